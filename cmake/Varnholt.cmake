@@ -1,0 +1,59 @@
+# Shared build rules: one static library per code folder, one test program per test folder.
+
+set(VH_WARNINGS -Wall -Wextra)
+
+if(VH_SANITIZE)
+    set(VH_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                     -fno-omit-frame-pointer)
+    add_compile_options(${VH_SAN_FLAGS})
+    add_link_options(${VH_SAN_FLAGS})
+    add_compile_definitions(VH_SANITIZED=1)
+endif()
+if(VH_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+    add_compile_definitions(VH_SANITIZED=1)
+endif()
+
+# All code libraries, so programs, benchmarks and fuzzers can link everything they need.
+add_library(vh_all INTERFACE)
+
+# vh_library(<folder> [DEPENDS <folder>...] [LIBS <link items>...])
+function(vh_library folder)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    set(target vh_${folder})
+    if(sources)
+        add_library(${target} STATIC ${sources})
+        target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+        target_compile_options(${target} PRIVATE ${VH_WARNINGS})
+        foreach(dep IN LISTS ARG_DEPENDS)
+            target_link_libraries(${target} PUBLIC vh_${dep})
+        endforeach()
+        target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+        foreach(dep IN LISTS ARG_DEPENDS)
+            target_link_libraries(${target} INTERFACE vh_${dep})
+        endforeach()
+        target_link_libraries(${target} INTERFACE ${ARG_LIBS})
+    endif()
+    target_link_libraries(vh_all INTERFACE ${target})
+endfunction()
+
+# vh_tests(<folder> [LIBS <link items>...]): every .cpp of the folder in one GoogleTest program.
+function(vh_tests folder)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    find_package(GTest REQUIRED)
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    set(target test_${folder})
+    add_executable(${target} ${sources})
+    target_compile_options(${target} PRIVATE ${VH_WARNINGS})
+    target_link_libraries(${target} PRIVATE vh_${folder} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${target} PRIVATE
+        VH_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
+        VH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${folder})
+endfunction()

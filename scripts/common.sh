@@ -1,0 +1,50 @@
+# Shared by scripts/run and scripts/test: package installation, configuration and the headless
+# environment. Sourced, not run.
+
+VH_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+
+# Debian packages the build needs; tests and fuzzers add their own.
+VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config)
+VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+
+vh_install_missing() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    ((${#missing[@]})) || return 0
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+        "${sudo[@]}" apt-get update -q
+        "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# vh_configure <build dir> <cmake options...>
+vh_configure() {
+    local dir="$1"
+    shift
+    export CCACHE_BASEDIR="$VH_ROOT"
+    export CCACHE_NOHASHDIR=1
+    cmake -S "$VH_ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" >/dev/null
+}
+
+# A private, display-less environment so nothing a test does leaks onto the machine.
+vh_headless_env() {
+    local base="$1"
+    mkdir -p "$base/home" "$base/config" "$base/runtime"
+    chmod 700 "$base/runtime"
+    export HOME="$base/home"
+    export XDG_CONFIG_HOME="$base/config"
+    export XDG_RUNTIME_DIR="$base/runtime"
+    export SDL_VIDEODRIVER=offscreen
+    export SDL_AUDIODRIVER=dummy
+    export QT_QPA_PLATFORM=offscreen
+    export MESA_SHADER_CACHE_DISABLE=true
+}
