@@ -4,10 +4,9 @@
 
 void cPXEvent::Set()
 {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mbSet = true;
-    }
+    // Notified under the lock: a woken waiter may destroy the event as soon as it returns.
+    std::lock_guard<std::mutex> lock(mMutex);
+    mbSet = true;
     if (mbManualReset)
         mSignal.notify_all();
     else
