@@ -394,9 +394,7 @@ void cPXString::Sprintf(const char* format, ...)
 
 void cPXString::VSprintf(const char* format, va_list args)
 {
-    std::string out;
-    PXVFormat(out, format, args);
-    mText.swap(out);
+    PXVFormatAssign(mText, format, args);
 }
 
 void cPXString::AppendSprintf(const char* format, ...)
