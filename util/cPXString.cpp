@@ -144,7 +144,7 @@ cPXString::cPXString(const char* text, Sint32 length)
 {
     if (!text)
         return;
-    if (length <= 0)
+    if (length < 0)
         mText = text;
     else
         mText.assign(text, static_cast<size_t>(length));
@@ -427,6 +427,8 @@ Sint32 cPXString::Compare(const cIKWString& other, bool caseSensitive) const
 
 bool cPXString::BeginsWith(const char* text, Uint32 length) const
 {
+    if (length == 0)
+        return true;
     return text && length <= mText.size() && std::memcmp(mText.data(), text, length) == 0;
 }
 
