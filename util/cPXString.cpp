@@ -144,7 +144,7 @@ cPXString::cPXString(const char* text, Sint32 length)
 {
     if (!text)
         return;
-    if (length <= 0)
+    if (length < 0)
         mText = text;
     else
         mText.assign(text, static_cast<size_t>(length));
@@ -394,9 +394,7 @@ void cPXString::Sprintf(const char* format, ...)
 
 void cPXString::VSprintf(const char* format, va_list args)
 {
-    std::string out;
-    PXVFormat(out, format, args);
-    mText.swap(out);
+    PXVFormatAssign(mText, format, args);
 }
 
 void cPXString::AppendSprintf(const char* format, ...)
@@ -429,6 +427,8 @@ Sint32 cPXString::Compare(const cIKWString& other, bool caseSensitive) const
 
 bool cPXString::BeginsWith(const char* text, Uint32 length) const
 {
+    if (length == 0)
+        return true;
     return text && length <= mText.size() && std::memcmp(mText.data(), text, length) == 0;
 }
 
