@@ -1,35 +1,17 @@
 #include "util/cPXFixedPool.h"
 
+#include "util/cPXHeapBlockSet.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_set>
-
-struct cPXFixedPool::cHeapBlocks
-{
-    std::unordered_set<void*> mBlocks;
-};
 
 namespace
 {
 
 // A chunk starts with the link to the next chunk, padded to keep malloc's alignment.
 constexpr std::size_t kChunkLinkBytes = 16;
-
-// Links run through the first word of a block; block sizes need not be a multiple of the pointer
-// size, so the link is copied rather than stored through a pointer.
-void* _NextOf(const void* block)
-{
-    void* next;
-    std::memcpy(&next, block, sizeof next);
-    return next;
-}
-
-void _SetNext(void* block, void* next)
-{
-    std::memcpy(block, &next, sizeof next);
-}
 
 Uint32 _Stride(Uint32 blockBytes)
 {
@@ -43,23 +25,18 @@ cPXFixedPool::cPXFixedPool(Uint32 blockBytes, PXBlockSource source)
       mChunkBytes(std::size_t{GetBlocksPerChunk(blockBytes)} * _Stride(blockBytes))
 {
     if (mSource == PXBlockSource::kHeap)
-        mHeapBlocks = new cHeapBlocks;
+        mHeapBlocks = new cPXHeapBlockSet;
 }
 
 cPXFixedPool::~cPXFixedPool()
 {
     while (mChunks)
     {
-        void* next = _NextOf(mChunks);
+        void* next = PXFreeListNext(mChunks);
         std::free(mChunks);
         mChunks = next;
     }
-    if (mHeapBlocks)
-    {
-        for (void* block : mHeapBlocks->mBlocks)
-            std::free(block);
-        delete mHeapBlocks;
-    }
+    delete mHeapBlocks;
 }
 
 Uint32 cPXFixedPool::GetBlocksPerChunk(Uint32 blockBytes)
@@ -72,25 +49,12 @@ Uint32 cPXFixedPool::GetBlocksPerChunk(Uint32 blockBytes)
 void* cPXFixedPool::Allocate()
 {
     if (mHeapBlocks)
-    {
-        void* block = std::malloc(mBlockBytes);
-        try
-        {
-            if (block)
-                mHeapBlocks->mBlocks.insert(block);
-        }
-        catch (const std::bad_alloc&)
-        {
-            std::free(block);
-            return nullptr;
-        }
-        return block;
-    }
+        return mHeapBlocks->Allocate(mBlockBytes);
 
     if (!mFreeList && !_Grow())
         return nullptr;
     void* block = mFreeList;
-    mFreeList = _NextOf(block);
+    mFreeList = PXFreeListNext(block);
     return block;
 }
 
@@ -100,11 +64,10 @@ void cPXFixedPool::Free(void* block)
         return;
     if (mHeapBlocks)
     {
-        mHeapBlocks->mBlocks.erase(block);
-        std::free(block);
+        mHeapBlocks->Free(block);
         return;
     }
-    _SetNext(block, mFreeList);
+    PXFreeListSetNext(block, mFreeList);
     mFreeList = block;
 }
 
@@ -113,7 +76,7 @@ bool cPXFixedPool::_Grow()
     auto* chunk = static_cast<unsigned char*>(std::malloc(kChunkLinkBytes + mChunkBytes));
     if (!chunk)
         return false;
-    _SetNext(chunk, mChunks);
+    PXFreeListSetNext(chunk, mChunks);
     mChunks = chunk;
     ++mChunkCount;
 
@@ -121,8 +84,8 @@ bool cPXFixedPool::_Grow()
     unsigned char* block = chunk + kChunkLinkBytes;
     const std::size_t count = mChunkBytes / mBlockBytes;
     for (std::size_t i = 1; i < count; ++i, block += mBlockBytes)
-        _SetNext(block, block + mBlockBytes);
-    _SetNext(block, mFreeList);
+        PXFreeListSetNext(block, block + mBlockBytes);
+    PXFreeListSetNext(block, mFreeList);
     mFreeList = chunk + kChunkLinkBytes;
     return true;
 }

@@ -7,6 +7,8 @@
 // the previous head, so the next request gets it again. The pool takes no lock. With the heap
 // source it hands out one heap block per request; either way the destructor gives back every
 // block.
+class cPXHeapBlockSet;
+
 class cPXFixedPool
 {
 public:
@@ -27,8 +29,6 @@ public:
     PXBlockSource GetSource() const { return mSource; }
 
 private:
-    struct cHeapBlocks;
-
     bool _Grow();
 
     const PXBlockSource mSource;
@@ -37,5 +37,5 @@ private:
     void* mChunks = nullptr;
     void* mFreeList = nullptr;
     Uint32 mChunkCount = 0;
-    cHeapBlocks* mHeapBlocks = nullptr;
+    cPXHeapBlockSet* mHeapBlocks = nullptr;
 };

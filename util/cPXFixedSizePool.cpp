@@ -1,36 +1,18 @@
 #include "util/cPXFixedSizePool.h"
 
+#include "util/cPXHeapBlockSet.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_set>
-
-struct cPXFixedSizePool::cHeapBlocks
-{
-    std::unordered_set<void*> mBlocks;
-};
 
 namespace
 {
 
 // The first block follows the header at an offset that keeps malloc's alignment.
 constexpr std::size_t kFirstBlockOffset = (sizeof(cPXFixedSizePool::Page) + 15) & ~std::size_t{15};
-
-// A free block's first word links to the next free block. Block sizes need not be a multiple of
-// the pointer size, so the link is copied rather than stored through a pointer.
-void* _NextOf(const void* block)
-{
-    void* next;
-    std::memcpy(&next, block, sizeof next);
-    return next;
-}
-
-void _SetNext(void* block, void* next)
-{
-    std::memcpy(block, &next, sizeof next);
-}
 
 std::size_t _Stride(Uint32 blockBytes)
 {
@@ -85,7 +67,7 @@ cPXFixedSizePool::cPXFixedSizePool(Uint32 blockBytes, Uint32 log2PageBytes, Uint
                        : returnCount;
 
     if (mSource == PXBlockSource::kHeap)
-        mHeapBlocks = new cHeapBlocks;
+        mHeapBlocks = new cPXHeapBlockSet;
     else if (mBlocksPerPage > 0)
         mCurrent = _MakePage();
 }
@@ -94,31 +76,13 @@ cPXFixedSizePool::~cPXFixedSizePool()
 {
     FreeAllPages(mCurrent);
     FreeAllPages(mFullRing);
-    if (mHeapBlocks)
-    {
-        for (void* block : mHeapBlocks->mBlocks)
-            std::free(block);
-        delete mHeapBlocks;
-    }
+    delete mHeapBlocks;
 }
 
 void* cPXFixedSizePool::Allocate()
 {
     if (mHeapBlocks)
-    {
-        void* block = std::malloc(mBlockBytes);
-        try
-        {
-            if (block)
-                mHeapBlocks->mBlocks.insert(block);
-        }
-        catch (const std::bad_alloc&)
-        {
-            std::free(block);
-            return nullptr;
-        }
-        return block;
-    }
+        return mHeapBlocks->Allocate(mBlockBytes);
     if (mBlocksPerPage == 0)
         return nullptr;
 
@@ -127,7 +91,7 @@ void* cPXFixedSizePool::Allocate()
         block = NextPage();
     if (!block)
         return nullptr;
-    mCurrent->mFreeHead = _NextOf(block);
+    mCurrent->mFreeHead = PXFreeListNext(block);
     ++mCurrent->mCount;
     return block;
 }
@@ -138,13 +102,12 @@ void cPXFixedSizePool::Free(void* block)
         return;
     if (mHeapBlocks)
     {
-        mHeapBlocks->mBlocks.erase(block);
-        std::free(block);
+        mHeapBlocks->Free(block);
         return;
     }
 
     Page* page = GetPage(block);
-    _SetNext(block, page->mFreeHead);
+    PXFreeListSetNext(block, page->mFreeHead);
     page->mFreeHead = block;
     --page->mCount;
     if ((page->mCount & kFullFlag) && (page->mCount & ~kFullFlag) <= mReturnCount)
@@ -243,8 +206,8 @@ cPXFixedSizePool::Page* cPXFixedSizePool::_MakePage()
     auto* block = static_cast<unsigned char*>(memory) + kFirstBlockOffset;
     page->mFreeHead = block;
     for (Uint32 i = 1; i < mBlocksPerPage; ++i, block += stride)
-        _SetNext(block, block + stride);
-    _SetNext(block, nullptr);
+        PXFreeListSetNext(block, block + stride);
+    PXFreeListSetNext(block, nullptr);
     return page;
 }
 

@@ -9,6 +9,8 @@
 // emptied page goes back to the block allocator unless it is the only page of its ring. The pool
 // takes no lock. With the heap source it hands out one heap block per request and has no pages;
 // either way the destructor gives back every block.
+class cPXHeapBlockSet;
+
 class cPXFixedSizePool
 {
 public:
@@ -62,8 +64,6 @@ public:
     PXBlockSource GetSource() const { return mSource; }
 
 private:
-    struct cHeapBlocks;
-
     Page* _MakePage();
     void _ReleasePage(Page* page);
 
@@ -74,7 +74,7 @@ private:
     Uint32 mReturnCount = 0;
     Page* mCurrent = nullptr;
     Page* mFullRing = nullptr;
-    cHeapBlocks* mHeapBlocks = nullptr;
+    cPXHeapBlockSet* mHeapBlocks = nullptr;
 };
 
 // Takes one block of a pool.

@@ -1,5 +1,7 @@
 #include "util/cPXSmallBlockAllocator.h"
 
+#include "util/cPXHeapBlockSet.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -17,20 +19,6 @@ constexpr std::size_t kChunkLinkBytes = 16;
 // the alignment of malloc.
 constexpr std::size_t kLargeLeadBytes = 16;
 
-// Free blocks are linked through their first bytes. A block starts 4 bytes before an aligned
-// address, so the link is copied rather than stored through a pointer.
-void* _NextOf(const void* block)
-{
-    void* next;
-    std::memcpy(&next, block, sizeof next);
-    return next;
-}
-
-void _SetNext(void* block, void* next)
-{
-    std::memcpy(block, &next, sizeof next);
-}
-
 } // namespace
 
 cPXSmallBlockAllocator::cPXSmallBlockAllocator(PXBlockSource source) : mSource(source) {}
@@ -39,8 +27,7 @@ cPXSmallBlockAllocator::~cPXSmallBlockAllocator()
 {
     while (mChunks)
     {
-        void* next;
-        std::memcpy(&next, mChunks, sizeof next);
+        void* next = PXFreeListNext(mChunks);
         std::free(mChunks);
         mChunks = next;
     }
@@ -99,7 +86,7 @@ void* cPXSmallBlockAllocator::_AllocateSmall(Uint32 sizeClass, Uint32 bytes)
     if (!mFreeLists[sizeClass] && !_AddChunk(sizeClass))
         return nullptr;
     auto* header = static_cast<unsigned char*>(mFreeLists[sizeClass]);
-    mFreeLists[sizeClass] = _NextOf(header);
+    mFreeLists[sizeClass] = PXFreeListNext(header);
     const Uint32 word = (sizeClass << 24) | bytes;
     std::memcpy(header, &word, sizeof word);
     return header + kHeaderBytes;
@@ -108,7 +95,7 @@ void* cPXSmallBlockAllocator::_AllocateSmall(Uint32 sizeClass, Uint32 bytes)
 void cPXSmallBlockAllocator::_FreeSmall(Uint32 sizeClass, void* header)
 {
     cPXCriticalSectionLock hold(mLock);
-    _SetNext(header, mFreeLists[sizeClass]);
+    PXFreeListSetNext(header, mFreeLists[sizeClass]);
     mFreeLists[sizeClass] = header;
 }
 
@@ -128,8 +115,8 @@ bool cPXSmallBlockAllocator::_AddChunk(Uint32 sizeClass)
     const std::size_t count = (kChunkBytes - kChunkLinkBytes - lead) / classBytes;
     unsigned char* block = first;
     for (std::size_t i = 0; i + 1 < count; ++i, block += classBytes)
-        _SetNext(block, block + classBytes);
-    _SetNext(block, mFreeLists[sizeClass]);
+        PXFreeListSetNext(block, block + classBytes);
+    PXFreeListSetNext(block, mFreeLists[sizeClass]);
     mFreeLists[sizeClass] = first;
     return true;
 }
