@@ -331,33 +331,6 @@ cDecoded _DecodeChar(const cCodec& codec, const Uint8* text, Uint32 available)
     return _Invalid(1);
 }
 
-Uint32 _EncodeUTF8(char32_t code, Uint8* out)
-{
-    if (code < 0x80)
-    {
-        out[0] = static_cast<Uint8>(code);
-        return 1;
-    }
-    if (code < 0x800)
-    {
-        out[0] = static_cast<Uint8>(0xC0 | (code >> 6));
-        out[1] = static_cast<Uint8>(0x80 | (code & 0x3F));
-        return 2;
-    }
-    if (code < 0x10000)
-    {
-        out[0] = static_cast<Uint8>(0xE0 | (code >> 12));
-        out[1] = static_cast<Uint8>(0x80 | ((code >> 6) & 0x3F));
-        out[2] = static_cast<Uint8>(0x80 | (code & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<Uint8>(0xF0 | (code >> 18));
-    out[1] = static_cast<Uint8>(0x80 | ((code >> 12) & 0x3F));
-    out[2] = static_cast<Uint8>(0x80 | ((code >> 6) & 0x3F));
-    out[3] = static_cast<Uint8>(0x80 | (code & 0x3F));
-    return 4;
-}
-
 Uint32 _EncodeUTF16(char32_t code, Uint8* out)
 {
     if (code < 0x10000)
@@ -396,7 +369,7 @@ Uint32 _Encode(const cCodec& codec, char32_t code, Uint8* out, bool& lossless)
     switch (codec.form)
     {
         case eForm::kUTF8:
-            return _EncodeUTF8(code, out);
+            return PXEncodeUTF8(code, out);
         case eForm::kUTF16:
             return _EncodeUTF16(code, out);
         case eForm::kCodePage:
@@ -738,4 +711,31 @@ bool PXStringToUTF8(const cIKWString& text, Sint32 encoding, cIKWString& out)
 bool PXStringFromUTF8(const cIKWString& text, Sint32 encoding, cIKWString& out)
 {
     return _ConvertString(text, kPXEncodingUTF8, encoding, out);
+}
+
+Uint32 PXEncodeUTF8(char32_t code, Uint8* out)
+{
+    if (code < 0x80)
+    {
+        out[0] = static_cast<Uint8>(code);
+        return 1;
+    }
+    if (code < 0x800)
+    {
+        out[0] = static_cast<Uint8>(0xC0 | (code >> 6));
+        out[1] = static_cast<Uint8>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000)
+    {
+        out[0] = static_cast<Uint8>(0xE0 | (code >> 12));
+        out[1] = static_cast<Uint8>(0x80 | ((code >> 6) & 0x3F));
+        out[2] = static_cast<Uint8>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<Uint8>(0xF0 | (code >> 18));
+    out[1] = static_cast<Uint8>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<Uint8>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<Uint8>(0x80 | (code & 0x3F));
+    return 4;
 }

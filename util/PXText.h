@@ -73,6 +73,9 @@ Uint32 PXPrevElementLength(const Uint8* textEnd, Uint32 bytesBefore, Sint32 enco
 Uint16 PXDecodeNextChar(const Uint8* text, Uint32& bytes, Sint32 encoding);
 Uint16 PXDecodePrevChar(const Uint8* textAt, Uint32& bytesBefore, Sint32 encoding);
 
+// Writes one code point as UTF-8 into out (room for 4 bytes); returns the bytes written.
+Uint32 PXEncodeUTF8(char32_t code, Uint8* out);
+
 // True when every character decodes (UTF-8 in its strict form: no overlong forms, surrogates or
 // code points above U+10FFFF).
 bool PXIsValidText(const Uint8* text, Uint32 length, Sint32 encoding);
