@@ -3,8 +3,10 @@
 
 #include "FakeClock.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -150,4 +152,20 @@ TEST_F(TimeTest, CurrentTimeWithoutALocalTimeIsZero)
 {
     cFakeClock clock;
     EXPECT_EQ(PXGetCurrentTime(), 0u);
+}
+
+TEST_F(TimeTest, PlatformTimeZoneSetsTheBiasAndTheCorrection)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    setenv("TZ", "EST5EDT", 1);
+    cPXTime::UsePlatformTimeZone();
+    EXPECT_EQ(cPXTime::GetTimeZoneBias(), 18000);
+    EXPECT_TRUE(cPXTime::GetDaylightSavingCorrection());
+    setenv("TZ", "JST-9", 1);
+    cPXTime::UsePlatformTimeZone();
+    EXPECT_EQ(cPXTime::GetTimeZoneBias(), -32400);
+    EXPECT_FALSE(cPXTime::GetDaylightSavingCorrection());
+    saved ? setenv("TZ", savedZone.c_str(), 1) : unsetenv("TZ");
+    tzset();
 }
