@@ -75,8 +75,10 @@ bool PXMessagePumpIsRunning()
 
 bool PXPeekMessage(PXMessage& message)
 {
+    // Not SDL_PollEvent: it stops at the end of a polling cycle even while messages wait.
+    SDL_PumpEvents();
     SDL_Event event;
-    if (SDL_PollEvent(&event) != 1)
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1)
         return false;
     _ToMessage(event, message);
     return true;
