@@ -13,6 +13,9 @@
 class cKWCOM;
 class cPXCommandLine;
 
+// The framework's command line is the utility library's.
+using cKWCommandLine = cPXCommandLine;
+
 // The steps of the framework's life: Init runs from kKWStateNew to kKWStateStarted, the message
 // loop runs in kKWStateRunning, and Shutdown steps from kKWStateStopping to kKWStateDone.
 enum eKWFrameWorkState : Uint32
@@ -80,6 +83,7 @@ public:
     virtual void Tick();
     virtual void RunIdleServices(Uint32 passCount);
 
+    bool AddFrameWorkHook(cIKWFrameWorkHook* hook) { return AddHook(hook); }
     bool AddFrameService(cIKWSystemService* service) { return AddIdleService(service); }
     bool AddToIdleList(cIKWSystemService* service) { return AddIdleService(service); }
     bool RemoveFrameService(cIKWSystemService* service) { return RemoveIdleService(service); }
