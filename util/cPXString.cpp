@@ -1,6 +1,7 @@
 #include "util/cPXString.h"
 
 #include "util/PXFormat.h"
+#include "util/PXText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,45 +13,6 @@ namespace
 bool _IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-// Decodes one UTF-8 sequence of up to three bytes (the 16-bit range); 0 when it is not one.
-Uint32 _DecodeUtf8(const unsigned char* p, size_t left, Uint32& codePoint)
-{
-    const unsigned char c = p[0];
-    if (c < 0x80)
-    {
-        codePoint = c;
-        return 1;
-    }
-    if (c >= 0xC2 && c <= 0xDF && left >= 2 && (p[1] & 0xC0) == 0x80)
-    {
-        codePoint = ((c & 0x1F) << 6) | (p[1] & 0x3F);
-        return 2;
-    }
-    if (c >= 0xE0 && c <= 0xEF && left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
-    {
-        codePoint = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-        return codePoint >= 0x800 ? 3 : 0;
-    }
-    return 0;
-}
-
-void _EncodeUtf8(Uint32 codePoint, std::string& out)
-{
-    if (codePoint < 0x80)
-        out += static_cast<char>(codePoint);
-    else if (codePoint < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
 }
 
 // ASCII through the C library; other text decoded to 16-bit characters, mapped and re-encoded.
@@ -68,20 +30,23 @@ void _MapCase(std::string& text, bool lower)
     }
     std::string out;
     out.reserve(text.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t left = text.size();
+    const auto* p = reinterpret_cast<const Uint8*>(text.data());
+    Uint32 left = static_cast<Uint32>(text.size());
     while (left > 0)
     {
-        Uint32 codePoint = 0;
-        const Uint32 used = _DecodeUtf8(p, left, codePoint);
+        Uint32 used = left;
+        const Uint16 code = PXDecodeNextChar(p, used, kPXEncodingUTF8);
         if (used == 0)
+            used = 1;
+        if (code == 0xFFFD)
+            out.append(reinterpret_cast<const char*>(p), used);
+        else
         {
-            out += static_cast<char>(*p);
-            ++p;
-            --left;
-            continue;
+            Uint8 encoded[4];
+            const Uint32 n =
+                PXEncodeUTF8(lower ? PXToLowerCodePoint(code) : PXToUpperCodePoint(code), encoded);
+            out.append(reinterpret_cast<const char*>(encoded), n);
         }
-        _EncodeUtf8(lower ? PXToLowerCodePoint(codePoint) : PXToUpperCodePoint(codePoint), out);
         p += used;
         left -= used;
     }
@@ -144,7 +109,7 @@ cPXString::cPXString(const char* text, Sint32 length)
 {
     if (!text)
         return;
-    if (length <= 0)
+    if (length < 0)
         mText = text;
     else
         mText.assign(text, static_cast<size_t>(length));
@@ -394,9 +359,7 @@ void cPXString::Sprintf(const char* format, ...)
 
 void cPXString::VSprintf(const char* format, va_list args)
 {
-    std::string out;
-    PXVFormat(out, format, args);
-    mText.swap(out);
+    PXVFormatAssign(mText, format, args);
 }
 
 void cPXString::AppendSprintf(const char* format, ...)
@@ -429,6 +392,8 @@ Sint32 cPXString::Compare(const cIKWString& other, bool caseSensitive) const
 
 bool cPXString::BeginsWith(const char* text, Uint32 length) const
 {
+    if (length == 0)
+        return true;
     return text && length <= mText.size() && std::memcmp(mText.data(), text, length) == 0;
 }
 

@@ -16,7 +16,8 @@ public:
 
     cPXString() = default;
     cPXString(const char* text);
-    // A length of -1 (or 0 with a text) means the length of the zero-terminated text.
+    // A negative length means the length of the zero-terminated text; any other length is taken
+    // as it stands, so 0 gives an empty string even when the bytes are not terminated.
     cPXString(const char* text, Sint32 length);
     cPXString(const cIKWString& other);
     cPXString(const cPXString& other);

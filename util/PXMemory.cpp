@@ -1,0 +1,80 @@
+#include "util/PXMemory.h"
+
+#include "util/cPXSmallBlockAllocator.h"
+
+#include <atomic>
+#include <new>
+
+namespace
+{
+
+// The program-wide allocators are made on first use, so statics of other files may allocate
+// while they are constructed, and never destroyed, so statics may free while they are destroyed.
+cPXSmallBlockAllocator& _ObjectAllocator()
+{
+    static cPXSmallBlockAllocator& allocator = *new cPXSmallBlockAllocator();
+    return allocator;
+}
+
+cPXSmallBlockAllocator& _ContainerAllocator()
+{
+    static cPXSmallBlockAllocator& allocator = *new cPXSmallBlockAllocator();
+    return allocator;
+}
+
+constexpr Uint32 kLargestBlockLog2 = 31;
+
+} // namespace
+
+void* PXAlloc(std::size_t bytes)
+{
+    return _ObjectAllocator().Allocate(bytes);
+}
+
+void PXFree(void* block)
+{
+    if (block)
+        _ObjectAllocator().Free(block);
+}
+
+void* PXAllocate(std::size_t bytes)
+{
+    return _ContainerAllocator().Allocate(bytes);
+}
+
+void PXDeallocate(void* block)
+{
+    if (block)
+        _ContainerAllocator().Free(block);
+}
+
+// The aligned heap is thread-safe by itself; the sized release lets a sanitiser check that a
+// block goes back with the size it was made with.
+void* PXAllocateBlock(Uint32 log2Bytes)
+{
+    if (log2Bytes > kLargestBlockLog2)
+        return nullptr;
+    const std::size_t bytes = std::size_t{1} << log2Bytes;
+    return ::operator new (bytes, std::align_val_t{bytes}, std::nothrow);
+}
+
+void PXFreeBlock(void* block, Uint32 log2Bytes)
+{
+    if (!block || log2Bytes > kLargestBlockLog2)
+        return;
+    const std::size_t bytes = std::size_t{1} << log2Bytes;
+    ::operator delete (block, bytes, std::align_val_t{bytes});
+}
+
+Uint32 PXAtomicAdd(Uint32* value, Sint32 delta)
+{
+    const auto step = static_cast<Uint32>(delta);
+    return std::atomic_ref<Uint32>(*value).fetch_add(step) + step;
+}
+
+Sint32 PXAtomicAdd(Sint32* value, Sint32 delta)
+{
+    const auto step = static_cast<Uint32>(delta);
+    const auto old = static_cast<Uint32>(std::atomic_ref<Sint32>(*value).fetch_add(delta));
+    return static_cast<Sint32>(old + step);
+}

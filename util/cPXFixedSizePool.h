@@ -1,0 +1,84 @@
+#pragma once
+
+#include "util/PXMemory.h"
+
+// A pool of equal-sized blocks in pages of a power-of-two size aligned on that size, so that the
+// page of a block is found by masking its address. The pages with free blocks form a ring whose
+// current page serves requests; a page that runs out leaves it for the ring of full pages, its
+// count marked with kFullFlag, and comes back once its count falls to the return count. An
+// emptied page goes back to the block allocator unless it is the only page of its ring. The pool
+// takes no lock. With the heap source it hands out one heap block per request and has no pages;
+// either way the destructor gives back every block.
+class cPXHeapBlockSet;
+
+class cPXFixedSizePool
+{
+public:
+    // The header at the start of every page; the blocks follow it.
+    struct Page
+    {
+        Page* mPrevious;
+        Page* mNext;
+        void* mFreeHead;
+        Uint32 mCount; // blocks in use, plus kFullFlag while the page is in the full ring
+    };
+
+    static constexpr Uint32 kFullFlag = 0x40000000;
+    static constexpr Uint32 kAsManyAsFit = 0;
+    static constexpr Uint32 kThreeQuarters = 0xFFFFFFFF;
+
+    // The page holds blocksPerPage blocks, or as many as fit; a full page rejoins the ring when
+    // its count falls to returnCount, by default three quarters of the blocks, rounded down.
+    cPXFixedSizePool(Uint32 blockBytes, Uint32 log2PageBytes, Uint32 blocksPerPage = kAsManyAsFit,
+                     Uint32 returnCount = kThreeQuarters,
+                     PXBlockSource source = PXDefaultBlockSource());
+    ~cPXFixedSizePool();
+    cPXFixedSizePool(const cPXFixedSizePool&) = delete;
+    cPXFixedSizePool& operator=(const cPXFixedSizePool&) = delete;
+
+    // Null when no page can be made. Free accepts null.
+    void* Allocate();
+    void Free(void* block);
+
+    // For a class with a pool of its own: a request of exactly the block size is pooled, any
+    // other size (a larger derived class) goes to the program allocator.
+    void* AllocateSized(std::size_t bytes);
+    void FreeSized(void* block, std::size_t bytes);
+
+    // Moves the exhausted current page to the full ring, makes the next page with free blocks
+    // current (making one when there is none) and returns its free-list head.
+    void* NextPage();
+    // Takes a page out of the full ring, clears its flag and links it after the current page.
+    void PageNotFull(Page* page);
+    // Unlinks a page from its ring and gives it back to the block allocator.
+    void FreePage(Page* page);
+    // Gives back every page of the ring that the page belongs to.
+    void FreeAllPages(Page* ring);
+
+    Page* GetCurrentPage() const { return mCurrent; }
+    Page* GetFullRing() const { return mFullRing; }
+    Page* GetPage(const void* block) const;
+    Uint32 GetBlockBytes() const { return mBlockBytes; }
+    Uint32 GetBlocksPerPage() const { return mBlocksPerPage; }
+    Uint32 GetReturnCount() const { return mReturnCount; }
+    PXBlockSource GetSource() const { return mSource; }
+
+private:
+    Page* _MakePage();
+    void _ReleasePage(Page* page);
+
+    const PXBlockSource mSource;
+    const Uint32 mBlockBytes;
+    const Uint32 mLog2PageBytes;
+    Uint32 mBlocksPerPage = 0;
+    Uint32 mReturnCount = 0;
+    Page* mCurrent = nullptr;
+    Page* mFullRing = nullptr;
+    cPXHeapBlockSet* mHeapBlocks = nullptr;
+};
+
+// Takes one block of a pool.
+inline void* VYRPoolAllocate(cPXFixedSizePool& pool)
+{
+    return pool.Allocate();
+}

@@ -1,0 +1,46 @@
+#include "util/cPXHeapBlockSet.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+cPXHeapBlockSet::~cPXHeapBlockSet()
+{
+    for (void* block : mBlocks)
+        std::free(block);
+}
+
+void* cPXHeapBlockSet::Allocate(std::size_t bytes)
+{
+    void* block = std::malloc(bytes);
+    if (!block)
+        return nullptr;
+    try
+    {
+        mBlocks.insert(block);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+void cPXHeapBlockSet::Free(void* block)
+{
+    mBlocks.erase(block);
+    std::free(block);
+}
+
+void* PXFreeListNext(const void* block)
+{
+    void* next;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+}
+
+void PXFreeListSetNext(void* block, void* next)
+{
+    std::memcpy(block, &next, sizeof next);
+}
