@@ -1,21 +1,20 @@
 #include "framework/cKWMemoryService.h"
 
 #include "framework/KWSystemServices.h"
-
-#include <new>
+#include "util/PXMemory.h"
 
 namespace
 {
 
-// The one place the service takes its memory from.
+// The program-wide allocator: its blocks are aligned for anything that fits in them.
 void* _AllocateBlock(std::size_t bytes)
 {
-    return ::operator new(bytes, std::nothrow);
+    return PXAlloc(bytes);
 }
 
 void _FreeBlock(void* block)
 {
-    ::operator delete(block);
+    PXFree(block);
 }
 
 } // namespace

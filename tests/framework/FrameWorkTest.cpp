@@ -4,6 +4,7 @@
 #include "platform/PXMessagePump.h"
 #include "platform/PXModule.h"
 #include "tests/framework/FrameWorkTestSupport.h"
+#include "util/cPXCommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -504,8 +505,20 @@ TEST_F(FrameWork, ObjectFactoryLivesFromInitToShutdown)
     void* out = nullptr;
     ASSERT_TRUE(KWGetCOM()->GetClassObject(kKWFrameWorkCID, kKWIIDFrameWorkW32, &out));
     static_cast<cIKWUnknown*>(out)->Release();
-    EXPECT_EQ(mFrameWork->GetCommandLine(), nullptr);
     mFrameWork->Shutdown();
     EXPECT_EQ(KWGetCOM(), nullptr);
     EXPECT_FALSE(mFrameWork->Init(nullptr)) << "a framework starts once";
+}
+
+TEST_F(FrameWork, KeepsTheCommandLineItStartedWith)
+{
+    EXPECT_EQ(mFrameWork->GetCommandLine(), nullptr);
+    cPXCommandLine commandLine("-DebugLevel:none /AllowMultipleInstances");
+    ASSERT_TRUE(mFrameWork->Init(&commandLine));
+    cKWCommandLine* kept = mFrameWork->GetCommandLine();
+    ASSERT_EQ(kept, &commandLine);
+    cPXString value;
+    EXPECT_TRUE(kept->GetOptionValue("debuglevel", value, true));
+    EXPECT_STREQ(value.c_str(), "none");
+    EXPECT_TRUE(kept->HasOption("AllowMultipleInstances"));
 }
