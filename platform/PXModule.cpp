@@ -1,10 +1,10 @@
 #include "platform/PXModule.h"
 
+#include "platform/PlatformFile.h"
+
 #include <algorithm>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <string_view>
-#include <sys/stat.h>
 
 PXModuleHandle PXModuleOpen(const char* path, std::string& error)
 {
@@ -42,24 +42,22 @@ PXModuleHandle PXModuleProgram()
 std::vector<std::string> PXModuleListFolder(const char* folder)
 {
     std::vector<std::string> paths;
-    DIR* directory = folder ? opendir(folder) : nullptr;
-    if (!directory)
+    PlatformFolder* listing = folder ? PlatformOpenFolder(folder) : nullptr;
+    if (!listing)
         return paths;
     std::string base(folder);
     if (!base.empty() && base.back() != '/')
         base += '/';
     constexpr std::string_view suffix = ".so";
-    while (const dirent* entry = readdir(directory))
+    PlatformFolderEntry entry;
+    while (PlatformReadFolder(listing, entry))
     {
-        const std::string_view name(entry->d_name);
-        if (name.size() <= suffix.size() || !name.ends_with(suffix))
-            continue;
-        std::string path = base + entry->d_name;
-        struct stat info;
-        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            paths.push_back(std::move(path));
+        const std::string_view name(entry.name);
+        if (entry.kind == ePlatformEntryKind::File && name.size() > suffix.size() &&
+            name.ends_with(suffix))
+            paths.push_back(base + entry.name);
     }
-    closedir(directory);
+    PlatformCloseFolder(listing);
     std::sort(paths.begin(), paths.end());
     return paths;
 }
