@@ -1,0 +1,146 @@
+// The framework's hot paths against plain standard-library equivalents: an interface query with
+// reference counting through cKWRefPtr, and one framework tick over 100 services.
+
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWSystemService.h"
+#include "util/cKWRefCount.h"
+#include "util/cKWRefPtr.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kBenchIID = 0x7e575001;
+constexpr int kBatch = 1000;
+
+using cClock = std::chrono::steady_clock;
+
+double _Seconds(cClock::time_point from, cClock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+class cBenchObject : public cKWRefCount
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kBenchIID)
+            return cKWRefCount::QueryInterface(iid, out);
+        *out = static_cast<cIKWUnknown*>(this);
+        AddRef();
+        return true;
+    }
+};
+
+struct cSharedBase
+{
+    virtual ~cSharedBase() = default;
+};
+struct cSharedObject : cSharedBase
+{
+};
+
+class cCountingService : public cKWSystemService
+{
+public:
+    explicit cCountingService(Uint32 id) : cKWSystemService(id, 0) {}
+    bool OnIdle(Uint32) override
+    {
+        ++calls;
+        return true;
+    }
+    bool OnTick(Uint32) override
+    {
+        ++calls;
+        return true;
+    }
+    Uint64 calls = 0;
+};
+
+// Query, hold, copy and drop; the reference casts and copies a std::shared_ptr.
+void BM_QueryInterfaceRefPtr(benchmark::State& state)
+{
+    cKWRefPtr<cBenchObject> object(new cBenchObject());
+    std::shared_ptr<cSharedBase> shared = std::make_shared<cSharedObject>();
+    double ours = 0;
+    double reference = 0;
+    for (auto _ : state)
+    {
+        const auto start = cClock::now();
+        for (int i = 0; i < kBatch; ++i)
+        {
+            void* out = nullptr;
+            object->QueryInterface(kBenchIID, &out);
+            cKWRefPtr<cIKWUnknown> held;
+            held.Attach(static_cast<cIKWUnknown*>(out));
+            cKWRefPtr<cIKWUnknown> copy(held);
+            benchmark::DoNotOptimize(copy.get());
+        }
+        const auto middle = cClock::now();
+        for (int i = 0; i < kBatch; ++i)
+        {
+            std::shared_ptr<cSharedObject> held = std::dynamic_pointer_cast<cSharedObject>(shared);
+            std::shared_ptr<cSharedObject> copy(held);
+            benchmark::DoNotOptimize(copy.get());
+        }
+        const auto end = cClock::now();
+        ours += _Seconds(start, middle);
+        reference += _Seconds(middle, end);
+        state.SetIterationTime(_Seconds(start, middle));
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+}
+BENCHMARK(BM_QueryInterfaceRefPtr)->UseManualTime();
+
+// One tick with 100 services on the per-frame list and on the tick list; the reference calls
+// the same services from a plain vector.
+void BM_FrameWorkTick100Services(benchmark::State& state)
+{
+    constexpr Uint32 kServices = 100;
+    cKWFrameWork frameWork;
+    std::vector<cKWRefPtr<cCountingService>> services;
+    std::vector<cIKWSystemService*> plain;
+    for (Uint32 id = 0; id < kServices; ++id)
+    {
+        services.emplace_back(new cCountingService(0x7e576000 + id));
+        frameWork.AddIdleService(services.back());
+        frameWork.AddTickService(services.back());
+        plain.push_back(services.back());
+    }
+    double ours = 0;
+    double reference = 0;
+    Uint32 pass = 0;
+    for (auto _ : state)
+    {
+        const auto start = cClock::now();
+        for (int i = 0; i < kBatch / 10; ++i)
+            frameWork.Tick();
+        const auto middle = cClock::now();
+        for (int i = 0; i < kBatch / 10; ++i)
+        {
+            for (cIKWSystemService* service : plain)
+                service->OnIdle(pass);
+            if (++pass % kKWDefaultTickPeriod == 0)
+                for (cIKWSystemService* service : plain)
+                    service->OnTick(pass);
+        }
+        const auto end = cClock::now();
+        ours += _Seconds(start, middle);
+        reference += _Seconds(middle, end);
+        state.SetIterationTime(_Seconds(start, middle));
+    }
+    state.SetItemsProcessed(state.iterations() * (kBatch / 10));
+    state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+}
+BENCHMARK(BM_FrameWorkTick100Services)->UseManualTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

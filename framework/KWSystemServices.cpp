@@ -1,0 +1,32 @@
+#include "framework/KWSystemServices.h"
+
+namespace
+{
+
+// Starts above the slots' initial 0, so an empty slot never matches.
+std::atomic<Uint32> gServiceCacheGeneration{1};
+
+} // namespace
+
+Uint32 KWServiceCacheGeneration()
+{
+    return gServiceCacheGeneration.load(std::memory_order_acquire);
+}
+
+void KWInvalidateServiceCaches()
+{
+    Uint32 next = gServiceCacheGeneration.load() + 1;
+    if (next == 0)
+        next = 1;
+    gServiceCacheGeneration.store(next, std::memory_order_release);
+}
+
+bool GetMemoryService(cKWRefPtr<cIKWMemoryService>& out)
+{
+    return KWGetSystemService(kKWMemorySysServiceID, kKWMemoryServiceIID, out);
+}
+
+cIKWMemoryService* KWGetCachedMemoryService()
+{
+    return KWGetCachedService<cIKWMemoryService, kKWMemorySysServiceID, kKWMemoryServiceIID>();
+}
