@@ -1,14 +1,16 @@
 #include "platform/PXCrashHandler.h"
 
+#include "platform/PlatformFile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -344,8 +346,11 @@ void PXPlatformSetCrashReportFolder(const char* folder)
 
 bool PXPlatformInstallCrashHandler()
 {
-    const ssize_t length = readlink("/proc/self/exe", sProgram, kPathSize - 1);
-    sProgram[length > 0 ? length : 0] = 0;
+    std::string program;
+    PlatformGetProgramPath(program);
+    const size_t length = program.size() < kPathSize - 1 ? program.size() : kPathSize - 1;
+    std::memcpy(sProgram, program.data(), length);
+    sProgram[length] = 0;
     const time_t now = time(nullptr);
     tm local{};
     if (localtime_r(&now, &local))
@@ -387,18 +392,17 @@ bool PXPlatformInstallCrashHandler()
 
 bool PXPlatformHasCrashReports(const char* folder)
 {
-    DIR* dir = opendir(folder && *folder ? folder : ".");
-    if (!dir)
+    PlatformFolder* listing = PlatformOpenFolder(folder && *folder ? folder : ".");
+    if (!listing)
         return false;
     bool found = false;
-    while (const dirent* entry = readdir(dir))
-        if ((std::strncmp(entry->d_name, "Exception Report", 16) == 0 &&
-             _EndsWith(entry->d_name, ".txt")) ||
-            _EndsWith(entry->d_name, ".mdmp"))
-        {
-            found = true;
-            break;
-        }
-    closedir(dir);
+    PlatformFolderEntry entry;
+    while (!found && PlatformReadFolder(listing, entry))
+    {
+        const char* name = entry.name.c_str();
+        found = (std::strncmp(name, "Exception Report", 16) == 0 && _EndsWith(name, ".txt")) ||
+                _EndsWith(name, ".mdmp");
+    }
+    PlatformCloseFolder(listing);
     return found;
 }
