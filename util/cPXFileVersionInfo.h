@@ -28,7 +28,7 @@ public:
 
     // Takes the block when none is held yet; without one a later query tries again.
     void Load();
-    // Part 0 to 3 of the file version; 0xFFFFFFFF for any other index or without a block.
+    // The file version's parts by index 0 to 3; 0xFFFFFFFF for any other index or without a block.
     Uint32 GetVersionPart(Uint32 index);
     bool GetModulePath(cIKWString& out) const;
     // Without a block: false and out untouched. A string the block lacks: false and out emptied.
