@@ -6,12 +6,16 @@
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWDBSegment.h"
 #include "resdb/cKWDBTypedRecord.h"
+#include "resdb/cKWPersistResourceBase.h"
+#include "resdb/cKWPersistResourceFactoryBase.h"
 #include "util/cIKWString.h"
 #include "util/cKWRefPtr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,4 +236,102 @@ private:
     Uint32 mSegmentID;
     bool mbLittleEndian;
     std::vector<cKWRefPtr<cTestRecord>> mOpen;
+};
+
+constexpr Uint32 kTestResourceIID = 0x7e5a0001;
+
+// A resource that keeps the bytes of its record and may hold another resource.
+class cTestResource : public cKWPersistResourceBase
+{
+public:
+    explicit cTestResource(std::atomic<int>* deaths = nullptr) : mpDeaths(deaths) {}
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kTestResourceIID)
+            return cKWPersistResourceBase::QueryInterface(iid, out);
+        *out = this;
+        AddRef();
+        return true;
+    }
+
+    cBytes bytes;
+    cKWRefPtr<cIKWPersistResource> held;
+
+protected:
+    ~cTestResource() override
+    {
+        if (mpDeaths)
+            ++*mpDeaths;
+    }
+
+private:
+    std::atomic<int>* mpDeaths;
+};
+
+// A factory of cTestResource for the types it is given; it reads and writes the record's bytes.
+class cTestFactory : public cKWPersistResourceFactoryBase
+{
+public:
+    using cKWPersistResourceFactoryBase::CreateInstance;
+
+    explicit cTestFactory(std::set<Uint32> servedTypes, std::atomic<int>* deaths = nullptr)
+        : types(std::move(servedTypes)), resourceDeaths(deaths)
+    {
+    }
+
+    bool CreateInstance(Uint32 type, Uint32 iid, void** out) override
+    {
+        ++plainCreations;
+        return _Make(type, iid, out);
+    }
+    bool CreateInstance(Uint32 type, Uint32 iid, void** out, Uint32 hint1, Uint32 hint2) override
+    {
+        ++hintedCreations;
+        lastHints[0] = hint1;
+        lastHints[1] = hint2;
+        return _Make(type, iid, out);
+    }
+    bool ReadResourceData(cIKWPersistResource* resource, cIKWDBTypedRecord* record) override
+    {
+        ++reads;
+        auto* target = static_cast<cTestResource*>(resource);
+        target->bytes.resize(record->GetSize());
+        return !failReads &&
+               record->ReadBytes(target->bytes.data(), static_cast<Uint32>(target->bytes.size()));
+    }
+    bool WriteResourceData(cIKWPersistResource* resource, cIKWDBTypedRecord* record) override
+    {
+        const auto* source = static_cast<cTestResource*>(resource);
+        return !failWrites && record->SetSize(0) &&
+               record->WriteBytes(source->bytes.data(), static_cast<Uint32>(source->bytes.size()));
+    }
+
+    Uint32 RefCount() const { return mRefCount; }
+
+    std::set<Uint32> types;
+    std::atomic<int>* resourceDeaths;
+    std::atomic<int> plainCreations{0};
+    std::atomic<int> hintedCreations{0};
+    std::atomic<int> reads{0};
+    Uint32 lastHints[2] = {};
+    bool failReads = false;
+    bool failWrites = false;
+    int* deaths = nullptr;
+
+protected:
+    ~cTestFactory() override
+    {
+        if (deaths)
+            ++*deaths;
+    }
+
+private:
+    bool _Make(Uint32 type, Uint32 iid, void** out)
+    {
+        if (!types.count(type))
+            return false;
+        cKWRefPtr<cTestResource> resource(new cTestResource(resourceDeaths));
+        return resource->QueryInterface(iid, out);
+    }
 };
