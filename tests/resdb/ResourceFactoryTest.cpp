@@ -22,7 +22,7 @@ public:
     bool SeekRelative(Sint32) override { return false; }
 };
 
-struct cFactoryFixture : ::testing::Test
+struct ResourceFactory : ::testing::Test
 {
     std::atomic<int> resourceDeaths{0};
     cKWRefPtr<cTestFactory> factory{new cTestFactory({kType}, &resourceDeaths)};
@@ -70,7 +70,7 @@ TEST(PersistResource, EachKeySetterChangesOnlyItsWord)
     EXPECT_EQ(key, cKWPersistResourceKey(10, 20, 30));
 }
 
-TEST_F(cFactoryFixture, CreatesFromARecordThroughThePlainOrTheHintedCreation)
+TEST_F(ResourceFactory, CreatesFromARecordThroughThePlainOrTheHintedCreation)
 {
     struct cCase
     {
@@ -102,7 +102,7 @@ TEST_F(cFactoryFixture, CreatesFromARecordThroughThePlainOrTheHintedCreation)
     }
 }
 
-TEST_F(cFactoryFixture, ARefusedTypeFailsBeforeReadingAndLeavesOutAlone)
+TEST_F(ResourceFactory, ARefusedTypeFailsBeforeReadingAndLeavesOutAlone)
 {
     factory->types.clear();
     void* untouched = &untouched;
@@ -111,7 +111,7 @@ TEST_F(cFactoryFixture, ARefusedTypeFailsBeforeReadingAndLeavesOutAlone)
     EXPECT_EQ(factory->reads, 0);
 }
 
-TEST_F(cFactoryFixture, AResourceTheRecordCannotFillIsDestroyedBeforeTheFailure)
+TEST_F(ResourceFactory, AResourceTheRecordCannotFillIsDestroyedBeforeTheFailure)
 {
     factory->failReads = true;
     void* untouched = &untouched;
@@ -125,7 +125,7 @@ TEST_F(cFactoryFixture, AResourceTheRecordCannotFillIsDestroyedBeforeTheFailure)
     EXPECT_EQ(resourceDeaths, 2);
 }
 
-TEST_F(cFactoryFixture, AResourceThatRefusesTheInterfaceIsNotHandedOut)
+TEST_F(ResourceFactory, AResourceThatRefusesTheInterfaceIsNotHandedOut)
 {
     void* untouched = &untouched;
     EXPECT_FALSE(factory->CreateResource(record, kKWDBRecordIID, &untouched));
@@ -133,7 +133,7 @@ TEST_F(cFactoryFixture, AResourceThatRefusesTheInterfaceIsNotHandedOut)
     EXPECT_EQ(resourceDeaths, 1);
 }
 
-TEST_F(cFactoryFixture, WritesThroughTheTypedRecord)
+TEST_F(ResourceFactory, WritesThroughTheTypedRecord)
 {
     cKWRefPtr<cTestResource> resource(new cTestResource);
     resource->bytes = {9, 8};
