@@ -497,6 +497,11 @@ TEST_F(ResourceManager, ACacheThatRefusesAKeyLeavesItToTheNextCache)
     cKWRefPtr<cTestResource> loose(new cTestResource);
     loose->SetKey({kType, 2, 2});
     EXPECT_FALSE(manager->AddResource(loose));
+    ASSERT_TRUE(manager->RegisterFactory(kFactoryCID, kType, factory));
+    manager->AddSegment(NewSegment(1, {kKey}));
+    EXPECT_TRUE(Get(kKey));
+    EXPECT_FALSE(manager->IsResourceCached(kKey));
+    EXPECT_EQ(resourceDeaths, 1);
 }
 
 TEST_F(ResourceManager, ShutdownDropsCachesFactoriesAndSegments)
