@@ -160,21 +160,30 @@ public:
     {
     }
 
+    // The tables share one block: the allocator then keeps reusing it from call to call
+    // rather than handing fresh pages back and forth.
     bool Init()
     {
         mHashBits = std::clamp<Uint32>(std::bit_width(mSize), 10, 16);
+        const size_t heads = size_t(1) << mHashBits;
         const size_t slots = std::min<size_t>(mSize, kLinkSlots);
-        mHead.reset(static_cast<Uint32*>(std::calloc(size_t(1) << mHashBits, sizeof(Uint32))));
-        mNext.reset(static_cast<Uint32*>(std::malloc(slots * sizeof(Uint32))));
-        mLongHead.reset(static_cast<Uint32*>(std::calloc(size_t(1) << mHashBits, sizeof(Uint32))));
-        mLongNext.reset(static_cast<Uint32*>(std::malloc(slots * sizeof(Uint32))));
-        if (!mHead || !mNext || !mLongHead || !mLongNext)
+        const size_t runHeads = mbRuns ? kRunHashSize : 0;
+        const size_t runs = mbRuns ? mSize / 3 + 1 : 0;
+        const size_t words = 2 * heads + runHeads + 2 * slots + runs * (sizeof(cRun) / 4);
+        static_assert(sizeof(cRun) % 4 == 0 && alignof(cRun) == 4);
+        mTables.reset(static_cast<Uint32*>(std::malloc(words * sizeof(Uint32))));
+        if (!mTables)
             return false;
-        if (!mbRuns)
-            return true;
-        mRunHead.reset(static_cast<Uint32*>(std::calloc(kRunHashSize, sizeof(Uint32))));
-        mRuns.reset(static_cast<cRun*>(std::malloc((mSize / 3 + 1) * sizeof(cRun))));
-        return mRunHead && mRuns;
+        Uint32* at = mTables.get();
+        // Only the heads must start empty; a link is read only after it was written.
+        std::memset(at, 0, (2 * heads + runHeads) * sizeof(Uint32));
+        mHead = at;
+        mLongHead = at += heads;
+        mRunHead = at += heads;
+        mNext = at += runHeads;
+        mLongNext = at += slots;
+        mRuns = reinterpret_cast<cRun*>(at + slots);
+        return true;
     }
 
     // Both need three bytes left at position; positions are added in increasing order.
@@ -218,7 +227,7 @@ private:
         }
         cBestMatch best;
         if constexpr (kSearch)
-            _Search(self, head, mLongNext.get(), longHead, best);
+            _Search(self, head, mLongNext, longHead, best);
         return best.Get();
     }
 
@@ -249,7 +258,7 @@ private:
     {
         const Uint8* current = _Bytes(self);
         const Uint32 limit = std::min(Uint32(mInput + mSize - current), kMaxMatchLength);
-        const Uint32* next = mNext.get();
+        const Uint32* next = mNext;
         while (_InWindow(self, candidate))
         {
             const Uint32 distance = self - candidate;
@@ -366,12 +375,13 @@ private:
     Uint32 mHashBits = 0;
     Uint32 mRunCount = 0;
     Uint32 mLatestRun[256] = {};
-    cHeapArray<Uint32> mHead;
-    cHeapArray<Uint32> mNext;
-    cHeapArray<Uint32> mLongHead;
-    cHeapArray<Uint32> mLongNext;
-    cHeapArray<Uint32> mRunHead;
-    cHeapArray<cRun> mRuns;
+    cHeapArray<Uint32> mTables;
+    Uint32* mHead = nullptr;
+    Uint32* mLongHead = nullptr;
+    Uint32* mRunHead = nullptr;
+    Uint32* mNext = nullptr;
+    Uint32* mLongNext = nullptr;
+    cRun* mRuns = nullptr;
 };
 
 // Writes codes into a block of fixed capacity and refuses any code that would not fit.
