@@ -5,13 +5,27 @@
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWRecordCompressor.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "util/cKWRefPtr.h"
+
+#include <new>
+
+namespace
+{
+
+cIKWUnknown* _CreateRecordCompressor()
+{
+    return static_cast<cIKWRecordCompressor*>(new (std::nothrow) cKWRecordCompressor);
+}
+
+} // namespace
 
 cKWResDBCOMDirector::cKWResDBCOMDirector()
 {
     RegisterClass(kKWResourceKeyListCID, cKWResourceKeyList::Create);
     RegisterClass(kKWPersistResourceManagerCID, cKWPersistResourceManager::Create);
+    RegisterClass(kKWRecordCompressorClassID, _CreateRecordCompressor);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)

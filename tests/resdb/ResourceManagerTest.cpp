@@ -3,6 +3,7 @@
 #include "resdb/cKWPersistResourceCache.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cKWRecordCompressor.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "resdb/cKWTypeGroupKeyFilter.h"
@@ -562,6 +563,10 @@ TEST(ResDBDirector, StartingAddsTheManagerToTheFrameWorksServicesAndTicks)
         void* list = nullptr;
         ASSERT_TRUE(director->GetClassObject(kKWResourceKeyListCID, kKWResourceKeyListIID, &list));
         static_cast<cIKWResourceKeyList*>(list)->Release();
+        void* compressor = nullptr;
+        ASSERT_TRUE(director->GetClassObject(kKWRecordCompressorClassID, kKWRecordCompressorIID,
+                                             &compressor));
+        static_cast<cIKWRecordCompressor*>(compressor)->Release();
     }
     // A second start finds the service in place.
     EXPECT_FALSE(director->OnStart(nullptr));
