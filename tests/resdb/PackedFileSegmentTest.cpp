@@ -5,6 +5,7 @@
 #include "resdb/cIKWPersistResourceKeyFilter.h"
 #include "resdb/cKWDBPackedRecord.h"
 #include "resdb/cKWRecordCompressor.h"
+#include "util/PXMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ std::string _CompressingTo(Uint32 size, Uint32 compressed)
         Uint32 outSize = 0;
         const bool ok =
             KWCompressRecord(data.data(), static_cast<Uint32>(data.size()), out, outSize);
-        std::free(out);
+        PXFree(out);
         if (ok && outSize == compressed)
             return data;
     }
