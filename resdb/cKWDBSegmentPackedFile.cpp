@@ -264,16 +264,19 @@ Uint32 cKWDBSegmentPackedFile::GetResourceKeyList(cIKWResourceKeyList* list,
                                                   const cIKWPersistResourceKeyFilter* filter)
 {
     cPXCriticalSectionLock lock(mLock);
-    Uint32 count = 0;
+    std::vector<std::pair<Uint32, const cKWPersistResourceKey*>> keys;
+    keys.reserve(mIndex.size());
     for (const auto& [key, entry] : mIndex)
+        if (key.type != kKWDBPFDirectoryType && (!filter || filter->Accepts(key)))
+            keys.emplace_back(entry.offset, &key);
+    if (list)
     {
-        if (key.type == kKWDBPFDirectoryType || (filter && !filter->Accepts(key)))
-            continue;
-        if (list)
-            list->AddKey(key);
-        ++count;
+        // In the order of the file, so that whoever reads every record reads it front to back.
+        std::sort(keys.begin(), keys.end());
+        for (const auto& entry : keys)
+            list->AddKey(*entry.second);
     }
-    return count;
+    return static_cast<Uint32>(keys.size());
 }
 
 // ---- Opening and reading the file
@@ -361,10 +364,11 @@ bool cKWDBSegmentPackedFile::_ReadDatabase()
         if (mIndex.emplace(key, sIndexEntry{entry.offset, entry.size}).second)
             _Count(key, 1);
     }
-    const Uint64 length = fileLength - base;
-    for (const sKWDBPFHole& hole : holes)
-        if (KWDBPFIsUsableHole(hole, length))
-            mFreeRanges.emplace(hole.size, hole.offset);
+    if (!_TakeLayout(holes, fileLength - base))
+    {
+        _LogError("Open", "records or tables of the file overlap");
+        return false;
+    }
 
     const auto directory = mIndex.find(kDirectoryKey);
     if (directory == mIndex.end())
@@ -389,6 +393,52 @@ bool cKWDBSegmentPackedFile::_ReadDatabase()
             return false;
         }
         mCompressedEntries[key] = entry.uncompressedSize;
+    }
+    return true;
+}
+
+bool cKWDBSegmentPackedFile::_TakeLayout(const std::vector<sKWDBPFHole>& holes, Uint64 length)
+{
+    if (!_IsWritable())
+    {
+        for (const sKWDBPFHole& hole : holes)
+            if (KWDBPFIsUsableHole(hole, length))
+                mFreeRanges.emplace(hole.size, hole.offset);
+        return true;
+    }
+    // Writing frees and reuses space, so a range that two things claim would lose one of them.
+    std::vector<std::pair<Uint64, Uint64>> used;
+    used.reserve(mIndex.size() + 3);
+    used.emplace_back(0, kKWDBPFHeaderSize);
+    used.emplace_back(mHeader.indexOffset, static_cast<Uint64>(mHeader.indexOffset) +
+                                               mHeader.indexEntryCount * kKWDBPFIndexEntrySize);
+    used.emplace_back(mHeader.holeOffset, static_cast<Uint64>(mHeader.holeOffset) +
+                                              mHeader.holeEntryCount * kKWDBPFHoleEntrySize);
+    for (const auto& entry : mIndex)
+        used.emplace_back(entry.second.offset,
+                          static_cast<Uint64>(entry.second.offset) + entry.second.size);
+    std::erase_if(used, [](const auto& range) { return range.first == range.second; });
+    std::sort(used.begin(), used.end());
+    for (size_t i = 1; i < used.size(); ++i)
+        if (used[i].first < used[i - 1].second)
+            return false;
+
+    // A free range that overlaps anything else is not used.
+    std::vector<sKWDBPFHole> sorted(holes);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const sKWDBPFHole& a, const sKWDBPFHole& b) { return a.offset < b.offset; });
+    Uint64 freeEnd = 0;
+    for (const sKWDBPFHole& hole : sorted)
+    {
+        const Uint64 end = static_cast<Uint64>(hole.offset) + hole.size;
+        const auto next = std::upper_bound(used.begin(), used.end(),
+                                           std::pair<Uint64, Uint64>(hole.offset, ~0ull));
+        const bool clear = (next == used.end() || next->first >= end) &&
+                           (next == used.begin() || std::prev(next)->second <= hole.offset);
+        if (!KWDBPFIsUsableHole(hole, length) || !clear || hole.offset < freeEnd)
+            continue;
+        mFreeRanges.emplace(hole.size, hole.offset);
+        freeEnd = end;
     }
     return true;
 }

@@ -129,6 +129,9 @@ private:
     bool _OpenFile();
     bool _StartAfresh();
     bool _ReadDatabase();
+    // Takes the free ranges; for writing only those that nothing else claims, and false when
+    // records or tables overlap.
+    bool _TakeLayout(const std::vector<sKWDBPFHole>& holes, Uint64 length);
     void _DropState();
     bool _WriteNewHeader();
     Uint64 _DatabaseLength();

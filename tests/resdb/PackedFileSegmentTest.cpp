@@ -610,18 +610,43 @@ TEST_F(PackedFileSegment, DirectoryEntryBeyondAnyRecordSizeIsRejected)
     EXPECT_EQ(Read(*segment, cKWPersistResourceKey(1, 2, 3)), plain);
 }
 
-TEST_F(PackedFileSegment, HolesInsideTheHeaderOrPastTheEndAreNotUsed)
+TEST_F(PackedFileSegment, OnlyFreeRangesThatNothingElseClaimsAreUsed)
 {
-    WriteImage(MakePackedImage({{1, 2, 3, "abc"}}, {{10, 40}, {96, 0}, {97, 2}, {100, 5000}}));
+    // Header 96, record 3, index 20, six holes 48: the file's own bytes end at 167.
+    sPackedImage image = MakePackedImage(
+        {{1, 2, 3, "abc"}}, {{10, 40}, {96, 0}, {97, 2}, {120, 4}, {170, 5000}, {167, 10}});
+    image.Append(std::string(10, '-'));
+    WriteImage(image);
     cPackedSegmentPtr segment = Opened(true);
     Uint32 count = 0;
     Uint32 bytes = 0;
     ASSERT_TRUE(segment->GetFreeSpace(count, bytes));
     EXPECT_EQ(count, 1u);
-    EXPECT_EQ(bytes, 2u);
+    EXPECT_EQ(bytes, 10u);
     Uint32 offset = 0;
-    ASSERT_TRUE(segment->AllocateSpace(offset, 30));
-    EXPECT_GE(offset, 96u + 3);
+    ASSERT_TRUE(segment->AllocateSpace(offset, 8));
+    EXPECT_EQ(offset, 167u);
+    ASSERT_TRUE(Write(*segment, Key(1), "new"));
+    ASSERT_TRUE(segment->Close());
+    cPackedSegmentPtr reopened = Opened(false);
+    EXPECT_EQ(Read(*reopened, cKWPersistResourceKey(1, 2, 3)), "abc");
+    EXPECT_EQ(Read(*reopened, Key(1)), "new");
+}
+
+TEST_F(PackedFileSegment, OverlappingRecordsAreReadButNeverWritten)
+{
+    sPackedImage image = MakePackedImage({{1, 2, 3, "abcdef"}, {1, 2, 4, "ghij"}});
+    image.Set32(96 + 10 + 20 + 12, 100);
+    WriteImage(image);
+    {
+        cPackedSegmentPtr segment = Opened(false);
+        EXPECT_EQ(Read(*segment, cKWPersistResourceKey(1, 2, 4)), "efgh");
+    }
+    cPackedSegmentPtr segment = Segment();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(segment->Open(true, true));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(PathOf("db.dat")), std::string::npos);
+    EXPECT_EQ(ReadImage().bytes, image.bytes);
 }
 
 TEST_F(PackedFileSegment, EmbeddedDatabaseOpensAtItsMarker)
