@@ -20,7 +20,6 @@ public:
                       cKWDBSegmentPackedFile* segment);
 
     Uint32 GetKind() const { return mKind; }
-    cIKWDBRecord* GetRecordInterface() { return this; }
     // Called by the segment when the record is closed or aborted: from then on every operation
     // fails. The segment reference is kept until the record goes, so that the segment never
     // releases itself in the middle of its own call.

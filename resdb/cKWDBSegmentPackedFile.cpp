@@ -208,7 +208,7 @@ bool cKWDBSegmentPackedFile::Close()
     bool ok = true;
     // Read-only records are let go too, so that nothing stays registered across a reopening.
     while (!mOpenRecords.empty())
-        ok = _EndRecord(*mOpenRecords.begin()->second->GetRecordInterface(), _IsWritable()) && ok;
+        ok = _EndRecord(*mOpenRecords.begin()->second->GetRecord(), _IsWritable()) && ok;
     if (_IsWritable())
         ok = _FlushState() && ok;
     _DropState();
@@ -479,7 +479,7 @@ cKWDBPackedRecord* cKWDBSegmentPackedFile::_FindOpenRecord(const cIKWDBRecord& r
     record.GetKey(key);
     const auto [first, last] = mOpenRecords.equal_range(key);
     for (auto it = first; it != last; ++it)
-        if (it->second->GetRecordInterface() == &record)
+        if (it->second->GetRecord() == &record)
             return it->second;
     return nullptr;
 }
@@ -508,7 +508,7 @@ bool cKWDBSegmentPackedFile::_RegisterRecord(cKWDBPackedRecord* record, cIKWDBRe
     mOpenRecords.emplace(key, record);
     record->AddRef();
     record->AddRef();
-    *out = record->GetRecordInterface();
+    *out = record->GetRecord();
     return true;
 }
 

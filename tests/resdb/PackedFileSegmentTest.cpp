@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 namespace
 {
@@ -874,4 +875,37 @@ TEST_F(PackedFileSegment, ClosingWritesWhatOpenRecordsHold)
     }
     cPackedSegmentPtr segment = Opened(false);
     EXPECT_EQ(Read(*segment, Key(1)), "pending");
+}
+
+TEST_F(PackedFileSegment, ReadersOnSeveralThreadsShareOneSegment)
+{
+    std::vector<std::string> records;
+    {
+        cPackedSegmentPtr segment = Opened(true);
+        for (Uint32 i = 0; i < 120; ++i)
+        {
+            records.push_back(i % 4 == 0 ? std::string(300 + i, 'm') : Random(40 + 13 * i, i));
+            ASSERT_TRUE(Write(*segment, Key(i), records.back()));
+        }
+        ASSERT_TRUE(segment->Close());
+    }
+    cPackedSegmentPtr segment = Opened(false);
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < 5; ++round)
+                    for (Uint32 i = 0; i < records.size(); ++i)
+                    {
+                        const Uint32 key = (i * 7 + static_cast<Uint32>(t)) % records.size();
+                        if (ReadOpened(*segment, Key(key)) != records[key] ||
+                            Read(*segment, Key(key)) != records[key])
+                            ++mismatches[t];
+                    }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
