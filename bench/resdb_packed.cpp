@@ -2,8 +2,8 @@
 // against reading the same bytes (header, index and records) with plain read calls. Both run in
 // every iteration on a file in the page cache; the ratio is ours over the plain reads.
 #include "resdb/cIKWDBRecord.h"
-#include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWResourceKeyList.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -22,36 +22,6 @@ namespace
 {
 
 constexpr Uint32 kRecords = 10000;
-
-// Collects the keys of a listing.
-class cKeys final : public cIKWResourceKeyList
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool AddKeys(const cIKWResourceKeyList&) override { return false; }
-    bool AddKey(const cKWPersistResourceKey& key) override
-    {
-        keys.push_back(key);
-        return true;
-    }
-    bool RemoveKey(const cKWPersistResourceKey&) override { return false; }
-    bool Clear() override
-    {
-        keys.clear();
-        return true;
-    }
-    void ForEach(KWResourceKeyCallback, void*) const override {}
-    bool HasKey(const cKWPersistResourceKey&) const override { return false; }
-    Uint32 GetCount() const override { return static_cast<Uint32>(keys.size()); }
-    const cKWPersistResourceKey* GetKey(Uint32 index) const override
-    {
-        return index < keys.size() ? &keys[index] : nullptr;
-    }
-
-    std::vector<cKWPersistResourceKey> keys;
-};
 
 // A file of plain records of 16 bytes to 4 KiB, most of them small as in the game's data files,
 // so that both small records read whole and large ones read on demand occur.
@@ -107,12 +77,12 @@ Uint64 ReadThroughSegment(const cPackedFile& file, std::vector<Uint8>& buffer)
     segment->InitDefault();
     segment->SetPath(cPXString(file.path));
     segment->Open(true, false);
-    cKeys keys;
-    keys.keys.reserve(kRecords);
-    segment->GetResourceKeyList(&keys, nullptr);
+    cKWRefPtr<cKWResourceKeyList> keys = new cKWResourceKeyList();
+    segment->GetResourceKeyList(keys, nullptr);
     Uint64 total = 0;
-    for (const cKWPersistResourceKey& key : keys.keys)
+    for (Uint32 i = 0; i < keys->GetCount(); ++i)
     {
+        const cKWPersistResourceKey& key = *keys->GetKey(i);
         cIKWDBRecord* record = nullptr;
         if (!segment->OpenRecord(key, &record, kKWDBRecordModeRead))
             continue;

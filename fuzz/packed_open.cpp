@@ -1,8 +1,8 @@
 // Opens arbitrary bytes as a packed database file, lists it and reads every record in each way a
 // reader can; a file that opens for writing must take a new record and read it back.
 #include "resdb/cIKWDBRecord.h"
-#include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWResourceKeyList.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -16,36 +16,6 @@
 
 namespace
 {
-
-// Collects the keys of a listing.
-class cKeys final : public cIKWResourceKeyList
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool AddKeys(const cIKWResourceKeyList&) override { return false; }
-    bool AddKey(const cKWPersistResourceKey& key) override
-    {
-        keys.push_back(key);
-        return true;
-    }
-    bool RemoveKey(const cKWPersistResourceKey&) override { return false; }
-    bool Clear() override
-    {
-        keys.clear();
-        return true;
-    }
-    void ForEach(KWResourceKeyCallback, void*) const override {}
-    bool HasKey(const cKWPersistResourceKey&) const override { return false; }
-    Uint32 GetCount() const override { return static_cast<Uint32>(keys.size()); }
-    const cKWPersistResourceKey* GetKey(Uint32 index) const override
-    {
-        return index < keys.size() ? &keys[index] : nullptr;
-    }
-
-    std::vector<cKWPersistResourceKey> keys;
-};
 
 void _Check(bool condition)
 {
@@ -114,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (cKWRefPtr<cKWDBSegmentPackedFile> segment = _Open(false))
     {
-        cKeys keys;
-        segment->GetResourceKeyList(&keys, nullptr);
-        for (const cKWPersistResourceKey& key : keys.keys)
-            _ReadEverything(*segment, key);
+        cKWRefPtr<cKWResourceKeyList> keys = new cKWResourceKeyList();
+        segment->GetResourceKeyList(keys, nullptr);
+        for (Uint32 i = 0; i < keys->GetCount(); ++i)
+            _ReadEverything(*segment, *keys->GetKey(i));
         segment->Close();
     }
 
@@ -127,10 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(300, 'f');
     if (cKWRefPtr<cKWDBSegmentPackedFile> segment = _Open(true))
     {
-        cKeys keys;
-        segment->GetResourceKeyList(&keys, nullptr);
-        if (!keys.keys.empty())
-            segment->DeleteRecord(keys.keys.front());
+        cKWRefPtr<cKWResourceKeyList> keys = new cKWResourceKeyList();
+        segment->GetResourceKeyList(keys, nullptr);
+        if (keys->GetCount() > 0)
+            segment->DeleteRecord(*keys->GetKey(0));
         _Check(segment->WriteRecord(added, text.data(), static_cast<Uint32>(text.size())));
         const Uint32 base = segment->GetBaseOffset();
         _Check(segment->Close());

@@ -2,12 +2,12 @@
 
 #include "framework/KWLog.h"
 #include "resdb/cIKWPersistResourceKeyFilter.h"
-#include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWDBPackedFileRecord.h"
 #include "resdb/cKWDBPackedMemoryRecord.h"
 #include "resdb/cKWDBPackedReadWriteRecord.h"
 #include "resdb/cKWObjectFileAdapter.h"
 #include "resdb/cKWRecordCompressor.h"
+#include "resdb/cKWResourceKeyList.h"
 #include "util/PXClock.h"
 #include "util/PXFileSystem.h"
 #include "util/PXPath.h"
@@ -43,55 +43,6 @@ bool _Resize(std::vector<Uint8>& bytes, size_t size)
     }
     return true;
 }
-
-// Collects the keys of a segment listing for one copy.
-class cKeyCollector final : public cIKWResourceKeyList
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool AddKeys(const cIKWResourceKeyList& other) override
-    {
-        for (Uint32 i = 0; i < other.GetCount(); ++i)
-            mKeys.push_back(*other.GetKey(i));
-        return true;
-    }
-    bool AddKey(const cKWPersistResourceKey& key) override
-    {
-        mKeys.push_back(key);
-        return true;
-    }
-    bool RemoveKey(const cKWPersistResourceKey& key) override
-    {
-        const auto it = std::find(mKeys.begin(), mKeys.end(), key);
-        if (it == mKeys.end())
-            return false;
-        mKeys.erase(it);
-        return true;
-    }
-    bool Clear() override
-    {
-        mKeys.clear();
-        return true;
-    }
-    void ForEach(KWResourceKeyCallback callback, void* context) const override
-    {
-        for (const cKWPersistResourceKey& key : mKeys)
-            callback(key, context);
-    }
-    bool HasKey(const cKWPersistResourceKey& key) const override
-    {
-        return std::find(mKeys.begin(), mKeys.end(), key) != mKeys.end();
-    }
-    Uint32 GetCount() const override { return static_cast<Uint32>(mKeys.size()); }
-    const cKWPersistResourceKey* GetKey(Uint32 index) const override
-    {
-        return index < mKeys.size() ? &mKeys[index] : nullptr;
-    }
-
-    std::vector<cKWPersistResourceKey> mKeys;
-};
 
 } // namespace
 
@@ -1207,11 +1158,12 @@ Sint32 cKWDBSegmentPackedFile::CopyRecords(cIKWDBSegment* segment,
     segment->Lock();
     cIKWDBSegment& source = fromOther ? *segment : *static_cast<cIKWDBSegment*>(this);
     cIKWDBSegment& target = fromOther ? *static_cast<cIKWDBSegment*>(this) : *segment;
-    cKeyCollector keys;
-    source.GetResourceKeyList(&keys, filter);
+    cKWRefPtr<cKWResourceKeyList> keys = new cKWResourceKeyList();
+    source.GetResourceKeyList(keys, filter);
     Sint32 count = 0;
-    for (const cKWPersistResourceKey& key : keys.mKeys)
+    for (Uint32 i = 0; i < keys->GetCount(); ++i)
     {
+        const cKWPersistResourceKey key = *keys->GetKey(i);
         if (!_CopyOneRecord(source, target, key))
             continue;
         ++count;
