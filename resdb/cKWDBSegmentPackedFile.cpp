@@ -727,6 +727,7 @@ bool cKWDBSegmentPackedFile::_StoreBytes(const cKWPersistResourceKey& key, const
                                          Uint32 size, bool mayCompress)
 {
     _RemoveStoredRecord(key);
+    // Also an entry that was set for a key before it was stored.
     if (mCompressedEntries.erase(key))
         mbDirectoryChanged = true;
     if (size == 0)
@@ -754,16 +755,16 @@ bool cKWDBSegmentPackedFile::_StoreWrittenRecord(cKWDBPackedReadWriteRecord& rec
     const std::vector<Uint8>* bytes = record.GetMemoryBytes();
     if (bytes || size == 0)
         return _StoreBytes(key, bytes ? bytes->data() : nullptr, size, true);
-    _RemoveStoredRecord(key);
-    if (mCompressedEntries.erase(key))
-        mbDirectoryChanged = true;
+    // The bytes are in the temporary file: only compression needs them in memory.
     if (_ShouldCompress(key, size))
     {
         std::vector<Uint8> copy;
-        if (!record.CopyBytes(copy))
-            return false;
-        return _StoreBytes(key, copy.data(), static_cast<Uint32>(copy.size()), true);
+        return record.CopyBytes(copy) &&
+               _StoreBytes(key, copy.data(), static_cast<Uint32>(copy.size()), true);
     }
+    _RemoveStoredRecord(key);
+    if (mCompressedEntries.erase(key))
+        mbDirectoryChanged = true;
     return _StorePlain(key, size, [&](Uint32 offset) { return record.StoreTo(offset, size); });
 }
 
@@ -771,29 +772,29 @@ bool cKWDBSegmentPackedFile::_StoreCompressed(const cKWPersistResourceKey& key, 
                                               Uint32 size, bool& failed)
 {
     // Room for the largest record worth keeping: the compressor gives up once it would pass it.
-    Uint32 capacity = size - size / 5 + 1;
+    Uint32 packedSize = size - size / 5 + 1;
     std::vector<Uint8> packed;
-    if (!_Resize(packed, capacity))
+    if (!_Resize(packed, packedSize))
         return false;
     void* destination = packed.data();
-    if (!KWCompressRecord(data, size, destination, capacity) ||
-        !KWDBPFKeepsCompressed(capacity, size))
+    if (!KWCompressRecord(data, size, destination, packedSize) ||
+        !KWDBPFKeepsCompressed(packedSize, size))
         return false;
     Uint32 offset = 0;
-    if (!_TakeSpace(offset, capacity, (mPolicy & kKWDBPolicyReuseFreeSpace) != 0))
+    if (!_TakeSpace(offset, packedSize, (mPolicy & kKWDBPolicyReuseFreeSpace) != 0))
     {
         failed = true;
         return false;
     }
-    if (!WriteAt(packed.data(), offset, capacity))
+    if (!WriteAt(packed.data(), offset, packedSize))
     {
-        FreeSpace(offset, capacity);
+        FreeSpace(offset, packedSize);
         failed = true;
         return false;
     }
     mCompressedEntries[key] = size;
     mbDirectoryChanged = true;
-    _AddIndexEntry(key, offset, capacity);
+    _AddIndexEntry(key, offset, packedSize);
     return true;
 }
 

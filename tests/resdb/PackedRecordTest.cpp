@@ -248,3 +248,17 @@ TEST_F(PackedRecord, CompressedRecordOpenedForWritingHoldsThePlainBytes)
     EXPECT_TRUE(segment->IsCompressed(Key(1)));
     EXPECT_EQ(Read(*segment, Key(1)), std::string(4000, 'w') + "END");
 }
+
+TEST_F(PackedRecord, SpilledRecordIsStoredCompressedWhenThatPays)
+{
+    cPackedSegmentPtr segment = Opened(true);
+    const std::string data = std::string(2500000, 's') + Random(1000);
+    cIKWDBRecord* record = nullptr;
+    ASSERT_TRUE(segment->CreateNewRecord(Key(1), &record));
+    ASSERT_TRUE(record->Write(data.data(), static_cast<Uint32>(data.size())));
+    EXPECT_TRUE(HasRecordTempFile());
+    ASSERT_TRUE(segment->CloseRecord(record));
+    EXPECT_TRUE(segment->IsCompressed(Key(1)));
+    EXPECT_LT(segment->GetStoredSize(Key(1)), 100000);
+    EXPECT_EQ(Read(*segment, Key(1)), data);
+}
