@@ -6,12 +6,16 @@
 #include "resdb/cIKWCohort.h"
 #include "resdb/cIKWExemplar.h"
 
+class cKWCohort;
+class cKWExemplar;
+
 template <typename tInterface>
 struct cKWExemplarKind;
 
 template <>
 struct cKWExemplarKind<cIKWExemplar>
 {
+    using cObject = cKWExemplar;
     static constexpr Uint32 kType = kKWExemplarType;
     static constexpr Uint32 kIID = kKWExemplarIID;
     static constexpr Uint32 kChangeMessage = kKWMessageExemplarChanged;
@@ -28,6 +32,7 @@ struct cKWExemplarKind<cIKWExemplar>
 template <>
 struct cKWExemplarKind<cIKWCohort>
 {
+    using cObject = cKWCohort;
     static constexpr Uint32 kType = kKWCohortType;
     static constexpr Uint32 kIID = kKWCohortIID;
     static constexpr Uint32 kChangeMessage = kKWMessageCohortChanged;

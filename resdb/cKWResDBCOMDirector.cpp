@@ -4,6 +4,10 @@
 #include "framework/cKWFrameWork.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cKWCohort.h"
+#include "resdb/cKWCohortFactory.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "resdb/cKWResourceKeyList.h"
@@ -26,6 +30,10 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWResourceKeyListCID, cKWResourceKeyList::Create);
     RegisterClass(kKWPersistResourceManagerCID, cKWPersistResourceManager::Create);
     RegisterClass(kKWRecordCompressorClassID, _CreateRecordCompressor);
+    RegisterClass(kKWExemplarCID, cKWExemplar::Create);
+    RegisterClass(kKWCohortCID, cKWCohort::Create);
+    RegisterClass(kKWExemplarFactoryCID, cKWExemplarFactory::Create);
+    RegisterClass(kKWCohortFactoryCID, cKWCohortFactory::Create);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)
