@@ -46,9 +46,11 @@ cKWVariant* cKWResourceKeyProperty::GetPropertyValue()
 {
     if (mValue.GetUnknown())
         return &mValue;
+    // Asked as a persistent resource, which every resource answers: exemplars and cohorts
+    // refuse the base id.
     cKWPersistResourceManagerPtr manager;
     void* found = nullptr;
-    if (manager && manager->GetResource(mKey, kKWUnknownIID, &found, 0, 0) && found)
+    if (manager && manager->GetResource(mKey, kKWPersistResourceIID, &found, 0, 0) && found)
     {
         cIKWUnknown* resource = static_cast<cIKWUnknown*>(found);
         mValue.SetUnknown(resource);

@@ -85,24 +85,27 @@ inline cKWPersistResourceKey CohortKey(Uint32 instance, Uint32 group = 0x200)
     return {kKWCohortType, group, instance};
 }
 
-class cExemplarDatabase : public ::testing::Test
+// The framework and its resource manager, set up for the object's lifetime.
+class cExemplarServices
 {
-protected:
-    void SetUp() override
+public:
+    cExemplarServices()
     {
         KWSetFrameWork(&mFrameWork);
-        ASSERT_TRUE(mFrameWork.AddSystemService(manager));
-        ASSERT_TRUE(
+        EXPECT_TRUE(mFrameWork.AddSystemService(manager));
+        EXPECT_TRUE(
             manager->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType, exemplarFactory));
-        ASSERT_TRUE(manager->RegisterFactory(kKWCohortFactoryCID, kKWCohortType, cohortFactory));
-        ASSERT_TRUE(manager->AddSegment(segment));
+        EXPECT_TRUE(manager->RegisterFactory(kKWCohortFactoryCID, kKWCohortType, cohortFactory));
+        EXPECT_TRUE(manager->AddSegment(segment));
     }
-    void TearDown() override
+    ~cExemplarServices()
     {
         manager->Shutdown();
         mFrameWork.RemoveSystemService(manager);
         KWSetFrameWork(nullptr);
     }
+    cExemplarServices(const cExemplarServices&) = delete;
+    cExemplarServices& operator=(const cExemplarServices&) = delete;
 
     // The resource of the key from the manager in the interface; empty when there is none.
     template <typename T>
@@ -130,4 +133,8 @@ protected:
 
 private:
     cKWFrameWork mFrameWork;
+};
+
+class cExemplarDatabase : public ::testing::Test, public cExemplarServices
+{
 };
