@@ -226,7 +226,7 @@ std::string cKWExemplarText::FormatFloat32(Float32 value)
     if (text.back() == '.')
         text.pop_back();
     if (text.find_first_not_of("0.") == std::string::npos)
-        text = "0";
+        text.assign(1, '0');
     // Six decimals lose small numbers and fine fractions; those get the digits they need.
     if (!_SameFloat(_ReadFloat32(text.c_str()), value))
         text = _Shortest(value);

@@ -202,6 +202,12 @@ cIKWProperty* cKWPropertyHolder::FindIn(const cKWPropertyVector& properties, Uin
 void cKWPropertyHolder::PutIn(cKWPropertyVector& properties, cIKWProperty* property)
 {
     const Uint32 id = property->GetPropertyID();
+    // Readers add properties in id order.
+    if (properties.empty() || properties.back().id < id)
+    {
+        properties.push_back({id, property});
+        return;
+    }
     const auto place = _LowerBound(properties, id);
     if (place != properties.end() && place->id == id)
     {
