@@ -287,13 +287,11 @@ bool cKWDBSegmentPackedFile::_ReadDatabase()
     }
     if (failure)
     {
-        if (!_IsWritable())
-        {
-            _LogError("Open", failure);
-            return false;
-        }
-        _LogError("Open", "the file holds no readable database and is started afresh");
-        return _StartAfresh();
+        // Starting a file afresh would destroy whatever it holds: a file that is not empty and
+        // holds no readable database is refused for writing as well as for reading.
+        _LogError("Open", failure);
+        mFile.Close();
+        return false;
     }
     mBaseOffset = base;
     mHeader = header;

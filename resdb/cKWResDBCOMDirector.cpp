@@ -6,8 +6,10 @@
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWCohort.h"
 #include "resdb/cKWCohortFactory.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
+#include "resdb/cKWObjectFileAdapter.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "resdb/cKWResourceKeyList.h"
@@ -23,6 +25,16 @@ cIKWUnknown* _CreateRecordCompressor()
     return static_cast<cIKWRecordCompressor*>(new (std::nothrow) cKWRecordCompressor);
 }
 
+cIKWUnknown* _CreatePackedFileSegment()
+{
+    return static_cast<cIKWDBSegment*>(new (std::nothrow) cKWDBSegmentPackedFile);
+}
+
+cIKWUnknown* _CreateObjectFileAdapter()
+{
+    return static_cast<cIKWStreamAdapter*>(new (std::nothrow) cKWObjectFileAdapter);
+}
+
 } // namespace
 
 cKWResDBCOMDirector::cKWResDBCOMDirector()
@@ -34,6 +46,8 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWCohortCID, cKWCohort::Create);
     RegisterClass(kKWExemplarFactoryCID, cKWExemplarFactory::Create);
     RegisterClass(kKWCohortFactoryCID, cKWCohortFactory::Create);
+    RegisterClass(kKWDBSegmentPackedFileCID, _CreatePackedFileSegment);
+    RegisterClass(kKWObjectFileAdapterCID, _CreateObjectFileAdapter);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)

@@ -488,14 +488,25 @@ TEST_F(PackedFileSegment, RejectedFilesFailReadingWithTheFileNamed)
     }
 }
 
-TEST_F(PackedFileSegment, RejectedFileOpenedForWritingStartsAfresh)
+TEST_F(PackedFileSegment, RejectedFileOpenedForWritingIsLeftAsItWas)
 {
-    WriteFile("db.dat", "not a database, but long enough to hold a header of ninety-six bytes"
-                        "........................................");
+    const std::string content = "not a database, but long enough to hold a header of ninety-six "
+                                "bytes........................................";
+    WriteFile("db.dat", content);
     cPackedSegmentPtr segment = Segment();
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(segment->Open(true, true));
+    EXPECT_FALSE(segment->Open(true, true));
     EXPECT_NE(testing::internal::GetCapturedStderr().find(PathOf("db.dat")), std::string::npos);
+    EXPECT_FALSE(segment->IsOpen());
+    EXPECT_EQ(ReadFile("db.dat"), content);
+}
+
+TEST_F(PackedFileSegment, EmptyFileOpenedForWritingBecomesADatabase)
+{
+    WriteFile("db.dat", "");
+    cPackedSegmentPtr segment = Segment();
+    ASSERT_TRUE(segment->Open(true, true));
+    ASSERT_TRUE(segment->Flush());
     EXPECT_EQ(FileSize(), 96u);
     EXPECT_EQ(ReadFile("db.dat").substr(0, 4), "DBPF");
 }
