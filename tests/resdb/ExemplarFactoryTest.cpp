@@ -170,3 +170,41 @@ TEST_F(ExemplarPackedFile, ExemplarsLoadByKeyFromAPackedFile)
     EXPECT_EQ(name.str(), "Oak");
     EXPECT_TRUE(mServices->manager->RemoveSegment(file));
 }
+
+TEST_F(ExemplarManager, CohortsHaveSignaturesOfTheirOwn)
+{
+    segment->Put(CohortKey(1), BinaryRecord("CQZB1###", {}, 1, {_Uint32Value(1, 11)}));
+    cKWRefPtr<cKWCohort> cohort(new cKWCohort);
+    cohort->SetKey(CohortKey(2));
+    cohort->SetParentCohort(GetCohort(CohortKey(1)), false);
+    SetPropertyUint32(cohort->GetPropertySet(), 2, 22);
+    for (bool text : {true, false})
+    {
+        SCOPED_TRACE(text ? "text" : "binary");
+        cKWRefPtr<cTestRecord> record(new cTestRecord(CohortKey(2), nullptr, true));
+        cohortFactory->SetWriteText(text);
+        ASSERT_TRUE(cohortFactory->WriteCohort(cohort, record));
+        EXPECT_EQ(std::string(record->bytes.begin(), record->bytes.begin() + 8),
+                  text ? "CQZT1###" : "CQZB1###");
+
+        cKWRefPtr<cKWCohort> back(new cKWCohort);
+        back->SetKey(CohortKey(2));
+        record->position = 0;
+        ASSERT_TRUE(cohortFactory->ReadCohort(back, record));
+        EXPECT_EQ(back->GetParentCohort(), cohort->GetParentCohort());
+        Uint32 value = 0;
+        EXPECT_TRUE(GetPropertyUint32(back->GetPropertySet(), 1, value));
+        EXPECT_EQ(value, 11u);
+        EXPECT_TRUE(GetPropertyUint32(back->GetPropertySet(), 2, value));
+        EXPECT_EQ(value, 22u);
+
+        // The exemplar reader takes no cohort record.
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
+        exemplar->SetKey(kKey);
+        record->position = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(exemplarFactory->ReadExemplar(exemplar, record));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("record of neither form"),
+                  std::string::npos);
+    }
+}
