@@ -43,14 +43,14 @@ bool cKWProperty::SetPropertyValue(const cKWVariant& value)
 
 void* cKWProperty::operator new(std::size_t bytes)
 {
-    if (void* block = KWPropertyPool().AllocateSized(bytes))
+    if (void* block = operator new(bytes, std::nothrow))
         return block;
     throw std::bad_alloc();
 }
 
 void* cKWProperty::operator new(std::size_t bytes, const std::nothrow_t&) noexcept
 {
-    return KWPropertyPool().AllocateSized(bytes);
+    return bytes == sizeof(cKWProperty) ? AllocatePropertyObject() : PXAlloc(bytes);
 }
 
 void cKWProperty::operator delete(void* block, std::size_t bytes) noexcept

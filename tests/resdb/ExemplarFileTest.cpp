@@ -173,7 +173,7 @@ struct cBadInput
     const char* logged;
 };
 
-void _ExpectRefused(ExemplarFile& test, const cBadInput& input,
+void _ExpectRefused(const cBadInput& input,
                     const std::function<cKWRefPtr<cKWExemplar>(const cBytes&, bool&)>& read)
 {
     SCOPED_TRACE(input.name);
@@ -422,8 +422,7 @@ TEST_F(ExemplarFile, RejectsBadBinaryRecords)
          "inside a resource reference"},
     };
     for (const cBadInput& input : cases)
-        _ExpectRefused(*this, input,
-                       [this](const cBytes& bytes, bool& ok) { return Read(bytes, ok); });
+        _ExpectRefused(input, [this](const cBytes& bytes, bool& ok) { return Read(bytes, ok); });
 
     // What was read before the fault stays.
     testing::internal::CaptureStderr();
@@ -475,8 +474,7 @@ TEST_F(ExemplarFile, RejectsBadTextRecords)
          "without its type and count"},
     };
     for (const cBadInput& input : cases)
-        _ExpectRefused(*this, input,
-                       [this](const cBytes& bytes, bool& ok) { return Read(bytes, ok); });
+        _ExpectRefused(input, [this](const cBytes& bytes, bool& ok) { return Read(bytes, ok); });
 }
 
 TEST_F(ExemplarFile, ReadersRefuseAnObjectOfAnotherType)
