@@ -1,5 +1,8 @@
 #include "framework/KWSystemServices.h"
 
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWTickMessageServer.h"
+
 namespace
 {
 
@@ -29,4 +32,26 @@ bool GetMemoryService(cKWRefPtr<cIKWMemoryService>& out)
 cIKWMemoryService* KWGetCachedMemoryService()
 {
     return KWGetCachedService<cIKWMemoryService, kKWMemorySysServiceID, kKWMemoryServiceIID>();
+}
+
+bool GetMessageServer(cKWRefPtr<cIKWMessageServer>& out)
+{
+    return KWGetSystemService(kKWMessageServerSysServiceID, kKWMessageServerIID, out);
+}
+
+cIKWMessageServer* KWGetCachedMessageServer()
+{
+    return KWGetCachedService<cIKWMessageServer, kKWMessageServerSysServiceID,
+                              kKWMessageServerIID>();
+}
+
+bool GetNotificationService(cKWRefPtr<cIKWTickMessageServer>& out)
+{
+    return KWGetSystemService(kKWTickMessageServerSysServiceID, kKWTickMessageServerIID, out);
+}
+
+cIKWTickMessageServer* KWGetCachedTickMessageServer()
+{
+    return KWGetCachedService<cIKWTickMessageServer, kKWTickMessageServerSysServiceID,
+                              kKWTickMessageServerIID>();
 }

@@ -10,6 +10,9 @@
 
 #include <atomic>
 
+class cIKWMessageServer;
+class cIKWTickMessageServer;
+
 // Fills out with the service in the asked interface; empties it and answers false when the
 // framework or the service is missing or the interface is refused.
 template <typename T>
@@ -76,3 +79,10 @@ T* KWGetCachedService()
 
 bool GetMemoryService(cKWRefPtr<cIKWMemoryService>& out);
 cIKWMemoryService* KWGetCachedMemoryService();
+
+// The default message server and the tick message server. The cached forms are the process-wide
+// pointers that callers test for null before they send, post or register.
+bool GetMessageServer(cKWRefPtr<cIKWMessageServer>& out);
+cIKWMessageServer* KWGetCachedMessageServer();
+bool GetNotificationService(cKWRefPtr<cIKWTickMessageServer>& out);
+cIKWTickMessageServer* KWGetCachedTickMessageServer();
