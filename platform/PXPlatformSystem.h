@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// Machine and process figures and the environment, as thin calls over Linux.
+
+// Physical memory and the part of it that is available without swapping, in bytes.
+bool PXPlatformPhysicalMemory(std::uint64_t& totalBytes, std::uint64_t& availableBytes);
+
+// The process's memory figures: page faults, resident set and its peak, private (data) memory
+// and the peak of the address space, sizes in bytes.
+struct sPXPlatformProcessMemory
+{
+    std::uint64_t pageFaults = 0;
+    std::uint64_t residentBytes = 0;
+    std::uint64_t peakResidentBytes = 0;
+    std::uint64_t privateBytes = 0;
+    std::uint64_t peakVirtualBytes = 0;
+};
+bool PXPlatformProcessMemory(sPXPlatformProcessMemory& out);
+
+// Sets a variable of the process environment; a null value removes it.
+bool PXPlatformSetEnvironment(const char* name, const char* value);
