@@ -53,6 +53,9 @@ constexpr Uint32 kKWFileSystemServiceID = 0x2073215d;
 constexpr Uint32 kKWFileSystemServiceIID = 0xe0203660;
 constexpr Uint32 kKWLocationRegistrySysServiceID = 0x25076b9e;
 constexpr Uint32 kKWLocationRegistryIID = 0xa237613c;
+// The start priority of the command server, the Lua extension registry, the file-system service
+// and the location registry: in the first band, after the message servers.
+constexpr Sint32 kKWFrameWorkServicePriority = 4000000;
 
 // Serialisation streams, and the objects that write and read themselves through them.
 constexpr Uint32 kKWWriteStreamIID = 0xc51b11cb;
