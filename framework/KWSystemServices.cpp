@@ -1,5 +1,6 @@
 #include "framework/KWSystemServices.h"
 
+#include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWTickMessageServer.h"
 
@@ -54,4 +55,15 @@ cIKWTickMessageServer* KWGetCachedTickMessageServer()
 {
     return KWGetCachedService<cIKWTickMessageServer, kKWTickMessageServerSysServiceID,
                               kKWTickMessageServerIID>();
+}
+
+bool GetCommandServerService(cKWRefPtr<cIKWCommandServer>& out)
+{
+    return KWGetSystemService(kKWCommandServerSysServiceID, kKWCommandServerIID, out);
+}
+
+cIKWCommandServer* KWGetCachedCommandServer()
+{
+    return KWGetCachedService<cIKWCommandServer, kKWCommandServerSysServiceID,
+                              kKWCommandServerIID>();
 }

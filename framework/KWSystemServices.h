@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+class cIKWCommandServer;
 class cIKWMessageServer;
 class cIKWTickMessageServer;
 
@@ -86,3 +87,7 @@ bool GetMessageServer(cKWRefPtr<cIKWMessageServer>& out);
 cIKWMessageServer* KWGetCachedMessageServer();
 bool GetNotificationService(cKWRefPtr<cIKWTickMessageServer>& out);
 cIKWTickMessageServer* KWGetCachedTickMessageServer();
+
+// The command server.
+bool GetCommandServerService(cKWRefPtr<cIKWCommandServer>& out);
+cIKWCommandServer* KWGetCachedCommandServer();
