@@ -75,6 +75,7 @@ void cKWMessageServer::_ReleaseEverything()
         cPXCriticalSectionLock lock(mLock);
         targets.swap(mTargets);
         pending.swap(mPendingChanges);
+        mbChangesWaiting = false;
     }
     {
         cPXCriticalSectionLock lock(mQueueLock);
@@ -111,10 +112,18 @@ bool cKWMessageServer::_Change(bool add, Uint32 type, cRegistration registration
     cRegistrations released;
     cPXCriticalSectionLock lock(mLock);
     cPendingChange change{add, type, std::move(registration)};
-    if (mDeliveryDepth > 0)
-        mPendingChanges.push_back(std::move(change));
-    else
+    if (mDeliveryDepth == 0)
+    {
+        // Earlier changes first, so that they keep their order.
+        _ApplyWaitingChanges(released);
         _Apply(change, released);
+        return true;
+    }
+    mPendingChanges.push_back(std::move(change));
+    mbChangesWaiting = true;
+    // The delivery may have ended meanwhile without seeing the flag: then apply them here.
+    if (mDeliveryDepth == 0)
+        _ApplyWaitingChanges(released);
     return true;
 }
 
@@ -135,6 +144,17 @@ void cKWMessageServer::_Apply(const cPendingChange& change, cRegistrations& rele
         mTargets.erase(change.type);
 }
 
+void cKWMessageServer::_ApplyWaitingChanges(cRegistrations& released)
+{
+    if (!mbChangesWaiting)
+        return;
+    std::vector<cPendingChange> pending;
+    pending.swap(mPendingChanges);
+    mbChangesWaiting = false;
+    for (const cPendingChange& change : pending)
+        _Apply(change, released);
+}
+
 void cKWMessageServer::_Collect(Uint32 type, bool records, cRegistrations& out) const
 {
     const auto found = mTargets.find(type);
@@ -148,9 +168,23 @@ void cKWMessageServer::_Collect(Uint32 type, bool records, cRegistrations& out) 
     }
 }
 
+// Each thread keeps the copies' storage of its finished deliveries, so that a delivery
+// allocates nothing once the thread has run a few.
+std::vector<cKWMessageServer::cRegistrations>& cKWMessageServer::cDelivery::_Spares()
+{
+    thread_local std::vector<cRegistrations> spares;
+    return spares;
+}
+
 cKWMessageServer::cDelivery::cDelivery(cKWMessageServer& server, Uint32 type, bool records)
     : mServer(server)
 {
+    std::vector<cRegistrations>& spares = _Spares();
+    if (!spares.empty())
+    {
+        mTargets.swap(spares.back());
+        spares.pop_back();
+    }
     cPXCriticalSectionLock lock(mServer.mLock);
     ++mServer.mDeliveryDepth;
     mServer._Collect(type, records, mTargets);
@@ -160,15 +194,16 @@ cKWMessageServer::cDelivery::cDelivery(cKWMessageServer& server, Uint32 type, bo
 
 cKWMessageServer::cDelivery::~cDelivery()
 {
-    cRegistrations released;
-    std::vector<cPendingChange> pending;
-    cPXCriticalSectionLock lock(mServer.mLock);
-    if (--mServer.mDeliveryDepth == 0)
+    // The lock is taken only when changes wait for the end of the outermost delivery.
+    if (--mServer.mDeliveryDepth == 0 && mServer.mbChangesWaiting)
     {
-        pending.swap(mServer.mPendingChanges);
-        for (const cPendingChange& change : pending)
-            mServer._Apply(change, released);
+        cRegistrations released;
+        cPXCriticalSectionLock lock(mServer.mLock);
+        if (mServer.mDeliveryDepth == 0)
+            mServer._ApplyWaitingChanges(released);
     }
+    mTargets.clear();
+    _Spares().push_back(std::move(mTargets));
 }
 
 // Delivery

@@ -7,6 +7,7 @@
 #include "framework/cKWMessageQueue.h"
 #include "framework/cKWSystemService.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <vector>
@@ -87,6 +88,8 @@ protected:
         const cRegistrations& Targets() const { return mTargets; }
 
     private:
+        static std::vector<cRegistrations>& _Spares();
+
         cKWMessageServer& mServer;
         cRegistrations mTargets;
     };
@@ -99,6 +102,7 @@ private:
     bool _Change(bool add, Uint32 type, cRegistration registration);
     // Under the lock; what leaves the lists goes to released, to be let go of outside it.
     void _Apply(const cPendingChange& change, cRegistrations& released);
+    void _ApplyWaitingChanges(cRegistrations& released);
     void _Collect(Uint32 type, bool records, cRegistrations& out) const;
     void _ReleaseEverything();
     // Puts back, in front, what a run took but did not deliver.
@@ -110,7 +114,10 @@ private:
     mutable cPXCriticalSection mLock;
     std::map<Uint32, cRegistrations> mTargets;
     std::vector<cPendingChange> mPendingChanges;
-    Uint32 mDeliveryDepth = 0;
+    // Raised under the lock, lowered without it at the end of a delivery; both are sequentially
+    // consistent so that a change waiting for a delivery that has just ended is never missed.
+    std::atomic<Uint32> mDeliveryDepth{0};
+    std::atomic<bool> mbChangesWaiting{false};
 
     cKWMessageQueue mQueue;
     // Guards the deferred pairs and the records.
