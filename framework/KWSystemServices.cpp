@@ -1,8 +1,10 @@
 #include "framework/KWSystemServices.h"
 
 #include "framework/cIKWCommandServer.h"
+#include "framework/cIKWFileSystemService.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWTickMessageServer.h"
+#include "util/cPXString.h"
 
 namespace
 {
@@ -66,4 +68,21 @@ cIKWCommandServer* KWGetCachedCommandServer()
 {
     return KWGetCachedService<cIKWCommandServer, kKWCommandServerSysServiceID,
                               kKWCommandServerIID>();
+}
+
+bool GetFileSystemService(cKWRefPtr<cIKWFileSystemService>& out)
+{
+    return KWGetSystemService(kKWFileSystemServiceID, kKWFileSystemServiceIID, out);
+}
+
+cIKWFileSystemService* KWGetCachedFileSystemService()
+{
+    return KWGetCachedService<cIKWFileSystemService, kKWFileSystemServiceID,
+                              kKWFileSystemServiceIID>();
+}
+
+bool KWCopyFileSystemPath7(cPXString& out)
+{
+    cIKWFileSystemService* service = KWGetCachedFileSystemService();
+    return service && service->GetDataDirectory(out);
 }

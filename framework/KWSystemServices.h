@@ -11,8 +11,10 @@
 #include <atomic>
 
 class cIKWCommandServer;
+class cIKWFileSystemService;
 class cIKWMessageServer;
 class cIKWTickMessageServer;
+class cPXString;
 
 // Fills out with the service in the asked interface; empties it and answers false when the
 // framework or the service is missing or the interface is refused.
@@ -91,3 +93,8 @@ cIKWTickMessageServer* KWGetCachedTickMessageServer();
 // The command server.
 bool GetCommandServerService(cKWRefPtr<cIKWCommandServer>& out);
 cIKWCommandServer* KWGetCachedCommandServer();
+
+// The file-system service, and a copy of its data folder (false without the service).
+bool GetFileSystemService(cKWRefPtr<cIKWFileSystemService>& out);
+cIKWFileSystemService* KWGetCachedFileSystemService();
+bool KWCopyFileSystemPath7(cPXString& out);
