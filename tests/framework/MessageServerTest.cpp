@@ -331,3 +331,25 @@ TEST(MessageHelpers, NotificationTablesAndGameMessagesGoToTheDefaultServer)
     server->Shutdown();
     KWSetFrameWork(nullptr);
 }
+
+TEST_F(MessageServer, ChangesDuringADeliveryApplyInTheOrderMade)
+{
+    cKWRefPtr<cTestTarget> sender(NewTarget("sender"));
+    cKWRefPtr<cTestTarget> flip(NewTarget("flip"));
+    cKWRefPtr<cTestTarget> flop(NewTarget("flop"));
+    server->AddTarget(sender, kTypeA);
+    server->AddTarget(flop, kTypeB);
+    sender->onMessage = [&](cIKWMessage*)
+    {
+        server->AddTarget(flip, kTypeB);
+        server->RemoveTarget(flip, kTypeB);
+        server->RemoveTarget(flop, kTypeB);
+        server->AddTarget(flop, kTypeB);
+    };
+    server->Send(_Message(kTypeA));
+    sender->onMessage = nullptr;
+    log.clear();
+    server->Send(_Message(kTypeB));
+    EXPECT_EQ(log, (std::vector<std::string>{"flop"}));
+    EXPECT_EQ(flip->GetRefCount(), 1u);
+}
