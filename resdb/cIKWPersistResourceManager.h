@@ -28,16 +28,16 @@ class cIKWPersistResourceManager : public cIKWUnknown
 public:
     // From a cache, else loaded from the first segment that holds the key and cached.
     virtual bool GetResource(const cKWPersistResourceKey& key, Uint32 iid, void** out,
-                             Uint32 extra1 = 0, Uint32 extra2 = 0) = 0;
+                             Uint32 extra1, Uint32 extra2) = 0;
     // A fresh object from the first segment that holds the key; the caches are neither asked
     // nor filled.
     virtual bool LoadResource(const cKWPersistResourceKey& key, Uint32 iid, void** out,
-                              Uint32 extra1 = 0, Uint32 extra2 = 0) = 0;
+                              Uint32 extra1, Uint32 extra2) = 0;
     // A new cached resource under (type, the new-resource group, the next free instance).
-    virtual bool CreateResource(Uint32 type, Uint32 iid, void** out, Uint32 extra1 = 0,
-                                Uint32 extra2 = 0) = 0;
+    virtual bool CreateResource(Uint32 type, Uint32 iid, void** out, Uint32 extra1,
+                                Uint32 extra2) = 0;
     virtual bool CreateResourceWithKey(const cKWPersistResourceKey& key, Uint32 iid, void** out,
-                                       Uint32 extra1 = 0, Uint32 extra2 = 0) = 0;
+                                       Uint32 extra1, Uint32 extra2) = 0;
     // Caches the resource under its own key unless that key is cached already.
     virtual bool AddResource(cIKWPersistResource* resource) = 0;
     virtual bool AddResourceWithKey(const cKWPersistResourceKey& key,
