@@ -1,5 +1,7 @@
 #include "framework/cKWSystemService.h"
 
+#include "util/PXMemory.h"
+
 cKWSystemService::cKWSystemService(Uint32 serviceId, Sint32 priority)
     : cKWSystemService(serviceId, priority, priority)
 {
@@ -24,14 +26,15 @@ bool cKWSystemService::QueryInterface(Uint32 iid, void** out)
 
 Uint32 cKWSystemService::AddRef()
 {
-    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return PXAtomicAdd(&mRefCount, 1);
 }
 
 Uint32 cKWSystemService::Release()
 {
-    const Uint32 previous = mRefCount.fetch_sub(1, std::memory_order_acq_rel);
-    if (previous > 1)
-        return previous - 1;
+    // A count of 0 before the call wraps to all ones: that Release destroys the service too.
+    const Uint32 count = PXAtomicAdd(&mRefCount, -1);
+    if (count != 0 && count != 0xffffffffu)
+        return count;
     delete this;
     return 0;
 }

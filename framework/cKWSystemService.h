@@ -2,11 +2,9 @@
 
 #include "framework/cIKWSystemService.h"
 
-#include <atomic>
-
 // The base of system services: it holds the whole object's reference count, answers the
 // service interface and the base id, and does nothing in Init, Shutdown, OnIdle and OnTick. The
-// count is atomic because services are looked up from any thread.
+// count changes atomically because services are looked up from any thread.
 class cKWSystemService : public cIKWSystemService
 {
 public:
@@ -31,7 +29,8 @@ public:
     Sint32 GetServiceIdlePriority() const override { return mIdlePriority; }
 
 protected:
-    std::atomic<Uint32> mRefCount{0};
+    // Changed only through PXAtomicAdd.
+    Uint32 mRefCount = 0;
     Uint32 mServiceID;
     Sint32 mPriority;
     Sint32 mIdlePriority;
