@@ -20,19 +20,20 @@ bool _ChangeNotifications(bool add, std::span<const Uint32> ids, cIKWMessageTarg
     return all;
 }
 
-cKWRefPtr<cKWMessage> _MakeGameMessage(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3,
-                                       Uint32 data4, cIKWUnknown* object)
+bool _GameMessage(bool now, Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3, Uint32 data4,
+                  cIKWUnknown* object)
 {
-    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
     if (!message)
-        return message;
+        return false;
     message->SetData1(data1);
     message->SetData2(data2);
     message->SetData3(data3);
     message->SetData4(data4);
     if (object)
         message->SetObject2(object);
-    return message;
+    return now ? server->Send(message) : server->Post(message, false);
 }
 
 } // namespace
@@ -64,19 +65,11 @@ bool KWRemoveNotifications(std::span<const Uint32> ids, cIKWMessageTarget* targe
 bool SendGameMessage(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3, Uint32 data4,
                      cIKWUnknown* object)
 {
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    if (!server)
-        return false;
-    cKWRefPtr<cKWMessage> message = _MakeGameMessage(type, data1, data2, data3, data4, object);
-    return message && server->Post(message, false);
+    return _GameMessage(false, type, data1, data2, data3, data4, object);
 }
 
 bool SendGameMessageNow(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3, Uint32 data4,
                         cIKWUnknown* object)
 {
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    if (!server)
-        return false;
-    cKWRefPtr<cKWMessage> message = _MakeGameMessage(type, data1, data2, data3, data4, object);
-    return message && server->Send(message);
+    return _GameMessage(true, type, data1, data2, data3, data4, object);
 }
