@@ -6,7 +6,8 @@ VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Debian packages the build needs; tests and fuzzers add their own.
 VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libsdl2-dev)
-VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev locales)
+VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+    zlib1g-dev locales)
 
 vh_install_missing() {
     local missing=() pkg
@@ -47,6 +48,24 @@ vh_headless_env() {
     export SDL_AUDIODRIVER=dummy
     export QT_QPA_PLATFORM=offscreen
     export MESA_SHADER_CACHE_DISABLE=true
+}
+
+# vh_run_fuzzers <fuzz build dir> <seconds>: runs every fuzz target for that long on its seeds
+# and the corpus it has grown; a crash fails with the fuzzer's report.
+vh_run_fuzzers() {
+    local dir="$1" seconds="$2" fuzzer name
+    "$dir/fuzz/make_fuzz_seeds" "$dir/seeds"
+    for fuzzer in "$dir"/fuzz/fuzz_*; do
+        [ -x "$fuzzer" ] || continue
+        name="${fuzzer##*/fuzz_}"
+        mkdir -p "$dir/corpus/$name" "$dir/seeds/$name"
+        if ! "$fuzzer" -max_total_time="$seconds" -artifact_prefix="$dir/crash-$name-" \
+            "$dir/corpus/$name" "$dir/seeds/$name" >"$dir/$name.log" 2>&1; then
+            tail -n 60 "$dir/$name.log"
+            echo "Fuzzer $name failed; its input is in $dir/crash-$name-*" >&2
+            return 1
+        fi
+    done
 }
 
 # The locales that tests format by, compiled into the build folder: the machine itself may have

@@ -63,7 +63,7 @@ void PXFreeBlock(void* block, Uint32 log2Bytes)
     if (!block || log2Bytes > kLargestBlockLog2)
         return;
     const std::size_t bytes = std::size_t{1} << log2Bytes;
-    ::operator delete (block, bytes, std::align_val_t{bytes});
+    ::operator delete(block, std::align_val_t{bytes});
 }
 
 Uint32 PXAtomicAdd(Uint32* value, Sint32 delta)

@@ -1,0 +1,82 @@
+// Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
+// need to be kept in the repository.
+#include "resdb/cKWRecordCompressor.h"
+#include "util/PXMemory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using cBytes = std::vector<Uint8>;
+
+bool _Write(const std::filesystem::path& folder, const std::string& name, const cBytes& bytes)
+{
+    std::ofstream file(folder / name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(file);
+}
+
+cBytes _Compressed(const cBytes& plain)
+{
+    void* record = nullptr;
+    Uint32 size = 0;
+    if (!KWCompressRecord(plain.data(), Uint32(plain.size()), record, size))
+        return {};
+    const cBytes bytes(static_cast<Uint8*>(record), static_cast<Uint8*>(record) + size);
+    PXFree(record);
+    return bytes;
+}
+
+bool _RecordSeeds(const std::filesystem::path& folder)
+{
+    const std::string text = "The mayor raised the budget; the mayor raised the taxes. "
+                             "Zones grow where roads reach, and roads reach where zones grow.";
+    cBytes binary;
+    for (Uint32 i = 0; i < 600; ++i)
+        binary.push_back(Uint8(i % 7 == 0 ? 0 : (i * 37) >> 3));
+    binary.insert(binary.end(), 300, 0);
+
+    const cBytes plain[] = {{}, {'a'}, cBytes(text.begin(), text.end()), cBytes(2100, 'z'), binary};
+    int index = 0;
+    for (const cBytes& bytes : plain)
+        if (!_Write(folder, "compressed" + std::to_string(index++), _Compressed(bytes)))
+            return false;
+
+    // The header form with three extra bytes.
+    cBytes extra = _Compressed(cBytes(text.begin(), text.end()));
+    extra.insert(extra.begin() + 6, {0, 0, 0});
+    extra[0] = Uint8(extra.size());
+    extra[4] = 0x11;
+    // One code of each kind: literals, a 2-, 3- and 4-byte copy, the end code.
+    const cBytes codes = {26,   0,    0,   0,    0x10, 0xFB, 0,    0,   18,
+                          0xE0, 'a',  'b', 'c',  'd',  0x01, 0x03, 'e', 0x80,
+                          0x40, 0x04, 'f', 0xC0, 0x00, 0x05, 0x00, 0xFC};
+    return _Write(folder, "extra", extra) && _Write(folder, "codes", codes);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <folder>\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    const std::filesystem::path records = root / "record_decompress";
+    std::error_code error;
+    std::filesystem::create_directories(records, error);
+    if (error || !_RecordSeeds(records))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,126 @@
+#include "resdb/cKWDBSegment.h"
+
+#include "resdb/cIKWDBRecord.h"
+
+bool cKWDBSegment::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWDBSegmentIID && iid != kKWUnknownIID)
+        return false;
+    *out = static_cast<cIKWDBSegment*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cKWDBSegment::AddRef()
+{
+    cPXCriticalSectionLock lock(mLock);
+    return ++mRefCount;
+}
+
+Uint32 cKWDBSegment::Release()
+{
+    {
+        cPXCriticalSectionLock lock(mLock);
+        if (mRefCount > 1)
+            return --mRefCount;
+    }
+    Destroy();
+    return 0;
+}
+
+bool cKWDBSegment::Lock()
+{
+    mLock.Lock();
+    return true;
+}
+
+bool cKWDBSegment::Unlock()
+{
+    mLock.Unlock();
+    return true;
+}
+
+bool cKWDBSegment::GetResourceKeyList(cIKWResourceKeyList* list)
+{
+    return GetResourceKeyList(list, nullptr) > 0;
+}
+
+Uint32 cKWDBSegment::GetResourceKeyList(cIKWResourceKeyList*, const cIKWPersistResourceKeyFilter*)
+{
+    return 0;
+}
+
+bool cKWDBSegment::DoesRecordExist(const cKWPersistResourceKey& key)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return _DoesRecordExist(key);
+}
+
+Sint32 cKWDBSegment::GetRecordSize(const cKWPersistResourceKey& key)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return _GetRecordSize(key);
+}
+
+bool cKWDBSegment::OpenRecord(const cKWPersistResourceKey& key, cIKWDBRecord** out, Uint32 mode)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return _OpenRecord(key, out, mode);
+}
+
+bool cKWDBSegment::CreateNewRecord(const cKWPersistResourceKey& key, cIKWDBRecord** out)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return _CreateNewRecord(key, out);
+}
+
+bool cKWDBSegment::CloseRecord(cIKWDBRecord*& record)
+{
+    if (!record || !CloseRecord(*record))
+        return false;
+    record->Release();
+    return true;
+}
+
+bool cKWDBSegment::CloseRecord(cIKWDBRecord& record)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return _CloseRecord(record);
+}
+
+bool cKWDBSegment::AbortRecord(cIKWDBRecord*& record)
+{
+    if (!record || !AbortRecord(*record))
+        return false;
+    record->Release();
+    return true;
+}
+
+bool cKWDBSegment::AbortRecord(cIKWDBRecord& record)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return _AbortRecord(record);
+}
+
+bool cKWDBSegment::DeleteRecord(const cKWPersistResourceKey& key)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return _DeleteRecord(key);
+}
+
+Sint32 cKWDBSegment::ReadRecord(const cKWPersistResourceKey& key, void* buffer, Uint32& size)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return _ReadRecord(key, buffer, size);
+}
+
+bool cKWDBSegment::WriteRecord(const cKWPersistResourceKey& key, const void* data, Uint32 size)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return _WriteRecord(key, data, size);
+}
+
+void cKWDBSegment::Destroy()
+{
+    delete this;
+}

@@ -1,0 +1,7 @@
+#include "resdb/cKWPersistResourceManagerPtr.h"
+
+bool GetResourceManagerService(cKWRefPtr<cIKWPersistResourceManager>& out)
+{
+    return KWGetSystemService(kKWPersistResourceManagerServiceID, kKWPersistResourceManagerIID,
+                              out);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "framework/KWSystemServices.h"
+#include "resdb/cIKWPersistResourceManager.h"
+
+// Holds the resource manager service for a scope; empty when there is none.
+class cKWPersistResourceManagerPtr : public cKWSysServicePtr<cIKWPersistResourceManager>
+{
+public:
+    cKWPersistResourceManagerPtr()
+        : cKWSysServicePtr(kKWPersistResourceManagerServiceID, kKWPersistResourceManagerIID)
+    {
+    }
+};
+
+// Fills out with the resource manager; empty and false when there is none.
+bool GetResourceManagerService(cKWRefPtr<cIKWPersistResourceManager>& out);

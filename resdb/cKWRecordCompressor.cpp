@@ -1,0 +1,801 @@
+#include "resdb/cKWRecordCompressor.h"
+
+#include "util/PXMemory.h"
+
+#include "util/cIKWString.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+constexpr Uint32 kSignature = 0x10FB;
+constexpr Uint32 kSignatureWithExtra = 0x11FB;
+constexpr Uint32 kHeaderSize = 9;
+constexpr Uint32 kExtraHeaderSize = 3;
+constexpr Uint32 kMaxRecordSize = 0x1000000;
+constexpr Uint32 kPlainCopySize = 40000000;
+constexpr Uint32 kFastModeSize = 250000;
+
+constexpr Uint32 kMinMatchLength = 3;
+constexpr Uint32 kMaxMatchLength = 1028;
+constexpr Uint32 kMaxDistance = 131071;
+constexpr Uint32 kMaxLiteralRun = 112;
+// A stream byte yields at most this many output bytes: a 4-byte code copying the longest match.
+constexpr Uint32 kMaxExpansion = kMaxMatchLength / 4;
+
+// One chain link per position of the window; a link is reused once its position has left it.
+constexpr Uint32 kLinkSlots = kMaxDistance + 1;
+// Positions are stored plus this bias so that 0 means empty and is out of every window.
+constexpr Uint32 kPositionBias = kLinkSlots;
+
+struct cFreeDeleter
+{
+    void operator()(void* block) const { std::free(block); }
+};
+template <typename T>
+using cHeapArray = std::unique_ptr<T[], cFreeDeleter>;
+
+Uint32 _ReadUint24BE(const Uint8* p)
+{
+    return (Uint32(p[0]) << 16) | (Uint32(p[1]) << 8) | p[2];
+}
+
+Uint32 _ReadUint32LE(const Uint8* p)
+{
+    return Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16) | (Uint32(p[3]) << 24);
+}
+
+// The size of the code that carries a match; a match is only worth taking when it is shorter.
+Uint32 _CodeSize(Uint32 distance, Uint32 length)
+{
+    if (distance <= 1024 && length <= 10)
+        return 2;
+    if (distance <= 16384 && length <= 67)
+        return 3;
+    return 4;
+}
+
+// Common length of a and b from start, at most limit; b + limit stays inside the input.
+Uint32 _CommonLength(const Uint8* a, const Uint8* b, Uint32 start, Uint32 limit)
+{
+    Uint32 length = start;
+    while (length + 8 <= limit)
+    {
+        Uint64 x;
+        Uint64 y;
+        std::memcpy(&x, a + length, 8);
+        std::memcpy(&y, b + length, 8);
+        if (x != y)
+        {
+            const Uint64 diff = x ^ y;
+            if constexpr (std::endian::native == std::endian::little)
+                return length + std::countr_zero(diff) / 8;
+            else
+                return length + std::countl_zero(diff) / 8;
+        }
+        length += 8;
+    }
+    while (length < limit && a[length] == b[length])
+        ++length;
+    return length;
+}
+
+struct cMatch
+{
+    Uint32 length = 0;
+    Uint32 distance = 0;
+};
+
+// The state of one search: the best match so far, starting from "no match" (length 2 at the
+// cost of 2). Fed candidates nearest first, it keeps the one the format's search keeps: the
+// nearest of those that gain most over their code.
+class cBestMatch
+{
+public:
+    // The shortest common length with which a candidate at this distance would replace the
+    // best; it never falls as the distance grows.
+    Uint32 Needed(Uint32 distance) const
+    {
+        const Uint32 longer = mMatch.length + 1;
+        if (distance <= 1024)
+        {
+            const Uint32 length = std::max(longer, mGain + 3);
+            if (length <= 10)
+                return length;
+        }
+        if (distance <= 16384)
+        {
+            const Uint32 length = std::max({longer, mGain + 4, distance <= 1024 ? 11u : 0u});
+            if (length <= 67)
+                return length;
+        }
+        return std::max({longer, mGain + 5, distance <= 16384 ? 68u : 0u});
+    }
+
+    void Consider(Uint32 distance, Uint32 length)
+    {
+        if (length < Needed(distance))
+            return;
+        mMatch = {length, distance};
+        mGain = length - _CodeSize(distance, length);
+    }
+
+    // Joins the result of a search over other candidates of the same position.
+    void Take(const cBestMatch& other)
+    {
+        if (other.mGain > mGain ||
+            (other.mGain == mGain && other.mGain &&
+             (other.mMatch.distance < mMatch.distance ||
+              (other.mMatch.distance == mMatch.distance && other.mMatch.length > mMatch.length))))
+            *this = other;
+    }
+
+    cMatch Get() const { return mGain ? mMatch : cMatch{}; }
+
+private:
+    cMatch mMatch{kMinMatchLength - 1, 0};
+    Uint32 mGain = 0;
+};
+
+// Finds the match the record format's greedy search takes: among the earlier positions inside
+// the window, the nearest one whose match gains most over the size of its code. Positions are
+// chained by a hash of their first three bytes, newest first; the walk checks the bytes a
+// candidate needs to win before it measures the match, and ends once no farther candidate could
+// win.
+//
+// When every position is entered, positions that begin with three equal bytes are kept apart,
+// since they can only match each other and their chains would otherwise grow with every byte of
+// a run. Such a position, t bytes b followed by a byte x, matches a candidate with u bytes b
+// exactly min(t, u) bytes far unless u equals t; so apart from the nearest position of each
+// longer earlier run, which the runs' records give, only candidates with the same t, b and x can
+// win, and these share a chain.
+class cMatchFinder
+{
+public:
+    cMatchFinder(const Uint8* input, Uint32 size, bool fast)
+        : mInput(input), mSize(size), mbRuns(!fast)
+    {
+    }
+
+    // The tables share one block: the allocator then keeps reusing it from call to call
+    // rather than handing fresh pages back and forth.
+    bool Init()
+    {
+        mHashBits = std::clamp<Uint32>(std::bit_width(mSize), 10, 16);
+        const size_t heads = size_t(1) << mHashBits;
+        const size_t slots = std::min<size_t>(mSize, kLinkSlots);
+        const size_t runHeads = mbRuns ? kRunHashSize : 0;
+        const size_t runs = mbRuns ? mSize / 3 + 1 : 0;
+        const size_t words = 2 * heads + runHeads + 2 * slots + runs * (sizeof(cRun) / 4);
+        static_assert(sizeof(cRun) % 4 == 0 && alignof(cRun) == 4);
+        mTables.reset(static_cast<Uint32*>(std::malloc(words * sizeof(Uint32))));
+        if (!mTables)
+            return false;
+        Uint32* at = mTables.get();
+        // Only the heads must start empty; a link is read only after it was written.
+        std::memset(at, 0, (2 * heads + runHeads) * sizeof(Uint32));
+        mHead = at;
+        mLongHead = at += heads;
+        mRunHead = at += heads;
+        mNext = at += runHeads;
+        mLongNext = at += slots;
+        mRuns = reinterpret_cast<cRun*>(at + slots);
+        return true;
+    }
+
+    // Both need three bytes left at position; positions are added in increasing order.
+    cMatch FindAndInsert(Uint32 position) { return _Add<true>(position); }
+    void Insert(Uint32 position) { _Add<false>(position); }
+
+private:
+    // A run of at least three equal bytes.
+    struct cRun
+    {
+        Uint32 start;
+        Uint32 end;
+        Uint32 longer; // the latest earlier run of the same byte that is longer, plus 1; 0: none
+    };
+    static constexpr Uint32 kRunHashSize = 1 << 12;
+    static constexpr Uint32 kLongKey = 6;
+
+    // Empty entries and positions that have left the window both fail.
+    static bool _InWindow(Uint32 self, Uint32 biased) { return self - biased <= kMaxDistance; }
+    static Uint32 _Slot(Uint32 biased) { return (biased - kPositionBias) % kLinkSlots; }
+    const Uint8* _Bytes(Uint32 biased) const { return mInput + (biased - kPositionBias); }
+
+    template <bool kSearch>
+    cMatch _Add(Uint32 position)
+    {
+        const Uint8* p = mInput + position;
+        if (mbRuns && p[0] == p[1] && p[1] == p[2])
+            return _AddRun<kSearch>(position);
+        Uint32& root = mHead[_ShortHash(position)];
+        const Uint32 head = root;
+        const Uint32 self = position + kPositionBias;
+        root = self;
+        mNext[position % kLinkSlots] = head;
+        Uint32 longHead = 0;
+        if (mSize - position >= kLongKey)
+        {
+            Uint32& longRoot = mLongHead[_LongHash(position)];
+            longHead = longRoot;
+            longRoot = self;
+            mLongNext[position % kLinkSlots] = longHead;
+        }
+        cBestMatch best;
+        if constexpr (kSearch)
+            _Search(self, head, mLongNext, longHead, best);
+        return best.Get();
+    }
+
+    Uint32 _ShortHash(Uint32 position) const
+    {
+        const Uint8* p = mInput + position;
+        const Uint32 key = Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16);
+        return (key * 2654435761u) >> (32 - mHashBits);
+    }
+
+    Uint32 _LongHash(Uint32 position) const
+    {
+        // Any function of the bytes will do, so they are read in the host's order.
+        static_assert(kLongKey == 6);
+        Uint32 low;
+        Uint16 high;
+        std::memcpy(&low, mInput + position, 4);
+        std::memcpy(&high, mInput + position + 4, 2);
+        const Uint64 key = low | (Uint64(high) << 32);
+        return Uint32((key * 0x9E3779B97F4A7C15ull) >> (64 - mHashBits));
+    }
+
+    // Walks a chain from candidate. Given longNext, once a winner needs kLongKey bytes the walk
+    // goes on in the chain of longHead, whose entries share that many bytes, from where it has
+    // got to: what that chain holds nearer is also in the short chain and has been seen.
+    void _Search(Uint32 self, Uint32 candidate, const Uint32* longNext, Uint32 longHead,
+                 cBestMatch& best) const
+    {
+        const Uint8* current = _Bytes(self);
+        const Uint32 limit = std::min(Uint32(mInput + mSize - current), kMaxMatchLength);
+        const Uint32* next = mNext;
+        while (_InWindow(self, candidate))
+        {
+            const Uint32 distance = self - candidate;
+            const Uint32 needed = best.Needed(distance);
+            if (needed > limit)
+                break;
+            if (needed >= kLongKey && longNext && next != longNext)
+            {
+                next = longNext;
+                while (_InWindow(self, longHead) && longHead > candidate)
+                    longHead = next[_Slot(longHead)];
+                candidate = longHead;
+                continue;
+            }
+            const Uint8* previous = _Bytes(candidate);
+            if (_SameBytes(previous, current, needed))
+                best.Consider(distance, _CommonLength(previous, current, 0, limit));
+            candidate = next[_Slot(candidate)];
+        }
+    }
+
+    // Whether the candidate can match as far as needed, judged by the bytes most likely to
+    // differ: the last four of that length (or the three of a hash collision).
+    static bool _SameBytes(const Uint8* previous, const Uint8* current, Uint32 needed)
+    {
+        if (needed < 4)
+            return previous[0] == current[0] && previous[1] == current[1] &&
+                   previous[2] == current[2];
+        Uint32 x;
+        Uint32 y;
+        std::memcpy(&x, previous + needed - 4, 4);
+        std::memcpy(&y, current + needed - 4, 4);
+        return x == y;
+    }
+
+    static Uint32 _RunKey(Uint8 byte, Uint32 length, Uint8 next)
+    {
+        const Uint32 key = byte | (length << 8) | (Uint32(next) << 19);
+        return (key * 2654435761u) >> (32 - 12);
+    }
+
+    template <bool kSearch>
+    cMatch _AddRun(Uint32 position)
+    {
+        const Uint8 byte = mInput[position];
+        Uint32& latest = mLatestRun[byte];
+        const bool inside = latest && position < mRuns[latest - 1].end;
+        Uint32 end = inside ? mRuns[latest - 1].end : position + 3;
+        while (end < mSize && mInput[end] == byte)
+            ++end;
+        cBestMatch best;
+        if constexpr (kSearch)
+            best = _SearchRun(position, end - position, inside);
+        if (!inside)
+        {
+            // Runs that are not longer than the new one are hidden by it from later searches.
+            Uint32 longer = latest;
+            while (longer && mRuns[longer - 1].end - mRuns[longer - 1].start <= end - position)
+                longer = mRuns[longer - 1].longer;
+            mRuns[mRunCount] = {position, end, longer};
+            latest = ++mRunCount;
+        }
+        const Uint32 length = end - position;
+        if (length < kMaxMatchLength && end < mSize)
+        {
+            Uint32& root = mRunHead[_RunKey(byte, length, mInput[end])];
+            mNext[position % kLinkSlots] = root;
+            root = position + kPositionBias;
+        }
+        return best.Get();
+    }
+
+    // Searches a position with length bytes b ahead; inside a run the previous position has
+    // one more.
+    cBestMatch _SearchRun(Uint32 position, Uint32 length, bool inside) const
+    {
+        const Uint8 byte = mInput[position];
+        const Uint32 limit = std::min(mSize - position, kMaxMatchLength);
+        const Uint32 reach = std::min(length, limit);
+        cBestMatch best;
+        if (inside)
+            best.Consider(1, reach);
+        else
+        {
+            // The nearest position with at least l bytes b ahead, for each l, lies l bytes
+            // before the end of the latest run that long.
+            Uint32 from = kMinMatchLength;
+            for (Uint32 run = mLatestRun[byte]; run && from <= reach; run = mRuns[run - 1].longer)
+            {
+                const cRun& r = mRuns[run - 1];
+                for (const Uint32 last = std::min(reach, r.end - r.start); from <= last; ++from)
+                {
+                    const Uint32 distance = position - (r.end - from);
+                    if (distance > kMaxDistance)
+                        return best;
+                    best.Consider(distance, from);
+                }
+            }
+        }
+        // Only candidates with as many bytes b and the same byte after them can match further.
+        if (length < limit)
+        {
+            cBestMatch same;
+            _Search(position + kPositionBias,
+                    mRunHead[_RunKey(byte, length, mInput[position + length])], nullptr, 0, same);
+            best.Take(same);
+        }
+        return best;
+    }
+
+    const Uint8* mInput;
+    Uint32 mSize;
+    bool mbRuns;
+    Uint32 mHashBits = 0;
+    Uint32 mRunCount = 0;
+    Uint32 mLatestRun[256] = {};
+    cHeapArray<Uint32> mTables;
+    Uint32* mHead = nullptr;
+    Uint32* mLongHead = nullptr;
+    Uint32* mRunHead = nullptr;
+    Uint32* mNext = nullptr;
+    Uint32* mLongNext = nullptr;
+    cRun* mRuns = nullptr;
+};
+
+// Writes codes into a block of fixed capacity and refuses any code that would not fit.
+class cCodeWriter
+{
+public:
+    cCodeWriter(Uint8* out, Uint32 capacity) : mStart(out), mOut(out), mEnd(out + capacity) {}
+
+    bool Skip(Uint32 count)
+    {
+        if (_Room() < count)
+            return false;
+        mOut += count;
+        return true;
+    }
+
+    // Full literal codes while more than three literals are pending.
+    bool PutLiteralRuns(const Uint8*& literals, Uint32& pending)
+    {
+        while (pending > 3)
+        {
+            const Uint32 count = std::min(pending & ~3u, kMaxLiteralRun);
+            if (_Room() < count + 1)
+                return false;
+            *mOut++ = Uint8(0xE0 + count / 4 - 1);
+            std::memcpy(mOut, literals, count);
+            mOut += count;
+            literals += count;
+            pending -= count;
+        }
+        return true;
+    }
+
+    // A match code carrying the at most three pending literals.
+    bool PutMatch(Uint32 length, Uint32 distance, const Uint8* literals, Uint32 pending)
+    {
+        const Uint32 codeSize = _CodeSize(distance, length);
+        if (_Room() < codeSize + pending)
+            return false;
+        const Uint32 o = distance - 1;
+        switch (codeSize)
+        {
+            case 2:
+                *mOut++ = Uint8(((o >> 8) << 5) | ((length - 3) << 2) | pending);
+                *mOut++ = Uint8(o);
+                break;
+            case 3:
+                *mOut++ = Uint8(0x80 | (length - 4));
+                *mOut++ = Uint8((pending << 6) | (o >> 8));
+                *mOut++ = Uint8(o);
+                break;
+            default:
+                *mOut++ = Uint8(0xC0 | ((o >> 16) << 4) | (((length - 5) >> 8) << 2) | pending);
+                *mOut++ = Uint8(o >> 8);
+                *mOut++ = Uint8(o);
+                *mOut++ = Uint8(length - 5);
+                break;
+        }
+        return _PutBytes(literals, pending);
+    }
+
+    bool PutEnd(const Uint8* literals, Uint32 pending)
+    {
+        if (_Room() < 1)
+            return false;
+        *mOut++ = Uint8(0xFC + pending);
+        return _PutBytes(literals, pending);
+    }
+
+    Uint32 Size() const { return Uint32(mOut - mStart); }
+
+private:
+    size_t _Room() const { return size_t(mEnd - mOut); }
+
+    bool _PutBytes(const Uint8* bytes, Uint32 count)
+    {
+        if (_Room() < count)
+            return false;
+        // An empty source may come without a buffer.
+        if (count)
+            std::memcpy(mOut, bytes, count);
+        mOut += count;
+        return true;
+    }
+
+    Uint8* mStart;
+    Uint8* mOut;
+    Uint8* mEnd;
+};
+
+// The greedy walk over the input. Fails when the tables cannot be had or the output would not
+// fit; the header's size fields are filled in by the caller.
+bool _Encode(const Uint8* in, Uint32 size, bool fast, cCodeWriter& writer)
+{
+    cMatchFinder finder(in, size, fast);
+    if (size >= kMinMatchLength && !finder.Init())
+        return false;
+    Uint32 position = 0;
+    Uint32 pending = 0;
+    while (position < size)
+    {
+        const cMatch match =
+            size - position >= kMinMatchLength ? finder.FindAndInsert(position) : cMatch{};
+        if (match.length == 0)
+        {
+            ++pending;
+            ++position;
+            continue;
+        }
+        const Uint8* literals = in + position - pending;
+        if (!writer.PutLiteralRuns(literals, pending) ||
+            !writer.PutMatch(match.length, match.distance, literals, pending))
+            return false;
+        pending = 0;
+        const Uint32 end = position + match.length;
+        if (!fast)
+        {
+            const Uint32 lastSearchable = std::min(end, size - kMinMatchLength + 1);
+            for (Uint32 p = position + 1; p < lastSearchable; ++p)
+                finder.Insert(p);
+        }
+        position = end;
+    }
+    const Uint8* literals = in + size - pending;
+    return writer.PutLiteralRuns(literals, pending) && writer.PutEnd(literals, pending);
+}
+
+// Copies a back reference that the caller has bounded. Each byte comes from the output written
+// so far, lowest first, so a distance below the length repeats the bytes just written.
+void _CopyMatch(Uint8* out, Uint32 distance, Uint32 length, size_t room)
+{
+    const Uint8* from = out - distance;
+    if (distance >= length)
+        std::memcpy(out, from, length);
+    else if (distance == 1)
+        std::memset(out, *from, length);
+    else if (distance >= 8 && room >= length + 8)
+    {
+        // Whole words; what spills past the end is overwritten by the next code.
+        for (Uint32 i = 0; i < length; i += 8)
+            std::memcpy(out + i, from + i, 8);
+    }
+    else
+    {
+        for (Uint32 i = 0; i < length; ++i)
+            out[i] = from[i];
+    }
+}
+
+// Runs the code stream into exactly size bytes of output. Every literal is bounded by the input
+// left and the output left, every copy by the output left and the output already written.
+bool _Decode(const Uint8* in, const Uint8* inEnd, Uint8* out, Uint32 size)
+{
+    Uint8* const start = out;
+    Uint8* const end = out + size;
+    for (;;)
+    {
+        if (in == inEnd)
+            return false;
+        const Uint32 b0 = *in++;
+        const size_t left = size_t(inEnd - in);
+        Uint32 literals;
+        Uint32 length = 0;
+        Uint32 distance = 0;
+        if (b0 < 0x80)
+        {
+            if (left < 1)
+                return false;
+            const Uint32 b1 = in[0];
+            in += 1;
+            literals = b0 & 3;
+            length = ((b0 >> 2) & 7) + 3;
+            distance = ((b0 & 0x60) << 3) + b1 + 1;
+        }
+        else if (b0 < 0xC0)
+        {
+            if (left < 2)
+                return false;
+            const Uint32 b1 = in[0];
+            const Uint32 b2 = in[1];
+            in += 2;
+            literals = b1 >> 6;
+            length = (b0 & 0x3F) + 4;
+            distance = ((b1 & 0x3F) << 8) + b2 + 1;
+        }
+        else if (b0 < 0xE0)
+        {
+            if (left < 3)
+                return false;
+            const Uint32 b1 = in[0];
+            const Uint32 b2 = in[1];
+            const Uint32 b3 = in[2];
+            in += 3;
+            literals = b0 & 3;
+            length = ((b0 & 0x0C) << 6) + b3 + 5;
+            distance = ((b0 & 0x10) << 12) + (b1 << 8) + b2 + 1;
+        }
+        else if (b0 < 0xFC)
+            literals = ((b0 & 0x1F) + 1) * 4;
+        else
+            literals = b0 & 3;
+
+        if (literals > size_t(inEnd - in) || literals > size_t(end - out))
+            return false;
+        std::memcpy(out, in, literals);
+        out += literals;
+        in += literals;
+        if (b0 >= 0xFC)
+            return out == end;
+        if (length == 0)
+            continue;
+        if (distance > size_t(out - start) || length > size_t(end - out))
+            return false;
+        _CopyMatch(out, distance, length, size_t(end - out));
+        out += length;
+    }
+}
+
+Uint32 _HeaderSize(const Uint8* record)
+{
+    return (record[4] & 1) ? kHeaderSize + kExtraHeaderSize : kHeaderSize;
+}
+
+} // namespace
+
+bool cKWRecordCompressor::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWRecordCompressorIID && iid != kKWUnknownIID)
+        return false;
+    *out = static_cast<cIKWRecordCompressor*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cKWRecordCompressor::AddRef()
+{
+    return cKWRefCount::AddRef();
+}
+
+Uint32 cKWRecordCompressor::Release()
+{
+    return cKWRefCount::Release();
+}
+
+bool cKWRecordCompressor::Compress(const void* source, Uint32 sourceSize, void* destination,
+                                   Uint32& destinationSize) const
+{
+    return Compress(source, sourceSize, destination, GetMaxCompressedSize(sourceSize),
+                    destinationSize);
+}
+
+bool cKWRecordCompressor::Compress(const void* source, Uint32 sourceSize, void* destination,
+                                   Uint32 capacity, Uint32& destinationSize) const
+{
+    destinationSize = 0;
+    if (sourceSize > kMaxUncompressedSize || !destination || (!source && sourceSize))
+        return false;
+    Uint8* out = static_cast<Uint8*>(destination);
+    cCodeWriter writer(out, capacity);
+    if (!writer.Skip(kHeaderSize) ||
+        !_Encode(static_cast<const Uint8*>(source), sourceSize, mbFastMode, writer))
+        return false;
+    const Uint32 size = writer.Size();
+    out[0] = Uint8(size);
+    out[1] = Uint8(size >> 8);
+    out[2] = Uint8(size >> 16);
+    out[3] = Uint8(size >> 24);
+    out[4] = Uint8(kSignature >> 8);
+    out[5] = Uint8(kSignature);
+    out[6] = Uint8(sourceSize >> 16);
+    out[7] = Uint8(sourceSize >> 8);
+    out[8] = Uint8(sourceSize);
+    destinationSize = size;
+    return true;
+}
+
+bool cKWRecordCompressor::Decompress(const void* record, Uint32 recordSize, void* destination,
+                                     Uint32& destinationSize) const
+{
+    destinationSize = 0;
+    if (!IsValidRecord(record, recordSize))
+        return false;
+    const Uint8* in = static_cast<const Uint8*>(record);
+    const Uint32 size = GetUncompressedSize(record);
+    Uint8 none = 0;
+    Uint8* out = size ? static_cast<Uint8*>(destination) : &none;
+    if (!out || !_Decode(in + _HeaderSize(in), in + recordSize, out, size))
+        return false;
+    destinationSize = size;
+    return true;
+}
+
+Uint32 cKWRecordCompressor::GetMaxCompressedSize(Uint32 size) const
+{
+    return size * 15 / 10 + 1024;
+}
+
+Uint32 cKWRecordCompressor::GetCompressedSize(const void* record) const
+{
+    return record ? _ReadUint32LE(static_cast<const Uint8*>(record)) : 0;
+}
+
+Uint32 cKWRecordCompressor::GetUncompressedSize(const void* record) const
+{
+    if (!record)
+        return 0;
+    const Uint8* in = static_cast<const Uint8*>(record);
+    const Uint32 signature = (Uint32(in[4]) << 8) | in[5];
+    return _ReadUint24BE(in + (signature == kSignature ? 6 : 9));
+}
+
+void cKWRecordCompressor::GetVersion(cIKWString& version) const
+{
+    version.FromChar("0.90");
+}
+
+bool cKWRecordCompressor::IsValidRecord(const void* record, Uint32 recordSize) const
+{
+    const Uint8* in = static_cast<const Uint8*>(record);
+    if (!in || recordSize < kHeaderSize)
+        return false;
+    const Uint32 signature = (Uint32(in[4]) << 8) | in[5];
+    if (signature != kSignature && signature != kSignatureWithExtra)
+        return false;
+    // The plain size, 24 bits wide, can never exceed the limit; the header must be whole.
+    return recordSize >= _HeaderSize(in) && GetCompressedSize(record) <= kMaxRecordSize;
+}
+
+bool KWCompressRecord(const void* source, Uint32 sourceSize, void*& destination,
+                      Uint32& destinationSize)
+{
+    if (!source && sourceSize)
+        return false;
+    if (sourceSize >= kPlainCopySize)
+    {
+        if (!destination)
+        {
+            destination = PXAlloc(sourceSize);
+            if (!destination)
+                return false;
+        }
+        else if (destinationSize < sourceSize)
+        {
+            destinationSize = 0;
+            return false;
+        }
+        std::memcpy(destination, source, sourceSize);
+        destinationSize = sourceSize;
+        return true;
+    }
+
+    cKWRecordCompressor compressor;
+    const bool allocated = !destination;
+    if (allocated)
+    {
+        destinationSize = compressor.GetMaxCompressedSize(sourceSize);
+        destination = PXAlloc(destinationSize);
+        if (!destination)
+            return false;
+    }
+    compressor.SetFastMode(sourceSize > kFastModeSize);
+    Uint32 size = 0;
+    if (!compressor.Compress(source, sourceSize, destination, destinationSize, size))
+    {
+        destinationSize = 0;
+        if (allocated)
+        {
+            PXFree(destination);
+            destination = nullptr;
+        }
+        return false;
+    }
+    destinationSize = size;
+    return true;
+}
+
+bool KWDecompressRecord(const void* record, Uint32 recordSize, void*& destination,
+                        Uint32& destinationSize)
+{
+    cKWRecordCompressor compressor;
+    if (!compressor.IsValidRecord(record, recordSize))
+        return false;
+    const Uint32 size = compressor.GetUncompressedSize(record);
+    // A record that cannot expand to the size it states is refused before anything is
+    // allocated for it.
+    const Uint64 streamSize = recordSize - _HeaderSize(static_cast<const Uint8*>(record));
+    if (size > streamSize * kMaxExpansion)
+        return false;
+
+    const bool allocated = !destination;
+    if (allocated)
+    {
+        destinationSize = size;
+        destination = PXAlloc(std::max<Uint32>(size, 1));
+        if (!destination)
+            return false;
+    }
+    if (destinationSize < size)
+        return false;
+    destinationSize = size;
+    if (size == 0)
+        return true;
+    Uint32 decoded = 0;
+    if (!compressor.Decompress(record, recordSize, destination, decoded))
+    {
+        destinationSize = 0;
+        if (allocated)
+        {
+            PXFree(destination);
+            destination = nullptr;
+        }
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,59 @@
+#include "resdb/cKWResDBCOMDirector.h"
+
+#include "framework/KWLog.h"
+#include "framework/cKWFrameWork.h"
+#include "resdb/cIKWPersistResourceManager.h"
+#include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWRecordCompressor.h"
+#include "resdb/cKWResourceKeyList.h"
+#include "util/cKWRefPtr.h"
+
+#include <new>
+
+namespace
+{
+
+cIKWUnknown* _CreateRecordCompressor()
+{
+    return static_cast<cIKWRecordCompressor*>(new (std::nothrow) cKWRecordCompressor);
+}
+
+} // namespace
+
+cKWResDBCOMDirector::cKWResDBCOMDirector()
+{
+    RegisterClass(kKWResourceKeyListCID, cKWResourceKeyList::Create);
+    RegisterClass(kKWPersistResourceManagerCID, cKWPersistResourceManager::Create);
+    RegisterClass(kKWRecordCompressorClassID, _CreateRecordCompressor);
+}
+
+bool cKWResDBCOMDirector::OnStart(cIKWCOM*)
+{
+    cKWFrameWork* frameWork = KWFrameWork();
+    void* created = nullptr;
+    if (!frameWork ||
+        !GetClassObject(kKWPersistResourceManagerCID, kKWSystemServiceIID, &created) || !created)
+    {
+        KWLogError("Error: cKWResDBCOMDirector::OnStart : could not create the resource manager "
+                   "(%08x)\n",
+                   kKWPersistResourceManagerCID);
+        return false;
+    }
+    cKWRefPtr<cIKWSystemService> manager;
+    manager.Attach(static_cast<cIKWSystemService*>(created));
+    if (!frameWork->AddSystemService(manager) || !frameWork->AddTickService(manager))
+    {
+        KWLogError("Error: cKWResDBCOMDirector::OnStart : could not add the resource manager "
+                   "service (%08x)\n",
+                   kKWPersistResourceManagerServiceID);
+        return false;
+    }
+    return true;
+}
+
+cKWResDBCOMDirector* KWGetResDBCOMDirector()
+{
+    static cKWResDBCOMDirector director;
+    return &director;
+}
