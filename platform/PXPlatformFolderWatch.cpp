@@ -136,8 +136,9 @@ cPXPlatformFolderWatch::eWait cPXPlatformFolderWatch::Wait(unsigned& changes)
                     if (parent != mFolders.end())
                     {
                         const std::string child = parent->second + "/" + event->name;
+                        // What came into the folder before its watch did is reported here.
                         if (_AddFolder(child))
-                            _AddChildren(child);
+                            changes |= _AddChildren(child) & mMask;
                     }
                 }
                 changes |= _KindsOf(*event, mMask);
@@ -168,12 +169,14 @@ bool cPXPlatformFolderWatch::_AddFolder(const std::string& folder)
     return true;
 }
 
-// Watches every folder below folder; links to folders are not followed.
-void cPXPlatformFolderWatch::_AddChildren(const std::string& folder)
+// Watches every folder below folder; links to folders are not followed. Answers the kinds of
+// entry found: file names and folder names.
+unsigned cPXPlatformFolderWatch::_AddChildren(const std::string& folder)
 {
     DIR* listing = opendir(folder.c_str());
     if (!listing)
-        return;
+        return 0;
+    unsigned found = 0;
     while (const dirent* entry = readdir(listing))
     {
         const std::string name = entry->d_name;
@@ -188,9 +191,12 @@ void cPXPlatformFolderWatch::_AddChildren(const std::string& folder)
             isFolder = fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                        S_ISDIR(status.st_mode);
         }
+        found |= isFolder ? kPXWatchFolderNames | kPXWatchCreation
+                          : kPXWatchFileNames | kPXWatchCreation;
         const std::string child = folder + "/" + name;
         if (isFolder && _AddFolder(child))
-            _AddChildren(child);
+            found |= _AddChildren(child);
     }
     closedir(listing);
+    return found;
 }

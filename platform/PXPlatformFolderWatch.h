@@ -41,7 +41,7 @@ public:
     void Interrupt();
 
 private:
-    void _AddChildren(const std::string& folder);
+    unsigned _AddChildren(const std::string& folder);
     bool _AddFolder(const std::string& folder);
 
     int mNotify = -1;
