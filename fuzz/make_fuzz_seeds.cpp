@@ -1,12 +1,16 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
+#include "resdb/KWPackedFileFormat.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "util/PXMemory.h"
+#include "util/cKWRefPtr.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,47 @@ bool _RecordSeeds(const std::filesystem::path& folder)
     return _Write(folder, "extra", extra) && _Write(folder, "codes", codes);
 }
 
+// Packed files as the segment writes them: empty, with records of every kind, with free ranges,
+// and embedded after the marker in a larger file.
+bool _PackedSeeds(const std::filesystem::path& folder)
+{
+    const auto write = [&](const std::string& name, bool holes)
+    {
+        cKWRefPtr<cKWDBSegmentPackedFile> segment = new cKWDBSegmentPackedFile();
+        segment->InitDefault();
+        segment->SetPath(cPXString((folder / name).string()));
+        segment->SetPolicy(kKWDBPolicyReuseFreeSpace);
+        if (!segment->Open(true, true))
+            return false;
+        const std::string records[] = {"", "small", std::string(600, 'c'), std::string(700, 'p'),
+                                       "The mayor raised the budget; the mayor raised the taxes."};
+        Uint32 instance = 0;
+        for (const std::string& data : records)
+            segment->WriteRecord(cKWPersistResourceKey(0x6534284a, 0xea12f32c, instance++),
+                                 data.data(), Uint32(data.size()));
+        if (holes)
+        {
+            segment->Flush();
+            segment->DeleteRecord(cKWPersistResourceKey(0x6534284a, 0xea12f32c, 1));
+            segment->DeleteRecord(cKWPersistResourceKey(0x6534284a, 0xea12f32c, 2));
+        }
+        return segment->Close();
+    };
+    if (!write("records", false) || !write("holes", true))
+        return false;
+
+    cBytes empty(kKWDBPFHeaderSize);
+    sKWDBPFHeader header = KWDBPFMakeHeader(0, 0, 0);
+    KWDBPFEncodeHeader(header, empty.data());
+    cBytes embedded = {'h', 'o', 's', 't'};
+    embedded.resize(embedded.size() + kKWDBPFMarkerSize);
+    KWDBPFGetEmbeddedMarker(embedded.data() + 4);
+    std::ifstream in(folder / "records", std::ios::binary);
+    embedded.insert(embedded.end(), std::istreambuf_iterator<char>(in),
+                    std::istreambuf_iterator<char>());
+    return _Write(folder, "empty", empty) && _Write(folder, "embedded", embedded);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,9 +116,12 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path root = argv[1];
     const std::filesystem::path records = root / "record_decompress";
-    std::error_code error;
-    std::filesystem::create_directories(records, error);
-    if (error || !_RecordSeeds(records))
+    const std::filesystem::path packed = root / "packed_open";
+    std::error_code recordsError;
+    std::error_code packedError;
+    std::filesystem::create_directories(records, recordsError);
+    std::filesystem::create_directories(packed, packedError);
+    if (recordsError || packedError || !_RecordSeeds(records) || !_PackedSeeds(packed))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

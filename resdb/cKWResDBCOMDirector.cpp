@@ -4,6 +4,8 @@
 #include "framework/cKWFrameWork.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWObjectFileAdapter.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "resdb/cKWResourceKeyList.h"
@@ -19,6 +21,16 @@ cIKWUnknown* _CreateRecordCompressor()
     return static_cast<cIKWRecordCompressor*>(new (std::nothrow) cKWRecordCompressor);
 }
 
+cIKWUnknown* _CreatePackedFileSegment()
+{
+    return static_cast<cIKWDBSegment*>(new (std::nothrow) cKWDBSegmentPackedFile);
+}
+
+cIKWUnknown* _CreateObjectFileAdapter()
+{
+    return static_cast<cIKWStreamAdapter*>(new (std::nothrow) cKWObjectFileAdapter);
+}
+
 } // namespace
 
 cKWResDBCOMDirector::cKWResDBCOMDirector()
@@ -26,6 +38,8 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWResourceKeyListCID, cKWResourceKeyList::Create);
     RegisterClass(kKWPersistResourceManagerCID, cKWPersistResourceManager::Create);
     RegisterClass(kKWRecordCompressorClassID, _CreateRecordCompressor);
+    RegisterClass(kKWDBSegmentPackedFileCID, _CreatePackedFileSegment);
+    RegisterClass(kKWObjectFileAdapterCID, _CreateObjectFileAdapter);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)

@@ -1,0 +1,241 @@
+#include "resdb/cKWDBPackedReadWriteRecord.h"
+
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "util/PXFileSystem.h"
+#include "util/cPXFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+constexpr Uint32 kCopyBlockSize = 16384;
+
+} // namespace
+
+cKWDBPackedReadWriteRecord::cKWDBPackedReadWriteRecord(const cKWPersistResourceKey& key,
+                                                       cKWDBSegmentPackedFile* segment)
+    : cKWDBPackedRecord(kKWDBPackedRecordReadWrite, key, segment)
+{
+    mOpenMode = kKWDBRecordModeReadWrite;
+    mBuffer.reserve(128);
+}
+
+cKWDBPackedReadWriteRecord::~cKWDBPackedReadWriteRecord()
+{
+    _DropTempFile();
+}
+
+bool cKWDBPackedReadWriteRecord::Load(Uint32 offset, Uint32 size)
+{
+    if (size == 0)
+        return true;
+    if (size > kSpillSize && _MakeTempFile())
+    {
+        std::vector<Uint8> block(kCopyBlockSize);
+        bool ok = true;
+        for (Uint32 done = 0; ok && done < size;)
+        {
+            const Uint32 count = std::min(kCopyBlockSize, size - done);
+            ok = mpPackedSegment->ReadAt(block.data(), offset + done, count) &&
+                 mpTempFile->WriteExact(block.data(), count);
+            done += count;
+        }
+        if (ok && mpTempFile->SeekToStart() == 0)
+            return true;
+        _DropTempFile();
+    }
+    try
+    {
+        mBuffer.resize(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return mpPackedSegment->ReadAt(mBuffer.data(), offset, size);
+}
+
+void cKWDBPackedReadWriteRecord::Take(std::vector<Uint8>&& bytes)
+{
+    mBuffer = std::move(bytes);
+}
+
+const std::vector<Uint8>* cKWDBPackedReadWriteRecord::GetMemoryBytes() const
+{
+    return mpTempFile ? nullptr : &mBuffer;
+}
+
+bool cKWDBPackedReadWriteRecord::CopyBytes(std::vector<Uint8>& out)
+{
+    if (!mpTempFile)
+    {
+        out = mBuffer;
+        return true;
+    }
+    const Uint32 position = mpTempFile->GetPosition();
+    const Uint32 size = mpTempFile->GetSize();
+    try
+    {
+        out.resize(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    const bool ok = mpTempFile->SeekToStart() == 0 && mpTempFile->ReadExact(out.data(), size);
+    return mpTempFile->SeekTo(position) == position && ok;
+}
+
+bool cKWDBPackedReadWriteRecord::StoreTo(Uint32 offset, Uint32 size)
+{
+    if (!mpTempFile)
+        return mpPackedSegment->WriteAt(mBuffer.data(), offset,
+                                        std::min(size, static_cast<Uint32>(mBuffer.size())));
+    const Uint32 position = mpTempFile->GetPosition();
+    bool ok = mpTempFile->SeekToStart() == 0;
+    std::vector<Uint8> block(kCopyBlockSize);
+    for (Uint32 done = 0; ok && done < size;)
+    {
+        Uint32 count = std::min(kCopyBlockSize, size - done);
+        ok = mpTempFile->Read(block.data(), count) && count > 0 &&
+             mpPackedSegment->WriteAt(block.data(), offset + done, count);
+        done += count;
+    }
+    return mpTempFile->SeekTo(position) == position && ok;
+}
+
+void cKWDBPackedReadWriteRecord::Detach()
+{
+    cKWDBPackedRecord::Detach();
+    _DropTempFile();
+    mBuffer = {};
+    mPosition = 0;
+}
+
+bool cKWDBPackedReadWriteRecord::ReadBytes(void* buffer, Uint32 size)
+{
+    if (!_IsLive() || static_cast<Uint64>(GetPosition()) + size > GetSize())
+        return false;
+    if (mpTempFile)
+        return mpTempFile->ReadExact(buffer, size);
+    if (size)
+        std::memcpy(buffer, mBuffer.data() + mPosition, size);
+    mPosition += size;
+    return true;
+}
+
+bool cKWDBPackedReadWriteRecord::WriteBytes(const void* data, Uint32 size)
+{
+    if (!_IsLive())
+        return false;
+    const Uint64 end = static_cast<Uint64>(GetPosition()) + size;
+    if (end > 0xFFFFFFFF)
+        return false;
+    if (!mpTempFile && !mbTempFileMade && end >= kSpillSize && _Spill(data, size))
+        return true;
+    if (mpTempFile)
+        return mpTempFile->WriteExact(data, size);
+    try
+    {
+        if (end > mBuffer.size())
+            mBuffer.resize(end);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    if (size)
+        std::memcpy(mBuffer.data() + mPosition, data, size);
+    mPosition += size;
+    return true;
+}
+
+Uint32 cKWDBPackedReadWriteRecord::GetSize()
+{
+    if (!_IsLive())
+        return 0;
+    return mpTempFile ? mpTempFile->GetSize() : static_cast<Uint32>(mBuffer.size());
+}
+
+bool cKWDBPackedReadWriteRecord::SetSize(Uint32 size)
+{
+    if (!_IsLive())
+        return false;
+    if (mpTempFile)
+        return mpTempFile->SetLength(size);
+    try
+    {
+        mBuffer.resize(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
+}
+
+Uint32 cKWDBPackedReadWriteRecord::GetPosition()
+{
+    if (!_IsLive())
+        return 0;
+    return mpTempFile ? mpTempFile->GetPosition() : mPosition;
+}
+
+bool cKWDBPackedReadWriteRecord::Seek(Uint32 position)
+{
+    if (!_IsLive())
+        return false;
+    if (mpTempFile)
+        return mpTempFile->SeekTo(position) == position;
+    mPosition = position;
+    return true;
+}
+
+bool cKWDBPackedReadWriteRecord::SeekRelative(Sint32 offset)
+{
+    const Sint64 target = static_cast<Sint64>(GetPosition()) + offset;
+    return target >= 0 && target <= 0xFFFFFFFF && Seek(static_cast<Uint32>(target));
+}
+
+bool cKWDBPackedReadWriteRecord::_MakeTempFile()
+{
+    mbTempFileMade = true;
+    cPXString name;
+    name.Sprintf("Record_%08x_", mKey.type);
+    if (!PXMakeTempFileNameInPlace(name))
+        return false;
+    mpTempFile = std::make_unique<cPXFile>(name);
+    if (mpTempFile->Open(kPXFileAccessRead | kPXFileAccessWrite, kPXFileOpenExisting,
+                         kPXFileShareRead))
+        return true;
+    _DropTempFile();
+    return false;
+}
+
+void cKWDBPackedReadWriteRecord::_DropTempFile()
+{
+    if (mpTempFile)
+    {
+        mpTempFile->Delete();
+        mpTempFile.reset();
+    }
+}
+
+bool cKWDBPackedReadWriteRecord::_Spill(const void* data, Uint32 size)
+{
+    if (!_MakeTempFile())
+        return false;
+    // The new bytes go where the position says, over or after what the buffer held.
+    if (mpTempFile->WriteExact(mBuffer.data(), static_cast<Uint32>(mBuffer.size())) &&
+        mpTempFile->SeekTo(mPosition) == mPosition && mpTempFile->WriteExact(data, size))
+    {
+        mBuffer = {};
+        mPosition = 0;
+        return true;
+    }
+    _DropTempFile();
+    return false;
+}
