@@ -1,7 +1,11 @@
-// The framework's hot paths against plain standard-library equivalents: an interface query with
-// reference counting through cKWRefPtr, and one framework tick over 100 services.
+// The framework's hot paths against plain equivalents: an interface query with reference
+// counting through cKWRefPtr, one framework tick over 100 services, a message sent to 1, 10 and
+// 100 targets, and 10,000 messages posted and drained; the message references are plain loops
+// of virtual calls over the same targets.
 
 #include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWMessageServer.h"
 #include "framework/cKWSystemService.h"
 #include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
@@ -140,6 +144,99 @@ void BM_FrameWorkTick100Services(benchmark::State& state)
     state.counters["ratio"] = reference > 0 ? ours / reference : 0;
 }
 BENCHMARK(BM_FrameWorkTick100Services)->UseManualTime();
+
+class cCountingTarget : public cKWRefCount, public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        return cKWRefCount::QueryInterface(iid, out);
+    }
+    Uint32 AddRef() override { return cKWRefCount::AddRef(); }
+    Uint32 Release() override { return cKWRefCount::Release(); }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        words += message->GetData1();
+        return true;
+    }
+    Uint64 words = 0;
+};
+
+constexpr Uint32 kBenchMessageType = 0x7e575002;
+
+// One message sent to state.range(0) targets of its type.
+void BM_MessageSend(benchmark::State& state)
+{
+    const auto targetCount = static_cast<Uint32>(state.range(0));
+    cKWRefPtr<cKWMessageServer> server(new cKWMessageServer());
+    std::vector<cKWRefPtr<cCountingTarget>> targets;
+    std::vector<cIKWMessageTarget*> plain;
+    for (Uint32 i = 0; i < targetCount; ++i)
+    {
+        targets.emplace_back(new cCountingTarget());
+        server->AddTarget(targets.back(), kBenchMessageType);
+        plain.push_back(targets.back());
+    }
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kBenchMessageType);
+    message->SetData1(1);
+    double ours = 0;
+    double reference = 0;
+    for (auto _ : state)
+    {
+        const auto start = cClock::now();
+        for (int i = 0; i < kBatch; ++i)
+            server->Send(message);
+        const auto middle = cClock::now();
+        for (int i = 0; i < kBatch; ++i)
+        {
+            for (cIKWMessageTarget* target : plain)
+                target->DoMessage(message);
+        }
+        const auto end = cClock::now();
+        ours += _Seconds(start, middle);
+        reference += _Seconds(middle, end);
+        state.SetIterationTime(_Seconds(start, middle));
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+}
+BENCHMARK(BM_MessageSend)->Arg(1)->Arg(10)->Arg(100)->UseManualTime();
+
+// 10,000 messages posted and then drained by one run to a single target; the reference hands
+// the same messages to the target in a loop.
+void BM_MessagePostAndDrain10000(benchmark::State& state)
+{
+    constexpr int kMessages = 10000;
+    cKWRefPtr<cKWMessageServer> server(new cKWMessageServer());
+    cKWRefPtr<cCountingTarget> target(new cCountingTarget());
+    server->AddTarget(target, kBenchMessageType);
+    std::vector<cKWRefPtr<cKWMessage>> messages;
+    for (int i = 0; i < kMessages; ++i)
+    {
+        messages.push_back(KWCreateMessage(kBenchMessageType));
+        messages.back()->SetData1(static_cast<Uint32>(i));
+    }
+    cIKWMessageTarget* plain = target;
+    double ours = 0;
+    double reference = 0;
+    for (auto _ : state)
+    {
+        const auto start = cClock::now();
+        for (const auto& message : messages)
+            server->Post(message, false);
+        server->ProcessQueue(0xffffffffu);
+        const auto middle = cClock::now();
+        for (const auto& message : messages)
+            plain->DoMessage(message);
+        const auto end = cClock::now();
+        ours += _Seconds(start, middle);
+        reference += _Seconds(middle, end);
+        state.SetIterationTime(_Seconds(start, middle));
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+    state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+}
+BENCHMARK(BM_MessagePostAndDrain10000)->UseManualTime();
 
 } // namespace
 

@@ -22,7 +22,7 @@ constexpr Uint32 kKWWinMsgTargetIID = 0xe98b2f57;
 constexpr Uint32 kKWMessageTypeAll = 0;
 constexpr Uint32 kMessageTypeAppGainLoseFocus = 0x4348b111;
 
-// Message servers
+// Message servers. Both answer kKWMessageServerIID; the tick server also answers its own id.
 constexpr Uint32 kKWMessageServerCID = 0x252294e9;
 constexpr Uint32 kKWMessageServerIID = 0x652294c7;
 constexpr Uint32 kKWMessageServerSysServiceID = 0x04fa845b;
@@ -53,10 +53,14 @@ constexpr Uint32 kKWFileSystemServiceID = 0x2073215d;
 constexpr Uint32 kKWFileSystemServiceIID = 0xe0203660;
 constexpr Uint32 kKWLocationRegistrySysServiceID = 0x25076b9e;
 constexpr Uint32 kKWLocationRegistryIID = 0xa237613c;
+// The start priority of the command server, the Lua extension registry, the file-system service
+// and the location registry: in the first band, after the message servers.
+constexpr Sint32 kKWFrameWorkServicePriority = 4000000;
 
-// Serialisation streams
+// Serialisation streams, and the objects that write and read themselves through them.
 constexpr Uint32 kKWWriteStreamIID = 0xc51b11cb;
 constexpr Uint32 kKWReadStreamIID = 0x051b11bd;
+constexpr Uint32 kKWSerializableObjectIID = 0xe4fda3d4;
 
 // Start-up bands: services at or above the first floor start first, then the application's
 // band down to the second floor, then everything below it.

@@ -1,5 +1,11 @@
 #include "framework/KWSystemServices.h"
 
+#include "framework/cIKWCommandServer.h"
+#include "framework/cIKWFileSystemService.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWTickMessageServer.h"
+#include "util/cPXString.h"
+
 namespace
 {
 
@@ -29,4 +35,54 @@ bool GetMemoryService(cKWRefPtr<cIKWMemoryService>& out)
 cIKWMemoryService* KWGetCachedMemoryService()
 {
     return KWGetCachedService<cIKWMemoryService, kKWMemorySysServiceID, kKWMemoryServiceIID>();
+}
+
+bool GetMessageServer(cKWRefPtr<cIKWMessageServer>& out)
+{
+    return KWGetSystemService(kKWMessageServerSysServiceID, kKWMessageServerIID, out);
+}
+
+cIKWMessageServer* KWGetCachedMessageServer()
+{
+    return KWGetCachedService<cIKWMessageServer, kKWMessageServerSysServiceID,
+                              kKWMessageServerIID>();
+}
+
+bool GetNotificationService(cKWRefPtr<cIKWTickMessageServer>& out)
+{
+    return KWGetSystemService(kKWTickMessageServerSysServiceID, kKWTickMessageServerIID, out);
+}
+
+cIKWTickMessageServer* KWGetCachedTickMessageServer()
+{
+    return KWGetCachedService<cIKWTickMessageServer, kKWTickMessageServerSysServiceID,
+                              kKWTickMessageServerIID>();
+}
+
+bool GetCommandServerService(cKWRefPtr<cIKWCommandServer>& out)
+{
+    return KWGetSystemService(kKWCommandServerSysServiceID, kKWCommandServerIID, out);
+}
+
+cIKWCommandServer* KWGetCachedCommandServer()
+{
+    return KWGetCachedService<cIKWCommandServer, kKWCommandServerSysServiceID,
+                              kKWCommandServerIID>();
+}
+
+bool GetFileSystemService(cKWRefPtr<cIKWFileSystemService>& out)
+{
+    return KWGetSystemService(kKWFileSystemServiceID, kKWFileSystemServiceIID, out);
+}
+
+cIKWFileSystemService* KWGetCachedFileSystemService()
+{
+    return KWGetCachedService<cIKWFileSystemService, kKWFileSystemServiceID,
+                              kKWFileSystemServiceIID>();
+}
+
+bool KWCopyFileSystemPath7(cPXString& out)
+{
+    cIKWFileSystemService* service = KWGetCachedFileSystemService();
+    return service && service->GetDataDirectory(out);
 }

@@ -10,6 +10,12 @@
 
 #include <atomic>
 
+class cIKWCommandServer;
+class cIKWFileSystemService;
+class cIKWMessageServer;
+class cIKWTickMessageServer;
+class cPXString;
+
 // Fills out with the service in the asked interface; empties it and answers false when the
 // framework or the service is missing or the interface is refused.
 template <typename T>
@@ -76,3 +82,19 @@ T* KWGetCachedService()
 
 bool GetMemoryService(cKWRefPtr<cIKWMemoryService>& out);
 cIKWMemoryService* KWGetCachedMemoryService();
+
+// The default message server and the tick message server. The cached forms are the process-wide
+// pointers that callers test for null before they send, post or register.
+bool GetMessageServer(cKWRefPtr<cIKWMessageServer>& out);
+cIKWMessageServer* KWGetCachedMessageServer();
+bool GetNotificationService(cKWRefPtr<cIKWTickMessageServer>& out);
+cIKWTickMessageServer* KWGetCachedTickMessageServer();
+
+// The command server.
+bool GetCommandServerService(cKWRefPtr<cIKWCommandServer>& out);
+cIKWCommandServer* KWGetCachedCommandServer();
+
+// The file-system service, and a copy of its data folder (false without the service).
+bool GetFileSystemService(cKWRefPtr<cIKWFileSystemService>& out);
+cIKWFileSystemService* KWGetCachedFileSystemService();
+bool KWCopyFileSystemPath7(cPXString& out);

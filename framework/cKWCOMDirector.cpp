@@ -1,5 +1,6 @@
 #include "framework/cKWCOMDirector.h"
 
+#include "framework/KWFrameWorkClasses.h"
 #include "framework/cIKWCOM.h"
 
 #include <algorithm>
@@ -126,5 +127,7 @@ bool cKWCOMDirector::AddDirector(cIKWCOMDirector* child)
 cKWCOMDirector* KWGetCOMDirector()
 {
     static cKWCOMDirector director;
+    static const bool registered = (KWRegisterFrameWorkClasses(director), true);
+    static_cast<void>(registered);
     return &director;
 }

@@ -64,5 +64,5 @@ protected:
 };
 
 // The framework's exported director: the root under which the modules' directors are adopted.
-// Built on the first call.
+// Built on the first call, with the framework's own classes registered.
 cKWCOMDirector* KWGetCOMDirector();

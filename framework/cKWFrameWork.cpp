@@ -6,11 +6,11 @@
 #include "framework/cKWMemoryService.h"
 #include "platform/PXMessagePump.h"
 #include "platform/PXModule.h"
+#include "util/PXSystemInfo.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstdlib>
 #include <string>
 
 namespace
@@ -445,7 +445,7 @@ void cKWFrameWork::SetDebugLevel(Uint32 level)
 {
     cPXCriticalSectionLock lock(mLock);
     mDebugLevel = level;
-    setenv("KWFRAMEWORK_DEBUG_LEVEL", std::to_string(level).c_str(), 1);
+    PXSetEnvironmentVariable("KWFRAMEWORK_DEBUG_LEVEL", std::to_string(level).c_str());
 }
 
 Uint32 cKWFrameWork::GetDebugLevel() const

@@ -1,5 +1,7 @@
 #include "framework/cKWSystemService.h"
 
+#include "util/PXMemory.h"
+
 cKWSystemService::cKWSystemService(Uint32 serviceId, Sint32 priority)
     : cKWSystemService(serviceId, priority, priority)
 {
@@ -24,13 +26,15 @@ bool cKWSystemService::QueryInterface(Uint32 iid, void** out)
 
 Uint32 cKWSystemService::AddRef()
 {
-    return ++mRefCount;
+    return PXAtomicAdd(&mRefCount, 1);
 }
 
 Uint32 cKWSystemService::Release()
 {
-    if (mRefCount > 1)
-        return --mRefCount;
+    // A count of 0 before the call wraps to all ones: that Release destroys the service too.
+    const Uint32 count = PXAtomicAdd(&mRefCount, -1);
+    if (count != 0 && count != 0xffffffffu)
+        return count;
     delete this;
     return 0;
 }

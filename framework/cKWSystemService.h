@@ -3,7 +3,8 @@
 #include "framework/cIKWSystemService.h"
 
 // The base of system services: it holds the whole object's reference count, answers the
-// service interface and the base id, and does nothing in Init, Shutdown, OnIdle and OnTick.
+// service interface and the base id, and does nothing in Init, Shutdown, OnIdle and OnTick. The
+// count changes atomically because services are looked up from any thread.
 class cKWSystemService : public cIKWSystemService
 {
 public:
@@ -28,6 +29,7 @@ public:
     Sint32 GetServiceIdlePriority() const override { return mIdlePriority; }
 
 protected:
+    // Changed only through PXAtomicAdd.
     Uint32 mRefCount = 0;
     Uint32 mServiceID;
     Sint32 mPriority;

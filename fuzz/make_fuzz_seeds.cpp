@@ -1,5 +1,6 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
+#include "fuzz/ExemplarFuzzing.h"
 #include "resdb/KWPackedFileFormat.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWRecordCompressor.h"
@@ -105,6 +106,32 @@ bool _PackedSeeds(const std::filesystem::path& folder)
     return _Write(folder, "empty", empty) && _Write(folder, "embedded", embedded);
 }
 
+// Exemplar records without their signature, as the reader targets take them.
+bool _ExemplarSeeds(const std::filesystem::path& binaryFolder,
+                    const std::filesystem::path& textFolder)
+{
+    const cKWRefPtr<cKWExemplar> sample = FuzzSampleExemplar();
+    const cBytes binary = FuzzWrite(sample, false);
+    const cBytes text = FuzzWrite(sample, true);
+    const cKWRefPtr<cKWExemplar> empty(new cKWExemplar);
+    empty->SetKey(kFuzzKey);
+    const cBytes emptyBinary = FuzzWrite(empty, false);
+    if (binary.size() < 8 || text.size() < 10 || emptyBinary.size() < 8)
+        return false;
+    // A value, then a resource reference, which no resource manager resolves here.
+    cBytes reference(emptyBinary.begin() + 8, emptyBinary.end() - 4);
+    const cBytes properties = {2, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 0, 2,
+                               0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    reference.insert(reference.end(), properties.begin(), properties.end());
+    const std::string loose = "parentcohort = Key:{0,0,0}\n\n PropCount=2\n"
+                              "5:{}=Float32:2:{ 1.25 , -3e2}\r\n6:{}=String:0:{\"a } b\"}\n";
+    return _Write(binaryFolder, "sample", cBytes(binary.begin() + 8, binary.end())) &&
+           _Write(binaryFolder, "empty", cBytes(emptyBinary.begin() + 8, emptyBinary.end())) &&
+           _Write(binaryFolder, "reference", reference) &&
+           _Write(textFolder, "sample", cBytes(text.begin() + 10, text.end())) &&
+           _Write(textFolder, "loose", cBytes(loose.begin(), loose.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,11 +144,16 @@ int main(int argc, char** argv)
     const std::filesystem::path root = argv[1];
     const std::filesystem::path records = root / "record_decompress";
     const std::filesystem::path packed = root / "packed_open";
-    std::error_code recordsError;
-    std::error_code packedError;
-    std::filesystem::create_directories(records, recordsError);
-    std::filesystem::create_directories(packed, packedError);
-    if (recordsError || packedError || !_RecordSeeds(records) || !_PackedSeeds(packed))
+    const std::filesystem::path binaryExemplars = root / "exemplar_binary";
+    const std::filesystem::path textExemplars = root / "exemplar_text";
+    std::error_code error;
+    for (const std::filesystem::path& folder : {records, packed, binaryExemplars, textExemplars})
+    {
+        if (!error)
+            std::filesystem::create_directories(folder, error);
+    }
+    if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
+        !_ExemplarSeeds(binaryExemplars, textExemplars))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

@@ -4,7 +4,11 @@
 #include "framework/cKWFrameWork.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cKWCohort.h"
+#include "resdb/cKWCohortFactory.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWObjectFileAdapter.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWRecordCompressor.h"
@@ -38,6 +42,10 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWResourceKeyListCID, cKWResourceKeyList::Create);
     RegisterClass(kKWPersistResourceManagerCID, cKWPersistResourceManager::Create);
     RegisterClass(kKWRecordCompressorClassID, _CreateRecordCompressor);
+    RegisterClass(kKWExemplarCID, cKWExemplar::Create);
+    RegisterClass(kKWCohortCID, cKWCohort::Create);
+    RegisterClass(kKWExemplarFactoryCID, cKWExemplarFactory::Create);
+    RegisterClass(kKWCohortFactoryCID, cKWCohortFactory::Create);
     RegisterClass(kKWDBSegmentPackedFileCID, _CreatePackedFileSegment);
     RegisterClass(kKWObjectFileAdapterCID, _CreateObjectFileAdapter);
 }

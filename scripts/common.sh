@@ -7,7 +7,7 @@ VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # Debian packages the build needs; tests and fuzzers add their own.
 VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libsdl2-dev)
 VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-    zlib1g-dev)
+    zlib1g-dev locales)
 
 vh_install_missing() {
     local missing=() pkg
@@ -66,4 +66,21 @@ vh_run_fuzzers() {
             return 1
         fi
     done
+}
+
+# The locales that tests format by, compiled into the build folder: the machine itself may have
+# none but C. LOCPATH points the C library at them.
+VH_TEST_LOCALES=(en_US en_GB de_DE fr_FR ja_JP)
+vh_test_locales() {
+    local dir="$1/locales" name
+    mkdir -p "$dir"
+    for name in "${VH_TEST_LOCALES[@]}"; do
+        [ -d "$dir/$name.UTF-8" ] && continue
+        localedef -i "$name" -f UTF-8 "$dir/$name.UTF-8" >/dev/null 2>&1 ||
+            [ -d "$dir/$name.UTF-8" ] || echo "warning: locale $name.UTF-8 could not be built" >&2
+    done
+    export LOCPATH="$dir"
+    # The C library loses a few bytes on every load of a locale from such a folder.
+    printf 'leak:__argz_add_sep\n' >"$1/locale-leaks.supp"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$1/locale-leaks.supp"
 }

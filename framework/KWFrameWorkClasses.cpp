@@ -1,0 +1,32 @@
+#include "framework/KWFrameWorkClasses.h"
+
+#include "framework/cKWCOMDirector.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWTickMessageServer.h"
+
+namespace
+{
+
+cIKWUnknown* _CreateMessage()
+{
+    return static_cast<cIKWMessage*>(new (std::nothrow) cKWMessage());
+}
+
+cIKWUnknown* _CreateMessageServer()
+{
+    return static_cast<cIKWMessageServer*>(new (std::nothrow) cKWMessageServer());
+}
+
+cIKWUnknown* _CreateTickMessageServer()
+{
+    return static_cast<cIKWTickMessageServer*>(new (std::nothrow) cKWTickMessageServer());
+}
+
+} // namespace
+
+void KWRegisterFrameWorkClasses(cKWCOMDirector& director)
+{
+    director.RegisterClass(kKWMessageCID, _CreateMessage);
+    director.RegisterClass(kKWMessageServerCID, _CreateMessageServer);
+    director.RegisterClass(kKWTickMessageServerCID, _CreateTickMessageServer);
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+// Cached look-ups of framework services: each is fetched once and kept without a reference,
+// and is null while its service is missing.
+
+class cIKWLanguageManager;
+
+cIKWLanguageManager* KWGetCachedLanguageManager();

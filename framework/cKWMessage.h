@@ -1,0 +1,75 @@
+#pragma once
+
+#include "framework/cIKWMessage.h"
+#include "util/cKWRefPtr.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// The framework's message record. Its storage comes from the message pool, which has a lock of
+// its own so that any thread may make messages. It starts with a count of 0 and empty fields; a
+// kind of message may derive from it to add fields or to take its storage elsewhere.
+class cKWMessage : public cIKWMessage
+{
+public:
+    static constexpr Uint32 kDataWords = 4;
+    static constexpr Uint32 kObjectSlots = 3;
+
+    cKWMessage() = default;
+    explicit cKWMessage(Uint32 type);
+    ~cKWMessage() override;
+    cKWMessage(const cKWMessage&) = delete;
+    cKWMessage& operator=(const cKWMessage&) = delete;
+
+    // Through the message pool; the plain form throws std::bad_alloc when the pool is exhausted.
+    static void* operator new(std::size_t bytes);
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, std::size_t bytes) noexcept;
+
+    // Answers the base id and both message ids.
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    Uint32 Release() override;
+
+    bool Create(Uint32 iid, void** out) override;
+    Uint32 GetType() const override { return mType; }
+    void SetType(Uint32 type) override;
+    bool IsSameType(const cIKWMessage& other) const override;
+    bool TypeLess(const cIKWMessage& other) const override;
+    bool HasType() const override { return (mFlags & kFlagType) != 0; }
+
+    bool HasData(Uint32 word) const override;
+    Uint32 GetData(Uint32 word) const override;
+    void* GetDataPointer(Uint32 word) const override;
+    void SetData(Uint32 word, Uint32 value) override;
+    void SetDataPointer(Uint32 word, const void* pointer) override;
+
+    bool HasObject(Uint32 slot) const override;
+    cIKWUnknown* GetObject(Uint32 slot) const override;
+    bool GetObject(Uint32 slot, Uint32 iid, void** out) const override;
+    void SetObject(Uint32 slot, cIKWUnknown* object) override;
+
+private:
+    enum : Uint32
+    {
+        kFlagType = 1u << 0,
+        kFlagData1 = 1u << 1,
+        kFlagObject1 = 1u << 6,
+    };
+
+    std::atomic<Uint32> mRefCount{0};
+    Uint32 mFlags = 0;
+    Uint32 mType = 0;
+    std::uintptr_t mData[kDataWords] = {};
+    cIKWUnknown* mObjects[kObjectSlots] = {};
+};
+
+// A block of the message pool: blocks of exactly a message's size are pooled, other sizes come
+// from the program allocator. Null when no memory can be had.
+void* KWMessageAlloc(std::size_t bytes);
+void KWMessageFree(void* block, std::size_t bytes);
+
+// A new message of that type, held by the returned pointer; empty when no memory can be had.
+cKWRefPtr<cKWMessage> KWCreateMessage(Uint32 type);

@@ -1,0 +1,8 @@
+#include "resdb/cKWExemplar.h"
+
+#include <new>
+
+cIKWUnknown* cKWExemplar::Create()
+{
+    return static_cast<cIKWExemplar*>(new (std::nothrow) cKWExemplar);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWInheritingPropertyHolder.h"
+#include "resdb/cKWPropertyHolder.h"
+
+// The property set of every occupant: its own properties, and its exemplar's for every id it
+// does not hold itself. Lookups, listings and enumerations show both; the changing operations
+// act on the own properties only.
+class cKWInheritingPropertyHolder : public cKWPropertyHolder, public cIKWInheritingPropertyHolder
+{
+public:
+    cKWInheritingPropertyHolder() = default;
+    ~cKWInheritingPropertyHolder() override = default;
+
+    // Also answers kKWInheritingPropertyHolderIID with the parent link.
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    Uint32 Release() override;
+
+    bool HasProperty(Uint32 id) const override;
+    // The own properties, then the parent's that the set does not hold, in the parent's order.
+    bool GetPropertyList(cIKWUnknownList** out) const override;
+    cIKWProperty* GetProperty(Uint32 id) const override;
+    void EnumPropertiesIf(KWPropertyPredicate predicate, KWPropertyCallback callback,
+                          void* context) const override;
+    void EnumProperties(KWPropertyCallback callback, void* context) const override;
+
+    void SetParent(cIKWExemplar* parent) override;
+    cIKWExemplar* GetParent() const override { return mpParent; }
+
+private:
+    const cIKWPropertyHolder* _ParentSet() const;
+    // The parent's properties that the set does not hold, in the parent's order.
+    std::vector<cKWRefPtr<cIKWProperty>> _InheritedProperties() const;
+
+    cKWRefPtr<cIKWExemplar> mpParent;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "resdb/cIKWProperty.h"
+#include "util/cKWVariant.h"
+
+#include <cstddef>
+#include <new>
+
+class cPXFixedSizePool;
+
+// The plain property. Its reference count is the 16-bit count of its embedded value, whose own
+// counting and queries go to the property; it starts at 0, so the set that stores it takes the
+// first reference. Properties are small and numerous and come from a pool of their own.
+class cKWProperty : public cIKWProperty
+{
+public:
+    cKWProperty();
+    explicit cKWProperty(Uint32 id);
+    cKWProperty(Uint32 id, const cKWVariant& value);
+    cKWProperty(const cKWProperty&) = delete;
+    cKWProperty& operator=(const cKWProperty&) = delete;
+
+    // Ids 1 and kKWPropertyIID give the property, kKWVariantIID its value.
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    // A count of 1 or less destroys the property.
+    Uint32 Release() override;
+
+    Uint32 GetPropertyID() const override { return mID; }
+    void SetPropertyID(Uint32 id) override { mID = id; }
+    cKWVariant* GetPropertyValue() override { return &mValue; }
+    const cKWVariant* GetPropertyValue() const override { return &mValue; }
+    bool SetPropertyValue(const cKWVariant& value) override;
+
+    void SetID(Uint32 id) { SetPropertyID(id); }
+
+    // A request of exactly this class's size comes from the property pool.
+    static void* operator new(std::size_t bytes);
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, std::size_t bytes) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
+
+    // The pool holds 72 properties to a page; a full page serves again once 54 are in use.
+    static constexpr Uint32 kPoolSlots = 72;
+    static constexpr Uint32 kPoolReturnCount = 54;
+    // The log2 size of the smallest page that holds kPoolSlots objects of the given size after
+    // the page header.
+    static constexpr Uint32 PoolPageLog2(std::size_t objectBytes)
+    {
+        constexpr std::size_t kHeaderBytes = 32;
+        const std::size_t stride = objectBytes < sizeof(void*) ? sizeof(void*) : objectBytes;
+        Uint32 log2 = 4;
+        while ((std::size_t{1} << log2) < kHeaderBytes + kPoolSlots * stride)
+            ++log2;
+        return log2;
+    }
+
+protected:
+    ~cKWProperty() override = default;
+
+    // The value: its counting and queries are the owner's.
+    class cValue : public cKWVariant
+    {
+    public:
+        explicit cValue(cIKWProperty& owner) : mOwner(owner) {}
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mOwner.QueryInterface(iid, out);
+        }
+        Uint32 AddRef() override { return mOwner.AddRef(); }
+        Uint32 Release() override { return mOwner.Release(); }
+
+        // The count of the value itself, which is the plain property's count.
+        Uint32 AddOwnRef() { return cKWVariant::AddRef(); }
+        Uint32 ReleaseOwnRef() { return cKWVariant::Release(); }
+
+    private:
+        cIKWProperty& mOwner;
+    };
+
+    cValue mValue;
+    Uint32 mID = 0;
+};
+
+// The property pool: blocks of sizeof(cKWProperty) bytes.
+cPXFixedSizePool& KWPropertyPool();
+// A block of the property pool; null when no page can be had.
+void* AllocatePropertyObject();

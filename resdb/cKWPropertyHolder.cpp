@@ -1,0 +1,248 @@
+#include "resdb/cKWPropertyHolder.h"
+
+#include "resdb/cKWProperty.h"
+#include "util/cIKWString.h"
+#include "util/cKWUnknownList.h"
+#include "util/cKWVariant.h"
+
+#include <algorithm>
+#include <new>
+
+namespace
+{
+
+cKWPropertyVector::const_iterator _LowerBound(const cKWPropertyVector& properties, Uint32 id)
+{
+    return std::lower_bound(properties.begin(), properties.end(), id,
+                            [](const cKWPropertyEntry& entry, Uint32 wanted)
+                            { return entry.id < wanted; });
+}
+
+} // namespace
+
+cKWPropertyHolder::cKWPropertyHolder(const cKWPropertyHolder& other)
+    : cIKWPropertyHolder(), mProperties(other.mProperties)
+{
+}
+
+bool cKWPropertyHolder::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWUnknownIID && iid != kKWPropertyHolderIID)
+        return false;
+    *out = static_cast<cIKWPropertyHolder*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cKWPropertyHolder::AddRef()
+{
+    return ++mRefCount;
+}
+
+Uint32 cKWPropertyHolder::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    delete this;
+    return 0;
+}
+
+// Lookups
+
+bool cKWPropertyHolder::HasProperty(Uint32 id) const
+{
+    return _FindLocal(id) != nullptr;
+}
+
+bool cKWPropertyHolder::GetPropertyList(cIKWUnknownList** out) const
+{
+    return ListOf(mProperties, out);
+}
+
+bool cKWPropertyHolder::CopyPropertyData(Uint32 id, void* buffer, Uint32& size) const
+{
+    const cIKWProperty* property = GetProperty(id);
+    return property && property->GetPropertyValue()->GetBlock(buffer, size);
+}
+
+bool cKWPropertyHolder::GetPropertyObject(Uint32 id, Uint32 iid, void** out) const
+{
+    cIKWProperty* property = GetProperty(id);
+    return property && property->GetPropertyValue()->QueryObject(iid, out);
+}
+
+bool cKWPropertyHolder::GetPropertyString(Uint32 id, cIKWString& out) const
+{
+    cIKWProperty* property = GetProperty(id);
+    return property && property->GetPropertyValue()->GetString(out);
+}
+
+bool cKWPropertyHolder::GetPropertyUint32(Uint32 id, Uint32& out) const
+{
+    cIKWProperty* property = GetProperty(id);
+    return property && property->GetPropertyValue()->GetUint32(out);
+}
+
+cIKWProperty* cKWPropertyHolder::GetProperty(Uint32 id) const
+{
+    return _FindLocal(id);
+}
+
+// Member setters
+
+cIKWProperty* cKWPropertyHolder::_SetterTarget(Uint32 id)
+{
+    const auto place = _LowerBound(mProperties, id);
+    if (place != mProperties.end() && place->id == id)
+        return place->property;
+    cIKWProperty* property = new (std::nothrow) cKWProperty(id);
+    if (property)
+        mProperties.insert(place, {id, property});
+    return property;
+}
+
+bool cKWPropertyHolder::SetPropertyData(Uint32 id, const void* data, Uint32 size, bool)
+{
+    cIKWProperty* property = _SetterTarget(id);
+    return property && property->GetPropertyValue()->SetBlock(data, size);
+}
+
+bool cKWPropertyHolder::SetPropertyObject(Uint32 id, cIKWUnknown* object, bool)
+{
+    cIKWProperty* property = _SetterTarget(id);
+    if (!property)
+        return false;
+    property->GetPropertyValue()->SetUnknown(object);
+    return true;
+}
+
+bool cKWPropertyHolder::SetPropertyString(Uint32 id, const cIKWString& text, bool)
+{
+    cIKWProperty* property = _SetterTarget(id);
+    if (!property)
+        return false;
+    property->GetPropertyValue()->SetString(text);
+    return property->GetPropertyValue()->GetType() == cKWVariant::kTypeString;
+}
+
+bool cKWPropertyHolder::SetPropertyUint32(Uint32 id, Uint32 value, bool)
+{
+    cIKWProperty* property = _SetterTarget(id);
+    if (!property)
+        return false;
+    property->GetPropertyValue()->SetUint32(value);
+    return true;
+}
+
+// Adding and removing
+
+bool cKWPropertyHolder::AddPropertyValue(Uint32 id, const cKWVariant* value, bool notify)
+{
+    if (!value)
+        return false;
+    cKWRefPtr<cIKWProperty> property(new (std::nothrow) cKWProperty(id, *value));
+    return property && AddProperty(property, notify);
+}
+
+bool cKWPropertyHolder::AddProperty(cIKWProperty* property, bool)
+{
+    if (!property)
+        return false;
+    PutIn(mProperties, property);
+    return true;
+}
+
+bool cKWPropertyHolder::AddPropertyCopy(const cIKWProperty* property, bool notify)
+{
+    return property &&
+           AddPropertyValue(property->GetPropertyID(), property->GetPropertyValue(), notify);
+}
+
+bool cKWPropertyHolder::RemoveProperty(Uint32 id, bool)
+{
+    return RemoveFrom(mProperties, id);
+}
+
+void cKWPropertyHolder::RemoveAllProperties(bool)
+{
+    // The entries leave the set before any property is released.
+    cKWPropertyVector gone;
+    gone.swap(mProperties);
+}
+
+void cKWPropertyHolder::EnumPropertiesIf(KWPropertyPredicate predicate, KWPropertyCallback callback,
+                                         void* context) const
+{
+    for (const cKWPropertyEntry& entry : mProperties)
+    {
+        if (predicate(entry.property, context))
+            callback(entry.property, context);
+    }
+}
+
+void cKWPropertyHolder::EnumProperties(KWPropertyCallback callback, void* context) const
+{
+    for (const cKWPropertyEntry& entry : mProperties)
+        callback(entry.property, context);
+}
+
+void cKWPropertyHolder::CompactStorage()
+{
+    Compact(mProperties);
+}
+
+// Vector helpers
+
+cIKWProperty* cKWPropertyHolder::FindIn(const cKWPropertyVector& properties, Uint32 id)
+{
+    const auto place = _LowerBound(properties, id);
+    return place != properties.end() && place->id == id ? place->property.get() : nullptr;
+}
+
+void cKWPropertyHolder::PutIn(cKWPropertyVector& properties, cIKWProperty* property)
+{
+    const Uint32 id = property->GetPropertyID();
+    // Readers add properties in id order.
+    if (properties.empty() || properties.back().id < id)
+    {
+        properties.push_back({id, property});
+        return;
+    }
+    const auto place = _LowerBound(properties, id);
+    if (place != properties.end() && place->id == id)
+    {
+        properties[static_cast<size_t>(place - properties.begin())].property = property;
+        return;
+    }
+    properties.insert(place, {id, property});
+}
+
+bool cKWPropertyHolder::RemoveFrom(cKWPropertyVector& properties, Uint32 id)
+{
+    const auto place = _LowerBound(properties, id);
+    if (place == properties.end() || place->id != id)
+        return false;
+    // Released after the entry has left the vector.
+    const cKWRefPtr<cIKWProperty> gone = place->property;
+    properties.erase(place);
+    return true;
+}
+
+void cKWPropertyHolder::Compact(cKWPropertyVector& properties)
+{
+    if (properties.capacity() != properties.size())
+        cKWPropertyVector(properties).swap(properties);
+}
+
+bool cKWPropertyHolder::ListOf(const cKWPropertyVector& properties, cIKWUnknownList** out)
+{
+    if (!out)
+        return false;
+    cKWRefPtr<cKWUnknownList> list(new (std::nothrow) cKWUnknownList);
+    if (!list)
+        return false;
+    for (const cKWPropertyEntry& entry : properties)
+        list->Add(entry.property);
+    *out = list.Detach();
+    return true;
+}

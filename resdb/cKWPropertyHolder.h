@@ -1,0 +1,77 @@
+#pragma once
+
+#include "resdb/cIKWProperty.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXHeapAllocated.h"
+
+#include <vector>
+
+// One entry of a property vector: the id under which the property is filed and the property.
+struct cKWPropertyEntry
+{
+    Uint32 id;
+    cKWRefPtr<cIKWProperty> property;
+};
+
+// Property vectors are sorted by id with unique ids; every lookup is a binary search.
+using cKWPropertyVector = std::vector<cKWPropertyEntry>;
+
+// The plain property set. It may stand alone with a count of its own, or be embedded in an
+// owner that takes over counting and queries by overriding them.
+class cKWPropertyHolder : public cIKWPropertyHolder, public cPXHeapAllocated
+{
+public:
+    cKWPropertyHolder() = default;
+    // The copy shares the property objects; its count starts at 0.
+    cKWPropertyHolder(const cKWPropertyHolder& other);
+    cKWPropertyHolder& operator=(const cKWPropertyHolder&) = delete;
+    ~cKWPropertyHolder() override = default;
+
+    // Ids 1 and kKWPropertyHolderIID.
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    // A count of 1 or less destroys the set.
+    Uint32 Release() override;
+
+    bool HasProperty(Uint32 id) const override;
+    bool GetPropertyList(cIKWUnknownList** out) const override;
+    bool CopyPropertyData(Uint32 id, void* buffer, Uint32& size) const override;
+    bool GetPropertyObject(Uint32 id, Uint32 iid, void** out) const override;
+    bool GetPropertyString(Uint32 id, cIKWString& out) const override;
+    bool GetPropertyUint32(Uint32 id, Uint32& out) const override;
+    cIKWProperty* GetProperty(Uint32 id) const override;
+    bool SetPropertyData(Uint32 id, const void* data, Uint32 size, bool notify) override;
+    bool SetPropertyObject(Uint32 id, cIKWUnknown* object, bool notify) override;
+    bool SetPropertyString(Uint32 id, const cIKWString& text, bool notify) override;
+    bool SetPropertyUint32(Uint32 id, Uint32 value, bool notify) override;
+    bool AddPropertyValue(Uint32 id, const cKWVariant* value, bool notify) override;
+    bool AddProperty(cIKWProperty* property, bool notify) override;
+    bool AddPropertyCopy(const cIKWProperty* property, bool notify) override;
+    bool RemoveProperty(Uint32 id, bool notify) override;
+    void RemoveAllProperties(bool notify) override;
+    void EnumPropertiesIf(KWPropertyPredicate predicate, KWPropertyCallback callback,
+                          void* context) const override;
+    void EnumProperties(KWPropertyCallback callback, void* context) const override;
+    void CompactStorage() override;
+
+    // Vector helpers shared with the sets that keep further views of their properties.
+    static cIKWProperty* FindIn(const cKWPropertyVector& properties, Uint32 id);
+    // Files the property at its id, replacing the entry of that id.
+    static void PutIn(cKWPropertyVector& properties, cIKWProperty* property);
+    static bool RemoveFrom(cKWPropertyVector& properties, Uint32 id);
+    static void Compact(cKWPropertyVector& properties);
+    // A new list of the vector's properties in its order; false for null.
+    static bool ListOf(const cKWPropertyVector& properties, cIKWUnknownList** out);
+
+protected:
+    // The local property of the id, or null.
+    cIKWProperty* _FindLocal(Uint32 id) const { return FindIn(mProperties, id); }
+
+    cKWPropertyVector mProperties;
+    Uint32 mRefCount = 0;
+
+private:
+    // The local property of the id for a member setter: found, or new and inserted directly.
+    cIKWProperty* _SetterTarget(Uint32 id);
+};

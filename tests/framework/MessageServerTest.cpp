@@ -1,0 +1,355 @@
+#include "framework/KWMessages.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cKWCOMDirector.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWMessageServer.h"
+#include "tests/framework/MessageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace
+{
+
+constexpr Uint32 kTypeA = 0x7e572001;
+constexpr Uint32 kTypeB = 0x7e572002;
+constexpr Uint32 kAllTypes = 0;
+constexpr Uint32 kEverything = 0xffffffffu;
+
+cKWRefPtr<cIKWMessage> _Message(Uint32 type, Uint32 word = 0)
+{
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+    message->SetData1(word);
+    return cKWRefPtr<cIKWMessage>(message.get());
+}
+
+class MessageServer : public ::testing::Test
+{
+protected:
+    cTestTarget* NewTarget(const char* name)
+    {
+        auto* target = new cTestTarget(name, &deaths);
+        target->log = &log;
+        return target;
+    }
+
+    cKWRefPtr<cKWMessageServer> server{new cKWMessageServer()};
+    std::vector<std::string> log;
+    int deaths = 0;
+};
+
+} // namespace
+
+TEST_F(MessageServer, SendReachesTheTypeThenTheAllTypeTargetsInRegistrationOrder)
+{
+    cKWRefPtr<cTestTarget> first(NewTarget("first"));
+    cKWRefPtr<cTestTarget> second(NewTarget("second"));
+    cKWRefPtr<cTestTarget> everything(NewTarget("all"));
+    cKWRefPtr<cTestTarget> other(NewTarget("other"));
+    ASSERT_TRUE(server->AddTarget(everything, kAllTypes));
+    ASSERT_TRUE(server->AddTarget(first, kTypeA));
+    ASSERT_TRUE(server->AddTarget(second, kTypeA));
+    ASSERT_TRUE(server->AddTarget(first, kTypeA)) << "a second registration is accepted...";
+    ASSERT_TRUE(server->AddTarget(other, kTypeB));
+
+    EXPECT_TRUE(server->Send(_Message(kTypeA)));
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "all"})) << "...but delivers once";
+
+    log.clear();
+    EXPECT_TRUE(server->MessageSend(_Message(kAllTypes)));
+    EXPECT_EQ(log, (std::vector<std::string>{"all"})) << "type 0 is not collected twice";
+
+    EXPECT_FALSE(server->Send(nullptr));
+    EXPECT_FALSE(server->AddTarget(nullptr, kTypeA));
+    EXPECT_FALSE(server->RemoveTarget(nullptr, kTypeA));
+}
+
+TEST_F(MessageServer, RemovingEndsOneRegistrationAndReleasesTheTarget)
+{
+    cTestTarget* target = NewTarget("t");
+    server->AddTarget(target, kTypeA);
+    server->AddTarget(target, kTypeB);
+    EXPECT_EQ(target->GetRefCount(), 2u) << "each registration holds a reference";
+    EXPECT_TRUE(server->RemoveTarget(target, kTypeA));
+    EXPECT_TRUE(server->RemoveNotification(target, kTypeA)) << "a missing one changes nothing";
+    server->Send(_Message(kTypeA));
+    server->Send(_Message(kTypeB));
+    EXPECT_EQ(target->types, std::vector<Uint32>{kTypeB});
+    server->RemoveTarget(target, kTypeB);
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(MessageServer, RegistrationsMadeDuringADeliveryTakeEffectAfterIt)
+{
+    cKWRefPtr<cTestTarget> adder(NewTarget("adder"));
+    cKWRefPtr<cTestTarget> late(NewTarget("late"));
+    cKWRefPtr<cTestTarget> leaver(NewTarget("leaver"));
+    adder->onMessage = [&](cIKWMessage*)
+    {
+        server->AddTarget(late, kTypeA);
+        server->RemoveTarget(leaver, kTypeA);
+    };
+    server->AddTarget(adder, kTypeA);
+    server->AddTarget(leaver, kTypeA);
+
+    server->Send(_Message(kTypeA));
+    EXPECT_EQ(log, (std::vector<std::string>{"adder", "leaver"}));
+
+    adder->onMessage = nullptr;
+    log.clear();
+    server->Send(_Message(kTypeA));
+    EXPECT_EQ(log, (std::vector<std::string>{"adder", "late"}));
+}
+
+TEST_F(MessageServer, ATargetThatRemovesItselfAndOthersDuringADeliveryIsSafe)
+{
+    // The server holds the only references: removal during the delivery would free them at
+    // once if the delivery did not hold its own.
+    cTestTarget* self = NewTarget("self");
+    cTestTarget* victim = NewTarget("victim");
+    self->onMessage = [&](cIKWMessage*)
+    {
+        server->RemoveTarget(self, kTypeA);
+        server->RemoveTarget(victim, kTypeA);
+        EXPECT_EQ(deaths, 0);
+    };
+    server->AddTarget(self, kTypeA);
+    server->AddTarget(victim, kTypeA);
+    server->Send(_Message(kTypeA));
+    EXPECT_EQ(log, (std::vector<std::string>{"self", "victim"}));
+    EXPECT_EQ(deaths, 2) << "both go once the delivery is over";
+    server->Send(_Message(kTypeA));
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(MessageServer, NestedSendsDeliverAtOnceAndChangesWaitForTheOutermost)
+{
+    cKWRefPtr<cTestTarget> outer(NewTarget("outer"));
+    cKWRefPtr<cTestTarget> inner(NewTarget("inner"));
+    cKWRefPtr<cTestTarget> added(NewTarget("added"));
+    outer->onMessage = [&](cIKWMessage*)
+    {
+        server->AddTarget(added, kTypeB);
+        server->Send(_Message(kTypeB));
+    };
+    server->AddTarget(outer, kTypeA);
+    server->AddTarget(inner, kTypeB);
+    server->Send(_Message(kTypeA));
+    EXPECT_EQ(log, (std::vector<std::string>{"outer", "inner"}));
+    log.clear();
+    server->Send(_Message(kTypeB));
+    EXPECT_EQ(log, (std::vector<std::string>{"inner", "added"}));
+}
+
+TEST_F(MessageServer, AThrowingTargetLeavesNoReferenceBehind)
+{
+    cTestTarget* thrower = NewTarget("thrower");
+    cTestTarget* after = NewTarget("after");
+    cTestTarget* added = NewTarget("added");
+    thrower->onMessage = [&](cIKWMessage*)
+    {
+        server->AddTarget(added, kTypeA);
+        throw std::runtime_error("target failed");
+    };
+    server->AddTarget(thrower, kTypeA);
+    server->AddTarget(after, kTypeA);
+    EXPECT_THROW(server->Send(_Message(kTypeA)), std::runtime_error);
+    EXPECT_EQ(after->types.size(), 0u) << "the rest of the delivery is lost";
+    EXPECT_EQ(thrower->GetRefCount(), 1u);
+    EXPECT_EQ(after->GetRefCount(), 1u);
+    EXPECT_EQ(added->GetRefCount(), 1u) << "the waiting registration was applied";
+    thrower->onMessage = nullptr;
+    server.Reset();
+    EXPECT_EQ(deaths, 3);
+}
+
+TEST_F(MessageServer, PostQueuesUrgentFirstAndARunDrainsWhatWasQueuedWhenItBegan)
+{
+    cKWRefPtr<cTestTarget> target(NewTarget("t"));
+    server->AddTarget(target, kTypeA);
+    server->Post(_Message(kTypeA, 1), false);
+    server->Post(_Message(kTypeA, 2), false);
+    server->MessagePost(_Message(kTypeA, 3), true);
+    EXPECT_FALSE(server->Post(nullptr, false));
+    EXPECT_EQ(server->GetQueueLength(), 3u);
+    EXPECT_TRUE(target->words.empty()) << "nothing is delivered while posting";
+
+    int reposts = 0;
+    target->onMessage = [&](cIKWMessage*)
+    {
+        if (reposts++ == 0)
+        {
+            server->Post(_Message(kTypeA, 4), false);
+            server->Post(_Message(kTypeA, 5), true);
+        }
+    };
+    EXPECT_EQ(server->ProcessQueue(kEverything), 3u);
+    EXPECT_EQ(target->words, (std::vector<Uint32>{3, 1, 2}));
+    EXPECT_EQ(server->GetQueueLength(), 2u) << "messages posted during the run wait";
+
+    EXPECT_EQ(server->ProcessQueue(1), 1u);
+    EXPECT_EQ(target->words.back(), 5u);
+    EXPECT_EQ(server->ProcessQueue(0), 0u);
+    EXPECT_EQ(server->ProcessQueue(kEverything), 1u);
+    EXPECT_EQ(target->words.back(), 4u);
+    EXPECT_EQ(server->GetQueueLength(), 0u);
+}
+
+TEST_F(MessageServer, PostToTargetReachesThatTargetAloneOnceAndReleasesThePair)
+{
+    cTestTarget* alone = NewTarget("alone");
+    cKWRefPtr<cTestTarget> registered(NewTarget("registered"));
+    server->AddTarget(registered, kTypeA);
+    int messageDeaths = 0;
+    {
+        struct cCountedMessage : cKWMessage
+        {
+            explicit cCountedMessage(int* deaths) : cKWMessage(kTypeA), deaths(deaths) {}
+            ~cCountedMessage() override { ++*deaths; }
+            int* deaths;
+        };
+        cKWRefPtr<cIKWMessage> message(new cCountedMessage(&messageDeaths));
+        cKWRefPtr<cTestTarget> hold(alone);
+        EXPECT_TRUE(server->PostToTarget(message, alone));
+        EXPECT_TRUE(server->MessagePostDelayed(message, alone));
+        EXPECT_FALSE(server->PostToTarget(nullptr, alone));
+        EXPECT_FALSE(server->PostToTarget(message, nullptr));
+    }
+    EXPECT_EQ(deaths, 0) << "the pairs hold both";
+    EXPECT_EQ(server->GetQueueLength(), 2u);
+    EXPECT_EQ(server->ProcessQueue(kEverything), 2u);
+    EXPECT_EQ(log, (std::vector<std::string>{"alone", "alone"}));
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(messageDeaths, 1);
+    EXPECT_EQ(server->ProcessQueue(kEverything), 0u);
+}
+
+TEST_F(MessageServer, AThrowingTargetKeepsTheRestOfTheRunForTheNext)
+{
+    cKWRefPtr<cTestTarget> target(NewTarget("t"));
+    cKWRefPtr<cTestTarget> alone(NewTarget("alone"));
+    server->AddTarget(target, kTypeA);
+    target->onMessage = [&](cIKWMessage* message)
+    {
+        if (message->GetData1() == 2)
+            throw std::runtime_error("target failed");
+    };
+    for (Uint32 word = 1; word <= 3; ++word)
+        server->Post(_Message(kTypeA, word), false);
+    server->PostToTarget(_Message(kTypeB), alone);
+    EXPECT_THROW(server->ProcessQueue(kEverything), std::runtime_error);
+    EXPECT_EQ(server->GetQueueLength(), 2u);
+    target->onMessage = nullptr;
+    EXPECT_EQ(server->ProcessQueue(kEverything), 2u);
+    EXPECT_EQ(target->words, (std::vector<Uint32>{1, 2, 3}));
+    EXPECT_EQ(alone->types, std::vector<Uint32>{kTypeB});
+}
+
+TEST(MessageServerService, DrainsOnEveryPassAndLetsGoOfEverythingWhenItStops)
+{
+    int deaths = 0;
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    auto* server = new cKWMessageServer();
+    ASSERT_TRUE(frameWork.AddSystemService(server));
+    EXPECT_EQ(KWGetCachedMessageServer(), static_cast<cIKWMessageServer*>(server));
+    cKWRefPtr<cIKWMessageServer> found;
+    EXPECT_TRUE(GetMessageServer(found));
+    EXPECT_EQ(found.get(), static_cast<cIKWMessageServer*>(server));
+    found.Reset();
+    EXPECT_EQ(server->GetServicePriority(), kKWMessageServerPriority);
+
+    ASSERT_TRUE(server->Init());
+    auto* target = new cTestTarget("t", &deaths);
+    server->AddTarget(target, kTypeA);
+    server->Post(_Message(kTypeA), false);
+    frameWork.Tick();
+    EXPECT_EQ(target->types.size(), 1u) << "the per-frame run drains the queue";
+
+    server->Post(_Message(kTypeA), false);
+    server->Shutdown();
+    EXPECT_EQ(deaths, 1) << "stopping drops the registrations";
+    EXPECT_EQ(server->GetQueueLength(), 0u);
+    frameWork.Tick();
+    KWSetFrameWork(nullptr);
+}
+
+TEST(MessageServerService, IsCreatedByClassIdAndAnswersItsInterfaces)
+{
+    void* out = nullptr;
+    ASSERT_TRUE(KWGetCOMDirector()->GetClassObject(kKWMessageServerCID, kKWSystemServiceIID, &out));
+    cKWRefPtr<cIKWSystemService> service;
+    service.Attach(static_cast<cIKWSystemService*>(out));
+    EXPECT_EQ(service->GetServiceID(), kKWMessageServerSysServiceID);
+    void* server = nullptr;
+    ASSERT_TRUE(service->QueryInterface(kKWMessageServerIID, &server));
+    static_cast<cIKWMessageServer*>(server)->Release();
+    EXPECT_FALSE(service->QueryInterface(kKWTickMessageServerIID, &server));
+}
+
+TEST(MessageHelpers, NotificationTablesAndGameMessagesGoToTheDefaultServer)
+{
+    const Uint32 ids[] = {kTypeA, kTypeB};
+    cKWRefPtr<cTestTarget> target(new cTestTarget("t"));
+    EXPECT_FALSE(KWAddNotifications(ids, target)) << "no server";
+    EXPECT_FALSE(SendGameMessage(kTypeA));
+    EXPECT_FALSE(SendGameMessageNow(kTypeA));
+
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cKWMessageServer> server(new cKWMessageServer());
+    frameWork.AddSystemService(server);
+
+    EXPECT_TRUE(KWAddNotifications(ids, target));
+    EXPECT_TRUE(SendGameMessageNow(kTypeA, 1, 2, 3, 4, target));
+    ASSERT_EQ(target->types, std::vector<Uint32>{kTypeA}) << "sent at once";
+    EXPECT_TRUE(SendGameMessage(kTypeB, 9));
+    EXPECT_EQ(target->types.size(), 1u) << "posted";
+    server->ProcessQueue(kEverything);
+    EXPECT_EQ(target->words, (std::vector<Uint32>{1, 9}));
+
+    cIKWMessage* seen = nullptr;
+    target->onMessage = [&](cIKWMessage* message)
+    {
+        seen = message;
+        EXPECT_EQ(message->GetObject2(), static_cast<cIKWUnknown*>(target.get()));
+        EXPECT_EQ(message->GetData4(), 4u);
+    };
+    SendGameMessageNow(kTypeA, 1, 2, 3, 4, target);
+    EXPECT_NE(seen, nullptr);
+    target->onMessage = nullptr;
+
+    EXPECT_TRUE(KWRemoveNotifications(target, server, ids, 1));
+    SendGameMessageNow(kTypeA);
+    SendGameMessageNow(kTypeB);
+    EXPECT_EQ(target->types.back(), kTypeB);
+    EXPECT_EQ(target->types.size(), 4u);
+    EXPECT_TRUE(KWRemoveNotifications(ids, target, nullptr));
+    EXPECT_FALSE(KWAddNotifications(target, server, nullptr, 2));
+    server->Shutdown();
+    KWSetFrameWork(nullptr);
+}
+
+TEST_F(MessageServer, ChangesDuringADeliveryApplyInTheOrderMade)
+{
+    cKWRefPtr<cTestTarget> sender(NewTarget("sender"));
+    cKWRefPtr<cTestTarget> flip(NewTarget("flip"));
+    cKWRefPtr<cTestTarget> flop(NewTarget("flop"));
+    server->AddTarget(sender, kTypeA);
+    server->AddTarget(flop, kTypeB);
+    sender->onMessage = [&](cIKWMessage*)
+    {
+        server->AddTarget(flip, kTypeB);
+        server->RemoveTarget(flip, kTypeB);
+        server->RemoveTarget(flop, kTypeB);
+        server->AddTarget(flop, kTypeB);
+    };
+    server->Send(_Message(kTypeA));
+    sender->onMessage = nullptr;
+    log.clear();
+    server->Send(_Message(kTypeB));
+    EXPECT_EQ(log, (std::vector<std::string>{"flop"}));
+    EXPECT_EQ(flip->GetRefCount(), 1u);
+}

@@ -1,0 +1,141 @@
+#include "framework/KWSystemServices.h"
+#include "framework/cKWCOMDirector.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWTickMessageServer.h"
+#include "tests/framework/MessageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr Uint32 kTypeA = 0x7e573001;
+constexpr Uint32 kTypeB = 0x7e573002;
+constexpr Uint32 kEverything = 0xffffffffu;
+
+} // namespace
+
+TEST(TickMessageServer, RecordsReachRecordTargetsInOrderAndCarryTheirAnswersBack)
+{
+    cKWRefPtr<cKWTickMessageServer> server(new cKWTickMessageServer());
+    cKWRefPtr<cTestRecordTarget> first(new cTestRecordTarget("first"));
+    cKWRefPtr<cTestRecordTarget> second(new cTestRecordTarget("second"));
+    cKWRefPtr<cTestRecordTarget> everything(new cTestRecordTarget("all"));
+    cKWRefPtr<cTestTarget> messageTarget(new cTestTarget("message"));
+    cIKWTickMessageServer* tick = server;
+    tick->AddTarget(everything, 0);
+    tick->AddTarget(first, kTypeA);
+    tick->AddNotification(second, kTypeA);
+    tick->AddTarget(first, kTypeA);
+    tick->AddTarget(messageTarget, kTypeA);
+
+    std::vector<std::string> order;
+    first->onRecord = [&](KWTickMessage* record)
+    {
+        order.push_back("first");
+        record->data1 = 1;
+    };
+    second->onRecord = [&](KWTickMessage* record)
+    {
+        order.push_back("second");
+        record->data1 += 1;
+        record->data2 = reinterpret_cast<std::uintptr_t>(&order);
+    };
+    everything->onRecord = [&](KWTickMessage*) { order.push_back("all"); };
+
+    KWTickMessage record{kTypeA, 0, 0, 0};
+    EXPECT_TRUE(tick->Send(&record));
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "all"}));
+    EXPECT_EQ(record.data1, 2u) << "the sender reads what the receivers wrote";
+    EXPECT_EQ(reinterpret_cast<std::vector<std::string>*>(record.data2), &order);
+    EXPECT_TRUE(messageTarget->types.empty()) << "records go to record targets only";
+    EXPECT_FALSE(tick->Send(static_cast<KWTickMessage*>(nullptr)));
+
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kTypeA);
+    EXPECT_TRUE(tick->Send(message.get()));
+    EXPECT_EQ(messageTarget->types, std::vector<Uint32>{kTypeA});
+    EXPECT_EQ(order.size(), 3u) << "messages go to message targets only";
+
+    tick->RemoveTarget(first, kTypeA);
+    tick->RemoveNotification(second, kTypeA);
+    order.clear();
+    tick->Send(&record);
+    EXPECT_EQ(order, (std::vector<std::string>{"all"}));
+}
+
+TEST(TickMessageServer, PostedRecordsAreCopiesDeliveredWithTheQueue)
+{
+    cKWRefPtr<cKWTickMessageServer> server(new cKWTickMessageServer());
+    cKWRefPtr<cTestRecordTarget> target(new cTestRecordTarget("t"));
+    cKWRefPtr<cTestTarget> messageTarget(new cTestTarget("m"));
+    cIKWTickMessageServer* tick = server;
+    tick->AddTarget(target, kTypeA);
+    tick->AddTarget(target, kTypeB);
+    tick->AddTarget(messageTarget, kTypeA);
+
+    KWTickMessage record{kTypeA, 5, 0, 0};
+    EXPECT_TRUE(tick->Post(record, false));
+    record.type = kTypeB;
+    EXPECT_TRUE(tick->MessagePost(record, true));
+    record.type = 0x7e573099;
+    tick->Post(KWCreateMessage(kTypeA).get(), false);
+    EXPECT_EQ(tick->GetQueueLength(), 3u);
+    EXPECT_TRUE(target->types.empty());
+
+    std::vector<std::uintptr_t> words;
+    target->onRecord = [&](KWTickMessage* seen) { words.push_back(seen->data1); };
+    EXPECT_EQ(tick->ProcessQueue(kEverything), 3u);
+    EXPECT_EQ(target->types, (std::vector<Uint32>{kTypeB, kTypeA}));
+    EXPECT_EQ(words, (std::vector<std::uintptr_t>{5, 5}));
+    EXPECT_EQ(messageTarget->types, std::vector<Uint32>{kTypeA});
+}
+
+TEST(TickMessageServer, DrainsOnTheTickListOnly)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    auto* server = new cKWTickMessageServer();
+    ASSERT_TRUE(frameWork.AddSystemService(server));
+    EXPECT_EQ(KWGetCachedTickMessageServer(), static_cast<cIKWTickMessageServer*>(server));
+    cKWRefPtr<cIKWTickMessageServer> notification;
+    EXPECT_TRUE(GetNotificationService(notification));
+    EXPECT_EQ(notification.get(), static_cast<cIKWTickMessageServer*>(server));
+    notification.Reset();
+    ASSERT_TRUE(server->Init());
+
+    cKWRefPtr<cTestTarget> target(new cTestTarget("t"));
+    server->AddTarget(target, kTypeA);
+    server->PostToTarget(KWCreateMessage(kTypeB).get(), target);
+    server->Post(KWCreateMessage(kTypeA).get(), false);
+    for (Uint32 pass = 1; pass < kKWDefaultTickPeriod; ++pass)
+        frameWork.Tick();
+    EXPECT_TRUE(target->types.empty()) << "per-frame passes leave the queue alone";
+    frameWork.Tick();
+    EXPECT_EQ(target->types, (std::vector<Uint32>{kTypeA, kTypeB}));
+    server->Shutdown();
+    KWSetFrameWork(nullptr);
+}
+
+TEST(TickMessageServer, IsCreatedByClassIdAndAnswersBothServerIds)
+{
+    void* out = nullptr;
+    ASSERT_TRUE(
+        KWGetCOMDirector()->GetClassObject(kKWTickMessageServerCID, kKWTickMessageServerIID, &out));
+    cKWRefPtr<cIKWTickMessageServer> tick;
+    tick.Attach(static_cast<cIKWTickMessageServer*>(out));
+    void* plain = nullptr;
+    ASSERT_TRUE(tick->QueryInterface(kKWMessageServerIID, &plain));
+    cKWRefPtr<cIKWMessageServer> server;
+    server.Attach(static_cast<cIKWMessageServer*>(plain));
+    cKWRefPtr<cTestTarget> target(new cTestTarget("t"));
+    server->AddTarget(target, kTypeA);
+    tick->Send(KWCreateMessage(kTypeA).get());
+    EXPECT_EQ(target->types.size(), 1u) << "both interfaces share one set of registrations";
+
+    void* service = nullptr;
+    ASSERT_TRUE(tick->QueryInterface(kKWSystemServiceIID, &service));
+    EXPECT_EQ(static_cast<cIKWSystemService*>(service)->GetServiceID(),
+              kKWTickMessageServerSysServiceID);
+    static_cast<cIKWSystemService*>(service)->Release();
+}

@@ -1,0 +1,123 @@
+#include "framework/KWMessages.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWMessageServer.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kPostedType = 0x7e574001;
+constexpr Uint32 kSentType = 0x7e574002;
+constexpr Uint32 kThreads = 4;
+constexpr Uint32 kPerThread = 500;
+
+// Counts what it receives, from whichever thread delivers.
+class cCountingTarget : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWUnknownIID && iid != kKWMessageTargetIID)
+            return false;
+        *out = static_cast<cIKWMessageTarget*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++mRefCount; }
+    Uint32 Release() override { return --mRefCount; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (message->GetType() == kPostedType)
+            posted.push_back(message->GetData1());
+        else
+            ++sent;
+        return true;
+    }
+    Uint32 GetRefCount() const { return mRefCount; }
+
+    std::mutex mMutex;
+    std::vector<Uint32> posted;
+    Uint32 sent = 0;
+
+private:
+    std::atomic<Uint32> mRefCount{0};
+};
+
+} // namespace
+
+TEST(MessageServerThreads, PostsAndRegistrationsFromOtherThreadsAreSafe)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cKWMessageServer> server(new cKWMessageServer());
+    ASSERT_TRUE(frameWork.AddSystemService(server));
+    cCountingTarget receiver;
+    server->AddTarget(&receiver, kPostedType);
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (Uint32 thread = 0; thread < kThreads; ++thread)
+    {
+        workers.emplace_back(
+            [thread]
+            {
+                // As the file watcher does: the cached server, then a post.
+                for (Uint32 i = 0; i < kPerThread; ++i)
+                    EXPECT_TRUE(SendGameMessage(kPostedType, thread * kPerThread + i));
+            });
+    }
+    // Others register and remove while the posts arrive and the main thread drains.
+    std::vector<cCountingTarget> churners(2);
+    std::vector<std::thread> registrars;
+    for (cCountingTarget& churner : churners)
+    {
+        registrars.emplace_back(
+            [&]
+            {
+                do
+                {
+                    KWGetCachedMessageServer()->AddTarget(&churner, kSentType);
+                    KWGetCachedMessageServer()->Send(KWCreateMessage(kSentType).get());
+                    KWGetCachedMessageServer()->RemoveTarget(&churner, kSentType);
+                } while (!stop);
+            });
+    }
+
+    const Uint32 total = kThreads * kPerThread;
+    for (;;)
+    {
+        server->ProcessQueue(0xffffffffu);
+        std::lock_guard<std::mutex> lock(receiver.mMutex);
+        if (receiver.posted.size() == total)
+            break;
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    stop = true;
+    for (std::thread& registrar : registrars)
+        registrar.join();
+
+    // Every message arrived once, and each thread's messages in the order it posted them.
+    std::vector<Uint32> next(kThreads, 0);
+    for (Uint32 word : receiver.posted)
+    {
+        const Uint32 thread = word / kPerThread;
+        EXPECT_EQ(word % kPerThread, next[thread]++);
+    }
+    for (const cCountingTarget& churner : churners)
+    {
+        EXPECT_GE(churner.sent, 1u);
+        EXPECT_EQ(churner.GetRefCount(), 0u) << "every registration was taken back";
+    }
+    server->Shutdown();
+    EXPECT_EQ(receiver.GetRefCount(), 0u);
+    KWSetFrameWork(nullptr);
+}
