@@ -6,6 +6,7 @@
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWCohort.h"
 #include "resdb/cKWCohortFactory.h"
+#include "resdb/cKWDBSegmentDirectoryFiles.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
@@ -48,6 +49,8 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWCohortFactoryCID, cKWCohortFactory::Create);
     RegisterClass(kKWDBSegmentPackedFileCID, _CreatePackedFileSegment);
     RegisterClass(kKWObjectFileAdapterCID, _CreateObjectFileAdapter);
+    // Folder segments and raw data resources
+    RegisterClass(kKWDBSegmentDirectoryFilesCID, cKWDBSegmentDirectoryFiles::Create);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)
