@@ -36,7 +36,6 @@ public:
     virtual bool GetHTTPCacheFolder(cIKWString& out) = 0;
     virtual bool GetTempFolder(cIKWString& out) = 0;
     virtual bool GetExceptionReportsFolder(cIKWString& out) = 0;
-    virtual bool GetScriptsFolder(cIKWString& out) = 0;
     // "Varnholt 4.ini" in the program folder.
     virtual bool GetIniFilePath(cIKWString& out) = 0;
 
