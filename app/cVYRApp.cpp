@@ -143,6 +143,14 @@ bool _IsPlugInSwitchedOff(const cPXString& settingsPath)
     return search.off;
 }
 
+void _LogRegistered(cIKWDBSegment* segment, Uint32 classId)
+{
+    cPXString path;
+    segment->GetPath(path);
+    KWLogInfo("cVYRApp::_AddSegment : Registered the segment \"%s\" (%08x)\n", path.ToChar(),
+              classId);
+}
+
 cKWPersistResourceManagerPtr _ResourceManager()
 {
     return cKWPersistResourceManagerPtr();
@@ -774,8 +782,7 @@ bool cVYRApp::_AddSegment(Uint32 classId, const cPXString& path)
         segment->Shutdown();
         return false;
     }
-    KWLogInfo("cVYRApp::_AddSegment : Registered the segment \"%s\" (%08x)\n", path.ToChar(),
-              classId);
+    _LogRegistered(segment.get(), classId);
     return true;
 }
 
@@ -969,7 +976,9 @@ void cVYRApp::_AddConfiguredSegment(const cPXString& name, const cPXString& valu
     }
     const bool firstExists =
         folderKind ? PXDirectoryExists(first) : PXFileExists(first) && !PXDirectoryExists(first);
-    const cPXString& choice = firstExists ? first : second;
+    const cPXString& chosen = firstExists ? first : second;
+    const cPXString choice(
+        PXToSystemPath(std::string_view(chosen.ToChar(), chosen.Strlen())).c_str());
 
     // The settings file may only name what lies in the game's data folders.
     if (!_IsInsideDataFolders(choice))
@@ -984,8 +993,7 @@ void cVYRApp::_AddConfiguredSegment(const cPXString& name, const cPXString& valu
     if (manager && segment->SetPath(choice) && segment->Open(true, false))
     {
         manager->RegisterSegment(segment.get());
-        KWLogInfo("cVYRApp::_AddSegment : Registered the segment \"%s\" (%08x)\n", choice.ToChar(),
-                  classId);
+        _LogRegistered(segment.get(), classId);
         return;
     }
     KWLogWarning("Warning: cVYRApp::_AddConfiguredSegment : Cannot open \"%s\" as a segment "

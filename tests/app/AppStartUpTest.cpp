@@ -70,6 +70,7 @@ protected:
             argv.push_back(argument.c_str());
         commandLine = std::make_unique<cPXCommandLine>(static_cast<int>(argv.size()), argv.data());
         app = std::make_unique<cTestApp>(PathOf("inst/Apps/Varnholt 4"));
+        app->SetDeveloperFlag(developer);
         frameWork = std::make_unique<cKWFrameWork>();
         KWSetFrameWork(frameWork.get());
         KWSetApplication(static_cast<cIVYRApp*>(app.get()));
@@ -117,6 +118,7 @@ protected:
         return paths;
     }
 
+    bool developer = false;
     std::unique_ptr<cPXCommandLine> commandLine;
     std::unique_ptr<cTestApp> app;
     std::unique_ptr<cKWFrameWork> frameWork;
@@ -318,4 +320,66 @@ TEST_F(AppStartUpTest, PlugInFoldersTakePackedFilesOfAnyNameAndSkipJunk)
     EXPECT_FALSE(app->IsGameDataMissing());
     EXPECT_NE(errors.find("broken.so"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("off.so"), std::string::npos) << "a switched-off plug-in is not loaded";
+}
+
+TEST_F(AppStartUpTest, ResourceConfigurationAddsTheSegmentsItsGroupsAllow)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WritePackedFile("inst/packed.bin", {{kSharedKey, "packed"}});
+    WritePackedFile("outside.bin", {{kSharedKey, "outside"}});
+    WriteFile("inst/Loose/0000abcd.txt", "loose");
+    WriteFile("inst/Loose2/0000abce.txt", "loose two");
+    WriteFile("inst/Sys/Resources.ini", "[DBSegments]\n"
+                                        "BEGIN_GROUP = NON_PACKED_EXEMPLARS\n"
+                                        "77 = a079ce1b;%DataDirectory%Loose\\\n"
+                                        "END_GROUP = x\n"
+                                        "BEGIN_GROUP = PACKED_EXEMPLARS\n"
+                                        "78 = 086d4a89;%DataDirectory%packed.bin\n"
+                                        "END_GROUP = x\n"
+                                        "END_GROUP = stray\n"
+                                        "a line without an equals sign\n"
+                                        "79 = no class separator\n"
+                                        "7a = 086d4a89;" +
+                                            PathOf("outside.bin") +
+                                            "\n"
+                                            "7b = 086d4a89;%DataDirectory%..\\outside.bin\n"
+                                            "7c = 12345678;%DataDirectory%packed.bin\n"
+                                            "7d = a079ce1b;%DataDirectory%Loose2/ignored\n"
+                                            "[DBSegmentDirectoryFiles]\n"
+                                            "77 = 1000:txt\n"
+                                            "7d = 1000:txt\n");
+    const struct
+    {
+        const char* argument;
+        std::vector<std::string> configured;
+    } cases[] = {
+        {"-unrelated", {PathOf("inst/packed.bin"), PathOf("inst/Loose2/")}},
+        {"-packedexemplars:OFF", {PathOf("inst/Loose/"), PathOf("inst/Loose2/")}},
+    };
+    developer = true;
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(Start({c.argument}));
+        std::vector<std::string> registered = RegisteredSegments();
+        ASSERT_GE(registered.size(), 3u) << c.argument;
+        EXPECT_EQ(std::vector<std::string>(registered.begin(), registered.end() - 1), c.configured)
+            << c.argument;
+        EXPECT_EQ(registered.back(), PathOf("inst/base.dat"));
+        const std::string log = ReadFile("log.txt");
+        for (const char* named : {"END_GROUP", "no class separator", "outside.bin", "12345678"})
+            EXPECT_NE(log.find(named), std::string::npos) << named;
+        cKWPersistResourceManagerPtr manager;
+        EXPECT_TRUE(manager->DoesRecordExist(cKWPersistResourceKey{0x1000, 0x7d, 0xabce}));
+        Stop();
+    }
+}
+
+TEST_F(AppStartUpTest, ResourceConfigurationNeedsTheDeveloperFlag)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WritePackedFile("inst/packed.bin", {{kSharedKey, "packed"}});
+    WriteFile("inst/Sys/Resources.ini", "[DBSegments]\n78 = 086d4a89;%DataDirectory%packed.bin\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(RegisteredSegments(), std::vector<std::string>{PathOf("inst/base.dat")});
+    EXPECT_TRUE(app->IsGameDataMissing()) << "one segment is not enough";
 }
