@@ -1,0 +1,549 @@
+#include "resdb/cKWPersistObjectTable.h"
+
+#include "framework/KWLog.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWSerializableObject.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBSegmentSaveFile.h"
+#include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cIKWReadRecord.h"
+#include "resdb/cIKWWriteRecord.h"
+#include "util/PXCRC.h"
+
+#include <algorithm>
+#include <new>
+
+namespace
+{
+
+constexpr Uint32 kTableVersion = 1;
+// Entry size, checksum and reference id.
+constexpr Uint32 kEntryHeader = 12;
+constexpr Uint32 kChecksumOffset = 4;
+constexpr Uint32 kIdOffset = 8;
+
+cKWPersistResourceKey _TableKey()
+{
+    return {kSaveObjectTableType, kSaveObjectGroup, 0};
+}
+
+cKWPersistResourceKey _ClassKey(Uint32 classId)
+{
+    return {classId, kSaveObjectGroup, 0};
+}
+
+void _LogEntryError(const char* operation, Uint32 classId, const char* what, Uint32 value)
+{
+    KWLogError("Error: cKWPersistObjectTable::%s : record %08x %08x %08x: %s (%08x)\n", operation,
+               classId, kSaveObjectGroup, 0u, what, value);
+}
+
+// Closes and releases a record opened through the segment; false when the close failed.
+bool _CloseRead(cIKWDBSegmentSaveFile& segment, cKWRefPtr<cIKWReadRecord>& record)
+{
+    const bool closed = segment.CloseReadRecord(record);
+    record.Reset();
+    return closed;
+}
+
+bool _CloseWrite(cIKWDBSegmentSaveFile& segment, cKWRefPtr<cIKWWriteRecord>& record)
+{
+    const bool closed = segment.CloseWriteRecord(record);
+    record.Reset();
+    return closed;
+}
+
+} // namespace
+
+cKWPersistObjectTable::cKWPersistObjectTable() = default;
+
+cKWPersistObjectTable::~cKWPersistObjectTable()
+{
+    Close();
+}
+
+bool cKWPersistObjectTable::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWPersistObjectTableIID && iid != kKWUnknownIID)
+        return false;
+    *out = static_cast<cIKWPersistObjectTable*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cKWPersistObjectTable::AddRef()
+{
+    return ++mRefCount;
+}
+
+Uint32 cKWPersistObjectTable::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    delete this;
+    return 0;
+}
+
+// ---- Life cycle
+
+bool cKWPersistObjectTable::Open(cIKWDBSegmentSaveFile* segment, Uint32 mode)
+{
+    if (mpSegment && mode != kKWObjectTableClosed)
+        Close();
+    if (!segment || mode == kKWObjectTableClosed || !segment->GetDBSegment() ||
+        !segment->GetDBSegment()->IsOpen())
+        return false;
+    mpSegment = segment;
+    mMode = mode;
+    return true;
+}
+
+bool cKWPersistObjectTable::Close()
+{
+    bool result = true;
+    if (mMode == kKWObjectTableWrite && !mbSaved)
+        result = SaveAll();
+    _Reset();
+    return result;
+}
+
+void cKWPersistObjectTable::_Reset()
+{
+    mbCollecting = false;
+    mPending.clear();
+    mClasses.clear();
+    mMode = kKWObjectTableClosed;
+    mTotal = 0;
+    mbLoaded = false;
+    mbSaved = false;
+    mpSegment = nullptr;
+    mIds.clear();
+    mLastId = 0;
+    mScratch = {};
+}
+
+// ---- References
+
+Uint32 cKWPersistObjectTable::_IdOf(cIKWSerializableObject* object)
+{
+    const auto found = mIds.find(object);
+    if (found != mIds.end())
+        return found->second;
+    const Uint32 id = ++mLastId;
+    mIds.emplace(object, id);
+    return id;
+}
+
+bool cKWPersistObjectTable::WriteObjectRef(cIKWWriteRecord* record, cIKWSerializableObject* object)
+{
+    if (!mpSegment || mMode == kKWObjectTableClosed || !record)
+        return false;
+    const Uint32 id = object ? _IdOf(object) : 0;
+    record->WriteUint32(id);
+    if (object)
+    {
+        const Uint32 classId = object->GetClassID();
+        record->WriteUint32(classId);
+        _Register(id, object, classId);
+    }
+    return !record->IsFailed();
+}
+
+void cKWPersistObjectTable::_Register(Uint32 id, cIKWSerializableObject* object, Uint32 classId)
+{
+    auto found = mClasses.find(classId);
+    if (found == mClasses.end())
+    {
+        // A class record left from an earlier save would have the new entries appended to it.
+        cIKWDBSegment* database = mpSegment->GetDBSegment();
+        const cKWPersistResourceKey key = _ClassKey(classId);
+        if (database && database->DoesRecordExist(key))
+            database->DeleteRecord(key);
+        found = mClasses.emplace(classId, cClassEntry{}).first;
+    }
+    cClassEntry& entry = found->second;
+    if (!entry.objects.emplace(id, object).second)
+        return;
+    ++entry.count;
+    ++mTotal;
+    if (mbCollecting)
+        mPending[classId].objects.emplace(id, object);
+}
+
+bool cKWPersistObjectTable::ReadObjectRef(cIKWReadRecord* record, cIKWSerializableObject** out,
+                                          bool loadNow)
+{
+    if (out)
+        *out = nullptr;
+    if (!mpSegment || mMode == kKWObjectTableClosed || !record || !out)
+        return false;
+    Uint32 id = 0;
+    record->ReadUint32(&id);
+    if (id != 0)
+    {
+        Uint32 classId = 0;
+        if (!record->ReadUint32(&classId))
+            return false;
+        if (!_FindOrCreate(id, classId, out))
+            return false;
+        if (loadNow)
+            _LoadNow(id, *out, classId);
+    }
+    return !record->IsFailed();
+}
+
+bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSerializableObject** out)
+{
+    *out = nullptr;
+    const auto found = mClasses.find(classId);
+    if (found == mClasses.end())
+    {
+        _LogEntryError("ReadObjectRef", classId, "class not in the object table", id);
+        return false;
+    }
+    cClassEntry& entry = found->second;
+    const auto object = entry.objects.find(id);
+    if (object != entry.objects.end())
+    {
+        *out = object->second;
+        (*out)->AddRef();
+        return true;
+    }
+    cIKWCOM* com = KWGetCOM();
+    void* created = nullptr;
+    if (!com || !com->GetClassObject(classId, kKWSerializableObjectIID, &created) || !created)
+    {
+        _LogEntryError("ReadObjectRef", classId, "could not create an object of the class", id);
+        return false;
+    }
+    cKWRefPtr<cIKWSerializableObject> made;
+    made.Attach(static_cast<cIKWSerializableObject*>(created));
+    entry.objects.emplace(id, made);
+    ++entry.count;
+    ++mTotal;
+    *out = made.Detach();
+    return true;
+}
+
+// ---- Loading
+
+bool cKWPersistObjectTable::LoadAll()
+{
+    if (mMode != kKWObjectTableRead || mbLoaded)
+        return false;
+    bool result = _ReadTableRecord();
+    if (result)
+    {
+        const Uint32 classCount = static_cast<Uint32>(mClasses.size());
+        Uint32 index = 0;
+        for (auto& [classId, entry] : mClasses)
+        {
+            const cKWPersistResourceKey key = _ClassKey(classId);
+            cKWRefPtr<cIKWReadRecord> record;
+            if (mpSegment->OpenReadRecord(&key, record.AsOutParam()))
+            {
+                if (entry.expected >= kMaxClassObjects)
+                {
+                    _LogEntryError("LoadAll", classId, "object count too large", entry.expected);
+                    result = false;
+                }
+                else
+                    result =
+                        _ReadClassEntries(*record, classId, entry.expected, nullptr, nullptr) &&
+                        result;
+                result = _CloseRead(*mpSegment, record) && result;
+                if (entry.count != entry.expected)
+                {
+                    _LogEntryError("LoadAll", classId, "object count differs from the table",
+                                   entry.count);
+                    result = false;
+                }
+            }
+            mpSegment->SetProgress(static_cast<Float32>(index) * 100.0f /
+                                   static_cast<Float32>(classCount));
+            ++index;
+        }
+    }
+    mbLoaded = true;
+    return result;
+}
+
+bool cKWPersistObjectTable::_ReadTableRecord()
+{
+    const cKWPersistResourceKey key = _TableKey();
+    cKWRefPtr<cIKWReadRecord> record;
+    if (!mpSegment->OpenReadRecord(&key, record.AsOutParam()))
+    {
+        KWLogError("Error: cKWPersistObjectTable::LoadAll : record %08x %08x %08x: no object "
+                   "table (%08x)\n",
+                   key.type, key.group, key.instance, 0u);
+        return false;
+    }
+    Uint32 version = 0;
+    Uint32 classCount = 0;
+    Sint32 written = 0;
+    record->ReadUint32(&version);
+    record->ReadUint32(&classCount);
+    record->ReadSint32(&written);
+    bool ok = !record->IsFailed();
+    if (ok && version != kTableVersion)
+    {
+        KWLogError("Error: cKWPersistObjectTable::LoadAll : record %08x %08x %08x: unknown "
+                   "version (%08x)\n",
+                   key.type, key.group, key.instance, version);
+        ok = false;
+    }
+    // Each class takes 8 bytes, so a count beyond the record is damage, not a size to trust.
+    cIKWDBTypedRecord* typed = record->GetTypedRecord();
+    if (ok && (!typed || classCount > (typed->GetSize() - typed->GetPosition()) / 8))
+    {
+        KWLogError("Error: cKWPersistObjectTable::LoadAll : record %08x %08x %08x: class count "
+                   "beyond the record (%08x)\n",
+                   key.type, key.group, key.instance, classCount);
+        ok = false;
+    }
+    for (Uint32 i = 0; ok && i < classCount; ++i)
+    {
+        Uint32 classId = 0;
+        Uint32 count = 0;
+        record->ReadUint32(&classId);
+        ok = record->ReadUint32(&count);
+        if (ok)
+            mClasses[classId].expected = count;
+    }
+    if (record->IsFailed())
+    {
+        KWLogError("Error: cKWPersistObjectTable::LoadAll : record %08x %08x %08x: truncated "
+                   "(%08x)\n",
+                   key.type, key.group, key.instance, classCount);
+        ok = false;
+    }
+    ok = _CloseRead(*mpSegment, record) && ok;
+    if (!ok)
+        mClasses.clear();
+    return ok;
+}
+
+bool cKWPersistObjectTable::_Checksum(cIKWDBTypedRecord& record, Uint32 size, Uint32& out)
+{
+    try
+    {
+        if (mScratch.size() < size)
+            mScratch.resize(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    if (!record.ReadBytes(mScratch.data(), size))
+        return false;
+    out = PXCRC32(mScratch.data(), size);
+    return true;
+}
+
+bool cKWPersistObjectTable::_ReadClassEntries(cIKWReadRecord& record, Uint32 classId,
+                                              Uint32 expected, const Uint32* onlyId,
+                                              cIKWSerializableObject* onlyObject)
+{
+    const char* operation = onlyId ? "ReadObjectRef" : "LoadAll";
+    cIKWDBTypedRecord* typed = record.GetTypedRecord();
+    if (!typed)
+        return false;
+    const Uint32 recordSize = typed->GetSize();
+    for (Uint32 n = 0; n < expected; ++n)
+    {
+        const Uint32 p = typed->GetPosition();
+        Uint32 size = 0;
+        if (!record.ReadUint32(&size))
+        {
+            _LogEntryError(operation, classId, "record ends before its entries", n);
+            return false;
+        }
+        if (size < kEntryHeader || p > recordSize || size > recordSize - p)
+        {
+            _LogEntryError(operation, classId, "entry size beyond the record", size);
+            return false;
+        }
+        const Uint32 end = p + size;
+        Uint32 stored = 0;
+        Uint32 computed = 0;
+        record.ReadUint32(&stored);
+        if (!_Checksum(*typed, std::min(size - kIdOffset, kMaxChecksumBytes), computed) ||
+            stored != computed || !typed->Seek(p + kIdOffset))
+        {
+            _LogEntryError(operation, classId, "entry checksum mismatch", stored);
+            typed->Seek(end);
+            return false;
+        }
+        Uint32 id = 0;
+        record.ReadUint32(&id);
+        if (record.IsFailed())
+            return false;
+        cKWRefPtr<cIKWSerializableObject> object;
+        if (onlyId)
+        {
+            if (id != *onlyId)
+            {
+                typed->Seek(end);
+                continue;
+            }
+            object = onlyObject;
+        }
+        else if (!_FindOrCreate(id, classId, object.AsOutParam()))
+        {
+            typed->Seek(end);
+            continue;
+        }
+        try
+        {
+            object->Read(record);
+        }
+        catch (...)
+        {
+            _LogEntryError(operation, classId, "object failed to read", id);
+            typed->Seek(end);
+            return false;
+        }
+        if (typed->GetPosition() != end)
+            typed->Seek(end);
+        if (onlyId)
+            return true;
+    }
+    return !onlyId;
+}
+
+bool cKWPersistObjectTable::_LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId)
+{
+    cClassEntry& entry = mClasses[classId];
+    const cKWPersistResourceKey key = _ClassKey(classId);
+    cKWRefPtr<cIKWReadRecord> record;
+    if (!mpSegment->OpenReadRecord(&key, record.AsOutParam()))
+        return false;
+    bool ok = entry.expected < kMaxClassObjects &&
+              _ReadClassEntries(*record, classId, entry.expected, &id, object);
+    ok = _CloseRead(*mpSegment, record) && ok;
+    return ok && entry.count == entry.expected;
+}
+
+// ---- Saving
+
+bool cKWPersistObjectTable::SaveAll()
+{
+    if (mMode != kKWObjectTableWrite || mbSaved || mClasses.empty())
+        return true;
+    mbCollecting = true;
+    mPending = mClasses;
+    Uint32 written = 0;
+    Sint32 good = 0;
+    bool ok = true;
+    while (ok && written != mTotal)
+    {
+        const Uint32 before = written;
+        for (auto it = mPending.begin(); ok && it != mPending.end(); ++it)
+        {
+            if (!it->second.objects.empty())
+                ok = _WriteClass(it->first, it->second, written, good);
+        }
+        if (ok)
+            mpSegment->SetProgress(static_cast<Float32>(written) * 100.0f /
+                                   static_cast<Float32>(mTotal));
+        if (written == before)
+            break;
+    }
+    mbCollecting = false;
+    mPending.clear();
+    if (!ok)
+        return false;
+
+    const cKWPersistResourceKey key = _TableKey();
+    cKWRefPtr<cIKWWriteRecord> record;
+    if (!mpSegment->OpenWriteRecord(&key, record.AsOutParam(), true))
+        return false;
+    record->WriteUint32(kTableVersion);
+    record->WriteUint32(static_cast<Uint32>(mClasses.size()));
+    record->WriteSint32(good);
+    for (const auto& [classId, entry] : mClasses)
+    {
+        record->WriteUint32(classId);
+        record->WriteUint32(entry.count);
+    }
+    const bool failed = record->IsFailed();
+    if (!_CloseWrite(*mpSegment, record) || failed)
+        return false;
+    mbSaved = true;
+    return true;
+}
+
+bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& pending, Uint32& written,
+                                        Sint32& good)
+{
+    const cKWPersistResourceKey key = _ClassKey(classId);
+    cKWRefPtr<cIKWWriteRecord> record;
+    if (!mpSegment->OpenWriteRecord(&key, record.AsOutParam(), false))
+    {
+        _LogEntryError("SaveAll", classId, "could not open the class record", 0);
+        return false;
+    }
+    // Objects that the writes register in this class join the walk.
+    while (!pending.objects.empty())
+    {
+        const auto first = pending.objects.begin();
+        const Uint32 id = first->first;
+        cKWRefPtr<cIKWSerializableObject> object = first->second;
+        pending.objects.erase(first);
+        if (_WriteEntry(*record, id, *object))
+            ++good;
+        ++written;
+        if (record->IsFailed())
+        {
+            _LogEntryError("SaveAll", classId, "could not write the class record", id);
+            _CloseWrite(*mpSegment, record);
+            return false;
+        }
+    }
+    if (!_CloseWrite(*mpSegment, record))
+    {
+        _LogEntryError("SaveAll", classId, "could not close the class record", 0);
+        return false;
+    }
+    return true;
+}
+
+bool cKWPersistObjectTable::_WriteEntry(cIKWWriteRecord& record, Uint32 id,
+                                        cIKWSerializableObject& object)
+{
+    cIKWDBTypedRecord* typed = record.GetTypedRecord();
+    if (!typed)
+        return false;
+    const Uint32 p = typed->GetPosition();
+    record.WriteUint32(0);
+    record.WriteUint32(0);
+    record.WriteUint32(id);
+    bool done = false;
+    try
+    {
+        done = object.Write(record);
+    }
+    catch (...)
+    {
+        done = false;
+    }
+    if (!done || record.IsFailed())
+    {
+        // The next entry overwrites what was begun, and none is left behind the last.
+        typed->Seek(p);
+        typed->SetSize(p);
+        return false;
+    }
+    const Uint32 end = typed->GetPosition();
+    typed->Seek(p);
+    record.WriteUint32(end - p);
+    typed->Seek(p + kIdOffset);
+    Uint32 checksum = 0;
+    if (!_Checksum(*typed, std::min(end - p - kIdOffset, kMaxChecksumBytes), checksum))
+        checksum = 0;
+    typed->Seek(p + kChecksumOffset);
+    record.WriteUint32(checksum);
+    typed->Seek(end);
+    return !record.IsFailed();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "resdb/cIKWPersistObjectTable.h"
+#include "util/cKWRefPtr.h"
+
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class cIKWDBTypedRecord;
+
+// The object table of a save file. Saving writes each registered object once into the record
+// of its class, each entry framed by its size and a checksum, until no object is left unwritten;
+// loading creates every stored object by class id and lets it read its entry. Stored sizes and
+// counts are checked against the record before they are used.
+class cKWPersistObjectTable : public cIKWPersistObjectTable
+{
+public:
+    // Entries are checked over at most this many bytes from their reference id.
+    static constexpr Uint32 kMaxChecksumBytes = 250000;
+    // A class claiming this many objects or more is damaged.
+    static constexpr Uint32 kMaxClassObjects = 10000000;
+
+    cKWPersistObjectTable();
+    cKWPersistObjectTable(const cKWPersistObjectTable&) = delete;
+    cKWPersistObjectTable& operator=(const cKWPersistObjectTable&) = delete;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    Uint32 Release() override;
+
+    // The segment is borrowed: it owns the table and closes it before it goes.
+    bool Open(cIKWDBSegmentSaveFile* segment, Uint32 mode) override;
+    bool Close() override;
+    Uint32 GetMode() const override { return mMode; }
+    bool LoadAll() override;
+    bool SaveAll() override;
+    bool WriteObjectRef(cIKWWriteRecord* record, cIKWSerializableObject* object) override;
+    bool ReadObjectRef(cIKWReadRecord* record, cIKWSerializableObject** out, bool loadNow) override;
+
+protected:
+    virtual ~cKWPersistObjectTable();
+
+private:
+    using cObjectMap = std::map<Uint32, cKWRefPtr<cIKWSerializableObject>>;
+    struct cClassEntry
+    {
+        Uint32 expected = 0;
+        Uint32 count = 0;
+        cObjectMap objects;
+    };
+    using cClassMap = std::map<Uint32, cClassEntry>;
+
+    void _Register(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
+    bool _FindOrCreate(Uint32 id, Uint32 classId, cIKWSerializableObject** out);
+    bool _ReadTableRecord();
+    // Reads the entries of a class record; with onlyId set, only that object's entry.
+    bool _ReadClassEntries(cIKWReadRecord& record, Uint32 classId, Uint32 expected,
+                           const Uint32* onlyId, cIKWSerializableObject* onlyObject);
+    bool _LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
+    bool _WriteClass(Uint32 classId, cClassEntry& pending, Uint32& written, Sint32& good);
+    bool _WriteEntry(cIKWWriteRecord& record, Uint32 id, cIKWSerializableObject& object);
+    // The checksum of size bytes of the record from its position; false when unreadable.
+    bool _Checksum(cIKWDBTypedRecord& record, Uint32 size, Uint32& out);
+    Uint32 _IdOf(cIKWSerializableObject* object);
+    void _Reset();
+
+    Uint32 mRefCount = 0;
+    bool mbCollecting = false;
+    cClassMap mPending;
+    cClassMap mClasses;
+    Uint32 mMode = kKWObjectTableClosed;
+    Uint32 mTotal = 0;
+    bool mbLoaded = false;
+    bool mbSaved = false;
+    cIKWDBSegmentSaveFile* mpSegment = nullptr;
+    // Reference ids are handed out per save, since an address does not fit 32 bits.
+    std::unordered_map<cIKWSerializableObject*, Uint32> mIds;
+    Uint32 mLastId = 0;
+    std::vector<Uint8> mScratch;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "resdb/cIKWReadRecord.h"
+#include "util/cKWRefPtr.h"
+
+// The record through which stored objects read themselves: the typed record of one open record
+// of the save file does the decoding, this class adds the sticky failure state, object
+// references through the object table and variants whose objects are object references.
+class cKWSaveFileReadRecord : public cIKWReadRecord
+{
+public:
+    cKWSaveFileReadRecord();
+    cKWSaveFileReadRecord(const cKWSaveFileReadRecord&) = delete;
+    cKWSaveFileReadRecord& operator=(const cKWSaveFileReadRecord&) = delete;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    Uint32 Release() override;
+
+    // Reads and drops the bytes.
+    bool Skip(Uint32 bytes) override;
+    bool ReadSint8(Sint8* out) override;
+    bool ReadUint8(Uint8* out) override;
+    bool ReadSint16(Sint16* out) override;
+    bool ReadUint16(Uint16* out) override;
+    bool ReadSint32(Sint32* out) override;
+    bool ReadUint32(Uint32* out) override;
+    bool ReadSint64(Sint64* out) override;
+    bool ReadUint64(Uint64* out) override;
+    bool ReadFloat32(Float32* out) override;
+    bool ReadFloat64(Float64* out) override;
+    // Cut to the buffer, always zero-terminated.
+    bool ReadCString(char* buffer, Uint32 size) override;
+    bool ReadString(cIKWString& out) override;
+    bool ReadObject(cIKWSerializableObject* object) override;
+    bool ReadBytes(void* data, Uint32 size) override;
+    bool IsFailed() const override { return !mbOK; }
+    void SetContextObject(cIKWUnknown* object) override { mpContext = object; }
+    cIKWUnknown* GetContextObject() const override { return mpContext.get(); }
+    // The typed record keeps the byte order of the save file.
+    void SetSwapBytes(bool) override {}
+    bool IsOK() const override { return mbOK; }
+
+    bool Open(cIKWDBSegmentSaveFile* segment, const cKWPersistResourceKey* key) override;
+    bool Close() override;
+    bool IsOpen() const override;
+    cIKWDBTypedRecord* GetTypedRecord() const override { return mpRecord.get(); }
+    cIKWDBSegmentSaveFile* GetSegment() const override { return mpSegment.get(); }
+    bool ReadObjectRef(cIKWSerializableObject** out, bool loadNow) override;
+    bool ReadResourceKey(cKWPersistResourceKey* key) override;
+    bool ReadVariant(cKWVariant* value) override;
+
+protected:
+    // Released without closing: the opener closes first.
+    virtual ~cKWSaveFileReadRecord();
+
+private:
+    // Runs the read unless the record has failed, and keeps its result.
+    template <typename tRead>
+    bool _Do(tRead read)
+    {
+        if (!mbOK)
+            return false;
+        mbOK = mpRecord && read(*mpRecord);
+        return mbOK;
+    }
+
+    Uint32 mRefCount = 0;
+    bool mbOK = true;
+    cKWRefPtr<cIKWDBTypedRecord> mpRecord;
+    cKWRefPtr<cIKWDBSegmentSaveFile> mpSegment;
+    cKWRefPtr<cIKWUnknown> mpContext;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "resdb/cIKWWriteRecord.h"
+#include "util/cKWRefPtr.h"
+
+// The record through which stored objects write themselves: the typed record of one open
+// record of the save file does the encoding, this class adds the sticky failure state, object
+// references registered with the object table and variants whose objects are object references.
+class cKWSaveFileWriteRecord : public cIKWWriteRecord
+{
+public:
+    cKWSaveFileWriteRecord();
+    cKWSaveFileWriteRecord(const cKWSaveFileWriteRecord&) = delete;
+    cKWSaveFileWriteRecord& operator=(const cKWSaveFileWriteRecord&) = delete;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    Uint32 Release() override;
+
+    bool Flush() override { return true; }
+    bool WriteSint8(Sint8 value) override;
+    bool WriteUint8(Uint8 value) override;
+    bool WriteSint16(Sint16 value) override;
+    bool WriteUint16(Uint16 value) override;
+    bool WriteSint32(Sint32 value) override;
+    bool WriteUint32(Uint32 value) override;
+    bool WriteSint64(Sint64 value) override;
+    bool WriteUint64(Uint64 value) override;
+    bool WriteFloat32(Float32 value) override;
+    bool WriteFloat64(Float64 value) override;
+    bool WriteChars(const char* text) override;
+    bool WriteString(const cIKWString& text) override;
+    bool WriteObject(cIKWSerializableObject* object) override;
+    bool WriteBytes(const void* data, Uint32 size) override;
+    bool IsFailed() const override { return !mbOK; }
+    void SetContextObject(cIKWUnknown* object) override { mpContext = object; }
+    cIKWUnknown* GetContextObject() const override { return mpContext.get(); }
+    // The typed record keeps the byte order of the save file.
+    void SetSwapBytes(bool) override {}
+    bool IsOK() const override { return mbOK; }
+
+    bool Open(cIKWDBSegmentSaveFile* segment, const cKWPersistResourceKey* key,
+              bool fromStart) override;
+    bool Close() override;
+    bool IsOpen() const override;
+    cIKWDBTypedRecord* GetTypedRecord() const override { return mpRecord.get(); }
+    cIKWDBSegmentSaveFile* GetSegment() const override { return mpSegment.get(); }
+    bool WriteObjectRef(cIKWSerializableObject* object) override;
+    bool WriteResourceKey(const cKWPersistResourceKey* key) override;
+    bool WriteVariant(const cKWVariant* value) override;
+
+protected:
+    // Released without closing: the opener closes first.
+    virtual ~cKWSaveFileWriteRecord();
+
+private:
+    template <typename tWrite>
+    bool _Do(tWrite write)
+    {
+        if (!mbOK)
+            return false;
+        mbOK = mpRecord && write(*mpRecord);
+        return mbOK;
+    }
+
+    Uint32 mRefCount = 0;
+    bool mbOK = true;
+    cKWRefPtr<cIKWDBTypedRecord> mpRecord;
+    cKWRefPtr<cIKWDBSegmentSaveFile> mpSegment;
+    cKWRefPtr<cIKWUnknown> mpContext;
+};

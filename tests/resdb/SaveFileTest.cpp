@@ -1,0 +1,387 @@
+#include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "tests/resdb/SaveFileFixture.h"
+#include "util/PXCRC.h"
+#include "util/cKWVariant.h"
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+
+using cBytes = std::vector<Uint8>;
+using cNodes = std::vector<cKWRefPtr<cTestNode>>;
+
+const cKWPersistResourceKey kTableKey(kSaveObjectTableType, kSaveObjectGroup, 0);
+const cKWPersistResourceKey kNodeClassKey(kTestNodeClass, kSaveObjectGroup, 0);
+
+Uint32 _Word(const cBytes& bytes, size_t at)
+{
+    return Uint32(bytes[at]) | Uint32(bytes[at + 1]) << 8 | Uint32(bytes[at + 2]) << 16 |
+           Uint32(bytes[at + 3]) << 24;
+}
+
+void _SetWord(cBytes& bytes, size_t at, Uint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = Uint8(value >> (8 * i));
+}
+
+} // namespace
+
+class SaveFile : public cSaveFileTest
+{
+protected:
+    // The plain bytes of a record of the saved file.
+    cBytes Record(const cKWPersistResourceKey& key)
+    {
+        cKWRefPtr<cKWDBSegmentPackedFile> file(new cKWDBSegmentPackedFile);
+        file->InitDefault();
+        file->SetPath(cPXString(FilePath()));
+        EXPECT_TRUE(file->Open(true, false));
+        const Sint32 size = file->GetRecordSize(key);
+        cBytes bytes(size > 0 ? size_t(size) : 0);
+        Uint32 length = Uint32(bytes.size());
+        if (size >= 0)
+            file->ReadRecord(key, bytes.data(), length);
+        file->Close();
+        return size < 0 ? cBytes{0xde, 0xad} : bytes;
+    }
+    void Rewrite(const cKWPersistResourceKey& key, const std::function<void(cBytes&)>& change)
+    {
+        cBytes bytes = Record(key);
+        change(bytes);
+        cKWRefPtr<cKWDBSegmentPackedFile> file(new cKWDBSegmentPackedFile);
+        file->InitDefault();
+        file->SetPath(cPXString(FilePath()));
+        ASSERT_TRUE(file->Open(true, true));
+        ASSERT_TRUE(file->WriteRecord(key, bytes.data(), Uint32(bytes.size())));
+        ASSERT_TRUE(file->Close());
+    }
+};
+
+TEST_F(SaveFile, WritesAnObjectGraphAndReadsBackTheSameObjects)
+{
+    cKWRefPtr<cTestNode> city = Node(1, "city");
+    cKWRefPtr<cTestNode> left = Node(2, "left");
+    cKWRefPtr<cTestNode> right = Node(3, "right", kTestOtherNodeClass);
+    cKWRefPtr<cTestNode> shared = Node(4, "shared", kTestOtherNodeClass);
+    city->children = {left, right, nullptr, left};
+    left->children = {shared};
+    right->children = {shared};
+    shared->children = {city};
+    ASSERT_TRUE(Save({city}));
+    for (cTestNode* node : {city.get(), left.get(), right.get(), shared.get()})
+        EXPECT_EQ(node->writes, 1) << node->name << " is stored once";
+    EXPECT_EQ(progress.words.back(), 100u);
+    shared->children.clear();
+
+    cNodes roots;
+    ASSERT_TRUE(Load(roots));
+    ASSERT_EQ(roots.size(), 1u);
+    cTestNode* back = roots[0];
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back, city.get());
+    EXPECT_EQ(back->name, "city");
+    ASSERT_EQ(back->children.size(), 4u);
+    EXPECT_EQ(back->children[0]->name, "left");
+    EXPECT_EQ(back->children[1]->name, "right");
+    EXPECT_EQ(back->children[1]->GetClassID(), kTestOtherNodeClass);
+    EXPECT_EQ(back->children[2], nullptr);
+    EXPECT_EQ(back->children[3], back->children[0]) << "one object for both references";
+    cTestNode* sharedBack = back->children[0]->children[0];
+    EXPECT_EQ(sharedBack, back->children[1]->children[0].get());
+    EXPECT_EQ(sharedBack->value, 4u);
+    EXPECT_EQ(sharedBack->children[0], back) << "the cycle closes on the same object";
+    EXPECT_EQ(com.made.size(), 4u);
+    for (const cKWRefPtr<cTestNode>& node : com.made)
+        EXPECT_EQ(node->reads, 1) << node->name;
+}
+
+TEST_F(SaveFile, StoresEntriesFramedBySizeAndChecksum)
+{
+    cKWRefPtr<cTestNode> empty = Node(0, "");
+    ASSERT_TRUE(Save({empty, empty, nullptr}));
+
+    const cBytes roots = Record(kRootsKey);
+    ASSERT_EQ(roots.size(), 4u + 8 + 8 + 4);
+    EXPECT_EQ(_Word(roots, 4), _Word(roots, 12)) << "the same id for the same object";
+    EXPECT_EQ(_Word(roots, 8), kTestNodeClass);
+    EXPECT_EQ(_Word(roots, 20), 0u) << "a null reference is one word";
+
+    const cBytes entries = Record(kNodeClassKey);
+    ASSERT_EQ(entries.size(), 12u + 12);
+    EXPECT_EQ(_Word(entries, 0), 24u);
+    EXPECT_EQ(_Word(entries, 4), PXCRC32(entries.data() + 8, 16));
+    EXPECT_EQ(_Word(entries, 8), _Word(roots, 4));
+
+    const cBytes table = Record(kTableKey);
+    ASSERT_EQ(table.size(), 20u);
+    EXPECT_EQ(_Word(table, 0), 1u);
+    EXPECT_EQ(_Word(table, 4), 1u);
+    EXPECT_EQ(_Word(table, 8), 1u);
+    EXPECT_EQ(_Word(table, 12), kTestNodeClass);
+    EXPECT_EQ(_Word(table, 16), 1u);
+}
+
+TEST_F(SaveFile, RejectsDamagedFilesWithAnErrorNamingTheRecord)
+{
+    struct cCase
+    {
+        const char* name;
+        cKWPersistResourceKey key;
+        std::function<void(cBytes&)> change;
+        const char* record;
+        const char* error;
+    } cases[] = {
+        {"truncated entry", kNodeClassKey, [](cBytes& b) { b.resize(b.size() - 3); },
+         "7e5a5001 299b2d1b 00000000", "entry size beyond the record"},
+        {"entry size beyond the record", kNodeClassKey,
+         [](cBytes& b) { _SetWord(b, 0, 0x7fffffff); }, "7e5a5001 299b2d1b 00000000",
+         "entry size beyond the record"},
+        {"entry size below its header", kNodeClassKey, [](cBytes& b) { _SetWord(b, 0, 4); },
+         "7e5a5001 299b2d1b 00000000", "entry size beyond the record"},
+        {"record ends before its entries", kNodeClassKey, [](cBytes& b) { b.resize(2); },
+         "7e5a5001 299b2d1b 00000000", "record ends before its entries"},
+        {"changed data", kNodeClassKey, [](cBytes& b) { b[13] ^= 1; }, "7e5a5001 299b2d1b 00000000",
+         "entry checksum mismatch"},
+        {"unknown version", kTableKey, [](cBytes& b) { _SetWord(b, 0, 2); },
+         "499b23fe 299b2d1b 00000000", "unknown version"},
+        {"class count beyond the record", kTableKey, [](cBytes& b) { _SetWord(b, 4, 1000000); },
+         "499b23fe 299b2d1b 00000000", "class count beyond the record"},
+        {"truncated table", kTableKey, [](cBytes& b) { b.resize(6); }, "499b23fe 299b2d1b 00000000",
+         "truncated"},
+        {"object count too large", kTableKey, [](cBytes& b) { _SetWord(b, 16, 10000000); },
+         "7e5a5001 299b2d1b 00000000", "object count too large"},
+        {"more objects claimed than stored", kTableKey, [](cBytes& b) { _SetWord(b, 16, 3); },
+         "7e5a5001 299b2d1b 00000000", "record ends before its entries"},
+        {"class that cannot be made", kTableKey,
+         [](cBytes& b) { _SetWord(b, 20, kTestRefusingClass); }, "7e5a5003 299b2d1b 00000000",
+         "could not create an object of the class"},
+        {"reference to a class not in the table", kRootsKey,
+         [](cBytes& b) { _SetWord(b, 8, 0x7e5a5999); }, "7e5a5999 299b2d1b 00000000",
+         "class not in the object table"},
+    };
+    for (const cCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        cKWRefPtr<cTestNode> root = Node(7, "root");
+        root->children = {Node(8, "child", kTestOtherNodeClass)};
+        ASSERT_TRUE(Save({root}));
+        if (test.key == kTableKey && std::string(test.record).rfind("7e5a5003", 0) == 0)
+        {
+            // The other class's record is moved under the class that refuses to be made.
+            const cKWPersistResourceKey other(kTestOtherNodeClass, kSaveObjectGroup, 0);
+            const cBytes entries = Record(other);
+            Rewrite(cKWPersistResourceKey(kTestRefusingClass, kSaveObjectGroup, 0),
+                    [&](cBytes& b) { b = entries; });
+        }
+        Rewrite(test.key, test.change);
+
+        testing::internal::CaptureStderr();
+        cNodes roots;
+        EXPECT_FALSE(Load(roots));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(test.record), std::string::npos) << log;
+        EXPECT_NE(log.find(test.error), std::string::npos) << log;
+        com.Forget();
+    }
+}
+
+TEST_F(SaveFile, AMissingTableFailsTheLoad)
+{
+    ASSERT_TRUE(Save({}));
+    EXPECT_EQ(Record(kTableKey), (cBytes{0xde, 0xad})) << "nothing registered, no table written";
+    testing::internal::CaptureStderr();
+    cNodes roots;
+    EXPECT_FALSE(Load(roots));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no object table"), std::string::npos);
+
+    cSaveFilePtr segment = Opened(false);
+    EXPECT_FALSE(segment->LoadObjects()) << "a second load is refused";
+}
+
+TEST_F(SaveFile, AnObjectThatFailsToWriteIsLeftOutAndTheLoadReportsIt)
+{
+    for (const bool throws : {false, true})
+    {
+        SCOPED_TRACE(throws ? "throws" : "fails");
+        cKWRefPtr<cTestNode> root = Node(1, "root");
+        cKWRefPtr<cTestNode> bad = Node(2, "bad");
+        cKWRefPtr<cTestNode> after = Node(3, "after");
+        root->children = {bad, after};
+        (throws ? bad->throwOnWrite : bad->failWrite) = true;
+        ASSERT_TRUE(Save({root}));
+        EXPECT_EQ(_Word(Record(kTableKey), 8), 2u) << "two entries written";
+        EXPECT_EQ(_Word(Record(kTableKey), 16), 3u) << "three objects counted";
+
+        testing::internal::CaptureStderr();
+        cNodes roots;
+        EXPECT_FALSE(Load(roots));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("record ends before its entries"),
+                  std::string::npos);
+        ASSERT_EQ(roots.size(), 1u);
+        EXPECT_EQ(roots[0]->children[1]->name, "after") << "the entry behind it is intact";
+        com.Forget();
+    }
+}
+
+TEST_F(SaveFile, ReportsProgressAtEverySecondPercent)
+{
+    struct cCase
+    {
+        std::vector<Float32> steps;
+        std::vector<Uint32> words;
+        Float32 stored;
+    } cases[] = {
+        {{1.9f, 2.0f, 3.9f, 4.0f}, {2, 4}, 4.0f},
+        {{1.5f, 3.5f}, {3}, 3.5f},
+        {{150.0f}, {100}, 100.0f},
+        {{-5.0f}, {}, 0.0f},
+        {{50.0f, 10.0f, 51.0f}, {50}, 51.0f},
+    };
+    for (const cCase& test : cases)
+    {
+        cSaveFilePtr segment = Segment();
+        progress.words.clear();
+        for (Float32 step : test.steps)
+            segment->SetProgress(step);
+        EXPECT_EQ(progress.words, test.words);
+        EXPECT_EQ(segment->GetProgress(), test.stored);
+    }
+    cSaveFilePtr segment = Opened(true);
+    segment->SetProgress(60.0f);
+    segment->Close();
+    ASSERT_TRUE(segment->Open(false, true));
+    EXPECT_EQ(segment->GetProgress(), 0.0f) << "a new open starts again";
+}
+
+TEST_F(SaveFile, SavesOnceWhateverClosesIt)
+{
+    cKWRefPtr<cTestNode> node = Node(5, "five");
+    {
+        cSaveFilePtr segment = Segment();
+        EXPECT_TRUE(segment->Close()) << "not open";
+        ASSERT_TRUE(segment->Open(false, true));
+        EXPECT_FALSE(segment->LoadObjects()) << "open for writing";
+        cKWRefPtr<cIKWWriteRecord> record;
+        ASSERT_TRUE(segment->OpenWriteRecord(&kRootsKey, record.AsOutParam(), true));
+        record->WriteUint32(1);
+        record->WriteObjectRef(node);
+        ASSERT_TRUE(segment->CloseWriteRecord(record));
+        EXPECT_TRUE(segment->SaveObjects());
+        EXPECT_TRUE(segment->SaveObjects());
+        EXPECT_TRUE(segment->Close());
+        EXPECT_EQ(node->writes, 1);
+    }
+    {
+        // Released while open and unsaved: the objects are saved before the file closes.
+        cSaveFilePtr segment = Opened(true, "dropped.vyr");
+        cKWRefPtr<cIKWWriteRecord> record;
+        ASSERT_TRUE(segment->OpenWriteRecord(&kRootsKey, record.AsOutParam(), true));
+        record->WriteUint32(1);
+        record->WriteObjectRef(node);
+        ASSERT_TRUE(segment->CloseWriteRecord(record));
+    }
+    EXPECT_EQ(node->writes, 2);
+    cNodes roots;
+    ASSERT_TRUE(Load(roots, "dropped.vyr"));
+    EXPECT_EQ(roots[0]->name, "five");
+
+    cSaveFilePtr reading = Opened(false, "dropped.vyr");
+    EXPECT_TRUE(reading->SaveObjects()) << "nothing to save when reading";
+    reading->Shutdown();
+    EXPECT_EQ(reading->GetObjectTable(), nullptr);
+    EXPECT_FALSE(reading->LoadObjects());
+    EXPECT_FALSE(reading->SaveObjects());
+}
+
+TEST_F(SaveFile, LoadingNowReadsTheObjectAgain)
+{
+    ASSERT_TRUE(Save({Node(9, "nine")}));
+    cSaveFilePtr segment = Opened(false);
+    cKWRefPtr<cIKWReadRecord> record;
+    ASSERT_TRUE(segment->OpenReadRecord(&kRootsKey, record.AsOutParam()));
+    Uint32 count = 0;
+    record->ReadUint32(&count);
+    cKWRefPtr<cIKWSerializableObject> object;
+    EXPECT_FALSE(record->ReadObjectRef(object.AsOutParam(), false)) << "before the objects load";
+    EXPECT_FALSE(segment->CloseReadRecord(record)) << "the record failed";
+    ASSERT_TRUE(segment->LoadObjects());
+    ASSERT_TRUE(segment->OpenReadRecord(&kRootsKey, record.AsOutParam()));
+    record->ReadUint32(&count);
+    ASSERT_TRUE(record->ReadObjectRef(object.AsOutParam(), true));
+    EXPECT_EQ(static_cast<cTestNode*>(object.get())->reads, 2);
+    EXPECT_TRUE(segment->CloseReadRecord(record));
+}
+
+TEST_F(SaveFile, RecordsFailForGoodAfterTheFirstFailure)
+{
+    cSaveFilePtr segment = Opened(true);
+    cKWRefPtr<cIKWWriteRecord> record;
+    ASSERT_TRUE(segment->OpenWriteRecord(&kRootsKey, record.AsOutParam(), true));
+    record->WriteBytes(std::string(10, 'x').data(), 10);
+    ASSERT_TRUE(segment->CloseWriteRecord(record));
+    ASSERT_TRUE(segment->OpenWriteRecord(&kRootsKey, record.AsOutParam(), false));
+    EXPECT_EQ(record->GetTypedRecord()->GetPosition(), 10u) << "appends";
+    record->WriteString(cPXString(""));
+    const std::string text(2500, 's');
+    record->WriteBytes(text.data(), Uint32(text.size()));
+    record->WriteUint8(0x5a);
+
+    cKWVariant number;
+    number.SetUint32(77);
+    cKWVariant foreign;
+    foreign.SetUnknown(&progress);
+    EXPECT_TRUE(record->WriteVariant(&number));
+    EXPECT_TRUE(record->WriteVariant(&foreign)) << "written as a null reference";
+    ASSERT_TRUE(segment->CloseWriteRecord(record));
+    segment->Close();
+
+    segment = Opened(false);
+    cKWRefPtr<cIKWReadRecord> reader;
+    ASSERT_TRUE(segment->OpenReadRecord(&kRootsKey, reader.AsOutParam()));
+    char buffer[1] = {'q'};
+    EXPECT_TRUE(reader->Skip(10));
+    EXPECT_TRUE(reader->ReadCString(buffer, 1));
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_TRUE(reader->Skip(2500));
+    Uint8 byte = 0;
+    EXPECT_TRUE(reader->ReadUint8(&byte));
+    EXPECT_EQ(byte, 0x5a);
+    cKWVariant value;
+    EXPECT_TRUE(reader->ReadVariant(&value));
+    EXPECT_EQ(value.GetType(), cKWVariant::kTypeUint32);
+    Uint32 tag = 0;
+    EXPECT_TRUE(reader->ReadUint32(&tag));
+    EXPECT_EQ(tag, 0xa9bee9acu);
+    Uint32 nullRef = 9;
+    EXPECT_TRUE(reader->ReadUint32(&nullRef));
+    EXPECT_EQ(nullRef, 0u);
+
+    byte = 0x11;
+    EXPECT_FALSE(reader->ReadUint8(&byte)) << "past the end";
+    EXPECT_TRUE(reader->IsFailed());
+    reader->GetTypedRecord()->Seek(0);
+    EXPECT_FALSE(reader->ReadUint8(&byte)) << "the failure sticks";
+    EXPECT_EQ(byte, 0x11);
+    EXPECT_FALSE(segment->CloseReadRecord(reader)) << "closed, and the failure reported";
+    EXPECT_FALSE(reader->IsOpen());
+    EXPECT_FALSE(reader->Open(segment, &kRootsKey));
+}
+
+TEST_F(SaveFile, AnswersItsInterfacesOnOneCount)
+{
+    cSaveFilePtr segment = Segment();
+    void* out = nullptr;
+    for (Uint32 iid : {kKWDBSegmentSaveFileIID, kKWDBSegmentIID, kKWDBSegmentPackedFileIID, 1u})
+    {
+        ASSERT_TRUE(segment->QueryInterface(iid, &out)) << std::hex << iid;
+        static_cast<cIKWUnknown*>(out)->Release();
+    }
+    EXPECT_EQ(segment->GetReservedValue(), 0u);
+    cKWRefPtr<cIKWReadRecord> record;
+    EXPECT_FALSE(segment->OpenReadRecord(&kRootsKey, record.AsOutParam())) << "not open";
+    EXPECT_EQ(record.get(), nullptr);
+}
