@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -369,4 +371,36 @@ TEST_F(LooseFolderSegment, TheSegmentIdBecomesTheGroupUnlessOneIsSet)
     ASSERT_TRUE(segment->GetTypeTableCopy(&copy));
     EXPECT_EQ(copy->GetRefCount(), 1u);
     copy->Release();
+}
+
+TEST_F(LooseFolderSegment, RefreshesOnAnotherThreadBesideReaders)
+{
+    WriteFolderFile("00000001.png", "stays");
+    WriteFolderFile("00000002.png", "b");
+    cLooseSegmentPtr segment = Segment();
+    std::atomic<bool> done = false;
+    std::thread refresher(
+        [&]
+        {
+            while (!done)
+                segment->Refresh();
+        });
+    for (int round = 0; round < 200; ++round)
+    {
+        const std::string name = round % 2 ? "00000003.png" : "00000004.png";
+        WriteFolderFile(name, "new");
+        std::filesystem::remove(PathOf(
+            "files/" + (round % 2 ? std::string("00000004.png") : std::string("00000003.png"))));
+        EXPECT_EQ(_Read(*segment, Key(1)), "stays");
+        cRecordPtr record = _Open(*segment, Key(1), kKWDBRecordModeRead);
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(segment->CloseRecord(*record));
+        EXPECT_GE(segment->GetRecordCount(nullptr), 1u);
+    }
+    done = true;
+    refresher.join();
+    segment->Refresh();
+    EXPECT_TRUE(segment->DoesRecordExist(Key(1)));
+    EXPECT_TRUE(segment->DoesRecordExist(Key(2)));
+    EXPECT_EQ(segment->GetRecordCount(nullptr), 3u);
 }
