@@ -187,9 +187,9 @@ bool cKWDBFileRecord::AbortFile()
 
 bool cKWDBFileRecord::_RestoreBackup()
 {
+    // A backup that cannot be copied back stays on disk: it holds the only copy of the old bytes.
     if (mBackupPath.IsEmpty() || !PXCopyFile(mBackupPath, mPath, true))
         return false;
-    // A backup that could not be copied back stays on disk: it holds the only old bytes.
     _DropBackup();
     return true;
 }

@@ -128,11 +128,13 @@ bool cKWDBSegmentDirectoryFiles::Init(Uint32 segmentId, const cIKWString* path, 
             KWLogError("Error: cKWDBSegmentDirectoryFiles::Init : the folder definitions could "
                        "not be read (%08x)\n",
                        mGroupID);
-            return false;
         }
-        _ReplacePlaceholders(folder);
-        if (SetPath(folder) && Open(true, true))
-            return true;
+        else
+        {
+            _ReplacePlaceholders(folder);
+            if (SetPath(folder) && Open(true, true))
+                return true;
+        }
     }
     // Outside the lock: shutting down waits for a refresh under way, which takes the lock.
     Shutdown();
@@ -501,8 +503,15 @@ bool cKWDBSegmentDirectoryFiles::OpenFileRecord(const cKWPersistResourceKey& key
 bool cKWDBSegmentDirectoryFiles::ScanFolder()
 {
     cPXCriticalSectionLock lock(mLock);
-    if (!mpIterator || !PXDirectoryExists(mPath))
+    if (!mpIterator)
         return false;
+    if (!PXDirectoryExists(mPath))
+    {
+        KWLogError("Error: cKWDBSegmentDirectoryFiles::ScanFolder : the folder does not exist "
+                   "(%s)\n",
+                   mPath.c_str());
+        return false;
+    }
     std::vector<cPXString> names;
     if (!mpIterator->ListFiles(names) && !PXFileHasAccess(mPath, kPXAccessRead))
     {
