@@ -12,6 +12,7 @@
 #include "framework/cIKWFileSystemService.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWLocationRegistry.h"
+#include "framework/cIKWMessage.h"
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWCallbackServer.h"
 #include "framework/cKWCommandServer.h"
@@ -173,6 +174,8 @@ bool cVYRApp::QueryInterface(Uint32 iid, void** out)
         *out = static_cast<cIVYRApp*>(this);
     else if (iid == kKWFrameWorkHookIID)
         *out = static_cast<cIKWFrameWorkHook*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(this);
     else
         return cKWSystemService::QueryInterface(iid, out);
     AddRef();
@@ -484,20 +487,37 @@ void cVYRApp::_ApplyLanguageAndDisplay()
 
 bool cVYRApp::PostFrameWorkInit()
 {
-    _CreatePlugInFolders();
+    _WatchPlugInFolders();
     _StartFileCopier();
     return true;
 }
 
-void cVYRApp::_CreatePlugInFolders()
+void cVYRApp::_WatchPlugInFolders()
 {
     cPXString userPlugIns;
     GetUserPlugInFolder(userPlugIns);
-    for (const cPXString* folder : {&mDataPlugInFolder, &userPlugIns})
+    const std::pair<const cPXString*, cPXFileWatcher*> folders[] = {
+        {&mDataPlugInFolder, &mDataPlugInWatcher},
+        {&userPlugIns, &mUserPlugInWatcher},
+    };
+    for (const auto& [folder, watcher] : folders)
     {
-        if (!folder->IsEmpty() && !PXDirectoryExists(*folder) && !PXCreateDirectoryTree(*folder))
+        if (folder->IsEmpty())
+            continue;
+        if (!PXDirectoryExists(*folder) && !PXCreateDirectoryTree(*folder))
+        {
             KWLogWarning("Warning: cVYRApp::PostFrameWorkInit : Cannot create the plug-in "
                          "folder \"%s\"\n",
+                         folder->ToChar());
+            continue;
+        }
+        watcher->SetFolder(*folder);
+        watcher->SetChangeMask(kPXWatchFileNames);
+        watcher->SetOptions(0);
+        watcher->SetTarget(this);
+        if (!watcher->Start())
+            KWLogWarning("Warning: cVYRApp::PostFrameWorkInit : Cannot watch the plug-in folder "
+                         "\"%s\"\n",
                          folder->ToChar());
     }
 }
@@ -536,8 +556,15 @@ bool cVYRApp::Init()
 
 bool cVYRApp::Shutdown()
 {
+    mDataPlugInWatcher.Stop();
+    mUserPlugInWatcher.Stop();
     mpFileCopier.Reset();
     return true;
+}
+
+bool cVYRApp::DoMessage(cIKWMessage* message)
+{
+    return message && message->GetType() == kMessageTypeFileChangeNotification;
 }
 
 // The application interface

@@ -3,7 +3,9 @@
 #include "app/cIVYRApp.h"
 #include "app/cVYRInstanceMutex.h"
 #include "framework/cIKWFrameWorkHook.h"
+#include "framework/cIKWMessageTarget.h"
 #include "framework/cKWSystemService.h"
+#include "framework/cPXFileWatcher.h"
 #include "util/ExceptionReporter.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -25,7 +27,10 @@ constexpr const char* kVYRProductName = "Varnholt 4";
 // framework, whose hooks let it settle folders, options, logs and the services before the
 // services start and start the game's background work after them; as a service of the
 // application band it builds the resource database. Counting never destroys it.
-class cVYRApp : public cKWSystemService, public cIVYRApp, public cIKWFrameWorkHook
+class cVYRApp : public cKWSystemService,
+                public cIVYRApp,
+                public cIKWFrameWorkHook,
+                public cIKWMessageTarget
 {
 public:
     cVYRApp();
@@ -33,7 +38,8 @@ public:
     cVYRApp(const cVYRApp&) = delete;
     cVYRApp& operator=(const cVYRApp&) = delete;
 
-    // The service interface, the application interface and the framework-hook interface.
+    // The service interface, the application interface, the framework-hook interface and the
+    // message-target interface.
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override;
     Uint32 Release() override;
@@ -41,6 +47,9 @@ public:
     // cIKWFrameWorkHook. False from the first ends the start-up.
     bool PreFrameWorkInit() override;
     bool PostFrameWorkInit() override;
+
+    // cIKWMessageTarget: takes the plug-in folders' change notices.
+    bool DoMessage(cIKWMessage* message) override;
 
     // cIKWSystemService: builds the resource database; when the game data is missing it
     // records the language for the message and ends the run.
@@ -98,7 +107,7 @@ private:
     void _OpenCommandLineLog(const cPXCommandLine& commandLine);
     void _SetShutdownLog(const cPXCommandLine& commandLine);
     void _ApplyLanguageAndDisplay();
-    void _CreatePlugInFolders();
+    void _WatchPlugInFolders();
     void _StartFileCopier();
 
     // The resource database
@@ -137,6 +146,8 @@ private:
     cVYRPreferences mPreferences;
     bool mbDefaultPreferences = true;
     cKWRefPtr<cIVYRFileCopier> mpFileCopier;
+    cPXFileWatcher mDataPlugInWatcher;
+    cPXFileWatcher mUserPlugInWatcher;
 
     bool mbGameDataMissing = false;
     Uint32 mMissingDataLanguage = 0;

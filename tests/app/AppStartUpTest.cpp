@@ -302,6 +302,7 @@ TEST_F(AppStartUpTest, PlugInFoldersTakePackedFilesOfAnyNameAndSkipJunk)
 {
     WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
     WritePackedFile("inst/Plugins/deep/pack.bin", {{kSharedKey, "plug-in"}});
+    WritePackedFile("inst/Plugins/deep/folder.dat", {{kOwnKey, "folder"}});
     WritePackedFile("home/Varnholt 4/Plugins/mine.pak", {{kSharedKey, "user"}});
     WriteFile("inst/Plugins/readme.txt", "text");
     WriteFile("inst/Plugins/broken.so", "not a library");
@@ -314,8 +315,10 @@ TEST_F(AppStartUpTest, PlugInFoldersTakePackedFilesOfAnyNameAndSkipJunk)
     ASSERT_TRUE(started);
 
     const std::vector<std::string> registered = RegisteredSegments();
+    // A ".dat" file there belongs to the folder's own segment.
     EXPECT_EQ(registered, (std::vector<std::string>{PathOf("inst/base.dat"),
                                                     PathOf("inst/Plugins/deep/pack.bin"),
+                                                    PathOf("inst/Plugins/"),
                                                     PathOf("home/Varnholt 4/Plugins/mine.pak")}));
     EXPECT_FALSE(app->IsGameDataMissing());
     EXPECT_NE(errors.find("broken.so"), std::string::npos) << errors;
@@ -382,4 +385,17 @@ TEST_F(AppStartUpTest, ResourceConfigurationNeedsTheDeveloperFlag)
     ASSERT_TRUE(Start());
     EXPECT_EQ(RegisteredSegments(), std::vector<std::string>{PathOf("inst/base.dat")});
     EXPECT_TRUE(app->IsGameDataMissing()) << "one segment is not enough";
+}
+
+TEST_F(AppStartUpTest, APlugInFolderThatCannotBeMadeLeavesTheStartUpGoing)
+{
+    WritePackedFile("inst/one.dat", {{kOwnKey, "one"}});
+    WritePackedFile("inst/two.dat", {{kOwnKey, "two"}});
+    WritePackedFile("inst/English/three.dat", {{kOwnKey, "three"}});
+    WriteFile("inst/Plugins", "a file where the folder belongs");
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(app->IsGameDataMissing());
+    EXPECT_NE(
+        ReadFile("log.txt").find("Cannot create the plug-in folder \"" + PathOf("inst/Plugins/")),
+        std::string::npos);
 }
