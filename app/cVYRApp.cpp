@@ -16,6 +16,7 @@
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWCallbackServer.h"
 #include "framework/cKWCommandServer.h"
+#include "framework/cKWFileSystemService.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWLocationRegistry.h"
 #include "framework/cKWLogService.h"
@@ -24,13 +25,16 @@
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
 #include "platform/PXModule.h"
+#include "resdb/KWExemplarKinds.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBSegmentDirectory.h"
 #include "resdb/cIKWDBSegmentDirectoryFiles.h"
 #include "resdb/cIKWDBSegmentPackedFile.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWRawDataResource.h"
+#include "resdb/cKWCohortFactory.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "util/PXFields.h"
@@ -70,20 +74,8 @@ struct sFactoryEntry
 };
 constexpr sFactoryEntry kFactories[] = {
     {kKWRawDataResourceFactoryCID, kKWRawDataResourceType},
-    {0x00436eb4, 0x2026960b}, // localized text
-    {0xc8696797, 0x686aa4b0}, // cursor
-    {0xa2ffb5d3, 0x856ddbac},
-    {0x3ab50e2a, 0x7ab50e44},
-    {0x3ab50e2a, 0x7ab50e45},
-    {0x69b6f01c, 0x29a5d1ec},
-    {0x69b6f01c, 0x09adcd75},
-    {0xfad0f0b6, 0x5ad0e817}, // 3D model
-    {0x453429b3, 0x6534284a}, // exemplar
-    {0x053429c8, 0x05342861}, // cohort
-    {0xa83479ea, 0xa83479d3}, // prop placement properties
-    {0x496678fe, 0x296678f7}, // path information
-    {0xea5118b5, 0xea5118b0}, // effects
-    {0x42e411c2, 0xa2e3d533},
+    {kKWExemplarFactoryCID, kKWExemplarType},
+    {kKWCohortFactoryCID, kKWCohortType},
 };
 
 cPXString _WithSeparator(const cPXString& folder)
@@ -350,6 +342,7 @@ void cVYRApp::CreateServices()
     };
     const cKWRefPtr<cIKWSystemService> services[] = {
         new cKWLogService(),
+        new cKWFileSystemService(mProgramFolder),
         fromRegistry(kKWMessageServerCID, [] { return new cKWMessageServer(); }),
         fromRegistry(kKWTickMessageServerCID, [] { return new cKWTickMessageServer(); }),
         new cKWCommandServer(),

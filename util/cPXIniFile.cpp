@@ -52,17 +52,17 @@ std::string _FromUTF16(std::string_view bytes, bool bigEndian)
 }
 
 // The file's text as UTF-8, whatever byte-order mark it starts with.
-std::string _Decoded(std::string bytes)
+std::string _Decoded(std::string_view bytes)
 {
     if (bytes.size() >= 2 && static_cast<Uint8>(bytes[0]) == 0xFF &&
         static_cast<Uint8>(bytes[1]) == 0xFE)
-        return _FromUTF16(std::string_view(bytes).substr(2), false);
+        return _FromUTF16(bytes.substr(2), false);
     if (bytes.size() >= 2 && static_cast<Uint8>(bytes[0]) == 0xFE &&
         static_cast<Uint8>(bytes[1]) == 0xFF)
-        return _FromUTF16(std::string_view(bytes).substr(2), true);
+        return _FromUTF16(bytes.substr(2), true);
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        bytes.erase(0, 3);
-    return bytes;
+        bytes.remove_prefix(3);
+    return std::string(bytes);
 }
 
 bool _ReadWholeFile(cIPXFile& file, std::string& out)
@@ -350,7 +350,7 @@ bool cPXIniFile::_EnsureLoaded()
     std::string text;
     mbUnreadable = !_ReadSource(text);
     if (!mbUnreadable)
-        _Parse(_Decoded(std::move(text)));
+        _Parse(_Decoded(text));
     return !mbUnreadable;
 }
 

@@ -18,12 +18,12 @@ constexpr const char* kBaseTimeFormatAmPm = "%I:%M:%S %p";
 sPXPlatformNumberFormat _BaseNumbers()
 {
     sPXPlatformNumberFormat numbers;
-    numbers.decimalPoint = ".";
-    numbers.thousandsSeparator = ",";
-    numbers.moneyDecimalPoint = ".";
-    numbers.moneyThousandsSeparator = ",";
-    numbers.currencySymbol = "$";
-    numbers.negativeSign = "-";
+    numbers.decimalPoint = std::string(".");
+    numbers.thousandsSeparator = std::string(",");
+    numbers.moneyDecimalPoint = std::string(".");
+    numbers.moneyThousandsSeparator = std::string(",");
+    numbers.currencySymbol = std::string("$");
+    numbers.negativeSign = std::string("-");
     return numbers;
 }
 
@@ -264,11 +264,11 @@ void cPXLanguage::SetLanguage(Uint32 language)
     {
         numbers = locale->GetNumberFormat();
         if (numbers.decimalPoint.empty())
-            numbers.decimalPoint = ".";
+            numbers.decimalPoint = std::string(".");
         if (numbers.moneyDecimalPoint.empty())
             numbers.moneyDecimalPoint = numbers.decimalPoint;
         if (numbers.negativeSign.empty())
-            numbers.negativeSign = "-";
+            numbers.negativeSign = std::string("-");
         const std::string amPm = locale->GetTimeFormatAmPm();
         dateFormat = locale->GetDateFormat();
         timeFormat = locale->GetTimeFormat();

@@ -142,7 +142,7 @@ TEST_F(AppStartUpTest, FoldersComeFromTheProgramAndTheHomeFolder)
         {&cVYRApp::GetRegionsFolder, PathOf("home/Varnholt 4/Regions/")},
         {&cVYRApp::GetExceptionReportsFolder, PathOf("home/Varnholt 4/Exception Reports/")},
         {&cVYRApp::GetIniFilePath, PathOf("inst/Apps/Varnholt 4.ini")},
-        {&cVYRApp::GetMediaPlugInFolder, ""},
+        {&cVYRApp::GetMediaPlugInFolder, PathOf("inst/Plugins/")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Folder(c.getter, *app), c.expected);
