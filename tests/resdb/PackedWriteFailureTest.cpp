@@ -194,15 +194,18 @@ TEST_F(PackedWriteFailure, FailedCompactionLeavesTheFileAlone)
 
 TEST_F(PackedWriteFailure, ReadOnlyFileIsNotOpenedForWriting)
 {
-    if (RunningAsRoot())
-        GTEST_SKIP() << "permissions do not bind the superuser";
     const tRecords before = MakeFile();
     const std::string bytes = ReadFile("db.dat");
     std::filesystem::permissions(PathOf("db.dat"), std::filesystem::perms::owner_read);
     cPackedSegmentPtr segment = Segment();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(segment->Open(true, true));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(PathOf("db.dat")), std::string::npos);
+    {
+        const cUnprivileged asUser;
+        if (!asUser.Active())
+            GTEST_SKIP() << "cannot leave the superuser's rights";
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(segment->Open(true, true));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(PathOf("db.dat")), std::string::npos);
+    }
     EXPECT_EQ(ReadFile("db.dat"), bytes);
     ExpectFileHolds(before);
 }

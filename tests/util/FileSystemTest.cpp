@@ -248,11 +248,12 @@ TEST_F(FileSystem, CreateCanWriteAndAccess)
 
 TEST_F(FileSystem, CanWriteFileIsRefusedWithoutPermission)
 {
-    if (RunningAsRoot())
-        GTEST_SKIP() << "permission bits do not stop root";
     fs::permissions(PathOf("file.txt"), fs::perms::owner_read);
-    EXPECT_FALSE(PXCanWriteFile(PathOf("file.txt")));
     fs::permissions(PathOf("folder"), fs::perms::owner_read | fs::perms::owner_exec);
+    const cUnprivileged asUser;
+    if (!asUser.Active())
+        GTEST_SKIP() << "cannot leave the superuser's rights";
+    EXPECT_FALSE(PXCanWriteFile(PathOf("file.txt")));
     EXPECT_FALSE(PXCanWriteFile(PathOf("folder/new.txt")));
 }
 

@@ -130,10 +130,11 @@ TEST_F(File, BadPathsFailToOpen)
 
 TEST_F(File, AccessDeniedHasItsOwnCode)
 {
-    if (RunningAsRoot())
-        GTEST_SKIP() << "permission bits do not stop root";
     WriteFile("locked", "x");
     fs::permissions(PathOf("locked"), fs::perms::none);
+    const cUnprivileged asUser;
+    if (!asUser.Active())
+        GTEST_SKIP() << "cannot leave the superuser's rights";
     cPXFile file(PathOf("locked"));
     EXPECT_FALSE(file.Open(kPXFileAccessRead, kPXFileOpenExisting, 0));
     EXPECT_EQ(file.GetLastError(), kPXFileErrorAccessDenied);

@@ -332,11 +332,12 @@ TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced)
 
 TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten)
 {
-    if (RunningAsRoot())
-        GTEST_SKIP() << "root reads every file";
     WriteFile("test.ini", "[S]\nk = precious\n");
     chmod(PathOf("test.ini").c_str(), 0200);
     {
+        const cUnprivileged asUser;
+        if (!asUser.Active())
+            GTEST_SKIP() << "cannot leave the superuser's rights";
         cPXIniFile ini(Path());
         EXPECT_FALSE(ini.HasSection("S"));
         EXPECT_FALSE(ini.SetValue("S", "k", "lost?"));

@@ -6,8 +6,57 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+// Permission bits do not bind root, so checks of refused access run as "nobody" while this
+// lives. Active() is false only where root cannot take that identity.
+class cUnprivileged
+{
+public:
+    cUnprivileged()
+    {
+        if (geteuid() != 0)
+        {
+            mbActive = true;
+            return;
+        }
+        mGroups.resize(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+        if (getgroups(static_cast<int>(mGroups.size()), mGroups.data()) < 0 ||
+            setgroups(0, nullptr) != 0)
+            return;
+        if (setegid(kNobody) != 0 || seteuid(kNobody) != 0)
+        {
+            _Restore();
+            return;
+        }
+        mbActive = mbSwitched = true;
+    }
+    ~cUnprivileged()
+    {
+        if (mbSwitched)
+            _Restore();
+    }
+    cUnprivileged(const cUnprivileged&) = delete;
+    cUnprivileged& operator=(const cUnprivileged&) = delete;
+
+    bool Active() const { return mbActive; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+
+    void _Restore()
+    {
+        if (seteuid(0) != 0 || setegid(0) != 0 || setgroups(mGroups.size(), mGroups.data()) != 0)
+            std::abort();
+    }
+
+    std::vector<gid_t> mGroups;
+    bool mbActive = false;
+    bool mbSwitched = false;
+};
 
 // A fresh folder per test under the system's temporary folder, removed with everything in it
 // when the test ends. Paths it hands out end in '/' for folders, as the library's do.
@@ -62,7 +111,6 @@ protected:
         std::filesystem::create_directories(mRoot / relative);
     }
 
-    static bool RunningAsRoot() { return geteuid() == 0; }
     // The system temporary folder for this test only.
     static void SetTempFolder(const std::string& folder) { setenv("TMPDIR", folder.c_str(), 1); }
 
