@@ -246,7 +246,9 @@ TEST_F(RecordHandles, ValuesTakeTheirFixedForms)
         SCOPED_TRACE(test.name);
         EXPECT_EQ(Write(test.write), test.size);
         if (test.check)
+        {
             EXPECT_TRUE(Read(test.check));
+        }
     }
 }
 
