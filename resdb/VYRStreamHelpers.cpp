@@ -1,7 +1,9 @@
 #include "resdb/VYRStreamHelpers.h"
 
+#include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWSerializableObject.h"
+#include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWPersistResource.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWReadRecord.h"
@@ -27,6 +29,17 @@ cKWRefPtr<T> _Query(cIKWUnknown* object, Uint32 iid)
     return result;
 }
 
+// A stored count at or above its limit is damage; the record's key names where.
+void _LogRefusedCount(cIKWReadStream& stream, const char* function, Uint32 count)
+{
+    cKWPersistResourceKey key;
+    cKWRefPtr<cIKWReadRecord> record = _Query<cIKWReadRecord>(&stream, kKWReadRecordIID);
+    if (record && record->GetTypedRecord())
+        record->GetTypedRecord()->GetRecord()->GetKey(key);
+    KWLogError("Error: %s : record %08x %08x %08x: count too large (%08x)\n", function, key.type,
+               key.group, key.instance, count);
+}
+
 template <typename T, Uint32 N>
 void _ReadFloats(cIKWReadStream& stream, T (&values)[N])
 {
@@ -42,11 +55,17 @@ void _WriteFloats(cIKWWriteStream& stream, const T (&values)[N])
 }
 
 template <typename T, typename tRead>
-cIKWReadStream& _ReadVector(cIKWReadStream& stream, std::vector<T>& values, tRead read)
+cIKWReadStream& _ReadVector(cIKWReadStream& stream, std::vector<T>& values, tRead read,
+                            const char* function)
 {
     Uint32 count = 0;
-    if (!stream.ReadUint32(&count) || count >= kVYRMaxVectorCount)
+    if (!stream.ReadUint32(&count))
         return stream;
+    if (count >= kVYRMaxVectorCount)
+    {
+        _LogRefusedCount(stream, function, count);
+        return stream;
+    }
     std::vector<T> filled;
     for (Uint32 done = 0; done < count && !stream.IsFailed();)
     {
@@ -374,7 +393,8 @@ cIKWWriteStream& VYRWriteOccupantTransformFull(cIKWWriteStream& stream,
 
 cIKWReadStream& VYRReadVector(cIKWReadStream& stream, std::vector<Uint8>& values)
 {
-    return _ReadVector(stream, values, [](cIKWReadStream& s, Uint8* v) { s.ReadUint8(v); });
+    return _ReadVector(
+        stream, values, [](cIKWReadStream& s, Uint8* v) { s.ReadUint8(v); }, "VYRReadVector");
 }
 
 cIKWWriteStream& VYRWriteVector(cIKWWriteStream& stream, const std::vector<Uint8>& values)
@@ -384,7 +404,9 @@ cIKWWriteStream& VYRWriteVector(cIKWWriteStream& stream, const std::vector<Uint8
 
 cIKWReadStream& VYRReadUint32Vector(cIKWReadStream& stream, std::vector<Uint32>& values)
 {
-    return _ReadVector(stream, values, [](cIKWReadStream& s, Uint32* v) { s.ReadUint32(v); });
+    return _ReadVector(
+        stream, values, [](cIKWReadStream& s, Uint32* v) { s.ReadUint32(v); },
+        "VYRReadUint32Vector");
 }
 
 cIKWWriteStream& VYRWriteUint32Vector(cIKWWriteStream& stream, const std::vector<Uint32>& values)
@@ -394,7 +416,9 @@ cIKWWriteStream& VYRWriteUint32Vector(cIKWWriteStream& stream, const std::vector
 
 cIKWReadStream& VYRReadFloatVector(cIKWReadStream& stream, std::vector<Float32>& values)
 {
-    return _ReadVector(stream, values, [](cIKWReadStream& s, Float32* v) { s.ReadFloat32(v); });
+    return _ReadVector(
+        stream, values, [](cIKWReadStream& s, Float32* v) { s.ReadFloat32(v); },
+        "VYRReadFloatVector");
 }
 
 cIKWWriteStream& VYRWriteFloatVector(cIKWWriteStream& stream, const std::vector<Float32>& values)
@@ -430,8 +454,13 @@ cIKWReadStream& VYRReadOccupantRefList(cIKWReadStream& stream, cVYROccupantRefLi
 {
     list.clear();
     Uint32 count = 0;
-    if (!stream.ReadUint32(&count) || count == 0 || count >= kVYRMaxReferenceCount)
+    if (!stream.ReadUint32(&count) || count == 0)
         return stream;
+    if (count >= kVYRMaxReferenceCount)
+    {
+        _LogRefusedCount(stream, "VYRReadOccupantRefList", count);
+        return stream;
+    }
     for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
     {
         void* occupant = nullptr;

@@ -259,6 +259,7 @@ TEST_F(RecordHandles, CountsAtTheLimitsAreRefused)
         Uint32 count;
         bool read;
     } vectors[] = {{999999, true}, {1000000, false}, {0xFFFFFFFF, false}};
+    testing::internal::CaptureStderr();
     for (const cCase& test : vectors)
     {
         SCOPED_TRACE(test.count);
@@ -279,7 +280,14 @@ TEST_F(RecordHandles, CountsAtTheLimitsAreRefused)
             });
     }
 
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("VYRReadVector : record 7e5a7001 7e5a7002 00000002: count too large "
+                       "(000f4240)"),
+              std::string::npos)
+        << log;
+
     Write([](cIKWWriteRecord& r) { r.WriteUint32(2000); });
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(Read(
         [](cIKWReadRecord& r)
         {
@@ -287,6 +295,11 @@ TEST_F(RecordHandles, CountsAtTheLimitsAreRefused)
             VYRReadUint32Vector(r, values);
             EXPECT_EQ(values, std::vector<Uint32>{8}) << "a count beyond the record";
         }));
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("cKWSaveFileReadRecord::Read : record 7e5a7001 7e5a7002 00000004: read "
+                       "beyond the record"),
+              std::string::npos)
+        << log;
 
     for (const Uint32 count : {0u, 10000000u})
     {
