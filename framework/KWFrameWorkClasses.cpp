@@ -1,6 +1,7 @@
 #include "framework/KWFrameWorkClasses.h"
 
 #include "framework/cKWCOMDirector.h"
+#include "framework/cKWFileSystemService.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWTickMessageServer.h"
 
@@ -22,6 +23,11 @@ cIKWUnknown* _CreateTickMessageServer()
     return static_cast<cIKWTickMessageServer*>(new (std::nothrow) cKWTickMessageServer());
 }
 
+cIKWUnknown* _CreateFileSystemService()
+{
+    return static_cast<cIKWFileSystemService*>(new (std::nothrow) cKWFileSystemService());
+}
+
 } // namespace
 
 void KWRegisterFrameWorkClasses(cKWCOMDirector& director)
@@ -29,4 +35,5 @@ void KWRegisterFrameWorkClasses(cKWCOMDirector& director)
     director.RegisterClass(kKWMessageCID, _CreateMessage);
     director.RegisterClass(kKWMessageServerCID, _CreateMessageServer);
     director.RegisterClass(kKWTickMessageServerCID, _CreateTickMessageServer);
+    director.RegisterClass(kKWFileSystemServiceCID, _CreateFileSystemService);
 }

@@ -2,6 +2,6 @@
 
 class cKWCOMDirector;
 
-// Enters the framework's own creatable classes (the message record and the two message servers)
-// into its exported director.
+// Enters the framework's own creatable classes (the message record, the two message servers and
+// the file-system service) into its exported director.
 void KWRegisterFrameWorkClasses(cKWCOMDirector& director);

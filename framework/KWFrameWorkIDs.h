@@ -51,6 +51,7 @@ constexpr Uint32 kKWLuaExtensionSystemServiceID = 0xebe0e860;
 constexpr Uint32 kKWLuaExtensionRegistryIID = 0xe898ed03;
 constexpr Uint32 kKWFileSystemServiceID = 0x2073215d;
 constexpr Uint32 kKWFileSystemServiceIID = 0xe0203660;
+constexpr Uint32 kKWFileSystemServiceCID = 0xa0732160;
 constexpr Uint32 kKWLocationRegistrySysServiceID = 0x25076b9e;
 constexpr Uint32 kKWLocationRegistryIID = 0xa237613c;
 // The start priority of the command server, the Lua extension registry, the file-system service

@@ -81,6 +81,12 @@ cIKWFileSystemService* KWGetCachedFileSystemService()
                               kKWFileSystemServiceIID>();
 }
 
+bool KWCopyFileSystemPath4(cPXString& out)
+{
+    cIKWFileSystemService* service = KWGetCachedFileSystemService();
+    return service && service->GetProgramDirectory(out);
+}
+
 bool KWCopyFileSystemPath7(cPXString& out)
 {
     cIKWFileSystemService* service = KWGetCachedFileSystemService();

@@ -94,7 +94,9 @@ cIKWTickMessageServer* KWGetCachedTickMessageServer();
 bool GetCommandServerService(cKWRefPtr<cIKWCommandServer>& out);
 cIKWCommandServer* KWGetCachedCommandServer();
 
-// The file-system service, and a copy of its data folder (false without the service).
+// The file-system service, and copies of its program folder (4) and data folder (7); out is left
+// as it was and the answer is false without the service.
 bool GetFileSystemService(cKWRefPtr<cIKWFileSystemService>& out);
 cIKWFileSystemService* KWGetCachedFileSystemService();
+bool KWCopyFileSystemPath4(cPXString& out);
 bool KWCopyFileSystemPath7(cPXString& out);

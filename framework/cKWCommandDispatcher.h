@@ -9,8 +9,9 @@ class cKWCommandParameters;
 class cKWCommandDispatcher
 {
 public:
-    // 2 without a message server or when no message can be made; otherwise the code under
-    // kKWCommandResultKey, which is set to 0 when the targets leave none. Null sets are
-    // replaced by empty ones of the run's own.
+    // The code under kKWCommandResultKey, which is set to 0 when the targets leave none. 2,
+    // logged and also left in the output set, without a message server, when no message can be
+    // made, or when the targets leave a result that is no number. Null sets are replaced by
+    // empty ones of the run's own.
     Sint32 Execute(Uint32 id, cKWCommandParameters* input, cKWCommandParameters* output);
 };

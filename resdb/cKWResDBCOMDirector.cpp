@@ -6,11 +6,14 @@
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWCohort.h"
 #include "resdb/cKWCohortFactory.h"
+#include "resdb/cKWDBSegmentDirectory.h"
+#include "resdb/cKWDBSegmentDirectoryFiles.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWObjectFileAdapter.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWRawDataResourceFactory.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "util/cKWRefPtr.h"
@@ -48,6 +51,10 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWCohortFactoryCID, cKWCohortFactory::Create);
     RegisterClass(kKWDBSegmentPackedFileCID, _CreatePackedFileSegment);
     RegisterClass(kKWObjectFileAdapterCID, _CreateObjectFileAdapter);
+    // Folder segments and raw data resources
+    RegisterClass(kKWDBSegmentDirectoryFilesCID, cKWDBSegmentDirectoryFiles::Create);
+    RegisterClass(kKWDBSegmentDirectoryCID, cKWDBSegmentDirectory::Create);
+    RegisterClass(kKWRawDataResourceFactoryCID, cKWRawDataResourceFactory::Create);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)

@@ -18,6 +18,7 @@ namespace
 constexpr Uint32 kEcho = 0x7e576001;
 constexpr Uint32 kQuiet = 0x7e576002;
 constexpr Uint32 kOther = 0x7e576003;
+constexpr Uint32 kWordResult = 0x7e576004;
 
 std::string _Text(const cKWVariant& value)
 {
@@ -65,6 +66,8 @@ protected:
             EXPECT_EQ(message->GetDataAs<cKWCommandParameters>(1), command->GetInputParameters());
             EXPECT_EQ(message->GetDataAs<cKWCommandParameters>(2), command->GetOutputParameters());
             seen.push_back(*command->GetInputParameters());
+            if (message->GetType() == kWordResult)
+                command->GetOutputParameters()->SetValue(kKWCommandResultKey, cKWVariant("done"));
             if (message->GetType() != kEcho)
                 return;
             cKWCommandParameters& in = *command->GetInputParameters();
@@ -339,6 +342,11 @@ TEST_F(CommandServer, NothingRunsWithoutExecutorOrMessageServer)
     messages->Shutdown();
     frameWork.RemoveSystemService(messages);
     EXPECT_EQ(commands->ExecuteCommand(kEcho, nullptr, nullptr), 2) << "no message server";
+    cKWRefPtr<cKWCommandParameters> failed(new cKWCommandParameters());
+    EXPECT_EQ(commands->ExecuteCommandLine("Echo", -1, failed), 2);
+    Sint32 result = 0;
+    EXPECT_TRUE(failed->GetResult(result));
+    EXPECT_EQ(result, 2) << "the output set carries the failure";
 
     commands->Shutdown();
     EXPECT_EQ(commands->ExecuteCommandLine("Echo", -1, nullptr), 2) << "no executor";
@@ -349,4 +357,16 @@ TEST_F(CommandServer, NothingRunsWithoutExecutorOrMessageServer)
     cPXString name;
     EXPECT_FALSE(commands->GetCommandName(kEcho, name)) << "stopping drops the commands";
     EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(CommandServer, AResultThatIsNoNumberFailsTheRun)
+{
+    ASSERT_TRUE(commands->RegisterCommand(kWordResult, "Word", nullptr));
+    messages->AddTarget(set, kWordResult);
+    cKWRefPtr<cKWCommandParameters> out(new cKWCommandParameters());
+    EXPECT_EQ(commands->ExecuteCommandLine("Word", -1, out), kKWCommandStatusFailed);
+    Sint32 result = 0;
+    EXPECT_TRUE(out->GetResult(result));
+    EXPECT_EQ(result, kKWCommandStatusFailed);
+    EXPECT_EQ(commands->ExecuteCommand(kWordResult, nullptr, nullptr), kKWCommandStatusFailed);
 }

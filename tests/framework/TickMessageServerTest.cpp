@@ -139,3 +139,33 @@ TEST(TickMessageServer, IsCreatedByClassIdAndAnswersBothServerIds)
               kKWTickMessageServerSysServiceID);
     static_cast<cIKWSystemService*>(service)->Release();
 }
+
+TEST(TickMessageServer, ARecordTargetThatRemovesItselfAndOthersDuringADeliveryIsSafe)
+{
+    cKWRefPtr<cKWTickMessageServer> server(new cKWTickMessageServer());
+    cIKWTickMessageServer* tick = server;
+    int deaths = 0;
+    // The server holds the only references.
+    auto* self = new cTestRecordTarget("self", &deaths);
+    auto* victim = new cTestRecordTarget("victim", &deaths);
+    auto* all = new cTestRecordTarget("all", &deaths);
+    self->onRecord = [&](KWTickMessage*)
+    {
+        tick->RemoveTarget(self, kTypeA);
+        tick->RemoveTarget(victim, kTypeA);
+        tick->RemoveTarget(all, 0);
+        EXPECT_EQ(deaths, 0);
+    };
+    std::vector<std::string> heard;
+    victim->onRecord = [&](KWTickMessage*) { heard.push_back("victim"); };
+    all->onRecord = [&](KWTickMessage*) { heard.push_back("all"); };
+    tick->AddTarget(self, kTypeA);
+    tick->AddTarget(victim, kTypeA);
+    tick->AddTarget(all, 0);
+    tick->Post(KWTickMessage{kTypeA, 0, 0, 0}, false);
+    EXPECT_EQ(tick->ProcessQueue(kEverything), 1u);
+    EXPECT_EQ(heard, (std::vector<std::string>{"victim", "all"})) << "removed during the delivery";
+    EXPECT_EQ(deaths, 3) << "every one goes once the delivery is over";
+    KWTickMessage again{kTypeA, 0, 0, 0};
+    EXPECT_TRUE(tick->Send(&again));
+}

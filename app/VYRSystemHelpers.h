@@ -1,0 +1,33 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+// The process and its place on the desktop.
+
+// Nests the suppression of the task-switching keys (Alt+Tab, Alt+Esc, Ctrl+Esc): the first on
+// starts it and the matching last off ends it. The window manager owns those keys here, so the
+// nesting is all there is to keep.
+void VYRSuppressTaskKeys(bool on);
+// True between the first on and the matching last off.
+bool VYRAreTaskKeysSuppressed();
+
+// Restricts the process to its lowest count processors (below 1 counts as 1; the mask is 32 bits
+// wide, so bits above 31 wrap); true when the system took the mask as it is.
+bool VYRSetProcessAffinity(Sint32 count);
+
+// The x87 precision control to 24 bits, where there is one.
+void VYRSetFPUSinglePrecision();
+
+// True while a window of the game has the keyboard focus.
+bool VYRIsAppForeground();
+inline bool VYRAppIsForeground()
+{
+    return VYRIsAppForeground();
+}
+
+// Raises the machine fault that the name asks for, lower-cased: "access violation" ("av"),
+// "illegal instruction" ("ii"), "division by zero" ("dz"), "stack overflow" ("so") or "stack
+// trash" ("st"). Any other name does nothing. For testing the crash reporter.
+void VYRRaiseTestFault(const char* name);
+// Installs the crash reporter's handling first.
+void VYRRaiseTestFaultWithReporter(const char* name);

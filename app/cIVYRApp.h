@@ -1,0 +1,52 @@
+#pragma once
+
+#include "util/cIKWUnknown.h"
+
+class cIKWString;
+
+constexpr Uint32 kVYRAppIID = 0x26ce01c0;
+// A language argument of the data-folder getters that asks for no language sub-folder.
+constexpr Sint32 kVYRNoLanguage = -1;
+
+// The player's preferences as far as the game uses them yet.
+struct cVYRPreferences
+{
+    // Copy the installation media's data to the hard disk in the background.
+    Uint8 backgroundCopy = 0;
+};
+
+// The application: its folders, its settings files and the player's preferences. Every folder
+// comes with a trailing '/'.
+class cIVYRApp : public cIKWUnknown
+{
+public:
+    // The folder of the running program.
+    virtual bool GetProgramFolder(cIKWString& out) = 0;
+    // With a language (its number; 0 is the current one) that language's folder inside.
+    virtual bool GetDataFolder(cIKWString& out, Sint32 language) = 0;
+    virtual bool GetMediaDataFolder(cIKWString& out, Sint32 language) = 0;
+    virtual bool GetDataPlugInFolder(cIKWString& out) = 0;
+    virtual bool GetMediaPlugInFolder(cIKWString& out) = 0;
+    virtual bool GetEditionDataFolder(cIKWString& out) = 0;
+    virtual bool GetUserFolder(cIKWString& out) = 0;
+    virtual bool GetUserPlugInFolder(cIKWString& out) = 0;
+    virtual bool GetRegionsFolder(cIKWString& out) = 0;
+    virtual bool GetMyPellFolder(cIKWString& out) = 0;
+    virtual bool GetAlbumsFolder(cIKWString& out) = 0;
+    virtual bool GetHTTPCacheFolder(cIKWString& out) = 0;
+    virtual bool GetTempFolder(cIKWString& out) = 0;
+    virtual bool GetExceptionReportsFolder(cIKWString& out) = 0;
+    // "Varnholt 4.ini" in the program folder.
+    virtual bool GetIniFilePath(cIKWString& out) = 0;
+
+    // Off after construction; lets subsystems register their cheat codes and the resource
+    // configuration file be read.
+    virtual bool GetDeveloperFlag() const = 0;
+    virtual void SetDeveloperFlag(bool on) = 0;
+
+    // The application's own record, without a reference.
+    virtual cVYRPreferences* GetPreferences() = 0;
+    virtual bool SavePreferences() = 0;
+    // True until the preferences were read from the settings file.
+    virtual bool HasDefaultPreferences() const = 0;
+};

@@ -1,0 +1,1032 @@
+#include "app/cVYRApp.h"
+
+#include "app/VYRLogHelpers.h"
+#include "app/VYRRegistryHelpers.h"
+#include "app/VYRShellHelpers.h"
+#include "app/VYRSystemHelpers.h"
+#include "app/cVYRBackgroundFileCopier.h"
+#include "framework/KWLog.h"
+#include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWFileSystemService.h"
+#include "framework/cIKWLanguageManager.h"
+#include "framework/cIKWLocationRegistry.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cKWCOMDirector.h"
+#include "framework/cKWCallbackServer.h"
+#include "framework/cKWCommandServer.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWLocationRegistry.h"
+#include "framework/cKWLogService.h"
+#include "framework/cKWLuaExtensionRegistry.h"
+#include "framework/cKWMessageServer.h"
+#include "framework/cKWTickMessageServer.h"
+#include "framework/cPXLanguageManager.h"
+#include "platform/PXModule.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBSegmentDirectory.h"
+#include "resdb/cIKWDBSegmentDirectoryFiles.h"
+#include "resdb/cIKWDBSegmentPackedFile.h"
+#include "resdb/cIKWPersistResourceManager.h"
+#include "resdb/cIKWRawDataResource.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cKWResDBCOMDirector.h"
+#include "util/PXFields.h"
+#include "util/PXFileSystem.h"
+#include "util/PXMemory.h"
+#include "util/PXNumbers.h"
+#include "util/PXPath.h"
+#include "util/PXSystemInfo.h"
+#include "util/cPXCommandLine.h"
+#include "util/cPXDirectoryIterator.h"
+#include "util/cPXFileVersionInfo.h"
+#include "util/cPXIniFile.h"
+#include "util/cPXThread.h"
+#include "util/cPXTimer.h"
+
+#include <string>
+
+namespace
+{
+
+constexpr Uint32 kRestartWaitSeconds = 30;
+constexpr Uint32 kRestartPollMicroseconds = 200000;
+constexpr Uint32 kMaxLogFields = 16;
+constexpr Uint32 kMinimumSegments = 3;
+
+constexpr const char* kLocationSchemeSegments = "CN_PDBS";
+constexpr const char* kLocationSchemeDirectoryFiles = "CN_DBSDF";
+constexpr const char* kDataDirectoryPlaceholder = "%DataDirectory%";
+constexpr const char* kLanguagePlaceholder = "%Language%";
+constexpr const char* kDefaultLanguageName = "English";
+
+// The resource factories of the game's own resource types, in the order they are registered.
+struct sFactoryEntry
+{
+    Uint32 factoryClassId;
+    Uint32 type;
+};
+constexpr sFactoryEntry kFactories[] = {
+    {kKWRawDataResourceFactoryCID, kKWRawDataResourceType},
+    {0x00436eb4, 0x2026960b}, // localized text
+    {0xc8696797, 0x686aa4b0}, // cursor
+    {0xa2ffb5d3, 0x856ddbac},
+    {0x3ab50e2a, 0x7ab50e44},
+    {0x3ab50e2a, 0x7ab50e45},
+    {0x69b6f01c, 0x29a5d1ec},
+    {0x69b6f01c, 0x09adcd75},
+    {0xfad0f0b6, 0x5ad0e817}, // 3D model
+    {0x453429b3, 0x6534284a}, // exemplar
+    {0x053429c8, 0x05342861}, // cohort
+    {0xa83479ea, 0xa83479d3}, // prop placement properties
+    {0x496678fe, 0x296678f7}, // path information
+    {0xea5118b5, 0xea5118b0}, // effects
+    {0x42e411c2, 0xa2e3d533},
+};
+
+cPXString _WithSeparator(const cPXString& folder)
+{
+    cPXString out(folder);
+    if (!out.IsEmpty() && !PXIsPathSeparator(out[out.Strlen() - 1]))
+        out.Append('/');
+    return out;
+}
+
+bool _CopyFolder(const cPXString& folder, cIKWString& out)
+{
+    out.Copy(folder);
+    return !folder.IsEmpty();
+}
+
+bool _IsDisabledValue(cPXString value)
+{
+    value.Trim();
+    value.MakeLower();
+    return value.IsEqual("0") || value.IsEqual("false") || value.IsEqual("no") ||
+           value.IsEqual("off");
+}
+
+bool _HasParentStep(const std::string& path)
+{
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Whether any section of a plug-in's settings file says "Enabled" with a value that means no.
+bool _IsPlugInSwitchedOff(const cPXString& settingsPath)
+{
+    struct sSearch
+    {
+        cPXIniFile settings;
+        bool off = false;
+    } search;
+    search.settings.SetPath(settingsPath);
+    search.settings.ForEachSection(
+        [](const cPXString& section, cPXString& value, void* context)
+        {
+            auto* found = static_cast<sSearch*>(context);
+            if (found->settings.GetValue(section, cPXString("Enabled"), value) &&
+                _IsDisabledValue(value))
+                found->off = true;
+        },
+        &search);
+    return search.off;
+}
+
+void _LogRegistered(cIKWDBSegment* segment, Uint32 classId)
+{
+    cPXString path;
+    segment->GetPath(path);
+    KWLogInfo("cVYRApp::_AddSegment : Registered the segment \"%s\" (%08x)\n", path.ToChar(),
+              classId);
+}
+
+cKWPersistResourceManagerPtr _ResourceManager()
+{
+    return cKWPersistResourceManagerPtr();
+}
+
+} // namespace
+
+cVYRApp::cVYRApp()
+    : cKWSystemService(kVYRAppSysServiceID, kVYRAppPriority), mInstanceMutex(kVYRInstanceMutexName)
+{
+}
+
+cVYRApp::~cVYRApp() = default;
+
+// cIKWUnknown
+
+bool cVYRApp::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kVYRAppIID)
+        *out = static_cast<cIVYRApp*>(this);
+    else if (iid == kKWFrameWorkHookIID)
+        *out = static_cast<cIKWFrameWorkHook*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(this);
+    else
+        return cKWSystemService::QueryInterface(iid, out);
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRApp::AddRef()
+{
+    return PXAtomicAdd(&mRefCount, 1);
+}
+
+Uint32 cVYRApp::Release()
+{
+    // The main routine owns the application: counting only tells how many hold it.
+    if (mRefCount == 0)
+        return 0;
+    return PXAtomicAdd(&mRefCount, -1);
+}
+
+bool cVYRApp::TryLock()
+{
+    return mInstanceMutex.TryLock();
+}
+
+// Before the services start
+
+bool cVYRApp::PreFrameWorkInit()
+{
+    cKWFrameWork* frameWork = KWFrameWork();
+    if (!frameWork)
+        return false;
+    const cPXCommandLine noArguments;
+    const cPXCommandLine* given = frameWork->GetCommandLine();
+    const cPXCommandLine& commandLine = given ? *given : noArguments;
+
+    VYRSetFPUSinglePrecision();
+
+    cPXString value;
+    if (commandLine.GetOptionValue("DebugLevel", value, true))
+    {
+        value.MakeLower();
+        frameWork->SetDebugLevel(value.IsEqual("none")      ? kKWDebugLevelNone
+                                 : value.IsEqual("logging") ? kKWDebugLevelLogging
+                                                            : kKWDebugLevelFull);
+    }
+
+    _SetProgramFolders();
+    _SetUserFolder(commandLine);
+
+    cPXString reportFolder;
+    GetExceptionReportsFolder(reportFolder);
+    mExceptionReporter.SetReportFolder(reportFolder);
+    if (!mExceptionReporter.InstallHandling())
+        KWLogWarning("Warning: cVYRApp::PreFrameWorkInit : The crash reporter could not be "
+                     "installed\n");
+
+    ReadOptions(commandLine);
+
+    if (!_TakeInstanceMutex(commandLine))
+        return false;
+
+    AdoptModuleDirectors();
+    CreateServices();
+    _TakeFileSystemFolders();
+    _LoadPlugins();
+    _OpenCommandLineLog(commandLine);
+    _SetShutdownLog(commandLine);
+    _ApplyLanguageAndDisplay();
+    return true;
+}
+
+void cVYRApp::_GetModulePath(cIKWString& out)
+{
+    cPXFileVersionInfo versionInfo;
+    versionInfo.GetModulePath(out);
+}
+
+Uint32 cVYRApp::_RestartWaitSeconds() const
+{
+    return kRestartWaitSeconds;
+}
+
+void cVYRApp::_SetProgramFolders()
+{
+    cPXString modulePath;
+    _GetModulePath(modulePath);
+    PXGetPathDirectory(modulePath, mProgramFolder);
+    PXGetPathFileName(modulePath, mProgramFileName, false);
+
+    // The data sits in the folder above the program's.
+    char pieces[2][kPXPathPieceSize];
+    Sint32 count = 2;
+    if (PXGetTrailingPathComponents(mProgramFolder.ToChar(), pieces, count) && count == 2)
+        mDataFolder.FromChar(pieces[1]);
+    else
+        mDataFolder = mProgramFolder;
+}
+
+void cVYRApp::_SetUserFolder(const cPXCommandLine& commandLine)
+{
+    cPXString userDir;
+    if (commandLine.GetOptionValue("UserDir", userDir, true) && !userDir.IsEmpty())
+    {
+        mUserFolder = _WithSeparator(userDir);
+        if (PXDirectoryExists(mUserFolder) || PXCreateDirectoryTree(mUserFolder))
+            return;
+        KWLogWarning("Warning: cVYRApp::_SetUserFolder : Cannot create the folder \"%s\"\n",
+                     mUserFolder.ToChar());
+    }
+    VYRGetUserDocumentsFolder(mUserFolder, true);
+    if (!mUserFolder.IsEmpty())
+        return;
+    mUserFolder = mDataFolder;
+    mUserFolder.Append(kVYRProductName);
+    mUserFolder.Append('/');
+    if (!PXDirectoryExists(mUserFolder) && !PXCreateDirectoryTree(mUserFolder))
+        mUserFolder = mDataFolder;
+}
+
+void cVYRApp::ReadOptions(const cPXCommandLine& commandLine)
+{
+    cPXString value;
+    if (commandLine.GetOptionValue("CPUCount", value, true) && !value.IsEmpty())
+        VYRSetProcessAffinity(static_cast<Sint32>(PXStrToUint32(value.ToChar())));
+}
+
+bool cVYRApp::_TakeInstanceMutex(const cPXCommandLine& commandLine)
+{
+    if (TryLock() || commandLine.HasOption("AllowMultipleInstances"))
+        return true;
+    if (commandLine.HasOption("Restart"))
+    {
+        cPXTimer stopwatch(cPXTimer::kSeconds);
+        stopwatch.Start();
+        while (stopwatch.GetElapsedTime() < _RestartWaitSeconds())
+        {
+            if (TryLock())
+                return true;
+            PXSleepMicroseconds(kRestartPollMicroseconds, false);
+        }
+    }
+    return false;
+}
+
+void cVYRApp::AdoptModuleDirectors()
+{
+    // The game, audio and 2D graphics modules have no class registries yet; the resource
+    // database's director makes the resource manager when it starts.
+    cKWCOMDirector* root = KWGetCOMDirector();
+    cKWResDBCOMDirector* resourceDatabase = KWGetResDBCOMDirector();
+    root->AddDirector(resourceDatabase);
+    if (!resourceDatabase->OnStart(KWGetCOM()))
+        KWLogError("Error: cVYRApp::AdoptModuleDirectors : The resource database module did "
+                   "not start (%08x)\n",
+                   resourceDatabase->GetDirectorID());
+}
+
+void cVYRApp::CreateServices()
+{
+    cKWFrameWork* frameWork = KWFrameWork();
+    cIKWCOM* com = KWGetCOM();
+    // The message servers come from the class registry where it has them.
+    const auto fromRegistry = [com](Uint32 classId, auto makePlain) -> cKWRefPtr<cIKWSystemService>
+    {
+        void* raw = nullptr;
+        cKWRefPtr<cIKWSystemService> service;
+        if (com && com->GetClassObject(classId, kKWSystemServiceIID, &raw))
+            service.Attach(static_cast<cIKWSystemService*>(raw));
+        else
+            service = makePlain();
+        return service;
+    };
+    const cKWRefPtr<cIKWSystemService> services[] = {
+        new cKWLogService(),
+        fromRegistry(kKWMessageServerCID, [] { return new cKWMessageServer(); }),
+        fromRegistry(kKWTickMessageServerCID, [] { return new cKWTickMessageServer(); }),
+        new cKWCommandServer(),
+        new cKWCallbackServer(),
+        new cKWLocationRegistry(),
+        new cKWLuaExtensionRegistry(),
+        new cPXLanguageManager(),
+        static_cast<cKWSystemService*>(this),
+    };
+    for (const auto& service : services)
+    {
+        if (!frameWork->AddSystemService(service.get()))
+            KWLogError("Error: cVYRApp::CreateServices : Failed to add the service %08x\n",
+                       service->GetServiceID());
+    }
+}
+
+void cVYRApp::_TakeFileSystemFolders()
+{
+    if (cIKWFileSystemService* fileSystem = KWGetCachedFileSystemService())
+    {
+        fileSystem->GetProgramDirectory(mProgramFolder);
+        fileSystem->GetMediaProgramDirectory(mMediaProgramFolder);
+        fileSystem->GetDataDirectory(mDataFolder);
+        fileSystem->GetMediaDataDirectory(mMediaDataFolder);
+    }
+    if (mDataPlugInFolder.IsEmpty() && !mDataFolder.IsEmpty())
+    {
+        mDataPlugInFolder = mDataFolder;
+        mDataPlugInFolder.Append("Plugins/");
+    }
+    if (mMediaPlugInFolder.IsEmpty() && !mMediaDataFolder.IsEmpty())
+    {
+        mMediaPlugInFolder = mMediaDataFolder;
+        mMediaPlugInFolder.Append("Plugins/");
+    }
+    if (mEditionDataFolder.IsEmpty() && !mDataFolder.IsEmpty())
+    {
+        mEditionDataFolder = mDataFolder;
+        mEditionDataFolder.Append("Sku_Data/");
+    }
+}
+
+void cVYRApp::_LoadPlugins()
+{
+    _LoadPlugInFolder(mDataPlugInFolder);
+    cPXString userPlugIns;
+    if (GetUserPlugInFolder(userPlugIns))
+        _LoadPlugInFolder(userPlugIns);
+}
+
+void cVYRApp::_LoadPlugInFolder(const cPXString& folder)
+{
+    cIKWCOM* com = KWGetCOM();
+    if (!com || folder.IsEmpty())
+        return;
+    for (const std::string& library : PXModuleListFolder(folder.ToChar()))
+    {
+        // A plug-in may come with "<name>.ini" beside it that switches it off.
+        cPXString settingsPath(library.c_str(), static_cast<Sint32>(library.size() - 3));
+        settingsPath.Append(".ini");
+        if (PXFileExists(settingsPath) && _IsPlugInSwitchedOff(settingsPath))
+        {
+            KWLogInfo("cVYRApp::_LoadPlugins : \"%s\" is switched off\n", library.c_str());
+            continue;
+        }
+        com->AddLibrary(cPXString(library.c_str()));
+    }
+}
+
+void cVYRApp::_OpenCommandLineLog(const cPXCommandLine& commandLine)
+{
+    cPXString value;
+    if (!commandLine.GetOptionValue("KWLog", value, true))
+        return;
+    cPXString fields[kMaxLogFields];
+    Uint32 count = kMaxLogFields;
+    PXSplitQuotedFields(value.ToChar(), value.Strlen(), ',', fields, count);
+    if (count == 0 || fields[0].IsEmpty())
+        return;
+    bool append = false;
+    if (count > 1 && fields[count - 1].IsEqual("append"))
+    {
+        append = true;
+        --count;
+    }
+    if (count > 1 && fields[count - 1].IsEqual("buffered"))
+        --count;
+    cPXString groups;
+    for (Uint32 i = 1; i < count; ++i)
+    {
+        if (i > 1)
+            groups.Append(", ");
+        groups.Append(fields[i]);
+    }
+    if (!VYRCreateLogBackEnd(fields[0], groups, append))
+        KWLogError("Error: cVYRApp::PreFrameWorkInit : Cannot open the log \"%s\"\n",
+                   fields[0].ToChar());
+}
+
+void cVYRApp::_SetShutdownLog(const cPXCommandLine& commandLine)
+{
+    cPXString value;
+    if (!commandLine.GetOptionValue("KWShutdownLog", value, true))
+        return;
+    cPXString path;
+    value.SplitAtChar(',', path);
+    path.Trim();
+    value.Trim();
+    if (path.IsEmpty())
+        return;
+    if (value.IsEmpty())
+        value.FromChar("StdOut: ");
+    if (!PXIsAbsolutePath(path))
+    {
+        cPXString relative(path);
+        path = mProgramFolder;
+        path.Append(relative);
+    }
+    PXDeleteFile(path);
+    PXSetEnvironmentVariable("PXSTD_OUTPUT_FILE_PATH", path.ToChar());
+    PXSetEnvironmentVariable("PXSTD_OUTPUT_PREFIX", value.ToChar());
+}
+
+void cVYRApp::_ApplyLanguageAndDisplay()
+{
+    Uint32 language = 0;
+    Uint32 second = 0;
+    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    if (languages && VYRReadRegistryLanguage(language, second) && language != 0)
+        languages->SetCurrentLanguage(language);
+}
+
+// After the services have started
+
+bool cVYRApp::PostFrameWorkInit()
+{
+    _WatchPlugInFolders();
+    _StartFileCopier();
+    return true;
+}
+
+void cVYRApp::_WatchPlugInFolders()
+{
+    cPXString userPlugIns;
+    GetUserPlugInFolder(userPlugIns);
+    const std::pair<const cPXString*, cPXFileWatcher*> folders[] = {
+        {&mDataPlugInFolder, &mDataPlugInWatcher},
+        {&userPlugIns, &mUserPlugInWatcher},
+    };
+    for (const auto& [folder, watcher] : folders)
+    {
+        if (folder->IsEmpty())
+            continue;
+        if (!PXDirectoryExists(*folder) && !PXCreateDirectoryTree(*folder))
+        {
+            KWLogWarning("Warning: cVYRApp::PostFrameWorkInit : Cannot create the plug-in "
+                         "folder \"%s\"\n",
+                         folder->ToChar());
+            continue;
+        }
+        watcher->SetFolder(*folder);
+        watcher->SetChangeMask(kPXWatchFileNames);
+        watcher->SetOptions(0);
+        watcher->SetTarget(this);
+        if (!watcher->Start())
+            KWLogWarning("Warning: cVYRApp::PostFrameWorkInit : Cannot watch the plug-in folder "
+                         "\"%s\"\n",
+                         folder->ToChar());
+    }
+}
+
+void cVYRApp::_StartFileCopier()
+{
+    void* raw = nullptr;
+    cIKWCOM* com = KWGetCOM();
+    if (com && com->GetClassObject(kVYRBackgroundFileCopierCID, kVYRBackgroundFileCopierCID, &raw))
+        mpFileCopier.Attach(static_cast<cIVYRFileCopier*>(raw));
+    else
+        mpFileCopier = new cVYRBackgroundFileCopier();
+    if (mpFileCopier->IsEnabled() && mpFileCopier->Init())
+        mpFileCopier->Start();
+    if (!mpFileCopier->IsRunning())
+        mpFileCopier.Reset();
+}
+
+// The application service
+
+bool cVYRApp::Init()
+{
+    if (!_InitResourceDatabase())
+    {
+        cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+        mMissingDataLanguage = languages ? languages->GetCurrentLanguage() : 0;
+        mbGameDataMissing = true;
+        KWLogError("Error: cVYRApp::Init : The game data was not found in \"%s\"\n",
+                   mDataFolder.ToChar());
+        // Nothing can run without the data: end the run so the main routine can say so.
+        if (cKWFrameWork* frameWork = KWFrameWork())
+            frameWork->Quit(kKWStartupFailedExitCode);
+    }
+    return true;
+}
+
+bool cVYRApp::Shutdown()
+{
+    mDataPlugInWatcher.Stop();
+    mUserPlugInWatcher.Stop();
+    mpFileCopier.Reset();
+    return true;
+}
+
+bool cVYRApp::DoMessage(cIKWMessage* message)
+{
+    return message && message->GetType() == kMessageTypeFileChangeNotification;
+}
+
+// The application interface
+
+bool cVYRApp::GetProgramFolder(cIKWString& out)
+{
+    return _CopyFolder(mProgramFolder, out);
+}
+
+bool cVYRApp::_AppendLanguage(cIKWString& out, const cPXString& folder, Sint32 language) const
+{
+    cPXString path(folder);
+    if (language >= 0 && !folder.IsEmpty())
+    {
+        cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+        cPXString name;
+        if (languages && languages->GetLanguageFolder(name, static_cast<Uint32>(language)))
+        {
+            path.Append(name);
+            path.Append('/');
+        }
+    }
+    return _CopyFolder(path, out);
+}
+
+bool cVYRApp::GetDataFolder(cIKWString& out, Sint32 language)
+{
+    return _AppendLanguage(out, mDataFolder, language);
+}
+
+bool cVYRApp::GetMediaDataFolder(cIKWString& out, Sint32 language)
+{
+    return _AppendLanguage(out, mMediaDataFolder, language);
+}
+
+bool cVYRApp::GetDataPlugInFolder(cIKWString& out)
+{
+    return _CopyFolder(mDataPlugInFolder, out);
+}
+
+bool cVYRApp::GetMediaPlugInFolder(cIKWString& out)
+{
+    return _CopyFolder(mMediaPlugInFolder, out);
+}
+
+bool cVYRApp::GetEditionDataFolder(cIKWString& out)
+{
+    return _CopyFolder(mEditionDataFolder, out);
+}
+
+bool cVYRApp::GetUserFolder(cIKWString& out)
+{
+    return _CopyFolder(mUserFolder, out);
+}
+
+bool cVYRApp::_GetSubFolder(cIKWString& out, const char* name)
+{
+    if (mUserFolder.IsEmpty())
+        return _CopyFolder(mUserFolder, out);
+    cPXString folder(mUserFolder);
+    folder.Append(name);
+    folder.Append('/');
+    return _CopyFolder(folder, out);
+}
+
+bool cVYRApp::GetUserPlugInFolder(cIKWString& out)
+{
+    return _GetSubFolder(out, "Plugins");
+}
+
+bool cVYRApp::GetRegionsFolder(cIKWString& out)
+{
+    return _GetSubFolder(out, "Regions");
+}
+
+bool cVYRApp::GetMyPellFolder(cIKWString& out)
+{
+    return _GetSubFolder(out, "MyPell");
+}
+
+bool cVYRApp::GetAlbumsFolder(cIKWString& out)
+{
+    return _GetSubFolder(out, "Albums");
+}
+
+bool cVYRApp::GetHTTPCacheFolder(cIKWString& out)
+{
+    return _GetSubFolder(out, "HTTPCache");
+}
+
+bool cVYRApp::GetTempFolder(cIKWString& out)
+{
+    return _GetSubFolder(out, "Temp");
+}
+
+bool cVYRApp::GetExceptionReportsFolder(cIKWString& out)
+{
+    return _GetSubFolder(out, "Exception Reports");
+}
+
+bool cVYRApp::GetIniFilePath(cIKWString& out)
+{
+    if (mProgramFolder.IsEmpty())
+        return _CopyFolder(mProgramFolder, out);
+    cPXString path(mProgramFolder);
+    path.Append(kVYRProductName);
+    path.Append(".ini");
+    return _CopyFolder(path, out);
+}
+
+bool cVYRApp::GetDeveloperFlag() const
+{
+    return mbDeveloperFlag;
+}
+
+void cVYRApp::SetDeveloperFlag(bool on)
+{
+    mbDeveloperFlag = on;
+}
+
+cVYRPreferences* cVYRApp::GetPreferences()
+{
+    return &mPreferences;
+}
+
+bool cVYRApp::SavePreferences()
+{
+    // The settings file's record holds more than the game keeps yet; it is not rewritten.
+    return false;
+}
+
+bool cVYRApp::HasDefaultPreferences() const
+{
+    return mbDefaultPreferences;
+}
+
+// The resource database
+
+bool cVYRApp::_InitResourceDatabase()
+{
+    cKWPersistResourceManagerPtr manager = _ResourceManager();
+    if (!manager)
+    {
+        KWLogError("Error: cVYRApp::_InitResourceDatabase : There is no resource manager "
+                   "(%08x)\n",
+                   kKWPersistResourceManagerServiceID);
+        return false;
+    }
+    if (mbDeveloperFlag)
+    {
+        ReadResourceConfiguration();
+        cKWLocationRegistryPtr locations;
+        if (locations)
+            locations->ForEachLocation(cPXString(kLocationSchemeSegments), _AddConfiguredSegment,
+                                       this);
+    }
+    _AddPackedFiles(mDataFolder);
+    cPXString languageFolder;
+    if (GetDataFolder(languageFolder, 0) && languageFolder != mDataFolder)
+        _AddPackedFiles(languageFolder);
+    if (!mEditionDataFolder.IsEmpty())
+        _AddSegment(kKWDBSegmentDirectoryCID, mEditionDataFolder);
+    _AddPlugInFolder(mDataPlugInFolder);
+    cPXString userPlugIns;
+    if (GetUserPlugInFolder(userPlugIns))
+        _AddPlugInFolder(userPlugIns);
+    _RegisterFactories();
+
+    const Uint32 segments = manager->GetSegmentCount();
+    KWLogInfo("cVYRApp::_InitResourceDatabase : %u segments\n", segments);
+    return segments >= kMinimumSegments;
+}
+
+void cVYRApp::_AddPackedFiles(const cPXString& folder)
+{
+    if (!PXDirectoryExists(folder))
+        return;
+    cPXDirectoryIterator search(folder, cPXString("*.dat"));
+    std::vector<cPXString> names;
+    if (!search.ListFiles(names) && !PXFileHasAccess(folder, kPXAccessRead))
+        KWLogWarning("Warning: cVYRApp::_InitResourceDatabase : Cannot read the folder \"%s\"\n",
+                     folder.ToChar());
+    for (const cPXString& name : names)
+    {
+        cPXString path(folder);
+        path.Append(name);
+        _AddSegment(kKWDBSegmentPackedFileCID, path);
+    }
+}
+
+void cVYRApp::_AddPlugInFolder(const cPXString& folder)
+{
+    if (folder.IsEmpty())
+        return;
+    if (!PXDirectoryExists(folder) && !PXCreateDirectoryTree(folder))
+        KWLogWarning("Warning: cVYRApp::_InitResourceDatabase : Cannot create the plug-in "
+                     "folder \"%s\"\n",
+                     folder.ToChar());
+    std::vector<cPXString> files;
+    cPXDirectoryIterator search(folder, cPXString("*"));
+    search.CollectFiles(folder, files, true);
+    for (const cPXString& file : files)
+    {
+        // The folder's own segment takes the ".dat" files; others count when they hold a
+        // packed database.
+        cPXString extension;
+        PXGetPathExtension(file, extension);
+        if (extension.IsEqual(".dat", false))
+            continue;
+        if (cKWDBSegmentPackedFile::ProbePackedFile(file, true) < 0)
+            continue;
+        _AddSegment(kKWDBSegmentPackedFileCID, file);
+    }
+    _AddSegment(kKWDBSegmentDirectoryCID, folder);
+}
+
+bool cVYRApp::_AddSegment(Uint32 classId, const cPXString& path)
+{
+    cKWPersistResourceManagerPtr manager = _ResourceManager();
+    cIKWCOM* com = KWGetCOM();
+    void* raw = nullptr;
+    if (!manager || !com || !com->GetClassObject(classId, kKWDBSegmentIID, &raw))
+    {
+        KWLogWarning("Warning: cVYRApp::_AddSegment : No segment class %08x for \"%s\"\n", classId,
+                     path.ToChar());
+        return false;
+    }
+    cKWRefPtr<cIKWDBSegment> segment;
+    segment.Attach(static_cast<cIKWDBSegment*>(raw));
+    if (!segment->InitDefault())
+    {
+        KWLogWarning("Warning: cVYRApp::_AddSegment : The segment for \"%s\" did not "
+                     "initialise\n",
+                     path.ToChar());
+        return false;
+    }
+    if (!segment->SetPath(path) || !segment->Open(true, false) ||
+        !manager->RegisterSegment(segment.get()))
+    {
+        KWLogWarning("Warning: cVYRApp::_AddSegment : Cannot open \"%s\" as a segment (%08x)\n",
+                     path.ToChar(), classId);
+        segment->Shutdown();
+        return false;
+    }
+    _LogRegistered(segment.get(), classId);
+    return true;
+}
+
+void cVYRApp::_RegisterFactories()
+{
+    cKWPersistResourceManagerPtr manager = _ResourceManager();
+    // The manager reports a factory class that does not exist yet.
+    for (const sFactoryEntry& entry : kFactories)
+        manager->RegisterFactory(entry.factoryClassId, entry.type, nullptr);
+}
+
+bool cVYRApp::ReadResourceConfiguration()
+{
+    cPXString path(mDataFolder);
+    path.Append("Sys/Resources.ini");
+    if (!PXFileExists(path))
+        return true;
+    const cPXCommandLine* commandLine = KWFrameWork() ? KWFrameWork()->GetCommandLine() : nullptr;
+    cPXString value;
+    for (auto [name, setting] : {std::pair{"packedexemplars", &mbPackedExemplars},
+                                 std::pair{"packedtextures", &mbPackedTextures}})
+    {
+        if (!commandLine || !commandLine->GetOptionValue(name, value, true))
+            continue;
+        value.MakeLower();
+        if (value.IsEqual("on"))
+            *setting = true;
+        else if (value.IsEqual("off"))
+            *setting = false;
+    }
+    cPXIniFile settings(path);
+    if (!settings.Load(cPXString("DBSegments"), _OnDBSegmentsEntry, this) ||
+        !settings.Load(cPXString("DBSegmentDirectoryFiles"), _OnDBSegmentDirectoryFilesEntry, this))
+        KWLogInfo("cVYRApp::ReadResourceConfiguration : \"%s\" lacks a section\n", path.ToChar());
+    return true;
+}
+
+void cVYRApp::_OnDBSegmentsEntry(const cPXString& name, const cPXString& value, void* context)
+{
+    static_cast<cVYRApp*>(context)->_OnDBSegmentsEntry(name, value);
+}
+
+void cVYRApp::_OnDBSegmentsEntry(const cPXString& name, const cPXString& value)
+{
+    const struct
+    {
+        const char* group;
+        bool* flag;
+    } groupFlags[] = {
+        {"PACKED_EXEMPLARS", &mbInPackedExemplars},
+        {"NON_PACKED_EXEMPLARS", &mbInNonPackedExemplars},
+        {"PACKED_TEXTURES", &mbInPackedTextures},
+        {"NON_PACKED_TEXTURES", &mbInNonPackedTextures},
+    };
+    if (name.IsEqual("BEGIN_GROUP") || name.IsEqual("END_GROUP"))
+    {
+        const bool begin = name.IsEqual("BEGIN_GROUP");
+        if (!begin && mSegmentGroups.empty())
+        {
+            KWLogWarning("Warning: cVYRApp::ReadResourceConfiguration : END_GROUP without an "
+                         "open group in Resources.ini\n");
+            return;
+        }
+        const cPXString group = begin ? value : mSegmentGroups.back();
+        for (const auto& groupFlag : groupFlags)
+        {
+            if (group.IsEqual(groupFlag.group))
+                *groupFlag.flag = begin;
+        }
+        if (begin)
+            mSegmentGroups.push_back(value);
+        else
+            mSegmentGroups.pop_back();
+        return;
+    }
+    if ((mbInPackedExemplars && !mbPackedExemplars) ||
+        (mbInNonPackedExemplars && mbPackedExemplars) ||
+        (mbInPackedTextures && !mbPackedTextures) || (mbInNonPackedTextures && mbPackedTextures))
+        return;
+    cKWLocationRegistryPtr locations;
+    cPXString location;
+    if (locations &&
+        locations->ComposeLocation(cPXString(kLocationSchemeSegments), name, value, location))
+        locations->AddLocation(location);
+}
+
+void cVYRApp::_OnDBSegmentDirectoryFilesEntry(const cPXString& name, const cPXString& value, void*)
+{
+    cKWLocationRegistryPtr locations;
+    cPXString location;
+    if (locations &&
+        locations->ComposeLocation(cPXString(kLocationSchemeDirectoryFiles), name, value, location))
+        locations->AddLocation(location);
+}
+
+void cVYRApp::_AddConfiguredSegment(const cIKWString& name, const cIKWString& value, void* context)
+{
+    static_cast<cVYRApp*>(context)->_AddConfiguredSegment(cPXString(name), cPXString(value));
+}
+
+void cVYRApp::_GetLanguageName(cIKWString& out) const
+{
+    out.FromChar(kDefaultLanguageName);
+    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    if (languages && !languages->GetLanguageFolder(out, 0))
+        languages->GetLanguageName(out, 0);
+}
+
+bool cVYRApp::_IsInsideDataFolders(const cPXString& path) const
+{
+    const std::string system = PXToSystemPath(std::string_view(path.ToChar(), path.Strlen()));
+    if (_HasParentStep(system))
+        return false;
+    for (const cPXString* folder : {&mDataFolder, &mMediaDataFolder})
+    {
+        if (!folder->IsEmpty() && system.compare(0, folder->Strlen(), folder->ToChar()) == 0)
+            return true;
+    }
+    return false;
+}
+
+void cVYRApp::_AddConfiguredSegment(const cPXString& name, const cPXString& value)
+{
+    const Uint32 segmentId = PXHexToUint32(name.ToChar());
+    cPXString path(value);
+    cPXString classText;
+    if (!path.SplitAtChar(';', classText) || path.IsEmpty())
+    {
+        KWLogWarning("Warning: cVYRApp::_AddConfiguredSegment : Bad entry \"%s\" = \"%s\" in "
+                     "Resources.ini\n",
+                     name.ToChar(), value.ToChar());
+        return;
+    }
+    const Uint32 classId = PXHexToUint32(classText.ToChar());
+
+    cIKWCOM* com = KWGetCOM();
+    void* raw = nullptr;
+    if (!com || !com->GetClassObject(classId, kKWDBSegmentIID, &raw))
+    {
+        KWLogWarning("Warning: cVYRApp::_AddConfiguredSegment : No segment class %08x for \"%s\" "
+                     "in Resources.ini\n",
+                     classId, name.ToChar());
+        return;
+    }
+    cKWRefPtr<cIKWDBSegment> segment;
+    segment.Attach(static_cast<cIKWDBSegment*>(raw));
+    if (!segment->InitDefault())
+        return;
+    segment->SetSegmentID(segmentId);
+
+    bool folderKind = false;
+    void* kind = nullptr;
+    if (segment->QueryInterface(kKWDBSegmentDirectoryFilesIID, &kind))
+    {
+        folderKind = true;
+        static_cast<cIKWDBSegmentDirectoryFiles*>(kind)->SetHexNameMode(true, true);
+        static_cast<cIKWUnknown*>(kind)->Release();
+    }
+    else if (segment->QueryInterface(kKWDBSegmentDirectoryIID, &kind))
+    {
+        folderKind = true;
+        static_cast<cIKWUnknown*>(kind)->Release();
+    }
+
+    cPXString first(path);
+    cPXString second(path);
+    const Sint32 placeholder = path.Find(kDataDirectoryPlaceholder);
+    if (placeholder >= 0)
+    {
+        const cPXString rest = path.Mid(static_cast<Uint32>(placeholder) +
+                                        std::string(kDataDirectoryPlaceholder).size());
+        first = mDataFolder;
+        first.Append(rest);
+        second = mMediaDataFolder;
+        second.Append(rest);
+    }
+    if (path.Find(kLanguagePlaceholder) >= 0)
+    {
+        cPXString language;
+        _GetLanguageName(language);
+        for (cPXString* candidate : {&first, &second})
+        {
+            const Sint32 at = candidate->Find(kLanguagePlaceholder);
+            if (at >= 0)
+            {
+                candidate->Erase(static_cast<Uint32>(at),
+                                 static_cast<Sint32>(std::string(kLanguagePlaceholder).size()));
+                candidate->Insert(static_cast<Uint32>(at), language);
+            }
+        }
+    }
+    const bool firstExists =
+        folderKind ? PXDirectoryExists(first) : PXFileExists(first) && !PXDirectoryExists(first);
+    const cPXString& chosen = firstExists ? first : second;
+    const cPXString choice(
+        PXToSystemPath(std::string_view(chosen.ToChar(), chosen.Strlen())).c_str());
+
+    // The settings file may only name what lies in the game's data folders.
+    if (!_IsInsideDataFolders(choice))
+    {
+        KWLogWarning("Warning: cVYRApp::_AddConfiguredSegment : \"%s\" in Resources.ini lies "
+                     "outside the data folders\n",
+                     choice.ToChar());
+        segment->Shutdown();
+        return;
+    }
+    cKWPersistResourceManagerPtr manager = _ResourceManager();
+    if (manager && segment->SetPath(choice) && segment->Open(true, false))
+    {
+        manager->RegisterSegment(segment.get());
+        _LogRegistered(segment.get(), classId);
+        return;
+    }
+    KWLogWarning("Warning: cVYRApp::_AddConfiguredSegment : Cannot open \"%s\" as a segment "
+                 "(%08x)\n",
+                 choice.ToChar(), classId);
+    if (segment->IsOpen())
+        segment->Close();
+    segment->Shutdown();
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "app/cIVYRApp.h"
+#include "app/cVYRInstanceMutex.h"
+#include "framework/cIKWFrameWorkHook.h"
+#include "framework/cIKWMessageTarget.h"
+#include "framework/cKWSystemService.h"
+#include "framework/cPXFileWatcher.h"
+#include "util/ExceptionReporter.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
+
+#include <vector>
+
+class cIKWDBSegment;
+class cIVYRFileCopier;
+class cPXCommandLine;
+
+// The application is a system service of the application band under this id.
+constexpr Uint32 kVYRAppSysServiceID = 0x66;
+constexpr Sint32 kVYRAppPriority = -2000000;
+// Taken by the first instance of the game; a second one finds it held.
+constexpr const char* kVYRInstanceMutexName = "Varnholt 4 Mutex";
+constexpr const char* kVYRProductName = "Varnholt 4";
+
+// The game's application object. The program's main routine owns it and hands it to the
+// framework, whose hooks let it settle folders, options, logs and the services before the
+// services start and start the game's background work after them; as a service of the
+// application band it builds the resource database. Counting never destroys it.
+class cVYRApp : public cKWSystemService,
+                public cIVYRApp,
+                public cIKWFrameWorkHook,
+                public cIKWMessageTarget
+{
+public:
+    cVYRApp();
+    ~cVYRApp() override;
+    cVYRApp(const cVYRApp&) = delete;
+    cVYRApp& operator=(const cVYRApp&) = delete;
+
+    // The service interface, the application interface, the framework-hook interface and the
+    // message-target interface.
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    Uint32 Release() override;
+
+    // cIKWFrameWorkHook. False from the first ends the start-up.
+    bool PreFrameWorkInit() override;
+    bool PostFrameWorkInit() override;
+
+    // cIKWMessageTarget: takes the plug-in folders' change notices.
+    bool DoMessage(cIKWMessage* message) override;
+
+    // cIKWSystemService: builds the resource database; when the game data is missing it
+    // records the language for the message and ends the run.
+    bool Init() override;
+    bool Shutdown() override;
+
+    // cIVYRApp
+    bool GetProgramFolder(cIKWString& out) override;
+    bool GetDataFolder(cIKWString& out, Sint32 language) override;
+    bool GetMediaDataFolder(cIKWString& out, Sint32 language) override;
+    bool GetDataPlugInFolder(cIKWString& out) override;
+    bool GetMediaPlugInFolder(cIKWString& out) override;
+    bool GetEditionDataFolder(cIKWString& out) override;
+    bool GetUserFolder(cIKWString& out) override;
+    bool GetUserPlugInFolder(cIKWString& out) override;
+    bool GetRegionsFolder(cIKWString& out) override;
+    bool GetMyPellFolder(cIKWString& out) override;
+    bool GetAlbumsFolder(cIKWString& out) override;
+    bool GetHTTPCacheFolder(cIKWString& out) override;
+    bool GetTempFolder(cIKWString& out) override;
+    bool GetExceptionReportsFolder(cIKWString& out) override;
+    bool GetIniFilePath(cIKWString& out) override;
+    bool GetDeveloperFlag() const override;
+    void SetDeveloperFlag(bool on) override;
+    cVYRPreferences* GetPreferences() override;
+    bool SavePreferences() override;
+    bool HasDefaultPreferences() const override;
+
+    // The single-instance mutex, taken without waiting.
+    bool TryLock();
+    // Set when the start-up found no game data; the language to say so in.
+    bool IsGameDataMissing() const { return mbGameDataMissing; }
+    Uint32 GetMissingDataLanguage() const { return mMissingDataLanguage; }
+
+    // The settings file of the resource database; always true.
+    bool ReadResourceConfiguration();
+
+protected:
+    // The running program's path; the module's own unless a test says otherwise.
+    virtual void _GetModulePath(cIKWString& out);
+    // How long a restarted instance waits for the previous one, in seconds.
+    virtual Uint32 _RestartWaitSeconds() const;
+
+private:
+    // Start-up steps
+    void _SetProgramFolders();
+    void _SetUserFolder(const cPXCommandLine& commandLine);
+    bool _TakeInstanceMutex(const cPXCommandLine& commandLine);
+    void ReadOptions(const cPXCommandLine& commandLine);
+    void AdoptModuleDirectors();
+    void CreateServices();
+    void _TakeFileSystemFolders();
+    void _LoadPlugins();
+    void _LoadPlugInFolder(const cPXString& folder);
+    void _OpenCommandLineLog(const cPXCommandLine& commandLine);
+    void _SetShutdownLog(const cPXCommandLine& commandLine);
+    void _ApplyLanguageAndDisplay();
+    void _WatchPlugInFolders();
+    void _StartFileCopier();
+
+    // The resource database
+    bool _InitResourceDatabase();
+    void _AddPackedFiles(const cPXString& folder);
+    void _AddPlugInFolder(const cPXString& folder);
+    bool _AddSegment(Uint32 classId, const cPXString& path);
+    void _RegisterFactories();
+    static void _OnDBSegmentsEntry(const cPXString& name, const cPXString& value, void* context);
+    static void _OnDBSegmentDirectoryFilesEntry(const cPXString& name, const cPXString& value,
+                                                void* context);
+    static void _AddConfiguredSegment(const cIKWString& name, const cIKWString& value,
+                                      void* context);
+    void _OnDBSegmentsEntry(const cPXString& name, const cPXString& value);
+    void _AddConfiguredSegment(const cPXString& name, const cPXString& value);
+    bool _IsInsideDataFolders(const cPXString& path) const;
+    void _GetLanguageName(cIKWString& out) const;
+
+    bool _GetSubFolder(cIKWString& out, const char* name);
+    bool _AppendLanguage(cIKWString& out, const cPXString& folder, Sint32 language) const;
+
+    cVYRInstanceMutex mInstanceMutex;
+    ExceptionReporter mExceptionReporter;
+
+    cPXString mProgramFolder;
+    cPXString mProgramFileName;
+    cPXString mDataFolder;
+    cPXString mMediaProgramFolder;
+    cPXString mMediaDataFolder;
+    cPXString mDataPlugInFolder;
+    cPXString mMediaPlugInFolder;
+    cPXString mEditionDataFolder;
+    cPXString mUserFolder;
+
+    bool mbDeveloperFlag = false;
+    cVYRPreferences mPreferences;
+    bool mbDefaultPreferences = true;
+    cKWRefPtr<cIVYRFileCopier> mpFileCopier;
+    cPXFileWatcher mDataPlugInWatcher;
+    cPXFileWatcher mUserPlugInWatcher;
+
+    bool mbGameDataMissing = false;
+    Uint32 mMissingDataLanguage = 0;
+
+    // Resources.ini: the open groups of its DBSegments section and the switches that choose
+    // between packed and loose exemplars and textures.
+    std::vector<cPXString> mSegmentGroups;
+    bool mbInPackedExemplars = false;
+    bool mbInNonPackedExemplars = false;
+    bool mbInPackedTextures = false;
+    bool mbInNonPackedTextures = false;
+    bool mbPackedExemplars = true;
+    bool mbPackedTextures = true;
+};

@@ -1,0 +1,401 @@
+#include "app/cVYRApp.h"
+
+#include "AppTestFolder.h"
+#include "framework/cIKWLanguageManager.h"
+#include "framework/cKWFrameWork.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "util/cPXCommandLine.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+const cKWPersistResourceKey kSharedKey{0x1000, 0x2000, 0x3000};
+const cKWPersistResourceKey kOwnKey{0x1000, 0x2000, 0x3001};
+
+// The application as if its program lay in the test's install folder.
+class cTestApp : public cVYRApp
+{
+public:
+    explicit cTestApp(std::string programPath) : mProgramPath(std::move(programPath)) {}
+    Uint32 restartWaitSeconds = 1;
+
+protected:
+    void _GetModulePath(cIKWString& out) override { out.FromChar(mProgramPath.c_str()); }
+    Uint32 _RestartWaitSeconds() const override { return restartWaitSeconds; }
+
+private:
+    std::string mProgramPath;
+};
+
+// An install folder "inst/" with the program in "inst/Apps/", a private home, settings and
+// runtime folder, and the framework started with the application on a command line.
+class AppStartUpTest : public cAppTestFolder
+{
+protected:
+    void SetUp() override
+    {
+        cAppTestFolder::SetUp();
+        MakeFolder("inst/Apps");
+        MakeFolder("home");
+        MakeFolder("run");
+        SetEnvironment("HOME", PathOf("home").c_str());
+        SetEnvironment("XDG_CONFIG_HOME", PathOf("config").c_str());
+        SetEnvironment("XDG_RUNTIME_DIR", PathOf("run").c_str());
+        SetEnvironment("SDL_VIDEODRIVER", "offscreen");
+        SetEnvironment("KWFRAMEWORK_DEBUG_LEVEL", nullptr);
+        SetEnvironment("PXSTD_OUTPUT_FILE_PATH", nullptr);
+        SetEnvironment("PXSTD_OUTPUT_PREFIX", nullptr);
+    }
+    void TearDown() override
+    {
+        Stop();
+        cAppTestFolder::TearDown();
+    }
+
+    // Runs the framework's start-up; unless the test opens a log of its own, the log of every
+    // group goes to "log.txt".
+    bool Start(std::vector<std::string> arguments = {}, bool defaultLog = true)
+    {
+        if (defaultLog)
+            arguments.insert(arguments.begin(), "-KWLog:" + PathOf("log.txt") + ",all");
+        arguments.insert(arguments.begin(), PathOf("inst/Apps/Varnholt 4"));
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        commandLine = std::make_unique<cPXCommandLine>(static_cast<int>(argv.size()), argv.data());
+        app = std::make_unique<cTestApp>(PathOf("inst/Apps/Varnholt 4"));
+        app->SetDeveloperFlag(developer);
+        frameWork = std::make_unique<cKWFrameWork>();
+        KWSetFrameWork(frameWork.get());
+        KWSetApplication(static_cast<cIVYRApp*>(app.get()));
+        return frameWork->Init(commandLine.get());
+    }
+    void Stop()
+    {
+        if (frameWork)
+            frameWork->Shutdown();
+        frameWork.reset();
+        app.reset();
+    }
+
+    static std::string Folder(bool (cVYRApp::*getter)(cIKWString&), cVYRApp& app)
+    {
+        cPXString out;
+        (app.*getter)(out);
+        return out.ToChar();
+    }
+
+    void WritePackedFile(const std::string& relative,
+                         const std::vector<std::pair<cKWPersistResourceKey, std::string>>& records)
+    {
+        WriteFile(relative, "");
+        cKWRefPtr<cKWDBSegmentPackedFile> segment = new cKWDBSegmentPackedFile();
+        ASSERT_TRUE(segment->InitDefault());
+        ASSERT_TRUE(segment->SetPath(cPXString(PathOf(relative).c_str())));
+        ASSERT_TRUE(segment->Open(true, true));
+        for (const auto& [key, data] : records)
+            ASSERT_TRUE(segment->WriteRecord(key, data.data(), static_cast<Uint32>(data.size())));
+        ASSERT_TRUE(segment->Close());
+    }
+
+    // The paths of the segments in the order the log says they were registered.
+    std::vector<std::string> RegisteredSegments() const
+    {
+        std::vector<std::string> paths;
+        const std::string log = ReadFile("log.txt");
+        const std::string marker = "Registered the segment \"";
+        for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at))
+        {
+            at += marker.size();
+            paths.push_back(log.substr(at, log.find('"', at) - at));
+        }
+        return paths;
+    }
+
+    bool developer = false;
+    std::unique_ptr<cPXCommandLine> commandLine;
+    std::unique_ptr<cTestApp> app;
+    std::unique_ptr<cKWFrameWork> frameWork;
+};
+
+} // namespace
+
+TEST_F(AppStartUpTest, FoldersComeFromTheProgramAndTheHomeFolder)
+{
+    ASSERT_TRUE(Start());
+    const struct
+    {
+        bool (cVYRApp::*getter)(cIKWString&);
+        std::string expected;
+    } cases[] = {
+        {&cVYRApp::GetProgramFolder, PathOf("inst/Apps/")},
+        {&cVYRApp::GetDataPlugInFolder, PathOf("inst/Plugins/")},
+        {&cVYRApp::GetEditionDataFolder, PathOf("inst/Sku_Data/")},
+        {&cVYRApp::GetUserFolder, PathOf("home/Varnholt 4/")},
+        {&cVYRApp::GetUserPlugInFolder, PathOf("home/Varnholt 4/Plugins/")},
+        {&cVYRApp::GetRegionsFolder, PathOf("home/Varnholt 4/Regions/")},
+        {&cVYRApp::GetExceptionReportsFolder, PathOf("home/Varnholt 4/Exception Reports/")},
+        {&cVYRApp::GetIniFilePath, PathOf("inst/Apps/Varnholt 4.ini")},
+        {&cVYRApp::GetMediaPlugInFolder, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Folder(c.getter, *app), c.expected);
+    cPXString data;
+    EXPECT_TRUE(app->GetDataFolder(data, kVYRNoLanguage));
+    EXPECT_STREQ(data.ToChar(), PathOf("inst/").c_str());
+    EXPECT_TRUE(app->GetDataFolder(data, 0));
+    EXPECT_STREQ(data.ToChar(), PathOf("inst/English/").c_str());
+    EXPECT_TRUE(Exists("home/Varnholt 4/Plugins")) << "the plug-in folders are made";
+    EXPECT_TRUE(Exists("inst/Plugins"));
+}
+
+TEST_F(AppStartUpTest, UserDirReplacesTheUserFolder)
+{
+    ASSERT_TRUE(Start({"-UserDir:\"" + PathOf("mine") + "\""}));
+    EXPECT_EQ(Folder(&cVYRApp::GetUserFolder, *app), PathOf("mine/"));
+    EXPECT_EQ(Folder(&cVYRApp::GetUserPlugInFolder, *app), PathOf("mine/Plugins/"));
+    EXPECT_TRUE(Exists("mine"));
+}
+
+TEST_F(AppStartUpTest, DebugLevelSwitchSetsTheFrameworkLevel)
+{
+    const struct
+    {
+        const char* argument;
+        Uint32 level;
+    } cases[] = {
+        {"-DebugLevel:None", kKWDebugLevelNone},    {"/debuglevel:LOGGING", kKWDebugLevelLogging},
+        {"-DebugLevel:verbose", kKWDebugLevelFull}, {"-DebugLevel:", kKWDebugLevelFull},
+        {"-SomethingElse", kKWDebugLevelNone},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(Start({c.argument}));
+        EXPECT_EQ(frameWork->GetDebugLevel(), c.level) << c.argument;
+        Stop();
+    }
+}
+
+TEST_F(AppStartUpTest, SecondInstanceStartsOnlyWhenAllowedOrAfterTheFirstEnds)
+{
+    cVYRInstanceMutex first(kVYRInstanceMutexName);
+    ASSERT_TRUE(first.TryLock());
+
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(frameWork->GetExitCode(), kKWStartupFailedExitCode);
+    Stop();
+    EXPECT_TRUE(Start({"-AllowMultipleInstances"}));
+    Stop();
+    EXPECT_FALSE(Start({"-Restart"})) << "the first instance kept running";
+    Stop();
+
+    std::thread ending(
+        [&first]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            first.Unlock();
+        });
+    EXPECT_TRUE(Start({"-Restart"}));
+    ending.join();
+    EXPECT_TRUE(app->TryLock());
+}
+
+TEST_F(AppStartUpTest, ShutdownLogPathAndPrefix)
+{
+    const struct
+    {
+        std::string value;
+        std::string path;
+        std::string prefix;
+    } cases[] = {
+        {"out.txt", PathOf("inst/Apps/out.txt"), "StdOut: "},
+        {" " + PathOf("abs.txt") + " ,  >> ", PathOf("abs.txt"), ">>"},
+    };
+    for (const auto& c : cases)
+    {
+        WriteFile("inst/Apps/out.txt", "old");
+        WriteFile("abs.txt", "old");
+        ASSERT_TRUE(Start({"-KWShutdownLog:" + c.value}));
+        EXPECT_STREQ(std::getenv("PXSTD_OUTPUT_FILE_PATH"), c.path.c_str());
+        EXPECT_STREQ(std::getenv("PXSTD_OUTPUT_PREFIX"), c.prefix.c_str());
+        EXPECT_FALSE(std::filesystem::exists(c.path)) << "the old file is deleted";
+        Stop();
+    }
+}
+
+TEST_F(AppStartUpTest, CommandLineLogAppendsWhenAskedLast)
+{
+    const struct
+    {
+        const char* options;
+        bool kept;
+    } cases[] = {
+        {",all", false},
+        {",all,append", true},
+        {",all,buffered,append", true},
+        {",all,append,buffered", false},
+    };
+    for (const auto& c : cases)
+    {
+        WriteFile("extra.txt", "earlier run\n");
+        ASSERT_TRUE(Start({"-KWLog:" + PathOf("extra.txt") + c.options}, false));
+        Stop();
+        const std::string log = ReadFile("extra.txt");
+        EXPECT_EQ(log.rfind("earlier run\n", 0) == 0, c.kept) << c.options;
+        EXPECT_NE(log.find("cVYRApp::_InitResourceDatabase"), std::string::npos) << c.options;
+    }
+}
+
+TEST_F(AppStartUpTest, MissingGameDataEndsTheRunInTheCurrentLanguage)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(app->IsGameDataMissing());
+    EXPECT_EQ(app->GetMissingDataLanguage(), 1u);
+    EXPECT_EQ(frameWork->RunMessageLoop(), kKWStartupFailedExitCode);
+}
+
+TEST_F(AppStartUpTest, LaterPackedFileWinsASharedKey)
+{
+    WritePackedFile("inst/one.dat", {{kSharedKey, "from one"}});
+    WritePackedFile("inst/two.dat", {{kSharedKey, "from two"}, {kOwnKey, "own"}});
+    WritePackedFile("inst/English/three.dat", {{kOwnKey, "language"}});
+    WriteFile("inst/junk.dat", "not a packed file at all");
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(app->IsGameDataMissing());
+
+    const std::vector<std::string> registered = RegisteredSegments();
+    ASSERT_GE(registered.size(), 3u);
+    // The data folder's files come first, in the folder's order, then the language folder's.
+    std::vector<std::string> dataFiles(registered.begin(), registered.begin() + 2);
+    std::sort(dataFiles.begin(), dataFiles.end());
+    EXPECT_EQ(dataFiles,
+              (std::vector<std::string>{PathOf("inst/one.dat"), PathOf("inst/two.dat")}));
+    EXPECT_EQ(registered[2], PathOf("inst/English/three.dat"));
+    EXPECT_NE(ReadFile("log.txt").find(PathOf("inst/junk.dat")), std::string::npos)
+        << "a broken file is named in the log";
+
+    cKWPersistResourceManagerPtr manager;
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->GetSegmentCount(), 3u);
+    const struct
+    {
+        cKWPersistResourceKey key;
+        std::string segment;
+    } cases[] = {{kSharedKey, registered[1]}, {kOwnKey, registered[2]}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cIKWDBSegment> holder;
+        ASSERT_TRUE(manager->FindSegmentForKey(c.key, holder.AsOutParam()));
+        cPXString path;
+        holder->GetPath(path);
+        EXPECT_EQ(path.ToChar(), c.segment);
+    }
+}
+
+TEST_F(AppStartUpTest, PlugInFoldersTakePackedFilesOfAnyNameAndSkipJunk)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WritePackedFile("inst/Plugins/deep/pack.bin", {{kSharedKey, "plug-in"}});
+    WritePackedFile("inst/Plugins/deep/folder.dat", {{kOwnKey, "folder"}});
+    WritePackedFile("home/Varnholt 4/Plugins/mine.pak", {{kSharedKey, "user"}});
+    WriteFile("inst/Plugins/readme.txt", "text");
+    WriteFile("inst/Plugins/broken.so", "not a library");
+    WriteFile("inst/Plugins/off.so", "not a library either");
+    WriteFile("inst/Plugins/off.ini", "[Plugin]\nEnabled = False\n");
+    // Plug-ins load before the log file opens: their errors go to standard error.
+    ::testing::internal::CaptureStderr();
+    const bool started = Start();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+
+    const std::vector<std::string> registered = RegisteredSegments();
+    // A ".dat" file there belongs to the folder's own segment.
+    EXPECT_EQ(registered, (std::vector<std::string>{PathOf("inst/base.dat"),
+                                                    PathOf("inst/Plugins/deep/pack.bin"),
+                                                    PathOf("inst/Plugins/"),
+                                                    PathOf("home/Varnholt 4/Plugins/mine.pak")}));
+    EXPECT_FALSE(app->IsGameDataMissing());
+    EXPECT_NE(errors.find("broken.so"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("off.so"), std::string::npos) << "a switched-off plug-in is not loaded";
+}
+
+TEST_F(AppStartUpTest, ResourceConfigurationAddsTheSegmentsItsGroupsAllow)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WritePackedFile("inst/packed.bin", {{kSharedKey, "packed"}});
+    WritePackedFile("outside.bin", {{kSharedKey, "outside"}});
+    WriteFile("inst/Loose/0000abcd.txt", "loose");
+    WriteFile("inst/Loose2/0000abce.txt", "loose two");
+    WriteFile("inst/Sys/Resources.ini", "[DBSegments]\n"
+                                        "BEGIN_GROUP = NON_PACKED_EXEMPLARS\n"
+                                        "77 = a079ce1b;%DataDirectory%Loose\\\n"
+                                        "END_GROUP = x\n"
+                                        "BEGIN_GROUP = PACKED_EXEMPLARS\n"
+                                        "78 = 086d4a89;%DataDirectory%packed.bin\n"
+                                        "END_GROUP = x\n"
+                                        "END_GROUP = stray\n"
+                                        "a line without an equals sign\n"
+                                        "79 = no class separator\n"
+                                        "7a = 086d4a89;" +
+                                            PathOf("outside.bin") +
+                                            "\n"
+                                            "7b = 086d4a89;%DataDirectory%..\\outside.bin\n"
+                                            "7c = 12345678;%DataDirectory%packed.bin\n"
+                                            "7d = a079ce1b;%DataDirectory%Loose2/ignored\n"
+                                            "[DBSegmentDirectoryFiles]\n"
+                                            "77 = 1000:txt\n"
+                                            "7d = 1000:txt\n");
+    const struct
+    {
+        const char* argument;
+        std::vector<std::string> configured;
+    } cases[] = {
+        {"-unrelated", {PathOf("inst/packed.bin"), PathOf("inst/Loose2/")}},
+        {"-packedexemplars:OFF", {PathOf("inst/Loose/"), PathOf("inst/Loose2/")}},
+    };
+    developer = true;
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(Start({c.argument}));
+        std::vector<std::string> registered = RegisteredSegments();
+        ASSERT_GE(registered.size(), 3u) << c.argument;
+        EXPECT_EQ(std::vector<std::string>(registered.begin(), registered.end() - 1), c.configured)
+            << c.argument;
+        EXPECT_EQ(registered.back(), PathOf("inst/base.dat"));
+        const std::string log = ReadFile("log.txt");
+        for (const char* named : {"END_GROUP", "no class separator", "outside.bin", "12345678"})
+            EXPECT_NE(log.find(named), std::string::npos) << named;
+        cKWPersistResourceManagerPtr manager;
+        EXPECT_TRUE(manager->DoesRecordExist(cKWPersistResourceKey{0x1000, 0x7d, 0xabce}));
+        Stop();
+    }
+}
+
+TEST_F(AppStartUpTest, ResourceConfigurationNeedsTheDeveloperFlag)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WritePackedFile("inst/packed.bin", {{kSharedKey, "packed"}});
+    WriteFile("inst/Sys/Resources.ini", "[DBSegments]\n78 = 086d4a89;%DataDirectory%packed.bin\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(RegisteredSegments(), std::vector<std::string>{PathOf("inst/base.dat")});
+    EXPECT_TRUE(app->IsGameDataMissing()) << "one segment is not enough";
+}
+
+TEST_F(AppStartUpTest, APlugInFolderThatCannotBeMadeLeavesTheStartUpGoing)
+{
+    WritePackedFile("inst/one.dat", {{kOwnKey, "one"}});
+    WritePackedFile("inst/two.dat", {{kOwnKey, "two"}});
+    WritePackedFile("inst/English/three.dat", {{kOwnKey, "three"}});
+    WriteFile("inst/Plugins", "a file where the folder belongs");
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(app->IsGameDataMissing());
+    EXPECT_NE(
+        ReadFile("log.txt").find("Cannot create the plug-in folder \"" + PathOf("inst/Plugins/")),
+        std::string::npos);
+}

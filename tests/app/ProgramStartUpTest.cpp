@@ -1,0 +1,195 @@
+#include "AppTestFolder.h"
+#include "platform/cPXRegistryStore.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "util/cKWRefPtr.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+constexpr const char* kGameKey = "HKEY_LOCAL_MACHINE\\Software\\Kelvor\\Varnholt 4\\1.0";
+const cKWPersistResourceKey kSharedKey{0x1000, 0x2000, 0x3000};
+
+// The game program copied into a fresh install folder "inst/Apps/", started with a private
+// home, settings and runtime folder and without a display.
+class ProgramStartUpTest : public cAppTestFolder
+{
+protected:
+    void SetUp() override
+    {
+        cAppTestFolder::SetUp();
+        MakeFolder("inst/Apps");
+        MakeFolder("home");
+        MakeFolder("run");
+        std::filesystem::copy_file(VH_GAME_PROGRAM, PathOf("inst/Apps/Varnholt 4"));
+        SetEnvironment("HOME", PathOf("home").c_str());
+        SetEnvironment("XDG_CONFIG_HOME", PathOf("config").c_str());
+        SetEnvironment("XDG_RUNTIME_DIR", PathOf("run").c_str());
+        SetEnvironment("DISPLAY", nullptr);
+        SetEnvironment("WAYLAND_DISPLAY", nullptr);
+        SetEnvironment("SDL_VIDEODRIVER", "dummy");
+    }
+    void TearDown() override
+    {
+        if (mChild > 0)
+        {
+            kill(mChild, SIGKILL);
+            waitpid(mChild, nullptr, 0);
+        }
+        cAppTestFolder::TearDown();
+    }
+
+    // Starts the program with its standard error going to "stderr.txt".
+    void Launch(const std::vector<std::string>& arguments)
+    {
+        const std::string program = PathOf("inst/Apps/Varnholt 4");
+        const std::string errors = PathOf("stderr.txt");
+        std::vector<std::string> words{program};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        mChild = fork();
+        ASSERT_GE(mChild, 0);
+        if (mChild == 0)
+        {
+            const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(file, 2);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+
+    // The exit code, or -1 when the program did not end within a minute.
+    int WaitForExit()
+    {
+        for (int i = 0; i < 6000; ++i)
+        {
+            int status = 0;
+            if (waitpid(mChild, &status, WNOHANG) == mChild)
+            {
+                mChild = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    // Waits until the log holds the text; false after a minute or when the program ended.
+    bool WaitForLog(const std::string& text)
+    {
+        for (int i = 0; i < 6000; ++i)
+        {
+            if (ReadFile("log.txt").find(text) != std::string::npos)
+                return true;
+            int status = 0;
+            if (waitpid(mChild, &status, WNOHANG) == mChild)
+            {
+                mChild = -1;
+                return ReadFile("log.txt").find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    void WritePackedFile(const std::string& relative, const std::string& data)
+    {
+        WriteFile(relative, "");
+        cKWRefPtr<cKWDBSegmentPackedFile> segment = new cKWDBSegmentPackedFile();
+        ASSERT_TRUE(segment->InitDefault());
+        ASSERT_TRUE(segment->SetPath(cPXString(PathOf(relative).c_str())));
+        ASSERT_TRUE(segment->Open(true, true));
+        ASSERT_TRUE(
+            segment->WriteRecord(kSharedKey, data.data(), static_cast<Uint32>(data.size())));
+        ASSERT_TRUE(segment->Close());
+    }
+
+    std::string LogArgument() const { return "-KWLog:" + PathOf("log.txt") + ",all"; }
+
+private:
+    pid_t mChild = -1;
+};
+
+} // namespace
+
+TEST_F(ProgramStartUpTest, WithoutGameDataTheMessageComesInThePlayersLanguage)
+{
+    const struct
+    {
+        Uint32 registryLanguage;
+        const char* text;
+    } cases[] = {
+        {0, "Varnholt 4: Unable to find game data."},
+        {3, "Varnholt 4: Es können keine Spieldateien gefunden werden."},
+    };
+    for (const auto& c : cases)
+    {
+        cPXRegistryStore store(cPXRegistryStore::GetDefaultPath());
+        ASSERT_TRUE(store.WriteNumber(kGameKey, "Language", c.registryLanguage));
+        Launch({});
+        EXPECT_EQ(WaitForExit(), 255) << "the start-up failure code";
+        const std::string errors = ReadFile("stderr.txt");
+        EXPECT_NE(errors.find(c.text), std::string::npos) << errors;
+    }
+}
+
+TEST_F(ProgramStartUpTest, SecondInstanceEndsAtOnce)
+{
+    WritePackedFile("inst/one.dat", "one");
+    WritePackedFile("inst/two.dat", "two");
+    WritePackedFile("inst/three.dat", "three");
+    Launch({LogArgument()});
+    ASSERT_TRUE(WaitForLog("cVYRApp::_InitResourceDatabase : 3 segments"));
+
+    pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0)
+    {
+        const std::string program = PathOf("inst/Apps/Varnholt 4");
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(second, &status, 0), second);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+}
+
+TEST_F(ProgramStartUpTest, RegistersTheDataAndLanguageFilesInOrderAndNamesBrokenOnes)
+{
+    WritePackedFile("inst/one.dat", "from one");
+    WritePackedFile("inst/two.dat", "from two");
+    WriteFile("inst/broken.dat", "DBPF but nothing after it");
+    WritePackedFile("inst/English/lang.dat", "language");
+    WriteFile("inst/Plugins/junk.so", "no library");
+    WriteFile("inst/Plugins/notes.txt", "no database");
+    Launch({LogArgument(), "-DebugLevel:none"});
+    ASSERT_TRUE(WaitForLog("cVYRApp::_InitResourceDatabase : ")) << ReadFile("stderr.txt");
+
+    const std::string log = ReadFile("log.txt");
+    std::vector<std::string> registered;
+    const std::string marker = "Registered the segment \"";
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at))
+    {
+        at += marker.size();
+        registered.push_back(log.substr(at, log.find('"', at) - at));
+    }
+    ASSERT_EQ(registered.size(), 3u) << log;
+    EXPECT_EQ(registered[2], PathOf("inst/English/lang.dat"));
+    std::vector<std::string> dataFiles(registered.begin(), registered.begin() + 2);
+    std::sort(dataFiles.begin(), dataFiles.end());
+    EXPECT_EQ(dataFiles,
+              (std::vector<std::string>{PathOf("inst/one.dat"), PathOf("inst/two.dat")}));
+    EXPECT_NE(log.find("broken.dat"), std::string::npos) << "the broken file is named";
+    EXPECT_NE(ReadFile("stderr.txt").find("junk.so"), std::string::npos);
+    EXPECT_NE(log.find("cVYRApp::_InitResourceDatabase : 3 segments"), std::string::npos);
+}
