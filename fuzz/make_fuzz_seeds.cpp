@@ -1,8 +1,10 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
 #include "fuzz/ExemplarFuzzing.h"
+#include "fuzz/SaveFileFuzzing.h"
 #include "resdb/KWPackedFileFormat.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "util/PXMemory.h"
 #include "util/cKWRefPtr.h"
@@ -132,6 +134,62 @@ bool _ExemplarSeeds(const std::filesystem::path& binaryFolder,
            _Write(textFolder, "loose", cBytes(loose.begin(), loose.end()));
 }
 
+// Object tables as the save file writes them: a small graph over both classes with a shared
+// node, a cycle and a null reference, and one node alone.
+bool _SaveFileSeeds(const std::filesystem::path& folder)
+{
+    const auto write = [&](const std::string& name, const std::vector<cKWRefPtr<cTestNode>>& roots)
+    {
+        const std::string path = (folder / (name + ".vyr")).string();
+        {
+            cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile);
+            segment->InitDefault();
+            segment->SetPath(cPXString(path));
+            if (!segment->Open(false, true))
+                return false;
+            const cKWPersistResourceKey key(0x7e5a6001, 0x7e5a6002, 1);
+            cKWRefPtr<cIKWWriteRecord> record;
+            if (!segment->OpenWriteRecord(&key, record.AsOutParam(), true))
+                return false;
+            for (const cKWRefPtr<cTestNode>& root : roots)
+                record->WriteObjectRef(root);
+            if (!segment->CloseWriteRecord(record) || !segment->SaveObjects() || !segment->Close())
+                return false;
+        }
+        cKWRefPtr<cKWDBSegmentPackedFile> packed = FuzzPackedFile(path, false);
+        if (!packed)
+            return false;
+        cFuzzSaveFile file;
+        file.table = FuzzReadRecord(*packed, kFuzzTableKey);
+        for (int i = 0; i < 2; ++i)
+            file.classes[i] = FuzzReadRecord(*packed, kFuzzClassKeys[i]);
+        packed->Close();
+        std::filesystem::remove(path);
+        file.flags = 0;
+        const bool plain = _Write(folder, name, FuzzCompose(file));
+        file.flags = kFuzzFixChecksums;
+        return plain && _Write(folder, name + "_fixed", FuzzCompose(file));
+    };
+    const auto node = [](Uint32 classId, Uint32 value, const std::string& name)
+    {
+        cKWRefPtr<cTestNode> made(new cTestNode(classId));
+        made->value = value;
+        made->name = name;
+        return made;
+    };
+    cKWRefPtr<cTestNode> city = node(kTestNodeClass, 1, "city");
+    cKWRefPtr<cTestNode> left = node(kTestNodeClass, 2, "");
+    cKWRefPtr<cTestNode> right = node(kTestOtherNodeClass, 3, std::string(300, 'r'));
+    cKWRefPtr<cTestNode> shared = node(kTestOtherNodeClass, 0xFFFFFFFF, "shared");
+    city->children = {left, right, nullptr};
+    left->children = {shared};
+    right->children = {shared, city};
+    const bool written =
+        write("graph", {city}) && write("single", {node(kTestNodeClass, 7, "one")});
+    right->children.clear();
+    return written && _Write(folder, "empty", {});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,14 +204,16 @@ int main(int argc, char** argv)
     const std::filesystem::path packed = root / "packed_open";
     const std::filesystem::path binaryExemplars = root / "exemplar_binary";
     const std::filesystem::path textExemplars = root / "exemplar_text";
+    const std::filesystem::path saveFiles = root / "savefile_objects";
     std::error_code error;
-    for (const std::filesystem::path& folder : {records, packed, binaryExemplars, textExemplars})
+    for (const std::filesystem::path& folder :
+         {records, packed, binaryExemplars, textExemplars, saveFiles})
     {
         if (!error)
             std::filesystem::create_directories(folder, error);
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
-        !_ExemplarSeeds(binaryExemplars, textExemplars))
+        !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

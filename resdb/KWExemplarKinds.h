@@ -18,6 +18,7 @@ struct cKWExemplarKind<cIKWExemplar>
     using cObject = cKWExemplar;
     static constexpr Uint32 kType = kKWExemplarType;
     static constexpr Uint32 kIID = kKWExemplarIID;
+    static constexpr Uint32 kChangedMessage = kKWMessageExemplarChanged;
     static constexpr const char* kClassName = "cKWExemplar";
     static constexpr const char* kDescription = " Exemplar ";
     static constexpr const char* kFactoryName = "cKWExemplarFactory";
@@ -34,6 +35,7 @@ struct cKWExemplarKind<cIKWCohort>
     using cObject = cKWCohort;
     static constexpr Uint32 kType = kKWCohortType;
     static constexpr Uint32 kIID = kKWCohortIID;
+    static constexpr Uint32 kChangedMessage = kKWMessageCohortChanged;
     static constexpr const char* kClassName = "cKWCohort";
     static constexpr const char* kDescription = " Exemplar Cohort ";
     static constexpr const char* kFactoryName = "cKWCohortFactory";

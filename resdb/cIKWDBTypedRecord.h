@@ -2,7 +2,9 @@
 
 #include "resdb/cIKWDBRecord.h"
 
+class cIKWReadStream;
 class cIKWString;
+class cIKWWriteStream;
 class cKWVariant;
 
 constexpr Uint32 kKWDBTypedRecordIID = 0xc56b8f08;
@@ -75,4 +77,10 @@ public:
     // count elements of elementSize bytes each, never swapped.
     virtual bool ReadElements(void* buffer, Uint32 count, Uint32 elementSize) = 0;
     virtual bool WriteElements(const void* data, Uint32 count, Uint32 elementSize) = 0;
+
+    // The record as a write stream and as a read stream (also answered to their interface ids),
+    // without a new reference; null when the stream cannot be made.
+    virtual cIKWWriteStream* WriteStringToStream(const cIKWString& text) = 0;
+    virtual cIKWWriteStream* GetWriteStream() = 0;
+    virtual cIKWReadStream* ReadStringFromStream(cIKWString& text) = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "util/cIKWUnknown.h"
 
+class cIKWReadStream;
+class cIKWWriteStream;
 class cKWVariant;
 
 constexpr Uint32 kKWPropertyIID = 0x452160ec;
@@ -20,4 +22,8 @@ public:
     virtual const cKWVariant* GetPropertyValue() const = 0;
     // Copies type, count and data of the variant into the value.
     virtual bool SetPropertyValue(const cKWVariant& value) = 0;
+    // The id, then the value when the stream is a save-file record; true unless the stream
+    // failed.
+    virtual bool Write(cIKWWriteStream& stream) const = 0;
+    virtual bool Read(cIKWReadStream& stream) = 0;
 };

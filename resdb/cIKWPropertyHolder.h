@@ -3,6 +3,8 @@
 #include "util/cIKWUnknown.h"
 
 class cIKWProperty;
+class cIKWReadStream;
+class cIKWWriteStream;
 class cIKWString;
 class cIKWUnknownList;
 class cKWVariant;
@@ -53,4 +55,9 @@ public:
     virtual void EnumProperties(KWPropertyCallback callback, void* context) const = 0;
     // Trims the storage to what the properties need.
     virtual void CompactStorage() = 0;
+    // A version, the count, then each property after its id; true unless the stream failed.
+    virtual bool Write(cIKWWriteStream& stream) const = 0;
+    // Refuses another version without a change; otherwise the stored properties replace the
+    // set's, leaving out those that come back empty or as objects.
+    virtual bool Read(cIKWReadStream& stream) = 0;
 };

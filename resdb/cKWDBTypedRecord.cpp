@@ -1,6 +1,8 @@
 #include "resdb/cKWDBTypedRecord.h"
 
 #include "framework/KWLog.h"
+#include "framework/cKWReadStreamBase.h"
+#include "framework/cKWWriteStreamBase.h"
 #include "util/PXText.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
@@ -120,13 +122,117 @@ cKWDBTypedRecord::cKWDBTypedRecord(cIKWDBSegment* segment, bool littleEndian)
 {
 }
 
+// The stream sides of a record: the stream base's typed operations over the record's raw
+// bytes and strings, counted with the record.
+class cKWDBTypedRecord::cReadStream : public cKWReadStreamBase
+{
+public:
+    explicit cReadStream(cKWDBTypedRecord& owner) : mOwner(owner)
+    {
+        SetSwapBytes(owner.mbLittleEndian);
+    }
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        return iid == kKWReadStreamIID ? cKWReadStreamBase::QueryInterface(iid, out)
+                                       : mOwner.QueryInterface(iid, out);
+    }
+    Uint32 AddRef() override { return mOwner.AddRef(); }
+    Uint32 Release() override { return mOwner.Release(); }
+
+    bool Skip(Uint32 bytes) override
+    {
+        return bytes <= 0x7FFFFFFF && mOwner.SeekRelative(static_cast<Sint32>(bytes));
+    }
+    bool ReadBytes(void* data, Uint32 size) override { return mOwner.ReadBytes(data, size); }
+    bool ReadString(cIKWString& out) override { return mOwner.ReadString(out); }
+    bool ReadCString(char*, Uint32) override { return false; }
+
+private:
+    cKWDBTypedRecord& mOwner;
+};
+
+class cKWDBTypedRecord::cWriteStream : public cKWWriteStreamBase
+{
+public:
+    explicit cWriteStream(cKWDBTypedRecord& owner) : mOwner(owner)
+    {
+        SetSwapBytes(owner.mbLittleEndian);
+    }
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        return iid == kKWWriteStreamIID ? cKWWriteStreamBase::QueryInterface(iid, out)
+                                        : mOwner.QueryInterface(iid, out);
+    }
+    Uint32 AddRef() override { return mOwner.AddRef(); }
+    Uint32 Release() override { return mOwner.Release(); }
+
+    bool WriteBytes(const void* data, Uint32 size) override
+    {
+        return mOwner.WriteBytes(data, size);
+    }
+    bool WriteString(const cIKWString& text) override { return mOwner.WriteString(text); }
+    bool WriteChars(const char* text) override
+    {
+        return text && mOwner.WriteString(cPXString(text));
+    }
+
+private:
+    cKWDBTypedRecord& mOwner;
+};
+
+cKWDBTypedRecord::~cKWDBTypedRecord() = default;
+
 bool cKWDBTypedRecord::QueryInterface(Uint32 iid, void** out)
 {
+    if (iid == kKWReadStreamIID || iid == kKWWriteStreamIID)
+    {
+        void* stream = iid == kKWReadStreamIID
+                           ? static_cast<void*>(static_cast<cIKWReadStream*>(_ReadStream()))
+                           : static_cast<void*>(static_cast<cIKWWriteStream*>(_WriteStream()));
+        if (!stream)
+            return false;
+        *out = stream;
+        AddRef();
+        return true;
+    }
     if (iid != kKWDBTypedRecordIID)
         return cKWDBRecord::QueryInterface(iid, out);
     *out = static_cast<cIKWDBTypedRecord*>(this);
     AddRef();
     return true;
+}
+
+cKWDBTypedRecord::cReadStream* cKWDBTypedRecord::_ReadStream()
+{
+    if (!mpReadStream)
+        mpReadStream.reset(new (std::nothrow) cReadStream(*this));
+    return mpReadStream.get();
+}
+
+cKWDBTypedRecord::cWriteStream* cKWDBTypedRecord::_WriteStream()
+{
+    if (!mpWriteStream)
+        mpWriteStream.reset(new (std::nothrow) cWriteStream(*this));
+    return mpWriteStream.get();
+}
+
+cIKWWriteStream* cKWDBTypedRecord::WriteStringToStream(const cIKWString& text)
+{
+    WriteString(text);
+    return _WriteStream();
+}
+
+cIKWWriteStream* cKWDBTypedRecord::GetWriteStream()
+{
+    return _WriteStream();
+}
+
+cIKWReadStream* cKWDBTypedRecord::ReadStringFromStream(cIKWString& text)
+{
+    ReadString(text);
+    return _ReadStream();
 }
 
 Uint32 cKWDBTypedRecord::AddRef()

@@ -3,18 +3,21 @@
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cKWDBRecord.h"
 
+#include <memory>
+
 // The base of every record kind: typed access over the raw ReadBytes and WriteBytes that each
 // kind supplies, with GetSize, SetSize and GetPosition (and Seek and SeekRelative where it can).
 // With the little-endian flag integers are stored least significant byte first, else most
 // significant first; floats always in memory order. Counts read from a record are checked
-// against the bytes that remain before anything is allocated.
+// against the bytes that remain before anything is allocated. The record also serves as a read
+// and a write stream, each with its own copy of the byte order; both count with the record.
 class cKWDBTypedRecord : public cIKWDBTypedRecord, public cKWDBRecord
 {
 public:
     cKWDBTypedRecord(const cKWPersistResourceKey& key, cIKWDBSegment* segment, bool littleEndian);
     cKWDBTypedRecord(cIKWDBSegment* segment, bool littleEndian);
 
-    // Its own id here; every other id is the record part's.
+    // Its own id and the two stream ids here; every other id is the record part's.
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override;
     Uint32 Release() override;
@@ -82,18 +85,28 @@ public:
     bool SeekRelative(Sint32 offset) override;
     bool ReadElements(void* buffer, Uint32 count, Uint32 elementSize) override;
     bool WriteElements(const void* data, Uint32 count, Uint32 elementSize) override;
+    // The write's result is dropped, as the stream is handed out for more output.
+    cIKWWriteStream* WriteStringToStream(const cIKWString& text) override;
+    cIKWWriteStream* GetWriteStream() override;
+    cIKWReadStream* ReadStringFromStream(cIKWString& text) override;
 
     // The record part's raw operations are the typed ones.
     bool Read(void* buffer, Uint32 size) override { return ReadBytes(buffer, size); }
     bool Write(const void* data, Uint32 size) override { return WriteBytes(data, size); }
 
 protected:
-    ~cKWDBTypedRecord() override = default;
+    ~cKWDBTypedRecord() override;
 
     // The bytes between the position and the end; 0 when the position lies past it.
     Uint32 _RemainingBytes();
 
 private:
+    class cReadStream;
+    class cWriteStream;
+
+    cReadStream* _ReadStream();
+    cWriteStream* _WriteStream();
+
     template <typename T>
     bool _ReadIntegers(T* values, Uint32 count);
     template <typename T>
@@ -104,4 +117,7 @@ private:
     void _LogBadData(const char* operation, const char* what, Uint32 value) const;
 
     const bool mbLittleEndian;
+    // Made when first asked for.
+    std::unique_ptr<cReadStream> mpReadStream;
+    std::unique_ptr<cWriteStream> mpWriteStream;
 };

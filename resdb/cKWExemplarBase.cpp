@@ -1,6 +1,9 @@
 #include "resdb/cKWExemplarBase.h"
 
 #include "framework/KWLog.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWMessage.h"
 #include "resdb/cIKWProperty.h"
 #include "util/cIKWString.h"
 #include "util/cIKWUnknownList.h"
@@ -87,7 +90,20 @@ bool cKWExemplarBase<tInterface>::HasLocalProperty(Uint32 id) const
 }
 
 template <typename tInterface>
-bool cKWExemplarBase<tInterface>::SetParentCohort(cIKWCohort* parent, bool)
+void cKWExemplarBase<tInterface>::_PostChanged()
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(cKind::kChangedMessage) : nullptr;
+    if (!message)
+        return;
+    message->SetData1(mKey.group);
+    message->SetData2(mKey.instance);
+    message->SetObject3(static_cast<tInterface*>(this));
+    server->Post(message, false);
+}
+
+template <typename tInterface>
+bool cKWExemplarBase<tInterface>::SetParentCohort(cIKWCohort* parent, bool notify)
 {
     if (parent == mpParent.get())
         return true;
@@ -105,6 +121,8 @@ bool cKWExemplarBase<tInterface>::SetParentCohort(cIKWCohort* parent, bool)
     }
     mpParent = parent;
     RebuildMergedProperties(nullptr);
+    if (notify)
+        _PostChanged();
     return true;
 }
 
@@ -224,6 +242,8 @@ bool cKWExemplarBase<tInterface>::cPropertySet::AddProperty(cIKWProperty* proper
     if (!cKWPropertyHolder::AddProperty(property, notify))
         return false;
     PutIn(mOwner.mMerged, property);
+    if (notify)
+        mOwner._PostChanged();
     return true;
 }
 
@@ -236,12 +256,15 @@ bool cKWExemplarBase<tInterface>::cPropertySet::RemoveProperty(Uint32 id, bool n
         PutIn(mOwner.mMerged, inherited);
     else
         RemoveFrom(mOwner.mMerged, id);
+    if (notify)
+        mOwner._PostChanged();
     return true;
 }
 
 template <typename tInterface>
 void cKWExemplarBase<tInterface>::cPropertySet::RemoveAllProperties(bool notify)
 {
+    const bool hadLocal = !mProperties.empty();
     cKWPropertyHolder::RemoveAllProperties(notify);
     cKWPropertyVector inherited;
     inherited.reserve(mOwner.mMerged.size());
@@ -251,6 +274,8 @@ void cKWExemplarBase<tInterface>::cPropertySet::RemoveAllProperties(bool notify)
             inherited.push_back({entry.id, property});
     }
     mOwner.mMerged.swap(inherited);
+    if (notify && hadLocal)
+        mOwner._PostChanged();
 }
 
 template <typename tInterface>

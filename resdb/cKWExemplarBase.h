@@ -60,6 +60,9 @@ protected:
         bool RemoveProperty(Uint32 id, bool notify) override;
         void RemoveAllProperties(bool notify) override;
         void CompactStorage() override;
+        // Exemplars and cohorts are stored only through their factories.
+        bool Write(cIKWWriteStream&) const override { return false; }
+        bool Read(cIKWReadStream&) override { return false; }
 
         bool HasLocalProperty(Uint32 id) const { return _FindLocal(id) != nullptr; }
         const cKWPropertyVector& GetLocalProperties() const { return mProperties; }
@@ -68,6 +71,9 @@ protected:
     private:
         cKWExemplarBase& mOwner;
     };
+
+    // Posts the kind's change message with the key's group and instance and the object.
+    void _PostChanged();
 
     // The parent's property of the id, or null.
     cIKWProperty* _ParentProperty(Uint32 id) const;

@@ -26,11 +26,18 @@ public:
                           void* context) const override;
     void EnumProperties(KWPropertyCallback callback, void* context) const override;
 
+    // The set's own form, the parent's key after it (group, type, instance); a parent that asks
+    // to be saved with the city is written into the save file too.
+    bool Write(cIKWWriteStream& stream) const override;
+    // A parent key of zeros clears the parent; one that cannot be found keeps the old parent.
+    bool Read(cIKWReadStream& stream) override;
+
     void SetParent(cIKWExemplar* parent) override;
     cIKWExemplar* GetParent() const override { return mpParent; }
 
 private:
     const cIKWPropertyHolder* _ParentSet() const;
+    void _SaveParentWithCity(cIKWWriteStream& stream, const cKWPersistResourceKey& key) const;
     // The parent's properties that the set does not hold, in the parent's order.
     std::vector<cKWRefPtr<cIKWProperty>> _InheritedProperties() const;
 

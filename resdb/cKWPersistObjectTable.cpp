@@ -452,6 +452,7 @@ bool cKWPersistObjectTable::SaveAll()
     }
     mbCollecting = false;
     mPending.clear();
+    ok = _CloseClassRecords() && ok;
     if (!ok)
         return false;
 
@@ -477,9 +478,9 @@ bool cKWPersistObjectTable::SaveAll()
 bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& pending, Uint32& written,
                                         Sint32& good)
 {
+    cKWRefPtr<cIKWWriteRecord>& record = mClassRecords[classId];
     const cKWPersistResourceKey key = _ClassKey(classId);
-    cKWRefPtr<cIKWWriteRecord> record;
-    if (!mpSegment->OpenWriteRecord(&key, record.AsOutParam(), false))
+    if (!record && !mpSegment->OpenWriteRecord(&key, record.AsOutParam(), false))
     {
         _LogEntryError("SaveAll", classId, "could not open the class record", 0);
         return false;
@@ -497,16 +498,25 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& pending, Ui
         if (record->IsFailed())
         {
             _LogEntryError("SaveAll", classId, "could not write the class record", id);
-            _CloseWrite(*mpSegment, record);
             return false;
         }
     }
-    if (!_CloseWrite(*mpSegment, record))
-    {
-        _LogEntryError("SaveAll", classId, "could not close the class record", 0);
-        return false;
-    }
     return true;
+}
+
+bool cKWPersistObjectTable::_CloseClassRecords()
+{
+    bool ok = true;
+    for (auto& [classId, record] : mClassRecords)
+    {
+        if (record && !_CloseWrite(*mpSegment, record))
+        {
+            _LogEntryError("SaveAll", classId, "could not close the class record", 0);
+            ok = false;
+        }
+    }
+    mClassRecords.clear();
+    return ok;
 }
 
 bool cKWPersistObjectTable::_WriteEntry(cIKWWriteRecord& record, Uint32 id,

@@ -59,6 +59,8 @@ private:
                            const Uint32* onlyId, cIKWSerializableObject* onlyObject);
     bool _LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
     bool _WriteClass(Uint32 classId, cClassEntry& pending, Uint32& written, Sint32& good);
+    // Closes the class records that a save holds open; false when any close failed.
+    bool _CloseClassRecords();
     bool _WriteEntry(cIKWWriteRecord& record, Uint32 id, cIKWSerializableObject& object);
     // The checksum of size bytes of the record from its position; false when unreadable.
     bool _Checksum(cIKWDBTypedRecord& record, Uint32 size, Uint32& out);
@@ -78,4 +80,7 @@ private:
     std::unordered_map<cIKWSerializableObject*, Uint32> mIds;
     Uint32 mLastId = 0;
     std::vector<Uint8> mScratch;
+    // While saving, each class record stays open across the passes: reopening it for every pass
+    // would copy the record so far each time.
+    std::map<Uint32, cKWRefPtr<cIKWWriteRecord>> mClassRecords;
 };

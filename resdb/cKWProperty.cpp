@@ -1,5 +1,8 @@
 #include "resdb/cKWProperty.h"
 
+#include "resdb/cIKWReadRecord.h"
+#include "resdb/cIKWWriteRecord.h"
+#include "util/cKWRefPtr.h"
 #include "util/cPXFixedSizePool.h"
 
 cKWProperty::cKWProperty() : mValue(*this) {}
@@ -39,6 +42,24 @@ Uint32 cKWProperty::Release()
 bool cKWProperty::SetPropertyValue(const cKWVariant& value)
 {
     return mValue.Assign(value);
+}
+
+bool cKWProperty::Write(cIKWWriteStream& stream) const
+{
+    stream.WriteUint32(mID);
+    cKWRefPtr<cIKWWriteRecord> record;
+    if (KWQuery(&stream, kKWWriteRecordIID, record.AsOutParam()))
+        record->WriteVariant(&mValue);
+    return !stream.IsFailed();
+}
+
+bool cKWProperty::Read(cIKWReadStream& stream)
+{
+    stream.ReadUint32(&mID);
+    cKWRefPtr<cIKWReadRecord> record;
+    if (KWQuery(&stream, kKWReadRecordIID, record.AsOutParam()))
+        record->ReadVariant(&mValue);
+    return !stream.IsFailed();
 }
 
 void* cKWProperty::operator new(std::size_t bytes)

@@ -31,6 +31,8 @@ public:
     cKWVariant* GetPropertyValue() override { return &mValue; }
     const cKWVariant* GetPropertyValue() const override { return &mValue; }
     bool SetPropertyValue(const cKWVariant& value) override;
+    bool Write(cIKWWriteStream& stream) const override;
+    bool Read(cIKWReadStream& stream) override;
 
     void SetID(Uint32 id) { SetPropertyID(id); }
 

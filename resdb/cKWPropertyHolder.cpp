@@ -1,5 +1,7 @@
 #include "resdb/cKWPropertyHolder.h"
 
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
 #include "resdb/cKWProperty.h"
 #include "util/cIKWString.h"
 #include "util/cKWUnknownList.h"
@@ -10,6 +12,8 @@
 
 namespace
 {
+
+constexpr Uint16 kStreamVersion = 2;
 
 cKWPropertyVector::const_iterator _LowerBound(const cKWPropertyVector& properties, Uint32 id)
 {
@@ -189,6 +193,43 @@ void cKWPropertyHolder::EnumProperties(KWPropertyCallback callback, void* contex
 void cKWPropertyHolder::CompactStorage()
 {
     Compact(mProperties);
+}
+
+bool cKWPropertyHolder::Write(cIKWWriteStream& stream) const
+{
+    stream.WriteUint16(kStreamVersion);
+    stream.WriteUint32(static_cast<Uint32>(mProperties.size()));
+    for (const cKWPropertyEntry& entry : mProperties)
+    {
+        stream.WriteUint32(entry.id);
+        entry.property->Write(stream);
+    }
+    return !stream.IsFailed();
+}
+
+bool cKWPropertyHolder::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || version != kStreamVersion)
+        return false;
+    Uint32 count = 0;
+    stream.ReadUint32(&count);
+    RemoveAllProperties(false);
+    // A failed stream reads nothing more, so a damaged count ends with it.
+    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    {
+        Uint32 writerId = 0;
+        stream.ReadUint32(&writerId);
+        cKWRefPtr<cIKWProperty> property(new (std::nothrow) cKWProperty(0));
+        if (!property)
+            return false;
+        if (!property->Read(stream))
+            continue;
+        const Uint16 type = property->GetPropertyValue()->GetType();
+        if (type != cKWVariant::kTypeEmpty && type != cKWVariant::kTypeObject)
+            AddProperty(property, false);
+    }
+    return !stream.IsFailed();
 }
 
 // Vector helpers

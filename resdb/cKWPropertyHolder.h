@@ -54,6 +54,8 @@ public:
                           void* context) const override;
     void EnumProperties(KWPropertyCallback callback, void* context) const override;
     void CompactStorage() override;
+    bool Write(cIKWWriteStream& stream) const override;
+    bool Read(cIKWReadStream& stream) override;
 
     // Vector helpers shared with the sets that keep further views of their properties.
     static cIKWProperty* FindIn(const cKWPropertyVector& properties, Uint32 id);

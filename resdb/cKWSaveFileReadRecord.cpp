@@ -1,5 +1,6 @@
 #include "resdb/cKWSaveFileReadRecord.h"
 
+#include "framework/KWLog.h"
 #include "framework/cIKWSerializableObject.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
@@ -140,6 +141,17 @@ bool cKWSaveFileReadRecord::ReadObject(cIKWSerializableObject* object)
 bool cKWSaveFileReadRecord::ReadBytes(void* data, Uint32 size)
 {
     return _Do([&](cIKWDBTypedRecord& record) { return record.ReadBytes(data, size); });
+}
+
+void cKWSaveFileReadRecord::_LogFailure() const
+{
+    if (!mpRecord)
+        return;
+    cKWPersistResourceKey key;
+    mpRecord->GetRecord()->GetKey(key);
+    KWLogError("Error: cKWSaveFileReadRecord::Read : record %08x %08x %08x: read beyond the "
+               "record at byte %u (%08x)\n",
+               key.type, key.group, key.instance, mpRecord->GetPosition(), mpRecord->GetSize());
 }
 
 // ---- The record

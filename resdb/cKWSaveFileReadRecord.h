@@ -62,8 +62,12 @@ private:
         if (!mbOK)
             return false;
         mbOK = mpRecord && read(*mpRecord);
+        if (!mbOK)
+            _LogFailure();
         return mbOK;
     }
+    // Once, when the record fails: a stored length or count that the record does not hold.
+    void _LogFailure() const;
 
     Uint32 mRefCount = 0;
     bool mbOK = true;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-// Keeps the data word of every message it hears.
+// Keeps the type, the first two data words and the third object of every message it hears.
 class cProgressTarget : public cIKWMessageTarget
 {
 public:
@@ -35,11 +35,24 @@ public:
     Uint32 Release() override { return mRefCount > 1 ? --mRefCount : 0; }
     bool DoMessage(cIKWMessage* message) override
     {
+        types.push_back(message->GetType());
         words.push_back(message->GetData1());
+        seconds.push_back(message->GetData2());
+        objects.push_back(message->GetObject3());
         return true;
     }
+    void Clear()
+    {
+        types.clear();
+        words.clear();
+        seconds.clear();
+        objects.clear();
+    }
 
+    std::vector<Uint32> types;
     std::vector<Uint32> words;
+    std::vector<Uint32> seconds;
+    std::vector<cIKWUnknown*> objects;
 
 private:
     Uint32 mRefCount = 1;
@@ -58,16 +71,16 @@ protected:
         cTestFolder::SetUp();
         SetTempFolder(Root());
         KWSetFrameWork(&mFrameWork);
-        ASSERT_TRUE(mFrameWork.AddSystemService(mServer));
-        mServer->AddTarget(&progress, kKWMessageSaveFileProgress);
+        ASSERT_TRUE(mFrameWork.AddSystemService(server));
+        server->AddTarget(&progress, kKWMessageSaveFileProgress);
         KWSetCOM(&com);
     }
     void TearDown() override
     {
         KWSetCOM(nullptr);
         com.Forget();
-        mServer->RemoveTarget(&progress, kKWMessageSaveFileProgress);
-        mFrameWork.RemoveSystemService(mServer);
+        server->RemoveTarget(&progress, kKWMessageSaveFileProgress);
+        mFrameWork.RemoveSystemService(server);
         KWSetFrameWork(nullptr);
         cTestFolder::TearDown();
     }
@@ -131,10 +144,8 @@ protected:
         return node;
     }
 
+    cKWFrameWork mFrameWork;
+    cKWRefPtr<cKWMessageServer> server{new cKWMessageServer()};
     cTestNodeCOM com;
     cProgressTarget progress;
-
-private:
-    cKWFrameWork mFrameWork;
-    cKWRefPtr<cKWMessageServer> mServer{new cKWMessageServer()};
 };

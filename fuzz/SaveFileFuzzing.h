@@ -1,0 +1,99 @@
+#pragma once
+
+// What the save-file object table target and its seeds share: the input's layout, a flag byte,
+// then the table record and the two class records of the test nodes, and the writing of such
+// records into a save file.
+
+#include "resdb/cIKWPersistObjectTable.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "tests/resdb/SaveFileObjects.h"
+#include "util/cPXString.h"
+
+#include <string>
+#include <vector>
+
+using cFuzzBytes = std::vector<Uint8>;
+
+// Checksums of the entries are made right before the records are stored, so that the fuzzer
+// reaches the objects' data.
+inline constexpr Uint8 kFuzzFixChecksums = 1;
+
+inline const cKWPersistResourceKey kFuzzTableKey(kSaveObjectTableType, kSaveObjectGroup, 0);
+inline const cKWPersistResourceKey kFuzzClassKeys[] = {
+    {kTestNodeClass, kSaveObjectGroup, 0},
+    {kTestOtherNodeClass, kSaveObjectGroup, 0},
+};
+
+struct cFuzzSaveFile
+{
+    Uint8 flags = 0;
+    cFuzzBytes table;
+    cFuzzBytes classes[2];
+};
+
+// A length-prefixed piece; what is missing is empty.
+inline cFuzzBytes FuzzTake(const Uint8*& data, const Uint8* end, bool last)
+{
+    size_t length = static_cast<size_t>(end - data);
+    if (!last)
+    {
+        length = end - data >= 2 ? size_t(data[0] | data[1] << 8) : 0;
+        data += end - data >= 2 ? 2 : end - data;
+        length = std::min(length, static_cast<size_t>(end - data));
+    }
+    cFuzzBytes piece(data, data + length);
+    data += length;
+    return piece;
+}
+
+inline cFuzzSaveFile FuzzParse(const Uint8* data, size_t size)
+{
+    const Uint8* end = data + size;
+    cFuzzSaveFile file;
+    if (data < end)
+        file.flags = *data++;
+    file.table = FuzzTake(data, end, false);
+    file.classes[0] = FuzzTake(data, end, false);
+    file.classes[1] = FuzzTake(data, end, true);
+    return file;
+}
+
+inline void FuzzAppend(cFuzzBytes& out, const cFuzzBytes& piece, bool last)
+{
+    if (!last)
+    {
+        out.push_back(Uint8(piece.size()));
+        out.push_back(Uint8(piece.size() >> 8));
+    }
+    out.insert(out.end(), piece.begin(), piece.end());
+}
+
+inline cFuzzBytes FuzzCompose(const cFuzzSaveFile& file)
+{
+    cFuzzBytes out{file.flags};
+    FuzzAppend(out, file.table, false);
+    FuzzAppend(out, file.classes[0], false);
+    FuzzAppend(out, file.classes[1], true);
+    return out;
+}
+
+inline cKWRefPtr<cKWDBSegmentPackedFile> FuzzPackedFile(const std::string& path, bool write)
+{
+    cKWRefPtr<cKWDBSegmentPackedFile> segment(new cKWDBSegmentPackedFile);
+    segment->InitDefault();
+    segment->SetPath(cPXString(path));
+    if (!segment->Open(true, write))
+        segment.Reset();
+    return segment;
+}
+
+// The plain bytes of a record, empty when it is missing.
+inline cFuzzBytes FuzzReadRecord(cKWDBSegmentPackedFile& segment, const cKWPersistResourceKey& key)
+{
+    const Sint32 size = segment.GetRecordSize(key);
+    cFuzzBytes bytes(size > 0 ? size_t(size) : 0);
+    Uint32 length = Uint32(bytes.size());
+    if (size > 0)
+        segment.ReadRecord(key, bytes.data(), length);
+    return bytes;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// The fixed stream forms that every stored object of the game shares: object and resource
+// references, which need a save-file record, and plain values, which any stream carries. The
+// value helpers return the stream so that calls chain; they never report failure themselves,
+// since a record's failure sticks and is tested after a run of them.
+
+#include "framework/cIKWWriteStream.h"
+#include "framework/cKWServiceAllocator.h"
+#include "util/PXTypes.h"
+#include "util/cKWRefPtr.h"
+
+#include <list>
+#include <utility>
+#include <vector>
+
+class cIKWReadStream;
+class cIKWUnknown;
+class cKWVariant;
+class cPXTimer;
+class cVYROccupantTransform;
+
+constexpr Uint32 kVYROccupantIID = 0x26bb767e;
+// Stored counts at or above these are damage.
+constexpr Uint32 kVYRMaxVectorCount = 1000000;
+constexpr Uint32 kVYRMaxReferenceCount = 10000000;
+
+using cVYROccupantRefList =
+    std::list<cKWRefPtr<cIKWUnknown>, cKWServiceAllocator<cKWRefPtr<cIKWUnknown>>>;
+
+// References. Reading hands out the object in the asked interface, or null.
+bool VYRReadObjectRef(cIKWReadStream& stream, Uint32 iid, void** out, bool loadNow);
+// An object that is not a stored object goes as a null reference.
+bool VYRWriteObjectRef(cIKWWriteStream& stream, cIKWUnknown* object);
+bool VYRIsSerializable(cIKWUnknown* object);
+bool VYRReadResourceRef(cIKWReadStream& stream, Uint32 iid, void** out);
+// A null or foreign object goes as the key 0, 0, 0 and answers false.
+bool VYRWriteResourceRef(cIKWWriteStream& stream, cIKWUnknown* resource);
+cIKWReadStream& VYRReadVariant(cIKWReadStream& stream, cKWVariant& value);
+cIKWWriteStream& VYRWriteVariant(cIKWWriteStream& stream, const cKWVariant& value);
+
+// Plain values.
+cIKWReadStream& VYRReadBool(cIKWReadStream& stream, bool& value);
+cIKWWriteStream& VYRWriteBool(cIKWWriteStream& stream, bool value);
+cIKWReadStream& VYRReadUint32x3(cIKWReadStream& stream, Uint32 (&values)[3]);
+cIKWWriteStream& VYRWriteUint32x3(cIKWWriteStream& stream, const Uint32 (&values)[3]);
+cIKWReadStream& VYRReadSint32x4(cIKWReadStream& stream, Sint32 (&values)[4]);
+cIKWWriteStream& VYRWriteSint32x4(cIKWWriteStream& stream, const Sint32 (&values)[4]);
+cIKWReadStream& VYRReadTimer(cIKWReadStream& stream, cPXTimer& timer);
+cIKWWriteStream& VYRWriteTimer(cIKWWriteStream& stream, const cPXTimer& timer);
+cIKWReadStream& VYRReadFloat2(cIKWReadStream& stream, Float32 (&values)[2]);
+cIKWWriteStream& VYRWriteFloat2(cIKWWriteStream& stream, const Float32 (&values)[2]);
+cIKWReadStream& VYRReadTriple(cIKWReadStream& stream, Float32 (&point)[3]);
+cIKWWriteStream& VYRWriteTriple(cIKWWriteStream& stream, const Float32 (&point)[3]);
+cIKWReadStream& VYRReadFloat6(cIKWReadStream& stream, Float32 (&values)[6]);
+cIKWWriteStream& VYRWriteFloat6(cIKWWriteStream& stream, const Float32 (&values)[6]);
+// Row by row.
+cIKWReadStream& VYRReadMatrix3(cIKWReadStream& stream, Float32 (&matrix)[3][3]);
+cIKWWriteStream& VYRWriteMatrix3(cIKWWriteStream& stream, const Float32 (&matrix)[3][3]);
+cIKWReadStream& VYRReadMatrix4(cIKWReadStream& stream, Float32 (&matrix)[4][4]);
+cIKWWriteStream& VYRWriteMatrix4(cIKWWriteStream& stream, const Float32 (&matrix)[4][4]);
+// The flags, then only the parts that they mark.
+cIKWReadStream& VYRReadOccupantTransform(cIKWReadStream& stream, cVYROccupantTransform& transform);
+cIKWWriteStream& VYRWriteOccupantTransform(cIKWWriteStream& stream,
+                                           const cVYROccupantTransform& transform);
+// Every part, then the change counter.
+cIKWReadStream& VYRReadOccupantTransformFull(cIKWReadStream& stream,
+                                             cVYROccupantTransform& transform);
+cIKWWriteStream& VYRWriteOccupantTransformFull(cIKWWriteStream& stream,
+                                               const cVYROccupantTransform& transform);
+
+// A count, then the elements. A count of kVYRMaxVectorCount or more leaves the vector as it was;
+// storage grows only with elements actually read.
+cIKWReadStream& VYRReadVector(cIKWReadStream& stream, std::vector<Uint8>& values);
+cIKWWriteStream& VYRWriteVector(cIKWWriteStream& stream, const std::vector<Uint8>& values);
+cIKWReadStream& VYRReadUint32Vector(cIKWReadStream& stream, std::vector<Uint32>& values);
+cIKWWriteStream& VYRWriteUint32Vector(cIKWWriteStream& stream, const std::vector<Uint32>& values);
+cIKWReadStream& VYRReadFloatVector(cIKWReadStream& stream, std::vector<Float32>& values);
+cIKWWriteStream& VYRWriteFloatVector(cIKWWriteStream& stream, const std::vector<Float32>& values);
+
+// Rows, columns (the first row's length), then every cell row by row; a shorter row is filled
+// with zeros and a longer one cut, so that the stored cells always match the two counts.
+cIKWWriteStream& VYRWriteBitGrid(cIKWWriteStream& stream,
+                                 const std::vector<std::vector<bool>>& grid);
+cIKWWriteStream& VYRWriteByteGrid(cIKWWriteStream& stream,
+                                  const std::vector<std::vector<Uint8>>& grid);
+// The points of a piecewise linear curve, x then y, in order.
+cIKWWriteStream& VYRWriteCurve(cIKWWriteStream& stream,
+                               const std::vector<std::pair<Float32, Float32>>& points);
+
+// A count, then one object reference per element.
+template <typename tList>
+cIKWWriteStream& VYRWriteList(cIKWWriteStream& stream, const tList& objects)
+{
+    Uint32 count = 0;
+    for (auto it = objects.begin(); it != objects.end(); ++it)
+        ++count;
+    stream.WriteUint32(count);
+    for (const auto& object : objects)
+        VYRWriteObjectRef(stream, object);
+    return stream;
+}
+// Empties the list, then appends each reference read as an occupant, a null reference or a
+// foreign object as a null element. A count of 0 or of kVYRMaxReferenceCount or more reads
+// nothing further.
+cIKWReadStream& VYRReadOccupantRefList(cIKWReadStream& stream, cVYROccupantRefList& list);
