@@ -161,7 +161,9 @@ TEST_F(FolderNaming, FileNamesGiveKeys)
         ASSERT_EQ(segment->MakeKeyForFile(cPXString(test.base), cPXString("png"), key), test.made)
             << test.base;
         if (test.made)
+        {
             EXPECT_EQ(key, Key(test.instance, kPng, test.group)) << test.base;
+        }
     }
     cKWPersistResourceKey key;
     EXPECT_FALSE(segment->MakeKeyForFile(cPXString("0000002a"), cPXString("bmp"), key));
