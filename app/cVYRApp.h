@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/cIVYRApp.h"
-#include "app/cVYRInstanceMutex.h"
 #include "framework/cIKWFrameWorkHook.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWSystemService.h"
 #include "framework/cPXFileWatcher.h"
+#include "platform/PXPlatformNamedMutex.h"
 #include "util/ExceptionReporter.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -129,7 +129,7 @@ private:
     bool _GetSubFolder(cIKWString& out, const char* name);
     bool _AppendLanguage(cIKWString& out, const cPXString& folder, Sint32 language) const;
 
-    cVYRInstanceMutex mInstanceMutex;
+    cPXPlatformNamedMutex mInstanceMutex;
     ExceptionReporter mExceptionReporter;
 
     cPXString mProgramFolder;

@@ -184,7 +184,7 @@ TEST_F(AppStartUpTest, DebugLevelSwitchSetsTheFrameworkLevel)
 
 TEST_F(AppStartUpTest, SecondInstanceStartsOnlyWhenAllowedOrAfterTheFirstEnds)
 {
-    cVYRInstanceMutex first(kVYRInstanceMutexName);
+    cPXPlatformNamedMutex first(kVYRInstanceMutexName);
     ASSERT_TRUE(first.TryLock());
 
     EXPECT_FALSE(Start());

@@ -1,44 +1,39 @@
-#include "app/cVYRInstanceMutex.h"
+#include "platform/PXPlatformNamedMutex.h"
 
-#include "util/PXFileSystem.h"
+#include "platform/PlatformFile.h"
 
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-cVYRInstanceMutex::cVYRInstanceMutex(const char* name)
+cPXPlatformNamedMutex::cPXPlatformNamedMutex(const char* name)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime)
-    {
-        mPath.FromChar(runtime);
-        if (!mPath.EndsWith("/"))
-            mPath.Append('/');
-    }
-    else
-        PXGetTempFolder(mPath);
-    mPath.Append(name);
+    mPath = runtime && *runtime ? runtime : PlatformGetTempFolder();
+    if (mPath.empty() || mPath.back() != '/')
+        mPath += '/';
+    mPath += name;
 }
 
-cVYRInstanceMutex::~cVYRInstanceMutex()
+cPXPlatformNamedMutex::~cPXPlatformNamedMutex()
 {
     Unlock();
 }
 
-bool cVYRInstanceMutex::TryLock()
+bool cPXPlatformNamedMutex::TryLock()
 {
     if (mbLocked)
         return true;
     if (mFile < 0)
-        mFile = open(mPath.ToChar(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        mFile = open(mPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (mFile < 0)
         return false;
     mbLocked = flock(mFile, LOCK_EX | LOCK_NB) == 0;
     return mbLocked;
 }
 
-void cVYRInstanceMutex::Unlock()
+void cPXPlatformNamedMutex::Unlock()
 {
     if (mFile < 0)
         return;

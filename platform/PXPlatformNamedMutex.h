@@ -1,17 +1,17 @@
 #pragma once
 
-#include "util/cPXString.h"
+#include <string>
 
 // A named lock shared by the processes of one user, standing in for a system-wide named mutex:
 // a lock on a file of that name in the user's runtime folder (the temporary folder when there is
 // none). The system lets it go when the process ends, however it ends.
-class cVYRInstanceMutex
+class cPXPlatformNamedMutex
 {
 public:
-    explicit cVYRInstanceMutex(const char* name);
-    ~cVYRInstanceMutex();
-    cVYRInstanceMutex(const cVYRInstanceMutex&) = delete;
-    cVYRInstanceMutex& operator=(const cVYRInstanceMutex&) = delete;
+    explicit cPXPlatformNamedMutex(const char* name);
+    ~cPXPlatformNamedMutex();
+    cPXPlatformNamedMutex(const cPXPlatformNamedMutex&) = delete;
+    cPXPlatformNamedMutex& operator=(const cPXPlatformNamedMutex&) = delete;
 
     // Takes the lock without waiting; true also when this object holds it already.
     bool TryLock();
@@ -19,7 +19,7 @@ public:
     bool IsLocked() const { return mbLocked; }
 
 private:
-    cPXString mPath;
+    std::string mPath;
     int mFile = -1;
     bool mbLocked = false;
 };
