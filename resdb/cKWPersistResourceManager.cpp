@@ -371,6 +371,9 @@ bool cKWPersistResourceManager::UnregisterFactory(Uint32 factoryClassId)
     for (auto entry = first; entry != last; ++entry)
         removed.push_back(std::move(entry->second));
     mFactories.erase(first, last);
+    // A type left naming the class would hide any other factory registered for that type.
+    std::erase_if(mFactoryClassByType,
+                  [factoryClassId](const auto& entry) { return entry.second == factoryClassId; });
     return !removed.empty();
 }
 
@@ -380,11 +383,12 @@ bool cKWPersistResourceManager::GetFactoryByType(Uint32 type, cIKWPersistResourc
         return false;
     *out = nullptr;
     cPXCriticalSectionLock lock(mFactoryLock);
-    const auto classEntry = mFactoryClassByType.find(type);
-    if (classEntry == mFactoryClassByType.end())
+    // The first registration wins: equal keys keep their order of insertion.
+    const auto classEntry = mFactoryClassByType.lower_bound(type);
+    if (classEntry == mFactoryClassByType.end() || classEntry->first != type)
         return false;
-    const auto factoryEntry = mFactories.find(classEntry->second);
-    if (factoryEntry == mFactories.end())
+    const auto factoryEntry = mFactories.lower_bound(classEntry->second);
+    if (factoryEntry == mFactories.end() || factoryEntry->first != classEntry->second)
         return false;
     *out = factoryEntry->second;
     (*out)->AddRef();

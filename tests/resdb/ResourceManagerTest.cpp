@@ -323,6 +323,20 @@ TEST_F(ResourceManager, FindsFactoriesByTypeAndRegistersOneClassForSeveralTypes)
     EXPECT_FALSE(manager->GetFactoryByType(kType, found.AsOutParam()));
 }
 
+TEST_F(ResourceManager, TheFirstFactoryOfATypeServesItUntilItsClassIsUnregistered)
+{
+    constexpr Uint32 kLaterCID = 0x7e5a1003;
+    cKWRefPtr<cTestFactory> later(new cTestFactory({kType}));
+    ASSERT_TRUE(manager->RegisterFactory(kLaterCID, kType, later));
+    cKWRefPtr<cIKWPersistResourceFactory> found;
+    ASSERT_TRUE(manager->GetFactoryByType(kType, found.AsOutParam()));
+    EXPECT_EQ(found.get(), static_cast<cIKWPersistResourceFactory*>(factory.get()));
+
+    EXPECT_TRUE(manager->UnregisterFactory(kFactoryCID));
+    ASSERT_TRUE(manager->GetFactoryByType(kType, found.AsOutParam()));
+    EXPECT_EQ(found.get(), static_cast<cIKWPersistResourceFactory*>(later.get()));
+}
+
 TEST_F(ResourceManager, CreatesAMissingFactoryThroughTheObjectFactory)
 {
     EXPECT_FALSE(manager->RegisterFactory(kFactoryCID, kOtherType, nullptr));
