@@ -1,5 +1,6 @@
 #include "util/KWRect.h"
 #include "util/PXScanConvert.h"
+#include "util/VYRSegments.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -206,4 +207,38 @@ TEST(ScanConvert, TooFewVerticesGiveNothing)
     std::vector<KWCoverageSpan> spans;
     PXScanConvertPolygon(spans, line, 2);
     EXPECT_TRUE(spans.empty());
+}
+
+TEST(IntersectSegments, CrossingsWithEndsIncluded)
+{
+    struct Case
+    {
+        const char* name;
+        Float32 a1[2], a2[2], b1[2], b2[2];
+        bool crosses;
+        Float32 point[2];
+    };
+    const Case cases[] = {
+        {"cross", {0, 0}, {4, 4}, {0, 4}, {4, 0}, true, {2, 2}},
+        {"shared end", {0, 0}, {2, 0}, {2, 0}, {2, 3}, true, {2, 0}},
+        {"end on the other's middle", {1, -1}, {1, 0}, {0, 0}, {4, 0}, true, {1, 0}},
+        {"lines cross beyond a", {0, 0}, {1, 1}, {0, 4}, {4, 0}, false, {}},
+        {"lines cross beyond b", {0, 0}, {4, 4}, {0, 4}, {1, 3}, false, {}},
+        {"parallel", {0, 0}, {4, 0}, {0, 1}, {4, 1}, false, {}},
+        {"collinear overlap", {0, 0}, {4, 0}, {2, 0}, {6, 0}, false, {}},
+        // Their lines cross inside both segments, but the directions are almost parallel.
+        {"nearly parallel", {0, 0}, {1, 0}, {0, -0.004f}, {1, 0.004f}, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Float32 point[2] = {-99, -99};
+        EXPECT_EQ(VYRIntersectSegments2D(c.a1, c.a2, c.b1, c.b2, point), c.crosses) << c.name;
+        if (c.crosses)
+        {
+            EXPECT_FLOAT_EQ(point[0], c.point[0]) << c.name;
+            EXPECT_FLOAT_EQ(point[1], c.point[1]) << c.name;
+        }
+        // The answer does not depend on which segment comes first.
+        EXPECT_EQ(VYRIntersectSegments2D(c.b1, c.b2, c.a1, c.a2, nullptr), c.crosses) << c.name;
+    }
 }
