@@ -36,6 +36,9 @@ public:
     void GetDescription(cIKWString& out) const override;
     void RebuildMergedProperties(cKWPropertyVector* target) override;
 
+    // Room for that many local properties, for a reader that knows how many are coming.
+    void ReserveLocalProperties(Uint32 count) { mPropertySet.ReserveLocalProperties(count); }
+
     using cKWPersistResourceBase::GetKey;
     using cKWPersistResourceBase::SetKey;
 
@@ -67,6 +70,7 @@ protected:
         bool HasLocalProperty(Uint32 id) const { return _FindLocal(id) != nullptr; }
         const cKWPropertyVector& GetLocalProperties() const { return mProperties; }
         void CompactLocalProperties() { Compact(mProperties); }
+        void ReserveLocalProperties(Uint32 count) { mProperties.reserve(count); }
 
     private:
         cKWExemplarBase& mOwner;

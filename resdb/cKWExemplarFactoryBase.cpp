@@ -29,7 +29,7 @@ constexpr Uint8 kKindValue = 0;
 constexpr Uint8 kKindReference = 1;
 constexpr const char* kParentCohortName = "ParentCohort";
 constexpr const char* kPropCountName = "PropCount";
-// Without a property-name dictionary every property is written under this name.
+// A property without a name in the dictionary is written under this one.
 constexpr const char* kUnknownName = "unknown";
 
 // The keys of the exemplars and cohorts being read on this thread, outermost first. A parent
@@ -136,6 +136,12 @@ public:
         }
     }
 
+    // How many lines at most are left: the line feeds after the position.
+    Uint32 CountLeft() const
+    {
+        return static_cast<Uint32>(std::count(mText.begin() + mPosition, mText.end(), '\n'));
+    }
+
     // Splits the next line at its first "=" into its trimmed key and value; false at the end
     // of the text and for a line without "=".
     bool NextPair(std::string& key, std::string& value)
@@ -155,6 +161,21 @@ private:
     const std::string& mText;
     size_t mPosition = 0;
 };
+
+// A name that the text reader would take apart: it splits a line at its first "=" and ends it
+// at a line feed.
+bool _IsLineName(const char* name)
+{
+    return std::strpbrk(name, "=\r\n") == nullptr;
+}
+
+// Room for the announced properties, when the object is of the kind's own class.
+template <typename tInterface>
+void _ReserveLocal(tInterface* object, Uint32 count)
+{
+    if (auto* own = dynamic_cast<typename cKWExemplarKind<tInterface>::cObject*>(object))
+        own->ReserveLocalProperties(count);
+}
 
 // "Key:{group,instance,type}".
 bool _ParseParentKey(const std::string& value, cKWPersistResourceKey& key)
@@ -278,6 +299,7 @@ bool cKWExemplarFactoryBase<tInterface>::_ReadBinary(tInterface* object, cIKWDBT
     const Uint32 remaining = position < size ? size - position : 0;
     if (count > remaining / kMinBinaryPropertyBytes)
         return _Fail(operation, key, "property count larger than the record", count);
+    _ReserveLocal(object, count);
 
     for (Uint32 i = 0; i < count; ++i)
     {
@@ -353,6 +375,8 @@ bool cKWExemplarFactoryBase<tInterface>::_ReadText(tInterface* object, cIKWDBTyp
     if (!lines.NextPair(name, value) || !_SameWord(name, kPropCountName))
         return _Fail(operation, key, "bad property count line", 2);
     const Uint32 count = PXStrToUint32(value.c_str());
+    // A count beyond the lines that follow is refused by the loop; it reserves no more.
+    _ReserveLocal(object, std::min(count, lines.CountLeft()));
     for (Uint32 i = 0; i < count; ++i)
     {
         if (!lines.NextPair(name, value))
@@ -438,10 +462,10 @@ bool cKWExemplarFactoryBase<tInterface>::_WriteText(tInterface* object, cIKWDBTy
     PXFormat(text, "%s=0x%08x\r\n", kPropCountName, static_cast<Uint32>(locals.size()));
     for (const cIKWProperty* property : locals)
     {
-        if (!_AppendPropertyLine(text, kUnknownName, property->GetPropertyID(),
+        const Uint32 id = property->GetPropertyID();
+        if (!_AppendPropertyLine(text, _PropertyName(id).c_str(), id,
                                  *property->GetPropertyValue()))
-            return _Fail(cKind::kWriteName, key, "property has no text form",
-                         property->GetPropertyID());
+            return _Fail(cKind::kWriteName, key, "property has no text form", id);
     }
     if (!record->WriteBytes(text.data(), static_cast<Uint32>(text.size())))
         return _Fail(cKind::kWriteName, key, "record takes no more", record->GetPosition());
@@ -463,6 +487,8 @@ bool cKWExemplarFactoryBase<tInterface>::_AppendPropertyLine(std::string& out, c
                                                              Uint32 id,
                                                              const cKWVariant& value) const
 {
+    if (!_IsLineName(name))
+        return false;
     std::string line;
     PXFormat(line, "0x%08x:{\"%s\"}=", id, name);
     if (!cKWExemplarText::FormatValue(value, line))
@@ -470,6 +496,29 @@ bool cKWExemplarFactoryBase<tInterface>::_AppendPropertyLine(std::string& out, c
     line += "}\r\n";
     out += line;
     return true;
+}
+
+template <typename tInterface>
+cKWPropertyNameDictionary& cKWExemplarFactoryBase<tInterface>::GetPropertyNameDictionary()
+{
+    static cKWPropertyNameDictionary dictionary;
+    return dictionary;
+}
+
+template <typename tInterface>
+std::string cKWExemplarFactoryBase<tInterface>::_PropertyName(Uint32 id)
+{
+    cKWPropertyNameDictionary& dictionary = GetPropertyNameDictionary();
+    // A path set after this factory's first lookup still takes effect at its next one.
+    if (!mbDictionaryLoaded && !dictionary.GetPath().IsEmpty())
+    {
+        mbDictionaryLoaded = true;
+        dictionary.Load();
+    }
+    std::string name;
+    if (!dictionary.GetName(id, name) || !_IsLineName(name.c_str()))
+        return kUnknownName;
+    return name;
 }
 
 template <typename tInterface>

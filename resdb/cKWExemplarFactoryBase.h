@@ -2,6 +2,7 @@
 
 #include "resdb/KWExemplarKinds.h"
 #include "resdb/cKWPersistResourceFactoryBase.h"
+#include "resdb/cKWPropertyNameDictionary.h"
 
 #include <string>
 #include <unordered_set>
@@ -34,8 +35,12 @@ public:
 
     void SetWriteText(bool text) { mbWriteText = text; }
 
+    // The kind's property-name dictionary, shared by all its factories. Nothing sets its path
+    // but the program that wants the names; without one every name is "unknown".
+    static cKWPropertyNameDictionary& GetPropertyNameDictionary();
+
     // One property line of the text form; false when the value has no text that reads back the
-    // same, or when the record takes no more.
+    // same, when the name holds a "=" or a line end, or when the record takes no more.
     bool WritePropertyText(const char* name, Uint32 id, const cKWVariant& value,
                            cIKWDBTypedRecord* record);
 
@@ -59,10 +64,14 @@ private:
     bool _AppendPropertyLine(std::string& out, const char* name, Uint32 id,
                              const cKWVariant& value) const;
     bool _IsExcluded(Uint32 id) const { return mExcludedIDs.count(id) > 0; }
+    // The dictionary's name of the id, or "unknown"; the first lookup of this factory loads the
+    // dictionary once its path is set.
+    std::string _PropertyName(Uint32 id);
     bool _Fail(const char* operation, const cKWPersistResourceKey& key, const char* what,
                Uint32 value) const;
 
     bool mbWriteText = true;
+    bool mbDictionaryLoaded = false;
 };
 
 extern template class cKWExemplarFactoryBase<cIKWExemplar>;
