@@ -13,6 +13,8 @@ using KWLocationCallback = void (*)(const cIKWString& host, const cIKWString& pa
 class cIKWLocationRegistry : public cIKWUnknown
 {
 public:
+    static constexpr Uint32 kSysServiceID = kKWLocationRegistrySysServiceID;
+
     // Splits the text at the first "://" and the rest at the first "/"; the path is what follows
     // up to the next "/". False when the text has no "://" or an empty scheme.
     virtual bool AddLocation(const cIKWString& text) = 0;

@@ -12,6 +12,9 @@ class cIKWMessageTarget;
 class cIKWMessageServer : public cIKWUnknown
 {
 public:
+    // The service id of the default message server.
+    static constexpr Uint32 kDefaultSysServiceID = kKWMessageServerSysServiceID;
+
     // True once every target has been called; false only for null.
     virtual bool Send(cIKWMessage* message) = 0;
     // Queues the message with a reference, urgent ones at the front; false only for null.
