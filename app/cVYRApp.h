@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cIVYRApp.h"
+#include "app/cVYRPreferences.h"
 #include "framework/cIKWFrameWorkHook.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWSystemService.h"
