@@ -3,17 +3,11 @@
 #include "util/cIKWUnknown.h"
 
 class cIKWString;
+class cVYRPreferences;
 
 constexpr Uint32 kVYRAppIID = 0x26ce01c0;
 // A language argument of the data-folder getters that asks for no language sub-folder.
 constexpr Sint32 kVYRNoLanguage = -1;
-
-// The player's preferences as far as the game uses them yet.
-struct cVYRPreferences
-{
-    // Copy the installation media's data to the hard disk in the background.
-    Uint8 backgroundCopy = 0;
-};
 
 // The application: its folders, its settings files and the player's preferences. Every folder
 // comes with a trailing '/'.
@@ -46,6 +40,8 @@ public:
 
     // The application's own record, without a reference.
     virtual cVYRPreferences* GetPreferences() = 0;
+    // Writes the whole record into the settings file "Varnholt 4.cfg" in the user folder;
+    // false when it could not be written, the file then being as it was.
     virtual bool SavePreferences() = 0;
     // True until the preferences were read from the settings file.
     virtual bool HasDefaultPreferences() const = 0;

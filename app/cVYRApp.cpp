@@ -1,6 +1,7 @@
 #include "app/cVYRApp.h"
 
 #include "app/VYRLogHelpers.h"
+#include "app/VYRRecordFields.h"
 #include "app/VYRRegistryHelpers.h"
 #include "app/VYRShellHelpers.h"
 #include "app/VYRSystemHelpers.h"
@@ -51,6 +52,7 @@
 #include "util/cPXTimer.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -65,6 +67,9 @@ constexpr const char* kLocationSchemeDirectoryFiles = "CN_DBSDF";
 constexpr const char* kDataDirectoryPlaceholder = "%DataDirectory%";
 constexpr const char* kLanguagePlaceholder = "%Language%";
 constexpr const char* kDefaultLanguageName = "English";
+
+// The preferences' record in the settings file.
+const cKWPersistResourceKey kPreferencesKey{0xa9dd6e06, 0x49dd6e08, 1};
 
 // The resource factories of the game's own resource types, in the order they are registered.
 struct sFactoryEntry
@@ -149,6 +154,27 @@ cKWPersistResourceManagerPtr _ResourceManager()
     return cKWPersistResourceManagerPtr();
 }
 
+// A segment over the settings file, not yet open. Start-up reads the file before the resource
+// database's classes are registered, so the segment is made directly.
+cKWRefPtr<cKWDBSegmentPackedFile> _SettingsSegment(const cPXString& path)
+{
+    cKWRefPtr<cKWDBSegmentPackedFile> segment = new cKWDBSegmentPackedFile();
+    if (!segment->InitDefault() || !segment->SetPath(path))
+        return {};
+    return segment;
+}
+
+// The segment keeps the file as it was after its last good flush when a write fails part-way.
+bool _StorePreferences(const cPXString& path, const cVYRPreferences& preferences)
+{
+    cKWRefPtr<cKWDBSegmentPackedFile> segment = _SettingsSegment(path);
+    if (!segment || !segment->Open(true, true))
+        return false;
+    const bool written =
+        segment->WriteRecord(kPreferencesKey, preferences.GetBytes(), cVYRPreferences::kSize);
+    return segment->Close() && written;
+}
+
 } // namespace
 
 cVYRApp::cVYRApp()
@@ -224,6 +250,7 @@ bool cVYRApp::PreFrameWorkInit()
         KWLogWarning("Warning: cVYRApp::PreFrameWorkInit : The crash reporter could not be "
                      "installed\n");
 
+    ReadSettingsFile();
     ReadOptions(commandLine);
 
     if (!_TakeInstanceMutex(commandLine))
@@ -685,13 +712,89 @@ cVYRPreferences* cVYRApp::GetPreferences()
 
 bool cVYRApp::SavePreferences()
 {
-    // The settings file's record holds more than the game keeps yet; it is not rewritten.
+    const cPXString path = _GetSettingsFilePath();
+    if (path.IsEmpty())
+        return false;
+    if (_StorePreferences(path, mPreferences) || _ReplaceDamagedSettingsFile(path))
+        return true;
+    KWLogError("Error: cVYRApp::SavePreferences : The preferences cannot be written to \"%s\"\n",
+               path.ToChar());
     return false;
 }
 
 bool cVYRApp::HasDefaultPreferences() const
 {
     return mbDefaultPreferences;
+}
+
+// The settings file
+
+cPXString cVYRApp::_GetSettingsFilePath() const
+{
+    if (mUserFolder.IsEmpty())
+        return mUserFolder;
+    cPXString path(mUserFolder);
+    path.Append(kVYRProductName);
+    path.Append(".cfg");
+    return path;
+}
+
+bool cVYRApp::ReadSettingsFile()
+{
+    const cPXString path = _GetSettingsFilePath();
+    // The first run has no settings file yet.
+    if (path.IsEmpty() || !PXFileExists(path))
+        return false;
+    cKWRefPtr<cKWDBSegmentPackedFile> segment = _SettingsSegment(path);
+    if (!segment || !segment->Open(true, false))
+    {
+        KWLogWarning("Warning: cVYRApp::ReadSettingsFile : \"%s\" is not a readable settings "
+                     "file; the preferences stay as they are\n",
+                     path.ToChar());
+        return false;
+    }
+    std::vector<Uint8> stored(cVYRPreferences::kSize);
+    const Sint32 size = segment->GetRecordSize(kPreferencesKey);
+    Uint32 read = cVYRPreferences::kSize;
+    const bool whole = size == static_cast<Sint32>(cVYRPreferences::kSize) &&
+                       segment->ReadRecord(kPreferencesKey, stored.data(), read) == size;
+    segment->Close();
+    if (!whole)
+    {
+        KWLogWarning("Warning: cVYRApp::ReadSettingsFile : The preferences record of \"%s\" "
+                     "cannot be read or has %d bytes, not %u; the preferences stay as they "
+                     "are\n",
+                     path.ToChar(), size, cVYRPreferences::kSize);
+        return false;
+    }
+    if (!mPreferences.SetBytes(stored.data()))
+    {
+        KWLogWarning("Warning: cVYRApp::ReadSettingsFile : The preferences record of \"%s\" "
+                     "is of version %u, not %u; the preferences stay as they are\n",
+                     path.ToChar(), VYRGetUint32LE(stored.data()), cVYRPreferences::kVersion);
+        return false;
+    }
+    mbDefaultPreferences = false;
+    return true;
+}
+
+bool cVYRApp::_ReplaceDamagedSettingsFile(const cPXString& path)
+{
+    // Only a file that can be read and written but holds no readable database is given up;
+    // one refused by its permissions is left to the player.
+    if (!PXFileHasAccess(path, kPXAccessRead | kPXAccessWrite) || PXDirectoryExists(path))
+        return false;
+    cKWRefPtr<cKWDBSegmentPackedFile> probe = _SettingsSegment(path);
+    if (!probe || probe->Open(true, false))
+    {
+        if (probe)
+            probe->Close();
+        return false;
+    }
+    KWLogWarning("Warning: cVYRApp::SavePreferences : The damaged settings file \"%s\" is "
+                 "replaced\n",
+                 path.ToChar());
+    return PXDeleteFile(path) && _StorePreferences(path, mPreferences);
 }
 
 // The resource database

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cIVYRApp.h"
+#include "app/cVYRPreferences.h"
 #include "framework/cIKWFrameWorkHook.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWSystemService.h"
@@ -86,6 +87,10 @@ public:
 
     // The settings file of the resource database; always true.
     bool ReadResourceConfiguration();
+    // Takes the preferences from the settings file in the user folder. A file that is missing,
+    // damaged, of another version or whose record has another size is left alone (all but the
+    // first logged by name) and the preferences stay as they were; true when they were read.
+    bool ReadSettingsFile();
 
 protected:
     // The running program's path; the module's own unless a test says otherwise.
@@ -125,6 +130,10 @@ private:
     void _AddConfiguredSegment(const cPXString& name, const cPXString& value);
     bool _IsInsideDataFolders(const cPXString& path) const;
     void _GetLanguageName(cIKWString& out) const;
+
+    // The settings file
+    cPXString _GetSettingsFilePath() const;
+    bool _ReplaceDamagedSettingsFile(const cPXString& path);
 
     bool _GetSubFolder(cIKWString& out, const char* name);
     bool _AppendLanguage(cIKWString& out, const cPXString& folder, Sint32 language) const;

@@ -1,6 +1,7 @@
 #include "app/cVYRBackgroundFileCopier.h"
 
 #include "app/cIVYRApp.h"
+#include "app/cVYRPreferences.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWFileSystemService.h"
 #include "framework/cKWFrameWork.h"
@@ -272,7 +273,7 @@ bool cVYRBackgroundFileCopier::_GetPreferenceFlag()
 {
     cKWRefPtr<cIVYRApp> app = _GetApp();
     const cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
-    return preferences && preferences->backgroundCopy != 0;
+    return preferences && preferences->GetBackgroundCopy();
 }
 
 void cVYRBackgroundFileCopier::_StorePreferenceFlag(bool enabled)
@@ -281,7 +282,7 @@ void cVYRBackgroundFileCopier::_StorePreferenceFlag(bool enabled)
     cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
     if (!preferences)
         return;
-    preferences->backgroundCopy = enabled ? 1 : 0;
+    preferences->SetBackgroundCopy(enabled);
     app->SavePreferences();
 }
 

@@ -399,3 +399,133 @@ TEST_F(AppStartUpTest, APlugInFolderThatCannotBeMadeLeavesTheStartUpGoing)
         ReadFile("log.txt").find("Cannot create the plug-in folder \"" + PathOf("inst/Plugins/")),
         std::string::npos);
 }
+
+namespace
+{
+
+const cKWPersistResourceKey kPreferencesKey{0xa9dd6e06, 0x49dd6e08, 1};
+const char* const kSettingsFile = "home/Varnholt 4/Varnholt 4.cfg";
+
+std::string StoredPreferences(const cVYRPreferences& preferences)
+{
+    return std::string(reinterpret_cast<const char*>(preferences.GetBytes()),
+                       cVYRPreferences::kSize);
+}
+
+} // namespace
+
+TEST_F(AppStartUpTest, WithoutASettingsFileThePreferencesAreTheDefaults)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(app->HasDefaultPreferences());
+    EXPECT_EQ(StoredPreferences(*app->GetPreferences()), StoredPreferences(cVYRPreferences()));
+    EXPECT_FALSE(Exists(kSettingsFile)) << "reading writes nothing";
+}
+
+TEST_F(AppStartUpTest, SavedPreferencesAreReadAtTheNextStart)
+{
+    ASSERT_TRUE(Start());
+    cVYRPreferences* preferences = app->GetPreferences();
+    preferences->SetTutorialId(0, 0x8a5b7a6c);
+    preferences->SetEffectSoundsOn(true);
+    cVYRGraphicOptions options = preferences->GetGraphicOptions();
+    options.SetFirstTime(false);
+    options.SetColourDepth(16);
+    preferences->SetGraphicOptions(options);
+    ASSERT_TRUE(app->SavePreferences());
+    EXPECT_TRUE(app->HasDefaultPreferences()) << "nothing was read yet";
+    preferences->SetTutorialId(1, 5);
+    ASSERT_TRUE(app->SavePreferences()) << "a second save replaces the record";
+    const std::string saved = StoredPreferences(*preferences);
+    Stop();
+
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(app->HasDefaultPreferences());
+    EXPECT_EQ(StoredPreferences(*app->GetPreferences()), saved);
+}
+
+TEST_F(AppStartUpTest, UnusableSettingsFilesAreNamedAndKeptUntilTheNextSave)
+{
+    const std::string defaults = StoredPreferences(cVYRPreferences());
+    std::string otherVersion = defaults;
+    otherVersion[0] = 20;
+    const struct
+    {
+        const char* kind;
+        std::vector<std::pair<cKWPersistResourceKey, std::string>> records;
+        const char* text;
+    } cases[] = {
+        {"not a packed file", {}, "Varnholt 4 settings, but not a database"},
+        {"too short", {{kPreferencesKey, defaults.substr(0, cVYRPreferences::kSize - 1)}}},
+        {"too long", {{kPreferencesKey, defaults + "x"}}},
+        {"another version", {{kPreferencesKey, otherVersion}}},
+        {"another record only", {{kOwnKey, defaults}}},
+        {"empty record", {{kPreferencesKey, ""}}},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.text)
+            WriteFile(kSettingsFile, c.text);
+        else
+            WritePackedFile(kSettingsFile, c.records);
+        const std::string before = ReadFile(kSettingsFile);
+        ::testing::internal::CaptureStderr();
+        const bool started = Start();
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(started) << c.kind;
+        EXPECT_TRUE(app->HasDefaultPreferences()) << c.kind;
+        EXPECT_EQ(StoredPreferences(*app->GetPreferences()), defaults) << c.kind;
+        EXPECT_NE(errors.find(PathOf(kSettingsFile)), std::string::npos) << c.kind << errors;
+        EXPECT_EQ(ReadFile(kSettingsFile), before) << c.kind;
+
+        EXPECT_TRUE(app->SavePreferences()) << c.kind;
+        Stop();
+        ASSERT_TRUE(Start());
+        EXPECT_FALSE(app->HasDefaultPreferences()) << c.kind;
+        Stop();
+        std::filesystem::remove(PathOf(kSettingsFile));
+    }
+}
+
+TEST_F(AppStartUpTest, SavingKeepsTheOtherRecordsOfTheSettingsFile)
+{
+    WritePackedFile(kSettingsFile, {{kOwnKey, "kept"}});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app->SavePreferences());
+    Stop();
+
+    cKWRefPtr<cKWDBSegmentPackedFile> segment = new cKWDBSegmentPackedFile();
+    ASSERT_TRUE(segment->InitDefault());
+    ASSERT_TRUE(segment->SetPath(cPXString(PathOf(kSettingsFile).c_str())));
+    ASSERT_TRUE(segment->Open(true, false));
+    char kept[8] = {};
+    Uint32 size = sizeof kept;
+    EXPECT_EQ(segment->ReadRecord(kOwnKey, kept, size), 4);
+    EXPECT_EQ(std::string(kept, size), "kept");
+    EXPECT_EQ(segment->GetRecordSize(kPreferencesKey), static_cast<Sint32>(cVYRPreferences::kSize));
+    segment->Close();
+}
+
+TEST_F(AppStartUpTest, AReadOnlyDamagedSettingsFileIsNotReplaced)
+{
+    WriteFile(kSettingsFile, "damaged");
+    std::filesystem::permissions(PathOf(kSettingsFile), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
+    ::testing::internal::CaptureStderr();
+    const bool started = Start();
+    const bool saved = started && app->SavePreferences();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFile(kSettingsFile), "damaged");
+    EXPECT_NE(errors.find("cannot be written"), std::string::npos) << errors;
+}
+
+TEST_F(AppStartUpTest, SavingFailsWhereTheUserFolderCannotTakeTheFile)
+{
+    ASSERT_TRUE(Start());
+    MakeFolder(kSettingsFile);
+    EXPECT_FALSE(app->SavePreferences());
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf(kSettingsFile)));
+}

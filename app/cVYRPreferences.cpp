@@ -1,0 +1,44 @@
+#include "app/cVYRPreferences.h"
+
+#include "app/VYRRecordFields.h"
+
+#include <algorithm>
+
+cVYRPreferences::cVYRPreferences()
+{
+    static_assert(kGraphicOptionsAt + cVYRGraphicOptions::kSize <= kTutorialIdsAt &&
+                  kTutorialIdsAt + 4 * kTutorialIdCount <= kSize);
+    VYRSetUint32LE(mBytes.data(), kVersion);
+    SetGraphicOptions(cVYRGraphicOptions());
+}
+
+bool cVYRPreferences::SetBytes(const Uint8* stored)
+{
+    if (VYRGetUint32LE(stored) != kVersion)
+        return false;
+    std::copy_n(stored, kSize, mBytes.begin());
+    return true;
+}
+
+cVYRGraphicOptions cVYRPreferences::GetGraphicOptions() const
+{
+    return cVYRGraphicOptions(&mBytes[kGraphicOptionsAt]);
+}
+
+void cVYRPreferences::SetGraphicOptions(const cVYRGraphicOptions& options)
+{
+    options.CopyTo(&mBytes[kGraphicOptionsAt]);
+}
+
+Uint32 cVYRPreferences::GetTutorialId(Uint32 index) const
+{
+    return index < kTutorialIdCount ? VYRGetUint32LE(&mBytes[kTutorialIdsAt + 4 * index]) : 0;
+}
+
+bool cVYRPreferences::SetTutorialId(Uint32 index, Uint32 id)
+{
+    if (index >= kTutorialIdCount)
+        return false;
+    VYRSetUint32LE(&mBytes[kTutorialIdsAt + 4 * index], id);
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/cVYRGraphicOptions.h"
+#include "util/PXTypes.h"
+
+#include <array>
+
+// The player's preferences: one record of fixed size that the settings file keeps whole. It is
+// held as the stored bytes, so that fields the game does not use yet survive a save unchanged;
+// the accessors read and write the fields whose places are known, multi-byte fields
+// little-endian. The first 32-bit field is the record's version.
+class cVYRPreferences
+{
+public:
+    static constexpr Uint32 kSize = 5940;
+    static constexpr Uint32 kVersion = 21;
+    static constexpr Uint32 kTutorialIdCount = 256;
+
+    // Zeros but for the version and the default graphic options.
+    cVYRPreferences();
+
+    const Uint8* GetBytes() const { return mBytes.data(); }
+    // Takes a stored record of kSize bytes; false, and nothing taken, when it is of another
+    // version.
+    bool SetBytes(const Uint8* stored);
+
+    bool GetEffectSoundsOn() const { return mBytes[kEffectSoundsAt] != 0; }
+    void SetEffectSoundsOn(bool on) { mBytes[kEffectSoundsAt] = on ? 1 : 0; }
+
+    cVYRGraphicOptions GetGraphicOptions() const;
+    void SetGraphicOptions(const cVYRGraphicOptions& options);
+
+    // The tutorials that are done; 0 marks a free entry. Indices past the array read as 0 and
+    // are not written.
+    Uint32 GetTutorialId(Uint32 index) const;
+    bool SetTutorialId(Uint32 index, Uint32 id);
+
+    // Copy the installation media's data to the hard disk in the background. Kept for the run
+    // only: no place in the stored record is known for it.
+    bool GetBackgroundCopy() const { return mbBackgroundCopy; }
+    void SetBackgroundCopy(bool on) { mbBackgroundCopy = on; }
+
+private:
+    static constexpr Uint32 kEffectSoundsAt = 4;
+    static constexpr Uint32 kGraphicOptionsAt = 3852;
+    static constexpr Uint32 kTutorialIdsAt = 3892;
+
+    std::array<Uint8, kSize> mBytes{};
+    bool mbBackgroundCopy = false;
+};

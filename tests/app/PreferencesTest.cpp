@@ -1,0 +1,159 @@
+#include "app/cVYRPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using enum eVYRGraphicOption;
+
+constexpr Uint32 kGraphicsAt = 3852;
+
+std::vector<Uint8> Bytes(const cVYRPreferences& preferences)
+{
+    return std::vector<Uint8>(preferences.GetBytes(),
+                              preferences.GetBytes() + cVYRPreferences::kSize);
+}
+
+std::vector<Uint8> Slice(const std::vector<Uint8>& bytes, Uint32 at, Uint32 count)
+{
+    return std::vector<Uint8>(bytes.begin() + at, bytes.begin() + at + count);
+}
+
+} // namespace
+
+TEST(PreferencesTest, NewRecordHoldsTheVersionAndTheDefaultGraphicOptionsOnly)
+{
+    const std::vector<Uint8> bytes = Bytes(cVYRPreferences());
+    EXPECT_EQ(Slice(bytes, 0, 4), (std::vector<Uint8>{21, 0, 0, 0}));
+    // First-time flag, levels and switches, width 1024, height 768, no colour depth, and the
+    // building load speed last.
+    const std::vector<Uint8> graphics = {1, 3, 3, 3, 3, 1, 1, 1, 1, 1, 3, 1, 1, 0, 0,
+                                         0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 3};
+    EXPECT_EQ(Slice(bytes, kGraphicsAt, cVYRGraphicOptions::kSize), graphics);
+    for (Uint32 at = 4; at < cVYRPreferences::kSize; ++at)
+    {
+        if (at >= kGraphicsAt && at < kGraphicsAt + cVYRGraphicOptions::kSize)
+            continue;
+        ASSERT_EQ(bytes[at], 0) << "at " << at;
+    }
+}
+
+TEST(PreferencesTest, AccessorsWriteTheirFieldsInPlaceLittleEndian)
+{
+    using tChanges = std::vector<std::pair<Uint32, std::vector<Uint8>>>;
+    const auto withOptions = [](std::function<void(cVYRGraphicOptions&)> change)
+    {
+        return [change](cVYRPreferences& p)
+        {
+            cVYRGraphicOptions options = p.GetGraphicOptions();
+            change(options);
+            p.SetGraphicOptions(options);
+        };
+    };
+    const struct
+    {
+        const char* field;
+        std::function<void(cVYRPreferences&)> set;
+        tChanges changes;
+    } cases[] = {
+        {"effect sounds", [](cVYRPreferences& p) { p.SetEffectSoundsOn(true); }, {{4, {1}}}},
+        {"first tutorial",
+         [](cVYRPreferences& p) { p.SetTutorialId(0, 0x8a5b7a6c); },
+         {{3892, {0x6c, 0x7a, 0x5b, 0x8a}}}},
+        {"last tutorial",
+         [](cVYRPreferences& p) { p.SetTutorialId(255, 0x01020304); },
+         {{3892 + 4 * 255, {4, 3, 2, 1}}}},
+        {"colour depth",
+         withOptions([](cVYRGraphicOptions& o) { o.SetColourDepth(32); }),
+         {{kGraphicsAt + 24, {32, 0, 0, 0}}}},
+        {"screen size",
+         withOptions(
+             [](cVYRGraphicOptions& o)
+             {
+                 o.SetScreenWidth(1600);
+                 o.SetScreenHeight(1200);
+             }),
+         {{kGraphicsAt + 16, {0x40, 0x06, 0, 0, 0xb0, 0x04, 0, 0}}}},
+        {"first time, renderer and load speed",
+         withOptions(
+             [](cVYRGraphicOptions& o)
+             {
+                 o.SetFirstTime(false);
+                 o.SetOption(kRenderer, 0xff);
+                 o.SetOption(kBuildingLoadSpeed, 2);
+             }),
+         {{kGraphicsAt, {0}}, {kGraphicsAt + 7, {0xff}}, {kGraphicsAt + 28, {2}}}},
+    };
+    for (const auto& c : cases)
+    {
+        cVYRPreferences preferences;
+        std::vector<Uint8> expected = Bytes(preferences);
+        for (const auto& [at, bytes] : c.changes)
+            std::copy(bytes.begin(), bytes.end(), expected.begin() + at);
+        c.set(preferences);
+        EXPECT_EQ(Bytes(preferences), expected) << c.field;
+    }
+}
+
+TEST(PreferencesTest, ReadsBackWhatItWrote)
+{
+    cVYRPreferences preferences;
+    preferences.SetEffectSoundsOn(true);
+    preferences.SetTutorialId(7, 0xea5d6dc8);
+    cVYRGraphicOptions options;
+    options.SetOption(kShadows, 1);
+    options.SetScreenWidth(1280);
+    preferences.SetGraphicOptions(options);
+
+    EXPECT_TRUE(preferences.GetEffectSoundsOn());
+    EXPECT_EQ(preferences.GetTutorialId(7), 0xea5d6dc8u);
+    EXPECT_EQ(preferences.GetTutorialId(6), 0u);
+    const cVYRGraphicOptions back = preferences.GetGraphicOptions();
+    EXPECT_EQ(back.GetOption(kShadows), 1);
+    EXPECT_EQ(back.GetOption(kTextureQuality), 3);
+    EXPECT_EQ(back.GetScreenWidth(), 1280u);
+    EXPECT_EQ(back.GetScreenHeight(), 768u);
+    EXPECT_TRUE(back.IsFirstTime());
+}
+
+TEST(PreferencesTest, TutorialIndicesPastTheArrayAreRefused)
+{
+    cVYRPreferences preferences;
+    const std::vector<Uint8> before = Bytes(preferences);
+    EXPECT_FALSE(preferences.SetTutorialId(cVYRPreferences::kTutorialIdCount, 5));
+    EXPECT_EQ(preferences.GetTutorialId(cVYRPreferences::kTutorialIdCount), 0u);
+    EXPECT_EQ(Bytes(preferences), before);
+}
+
+TEST(PreferencesTest, StoredRecordIsTakenWholeOnlyAtItsVersion)
+{
+    cVYRPreferences written;
+    written.SetTutorialId(3, 99);
+    std::vector<Uint8> stored = Bytes(written);
+    // Bytes no accessor knows, the graphic block's padding among them, survive.
+    stored[100] = 0x5a;
+    stored[kGraphicsAt + 13] = 0x77;
+
+    cVYRPreferences read;
+    ASSERT_TRUE(read.SetBytes(stored.data()));
+    EXPECT_EQ(Bytes(read), stored);
+    cVYRPreferences copy;
+    copy.SetGraphicOptions(read.GetGraphicOptions());
+    EXPECT_EQ(Bytes(copy)[kGraphicsAt + 13], 0x77);
+
+    for (const Uint32 version : {0u, 20u, 22u, 0x15000000u})
+    {
+        std::vector<Uint8> other = stored;
+        for (Uint32 i = 0; i < 4; ++i)
+            other[i] = static_cast<Uint8>(version >> (8 * i));
+        cVYRPreferences kept;
+        EXPECT_FALSE(kept.SetBytes(other.data())) << version;
+        EXPECT_EQ(Bytes(kept), Bytes(cVYRPreferences())) << version;
+    }
+}
