@@ -456,11 +456,11 @@ TEST_F(AppStartUpTest, UnusableSettingsFilesAreNamedAndKeptUntilTheNextSave)
         const char* text;
     } cases[] = {
         {"not a packed file", {}, "Varnholt 4 settings, but not a database"},
-        {"too short", {{kPreferencesKey, defaults.substr(0, cVYRPreferences::kSize - 1)}}},
-        {"too long", {{kPreferencesKey, defaults + "x"}}},
-        {"another version", {{kPreferencesKey, otherVersion}}},
-        {"another record only", {{kOwnKey, defaults}}},
-        {"empty record", {{kPreferencesKey, ""}}},
+        {"too short", {{kPreferencesKey, defaults.substr(0, cVYRPreferences::kSize - 1)}}, nullptr},
+        {"too long", {{kPreferencesKey, defaults + "x"}}, nullptr},
+        {"another version", {{kPreferencesKey, otherVersion}}, nullptr},
+        {"another record only", {{kOwnKey, defaults}}, nullptr},
+        {"empty record", {{kPreferencesKey, ""}}, nullptr},
     };
     for (const auto& c : cases)
     {
