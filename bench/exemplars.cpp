@@ -158,18 +158,18 @@ void BM_ReadBinaryExemplarsVersusPlainLoop(benchmark::State& state)
     state.counters["ratio_to_plain_loop"] = ours / reference;
 }
 
-// Every property looked up by id with the typed getter, against a hash map of the same
-// 100,000 values.
+// Every property looked up by id with the typed getter, against a hash map per exemplar of
+// the same values, as each exemplar holds its own property set.
 void BM_LookUpByIdVersusUnorderedMap(benchmark::State& state)
 {
     cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
     const auto exemplars = ReadAll(MakeRecords(), *factory);
-    std::unordered_map<Uint64, Uint32> map;
-    map.reserve(kExemplars * kPropertiesEach);
+    std::vector<std::unordered_map<Uint32, Uint32>> maps(kExemplars);
     for (Uint32 e = 0; e < kExemplars; ++e)
     {
+        maps[e].reserve(kPropertiesEach);
         for (Uint32 p = 0; p < kPropertiesEach; ++p)
-            map.emplace(Uint64(e) << 32 | PropertyID(p), e * kPropertiesEach + p);
+            maps[e].emplace(PropertyID(p), e * kPropertiesEach + p);
     }
     double ours = 0;
     double reference = 0;
@@ -195,8 +195,9 @@ void BM_LookUpByIdVersusUnorderedMap(benchmark::State& state)
             {
                 for (Uint32 e = 0; e < kExemplars; ++e)
                 {
+                    const std::unordered_map<Uint32, Uint32>& map = maps[e];
                     for (Uint32 p = 0; p < kPropertiesEach; ++p)
-                        sum += map.find(Uint64(e) << 32 | PropertyID(p))->second;
+                        sum += map.find(PropertyID(p))->second;
                 }
             });
     }

@@ -1,8 +1,9 @@
 // The framework's hot paths against plain equivalents: an interface query with reference
 // counting through cKWRefPtr, one framework tick over 100 services, a message sent to 1, 10 and
 // 100 targets, and 10,000 messages posted and drained; the message references are plain loops
-// of virtual calls over the same targets.
+// of virtual calls over the same targets, made from another translation unit.
 
+#include "bench/support/OpaqueDelivery.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
@@ -188,10 +189,7 @@ void BM_MessageSend(benchmark::State& state)
             server->Send(message);
         const auto middle = cClock::now();
         for (int i = 0; i < kBatch; ++i)
-        {
-            for (cIKWMessageTarget* target : plain)
-                target->DoMessage(message);
-        }
+            BenchDeliverToEach(plain.data(), plain.size(), message);
         const auto end = cClock::now();
         ours += _Seconds(start, middle);
         reference += _Seconds(middle, end);
@@ -211,12 +209,13 @@ void BM_MessagePostAndDrain10000(benchmark::State& state)
     cKWRefPtr<cCountingTarget> target(new cCountingTarget());
     server->AddTarget(target, kBenchMessageType);
     std::vector<cKWRefPtr<cKWMessage>> messages;
+    std::vector<cIKWMessage*> plainMessages;
     for (int i = 0; i < kMessages; ++i)
     {
         messages.push_back(KWCreateMessage(kBenchMessageType));
         messages.back()->SetData1(static_cast<Uint32>(i));
+        plainMessages.push_back(messages.back());
     }
-    cIKWMessageTarget* plain = target;
     double ours = 0;
     double reference = 0;
     for (auto _ : state)
@@ -226,8 +225,7 @@ void BM_MessagePostAndDrain10000(benchmark::State& state)
             server->Post(message, false);
         server->ProcessQueue(0xffffffffu);
         const auto middle = cClock::now();
-        for (const auto& message : messages)
-            plain->DoMessage(message);
+        BenchDeliverEach(target, plainMessages.data(), plainMessages.size());
         const auto end = cClock::now();
         ours += _Seconds(start, middle);
         reference += _Seconds(middle, end);

@@ -1,7 +1,9 @@
 // Record compression and expansion against zlib (compress2 at levels 1 and 6, uncompress) on the
-// same inputs: prose-like text, machine code and an image-like buffer. Each benchmark times both
-// sides in the same run and reports MB/s, the speed of ours over zlib's, and the sizes reached.
+// same inputs: prose-like text, generated machine-code-like data and an image-like buffer. Each
+// benchmark times both sides in the same run and reports MB/s, the speed of ours over zlib's, and
+// the sizes reached.
 #include "resdb/cKWRecordCompressor.h"
+#include "tests/resdb/RecordSamples.h"
 #include "util/PXMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -12,17 +14,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-using cBytes = std::vector<Uint8>;
 using cClock = std::chrono::steady_clock;
 
 // Words made of syllables, drawn with a Zipf-like skew, in sentences with numbers now and then.
@@ -73,26 +71,6 @@ cBytes MakeText(size_t size)
     return cBytes(text.begin(), text.end());
 }
 
-// This program and the libraries it has mapped: real machine code and data.
-cBytes MakeBinary(size_t size)
-{
-    std::set<std::string> files = {"/proc/self/exe"};
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (const size_t slash = line.find('/'); slash != std::string::npos)
-            files.insert(line.substr(slash));
-    cBytes out;
-    for (const std::string& path : files)
-    {
-        std::ifstream file(path, std::ios::binary);
-        out.insert(out.end(), std::istreambuf_iterator<char>(file), {});
-        if (out.size() >= size)
-            break;
-    }
-    out.resize(size);
-    return out;
-}
-
 // 32-bit pixels of a texture: soft gradients with grain, flat patches and hard edges.
 cBytes MakeImage(size_t size)
 {
@@ -121,7 +99,7 @@ const cBytes& Input(int kind, size_t size)
             return bytes;
     cache.push_back({{kind, size},
                      kind == 0   ? MakeText(size)
-                     : kind == 1 ? MakeBinary(size)
+                     : kind == 1 ? MakeBinary(size, 1)
                                  : MakeImage(size)});
     return cache.back().second;
 }

@@ -7,10 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -78,94 +79,81 @@ bool SaveAndLoad(const std::string& path, const std::vector<cKWRefPtr<cTestNode>
     return loaded;
 }
 
-// The same objects as a plain loop writes them into bytes and reads them back into a hash map
-// by reference id, resolving each reference after all are read.
-struct cPlainNode
-{
-    Uint32 value = 0;
-    std::string name;
-    Uint32 next = 0;
-    cPlainNode* child = nullptr;
-};
-
-void Put32(std::vector<Uint8>& bytes, Uint32 value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<Uint8>(value >> shift));
-}
-
-Uint32 Get32(const Uint8*& p)
-{
-    const Uint32 value = Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16 | Uint32(p[3]) << 24;
-    p += 4;
-    return value;
-}
-
-size_t PlainRoundTrip(const std::vector<cKWRefPtr<cTestNode>>& nodes)
+std::vector<Uint8> ReadFile(const std::string& path)
 {
     std::vector<Uint8> bytes;
-    for (Uint32 i = 0; i < nodes.size(); ++i)
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return bytes;
+    struct stat status = {};
+    if (fstat(fd, &status) == 0)
     {
-        Put32(bytes, i + 1);
-        Put32(bytes, nodes[i]->value);
-        Put32(bytes, static_cast<Uint32>(nodes[i]->name.size()));
-        bytes.insert(bytes.end(), nodes[i]->name.begin(), nodes[i]->name.end());
-        Put32(bytes, i + 1 < nodes.size() ? i + 2 : 0);
+        bytes.resize(size_t(status.st_size));
+        if (read(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            bytes.clear();
     }
-    std::unordered_map<Uint32, cPlainNode> map;
-    map.reserve(nodes.size());
-    for (const Uint8* p = bytes.data(); p < bytes.data() + bytes.size();)
-    {
-        cPlainNode& node = map[Get32(p)];
-        node.value = Get32(p);
-        const Uint32 length = Get32(p);
-        node.name.assign(reinterpret_cast<const char*>(p), length);
-        p += length;
-        node.next = Get32(p);
-    }
-    for (auto& [id, node] : map)
-        node.child = node.next ? &map[node.next] : nullptr;
-    return map.size();
+    close(fd);
+    return bytes;
 }
 
-// Writing 10,000 small objects into a save file and loading them back, against the plain loop
-// over the same content and a hash map of the same size; with the argument 1 the packed file
-// compresses its records as it does by default, with 0 it stores them plainly, which leaves the
-// object table's own cost.
-void BM_SaveAndLoadObjectsVersusUnorderedMap(benchmark::State& state)
+// The save file's own bytes written and read back through plain file calls.
+bool PlainRoundTrip(const std::string& path, const std::vector<Uint8>& bytes)
+{
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0)
+        return false;
+    const bool written = write(out, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (close(out) != 0 || !written)
+        return false;
+    return ReadFile(path) == bytes;
+}
+
+// Writing 10,000 small objects into a save file and loading them back, against writing and
+// reading the same file's bytes through plain file calls; with the argument 1 the packed file
+// compresses its records as it does by default, which mostly adds the codec's time, with 0 it
+// stores them plainly, which leaves the object table's own cost.
+void BM_SaveAndLoadObjectsVersusPlainFile(benchmark::State& state)
 {
     cTestNodeCOM com;
     KWSetCOM(&com);
     const std::vector<cKWRefPtr<cTestNode>> nodes = MakeNodes();
     const std::string path = Path();
+    const std::string plainPath = path + ".plain";
+    std::vector<Uint8> bytes;
     double ours = 0;
     double reference = 0;
     for (auto _ : state)
     {
         bool ok = false;
         ours += SecondsOf([&] { ok = SaveAndLoad(path, nodes, com, state.range(0) != 0); });
-        if (!ok)
+        if (ok && bytes.empty())
+            bytes = ReadFile(path);
+        if (!ok || bytes.empty())
         {
             state.SkipWithError("the save file did not load back");
             break;
         }
-        size_t count = 0;
-        reference += SecondsOf([&] { count = PlainRoundTrip(nodes); });
-        benchmark::DoNotOptimize(count);
+        reference += SecondsOf([&] { ok = PlainRoundTrip(plainPath, bytes); });
+        if (!ok)
+        {
+            state.SkipWithError("the plain file did not read back");
+            break;
+        }
     }
     for (const cKWRefPtr<cTestNode>& node : nodes)
         node->children.clear();
     KWSetCOM(nullptr);
     std::remove(path.c_str());
+    std::remove(plainPath.c_str());
     const double objects = double(state.iterations()) * kObjects;
     state.SetItemsProcessed(state.iterations() * kObjects);
     state.counters["ours_ns_per_object"] = ours * 1e9 / objects;
-    state.counters["map_ns_per_object"] = reference * 1e9 / objects;
-    state.counters["ratio_to_unordered_map"] = ours / reference;
+    state.counters["file_ns_per_object"] = reference * 1e9 / objects;
+    state.counters["ratio_to_plain_file"] = ours / reference;
 }
 
 } // namespace
 
-BENCHMARK(BM_SaveAndLoadObjectsVersusUnorderedMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAndLoadObjectsVersusPlainFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
