@@ -533,12 +533,119 @@ void _CopyMatch(Uint8* out, Uint32 distance, Uint32 length, size_t room)
     }
 }
 
+// The fast path copies in whole 16-byte blocks, so it needs this much input past a code's start
+// (a 4-byte code and 16 literal bytes, or a 1-byte code and 112) and this much output past a
+// code's last byte.
+constexpr size_t kFastInputMargin = 4 + kMaxLiteralRun;
+constexpr size_t kBlock = 16;
+
+void _CopyBlock(Uint8* to, const Uint8* from)
+{
+    std::memcpy(to, from, kBlock);
+}
+
+// Copies a back reference in blocks that may write up to 15 bytes past its end. No block's
+// source overlaps its target: short distances repeat a pattern taken from the output first.
+void _CopyMatchInBlocks(Uint8* out, Uint32 distance, Uint32 length)
+{
+    const Uint8* from = out - distance;
+    if (distance >= kBlock)
+    {
+        for (Uint32 i = 0; i < length; i += kBlock)
+            _CopyBlock(out + i, from + i);
+    }
+    else if (distance >= 8)
+    {
+        for (Uint32 i = 0; i < length; i += 8)
+            std::memcpy(out + i, from + i, 8);
+    }
+    else
+    {
+        // A block of whole periods of the pattern, written at steps of that many bytes.
+        Uint8 pattern[kBlock];
+        for (Uint32 i = 0; i < kBlock; ++i)
+            pattern[i] = i < distance ? from[i] : pattern[i - distance];
+        const Uint32 step = kBlock / distance * distance;
+        for (Uint32 i = 0; i < length; i += step)
+            _CopyBlock(out + i, pattern);
+    }
+}
+
+// Decodes codes while the input and the output have room for whole blocks around them, and
+// leaves at the first code it cannot take whole: the checked path goes on from there, and
+// judges that code itself.
+void _DecodeFast(const Uint8*& in, const Uint8* inEnd, Uint8*& out, const Uint8* start,
+                 const Uint8* end)
+{
+    while (size_t(inEnd - in) >= kFastInputMargin)
+    {
+        const Uint8* code = in;
+        const Uint32 b0 = in[0];
+        Uint32 literals;
+        Uint32 length;
+        Uint32 distance;
+        if (b0 < 0x80)
+        {
+            literals = b0 & 3;
+            length = ((b0 >> 2) & 7) + 3;
+            distance = ((b0 & 0x60) << 3) + in[1] + 1;
+            in += 2;
+        }
+        else if (b0 < 0xC0)
+        {
+            literals = in[1] >> 6;
+            length = (b0 & 0x3F) + 4;
+            distance = ((in[1] & 0x3F) << 8) + in[2] + 1;
+            in += 3;
+        }
+        else if (b0 < 0xE0)
+        {
+            literals = b0 & 3;
+            length = ((b0 & 0x0C) << 6) + in[3] + 5;
+            distance = ((b0 & 0x10) << 12) + (Uint32(in[1]) << 8) + in[2] + 1;
+            in += 4;
+        }
+        else if (b0 < 0xFC)
+        {
+            literals = ((b0 & 0x1F) + 1) * 4;
+            if (size_t(end - out) < literals + kBlock)
+            {
+                in = code;
+                return;
+            }
+            ++in;
+            for (Uint32 i = 0; i < literals; i += kBlock)
+                _CopyBlock(out + i, in + i);
+            in += literals;
+            out += literals;
+            continue;
+        }
+        else
+        {
+            in = code;
+            return;
+        }
+        if (size_t(end - out) < literals + length + kBlock ||
+            distance > size_t(out - start) + literals)
+        {
+            in = code;
+            return;
+        }
+        _CopyBlock(out, in);
+        in += literals;
+        out += literals;
+        _CopyMatchInBlocks(out, distance, length);
+        out += length;
+    }
+}
+
 // Runs the code stream into exactly size bytes of output. Every literal is bounded by the input
 // left and the output left, every copy by the output left and the output already written.
 bool _Decode(const Uint8* in, const Uint8* inEnd, Uint8* out, Uint32 size)
 {
     Uint8* const start = out;
     Uint8* const end = out + size;
+    _DecodeFast(in, inEnd, out, start, end);
     for (;;)
     {
         if (in == inEnd)

@@ -323,3 +323,83 @@ TEST(RecordCoding, StreamThatCannotReachItsSizeIsRefusedBeforeAllocating)
     EXPECT_FALSE(KWDecompressRecord(record.data(), Uint32(record.size()), destination, size));
     EXPECT_EQ(destination, nullptr);
 }
+
+TEST(RecordCoding, ExpandsAsTheByteWiseDecoderOnEveryKind)
+{
+    const size_t kSizes[] = {0, 1, 5, 17, 100, 117, 250, 1029, 1100, 5000, 40000};
+    for (const cSampleKind& kind : kSampleKinds)
+        for (size_t size : kSizes)
+        {
+            const cBytes input = kind.make(size, Uint32(size) + 3);
+            const cBytes record = Compress(input, false);
+            cBytes expected;
+            ASSERT_TRUE(ReferenceExpand(record, expected)) << kind.name << " " << size;
+            cBytes output;
+            ASSERT_TRUE(Expand(record, output)) << kind.name << " " << size;
+            ASSERT_EQ(output, expected) << kind.name << " " << size;
+            ASSERT_EQ(output, input) << kind.name << " " << size;
+        }
+}
+
+TEST(RecordCoding, CopiesEveryShortDistanceAndLengthInFull)
+{
+    // Literals, one copy, then enough literals that the copy is not near the end of the input.
+    for (Uint32 distance = 1; distance <= 40; ++distance)
+        for (Uint32 length : {5u, 10u, 15u, 16u, 17u, 31u, 33u, 67u, 68u, 500u, 1028u})
+        {
+            const cBytes lead = MakeNoise(112, distance);
+            const cBytes tail = MakeNoise(224, length);
+            cBytes stream = {0xFB};
+            stream.insert(stream.end(), lead.begin(), lead.end());
+            const Uint32 o = distance - 1;
+            const Uint32 l = length - 5;
+            stream.insert(stream.end(), {Uint8(0xC0 | ((o >> 16) << 4) | ((l >> 8) << 2)),
+                                         Uint8(o >> 8), Uint8(o), Uint8(l)});
+            for (size_t at = 0; at < tail.size(); at += 112)
+            {
+                stream.push_back(0xFB);
+                stream.insert(stream.end(), tail.begin() + at, tail.begin() + at + 112);
+            }
+            stream.push_back(0xFC);
+            cBytes plain = lead;
+            for (Uint32 i = 0; i < length; ++i)
+                plain.push_back(plain[plain.size() - distance]);
+            plain.insert(plain.end(), tail.begin(), tail.end());
+            cBytes output;
+            ASSERT_TRUE(Expand(MakeRecord(Uint32(plain.size()), stream), output))
+                << distance << " " << length;
+            ASSERT_TRUE(output == plain) << distance << " " << length;
+        }
+}
+
+TEST(RecordCoding, DamagedRecordsExpandAsTheByteWiseDecoderDoes)
+{
+    // Every cut and, at every stream byte, a few other values: the result, success or failure,
+    // must be the byte-wise decoder's.
+    const cSampleKind* kKinds[] = {&kSampleKinds[0], &kSampleKinds[1], &kSampleKinds[2],
+                                   &kSampleKinds[4], &kSampleKinds[5]};
+    for (const cSampleKind* kind : kKinds)
+    {
+        const cBytes record = Compress(kind->make(2500, 12), false);
+        std::vector<cBytes> damaged;
+        for (size_t size = 9; size < record.size(); ++size)
+            damaged.emplace_back(record.begin(), record.begin() + size);
+        for (size_t at = 9; at < record.size(); ++at)
+            for (Uint8 change : {0x01, 0x20, 0x80, 0xFF})
+            {
+                damaged.push_back(record);
+                damaged.back()[at] ^= change;
+            }
+        for (const cBytes& bad : damaged)
+        {
+            cBytes expected;
+            const bool decodes = ReferenceExpand(bad, expected);
+            cBytes output;
+            ASSERT_EQ(Expand(bad, output), decodes) << kind->name << " " << bad.size();
+            if (decodes)
+            {
+                ASSERT_TRUE(output == expected) << kind->name;
+            }
+        }
+    }
+}

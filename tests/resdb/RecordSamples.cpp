@@ -277,3 +277,76 @@ cBytes ReferenceCompress(const cBytes& input, bool fast)
     std::copy(header, header + 9, out.begin());
     return out;
 }
+
+bool ReferenceExpand(const cBytes& record, cBytes& plain)
+{
+    plain.clear();
+    if (record.size() < 9 || record[5] != 0xFB || (record[4] != 0x10 && record[4] != 0x11))
+        return false;
+    const size_t header = record[4] == 0x11 ? 12 : 9;
+    if (record.size() < header)
+        return false;
+    const size_t stated =
+        (size_t(record[header - 3]) << 16) | (size_t(record[header - 2]) << 8) | record[header - 1];
+    size_t at = header;
+    auto take = [&](size_t count, size_t& value)
+    {
+        if (record.size() - at < count)
+            return false;
+        value = 0;
+        for (size_t i = 0; i < count; ++i)
+            value = value << 8 | record[at++];
+        return true;
+    };
+    for (;;)
+    {
+        size_t b0 = 0;
+        if (!take(1, b0))
+            return false;
+        size_t literals = 0;
+        size_t length = 0;
+        size_t distance = 0;
+        size_t rest = 0;
+        if (b0 < 0x80)
+        {
+            if (!take(1, rest))
+                return false;
+            literals = b0 & 3;
+            length = ((b0 >> 2) & 7) + 3;
+            distance = ((b0 >> 5) << 8) + rest + 1;
+        }
+        else if (b0 < 0xC0)
+        {
+            if (!take(2, rest))
+                return false;
+            literals = rest >> 14;
+            length = (b0 & 0x3F) + 4;
+            distance = (rest & 0x3FFF) + 1;
+        }
+        else if (b0 < 0xE0)
+        {
+            if (!take(3, rest))
+                return false;
+            literals = b0 & 3;
+            length = (((b0 >> 2) & 3) << 8) + (rest & 0xFF) + 5;
+            distance = (((b0 >> 4) & 1) << 16) + (rest >> 8) + 1;
+        }
+        else if (b0 < 0xFC)
+            literals = ((b0 & 0x1F) + 1) * 4;
+        else
+            literals = b0 & 3;
+        for (size_t i = 0; i < literals; ++i)
+        {
+            size_t byte = 0;
+            if (plain.size() == stated || !take(1, byte))
+                return false;
+            plain.push_back(Uint8(byte));
+        }
+        if (b0 >= 0xFC)
+            return plain.size() == stated;
+        if (distance > plain.size() || length > stated - plain.size())
+            return false;
+        for (size_t i = 0; i < length; ++i)
+            plain.push_back(plain[plain.size() - distance]);
+    }
+}

@@ -31,3 +31,7 @@ extern const cSampleKind kSampleKinds[8];
 // The record format's greedy hash-chain search written as plainly as it is defined, with its own
 // tables and hash, as the measure of what the compressor must write.
 cBytes ReferenceCompress(const cBytes& input, bool fast);
+
+// The record format's code stream decoded one byte at a time, checking every bound: the plain
+// bytes of a record with a known signature, or false where the record is damaged.
+bool ReferenceExpand(const cBytes& record, cBytes& plain);
