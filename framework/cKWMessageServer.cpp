@@ -11,7 +11,7 @@ cKWMessageServer::cKWMessageServer()
 }
 
 cKWMessageServer::cKWMessageServer(Uint32 serviceId, Sint32 priority)
-    : cKWSystemService(serviceId, priority)
+    : cKWSystemService(serviceId, priority), mOwnedTable(new cTable), mTable(mOwnedTable.get())
 {
 }
 
@@ -68,14 +68,14 @@ void cKWMessageServer::_LeaveFrameWorkList()
 
 void cKWMessageServer::_ReleaseEverything()
 {
-    std::map<Uint32, cRegistrations> targets;
+    std::vector<std::unique_ptr<const cTable>> released;
     std::vector<cPendingChange> pending;
     std::deque<cDeferred> deferred;
     {
         cPXCriticalSectionLock lock(mLock);
-        targets.swap(mTargets);
         pending.swap(mPendingChanges);
         mbChangesWaiting = false;
+        _Publish(std::make_unique<cTable>(), released);
     }
     {
         cPXCriticalSectionLock lock(mQueueLock);
@@ -109,101 +109,132 @@ bool cKWMessageServer::_RemoveRecordTarget(cIKWWinMsgTarget* target, Uint32 type
 
 bool cKWMessageServer::_Change(bool add, Uint32 type, cRegistration registration)
 {
-    cRegistrations released;
+    std::vector<std::unique_ptr<const cTable>> released;
     cPXCriticalSectionLock lock(mLock);
-    cPendingChange change{add, type, std::move(registration)};
-    if (mDeliveryDepth == 0)
-    {
-        // Earlier changes first, so that they keep their order.
-        _ApplyWaitingChanges(released);
-        _Apply(change, released);
-        return true;
-    }
-    mPendingChanges.push_back(std::move(change));
+    mPendingChanges.push_back(cPendingChange{add, type, std::move(registration)});
     mbChangesWaiting = true;
-    // The delivery may have ended meanwhile without seeing the flag: then apply them here.
+    // A delivery that ends meanwhile may not have seen the flag: then they apply here.
     if (mDeliveryDepth == 0)
         _ApplyWaitingChanges(released);
     return true;
 }
 
-void cKWMessageServer::_Apply(const cPendingChange& change, cRegistrations& released)
+void cKWMessageServer::_Apply(const cPendingChange& change, cTable& table)
 {
-    cRegistrations& list = mTargets[change.type];
+    cRegistrations& list = table.registrations[change.type];
     const auto found = std::find_if(list.begin(), list.end(),
                                     [&change](const cRegistration& listed)
                                     { return listed.IsSame(change.registration); });
     if (change.add && found == list.end())
         list.push_back(change.registration);
     else if (!change.add && found != list.end())
-    {
-        released.push_back(std::move(*found));
         list.erase(found);
-    }
     if (list.empty())
-        mTargets.erase(change.type);
+        table.registrations.erase(change.type);
 }
 
-void cKWMessageServer::_ApplyWaitingChanges(cRegistrations& released)
+void cKWMessageServer::_ApplyWaitingChanges(std::vector<std::unique_ptr<const cTable>>& released)
 {
-    if (!mbChangesWaiting)
+    mbChangesWaiting = false;
+    if (mPendingChanges.empty())
+    {
+        _Publish(nullptr, released);
         return;
+    }
     std::vector<cPendingChange> pending;
     pending.swap(mPendingChanges);
-    mbChangesWaiting = false;
+    auto table = std::make_unique<cTable>();
+    table->registrations = mOwnedTable->registrations;
     for (const cPendingChange& change : pending)
-        _Apply(change, released);
+        _Apply(change, *table);
+    table->Index();
+    _Publish(std::move(table), released);
 }
 
-void cKWMessageServer::_Collect(Uint32 type, bool records, cRegistrations& out) const
+void cKWMessageServer::_Publish(std::unique_ptr<cTable> table,
+                                std::vector<std::unique_ptr<const cTable>>& released)
 {
-    const auto found = mTargets.find(type);
-    if (found == mTargets.end())
+    if (table)
+    {
+        mTable = table.get();
+        mRetiredTables.push_back(std::move(mOwnedTable));
+        mOwnedTable = std::move(table);
+    }
+    // A delivery that began as the table changed may read the old ones: they go once none
+    // runs, and the flag makes the end of the last delivery look for them.
+    if (mRetiredTables.empty())
         return;
-    for (const cRegistration& registration : found->second)
+    if (mDeliveryDepth != 0)
+        mbChangesWaiting = true;
+    if (mDeliveryDepth == 0)
     {
-        if ((records ? registration.recordTarget.get() != nullptr
-                     : registration.target.get() != nullptr))
-            out.push_back(registration);
+        for (auto& retired : mRetiredTables)
+            released.push_back(std::move(retired));
+        mRetiredTables.clear();
+        mbChangesWaiting = !mPendingChanges.empty();
     }
 }
 
-// Each thread keeps the copies' storage of its finished deliveries, so that a delivery
-// allocates nothing once the thread has run a few.
-std::vector<cKWMessageServer::cRegistrations>& cKWMessageServer::cDelivery::_Spares()
+void cKWMessageServer::cTable::Index()
 {
-    thread_local std::vector<cRegistrations> spares;
-    return spares;
+    const auto all = registrations.find(kKWMessageTypeAll);
+    auto collect = [](const cRegistrations* list, cTargets& out)
+    {
+        if (!list)
+            return;
+        for (const cRegistration& registration : *list)
+        {
+            if (registration.target)
+                out.targets.push_back(registration.target.get());
+            else
+                out.recordTargets.push_back(registration.recordTarget.get());
+        }
+    };
+    const cRegistrations* allList = all == registrations.end() ? nullptr : &all->second;
+    collect(allList, allTypes);
+    for (const auto& [type, list] : registrations)
+    {
+        if (type == kKWMessageTypeAll)
+            continue;
+        cTargets& targets = byType.emplace_back();
+        targets.type = type;
+        collect(&list, targets);
+        collect(allList, targets);
+    }
 }
 
-cKWMessageServer::cDelivery::cDelivery(cKWMessageServer& server, Uint32 type, bool records)
-    : mServer(server)
+const cKWMessageServer::cTable::cTargets& cKWMessageServer::cTable::For(Uint32 type) const
 {
-    std::vector<cRegistrations>& spares = _Spares();
-    if (!spares.empty())
-    {
-        mTargets.swap(spares.back());
-        spares.pop_back();
-    }
-    cPXCriticalSectionLock lock(mServer.mLock);
+    const auto found = std::lower_bound(byType.begin(), byType.end(), type,
+                                        [](const cTargets& targets, Uint32 wanted)
+                                        { return targets.type < wanted; });
+    return found != byType.end() && found->type == type ? *found : allTypes;
+}
+
+cKWMessageServer::cDelivery::cDelivery(cKWMessageServer& server) : mServer(server)
+{
     ++mServer.mDeliveryDepth;
-    mServer._Collect(type, records, mTargets);
-    if (type != kKWMessageTypeAll)
-        mServer._Collect(kKWMessageTypeAll, records, mTargets);
 }
 
-cKWMessageServer::cDelivery::~cDelivery()
+void cKWMessageServer::cDelivery::Renew()
 {
-    // The lock is taken only when changes wait for the end of the outermost delivery.
-    if (--mServer.mDeliveryDepth == 0 && mServer.mbChangesWaiting)
+    if (mServer.mbChangesWaiting.load(std::memory_order_relaxed))
     {
-        cRegistrations released;
-        cPXCriticalSectionLock lock(mServer.mLock);
-        if (mServer.mDeliveryDepth == 0)
-            mServer._ApplyWaitingChanges(released);
+        mServer._EndDelivery();
+        ++mServer.mDeliveryDepth;
     }
-    mTargets.clear();
-    _Spares().push_back(std::move(mTargets));
+}
+
+void cKWMessageServer::_EndDelivery()
+{
+    // The lock is taken only when changes or old tables wait for the end of the outermost
+    // delivery.
+    if (--mDeliveryDepth != 0 || !mbChangesWaiting)
+        return;
+    std::vector<std::unique_ptr<const cTable>> released;
+    cPXCriticalSectionLock lock(mLock);
+    if (mDeliveryDepth == 0)
+        _ApplyWaitingChanges(released);
 }
 
 // Delivery
@@ -212,20 +243,24 @@ bool cKWMessageServer::Send(cIKWMessage* message)
 {
     if (!message)
         return false;
-    cKWRefPtr<cIKWMessage> held(message);
-    cDelivery delivery(*this, message->GetType(), false);
-    for (const cRegistration& registration : delivery.Targets())
-        registration.target->DoMessage(message);
+    const cDelivery delivery(*this);
+    _Deliver(delivery, message);
     return true;
+}
+
+void cKWMessageServer::_Deliver(const cDelivery& delivery, cIKWMessage* message) const
+{
+    for (cIKWMessageTarget* target : delivery.Targets(message->GetType()).targets)
+        target->DoMessage(message);
 }
 
 bool cKWMessageServer::_SendRecord(KWTickMessage* record)
 {
     if (!record)
         return false;
-    cDelivery delivery(*this, record->type, true);
-    for (const cRegistration& registration : delivery.Targets())
-        registration.recordTarget->DoMessage(record);
+    const cDelivery delivery(*this);
+    for (cIKWWinMsgTarget* target : delivery.Targets(record->type).recordTargets)
+        target->DoMessage(record);
     return true;
 }
 
@@ -287,8 +322,12 @@ Uint32 cKWMessageServer::ProcessQueue(Uint32 maxMessages)
     std::size_t nextDeferred = 0;
     try
     {
+        cDelivery delivery(*this);
         for (; nextMessage < messages.size(); ++nextMessage)
-            Send(messages[nextMessage]);
+        {
+            _Deliver(delivery, messages[nextMessage]);
+            delivery.Renew();
+        }
         for (; nextRecord < records.size(); ++nextRecord)
             _SendRecord(&records[nextRecord]);
         for (; nextDeferred < deferred.size(); ++nextDeferred)

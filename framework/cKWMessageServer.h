@@ -10,13 +10,15 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 // The default message server, a system service that drains its queue on every per-frame run.
 // Registrations hold a reference to their target until they are removed or the server stops.
-// A delivery calls the targets outside the server's lock, over a copy of the registrations
-// taken under it, so targets may register, remove themselves or others, send and post while
-// they are called; such registration changes wait until no delivery runs.
+// A delivery reads the table of targets without the server's lock and calls the targets
+// outside it, so targets may register, remove themselves or others, send and post while they
+// are called; such registration changes wait until no delivery runs. A message sent is lent to
+// the targets: the sender's reference keeps it alive.
 class cKWMessageServer : public cKWSystemService, public cIKWMessageServer
 {
 public:
@@ -76,22 +78,44 @@ protected:
         cKWRefPtr<cIKWMessageTarget> target;
     };
 
-    // One delivery: it takes the copy of the registrations of a type and then of type 0 under
-    // the lock, and on destruction, also when a target throws, ends the delivery.
+    // What deliveries read without the lock: a change builds a new table, and one that
+    // deliveries may still read is let go of once none runs. It holds the registrations, so the
+    // targets it lists live as long as it does.
+    struct cTable
+    {
+        // A type's own targets, then type 0's.
+        struct cTargets
+        {
+            Uint32 type = 0;
+            std::vector<cIKWMessageTarget*> targets;
+            std::vector<cIKWWinMsgTarget*> recordTargets;
+        };
+        std::map<Uint32, cRegistrations> registrations;
+        std::vector<cTargets> byType; // in the order of types
+        cTargets allTypes;            // type 0's alone, for the types no one else asks for
+
+        const cTargets& For(Uint32 type) const;
+        void Index();
+    };
+
+    // One delivery: while it lasts, changes wait and the table it reads stays. On destruction,
+    // also when a target throws, it ends and applies what waits.
     class cDelivery
     {
     public:
-        cDelivery(cKWMessageServer& server, Uint32 type, bool records);
-        ~cDelivery();
+        explicit cDelivery(cKWMessageServer& server);
+        ~cDelivery() { mServer._EndDelivery(); }
         cDelivery(const cDelivery&) = delete;
         cDelivery& operator=(const cDelivery&) = delete;
-        const cRegistrations& Targets() const { return mTargets; }
+        const cTable::cTargets& Targets(Uint32 type) const
+        {
+            return mServer.mTable.load()->For(type);
+        }
+        // Lets the changes made meanwhile apply before the next message, as between sends.
+        void Renew();
 
     private:
-        static std::vector<cRegistrations>& _Spares();
-
         cKWMessageServer& mServer;
-        cRegistrations mTargets;
     };
 
     // The framework list whose runs drain the queue.
@@ -101,21 +125,29 @@ protected:
 private:
     bool _Change(bool add, Uint32 type, cRegistration registration);
     // Under the lock; what leaves the lists goes to released, to be let go of outside it.
-    void _Apply(const cPendingChange& change, cRegistrations& released);
-    void _ApplyWaitingChanges(cRegistrations& released);
-    void _Collect(Uint32 type, bool records, cRegistrations& out) const;
+    static void _Apply(const cPendingChange& change, cTable& table);
+    // Under the lock; what it takes off goes to released, to be let go of outside the lock.
+    void _ApplyWaitingChanges(std::vector<std::unique_ptr<const cTable>>& released);
+    void _Publish(std::unique_ptr<cTable> table,
+                  std::vector<std::unique_ptr<const cTable>>& released);
+    void _EndDelivery();
+    void _Deliver(const cDelivery& delivery, cIKWMessage* message) const;
     void _ReleaseEverything();
     // Puts back, in front, what a run took but did not deliver.
     void _Requeue(cKWMessageQueue::cBatch& messages, std::size_t firstMessage,
                   std::vector<KWTickMessage>& records, std::size_t firstRecord,
                   std::vector<cDeferred>& deferred, std::size_t firstDeferred);
 
-    // The first lock guards the registrations, the waiting changes and the delivery depth.
+    // The first lock guards the owned table, the waiting changes and the tables let go of.
     mutable cPXCriticalSection mLock;
-    std::map<Uint32, cRegistrations> mTargets;
+    std::unique_ptr<const cTable> mOwnedTable;
     std::vector<cPendingChange> mPendingChanges;
-    // Raised under the lock, lowered without it at the end of a delivery; both are sequentially
-    // consistent so that a change waiting for a delivery that has just ended is never missed.
+    std::vector<std::unique_ptr<const cTable>> mRetiredTables;
+    // The table and the delivery depth are sequentially consistent: a delivery raises the depth
+    // before it reads the table, a change publishes its table before it reads the depth, so a
+    // table some delivery has read is never let go of while it runs, and a change waiting for a
+    // delivery that has just ended is never missed.
+    std::atomic<const cTable*> mTable;
     std::atomic<Uint32> mDeliveryDepth{0};
     std::atomic<bool> mbChangesWaiting{false};
 

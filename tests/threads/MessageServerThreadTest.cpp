@@ -121,3 +121,49 @@ TEST(MessageServerThreads, PostsAndRegistrationsFromOtherThreadsAreSafe)
     EXPECT_EQ(receiver.GetRefCount(), 0u);
     KWSetFrameWork(nullptr);
 }
+
+TEST(MessageServerThreads, SendsFromManyThreadsReachEveryStandingTargetWhileOthersChurn)
+{
+    cKWRefPtr<cKWMessageServer> server(new cKWMessageServer());
+    cCountingTarget standing;
+    server->AddTarget(&standing, kSentType);
+
+    std::atomic<bool> stop{false};
+    std::vector<cCountingTarget> churners(2);
+    std::vector<std::thread> registrars;
+    for (Uint32 i = 0; i < churners.size(); ++i)
+    {
+        // One changes the type's own list, the other the list every type reaches.
+        registrars.emplace_back(
+            [&, i, type = i == 0 ? kSentType : kKWMessageTypeAll]
+            {
+                do
+                {
+                    server->AddTarget(&churners[i], type);
+                    server->RemoveTarget(&churners[i], type);
+                } while (!stop);
+            });
+    }
+    std::vector<std::thread> senders;
+    for (Uint32 thread = 0; thread < kThreads; ++thread)
+    {
+        senders.emplace_back(
+            [&]
+            {
+                cKWRefPtr<cKWMessage> message = KWCreateMessage(kSentType);
+                for (Uint32 i = 0; i < kPerThread; ++i)
+                    EXPECT_TRUE(server->Send(message));
+            });
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    stop = true;
+    for (std::thread& registrar : registrars)
+        registrar.join();
+
+    EXPECT_EQ(standing.sent, kThreads * kPerThread);
+    for (const cCountingTarget& churner : churners)
+        EXPECT_EQ(churner.GetRefCount(), 0u) << "every registration was taken back";
+    server->Shutdown();
+    EXPECT_EQ(standing.GetRefCount(), 0u);
+}
