@@ -48,6 +48,12 @@ void _Emit(std::string& out, const Directive& d, std::string_view prefix, size_t
            std::string_view body, bool zeroPad)
 {
     const size_t length = prefix.size() + zeroes + body.size();
+    if (d.width <= length && zeroes == 0)
+    {
+        out.append(prefix);
+        out.append(body);
+        return;
+    }
     const size_t pad = d.width > length ? d.width - length : 0;
     if (!d.left && !zeroPad)
         out.append(pad, ' ');
@@ -82,8 +88,18 @@ void _FormatInteger(std::string& out, const Directive& d, Uint64 magnitude, bool
     char buffer[24];
     char* const end = buffer + sizeof(buffer);
     char* begin = end;
-    for (Uint64 v = magnitude; v != 0; v /= base)
-        *--begin = digitSet[v % base];
+    // Each base by its own loop, so that the compiler divides by a constant or shifts.
+    if (base == 10)
+    {
+        for (Uint64 v = magnitude; v != 0; v /= 10)
+            *--begin = char('0' + v % 10);
+    }
+    else
+    {
+        const unsigned shift = base == 16 ? 4 : 3;
+        for (Uint64 v = magnitude; v != 0; v >>= shift)
+            *--begin = digitSet[v & (base - 1)];
+    }
     size_t digits = static_cast<size_t>(end - begin);
     if (magnitude == 0 && d.precision != 0)
     {
