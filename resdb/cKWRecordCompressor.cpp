@@ -170,19 +170,21 @@ public:
         const size_t heads = size_t(1) << mHashBits;
         const size_t slots = std::min<size_t>(mSize, kLinkSlots);
         const size_t runHeads = mbRuns ? kRunHashSize : 0;
+        const size_t counts = mbRuns ? heads : 0;
         const size_t runs = mbRuns ? mSize / 3 + 1 : 0;
-        const size_t words = 2 * heads + runHeads + 2 * slots + runs * (sizeof(cRun) / 4);
+        const size_t words = 2 * heads + runHeads + counts + 2 * slots + runs * (sizeof(cRun) / 4);
         static_assert(sizeof(cRun) % 4 == 0 && alignof(cRun) == 4);
         mTables.reset(static_cast<Uint32*>(std::malloc(words * sizeof(Uint32))));
         if (!mTables)
             return false;
         Uint32* at = mTables.get();
         // Only the heads must start empty; a link is read only after it was written.
-        std::memset(at, 0, (2 * heads + runHeads) * sizeof(Uint32));
+        std::memset(at, 0, (2 * heads + runHeads + counts) * sizeof(Uint32));
         mHead = at;
         mLongHead = at += heads;
         mRunHead = at += heads;
-        mNext = at += runHeads;
+        mLongCount = at += runHeads;
+        mNext = at += counts;
         mLongNext = at += slots;
         mRuns = reinterpret_cast<cRun*>(at + slots);
         return true;
@@ -222,10 +224,13 @@ private:
         Uint32 longHead = 0;
         if (mSize - position >= kLongKey)
         {
-            Uint32& longRoot = mLongHead[_LongHash(position)];
+            const Uint32 hash = _LongHash(position);
+            Uint32& longRoot = mLongHead[hash];
             longHead = longRoot;
             longRoot = self;
             mLongNext[position % kLinkSlots] = longHead;
+            if (mbRuns)
+                ++mLongCount[hash];
         }
         cBestMatch best;
         if constexpr (kSearch)
@@ -253,16 +258,22 @@ private:
     }
 
     // Walks a chain from candidate. Given longNext, once a winner needs kLongKey bytes the walk
-    // goes on in the chain of longHead, whose entries share that many bytes, from where it has
-    // got to: what that chain holds nearer is also in the short chain and has been seen.
+    // goes on in a chain whose entries share that many bytes, from where it has got to: what
+    // that chain holds nearer is also in the short chain and has been seen. When every position
+    // is entered, that is the chain of the bytes at some offset k into the match, whichever is
+    // sparsest: a winner matches them too, and its entry there, k bytes on, is entered as long
+    // as it lies before this position. Entries minus k are the candidates, nearest first still.
     void _Search(Uint32 self, Uint32 candidate, const Uint32* longNext, Uint32 longHead,
                  cBestMatch& best) const
     {
         const Uint8* current = _Bytes(self);
         const Uint32 limit = std::min(Uint32(mInput + mSize - current), kMaxMatchLength);
         const Uint32* next = mNext;
-        while (_InWindow(self, candidate))
+        Uint32 entry = candidate;
+        Uint32 offset = 0;
+        while (entry >= kPositionBias + offset && _InWindow(self, entry - offset))
         {
+            candidate = entry - offset;
             const Uint32 distance = self - candidate;
             const Uint32 needed = best.Needed(distance);
             if (needed > limit)
@@ -270,16 +281,45 @@ private:
             if (needed >= kLongKey && longNext && next != longNext)
             {
                 next = longNext;
-                while (_InWindow(self, longHead) && longHead > candidate)
-                    longHead = next[_Slot(longHead)];
-                candidate = longHead;
+                if (mbRuns)
+                    offset = _SparsestOffset(self - kPositionBias,
+                                             std::min(needed - kLongKey, distance - 1), longHead);
+                entry = longHead;
+                while (entry >= kPositionBias + offset && _InWindow(self, entry - offset) &&
+                       entry - offset > candidate)
+                    entry = next[_Slot(entry)];
                 continue;
             }
             const Uint8* previous = _Bytes(candidate);
             if (_SameBytes(previous, current, needed))
                 best.Consider(distance, _CommonLength(previous, current, 0, limit));
-            candidate = next[_Slot(candidate)];
+            entry = next[_Slot(entry)];
         }
+    }
+
+    // The offset up to most whose long chain has had the fewest entries, with its head; the
+    // bytes there must not start a run, since runs stay out of the long chains.
+    Uint32 _SparsestOffset(Uint32 position, Uint32 most, Uint32& head) const
+    {
+        static constexpr Uint32 kMaxOffset = 16;
+        most = std::min({most, kMaxOffset, mSize - kLongKey - position});
+        Uint32 best = 0;
+        Uint32 fewest = ~0u;
+        for (Uint32 k = 0; k <= most; ++k)
+        {
+            const Uint8* p = mInput + position + k;
+            if (p[0] == p[1] && p[1] == p[2])
+                continue;
+            const Uint32 count = mLongCount[_LongHash(position + k)];
+            if (count < fewest)
+            {
+                fewest = count;
+                best = k;
+            }
+        }
+        if (best != 0)
+            head = mLongHead[_LongHash(position + best)];
+        return best;
     }
 
     // Whether the candidate can match as far as needed, judged by the bytes most likely to
@@ -381,6 +421,7 @@ private:
     Uint32* mHead = nullptr;
     Uint32* mLongHead = nullptr;
     Uint32* mRunHead = nullptr;
+    Uint32* mLongCount = nullptr;
     Uint32* mNext = nullptr;
     Uint32* mLongNext = nullptr;
     cRun* mRuns = nullptr;
