@@ -271,6 +271,8 @@ private:
         const Uint32* next = mNext;
         Uint32 entry = candidate;
         Uint32 offset = 0;
+        // Once the search needs this many bytes, a sparser chain may be in reach again.
+        Uint32 rechoose = ~0u;
         while (entry >= kPositionBias + offset && _InWindow(self, entry - offset))
         {
             candidate = entry - offset;
@@ -278,13 +280,16 @@ private:
             const Uint32 needed = best.Needed(distance);
             if (needed > limit)
                 break;
-            if (needed >= kLongKey && longNext && next != longNext)
+            if ((needed >= kLongKey && longNext && next != longNext) || needed >= rechoose)
             {
                 next = longNext;
-                if (mbRuns)
-                    offset = _SparsestOffset(self - kPositionBias,
-                                             std::min(needed - kLongKey, distance - 1), longHead);
                 entry = longHead;
+                if (mbRuns)
+                {
+                    offset = _SparsestOffset(self - kPositionBias,
+                                             std::min(needed - kLongKey, distance - 1), entry);
+                    rechoose = needed + kRechooseStep;
+                }
                 while (entry >= kPositionBias + offset && _InWindow(self, entry - offset) &&
                        entry - offset > candidate)
                     entry = next[_Slot(entry)];
@@ -299,9 +304,11 @@ private:
 
     // The offset up to most whose long chain has had the fewest entries, with its head; the
     // bytes there must not start a run, since runs stay out of the long chains.
+    static constexpr Uint32 kRechooseStep = 8;
+
     Uint32 _SparsestOffset(Uint32 position, Uint32 most, Uint32& head) const
     {
-        static constexpr Uint32 kMaxOffset = 16;
+        static constexpr Uint32 kMaxOffset = 64;
         most = std::min({most, kMaxOffset, mSize - kLongKey - position});
         Uint32 best = 0;
         Uint32 fewest = ~0u;
