@@ -1,7 +1,7 @@
 // Record compression and expansion against zlib (compress2 at levels 1 and 6, uncompress) on the
-// same inputs: prose-like text, generated machine-code-like data and an image-like buffer. Each
-// benchmark times both sides in the same run and reports MB/s, the speed of ours over zlib's, and
-// the sizes reached.
+// same inputs: prose-like text, generated machine-code-like data, an image-like buffer and
+// save-file objects. Each benchmark times both sides in the same run and reports MB/s, the speed of
+// ours over zlib's, and the sizes reached.
 #include "resdb/cKWRecordCompressor.h"
 #include "tests/resdb/RecordSamples.h"
 #include "util/PXMemory.h"
@@ -100,7 +100,8 @@ const cBytes& Input(int kind, size_t size)
     cache.push_back({{kind, size},
                      kind == 0   ? MakeText(size)
                      : kind == 1 ? MakeBinary(size, 1)
-                                 : MakeImage(size)});
+                     : kind == 2 ? MakeImage(size)
+                                 : MakeSaveLike(size, 1)});
     return cache.back().second;
 }
 
@@ -202,12 +203,12 @@ void BM_Expand(benchmark::State& state)
     state.counters["speed_vs_zlib"] = theirsTime / oursTime;
 }
 
-// Inputs: 0 text, 1 binary, 2 image; 128 KiB records are searched fully, 1 MiB ones in the
-// fast mode that records over 250,000 bytes get.
+// Inputs: 0 text, 1 binary, 2 image, 3 save-file objects; 128 KiB records are searched fully, 1 MiB
+// ones in the fast mode that records over 250,000 bytes get.
 void Inputs(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({"input", "bytes"});
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < 4; ++kind)
         for (int size : {128 << 10, 1 << 20})
             benchmark->Args({kind, size});
 }

@@ -73,7 +73,7 @@ TEST(RecordCoding, WritesWhatTheDefinedSearchWritesAcrossTheWindow)
 {
     // Inputs past 131,072 bytes, where candidates leave the window.
     const cSampleKind* kKinds[] = {&kSampleKinds[1], &kSampleKinds[2], &kSampleKinds[4],
-                                   &kSampleKinds[6], &kSampleKinds[7]};
+                                   &kSampleKinds[6], &kSampleKinds[7], &kSampleKinds[8]};
     for (const cSampleKind* kind : kKinds)
         for (bool fast : {false, true})
         {

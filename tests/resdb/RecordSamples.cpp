@@ -166,14 +166,45 @@ cBytes MakeRunsInNoise(size_t size, Uint32 seed)
     return out;
 }
 
-const cSampleKind kSampleKinds[8] = {{"text", MakeText},
+cBytes MakeSaveLike(size_t size, Uint32 seed)
+{
+    static const char* const kNames[] = {"cVYRLot", "cVYRBuildingOccupant", "cVYRPropOccupant",
+                                         "cVYRNetworkOccupant", "cVYRFloraOccupant"};
+    std::mt19937 rng(seed);
+    cBytes out;
+    auto put32 = [&out](Uint32 value)
+    {
+        out.insert(out.end(),
+                   {Uint8(value), Uint8(value >> 8), Uint8(value >> 16), Uint8(value >> 24)});
+    };
+    for (Uint32 id = 1; out.size() < size; ++id)
+    {
+        const Uint32 kind = rng() % std::size(kNames);
+        put32(0x7e5a0000 + kind);
+        put32(id);
+        put32(rng() % 3 == 0 ? 0 : id - 1 - rng() % std::min<Uint32>(id, 50));
+        put32(rng() % 256);
+        put32(rng() % 2 ? 0x3f800000 : Uint32(rng()));
+        out.insert(out.end(), 4 + rng() % 12, 0);
+        const std::string name = kNames[kind];
+        put32(Uint32(name.size()));
+        out.insert(out.end(), name.begin(), name.end());
+        for (Uint32 cell = rng() % 6; cell; --cell)
+            out.insert(out.end(), {Uint8(rng() % 64), Uint8(rng() % 64), 0, 1});
+    }
+    out.resize(size);
+    return out;
+}
+
+const cSampleKind kSampleKinds[9] = {{"text", MakeText},
                                      {"binary", MakeBinary},
                                      {"image", MakeImage},
                                      {"noise", MakeNoise},
                                      {"runs", MakeRuns},
                                      {"twoSymbols", MakeTwoSymbols},
                                      {"farRepeats", MakeFarRepeats},
-                                     {"runsInNoise", MakeRunsInNoise}};
+                                     {"runsInNoise", MakeRunsInNoise},
+                                     {"saveLike", MakeSaveLike}};
 
 cBytes ReferenceCompress(const cBytes& input, bool fast)
 {

@@ -20,13 +20,16 @@ cBytes MakeTwoSymbols(size_t size, Uint32 seed);
 cBytes MakeFarRepeats(size_t size, Uint32 seed);
 // Runs of a byte with recurring lengths and followers between stretches of noise.
 cBytes MakeRunsInNoise(size_t size, Uint32 seed);
+// Objects as a save file holds them: fixed layouts of ids, small numbers, zero padding and
+// names, so that repeats carry short runs inside them.
+cBytes MakeSaveLike(size_t size, Uint32 seed);
 
 struct cSampleKind
 {
     const char* name;
     cBytes (*make)(size_t size, Uint32 seed);
 };
-extern const cSampleKind kSampleKinds[8];
+extern const cSampleKind kSampleKinds[9];
 
 // The record format's greedy hash-chain search written as plainly as it is defined, with its own
 // tables and hash, as the measure of what the compressor must write.
