@@ -23,6 +23,12 @@ inline void PutLe32(cBytes& out, Uint32 value)
     PutLe16(out, value >> 16);
 }
 
+inline void PutLe32Into(cBytes& out, std::size_t at, Uint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<Uint8>(value >> (8 * i));
+}
+
 struct sBMP
 {
     Sint32 width = 1;
