@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 16))
         return 0;
-    std::vector<Uint32> scratch;
+    cKWDitherScratch scratch;
     for (Uint32 code : {kKWPixelFormat_A8R8G8B8, kKWPixelFormat_R5G6B5, kKWPixelFormat_Display,
                         kKWPixelFormat_A8})
     {

@@ -51,7 +51,7 @@ bool _LoadBMP(cIKWDBTypedRecord& record, cIKWPixelSurface& surface, const cKWPix
     rows.stride = layout.rowSize;
     rows.bits = layout.bits;
     rows.palette = palette;
-    std::vector<Uint32> noDither;
+    cKWDitherScratch noDither;
     const bool converted = KWConvertImageRows(rows, area, 0, noDither);
     surface.Unlock(kKWPixelLockWrite);
     return converted;

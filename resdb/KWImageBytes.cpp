@@ -12,5 +12,10 @@ Uint32 KWGetRemainingBytes(cIKWDBTypedRecord& record)
 
 std::unique_ptr<Uint8[]> KWNewPixelBlock(Uint64 size)
 {
+    return std::unique_ptr<Uint8[]>(new (std::nothrow) Uint8[size ? size : 1]);
+}
+
+std::unique_ptr<Uint8[]> KWNewZeroedPixelBlock(Uint64 size)
+{
     return std::unique_ptr<Uint8[]>(new (std::nothrow) Uint8[size ? size : 1]());
 }

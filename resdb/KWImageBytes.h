@@ -20,5 +20,7 @@ inline Uint32 KWGetLe32(const Uint8* at)
 // The bytes between the record's position and its end.
 Uint32 KWGetRemainingBytes(cIKWDBTypedRecord& record);
 
-// A zeroed block of at least one byte, or null when it cannot be had.
+// A block of at least one byte, or null when it cannot be had; the zeroed one for pixels that
+// run-length data may leave unwritten.
 std::unique_ptr<Uint8[]> KWNewPixelBlock(Uint64 size);
+std::unique_ptr<Uint8[]> KWNewZeroedPixelBlock(Uint64 size);

@@ -25,6 +25,8 @@ constexpr Uint32 kFileInfoRead = kInfoHeaderSize + 256 * 4;
 // pictures than these factors allow could never be filled by the data that is there.
 constexpr Uint64 kRunLengthBytesPerByte = 256;
 constexpr Uint64 kPacketPixelsPerByte = 128;
+// Stored rows still in a record are read and converted about this many bytes at a time.
+constexpr Uint32 kChunkBytes = 65536;
 
 // The headers of a Windows bitmap and what follows from them.
 struct sBMP : cKWBMPLayout
@@ -92,8 +94,48 @@ void _ExpandRunLength(const Uint8* data, Uint32 size, Uint8* pixels, Uint64 pixe
 }
 
 // Makes and fills the surface from the decoded rows.
-bool _Deliver(const sBMP& bmp, const Uint8* pixels, cIKWPixelSurface& surface,
-              const cKWPixelFormat& format, Uint32 rules, std::vector<Uint32>& ditherScratch)
+// Fills a made and locked area from stored rows. Rows already in memory are converted at
+// once; rows still in the record are read a chunk at a time and each chunk converted into its
+// place, unless the whole picture is needed at once (the dither runs over all of it).
+template <class tConvert>
+bool _FillArea(cKWImageRows rows, const cKWPixelArea& area, cIKWDBTypedRecord* record,
+               bool wholePicture, tConvert&& convert)
+{
+    std::unique_ptr<Uint8[]> block;
+    if (record && wholePicture)
+    {
+        const Uint64 size = Uint64(rows.stride) * area.height;
+        block = KWNewPixelBlock(size);
+        if (!block || !record->ReadBytes(block.get(), static_cast<Uint32>(size)))
+            return false;
+        rows.first = block.get();
+    }
+    if (rows.first)
+        return convert(rows, area);
+    const Uint32 chunkRows = std::max<Uint32>(1, kChunkBytes / std::max<Uint32>(rows.stride, 1));
+    block = KWNewPixelBlock(Uint64(chunkRows) * rows.stride);
+    if (!block)
+        return false;
+    rows.first = block.get();
+    for (Uint32 done = 0; done < area.height;)
+    {
+        const Uint32 count = std::min(chunkRows, area.height - done);
+        if (!record->ReadBytes(block.get(), count * rows.stride))
+            return false;
+        cKWPixelArea part = area;
+        part.height = count;
+        part.pixels = area.GetRow(rows.bottomUp ? area.height - done - count : done);
+        if (!convert(rows, part))
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+// Makes and fills the surface from the rows in memory, or from the record when there are none.
+bool _Deliver(const sBMP& bmp, const Uint8* pixels, cIKWDBTypedRecord* record,
+              cIKWPixelSurface& surface, const cKWPixelFormat& format, Uint32 rules,
+              cKWDitherScratch& ditherScratch)
 {
     cKWPixelArea area;
     if (!surface.Create(bmp.width, bmp.height, format) || !surface.Lock(kKWPixelLockRead, area))
@@ -103,7 +145,12 @@ bool _Deliver(const sBMP& bmp, const Uint8* pixels, cIKWPixelSurface& surface,
     rows.stride = bmp.rowSize;
     rows.bits = bmp.bits;
     rows.palette = bmp.palette;
-    const bool converted = KWConvertImageRows(rows, area, rules, ditherScratch);
+    const bool dithered =
+        (rules & kKWRowsDither) && bmp.bits == 24 && area.format.code == kKWPixelFormat_A4R4G4B4;
+    const bool converted =
+        _FillArea(rows, area, record, dithered,
+                  [&](const cKWImageRows& chunk, const cKWPixelArea& part)
+                  { return KWConvertImageRows(chunk, part, rules, ditherScratch); });
     surface.Unlock(kKWPixelLockRead);
     return converted;
 }
@@ -155,7 +202,7 @@ void _ExpandPackets(const Uint8* data, Uint32 size, Uint8* pixels, Uint64 pixelB
 } // namespace
 
 bool KWDecodeBMPRecord(cIKWDBTypedRecord& record, cIKWPixelSurface& surface,
-                       const cKWPixelFormat& format, std::vector<Uint32>& ditherScratch)
+                       const cKWPixelFormat& format, cKWDitherScratch& ditherScratch)
 {
     Uint8 file[kFileHeaderSize], info[kInfoHeaderSize];
     sBMP bmp;
@@ -167,32 +214,24 @@ bool KWDecodeBMPRecord(cIKWDBTypedRecord& record, cIKWPixelSurface& surface,
     if (Uint64(bmp.dataOffset) + kFileHeaderSize < kFileHeaderSize + kInfoHeaderSize)
         return false;
 
-    std::unique_ptr<Uint8[]> pixels;
     if (bmp.compression == 0)
-    {
-        if (bmp.pixelBytes > KWGetRemainingBytes(record))
-            return false;
-        pixels = KWNewPixelBlock(bmp.pixelBytes);
-        if (!pixels || !record.ReadBytes(pixels.get(), static_cast<Uint32>(bmp.pixelBytes)))
-            return false;
-    }
-    else
-    {
-        const Uint32 compressed = bmp.imageSize ? bmp.imageSize : bmp.fileSize - bmp.dataOffset;
-        if (compressed >= bmp.fileSize || compressed > KWGetRemainingBytes(record) ||
-            bmp.pixelBytes > compressed * kRunLengthBytesPerByte)
-            return false;
-        const std::unique_ptr<Uint8[]> data = KWNewPixelBlock(compressed);
-        pixels = KWNewPixelBlock(bmp.pixelBytes);
-        if (!data || !pixels || !record.ReadBytes(data.get(), compressed))
-            return false;
-        _ExpandRunLength(data.get(), compressed, pixels.get(), bmp.pixelBytes, bmp.rowSize);
-    }
-    return _Deliver(bmp, pixels.get(), surface, format, _ImageRules(format), ditherScratch);
+        return bmp.pixelBytes <= KWGetRemainingBytes(record) &&
+               _Deliver(bmp, nullptr, &record, surface, format, _ImageRules(format), ditherScratch);
+    const Uint32 compressed = bmp.imageSize ? bmp.imageSize : bmp.fileSize - bmp.dataOffset;
+    if (compressed >= bmp.fileSize || compressed > KWGetRemainingBytes(record) ||
+        bmp.pixelBytes > compressed * kRunLengthBytesPerByte)
+        return false;
+    const std::unique_ptr<Uint8[]> data = KWNewPixelBlock(compressed);
+    const std::unique_ptr<Uint8[]> pixels = KWNewZeroedPixelBlock(bmp.pixelBytes);
+    if (!data || !pixels || !record.ReadBytes(data.get(), compressed))
+        return false;
+    _ExpandRunLength(data.get(), compressed, pixels.get(), bmp.pixelBytes, bmp.rowSize);
+    return _Deliver(bmp, pixels.get(), nullptr, surface, format, _ImageRules(format),
+                    ditherScratch);
 }
 
 bool KWDecodeTGARecord(cIKWDBTypedRecord& record, cIKWPixelSurface& surface,
-                       const cKWPixelFormat& format, std::vector<Uint32>& ditherScratch)
+                       const cKWPixelFormat& format, cKWDitherScratch& ditherScratch)
 {
     Uint8 idLength = 0, mapType = 0, imageType = 0, entryBits = 0, depth = 0, descriptor = 0;
     Uint16 mapFirst = 0, mapLength = 0, xOrigin = 0, yOrigin = 0, width = 0, height = 0;
@@ -216,18 +255,12 @@ bool KWDecodeTGARecord(cIKWDBTypedRecord& record, cIKWPixelSurface& surface,
     if (runLength ? Uint64(width) * height > remaining * kPacketPixelsPerByte
                   : pixelBytes > remaining)
         return false;
-    const std::unique_ptr<Uint8[]> pixels = KWNewPixelBlock(pixelBytes);
-    if (!pixels)
-        return false;
-    if (!runLength)
-    {
-        if (!record.ReadBytes(pixels.get(), static_cast<Uint32>(pixelBytes)))
-            return false;
-    }
-    else
+    std::unique_ptr<Uint8[]> pixels;
+    if (runLength)
     {
         const std::unique_ptr<Uint8[]> data = KWNewPixelBlock(remaining);
-        if (!data || !record.ReadBytes(data.get(), remaining))
+        pixels = KWNewZeroedPixelBlock(pixelBytes);
+        if (!data || !pixels || !record.ReadBytes(data.get(), remaining))
             return false;
         _ExpandPackets(data.get(), remaining, pixels.get(), pixelBytes, bytes);
     }
@@ -241,29 +274,30 @@ bool KWDecodeTGARecord(cIKWDBTypedRecord& record, cIKWPixelSurface& surface,
     rows.bits = depth;
     rows.bottomUp = (descriptor & 0x20) == 0;
     rows.alphaBits = descriptor & 0xF;
-    bool converted = false;
-    if (depth == 24)
-        converted = KWConvertImageRows(rows, area, 0, ditherScratch);
-    else if (depth == 32 && format.code == kKWPixelFormat_Display &&
-             area.format.code == kKWPixelFormat_A4R4G4B4)
+    const bool dithered = depth == 32 && format.code == kKWPixelFormat_Display &&
+                          area.format.code == kKWPixelFormat_A4R4G4B4;
+    const cPXPixelFormat layout = _TGALayout(bytes, rows.alphaBits);
+    const auto convert = [&](const cKWImageRows& chunk, const cKWPixelArea& part)
     {
-        KWDitherRows(rows, area, ditherScratch);
-        converted = true;
-    }
-    else
-    {
-        const Uint8* first = rows.GetSourceRow(0, height);
-        const Sint32 stride = rows.bottomUp ? -Sint32(rows.stride) : Sint32(rows.stride);
-        converted = cPXPixelFormat::ConvertRow(area.format.GetChannels(), area.pixels, area.pitch,
-                                               _TGALayout(bytes, rows.alphaBits), first, stride,
-                                               width, height);
-    }
+        if (depth == 24)
+            return KWConvertImageRows(chunk, part, 0, ditherScratch);
+        if (dithered)
+        {
+            KWDitherRows(chunk, part, ditherScratch);
+            return true;
+        }
+        const Uint8* first = chunk.GetSourceRow(0, part.height);
+        const Sint32 stride = chunk.bottomUp ? -Sint32(chunk.stride) : Sint32(chunk.stride);
+        return cPXPixelFormat::ConvertRow(part.format.GetChannels(), part.pixels, part.pitch,
+                                          layout, first, stride, width, part.height);
+    };
+    const bool converted = _FillArea(rows, area, runLength ? nullptr : &record, dithered, convert);
     surface.Unlock(kKWPixelLockWrite);
     return converted;
 }
 
 bool KWDecodeImageRecord(cIKWDBTypedRecord& record, cIKWPixelSurface& surface,
-                         const cKWPixelFormat& format, std::vector<Uint32>& ditherScratch)
+                         const cKWPixelFormat& format, cKWDitherScratch& ditherScratch)
 {
     if (KWDecodeBMPRecord(record, surface, format, ditherScratch))
         return true;
@@ -305,13 +339,13 @@ bool KWLoadBMPFile(const cPXString& path, cIKWPixelSurface& surface, const cKWPi
             return false;
         Uint32 compressed = static_cast<Uint32>(std::min<Uint64>(bmp.pixelBytes * 2, available));
         const std::unique_ptr<Uint8[]> data = KWNewPixelBlock(compressed);
-        pixels = KWNewPixelBlock(bmp.pixelBytes);
+        pixels = KWNewZeroedPixelBlock(bmp.pixelBytes);
         if (!data || !pixels || !file.Read(data.get(), compressed) || compressed == 0)
             return false;
         _ExpandRunLength(data.get(), compressed, pixels.get(), bmp.pixelBytes, bmp.rowSize);
     }
-    std::vector<Uint32> ditherScratch;
-    return _Deliver(bmp, pixels.get(), surface, format, kKWRowsPalette32 | kKWRowsDither,
+    cKWDitherScratch ditherScratch;
+    return _Deliver(bmp, pixels.get(), nullptr, surface, format, kKWRowsPalette32 | kKWRowsDither,
                     ditherScratch);
 }
 

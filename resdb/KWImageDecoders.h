@@ -1,8 +1,6 @@
 #pragma once
 
-#include "util/PXTypes.h"
-
-#include <vector>
+#include "resdb/KWImageRows.h"
 
 class cIKWDBTypedRecord;
 class cIKWPixelSurface;
@@ -17,16 +15,16 @@ struct cKWPixelFormat;
 // A Windows bitmap of 4, 8 or 24 bits, plain or 8-bit run-length, read from the record's
 // position.
 bool KWDecodeBMPRecord(cIKWDBTypedRecord& record, cIKWPixelSurface& surface,
-                       const cKWPixelFormat& format, std::vector<Uint32>& ditherScratch);
+                       const cKWPixelFormat& format, cKWDitherScratch& ditherScratch);
 
 // A true-colour Targa image of 16, 24 or 32 bits, plain or run-length, read from the record's
 // start.
 bool KWDecodeTGARecord(cIKWDBTypedRecord& record, cIKWPixelSurface& surface,
-                       const cKWPixelFormat& format, std::vector<Uint32>& ditherScratch);
+                       const cKWPixelFormat& format, cKWDitherScratch& ditherScratch);
 
 // The record as a Windows bitmap, else, read again from its start, as a Targa image.
 bool KWDecodeImageRecord(cIKWDBTypedRecord& record, cIKWPixelSurface& surface,
-                         const cKWPixelFormat& format, std::vector<Uint32>& ditherScratch);
+                         const cKWPixelFormat& format, cKWDitherScratch& ditherScratch);
 
 // A Windows bitmap file; 24-bit pictures loaded into format 7 are dithered.
 bool KWLoadBMPFile(const cPXString& path, cIKWPixelSurface& surface, const cKWPixelFormat& format);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -104,20 +105,18 @@ bool _TrueColorRows(const cKWImageRows& source, const cKWPixelArea& area)
     return true;
 }
 
-// The four channels of a source pixel, alpha in the top byte.
-Uint32 _SourcePixel(const cKWImageRows& source, const Uint8* at)
+// A 32-bit source pixel with its alpha widened to 8 bits; without alpha bits it is opaque.
+Uint32 _SourcePixel(Uint32 alphaBits, const Uint8* at)
 {
-    if (source.bits == 24)
-        return 0xFF000000u | Uint32(at[2]) << 16 | Uint32(at[1]) << 8 | at[0];
     Uint32 pixel = 0;
     std::memcpy(&pixel, at, 4);
-    if (source.alphaBits == 0)
+    if (alphaBits == 0)
         return pixel | 0xFF000000u;
-    if (source.alphaBits >= 8)
+    if (alphaBits >= 8)
         return pixel;
     // Fewer alpha bits are widened by repeating them, as full alpha must stay full.
-    Uint32 alpha = (pixel >> 24) & (0xFFu << (8 - source.alphaBits)) & 0xFF;
-    for (Uint32 filled = source.alphaBits; filled < 8; filled += filled)
+    Uint32 alpha = (pixel >> 24) & (0xFFu << (8 - alphaBits)) & 0xFF;
+    for (Uint32 filled = alphaBits; filled < 8; filled += filled)
         alpha |= alpha >> filled;
     return (pixel & 0xFFFFFF) | alpha << 24;
 }
@@ -125,7 +124,7 @@ Uint32 _SourcePixel(const cKWImageRows& source, const Uint8* at)
 } // namespace
 
 bool KWConvertImageRows(const cKWImageRows& source, const cKWPixelArea& area, Uint32 rules,
-                        std::vector<Uint32>& ditherScratch)
+                        cKWDitherScratch& ditherScratch)
 {
     if (source.bits == 4 || source.bits == 8)
         return _PaletteRows(source, area, rules);
@@ -152,45 +151,74 @@ bool KWCopyPixels(const cKWPixelArea& from, const cKWPixelArea& to)
     return true;
 }
 
-void KWDitherRows(const cKWImageRows& source, const cKWPixelArea& area,
-                  std::vector<Uint32>& scratch)
+namespace
 {
+
+// A pixel's channels as four bytes, blue lowest and alpha highest.
+template <Uint32 tBits>
+Uint32 _Channels(const Uint8* at, Uint32 alphaBits)
+{
+    if constexpr (tBits == 24)
+        return Uint32(at[0]) | Uint32(at[1]) << 8 | Uint32(at[2]) << 16 | 0xFF000000u;
+    else
+        return _SourcePixel(alphaBits, at);
+}
+
+template <Uint32 tBits>
+void _Dither(const cKWImageRows& source, const cKWPixelArea& area, cKWDitherScratch& scratch)
+{
+    const __m128i low4 = _mm_set1_epi8(0x0F);
     const Uint32 width = area.width;
     const std::size_t rowTerms = static_cast<std::size_t>(width) + 2;
     scratch.assign(rowTerms * 2, 0);
-    // Entry x + 1 of a row holds the error terms of pixel x, one byte per channel; the terms
-    // that reach a pixel add up to at most 16 x 15, so no byte carries into the next.
+    // Entry x + 1 of a row holds the error terms that reach pixel x from the row above, one
+    // byte per channel; they add up to at most 9 x 15 and with the carried 7 x 15 to 240, so no
+    // byte overflows. The channels take their terms side by side in one register.
     Uint32* current = scratch.data();
     Uint32* next = current + rowTerms;
-    const Uint32 sourceBytes = source.bits / 8;
     for (Uint32 y = 0; y < area.height; ++y)
     {
         const bool forward = (y & 1) == 0;
         const std::ptrdiff_t step = forward ? 1 : -1;
         const Uint8* in = source.GetSourceRow(y, area.height);
         Uint8* out = area.GetRow(y);
-        std::fill(next, next + rowTerms, 0u);
-        Uint32 carried = 0;
-        for (Uint32 i = 0; i < width; ++i)
+        __m128i carried = _mm_setzero_si128();
+        // The terms gathered so far for the entries below the pixel behind and below this one;
+        // an entry is stored once the pixel after it has added its share.
+        Uint32 behind = 0, below = 0;
+        Uint32 x = forward ? 0 : width - 1;
+        for (Uint32 i = 0; i < width; ++i, x += static_cast<Uint32>(step))
         {
-            const Uint32 x = forward ? i : width - 1 - i;
-            const Uint32 pixel =
-                _SourcePixel(source, in + static_cast<std::size_t>(x) * sourceBytes);
-            const Uint32 terms = current[x + 1] + carried;
-            Uint32 value = 0, dropped = 0;
-            for (Uint32 shift = 0; shift < 32; shift += 8)
-            {
-                const Uint32 channel = std::min<Uint32>(
-                    ((pixel >> shift) & 0xFF) + (((terms >> shift) & 0xFF) >> 4), 255);
-                value |= (channel >> 4) << (shift / 2);
-                dropped |= (channel & 0xF) << shift;
-            }
-            _Store16(out + static_cast<std::size_t>(x) * 2, value);
-            carried = dropped * 7;
-            next[x + 1 - step] += dropped * 3;
-            next[x + 1] += dropped * 5;
-            next[x + 1 + step] += dropped;
+            const __m128i terms =
+                _mm_add_epi8(_mm_cvtsi32_si128(static_cast<int>(current[x + 1])), carried);
+            const __m128i pixel = _mm_cvtsi32_si128(static_cast<int>(
+                _Channels<tBits>(in + std::size_t(x) * (tBits / 8), source.alphaBits)));
+            // The saturating add clamps each channel at 255.
+            const __m128i sum = _mm_adds_epu8(pixel, _mm_and_si128(_mm_srli_epi16(terms, 4), low4));
+            const __m128i dropped = _mm_and_si128(sum, low4);
+            carried = _mm_sub_epi8(_mm_slli_epi16(dropped, 3), dropped);
+            const auto kept =
+                static_cast<Uint32>(_mm_cvtsi128_si32(_mm_and_si128(_mm_srli_epi16(sum, 4), low4)));
+            const Uint32 nibbles = kept | kept >> 4;
+            _Store16(out + std::size_t(x) * 2, (nibbles & 0xFF) | ((nibbles >> 8) & 0xFF00));
+            const auto drop = static_cast<Uint32>(_mm_cvtsi128_si32(dropped));
+            next[x + 1 - step] = behind + drop * 3;
+            behind = below + drop * 5;
+            below = drop;
         }
+        const Uint32 last = x - static_cast<Uint32>(step);
+        next[last + 1] = behind;
+        next[last + 1 + step] = below;
         std::swap(current, next);
     }
+}
+
+} // namespace
+
+void KWDitherRows(const cKWImageRows& source, const cKWPixelArea& area, cKWDitherScratch& scratch)
+{
+    if (source.bits == 24)
+        _Dither<24>(source, area, scratch);
+    else
+        _Dither<32>(source, area, scratch);
 }

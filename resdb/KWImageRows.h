@@ -6,6 +6,9 @@
 
 struct cKWPixelArea;
 
+// Two rows of error terms of the dither, the channels packed one per byte.
+using cKWDitherScratch = std::vector<Uint32>;
+
 // The pixel rows of a decoded image as they are stored: palette indices of 4 or 8 bits, or
 // pixels of 24 bits (blue, green, red) or 32 bits (alpha, red, green, blue from the high byte).
 struct cKWImageRows
@@ -35,7 +38,7 @@ constexpr Uint32 kKWRowsPalette32 = 2; // 8-bit images may fill 32-bit areas
 // and 16-bit areas, and 32-bit ones under kKWRowsPalette32) and 24-bit images (into 16- and
 // 32-bit areas). A palette colour is mapped once, on its first use. False for any other pair.
 bool KWConvertImageRows(const cKWImageRows& source, const cKWPixelArea& area, Uint32 rules,
-                        std::vector<Uint32>& ditherScratch);
+                        cKWDitherScratch& ditherScratch);
 
 // Copies the pixels of one area into another of the same size, converting them when the
 // formats differ (16- and 32-bit formats only).
@@ -44,6 +47,5 @@ bool KWCopyPixels(const cKWPixelArea& from, const cKWPixelArea& to);
 // Error diffusion of 24- or 32-bit pixels into a 16-bit area of four bits per channel, in
 // serpentine order: each pixel passes the bits it drops on in sixteenths, 7 to the next pixel
 // of the row and 3, 5 and 1 to the pixels below behind it, below it and below ahead of it.
-// Pixels without alpha are opaque. The scratch holds two rows of error terms.
-void KWDitherRows(const cKWImageRows& source, const cKWPixelArea& area,
-                  std::vector<Uint32>& scratch);
+// Pixels without alpha are opaque.
+void KWDitherRows(const cKWImageRows& source, const cKWPixelArea& area, cKWDitherScratch& scratch);

@@ -14,7 +14,7 @@ bool cKWMemoryPixelSurface::Create(Uint32 width, Uint32 height, const cKWPixelFo
     const Uint64 size = pitch * height;
     if (pitch == 0 || size > std::numeric_limits<Sint32>::max())
         return false;
-    mpPixels.reset(new (std::nothrow) Uint8[size]());
+    mpPixels.reset(new (std::nothrow) Uint8[size]);
     if (!mpPixels)
         return false;
     mArea.pixels = mpPixels.get();

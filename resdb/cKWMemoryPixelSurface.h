@@ -6,8 +6,9 @@
 #include <optional>
 
 // A surface whose pixels live in memory, laid out as the bitmaps of the graphics module: rows
-// from the top, each padded to a multiple of 4 bytes. Placeholder codes become the code given
-// at construction; a surface whose pixels would exceed 32-bit sizes is not made.
+// from the top, each padded to a multiple of 4 bytes, their contents not cleared. Placeholder codes
+// become the code given at construction; a surface whose pixels would exceed 32-bit sizes is not
+// made.
 class cKWMemoryPixelSurface final : public cIKWPixelSurface
 {
 public:

@@ -108,7 +108,6 @@ TEST(CursorRecord, OnlySmallTwoColourPicturesArePainted)
         cKWMemoryPixelSurface surface;
         ASSERT_TRUE(KWDrawCursorPicture(picture, surface));
         EXPECT_EQ(surface.GetArea().width, width);
-        EXPECT_EQ(surface.GetArea().GetPixel(3, 3), 0u) << "left unpainted";
     }
 }
 

@@ -28,7 +28,7 @@ cKWRefPtr<cTestRecord> _Record(const ImageSamples::cBytes& bytes)
 bool _Decode(const ImageSamples::cBytes& bytes, cKWMemoryPixelSurface& surface,
              Uint32 code = kKWPixelFormat_A8R8G8B8)
 {
-    std::vector<Uint32> scratch;
+    cKWDitherScratch scratch;
     return KWDecodeImageRecord(*_Record(bytes), surface, cKWPixelFormat(code), scratch);
 }
 
@@ -164,7 +164,7 @@ TEST(BMPRecord, RefusesWhatTheHeaderRules)
         if (c.bmp.data.empty())
             c.bmp.data = ImageSamples::cBytes(4, 0x40);
         cKWMemoryPixelSurface surface;
-        std::vector<Uint32> scratch;
+        cKWDitherScratch scratch;
         EXPECT_EQ(KWDecodeBMPRecord(*_Record(MakeBMP(c.bmp)), surface,
                                     cKWPixelFormat(kKWPixelFormat_A8R8G8B8), scratch),
                   c.decodes)
