@@ -36,6 +36,7 @@ struct cKWCursorPicture
 // have the hot spot (0, 0).
 bool KWReadCursorRecord(cIKWDBTypedRecord& record, cKWCursorPicture& picture);
 
+// Waits for ui/: the cursor resource makes its system cursor from these planes and hot spot.
 // The two planes of a system cursor, top row first.
 void KWGetCursorPlanes(const cKWCursorPicture& picture, Uint8 (&transparency)[32 * 4],
                        Uint8 (&color)[32 * 4]);
