@@ -87,18 +87,39 @@ bool _TrueColorRows(const cKWImageRows& source, const cKWPixelArea& area)
     if (bits != 16 && bits != 32)
         return false;
     const cKWColorMap map(area.format.GetChannels());
+    // Four pixels at a time are three words of blue, green, red.
     for (Uint32 y = 0; y < area.height; ++y)
     {
         const Uint8* in = source.GetSourceRow(y, area.height);
         Uint8* out = area.GetRow(y);
         if (bits == 16)
         {
-            for (Uint32 x = 0; x < area.width; ++x, in += 3, out += 2)
+            Uint32 x = 0;
+            for (; x + 4 <= area.width; x += 4, in += 12, out += 8)
+            {
+                Uint32 w[3];
+                std::memcpy(w, in, 12);
+                _Store16(out, map.Map((w[0] >> 16) & 0xFF, (w[0] >> 8) & 0xFF, w[0] & 0xFF));
+                _Store16(out + 2, map.Map((w[1] >> 8) & 0xFF, w[1] & 0xFF, w[0] >> 24));
+                _Store16(out + 4, map.Map(w[2] & 0xFF, w[1] >> 24, (w[1] >> 16) & 0xFF));
+                _Store16(out + 6, map.Map(w[2] >> 24, (w[2] >> 16) & 0xFF, (w[2] >> 8) & 0xFF));
+            }
+            for (; x < area.width; ++x, in += 3, out += 2)
                 _Store16(out, map.Map(in[2], in[1], in[0]));
         }
         else
         {
-            for (Uint32 x = 0; x < area.width; ++x, in += 3, out += 4)
+            Uint32 x = 0;
+            for (; x + 4 <= area.width; x += 4, in += 12, out += 16)
+            {
+                Uint32 words[3];
+                std::memcpy(words, in, 12);
+                _Store32(out, 0xFF000000u | words[0]);
+                _Store32(out + 4, 0xFF000000u | words[0] >> 24 | words[1] << 8);
+                _Store32(out + 8, 0xFF000000u | words[1] >> 16 | words[2] << 16);
+                _Store32(out + 12, 0xFF000000u | words[2] >> 8);
+            }
+            for (; x < area.width; ++x, in += 3, out += 4)
                 _Store32(out, 0xFF000000u | Uint32(in[2]) << 16 | Uint32(in[1]) << 8 | in[0]);
         }
     }
@@ -155,60 +176,74 @@ namespace
 {
 
 // A pixel's channels as four bytes, blue lowest and alpha highest.
+// A pixel's channels as four bytes, blue lowest and alpha highest. A 24-bit pixel that is not
+// the last of its row is loaded as one word, the next pixel's first byte becoming alpha.
 template <Uint32 tBits>
-Uint32 _Channels(const Uint8* at, Uint32 alphaBits)
+Uint32 _Channels(const Uint8* at, [[maybe_unused]] bool last, Uint32 alphaBits)
 {
     if constexpr (tBits == 24)
-        return Uint32(at[0]) | Uint32(at[1]) << 8 | Uint32(at[2]) << 16 | 0xFF000000u;
+    {
+        Uint32 word = 0;
+        if (last)
+            word = Uint32(at[0]) | Uint32(at[1]) << 8 | Uint32(at[2]) << 16;
+        else
+            std::memcpy(&word, at, 4);
+        return word | 0xFF000000u;
+    }
     else
         return _SourcePixel(alphaBits, at);
+}
+
+// One row of the dither in the direction of tStep. Entry x + 1 of a row of terms belongs to
+// pixel x; the entries of the next row are stored once the pixel after has added its share.
+template <Uint32 tBits, int tStep>
+void _DitherRow(const Uint8* in, Uint8* out, const Uint32* current, Uint32* next, Uint32 width,
+                Uint32 alphaBits)
+{
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    __m128i carried = _mm_setzero_si128();
+    Uint32 behind = 0, below = 0;
+    std::ptrdiff_t x = tStep > 0 ? 0 : std::ptrdiff_t(width) - 1;
+    for (Uint32 i = 0; i < width; ++i, x += tStep)
+    {
+        const __m128i terms =
+            _mm_add_epi8(_mm_cvtsi32_si128(static_cast<int>(current[x + 1])), carried);
+        const Uint32 channels =
+            _Channels<tBits>(in + x * (tBits / 8), x + 1 == std::ptrdiff_t(width), alphaBits);
+        // The saturating add clamps each channel at 255.
+        const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(channels)),
+                                          _mm_and_si128(_mm_srli_epi16(terms, 4), low4));
+        const __m128i dropped = _mm_and_si128(sum, low4);
+        carried = _mm_sub_epi8(_mm_slli_epi16(dropped, 3), dropped);
+        const auto kept =
+            static_cast<Uint32>(_mm_cvtsi128_si32(_mm_and_si128(_mm_srli_epi16(sum, 4), low4)));
+        const Uint32 nibbles = kept | kept >> 4;
+        _Store16(out + x * 2, (nibbles & 0xFF) | ((nibbles >> 8) & 0xFF00));
+        const auto drop = static_cast<Uint32>(_mm_cvtsi128_si32(dropped));
+        next[x + 1 - tStep] = behind + drop * 3;
+        behind = below + drop * 5;
+        below = drop;
+    }
+    next[x + 1 - tStep] = behind;
+    next[x + 1] = below;
 }
 
 template <Uint32 tBits>
 void _Dither(const cKWImageRows& source, const cKWPixelArea& area, cKWDitherScratch& scratch)
 {
-    const __m128i low4 = _mm_set1_epi8(0x0F);
-    const Uint32 width = area.width;
-    const std::size_t rowTerms = static_cast<std::size_t>(width) + 2;
+    const std::size_t rowTerms = static_cast<std::size_t>(area.width) + 2;
     scratch.assign(rowTerms * 2, 0);
-    // Entry x + 1 of a row holds the error terms that reach pixel x from the row above, one
-    // byte per channel; they add up to at most 9 x 15 and with the carried 7 x 15 to 240, so no
-    // byte overflows. The channels take their terms side by side in one register.
+    // The terms that reach a pixel, one byte per channel, add up to at most 16 x 15, so no byte
+    // overflows into the next.
     Uint32* current = scratch.data();
     Uint32* next = current + rowTerms;
     for (Uint32 y = 0; y < area.height; ++y)
     {
-        const bool forward = (y & 1) == 0;
-        const std::ptrdiff_t step = forward ? 1 : -1;
         const Uint8* in = source.GetSourceRow(y, area.height);
-        Uint8* out = area.GetRow(y);
-        __m128i carried = _mm_setzero_si128();
-        // The terms gathered so far for the entries below the pixel behind and below this one;
-        // an entry is stored once the pixel after it has added its share.
-        Uint32 behind = 0, below = 0;
-        Uint32 x = forward ? 0 : width - 1;
-        for (Uint32 i = 0; i < width; ++i, x += static_cast<Uint32>(step))
-        {
-            const __m128i terms =
-                _mm_add_epi8(_mm_cvtsi32_si128(static_cast<int>(current[x + 1])), carried);
-            const __m128i pixel = _mm_cvtsi32_si128(static_cast<int>(
-                _Channels<tBits>(in + std::size_t(x) * (tBits / 8), source.alphaBits)));
-            // The saturating add clamps each channel at 255.
-            const __m128i sum = _mm_adds_epu8(pixel, _mm_and_si128(_mm_srli_epi16(terms, 4), low4));
-            const __m128i dropped = _mm_and_si128(sum, low4);
-            carried = _mm_sub_epi8(_mm_slli_epi16(dropped, 3), dropped);
-            const auto kept =
-                static_cast<Uint32>(_mm_cvtsi128_si32(_mm_and_si128(_mm_srli_epi16(sum, 4), low4)));
-            const Uint32 nibbles = kept | kept >> 4;
-            _Store16(out + std::size_t(x) * 2, (nibbles & 0xFF) | ((nibbles >> 8) & 0xFF00));
-            const auto drop = static_cast<Uint32>(_mm_cvtsi128_si32(dropped));
-            next[x + 1 - step] = behind + drop * 3;
-            behind = below + drop * 5;
-            below = drop;
-        }
-        const Uint32 last = x - static_cast<Uint32>(step);
-        next[last + 1] = behind;
-        next[last + 1 + step] = below;
+        if (y % 2 == 0)
+            _DitherRow<tBits, 1>(in, area.GetRow(y), current, next, area.width, source.alphaBits);
+        else
+            _DitherRow<tBits, -1>(in, area.GetRow(y), current, next, area.width, source.alphaBits);
         std::swap(current, next);
     }
 }

@@ -106,6 +106,25 @@ TEST(BMPRecord, TrueColorRowsComeTopDownIntoEveryDepth)
               (std::vector<Uint32>{0xF800, 0x07E0, 0x001F, 0x11AA, 0xFFFF, 0x0000}));
     cKWMemoryPixelSurface a8;
     EXPECT_FALSE(_Decode(MakeBMP(bmp), a8, kKWPixelFormat_A8)) << "no 24-bit into 8-bit rows";
+
+    // Rows long enough to be taken four pixels at a time.
+    std::vector<Uint32> colors;
+    for (Uint32 i = 0; i < 9; ++i)
+        colors.push_back((0x010203 * (i + 1) ^ 0xA05000 * i) & 0xFFFFFF);
+    sBMP wide;
+    wide.width = 9;
+    wide.data = Rows24({colors});
+    cKWMemoryPixelSurface wideArgb, wide565;
+    ASSERT_TRUE(_Decode(MakeBMP(wide), wideArgb));
+    ASSERT_TRUE(_Decode(MakeBMP(wide), wide565, kKWPixelFormat_R5G6B5));
+    const cKWColorMap map(cKWPixelFormat(kKWPixelFormat_R5G6B5).GetChannels());
+    for (Uint32 x = 0; x < 9; ++x)
+    {
+        EXPECT_EQ(wideArgb.GetArea().GetPixel(x, 0), 0xFF000000u | colors[x]) << x;
+        EXPECT_EQ(wide565.GetArea().GetPixel(x, 0),
+                  map.Map(colors[x] >> 16, (colors[x] >> 8) & 0xFF, colors[x] & 0xFF))
+            << x;
+    }
 }
 
 TEST(BMPRecord, PaletteImagesMapTheirColours)
