@@ -1,6 +1,7 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
 #include "fuzz/ExemplarFuzzing.h"
+#include "fuzz/ImageFuzzing.h"
 #include "fuzz/SaveFileFuzzing.h"
 #include "resdb/KWPackedFileFormat.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
@@ -213,7 +214,8 @@ int main(int argc, char** argv)
             std::filesystem::create_directories(folder, error);
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
-        !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles))
+        !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
+        !WriteImageSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

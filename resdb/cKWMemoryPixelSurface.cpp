@@ -1,0 +1,50 @@
+#include "resdb/cKWMemoryPixelSurface.h"
+
+#include <limits>
+#include <new>
+
+bool cKWMemoryPixelSurface::Create(Uint32 width, Uint32 height, const cKWPixelFormat& format)
+{
+    if (mbCreated || width == 0 || height == 0)
+        return false;
+    const bool placeholder =
+        format.code == kKWPixelFormat_Display || format.code == kKWPixelFormat_Default16;
+    const cKWPixelFormat resolved = placeholder ? cKWPixelFormat(mPlaceholderCode) : format;
+    const Uint64 pitch = (static_cast<Uint64>(width) * resolved.GetBytesPerPixel() + 3) & ~3ull;
+    const Uint64 size = pitch * height;
+    if (pitch == 0 || size > std::numeric_limits<Sint32>::max())
+        return false;
+    mpPixels.reset(new (std::nothrow) Uint8[size]);
+    if (!mpPixels)
+        return false;
+    mArea.pixels = mpPixels.get();
+    mArea.pitch = static_cast<Sint32>(pitch);
+    mArea.width = width;
+    mArea.height = height;
+    mArea.format = resolved;
+    mbCreated = true;
+    return true;
+}
+
+void cKWMemoryPixelSurface::Free()
+{
+    mpPixels.reset();
+    mArea = cKWPixelArea();
+    mbCreated = false;
+}
+
+bool cKWMemoryPixelSurface::Lock(Uint32 flags, cKWPixelArea& area)
+{
+    if (!mbCreated)
+        return false;
+    ++mLockCount;
+    mLastLockFlags = flags;
+    area = mArea;
+    return true;
+}
+
+void cKWMemoryPixelSurface::Unlock(Uint32)
+{
+    if (mLockCount > 0)
+        --mLockCount;
+}
