@@ -14,6 +14,7 @@
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWLocationRegistry.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWCallbackServer.h"
 #include "framework/cKWCommandServer.h"
@@ -725,6 +726,21 @@ bool cVYRApp::SavePreferences()
 bool cVYRApp::HasDefaultPreferences() const
 {
     return mbDefaultPreferences;
+}
+
+void cVYRApp::DrainMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    if (!server)
+        return;
+    cPXTimer stopwatch(cPXTimer::kMilliseconds);
+    stopwatch.Start();
+    for (Uint32 pass = 0; pass < maxPasses && server->GetQueueLength() > 0; ++pass)
+    {
+        if (pass >= minPasses && stopwatch.GetElapsedTime() > timeLimitMs)
+            break;
+        server->ProcessQueue(server->GetQueueLength());
+    }
 }
 
 // The settings file

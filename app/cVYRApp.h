@@ -78,6 +78,7 @@ public:
     cVYRPreferences* GetPreferences() override;
     bool SavePreferences() override;
     bool HasDefaultPreferences() const override;
+    void DrainMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) override;
 
     // The single-instance mutex, taken without waiting.
     bool TryLock();
