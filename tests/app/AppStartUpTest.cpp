@@ -10,6 +10,7 @@
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "tests/framework/MessageTestSupport.h"
 #include "util/cPXCommandLine.h"
 
 #include <memory>
@@ -534,69 +535,40 @@ TEST_F(AppStartUpTest, SavingFailsWhereTheUserFolderCannotTakeTheFile)
     EXPECT_TRUE(std::filesystem::is_directory(PathOf(kSettingsFile)));
 }
 
-namespace
-{
-
-// Posts its message again each time it hears it, a given number of times.
-class cRepostingTarget : public cIKWMessageTarget
-{
-public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWMessageTargetIID && iid != kKWUnknownIID)
-            return false;
-        *out = static_cast<cIKWMessageTarget*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override { return mRefCount > 1 ? --mRefCount : 0; }
-    bool DoMessage(cIKWMessage* message) override
-    {
-        ++heard;
-        if (reposts > 0)
-        {
-            --reposts;
-            KWGetCachedMessageServer()->Post(message, false);
-        }
-        return true;
-    }
-    int heard = 0;
-    int reposts = 0;
-
-private:
-    Uint32 mRefCount = 1;
-};
-
-} // namespace
-
 TEST_F(AppStartUpTest, DrainingTheMessageQueueStopsWhenEmptyOrAfterTheLastPass)
 {
     ASSERT_TRUE(Start());
     cIKWMessageServer* server = KWGetCachedMessageServer();
     ASSERT_NE(server, nullptr);
     constexpr Uint32 kType = 0x7e5a0d01;
-    cRepostingTarget target;
-    server->AddTarget(&target, kType);
+    // Posts its message again each time it hears it, while reposts remain.
+    int reposts = 0;
+    cKWRefPtr<cTestTarget> target(new cTestTarget());
+    target->onMessage = [&](cIKWMessage* message)
+    {
+        if (reposts-- > 0)
+            server->Post(message, false);
+    };
+    server->AddTarget(target, kType);
 
     struct sCase
     {
         int reposts;
         Uint32 maxPasses;
-        int heard;
+        size_t heard;
     } cases[] = {
         {2, 500, 3}, // the queue empties after three passes
         {100, 5, 5}, // a queue that never empties stops at the last pass
     };
     for (const sCase& c : cases)
     {
-        target.heard = 0;
-        target.reposts = c.reposts;
+        target->types.clear();
+        reposts = c.reposts;
         server->Post(KWCreateMessage(kType), false);
         app->DrainMessageQueue(2, c.maxPasses, 5000);
-        EXPECT_EQ(target.heard, c.heard) << c.maxPasses;
-        target.reposts = 0;
+        EXPECT_EQ(target->types.size(), c.heard) << c.maxPasses;
+        reposts = 0;
         server->ProcessQueue(server->GetQueueLength());
     }
-    server->RemoveTarget(&target, kType);
+    server->RemoveTarget(target, kType);
 }
