@@ -88,19 +88,6 @@ cIKWReadStream& _ReadVector(cIKWReadStream& stream, std::vector<T>& values, tRea
     return stream;
 }
 
-// What a save-file record still holds; false for a stream that cannot tell.
-bool _BytesLeft(cIKWReadStream& stream, Uint64& out)
-{
-    cKWRefPtr<cIKWReadRecord> record = _Query<cIKWReadRecord>(&stream, kKWReadRecordIID);
-    cIKWDBTypedRecord* typed = record ? record->GetTypedRecord() : nullptr;
-    if (!typed)
-        return false;
-    const Uint32 size = typed->GetSize();
-    const Uint32 position = typed->GetPosition();
-    out = position < size ? size - position : 0;
-    return true;
-}
-
 // Rows and columns, then one byte per cell row by row. Counts at the limit, or more cells than
 // the record holds, leave the grid as it was; so does a stream that fails on the way.
 template <typename tCell>
@@ -119,7 +106,7 @@ cIKWReadStream& _ReadGrid(cIKWReadStream& stream, std::vector<std::vector<tCell>
     }
     Uint64 left = 0;
     const Uint64 cells = static_cast<Uint64>(rows) * columns;
-    if (_BytesLeft(stream, left) && cells > left)
+    if (VYRGetBytesLeft(stream, left) && cells > left)
     {
         _LogRefusedCount(stream, function, static_cast<Uint32>(std::min<Uint64>(cells, ~0u)));
         return stream;
@@ -185,6 +172,18 @@ void _ReadScale(cIKWReadStream& stream, cVYROccupantTransform& transform)
 }
 
 } // namespace
+
+bool VYRGetBytesLeft(cIKWReadStream& stream, Uint64& out)
+{
+    cKWRefPtr<cIKWReadRecord> record = _Query<cIKWReadRecord>(&stream, kKWReadRecordIID);
+    cIKWDBTypedRecord* typed = record ? record->GetTypedRecord() : nullptr;
+    if (!typed)
+        return false;
+    const Uint32 size = typed->GetSize();
+    const Uint32 position = typed->GetPosition();
+    out = position < size ? size - position : 0;
+    return true;
+}
 
 // ---- References
 

@@ -28,6 +28,9 @@ constexpr Uint32 kVYRMaxReferenceCount = 10000000;
 using cVYROccupantRefList =
     std::list<cKWRefPtr<cIKWUnknown>, cKWServiceAllocator<cKWRefPtr<cIKWUnknown>>>;
 
+// What a save-file record still holds to be read; false for a stream that cannot tell.
+bool VYRGetBytesLeft(cIKWReadStream& stream, Uint64& out);
+
 // References. Reading hands out the object in the asked interface, or null.
 bool VYRReadObjectRef(cIKWReadStream& stream, Uint32 iid, void** out, bool loadNow);
 // An object that is not a stored object goes as a null reference.
