@@ -27,8 +27,10 @@ constexpr Uint32 kTestLotManagerIID = 0x681905bd;
 class cFakeSubsystem : public cIVYROccupantManager, public cIKWSerializableObject
 {
 public:
-    cFakeSubsystem(eVYRCitySubsystem which, std::vector<std::string>& log)
-        : mWhich(which), mLog(log)
+    // With anyInterface the stand-in answers the interface id of every subsystem.
+    cFakeSubsystem(eVYRCitySubsystem which, std::vector<std::string>& log,
+                   bool anyInterface = false)
+        : mWhich(which), mLog(log), mbAnyInterface(anyInterface)
     {
     }
     bool QueryInterface(Uint32 iid, void** out) override
@@ -36,7 +38,7 @@ public:
         const sVYRCitySubsystemEntry& entry = kVYRCitySubsystems[mWhich];
         if (iid == kKWSerializableObjectIID)
             *out = static_cast<cIKWSerializableObject*>(this);
-        else if (iid == kKWUnknownIID || iid == entry.iid ||
+        else if (iid == kKWUnknownIID || iid == entry.iid || _AnswersAny(iid) ||
                  (mWhich == kVYRSubsystemZoneDeveloper && iid == kTestLotManagerIID))
             *out = static_cast<cIVYRCitySubsystem*>(this);
         else
@@ -81,9 +83,19 @@ public:
 
 private:
     ~cFakeSubsystem() override = default;
+    bool _AnswersAny(Uint32 iid) const
+    {
+        if (!mbAnyInterface)
+            return false;
+        for (const sVYRCitySubsystemEntry& entry : kVYRCitySubsystems)
+            if (entry.iid == iid)
+                return true;
+        return false;
+    }
 
     eVYRCitySubsystem mWhich;
     std::vector<std::string>& mLog;
+    bool mbAnyInterface;
     Uint32 mRefCount = 0;
 };
 
@@ -110,7 +122,7 @@ public:
             if (kVYRCitySubsystems[i].classId != classId || missing.count(which))
                 continue;
             mLog.push_back(std::string("create ") + kVYRCitySubsystems[i].name);
-            cKWRefPtr<cFakeSubsystem> subsystem(new cFakeSubsystem(which, mLog));
+            cKWRefPtr<cFakeSubsystem> subsystem(new cFakeSubsystem(which, mLog, anyInterface));
             return subsystem->QueryInterface(iid, out);
         }
         return false;
@@ -121,6 +133,7 @@ public:
     bool GenerateGUID(Uint32&) override { return false; }
 
     std::set<eVYRCitySubsystem> missing;
+    bool anyInterface = false;
 
 private:
     std::vector<std::string>& mLog;
