@@ -38,7 +38,6 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
-#include "resdb/cKWResDBCOMDirector.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
 #include "util/PXMemory.h"
@@ -342,15 +341,19 @@ bool cVYRApp::_TakeInstanceMutex(const cPXCommandLine& commandLine)
 
 void cVYRApp::AdoptModuleDirectors()
 {
-    // The game, audio and 2D graphics modules have no class registries yet; the resource
-    // database's director makes the resource manager when it starts.
-    cKWCOMDirector* root = KWGetCOMDirector();
-    cKWResDBCOMDirector* resourceDatabase = KWGetResDBCOMDirector();
-    root->AddDirector(resourceDatabase);
-    if (!resourceDatabase->OnStart(KWGetCOM()))
-        KWLogError("Error: cVYRApp::AdoptModuleDirectors : The resource database module did "
-                   "not start (%08x)\n",
-                   resourceDatabase->GetDirectorID());
+    // The game class director adopts the other modules' directors as it is made, so it is made
+    // here, once the framework has its object factory.
+    cIKWCOMDirector* game = mpGameClassDirector ? mpGameClassDirector() : nullptr;
+    if (!game)
+    {
+        KWLogError("Error: cVYRApp::AdoptModuleDirectors : There is no game class director\n");
+        return;
+    }
+    KWGetCOMDirector()->AddDirector(game);
+    if (!game->OnStart(KWGetCOM()))
+        KWLogError("Error: cVYRApp::AdoptModuleDirectors : The game class director did not "
+                   "start (%08x)\n",
+                   game->GetDirectorID());
 }
 
 void cVYRApp::CreateServices()

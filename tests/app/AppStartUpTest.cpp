@@ -1,6 +1,7 @@
 #include "app/cVYRApp.h"
 
 #include "AppTestFolder.h"
+#include "city/cVYRCOMDirector.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessageServer.h"
@@ -75,6 +76,7 @@ protected:
             argv.push_back(argument.c_str());
         commandLine = std::make_unique<cPXCommandLine>(static_cast<int>(argv.size()), argv.data());
         app = std::make_unique<cTestApp>(PathOf("inst/Apps/Varnholt 4"));
+        app->SetGameClassDirector([]() -> cIKWCOMDirector* { return &VYRGetCOMDirector(); });
         app->SetDeveloperFlag(developer);
         frameWork = std::make_unique<cKWFrameWork>();
         KWSetFrameWork(frameWork.get());
