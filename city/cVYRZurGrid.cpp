@@ -6,6 +6,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
 
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -123,11 +124,13 @@ template <typename tFloat>
 Sint64 _TruncateToSint64(tFloat value)
 {
     constexpr tFloat kLimit = static_cast<tFloat>(9223372036854775808.0);
-    if (value >= -kLimit && value < kLimit)
-        return static_cast<Sint64>(value);
-    if (value > 0)
-        return std::numeric_limits<Sint64>::max();
-    return value < 0 ? std::numeric_limits<Sint64>::min() : 0;
+    // Selections rather than branches, so that the averages' loops stay tight.
+    const bool inRange = std::fabs(value) < kLimit;
+    const Sint64 truncated = static_cast<Sint64>(inRange ? value : tFloat(0));
+    const Sint64 outside = value > 0   ? std::numeric_limits<Sint64>::max()
+                           : value < 0 ? std::numeric_limits<Sint64>::min()
+                                       : 0;
+    return inRange ? truncated : outside;
 }
 
 // A sample as the averages add it; the sum is kept modulo 2^64.
@@ -278,8 +281,22 @@ T cVYRZurGrid<T>::_Average(Sint32 x, Sint32 z, Sint32 countX, Sint32 countZ, Sin
     for (Sint32 i = x; i < x + countX; ++i)
     {
         const T* row = mRows[i >> shift].data();
-        for (Sint32 j = z; j < z + countZ; ++j)
-            sum += _Sample(row[j >> shift]);
+        if (shift == 0)
+        {
+            // Four sums side by side keep the additions from waiting on each other.
+            const T* at = row + z;
+            const T* end = at + countZ;
+            Uint64 part[4] = {};
+            for (; end - at >= 4; at += 4)
+                for (Uint32 k = 0; k < 4; ++k)
+                    part[k] += _Sample(at[k]);
+            for (; at != end; ++at)
+                sum += _Sample(*at);
+            sum += part[0] + part[1] + part[2] + part[3];
+        }
+        else
+            for (Sint32 j = z; j < z + countZ; ++j)
+                sum += _Sample(row[j >> shift]);
     }
     const Float64 quotient = static_cast<Float64>(static_cast<Sint64>(sum)) /
                              static_cast<Float64>(static_cast<Sint64>(countX) * countZ);
