@@ -157,7 +157,7 @@ TEST_F(CitySubsystems, MissingSubsystemsAreSkipped)
     EXPECT_EQ(Logged("release").size(), 56u - 3);
 }
 
-TEST_F(CityProperties, NamesKeepTheirFirstValueAndAreCutOnCharacters)
+TEST_F(CityProperties, NamesAndTextAreCutOnCharacterBoundaries)
 {
     cVYRCity& city = MakeCity();
     city.SetCityName(cPXString("Alpha"));
@@ -169,14 +169,15 @@ TEST_F(CityProperties, NamesKeepTheirFirstValueAndAreCutOnCharacters)
     city.SetCityText(cPXString("one"));
     city.SetCityText(cPXString("two"));
 
-    // 65 two-byte characters are 130 bytes: names keep 64 of them, never half of one.
-    std::string wide;
+    // "a" and 65 two-byte characters are 131 bytes: byte 128 falls inside a character, so both
+    // names keep 127 bytes rather than half of one.
+    std::string wide = "a";
     for (int i = 0; i < 65; ++i)
         wide += "\xc3\xa9";
     city.SetCityName(cPXString(wide));
     city.SetMayorName(cPXString(wide));
-    EXPECT_EQ(_Name(city), wide.substr(0, 128));
-    EXPECT_EQ(_Mayor(city), wide.substr(0, 128));
+    EXPECT_EQ(_Name(city), wide.substr(0, 127));
+    EXPECT_EQ(_Mayor(city), wide.substr(0, 127));
     std::string text;
     for (int i = 0; i < 86; ++i)
         text += "\xe2\x82\xac"; // 258 bytes of three-byte characters
