@@ -45,4 +45,8 @@ public:
     virtual bool SavePreferences() = 0;
     // True until the preferences were read from the settings file.
     virtual bool HasDefaultPreferences() const = 0;
+
+    // Runs the message server's queue while it holds messages, at most maxPasses times; after
+    // minPasses passes it also stops once more than timeLimitMs milliseconds have gone.
+    virtual void DrainMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) = 0;
 };

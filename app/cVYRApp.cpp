@@ -14,6 +14,7 @@
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWLocationRegistry.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWCallbackServer.h"
 #include "framework/cKWCommandServer.h"
@@ -37,7 +38,6 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
-#include "resdb/cKWResDBCOMDirector.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
 #include "util/PXMemory.h"
@@ -341,15 +341,19 @@ bool cVYRApp::_TakeInstanceMutex(const cPXCommandLine& commandLine)
 
 void cVYRApp::AdoptModuleDirectors()
 {
-    // The game, audio and 2D graphics modules have no class registries yet; the resource
-    // database's director makes the resource manager when it starts.
-    cKWCOMDirector* root = KWGetCOMDirector();
-    cKWResDBCOMDirector* resourceDatabase = KWGetResDBCOMDirector();
-    root->AddDirector(resourceDatabase);
-    if (!resourceDatabase->OnStart(KWGetCOM()))
-        KWLogError("Error: cVYRApp::AdoptModuleDirectors : The resource database module did "
-                   "not start (%08x)\n",
-                   resourceDatabase->GetDirectorID());
+    // The game class director adopts the other modules' directors as it is made, so it is made
+    // here, once the framework has its object factory.
+    cIKWCOMDirector* game = mpGameClassDirector ? mpGameClassDirector() : nullptr;
+    if (!game)
+    {
+        KWLogError("Error: cVYRApp::AdoptModuleDirectors : There is no game class director\n");
+        return;
+    }
+    KWGetCOMDirector()->AddDirector(game);
+    if (!game->OnStart(KWGetCOM()))
+        KWLogError("Error: cVYRApp::AdoptModuleDirectors : The game class director did not "
+                   "start (%08x)\n",
+                   game->GetDirectorID());
 }
 
 void cVYRApp::CreateServices()
@@ -725,6 +729,21 @@ bool cVYRApp::SavePreferences()
 bool cVYRApp::HasDefaultPreferences() const
 {
     return mbDefaultPreferences;
+}
+
+void cVYRApp::DrainMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    if (!server)
+        return;
+    cPXTimer stopwatch(cPXTimer::kMilliseconds);
+    stopwatch.Start();
+    for (Uint32 pass = 0; pass < maxPasses && server->GetQueueLength() > 0; ++pass)
+    {
+        if (pass >= minPasses && stopwatch.GetElapsedTime() > timeLimitMs)
+            break;
+        server->ProcessQueue(server->GetQueueLength());
+    }
 }
 
 // The settings file

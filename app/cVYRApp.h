@@ -13,6 +13,7 @@
 
 #include <vector>
 
+class cIKWCOMDirector;
 class cIKWDBSegment;
 class cIVYRFileCopier;
 class cPXCommandLine;
@@ -78,6 +79,15 @@ public:
     cVYRPreferences* GetPreferences() override;
     bool SavePreferences() override;
     bool HasDefaultPreferences() const override;
+    void DrainMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) override;
+
+    // The game program hands over the accessor of the game class director before the framework
+    // starts; the start-up makes and adopts the director through it.
+    using cGameClassDirectorAccessor = cIKWCOMDirector* (*)();
+    void SetGameClassDirector(cGameClassDirectorAccessor accessor)
+    {
+        mpGameClassDirector = accessor;
+    }
 
     // The single-instance mutex, taken without waiting.
     bool TryLock();
@@ -159,6 +169,7 @@ private:
     cPXFileWatcher mUserPlugInWatcher;
 
     bool mbGameDataMissing = false;
+    cGameClassDirectorAccessor mpGameClassDirector = nullptr;
     Uint32 mMissingDataLanguage = 0;
 
     // Resources.ini: the open groups of its DBSegments section and the switches that choose

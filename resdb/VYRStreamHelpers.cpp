@@ -54,6 +54,22 @@ void _WriteFloats(cIKWWriteStream& stream, const T (&values)[N])
         stream.WriteFloat32(value);
 }
 
+// count elements into filled, which grows only with what was read; false when the stream failed.
+template <typename T, typename tRead>
+bool _ReadElements(cIKWReadStream& stream, Uint32 count, std::vector<T>& filled, tRead read)
+{
+    filled.clear();
+    for (Uint32 done = 0; done < count && !stream.IsFailed();)
+    {
+        const Uint32 piece = std::min(kVectorPiece, count - done);
+        filled.resize(done + piece);
+        for (Uint32 i = 0; i < piece; ++i)
+            read(stream, &filled[done + i]);
+        done += piece;
+    }
+    return !stream.IsFailed();
+}
+
 template <typename T, typename tRead>
 cIKWReadStream& _ReadVector(cIKWReadStream& stream, std::vector<T>& values, tRead read,
                             const char* function)
@@ -67,16 +83,45 @@ cIKWReadStream& _ReadVector(cIKWReadStream& stream, std::vector<T>& values, tRea
         return stream;
     }
     std::vector<T> filled;
-    for (Uint32 done = 0; done < count && !stream.IsFailed();)
-    {
-        const Uint32 piece = std::min(kVectorPiece, count - done);
-        filled.resize(done + piece);
-        for (Uint32 i = 0; i < piece; ++i)
-            read(stream, &filled[done + i]);
-        done += piece;
-    }
-    if (!stream.IsFailed())
+    if (_ReadElements(stream, count, filled, read))
         values = std::move(filled);
+    return stream;
+}
+
+// Rows and columns, then one byte per cell row by row. Counts at the limit, or more cells than
+// the record holds, leave the grid as it was; so does a stream that fails on the way.
+template <typename tCell>
+cIKWReadStream& _ReadGrid(cIKWReadStream& stream, std::vector<std::vector<tCell>>& grid,
+                          const char* function)
+{
+    Uint32 rows = 0;
+    Uint32 columns = 0;
+    stream.ReadUint32(&rows);
+    if (!stream.ReadUint32(&columns))
+        return stream;
+    if (rows >= kVYRMaxVectorCount || columns >= kVYRMaxVectorCount)
+    {
+        _LogRefusedCount(stream, function, std::max(rows, columns));
+        return stream;
+    }
+    Uint64 left = 0;
+    const Uint64 cells = static_cast<Uint64>(rows) * columns;
+    if (VYRGetBytesLeft(stream, left) && cells > left)
+    {
+        _LogRefusedCount(stream, function, static_cast<Uint32>(std::min<Uint64>(cells, ~0u)));
+        return stream;
+    }
+    std::vector<std::vector<tCell>> filled;
+    std::vector<Uint8> bytes;
+    for (Uint32 row = 0; row < rows; ++row)
+    {
+        if (!_ReadElements(stream, columns, bytes,
+                           [](cIKWReadStream& s, Uint8* v) { s.ReadUint8(v); }))
+            return stream;
+        // A bit is set by any byte but 0.
+        filled.emplace_back(bytes.begin(), bytes.end());
+    }
+    grid = std::move(filled);
     return stream;
 }
 
@@ -127,6 +172,18 @@ void _ReadScale(cIKWReadStream& stream, cVYROccupantTransform& transform)
 }
 
 } // namespace
+
+bool VYRGetBytesLeft(cIKWReadStream& stream, Uint64& out)
+{
+    cKWRefPtr<cIKWReadRecord> record = _Query<cIKWReadRecord>(&stream, kKWReadRecordIID);
+    cIKWDBTypedRecord* typed = record ? record->GetTypedRecord() : nullptr;
+    if (!typed)
+        return false;
+    const Uint32 size = typed->GetSize();
+    const Uint32 position = typed->GetPosition();
+    out = position < size ? size - position : 0;
+    return true;
+}
 
 // ---- References
 
@@ -448,6 +505,29 @@ cIKWWriteStream& VYRWriteCurve(cIKWWriteStream& stream,
         stream.WriteFloat32(y);
     }
     return stream;
+}
+
+bool VYRReadFloatPairList(cIKWReadStream& stream, std::vector<std::pair<Float32, Float32>>& points)
+{
+    Uint32 count = 0;
+    if (!stream.ReadUint32(&count))
+        return false;
+    return _ReadElements(stream, count, points,
+                         [](cIKWReadStream& s, std::pair<Float32, Float32>* point)
+                         {
+                             s.ReadFloat32(&point->first);
+                             s.ReadFloat32(&point->second);
+                         });
+}
+
+cIKWReadStream& VYRReadBitGrid(cIKWReadStream& stream, std::vector<std::vector<bool>>& grid)
+{
+    return _ReadGrid(stream, grid, "VYRReadBitGrid");
+}
+
+cIKWReadStream& VYRReadByteGrid(cIKWReadStream& stream, std::vector<std::vector<Uint8>>& grid)
+{
+    return _ReadGrid(stream, grid, "VYRReadByteGrid");
 }
 
 cIKWReadStream& VYRReadOccupantRefList(cIKWReadStream& stream, cVYROccupantRefList& list)

@@ -28,6 +28,9 @@ constexpr Uint32 kVYRMaxReferenceCount = 10000000;
 using cVYROccupantRefList =
     std::list<cKWRefPtr<cIKWUnknown>, cKWServiceAllocator<cKWRefPtr<cIKWUnknown>>>;
 
+// What a save-file record still holds to be read; false for a stream that cannot tell.
+bool VYRGetBytesLeft(cIKWReadStream& stream, Uint64& out);
+
 // References. Reading hands out the object in the asked interface, or null.
 bool VYRReadObjectRef(cIKWReadStream& stream, Uint32 iid, void** out, bool loadNow);
 // An object that is not a stored object goes as a null reference.
@@ -84,6 +87,23 @@ cIKWWriteStream& VYRWriteBitGrid(cIKWWriteStream& stream,
                                  const std::vector<std::vector<bool>>& grid);
 cIKWWriteStream& VYRWriteByteGrid(cIKWWriteStream& stream,
                                   const std::vector<std::vector<Uint8>>& grid);
+// Rows and columns, then a byte per cell row by row; a bit is set by any byte but 0. Counts of
+// kVYRMaxVectorCount or more, more cells than the record holds, or a stream that fails on the
+// way leave the grid as it was.
+cIKWReadStream& VYRReadBitGrid(cIKWReadStream& stream, std::vector<std::vector<bool>>& grid);
+cIKWReadStream& VYRReadByteGrid(cIKWReadStream& stream, std::vector<std::vector<Uint8>>& grid);
+// A count, then the (x, y) pairs; false, with points unusable, when the stream failed. Storage
+// grows only with pairs actually read.
+bool VYRReadFloatPairList(cIKWReadStream& stream, std::vector<std::pair<Float32, Float32>>& points);
+// The pairs handed in order to the curve's SetPoints, unless the stream failed.
+template <typename tCurve>
+cIKWReadStream& VYRReadFloatPairs(cIKWReadStream& stream, tCurve& curve)
+{
+    std::vector<std::pair<Float32, Float32>> points;
+    if (VYRReadFloatPairList(stream, points))
+        curve.SetPoints(points);
+    return stream;
+}
 // The points of a piecewise linear curve, x then y, in order.
 cIKWWriteStream& VYRWriteCurve(cIKWWriteStream& stream,
                                const std::vector<std::pair<Float32, Float32>>& points);

@@ -1,5 +1,6 @@
 #include "app/VYRShellHelpers.h"
 #include "app/cVYRApp.h"
+#include "city/cVYRCOMDirector.h"
 #include "framework/cIKWCOMDirector.h"
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWFrameWork.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
 {
     cPXCommandLine commandLine(argc, argv);
     cVYRApp app;
+    app.SetGameClassDirector([]() -> cIKWCOMDirector* { return &VYRGetCOMDirector(); });
     auto frameWork = std::make_unique<cKWFrameWork>();
     KWSetFrameWork(frameWork.get());
     KWSetApplication(static_cast<cIVYRApp*>(&app));

@@ -1,11 +1,17 @@
 #include "app/cVYRApp.h"
 
 #include "AppTestFolder.h"
+#include "city/cVYRCOMDirector.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWMessageTarget.h"
 #include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "tests/framework/MessageTestSupport.h"
 #include "util/cPXCommandLine.h"
 
 #include <memory>
@@ -70,6 +76,7 @@ protected:
             argv.push_back(argument.c_str());
         commandLine = std::make_unique<cPXCommandLine>(static_cast<int>(argv.size()), argv.data());
         app = std::make_unique<cTestApp>(PathOf("inst/Apps/Varnholt 4"));
+        app->SetGameClassDirector([]() -> cIKWCOMDirector* { return &VYRGetCOMDirector(); });
         app->SetDeveloperFlag(developer);
         frameWork = std::make_unique<cKWFrameWork>();
         KWSetFrameWork(frameWork.get());
@@ -528,4 +535,42 @@ TEST_F(AppStartUpTest, SavingFailsWhereTheUserFolderCannotTakeTheFile)
     MakeFolder(kSettingsFile);
     EXPECT_FALSE(app->SavePreferences());
     EXPECT_TRUE(std::filesystem::is_directory(PathOf(kSettingsFile)));
+}
+
+TEST_F(AppStartUpTest, DrainingTheMessageQueueStopsWhenEmptyOrAfterTheLastPass)
+{
+    ASSERT_TRUE(Start());
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    ASSERT_NE(server, nullptr);
+    constexpr Uint32 kType = 0x7e5a0d01;
+    // Posts its message again each time it hears it, while reposts remain.
+    int reposts = 0;
+    cKWRefPtr<cTestTarget> target(new cTestTarget());
+    target->onMessage = [&](cIKWMessage* message)
+    {
+        if (reposts-- > 0)
+            server->Post(message, false);
+    };
+    server->AddTarget(target, kType);
+
+    struct sCase
+    {
+        int reposts;
+        Uint32 maxPasses;
+        size_t heard;
+    } cases[] = {
+        {2, 500, 3}, // the queue empties after three passes
+        {100, 5, 5}, // a queue that never empties stops at the last pass
+    };
+    for (const sCase& c : cases)
+    {
+        target->types.clear();
+        reposts = c.reposts;
+        server->Post(KWCreateMessage(kType), false);
+        app->DrainMessageQueue(2, c.maxPasses, 5000);
+        EXPECT_EQ(target->types.size(), c.heard) << c.maxPasses;
+        reposts = 0;
+        server->ProcessQueue(server->GetQueueLength());
+    }
+    server->RemoveTarget(target, kType);
 }

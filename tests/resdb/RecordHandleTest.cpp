@@ -19,6 +19,22 @@ constexpr Uint32 kGroup = 0x7e5a7002;
 
 using cWriter = std::function<void(cIKWWriteRecord&)>;
 using cReader = std::function<void(cIKWReadRecord&)>;
+using cByteGrid = std::vector<std::vector<Uint8>>;
+using cBitGrid = std::vector<std::vector<bool>>;
+using cPairs = std::vector<std::pair<Float32, Float32>>;
+
+// Takes the pairs as a curve would.
+struct sPairSink
+{
+    bool SetPoints(const cPairs& points)
+    {
+        received = points;
+        ++calls;
+        return !points.empty();
+    }
+    cPairs received;
+    int calls = 0;
+};
 
 } // namespace
 
@@ -331,4 +347,125 @@ TEST_F(RecordHandles, ReferencesNeedASaveFileRecord)
     EXPECT_TRUE(VYRIsSerializable(node));
     EXPECT_FALSE(VYRIsSerializable(foreign));
     EXPECT_FALSE(VYRIsSerializable(nullptr));
+}
+
+TEST_F(RecordHandles, ByteAndBitGridsRoundTripThroughTheWriters)
+{
+    const cByteGrid bytes{{1, 2, 3}, {4, 5, 6}};
+    const cBitGrid bits{{true, false}, {false, true}, {true, true}};
+    Write(
+        [&](cIKWWriteRecord& r)
+        {
+            VYRWriteByteGrid(r, bytes);
+            VYRWriteBitGrid(r, bits);
+        });
+    Read(
+        [&](cIKWReadRecord& r)
+        {
+            cByteGrid byteBack{{9}};
+            cBitGrid bitBack;
+            VYRReadByteGrid(r, byteBack);
+            VYRReadBitGrid(r, bitBack);
+            EXPECT_EQ(byteBack, bytes);
+            EXPECT_EQ(bitBack, bits);
+        });
+}
+
+TEST_F(RecordHandles, GridShapesOnTheEdge)
+{
+    Write(
+        [&](cIKWWriteRecord& r)
+        {
+            for (Uint32 count : {0, 5, 3, 0, 1, 3})
+                r.WriteUint32(count);
+            for (Uint8 b : {0, 1, 2})
+                r.WriteUint8(b);
+        });
+    Read(
+        [](cIKWReadRecord& r)
+        {
+            cByteGrid grid{{1, 2}};
+            VYRReadByteGrid(r, grid);
+            EXPECT_TRUE(grid.empty()) << "0 rows empty the grid";
+            VYRReadByteGrid(r, grid);
+            EXPECT_EQ(grid, cByteGrid(3)) << "three empty rows";
+            cBitGrid bits;
+            VYRReadBitGrid(r, bits);
+            EXPECT_EQ(bits, (cBitGrid{{false, true, true}}));
+        });
+}
+
+TEST_F(RecordHandles, RefusedGridsLeaveTheDestinationAndConsumeOnlyTheCounts)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint32 rows;
+        Uint32 columns;
+    } cases[] = {
+        {"rows at the limit", 1000000, 1},
+        {"columns at the limit", 1, 1000000},
+        // Each count is allowed, but their product is far beyond the record.
+        {"product beyond the record", 999999, 999999},
+        {"one cell more than stored", 2, 3},
+    };
+    testing::internal::CaptureStderr();
+    for (const sCase& c : cases)
+    {
+        Write(
+            [&](cIKWWriteRecord& r)
+            {
+                r.WriteUint32(c.rows);
+                r.WriteUint32(c.columns);
+                for (int i = 0; i < 5; ++i)
+                    r.WriteUint8(7);
+            });
+        Read(
+            [&](cIKWReadRecord& r)
+            {
+                cByteGrid bytes{{4}};
+                VYRReadByteGrid(r, bytes);
+                EXPECT_EQ(bytes, cByteGrid{{4}}) << c.name;
+                EXPECT_EQ(r.GetTypedRecord()->GetPosition(), 8u) << c.name;
+            });
+        Read(
+            [](cIKWReadRecord& r)
+            {
+                cBitGrid bits{{true}};
+                VYRReadBitGrid(r, bits);
+                EXPECT_EQ(bits, cBitGrid{{true}});
+            });
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("VYRReadByteGrid : record 7e5a7001 7e5a7002 00000001: count too large "
+                       "(000f4240)"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(RecordHandles, FloatPairsGoToTheCurveInOrder)
+{
+    Write(
+        [](cIKWWriteRecord& r)
+        {
+            VYRWriteCurve(r, {{1, 2}, {3, 4}});
+            VYRWriteCurve(r, {});
+            r.WriteUint32(5); // five pairs announced, one stored
+            r.WriteFloat32(1);
+            r.WriteFloat32(2);
+        });
+    Read(
+        [](cIKWReadRecord& r)
+        {
+            sPairSink sink;
+            VYRReadFloatPairs(r, sink);
+            EXPECT_EQ(sink.received, (cPairs{{1, 2}, {3, 4}}));
+            VYRReadFloatPairs(r, sink);
+            EXPECT_EQ(sink.calls, 2);
+            EXPECT_TRUE(sink.received.empty()) << "a count of 0 hands an empty list";
+            testing::internal::CaptureStderr();
+            VYRReadFloatPairs(r, sink);
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(sink.calls, 2) << "a cut record hands nothing";
+        });
 }

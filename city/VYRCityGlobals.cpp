@@ -1,0 +1,47 @@
+#include "city/VYRCityGlobals.h"
+
+namespace
+{
+
+cIVYRCity* gpCity = nullptr;
+cIVYRCitySubsystem* gSubsystems[kVYRCitySubsystemCount] = {};
+
+} // namespace
+
+void SetVYRCity(cIVYRCity* city)
+{
+    gpCity = city;
+}
+
+void ClearVYRCity(cIVYRCity* city)
+{
+    if (gpCity == city)
+        gpCity = nullptr;
+}
+
+cIVYRCity* VYRGetCity()
+{
+    return gpCity;
+}
+
+void CacheCitySubsystems()
+{
+    for (Uint32 i = 0; i < kVYRCitySubsystemCount; ++i)
+    {
+        const auto which = static_cast<eVYRCitySubsystem>(i);
+        gSubsystems[i] = gpCity && which != kVYRSubsystemCityDetailManager
+                             ? gpCity->GetSubsystem(which)
+                             : nullptr;
+    }
+}
+
+void ClearCitySubsystemCache()
+{
+    for (cIVYRCitySubsystem*& subsystem : gSubsystems)
+        subsystem = nullptr;
+}
+
+cIVYRCitySubsystem* VYRGetCachedCitySubsystem(eVYRCitySubsystem which)
+{
+    return which < kVYRCitySubsystemCount ? gSubsystems[which] : nullptr;
+}

@@ -1,0 +1,81 @@
+#include "city/cVYRCOMDirector.h"
+
+#include "city/cVYRCity.h"
+#include "city/cVYRZurGrid.h"
+#include "framework/KWLog.h"
+#include "resdb/cKWResDBCOMDirector.h"
+
+namespace
+{
+
+// The module directors adopted before the game's classes, in this order. Each later module
+// adds its row here as its director comes to exist.
+struct sModuleDirector
+{
+    cIKWCOMDirector* (*get)();
+    bool start;
+};
+
+// The resource database's director makes the resource manager service when it starts.
+const sModuleDirector kModuleDirectors[] = {
+    {[]() -> cIKWCOMDirector* { return KWGetResDBCOMDirector(); }, true},
+};
+
+struct sGameClass
+{
+    Uint32 classId;
+    KWClassCreateFunc create;
+};
+
+// The game's classes in their order of registration. The message classes come with the
+// framework's own director; the rest is added by each module as its classes come to exist.
+const sGameClass kGameClasses[] = {
+    {kVYRCityCID, cVYRCity::Create},
+    {kVYRZurGridBool8CID, cVYRZurGridUint8::Create},
+    {kVYRZurGridUint8CID, cVYRZurGridUint8::Create},
+    {kVYRZurGridSint8CID, cVYRZurGridSint8::Create},
+    {kVYRZurGridUint16CID, cVYRZurGridUint16::Create},
+    {kVYRZurGridSint16CID, cVYRZurGridSint16::Create},
+    {kVYRZurGridUint32CID, cVYRZurGridUint32::Create},
+    {kVYRZurGridSint32CID, cVYRZurGridSint32::Create},
+    {kVYRZurGridUint64CID, cVYRZurGridUint64::Create},
+    {kVYRZurGridSint64CID, cVYRZurGridSint64::Create},
+    {kVYRZurGridFloat32CID, cVYRZurGridFloat32::Create},
+    {kVYRZurGridFloat64CID, cVYRZurGridFloat64::Create},
+};
+
+} // namespace
+
+cVYRCOMDirector::cVYRCOMDirector()
+{
+    if (cKWCOMDirector* root = KWGetCOMDirector())
+        for (const sModuleDirector& module : kModuleDirectors)
+            root->AddDirector(module.get());
+    for (const sGameClass& entry : kGameClasses)
+        RegisterClass(entry.classId, entry.create);
+}
+
+bool cVYRCOMDirector::OnStart(cIKWCOM* com)
+{
+    // Module directors that make services start with every framework that adopts the game's
+    // classes, not only with the first.
+    bool started = true;
+    for (const sModuleDirector& module : kModuleDirectors)
+    {
+        cIKWCOMDirector* director = module.get();
+        if (module.start && !director->OnStart(com))
+        {
+            KWLogError("Error: cVYRCOMDirector::OnStart : A module director did not start "
+                       "(%08x)\n",
+                       director->GetDirectorID());
+            started = false;
+        }
+    }
+    return started;
+}
+
+cVYRCOMDirector& VYRGetCOMDirector()
+{
+    static cVYRCOMDirector director;
+    return director;
+}

@@ -1,0 +1,800 @@
+#include "city/cVYRCity.h"
+
+#include "app/VYRTextHelpers.h"
+#include "app/cIVYRApp.h"
+#include "city/VYRCityGlobals.h"
+#include "city/VYRCitySubsystems.h"
+#include "city/cIVYROccupantManager.h"
+#include "framework/KWLog.h"
+#include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWCommandServer.h"
+#include "framework/cIKWLanguageManager.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "framework/cKWCommandParameters.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBSegmentSaveFile.h"
+#include "resdb/cIKWReadRecord.h"
+#include "resdb/cIKWWriteRecord.h"
+#include "resdb/cKWDBSegmentSaveFile.h"
+#include "resdb/cKWPropertyHolder.h"
+#include "resdb/cKWResourceKeyList.h"
+#include "util/PXClock.h"
+#include "util/PXFileSystem.h"
+#include "util/cKWVariant.h"
+#include "util/cPXCommandLine.h"
+#include "util/cPXRandom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+
+constexpr Uint32 kCheatCodeMessage = 0x230e27ac;
+constexpr Uint32 kCheatRenameCity = 0xea73fcc2;
+constexpr Uint32 kCheatRenameMayor = 0xea73fcd8;
+constexpr Uint32 kCommandResultRefused = 2;
+constexpr Float32 kCellsPerMetre = 0.0625f;
+constexpr Uint32 kPassThroughGroup = 0xab85e27d;
+constexpr Uint32 kMaxPassThroughBytes = 10000000;
+constexpr Uint32 kLotManagerIID = 0x681905bd;
+
+// Local 0:00 on 31 January 2000 as a daylight-saving time, in UTC, is that day's UTC midnight
+// plus the zone's standard offset less an hour; the offset cancels in the city id.
+constexpr Sint64 kCityIDEpoch = 949276800 - 3600;
+
+enum eCommand : Uint32
+{
+    kCommandGetCityName = 0xcbac4b3f,
+    kCommandSetCityName = 0x6bac4b40,
+    kCommandGetMayorName = 0xebac4b41,
+    kCommandSetMayorName = 0xebac4b42,
+    kCommandGetCitySize = 0xabac4a22,
+    kCommandGetCityEstablished = 0x8bb5eae9,
+    kCommandSetCityEstablished = 0xabb5eaeb,
+};
+
+constexpr KWCommandRecord kCommands[] = {
+    {kCommandGetCityName, "GetCityName", nullptr},
+    {kCommandSetCityName, "SetCityName", nullptr},
+    {kCommandGetMayorName, "GetMayorName", nullptr},
+    {kCommandSetMayorName, "SetMayorName", nullptr},
+    {kCommandGetCitySize, "GetCitySize", nullptr},
+    {kCommandGetCityEstablished, "GetCityEstablished", nullptr},
+    {kCommandSetCityEstablished, "SetCityEstablished", nullptr},
+};
+
+// The subsystems the city record refers to, in the record's order; the last three came with
+// record versions 9, 11 and 12.
+constexpr eVYRCitySubsystem kSavedSubsystems[] = {
+    kVYRSubsystemHistoryWarehouse,
+    kVYRSubsystemDemolition,
+    kVYRSubsystemDispatchManager,
+    kVYRSubsystemOccupantManager,
+    kVYRSubsystemPropManager,
+    kVYRSubsystemZoneManager,
+    kVYRSubsystemZoneDeveloper,
+    kVYRSubsystemLotManager,
+    kVYRSubsystemLotConfigurationManager,
+    kVYRSubsystemPropDeveloper,
+    kVYRSubsystemNetworkLotManager,
+    kVYRSubsystemLandfillDeveloper,
+    kVYRSubsystemAirportDeveloper,
+    kVYRSubsystemSeaportDeveloper,
+    kVYRSubsystemParkManager,
+    kVYRSubsystemLotDeveloper,
+    kVYRSubsystemTractDeveloper,
+    kVYRSubsystemSimulator,
+    kVYRSubsystemAuraSimulator,
+    kVYRSubsystemBudgetSimulator,
+    kVYRSubsystemBuildingDevelopmentSimulator,
+    kVYRSubsystemCommercialSimulator,
+    kVYRSubsystemCrimeSimulator,
+    kVYRSubsystemDemandSimulator,
+    kVYRSubsystemFireProtectionSimulator,
+    kVYRSubsystemFlammabilitySimulator,
+    kVYRSubsystemFloraSimulator,
+    kVYRSubsystemIndustrialSimulator,
+    kVYRSubsystemLandValueSimulator,
+    kVYRSubsystemNeighborsSimulator,
+    kVYRSubsystemOrdinanceSimulator,
+    kVYRSubsystemPlumbingSimulator,
+    kVYRSubsystemPoliceSimulator,
+    kVYRSubsystemPollutionSimulator,
+    kVYRSubsystemPowerSimulator,
+    kVYRSubsystemResidentialSimulator,
+    kVYRSubsystemTrafficSimulator,
+    kVYRSubsystemWeatherSimulator,
+    kVYRSubsystemCivicBuildingSimulator,
+    kVYRSubsystemAutomataScriptSystem,
+    kVYRSubsystemAutomataControllerManager,
+    kVYRSubsystemTrafficNetworkMap,
+    kVYRSubsystemVehicleManager,
+    kVYRSubsystemPedestrianManager,
+    kVYRSubsystemAircraftManager,
+    kVYRSubsystemWatercraftManager,
+    kVYRSubsystemAdvisorSystem,
+    kVYRSubsystemTutorialSystem,
+    kVYRSubsystemTerrain,
+    kVYRSubsystem24HourClock,
+    kVYRSubsystemCityDetailManager,
+    kVYRSubsystemCitySituationManager,
+    kVYRSubsystemNetworkManager,
+};
+static_assert(std::size(kSavedSubsystems) == 53);
+
+Uint32 _FirstVersionOf(eVYRCitySubsystem which)
+{
+    switch (which)
+    {
+        case kVYRSubsystemCityDetailManager:
+            return 9;
+        case kVYRSubsystemCitySituationManager:
+            return 11;
+        case kVYRSubsystemNetworkManager:
+            return 12;
+        default:
+            return cVYRCity::kOldestRecordVersion;
+    }
+}
+
+// The region-view images of a save: the first one decides whether the old file's are taken.
+const cKWPersistResourceKey kRegionImageKeys[] = {
+    {0x8a2482b9, 0x4a2482bb, 0},
+    {0x2026960b, 0x4a2482bb, 1},
+    {0x8a2482b9, 0x4a2482bb, 2},
+    {0x2026960b, 0x4a2482bb, 3},
+};
+
+Uint32 _NewCityID()
+{
+    cPXRandom random(cPXRandom::kSeedFromClock);
+    const Sint64 seconds = PXGetClockSource().GetCalendarSeconds() - kCityIDEpoch;
+    return static_cast<Uint32>(seconds * 16) + (random.NextRaw() & 15);
+}
+
+// A missing subsystem is named once per run, not at every city.
+void _LogMissingSubsystem(eVYRCitySubsystem which)
+{
+    static bool logged[kVYRCitySubsystemCount] = {};
+    if (logged[which])
+        return;
+    logged[which] = true;
+    KWLogError("Error: cVYRCity::_CreateSubsystems : Could not create %s (%08x)\n",
+               kVYRCitySubsystems[which].name, kVYRCitySubsystems[which].classId);
+}
+
+void _DrainMessageQueue()
+{
+    cKWRefPtr<cIVYRApp> app;
+    if (cIKWUnknown* application = KWGetApplication())
+        application->QueryInterface(kVYRAppIID, app.AsPPVoid());
+    if (app)
+        app->DrainMessageQueue(100, 500, 5000);
+}
+
+void _SetName(cPXString& current, cPXString& first, const cIKWString& value, Uint32 limit)
+{
+    if (first.IsEmpty())
+        first = current;
+    current = value;
+    // Every cut keeps whole characters, so a name never ends in a broken one.
+    VYRTruncateToByteLength(current, limit);
+}
+
+template <typename tRecord>
+cKWRefPtr<cIKWDBSegment> _RecordSegment(cIKWUnknown& stream, Uint32 iid)
+{
+    cKWRefPtr<tRecord> record;
+    cKWRefPtr<cIKWDBSegment> segment;
+    if (!stream.QueryInterface(iid, record.AsPPVoid()) || !record || !record->GetSegment())
+        return segment;
+    segment = record->GetSegment()->GetDBSegment();
+    return segment;
+}
+
+bool _IsPositive(Float32 value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+} // namespace
+
+cVYRCity::cVYRCity() : mCityID(_NewCityID()), mpProperties(new cKWPropertyHolder())
+{
+    if (cIKWLanguageManager* languages = KWGetCachedLanguageManager())
+    {
+        mFoundingLanguage = mCurrentLanguage = languages->GetCurrentLanguage();
+        mFoundingCountry = mCurrentCountry = languages->GetCurrentCountry();
+    }
+    SetVYRCity(this);
+}
+
+cVYRCity::~cVYRCity()
+{
+    Shutdown();
+    ClearVYRCity(this);
+}
+
+cIKWUnknown* cVYRCity::Create()
+{
+    return static_cast<cIVYRCity*>(new (std::nothrow) cVYRCity());
+}
+
+bool cVYRCity::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kKWUnknownIID || iid == kVYRCityIID || iid == kVYRCityCID)
+        *out = static_cast<cIVYRCity*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(this);
+    else if (iid == kKWSerializableObjectIID)
+        *out = static_cast<cIKWSerializableObject*>(this);
+    else
+        return mpProperties->QueryInterface(iid, out);
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRCity::AddRef()
+{
+    return ++mRefCount;
+}
+
+Uint32 cVYRCity::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    delete this;
+    return 0;
+}
+
+// ---- Start and stop
+
+bool cVYRCity::Init()
+{
+    if (mbInitialized)
+        return true;
+    _RegisterTargets(true);
+    if (cIKWCommandServer* commands = KWGetCachedCommandServer())
+        for (const KWCommandRecord& command : kCommands)
+            commands->RegisterCommand(command.id, command.name, command.help);
+    // Waits for gameui/: hear every cheat code and register "WhyRUAsleep" and "GreetingsToMe".
+
+    _CreateSubsystems();
+    CacheCitySubsystems();
+    const eVYRCitySubsystem* order = VYRCitySubsystemInitOrder();
+    for (Uint32 step = 0; step < kVYRCitySubsystemCount; ++step)
+    {
+        // A subsystem that could not be made is skipped rather than called through null.
+        if (cIVYRCitySubsystem* subsystem = mSubsystems[order[step]])
+            subsystem->Init();
+        // Waits for simulation/: after the history warehouse, take the opening day from the
+        // Julian day of the simulator's date.
+    }
+    // Waits for gameui/: a new city clears the cheat-code manager's recorded entries.
+    // Waits for app/: a city-creation record with a target segment marks the city established.
+    mbInitialized = true;
+    return true;
+}
+
+bool cVYRCity::Shutdown()
+{
+    if (!mbInitialized)
+        return true;
+    ClearCitySubsystemCache();
+    const eVYRCitySubsystem* order = VYRCitySubsystemShutdownOrder();
+    for (Uint32 step = 0; step < kVYRCitySubsystemCount; ++step)
+    {
+        cKWRefPtr<cIVYRCitySubsystem>& subsystem = mSubsystems[order[step]];
+        if (!subsystem)
+            continue;
+        subsystem->Shutdown();
+        // What the occupants posted on their way out is delivered while the manager lives.
+        if (order[step] == kVYRSubsystemOccupantManager)
+            _DrainMessageQueue();
+        subsystem.Reset();
+    }
+    // Waits for gameui/: stop hearing cheat codes and unregister the city's two.
+    _RegisterTargets(false);
+    if (cIKWCommandServer* commands = KWGetCachedCommandServer())
+        for (const KWCommandRecord& command : kCommands)
+            commands->UnregisterCommand(command.id);
+    _DrainMessageQueue();
+    mbInitialized = false;
+    return true;
+}
+
+void cVYRCity::_RegisterTargets(bool add)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    if (!server)
+        return;
+    cIKWMessageTarget* target = this;
+    const auto apply = [&](Uint32 type)
+    { add ? server->AddTarget(target, type) : server->RemoveTarget(target, type); };
+    apply(kVYRMessagePreSave);
+    for (const KWCommandRecord& command : kCommands)
+        apply(command.id);
+}
+
+void cVYRCity::_CreateSubsystems()
+{
+    cIKWCOM* com = KWGetCOM();
+    for (Uint32 i = 0; i < kVYRCitySubsystemCount; ++i)
+    {
+        const auto which = static_cast<eVYRCitySubsystem>(i);
+        const sVYRCitySubsystemEntry& entry = kVYRCitySubsystems[i];
+        cKWRefPtr<cIVYRCitySubsystem>& subsystem = mSubsystems[i];
+        if (subsystem)
+            continue;
+        void* raw = nullptr;
+        if (which == kVYRSubsystemLotManager)
+        {
+            // The zone developer seen through its second interface, not an object of its own.
+            if (cIVYRCitySubsystem* developer = mSubsystems[kVYRSubsystemZoneDeveloper])
+                developer->QueryInterface(entry.iid, &raw);
+            subsystem.Attach(static_cast<cIVYRCitySubsystem*>(raw));
+            continue;
+        }
+        if (com)
+            com->GetClassObject(entry.classId, entry.iid, &raw);
+        subsystem.Attach(static_cast<cIVYRCitySubsystem*>(raw));
+        if (!subsystem)
+            _LogMissingSubsystem(which);
+        else if (which == kVYRSubsystemOccupantManager)
+            static_cast<cIVYROccupantManager*>(subsystem.get())->SetSize(mWidth, mDepth);
+    }
+}
+
+cIVYRCitySubsystem* cVYRCity::GetSubsystem(eVYRCitySubsystem which) const
+{
+    return which < kVYRCitySubsystemCount ? mSubsystems[which].get() : nullptr;
+}
+
+// ---- Identity
+
+bool cVYRCity::GetFoundingLanguage(Uint32& language, Uint32& country) const
+{
+    language = mFoundingLanguage;
+    country = mFoundingCountry;
+    return true;
+}
+
+bool cVYRCity::GetCurrentLanguage(Uint32& language, Uint32& country) const
+{
+    language = mCurrentLanguage;
+    country = mCurrentCountry;
+    return true;
+}
+
+void cVYRCity::SetCityName(const cIKWString& name)
+{
+    _SetName(mCityName, mFirstCityName, name, kMaxNameBytes);
+    _PostNameChange(kVYRMessageCityNameChanged);
+}
+
+void cVYRCity::SetMayorName(const cIKWString& name)
+{
+    _SetName(mMayorName, mFirstMayorName, name, kMaxNameBytes);
+    _PostNameChange(kVYRMessageMayorNameChanged);
+}
+
+void cVYRCity::SetCityText(const cIKWString& text)
+{
+    _SetName(mCityText, mFirstCityText, text, kMaxTextBytes);
+}
+
+void cVYRCity::_PostNameChange(Uint32 type)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
+    if (!message)
+        return;
+    message->SetDataPointer(1, static_cast<cIVYRCity*>(this));
+    message->SetObject2(static_cast<cIVYRCity*>(this));
+    server->Post(message, false);
+}
+
+void cVYRCity::SetEstablished(bool established)
+{
+    if (established == mbEstablished)
+        return;
+    mbEstablished = established;
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message =
+        server
+            ? KWCreateMessage(established ? kVYRMessageCityEstablished : kVYRMessageCityObliterated)
+            : nullptr;
+    if (message)
+    {
+        message->SetDataPointer(1, static_cast<cIVYRCity*>(this));
+        message->SetObject2(static_cast<cIVYRCity*>(this));
+        server->Send(message);
+    }
+    // Waits for simulation/: hand the new state to the simulator's established state.
+}
+
+void cVYRCity::SetDifficultyLevel(Uint32 level)
+{
+    mDifficultyLevel = std::min<Uint32>(level, 2);
+}
+
+void cVYRCity::GetLocation(Float32& longitude, Float32& latitude) const
+{
+    longitude = mLongitude;
+    latitude = mLatitude;
+}
+
+void cVYRCity::SetLocation(Float32 longitude, Float32 latitude)
+{
+    mLongitude = std::clamp(longitude, -180.0f, 180.0f);
+    mLatitude = std::clamp(latitude, -90.0f, 90.0f);
+}
+
+Uint32 cVYRCity::PopDisasterLock()
+{
+    if (mDisasterLockCount > 0)
+        --mDisasterLockCount;
+    return mDisasterLockCount;
+}
+
+Uint32 cVYRCity::PopModalLock()
+{
+    if (mModalLockCount > 0)
+        --mModalLockCount;
+    return mModalLockCount;
+}
+
+// ---- Size and cells
+
+Uint32 cVYRCity::GetCitySizeClass() const
+{
+    return mCellCountX == 64 ? 0 : mCellCountX == 128 ? 1 : 2;
+}
+
+bool cVYRCity::SetCitySize(Float32 width, Float32 depth)
+{
+    if (mbInitialized)
+        return false;
+    mWidth = width;
+    mDepth = depth;
+    mCellCountX = static_cast<Sint32>(width * kCellsPerMetre);
+    mCellCountZ = static_cast<Sint32>(depth * kCellsPerMetre);
+    return true;
+}
+
+void cVYRCity::WorldToCell(Float32 x, Float32 z, Sint32& cellX, Sint32& cellZ) const
+{
+    cellX = static_cast<Sint32>(std::floor(x * kCellsPerMetre));
+    cellZ = static_cast<Sint32>(std::floor(z * kCellsPerMetre));
+}
+
+void cVYRCity::CellToWorld(Sint32 cellX, Sint32 cellZ, Float32& x, Float32& z) const
+{
+    x = cellX * mCellSizeX;
+    z = cellZ * mCellSizeZ;
+}
+
+void cVYRCity::CellCenterToWorld(Sint32 cellX, Sint32 cellZ, Float32& x, Float32& z) const
+{
+    x = (cellX + 0.5f) * mCellSizeX;
+    z = (cellZ + 0.5f) * mCellSizeZ;
+}
+
+bool cVYRCity::IsPointInCity(Float32 x, Float32 z) const
+{
+    return 0 <= x && x < mWidth && 0 <= z && z < mDepth;
+}
+
+bool cVYRCity::IsCellInCity(Sint32 cellX, Sint32 cellZ) const
+{
+    return 0 <= cellX && cellX < mCellCountX && 0 <= cellZ && cellZ < mCellCountZ;
+}
+
+bool cVYRCity::IsCellCornerInCity(Sint32 cellX, Sint32 cellZ) const
+{
+    return 0 <= cellX && cellX <= mCellCountX && 0 <= cellZ && cellZ <= mCellCountZ;
+}
+
+void cVYRCity::ToggleSimulatorFlag()
+{
+    // Waits for simulation/: flip the simulator's option flag between 0 and 1.
+}
+
+bool cVYRCity::IsSimulatorFlagClear() const
+{
+    // Waits for simulation/: false while the simulator's option flag is set.
+    return true;
+}
+
+bool cVYRCity::UpdateTerrainRect(const Sint32 (&)[4])
+{
+    // Waits for terrain/: pass the rectangle to the terrain's rectangle update.
+    // Waits for simulation/: then to the flora simulator's rectangle update.
+    return true;
+}
+
+// ---- Messages
+
+bool cVYRCity::DoMessage(cIKWMessage* message)
+{
+    const Uint32 type = message->GetType();
+    if (type == kVYRMessagePreSave)
+    {
+        cKWRefPtr<cIKWDBSegment> target;
+        if (cIKWUnknown* segment = message->GetDataAs<cIKWUnknown>(1))
+            segment->QueryInterface(kKWDBSegmentIID, target.AsPPVoid());
+        _PrepareRegionImages(target, message->GetDataAs<cIKWString>(3), message->GetData4() != 0);
+    }
+    else if (type == kCheatCodeMessage)
+        _DoCheatCode(message->GetData1(), message->GetDataAs<cIKWString>(2));
+    else
+        _DoCommand(type, message->GetDataAs<cKWCommandParameters>(1),
+                   message->GetDataAs<cKWCommandParameters>(2));
+    return true;
+}
+
+void cVYRCity::_DoCheatCode(Uint32 code, const cIKWString* text)
+{
+    if (!text || (code != kCheatRenameCity && code != kCheatRenameMayor))
+        return;
+    const cPXCommandLine words(text->ToChar());
+    if (words.GetArgumentCount() < 2)
+        return;
+    if (code == kCheatRenameCity)
+        SetCityName(words.GetArgument(1));
+    else
+        SetMayorName(words.GetArgument(1));
+}
+
+void cVYRCity::_DoCommand(Uint32 id, const cKWCommandParameters* input,
+                          cKWCommandParameters* output)
+{
+    cPXString text;
+    const bool hasText = input && input->GetParameterString(0, text) && !text.IsEmpty();
+    switch (id)
+    {
+        case kCommandGetCityName:
+        case kCommandGetMayorName:
+            if (output)
+                output->SetValue(0, cKWVariant(id == kCommandGetCityName ? mCityName : mMayorName));
+            break;
+        case kCommandSetCityName:
+            if (hasText)
+                SetCityName(text);
+            break;
+        case kCommandSetMayorName:
+            if (hasText)
+                SetMayorName(text);
+            break;
+        case kCommandGetCitySize:
+            if (output)
+            {
+                output->SetValue(0, cKWVariant(mCellCountX));
+                output->SetValue(1, cKWVariant(mCellCountZ));
+            }
+            break;
+        case kCommandGetCityEstablished:
+            if (output)
+                output->SetValue(0, cKWVariant(mbEstablished));
+            break;
+        case kCommandSetCityEstablished:
+        {
+            const cKWVariant* value = input ? input->FindValue(0) : nullptr;
+            bool wanted = true;
+            if (value && (!value->GetBool(wanted) || !wanted))
+            {
+                if (output)
+                    output->SetResult(kCommandResultRefused);
+                break;
+            }
+            SetEstablished(true);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---- Persistence
+
+bool cVYRCity::Write(cIKWWriteStream& stream)
+{
+    if (stream.IsFailed())
+        return false;
+    stream.WriteUint16(kRecordVersion);
+    mpProperties->Write(stream);
+    stream.WriteUint32(mCityID);
+    stream.WriteUint32(mSerialCounter);
+    stream.WriteSint32(static_cast<Sint32>(mFoundingLanguage));
+    stream.WriteSint32(static_cast<Sint32>(mFoundingCountry));
+    stream.WriteSint32(static_cast<Sint32>(mCurrentLanguage));
+    stream.WriteSint32(static_cast<Sint32>(mCurrentCountry));
+    stream.WriteUint32(mOpeningDay);
+    VYRWriteBool(stream, mbEstablished);
+    stream.WriteUint8(static_cast<Uint8>(mDifficultyLevel));
+    for (const cPXString* text :
+         {&mCityName, &mFirstCityName, &mMayorName, &mFirstMayorName, &mCityText, &mFirstCityText})
+        stream.WriteString(*text);
+    for (Float32 value : {mLongitude, mLatitude, mLocationExtra})
+        stream.WriteFloat32(value);
+    stream.WriteUint32(mDisasterLockCount);
+    for (Float32 value : {mWidth, mDepth, mCellSizeX, mCellSizeZ, mCellsPerMetreX, mCellsPerMetreZ})
+        stream.WriteFloat32(value);
+    stream.WriteSint32(mCellCountX);
+    stream.WriteSint32(mCellCountZ);
+    for (eVYRCitySubsystem which : kSavedSubsystems)
+        VYRWriteObjectRef(stream, mSubsystems[which]);
+    VYRWriteBool(stream, mbRegionImagesStale);
+    // Waits for gameui/: clear the cheat-code manager's recorded entries and write its state
+    // into the cheat-code state record (type 0x89d9b9ee, group 0x69d9b9f1, version 1).
+    _WritePassThroughRecords(stream);
+    return !stream.IsFailed();
+}
+
+bool cVYRCity::Read(cIKWReadStream& stream)
+{
+    mbReadFromSave = true;
+    Uint16 version = 0;
+    if (stream.IsFailed() || !stream.ReadUint16(&version) || version < kOldestRecordVersion ||
+        version > kRecordVersion)
+        return false;
+    mpProperties->Read(stream);
+    Sint32 languages[4] = {};
+    stream.ReadUint32(&mCityID);
+    stream.ReadUint32(&mSerialCounter);
+    for (Sint32& value : languages)
+        stream.ReadSint32(&value);
+    mFoundingLanguage = static_cast<Uint32>(languages[0]);
+    mFoundingCountry = static_cast<Uint32>(languages[1]);
+    mCurrentLanguage = static_cast<Uint32>(languages[2]);
+    mCurrentCountry = static_cast<Uint32>(languages[3]);
+    stream.ReadUint32(&mOpeningDay);
+    VYRReadBool(stream, mbEstablished);
+    Uint8 level = mbEstablished ? 2 : 0;
+    if (version >= 10)
+        stream.ReadUint8(&level);
+    // The level indexes per-level tables: a damaged one must not reach past them.
+    SetDifficultyLevel(level);
+    for (cPXString* text :
+         {&mCityName, &mFirstCityName, &mMayorName, &mFirstMayorName, &mCityText, &mFirstCityText})
+        stream.ReadString(*text);
+    for (Float32* value : {&mLongitude, &mLatitude, &mLocationExtra})
+        stream.ReadFloat32(value);
+    stream.ReadUint32(&mDisasterLockCount);
+    if (!_ReadSizes(stream))
+        return false;
+    // Waits for resdb/: a city not yet established takes the localised default name (text
+    // group 0x6a231eaa, instance 0xaa738c4e).
+    for (eVYRCitySubsystem which : kSavedSubsystems)
+    {
+        if (version < _FirstVersionOf(which))
+            continue;
+        void* raw = nullptr;
+        VYRReadObjectRef(stream, kVYRCitySubsystems[which].iid, &raw, false);
+        mSubsystems[which].Attach(static_cast<cIVYRCitySubsystem*>(raw));
+    }
+    VYRReadBool(stream, mbRegionImagesStale);
+    // Waits for gameui/: hand the cheat-code state record of version 1 to the cheat-code
+    // manager, its size bounded by the record.
+    // Waits for resdb/: the city and mayor name overrides of the current language (text groups
+    // 0x6aaee931 and 0x6aaee932).
+    _ReadPassThroughRecords(stream);
+    return true;
+}
+
+bool cVYRCity::_ReadSizes(cIKWReadStream& stream)
+{
+    Float32 sizes[6] = {};
+    Sint32 counts[2] = {};
+    for (Float32& value : sizes)
+        stream.ReadFloat32(&value);
+    for (Sint32& value : counts)
+        stream.ReadSint32(&value);
+    // Grids and the occupant index are sized from these: a save whose counts disagree with its
+    // size, or that is larger than any city, is damaged.
+    bool sound = !stream.IsFailed();
+    for (Uint32 axis = 0; axis < 2; ++axis)
+    {
+        const Float32 size = sizes[axis];
+        sound = sound && _IsPositive(size) && _IsPositive(sizes[2 + axis]) &&
+                _IsPositive(sizes[4 + axis]) && counts[axis] > 0 && counts[axis] <= kMaxCellCount &&
+                counts[axis] == static_cast<Sint32>(size * kCellsPerMetre);
+    }
+    if (!sound)
+    {
+        KWLogError("Error: cVYRCity::Read : The stored city size is damaged (%08x)\n",
+                   static_cast<Uint32>(counts[0]));
+        return false;
+    }
+    mWidth = sizes[0];
+    mDepth = sizes[1];
+    mCellSizeX = sizes[2];
+    mCellSizeZ = sizes[3];
+    mCellsPerMetreX = sizes[4];
+    mCellsPerMetreZ = sizes[5];
+    mCellCountX = counts[0];
+    mCellCountZ = counts[1];
+    return true;
+}
+
+void cVYRCity::_ReadPassThroughRecords(cIKWReadStream& stream)
+{
+    mPassThrough.clear();
+    cKWRefPtr<cIKWDBSegment> segment = _RecordSegment<cIKWReadRecord>(stream, kKWReadRecordIID);
+    if (!segment)
+        return;
+    cKWRefPtr<cKWResourceKeyList> keys(new cKWResourceKeyList());
+    segment->GetResourceKeyList(keys);
+    for (Uint32 i = 0; i < keys->GetCount(); ++i)
+    {
+        const cKWPersistResourceKey& key = *keys->GetKey(i);
+        if (key.group != kPassThroughGroup)
+            continue;
+        const Sint32 size = segment->GetRecordSize(key);
+        if (size < 0 || static_cast<Uint32>(size) > kMaxPassThroughBytes)
+            continue;
+        sPassThroughRecord record{key, std::vector<Uint8>(static_cast<Uint32>(size))};
+        Uint32 read = static_cast<Uint32>(size);
+        if (segment->ReadRecord(key, record.data.data(), read) == size)
+            mPassThrough.push_back(std::move(record));
+    }
+}
+
+void cVYRCity::_WritePassThroughRecords(cIKWWriteStream& stream) const
+{
+    cKWRefPtr<cIKWDBSegment> segment = _RecordSegment<cIKWWriteRecord>(stream, kKWWriteRecordIID);
+    if (!segment)
+        return;
+    for (const sPassThroughRecord& record : mPassThrough)
+        segment->WriteRecord(record.key, record.data.data(),
+                             static_cast<Uint32>(record.data.size()));
+}
+
+void cVYRCity::_PrepareRegionImages(cIKWDBSegment* target, const cIKWString* oldPath, bool keep)
+{
+    if (keep)
+        mbRegionImagesStale = false;
+    if (!mbRegionImagesStale && target && oldPath && PXFileExists(cPXString(*oldPath)))
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> old(new cKWDBSegmentSaveFile());
+        old->InitDefault();
+        old->SetPath(*oldPath);
+        if (old->Open(true, false))
+        {
+            cIKWDBSegment* source = old->GetDBSegment();
+            const auto copy = [&](const cKWPersistResourceKey& key)
+            {
+                const Sint32 size = source->GetRecordSize(key);
+                if (size < 0)
+                    return false;
+                std::vector<Uint8> data(static_cast<Uint32>(size));
+                Uint32 read = static_cast<Uint32>(size);
+                return source->ReadRecord(key, data.data(), read) == size &&
+                       target->WriteRecord(key, data.data(), read);
+            };
+            // The other images are taken only along with the first.
+            const bool copied = copy(kRegionImageKeys[0]);
+            if (copied)
+                for (Uint32 i = 1; i < std::size(kRegionImageKeys); ++i)
+                    copy(kRegionImageKeys[i]);
+            old->Close();
+            if (copied)
+            {
+                mbRegionImagesStale = true;
+                return;
+            }
+        }
+    }
+    // Waits for region/: render the city's region-view images into the target, and write the
+    // default images for the city's size when that fails.
+    mbRegionImagesStale = true;
+}

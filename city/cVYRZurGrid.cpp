@@ -1,0 +1,399 @@
+#include "city/cVYRZurGrid.h"
+
+#include "city/VYRCityGlobals.h"
+#include "framework/KWLog.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "resdb/VYRStreamHelpers.h"
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace
+{
+
+template <typename T>
+constexpr Uint32 kClassID = 0;
+template <>
+constexpr Uint32 kClassID<Uint8> = kVYRZurGridUint8CID;
+template <>
+constexpr Uint32 kClassID<Sint8> = kVYRZurGridSint8CID;
+template <>
+constexpr Uint32 kClassID<Uint16> = kVYRZurGridUint16CID;
+template <>
+constexpr Uint32 kClassID<Sint16> = kVYRZurGridSint16CID;
+template <>
+constexpr Uint32 kClassID<Uint32> = kVYRZurGridUint32CID;
+template <>
+constexpr Uint32 kClassID<Sint32> = kVYRZurGridSint32CID;
+template <>
+constexpr Uint32 kClassID<Uint64> = kVYRZurGridUint64CID;
+template <>
+constexpr Uint32 kClassID<Sint64> = kVYRZurGridSint64CID;
+template <>
+constexpr Uint32 kClassID<Float32> = kVYRZurGridFloat32CID;
+template <>
+constexpr Uint32 kClassID<Float64> = kVYRZurGridFloat64CID;
+
+// The stream operation of each element type.
+bool _WriteElement(cIKWWriteStream& s, Uint8 v)
+{
+    return s.WriteUint8(v);
+}
+bool _WriteElement(cIKWWriteStream& s, Sint8 v)
+{
+    return s.WriteSint8(v);
+}
+bool _WriteElement(cIKWWriteStream& s, Uint16 v)
+{
+    return s.WriteUint16(v);
+}
+bool _WriteElement(cIKWWriteStream& s, Sint16 v)
+{
+    return s.WriteSint16(v);
+}
+bool _WriteElement(cIKWWriteStream& s, Uint32 v)
+{
+    return s.WriteUint32(v);
+}
+bool _WriteElement(cIKWWriteStream& s, Sint32 v)
+{
+    return s.WriteSint32(v);
+}
+bool _WriteElement(cIKWWriteStream& s, Uint64 v)
+{
+    return s.WriteUint64(v);
+}
+bool _WriteElement(cIKWWriteStream& s, Sint64 v)
+{
+    return s.WriteSint64(v);
+}
+bool _WriteElement(cIKWWriteStream& s, Float32 v)
+{
+    return s.WriteFloat32(v);
+}
+bool _WriteElement(cIKWWriteStream& s, Float64 v)
+{
+    return s.WriteFloat64(v);
+}
+bool _ReadElement(cIKWReadStream& s, Uint8* v)
+{
+    return s.ReadUint8(v);
+}
+bool _ReadElement(cIKWReadStream& s, Sint8* v)
+{
+    return s.ReadSint8(v);
+}
+bool _ReadElement(cIKWReadStream& s, Uint16* v)
+{
+    return s.ReadUint16(v);
+}
+bool _ReadElement(cIKWReadStream& s, Sint16* v)
+{
+    return s.ReadSint16(v);
+}
+bool _ReadElement(cIKWReadStream& s, Uint32* v)
+{
+    return s.ReadUint32(v);
+}
+bool _ReadElement(cIKWReadStream& s, Sint32* v)
+{
+    return s.ReadSint32(v);
+}
+bool _ReadElement(cIKWReadStream& s, Uint64* v)
+{
+    return s.ReadUint64(v);
+}
+bool _ReadElement(cIKWReadStream& s, Sint64* v)
+{
+    return s.ReadSint64(v);
+}
+bool _ReadElement(cIKWReadStream& s, Float32* v)
+{
+    return s.ReadFloat32(v);
+}
+bool _ReadElement(cIKWReadStream& s, Float64* v)
+{
+    return s.ReadFloat64(v);
+}
+
+// Toward zero; a value beyond the 64-bit range takes the nearest end and NaN gives 0, so that
+// no sample is undefined.
+template <typename tFloat>
+Sint64 _TruncateToSint64(tFloat value)
+{
+    constexpr tFloat kLimit = static_cast<tFloat>(9223372036854775808.0);
+    // Selections rather than branches, so that the averages' loops stay tight.
+    const bool inRange = std::fabs(value) < kLimit;
+    const Sint64 truncated = static_cast<Sint64>(inRange ? value : tFloat(0));
+    const Sint64 outside = value > 0   ? std::numeric_limits<Sint64>::max()
+                           : value < 0 ? std::numeric_limits<Sint64>::min()
+                                       : 0;
+    return inRange ? truncated : outside;
+}
+
+// A sample as the averages add it; the sum is kept modulo 2^64.
+template <typename T>
+Uint64 _Sample(T value)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return static_cast<Uint64>(_TruncateToSint64(value));
+    else
+        return static_cast<Uint64>(static_cast<Sint64>(value));
+}
+
+Sint32 _ShiftOf(Sint32 n)
+{
+    Sint32 shift = 0;
+    for (Sint32 copy = n; copy > 1; copy /= 2)
+        ++shift;
+    return shift;
+}
+
+} // namespace
+
+template <typename T>
+cVYRZurGrid<T>::cVYRZurGrid(Uint32) : mClassID(kClassID<T>)
+{
+}
+
+template <typename T>
+cIKWUnknown* cVYRZurGrid<T>::Create()
+{
+    return static_cast<cIVYRZurGrid*>(new (std::nothrow) cVYRZurGrid<T>());
+}
+
+template <typename T>
+bool cVYRZurGrid<T>::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kKWUnknownIID || iid == kVYRZurGridIID)
+        *out = static_cast<cIVYRZurGrid*>(this);
+    else if (iid == kKWSerializableObjectIID)
+        *out = static_cast<cIKWSerializableObject*>(this);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+template <typename T>
+Uint32 cVYRZurGrid<T>::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    Shutdown();
+    delete this;
+    return 0;
+}
+
+template <typename T>
+bool cVYRZurGrid<T>::Init()
+{
+    mbInitialized = true;
+    return true;
+}
+
+template <typename T>
+bool cVYRZurGrid<T>::Shutdown()
+{
+    mbInitialized = false;
+    return true;
+}
+
+template <typename T>
+void cVYRZurGrid<T>::SetCellSize(Sint32 n)
+{
+    if (n < 1)
+    {
+        KWLogError("Error: cVYRZurGrid::SetCellSize : Refused cell size (%08x)\n",
+                   static_cast<Uint32>(n));
+        return;
+    }
+    if (n == mCellSize)
+        return;
+    mCellSize = n;
+    mShift = _ShiftOf(n);
+    // Without a city the grid is empty, with the cells of the standard size.
+    const cIVYRCity* city = VYRGetCity();
+    mWidth = (city ? city->GetCellCountX() : 0) >> mShift;
+    mHeight = (city ? city->GetCellCountZ() : 0) >> mShift;
+    mCellWorldSize[0] = (city ? city->GetCellSizeX() : 16.0f) * n;
+    mCellWorldSize[1] = (city ? city->GetCellSizeZ() : 16.0f) * n;
+    mInverseCellWorldSize[0] = 1.0f / mCellWorldSize[0];
+    mInverseCellWorldSize[1] = 1.0f / mCellWorldSize[1];
+    mRows.resize(static_cast<size_t>(std::max(mWidth, 0)));
+    for (cRow& row : mRows)
+        row.resize(static_cast<size_t>(std::max(mHeight, 0)));
+}
+
+template <typename T>
+bool cVYRZurGrid<T>::IsValidCell(Sint32 gridX, Sint32 gridZ) const
+{
+    return static_cast<Uint32>(gridX) < static_cast<Uint32>(mWidth) &&
+           static_cast<Uint32>(gridZ) < static_cast<Uint32>(mHeight);
+}
+
+template <typename T>
+void cVYRZurGrid<T>::WorldToCell(Float32 wx, Float32 wz, Sint32* gridX, Sint32* gridZ) const
+{
+    *gridX = static_cast<Sint32>(wx * mInverseCellWorldSize[0]);
+    *gridZ = static_cast<Sint32>(wz * mInverseCellWorldSize[1]);
+}
+
+template <typename T>
+void cVYRZurGrid<T>::CellToWorld(Sint32 gridX, Sint32 gridZ, Float32* wx, Float32* wz) const
+{
+    *wx = gridX * mCellWorldSize[0];
+    *wz = gridZ * mCellWorldSize[1];
+}
+
+template <typename T>
+void cVYRZurGrid<T>::CellCenterToWorld(Sint32 gridX, Sint32 gridZ, Float32* wx, Float32* wz) const
+{
+    *wx = (gridX + 0.5f) * mCellWorldSize[0];
+    *wz = (gridZ + 0.5f) * mCellWorldSize[1];
+}
+
+template <typename T>
+T cVYRZurGrid<T>::GetAverageValue(Sint32 x, Sint32 z, Sint32 countX, Sint32 countZ) const
+{
+    if (countX <= 0 || countZ <= 0)
+        return 0;
+    if (x >> mShift == (x + countX - 1) >> mShift && z >> mShift == (z + countZ - 1) >> mShift)
+        return mRows[x >> mShift][z >> mShift];
+    return _Average(x, z, countX, countZ, mShift);
+}
+
+template <typename T>
+T cVYRZurGrid<T>::GetAverageCellValue(Sint32 gridX, Sint32 gridZ, Sint32 countX,
+                                      Sint32 countZ) const
+{
+    return _Average(gridX, gridZ, countX, countZ, 0);
+}
+
+template <typename T>
+T cVYRZurGrid<T>::_Average(Sint32 x, Sint32 z, Sint32 countX, Sint32 countZ, Sint32 shift) const
+{
+    if (countX <= 0 || countZ <= 0)
+        return 0;
+    Uint64 sum = 0;
+    for (Sint32 i = x; i < x + countX; ++i)
+    {
+        const T* row = mRows[i >> shift].data();
+        if (shift == 0)
+        {
+            // Four sums side by side keep the additions from waiting on each other.
+            const T* at = row + z;
+            const T* end = at + countZ;
+            Uint64 part[4] = {};
+            for (; end - at >= 4; at += 4)
+                for (Uint32 k = 0; k < 4; ++k)
+                    part[k] += _Sample(at[k]);
+            for (; at != end; ++at)
+                sum += _Sample(*at);
+            sum += part[0] + part[1] + part[2] + part[3];
+        }
+        else
+            for (Sint32 j = z; j < z + countZ; ++j)
+                sum += _Sample(row[j >> shift]);
+    }
+    const Float64 quotient = static_cast<Float64>(static_cast<Sint64>(sum)) /
+                             static_cast<Float64>(static_cast<Sint64>(countX) * countZ);
+    if constexpr (std::is_floating_point_v<T>)
+        return static_cast<T>(quotient);
+    else
+        return static_cast<T>(_TruncateToSint64(quotient));
+}
+
+template <typename T>
+void cVYRZurGrid<T>::Fill(T value)
+{
+    for (cRow& row : mRows)
+        std::fill(row.begin(), row.end(), value);
+}
+
+template <typename T>
+bool cVYRZurGrid<T>::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVersion);
+    VYRWriteBool(stream, mbInitialized);
+    stream.WriteUint32(mClassID);
+    stream.WriteUint32(mGridID);
+    for (Sint32 value : {mCellSize, mShift, mWidth, mHeight})
+        stream.WriteSint32(value);
+    for (Float32 value :
+         {mCellWorldSize[0], mCellWorldSize[1], mInverseCellWorldSize[0], mInverseCellWorldSize[1]})
+        stream.WriteFloat32(value);
+    for (const cRow& row : mRows)
+        for (T value : row)
+            _WriteElement(stream, value);
+    return true;
+}
+
+template <typename T>
+bool cVYRZurGrid<T>::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || version != kVersion)
+        return false;
+    bool initialized = false;
+    Uint32 ids[2] = {};
+    Sint32 sizes[4] = {};
+    Float32 world[4] = {};
+    VYRReadBool(stream, initialized);
+    for (Uint32& value : ids)
+        stream.ReadUint32(&value);
+    for (Sint32& value : sizes)
+        stream.ReadSint32(&value);
+    for (Float32& value : world)
+        stream.ReadFloat32(&value);
+    const auto [n, shift, width, height] = sizes;
+    // The stored dimensions size the storage, so they must agree with each other and with
+    // what the stream still holds.
+    Uint64 left = 0;
+    const Uint64 cells = width >= 0 && height >= 0 ? static_cast<Uint64>(width) * height : 0;
+    const bool sound = !stream.IsFailed() && n >= 1 && shift == _ShiftOf(n) && width >= 0 &&
+                       height >= 0 && static_cast<Uint64>(width) <= kMaxCells &&
+                       static_cast<Uint64>(height) <= kMaxCells && cells <= kMaxCells &&
+                       (!VYRGetBytesLeft(stream, left) || cells * sizeof(T) <= left);
+    if (!sound)
+    {
+        KWLogError("Error: cVYRZurGrid::Read : Refused stored dimensions (%08x)\n",
+                   static_cast<Uint32>(cells));
+        return false;
+    }
+    cRows rows(static_cast<size_t>(width));
+    for (cRow& row : rows)
+    {
+        row.resize(static_cast<size_t>(height));
+        for (T& value : row)
+            _ReadElement(stream, &value);
+        if (stream.IsFailed())
+            return false;
+    }
+    mbInitialized = initialized;
+    mClassID = ids[0];
+    mGridID = ids[1];
+    mCellSize = n;
+    mShift = shift;
+    mWidth = width;
+    mHeight = height;
+    mCellWorldSize[0] = world[0];
+    mCellWorldSize[1] = world[1];
+    mInverseCellWorldSize[0] = world[2];
+    mInverseCellWorldSize[1] = world[3];
+    mRows = std::move(rows);
+    return true;
+}
+
+template class cVYRZurGrid<Uint8>;
+template class cVYRZurGrid<Sint8>;
+template class cVYRZurGrid<Uint16>;
+template class cVYRZurGrid<Sint16>;
+template class cVYRZurGrid<Uint32>;
+template class cVYRZurGrid<Sint32>;
+template class cVYRZurGrid<Uint64>;
+template class cVYRZurGrid<Sint64>;
+template class cVYRZurGrid<Float32>;
+template class cVYRZurGrid<Float64>;

@@ -1,0 +1,65 @@
+#include "city/cVYRCOMDirector.h"
+#include "city/cVYRZurGrid.h"
+#include "framework/cKWWriteStreamBase.h"
+#include "resdb/cIKWResourceKeyList.h"
+#include "tests/city/CityFixture.h"
+
+namespace
+{
+
+// Counts what is written.
+class cCountingStream : public cKWWriteStreamBase
+{
+public:
+    bool WriteBytes(const void*, Uint32 size) override
+    {
+        bytes += size;
+        return true;
+    }
+    bool Flush() override { return true; }
+    Uint32 bytes = 0;
+};
+
+} // namespace
+
+using GameClassDirector = cCityTest;
+
+TEST_F(GameClassDirector, IsOneInstanceWithItsID)
+{
+    cVYRCOMDirector& director = VYRGetCOMDirector();
+    EXPECT_EQ(&VYRGetCOMDirector(), &director);
+    EXPECT_EQ(director.GetDirectorID(), 0x63cc0af8u);
+}
+
+TEST_F(GameClassDirector, MakesTheGameClassesAndReachesTheAdoptedModules)
+{
+    MakeCity(64);
+    cKWCOMDirector* root = KWGetCOMDirector();
+    root->AddDirector(&VYRGetCOMDirector());
+
+    // The Bool8 id makes an unsigned 8-bit grid that reports the Uint8 id.
+    cKWRefPtr<cIVYRZurGrid> grid;
+    ASSERT_TRUE(root->GetClassObject(kVYRZurGridBool8CID, kVYRZurGridIID, grid.AsPPVoid()));
+    cKWRefPtr<cIKWSerializableObject> stored;
+    ASSERT_TRUE(grid->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()));
+    EXPECT_EQ(stored->GetClassID(), kVYRZurGridUint8CID);
+    grid->SetCellSize(8);
+    cCountingStream out;
+    stored->Write(out);
+    EXPECT_EQ(out.bytes, 43u + 8 * 8) << "one byte per element";
+
+    for (Uint32 id = kVYRZurGridUint8CID; id <= kVYRZurGridFloat64CID; ++id)
+    {
+        cKWRefPtr<cIKWSerializableObject> made;
+        ASSERT_TRUE(root->GetClassObject(id, kKWSerializableObjectIID, made.AsPPVoid())) << id;
+        EXPECT_EQ(made->GetClassID(), id);
+    }
+    cKWRefPtr<cIVYRCity> city;
+    EXPECT_TRUE(root->GetClassObject(kVYRCityCID, kVYRCityIID, city.AsPPVoid()));
+    city.Reset();
+
+    // A class of the resource database, whose director the game class director adopted.
+    cKWRefPtr<cIKWResourceKeyList> keys;
+    EXPECT_TRUE(
+        root->GetClassObject(kKWResourceKeyListCID, kKWResourceKeyListIID, keys.AsPPVoid()));
+}

@@ -1,0 +1,247 @@
+#include "city/cVYRZurGrid.h"
+#include "framework/cKWReadStreamBase.h"
+#include "framework/cKWWriteStreamBase.h"
+#include "tests/city/CityFixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+// A stream over a byte vector, for the grids' stored form.
+class cBytesWriteStream : public cKWWriteStreamBase
+{
+public:
+    bool WriteBytes(const void* data, Uint32 size) override
+    {
+        const auto* bytes = static_cast<const Uint8*>(data);
+        this->bytes.insert(this->bytes.end(), bytes, bytes + size);
+        return true;
+    }
+    bool Flush() override { return true; }
+    std::vector<Uint8> bytes;
+};
+
+class cBytesReadStream : public cKWReadStreamBase
+{
+public:
+    explicit cBytesReadStream(std::vector<Uint8> bytes) : mBytes(std::move(bytes)) {}
+    bool ReadBytes(void* data, Uint32 size) override
+    {
+        if (mbFailed || size > mBytes.size() - mAt)
+        {
+            mbFailed = true;
+            return false;
+        }
+        std::memcpy(data, mBytes.data() + mAt, size);
+        mAt += size;
+        return true;
+    }
+    bool Skip(Uint32 size) override
+    {
+        std::vector<Uint8> scratch(size);
+        return ReadBytes(scratch.data(), size);
+    }
+
+private:
+    std::vector<Uint8> mBytes;
+    size_t mAt = 0;
+};
+
+template <typename T>
+cKWRefPtr<cVYRZurGrid<T>> Grid(Sint32 n)
+{
+    cKWRefPtr<cVYRZurGrid<T>> grid(new cVYRZurGrid<T>(kVYRZurGridFamilyID));
+    grid->Init();
+    grid->SetCellSize(n);
+    return grid;
+}
+
+} // namespace
+
+class ZurGrid : public cCityTest
+{
+protected:
+    void SetUp() override
+    {
+        cCityTest::SetUp();
+        MakeCity(64);
+    }
+};
+
+TEST_F(ZurGrid, CellSizeSetsShiftDimensionsAndWorldSizes)
+{
+    struct sCase
+    {
+        Sint32 n;
+        Sint32 shift;
+        Sint32 cells;
+        Float32 world;
+    } cases[] = {{1, 0, 64, 16}, {2, 1, 32, 32}, {3, 1, 32, 48}, {4, 2, 16, 64}, {8, 3, 8, 128}};
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cVYRZurGridUint8> grid = Grid<Uint8>(c.n);
+        EXPECT_EQ(grid->GetCellSizeShift(), c.shift) << c.n;
+        EXPECT_EQ(grid->GetWidth(), c.cells) << c.n;
+        EXPECT_EQ(grid->GetHeight(), c.cells) << c.n;
+        EXPECT_EQ(grid->GetRows().size(), size_t(c.cells));
+        EXPECT_EQ(grid->GetRows()[0].size(), size_t(c.cells));
+        EXPECT_FLOAT_EQ(grid->GetCellWorldSizeX(), c.world) << c.n;
+        EXPECT_FLOAT_EQ(grid->GetInverseCellWorldSizeZ(), 1 / c.world) << c.n;
+    }
+
+    cKWRefPtr<cVYRZurGridSint16> grid = Grid<Sint16>(4);
+    grid->Fill(-7);
+    grid->SetCellValue(3, 5, 11);
+    grid->SetCellSize(4);
+    EXPECT_EQ(grid->GetCellValue(3, 5), 11) << "the same size keeps everything";
+    grid->SetCellSize(2);
+    EXPECT_EQ(grid->GetWidth(), 32);
+    EXPECT_EQ(grid->GetCellValue(3, 5), 11) << "kept indices keep their values";
+    EXPECT_EQ(grid->GetCellValue(20, 20), 0) << "new elements are 0";
+    EXPECT_EQ(grid->GetValue(7, 11), 11);
+
+    testing::internal::CaptureStderr();
+    for (Sint32 bad : {0, -4})
+        grid->SetCellSize(bad);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(grid->GetCellSize(), 2) << "sizes below 1 are refused";
+}
+
+TEST_F(ZurGrid, WorldAndCellCoordinates)
+{
+    cKWRefPtr<cVYRZurGridFloat32> grid = Grid<Float32>(4);
+    Sint32 x = 9, z = 9;
+    grid->WorldToCell(-1.0f, 5.0f, &x, &z);
+    EXPECT_EQ(std::make_pair(x, z), std::make_pair(0, 0));
+    grid->WorldToCell(-70.0f, 0.0f, &x, &z);
+    EXPECT_EQ(std::make_pair(x, z), std::make_pair(-1, 0));
+    EXPECT_FALSE(grid->IsValidCell(-1, 0));
+    EXPECT_FALSE(grid->IsValidCell(16, 0));
+    EXPECT_TRUE(grid->IsValidCell(15, 15));
+    Float32 wx = 0, wz = 0;
+    grid->CellToWorld(1, 2, &wx, &wz);
+    EXPECT_EQ(std::make_pair(wx, wz), std::make_pair(64.0f, 128.0f));
+    grid->CellCenterToWorld(1, 2, &wx, &wz);
+    EXPECT_EQ(std::make_pair(wx, wz), std::make_pair(96.0f, 160.0f));
+}
+
+TEST_F(ZurGrid, AveragesAddTheirSamplesByVariant)
+{
+    {
+        cKWRefPtr<cVYRZurGridSint8> grid = Grid<Sint8>(1);
+        grid->SetCellValue(0, 0, -3);
+        EXPECT_EQ(grid->GetAverageValue(0, 0, 2, 1), -1) << "truncated toward zero";
+    }
+    {
+        cKWRefPtr<cVYRZurGridUint8> grid = Grid<Uint8>(2);
+        grid->SetCellValue(0, 0, 10); // a
+        grid->SetCellValue(1, 0, 40); // b
+        EXPECT_EQ(grid->GetAverageValue(0, 0, 3, 1), 20) << "(a + a + b) / 3";
+        EXPECT_EQ(grid->GetAverageCellValue(0, 0, 2, 1), 25);
+    }
+    {
+        cKWRefPtr<cVYRZurGridUint64> grid = Grid<Uint64>(1);
+        grid->SetCellValue(0, 0, 0x8000000000000000ull);
+        EXPECT_EQ(grid->GetAverageValue(0, 0, 2, 1), 0xC000000000000000ull);
+    }
+    {
+        cKWRefPtr<cVYRZurGridFloat32> grid = Grid<Float32>(2);
+        grid->SetCellValue(0, 0, 0.5f);
+        grid->SetCellValue(1, 0, 1.5f);
+        EXPECT_FLOAT_EQ(grid->GetAverageValue(0, 0, 4, 1), 0.5f) << "samples 0, 0, 1, 1";
+        grid->SetCellValue(2, 2, 2.75f);
+        EXPECT_FLOAT_EQ(grid->GetAverageValue(4, 4, 2, 2), 2.75f) << "inside one grid cell";
+        EXPECT_FLOAT_EQ(grid->GetAverageCellValue(2, 2, 1, 1), 2.0f) << "no shortcut";
+        // Samples that are no number or beyond 64 bits have a defined truncation.
+        grid->SetCellValue(0, 0, std::numeric_limits<Float32>::quiet_NaN());
+        grid->SetCellValue(1, 0, 4.0f);
+        EXPECT_FLOAT_EQ(grid->GetAverageCellValue(0, 0, 2, 1), 2.0f);
+        grid->SetCellValue(0, 0, 1e30f);
+        grid->SetCellValue(1, 0, 0);
+        EXPECT_FLOAT_EQ(grid->GetAverageCellValue(0, 0, 2, 1), 9223372036854775807.0f / 2);
+        // Empty rectangles answer 0.
+        EXPECT_EQ(grid->GetAverageValue(0, 0, 0, 3), 0);
+        EXPECT_EQ(grid->GetAverageCellValue(0, 0, 2, -1), 0);
+    }
+}
+
+TEST_F(ZurGrid, WritesAndReadsItsStoredForm)
+{
+    cKWRefPtr<cVYRZurGridSint32> grid = Grid<Sint32>(8);
+    grid->SetGridID(0x1234);
+    for (Sint32 x = 0; x < 8; ++x)
+        for (Sint32 z = 0; z < 8; ++z)
+            grid->SetCellValue(x, z, x * 100 - z);
+    cBytesWriteStream out;
+    EXPECT_TRUE(grid->Write(out));
+    EXPECT_EQ(out.bytes.size(), 2u + 1 + 4 * 10 + 64 * 4);
+
+    cKWRefPtr<cVYRZurGridSint32> back(new cVYRZurGridSint32());
+    cBytesReadStream in(out.bytes);
+    ASSERT_TRUE(back->Read(in));
+    EXPECT_EQ(back->GetGridID(), 0x1234u);
+    EXPECT_EQ(back->GetClassID(), kVYRZurGridSint32CID);
+    EXPECT_EQ(back->GetCellSizeShift(), 3);
+    EXPECT_EQ(back->GetWidth(), 8);
+    EXPECT_FLOAT_EQ(back->GetCellWorldSizeX(), 128);
+    EXPECT_EQ(back->GetRows(), grid->GetRows());
+}
+
+TEST_F(ZurGrid, ReadRefusesDamagedStoredForms)
+{
+    cKWRefPtr<cVYRZurGridUint16> grid = Grid<Uint16>(4);
+    grid->Fill(3);
+    cBytesWriteStream out;
+    grid->Write(out);
+    const std::vector<Uint8> good = out.bytes;
+    // Offsets: version 0, initialised 2, class id 3, grid id 7, n 11, shift 15, width 19,
+    // height 23, world sizes 27 to 42, elements from 43.
+    const auto patched = [](std::vector<Uint8> bytes, size_t at, Sint32 value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<Uint8>(static_cast<Uint32>(value) >> (24 - 8 * i));
+        return bytes;
+    };
+    std::vector<Uint8> versionTwo = good;
+    versionTwo[1] = 2;
+    struct sCase
+    {
+        const char* name;
+        std::vector<Uint8> bytes;
+    } cases[] = {
+        {"version 2", versionTwo},
+        {"cell size 0", patched(good, 11, 0)},
+        {"shift that does not match", patched(good, 15, 5)},
+        {"negative width", patched(good, 19, -1)},
+        {"more than a million cells", patched(good, 19, 1000001)},
+        {"huge width and no height", patched(patched(good, 23, 0), 19, 0x7fffffff)},
+        {"cut short", std::vector<Uint8>(good.begin(), good.end() - 1)},
+    };
+    testing::internal::CaptureStderr();
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cVYRZurGridUint16> target = Grid<Uint16>(2);
+        target->SetCellValue(1, 1, 9);
+        cBytesReadStream in(c.bytes);
+        EXPECT_FALSE(target->Read(in)) << c.name;
+        EXPECT_EQ(target->GetCellSize(), 2) << c.name;
+        EXPECT_EQ(target->GetCellValue(1, 1), 9) << c.name;
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ZurGrid, CreationFunctionsMakeGridsThatAnswerTheirInterfaces)
+{
+    cKWRefPtr<cIKWUnknown> made(cVYRZurGridUint8::Create());
+    cKWRefPtr<cIVYRZurGrid> grid;
+    ASSERT_TRUE(made->QueryInterface(kVYRZurGridIID, grid.AsPPVoid()));
+    cKWRefPtr<cIKWSerializableObject> stored;
+    ASSERT_TRUE(made->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()));
+    EXPECT_EQ(stored->GetClassID(), kVYRZurGridUint8CID);
+    void* other = nullptr;
+    EXPECT_FALSE(made->QueryInterface(0x12345678, &other));
+    EXPECT_EQ(other, nullptr);
+}
