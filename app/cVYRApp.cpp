@@ -38,6 +38,7 @@
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWResDBCOMDirector.h"
+#include "resdb/cKWTextResource.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
 #include "util/PXMemory.h"
@@ -79,6 +80,7 @@ struct sFactoryEntry
 };
 constexpr sFactoryEntry kFactories[] = {
     {kKWRawDataResourceFactoryCID, kKWRawDataResourceType},
+    {kKWTextResourceFactoryCID, kKWTextResourceType},
     {kKWExemplarFactoryCID, kKWExemplarType},
     {kKWCohortFactoryCID, kKWCohortType},
 };

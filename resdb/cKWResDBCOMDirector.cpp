@@ -16,6 +16,8 @@
 #include "resdb/cKWRawDataResourceFactory.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "resdb/cKWResourceKeyList.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
 #include "util/cKWRefPtr.h"
 
 #include <new>
@@ -55,6 +57,8 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWDBSegmentDirectoryFilesCID, cKWDBSegmentDirectoryFiles::Create);
     RegisterClass(kKWDBSegmentDirectoryCID, cKWDBSegmentDirectory::Create);
     RegisterClass(kKWRawDataResourceFactoryCID, cKWRawDataResourceFactory::Create);
+    // Text resources
+    RegisterClass(kKWTextResourceFactoryCID, cKWTextResourceFactory::Create);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)
