@@ -11,6 +11,7 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
+#include "resdb/cKWKeyFileFactory.h"
 #include "resdb/cKWObjectFileAdapter.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWRawDataResourceFactory.h"
@@ -59,6 +60,8 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWRawDataResourceFactoryCID, cKWRawDataResourceFactory::Create);
     // Text resources
     RegisterClass(kKWTextResourceFactoryCID, cKWTextResourceFactory::Create);
+    // Key files
+    RegisterClass(kKWKeyFileFactoryCID, cKWKeyFileFactory::Create);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)
