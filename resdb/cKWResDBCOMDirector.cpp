@@ -13,7 +13,11 @@
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWKeyFileFactory.h"
 #include "resdb/cKWObjectFileAdapter.h"
+#include "resdb/cKWPersistObjectCollector.h"
+#include "resdb/cKWPersistReadRecord.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWPersistTextWriteRecord.h"
+#include "resdb/cKWPersistWriteRecord.h"
 #include "resdb/cKWRawDataResourceFactory.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "resdb/cKWResourceKeyList.h"
@@ -62,6 +66,11 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWTextResourceFactoryCID, cKWTextResourceFactory::Create);
     // Key files
     RegisterClass(kKWKeyFileFactoryCID, cKWKeyFileFactory::Create);
+    // Serialisation records
+    RegisterClass(kKWPersistReadRecordCID, cKWPersistReadRecord::Create);
+    RegisterClass(kKWPersistWriteRecordCID, cKWPersistWriteRecord::Create);
+    RegisterClass(kKWPersistObjectCollectorCID, cKWPersistObjectCollector::Create);
+    RegisterClass(kKWPersistTextWriteRecordCID, cKWPersistTextWriteRecord::Create);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)
