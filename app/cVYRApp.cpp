@@ -39,6 +39,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "resdb/cKWTextResource.h"
+#include "resdb/cVYRPropPlacementProperties.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
 #include "util/PXMemory.h"
@@ -83,6 +84,7 @@ constexpr sFactoryEntry kFactories[] = {
     {kKWTextResourceFactoryCID, kKWTextResourceType},
     {kKWExemplarFactoryCID, kKWExemplarType},
     {kKWCohortFactoryCID, kKWCohortType},
+    {kVYRPropPlacementPropertiesFactoryCID, kVYRPropPlacementPropertiesType},
 };
 
 cPXString _WithSeparator(const cPXString& folder)

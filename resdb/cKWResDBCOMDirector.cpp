@@ -23,6 +23,8 @@
 #include "resdb/cKWResourceKeyList.h"
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
+#include "resdb/cVYRPropPlacementProperties.h"
+#include "resdb/cVYRPropPlacementPropertiesFactory.h"
 #include "util/cKWRefPtr.h"
 
 #include <new>
@@ -71,6 +73,9 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWPersistWriteRecordCID, cKWPersistWriteRecord::Create);
     RegisterClass(kKWPersistObjectCollectorCID, cKWPersistObjectCollector::Create);
     RegisterClass(kKWPersistTextWriteRecordCID, cKWPersistTextWriteRecord::Create);
+    // Prop placement properties
+    RegisterClass(kVYRPropPlacementPropertiesFactoryCID,
+                  cVYRPropPlacementPropertiesFactory::Create);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)
