@@ -389,6 +389,8 @@ void cVYRApp::CreateServices()
             KWLogError("Error: cVYRApp::CreateServices : Failed to add the service %08x\n",
                        service->GetServiceID());
     }
+    // Waits for ui/: install a new cVYRLayoutResolver with the window-layout service's
+    // SetLayoutResolver when that service exists.
 }
 
 void cVYRApp::_TakeFileSystemFolders()

@@ -1,5 +1,6 @@
 #include "resdb/cKWNamedResourceKey.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/resdb/ImageResourceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,33 +8,6 @@ namespace
 {
 
 constexpr Uint32 kImageFactoryCID = 0x7e5a7001;
-
-// A resource that answers the image interface.
-class cImageResource : public cTestResource
-{
-public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != cKWNamedResourceKey::kImageIID)
-            return cTestResource::QueryInterface(iid, out);
-        *out = static_cast<cIKWPersistResource*>(this);
-        AddRef();
-        return true;
-    }
-};
-
-class cImageFactory : public cTestFactory
-{
-public:
-    cImageFactory() : cTestFactory({cKWNamedResourceKey::kImageType}) {}
-    bool CreateInstance(Uint32 type, Uint32 iid, void** out) override
-    {
-        if (!types.count(type))
-            return false;
-        cKWRefPtr<cImageResource> resource(new cImageResource);
-        return resource->QueryInterface(iid, out);
-    }
-};
 
 class NamedResourceKey : public ::testing::Test, public cExemplarServices
 {
