@@ -1,5 +1,6 @@
 #pragma once
 
+#include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWKeyFile.h"
 #include "resdb/cKWKeyFileEntry.h"
 #include "util/cKWRefPtr.h"

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "framework/cIKWWriteStream.h"
 #include "resdb/cIKWPersistObjectCollector.h"
+#include "resdb/cIKWPersistSerializableReferent.h"
 #include "util/cKWRefPtr.h"
 
 #include <map>

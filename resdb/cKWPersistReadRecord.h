@@ -1,6 +1,8 @@
 #pragma once
 
+#include "framework/cIKWReadStream.h"
 #include "resdb/cIKWPersistReadRecord.h"
+#include "resdb/cIKWPersistSerializableReferent.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
