@@ -57,10 +57,14 @@ void BM_SerialisedGraphVersusPlainStream(benchmark::State& state)
     }
     for (Uint32 i = 0; i < kNodes; ++i)
         nodes[i]->refs.emplace_back(nodes[(i * 7 + 1) % kNodes].get());
-    resource->refs.emplace_back(nodes[0].get());
+    for (const auto& node : nodes)
+        resource->refs.emplace_back(node.get());
 
     double ours = 0;
     double reference = 0;
+    size_t written = 0;
+    Uint32 readBack = 0;
+    Uint32 readPlain = 0;
     for (auto _ : state)
     {
         ours += SecondsOf(
@@ -69,12 +73,13 @@ void BM_SerialisedGraphVersusPlainStream(benchmark::State& state)
                 cKWRefPtr<cPersistBytesWriteStream> out = new cPersistBytesWriteStream(true);
                 cKWRefPtr<cIKWPersistWriteRecord> writer = new cKWPersistWriteRecord;
                 writer->WriteResource(resource, out);
+                written = out->bytes.size();
                 cKWRefPtr<cPersistBytesReadStream> in =
                     new cPersistBytesReadStream(std::move(out->bytes), true);
                 cKWRefPtr<cPersistNode> back = new cPersistNode;
                 cKWRefPtr<cIKWPersistReadRecord> reader = new cKWPersistReadRecord;
                 reader->ReadResource(back, in);
-                benchmark::DoNotOptimize(back->refs.size());
+                readBack = back->refs.empty() ? 0 : back->Ref(0)->value + 1;
                 back->Unlink();
                 com.Forget();
             });
@@ -86,28 +91,37 @@ void BM_SerialisedGraphVersusPlainStream(benchmark::State& state)
                     _WritePlain(*out, nodes[i]->value, (i * 7 + 1) % kNodes + 1);
                 cKWRefPtr<cPersistBytesReadStream> in =
                     new cPersistBytesReadStream(std::move(out->bytes), true);
-                std::vector<Uint32> values(kNodes);
-                std::vector<Uint32> targets(kNodes);
+                // The same nodes, made and linked as the records make and link them.
+                std::vector<cKWRefPtr<cPersistNode>> made(kNodes);
+                for (auto& node : made)
+                    node = new cPersistNode;
                 for (Uint32 i = 0; i < kNodes; ++i)
                 {
                     Uint32 count = 0;
                     Uint8 present = 0;
                     Uint8 external = 0;
+                    Uint32 target = 0;
                     Uint32 child = 0;
-                    in->ReadUint32(&values[i]);
+                    in->ReadUint32(&made[i]->value);
                     in->ReadUint32(&count);
                     in->ReadUint8(&present);
                     in->ReadUint8(&external);
-                    in->ReadUint32(&targets[i]);
+                    in->ReadUint32(&target);
                     in->ReadUint32(&child);
+                    made[i]->refs.emplace_back(made[(target - 1) % kNodes].get());
                 }
-                benchmark::DoNotOptimize(targets.data());
+                readPlain = made[1]->value;
+                for (const auto& node : made)
+                    node->Unlink();
             });
     }
     for (const auto& node : nodes)
         node->Unlink();
     resource->Unlink();
     KWSetCOM(nullptr);
+    state.counters["bytes"] = static_cast<double>(written);
+    state.counters["first_value"] = readBack;
+    state.counters["plain_second_value"] = readPlain;
     state.counters["ours_ms"] = ours * 1e3 / state.iterations();
     state.counters["plain_ms"] = reference * 1e3 / state.iterations();
     state.counters["ratio_to_plain"] = ours / reference;

@@ -5,7 +5,7 @@
 #include "resdb/cIKWPersistSerializableReferent.h"
 #include "util/cKWRefPtr.h"
 
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 // The object collector of the serialisation writers. Identity is the referent's interface
@@ -84,7 +84,7 @@ private:
         void Clear();
 
         std::vector<cKWRefPtr<cIKWPersistSerializableReferent>> entries;
-        std::map<const cIKWPersistSerializableReferent*, Uint32> positions;
+        std::unordered_map<const cIKWPersistSerializableReferent*, Uint32> positions;
     };
 
     ~cKWPersistObjectCollector() override = default;

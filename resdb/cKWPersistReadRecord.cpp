@@ -16,6 +16,8 @@
 namespace
 {
 
+constexpr Uint32 kReservedObjects = 1 << 16;
+
 // A new object of the class in the interface, or null.
 template <typename T>
 cKWRefPtr<T> _Create(Uint32 classId, Uint32 iid)
@@ -82,13 +84,11 @@ void cKWPersistReadRecord::ReadResource(cIKWPersistSerializableReferent* resourc
     _ReadDependents();
     if (_ReadObjectTable(mFrames.back(), resource))
     {
-        // Indexes, not references: a body may push nested frames.
+        // The frame's table holds every object until the frame is popped; a body may push
+        // nested frames, so the frame is found by its index.
         const size_t frame = mFrames.size() - 1;
         for (size_t i = 0; i < mFrames[frame].objects.size() && !mFrames[frame].stopped; ++i)
-        {
-            cKWRefPtr<cIKWPersistSerializableReferent> object = mFrames[frame].objects[i];
-            object->Read(this);
-        }
+            mFrames[frame].objects[i]->Read(this);
     }
     if (registered)
         manager->RemoveResource(key);
@@ -134,6 +134,9 @@ bool cKWPersistReadRecord::_ReadObjectTable(sFrame& frame,
     if (frame.stopped || !frame.stream->ReadUint32(&count) || count == 0 ||
         !_Fits(frame.stream, count, 4, "object count larger than the record"))
         return false;
+    // A stream that cannot tell its size may claim more than it holds: the reservation is
+    // capped, and the table grows only as class ids arrive.
+    frame.objects.reserve(std::min<Uint32>(count, kReservedObjects));
     frame.objects.emplace_back(resource);
     Uint32 ignored = 0;
     frame.stream->ReadUint32(&ignored);

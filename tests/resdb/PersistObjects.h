@@ -6,6 +6,7 @@
 // other class to the resource database's registry.
 
 #include "framework/cIKWCOM.h"
+#include "framework/cIKWReadStream.h"
 #include "framework/cKWReadStreamBase.h"
 #include "framework/cKWWriteStreamBase.h"
 #include "resdb/cIKWPersistReadRecord.h"
@@ -30,7 +31,7 @@ class cPersistNode final : public cKWPersistResourceBase,
 {
 public:
     // More references than this in one body is damage.
-    static constexpr Uint32 kMaxRefs = 1024;
+    static constexpr Uint32 kMaxRefs = 1 << 20;
 
     explicit cPersistNode(Uint32 classId = kPersistNodeClass, const char* typeName = "Node")
     {
@@ -65,7 +66,9 @@ public:
         refs.clear();
         if (count > kMaxRefs)
             return false;
-        for (Uint32 i = 0; i < count; ++i)
+        // A reference takes at least a byte: a failed stream ends the list.
+        for (Uint32 i = 0; i < count && record->GetStream() && !record->GetStream()->IsFailed();
+             ++i)
         {
             void* raw = nullptr;
             record->ReadObjectRef("ref", kKWPersistSerializableReferentIID, &raw);
