@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -292,6 +293,35 @@ TEST_F(PersistRecords, EmbeddedObjectsNestOnlySoDeep)
         ++depth;
     EXPECT_LE(depth, cKWPersistReadRecord::kMaxNesting + 1);
     EXPECT_GT(depth, 1u);
+}
+
+TEST_F(PersistRecords, NestedResourceReadsNestOnlySoDeep)
+{
+    // Every body starts the read of another resource from the same stream.
+    cBytes bytes;
+    for (int i = 0; i < 200; ++i)
+    {
+        const cBytes level = Join({U32(0), U32(1), U32(kPersistOtherNodeClass), U32(i)});
+        bytes.insert(bytes.end(), level.begin(), level.end());
+    }
+    Uint32 depth = 0;
+    Uint32 deepest = 0;
+    std::function<void(cIKWPersistReadRecord*)> nest = [&](cIKWPersistReadRecord* record)
+    {
+        deepest = std::max(deepest, ++depth);
+        cNodePtr inner = Keep(_Node(0));
+        inner->plain = true;
+        inner->readExtra = nest;
+        record->ReadResource(inner, record->GetStream());
+        --depth;
+    };
+    cKWRefPtr<cTestRecord> record = new cTestRecord({}, nullptr, true, bytes);
+    cNodePtr outer = Keep(_Node(0));
+    outer->plain = true;
+    outer->readExtra = nest;
+    cKWRefPtr<cIKWPersistReadRecord> reader = new cKWPersistReadRecord;
+    reader->ReadResource(outer, _ReadStream(record));
+    EXPECT_EQ(deepest, cKWPersistReadRecord::kMaxNesting);
 }
 
 TEST_F(PersistRecords, StringsCarryAVariableLength)
