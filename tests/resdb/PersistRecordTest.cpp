@@ -431,6 +431,28 @@ TEST_F(PersistRecords, TheCollectorNumbersBreadthFirst)
     EXPECT_EQ(collector->GetObjectCount(), 0u);
 }
 
+TEST_F(PersistRecords, AResourceWrittenFromInsideABodyHasItsOwnCollection)
+{
+    cNodePtr inner = Keep(_Node(7));
+    cNodePtr resource = Keep(_Node(1));
+    cNodePtr a = Keep(_Node(2, resource));
+    resource->refs = {a};
+    cKWRefPtr<cPersistBytesWriteStream> innerStream = new cPersistBytesWriteStream(true);
+    a->writeExtra = [&](cIKWPersistWriteRecord* record)
+    { record->WriteResource(inner, innerStream); };
+    cKWRefPtr<cKWPersistObjectCollector> collector = new cKWPersistObjectCollector;
+    collector->WriteResource(resource, nullptr);
+    EXPECT_EQ(collector->GetResource(), resource.get()) << "the walk is not restarted";
+    EXPECT_EQ(collector->GetObjectCount(), 2u);
+
+    // The real write writes the inner resource whole into its own stream.
+    const cBytes outer = Write(resource);
+    EXPECT_FALSE(outer.empty());
+    ASSERT_GE(innerStream->bytes.size(), 16u);
+    EXPECT_EQ(cBytes(innerStream->bytes.begin(), innerStream->bytes.begin() + 12),
+              Join({U32(0), U32(1), U32(kPersistNodeClass)}));
+}
+
 TEST_F(PersistRecords, TheListingShowsKeysTablesAndFields)
 {
     // A resource TypeA referring to a TypeB object of its own and to the dependent TypeC.
