@@ -38,6 +38,8 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cVYRPropPlacementProperties.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
 #include "util/PXMemory.h"
@@ -79,8 +81,10 @@ struct sFactoryEntry
 };
 constexpr sFactoryEntry kFactories[] = {
     {kKWRawDataResourceFactoryCID, kKWRawDataResourceType},
+    {kKWTextResourceFactoryCID, kKWTextResourceType},
     {kKWExemplarFactoryCID, kKWExemplarType},
     {kKWCohortFactoryCID, kKWCohortType},
+    {kVYRPropPlacementPropertiesFactoryCID, kVYRPropPlacementPropertiesType},
 };
 
 cPXString _WithSeparator(const cPXString& folder)
@@ -389,6 +393,8 @@ void cVYRApp::CreateServices()
             KWLogError("Error: cVYRApp::CreateServices : Failed to add the service %08x\n",
                        service->GetServiceID());
     }
+    // Waits for ui/: install a new cVYRLayoutResolver with the window-layout service's
+    // SetLayoutResolver when that service exists.
 }
 
 void cVYRApp::_TakeFileSystemFolders()

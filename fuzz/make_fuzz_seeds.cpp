@@ -2,6 +2,7 @@
 // need to be kept in the repository.
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/ImageFuzzing.h"
+#include "fuzz/PersistFuzzing.h"
 #include "fuzz/SaveFileFuzzing.h"
 #include "resdb/KWPackedFileFormat.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
@@ -193,6 +194,24 @@ bool _SaveFileSeeds(const std::filesystem::path& folder)
 
 } // namespace
 
+// Serialised resources of several sizes in both byte orders and stream kinds, and key files in
+// both forms and byte orders.
+bool _PersistSeeds(const std::filesystem::path& records, const std::filesystem::path& keyFiles)
+{
+    for (Uint8 flags = 0; flags < 4; ++flags)
+    {
+        for (Uint32 nodes : {0u, 1u, 6u})
+        {
+            const std::string name = "graph" + std::to_string(flags) + "_" + std::to_string(nodes);
+            if (!_Write(records, name, FuzzPersistSeed(flags, nodes)))
+                return false;
+        }
+        if (!_Write(keyFiles, "keys" + std::to_string(flags), FuzzKeyFileSeed(flags)))
+            return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -206,16 +225,18 @@ int main(int argc, char** argv)
     const std::filesystem::path binaryExemplars = root / "exemplar_binary";
     const std::filesystem::path textExemplars = root / "exemplar_text";
     const std::filesystem::path saveFiles = root / "savefile_objects";
+    const std::filesystem::path persistRecords = root / "persist_read";
+    const std::filesystem::path keyFiles = root / "keyfile_read";
     std::error_code error;
     for (const std::filesystem::path& folder :
-         {records, packed, binaryExemplars, textExemplars, saveFiles})
+         {records, packed, binaryExemplars, textExemplars, saveFiles, persistRecords, keyFiles})
     {
         if (!error)
             std::filesystem::create_directories(folder, error);
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
-        !WriteImageSeeds(root))
+        !WriteImageSeeds(root) || !_PersistSeeds(persistRecords, keyFiles))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

@@ -11,11 +11,20 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
+#include "resdb/cKWKeyFileFactory.h"
 #include "resdb/cKWObjectFileAdapter.h"
+#include "resdb/cKWPersistObjectCollector.h"
+#include "resdb/cKWPersistReadRecord.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWPersistTextWriteRecord.h"
+#include "resdb/cKWPersistWriteRecord.h"
 #include "resdb/cKWRawDataResourceFactory.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "resdb/cKWResourceKeyList.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
+#include "resdb/cVYRPropPlacementProperties.h"
+#include "resdb/cVYRPropPlacementPropertiesFactory.h"
 #include "util/cKWRefPtr.h"
 
 #include <new>
@@ -55,6 +64,18 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     RegisterClass(kKWDBSegmentDirectoryFilesCID, cKWDBSegmentDirectoryFiles::Create);
     RegisterClass(kKWDBSegmentDirectoryCID, cKWDBSegmentDirectory::Create);
     RegisterClass(kKWRawDataResourceFactoryCID, cKWRawDataResourceFactory::Create);
+    // Text resources
+    RegisterClass(kKWTextResourceFactoryCID, cKWTextResourceFactory::Create);
+    // Key files
+    RegisterClass(kKWKeyFileFactoryCID, cKWKeyFileFactory::Create);
+    // Serialisation records
+    RegisterClass(kKWPersistReadRecordCID, cKWPersistReadRecord::Create);
+    RegisterClass(kKWPersistWriteRecordCID, cKWPersistWriteRecord::Create);
+    RegisterClass(kKWPersistObjectCollectorCID, cKWPersistObjectCollector::Create);
+    RegisterClass(kKWPersistTextWriteRecordCID, cKWPersistTextWriteRecord::Create);
+    // Prop placement properties
+    RegisterClass(kVYRPropPlacementPropertiesFactoryCID,
+                  cVYRPropPlacementPropertiesFactory::Create);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)

@@ -8,9 +8,13 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
+#include "resdb/VYRLocalizedText.h"
 #include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWPersistResourceFactory.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cVYRPropPlacementProperties.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "util/cPXCommandLine.h"
 
@@ -303,6 +307,22 @@ TEST_F(AppStartUpTest, LaterPackedFileWinsASharedKey)
         holder->GetPath(path);
         EXPECT_EQ(path.ToChar(), c.segment);
     }
+}
+
+TEST_F(AppStartUpTest, StartUpRegistersTheTextAndPropPlacementFactories)
+{
+    WritePackedFile("inst/one.dat", {{{kKWTextResourceType, 0x4a00, 5}, "Welcome"}});
+    WritePackedFile("inst/two.dat", {{kOwnKey, "own"}});
+    WritePackedFile("inst/English/three.dat", {{kSharedKey, "language"}});
+    ASSERT_TRUE(Start());
+    cPXString text;
+    EXPECT_TRUE(VYRLoadLocalizedText(text, 0x4a00, 5));
+    EXPECT_STREQ(text.ToChar(), "Welcome");
+
+    cKWPersistResourceManagerPtr manager;
+    ASSERT_TRUE(manager);
+    cKWRefPtr<cIKWPersistResourceFactory> factory;
+    EXPECT_TRUE(manager->GetFactoryByType(kVYRPropPlacementPropertiesType, factory.AsOutParam()));
 }
 
 TEST_F(AppStartUpTest, PlugInFoldersTakePackedFilesOfAnyNameAndSkipJunk)

@@ -1,0 +1,50 @@
+#include "resdb/cKWNamedResourceKey.h"
+
+#include "resdb/cKWPersistResourceManagerPtr.h"
+
+cKWNamedResourceKey::cKWNamedResourceKey(bool fresh) : mbFresh(fresh) {}
+
+cKWNamedResourceKey::cKWNamedResourceKey(const cKWPersistResourceKey& key, Uint32 pixelFormat,
+                                         bool fresh)
+    : mKey(key), mPixelFormat(pixelFormat), mbFresh(fresh)
+{
+    Load();
+}
+
+cKWNamedResourceKey::cKWNamedResourceKey(Uint32 type, Uint32 group, Uint32 instance,
+                                         Uint32 pixelFormat, bool fresh)
+    : cKWNamedResourceKey(cKWPersistResourceKey(type, group, instance), pixelFormat, fresh)
+{
+}
+
+cKWNamedResourceKey::cKWNamedResourceKey(const cPXString& name, Uint32 pixelFormat, bool fresh)
+    : mName(name), mPixelFormat(pixelFormat), mbFresh(fresh)
+{
+    Load();
+}
+
+bool cKWNamedResourceKey::Load()
+{
+    if (mpImage && !mbFresh)
+        return true;
+    if (!mName.IsEmpty())
+    {
+        // Waits for image/: read the image file through cKWImageIO in the pixel format and let
+        // its result, even null, replace the held image.
+        return mpImage != nullptr;
+    }
+    cKWPersistResourceKey key = mKey;
+    if (key.type == 0)
+        key.type = kImageType;
+    // Waits for gfx/: with the graphics configuration's group-1 switch on, take group 1 when
+    // the database holds (type, 1, instance).
+    cKWPersistResourceManagerPtr manager;
+    void* raw = nullptr;
+    const bool found = manager && (mbFresh ? manager->LoadResource(key, kImageIID, &raw, 0, 0)
+                                           : manager->GetResource(key, kImageIID, &raw, 0, 0));
+    if (found && raw)
+        mpImage.Attach(static_cast<cIKWUnknown*>(raw));
+    // Waits for gfx/: convert a held image whose pixel format differs from the asked one
+    // (other than kStoredFormat) into a new bitmap of that format.
+    return mpImage != nullptr;
+}

@@ -1,0 +1,105 @@
+#include "resdb/cKWPersistObjectCollector.h"
+
+#include "framework/cKWWriteStreamBase.h"
+#include "resdb/KWPersistRecordSupport.h"
+#include "resdb/cIKWPersistSerializableReferent.h"
+
+#include <new>
+
+cIKWUnknown* cKWPersistObjectCollector::Create()
+{
+    return static_cast<cIKWPersistObjectCollector*>(new (std::nothrow) cKWPersistObjectCollector);
+}
+
+bool cKWPersistObjectCollector::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWPersistObjectCollectorIID && iid != kKWPersistWriteRecordIID &&
+        iid != kKWUnknownIID)
+        return false;
+    *out = static_cast<cIKWPersistObjectCollector*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cKWPersistObjectCollector::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    delete this;
+    return 0;
+}
+
+void cKWPersistObjectCollector::WriteResource(cIKWPersistSerializableReferent* resource,
+                                              cIKWWriteStream* stream)
+{
+    // A resource written from inside one of this walk's objects has a collection of its own
+    // when it is really written; restarting here would lose this one.
+    if (mbCollecting || !resource)
+        return;
+    Clear();
+    mbCollecting = true;
+    mpResource = resource;
+    mObjects.Add(resource);
+    // Objects found during the walk are walked as well.
+    for (Uint32 i = 0; i < mObjects.Size(); ++i)
+        mObjects.entries[i]->Write(this);
+    mbCollecting = false;
+    mpStream = stream;
+}
+
+void cKWPersistObjectCollector::WriteObject(const char*, cIKWPersistSerializable* object)
+{
+    if (object)
+        object->Write(this);
+}
+
+void cKWPersistObjectCollector::WriteObjectRef(const char* name, cIKWUnknown* object)
+{
+    WriteReferentRef(name, KWPersistReferentOf(object));
+}
+
+void cKWPersistObjectCollector::WriteReferentRef(const char*,
+                                                 cIKWPersistSerializableReferent* referent)
+{
+    if (!referent)
+        return;
+    cIKWPersistSerializableReferent* owner = referent->GetOwner();
+    if (owner == mpResource.get())
+        mObjects.Add(referent);
+    else if (owner)
+        mDependents.Add(owner);
+}
+
+cIKWWriteStream* cKWPersistObjectCollector::GetStream()
+{
+    if (mpStream)
+        return mpStream.get();
+    // Made once, safely from any thread, and kept to the end of the process.
+    static const cKWRefPtr<cIKWWriteStream> dropping(new cKWWriteStreamBase);
+    return dropping.get();
+}
+
+void cKWPersistObjectCollector::Clear()
+{
+    mpResource.Reset();
+    mObjects.Clear();
+    mDependents.Clear();
+}
+
+void cKWPersistObjectCollector::sTable::Add(cIKWPersistSerializableReferent* referent)
+{
+    if (positions.emplace(referent, Size()).second)
+        entries.emplace_back(referent);
+}
+
+Uint32 cKWPersistObjectCollector::sTable::Find(cIKWPersistSerializableReferent* referent) const
+{
+    const auto found = positions.find(referent);
+    return found == positions.end() ? kNotFound : found->second;
+}
+
+void cKWPersistObjectCollector::sTable::Clear()
+{
+    entries.clear();
+    positions.clear();
+}

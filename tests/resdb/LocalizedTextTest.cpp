@@ -1,0 +1,236 @@
+#include "framework/cPXLanguageManager.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRLocalizedText.h"
+#include "resdb/cIKWRawDataResource.h"
+#include "resdb/cKWPropertyHolder.h"
+#include "resdb/cKWResDBCOMDirector.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
+#include "resdb/cVYRLocalizedString.h"
+#include "tests/resdb/ExemplarFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+constexpr Uint32 kGroup = 0x4a00;
+
+cKWPersistResourceKey _TextKey(Uint32 group, Uint32 instance)
+{
+    return {kKWTextResourceType, group, instance};
+}
+
+// Text records served through the text factory, with an optional current language.
+class LocalizedText : public ::testing::Test, public cExemplarServices
+{
+protected:
+    LocalizedText()
+    {
+        EXPECT_TRUE(
+            manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, textFactory));
+    }
+    ~LocalizedText() override
+    {
+        if (mpLanguages)
+            mpLanguages->Release();
+    }
+
+    void SetLanguage(Uint32 language)
+    {
+        if (!mpLanguages)
+        {
+            mpLanguages = new cPXLanguageManager;
+            mpLanguages->AddRef();
+            ASSERT_TRUE(KWFrameWork()->AddSystemService(mpLanguages));
+        }
+        ASSERT_TRUE(mpLanguages->SetCurrentLanguage(language));
+    }
+    void PutText(Uint32 group, Uint32 instance, const std::string& text)
+    {
+        segment->Put(_TextKey(group, instance), TextBytes(text));
+    }
+
+    cKWRefPtr<cKWTextResourceFactory> textFactory{new cKWTextResourceFactory};
+
+private:
+    cPXLanguageManager* mpLanguages = nullptr;
+};
+
+} // namespace
+
+TEST(TextResource, AnswersBothFacesOnOneCount)
+{
+    cKWRefPtr<cKWTextResourceFactory> factory = new cKWTextResourceFactory;
+    void* raw = nullptr;
+    EXPECT_FALSE(factory->CreateInstance(kKWRawDataResourceType, kKWStringIID, &raw));
+    EXPECT_EQ(raw, nullptr);
+    ASSERT_TRUE(factory->CreateInstance(kKWTextResourceType, kKWPersistResourceIID, &raw));
+    cKWRefPtr<cIKWPersistResource> resource;
+    resource.Attach(static_cast<cIKWPersistResource*>(raw));
+    EXPECT_EQ(resource->GetRefCount(), 1u);
+
+    cKWRefPtr<cIKWString> text;
+    ASSERT_TRUE(KWQuery(resource, kKWStringIID, text.AsOutParam()));
+    EXPECT_EQ(resource->GetRefCount(), 2u) << "the string face counts on the resource's count";
+    text.Reset();
+    EXPECT_EQ(resource->GetRefCount(), 1u);
+    cKWRefPtr<cIKWPersistResource> again;
+    ASSERT_TRUE(KWQuery(resource, kKWUnknownIID, again.AsOutParam()));
+    EXPECT_EQ(resource->GetRefCount(), 2u);
+}
+
+TEST(TextResource, ReadsAndWritesTheRecordsString)
+{
+    cKWRefPtr<cKWTextResourceFactory> factory = new cKWTextResourceFactory;
+    cKWRefPtr<cTestRecord> record =
+        new cTestRecord(_TextKey(1, 2), nullptr, true, TextBytes("Hello, city"));
+    void* raw = nullptr;
+    ASSERT_TRUE(factory->CreateResource(record, kKWStringIID, &raw));
+    cKWRefPtr<cIKWString> text;
+    text.Attach(static_cast<cIKWString*>(raw));
+    EXPECT_STREQ(text->ToChar(), "Hello, city");
+
+    cKWRefPtr<cIKWPersistResource> resource;
+    ASSERT_TRUE(KWQuery(text, kKWPersistResourceIID, resource.AsOutParam()));
+    cKWRefPtr<cTestRecord> written = new cTestRecord(_TextKey(1, 2), nullptr, true);
+    ASSERT_TRUE(factory->Write(resource, written));
+    cKWRefPtr<cTestRecord> back = new cTestRecord(_TextKey(1, 2), nullptr, true, written->bytes);
+    cPXString copy;
+    ASSERT_TRUE(back->ReadString(copy));
+    EXPECT_STREQ(copy.ToChar(), "Hello, city");
+
+    // A resource of another type is neither read nor written.
+    resource->SetType(kKWRawDataResourceType);
+    EXPECT_FALSE(factory->Write(resource, written));
+    EXPECT_FALSE(factory->Read(resource, back));
+}
+
+TEST(TextResource, TheDirectorMakesTheFactory)
+{
+    void* out = nullptr;
+    ASSERT_TRUE(KWGetResDBCOMDirector()->GetClassObject(kKWTextResourceFactoryCID,
+                                                        kKWPersistResourceFactoryIID, &out));
+    static_cast<cIKWUnknown*>(out)->Release();
+}
+
+TEST_F(LocalizedText, LanguageTextWinsAndTheBaseGroupStandsIn)
+{
+    SetLanguage(5);
+    PutText(kGroup, 1, "base one");
+    PutText(kGroup, 2, "base two");
+    PutText(kGroup + 5, 2, "language two");
+    cPXString out("old");
+    EXPECT_TRUE(VYRLoadLocalizedText(out, kGroup, 1));
+    EXPECT_STREQ(out.ToChar(), "base one");
+    EXPECT_TRUE(VYRLoadLocalizedText(out, kGroup, 2));
+    EXPECT_STREQ(out.ToChar(), "language two");
+    EXPECT_FALSE(VYRLoadLocalizedText(out, kGroup, 3));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_FALSE(VYRLoadLocalizedText(out, kGroup + 5, 1))
+        << "the base group of a shifted group is not the plain group";
+}
+
+TEST_F(LocalizedText, BulletsBecomeZeroWidthSpaces)
+{
+    PutText(kGroup, 1,
+            "A\xE2\x80\xA2"
+            "B\xE2\x80\xA2\xE2\x80\xA2");
+    cPXString out;
+    ASSERT_TRUE(VYRLoadLocalizedText(out, kGroup, 1));
+    EXPECT_EQ(out.str(), "A\xE2\x80\x8B"
+                         "B\xE2\x80\x8B\xE2\x80\x8B");
+    cVYRLocalizedString text(kGroup, 1, false);
+    EXPECT_EQ(text.str(), out.str());
+}
+
+TEST_F(LocalizedText, StringsLoadByTheirOwnKey)
+{
+    PutText(kGroup, 7, "seven");
+    cVYRLocalizedString text(kGroup, 7, false);
+    EXPECT_STREQ(text.ToChar(), "seven");
+    cKWPersistResourceKey key;
+    text.GetKey(key);
+    EXPECT_EQ(key, _TextKey(kGroup, 7));
+
+    // Assigning text keeps the key, so a reload brings the text back.
+    text = cPXString("changed");
+    EXPECT_STREQ(text.ToChar(), "changed");
+    EXPECT_TRUE(text.Load(false, false));
+    EXPECT_STREQ(text.ToChar(), "seven");
+
+    text.SetKey(_TextKey(kGroup, 8));
+    EXPECT_STREQ(text.ToChar(), "seven") << "setting the key does not load";
+    EXPECT_FALSE(text.Load(false, false));
+    EXPECT_TRUE(text.IsEmpty());
+
+    cVYRLocalizedString never;
+    EXPECT_FALSE(never.Load(false, false)) << "a key never set names nothing";
+    cVYRLocalizedString fallback(kGroup, 9, "default");
+    EXPECT_STREQ(fallback.ToChar(), "default");
+    EXPECT_FALSE(fallback.ExpandTokens(nullptr, false));
+
+    cVYRLocalizedString byKey;
+    EXPECT_TRUE(byKey.InitFromKey(_TextKey(kGroup, 7), true));
+    cVYRLocalizedString copy(byKey);
+    copy.GetKey(key);
+    EXPECT_EQ(key, _TextKey(kGroup, 7));
+    EXPECT_STREQ(copy.ToChar(), "seven");
+}
+
+TEST(LocalizedString, TextReferencesSetTheInstance)
+{
+    const struct
+    {
+        const char* text;
+        Uint32 instance;
+    } cases[] = {
+        {"text@0x2a56cd9b", 0x2a56cd9b},
+        {"text@2a56cd9b", 0x2a56cd9b},
+        {"text@123", 0x123},
+        {"text@0123456789", 0x01234567},
+        {"caption", 0},
+        {"", 0},
+    };
+    for (const auto& test : cases)
+    {
+        cVYRLocalizedString text;
+        text = test.text;
+        text.SetKeyFromText(test.text);
+        cKWPersistResourceKey key;
+        text.GetKey(key);
+        EXPECT_EQ(key, cKWPersistResourceKey(kKWTextResourceType, 0x6a231ea4, test.instance))
+            << test.text;
+        EXPECT_STREQ(text.ToChar(), test.text) << "the text itself stays";
+    }
+}
+
+TEST_F(LocalizedText, PropertiesAndExemplarsNameTexts)
+{
+    PutText(kGroup, 0x33, "from a property");
+    cKWRefPtr<cKWPropertyHolder> set = new cKWPropertyHolder;
+    ASSERT_TRUE(SetPropertyUint32Array(set, 0x99, {0x1234, kGroup, 0x33}));
+    cPXString out;
+    EXPECT_TRUE(VYRLoadLocalizedTextFromProperty(out, set, 0x99)) << "the key's type is not used";
+    EXPECT_STREQ(out.ToChar(), "from a property");
+    EXPECT_FALSE(VYRLoadLocalizedTextFromProperty(out, set, 0x98));
+    EXPECT_TRUE(cVYRLocalizedString::LoadFromProperty(out, set, 0x99, nullptr));
+
+    segment->Put(ExemplarKey(0x55, 0x66),
+                 BinaryRecord("EQZB1###", {}, 1,
+                              {ValueProperty(0x99, 0x8003,
+                                             Join({U32(3), U32(0), U32(kGroup), U32(0x33)}))}));
+    out.Clear();
+    EXPECT_TRUE(VYRLoadLocalizedTextFromExemplar(out, 0x66, 0x55, 0x99));
+    EXPECT_STREQ(out.ToChar(), "from a property");
+    EXPECT_FALSE(VYRLoadLocalizedTextFromExemplar(out, 0x66, 0x56, 0x99));
+}
+
+TEST(LocalizedTextWithoutManager, FailsAndEmpties)
+{
+    cPXString out("kept?");
+    EXPECT_FALSE(VYRLoadLocalizedText(out, 1, 2));
+    EXPECT_TRUE(out.IsEmpty());
+}
