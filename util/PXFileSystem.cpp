@@ -235,6 +235,15 @@ bool PXMoveFile(const cPXString& from, const cPXString& to)
     return false;
 }
 
+bool PXReplaceFile(const cPXString& from, const cPXString& to)
+{
+    const std::string target = PXToSystemPath(to);
+    if (!PlatformRenameReplace(PXToSystemPath(from).c_str(), target.c_str()))
+        return false;
+    PlatformSyncParentFolder(target.c_str());
+    return true;
+}
+
 bool PXCopyFile(const cPXString& from, const cPXString& to, bool overwrite)
 {
     return _CopyFile(PXToSystemPath(from), PXToSystemPath(to), overwrite, false);

@@ -24,6 +24,9 @@ bool PXRemoveDirectory(const cPXString& path, bool recursive);
 bool PXDeleteFile(const cPXString& path);
 // Fails when the target exists; a file may move to another file system (copied, then deleted).
 bool PXMoveFile(const cPXString& from, const cPXString& to);
+// Renames the file over the target in one step, so the target's path always names a whole file,
+// and makes the rename reach the disk. A failure leaves both files as they were.
+bool PXReplaceFile(const cPXString& from, const cPXString& to);
 // An existing target is replaced only with overwrite. The copy takes the source's permissions;
 // a file is never copied onto itself.
 bool PXCopyFile(const cPXString& from, const cPXString& to, bool overwrite);
