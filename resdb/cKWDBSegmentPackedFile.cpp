@@ -1178,8 +1178,13 @@ Sint32 cKWDBSegmentPackedFile::CopyRecords(cIKWDBSegment* segment,
 {
     if (!segment)
         return 0;
-    cPXCriticalSectionLock lock(mLock);
-    segment->Lock();
+    // Both locks in one order whichever way the copy goes, so that copies between two segments
+    // in opposite directions at once cannot each hold the lock the other waits for.
+    cIKWDBSegment* const self = this;
+    cIKWDBSegment* const first = std::less<cIKWDBSegment*>()(self, segment) ? self : segment;
+    cIKWDBSegment* const second = first == self ? segment : self;
+    first->Lock();
+    second->Lock();
     cIKWDBSegment& source = fromOther ? *segment : *static_cast<cIKWDBSegment*>(this);
     cIKWDBSegment& target = fromOther ? *static_cast<cIKWDBSegment*>(this) : *segment;
     cKWRefPtr<cKWResourceKeyList> keys = new cKWResourceKeyList();
@@ -1194,7 +1199,8 @@ Sint32 cKWDBSegmentPackedFile::CopyRecords(cIKWDBSegment* segment,
         if (!keepSource)
             source.DeleteRecord(key);
     }
-    segment->Unlock();
+    second->Unlock();
+    first->Unlock();
     return count;
 }
 
