@@ -1,6 +1,7 @@
 #include "util/cPXIniFile.h"
 
 #include "tests/util/TestFolder.h"
+#include "tests/util/TextEncoding.h"
 #include "util/cPXFile.h"
 
 #include <gtest/gtest.h>
@@ -296,13 +297,7 @@ TEST_F(IniFileTest, ReadsUTF16AndSkipsAUTF8Mark)
     cPXIniFile utf8(Path("bom8.ini"));
     EXPECT_EQ(utf8.ReadString("S", "k", "").str(), "v");
 
-    std::string utf16 = "\xFF\xFE";
-    const std::u16string text = u"[S]\r\nk = \u00e9t\u00e9";
-    for (const char16_t unit : text)
-    {
-        utf16 += static_cast<char>(unit & 0xFF);
-        utf16 += static_cast<char>(unit >> 8);
-    }
+    const std::string utf16 = UTF16FileBytes(u"[S]\r\nk = \u00e9t\u00e9", false);
     WriteFile("bom16.ini", utf16);
     cPXIniFile wide(Path("bom16.ini"));
     EXPECT_EQ(wide.ReadString("S", "k", "").str(), "\xC3\xA9t\xC3\xA9");
@@ -331,25 +326,14 @@ TEST_F(IniFileTest, SavingKeepsTheBytesOfEntriesNotSetAndTheEncoding)
     for (const bool bigEndian : {false, true})
     {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        const auto encode = [bigEndian](const std::u16string& text)
-        {
-            std::string bytes;
-            for (const char16_t unit : text)
-            {
-                const char high = static_cast<char>(unit >> 8);
-                const char low = static_cast<char>(unit & 0xFF);
-                bytes += bigEndian ? high : low;
-                bytes += bigEndian ? low : high;
-            }
-            return bytes;
-        };
-        WriteFile("wide.ini", encode(u"\uFEFF\uFEFF; mark\r\n[S]\r\nk = \u00e9\r\n"));
+        WriteFile("wide.ini", UTF16FileBytes(u"\uFEFF; mark\r\n[S]\r\nk = \u00e9\r\n", bigEndian));
         {
             cPXIniFile ini(Path("wide.ini"));
             EXPECT_TRUE(ini.SetValue("S", "n", "\xC3\xA8"));
         }
-        EXPECT_EQ(ReadFile("wide.ini"),
-                  encode(u"\uFEFF\uFEFF; mark\r\n[S]\r\nk = \u00e9\r\nn = \u00e8\r\n"));
+        EXPECT_EQ(
+            ReadFile("wide.ini"),
+            UTF16FileBytes(u"\uFEFF; mark\r\n[S]\r\nk = \u00e9\r\nn = \u00e8\r\n", bigEndian));
     }
     WriteFile("marked.ini", "\xEF\xBB\xBF[S]\r\n");
     {
