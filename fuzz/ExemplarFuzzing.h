@@ -10,7 +10,9 @@
 #include "util/PXFormat.h"
 #include "util/cKWVariant.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 inline constexpr cKWPersistResourceKey kFuzzKey(kKWExemplarType, 0x100, 0x77);
@@ -72,8 +74,21 @@ inline std::string FuzzDescribe(const cIKWExemplar* exemplar)
             const Uint32 size = value.IsArray() && !emptyArray
                                     ? value.GetCount() * cKWVariant::GetElementSize(type)
                                     : cKWVariant::GetElementSize(type);
+            // The text form keeps that a Float32 is NaN, not which NaN it is.
+            const bool floats = (type & ~cKWVariant::kTypeArray) == cKWVariant::kTypeFloat32;
             for (Uint32 i = 0; i < size; ++i)
-                PXFormat(out, " %02x", bytes[i]);
+            {
+                Float32 element = 0;
+                if (floats && i % 4 == 0)
+                    std::memcpy(&element, bytes + i, sizeof element);
+                if (floats && i % 4 == 0 && std::isnan(element))
+                {
+                    out += " nan";
+                    i += 3;
+                }
+                else
+                    PXFormat(out, " %02x", bytes[i]);
+            }
             out += '\n';
         },
         &text);

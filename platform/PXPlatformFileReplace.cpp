@@ -1,5 +1,7 @@
 #include "platform/PXPlatformFileReplace.h"
 
+#include "platform/PlatformFile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -25,14 +27,6 @@ bool _WriteAll(int fd, const char* data, std::size_t size)
         size -= static_cast<std::size_t>(written);
     }
     return true;
-}
-
-std::string _FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A new file beside the target under a name no other writer uses; -1 when none can be made.
@@ -73,11 +67,6 @@ bool PXPlatformReplaceFileContents(const char* path, const void* data, std::size
         unlink(temporary.c_str());
         return false;
     }
-    const int folder = open(_FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0)
-    {
-        fsync(folder);
-        close(folder);
-    }
+    PlatformSyncParentFolder(target.c_str());
     return true;
 }

@@ -220,6 +220,25 @@ bool PlatformRenameNoReplace(const char* from, const char* to)
     return rename(from, to) == 0;
 }
 
+bool PlatformRenameReplace(const char* from, const char* to)
+{
+    return rename(from, to) == 0;
+}
+
+bool PlatformSyncParentFolder(const char* path)
+{
+    const std::string file = path;
+    const std::size_t slash = file.rfind('/');
+    const std::string name =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+    const int folder = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool ok = fsync(folder) == 0;
+    close(folder);
+    return ok;
+}
+
 bool PlatformResolvePath(const char* path, std::string& out)
 {
     char* resolved = realpath(path, nullptr);

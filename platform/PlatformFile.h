@@ -84,6 +84,11 @@ bool PlatformRemoveFolder(const char* path);
 // Renames a file or folder; fails when the target exists (also on file systems whose rename
 // would replace it).
 bool PlatformRenameNoReplace(const char* from, const char* to);
+// Renames a file over the target in one step: a reader sees the old file or the new one.
+bool PlatformRenameReplace(const char* from, const char* to);
+// Makes the entries of the folder that holds the path (a rename or a creation there) reach the
+// disk.
+bool PlatformSyncParentFolder(const char* path);
 // The absolute path with every symbolic link resolved.
 bool PlatformResolvePath(const char* path, std::string& out);
 

@@ -190,9 +190,28 @@ bool _ParseValue(std::string_view line, sEntry& entry)
     return _ReadQuoted(line, textPos, entry.value.text) && textPos == line.size();
 }
 
+sKey* _FindKey(tKeys& keys, std::string_view path)
+{
+    for (sKey& key : keys)
+        if (_SameName(key.path, path))
+            return &key;
+    return nullptr;
+}
+
+sEntry* _FindEntry(sKey& key, std::string_view name)
+{
+    for (sEntry& entry : key.entries)
+        if (_SameName(entry.name, name))
+            return &entry;
+    return nullptr;
+}
+
+// One key per path, in its normal spelling, and one entry per name: where a file holds a path or
+// a name twice, the first value is the one that counts, for reading and for writing alike.
 tKeys _Parse(const std::string& text)
 {
     tKeys keys;
+    sKey* current = nullptr;
     size_t start = 0;
     while (start < text.size())
     {
@@ -205,12 +224,18 @@ tKeys _Parse(const std::string& text)
             line.remove_suffix(1);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
         {
-            keys.push_back(sKey{std::string(line.substr(1, line.size() - 2)), {}});
+            const std::string path = _NormalKey(line.substr(1, line.size() - 2));
+            current = path.empty() ? nullptr : _FindKey(keys, path);
+            if (!current && !path.empty())
+            {
+                keys.push_back(sKey{path, {}});
+                current = &keys.back();
+            }
             continue;
         }
         sEntry entry;
-        if (!keys.empty() && _ParseValue(line, entry))
-            keys.back().entries.push_back(std::move(entry));
+        if (current && _ParseValue(line, entry) && !_FindEntry(*current, entry.name))
+            current->entries.push_back(std::move(entry));
     }
     return keys;
 }
@@ -370,15 +395,13 @@ bool cPXRegistryStore::ReadValue(std::string_view keyPath, std::string_view valu
     std::string text;
     if (key.empty() || !_ReadFile(mPath, text))
         return false;
-    for (const sKey& k : _Parse(text))
-        if (_SameName(k.path, key))
-            for (const sEntry& entry : k.entries)
-                if (_SameName(entry.name, valueName))
-                {
-                    out = entry.value;
-                    return true;
-                }
-    return false;
+    tKeys keys = _Parse(text);
+    sKey* found = _FindKey(keys, key);
+    const sEntry* entry = found ? _FindEntry(*found, valueName) : nullptr;
+    if (!entry)
+        return false;
+    out = entry->value;
+    return true;
 }
 
 bool cPXRegistryStore::ReadString(std::string_view keyPath, std::string_view valueName,
@@ -424,19 +447,13 @@ bool cPXRegistryStore::_Write(std::string_view keyPath, std::string_view valueNa
     if (!lock.IsHeld() || !_ReadFile(mPath, text))
         return false;
     tKeys keys = _Parse(text);
-    sKey* target = nullptr;
-    for (sKey& k : keys)
-        if (_SameName(k.path, key))
-            target = &k;
+    sKey* target = _FindKey(keys, key);
     if (!target)
     {
         keys.push_back(sKey{key, {}});
         target = &keys.back();
     }
-    sEntry* entry = nullptr;
-    for (sEntry& e : target->entries)
-        if (_SameName(e.name, valueName))
-            entry = &e;
+    sEntry* entry = _FindEntry(*target, valueName);
     if (entry)
         entry->value = value;
     else

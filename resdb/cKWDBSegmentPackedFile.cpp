@@ -12,6 +12,7 @@
 #include "util/PXFileSystem.h"
 #include "util/PXPath.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXDirectoryIterator.h"
 
 #include <algorithm>
 #include <new>
@@ -25,6 +26,7 @@ constexpr Uint32 kExportBlockSize = 1024;
 constexpr Uint32 kMaxOffset = 0xFFFFFFFF;
 const cKWPersistResourceKey kDirectoryKey(kKWDBPFDirectoryType, kKWDBPFDirectoryGroup,
                                           kKWDBPFDirectoryInstance);
+constexpr const char* kCompactionPrefix = "TempDBSegmentPackedFile_";
 
 Uint32 _Now()
 {
@@ -137,6 +139,11 @@ bool cKWDBSegmentPackedFile::Open(bool read, bool write)
     if (mOpenMode != 0 || mPath.IsEmpty() || !mbInitialised || (!read && !write))
         return false;
     mOpenMode = write ? kKWDBRecordModeReadWrite : kKWDBRecordModeRead;
+    return _OpenFileOrClose();
+}
+
+bool cKWDBSegmentPackedFile::_OpenFileOrClose()
+{
     if (_OpenFile())
         return true;
     _DropState();
@@ -237,9 +244,31 @@ void cKWDBSegmentPackedFile::_LogError(const char* operation, const char* what) 
     KWLogError("Error: cKWDBSegmentPackedFile::%s : %s (%s)\n", operation, what, mPath.c_str());
 }
 
+cPXString cKWDBSegmentPackedFile::_FolderOfFile() const
+{
+    cPXString folder;
+    PXGetPathDirectory(mPath, folder);
+    // Never the system's temporary folder: a compacted copy must be renamed onto the file.
+    return folder.IsEmpty() ? cPXString("./") : folder;
+}
+
+void cKWDBSegmentPackedFile::_RemoveInterruptedCompactions() const
+{
+    const cPXString folder = _FolderOfFile();
+    std::vector<cPXString> names;
+    cPXDirectoryIterator(folder, cPXString(kCompactionPrefix) + cPXString("*.tmp"))
+        .ListFiles(names);
+    for (const cPXString& name : names)
+        if (folder + name != mPath)
+            PXDeleteFile(folder + name);
+}
+
 bool cKWDBSegmentPackedFile::_OpenFile()
 {
     const Uint32 access = kPXFileAccessRead | (_IsWritable() ? kPXFileAccessWrite : 0);
+    // What a compaction that was cut short left beside the file is only ever a copy.
+    if (_IsWritable())
+        _RemoveInterruptedCompactions();
     mFile.SetPath(mPath);
     if (!mFile.Open(access, _IsWritable() ? kPXFileOpenAlways : kPXFileOpenExisting,
                     kPXFileShareRead))
@@ -257,7 +286,7 @@ bool cKWDBSegmentPackedFile::_StartAfresh()
 {
     _DropState();
     mHeader = KWDBPFMakeHeader(mOwnerValue1, mOwnerValue2, _Now());
-    if (_WriteNewHeader() && mFile.SetLength(mBaseOffset + kKWDBPFHeaderSize) && mFile.Flush())
+    if (_WriteNewHeader() && mFile.SetLength(mBaseOffset + kKWDBPFHeaderSize) && mFile.Sync())
         return true;
     _LogError("Open", "a new header cannot be written");
     return false;
@@ -442,12 +471,43 @@ bool cKWDBSegmentPackedFile::_ReadStored(const sIndexEntry& entry, std::vector<U
 bool cKWDBSegmentPackedFile::_Decompress(const Uint8* stored, Uint32 storedSize,
                                          Uint32 expectedSize, void* out, Uint32 capacity)
 {
-    void* destination = out;
+    // A null block would make the call allocate one of its own for an empty record.
+    Uint8 none = 0;
+    void* destination = out ? out : &none;
     Uint32 size = capacity;
     if (KWDecompressRecord(stored, storedSize, destination, size) && size == expectedSize)
         return true;
     _LogError("ReadRecord", "a compressed record is damaged");
     return false;
+}
+
+bool cKWDBSegmentPackedFile::_ReadCompressed(const sIndexEntry& entry, Uint32 plainSize,
+                                             std::vector<Uint8>& out)
+{
+    std::vector<Uint8> large;
+    const Uint8* stored = nullptr;
+    if (entry.size <= kScratchSize)
+    {
+        mScratch.resize(kScratchSize);
+        if (entry.size && !ReadAt(mScratch.data(), entry.offset, entry.size))
+            return false;
+        stored = mScratch.data();
+    }
+    else
+    {
+        if (!_ReadStored(entry, large))
+            return false;
+        stored = large.data();
+    }
+    // The plain block is allocated only for a size that the stored bytes can produce.
+    Uint32 stated = 0;
+    if (!KWGetDecompressedSize(stored, entry.size, stated) || stated != plainSize)
+    {
+        _LogError("ReadRecord", "a compressed record is damaged");
+        return false;
+    }
+    return _Resize(out, plainSize) &&
+           _Decompress(stored, entry.size, plainSize, out.data(), plainSize);
 }
 
 bool cKWDBSegmentPackedFile::_RegisterRecord(cKWDBPackedRecord* record, cIKWDBRecord** out)
@@ -544,27 +604,8 @@ bool cKWDBSegmentPackedFile::_OpenRecord(const cKWPersistResourceKey& key, cIKWD
         if (!_ReadStored(entry, *bytes))
             return false;
     }
-    else
-    {
-        std::vector<Uint8> large;
-        Uint8* stored = nullptr;
-        if (entry.size <= kScratchSize)
-        {
-            mScratch.resize(kScratchSize);
-            stored = mScratch.data();
-            if (!ReadAt(stored, entry.offset, entry.size))
-                return false;
-        }
-        else
-        {
-            if (!_ReadStored(entry, large))
-                return false;
-            stored = large.data();
-        }
-        if (!_Resize(*bytes, compressed->second) ||
-            !_Decompress(stored, entry.size, compressed->second, bytes->data(), compressed->second))
-            return false;
-    }
+    else if (!_ReadCompressed(entry, compressed->second, *bytes))
+        return false;
     record = new cKWDBPackedMemoryRecord(key, this, std::move(bytes));
     return _RegisterRecord(record, out);
 }
@@ -587,11 +628,8 @@ bool cKWDBSegmentPackedFile::OpenRecordForWrite(const cKWPersistResourceKey& key
     }
     else
     {
-        std::vector<Uint8> stored;
         std::vector<Uint8> plain;
-        if (!_ReadStored(it->second, stored) || !_Resize(plain, compressed->second) ||
-            !_Decompress(stored.data(), it->second.size, compressed->second, plain.data(),
-                         compressed->second))
+        if (!_ReadCompressed(it->second, compressed->second, plain))
             return false;
         record->Take(std::move(plain));
     }
@@ -932,7 +970,7 @@ bool cKWDBSegmentPackedFile::_FlushState()
     }
     if ((mPolicy & kKWDBPolicyAutoCompact) && _IsCompactionDue())
         Compact();
-    // A compaction whose renames failed leaves the segment closed.
+    // A compacted file that cannot be opened again leaves the segment closed.
     if (mOpenMode == 0)
         return false;
 
@@ -1004,11 +1042,12 @@ bool cKWDBSegmentPackedFile::_FlushState()
         header.indexMajorVersion = kKWDBPFIndexMajorVersion;
         header.ownerValue2 = mOwnerValue2;
         header.modificationTime = _Now();
-        // Everything the header refers to reaches the file before the header does.
+        // Everything the header refers to reaches the disk before the header is written, so a
+        // power loss never leaves a header that points at data the disk does not hold.
         Uint8 bytes[kKWDBPFHeaderSize];
         KWDBPFEncodeHeader(header, bytes);
-        ok = mFile.Flush() && mFile.SeekTo(mBaseOffset) == mBaseOffset &&
-             mFile.WriteExact(bytes, sizeof bytes) && mFile.Flush();
+        ok = mFile.Sync() && mFile.SeekTo(mBaseOffset) == mBaseOffset &&
+             mFile.WriteExact(bytes, sizeof bytes) && mFile.Sync();
     }
     if (!ok)
     {
@@ -1060,61 +1099,47 @@ bool cKWDBSegmentPackedFile::_DoCompact()
         Uint8 raw[kKWDBPFHeaderSize];
         KWDBPFEncodeHeader(header, raw);
         // The new header goes first, so that the file never refers past its end.
-        if (!mFile.Flush() || mFile.SeekTo(0) != 0 || !mFile.WriteExact(raw, sizeof raw) ||
-            !mFile.Flush() || !mFile.SetLength(kKWDBPFHeaderSize))
+        if (!mFile.Sync() || mFile.SeekTo(0) != 0 || !mFile.WriteExact(raw, sizeof raw) ||
+            !mFile.Sync() || !mFile.SetLength(kKWDBPFHeaderSize))
             return false;
         mHeader = header;
         _DropState();
         return true;
     }
 
-    cPXString folder;
-    PXGetPathDirectory(mPath, folder);
-    cPXString first("TempDBSegmentPackedFile_");
-    cPXString second("TempDBSegmentPackedFile_");
-    const bool madeFirst = PXMakeTempFileName(folder, first);
-    const bool madeSecond = madeFirst && PXMakeTempFileName(folder, second);
-    // The second name must be free for the old file to move there.
-    if (madeSecond)
-        PXDeleteFile(second);
-    bool ok = madeSecond;
-    if (ok)
+    cPXString temporary(kCompactionPrefix);
+    if (!PXMakeTempFileName(_FolderOfFile(), temporary))
     {
-        cKWRefPtr<cKWDBSegmentPackedFile> temp = new cKWDBSegmentPackedFile();
-        temp->InitDefault();
-        temp->SetPath(first);
-        temp->SetOwnerValues(mHeader.ownerValue1, mOwnerValue2);
-        temp->mbCompressAll = mbCompressAll;
-        temp->mTypesToCompress = mTypesToCompress;
-        temp->mGroupsToCompress = mGroupsToCompress;
-        ok = temp->Open(true, true);
-        // The new file replaces this one only when it holds every record.
-        ok = ok && CopyRecords(temp, nullptr, false, true) ==
-                       static_cast<Sint32>(GetResourceKeyList(nullptr, nullptr));
-        temp->SetPolicy(0);
-        ok = temp->Close() && ok;
-        temp->Shutdown();
+        _LogError("Compact", "no temporary file can be made");
+        return false;
     }
-    bool result = false;
-    if (ok)
+    // The copy is whole on the disk before one rename puts it in the file's place: the path
+    // always names a whole database, and until the rename this file stays as it is.
+    cKWRefPtr<cKWDBSegmentPackedFile> copy = new cKWDBSegmentPackedFile();
+    copy->InitDefault();
+    copy->SetPath(temporary);
+    copy->SetOwnerValues(mHeader.ownerValue1, mOwnerValue2);
+    copy->SetPolicy(0);
+    copy->mbCompressAll = mbCompressAll;
+    copy->mTypesToCompress = mTypesToCompress;
+    copy->mGroupsToCompress = mGroupsToCompress;
+    // The copy replaces this file only when it holds every record.
+    bool ok =
+        copy->Open(true, true) && CopyRecords(copy, nullptr, false, true) ==
+                                      static_cast<Sint32>(GetResourceKeyList(nullptr, nullptr));
+    ok = copy->Close() && ok;
+    copy->Shutdown();
+    if (!ok || !PXReplaceFile(temporary, mPath))
     {
-        const Uint32 policy = mPolicy;
-        mPolicy &= ~kKWDBPolicyAutoCompact;
-        Close();
-        mPolicy = policy;
-        if (PXMoveFile(mPath, second))
-        {
-            if (PXMoveFile(first, mPath))
-                result = Open(true, true);
-            else
-                PXMoveFile(second, mPath);
-        }
+        PXDeleteFile(temporary);
+        _LogError("Compact", "the compacted copy cannot replace the file");
+        return false;
     }
-    if (madeFirst && PXFileExists(first))
-        PXDeleteFile(first);
-    if (madeSecond && PXFileExists(second))
-        PXDeleteFile(second);
-    return result;
+    // The file itself is taken up again: reopening through the segment's own operations would
+    // reach a subclass in the middle of its flush.
+    mFile.Close();
+    _DropState();
+    return _OpenFileOrClose();
 }
 
 // ---- Copying
@@ -1153,8 +1178,13 @@ Sint32 cKWDBSegmentPackedFile::CopyRecords(cIKWDBSegment* segment,
 {
     if (!segment)
         return 0;
-    cPXCriticalSectionLock lock(mLock);
-    segment->Lock();
+    // Both locks in one order whichever way the copy goes, so that copies between two segments
+    // in opposite directions at once cannot each hold the lock the other waits for.
+    cIKWDBSegment* const self = this;
+    cIKWDBSegment* const first = std::less<cIKWDBSegment*>()(self, segment) ? self : segment;
+    cIKWDBSegment* const second = first == self ? segment : self;
+    first->Lock();
+    second->Lock();
     cIKWDBSegment& source = fromOther ? *segment : *static_cast<cIKWDBSegment*>(this);
     cIKWDBSegment& target = fromOther ? *static_cast<cIKWDBSegment*>(this) : *segment;
     cKWRefPtr<cKWResourceKeyList> keys = new cKWResourceKeyList();
@@ -1169,7 +1199,8 @@ Sint32 cKWDBSegmentPackedFile::CopyRecords(cIKWDBSegment* segment,
         if (!keepSource)
             source.DeleteRecord(key);
     }
-    segment->Unlock();
+    second->Unlock();
+    first->Unlock();
     return count;
 }
 

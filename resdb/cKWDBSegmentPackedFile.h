@@ -126,7 +126,11 @@ private:
     bool _IsWritable() const { return (mOpenMode & kKWDBRecordModeWrite) != 0; }
     void _LogError(const char* operation, const char* what) const;
 
+    cPXString _FolderOfFile() const;
+    void _RemoveInterruptedCompactions() const;
     bool _OpenFile();
+    // Opens the file in the mode set; when that fails the segment is left closed.
+    bool _OpenFileOrClose();
     bool _StartAfresh();
     bool _ReadDatabase();
     // Takes the free ranges; for writing only those that nothing else claims, and false when
@@ -140,6 +144,8 @@ private:
     cKWDBPackedRecord* _FindOpenRecord(const cIKWDBRecord& record) const;
     bool _ShouldCompress(const cKWPersistResourceKey& key, Uint32 size) const;
     bool _ReadStored(const sIndexEntry& entry, std::vector<Uint8>& out);
+    // Reads and expands a compressed record of the entry into out.
+    bool _ReadCompressed(const sIndexEntry& entry, Uint32 plainSize, std::vector<Uint8>& out);
     bool _Decompress(const Uint8* stored, Uint32 storedSize, Uint32 expectedSize, void* out,
                      Uint32 capacity);
     bool _RegisterRecord(cKWDBPackedRecord* record, cIKWDBRecord** out);

@@ -406,7 +406,14 @@ bool cKWExemplarFactoryBase<tInterface>::_WriteObject(tInterface* object, cIKWDB
     object->GetResourceKey(key);
     if (key.type != cKind::kType)
         return _Fail(cKind::kWriteName, key, "object of another type", key.type);
-    return mbWriteText ? _WriteText(object, record) : _WriteBinary(object, record);
+    // What the text form cannot hold goes in the binary form, which every reader takes by its
+    // signature.
+    std::string text;
+    if (!mbWriteText || !_ComposeText(object, text))
+        return _WriteBinary(object, record);
+    if (!record->WriteBytes(text.data(), static_cast<Uint32>(text.size())))
+        return _Fail(cKind::kWriteName, key, "record takes no more", record->GetPosition());
+    return true;
 }
 
 template <typename tInterface>
@@ -445,30 +452,27 @@ bool cKWExemplarFactoryBase<tInterface>::_WriteBinary(tInterface* object, cIKWDB
 }
 
 template <typename tInterface>
-bool cKWExemplarFactoryBase<tInterface>::_WriteText(tInterface* object, cIKWDBTypedRecord* record)
+bool cKWExemplarFactoryBase<tInterface>::_ComposeText(tInterface* object, std::string& text)
 {
-    cKWPersistResourceKey key;
-    object->GetResourceKey(key);
     cKWPersistResourceKey parentKey;
     if (const cIKWCohort* parent = object->GetParentCohort())
         parent->GetResourceKey(parentKey);
     const std::vector<cIKWProperty*> locals = _LocalProperties(*object->GetPropertySet());
 
-    // The whole text is made first, so that nothing is written for a property without a text.
-    std::string text(cKind::kTextSignature, 8);
+    text.assign(cKind::kTextSignature, 8);
     text += "\r\n";
     PXFormat(text, "%s=Key:{0x%08x,0x%08x,0x%08x}\r\n", kParentCohortName, parentKey.group,
              parentKey.instance, parentKey.type);
     PXFormat(text, "%s=0x%08x\r\n", kPropCountName, static_cast<Uint32>(locals.size()));
-    for (const cIKWProperty* property : locals)
+    for (cIKWProperty* property : locals)
     {
         const Uint32 id = property->GetPropertyID();
-        if (!_AppendPropertyLine(text, _PropertyName(id).c_str(), id,
-                                 *property->GetPropertyValue()))
-            return _Fail(cKind::kWriteName, key, "property has no text form", id);
+        cKWRefPtr<cIKWResourceKeyProperty> reference;
+        const cIKWProperty* stored = property;
+        if (KWQuery(property, kKWResourceKeyPropertyIID, reference.AsOutParam()) ||
+            !_AppendPropertyLine(text, _PropertyName(id).c_str(), id, *stored->GetPropertyValue()))
+            return false;
     }
-    if (!record->WriteBytes(text.data(), static_cast<Uint32>(text.size())))
-        return _Fail(cKind::kWriteName, key, "record takes no more", record->GetPosition());
     return true;
 }
 

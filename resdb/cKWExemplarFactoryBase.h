@@ -59,7 +59,8 @@ private:
     bool _ReadBinary(tInterface* object, cIKWDBTypedRecord* record);
     bool _ReadText(tInterface* object, cIKWDBTypedRecord* record);
     bool _WriteBinary(tInterface* object, cIKWDBTypedRecord* record);
-    bool _WriteText(tInterface* object, cIKWDBTypedRecord* record);
+    // The whole text form of the object; false when the text form cannot hold it.
+    bool _ComposeText(tInterface* object, std::string& text);
     // The line of one property, appended to out; false when the value has no such text.
     bool _AppendPropertyLine(std::string& out, const char* name, Uint32 id,
                              const cKWVariant& value) const;

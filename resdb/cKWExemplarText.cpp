@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -60,9 +61,46 @@ const char* _SkipBlanks(const char* p)
     return p;
 }
 
+// Straight to the nearest Float32, as strtof reads it in the C locale: through a double the
+// value would be rounded twice. Infinities and NaN read back as they are written.
 Float32 _ReadFloat32(const char* text)
 {
-    return static_cast<Float32>(PXAtof(text));
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    if (*text == '+')
+        ++text;
+    const char* end = text + std::strlen(text);
+    Float32 value = 0;
+    const auto result = std::from_chars(text, end, value);
+    if (result.ec == std::errc::result_out_of_range)
+        return static_cast<Float32>(PXAtof(text));
+    return result.ec == std::errc() ? value : 0.0f;
+}
+
+int _DigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        return (c | 0x20) - 'a' + 10;
+    return -1;
+}
+
+// The text form's own number rule: hexadecimal after "0x" or "0X" or when a letter a-f comes
+// before the first character that is no hex digit, else decimal; no sign and no blanks; reading
+// stops at the first character that is not part of the number and wraps modulo 2^32.
+Uint32 _ReadUint32(const char* text)
+{
+    bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex)
+        text += 2;
+    for (const char* p = text; !hex && _DigitValue(*p) >= 0; ++p)
+        hex = _DigitValue(*p) > 9;
+    const Uint32 base = hex ? 16 : 10;
+    Uint32 value = 0;
+    for (int digit; (digit = _DigitValue(*text)) >= 0 && static_cast<Uint32>(digit) < base; ++text)
+        value = value * base + static_cast<Uint32>(digit);
+    return value;
 }
 
 bool _SameFloat(Float32 a, Float32 b)
@@ -82,11 +120,11 @@ std::string _Shortest(T value)
 // One element of the given type at p, stored in its own width.
 void _ReadElement(const char* p, Uint16 type, void* slot)
 {
-    p = _SkipBlanks(p);
     switch (type)
     {
         case cKWVariant::kTypeBool:
         {
+            p = _SkipBlanks(p);
             static constexpr char kTrue[] = "true";
             bool value = true;
             for (size_t i = 0; i + 1 < sizeof kTrue && value; ++i)
@@ -96,19 +134,19 @@ void _ReadElement(const char* p, Uint16 type, void* slot)
         }
         case cKWVariant::kTypeUint8:
         case cKWVariant::kTypeSint8:
-            *static_cast<Uint8*>(slot) = static_cast<Uint8>(PXStrToUint32(p));
+            *static_cast<Uint8*>(slot) = static_cast<Uint8>(_ReadUint32(p));
             break;
         case cKWVariant::kTypeUint16:
         case cKWVariant::kTypeSint16:
         {
-            const Uint16 value = static_cast<Uint16>(PXStrToUint32(p));
+            const Uint16 value = static_cast<Uint16>(_ReadUint32(p));
             std::memcpy(slot, &value, sizeof value);
             break;
         }
         case cKWVariant::kTypeUint32:
         case cKWVariant::kTypeSint32:
         {
-            const Uint32 value = PXStrToUint32(p);
+            const Uint32 value = _ReadUint32(p);
             std::memcpy(slot, &value, sizeof value);
             break;
         }
@@ -202,11 +240,8 @@ bool _AppendElement(std::string& out, Uint16 type, const Uint8* p, bool last)
             return true;
         default:
         {
-            const std::string number =
+            out +=
                 cKWExemplarText::FormatFloat32(std::bit_cast<Float32>(static_cast<Uint32>(bits)));
-            if (number.empty())
-                return false;
-            out += number;
             out += separator;
             return true;
         }
@@ -217,10 +252,12 @@ bool _AppendElement(std::string& out, Uint16 type, const Uint8* p, bool last)
 
 std::string cKWExemplarText::FormatFloat32(Float32 value)
 {
-    if (!std::isfinite(value))
-        return {};
     std::string text;
+    if (std::isnan(value))
+        return "nan";
     PXFormat(text, "%f", value);
+    if (std::isinf(value))
+        return text;
     while (text.back() == '0')
         text.pop_back();
     if (text.back() == '.')
@@ -339,7 +376,7 @@ bool cKWExemplarText::ParseValue(const std::string& text, cKWVariant& out, const
     const Uint32 size = cKWVariant::GetElementSize(type);
     for (Uint32 i = 0; i < count; ++i)
     {
-        _ReadElement(rest, type, data + static_cast<size_t>(i) * size);
+        _ReadElement(_SkipBlanks(rest), type, data + static_cast<size_t>(i) * size);
         rest = std::strchr(rest, ',');
         if (rest)
             ++rest;

@@ -13,12 +13,12 @@ class cKWExemplarText
 public:
     // Appends the value's text. False, with out unchanged, for a value that would not read back
     // as it is: a type without a text form (Float64, characters, byte blocks, objects, the empty
-    // value), a Float32 that is not finite, or a string holding a "}", a line end or a zero
-    // byte. Floats are written with "%f" less its trailing zeros, or with as many more digits as
-    // it takes to read back the same number.
+    // value) or a string holding a "}", a line end or a zero byte. Floats are written with "%f"
+    // less its trailing zeros, or with as many more digits as it takes to read back the same
+    // number; infinities and NaN as "inf", "-inf" and "nan".
     static bool FormatValue(const cKWVariant& value, std::string& out);
     // Reads a value text. On failure, problem names what was wrong and out is unchanged.
     static bool ParseValue(const std::string& text, cKWVariant& out, const char*& problem);
-    // The text of one Float32 as FormatValue writes it; empty for one that is not finite.
+    // The text of one Float32 as FormatValue writes it.
     static std::string FormatFloat32(Float32 value);
 };

@@ -15,17 +15,16 @@ bool cKWPersistResourceFactoryBase::QueryInterface(Uint32 iid, void** out)
 
 Uint32 cKWPersistResourceFactoryBase::AddRef()
 {
-    cPXCriticalSectionLock lock(mLock);
     return ++mRefCount;
 }
 
 Uint32 cKWPersistResourceFactoryBase::Release()
 {
-    {
-        cPXCriticalSectionLock lock(mLock);
-        if (mRefCount > 1)
-            return --mRefCount;
-    }
+    // The last reference, or a release without any, destroys the factory.
+    Uint32 count = mRefCount.load();
+    while (count > 1)
+        if (mRefCount.compare_exchange_weak(count, count - 1))
+            return count - 1;
     delete this;
     return 0;
 }
@@ -33,7 +32,6 @@ Uint32 cKWPersistResourceFactoryBase::Release()
 bool cKWPersistResourceFactoryBase::CreateResource(cIKWDBRecord* record, Uint32 iid, void** out,
                                                    Uint32 hint1, Uint32 hint2)
 {
-    cPXCriticalSectionLock lock(mLock);
     if (!record)
         return false;
     cKWPersistResourceKey key;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "resdb/cIKWPersistResourceFactory.h"
-#include "util/cPXCriticalSection.h"
+
+#include <atomic>
 
 // The base of every resource factory. A kind supplies CreateInstance (type, iid, out),
 // ReadResourceData and WriteResourceData, and may take the hints by overriding the five-argument
-// CreateInstance. Counting and the whole of CreateResource run under the factory's own lock.
+// CreateInstance. The count is interlocked and no lock is held while a resource is read: reading
+// one may load others through the resource manager on this thread while another thread asks the
+// manager for this factory.
 class cKWPersistResourceFactoryBase : public cIKWPersistResourceFactory
 {
 public:
@@ -32,6 +35,5 @@ public:
 protected:
     ~cKWPersistResourceFactoryBase() override = default;
 
-    Uint32 mRefCount = 0;
-    cPXCriticalSection mLock;
+    std::atomic<Uint32> mRefCount{0};
 };

@@ -271,11 +271,17 @@ bool cKWPersistResourceManager::SaveResource(cIKWPersistResource* resource,
     cKWRefPtr<cIKWPersistResourceFactory> factory;
     if (!GetFactoryForResource(resource, factory.AsOutParam()))
         return false;
-    // The record of the key asked for, rewritten when the segment has it.
+    // The record of the key asked for, rewritten from its start when the segment has it: a
+    // shorter resource keeps nothing of the old one.
     cIKWDBRecord* record = nullptr;
     const bool opened = segment->DoesRecordExist(key)
                             ? segment->OpenRecord(key, &record, kKWDBRecordModeReadWrite)
                             : segment->CreateNewRecord(key, &record);
+    if (opened && record && record->GetSize() != 0 && !record->SetSize(0))
+    {
+        _EndRecord(segment, record, false);
+        record = nullptr;
+    }
     if (!opened || !record)
     {
         _LogResourceFailure("SaveResource", "could not open the record of", key, segment);

@@ -915,17 +915,23 @@ bool KWCompressRecord(const void* source, Uint32 sourceSize, void*& destination,
     return true;
 }
 
-bool KWDecompressRecord(const void* record, Uint32 recordSize, void*& destination,
-                        Uint32& destinationSize)
+bool KWGetDecompressedSize(const void* record, Uint32 recordSize, Uint32& size)
 {
     cKWRecordCompressor compressor;
     if (!compressor.IsValidRecord(record, recordSize))
         return false;
-    const Uint32 size = compressor.GetUncompressedSize(record);
+    size = compressor.GetUncompressedSize(record);
+    const Uint64 streamSize = recordSize - _HeaderSize(static_cast<const Uint8*>(record));
+    return size <= streamSize * kMaxExpansion;
+}
+
+bool KWDecompressRecord(const void* record, Uint32 recordSize, void*& destination,
+                        Uint32& destinationSize)
+{
     // A record that cannot expand to the size it states is refused before anything is
     // allocated for it.
-    const Uint64 streamSize = recordSize - _HeaderSize(static_cast<const Uint8*>(record));
-    if (size > streamSize * kMaxExpansion)
+    Uint32 size = 0;
+    if (!KWGetDecompressedSize(record, recordSize, size))
         return false;
 
     const bool allocated = !destination;
@@ -941,6 +947,7 @@ bool KWDecompressRecord(const void* record, Uint32 recordSize, void*& destinatio
     destinationSize = size;
     if (size == 0)
         return true;
+    cKWRecordCompressor compressor;
     Uint32 decoded = 0;
     if (!compressor.Decompress(record, recordSize, destination, decoded))
     {

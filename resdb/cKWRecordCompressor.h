@@ -52,6 +52,10 @@ private:
 bool KWCompressRecord(const void* source, Uint32 sourceSize, void*& destination,
                       Uint32& destinationSize);
 
+// The plain size the record states; false when the record is not valid or its stored stream
+// cannot expand to that size.
+bool KWGetDecompressedSize(const void* record, Uint32 recordSize, Uint32& size);
+
 // Expands a compressed record. A null destination gets a block from PXAlloc of the plain
 // size; otherwise destinationSize is the capacity of the caller's block, and one smaller than
 // the plain size fails without a byte written. On success destinationSize is the plain size.

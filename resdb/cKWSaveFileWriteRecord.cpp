@@ -145,8 +145,13 @@ bool cKWSaveFileWriteRecord::Open(cIKWDBSegmentSaveFile* segment, const cKWPersi
          database->CreateNewRecord(*key, &opened)) &&
         opened)
     {
+        // Written from its start, a record holds only what is written now.
         if (KWQuery(opened, kKWDBTypedRecordIID, mpRecord.AsOutParam()))
+        {
+            if (fromStart)
+                mpRecord->SetSize(0);
             mpRecord->Seek(fromStart ? 0 : mpRecord->GetSize());
+        }
         else
             database->CloseRecord(*opened);
         opened->Release();

@@ -51,15 +51,20 @@ vh_headless_env() {
 }
 
 # vh_run_fuzzers <fuzz build dir> <seconds>: runs every fuzz target for that long on its seeds
-# and the corpus it has grown; a crash fails with the fuzzer's report.
+# and the corpus it has grown, up to the target's own input limit; a crash fails with the
+# fuzzer's report. What the code under test prints is silenced (a line per input slows a run to a
+# crawl); libFuzzer's own lines and the sanitizers' reports still reach the log.
 vh_run_fuzzers() {
-    local dir="$1" seconds="$2" fuzzer name
+    local dir="$1" seconds="$2" fuzzer name limit
     "$dir/fuzz/make_fuzz_seeds" "$dir/seeds"
     for fuzzer in "$dir"/fuzz/fuzz_*; do
         [ -x "$fuzzer" ] || continue
         name="${fuzzer##*/fuzz_}"
+        limit=4096
+        [ -f "$fuzzer.max_len" ] && limit="$(cat "$fuzzer.max_len")"
         mkdir -p "$dir/corpus/$name" "$dir/seeds/$name"
-        if ! "$fuzzer" -max_total_time="$seconds" -artifact_prefix="$dir/crash-$name-" \
+        if ! "$fuzzer" -max_total_time="$seconds" -max_len="$limit" -close_fd_mask=3 \
+            -artifact_prefix="$dir/crash-$name-" \
             "$dir/corpus/$name" "$dir/seeds/$name" >"$dir/$name.log" 2>&1; then
             tail -n 60 "$dir/$name.log"
             echo "Fuzzer $name failed; its input is in $dir/crash-$name-*" >&2

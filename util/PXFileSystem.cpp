@@ -235,6 +235,21 @@ bool PXMoveFile(const cPXString& from, const cPXString& to)
     return false;
 }
 
+bool PXReplaceFile(const cPXString& from, const cPXString& to)
+{
+    const std::string source = PXToSystemPath(from);
+    const std::string target = PXToSystemPath(to);
+    // The new file takes the permission bits of the one it replaces.
+    PlatformFileStatus status;
+    if (PlatformGetFileStatus(target.c_str(), true, status) &&
+        !PlatformSetPermissions(source.c_str(), status.permissions & 07777))
+        return false;
+    if (!PlatformRenameReplace(source.c_str(), target.c_str()))
+        return false;
+    PlatformSyncParentFolder(target.c_str());
+    return true;
+}
+
 bool PXCopyFile(const cPXString& from, const cPXString& to, bool overwrite)
 {
     return _CopyFile(PXToSystemPath(from), PXToSystemPath(to), overwrite, false);

@@ -24,6 +24,10 @@ bool PXRemoveDirectory(const cPXString& path, bool recursive);
 bool PXDeleteFile(const cPXString& path);
 // Fails when the target exists; a file may move to another file system (copied, then deleted).
 bool PXMoveFile(const cPXString& from, const cPXString& to);
+// Renames the file over the target in one step, so the target's path always names a whole file,
+// and makes the rename reach the disk; the file keeps the target's permission bits. A failure
+// leaves the target as it was.
+bool PXReplaceFile(const cPXString& from, const cPXString& to);
 // An existing target is replaced only with overwrite. The copy takes the source's permissions;
 // a file is never copied onto itself.
 bool PXCopyFile(const cPXString& from, const cPXString& to, bool overwrite);

@@ -310,6 +310,11 @@ bool cPXFile::Flush()
     return ok && mWriteLength == 0;
 }
 
+bool cPXFile::Sync()
+{
+    return Flush() && PlatformSyncFile(mFile);
+}
+
 void cPXFile::SetPath(const cIKWString& path)
 {
     mPath.Copy(path);

@@ -70,6 +70,8 @@ public:
     // Sets the path and opens it letting others read: for reading an existing file, for writing
     // a file that is created when missing.
     bool Open(const cPXString& path, Uint32 access);
+    // Flushes, then waits until what was written has reached the disk.
+    bool Sync();
     Uint32 GetLastError() const { return mLastError; }
 
     Uint32 Tell() const { return GetPosition(); }

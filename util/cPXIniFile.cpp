@@ -51,19 +51,71 @@ std::string _FromUTF16(std::string_view bytes, bool bigEndian)
     return out.str();
 }
 
-// The file's text as UTF-8, whatever byte-order mark it starts with.
-std::string _Decoded(std::string_view bytes)
+// UTF-8 text into UTF-16 units in the byte order asked for.
+std::string _ToUTF16(const std::string& text, bool bigEndian)
 {
-    if (bytes.size() >= 2 && static_cast<Uint8>(bytes[0]) == 0xFF &&
-        static_cast<Uint8>(bytes[1]) == 0xFE)
+    std::u16string units(text.size(), u'\0');
+    Uint32 count = static_cast<Uint32>(units.size());
+    PXConvertTextCore(text.data(), static_cast<Uint32>(text.size()), kPXEncodingUTF8, units.data(),
+                      count, kPXEncodingUTF16);
+    std::string bytes;
+    bytes.reserve(2 * static_cast<size_t>(count));
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        const char high = static_cast<char>(units[i] >> 8);
+        const char low = static_cast<char>(units[i] & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+constexpr const char* kUTF8Mark = "\xEF\xBB\xBF";
+constexpr const char* kUTF16LEMark = "\xFF\xFE";
+constexpr const char* kUTF16BEMark = "\xFE\xFF";
+
+} // namespace
+
+// The file's text as UTF-8, whatever byte-order mark it starts with; the encoding is kept for
+// writing the file back.
+std::string cPXIniFile::_Decoded(std::string_view bytes)
+{
+    mEncoding = eEncoding::UTF8;
+    if (bytes.substr(0, 2) == kUTF16LEMark)
+    {
+        mEncoding = eEncoding::UTF16LE;
         return _FromUTF16(bytes.substr(2), false);
-    if (bytes.size() >= 2 && static_cast<Uint8>(bytes[0]) == 0xFE &&
-        static_cast<Uint8>(bytes[1]) == 0xFF)
+    }
+    if (bytes.substr(0, 2) == kUTF16BEMark)
+    {
+        mEncoding = eEncoding::UTF16BE;
         return _FromUTF16(bytes.substr(2), true);
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    }
+    if (bytes.substr(0, 3) == kUTF8Mark)
+    {
+        mEncoding = eEncoding::UTF8Marked;
         bytes.remove_prefix(3);
+    }
     return std::string(bytes);
 }
+
+std::string cPXIniFile::_Encoded(const std::string& text) const
+{
+    switch (mEncoding)
+    {
+        case eEncoding::UTF8Marked:
+            return kUTF8Mark + text;
+        case eEncoding::UTF16LE:
+            return kUTF16LEMark + _ToUTF16(text, false);
+        case eEncoding::UTF16BE:
+            return kUTF16BEMark + _ToUTF16(text, true);
+        default:
+            return text;
+    }
+}
+
+namespace
+{
 
 bool _ReadWholeFile(cIPXFile& file, std::string& out)
 {
@@ -148,12 +200,13 @@ bool cPXIniFile::GetValueInt(const cPXString& section, const cPXString& key, Sin
     const sLine* entry = _FindEntry(section, key);
     if (!entry || entry->value.IsEmpty())
         return false;
+    // The leading number, as a "%ld" scan reads it: what follows it (a comment, say) is left.
     std::string_view text = entry->value.view();
     if (text.front() == '+')
         text.remove_prefix(1);
     Sint32 value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (error != std::errc())
         return false;
     out = value;
     return true;
@@ -241,6 +294,7 @@ bool cPXIniFile::SetValue(const cPXString& section, const cPXString& key, const 
             if (line.value == trimmedValue)
                 return true;
             line.value = trimmedValue;
+            line.bSet = true;
             mbModified = true;
             return true;
         }
@@ -249,7 +303,7 @@ bool cPXIniFile::SetValue(const cPXString& section, const cPXString& key, const 
     auto at = std::find_if(lines.rbegin(), lines.rend(),
                            [](const sLine& line) { return line.kind == eLineKind::Entry; })
                   .base();
-    lines.insert(at, {eLineKind::Entry, {}, keyName, trimmedValue});
+    lines.insert(at, {eLineKind::Entry, {}, keyName, trimmedValue, true});
     mbModified = true;
     return true;
 }
@@ -286,10 +340,13 @@ bool cPXIniFile::ForEachEntry(const cPXString& section, tEntryCallback callback,
     if (!found)
         return false;
     // The entries are taken first, so a callback that changes this file does not upset the walk.
+    // Every line but blanks and comments is one, a line without "=" being a key with no value.
     std::vector<std::pair<cPXString, cPXString>> entries;
     for (const sLine& line : found->lines)
-        if (line.kind == eLineKind::Entry && !line.key.IsEmpty() && !line.value.IsEmpty())
+        if (line.kind == eLineKind::Entry)
             entries.emplace_back(line.key, line.value);
+        else if (line.kind == eLineKind::Other)
+            entries.emplace_back(cPXString(_Trimmed(line.text)), cPXString());
     if (callback)
         for (const auto& [key, value] : entries)
             callback(key, value, context);
@@ -438,14 +495,16 @@ const cPXIniFile::sLine* cPXIniFile::_FindEntry(const cPXString& section, const 
 std::string cPXIniFile::_Compose() const
 {
     std::string text;
+    // A line that was not set keeps its bytes; a set entry is written in full, bytes and all.
     const auto append = [&text](const std::vector<sLine>& lines)
     {
         for (const sLine& line : lines)
         {
-            if (line.kind == eLineKind::Entry)
-                PXFormat(text, "%s = %s%s", line.key.c_str(), line.value.c_str(), kLineEnd);
+            if (line.bSet)
+                text.append(line.key.view()).append(" = ").append(line.value.view());
             else
-                text.append(line.text).append(kLineEnd);
+                text.append(line.text);
+            text.append(kLineEnd);
         }
     };
     append(mPreamble);
@@ -461,12 +520,12 @@ bool cPXIniFile::_Write()
 {
     if (!mbLoaded || mbUnreadable)
         return false;
-    const std::string text = _Compose();
     if (mbHasText)
     {
-        mText = text;
+        mText = _Compose();
         return true;
     }
+    const std::string text = _Encoded(_Compose());
     if (mpFile)
     {
         cIPXFile& file = *mpFile;

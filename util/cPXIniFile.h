@@ -12,11 +12,12 @@
 // non-blank character is ";" is a comment; an entry splits at its first "=", and key and value
 // lose their surrounding blanks; a section runs to the next "[" line. Section and key names
 // compare without regard to case; the first of repeated sections or keys is the one read and
-// set, and walks see every entry line. Setters only change the text in memory and mark it
+// set, and walks see every line of a section. Setters only change the text in memory and mark it
 // modified; Save, Close, SetPath and the destructor write it back, a path through a new file
 // renamed over the old one so that a failed write never leaves a damaged file. A file that
-// exists but could not be read is never written, so its contents cannot be lost. Comments,
-// blank lines and the order of everything are kept; entries are written as "key = value".
+// exists but could not be read is never written, so its contents cannot be lost. Every line not
+// set keeps its bytes, the order of everything and the file's encoding (UTF-8 with or without
+// its mark, UTF-16 of either byte order) are kept; set entries are written as "key = value".
 class cPXIniFile
 {
 public:
@@ -54,7 +55,8 @@ public:
     {
         return GetValue(section, key, out);
     }
-    // True only when the whole value is one decimal number that fits.
+    // The decimal number the value starts with (what follows it is ignored); false when it
+    // starts with none or the number does not fit.
     bool GetValueInt(const cPXString& section, const cPXString& key, Sint32& out);
     bool GetInteger(const cPXString& section, const cPXString& key, Sint32& out)
     {
@@ -94,8 +96,9 @@ public:
     bool SetBinary(const cPXString& section, const cPXString& key, const void* bytes,
                    Uint32 length);
 
-    // Every entry of the section with a non-empty key and value, in file order; false, with
-    // no call, when the section is missing or the file cannot be read.
+    // Every line of the section but blanks and comments, in file order, empty keys and values
+    // included (a line without "=" is a key with an empty value); false, with no call, when the
+    // section is missing or the file cannot be read.
     bool ForEachEntry(const cPXString& section, tEntryCallback callback, void* context);
     bool Load(const cPXString& section, tEntryCallback callback, void* context)
     {
@@ -137,10 +140,12 @@ private:
     struct sLine
     {
         eLineKind kind = eLineKind::Other;
-        // The line as read, for every kind but entries, which are written from key and value.
+        // The line as read, without its line end.
         std::string text;
         cPXString key;
         cPXString value;
+        // Set since the file was read: written from key and value rather than as read.
+        bool bSet = false;
     };
     struct sSection
     {
@@ -148,6 +153,16 @@ private:
         std::vector<sLine> lines;
     };
 
+    enum class eEncoding
+    {
+        UTF8,
+        UTF8Marked,
+        UTF16LE,
+        UTF16BE
+    };
+
+    std::string _Decoded(std::string_view bytes);
+    std::string _Encoded(const std::string& text) const;
     bool _EnsureLoaded();
     bool _ReadSource(std::string& text);
     void _Parse(const std::string& text);
@@ -162,6 +177,7 @@ private:
     bool mbHasText = false;
     std::string mText;
 
+    eEncoding mEncoding = eEncoding::UTF8;
     bool mbLoaded = false;
     bool mbUnreadable = false;
     bool mbModified = false;

@@ -159,6 +159,37 @@ TEST_F(RegistryStoreTest, LinesThatDoNotParseAreIgnored)
     ASSERT_TRUE(store.ReadNumber("HKEY_CURRENT_USER\\Game", "Count", number));
 }
 
+TEST_F(RegistryStoreTest, AFileWithANameOrPathTwiceHoldsOneEntryOfEach)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + mFolder + "/settings'").c_str()), 0);
+    {
+        std::ofstream out(mPath, std::ios::binary);
+        out << "[B/C]\n"
+               "\"Twice\"=\"first\"\n"
+               "\"Twice\"=\"second\"\n"
+               "[b\\c\\]\n"
+               "\"Other\"=dword:00000007\n"
+               "\"twice\"=\"third\"\n";
+    }
+    const cPXRegistryStore store(mPath);
+    std::string text;
+    std::uint32_t number = 0;
+    for (const char* path : {"B\\C", "B/C", "b\\c"})
+    {
+        ASSERT_TRUE(store.ReadString(path, "Twice", text)) << path;
+        EXPECT_EQ(text, "first");
+        ASSERT_TRUE(store.ReadNumber(path, "Other", number)) << path;
+        EXPECT_EQ(number, 7u);
+    }
+    ASSERT_TRUE(store.WriteString("B/C", "Twice", "new"));
+    ASSERT_TRUE(store.ReadString("B\\C", "Twice", text));
+    EXPECT_EQ(text, "new");
+    const std::string file = ReadFile();
+    EXPECT_EQ(file.find("first"), std::string::npos);
+    EXPECT_EQ(file.find("[B\\C]"), file.rfind('['));
+    ASSERT_TRUE(store.ReadNumber("B/C", "Other", number));
+}
+
 TEST_F(RegistryStoreTest, ProcessesWritingAtOnceLoseNothing)
 {
     constexpr int kWriters = 4, kValues = 40;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -365,6 +366,77 @@ TEST_F(ExemplarFile, TextValuesReadBackByTheirOwnRules)
     EXPECT_EQ(floats, (std::vector<Float32>{1.25f, -300.0f}));
 }
 
+TEST_F(ExemplarFile, Float32TextReadsToTheNearestFloat32AndKeepsInfinitiesAndNaN)
+{
+    const struct
+    {
+        const char* text;
+        Uint32 bits;
+    } cases[] = {
+        // Through a double this rounds to 1.0 first and then stays there.
+        {"1.00000005960464477539062500001", 0x3f800001},
+        {"inf", 0x7f800000},
+        {"-inf", 0xff800000},
+        {"1e40", 0x7f800000},
+        {"+2", 0x40000000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        bool ok = false;
+        auto exemplar =
+            Read(std::string(kHead) + "PropCount=1\r\n1:{}=Float32:0:{" + c.text + "}\r\n", ok);
+        ASSERT_TRUE(ok);
+        const cKWVariant* value = exemplar->GetPropertySet()->GetProperty(1)->GetPropertyValue();
+        EXPECT_EQ(std::bit_cast<Uint32>(*value->GetFloat32Address()), c.bits);
+    }
+    const Float32 specials[] = {std::numeric_limits<Float32>::infinity(),
+                                -std::numeric_limits<Float32>::infinity(), std::nanf("")};
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
+    exemplar->SetKey(kKey);
+    _Add(exemplar, 1, [&](cKWVariant& v) { v.SetFloat32Array(specials, 3); });
+    const std::string text = WriteText(exemplar);
+    EXPECT_NE(text.find("=Float32:3:{inf,-inf,nan}"), std::string::npos) << text;
+    bool ok = false;
+    auto back = Read(text, ok);
+    ASSERT_TRUE(ok);
+    std::vector<Float32> floats;
+    ASSERT_TRUE(GetPropertyFloat32Array(back->GetPropertySet(), 1, floats));
+    ASSERT_EQ(floats.size(), 3u);
+    EXPECT_EQ(floats[0], specials[0]);
+    EXPECT_EQ(floats[1], specials[1]);
+    EXPECT_TRUE(std::isnan(floats[2]));
+}
+
+TEST_F(ExemplarFile, Uint32TextReadsByTheTextFormsOwnRule)
+{
+    const struct
+    {
+        const char* text;
+        Uint32 value;
+    } cases[] = {
+        {"-1", 0},
+        {" 42", 0},
+        {"42xyz", 42},
+        {"12ab", 0x12ab},
+        {"0x1f,", 0x1f},
+        {"4294967297", 1},
+        {"0x123456789", 0x23456789},
+        {"ff", 0xff},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        bool ok = false;
+        auto exemplar =
+            Read(std::string(kHead) + "PropCount=1\r\n1:{}=Uint32:0:{" + c.text + "}\r\n", ok);
+        ASSERT_TRUE(ok);
+        Uint32 value = 99;
+        ASSERT_TRUE(GetPropertyUint32(exemplar->GetPropertySet(), 1, value));
+        EXPECT_EQ(value, c.value);
+    }
+}
+
 TEST_F(ExemplarFile, OnlyTheFirstFourSignatureBytesTellTheForm)
 {
     for (const char* signature : {"EQZB1###", "EQZBxyzw"})
@@ -523,10 +595,11 @@ TEST_F(ExemplarFile, ExcludedIdsAreConsumedButNotAdded)
     }
 }
 
-TEST_F(ExemplarFile, TextWriterRefusesWhatWouldNotReadBack)
+TEST_F(ExemplarFile, WhatTheTextFormCannotHoldIsSavedInTheBinaryForm)
 {
     cKWRefPtr<cKWExemplar> referenced(new cKWExemplar);
     referenced->SetKey(ExemplarKey(9));
+    segment->Put(ExemplarKey(9), BinaryRecord("EQZB1###", {}, 0, {}));
     struct cCase
     {
         const char* name;
@@ -541,8 +614,6 @@ TEST_F(ExemplarFile, TextWriterRefusesWhatWouldNotReadBack)
          [](cIKWExemplar* e) { _Add(e, 1, [](cKWVariant& v) { v.SetString("a}b"); }); }},
         {"string with a line end",
          [](cIKWExemplar* e) { _Add(e, 1, [](cKWVariant& v) { v.SetString("a\nb"); }); }},
-        {"not a number",
-         [](cIKWExemplar* e) { _Add(e, 1, [](cKWVariant& v) { v.SetFloat32(std::nanf("")); }); }},
         {"resource reference",
          [&](cIKWExemplar* e)
          {
@@ -558,15 +629,15 @@ TEST_F(ExemplarFile, TextWriterRefusesWhatWouldNotReadBack)
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
         exemplar->SetKey(kKey);
         c.add(exemplar);
+        const cBytes bytes = Write(exemplar, true);
+        ASSERT_GE(bytes.size(), 8u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "EQZB1###");
+        bool ok = false;
+        auto back = Read(bytes, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(back->HasLocalProperty(1));
+        // The text writer itself still refuses the value.
         cKWRefPtr<cTestRecord> record(new cTestRecord(kKey, nullptr, true));
-        exemplarFactory->SetWriteText(true);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(exemplarFactory->WriteExemplar(exemplar, record));
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("property has no text form in 6534284a 00000100 00000077 (00000001)"),
-                  std::string::npos)
-            << log;
-        EXPECT_TRUE(record->bytes.empty());
         cKWVariant value(Uint32(1));
         EXPECT_FALSE(exemplarFactory->WritePropertyText(
             "x", 1,

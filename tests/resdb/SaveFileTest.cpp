@@ -385,3 +385,60 @@ TEST_F(SaveFile, AnswersItsInterfacesOnOneCount)
     EXPECT_FALSE(segment->OpenReadRecord(&kRootsKey, record.AsOutParam())) << "not open";
     EXPECT_EQ(record.get(), nullptr);
 }
+
+TEST_F(SaveFile, AFlushThatCompactsKeepsSavingEveryObject)
+{
+    ASSERT_TRUE(Save({Node(1, "first")}));
+    {
+        // Free space well past the compaction ratio, left for the save file's next flush.
+        cKWRefPtr<cKWDBSegmentPackedFile> file(new cKWDBSegmentPackedFile);
+        file->InitDefault();
+        file->SetPath(cPXString(FilePath()));
+        ASSERT_TRUE(file->Open(true, true));
+        const cKWPersistResourceKey junk(0x7e5a6009, 0x7e5a6009, 9);
+        const cBytes bytes(20000, 0x5a);
+        file->SetCompressAll(false);
+        ASSERT_TRUE(file->WriteRecord(junk, bytes.data(), Uint32(bytes.size())));
+        ASSERT_TRUE(file->Flush());
+        ASSERT_TRUE(file->DeleteRecord(junk));
+        file->SetPolicy(kKWDBPolicyReuseFreeSpace);
+        ASSERT_TRUE(file->Close());
+    }
+    const cKWPersistResourceKey laterKey(kRootsKey.type, kRootsKey.group, 2);
+    cKWRefPtr<cTestNode> early = Node(2, "early");
+    early->children = {Node(3, "child")};
+    cKWRefPtr<cTestNode> late = Node(4, "late");
+    late->children = {early};
+    {
+        cSaveFilePtr segment = Opened(true);
+        cKWRefPtr<cIKWWriteRecord> record;
+        ASSERT_TRUE(segment->OpenWriteRecord(&kRootsKey, record.AsOutParam(), true));
+        record->WriteUint32(1);
+        record->WriteObjectRef(early);
+        ASSERT_TRUE(segment->CloseWriteRecord(record));
+        ASSERT_TRUE(segment->Flush());
+        EXPECT_LT(std::filesystem::file_size(FilePath()), 20000u) << "the flush compacted";
+        ASSERT_TRUE(segment->OpenWriteRecord(&laterKey, record.AsOutParam(), true));
+        record->WriteObjectRef(late);
+        ASSERT_TRUE(segment->CloseWriteRecord(record));
+        ASSERT_TRUE(segment->SaveObjects());
+        ASSERT_TRUE(segment->Close());
+    }
+    cNodes roots;
+    ASSERT_TRUE(Load(roots));
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0]->children.at(0)->name, "child");
+
+    cSaveFilePtr segment = Opened(false);
+    ASSERT_TRUE(segment->LoadObjects());
+    cKWRefPtr<cIKWReadRecord> record;
+    ASSERT_TRUE(segment->OpenReadRecord(&laterKey, record.AsOutParam()));
+    cKWRefPtr<cIKWSerializableObject> object;
+    record->ReadObjectRef(object.AsOutParam(), false);
+    ASSERT_FALSE(record->IsFailed());
+    auto* back = static_cast<cTestNode*>(object.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->name, "late");
+    EXPECT_EQ(back->children.at(0)->name, "early");
+    EXPECT_TRUE(segment->CloseReadRecord(record));
+}

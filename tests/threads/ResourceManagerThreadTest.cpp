@@ -117,3 +117,48 @@ TEST_F(ResourceManagerThreads, GettingWhilePurgingListingAndMovingSegmentsStaysS
     EXPECT_EQ(manager->GetSegmentCount(), 1u);
     EXPECT_EQ(segment->OpenRecordCount(), 0u);
 }
+
+namespace
+{
+
+// While it reads a resource, has another thread count it and find it through the manager, and
+// waits for that thread: a lock the read held would keep the other thread waiting for good.
+class cWaitingFactory : public cTestFactory
+{
+public:
+    using cTestFactory::cTestFactory;
+
+    bool ReadResourceData(cIKWPersistResource* resource, cIKWDBTypedRecord* record) override
+    {
+        std::thread other(
+            [this]
+            {
+                cKWRefPtr<cIKWPersistResourceFactory> found;
+                if (manager->GetFactoryByType(kType, found.AsOutParam()) && found.get() == this)
+                    ++lookups;
+            });
+        other.join();
+        return cTestFactory::ReadResourceData(resource, record);
+    }
+
+    cIKWPersistResourceManager* manager = nullptr;
+    std::atomic<int> lookups{0};
+};
+
+} // namespace
+
+TEST(ResourceFactoryThreads, AReadingFactoryCanBeCountedAndFoundFromOtherThreads)
+{
+    cKWRefPtr<cKWPersistResourceManager> manager{new cKWPersistResourceManager};
+    cKWRefPtr<cWaitingFactory> factory{new cWaitingFactory({kType})};
+    factory->manager = manager;
+    cKWRefPtr<cTestSegment> segment{new cTestSegment(1)};
+    segment->Put(_Key(1), {1});
+    ASSERT_TRUE(manager->RegisterFactory(0x7e5a1001, kType, factory));
+    ASSERT_TRUE(manager->AddSegment(segment));
+    void* out = nullptr;
+    ASSERT_TRUE(manager->GetResource(_Key(1), kTestResourceIID, &out, 0, 0));
+    static_cast<cTestResource*>(out)->Release();
+    EXPECT_EQ(factory->lookups, 1);
+    manager->Shutdown();
+}

@@ -155,6 +155,23 @@ TEST_F(FileSystem, MoveRefusesAnExistingTarget)
     EXPECT_FALSE(Exists("anything"));
 }
 
+TEST_F(FileSystem, ReplaceRenamesOverTheTargetKeepingItsPermissions)
+{
+    WriteFile("settings.cfg", "old");
+    fs::permissions(PathOf("settings.cfg"), fs::perms::owner_read | fs::perms::owner_write);
+    WriteFile("new.tmp", "new");
+    EXPECT_TRUE(PXReplaceFile(PathOf("new.tmp"), PathOf("settings.cfg")));
+    EXPECT_FALSE(Exists("new.tmp"));
+    EXPECT_EQ(ReadFile("settings.cfg"), "new");
+    EXPECT_EQ(fs::status(PathOf("settings.cfg")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    EXPECT_TRUE(PXReplaceFile(PathOf("file.txt"), PathOf("fresh.txt"))) << "no target yet";
+    EXPECT_EQ(ReadFile("fresh.txt"), "hello");
+    EXPECT_FALSE(PXReplaceFile(PathOf("missing"), PathOf("settings.cfg")));
+    EXPECT_EQ(ReadFile("settings.cfg"), "new");
+}
+
 TEST_F(FileSystem, MoveCrossesFileSystems)
 {
     const fs::path shm = "/dev/shm";

@@ -1,6 +1,7 @@
 #include "util/cPXIniFile.h"
 
 #include "tests/util/TestFolder.h"
+#include "tests/util/TextEncoding.h"
 #include "util/cPXFile.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST(IniFileText, ReadsValuesByTheTextRules)
     EXPECT_FALSE(ini.HasSection("Missing"));
 }
 
-TEST(IniFileText, ReadsNumbersOnlyWhenTheWholeValueIsOne)
+TEST(IniFileText, ReadsTheLeadingNumberOfAValue)
 {
     struct sCase
     {
@@ -109,12 +110,15 @@ TEST(IniFileText, ReadsNumbersOnlyWhenTheWholeValueIsOne)
         {"42", true, 42, true, 42.0f},
         {"-7", true, -7, true, -7.0f},
         {"+3", true, 3, true, 3.0f},
-        {"1.5", false, 0, true, 1.5f},
-        {"12abc", false, 0, false, 0},
-        {"0x10", false, 0, false, 0},
+        {"1.5", true, 1, true, 1.5f},
+        {"12abc", true, 12, false, 0},
+        {"12 ; x", true, 12, false, 0},
+        {"0x10", true, 0, false, 0},
+        {"x12", false, 0, false, 0},
+        {"-", false, 0, false, 0},
         {"2147483648", false, 0, true, 2147483648.0f},
         {"-2147483648", true, -2147483647 - 1, true, -2147483648.0f},
-        {"1e40", false, 0, false, 0},
+        {"1e40", true, 1, false, 0},
         {"nan", false, 0, false, 0},
         {"", false, 0, false, 0},
     };
@@ -137,7 +141,7 @@ TEST(IniFileText, ReadsNumbersOnlyWhenTheWholeValueIsOne)
     EXPECT_EQ(ini.ReadFloat("S", "other", 2.5f), 2.5f);
 }
 
-TEST(IniFileText, WalksEntriesInFileOrderDroppingEmptyOnes)
+TEST(IniFileText, WalksEveryLineOfASectionInFileOrder)
 {
     cPXIniFile ini;
     ini.SetText(kSample);
@@ -145,6 +149,9 @@ TEST(IniFileText, WalksEntriesInFileOrderDroppingEmptyOnes)
     EXPECT_TRUE(ini.ForEachEntry("paths", _CollectEntry, &entries));
     const tPairs expected = {{"Data", "C:\\Game\\Data"},
                              {"Title", "\"  spaced ; not a comment = kept  \""},
+                             {"Empty", ""},
+                             {"", "no key"},
+                             {"just some words", ""},
                              {"Dup", "first"},
                              {"dup", "second"}};
     EXPECT_EQ(entries, expected);
@@ -290,16 +297,50 @@ TEST_F(IniFileTest, ReadsUTF16AndSkipsAUTF8Mark)
     cPXIniFile utf8(Path("bom8.ini"));
     EXPECT_EQ(utf8.ReadString("S", "k", "").str(), "v");
 
-    std::string utf16 = "\xFF\xFE";
-    const std::u16string text = u"[S]\r\nk = \u00e9t\u00e9";
-    for (const char16_t unit : text)
-    {
-        utf16 += static_cast<char>(unit & 0xFF);
-        utf16 += static_cast<char>(unit >> 8);
-    }
+    const std::string utf16 = UTF16FileBytes(u"[S]\r\nk = \u00e9t\u00e9", false);
     WriteFile("bom16.ini", utf16);
     cPXIniFile wide(Path("bom16.ini"));
     EXPECT_EQ(wide.ReadString("S", "k", "").str(), "\xC3\xA9t\xC3\xA9");
+}
+
+TEST_F(IniFileTest, SavingKeepsTheBytesOfEntriesNotSetAndTheEncoding)
+{
+    const std::string lines = std::string("[S]\r\n"
+                                          "nul = a\0b\r\n"
+                                          "cr = end\r  \r\n"
+                                          "only = \r \r\n"
+                                          "spaced   =   kept  \r\n",
+                                          61);
+    WriteFile("plain.ini", lines);
+    {
+        cPXIniFile ini(Path("plain.ini"));
+        EXPECT_EQ(ini.ReadString("S", "nul", "").str(), std::string("a\0b", 3));
+        EXPECT_TRUE(ini.SetValue("S", "new", "v"));
+    }
+    EXPECT_EQ(ReadFile("plain.ini"), lines + "new = v\r\n");
+    cPXIniFile again(Path("plain.ini"));
+    EXPECT_EQ(again.ReadString("S", "cr", "").str(), "end\r");
+    EXPECT_EQ(again.ReadString("S", "only", "-").str(), "\r");
+
+    // UTF-16 stays UTF-16, and a text that itself starts with U+FEFF keeps it.
+    for (const bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        WriteFile("wide.ini", UTF16FileBytes(u"\uFEFF; mark\r\n[S]\r\nk = \u00e9\r\n", bigEndian));
+        {
+            cPXIniFile ini(Path("wide.ini"));
+            EXPECT_TRUE(ini.SetValue("S", "n", "\xC3\xA8"));
+        }
+        EXPECT_EQ(
+            ReadFile("wide.ini"),
+            UTF16FileBytes(u"\uFEFF; mark\r\n[S]\r\nk = \u00e9\r\nn = \u00e8\r\n", bigEndian));
+    }
+    WriteFile("marked.ini", "\xEF\xBB\xBF[S]\r\n");
+    {
+        cPXIniFile ini(Path("marked.ini"));
+        EXPECT_TRUE(ini.SetValue("S", "k", "v"));
+    }
+    EXPECT_EQ(ReadFile("marked.ini"), "\xEF\xBB\xBF[S]\r\nk = v\r\n");
 }
 
 TEST_F(IniFileTest, WritesThroughAFileObjectItKeeps)

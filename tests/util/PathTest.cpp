@@ -22,7 +22,7 @@ struct sSplitCase
 
 const sSplitCase kSplitCases[] = {
     {"/home/user/file.txt", "/home/user/", "file", ".txt", true},
-    {"Games\\Varnholt\\City.sc4", "Games\\Varnholt\\", "City", ".sc4", false},
+    {"Games\\Varnholt\\City.vyr", "Games\\Varnholt\\", "City", ".vyr", false},
     {"rel\\mixed/path.tar.gz", "rel\\mixed/", "path.tar", ".gz", false},
     {"\\server\\share", "\\server\\", "share", "", true},
     {"folder/", "folder/", "", "", false},
@@ -226,7 +226,7 @@ TEST(Path, ValidFileNames)
         bool valid;
     };
     const sCase cases[] = {
-        {"city.sc4", true},
+        {"city.vyr", true},
         {"My City - 12", true},
         {"\xC3\xBCn\xC3\xAF"
          "code",
@@ -266,9 +266,9 @@ TEST(Path, WildcardMatching)
         bool matches;
     };
     const sCase cases[] = {
-        {"city.sc4", "*.sc4", true, true},
-        {"CITY.SC4", "*.sc4", true, false},
-        {"CITY.SC4", "*.sc4", false, true},
+        {"city.vyr", "*.vyr", true, true},
+        {"CITY.VYR", "*.vyr", true, false},
+        {"CITY.VYR", "*.vyr", false, true},
         {"Font.ttf", "*.tt?", true, true},
         {"Font.tt", "*.tt?", true, false},
         {"abc", "a?c", true, true},

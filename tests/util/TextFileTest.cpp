@@ -1,6 +1,7 @@
 #include "util/cPXTextFile.h"
 
 #include "TestFolder.h"
+#include "TextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,6 @@ protected:
         return lines;
     }
 };
-
-std::string _UTF16(const std::u16string& text, bool bigEndian)
-{
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t unit : text)
-    {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
-}
 
 } // namespace
 
@@ -73,7 +61,7 @@ TEST_F(TextFile, ByteOrderMarkSwitchesToUTF16)
     for (const bool bigEndian : {false, true})
     {
         SCOPED_TRACE(bigEndian);
-        WriteFile("wide.txt", _UTF16(text, bigEndian));
+        WriteFile("wide.txt", UTF16FileBytes(text, bigEndian));
         cPXTextFile file(PathOf("wide.txt"));
         ASSERT_TRUE(file.Open());
         EXPECT_TRUE(file.IsUTF16());
@@ -92,7 +80,7 @@ TEST_F(TextFile, ByteOrderMarkSwitchesToUTF16)
 TEST_F(TextFile, UnpairedSurrogatesBecomeReplacementCharacters)
 {
     const std::u16string text = {0xD800, u'a', 0xDC00, u'\n', 0xD801, u'\n', u'b'};
-    WriteFile("broken.txt", _UTF16(text, false));
+    WriteFile("broken.txt", UTF16FileBytes(text, false));
     EXPECT_EQ(ReadAll("broken.txt"), (std::vector<std::string>{"\xEF\xBF\xBD"
                                                                "a\xEF\xBF\xBD",
                                                                "\xEF\xBF\xBD", "b"}));
@@ -111,7 +99,7 @@ TEST_F(TextFile, WritesLinesInTheFilesEncoding)
     }
     EXPECT_EQ(ReadFile("log.txt"), "first\r\nsecond\r\n\r\n");
 
-    WriteFile("wide.txt", _UTF16(u"one\r\n", true));
+    WriteFile("wide.txt", UTF16FileBytes(u"one\r\n", true));
     {
         cPXTextFile wide(PathOf("wide.txt"));
         ASSERT_TRUE(wide.Open(kPXFileAccessRead | kPXFileAccessWrite, kPXFileOpenExisting, 0));
@@ -119,7 +107,7 @@ TEST_F(TextFile, WritesLinesInTheFilesEncoding)
         wide.SeekToEnd();
         EXPECT_TRUE(wide.WriteLine("\xC3\xA9\xF0\x9D\x84\x9E\xFF", 7));
     }
-    EXPECT_EQ(ReadFile("wide.txt"), _UTF16(u"one\r\n\u00E9\U0001D11E\uFFFD\r\n", true));
+    EXPECT_EQ(ReadFile("wide.txt"), UTF16FileBytes(u"one\r\n\u00E9\U0001D11E\uFFFD\r\n", true));
     EXPECT_EQ(ReadAll("wide.txt"),
               (std::vector<std::string>{"one", "\xC3\xA9\xF0\x9D\x84\x9E\xEF\xBF\xBD"}));
 }

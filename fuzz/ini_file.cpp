@@ -1,0 +1,66 @@
+// Reads arbitrary bytes as an INI file, walks it, sets a value and saves it: the saved text must
+// read back with every value the first reading gave and the value set.
+#include "util/cPXIniFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using tEntries = std::vector<std::pair<std::string, std::string>>;
+
+void _Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void _Collect(const cPXString& key, const cPXString& value, void* context)
+{
+    static_cast<tEntries*>(context)->emplace_back(key.str(), value.str());
+}
+
+void _CollectSection(const cPXString& section, cPXString&, void* context)
+{
+    static_cast<std::vector<std::string>*>(context)->push_back(section.str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    cPXIniFile ini;
+    ini.SetText(cPXString(std::string(reinterpret_cast<const char*>(data), size)));
+    std::vector<std::string> sections;
+    _Check(ini.ForEachSection(_CollectSection, &sections));
+    std::vector<tEntries> before;
+    for (const std::string& section : sections)
+    {
+        before.emplace_back();
+        _Check(ini.ForEachEntry(cPXString(section), _Collect, &before.back()));
+        Sint32 number = 0;
+        Float32 real = 0;
+        cPXString value;
+        for (const auto& [key, text] : before.back())
+        {
+            ini.GetValueInt(cPXString(section), cPXString(key), number);
+            ini.GetValueFloat(cPXString(section), cPXString(key), real);
+            ini.GetValue(cPXString(section), cPXString(key), value);
+        }
+    }
+    _Check(ini.SetValue("Fuzz", "key", "value") && ini.Save());
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        tEntries after;
+        _Check(ini.ForEachEntry(cPXString(sections[i]), _Collect, &after));
+        if (cPXString(sections[i]).IsEqual(cPXString("Fuzz"), false))
+            continue;
+        _Check(after == before[i]);
+    }
+    _Check(ini.ReadString("Fuzz", "key", "").str() == "value");
+    return 0;
+}
