@@ -5,10 +5,12 @@
 #include "script/KWScriptCOMDirector.h"
 #include "script/cKWLuaPrecisionGuard.h"
 #include "util/PXPath.h"
+#include "util/cPXFile.h"
 
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <unordered_map>
@@ -190,6 +192,22 @@ bool KWLuaCreateObject(Uint32 classId, Uint32 iid, void** out)
     if (cIKWCOM* com = KWGetCOM(); com && com->GetClassObject(classId, iid, out))
         return true;
     return KWGetScriptCOMDirector()->GetClassObject(classId, iid, out);
+}
+
+bool KWLuaReadFile(const char* path, Uint32 limit, std::string& out)
+{
+    out.clear();
+    cPXFile file;
+    if (!path || !file.Open(cPXString(path), kPXFileAccessRead))
+        return false;
+    const Uint32 length = std::min(file.GetLength(), limit);
+    out.resize(length);
+    if (length > 0 && !file.ReadExact(out.data(), length))
+    {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 void KWLuaOpenLibrary(lua_State* L, lua_CFunction open, const char* name)

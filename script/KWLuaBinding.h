@@ -44,5 +44,8 @@ void KWLuaComposeErrorReport(cIKWLua5State* state, int status, const char* messa
 // module's own registry when the factory does not know the class.
 bool KWLuaCreateObject(Uint32 classId, Uint32 iid, void** out);
 
+// Reads at most limit bytes from the start of an existing file; empty and false on any failure.
+bool KWLuaReadFile(const char* path, Uint32 limit, std::string& out);
+
 // Opens one standard library through lua_call, as the libraries must be opened.
 void KWLuaOpenLibrary(lua_State* L, lua_CFunction open, const char* name);
