@@ -5,7 +5,9 @@
 #include "script/KWScriptCOMDirector.h"
 #include "script/cKWLuaPrecisionGuard.h"
 #include "util/PXPath.h"
+#include "util/cKWVariant.h"
 #include "util/cPXFile.h"
+#include "util/cPXString.h"
 
 #include <lauxlib.h>
 #include <lua.h>
@@ -192,6 +194,49 @@ bool KWLuaCreateObject(Uint32 classId, Uint32 iid, void** out)
     if (cIKWCOM* com = KWGetCOM(); com && com->GetClassObject(classId, iid, out))
         return true;
     return KWGetScriptCOMDirector()->GetClassObject(classId, iid, out);
+}
+
+bool KWLuaToVariant(lua_State* L, int index, cKWVariant& out)
+{
+    switch (lua_type(L, index))
+    {
+        case LUA_TBOOLEAN:
+            out.SetBool(lua_toboolean(L, index) != 0);
+            return true;
+        case LUA_TNUMBER:
+            out.SetFloat64(lua_tonumber(L, index));
+            return true;
+        case LUA_TSTRING:
+            out.SetString(lua_tostring(L, index), static_cast<Uint32>(lua_objlen(L, index)));
+            return true;
+        default:
+            return false;
+    }
+}
+
+void KWLuaPushVariant(lua_State* L, const cKWVariant* value)
+{
+    const Uint32 type = value ? value->GetType() : 0;
+    if (!value)
+        lua_pushnil(L);
+    else if (type == cKWVariant::kTypeBool)
+    {
+        bool flag = false;
+        value->GetBool(flag);
+        lua_pushboolean(L, flag);
+    }
+    else if (type >= cKWVariant::kTypeUint8 && type <= cKWVariant::kTypeByteChar)
+    {
+        double number = 0;
+        value->GetFloat64(number);
+        lua_pushnumber(L, number);
+    }
+    else
+    {
+        cPXString text;
+        value->GetString(text);
+        lua_pushlstring(L, text.ToChar(), text.Strlen());
+    }
 }
 
 bool KWLuaReadFile(const char* path, Uint32 limit, std::string& out)

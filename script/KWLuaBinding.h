@@ -9,6 +9,7 @@
 #include <string>
 
 class cKWLuaThreadRegistry;
+class cKWVariant;
 
 // The Lua 5.0 status codes the binding answers with, and the conversion from Lua 5.1's (whose
 // yield is no error and whose run-time and file errors are numbered apart).
@@ -43,6 +44,12 @@ void KWLuaComposeErrorReport(cIKWLua5State* state, int status, const char* messa
 // Creates a binding object by class id through the object factory, or through the script
 // module's own registry when the factory does not know the class.
 bool KWLuaCreateObject(Uint32 classId, Uint32 iid, void** out);
+
+// Values between Lua and commands: booleans, numbers (as Float64) and strings. ToVariant
+// answers false, leaving out as it was, for any other Lua type; PushVariant pushes nil for a
+// missing value, a boolean, a number for the number types and the text of anything else.
+bool KWLuaToVariant(lua_State* L, int index, cKWVariant& out);
+void KWLuaPushVariant(lua_State* L, const cKWVariant* value);
 
 // Reads at most limit bytes from the start of an existing file; empty and false on any failure.
 bool KWLuaReadFile(const char* path, Uint32 limit, std::string& out);

@@ -1,6 +1,7 @@
 #include "script/KWScriptCOMDirector.h"
 
 #include "script/cKWLua5State.h"
+#include "script/cKWLuaCommandBinder.h"
 #include "script/cKWLuaState.h"
 
 #include <new>
@@ -20,6 +21,7 @@ bool _Make(Uint32 iid, void** out)
 
 cKWScriptCOMDirector::cKWScriptCOMDirector()
 {
+    RegisterClassFactory(kKWLuaCommandBinderCID, _Make<cKWLuaCommandBinder, cIKWLuaCommandBinder>);
     RegisterClassFactory(kKWLua5StateCID, _Make<cKWLua5State, cIKWLua5State>);
     RegisterClassFactory(kKWLuaStateCID, _Make<cKWLuaState, cIKWLua5>);
     RegisterClassFactory(kKWLuaStateAltCID, _Make<cKWLuaState, cIKWLua5>);

@@ -14,82 +14,45 @@ namespace
 
 const char* const kMirrorName = "vyrgame";
 const char* const kNodeField = "_e";
-constexpr Uint32 kNumberTypeFirst = 2;
-constexpr Uint32 kNumberTypeLast = 14;
 
 // The argument of an extension function as a variant.
 void _ToVariant(lua_State* L, int index, cIKWLuaExtensionRegistry* tree, cKWVariant& out)
 {
-    switch (lua_type(L, index))
+    if (KWLuaToVariant(L, index, out))
+        return;
+    if (lua_type(L, index) == LUA_TNIL)
+        out.SetUnknown(nullptr);
+    else if (lua_istable(L, index))
     {
-        case LUA_TNIL:
-            out.SetUnknown(nullptr);
-            break;
-        case LUA_TBOOLEAN:
-            out.SetBool(lua_toboolean(L, index) != 0);
-            break;
-        case LUA_TNUMBER:
-            out.SetFloat64(lua_tonumber(L, index));
-            break;
-        case LUA_TSTRING:
-            out.SetString(lua_tostring(L, index), static_cast<Uint32>(lua_objlen(L, index)));
-            break;
-        case LUA_TTABLE:
-        {
-            lua_getfield(L, index, kNodeField);
-            auto node = static_cast<KWLuaExtensionNode>(lua_touserdata(L, -1));
-            lua_pop(L, 1);
-            const bool container = node && tree->IsValidNode(node) && tree->IsContainer(node);
-            out.SetUnknown(container ? tree->GetContainerObject(node) : nullptr);
-            break;
-        }
-        default:
-            out.SetFloat64(0.0);
-            break;
+        lua_getfield(L, index, kNodeField);
+        auto node = static_cast<KWLuaExtensionNode>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        const bool container = node && tree->IsValidNode(node) && tree->IsContainer(node);
+        out.SetUnknown(container ? tree->GetContainerObject(node) : nullptr);
     }
+    else
+        out.SetFloat64(0.0);
 }
 
 // Pushes a value read from the tree on the calling thread.
 void _PushVariant(lua_State* L, lua_State* mainThread, cIKWLuaExtensionRegistry* tree,
                   const cKWVariant* value)
 {
-    if (!value)
+    if (!value || value->GetType() != cKWVariant::kTypeObject)
+    {
+        KWLuaPushVariant(L, value);
+        return;
+    }
+    KWLuaExtensionNode node = tree->FindObject(value->GetUnknown());
+    if (!node)
     {
         lua_pushnil(L);
         return;
     }
-    const Uint32 type = value->GetType();
-    if (type == cKWVariant::kTypeBool)
-    {
-        bool flag = false;
-        value->GetBool(flag);
-        lua_pushboolean(L, flag);
-    }
-    else if (type >= kNumberTypeFirst && type <= kNumberTypeLast)
-    {
-        double number = 0;
-        value->GetFloat64(number);
-        lua_pushnumber(L, number);
-    }
-    else if (type == cKWVariant::kTypeObject)
-    {
-        KWLuaExtensionNode node = tree->FindObject(value->GetUnknown());
-        if (!node)
-        {
-            lua_pushnil(L);
-            return;
-        }
-        lua_pushlightuserdata(mainThread, node);
-        lua_rawget(mainThread, LUA_REGISTRYINDEX);
-        if (L != mainThread)
-            lua_xmove(mainThread, L, 1);
-    }
-    else
-    {
-        cPXString text;
-        value->GetString(text);
-        lua_pushlstring(L, text.ToChar(), text.Strlen());
-    }
+    lua_pushlightuserdata(mainThread, node);
+    lua_rawget(mainThread, LUA_REGISTRYINDEX);
+    if (L != mainThread)
+        lua_xmove(mainThread, L, 1);
 }
 
 struct cUpvalues
