@@ -2,6 +2,7 @@
 
 #include "script/cKWLua5State.h"
 #include "script/cKWLuaCommandBinder.h"
+#include "script/cKWLuaScriptServer.h"
 #include "script/cKWLuaState.h"
 
 #include <new>
@@ -21,6 +22,7 @@ bool _Make(Uint32 iid, void** out)
 
 cKWScriptCOMDirector::cKWScriptCOMDirector()
 {
+    RegisterClass(kKWLuaScriptServerCID, cKWLuaScriptServer::Create);
     RegisterClassFactory(kKWLuaCommandBinderCID, _Make<cKWLuaCommandBinder, cIKWLuaCommandBinder>);
     RegisterClassFactory(kKWLua5StateCID, _Make<cKWLua5State, cIKWLua5State>);
     RegisterClassFactory(kKWLuaStateCID, _Make<cKWLuaState, cIKWLua5>);

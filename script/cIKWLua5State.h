@@ -3,6 +3,7 @@
 #include "script/KWLuaIDs.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The Lua C API's own types, declared as lua.h declares them so headers need not include it.
 struct lua_State;
@@ -19,8 +20,9 @@ public:
     // Binding
     virtual cIKWLua5* GetOwner() = 0;
     virtual lua_State* GetLuaState() = 0;
-    virtual Uint32 GetUserValue() = 0;
-    virtual void SetUserValue(Uint32 value) = 0;
+    // Pointer-sized, so that it can hold a pointer.
+    virtual std::uintptr_t GetUserValue() = 0;
+    virtual void SetUserValue(std::uintptr_t value) = 0;
     // Also installs the global _ALERT of the thread.
     virtual bool Attach(cIKWLua5* owner, lua_State* thread, Uint32 threadId) = 0;
     virtual bool Detach() = 0;

@@ -17,8 +17,8 @@ public:
 
     cIKWLua5* GetOwner() override { return mpOwner.get(); }
     lua_State* GetLuaState() override { return mpThread; }
-    Uint32 GetUserValue() override { return mUserValue; }
-    void SetUserValue(Uint32 value) override { mUserValue = value; }
+    std::uintptr_t GetUserValue() override { return mUserValue; }
+    void SetUserValue(std::uintptr_t value) override { mUserValue = value; }
     bool Attach(cIKWLua5* owner, lua_State* thread, Uint32 threadId) override;
     bool Detach() override;
     int Yield(int nresults) override;
@@ -125,5 +125,5 @@ private:
     Uint32 mThreadID = 0xFFFFFFFF;
     lua_State* mpThread = nullptr;
     cKWRefPtr<cIKWLua5> mpOwner;
-    Uint32 mUserValue = 0;
+    std::uintptr_t mUserValue = 0;
 };
