@@ -1,11 +1,13 @@
 #include "app/cVYRApp.h"
 
 #include "AppTestFolder.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cKWFrameWork.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "script/cIKWLuaScriptServer.h"
 #include "util/cPXCommandLine.h"
 
 #include <memory>
@@ -528,4 +530,28 @@ TEST_F(AppStartUpTest, SavingFailsWhereTheUserFolderCannotTakeTheFile)
     MakeFolder(kSettingsFile);
     EXPECT_FALSE(app->SavePreferences());
     EXPECT_TRUE(std::filesystem::is_directory(PathOf(kSettingsFile)));
+}
+
+TEST_F(AppStartUpTest, LuaScriptSwitchesRunTheirScriptsInOrder)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WriteFile("one.lua", "x = 1");
+    WriteFile("two words.lua", "y = 2");
+    ASSERT_TRUE(Start({"-LuaScript:" + PathOf("one.lua") + " -level:3",
+                       "-LuaScript:'" + PathOf("two words.lua") + "' fast",
+                       "-LuaScript:" + PathOf("missing.lua")}));
+    cKWRefPtr<cIKWLuaScriptServer> scripts;
+    ASSERT_TRUE(
+        KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, scripts));
+    std::vector<Uint32> ids;
+    scripts->GetScriptIDs(ids);
+    ASSERT_EQ(2u, ids.size());
+    const std::string expected[] = {PathOf("one.lua"), PathOf("two words.lua")};
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        cPXString name;
+        ASSERT_TRUE(
+            scripts->GetScriptInfo(ids[i], nullptr, nullptr, &name, nullptr, nullptr, nullptr));
+        EXPECT_EQ(expected[i], name.ToChar());
+    }
 }
