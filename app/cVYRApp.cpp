@@ -40,6 +40,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWTextResource.h"
 #include "resdb/cVYRPropPlacementProperties.h"
+#include "script/cKWLuaScriptServer.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
 #include "util/PXMemory.h"
@@ -53,6 +54,7 @@
 #include "util/cPXThread.h"
 #include "util/cPXTimer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,7 @@ void cVYRApp::CreateServices()
         new cKWLocationRegistry(),
         new cKWLuaExtensionRegistry(),
         new cPXLanguageManager(),
+        fromRegistry(kKWLuaScriptServerCID, [] { return new cKWLuaScriptServer(); }),
         static_cast<cKWSystemService*>(this),
     };
     for (const auto& service : services)
@@ -519,7 +522,55 @@ bool cVYRApp::PostFrameWorkInit()
 {
     _WatchPlugInFolders();
     _StartFileCopier();
+    _RunCommandLineScripts();
     return true;
+}
+
+void cVYRApp::_RunCommandLineScripts()
+{
+    cKWFrameWork* frameWork = KWFrameWork();
+    const cPXCommandLine* given = frameWork ? frameWork->GetCommandLine() : nullptr;
+    cKWRefPtr<cIKWLuaScriptServer> scripts;
+    if (!given ||
+        !KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, scripts))
+        return;
+    cPXCommandLine copy(*given);
+    cPXString value;
+    while (copy.GetOptionValue("LuaScript", value, false) && !value.IsEmpty())
+    {
+        std::string text = value.str();
+        std::replace(text.begin(), text.end(), '\'', '"');
+        cPXString path;
+        cPXString arguments;
+        const size_t close =
+            text.size() > 1 && text[0] == '"' ? text.find('"', 1) : std::string::npos;
+        if (close != std::string::npos)
+        {
+            path = text.substr(1, close - 1);
+            arguments = text.substr(close + 1);
+        }
+        else
+        {
+            const size_t blank = text.find(' ');
+            path = text.substr(0, blank);
+            arguments = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+        }
+        arguments.Trim();
+        // Waits for app/: the scripts folder that a path not found as given is looked up in.
+        if (PXFileExists(path))
+            scripts->RunScriptFile(path, arguments);
+        // The switch just run leaves the copy, so the next one is found.
+        for (Uint32 i = 0; i < copy.GetArgumentCount(); ++i)
+        {
+            const char* word[] = {"", copy.GetArgument(i).ToChar()};
+            cPXString found;
+            if (cPXCommandLine(2, word).GetOptionValue("LuaScript", found, false))
+            {
+                copy.RemoveArgument(i);
+                break;
+            }
+        }
+    }
 }
 
 void cVYRApp::_WatchPlugInFolders()

@@ -124,6 +124,8 @@ private:
     void _ApplyLanguageAndDisplay();
     void _WatchPlugInFolders();
     void _StartFileCopier();
+    // Gives the script server the script of every LuaScript switch, in command-line order.
+    void _RunCommandLineScripts();
 
     // The resource database
     bool _InitResourceDatabase();

@@ -4,6 +4,7 @@
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
 #include "resdb/cKWResDBCOMDirector.h"
+#include "script/KWScriptCOMDirector.h"
 
 namespace
 {
@@ -19,6 +20,7 @@ struct sModuleDirector
 // The resource database's director makes the resource manager service when it starts.
 const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetResDBCOMDirector(); }, true},
+    {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
 };
 
 struct sGameClass

@@ -5,7 +5,7 @@ VH_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Debian packages the build needs; tests and fuzzers add their own.
-VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libsdl2-dev)
+VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libsdl2-dev liblua5.1-0-dev)
 VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     zlib1g-dev locales)
 

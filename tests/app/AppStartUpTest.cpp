@@ -15,6 +15,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWTextResource.h"
 #include "resdb/cVYRPropPlacementProperties.h"
+#include "script/cIKWLuaScriptServer.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "util/cPXCommandLine.h"
 
@@ -593,4 +594,28 @@ TEST_F(AppStartUpTest, DrainingTheMessageQueueStopsWhenEmptyOrAfterTheLastPass)
         server->ProcessQueue(server->GetQueueLength());
     }
     server->RemoveTarget(target, kType);
+}
+
+TEST_F(AppStartUpTest, LuaScriptSwitchesRunTheirScriptsInOrder)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WriteFile("one.lua", "x = 1");
+    WriteFile("two words.lua", "y = 2");
+    ASSERT_TRUE(Start({"-LuaScript:" + PathOf("one.lua") + " -level:3",
+                       "-LuaScript:'" + PathOf("two words.lua") + "' fast",
+                       "-LuaScript:" + PathOf("missing.lua")}));
+    cKWRefPtr<cIKWLuaScriptServer> scripts;
+    ASSERT_TRUE(
+        KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, scripts));
+    std::vector<Uint32> ids;
+    scripts->GetScriptIDs(ids);
+    ASSERT_EQ(2u, ids.size());
+    const std::string expected[] = {PathOf("one.lua"), PathOf("two words.lua")};
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        cPXString name;
+        ASSERT_TRUE(
+            scripts->GetScriptInfo(ids[i], nullptr, nullptr, &name, nullptr, nullptr, nullptr));
+        EXPECT_EQ(expected[i], name.ToChar());
+    }
 }

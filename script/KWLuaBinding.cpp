@@ -1,0 +1,263 @@
+#include "script/KWLuaBinding.h"
+
+#include "framework/KWLog.h"
+#include "framework/cIKWCOM.h"
+#include "script/KWScriptCOMDirector.h"
+#include "script/cKWLuaPrecisionGuard.h"
+#include "util/PXPath.h"
+#include "util/cKWVariant.h"
+#include "util/cPXFile.h"
+#include "util/cPXString.h"
+
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <unordered_map>
+
+namespace
+{
+
+// Lua 5.1 keeps no user field before a thread, so the binding keeps the thread-to-wrapper map.
+// The last look-up is kept, because C functions find their wrapper on every call.
+struct cStateMap
+{
+    std::unordered_map<lua_State*, cIKWLua5State*> states;
+    lua_State* lastThread = nullptr;
+    cIKWLua5State* lastState = nullptr;
+};
+
+cStateMap& _States()
+{
+    static cStateMap map;
+    return map;
+}
+
+// The key of the main thread in every universe's Lua registry.
+const char kMainThreadKey = 0;
+
+constexpr const char* kErrorTypes[] = {"Unknown", "Run-time", "File-related", "Syntax",
+                                       "Allocation"};
+
+} // namespace
+
+int KWLuaStatus(int status51)
+{
+    switch (status51)
+    {
+        case 0:
+        case LUA_YIELD:
+            return 0;
+        case LUA_ERRRUN:
+            return kKWLuaErrRun;
+        case LUA_ERRFILE:
+            return kKWLuaErrFile;
+        default:
+            return status51;
+    }
+}
+
+cIKWLua5State* KWLuaFindState(lua_State* L)
+{
+    cStateMap& map = _States();
+    if (L == map.lastThread && L)
+        return map.lastState;
+    const auto found = map.states.find(L);
+    if (found == map.states.end())
+        return nullptr;
+    map.lastThread = L;
+    map.lastState = found->second;
+    return found->second;
+}
+
+void KWLuaSetState(lua_State* L, cIKWLua5State* state)
+{
+    cStateMap& map = _States();
+    if (state)
+        map.states[L] = state;
+    else
+        map.states.erase(L);
+    map.lastThread = nullptr;
+    map.lastState = nullptr;
+}
+
+cKWLuaThreadRegistry* KWLuaFindRegistry(lua_State* L)
+{
+    if (!L)
+        return nullptr;
+    const int top = lua_gettop(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&kMainThreadKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_State* mainThread = lua_tothread(L, -1);
+    cKWLuaThreadRegistry* registry = nullptr;
+    if (mainThread)
+    {
+        lua_pushlightuserdata(L, mainThread);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_type(L, -1) == LUA_TLIGHTUSERDATA)
+            registry = static_cast<cKWLuaThreadRegistry*>(lua_touserdata(L, -1));
+    }
+    lua_settop(L, top);
+    return registry;
+}
+
+void KWLuaSetRegistry(lua_State* mainThread, cKWLuaThreadRegistry* registry)
+{
+    lua_pushlightuserdata(mainThread, const_cast<char*>(&kMainThreadKey));
+    if (registry)
+        lua_pushthread(mainThread);
+    else
+        lua_pushnil(mainThread);
+    lua_rawset(mainThread, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(mainThread, mainThread);
+    if (registry)
+        lua_pushlightuserdata(mainThread, registry);
+    else
+        lua_pushnil(mainThread);
+    lua_rawset(mainThread, LUA_REGISTRYINDEX);
+}
+
+namespace
+{
+
+int _RunLoaded(lua_State* L, int status)
+{
+    if (status == 0)
+        status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status == 0)
+        return 0;
+    status = KWLuaStatus(status);
+    lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+    if (lua_isfunction(L, -1))
+    {
+        lua_insert(L, -2);
+        lua_call(L, 1, 0);
+    }
+    else
+        lua_pop(L, 2);
+    return status;
+}
+
+} // namespace
+
+int KWLuaDoBuffer(lua_State* L, const char* data, size_t size, const char* name)
+{
+    return _RunLoaded(L, luaL_loadbuffer(L, data, size, name));
+}
+
+int KWLuaDoString(lua_State* L, const char* text)
+{
+    return KWLuaDoBuffer(L, text, strlen(text), text);
+}
+
+int KWLuaDoFile(lua_State* L, const char* file)
+{
+    const std::string path = file ? PXToSystemPath(file) : std::string();
+    return _RunLoaded(L, luaL_loadfile(L, file ? path.c_str() : nullptr));
+}
+
+int KWLuaAlert(lua_State* L)
+{
+    const cKWLuaPrecisionGuard guard;
+    cIKWLua5State* state = KWLuaFindState(L);
+    cIKWLua5* owner = state ? state->GetOwner() : nullptr;
+    KWLuaErrorReporter reporter = owner ? owner->GetErrorReporter() : nullptr;
+    if (reporter && lua_type(L, -1) == LUA_TSTRING)
+        reporter(state, kKWLuaErrRun, lua_tostring(L, -1));
+    return 0;
+}
+
+void KWLuaComposeErrorReport(cIKWLua5State* state, int status, const char* message,
+                             std::string& out)
+{
+    const std::string rule(91, '=');
+    out = "KWLua5 script error !\n\n  Thread ID :\t";
+    out += state ? std::to_string(static_cast<int>(state->GetThreadID())) + "\n" : "Unknown\n";
+    out += " Error Type :\t";
+    out += kErrorTypes[status >= 1 && status <= 4 ? status : 0];
+    out += "\n\n" + rule + "\n";
+    out += message ? message : "";
+    out += "\n" + rule + "\n\n";
+}
+
+void DefaultLuaErrorReporter(cIKWLua5State* state, int status, const char* message)
+{
+    std::string report;
+    KWLuaComposeErrorReport(state, status, message, report);
+    KWLogError("%s", report.c_str());
+}
+
+bool KWLuaCreateObject(Uint32 classId, Uint32 iid, void** out)
+{
+    if (cIKWCOM* com = KWGetCOM(); com && com->GetClassObject(classId, iid, out))
+        return true;
+    return KWGetScriptCOMDirector()->GetClassObject(classId, iid, out);
+}
+
+bool KWLuaToVariant(lua_State* L, int index, cKWVariant& out)
+{
+    switch (lua_type(L, index))
+    {
+        case LUA_TBOOLEAN:
+            out.SetBool(lua_toboolean(L, index) != 0);
+            return true;
+        case LUA_TNUMBER:
+            out.SetFloat64(lua_tonumber(L, index));
+            return true;
+        case LUA_TSTRING:
+            out.SetString(lua_tostring(L, index), static_cast<Uint32>(lua_objlen(L, index)));
+            return true;
+        default:
+            return false;
+    }
+}
+
+void KWLuaPushVariant(lua_State* L, const cKWVariant* value)
+{
+    const Uint32 type = value ? value->GetType() : 0;
+    if (!value)
+        lua_pushnil(L);
+    else if (type == cKWVariant::kTypeBool)
+    {
+        bool flag = false;
+        value->GetBool(flag);
+        lua_pushboolean(L, flag);
+    }
+    else if (type >= cKWVariant::kTypeUint8 && type <= cKWVariant::kTypeByteChar)
+    {
+        double number = 0;
+        value->GetFloat64(number);
+        lua_pushnumber(L, number);
+    }
+    else
+    {
+        cPXString text;
+        value->GetString(text);
+        lua_pushlstring(L, text.ToChar(), text.Strlen());
+    }
+}
+
+bool KWLuaReadFile(const char* path, Uint32 limit, std::string& out)
+{
+    out.clear();
+    cPXFile file;
+    if (!path || !file.Open(cPXString(path), kPXFileAccessRead))
+        return false;
+    const Uint32 length = std::min(file.GetLength(), limit);
+    out.resize(length);
+    if (length > 0 && !file.ReadExact(out.data(), length))
+    {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+void KWLuaOpenLibrary(lua_State* L, lua_CFunction open, const char* name)
+{
+    lua_pushcfunction(L, open);
+    lua_pushstring(L, name);
+    lua_call(L, 1, 0);
+}

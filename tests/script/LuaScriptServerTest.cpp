@@ -1,0 +1,194 @@
+#include "LuaTestSupport.h"
+#include "ScriptServices.h"
+
+#include "script/cKWLuaScriptServer.h"
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+// A script server in a framework, with a target that hears its four messages.
+class LuaScriptServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (Uint32 type : {kMessageTypeLuaScriptStarted, kMessageTypeLuaScriptEnded,
+                            kMessageTypeLuaScriptPauseChanged, kMessageTypeLuaBreakpointsChanged})
+            services.messages->AddTarget(heard, type);
+        ASSERT_TRUE(server->Init());
+        lua = server->GetMainState()->GetState();
+    }
+    void TearDown() override { server->Shutdown(); }
+
+    // One frame: the server's run, then the posted messages.
+    void Frame()
+    {
+        server->OnIdle(0);
+        services.messages->ProcessQueue(1000);
+    }
+    Sint32 Run(const char* text, const char* args = "", const char* name = "test")
+    {
+        return server->RunScriptText(cPXString(text), cPXString(name), cPXString(args));
+    }
+    std::string Global(const char* name)
+    {
+        lua->GetGlobal(name);
+        const char* text = lua->ToString(-1);
+        std::string value =
+            text ? text : (lua->IsBoolean(-1) ? (lua->ToBoolean(-1) ? "true" : "false") : "nil");
+        lua->Pop(1);
+        return value;
+    }
+
+    cScriptServices services;
+    cKWRefPtr<cKWLuaScriptServer> server{new cKWLuaScriptServer()};
+    cKWRefPtr<cTestTarget> heard{new cTestTarget("heard")};
+    cIKWLua5State* lua = nullptr;
+};
+
+} // namespace
+
+TEST_F(LuaScriptServer, AScriptRunsAtTheNextFrame)
+{
+    const Sint32 id = Run("done = 'yes'");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(id, server->GetLastStartedScriptID());
+    EXPECT_EQ("nil", Global("done"));
+    services.messages->ProcessQueue(1000);
+    EXPECT_EQ(std::vector<Uint32>{kMessageTypeLuaScriptStarted}, heard->types);
+    Frame();
+    EXPECT_EQ("yes", Global("done"));
+    EXPECT_EQ((std::vector<Uint32>{kMessageTypeLuaScriptStarted, kMessageTypeLuaScriptEnded}),
+              heard->types);
+    std::vector<Uint32> ids;
+    server->GetScriptIDs(ids);
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(-1, Run("("));
+    lua->GetGlobal("Main - \"test\" - 1");
+    EXPECT_TRUE(lua->IsFunction(-1));
+    lua->Pop(1);
+}
+
+TEST_F(LuaScriptServer, YieldingScriptsAdvanceOncePerFrame)
+{
+    const Sint32 id = Run("steps = 0 while true do steps = steps + 1 coroutine.yield() end");
+    Frame();
+    Frame();
+    EXPECT_EQ("2", Global("steps"));
+    EXPECT_EQ(1, server->PauseScript(Uint32(id)));
+    EXPECT_EQ(2, server->PauseScript(Uint32(id)));
+    Frame();
+    EXPECT_EQ("2", Global("steps"));
+    EXPECT_EQ(1, server->ResumeScript(Uint32(id)));
+    EXPECT_EQ(0, server->ResumeScript(Uint32(id)));
+    Uint32 serial = 0;
+    EXPECT_TRUE(
+        server->GetScriptInfo(Uint32(id), nullptr, nullptr, nullptr, nullptr, &serial, nullptr));
+    EXPECT_EQ(1u, serial);
+    EXPECT_EQ(-1, server->ResumeScript(Uint32(id)));
+    Frame();
+    EXPECT_EQ("3", Global("steps"));
+    EXPECT_EQ(1, server->PauseScript(0xFFFFFFFF));
+    EXPECT_EQ(0, server->PauseScript(999));
+    EXPECT_TRUE(server->StopScript(Uint32(id)));
+    EXPECT_FALSE(server->StopScript(Uint32(id)));
+}
+
+TEST_F(LuaScriptServer, EveryScriptSeesItsOwnArguments)
+{
+    Run("a0, a1, a2, a3 = arg[0], arg[1], arg[2], arg[3] level, fast, name, count = arg.level, "
+        "arg.fast, arg.name, arg.count",
+        "-level:3 /fast name: --", "first");
+    Run("other = arg.level", "-level:9");
+    Frame();
+    const struct
+    {
+        const char* global;
+        const char* value;
+    } cases[] = {{"a0", "first"},  {"a1", "level"}, {"a2", "fast"}, {"a3", "name"}, {"level", "3"},
+                 {"fast", "true"}, {"name", ""},    {"count", "4"}, {"other", "9"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, Global(c.global)) << c.global;
+    lua->GetGlobal("arg");
+    lua->PushString("level");
+    lua->GetTable(-2);
+    EXPECT_TRUE(lua->IsNil(-1)) << "the main thread has no arguments";
+    lua->SetTop(0);
+}
+
+TEST_F(LuaScriptServer, AutoYieldStepsLinesAndBreakpointsHold)
+{
+    const Sint32 id =
+        Run("line = 1\nline = 2\nline = 3\nline = 4\nline = 5\nline = 6\n", "", "steps");
+    ASSERT_TRUE(server->SetAutoYield(Uint32(id), true));
+    const cPXString file("STEPS");
+    EXPECT_TRUE(server->SetBreakpoint(Uint32(id), file, 5, false));
+    EXPECT_TRUE(server->SetBreakpointCondition(Uint32(id), file, 5, cPXString("never")));
+    EXPECT_TRUE(server->EnableBreakpoint(Uint32(id), file, 5, false));
+    for (int frame = 0; frame < 10; ++frame)
+        Frame();
+    EXPECT_EQ("4", Global("line")) << "a disabled breakpoint with a condition still holds";
+    std::list<cKWLuaBreakpoint> breakpoints;
+    EXPECT_TRUE(server->GetBreakpoints(Uint32(id), cPXString("steps"), breakpoints));
+    ASSERT_EQ(1u, breakpoints.size());
+    EXPECT_EQ(id, breakpoints.front().scriptId);
+    EXPECT_TRUE(server->ToggleBreakpoint(Uint32(id), file, 5));
+    EXPECT_FALSE(server->HasBreakpoint(Uint32(id), file, 5));
+    for (int frame = 0; frame < 10; ++frame)
+        Frame();
+    EXPECT_EQ("6", Global("line"));
+}
+
+TEST_F(LuaScriptServer, TheCurrentScriptIsKnownToCommands)
+{
+    ASSERT_TRUE(services.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+    Sint32 seen = -2;
+    services.onCommand = [&] { seen = server->GetCurrentScriptID(); };
+    const Sint32 id = Run("vyrapp.Echo(1)");
+    Frame();
+    EXPECT_EQ(id, seen);
+    EXPECT_EQ(-1, server->GetCurrentScriptID());
+}
+
+TEST_F(LuaScriptServer, ErrorsAndYieldsAcrossCCallsEndOnlyTheScript)
+{
+    Run("error('broken')");
+    Run("pcall(function() for i = 1, 3 do local x = i end end) reached = true", "", "pcall");
+    std::vector<Uint32> ids;
+    server->GetScriptIDs(ids);
+    ASSERT_EQ(2u, ids.size());
+    server->SetAutoYield(ids[1], true);
+    for (int frame = 0; frame < 10; ++frame)
+        Frame();
+    EXPECT_EQ("true", Global("reached"));
+    ids.clear();
+    server->GetScriptIDs(ids);
+    EXPECT_TRUE(ids.empty());
+}
+
+TEST_F(LuaScriptServer, RunsFilesUpToTheirLimit)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vh_script_server_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "big.lua").string();
+    {
+        // The second assignment lies beyond the first 1000000 bytes.
+        std::ofstream file(path);
+        file << "size = 1\n--" << std::string(1500000, '-') << "\nsize = 2\n";
+    }
+    EXPECT_EQ(0,
+              server->RunScriptFile(cPXString((folder / "missing.lua").string()), cPXString("")));
+    const Sint32 id = server->RunScriptFile(cPXString(path), cPXString(""));
+    ASSERT_GT(id, 0);
+    Frame();
+    EXPECT_EQ("1", Global("size"));
+    lua->GetGlobal("Main - \"big\" - 1");
+    EXPECT_TRUE(lua->IsFunction(-1));
+    lua->Pop(1);
+    std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,147 @@
+#include "LuaTestSupport.h"
+
+#include "script/KWLuaBinding.h"
+#include "script/cKWLua5State.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+TEST(LuaState, LibraryFlagsSelectTheLibraries)
+{
+    cLuaUniverse bare(0);
+    for (const char* name : {"string", "math", "io", "table", "debug", "_TRACEBACK", "os"})
+        EXPECT_EQ("nil", bare.Eval("type(" + std::string(name) + ")")) << name;
+    EXPECT_EQ("table", bare.Eval("type(coroutine)"));
+    EXPECT_EQ("function", bare.Eval("type(coroutine.destroy)"));
+
+    cLuaUniverse all(0x7e);
+    for (const char* name : {"string", "math", "io", "table", "debug"})
+        EXPECT_EQ("table", all.Eval("type(" + std::string(name) + ")")) << name;
+    EXPECT_EQ("function", all.Eval("type(_TRACEBACK)"));
+    EXPECT_EQ("nil", all.Eval("type(os)"));
+    EXPECT_EQ("nil", all.Eval("io.popen"));
+    EXPECT_EQ("true", all.Eval("_INPUT == io.stdin and _OUTPUT == io.stdout"));
+    EXPECT_EQ(0, all->GetTop());
+}
+
+TEST(LuaState, ProtectedCallsReportThroughTheReporter)
+{
+    cLuaUniverse bare(0);
+    bare.Run("function fail() error('x') end");
+    bare->GetGlobal("fail");
+    EXPECT_EQ(5, bare->PCall(0, 0, 0, true));
+    ASSERT_EQ(1u, ReportedErrors().size());
+    EXPECT_EQ("error in error handling", ReportedErrors()[0].message);
+
+    cLuaUniverse all;
+    all.Run("function fail() error('x') end");
+    all->GetGlobal("fail");
+    EXPECT_EQ(1, all->PCall(0, 0, 0, true));
+    ASSERT_EQ(1u, ReportedErrors().size());
+    EXPECT_EQ(1, ReportedErrors()[0].status);
+    EXPECT_NE(std::string::npos, ReportedErrors()[0].message.find("x\nstack traceback"));
+    EXPECT_EQ(0, all->GetTop());
+
+    ReportedErrors().clear();
+    EXPECT_EQ(3, all->LoadString("("));
+    EXPECT_EQ(3, ReportedErrors().at(0).status);
+    EXPECT_TRUE(all->IsString(-1));
+    all->Pop(1);
+
+    ReportedErrors().clear();
+    EXPECT_NE(0, all->DoString("("));
+    EXPECT_EQ(1, ReportedErrors().at(0).status);
+    EXPECT_EQ(0, all->GetTop());
+}
+
+TEST(LuaState, DefaultReportNamesThreadAndType)
+{
+    cKWRefPtr<cKWLua5State> state(new cKWLua5State());
+    std::string report;
+    KWLuaComposeErrorReport(nullptr, 7, "boom", report);
+    const std::string rule(91, '=');
+    EXPECT_EQ("KWLua5 script error !\n\n  Thread ID :\tUnknown\n Error Type :\tUnknown\n\n" + rule +
+                  "\nboom\n" + rule + "\n\n",
+              report);
+    state->Attach(nullptr, nullptr, 3);
+    KWLuaComposeErrorReport(state.get(), 3, "m", report);
+    EXPECT_NE(std::string::npos, report.find("  Thread ID :\t3\n Error Type :\tSyntax\n"));
+}
+
+TEST(LuaState, ConvertsNumbersToIntegersWithDefinedResults)
+{
+    cLuaUniverse lua(0);
+    const struct
+    {
+        double value;
+        Uint32 expected;
+    } cases[] = {
+        {-1.5, 0xFFFFFFFFu},
+        {4294967297.0, 1},
+        {3.9, 3},
+        {std::nan(""), 0},
+        {std::numeric_limits<double>::infinity(), 0},
+        {-std::numeric_limits<double>::infinity(), 0},
+        {1e19, 0},
+        {-1e300, 0},
+    };
+    for (const auto& c : cases)
+    {
+        lua->PushNumber(c.value);
+        EXPECT_EQ(c.expected, lua->ToUint(-1)) << c.value;
+        EXPECT_EQ(static_cast<Sint32>(c.expected), lua->ToInt(-1)) << c.value;
+        lua->Pop(1);
+    }
+}
+
+TEST(LuaState, WrappersKnowTheirThreadAndInterfaces)
+{
+    cLuaUniverse lua;
+    cIKWLua5State* main = lua->GetState();
+    EXPECT_TRUE(main->IsValid());
+    EXPECT_EQ(0u, main->GetThreadID());
+    EXPECT_EQ(main, KWLuaFindState(lua.L()));
+
+    cKWRefPtr<cKWLua5State> plain(new cKWLua5State());
+    void* out = nullptr;
+    EXPECT_FALSE(plain->QueryInterface(kKWLua5IID, &out));
+    EXPECT_FALSE(plain->QueryInterface(kKWLuaStateIID, &out));
+    EXPECT_EQ(nullptr, out);
+    plain->Attach(nullptr, lua.L(), 7);
+    EXPECT_FALSE(plain->IsValid()) << "the thread names another wrapper";
+    plain->Detach();
+    EXPECT_FALSE(plain->IsValid());
+    EXPECT_EQ(0xFFFFFFFFu, plain->GetThreadID());
+
+    lua->PushNumber(1);
+    const int a = lua->Ref(true);
+    lua->Unref(a);
+    lua->PushNumber(2);
+    EXPECT_EQ(a, lua->Ref(false));
+}
+
+TEST(LuaState, GetNUsesTheGlobalGetn)
+{
+    cLuaUniverse lua;
+    lua->PushString("text");
+    EXPECT_EQ(0, lua->GetN(-1));
+    lua.Run("t = {1, 2, 3}");
+    lua->GetGlobal("t");
+    EXPECT_EQ(3, lua->GetN(-1));
+    lua.Run("getn = nil");
+    EXPECT_EQ(0, lua->GetN(-1));
+    EXPECT_EQ(2, lua->GetTop());
+}
+
+TEST(LuaState, CollectorThreshold)
+{
+    cLuaUniverse lua;
+    EXPECT_GT(lua->GetGCCount(), 0);
+    lua.Run("garbage = {} for i = 1, 10000 do garbage[i] = {} end garbage = nil");
+    const int before = lua->GetGCCount();
+    lua->SetGCThreshold(0);
+    EXPECT_LT(lua->GetGCCount(), before);
+    EXPECT_EQ(0, lua->GetGCThreshold());
+}
