@@ -193,3 +193,22 @@ TEST_F(ProgramStartUpTest, RegistersTheDataAndLanguageFilesInOrderAndNamesBroken
     EXPECT_NE(ReadFile("stderr.txt").find("junk.so"), std::string::npos);
     EXPECT_NE(log.find("cVYRApp::_InitResourceDatabase : 3 segments"), std::string::npos);
 }
+
+TEST_F(ProgramStartUpTest, PlugInsCallWhatTheProgramNeverUsesAndAThrowingOneIsSkipped)
+{
+    WritePackedFile("inst/one.dat", "one");
+    WritePackedFile("inst/two.dat", "two");
+    WritePackedFile("inst/three.dat", "three");
+    MakeFolder("inst/Plugins");
+    for (const char* plugin : {"UtilityPlugIn.so", "ThrowingPlugIn.so"})
+        std::filesystem::copy_file(std::string(VH_GAME_PLUGIN_DIR) + "/" + plugin,
+                                   PathOf(std::string("inst/Plugins/") + plugin));
+    Launch({LogArgument()});
+    ASSERT_TRUE(WaitForLog("cVYRApp::_InitResourceDatabase : 3 segments"))
+        << ReadFile("stderr.txt");
+
+    const std::string log = ReadFile("log.txt") + ReadFile("stderr.txt");
+    EXPECT_NE(log.find("UtilityPlugIn started: 3499211612 1 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("ThrowingPlugIn.so\" threw (the plug-in gave up)"), std::string::npos)
+        << log;
+}
