@@ -1,12 +1,15 @@
 #include "app/cVYRApp.h"
 
+#include "app/VYRAppMessages.h"
 #include "app/VYRLogHelpers.h"
 #include "app/VYRRecordFields.h"
 #include "app/VYRRegistryHelpers.h"
+#include "app/VYRServiceCache.h"
 #include "app/VYRShellHelpers.h"
 #include "app/VYRSystemHelpers.h"
 #include "app/cVYRBackgroundFileCopier.h"
 #include "framework/KWLog.h"
+#include "framework/KWMessages.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -61,6 +64,8 @@ constexpr Uint32 kRestartWaitSeconds = 30;
 constexpr Uint32 kRestartPollMicroseconds = 200000;
 constexpr Uint32 kMaxLogFields = 16;
 constexpr Uint32 kMinimumSegments = 3;
+// The application-level messages the application takes while it runs.
+constexpr Uint32 kApplicationMessages[] = {kVYRMessageUnhandledException};
 
 constexpr const char* kLocationSchemeSegments = "CN_PDBS";
 constexpr const char* kLocationSchemeDirectoryFiles = "CN_DBSDF";
@@ -560,6 +565,10 @@ void cVYRApp::_StartFileCopier()
 
 bool cVYRApp::Init()
 {
+    CacheSystemServices();
+    CacheAppServices();
+    SendGameMessageNow(kVYRMessagePreAppInit);
+    KWAddNotifications(kApplicationMessages, static_cast<cIKWMessageTarget*>(this));
     if (!_InitResourceDatabase())
     {
         cIKWLanguageManager* languages = KWGetCachedLanguageManager();
@@ -571,20 +580,26 @@ bool cVYRApp::Init()
         if (cKWFrameWork* frameWork = KWFrameWork())
             frameWork->Quit(kKWStartupFailedExitCode);
     }
+    SendGameMessageNow(kVYRMessagePostAppInit);
     return true;
 }
 
 bool cVYRApp::Shutdown()
 {
+    SendGameMessageNow(kVYRMessagePreAppShutdown);
+    KWRemoveNotifications(kApplicationMessages, static_cast<cIKWMessageTarget*>(this));
     mDataPlugInWatcher.Stop();
     mUserPlugInWatcher.Stop();
     mpFileCopier.Reset();
+    VYRClearServiceCache();
     return true;
 }
 
 bool cVYRApp::DoMessage(cIKWMessage* message)
 {
-    return message && message->GetType() == kMessageTypeFileChangeNotification;
+    // Waits for a report uploader program: an unhandled exception would start it.
+    return message && (message->GetType() == kMessageTypeFileChangeNotification ||
+                       message->GetType() == kVYRMessageUnhandledException);
 }
 
 // The application interface
