@@ -8,6 +8,7 @@
 #include "app/VYRShellHelpers.h"
 #include "app/VYRSystemHelpers.h"
 #include "app/cVYRBackgroundFileCopier.h"
+#include "framework/KWCrashReportTargets.h"
 #include "framework/KWLog.h"
 #include "framework/KWMessages.h"
 #include "framework/KWServiceLookups.h"
@@ -187,7 +188,10 @@ cVYRApp::cVYRApp()
 {
 }
 
-cVYRApp::~cVYRApp() = default;
+cVYRApp::~cVYRApp()
+{
+    KWRemoveCrashReportTarget(static_cast<cIKWMessageTarget*>(this));
+}
 
 // cIKWUnknown
 
@@ -251,6 +255,8 @@ bool cVYRApp::PreFrameWorkInit()
     cPXString reportFolder;
     GetExceptionReportsFolder(reportFolder);
     mExceptionReporter.SetReportFolder(reportFolder);
+    KWAddCrashReportTarget(mExceptionReporter, static_cast<cIKWMessageTarget*>(this),
+                           kVYRMessageUnhandledException);
     if (!mExceptionReporter.InstallHandling())
         KWLogWarning("Warning: cVYRApp::PreFrameWorkInit : The crash reporter could not be "
                      "installed\n");

@@ -115,6 +115,29 @@ protected:
 
     std::string LogArgument() const { return "-KWLog:" + PathOf("log.txt") + ",all"; }
 
+    void Signal(int signal) { ASSERT_EQ(kill(mChild, signal), 0); }
+    // The signal the program died of, or 0 when it exited or did not end within a minute.
+    int WaitForSignalledEnd()
+    {
+        for (int i = 0; i < 6000; ++i)
+        {
+            int status = 0;
+            if (waitpid(mChild, &status, WNOHANG) == mChild)
+            {
+                mChild = -1;
+                return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+    void WriteGameData()
+    {
+        WritePackedFile("inst/one.dat", "one");
+        WritePackedFile("inst/two.dat", "two");
+        WritePackedFile("inst/three.dat", "three");
+    }
+
 private:
     pid_t mChild = -1;
 };
@@ -196,9 +219,7 @@ TEST_F(ProgramStartUpTest, RegistersTheDataAndLanguageFilesInOrderAndNamesBroken
 
 TEST_F(ProgramStartUpTest, PlugInsCallWhatTheProgramNeverUsesAndAThrowingOneIsSkipped)
 {
-    WritePackedFile("inst/one.dat", "one");
-    WritePackedFile("inst/two.dat", "two");
-    WritePackedFile("inst/three.dat", "three");
+    WriteGameData();
     MakeFolder("inst/Plugins");
     for (const char* plugin : {"UtilityPlugIn.so", "ThrowingPlugIn.so"})
         std::filesystem::copy_file(std::string(VH_GAME_PLUGIN_DIR) + "/" + plugin,
@@ -211,4 +232,46 @@ TEST_F(ProgramStartUpTest, PlugInsCallWhatTheProgramNeverUsesAndAThrowingOneIsSk
     EXPECT_NE(log.find("UtilityPlugIn started: 3499211612 1 1"), std::string::npos) << log;
     EXPECT_NE(log.find("ThrowingPlugIn.so\" threw (the plug-in gave up)"), std::string::npos)
         << log;
+}
+
+TEST_F(ProgramStartUpTest, QuitSignalsEndTheRunThroughItsQuitPath)
+{
+    WriteGameData();
+    const struct
+    {
+        int signal;
+        bool duringStartUp;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGINT, true}};
+    for (const auto& c : cases)
+    {
+        std::filesystem::remove(PathOf("log.txt"));
+        Launch({LogArgument()});
+        // The log opens in the middle of the start-up.
+        for (int i = 0; c.duringStartUp && i < 6000 && !std::filesystem::exists(PathOf("log.txt"));
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(c.duringStartUp || WaitForLog("3 segments")) << ReadFile("stderr.txt");
+        Signal(c.signal);
+        EXPECT_EQ(WaitForExit(), 128 + c.signal) << ReadFile("stderr.txt");
+        EXPECT_NE(ReadFile("stderr.txt").find("Signal " + std::to_string(c.signal) + ": quitting"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(ProgramStartUpTest, ACrashWritesItsReportIntoTheUserFolderAndNamesIt)
+{
+    WriteGameData();
+    Launch({LogArgument()});
+    ASSERT_TRUE(WaitForLog("3 segments")) << ReadFile("stderr.txt");
+    Signal(SIGSEGV);
+    EXPECT_EQ(WaitForSignalledEnd(), SIGSEGV);
+    const std::string folder = PathOf("home/Varnholt 4/Exception Reports");
+    std::string report;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".txt")
+            report = entry.path().string();
+    ASSERT_FALSE(report.empty());
+    EXPECT_NE(ReadFile("stderr.txt").find("Exception report written to \"" + report + "\""),
+              std::string::npos)
+        << ReadFile("stderr.txt");
 }
