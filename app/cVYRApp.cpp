@@ -347,6 +347,9 @@ bool cVYRApp::_TakeInstanceMutex(const cPXCommandLine& commandLine)
             PXSleepMicroseconds(kRestartPollMicroseconds, false);
         }
     }
+    KWLogError("Error: cVYRApp::PreFrameWorkInit : Another instance of %s is running; this one "
+               "ends (-AllowMultipleInstances lets both run)\n",
+               kVYRProductName);
     return false;
 }
 

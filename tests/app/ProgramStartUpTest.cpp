@@ -178,6 +178,8 @@ TEST_F(ProgramStartUpTest, SecondInstanceEndsAtOnce)
     if (second == 0)
     {
         const std::string program = PathOf("inst/Apps/Varnholt 4");
+        const int file = open(PathOf("second.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 2);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -185,6 +187,9 @@ TEST_F(ProgramStartUpTest, SecondInstanceEndsAtOnce)
     ASSERT_EQ(waitpid(second, &status, 0), second);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_NE(ReadFile("second.txt").find("Another instance of Varnholt 4 is running"),
+              std::string::npos)
+        << ReadFile("second.txt");
 }
 
 TEST_F(ProgramStartUpTest, RegistersTheDataAndLanguageFilesInOrderAndNamesBrokenOnes)
