@@ -239,6 +239,7 @@ bool cVYRApp::PreFrameWorkInit()
     const cPXCommandLine& commandLine = given ? *given : noArguments;
 
     VYRSetFPUSinglePrecision();
+    VYRSetErrorMode();
 
     cPXString value;
     if (commandLine.GetOptionValue("DebugLevel", value, true))
@@ -871,7 +872,12 @@ void cVYRApp::_AddPackedFiles(const cPXString& folder)
     {
         cPXString path(folder);
         path.Append(name);
-        _AddSegment(kKWDBSegmentPackedFileCID, path);
+        if (_AddSegment(kKWDBSegmentPackedFileCID, path))
+            continue;
+        const bool readable = PXFileHasAccess(path, kPXAccessRead);
+        KWLogError("Error: cVYRApp::_InitResourceDatabase : The data file \"%s\" %s\n",
+                   path.ToChar(), readable ? "is damaged" : "cannot be read");
+        mDamagedDataFiles.push_back(path);
     }
 }
 

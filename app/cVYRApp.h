@@ -84,6 +84,8 @@ public:
     // Set when the start-up found no game data; the language to say so in.
     bool IsGameDataMissing() const { return mbGameDataMissing; }
     Uint32 GetMissingDataLanguage() const { return mMissingDataLanguage; }
+    // The packed files of the data folders that could not be opened, in the order tried.
+    const std::vector<cPXString>& GetDamagedDataFiles() const { return mDamagedDataFiles; }
 
     // The settings file of the resource database; always true.
     bool ReadResourceConfiguration();
@@ -160,6 +162,7 @@ private:
 
     bool mbGameDataMissing = false;
     Uint32 mMissingDataLanguage = 0;
+    std::vector<cPXString> mDamagedDataFiles;
 
     // Resources.ini: the open groups of its DBSegments section and the switches that choose
     // between packed and loose exemplars and textures.

@@ -58,7 +58,10 @@ int main(int argc, char** argv)
         gRunningFrameWork = nullptr;
     }
     frameWork.reset();
-    if (app.IsGameDataMissing())
+    // Data that is there but damaged is named, not reported as missing.
+    if (app.IsGameDataMissing() && !app.GetDamagedDataFiles().empty())
+        VYRShowGameDataDamaged(app.GetDamagedDataFiles().front());
+    else if (app.IsGameDataMissing())
         VYRShowGameDataNotFound(app.GetMissingDataLanguage());
     return result;
 }

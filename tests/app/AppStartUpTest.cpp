@@ -2,6 +2,7 @@
 
 #include "app/VYRAppMessages.h"
 #include "app/VYRServiceCache.h"
+#include "app/VYRShellHelpers.h"
 #include "framework/KWMessages.h"
 #include "framework/cIKWMessage.h"
 
@@ -191,6 +192,16 @@ TEST_F(AppStartUpTest, LifeCycleMessagesComeAroundTheApplicationsOwnInitAndShutd
                                    "message PostAppInit cached", "hook PostFrameWorkInit",
                                    "hook PreFrameWorkShutdown", "message PreAppShutdown cached"}));
     EXPECT_EQ(VYRGetCachedApp(), nullptr) << "the shutdown clears the cache";
+}
+
+TEST_F(AppStartUpTest, DocumentsFolderFallsBackToTheDataFolderOnceTheApplicationRuns)
+{
+    ASSERT_TRUE(Start());
+    WriteFile("home-file", "not a folder");
+    SetEnvironment("HOME", PathOf("home-file").c_str());
+    cPXString documents("before");
+    VYRGetUserDocumentsFolder(documents, true);
+    EXPECT_EQ(documents.str(), PathOf("inst/"));
 }
 
 TEST_F(AppStartUpTest, FoldersComeFromTheProgramAndTheHomeFolder)

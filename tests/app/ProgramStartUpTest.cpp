@@ -280,3 +280,17 @@ TEST_F(ProgramStartUpTest, ACrashWritesItsReportIntoTheUserFolderAndNamesIt)
               std::string::npos)
         << ReadFile("stderr.txt");
 }
+
+TEST_F(ProgramStartUpTest, ADamagedDataFileIsNamedNotReportedAsMissingData)
+{
+    WritePackedFile("inst/one.dat", "one");
+    WritePackedFile("inst/two.dat", "two");
+    WriteFile("inst/three.dat", "DBPF and then nothing");
+    Launch({});
+    EXPECT_EQ(WaitForExit(), 255);
+    const std::string errors = ReadFile("stderr.txt");
+    EXPECT_NE(errors.find("The game data file \"" + PathOf("inst/three.dat") + "\" is damaged"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("Unable to find game data"), std::string::npos) << errors;
+}
