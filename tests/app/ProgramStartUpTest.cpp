@@ -201,7 +201,8 @@ TEST_F(ProgramStartUpTest, RegistersTheDataAndLanguageFilesInOrderAndNamesBroken
     WriteFile("inst/Plugins/junk.so", "no library");
     WriteFile("inst/Plugins/notes.txt", "no database");
     Launch({LogArgument(), "-DebugLevel:none"});
-    ASSERT_TRUE(WaitForLog("cVYRApp::_InitResourceDatabase : ")) << ReadFile("stderr.txt");
+    ASSERT_TRUE(WaitForLog("cVYRApp::_InitResourceDatabase : 3 segments"))
+        << ReadFile("stderr.txt");
 
     const std::string log = ReadFile("log.txt");
     std::vector<std::string> registered;
