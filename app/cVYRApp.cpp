@@ -735,8 +735,15 @@ cVYRPreferences* cVYRApp::GetPreferences()
     return &mPreferences;
 }
 
+cPXCriticalSection& cVYRApp::GetPreferencesLock()
+{
+    return mPreferencesLock;
+}
+
 bool cVYRApp::SavePreferences()
 {
+    // The copier's worker saves too; one save at a time, from a record nobody changes meanwhile.
+    cPXCriticalSectionLock lock(mPreferencesLock);
     const cPXString path = _GetSettingsFilePath();
     if (path.IsEmpty())
         return false;
@@ -792,6 +799,7 @@ bool cVYRApp::ReadSettingsFile()
                      path.ToChar(), size, cVYRPreferences::kSize);
         return false;
     }
+    cPXCriticalSectionLock lock(mPreferencesLock);
     if (!mPreferences.SetBytes(stored.data()))
     {
         KWLogWarning("Warning: cVYRApp::ReadSettingsFile : The preferences record of \"%s\" "

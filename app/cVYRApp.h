@@ -9,6 +9,7 @@
 #include "platform/PXPlatformNamedMutex.h"
 #include "util/ExceptionReporter.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
 
 #include <vector>
@@ -76,6 +77,7 @@ public:
     bool GetDeveloperFlag() const override;
     void SetDeveloperFlag(bool on) override;
     cVYRPreferences* GetPreferences() override;
+    cPXCriticalSection& GetPreferencesLock() override;
     bool SavePreferences() override;
     bool HasDefaultPreferences() const override;
 
@@ -154,6 +156,7 @@ private:
     cPXString mUserFolder;
 
     bool mbDeveloperFlag = false;
+    cPXCriticalSection mPreferencesLock;
     cVYRPreferences mPreferences;
     bool mbDefaultPreferences = true;
     cKWRefPtr<cIVYRFileCopier> mpFileCopier;

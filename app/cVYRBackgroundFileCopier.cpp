@@ -272,14 +272,21 @@ void cVYRBackgroundFileCopier::SetListFilePath(const cPXString& path)
 bool cVYRBackgroundFileCopier::_GetPreferenceFlag()
 {
     cKWRefPtr<cIVYRApp> app = _GetApp();
-    const cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    if (!app)
+        return false;
+    cPXCriticalSectionLock lock(app->GetPreferencesLock());
+    const cVYRPreferences* preferences = app->GetPreferences();
     return preferences && preferences->GetBackgroundCopy();
 }
 
 void cVYRBackgroundFileCopier::_StorePreferenceFlag(bool enabled)
 {
     cKWRefPtr<cIVYRApp> app = _GetApp();
-    cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    if (!app)
+        return;
+    // The worker calls this: the change and the save it makes are one step under the lock.
+    cPXCriticalSectionLock lock(app->GetPreferencesLock());
+    cVYRPreferences* preferences = app->GetPreferences();
     if (!preferences)
         return;
     preferences->SetBackgroundCopy(enabled);

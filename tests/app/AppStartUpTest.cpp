@@ -14,6 +14,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "util/cPXCommandLine.h"
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -606,4 +607,30 @@ TEST_F(AppStartUpTest, SavingFailsWhereTheUserFolderCannotTakeTheFile)
     MakeFolder(kSettingsFile);
     EXPECT_FALSE(app->SavePreferences());
     EXPECT_TRUE(std::filesystem::is_directory(PathOf(kSettingsFile)));
+}
+
+TEST_F(AppStartUpTest, SavesFromTwoThreadsTakeTurnsAndLeaveOneWholeRecord)
+{
+    ASSERT_TRUE(Start());
+    std::atomic<int> failures{0};
+    const auto saver = [&](Uint32 tutorial)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            cPXCriticalSectionLock lock(app->GetPreferencesLock());
+            app->GetPreferences()->SetTutorialId(tutorial, static_cast<Uint32>(i + 1));
+            if (!app->SavePreferences())
+                ++failures;
+        }
+    };
+    std::thread worker(saver, 0);
+    saver(1);
+    worker.join();
+    EXPECT_EQ(failures, 0);
+    const std::string saved = StoredPreferences(*app->GetPreferences());
+    Stop();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(StoredPreferences(*app->GetPreferences()), saved);
+    EXPECT_EQ(app->GetPreferences()->GetTutorialId(0), 10u);
+    EXPECT_EQ(app->GetPreferences()->GetTutorialId(1), 10u);
 }
