@@ -111,21 +111,6 @@ bool _IsDisabledValue(cPXString value)
            value.IsEqual("off");
 }
 
-bool _HasParentStep(const std::string& path)
-{
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // Whether any section of a plug-in's settings file says "Enabled" with a value that means no.
 bool _IsPlugInSwitchedOff(const cPXString& settingsPath)
 {
@@ -1055,7 +1040,7 @@ void cVYRApp::_GetLanguageName(cIKWString& out) const
 bool cVYRApp::_IsInsideDataFolders(const cPXString& path) const
 {
     const std::string system = PXToSystemPath(std::string_view(path.ToChar(), path.Strlen()));
-    if (_HasParentStep(system))
+    if (PXHasParentStep(system))
         return false;
     for (const cPXString* folder : {&mDataFolder, &mMediaDataFolder})
     {

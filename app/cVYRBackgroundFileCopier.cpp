@@ -76,19 +76,7 @@ cPXString _ProgressPath(const cPXString& destination, Uint32 count)
 // A list path may use either separator; it must stay inside the source folder.
 bool _IsSafeRelativePath(const std::string& path)
 {
-    if (path.empty() || PXIsPathSeparator(path[0]))
-        return false;
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        size_t end = start;
-        while (end < path.size() && !PXIsPathSeparator(path[end]))
-            ++end;
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return !path.empty() && !PXIsPathSeparator(path[0]) && !PXHasParentStep(path);
 }
 
 Uint32 _SecondsNow()
