@@ -1,5 +1,6 @@
 #include "app/VYRShellHelpers.h"
 
+#include "app/VYRServiceCache.h"
 #include "platform/PXPlatformShell.h"
 #include "platform/PlatformFile.h"
 #include "util/PXFileSystem.h"
@@ -91,6 +92,7 @@ bool VYRGetFontsFolder(cIKWString& out)
 
 void VYRGetDesktopFolder(cIKWString& out)
 {
+    VYRGetAppDataFolder(out);
     std::string folder;
     if (PXPlatformGetDesktopFolder(folder))
         out.FromChar(folder.c_str(), static_cast<Uint32>(folder.size()));
@@ -99,20 +101,18 @@ void VYRGetDesktopFolder(cIKWString& out)
 void VYRGetUserDocumentsFolder(cIKWString& out, bool create)
 {
     std::string folder;
-    if (!PXPlatformGetDocumentsFolder(folder))
-    {
-        out.FromChar("");
-        return;
-    }
+    bool found = PXPlatformGetDocumentsFolder(folder);
     folder += kGameName;
     folder += '/';
     const cPXString path(folder);
-    if (create && !PXDirectoryExists(path) && !PXCreateDirectoryTree(path))
+    found = found && (!create || PXDirectoryExists(path) || PXCreateDirectoryTree(path));
+    if (found)
     {
-        out.FromChar("");
+        out.Copy(path);
         return;
     }
-    out.Copy(path);
+    out.FromChar("");
+    VYRGetAppDataFolder(out);
 }
 
 int VYRMessageBox(const cIKWString& text, const cIKWString& caption)
@@ -127,4 +127,11 @@ int VYRShowGameDataNotFound(Uint32 language)
         if (entry.language == language)
             text = entry.text;
     return PXPlatformShowMessageBox(kGameName, text);
+}
+
+int VYRShowGameDataDamaged(const cIKWString& path)
+{
+    cPXString text;
+    text.Sprintf("The game data file \"%s\" is damaged or cannot be read.", path.ToChar());
+    return PXPlatformShowMessageBox(kGameName, text.ToChar());
 }

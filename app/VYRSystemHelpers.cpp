@@ -13,6 +13,8 @@ namespace
 Sint32 gTaskKeySuppression = 0;
 
 constexpr Sint32 kFPUPrecision24 = 0;
+constexpr Uint32 kVirtualKeyTab = 0x09;
+constexpr Uint32 kVirtualKeyEscape = 0x1b;
 
 struct sTestFault
 {
@@ -40,6 +42,16 @@ bool VYRAreTaskKeysSuppressed()
 {
     return gTaskKeySuppression > 0;
 }
+
+bool VYRIsSuppressedTaskKey(Uint32 virtualKey, bool altDown, bool controlDown)
+{
+    if (!VYRAreTaskKeysSuppressed())
+        return false;
+    return (altDown && (virtualKey == kVirtualKeyTab || virtualKey == kVirtualKeyEscape)) ||
+           (controlDown && virtualKey == kVirtualKeyEscape);
+}
+
+void VYRSetErrorMode() {}
 
 bool VYRSetProcessAffinity(Sint32 count)
 {

@@ -10,6 +10,14 @@
 void VYRSuppressTaskKeys(bool on);
 // True between the first on and the matching last off.
 bool VYRAreTaskKeysSuppressed();
+// Whether the suppression swallows this key (a Windows virtual-key code) with these modifiers:
+// Tab and Escape with Alt, Escape with Control (Shift or not); never while it is off. For the
+// window layer, which drops such keys before it hands them on.
+bool VYRIsSuppressedTaskKey(Uint32 virtualKey, bool altDown, bool controlDown);
+
+// Linux shows no boxes for critical errors, faults or missing files that a process would have
+// to switch off, so this does nothing.
+void VYRSetErrorMode();
 
 // Restricts the process to its lowest count processors (below 1 counts as 1; the mask is 32 bits
 // wide, so bits above 31 wrap); true when the system took the mask as it is.

@@ -3,6 +3,7 @@
 #include "util/cIKWUnknown.h"
 
 class cIKWString;
+class cPXCriticalSection;
 class cVYRPreferences;
 
 constexpr Uint32 kVYRAppIID = 0x26ce01c0;
@@ -38,8 +39,11 @@ public:
     virtual bool GetDeveloperFlag() const = 0;
     virtual void SetDeveloperFlag(bool on) = 0;
 
-    // The application's own record, without a reference.
+    // The application's own record, without a reference. Threads other than the main one hold
+    // the preferences lock while they use it; SavePreferences takes the lock itself, and the lock
+    // may be taken again by the thread that holds it.
     virtual cVYRPreferences* GetPreferences() = 0;
+    virtual cPXCriticalSection& GetPreferencesLock() = 0;
     // Writes the whole record into the settings file "Varnholt 4.cfg" in the user folder;
     // false when it could not be written, the file then being as it was.
     virtual bool SavePreferences() = 0;

@@ -1,12 +1,16 @@
 #include "app/cVYRApp.h"
 
+#include "app/VYRAppMessages.h"
 #include "app/VYRLogHelpers.h"
 #include "app/VYRRecordFields.h"
 #include "app/VYRRegistryHelpers.h"
+#include "app/VYRServiceCache.h"
 #include "app/VYRShellHelpers.h"
 #include "app/VYRSystemHelpers.h"
 #include "app/cVYRBackgroundFileCopier.h"
+#include "framework/KWCrashReportTargets.h"
 #include "framework/KWLog.h"
+#include "framework/KWMessages.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -65,6 +69,8 @@ constexpr Uint32 kRestartWaitSeconds = 30;
 constexpr Uint32 kRestartPollMicroseconds = 200000;
 constexpr Uint32 kMaxLogFields = 16;
 constexpr Uint32 kMinimumSegments = 3;
+// The application-level messages the application takes while it runs.
+constexpr Uint32 kApplicationMessages[] = {kVYRMessageUnhandledException};
 
 constexpr const char* kLocationSchemeSegments = "CN_PDBS";
 constexpr const char* kLocationSchemeDirectoryFiles = "CN_DBSDF";
@@ -109,21 +115,6 @@ bool _IsDisabledValue(cPXString value)
     value.MakeLower();
     return value.IsEqual("0") || value.IsEqual("false") || value.IsEqual("no") ||
            value.IsEqual("off");
-}
-
-bool _HasParentStep(const std::string& path)
-{
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 // Whether any section of a plug-in's settings file says "Enabled" with a value that means no.
@@ -188,7 +179,10 @@ cVYRApp::cVYRApp()
 {
 }
 
-cVYRApp::~cVYRApp() = default;
+cVYRApp::~cVYRApp()
+{
+    KWRemoveCrashReportTarget(static_cast<cIKWMessageTarget*>(this));
+}
 
 // cIKWUnknown
 
@@ -236,6 +230,7 @@ bool cVYRApp::PreFrameWorkInit()
     const cPXCommandLine& commandLine = given ? *given : noArguments;
 
     VYRSetFPUSinglePrecision();
+    VYRSetErrorMode();
 
     cPXString value;
     if (commandLine.GetOptionValue("DebugLevel", value, true))
@@ -252,6 +247,8 @@ bool cVYRApp::PreFrameWorkInit()
     cPXString reportFolder;
     GetExceptionReportsFolder(reportFolder);
     mExceptionReporter.SetReportFolder(reportFolder);
+    KWAddCrashReportTarget(mExceptionReporter, static_cast<cIKWMessageTarget*>(this),
+                           kVYRMessageUnhandledException);
     if (!mExceptionReporter.InstallHandling())
         KWLogWarning("Warning: cVYRApp::PreFrameWorkInit : The crash reporter could not be "
                      "installed\n");
@@ -342,6 +339,9 @@ bool cVYRApp::_TakeInstanceMutex(const cPXCommandLine& commandLine)
             PXSleepMicroseconds(kRestartPollMicroseconds, false);
         }
     }
+    KWLogError("Error: cVYRApp::PreFrameWorkInit : Another instance of %s is running; this one "
+               "ends (-AllowMultipleInstances lets both run)\n",
+               kVYRProductName);
     return false;
 }
 
@@ -621,6 +621,10 @@ void cVYRApp::_StartFileCopier()
 
 bool cVYRApp::Init()
 {
+    CacheSystemServices();
+    CacheAppServices();
+    SendGameMessageNow(kVYRMessagePreAppInit);
+    KWAddNotifications(kApplicationMessages, static_cast<cIKWMessageTarget*>(this));
     if (!_InitResourceDatabase())
     {
         cIKWLanguageManager* languages = KWGetCachedLanguageManager();
@@ -632,20 +636,26 @@ bool cVYRApp::Init()
         if (cKWFrameWork* frameWork = KWFrameWork())
             frameWork->Quit(kKWStartupFailedExitCode);
     }
+    SendGameMessageNow(kVYRMessagePostAppInit);
     return true;
 }
 
 bool cVYRApp::Shutdown()
 {
+    SendGameMessageNow(kVYRMessagePreAppShutdown);
+    KWRemoveNotifications(kApplicationMessages, static_cast<cIKWMessageTarget*>(this));
     mDataPlugInWatcher.Stop();
     mUserPlugInWatcher.Stop();
     mpFileCopier.Reset();
+    VYRClearServiceCache();
     return true;
 }
 
 bool cVYRApp::DoMessage(cIKWMessage* message)
 {
-    return message && message->GetType() == kMessageTypeFileChangeNotification;
+    // Waits for a report uploader program: an unhandled exception would start it.
+    return message && (message->GetType() == kMessageTypeFileChangeNotification ||
+                       message->GetType() == kVYRMessageUnhandledException);
 }
 
 // The application interface
@@ -771,8 +781,15 @@ cVYRPreferences* cVYRApp::GetPreferences()
     return &mPreferences;
 }
 
+cPXCriticalSection& cVYRApp::GetPreferencesLock()
+{
+    return mPreferencesLock;
+}
+
 bool cVYRApp::SavePreferences()
 {
+    // The copier's worker saves too; one save at a time, from a record nobody changes meanwhile.
+    cPXCriticalSectionLock lock(mPreferencesLock);
     const cPXString path = _GetSettingsFilePath();
     if (path.IsEmpty())
         return false;
@@ -843,6 +860,7 @@ bool cVYRApp::ReadSettingsFile()
                      path.ToChar(), size, cVYRPreferences::kSize);
         return false;
     }
+    cPXCriticalSectionLock lock(mPreferencesLock);
     if (!mPreferences.SetBytes(stored.data()))
     {
         KWLogWarning("Warning: cVYRApp::ReadSettingsFile : The preferences record of \"%s\" "
@@ -923,7 +941,12 @@ void cVYRApp::_AddPackedFiles(const cPXString& folder)
     {
         cPXString path(folder);
         path.Append(name);
-        _AddSegment(kKWDBSegmentPackedFileCID, path);
+        if (_AddSegment(kKWDBSegmentPackedFileCID, path))
+            continue;
+        const bool readable = PXFileHasAccess(path, kPXAccessRead);
+        KWLogError("Error: cVYRApp::_InitResourceDatabase : The data file \"%s\" %s\n",
+                   path.ToChar(), readable ? "is damaged" : "cannot be read");
+        mDamagedDataFiles.push_back(path);
     }
 }
 
@@ -1093,7 +1116,7 @@ void cVYRApp::_GetLanguageName(cIKWString& out) const
 bool cVYRApp::_IsInsideDataFolders(const cPXString& path) const
 {
     const std::string system = PXToSystemPath(std::string_view(path.ToChar(), path.Strlen()));
-    if (_HasParentStep(system))
+    if (PXHasParentStep(system))
         return false;
     for (const cPXString* folder : {&mDataFolder, &mMediaDataFolder})
     {

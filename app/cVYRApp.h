@@ -9,6 +9,7 @@
 #include "platform/PXPlatformNamedMutex.h"
 #include "util/ExceptionReporter.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
 
 #include <vector>
@@ -77,6 +78,7 @@ public:
     bool GetDeveloperFlag() const override;
     void SetDeveloperFlag(bool on) override;
     cVYRPreferences* GetPreferences() override;
+    cPXCriticalSection& GetPreferencesLock() override;
     bool SavePreferences() override;
     bool HasDefaultPreferences() const override;
     void DrainMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) override;
@@ -94,6 +96,8 @@ public:
     // Set when the start-up found no game data; the language to say so in.
     bool IsGameDataMissing() const { return mbGameDataMissing; }
     Uint32 GetMissingDataLanguage() const { return mMissingDataLanguage; }
+    // The packed files of the data folders that could not be opened, in the order tried.
+    const std::vector<cPXString>& GetDamagedDataFiles() const { return mDamagedDataFiles; }
 
     // The settings file of the resource database; always true.
     bool ReadResourceConfiguration();
@@ -164,6 +168,7 @@ private:
     cPXString mUserFolder;
 
     bool mbDeveloperFlag = false;
+    cPXCriticalSection mPreferencesLock;
     cVYRPreferences mPreferences;
     bool mbDefaultPreferences = true;
     cKWRefPtr<cIVYRFileCopier> mpFileCopier;
@@ -173,6 +178,7 @@ private:
     bool mbGameDataMissing = false;
     cGameClassDirectorAccessor mpGameClassDirector = nullptr;
     Uint32 mMissingDataLanguage = 0;
+    std::vector<cPXString> mDamagedDataFiles;
 
     // Resources.ini: the open groups of its DBSegments section and the switches that choose
     // between packed and loose exemplars and textures.

@@ -76,19 +76,7 @@ cPXString _ProgressPath(const cPXString& destination, Uint32 count)
 // A list path may use either separator; it must stay inside the source folder.
 bool _IsSafeRelativePath(const std::string& path)
 {
-    if (path.empty() || PXIsPathSeparator(path[0]))
-        return false;
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        size_t end = start;
-        while (end < path.size() && !PXIsPathSeparator(path[end]))
-            ++end;
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return !path.empty() && !PXIsPathSeparator(path[0]) && !PXHasParentStep(path);
 }
 
 Uint32 _SecondsNow()
@@ -272,14 +260,21 @@ void cVYRBackgroundFileCopier::SetListFilePath(const cPXString& path)
 bool cVYRBackgroundFileCopier::_GetPreferenceFlag()
 {
     cKWRefPtr<cIVYRApp> app = _GetApp();
-    const cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    if (!app)
+        return false;
+    cPXCriticalSectionLock lock(app->GetPreferencesLock());
+    const cVYRPreferences* preferences = app->GetPreferences();
     return preferences && preferences->GetBackgroundCopy();
 }
 
 void cVYRBackgroundFileCopier::_StorePreferenceFlag(bool enabled)
 {
     cKWRefPtr<cIVYRApp> app = _GetApp();
-    cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    if (!app)
+        return;
+    // The worker calls this: the change and the save it makes are one step under the lock.
+    cPXCriticalSectionLock lock(app->GetPreferencesLock());
+    cVYRPreferences* preferences = app->GetPreferences();
     if (!preferences)
         return;
     preferences->SetBackgroundCopy(enabled);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace
@@ -126,6 +127,27 @@ bool cKWCOM::AddLibrary(const cIKWString& path)
                    error.c_str());
         return false;
     }
+    // A plug-in that throws from its director is skipped; its code stays loaded, since it may
+    // have handed out hooks before it threw.
+    try
+    {
+        return _StartLibrary(path, module);
+    }
+    catch (const std::exception& failure)
+    {
+        KWLogError("Error: cKWCOM::AddLibrary : The director of \"%s\" threw (%s)\n", path.ToChar(),
+                   failure.what());
+    }
+    catch (...)
+    {
+        KWLogError("Error: cKWCOM::AddLibrary : The director of \"%s\" threw (unknown)\n",
+                   path.ToChar());
+    }
+    return false;
+}
+
+bool cKWCOM::_StartLibrary(const cIKWString& path, PXModuleHandle module)
+{
     auto getDirector = reinterpret_cast<KWDllGetKWCOMDirectorFunc>(
         PXModuleSymbol(module, kKWDllGetKWCOMDirectorName));
     if (!getDirector)

@@ -51,6 +51,9 @@ private:
     };
 
     bool _IsKnownDirector(const cIKWCOMDirector* director) const;
+    // Asks the loaded library for its director and starts it; closes the module when it has no
+    // usable director.
+    bool _StartLibrary(const cIKWString& path, PXModuleHandle module);
 
     cPXCriticalSection mLock;
     // Apart from mLock: GenerateGUID may wait for a second.

@@ -35,7 +35,7 @@ bool cKWCallbackClient::_Start(Uint32 periodMs, cIKWUnknown* keepAlive, bool rep
     // Running first, so that a call that comes at once finds the client started.
     mbRunning = true;
     mbRepeat = repeat;
-    if (!server->Register(this, period, repeat))
+    if (!server->Register(this, period, repeat, mThread == eThread::kMain))
     {
         mbRunning = false;
         return false;
@@ -74,7 +74,8 @@ bool cKWCallbackClient::SetPeriod(Uint32 periodMs)
     if (periodMs == 0)
         return true;
     mPeriod = periodMs;
-    return !mbRunning || !mpServer || mpServer->Register(this, mPeriod, mbRepeat);
+    return !mbRunning || !mpServer ||
+           mpServer->Register(this, mPeriod, mbRepeat, mThread == eThread::kMain);
 }
 
 Uint32 cKWCallbackClient::GetPeriod() const

@@ -7,18 +7,28 @@
 
 // A timed callback through the framework's callback server. It starts stopped with a period of
 // 1000 ms. While it runs it holds a reference to the object given to Start (its owner, as a
-// rule), and the server calls the function with the context from its timer thread: once after
-// the delay (StartOnce; the client counts as stopped before the call, so the call may start it
-// again) or every period until stopped (Start). After Stop, or the destructor, no call is made
-// and none is under way, unless Stop came from inside the call itself.
+// rule), and the server calls the function with the context: once after the delay (StartOnce;
+// the client counts as stopped before the call, so the call may start it again) or every period
+// until stopped (Start). After Stop, or the destructor, no call is made and none is under way,
+// unless Stop came from inside the call itself.
+//
+// The calls come on the timer thread (what must run while the main thread blocks: the sound
+// engine's update and fades, a socket's connect time-out, the resource folders' rescans, and
+// controls that only post a window message) or on the main thread, from the framework's frame
+// (window and tool timers that act on their window directly).
 class cKWCallbackClient : private cIKWCallbackTarget
 {
 public:
     using tCallback = void (*)(void* context);
+    enum class eThread
+    {
+        kTimer,
+        kMain,
+    };
 
     static constexpr Uint32 kDefaultPeriod = 1000;
 
-    cKWCallbackClient() = default;
+    explicit cKWCallbackClient(eThread thread = eThread::kTimer) : mThread(thread) {}
     ~cKWCallbackClient();
     cKWCallbackClient(const cKWCallbackClient&) = delete;
     cKWCallbackClient& operator=(const cKWCallbackClient&) = delete;
@@ -44,6 +54,7 @@ private:
     bool _Start(Uint32 periodMs, cIKWUnknown* keepAlive, bool repeat);
     void OnCallbackDue() override;
 
+    const eThread mThread;
     mutable std::mutex mLock;
     tCallback mpCallback = nullptr;
     void* mpContext = nullptr;

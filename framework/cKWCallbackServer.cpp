@@ -1,5 +1,6 @@
 #include "framework/cKWCallbackServer.h"
 
+#include "framework/cKWFrameWork.h"
 #include "platform/PXPlatformClock.h"
 
 #include <algorithm>
@@ -56,16 +57,27 @@ bool cKWCallbackServer::Init()
         return false;
     }
     mbAccepting = true;
+    if (cKWFrameWork* frameWork = KWFrameWork())
+        frameWork->AddToIdleList(this);
     return true;
 }
 
 bool cKWCallbackServer::Shutdown()
 {
+    if (cKWFrameWork* frameWork = KWFrameWork())
+        frameWork->RemoveFromIdleList(this);
     _Stop();
     return true;
 }
 
-bool cKWCallbackServer::Register(cIKWCallbackTarget* target, Uint32 periodMs, bool repeat)
+bool cKWCallbackServer::OnIdle(Uint32)
+{
+    RunMainThreadCalls();
+    return true;
+}
+
+bool cKWCallbackServer::Register(cIKWCallbackTarget* target, Uint32 periodMs, bool repeat,
+                                 bool onMainThread)
 {
     if (!target)
         return false;
@@ -77,9 +89,9 @@ bool cKWCallbackServer::Register(cIKWCallbackTarget* target, Uint32 periodMs, bo
     const auto found = std::find_if(mEntries.begin(), mEntries.end(),
                                     [&](const sEntry& entry) { return entry.target == target; });
     if (found != mEntries.end())
-        *found = {target, due, period, repeat};
+        *found = {target, due, period, repeat, onMainThread};
     else
-        mEntries.push_back({target, due, period, repeat});
+        mEntries.push_back({target, due, period, repeat, onMainThread});
     mChanged.notify_all();
     return true;
 }
@@ -88,9 +100,33 @@ bool cKWCallbackServer::Unregister(cIKWCallbackTarget* target)
 {
     std::unique_lock lock(mLock);
     std::erase_if(mEntries, [&](const sEntry& entry) { return entry.target == target; });
-    if (std::this_thread::get_id() != mThreadId)
-        mCallEnded.wait(lock, [&] { return mpCalling != target; });
+    std::erase(mMainThreadDue, target);
+    const std::thread::id self = std::this_thread::get_id();
+    mCallEnded.wait(lock,
+                    [&]
+                    {
+                        return (self == mThreadId || mpCalling != target) &&
+                               (self == mMainThreadId || mpMainThreadCalling != target);
+                    });
     return true;
+}
+
+void cKWCallbackServer::RunMainThreadCalls()
+{
+    std::unique_lock lock(mLock);
+    mMainThreadId = std::this_thread::get_id();
+    // Only what was due at the start: a call that comes due meanwhile waits for the next frame.
+    for (size_t left = mMainThreadDue.size(); left > 0 && !mMainThreadDue.empty(); --left)
+    {
+        cIKWCallbackTarget* target = mMainThreadDue.front();
+        mMainThreadDue.erase(mMainThreadDue.begin());
+        mpMainThreadCalling = target;
+        lock.unlock();
+        target->OnCallbackDue();
+        lock.lock();
+        mpMainThreadCalling = nullptr;
+        mCallEnded.notify_all();
+    }
 }
 
 bool cKWCallbackServer::SetTimerResolution(Uint32 milliseconds)
@@ -137,6 +173,7 @@ void cKWCallbackServer::_Run()
             continue;
         }
         cIKWCallbackTarget* target = next->target;
+        const bool onMainThread = next->onMainThread;
         if (next->repeat)
         {
             // A period missed while a call ran late is skipped, not made up for.
@@ -146,6 +183,14 @@ void cKWCallbackServer::_Run()
         }
         else
             mEntries.erase(next);
+        if (onMainThread)
+        {
+            // A call not yet made by the frame is not queued twice.
+            if (std::find(mMainThreadDue.begin(), mMainThreadDue.end(), target) ==
+                mMainThreadDue.end())
+                mMainThreadDue.push_back(target);
+            continue;
+        }
         mpCalling = target;
         lock.unlock();
         target->OnCallbackDue();
@@ -163,6 +208,7 @@ void cKWCallbackServer::_Stop()
         mbAccepting = false;
         mbStopping = true;
         mEntries.clear();
+        mMainThreadDue.clear();
         mChanged.notify_all();
         onTimerThread = std::this_thread::get_id() == mThreadId;
     }

@@ -10,8 +10,9 @@
 #include <thread>
 #include <vector>
 
-// The callback server service: it runs its timer thread from Init to Shutdown. Its count is
-// atomic, as clients take and drop references from the timer thread too.
+// The callback server service: it runs its timer thread from Init to Shutdown and is on the
+// framework's per-frame list, whose run makes the main-thread calls. Its count is atomic, as
+// clients take and drop references from the timer thread too.
 class cKWCallbackServer : public cKWSystemService, public cIKWCallbackServer
 {
 public:
@@ -27,9 +28,12 @@ public:
 
     bool Init() override;
     bool Shutdown() override;
+    bool OnIdle(Uint32 passCount) override;
 
-    bool Register(cIKWCallbackTarget* target, Uint32 periodMs, bool repeat) override;
+    bool Register(cIKWCallbackTarget* target, Uint32 periodMs, bool repeat,
+                  bool onMainThread) override;
     bool Unregister(cIKWCallbackTarget* target) override;
+    void RunMainThreadCalls() override;
     bool SetTimerResolution(Uint32 milliseconds) override;
     Uint32 GetTimerResolution() const override;
 
@@ -40,6 +44,7 @@ private:
         Uint64 dueNanoseconds;
         Uint64 periodNanoseconds;
         bool repeat;
+        bool onMainThread;
     };
 
     ~cKWCallbackServer() override;
@@ -58,5 +63,9 @@ private:
     bool mbStopping = false;
     bool mbAccepting = false;
     cIKWCallbackTarget* mpCalling = nullptr;
+    // Main-thread targets whose time has come, in that order, and the one being called.
+    std::vector<cIKWCallbackTarget*> mMainThreadDue;
+    cIKWCallbackTarget* mpMainThreadCalling = nullptr;
+    std::thread::id mMainThreadId;
     Uint32 mResolution = kDefaultResolution;
 };

@@ -23,20 +23,6 @@ void _EndWithSeparator(std::string& folder)
         folder += '/';
 }
 
-bool _HasParentStep(std::string_view path)
-{
-    while (!path.empty())
-    {
-        const std::size_t end = path.find('/');
-        if (path.substr(0, end) == "..")
-            return true;
-        if (end == std::string_view::npos)
-            break;
-        path.remove_prefix(end + 1);
-    }
-    return false;
-}
-
 // The folder a setting names, or empty when it is missing or refused.
 std::string _FolderSetting(cPXIniFile& ini, const char* key, const std::string& base)
 {
@@ -44,7 +30,7 @@ std::string _FolderSetting(cPXIniFile& ini, const char* key, const std::string& 
     if (!ini.GetValue(cPXString(kDirectoriesSection), cPXString(key), value) || value.IsEmpty())
         return std::string();
     std::string folder = PXToSystemPath(value.view());
-    if (_HasParentStep(folder))
+    if (PXHasParentStep(folder))
     {
         KWLogError(
             "Error: cKWFileSystemService::_ReadFolders : %s folder '%s' steps out of the folder it "

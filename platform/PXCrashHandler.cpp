@@ -42,6 +42,14 @@ long sLocalOffset = 0;
 char* sMaps = nullptr;
 std::atomic<bool> sReporting{false};
 
+struct sNotification
+{
+    std::atomic<PXCrashNotification> function{nullptr};
+    std::atomic<void*> context{nullptr};
+};
+sNotification sNotifications[kPXMaxCrashNotifications];
+std::atomic<int> sNotificationCount{0};
+
 // Text built in a fixed buffer, since nothing may allocate in the handler.
 class cLine
 {
@@ -287,10 +295,45 @@ void _WriteDump(int fd, int signal, const siginfo_t* info, const std::uint64_t* 
     _WriteU32(fd, 0);
 }
 
+void _EndWithSignal(int signal)
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
 void _Handler(int signal, siginfo_t* info, void* context)
 {
-    // One report per process: a fault while reporting goes straight to the default action.
-    if (!sReporting.exchange(true) && sFolder[0])
+    // One report per process: a fault while reporting ends the process at once.
+    if (sReporting.exchange(true))
+    {
+        cLine line;
+        line.Text("Error: The crash reporter failed while reporting (signal ");
+        line.Decimal(static_cast<std::uint64_t>(signal)).Text(")\n");
+        line.WriteTo(2);
+        _EndWithSignal(signal);
+    }
+    // A report or a notification that hangs (a lock held by the crashed code) is cut short.
+    {
+        struct sigaction watchdog
+        {
+        };
+        watchdog.sa_handler = SIG_DFL;
+        sigemptyset(&watchdog.sa_mask);
+        sigaction(SIGALRM, &watchdog, nullptr);
+        alarm(kPXCrashHandlerSeconds);
+    }
+    cLine reportPath;
+    if (sFolder[0])
     {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
@@ -307,6 +350,10 @@ void _Handler(int signal, siginfo_t* info, void* context)
             _WriteTextReport(text, signal, info, registers, registerCount, frames, frameCount,
                              stamp);
             close(text);
+            reportPath.Text(base.Get());
+            if (suffix > 1)
+                reportPath.Text(" (").Decimal(suffix).Text(")");
+            reportPath.Text(".txt");
         }
         const int dump = _CreateReportFile(base, ".mdmp", suffix);
         if (dump >= 0)
@@ -316,14 +363,19 @@ void _Handler(int signal, siginfo_t* info, void* context)
             close(dump);
         }
     }
-    // Back to the default action; the signal ends the process once the handler returns.
-    struct sigaction action
+    cLine message;
+    if (reportPath.Get()[0])
+        message.Text("Exception report written to \"").Text(reportPath.Get());
+    else
+        message.Text("Error: No exception report could be written into \"").Text(sFolder);
+    message.Text("\"\n").WriteTo(2);
+    const int count = sNotificationCount.load();
+    for (int i = 0; i < count && i < kPXMaxCrashNotifications; ++i)
     {
-    };
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    raise(signal);
+        if (PXCrashNotification notify = sNotifications[i].function.load())
+            notify(reportPath.Get(), sNotifications[i].context.load());
+    }
+    _EndWithSignal(signal);
 }
 
 bool _EndsWith(const char* text, const char* suffix)
@@ -382,12 +434,28 @@ bool PXPlatformInstallCrashHandler()
     {
     };
     action.sa_sigaction = _Handler;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // No deferral: a fault inside the handler enters it again and ends the process with a line.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     bool installed = true;
     for (const int signal : kSignals)
         installed = sigaction(signal, &action, nullptr) == 0 && installed;
     return installed;
+}
+
+bool PXPlatformAddCrashNotification(PXCrashNotification notification, void* context)
+{
+    if (!notification)
+        return false;
+    const int slot = sNotificationCount.fetch_add(1);
+    if (slot >= kPXMaxCrashNotifications)
+    {
+        sNotificationCount.fetch_sub(1);
+        return false;
+    }
+    sNotifications[slot].context.store(context);
+    sNotifications[slot].function.store(notification);
+    return true;
 }
 
 bool PXPlatformHasCrashReports(const char* folder)

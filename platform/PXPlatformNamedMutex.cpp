@@ -4,16 +4,21 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
 cPXPlatformNamedMutex::cPXPlatformNamedMutex(const char* name)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    mPath = runtime && *runtime ? runtime : PlatformGetTempFolder();
+    const bool own = runtime && *runtime;
+    mPath = own ? runtime : PlatformGetTempFolder();
     if (mPath.empty() || mPath.back() != '/')
         mPath += '/';
     mPath += name;
+    // The shared temporary folder holds one lock per user, so users do not shut each other out.
+    if (!own)
+        mPath += " " + std::to_string(getuid());
 }
 
 cPXPlatformNamedMutex::~cPXPlatformNamedMutex()

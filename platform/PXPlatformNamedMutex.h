@@ -3,8 +3,9 @@
 #include <string>
 
 // A named lock shared by the processes of one user, standing in for a system-wide named mutex:
-// a lock on a file of that name in the user's runtime folder (the temporary folder when there is
-// none). The system lets it go when the process ends, however it ends.
+// a lock on a file of that name in the user's runtime folder (in the temporary folder when there
+// is none, with the user id after the name). The system lets it go when the process ends,
+// however it ends.
 class cPXPlatformNamedMutex
 {
 public:

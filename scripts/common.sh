@@ -20,6 +20,8 @@ vh_install_missing() {
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     export DEBIAN_FRONTEND=noninteractive
+    # A fresh machine has no package lists yet.
+    compgen -G "/var/lib/apt/lists/*_Packages" >/dev/null || "${sudo[@]}" apt-get update -q
     if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
         "${sudo[@]}" apt-get update -q
         "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,6 +1,7 @@
 #include "util/ExceptionReporter.h"
 
 #include "platform/PXCrashHandler.h"
+#include "util/PXFileSystem.h"
 #include "util/PXSystemInfo.h"
 
 #include <cstring>
@@ -22,10 +23,17 @@ bool ExceptionReporter::HasReports() const
     return !mFolder.IsEmpty() && PXPlatformHasCrashReports(mFolder.c_str());
 }
 
+bool ExceptionReporter::AddNotificationTarget(tNotification notification, void* context)
+{
+    return PXPlatformAddCrashNotification(notification, context);
+}
+
 bool ExceptionReporter::InstallHandling()
 {
     PXPlatformSetCrashReportFolder(mFolder.c_str());
-    return PXPlatformInstallCrashHandler();
+    const bool folder =
+        mFolder.IsEmpty() || PXDirectoryExists(mFolder) || PXCreateDirectoryTree(mFolder);
+    return PXPlatformInstallCrashHandler() && folder;
 }
 
 Uint32 __export__GetMemoryReport(char* buffer, Uint32 size)

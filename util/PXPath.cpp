@@ -92,6 +92,21 @@ bool PXIsPathSeparator(char c)
     return c == '/' || c == '\\';
 }
 
+bool PXHasParentStep(std::string_view path)
+{
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = start;
+        while (end < path.size() && !PXIsPathSeparator(path[end]))
+            ++end;
+        if (path.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string PXToSystemPath(std::string_view path)
 {
     std::string result(path);

@@ -12,6 +12,9 @@
 // What the file system is given: the path with every '\' turned into '/'.
 std::string PXToSystemPath(std::string_view path);
 bool PXIsPathSeparator(char c);
+// Whether a component of the path, between separators of either kind, is "..": a path that may
+// step out of the folder it is taken in.
+bool PXHasParentStep(std::string_view path);
 
 // The folder part with its trailing separator, empty for a bare name.
 void PXGetPathDirectory(const cPXString& path, cIKWString& out);

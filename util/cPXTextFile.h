@@ -24,6 +24,14 @@ public:
     bool WriteLine(const char* text, Uint32 length);
 
     bool IsUTF16() const { return mUTF16; }
+    bool IsBigEndian() const { return mBigEndian; }
+
+protected:
+    void _SetUTF16(bool bigEndian)
+    {
+        mUTF16 = true;
+        mBigEndian = bigEndian;
+    }
 
 private:
     bool _ReadUnit(Uint32& unit);

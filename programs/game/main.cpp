@@ -4,10 +4,12 @@
 #include "framework/cIKWCOMDirector.h"
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWFrameWork.h"
+#include "platform/PXPlatformQuitSignals.h"
 #include "util/cPXCommandLine.h"
 #include "util/cPXFileVersionInfo.h"
 
 #include <memory>
+#include <mutex>
 
 extern const sPXModuleVersion gPXModuleVersion{
     {VH_GAME_VERSION_LIST}, "Varnholt 4", VH_GAME_VERSION, ""};
@@ -18,17 +20,50 @@ extern "C" __attribute__((visibility("default"))) cIKWCOMDirector* KWDllGetKWCOM
     return KWGetCOMDirector();
 }
 
+namespace
+{
+
+// SIGINT and SIGTERM end the run like a quit, with exit code 128 + signal; one that comes
+// before the run ends it as soon as its start-up is through.
+std::mutex gQuitLock;
+cKWFrameWork* gRunningFrameWork = nullptr;
+int gQuitSignal = 0;
+
+void _OnQuitSignal(int signal, void*)
+{
+    std::lock_guard lock(gQuitLock);
+    gQuitSignal = signal;
+    if (gRunningFrameWork)
+        gRunningFrameWork->Quit(128 + signal);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    PXPlatformCatchQuitSignals(_OnQuitSignal, nullptr);
     cPXCommandLine commandLine(argc, argv);
     cVYRApp app;
     app.SetGameClassDirector([]() -> cIKWCOMDirector* { return &VYRGetCOMDirector(); });
     auto frameWork = std::make_unique<cKWFrameWork>();
     KWSetFrameWork(frameWork.get());
     KWSetApplication(static_cast<cIVYRApp*>(&app));
+    {
+        std::lock_guard lock(gQuitLock);
+        gRunningFrameWork = frameWork.get();
+        if (gQuitSignal)
+            frameWork->Quit(128 + gQuitSignal);
+    }
     const Sint32 result = frameWork->Run(&commandLine);
+    {
+        std::lock_guard lock(gQuitLock);
+        gRunningFrameWork = nullptr;
+    }
     frameWork.reset();
-    if (app.IsGameDataMissing())
+    // Data that is there but damaged is named, not reported as missing.
+    if (app.IsGameDataMissing() && !app.GetDamagedDataFiles().empty())
+        VYRShowGameDataDamaged(app.GetDamagedDataFiles().front());
+    else if (app.IsGameDataMissing())
         VYRShowGameDataNotFound(app.GetMissingDataLanguage());
     return result;
 }

@@ -1,5 +1,11 @@
 #include "app/cVYRApp.h"
 
+#include "app/VYRAppMessages.h"
+#include "app/VYRServiceCache.h"
+#include "app/VYRShellHelpers.h"
+#include "framework/KWMessages.h"
+#include "framework/cIKWMessage.h"
+
 #include "AppTestFolder.h"
 #include "city/cVYRCOMDirector.h"
 #include "framework/KWSystemServices.h"
@@ -19,6 +25,7 @@
 #include "tests/framework/MessageTestSupport.h"
 #include "util/cPXCommandLine.h"
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -86,6 +93,8 @@ protected:
         frameWork = std::make_unique<cKWFrameWork>();
         KWSetFrameWork(frameWork.get());
         KWSetApplication(static_cast<cIVYRApp*>(app.get()));
+        if (hook)
+            frameWork->AddHook(hook);
         return frameWork->Init(commandLine.get());
     }
     void Stop()
@@ -131,12 +140,82 @@ protected:
     }
 
     bool developer = false;
+    cIKWFrameWorkHook* hook = nullptr;
     std::unique_ptr<cPXCommandLine> commandLine;
     std::unique_ptr<cTestApp> app;
     std::unique_ptr<cKWFrameWork> frameWork;
 };
 
+// Writes down, in order, the framework's notifications and the application's life-cycle
+// messages, and whether the game's service cache held the application at each message.
+class cLifeCycleRecorder : public cIKWFrameWorkHook, public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+
+    bool PreAppInit() override
+    {
+        events.push_back("hook PreAppInit");
+        return KWAddNotifications(kMessages, static_cast<cIKWMessageTarget*>(this));
+    }
+    bool PostFrameWorkInit() override
+    {
+        events.push_back("hook PostFrameWorkInit");
+        return true;
+    }
+    bool PreFrameWorkShutdown() override
+    {
+        events.push_back("hook PreFrameWorkShutdown");
+        return true;
+    }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        const char* name = message->GetType() == kVYRMessagePreAppInit    ? "PreAppInit"
+                           : message->GetType() == kVYRMessagePostAppInit ? "PostAppInit"
+                                                                          : "PreAppShutdown";
+        events.push_back(std::string("message ") + name + (VYRGetCachedApp() ? " cached" : ""));
+        return true;
+    }
+
+    static constexpr Uint32 kMessages[] = {kVYRMessagePreAppInit, kVYRMessagePostAppInit,
+                                           kVYRMessagePreAppShutdown};
+    std::vector<std::string> events;
+};
+
 } // namespace
+
+TEST_F(AppStartUpTest, LifeCycleMessagesComeAroundTheApplicationsOwnInitAndShutdown)
+{
+    WritePackedFile("inst/one.dat", {{kSharedKey, "one"}});
+    WritePackedFile("inst/two.dat", {{kSharedKey, "two"}});
+    WritePackedFile("inst/three.dat", {{kSharedKey, "three"}});
+    cLifeCycleRecorder recorder;
+    hook = &recorder;
+    ASSERT_TRUE(Start());
+    cPXString folder;
+    VYRGetAppDataFolder(folder);
+    EXPECT_EQ(folder.ToChar(), PathOf("inst/"));
+    EXPECT_EQ(VYRGetCachedPreferences(), app->GetPreferences());
+    EXPECT_NE(VYRGetCachedMessageServer(), nullptr);
+    Stop();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{
+                                   "hook PreAppInit", "message PreAppInit cached",
+                                   "message PostAppInit cached", "hook PostFrameWorkInit",
+                                   "hook PreFrameWorkShutdown", "message PreAppShutdown cached"}));
+    EXPECT_EQ(VYRGetCachedApp(), nullptr) << "the shutdown clears the cache";
+}
+
+TEST_F(AppStartUpTest, DocumentsFolderFallsBackToTheDataFolderOnceTheApplicationRuns)
+{
+    ASSERT_TRUE(Start());
+    WriteFile("home-file", "not a folder");
+    SetEnvironment("HOME", PathOf("home-file").c_str());
+    cPXString documents("before");
+    VYRGetUserDocumentsFolder(documents, true);
+    EXPECT_EQ(documents.str(), PathOf("inst/"));
+}
 
 TEST_F(AppStartUpTest, FoldersComeFromTheProgramAndTheHomeFolder)
 {
@@ -618,4 +697,30 @@ TEST_F(AppStartUpTest, LuaScriptSwitchesRunTheirScriptsInOrder)
             scripts->GetScriptInfo(ids[i], nullptr, nullptr, &name, nullptr, nullptr, nullptr));
         EXPECT_EQ(expected[i], name.ToChar());
     }
+}
+
+TEST_F(AppStartUpTest, SavesFromTwoThreadsTakeTurnsAndLeaveOneWholeRecord)
+{
+    ASSERT_TRUE(Start());
+    std::atomic<int> failures{0};
+    const auto saver = [&](Uint32 tutorial)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            cPXCriticalSectionLock lock(app->GetPreferencesLock());
+            app->GetPreferences()->SetTutorialId(tutorial, static_cast<Uint32>(i + 1));
+            if (!app->SavePreferences())
+                ++failures;
+        }
+    };
+    std::thread worker(saver, 0);
+    saver(1);
+    worker.join();
+    EXPECT_EQ(failures, 0);
+    const std::string saved = StoredPreferences(*app->GetPreferences());
+    Stop();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(StoredPreferences(*app->GetPreferences()), saved);
+    EXPECT_EQ(app->GetPreferences()->GetTutorialId(0), 10u);
+    EXPECT_EQ(app->GetPreferences()->GetTutorialId(1), 10u);
 }

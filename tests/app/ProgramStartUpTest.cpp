@@ -115,6 +115,29 @@ protected:
 
     std::string LogArgument() const { return "-KWLog:" + PathOf("log.txt") + ",all"; }
 
+    void Signal(int signal) { ASSERT_EQ(kill(mChild, signal), 0); }
+    // The signal the program died of, or 0 when it exited or did not end within a minute.
+    int WaitForSignalledEnd()
+    {
+        for (int i = 0; i < 6000; ++i)
+        {
+            int status = 0;
+            if (waitpid(mChild, &status, WNOHANG) == mChild)
+            {
+                mChild = -1;
+                return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+    void WriteGameData()
+    {
+        WritePackedFile("inst/one.dat", "one");
+        WritePackedFile("inst/two.dat", "two");
+        WritePackedFile("inst/three.dat", "three");
+    }
+
 private:
     pid_t mChild = -1;
 };
@@ -155,6 +178,8 @@ TEST_F(ProgramStartUpTest, SecondInstanceEndsAtOnce)
     if (second == 0)
     {
         const std::string program = PathOf("inst/Apps/Varnholt 4");
+        const int file = open(PathOf("second.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 2);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -162,6 +187,9 @@ TEST_F(ProgramStartUpTest, SecondInstanceEndsAtOnce)
     ASSERT_EQ(waitpid(second, &status, 0), second);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_NE(ReadFile("second.txt").find("Another instance of Varnholt 4 is running"),
+              std::string::npos)
+        << ReadFile("second.txt");
 }
 
 TEST_F(ProgramStartUpTest, RegistersTheDataAndLanguageFilesInOrderAndNamesBrokenOnes)
@@ -173,7 +201,8 @@ TEST_F(ProgramStartUpTest, RegistersTheDataAndLanguageFilesInOrderAndNamesBroken
     WriteFile("inst/Plugins/junk.so", "no library");
     WriteFile("inst/Plugins/notes.txt", "no database");
     Launch({LogArgument(), "-DebugLevel:none"});
-    ASSERT_TRUE(WaitForLog("cVYRApp::_InitResourceDatabase : ")) << ReadFile("stderr.txt");
+    ASSERT_TRUE(WaitForLog("cVYRApp::_InitResourceDatabase : 3 segments"))
+        << ReadFile("stderr.txt");
 
     const std::string log = ReadFile("log.txt");
     std::vector<std::string> registered;
@@ -192,4 +221,77 @@ TEST_F(ProgramStartUpTest, RegistersTheDataAndLanguageFilesInOrderAndNamesBroken
     EXPECT_NE(log.find("broken.dat"), std::string::npos) << "the broken file is named";
     EXPECT_NE(ReadFile("stderr.txt").find("junk.so"), std::string::npos);
     EXPECT_NE(log.find("cVYRApp::_InitResourceDatabase : 3 segments"), std::string::npos);
+}
+
+TEST_F(ProgramStartUpTest, PlugInsCallWhatTheProgramNeverUsesAndAThrowingOneIsSkipped)
+{
+    WriteGameData();
+    MakeFolder("inst/Plugins");
+    for (const char* plugin : {"UtilityPlugIn.so", "ThrowingPlugIn.so"})
+        std::filesystem::copy_file(std::string(VH_GAME_PLUGIN_DIR) + "/" + plugin,
+                                   PathOf(std::string("inst/Plugins/") + plugin));
+    Launch({LogArgument()});
+    ASSERT_TRUE(WaitForLog("cVYRApp::_InitResourceDatabase : 3 segments"))
+        << ReadFile("stderr.txt");
+
+    const std::string log = ReadFile("log.txt") + ReadFile("stderr.txt");
+    EXPECT_NE(log.find("UtilityPlugIn started: 3499211612 1 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("ThrowingPlugIn.so\" threw (the plug-in gave up)"), std::string::npos)
+        << log;
+}
+
+TEST_F(ProgramStartUpTest, QuitSignalsEndTheRunThroughItsQuitPath)
+{
+    WriteGameData();
+    const struct
+    {
+        int signal;
+        bool duringStartUp;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGINT, true}};
+    for (const auto& c : cases)
+    {
+        std::filesystem::remove(PathOf("log.txt"));
+        Launch({LogArgument()});
+        // The log opens in the middle of the start-up.
+        for (int i = 0; c.duringStartUp && i < 6000 && !std::filesystem::exists(PathOf("log.txt"));
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(c.duringStartUp || WaitForLog("3 segments")) << ReadFile("stderr.txt");
+        Signal(c.signal);
+        EXPECT_EQ(WaitForExit(), 128 + c.signal) << ReadFile("stderr.txt");
+        EXPECT_NE(ReadFile("stderr.txt").find("Signal " + std::to_string(c.signal) + ": quitting"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(ProgramStartUpTest, ACrashWritesItsReportIntoTheUserFolderAndNamesIt)
+{
+    WriteGameData();
+    Launch({LogArgument()});
+    ASSERT_TRUE(WaitForLog("3 segments")) << ReadFile("stderr.txt");
+    Signal(SIGSEGV);
+    EXPECT_EQ(WaitForSignalledEnd(), SIGSEGV);
+    const std::string folder = PathOf("home/Varnholt 4/Exception Reports");
+    std::string report;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".txt")
+            report = entry.path().string();
+    ASSERT_FALSE(report.empty());
+    EXPECT_NE(ReadFile("stderr.txt").find("Exception report written to \"" + report + "\""),
+              std::string::npos)
+        << ReadFile("stderr.txt");
+}
+
+TEST_F(ProgramStartUpTest, ADamagedDataFileIsNamedNotReportedAsMissingData)
+{
+    WritePackedFile("inst/one.dat", "one");
+    WritePackedFile("inst/two.dat", "two");
+    WriteFile("inst/three.dat", "DBPF and then nothing");
+    Launch({});
+    EXPECT_EQ(WaitForExit(), 255);
+    const std::string errors = ReadFile("stderr.txt");
+    EXPECT_NE(errors.find("The game data file \"" + PathOf("inst/three.dat") + "\" is damaged"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("Unable to find game data"), std::string::npos) << errors;
 }

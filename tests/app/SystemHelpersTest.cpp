@@ -137,3 +137,26 @@ TEST_F(TestFaultTest, OtherNamesDoNothing)
         EXPECT_EQ(RaiseInChild(name), 0) << name;
     VYRRaiseTestFault(nullptr);
 }
+
+TEST(TaskKeys, OnlyTheTaskSwitchingCombinationsAreSwallowedAndOnlyWhileSuppressed)
+{
+    const struct
+    {
+        Uint32 key;
+        bool alt;
+        bool control;
+        bool swallowed;
+    } cases[] = {
+        {0x09, true, false, true},  {0x1b, true, false, true},   {0x1b, false, true, true},
+        {0x09, false, true, false}, {0x09, false, false, false}, {0x1b, false, false, false},
+        {0x73, true, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(VYRIsSuppressedTaskKey(c.key, c.alt, c.control)) << "not suppressed";
+    {
+        cVYRTaskKeyScope scope;
+        for (const auto& c : cases)
+            EXPECT_EQ(VYRIsSuppressedTaskKey(c.key, c.alt, c.control), c.swallowed)
+                << c.key << " " << c.alt << " " << c.control;
+    }
+}

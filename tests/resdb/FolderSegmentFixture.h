@@ -37,7 +37,7 @@ public:
     Uint32 AddRef() override { return cKWSystemService::AddRef(); }
     Uint32 Release() override { return cKWSystemService::Release(); }
 
-    bool Register(cIKWCallbackTarget* target, Uint32 periodMs, bool) override
+    bool Register(cIKWCallbackTarget* target, Uint32 periodMs, bool, bool) override
     {
         mpTarget = target;
         delays.push_back(periodMs);
@@ -49,6 +49,7 @@ public:
             mpTarget = nullptr;
         return true;
     }
+    void RunMainThreadCalls() override {}
     bool SetTimerResolution(Uint32) override { return true; }
     Uint32 GetTimerResolution() const override { return 1; }
 

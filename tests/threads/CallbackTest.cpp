@@ -238,3 +238,50 @@ TEST(CallbackServerMissing, ClientsDoNotStartWithoutARunningServer)
     EXPECT_EQ(keepAlive.GetRefCount(), 1u);
     keepAlive.RemoveRef();
 }
+
+TEST_F(CallbackTest, MainThreadClientsAreCalledFromTheFrameOnly)
+{
+    sCalls calls;
+    std::atomic<bool> onThisThread{true};
+    const std::thread::id self = std::this_thread::get_id();
+    calls.action = [&] { onThisThread = onThisThread && std::this_thread::get_id() == self; };
+    cKWCallbackClient client(cKWCallbackClient::eThread::kMain);
+    client.SetCallback(&sCalls::Callback, &calls);
+    ASSERT_TRUE(client.Start(1, nullptr));
+    PXSleepMicroseconds(30000, false);
+    EXPECT_EQ(calls.Count(), 0) << "no frame, no call";
+    for (int frame = 0; frame < 10000 && calls.Count() < 3; ++frame)
+    {
+        mFrameWork.Tick();
+        PXSleepMicroseconds(1000, false);
+    }
+    EXPECT_GE(calls.Count(), 3);
+    EXPECT_TRUE(onThisThread);
+
+    // A call that came due is dropped by Stop before the next frame.
+    client.Stop();
+    PXSleepMicroseconds(30000, false);
+    const int stoppedAt = calls.Count();
+    mFrameWork.Tick();
+    EXPECT_EQ(calls.Count(), stoppedAt);
+}
+
+TEST_F(CallbackTest, AMainThreadOneShotCallsOnceAndStopsBeforeItsCall)
+{
+    sCalls calls;
+    cKWCallbackClient client(cKWCallbackClient::eThread::kMain);
+    std::atomic<bool> runningDuringCall{true};
+    calls.action = [&] { runningDuringCall = client.IsRunning(); };
+    client.SetCallback(&sCalls::Callback, &calls);
+    ASSERT_TRUE(client.StartOnce(1, nullptr));
+    for (int frame = 0; frame < 10000 && calls.Count() < 1; ++frame)
+    {
+        mFrameWork.Tick();
+        PXSleepMicroseconds(1000, false);
+    }
+    PXSleepMicroseconds(30000, false);
+    mFrameWork.Tick();
+    EXPECT_EQ(calls.Count(), 1);
+    EXPECT_FALSE(runningDuringCall);
+    EXPECT_FALSE(client.IsRunning());
+}

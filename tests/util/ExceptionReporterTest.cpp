@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -31,16 +32,25 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         mFolder = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + mFolder + "'").c_str()); }
+    void TearDown() override
+    {
+        std::system(("rm -rf '" + mFolder + "' '" + StdErrPath() + "'").c_str());
+    }
 
-    // Runs the crash in a child that installed the reporter; answers the signal it died of.
-    int CrashChild(void (*crash)())
+    // Runs the crash in a child that installed the reporter, with the notification when given
+    // and its standard error in StdErr(); answers the signal it died of.
+    int CrashChild(void (*crash)(), ExceptionReporter::tNotification notification = nullptr,
+                   const std::string& folder = {})
     {
         const pid_t child = fork();
         if (child == 0)
         {
+            const int errors = open(StdErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(errors, 2);
             ExceptionReporter reporter;
-            reporter.SetReportFolder(cPXString(mFolder.c_str()));
+            reporter.SetReportFolder(cPXString((folder.empty() ? mFolder : folder).c_str()));
+            if (notification && !reporter.AddNotificationTarget(notification, nullptr))
+                _exit(4);
             if (!reporter.InstallHandling())
                 _exit(2);
             crash();
@@ -52,10 +62,19 @@ protected:
         return WTERMSIG(status);
     }
 
-    std::vector<std::string> Files() const
+    std::string StdErrPath() const { return mFolder + ".stderr"; }
+    std::string StdErr() const
+    {
+        std::ifstream in(StdErrPath(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::vector<std::string> Files(const std::string& folder = {}) const
     {
         std::vector<std::string> names;
-        DIR* dir = opendir(mFolder.c_str());
+        DIR* dir = opendir((folder.empty() ? mFolder : folder).c_str());
         while (const dirent* entry = dir ? readdir(dir) : nullptr)
             if (entry->d_name[0] != '.')
                 names.push_back(entry->d_name);
@@ -89,7 +108,44 @@ Uint32 _Le32(const std::string& bytes, size_t at)
     return v;
 }
 
+// Notifications of the crash, run in the crashing child: one names the report on standard
+// error, one crashes itself.
+void _NameTheReport(const char* reportPath, void*)
+{
+    dprintf(2, "notified of \"%s\"\n", reportPath);
+}
+
+void _CrashWhileNotified(const char*, void*)
+{
+    _DereferenceNull();
+}
+
 } // namespace
+
+TEST_F(ExceptionReporterTest, AMissingFolderIsMadeAndTheReportIsNamedAndNotified)
+{
+    const std::string folder = mFolder + "/Exception Reports";
+    ASSERT_EQ(CrashChild(_DereferenceNull, _NameTheReport, folder), SIGSEGV);
+    const std::vector<std::string> files = Files(folder);
+    std::string text;
+    for (const std::string& name : files)
+        if (EndsWith(name, ".txt"))
+            text = folder + "/" + name;
+    ASSERT_FALSE(text.empty()) << "the report folder was made and holds the report";
+    const std::string errors = StdErr();
+    EXPECT_NE(errors.find("Exception report written to \"" + text + "\""), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("notified of \"" + text + "\""), std::string::npos) << errors;
+}
+
+TEST_F(ExceptionReporterTest, ACrashInsideTheReporterEndsTheProcessWithALine)
+{
+    ASSERT_EQ(CrashChild(_DereferenceNull, _CrashWhileNotified), SIGSEGV);
+    EXPECT_EQ(Files().size(), 2u) << "the report was written before the notification";
+    EXPECT_NE(StdErr().find("Error: The crash reporter failed while reporting (signal 11)"),
+              std::string::npos)
+        << StdErr();
+}
 
 TEST_F(ExceptionReporterTest, NullDereferenceWritesAReportAndADump)
 {

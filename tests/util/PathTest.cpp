@@ -383,3 +383,19 @@ TEST(PathParts, SetNameAndExtensionEnsureTheDot)
     parts.SetName(nullptr);
     EXPECT_EQ(parts.GetFullPath().str(), "pics/");
 }
+
+TEST(Path, ParentStepsAreWholeComponentsBetweenEitherSeparator)
+{
+    const struct
+    {
+        const char* path;
+        bool parent;
+    } cases[] = {
+        {"..", true},       {"../a", true}, {"a/..", true},   {"a/../b", true},
+        {"a\\..\\b", true}, {"/..", true},  {"a//../", true}, {"", false},
+        {"a/b", false},     {"...", false}, {"..a/b", false}, {"a/b..", false},
+        {"a/.../b", false}, {".", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PXHasParentStep(c.path), c.parent) << c.path;
+}

@@ -1,0 +1,84 @@
+#include "app/VYRServiceCache.h"
+
+#include "app/cIVYRApp.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cKWFrameWork.h"
+
+#include <atomic>
+
+namespace
+{
+
+std::atomic<cIVYRApp*> gApp{nullptr};
+std::atomic<cVYRPreferences*> gPreferences{nullptr};
+std::atomic<cIKWMessageServer*> gMessageServer{nullptr};
+std::atomic<cIKWCommandServer*> gCommandServer{nullptr};
+
+} // namespace
+
+cIVYRApp* VYRGetCachedApp()
+{
+    return gApp.load();
+}
+
+cVYRPreferences* VYRGetCachedPreferences()
+{
+    return gPreferences.load();
+}
+
+cIKWMessageServer* VYRGetCachedMessageServer()
+{
+    return gMessageServer.load();
+}
+
+cIKWCommandServer* VYRGetCachedCommandServer()
+{
+    return gCommandServer.load();
+}
+
+void CacheAppServices()
+{
+    cIKWUnknown* application = KWGetApplication();
+    void* raw = nullptr;
+    if (!application || !application->QueryInterface(kVYRAppIID, &raw))
+        return;
+    // The main routine owns the application: the cache holds no reference.
+    auto* app = static_cast<cIVYRApp*>(raw);
+    app->Release();
+    gApp.store(app);
+    gPreferences.store(app->GetPreferences());
+    // Waits for render/: the render settings of cIVYRApp::GetRenderSettings.
+}
+
+void CacheSystemServices()
+{
+    gMessageServer.store(KWGetCachedMessageServer());
+    gCommandServer.store(KWGetCachedCommandServer());
+    // Waits for audio/: the sound event server.
+}
+
+void VYRClearServiceCache()
+{
+    gApp.store(nullptr);
+    gPreferences.store(nullptr);
+    gMessageServer.store(nullptr);
+    gCommandServer.store(nullptr);
+}
+
+void VYRGetProgramFolder(cIKWString& out)
+{
+    if (cIVYRApp* app = gApp.load())
+        app->GetProgramFolder(out);
+}
+
+void VYRGetDataFolder(cIKWString& out)
+{
+    if (cIVYRApp* app = gApp.load())
+        app->GetDataFolder(out, 0);
+}
+
+void VYRGetAppDataFolder(cIKWString& out)
+{
+    if (cIVYRApp* app = gApp.load())
+        app->GetDataFolder(out, kVYRNoLanguage);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// The game's service cache: process-wide pointers, without references, to the application, its
+// preferences record, the message server and the command server, filled by the application's
+// initialisation and cleared by its shutdown; null while absent.
+
+class cIKWCommandServer;
+class cIKWMessageServer;
+class cIKWString;
+class cIVYRApp;
+class cVYRPreferences;
+
+cIVYRApp* VYRGetCachedApp();
+cVYRPreferences* VYRGetCachedPreferences();
+cIKWMessageServer* VYRGetCachedMessageServer();
+cIKWCommandServer* VYRGetCachedCommandServer();
+
+// The application (the framework's application object) and the services it owns.
+void CacheAppServices();
+// The framework's services that the game reaches most often.
+void CacheSystemServices();
+void VYRClearServiceCache();
+
+// The application's folders; out is left as it was without an application. The data folder
+// is the current language's; the application data folder has no language sub-folder.
+void VYRGetProgramFolder(cIKWString& out);
+void VYRGetDataFolder(cIKWString& out);
+void VYRGetAppDataFolder(cIKWString& out);
