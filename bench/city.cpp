@@ -3,7 +3,7 @@
 // std::vector<float>, and a million curve evaluations against a binary-search interpolation over
 // the same points. Each side is timed in the same run and the ratio reported.
 #include "city/cVYRCity.h"
-#include "city/cVYRPiecewiseLinearCurve.h"
+#include "city/cVYRLinearCurve.h"
 #include "city/cVYRZurGrid.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "city/cVYRPiecewiseLinearCurve.h"
+#include "city/cVYRLinearCurve.h"
 
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWProperty.h"

@@ -1,4 +1,4 @@
-#include "city/cVYRPiecewiseLinearCurve.h"
+#include "city/cVYRLinearCurve.h"
 #include "resdb/cKWProperty.h"
 #include "util/cKWRefPtr.h"
 #include "util/cKWVariant.h"
