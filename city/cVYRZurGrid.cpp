@@ -6,6 +6,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -118,19 +119,20 @@ bool _ReadElement(cIKWReadStream& s, Float64* v)
     return s.ReadFloat64(v);
 }
 
+// The first magnitude a 64-bit integer cannot hold.
+template <typename tFloat>
+constexpr tFloat _kSint64Limit = static_cast<tFloat>(9223372036854775808.0);
+
 // Toward zero; a value beyond the 64-bit range takes the nearest end and NaN gives 0, so that
 // no sample is undefined.
 template <typename tFloat>
 Sint64 _TruncateToSint64(tFloat value)
 {
-    constexpr tFloat kLimit = static_cast<tFloat>(9223372036854775808.0);
-    // Selections rather than branches, so that the averages' loops stay tight.
-    const bool inRange = std::fabs(value) < kLimit;
-    const Sint64 truncated = static_cast<Sint64>(inRange ? value : tFloat(0));
-    const Sint64 outside = value > 0   ? std::numeric_limits<Sint64>::max()
-                           : value < 0 ? std::numeric_limits<Sint64>::min()
-                                       : 0;
-    return inRange ? truncated : outside;
+    if (std::fabs(value) < _kSint64Limit<tFloat>)
+        return static_cast<Sint64>(value);
+    return value > 0   ? std::numeric_limits<Sint64>::max()
+           : value < 0 ? std::numeric_limits<Sint64>::min()
+                       : 0;
 }
 
 // A sample as the averages add it; the sum is kept modulo 2^64.
@@ -141,6 +143,51 @@ Uint64 _Sample(T value)
         return static_cast<Uint64>(_TruncateToSint64(value));
     else
         return static_cast<Uint64>(static_cast<Sint64>(value));
+}
+
+// The samples of a run added one by one modulo 2^64, each truncated with its checks; kept out of
+// line so that the usual runs' loop stays small.
+template <typename T>
+[[gnu::noinline]] Uint64 _SumSamples(const T* at, Sint32 count)
+{
+    Uint64 sum = 0;
+    for (Sint32 k = 0; k < count; ++k)
+        sum += _Sample(at[k]);
+    return sum;
+}
+
+// Whether a run holds a NaN or a sample of 2^63 or more in magnitude. The magnitudes' bit
+// patterns order as the magnitudes do, and adding the distance from the limit's pattern to the
+// top bit sets that bit exactly for those samples; the OR of integers vectorises.
+template <typename T>
+bool _HasSpecialSample(const T* at, Sint32 count)
+{
+    using tBits = std::conditional_t<sizeof(T) == 4, Uint32, Uint64>;
+    constexpr tBits kTop = tBits(1) << (sizeof(T) * 8 - 1);
+    constexpr tBits kToTop = kTop - std::bit_cast<tBits>(_kSint64Limit<T>);
+    tBits seen = 0;
+    for (Sint32 k = 0; k < count; ++k)
+        seen |= (std::bit_cast<tBits>(at[k]) & (kTop - 1)) + kToTop;
+    return (seen & kTop) != 0;
+}
+
+// The samples of a contiguous run added modulo 2^64. Runs free of NaN and out-of-range
+// samples, the usual ones, truncate by plain conversion.
+template <typename T>
+[[gnu::always_inline]] inline Uint64 _SumRun(const T* at, Sint32 count)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        if (_HasSpecialSample(at, count)) [[unlikely]]
+            return _SumSamples(at, count);
+    // Four sums side by side keep the additions from waiting on each other.
+    Uint64 part[4] = {};
+    Sint32 k = 0;
+    for (; count - k >= 4; k += 4)
+        for (Sint32 lane = 0; lane < 4; ++lane)
+            part[lane] += static_cast<Uint64>(static_cast<Sint64>(at[k + lane]));
+    for (; k < count; ++k)
+        part[0] += static_cast<Uint64>(static_cast<Sint64>(at[k]));
+    return part[0] + part[1] + part[2] + part[3];
 }
 
 Sint32 _ShiftOf(Sint32 n)
@@ -282,18 +329,7 @@ T cVYRZurGrid<T>::_Average(Sint32 x, Sint32 z, Sint32 countX, Sint32 countZ, Sin
     {
         const T* row = mRows[i >> shift].data();
         if (shift == 0)
-        {
-            // Four sums side by side keep the additions from waiting on each other.
-            const T* at = row + z;
-            const T* end = at + countZ;
-            Uint64 part[4] = {};
-            for (; end - at >= 4; at += 4)
-                for (Uint32 k = 0; k < 4; ++k)
-                    part[k] += _Sample(at[k]);
-            for (; at != end; ++at)
-                sum += _Sample(*at);
-            sum += part[0] + part[1] + part[2] + part[3];
-        }
+            sum += _SumRun(row + z, countZ);
         else
             for (Sint32 j = z; j < z + countZ; ++j)
                 sum += _Sample(row[j >> shift]);
