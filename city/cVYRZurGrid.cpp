@@ -119,16 +119,13 @@ bool _ReadElement(cIKWReadStream& s, Float64* v)
     return s.ReadFloat64(v);
 }
 
-// The first magnitude a 64-bit integer cannot hold.
-template <typename tFloat>
-constexpr tFloat _kSint64Limit = static_cast<tFloat>(9223372036854775808.0);
-
 // Toward zero; a value beyond the 64-bit range takes the nearest end and NaN gives 0, so that
 // no sample is undefined.
 template <typename tFloat>
 Sint64 _TruncateToSint64(tFloat value)
 {
-    if (std::fabs(value) < _kSint64Limit<tFloat>)
+    constexpr tFloat kLimit = static_cast<tFloat>(9223372036854775808.0);
+    if (std::fabs(value) < kLimit)
         return static_cast<Sint64>(value);
     return value > 0   ? std::numeric_limits<Sint64>::max()
            : value < 0 ? std::numeric_limits<Sint64>::min()
@@ -156,38 +153,67 @@ template <typename T>
     return sum;
 }
 
-// Whether a run holds a NaN or a sample of 2^63 or more in magnitude. The magnitudes' bit
-// patterns order as the magnitudes do, and adding the distance from the limit's pattern to the
-// top bit sets that bit exactly for those samples; the OR of integers vectorises.
+// The bits of a float type's samples, whose top bit is the sign.
 template <typename T>
-bool _HasSpecialSample(const T* at, Sint32 count)
+using tSampleBits = std::conditional_t<sizeof(T) == 4, Uint32, Uint64>;
+template <typename T>
+constexpr tSampleBits<T> _kSignBit = tSampleBits<T>(1) << (sizeof(T) * 8 - 1);
+
+// A word whose sign bit is set when a sample of the run is NaN or 2^31 or more in magnitude. The
+// magnitudes' bit patterns order as the magnitudes do, and adding the distance from the limit's
+// pattern to the sign bit sets that bit exactly for the samples beyond; the OR vectorises.
+template <typename T>
+tSampleBits<T> _BeyondSint32(const T* at, Sint32 count)
 {
-    using tBits = std::conditional_t<sizeof(T) == 4, Uint32, Uint64>;
-    constexpr tBits kTop = tBits(1) << (sizeof(T) * 8 - 1);
-    constexpr tBits kToTop = kTop - std::bit_cast<tBits>(_kSint64Limit<T>);
-    tBits seen = 0;
+    constexpr tSampleBits<T> kToSign =
+        _kSignBit<T> - std::bit_cast<tSampleBits<T>>(static_cast<T>(2147483648.0));
+    tSampleBits<T> seen = 0;
     for (Sint32 k = 0; k < count; ++k)
-        seen |= (std::bit_cast<tBits>(at[k]) & (kTop - 1)) + kToTop;
-    return (seen & kTop) != 0;
+        seen |= (std::bit_cast<tSampleBits<T>>(at[k]) & (_kSignBit<T> - 1)) + kToSign;
+    return seen;
 }
 
-// The samples of a contiguous run added modulo 2^64. Runs free of NaN and out-of-range
-// samples, the usual ones, truncate by plain conversion.
-template <typename T>
-[[gnu::always_inline]] inline Uint64 _SumRun(const T* at, Sint32 count)
+// The whole cells of a rectangle added modulo 2^64. A float rectangle whose samples all fit 32
+// bits, the usual one, truncates by the 32-bit conversion, which vectorises; one check covers it.
+template <typename T, typename tRows>
+Uint64 _SumCells(const tRows& rows, Sint32 x, Sint32 z, Sint32 countX, Sint32 countZ)
 {
     if constexpr (std::is_floating_point_v<T>)
-        if (_HasSpecialSample(at, count)) [[unlikely]]
-            return _SumSamples(at, count);
-    // Four sums side by side keep the additions from waiting on each other.
-    Uint64 part[4] = {};
-    Sint32 k = 0;
-    for (; count - k >= 4; k += 4)
-        for (Sint32 lane = 0; lane < 4; ++lane)
-            part[lane] += static_cast<Uint64>(static_cast<Sint64>(at[k + lane]));
-    for (; k < count; ++k)
-        part[0] += static_cast<Uint64>(static_cast<Sint64>(at[k]));
-    return part[0] + part[1] + part[2] + part[3];
+    {
+        tSampleBits<T> seen = 0;
+        for (Sint32 i = x; i < x + countX; ++i)
+            seen |= _BeyondSint32(rows[i].data() + z, countZ);
+        if (seen & _kSignBit<T>) [[unlikely]]
+        {
+            Uint64 sum = 0;
+            for (Sint32 i = x; i < x + countX; ++i)
+                sum += _SumSamples(rows[i].data() + z, countZ);
+            return sum;
+        }
+        Sint64 sum = 0;
+        for (Sint32 i = x; i < x + countX; ++i)
+        {
+            const T* at = rows[i].data() + z;
+            for (Sint32 k = 0; k < countZ; ++k)
+                sum += static_cast<Sint32>(at[k]);
+        }
+        return static_cast<Uint64>(sum);
+    }
+    Uint64 sum = 0;
+    for (Sint32 i = x; i < x + countX; ++i)
+    {
+        // Four sums side by side keep the additions from waiting on each other.
+        const T* at = rows[i].data() + z;
+        Uint64 part[4] = {};
+        Sint32 k = 0;
+        for (; countZ - k >= 4; k += 4)
+            for (Sint32 lane = 0; lane < 4; ++lane)
+                part[lane] += static_cast<Uint64>(static_cast<Sint64>(at[k + lane]));
+        for (; k < countZ; ++k)
+            part[0] += static_cast<Uint64>(static_cast<Sint64>(at[k]));
+        sum += part[0] + part[1] + part[2] + part[3];
+    }
+    return sum;
 }
 
 Sint32 _ShiftOf(Sint32 n)
@@ -325,15 +351,15 @@ T cVYRZurGrid<T>::_Average(Sint32 x, Sint32 z, Sint32 countX, Sint32 countZ, Sin
     if (countX <= 0 || countZ <= 0)
         return 0;
     Uint64 sum = 0;
-    for (Sint32 i = x; i < x + countX; ++i)
-    {
-        const T* row = mRows[i >> shift].data();
-        if (shift == 0)
-            sum += _SumRun(row + z, countZ);
-        else
+    if (shift == 0)
+        sum = _SumCells<T>(mRows, x, z, countX, countZ);
+    else
+        for (Sint32 i = x; i < x + countX; ++i)
+        {
+            const T* row = mRows[i >> shift].data();
             for (Sint32 j = z; j < z + countZ; ++j)
                 sum += _Sample(row[j >> shift]);
-    }
+        }
     const Float64 quotient = static_cast<Float64>(static_cast<Sint64>(sum)) /
                              static_cast<Float64>(static_cast<Sint64>(countX) * countZ);
     if constexpr (std::is_floating_point_v<T>)
