@@ -159,45 +159,40 @@ using tSampleBits = std::conditional_t<sizeof(T) == 4, Uint32, Uint64>;
 template <typename T>
 constexpr tSampleBits<T> _kSignBit = tSampleBits<T>(1) << (sizeof(T) * 8 - 1);
 
-// A word whose sign bit is set when a sample of the run is NaN or 2^31 or more in magnitude. The
-// magnitudes' bit patterns order as the magnitudes do, and adding the distance from the limit's
-// pattern to the sign bit sets that bit exactly for the samples beyond; the OR vectorises.
-template <typename T>
-tSampleBits<T> _BeyondSint32(const T* at, Sint32 count)
-{
-    constexpr tSampleBits<T> kToSign =
-        _kSignBit<T> - std::bit_cast<tSampleBits<T>>(static_cast<T>(2147483648.0));
-    tSampleBits<T> seen = 0;
-    for (Sint32 k = 0; k < count; ++k)
-        seen |= (std::bit_cast<tSampleBits<T>>(at[k]) & (_kSignBit<T> - 1)) + kToSign;
-    return seen;
-}
-
-// The whole cells of a rectangle added modulo 2^64. A float rectangle whose samples all fit 32
-// bits, the usual one, truncates by the 32-bit conversion, which vectorises; one check covers it.
+// The whole cells of a rectangle added modulo 2^64. A float rectangle whose samples are all
+// numbers below 2^31 in magnitude, the usual one, truncates by the 32-bit conversion, which
+// vectorises; any other is added again with every sample's checks.
 template <typename T, typename tRows>
 Uint64 _SumCells(const tRows& rows, Sint32 x, Sint32 z, Sint32 countX, Sint32 countZ)
 {
     if constexpr (std::is_floating_point_v<T>)
     {
-        tSampleBits<T> seen = 0;
-        for (Sint32 i = x; i < x + countX; ++i)
-            seen |= _BeyondSint32(rows[i].data() + z, countZ);
-        if (seen & _kSignBit<T>) [[unlikely]]
-        {
-            Uint64 sum = 0;
-            for (Sint32 i = x; i < x + countX; ++i)
-                sum += _SumSamples(rows[i].data() + z, countZ);
-            return sum;
-        }
+        using tBits = tSampleBits<T>;
+        // The magnitudes' bit patterns order as the magnitudes do: adding the distance from the
+        // limit's pattern to the sign bit sets that bit exactly for the samples beyond.
+        constexpr tBits kToSign = _kSignBit<T> - std::bit_cast<tBits>(static_cast<T>(2147483648.0));
+        tBits seen = 0;
         Sint64 sum = 0;
         for (Sint32 i = x; i < x + countX; ++i)
         {
             const T* at = rows[i].data() + z;
             for (Sint32 k = 0; k < countZ; ++k)
-                sum += static_cast<Sint32>(at[k]);
+            {
+                const tBits bits = std::bit_cast<tBits>(at[k]);
+                const tBits beyond = (bits & (_kSignBit<T> - 1)) + kToSign;
+                seen |= beyond;
+                // A sample beyond converts as 0 here, so that no conversion is undefined.
+                const tBits keep = ~static_cast<tBits>(
+                    static_cast<std::make_signed_t<tBits>>(beyond) >> (sizeof(tBits) * 8 - 1));
+                sum += static_cast<Sint32>(std::bit_cast<T>(bits & keep));
+            }
         }
-        return static_cast<Uint64>(sum);
+        if (!(seen & _kSignBit<T>)) [[likely]]
+            return static_cast<Uint64>(sum);
+        Uint64 checked = 0;
+        for (Sint32 i = x; i < x + countX; ++i)
+            checked += _SumSamples(rows[i].data() + z, countZ);
+        return checked;
     }
     Uint64 sum = 0;
     for (Sint32 i = x; i < x + countX; ++i)

@@ -180,6 +180,10 @@ TEST_F(ZurGrid, AveragesAddTheirSamplesByVariant)
         grid->SetCellValue(0, 5, T(-1e20));
         EXPECT_DOUBLE_EQ(grid->GetAverageCellValue(0, 5, 1, 1), T(-9223372036854775808.0));
         EXPECT_DOUBLE_EQ(grid->GetAverageCellValue(0, 0, 1, 8), T(-9223372036854775808.0 / 8));
+        // Beyond 32 bits but within 64, a sample keeps its whole value.
+        for (Sint32 z = 0; z < 8; ++z)
+            grid->SetCellValue(2, z, T(3e9));
+        EXPECT_DOUBLE_EQ(grid->GetAverageCellValue(2, 0, 1, 8), T(3e9));
     };
     checkLongRuns(Grid<Float32>(1));
     checkLongRuns(Grid<Float64>(1));
