@@ -44,7 +44,8 @@ void VYRReplaceBullets(cIKWString& text)
 
 bool VYRFindLocalizedText(const cKWPersistResourceKey& key, cIKWString& out)
 {
-    cIKWPersistResourceManager* manager = KWGetCachedResourceManager();
+    // Held for the look-up, so that a manager leaving the framework meanwhile stays whole.
+    const cKWRefPtr<cIKWPersistResourceManager> manager(KWGetCachedResourceManager());
     if (!manager)
         return false;
     const cIKWLanguageManager* languages = KWGetCachedLanguageManager();
