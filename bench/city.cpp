@@ -67,9 +67,10 @@ struct sGrids
 };
 
 // The same average as a plain loop over rows of the vector, with the rectangle given at run time
-// as the grid gets it: every sample truncated to a whole number, the sum divided by the cells.
-__attribute__((noinline)) float _PlainAverage(const std::vector<float>& plain, Sint32 x, Sint32 z,
-                                              Sint32 countX, Sint32 countZ)
+// as the grid gets it, not folded into the loop: every sample truncated to a whole number, the
+// sum divided by the cells.
+__attribute__((noipa)) float _PlainAverage(const std::vector<float>& plain, Sint32 x, Sint32 z,
+                                           Sint32 countX, Sint32 countZ)
 {
     Sint64 sum = 0;
     for (Sint32 i = x; i < x + countX; ++i)

@@ -1,5 +1,6 @@
 #include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
+#include "framework/cPXLanguageManager.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cKWPersistReadRecord.h"
 #include "resdb/cKWPersistResourceManager.h"
@@ -128,21 +129,25 @@ void BM_SerialisedGraphVersusPlainStream(benchmark::State& state)
 }
 
 // Localized text look-ups through the resource manager, against reading the same records
-// straight from their segment.
+// straight from their segment. As in the game, a language manager is running and the texts are
+// stored in its language's group.
 void BM_LocalizedTextVersusSegmentRead(benchmark::State& state)
 {
     cKWFrameWork frameWork;
     KWSetFrameWork(&frameWork);
+    cKWRefPtr<cPXLanguageManager> languages = new cPXLanguageManager;
     cKWRefPtr<cKWPersistResourceManager> manager = new cKWPersistResourceManager;
     cKWRefPtr<cTestSegment> segment = new cTestSegment(1);
+    frameWork.AddSystemService(languages);
     frameWork.AddSystemService(manager);
+    const Uint32 storedGroup = kTextGroup + languages->GetCurrentLanguage();
     manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType,
                              cKWRefPtr<cKWTextResourceFactory>(new cKWTextResourceFactory));
     manager->AddSegment(segment);
     for (Uint32 i = 0; i < kTexts; ++i)
     {
         const std::string text = "Text number " + std::to_string(i) + " of the city";
-        segment->Put({kKWTextResourceType, kTextGroup, i}, cBytes(text.begin(), text.end()));
+        segment->Put({kKWTextResourceType, storedGroup, i}, cBytes(text.begin(), text.end()));
     }
     double ours = 0;
     double reference = 0;
@@ -164,7 +169,7 @@ void BM_LocalizedTextVersusSegmentRead(benchmark::State& state)
                 {
                     Uint32 size = sizeof(buffer);
                     const Sint32 read =
-                        segment->ReadRecord({kKWTextResourceType, kTextGroup, i}, buffer, size);
+                        segment->ReadRecord({kKWTextResourceType, storedGroup, i}, buffer, size);
                     out.FromChar(buffer, read > 0 ? size : 0);
                 }
                 benchmark::DoNotOptimize(out.data());
@@ -172,6 +177,7 @@ void BM_LocalizedTextVersusSegmentRead(benchmark::State& state)
     }
     manager->Shutdown();
     frameWork.RemoveSystemService(manager);
+    frameWork.RemoveSystemService(languages);
     KWSetFrameWork(nullptr);
     state.counters["ours_ns_per_text"] = ours * 1e9 / (state.iterations() * kTexts);
     state.counters["segment_ns_per_text"] = reference * 1e9 / (state.iterations() * kTexts);

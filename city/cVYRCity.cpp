@@ -17,6 +17,7 @@
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
+#include "resdb/VYRLocalizedText.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
@@ -45,6 +46,10 @@ constexpr Uint32 kCommandResultRefused = 2;
 constexpr Float32 kCellsPerMetre = 0.0625f;
 constexpr Uint32 kPassThroughGroup = 0xab85e27d;
 constexpr Uint32 kMaxPassThroughBytes = 10000000;
+constexpr Uint32 kDefaultNameGroup = 0x6a231eaa;
+constexpr Uint32 kDefaultNameInstance = 0xaa738c4e;
+constexpr Uint32 kCityNameOverrideGroup = 0x6aaee931;
+constexpr Uint32 kMayorNameOverrideGroup = 0x6aaee932;
 constexpr Uint32 kLotManagerIID = 0x681905bd;
 
 // Local 0:00 on 31 January 2000 as a daylight-saving time, in UTC, is that day's UTC midnight
@@ -672,8 +677,12 @@ bool cVYRCity::Read(cIKWReadStream& stream)
     stream.ReadUint32(&mDisasterLockCount);
     if (!_ReadSizes(stream))
         return false;
-    // Waits for resdb/: a city not yet established takes the localised default name (text
-    // group 0x6a231eaa, instance 0xaa738c4e).
+    // A city not yet established takes the localised default name; without that text it keeps
+    // the stored one rather than none.
+    cPXString defaultName;
+    if (!mbEstablished &&
+        VYRLoadLocalizedText(defaultName, kDefaultNameGroup, kDefaultNameInstance))
+        mCityName = defaultName;
     for (eVYRCitySubsystem which : kSavedSubsystems)
     {
         if (version < _FirstVersionOf(which))
@@ -685,8 +694,7 @@ bool cVYRCity::Read(cIKWReadStream& stream)
     VYRReadBool(stream, mbRegionImagesStale);
     // Waits for gameui/: hand the cheat-code state record of version 1 to the cheat-code
     // manager, its size bounded by the record.
-    // Waits for resdb/: the city and mayor name overrides of the current language (text groups
-    // 0x6aaee931 and 0x6aaee932).
+    _ReadNameOverrides(stream);
     _ReadPassThroughRecords(stream);
     return true;
 }
@@ -724,6 +732,20 @@ bool cVYRCity::_ReadSizes(cIKWReadStream& stream)
     mCellCountX = counts[0];
     mCellCountZ = counts[1];
     return true;
+}
+
+void cVYRCity::_ReadNameOverrides(cIKWReadStream& stream)
+{
+    cKWRefPtr<cIKWDBSegment> segment = _RecordSegment<cIKWReadRecord>(stream, kKWReadRecordIID);
+    if (!segment)
+        return;
+    const cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    const Uint32 language = languages ? languages->GetCurrentLanguage() : 0;
+    cPXString name;
+    if (VYRReadTextRecord(segment, kCityNameOverrideGroup, language, name))
+        SetCityName(name);
+    if (VYRReadTextRecord(segment, kMayorNameOverrideGroup, language, name))
+        SetMayorName(name);
 }
 
 void cVYRCity::_ReadPassThroughRecords(cIKWReadStream& stream)

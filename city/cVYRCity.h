@@ -126,6 +126,8 @@ private:
     void _DoCommand(Uint32 id, const cKWCommandParameters* input, cKWCommandParameters* output);
     void _DoCheatCode(Uint32 code, const cIKWString* text);
     bool _ReadSizes(cIKWReadStream& stream);
+    // The city and mayor names the save holds for the current language replace the stored ones.
+    void _ReadNameOverrides(cIKWReadStream& stream);
     void _ReadPassThroughRecords(cIKWReadStream& stream);
     void _WritePassThroughRecords(cIKWWriteStream& stream) const;
     void _PrepareRegionImages(cIKWDBSegment* target, const cIKWString* oldPath, bool keep);

@@ -6,6 +6,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -124,13 +125,11 @@ template <typename tFloat>
 Sint64 _TruncateToSint64(tFloat value)
 {
     constexpr tFloat kLimit = static_cast<tFloat>(9223372036854775808.0);
-    // Selections rather than branches, so that the averages' loops stay tight.
-    const bool inRange = std::fabs(value) < kLimit;
-    const Sint64 truncated = static_cast<Sint64>(inRange ? value : tFloat(0));
-    const Sint64 outside = value > 0   ? std::numeric_limits<Sint64>::max()
-                           : value < 0 ? std::numeric_limits<Sint64>::min()
-                                       : 0;
-    return inRange ? truncated : outside;
+    if (std::fabs(value) < kLimit)
+        return static_cast<Sint64>(value);
+    return value > 0   ? std::numeric_limits<Sint64>::max()
+           : value < 0 ? std::numeric_limits<Sint64>::min()
+                       : 0;
 }
 
 // A sample as the averages add it; the sum is kept modulo 2^64.
@@ -141,6 +140,75 @@ Uint64 _Sample(T value)
         return static_cast<Uint64>(_TruncateToSint64(value));
     else
         return static_cast<Uint64>(static_cast<Sint64>(value));
+}
+
+// The samples of a run added one by one modulo 2^64, each truncated with its checks; kept out of
+// line so that the usual runs' loop stays small.
+template <typename T>
+[[gnu::noinline]] Uint64 _SumSamples(const T* at, Sint32 count)
+{
+    Uint64 sum = 0;
+    for (Sint32 k = 0; k < count; ++k)
+        sum += _Sample(at[k]);
+    return sum;
+}
+
+// The bits of a float type's samples, whose top bit is the sign.
+template <typename T>
+using tSampleBits = std::conditional_t<sizeof(T) == 4, Uint32, Uint64>;
+template <typename T>
+constexpr tSampleBits<T> _kSignBit = tSampleBits<T>(1) << (sizeof(T) * 8 - 1);
+
+// The whole cells of a rectangle added modulo 2^64. A float rectangle whose samples are all
+// numbers below 2^31 in magnitude, the usual one, truncates by the 32-bit conversion, which
+// vectorises; any other is added again with every sample's checks.
+template <typename T, typename tRows>
+Uint64 _SumCells(const tRows& rows, Sint32 x, Sint32 z, Sint32 countX, Sint32 countZ)
+{
+    if constexpr (std::is_floating_point_v<T>)
+    {
+        using tBits = tSampleBits<T>;
+        // The magnitudes' bit patterns order as the magnitudes do: adding the distance from the
+        // limit's pattern to the sign bit sets that bit exactly for the samples beyond.
+        constexpr tBits kToSign = _kSignBit<T> - std::bit_cast<tBits>(static_cast<T>(2147483648.0));
+        tBits seen = 0;
+        Sint64 sum = 0;
+        for (Sint32 i = x; i < x + countX; ++i)
+        {
+            const T* at = rows[i].data() + z;
+            for (Sint32 k = 0; k < countZ; ++k)
+            {
+                const tBits bits = std::bit_cast<tBits>(at[k]);
+                const tBits beyond = (bits & (_kSignBit<T> - 1)) + kToSign;
+                seen |= beyond;
+                // A sample beyond converts as 0 here, so that no conversion is undefined.
+                const tBits keep = ~static_cast<tBits>(
+                    static_cast<std::make_signed_t<tBits>>(beyond) >> (sizeof(tBits) * 8 - 1));
+                sum += static_cast<Sint32>(std::bit_cast<T>(bits & keep));
+            }
+        }
+        if (!(seen & _kSignBit<T>)) [[likely]]
+            return static_cast<Uint64>(sum);
+        Uint64 checked = 0;
+        for (Sint32 i = x; i < x + countX; ++i)
+            checked += _SumSamples(rows[i].data() + z, countZ);
+        return checked;
+    }
+    Uint64 sum = 0;
+    for (Sint32 i = x; i < x + countX; ++i)
+    {
+        // Four sums side by side keep the additions from waiting on each other.
+        const T* at = rows[i].data() + z;
+        Uint64 part[4] = {};
+        Sint32 k = 0;
+        for (; countZ - k >= 4; k += 4)
+            for (Sint32 lane = 0; lane < 4; ++lane)
+                part[lane] += static_cast<Uint64>(static_cast<Sint64>(at[k + lane]));
+        for (; k < countZ; ++k)
+            part[0] += static_cast<Uint64>(static_cast<Sint64>(at[k]));
+        sum += part[0] + part[1] + part[2] + part[3];
+    }
+    return sum;
 }
 
 Sint32 _ShiftOf(Sint32 n)
@@ -278,26 +346,15 @@ T cVYRZurGrid<T>::_Average(Sint32 x, Sint32 z, Sint32 countX, Sint32 countZ, Sin
     if (countX <= 0 || countZ <= 0)
         return 0;
     Uint64 sum = 0;
-    for (Sint32 i = x; i < x + countX; ++i)
-    {
-        const T* row = mRows[i >> shift].data();
-        if (shift == 0)
+    if (shift == 0)
+        sum = _SumCells<T>(mRows, x, z, countX, countZ);
+    else
+        for (Sint32 i = x; i < x + countX; ++i)
         {
-            // Four sums side by side keep the additions from waiting on each other.
-            const T* at = row + z;
-            const T* end = at + countZ;
-            Uint64 part[4] = {};
-            for (; end - at >= 4; at += 4)
-                for (Uint32 k = 0; k < 4; ++k)
-                    part[k] += _Sample(at[k]);
-            for (; at != end; ++at)
-                sum += _Sample(*at);
-            sum += part[0] + part[1] + part[2] + part[3];
-        }
-        else
+            const T* row = mRows[i >> shift].data();
             for (Sint32 j = z; j < z + countZ; ++j)
                 sum += _Sample(row[j >> shift]);
-    }
+        }
     const Float64 quotient = static_cast<Float64>(static_cast<Sint64>(sum)) /
                              static_cast<Float64>(static_cast<Sint64>(countX) * countZ);
     if constexpr (std::is_floating_point_v<T>)

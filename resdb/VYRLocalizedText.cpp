@@ -3,11 +3,14 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWLanguageManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWTextResource.h"
 #include "util/cIKWString.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 
 #include <string>
 
@@ -41,7 +44,8 @@ void VYRReplaceBullets(cIKWString& text)
 
 bool VYRFindLocalizedText(const cKWPersistResourceKey& key, cIKWString& out)
 {
-    cKWPersistResourceManagerPtr manager;
+    // Held for the look-up, so that a manager leaving the framework meanwhile stays whole.
+    const cKWRefPtr<cIKWPersistResourceManager> manager(KWGetCachedResourceManager());
     if (!manager)
         return false;
     const cIKWLanguageManager* languages = KWGetCachedLanguageManager();
@@ -89,4 +93,25 @@ bool VYRLoadLocalizedTextFromExemplar(cIKWString& out, Uint32 exemplarGroup,
     cKWRefPtr<cIKWExemplar> exemplar;
     exemplar.Attach(static_cast<cIKWExemplar*>(raw));
     return VYRLoadLocalizedTextFromProperty(out, exemplar->GetPropertySet(), propertyId, expander);
+}
+
+bool VYRReadTextRecord(cIKWDBSegment* segment, Uint32 group, Uint32 instance, cIKWString& out)
+{
+    cIKWDBRecord* record = nullptr;
+    if (!segment ||
+        !segment->OpenRecord(cKWPersistResourceKey(kKWTextResourceType, group, instance), &record,
+                             kKWDBRecordModeRead) ||
+        !record)
+        return false;
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    cPXString text;
+    const bool read =
+        KWQuery(record, kKWDBTypedRecordIID, typed.AsOutParam()) && typed->ReadString(text);
+    typed.Reset();
+    // A record the segment will not take back is released all the same.
+    if (!segment->CloseRecord(record))
+        record->Release();
+    if (read)
+        out.FromChar(text.ToChar(), text.Strlen());
+    return read;
 }

@@ -2,6 +2,7 @@
 
 #include "resdb/cKWPersistResourceKey.h"
 
+class cIKWDBSegment;
 class cIKWPropertyHolder;
 class cIKWString;
 class cIVYRTokenExpander;
@@ -28,3 +29,7 @@ bool VYRLoadLocalizedTextFromProperty(cIKWString& out, const cIKWPropertyHolder*
 bool VYRLoadLocalizedTextFromExemplar(cIKWString& out, Uint32 exemplarGroup,
                                       Uint32 exemplarInstance, Uint32 propertyId,
                                       cIVYRTokenExpander* expander = nullptr);
+
+// The text record (text type, group, instance) of one segment into out, read as the text
+// resources are; false, leaving out as it is, when the segment lacks it or it cannot be read.
+bool VYRReadTextRecord(cIKWDBSegment* segment, Uint32 group, Uint32 instance, cIKWString& out);

@@ -4,6 +4,8 @@
 #include "resdb/KWPersistRecordSupport.h"
 #include "resdb/cIKWPersistSerializableReferent.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 cIKWUnknown* cKWPersistObjectCollector::Create()
@@ -88,18 +90,41 @@ void cKWPersistObjectCollector::Clear()
 
 void cKWPersistObjectCollector::sTable::Add(cIKWPersistSerializableReferent* referent)
 {
-    if (positions.emplace(referent, Size()).second)
-        entries.emplace_back(referent);
+    if (!slots.empty() && slots[Slot(referent)] != 0)
+        return;
+    if ((entries.size() + 1) * 2 > slots.size())
+    {
+        slots.assign(std::max<size_t>(16, slots.size() * 2), 0);
+        for (Uint32 i = 0; i < Size(); ++i)
+            slots[Slot(entries[i].get())] = i + 1;
+    }
+    slots[Slot(referent)] = Size() + 1;
+    entries.emplace_back(referent);
+}
+
+size_t
+cKWPersistObjectCollector::sTable::Slot(const cIKWPersistSerializableReferent* referent) const
+{
+    const size_t mask = slots.size() - 1;
+    // Fibonacci hashing spreads the pointers' aligned low bits over the table.
+    size_t slot = static_cast<size_t>((reinterpret_cast<std::uintptr_t>(referent) >> 3) *
+                                      0x9E3779B97F4A7C15ull) &
+                  mask;
+    while (slots[slot] != 0 && entries[slots[slot] - 1].get() != referent)
+        slot = (slot + 1) & mask;
+    return slot;
 }
 
 Uint32 cKWPersistObjectCollector::sTable::Find(cIKWPersistSerializableReferent* referent) const
 {
-    const auto found = positions.find(referent);
-    return found == positions.end() ? kNotFound : found->second;
+    if (slots.empty())
+        return kNotFound;
+    const Uint32 position = slots[Slot(referent)];
+    return position == 0 ? kNotFound : position - 1;
 }
 
 void cKWPersistObjectCollector::sTable::Clear()
 {
     entries.clear();
-    positions.clear();
+    slots.clear();
 }

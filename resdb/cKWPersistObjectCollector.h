@@ -5,7 +5,6 @@
 #include "resdb/cIKWPersistSerializableReferent.h"
 #include "util/cKWRefPtr.h"
 
-#include <unordered_map>
 #include <vector>
 
 // The object collector of the serialisation writers. Identity is the referent's interface
@@ -75,7 +74,9 @@ public:
     }
 
 private:
-    // Referents in order of first addition, with their positions by pointer.
+    // Referents in order of first addition, with their positions by pointer in an open-addressed
+    // table (a power of two in size, at most half full), so that adding allocates only as the
+    // tables grow.
     struct sTable
     {
         void Add(cIKWPersistSerializableReferent* referent);
@@ -83,8 +84,12 @@ private:
         Uint32 Size() const { return static_cast<Uint32>(entries.size()); }
         void Clear();
 
+        // The slot holding the referent, else the free slot where it belongs.
+        size_t Slot(const cIKWPersistSerializableReferent* referent) const;
+
         std::vector<cKWRefPtr<cIKWPersistSerializableReferent>> entries;
-        std::unordered_map<const cIKWPersistSerializableReferent*, Uint32> positions;
+        // Positions plus one; 0 marks a free slot.
+        std::vector<Uint32> slots;
     };
 
     ~cKWPersistObjectCollector() override = default;

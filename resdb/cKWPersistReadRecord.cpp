@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -159,7 +160,7 @@ bool cKWPersistReadRecord::_ReadObjectTable(sFrame& frame,
             complete = false;
             continue;
         }
-        frame.objects.push_back(object);
+        frame.objects.push_back(std::move(object));
     }
     return !frame.stream->IsFailed();
 }

@@ -15,3 +15,5 @@ public:
 
 // Fills out with the resource manager; empty and false when there is none.
 bool GetResourceManagerService(cKWRefPtr<cIKWPersistResourceManager>& out);
+// The resource manager kept without a reference, for lookups made very often; null without one.
+cIKWPersistResourceManager* KWGetCachedResourceManager();

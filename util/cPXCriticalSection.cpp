@@ -1,14 +1,19 @@
 #include "util/cPXCriticalSection.h"
 
+// The count changes only in the holder's hands, so a plain load and store suffice; the atomic
+// keeps the unlocked reads of GetLockCount whole.
 Sint32 cPXCriticalSection::Lock()
 {
     mMutex.lock();
-    return mLockCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    const Sint32 count = mLockCount.load(std::memory_order_relaxed) + 1;
+    mLockCount.store(count, std::memory_order_relaxed);
+    return count;
 }
 
 Sint32 cPXCriticalSection::Unlock()
 {
-    const Sint32 count = mLockCount.fetch_sub(1, std::memory_order_relaxed) - 1;
+    const Sint32 count = mLockCount.load(std::memory_order_relaxed) - 1;
+    mLockCount.store(count, std::memory_order_relaxed);
     mMutex.unlock();
     return count;
 }
@@ -17,6 +22,6 @@ bool cPXCriticalSection::TryLock()
 {
     if (!mMutex.try_lock())
         return false;
-    mLockCount.fetch_add(1, std::memory_order_relaxed);
+    mLockCount.store(mLockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return true;
 }

@@ -1,10 +1,14 @@
 #include "city/VYRCityGlobals.h"
 #include "framework/cKWMessage.h"
+#include "framework/cPXLanguageManager.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWReadRecord.h"
 #include "resdb/cIKWWriteRecord.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
 #include "tests/city/CityFixture.h"
 #include "tests/framework/MessageTestSupport.h"
 
@@ -316,6 +320,78 @@ TEST_F(CityPersistence, PassThroughRecordsAreKeptByteForByte)
     EXPECT_EQ(back, data);
     EXPECT_LT(segment->GetRecordSize({0x12, 0xab85e27d, 6}), 0) << "the oversized one is dropped";
     second->Close();
+}
+
+TEST_F(CityPersistence, NamesTakeTheLocalisedDefaultAndTheOverridesOfTheLanguage)
+{
+    cKWRefPtr<cPXLanguageManager> languages(new cPXLanguageManager());
+    cKWRefPtr<cKWPersistResourceManager> manager(new cKWPersistResourceManager());
+    frameWork.AddSystemService(languages);
+    frameWork.AddSystemService(manager);
+    manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType,
+                             cKWRefPtr<cKWTextResourceFactory>(new cKWTextResourceFactory()));
+    const Uint32 language = languages->GetCurrentLanguage();
+    const auto putText =
+        [](cIKWDBSegment& segment, Uint32 group, Uint32 instance, const std::string& text)
+    {
+        EXPECT_TRUE(segment.WriteRecord({kKWTextResourceType, group, instance}, text.data(),
+                                        static_cast<Uint32>(text.size())));
+    };
+    {
+        // The default name is stored in the language's group, as the game's texts are.
+        cSegment texts = Open("texts.vyr", true);
+        putText(*texts->GetDBSegment(), 0x6a231eaa + language, 0xaa738c4e, "New Town");
+        texts->Close();
+    }
+    cSegment texts = Open("texts.vyr", false);
+
+    struct sCase
+    {
+        const char* name;
+        bool established;
+        bool withDefaultText;
+        // The language of the saved overrides, as an offset from the current one; -1 for none.
+        Sint32 overrideLanguage;
+        const char* cityName;
+        const char* mayorName;
+    };
+    const sCase cases[] = {
+        {"a city not yet established", false, true, -1, "New Town", "Mayor"},
+        {"an established city", true, true, -1, "Stored", "Mayor"},
+        {"no default text keeps the stored name", false, false, -1, "Stored", "Mayor"},
+        {"overrides of the language win", false, true, 0, "Override City", "Override Mayor"},
+        {"overrides of another language", true, true, 1, "Stored", "Mayor"},
+    };
+    for (const sCase& c : cases)
+    {
+        if (c.withDefaultText)
+            manager->AddSegment(texts->GetDBSegment());
+        else
+            manager->RemoveSegment(texts->GetDBSegment());
+        ASSERT_TRUE(SaveOld("names.vyr", {12, c.established, 1},
+                            [&](cIKWDBSegment& segment)
+                            {
+                                if (c.overrideLanguage < 0)
+                                    return;
+                                const Uint32 instance = language + c.overrideLanguage;
+                                putText(segment, 0x6aaee931, instance, "Override City");
+                                putText(segment, 0x6aaee932, instance, "Override Mayor");
+                            }))
+            << c.name;
+        cKWRefPtr<cVYRCity> city = Load("names.vyr");
+        ASSERT_TRUE(city) << c.name;
+        cPXString name;
+        city->GetCityName(name);
+        EXPECT_EQ(name.str(), c.cityName) << c.name;
+        city->GetMayorName(name);
+        EXPECT_EQ(name.str(), c.mayorName) << c.name;
+        city.Reset();
+        std::filesystem::remove(Path("names.vyr"));
+    }
+    texts->Close();
+    manager->Shutdown();
+    frameWork.RemoveSystemService(manager);
+    frameWork.RemoveSystemService(languages);
 }
 
 TEST_F(CityPersistence, PreSaveTakesTheOldRegionImagesOnlyWhenAskedToKeepThem)

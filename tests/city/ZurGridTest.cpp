@@ -166,6 +166,27 @@ TEST_F(ZurGrid, AveragesAddTheirSamplesByVariant)
         EXPECT_EQ(grid->GetAverageValue(0, 0, 0, 3), 0);
         EXPECT_EQ(grid->GetAverageCellValue(0, 0, 2, -1), 0);
     }
+    // Long runs of whole cells take the quick sum unless a sample needs its checks.
+    const auto checkLongRuns = []<typename T>(cKWRefPtr<cVYRZurGrid<T>> grid)
+    {
+        for (Sint32 z = 0; z < 9; ++z)
+            grid->SetCellValue(1, z, static_cast<T>(z + 0.75));
+        EXPECT_DOUBLE_EQ(grid->GetAverageCellValue(1, 0, 1, 9), T(36.0 / 9));
+        grid->SetCellValue(1, 3, std::numeric_limits<T>::quiet_NaN());
+        grid->SetCellValue(1, 6, T(-1e30));
+        grid->SetCellValue(1, 7, std::numeric_limits<T>::infinity());
+        // The sum wraps modulo 2^64: -2^63 + (2^63 - 1) + 0 + 1 + 2 + 4 + 5 + 8 = 19.
+        EXPECT_DOUBLE_EQ(grid->GetAverageCellValue(1, 0, 1, 9), T(19.0 / 9));
+        grid->SetCellValue(0, 5, T(-1e20));
+        EXPECT_DOUBLE_EQ(grid->GetAverageCellValue(0, 5, 1, 1), T(-9223372036854775808.0));
+        EXPECT_DOUBLE_EQ(grid->GetAverageCellValue(0, 0, 1, 8), T(-9223372036854775808.0 / 8));
+        // Beyond 32 bits but within 64, a sample keeps its whole value.
+        for (Sint32 z = 0; z < 8; ++z)
+            grid->SetCellValue(2, z, T(3e9));
+        EXPECT_DOUBLE_EQ(grid->GetAverageCellValue(2, 0, 1, 8), T(3e9));
+    };
+    checkLongRuns(Grid<Float32>(1));
+    checkLongRuns(Grid<Float64>(1));
 }
 
 TEST_F(ZurGrid, WritesAndReadsItsStoredForm)

@@ -431,6 +431,34 @@ TEST_F(PersistRecords, TheCollectorNumbersBreadthFirst)
     EXPECT_EQ(collector->GetObjectCount(), 0u);
 }
 
+TEST_F(PersistRecords, TheCollectorKeepsItsNumbersAsItGrows)
+{
+    // Each node refers to the next and back to the first ones, so that every object is found
+    // again many times while the tables grow.
+    constexpr Uint32 kCount = 300;
+    cNodePtr resource = Keep(_Node(0));
+    std::vector<cNodePtr> nodes = {resource};
+    for (Uint32 i = 1; i < kCount; ++i)
+        nodes.push_back(Keep(_Node(i, resource)));
+    std::vector<cNodePtr> owners;
+    for (Uint32 i = 0; i < kCount; ++i)
+    {
+        owners.push_back(Keep(_Node(1000 + i)));
+        nodes[i]->refs = {nodes[(i + 1) % kCount], nodes[i / 2], owners.back()};
+    }
+    cKWRefPtr<cKWPersistObjectCollector> collector = new cKWPersistObjectCollector;
+    collector->WriteResource(resource, nullptr);
+    ASSERT_EQ(collector->GetObjectCount(), kCount);
+    EXPECT_EQ(collector->GetDependentCount(), kCount) << "each foreign node owns itself";
+    for (Uint32 i = 0; i < kCount; ++i)
+    {
+        EXPECT_EQ(collector->FindObject(nodes[i]), i);
+        EXPECT_EQ(collector->GetObject(i), nodes[i].get());
+        EXPECT_EQ(collector->FindDependent(owners[i]), i);
+    }
+    EXPECT_EQ(collector->FindObject(owners[0]), cIKWPersistObjectCollector::kNotFound);
+}
+
 TEST_F(PersistRecords, AResourceWrittenFromInsideABodyHasItsOwnCollection)
 {
     cNodePtr inner = Keep(_Node(7));
