@@ -9,7 +9,7 @@
 #include <atomic>
 #include <vector>
 
-struct cKWPersistResourceKey;
+class cKWPersistResourceKey;
 
 // The base of every occupant kind: type, own property set over the exemplar, usage counters,
 // highlight, flags, the occupant manager's bucket rectangle, an attachment made on request and
