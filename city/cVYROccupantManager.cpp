@@ -1,6 +1,7 @@
 #include "city/cVYROccupantManager.h"
 
 #include "city/cIVYROccupant.h"
+#include "city/cVYROccupant.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWMessage.h"
@@ -32,6 +33,18 @@ constexpr Uint64 kMinReferenceBytes = 4;
 Sint32 _Clamp(Sint32 value, Sint32 low, Sint32 high)
 {
     return std::max(low, std::min(value, high));
+}
+
+// The world coordinate of a cell's edge, in floats so that no cell index overflows.
+Float32 _CellEdge(Sint32 cell, Sint32 after)
+{
+    return (static_cast<Float32>(cell) + static_cast<Float32>(after)) * 16.0f;
+}
+
+// The last sector of the city along an axis, wide enough for any stored count.
+Sint32 _LastCitySector(Sint32 count)
+{
+    return static_cast<Sint32>(std::clamp<Sint64>(Sint64(count) + 63, -1, 1 << 30));
 }
 
 // The sector of a world coordinate cut to the grid before it is narrowed to a byte, so that a
@@ -210,8 +223,8 @@ void cVYROccupantManager::GetCitySectorCount(Sint32& x, Sint32& z) const
 void cVYROccupantManager::GetCitySectorRange(Sint32& x0, Sint32& z0, Sint32& x1, Sint32& z1) const
 {
     x0 = z0 = kCityOrigin;
-    x1 = mSectorCount[0] + kCityOrigin - 1;
-    z1 = mSectorCount[1] + kCityOrigin - 1;
+    x1 = _LastCitySector(mSectorCount[0]);
+    z1 = _LastCitySector(mSectorCount[1]);
 }
 
 void cVYROccupantManager::SectorToCitySector(Sint32 x, Sint32 z, Sint32& ox, Sint32& oz) const
@@ -240,8 +253,8 @@ void cVYROccupantManager::CellToSector(Sint32 x, Sint32 z, Sint32& ox, Sint32& o
 
 void cVYROccupantManager::SectorToWorld(Sint32 x, Sint32 z, Float32& ox, Float32& oz) const
 {
-    ox = static_cast<Float32>((x - kCityOrigin) * 64);
-    oz = static_cast<Float32>((z - kCityOrigin) * 64);
+    ox = (static_cast<Float32>(x) - kCityOrigin) * kSectorSize;
+    oz = (static_cast<Float32>(z) - kCityOrigin) * kSectorSize;
 }
 
 void cVYROccupantManager::WorldToSector(Float32 x, Float32 z, Sint32& ox, Sint32& oz) const
@@ -252,8 +265,8 @@ void cVYROccupantManager::WorldToSector(Float32 x, Float32 z, Sint32& ox, Sint32
 
 void cVYROccupantManager::CitySectorToWorld(Sint32 x, Sint32 z, Float32& ox, Float32& oz) const
 {
-    ox = static_cast<Float32>(x * 64);
-    oz = static_cast<Float32>(z * 64);
+    ox = static_cast<Float32>(x) * kSectorSize;
+    oz = static_cast<Float32>(z) * kSectorSize;
 }
 
 void cVYROccupantManager::WorldToCitySector(Float32 x, Float32 z, Sint32& ox, Sint32& oz) const
@@ -264,8 +277,8 @@ void cVYROccupantManager::WorldToCitySector(Float32 x, Float32 z, Sint32& ox, Si
 
 void cVYROccupantManager::CellToWorld(Sint32 x, Sint32 z, Float32& ox, Float32& oz) const
 {
-    ox = static_cast<Float32>(x * 16);
-    oz = static_cast<Float32>(z * 16);
+    ox = _CellEdge(x, 0);
+    oz = _CellEdge(z, 0);
 }
 
 void cVYROccupantManager::WorldToCell(Float32 x, Float32 z, Sint32& ox, Sint32& oz) const
@@ -605,12 +618,11 @@ bool cVYROccupantManager::GetOccupantInCell(cIVYROccupant** out, Sint32 x, Sint3
                                             cIVYROccupantFilter* filter)
 {
     cPXCriticalSectionLock lock(mLock);
-    const Float32 cellMin[3] = {x * kCellSize + kCellInset, -kHuge, z * kCellSize + kCellInset};
-    const Float32 cellMax[3] = {(x + 1) * kCellSize - kCellInset, kHuge,
-                                (z + 1) * kCellSize - kCellInset};
+    const Float32 cellMin[3] = {_CellEdge(x, 0) + kCellInset, -kHuge, _CellEdge(z, 0) + kCellInset};
+    const Float32 cellMax[3] = {_CellEdge(x, 1) - kCellInset, kHuge, _CellEdge(z, 1) - kCellInset};
     Sint32 sx = 0;
     Sint32 sz = 0;
-    WorldToSector(x * kCellSize, z * kCellSize, sx, sz);
+    WorldToSector(_CellEdge(x, 0), _CellEdge(z, 0), sx, sz);
     if (sx < 0 || sx > kLast || sz < 0 || sz > kLast)
         return false;
     return _FindFirst(out, {sx, sz, sx, sz}, filter,
@@ -628,13 +640,15 @@ bool cVYROccupantManager::GetOccupantInCellOfType(cIVYROccupant** out, Sint32 x,
 cVYROccupantManager::sBox cVYROccupantManager::_CellRectBox(const Sint32* minimum,
                                                             const Sint32* maximum) const
 {
-    const Sint32 x0 = minimum ? _Clamp(minimum[0], 0, mCellCount[0] - 1) : 0;
-    const Sint32 z0 = minimum ? _Clamp(minimum[1], 0, mCellCount[1] - 1) : 0;
+    const Sint32 lastX = std::max(mCellCount[0], 1) - 1;
+    const Sint32 lastZ = std::max(mCellCount[1], 1) - 1;
+    const Sint32 x0 = minimum ? _Clamp(minimum[0], 0, lastX) : 0;
+    const Sint32 z0 = minimum ? _Clamp(minimum[1], 0, lastZ) : 0;
     // An absent far corner reaches one cell past the city's last cell.
-    const Sint32 x1 = maximum ? _Clamp(maximum[0], 0, mCellCount[0] - 1) : mCellCount[0];
-    const Sint32 z1 = maximum ? _Clamp(maximum[1], 0, mCellCount[1] - 1) : mCellCount[1];
-    return {{x0 * kCellSize + kCellInset, -kHuge, z0 * kCellSize + kCellInset},
-            {(x1 + 1) * kCellSize - kCellInset, kHuge, (z1 + 1) * kCellSize - kCellInset}};
+    const Sint32 x1 = maximum ? _Clamp(maximum[0], 0, lastX) : mCellCount[0];
+    const Sint32 z1 = maximum ? _Clamp(maximum[1], 0, lastZ) : mCellCount[1];
+    return {{_CellEdge(x0, 0) + kCellInset, -kHuge, _CellEdge(z0, 0) + kCellInset},
+            {_CellEdge(x1, 1) - kCellInset, kHuge, _CellEdge(z1, 1) - kCellInset}};
 }
 
 cVYROccupantManager::sSectorRange cVYROccupantManager::_BoxSectors(const sBox& box) const
@@ -674,8 +688,8 @@ cVYROccupantManager::sBox cVYROccupantManager::_DefaultBox(const Float32* minimu
 cVYROccupantManager::sSectorRange
 cVYROccupantManager::_BucketRange(const Sint32* minimum, const Sint32* maximum, Uint32 zIndex) const
 {
-    sSectorRange range = {kCityOrigin, kCityOrigin, mSectorCount[0] + kCityOrigin - 1,
-                          mSectorCount[1] + kCityOrigin - 1};
+    sSectorRange range = {kCityOrigin, kCityOrigin, _LastCitySector(mSectorCount[0]),
+                          _LastCitySector(mSectorCount[1])};
     if (minimum)
     {
         range.x0 = minimum[0];
@@ -703,6 +717,14 @@ bool cVYROccupantManager::_List(cVYROccupantRefList& list, const sSectorRange& r
             const cSector* sector = _GetSector(x, z, false);
             if (!sector)
                 continue;
+            // The occupants lie apart in memory: asking for all of them at once hides the wait.
+            // A kind keeps its box in the fields that follow the base.
+            for (std::uintptr_t entry : *sector)
+            {
+                __builtin_prefetch(_Occupant(entry));
+                __builtin_prefetch(reinterpret_cast<const char*>(_Occupant(entry)) +
+                                   sizeof(cVYROccupant));
+            }
             for (std::uintptr_t entry : *sector)
             {
                 cIVYROccupant* occupant = _Occupant(entry);
