@@ -81,6 +81,11 @@ public:
         return !stream.IsFailed();
     }
     Uint32 GetClassID() const override { return kTestOccupantCID; }
+    ~cTestOccupant() override
+    {
+        if (deaths)
+            ++*deaths;
+    }
     Uint32 Count()
     {
         AddRef();
@@ -89,6 +94,8 @@ public:
 
     // Further interface ids that the occupant answers with itself.
     std::set<Uint32> answers;
+    // Counts the occupant's destruction when set.
+    int* deaths = nullptr;
 
 private:
     Float32 mMinimum[3] = {};
@@ -109,7 +116,11 @@ public:
         if (classId == kVYROccupantManagerCID)
             made = cVYROccupantManager::Create();
         else if (classId == kTestOccupantCID)
-            made = static_cast<cIVYROccupant*>(new cTestOccupant());
+        {
+            cTestOccupant* occupant = new cTestOccupant();
+            occupant->deaths = &deaths;
+            made = static_cast<cIVYROccupant*>(occupant);
+        }
         else if (classId == kVYROccupantCID)
             made = cVYROccupant::Create();
         if (!made)
@@ -121,6 +132,9 @@ public:
     bool AddLibrary(const cIKWString&) override { return false; }
     Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
     bool GenerateGUID(Uint32&) override { return false; }
+
+    // The destructions of the test occupants made here.
+    int deaths = 0;
 };
 
 // One delivered occupant message.

@@ -249,3 +249,20 @@ TEST_F(OccupantManagerRecord, EntriesOutsideTheOccupantsRectangleAreDropped)
     EXPECT_EQ(kept->Release(), 1u) << "removal gave the grid's reference back once";
     back->Shutdown();
 }
+
+TEST_F(OccupantManagerRecord, AManagerDroppedBeforeInitReleasesItsOccupants)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    cKWRefPtr<cTestOccupant> wide(new cTestOccupant(0, 0, 200, 200));
+    manager->InsertOccupant(wide, 0);
+    Save(static_cast<cIVYROccupantManager*>(manager.get()));
+    manager->Shutdown();
+    Deliver();
+
+    com.deaths = 0;
+    cKWRefPtr<cVYROccupantManager> back = Load();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(com.deaths, 0);
+    back.Reset();
+    EXPECT_EQ(com.deaths, 1) << "the grid's one reference went with the manager";
+}

@@ -1,3 +1,4 @@
+#include "city/VYRSharedHelpers.h"
 #include "city/cVYROccupantAttachment.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/OccupantFixture.h"
@@ -240,4 +241,27 @@ TEST_F(Occupant, AttachmentItemsKeepTheirOrderAndStates)
     EXPECT_EQ(deaths, 2);
     attachment.Reset();
     EXPECT_EQ(deaths, 3) << "the last release drops the items";
+}
+
+TEST_F(Occupant, PlacementsStartAtOneAndQueriesHoldTheirReference)
+{
+    sVYRPlacement placement;
+    placement.flags = 3;
+    placement.scale[1] = 4;
+    VYRInitPlacement(placement);
+    EXPECT_EQ(placement.flags, 0);
+    EXPECT_EQ(placement.changeCounter, 0);
+    EXPECT_EQ(placement.scale[1], 1.0f);
+    EXPECT_EQ(placement.w, 1.0f);
+
+    cKWRefPtr<cTestOccupant> occupant(new cTestOccupant());
+    cIVYROccupant* self = occupant.get();
+    {
+        cKWRefPtr<cIKWSerializableObject> stored =
+            QueryInterfaceRef<cIKWSerializableObject>(self, kKWSerializableObjectIID);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(occupant->Count(), 2u);
+        EXPECT_FALSE(QueryInterfaceRef<cIKWUnknown>(self, 0x12345678));
+    }
+    EXPECT_EQ(occupant->Count(), 1u);
 }
