@@ -33,6 +33,8 @@ void cVYROccupantAttachment::operator delete(void* block, std::size_t bytes) noe
 cVYROccupantAttachment::~cVYROccupantAttachment()
 {
     Clear();
+    // Waits for render/: release the model handles of the records the rendering side fills.
+    // Waits for terrain/: release the side item set.
 }
 
 bool cVYROccupantAttachment::QueryInterface(Uint32 iid, void** out)
