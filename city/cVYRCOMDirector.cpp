@@ -1,6 +1,16 @@
 #include "city/cVYRCOMDirector.h"
 
 #include "city/cVYRCity.h"
+#include "city/cVYRDefaultOccupantFilter.h"
+#include "city/cVYRNetworkOccupantFilter.h"
+#include "city/cVYROccupant.h"
+#include "city/cVYROccupantManager.h"
+#include "city/cVYROccupantTypeFilter.h"
+#include "city/cVYROccupantTypesFilter.h"
+#include "city/cVYROccupantTypesFilterHashed.h"
+#include "city/cVYRRealisticOccupantFilter.h"
+#include "city/cVYRStringSpecificationOccupantFilter.h"
+#include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
 #include "resdb/cKWResDBCOMDirector.h"
@@ -44,6 +54,17 @@ const sGameClass kGameClasses[] = {
     {kVYRZurGridSint64CID, cVYRZurGridSint64::Create},
     {kVYRZurGridFloat32CID, cVYRZurGridFloat32::Create},
     {kVYRZurGridFloat64CID, cVYRZurGridFloat64::Create},
+    {kVYROccupantCID, cVYROccupant::Create},
+    {kVYROccupantManagerCID, cVYROccupantManager::Create},
+    {kVYROccupantFilterCID, cVYROccupantFilter::Create},
+    {kVYROccupantTypeFilterCID, cVYROccupantTypeFilter::Create},
+    {kVYROccupantTypesFilterCID, cVYROccupantTypesFilter::Create},
+    {kVYROccupantTypesFilterHashedCID, cVYROccupantTypesFilterHashed::Create},
+    {kVYRViewLevelOccupantFilterCID, cVYRViewLevelOccupantFilter::Create},
+    {kVYRNetworkOccupantFilterCID, cVYRNetworkOccupantFilter::Create},
+    {kVYRDefaultOccupantFilterCID, cVYRDefaultOccupantFilter::Create},
+    {kVYRRealisticOccupantFilterCID, cVYRRealisticOccupantFilter::Create},
+    {kVYRStringSpecificationOccupantFilterCID, cVYRStringSpecificationOccupantFilter::Create},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // need to be kept in the repository.
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/ImageFuzzing.h"
+#include "fuzz/OccupantFuzzing.h"
 #include "fuzz/PersistFuzzing.h"
 #include "fuzz/SaveFileFuzzing.h"
 #include "resdb/KWPackedFileFormat.h"
@@ -192,6 +193,53 @@ bool _SaveFileSeeds(const std::filesystem::path& folder)
     return written && _Write(folder, "empty", {});
 }
 
+// An empty manager and one with occupants, written through a save file.
+bool _OccupantManagerSeeds(const std::filesystem::path& folder)
+{
+    const auto write = [&](const std::string& name, cVYROccupantManager& manager)
+    {
+        const std::string path = (folder / (name + ".vyr")).string();
+        {
+            cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile);
+            segment->InitDefault();
+            segment->SetPath(cPXString(path));
+            if (!segment->Open(false, true))
+                return false;
+            const cKWPersistResourceKey key(0x7e5a6101, 0x7e5a6102, 1);
+            cKWRefPtr<cIKWWriteRecord> record;
+            if (!segment->OpenWriteRecord(&key, record.AsOutParam(), true))
+                return false;
+            record->WriteObjectRef(&manager);
+            if (!segment->CloseWriteRecord(record) || !segment->SaveObjects() || !segment->Close())
+                return false;
+        }
+        cKWRefPtr<cKWDBSegmentPackedFile> packed = FuzzPackedFile(path, false);
+        if (!packed)
+            return false;
+        cFuzzSaveFile file;
+        file.table = FuzzReadRecord(*packed, kFuzzTableKey);
+        for (int i = 0; i < 2; ++i)
+            file.classes[i] = FuzzReadRecord(*packed, kFuzzOccupantClassKeys[i]);
+        packed->Close();
+        std::filesystem::remove(path);
+        return _Write(folder, name, FuzzCompose(file));
+    };
+    cKWRefPtr<cVYROccupantManager> empty(new cVYROccupantManager());
+    empty->SetSize(1024, 1024);
+    cKWRefPtr<cVYROccupantManager> filled(new cVYROccupantManager());
+    filled->SetSize(1024, 1024);
+    filled->Init();
+    std::vector<cKWRefPtr<cIKWUnknown>> occupants;
+    for (int i = 0; i < 3; ++i)
+    {
+        occupants.emplace_back(cVYROccupant::Create());
+        filled->InsertOccupant(static_cast<cIVYROccupant*>(occupants.back().get()), 0);
+    }
+    const bool written = write("empty", *empty) && write("filled", *filled);
+    filled->Shutdown();
+    return written;
+}
+
 } // namespace
 
 // Serialised resources of several sizes in both byte orders and stream kinds, and key files in
@@ -227,16 +275,19 @@ int main(int argc, char** argv)
     const std::filesystem::path saveFiles = root / "savefile_objects";
     const std::filesystem::path persistRecords = root / "persist_read";
     const std::filesystem::path keyFiles = root / "keyfile_read";
+    const std::filesystem::path occupantManagers = root / "occupant_manager";
     std::error_code error;
     for (const std::filesystem::path& folder :
-         {records, packed, binaryExemplars, textExemplars, saveFiles, persistRecords, keyFiles})
+         {records, packed, binaryExemplars, textExemplars, saveFiles, persistRecords, keyFiles,
+          occupantManagers})
     {
         if (!error)
             std::filesystem::create_directories(folder, error);
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
-        !WriteImageSeeds(root) || !_PersistSeeds(persistRecords, keyFiles))
+        !WriteImageSeeds(root) || !_PersistSeeds(persistRecords, keyFiles) ||
+        !_OccupantManagerSeeds(occupantManagers))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

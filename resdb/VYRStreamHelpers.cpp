@@ -1,5 +1,6 @@
 #include "resdb/VYRStreamHelpers.h"
 
+#include "city/cIVYROccupant.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWSerializableObject.h"
@@ -545,8 +546,8 @@ cIKWReadStream& VYRReadOccupantRefList(cIKWReadStream& stream, cVYROccupantRefLi
     {
         void* occupant = nullptr;
         VYRReadObjectRef(stream, kVYROccupantIID, &occupant, false);
-        cKWRefPtr<cIKWUnknown> element;
-        element.Attach(static_cast<cIKWUnknown*>(occupant));
+        cKWRefPtr<cIVYROccupant> element;
+        element.Attach(static_cast<cIVYROccupant*>(occupant));
         list.push_back(element);
     }
     return stream;

@@ -16,17 +16,18 @@
 
 class cIKWReadStream;
 class cIKWUnknown;
+class cIVYROccupant;
 class cKWVariant;
 class cPXTimer;
 class cVYROccupantTransform;
 
-constexpr Uint32 kVYROccupantIID = 0x26bb767e;
 // Stored counts at or above these are damage.
 constexpr Uint32 kVYRMaxVectorCount = 1000000;
 constexpr Uint32 kVYRMaxReferenceCount = 10000000;
 
+// The occupants of a stored list, and of every occupant query's result.
 using cVYROccupantRefList =
-    std::list<cKWRefPtr<cIKWUnknown>, cKWServiceAllocator<cKWRefPtr<cIKWUnknown>>>;
+    std::list<cKWRefPtr<cIVYROccupant>, cKWServiceAllocator<cKWRefPtr<cIVYROccupant>>>;
 
 // What a save-file record still holds to be read; false for a stream that cannot tell.
 bool VYRGetBytesLeft(cIKWReadStream& stream, Uint64& out);

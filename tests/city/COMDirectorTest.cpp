@@ -63,3 +63,18 @@ TEST_F(GameClassDirector, MakesTheGameClassesAndReachesTheAdoptedModules)
     EXPECT_TRUE(
         root->GetClassObject(kKWResourceKeyListCID, kKWResourceKeyListIID, keys.AsPPVoid()));
 }
+
+TEST_F(GameClassDirector, MakesTheOccupantClasses)
+{
+    cKWCOMDirector* root = KWGetCOMDirector();
+    root->AddDirector(&VYRGetCOMDirector());
+    const Uint32 classes[] = {0xa9bc9ab6, 0x098f964d, 0xa9c74dc9, 0xe9c75ed1,
+                              0xe9c75ee8, 0xaa25cb90, 0xaac3c01d, 0xeac3a3d2,
+                              0xc9c75eae, 0x8a7a1c2c, 0x0bceb6c2};
+    for (Uint32 id : classes)
+    {
+        cKWRefPtr<cIKWSerializableObject> made;
+        ASSERT_TRUE(root->GetClassObject(id, kKWSerializableObjectIID, made.AsPPVoid())) << id;
+        EXPECT_EQ(made->GetClassID(), id);
+    }
+}

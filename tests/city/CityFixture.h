@@ -4,8 +4,8 @@
 // city and stand-in subsystems by class id, recording what the city does with them.
 
 #include "city/VYRCitySubsystems.h"
-#include "city/cIVYROccupantManager.h"
 #include "city/cVYRCity.h"
+#include "city/cVYROccupantManager.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWSerializableObject.h"
@@ -24,7 +24,8 @@
 constexpr Uint32 kTestLotManagerIID = 0x681905bd;
 
 // Stands in for any subsystem; the zone developer's stand-in also answers the lot-manager id.
-class cFakeSubsystem : public cIVYROccupantManager, public cIKWSerializableObject
+// It is an occupant manager underneath, so that the city may size it as one.
+class cFakeSubsystem : public cVYROccupantManager
 {
 public:
     // With anyInterface the stand-in answers the interface id of every subsystem.
@@ -65,10 +66,11 @@ public:
         mLog.push_back(std::string("shutdown ") + kVYRCitySubsystems[mWhich].name);
         return true;
     }
-    void SetSize(Float32 width, Float32 depth) override
+    bool SetSize(Float32 width, Float32 depth) override
     {
         mLog.push_back("size " + std::to_string(static_cast<int>(width)) + " " +
                        std::to_string(static_cast<int>(depth)));
+        return true;
     }
     bool Write(cIKWWriteStream& stream) override { return stream.WriteUint32(value); }
     bool Read(cIKWReadStream& stream) override

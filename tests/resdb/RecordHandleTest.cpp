@@ -1,3 +1,4 @@
+#include "city/cIVYROccupant.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cKWReadRecordRef.h"
@@ -333,7 +334,7 @@ TEST_F(RecordHandles, CountsAtTheLimitsAreRefused)
 TEST_F(RecordHandles, ReferencesNeedASaveFileRecord)
 {
     cKWRefPtr<cTestNode> node = Node(1, "occupant");
-    cVYROccupantRefList list{node.get(), nullptr};
+    const std::vector<cKWRefPtr<cTestNode>> list{node, nullptr};
     cKWRefPtr<cIKWUnknown> foreign(&progress);
     EXPECT_EQ(Write([&](cIKWWriteRecord& r) { VYRWriteList(r, list); }), 4u + 8 + 4);
     EXPECT_TRUE(Read(

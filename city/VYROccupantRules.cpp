@@ -1,0 +1,68 @@
+#include "city/VYROccupantRules.h"
+
+#include "city/cIVYROccupant.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWPropertyHolder.h"
+
+namespace
+{
+
+constexpr Uint32 kPipeOccupantID = 0x49c05b9f;
+constexpr Uint32 kPipeKindID = 0xea0a5acf;
+constexpr Uint32 kPlumbingProperty = 0x49512a09;
+constexpr Uint32 kSubwayOccupantID = 0xca16374f;
+constexpr Uint32 kSubwayKindID = 0xca15ed6b;
+constexpr Uint32 kSubwayProperty = 0x8a15f1bd;
+constexpr Uint32 kUndergroundGroups[] = {0x4217, 0x4208, 0x421d};
+constexpr Uint32 kPlumbingFlagProperty = 0xcaa45672;
+constexpr Uint32 kSubwayFlagProperty = 0xcaa45671;
+constexpr Uint32 kUndergroundFlagProperty = 0xcaa45670;
+
+bool _Flag(const cIKWPropertyHolder* properties, Uint32 id)
+{
+    bool value = false;
+    return GetPropertyBool(properties, id, value) && value;
+}
+
+} // namespace
+
+bool VYRAnswersInterface(cIVYROccupant* occupant, Uint32 iid)
+{
+    void* raw = nullptr;
+    if (!occupant->QueryInterface(iid, &raw))
+        return false;
+    static_cast<cIKWUnknown*>(raw)->Release();
+    return true;
+}
+
+bool VYRIsInUndergroundGroup(cIVYROccupant* occupant)
+{
+    for (Uint32 group : kUndergroundGroups)
+        if (occupant->IsInGroup(group))
+            return true;
+    return false;
+}
+
+Uint32 VYRGetOccupantViewLevel(cIVYROccupant* occupant)
+{
+    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+    Uint32 level = kVYRViewLevelSurface;
+    if (VYRAnswersInterface(occupant, kPipeOccupantID) ||
+        VYRAnswersInterface(occupant, kPipeKindID) ||
+        (properties && properties->HasProperty(kPlumbingProperty)))
+        level = kVYRViewLevelPlumbing;
+    if (VYRAnswersInterface(occupant, kSubwayOccupantID) ||
+        VYRAnswersInterface(occupant, kSubwayKindID) || VYRIsInUndergroundGroup(occupant))
+        level = kVYRViewLevelSubway;
+    if (properties && properties->HasProperty(kSubwayProperty))
+        return kVYRViewLevelSubway;
+    if (level != kVYRViewLevelSurface)
+        return level;
+    if (_Flag(properties, kPlumbingFlagProperty))
+        level = kVYRViewLevelPlumbing;
+    if (_Flag(properties, kSubwayFlagProperty))
+        level = kVYRViewLevelSubway;
+    if (!_Flag(properties, kUndergroundFlagProperty))
+        level = kVYRViewLevelSurface;
+    return level;
+}

@@ -1,0 +1,6 @@
+#include "city/VYRSharedHelpers.h"
+
+void VYRInitPlacement(sVYRPlacement& placement)
+{
+    placement = sVYRPlacement{};
+}

@@ -1,0 +1,53 @@
+#include "city/cVYRDefaultOccupantFilter.h"
+
+#include "city/VYROccupantRules.h"
+#include "city/cIVYROccupant.h"
+#include "framework/cIKWWriteStream.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWPropertyHolder.h"
+
+namespace
+{
+
+constexpr Uint32 kUndergroundOccupantID = 0x4a10afc2;
+constexpr Uint32 kUndergroundKindID = 0x8a139184;
+constexpr Uint32 kPlumbingProperty = 0x49512a09;
+constexpr Uint32 kSubwayProperty = 0x8a15f1bd;
+constexpr Uint32 kUndergroundFlagProperty = 0xcaa45670;
+
+} // namespace
+
+cIKWUnknown* cVYRDefaultOccupantFilter::Create()
+{
+    return static_cast<cIVYROccupantFilter*>(new cVYRDefaultOccupantFilter());
+}
+
+bool cVYRDefaultOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
+{
+    const bool underground = VYRAnswersInterface(occupant, kUndergroundOccupantID);
+    const bool undergroundKind = VYRAnswersInterface(occupant, kUndergroundKindID);
+    if (VYRIsInUndergroundGroup(occupant) || underground || undergroundKind)
+        return false;
+    return IsPropertyHolderIncluded(occupant->GetPropertyHolder());
+}
+
+bool cVYRDefaultOccupantFilter::IsPropertyHolderIncluded(const cIKWPropertyHolder* properties)
+{
+    if (!properties)
+        return true;
+    if (properties->HasProperty(kPlumbingProperty) || properties->HasProperty(kSubwayProperty))
+        return false;
+    bool underground = false;
+    return !(GetPropertyBool(properties, kUndergroundFlagProperty, underground) && underground);
+}
+
+bool cVYRDefaultOccupantFilter::Write(cIKWWriteStream& stream)
+{
+    WriteBaseAndOwnVersion(stream);
+    return !stream.IsFailed();
+}
+
+bool cVYRDefaultOccupantFilter::Read(cIKWReadStream& stream)
+{
+    return ReadBaseAndOwnVersion(stream);
+}

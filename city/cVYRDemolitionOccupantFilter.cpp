@@ -1,0 +1,68 @@
+#include "city/cVYRDemolitionOccupantFilter.h"
+
+#include "city/VYROccupantRules.h"
+#include "city/cIVYROccupant.h"
+
+namespace
+{
+
+constexpr Uint32 kFoundationIID = 0xc8fce101;
+
+// The types that a demolition may take down besides foundations.
+constexpr Uint32 kDemolishableTypes[] = {
+    kVYROccupantTypeConstruction, kVYROccupantTypeBuilding, kVYROccupantTypePowerPole,
+    kVYROccupantTypeFlora,        kVYROccupantTypeProp,     kVYROccupantTypeNetwork,
+};
+
+bool _IsDemolishable(Uint32 type)
+{
+    for (Uint32 demolishable : kDemolishableTypes)
+        if (type == demolishable)
+            return true;
+    return false;
+}
+
+} // namespace
+
+cVYRDemolitionOccupantFilter::~cVYRDemolitionOccupantFilter()
+{
+    viewFilter.Reset();
+    extraFilter.Reset();
+}
+
+bool cVYRDemolitionOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
+{
+    // Only the realistic narrowing rejects here: what the default test rejects may still go.
+    if (cVYRDefaultOccupantFilter::IsOccupantIncluded(occupant) &&
+        !PassesRealisticNarrowing(occupant))
+        return false;
+    if (extraFilter && !extraFilter->IsOccupantIncluded(occupant))
+        return false;
+    if (rectEnabled)
+    {
+        Float32 position[3];
+        occupant->GetPosition(position);
+        // Written so that a coordinate that is not a number fails.
+        if (!(position[0] >= rectMinX && position[0] <= rectMaxX && position[2] >= rectMinZ &&
+              position[2] <= rectMaxZ))
+            return false;
+    }
+    if (counterTest && !occupant->IsCounterZero(static_cast<Uint8>(counterIndex)))
+        return false;
+    const Uint32 type = occupant->GetOccupantType();
+    if (type == kVYROccupantTypeFoundation)
+    {
+        if (!VYRAnswersInterface(occupant, kFoundationIID))
+            return false;
+        // Waits for city/ foundation occupants: accept when the foundation interface's
+        // operation 9 returns 1.
+        return false;
+    }
+    if (!_IsDemolishable(type))
+        return false;
+    if (viewFilter && !viewFilter->IsOccupantIncluded(occupant))
+        return false;
+    // Waits for gameui/ and networks/: outside view mode 1, reject a network occupant that
+    // carries a network type of the mask 0x1f4f.
+    return true;
+}

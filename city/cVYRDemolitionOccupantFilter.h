@@ -1,0 +1,29 @@
+#pragma once
+
+#include "city/cVYRRealisticOccupantFilter.h"
+#include "util/cKWRefPtr.h"
+
+// The realistic filter with the restrictions a demolition sets for the span of one call. It
+// reports and stores itself as a realistic filter.
+class cVYRDemolitionOccupantFilter : public cVYRRealisticOccupantFilter
+{
+public:
+    cVYRDemolitionOccupantFilter() = default;
+
+    bool IsOccupantIncluded(cIVYROccupant* occupant) override;
+
+    // Positions inside the rectangle, edges included, pass while it is enabled.
+    bool rectEnabled = false;
+    Float32 rectMinX = 0.0f;
+    Float32 rectMinZ = 0.0f;
+    Float32 rectMaxX = 0.0f;
+    Float32 rectMaxZ = 0.0f;
+    // Only occupants whose counter of this mask is zero pass while the test is on.
+    bool counterTest = false;
+    Uint32 counterIndex = 0;
+    cKWRefPtr<cIVYROccupantFilter> extraFilter;
+    cKWRefPtr<cIVYROccupantFilter> viewFilter;
+
+protected:
+    ~cVYRDemolitionOccupantFilter() override;
+};

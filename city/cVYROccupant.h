@@ -1,0 +1,107 @@
+#pragma once
+
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantAttachment.h"
+#include "framework/cIKWSerializableObject.h"
+#include "resdb/cKWInheritingPropertyHolder.h"
+#include "util/cKWRefPtr.h"
+
+#include <atomic>
+#include <vector>
+
+class cKWPersistResourceKey;
+
+// The base of every occupant kind: type, own property set over the exemplar, usage counters,
+// highlight, flags, the occupant manager's bucket rectangle, an attachment made on request and
+// the occupant messages. Kinds derive from it and hand the ids they do not answer to it.
+class cVYROccupant : public cIVYROccupant, public cIKWSerializableObject
+{
+public:
+    static constexpr Uint16 kVersion = 4;
+
+    cVYROccupant();
+    cVYROccupant(const cVYROccupant&) = delete;
+    cVYROccupant& operator=(const cVYROccupant&) = delete;
+
+    // The creation function of the class directors: a plain occupant with a count of 0.
+    static cIKWUnknown* Create();
+
+    // Ids 1 and kVYROccupantIID give the occupant, kKWSerializableObjectIID its stored form,
+    // every other id goes to the property set.
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    Uint32 Release() override;
+
+    bool Init() override;
+    bool Shutdown() override;
+    bool IsInitialized() const override { return (mState & kStateInitialized) != 0; }
+    cIKWPropertyHolder* GetPropertyHolder() override { return &mProperties; }
+    Uint32 GetOccupantType() const override { return mType; }
+    void GetPosition(Float32 (&position)[3]) const override;
+    void SetPosition(Float32, Float32, Float32) override {}
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
+    void GetCellRect(Sint32 (&rect)[4]) const override;
+    Uint8 IncrementCounter(Uint8 mask) override;
+    Uint8 DecrementCounter(Uint8 mask) override;
+    bool IsCounterZero(Uint8 mask) const override;
+    void PostOccupantMessage(Uint32 type, Uint32 data) override;
+    Uint8 GetHighlight() const override { return mState >> 4; }
+    void SetHighlight(Uint8 value, bool changeOnly) override;
+    void SetFlagAndNotify(bool visible, bool notify) override;
+    cIVYROccupantAttachment* GetAttachment() const override { return mpAttachment; }
+    cIVYROccupantAttachment* GetOrCreateAttachment() override;
+    void SetAttachment(cIVYROccupantAttachment* attachment) override;
+    bool IsInGroup(Uint32 group) const override;
+    void AddToGroup(Uint32 group) override;
+    bool GetGroups(std::set<Uint32>& groups) const override;
+    bool GetBucketRect(Uint8 (&rect)[4]) const override;
+    void SetBucketRect(const Uint8 (&rect)[4]) override;
+    bool GetAuxiliaryID(Uint32&) const override { return false; }
+    void SetAuxiliaryID(Uint32) override {}
+    void SetFlags(Uint8 bits) override;
+    void SetFlagByte(Uint8 value) override { mFlags = value; }
+    void ClearFlags(Uint8 bits) override;
+    bool TestFlags(Uint8 bits) const override { return (mFlags & bits) == bits; }
+    Uint8 GetFlags() const override { return mFlags; }
+
+    bool Write(cIKWWriteStream& stream) override;
+    // Another version changes nothing; a restored occupant announces no creation on Init.
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYROccupantCID; }
+
+protected:
+    ~cVYROccupant() override;
+
+    Uint32 mType = kVYROccupantTypeDefault;
+
+private:
+    // The occupant's own properties; its count is the occupant's.
+    class cProperties : public cKWInheritingPropertyHolder
+    {
+    public:
+        explicit cProperties(cVYROccupant& owner) : mOwner(owner) {}
+        Uint32 AddRef() override { return mOwner.AddRef(); }
+        Uint32 Release() override { return mOwner.Release(); }
+
+    private:
+        cVYROccupant& mOwner;
+    };
+
+    static constexpr Uint8 kStateInitialized = 1;
+    static constexpr Uint8 kStateRestored = 2;
+    static constexpr Uint8 kUnsetRect = 0xff;
+
+    std::atomic<Uint32> mRefCount{0};
+    cProperties mProperties{*this};
+    Uint8 mBucketRect[4] = {kUnsetRect, 0, 0, 0};
+    Uint8 mCounter2 = 0;
+    Uint8 mCounter1 = 0;
+    Uint8 mState = 0;
+    Uint8 mFlags = kVYROccupantFlagVisible;
+    cKWRefPtr<cIVYROccupantAttachment> mpAttachment;
+};
+
+// Whether the exemplar of that key declares the group; false when there is no such exemplar.
+bool VYRIsExemplarInOccupantGroup(const cKWPersistResourceKey& key, Uint32 group);
+// The exemplar's group list as it stands, zeros included; empty without the exemplar.
+void VYRGetExemplarOccupantGroups(const cKWPersistResourceKey& key, std::vector<Uint32>& groups);

@@ -1,0 +1,195 @@
+#include "city/cVYROccupantAttachment.h"
+
+#include "util/cPXFixedSizePool.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr Uint32 kPoolPageLog2 = 12;
+
+cPXFixedSizePool& _Pool()
+{
+    static cPXFixedSizePool pool(sizeof(cVYROccupantAttachment), kPoolPageLog2);
+    return pool;
+}
+
+} // namespace
+
+void* cVYROccupantAttachment::operator new(std::size_t bytes)
+{
+    void* block = _Pool().AllocateSized(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void cVYROccupantAttachment::operator delete(void* block, std::size_t bytes) noexcept
+{
+    _Pool().FreeSized(block, bytes);
+}
+
+cVYROccupantAttachment::~cVYROccupantAttachment()
+{
+    Clear();
+    // Waits for render/: release the model handles of the records the rendering side fills.
+    // Waits for terrain/: release the side item set.
+}
+
+bool cVYROccupantAttachment::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWUnknownIID && iid != kVYROccupantAttachmentIID)
+        return false;
+    *out = static_cast<cIVYROccupantAttachment*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cVYROccupantAttachment::Release()
+{
+    if (mRefCount > 1)
+        return static_cast<Uint32>(--mRefCount);
+    // The renderer must not keep drawables that the attachment no longer holds.
+    if (IsActive())
+        _UnregisterItems();
+    _ReleaseItems();
+    delete this;
+    return 0;
+}
+
+std::vector<cIKWUnknown*> cVYROccupantAttachment::_Items() const
+{
+    std::vector<cIKWUnknown*> items;
+    if (mpFirstItem)
+        items.push_back(mpFirstItem);
+    for (const cKWRefPtr<cIKWUnknown>& item : mFurtherItems)
+        items.push_back(item);
+    return items;
+}
+
+Sint16 cVYROccupantAttachment::GetItems(cIKWUnknown** items, Sint16& maximum) const
+{
+    const std::vector<cIKWUnknown*> all = _Items();
+    const Sint16 count =
+        static_cast<Sint16>(std::clamp<Sint32>(maximum, 0, static_cast<Sint32>(all.size())));
+    std::copy_n(all.begin(), count, items);
+    maximum = count;
+    return count;
+}
+
+bool cVYROccupantAttachment::AddItem(cIKWUnknown* item)
+{
+    if (!mpFirstItem && mFurtherItems.empty())
+        mpFirstItem = item;
+    else
+        mFurtherItems.emplace_back(item);
+    ++mItemCount;
+    if (IsActive())
+        _RegisterItem(item);
+    return true;
+}
+
+bool cVYROccupantAttachment::RemoveItem(cIKWUnknown* item)
+{
+    if (IsActive())
+        _UnregisterItem(item);
+    cKWRefPtr<cIKWUnknown> removed;
+    if (item && mpFirstItem == item)
+    {
+        removed = mpFirstItem;
+        mpFirstItem.Reset();
+        if (!mFurtherItems.empty())
+        {
+            mpFirstItem = mFurtherItems.back();
+            mFurtherItems.pop_back();
+        }
+    }
+    else
+    {
+        const auto found = std::find(mFurtherItems.begin(), mFurtherItems.end(), item);
+        if (!item || found == mFurtherItems.end())
+            return false;
+        removed = *found;
+        mFurtherItems.erase(found);
+    }
+    if (mFurtherItems.empty())
+        std::vector<cKWRefPtr<cIKWUnknown>>().swap(mFurtherItems);
+    --mItemCount;
+    return true;
+}
+
+void cVYROccupantAttachment::AddId(Uint32 id)
+{
+    // Waits for terrain/: make the side item set on the first id, then show the id when active
+    // and visible, hide it otherwise.
+    mIds.push_back(id);
+}
+
+void cVYROccupantAttachment::SetActive(bool active)
+{
+    if (active == IsActive())
+        return;
+    mState = active ? mState | kActive : mState & ~kActive;
+    _ShowIds(active && IsVisible());
+    for (cIKWUnknown* item : _Items())
+        active ? _RegisterItem(item) : _UnregisterItem(item);
+}
+
+void cVYROccupantAttachment::SetVisible(bool visible)
+{
+    if (visible == IsVisible())
+        return;
+    mState = visible ? mState | kVisible : mState & ~kVisible;
+    if (IsActive())
+        _ShowIds(visible);
+}
+
+void cVYROccupantAttachment::Clear()
+{
+    if (IsActive())
+        _UnregisterItems();
+    // Waits for render/: call each item's detach operation with 0 before it is released.
+    _ReleaseItems();
+    // Waits for terrain/: ask the side item set to remove every id.
+    mIds.clear();
+    mState &= kVisible | kActive;
+}
+
+void cVYROccupantAttachment::SetField5(Uint32 value)
+{
+    mState = (mState & ~(kField5Mask << kField5Shift)) | (value & kField5Mask) << kField5Shift;
+}
+
+void cVYROccupantAttachment::SetField4(Uint32 value)
+{
+    mState = (mState & ~(kField4Mask << kField4Shift)) | (value & kField4Mask) << kField4Shift;
+}
+
+void cVYROccupantAttachment::_RegisterItem(cIKWUnknown*)
+{
+    // Waits for render/: register the item with the city renderer.
+}
+
+void cVYROccupantAttachment::_UnregisterItem(cIKWUnknown*)
+{
+    // Waits for render/: unregister the item from the city renderer.
+}
+
+void cVYROccupantAttachment::_UnregisterItems()
+{
+    for (cIKWUnknown* item : _Items())
+        _UnregisterItem(item);
+}
+
+void cVYROccupantAttachment::_ShowIds(bool)
+{
+    // Waits for terrain/: show or hide every id through the side item set.
+}
+
+void cVYROccupantAttachment::_ReleaseItems()
+{
+    mpFirstItem.Reset();
+    std::vector<cKWRefPtr<cIKWUnknown>>().swap(mFurtherItems);
+    mItemCount = 0;
+}

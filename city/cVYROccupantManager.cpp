@@ -1,0 +1,1027 @@
+#include "city/cVYROccupantManager.h"
+
+#include "city/cIVYROccupant.h"
+#include "city/cVYROccupant.h"
+#include "city/cVYROccupantTypeFilter.h"
+#include "framework/KWLog.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+constexpr Sint32 kLast = cVYROccupantManager::kGridSize - 1;
+constexpr Float32 kInverseSector = 0.015625f;
+constexpr Float32 kInverseCell = 0.0625f;
+constexpr Float32 kGridOffset = 4096.0f;
+// Puts the sector boundaries just below the multiples of 64.
+constexpr Float32 kSectorBias = 0.499f;
+// Boxes wider than this are narrowed by kNarrowing at both ends before filing.
+constexpr Float32 kNarrowWidth = 1.0f;
+constexpr Float32 kNarrowing = 0.1f;
+constexpr Float32 kCellInset = 0.1f;
+constexpr Float32 kHuge = std::numeric_limits<Float32>::max();
+constexpr std::uintptr_t kSingleSector = 1;
+// A stored object reference takes at least this many bytes.
+constexpr Uint64 kMinReferenceBytes = 4;
+
+Sint32 _Clamp(Sint32 value, Sint32 low, Sint32 high)
+{
+    return std::max(low, std::min(value, high));
+}
+
+// The world coordinate of a cell's edge, in floats so that no cell index overflows.
+Float32 _CellEdge(Sint32 cell, Sint32 after)
+{
+    return (static_cast<Float32>(cell) + static_cast<Float32>(after)) * 16.0f;
+}
+
+// The last sector of the city along an axis, wide enough for any stored count.
+Sint32 _LastCitySector(Sint32 count)
+{
+    return static_cast<Sint32>(std::clamp<Sint64>(Sint64(count) + 63, -1, 1 << 30));
+}
+
+// The sector of a world coordinate cut to the grid before it is narrowed to a byte, so that a
+// box beyond the grid lands in the border sectors; a coordinate that is no number lands in 0.
+Uint8 _GridSector(Float32 w)
+{
+    const Float32 v = (w + kGridOffset) * kInverseSector - kSectorBias;
+    if (!(v >= 0.0f))
+        return 0;
+    if (v >= static_cast<Float32>(kLast))
+        return static_cast<Uint8>(kLast);
+    return static_cast<Uint8>(std::nearbyint(v));
+}
+
+cIVYROccupant* _Occupant(std::uintptr_t entry)
+{
+    return reinterpret_cast<cIVYROccupant*>(entry & ~kSingleSector);
+}
+
+std::uintptr_t _Entry(cIVYROccupant* occupant, bool single)
+{
+    return reinterpret_cast<std::uintptr_t>(occupant) | (single ? kSingleSector : 0);
+}
+
+bool _IsSingle(const Uint8 (&rect)[4])
+{
+    return rect[2] <= rect[0] && rect[3] <= rect[1];
+}
+
+bool _InRect(const Uint8 (&rect)[4], Sint32 x, Sint32 z)
+{
+    return x >= rect[0] && x <= rect[2] && z >= rect[1] && z <= rect[3];
+}
+
+// Strict on all three axes: boxes that only touch do not overlap.
+bool _Overlaps(cIVYROccupant* occupant, const Float32 (&minimum)[3], const Float32 (&maximum)[3])
+{
+    Float32 low[3];
+    Float32 high[3];
+    occupant->GetBoundingBox(low, high);
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(low[axis] < maximum[axis] && minimum[axis] < high[axis]))
+            return false;
+    return true;
+}
+
+bool _Accepts(cIVYROccupantFilter* filter, cIVYROccupant* occupant)
+{
+    return !filter || filter->IsOccupantIncluded(occupant);
+}
+
+// Every sector of a stored rectangle that lies in the grid, x outer.
+template <typename tVisit>
+void _ForRect(const Uint8 (&rect)[4], tVisit visit)
+{
+    for (Sint32 x = rect[0]; x <= std::min<Sint32>(rect[2], kLast); ++x)
+        for (Sint32 z = rect[1]; z <= std::min<Sint32>(rect[3], kLast); ++z)
+            visit(x, z);
+}
+
+bool _InitOccupant(cIVYROccupant* occupant, void*)
+{
+    occupant->Init();
+    return true;
+}
+
+} // namespace
+
+cVYROccupantManager::cVYROccupantManager() = default;
+
+cVYROccupantManager::~cVYROccupantManager()
+{
+    _ReleaseGrid();
+}
+
+cIKWUnknown* cVYROccupantManager::Create()
+{
+    return static_cast<cIVYROccupantManager*>(new cVYROccupantManager());
+}
+
+bool cVYROccupantManager::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kKWUnknownIID || iid == kVYROccupantManagerIID)
+        *out = static_cast<cIVYROccupantManager*>(this);
+    else if (iid == kKWSerializableObjectIID)
+        *out = static_cast<cIKWSerializableObject*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(this);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+Uint32 cVYROccupantManager::AddRef()
+{
+    cPXCriticalSectionLock lock(mLock);
+    return ++mRefCount;
+}
+
+Uint32 cVYROccupantManager::Release()
+{
+    {
+        cPXCriticalSectionLock lock(mLock);
+        if (mRefCount > 1)
+            return --mRefCount;
+    }
+    Shutdown();
+    delete this;
+    return 0;
+}
+
+bool cVYROccupantManager::Init()
+{
+    cPXCriticalSectionLock lock(mLock);
+    if (mbInitialized)
+        return true;
+    mbInitialized = true;
+    if (!mpTypeFilter)
+        mpTypeFilter = new cVYROccupantTypeFilter(0);
+    if (mGrid.empty())
+    {
+        mGrid.resize(kGridSize);
+        for (auto& column : mGrid)
+            column.resize(kGridSize);
+    }
+    else
+    {
+        EnumerateOccupantsInBuckets(_InitOccupant, nullptr, nullptr, nullptr, nullptr);
+    }
+    return true;
+}
+
+bool cVYROccupantManager::Shutdown()
+{
+    cPXCriticalSectionLock lock(mLock);
+    if (!mbInitialized)
+        return true;
+    RemoveOccupants(nullptr, true, 0);
+    mpTypeFilter.Reset();
+    mbInitialized = false;
+    return true;
+}
+
+bool cVYROccupantManager::SetSize(Float32 sizeX, Float32 sizeZ)
+{
+    cPXCriticalSectionLock lock(mLock);
+    if (mbInitialized)
+        return false;
+    mSize[0] = sizeX;
+    mSize[1] = sizeZ;
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        mSectorCount[axis] = static_cast<Sint32>(mSize[axis] * kInverseSector);
+        mCellCount[axis] = static_cast<Sint32>(mSize[axis] * kInverseCell);
+    }
+    return true;
+}
+
+void cVYROccupantManager::GetSectorSize(Float32& x, Float32& z) const
+{
+    x = z = kSectorSize;
+}
+
+void cVYROccupantManager::GetSectorCount(Sint32& x, Sint32& z) const
+{
+    x = z = kGridSize;
+}
+
+void cVYROccupantManager::GetCitySectorCount(Sint32& x, Sint32& z) const
+{
+    x = mSectorCount[0];
+    z = mSectorCount[1];
+}
+
+void cVYROccupantManager::GetCitySectorRange(Sint32& x0, Sint32& z0, Sint32& x1, Sint32& z1) const
+{
+    x0 = z0 = kCityOrigin;
+    x1 = _LastCitySector(mSectorCount[0]);
+    z1 = _LastCitySector(mSectorCount[1]);
+}
+
+void cVYROccupantManager::SectorToCitySector(Sint32 x, Sint32 z, Sint32& ox, Sint32& oz) const
+{
+    ox = x - kCityOrigin;
+    oz = z - kCityOrigin;
+}
+
+void cVYROccupantManager::CitySectorToSector(Sint32 x, Sint32 z, Sint32& ox, Sint32& oz) const
+{
+    ox = x + kCityOrigin;
+    oz = z + kCityOrigin;
+}
+
+void cVYROccupantManager::SectorToCell(Sint32 x, Sint32 z, Sint32& ox, Sint32& oz) const
+{
+    ox = (x - kCityOrigin) * 4;
+    oz = (z - kCityOrigin) * 4;
+}
+
+void cVYROccupantManager::CellToSector(Sint32 x, Sint32 z, Sint32& ox, Sint32& oz) const
+{
+    ox = x / 4 + kCityOrigin;
+    oz = z / 4 + kCityOrigin;
+}
+
+void cVYROccupantManager::SectorToWorld(Sint32 x, Sint32 z, Float32& ox, Float32& oz) const
+{
+    ox = (static_cast<Float32>(x) - kCityOrigin) * kSectorSize;
+    oz = (static_cast<Float32>(z) - kCityOrigin) * kSectorSize;
+}
+
+void cVYROccupantManager::WorldToSector(Float32 x, Float32 z, Sint32& ox, Sint32& oz) const
+{
+    ox = static_cast<Sint32>(std::lrint((x + kGridOffset) * kInverseSector - kSectorBias));
+    oz = static_cast<Sint32>(std::lrint((z + kGridOffset) * kInverseSector - kSectorBias));
+}
+
+void cVYROccupantManager::CitySectorToWorld(Sint32 x, Sint32 z, Float32& ox, Float32& oz) const
+{
+    ox = static_cast<Float32>(x) * kSectorSize;
+    oz = static_cast<Float32>(z) * kSectorSize;
+}
+
+void cVYROccupantManager::WorldToCitySector(Float32 x, Float32 z, Sint32& ox, Sint32& oz) const
+{
+    ox = static_cast<Sint32>(std::lrint(x * kInverseSector - kSectorBias));
+    oz = static_cast<Sint32>(std::lrint(z * kInverseSector - kSectorBias));
+}
+
+void cVYROccupantManager::CellToWorld(Sint32 x, Sint32 z, Float32& ox, Float32& oz) const
+{
+    ox = _CellEdge(x, 0);
+    oz = _CellEdge(z, 0);
+}
+
+void cVYROccupantManager::WorldToCell(Float32 x, Float32 z, Sint32& ox, Sint32& oz) const
+{
+    ox = static_cast<Sint32>(std::floor(x * kInverseCell));
+    oz = static_cast<Sint32>(std::floor(z * kInverseCell));
+}
+
+cVYROccupantManager::cSector* cVYROccupantManager::_GetSector(Sint32 x, Sint32 z, bool create)
+{
+    if (mGrid.empty())
+        return nullptr;
+    std::unique_ptr<cSector>& slot = mGrid[_Clamp(x, 0, kLast)][_Clamp(z, 0, kLast)];
+    if (!slot && create)
+        slot = std::make_unique<cSector>();
+    return slot.get();
+}
+
+bool cVYROccupantManager::_RemoveEntry(Sint32 x, Sint32 z, cIVYROccupant* occupant)
+{
+    cSector* sector = _GetSector(x, z, false);
+    if (!sector)
+        return false;
+    const auto found =
+        std::find_if(sector->begin(), sector->end(),
+                     [&](std::uintptr_t entry) { return _Occupant(entry) == occupant; });
+    if (found == sector->end())
+        return false;
+    sector->erase(found);
+    if (sector->empty())
+        mGrid[x][z].reset();
+    return true;
+}
+
+void cVYROccupantManager::_ComputeRect(cIVYROccupant* occupant, Uint8 (&rect)[4]) const
+{
+    Float32 minimum[3];
+    Float32 maximum[3];
+    occupant->GetBoundingBox(minimum, maximum);
+    for (int axis : {0, 2})
+        if (maximum[axis] - minimum[axis] > kNarrowWidth)
+        {
+            minimum[axis] += kNarrowing;
+            maximum[axis] -= kNarrowing;
+        }
+    const Uint8 x0 = _GridSector(minimum[0]);
+    const Uint8 x1 = _GridSector(maximum[0]);
+    const Uint8 z0 = _GridSector(minimum[2]);
+    const Uint8 z1 = _GridSector(maximum[2]);
+    // An inverted box is filed over the sectors between its corners.
+    rect[0] = std::min(x0, x1);
+    rect[1] = std::min(z0, z1);
+    rect[2] = std::max(x0, x1);
+    rect[3] = std::max(z0, z1);
+}
+
+bool cVYROccupantManager::InsertOccupant(cIVYROccupant* occupant, Uint32 data)
+{
+    if (!occupant || occupant->TestFlags(kVYROccupantFlagFiled))
+        return false;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        occupant->AddRef();
+        occupant->Init();
+        bool filed = occupant->GetPropertyHolder() != nullptr && !mGrid.empty();
+        if (filed)
+        {
+            Uint8 rect[4];
+            _ComputeRect(occupant, rect);
+            occupant->SetBucketRect(rect);
+            const bool single = _IsSingle(rect);
+            cSector* first = _GetSector(rect[0], rect[1], true);
+            filed =
+                std::none_of(first->begin(), first->end(),
+                             [&](std::uintptr_t entry) { return _Occupant(entry) == occupant; });
+            if (filed)
+                _ForRect(rect, [&](Sint32 x, Sint32 z)
+                         { _GetSector(x, z, true)->push_back(_Entry(occupant, single)); });
+        }
+        if (!filed)
+        {
+            occupant->Release();
+            return false;
+        }
+    }
+    occupant->SetFlags(kVYROccupantFlagFiled);
+    occupant->PostOccupantMessage(kVYRMessageInsertOccupant, data);
+    return true;
+}
+
+bool cVYROccupantManager::RemoveOccupant(cIVYROccupant* occupant, bool shutDown, Uint32 data)
+{
+    if (!occupant)
+        return false;
+    cKWRefPtr<cIVYROccupant> hold(occupant);
+    bool removed = false;
+    if (occupant->TestFlags(kVYROccupantFlagFiled))
+    {
+        {
+            cPXCriticalSectionLock lock(mLock);
+            Uint8 rect[4];
+            if (occupant->GetPropertyHolder() && occupant->GetBucketRect(rect))
+                _ForRect(rect, [&](Sint32 x, Sint32 z)
+                         { removed = _RemoveEntry(x, z, occupant) || removed; });
+        }
+        // Only an occupant that the grid held gives up the grid's reference.
+        if (removed)
+        {
+            occupant->PostOccupantMessage(kVYRMessageRemoveOccupant, data);
+            occupant->ClearFlags(kVYROccupantFlagFiled);
+            occupant->Release();
+        }
+    }
+    if (shutDown)
+        occupant->Shutdown();
+    return removed;
+}
+
+bool cVYROccupantManager::RemoveOccupants(cIVYROccupantFilter* filter, bool shutDown, Uint32 data)
+{
+    std::vector<cIVYROccupant*> removed;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        std::vector<cIVYROccupant*> accepted;
+        for (Sint32 x = 0; x < static_cast<Sint32>(mGrid.size()); ++x)
+            for (Sint32 z = 0; z < static_cast<Sint32>(mGrid[x].size()); ++z)
+            {
+                accepted.clear();
+                if (const cSector* sector = mGrid[x][z].get())
+                    for (std::uintptr_t entry : *sector)
+                        if (_Accepts(filter, _Occupant(entry)))
+                            accepted.push_back(_Occupant(entry));
+                for (cIVYROccupant* occupant : accepted)
+                {
+                    Uint8 rect[4];
+                    if (!occupant->GetPropertyHolder() || !occupant->GetBucketRect(rect))
+                        continue;
+                    _ForRect(rect, [&](Sint32 rx, Sint32 rz) { _RemoveEntry(rx, rz, occupant); });
+                    removed.push_back(occupant);
+                    occupant->ClearFlags(kVYROccupantFlagFiled);
+                }
+            }
+    }
+    for (cIVYROccupant* occupant : removed)
+    {
+        occupant->PostOccupantMessage(kVYRMessageRemoveOccupant, data);
+        if (shutDown)
+            occupant->Shutdown();
+        occupant->Release();
+    }
+    return true;
+}
+
+cIVYROccupantFilter* cVYROccupantManager::_TypeFilter(Uint32 type)
+{
+    mpTypeFilter->SetType(type);
+    return mpTypeFilter;
+}
+
+bool cVYROccupantManager::RemoveOccupantsOfType(Uint32 type, bool shutDown, Uint32 data)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mbInitialized && RemoveOccupants(_TypeFilter(type), shutDown, data);
+}
+
+bool cVYROccupantManager::MoveOccupant(cIVYROccupant* occupant, bool notify)
+{
+    if (!occupant || !occupant->TestFlags(kVYROccupantFlagFiled))
+        return false;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        Uint8 old[4];
+        if (!occupant->GetPropertyHolder() || !occupant->GetBucketRect(old))
+            return false;
+        Uint8 rect[4];
+        _ComputeRect(occupant, rect);
+        occupant->SetBucketRect(rect);
+        if (!std::equal(std::begin(old), std::end(old), std::begin(rect)))
+        {
+            const bool oldSingle = _IsSingle(old);
+            const bool single = _IsSingle(rect);
+            _ForRect(old,
+                     [&](Sint32 x, Sint32 z)
+                     {
+                         if (!_InRect(rect, x, z))
+                             _RemoveEntry(x, z, occupant);
+                     });
+            _ForRect(rect,
+                     [&](Sint32 x, Sint32 z)
+                     {
+                         if (!_InRect(old, x, z))
+                             _GetSector(x, z, true)->push_back(_Entry(occupant, single));
+                     });
+            if (oldSingle != single)
+                _ForRect(rect,
+                         [&](Sint32 x, Sint32 z)
+                         {
+                             cSector* sector = _GetSector(x, z, false);
+                             if (!sector || !_InRect(old, x, z))
+                                 return;
+                             for (std::uintptr_t& entry : *sector)
+                                 if (_Occupant(entry) == occupant)
+                                     entry = _Entry(occupant, single);
+                         });
+        }
+    }
+    if (notify)
+        occupant->PostOccupantMessage(kVYRMessageMoveOccupant, 0);
+    return true;
+}
+
+bool cVYROccupantManager::IsSectorEmpty(Sint32 x, Sint32 z)
+{
+    if (x < 0 || x > kLast || z < 0 || z > kLast)
+        return true;
+    cPXCriticalSectionLock lock(mLock);
+    const cSector* sector = _GetSector(x, z, false);
+    return !sector || sector->empty();
+}
+
+Uint32 cVYROccupantManager::GetNeighbourSectors(Sint32 x, Sint32 z, Sint32 (&pairs)[16],
+                                                Uint32& count) const
+{
+    count = 0;
+    for (Sint32 nx = x - 1; nx <= x + 1; ++nx)
+        for (Sint32 nz = z - 1; nz <= z + 1; ++nz)
+        {
+            if ((nx == x && nz == z) || nx < 0 || nx > kLast || nz < 0 || nz > kLast)
+                continue;
+            pairs[2 * count] = nx;
+            pairs[2 * count + 1] = nz;
+            ++count;
+        }
+    return count;
+}
+
+bool cVYROccupantManager::ContainsOccupant(cIVYROccupant* occupant, bool searchAll, Sint32* outX,
+                                           Sint32* outZ)
+{
+    if (!occupant)
+        return false;
+    cPXCriticalSectionLock lock(mLock);
+    const auto holds = [&](const cSector* sector)
+    {
+        return sector &&
+               std::any_of(sector->begin(), sector->end(),
+                           [&](std::uintptr_t entry) { return _Occupant(entry) == occupant; });
+    };
+    if (occupant->GetPropertyHolder())
+    {
+        Uint8 rect[4];
+        if (!occupant->GetBucketRect(rect))
+            _ComputeRect(occupant, rect);
+        if (holds(_GetSector(rect[0], rect[1], false)))
+            return true;
+    }
+    if (!searchAll)
+        return false;
+    for (Sint32 x = 0; x < static_cast<Sint32>(mGrid.size()); ++x)
+        for (Sint32 z = 0; z < static_cast<Sint32>(mGrid[x].size()); ++z)
+            if (holds(mGrid[x][z].get()))
+            {
+                if (outX)
+                    *outX = x;
+                if (outZ)
+                    *outZ = z;
+                return true;
+            }
+    return false;
+}
+
+template <typename tTest>
+bool cVYROccupantManager::_FindFirst(cIVYROccupant** out, const sSectorRange& range,
+                                     cIVYROccupantFilter* filter, tTest test)
+{
+    if (!mbInitialized || !out)
+        return false;
+    for (Sint32 x = range.x0; x <= range.x1; ++x)
+        for (Sint32 z = range.z0; z <= range.z1; ++z)
+            if (const cSector* sector = _GetSector(x, z, false))
+                for (std::uintptr_t entry : *sector)
+                {
+                    cIVYROccupant* occupant = _Occupant(entry);
+                    if (_Accepts(filter, occupant) && test(occupant))
+                    {
+                        occupant->AddRef();
+                        *out = occupant;
+                        return true;
+                    }
+                }
+    return false;
+}
+
+bool cVYROccupantManager::GetOccupantAtPoint(cIVYROccupant** out, Float32 x, Float32 z,
+                                             cIVYROccupantFilter* filter)
+{
+    cPXCriticalSectionLock lock(mLock);
+    Sint32 sx = 0;
+    Sint32 sz = 0;
+    WorldToSector(x, z, sx, sz);
+    if (sx < 0 || sx > kLast || sz < 0 || sz > kLast)
+        return false;
+    return _FindFirst(out, {sx, sz, sx, sz}, filter,
+                      [&](cIVYROccupant* occupant)
+                      {
+                          Float32 low[3];
+                          Float32 high[3];
+                          occupant->GetBoundingBox(low, high);
+                          return low[0] <= x && x < high[0] && low[2] <= z && z < high[2];
+                      });
+}
+
+bool cVYROccupantManager::GetOccupantAtPointOfType(cIVYROccupant** out, Float32 x, Float32 z,
+                                                   Uint32 type)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mbInitialized && GetOccupantAtPoint(out, x, z, _TypeFilter(type));
+}
+
+bool cVYROccupantManager::GetOccupantInSector(cIVYROccupant** out, Sint32 x, Sint32 z,
+                                              cIVYROccupantFilter* filter)
+{
+    if (x < 0 || x > kLast || z < 0 || z > kLast)
+        return false;
+    cPXCriticalSectionLock lock(mLock);
+    return _FindFirst(out, {x, z, x, z}, filter, [](cIVYROccupant*) { return true; });
+}
+
+bool cVYROccupantManager::GetOccupantInSectorOfType(cIVYROccupant** out, Sint32 x, Sint32 z,
+                                                    Uint32 type)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mbInitialized && GetOccupantInSector(out, x, z, _TypeFilter(type));
+}
+
+bool cVYROccupantManager::GetOccupantInCell(cIVYROccupant** out, Sint32 x, Sint32 z,
+                                            cIVYROccupantFilter* filter)
+{
+    cPXCriticalSectionLock lock(mLock);
+    const Float32 cellMin[3] = {_CellEdge(x, 0) + kCellInset, -kHuge, _CellEdge(z, 0) + kCellInset};
+    const Float32 cellMax[3] = {_CellEdge(x, 1) - kCellInset, kHuge, _CellEdge(z, 1) - kCellInset};
+    Sint32 sx = 0;
+    Sint32 sz = 0;
+    WorldToSector(_CellEdge(x, 0), _CellEdge(z, 0), sx, sz);
+    if (sx < 0 || sx > kLast || sz < 0 || sz > kLast)
+        return false;
+    return _FindFirst(out, {sx, sz, sx, sz}, filter,
+                      [&](cIVYROccupant* occupant)
+                      { return _Overlaps(occupant, cellMin, cellMax); });
+}
+
+bool cVYROccupantManager::GetOccupantInCellOfType(cIVYROccupant** out, Sint32 x, Sint32 z,
+                                                  Uint32 type)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mbInitialized && GetOccupantInCell(out, x, z, _TypeFilter(type));
+}
+
+cVYROccupantManager::sBox cVYROccupantManager::_CellRectBox(const Sint32* minimum,
+                                                            const Sint32* maximum) const
+{
+    const Sint32 lastX = std::max(mCellCount[0], 1) - 1;
+    const Sint32 lastZ = std::max(mCellCount[1], 1) - 1;
+    const Sint32 x0 = minimum ? _Clamp(minimum[0], 0, lastX) : 0;
+    const Sint32 z0 = minimum ? _Clamp(minimum[1], 0, lastZ) : 0;
+    // An absent far corner reaches one cell past the city's last cell.
+    const Sint32 x1 = maximum ? _Clamp(maximum[0], 0, lastX) : mCellCount[0];
+    const Sint32 z1 = maximum ? _Clamp(maximum[1], 0, lastZ) : mCellCount[1];
+    return {{_CellEdge(x0, 0) + kCellInset, -kHuge, _CellEdge(z0, 0) + kCellInset},
+            {_CellEdge(x1, 1) - kCellInset, kHuge, _CellEdge(z1, 1) - kCellInset}};
+}
+
+cVYROccupantManager::sSectorRange cVYROccupantManager::_BoxSectors(const sBox& box) const
+{
+    return {_GridSector(box.minimum[0]), _GridSector(box.minimum[2]), _GridSector(box.maximum[0]),
+            _GridSector(box.maximum[2])};
+}
+
+bool cVYROccupantManager::GetOccupantInCellRect(cIVYROccupant** out, const Sint32* minimum,
+                                                const Sint32* maximum, cIVYROccupantFilter* filter)
+{
+    cPXCriticalSectionLock lock(mLock);
+    const sBox box = _CellRectBox(minimum, maximum);
+    return _FindFirst(out, _BoxSectors(box), filter,
+                      [&](cIVYROccupant* occupant)
+                      { return _Overlaps(occupant, box.minimum, box.maximum); });
+}
+
+bool cVYROccupantManager::GetOccupantInCellRectOfType(cIVYROccupant** out, const Sint32* minimum,
+                                                      const Sint32* maximum, Uint32 type)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mbInitialized && GetOccupantInCellRect(out, minimum, maximum, _TypeFilter(type));
+}
+
+cVYROccupantManager::sBox cVYROccupantManager::_DefaultBox(const Float32* minimum,
+                                                           const Float32* maximum) const
+{
+    sBox box = {{0.0f, -kHuge, 0.0f}, {mSize[0], kHuge, mSize[1]}};
+    if (minimum)
+        std::copy_n(minimum, 3, box.minimum);
+    if (maximum)
+        std::copy_n(maximum, 3, box.maximum);
+    return box;
+}
+
+cVYROccupantManager::sSectorRange
+cVYROccupantManager::_BucketRange(const Sint32* minimum, const Sint32* maximum, Uint32 zIndex) const
+{
+    sSectorRange range = {kCityOrigin, kCityOrigin, _LastCitySector(mSectorCount[0]),
+                          _LastCitySector(mSectorCount[1])};
+    if (minimum)
+    {
+        range.x0 = minimum[0];
+        range.z0 = minimum[zIndex];
+    }
+    if (maximum)
+    {
+        range.x1 = maximum[0];
+        range.z1 = maximum[zIndex];
+    }
+    return {_Clamp(range.x0, 0, kLast), _Clamp(range.z0, 0, kLast), _Clamp(range.x1, 0, kLast),
+            _Clamp(range.z1, 0, kLast)};
+}
+
+bool cVYROccupantManager::_List(cVYROccupantRefList& list, const sSectorRange& range,
+                                const sBox* box, cIVYROccupantFilter* filter, Uint32 maxCount)
+{
+    if (!mbInitialized || maxCount == 0)
+        return false;
+    const bool oneSector = range.x0 == range.x1 && range.z0 == range.z1;
+    Uint32 found = 0;
+    for (Sint32 x = range.x0; x <= range.x1 && found < maxCount; ++x)
+        for (Sint32 z = range.z0; z <= range.z1 && found < maxCount; ++z)
+        {
+            const cSector* sector = _GetSector(x, z, false);
+            if (!sector)
+                continue;
+            // The occupants lie apart in memory: asking for all of them at once hides the wait.
+            // A kind keeps its box in the fields that follow the base.
+            for (std::uintptr_t entry : *sector)
+            {
+                __builtin_prefetch(_Occupant(entry));
+                __builtin_prefetch(reinterpret_cast<const char*>(_Occupant(entry)) +
+                                   sizeof(cVYROccupant));
+            }
+            for (std::uintptr_t entry : *sector)
+            {
+                cIVYROccupant* occupant = _Occupant(entry);
+                // An occupant filed in several sectors is reported from the first one met.
+                if (!oneSector && !(entry & kSingleSector) && !mSeen.insert(entry).second)
+                    continue;
+                if (!_Accepts(filter, occupant) ||
+                    (box && !_Overlaps(occupant, box->minimum, box->maximum)))
+                    continue;
+                list.emplace_back(occupant);
+                if (++found == maxCount)
+                    break;
+            }
+        }
+    mSeen.clear();
+    return true;
+}
+
+bool cVYROccupantManager::GetOccupants(cVYROccupantRefList& list, const Float32* minimum,
+                                       const Float32* maximum, cIVYROccupantFilter* filter,
+                                       Uint32 maxCount)
+{
+    cPXCriticalSectionLock lock(mLock);
+    const sBox box = _DefaultBox(minimum, maximum);
+    return _List(list, _BoxSectors(box), &box, filter, maxCount);
+}
+
+bool cVYROccupantManager::GetOccupantsInBoxOfType(cVYROccupantRefList& list, const Float32* minimum,
+                                                  const Float32* maximum, Uint32 type,
+                                                  Uint32 maxCount)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mbInitialized &&
+           GetOccupants(list, minimum, maximum, type ? _TypeFilter(type) : nullptr, maxCount);
+}
+
+bool cVYROccupantManager::GetOccupantsInBuckets(cVYROccupantRefList& list, const Sint32* minimum,
+                                                const Sint32* maximum, cIVYROccupantFilter* filter,
+                                                Uint32 maxCount)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return _List(list, _BucketRange(minimum, maximum, 1), nullptr, filter, maxCount);
+}
+
+bool cVYROccupantManager::GetOccupantsInSectorsOfType(cVYROccupantRefList& list,
+                                                      const Sint32* minimum, const Sint32* maximum,
+                                                      Uint32 type, Uint32 maxCount)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mbInitialized && GetOccupantsInBuckets(list, minimum, maximum,
+                                                  type ? _TypeFilter(type) : nullptr, maxCount);
+}
+
+bool cVYROccupantManager::GetOccupantsInCellRect(cVYROccupantRefList& list, const Sint32* minimum,
+                                                 const Sint32* maximum, cIVYROccupantFilter* filter,
+                                                 Uint32 maxCount)
+{
+    cPXCriticalSectionLock lock(mLock);
+    const sBox box = _CellRectBox(minimum, maximum);
+    return GetOccupants(list, box.minimum, box.maximum, filter, maxCount);
+}
+
+bool cVYROccupantManager::GetOccupantsInCellRectOfType(cVYROccupantRefList& list,
+                                                       const Sint32* minimum, const Sint32* maximum,
+                                                       Uint32 type, Uint32 maxCount)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mbInitialized && GetOccupantsInCellRect(list, minimum, maximum,
+                                                   type ? _TypeFilter(type) : nullptr, maxCount);
+}
+
+bool cVYROccupantManager::_Enumerate(VYROccupantCallback callback, void* context,
+                                     const sSectorRange& range, const sBox* box,
+                                     cIVYROccupantFilter* filter)
+{
+    cSeenSet seen;
+    std::vector<cKWRefPtr<cIVYROccupant>> batch;
+    for (Sint32 x = range.x0; x <= range.x1; ++x)
+        for (Sint32 z = range.z0; z <= range.z1; ++z)
+        {
+            batch.clear();
+            {
+                cPXCriticalSectionLock lock(mLock);
+                if (!mbInitialized)
+                    return true;
+                if (const cSector* sector = _GetSector(x, z, false))
+                    for (std::uintptr_t entry : *sector)
+                    {
+                        cIVYROccupant* occupant = _Occupant(entry);
+                        if (!(entry & kSingleSector) &&
+                            !seen.insert(reinterpret_cast<std::uintptr_t>(occupant)).second)
+                            continue;
+                        if (_Accepts(filter, occupant) &&
+                            (!box || _Overlaps(occupant, box->minimum, box->maximum)))
+                            batch.emplace_back(occupant);
+                    }
+            }
+            // Outside the lock, so that a callback may file, move or unfile occupants.
+            for (const cKWRefPtr<cIVYROccupant>& occupant : batch)
+                if (!callback(occupant, context))
+                    return true;
+        }
+    return true;
+}
+
+bool cVYROccupantManager::EnumerateOccupants(VYROccupantCallback callback, void* context,
+                                             const Float32* minimum, const Float32* maximum,
+                                             cIVYROccupantFilter* filter)
+{
+    sBox box;
+    sSectorRange range;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        if (!mbInitialized || !callback || !minimum || !maximum)
+            return false;
+        box = _DefaultBox(minimum, maximum);
+        range = _BoxSectors(box);
+    }
+    return _Enumerate(callback, context, range, &box, filter);
+}
+
+bool cVYROccupantManager::ForEachOccupantInBoxOfType(VYROccupantCallback callback, void* context,
+                                                     const Float32* minimum, const Float32* maximum,
+                                                     Uint32 type)
+{
+    // A filter of the call's own: the lock is left between batches.
+    cKWRefPtr<cVYROccupantTypeFilter> filter(type ? new cVYROccupantTypeFilter(type) : nullptr);
+    return EnumerateOccupants(callback, context, minimum, maximum, filter);
+}
+
+bool cVYROccupantManager::EnumerateOccupantsInBuckets(VYROccupantCallback callback, void* context,
+                                                      const Sint32* minimum, const Sint32* maximum,
+                                                      cIVYROccupantFilter* filter)
+{
+    sSectorRange range;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        if (!mbInitialized || !callback)
+            return false;
+        range = _BucketRange(minimum, maximum, 2);
+    }
+    return _Enumerate(callback, context, range, nullptr, filter);
+}
+
+bool cVYROccupantManager::ForEachOccupantInSectorsOfType(VYROccupantCallback callback,
+                                                         void* context, const Sint32* minimum,
+                                                         const Sint32* maximum, Uint32 type)
+{
+    cKWRefPtr<cVYROccupantTypeFilter> filter(type ? new cVYROccupantTypeFilter(type) : nullptr);
+    return EnumerateOccupantsInBuckets(callback, context, minimum, maximum, filter);
+}
+
+bool cVYROccupantManager::ForEachOccupantInCellRectOfType(VYROccupantCallback callback,
+                                                          void* context, const Sint32* minimum,
+                                                          const Sint32* maximum, Uint32 type)
+{
+    cKWRefPtr<cVYROccupantTypeFilter> filter(type ? new cVYROccupantTypeFilter(type) : nullptr);
+    return ForEachOccupantInCellRect(callback, context, minimum, maximum, filter);
+}
+
+bool cVYROccupantManager::ForEachOccupantInCellRect(VYROccupantCallback callback, void* context,
+                                                    const Sint32* minimum, const Sint32* maximum,
+                                                    cIVYROccupantFilter* filter)
+{
+    sBox box;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        box = _CellRectBox(minimum, maximum);
+    }
+    return EnumerateOccupants(callback, context, box.minimum, box.maximum, filter);
+}
+
+void cVYROccupantManager::ReleaseOccupantList(cVYROccupantRefList& list)
+{
+    list.clear();
+}
+
+bool cVYROccupantManager::DoMessage(cIKWMessage* message)
+{
+    if (message)
+        message->GetType();
+    return true;
+}
+
+bool cVYROccupantManager::Write(cIKWWriteStream& stream)
+{
+    cPXCriticalSectionLock lock(mLock);
+    stream.WriteUint16(kVersion);
+    stream.WriteFloat32(mSize[0]);
+    stream.WriteFloat32(mSize[1]);
+    for (Sint32 value : {mSectorCount[0], mSectorCount[1], mCellCount[0], mCellCount[1]})
+        stream.WriteSint32(value);
+    stream.WriteUint32(static_cast<Uint32>(mGrid.size()));
+    for (const auto& column : mGrid)
+    {
+        stream.WriteUint32(static_cast<Uint32>(column.size()));
+        for (const std::unique_ptr<cSector>& sector : column)
+        {
+            stream.WriteUint32(sector ? static_cast<Uint32>(sector->size()) : 0);
+            if (sector)
+                for (std::uintptr_t entry : *sector)
+                    VYRWriteObjectRef(stream, _Occupant(entry));
+        }
+    }
+    return !stream.IsFailed();
+}
+
+bool cVYROccupantManager::Read(cIKWReadStream& stream)
+{
+    cPXCriticalSectionLock lock(mLock);
+    mbLoaded = true;
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || version != kVersion)
+        return false;
+    stream.ReadFloat32(&mSize[0]);
+    stream.ReadFloat32(&mSize[1]);
+    for (Sint32* value : {&mSectorCount[0], &mSectorCount[1], &mCellCount[0], &mCellCount[1]})
+        stream.ReadSint32(value);
+    Uint32 columns = 0;
+    if (!stream.ReadUint32(&columns))
+        return false;
+    _ReleaseGrid();
+    // A grid is written whole or, before Init, not at all.
+    if (columns != 0 && columns != static_cast<Uint32>(kGridSize))
+    {
+        KWLogError("Error: cVYROccupantManager::Read : stored column count refused (%08x)\n",
+                   columns);
+        return false;
+    }
+    mGrid.resize(columns);
+    std::unordered_set<cIVYROccupant*> inSector;
+    for (Sint32 x = 0; x < static_cast<Sint32>(columns); ++x)
+    {
+        Uint32 sectors = 0;
+        if (!stream.ReadUint32(&sectors) || sectors != static_cast<Uint32>(kGridSize))
+        {
+            KWLogError("Error: cVYROccupantManager::Read : stored sector count refused (%08x)\n",
+                       sectors);
+            _ReleaseGrid();
+            return false;
+        }
+        mGrid[x].resize(kGridSize);
+        for (Sint32 z = 0; z < kGridSize; ++z)
+        {
+            Uint32 count = 0;
+            Uint64 left = 0;
+            if (!stream.ReadUint32(&count))
+                break;
+            if (count >= kVYRMaxReferenceCount ||
+                (VYRGetBytesLeft(stream, left) && count * kMinReferenceBytes > left))
+            {
+                KWLogError("Error: cVYROccupantManager::Read : stored occupant count refused "
+                           "(%08x)\n",
+                           count);
+                _ReleaseGrid();
+                return false;
+            }
+            inSector.clear();
+            for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+            {
+                void* raw = nullptr;
+                VYRReadObjectRef(stream, kVYROccupantIID, &raw, true);
+                if (!raw)
+                    continue;
+                cIVYROccupant* occupant = static_cast<cIVYROccupant*>(raw);
+                Uint8 rect[4];
+                // An entry outside the occupant's own rectangle could never be unfiled.
+                const bool valid = occupant->GetBucketRect(rect) && _InRect(rect, x, z) &&
+                                   inSector.insert(occupant).second;
+                const bool single = valid && _IsSingle(rect);
+                const bool kept =
+                    valid &&
+                    (single || mSeen.insert(reinterpret_cast<std::uintptr_t>(occupant)).second);
+                if (valid)
+                    _GetSector(x, z, true)->push_back(_Entry(occupant, single));
+                // The grid keeps one reference per occupant.
+                if (!kept)
+                    occupant->Release();
+            }
+        }
+    }
+    mSeen.clear();
+    return !stream.IsFailed();
+}
+
+void cVYROccupantManager::_ReleaseGrid()
+{
+    cSeenSet released;
+    for (auto& column : mGrid)
+        for (std::unique_ptr<cSector>& sector : column)
+        {
+            if (!sector)
+                continue;
+            for (std::uintptr_t entry : *sector)
+                if (released.insert(reinterpret_cast<std::uintptr_t>(_Occupant(entry))).second)
+                    _Occupant(entry)->Release();
+            sector.reset();
+        }
+    mGrid.clear();
+}

@@ -1,0 +1,69 @@
+#include "city/cVYRRealisticOccupantFilter.h"
+
+#include "city/VYROccupantRules.h"
+#include "city/cIVYROccupant.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "resdb/VYRStreamHelpers.h"
+
+namespace
+{
+
+constexpr Uint32 kDecorationGroup = 0x5001;
+constexpr Uint32 kLotBaseTextureID = 0x097f6d98;
+constexpr Uint32 kSpecialPropIDs[] = {0x4b44fbe2, 0x2b3b7d86};
+
+} // namespace
+
+cIKWUnknown* cVYRRealisticOccupantFilter::Create()
+{
+    return static_cast<cIVYROccupantFilter*>(new cVYRRealisticOccupantFilter());
+}
+
+bool cVYRRealisticOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
+{
+    return cVYRDefaultOccupantFilter::IsOccupantIncluded(occupant) &&
+           PassesRealisticNarrowing(occupant);
+}
+
+bool cVYRRealisticOccupantFilter::PassesRealisticNarrowing(cIVYROccupant* occupant)
+{
+    if (!keepGroup5001 && occupant->IsInGroup(kDecorationGroup))
+        return false;
+    const Uint32 type = occupant->GetOccupantType();
+    if (type == kVYROccupantTypeLotBaseTexture && !keepLotBaseTextures &&
+        VYRAnswersInterface(occupant, kLotBaseTextureID))
+    {
+        // Waits for simulation/: reject the texture when the lot manager's lot at the cell of
+        // its position is in state 1.
+        return true;
+    }
+    if (type == kVYROccupantTypeProp && !keepProps)
+        for (Uint32 iid : kSpecialPropIDs)
+            if (VYRAnswersInterface(occupant, iid))
+                return false;
+    return true;
+}
+
+bool cVYRRealisticOccupantFilter::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVersion);
+    VYRWriteBool(stream, keepLotBaseTextures);
+    VYRWriteBool(stream, keepGroup5001);
+    VYRWriteBool(stream, keepProps);
+    return cVYRDefaultOccupantFilter::Write(stream);
+}
+
+bool cVYRRealisticOccupantFilter::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || version < kOldestVersion || version > kVersion)
+        return false;
+    VYRReadBool(stream, keepLotBaseTextures);
+    VYRReadBool(stream, keepGroup5001);
+    if (version == kVersion)
+        VYRReadBool(stream, keepProps);
+    else
+        keepProps = keepGroup5001;
+    return cVYRDefaultOccupantFilter::Read(stream);
+}

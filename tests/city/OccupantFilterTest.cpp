@@ -1,0 +1,246 @@
+#include "city/VYROccupantRules.h"
+#include "city/cVYRDefaultOccupantFilter.h"
+#include "city/cVYRDemolitionOccupantFilter.h"
+#include "city/cVYRNetworkOccupantFilter.h"
+#include "city/cVYROccupantGroupFilter.h"
+#include "city/cVYROccupantTypeFilter.h"
+#include "city/cVYROccupantTypesFilter.h"
+#include "city/cVYROccupantTypesFilterHashed.h"
+#include "city/cVYRRealisticOccupantFilter.h"
+#include "city/cVYRViewLevelOccupantFilter.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "tests/city/OccupantFixture.h"
+#include "tests/resdb/PersistObjects.h"
+
+#include <functional>
+#include <limits>
+
+namespace
+{
+
+using cOccupantRef = cKWRefPtr<cTestOccupant>;
+
+// An occupant of the type that answers the ids, in the groups, with the Bool properties set.
+cOccupantRef _Occupant(Uint32 type, std::set<Uint32> answers = {}, std::vector<Uint32> groups = {},
+                       std::vector<Uint32> trueProperties = {})
+{
+    cOccupantRef occupant(new cTestOccupant());
+    occupant->SetType(type);
+    occupant->answers = std::move(answers);
+    if (!groups.empty())
+        SetPropertyUint32Array(occupant->GetPropertyHolder(), kVYROccupantGroupsProperty, groups);
+    for (Uint32 id : trueProperties)
+        SetPropertyBool(occupant->GetPropertyHolder(), id, true);
+    return occupant;
+}
+
+std::vector<Uint8> _Record(cVYROccupantFilter& filter)
+{
+    cPersistBytesWriteStream out(true);
+    EXPECT_TRUE(filter.Write(out));
+    return out.bytes;
+}
+
+bool _ReadBack(cVYROccupantFilter& filter, const std::vector<Uint8>& bytes)
+{
+    cPersistBytesReadStream in(bytes, true);
+    return filter.Read(in);
+}
+
+} // namespace
+
+using OccupantFilters = cOccupantTest;
+
+TEST_F(OccupantFilters, TypeFiltersCompareTheOccupantsType)
+{
+    cOccupantRef prop = _Occupant(kVYROccupantTypeProp);
+    cKWRefPtr<cVYROccupantTypesFilter> types(new cVYROccupantTypesFilter());
+    cKWRefPtr<cVYROccupantTypesFilterHashed> hashed(new cVYROccupantTypesFilterHashed());
+    cKWRefPtr<cVYROccupantTypeFilter> one(new cVYROccupantTypeFilter(kVYROccupantTypeProp));
+    EXPECT_TRUE(types->IsOccupantIncluded(prop)) << "an empty list accepts all";
+    EXPECT_FALSE(hashed->IsOccupantIncluded(prop)) << "an empty set accepts none";
+    EXPECT_TRUE(one->IsOccupantIncluded(prop));
+    types->GetTypes().push_back(kVYROccupantTypeFire);
+    hashed->AddType(kVYROccupantTypeProp);
+    EXPECT_FALSE(types->IsOccupantIncluded(prop));
+    EXPECT_TRUE(hashed->IsOccupantIncluded(prop));
+    one->SetType(kVYROccupantTypeFire);
+    EXPECT_FALSE(one->IsOccupantIncluded(prop));
+}
+
+TEST_F(OccupantFilters, TheViewLevelFollowsTheStepsInOrder)
+{
+    struct sCase
+    {
+        const char* what;
+        std::set<Uint32> answers;
+        std::vector<Uint32> groups;
+        std::vector<Uint32> properties;
+        Uint32 level;
+    };
+    const std::vector<sCase> cases = {
+        {"plain", {}, {}, {}, 1},
+        {"pipe", {0x49c05b9f}, {}, {}, 3},
+        {"plumbing property", {}, {}, {0x49512a09}, 3},
+        {"subway over pipe", {0x49c05b9f, 0xca16374f}, {}, {}, 2},
+        {"subway group", {}, {0x421d}, {}, 2},
+        {"subway with the plumbing flag", {0xca16374f}, {}, {0xcaa45672}, 2},
+        {"flag 70 alone", {}, {}, {0xcaa45670}, 1},
+        {"flags 70 and 71", {}, {}, {0xcaa45670, 0xcaa45671, 0xcaa45672}, 2},
+        {"flags 70 and 72", {}, {}, {0xcaa45670, 0xcaa45672}, 3},
+        {"flag 72 without 70", {}, {}, {0xcaa45672}, 1},
+        {"subway property is final", {0x49c05b9f}, {}, {0x8a15f1bd}, 2},
+    };
+    cKWRefPtr<cVYRViewLevelOccupantFilter> subway(new cVYRViewLevelOccupantFilter(2));
+    for (const sCase& test : cases)
+    {
+        cOccupantRef occupant =
+            _Occupant(kVYROccupantTypeNetwork, test.answers, test.groups, test.properties);
+        EXPECT_EQ(VYRGetOccupantViewLevel(occupant), test.level) << test.what;
+        EXPECT_EQ(subway->IsOccupantIncluded(occupant), test.level == 2) << test.what;
+    }
+}
+
+TEST_F(OccupantFilters, DefaultRealisticAndDemolitionRules)
+{
+    cKWRefPtr<cVYRDefaultOccupantFilter> standard(new cVYRDefaultOccupantFilter());
+    cKWRefPtr<cVYRRealisticOccupantFilter> realistic(new cVYRRealisticOccupantFilter());
+    cKWRefPtr<cVYRDemolitionOccupantFilter> demolition(new cVYRDemolitionOccupantFilter());
+    struct sCase
+    {
+        const char* what;
+        cOccupantRef occupant;
+        bool standard, realistic, demolition;
+    };
+    const std::vector<sCase> cases = {
+        {"prop", _Occupant(kVYROccupantTypeProp), true, true, true},
+        {"fire", _Occupant(kVYROccupantTypeFire), true, true, false},
+        {"underground group", _Occupant(kVYROccupantTypeBuilding, {}, {0x4208}), false, false,
+         true},
+        {"underground kind", _Occupant(kVYROccupantTypeNetwork, {0x8a139184}), false, false, true},
+        {"underground flag", _Occupant(kVYROccupantTypeProp, {}, {}, {0xcaa45670}), false, false,
+         true},
+        {"decoration group", _Occupant(kVYROccupantTypeFlora, {}, {0x5001}), true, false, false},
+        {"special prop", _Occupant(kVYROccupantTypeProp, {0x2b3b7d86}), true, false, false},
+        {"foundation", _Occupant(kVYROccupantTypeFoundation), true, true, false},
+    };
+    for (const sCase& test : cases)
+    {
+        EXPECT_EQ(standard->IsOccupantIncluded(test.occupant), test.standard) << test.what;
+        EXPECT_EQ(realistic->IsOccupantIncluded(test.occupant), test.realistic) << test.what;
+        EXPECT_EQ(demolition->IsOccupantIncluded(test.occupant), test.demolition) << test.what;
+    }
+    realistic->keepGroup5001 = true;
+    realistic->keepProps = true;
+    EXPECT_TRUE(realistic->IsOccupantIncluded(cases[5].occupant));
+    EXPECT_TRUE(realistic->IsOccupantIncluded(cases[6].occupant));
+}
+
+TEST_F(OccupantFilters, TheDemolitionRectangleIncludesItsEdgesButNoNaN)
+{
+    cKWRefPtr<cVYRDemolitionOccupantFilter> demolition(new cVYRDemolitionOccupantFilter());
+    demolition->rectEnabled = true;
+    demolition->rectMaxX = 32;
+    demolition->rectMaxZ = 32;
+    cOccupantRef prop = _Occupant(kVYROccupantTypeProp);
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    const std::pair<Float32, bool> cases[] = {{32, true}, {0, true}, {32.01f, false}, {nan, false}};
+    for (const auto& [x, inside] : cases)
+    {
+        prop->SetPosition(x, 0, 16);
+        EXPECT_EQ(demolition->IsOccupantIncluded(prop), inside) << x;
+    }
+    prop->SetPosition(1, 0, 1);
+    demolition->counterTest = true;
+    demolition->counterIndex = 2;
+    prop->IncrementCounter(2);
+    EXPECT_FALSE(demolition->IsOccupantIncluded(prop));
+    demolition->counterTest = false;
+    demolition->extraFilter = new cVYROccupantTypeFilter(kVYROccupantTypeFire);
+    EXPECT_FALSE(demolition->IsOccupantIncluded(prop));
+    EXPECT_EQ(demolition->GetClassID(), kVYRRealisticOccupantFilterCID);
+}
+
+TEST_F(OccupantFilters, GroupAndNetworkFilters)
+{
+    cKWRefPtr<cVYROccupantGroupFilter> none(new cVYROccupantGroupFilter(0));
+    cKWRefPtr<cVYROccupantGroupFilter> groups(new cVYROccupantGroupFilter({0x10, 0x20}));
+    cOccupantRef member = _Occupant(kVYROccupantTypeProp, {}, {0x20});
+    EXPECT_FALSE(none->IsOccupantIncluded(member));
+    EXPECT_TRUE(groups->IsOccupantIncluded(member));
+    EXPECT_FALSE(groups->IsOccupantIncluded(nullptr));
+    none->AddGroup(0);
+    none->AddGroup(0x20);
+    EXPECT_TRUE(none->IsOccupantIncluded(member));
+    EXPECT_EQ(groups->GetClassID(), kVYROccupantFilterCID);
+
+    cKWRefPtr<cVYRNetworkOccupantFilter> network(new cVYRNetworkOccupantFilter());
+    EXPECT_EQ(network->GetMask(), 0x1fffu);
+    EXPECT_FALSE(network->IsOccupantIncluded(_Occupant(kVYROccupantTypeBuilding)));
+}
+
+TEST_F(OccupantFilters, RecordsRoundTripAndRefuseOtherVersions)
+{
+    struct sCase
+    {
+        const char* what;
+        std::function<cVYROccupantFilter*()> make;
+        std::vector<Uint8> record;
+    };
+    const std::vector<sCase> cases = {
+        {"base", [] { return new cVYROccupantFilter(); }, {3, 0}},
+        {"default", [] { return new cVYRDefaultOccupantFilter(); }, {3, 0, 3, 0}},
+        {"type",
+         [] { return new cVYROccupantTypeFilter(0x11223344); },
+         {3, 0, 3, 0, 0x44, 0x33, 0x22, 0x11}},
+        {"types",
+         []
+         {
+             auto* filter = new cVYROccupantTypesFilter();
+             filter->GetTypes() = {5, 6};
+             return filter;
+         },
+         {3, 0, 3, 0, 2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}},
+        {"view level", [] { return new cVYRViewLevelOccupantFilter(3); }, {1, 0, 3}},
+        {"network", [] { return new cVYRNetworkOccupantFilter(0x42); }, {1, 0, 0x42, 0, 0, 0}},
+        {"realistic",
+         []
+         {
+             auto* filter = new cVYRRealisticOccupantFilter();
+             filter->keepProps = true;
+             return filter;
+         },
+         {4, 0, 0, 0, 1, 3, 0, 3, 0}},
+    };
+    for (const sCase& test : cases)
+    {
+        cKWRefPtr<cVYROccupantFilter> filter(test.make());
+        EXPECT_EQ(_Record(*filter), test.record) << test.what;
+        cKWRefPtr<cVYROccupantFilter> back(test.make());
+        EXPECT_TRUE(_ReadBack(*back, test.record)) << test.what;
+        EXPECT_EQ(_Record(*back), test.record) << test.what;
+        std::vector<Uint8> other = test.record;
+        other[0] = 9;
+        EXPECT_FALSE(_ReadBack(*back, other)) << test.what;
+    }
+}
+
+TEST_F(OccupantFilters, OlderRealisticRecordsAndHugeTypeCounts)
+{
+    cKWRefPtr<cVYRRealisticOccupantFilter> realistic(new cVYRRealisticOccupantFilter());
+    ASSERT_TRUE(_ReadBack(*realistic, {3, 0, 0, 1, 3, 0, 3, 0}));
+    EXPECT_TRUE(realistic->keepGroup5001);
+    EXPECT_TRUE(realistic->keepProps) << "the older record's group flag also keeps props";
+    EXPECT_FALSE(_ReadBack(*realistic, {2, 0, 0, 1, 3, 0, 3, 0}));
+
+    cKWRefPtr<cVYROccupantTypesFilterHashed> hashed(new cVYROccupantTypesFilterHashed());
+    hashed->AddType(7);
+    const std::vector<Uint8> record = _Record(*hashed);
+    cKWRefPtr<cVYROccupantTypesFilterHashed> back(new cVYROccupantTypesFilterHashed());
+    ASSERT_TRUE(_ReadBack(*back, record));
+    EXPECT_TRUE(back->IsOccupantTypeIncluded(7));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(_ReadBack(*back, {3, 0, 3, 0, 0xff, 0xff, 0xff, 0x7f, 1, 0, 0, 0}));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("stored type count too large"), std::string::npos) << log;
+}

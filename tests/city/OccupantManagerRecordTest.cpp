@@ -1,0 +1,268 @@
+#include "resdb/cIKWReadRecord.h"
+#include "resdb/cIKWWriteRecord.h"
+#include "resdb/cKWDBSegmentSaveFile.h"
+#include "tests/city/OccupantFixture.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace
+{
+
+const cKWPersistResourceKey kRootKey(0x7e5d0101, 0x7e5d0102, 1);
+
+using cWriter = std::function<void(cIKWWriteStream&)>;
+
+// Writes a manager record of the test's own making under the manager's class id.
+class cHandMadeManager : public cIKWSerializableObject
+{
+public:
+    explicit cHandMadeManager(cWriter write) : mWrite(std::move(write)) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWSerializableObjectIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIKWSerializableObject*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++mRefCount; }
+    Uint32 Release() override
+    {
+        if (mRefCount > 1)
+            return --mRefCount;
+        delete this;
+        return 0;
+    }
+    bool Write(cIKWWriteStream& stream) override
+    {
+        mWrite(stream);
+        return true;
+    }
+    bool Read(cIKWReadStream&) override { return false; }
+    Uint32 GetClassID() const override { return kVYROccupantManagerCID; }
+
+private:
+    cWriter mWrite;
+    Uint32 mRefCount = 0;
+};
+
+// The header of a manager record over a city of 16 x 16 sectors.
+void _Header(cIKWWriteStream& r, Uint32 columns)
+{
+    r.WriteUint16(1);
+    r.WriteFloat32(1024);
+    r.WriteFloat32(1024);
+    for (Sint32 value : {16, 16, 64, 64})
+        r.WriteSint32(value);
+    r.WriteUint32(columns);
+}
+
+// A whole grid whose sector (64, 64) holds the given occupants, the others nothing.
+void _Grid(cIKWWriteStream& r, const std::vector<cIVYROccupant*>& home, Uint32 firstColumn = 192)
+{
+    _Header(r, 192);
+    for (Uint32 x = 0; x < 192; ++x)
+    {
+        r.WriteUint32(x == 0 ? firstColumn : 192);
+        for (Uint32 z = 0; z < 192; ++z)
+        {
+            const bool isHome = x == 64 && z == 64;
+            r.WriteUint32(isHome ? static_cast<Uint32>(home.size()) : 0);
+            if (isHome)
+                for (cIVYROccupant* occupant : home)
+                    VYRWriteObjectRef(r, occupant);
+        }
+    }
+}
+
+} // namespace
+
+class OccupantManagerRecord : public cOccupantTest
+{
+protected:
+    void SetUp() override
+    {
+        cOccupantTest::SetUp();
+        char pattern[] = "/tmp/vh_occupants_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mPath = std::string(pattern) + "/city.vyr";
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(std::filesystem::path(mPath).parent_path());
+        cOccupantTest::TearDown();
+    }
+
+    cKWRefPtr<cKWDBSegmentSaveFile> Open(bool write)
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile());
+        segment->InitDefault();
+        segment->SetPath(cPXString(mPath));
+        EXPECT_TRUE(segment->Open(!write, write));
+        return segment;
+    }
+    void Save(cIKWUnknown* manager)
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> segment = Open(true);
+        cKWRefPtr<cIKWWriteRecord> record;
+        ASSERT_TRUE(segment->OpenWriteRecord(&kRootKey, record.AsOutParam(), true));
+        ASSERT_TRUE(VYRWriteObjectRef(*record, manager));
+        ASSERT_TRUE(segment->CloseWriteRecord(record));
+        ASSERT_TRUE(segment->SaveObjects());
+        ASSERT_TRUE(segment->Close());
+    }
+    void SaveHandMade(cWriter write)
+    {
+        cKWRefPtr<cHandMadeManager> manager(new cHandMadeManager(std::move(write)));
+        Save(manager);
+    }
+    // The manager of the save file, read but not initialised; null when it cannot be read.
+    cKWRefPtr<cVYROccupantManager> Load()
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> segment = Open(false);
+        segment->LoadObjects();
+        cKWRefPtr<cIKWReadRecord> record;
+        cKWRefPtr<cVYROccupantManager> loaded;
+        if (segment->OpenReadRecord(&kRootKey, record.AsOutParam()))
+        {
+            void* raw = nullptr;
+            if (VYRReadObjectRef(*record, kVYROccupantManagerIID, &raw, false) && raw)
+                loaded.Attach(
+                    static_cast<cVYROccupantManager*>(static_cast<cIVYROccupantManager*>(raw)));
+            segment->CloseReadRecord(record);
+        }
+        segment->Close();
+        return loaded;
+    }
+    // Every occupant of the grid, margin included.
+    static cVYROccupantRefList All(cVYROccupantManager& manager)
+    {
+        cVYROccupantRefList list;
+        const Sint32 from[2] = {0, 0};
+        const Sint32 to[2] = {191, 191};
+        manager.GetOccupantsInBuckets(list, from, to, nullptr, 0xFFFFFFFF);
+        return list;
+    }
+
+    std::string mPath;
+};
+
+TEST_F(OccupantManagerRecord, ASavedGridComesBackWithOneReferencePerOccupant)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    cKWRefPtr<cTestOccupant> wide(new cTestOccupant(10, 10, 120, 120));
+    cKWRefPtr<cTestOccupant> small(new cTestOccupant(200, 200, 210, 210));
+    cKWRefPtr<cTestOccupant> margin(new cTestOccupant(-500, -500, -490, -490));
+    for (cTestOccupant* occupant : {wide.get(), small.get(), margin.get()})
+        manager->InsertOccupant(occupant, 0);
+    Save(static_cast<cIVYROccupantManager*>(manager.get()));
+    manager->Shutdown();
+    Deliver();
+
+    cKWRefPtr<cVYROccupantManager> back = Load();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->IsLoaded());
+    back->Init();
+    const std::vector<sOccupantMessage> sent = Deliver();
+    EXPECT_TRUE(sent.empty()) << "restored occupants announce no creation";
+    cVYROccupantRefList list = All(*back);
+    ASSERT_EQ(list.size(), 3u);
+    for (const cKWRefPtr<cIVYROccupant>& occupant : list)
+    {
+        const bool inCity = occupant->IsInitialized();
+        Float32 low[3];
+        Float32 high[3];
+        occupant->GetBoundingBox(low, high);
+        EXPECT_EQ(inCity, low[0] >= 0) << "only occupants of the city's sectors are initialised";
+        EXPECT_TRUE(occupant->TestFlags(kVYROccupantFlagFiled));
+        occupant->AddRef();
+        EXPECT_EQ(occupant->Release(), 2u) << "the grid's and the list's";
+    }
+    list.clear();
+    back->Shutdown();
+}
+
+TEST_F(OccupantManagerRecord, DamagedGridsAreRefused)
+{
+    struct sCase
+    {
+        const char* what;
+        cWriter write;
+        const char* logged;
+    };
+    const std::vector<sCase> cases = {
+        {"column count", [](cIKWWriteStream& r) { _Header(r, 5); }, "column count refused"},
+        {"sector count", [](cIKWWriteStream& r) { _Grid(r, {}, 191); }, "sector count refused"},
+        {"occupant count beyond the record",
+         [](cIKWWriteStream& r)
+         {
+             _Header(r, 192);
+             r.WriteUint32(192);
+             r.WriteUint32(5000000);
+         },
+         "occupant count refused"},
+    };
+    for (const sCase& test : cases)
+    {
+        SaveHandMade(test.write);
+        testing::internal::CaptureStderr();
+        cKWRefPtr<cVYROccupantManager> back = Load();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(test.logged), std::string::npos) << test.what << ": " << log;
+        if (back)
+        {
+            back->Init();
+            EXPECT_TRUE(All(*back).empty()) << test.what;
+        }
+    }
+}
+
+TEST_F(OccupantManagerRecord, EntriesOutsideTheOccupantsRectangleAreDropped)
+{
+    cKWRefPtr<cTestOccupant> home(new cTestOccupant());
+    cKWRefPtr<cTestOccupant> elsewhere(new cTestOccupant());
+    cKWRefPtr<cTestOccupant> unfiled(new cTestOccupant());
+    const Uint8 homeRect[4] = {64, 64, 64, 64};
+    const Uint8 otherRect[4] = {70, 70, 71, 71};
+    home->SetBucketRect(homeRect);
+    elsewhere->SetBucketRect(otherRect);
+    for (cTestOccupant* occupant : {home.get(), elsewhere.get(), unfiled.get()})
+        occupant->SetFlags(kVYROccupantFlagFiled);
+    SaveHandMade(
+        [&](cIKWWriteStream& r) {
+            _Grid(r, {home.get(), home.get(), elsewhere.get(), unfiled.get()});
+        });
+
+    cKWRefPtr<cVYROccupantManager> back = Load();
+    ASSERT_TRUE(back);
+    back->Init();
+    cVYROccupantRefList list = All(*back);
+    ASSERT_EQ(list.size(), 1u) << "twice in one sector counts once; the others are dropped";
+    cKWRefPtr<cIVYROccupant> kept = list.front();
+    list.clear();
+    kept->AddRef();
+    EXPECT_EQ(kept->Release(), 2u) << "the grid's and the test's";
+    EXPECT_TRUE(back->RemoveOccupant(kept, false, 0));
+    Deliver();
+    kept->AddRef();
+    EXPECT_EQ(kept->Release(), 1u) << "removal gave the grid's reference back once";
+    back->Shutdown();
+}
+
+TEST_F(OccupantManagerRecord, AManagerDroppedBeforeInitReleasesItsOccupants)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    cKWRefPtr<cTestOccupant> wide(new cTestOccupant(0, 0, 200, 200));
+    manager->InsertOccupant(wide, 0);
+    Save(static_cast<cIVYROccupantManager*>(manager.get()));
+    manager->Shutdown();
+    Deliver();
+
+    com.deaths = 0;
+    cKWRefPtr<cVYROccupantManager> back = Load();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(com.deaths, 0);
+    back.Reset();
+    EXPECT_EQ(com.deaths, 1) << "the grid's one reference went with the manager";
+}

@@ -1,0 +1,355 @@
+#include "city/cVYROccupantTypeFilter.h"
+#include "tests/city/OccupantFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+using cOccupantRef = cKWRefPtr<cTestOccupant>;
+
+std::vector<cIVYROccupant*> _Pointers(const cVYROccupantRefList& list)
+{
+    std::vector<cIVYROccupant*> out;
+    for (const cKWRefPtr<cIVYROccupant>& occupant : list)
+        out.push_back(occupant);
+    return out;
+}
+
+// The sectors that hold the occupant, found by scanning the whole grid.
+std::vector<std::pair<Sint32, Sint32>> _Sectors(cVYROccupantManager& manager,
+                                                cIVYROccupant* occupant)
+{
+    std::vector<std::pair<Sint32, Sint32>> out;
+    for (Sint32 x = 0; x < 192; ++x)
+        for (Sint32 z = 0; z < 192; ++z)
+        {
+            cVYROccupantRefList list;
+            const Sint32 at[2] = {x, z};
+            if (manager.IsSectorEmpty(x, z))
+                continue;
+            manager.GetOccupantsInBuckets(list, at, at, nullptr, 1000);
+            for (const auto& found : list)
+                if (found == occupant)
+                    out.emplace_back(x, z);
+        }
+    return out;
+}
+
+} // namespace
+
+using OccupantManager = cOccupantTest;
+
+TEST_F(OccupantManager, ConvertsBetweenWorldSectorsAndCells)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager(1024);
+    struct sCase
+    {
+        Float32 world;
+        Sint32 sector;
+    };
+    const sCase cases[] = {{-0.07f, 63}, {-0.06f, 64}, {0, 64},    {63.9f, 64},
+                           {-4096, 0},   {8191, 191},  {9000, 204}};
+    for (const sCase& test : cases)
+    {
+        Sint32 x = 0;
+        Sint32 z = 0;
+        manager->WorldToSector(test.world, test.world, x, z);
+        EXPECT_EQ(x, test.sector) << test.world;
+        EXPECT_EQ(z, test.sector) << test.world;
+    }
+    Sint32 x0, z0, x1, z1;
+    manager->GetCitySectorRange(x0, z0, x1, z1);
+    EXPECT_EQ(std::vector<Sint32>({x0, z0, x1, z1}), std::vector<Sint32>({64, 64, 79, 79}));
+    manager->CellToSector(-5, 7, x0, z0);
+    EXPECT_EQ(std::make_pair(x0, z0), std::make_pair(63, 65)) << "truncated towards zero";
+    manager->SectorToCell(65, 63, x0, z0);
+    EXPECT_EQ(std::make_pair(x0, z0), std::make_pair(4, -4));
+    manager->WorldToCell(-0.5f, 32, x0, z0);
+    EXPECT_EQ(std::make_pair(x0, z0), std::make_pair(-1, 2));
+    Float32 wx, wz;
+    manager->SectorToWorld(63, 66, wx, wz);
+    EXPECT_EQ(std::make_pair(wx, wz), std::make_pair(-64.0f, 128.0f));
+    EXPECT_FALSE(manager->SetSize(64, 64)) << "refused once initialised";
+    Sint32 pairs[16];
+    Uint32 count = 0;
+    EXPECT_EQ(manager->GetNeighbourSectors(0, 5, pairs, count), 5u);
+    EXPECT_EQ(std::vector<Sint32>(pairs, pairs + 4), std::vector<Sint32>({0, 4, 0, 6}));
+}
+
+TEST_F(OccupantManager, FilesAnOccupantInEverySectorOfItsNarrowedBox)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    struct sCase
+    {
+        Float32 box[4];
+        std::vector<std::pair<Sint32, Sint32>> sectors;
+        bool single;
+    };
+    const std::vector<sCase> cases = {
+        {{0, 0, 64, 64}, {{64, 64}}, true},
+        {{0, 0, 64.2f, 64}, {{64, 64}, {65, 64}}, false},
+        // Narrowed to 64.0 .. 65.3: sector 65 only, although its minimum lies in 64.
+        {{63.9f, 0, 65.4f, 1}, {{65, 64}}, true},
+        {{63.9f, 0, 64.5f, 1}, {{64, 64}, {65, 64}}, false},
+        // Beyond the grid: the border sectors, not wrapped around.
+        {{12000, 12000, 12100, 12100}, {{191, 191}}, true},
+        {{-9000, 0, -8000, 10}, {{0, 64}}, true},
+    };
+    for (const sCase& test : cases)
+    {
+        cOccupantRef occupant(
+            new cTestOccupant(test.box[0], test.box[1], test.box[2], test.box[3]));
+        ASSERT_TRUE(manager->InsertOccupant(occupant, 0));
+        EXPECT_EQ(_Sectors(*manager, occupant), test.sectors) << test.box[0];
+        EXPECT_TRUE(occupant->TestFlags(kVYROccupantFlagFiled));
+        Uint8 rect[4];
+        ASSERT_TRUE(occupant->GetBucketRect(rect));
+        EXPECT_EQ(rect[2] <= rect[0] && rect[3] <= rect[1], test.single);
+        Deliver();
+        EXPECT_EQ(occupant->Count(), 2u) << "one reference for the grid";
+        EXPECT_TRUE(manager->RemoveOccupant(occupant, false, 0));
+        Deliver();
+        EXPECT_EQ(occupant->Count(), 1u);
+    }
+}
+
+TEST_F(OccupantManager, ACornerThatIsNoNumberGetsADefinedSector)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    cOccupantRef occupant(new cTestOccupant(nan, 10, nan, 20));
+    ASSERT_TRUE(manager->InsertOccupant(occupant, 0));
+    EXPECT_EQ(_Sectors(*manager, occupant), (std::vector<std::pair<Sint32, Sint32>>{{0, 64}}));
+    EXPECT_TRUE(manager->RemoveOccupant(occupant, false, 0));
+}
+
+TEST_F(OccupantManager, InsertAndRemoveAnnounceInOrder)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    cOccupantRef occupant(new cTestOccupant());
+    ASSERT_TRUE(manager->InsertOccupant(occupant, 42));
+    EXPECT_FALSE(manager->InsertOccupant(occupant, 43)) << "already filed";
+    EXPECT_FALSE(manager->InsertOccupant(nullptr, 0));
+    std::vector<sOccupantMessage> sent = Deliver();
+    EXPECT_EQ(Types(sent),
+              (std::vector<Uint32>{kVYRMessageCreateOccupant, kVYRMessageInsertOccupant}));
+    EXPECT_EQ(sent[1].word4, 42u);
+    EXPECT_TRUE(manager->RemoveOccupant(occupant, true, 7));
+    sent = Deliver();
+    EXPECT_EQ(Types(sent),
+              (std::vector<Uint32>{kVYRMessageRemoveOccupant, kVYRMessageDestroyOccupant}));
+    EXPECT_EQ(sent[0].word4, 7u);
+    EXPECT_FALSE(occupant->TestFlags(kVYROccupantFlagFiled));
+
+    cOccupantRef never(new cTestOccupant());
+    never->Init();
+    Deliver();
+    EXPECT_FALSE(manager->RemoveOccupant(never, true, 0));
+    EXPECT_FALSE(never->IsInitialized()) << "shut down all the same";
+}
+
+TEST_F(OccupantManager, AFiledFlagWithoutEntriesGivesUpNoReference)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    cOccupantRef occupant(new cTestOccupant());
+    occupant->SetFlags(kVYROccupantFlagFiled);
+    const Uint8 rect[4] = {64, 64, 64, 64};
+    occupant->SetBucketRect(rect);
+    EXPECT_FALSE(manager->RemoveOccupant(occupant, false, 0));
+    EXPECT_EQ(occupant->Count(), 1u);
+    EXPECT_TRUE(Deliver().empty());
+}
+
+TEST_F(OccupantManager, MovingRefilesAndReflagsSharedSectors)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    cOccupantRef occupant(new cTestOccupant(0, 0, 60, 60));
+    manager->InsertOccupant(occupant, 0);
+    Deliver();
+    EXPECT_TRUE(manager->MoveOccupant(occupant, true));
+    EXPECT_EQ(Types(Deliver()), std::vector<Uint32>{kVYRMessageMoveOccupant})
+        << "announced although nothing changed";
+
+    occupant->SetBox(0, 0, 100, 60);
+    EXPECT_TRUE(manager->MoveOccupant(occupant, false));
+    EXPECT_TRUE(Deliver().empty());
+    EXPECT_EQ(_Sectors(*manager, occupant),
+              (std::vector<std::pair<Sint32, Sint32>>{{64, 64}, {65, 64}}));
+    // The shared sector lost its single-sector mark: a query over both reports it once.
+    cVYROccupantRefList list;
+    EXPECT_TRUE(manager->GetOccupants(list, nullptr, nullptr, nullptr, 100));
+    EXPECT_EQ(list.size(), 1u);
+    list.clear();
+
+    occupant->SetBox(200, 200, 210, 210);
+    manager->MoveOccupant(occupant, false);
+    EXPECT_EQ(_Sectors(*manager, occupant), (std::vector<std::pair<Sint32, Sint32>>{{67, 67}}));
+    EXPECT_TRUE(manager->IsSectorEmpty(64, 64));
+    EXPECT_TRUE(manager->IsSectorEmpty(-1, 64));
+    Sint32 x = -1;
+    Sint32 z = -1;
+    EXPECT_TRUE(manager->ContainsOccupant(occupant, false, &x, &z));
+    EXPECT_EQ(x, -1) << "found at home, nothing written";
+
+    cOccupantRef unfiled(new cTestOccupant());
+    EXPECT_FALSE(manager->MoveOccupant(unfiled, true));
+    EXPECT_FALSE(manager->ContainsOccupant(unfiled, true, &x, &z));
+}
+
+TEST_F(OccupantManager, PointCellAndRectangleQueriesFindTheFirstMatch)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    cOccupantRef low(new cTestOccupant(0, 0, 16, 16));
+    cOccupantRef prop(new cTestOccupant(16, 0, 32, 16));
+    prop->SetType(kVYROccupantTypeProp);
+    manager->InsertOccupant(low, 0);
+    manager->InsertOccupant(prop, 0);
+
+    cKWRefPtr<cIVYROccupant> found;
+    EXPECT_TRUE(manager->GetOccupantAtPoint(found.AsOutParam(), 0, 0, nullptr));
+    EXPECT_EQ(found, low.get());
+    EXPECT_TRUE(manager->GetOccupantAtPoint(found.AsOutParam(), 16, 5, nullptr));
+    EXPECT_EQ(found, prop.get()) << "the minimum edge belongs to the box, the maximum does not";
+    EXPECT_FALSE(manager->GetOccupantAtPoint(found.AsOutParam(), 50000, 0, nullptr));
+    EXPECT_TRUE(manager->GetOccupantAtPointOfType(found.AsOutParam(), 20, 5, kVYROccupantTypeProp));
+    EXPECT_FALSE(manager->GetOccupantAtPointOfType(found.AsOutParam(), 5, 5, kVYROccupantTypeProp));
+
+    EXPECT_TRUE(manager->GetOccupantInCell(found.AsOutParam(), 1, 0, nullptr));
+    EXPECT_EQ(found, prop.get());
+    EXPECT_FALSE(manager->GetOccupantInCell(found.AsOutParam(), 2, 0, nullptr));
+    EXPECT_TRUE(manager->GetOccupantInSector(found.AsOutParam(), 64, 64, nullptr));
+    EXPECT_EQ(found, low.get());
+    EXPECT_FALSE(manager->GetOccupantInSector(found.AsOutParam(), 192, 64, nullptr));
+
+    const Sint32 from[2] = {1, 0};
+    const Sint32 to[2] = {3, 3};
+    EXPECT_TRUE(manager->GetOccupantInCellRect(found.AsOutParam(), from, to, nullptr));
+    EXPECT_EQ(found, prop.get());
+    EXPECT_TRUE(manager->GetOccupantInCellRectOfType(found.AsOutParam(), nullptr, nullptr,
+                                                     kVYROccupantTypeDefault));
+    EXPECT_EQ(found, low.get());
+    found.Reset();
+    manager->RemoveOccupants(nullptr, false, 0);
+}
+
+TEST_F(OccupantManager, BoxQueriesReportEachOccupantOnceUpToTheMaximum)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    cOccupantRef wide(new cTestOccupant(20, 20, 120, 120));
+    cOccupantRef touching(new cTestOccupant(0, 0, 16, 16));
+    manager->InsertOccupant(wide, 0);
+    manager->InsertOccupant(touching, 0);
+    std::vector<cOccupantRef> small;
+    for (int i = 0; i < 10; ++i)
+    {
+        small.emplace_back(new cTestOccupant(130 + i, 130, 131 + i, 131));
+        manager->InsertOccupant(small.back(), 0);
+    }
+
+    const Float32 from[3] = {16, 0, 0};
+    const Float32 to[3] = {128, 10, 128};
+    cVYROccupantRefList list;
+    EXPECT_TRUE(manager->GetOccupants(list, from, to, nullptr, 100));
+    EXPECT_EQ(_Pointers(list), std::vector<cIVYROccupant*>{wide.get()})
+        << "four sectors, one report; a box that only touches is left out";
+    Deliver();
+    EXPECT_EQ(wide->Count(), 3u) << "the result holds a reference";
+    manager->ReleaseOccupantList(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(wide->Count(), 2u);
+
+    const Float32 corner[3] = {129, 0, 129};
+    const Float32 far[3] = {150, 10, 150};
+    EXPECT_TRUE(manager->GetOccupants(list, corner, far, nullptr, 2));
+    EXPECT_EQ(list.size(), 2u);
+    list.clear();
+    EXPECT_FALSE(manager->GetOccupants(list, corner, far, nullptr, 0));
+
+    EXPECT_TRUE(manager->GetOccupantsInBuckets(list, nullptr, nullptr, nullptr, 1000));
+    EXPECT_EQ(list.size(), 12u);
+    list.clear();
+    const Sint32 margin[2] = {0, 0};
+    const Sint32 beforeCity[2] = {63, 63};
+    EXPECT_TRUE(manager->GetOccupantsInBuckets(list, margin, beforeCity, nullptr, 1000));
+    EXPECT_TRUE(list.empty());
+
+    const Sint32 cells[2] = {0, 0};
+    EXPECT_TRUE(manager->GetOccupantsInCellRect(list, cells, cells, nullptr, 100));
+    EXPECT_EQ(_Pointers(list), std::vector<cIVYROccupant*>{touching.get()});
+    list.clear();
+    EXPECT_TRUE(manager->GetOccupantsInBoxOfType(list, nullptr, nullptr, 0, 100));
+    EXPECT_EQ(list.size(), 12u) << "type 0 filters nothing";
+    list.clear();
+    EXPECT_TRUE(
+        manager->GetOccupantsInBoxOfType(list, nullptr, nullptr, kVYROccupantTypeProp, 100));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(OccupantManager, EnumerationsCallOutsideTheLockAndStopOnFalse)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    std::vector<cOccupantRef> occupants;
+    for (int i = 0; i < 4; ++i)
+    {
+        occupants.emplace_back(new cTestOccupant(i * 70.0f, 0, i * 70.0f + 10, 10));
+        manager->InsertOccupant(occupants.back(), 0);
+    }
+    struct sContext
+    {
+        cVYROccupantManager* manager;
+        std::vector<cIVYROccupant*> seen;
+        size_t stopAfter;
+    } context{manager.get(), {}, 100};
+    const auto visit = [](cIVYROccupant* occupant, void* raw)
+    {
+        sContext& context = *static_cast<sContext*>(raw);
+        context.seen.push_back(occupant);
+        // The callback may change the grid.
+        context.manager->RemoveOccupant(occupant, false, 0);
+        return context.seen.size() < context.stopAfter;
+    };
+    const Float32 from[3] = {0, 0, 0};
+    const Float32 to[3] = {1000, 10, 1000};
+    EXPECT_FALSE(manager->EnumerateOccupants(visit, &context, nullptr, to, nullptr))
+        << "both corners are required";
+    context.stopAfter = 2;
+    EXPECT_TRUE(manager->EnumerateOccupants(visit, &context, from, to, nullptr));
+    EXPECT_EQ(context.seen, (std::vector<cIVYROccupant*>{occupants[0].get(), occupants[1].get()}));
+    context.seen.clear();
+    context.stopAfter = 100;
+    EXPECT_TRUE(manager->EnumerateOccupantsInBuckets(visit, &context, nullptr, nullptr, nullptr));
+    EXPECT_EQ(context.seen.size(), 2u);
+    Deliver();
+    for (const cOccupantRef& occupant : occupants)
+        EXPECT_EQ(occupant->Count(), 1u);
+}
+
+TEST_F(OccupantManager, BulkRemovalAnnouncesAfterUnfiling)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    cOccupantRef plain(new cTestOccupant());
+    cOccupantRef prop(new cTestOccupant(0, 0, 200, 200));
+    prop->SetType(kVYROccupantTypeProp);
+    manager->InsertOccupant(plain, 0);
+    manager->InsertOccupant(prop, 0);
+    Deliver();
+    EXPECT_TRUE(manager->RemoveOccupantsOfType(kVYROccupantTypeFire, true, 3));
+    EXPECT_TRUE(Deliver().empty()) << "nothing accepted";
+    EXPECT_TRUE(manager->RemoveOccupantsOfType(kVYROccupantTypeProp, true, 3));
+    const std::vector<sOccupantMessage> sent = Deliver();
+    EXPECT_EQ(Types(sent),
+              (std::vector<Uint32>{kVYRMessageRemoveOccupant, kVYRMessageDestroyOccupant}));
+    EXPECT_EQ(sent[0].word4, 3u);
+    Deliver();
+    EXPECT_EQ(prop->Count(), 1u);
+    EXPECT_FALSE(prop->TestFlags(kVYROccupantFlagFiled));
+    manager->Shutdown();
+    Deliver();
+    EXPECT_EQ(plain->Count(), 1u) << "shutdown unfiles every occupant";
+    EXPECT_FALSE(plain->IsInitialized());
+    cVYROccupantRefList list;
+    EXPECT_FALSE(manager->GetOccupants(list, nullptr, nullptr, nullptr, 10));
+    EXPECT_FALSE(manager->RemoveOccupantsOfType(kVYROccupantTypeProp, false, 0));
+}
