@@ -3,12 +3,16 @@
 Sint32 cPXCriticalSection::Lock()
 {
     mMutex.lock();
-    return mLockCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Only the holder writes the count, so it needs no locked instruction.
+    const Sint32 count = mLockCount.load(std::memory_order_relaxed) + 1;
+    mLockCount.store(count, std::memory_order_relaxed);
+    return count;
 }
 
 Sint32 cPXCriticalSection::Unlock()
 {
-    const Sint32 count = mLockCount.fetch_sub(1, std::memory_order_relaxed) - 1;
+    const Sint32 count = mLockCount.load(std::memory_order_relaxed) - 1;
+    mLockCount.store(count, std::memory_order_relaxed);
     mMutex.unlock();
     return count;
 }
@@ -17,6 +21,6 @@ bool cPXCriticalSection::TryLock()
 {
     if (!mMutex.try_lock())
         return false;
-    mLockCount.fetch_add(1, std::memory_order_relaxed);
+    mLockCount.store(mLockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return true;
 }
