@@ -6,8 +6,9 @@ bool cKWMessageQueue::PushBack(cIKWMessage* message)
 {
     if (!message)
         return false;
-    cPXCriticalSectionLock lock(mLock);
-    mMessages.emplace_back(message);
+    cKWRefPtr<cIKWMessage> held(message);
+    const std::lock_guard lock(mLock);
+    mMessages.push_back(std::move(held));
     return true;
 }
 
@@ -15,8 +16,9 @@ bool cKWMessageQueue::PushFront(cIKWMessage* message)
 {
     if (!message)
         return false;
-    cPXCriticalSectionLock lock(mLock);
-    mMessages.emplace_front(message);
+    cKWRefPtr<cIKWMessage> held(message);
+    const std::lock_guard lock(mLock);
+    mMessages.push_front(std::move(held));
     return true;
 }
 
@@ -24,7 +26,7 @@ bool cKWMessageQueue::PopFront(cIKWMessage** out)
 {
     if (!out)
         return false;
-    cPXCriticalSectionLock lock(mLock);
+    const std::lock_guard lock(mLock);
     if (mMessages.empty())
         return false;
     *out = mMessages.front().Detach();
@@ -35,9 +37,13 @@ bool cKWMessageQueue::PopFront(cIKWMessage** out)
 cKWMessageQueue::cBatch cKWMessageQueue::TakeFront(Uint32 maxCount)
 {
     cBatch batch;
-    cPXCriticalSectionLock lock(mLock);
+    const std::lock_guard lock(mLock);
     const std::size_t count = std::min<std::size_t>(maxCount, mMessages.size());
-    batch.reserve(count);
+    if (count == mMessages.size())
+    {
+        batch.swap(mMessages);
+        return batch;
+    }
     for (std::size_t i = 0; i < count; ++i)
     {
         batch.push_back(std::move(mMessages.front()));
@@ -48,7 +54,7 @@ cKWMessageQueue::cBatch cKWMessageQueue::TakeFront(Uint32 maxCount)
 
 void cKWMessageQueue::ReturnFront(cBatch& batch)
 {
-    cPXCriticalSectionLock lock(mLock);
+    const std::lock_guard lock(mLock);
     for (auto message = batch.rbegin(); message != batch.rend(); ++message)
     {
         if (*message)
@@ -59,7 +65,7 @@ void cKWMessageQueue::ReturnFront(cBatch& batch)
 
 Uint32 cKWMessageQueue::GetCount() const
 {
-    cPXCriticalSectionLock lock(mLock);
+    const std::lock_guard lock(mLock);
     return static_cast<Uint32>(mMessages.size());
 }
 
@@ -67,7 +73,7 @@ void cKWMessageQueue::Clear()
 {
     std::deque<cKWRefPtr<cIKWMessage>> released;
     {
-        cPXCriticalSectionLock lock(mLock);
+        const std::lock_guard lock(mLock);
         released.swap(mMessages);
     }
 }

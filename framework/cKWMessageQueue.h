@@ -2,17 +2,16 @@
 
 #include "framework/cIKWMessage.h"
 #include "util/cKWRefPtr.h"
-#include "util/cPXCriticalSection.h"
 
 #include <deque>
-#include <vector>
+#include <mutex>
 
 // A queue of messages under a lock of its own, so that any thread may add to it. The queue
 // holds a reference to every message it keeps.
 class cKWMessageQueue
 {
 public:
-    using cBatch = std::vector<cKWRefPtr<cIKWMessage>>;
+    using cBatch = std::deque<cKWRefPtr<cIKWMessage>>;
 
     cKWMessageQueue() = default;
     cKWMessageQueue(const cKWMessageQueue&) = delete;
@@ -32,6 +31,7 @@ public:
     void Clear();
 
 private:
-    mutable cPXCriticalSection mLock;
+    // Never held while a message's own code runs, so it need not be re-entrant.
+    mutable std::mutex mLock;
     std::deque<cKWRefPtr<cIKWMessage>> mMessages;
 };

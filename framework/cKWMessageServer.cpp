@@ -2,8 +2,17 @@
 
 #include "framework/cIKWMessage.h"
 #include "framework/cKWFrameWork.h"
+#include "platform/PXPlatformProcessBarrier.h"
 
 #include <algorithm>
+
+namespace
+{
+
+// Its address tells the threads apart.
+thread_local const char tThreadMark = 0;
+
+} // namespace
 
 cKWMessageServer::cKWMessageServer()
     : cKWMessageServer(kKWMessageServerSysServiceID, kKWMessageServerPriority)
@@ -11,7 +20,8 @@ cKWMessageServer::cKWMessageServer()
 }
 
 cKWMessageServer::cKWMessageServer(Uint32 serviceId, Sint32 priority)
-    : cKWSystemService(serviceId, priority), mOwnedTable(new cTable), mTable(mOwnedTable.get())
+    : cKWSystemService(serviceId, priority), mOwnedTable(new cTable), mTable(mOwnedTable.get()),
+      mOwner(&tThreadMark), mbOwnerDepth(PXPlatformProcessBarrierAvailable())
 {
 }
 
@@ -114,7 +124,7 @@ bool cKWMessageServer::_Change(bool add, Uint32 type, cRegistration registration
     mPendingChanges.push_back(cPendingChange{add, type, std::move(registration)});
     mbChangesWaiting = true;
     // A delivery that ends meanwhile may not have seen the flag: then they apply here.
-    if (mDeliveryDepth == 0)
+    if (_NoDeliveryRuns())
         _ApplyWaitingChanges(released);
     return true;
 }
@@ -164,15 +174,13 @@ void cKWMessageServer::_Publish(std::unique_ptr<cTable> table,
     // runs, and the flag makes the end of the last delivery look for them.
     if (mRetiredTables.empty())
         return;
-    if (mDeliveryDepth != 0)
-        mbChangesWaiting = true;
-    if (mDeliveryDepth == 0)
-    {
-        for (auto& retired : mRetiredTables)
-            released.push_back(std::move(retired));
-        mRetiredTables.clear();
-        mbChangesWaiting = !mPendingChanges.empty();
-    }
+    mbChangesWaiting = true;
+    if (!_NoDeliveryRuns())
+        return;
+    for (auto& retired : mRetiredTables)
+        released.push_back(std::move(retired));
+    mRetiredTables.clear();
+    mbChangesWaiting = !mPendingChanges.empty();
 }
 
 void cKWMessageServer::cTable::Index()
@@ -203,38 +211,51 @@ void cKWMessageServer::cTable::Index()
     }
 }
 
-const cKWMessageServer::cTable::cTargets& cKWMessageServer::cTable::For(Uint32 type) const
+inline bool cKWMessageServer::_Enter()
 {
-    const auto found = std::lower_bound(byType.begin(), byType.end(), type,
-                                        [](const cTargets& targets, Uint32 wanted)
-                                        { return targets.type < wanted; });
-    return found != byType.end() && found->type == type ? *found : allTypes;
-}
-
-cKWMessageServer::cDelivery::cDelivery(cKWMessageServer& server) : mServer(server)
-{
-    ++mServer.mDeliveryDepth;
-}
-
-void cKWMessageServer::cDelivery::Renew()
-{
-    if (mServer.mbChangesWaiting.load(std::memory_order_relaxed))
+    if (mbOwnerDepth && mOwner == &tThreadMark)
     {
-        mServer._EndDelivery();
-        ++mServer.mDeliveryDepth;
+        // Only this thread writes its depth; the process barrier of a change on another
+        // thread stands in for the fence between this store and the table's load.
+        mOwnerDepth.store(mOwnerDepth.load(std::memory_order_relaxed) + 1,
+                          std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        return true;
     }
+    ++mDeliveryDepth;
+    return false;
 }
 
-void cKWMessageServer::_EndDelivery()
+inline void cKWMessageServer::_Leave(bool owner)
 {
     // The lock is taken only when changes or old tables wait for the end of the outermost
     // delivery.
-    if (--mDeliveryDepth != 0 || !mbChangesWaiting)
+    if (owner)
+    {
+        const Uint32 depth = mOwnerDepth.load(std::memory_order_relaxed) - 1;
+        mOwnerDepth.store(depth, std::memory_order_release);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (depth != 0 || !mbChangesWaiting.load(std::memory_order_relaxed))
+            return;
+    }
+    else if (--mDeliveryDepth != 0 || !mbChangesWaiting)
         return;
+    _ApplyAfterDelivery();
+}
+
+void cKWMessageServer::_ApplyAfterDelivery()
+{
     std::vector<std::unique_ptr<const cTable>> released;
     cPXCriticalSectionLock lock(mLock);
-    if (mDeliveryDepth == 0)
+    if (_NoDeliveryRuns())
         _ApplyWaitingChanges(released);
+}
+
+bool cKWMessageServer::_NoDeliveryRuns() const
+{
+    if (mbOwnerDepth && mOwner != &tThreadMark)
+        PXPlatformProcessBarrier();
+    return mDeliveryDepth == 0 && mOwnerDepth.load(std::memory_order_acquire) == 0;
 }
 
 // Delivery

@@ -6,7 +6,9 @@
 #include "framework/cIKWWinMsgTarget.h"
 #include "framework/cKWMessageQueue.h"
 #include "framework/cKWSystemService.h"
+#include "util/cPXCriticalSection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -94,7 +96,13 @@ protected:
         std::vector<cTargets> byType; // in the order of types
         cTargets allTypes;            // type 0's alone, for the types no one else asks for
 
-        const cTargets& For(Uint32 type) const;
+        const cTargets& For(Uint32 type) const
+        {
+            const auto found = std::lower_bound(byType.begin(), byType.end(), type,
+                                                [](const cTargets& targets, Uint32 wanted)
+                                                { return targets.type < wanted; });
+            return found != byType.end() && found->type == type ? *found : allTypes;
+        }
         void Index();
     };
 
@@ -103,19 +111,40 @@ protected:
     class cDelivery
     {
     public:
-        explicit cDelivery(cKWMessageServer& server);
-        ~cDelivery() { mServer._EndDelivery(); }
+        explicit cDelivery(cKWMessageServer& server) : mServer(server), mbOwner(server._Enter()) {}
+        ~cDelivery() { mServer._Leave(mbOwner); }
         cDelivery(const cDelivery&) = delete;
         cDelivery& operator=(const cDelivery&) = delete;
+        // A run of messages of one type looks its targets up once per table.
         const cTable::cTargets& Targets(Uint32 type) const
         {
-            return mServer.mTable.load()->For(type);
+            const cTable* table = mServer.mTable.load();
+            if (table != mpTable || type != mType)
+            {
+                mpTable = table;
+                mType = type;
+                mpTargets = &table->For(type);
+            }
+            return *mpTargets;
         }
         // Lets the changes made meanwhile apply before the next message, as between sends.
-        void Renew();
+        void Renew()
+        {
+            if (mServer.mbChangesWaiting.load(std::memory_order_relaxed))
+            {
+                mServer._Leave(mbOwner);
+                // The table looked up may go now, and another may take its address.
+                mpTable = nullptr;
+                mbOwner = mServer._Enter();
+            }
+        }
 
     private:
         cKWMessageServer& mServer;
+        bool mbOwner;
+        mutable const cTable* mpTable = nullptr;
+        mutable Uint32 mType = 0;
+        mutable const cTable::cTargets* mpTargets = nullptr;
     };
 
     // The framework list whose runs drain the queue.
@@ -130,7 +159,12 @@ private:
     void _ApplyWaitingChanges(std::vector<std::unique_ptr<const cTable>>& released);
     void _Publish(std::unique_ptr<cTable> table,
                   std::vector<std::unique_ptr<const cTable>>& released);
-    void _EndDelivery();
+    // A delivery begins and ends; true when it counts on the owner's own depth.
+    bool _Enter();
+    void _Leave(bool owner);
+    void _ApplyAfterDelivery();
+    // Under the lock: whether no delivery runs on any thread.
+    bool _NoDeliveryRuns() const;
     void _Deliver(const cDelivery& delivery, cIKWMessage* message) const;
     void _ReleaseEverything();
     // Puts back, in front, what a run took but did not deliver.
@@ -143,12 +177,17 @@ private:
     std::unique_ptr<const cTable> mOwnedTable;
     std::vector<cPendingChange> mPendingChanges;
     std::vector<std::unique_ptr<const cTable>> mRetiredTables;
-    // The table and the delivery depth are sequentially consistent: a delivery raises the depth
-    // before it reads the table, a change publishes its table before it reads the depth, so a
+    // The table and the delivery depths are sequentially consistent: a delivery raises a depth
+    // before it reads the table, a change publishes its table before it reads the depths, so a
     // table some delivery has read is never let go of while it runs, and a change waiting for a
-    // delivery that has just ended is never missed.
+    // delivery that has just ended is never missed. The thread that made the server counts its
+    // deliveries in a depth of its own without a locked instruction; a change on another thread
+    // then orders that depth with the process barrier before it reads it.
     std::atomic<const cTable*> mTable;
     std::atomic<Uint32> mDeliveryDepth{0};
+    std::atomic<Uint32> mOwnerDepth{0};
+    const void* const mOwner;
+    const bool mbOwnerDepth;
     std::atomic<bool> mbChangesWaiting{false};
 
     cKWMessageQueue mQueue;

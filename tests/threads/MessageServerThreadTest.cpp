@@ -155,13 +155,17 @@ TEST(MessageServerThreads, SendsFromManyThreadsReachEveryStandingTargetWhileOthe
                     EXPECT_TRUE(server->Send(message));
             });
     }
+    // The thread that made the server delivers on a path of its own.
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kSentType);
+    for (Uint32 i = 0; i < kPerThread; ++i)
+        EXPECT_TRUE(server->Send(message));
     for (std::thread& sender : senders)
         sender.join();
     stop = true;
     for (std::thread& registrar : registrars)
         registrar.join();
 
-    EXPECT_EQ(standing.sent, kThreads * kPerThread);
+    EXPECT_EQ(standing.sent, (kThreads + 1) * kPerThread);
     for (const cCountingTarget& churner : churners)
         EXPECT_EQ(churner.GetRefCount(), 0u) << "every registration was taken back";
     server->Shutdown();
