@@ -1,10 +1,12 @@
 #include "city/cVYRCOMDirector.h"
 
 #include "city/cVYRCity.h"
+#include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
+#include "simulation/cVYRTrafficNetworkMap.h"
 
 namespace
 {
@@ -44,6 +46,8 @@ const sGameClass kGameClasses[] = {
     {kVYRZurGridSint64CID, cVYRZurGridSint64::Create},
     {kVYRZurGridFloat32CID, cVYRZurGridFloat32::Create},
     {kVYRZurGridFloat64CID, cVYRZurGridFloat64::Create},
+    {kVYRZoneManagerCID, cVYRZoneManager::Create},
+    {kVYRTrafficNetworkMapCID, cVYRTrafficNetworkMap::Create},
 };
 
 } // namespace
