@@ -26,6 +26,7 @@
 #include "util/cPXRectBitGrid.h"
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <utility>
@@ -294,6 +295,7 @@ protected:
     void TearDown() override
     {
         manager.Reset();
+        network.Reset();
         ClearCitySubsystemCache();
         ClearVYRCity(testCity);
         testCity.Reset();
@@ -338,9 +340,12 @@ protected:
         return Manager().PlaceZone(cells, zone, carryOut, false, player, ignoreSize, false, cost,
                                    reason, nullptr);
     }
+    // A piece that outlives the map.
+    cFakePiece& Piece(Sint32 x, Sint32 z, Uint32 flags) { return pieces.emplace_back(x, z, flags); }
     // The posted messages of a type.
     std::vector<cKWRefPtr<cIKWMessage>> Posted(Uint32 type);
 
+    std::deque<cFakePiece> pieces;
     cDirectorCOM director{log};
     cFakeBudget budget;
     cFakeTerrain terrain;

@@ -249,9 +249,9 @@ TEST_F(ZoneManager, SkipsCellsThatCannotTakeTheZone)
 {
     terrain.water.insert({1, 0});
     lotDeveloper.slopes[{2, 0}] = 5.0f;
-    cFakePiece road(3, 0, kRoad);
-    cFakePiece pipe(4, 0, kPipe);
-    cFakePiece unfiled(5, 0, kRoad);
+    cFakePiece& road = Piece(3, 0, kRoad);
+    cFakePiece& pipe = Piece(4, 0, kPipe);
+    cFakePiece& unfiled = Piece(5, 0, kRoad);
     unfiled.inserted = false;
     network->InsertCellRecord(3, 0, &road);
     network->InsertCellRecord(4, 0, &pipe);
@@ -272,17 +272,13 @@ TEST_F(ZoneManager, SkipsCellsThatCannotTakeTheZone)
         manager->PlaceZone(again, 12, true, false, false, true, false, nullptr, nullptr, nullptr));
     EXPECT_EQ(manager->GetZoneType(1, 0), 12);
     EXPECT_EQ(manager->GetZoneType(2, 0), 12);
-    network->Shutdown();
-    network.Reset();
-    testCity->subsystems[kVYRSubsystemTrafficNetworkMap] = nullptr;
-    CacheCitySubsystems();
 }
 
 TEST_F(ZoneManager, DezoningUnderStreetsCostsTheirRecordedCost)
 {
-    cFakePiece street(0, 0, kStreet);
+    cFakePiece& street = Piece(0, 0, kStreet);
     street.cost = 40;
-    cFakePiece road(1, 0, kRoad);
+    cFakePiece& road = Piece(1, 0, kRoad);
     road.cost = 1000;
     network->InsertCellRecord(0, 0, &street);
     network->InsertCellRecord(1, 0, &road);
@@ -291,9 +287,6 @@ TEST_F(ZoneManager, DezoningUnderStreetsCostsTheirRecordedCost)
     ASSERT_TRUE(Zone({0, 0, 2, 0}, 0, &cost));
     EXPECT_EQ(cost, 40);
     EXPECT_EQ(budget.funds, 60);
-    network.Reset();
-    testCity->subsystems[kVYRSubsystemTrafficNetworkMap] = nullptr;
-    CacheCitySubsystems();
 }
 
 TEST_F(ZoneManager, PricingOnlyChangesNothingButTheMask)
