@@ -1,6 +1,8 @@
 #include "city/cVYRCOMDirector.h"
 
+#include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
@@ -48,6 +50,8 @@ const sGameClass kGameClasses[] = {
     {kVYRZurGridFloat64CID, cVYRZurGridFloat64::Create},
     {kVYRZoneManagerCID, cVYRZoneManager::Create},
     {kVYRTrafficNetworkMapCID, cVYRTrafficNetworkMap::Create},
+    {kVYRLotCID, cVYRLot::Create},
+    {kVYRBusinessUnitCID, cVYRBusinessUnit::Create},
 };
 
 } // namespace
