@@ -1,5 +1,7 @@
 #include "tests/city/ZoneFixture.h"
 
+#include "city/cVYRLot.h"
+
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -366,9 +368,78 @@ TEST_F(ZoneManager, ReadRefusesDamagedRecords)
     }
 }
 
-TEST_F(ZoneManager, OverlayAlphaRepaintsEmptyLotsOnChange)
+TEST_F(ZoneManager, LotsInTheWayAreDemolishedUnlessTheyMayStay)
 {
+    cFakeConfiguration admitsCommerce;
+    admitsCommerce.zones = {4, 5};
+    cKWRefPtr<cVYRLot> kept(new cVYRLot(0, 0, 2, 2, 0));
+    kept->SetLotConfiguration(&admitsCommerce);
+    cKWRefPtr<cVYRLot> cleared(new cVYRLot(4, 0, 2, 2, 0));
+    cleared->SetLotConfiguration(&admitsCommerce);
+    cKWRefPtr<cVYRLot> bare(new cVYRLot(8, 0, 1, 1, 0));
+    lotMap.lots = {kept.get(), cleared.get(), bare.get()};
+    demolition.costPerLot = 7;
+    budget.funds = 100;
+
+    // Zone 4 keeps lots that admit it and lots without a configuration.
+    Sint64 cost = 0;
+    std::set<cIVYRLot*> collected;
+    cPXRectBitGrid cells(KWRect{0, 0, 9, 1}, true);
+    ASSERT_TRUE(Manager().PlaceZone(cells, 4, true, false, false, true, false, &cost, nullptr,
+                                    &collected));
+    EXPECT_TRUE(collected.empty());
+    EXPECT_EQ(cost, 0);
+    // Dezoning never keeps a lot with a configuration.
+    cPXRectBitGrid dezone(KWRect{4, 0, 5, 1}, true);
+    ASSERT_TRUE(manager->PlaceZone(dezone, 0, true, false, true, true, false, &cost, nullptr,
+                                   &collected));
+    EXPECT_EQ(collected, (std::set<cIVYRLot*>{cleared.get()}));
+    EXPECT_EQ(cost, 7);
+    ASSERT_EQ(demolition.demolished.size(), 1u);
+    EXPECT_EQ(demolition.demolished[0].get(), cleared.get());
+    EXPECT_EQ(demolition.executedFlags, 0x2000u);
+    EXPECT_EQ(budget.funds, 93);
+    lotMap.lots.clear();
+    demolition.demolished.clear();
+}
+
+TEST_F(ZoneManager, WholeLotsOnlyProtectsLotsReachingOutside)
+{
+    cKWRefPtr<cVYRLot> wide(new cVYRLot(0, 0, 3, 1, 0));
+    cKWRefPtr<cVYRLot> placed(new cVYRLot(5, 0, 1, 1, 0));
+    budget.funds = 100;
+    Manager();
+    ASSERT_TRUE(Zone({0, 0, 5, 0}, 15));
+    placed->RefreshZoneType();
+    lotMap.lots = {wide.get(), placed.get()};
+    cPXRectBitGrid cells(KWRect{0, 0, 1, 0}, true);
+    EXPECT_TRUE(manager->PlaceZone(cells, 0, true, true, false, true, true, nullptr, nullptr,
+                                   nullptr));
+    EXPECT_FALSE(cells.IsSet(0, 0));
+    EXPECT_EQ(manager->GetZoneType(0, 0), 15);
+    // Landfill may not take a placed building's cells.
+    Sint32 reason = -1;
+    cPXRectBitGrid landfill(KWRect{5, 0, 5, 0}, true);
+    EXPECT_FALSE(manager->PlaceZone(landfill, 14, true, true, false, true, false, nullptr,
+                                    &reason, nullptr));
+    EXPECT_EQ(reason, kVYRZoningBlocked);
+    lotMap.lots.clear();
+}
+
+TEST_F(ZoneManager, OverlayAlphaRepaintsOnlyEmptyLots)
+{
+    cKWRefPtr<cVYRLot> empty(new cVYRLot(0, 0, 1, 1, 0));
+    empty->SetState(kVYRLotStateEmpty, 0, 0);
+    cKWRefPtr<cVYRLot> built(new cVYRLot(2, 0, 1, 1, 0));
+    built->SetState(kVYRLotStateOccupied, 0, 0);
+    lotMap.lots = {empty.get(), built.get()};
     cVYRZoneManager& zones = Manager();
     zones.SetZoneOverlayAlpha(255);
     EXPECT_TRUE(lotDeveloper.refreshed.empty());
+    zones.SetZoneOverlayAlpha(90);
+    EXPECT_EQ(zones.GetZoneOverlayAlpha(), 90);
+    EXPECT_EQ(zones.GetDefaultZoneOverlayAlpha(), 255);
+    EXPECT_EQ(lotDeveloper.refreshed, (std::vector<cIVYRLot*>{empty.get()}));
+    lotMap.lots.clear();
+    Posted(kMessageStateChanged);
 }
