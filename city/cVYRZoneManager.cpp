@@ -180,6 +180,16 @@ bool cVYRZoneManager::Init()
         mpMessageServer = KWGetCachedMessageServer();
     if (mpMessageServer)
         mpMessageServer->AddTarget(static_cast<cIKWMessageTarget*>(this), kMessageInsertOccupant);
+    // The stored grid is read after this record; a grid that does not cover the city one
+    // entry per cell is damage, and the city starts unzoned.
+    if (mbLoaded && !_GridMatchesCity())
+    {
+        KWLogError("Error: cVYRZoneManager::Init : The stored zone grid does not fit the city "
+                   "(%08x)\n",
+                   mpGrid->GetWidth());
+        mpGrid.Reset();
+        mbLoaded = false;
+    }
     if (!mbLoaded)
     {
         const Sint32 cells = mpCity ? mpCity->GetCellCountX() * mpCity->GetCellCountZ() : 0;
@@ -573,7 +583,7 @@ bool cVYRZoneManager::_GridMatchesCity() const
 {
     if (!mpGrid)
         return true;
-    const cIVYRCity* city = mpCity ? mpCity.get() : VYRGetCity();
+    const cIVYRCity* city = VYRGetCity() ? VYRGetCity() : mpCity.get();
     // Another grid class answers the grid interface too, with other elements.
     cKWRefPtr<cIKWSerializableObject> stored;
     if (!mpGrid->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()) ||
@@ -626,13 +636,5 @@ bool cVYRZoneManager::Read(cIKWReadStream& stream)
     readRef(mpTerrain, kTRNTerrainIID);
     readRef(mpPollutionSimulator, kPollutionSimulatorIID);
     readRef(mpBudgetSimulator, kVYRBudgetSimulatorIID);
-    if (!_GridMatchesCity())
-    {
-        KWLogError("Error: cVYRZoneManager::Read : The zone grid does not cover the city's "
-                   "cells (%08x)\n",
-                   mpGrid->GetWidth());
-        mpGrid.Reset();
-        return false;
-    }
     return !stream.IsFailed();
 }

@@ -64,8 +64,8 @@ public:
     bool DoMessage(cIKWMessage* message) override;
 
     bool Write(cIKWWriteStream& stream) override;
-    // Refuses another version, a zone grid that does not cover the city's cells one entry per
-    // cell, and more map entries than the record holds.
+    // Refuses another version and more map entries than the record holds. Init drops a stored
+    // grid that does not cover the city's cells one entry per cell.
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRZoneManagerCID; }
 

@@ -3,10 +3,16 @@
 #include "city/cVYRLot.h"
 
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWReadRecord.h"
+#include "resdb/cIKWWriteRecord.h"
+#include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "util/cKWVariant.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -385,14 +391,14 @@ TEST_F(ZoneManager, LotsInTheWayAreDemolishedUnlessTheyMayStay)
     Sint64 cost = 0;
     std::set<cIVYRLot*> collected;
     cPXRectBitGrid cells(KWRect{0, 0, 9, 1}, true);
-    ASSERT_TRUE(Manager().PlaceZone(cells, 4, true, false, false, true, false, &cost, nullptr,
-                                    &collected));
+    ASSERT_TRUE(
+        Manager().PlaceZone(cells, 4, true, false, false, true, false, &cost, nullptr, &collected));
     EXPECT_TRUE(collected.empty());
     EXPECT_EQ(cost, 0);
     // Dezoning never keeps a lot with a configuration.
     cPXRectBitGrid dezone(KWRect{4, 0, 5, 1}, true);
-    ASSERT_TRUE(manager->PlaceZone(dezone, 0, true, false, true, true, false, &cost, nullptr,
-                                   &collected));
+    ASSERT_TRUE(
+        manager->PlaceZone(dezone, 0, true, false, true, true, false, &cost, nullptr, &collected));
     EXPECT_EQ(collected, (std::set<cIVYRLot*>{cleared.get()}));
     EXPECT_EQ(cost, 7);
     ASSERT_EQ(demolition.demolished.size(), 1u);
@@ -413,15 +419,15 @@ TEST_F(ZoneManager, WholeLotsOnlyProtectsLotsReachingOutside)
     placed->RefreshZoneType();
     lotMap.lots = {wide.get(), placed.get()};
     cPXRectBitGrid cells(KWRect{0, 0, 1, 0}, true);
-    EXPECT_TRUE(manager->PlaceZone(cells, 0, true, true, false, true, true, nullptr, nullptr,
-                                   nullptr));
+    EXPECT_TRUE(
+        manager->PlaceZone(cells, 0, true, true, false, true, true, nullptr, nullptr, nullptr));
     EXPECT_FALSE(cells.IsSet(0, 0));
     EXPECT_EQ(manager->GetZoneType(0, 0), 15);
     // Landfill may not take a placed building's cells.
     Sint32 reason = -1;
     cPXRectBitGrid landfill(KWRect{5, 0, 5, 0}, true);
-    EXPECT_FALSE(manager->PlaceZone(landfill, 14, true, true, false, true, false, nullptr,
-                                    &reason, nullptr));
+    EXPECT_FALSE(manager->PlaceZone(landfill, 14, true, true, false, true, false, nullptr, &reason,
+                                    nullptr));
     EXPECT_EQ(reason, kVYRZoningBlocked);
     lotMap.lots.clear();
 }
@@ -442,4 +448,93 @@ TEST_F(ZoneManager, OverlayAlphaRepaintsOnlyEmptyLots)
     EXPECT_EQ(lotDeveloper.refreshed, (std::vector<cIVYRLot*>{empty.get()}));
     lotMap.lots.clear();
     Posted(kMessageStateChanged);
+}
+
+namespace
+{
+
+const cKWPersistResourceKey kRootKey(0x7e5c0101, 0x7e5c0102, 1);
+
+} // namespace
+
+class ZoneManagerSave : public ZoneManager
+{
+protected:
+    void SetUp() override
+    {
+        ZoneManager::SetUp();
+        char pattern[] = "/tmp/vh_zones_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override
+    {
+        ZoneManager::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    cKWRefPtr<cKWDBSegmentSaveFile> Open(bool write) const
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile());
+        segment->InitDefault();
+        segment->SetPath(cPXString(folder + "/zones.sav"));
+        EXPECT_TRUE(segment->Open(!write, write));
+        return segment;
+    }
+    bool Save(cVYRZoneManager& zones)
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> segment = Open(true);
+        cKWRefPtr<cIKWWriteRecord> record;
+        if (!segment->OpenWriteRecord(&kRootKey, record.AsOutParam(), true))
+            return false;
+        EXPECT_TRUE(VYRWriteObjectRef(*record, static_cast<cIVYRZoneManager*>(&zones)));
+        const bool written = !record->IsFailed() && segment->CloseWriteRecord(record);
+        return written && segment->SaveObjects() && segment->Close();
+    }
+    cKWRefPtr<cVYRZoneManager> Load()
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> segment = Open(false);
+        segment->LoadObjects();
+        cKWRefPtr<cIKWReadRecord> record;
+        cKWRefPtr<cVYRZoneManager> loaded;
+        if (segment->OpenReadRecord(&kRootKey, record.AsOutParam()))
+        {
+            void* raw = nullptr;
+            if (VYRReadObjectRef(*record, kVYRZoneManagerIID, &raw, false) && raw)
+                loaded.Attach(static_cast<cVYRZoneManager*>(static_cast<cIVYRZoneManager*>(raw)));
+            segment->CloseReadRecord(record);
+        }
+        segment->Close();
+        return loaded;
+    }
+    std::string folder;
+};
+
+TEST_F(ZoneManagerSave, KeepsTheGridAndRefusesOneOfAnotherSize)
+{
+    budget.funds = 100;
+    ASSERT_TRUE(Zone({1, 2, 3, 2}, 9));
+    ASSERT_TRUE(Save(*manager));
+    cKWRefPtr<cVYRZoneManager> loaded = Load();
+    ASSERT_TRUE(loaded);
+    loaded->Init();
+    ASSERT_NE(loaded->GetZoneGrid(), nullptr);
+    EXPECT_EQ(loaded->GetZoneType(2, 2), 9);
+    EXPECT_EQ(loaded->GetZoneCellCount(9), 3);
+    loaded->Shutdown();
+    loaded.Reset();
+
+    // A stored grid of two cells an entry does not fit the city: the city starts unzoned.
+    SetVYRCity(testCity);
+    manager->GetZoneGrid()->SetCellSize(2);
+    ASSERT_TRUE(Save(*manager));
+    cKWRefPtr<cVYRZoneManager> misfit = Load();
+    ASSERT_TRUE(misfit);
+    misfit->Init();
+    ASSERT_NE(misfit->GetZoneGrid(), nullptr);
+    EXPECT_EQ(misfit->GetZoneGrid()->GetCellSize(), 1);
+    EXPECT_EQ(misfit->GetZoneType(2, 2), 0);
+    EXPECT_EQ(misfit->GetZoneCellCount(9), 0);
+    EXPECT_EQ(misfit->GetZoneCellCount(0), 64 * 64);
+    misfit->Shutdown();
+    SetVYRCity(testCity);
 }
