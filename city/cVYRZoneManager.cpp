@@ -328,6 +328,7 @@ bool cVYRZoneManager::PlaceZone(cPXRectBitGrid& cells, Uint32 zone, bool carryOu
     std::vector<sChangedCell> changed;
     const Sint32 width = request.right - request.left + 1;
     const Sint32 height = request.bottom - request.top + 1;
+    changed.reserve(cells.GetWidth() * cells.GetDepth());
 
     bool scan = true;
     if (!ignoreSizeLimits)
@@ -344,6 +345,7 @@ bool cVYRZoneManager::PlaceZone(cPXRectBitGrid& cells, Uint32 zone, bool carryOu
         VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
     auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     auto* lotDeveloper = VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
+    cIVYRZurGridSint8::cRows* rows = mpGrid ? &mpGrid->GetRows() : nullptr;
     const Sint32 cityX = mpCity ? mpCity->GetCellCountX() : 0;
     const Sint32 cityZ = mpCity ? mpCity->GetCellCountZ() : 0;
     const Sint32 lastX = request.left + static_cast<Sint32>(cells.GetWidth()) - 1;
@@ -360,12 +362,12 @@ bool cVYRZoneManager::PlaceZone(cPXRectBitGrid& cells, Uint32 zone, bool carryOu
                 result = scan = false;
             };
             // A request reaching outside the city is clipped to it.
-            if (x < 0 || z < 0 || x >= cityX || z >= cityZ || !mpGrid)
+            if (x < 0 || z < 0 || x >= cityX || z >= cityZ || !rows)
             {
                 skip();
                 continue;
             }
-            const Uint32 old = _AsZone(mpGrid->GetCellValue(x, z));
+            const Uint32 old = _AsZone((*rows)[x][z]);
 
             cIVYRNetworkOccupant* piece =
                 network ? network->GetNetworkOccupant(x, z, kVYRSurfaceTypeMask, true) : nullptr;
@@ -476,7 +478,7 @@ bool cVYRZoneManager::PlaceZone(cPXRectBitGrid& cells, Uint32 zone, bool carryOu
             for (const sChangedCell& cell : changed)
             {
                 mask->Set(cell.x, cell.z, true);
-                mpGrid->SetCellValue(cell.x, cell.z, static_cast<Sint8>(zone));
+                (*rows)[cell.x][cell.z] = static_cast<Sint8>(zone);
                 --mZoneCellCounts[cell.old];
                 ++mZoneCellCounts[zone];
             }
@@ -486,7 +488,8 @@ bool cVYRZoneManager::PlaceZone(cPXRectBitGrid& cells, Uint32 zone, bool carryOu
             if (auto* developer = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloperControl>(
                     kVYRSubsystemZoneDeveloper))
                 developer->DevelopZone(*mask, zone, playerAction);
-            cKWRefPtr<cKWMessage> message(new (std::nothrow) cZoningChangeMessage(mask));
+            cKWRefPtr<cKWMessage> message(
+                mpMessageServer ? new (std::nothrow) cZoningChangeMessage(mask) : nullptr);
             if (!message)
                 delete mask;
             else
@@ -495,8 +498,7 @@ bool cVYRZoneManager::PlaceZone(cPXRectBitGrid& cells, Uint32 zone, bool carryOu
                 message->SetObject2(static_cast<cIVYRZoneManager*>(this));
                 message->SetData(3, zone);
                 message->SetData(4, playerAction ? 1 : 0);
-                if (mpMessageServer)
-                    mpMessageServer->Post(message, false);
+                mpMessageServer->Post(message, false);
             }
         }
     }
