@@ -186,7 +186,7 @@ bool cVYRZoneManager::Init()
     {
         KWLogError("Error: cVYRZoneManager::Init : The stored zone grid does not fit the city "
                    "(%08x)\n",
-                   mpGrid->GetWidth());
+                   mpGrid ? mpGrid->GetWidth() : 0);
         mpGrid.Reset();
         mbLoaded = false;
     }
@@ -584,13 +584,8 @@ bool cVYRZoneManager::Write(cIKWWriteStream& stream)
 bool cVYRZoneManager::_GridMatchesCity() const
 {
     if (!mpGrid)
-        return true;
-    const cIVYRCity* city = VYRGetCity() ? VYRGetCity() : mpCity.get();
-    // Another grid class answers the grid interface too, with other elements.
-    cKWRefPtr<cIKWSerializableObject> stored;
-    if (!mpGrid->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()) ||
-        stored->GetClassID() != kVYRZurGridSint8CID)
         return false;
+    const cIVYRCity* city = VYRGetCity() ? VYRGetCity() : mpCity.get();
     return mpGrid->GetCellSize() == 1 &&
            (!city || (mpGrid->GetWidth() == city->GetCellCountX() &&
                       mpGrid->GetHeight() == city->GetCellCountZ())) &&
@@ -608,7 +603,14 @@ bool cVYRZoneManager::Read(cIKWReadStream& stream)
         field.Reset();
         VYRReadObjectRef(stream, iid, field.AsPPVoid(), false);
     };
-    readRef(mpGrid, kVYRZurGridIID);
+    // Every grid class answers the grid interface; only the signed 8-bit one holds zones.
+    cKWRefPtr<cIVYRZurGrid> grid;
+    VYRReadObjectRef(stream, kVYRZurGridIID, grid.AsPPVoid(), false);
+    cKWRefPtr<cIKWSerializableObject> stored;
+    mpGrid.Reset();
+    if (grid && grid->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()) &&
+        stored->GetClassID() == kVYRZurGridSint8CID)
+        mpGrid = static_cast<cIVYRZurGridSint8*>(grid.get());
     const auto readAll = [&](Sint32(&values)[kVYRZoneTypeCount])
     {
         for (Sint32& value : values)

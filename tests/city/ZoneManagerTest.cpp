@@ -341,10 +341,13 @@ TEST_F(ZoneManager, RecordKeepsCountsTablesAndMaps)
     cKWRefPtr<cBytesReadStream> in(new cBytesReadStream(bytes));
     ASSERT_TRUE(loaded->Read(*in));
     EXPECT_EQ(in->position, bytes.size());
-    loaded->Init();
     EXPECT_EQ(loaded->GetZoneCellCount(7), 9);
     EXPECT_EQ(loaded->GetZoneCellCount(0), 4096 - 9);
     EXPECT_EQ(_Record(*loaded), bytes);
+    // A plain stream holds no grid, and a loaded manager without one starts unzoned.
+    loaded->Init();
+    EXPECT_EQ(loaded->GetZoneCellCount(7), 0);
+    EXPECT_EQ(loaded->GetZoneCellCount(0), 4096);
     loaded->Shutdown();
 }
 
