@@ -15,3 +15,10 @@ cIVYRCity* VYRGetCity();
 void CacheCitySubsystems();
 void ClearCitySubsystemCache();
 cIVYRCitySubsystem* VYRGetCachedCitySubsystem(eVYRCitySubsystem which);
+
+// The cached subsystem in the interface of its own id.
+template <typename T>
+T* VYRGetCachedCitySubsystemAs(eVYRCitySubsystem which)
+{
+    return static_cast<T*>(VYRGetCachedCitySubsystem(which));
+}

@@ -1,7 +1,9 @@
 #include "city/cVYRCOMDirector.h"
 
+#include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRDefaultOccupantFilter.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
@@ -11,10 +13,12 @@
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "city/cVYRStringSpecificationOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
+#include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
+#include "simulation/cVYRTrafficNetworkMap.h"
 
 namespace
 {
@@ -65,6 +69,10 @@ const sGameClass kGameClasses[] = {
     {kVYRDefaultOccupantFilterCID, cVYRDefaultOccupantFilter::Create},
     {kVYRRealisticOccupantFilterCID, cVYRRealisticOccupantFilter::Create},
     {kVYRStringSpecificationOccupantFilterCID, cVYRStringSpecificationOccupantFilter::Create},
+    {kVYRZoneManagerCID, cVYRZoneManager::Create},
+    {kVYRTrafficNetworkMapCID, cVYRTrafficNetworkMap::Create},
+    {kVYRLotCID, cVYRLot::Create},
+    {kVYRBusinessUnitCID, cVYRBusinessUnit::Create},
 };
 
 } // namespace

@@ -1,0 +1,649 @@
+#include "city/cVYRLot.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRBusinessUnit.h"
+#include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYRZoneManager.h"
+#include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWMessage.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRDemandSimulator.h"
+#include "simulation/cIVYRLandValueSimulator.h"
+#include "simulation/cIVYRLotDeveloper.h"
+#include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
+#include "terrain/cITRNTerrain.h"
+#include "util/cPXFixedSizePool.h"
+#include "util/cPXMersenneTwister.h"
+#include "util/cPXTime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr Uint32 kLog2PageBytes = 14;
+constexpr Float32 kElevationTolerance = 0.001f;
+constexpr Float32 kTrafficChange = 0.1f;
+
+cPXFixedSizePool& _Pool()
+{
+    static cPXFixedSizePool pool(sizeof(cVYRLot), kLog2PageBytes);
+    return pool;
+}
+
+cPXMersenneTwister& _Random()
+{
+    static cPXMersenneTwister random(PXGetCurrentTime() ^ cVYRLot::kRandomSeedMask);
+    return random;
+}
+
+template <typename T>
+T* _Subsystem(eVYRCitySubsystem which)
+{
+    return VYRGetCachedCitySubsystemAs<T>(which);
+}
+
+Uint32 _Today()
+{
+    const auto* simulator = _Subsystem<cIVYRSimulator>(kVYRSubsystemSimulator);
+    return simulator ? simulator->GetDayNumber() : 0;
+}
+
+const cIVYRBuildingDevelopmentSimulator* _Buildings()
+{
+    return _Subsystem<cIVYRBuildingDevelopmentSimulator>(kVYRSubsystemBuildingDevelopmentSimulator);
+}
+
+bool _IsDevelopedState(Uint8 state)
+{
+    return state == kVYRLotStateConstructing || state == kVYRLotStateOccupied;
+}
+
+// The first group of the record that holds the key, or -1.
+Sint32 _GroupOf(const sVYRBuildingRecord& record, Uint32 key)
+{
+    for (size_t g = 0; g < record.capacityGroups.size(); ++g)
+        if (record.capacityGroups[g].count(key))
+            return static_cast<Sint32>(g);
+    return -1;
+}
+
+// The average capacity of a group's keys; a group without keys contributes nothing.
+Uint32 _Average(const cVYRCapacityGroup& group)
+{
+    if (group.empty())
+        return 0;
+    Uint32 sum = 0;
+    for (const auto& [key, capacity] : group)
+        sum += capacity;
+    return sum / static_cast<Uint32>(group.size());
+}
+
+// The share of a capacity in use; a capacity of 0 holds no share.
+Float32 _Share(Uint16 used, Uint16 capacity)
+{
+    return capacity ? static_cast<Float32>(used) / static_cast<Float32>(capacity) : 0.0f;
+}
+
+} // namespace
+
+cVYRLot::cVYRLot() = default;
+
+cVYRLot::cVYRLot(Uint8 x, Uint8 z, Uint8 width, Uint8 depth, Uint8 facing)
+    : mRect{x, z, static_cast<Uint8>(x + width - 1), static_cast<Uint8>(z + depth - 1)},
+      mFacing(facing)
+{
+    const bool across = facing == 1 || facing == 3;
+    mAnchor[0] = facing <= 1 ? mRect[2] : mRect[0];
+    mAnchor[1] = facing == 1 || facing == 2 ? mRect[3] : mRect[1];
+    mSize[0] = across ? depth : width;
+    mSize[1] = across ? width : depth;
+    RefreshZoneType();
+}
+
+cVYRLot::cVYRLot(const cVYRLot& source, tSnapshot)
+    : mElevation(source.mElevation), mSlope(source.mSlope), mLevelledSlope(source.mLevelledSlope),
+      mPendingConfigurationId(source.mPendingConfigurationId),
+      mpConfiguration(source.mpConfiguration), mStateDay(source.mStateDay),
+      mBuildingTypeId(source.mBuildingTypeId), mUsageGroups(source.mUsageGroups),
+      mTotals(source.mTotals), mbInitialized(source.mbInitialized), mFlags(source.mFlags),
+      mFacing(source.mFacing), mState(source.mState), mCondition(source.mCondition),
+      mZoneType(source.mZoneType), mLevel(source.mLevel), mReason(source.mReason),
+      mRandomByte(source.mRandomByte)
+{
+    std::copy_n(source.mRect, 4, mRect);
+    std::copy_n(source.mTrafficFigures, 3, mTrafficFigures);
+    std::copy_n(source.mAnchor, 2, mAnchor);
+    std::copy_n(source.mSize, 2, mSize);
+}
+
+cVYRLot::~cVYRLot() = default;
+
+void* cVYRLot::operator new(std::size_t bytes)
+{
+    if (void* block = _Pool().AllocateSized(bytes))
+        return block;
+    throw std::bad_alloc();
+}
+
+void cVYRLot::operator delete(void* block, std::size_t bytes) noexcept
+{
+    _Pool().FreeSized(block, bytes);
+}
+
+cIKWUnknown* cVYRLot::Create()
+{
+    return static_cast<cIVYRLot*>(new cVYRLot());
+}
+
+bool cVYRLot::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kVYRLotIID && iid != kKWUnknownIID)
+        return false;
+    *out = static_cast<cIVYRLot*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRLot::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    Shutdown();
+    delete this;
+    return 0;
+}
+
+bool cVYRLot::cProperties::QueryInterface(Uint32 iid, void** out)
+{
+    return mLot.QueryInterface(iid, out);
+}
+
+bool cVYRLot::Init()
+{
+    if (!mbInitialized)
+    {
+        std::fill_n(mTrafficFigures, 3, 0.0f);
+        Float32 center[3];
+        GetCenter(center);
+        const auto* terrain = _Subsystem<cITRNTerrain>(kVYRSubsystemTerrain);
+        SetElevation(terrain ? terrain->GetAltitude(center[0], center[2]) : 0.0f);
+        mbInitialized = true;
+    }
+    if (mRandomByte == kNotDrawn)
+        mRandomByte = static_cast<Uint8>(_Random().Uniform(100));
+    mpConfiguration.Reset();
+    if (mPendingConfigurationId)
+    {
+        if (const auto* configurations =
+                _Subsystem<cIVYRLotConfigurationManager>(kVYRSubsystemLotConfigurationManager))
+            mpConfiguration = configurations->GetLotConfiguration(mPendingConfigurationId);
+        mPendingConfigurationId = 0;
+    }
+    return true;
+}
+
+bool cVYRLot::Shutdown()
+{
+    if (!mbInitialized)
+        return true;
+    mbInitialized = false;
+    mUsageGroups.clear();
+    mTotals.clear();
+    mpConfiguration.Reset();
+    mpOwnerLot.Reset();
+    if (cKWRefPtr<cIVYRBusinessUnit> unit = mpBusinessUnit)
+    {
+        unit->RemoveLot(this);
+        mpBusinessUnit.Reset();
+    }
+    return true;
+}
+
+void cVYRLot::ReapplyFlags()
+{
+    const Uint8 flags = mFlags;
+    mFlags = 0;
+    SetFlags(flags);
+}
+
+void cVYRLot::SetLotConfiguration(cIVYRLotConfiguration* configuration)
+{
+    mpConfiguration = configuration;
+}
+
+void cVYRLot::SetFlags(Uint8 flags)
+{
+    const bool changed = ((mFlags ^ flags) & kFlagLevelled) != 0;
+    mFlags = flags;
+    auto* terrain = _Subsystem<cITRNTerrain>(kVYRSubsystemTerrain);
+    if (!changed || !terrain)
+        return;
+    for (Sint32 x = mRect[0]; x <= mRect[2]; ++x)
+        for (Sint32 z = mRect[1]; z <= mRect[3]; ++z)
+            if (flags & kFlagLevelled)
+                terrain->AddLevelledCell(x, z, mElevation);
+            else
+                terrain->RemoveLevelledCell(x, z);
+}
+
+void cVYRLot::GetCellRect(Sint32& x1, Sint32& z1, Sint32& x2, Sint32& z2) const
+{
+    x1 = mRect[0];
+    z1 = mRect[1];
+    x2 = mRect[2];
+    z2 = mRect[3];
+}
+
+void cVYRLot::GetCenter(Float32 (&center)[3]) const
+{
+    center[0] = (16.0f * mRect[0] + 16.0f * (mRect[2] + 1)) / 2;
+    center[1] = mElevation;
+    center[2] = (16.0f * mRect[1] + 16.0f * (mRect[3] + 1)) / 2;
+}
+
+Float32 cVYRLot::_MeasureSlope()
+{
+    auto* developer = _Subsystem<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
+    return developer ? developer->GetLotSlope(this, false) : 0.0f;
+}
+
+void cVYRLot::SetElevation(Float32 elevation)
+{
+    if (!(std::fabs(elevation - mElevation) > kElevationTolerance))
+        return;
+    mElevation = elevation;
+    mSlope = mLevelledSlope = _MeasureSlope();
+}
+
+void cVYRLot::RefreshSlope()
+{
+    mSlope = _MeasureSlope();
+}
+
+void cVYRLot::GetAnchor(Sint32& x, Sint32& z) const
+{
+    x = mAnchor[0];
+    z = mAnchor[1];
+}
+
+void cVYRLot::GetSize(Uint8& width, Uint8& depth) const
+{
+    width = mSize[0];
+    depth = mSize[1];
+}
+
+void cVYRLot::SetBusinessUnit(cIVYRBusinessUnit* unit)
+{
+    mpBusinessUnit = unit;
+}
+
+bool cVYRLot::HasTrafficValue()
+{
+    const auto* traffic = _Subsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    return traffic && (traffic->GetLotValue(this, 0) != 0 || traffic->GetLotValue(this, 1) != 0);
+}
+
+void cVYRLot::RefreshZoneType()
+{
+    const auto* zones = _Subsystem<cIVYRZoneManager>(kVYRSubsystemZoneManager);
+    mZoneType = zones ? static_cast<Uint8>(zones->GetZoneType(mAnchor[0], mAnchor[1])) : 0;
+}
+
+bool cVYRLot::IsDeveloped() const
+{
+    return _IsDevelopedState(mState);
+}
+
+bool cVYRLot::HasBuilding() const
+{
+    return _IsDevelopedState(mState) || mState == kVYRLotStateVacant ||
+           mState == kVYRLotStateDestroyed;
+}
+
+Uint32 cVYRLot::GetDaysInState() const
+{
+    return mStateDay ? _Today() - mStateDay : 0;
+}
+
+Uint64 cVYRLot::GetLandValueTotal() const
+{
+    const auto* values = _Subsystem<cIVYRLandValueSimulator>(kVYRSubsystemLandValueSimulator);
+    Uint64 total = 0;
+    if (values)
+        for (Sint32 x = mRect[0]; x <= mRect[2]; ++x)
+            for (Sint32 z = mRect[1]; z <= mRect[3]; ++z)
+                total += values->GetLandValue(x, z);
+    return total;
+}
+
+Uint32 cVYRLot::GetBuildingTypeId(bool useConfiguration) const
+{
+    if (mBuildingTypeId || !useConfiguration || !mpConfiguration || mState == kVYRLotStateDestroyed)
+        return mBuildingTypeId;
+    return mpConfiguration->GetID();
+}
+
+void cVYRLot::SetBuildingTypeId(Uint32 id)
+{
+    mBuildingTypeId = id;
+    mLevel = 0;
+}
+
+Float32 cVYRLot::GetTrafficFigure(Uint32 index) const
+{
+    return index >= 1 && index <= 3 ? mTrafficFigures[index - 1] : 0.0f;
+}
+
+const sVYRBuildingRecord* cVYRLot::_Record(Uint32 buildingTypeId) const
+{
+    const auto* buildings = _Buildings();
+    const sVYRBuildingRecord* record =
+        buildings && buildingTypeId ? buildings->FindBuildingRecord(buildingTypeId) : nullptr;
+    return record && record->familyId ? record : nullptr;
+}
+
+void cVYRLot::SetState(Uint8 state, Uint8 level, Uint8 reason)
+{
+    if (state == mState)
+        return;
+    const Uint8 previous = mState;
+    mState = state;
+    mStateDay = _Today();
+    auto* buildings =
+        _Subsystem<cIVYRBuildingDevelopmentSimulator>(kVYRSubsystemBuildingDevelopmentSimulator);
+    if (previous == kVYRLotStateConstructing)
+        if (const sVYRBuildingRecord* record = _Record(mBuildingTypeId))
+        {
+            buildings->ReturnConstructionResources(record->constructionAmount);
+            if (state == kVYRLotStateOccupied)
+            {
+                const Uint32 key = buildings->GetDemandId(record->familyId, record->levelCount);
+                SetUsage(key, GetTypeCapacity(key, true));
+            }
+        }
+    if (state == kVYRLotStateConstructing)
+        if (const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true)))
+        {
+            mUsageGroups.clear();
+            for (const cVYRCapacityGroup& group : record->capacityGroups)
+            {
+                cVYRUsageGroup& usage = mUsageGroups.emplace_back();
+                for (const auto& [key, capacity] : group)
+                    usage.emplace(key, 0);
+            }
+        }
+    if (state == kVYRLotStateVacant)
+        mReason = reason;
+    if (!_IsDevelopedState(state))
+        for (cVYRUsageGroup& group : mUsageGroups)
+            for (auto& [key, used] : group)
+                used = 0;
+    const Uint8 before = mLevel;
+    _RecomputeLevel();
+    Uint8 reported = mLevel;
+    if (_IsDevelopedState(previous) != _IsDevelopedState(state))
+    {
+        if (_IsDevelopedState(state) && level != 0)
+            reported = mLevel = level;
+        else if (!_IsDevelopedState(state))
+            reported = before;
+    }
+    _RecomputeFlag3();
+    _PostSnapshot(kMessageStateChanged, previous, state, reported);
+}
+
+void cVYRLot::SetCondition(Uint8 condition)
+{
+    if (condition == mCondition)
+        return;
+    const Uint8 previous = mCondition;
+    mCondition = condition;
+    if (mState == kVYRLotStateVacant)
+        mStateDay = _Today();
+    _PostSnapshot(kMessageConditionChanged, previous, condition, 0);
+}
+
+void cVYRLot::_PostSnapshot(Uint32 type, Uint32 word1, Uint32 word2, Uint32 word4)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
+    if (!message)
+        return;
+    cKWRefPtr<cIVYRLot> snapshot(new cVYRLot(*this, tSnapshot{}));
+    message->SetObject2(snapshot);
+    message->SetData(1, word1);
+    message->SetData(2, word2);
+    message->SetData(3, mBuildingTypeId);
+    if (type == kMessageStateChanged)
+        message->SetData(4, word4);
+    server->Post(message, false);
+}
+
+void cVYRLot::_RecomputeLevel()
+{
+    if (!GetBuildingTypeId(false))
+    {
+        mLevel = 0;
+        return;
+    }
+    const sVYRBuildingRecord* record = _Record(mBuildingTypeId);
+    if (!record)
+        return;
+    const auto* buildings = _Buildings();
+    std::map<Uint32, Float32> shares;
+    GetKeyShares(shares);
+    const Uint8 defaultLevel = static_cast<Uint8>(record->levelCount);
+    if (mLevel == 0 || !shares.count(buildings->GetDemandId(record->familyId, mLevel)))
+        mLevel = defaultLevel;
+    Float32 best = 0.0f;
+    for (Uint32 level = record->levelCount; level >= 1; --level)
+    {
+        const auto it = shares.find(buildings->GetDemandId(record->familyId, level));
+        if (it != shares.end() && it->second > best)
+        {
+            best = it->second;
+            mLevel = static_cast<Uint8>(level);
+        }
+    }
+}
+
+void cVYRLot::_RecomputeFlag3()
+{
+    bool on = (mState == kVYRLotStateOccupied || mState == kVYRLotStateVacant) && mBuildingTypeId;
+    if (on)
+        if (const sVYRBuildingRecord* record = _Record(mBuildingTypeId))
+        {
+            Uint8 threshold = 0;
+            on = _Buildings()->GetDensityThreshold(record->familyId, record->levelCount,
+                                                   threshold) &&
+                 mpConfiguration && mpConfiguration->GetOptionByte() > threshold;
+        }
+    // Waits for city/: a lot whose building has property 0x27812852 set, or lacks a non-zero
+    // property 0x27812854, clears the flag (the lot's GetBuilding).
+    _SetFlag(kFlag3, on);
+}
+
+Uint16 cVYRLot::GetTypeCapacity(Uint32 key, bool anyState) const
+{
+    if (!anyState && !_IsDevelopedState(mState))
+        return 0;
+    const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true));
+    const Sint32 group = record ? _GroupOf(*record, key) : -1;
+    return group < 0 ? 0 : record->capacityGroups[group].at(key);
+}
+
+Uint16 cVYRLot::GetTypeCapacityForLevel(Uint8 level) const
+{
+    const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true));
+    return record ? GetTypeCapacity(_Buildings()->GetDemandId(record->familyId, level), false) : 0;
+}
+
+Uint16 cVYRLot::GetAvailableCapacity(Uint32 key, bool includeVacant) const
+{
+    if (mState != kVYRLotStateOccupied && !(includeVacant && mState == kVYRLotStateVacant))
+        return 0;
+    const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true));
+    const Sint32 g = record ? _GroupOf(*record, key) : -1;
+    if (g < 0)
+        return 0;
+    const cVYRCapacityGroup& group = record->capacityGroups[g];
+    const Uint16 capacity = group.at(key);
+    Float32 free = 1.0f;
+    if (static_cast<size_t>(g) < mUsageGroups.size())
+        for (const auto& [other, used] : mUsageGroups[g])
+        {
+            const auto it = group.find(other);
+            if (other != key && it != group.end())
+                free -= _Share(used, it->second);
+        }
+    if (free == 1.0f)
+        return capacity;
+    if (!record->shared)
+        return 0;
+    // Others may hold more than the whole; the key then has nothing left.
+    return static_cast<Uint16>(
+        std::clamp(std::nearbyint(capacity * free), 0.0f, static_cast<Float32>(capacity)));
+}
+
+Uint16 cVYRLot::GetUsedTotal(Uint32 key) const
+{
+    Uint16 total = 0;
+    for (const cVYRUsageGroup& group : mUsageGroups)
+    {
+        const auto it = group.find(key);
+        if (it != group.end())
+            total = static_cast<Uint16>(total + it->second);
+    }
+    return total;
+}
+
+bool cVYRLot::SetUsage(Uint32 key, Uint16 value)
+{
+    value = std::min(value, GetAvailableCapacity(key, false));
+    const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true));
+    const Sint32 group = record ? _GroupOf(*record, key) : -1;
+    if (group < 0 || static_cast<size_t>(group) >= mUsageGroups.size())
+        return false;
+    mUsageGroups[group][key] = value;
+    _RecomputeLevel();
+    return true;
+}
+
+Uint16 cVYRLot::GetTotal(Uint32 key) const
+{
+    const auto it = mTotals.find(key);
+    return it == mTotals.end() ? 0 : it->second;
+}
+
+void cVYRLot::ClearTotals()
+{
+    mTotals.clear();
+    std::fill_n(mTrafficFigures, 3, 0.0f);
+    _HandOnTrafficFigures();
+}
+
+void cVYRLot::AddTotalsFrom(cIVYRLot* lot)
+{
+    if (!lot)
+        return;
+    for (const cVYRUsageGroup& group : lot->GetUsageGroups())
+        for (const auto& [key, used] : group)
+            mTotals[key] = static_cast<Uint16>(mTotals[key] + used);
+    Float32 wealth[4] = {};
+    lot->GetWealthTotals(wealth);
+    for (int i = 0; i < 3; ++i)
+        mTrafficFigures[i] += wealth[i + 1];
+    _HandOnTrafficFigures();
+}
+
+void cVYRLot::_HandOnTrafficFigures()
+{
+    auto* traffic = _Subsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    if (!traffic)
+        return;
+    for (Uint32 i = 0; i < 3; ++i)
+    {
+        const Float32 v = std::nearbyint(mTrafficFigures[i]);
+        const Float32 c = static_cast<Float32>(traffic->GetLotTrafficFigure(this, i));
+        if (v != c && std::fabs(v - c) > kTrafficChange * std::max(std::fabs(v), std::fabs(c)))
+            traffic->SetLotTrafficFigure(this, i, static_cast<Sint32>(v));
+    }
+}
+
+void cVYRLot::SetOwnerLot(cIVYRLot* lot)
+{
+    mpOwnerLot = lot;
+}
+
+void cVYRLot::GetKeyShares(std::map<Uint32, Float32>& out)
+{
+    out.clear();
+    const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true));
+    if (!record)
+        return;
+    const std::vector<cVYRCapacityGroup>& groups = record->capacityGroups;
+    Uint32 total = 0;
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        total += _Average(groups[g]);
+        if (g < mUsageGroups.size())
+            for (const auto& [key, capacity] : groups[g])
+                mUsageGroups[g].emplace(key, 0);
+    }
+    if (total == 0)
+        return;
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        const Float32 weight = static_cast<Float32>(_Average(groups[g])) / total;
+        for (const auto& [key, capacity] : groups[g])
+        {
+            const Uint16 used = g < mUsageGroups.size() ? mUsageGroups[g][key] : 0;
+            out[key] += _Share(used, capacity) * weight;
+        }
+    }
+}
+
+void cVYRLot::GetOccupancyRatio(Float32& out)
+{
+    out = 0.0f;
+    const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true));
+    if (!record)
+        return;
+    Sint64 estimate = 0;
+    Uint32 weight = 0;
+    const std::vector<cVYRCapacityGroup>& groups = record->capacityGroups;
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        const Uint32 average = _Average(groups[g]);
+        Float32 sum = 0.0f;
+        for (const auto& [key, capacity] : groups[g])
+            sum += _Share(g < mUsageGroups.size() ? mUsageGroups[g][key] : 0, capacity);
+        estimate = static_cast<Sint64>(std::trunc(estimate + average * sum));
+        weight += average;
+    }
+    if (weight > 0)
+        out = static_cast<Float32>(estimate) / weight;
+}
+
+void cVYRLot::GetWealthTotals(Float32 (&record)[4]) const
+{
+    std::fill_n(record + 1, 3, 0.0f);
+    const sVYRBuildingRecord* building = _Record(GetBuildingTypeId(true));
+    auto* demand = _Subsystem<cIVYRDemandSimulator>(kVYRSubsystemDemandSimulator);
+    if (building)
+    {
+        const Uint32 key = _Buildings()->GetDemandId(building->familyId, mLevel);
+        const Uint16 used = GetUsedTotal(key);
+        if (demand)
+            demand->GetWealthSplit(record, key + 1, 0);
+        for (int i = 1; i <= 3; ++i)
+            record[i] *= used;
+    }
+    // Waits for city/: a lot without a known family takes the figures of its building's
+    // properties 0x27812841 and 0x27812843 (the lot's GetBuilding).
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+#include "util/PXTypes.h"
+
+class cPXRectBitGrid;
+
+constexpr Uint32 kVYRLandfillDeveloperIID = 0x8a09d502;
+
+// The landfill developer, as landfill zoning is priced.
+class cIVYRLandfillDeveloper : public cIVYRCitySubsystem
+{
+public:
+    // The extra cost of turning the region's cells into landfill.
+    virtual Sint64 EstimateLevellingCost(const cPXRectBitGrid& region) = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+#include "util/PXTypes.h"
+
+class cIVYRLot;
+struct KWRect;
+
+constexpr Uint32 kVYRLotDeveloperIID = 0x4818e5d2;
+
+// The lot developer, as zones and lots ask it.
+class cIVYRLotDeveloper : public cIVYRCitySubsystem
+{
+public:
+    // The steepness of the terrain under an inclusive cell rectangle.
+    virtual Float32 GetSlope(const KWRect& cells, bool includeWater) = 0;
+    virtual Float32 GetLotSlope(cIVYRLot* lot, bool includeWater) = 0;
+    // Repaints the lot's base texture, of an empty lot with its zone's overlay colour.
+    virtual void RefreshBaseTexture(cIVYRLot* lot, bool changed) = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+#include "util/PXTypes.h"
+
+class cIVYRLot;
+
+constexpr Uint32 kVYRTrafficSimulatorIID = 0x68027f37;
+
+// The traffic simulator, as lots report their traffic.
+class cIVYRTrafficSimulator : public cIVYRCitySubsystem
+{
+public:
+    // The lot's value in column 0 or 1; 0 for none.
+    virtual Uint32 GetLotValue(cIVYRLot* lot, Uint32 column) const = 0;
+    // The traffic figure stored for the lot and index 0..2, and its replacement.
+    virtual Sint32 GetLotTrafficFigure(cIVYRLot* lot, Uint32 index) const = 0;
+    virtual void SetLotTrafficFigure(cIVYRLot* lot, Uint32 index, Sint32 value) = 0;
+};

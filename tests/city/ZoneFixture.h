@@ -1,0 +1,362 @@
+#pragma once
+
+// A city whose subsystems are small stand-ins held by the test, with the zone manager, the real
+// traffic network map and lots in between, and byte streams for the records.
+
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRDemolition.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYRLotConfiguration.h"
+#include "city/cVYRCOMDirector.h"
+#include "city/cVYRZoneManager.h"
+#include "framework/cKWReadStreamBase.h"
+#include "framework/cKWWriteStreamBase.h"
+#include "networks/cIVYRNetworkOccupant.h"
+#include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRLandfillDeveloper.h"
+#include "simulation/cIVYRLotDeveloper.h"
+#include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/cIVYRZoneDeveloperControl.h"
+#include "simulation/cVYRTrafficNetworkMap.h"
+#include "terrain/cITRNTerrain.h"
+#include "tests/city/CityFixture.h"
+#include "util/KWRect.h"
+#include "util/cPXRectBitGrid.h"
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+// A stand-in lives in the test; counting never destroys it.
+template <typename tInterface>
+class cStandIn : public tInterface
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 refs = 0;
+};
+
+class cFakeBudget : public cStandIn<cIVYRBudgetSimulator>
+{
+public:
+    Sint64 GetTotalFunds() const override { return funds; }
+    bool SpendFunds(Sint64 amount) override
+    {
+        if (refuse || (amount > 0 && amount > funds))
+            return false;
+        funds -= amount;
+        return true;
+    }
+    Sint64 funds = 0;
+    bool refuse = false;
+};
+
+class cFakeTerrain : public cStandIn<cITRNTerrain>
+{
+public:
+    Float32 GetAltitude(Float32, Float32) const override { return altitude; }
+    bool IsWaterCell(Uint32 x, Uint32 z) const override { return water.count({x, z}) > 0; }
+    void AddLevelledCell(Sint32 x, Sint32 z, Float32 height) override { levelled[{x, z}] = height; }
+    void RemoveLevelledCell(Sint32 x, Sint32 z) override { levelled.erase({x, z}); }
+    std::set<std::pair<Uint32, Uint32>> water;
+    std::map<std::pair<Sint32, Sint32>, Float32> levelled;
+    Float32 altitude = 0.0f;
+};
+
+class cFakeLotDeveloper : public cStandIn<cIVYRLotDeveloper>
+{
+public:
+    Float32 GetSlope(const KWRect& cells, bool) override
+    {
+        const auto it = slopes.find({cells.left, cells.top});
+        return it == slopes.end() ? 0.0f : it->second;
+    }
+    Float32 GetLotSlope(cIVYRLot*, bool) override { return lotSlope; }
+    void RefreshBaseTexture(cIVYRLot* lot, bool) override { refreshed.push_back(lot); }
+    std::map<std::pair<Sint32, Sint32>, Float32> slopes;
+    Float32 lotSlope = 0.0f;
+    std::vector<cIVYRLot*> refreshed;
+};
+
+// Lots by their rectangles, found by cell.
+class cFakeLotMap : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
+    {
+        for (const cKWRefPtr<cIVYRLot>& lot : lots)
+        {
+            Sint32 x1, z1, x2, z2;
+            lot->GetCellRect(x1, z1, x2, z2);
+            if (x >= x1 && x <= x2 && z >= z1 && z <= z2)
+                return lot;
+        }
+        return nullptr;
+    }
+    Uint32 GetLotsInRect(cVYRLotRefList& list, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        list.insert(list.end(), lots.begin(), lots.end());
+        return static_cast<Uint32>(lots.size());
+    }
+    cVYRLotRefList lots;
+};
+
+class cFakeZoneDeveloper : public cStandIn<cIVYRZoneDeveloperControl>
+{
+public:
+    void DevelopZone(const cPXRectBitGrid& area, Sint32 zone, bool player) override
+    {
+        calls.push_back({area.GetRect().left, zone, player});
+    }
+    struct sCall
+    {
+        Sint32 left;
+        Sint32 zone;
+        bool player;
+    };
+    std::vector<sCall> calls;
+};
+
+class cFakeDemolition : public cStandIn<cIVYRDemolition>
+{
+public:
+    bool DemolishLots(bool execute, const cVYRLotRefList* lots, Uint32, Uint32 flags, bool,
+                      cIKWUnknown*, Sint64* totalCost, void*) override
+    {
+        if (totalCost)
+            *totalCost = costPerLot * static_cast<Sint64>(lots->size());
+        if (execute)
+        {
+            executedFlags = flags;
+            demolished.insert(demolished.end(), lots->begin(), lots->end());
+        }
+        return true;
+    }
+    Sint64 costPerLot = 0;
+    Uint32 executedFlags = 0;
+    cVYRLotRefList demolished;
+};
+
+class cFakeLandfill : public cStandIn<cIVYRLandfillDeveloper>
+{
+public:
+    Sint64 EstimateLevellingCost(const cPXRectBitGrid&) override { return cost; }
+    Sint64 cost = 0;
+};
+
+class cFakeSimulator : public cStandIn<cIVYRSimulator>
+{
+public:
+    Uint32 GetDayNumber() const override { return day; }
+    Uint32 day = 0;
+};
+
+class cFakeConfiguration : public cIVYRLotConfiguration
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    Uint32 GetID() const override { return id; }
+    Uint8 GetOptionByte() const override { return option; }
+    bool HasZoneKind(Uint32 index) const override { return zones.count(index) > 0; }
+    Uint32 id = 0;
+    Uint8 option = 0;
+    std::set<Uint32> zones;
+    Uint32 refs = 0;
+};
+
+class cFakeConfigurations : public cStandIn<cIVYRLotConfigurationManager>
+{
+public:
+    cIVYRLotConfiguration* GetLotConfiguration(Uint32 id) const override
+    {
+        const auto it = byId.find(id);
+        return it == byId.end() ? nullptr : it->second;
+    }
+    std::map<Uint32, cIVYRLotConfiguration*> byId;
+};
+
+// A network piece on one cell, optionally one end of a tunnel.
+class cFakePiece : public cIVYRNetworkOccupant, public cIVYRNetworkTunnelOccupant
+{
+public:
+    cFakePiece(Sint32 cellX, Sint32 cellZ, Uint32 typeFlags) : x(cellX), z(cellZ), flags(typeFlags)
+    {
+    }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid == kVYRNetworkOccupantIID)
+            *out = static_cast<cIVYRNetworkOccupant*>(this);
+        else if (iid == kVYRNetworkTunnelOccupantIID && tunnel)
+            *out = static_cast<cIVYRNetworkTunnelOccupant*>(this);
+        else
+            return false;
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool HasAllFlags(Uint32 mask) const override { return (flags & mask) == mask; }
+    bool HasAnyFlag(Uint32 mask) const override { return (flags & mask) != 0; }
+    bool IsInserted() const override { return inserted; }
+    cIVYROccupant* AsOccupant() override { return nullptr; }
+    Float32 GetHeightAt(Float32, Float32) const override { return height; }
+    void GetCell(Sint32& outX, Sint32& outZ) const override
+    {
+        outX = x;
+        outZ = z;
+    }
+    Sint64 GetOwnerValue() const override { return cost; }
+    cIVYRNetworkOccupant* GetOtherEnd() const override { return pair; }
+
+    Sint32 x;
+    Sint32 z;
+    Uint32 flags;
+    bool inserted = true;
+    bool tunnel = false;
+    cIVYRNetworkOccupant* pair = nullptr;
+    Float32 height = 0.0f;
+    Sint64 cost = 0;
+    Uint32 refs = 0;
+};
+
+class cBytesWriteStream final : public cKWWriteStreamBase
+{
+public:
+    bool WriteBytes(const void* data, Uint32 size) override
+    {
+        const Uint8* from = static_cast<const Uint8*>(data);
+        bytes.insert(bytes.end(), from, from + size);
+        return true;
+    }
+    std::vector<Uint8> bytes;
+};
+
+class cBytesReadStream final : public cKWReadStreamBase
+{
+public:
+    explicit cBytesReadStream(std::vector<Uint8> data) : bytes(std::move(data)) {}
+    bool ReadBytes(void* data, Uint32 size) override
+    {
+        if (mbFailed || size > bytes.size() - position)
+        {
+            mbFailed = true;
+            return false;
+        }
+        std::memcpy(data, bytes.data() + position, size);
+        position += size;
+        return true;
+    }
+    bool Skip(Uint32 size) override { return ReadBytes(std::vector<Uint8>(size).data(), size); }
+    std::vector<Uint8> bytes;
+    size_t position = 0;
+};
+
+// The city answers the stand-ins; the game's director makes classes by id.
+class cZoneTestCity : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return subsystems[which];
+    }
+    cIVYRCitySubsystem* subsystems[kVYRCitySubsystemCount] = {};
+};
+
+class cDirectorCOM : public cCityTestCOM
+{
+public:
+    using cCityTestCOM::cCityTestCOM;
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return VYRGetCOMDirector().GetClassObject(classId, iid, out);
+    }
+};
+
+class cZoneTest : public cCityTest
+{
+protected:
+    void SetUp() override
+    {
+        cCityTest::SetUp();
+        KWSetCOM(&director);
+        MakeTestCity(64);
+    }
+    void TearDown() override
+    {
+        manager.Reset();
+        network.Reset();
+        ClearCitySubsystemCache();
+        ClearVYRCity(testCity);
+        testCity.Reset();
+        cCityTest::TearDown();
+    }
+    void MakeTestCity(Sint32 cells)
+    {
+        if (testCity)
+            ClearVYRCity(testCity);
+        testCity = new cZoneTestCity();
+        testCity->SetCitySize(cells * 16.0f, cells * 16.0f);
+        cIVYRCitySubsystem** s = testCity->subsystems;
+        s[kVYRSubsystemBudgetSimulator] = &budget;
+        s[kVYRSubsystemTerrain] = &terrain;
+        s[kVYRSubsystemLotDeveloper] = &lotDeveloper;
+        s[kVYRSubsystemLotManager] = &lotMap;
+        s[kVYRSubsystemZoneDeveloper] = &zoneDeveloper;
+        s[kVYRSubsystemDemolition] = &demolition;
+        s[kVYRSubsystemLandfillDeveloper] = &landfill;
+        s[kVYRSubsystemSimulator] = &simulator;
+        s[kVYRSubsystemLotConfigurationManager] = &configurations;
+        SetVYRCity(testCity);
+        network = new cVYRTrafficNetworkMap();
+        ASSERT_TRUE(network->Init());
+        s[kVYRSubsystemTrafficNetworkMap] = network;
+        CacheCitySubsystems();
+        manager = new cVYRZoneManager();
+        s[kVYRSubsystemZoneManager] = manager;
+        CacheCitySubsystems();
+    }
+    // A new manager of the current city, initialised.
+    cVYRZoneManager& Manager()
+    {
+        manager->Init();
+        return *manager;
+    }
+    // Zones the rectangle with every cell set.
+    bool Zone(KWRect rect, Uint32 zone, Sint64* cost = nullptr, Sint32* reason = nullptr,
+              bool carryOut = true, bool player = false, bool ignoreSize = true)
+    {
+        cPXRectBitGrid cells(rect, true);
+        return Manager().PlaceZone(cells, zone, carryOut, false, player, ignoreSize, false, cost,
+                                   reason, nullptr);
+    }
+    // A piece that outlives the map.
+    cFakePiece& Piece(Sint32 x, Sint32 z, Uint32 flags) { return pieces.emplace_back(x, z, flags); }
+    // The posted messages of a type.
+    std::vector<cKWRefPtr<cIKWMessage>> Posted(Uint32 type);
+
+    std::deque<cFakePiece> pieces;
+    cDirectorCOM director{log};
+    cFakeBudget budget;
+    cFakeTerrain terrain;
+    cFakeLotDeveloper lotDeveloper;
+    cFakeLotMap lotMap;
+    cFakeZoneDeveloper zoneDeveloper;
+    cFakeDemolition demolition;
+    cFakeLandfill landfill;
+    cFakeSimulator simulator;
+    cFakeConfigurations configurations;
+    cKWRefPtr<cVYRTrafficNetworkMap> network;
+    cKWRefPtr<cZoneTestCity> testCity;
+    cKWRefPtr<cVYRZoneManager> manager;
+};
