@@ -1,0 +1,94 @@
+#include "app/VYRGameHelpers.h"
+
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
+#include "city/cIVYRCity.h"
+#include "framework/KWMessages.h"
+#include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWLanguageManager.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWMessage.h"
+#include "util/PXKeyboard.h"
+#include "util/cIKWLanguage.h"
+#include "util/cPXString.h"
+
+namespace
+{
+
+// U+00A7 in UTF-8.
+constexpr const char* kCurrencySign = "\xc2\xa7";
+constexpr Uint32 kMouseButtons[] = {1, 2, 4};
+
+cIKWLanguage* _CurrentLanguage()
+{
+    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    return languages ? languages->GetLanguageSettings(languages->GetCurrentLanguage()) : nullptr;
+}
+
+} // namespace
+
+Uint32 VYRWindowManagerUpdate()
+{
+    // Waits for ui/: the window manager's update operation and its answer.
+    return 0;
+}
+
+bool ArePopupModalDialogsSafe()
+{
+    for (Uint32 button : kMouseButtons)
+        if (PXIsKeyDown(button))
+            return false;
+    // Waits for ui/: false while the window manager's busy query answers true.
+    cIVYRApp* app = VYRGetCachedApp();
+    cIVYRCity* city = app ? app->GetCity() : nullptr;
+    return city && city->GetModalLockCount() == 0;
+}
+
+bool IsPopupModalDialogsEnabled()
+{
+    cIVYRApp* app = VYRGetCachedApp();
+    return app && app->GetPopupModalDialogsFlag();
+}
+
+void SetPopupModalDialogsFlag(bool enabled)
+{
+    if (cIVYRApp* app = VYRGetCachedApp())
+        app->SetPopupModalDialogsFlag(enabled);
+}
+
+bool VYRSendGameMessage(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3, Uint32 data4,
+                        cIKWUnknown* object)
+{
+    return SendGameMessageNow(type, data1, data2, data3, data4, object);
+}
+
+bool VYRPostGameMessage(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3, Uint32 data4,
+                        cIKWUnknown* object)
+{
+    return SendGameMessage(type, data1, data2, data3, data4, object);
+}
+
+void VYRSendProgressMessage(Uint32 value, const cIKWString& text)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(kVYRMessageProgressMessage) : nullptr;
+    if (!message)
+        return;
+    cKWRefPtr<cPXString> copy(new cPXString(text));
+    message->SetData1(value);
+    message->SetObject1(copy.get());
+    server->MessageSend(message);
+}
+
+void VYRFormatMoney(Sint64 amount, cIKWString& out)
+{
+    if (cIKWLanguage* language = _CurrentLanguage())
+        language->FormatMoney(amount, out, cPXString(kCurrencySign));
+}
+
+void VYRFormatMoneyReal(Float64 amount, const char* option, cIKWString& out)
+{
+    if (cIKWLanguage* language = _CurrentLanguage())
+        language->FormatMoney(amount, out, cPXString(kCurrencySign), option);
+}
