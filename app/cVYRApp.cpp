@@ -10,9 +10,12 @@
 #include "app/VYRSystemHelpers.h"
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRBackgroundFileCopier.h"
+#include "app/cVYRFramework.h"
+#include "app/cVYRMessageServer.h"
 #include "app/cVYRScreenKeepAlive.h"
 #include "app/cVYRSuspendScope.h"
 #include "app/cVYRTaskKeyScope.h"
+#include "app/cVYRTickMessageServer.h"
 #include "city/cIVYRCity.h"
 #include "framework/KWCrashReportTargets.h"
 #include "framework/KWLog.h"
@@ -408,8 +411,13 @@ void cVYRApp::CreateServices()
     const cKWRefPtr<cIKWSystemService> services[] = {
         new cKWLogService(),
         new cKWFileSystemService(mProgramFolder),
-        fromRegistry(kKWMessageServerCID, [] { return new cKWMessageServer(); }),
-        fromRegistry(kKWTickMessageServerCID, [] { return new cKWTickMessageServer(); }),
+        // The guarded framework's servers are made directly: they have no class id.
+        VYRIsGuardedFrameWork()
+            ? cKWRefPtr<cIKWSystemService>(new cVYRMessageServer())
+            : fromRegistry(kKWMessageServerCID, [] { return new cKWMessageServer(); }),
+        VYRIsGuardedFrameWork()
+            ? cKWRefPtr<cIKWSystemService>(new cVYRTickMessageServer())
+            : fromRegistry(kKWTickMessageServerCID, [] { return new cKWTickMessageServer(); }),
         new cKWCommandServer(),
         new cKWCallbackServer(),
         new cKWLocationRegistry(),
