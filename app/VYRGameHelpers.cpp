@@ -75,7 +75,8 @@ void VYRSendProgressMessage(Uint32 value, const cIKWString& text)
     cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(kVYRMessageProgressMessage) : nullptr;
     if (!message)
         return;
-    cKWRefPtr<cPXString> copy(new cPXString(text));
+    cKWRefPtr<cPXString> copy(cPXString::Create());
+    copy->Copy(text);
     message->SetData1(value);
     message->SetObject1(copy.get());
     server->MessageSend(message);
