@@ -61,6 +61,7 @@
 #include "resdb/cKWWriteRecordRef.h"
 #include "resdb/cVYRPropPlacementProperties.h"
 #include "script/cKWLuaScriptServer.h"
+#include "ui/cIKWFontManager.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
 #include "util/PXKeyboard.h"
@@ -673,6 +674,7 @@ bool cVYRApp::Init()
         if (cKWFrameWork* frameWork = KWFrameWork())
             frameWork->Quit(kKWStartupFailedExitCode);
     }
+    _InitFonts();
     SendGameMessageNow(kVYRMessagePostAppInit);
     return true;
 }
@@ -1752,4 +1754,74 @@ bool cVYRApp::_Quit()
     if (cKWFrameWork* frameWork = KWFrameWork())
         frameWork->Quit(0);
     return true;
+}
+
+// Fonts
+
+namespace
+{
+
+constexpr Uint32 kMaxFaces = 64;
+constexpr const char* kGameFaces[] = {"arial mt", "arta", "courier ld", "stoclet"};
+
+// The faces a language leaves out besides the game's own, and the system font that, when it can
+// be added, leaves out one face more.
+struct sFaceExclusions
+{
+    Uint32 language;
+    std::vector<const char*> faces;
+    const char* systemFont;
+    const char* conditionalFace;
+};
+const sFaceExclusions kFaceExclusions[] = {
+    {15, {"mhei gb ", "mhei b5", "hy round gothic", "cordiaupc"}, nullptr, nullptr},
+    {17, {"hg-gothic", "mhei b5", "hy round gothic", "cordiaupc"}, nullptr, nullptr},
+    {18, {"hg-gothic", "mhei gb", "hy round gothic", "cordiaupc"}, nullptr, nullptr},
+    {19, {"hg-gothic", "mhei gb", "mhei b5", "hy round gothic"}, "micross.ttf", "cordiaupc"},
+    {20, {"hg-gothic", "mhei gb", "mhei b5", "cordiaupc"}, "Gulim.ttc", "hy round gothic"},
+};
+
+} // namespace
+
+void cVYRApp::_InitFonts()
+{
+    cKWRefPtr<cIKWFontManager> fonts;
+    if (!KWGetSystemService(kKWFontManagerServiceID, kKWIIDFontManager, fonts))
+        return;
+    fonts->AddFontFolder(mDataPlugInFolder);
+    cPXString dataFonts(mDataFolder);
+    dataFonts.Append("Fonts/");
+    fonts->AddFontFolder(dataFonts);
+
+    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    const Uint32 language = languages ? languages->GetCurrentLanguage() : 0;
+    const auto exclusions = std::find_if(std::begin(kFaceExclusions), std::end(kFaceExclusions),
+                                         [language](const sFaceExclusions& entry)
+                                         { return entry.language == language; });
+    if (exclusions == std::end(kFaceExclusions))
+        return;
+    std::vector<std::string> excluded(std::begin(kGameFaces), std::end(kGameFaces));
+    excluded.insert(excluded.end(), exclusions->faces.begin(), exclusions->faces.end());
+    cPXString systemFonts;
+    if (exclusions->systemFont && VYRGetFontsFolder(systemFonts))
+    {
+        cPXString path(systemFonts);
+        path.Append(exclusions->systemFont);
+        if (PXFileExists(path) && fonts->AddFontFile(path))
+            excluded.push_back(exclusions->conditionalFace);
+    }
+
+    std::vector<FontFaceInfo> faces(kMaxFaces);
+    const Uint32 count = std::min(fonts->GetFaces(faces.data(), kMaxFaces), kMaxFaces);
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        FontFaceInfo& face = faces[i];
+        face.name[FontFaceInfo::kNameSize - 1] = '\0';
+        cPXString name(face.name);
+        name.MakeLower();
+        // A face that matches several entries is excluded once per match.
+        for (const std::string& entry : excluded)
+            if (name.str().find(entry) != std::string::npos)
+                fonts->ExcludeFace(name);
+    }
 }

@@ -128,6 +128,9 @@ protected:
     virtual void _GetModulePath(cIKWString& out);
     // How long a restarted instance waits for the previous one, in seconds.
     virtual Uint32 _RestartWaitSeconds() const;
+    // Gives the font service the game's font folders and, for the East Asian and Thai languages,
+    // excludes the faces of the other scripts and the game's Latin faces.
+    virtual void _InitFonts();
 
 private:
     // Start-up steps

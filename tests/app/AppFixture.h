@@ -21,6 +21,7 @@ class cTestApp : public cVYRApp
 public:
     explicit cTestApp(std::string programPath) : mProgramPath(std::move(programPath)) {}
     Uint32 restartWaitSeconds = 1;
+    using cVYRApp::_InitFonts;
 
 protected:
     void _GetModulePath(cIKWString& out) override { out.FromChar(mProgramPath.c_str()); }
