@@ -6,11 +6,21 @@
 #include "framework/KWMessages.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "resdb/KWExemplarKinds.h"
+#include "resdb/cIKWDBRecord.h"
+#include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWProperty.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cIKWStreamAdapter.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "util/PXKeyboard.h"
 #include "util/cIKWLanguage.h"
+#include "util/cIPXFile.h"
 #include "util/cPXString.h"
 
 namespace
@@ -92,4 +102,45 @@ void VYRFormatMoneyReal(Float64 amount, const char* option, cIKWString& out)
 {
     if (cIKWLanguage* language = _CurrentLanguage())
         language->FormatMoney(amount, out, cPXString(kCurrencySign), option);
+}
+
+const cKWVariant* VYRGetExemplarPropertyValue(Uint32 group, Uint32 instance, Uint32 propertyId)
+{
+    cKWPersistResourceManagerPtr manager;
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (!manager ||
+        !manager->GetResource(cKWPersistResourceKey(kKWExemplarType, group, instance),
+                              kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) ||
+        !exemplar)
+        return nullptr;
+    const cIKWPropertyHolder* properties = exemplar->GetPropertySet();
+    const cIKWProperty* property = properties ? properties->GetProperty(propertyId) : nullptr;
+    return property ? property->GetPropertyValue() : nullptr;
+}
+
+bool VYROpenResourceAsFile(const cKWPersistResourceKey& key, cIPXFile** file, bool write)
+{
+    if (!file)
+        return false;
+    *file = nullptr;
+    cKWPersistResourceManagerPtr manager;
+    cIKWDBRecord* record = nullptr;
+    if (!manager || !manager->OpenRecord(key, &record, write) || !record)
+        return false;
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    cKWRefPtr<cIKWStreamAdapter> adapter;
+    void* raw = nullptr;
+    cIKWCOM* com = KWGetCOM();
+    if (record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) && com &&
+        com->GetClassObject(kKWObjectFileAdapterCID, kKWStreamAdapterIID, &raw))
+        adapter.Attach(static_cast<cIKWStreamAdapter*>(raw));
+    if (!adapter || !adapter->QueryInterface(kPXFileIID, reinterpret_cast<void**>(file)))
+    {
+        manager->CloseRecord(key, record);
+        return false;
+    }
+    adapter->Attach(typed);
+    // The adaptor holds the record now.
+    record->Release();
+    return true;
 }

@@ -4,6 +4,9 @@
 
 class cIKWString;
 class cIKWUnknown;
+class cIPXFile;
+class cKWPersistResourceKey;
+class cKWVariant;
 
 // A value with its text, sent while a long operation runs. Data word 1: the value; object 1: the
 // text (a cPXString).
@@ -30,3 +33,8 @@ void VYRSendProgressMessage(Uint32 value, const cIKWString& text);
 void VYRFormatMoney(Sint64 amount, cIKWString& out);
 // The option is the formatter's printf format of one floating-point conversion.
 void VYRFormatMoneyReal(Float64 amount, const char* option, cIKWString& out);
+// The value of the property of the exemplar (group, instance), without a reference: it lives as
+// long as the resource manager keeps the exemplar. Null when either is missing.
+const cKWVariant* VYRGetExemplarPropertyValue(Uint32 group, Uint32 instance, Uint32 propertyId);
+// The record of the key opened as a file; on failure the record is closed again and file is null.
+bool VYROpenResourceAsFile(const cKWPersistResourceKey& key, cIPXFile** file, bool write);

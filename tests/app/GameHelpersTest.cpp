@@ -3,12 +3,22 @@
 #include "city/cIVYRCity.h"
 #include "framework/KWMessages.h"
 #include "framework/cIKWMessage.h"
+#include "resdb/cIKWExemplar.h"
 #include "tests/framework/MessageTestSupport.h"
+#include "tests/resdb/ExemplarFixture.h"
+#include "util/cIPXFile.h"
+#include "util/cKWVariant.h"
 
 namespace
 {
 
 constexpr Uint32 kGameMessage = 0x7e1b0001;
+const cKWPersistResourceKey kRawKey{0x7e1b0010, 0x7e1b0011, 1};
+
+std::string AsText(const cBytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class GameHelpers : public cAppFixture
 {
@@ -16,7 +26,10 @@ protected:
     void SetUp() override
     {
         cAppFixture::SetUp();
-        WritePackedFile("inst/one.dat", {});
+        WritePackedFile("inst/one.dat",
+                        {{ExemplarKey(7),
+                          AsText(BinaryRecord("EQZB1###", {}, 1, {ValueProperty(2, 3, U32(22))}))},
+                         {kRawKey, "the bytes of a file"}});
         WritePackedFile("inst/two.dat", {});
         WritePackedFile("inst/three.dat", {});
         ASSERT_TRUE(Start());
@@ -86,4 +99,31 @@ TEST_F(GameHelpers, PopupSwitchAndSafetyFollowTheApplicationAndTheCity)
     Stop();
     EXPECT_FALSE(IsPopupModalDialogsEnabled()) << "no application";
     SetPopupModalDialogsFlag(true);
+}
+
+TEST_F(GameHelpers, AnExemplarPropertyIsReadInOneCall)
+{
+    const cKWVariant* value = VYRGetExemplarPropertyValue(0x100, 7, 2);
+    ASSERT_NE(value, nullptr);
+    Uint32 number = 0;
+    EXPECT_TRUE(value->GetUint32(number));
+    EXPECT_EQ(number, 22u);
+    EXPECT_EQ(VYRGetExemplarPropertyValue(0x100, 7, 3), nullptr) << "no such property";
+    EXPECT_EQ(VYRGetExemplarPropertyValue(0x100, 8, 2), nullptr) << "no such exemplar";
+}
+
+TEST_F(GameHelpers, AResourceOpensAsAFile)
+{
+    cKWRefPtr<cIPXFile> file;
+    ASSERT_TRUE(VYROpenResourceAsFile(kRawKey, file.AsOutParam(), false));
+    ASSERT_TRUE(file);
+    const std::string expected = "the bytes of a file";
+    EXPECT_EQ(file->GetSize(), expected.size());
+    std::string read(expected.size(), '\0');
+    EXPECT_TRUE(file->ReadExact(read.data(), static_cast<Uint32>(read.size())));
+    EXPECT_EQ(read, expected);
+
+    cIPXFile* missing = reinterpret_cast<cIPXFile*>(&file);
+    EXPECT_FALSE(VYROpenResourceAsFile({0x7e1b0010, 0x7e1b0011, 2}, &missing, false));
+    EXPECT_EQ(missing, nullptr);
 }
