@@ -3,7 +3,6 @@
 #include "app/VYRAppMessages.h"
 #include "framework/KWMessages.h"
 #include "framework/cIKWSystemService.h"
-#include "util/cPXCriticalSection.h"
 
 namespace
 {
@@ -22,11 +21,12 @@ void VYRSetGuardedFrameWork(bool guarded)
     gGuardedFrameWork = guarded;
 }
 
-bool cVYRFramework::_Walk(cServiceWalk& walk, bool (cIKWSystemService::*call)(Uint32), Uint32 count)
+bool cVYRFramework::_Walk(const std::vector<cIKWSystemService*>& services,
+                          bool (cIKWSystemService::*call)(Uint32), Uint32 count)
 {
     try
     {
-        for (cIKWSystemService* service : walk.Services())
+        for (cIKWSystemService* service : services)
             (service->*call)(count);
     }
     catch (...)
@@ -46,34 +46,16 @@ void cVYRFramework::RunIdleServices(Uint32 passCount)
     bool caught = false;
     {
         cServiceWalk walk(*this, mIdleList, true);
-        caught = _Walk(walk, &cIKWSystemService::OnIdle, passCount);
+        caught = _Walk(walk.Services(), &cIKWSystemService::OnIdle, passCount);
     }
     // The walk has ended, so the pass's removals are done before anyone hears of the fault.
     if (caught)
         _Announce();
 }
 
-void cVYRFramework::Tick()
+void cVYRFramework::_RunTickServices(const std::vector<cIKWSystemService*>& services,
+                                     Uint32 tickCount)
 {
-    Uint32 passCount;
-    {
-        cPXCriticalSectionLock lock(mLock);
-        passCount = mPassCount++;
-    }
-    RunIdleServices(passCount);
-    Uint32 tickCount = 0;
-    bool due;
-    {
-        cPXCriticalSectionLock lock(mLock);
-        due = (passCount + 1) % mTickPeriod == 0;
-        if (due)
-            tickCount = ++mTickCount;
-    }
-    bool caught = false;
-    {
-        cServiceWalk walk(*this, mTickList, due);
-        caught = _Walk(walk, &cIKWSystemService::OnTick, tickCount);
-    }
-    if (caught)
+    if (_Walk(services, &cIKWSystemService::OnTick, tickCount))
         _Announce();
 }

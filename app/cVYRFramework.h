@@ -14,11 +14,15 @@ void VYRSetGuardedFrameWork(bool guarded);
 class cVYRFramework : public cKWFrameWork
 {
 public:
-    void Tick() override;
     void RunIdleServices(Uint32 passCount) override;
+
+protected:
+    void _RunTickServices(const std::vector<cIKWSystemService*>& services,
+                          Uint32 tickCount) override;
 
 private:
     // True when a service threw.
-    static bool _Walk(cServiceWalk& walk, bool (cIKWSystemService::*call)(Uint32), Uint32 count);
+    static bool _Walk(const std::vector<cIKWSystemService*>& services,
+                      bool (cIKWSystemService::*call)(Uint32), Uint32 count);
     static void _Announce();
 };
