@@ -1,4 +1,5 @@
 #include "app/cVYRAnimationTickManager.h"
+#include "app/cVYRScreenKeepAlive.h"
 #include "app/cVYRSuspendScope.h"
 
 #include "framework/cIKWMessage.h"
@@ -171,4 +172,18 @@ TEST_F(AnimationTickManager, SuspendScopePausesTheServiceAndResumesWhatItNamed)
     frameWork.RemoveSystemService(ticks);
     KWSetFrameWork(nullptr);
     cVYRSuspendScope withoutService(false, true, false, false);
+}
+
+TEST(ScreenKeepAlive, RefreshesOnlyOnceTheIntervalHasPassed)
+{
+    cFakeClock clock;
+    cVYRScreenKeepAlive keepAlive(1000);
+    clock.AdvanceMilliseconds(999);
+    EXPECT_FALSE(keepAlive.Poll());
+    clock.AdvanceMilliseconds(1);
+    EXPECT_TRUE(keepAlive.Poll());
+    clock.AdvanceMilliseconds(500);
+    EXPECT_FALSE(keepAlive.Poll()) << "the interval starts again at each refresh";
+    clock.AdvanceMilliseconds(500);
+    EXPECT_TRUE(keepAlive.Poll());
 }
