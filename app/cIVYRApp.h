@@ -3,6 +3,8 @@
 #include "util/cIKWUnknown.h"
 
 class cIKWString;
+class cIKWUnknown;
+class cIVYRCity;
 class cPXCriticalSection;
 class cVYRPreferences;
 
@@ -53,4 +55,34 @@ public:
     // Runs the message server's queue while it holds messages, at most maxPasses times; after
     // minPasses passes it also stops once more than timeLimitMs milliseconds have gone.
     virtual void DrainMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) = 0;
+    // The same for the tick message server.
+    virtual void DrainTickMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) = 0;
+
+    // Whether game windows may pop up modal dialogs by themselves.
+    virtual bool GetPopupModalDialogsFlag() const = 0;
+    virtual void SetPopupModalDialogsFlag(bool enabled) = 0;
+
+    // The open city. At most one is open: new and load close the one before. The regional city
+    // (the region's record of the city) may be null. An operation whose question cannot be put
+    // yet answers false and changes nothing.
+    virtual bool NewCity(cIKWUnknown* regionalCity) = 0;
+    // The test city "SavedCity.vyr" of the program folder.
+    virtual bool LoadSavedCity() = 0;
+    virtual bool CloseCityPrompt(bool ask) = 0;
+    // Refused while the city is save-locked. The option keeps the stored region images.
+    virtual bool SaveCityWithMessages(bool confirm, bool option) = 0;
+    // A save that fails leaves the city open; true when the quit was asked for.
+    virtual bool QuitGame(bool ask, bool save) = 0;
+    virtual bool QuitGameConfirm(bool ask) = 0;
+    virtual bool ExitToRegion(bool ask) = 0;
+    // A file that cannot be opened, of a save version outside 62 to 65 or with a damaged city
+    // leaves no city open and is named in the log.
+    virtual bool LoadCity(const cIKWString& path, cIKWUnknown* regionalCity) = 0;
+    // True when a city was open.
+    virtual bool CloseCity() = 0;
+    // At no moment is the file at the path missing or partial: a failed save leaves it as it was.
+    virtual bool SaveCity(const cIKWString& path, bool option) = 0;
+    virtual bool SaveCurrentCity(bool option) = 0;
+    // Without a reference; null without an open city.
+    virtual cIVYRCity* GetCity() const = 0;
 };

@@ -4,10 +4,19 @@
 #include "app/VYRLogHelpers.h"
 #include "app/VYRRecordFields.h"
 #include "app/VYRRegistryHelpers.h"
+#include "app/VYRSaveVersion.h"
 #include "app/VYRServiceCache.h"
 #include "app/VYRShellHelpers.h"
 #include "app/VYRSystemHelpers.h"
+#include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRBackgroundFileCopier.h"
+#include "app/cVYRFramework.h"
+#include "app/cVYRMessageServer.h"
+#include "app/cVYRScreenKeepAlive.h"
+#include "app/cVYRSuspendScope.h"
+#include "app/cVYRTaskKeyScope.h"
+#include "app/cVYRTickMessageServer.h"
+#include "city/cIVYRCity.h"
 #include "framework/KWCrashReportTargets.h"
 #include "framework/KWLog.h"
 #include "framework/KWMessages.h"
@@ -27,26 +36,35 @@
 #include "framework/cKWLocationRegistry.h"
 #include "framework/cKWLogService.h"
 #include "framework/cKWLuaExtensionRegistry.h"
+#include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
 #include "platform/PXModule.h"
 #include "resdb/KWExemplarKinds.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBSegmentDirectory.h"
 #include "resdb/cIKWDBSegmentDirectoryFiles.h"
 #include "resdb/cIKWDBSegmentPackedFile.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWRawDataResource.h"
+#include "resdb/cIKWReadRecord.h"
+#include "resdb/cIKWWriteRecord.h"
 #include "resdb/cKWCohortFactory.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWTextResource.h"
+#include "resdb/cKWWriteRecordRef.h"
 #include "resdb/cVYRPropPlacementProperties.h"
 #include "script/cKWLuaScriptServer.h"
+#include "ui/cIKWFontManager.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
+#include "util/PXKeyboard.h"
 #include "util/PXMemory.h"
 #include "util/PXNumbers.h"
 #include "util/PXPath.h"
@@ -149,6 +167,20 @@ void _LogRegistered(cIKWDBSegment* segment, Uint32 classId)
 cKWPersistResourceManagerPtr _ResourceManager()
 {
     return cKWPersistResourceManagerPtr();
+}
+
+void _DrainQueue(cIKWMessageServer* server, Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs)
+{
+    if (!server)
+        return;
+    cPXTimer stopwatch(cPXTimer::kMilliseconds);
+    stopwatch.Start();
+    for (Uint32 pass = 0; pass < maxPasses && server->GetQueueLength() > 0; ++pass)
+    {
+        if (pass >= minPasses && stopwatch.GetElapsedTime() > timeLimitMs)
+            break;
+        server->ProcessQueue(server->GetQueueLength());
+    }
 }
 
 // A segment over the settings file, not yet open. Start-up reads the file before the resource
@@ -380,14 +412,20 @@ void cVYRApp::CreateServices()
     const cKWRefPtr<cIKWSystemService> services[] = {
         new cKWLogService(),
         new cKWFileSystemService(mProgramFolder),
-        fromRegistry(kKWMessageServerCID, [] { return new cKWMessageServer(); }),
-        fromRegistry(kKWTickMessageServerCID, [] { return new cKWTickMessageServer(); }),
+        // The guarded framework's servers are made directly: they have no class id.
+        VYRIsGuardedFrameWork()
+            ? cKWRefPtr<cIKWSystemService>(new cVYRMessageServer())
+            : fromRegistry(kKWMessageServerCID, [] { return new cKWMessageServer(); }),
+        VYRIsGuardedFrameWork()
+            ? cKWRefPtr<cIKWSystemService>(new cVYRTickMessageServer())
+            : fromRegistry(kKWTickMessageServerCID, [] { return new cKWTickMessageServer(); }),
         new cKWCommandServer(),
         new cKWCallbackServer(),
         new cKWLocationRegistry(),
         new cKWLuaExtensionRegistry(),
         new cPXLanguageManager(),
         fromRegistry(kKWLuaScriptServerCID, [] { return new cKWLuaScriptServer(); }),
+        new cVYRAnimationTickManager(),
         static_cast<cKWSystemService*>(this),
     };
     for (const auto& service : services)
@@ -636,6 +674,7 @@ bool cVYRApp::Init()
         if (cKWFrameWork* frameWork = KWFrameWork())
             frameWork->Quit(kKWStartupFailedExitCode);
     }
+    _InitFonts();
     SendGameMessageNow(kVYRMessagePostAppInit);
     return true;
 }
@@ -653,6 +692,8 @@ bool cVYRApp::Shutdown()
 
 bool cVYRApp::DoMessage(cIKWMessage* message)
 {
+    if (message && message->GetType() == kVYRMessageUnilateralQuit)
+        return _Quit();
     // Waits for a report uploader program: an unhandled exception would start it.
     return message && (message->GetType() == kMessageTypeFileChangeNotification ||
                        message->GetType() == kVYRMessageUnhandledException);
@@ -807,17 +848,24 @@ bool cVYRApp::HasDefaultPreferences() const
 
 void cVYRApp::DrainMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs)
 {
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    if (!server)
-        return;
-    cPXTimer stopwatch(cPXTimer::kMilliseconds);
-    stopwatch.Start();
-    for (Uint32 pass = 0; pass < maxPasses && server->GetQueueLength() > 0; ++pass)
-    {
-        if (pass >= minPasses && stopwatch.GetElapsedTime() > timeLimitMs)
-            break;
-        server->ProcessQueue(server->GetQueueLength());
-    }
+    _DrainQueue(KWGetCachedMessageServer(), minPasses, maxPasses, timeLimitMs);
+}
+
+void cVYRApp::DrainTickMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs)
+{
+    cKWRefPtr<cIKWMessageServer> server;
+    KWGetSystemService(kKWTickMessageServerSysServiceID, kKWMessageServerIID, server);
+    _DrainQueue(server, minPasses, maxPasses, timeLimitMs);
+}
+
+bool cVYRApp::GetPopupModalDialogsFlag() const
+{
+    return mbPopupModalDialogs;
+}
+
+void cVYRApp::SetPopupModalDialogsFlag(bool enabled)
+{
+    mbPopupModalDialogs = enabled;
 }
 
 // The settings file
@@ -1224,4 +1272,556 @@ void cVYRApp::_AddConfiguredSegment(const cPXString& name, const cPXString& valu
     if (segment->IsOpen())
         segment->Close();
     segment->Shutdown();
+}
+
+// The city
+
+namespace
+{
+
+constexpr Uint32 kKeepAliveIntervalMs = 1000;
+constexpr Uint32 kDrainMinPasses = 100;
+constexpr Uint32 kDrainMaxPasses = 500;
+constexpr Uint32 kDrainTimeLimitMs = 5000;
+constexpr Uint32 kAltKey = 18;
+constexpr Uint32 kProgramVersionType = 0x0b7d45e0;
+constexpr Uint32 kProgramVersionGroup = 0x0b7d45e1;
+constexpr Uint32 kProgramVersionInstance = 0x0b7d45e2;
+constexpr Uint16 kProgramVersionRecordVersion = 3;
+constexpr Uint32 kCityHeaderType = 0x49dd6f4c;
+constexpr Uint32 kCityHeaderGroup = 0x49dd6f4e;
+constexpr Uint32 kCityHeaderInstance = 1;
+constexpr Uint16 kCityHeaderRecordVersion = 1;
+constexpr Sint16 kCityHeaderVersion = 2;
+constexpr const char* kSavedCityName = "SavedCity.vyr";
+// A file being replaced is first copied here, and kept until the replacement succeeded.
+constexpr const char* kBackupSuffix = "_";
+
+// Data word 1 and object 1 the city; word 2 whether it is new.
+bool _DeliverCityMessage(Uint32 type, cIVYRCity* city, Uint32 isNew, bool now)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
+    if (!message)
+        return false;
+    message->SetDataPointer(1, city);
+    message->SetData(2, isNew);
+    message->SetData(3, 0);
+    message->SetObject1(city);
+    return now ? server->MessageSend(message) : server->MessagePost(message, false);
+}
+
+// Word 1 the segment (none for the post-save message), then the paths and the option.
+void _SendSegmentMessage(Uint32 type, cIKWUnknown* segment, const cPXString* path,
+                         const cPXString* finalPath = nullptr, Uint32 option = 0)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
+    if (!message)
+        return;
+    message->SetDataPointer(1, segment);
+    message->SetDataPointer(2, path);
+    if (finalPath)
+    {
+        message->SetDataPointer(3, finalPath);
+        message->SetData(4, option);
+    }
+    server->MessageSend(message);
+}
+
+void _PurgeResources()
+{
+    if (cKWPersistResourceManagerPtr manager = _ResourceManager())
+        manager->PurgeResources();
+}
+
+// A save-file segment on the path, open or null.
+cKWRefPtr<cKWDBSegmentSaveFile> _OpenSaveFile(const cPXString& path, bool write)
+{
+    cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile());
+    if (!segment->InitDefault())
+        return {};
+    if (!segment->SetPath(path) || !segment->Open(!write, write))
+    {
+        segment->Shutdown();
+        return {};
+    }
+    return segment;
+}
+
+} // namespace
+
+cIVYRCity* cVYRApp::GetCity() const
+{
+    return mpCity;
+}
+
+void cVYRApp::_DrainMessages()
+{
+    DrainMessageQueue(kDrainMinPasses, kDrainMaxPasses, kDrainTimeLimitMs);
+    DrainTickMessageQueue(kDrainMinPasses, kDrainMaxPasses, kDrainTimeLimitMs);
+}
+
+bool cVYRApp::NewCity(cIKWUnknown* regionalCity)
+{
+    if (mpCity && !CloseCityPrompt(true))
+        return false;
+    mpRegionalCity = regionalCity;
+    return _CreateCity();
+}
+
+bool cVYRApp::LoadSavedCity()
+{
+    if (mpCity && !CloseCityPrompt(true))
+        return false;
+    cPXString path;
+    _GetSavedCityPath(path);
+    // Waits for gameui/: on failure show text 0x4a56cea6 of group 0x6a231eaa, caption 0xca56ce8c.
+    return LoadCity(path, nullptr);
+}
+
+void cVYRApp::_GetSavedCityPath(cIKWString& out)
+{
+    cPXString path;
+    if (cIKWFileSystemService* fileSystem = KWGetCachedFileSystemService())
+        fileSystem->GetProgramDirectory(path);
+    path.Append(kSavedCityName);
+    out.Copy(path);
+}
+
+bool cVYRApp::_CreateCity()
+{
+    if (mpCity)
+        return false;
+    // Waits for ui/: the busy cursor (15) for the whole operation.
+    cVYRScreenKeepAlive keepAlive(kKeepAliveIntervalMs);
+    // Waits for gameui/: hide the region screen and make sure the city view window exists.
+    cIKWCOM* com = KWGetCOM();
+    void* raw = nullptr;
+    if (!com || !com->GetClassObject(kVYRCityCID, kVYRCityIID, &raw))
+    {
+        KWLogError("Error: cVYRApp::_CreateCity : Could not create the city (%08x)\n", kVYRCityCID);
+        return false;
+    }
+    mpCity.Attach(static_cast<cIVYRCity*>(raw));
+    // Waits for region/: bind the new city to the regional city.
+    _InitCity(true);
+    _DrainMessages();
+    _PurgeResources();
+    keepAlive.Poll();
+    return true;
+}
+
+void cVYRApp::_InitCity(bool isNew)
+{
+    _DeliverCityMessage(kVYRMessagePreCityInit, mpCity, isNew, true);
+    mpCity->Init();
+    _DeliverCityMessage(kVYRMessagePostAppServicesInit, mpCity, 0, false);
+    _DeliverCityMessage(kVYRMessagePostCityInit, mpCity, isNew, false);
+    _DeliverCityMessage(kVYRMessagePostAppServicesInitComplete, mpCity, 0, false);
+    _DeliverCityMessage(kVYRMessagePostCityInitComplete, mpCity, 0, false);
+}
+
+bool cVYRApp::LoadCity(const cIKWString& path, cIKWUnknown* regionalCity)
+{
+    if (mpCity)
+        CloseCity();
+    mpRegionalCity = regionalCity;
+    cVYRScreenKeepAlive keepAlive(kKeepAliveIntervalMs);
+    const cPXString file(path);
+    bool loaded = false;
+    cKWRefPtr<cKWDBSegmentSaveFile> segment = _OpenSaveFile(file, false);
+    const Uint32 version = segment ? ReadSaveVersion(segment->GetDBSegment()) : 0;
+    if (!segment)
+        KWLogError("Error: cVYRApp::LoadCity : Could not open the city file \"%s\"\n",
+                   file.ToChar());
+    else if (!VYRIsSaveVersionAccepted(version))
+    {
+        KWLogError("Error: cVYRApp::LoadCity : The city file \"%s\" has a save version that cannot "
+                   "be read (%08x)\n",
+                   file.ToChar(), version);
+        segment->Shutdown();
+        _ReleaseCitySegment();
+    }
+    else
+    {
+        _SendSegmentMessage(kVYRMessagePreLoad, segment->GetDBSegment(), &file);
+        mpCitySegment = segment;
+        if (cKWPersistResourceManagerPtr manager = _ResourceManager())
+            manager->AddSegmentToBack(segment->GetDBSegment());
+        loaded = segment->LoadObjects() && _ReadCityHeader(segment);
+        if (loaded)
+        {
+            // Waits for region/: the city takes the regional city's region link.
+            mpCity->SetSaveFilePath(file);
+            // Waits for city/: clear the city's name-changed flag.
+            // Waits for gameui/: hide the region screen and make sure the city view exists.
+            _SendSegmentMessage(kVYRMessageLoad, segment->GetDBSegment(), &file);
+            _SendSegmentMessage(kVYRMessagePostLoad, segment->GetDBSegment(), &file);
+            _InitCity(false);
+        }
+        else
+        {
+            KWLogError("Error: cVYRApp::LoadCity : The city in \"%s\" is damaged\n", file.ToChar());
+            mpCity.Reset();
+            _ReleaseCitySegment();
+        }
+    }
+    segment.Reset();
+    _DrainMessages();
+    _PurgeResources();
+    keepAlive.Poll();
+    return loaded;
+}
+
+bool cVYRApp::_ReadCityHeader(cKWDBSegmentSaveFile* segment)
+{
+    cKWReadRecordRef header(static_cast<cIKWDBSegmentSaveFile*>(segment), kCityHeaderType,
+                            kCityHeaderGroup, kCityHeaderInstance);
+    if (!header.IsValid() || header.mVersion != kCityHeaderRecordVersion)
+        return false;
+    Sint16 version = 0;
+    if (!header.mpRecord->ReadSint16(&version) || version != kCityHeaderVersion)
+        return false;
+    void* raw = nullptr;
+    if (!VYRReadObjectRef(*header.mpRecord, kVYRCityIID, &raw, false) || !raw)
+        return false;
+    mpCity.Attach(static_cast<cIVYRCity*>(raw));
+    // Waits for region/: read the region's city record and hand it to the regional city.
+    return !header.mpRecord->IsFailed();
+}
+
+bool cVYRApp::_WriteCityHeader(cKWDBSegmentSaveFile* segment)
+{
+    cIKWWriteRecord* record = nullptr;
+    cKWWriteRecordRef header(static_cast<cIKWDBSegmentSaveFile*>(segment), kCityHeaderType,
+                             kCityHeaderGroup, kCityHeaderInstance, kCityHeaderRecordVersion);
+    if (header.IsValid())
+    {
+        record = header.mpRecord;
+        record->WriteSint16(kCityHeaderVersion);
+        VYRWriteObjectRef(*record, mpCity);
+        // Waits for region/: the region's city record, when the city has a regional city.
+    }
+    if (!record || record->IsFailed())
+        return false;
+    return true;
+}
+
+bool cVYRApp::SaveCurrentCity(bool option)
+{
+    if (!mpCity)
+        return false;
+    cPXString path;
+    mpCity->GetSaveFilePath(path);
+    return SaveCity(path, option);
+}
+
+bool cVYRApp::SaveCity(const cIKWString& path, bool option)
+{
+    // Waits for ui/: the busy cursor (15) for the whole operation.
+    cVYRScreenKeepAlive keepAlive(kKeepAliveIntervalMs);
+    cVYRSuspendScope suspend(false, true, true, true);
+    cVYRTaskKeyScope taskKeys;
+    if (!mpCity)
+        return false;
+    // Waits for region/: the target is the naming rule's path for the city's name and region,
+    // new when it differs from the given path.
+    const cPXString target(path);
+    cPXString oldPath;
+    mpCity->GetSaveFilePath(oldPath);
+    mpCity->SetSaveFilePath(target);
+    // The new file is made beside the target so that it can replace it in one step.
+    cPXString temporary;
+    PXGetPathDirectory(target, temporary);
+    bool saved = !target.IsEmpty() && PXMakeTempFileNameInPlace(temporary);
+    if (!saved)
+        KWLogError("Error: cVYRApp::SaveCity : No temporary file could be made beside \"%s\"\n",
+                   target.ToChar());
+    saved = saved && _WriteCityToFile(temporary, target, option);
+    // The open city's own file must be free to be replaced.
+    _ReleaseCitySegment();
+    // Waits for city/: on success clear the city's name-changed flag.
+    saved = saved && _ReplaceCityFile(temporary, target);
+    if (!temporary.IsEmpty() && PXFileExists(temporary))
+        PXDeleteFile(temporary);
+    mpCity->SetSaveFilePath(saved ? target : oldPath);
+    _OpenCitySegment();
+    // Waits for region/: after a save under a new target, refresh every regional city of the
+    // region that has a save file.
+    keepAlive.Poll();
+    return saved;
+}
+
+bool cVYRApp::_WriteCityToFile(const cPXString& temporary, const cPXString& target, bool option)
+{
+    cKWRefPtr<cKWDBSegmentSaveFile> segment = _OpenSaveFile(temporary, true);
+    if (!segment)
+    {
+        KWLogError("Error: cVYRApp::SaveCity : Could not open the file \"%s\"\n",
+                   temporary.ToChar());
+        return false;
+    }
+    cIKWDBSegment* database = segment->GetDBSegment();
+    _SendSegmentMessage(kVYRMessagePreSave, database, &temporary, &target, option);
+    _SendSegmentMessage(kVYRMessageSaveBegin, database, &temporary, &target, option);
+    bool saved = WriteSaveVersion(database);
+    {
+        cKWWriteRecordRef version(static_cast<cIKWDBSegmentSaveFile*>(segment), kProgramVersionType,
+                                  kProgramVersionGroup, kProgramVersionInstance,
+                                  kProgramVersionRecordVersion);
+        cPXFileVersionInfo module;
+        for (Uint32 part = 0; part < 4 && version.IsValid(); ++part)
+            version.mpRecord->WriteUint32(module.GetVersionPart(part));
+        saved = saved && version.IsValid() && !version.mpRecord->IsFailed();
+    }
+    if (saved && _WriteCityHeader(segment))
+    {
+        _SendSegmentMessage(kVYRMessageSave, database, &temporary, &target, option);
+        _SendSegmentMessage(kVYRMessagePostSave, nullptr, &temporary, &target, option);
+        saved = segment->SaveObjects();
+    }
+    else
+        saved = false;
+    // Closing writes the index; the file is whole only once that succeeded.
+    saved = segment->Close() && saved;
+    segment->Shutdown();
+    if (!saved)
+        KWLogError("Error: cVYRApp::SaveCity : The city could not be written to \"%s\"\n",
+                   temporary.ToChar());
+    return saved;
+}
+
+bool cVYRApp::_ReplaceCityFile(const cPXString& temporary, const cPXString& target)
+{
+    cPXString backup(target);
+    backup.Append(kBackupSuffix);
+    const bool replacing = PXFileExists(target);
+    if (replacing)
+    {
+        if (PXFileExists(backup) && !PXDeleteFile(backup))
+        {
+            KWLogError("Error: cVYRApp::SaveCity : The old backup \"%s\" cannot be deleted\n",
+                       backup.ToChar());
+            return false;
+        }
+        if (!PXCopyFile(target, backup, false))
+        {
+            KWLogError("Error: cVYRApp::SaveCity : No backup of \"%s\" could be made\n",
+                       target.ToChar());
+            return false;
+        }
+    }
+    // The rename puts the whole new file in the old one's place in one step.
+    const bool replaced = PXReplaceFile(temporary, target);
+    if (!replaced)
+        KWLogError("Error: cVYRApp::SaveCity : \"%s\" could not be replaced\n", target.ToChar());
+    if (replacing)
+        PXDeleteFile(backup);
+    return replaced;
+}
+
+void cVYRApp::_OpenCitySegment()
+{
+    cPXString path;
+    mpCity->GetSaveFilePath(path);
+    if (path.IsEmpty())
+        return;
+    mpCitySegment = _OpenSaveFile(path, false);
+    if (!mpCitySegment)
+        return;
+    if (cKWPersistResourceManagerPtr manager = _ResourceManager())
+        manager->AddSegmentToBack(mpCitySegment->GetDBSegment());
+}
+
+void cVYRApp::_ReleaseCitySegment()
+{
+    if (!mpCitySegment)
+        return;
+    if (cKWPersistResourceManagerPtr manager = _ResourceManager())
+        manager->RemoveSegment(mpCitySegment->GetDBSegment());
+    mpCitySegment->Shutdown();
+    mpCitySegment.Reset();
+}
+
+bool cVYRApp::CloseCity()
+{
+    const bool wasOpen = mpCity;
+    if (wasOpen)
+        _ShutdownCity();
+    // Waits for region/: refresh the regional cities around the closed one, or hand a regional
+    // city without a save file to the region's update.
+    _PurgeResources();
+    return wasOpen;
+}
+
+void cVYRApp::_ShutdownCity()
+{
+    // Left suspended: the next city, or the region screen, starts them again.
+    cVYRSuspendScope suspend;
+    suspend.mbAnimation = suspend.mbSimulation = suspend.mbView = true;
+    suspend.Apply(true);
+    _DrainMessages();
+    _DeliverCityMessage(kVYRMessagePreCityShutdown, mpCity, 0, true);
+    mpCity->Shutdown();
+    _DeliverCityMessage(kVYRMessagePostCityShutdown, mpCity, 0, false);
+    mpCity.Reset();
+    _ReleaseCitySegment();
+}
+
+bool cVYRApp::CloseCityPrompt(bool ask)
+{
+    cVYRSuspendScope suspend(false, true, true, true);
+    if (!mpCity)
+        return false;
+    // Waits for gameui/: the two-button question (text 0x2a56cd9b, caption 0x2a56cda8); yes
+    // saves first and closes only after a good save, no closes without saving.
+    if (ask)
+        return false;
+    return CloseCity();
+}
+
+bool cVYRApp::SaveCityWithMessages(bool confirm, bool option)
+{
+    cVYRSuspendScope suspend(false, true, true, true);
+    if (!mpCity)
+        return false;
+    if (mpCity->IsDisasterLocked())
+    {
+        // Waits for gameui/: show text 0xca666b15 of group 0x6a231eaa, caption 0xaa666afd.
+        return false;
+    }
+    const bool saved = SaveCurrentCity(option);
+    // Waits for gameui/: show text 0x4a56ce71 (failed) or, when confirm is set, 0x2a56ce36
+    // (saved), caption 0x2a56cda8 with the file name in parentheses.
+    static_cast<void>(confirm);
+    return saved;
+}
+
+bool cVYRApp::QuitGame(bool ask, bool save)
+{
+    cVYRSuspendScope suspend(false, true, true, true);
+    // Waits for gameui/: the quit dialogs (0x4a89b3f2 while save-locked, else 0x0a55161d).
+    if (ask)
+        return false;
+    if (save && mpCity && !mpCity->IsDisasterLocked())
+    {
+        _DrainMessages();
+        // The player's city stays open when it could not be saved.
+        if (!SaveCityWithMessages(false, PXIsKeyDown(kAltKey)))
+            return false;
+    }
+    _PostQuit();
+    return true;
+}
+
+bool cVYRApp::QuitGameConfirm(bool ask)
+{
+    // Waits for gameui/: the quit dialog 0x4a551b4c, going on only on 0x8a921f70.
+    if (ask)
+        return false;
+    _PostQuit();
+    return true;
+}
+
+void cVYRApp::_PostQuit()
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(kVYRMessageUnilateralQuit) : nullptr;
+    if (message)
+        server->MessagePostDelayed(message, static_cast<cIKWMessageTarget*>(this));
+}
+
+bool cVYRApp::ExitToRegion(bool ask)
+{
+    // Waits for gameui/: the dialogs of QuitGame (0x6a553aa4 in place of 0x0a55161d).
+    if (ask)
+        return false;
+    // Waits for gfx/: run the graphics system's frame update twice.
+    CloseCity();
+    // Waits for gameui/: with no city left, hide and show the region screen again.
+    return true;
+}
+
+bool cVYRApp::_Quit()
+{
+    if (mbQuitOnce)
+        return false;
+    mbQuitOnce = true;
+    // Waits for gfx/: run the graphics system's frame update twice.
+    CloseCity();
+    // Waits for gameui/: hide the region screen.
+    if (cKWFrameWork* frameWork = KWFrameWork())
+        frameWork->Quit(0);
+    return true;
+}
+
+// Fonts
+
+namespace
+{
+
+constexpr Uint32 kMaxFaces = 64;
+constexpr const char* kGameFaces[] = {"arial mt", "arta", "courier ld", "stoclet"};
+
+// The faces a language leaves out besides the game's own, and the system font that, when it can
+// be added, leaves out one face more.
+struct sFaceExclusions
+{
+    Uint32 language;
+    std::vector<const char*> faces;
+    const char* systemFont;
+    const char* conditionalFace;
+};
+const sFaceExclusions kFaceExclusions[] = {
+    {15, {"mhei gb ", "mhei b5", "hy round gothic", "cordiaupc"}, nullptr, nullptr},
+    {17, {"hg-gothic", "mhei b5", "hy round gothic", "cordiaupc"}, nullptr, nullptr},
+    {18, {"hg-gothic", "mhei gb", "hy round gothic", "cordiaupc"}, nullptr, nullptr},
+    {19, {"hg-gothic", "mhei gb", "mhei b5", "hy round gothic"}, "micross.ttf", "cordiaupc"},
+    {20, {"hg-gothic", "mhei gb", "mhei b5", "cordiaupc"}, "Gulim.ttc", "hy round gothic"},
+};
+
+} // namespace
+
+void cVYRApp::_InitFonts()
+{
+    cKWRefPtr<cIKWFontManager> fonts;
+    if (!KWGetSystemService(kKWFontManagerServiceID, kKWIIDFontManager, fonts))
+        return;
+    fonts->AddFontFolder(mDataPlugInFolder);
+    cPXString dataFonts(mDataFolder);
+    dataFonts.Append("Fonts/");
+    fonts->AddFontFolder(dataFonts);
+
+    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    const Uint32 language = languages ? languages->GetCurrentLanguage() : 0;
+    const auto exclusions = std::find_if(std::begin(kFaceExclusions), std::end(kFaceExclusions),
+                                         [language](const sFaceExclusions& entry)
+                                         { return entry.language == language; });
+    if (exclusions == std::end(kFaceExclusions))
+        return;
+    std::vector<std::string> excluded(std::begin(kGameFaces), std::end(kGameFaces));
+    excluded.insert(excluded.end(), exclusions->faces.begin(), exclusions->faces.end());
+    cPXString systemFonts;
+    if (exclusions->systemFont && VYRGetFontsFolder(systemFonts))
+    {
+        cPXString path(systemFonts);
+        path.Append(exclusions->systemFont);
+        if (PXFileExists(path) && fonts->AddFontFile(path))
+            excluded.push_back(exclusions->conditionalFace);
+    }
+
+    std::vector<FontFaceInfo> faces(kMaxFaces);
+    const Uint32 count = std::min(fonts->GetFaces(faces.data(), kMaxFaces), kMaxFaces);
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        FontFaceInfo& face = faces[i];
+        face.name[FontFaceInfo::kNameSize - 1] = '\0';
+        cPXString name(face.name);
+        name.MakeLower();
+        // A face that matches several entries is excluded once per match.
+        for (const std::string& entry : excluded)
+            if (name.str().find(entry) != std::string::npos)
+                fonts->ExcludeFace(name);
+    }
 }

@@ -16,6 +16,8 @@
 
 class cIKWCOMDirector;
 class cIKWDBSegment;
+class cIVYRCity;
+class cKWDBSegmentSaveFile;
 class cIVYRFileCopier;
 class cPXCommandLine;
 
@@ -82,6 +84,21 @@ public:
     bool SavePreferences() override;
     bool HasDefaultPreferences() const override;
     void DrainMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) override;
+    void DrainTickMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) override;
+    bool GetPopupModalDialogsFlag() const override;
+    void SetPopupModalDialogsFlag(bool enabled) override;
+    bool NewCity(cIKWUnknown* regionalCity) override;
+    bool LoadSavedCity() override;
+    bool CloseCityPrompt(bool ask) override;
+    bool SaveCityWithMessages(bool confirm, bool option) override;
+    bool QuitGame(bool ask, bool save) override;
+    bool QuitGameConfirm(bool ask) override;
+    bool ExitToRegion(bool ask) override;
+    bool LoadCity(const cIKWString& path, cIKWUnknown* regionalCity) override;
+    bool CloseCity() override;
+    bool SaveCity(const cIKWString& path, bool option) override;
+    bool SaveCurrentCity(bool option) override;
+    cIVYRCity* GetCity() const override;
 
     // The game program hands over the accessor of the game class director before the framework
     // starts; the start-up makes and adopts the director through it.
@@ -111,6 +128,9 @@ protected:
     virtual void _GetModulePath(cIKWString& out);
     // How long a restarted instance waits for the previous one, in seconds.
     virtual Uint32 _RestartWaitSeconds() const;
+    // Gives the font service the game's font folders and, for the East Asian and Thai languages,
+    // excludes the faces of the other scripts and the game's Latin faces.
+    virtual void _InitFonts();
 
 private:
     // Start-up steps
@@ -151,6 +171,21 @@ private:
     cPXString _GetSettingsFilePath() const;
     bool _ReplaceDamagedSettingsFile(const cPXString& path);
 
+    // The city
+    bool _CreateCity();
+    void _InitCity(bool isNew);
+    bool _ReadCityHeader(cKWDBSegmentSaveFile* segment);
+    bool _WriteCityHeader(cKWDBSegmentSaveFile* segment);
+    bool _WriteCityToFile(const cPXString& temporary, const cPXString& target, bool option);
+    bool _ReplaceCityFile(const cPXString& temporary, const cPXString& target);
+    void _ShutdownCity();
+    void _OpenCitySegment();
+    void _ReleaseCitySegment();
+    bool _Quit();
+    void _GetSavedCityPath(cIKWString& out);
+    void _PostQuit();
+    void _DrainMessages();
+
     bool _GetSubFolder(cIKWString& out, const char* name);
     bool _AppendLanguage(cIKWString& out, const cPXString& folder, Sint32 language) const;
 
@@ -189,4 +224,10 @@ private:
     bool mbInNonPackedTextures = false;
     bool mbPackedExemplars = true;
     bool mbPackedTextures = true;
+
+    cKWRefPtr<cIVYRCity> mpCity;
+    cKWRefPtr<cIKWUnknown> mpRegionalCity;
+    cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;
+    bool mbQuitOnce = false;
+    bool mbPopupModalDialogs = false;
 };

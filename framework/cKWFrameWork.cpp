@@ -320,7 +320,13 @@ void cKWFrameWork::Tick()
             tickCount = ++mTickCount;
     }
     cServiceWalk walk(*this, mTickList, due);
-    for (cIKWSystemService* service : walk.Services())
+    _RunTickServices(walk.Services(), tickCount);
+}
+
+void cKWFrameWork::_RunTickServices(const std::vector<cIKWSystemService*>& services,
+                                    Uint32 tickCount)
+{
+    for (cIKWSystemService* service : services)
         service->OnTick(tickCount);
 }
 

@@ -139,6 +139,10 @@ protected:
         std::vector<cIKWSystemService*> mServices;
     };
 
+    // The tick part of a pass: OnTick with the tick count for each service of the snapshot.
+    virtual void _RunTickServices(const std::vector<cIKWSystemService*>& services,
+                                  Uint32 tickCount);
+
     mutable cPXCriticalSection mLock;
     cServiceList mIdleList;
     cServiceList mTickList;

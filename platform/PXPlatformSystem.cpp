@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 namespace
 {
@@ -68,4 +71,31 @@ bool PXPlatformSetEnvironment(const char* name, const char* value)
     if (!name || !*name || std::strchr(name, '='))
         return false;
     return (value ? setenv(name, value, 1) : unsetenv(name)) == 0;
+}
+
+bool PXPlatformUserName(std::string& out)
+{
+    char buffer[4096];
+    passwd entry = {};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found ||
+        !found->pw_name || !*found->pw_name)
+        return false;
+    out = found->pw_name;
+    return true;
+}
+
+bool PXPlatformComputerName(std::string& out)
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0])
+        return false;
+    out = name;
+    return true;
+}
+
+bool PXPlatformSystemVersion(unsigned& major, unsigned& minor)
+{
+    utsname names = {};
+    return uname(&names) == 0 && std::sscanf(names.release, "%u.%u", &major, &minor) == 2;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Machine and process figures and the environment, as thin calls over Linux.
 
@@ -21,3 +22,9 @@ bool PXPlatformProcessMemory(sPXPlatformProcessMemory& out);
 
 // Sets a variable of the process environment; a null value removes it.
 bool PXPlatformSetEnvironment(const char* name, const char* value);
+
+// The login name of the process's user, the machine's host name and the kernel's major and minor
+// version; false when the system cannot tell.
+bool PXPlatformUserName(std::string& out);
+bool PXPlatformComputerName(std::string& out);
+bool PXPlatformSystemVersion(unsigned& major, unsigned& minor);

@@ -1,6 +1,7 @@
 #include "util/PXSystemInfo.h"
 
 #include "platform/PXPlatformSystem.h"
+#include "util/cPXString.h"
 
 namespace
 {
@@ -54,4 +55,56 @@ void PXSetFPUPrecision(Sint32) {}
 bool PXSetEnvironmentVariable(const char* name, const char* value)
 {
     return PXPlatformSetEnvironment(name, value);
+}
+
+namespace
+{
+
+constexpr Uint32 kConsumerFamilyBit = 0x80000000u;
+
+} // namespace
+
+void PXFormatWindowsVersionText(Uint32 version, cIKWString& out)
+{
+    const Uint32 major = version & 0xff;
+    const Uint32 minor = (version >> 8) & 0xff;
+    if (version & kConsumerFamilyBit)
+        out.Sprintf("Windows %u.%u", major, minor);
+    else
+        out.Sprintf("Windows NT %u.%u", major, minor);
+}
+
+bool PXGetWindowsVersionText(cIKWString& out)
+{
+    unsigned major = 0;
+    unsigned minor = 0;
+    PXPlatformSystemVersion(major, minor);
+    PXFormatWindowsVersionText((major & 0xff) | (minor & 0xff) << 8, out);
+    return true;
+}
+
+bool PXChooseName(const char* name, cIKWString& out, const cIKWString* fallback,
+                  const char* lastResort)
+{
+    if (name)
+        out.FromChar(name);
+    else if (fallback)
+        out.Copy(*fallback);
+    else
+        out.FromChar(lastResort);
+    return name != nullptr;
+}
+
+bool PXGetUserName(cIKWString& out, const cIKWString* fallback)
+{
+    std::string name;
+    const bool known = PXPlatformUserName(name);
+    return PXChooseName(known ? name.c_str() : nullptr, out, fallback, "?");
+}
+
+bool PXGetComputerName(cIKWString& out, const cIKWString* fallback)
+{
+    std::string name;
+    const bool known = PXPlatformComputerName(name);
+    return PXChooseName(known ? name.c_str() : nullptr, out, fallback, "localhost");
 }

@@ -1,5 +1,6 @@
 #include "app/VYRShellHelpers.h"
 #include "app/cVYRApp.h"
+#include "app/cVYRFramework.h"
 #include "city/cVYRCOMDirector.h"
 #include "framework/cIKWCOMDirector.h"
 #include "framework/cKWCOMDirector.h"
@@ -45,7 +46,9 @@ int main(int argc, char** argv)
     cPXCommandLine commandLine(argc, argv);
     cVYRApp app;
     app.SetGameClassDirector([]() -> cIKWCOMDirector* { return &VYRGetCOMDirector(); });
-    auto frameWork = std::make_unique<cKWFrameWork>();
+    std::unique_ptr<cKWFrameWork> frameWork = VYRIsGuardedFrameWork()
+                                                  ? std::make_unique<cVYRFramework>()
+                                                  : std::make_unique<cKWFrameWork>();
     KWSetFrameWork(frameWork.get());
     KWSetApplication(static_cast<cIVYRApp*>(&app));
     {

@@ -1,5 +1,7 @@
 #include "util/PXSystemInfo.h"
 
+#include "util/cPXString.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
@@ -61,4 +63,50 @@ TEST(SystemInfo, EnvironmentVariables)
     EXPECT_FALSE(PXSetEnvironmentVariable("", "x"));
     EXPECT_FALSE(PXSetEnvironmentVariable(nullptr, "x"));
     EXPECT_FALSE(PXSetEnvironmentVariable("A=B", "x"));
+}
+
+TEST(SystemInfo, VersionTextTellsTheFamilyByTheTopBit)
+{
+    const struct
+    {
+        Uint32 version;
+        const char* text;
+    } cases[] = {{0x00000105, "Windows NT 5.1"},
+                 {0x80000a04, "Windows 4.10"},
+                 {0x0000ffff, "Windows NT 255.255"}};
+    for (const auto& c : cases)
+    {
+        cPXString text;
+        PXFormatWindowsVersionText(c.version, text);
+        EXPECT_STREQ(text.ToChar(), c.text);
+    }
+    cPXString running;
+    EXPECT_TRUE(PXGetWindowsVersionText(running));
+    EXPECT_EQ(running.str().rfind("Windows NT ", 0), 0u) << running.ToChar();
+}
+
+TEST(SystemInfo, NamesFallBackWhenTheSystemCannotTell)
+{
+    const cPXString player("Player");
+    const struct
+    {
+        const char* name;
+        const cIKWString* fallback;
+        const char* expected;
+        bool known;
+    } cases[] = {{nullptr, nullptr, "?", false},
+                 {nullptr, &player, "Player", false},
+                 {"ada", &player, "ada", true}};
+    for (const auto& c : cases)
+    {
+        cPXString out("old");
+        EXPECT_EQ(PXChooseName(c.name, out, c.fallback, "?"), c.known);
+        EXPECT_STREQ(out.ToChar(), c.expected);
+    }
+    cPXString user;
+    cPXString computer;
+    EXPECT_TRUE(PXGetUserName(user));
+    EXPECT_TRUE(PXGetComputerName(computer));
+    EXPECT_FALSE(user.IsEmpty());
+    EXPECT_FALSE(computer.IsEmpty());
 }

@@ -1,0 +1,146 @@
+#include "app/VYRGameHelpers.h"
+
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
+#include "city/cIVYRCity.h"
+#include "framework/KWMessages.h"
+#include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWLanguageManager.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWMessage.h"
+#include "resdb/KWExemplarKinds.h"
+#include "resdb/cIKWDBRecord.h"
+#include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWProperty.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cIKWStreamAdapter.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "util/PXKeyboard.h"
+#include "util/cIKWLanguage.h"
+#include "util/cIPXFile.h"
+#include "util/cPXString.h"
+
+namespace
+{
+
+// U+00A7 in UTF-8.
+constexpr const char* kCurrencySign = "\xc2\xa7";
+constexpr Uint32 kMouseButtons[] = {1, 2, 4};
+
+cIKWLanguage* _CurrentLanguage()
+{
+    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    return languages ? languages->GetLanguageSettings(languages->GetCurrentLanguage()) : nullptr;
+}
+
+} // namespace
+
+Uint32 VYRWindowManagerUpdate()
+{
+    // Waits for ui/: the window manager's update operation and its answer.
+    return 0;
+}
+
+bool ArePopupModalDialogsSafe()
+{
+    for (Uint32 button : kMouseButtons)
+        if (PXIsKeyDown(button))
+            return false;
+    // Waits for ui/: false while the window manager's busy query answers true.
+    cIVYRApp* app = VYRGetCachedApp();
+    cIVYRCity* city = app ? app->GetCity() : nullptr;
+    return city && city->GetModalLockCount() == 0;
+}
+
+bool IsPopupModalDialogsEnabled()
+{
+    cIVYRApp* app = VYRGetCachedApp();
+    return app && app->GetPopupModalDialogsFlag();
+}
+
+void SetPopupModalDialogsFlag(bool enabled)
+{
+    if (cIVYRApp* app = VYRGetCachedApp())
+        app->SetPopupModalDialogsFlag(enabled);
+}
+
+bool VYRSendGameMessage(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3, Uint32 data4,
+                        cIKWUnknown* object)
+{
+    return SendGameMessageNow(type, data1, data2, data3, data4, object);
+}
+
+bool VYRPostGameMessage(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3, Uint32 data4,
+                        cIKWUnknown* object)
+{
+    return SendGameMessage(type, data1, data2, data3, data4, object);
+}
+
+void VYRSendProgressMessage(Uint32 value, const cIKWString& text)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(kVYRMessageProgressMessage) : nullptr;
+    if (!message)
+        return;
+    cKWRefPtr<cPXString> copy(cPXString::Create());
+    copy->Copy(text);
+    message->SetData1(value);
+    message->SetObject1(copy.get());
+    server->MessageSend(message);
+}
+
+void VYRFormatMoney(Sint64 amount, cIKWString& out)
+{
+    if (cIKWLanguage* language = _CurrentLanguage())
+        language->FormatMoney(amount, out, cPXString(kCurrencySign));
+}
+
+void VYRFormatMoneyReal(Float64 amount, const char* option, cIKWString& out)
+{
+    if (cIKWLanguage* language = _CurrentLanguage())
+        language->FormatMoney(amount, out, cPXString(kCurrencySign), option);
+}
+
+const cKWVariant* VYRGetExemplarPropertyValue(Uint32 group, Uint32 instance, Uint32 propertyId)
+{
+    cKWPersistResourceManagerPtr manager;
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (!manager ||
+        !manager->GetResource(cKWPersistResourceKey(kKWExemplarType, group, instance),
+                              kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) ||
+        !exemplar)
+        return nullptr;
+    const cIKWPropertyHolder* properties = exemplar->GetPropertySet();
+    const cIKWProperty* property = properties ? properties->GetProperty(propertyId) : nullptr;
+    return property ? property->GetPropertyValue() : nullptr;
+}
+
+bool VYROpenResourceAsFile(const cKWPersistResourceKey& key, cIPXFile** file, bool write)
+{
+    if (!file)
+        return false;
+    *file = nullptr;
+    cKWPersistResourceManagerPtr manager;
+    cIKWDBRecord* record = nullptr;
+    if (!manager || !manager->OpenRecord(key, &record, write) || !record)
+        return false;
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    cKWRefPtr<cIKWStreamAdapter> adapter;
+    void* raw = nullptr;
+    cIKWCOM* com = KWGetCOM();
+    if (record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) && com &&
+        com->GetClassObject(kKWObjectFileAdapterCID, kKWStreamAdapterIID, &raw))
+        adapter.Attach(static_cast<cIKWStreamAdapter*>(raw));
+    if (!adapter || !adapter->QueryInterface(kPXFileIID, reinterpret_cast<void**>(file)))
+    {
+        manager->CloseRecord(key, record);
+        return false;
+    }
+    adapter->Attach(typed);
+    // The adaptor holds the record now.
+    record->Release();
+    return true;
+}

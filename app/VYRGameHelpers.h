@@ -1,0 +1,40 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+class cIKWString;
+class cIKWUnknown;
+class cIPXFile;
+class cKWPersistResourceKey;
+class cKWVariant;
+
+// A value with its text, sent while a long operation runs. Data word 1: the value; object 1: the
+// text (a cPXString).
+constexpr Uint32 kVYRMessageProgressMessage = 0x4a44667f;
+
+// The helpers that game code calls around its windows and messages. Each one that needs a service
+// or the application answers false, null or 0, or does nothing, when it is missing.
+
+// The window manager's update; 0 without one.
+Uint32 VYRWindowManagerUpdate();
+// False while a mouse button is down, without an open city or while the city is busy.
+bool ArePopupModalDialogsSafe();
+bool IsPopupModalDialogsEnabled();
+void SetPopupModalDialogsFlag(bool enabled);
+// A new message with the four data words and the object in slot 2: delivered at once, or queued
+// for the message server's next run.
+bool VYRSendGameMessage(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3, Uint32 data4,
+                        cIKWUnknown* object);
+bool VYRPostGameMessage(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3, Uint32 data4,
+                        cIKWUnknown* object);
+// Delivered at once, with a copy of the text.
+void VYRSendProgressMessage(Uint32 value, const cIKWString& text);
+// Money in the current language's format with the sign "§".
+void VYRFormatMoney(Sint64 amount, cIKWString& out);
+// The option is the formatter's printf format of one floating-point conversion.
+void VYRFormatMoneyReal(Float64 amount, const char* option, cIKWString& out);
+// The value of the property of the exemplar (group, instance), without a reference: it lives as
+// long as the resource manager keeps the exemplar. Null when either is missing.
+const cKWVariant* VYRGetExemplarPropertyValue(Uint32 group, Uint32 instance, Uint32 propertyId);
+// The record of the key opened as a file; on failure the record is closed again and file is null.
+bool VYROpenResourceAsFile(const cKWPersistResourceKey& key, cIPXFile** file, bool write);

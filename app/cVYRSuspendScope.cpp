@@ -1,0 +1,31 @@
+#include "app/cVYRSuspendScope.h"
+
+#include "app/cIVYRAnimationTickManager.h"
+#include "framework/KWSystemServices.h"
+
+cVYRSuspendScope::cVYRSuspendScope(bool graphics, bool animation, bool simulation, bool view)
+    : mbGraphics(graphics), mbAnimation(animation), mbSimulation(simulation), mbView(view),
+      mbScoped(true)
+{
+    Apply(true);
+}
+
+cVYRSuspendScope::~cVYRSuspendScope()
+{
+    if (mbScoped)
+        Apply(false);
+}
+
+void cVYRSuspendScope::Apply(bool suspend)
+{
+    // Waits for gfx/: suspend or resume the graphics system (service 0xc416025c).
+    if (mbAnimation)
+    {
+        cKWRefPtr<cIVYRAnimationTickManager> ticks;
+        if (KWGetSystemService(kVYRAnimationTickManagerSysServiceId, kVYRAnimationTickManagerIID,
+                               ticks))
+            ticks->SetPaused(suspend);
+    }
+    // Waits for simulation/: pause or resume the simulator (service 0x46956659).
+    // Waits for gameui/: switch the pause of the city view's render object.
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "util/cIKWUnknown.h"
+
+class cIVYRRegion;
+
+constexpr Uint32 kVYRNationCID = 0xc9dc0477;
+constexpr Uint32 kVYRNationIID = 0x89d2c366;
+// Asks the nation to look at its regions again. No data.
+constexpr Uint32 kVYRMessageRefreshTutorialRegions = 0xac3b3fa6;
+
+// The regions of the game, the current one among them, and the nation-wide tuning curves over
+// the simulation calendar.
+class cIVYRNation : public cIKWUnknown
+{
+public:
+    virtual bool Init() = 0;
+    virtual bool Shutdown() = 0;
+    virtual Uint32 GetRegionCount() const = 0;
+    virtual Sint32 GetCurrentRegionIndex() const = 0;
+    // Without a reference; null when the index names no region.
+    virtual cIVYRRegion* GetCurrentRegion() const = 0;
+    virtual cIVYRRegion* GetRegion(Sint32 index) const = 0;
+    // The current region is closed and the new one opened; the same index changes nothing.
+    virtual void SetCurrentRegion(Sint32 index) = 0;
+    virtual void RescanRegions() = 0;
+    // The curve of the key (else of key 0) at the months since January 2000 of the simulation
+    // calendar, plus the open city's offset for its difficulty level.
+    virtual Float32 GetDateCurveValue(Uint32 key) = 0;
+    Float32 GetTuningValue(Uint32 key) { return GetDateCurveValue(key); }
+};

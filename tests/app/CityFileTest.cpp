@@ -1,0 +1,402 @@
+#include "AppFixture.h"
+#include "app/VYRAppMessages.h"
+#include "app/VYRSaveVersion.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYRZurGrid.h"
+#include "framework/KWMessages.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageTarget.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWDBSegmentSaveFile.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cIKWReadRecord.h"
+#include "resdb/cIKWWriteRecord.h"
+#include "resdb/cKWDBSegmentSaveFile.h"
+#include "resdb/cKWReadRecordRef.h"
+#include "resdb/cKWWriteRecordRef.h"
+#include "util/PXFileSystem.h"
+#include "util/cPXFileVersionInfo.h"
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+namespace
+{
+
+constexpr Uint32 kGridRecordType = 0x7e190001;
+constexpr Uint32 kGridRecordGroup = 0x7e190002;
+constexpr Uint32 kCityProperty = 0x7e190010;
+const cKWPersistResourceKey kSaveVersionKey{0xea3ff4f5, 0xea3ff506, 0xea3ff4f5};
+
+const std::map<Uint32, std::string> kMessageNames = {
+    {kVYRMessagePreLoad, "PreLoad"},
+    {kVYRMessageLoad, "Load"},
+    {kVYRMessagePostLoad, "PostLoad"},
+    {kVYRMessagePreSave, "PreSave"},
+    {kVYRMessageSaveBegin, "SaveBegin"},
+    {kVYRMessageSave, "Save"},
+    {kVYRMessagePostSave, "PostSave"},
+    {kVYRMessagePreCityInit, "PreCityInit"},
+    {kVYRMessagePostCityInit, "PostCityInit"},
+    {kVYRMessagePostAppServicesInit, "PostAppServicesInit"},
+    {kVYRMessagePostAppServicesInitComplete, "PostAppServicesInitComplete"},
+    {kVYRMessagePostCityInitComplete, "PostCityInitComplete"},
+    {kVYRMessagePreCityShutdown, "PreCityShutdown"},
+    {kVYRMessagePostCityShutdown, "PostCityShutdown"},
+};
+
+// Stands for a city subsystem: it writes a grid record of its own while the city is saved and
+// reads it back when the city is loaded; it writes down the city messages it hears, in order.
+class cGridKeeper : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+
+    bool DoMessage(cIKWMessage* message) override
+    {
+        const Uint32 type = message->GetType();
+        std::string entry = kMessageNames.at(type);
+        if (type == kVYRMessagePreCityInit || type == kVYRMessagePostCityInit)
+            entry += message->GetData2() ? " new" : " loaded";
+        events.push_back(entry);
+        // The region binds a new city to its size before it starts; here the test does.
+        if (type == kVYRMessagePreCityInit && message->GetData2())
+            static_cast<cIVYRCity*>(message->GetObject1())->SetCitySize(1024, 1024);
+        if (type == kVYRMessagePreSave)
+        {
+            temporaryPath = message->GetDataAs<cIKWString>(2)->ToChar();
+            finalPath = message->GetDataAs<cIKWString>(3)->ToChar();
+        }
+        if (type == kVYRMessageSave)
+            _WriteGrid(message->GetDataAs<cIKWUnknown>(1));
+        if (type == kVYRMessageLoad)
+        {
+            loadedPath = message->GetDataAs<cIKWString>(2)->ToChar();
+            _ReadGrid(message->GetDataAs<cIKWUnknown>(1));
+        }
+        return true;
+    }
+
+    std::vector<std::string> events;
+    std::vector<Uint8> cells = {3, 1, 4, 1, 5};
+    std::vector<Uint8> readCells;
+    std::string temporaryPath;
+    std::string finalPath;
+    std::string loadedPath;
+
+private:
+    void _WriteGrid(cIKWUnknown* segment)
+    {
+        void* raw = nullptr;
+        ASSERT_TRUE(KWGetCOM()->GetClassObject(kVYRZurGridUint8CID, kVYRZurGridIID, &raw));
+        cKWRefPtr<cIVYRZurGridUint8> grid;
+        grid.Attach(static_cast<cIVYRZurGridUint8*>(raw));
+        grid->Init();
+        grid->SetCellSize(8);
+        for (Uint32 i = 0; i < cells.size(); ++i)
+            grid->SetCellValue(static_cast<Sint32>(i), 0, cells[i]);
+        cKWWriteRecordRef record(segment, kGridRecordType, kGridRecordGroup, 1, 1);
+        ASSERT_TRUE(record.IsValid());
+        ASSERT_TRUE(VYRWriteObjectRef(*record.mpRecord, grid));
+    }
+    void _ReadGrid(cIKWUnknown* segment)
+    {
+        cKWReadRecordRef record(segment, kGridRecordType, kGridRecordGroup, 1);
+        ASSERT_TRUE(record.IsValid());
+        void* raw = nullptr;
+        ASSERT_TRUE(VYRReadObjectRef(*record.mpRecord, kVYRZurGridIID, &raw, true));
+        ASSERT_NE(raw, nullptr);
+        cKWRefPtr<cIVYRZurGridUint8> grid;
+        grid.Attach(static_cast<cIVYRZurGridUint8*>(raw));
+        readCells.clear();
+        for (Uint32 i = 0; i < cells.size(); ++i)
+            readCells.push_back(grid->GetCellValue(static_cast<Sint32>(i), 0));
+    }
+};
+
+// Ends its own process at once when it hears its message: a kill at that point of a save.
+class cKiller : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage*) override
+    {
+        std::raise(SIGKILL);
+        return true;
+    }
+};
+
+std::vector<Uint32> Keys()
+{
+    std::vector<Uint32> keys;
+    for (const auto& [type, name] : kMessageNames)
+        keys.push_back(type);
+    return keys;
+}
+
+} // namespace
+
+class CityFileTest : public cAppFixture
+{
+protected:
+    void SetUp() override
+    {
+        cAppFixture::SetUp();
+        WritePackedFile("inst/one.dat", {});
+        WritePackedFile("inst/two.dat", {});
+        WritePackedFile("inst/three.dat", {});
+        MakeFolder("Regions/Oak");
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(KWAddNotifications(Keys(), &keeper));
+    }
+    void TearDown() override
+    {
+        KWRemoveNotifications(Keys(), &keeper);
+        cAppFixture::TearDown();
+    }
+
+    std::string CityPath(const std::string& name = "City - Oak Hill.vyr") const
+    {
+        return PathOf("Regions/Oak/" + name);
+    }
+    void Drain() { app->DrainMessageQueue(100, 500, 5000); }
+    cIVYRCity& City() { return *app->GetCity(); }
+    std::string CityName()
+    {
+        cPXString name;
+        City().GetCityName(name);
+        return name.ToChar();
+    }
+    // A new city named so, saved at the path.
+    void SaveNewCity(const std::string& name, const std::string& path)
+    {
+        ASSERT_TRUE(app->NewCity(nullptr));
+        City().SetCityName(cPXString(name));
+        ASSERT_TRUE(app->SaveCity(cPXString(path), false));
+    }
+    // The save file's record of the key set to the bytes, or removed.
+    void SetRecord(const std::string& path, const cKWPersistResourceKey& key,
+                   std::optional<std::string> bytes)
+    {
+        cKWRefPtr<cKWDBSegmentPackedFile> file(new cKWDBSegmentPackedFile());
+        ASSERT_TRUE(file->InitDefault());
+        ASSERT_TRUE(file->SetPath(cPXString(path)));
+        ASSERT_TRUE(file->Open(true, true));
+        if (bytes)
+            ASSERT_TRUE(file->WriteRecord(key, bytes->data(), static_cast<Uint32>(bytes->size())));
+        else
+            ASSERT_TRUE(file->DeleteRecord(key));
+        ASSERT_TRUE(file->Close());
+    }
+
+    cGridKeeper keeper;
+};
+
+TEST_F(CityFileTest, ANewCitySavedClosedAndOpenedComesBackAsItWas)
+{
+    ASSERT_TRUE(app->NewCity(nullptr));
+    EXPECT_EQ(keeper.events, (std::vector<std::string>{
+                                 "PreCityInit new", "PostAppServicesInit", "PostCityInit new",
+                                 "PostAppServicesInitComplete", "PostCityInitComplete"}));
+    City().SetCityName(cPXString("Oak Hill"));
+    cKWRefPtr<cIKWPropertyHolder> properties;
+    ASSERT_TRUE(City().QueryInterface(kKWPropertyHolderIID, properties.AsPPVoid()));
+    ASSERT_TRUE(properties->SetPropertyUint32(kCityProperty, 0xcafe, false));
+    properties.Reset();
+    const Uint32 cityId = City().GetCityID();
+
+    keeper.events.clear();
+    ASSERT_TRUE(app->SaveCity(cPXString(CityPath()), false));
+    EXPECT_EQ(keeper.events,
+              (std::vector<std::string>{"PreSave", "SaveBegin", "Save", "PostSave"}));
+    EXPECT_EQ(keeper.finalPath, CityPath());
+    EXPECT_EQ(std::filesystem::path(keeper.temporaryPath).parent_path(),
+              std::filesystem::path(CityPath()).parent_path())
+        << "the new file is made beside the target";
+    EXPECT_FALSE(PXFileExists(cPXString(keeper.temporaryPath)));
+    EXPECT_FALSE(PXFileExists(cPXString(CityPath() + "_"))) << "the backup goes after a save";
+    cPXString path;
+    City().GetSaveFilePath(path);
+    EXPECT_EQ(path.ToChar(), CityPath());
+
+    keeper.events.clear();
+    ASSERT_TRUE(app->CloseCity());
+    Drain();
+    EXPECT_EQ(app->GetCity(), nullptr);
+    EXPECT_FALSE(app->CloseCity()) << "nothing is open any more";
+    EXPECT_EQ(keeper.events, (std::vector<std::string>{"PreCityShutdown", "PostCityShutdown"}));
+
+    keeper.events.clear();
+    ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr));
+    EXPECT_EQ(keeper.events,
+              (std::vector<std::string>{"PreLoad", "Load", "PostLoad", "PreCityInit loaded",
+                                        "PostAppServicesInit", "PostCityInit loaded",
+                                        "PostAppServicesInitComplete", "PostCityInitComplete"}));
+    EXPECT_EQ(keeper.loadedPath, CityPath());
+    EXPECT_EQ(keeper.readCells, keeper.cells);
+    EXPECT_EQ(CityName(), "Oak Hill");
+    EXPECT_EQ(City().GetCityID(), cityId);
+    ASSERT_TRUE(City().QueryInterface(kKWPropertyHolderIID, properties.AsPPVoid()));
+    Uint32 value = 0;
+    EXPECT_TRUE(properties->GetPropertyUint32(kCityProperty, value));
+    EXPECT_EQ(value, 0xcafeu);
+    City().GetSaveFilePath(path);
+    EXPECT_EQ(path.ToChar(), CityPath());
+}
+
+TEST_F(CityFileTest, ASaveHoldsTheVersionsAndTheCityHeader)
+{
+    SaveNewCity("Oak Hill", CityPath());
+    cKWRefPtr<cKWDBSegmentSaveFile> file(new cKWDBSegmentSaveFile());
+    ASSERT_TRUE(file->InitDefault());
+    ASSERT_TRUE(file->SetPath(cPXString(CityPath())));
+    ASSERT_TRUE(file->Open(true, false));
+    EXPECT_EQ(ReadSaveVersion(file->GetDBSegment()), 65u);
+    {
+        cKWReadRecordRef version(file->GetDBSegment(), 0x0b7d45e0, 0x0b7d45e1, 0x0b7d45e2);
+        ASSERT_TRUE(version.IsValid());
+        EXPECT_EQ(version.mVersion, 3);
+        cPXFileVersionInfo module;
+        for (Uint32 part = 0; part < 4; ++part)
+        {
+            Uint32 value = 0;
+            EXPECT_TRUE(version.mpRecord->ReadUint32(&value));
+            EXPECT_EQ(value, module.GetVersionPart(part)) << part;
+        }
+    }
+    {
+        cKWReadRecordRef header(file->GetDBSegment(), 0x49dd6f4c, 0x49dd6f4e, 1);
+        ASSERT_TRUE(header.IsValid());
+        EXPECT_EQ(header.mVersion, 1);
+        Sint16 version = 0;
+        EXPECT_TRUE(header.mpRecord->ReadSint16(&version));
+        EXPECT_EQ(version, 2);
+    }
+    file->Shutdown();
+}
+
+TEST_F(CityFileTest, SaveVersionsOutsideTheRangeAreRefused)
+{
+    const struct
+    {
+        std::optional<Uint32> version;
+        bool loads;
+    } cases[] = {{61, false}, {62, true}, {65, true}, {66, false}, {std::nullopt, true}};
+    for (const auto& c : cases)
+    {
+        const std::string path = CityPath("City - Version.vyr");
+        SaveNewCity("Version", path);
+        ASSERT_TRUE(app->CloseCity());
+        SetRecord(path, kSaveVersionKey,
+                  c.version ? std::optional<std::string>(
+                                  std::string({static_cast<char>(*c.version), '\0', '\0', '\0'}))
+                            : std::nullopt);
+        EXPECT_EQ(app->LoadCity(cPXString(path), nullptr), c.loads) << (c.version ? *c.version : 0);
+        EXPECT_EQ(app->GetCity() != nullptr, c.loads);
+        app->CloseCity();
+    }
+}
+
+TEST_F(CityFileTest, ADamagedSaveIsRefusedByNameAndOtherCitiesStayUsable)
+{
+    SaveNewCity("Good", CityPath("City - Good.vyr"));
+    ASSERT_TRUE(app->CloseCity());
+    SaveNewCity("Bad", CityPath("City - Bad.vyr"));
+    ASSERT_TRUE(app->CloseCity());
+    const std::string whole = ReadFile("Regions/Oak/City - Bad.vyr");
+    const cKWPersistResourceKey header{0x49dd6f4c, 0x49dd6f4e, 1};
+    const std::optional<std::string> headers[] = {std::nullopt, std::string("\0\1\0\3", 4),
+                                                  std::string("\0\1", 2)};
+    std::vector<std::string> damages = {whole.substr(0, whole.size() / 2), "not a city at all", ""};
+    for (const std::optional<std::string>& bytes : headers)
+    {
+        WriteFile("Regions/Oak/City - Bad.vyr", whole);
+        SetRecord(CityPath("City - Bad.vyr"), header, bytes);
+        damages.push_back(ReadFile("Regions/Oak/City - Bad.vyr"));
+    }
+    for (const std::string& damaged : damages)
+    {
+        WriteFile("Regions/Oak/City - Bad.vyr", damaged);
+        EXPECT_FALSE(app->LoadCity(cPXString(CityPath("City - Bad.vyr")), nullptr));
+        EXPECT_EQ(app->GetCity(), nullptr);
+        EXPECT_NE(ReadFile("log.txt").find(CityPath("City - Bad.vyr")), std::string::npos);
+        ASSERT_TRUE(app->LoadCity(cPXString(CityPath("City - Good.vyr")), nullptr));
+        EXPECT_EQ(CityName(), "Good");
+        ASSERT_TRUE(app->CloseCity());
+    }
+    EXPECT_FALSE(app->LoadCity(cPXString(CityPath("City - Missing.vyr")), nullptr));
+}
+
+TEST_F(CityFileTest, AStaleBackupThatCannotGoStopsTheSaveAndKeepsTheFile)
+{
+    SaveNewCity("Oak Hill", CityPath());
+    const std::string before = ReadFile("Regions/Oak/City - Oak Hill.vyr");
+    // A folder in the backup's place cannot be deleted as a file.
+    MakeFolder("Regions/Oak/City - Oak Hill.vyr_/inside");
+    City().SetCityName(cPXString("Renamed"));
+    EXPECT_FALSE(app->SaveCurrentCity(false));
+    EXPECT_EQ(ReadFile("Regions/Oak/City - Oak Hill.vyr"), before);
+    cPXString path;
+    City().GetSaveFilePath(path);
+    EXPECT_EQ(path.ToChar(), CityPath()) << "the city keeps its file";
+
+    std::filesystem::remove_all(PathOf("Regions/Oak/City - Oak Hill.vyr_"));
+    WriteFile("Regions/Oak/City - Oak Hill.vyr_", "stale");
+    EXPECT_TRUE(app->SaveCurrentCity(false)) << "a stale backup that can go is deleted";
+    EXPECT_FALSE(PXFileExists(cPXString(CityPath() + "_")));
+    ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr));
+    EXPECT_EQ(CityName(), "Renamed");
+}
+
+TEST_F(CityFileTest, AFailedSaveKeepsTheCityOpenWhenQuitting)
+{
+    SaveNewCity("Oak Hill", CityPath());
+    MakeFolder("Regions/Oak/City - Oak Hill.vyr_/inside");
+    EXPECT_FALSE(app->QuitGame(false, true));
+    Drain();
+    EXPECT_NE(app->GetCity(), nullptr) << "the unsaved city stays open";
+    EXPECT_FALSE(app->QuitGame(true, true)) << "the question cannot be put yet";
+    EXPECT_FALSE(app->CloseCityPrompt(true));
+    EXPECT_FALSE(app->ExitToRegion(true));
+    EXPECT_NE(app->GetCity(), nullptr);
+
+    std::filesystem::remove_all(PathOf("Regions/Oak/City - Oak Hill.vyr_"));
+    EXPECT_TRUE(app->QuitGame(false, true));
+    Drain();
+    EXPECT_EQ(app->GetCity(), nullptr) << "the quit closes the city once it was saved";
+}
+
+TEST_F(CityFileTest, AKilledSaveLeavesThePreviousSave)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SaveNewCity("Before", CityPath());
+    City().SetCityName(cPXString("After"));
+    cKiller killer;
+    const Uint32 points[] = {kVYRMessagePreSave, kVYRMessageSave, kKWMessageSaveFileProgress,
+                             kVYRMessagePostSave};
+    for (Uint32 point : points)
+    {
+        EXPECT_EXIT(
+            {
+                KWAddNotifications(std::span<const Uint32>(&point, 1), &killer);
+                app->SaveCurrentCity(false);
+            },
+            ::testing::KilledBySignal(SIGKILL), "")
+            << std::hex << point;
+        ASSERT_TRUE(app->CloseCity());
+        ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr)) << std::hex << point;
+        EXPECT_EQ(CityName(), "Before");
+        City().SetCityName(cPXString("After"));
+    }
+    ASSERT_TRUE(app->SaveCurrentCity(false));
+    ASSERT_TRUE(app->CloseCity());
+    ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr));
+    EXPECT_EQ(CityName(), "After");
+}

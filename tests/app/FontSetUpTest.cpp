@@ -1,0 +1,135 @@
+#include "AppFixture.h"
+#include "framework/KWServiceLookups.h"
+#include "framework/cIKWLanguageManager.h"
+#include "framework/cKWSystemService.h"
+#include "ui/cIKWFontManager.h"
+#include "util/cPXString.h"
+
+#include <cstring>
+
+namespace
+{
+
+// A font service with a fixed face list that writes down what the set-up asks of it.
+class cTestFontService : public cKWSystemService, public cIKWFontManager
+{
+public:
+    cTestFontService() : cKWSystemService(kKWFontManagerServiceID, 900000) {}
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWIIDFontManager)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIKWFontManager*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
+
+    Uint32 AddFontFolder(const cIKWString& folder) override
+    {
+        folders.push_back(folder.ToChar());
+        return 0;
+    }
+    bool AddFontFile(const cIKWString& path) override
+    {
+        files.push_back(path.ToChar());
+        return acceptFiles;
+    }
+    Uint32 GetFaces(FontFaceInfo* out, Uint32 max) override
+    {
+        Uint32 count = 0;
+        for (; count < faces.size() && count < max; ++count)
+            std::strncpy(out[count].name, faces[count].c_str(), FontFaceInfo::kNameSize - 1);
+        return count;
+    }
+    void ExcludeFace(const cIKWString& name) override { excluded.push_back(name.ToChar()); }
+
+    std::vector<std::string> faces = {"Arial MT Bold", "MHei GB Regular", "MHei GB",
+                                      "MHei B5",       "HY Round Gothic", "CordiaUPC",
+                                      "HG-Gothic-E",   "Tahoma"};
+    bool acceptFiles = true;
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    std::vector<std::string> excluded;
+};
+
+class FontSetUp : public cAppFixture
+{
+protected:
+    void SetUp() override
+    {
+        cAppFixture::SetUp();
+        WritePackedFile("inst/one.dat", {});
+        WritePackedFile("inst/two.dat", {});
+        WritePackedFile("inst/three.dat", {});
+        MakeFolder("share/fonts");
+        SetEnvironment("XDG_DATA_DIRS", PathOf("share").c_str());
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(frameWork->AddSystemService(fonts));
+    }
+    // The faces excluded for the language.
+    std::vector<std::string> Excluded(Uint32 language)
+    {
+        fonts->folders.clear();
+        fonts->files.clear();
+        fonts->excluded.clear();
+        KWGetCachedLanguageManager()->SetCurrentLanguage(language);
+        app->_InitFonts();
+        return fonts->excluded;
+    }
+
+    cKWRefPtr<cTestFontService> fonts{new cTestFontService()};
+};
+
+} // namespace
+
+TEST_F(FontSetUp, TheGameFoldersComeFirstAndOtherLanguagesExcludeNothing)
+{
+    for (Uint32 language : {1u, 16u, 21u})
+    {
+        EXPECT_TRUE(Excluded(language).empty()) << language;
+        EXPECT_EQ(fonts->folders,
+                  (std::vector<std::string>{PathOf("inst/Plugins/"), PathOf("inst/Fonts/")}));
+    }
+}
+
+TEST_F(FontSetUp, EachLanguageExcludesTheOtherScriptsAndTheGameFaces)
+{
+    const struct
+    {
+        Uint32 language;
+        std::vector<std::string> excluded;
+    } cases[] = {
+        {15, {"arial mt bold", "mhei gb regular", "mhei b5", "hy round gothic", "cordiaupc"}},
+        {17, {"arial mt bold", "mhei b5", "hy round gothic", "cordiaupc", "hg-gothic-e"}},
+        {18,
+         {"arial mt bold", "mhei gb regular", "mhei gb", "hy round gothic", "cordiaupc",
+          "hg-gothic-e"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Excluded(c.language), c.excluded) << c.language;
+}
+
+TEST_F(FontSetUp, TheConditionalFaceNeedsTheSystemFontAccepted)
+{
+    const std::vector<std::string> without20 = {"arial mt bold", "mhei gb regular", "mhei gb",
+                                                "mhei b5",       "cordiaupc",       "hg-gothic-e"};
+    EXPECT_EQ(Excluded(20), without20) << "no Gulim.ttc: the game's face stays";
+    EXPECT_TRUE(fonts->files.empty());
+
+    WriteFile("share/fonts/Gulim.ttc", "font");
+    fonts->acceptFiles = false;
+    EXPECT_EQ(Excluded(20), without20) << "a refused file adds nothing";
+    fonts->acceptFiles = true;
+    std::vector<std::string> with20 = without20;
+    with20.insert(with20.begin() + 4, "hy round gothic");
+    EXPECT_EQ(Excluded(20), with20);
+    EXPECT_EQ(fonts->files, (std::vector<std::string>{PathOf("share/fonts/Gulim.ttc")}));
+
+    WriteFile("share/fonts/micross.ttf", "font");
+    EXPECT_EQ(Excluded(19),
+              (std::vector<std::string>{"arial mt bold", "mhei gb regular", "mhei gb", "mhei b5",
+                                        "hy round gothic", "cordiaupc", "hg-gothic-e"}));
+}
