@@ -162,7 +162,9 @@ TEST_F(TrafficNetworkMap, WeightedRandomOrderDrawsEveryDirectionOnce)
             ++seen[{order[0], order[1], order[2], order[3]}];
         }
         if (c.count == 4)
+        {
             EXPECT_EQ(seen.size(), 24u);
+        }
     }
 }
 
