@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <new>
-#include <string>
 
 namespace
 {
@@ -47,7 +46,8 @@ struct cKWDirectoryWatcher::sState
     cPXCriticalSection lock;
     std::atomic<bool> running{false};
     bool stopRequested = false;
-    // Open while the thread watches; the stop request interrupts its wait.
+    // Open while the thread watches; a stop request interrupts its wait, also one that comes
+    // before the wait begins.
     cPXPlatformFolderWatch watch;
     bool watching = false;
     cPXThread thread;
@@ -63,9 +63,7 @@ struct sJob
 {
     std::shared_ptr<cKWDirectoryWatcher::sState> state;
     cPXString path;
-    std::string folder;
-    unsigned kinds;
-    bool subFolders;
+    bool watching;
     bool once;
 };
 
@@ -91,16 +89,9 @@ void _Report(cKWDirectoryWatcher::sState& state, const cPXString& path)
 Uint32 _Watch(sJob& job)
 {
     cKWDirectoryWatcher::sState& state = *job.state;
-    if (job.kinds == 0 || job.folder.empty() ||
-        !state.watch.Open(job.folder.c_str(), job.kinds, job.subFolders))
+    if (!job.watching)
         return static_cast<Uint32>(-1);
     bool stop = false;
-    {
-        cPXCriticalSectionLock lock(state.lock);
-        state.watching = true;
-        // A stop that came before the watch was open ends the thread without a wait.
-        stop = state.stopRequested;
-    }
     unsigned changes = 0;
     while (!stop && state.watch.Wait(changes) == cPXPlatformFolderWatch::eWait::Changed)
     {
@@ -187,13 +178,19 @@ bool cKWDirectoryWatcher::Start()
         return false;
     // A thread that has cleared the flag has nothing left to do but end.
     mState->thread.Wait();
-    auto job = std::make_unique<sJob>(sJob{mState, mPath, PXToSystemPath(mPath.view()),
-                                           _KindsOf(mFilter), (mOptions & kKWWatchSubFolders) != 0,
-                                           (mOptions & kKWWatchOnce) != 0});
+    // Opened here, so that every change after Start is seen. A folder that cannot be watched
+    // still starts the thread, which ends at once.
+    const unsigned kinds = _KindsOf(mFilter);
+    mState->watching = kinds != 0 && mState->watch.Open(PXToSystemPath(mPath.view()).c_str(), kinds,
+                                                        (mOptions & kKWWatchSubFolders) != 0);
+    auto job = std::make_unique<sJob>(
+        sJob{mState, mPath, mState->watching, (mOptions & kKWWatchOnce) != 0});
     mState->stopRequested = false;
     mState->running = true;
     if (!mState->thread.Start(_ThreadProc, job.get()))
     {
+        mState->watch.Close();
+        mState->watching = false;
         mState->running = false;
         return false;
     }
