@@ -190,6 +190,7 @@ std::vector<std::string> _EffectLines(size_t count)
         "  texture \"smoke puff\"",
         "end",
     };
+    // Whole effects, so that every block is closed.
     std::vector<std::string> lines;
     for (size_t i = 0; lines.size() < count; ++i)
     {
@@ -197,8 +198,6 @@ std::vector<std::string> _EffectLines(size_t count)
         for (const char* line : body)
             lines.emplace_back(line);
     }
-    lines.resize(count);
-    lines.emplace_back("end");
     return lines;
 }
 
