@@ -74,12 +74,14 @@ void _Report(cKWDirectoryWatcher::sState& state, const cPXString& path)
     if (!GetMessageServer(server))
         return;
     cKWRefPtr<cKWMessage> message = KWCreateMessage(kMessageTypeDirectoryChanged);
-    cKWRefPtr<cPXString> copy(cPXString::Create());
-    if (!message || !copy)
+    // Held by the message alone: a string's count is not atomic, and the receiver takes its
+    // own references on the main thread once it is posted.
+    cPXString* copy = message ? cPXString::Create() : nullptr;
+    if (!copy)
         return;
     copy->FromChar(path.ToChar(), path.Strlen());
+    message->SetObject(1, copy);
     message->SetData(1, state.tag);
-    message->SetObject(1, copy.get());
     if (state.target)
         server->PostToTarget(message.get(), state.target.get());
     else
