@@ -260,6 +260,32 @@ bool _PersistSeeds(const std::filesystem::path& records, const std::filesystem::
     return true;
 }
 
+// Block command files with every kind of line: blocks, namespaces, variables, the set family,
+// definitions and their runs, expressions, quotes, brackets and comments.
+bool _CommandSeeds(const std::filesystem::path& root)
+{
+    const std::string files[] = {
+        "version 2\nset base 0.5\nsetf half $base/2\nseti count 3\n"
+        "setc tint (0.5 0.5 0.5) -scale 2 -mult (1 0.5 1 1) -add (0 0 0.1) -alpha 0.25\n"
+        "setv3 up (0 0 1) -scale 2 -mult (1 1 1) -add (1 2)\neval (set copy $half)\n",
+        "namespace effect\nset size 2\nnamespace inner\nset v ${size}x\nend\n"
+        "set w $inner:v\nend\ntrace $effect:size\n",
+        "define particle (i n)\nsetf x%i (%i+1)/%n*pi\nset name \"p %i\"\nenddef\n"
+        "create particle (0 4)\narrayCreate particle 4\n",
+        "define outer ()\ncreate inner (1)\nenddef\ndefine inner (a)\nset a %a\nenddef\n"
+        "create outer ()\n",
+        "setf f sqrt(2)^2 + sind(30) - datan2(1,1) % 7 + 0x10 - -2^-1\n"
+        "setf g pow(2, 10) / floor(2.5) * ceil(0.5) + abs(-1) + log(e) + exp(0)\n",
+        "set q 'single quoted' # comment\nset r \"a\"'b'c\nset s [x (y {z})]\nlist\nend\n",
+    };
+    const std::filesystem::path folder = root / "command_parser";
+    int index = 0;
+    for (const std::string& text : files)
+        if (!_Write(folder, "file" + std::to_string(index++), cBytes(text.begin(), text.end())))
+            return false;
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -276,10 +302,11 @@ int main(int argc, char** argv)
     const std::filesystem::path persistRecords = root / "persist_read";
     const std::filesystem::path keyFiles = root / "keyfile_read";
     const std::filesystem::path occupantManagers = root / "occupant_manager";
+    const std::filesystem::path commands = root / "command_parser";
     std::error_code error;
     for (const std::filesystem::path& folder :
          {records, packed, binaryExemplars, textExemplars, saveFiles, persistRecords, keyFiles,
-          occupantManagers})
+          occupantManagers, commands})
     {
         if (!error)
             std::filesystem::create_directories(folder, error);
@@ -287,7 +314,7 @@ int main(int argc, char** argv)
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
         !WriteImageSeeds(root) || !_PersistSeeds(persistRecords, keyFiles) ||
-        !_OccupantManagerSeeds(occupantManagers))
+        !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

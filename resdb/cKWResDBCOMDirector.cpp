@@ -1,6 +1,7 @@
 #include "resdb/cKWResDBCOMDirector.h"
 
 #include "framework/KWLog.h"
+#include "framework/cKWDirectoryWatcher.h"
 #include "framework/cKWFrameWork.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWResourceKeyList.h"
@@ -76,6 +77,8 @@ cKWResDBCOMDirector::cKWResDBCOMDirector()
     // Prop placement properties
     RegisterClass(kVYRPropPlacementPropertiesFactoryCID,
                   cVYRPropPlacementPropertiesFactory::Create);
+    // The directory watcher, a framework object the module's director makes
+    RegisterClass(kKWDirectoryWatcherCID, cKWDirectoryWatcher::Create);
 }
 
 bool cKWResDBCOMDirector::OnStart(cIKWCOM*)

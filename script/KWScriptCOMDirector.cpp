@@ -1,5 +1,6 @@
 #include "script/KWScriptCOMDirector.h"
 
+#include "script/cKWCommandFileParser.h"
 #include "script/cKWLua5State.h"
 #include "script/cKWLuaCommandBinder.h"
 #include "script/cKWLuaScriptServer.h"
@@ -27,6 +28,7 @@ cKWScriptCOMDirector::cKWScriptCOMDirector()
     RegisterClassFactory(kKWLua5StateCID, _Make<cKWLua5State, cIKWLua5State>);
     RegisterClassFactory(kKWLuaStateCID, _Make<cKWLuaState, cIKWLua5>);
     RegisterClassFactory(kKWLuaStateAltCID, _Make<cKWLuaState, cIKWLua5>);
+    RegisterClass(kKWCommandFileParserCID, cKWCommandFileParser::Create);
 }
 
 cKWScriptCOMDirector* KWGetScriptCOMDirector()

@@ -5,7 +5,7 @@
 constexpr Uint32 kKWScriptCOMDirectorID = 0x2bd13fb0;
 
 // The class registry of the script module: the Lua states, the command binder, the script
-// server, the block command file reader and the directory watcher.
+// server and the block command file reader.
 class cKWScriptCOMDirector : public cKWCOMDirector
 {
 public:

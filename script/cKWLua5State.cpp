@@ -43,6 +43,33 @@ bool cKWLua5State::QueryInterface(Uint32 iid, void** out)
     return false;
 }
 
+namespace
+{
+
+// The registry entry, shared by every thread of a universe, that holds the reference number of
+// the string "_TRACEBACK".
+char gTracebackKeySlot;
+
+// The reference number of the string "_TRACEBACK" in the universe's registry, made on the first
+// call. A protected call pushes the name by number instead of hashing it anew.
+int _TracebackKey(lua_State* L)
+{
+    lua_pushlightuserdata(L, &gTracebackKeySlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int key = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : LUA_NOREF;
+    lua_pop(L, 1);
+    if (key != LUA_NOREF)
+        return key;
+    lua_pushlstring(L, "_TRACEBACK", 10);
+    key = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &gTracebackKeySlot);
+    lua_pushinteger(L, key);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return key;
+}
+
+} // namespace
+
 // Binding
 
 bool cKWLua5State::Attach(cIKWLua5* owner, lua_State* thread, Uint32 threadId)
@@ -55,6 +82,7 @@ bool cKWLua5State::Attach(cIKWLua5* owner, lua_State* thread, Uint32 threadId)
         const cKWLuaPrecisionGuard guard;
         lua_pushcfunction(mpThread, KWLuaAlert);
         lua_setfield(mpThread, LUA_GLOBALSINDEX, "_ALERT");
+        mTracebackKey = _TracebackKey(mpThread);
     }
     return true;
 }
@@ -440,12 +468,17 @@ int cKWLua5State::PCall(int nargs, int nresults, int errfunc, bool popError)
     int status;
     if (errfunc == 0 && reporter)
     {
-        lua_pushlstring(mpThread, "_TRACEBACK", 10);
+        // Where the handler goes, under the function and its arguments; it is found again from
+        // the top unless the number of results is open.
+        const int handler = nresults == LUA_MULTRET ? lua_gettop(mpThread) - nargs : 0;
+        // The handler is whatever _TRACEBACK holds at the time of the call.
+        lua_rawgeti(mpThread, LUA_REGISTRYINDEX, mTracebackKey);
         lua_rawget(mpThread, LUA_GLOBALSINDEX);
-        const int handler = lua_gettop(mpThread) - nargs - 1;
-        lua_insert(mpThread, handler);
-        status = KWLuaStatus(lua_pcall(mpThread, nargs, nresults, handler));
-        lua_remove(mpThread, handler);
+        lua_insert(mpThread, -nargs - 2);
+        const int status51 = lua_pcall(mpThread, nargs, nresults, -nargs - 2);
+        // Below the results, or below the one error value.
+        lua_remove(mpThread, handler != 0 ? handler : status51 == 0 ? -nresults - 1 : -2);
+        status = KWLuaStatus(status51);
     }
     else
         status = KWLuaStatus(lua_pcall(mpThread, nargs, nresults, errfunc));

@@ -126,4 +126,6 @@ private:
     lua_State* mpThread = nullptr;
     cKWRefPtr<cIKWLua5> mpOwner;
     std::uintptr_t mUserValue = 0;
+    // The registry index of the string "_TRACEBACK".
+    int mTracebackKey = 0;
 };

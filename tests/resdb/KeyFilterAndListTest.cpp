@@ -64,6 +64,24 @@ TEST(TypeGroupKeyFilter, AnswersTheFilterAndBaseIdsAndDiesAtTheLastRelease)
     EXPECT_EQ(static_cast<cIKWUnknown*>(asUnknown)->Release(), 0u);
 }
 
+TEST(TypeGroupKeyFilter, ZeroIsNoWildcardAndRemoveRefNeverDestroys)
+{
+    const cKWTypeGroupKeyFilter zero(0, 0);
+    EXPECT_TRUE(zero.Accepts({0, 0, 5}));
+    EXPECT_FALSE(zero.Accepts({0, 1, 5}));
+    EXPECT_FALSE(zero.Accepts({1, 0, 5}));
+
+    auto* filter = new cKWTypeGroupKeyFilter(1, 2);
+    EXPECT_EQ(filter->GetRefCount(), 0u);
+    EXPECT_EQ(filter->RemoveRef(), 0u) << "not below 0";
+    EXPECT_EQ(filter->AddRef(), 1u);
+    EXPECT_EQ(filter->AddRef(), 2u);
+    EXPECT_EQ(filter->RemoveRef(), 1u);
+    EXPECT_EQ(filter->RemoveRef(), 0u);
+    EXPECT_EQ(filter->GetRefCount(), 0u) << "alive: RemoveRef never destroys";
+    EXPECT_EQ(filter->Release(), 0u);
+}
+
 TEST(TypeKeyFilter, AcceptsOneType)
 {
     const cKWTypeKeyFilter filter(7);

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 TEST(LuaState, LibraryFlagsSelectTheLibraries)
 {
@@ -54,6 +56,75 @@ TEST(LuaState, ProtectedCallsReportThroughTheReporter)
     EXPECT_NE(0, all->DoString("("));
     EXPECT_EQ(1, ReportedErrors().at(0).status);
     EXPECT_EQ(0, all->GetTop());
+}
+
+TEST(LuaState, ProtectedCallsLeaveTheirResultsAboveWhatWasThere)
+{
+    cLuaUniverse lua;
+    lua.Run("function three(a, b) return a, b, a + b end function fail(a) error('no ' .. a) end");
+    const struct
+    {
+        const char* function;
+        int nresults;
+        bool popError;
+        int status;
+        std::vector<std::string> above;
+    } cases[] = {
+        {"three", 1, true, 0, {"1"}},
+        {"three", 3, true, 0, {"1", "2", "3"}},
+        {"three", 4, true, 0, {"1", "2", "3", "nil"}},
+        {"three", LUA_MULTRET, true, 0, {"1", "2", "3"}},
+        {"fail", 2, true, 1, {}},
+        {"fail", LUA_MULTRET, false, 1, {"error"}},
+        {"fail", 0, false, 1, {"error"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.function) + " " + std::to_string(c.nresults));
+        ReportedErrors().clear();
+        lua->PushString("below");
+        lua->GetGlobal(c.function);
+        lua->PushNumber(1);
+        lua->PushNumber(2);
+        EXPECT_EQ(c.status, lua->PCall(2, c.nresults, 0, c.popError));
+        ASSERT_EQ(static_cast<int>(c.above.size()) + 1, lua->GetTop());
+        EXPECT_STREQ("below", lua->ToString(1));
+        for (size_t i = 0; i < c.above.size(); ++i)
+        {
+            const int index = static_cast<int>(i) + 2;
+            const std::string value = lua->IsNil(index)      ? "nil"
+                                      : lua->IsNumber(index) ? lua->ToString(index)
+                                                             : "error";
+            EXPECT_EQ(c.above[i], value) << i;
+        }
+        EXPECT_EQ(c.status != 0, ReportedErrors().size() == 1u);
+        lua->SetTop(0);
+    }
+    // The handler is what _TRACEBACK holds at the time of each call.
+    lua.Run("_TRACEBACK = function(m) return 'handled: ' .. m end");
+    ReportedErrors().clear();
+    lua->GetGlobal("fail");
+    lua->PushString("x");
+    EXPECT_EQ(1, lua->PCall(1, 0, 0, true));
+    ASSERT_EQ(1u, ReportedErrors().size());
+    EXPECT_EQ(0u, ReportedErrors()[0].message.find("handled: "));
+    EXPECT_EQ(0, lua->GetTop());
+
+    // A thread of the universe calls the same handler.
+    lua->GetGlobal("fail");
+    cIKWLua5State* thread = nullptr;
+    const int id = lua->CreateThread(&thread, kKWLuaThreadKept, kKWLua5StateCID);
+    ASSERT_NE(nullptr, thread);
+    ReportedErrors().clear();
+    const int top = thread->GetTop();
+    thread->GetGlobal("fail");
+    thread->PushString("y");
+    EXPECT_EQ(1, thread->PCall(1, 0, 0, true));
+    ASSERT_EQ(1u, ReportedErrors().size());
+    EXPECT_EQ(0u, ReportedErrors()[0].message.find("handled: "));
+    EXPECT_EQ(top, thread->GetTop());
+    EXPECT_TRUE(lua->DestroyThread(static_cast<Uint32>(id)));
+    thread->Release();
 }
 
 TEST(LuaState, DefaultReportNamesThreadAndType)
