@@ -111,6 +111,10 @@ protected:
     virtual void _GetModulePath(cIKWString& out);
     // How long a restarted instance waits for the previous one, in seconds.
     virtual Uint32 _RestartWaitSeconds() const;
+    // The game's folders as the file-system service gives them.
+    void _TakeFileSystemFolders();
+    // The developer's route of the resource database: the segments that "Resources.ini" names.
+    void _AddConfiguredSegments();
 
 private:
     // Start-up steps
@@ -120,7 +124,6 @@ private:
     void ReadOptions(const cPXCommandLine& commandLine);
     void AdoptModuleDirectors();
     void CreateServices();
-    void _TakeFileSystemFolders();
     void _LoadPlugins();
     void _LoadPlugInFolder(const cPXString& folder);
     void _OpenCommandLineLog(const cPXCommandLine& commandLine);
