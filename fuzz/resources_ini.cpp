@@ -158,6 +158,7 @@ void _MakeDataFolder()
             .string() +
         "/";
     std::filesystem::remove_all(gRoot);
+    std::atexit([] { std::filesystem::remove_all(gRoot); });
     for (const char* folder : {"Data/Apps", "Data/Sys", "Data/Loose", "Data/Packs", "Data/English"})
         std::filesystem::create_directories(gRoot + folder);
     _WritePackedFile("Data/packed.bin");
