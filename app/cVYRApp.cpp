@@ -952,13 +952,7 @@ bool cVYRApp::_InitResourceDatabase()
         return false;
     }
     if (mbDeveloperFlag)
-    {
-        ReadResourceConfiguration();
-        cKWLocationRegistryPtr locations;
-        if (locations)
-            locations->ForEachLocation(cPXString(kLocationSchemeSegments), _AddConfiguredSegment,
-                                       this);
-    }
+        _AddConfiguredSegments();
     _AddPackedFiles(mDataFolder);
     cPXString languageFolder;
     if (GetDataFolder(languageFolder, 0) && languageFolder != mDataFolder)
@@ -974,6 +968,14 @@ bool cVYRApp::_InitResourceDatabase()
     const Uint32 segments = manager->GetSegmentCount();
     KWLogInfo("cVYRApp::_InitResourceDatabase : %u segments\n", segments);
     return segments >= kMinimumSegments;
+}
+
+void cVYRApp::_AddConfiguredSegments()
+{
+    ReadResourceConfiguration();
+    cKWLocationRegistryPtr locations;
+    if (locations)
+        locations->ForEachLocation(cPXString(kLocationSchemeSegments), _AddConfiguredSegment, this);
 }
 
 void cVYRApp::_AddPackedFiles(const cPXString& folder)
@@ -1244,13 +1246,16 @@ void cVYRApp::_AddConfiguredSegment(const cPXString& name, const cPXString& valu
             }
         }
     }
+    // The settings file may only name what lies in the game's data folders: a candidate outside
+    // them is not even looked at.
+    const auto systemPath = [](const cPXString& path)
+    { return cPXString(PXToSystemPath(std::string_view(path.ToChar(), path.Strlen())).c_str()); };
+    const cPXString firstPath = systemPath(first);
     const bool firstExists =
-        folderKind ? PXDirectoryExists(first) : PXFileExists(first) && !PXDirectoryExists(first);
-    const cPXString& chosen = firstExists ? first : second;
-    const cPXString choice(
-        PXToSystemPath(std::string_view(chosen.ToChar(), chosen.Strlen())).c_str());
-
-    // The settings file may only name what lies in the game's data folders.
+        _IsInsideDataFolders(firstPath) &&
+        (folderKind ? PXDirectoryExists(firstPath)
+                    : PXFileExists(firstPath) && !PXDirectoryExists(firstPath));
+    const cPXString choice = firstExists ? firstPath : systemPath(second);
     if (!_IsInsideDataFolders(choice))
     {
         KWLogWarning("Warning: cVYRApp::_AddConfiguredSegment : \"%s\" in Resources.ini lies "

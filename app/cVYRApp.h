@@ -131,6 +131,10 @@ protected:
     // Gives the font service the game's font folders and, for the East Asian and Thai languages,
     // excludes the faces of the other scripts and the game's Latin faces.
     virtual void _InitFonts();
+    // The game's folders as the file-system service gives them.
+    void _TakeFileSystemFolders();
+    // The developer's route of the resource database: the segments that "Resources.ini" names.
+    void _AddConfiguredSegments();
 
 private:
     // Start-up steps
@@ -140,7 +144,6 @@ private:
     void ReadOptions(const cPXCommandLine& commandLine);
     void AdoptModuleDirectors();
     void CreateServices();
-    void _TakeFileSystemFolders();
     void _LoadPlugins();
     void _LoadPlugInFolder(const cPXString& folder);
     void _OpenCommandLineLog(const cPXCommandLine& commandLine);

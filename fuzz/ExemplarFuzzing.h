@@ -3,16 +3,14 @@
 // What the exemplar reader targets and their seeds share: records over bytes, a sample exemplar
 // with every type of both forms, and the round trips that whatever reads must survive.
 
+#include "fuzz/PropertySetFuzzing.h"
 #include "resdb/cIKWProperty.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "tests/resdb/ResDBTestSupport.h"
-#include "util/PXFormat.h"
 #include "util/cKWVariant.h"
 
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 inline constexpr cKWPersistResourceKey kFuzzKey(kKWExemplarType, 0x100, 0x77);
@@ -50,75 +48,15 @@ inline cBytes FuzzWrite(cIKWExemplar* exemplar, bool text)
     return FuzzFactory(text)->WriteExemplar(exemplar, output) ? output->bytes : cBytes();
 }
 
-// Each local property as text. An empty array reads back from the text form as a zero of its
-// element type, so both are told alike.
 inline std::string FuzzDescribe(const cIKWExemplar* exemplar)
 {
-    std::string text;
-    exemplar->GetPropertySet()->EnumProperties(
-        [](cIKWProperty* property, void* context)
-        {
-            const cIKWProperty* stored = property;
-            const cKWVariant& value = *stored->GetPropertyValue();
-            std::string& out = *static_cast<std::string*>(context);
-            Uint16 type = value.GetType();
-            const bool emptyArray =
-                value.IsArray() && value.GetCount() == 0 && type != cKWVariant::kTypeString;
-            if (emptyArray)
-                type &= ~cKWVariant::kTypeArray;
-            PXFormat(out, "%08x %04x %u:", property->GetPropertyID(), type, value.GetCount());
-            static const Uint8 kZero[8] = {};
-            const Uint8* bytes = emptyArray        ? kZero
-                                 : value.IsArray() ? static_cast<const Uint8*>(value.GetArrayData())
-                                                   : value.GetUint8Address();
-            const Uint32 size = value.IsArray() && !emptyArray
-                                    ? value.GetCount() * cKWVariant::GetElementSize(type)
-                                    : cKWVariant::GetElementSize(type);
-            // The text form keeps that a Float32 is NaN, not which NaN it is.
-            const bool floats = (type & ~cKWVariant::kTypeArray) == cKWVariant::kTypeFloat32;
-            for (Uint32 i = 0; i < size; ++i)
-            {
-                Float32 element = 0;
-                if (floats && i % 4 == 0)
-                    std::memcpy(&element, bytes + i, sizeof element);
-                if (floats && i % 4 == 0 && std::isnan(element))
-                {
-                    out += " nan";
-                    i += 3;
-                }
-                else
-                    PXFormat(out, " %02x", bytes[i]);
-            }
-            out += '\n';
-        },
-        &text);
-    return text;
-}
-
-// A string whose second byte is zero: a record's 8-bit text of that shape reads as 16-bit text,
-// so such a string cannot come back from the binary form as it was.
-inline bool FuzzHasTextTakenAsWide(const cIKWExemplar* exemplar)
-{
-    bool found = false;
-    exemplar->GetPropertySet()->EnumProperties(
-        [](cIKWProperty* property, void* context)
-        {
-            const cIKWProperty* stored = property;
-            const cKWVariant& value = *stored->GetPropertyValue();
-            if (value.GetType() == cKWVariant::kTypeString && value.GetCount() > 1 &&
-                value.GetCharArray()[1] == 0)
-                *static_cast<bool*>(context) = true;
-        },
-        &found);
-    return found;
+    return FuzzDescribe(exemplar->GetPropertySet());
 }
 
 // Whatever was read survives a trip through the binary form, and through the text form when
 // the writer takes it; text read and written again is the same text.
 inline void FuzzRoundTrips(cIKWExemplar* exemplar)
 {
-    if (FuzzHasTextTakenAsWide(exemplar))
-        return;
     const std::string description = FuzzDescribe(exemplar);
     const cBytes binary = FuzzWrite(exemplar, false);
     FuzzCheck(!binary.empty());

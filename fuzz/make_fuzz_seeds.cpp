@@ -6,8 +6,11 @@
 #include "fuzz/PersistFuzzing.h"
 #include "fuzz/SaveFileFuzzing.h"
 #include "resdb/KWPackedFileFormat.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
+#include "resdb/cKWInheritingPropertyHolder.h"
+#include "resdb/cKWPropertyHolder.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "util/PXMemory.h"
 #include "util/cKWRefPtr.h"
@@ -240,6 +243,67 @@ bool _OccupantManagerSeeds(const std::filesystem::path& folder)
     return written;
 }
 
+// Property sets as a save file holds them: the sample exemplar's values, strings with zero
+// bytes, and a set with a parent that is not there.
+bool _PropertySetSeeds(const std::filesystem::path& folder)
+{
+    const std::filesystem::path path = folder / "sets.vyr";
+    cKWRefPtr<cKWDBSegmentSaveFile> file = FuzzSaveFile(path.string());
+    if (!file)
+        return false;
+    cKWRefPtr<cKWPropertyHolder> texts(new cKWPropertyHolder);
+    const std::string strings[] = {std::string("a\0b", 3), std::string("ab\0", 3), ""};
+    for (Uint32 i = 0; i < std::size(strings); ++i)
+        SetPropertyString(texts, i + 1, cPXString(strings[i].data(), Sint32(strings[i].size())));
+    cKWRefPtr<cKWInheritingPropertyHolder> orphan(new cKWInheritingPropertyHolder);
+    SetPropertyUint32(orphan, 7, 7);
+    // An exemplar's own set is stored only by its factory: its values go into a plain set.
+    cKWRefPtr<cKWPropertyHolder> sample(new cKWPropertyHolder);
+    FuzzSampleExemplar()->GetPropertySet()->EnumProperties(
+        [](cIKWProperty* property, void* set)
+        { static_cast<cKWPropertyHolder*>(set)->AddPropertyCopy(property, false); },
+        sample.get());
+    const struct
+    {
+        const char* name;
+        cIKWPropertyHolder* set;
+    } seeds[] = {{"sample", sample}, {"texts", texts}, {"orphan", orphan}};
+    bool written = true;
+    for (const auto& seed : seeds)
+    {
+        cBytes bytes;
+        written =
+            written && FuzzWriteSet(*file, *seed.set, bytes) && _Write(folder, seed.name, bytes);
+    }
+    file->Close();
+    file.Reset();
+    std::filesystem::remove(path);
+    return written;
+}
+
+// "Resources.ini" files over the target's data folder: groups, every segment kind, both
+// placeholders, paths that climb out or lie elsewhere, and a folder rule.
+bool _ResourcesIniSeeds(const std::filesystem::path& folder)
+{
+    const std::string whole = "[DBSegments]\r\n"
+                              "BEGIN_GROUP = NON_PACKED_EXEMPLARS\r\n"
+                              "77 = a079ce1b;%DataDirectory%Loose\\\r\n"
+                              "END_GROUP = x\r\n"
+                              "BEGIN_GROUP = PACKED_EXEMPLARS\r\n"
+                              "78 = 086d4a89;%DataDirectory%packed.bin\r\n"
+                              "END_GROUP = x\r\n"
+                              "79 = 090f8619;%DataDirectory%Packs\\\r\n"
+                              "7a = 086d4a89;%DataDirectory%%Language%\\language.bin\r\n"
+                              "7b = 086d4a89;%DataDirectory%..\\outside.bin\r\n"
+                              "7c = a079ce1b;%DataDirectory%Loose/cut\r\n"
+                              "7d = 086d4a89;\\outside\\packed.bin\r\n"
+                              "[DBSegmentDirectoryFiles]\r\n"
+                              "77 = 1000:txt\r\n";
+    const std::string one = "[DBSegments]\n78 = 086d4a89;%DataDirectory%packed.bin\n";
+    return _Write(folder, "whole", cBytes(whole.begin(), whole.end())) &&
+           _Write(folder, "one", cBytes(one.begin(), one.end()));
+}
+
 } // namespace
 
 // Serialised resources of several sizes in both byte orders and stream kinds, and key files in
@@ -303,10 +367,12 @@ int main(int argc, char** argv)
     const std::filesystem::path keyFiles = root / "keyfile_read";
     const std::filesystem::path occupantManagers = root / "occupant_manager";
     const std::filesystem::path commands = root / "command_parser";
+    const std::filesystem::path propertySets = root / "property_set";
+    const std::filesystem::path resourcesIni = root / "resources_ini";
     std::error_code error;
     for (const std::filesystem::path& folder :
          {records, packed, binaryExemplars, textExemplars, saveFiles, persistRecords, keyFiles,
-          occupantManagers, commands})
+          occupantManagers, commands, propertySets, resourcesIni})
     {
         if (!error)
             std::filesystem::create_directories(folder, error);
@@ -314,7 +380,8 @@ int main(int argc, char** argv)
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
         !WriteImageSeeds(root) || !_PersistSeeds(persistRecords, keyFiles) ||
-        !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root))
+        !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
+        !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

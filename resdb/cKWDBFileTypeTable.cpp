@@ -19,21 +19,6 @@ bool cKWDBFileTypeTable::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-Uint32 cKWDBFileTypeTable::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cKWDBFileTypeTable::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    if (mbHeap)
-        delete this;
-    return 0;
-}
-
 bool cKWDBFileTypeTable::AddRule(Uint32 type, const cIKWString& extension)
 {
     // upper_bound puts the rule behind the rules of its type.

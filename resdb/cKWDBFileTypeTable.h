@@ -1,7 +1,7 @@
 #pragma once
 
 #include "resdb/cKWPersistResourceKey.h"
-#include "util/cIKWUnknown.h"
+#include "util/cKWRefCount.h"
 #include "util/cPXString.h"
 
 #include <map>
@@ -12,7 +12,7 @@ constexpr Uint32 kKWDBFileTypeTableIID = 0xa56c8cfd;
 // Rules are kept by type, ascending; rules of one type keep the order they were added in. A
 // table made with Create() lives on the heap and goes with its last Release; one held inside a
 // segment never destroys itself, so a stray Release cannot free the segment's own table.
-class cKWDBFileTypeTable : public cIKWUnknown
+class cKWDBFileTypeTable : public cKWRefCountOf<cIKWUnknown>
 {
 public:
     cKWDBFileTypeTable() = default;
@@ -24,8 +24,6 @@ public:
     static cKWDBFileTypeTable* Create();
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
 
     virtual bool AddRule(Uint32 type, const cIKWString& extension);
     // The extension is a file's text after its last "." (a leading "." is also accepted); it
@@ -42,6 +40,4 @@ public:
 
 private:
     std::multimap<Uint32, cPXString> mRules;
-    Uint32 mRefCount = 0;
-    bool mbHeap = false;
 };

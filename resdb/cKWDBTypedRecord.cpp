@@ -12,7 +12,9 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -55,6 +57,68 @@ constexpr Uint16 kCodeTypes[] = {
     cKWVariant::kTypeWideChar,
     cKWVariant::kTypeChar,
 };
+
+// Bytes that are not UTF-8 travel in 16-bit text as the lone surrogates U+DC80 to U+DCFF, one
+// per byte, so that any string comes back as it was.
+constexpr Uint16 kByteSurrogate = 0xDC00;
+
+// UTF-8 into UTF-16 units; a byte that does not begin a well-formed character becomes the
+// surrogate of that byte.
+std::vector<Uint16> _UnitsFromText(const Uint8* text, Uint32 length)
+{
+    std::vector<Uint16> units;
+    units.reserve(length);
+    for (Uint32 at = 0; at < length;)
+    {
+        Uint32 bytes = length - at;
+        const Uint16 code = PXDecodeNextChar(text + at, bytes, kPXEncodingUTF8);
+        if (bytes == 0)
+        {
+            units.push_back(static_cast<Uint16>(kByteSurrogate | text[at]));
+            ++at;
+            continue;
+        }
+        if (bytes == 4)
+        {
+            // Beyond U+FFFF: a surrogate pair.
+            const Uint8* c = text + at;
+            const Uint32 beyond = ((c[0] & 0x07u) << 18 | (c[1] & 0x3Fu) << 12 |
+                                   (c[2] & 0x3Fu) << 6 | (c[3] & 0x3Fu)) -
+                                  0x10000;
+            units.push_back(static_cast<Uint16>(0xD800 | beyond >> 10));
+            units.push_back(static_cast<Uint16>(0xDC00 | (beyond & 0x3FF)));
+        }
+        else
+            units.push_back(code);
+        at += bytes;
+    }
+    return units;
+}
+
+// UTF-16 units into UTF-8: the surrogate of a byte gives the byte, another lone surrogate
+// U+FFFD.
+void _TextFromUnits(const Uint16* units, Uint32 count, cIKWString& text)
+{
+    std::string out;
+    out.reserve(count);
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        char32_t code = units[i];
+        const bool high = code >= 0xD800 && code < 0xDC00;
+        if (high && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00u);
+        else if (code >= (kByteSurrogate | 0x80) && code <= (kByteSurrogate | 0xFF))
+        {
+            out += static_cast<char>(code & 0xFF);
+            continue;
+        }
+        else if (code >= 0xD800 && code < 0xE000)
+            code = kPXReplacementChar;
+        Uint8 encoded[4];
+        out.append(reinterpret_cast<const char*>(encoded), PXEncodeUTF8(code, encoded));
+    }
+    text.FromChar(out.data(), static_cast<Uint32>(out.size()));
+}
 
 Uint16 _VariantTypeOfCode(Uint32 code)
 {
@@ -530,7 +594,7 @@ bool cKWDBTypedRecord::ReadString(cIKWString& text)
             unitData[i] = mbLittleEndian ? static_cast<Uint16>(first | second << 8)
                                          : static_cast<Uint16>(first << 8 | second);
         }
-        PXTextToUTF8(unitData, units, kPXEncodingUTF16, text);
+        _TextFromUnits(unitData, units, text);
         return true;
     }
     text.FromChar(reinterpret_cast<const char*>(data), bytes);
@@ -567,6 +631,9 @@ bool cKWDBTypedRecord::_ReadBareText(cIKWString& text, Uint32 header)
 bool cKWDBTypedRecord::WriteString(const cIKWString& text)
 {
     const Uint32 length = text.Strlen();
+    // 8-bit text whose second byte is zero would read back as 16-bit text.
+    if (length > 1 && text.ToChar()[1] == 0)
+        return _WriteWideString(text);
     if (length > kStringLengthMask)
     {
         _LogBadData("WriteString", "string too long to store", length);
@@ -576,6 +643,19 @@ bool cKWDBTypedRecord::WriteString(const cIKWString& text)
     if (!WriteUint32(length))
         return false;
     return length == 0 || WriteBytes(text.ToChar(), length);
+}
+
+bool cKWDBTypedRecord::_WriteWideString(const cIKWString& text)
+{
+    const std::vector<Uint16> units =
+        _UnitsFromText(reinterpret_cast<const Uint8*>(text.ToChar()), text.Strlen());
+    const Uint32 count = static_cast<Uint32>(units.size());
+    if (count > kStringLengthMask)
+    {
+        _LogBadData("WriteString", "string too long to store", count);
+        return false;
+    }
+    return WriteUint32(kStringEncoding16 << 24 | count) && WriteUint16Array(units.data(), count);
 }
 
 // Keys

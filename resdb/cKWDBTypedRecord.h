@@ -71,7 +71,8 @@ public:
     bool WriteFloat32(Float32 value) override;
     bool WriteFloat64Array(const Float64* values, Uint32 count) override;
     bool WriteFloat64(Float64 value) override;
-    // 8-bit text of fewer than 2^24 bytes; a longer one cannot be stored and fails.
+    // 8-bit text of fewer than 2^24 bytes; a longer one cannot be stored and fails. Text whose
+    // second byte is zero would be read as 16-bit text, so it goes in the 16-bit form.
     bool WriteString(const cIKWString& text) override;
     bool WriteKey(const cKWPersistResourceKey& key) override;
     // False for a value that has no stored form (pointers, objects); nothing is written then.
@@ -112,6 +113,8 @@ private:
     template <typename T>
     bool _WriteIntegers(const T* values, Uint32 count);
     bool _ReadBareText(cIKWString& text, Uint32 header);
+    // Text in the 16-bit form; bytes that are not UTF-8 go as surrogates of their own.
+    bool _WriteWideString(const cIKWString& text);
     bool _ReadVariantValue(Uint32 code, cKWVariant& value);
     bool _WriteVariantValue(Uint32 code, const cKWVariant& value);
     void _LogBadData(const char* operation, const char* what, Uint32 value) const;

@@ -9,19 +9,6 @@ bool cKWRefCount::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-Uint32 cKWRefCount::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cKWRefCount::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
 Uint32 cKWRefCount::RemoveRef()
 {
     if (mRefCount > 0)

@@ -155,21 +155,6 @@ bool cKWVariant::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-Uint32 cKWVariant::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cKWVariant::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    if (mbHeap)
-        delete this;
-    return 0;
-}
-
 Uint32 cKWVariant::GetElementSize(Uint16 type)
 {
     static const Uint8 sizes[16] = {0, 1, 1, 1, 2, 2, 4, 4,

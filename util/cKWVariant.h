@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/cIKWUnknown.h"
+#include "util/cKWRefCount.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +15,7 @@ constexpr Uint32 kKWVariantIID = 0x60FD4D2B;
 // block setters set the element count; scalars report 0. A variant made with Create() lives on
 // the heap and is destroyed by its last Release; one on the stack or inside another object never
 // destroys itself. Array data comes from the program allocator and always ends in a zero byte.
-class cKWVariant : public cIKWUnknown
+class cKWVariant : public cKWRefCountOf<cIKWUnknown, Uint16>
 {
 public:
     enum eType : Uint16
@@ -55,7 +55,7 @@ public:
     explicit cKWVariant(const cIKWString& text) { SetString(text); }
     cKWVariant(const void* data, Uint32 size) { SetBlock(data, size); }
     explicit cKWVariant(cIKWUnknown* object) { SetUnknown(object); }
-    cKWVariant(const cKWVariant& other) { Assign(other); }
+    cKWVariant(const cKWVariant& other) : cKWRefCountOf() { Assign(other); }
     cKWVariant& operator=(const cKWVariant& other);
     ~cKWVariant() override { SetEmpty(); }
 
@@ -64,8 +64,6 @@ public:
 
     // cIKWUnknown: ids 1 and kKWVariantIID.
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
 
     Uint16 GetType() const { return mType; }
     Uint32 GetCount() const { return mCount; }
@@ -243,7 +241,6 @@ protected:
     };
 
     Uint16 mType = kTypeEmpty;
-    Uint16 mRefCount = 0;
     Uint32 mCount = 0;
     uValue mValue{.u64 = 0};
 
@@ -256,6 +253,4 @@ private:
     bool _GetInteger(Uint16 type, T& out) const;
     template <typename T>
     bool _GetFloat(Uint16 type, T& out) const;
-
-    bool mbHeap = false;
 };

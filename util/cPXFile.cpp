@@ -58,21 +58,6 @@ bool cPXFile::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-Uint32 cPXFile::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cPXFile::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    if (mbHeap)
-        delete this;
-    return 0;
-}
-
 bool cPXFile::Open(Uint32 access, Uint32 creation, Uint32 share)
 {
     const Uint32 wanted = access & (kPXFileAccessRead | kPXFileAccessWrite);

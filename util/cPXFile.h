@@ -16,7 +16,7 @@ constexpr Uint32 kPXFileErrorAlreadyExists = 3;
 // caller's, whatever is still buffered. A file made with Create() lives on the heap and is
 // destroyed by its last Release; one on the stack or inside another object never destroys itself.
 // The share flags are kept and reported but not enforced: this system has no share modes.
-class cPXFile : public cIPXFile
+class cPXFile : public cKWRefCountOf<cIPXFile>
 {
 public:
     static constexpr Uint32 kDefaultBufferSize = 512;
@@ -32,8 +32,6 @@ public:
 
     // cIKWUnknown: answers kPXFileIID and 1.
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
 
     // cIPXFile. Open takes access bits (read, write), a creation code (create new, create always,
     // open existing, open always, truncate existing; any other code fails) and share bits; on
@@ -100,7 +98,4 @@ private:
     std::vector<Uint8> mWriteBuffer;
     Uint64 mWriteStart = 0;
     Uint32 mWriteLength = 0;
-
-    Uint32 mRefCount = 0;
-    bool mbHeap = false;
 };

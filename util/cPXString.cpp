@@ -117,7 +117,7 @@ cPXString::cPXString(const char* text, Sint32 length)
 
 cPXString::cPXString(const cIKWString& other) : mText(other.ToChar(), other.Strlen()) {}
 
-cPXString::cPXString(const cPXString& other) : cIKWString(), mText(other.mText) {}
+cPXString::cPXString(const cPXString& other) : cKWRefCountOf(), mText(other.mText) {}
 
 cPXString::cPXString(cPXString&& other) noexcept : mText(std::move(other.mText)) {}
 
@@ -192,21 +192,6 @@ bool cPXString::QueryInterface(Uint32 iid, void** out)
         return true;
     }
     return false;
-}
-
-Uint32 cPXString::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cPXString::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    if (mbHeap)
-        delete this;
-    return 0;
 }
 
 void cPXString::FromChar(const char* text, Uint32 length)

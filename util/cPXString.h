@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/cIKWString.h"
+#include "util/cKWRefCount.h"
 
 #include <cstdarg>
 #include <string>
@@ -9,7 +10,7 @@
 // The library's reference-counted byte string. Used by value inside classes and through
 // cIKWString across objects. A string made with Create() lives on the heap and is destroyed by its
 // last Release; one on the stack or inside another object never destroys itself.
-class cPXString : public cIKWString
+class cPXString : public cKWRefCountOf<cIKWString>
 {
 public:
     static constexpr Uint32 npos = 0xFFFFFFFFu;
@@ -42,8 +43,6 @@ public:
 
     // cIKWUnknown
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
 
     // cIKWString
     void FromChar(const char* text, Uint32 length) override;
@@ -124,8 +123,6 @@ public:
 
 private:
     std::string mText;
-    Uint32 mRefCount = 0;
-    bool mbHeap = false;
 };
 
 cPXString operator+(const cPXString& a, const cPXString& b);

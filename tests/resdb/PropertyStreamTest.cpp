@@ -123,6 +123,28 @@ TEST_F(PropertyStreams, ASetReadsBackItsValuesAndDropsEmptyAndObjectValues)
     EXPECT_FALSE(back->HasProperty(21)) << "empty values are dropped";
 }
 
+TEST_F(PropertyStreams, StringsWithZeroBytesComeBackAsTheyWere)
+{
+    const std::string texts[] = {std::string("a\0b\0", 4), std::string("\0\0", 2),
+                                 std::string("ab\0c", 4), std::string("\0\xC3\xA9", 3), "plain"};
+    cKWRefPtr<cKWPropertyHolder> set(new cKWPropertyHolder);
+    for (Uint32 i = 0; i < std::size(texts); ++i)
+        SetPropertyString(set, i + 1, cPXString(texts[i].data(), Sint32(texts[i].size())));
+    ASSERT_TRUE(Write([&](cIKWWriteStream& s) { return set->Write(s); }));
+    const cBytes written = Bytes();
+
+    cKWRefPtr<cKWPropertyHolder> back(new cKWPropertyHolder);
+    ASSERT_TRUE(Read([&](cIKWReadStream& s) { return back->Read(s); }));
+    for (Uint32 i = 0; i < std::size(texts); ++i)
+    {
+        cPXString text;
+        EXPECT_TRUE(GetPropertyString(back, i + 1, text)) << i;
+        EXPECT_EQ(text.str(), texts[i]) << i;
+    }
+    ASSERT_TRUE(Write([&](cIKWWriteStream& s) { return back->Write(s); }));
+    EXPECT_EQ(Bytes(), written) << "read and written again, the record is the same";
+}
+
 TEST_F(PropertyStreams, TheSecondIdOfAnEntryDecides)
 {
     Write(

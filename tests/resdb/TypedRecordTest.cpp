@@ -152,6 +152,46 @@ TEST(TypedRecord, WritesAndReadsStringsWithTheirHeader)
     EXPECT_EQ(_ReadText(*big), "xy");
 }
 
+// 8-bit text whose second byte is zero is read as 16-bit text, so the writer stores such text
+// in the 16-bit form; bytes that are not UTF-8 go there as surrogates of their own.
+TEST(TypedRecord, TextWithAZeroSecondByteIsStoredInThe16BitForm)
+{
+    struct cCase
+    {
+        const char* name;
+        bool littleEndian;
+        std::string text;
+        bool written;
+        cBytes bytes;
+    };
+    const cCase cases[] = {
+        {"nul second", true, std::string("a\0b", 3), true, {3, 0, 0, 0x10, 'a', 0, 0, 0, 'b', 0}},
+        {"big endian", false, std::string("a\0", 2), true, {0x10, 0, 0, 2, 0, 'a', 0, 0}},
+        {"beyond the basic plane",
+         true,
+         std::string("\0\0\xF0\x9F\x8F\xA0", 6),
+         true,
+         {4, 0, 0, 0x10, 0, 0, 0, 0, 0x3C, 0xD8, 0xE0, 0xDF}},
+        {"not utf-8",
+         true,
+         std::string("a\0\xFF\xC3", 4),
+         true,
+         {4, 0, 0, 0x10, 'a', 0, 0, 0, 0xFF, 0xDC, 0xC3, 0xDC}},
+        {"nul first only", true, std::string("\0a", 2), true, {2, 0, 0, 0, 0, 'a'}},
+    };
+    for (const cCase& c : cases)
+    {
+        auto record = _Record(c.littleEndian);
+        const cPXString text(c.text.data(), static_cast<Sint32>(c.text.size()));
+        EXPECT_EQ(record->WriteString(text), c.written) << c.name;
+        EXPECT_EQ(record->bytes, c.bytes) << c.name;
+        if (!c.written)
+            continue;
+        record->position = 0;
+        EXPECT_EQ(_ReadText(*record), c.text) << c.name;
+    }
+}
+
 TEST(TypedRecord, ReadsTheStoredStringForms)
 {
     struct cCase
@@ -177,6 +217,11 @@ TEST(TypedRecord, ReadsTheStoredStringForms)
          "A"},
         {"8-bit header over utf16 text", true, {0x04, 0, 0, 0, 'a', 0, 'b', 0}, true, "ab"},
         {"odd 8-bit header over utf16 text", true, {0x03, 0, 0, 0, 'a', 0, 'b'}, true, "a"},
+        {"lone surrogates",
+         true,
+         {0x02, 0, 0, 0x10, 0x41, 0xDC, 0xFF, 0xDC},
+         true,
+         "\xEF\xBF\xBD\xFF"},
         {"bare text", true, _Text("Hello, world"), true, "Hello, world"},
         {"shorter than a header", true, _Text("ab"), true, "ab"},
         {"empty record", true, {}, true, ""},
