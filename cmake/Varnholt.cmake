@@ -15,6 +15,10 @@ if(VH_TSAN)
     add_compile_definitions(VH_SANITIZED=1)
 endif()
 
+if(VH_LINKER)
+    add_link_options(-fuse-ld=${VH_LINKER})
+endif()
+
 # All code libraries, so programs, benchmarks and fuzzers can link everything they need.
 add_library(vh_all INTERFACE)
 
@@ -31,6 +35,11 @@ function(vh_library folder)
             target_link_libraries(${target} PUBLIC vh_${dep})
         endforeach()
         target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+        if(VH_UNITY)
+            # Sources of one batch share a translation unit: names in their anonymous
+            # namespaces must differ.
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        endif()
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")

@@ -5,7 +5,7 @@
 namespace
 {
 
-struct sKey
+struct sKeyMapping
 {
     std::uint32_t virtualKey;
     SDL_Scancode scancode;
@@ -13,7 +13,7 @@ struct sKey
     SDL_Scancode otherSide;
 };
 
-constexpr sKey kKeys[] = {
+constexpr sKeyMapping kKeys[] = {
     {0x08, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_UNKNOWN},
     {0x09, SDL_SCANCODE_TAB, SDL_SCANCODE_UNKNOWN},
     {0x0d, SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER},
@@ -47,7 +47,7 @@ constexpr sKey kKeys[] = {
     {0xa5, SDL_SCANCODE_RALT, SDL_SCANCODE_UNKNOWN},
 };
 
-sKey _Find(std::uint32_t virtualKey)
+sKeyMapping _Find(std::uint32_t virtualKey)
 {
     if (virtualKey >= 'A' && virtualKey <= 'Z')
         return {virtualKey, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (virtualKey - 'A')),
@@ -65,7 +65,7 @@ sKey _Find(std::uint32_t virtualKey)
     if (virtualKey >= 0x70 && virtualKey <= 0x7b)
         return {virtualKey, static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + (virtualKey - 0x70)),
                 SDL_SCANCODE_UNKNOWN};
-    for (const sKey& key : kKeys)
+    for (const sKeyMapping& key : kKeys)
         if (key.virtualKey == virtualKey)
             return key;
     return {virtualKey, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UNKNOWN};
@@ -89,7 +89,7 @@ bool PXPlatformIsKeyDown(std::uint32_t virtualKey)
     for (const auto& button : buttons)
         if (button.virtualKey == virtualKey)
             return (SDL_GetMouseState(nullptr, nullptr) & button.mask) != 0;
-    const sKey key = _Find(virtualKey);
+    const sKeyMapping key = _Find(virtualKey);
     if (key.scancode == SDL_SCANCODE_UNKNOWN)
         return false;
     int count = 0;

@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr Uint32 kCopyBlockSize = 16384;
+constexpr Uint32 kRecordCopyBlockSize = 16384;
 
 } // namespace
 
@@ -34,11 +34,11 @@ bool cKWDBPackedReadWriteRecord::Load(Uint32 offset, Uint32 size)
         return true;
     if (size > kSpillSize && _MakeTempFile())
     {
-        std::vector<Uint8> block(kCopyBlockSize);
+        std::vector<Uint8> block(kRecordCopyBlockSize);
         bool ok = true;
         for (Uint32 done = 0; ok && done < size;)
         {
-            const Uint32 count = std::min(kCopyBlockSize, size - done);
+            const Uint32 count = std::min(kRecordCopyBlockSize, size - done);
             ok = mpPackedSegment->ReadAt(block.data(), offset + done, count) &&
                  mpTempFile->WriteExact(block.data(), count);
             done += count;
@@ -96,10 +96,10 @@ bool cKWDBPackedReadWriteRecord::StoreTo(Uint32 offset, Uint32 size)
                                         std::min(size, static_cast<Uint32>(mBuffer.size())));
     const Uint32 position = mpTempFile->GetPosition();
     bool ok = mpTempFile->SeekToStart() == 0;
-    std::vector<Uint8> block(kCopyBlockSize);
+    std::vector<Uint8> block(kRecordCopyBlockSize);
     for (Uint32 done = 0; ok && done < size;)
     {
-        Uint32 count = std::min(kCopyBlockSize, size - done);
+        Uint32 count = std::min(kRecordCopyBlockSize, size - done);
         ok = mpTempFile->Read(block.data(), count) && count > 0 &&
              mpPackedSegment->WriteAt(block.data(), offset + done, count);
         done += count;

@@ -18,7 +18,7 @@
 namespace
 {
 
-constexpr Uint16 kStreamVersion = 2;
+constexpr Uint16 kInheritingStreamVersion = 2;
 // A parent exemplar with this property above 0 is written into the save file with the city.
 constexpr Uint32 kSaveWithCityProperty = 0x6a871b82;
 
@@ -88,7 +88,7 @@ void cKWInheritingPropertyHolder::EnumProperties(KWPropertyCallback callback, vo
 
 bool cKWInheritingPropertyHolder::Write(cIKWWriteStream& stream) const
 {
-    stream.WriteUint16(kStreamVersion);
+    stream.WriteUint16(kInheritingStreamVersion);
     if (!cKWPropertyHolder::Write(stream))
         return false;
     cKWPersistResourceKey key;
@@ -134,7 +134,7 @@ void cKWInheritingPropertyHolder::_SaveParentWithCity(cIKWWriteStream& stream,
 bool cKWInheritingPropertyHolder::Read(cIKWReadStream& stream)
 {
     Uint16 version = 0;
-    if (!stream.ReadUint16(&version) || version != kStreamVersion ||
+    if (!stream.ReadUint16(&version) || version != kInheritingStreamVersion ||
         !cKWPropertyHolder::Read(stream))
         return false;
     cKWPersistResourceKey key;

@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr Uint32 kVariantObjectTag = 0xa9bee9ac;
+constexpr Uint32 kObjectVariantTag = 0xa9bee9ac;
 
 } // namespace
 
@@ -207,7 +207,7 @@ bool cKWSaveFileWriteRecord::WriteVariant(const cKWVariant* value)
         return false;
     }
     const bool isObject = value->GetType() == cKWVariant::kTypeObject;
-    if (!WriteUint32(isObject ? kVariantObjectTag : 0))
+    if (!WriteUint32(isObject ? kObjectVariantTag : 0))
         return false;
     bool written = false;
     if (isObject)

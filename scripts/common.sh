@@ -7,7 +7,7 @@ VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # Debian packages the build needs; tests and fuzzers add their own.
 VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libsdl2-dev liblua5.1-0-dev)
 VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-    zlib1g-dev locales)
+    lld zlib1g-dev locales)
 
 vh_install_missing() {
     local missing=() pkg
@@ -36,6 +36,16 @@ vh_configure() {
     export CCACHE_NOHASHDIR=1
     cmake -S "$VH_ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" >/dev/null
+}
+
+# vh_configure_clang <build dir> <cmake options...>: vh_configure with clang. A folder first
+# configured with another compiler is configured afresh, as CMake keeps the compiler it found.
+vh_configure_clang() {
+    local dir="$1" fresh=()
+    shift
+    [ ! -f "$dir/CMakeCache.txt" ] || grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$dir/CMakeCache.txt" ||
+        fresh=(--fresh)
+    CC=clang CXX=clang++ vh_configure "$dir" "${fresh[@]}" "$@"
 }
 
 # A private, display-less environment so nothing a test does leaks onto the machine.
@@ -88,6 +98,6 @@ vh_test_locales() {
     done
     export LOCPATH="$dir"
     # The C library loses a few bytes on every load of a locale from such a folder.
-    printf 'leak:__argz_add_sep\n' >"$1/locale-leaks.supp"
+    printf 'leak:argz_add_sep\n' >"$1/locale-leaks.supp"
     export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$1/locale-leaks.supp"
 }

@@ -14,7 +14,7 @@ namespace
 // The first block follows the header at an offset that keeps malloc's alignment.
 constexpr std::size_t kFirstBlockOffset = (sizeof(cPXFixedSizePool::Page) + 15) & ~std::size_t{15};
 
-std::size_t _Stride(Uint32 blockBytes)
+std::size_t _BlockStride(Uint32 blockBytes)
 {
     return std::max<std::size_t>(blockBytes, sizeof(void*));
 }
@@ -58,8 +58,9 @@ cPXFixedSizePool::cPXFixedSizePool(Uint32 blockBytes, Uint32 log2PageBytes, Uint
     : mSource(source), mBlockBytes(blockBytes), mLog2PageBytes(log2PageBytes)
 {
     const std::size_t pageBytes = log2PageBytes < 32 ? std::size_t{1} << log2PageBytes : 0;
-    const std::size_t fit =
-        pageBytes > kFirstBlockOffset ? (pageBytes - kFirstBlockOffset) / _Stride(blockBytes) : 0;
+    const std::size_t fit = pageBytes > kFirstBlockOffset
+                                ? (pageBytes - kFirstBlockOffset) / _BlockStride(blockBytes)
+                                : 0;
     mBlocksPerPage = static_cast<Uint32>(
         blocksPerPage == kAsManyAsFit ? fit : std::min<std::size_t>(blocksPerPage, fit));
     mReturnCount = returnCount == kThreeQuarters
@@ -202,7 +203,7 @@ cPXFixedSizePool::Page* cPXFixedSizePool::_MakePage()
     page->mPrevious = page->mNext = page;
 
     // The free list runs through the blocks in ascending address order.
-    const std::size_t stride = _Stride(mBlockBytes);
+    const std::size_t stride = _BlockStride(mBlockBytes);
     auto* block = static_cast<unsigned char*>(memory) + kFirstBlockOffset;
     page->mFreeHead = block;
     for (Uint32 i = 1; i < mBlocksPerPage; ++i, block += stride)

@@ -13,7 +13,7 @@ namespace
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
 // A chunk starts with the link to the next chunk, padded to keep malloc's alignment.
-constexpr std::size_t kChunkLinkBytes = 16;
+constexpr std::size_t kChunkHeadBytes = 16;
 
 // Large blocks keep the header in the last word of a 16-byte lead, so the pointer handed out has
 // the alignment of malloc.
@@ -111,8 +111,8 @@ bool cPXSmallBlockAllocator::_AddChunk(Uint32 sizeClass)
     // 16 bytes that malloc guarantees.
     const std::size_t classBytes = GetClassBytes(sizeClass);
     const std::size_t lead = std::min<std::size_t>(classBytes, 16) - kHeaderBytes;
-    unsigned char* const first = chunk + kChunkLinkBytes + lead;
-    const std::size_t count = (kChunkBytes - kChunkLinkBytes - lead) / classBytes;
+    unsigned char* const first = chunk + kChunkHeadBytes + lead;
+    const std::size_t count = (kChunkBytes - kChunkHeadBytes - lead) / classBytes;
     unsigned char* block = first;
     for (std::size_t i = 0; i + 1 < count; ++i, block += classBytes)
         PXFreeListSetNext(block, block + classBytes);

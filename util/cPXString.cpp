@@ -10,7 +10,7 @@
 namespace
 {
 
-bool _IsBlank(char c)
+bool _IsSpaceOrTab(char c)
 {
     return c == ' ' || c == '\t';
 }
@@ -413,7 +413,7 @@ void cPXString::MakeUpper()
 void cPXString::TrimLeft()
 {
     size_t i = 0;
-    while (i < mText.size() && _IsBlank(mText[i]))
+    while (i < mText.size() && _IsSpaceOrTab(mText[i]))
         ++i;
     mText.erase(0, i);
 }
@@ -421,7 +421,7 @@ void cPXString::TrimLeft()
 void cPXString::TrimRight()
 {
     size_t n = mText.size();
-    while (n > 0 && _IsBlank(mText[n - 1]))
+    while (n > 0 && _IsSpaceOrTab(mText[n - 1]))
         --n;
     mText.resize(n);
 }
