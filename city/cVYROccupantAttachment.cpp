@@ -9,7 +9,7 @@ namespace
 
 constexpr Uint32 kPoolPageLog2 = 12;
 
-cPXFixedSizePool& _Pool()
+cPXFixedSizePool& _AttachmentPool()
 {
     static cPXFixedSizePool pool(sizeof(cVYROccupantAttachment), kPoolPageLog2);
     return pool;
@@ -19,7 +19,7 @@ cPXFixedSizePool& _Pool()
 
 void* cVYROccupantAttachment::operator new(std::size_t bytes)
 {
-    void* block = _Pool().AllocateSized(bytes);
+    void* block = _AttachmentPool().AllocateSized(bytes);
     if (!block)
         throw std::bad_alloc();
     return block;
@@ -27,7 +27,7 @@ void* cVYROccupantAttachment::operator new(std::size_t bytes)
 
 void cVYROccupantAttachment::operator delete(void* block, std::size_t bytes) noexcept
 {
-    _Pool().FreeSized(block, bytes);
+    _AttachmentPool().FreeSized(block, bytes);
 }
 
 cVYROccupantAttachment::~cVYROccupantAttachment()

@@ -16,7 +16,7 @@
 namespace
 {
 
-constexpr Float32 kHuge = std::numeric_limits<Float32>::max();
+constexpr Float32 kUnbounded = std::numeric_limits<Float32>::max();
 constexpr Float32 kCellSize = 16.0f;
 
 struct sName
@@ -159,7 +159,7 @@ void cVYRStringSpecificationOccupantFilter::SetSpecification(const char* text)
 void cVYRStringSpecificationOccupantFilter::_Parse(const std::vector<std::string>& words)
 {
     for (int axis = 0; axis < 3; ++axis)
-        mMinimum[axis] = mMaximum[axis] = -kHuge;
+        mMinimum[axis] = mMaximum[axis] = -kUnbounded;
     mTypes.clear();
     mGroups.clear();
     mLevels.clear();
@@ -214,10 +214,10 @@ bool cVYRStringSpecificationOccupantFilter::_ParseBox(const std::string& word)
             case kRect:
             case kCellRect:
                 mMinimum[0] = v[0];
-                mMinimum[1] = -kHuge;
+                mMinimum[1] = -kUnbounded;
                 mMinimum[2] = v[1];
                 mMaximum[0] = v[2];
-                mMaximum[1] = kHuge;
+                mMaximum[1] = kUnbounded;
                 mMaximum[2] = v[3];
                 break;
             case kBBox:
