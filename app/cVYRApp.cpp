@@ -28,6 +28,7 @@
 #include "framework/cIKWLocationRegistry.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "framework/cIKWSerializableObject.h"
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWCallbackServer.h"
 #include "framework/cKWCommandServer.h"
@@ -47,6 +48,7 @@
 #include "resdb/cIKWDBSegmentDirectory.h"
 #include "resdb/cIKWDBSegmentDirectoryFiles.h"
 #include "resdb/cIKWDBSegmentPackedFile.h"
+#include "resdb/cIKWPersistObjectTable.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWRawDataResource.h"
 #include "resdb/cIKWReadRecord.h"
@@ -1468,6 +1470,7 @@ bool cVYRApp::LoadCity(const cIKWString& path, cIKWUnknown* regionalCity)
         else
         {
             KWLogError("Error: cVYRApp::LoadCity : The city in \"%s\" is damaged\n", file.ToChar());
+            _ShutDownRefusedCities(segment);
             mpCity.Reset();
             _ReleaseCitySegment();
         }
@@ -1494,6 +1497,21 @@ bool cVYRApp::_ReadCityHeader(cKWDBSegmentSaveFile* segment)
     mpCity.Attach(static_cast<cIVYRCity*>(raw));
     // Waits for region/: read the region's city record and hand it to the regional city.
     return !header.mpRecord->IsFailed();
+}
+
+void cVYRApp::_ShutDownRefusedCities(cKWDBSegmentSaveFile* segment)
+{
+    cIKWPersistObjectTable* table = segment->GetObjectTable();
+    if (!table)
+        return;
+    table->ForEachObject(
+        [](cIKWSerializableObject* object, void*)
+        {
+            cKWRefPtr<cIVYRCity> city;
+            if (object->QueryInterface(kVYRCityIID, city.AsPPVoid()))
+                city->Shutdown();
+        },
+        nullptr);
 }
 
 bool cVYRApp::_WriteCityHeader(cKWDBSegmentSaveFile* segment)

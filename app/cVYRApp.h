@@ -178,6 +178,9 @@ private:
     bool _CreateCity();
     void _InitCity(bool isNew);
     bool _ReadCityHeader(cKWDBSegmentSaveFile* segment);
+    // Shuts down every city the refused save's objects hold, so their references to each other
+    // are dropped with the file.
+    static void _ShutDownRefusedCities(cKWDBSegmentSaveFile* segment);
     bool _WriteCityHeader(cKWDBSegmentSaveFile* segment);
     bool _WriteCityToFile(const cPXString& temporary, const cPXString& target, bool option);
     bool _ReplaceCityFile(const cPXString& temporary, const cPXString& target);

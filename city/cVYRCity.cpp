@@ -293,7 +293,13 @@ bool cVYRCity::Init()
 bool cVYRCity::Shutdown()
 {
     if (!mbInitialized)
+    {
+        // A city read from a save that was then refused never started; its subsystems may
+        // hold it in turn, so it lets go of them here or neither is ever freed.
+        for (cKWRefPtr<cIVYRCitySubsystem>& subsystem : mSubsystems)
+            subsystem.Reset();
         return true;
+    }
     ClearCitySubsystemCache();
     const eVYRCitySubsystem* order = VYRCitySubsystemShutdownOrder();
     for (Uint32 step = 0; step < kVYRCitySubsystemCount; ++step)

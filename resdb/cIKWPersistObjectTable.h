@@ -35,4 +35,7 @@ public:
     virtual bool WriteObjectRef(cIKWWriteRecord* record, cIKWSerializableObject* object) = 0;
     virtual bool ReadObjectRef(cIKWReadRecord* record, cIKWSerializableObject** out,
                                bool loadNow) = 0;
+    // Calls back with every object the table holds, in no set order.
+    virtual void ForEachObject(void (*callback)(cIKWSerializableObject* object, void* context),
+                               void* context) = 0;
 };

@@ -107,6 +107,21 @@ bool cKWPersistObjectTable::Close()
     return result;
 }
 
+void cKWPersistObjectTable::ForEachObject(void (*callback)(cIKWSerializableObject* object,
+                                                           void* context),
+                                          void* context)
+{
+    // A callback may release objects of the table's, so it runs over references of its own.
+    std::vector<cKWRefPtr<cIKWSerializableObject>> objects;
+    for (const cClassMap* classes : {&mClasses, &mPending})
+        for (const auto& [classId, entry] : *classes)
+            for (const auto& [id, object] : entry.objects)
+                if (object)
+                    objects.push_back(object);
+    for (const cKWRefPtr<cIKWSerializableObject>& object : objects)
+        callback(object.get(), context);
+}
+
 void cKWPersistObjectTable::_Reset()
 {
     mbCollecting = false;

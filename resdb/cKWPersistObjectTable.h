@@ -37,6 +37,8 @@ public:
     bool SaveAll() override;
     bool WriteObjectRef(cIKWWriteRecord* record, cIKWSerializableObject* object) override;
     bool ReadObjectRef(cIKWReadRecord* record, cIKWSerializableObject** out, bool loadNow) override;
+    void ForEachObject(void (*callback)(cIKWSerializableObject* object, void* context),
+                       void* context) override;
 
 protected:
     virtual ~cKWPersistObjectTable();
