@@ -64,13 +64,14 @@ bool cKWCommandFileParser::QueryInterface(Uint32 iid, void** out)
 
 Uint32 cKWCommandFileParser::AddRef()
 {
-    return ++mRefCount;
+    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 Uint32 cKWCommandFileParser::Release()
 {
-    if (mRefCount > 1)
-        return --mRefCount;
+    const Uint32 previous = mRefCount.fetch_sub(1, std::memory_order_acq_rel);
+    if (previous > 1)
+        return previous - 1;
     delete this;
     return 0;
 }

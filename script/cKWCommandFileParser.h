@@ -6,6 +6,7 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,7 +70,8 @@ private:
     Uint32 ParseFile(const cPXString& path, const cPXString& directory, Uint32 depth);
     Uint32 _Include(const cKWTokenList& tokens, const cPXString& directory, Uint32 depth);
 
-    Uint32 mRefCount = 0;
+    // The watcher threads post to the parser, taking references from their own threads.
+    std::atomic<Uint32> mRefCount = 0;
     cKWRefPtr<cIKWCommandParser> mpParser;
     std::vector<sFile> mFiles;
     cPXString mStatus = "none";
