@@ -4,10 +4,14 @@
 #include "city/cIVYRBusinessUnit.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYRZoneManager.h"
+#include "framework/KWLog.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRLandValueSimulator.h"
@@ -28,6 +32,9 @@ namespace
 constexpr Uint32 kLog2PageBytes = 14;
 constexpr Float32 kElevationTolerance = 0.001f;
 constexpr Float32 kTrafficChange = 0.1f;
+// The record keeps its counts of usage groups and entries in one byte.
+constexpr size_t kMaxRecordEntries = 0xff;
+constexpr Uint8 kFacingCount = 4;
 
 cPXFixedSizePool& _Pool()
 {
@@ -142,9 +149,12 @@ cIKWUnknown* cVYRLot::Create()
 
 bool cVYRLot::QueryInterface(Uint32 iid, void** out)
 {
-    if (iid != kVYRLotIID && iid != kKWUnknownIID)
+    if (iid == kVYRLotIID || iid == kKWUnknownIID)
+        *out = static_cast<cIVYRLot*>(this);
+    else if (iid == kKWSerializableObjectIID)
+        *out = static_cast<cIKWSerializableObject*>(this);
+    else
         return false;
-    *out = static_cast<cIVYRLot*>(this);
     AddRef();
     return true;
 }
@@ -646,4 +656,203 @@ void cVYRLot::GetWealthTotals(Float32 (&record)[4]) const
     }
     // Waits for city/: a lot without a known family takes the figures of its building's
     // properties 0x27812841 and 0x27812843 (the lot's GetBuilding).
+}
+
+namespace
+{
+
+bool _FitsRecord(const cVYRUsageGroups& groups, const cVYRUsageGroup& totals)
+{
+    if (groups.size() > kMaxRecordEntries || totals.size() > kMaxRecordEntries)
+        return false;
+    return std::all_of(groups.begin(), groups.end(),
+                       [](const cVYRUsageGroup& group)
+                       { return group.size() <= kMaxRecordEntries; });
+}
+
+void _WriteEntries(cIKWWriteStream& stream, const cVYRUsageGroup& entries)
+{
+    stream.WriteUint8(static_cast<Uint8>(entries.size()));
+    for (const auto& [key, value] : entries)
+    {
+        stream.WriteUint32(key);
+        stream.WriteUint16(value);
+    }
+}
+
+void _ReadEntries(cIKWReadStream& stream, cVYRUsageGroup& entries)
+{
+    Uint8 count = 0;
+    stream.ReadUint8(&count);
+    for (Uint8 i = 0; i < count && !stream.IsFailed(); ++i)
+    {
+        Uint32 key = 0;
+        Uint16 value = 0;
+        stream.ReadUint32(&key);
+        if (stream.ReadUint16(&value))
+            entries[key] = value;
+    }
+}
+
+// A cell coordinate of the record: a byte, or in old records a 32-bit value that must fit one.
+bool _ReadCoordinate(cIKWReadStream& stream, bool wide, Uint8& out)
+{
+    if (!wide)
+        return stream.ReadUint8(&out);
+    Sint32 value = 0;
+    if (!stream.ReadSint32(&value) || value < 0 || value > 0xff)
+        return false;
+    out = static_cast<Uint8>(value);
+    return true;
+}
+
+bool _ReadFlag(cIKWReadStream& stream)
+{
+    bool on = false;
+    VYRReadBool(stream, on);
+    return on;
+}
+
+} // namespace
+
+bool cVYRLot::Write(cIKWWriteStream& stream)
+{
+    if (!_FitsRecord(mUsageGroups, mTotals))
+    {
+        KWLogError("Error: cVYRLot::Write : more entries than the record can count (%08x)\n",
+                   static_cast<Uint32>(mUsageGroups.size()));
+        return false;
+    }
+    stream.WriteUint16(kVersion);
+    stream.WriteUint32(mpConfiguration ? mpConfiguration->GetID() : 0);
+    stream.WriteUint8(mFlags);
+    stream.WriteBytes(mRect, sizeof(mRect));
+    stream.WriteBytes(mAnchor, sizeof(mAnchor));
+    stream.WriteFloat32(mElevation);
+    stream.WriteFloat32(mLevelledSlope);
+    stream.WriteFloat32(mSlope);
+    stream.WriteBytes(mSize, sizeof(mSize));
+    for (Uint8 value : {mFacing, mState, mCondition, mZoneType, mLevel})
+        stream.WriteUint8(value);
+    stream.WriteUint32(mStateDay);
+    stream.WriteUint32(mBuildingTypeId);
+    stream.WriteUint8(mReason);
+    VYRWriteObjectRef(stream, mpBusinessUnit);
+    VYRWriteObjectRef(stream, mpOwnerLot);
+    stream.WriteUint8(static_cast<Uint8>(mUsageGroups.size()));
+    for (const cVYRUsageGroup& group : mUsageGroups)
+        _WriteEntries(stream, group);
+    _WriteEntries(stream, mTotals);
+    for (Float32 figure : mTrafficFigures)
+        stream.WriteFloat32(figure);
+    mProperties.cKWPropertyHolder::Write(stream);
+    stream.WriteUint32(static_cast<Uint32>(mTrips.size()));
+    for (const sVYRTripRequest& trip : mTrips)
+        if (!VYRWriteTripRequest(stream, trip))
+            return false;
+    stream.WriteUint8(mRandomByte);
+    return !stream.IsFailed();
+}
+
+bool cVYRLot::_ReadGeometry(cIKWReadStream& stream, Uint16 version)
+{
+    const bool wide = version < 6;
+    bool read = true;
+    for (Uint8& value : mRect)
+        read = _ReadCoordinate(stream, wide, value) && read;
+    for (Uint8& value : mAnchor)
+        read = _ReadCoordinate(stream, wide, value) && read;
+    stream.ReadFloat32(&mElevation);
+    stream.ReadFloat32(&mLevelledSlope);
+    stream.ReadFloat32(&mSlope);
+    for (Uint8& value : mSize)
+        read = _ReadCoordinate(stream, wide, value) && read;
+    stream.ReadUint8(&mFacing);
+    const cIVYRCity* city = VYRGetCity();
+    const bool inCity =
+        !city || (mRect[2] < city->GetCellCountX() && mRect[3] < city->GetCellCountZ());
+    if (stream.IsFailed() ||
+        (read && mRect[0] <= mRect[2] && mRect[1] <= mRect[3] && inCity && mFacing < kFacingCount))
+        return true;
+    KWLogError("Error: cVYRLot::Read : stored rectangle or facing refused (%08x)\n",
+               static_cast<Uint32>(mRect[0] << 24 | mRect[1] << 16 | mRect[2] << 8 | mRect[3]));
+    return false;
+}
+
+bool cVYRLot::_ReadCounts(cIKWReadStream& stream)
+{
+    Uint8 groups = 0;
+    stream.ReadUint8(&groups);
+    mUsageGroups.assign(groups, {});
+    for (cVYRUsageGroup& group : mUsageGroups)
+        _ReadEntries(stream, group);
+    mTotals.clear();
+    _ReadEntries(stream, mTotals);
+    for (Float32& figure : mTrafficFigures)
+        stream.ReadFloat32(&figure);
+    return !stream.IsFailed();
+}
+
+bool cVYRLot::_ReadTrips(cIKWReadStream& stream)
+{
+    Uint32 count = 0;
+    stream.ReadUint32(&count);
+    Uint64 left = 0;
+    if (count >= kVYRMaxVectorCount ||
+        (VYRGetBytesLeft(stream, left) && count > left / kVYRTripRequestMinBytes))
+    {
+        KWLogError("Error: cVYRLot::Read : stored trip count refused (%08x)\n", count);
+        return false;
+    }
+    mTrips.clear();
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        sVYRTripRequest trip;
+        if (!VYRReadTripRequest(stream, trip))
+            return false;
+        mTrips.push_back(std::move(trip));
+    }
+    return true;
+}
+
+bool cVYRLot::Read(cIKWReadStream& stream)
+{
+    mbInitialized = true;
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || version > kVersion)
+        return false;
+    stream.ReadUint32(&mPendingConfigurationId);
+    stream.ReadUint8(&mFlags);
+    if (!_ReadGeometry(stream, version))
+        return false;
+    for (Uint8* value : {&mState, &mCondition, &mZoneType, &mLevel})
+        stream.ReadUint8(value);
+    if (!stream.IsFailed() && (mState >= kVYRLotStateCount || mCondition >= kVYRLotConditionCount ||
+                               mZoneType >= kVYRZoneTypeCount))
+    {
+        KWLogError("Error: cVYRLot::Read : stored state, condition or zone refused (%08x)\n",
+                   static_cast<Uint32>(mState << 16 | mCondition << 8 | mZoneType));
+        return false;
+    }
+    if (version < 6)
+        SetFlag6(_ReadFlag(stream));
+    stream.ReadUint32(&mStateDay);
+    stream.ReadUint32(&mBuildingTypeId);
+    if (version < 6)
+    {
+        _SetFlag(kFlag3, _ReadFlag(stream));
+        SetFlag4(_ReadFlag(stream));
+        SetFlag5(_ReadFlag(stream));
+    }
+    stream.ReadUint8(&mReason);
+    // Taking the slots releases what they held.
+    VYRReadObjectRef(stream, kVYRBusinessUnitIID, mpBusinessUnit.AsPPVoid(), false);
+    VYRReadObjectRef(stream, kVYRLotIID, mpOwnerLot.AsPPVoid(), false);
+    _ReadCounts(stream);
+    mProperties.cKWPropertyHolder::Read(stream);
+    if (version >= 7 && !_ReadTrips(stream))
+        return false;
+    if (version >= 8)
+        stream.ReadUint8(&mRandomByte);
+    return !stream.IsFailed();
 }

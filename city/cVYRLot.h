@@ -1,7 +1,9 @@
 #pragma once
 
 #include "city/cIVYRLot.h"
+#include "framework/cIKWSerializableObject.h"
 #include "resdb/cKWPropertyHolder.h"
+#include "simulation/VYRTripRequest.h"
 
 #include <cstddef>
 
@@ -11,9 +13,10 @@ struct sVYRBuildingRecord;
 // configuration and building type placed on it, its state and condition, the capacities of its
 // building and the shares of them in use, and its traffic figures. Lots and their snapshots
 // come from one class-wide pool of 16 KB pages.
-class cVYRLot final : public cIVYRLot
+class cVYRLot final : public cIVYRLot, public cIKWSerializableObject
 {
 public:
+    static constexpr Uint16 kVersion = 8;
     static constexpr Uint32 kRandomSeedMask = 0x0c09c461;
     static constexpr Uint8 kNotDrawn = 0xff;
 
@@ -31,7 +34,7 @@ public:
 
     static cIKWUnknown* Create();
 
-    // Ids 1 and the lot interface.
+    // Ids 1 and the lot interface give the lot, kKWSerializableObjectIID its record.
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override { return ++mRefCount; }
     // The last release shuts the lot down before destroying it.
@@ -100,6 +103,13 @@ public:
     bool GetFlag6() const override { return _Flag(kFlag6); }
     void SetFlag6(bool on) override { _SetFlag(kFlag6, on); }
 
+    // Refuses a lot whose counts do not fit the record's bytes, writing nothing.
+    bool Write(cIKWWriteStream& stream) override;
+    // Records of versions up to 8 into a fresh lot; refuses values out of range.
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRLotCID; }
+
+    std::vector<sVYRTripRequest>& GetTripRecords() { return mTrips; }
     Uint8 GetRandomByte() const { return mRandomByte; }
     const cVYRUsageGroup& GetTotals() const { return mTotals; }
 
@@ -121,6 +131,9 @@ private:
         bool QueryInterface(Uint32 iid, void** out) override;
         Uint32 AddRef() override { return mLot.AddRef(); }
         Uint32 Release() override { return mLot.Release(); }
+        // The set's own record is a part of the lot's.
+        bool Write(cIKWWriteStream& stream) const override { return mLot.Write(stream); }
+        bool Read(cIKWReadStream& stream) override { return mLot.Read(stream); }
 
     private:
         cVYRLot& mLot;
@@ -141,6 +154,9 @@ private:
     void _PostSnapshot(Uint32 type, Uint32 word1, Uint32 word2, Uint32 word4);
     void _HandOnTrafficFigures();
     Float32 _MeasureSlope();
+    bool _ReadGeometry(cIKWReadStream& stream, Uint16 version);
+    bool _ReadCounts(cIKWReadStream& stream);
+    bool _ReadTrips(cIKWReadStream& stream);
 
     Uint32 mRefCount = 0;
     cProperties mProperties{*this};
@@ -168,5 +184,6 @@ private:
     Uint8 mZoneType = 0;
     Uint8 mLevel = 0;
     Uint8 mReason = 0;
+    std::vector<sVYRTripRequest> mTrips;
     Uint8 mRandomByte = kNotDrawn;
 };

@@ -365,3 +365,86 @@ TEST_F(Lot, BusinessUnitRecordsRefuseOtherVersionsAndDamagedCounts)
         EXPECT_EQ(unit->Read(*in), c.read) << c.name;
     }
 }
+
+namespace
+{
+
+std::vector<Uint8> _Saved(cVYRLot& lot)
+{
+    cKWRefPtr<cBytesWriteStream> out(new cBytesWriteStream());
+    out->SetSwapBytes(true);
+    EXPECT_TRUE(lot.Write(*out));
+    return out->bytes;
+}
+
+bool _Load(cVYRLot& lot, const std::vector<Uint8>& bytes)
+{
+    cKWRefPtr<cBytesReadStream> in(new cBytesReadStream(bytes));
+    in->SetSwapBytes(true);
+    return lot.Read(*in);
+}
+
+} // namespace
+
+TEST_F(Lot, RecordsComeBackWithTheirTripsAndDrawnByte)
+{
+    cKWRefPtr<cVYRLot> lot = Developed(false);
+    lot->SetUsage(kKeyA, 30);
+    lot->GetTripRecords().push_back({{1, 2}, {3}, 12, 3, 2, 1, 4, -5, 6, 1.5f, 9});
+    const std::vector<Uint8> bytes = _Saved(*lot);
+    cKWRefPtr<cVYRLot> back(new cVYRLot());
+    ASSERT_TRUE(_Load(*back, bytes));
+    EXPECT_TRUE(back->IsInitialized());
+    EXPECT_EQ(back->GetRandomByte(), lot->GetRandomByte());
+    EXPECT_EQ(back->GetUsageGroups(), lot->GetUsageGroups());
+    ASSERT_EQ(back->GetTripRecords().size(), 1u);
+    EXPECT_EQ(back->GetTripRecords()[0].destX, -5);
+    EXPECT_EQ(back->GetTripRecords()[0].returnRoute, std::vector<Uint8>{3});
+    EXPECT_EQ(_Saved(*back), bytes);
+}
+
+TEST_F(Lot, RefusesToWriteMoreEntriesThanItsCountsHold)
+{
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(1, 1, 1, 1, 0));
+    lot->GetUsageGroups().resize(1);
+    for (Uint32 key = 0; key < 256; ++key)
+        lot->GetUsageGroups()[0][key] = 1;
+    cKWRefPtr<cBytesWriteStream> out(new cBytesWriteStream());
+    EXPECT_FALSE(lot->Write(*out));
+    EXPECT_TRUE(out->bytes.empty());
+}
+
+TEST_F(Lot, DamagedRecordsAreRefusedNotWrapped)
+{
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(2, 3, 2, 2, 1));
+    lot->Init();
+    const std::vector<Uint8> good = _Saved(*lot);
+    // Offsets in a version 8 record: flags 6, rectangle 7..10, facing 27, state 28, condition
+    // 29, zone 30; the trip count comes before the last byte.
+    const struct
+    {
+        const char* name;
+        size_t at;
+        Uint8 value;
+    } cases[] = {
+        {"inverted rectangle", 7, 9},
+        {"outside the city", 9, 200},
+        {"facing", 27, 4},
+        {"state", 28, 7},
+        {"condition", 29, 7},
+        {"zone type", 30, 16},
+        {"version 9", 1, 9},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Uint8> bytes = good;
+        bytes[c.at] = c.value;
+        cKWRefPtr<cVYRLot> back(new cVYRLot());
+        EXPECT_FALSE(_Load(*back, bytes)) << c.name;
+    }
+    // A trip count beyond the bytes left.
+    std::vector<Uint8> bytes = good;
+    bytes[bytes.size() - 3] = 0x7f;
+    cKWRefPtr<cVYRLot> back(new cVYRLot());
+    EXPECT_FALSE(_Load(*back, bytes));
+}
