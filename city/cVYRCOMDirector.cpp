@@ -7,6 +7,7 @@
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
+#include "city/cVYRPropOccupant.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
@@ -73,6 +74,7 @@ const sGameClass kGameClasses[] = {
     {kVYRTrafficNetworkMapCID, cVYRTrafficNetworkMap::Create},
     {kVYRLotCID, cVYRLot::Create},
     {kVYRBusinessUnitCID, cVYRBusinessUnit::Create},
+    {kVYRPropOccupantCID, cVYRPropOccupant::Create},
 };
 
 } // namespace

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "util/cIKWUnknown.h"
-
-class cIVYROccupant;
+#include "city/cIVYROccupant.h"
 
 constexpr Uint32 kVYRNetworkOccupantIID = 0xa821ef94;
 constexpr Uint32 kVYRNetworkTunnelOccupantIID = 0x8a4bd52b;
-constexpr Uint32 kVYROccupantTypeNetwork = 0xc772bf98;
 
 // Network type bits of the flag word, by type index.
 enum eVYRNetworkType : Uint32

@@ -1,0 +1,362 @@
+#include "city/cVYRPropOccupant.h"
+
+#include "advisors/cIVYR24HourClock.h"
+#include "city/VYRCityGlobals.h"
+#include "framework/KWLog.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "framework/cKWMessage.h"
+#include "simulation/cIVYRSimulator.h"
+#include "util/cPXFixedSizePool.h"
+#include "util/cPXMersenneTwister.h"
+#include "util/cPXTime.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kPropPageLog2 = 13;
+constexpr Uint32 kPropBlocksPerPage = 78;
+constexpr Uint32 kPropReturnCount = 58;
+constexpr Float32 kMaxHour = 24.0f;
+
+cPXFixedSizePool& _PropPool()
+{
+    static cPXFixedSizePool pool(sizeof(cVYRPropOccupant), kPropPageLog2, kPropBlocksPerPage,
+                                 kPropReturnCount);
+    return pool;
+}
+
+// Distinct prop ids shared by every prop, which keeps only the index; entries stay for good.
+std::vector<Uint32>& _PropIDs()
+{
+    static std::vector<Uint32> ids{0};
+    return ids;
+}
+
+Uint16 _InternPropID(Uint32 id)
+{
+    std::vector<Uint32>& ids = _PropIDs();
+    const auto found = std::find(ids.begin(), ids.end(), id);
+    if (found != ids.end())
+        return static_cast<Uint16>(found - ids.begin());
+    ids.push_back(id);
+    return static_cast<Uint16>(ids.size() - 1);
+}
+
+// The date of that month and day, a 29 February falling on the 28th in a common year, so that
+// a yearly window never lands on an impossible date.
+cPXDate _PropDate(Uint32 month, Uint32 day, Uint32 year)
+{
+    Uint32 number = cPXDate::DayNumberFromDate(month, day, year);
+    while (number == 0 && day > 28)
+        number = cPXDate::DayNumberFromDate(month, --day, year);
+    return cPXDate(number);
+}
+
+} // namespace
+
+cVYRPropOccupant::cVYRPropOccupant()
+{
+    mType = kVYROccupantTypeProp;
+}
+
+cVYRPropOccupant::~cVYRPropOccupant() = default;
+
+void* cVYRPropOccupant::operator new(std::size_t bytes)
+{
+    if (void* block = _PropPool().AllocateSized(bytes))
+        return block;
+    throw std::bad_alloc();
+}
+
+void cVYRPropOccupant::operator delete(void* block, std::size_t bytes) noexcept
+{
+    _PropPool().FreeSized(block, bytes);
+}
+
+cIKWUnknown* cVYRPropOccupant::Create()
+{
+    return static_cast<cIVYRPropOccupant*>(new cVYRPropOccupant());
+}
+
+cPXMersenneTwister& cVYRPropOccupant::GetRandom()
+{
+    static cPXMersenneTwister random(PXGetCurrentTime() ^ kRandomSeedMask);
+    return random;
+}
+
+bool cVYRPropOccupant::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kVYRPropOccupantIID || iid == kVYRPropOccupantCID)
+        *out = static_cast<cIVYRPropOccupant*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(this);
+    else
+        return cVYROccupant::QueryInterface(iid, out);
+    AddRef();
+    return true;
+}
+
+void cVYRPropOccupant::SetBoundingBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3])
+{
+    std::copy(std::begin(minimum), std::end(minimum), mBoundsMin);
+    std::copy(std::begin(maximum), std::end(maximum), mBoundsMax);
+}
+
+Uint32 cVYRPropOccupant::GetPropID() const
+{
+    const std::vector<Uint32>& ids = _PropIDs();
+    return mPropIDIndex < ids.size() ? ids[mPropIDIndex] : 0;
+}
+
+void cVYRPropOccupant::SetPropID(Uint32 id)
+{
+    mPropIDIndex = _InternPropID(id);
+}
+
+void cVYRPropOccupant::SetOrientation(Sint32 quarterTurns)
+{
+    mOrientation = static_cast<Sint8>(std::clamp(quarterTurns, 0, 3));
+}
+
+void cVYRPropOccupant::SetState(Uint8 state)
+{
+    if (mPropState == state)
+        return;
+    mPropState = state;
+    if (IsInitialized())
+    {
+        cIKWMessageServer* server = KWGetCachedMessageServer();
+        cKWRefPtr<cKWMessage> message =
+            server ? KWCreateMessage(kVYRMessagePropStateChange) : nullptr;
+        if (message)
+        {
+            cIVYRPropOccupant* self = this;
+            message->SetDataPointer(1, self);
+            message->SetObject1(self);
+            message->SetData(2, state);
+            server->Post(message, false);
+        }
+    }
+    // Waits for render/: give the new state to the attached model instances (property 0x4a70d491).
+}
+
+bool cVYRPropOccupant::SetTimeOfDayWindow(Float32 startHour, Float32 endHour)
+{
+    // Tenths of an hour live in a byte: other hours would wrap into a wrong window.
+    if (!(startHour >= 0.0f && startHour <= kMaxHour && endHour >= 0.0f && endHour <= kMaxHour))
+    {
+        KWLogError("Error: cVYRPropOccupant::SetTimeOfDayWindow : Hour outside 0 to 24 "
+                   "(%08x)\n",
+                   std::bit_cast<Uint32>(startHour >= 0.0f && startHour <= kMaxHour ? endHour
+                                                                                    : startHour));
+        return false;
+    }
+    mStartHour10 = static_cast<Uint8>(startHour * 10.0f);
+    mEndHour10 = static_cast<Uint8>(endHour * 10.0f);
+    if (mStartHour10 == mEndHour10)
+        return true;
+    const auto* clock = VYRGetCachedCitySubsystemAs<cIVYR24HourClock>(kVYRSubsystem24HourClock);
+    if (!clock)
+        return true;
+    const Float32 now =
+        static_cast<Float32>(clock->GetHour()) + static_cast<Float32>(clock->GetMinute()) / 60.0f;
+    SetConditionFlag(kVYRPropConditionTimeOfDay, startHour <= now && now <= endHour);
+    return true;
+}
+
+void cVYRPropOccupant::GetTimeOfDayWindow(Float32& startHour, Float32& endHour) const
+{
+    startHour = mStartHour10 * 0.1f;
+    endHour = mEndHour10 * 0.1f;
+}
+
+void cVYRPropOccupant::SetTiming(Uint32 intervalDays, Uint32 durationDays, Uint8 month, Uint8 day)
+{
+    if (intervalDays == 0)
+    {
+        mpTiming.reset();
+        return;
+    }
+    if (!mpTiming)
+        mpTiming = std::make_unique<sTiming>();
+    mpTiming->intervalDays = intervalDays;
+    mpTiming->durationDays = std::max<Uint32>(durationDays, 1);
+    const auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    if (!simulator)
+        return;
+    const cPXDate today(simulator->GetDayNumber());
+    const Uint32 year = today.GetYear();
+    mpTiming->start = _PropDate(month, day, year);
+    if (mpTiming->start < today)
+        mpTiming->start = _PropDate(month, day, year + 1);
+    mpTiming->end = mpTiming->start + static_cast<Sint32>(mpTiming->durationDays);
+    SetConditionFlag(kVYRPropConditionCalendar, mpTiming->start <= today && today <= mpTiming->end);
+}
+
+void cVYRPropOccupant::UpdateTiming(const cIPXDate& today)
+{
+    if (!mpTiming || mpTiming->intervalDays == 0)
+        return;
+    const Uint32 now = today.GetDayNumber();
+    sTiming& timing = *mpTiming;
+    if (!HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.start.GetDayNumber())
+    {
+        SetConditionFlag(kVYRPropConditionCalendar, true);
+        if (timing.intervalDays == kIntervalYearly)
+        {
+            Uint32 year = 0, month = 0, day = 0;
+            timing.start.GetDateParts(year, month, day);
+            timing.start = _PropDate(month, day, year + 1);
+        }
+        else
+            timing.start = timing.start + static_cast<Sint32>(timing.intervalDays);
+        return;
+    }
+    if (HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.end.GetDayNumber())
+    {
+        SetConditionFlag(kVYRPropConditionCalendar, false);
+        timing.end = timing.start + static_cast<Sint32>(timing.durationDays);
+    }
+}
+
+void cVYRPropOccupant::SetConditionFlag(Uint8 mask, bool on)
+{
+    const bool wasMet = (mConditions & kVYRPropConditionsAll) == kVYRPropConditionsAll;
+    mConditions = on ? mConditions | mask : mConditions & static_cast<Uint8>(~mask);
+    const bool isMet = (mConditions & kVYRPropConditionsAll) == kVYRPropConditionsAll;
+    if (isMet == wasMet)
+        return;
+    if (!isMet)
+        SetState(kVYRPropStateOff);
+    else if (GetRandom().Uniform(100) < mChance)
+        SetState(kVYRPropStateOn);
+}
+
+bool cVYRPropOccupant::DoMessage(cIKWMessage*)
+{
+    // Waits for render/: advance the attached model instances on kVYRMessageAnimationTick.
+    return true;
+}
+
+bool cVYRPropOccupant::Shutdown()
+{
+    mpTiming.reset();
+    return cVYROccupant::Shutdown();
+}
+
+void cVYRPropOccupant::GetPosition(Float32 (&position)[3]) const
+{
+    position[0] = (mBoundsMin[0] + mBoundsMax[0]) / 2;
+    position[1] = mBoundsMin[1];
+    position[2] = (mBoundsMin[2] + mBoundsMax[2]) / 2;
+}
+
+void cVYRPropOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
+{
+    const Float32 halfWidth = (mBoundsMax[0] - mBoundsMin[0]) / 2;
+    const Float32 height = mBoundsMax[1] - mBoundsMin[1];
+    const Float32 halfDepth = (mBoundsMax[2] - mBoundsMin[2]) / 2;
+    const Float32 minimum[3] = {x - halfWidth, y, z - halfDepth};
+    const Float32 maximum[3] = {x + halfWidth, y + height, z + halfDepth};
+    SetBoundingBox(minimum, maximum);
+}
+
+void cVYRPropOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
+{
+    std::copy(std::begin(mBoundsMin), std::end(mBoundsMin), minimum);
+    std::copy(std::begin(mBoundsMax), std::end(mBoundsMax), maximum);
+}
+
+bool cVYRPropOccupant::GetAuxiliaryID(Uint32& id) const
+{
+    if (mAuxiliaryID == kNoAuxiliaryID)
+        return false;
+    id = mAuxiliaryID;
+    return true;
+}
+
+bool cVYRPropOccupant::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVersion);
+    if (!cVYROccupant::Write(stream))
+        return false;
+    stream.WriteUint32(GetPropID());
+    for (Float32 value : mBoundsMin)
+        stream.WriteFloat32(value);
+    for (Float32 value : mBoundsMax)
+        stream.WriteFloat32(value);
+    stream.WriteSint8(mOrientation);
+    stream.WriteUint8(mPropState);
+    stream.WriteUint8(mStartHour10);
+    stream.WriteUint8(mEndHour10);
+    stream.WriteUint8(mpTiming ? 1 : 0);
+    if (mpTiming)
+    {
+        stream.WriteUint32(mpTiming->intervalDays);
+        stream.WriteUint32(mpTiming->durationDays);
+        stream.WriteUint32(mpTiming->start.GetDayNumber());
+        stream.WriteUint32(mpTiming->end.GetDayNumber());
+    }
+    stream.WriteUint8(mChance);
+    stream.WriteUint8(mPlacementKind);
+    stream.WriteUint32(mAuxiliaryID);
+    stream.WriteUint8(mConditions);
+    return !stream.IsFailed();
+}
+
+bool cVYRPropOccupant::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version))
+        return false;
+    // A later record's layout is unknown: reading it would misplace every field.
+    if (version > kVersion)
+    {
+        KWLogError("Error: cVYRPropOccupant::Read : Unknown record version (%08x)\n", version);
+        return false;
+    }
+    if (!cVYROccupant::Read(stream))
+        return false;
+    Uint32 propID = 0;
+    stream.ReadUint32(&propID);
+    SetPropID(propID);
+    for (Float32& value : mBoundsMin)
+        stream.ReadFloat32(&value);
+    for (Float32& value : mBoundsMax)
+        stream.ReadFloat32(&value);
+    stream.ReadSint8(&mOrientation);
+    stream.ReadUint8(&mPropState);
+    stream.ReadUint8(&mStartHour10);
+    stream.ReadUint8(&mEndHour10);
+    Uint8 hasTiming = 0;
+    stream.ReadUint8(&hasTiming);
+    mpTiming.reset();
+    if (hasTiming)
+    {
+        mpTiming = std::make_unique<sTiming>();
+        Uint32 start = 0;
+        Uint32 end = 0;
+        stream.ReadUint32(&mpTiming->intervalDays);
+        stream.ReadUint32(&mpTiming->durationDays);
+        stream.ReadUint32(&start);
+        stream.ReadUint32(&end);
+        mpTiming->start.SetDayNumber(start);
+        mpTiming->end.SetDayNumber(end);
+    }
+    stream.ReadUint8(&mChance);
+    stream.ReadUint8(&mPlacementKind);
+    stream.ReadUint32(&mAuxiliaryID);
+    if (version > kVersionWithoutConditions)
+        stream.ReadUint8(&mConditions);
+    else
+        mConditions = kVYRPropConditionsAll;
+    return !stream.IsFailed();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "city/cIVYRPropOccupant.h"
+#include "city/cVYROccupant.h"
+#include "framework/cIKWMessageTarget.h"
+#include "util/cPXDate.h"
+
+#include <cstddef>
+#include <memory>
+
+class cPXMersenneTwister;
+
+// A placed prop: a world-space box, the id of its exemplar, quarter turns, an on/off state
+// with a chance of switching on, a daily time-of-day window and a recurring calendar window.
+// Props come from a class-wide pool of 8 KB pages; the kinds built on it take the heap.
+class cVYRPropOccupant : public cIVYRPropOccupant, public cIKWMessageTarget, public cVYROccupant
+{
+public:
+    static constexpr Uint16 kVersion = 6;
+    // Records up to this version carry no condition bits.
+    static constexpr Uint16 kVersionWithoutConditions = 5;
+    static constexpr Uint32 kNoAuxiliaryID = 0xffffffff;
+    static constexpr Uint32 kRandomSeedMask = 0xac09c2ec;
+    static constexpr Uint32 kIntervalYearly = 365;
+
+    cVYRPropOccupant();
+
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block, std::size_t bytes) noexcept;
+
+    // The creation function of the class directors: a prop with a count of 0.
+    static cIKWUnknown* Create();
+    // The generator that every prop draws from.
+    static cPXMersenneTwister& GetRandom();
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return cVYROccupant::AddRef(); }
+    Uint32 Release() override { return cVYROccupant::Release(); }
+
+    cIVYROccupant* GetOccupant() override { return this; }
+    void SetBoundingBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3]) override;
+    Uint32 ReservedQuery() const override { return 0; }
+    void ReservedSet(Uint32) override {}
+    Uint32 GetPropID() const override;
+    void SetPropID(Uint32 id) override;
+    Sint32 GetOrientation() const override { return mOrientation; }
+    void SetOrientation(Sint32 quarterTurns) override;
+    void SetState(Uint8 state) override;
+    Uint8 GetState() const override { return mPropState; }
+    bool SetTimeOfDayWindow(Float32 startHour, Float32 endHour) override;
+    void GetTimeOfDayWindow(Float32& startHour, Float32& endHour) const override;
+    void SetTiming(Uint32 intervalDays, Uint32 durationDays, Uint8 month, Uint8 day) override;
+    void UpdateTiming(const cIPXDate& today) override;
+    void SetChance(Uint8 percent) override { mChance = percent; }
+    Uint8 GetChance() const override { return mChance; }
+    Uint8 GetConditionFlags() const override { return mConditions; }
+    bool HasConditionFlag(Uint8 mask) const override { return (mConditions & mask) != 0; }
+    void SetConditionFlag(Uint8 mask, bool on) override;
+    Uint8 GetPlacementKind() const override { return mPlacementKind; }
+    void SetPlacementKind(Uint8 kind) override { mPlacementKind = kind; }
+
+    bool DoMessage(cIKWMessage* message) override;
+
+    // Frees the calendar window before the base shuts down.
+    bool Shutdown() override;
+    // The centre of the box's base.
+    void GetPosition(Float32 (&position)[3]) const override;
+    // Moves the box without resizing it.
+    void SetPosition(Float32 x, Float32 y, Float32 z) override;
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
+    bool GetAuxiliaryID(Uint32& id) const override;
+    void SetAuxiliaryID(Uint32 id) override { mAuxiliaryID = id; }
+
+    bool Write(cIKWWriteStream& stream) override;
+    // Refuses versions above its own.
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRPropOccupantCID; }
+
+protected:
+    ~cVYRPropOccupant() override;
+
+private:
+    struct sTiming
+    {
+        Uint32 intervalDays = 0;
+        Uint32 durationDays = 1;
+        cPXDate start{0};
+        cPXDate end{0};
+    };
+
+    Float32 mBoundsMin[3] = {};
+    Float32 mBoundsMax[3] = {};
+    std::unique_ptr<sTiming> mpTiming;
+    Uint32 mAuxiliaryID = kNoAuxiliaryID;
+    Uint16 mPropIDIndex = 0;
+    Uint8 mStartHour10 = 0;
+    Uint8 mEndHour10 = 0;
+    Uint8 mConditions = 0;
+    Sint8 mOrientation = 0;
+    Uint8 mChance = 100;
+    Uint8 mPropState = kVYRPropStateOn;
+    Uint8 mPlacementKind = 0;
+};

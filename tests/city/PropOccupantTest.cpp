@@ -1,0 +1,287 @@
+#include "advisors/cIVYR24HourClock.h"
+#include "city/cVYRPropOccupant.h"
+#include "tests/city/ZoneFixture.h"
+
+#include <limits>
+
+namespace
+{
+
+class cFakeClock : public cStandIn<cIVYR24HourClock>
+{
+public:
+    Uint32 GetHour() const override { return hour; }
+    Uint32 GetMinute() const override { return minute; }
+    Uint32 hour = 0;
+    Uint32 minute = 0;
+};
+
+class PropOccupant : public cZoneTest
+{
+protected:
+    void SetUp() override
+    {
+        cZoneTest::SetUp();
+        testCity->subsystems[kVYRSubsystem24HourClock] = &clock;
+        CacheCitySubsystems();
+        prop = new cVYRPropOccupant();
+    }
+    void TearDown() override
+    {
+        prop.Reset();
+        cZoneTest::TearDown();
+    }
+    void SetToday(Uint32 month, Uint32 day, Uint32 year)
+    {
+        simulator.day = cPXDate::DayNumberFromDate(month, day, year);
+    }
+    // The prop's record with its version replaced, and without its last bytes.
+    static std::vector<Uint8> Reversioned(const std::vector<Uint8>& record, Uint16 version,
+                                          size_t dropped)
+    {
+        cBytesWriteStream out;
+        out.WriteUint16(version);
+        out.bytes.insert(out.bytes.end(), record.begin() + 2, record.end() - dropped);
+        return out.bytes;
+    }
+
+    cFakeClock clock;
+    cKWRefPtr<cVYRPropOccupant> prop;
+};
+
+TEST_F(PropOccupant, ComesFromTheClassDirectorAsAProp)
+{
+    cKWRefPtr<cIVYRPropOccupant> made;
+    ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRPropOccupantCID, kVYRPropOccupantIID,
+                                                   made.AsPPVoid()));
+    EXPECT_EQ(made->GetOccupant()->GetOccupantType(), kVYROccupantTypeProp);
+    cKWRefPtr<cIKWMessageTarget> target;
+    EXPECT_TRUE(made->QueryInterface(kKWMessageTargetIID, target.AsPPVoid()));
+    cKWRefPtr<cIKWSerializableObject> stored;
+    ASSERT_TRUE(made->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()));
+    EXPECT_EQ(stored->GetClassID(), kVYRPropOccupantCID);
+    EXPECT_EQ(made->GetChance(), 100);
+}
+
+TEST_F(PropOccupant, ClampsItsOrientation)
+{
+    const std::pair<Sint32, Sint32> cases[] = {{-1, 0}, {0, 0}, {2, 2}, {3, 3}, {9, 3}};
+    for (const auto& [given, stored] : cases)
+    {
+        prop->SetOrientation(given);
+        EXPECT_EQ(prop->GetOrientation(), stored) << given;
+    }
+}
+
+TEST_F(PropOccupant, MovesItsBoxWithoutResizingIt)
+{
+    prop->SetBoundingBox({0, 1, 0}, {4, 3, 6});
+    Float32 position[3];
+    prop->GetPosition(position);
+    EXPECT_EQ(position[0], 2);
+    EXPECT_EQ(position[1], 1);
+    EXPECT_EQ(position[2], 3);
+    prop->SetPosition(10, 5, 10);
+    Float32 minimum[3], maximum[3];
+    prop->GetBoundingBox(minimum, maximum);
+    EXPECT_EQ(minimum[0], 8);
+    EXPECT_EQ(minimum[1], 5);
+    EXPECT_EQ(minimum[2], 7);
+    EXPECT_EQ(maximum[0], 12);
+    EXPECT_EQ(maximum[1], 7);
+    EXPECT_EQ(maximum[2], 13);
+
+    Uint32 id = 0;
+    EXPECT_FALSE(prop->GetAuxiliaryID(id));
+    prop->SetAuxiliaryID(5);
+    EXPECT_TRUE(prop->GetAuxiliaryID(id));
+    EXPECT_EQ(id, 5u);
+}
+
+TEST_F(PropOccupant, TimeOfDayWindowIncludesBothBounds)
+{
+    clock.hour = 12;
+    clock.minute = 30;
+    struct sCase
+    {
+        Float32 start, end;
+        bool before, after;
+    };
+    const sCase cases[] = {
+        {12.5f, 13.0f, false, true}, {11.0f, 12.5f, false, true}, {6.0f, 6.0f, true, true},
+        {6.0f, 6.0f, false, false},  {20.0f, 6.0f, true, false},  {13.0f, 14.0f, true, false},
+    };
+    for (const sCase& c : cases)
+    {
+        prop->SetConditionFlag(kVYRPropConditionTimeOfDay, c.before);
+        EXPECT_TRUE(prop->SetTimeOfDayWindow(c.start, c.end));
+        EXPECT_EQ(prop->HasConditionFlag(kVYRPropConditionTimeOfDay), c.after)
+            << c.start << "-" << c.end;
+        Float32 start = 0, end = 0;
+        prop->GetTimeOfDayWindow(start, end);
+        EXPECT_FLOAT_EQ(start, c.start);
+        EXPECT_FLOAT_EQ(end, c.end);
+    }
+}
+
+TEST_F(PropOccupant, RefusesHoursOutsideTheDay)
+{
+    ASSERT_TRUE(prop->SetTimeOfDayWindow(8.0f, 17.0f));
+    const std::pair<Float32, Float32> refused[] = {
+        {-1.0f, 5.0f},
+        {5.0f, -0.5f},
+        {25.6f, 3.0f},
+        {3.0f, 24.5f},
+        {std::numeric_limits<Float32>::quiet_NaN(), 3.0f}};
+    for (const auto& [start, end] : refused)
+    {
+        EXPECT_FALSE(prop->SetTimeOfDayWindow(start, end)) << start << "-" << end;
+        Float32 storedStart = 0, storedEnd = 0;
+        prop->GetTimeOfDayWindow(storedStart, storedEnd);
+        EXPECT_FLOAT_EQ(storedStart, 8.0f);
+        EXPECT_FLOAT_EQ(storedEnd, 17.0f);
+    }
+    EXPECT_TRUE(prop->SetTimeOfDayWindow(0.0f, 24.0f));
+}
+
+TEST_F(PropOccupant, SwitchesOnByChanceAndOffWhenAConditionFails)
+{
+    for (Uint8 chance : {Uint8{0}, Uint8{100}})
+        for (int round = 0; round < 20; ++round)
+        {
+            prop->SetState(kVYRPropStateOff);
+            prop->SetChance(chance);
+            prop->SetConditionFlag(kVYRPropConditionsAll, true);
+            EXPECT_EQ(prop->GetState(), chance ? kVYRPropStateOn : kVYRPropStateOff);
+            prop->SetConditionFlag(0x08, false);
+            EXPECT_EQ(prop->GetState(), kVYRPropStateOff);
+            EXPECT_EQ(prop->GetConditionFlags(), 0x07);
+        }
+    // A change that leaves the conditions met or unmet draws nothing.
+    prop->SetChance(100);
+    prop->SetConditionFlag(0x04, false);
+    EXPECT_EQ(prop->GetState(), kVYRPropStateOff);
+}
+
+TEST_F(PropOccupant, CalendarWindowStartsOnItsDateOrTheNextYear)
+{
+    SetToday(12, 1, 2023);
+    prop->SetTiming(cVYRPropOccupant::kIntervalYearly, 10, 12, 1);
+    EXPECT_TRUE(prop->HasConditionFlag(kVYRPropConditionCalendar));
+
+    cKWRefPtr<cVYRPropOccupant> late(new cVYRPropOccupant());
+    SetToday(12, 2, 2023);
+    late->SetTiming(cVYRPropOccupant::kIntervalYearly, 10, 12, 1);
+    EXPECT_FALSE(late->HasConditionFlag(kVYRPropConditionCalendar));
+    late->UpdateTiming(cPXDate(12, 5, 2023));
+    EXPECT_FALSE(late->HasConditionFlag(kVYRPropConditionCalendar));
+    late->UpdateTiming(cPXDate(12, 1, 2024));
+    EXPECT_TRUE(late->HasConditionFlag(kVYRPropConditionCalendar));
+
+    // An interval of 0 removes the window and leaves the bits.
+    late->SetTiming(0, 10, 12, 1);
+    late->UpdateTiming(cPXDate(12, 31, 2024));
+    EXPECT_TRUE(late->HasConditionFlag(kVYRPropConditionCalendar));
+}
+
+TEST_F(PropOccupant, YearlyWindowKeepsItsDateAcrossLeapYears)
+{
+    struct sCase
+    {
+        Uint32 month, day;
+        Uint32 expectedDay[4];
+    };
+    // 2024 is a leap year; a window on 29 February falls on the 28th in common years.
+    const sCase cases[] = {
+        {3, 1, {1, 1, 1, 1}}, {2, 29, {28, 28, 28, 28}}, {7, 15, {15, 15, 15, 15}}};
+    for (const sCase& c : cases)
+    {
+        SetToday(1, 1, 2023);
+        cKWRefPtr<cVYRPropOccupant> yearly(new cVYRPropOccupant());
+        yearly->SetTiming(cVYRPropOccupant::kIntervalYearly, 3, static_cast<Uint8>(c.month),
+                          static_cast<Uint8>(c.day));
+        std::vector<cPXDate> starts;
+        for (cPXDate day(1, 1, 2023); day < cPXDate(1, 1, 2027); day.AddDay())
+        {
+            const bool was = yearly->HasConditionFlag(kVYRPropConditionCalendar);
+            yearly->UpdateTiming(day);
+            if (!was && yearly->HasConditionFlag(kVYRPropConditionCalendar))
+                starts.push_back(day);
+        }
+        ASSERT_EQ(starts.size(), 4u) << c.month << "/" << c.day;
+        for (Uint32 year = 0; year < 4; ++year)
+        {
+            EXPECT_EQ(starts[year].GetYear(), 2023 + year);
+            EXPECT_EQ(starts[year].GetMonth(), c.month);
+            EXPECT_EQ(starts[year].GetDay(), c.expectedDay[year]);
+        }
+    }
+}
+
+TEST_F(PropOccupant, RecordRestoresTheProp)
+{
+    SetToday(6, 1, 2023);
+    prop->SetBoundingBox({1, 2, 3}, {4, 5, 6});
+    prop->SetPropID(0x5eed0001);
+    prop->SetOrientation(2);
+    prop->SetChance(40);
+    prop->SetPlacementKind(kVYRPropPlacementLot);
+    prop->SetAuxiliaryID(77);
+    prop->SetTimeOfDayWindow(18.0f, 23.5f);
+    prop->SetTiming(30, 5, 6, 10);
+    prop->SetConditionFlag(0x04, true);
+    prop->SetState(kVYRPropStateOff);
+    cBytesWriteStream out;
+    ASSERT_TRUE(prop->Write(out));
+
+    cKWRefPtr<cVYRPropOccupant> read(new cVYRPropOccupant());
+    cBytesReadStream in(out.bytes);
+    ASSERT_TRUE(read->Read(in));
+    EXPECT_EQ(read->GetPropID(), 0x5eed0001u);
+    EXPECT_EQ(read->GetOrientation(), 2);
+    EXPECT_EQ(read->GetChance(), 40);
+    EXPECT_EQ(read->GetPlacementKind(), kVYRPropPlacementLot);
+    EXPECT_EQ(read->GetState(), kVYRPropStateOff);
+    EXPECT_EQ(read->GetConditionFlags(), prop->GetConditionFlags());
+    Uint32 id = 0;
+    EXPECT_TRUE(read->GetAuxiliaryID(id));
+    EXPECT_EQ(id, 77u);
+    Float32 start = 0, end = 0;
+    read->GetTimeOfDayWindow(start, end);
+    EXPECT_FLOAT_EQ(start, 18.0f);
+    EXPECT_FLOAT_EQ(end, 23.5f);
+    Float32 minimum[3], maximum[3];
+    read->GetBoundingBox(minimum, maximum);
+    EXPECT_EQ(minimum[2], 3);
+    EXPECT_EQ(maximum[0], 4);
+    cBytesWriteStream again;
+    ASSERT_TRUE(read->Write(again));
+    EXPECT_EQ(again.bytes, out.bytes) << "the timing record and every field survive";
+
+    cKWRefPtr<cVYRPropOccupant> older(new cVYRPropOccupant());
+    cBytesReadStream version5(Reversioned(out.bytes, 5, 1));
+    ASSERT_TRUE(older->Read(version5));
+    EXPECT_EQ(older->GetConditionFlags(), kVYRPropConditionsAll);
+
+    cKWRefPtr<cVYRPropOccupant> newer(new cVYRPropOccupant());
+    cBytesReadStream version7(Reversioned(out.bytes, 7, 0));
+    EXPECT_FALSE(newer->Read(version7));
+    EXPECT_EQ(newer->GetPropID(), 0u) << "nothing of a later record is taken";
+
+    cBytesReadStream cut(std::vector<Uint8>(out.bytes.begin(), out.bytes.end() - 3));
+    EXPECT_FALSE(cKWRefPtr<cVYRPropOccupant>(new cVYRPropOccupant())->Read(cut));
+}
+
+TEST_F(PropOccupant, ShutdownDropsTheCalendarWindow)
+{
+    SetToday(6, 1, 2023);
+    prop->SetTiming(30, 5, 6, 10);
+    prop->Shutdown();
+    cBytesWriteStream out;
+    ASSERT_TRUE(prop->Write(out));
+    cBytesWriteStream bare;
+    cKWRefPtr<cVYRPropOccupant>(new cVYRPropOccupant())->Write(bare);
+    EXPECT_EQ(out.bytes.size(), bare.bytes.size());
+}
+
+} // namespace
