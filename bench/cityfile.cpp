@@ -1,20 +1,20 @@
 #include "app/VYRAppMessages.h"
 #include "app/cVYRApp.h"
 #include "city/cIVYRCity.h"
-#include "city/cIVYRZurGrid.h"
+#include "city/cIVYROccupantManager.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYROccupant.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
 #include "framework/cKWFrameWork.h"
-#include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
-#include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWResourceKeyList.h"
-#include "resdb/cKWWriteRecordRef.h"
 #include "util/cPXCommandLine.h"
 
 #include <benchmark/benchmark.h>
@@ -30,11 +30,10 @@
 namespace
 {
 
-// A city of 256 by 256 cells whose one subsystem keeps a Uint32 grid of every cell, about as
-// many bytes as the records of 10,000 occupants.
+// A city of 64 by 64 sectors holding 10,000 occupants in its occupant manager.
 constexpr Float32 kCitySize = 4096;
-constexpr Uint32 kGridType = 0x7e1c0001;
-constexpr Uint32 kGridGroup = 0x7e1c0002;
+constexpr Uint32 kOccupants = 10000;
+constexpr Uint32 kBenchOccupantCID = 0x7e1c0001;
 
 double SecondsOf(auto&& run)
 {
@@ -55,8 +54,55 @@ private:
     std::string mProgram;
 };
 
-// Sizes each new city and saves and loads a grid of all its cells, as a subsystem would.
-class cGridSubsystem : public cIKWMessageTarget
+// An occupant of one cell that keeps its corner in its record.
+class cBenchOccupant : public cVYROccupant
+{
+public:
+    static cIKWUnknown* Create() { return static_cast<cIVYROccupant*>(new cBenchOccupant()); }
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
+    {
+        minimum[0] = mX;
+        minimum[1] = 0;
+        minimum[2] = mZ;
+        maximum[0] = mX + 16;
+        maximum[1] = 10;
+        maximum[2] = mZ + 16;
+    }
+    bool Write(cIKWWriteStream& stream) override
+    {
+        cVYROccupant::Write(stream);
+        stream.WriteFloat32(mX);
+        stream.WriteFloat32(mZ);
+        return !stream.IsFailed();
+    }
+    bool Read(cIKWReadStream& stream) override
+    {
+        return cVYROccupant::Read(stream) && stream.ReadFloat32(&mX) && stream.ReadFloat32(&mZ);
+    }
+    Uint32 GetClassID() const override { return kBenchOccupantCID; }
+
+    Float32 mX = 0;
+    Float32 mZ = 0;
+};
+
+cIVYROccupantManager* OccupantsOf(cIVYRCity* city)
+{
+    return city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
+}
+
+Uint32 CountOccupants(cIVYRCity* city)
+{
+    cIVYROccupantManager* manager = OccupantsOf(city);
+    cVYROccupantRefList list;
+    if (!manager || !manager->GetOccupants(list, nullptr, nullptr, nullptr, 0xFFFFFFFF))
+        return 0;
+    const Uint32 count = static_cast<Uint32>(list.size());
+    manager->ReleaseOccupantList(list);
+    return count;
+}
+
+// Sizes each new city and fills it with occupants on cells of their own, as the game would.
+class cCityFiller : public cIKWMessageTarget
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -64,41 +110,21 @@ public:
     Uint32 Release() override { return 1; }
     bool DoMessage(cIKWMessage* message) override
     {
-        const Uint32 type = message->GetType();
-        if (type == kVYRMessagePreCityInit && message->GetData2())
-            static_cast<cIVYRCity*>(message->GetObject1())->SetCitySize(kCitySize, kCitySize);
-        else if (type == kVYRMessagePostCityInit && message->GetData2())
-            _MakeGrid();
-        else if (type == kVYRMessageSave)
-        {
-            cKWWriteRecordRef record(message->GetDataAs<cIKWUnknown>(1), kGridType, kGridGroup, 1,
-                                     1);
-            ok = record.IsValid() && VYRWriteObjectRef(*record.mpRecord, grid);
-        }
-        else if (type == kVYRMessageLoad)
-        {
-            cKWReadRecordRef record(message->GetDataAs<cIKWUnknown>(1), kGridType, kGridGroup, 1);
-            void* raw = nullptr;
-            ok = record.IsValid() && VYRReadObjectRef(*record.mpRecord, kVYRZurGridIID, &raw, true);
-            grid.Attach(static_cast<cIVYRZurGridUint32*>(raw));
-        }
+        if (!message->GetData2())
+            return true;
+        auto* city = static_cast<cIVYRCity*>(message->GetObject1());
+        if (message->GetType() == kVYRMessagePreCityInit)
+            city->SetCitySize(kCitySize, kCitySize);
+        else if (cIVYROccupantManager* manager = OccupantsOf(city))
+            for (Uint32 i = 0; i < kOccupants; ++i)
+            {
+                cKWRefPtr<cBenchOccupant> occupant(new cBenchOccupant());
+                occupant->mX = static_cast<Float32>(i % 256) * 16;
+                occupant->mZ = static_cast<Float32>(i / 256) * 16;
+                occupant->Init();
+                manager->InsertOccupant(occupant, 0);
+            }
         return true;
-    }
-
-    cKWRefPtr<cIVYRZurGridUint32> grid;
-    bool ok = false;
-
-private:
-    void _MakeGrid()
-    {
-        void* raw = nullptr;
-        KWGetCOM()->GetClassObject(kVYRZurGridUint32CID, kVYRZurGridIID, &raw);
-        grid.Attach(static_cast<cIVYRZurGridUint32*>(raw));
-        grid->Init();
-        grid->SetCellSize(1);
-        for (Sint32 x = 0; x < grid->GetWidth(); ++x)
-            for (Sint32 z = 0; z < grid->GetHeight(); ++z)
-                grid->SetCellValue(x, z, static_cast<Uint32>(x * 7919 + z));
     }
 };
 
@@ -126,18 +152,18 @@ public:
         }
         const std::string program = mRoot + "/inst/Apps/Varnholt 4";
         const char* argv[] = {program.c_str(), "-AllowMultipleInstances"};
+        VYRGetCOMDirector().RegisterClass(kBenchOccupantCID, cBenchOccupant::Create);
         mCommandLine = std::make_unique<cPXCommandLine>(2, argv);
         app = std::make_unique<cBenchApp>(program);
         app->SetGameClassDirector([]() -> cIKWCOMDirector* { return &VYRGetCOMDirector(); });
         KWSetFrameWork(&mFrameWork);
         KWSetApplication(static_cast<cIVYRApp*>(app.get()));
         started = mFrameWork.Init(mCommandLine.get());
-        KWAddNotifications(kMessages, &subsystem);
+        KWAddNotifications(kMessages, &filler);
     }
     ~cBenchGame()
     {
-        KWRemoveNotifications(kMessages, &subsystem);
-        subsystem.grid.Reset();
+        KWRemoveNotifications(kMessages, &filler);
         mFrameWork.Shutdown();
         KWSetApplication(nullptr);
         KWSetFrameWork(nullptr);
@@ -146,10 +172,9 @@ public:
     }
     std::string Path(const char* name) const { return mRoot + "/region/" + name; }
 
-    static constexpr Uint32 kMessages[] = {kVYRMessagePreCityInit, kVYRMessagePostCityInit,
-                                           kVYRMessageSave, kVYRMessageLoad};
+    static constexpr Uint32 kMessages[] = {kVYRMessagePreCityInit, kVYRMessagePostCityInit};
     std::unique_ptr<cBenchApp> app;
-    cGridSubsystem subsystem;
+    cCityFiller filler;
     bool started = false;
 
 private:
@@ -216,8 +241,7 @@ bool PlainRoundTrip(
 }
 
 // Saving a city through the application, closing it and opening it again, against writing and
-// reading the same records of its file through the packed file's own record calls. The city's
-// occupants are not part of it yet.
+// reading the same records of its file through the packed file's own record calls.
 void BM_SaveAndOpenCityVersusPlainRecords(benchmark::State& state)
 {
     cBenchGame game;
@@ -238,8 +262,9 @@ void BM_SaveAndOpenCityVersusPlainRecords(benchmark::State& state)
             [&]
             {
                 ok = game.app->SaveCity(path, false) && game.app->CloseCity() &&
-                     game.app->LoadCity(path, nullptr) && game.subsystem.ok;
+                     game.app->LoadCity(path, nullptr);
             });
+        ok = ok && CountOccupants(game.app->GetCity()) == kOccupants;
         if (ok && records.empty())
             records = Records(path.ToChar());
         if (!ok || records.empty())

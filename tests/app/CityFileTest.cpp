@@ -2,6 +2,7 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRSaveVersion.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZurGrid.h"
 #include "framework/KWMessages.h"
 #include "framework/cIKWCOM.h"
@@ -15,11 +16,14 @@
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWWriteRecordRef.h"
+#include "tests/city/OccupantFixture.h"
 #include "util/PXFileSystem.h"
 #include "util/cPXFileVersionInfo.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -133,6 +137,34 @@ public:
     }
 };
 
+// An occupant as the manager's queries show it: its type and its ground box.
+struct sPlaced
+{
+    Uint32 type;
+    Float32 x0, z0, x1, z1;
+    auto operator<=>(const sPlaced&) const = default;
+};
+
+sPlaced PlacedOf(cIVYROccupant& occupant)
+{
+    Float32 minimum[3];
+    Float32 maximum[3];
+    occupant.GetBoundingBox(minimum, maximum);
+    return {occupant.GetOccupantType(), minimum[0], minimum[2], maximum[0], maximum[2]};
+}
+
+// Two of one type, one across several sectors.
+const sPlaced kOccupants[] = {
+    {0x7e190101, 100, 100, 132, 132},
+    {0x7e190102, 200, 300, 264, 400},
+    {0x7e190101, 500, 600, 510, 610},
+};
+
+cIKWUnknown* MakeTestOccupant()
+{
+    return static_cast<cIVYROccupant*>(new cTestOccupant());
+}
+
 std::vector<Uint32> Keys()
 {
     std::vector<Uint32> keys;
@@ -153,6 +185,10 @@ protected:
         WritePackedFile("inst/two.dat", {});
         WritePackedFile("inst/three.dat", {});
         MakeFolder("Regions/Oak");
+        // Saved occupants are made again by class id when the city is read.
+        static const bool registered =
+            VYRGetCOMDirector().RegisterClass(kTestOccupantCID, MakeTestOccupant);
+        ASSERT_TRUE(registered);
         ASSERT_TRUE(Start());
         ASSERT_TRUE(KWAddNotifications(Keys(), &keeper));
     }
@@ -174,6 +210,53 @@ protected:
         City().GetCityName(name);
         return name.ToChar();
     }
+    cIVYROccupantManager& Occupants()
+    {
+        return *static_cast<cIVYROccupantManager*>(City().GetOccupantManager());
+    }
+    void InsertOccupants()
+    {
+        for (const sPlaced& placed : kOccupants)
+        {
+            cKWRefPtr<cTestOccupant> occupant(
+                new cTestOccupant(placed.x0, placed.z0, placed.x1, placed.z1));
+            occupant->SetType(placed.type);
+            ASSERT_TRUE(occupant->Init());
+            ASSERT_TRUE(Occupants().InsertOccupant(occupant, 0));
+        }
+    }
+    // The manager finds every occupant as placed: in the whole city, at its centre among its
+    // type, by its home sector, and by type.
+    void ExpectOccupantsAsPlaced()
+    {
+        cVYROccupantRefList list;
+        ASSERT_TRUE(Occupants().GetOccupants(list, nullptr, nullptr, nullptr,
+                                             std::numeric_limits<Uint32>::max()));
+        std::vector<sPlaced> found;
+        for (const cKWRefPtr<cIVYROccupant>& occupant : list)
+            found.push_back(PlacedOf(*occupant));
+        Occupants().ReleaseOccupantList(list);
+        std::vector<sPlaced> expected(std::begin(kOccupants), std::end(kOccupants));
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
+        for (const sPlaced& placed : kOccupants)
+        {
+            cKWRefPtr<cIVYROccupant> occupant;
+            ASSERT_TRUE(Occupants().GetOccupantAtPointOfType(
+                occupant.AsOutParam(), (placed.x0 + placed.x1) / 2, (placed.z0 + placed.z1) / 2,
+                placed.type))
+                << placed.x0;
+            EXPECT_EQ(PlacedOf(*occupant), placed);
+            EXPECT_TRUE(occupant->IsInitialized());
+            EXPECT_TRUE(Occupants().ContainsOccupant(occupant, false, nullptr, nullptr));
+        }
+        ASSERT_TRUE(Occupants().GetOccupantsInBoxOfType(list, nullptr, nullptr, kOccupants[0].type,
+                                                        std::numeric_limits<Uint32>::max()));
+        EXPECT_EQ(list.size(), 2u);
+        Occupants().ReleaseOccupantList(list);
+    }
+
     // A new city named so, saved at the path.
     void SaveNewCity(const std::string& name, const std::string& path)
     {
@@ -211,6 +294,8 @@ TEST_F(CityFileTest, ANewCitySavedClosedAndOpenedComesBackAsItWas)
     ASSERT_TRUE(properties->SetPropertyUint32(kCityProperty, 0xcafe, false));
     properties.Reset();
     const Uint32 cityId = City().GetCityID();
+    InsertOccupants();
+    ExpectOccupantsAsPlaced();
 
     keeper.events.clear();
     ASSERT_TRUE(app->SaveCity(cPXString(CityPath()), false));
@@ -247,6 +332,7 @@ TEST_F(CityFileTest, ANewCitySavedClosedAndOpenedComesBackAsItWas)
     Uint32 value = 0;
     EXPECT_TRUE(properties->GetPropertyUint32(kCityProperty, value));
     EXPECT_EQ(value, 0xcafeu);
+    ExpectOccupantsAsPlaced();
     City().GetSaveFilePath(path);
     EXPECT_EQ(path.ToChar(), CityPath());
 }
