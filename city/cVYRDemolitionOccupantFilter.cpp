@@ -54,7 +54,7 @@ bool cVYRDemolitionOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
     {
         if (!VYRAnswersInterface(occupant, kFoundationIID))
             return false;
-        // Waits for city/ foundation occupants: accept when the foundation interface's
+        // Waits for city/: foundation occupants; accept when the foundation interface's
         // operation 9 returns 1.
         return false;
     }
