@@ -10,7 +10,7 @@ class cIVYROccupantAttachment;
 constexpr Uint32 kVYROccupantIID = 0x26bb767e;
 constexpr Uint32 kVYROccupantCID = 0xa9bc9ab6;
 
-// The occupant types, by the names the text specification of filters uses.
+// The occupant types, by the names that filter query texts use.
 constexpr Uint32 kVYROccupantTypeDefault = 0x74758925;
 constexpr Uint32 kVYROccupantTypeNetwork = 0xc772bf98;
 constexpr Uint32 kVYROccupantTypePowerPole = 0x2890d4de;

@@ -12,7 +12,7 @@
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
 #include "city/cVYRRealisticOccupantFilter.h"
-#include "city/cVYRStringSpecificationOccupantFilter.h"
+#include "city/cVYRTextQueryOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"

@@ -1,4 +1,4 @@
-#include "city/cVYRStringSpecificationOccupantFilter.h"
+#include "city/cVYRTextQueryOccupantFilter.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/resdb/PersistObjects.h"
@@ -29,9 +29,9 @@ std::vector<Float32> _Box(const cVYRStringSpecificationOccupantFilter& filter)
 
 } // namespace
 
-using StringSpecificationFilter = cOccupantTest;
+using TextQueryFilter = cOccupantTest;
 
-TEST_F(StringSpecificationFilter, BoxWordsSetTheRegionAndTheLastOneWins)
+TEST_F(TextQueryFilter, BoxWordsSetTheRegionAndTheLastOneWins)
 {
     struct sCase
     {
@@ -56,7 +56,7 @@ TEST_F(StringSpecificationFilter, BoxWordsSetTheRegionAndTheLastOneWins)
         EXPECT_EQ(_Box(*_Filter(test.text)), test.box) << test.text;
 }
 
-TEST_F(StringSpecificationFilter, NamesGroupsAndLevelsMatchByPrefix)
+TEST_F(TextQueryFilter, NamesGroupsAndLevelsMatchByPrefix)
 {
     cFilter filter = _Filter("PowerPoles powerline building 0x4208 0xZZ SubwayLevel nothing");
     EXPECT_EQ(filter->GetTypes(),
@@ -73,7 +73,7 @@ TEST_F(StringSpecificationFilter, NamesGroupsAndLevelsMatchByPrefix)
               std::vector<Uint32>{kVYROccupantTypeFire});
 }
 
-TEST_F(StringSpecificationFilter, AcceptsTypesGroupsAndLevelsTogether)
+TEST_F(TextQueryFilter, AcceptsTypesGroupsAndLevelsTogether)
 {
     cFilter filter = _Filter("0x4208 SubwayLevel");
     cKWRefPtr<cTestOccupant> subway(new cTestOccupant());
@@ -86,7 +86,7 @@ TEST_F(StringSpecificationFilter, AcceptsTypesGroupsAndLevelsTogether)
     EXPECT_TRUE(_Filter("")->IsOccupantIncluded(surface));
 }
 
-TEST_F(StringSpecificationFilter, ThePositionSelectsBoxesAroundTheVerticalLine)
+TEST_F(TextQueryFilter, ThePositionSelectsBoxesAroundTheVerticalLine)
 {
     cKWRefPtr<cVYROccupantManager> manager = MakeManager();
     cKWRefPtr<cTestOccupant> around(new cTestOccupant(90, 190, 110, 210));
@@ -109,7 +109,7 @@ TEST_F(StringSpecificationFilter, ThePositionSelectsBoxesAroundTheVerticalLine)
     manager->Shutdown();
 }
 
-TEST_F(StringSpecificationFilter, StoresOnlyItsVersion)
+TEST_F(TextQueryFilter, StoresOnlyItsVersion)
 {
     cFilter filter = _Filter("Prop \"Cell:1 1 \"");
     cPersistBytesWriteStream out(true);

@@ -1,4 +1,4 @@
-#include "city/cVYRStringSpecificationOccupantFilter.h"
+#include "city/cVYRTextQueryOccupantFilter.h"
 
 #include "city/VYRCityGlobals.h"
 #include "city/VYROccupantRules.h"
