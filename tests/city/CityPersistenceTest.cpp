@@ -10,6 +10,7 @@
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
 #include "tests/city/CityFixture.h"
+#include "tests/city/HandMadeRecord.h"
 #include "tests/framework/MessageTestSupport.h"
 
 #include <cstdlib>
@@ -34,40 +35,6 @@ struct sOldRecord
     Uint8 difficulty = 1;
     Float32 size = 1024;
     Sint32 cells = 64;
-};
-
-// Writes a city record of its own making under the city's class id.
-class cOldCity : public cIKWSerializableObject
-{
-public:
-    explicit cOldCity(std::function<void(cIKWWriteStream&)> write) : mWrite(std::move(write)) {}
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWSerializableObjectIID && iid != kKWUnknownIID)
-            return false;
-        *out = static_cast<cIKWSerializableObject*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override
-    {
-        if (mRefCount > 1)
-            return --mRefCount;
-        delete this;
-        return 0;
-    }
-    bool Write(cIKWWriteStream& stream) override
-    {
-        mWrite(stream);
-        return true;
-    }
-    bool Read(cIKWReadStream&) override { return false; }
-    Uint32 GetClassID() const override { return kVYRCityCID; }
-
-private:
-    std::function<void(cIKWWriteStream&)> mWrite;
-    Uint32 mRefCount = 0;
 };
 
 } // namespace
@@ -143,7 +110,8 @@ protected:
     bool SaveOld(const std::string& name, const sOldRecord& old,
                  const std::function<void(cIKWDBSegment&)>& extra = nullptr)
     {
-        cKWRefPtr<cOldCity> city(new cOldCity([&](cIKWWriteStream& r) { WriteOld(r, old); }));
+        cKWRefPtr<cHandMadeRecord> city(
+            new cHandMadeRecord(kVYRCityCID, [&](cIKWWriteStream& r) { WriteOld(r, old); }));
         return Save(
             name, [&](cIKWWriteRecord& r) { EXPECT_TRUE(VYRWriteObjectRef(r, city)); }, extra);
     }

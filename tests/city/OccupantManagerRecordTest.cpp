@@ -1,6 +1,7 @@
 #include "resdb/cIKWReadRecord.h"
 #include "resdb/cIKWWriteRecord.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
+#include "tests/city/HandMadeRecord.h"
 #include "tests/city/OccupantFixture.h"
 
 #include <filesystem>
@@ -11,41 +12,7 @@ namespace
 
 const cKWPersistResourceKey kRootKey(0x7e5d0101, 0x7e5d0102, 1);
 
-using cWriter = std::function<void(cIKWWriteStream&)>;
-
-// Writes a manager record of the test's own making under the manager's class id.
-class cHandMadeManager : public cIKWSerializableObject
-{
-public:
-    explicit cHandMadeManager(cWriter write) : mWrite(std::move(write)) {}
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWSerializableObjectIID && iid != kKWUnknownIID)
-            return false;
-        *out = static_cast<cIKWSerializableObject*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override
-    {
-        if (mRefCount > 1)
-            return --mRefCount;
-        delete this;
-        return 0;
-    }
-    bool Write(cIKWWriteStream& stream) override
-    {
-        mWrite(stream);
-        return true;
-    }
-    bool Read(cIKWReadStream&) override { return false; }
-    Uint32 GetClassID() const override { return kVYROccupantManagerCID; }
-
-private:
-    cWriter mWrite;
-    Uint32 mRefCount = 0;
-};
+using cWriter = cHandMadeRecord::cWriter;
 
 // The header of a manager record over a city of 16 x 16 sectors.
 void _Header(cIKWWriteStream& r, Uint32 columns)
@@ -114,7 +81,8 @@ protected:
     }
     void SaveHandMade(cWriter write)
     {
-        cKWRefPtr<cHandMadeManager> manager(new cHandMadeManager(std::move(write)));
+        cKWRefPtr<cHandMadeRecord> manager(
+            new cHandMadeRecord(kVYROccupantManagerCID, std::move(write)));
         Save(manager);
     }
     // The manager of the save file, read but not initialised; null when it cannot be read.
