@@ -1,5 +1,6 @@
 #pragma once
 
+#include "resdb/VYRStreamHelpers.h"
 #include "util/PXTypes.h"
 #include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
@@ -8,8 +9,10 @@
 #include <vector>
 
 class cIKWPropertyHolder;
+class cIVYRBuildingOccupant;
 class cIVYRBusinessUnit;
 class cIVYRLotConfiguration;
+class cIVYRLotTripSource;
 
 constexpr Uint32 kVYRLotCID = 0xc9bd5d4a;
 constexpr Uint32 kVYRLotIID = 0xe818fced;
@@ -46,6 +49,8 @@ class cIVYRLot : public cIKWUnknown
 public:
     // The embedded property set, no reference added.
     virtual cIKWPropertyHolder* GetPropertyHolder() = 0;
+    // No reference added.
+    virtual cIVYRLotTripSource* GetTripSource() = 0;
     virtual bool Init() = 0;
     virtual bool IsInitialized() const = 0;
     virtual bool Shutdown() = 0;
@@ -53,6 +58,8 @@ public:
     virtual void ReapplyFlags() = 0;
     virtual cIVYRLotConfiguration* GetLotConfiguration() const = 0;
     virtual void SetLotConfiguration(cIVYRLotConfiguration* configuration) = 0;
+    // Waits for city/: FindConfigurationObject(occupant), the configuration's object entry
+    // whose position on this lot (the lot developer's) lies within 0.1 of the occupant's.
     virtual Uint8 GetFlags() const = 0;
     // A change of bit 0 registers the cells in the terrain's levelling map, or removes them.
     virtual void SetFlags(Uint8 flags) = 0;
@@ -73,6 +80,11 @@ public:
     virtual cIVYRBusinessUnit* GetBusinessUnit() const = 0;
     virtual void SetBusinessUnit(cIVYRBusinessUnit* unit) = 0;
     virtual bool HasTrafficValue() = 0;
+    virtual bool HasRoadAccess() = 0;
+    // A road beside the lot, or for a family other than 0 a neighbour of that family with
+    // access. Answers are kept until RefreshAccess.
+    virtual bool HasAccess(Sint32 family) = 0;
+    virtual void RefreshAccess() = 0;
     virtual Uint8 GetZoneType() const = 0;
     // The zone manager's zone at the anchor.
     virtual void RefreshZoneType() = 0;
@@ -93,6 +105,10 @@ public:
     // With useConfiguration, a lot without a stored type answers its configuration's id.
     virtual Uint32 GetBuildingTypeId(bool useConfiguration) const = 0;
     virtual void SetBuildingTypeId(Uint32 id) = 0;
+    // The building standing on the lot, no reference added; null without a building type.
+    virtual cIVYRBuildingOccupant* GetBuilding() = 0;
+    // Appends every occupant on the lot's cells.
+    virtual void GetOccupants(cVYROccupantRefList& list) = 0;
 
     virtual Uint16 GetTypeCapacity(Uint32 key, bool anyState) const = 0;
     virtual Uint16 GetTypeCapacityForLevel(Uint8 level) const = 0;

@@ -1,9 +1,14 @@
 #include "city/cVYRLot.h"
 
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRBusinessUnit.h"
 #include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cIVYRPropOccupant.h"
 #include "city/cIVYRZoneManager.h"
+#include "city/cVYRLotOccupantFilter.h"
 #include "framework/KWLog.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
@@ -11,13 +16,17 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXFixedSizePool.h"
 #include "util/cPXMersenneTwister.h"
@@ -35,6 +44,22 @@ constexpr Float32 kTrafficChange = 0.1f;
 // The record keeps its counts of usage groups and entries in one byte.
 constexpr size_t kMaxRecordEntries = 0xff;
 constexpr Uint8 kFacingCount = 4;
+// Road, Street, Avenue and OneWayRoad: the networks that give a lot access.
+constexpr Uint32 kLotAccessNetworks = 1u << kVYRNetworkRoad | 1u << kVYRNetworkStreet |
+                                      1u << kVYRNetworkAvenue | 1u << kVYRNetworkOneWayRoad;
+// Buildings of this group reach the road through their signal props instead.
+constexpr Uint32 kLotSignalGroup = 0x1304;
+constexpr Uint32 kLotSignalProps[] = {0x2c520000, 0x2c530000};
+constexpr Uint32 kLotClosedNetworkFlags = 0x200000;
+constexpr Uint32 kLotNoLimit = 0xffffffff;
+constexpr Uint32 kLotResidentKeys[] = {0x1010, 0x1020, 0x1030};
+constexpr Uint32 kLotJobKeys[] = {0x4400, 0x4300, 0x4200, 0x4100};
+constexpr Uint8 kLotFreightKind = 3;
+constexpr Uint8 kLotTripPlaceholder = 2;
+constexpr Uint8 kLotRouteWaiting = 4;
+constexpr Uint8 kLotRouteFound = 5;
+// Below this many trips the lot's random byte puts them all into one class.
+constexpr Uint32 kLotFewTrips = 50;
 
 cPXFixedSizePool& _Pool()
 {
@@ -296,6 +321,304 @@ bool cVYRLot::HasTrafficValue()
 {
     const auto* traffic = _Subsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
     return traffic && (traffic->GetLotValue(this, 0) != 0 || traffic->GetLotValue(this, 1) != 0);
+}
+
+cIVYRBuildingOccupant* cVYRLot::GetBuilding()
+{
+    auto* occupants = _Subsystem<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    if (!mBuildingTypeId || !occupants)
+        return nullptr;
+    const Sint32 minimum[2] = {mRect[0], mRect[1]};
+    const Sint32 maximum[2] = {mRect[2], mRect[3]};
+    cKWRefPtr<cIVYROccupant> occupant;
+    cKWRefPtr<cIVYRBuildingOccupant> building;
+    if (!occupants->GetOccupantInCellRectOfType(occupant.AsOutParam(), minimum, maximum,
+                                                kVYROccupantTypeBuilding) ||
+        !occupant->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid()))
+        return nullptr;
+    // The occupant manager keeps the building alive.
+    return building.get();
+}
+
+void cVYRLot::GetOccupants(cVYROccupantRefList& list)
+{
+    auto* occupants = _Subsystem<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    const cIVYRCity* city = VYRGetCity();
+    if (!occupants || !city)
+        return;
+    Float32 world[4];
+    city->CellToWorld(mRect[0], mRect[1], world[0], world[1]);
+    city->CellToWorld(mRect[2] + 1, mRect[3] + 1, world[2], world[3]);
+    cKWRefPtr<cVYRLotOccupantFilter> filter(
+        new cVYRLotOccupantFilter(world[0], world[1], world[2], world[3]));
+    const Sint32 minimum[2] = {mRect[0], mRect[1]};
+    const Sint32 maximum[2] = {mRect[2], mRect[3]};
+    occupants->GetOccupantsInCellRect(list, minimum, maximum, filter, kLotNoLimit);
+}
+
+bool cVYRLot::HasAccess(Sint32 family)
+{
+    const auto road = mAccessCache.find(0);
+    if (road != mAccessCache.end() ? road->second : _TestRoadAccess())
+        return true;
+    if (family == 0)
+        return false;
+    const auto cached = mAccessCache.find(family);
+    return cached != mAccessCache.end() ? cached->second : _TestFamilyAccess(family);
+}
+
+void cVYRLot::RefreshAccess()
+{
+    _TestRoadAccess();
+    std::vector<Sint32> families;
+    for (const auto& [key, answer] : mAccessCache)
+        if (key != 0)
+            families.push_back(key);
+    for (Sint32 family : families)
+        _TestFamilyAccess(family);
+}
+
+bool cVYRLot::_TestRoadAccess()
+{
+    if (cIVYRBuildingOccupant* building = GetBuilding())
+        if (building->GetOccupant()->IsInGroup(kLotSignalGroup))
+            return _TestSignalAccess();
+    const auto* lots = _Subsystem<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    auto* occupants = _Subsystem<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    // Residential and commercial lots reach the road only at their front.
+    const bool frontOnly =
+        mZoneType >= kVYRZoneLowResidential && mZoneType <= kVYRZoneHighCommercial;
+    const KWRect cells = {mRect[0], mRect[1], mRect[2], mRect[3]};
+    bool access = false;
+    for (Uint32 side = 0; side < kFacingCount && !access && lots && occupants; ++side)
+    {
+        KWRect strip;
+        if ((frontOnly && side != mFacing) || !lots->GetSideCellRect(cells, 1u << side, strip))
+            continue;
+        const Sint32 minimum[2] = {strip.left, strip.top};
+        const Sint32 maximum[2] = {strip.right, strip.bottom};
+        cVYROccupantRefList list;
+        occupants->GetOccupantsInCellRectOfType(list, minimum, maximum, kVYROccupantTypeNetwork,
+                                                kLotNoLimit);
+        for (const cKWRefPtr<cIVYROccupant>& occupant : list)
+        {
+            cKWRefPtr<cIVYRNetworkOccupant> piece;
+            if (occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) &&
+                piece->HasNetworkType(kLotAccessNetworks))
+            {
+                access = true;
+                break;
+            }
+        }
+        occupants->ReleaseOccupantList(list);
+    }
+    mAccessCache[0] = access;
+    return access;
+}
+
+bool cVYRLot::_TestSignalAccess()
+{
+    auto* occupants = _Subsystem<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    const auto* network = _Subsystem<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+    const cIVYRCity* city = VYRGetCity();
+    bool access = true;
+    if (!occupants || !city)
+        return access;
+    const Sint32 minimum[2] = {mRect[0], mRect[1]};
+    const Sint32 maximum[2] = {mRect[2], mRect[3]};
+    cVYROccupantRefList list;
+    occupants->GetOccupantsInCellRectOfType(list, minimum, maximum, kVYROccupantTypeProp,
+                                            kLotNoLimit);
+    for (const cKWRefPtr<cIVYROccupant>& occupant : list)
+    {
+        cKWRefPtr<cIVYRPropOccupant> prop;
+        if (!occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()) ||
+            std::find(std::begin(kLotSignalProps), std::end(kLotSignalProps), prop->GetPropID()) ==
+                std::end(kLotSignalProps))
+            continue;
+        Float32 position[3];
+        occupant->GetPosition(position);
+        Sint32 x = 0;
+        Sint32 z = 0;
+        city->WorldToCell(position[0], position[2], x, z);
+        // The last signal prop decides.
+        access = false;
+        for (const auto& [dx, dz] : {std::pair{-1, 0}, {0, -1}, {1, 0}, {0, 1}})
+        {
+            cIVYRNetworkOccupant* piece =
+                network ? network->GetNetworkOccupant(x + dx, z + dz, kLotAccessNetworks, true)
+                        : nullptr;
+            if (piece && !piece->HasAllFlags(kLotClosedNetworkFlags))
+            {
+                access = true;
+                break;
+            }
+        }
+    }
+    occupants->ReleaseOccupantList(list);
+    return access;
+}
+
+bool cVYRLot::_TestFamilyAccess(Sint32 family)
+{
+    if (HasRoadAccess())
+        return mAccessCache[family] = true;
+    // A search that comes back here through the neighbours stops.
+    mAccessCache[family] = false;
+    const auto* lots = _Subsystem<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if (!lots)
+        return false;
+    cVYRLotRefList neighbours;
+    for (Uint32 side = 0; side < kFacingCount; ++side)
+        lots->CollectNeighbourLots(this, neighbours, 1u << side);
+    bool access = false;
+    for (const cKWRefPtr<cIVYRLot>& lot : neighbours)
+    {
+        const Uint8 state = lot->GetState();
+        const sVYRBuildingRecord* record = _Record(lot->GetBuildingTypeId(true));
+        if (state >= kVYRLotStateConstructing && state <= kVYRLotStateVacant && record &&
+            record->familyId == static_cast<Uint32>(family) && lot->HasAccess(family))
+        {
+            access = true;
+            break;
+        }
+    }
+    return mAccessCache[family] = access;
+}
+
+bool cVYRLot::_CountTrips(Uint16 (&counts)[3], Uint32& total, Uint8& kind)
+{
+    auto* traffic = _Subsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    if (mZoneType >= kVYRZoneLowResidential && mZoneType <= kVYRZoneHighResidential)
+    {
+        kind = 0;
+        if (!IsOccupied())
+            return true;
+        Uint32 population = 0;
+        for (Uint8 i = 0; i < std::size(kLotResidentKeys) && !population; ++i)
+            if ((population = GetTotal(kLotResidentKeys[i])) != 0)
+                kind = i;
+        if (!population)
+            return true;
+        // Without a residential simulator every resident travels.
+        Float32 factor = 1.0f;
+        if (auto* residents =
+                _Subsystem<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator))
+            residents->GetWorkforceShare(factor, mAnchor[0], mAnchor[1]);
+        total = std::max<Uint32>(1, static_cast<Uint32>(std::floor(population * factor)));
+        Float32 shares[3] = {};
+        if (traffic)
+            traffic->GetTripClassShares(kind + 1u, shares);
+        if (total < kLotFewTrips)
+        {
+            Uint8 bound = 1;
+            for (Uint8 i = 0; i < 3; ++i)
+            {
+                bound = static_cast<Uint8>(bound + std::nearbyint(100.0f * shares[i]));
+                if (mRandomByte < bound)
+                {
+                    counts[i] = static_cast<Uint16>(total);
+                    break;
+                }
+            }
+        }
+        else
+            for (Uint8 i = 0; i < 3; ++i)
+                counts[i] = static_cast<Uint16>(std::nearbyint(total * shares[i]));
+        return true;
+    }
+    if (mZoneType >= kVYRZoneResourceIndustrial && mZoneType <= kVYRZoneHeavyIndustrial)
+    {
+        if (!HasRoadAccess() || mpOwnerLot)
+            return false;
+        kind = kLotFreightKind;
+        if (!IsOccupied())
+            return true;
+        Uint32 jobs = 0;
+        for (Uint32 key : kLotJobKeys)
+            jobs += GetTotal(key);
+        total = static_cast<Uint32>(std::ceil(jobs * (traffic ? traffic->GetFreightRate() : 0.0f)));
+        counts[2] = static_cast<Uint16>(total);
+        return true;
+    }
+    return false;
+}
+
+void cVYRLot::UpdateTrips()
+{
+    Uint16 counts[3] = {};
+    Uint32 total = 0;
+    Uint8 kind = 0;
+    if (!_CountTrips(counts, total, kind))
+        return;
+    const auto placeholder = [](const sVYRTripRequest& trip)
+    { return (trip.flags & kLotTripPlaceholder) != 0; };
+    if (total == 0)
+    {
+        if (!mTrips.empty() && placeholder(mTrips.front()))
+            return;
+        mTrips.clear();
+        sVYRTripRequest& none = mTrips.emplace_back();
+        none.capacityKind = kind;
+        none.needed = 1;
+        none.flags = kLotTripPlaceholder;
+        return;
+    }
+    std::erase_if(mTrips, placeholder);
+    for (Uint8 tripClass = 0; tripClass < 3; ++tripClass)
+        _ReconcileTripClass(tripClass, counts[tripClass], kind);
+}
+
+void cVYRLot::_ReconcileTripClass(Uint8 tripClass, Uint16 wanted, Uint8 kind)
+{
+    std::erase_if(mTrips,
+                  [kind](const sVYRTripRequest& trip) { return trip.capacityKind != kind; });
+    const auto ofClass = [tripClass](const sVYRTripRequest& trip)
+    { return trip.subKind == tripClass; };
+    Uint16 sum = 0;
+    for (const sVYRTripRequest& trip : mTrips)
+        if (ofClass(trip))
+            sum = static_cast<Uint16>(sum + trip.needed);
+    if (sum < wanted)
+    {
+        const Uint16 missing = static_cast<Uint16>(wanted - sum);
+        const auto routing =
+            std::find_if(mTrips.begin(), mTrips.end(),
+                         [&](const sVYRTripRequest& trip) {
+                             return ofClass(trip) && (trip.state == kLotRouteWaiting ||
+                                                      trip.state == kLotRouteFound);
+                         });
+        if (routing != mTrips.end())
+        {
+            routing->needed += missing;
+            return;
+        }
+        const bool any = std::any_of(mTrips.begin(), mTrips.end(), ofClass);
+        sVYRTripRequest& trip = mTrips.emplace_back();
+        trip.capacityKind = kind;
+        trip.subKind = tripClass;
+        trip.needed = missing;
+        trip.state = any ? kLotRouteWaiting : 0;
+        return;
+    }
+    Uint16 excess = static_cast<Uint16>(sum - wanted);
+    // Trips still waiting for a route go first.
+    for (bool waitingOnly : {true, false})
+        for (auto it = mTrips.begin(); it != mTrips.end() && excess > 0;)
+        {
+            if (!ofClass(*it) || (waitingOnly && it->state != kLotRouteWaiting))
+            {
+                ++it;
+                continue;
+            }
+            if (it->needed > excess)
+            {
+                it->needed -= excess;
+                return;
+            }
+            excess = static_cast<Uint16>(excess - it->needed);
+            it = mTrips.erase(it);
+        }
 }
 
 void cVYRLot::RefreshZoneType()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "city/cIVYRLot.h"
+#include "city/cIVYRLotTripSource.h"
 #include "framework/cIKWSerializableObject.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRTripRequest.h"
@@ -41,6 +42,7 @@ public:
     Uint32 Release() override;
 
     cIKWPropertyHolder* GetPropertyHolder() override { return &mProperties; }
+    cIVYRLotTripSource* GetTripSource() override { return &mTripSource; }
     bool Init() override;
     bool IsInitialized() const override { return mbInitialized; }
     bool Shutdown() override;
@@ -63,6 +65,9 @@ public:
     cIVYRBusinessUnit* GetBusinessUnit() const override { return mpBusinessUnit; }
     void SetBusinessUnit(cIVYRBusinessUnit* unit) override;
     bool HasTrafficValue() override;
+    bool HasRoadAccess() override { return HasAccess(0); }
+    bool HasAccess(Sint32 family) override;
+    void RefreshAccess() override;
     Uint8 GetZoneType() const override { return mZoneType; }
     void RefreshZoneType() override;
 
@@ -81,6 +86,8 @@ public:
     Uint8 GetReason() const override { return mReason; }
     Uint32 GetBuildingTypeId(bool useConfiguration) const override;
     void SetBuildingTypeId(Uint32 id) override;
+    cIVYRBuildingOccupant* GetBuilding() override;
+    void GetOccupants(cVYROccupantRefList& list) override;
 
     Uint16 GetTypeCapacity(Uint32 key, bool anyState) const override;
     Uint16 GetTypeCapacityForLevel(Uint8 level) const override;
@@ -110,6 +117,8 @@ public:
     Uint32 GetClassID() const override { return kVYRLotCID; }
 
     std::vector<sVYRTripRequest>& GetTripRecords() { return mTrips; }
+    // Brings the trip records in line with the residents or jobs of the lot.
+    void UpdateTrips();
     Uint8 GetRandomByte() const { return mRandomByte; }
     const cVYRUsageGroup& GetTotals() const { return mTotals; }
 
@@ -139,6 +148,28 @@ private:
         cVYRLot& mLot;
     };
 
+    // The trip source counts with the lot.
+    class cTripSource final : public cIVYRLotTripSource
+    {
+    public:
+        explicit cTripSource(cVYRLot& lot) : mLot(lot) {}
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mLot.QueryInterface(iid, out);
+        }
+        Uint32 AddRef() override { return mLot.AddRef(); }
+        Uint32 Release() override { return mLot.Release(); }
+        std::vector<sVYRTripRequest>& GetTripRecords() override { return mLot.mTrips; }
+        void UpdateTrips() override { mLot.UpdateTrips(); }
+        void GetCellRect(Sint32& x1, Sint32& z1, Sint32& x2, Sint32& z2) const override
+        {
+            mLot.GetCellRect(x1, z1, x2, z2);
+        }
+
+    private:
+        cVYRLot& mLot;
+    };
+
     struct tSnapshot
     {
     };
@@ -154,12 +185,19 @@ private:
     void _PostSnapshot(Uint32 type, Uint32 word1, Uint32 word2, Uint32 word4);
     void _HandOnTrafficFigures();
     Float32 _MeasureSlope();
+    bool _TestRoadAccess();
+    bool _TestSignalAccess();
+    bool _TestFamilyAccess(Sint32 family);
+    // Counts per trip class and the kind of traveller; false when the zone sends no trips.
+    bool _CountTrips(Uint16 (&counts)[3], Uint32& total, Uint8& kind);
+    void _ReconcileTripClass(Uint8 tripClass, Uint16 wanted, Uint8 kind);
     bool _ReadGeometry(cIKWReadStream& stream, Uint16 version);
     bool _ReadCounts(cIKWReadStream& stream);
     bool _ReadTrips(cIKWReadStream& stream);
 
     Uint32 mRefCount = 0;
     cProperties mProperties{*this};
+    cTripSource mTripSource{*this};
     Uint8 mRect[4] = {};
     Float32 mElevation = 0.0f;
     Float32 mSlope = 0.0f;

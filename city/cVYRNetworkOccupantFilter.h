@@ -1,9 +1,9 @@
 #pragma once
 
 #include "city/cVYROccupantFilter.h"
+#include "networks/cIVYRNetworkOccupant.h"
 
 constexpr Uint32 kVYRNetworkOccupantFilterCID = 0xeac3a3d2;
-constexpr Uint32 kVYRNetworkOccupantIID = 0xa821ef94;
 
 // Accepts the network occupants of any network type in its mask.
 class cVYRNetworkOccupantFilter : public cVYROccupantFilter

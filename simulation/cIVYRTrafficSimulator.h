@@ -16,4 +16,8 @@ public:
     // The traffic figure stored for the lot and index 0..2, and its replacement.
     virtual Sint32 GetLotTrafficFigure(cIVYRLot* lot, Uint32 index) const = 0;
     virtual void SetLotTrafficFigure(cIVYRLot* lot, Uint32 index, Sint32 value) = 0;
+    // The shares of trip classes 0, 1 and 2 among the residents of a wealth level 1..3.
+    virtual void GetTripClassShares(Uint32 wealthLevel, Float32 (&shares)[3]) const = 0;
+    // Freight trips per job.
+    virtual Float32 GetFreightRate() const = 0;
 };

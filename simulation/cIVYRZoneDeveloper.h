@@ -2,6 +2,7 @@
 
 #include "city/cIVYRCitySubsystem.h"
 #include "city/cIVYRLot.h"
+#include "util/KWRect.h"
 
 constexpr Uint32 kVYRZoneDeveloperIID = 0x681905bd;
 
@@ -15,4 +16,12 @@ public:
     // Appends each lot of the rectangle once; answers the count appended.
     virtual Uint32 GetLotsInRect(cVYRLotRefList& list, Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
                                  bool anchorsOnly) const = 0;
+    // The strip of cells just outside one side of an inclusive cell rectangle (side bit 1: row
+    // z1 - 1, 2: column x2 + 1, 4: row z2 + 1, 8: column x1 - 1); false, with an empty strip,
+    // when it would leave the city.
+    virtual bool GetSideCellRect(const KWRect& cells, Uint32 side, KWRect& strip) const = 0;
+    // Appends each lot around the lot's rectangle once, on the sides of the mask; answers the
+    // count appended.
+    virtual Uint32 CollectNeighbourLots(cIVYRLot* lot, cVYRLotRefList& list,
+                                        Uint32 sideMask) const = 0;
 };

@@ -43,8 +43,17 @@ public:
     {
         stored[index] = value;
     }
+    void GetTripClassShares(Uint32 wealthLevel, Float32 (&out)[3]) const override
+    {
+        askedWealth = wealthLevel;
+        std::copy_n(shares, 3, out);
+    }
+    Float32 GetFreightRate() const override { return freightRate; }
     Uint32 values[2] = {};
     Sint32 stored[3] = {};
+    Float32 shares[3] = {};
+    Float32 freightRate = 0.0f;
+    mutable Uint32 askedWealth = 0;
 };
 
 // Every demand goes wholly to the first wealth level.

@@ -25,6 +25,7 @@
 #include "util/KWRect.h"
 #include "util/cPXRectBitGrid.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -106,6 +107,49 @@ public:
     {
         list.insert(list.end(), lots.begin(), lots.end());
         return static_cast<Uint32>(lots.size());
+    }
+    bool GetSideCellRect(const KWRect& cells, Uint32 side, KWRect& strip) const override
+    {
+        strip = cells;
+        if (side == 1)
+            strip.top = strip.bottom = cells.top - 1;
+        else if (side == 2)
+            strip.left = strip.right = cells.right + 1;
+        else if (side == 4)
+            strip.top = strip.bottom = cells.bottom + 1;
+        else
+            strip.left = strip.right = cells.left - 1;
+        const cIVYRCity* city = VYRGetCity();
+        if (strip.left >= 0 && strip.top >= 0 && strip.right < city->GetCellCountX() &&
+            strip.bottom < city->GetCellCountZ())
+            return true;
+        strip = {};
+        return false;
+    }
+    // The lots met on the strips of the mask's sides, each once.
+    Uint32 CollectNeighbourLots(cIVYRLot* lot, cVYRLotRefList& list, Uint32 sideMask) const override
+    {
+        Sint32 x1, z1, x2, z2;
+        lot->GetCellRect(x1, z1, x2, z2);
+        Uint32 added = 0;
+        for (Uint32 side : {1u, 2u, 4u, 8u})
+        {
+            KWRect strip;
+            if (!(sideMask & side) || !GetSideCellRect({x1, z1, x2, z2}, side, strip))
+                continue;
+            for (Sint32 x = strip.left; x <= strip.right; ++x)
+                for (Sint32 z = strip.top; z <= strip.bottom; ++z)
+                {
+                    cIVYRLot* other = GetLot(x, z, false);
+                    if (other && other != lot &&
+                        std::find(list.begin(), list.end(), other) == list.end())
+                    {
+                        list.emplace_back(other);
+                        ++added;
+                    }
+                }
+        }
+        return added;
     }
     cVYRLotRefList lots;
 };

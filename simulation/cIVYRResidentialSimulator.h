@@ -1,0 +1,14 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+#include "util/PXTypes.h"
+
+constexpr Uint32 kVYRResidentialSimulatorIID = 0x077ac1ee;
+
+// The residential simulator, as lots turn their residents into trips.
+class cIVYRResidentialSimulator : public cIVYRCitySubsystem
+{
+public:
+    // The share of the cell's residents that travel to work, written to out; answers &out.
+    virtual Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32 z) = 0;
+};
