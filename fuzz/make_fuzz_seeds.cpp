@@ -1,9 +1,11 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
+#include "city/cVYRLot.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/ImageFuzzing.h"
 #include "fuzz/OccupantFuzzing.h"
 #include "fuzz/PersistFuzzing.h"
+#include "fuzz/RecordFuzzing.h"
 #include "fuzz/SaveFileFuzzing.h"
 #include "resdb/KWPackedFileFormat.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -350,6 +352,29 @@ bool _CommandSeeds(const std::filesystem::path& root)
     return true;
 }
 
+// Lot records in both byte orders, plain and with usage, totals and a trip.
+bool _LotSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRLot> plain(new cVYRLot(2, 3, 2, 2, 1));
+    cKWRefPtr<cVYRLot> busy(new cVYRLot(0, 0, 4, 1, 3));
+    busy->GetUsageGroups() = {{{0x1010, 12}, {0x1020, 3}}, {}};
+    busy->AddTotalsFrom(busy);
+    sVYRTripRequest trip;
+    trip.route = {1, 2, 3};
+    trip.needed = 9;
+    busy->GetTripRecords().push_back(trip);
+    int index = 0;
+    for (cVYRLot* lot : {plain.get(), busy.get()})
+        for (bool leastFirst : {false, true})
+        {
+            cBytes bytes = VYRFuzzWriteRecord(*lot, leastFirst);
+            bytes.insert(bytes.begin(), Uint8(leastFirst));
+            if (!_Write(folder, "lot" + std::to_string(index++), bytes))
+                return false;
+        }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -369,10 +394,11 @@ int main(int argc, char** argv)
     const std::filesystem::path commands = root / "command_parser";
     const std::filesystem::path propertySets = root / "property_set";
     const std::filesystem::path resourcesIni = root / "resources_ini";
+    const std::filesystem::path lots = root / "lot_record";
     std::error_code error;
     for (const std::filesystem::path& folder :
          {records, packed, binaryExemplars, textExemplars, saveFiles, persistRecords, keyFiles,
-          occupantManagers, commands, propertySets, resourcesIni})
+          occupantManagers, commands, propertySets, resourcesIni, lots})
     {
         if (!error)
             std::filesystem::create_directories(folder, error);
@@ -381,7 +407,7 @@ int main(int argc, char** argv)
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
         !WriteImageSeeds(root) || !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
-        !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni))
+        !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;
