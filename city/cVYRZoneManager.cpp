@@ -1,10 +1,12 @@
 #include "city/cVYRZoneManager.h"
 
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRDemolition.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
@@ -40,6 +42,9 @@ constexpr Uint32 kMessageInsertOccupant = 0x99ef1142;
 constexpr Uint32 kPollutionSimulatorIID = 0x877181ec;
 // Pipes, subways and the piece flag 0x80200000 leave the zones under a piece alone.
 constexpr Uint32 kKeepZonesMask = 0x80200090;
+constexpr Uint32 kZoneLandfillType = 0x6a11bd2b;
+// An occupant's counter 2 counts what is still going on with it.
+constexpr Uint8 kZoneBusyCounter = 2;
 constexpr Uint32 kMessageDemolishFlags = 0x2000;
 
 constexpr Uint32 kZoneMinSizeProperty = 0xe94825b2;
@@ -300,8 +305,13 @@ bool cVYRZoneManager::DoMessage(cIKWMessage* message)
     if (!message->GetObject(2, kVYRNetworkOccupantIID, piece.AsPPVoid()) ||
         piece->HasNetworkType(kKeepZonesMask))
         return true;
-    // Waits for city/: dezone the piece's cell rectangle (the occupant's GetCellRect) with
-    // PlaceZone(all cells set, zone 0, carry out, free, no player action, ignore size, whole lots).
+    cKWRefPtr<cIVYROccupant> occupant;
+    if (!message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()))
+        return true;
+    Sint32 rect[4];
+    occupant->GetCellRect(rect);
+    cPXRectBitGrid cells(KWRect{rect[0], rect[1], rect[2], rect[3]}, true);
+    PlaceZone(cells, kVYRZoneNone, true, true, false, true, true, nullptr, nullptr, nullptr);
     return true;
 }
 
@@ -420,16 +430,25 @@ bool cVYRZoneManager::PlaceZone(cPXRectBitGrid& cells, Uint32 zone, bool carryOu
                 cIVYRLotConfiguration* configuration = lot->GetLotConfiguration();
                 const bool keep =
                     !configuration || (zone != kVYRZoneNone && configuration->HasZoneKind(zone));
-                // Waits for city/: with a player action, skip the cell when the lot's building
-                // occupant has a non-zero counter 2 (the lot's GetBuilding, IsCounterZero(2)).
+                // The player cannot take the lot of a building that is in use.
+                cIVYRBuildingOccupant* building =
+                    !keep && playerAction ? lot->GetBuilding() : nullptr;
+                if (building && !building->GetOccupant()->IsCounterZero(kZoneBusyCounter))
+                {
+                    skip();
+                    continue;
+                }
                 if (!keep && std::find(demolish.begin(), demolish.end(), lot) == demolish.end())
                     demolish.emplace_back(lot);
             }
             else
             {
-                // Waits for city/: a landfill occupant (type 0x6a11bd2b) on the cell accepts it
-                // while its counter 2 is zero and fails with 5 otherwise.
-                if (zone == kVYRZoneLandfill && piece)
+                cKWRefPtr<cIVYROccupant> landfill;
+                const bool hasLandfill =
+                    mpOccupantManager && mpOccupantManager->GetOccupantInCellOfType(
+                                             landfill.AsOutParam(), x, z, kZoneLandfillType);
+                if (hasLandfill ? !landfill->IsCounterZero(kZoneBusyCounter)
+                                : zone == kVYRZoneLandfill && piece)
                 {
                     fail(kVYRZoningBlocked);
                     continue;

@@ -486,3 +486,107 @@ TEST_F(LotAccess, FactoriesWithARoadSendFreight)
     shop->UpdateTrips();
     EXPECT_EQ(_Trips(*shop), (std::vector<sTrip>{{6, 0, 1, 0, 0}}));
 }
+
+// The zone manager with a real occupant manager underneath.
+class ZoningWithOccupants : public LotAccess
+{
+protected:
+    // A lot of the zone whose configuration admits only that zone.
+    cKWRefPtr<cVYRLot> ConfiguredLot(Uint8 x, Uint8 z, Uint8 width, Uint32 zone)
+    {
+        configuration.zones = {zone};
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(x, z, width, 1, 0));
+        lot->SetLotConfiguration(&configuration);
+        lot->SetBuildingTypeId(kAccessBuildingType);
+        lotMap.lots.emplace_back(lot);
+        return lot;
+    }
+    bool Demolished(cIVYRLot* lot) const
+    {
+        return std::find(demolition.demolished.begin(), demolition.demolished.end(), lot) !=
+               demolition.demolished.end();
+    }
+
+    cFakeConfiguration configuration;
+};
+
+TEST_F(ZoningWithOccupants, SurfacePiecesDezoneTheCellsUnderThem)
+{
+    const struct
+    {
+        const char* name;
+        Uint32 flags;
+        bool dezones;
+    } cases[] = {
+        {"street", kStreet, true},
+        {"rail", 1u << kVYRNetworkRail, true},
+        {"pipe", 1u << kVYRNetworkPipe, false},
+        {"subway", 1u << kVYRNetworkSubway, false},
+    };
+    for (const auto& c : cases)
+    {
+        lotMap.lots.clear();
+        demolition.demolished.clear();
+        ASSERT_TRUE(Zone({2, 2, 9, 9}, kVYRZoneLowResidential));
+        cKWRefPtr<cVYRLot> inside = ConfiguredLot(4, 5, 2, kVYRZoneLowResidential);
+        cKWRefPtr<cVYRLot> across = ConfiguredLot(7, 5, 3, kVYRZoneLowResidential);
+        const Sint64 funds = budget.funds;
+        Road(3, 5, 8, 5, c.flags);
+        Posted(kVYRMessageInsertOccupant);
+        const Sint32 zone = c.dezones ? kVYRZoneNone : kVYRZoneLowResidential;
+        EXPECT_EQ(manager->GetZoneType(3, 5), zone) << c.name;
+        EXPECT_EQ(manager->GetZoneType(5, 5), zone) << c.name;
+        EXPECT_EQ(Demolished(inside), c.dezones) << c.name;
+        // A lot reaching beyond the piece keeps its cells.
+        EXPECT_EQ(manager->GetZoneType(8, 5), kVYRZoneLowResidential) << c.name;
+        EXPECT_FALSE(Demolished(across)) << c.name;
+        EXPECT_EQ(manager->GetZoneType(3, 6), kVYRZoneLowResidential) << c.name;
+        EXPECT_EQ(budget.funds, funds) << "free";
+        occupants->RemoveOccupants(nullptr, true, 0);
+    }
+}
+
+TEST_F(ZoningWithOccupants, ThePlayerCannotRezoneALotWhoseBuildingIsInUse)
+{
+    ASSERT_TRUE(Zone({2, 2, 9, 9}, kVYRZoneLowResidential));
+    cKWRefPtr<cVYRLot> lot = ConfiguredLot(4, 4, 2, kVYRZoneLowResidential);
+    cFakeBuilding& building = buildingFaces.emplace_back();
+    cFacedOccupant& occupant =
+        Place(kVYROccupantTypeBuilding, 4, 4, 5, 4, &building, kVYRBuildingOccupantIID);
+    building.occupant = &occupant;
+    occupant.IncrementCounter(2);
+    ASSERT_TRUE(Zone({4, 4, 5, 4}, kVYRZoneLightIndustrial, nullptr, nullptr, true, true));
+    EXPECT_EQ(manager->GetZoneType(4, 4), kVYRZoneLowResidential);
+    EXPECT_FALSE(Demolished(lot));
+    // Not for the game itself, nor once the building is idle.
+    ASSERT_TRUE(Zone({4, 4, 4, 4}, kVYRZoneLightIndustrial));
+    EXPECT_EQ(manager->GetZoneType(4, 4), kVYRZoneLightIndustrial);
+    EXPECT_TRUE(Demolished(lot));
+    demolition.demolished.clear();
+    occupant.DecrementCounter(2);
+    ASSERT_TRUE(Zone({5, 4, 5, 4}, kVYRZoneLightIndustrial, nullptr, nullptr, true, true));
+    EXPECT_TRUE(Demolished(lot));
+}
+
+TEST_F(ZoningWithOccupants, LandfillInUseBlocksZoning)
+{
+    ASSERT_TRUE(Zone({2, 2, 9, 9}, kVYRZoneLowResidential));
+    cFacedOccupant& landfill = Place(0x6a11bd2b, 6, 6, 6, 6);
+    // A landfill on a road cell may take more landfill while it is idle.
+    ASSERT_TRUE(network->InsertCellRecord(6, 6, &Piece(6, 6, kStreet)));
+    EXPECT_TRUE(Zone({6, 6, 6, 6}, kVYRZoneLandfill));
+    EXPECT_EQ(manager->GetZoneType(6, 6), kVYRZoneLandfill);
+    landfill.IncrementCounter(2);
+    for (Uint32 zone : {kVYRZoneNone, kVYRZoneLandfill})
+    {
+        Sint32 reason = -1;
+        EXPECT_FALSE(Zone({5, 6, 7, 6}, zone, nullptr, &reason)) << zone;
+        EXPECT_EQ(reason, kVYRZoningBlocked) << zone;
+        EXPECT_EQ(manager->GetZoneType(6, 6), kVYRZoneLandfill) << zone;
+    }
+    // Without a landfill a road cell still refuses it.
+    ASSERT_TRUE(network->InsertCellRecord(3, 3, &Piece(3, 3, kStreet)));
+    Sint32 reason = -1;
+    EXPECT_FALSE(Zone({3, 3, 3, 3}, kVYRZoneLandfill, nullptr, &reason));
+    EXPECT_EQ(reason, kVYRZoningBlocked);
+}
