@@ -106,7 +106,7 @@ public:
     virtual Uint32 GetBuildingTypeId(bool useConfiguration) const = 0;
     virtual void SetBuildingTypeId(Uint32 id) = 0;
     // The building standing on the lot, no reference added; null without a building type.
-    virtual cIVYRBuildingOccupant* GetBuilding() = 0;
+    virtual cIVYRBuildingOccupant* GetBuilding() const = 0;
     // Appends every occupant on the lot's cells.
     virtual void GetOccupants(cVYROccupantRefList& list) = 0;
 

@@ -17,6 +17,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRDemandSimulator.h"
@@ -58,6 +59,13 @@ constexpr Uint8 kLotFreightKind = 3;
 constexpr Uint8 kLotTripPlaceholder = 2;
 constexpr Uint8 kLotRouteWaiting = 4;
 constexpr Uint8 kLotRouteFound = 5;
+// Building properties: a veto of flag 3 and the value it needs.
+constexpr Uint32 kLotFlag3VetoProperty = 0x27812852;
+constexpr Uint32 kLotFlag3NeededProperty = 0x27812854;
+// Building properties: (key, count) pairs of residents and, optionally, a figure per pair.
+constexpr Uint32 kLotWealthPairsProperty = 0x27812841;
+constexpr Uint32 kLotWealthFiguresProperty = 0x27812843;
+constexpr Uint32 kLotWealthKeys[] = {0x2010, 0x2020, 0x2030};
 // Below this many trips the lot's random byte puts them all into one class.
 constexpr Uint32 kLotFewTrips = 50;
 
@@ -323,7 +331,7 @@ bool cVYRLot::HasTrafficValue()
     return traffic && (traffic->GetLotValue(this, 0) != 0 || traffic->GetLotValue(this, 1) != 0);
 }
 
-cIVYRBuildingOccupant* cVYRLot::GetBuilding()
+cIVYRBuildingOccupant* cVYRLot::GetBuilding() const
 {
     auto* occupants = _Subsystem<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
     if (!mBuildingTypeId || !occupants)
@@ -796,8 +804,16 @@ void cVYRLot::_RecomputeFlag3()
                                                    threshold) &&
                  mpConfiguration && mpConfiguration->GetOptionByte() > threshold;
         }
-    // Waits for city/: a lot whose building has property 0x27812852 set, or lacks a non-zero
-    // property 0x27812854, clears the flag (the lot's GetBuilding).
+    if (on)
+        if (cIVYRBuildingOccupant* building = GetBuilding())
+        {
+            const cIKWPropertyHolder* properties = building->GetOccupant()->GetPropertyHolder();
+            Uint32 veto = 0;
+            Uint32 needed = 0;
+            GetPropertyUint32(properties, kLotFlag3VetoProperty, veto);
+            on = veto == 0 && GetPropertyUint32(properties, kLotFlag3NeededProperty, needed) &&
+                 needed != 0;
+        }
     _SetFlag(kFlag3, on);
 }
 
@@ -977,8 +993,26 @@ void cVYRLot::GetWealthTotals(Float32 (&record)[4]) const
         for (int i = 1; i <= 3; ++i)
             record[i] *= used;
     }
-    // Waits for city/: a lot without a known family takes the figures of its building's
-    // properties 0x27812841 and 0x27812843 (the lot's GetBuilding).
+    else if (cIVYRBuildingOccupant* standing = GetBuilding())
+    {
+        const cIKWPropertyHolder* properties = standing->GetOccupant()->GetPropertyHolder();
+        std::vector<Uint32> pairs;
+        std::vector<Float32> figures;
+        GetPropertyUint32Array(properties, kLotWealthPairsProperty, pairs);
+        const bool hasFigures =
+            GetPropertyFloat32Array(properties, kLotWealthFiguresProperty, figures);
+        for (size_t i = 0; 2 * i + 1 < pairs.size(); ++i)
+        {
+            const auto level =
+                std::find(std::begin(kLotWealthKeys), std::end(kLotWealthKeys), pairs[2 * i]);
+            if (level == std::end(kLotWealthKeys))
+                continue;
+            // A figure array too short for the pair leaves it its count.
+            record[1 + (level - std::begin(kLotWealthKeys))] =
+                hasFigures && i < figures.size() ? figures[i]
+                                                 : static_cast<Float32>(pairs[2 * i + 1]);
+        }
+    }
 }
 
 namespace

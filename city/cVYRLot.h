@@ -86,7 +86,7 @@ public:
     Uint8 GetReason() const override { return mReason; }
     Uint32 GetBuildingTypeId(bool useConfiguration) const override;
     void SetBuildingTypeId(Uint32 id) override;
-    cIVYRBuildingOccupant* GetBuilding() override;
+    cIVYRBuildingOccupant* GetBuilding() const override;
     void GetOccupants(cVYROccupantRefList& list) override;
 
     Uint16 GetTypeCapacity(Uint32 key, bool anyState) const override;

@@ -4,6 +4,7 @@
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRPropOccupant.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "simulation/VYRTripRequest.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
@@ -589,4 +590,74 @@ TEST_F(ZoningWithOccupants, LandfillInUseBlocksZoning)
     Sint32 reason = -1;
     EXPECT_FALSE(Zone({3, 3, 3, 3}, kVYRZoneLandfill, nullptr, &reason));
     EXPECT_EQ(reason, kVYRZoningBlocked);
+}
+
+TEST_F(LotAccess, ABuildingWithoutAKnownTypeSpeaksThroughItsProperties)
+{
+    // A building type the simulator has no record of.
+    constexpr Uint32 kUnknownType = 77;
+    constexpr Uint32 kVeto = 0x27812852;
+    constexpr Uint32 kNeeded = 0x27812854;
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<Uint32, Uint32>> properties;
+        bool flag3;
+    } cases[] = {
+        {"needed value", {{kNeeded, 1}}, true},
+        {"vetoed", {{kVeto, 1}, {kNeeded, 1}}, false},
+        {"veto of 0", {{kVeto, 0}, {kNeeded, 2}}, true},
+        {"needed value missing", {}, false},
+        {"needed value 0", {{kNeeded, 0}}, false},
+    };
+    for (const auto& c : cases)
+    {
+        occupants->RemoveOccupants(nullptr, true, 0);
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(10, 10, 1, 1, 0));
+        lot->SetBuildingTypeId(kUnknownType);
+        lot->SetState(kVYRLotStateOccupied, 0, 0);
+        EXPECT_TRUE(lot->GetFlag3()) << "no building yet";
+        cFakeBuilding& building = buildingFaces.emplace_back();
+        cFacedOccupant& occupant =
+            Place(kVYROccupantTypeBuilding, 10, 10, 10, 10, &building, kVYRBuildingOccupantIID);
+        building.occupant = &occupant;
+        for (const auto& [id, value] : c.properties)
+            SetPropertyUint32(occupant.GetPropertyHolder(), id, value);
+        lot->SetState(kVYRLotStateVacant, 0, 0);
+        EXPECT_EQ(lot->GetFlag3(), c.flag3) << c.name;
+    }
+
+    const struct
+    {
+        const char* name;
+        std::vector<Float32> figures;
+        Float32 expected[3];
+    } wealth[] = {
+        {"counts", {}, {5, 0, 7}},
+        {"figures", {1.5f, 9.0f, 2.5f}, {1.5f, 0, 2.5f}},
+        {"too few figures", {1.5f}, {1.5f, 0, 7}},
+    };
+    for (const auto& c : wealth)
+    {
+        occupants->RemoveOccupants(nullptr, true, 0);
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(10, 10, 1, 1, 0));
+        lot->SetBuildingTypeId(kUnknownType);
+        cFakeBuilding& building = buildingFaces.emplace_back();
+        cFacedOccupant& occupant =
+            Place(kVYROccupantTypeBuilding, 10, 10, 10, 10, &building, kVYRBuildingOccupantIID);
+        building.occupant = &occupant;
+        // Wealth levels 1 and 3 and a key of no level; the last pair is cut short.
+        SetPropertyUint32Array(occupant.GetPropertyHolder(), 0x27812841,
+                               {0x2010, 5, 0x9999, 3, 0x2030, 7, 0x2020});
+        if (!c.figures.empty())
+            SetPropertyFloat32Array(occupant.GetPropertyHolder(), 0x27812843, c.figures);
+        Float32 record[4] = {-1, 9, 9, 9};
+        lot->GetWealthTotals(record);
+        EXPECT_EQ((std::vector<Float32>(record, record + 4)),
+                  (std::vector<Float32>{-1, c.expected[0], c.expected[1], c.expected[2]}))
+            << c.name;
+        lot->SetBuildingTypeId(0);
+        lot->GetWealthTotals(record);
+        EXPECT_EQ(record[3], 0.0f) << "no building without a type";
+    }
 }
