@@ -7,10 +7,11 @@
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
-#include "city/cVYRPropOccupant.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
+#include "city/cVYRPropOccupant.h"
+#include "city/cVYRPropOccupantTerrainDecal.h"
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
@@ -75,6 +76,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLotCID, cVYRLot::Create},
     {kVYRBusinessUnitCID, cVYRBusinessUnit::Create},
     {kVYRPropOccupantCID, cVYRPropOccupant::Create},
+    {kVYRPropOccupantTerrainDecalCID, cVYRPropOccupantTerrainDecal::Create},
 };
 
 } // namespace
