@@ -6,8 +6,10 @@
 #include <new>
 
 // Gives a class a process-wide pool of its own, one object a block, in pages of 2^tLog2PageBytes
-// bytes. A request of another size (a class built on it) goes to the program allocator.
-template <typename tClass, Uint32 tLog2PageBytes, Uint32 tBlocksPerPage, Uint32 tReturnCount>
+// bytes holding at most tBlocksPerPage blocks (fewer when the objects do not fit); a full page
+// takes requests again once three quarters of its blocks are in use. A request of another size
+// (a class built on it) goes to the program allocator.
+template <typename tClass, Uint32 tLog2PageBytes, Uint32 tBlocksPerPage>
 class cVYRPooled
 {
 public:
@@ -23,7 +25,8 @@ public:
     }
     static cPXFixedSizePool& GetPool()
     {
-        static cPXFixedSizePool pool(sizeof(tClass), tLog2PageBytes, tBlocksPerPage, tReturnCount);
+        static cPXFixedSizePool pool(sizeof(tClass), tLog2PageBytes, tBlocksPerPage,
+                                     cPXFixedSizePool::kThreeQuarters);
         return pool;
     }
 };

@@ -11,7 +11,10 @@
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
 #include "city/cVYRPropOccupant.h"
+#include "city/cVYRPropOccupantAutomataController.h"
+#include "city/cVYRPropOccupantBurntBuilding.h"
 #include "city/cVYRPropOccupantTerrainDecal.h"
+#include "city/cVYRPropOccupantVisualEffect.h"
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
@@ -77,6 +80,9 @@ const sGameClass kGameClasses[] = {
     {kVYRBusinessUnitCID, cVYRBusinessUnit::Create},
     {kVYRPropOccupantCID, cVYRPropOccupant::Create},
     {kVYRPropOccupantTerrainDecalCID, cVYRPropOccupantTerrainDecal::Create},
+    {kVYRPropOccupantVisualEffectCID, cVYRPropOccupantVisualEffect::Create},
+    {kVYRPropOccupantAutomataControllerCID, cVYRPropOccupantAutomataController::Create},
+    {kVYRPropOccupantBurntBuildingCID, cVYRPropOccupantBurntBuilding::Create},
 };
 
 } // namespace

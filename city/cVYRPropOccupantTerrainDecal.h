@@ -10,7 +10,7 @@
 class cVYRPropOccupantTerrainDecal
     : public cIVYRPropOccupantTerrainDecal,
       public cVYRPropOccupantVariant,
-      public cVYRPooled<cVYRPropOccupantTerrainDecal, kVYRPoolPage16K, 102, 76>
+      public cVYRPooled<cVYRPropOccupantTerrainDecal, kVYRPoolPage16K, 102>
 {
 public:
     static constexpr Sint32 kNoDecal = -1;
