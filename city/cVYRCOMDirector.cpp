@@ -16,6 +16,7 @@
 #include "city/cVYRPropOccupantTerrainDecal.h"
 #include "city/cVYRPropOccupantVisualEffect.h"
 #include "city/cVYRRealisticOccupantFilter.h"
+#include "city/cVYRSignpostOccupant.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZoneManager.h"
@@ -83,6 +84,7 @@ const sGameClass kGameClasses[] = {
     {kVYRPropOccupantVisualEffectCID, cVYRPropOccupantVisualEffect::Create},
     {kVYRPropOccupantAutomataControllerCID, cVYRPropOccupantAutomataController::Create},
     {kVYRPropOccupantBurntBuildingCID, cVYRPropOccupantBurntBuilding::Create},
+    {kVYRSignpostOccupantCID, cVYRSignpostOccupant::Create},
 };
 
 } // namespace
