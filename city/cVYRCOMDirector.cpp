@@ -15,6 +15,7 @@
 #include "city/cVYRPropOccupantBurntBuilding.h"
 #include "city/cVYRPropOccupantTerrainDecal.h"
 #include "city/cVYRPropOccupantVisualEffect.h"
+#include "city/cVYRPylonOccupant.h"
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "city/cVYRSignpostOccupant.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
@@ -85,6 +86,7 @@ const sGameClass kGameClasses[] = {
     {kVYRPropOccupantAutomataControllerCID, cVYRPropOccupantAutomataController::Create},
     {kVYRPropOccupantBurntBuildingCID, cVYRPropOccupantBurntBuilding::Create},
     {kVYRSignpostOccupantCID, cVYRSignpostOccupant::Create},
+    {kVYRPylonOccupantCID, cVYRPylonOccupant::Create},
 };
 
 } // namespace
