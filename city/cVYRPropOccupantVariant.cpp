@@ -6,6 +6,9 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWInheritingPropertyHolder.h"
+#include "resdb/cKWPersistResourceKey.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,11 +45,31 @@ void cVYRPropOccupantVariant::ResizeFromExemplar(bool exactlyThree)
     std::vector<Float32> values;
     if (GetPropertyFloat32Array(GetPropertyHolder(), kSizeProperty, values) &&
         (exactlyThree ? values.size() == 3 : values.size() >= 3))
-        std::copy_n(values.begin(), 3, size);
+    {
+        // A size of 0 or below (or not a number) would make a box turned inside out.
+        if (std::all_of(values.begin(), values.begin() + 3, [](Float32 v) { return v > 0; }))
+            std::copy_n(values.begin(), 3, size);
+        else
+        {
+            cKWPersistResourceKey key;
+            _GetExemplarKey(key);
+            KWLogError("Error: cVYRPropOccupantVariant::ResizeFromExemplar : Size of 0 or below "
+                       "in exemplar %08x %08x %08x (%08x)\n",
+                       key.type, key.group, key.instance, kSizeProperty);
+        }
+    }
     Float32 position[3];
     GetPosition(position);
     SetBoundingBox({0, 0, 0}, size);
     SetPosition(position[0], position[1], position[2]);
+}
+
+void cVYRPropOccupantVariant::_GetExemplarKey(cKWPersistResourceKey& key)
+{
+    cKWRefPtr<cIKWInheritingPropertyHolder> holder;
+    if (GetPropertyHolder()->QueryInterface(kKWInheritingPropertyHolderIID, holder.AsPPVoid()) &&
+        holder->GetParent())
+        holder->GetParent()->GetResourceKey(key);
 }
 
 void cVYRPropOccupantVariant::RemoveFromOccupantManager()

@@ -5,6 +5,8 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/PropVariantFixture.h"
 
+#include <limits>
+
 namespace
 {
 
@@ -130,9 +132,15 @@ TEST_F(PropOccupantVariants, SizeComesFromTheExemplar)
         std::vector<Float32> size;
         Float32 effectWidth, controllerWidth;
     };
-    // The effect takes exactly three values, the controller at least three.
-    const sCase cases[] = {
-        {{4, 5, 6}, 4, 4}, {{4, 5, 6, 7}, 16, 4}, {{4, 5}, 16, 16}, {{}, 16, 16}};
+    // The effect takes exactly three values, the controller at least three; a size of 0 or
+    // below is refused.
+    const sCase cases[] = {{{4, 5, 6}, 4, 4},
+                           {{4, 5, 6, 7}, 16, 4},
+                           {{4, 5}, 16, 16},
+                           {{}, 16, 16},
+                           {{4, 0, 6}, 16, 16},
+                           {{-4, 5, 6, 7}, 16, 16},
+                           {{std::numeric_limits<Float32>::quiet_NaN(), 5, 6}, 16, 16}};
     for (const sCase& c : cases)
     {
         for (Uint32 classId :
