@@ -7,11 +7,17 @@
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
-#include "city/cVYRPropOccupant.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
+#include "city/cVYRPropOccupant.h"
+#include "city/cVYRPropOccupantAutomataController.h"
+#include "city/cVYRPropOccupantBurntBuilding.h"
+#include "city/cVYRPropOccupantTerrainDecal.h"
+#include "city/cVYRPropOccupantVisualEffect.h"
+#include "city/cVYRPylonOccupant.h"
 #include "city/cVYRRealisticOccupantFilter.h"
+#include "city/cVYRSignpostOccupant.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZoneManager.h"
@@ -75,6 +81,12 @@ const sGameClass kGameClasses[] = {
     {kVYRLotCID, cVYRLot::Create},
     {kVYRBusinessUnitCID, cVYRBusinessUnit::Create},
     {kVYRPropOccupantCID, cVYRPropOccupant::Create},
+    {kVYRPropOccupantTerrainDecalCID, cVYRPropOccupantTerrainDecal::Create},
+    {kVYRPropOccupantVisualEffectCID, cVYRPropOccupantVisualEffect::Create},
+    {kVYRPropOccupantAutomataControllerCID, cVYRPropOccupantAutomataController::Create},
+    {kVYRPropOccupantBurntBuildingCID, cVYRPropOccupantBurntBuilding::Create},
+    {kVYRSignpostOccupantCID, cVYRSignpostOccupant::Create},
+    {kVYRPylonOccupantCID, cVYRPylonOccupant::Create},
 };
 
 } // namespace

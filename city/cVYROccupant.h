@@ -72,6 +72,9 @@ public:
 protected:
     ~cVYROccupant() override;
 
+    // Whether the occupant was read from a save.
+    bool IsRestored() const { return (mState & kStateRestored) != 0; }
+
     Uint32 mType = kVYROccupantTypeDefault;
 
 private:

@@ -79,6 +79,9 @@ public:
 protected:
     ~cVYRPropOccupant() override;
 
+    // For kinds that react to a new state themselves: no message, no model instances told.
+    void StoreState(Uint8 state) { mPropState = state; }
+
 private:
     struct sTiming
     {

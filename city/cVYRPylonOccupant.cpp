@@ -1,0 +1,448 @@
+#include "city/cVYRPylonOccupant.h"
+
+#include "app/VYRAppMessages.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/VYRAnimationTicks.h"
+#include "city/VYRCityGlobals.h"
+#include "city/VYRViewMessages.h"
+#include "city/cIVYROccupantFilter.h"
+#include "city/cIVYROccupantManager.h"
+#include "framework/KWLog.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "resdb/VYRStreamHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr Uint32 kPylonMessages[] = {kVYRMessageViewZRChange3, kVYRMessagePostViewFilterChange,
+                                     kVYRMessagePostCityInit};
+// A frame of a 256-pixel strip: 44 pixels wide, 150 tall; the composite's 52 wide.
+constexpr Float32 kPylonFrameWidth = 0.171875f;
+constexpr Float32 kPylonFrameHeight = 0.5859375f;
+constexpr Float32 kPylonCompositeFrameWidth = 0.203125f;
+constexpr Float32 kPylonCompositeFrameHeight = 0.6924716f;
+constexpr Uint32 kPylonBlinkingKinds[] = {1, 4};
+
+// Milliseconds toward the next blink, shared by every pylon.
+Uint32 gPylonBlinkMs = 0;
+
+cIVYROccupantManager* _PylonOccupantManager()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+}
+
+} // namespace
+
+cVYRPylonOccupant::cVYRPylonOccupant()
+{
+    mType = kVYROccupantTypePylon;
+    // Waits for render/: the model owner's second draw field starts at 3.
+}
+
+cVYRPylonOccupant::~cVYRPylonOccupant() = default;
+
+cIKWUnknown* cVYRPylonOccupant::Create()
+{
+    return static_cast<cIVYRPylonOccupant*>(new cVYRPylonOccupant());
+}
+
+bool cVYRPylonOccupant::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kVYRPylonOccupantIID)
+        *out = static_cast<cIVYRPylonOccupant*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(this);
+    else
+        // Waits for render/: the model owner answers 1 and 0x26a68449 with the render object.
+        return cVYROccupant::QueryInterface(iid, out);
+    AddRef();
+    return true;
+}
+
+bool cVYRPylonOccupant::Init()
+{
+    if (IsInitialized())
+        return true;
+    cVYROccupant::Init();
+    _Listen(true);
+    // Waits for render/: build the two passes' draw states when the renderer exists.
+    return true;
+}
+
+bool cVYRPylonOccupant::Shutdown()
+{
+    if (!IsInitialized())
+        return true;
+    cVYROccupant::Shutdown();
+    _RemoveFromManager();
+    _Listen(false);
+    // Waits for render/: delete the label's and the sign's driver textures.
+    mpTarget.Reset();
+    mpOwner.Reset();
+    return true;
+}
+
+void cVYRPylonOccupant::_Listen(bool listen)
+{
+    if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        for (Uint32 type : kPylonMessages)
+            listen ? server->AddTarget(this, type) : server->RemoveTarget(this, type);
+    if (listen)
+        VYRAddAnimationTickTarget(this, kTickPriority);
+    else
+        VYRRemoveAnimationTickTarget(this, kTickPriority);
+}
+
+void cVYRPylonOccupant::_Changed()
+{
+    mbDirty = true;
+    mbBlink = false;
+}
+
+void cVYRPylonOccupant::SetState(Uint32 state)
+{
+    if (state == mPylonState)
+        return;
+    mPylonState = state;
+    _Changed();
+}
+
+void cVYRPylonOccupant::SetStyle(Uint32 style)
+{
+    if (style == mStyle)
+        return;
+    mStyle = style;
+    _Changed();
+}
+
+void cVYRPylonOccupant::SetKind(Uint32 kind)
+{
+    if (kind == mKind)
+        return;
+    mKind = kind;
+    _Changed();
+}
+
+void cVYRPylonOccupant::SetIcon(Uint32 iconInstance, const cIKWString& iconPath)
+{
+    mIconInstance = iconInstance;
+    mIconPath = iconPath;
+    mbDirty = true;
+}
+
+void cVYRPylonOccupant::SetNumber(Uint16 number)
+{
+    mNumber = number;
+    mbDirty = true;
+}
+
+void cVYRPylonOccupant::SetTarget(cIVYROccupant* target)
+{
+    mpTarget = target;
+}
+
+void cVYRPylonOccupant::SetOwner(cIKWUnknown* owner)
+{
+    mpOwner = owner;
+}
+
+bool cVYRPylonOccupant::DoMessage(cIKWMessage* message)
+{
+    switch (message->GetType())
+    {
+        case kVYRMessageViewZRChange3:
+            mbDirty = true;
+            break;
+        case kVYRMessagePostViewFilterChange:
+        {
+            auto* filter = static_cast<cIVYROccupantFilter*>(message->GetDataPointer(2));
+            const bool accepted = filter && filter->IsOccupantIncluded(this);
+            if (accepted)
+                _AddToRenderer();
+            else
+                _RemoveFromRenderer();
+            break;
+        }
+        case kVYRMessagePostCityInit:
+            // Waits for render/: rebuild at once with the city view's camera.
+            _Rebuild(nullptr);
+            break;
+        case kVYRMessageAnimationTick:
+            _Blink(message->GetData2() / 1000);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void cVYRPylonOccupant::_Blink(Uint32 milliseconds)
+{
+    if (std::find(std::begin(kPylonBlinkingKinds), std::end(kPylonBlinkingKinds), mKind) ==
+        std::end(kPylonBlinkingKinds))
+        return;
+    gPylonBlinkMs += milliseconds;
+    if (gPylonBlinkMs < kBlinkMilliseconds)
+        return;
+    gPylonBlinkMs = 0;
+    mbBlink = !mbBlink;
+    mbDirty = true;
+}
+
+void cVYRPylonOccupant::GetPosition(Float32 (&position)[3]) const
+{
+    std::copy_n(mTransform.translation, 3, position);
+}
+
+void cVYRPylonOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
+{
+    _RemoveFromManager();
+    mTransform.translation[0] = x;
+    mTransform.translation[1] = y;
+    mTransform.translation[2] = z;
+    mTransform.flags |= cVYROccupantTransform::kTranslated;
+    ++mTransform.changeCounter;
+    // Waits for render/: rebuild with the city view's camera.
+    _Rebuild(nullptr);
+    _AddToRenderer();
+}
+
+void cVYRPylonOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
+{
+    std::copy_n(mWorldBounds[0], 3, minimum);
+    std::copy_n(mWorldBounds[1], 3, maximum);
+}
+
+void cVYRPylonOccupant::SetFlagAndNotify(bool visible, bool notify)
+{
+    cVYROccupant::SetFlagAndNotify(visible, notify);
+    if (!TestFlags(kVYROccupantFlagFiled))
+        return;
+    if (visible)
+        _AddToRenderer();
+    else
+        _RemoveFromRenderer();
+}
+
+bool cVYRPylonOccupant::_AddToRenderer()
+{
+    if (TestFlags(kVYROccupantFlagShown))
+        return true;
+    if (!TestFlags(kVYROccupantFlagFiled))
+        if (cIVYROccupantManager* manager = _PylonOccupantManager())
+            manager->InsertOccupant(this, 0);
+    if (!TestFlags(kVYROccupantFlagFiled) || !TestFlags(kVYROccupantFlagVisible))
+        return false;
+    // Waits for render/: add the render object to the renderer, then set the in-renderer bit;
+    // without a renderer the bit stays clear.
+    return false;
+}
+
+void cVYRPylonOccupant::_RemoveFromRenderer()
+{
+    if (!TestFlags(kVYROccupantFlagShown))
+        return;
+    // Waits for render/: take the render object out of the renderer.
+    ClearFlags(kVYROccupantFlagShown);
+}
+
+void cVYRPylonOccupant::_RemoveFromManager()
+{
+    if (!TestFlags(kVYROccupantFlagFiled))
+        return;
+    _RemoveFromRenderer();
+    if (cIVYROccupantManager* manager = _PylonOccupantManager())
+        manager->RemoveOccupant(this, false, 0);
+    ClearFlags(kVYROccupantFlagFiled);
+}
+
+void cVYRPylonOccupant::Rebuild(const sView& view)
+{
+    _Rebuild(&view);
+}
+
+void cVYRPylonOccupant::_Rebuild(const sView* view)
+{
+    if (view)
+    {
+        const Float32 cosPitch = std::cos(view->pitch);
+        const Float32 halfWidth = kWidthPixels * view->pixelSize / 2;
+        const Float32 height = kHeightPixels * view->pixelSize / cosPitch;
+        // Waits for render/: load the sign's texture (set A, set B or the composite).
+        const bool composite = mStyle == kVYRPylonStyleComposite;
+        const Float32 frameWidth = composite ? kPylonCompositeFrameWidth : kPylonFrameWidth;
+        const Float32 vMax = composite ? kPylonCompositeFrameHeight : kPylonFrameHeight;
+        const Uint32 frame =
+            mbBlink ? kBlinkFrame : (mPylonState == kVYRPylonStateInactive ? 1 : mPylonState);
+        const Float32 u0 = frame * frameWidth;
+        const Float32 u1 = u0 + frameWidth;
+        mQuad[0] = {-halfWidth, height, 0, u0, 0};
+        mQuad[1] = {-halfWidth, 0, 0, u0, vMax};
+        mQuad[2] = {halfWidth, 0, 0, u1, vMax};
+        mQuad[3] = {halfWidth, height, 0, u1, 0};
+
+        if (mTransform.scale != 1.0f)
+        {
+            mTransform.scale = 1.0f;
+            mTransform.flags &= static_cast<Uint8>(~cVYROccupantTransform::kScaled);
+            ++mTransform.changeCounter;
+        }
+        const Float32 yaw = std::atan2(-view->direction[0], -view->direction[1]);
+        const Float32 c = std::cos(yaw);
+        const Float32 s = std::sin(yaw);
+        const Float32 rotation[3][3] = {{c, 0, s}, {0, 1, 0}, {-s, 0, c}};
+        std::copy_n(&rotation[0][0], 9, &mTransform.rotation[0][0]);
+        mTransform.flags |= cVYROccupantTransform::kRotated;
+        ++mTransform.changeCounter;
+
+        const Float32 corners[2][3] = {{-halfWidth, 0, 0}, {halfWidth, height, 0}};
+        std::copy_n(corners[0], 3, mLocalBounds[0]);
+        std::copy_n(corners[1], 3, mLocalBounds[1]);
+        for (Uint32 axis = 0; axis < 3; ++axis)
+        {
+            Float32 ends[2];
+            for (Uint32 corner = 0; corner < 2; ++corner)
+            {
+                const Float32* p = corners[corner];
+                ends[corner] =
+                    mTransform.translation[axis] +
+                    mTransform.scale * (rotation[axis][0] * p[0] + rotation[axis][1] * p[1] +
+                                        rotation[axis][2] * p[2]);
+            }
+            mWorldBounds[0][axis] = std::min(ends[0], ends[1]);
+            mWorldBounds[1][axis] = std::max(ends[0], ends[1]);
+        }
+        // Waits for render/: print the number on its label when it is not 0.
+    }
+
+    cIVYROccupantManager* manager = _PylonOccupantManager();
+    if (TestFlags(kVYROccupantFlagShown))
+    {
+        // Waits for render/: update the render object and tell the renderer it changed (kind 3).
+        if (manager && TestFlags(kVYROccupantFlagFiled))
+            manager->MoveOccupant(this, false);
+    }
+    else
+    {
+        if (manager && TestFlags(kVYROccupantFlagFiled))
+            manager->MoveOccupant(this, false);
+        else if (manager)
+            manager->InsertOccupant(this, 0);
+        if (TestFlags(kVYROccupantFlagFiled))
+            _AddToRenderer();
+    }
+    // Without the camera the quad is not yet laid out for it.
+    if (view)
+        mbDirty = false;
+}
+
+bool cVYRPylonOccupant::HitTest(const sVYRPoint3& origin, const sVYRPoint3& direction,
+                                const sView& view, Float32& nearest) const
+{
+    if (mPylonState == kVYRPylonStateInactive)
+        return false;
+    const sVYRPoint3 maximum{mWorldBounds[1][0], mWorldBounds[1][1], mWorldBounds[1][2]};
+    const sVYRPoint3 minimum{mWorldBounds[0][0],
+                             maximum.y - kHeadPixels * view.pixelSize / std::cos(view.pitch),
+                             mWorldBounds[0][2]};
+    sVYRPoint3 hit;
+    if (!VYRRayIntersectsBox(origin, direction, minimum, maximum, &hit))
+        return false;
+    const Float32 distance = VYRDistance3(origin, hit);
+    if (distance > nearest)
+        return false;
+    nearest = distance;
+    return true;
+}
+
+void cVYRPylonOccupant::StampIcon(sImage& base, const sImage& icon)
+{
+    const Sint32 offset = (kCompositeFramePixels - icon.width) / 2;
+    const Sint32 top = icon.top + offset / 2;
+    for (Uint32 frame = 1; frame < kCompositeFrames; ++frame)
+    {
+        const Sint32 frameLeft = kCompositeFramePixels * static_cast<Sint32>(frame);
+        // An icon larger than its frame is cut to the frame and to the base.
+        const Sint32 columnEnd = std::min(frameLeft + kCompositeFramePixels, base.width);
+        const Sint32 left = icon.left + offset + frameLeft;
+        for (Sint32 y = 0; y < icon.height; ++y)
+        {
+            const Sint32 row = top + y;
+            if (row < 0 || row >= base.height)
+                continue;
+            for (Sint32 x = 0; x < icon.width; ++x)
+            {
+                const Sint32 column = left + x;
+                if (column < frameLeft || column >= columnEnd)
+                    continue;
+                const Uint32 pixel = icon.pixels[y * icon.width + x];
+                Uint32& target = base.pixels[row * base.width + column];
+                if ((target >> 24) < 0x40 && (pixel & 0xffffff) != kTransparentColour)
+                    target = pixel;
+            }
+        }
+    }
+}
+
+bool cVYRPylonOccupant::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVersion);
+    if (!cVYROccupant::Write(stream))
+        return false;
+    VYRWriteBool(stream, mbDirty);
+    for (Uint32 value : {mPylonState, mKind, mStyle})
+        stream.WriteSint8(static_cast<Sint8>(value));
+    VYRWriteBool(stream, mbBlink);
+    stream.WriteUint16(mNumber);
+    VYRWriteObjectRef(stream, mpTarget);
+    VYRWriteOccupantTransform(stream, mTransform);
+    VYRWriteBool(stream, mbExcluded);
+    stream.WriteUint32(mIconInstance);
+    stream.WriteString(mIconPath);
+    VYRWriteObjectRef(stream, mpOwner);
+    return !stream.IsFailed();
+}
+
+bool cVYRPylonOccupant::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version))
+        return false;
+    // A later record's layout is unknown: reading it would misplace every field.
+    if (version < kOldestVersion || version > kVersion)
+    {
+        KWLogError("Error: cVYRPylonOccupant::Read : Unknown record version (%08x)\n", version);
+        return false;
+    }
+    if (!cVYROccupant::Read(stream))
+        return false;
+    VYRReadBool(stream, mbDirty);
+    for (Uint32* value : {&mPylonState, &mKind, &mStyle})
+    {
+        Sint8 byte = 0;
+        stream.ReadSint8(&byte);
+        *value = static_cast<Uint32>(static_cast<Sint32>(byte));
+    }
+    VYRReadBool(stream, mbBlink);
+    stream.ReadUint16(&mNumber);
+    VYRReadObjectRef(stream, kVYROccupantIID, mpTarget.AsPPVoid(), false);
+    if (version == kOldestVersion)
+        VYRReadOccupantTransformFull(stream, mTransform);
+    else
+        VYRReadOccupantTransform(stream, mTransform);
+    VYRReadBool(stream, mbExcluded);
+    if (version >= kVersionWithIcon)
+    {
+        stream.ReadUint32(&mIconInstance);
+        stream.ReadString(mIconPath);
+        VYRReadObjectRef(stream, kKWUnknownIID, mpOwner.AsPPVoid(), false);
+    }
+    return !stream.IsFailed();
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "city/VYRGeometry.h"
+#include "city/cIVYRPylonOccupant.h"
+#include "city/cVYROccupant.h"
+#include "framework/cIKWMessageTarget.h"
+#include "resdb/cVYROccupantTransform.h"
+#include "util/cPXString.h"
+
+// A marker sign on a point of the city: one quad showing a frame of a texture strip, turned to
+// face the camera and sized in screen pixels, rebuilt lazily whenever the camera, its settings
+// or its place change. Blinking kinds share one 500 ms clock.
+class cVYRPylonOccupant : public cIVYRPylonOccupant, public cIKWMessageTarget, public cVYROccupant
+{
+public:
+    static constexpr Uint16 kVersion = 5;
+    // The oldest record read; it keeps the transform without flags.
+    static constexpr Uint16 kOldestVersion = 3;
+    // Records from this version on carry the icon and the owner.
+    static constexpr Uint16 kVersionWithIcon = 5;
+    static constexpr Uint32 kTickPriority = 128;
+    static constexpr Uint32 kBlinkMilliseconds = 500;
+    static constexpr Uint32 kBlinkFrame = 3;
+    static constexpr Float32 kWidthPixels = 44;
+    static constexpr Float32 kHeightPixels = 150;
+    static constexpr Float32 kHeadPixels = 50;
+    // The composite style's frames, in pixels of its base image.
+    static constexpr Sint32 kCompositeFramePixels = 52;
+    static constexpr Uint32 kCompositeFrames = 4;
+    static constexpr Uint32 kTransparentColour = 0xff00ff;
+
+    // What a rebuild reads of the city view's camera.
+    struct sView
+    {
+        Float32 pixelSize = 1; // world units of one screen pixel at the current zoom
+        Float32 pitch = 0;
+        Float32 direction[2] = {0, 1}; // the horizontal components of the viewing direction
+    };
+    struct sVertex
+    {
+        Float32 x, y, z, u, v;
+    };
+    // 32-bit pixels, alpha in the top byte; (left, top) is the origin of the image's rectangle.
+    struct sImage
+    {
+        Uint32* pixels = nullptr;
+        Sint32 width = 0;
+        Sint32 height = 0;
+        Sint32 left = 0;
+        Sint32 top = 0;
+    };
+
+    cVYRPylonOccupant();
+
+    static cIKWUnknown* Create();
+    // Stamps the icon centred into frames 1 to 3 of the composite base where the base is
+    // nearly transparent and the icon is not magenta; nothing lands outside a frame or the base.
+    static void StampIcon(sImage& base, const sImage& icon);
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return cVYROccupant::AddRef(); }
+    Uint32 Release() override { return cVYROccupant::Release(); }
+    cIVYROccupant* GetOccupant() override { return this; }
+    bool Init() override;
+    bool Shutdown() override;
+    void SetState(Uint32 state) override;
+    Uint32 GetState() const override { return mPylonState; }
+    void SetIcon(Uint32 iconInstance, const cIKWString& iconPath) override;
+    void SetStyle(Uint32 style) override;
+    Uint32 GetStyle() const override { return mStyle; }
+    void SetKind(Uint32 kind) override;
+    Uint32 GetKind() const override { return mKind; }
+    void SetNumber(Uint16 number) override;
+    Uint16 GetNumber() const override { return mNumber; }
+    void SetExcluded(bool excluded) override { mbExcluded = excluded; }
+    bool IsExcluded() const override { return mbExcluded; }
+    void SetTarget(cIVYROccupant* target) override;
+    cIVYROccupant* GetTarget() const override { return mpTarget; }
+    void SetOwner(cIKWUnknown* owner) override;
+    cIKWUnknown* GetOwner() const override { return mpOwner; }
+
+    bool DoMessage(cIKWMessage* message) override;
+
+    void GetPosition(Float32 (&position)[3]) const override;
+    // Takes the pylon out of the occupant manager, moves it and files it again.
+    void SetPosition(Float32 x, Float32 y, Float32 z) override;
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
+    // A filed pylon enters or leaves the renderer with its visibility.
+    void SetFlagAndNotify(bool visible, bool notify) override;
+
+    // Lays out the quad and the bounds for the camera, faces it and refiles the pylon.
+    void Rebuild(const sView& view);
+    // The ray against the sign's head, the top 50 pixels; a hit no farther than nearest
+    // becomes the nearest.
+    bool HitTest(const sVYRPoint3& origin, const sVYRPoint3& direction, const sView& view,
+                 Float32& nearest) const;
+
+    bool IsDirty() const { return mbDirty; }
+    bool IsBlinking() const { return mbBlink; }
+    const sVertex (&GetQuad() const)[4] { return mQuad; }
+    const cVYROccupantTransform& GetTransform() const { return mTransform; }
+
+    bool Write(cIKWWriteStream& stream) override;
+    // Refuses versions below 3 and above its own.
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRPylonOccupantCID; }
+
+private:
+    ~cVYRPylonOccupant() override;
+    void _Changed();
+    void _Rebuild(const sView* view);
+    void _Blink(Uint32 milliseconds);
+    void _Listen(bool listen);
+    bool _AddToRenderer();
+    void _RemoveFromRenderer();
+    void _RemoveFromManager();
+
+    bool mbDirty = true;
+    Uint32 mPylonState = 1;
+    Uint32 mKind = 0;
+    Uint32 mStyle = 0;
+    cKWRefPtr<cIVYROccupant> mpTarget;
+    cVYROccupantTransform mTransform;
+    Float32 mLocalBounds[2][3] = {{1, 1, 1}, {0, 0, 0}};
+    Float32 mWorldBounds[2][3] = {{1, 1, 1}, {0, 0, 0}};
+    sVertex mQuad[4] = {};
+    Uint16 mNumber = 0;
+    bool mbBlink = false;
+    bool mbExcluded = false;
+    Uint32 mIconInstance = 0;
+    cPXString mIconPath;
+    cKWRefPtr<cIKWUnknown> mpOwner;
+};

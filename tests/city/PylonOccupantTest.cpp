@@ -1,0 +1,302 @@
+#include "city/VYRViewMessages.h"
+#include "city/cVYRPylonOccupant.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "tests/city/PropVariantFixture.h"
+
+#include <cmath>
+
+namespace
+{
+
+class PylonOccupant : public cPropVariantTest
+{
+protected:
+    void SetUp() override
+    {
+        cPropVariantTest::SetUp();
+        pylon = new cVYRPylonOccupant();
+        pylon->Init();
+    }
+    void TearDown() override
+    {
+        pylon->Shutdown();
+        pylon.Reset();
+        cPropVariantTest::TearDown();
+    }
+    // Brings the blink clock that every pylon shares back to 0.
+    void ResetBlinkClock()
+    {
+        cKWRefPtr<cVYRPylonOccupant> scratch(new cVYRPylonOccupant());
+        scratch->SetKind(1);
+        scratch->DoMessage(Tick(cVYRPylonOccupant::kBlinkMilliseconds));
+    }
+    static std::vector<Uint8> RecordOf(cVYRPylonOccupant& from)
+    {
+        cBytesWriteStream out;
+        EXPECT_TRUE(from.Write(out));
+        return out.bytes;
+    }
+
+    cKWRefPtr<cVYRPylonOccupant> pylon;
+};
+
+TEST_F(PylonOccupant, AnswersItsInterfacesAndStartsInStateOne)
+{
+    cKWRefPtr<cIVYRPylonOccupant> made;
+    ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRPylonOccupantCID, kVYRPylonOccupantIID,
+                                                   made.AsPPVoid()));
+    EXPECT_EQ(made->GetOccupant()->GetOccupantType(), kVYROccupantTypePylon);
+    EXPECT_EQ(made->GetState(), 1u);
+    EXPECT_EQ(made->GetKind(), 0u);
+    for (Uint32 iid : {kKWMessageTargetIID, kVYROccupantIID, kKWSerializableObjectIID})
+    {
+        cKWRefPtr<cIKWUnknown> out;
+        EXPECT_TRUE(made->QueryInterface(iid, out.AsPPVoid())) << std::hex << iid;
+    }
+    EXPECT_TRUE(pylon->IsDirty());
+}
+
+TEST_F(PylonOccupant, OnlyANewStateStyleOrKindRedrawsAndEndsTheBlink)
+{
+    using tSetter = void (cVYRPylonOccupant::*)(Uint32);
+    struct sCase
+    {
+        const char* name;
+        tSetter set;
+        Uint32 same, other;
+    };
+    const sCase cases[] = {{"state", &cVYRPylonOccupant::SetState, 1, 2},
+                           {"style", &cVYRPylonOccupant::SetStyle, 0, 5},
+                           {"kind", &cVYRPylonOccupant::SetKind, 1, 4}};
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cKWRefPtr<cVYRPylonOccupant> sign(new cVYRPylonOccupant());
+        sign->SetKind(1);
+        ResetBlinkClock();
+        sign->DoMessage(Tick(cVYRPylonOccupant::kBlinkMilliseconds));
+        ASSERT_TRUE(sign->IsBlinking());
+        sign->Rebuild({});
+        ASSERT_FALSE(sign->IsDirty());
+        ((*sign).*c.set)(c.same);
+        EXPECT_FALSE(sign->IsDirty());
+        EXPECT_TRUE(sign->IsBlinking());
+        ((*sign).*c.set)(c.other);
+        EXPECT_TRUE(sign->IsDirty());
+        EXPECT_FALSE(sign->IsBlinking());
+        sign->Shutdown();
+    }
+}
+
+TEST_F(PylonOccupant, BlinkingKindsShareOneClock)
+{
+    cKWRefPtr<cVYRPylonOccupant> first(new cVYRPylonOccupant());
+    cKWRefPtr<cVYRPylonOccupant> second(new cVYRPylonOccupant());
+    first->SetKind(1);
+    second->SetKind(4);
+    pylon->SetKind(0);
+    ResetBlinkClock();
+    struct sTick
+    {
+        cVYRPylonOccupant* pylon;
+        Float32 milliseconds;
+        bool firstBlinks, secondBlinks;
+    };
+    const sTick ticks[] = {
+        {first, 300, false, false}, {second, 300, false, true}, {pylon, 600, false, true},
+        {first, 499, false, true},  {first, 1, true, true},     {second, 500, true, false},
+    };
+    for (const sTick& t : ticks)
+    {
+        t.pylon->DoMessage(Tick(t.milliseconds));
+        EXPECT_EQ(first->IsBlinking(), t.firstBlinks) << t.milliseconds;
+        EXPECT_EQ(second->IsBlinking(), t.secondBlinks) << t.milliseconds;
+    }
+    EXPECT_FALSE(pylon->IsBlinking()) << "kind 0 never blinks";
+}
+
+TEST_F(PylonOccupant, QuadShowsTheFrameOfItsStateAndStyle)
+{
+    struct sCase
+    {
+        Uint32 style, state;
+        bool blink;
+        Uint32 frame;
+        Float32 frameWidth, vMax;
+    };
+    const sCase cases[] = {
+        {0, 0, false, 1, 0.171875f, 0.5859375f},
+        {1, 2, false, 2, 0.171875f, 0.5859375f},
+        {0, 2, true, 3, 0.171875f, 0.5859375f},
+        {4, 1, false, 1, 0.203125f, 0.6924716f},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cVYRPylonOccupant> sign(new cVYRPylonOccupant());
+        sign->SetStyle(c.style);
+        sign->SetState(c.state);
+        if (c.blink)
+        {
+            sign->SetKind(4);
+            ResetBlinkClock();
+            sign->DoMessage(Tick(cVYRPylonOccupant::kBlinkMilliseconds));
+        }
+        sign->Rebuild({});
+        const auto& quad = sign->GetQuad();
+        EXPECT_FLOAT_EQ(quad[0].u, c.frame * c.frameWidth) << c.style << "/" << c.state;
+        EXPECT_FLOAT_EQ(quad[2].u, (c.frame + 1) * c.frameWidth);
+        EXPECT_FLOAT_EQ(quad[1].v, c.vMax);
+        EXPECT_EQ(quad[0].v, 0.0f);
+    }
+}
+
+TEST_F(PylonOccupant, FacesTheCameraAtItsScreenSizeAndIsFiled)
+{
+    pylon->SetPosition(100, 5, 200);
+    EXPECT_TRUE(pylon->TestFlags(kVYROccupantFlagFiled));
+    EXPECT_FALSE(pylon->TestFlags(kVYROccupantFlagShown)) << "no renderer takes it";
+    Float32 position[3];
+    pylon->GetPosition(position);
+    EXPECT_EQ(position[2], 200);
+
+    cVYRPylonOccupant::sView view;
+    view.pixelSize = 2;
+    view.pitch = std::acos(0.5f);
+    view.direction[0] = -1; // looking along +x: the sign turns to face -x
+    view.direction[1] = 0;
+    pylon->Rebuild(view);
+    EXPECT_FALSE(pylon->IsDirty());
+    Float32 minimum[3], maximum[3];
+    pylon->GetBoundingBox(minimum, maximum);
+    EXPECT_NEAR(minimum[1], 5, 1e-3);
+    EXPECT_NEAR(maximum[1], 5 + 150 * 2 / 0.5f, 1e-2) << "taller as the camera tilts";
+    EXPECT_NEAR(maximum[2] - minimum[2], 88, 1e-3) << "44 pixels wide, across the view";
+    EXPECT_NEAR(maximum[0] - minimum[0], 0, 1e-3);
+    EXPECT_TRUE(pylon->GetTransform().flags & cVYROccupantTransform::kRotated);
+    pylon->DoMessage(KWCreateMessage(kVYRMessageViewZRChange3));
+    EXPECT_TRUE(pylon->IsDirty());
+}
+
+TEST_F(PylonOccupant, RayPicksOnlyTheSignsHead)
+{
+    pylon->SetPosition(100, 0, 100);
+    const cVYRPylonOccupant::sView view; // one world unit a pixel, level camera
+    pylon->Rebuild(view);
+    struct sCase
+    {
+        Float32 height, nearest;
+        bool hit;
+    };
+    // The sign is 150 high; its head is the top 50.
+    const sCase cases[] = {
+        {120, 1000, true}, {149, 1000, true}, {60, 1000, false}, {120, 50, false}};
+    for (const sCase& c : cases)
+    {
+        Float32 nearest = c.nearest;
+        EXPECT_EQ(pylon->HitTest({100, c.height, 0}, {0, 0, 1}, view, nearest), c.hit)
+            << c.height << " " << c.nearest;
+        EXPECT_FLOAT_EQ(nearest, c.hit ? 100 : c.nearest);
+    }
+    pylon->SetState(kVYRPylonStateInactive);
+    pylon->Rebuild(view);
+    Float32 nearest = 1000;
+    EXPECT_FALSE(pylon->HitTest({100, 120, 0}, {0, 0, 1}, view, nearest));
+}
+
+TEST_F(PylonOccupant, IconIsStampedIntoFramesOneToThreeOnly)
+{
+    constexpr Uint32 kClear = 0x00000000;
+    constexpr Uint32 kOpaque = 0xff808080;
+    constexpr Uint32 kIconColour = 0xff112233;
+    struct sCase
+    {
+        Sint32 baseWidth, baseHeight, iconSize;
+    };
+    // A fitting icon, one larger than a frame, and a base narrower than four frames.
+    const sCase cases[] = {{208, 60, 20}, {208, 40, 60}, {120, 30, 30}};
+    for (const sCase& c : cases)
+    {
+        std::vector<Uint32> basePixels(c.baseWidth * c.baseHeight, kClear);
+        basePixels[(10 + 8) * c.baseWidth + 52 + 18] = kOpaque;
+        std::vector<Uint32> iconPixels(c.iconSize * c.iconSize, kIconColour);
+        iconPixels[c.iconSize + 1] = 0xffff00ff;
+        cVYRPylonOccupant::sImage base{basePixels.data(), c.baseWidth, c.baseHeight};
+        const cVYRPylonOccupant::sImage icon{iconPixels.data(), c.iconSize, c.iconSize};
+        cVYRPylonOccupant::StampIcon(base, icon);
+
+        const Sint32 offset = (52 - c.iconSize) / 2;
+        for (Sint32 y = 0; y < c.baseHeight; ++y)
+            for (Sint32 x = 0; x < c.baseWidth; ++x)
+            {
+                const Sint32 frame = x / 52;
+                const Sint32 ix = x - frame * 52 - offset;
+                const Sint32 iy = y - offset / 2;
+                const bool inIcon = frame >= 1 && frame <= 3 && ix >= 0 && ix < c.iconSize &&
+                                    iy >= 0 && iy < c.iconSize;
+                Uint32 expected = inIcon ? kIconColour : kClear;
+                if (inIcon && ix == 1 && iy == 1)
+                    expected = kClear; // the magenta key
+                if (y == 18 && x == 70)
+                    expected = kOpaque; // an opaque base pixel stays
+                ASSERT_EQ(basePixels[y * c.baseWidth + x], expected)
+                    << c.baseWidth << "x" << c.baseHeight << " icon " << c.iconSize << " at " << x
+                    << "," << y;
+            }
+    }
+}
+
+TEST_F(PylonOccupant, RecordRestoresThePylonAndReadsOlderForms)
+{
+    pylon->SetStyle(4);
+    pylon->SetState(static_cast<Uint32>(-1));
+    pylon->SetKind(2);
+    pylon->SetNumber(17);
+    pylon->SetExcluded(true);
+    pylon->SetIcon(0x1234, cPXString("icons/avatar.png"));
+    pylon->SetPosition(8, 1, 9);
+    const std::vector<Uint8> record = RecordOf(*pylon);
+    cKWRefPtr<cVYRPylonOccupant> read = Restored<cVYRPylonOccupant>(record);
+    EXPECT_EQ(read->GetState(), 0xffffffffu) << "state bytes are sign-extended";
+    EXPECT_EQ(read->GetStyle(), 4u);
+    EXPECT_EQ(read->GetNumber(), 17);
+    EXPECT_TRUE(read->IsExcluded());
+    EXPECT_EQ(read->GetTransform().translation[2], 9);
+    EXPECT_EQ(RecordOf(*read), record);
+
+    // Version 4 ends before the icon and the owner.
+    const size_t iconBytes = 4 + 1 + std::strlen("icons/avatar.png");
+    std::vector<Uint8> version4(record.begin(), record.end() - iconBytes);
+    version4[1] = 4;
+    cKWRefPtr<cVYRPylonOccupant> older = Restored<cVYRPylonOccupant>(version4);
+    EXPECT_EQ(older->GetNumber(), 17);
+    EXPECT_EQ(RecordOf(*older).size(), record.size() - std::strlen("icons/avatar.png"));
+
+    // Version 3 keeps every part of the transform and a 32-bit counter, without flags.
+    cBytesWriteStream version3;
+    version3.WriteUint16(3);
+    pylon->cVYROccupant::Write(version3);
+    VYRWriteBool(version3, false);
+    for (Sint8 value : {Sint8{2}, Sint8{1}, Sint8{0}})
+        version3.WriteSint8(value);
+    VYRWriteBool(version3, false);
+    version3.WriteUint16(5);
+    VYRWriteOccupantTransformFull(version3, pylon->GetTransform());
+    VYRWriteBool(version3, false);
+    cKWRefPtr<cVYRPylonOccupant> oldest = Restored<cVYRPylonOccupant>(version3.bytes);
+    EXPECT_EQ(oldest->GetState(), 2u);
+    EXPECT_EQ(oldest->GetNumber(), 5);
+    EXPECT_EQ(oldest->GetTransform().translation[0], 8);
+
+    for (Uint8 version : {Uint8{2}, Uint8{6}})
+    {
+        std::vector<Uint8> other = record;
+        other[1] = version;
+        cKWRefPtr<cVYRPylonOccupant> refused(new cVYRPylonOccupant());
+        cBytesReadStream in(other);
+        EXPECT_FALSE(refused->Read(in)) << int{version};
+        EXPECT_EQ(refused->GetState(), 1u) << "it stays as constructed";
+        EXPECT_EQ(refused->GetNumber(), 0);
+    }
+}
+
+} // namespace
