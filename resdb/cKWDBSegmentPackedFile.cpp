@@ -260,7 +260,7 @@ void cKWDBSegmentPackedFile::_RemoveInterruptedCompactions() const
         .ListFiles(names);
     for (const cPXString& name : names)
         if (folder + name != mPath)
-            PXDeleteFile(folder + name);
+            PXDeleteFileUnlessHeld(folder + name);
 }
 
 bool cKWDBSegmentPackedFile::_OpenFile()
@@ -1108,7 +1108,10 @@ bool cKWDBSegmentPackedFile::_DoCompact()
     }
 
     cPXString temporary(kCompactionPrefix);
-    if (!PXMakeTempFileName(_FolderOfFile(), temporary))
+    // Held until it is renamed or deleted, so that a database opened for writing beside this one
+    // does not take the copy for a leftover of an interrupted compaction.
+    const Sint32 hold = PXMakeHeldTempFileName(_FolderOfFile(), temporary);
+    if (hold < 0)
     {
         _LogError("Compact", "no temporary file can be made");
         return false;
@@ -1129,9 +1132,12 @@ bool cKWDBSegmentPackedFile::_DoCompact()
                                       static_cast<Sint32>(GetResourceKeyList(nullptr, nullptr));
     ok = copy->Close() && ok;
     copy->Shutdown();
-    if (!ok || !PXReplaceFile(temporary, mPath))
-    {
+    ok = ok && PXReplaceFile(temporary, mPath);
+    if (!ok)
         PXDeleteFile(temporary);
+    PXLetGoOfFile(hold);
+    if (!ok)
+    {
         _LogError("Compact", "the compacted copy cannot replace the file");
         return false;
     }
