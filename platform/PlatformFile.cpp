@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +166,15 @@ bool PlatformSyncFile(int file)
 bool PlatformGetOpenFileStatus(int file, PlatformFileStatus& status)
 {
     return _Statx(file, "", AT_EMPTY_PATH, status);
+}
+
+bool PlatformLockFile(int file, bool wait)
+{
+    int result;
+    do
+        result = flock(file, LOCK_EX | (wait ? 0 : LOCK_NB));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 bool PlatformGetFileStatus(const char* path, bool followLinks, PlatformFileStatus& status)

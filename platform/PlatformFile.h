@@ -74,6 +74,10 @@ bool PlatformWriteFileAt(int file, const void* data, std::size_t count, std::uin
 bool PlatformSetFileLength(int file, std::uint64_t length);
 bool PlatformSyncFile(int file);
 bool PlatformGetOpenFileStatus(int file, PlatformFileStatus& status);
+// Takes the exclusive lock of the open file, which excludes every other open of it, in this
+// process too; without wait false at once when it is taken. Closing the descriptor lets it go,
+// as does the end of the process, however it ends.
+bool PlatformLockFile(int file, bool wait);
 
 // Without followLinks a symbolic link reports kind Link.
 bool PlatformGetFileStatus(const char* path, bool followLinks, PlatformFileStatus& status);

@@ -260,7 +260,7 @@ void cKWDBSegmentPackedFile::_RemoveInterruptedCompactions() const
         .ListFiles(names);
     for (const cPXString& name : names)
         if (folder + name != mPath)
-            PXDeleteFile(folder + name);
+            PXDeleteFileUnlessHeld(folder + name);
 }
 
 bool cKWDBSegmentPackedFile::_OpenFile()
@@ -453,13 +453,20 @@ cKWDBPackedRecord* cKWDBSegmentPackedFile::_FindOpenRecord(const cKWPersistResou
 
 cKWDBPackedRecord* cKWDBSegmentPackedFile::_FindOpenRecord(const cIKWDBRecord& record) const
 {
+    const auto it = _FindOpenEntry(record);
+    return it == mOpenRecords.end() ? nullptr : it->second;
+}
+
+cKWDBSegmentPackedFile::tOpenRecords::const_iterator
+cKWDBSegmentPackedFile::_FindOpenEntry(const cIKWDBRecord& record) const
+{
     cKWPersistResourceKey key;
     record.GetKey(key);
     const auto [first, last] = mOpenRecords.equal_range(key);
     for (auto it = first; it != last; ++it)
         if (it->second->GetRecord() == &record)
-            return it->second;
-    return nullptr;
+            return it;
+    return mOpenRecords.end();
 }
 
 bool cKWDBSegmentPackedFile::_ReadStored(const sIndexEntry& entry, std::vector<Uint8>& out)
@@ -523,21 +530,15 @@ bool cKWDBSegmentPackedFile::_RegisterRecord(cKWDBPackedRecord* record, cIKWDBRe
 
 bool cKWDBSegmentPackedFile::_EndRecord(cIKWDBRecord& record, bool store)
 {
-    cKWDBPackedRecord* packed = _FindOpenRecord(record);
-    if (!packed)
+    const auto open = _FindOpenEntry(record);
+    if (open == mOpenRecords.end())
         return false;
+    cKWDBPackedRecord* packed = open->second;
     bool ok = true;
+    // Storing never opens or closes a record, so the entry stays valid.
     if (store && packed->GetKind() == kKWDBPackedRecordReadWrite && _IsWritable())
         ok = _StoreWrittenRecord(*static_cast<cKWDBPackedReadWriteRecord*>(packed));
-    cKWPersistResourceKey key;
-    record.GetKey(key);
-    const auto [first, last] = mOpenRecords.equal_range(key);
-    for (auto it = first; it != last; ++it)
-        if (it->second == packed)
-        {
-            mOpenRecords.erase(it);
-            break;
-        }
+    mOpenRecords.erase(open);
     packed->Detach();
     packed->Release();
     return ok;
@@ -1108,7 +1109,10 @@ bool cKWDBSegmentPackedFile::_DoCompact()
     }
 
     cPXString temporary(kCompactionPrefix);
-    if (!PXMakeTempFileName(_FolderOfFile(), temporary))
+    // Held until it is renamed or deleted, so that a database opened for writing beside this one
+    // does not take the copy for a leftover of an interrupted compaction.
+    const Sint32 hold = PXMakeHeldTempFileName(_FolderOfFile(), temporary);
+    if (hold < 0)
     {
         _LogError("Compact", "no temporary file can be made");
         return false;
@@ -1129,9 +1133,12 @@ bool cKWDBSegmentPackedFile::_DoCompact()
                                       static_cast<Sint32>(GetResourceKeyList(nullptr, nullptr));
     ok = copy->Close() && ok;
     copy->Shutdown();
-    if (!ok || !PXReplaceFile(temporary, mPath))
-    {
+    ok = ok && PXReplaceFile(temporary, mPath);
+    if (!ok)
         PXDeleteFile(temporary);
+    PXLetGoOfFile(hold);
+    if (!ok)
+    {
         _LogError("Compact", "the compacted copy cannot replace the file");
         return false;
     }
@@ -1525,6 +1532,11 @@ bool cKWDBSegmentPackedFile::GetTimes(Uint32& creation, Uint32& modification)
 bool cKWDBSegmentPackedFile::SeekTo(Uint32 offset)
 {
     cPXCriticalSectionLock lock(mLock);
+    return _SeekFile(offset);
+}
+
+bool cKWDBSegmentPackedFile::_SeekFile(Uint32 offset)
+{
     const Uint64 position = static_cast<Uint64>(mBaseOffset) + offset;
     return mOpenMode != 0 && position <= kMaxOffset &&
            mFile.SeekTo(static_cast<Uint32>(position)) == position;
@@ -1533,13 +1545,13 @@ bool cKWDBSegmentPackedFile::SeekTo(Uint32 offset)
 bool cKWDBSegmentPackedFile::ReadAt(void* buffer, Uint32 offset, Uint32 size)
 {
     cPXCriticalSectionLock lock(mLock);
-    return SeekTo(offset) && mFile.ReadExact(buffer, size);
+    return _SeekFile(offset) && mFile.ReadExact(buffer, size);
 }
 
 bool cKWDBSegmentPackedFile::ReadAtMost(void* buffer, Uint32 offset, Uint32& size)
 {
     cPXCriticalSectionLock lock(mLock);
-    if (!SeekTo(offset))
+    if (!_SeekFile(offset))
     {
         size = 0;
         return false;
@@ -1550,5 +1562,5 @@ bool cKWDBSegmentPackedFile::ReadAtMost(void* buffer, Uint32 offset, Uint32& siz
 bool cKWDBSegmentPackedFile::WriteAt(const void* data, Uint32 offset, Uint32 size)
 {
     cPXCriticalSectionLock lock(mLock);
-    return _IsWritable() && SeekTo(offset) && mFile.WriteExact(data, size);
+    return _IsWritable() && _SeekFile(offset) && mFile.WriteExact(data, size);
 }

@@ -120,6 +120,7 @@ private:
     };
     using tIndex =
         std::unordered_map<cKWPersistResourceKey, sIndexEntry, cKWPersistResourceKeyHash>;
+    using tOpenRecords = std::multimap<cKWPersistResourceKey, cKWDBPackedRecord*>;
     // Writes a plain record of the given size into the space at the offset.
     using tRecordWriter = std::function<bool(Uint32 offset)>;
 
@@ -142,6 +143,9 @@ private:
 
     cKWDBPackedRecord* _FindOpenRecord(const cKWPersistResourceKey& key) const;
     cKWDBPackedRecord* _FindOpenRecord(const cIKWDBRecord& record) const;
+    tOpenRecords::const_iterator _FindOpenEntry(const cIKWDBRecord& record) const;
+    // SeekTo for a caller that holds the lock already.
+    bool _SeekFile(Uint32 offset);
     bool _ShouldCompress(const cKWPersistResourceKey& key, Uint32 size) const;
     bool _ReadStored(const sIndexEntry& entry, std::vector<Uint8>& out);
     // Reads and expands a compressed record of the entry into out.
@@ -187,7 +191,7 @@ private:
     Uint32 mOwnerValue2 = 0;
     Uint32 mReadIntoMemoryLimit = 512;
     // Each open record holds one reference of ours.
-    std::multimap<cKWPersistResourceKey, cKWDBPackedRecord*> mOpenRecords;
+    tOpenRecords mOpenRecords;
     // The header as it stands in the file.
     sKWDBPFHeader mHeader;
     Uint32 mPolicy = kKWDBPolicyAutoCompact | kKWDBPolicyReuseFreeSpace;

@@ -105,7 +105,19 @@ bool _RemoveFolder(const std::string& path, bool recursive)
     return PlatformRemoveFolder(path.c_str());
 }
 
-bool _MakeTempFile(std::string folder, std::string prefix, const char* extension, cIKWString& out)
+// Whether the path still names the open file.
+bool _NamesOpenFile(const std::string& path, int file)
+{
+    PlatformFileStatus named;
+    PlatformFileStatus open;
+    return PlatformGetFileStatus(path.c_str(), true, named) &&
+           PlatformGetOpenFileStatus(file, open) && named.device == open.device &&
+           named.inode == open.inode;
+}
+
+// With held the new file stays open and locked, and *held receives its descriptor.
+bool _MakeTempFile(std::string folder, std::string prefix, const char* extension, cIKWString& out,
+                   int* held = nullptr)
 {
     if (folder.empty())
     {
@@ -123,15 +135,25 @@ bool _MakeTempFile(std::string folder, std::string prefix, const char* extension
     {
         const std::string candidate =
             folder + prefix + std::to_string(static_cast<Sint64>(now) - i) + suffix;
-        const int file = PlatformOpenFile(PXToSystemPath(candidate).c_str(),
-                                          kPlatformOpenRead | kPlatformOpenWrite |
-                                              kPlatformOpenCreate | kPlatformOpenExclusive);
-        if (file >= 0)
+        const std::string system = PXToSystemPath(candidate);
+        const int file =
+            PlatformOpenFile(system.c_str(), kPlatformOpenRead | kPlatformOpenWrite |
+                                                 kPlatformOpenCreate | kPlatformOpenExclusive);
+        if (file < 0)
+            continue;
+        // Between the creation and the lock a cleanup may take the new file for a stale one and
+        // delete it: then the name is no longer this file's.
+        if (held && !(PlatformLockFile(file, true) && _NamesOpenFile(system, file)))
         {
             PlatformCloseFile(file);
-            out.FromChar(candidate.c_str(), static_cast<Uint32>(candidate.size()));
-            return true;
+            continue;
         }
+        if (held)
+            *held = file;
+        else
+            PlatformCloseFile(file);
+        out.FromChar(candidate.c_str(), static_cast<Uint32>(candidate.size()));
+        return true;
     }
     return false;
 }
@@ -333,6 +355,33 @@ bool PXMakeTempFileName(const cPXString& folder, cIKWString& name, const char* e
 {
     const cPXString prefix(name);
     return _MakeTempFile(folder.str(), prefix.str(), extension, name);
+}
+
+Sint32 PXMakeHeldTempFileName(const cPXString& folder, cIKWString& name, const char* extension)
+{
+    const cPXString prefix(name);
+    int held = -1;
+    return _MakeTempFile(folder.str(), prefix.str(), extension, name, &held) ? held : -1;
+}
+
+void PXLetGoOfFile(Sint32 hold)
+{
+    if (hold >= 0)
+        PlatformCloseFile(hold);
+}
+
+bool PXDeleteFileUnlessHeld(const cPXString& path)
+{
+    const std::string system = PXToSystemPath(path);
+    const int file = PlatformOpenFile(system.c_str(), kPlatformOpenRead);
+    if (file < 0)
+        return false;
+    // A holder deletes or renames its file only while holding it, so a file locked here that
+    // the path still names is no one's.
+    const bool deleted = PlatformLockFile(file, false) && _NamesOpenFile(system, file) &&
+                         PlatformDeleteFile(system.c_str());
+    PlatformCloseFile(file);
+    return deleted;
 }
 
 void PXGetTempFolder(cIKWString& out)

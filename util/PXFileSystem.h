@@ -63,6 +63,14 @@ bool PXMakeTempFileNameInPlace(cIKWString& path, const char* extension = nullptr
 // The same with the folder given apart (the system temporary folder when empty) and the prefix
 // held in name; name receives the full path of the created file.
 bool PXMakeTempFileName(const cPXString& folder, cIKWString& name, const char* extension = nullptr);
+// The same, and the new file is held from its creation on: PXDeleteFileUnlessHeld leaves it alone
+// until PXLetGoOfFile, or the end of the process however it ends, lets the hold go. A holder
+// deletes or renames its file only while it holds it. Answers the hold, or -1.
+Sint32 PXMakeHeldTempFileName(const cPXString& folder, cIKWString& name,
+                              const char* extension = nullptr);
+void PXLetGoOfFile(Sint32 hold);
+// Deletes the file unless it is held; true when it was deleted.
+bool PXDeleteFileUnlessHeld(const cPXString& path);
 
 // The system's temporary folder with a trailing '/'.
 void PXGetTempFolder(cIKWString& out);

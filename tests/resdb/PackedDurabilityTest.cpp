@@ -10,12 +10,41 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
+
+// The fixture's clock, except that the next calendar reading first runs an action, once: a way
+// into the middle of an operation that reads the time.
+class cSteppingInClock final : public cIPXClockSource
+{
+public:
+    explicit cSteppingInClock(std::function<void()> action)
+        : mAction(std::move(action)), mPrevious(PXSetClockSource(this))
+    {
+    }
+    ~cSteppingInClock() { PXSetClockSource(mPrevious); }
+    cSteppingInClock(const cSteppingInClock&) = delete;
+    cSteppingInClock& operator=(const cSteppingInClock&) = delete;
+
+    Uint64 GetMonotonicNanoseconds() override { return mPrevious->GetMonotonicNanoseconds(); }
+    Sint64 GetCalendarSeconds() override
+    {
+        if (std::function<void()> action = std::exchange(mAction, nullptr))
+            action();
+        return mPrevious->GetCalendarSeconds();
+    }
+    bool GetLocalTime(sPXCalendarTime& out) override { return mPrevious->GetLocalTime(out); }
+
+private:
+    std::function<void()> mAction;
+    cIPXClockSource* mPrevious;
+};
 
 class PackedDurability : public cPackedSegmentTest
 {
@@ -116,6 +145,35 @@ TEST_F(PackedDurability, LeftoversOfAnInterruptedCompactionGoWhenTheFileIsOpened
     EXPECT_EQ(ReadFile("other.dat"), "kept");
     for (const auto& [instance, data] : kept)
         EXPECT_EQ(Read(*segment, Key(instance)), data) << instance;
+}
+
+// The copy's header reads the clock: by then the copy exists and is being written.
+TEST_F(PackedDurability, ADatabaseOpenedForWritingBesideACompactionLeavesItsCopyAlone)
+{
+    const auto kept = MakeFragmentedFile();
+    cPackedSegmentPtr segment = Opened(true);
+    std::vector<std::string> copies;
+    cPackedSegmentPtr other;
+    {
+        cSteppingInClock clock(
+            [&]
+            {
+                copies = FilesStartingWith("TempDBSegmentPackedFile_");
+                other = Opened(true, "other.dat");
+            });
+        ASSERT_TRUE(segment->Compact());
+    }
+    EXPECT_EQ(copies.size(), 1u) << "the other database opened while the copy was written";
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->Close());
+    EXPECT_TRUE(FilesStartingWith("TempDBSegmentPackedFile_").empty());
+    Uint32 holes = 0;
+    Uint32 bytes = 0;
+    segment->GetFreeSpace(holes, bytes);
+    EXPECT_EQ(holes, 0u) << "compacted";
+    for (const auto& [instance, data] : kept)
+        EXPECT_EQ(Read(*segment, Key(instance)), data) << instance;
+    ASSERT_TRUE(segment->Close());
 }
 
 TEST_F(PackedDurability, AShorterResourceSavedOverARecordReplacesItWhole)

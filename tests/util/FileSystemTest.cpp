@@ -340,6 +340,24 @@ TEST_F(FileSystem, TempNamesCountDownPastTakenNumbers)
     EXPECT_TRUE(plain.EndsWith(".tmp"));
 }
 
+TEST_F(FileSystem, AHeldTempFileIsDeletedOnlyOnceItsHoldIsLetGo)
+{
+    cPXString name("held_");
+    const Sint32 hold = PXMakeHeldTempFileName(PathOf("folder"), name);
+    ASSERT_GE(hold, 0);
+    EXPECT_TRUE(name.BeginsWith(PathOf("folder/held_").c_str())) << name.str();
+    EXPECT_FALSE(PXDeleteFileUnlessHeld(name)) << "another open of the file in this process";
+    EXPECT_TRUE(fs::is_regular_file(name.str()));
+    PXLetGoOfFile(hold);
+    EXPECT_TRUE(PXDeleteFileUnlessHeld(name));
+    EXPECT_FALSE(fs::exists(name.str()));
+
+    EXPECT_TRUE(PXDeleteFileUnlessHeld(PathOf("file.txt"))) << "a file no one holds";
+    EXPECT_FALSE(PXDeleteFileUnlessHeld(PathOf("file.txt")));
+    cPXString missing("held_");
+    EXPECT_LT(PXMakeHeldTempFileName(PathOf("missing"), missing), 0);
+}
+
 TEST_F(FileSystem, ProgramDrivesAndShortcuts)
 {
     cPXString program;
