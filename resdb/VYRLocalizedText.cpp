@@ -6,13 +6,17 @@
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cKWDBSegment.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWTextResource.h"
 #include "util/cIKWString.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
 
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -27,6 +31,76 @@ bool _LoadText(cIKWPersistResourceManager* manager, const cKWPersistResourceKey&
     text.Attach(static_cast<cIKWString*>(raw));
     out.FromChar(text->ToChar(), text->Strlen());
     return true;
+}
+
+// The texts found, bullets replaced, and the keys found missing, by the key shifted by the
+// language. Everything is dropped when any segment, the manager's segment list or its factories
+// change, so a lookup never answers what the records no longer hold.
+class cVYRLocalizedTextCache
+{
+public:
+    struct sText
+    {
+        Uint32 language = 0;
+        bool found = false;
+        std::string text;
+    };
+
+    // True when the key has an entry as read at the given change count; found tells whether
+    // the text exists, and out then holds it.
+    bool Find(const cIKWPersistResourceManager* manager, const cKWPersistResourceKey& shifted,
+              Uint32 language, Uint64 changes, bool& found, cIKWString& out)
+    {
+        cPXCriticalSectionLock lock(mLock);
+        _Follow(manager, changes);
+        const auto entry = mTexts.find(shifted);
+        if (mManager != manager || mChanges != changes || entry == mTexts.end() ||
+            entry->second.language != language)
+            return false;
+        found = entry->second.found;
+        if (found)
+            out.FromChar(entry->second.text.data(), static_cast<Uint32>(entry->second.text.size()));
+        return true;
+    }
+
+    // Keeps what was read at the given change count, unless anything changed meanwhile.
+    void Keep(const cIKWPersistResourceManager* manager, const cKWPersistResourceKey& shifted,
+              sText text, Uint64 changes)
+    {
+        cPXCriticalSectionLock lock(mLock);
+        _Follow(manager, changes);
+        if (mManager != manager || mChanges != changes || cKWDBSegment::GetChangeCount() != changes)
+            return;
+        // A bound on the memory held: texts asked for again are simply read again.
+        if (mTexts.size() >= kMaxTexts)
+            mTexts.clear();
+        mTexts.insert_or_assign(shifted, std::move(text));
+    }
+
+private:
+    static constexpr size_t kMaxTexts = 1u << 16;
+
+    // Starts afresh for a newer change count or another manager; an older count, from a reader
+    // that started before a change, leaves the newer entries alone.
+    void _Follow(const cIKWPersistResourceManager* manager, Uint64 changes)
+    {
+        if (mManager == manager && changes <= mChanges)
+            return;
+        mTexts.clear();
+        mManager = manager;
+        mChanges = changes;
+    }
+
+    cPXCriticalSection mLock;
+    const cIKWPersistResourceManager* mManager = nullptr;
+    Uint64 mChanges = 0;
+    std::unordered_map<cKWPersistResourceKey, sText, cKWPersistResourceKeyHash> mTexts;
+};
+
+cVYRLocalizedTextCache& _LocalizedTexts()
+{
+    static cVYRLocalizedTextCache texts;
+    return texts;
 }
 
 } // namespace
@@ -51,10 +125,22 @@ bool VYRFindLocalizedText(const cKWPersistResourceKey& key, cIKWString& out)
     const cIKWLanguageManager* languages = KWGetCachedLanguageManager();
     const Uint32 language = languages ? languages->GetCurrentLanguage() : 0;
     const cKWPersistResourceKey shifted(key.type, key.group + language, key.instance);
-    if (!_LoadText(manager, shifted, out) && (language == 0 || !_LoadText(manager, key, out)))
-        return false;
-    VYRReplaceBullets(out);
-    return true;
+    // Read before the records are, so a change made while they are read is never kept.
+    const Uint64 changes = cKWDBSegment::GetChangeCount();
+    bool found = false;
+    if (_LocalizedTexts().Find(manager, shifted, language, changes, found, out))
+        return found;
+    cPXString text;
+    found = _LoadText(manager, shifted, text) || (language != 0 && _LoadText(manager, key, text));
+    cVYRLocalizedTextCache::sText read{language, found, {}};
+    if (found)
+    {
+        VYRReplaceBullets(text);
+        read.text.assign(text.ToChar(), text.Strlen());
+        out.FromChar(read.text.data(), static_cast<Uint32>(read.text.size()));
+    }
+    _LocalizedTexts().Keep(manager, shifted, std::move(read), changes);
+    return found;
 }
 
 bool VYRLoadLocalizedText(cIKWString& out, Uint32 group, Uint32 instance, cIVYRTokenExpander*)

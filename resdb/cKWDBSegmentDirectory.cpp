@@ -134,7 +134,7 @@ bool cKWDBSegmentDirectory::Open(bool read, bool write)
         mpIndexing = nullptr;
     }
     mbOpen = !mFiles.empty();
-    return mbOpen;
+    return _Changed(mbOpen);
 }
 
 bool cKWDBSegmentDirectory::IsOpen()
@@ -153,7 +153,7 @@ bool cKWDBSegmentDirectory::Close()
     mFiles.clear();
     mIndex.clear();
     mbOpen = false;
-    return true;
+    return _Changed(true);
 }
 
 void cKWDBSegmentDirectory::GetPath(cIKWString& out)

@@ -139,7 +139,7 @@ bool cKWDBSegmentPackedFile::Open(bool read, bool write)
     if (mOpenMode != 0 || mPath.IsEmpty() || !mbInitialised || (!read && !write))
         return false;
     mOpenMode = write ? kKWDBRecordModeReadWrite : kKWDBRecordModeRead;
-    return _OpenFileOrClose();
+    return _Changed(_OpenFileOrClose());
 }
 
 bool cKWDBSegmentPackedFile::_OpenFileOrClose()
@@ -172,7 +172,7 @@ bool cKWDBSegmentPackedFile::Close()
     _DropState();
     ok = mFile.Close() && ok;
     mOpenMode = 0;
-    return ok;
+    return _Changed(ok);
 }
 
 bool cKWDBSegmentPackedFile::Flush()
