@@ -273,11 +273,13 @@ void cKWDBSegmentDirectory::SetSegmentForKey(const cKWPersistResourceKey& key,
 {
     if (segment)
         mIndex[key] = segment;
+    NoteChange();
 }
 
 void cKWDBSegmentDirectory::RemoveKey(const cKWPersistResourceKey& key)
 {
     mIndex.erase(key);
+    NoteChange();
 }
 
 bool cKWDBSegmentDirectory::_DoesRecordExist(const cKWPersistResourceKey& key)

@@ -742,6 +742,7 @@ void cKWDBSegmentPackedFile::_AddIndexEntry(const cKWPersistResourceKey& key, Ui
     mIndex[key] = sIndexEntry{offset, size};
     mbIndexChanged = true;
     _Count(key, 1);
+    NoteChange();
 }
 
 bool cKWDBSegmentPackedFile::_RemoveStoredRecord(const cKWPersistResourceKey& key)
@@ -756,7 +757,7 @@ bool cKWDBSegmentPackedFile::_RemoveStoredRecord(const cKWPersistResourceKey& ke
     mIndex.erase(it);
     FreeSpace(entry.offset, entry.size);
     mbIndexChanged = true;
-    return true;
+    return _Changed(true);
 }
 
 bool cKWDBSegmentPackedFile::_StoreBytes(const cKWPersistResourceKey& key, const Uint8* data,
@@ -1420,12 +1421,14 @@ void cKWDBSegmentPackedFile::SetCompressedEntry(const cKWPersistResourceKey& key
     {
         if (mCompressedEntries.erase(key))
             mbDirectoryChanged = true;
+        NoteChange();
         return;
     }
     const auto [it, added] = mCompressedEntries.emplace(key, uncompressedSize);
     if (added || it->second != uncompressedSize)
         mbDirectoryChanged = true;
     it->second = uncompressedSize;
+    NoteChange();
 }
 
 Sint32 cKWDBSegmentPackedFile::GetCompressedSize(const cKWPersistResourceKey& key)
@@ -1550,5 +1553,5 @@ bool cKWDBSegmentPackedFile::ReadAtMost(void* buffer, Uint32 offset, Uint32& siz
 bool cKWDBSegmentPackedFile::WriteAt(const void* data, Uint32 offset, Uint32 size)
 {
     cPXCriticalSectionLock lock(mLock);
-    return _IsWritable() && SeekTo(offset) && mFile.WriteExact(data, size);
+    return _Changed(_IsWritable() && SeekTo(offset) && mFile.WriteExact(data, size));
 }
