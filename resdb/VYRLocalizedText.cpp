@@ -16,7 +16,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <utility>
 
 namespace
 {
@@ -35,17 +34,11 @@ bool _LoadText(cIKWPersistResourceManager* manager, const cKWPersistResourceKey&
 
 // The texts found, bullets replaced, and the keys found missing, by the key shifted by the
 // language. Everything is dropped when any segment, the manager's segment list or its factories
-// change, so a lookup never answers what the records no longer hold.
+// change, so a lookup never answers what the records no longer hold. The texts lie one after
+// the other in one block, which a look-up touches once.
 class cVYRLocalizedTextCache
 {
 public:
-    struct sText
-    {
-        Uint32 language = 0;
-        bool found = false;
-        std::string text;
-    };
-
     // True when the key has an entry as read at the given change count; found tells whether
     // the text exists, and out then holds it.
     bool Find(const cIKWPersistResourceManager* manager, const cKWPersistResourceKey& shifted,
@@ -59,26 +52,39 @@ public:
             return false;
         found = entry->second.found;
         if (found)
-            out.FromChar(entry->second.text.data(), static_cast<Uint32>(entry->second.text.size()));
+            out.FromChar(mBlock.data() + entry->second.offset, entry->second.length);
         return true;
     }
 
     // Keeps what was read at the given change count, unless anything changed meanwhile.
     void Keep(const cIKWPersistResourceManager* manager, const cKWPersistResourceKey& shifted,
-              sText text, Uint64 changes)
+              Uint32 language, bool found, const cIKWString& text, Uint64 changes)
     {
+        const Uint32 length = found ? text.Strlen() : 0;
         cPXCriticalSectionLock lock(mLock);
         _Follow(manager, changes);
-        if (mManager != manager || mChanges != changes || cKWDBSegment::GetChangeCount() != changes)
+        if (mManager != manager || mChanges != changes ||
+            cKWDBSegment::GetChangeCount() != changes || length > kMaxBytes)
             return;
         // A bound on the memory held: texts asked for again are simply read again.
-        if (mTexts.size() >= kMaxTexts)
-            mTexts.clear();
-        mTexts.insert_or_assign(shifted, std::move(text));
+        if (mTexts.size() >= kMaxTexts || mBlock.size() + length > kMaxBytes)
+            _Drop();
+        mTexts.insert_or_assign(shifted,
+                                sText{language, found, static_cast<Uint32>(mBlock.size()), length});
+        mBlock.append(text.ToChar(), length);
     }
 
 private:
+    struct sText
+    {
+        Uint32 language;
+        bool found;
+        Uint32 offset;
+        Uint32 length;
+    };
+
     static constexpr size_t kMaxTexts = 1u << 16;
+    static constexpr size_t kMaxBytes = 8u << 20;
 
     // Starts afresh for a newer change count or another manager; an older count, from a reader
     // that started before a change, leaves the newer entries alone.
@@ -86,15 +92,21 @@ private:
     {
         if (mManager == manager && changes <= mChanges)
             return;
-        mTexts.clear();
+        _Drop();
         mManager = manager;
         mChanges = changes;
+    }
+    void _Drop()
+    {
+        mTexts.clear();
+        mBlock.clear();
     }
 
     cPXCriticalSection mLock;
     const cIKWPersistResourceManager* mManager = nullptr;
     Uint64 mChanges = 0;
     std::unordered_map<cKWPersistResourceKey, sText, cKWPersistResourceKeyHash> mTexts;
+    std::string mBlock;
 };
 
 cVYRLocalizedTextCache& _LocalizedTexts()
@@ -118,9 +130,8 @@ void VYRReplaceBullets(cIKWString& text)
 
 bool VYRFindLocalizedText(const cKWPersistResourceKey& key, cIKWString& out)
 {
-    // Held for the look-up, so that a manager leaving the framework meanwhile stays whole.
-    const cKWRefPtr<cIKWPersistResourceManager> manager(KWGetCachedResourceManager());
-    if (!manager)
+    cIKWPersistResourceManager* current = KWGetCachedResourceManager();
+    if (!current)
         return false;
     const cIKWLanguageManager* languages = KWGetCachedLanguageManager();
     const Uint32 language = languages ? languages->GetCurrentLanguage() : 0;
@@ -128,18 +139,19 @@ bool VYRFindLocalizedText(const cKWPersistResourceKey& key, cIKWString& out)
     // Read before the records are, so a change made while they are read is never kept.
     const Uint64 changes = cKWDBSegment::GetChangeCount();
     bool found = false;
-    if (_LocalizedTexts().Find(manager, shifted, language, changes, found, out))
+    // A kept text needs nothing of the manager but its identity.
+    if (_LocalizedTexts().Find(current, shifted, language, changes, found, out))
         return found;
+    // Held for the reading, so that a manager leaving the framework meanwhile stays whole.
+    const cKWRefPtr<cIKWPersistResourceManager> manager(current);
     cPXString text;
     found = _LoadText(manager, shifted, text) || (language != 0 && _LoadText(manager, key, text));
-    cVYRLocalizedTextCache::sText read{language, found, {}};
     if (found)
     {
         VYRReplaceBullets(text);
-        read.text.assign(text.ToChar(), text.Strlen());
-        out.FromChar(read.text.data(), static_cast<Uint32>(read.text.size()));
+        out.FromChar(text.ToChar(), text.Strlen());
     }
-    _LocalizedTexts().Keep(manager, shifted, std::move(read), changes);
+    _LocalizedTexts().Keep(current, shifted, language, found, text, changes);
     return found;
 }
 
