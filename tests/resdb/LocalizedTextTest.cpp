@@ -315,6 +315,24 @@ TEST_F(LocalizedText, ALanguageTextWrittenLaterReplacesTheBaseText)
     EXPECT_EQ(out.str(), "base") << "another language is looked up on its own";
 }
 
+TEST_F(LocalizedText, LargeTextsAreAnsweredWholeWhileOthersMakeRoomForThem)
+{
+    // Together larger than the texts kept at once.
+    const std::string texts[] = {std::string((4 << 20) + 1, 'a'), std::string((4 << 20) + 1, 'b'),
+                                 "small"};
+    for (Uint32 i = 0; i < 3; ++i)
+        PutText(kGroup, i, texts[i]);
+    for (int round = 0; round < 2; ++round)
+    {
+        for (Uint32 i = 0; i < 3; ++i)
+        {
+            cPXString out;
+            ASSERT_TRUE(VYRLoadLocalizedText(out, kGroup, i));
+            EXPECT_TRUE(out.str() == texts[i]) << "text " << i << " in round " << round;
+        }
+    }
+}
+
 // Texts in a packed file of its own folder.
 class LocalizedPackedText : public cTestFolder
 {
