@@ -2,6 +2,7 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cPXLanguageManager.h"
 #include "resdb/VYRLocalizedText.h"
+#include "resdb/cKWDBSegment.h"
 #include "resdb/cKWPersistReadRecord.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPersistWriteRecord.h"
@@ -30,15 +31,33 @@ double SecondsOf(auto&& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The plain form of one internal reference.
+void _WritePlainRef(cIKWWriteStream& stream, Uint32 target)
+{
+    stream.WriteUint8(1);
+    stream.WriteUint8(0);
+    stream.WriteUint32(target);
+}
+
 // The plain form of one node: its value and one internal reference.
 void _WritePlain(cIKWWriteStream& stream, Uint32 value, Uint32 target)
 {
     stream.WriteUint32(value);
     stream.WriteUint32(1);
-    stream.WriteUint8(1);
-    stream.WriteUint8(0);
-    stream.WriteUint32(target);
+    _WritePlainRef(stream, target);
     stream.WriteUint32(0);
+}
+
+// The target of one plain reference, read as it was written.
+Uint32 _ReadPlainRef(cIKWReadStream& stream)
+{
+    // The present and external flags, then the index.
+    Uint8 flag = 0;
+    Uint32 target = 0;
+    stream.ReadUint8(&flag);
+    stream.ReadUint8(&flag);
+    stream.ReadUint32(&target);
+    return target;
 }
 
 // A resource of cross-referencing nodes written and read through the serialisation records,
@@ -88,30 +107,38 @@ void BM_SerialisedGraphVersusPlainStream(benchmark::State& state)
             [&]
             {
                 cKWRefPtr<cPersistBytesWriteStream> out = new cPersistBytesWriteStream(true);
+                // The resource's own value and its references to every node come first.
+                out->WriteUint32(resource->value);
+                out->WriteUint32(kNodes);
+                for (Uint32 i = 0; i < kNodes; ++i)
+                    _WritePlainRef(*out, i + 1);
+                out->WriteUint32(0);
                 for (Uint32 i = 0; i < kNodes; ++i)
                     _WritePlain(*out, nodes[i]->value, (i * 7 + 1) % kNodes + 1);
                 cKWRefPtr<cPersistBytesReadStream> in =
                     new cPersistBytesReadStream(std::move(out->bytes), true);
                 // The same nodes, made and linked as the records make and link them.
+                cKWRefPtr<cPersistNode> root = new cPersistNode;
                 std::vector<cKWRefPtr<cPersistNode>> made(kNodes);
                 for (auto& node : made)
                     node = new cPersistNode;
+                Uint32 count = 0;
+                Uint32 child = 0;
+                in->ReadUint32(&root->value);
+                in->ReadUint32(&count);
+                for (Uint32 i = 0; i < count && i < kNodes; ++i)
+                    root->refs.emplace_back(made[(_ReadPlainRef(*in) - 1) % kNodes].get());
+                in->ReadUint32(&child);
                 for (Uint32 i = 0; i < kNodes; ++i)
                 {
-                    Uint32 count = 0;
-                    Uint8 present = 0;
-                    Uint8 external = 0;
-                    Uint32 target = 0;
-                    Uint32 child = 0;
                     in->ReadUint32(&made[i]->value);
                     in->ReadUint32(&count);
-                    in->ReadUint8(&present);
-                    in->ReadUint8(&external);
-                    in->ReadUint32(&target);
+                    const Uint32 target = _ReadPlainRef(*in);
                     in->ReadUint32(&child);
                     made[i]->refs.emplace_back(made[(target - 1) % kNodes].get());
                 }
                 readPlain = made[1]->value;
+                root->Unlink();
                 for (const auto& node : made)
                     node->Unlink();
             });
@@ -130,7 +157,8 @@ void BM_SerialisedGraphVersusPlainStream(benchmark::State& state)
 
 // Localized text look-ups through the resource manager, against reading the same records
 // straight from their segment. As in the game, a language manager is running and the texts are
-// stored in its language's group.
+// stored in its language's group. Texts once read are kept until the records change; the
+// look-ups right after a change are counted apart.
 void BM_LocalizedTextVersusSegmentRead(benchmark::State& state)
 {
     cKWFrameWork frameWork;
@@ -150,17 +178,21 @@ void BM_LocalizedTextVersusSegmentRead(benchmark::State& state)
         segment->Put({kKWTextResourceType, storedGroup, i}, cBytes(text.begin(), text.end()));
     }
     double ours = 0;
+    double uncached = 0;
     double reference = 0;
     cPXString out;
+    const auto lookUpAll = [&]
+    {
+        for (Uint32 i = 0; i < kTexts; ++i)
+            VYRLoadLocalizedText(out, kTextGroup, i);
+        benchmark::DoNotOptimize(out.data());
+    };
     for (auto _ : state)
     {
-        ours += SecondsOf(
-            [&]
-            {
-                for (Uint32 i = 0; i < kTexts; ++i)
-                    VYRLoadLocalizedText(out, kTextGroup, i);
-                benchmark::DoNotOptimize(out.data());
-            });
+        ours += SecondsOf(lookUpAll);
+        // Once after a change to the records, every text is read anew.
+        cKWDBSegment::NoteChange();
+        uncached += SecondsOf(lookUpAll);
         reference += SecondsOf(
             [&]
             {
@@ -182,6 +214,8 @@ void BM_LocalizedTextVersusSegmentRead(benchmark::State& state)
     state.counters["ours_ns_per_text"] = ours * 1e9 / (state.iterations() * kTexts);
     state.counters["segment_ns_per_text"] = reference * 1e9 / (state.iterations() * kTexts);
     state.counters["ratio_to_segment"] = ours / reference;
+    state.counters["after_change_ns_per_text"] = uncached * 1e9 / (state.iterations() * kTexts);
+    state.counters["after_change_ratio_to_segment"] = uncached / reference;
 }
 
 } // namespace

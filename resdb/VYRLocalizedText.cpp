@@ -6,13 +6,16 @@
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cKWDBSegment.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWTextResource.h"
 #include "util/cIKWString.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -27,6 +30,89 @@ bool _LoadText(cIKWPersistResourceManager* manager, const cKWPersistResourceKey&
     text.Attach(static_cast<cIKWString*>(raw));
     out.FromChar(text->ToChar(), text->Strlen());
     return true;
+}
+
+// The texts found, bullets replaced, and the keys found missing, by the key shifted by the
+// language. Everything is dropped when any segment, the manager's segment list or its factories
+// change, so a lookup never answers what the records no longer hold. The texts lie one after
+// the other in one block, which a look-up touches once.
+class cVYRLocalizedTextCache
+{
+public:
+    // True when the key has an entry as read at the given change count; found tells whether
+    // the text exists, and out then holds it.
+    bool Find(const cIKWPersistResourceManager* manager, const cKWPersistResourceKey& shifted,
+              Uint32 language, Uint64 changes, bool& found, cIKWString& out)
+    {
+        cPXCriticalSectionLock lock(mLock);
+        _Follow(manager, changes);
+        const auto entry = mTexts.find(shifted);
+        if (mManager != manager || mChanges != changes || entry == mTexts.end() ||
+            entry->second.language != language)
+            return false;
+        found = entry->second.found;
+        if (found)
+            out.FromChar(mBlock.data() + entry->second.offset, entry->second.length);
+        return true;
+    }
+
+    // Keeps what was read at the given change count, unless anything changed meanwhile.
+    void Keep(const cIKWPersistResourceManager* manager, const cKWPersistResourceKey& shifted,
+              Uint32 language, bool found, const cIKWString& text, Uint64 changes)
+    {
+        const Uint32 length = found ? text.Strlen() : 0;
+        cPXCriticalSectionLock lock(mLock);
+        _Follow(manager, changes);
+        if (mManager != manager || mChanges != changes ||
+            cKWDBSegment::GetChangeCount() != changes || length > kMaxBytes)
+            return;
+        // A bound on the memory held: texts asked for again are simply read again.
+        if (mTexts.size() >= kMaxTexts || mBlock.size() + length > kMaxBytes)
+            _Drop();
+        mTexts.insert_or_assign(shifted,
+                                sText{language, found, static_cast<Uint32>(mBlock.size()), length});
+        mBlock.append(text.ToChar(), length);
+    }
+
+private:
+    struct sText
+    {
+        Uint32 language;
+        bool found;
+        Uint32 offset;
+        Uint32 length;
+    };
+
+    static constexpr size_t kMaxTexts = 1u << 16;
+    static constexpr size_t kMaxBytes = 8u << 20;
+
+    // Starts afresh for a newer change count or another manager; an older count, from a reader
+    // that started before a change, leaves the newer entries alone.
+    void _Follow(const cIKWPersistResourceManager* manager, Uint64 changes)
+    {
+        if (mManager == manager && changes <= mChanges)
+            return;
+        _Drop();
+        mManager = manager;
+        mChanges = changes;
+    }
+    void _Drop()
+    {
+        mTexts.clear();
+        mBlock.clear();
+    }
+
+    cPXCriticalSection mLock;
+    const cIKWPersistResourceManager* mManager = nullptr;
+    Uint64 mChanges = 0;
+    std::unordered_map<cKWPersistResourceKey, sText, cKWPersistResourceKeyHash> mTexts;
+    std::string mBlock;
+};
+
+cVYRLocalizedTextCache& _LocalizedTexts()
+{
+    static cVYRLocalizedTextCache texts;
+    return texts;
 }
 
 } // namespace
@@ -44,17 +130,29 @@ void VYRReplaceBullets(cIKWString& text)
 
 bool VYRFindLocalizedText(const cKWPersistResourceKey& key, cIKWString& out)
 {
-    // Held for the look-up, so that a manager leaving the framework meanwhile stays whole.
-    const cKWRefPtr<cIKWPersistResourceManager> manager(KWGetCachedResourceManager());
-    if (!manager)
+    cIKWPersistResourceManager* current = KWGetCachedResourceManager();
+    if (!current)
         return false;
     const cIKWLanguageManager* languages = KWGetCachedLanguageManager();
     const Uint32 language = languages ? languages->GetCurrentLanguage() : 0;
     const cKWPersistResourceKey shifted(key.type, key.group + language, key.instance);
-    if (!_LoadText(manager, shifted, out) && (language == 0 || !_LoadText(manager, key, out)))
-        return false;
-    VYRReplaceBullets(out);
-    return true;
+    // Read before the records are, so a change made while they are read is never kept.
+    const Uint64 changes = cKWDBSegment::GetChangeCount();
+    bool found = false;
+    // A kept text needs nothing of the manager but its identity.
+    if (_LocalizedTexts().Find(current, shifted, language, changes, found, out))
+        return found;
+    // Held for the reading, so that a manager leaving the framework meanwhile stays whole.
+    const cKWRefPtr<cIKWPersistResourceManager> manager(current);
+    cPXString text;
+    found = _LoadText(manager, shifted, text) || (language != 0 && _LoadText(manager, key, text));
+    if (found)
+    {
+        VYRReplaceBullets(text);
+        out.FromChar(text.ToChar(), text.Strlen());
+    }
+    _LocalizedTexts().Keep(current, shifted, language, found, text, changes);
+    return found;
 }
 
 bool VYRLoadLocalizedText(cIKWString& out, Uint32 group, Uint32 instance, cIVYRTokenExpander*)

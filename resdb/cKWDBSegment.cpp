@@ -2,6 +2,36 @@
 
 #include "resdb/cIKWDBRecord.h"
 
+#include <atomic>
+
+namespace
+{
+
+std::atomic<Uint64> sKWDBSegmentChanges{0};
+
+bool _KWDBSegmentWrites(Uint32 mode)
+{
+    return (mode & kKWDBRecordModeWrite) != 0;
+}
+
+} // namespace
+
+Uint64 cKWDBSegment::GetChangeCount()
+{
+    return sKWDBSegmentChanges.load();
+}
+
+void cKWDBSegment::NoteChange()
+{
+    sKWDBSegmentChanges.fetch_add(1);
+}
+
+bool cKWDBSegment::_Changed(bool result)
+{
+    NoteChange();
+    return result;
+}
+
 bool cKWDBSegment::QueryInterface(Uint32 iid, void** out)
 {
     if (iid != kKWDBSegmentIID && iid != kKWUnknownIID)
@@ -65,13 +95,16 @@ Sint32 cKWDBSegment::GetRecordSize(const cKWPersistResourceKey& key)
 bool cKWDBSegment::OpenRecord(const cKWPersistResourceKey& key, cIKWDBRecord** out, Uint32 mode)
 {
     cPXCriticalSectionLock lock(mLock);
-    return _OpenRecord(key, out, mode);
+    const bool opened = _OpenRecord(key, out, mode);
+    if (_KWDBSegmentWrites(mode))
+        NoteChange();
+    return opened;
 }
 
 bool cKWDBSegment::CreateNewRecord(const cKWPersistResourceKey& key, cIKWDBRecord** out)
 {
     cPXCriticalSectionLock lock(mLock);
-    return _CreateNewRecord(key, out);
+    return _Changed(_CreateNewRecord(key, out));
 }
 
 bool cKWDBSegment::CloseRecord(cIKWDBRecord*& record)
@@ -85,7 +118,12 @@ bool cKWDBSegment::CloseRecord(cIKWDBRecord*& record)
 bool cKWDBSegment::CloseRecord(cIKWDBRecord& record)
 {
     cPXCriticalSectionLock lock(mLock);
-    return _CloseRecord(record);
+    // The mode is read first: ending the record may clear it.
+    const bool wrote = _KWDBSegmentWrites(record.GetOpenMode());
+    const bool ended = _CloseRecord(record);
+    if (wrote)
+        NoteChange();
+    return ended;
 }
 
 bool cKWDBSegment::AbortRecord(cIKWDBRecord*& record)
@@ -99,13 +137,18 @@ bool cKWDBSegment::AbortRecord(cIKWDBRecord*& record)
 bool cKWDBSegment::AbortRecord(cIKWDBRecord& record)
 {
     cPXCriticalSectionLock lock(mLock);
-    return _AbortRecord(record);
+    // The mode is read first: ending the record may clear it.
+    const bool wrote = _KWDBSegmentWrites(record.GetOpenMode());
+    const bool ended = _AbortRecord(record);
+    if (wrote)
+        NoteChange();
+    return ended;
 }
 
 bool cKWDBSegment::DeleteRecord(const cKWPersistResourceKey& key)
 {
     cPXCriticalSectionLock lock(mLock);
-    return _DeleteRecord(key);
+    return _Changed(_DeleteRecord(key));
 }
 
 Sint32 cKWDBSegment::ReadRecord(const cKWPersistResourceKey& key, void* buffer, Uint32& size)
@@ -117,7 +160,7 @@ Sint32 cKWDBSegment::ReadRecord(const cKWPersistResourceKey& key, void* buffer, 
 bool cKWDBSegment::WriteRecord(const cKWPersistResourceKey& key, const void* data, Uint32 size)
 {
     cPXCriticalSectionLock lock(mLock);
-    return _WriteRecord(key, data, size);
+    return _Changed(_WriteRecord(key, data, size));
 }
 
 void cKWDBSegment::Destroy()

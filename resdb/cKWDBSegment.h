@@ -36,8 +36,19 @@ public:
     Sint32 ReadRecord(const cKWPersistResourceKey& key, void* buffer, Uint32& size) override;
     bool WriteRecord(const cKWPersistResourceKey& key, const void* data, Uint32 size) override;
 
+    // Counts every change that can alter what a segment answers, in any segment: a record
+    // written, created or deleted, a segment opened, closed or refreshed, and a resource
+    // manager's segments or factories changed. Whoever keeps what it read drops it once the
+    // count has moved.
+    static Uint64 GetChangeCount();
+    // Called after the change is complete, so a reader that saw the old count read old data.
+    static void NoteChange();
+
 protected:
     ~cKWDBSegment() override = default;
+
+    // Notes a change after the operation that answered result, and answers it.
+    static bool _Changed(bool result);
 
     // Deletes the segment; a kind closes and shuts itself down first.
     virtual void Destroy();

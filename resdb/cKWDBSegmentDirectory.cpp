@@ -134,7 +134,7 @@ bool cKWDBSegmentDirectory::Open(bool read, bool write)
         mpIndexing = nullptr;
     }
     mbOpen = !mFiles.empty();
-    return mbOpen;
+    return _Changed(mbOpen);
 }
 
 bool cKWDBSegmentDirectory::IsOpen()
@@ -153,7 +153,7 @@ bool cKWDBSegmentDirectory::Close()
     mFiles.clear();
     mIndex.clear();
     mbOpen = false;
-    return true;
+    return _Changed(true);
 }
 
 void cKWDBSegmentDirectory::GetPath(cIKWString& out)
@@ -273,11 +273,13 @@ void cKWDBSegmentDirectory::SetSegmentForKey(const cKWPersistResourceKey& key,
 {
     if (segment)
         mIndex[key] = segment;
+    NoteChange();
 }
 
 void cKWDBSegmentDirectory::RemoveKey(const cKWPersistResourceKey& key)
 {
     mIndex.erase(key);
+    NoteChange();
 }
 
 bool cKWDBSegmentDirectory::_DoesRecordExist(const cKWPersistResourceKey& key)

@@ -207,7 +207,7 @@ bool cKWDBSegmentDirectoryFiles::Open(bool read, bool write)
     mOpenMode = (read ? kKWDBRecordModeRead : 0) | (write ? kKWDBRecordModeWrite : 0);
     if (mbAutoRefresh)
         _StartTimer();
-    return true;
+    return _Changed(true);
 }
 
 bool cKWDBSegmentDirectoryFiles::IsOpen()
@@ -223,7 +223,7 @@ bool cKWDBSegmentDirectoryFiles::Close()
     mTypeTable.Clear();
     mFiles.clear();
     mpIterator.reset();
-    return true;
+    return _Changed(true);
 }
 
 Uint32 cKWDBSegmentDirectoryFiles::GetSegmentID()
@@ -484,7 +484,9 @@ bool cKWDBSegmentDirectoryFiles::Refresh()
     }
     if (mbAutoRefresh)
         _StartTimer();
-    return passed;
+    // Changes made to the folder outside the game, files edited in place among them, are
+    // taken in here.
+    return _Changed(passed);
 }
 
 bool cKWDBSegmentDirectoryFiles::OpenRecordForRewrite(const cKWPersistResourceKey& key,
@@ -522,7 +524,7 @@ bool cKWDBSegmentDirectoryFiles::ScanFolder()
     }
     for (const cPXString& name : names)
         _AddFile(name, true);
-    return true;
+    return _Changed(true);
 }
 
 bool cKWDBSegmentDirectoryFiles::UpdateFile(const cIKWString& fileName, bool add)
@@ -532,7 +534,7 @@ bool cKWDBSegmentDirectoryFiles::UpdateFile(const cIKWString& fileName, bool add
     if (add)
     {
         _AddFile(name, false);
-        return false;
+        return _Changed(false);
     }
     const cPXString lowered = _Lowered(name);
     for (auto entry = mFiles.begin(); entry != mFiles.end(); ++entry)
@@ -540,7 +542,7 @@ bool cKWDBSegmentDirectoryFiles::UpdateFile(const cIKWString& fileName, bool add
         if (entry->second.openRecords.empty() && _Lowered(entry->second.fileName) == lowered)
         {
             mFiles.erase(entry);
-            return true;
+            return _Changed(true);
         }
     }
     return false;

@@ -139,7 +139,7 @@ bool cKWDBSegmentPackedFile::Open(bool read, bool write)
     if (mOpenMode != 0 || mPath.IsEmpty() || !mbInitialised || (!read && !write))
         return false;
     mOpenMode = write ? kKWDBRecordModeReadWrite : kKWDBRecordModeRead;
-    return _OpenFileOrClose();
+    return _Changed(_OpenFileOrClose());
 }
 
 bool cKWDBSegmentPackedFile::_OpenFileOrClose()
@@ -172,7 +172,7 @@ bool cKWDBSegmentPackedFile::Close()
     _DropState();
     ok = mFile.Close() && ok;
     mOpenMode = 0;
-    return ok;
+    return _Changed(ok);
 }
 
 bool cKWDBSegmentPackedFile::Flush()
@@ -743,6 +743,7 @@ void cKWDBSegmentPackedFile::_AddIndexEntry(const cKWPersistResourceKey& key, Ui
     mIndex[key] = sIndexEntry{offset, size};
     mbIndexChanged = true;
     _Count(key, 1);
+    NoteChange();
 }
 
 bool cKWDBSegmentPackedFile::_RemoveStoredRecord(const cKWPersistResourceKey& key)
@@ -757,7 +758,7 @@ bool cKWDBSegmentPackedFile::_RemoveStoredRecord(const cKWPersistResourceKey& ke
     mIndex.erase(it);
     FreeSpace(entry.offset, entry.size);
     mbIndexChanged = true;
-    return true;
+    return _Changed(true);
 }
 
 bool cKWDBSegmentPackedFile::_StoreBytes(const cKWPersistResourceKey& key, const Uint8* data,
@@ -1427,12 +1428,14 @@ void cKWDBSegmentPackedFile::SetCompressedEntry(const cKWPersistResourceKey& key
     {
         if (mCompressedEntries.erase(key))
             mbDirectoryChanged = true;
+        NoteChange();
         return;
     }
     const auto [it, added] = mCompressedEntries.emplace(key, uncompressedSize);
     if (added || it->second != uncompressedSize)
         mbDirectoryChanged = true;
     it->second = uncompressedSize;
+    NoteChange();
 }
 
 Sint32 cKWDBSegmentPackedFile::GetCompressedSize(const cKWPersistResourceKey& key)
@@ -1562,5 +1565,5 @@ bool cKWDBSegmentPackedFile::ReadAtMost(void* buffer, Uint32 offset, Uint32& siz
 bool cKWDBSegmentPackedFile::WriteAt(const void* data, Uint32 offset, Uint32 size)
 {
     cPXCriticalSectionLock lock(mLock);
-    return _IsWritable() && _SeekFile(offset) && mFile.WriteExact(data, size);
+    return _Changed(_IsWritable() && _SeekFile(offset) && mFile.WriteExact(data, size));
 }

@@ -63,13 +63,21 @@ void cKWPersistObjectCollector::WriteObjectRef(const char* name, cIKWUnknown* ob
 void cKWPersistObjectCollector::WriteReferentRef(const char*,
                                                  cIKWPersistSerializableReferent* referent)
 {
-    if (!referent)
+    // An object already collected (other than the resource) was owned by the resource: its
+    // owner is not asked again, which spares touching the object.
+    if (!referent || _IsCollectedObject(referent))
         return;
     cIKWPersistSerializableReferent* owner = referent->GetOwner();
     if (owner == mpResource.get())
         mObjects.Add(referent);
     else if (owner)
         mDependents.Add(owner);
+}
+
+bool cKWPersistObjectCollector::_IsCollectedObject(cIKWPersistSerializableReferent* referent) const
+{
+    const Uint32 position = mObjects.Find(referent);
+    return position != kNotFound && position != 0;
 }
 
 cIKWWriteStream* cKWPersistObjectCollector::GetStream()

@@ -94,6 +94,10 @@ private:
 
     ~cKWPersistObjectCollector() override = default;
 
+    // True for a collected object other than the resource: only an object the resource owned
+    // was collected, while the resource may name any owner.
+    bool _IsCollectedObject(cIKWPersistSerializableReferent* referent) const;
+
     Uint32 mRefCount = 0;
     cKWRefPtr<cIKWWriteStream> mpStream;
     cKWRefPtr<cIKWPersistSerializableReferent> mpResource;

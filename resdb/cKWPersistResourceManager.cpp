@@ -4,6 +4,7 @@
 #include "framework/cIKWCOM.h"
 #include "resdb/cIKWDBRecord.h"
 #include "resdb/cIKWPersistResource.h"
+#include "resdb/cKWDBSegment.h"
 #include "resdb/cKWPersistResourceCache.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "resdb/cKWTypeKeyFilter.h"
@@ -102,6 +103,7 @@ bool cKWPersistResourceManager::Shutdown()
     factories.swap(mFactories);
     mFactoryClassByType.clear();
     segments.swap(mSegments);
+    cKWDBSegment::NoteChange();
     return true;
 }
 
@@ -366,6 +368,7 @@ bool cKWPersistResourceManager::RegisterFactory(Uint32 factoryClassId, Uint32 ty
     cPXCriticalSectionLock lock(mFactoryLock);
     mFactories.emplace(factoryClassId, std::move(held));
     mFactoryClassByType.emplace(type, factoryClassId);
+    cKWDBSegment::NoteChange();
     return true;
 }
 
@@ -380,6 +383,7 @@ bool cKWPersistResourceManager::UnregisterFactory(Uint32 factoryClassId)
     // A type left naming the class would hide any other factory registered for that type.
     std::erase_if(mFactoryClassByType,
                   [factoryClassId](const auto& entry) { return entry.second == factoryClassId; });
+    cKWDBSegment::NoteChange();
     return !removed.empty();
 }
 
@@ -463,6 +467,7 @@ bool cKWPersistResourceManager::_PutSegment(cIKWDBSegment* segment, bool atFront
         mSegments.push_front(std::move(held));
     else
         mSegments.push_back(std::move(held));
+    cKWDBSegment::NoteChange();
     return true;
 }
 
@@ -476,6 +481,7 @@ bool cKWPersistResourceManager::RemoveSegment(cIKWDBSegment* segment)
         return false;
     removed = std::move(*listed);
     mSegments.erase(listed);
+    cKWDBSegment::NoteChange();
     return true;
 }
 

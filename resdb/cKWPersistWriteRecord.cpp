@@ -225,6 +225,15 @@ void cKWPersistWriteRecord::WriteReferentRef(const char*, cIKWPersistSerializabl
     stream->WriteUint8(referent ? 1 : 0);
     if (!referent)
         return;
+    // A collected object other than the resource is one of the resource's own, so its owner
+    // need not be asked: that spares touching the object.
+    const Uint32 position = collector->FindObject(referent);
+    if (position != cIKWPersistObjectCollector::kNotFound && position != 0)
+    {
+        stream->WriteUint8(0);
+        stream->WriteUint32(position);
+        return;
+    }
     cIKWPersistSerializableReferent* owner = referent->GetOwner();
     const bool external = owner != collector->GetResource();
     stream->WriteUint8(external ? 1 : 0);

@@ -2,15 +2,18 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cIKWRawDataResource.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/util/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace
@@ -23,15 +26,28 @@ cKWPersistResourceKey _TextKey(Uint32 group, Uint32 instance)
     return {kKWTextResourceType, group, instance};
 }
 
-// Text records served through the text factory, with an optional current language.
-class LocalizedText : public ::testing::Test, public cExemplarServices
+// Text records served through the text factory.
+class cTextServices : public cExemplarServices
 {
-protected:
-    LocalizedText()
+public:
+    cTextServices()
     {
         EXPECT_TRUE(
             manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, textFactory));
     }
+
+    void PutText(Uint32 group, Uint32 instance, const std::string& text)
+    {
+        segment->Put(_TextKey(group, instance), TextBytes(text));
+    }
+
+    cKWRefPtr<cKWTextResourceFactory> textFactory{new cKWTextResourceFactory};
+};
+
+// The text services with an optional current language.
+class LocalizedText : public ::testing::Test, public cTextServices
+{
+protected:
     ~LocalizedText() override
     {
         if (mpLanguages)
@@ -48,12 +64,6 @@ protected:
         }
         ASSERT_TRUE(mpLanguages->SetCurrentLanguage(language));
     }
-    void PutText(Uint32 group, Uint32 instance, const std::string& text)
-    {
-        segment->Put(_TextKey(group, instance), TextBytes(text));
-    }
-
-    cKWRefPtr<cKWTextResourceFactory> textFactory{new cKWTextResourceFactory};
 
 private:
     cPXLanguageManager* mpLanguages = nullptr;
@@ -226,6 +236,149 @@ TEST_F(LocalizedText, PropertiesAndExemplarsNameTexts)
     EXPECT_TRUE(VYRLoadLocalizedTextFromExemplar(out, 0x66, 0x55, 0x99));
     EXPECT_STREQ(out.ToChar(), "from a property");
     EXPECT_FALSE(VYRLoadLocalizedTextFromExemplar(out, 0x66, 0x56, 0x99));
+}
+
+// A text looked up once is kept, so each way a segment or the manager can change what the
+// records hold must show at the next look-up.
+TEST(LocalizedTextKept, AChangedRecordIsNeverAnsweredFromBefore)
+{
+    const cKWPersistResourceKey key = _TextKey(kGroup, 1);
+    const auto write =
+        [](cIKWDBSegment& into, const cKWPersistResourceKey& at, const std::string& text)
+    { return into.WriteRecord(at, text.data(), static_cast<Uint32>(text.size())); };
+    const struct
+    {
+        const char* change;
+        bool startsStored;
+        std::function<void(cTextServices&)> apply;
+        const char* expected;
+    } cases[] = {
+        {"written whole", true,
+         [&](cTextServices& t) { EXPECT_TRUE(write(*t.segment, key, "new")); }, "new"},
+        {"a missing text written", false,
+         [&](cTextServices& t) { EXPECT_TRUE(write(*t.segment, key, "new")); }, "new"},
+        {"rewritten through an open record", true,
+         [&](cTextServices& t)
+         {
+             cIKWDBRecord* record = nullptr;
+             ASSERT_TRUE(t.segment->OpenRecord(key, &record, kKWDBRecordModeReadWrite));
+             auto* bytes = static_cast<cTestRecord*>(record);
+             ASSERT_TRUE(bytes->SetSize(0));
+             ASSERT_TRUE(bytes->WriteBytes("new", 3));
+             EXPECT_TRUE(t.segment->CloseRecord(record));
+         },
+         "new"},
+        {"deleted", true, [&](cTextServices& t) { EXPECT_TRUE(t.segment->DeleteRecord(key)); },
+         nullptr},
+        {"its segment removed", true,
+         [&](cTextServices& t) { EXPECT_TRUE(t.manager->RemoveSegment(t.segment)); }, nullptr},
+        {"a segment added in front", true,
+         [&](cTextServices& t)
+         {
+             cKWRefPtr<cTestSegment> front = new cTestSegment(2);
+             front->records[key] = TextBytes("new");
+             EXPECT_TRUE(t.manager->AddSegment(front));
+         },
+         "new"},
+        {"the text factory unregistered", true,
+         [&](cTextServices& t)
+         { EXPECT_TRUE(t.manager->UnregisterFactory(kKWTextResourceFactoryCID)); },
+         nullptr},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.change);
+        cTextServices services;
+        if (test.startsStored)
+            services.PutText(kGroup, 1, "old");
+        cPXString out;
+        EXPECT_EQ(VYRLoadLocalizedText(out, kGroup, 1), test.startsStored);
+        EXPECT_EQ(VYRLoadLocalizedText(out, kGroup, 1), test.startsStored) << "asked again";
+        test.apply(services);
+        EXPECT_EQ(VYRLoadLocalizedText(out, kGroup, 1), test.expected != nullptr);
+        EXPECT_EQ(out.str(), test.expected ? test.expected : "");
+    }
+}
+
+TEST_F(LocalizedText, ALanguageTextWrittenLaterReplacesTheBaseText)
+{
+    SetLanguage(5);
+    PutText(kGroup, 1, "base");
+    cPXString out;
+    ASSERT_TRUE(VYRLoadLocalizedText(out, kGroup, 1));
+    EXPECT_EQ(out.str(), "base");
+    ASSERT_TRUE(segment->WriteRecord(_TextKey(kGroup + 5, 1), "language", 8));
+    ASSERT_TRUE(VYRLoadLocalizedText(out, kGroup, 1));
+    EXPECT_EQ(out.str(), "language");
+    SetLanguage(0);
+    ASSERT_TRUE(VYRLoadLocalizedText(out, kGroup, 1));
+    EXPECT_EQ(out.str(), "base") << "another language is looked up on its own";
+}
+
+TEST_F(LocalizedText, LargeTextsAreAnsweredWholeWhileOthersMakeRoomForThem)
+{
+    // Together larger than the texts kept at once.
+    const std::string texts[] = {std::string((4 << 20) + 1, 'a'), std::string((4 << 20) + 1, 'b'),
+                                 "small"};
+    for (Uint32 i = 0; i < 3; ++i)
+        PutText(kGroup, i, texts[i]);
+    for (int round = 0; round < 2; ++round)
+    {
+        for (Uint32 i = 0; i < 3; ++i)
+        {
+            cPXString out;
+            ASSERT_TRUE(VYRLoadLocalizedText(out, kGroup, i));
+            EXPECT_TRUE(out.str() == texts[i]) << "text " << i << " in round " << round;
+        }
+    }
+}
+
+// Texts in a packed file of its own folder.
+class LocalizedPackedText : public cTestFolder
+{
+protected:
+    void SetUp() override
+    {
+        cTestFolder::SetUp();
+        SetTempFolder(Root());
+        packed->InitDefault();
+        packed->SetPath(cPXString(PathOf("texts.dat")));
+        ASSERT_TRUE(packed->Open(true, true));
+        ASSERT_TRUE(services.manager->AddSegment(packed));
+    }
+    void TearDown() override
+    {
+        packed->Close();
+        cTestFolder::TearDown();
+    }
+
+    bool Write(const std::string& text)
+    {
+        return packed->WriteRecord(_TextKey(kGroup, 1), text.data(),
+                                   static_cast<Uint32>(text.size()));
+    }
+    // The looked-up text, "(none)" when the look-up fails.
+    static std::string Text()
+    {
+        cPXString out;
+        return VYRLoadLocalizedText(out, kGroup, 1) ? out.str() : "(none)";
+    }
+
+    cTextServices services;
+    cKWRefPtr<cKWDBSegmentPackedFile> packed{new cKWDBSegmentPackedFile};
+};
+
+TEST_F(LocalizedPackedText, RewrittenClosedAndReopenedFilesAreReadAnew)
+{
+    ASSERT_TRUE(Write("old"));
+    EXPECT_EQ(Text(), "old");
+    EXPECT_EQ(Text(), "old");
+    ASSERT_TRUE(Write("new"));
+    EXPECT_EQ(Text(), "new");
+    ASSERT_TRUE(packed->Close());
+    EXPECT_EQ(Text(), "(none)") << "a closed file serves nothing";
+    ASSERT_TRUE(packed->Open(true, false));
+    EXPECT_EQ(Text(), "new");
 }
 
 TEST(LocalizedTextWithoutManager, FailsAndEmpties)

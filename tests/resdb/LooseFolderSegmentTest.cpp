@@ -1,6 +1,7 @@
 #include "resdb/cIKWDBRecord.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "tests/resdb/FolderSegmentFixture.h"
+#include "tests/resdb/SegmentChangeCases.h"
 
 #include <gtest/gtest.h>
 
@@ -403,4 +404,44 @@ TEST_F(LooseFolderSegment, RefreshesOnAnotherThreadBesideReaders)
     EXPECT_TRUE(segment->DoesRecordExist(Key(1)));
     EXPECT_TRUE(segment->DoesRecordExist(Key(2)));
     EXPECT_EQ(segment->GetRecordCount(nullptr), 3u);
+}
+
+// Readers that keep what they read drop it when the change count moves: every way the folder's
+// records can change moves it, and reading does not.
+TEST_F(LooseFolderSegment, ChangesMoveTheChangeCountAndReadsDoNot)
+{
+    WriteFolderFile("00000001.png", "a");
+    cLooseSegmentPtr segment = Segment();
+    ExpectSegmentChanges({
+        {"read", [&] { EXPECT_EQ(_Read(*segment, Key(1)), "a"); }, false},
+        {"opened for reading and closed",
+         [&]
+         {
+             EXPECT_TRUE(OpenedAndClosed(*segment,
+                                         [&](cIKWDBRecord** out) {
+                                             return segment->GetDBSegment()->OpenRecord(
+                                                 Key(1), out, kKWDBRecordModeRead);
+                                         }));
+         },
+         false},
+        {"created",
+         [&]
+         {
+             EXPECT_TRUE(OpenedAndClosed(*segment, [&](cIKWDBRecord** out)
+                                         { return segment->CreateNewRecord(Key(2), out); }));
+         },
+         true},
+        {"rewritten through an open record",
+         [&]
+         {
+             EXPECT_TRUE(OpenedAndClosed(*segment, [&](cIKWDBRecord** out)
+                                         { return segment->OpenRecordForRewrite(Key(1), out); }));
+         },
+         true},
+        {"refreshed", [&] { segment->Refresh(); }, true},
+        {"a file taken in", [&] { segment->UpdateFile(cPXString("00000003.png"), true); }, true},
+        {"deleted", [&] { EXPECT_TRUE(segment->DeleteRecord(Key(2))); }, true},
+        {"closed", [&] { EXPECT_TRUE(segment->Close()); }, true},
+        {"opened", [&] { EXPECT_TRUE(segment->Open(true, true)); }, true},
+    });
 }

@@ -5,6 +5,7 @@
 #include "resdb/cIKWPersistResourceKeyFilter.h"
 #include "resdb/cKWDBPackedRecord.h"
 #include "resdb/cKWRecordCompressor.h"
+#include "tests/resdb/SegmentChangeCases.h"
 #include "util/PXMemory.h"
 
 #include <gtest/gtest.h>
@@ -919,4 +920,31 @@ TEST_F(PackedFileSegment, ReadersOnSeveralThreadsShareOneSegment)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// Readers that keep what they read drop it when the change count moves: every way the file's
+// records can change moves it, and reading does not.
+TEST_F(PackedFileSegment, ChangesMoveTheChangeCountAndReadsDoNot)
+{
+    cPackedSegmentPtr segment = Opened(true);
+    ASSERT_TRUE(Write(*segment, Key(1), "one"));
+    ExpectSegmentChanges({
+        {"read", [&] { EXPECT_EQ(Read(*segment, Key(1)), "one"); }, false},
+        {"read through an open record", [&] { EXPECT_EQ(ReadOpened(*segment, Key(1)), "one"); },
+         false},
+        {"written", [&] { EXPECT_TRUE(Write(*segment, Key(2), "two")); }, true},
+        {"stored as it stands", [&] { EXPECT_TRUE(segment->WriteStoredRecord(Key(2), "2", 1)); },
+         true},
+        {"rewritten through an open record",
+         [&]
+         {
+             EXPECT_TRUE(OpenedAndClosed(*segment, [&](cIKWDBRecord** out)
+                                         { return segment->OpenRecordForWrite(Key(1), out); }));
+         },
+         true},
+        {"marked compressed", [&] { segment->SetCompressedEntry(Key(3), true, 10); }, true},
+        {"deleted", [&] { EXPECT_TRUE(segment->DeleteRecord(Key(2))); }, true},
+        {"closed", [&] { EXPECT_TRUE(segment->Close()); }, true},
+        {"opened", [&] { EXPECT_TRUE(segment->Open(true, false)); }, true},
+    });
 }

@@ -2,6 +2,7 @@
 #include "resdb/cKWResourceKeyList.h"
 #include "resdb/cKWTypeKeyFilter.h"
 #include "tests/resdb/PackedSegmentFixture.h"
+#include "tests/resdb/SegmentChangeCases.h"
 
 #include <gtest/gtest.h>
 
@@ -235,4 +236,20 @@ TEST_F(PackedFolderSegment, ReleasingAnOpenFolderClosesItsFiles)
         file->Release();
     }
     EXPECT_FALSE(kept->IsOpen());
+}
+
+// Readers that keep what they read drop it when the change count moves: every way the folder's
+// records can change moves it, and reading does not.
+TEST_F(PackedFolderSegment, ChangesMoveTheChangeCountAndReadsDoNot)
+{
+    MakePacked("lib/a.dat", {{Key(1), "from a"}});
+    cFolderPtr folder = Folder();
+    ExpectSegmentChanges({
+        {"opened", [&] { EXPECT_TRUE(folder->Open(true, false)); }, true},
+        {"read", [&] { EXPECT_EQ(_Read(*folder, Key(1)), "from a"); }, false},
+        {"a key removed", [&] { folder->RemoveKey(Key(1)); }, true},
+        {"a key given a file", [&] { folder->SetSegmentForKey(Key(1), folder->GetSegmentAt(0)); },
+         true},
+        {"closed", [&] { EXPECT_TRUE(folder->Close()); }, true},
+    });
 }

@@ -127,6 +127,22 @@ TEST_F(PersistRecords, ReferencesAreIndexesAndAbsentOnesOneByte)
     EXPECT_EQ(cBytes(bytes.begin() + 4 + 4 + 16, bytes.begin() + 4 + 4 + 16 + body.size()), body);
 }
 
+TEST_F(PersistRecords, AResourceNamingAnotherOwnerIsReferencedAsThatDependent)
+{
+    cNodePtr other = Keep(_Node(9));
+    other->SetKey({0x7e5a9100, 2, 3});
+    cNodePtr resource = Keep(_Node(1, other));
+    cNodePtr a = Keep(_Node(2, resource));
+    resource->refs = {a};
+    a->refs = {resource};
+    const cBytes bytes = Write(resource, false);
+    const cBytes body = Join({BE32(2), BE32(1), {1, 1}, BE32(0), BE32(0)});
+    ASSERT_GE(bytes.size(), body.size());
+    EXPECT_EQ(cBytes(bytes.end() - static_cast<long>(body.size()), bytes.end()), body);
+    EXPECT_EQ(cBytes(bytes.begin(), bytes.begin() + 16),
+              Join({BE32(1), BE32(2), BE32(3), BE32(0x7e5a9100)}));
+}
+
 TEST_F(PersistRecords, SharingForwardReferencesAndCyclesSurvive)
 {
     cNodePtr resource = Keep(_Node(10));

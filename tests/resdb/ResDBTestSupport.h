@@ -92,7 +92,12 @@ public:
     {
     }
 
-    void Put(const cKWPersistResourceKey& key, cBytes bytes) { records[key] = std::move(bytes); }
+    // Stores the record as a writing segment would, change signal included.
+    void Put(const cKWPersistResourceKey& key, cBytes bytes)
+    {
+        records[key] = std::move(bytes);
+        NoteChange();
+    }
 
     bool Init(Uint32 segmentId, const cIKWString*, Uint32) override
     {
