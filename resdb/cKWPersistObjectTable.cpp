@@ -124,6 +124,9 @@ void cKWPersistObjectTable::ForEachObject(void (*callback)(cIKWSerializableObjec
 
 void cKWPersistObjectTable::_Reset()
 {
+    if (mpSegment)
+        _CloseClassReads();
+    mClassReads.clear();
     mbCollecting = false;
     mPending.clear();
     mClasses.clear();
@@ -253,20 +256,10 @@ bool cKWPersistObjectTable::LoadAll()
         Uint32 index = 0;
         for (auto& [classId, entry] : mClasses)
         {
-            const cKWPersistResourceKey key = _ClassKey(classId);
-            cKWRefPtr<cIKWReadRecord> record;
-            if (mpSegment->OpenReadRecord(&key, record.AsOutParam()))
+            if (cClassRecord* read = _ClassRecord(classId, "LoadAll"))
             {
-                if (entry.expected >= kMaxClassObjects)
-                {
-                    _LogEntryError("LoadAll", classId, "object count too large", entry.expected);
-                    result = false;
-                }
-                else
-                    result =
-                        _ReadClassEntries(*record, classId, entry.expected, nullptr, nullptr) &&
-                        result;
-                result = _CloseRead(*mpSegment, record) && result;
+                result = _ReadClass(*read, classId) && result;
+                result = _CloseRead(*mpSegment, read->record) && result;
                 if (entry.count != entry.expected)
                 {
                     _LogEntryError("LoadAll", classId, "object count differs from the table",
@@ -278,6 +271,8 @@ bool cKWPersistObjectTable::LoadAll()
                                    static_cast<Float32>(classCount));
             ++index;
         }
+        // Loading an object now may have opened a record again after its class was read.
+        result = _CloseClassReads() && result;
     }
     mbLoaded = true;
     return result;
@@ -356,30 +351,51 @@ bool cKWPersistObjectTable::_Checksum(cIKWDBTypedRecord& record, Uint32 size, Ui
     return true;
 }
 
-bool cKWPersistObjectTable::_ReadClassEntries(cIKWReadRecord& record, Uint32 classId,
-                                              Uint32 expected, const Uint32* onlyId,
-                                              cIKWSerializableObject* onlyObject)
+cKWPersistObjectTable::cClassRecord* cKWPersistObjectTable::_ClassRecord(Uint32 classId,
+                                                                         const char* operation)
 {
-    const char* operation = onlyId ? "ReadObjectRef" : "LoadAll";
+    cClassRecord& read = mClassReads[classId];
+    const cKWPersistResourceKey key = _ClassKey(classId);
+    if (!read.record && !mpSegment->OpenReadRecord(&key, read.record.AsOutParam()))
+        return nullptr;
+    if (!read.indexed)
+    {
+        read.indexed = true;
+        _IndexEntries(read, classId, operation);
+    }
+    return &read;
+}
+
+void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, const char* operation)
+{
+    const Uint32 expected = mClasses[classId].expected;
+    cIKWReadRecord& record = *read.record;
     cIKWDBTypedRecord* typed = record.GetTypedRecord();
+    read.intact = false;
+    if (expected >= kMaxClassObjects)
+    {
+        _LogEntryError(operation, classId, "object count too large", expected);
+        return;
+    }
     if (!typed)
-        return false;
+        return;
+    // A record refuses a seek to its end, so the walk keeps its own place.
     const Uint32 recordSize = typed->GetSize();
+    read.entries.reserve(std::min(expected, recordSize / kEntryHeader));
+    Uint32 p = typed->GetPosition();
     for (Uint32 n = 0; n < expected; ++n)
     {
-        const Uint32 p = typed->GetPosition();
         Uint32 size = 0;
-        if (!record.ReadUint32(&size))
+        if (p > recordSize || recordSize - p < 4 || !typed->Seek(p) || !record.ReadUint32(&size))
         {
             _LogEntryError(operation, classId, "record ends before its entries", n);
-            return false;
+            return;
         }
-        if (size < kEntryHeader || p > recordSize || size > recordSize - p)
+        if (size < kEntryHeader || size > recordSize - p)
         {
             _LogEntryError(operation, classId, "entry size beyond the record", size);
-            return false;
+            return;
         }
-        const Uint32 end = p + size;
         Uint32 stored = 0;
         Uint32 computed = 0;
         record.ReadUint32(&stored);
@@ -387,57 +403,86 @@ bool cKWPersistObjectTable::_ReadClassEntries(cIKWReadRecord& record, Uint32 cla
             stored != computed || !typed->Seek(p + kIdOffset))
         {
             _LogEntryError(operation, classId, "entry checksum mismatch", stored);
-            typed->Seek(end);
-            return false;
+            return;
         }
         Uint32 id = 0;
-        record.ReadUint32(&id);
-        if (record.IsFailed())
-            return false;
+        if (!record.ReadUint32(&id))
+            return;
+        read.byId.emplace(id, static_cast<Uint32>(read.entries.size()));
+        read.entries.push_back({id, p});
+        p += size;
+    }
+    read.intact = true;
+}
+
+bool cKWPersistObjectTable::_ReadClass(cClassRecord& read, Uint32 classId)
+{
+    for (Uint32 n = 0; n < read.entries.size(); ++n)
+    {
         cKWRefPtr<cIKWSerializableObject> object;
-        if (onlyId)
-        {
-            if (id != *onlyId)
-            {
-                typed->Seek(end);
-                continue;
-            }
-            object = onlyObject;
-        }
-        else if (!_FindOrCreate(id, classId, object.AsOutParam()))
-        {
-            typed->Seek(end);
-            continue;
-        }
+        if (_FindOrCreate(read.entries[n].id, classId, object.AsOutParam()) &&
+            !_ReadEntry(read, classId, n, *object, "LoadAll"))
+            return false;
+    }
+    return read.intact;
+}
+
+bool cKWPersistObjectTable::_ReadEntry(cClassRecord& read, Uint32 classId, Uint32 n,
+                                       cIKWSerializableObject& object, const char* operation)
+{
+    const cEntryPlace place = read.entries[n];
+    if (read.read.count(place.id))
+        return true;
+    // The packed file shares the open record's bytes with a second reader of it.
+    const bool nested = read.busy;
+    cKWRefPtr<cIKWReadRecord> reader = read.record;
+    const cKWPersistResourceKey key = _ClassKey(classId);
+    if (nested && !mpSegment->OpenReadRecord(&key, reader.AsOutParam()))
+        return true;
+    read.read.insert(place.id);
+    // Reading the id again leaves the position behind the header, even at the record's end.
+    cIKWDBTypedRecord* typed = reader->GetTypedRecord();
+    Uint32 id = 0;
+    bool ok = true;
+    if (typed && typed->Seek(place.position + kIdOffset) && reader->ReadUint32(&id))
+    {
+        read.busy = true;
         try
         {
-            object->Read(record);
+            object.Read(*reader);
         }
         catch (...)
         {
-            _LogEntryError(operation, classId, "object failed to read", id);
-            typed->Seek(end);
-            return false;
+            _LogEntryError(operation, classId, "object failed to read", place.id);
+            ok = false;
         }
-        if (typed->GetPosition() != end)
-            typed->Seek(end);
-        if (onlyId)
-            return true;
+        read.busy = nested;
     }
-    return !onlyId;
+    if (nested)
+        _CloseRead(*mpSegment, reader);
+    return ok;
 }
 
-bool cKWPersistObjectTable::_LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId)
+void cKWPersistObjectTable::_LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId)
 {
-    cClassEntry& entry = mClasses[classId];
-    const cKWPersistResourceKey key = _ClassKey(classId);
-    cKWRefPtr<cIKWReadRecord> record;
-    if (!mpSegment->OpenReadRecord(&key, record.AsOutParam()))
-        return false;
-    bool ok = entry.expected < kMaxClassObjects &&
-              _ReadClassEntries(*record, classId, entry.expected, &id, object);
-    ok = _CloseRead(*mpSegment, record) && ok;
-    return ok && entry.count == entry.expected;
+    const auto known = mClassReads.find(classId);
+    if (known != mClassReads.end() && known->second.read.count(id))
+        return;
+    cClassRecord* read = _ClassRecord(classId, "ReadObjectRef");
+    if (!read)
+        return;
+    const auto found = read->byId.find(id);
+    if (found != read->byId.end())
+        _ReadEntry(*read, classId, found->second, *object, "ReadObjectRef");
+}
+
+bool cKWPersistObjectTable::_CloseClassReads()
+{
+    bool ok = true;
+    for (auto& [classId, read] : mClassReads)
+        if (read.record)
+            ok = _CloseRead(*mpSegment, read.record) && ok;
+    return ok;
 }
 
 // ---- Saving
