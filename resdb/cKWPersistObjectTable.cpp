@@ -362,6 +362,9 @@ cKWPersistObjectTable::cClassRecord* cKWPersistObjectTable::_ClassRecord(Uint32 
     {
         read.indexed = true;
         _IndexEntries(read, classId, operation);
+        // A save writes its entries in ascending id order, so sorting is rarely needed.
+        if (!std::is_sorted(read.byId.begin(), read.byId.end()))
+            std::sort(read.byId.begin(), read.byId.end());
     }
     return &read;
 }
@@ -408,30 +411,35 @@ void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, co
         Uint32 id = 0;
         if (!record.ReadUint32(&id))
             return;
-        read.byId.emplace(id, static_cast<Uint32>(read.entries.size()));
+        read.byId.emplace_back(id, static_cast<Uint32>(read.entries.size()));
         read.entries.push_back({id, p});
         p += size;
     }
     read.intact = true;
 }
 
+cKWPersistObjectTable::cEntryPlace* cKWPersistObjectTable::_FindEntry(cClassRecord& read, Uint32 id)
+{
+    const auto found = std::lower_bound(read.byId.begin(), read.byId.end(), std::pair(id, 0u));
+    return found != read.byId.end() && found->first == id ? &read.entries[found->second] : nullptr;
+}
+
 bool cKWPersistObjectTable::_ReadClass(cClassRecord& read, Uint32 classId)
 {
-    for (Uint32 n = 0; n < read.entries.size(); ++n)
+    for (const cEntryPlace& entry : read.entries)
     {
         cKWRefPtr<cIKWSerializableObject> object;
-        if (_FindOrCreate(read.entries[n].id, classId, object.AsOutParam()) &&
-            !_ReadEntry(read, classId, n, *object, "LoadAll"))
+        if (_FindOrCreate(entry.id, classId, object.AsOutParam()) &&
+            !_ReadEntry(read, classId, *_FindEntry(read, entry.id), *object, "LoadAll"))
             return false;
     }
     return read.intact;
 }
 
-bool cKWPersistObjectTable::_ReadEntry(cClassRecord& read, Uint32 classId, Uint32 n,
+bool cKWPersistObjectTable::_ReadEntry(cClassRecord& read, Uint32 classId, cEntryPlace& place,
                                        cIKWSerializableObject& object, const char* operation)
 {
-    const cEntryPlace place = read.entries[n];
-    if (read.read.count(place.id))
+    if (place.read)
         return true;
     // The packed file shares the open record's bytes with a second reader of it.
     const bool nested = read.busy;
@@ -439,7 +447,7 @@ bool cKWPersistObjectTable::_ReadEntry(cClassRecord& read, Uint32 classId, Uint3
     const cKWPersistResourceKey key = _ClassKey(classId);
     if (nested && !mpSegment->OpenReadRecord(&key, reader.AsOutParam()))
         return true;
-    read.read.insert(place.id);
+    place.read = true;
     // Reading the id again leaves the position behind the header, even at the record's end.
     cIKWDBTypedRecord* typed = reader->GetTypedRecord();
     Uint32 id = 0;
@@ -465,15 +473,17 @@ bool cKWPersistObjectTable::_ReadEntry(cClassRecord& read, Uint32 classId, Uint3
 
 void cKWPersistObjectTable::_LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId)
 {
+    // An object read already needs no record opened again.
     const auto known = mClassReads.find(classId);
-    if (known != mClassReads.end() && known->second.read.count(id))
-        return;
+    if (known != mClassReads.end() && known->second.indexed)
+    {
+        const cEntryPlace* place = _FindEntry(known->second, id);
+        if (!place || place->read)
+            return;
+    }
     cClassRecord* read = _ClassRecord(classId, "ReadObjectRef");
-    if (!read)
-        return;
-    const auto found = read->byId.find(id);
-    if (found != read->byId.end())
-        _ReadEntry(*read, classId, found->second, *object, "ReadObjectRef");
+    if (cEntryPlace* place = read ? _FindEntry(*read, id) : nullptr)
+        _ReadEntry(*read, classId, *place, *object, "ReadObjectRef");
 }
 
 bool cKWPersistObjectTable::_CloseClassReads()

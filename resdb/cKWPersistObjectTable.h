@@ -5,7 +5,7 @@
 
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class cIKWDBTypedRecord;
@@ -59,6 +59,8 @@ private:
     {
         Uint32 id = 0;
         Uint32 position = 0;
+        // The object's Read has begun; a reference reached again during it finds it begun.
+        bool read = false;
     };
     // A class record opened for loading, with the places of its sound entries in stored order.
     struct cClassRecord
@@ -70,10 +72,8 @@ private:
         // An object of the class is reading from the record, so a nested read needs its own.
         bool busy = false;
         std::vector<cEntryPlace> entries;
-        // The first entry of each reference id.
-        std::unordered_map<Uint32, Uint32> byId;
-        // Objects whose Read has begun; a reference reached again during it finds it begun.
-        std::unordered_set<Uint32> read;
+        // (reference id, entry) in ascending order, so an id finds its first entry.
+        std::vector<std::pair<Uint32, Uint32>> byId;
     };
 
     void _Register(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
@@ -82,11 +82,13 @@ private:
     // The class record opened and indexed; null when the class has no record.
     cClassRecord* _ClassRecord(Uint32 classId, const char* operation);
     void _IndexEntries(cClassRecord& read, Uint32 classId, const char* operation);
+    // The first entry of the id; null when the record holds none.
+    static cEntryPlace* _FindEntry(cClassRecord& read, Uint32 id);
     // Reads every entry of the class not read yet; false when the record is damaged.
     bool _ReadClass(cClassRecord& read, Uint32 classId);
-    // Lets the object read entry n unless it has begun already; false when its Read threw.
-    bool _ReadEntry(cClassRecord& read, Uint32 classId, Uint32 n, cIKWSerializableObject& object,
-                    const char* operation);
+    // Lets the object read its entry unless it has begun already; false when its Read threw.
+    bool _ReadEntry(cClassRecord& read, Uint32 classId, cEntryPlace& place,
+                    cIKWSerializableObject& object, const char* operation);
     void _LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
     // Closes the class records that loading holds open; false when any close failed.
     bool _CloseClassReads();

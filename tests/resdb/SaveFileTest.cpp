@@ -444,6 +444,36 @@ TEST_F(SaveFile, EachObjectIsReadOnceAndEveryReferenceFindsIt)
         }
 }
 
+TEST_F(SaveFile, EntriesStoredOutOfIdOrderLoadAlike)
+{
+    for (const bool loadNow : {false, true})
+    {
+        SCOPED_TRACE(loadNow ? "children loaded now" : "children loaded with their class");
+        cKWRefPtr<cTestNode> root = Node(1, "root");
+        root->children = {Node(2, "first", kTestOtherNodeClass),
+                          Node(3, "second", kTestOtherNodeClass), nullptr};
+        root->children[2] = root->children[0];
+        ASSERT_TRUE(Save({root}));
+        Rewrite(kOtherClassKey,
+                [](cBytes& b)
+                {
+                    const Uint32 firstSize = _Word(b, 0);
+                    cBytes swapped(b.begin() + firstSize, b.end());
+                    swapped.insert(swapped.end(), b.begin(), b.begin() + firstSize);
+                    b = swapped;
+                });
+        const cBytes entries = Record(kOtherClassKey);
+        ASSERT_GT(_Word(entries, 8), _Word(entries, _Word(entries, 0) + 8));
+        com.loadNow = loadNow;
+        cNodes roots;
+        ASSERT_TRUE(Load(roots));
+        ExpectSameGraph({root}, roots);
+        for (const cKWRefPtr<cTestNode>& node : com.made)
+            EXPECT_EQ(node->reads, 1) << node->name;
+        com.Forget();
+    }
+}
+
 TEST_F(SaveFile, LoadingNowAfterTheLoadReadsNoObjectAgain)
 {
     ASSERT_TRUE(Save({Node(9, "nine")}));
