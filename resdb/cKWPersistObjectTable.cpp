@@ -113,11 +113,10 @@ void cKWPersistObjectTable::ForEachObject(void (*callback)(cIKWSerializableObjec
 {
     // A callback may release objects of the table's, so it runs over references of its own.
     std::vector<cKWRefPtr<cIKWSerializableObject>> objects;
-    for (const cClassMap* classes : {&mClasses, &mPending})
-        for (const auto& [classId, entry] : *classes)
-            for (const auto& [id, object] : entry.objects)
-                if (object)
-                    objects.push_back(object);
+    for (const auto& [classId, entry] : mClasses)
+        for (const auto& [id, object] : entry.objects)
+            if (object)
+                objects.push_back(object);
     for (const cKWRefPtr<cIKWSerializableObject>& object : objects)
         callback(object.get(), context);
 }
@@ -127,8 +126,7 @@ void cKWPersistObjectTable::_Reset()
     if (mpSegment)
         _CloseClassReads();
     mClassReads.clear();
-    mbCollecting = false;
-    mPending.clear();
+    mWrittenUpTo.clear();
     mClasses.clear();
     mMode = kKWObjectTableClosed;
     mTotal = 0;
@@ -184,8 +182,6 @@ void cKWPersistObjectTable::_Register(Uint32 id, cIKWSerializableObject* object,
         return;
     ++entry.count;
     ++mTotal;
-    if (mbCollecting)
-        mPending[classId].objects.emplace(id, object);
 }
 
 bool cKWPersistObjectTable::ReadObjectRef(cIKWReadRecord* record, cIKWSerializableObject** out,
@@ -501,27 +497,21 @@ bool cKWPersistObjectTable::SaveAll()
 {
     if (mMode != kKWObjectTableWrite || mbSaved || mClasses.empty())
         return true;
-    mbCollecting = true;
-    mPending = mClasses;
+    mWrittenUpTo.clear();
     Uint32 written = 0;
     Sint32 good = 0;
     bool ok = true;
     while (ok && written != mTotal)
     {
         const Uint32 before = written;
-        for (auto it = mPending.begin(); ok && it != mPending.end(); ++it)
-        {
-            if (!it->second.objects.empty())
-                ok = _WriteClass(it->first, it->second, written, good);
-        }
+        for (auto it = mClasses.begin(); ok && it != mClasses.end(); ++it)
+            ok = _WriteClass(it->first, it->second, written, good);
         if (ok)
             mpSegment->SetProgress(static_cast<Float32>(written) * 100.0f /
                                    static_cast<Float32>(mTotal));
         if (written == before)
             break;
     }
-    mbCollecting = false;
-    mPending.clear();
     ok = _CloseClassRecords() && ok;
     if (!ok)
         return false;
@@ -545,9 +535,13 @@ bool cKWPersistObjectTable::SaveAll()
     return true;
 }
 
-bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& pending, Uint32& written,
+bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& entry, Uint32& written,
                                         Sint32& good)
 {
+    Uint32& last = mWrittenUpTo[classId];
+    auto next = entry.objects.upper_bound(last);
+    if (next == entry.objects.end())
+        return true;
     cKWRefPtr<cIKWWriteRecord>& record = mClassRecords[classId];
     const cKWPersistResourceKey key = _ClassKey(classId);
     if (!record && !mpSegment->OpenWriteRecord(&key, record.AsOutParam(), false))
@@ -555,13 +549,12 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& pending, Ui
         _LogEntryError("SaveAll", classId, "could not open the class record", 0);
         return false;
     }
-    // Objects that the writes register in this class join the walk.
-    while (!pending.objects.empty())
+    // Objects that the writes register in this class join the end of the walk.
+    for (; next != entry.objects.end(); ++next)
     {
-        const auto first = pending.objects.begin();
-        const Uint32 id = first->first;
-        cKWRefPtr<cIKWSerializableObject> object = first->second;
-        pending.objects.erase(first);
+        const Uint32 id = next->first;
+        cKWRefPtr<cIKWSerializableObject> object = next->second;
+        last = id;
         if (_WriteEntry(*record, id, *object))
             ++good;
         ++written;

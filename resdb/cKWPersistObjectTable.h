@@ -92,7 +92,8 @@ private:
     void _LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
     // Closes the class records that loading holds open; false when any close failed.
     bool _CloseClassReads();
-    bool _WriteClass(Uint32 classId, cClassEntry& pending, Uint32& written, Sint32& good);
+    // Writes the objects of the class not written yet; false when its record failed.
+    bool _WriteClass(Uint32 classId, cClassEntry& entry, Uint32& written, Sint32& good);
     // Closes the class records that a save holds open; false when any close failed.
     bool _CloseClassRecords();
     bool _WriteEntry(cIKWWriteRecord& record, Uint32 id, cIKWSerializableObject& object);
@@ -102,8 +103,6 @@ private:
     void _Reset();
 
     Uint32 mRefCount = 0;
-    bool mbCollecting = false;
-    cClassMap mPending;
     cClassMap mClasses;
     Uint32 mMode = kKWObjectTableClosed;
     Uint32 mTotal = 0;
@@ -117,5 +116,8 @@ private:
     // While saving, each class record stays open across the passes: reopening it for every pass
     // would copy the record so far each time.
     std::map<Uint32, cKWRefPtr<cIKWWriteRecord>> mClassRecords;
+    // While saving, the highest reference id written of each class. A registration hands out the
+    // newest id, so a class's objects still to write are those above it, in ascending order.
+    std::map<Uint32, Uint32> mWrittenUpTo;
     std::map<Uint32, cClassRecord> mClassReads;
 };
