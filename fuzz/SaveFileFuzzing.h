@@ -17,6 +17,8 @@ using cFuzzBytes = std::vector<Uint8>;
 // Checksums of the entries are made right before the records are stored, so that the fuzzer
 // reaches the objects' data.
 inline constexpr Uint8 kFuzzFixChecksums = 1;
+// The nodes load the objects they refer to as they read each reference.
+inline constexpr Uint8 kFuzzLoadNow = 2;
 
 inline const cKWPersistResourceKey kFuzzTableKey(kSaveObjectTableType, kSaveObjectGroup, 0);
 inline const cKWPersistResourceKey kFuzzClassKeys[] = {

@@ -176,7 +176,9 @@ bool _SaveFileSeeds(const std::filesystem::path& folder)
         file.flags = 0;
         const bool plain = _Write(folder, name, FuzzCompose(file));
         file.flags = kFuzzFixChecksums;
-        return plain && _Write(folder, name + "_fixed", FuzzCompose(file));
+        const bool fixed = _Write(folder, name + "_fixed", FuzzCompose(file));
+        file.flags = kFuzzFixChecksums | kFuzzLoadNow;
+        return plain && fixed && _Write(folder, name + "_now", FuzzCompose(file));
     };
     const auto node = [](Uint32 classId, Uint32 value, const std::string& name)
     {

@@ -145,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                 Uint32(file.classes[i].size()));
         _Check(packed->Close());
     }
+    com.loadNow = (file.flags & kFuzzLoadNow) != 0;
     {
         cKWRefPtr<cKWDBSegmentSaveFile> segment = _SaveFile(input, false);
         _Check(segment);

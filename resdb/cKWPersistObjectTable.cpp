@@ -113,19 +113,20 @@ void cKWPersistObjectTable::ForEachObject(void (*callback)(cIKWSerializableObjec
 {
     // A callback may release objects of the table's, so it runs over references of its own.
     std::vector<cKWRefPtr<cIKWSerializableObject>> objects;
-    for (const cClassMap* classes : {&mClasses, &mPending})
-        for (const auto& [classId, entry] : *classes)
-            for (const auto& [id, object] : entry.objects)
-                if (object)
-                    objects.push_back(object);
+    for (const auto& [classId, entry] : mClasses)
+        for (const auto& [id, object] : entry.objects)
+            if (object)
+                objects.push_back(object);
     for (const cKWRefPtr<cIKWSerializableObject>& object : objects)
         callback(object.get(), context);
 }
 
 void cKWPersistObjectTable::_Reset()
 {
-    mbCollecting = false;
-    mPending.clear();
+    if (mpSegment)
+        _CloseClassReads();
+    mClassReads.clear();
+    mWrittenUpTo.clear();
     mClasses.clear();
     mMode = kKWObjectTableClosed;
     mTotal = 0;
@@ -181,8 +182,6 @@ void cKWPersistObjectTable::_Register(Uint32 id, cIKWSerializableObject* object,
         return;
     ++entry.count;
     ++mTotal;
-    if (mbCollecting)
-        mPending[classId].objects.emplace(id, object);
 }
 
 bool cKWPersistObjectTable::ReadObjectRef(cIKWReadRecord* record, cIKWSerializableObject** out,
@@ -253,20 +252,10 @@ bool cKWPersistObjectTable::LoadAll()
         Uint32 index = 0;
         for (auto& [classId, entry] : mClasses)
         {
-            const cKWPersistResourceKey key = _ClassKey(classId);
-            cKWRefPtr<cIKWReadRecord> record;
-            if (mpSegment->OpenReadRecord(&key, record.AsOutParam()))
+            if (cClassRecord* read = _ClassRecord(classId, "LoadAll"))
             {
-                if (entry.expected >= kMaxClassObjects)
-                {
-                    _LogEntryError("LoadAll", classId, "object count too large", entry.expected);
-                    result = false;
-                }
-                else
-                    result =
-                        _ReadClassEntries(*record, classId, entry.expected, nullptr, nullptr) &&
-                        result;
-                result = _CloseRead(*mpSegment, record) && result;
+                result = _ReadClass(*read, classId) && result;
+                result = _CloseRead(*mpSegment, read->record) && result;
                 if (entry.count != entry.expected)
                 {
                     _LogEntryError("LoadAll", classId, "object count differs from the table",
@@ -278,6 +267,8 @@ bool cKWPersistObjectTable::LoadAll()
                                    static_cast<Float32>(classCount));
             ++index;
         }
+        // Loading an object now may have opened a record again after its class was read.
+        result = _CloseClassReads() && result;
     }
     mbLoaded = true;
     return result;
@@ -356,30 +347,54 @@ bool cKWPersistObjectTable::_Checksum(cIKWDBTypedRecord& record, Uint32 size, Ui
     return true;
 }
 
-bool cKWPersistObjectTable::_ReadClassEntries(cIKWReadRecord& record, Uint32 classId,
-                                              Uint32 expected, const Uint32* onlyId,
-                                              cIKWSerializableObject* onlyObject)
+cKWPersistObjectTable::cClassRecord* cKWPersistObjectTable::_ClassRecord(Uint32 classId,
+                                                                         const char* operation)
 {
-    const char* operation = onlyId ? "ReadObjectRef" : "LoadAll";
+    cClassRecord& read = mClassReads[classId];
+    const cKWPersistResourceKey key = _ClassKey(classId);
+    if (!read.record && !mpSegment->OpenReadRecord(&key, read.record.AsOutParam()))
+        return nullptr;
+    if (!read.indexed)
+    {
+        read.indexed = true;
+        _IndexEntries(read, classId, operation);
+        // A save writes its entries in ascending id order, so sorting is rarely needed.
+        if (!std::is_sorted(read.byId.begin(), read.byId.end()))
+            std::sort(read.byId.begin(), read.byId.end());
+    }
+    return &read;
+}
+
+void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, const char* operation)
+{
+    const Uint32 expected = mClasses[classId].expected;
+    cIKWReadRecord& record = *read.record;
     cIKWDBTypedRecord* typed = record.GetTypedRecord();
+    read.intact = false;
+    if (expected >= kMaxClassObjects)
+    {
+        _LogEntryError(operation, classId, "object count too large", expected);
+        return;
+    }
     if (!typed)
-        return false;
+        return;
+    // A record refuses a seek to its end, so the walk keeps its own place.
     const Uint32 recordSize = typed->GetSize();
+    read.entries.reserve(std::min(expected, recordSize / kEntryHeader));
+    Uint32 p = typed->GetPosition();
     for (Uint32 n = 0; n < expected; ++n)
     {
-        const Uint32 p = typed->GetPosition();
         Uint32 size = 0;
-        if (!record.ReadUint32(&size))
+        if (p > recordSize || recordSize - p < 4 || !typed->Seek(p) || !record.ReadUint32(&size))
         {
             _LogEntryError(operation, classId, "record ends before its entries", n);
-            return false;
+            return;
         }
-        if (size < kEntryHeader || p > recordSize || size > recordSize - p)
+        if (size < kEntryHeader || size > recordSize - p)
         {
             _LogEntryError(operation, classId, "entry size beyond the record", size);
-            return false;
+            return;
         }
-        const Uint32 end = p + size;
         Uint32 stored = 0;
         Uint32 computed = 0;
         record.ReadUint32(&stored);
@@ -387,57 +402,93 @@ bool cKWPersistObjectTable::_ReadClassEntries(cIKWReadRecord& record, Uint32 cla
             stored != computed || !typed->Seek(p + kIdOffset))
         {
             _LogEntryError(operation, classId, "entry checksum mismatch", stored);
-            typed->Seek(end);
-            return false;
+            return;
         }
         Uint32 id = 0;
-        record.ReadUint32(&id);
-        if (record.IsFailed())
-            return false;
+        if (!record.ReadUint32(&id))
+            return;
+        read.byId.emplace_back(id, static_cast<Uint32>(read.entries.size()));
+        read.entries.push_back({id, p});
+        p += size;
+    }
+    read.intact = true;
+}
+
+cKWPersistObjectTable::cEntryPlace* cKWPersistObjectTable::_FindEntry(cClassRecord& read, Uint32 id)
+{
+    const auto found = std::lower_bound(read.byId.begin(), read.byId.end(), std::pair(id, 0u));
+    return found != read.byId.end() && found->first == id ? &read.entries[found->second] : nullptr;
+}
+
+bool cKWPersistObjectTable::_ReadClass(cClassRecord& read, Uint32 classId)
+{
+    for (const cEntryPlace& entry : read.entries)
+    {
         cKWRefPtr<cIKWSerializableObject> object;
-        if (onlyId)
-        {
-            if (id != *onlyId)
-            {
-                typed->Seek(end);
-                continue;
-            }
-            object = onlyObject;
-        }
-        else if (!_FindOrCreate(id, classId, object.AsOutParam()))
-        {
-            typed->Seek(end);
-            continue;
-        }
+        if (_FindOrCreate(entry.id, classId, object.AsOutParam()) &&
+            !_ReadEntry(read, classId, *_FindEntry(read, entry.id), *object, "LoadAll"))
+            return false;
+    }
+    return read.intact;
+}
+
+bool cKWPersistObjectTable::_ReadEntry(cClassRecord& read, Uint32 classId, cEntryPlace& place,
+                                       cIKWSerializableObject& object, const char* operation)
+{
+    if (place.read)
+        return true;
+    // The packed file shares the open record's bytes with a second reader of it.
+    const bool nested = read.busy;
+    cKWRefPtr<cIKWReadRecord> reader = read.record;
+    const cKWPersistResourceKey key = _ClassKey(classId);
+    if (nested && !mpSegment->OpenReadRecord(&key, reader.AsOutParam()))
+        return true;
+    place.read = true;
+    // Reading the id again leaves the position behind the header, even at the record's end.
+    cIKWDBTypedRecord* typed = reader->GetTypedRecord();
+    Uint32 id = 0;
+    bool ok = true;
+    if (typed && typed->Seek(place.position + kIdOffset) && reader->ReadUint32(&id))
+    {
+        read.busy = true;
         try
         {
-            object->Read(record);
+            object.Read(*reader);
         }
         catch (...)
         {
-            _LogEntryError(operation, classId, "object failed to read", id);
-            typed->Seek(end);
-            return false;
+            _LogEntryError(operation, classId, "object failed to read", place.id);
+            ok = false;
         }
-        if (typed->GetPosition() != end)
-            typed->Seek(end);
-        if (onlyId)
-            return true;
+        read.busy = nested;
     }
-    return !onlyId;
+    if (nested)
+        _CloseRead(*mpSegment, reader);
+    return ok;
 }
 
-bool cKWPersistObjectTable::_LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId)
+void cKWPersistObjectTable::_LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId)
 {
-    cClassEntry& entry = mClasses[classId];
-    const cKWPersistResourceKey key = _ClassKey(classId);
-    cKWRefPtr<cIKWReadRecord> record;
-    if (!mpSegment->OpenReadRecord(&key, record.AsOutParam()))
-        return false;
-    bool ok = entry.expected < kMaxClassObjects &&
-              _ReadClassEntries(*record, classId, entry.expected, &id, object);
-    ok = _CloseRead(*mpSegment, record) && ok;
-    return ok && entry.count == entry.expected;
+    // An object read already needs no record opened again.
+    const auto known = mClassReads.find(classId);
+    if (known != mClassReads.end() && known->second.indexed)
+    {
+        const cEntryPlace* place = _FindEntry(known->second, id);
+        if (!place || place->read)
+            return;
+    }
+    cClassRecord* read = _ClassRecord(classId, "ReadObjectRef");
+    if (cEntryPlace* place = read ? _FindEntry(*read, id) : nullptr)
+        _ReadEntry(*read, classId, *place, *object, "ReadObjectRef");
+}
+
+bool cKWPersistObjectTable::_CloseClassReads()
+{
+    bool ok = true;
+    for (auto& [classId, read] : mClassReads)
+        if (read.record)
+            ok = _CloseRead(*mpSegment, read.record) && ok;
+    return ok;
 }
 
 // ---- Saving
@@ -446,27 +497,21 @@ bool cKWPersistObjectTable::SaveAll()
 {
     if (mMode != kKWObjectTableWrite || mbSaved || mClasses.empty())
         return true;
-    mbCollecting = true;
-    mPending = mClasses;
+    mWrittenUpTo.clear();
     Uint32 written = 0;
     Sint32 good = 0;
     bool ok = true;
     while (ok && written != mTotal)
     {
         const Uint32 before = written;
-        for (auto it = mPending.begin(); ok && it != mPending.end(); ++it)
-        {
-            if (!it->second.objects.empty())
-                ok = _WriteClass(it->first, it->second, written, good);
-        }
+        for (auto it = mClasses.begin(); ok && it != mClasses.end(); ++it)
+            ok = _WriteClass(it->first, it->second, written, good);
         if (ok)
             mpSegment->SetProgress(static_cast<Float32>(written) * 100.0f /
                                    static_cast<Float32>(mTotal));
         if (written == before)
             break;
     }
-    mbCollecting = false;
-    mPending.clear();
     ok = _CloseClassRecords() && ok;
     if (!ok)
         return false;
@@ -490,9 +535,13 @@ bool cKWPersistObjectTable::SaveAll()
     return true;
 }
 
-bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& pending, Uint32& written,
+bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& entry, Uint32& written,
                                         Sint32& good)
 {
+    Uint32& last = mWrittenUpTo[classId];
+    auto next = entry.objects.upper_bound(last);
+    if (next == entry.objects.end())
+        return true;
     cKWRefPtr<cIKWWriteRecord>& record = mClassRecords[classId];
     const cKWPersistResourceKey key = _ClassKey(classId);
     if (!record && !mpSegment->OpenWriteRecord(&key, record.AsOutParam(), false))
@@ -500,13 +549,12 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& pending, Ui
         _LogEntryError("SaveAll", classId, "could not open the class record", 0);
         return false;
     }
-    // Objects that the writes register in this class join the walk.
-    while (!pending.objects.empty())
+    // Objects that the writes register in this class join the end of the walk.
+    for (; next != entry.objects.end(); ++next)
     {
-        const auto first = pending.objects.begin();
-        const Uint32 id = first->first;
-        cKWRefPtr<cIKWSerializableObject> object = first->second;
-        pending.objects.erase(first);
+        const Uint32 id = next->first;
+        cKWRefPtr<cIKWSerializableObject> object = next->second;
+        last = id;
         if (_WriteEntry(*record, id, *object))
             ++good;
         ++written;

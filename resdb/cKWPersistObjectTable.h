@@ -5,6 +5,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class cIKWDBTypedRecord;
@@ -12,7 +13,9 @@ class cIKWDBTypedRecord;
 // The object table of a save file. Saving writes each registered object once into the record
 // of its class, each entry framed by its size and a checksum, until no object is left unwritten;
 // loading creates every stored object by class id and lets it read its entry. Stored sizes and
-// counts are checked against the record before they are used.
+// counts are checked against the record before they are used. While loading, each class record
+// stays open, its entries are found and checked once, and each object reads its entry once however
+// often it is referenced.
 class cKWPersistObjectTable : public cIKWPersistObjectTable
 {
 public:
@@ -52,15 +55,45 @@ private:
         cObjectMap objects;
     };
     using cClassMap = std::map<Uint32, cClassEntry>;
+    struct cEntryPlace
+    {
+        Uint32 id = 0;
+        Uint32 position = 0;
+        // The object's Read has begun; a reference reached again during it finds it begun.
+        bool read = false;
+    };
+    // A class record opened for loading, with the places of its sound entries in stored order.
+    struct cClassRecord
+    {
+        cKWRefPtr<cIKWReadRecord> record;
+        bool indexed = false;
+        // False when an entry was damaged or missing: the entries behind it are not known.
+        bool intact = true;
+        // An object of the class is reading from the record, so a nested read needs its own.
+        bool busy = false;
+        std::vector<cEntryPlace> entries;
+        // (reference id, entry) in ascending order, so an id finds its first entry.
+        std::vector<std::pair<Uint32, Uint32>> byId;
+    };
 
     void _Register(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
     bool _FindOrCreate(Uint32 id, Uint32 classId, cIKWSerializableObject** out);
     bool _ReadTableRecord();
-    // Reads the entries of a class record; with onlyId set, only that object's entry.
-    bool _ReadClassEntries(cIKWReadRecord& record, Uint32 classId, Uint32 expected,
-                           const Uint32* onlyId, cIKWSerializableObject* onlyObject);
-    bool _LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
-    bool _WriteClass(Uint32 classId, cClassEntry& pending, Uint32& written, Sint32& good);
+    // The class record opened and indexed; null when the class has no record.
+    cClassRecord* _ClassRecord(Uint32 classId, const char* operation);
+    void _IndexEntries(cClassRecord& read, Uint32 classId, const char* operation);
+    // The first entry of the id; null when the record holds none.
+    static cEntryPlace* _FindEntry(cClassRecord& read, Uint32 id);
+    // Reads every entry of the class not read yet; false when the record is damaged.
+    bool _ReadClass(cClassRecord& read, Uint32 classId);
+    // Lets the object read its entry unless it has begun already; false when its Read threw.
+    bool _ReadEntry(cClassRecord& read, Uint32 classId, cEntryPlace& place,
+                    cIKWSerializableObject& object, const char* operation);
+    void _LoadNow(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
+    // Closes the class records that loading holds open; false when any close failed.
+    bool _CloseClassReads();
+    // Writes the objects of the class not written yet; false when its record failed.
+    bool _WriteClass(Uint32 classId, cClassEntry& entry, Uint32& written, Sint32& good);
     // Closes the class records that a save holds open; false when any close failed.
     bool _CloseClassRecords();
     bool _WriteEntry(cIKWWriteRecord& record, Uint32 id, cIKWSerializableObject& object);
@@ -70,8 +103,6 @@ private:
     void _Reset();
 
     Uint32 mRefCount = 0;
-    bool mbCollecting = false;
-    cClassMap mPending;
     cClassMap mClasses;
     Uint32 mMode = kKWObjectTableClosed;
     Uint32 mTotal = 0;
@@ -85,4 +116,8 @@ private:
     // While saving, each class record stays open across the passes: reopening it for every pass
     // would copy the record so far each time.
     std::map<Uint32, cKWRefPtr<cIKWWriteRecord>> mClassRecords;
+    // While saving, the highest reference id written of each class. A registration hands out the
+    // newest id, so a class's objects still to write are those above it, in ascending order.
+    std::map<Uint32, Uint32> mWrittenUpTo;
+    std::map<Uint32, cClassRecord> mClassReads;
 };

@@ -77,8 +77,10 @@ public:
         for (Uint32 i = 0; i < count; ++i)
         {
             cKWRefPtr<cIKWSerializableObject> child;
-            if (!record->ReadObjectRef(child.AsOutParam(), false))
+            if (!record->ReadObjectRef(child.AsOutParam(), loadNow))
                 return false;
+            if (loadNow && child && static_cast<cTestNode*>(child.get())->reads == 0)
+                ++unreadChildren;
             children.push_back(static_cast<cTestNode*>(child.get()));
         }
         ++reads;
@@ -93,6 +95,9 @@ public:
     std::vector<cKWRefPtr<cTestNode>> children;
     int reads = 0;
     int writes = 0;
+    // Children are loaded as their references are read; those not read by then are counted.
+    bool loadNow = false;
+    int unreadChildren = 0;
     bool failWrite = false;
     bool throwOnWrite = false;
 
@@ -119,6 +124,7 @@ public:
         cKWRefPtr<cTestNode> node(new cTestNode(classId));
         if (classId == kTestRefusingClass || !node->QueryInterface(iid, out))
             return false;
+        node->loadNow = loadNow;
         made.push_back(node);
         return true;
     }
@@ -136,4 +142,6 @@ public:
     }
 
     std::vector<cKWRefPtr<cTestNode>> made;
+    // Given to every node made.
+    bool loadNow = false;
 };

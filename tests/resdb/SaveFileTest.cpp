@@ -6,6 +6,10 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -15,6 +19,7 @@ using cNodes = std::vector<cKWRefPtr<cTestNode>>;
 
 const cKWPersistResourceKey kTableKey(kSaveObjectTableType, kSaveObjectGroup, 0);
 const cKWPersistResourceKey kNodeClassKey(kTestNodeClass, kSaveObjectGroup, 0);
+const cKWPersistResourceKey kOtherClassKey(kTestOtherNodeClass, kSaveObjectGroup, 0);
 
 Uint32 _Word(const cBytes& bytes, size_t at)
 {
@@ -47,6 +52,41 @@ protected:
             file->ReadRecord(key, bytes.data(), length);
         file->Close();
         return size < 0 ? cBytes{0xde, 0xad} : bytes;
+    }
+    // Walks the saved graph and the loaded one side by side: every saved object has one copy of
+    // its own, with the same value, name, class and children.
+    static void ExpectSameGraph(const cNodes& saved, const cNodes& loaded)
+    {
+        ASSERT_EQ(saved.size(), loaded.size());
+        std::map<const cTestNode*, const cTestNode*> copyOf;
+        std::set<const cTestNode*> copies;
+        std::vector<std::pair<const cTestNode*, const cTestNode*>> todo;
+        for (size_t i = 0; i < saved.size(); ++i)
+            todo.emplace_back(saved[i].get(), loaded[i].get());
+        while (!todo.empty())
+        {
+            const auto [original, copy] = todo.back();
+            todo.pop_back();
+            if (!original || !copy)
+            {
+                EXPECT_EQ(original == nullptr, copy == nullptr);
+                continue;
+            }
+            const auto [known, fresh] = copyOf.emplace(original, copy);
+            if (!fresh)
+            {
+                EXPECT_EQ(known->second, copy) << original->name << " has one copy";
+                continue;
+            }
+            EXPECT_TRUE(copies.insert(copy).second) << copy->name << " stands for two objects";
+            EXPECT_NE(original, copy);
+            EXPECT_EQ(copy->value, original->value);
+            EXPECT_EQ(copy->name, original->name);
+            EXPECT_EQ(copy->GetClassID(), original->GetClassID());
+            ASSERT_EQ(copy->children.size(), original->children.size()) << original->name;
+            for (size_t i = 0; i < original->children.size(); ++i)
+                todo.emplace_back(original->children[i].get(), copy->children[i].get());
+        }
     }
     void Rewrite(const cKWPersistResourceKey& key, const std::function<void(cBytes&)>& change)
     {
@@ -146,6 +186,8 @@ TEST_F(SaveFile, RejectsDamagedFilesWithAnErrorNamingTheRecord)
          "7e5a5001 299b2d1b 00000000", "record ends before its entries"},
         {"changed data", kNodeClassKey, [](cBytes& b) { b[13] ^= 1; }, "7e5a5001 299b2d1b 00000000",
          "entry checksum mismatch"},
+        {"changed data of the child's class", kOtherClassKey, [](cBytes& b) { b[13] ^= 1; },
+         "7e5a5002 299b2d1b 00000000", "entry checksum mismatch"},
         {"unknown version", kTableKey, [](cBytes& b) { _SetWord(b, 0, 2); },
          "499b23fe 299b2d1b 00000000", "unknown version"},
         {"class count beyond the record", kTableKey, [](cBytes& b) { _SetWord(b, 4, 1000000); },
@@ -163,30 +205,33 @@ TEST_F(SaveFile, RejectsDamagedFilesWithAnErrorNamingTheRecord)
          [](cBytes& b) { _SetWord(b, 8, 0x7e5a5999); }, "7e5a5999 299b2d1b 00000000",
          "class not in the object table"},
     };
-    for (const cCase& test : cases)
-    {
-        SCOPED_TRACE(test.name);
-        cKWRefPtr<cTestNode> root = Node(7, "root");
-        root->children = {Node(8, "child", kTestOtherNodeClass)};
-        ASSERT_TRUE(Save({root}));
-        if (test.key == kTableKey && std::string(test.record).rfind("7e5a5003", 0) == 0)
+    for (const bool loadNow : {false, true})
+        for (const cCase& test : cases)
         {
-            // The other class's record is moved under the class that refuses to be made.
-            const cKWPersistResourceKey other(kTestOtherNodeClass, kSaveObjectGroup, 0);
-            const cBytes entries = Record(other);
-            Rewrite(cKWPersistResourceKey(kTestRefusingClass, kSaveObjectGroup, 0),
-                    [&](cBytes& b) { b = entries; });
-        }
-        Rewrite(test.key, test.change);
+            SCOPED_TRACE(test.name);
+            SCOPED_TRACE(loadNow ? "children loaded now" : "children loaded with their class");
+            com.loadNow = loadNow;
+            cKWRefPtr<cTestNode> root = Node(7, "root");
+            root->children = {Node(8, "child", kTestOtherNodeClass)};
+            ASSERT_TRUE(Save({root}));
+            if (test.key == kTableKey && std::string(test.record).rfind("7e5a5003", 0) == 0)
+            {
+                // The other class's record is moved under the class that refuses to be made.
+                const cKWPersistResourceKey other(kTestOtherNodeClass, kSaveObjectGroup, 0);
+                const cBytes entries = Record(other);
+                Rewrite(cKWPersistResourceKey(kTestRefusingClass, kSaveObjectGroup, 0),
+                        [&](cBytes& b) { b = entries; });
+            }
+            Rewrite(test.key, test.change);
 
-        testing::internal::CaptureStderr();
-        cNodes roots;
-        EXPECT_FALSE(Load(roots));
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find(test.record), std::string::npos) << log;
-        EXPECT_NE(log.find(test.error), std::string::npos) << log;
-        com.Forget();
-    }
+            testing::internal::CaptureStderr();
+            cNodes roots;
+            EXPECT_FALSE(Load(roots));
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_NE(log.find(test.record), std::string::npos) << log;
+            EXPECT_NE(log.find(test.error), std::string::npos) << log;
+            com.Forget();
+        }
 }
 
 TEST_F(SaveFile, AMissingTableFailsTheLoad)
@@ -297,7 +342,139 @@ TEST_F(SaveFile, SavesOnceWhateverClosesIt)
     EXPECT_FALSE(reading->SaveObjects());
 }
 
-TEST_F(SaveFile, LoadingNowReadsTheObjectAgain)
+TEST_F(SaveFile, EachObjectIsReadOnceAndEveryReferenceFindsIt)
+{
+    struct cGraph
+    {
+        cNodes roots;
+        cNodes all;
+    };
+    using cMaker = std::function<cTestNode*(Uint32, Uint32)>;
+    // A root whose children all refer to one object, which is a root as well.
+    const auto SharedBy = [](Uint32 sharedClass, Uint32 childClass)
+    {
+        return [=](cGraph& g, const cMaker& node)
+        {
+            cTestNode* shared = node(9, sharedClass);
+            cTestNode* root = node(1, kTestNodeClass);
+            for (Uint32 i = 2; i < 5; ++i)
+            {
+                root->children.push_back(node(i, childClass));
+                root->children.back()->children = {shared, nullptr};
+            }
+            g.roots = {root, shared};
+        };
+    };
+    struct cCase
+    {
+        const char* name;
+        std::function<void(cGraph&, const cMaker&)> build;
+        bool cyclic;
+    } cases[] = {
+        {"an object of the later class shared by several",
+         SharedBy(kTestOtherNodeClass, kTestNodeClass), false},
+        {"an object of the earlier class shared by several",
+         SharedBy(kTestNodeClass, kTestOtherNodeClass), false},
+        {"a chain within one class",
+         [](cGraph& g, const auto& node)
+         {
+             cTestNode* last = node(1, kTestNodeClass);
+             for (Uint32 i = 2; i < 6; ++i)
+             {
+                 cTestNode* next = node(i, kTestNodeClass);
+                 next->children = {last};
+                 last = next;
+             }
+             g.roots = {last};
+         },
+         false},
+        {"a cycle across both classes",
+         [](cGraph& g, const auto& node)
+         {
+             cTestNode* a = node(1, kTestNodeClass);
+             cTestNode* b = node(2, kTestOtherNodeClass);
+             cTestNode* c = node(3, kTestNodeClass);
+             a->children = {b};
+             b->children = {a};
+             c->children = {b, c};
+             g.roots = {c};
+         },
+         true},
+        {"many objects linked across both classes",
+         [](cGraph& g, const auto& node)
+         {
+             constexpr Uint32 kCount = 2000;
+             cTestNode* hub = node(0, kTestOtherNodeClass);
+             cNodes nodes;
+             for (Uint32 i = 0; i < kCount; ++i)
+                 nodes.push_back(node(i + 1, i % 3 ? kTestNodeClass : kTestOtherNodeClass));
+             for (Uint32 i = 0; i < kCount; ++i)
+                 nodes[i]->children = {nodes[i / 2], nodes[kCount - 1 - i], hub};
+             g.roots = nodes;
+         },
+         true},
+    };
+    for (const bool loadNow : {false, true})
+        for (const cCase& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            SCOPED_TRACE(loadNow ? "children loaded now" : "children loaded with their class");
+            cGraph graph;
+            test.build(graph,
+                       [&](Uint32 value, Uint32 classId)
+                       {
+                           graph.all.push_back(Node(value, "n" + std::to_string(value), classId));
+                           return graph.all.back().get();
+                       });
+            ASSERT_TRUE(Save(graph.roots));
+            com.loadNow = loadNow;
+            cNodes roots;
+            ASSERT_TRUE(Load(roots));
+            ExpectSameGraph(graph.roots, roots);
+            EXPECT_EQ(com.made.size(), graph.all.size());
+            for (const cKWRefPtr<cTestNode>& node : com.made)
+            {
+                EXPECT_EQ(node->reads, 1) << node->name;
+                if (!test.cyclic)
+                    EXPECT_EQ(node->unreadChildren, 0) << node->name << " saw its children read";
+            }
+            com.Forget();
+            for (const cKWRefPtr<cTestNode>& node : graph.all)
+                node->children.clear();
+        }
+}
+
+TEST_F(SaveFile, EntriesStoredOutOfIdOrderLoadAlike)
+{
+    for (const bool loadNow : {false, true})
+    {
+        SCOPED_TRACE(loadNow ? "children loaded now" : "children loaded with their class");
+        cKWRefPtr<cTestNode> root = Node(1, "root");
+        root->children = {Node(2, "first", kTestOtherNodeClass),
+                          Node(3, "second", kTestOtherNodeClass), nullptr};
+        root->children[2] = root->children[0];
+        ASSERT_TRUE(Save({root}));
+        Rewrite(kOtherClassKey,
+                [](cBytes& b)
+                {
+                    const Uint32 firstSize = _Word(b, 0);
+                    cBytes swapped(b.begin() + firstSize, b.end());
+                    swapped.insert(swapped.end(), b.begin(), b.begin() + firstSize);
+                    b = swapped;
+                });
+        const cBytes entries = Record(kOtherClassKey);
+        ASSERT_GT(_Word(entries, 8), _Word(entries, _Word(entries, 0) + 8));
+        com.loadNow = loadNow;
+        cNodes roots;
+        ASSERT_TRUE(Load(roots));
+        ExpectSameGraph({root}, roots);
+        for (const cKWRefPtr<cTestNode>& node : com.made)
+            EXPECT_EQ(node->reads, 1) << node->name;
+        com.Forget();
+    }
+}
+
+TEST_F(SaveFile, LoadingNowAfterTheLoadReadsNoObjectAgain)
 {
     ASSERT_TRUE(Save({Node(9, "nine")}));
     cSaveFilePtr segment = Opened(false);
@@ -312,7 +489,7 @@ TEST_F(SaveFile, LoadingNowReadsTheObjectAgain)
     ASSERT_TRUE(segment->OpenReadRecord(&kRootsKey, record.AsOutParam()));
     record->ReadUint32(&count);
     ASSERT_TRUE(record->ReadObjectRef(object.AsOutParam(), true));
-    EXPECT_EQ(static_cast<cTestNode*>(object.get())->reads, 2);
+    EXPECT_EQ(static_cast<cTestNode*>(object.get())->reads, 1);
     EXPECT_TRUE(segment->CloseReadRecord(record));
 }
 
