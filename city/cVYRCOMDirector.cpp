@@ -8,6 +8,8 @@
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYRPropOccupant.h"
+#include "city/cVYRPropManager.h"
+#include "city/cVYRTextDecalOccupant.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
@@ -75,6 +77,8 @@ const sGameClass kGameClasses[] = {
     {kVYRLotCID, cVYRLot::Create},
     {kVYRBusinessUnitCID, cVYRBusinessUnit::Create},
     {kVYRPropOccupantCID, cVYRPropOccupant::Create},
+    {kVYRPropManagerCID, cVYRPropManager::Create},
+    {kVYRTextDecalOccupantCID, cVYRTextDecalOccupant::Create},
 };
 
 } // namespace
