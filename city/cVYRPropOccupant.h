@@ -6,7 +6,7 @@
 #include "util/cPXDate.h"
 
 #include <cstddef>
-#include <memory>
+#include <optional>
 
 class cPXMersenneTwister;
 
@@ -80,17 +80,19 @@ protected:
     ~cVYRPropOccupant() override;
 
 private:
+    // Kept inside the prop, so that a timed prop costs no heap block of its own.
     struct sTiming
     {
+        sTiming() : start(0), end(0) {}
         Uint32 intervalDays = 0;
         Uint32 durationDays = 1;
-        cPXDate start{0};
-        cPXDate end{0};
+        cPXDate start;
+        cPXDate end;
     };
 
     Float32 mBoundsMin[3] = {};
     Float32 mBoundsMax[3] = {};
-    std::unique_ptr<sTiming> mpTiming;
+    std::optional<sTiming> mTiming;
     Uint32 mAuxiliaryID = kNoAuxiliaryID;
     Uint16 mPropIDIndex = 0;
     Uint8 mStartHour10 = 0;
