@@ -107,7 +107,19 @@ void BM_PlaceAndRemoveProps(benchmark::State& state)
 }
 BENCHMARK(BM_PlaceAndRemoveProps)->Unit(benchmark::kMillisecond);
 
-// The calendar step of the props, written out over the plain records.
+// The calendar step of the props, written out over the plain records: the window's bit, the
+// next start or end, and the state when all conditions stop or start being met (the windows
+// here never meet them all, so no chance is drawn on either side).
+void _PlainSetCalendar(sPlainProp& record, bool on)
+{
+    const bool wasMet = (record.conditions & kVYRPropConditionsAll) == kVYRPropConditionsAll;
+    record.conditions = on ? record.conditions | kVYRPropConditionCalendar
+                           : record.conditions & static_cast<Uint8>(~kVYRPropConditionCalendar);
+    const bool isMet = (record.conditions & kVYRPropConditionsAll) == kVYRPropConditionsAll;
+    if (isMet != wasMet)
+        record.state = isMet ? kVYRPropStateOn : kVYRPropStateOff;
+}
+
 void _PlainUpdateTiming(std::vector<sPlainProp>& plain, Uint32 today)
 {
     for (sPlainProp& record : plain)
@@ -117,12 +129,12 @@ void _PlainUpdateTiming(std::vector<sPlainProp>& plain, Uint32 today)
         const bool on = (record.conditions & kVYRPropConditionCalendar) != 0;
         if (!on && today >= record.start)
         {
-            record.conditions |= kVYRPropConditionCalendar;
+            _PlainSetCalendar(record, true);
             record.start += record.intervalDays;
         }
         else if (on && today >= record.end)
         {
-            record.conditions &= static_cast<Uint8>(~kVYRPropConditionCalendar);
+            _PlainSetCalendar(record, false);
             record.end = record.start + record.durationDays;
         }
     }
