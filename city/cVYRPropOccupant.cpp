@@ -52,12 +52,12 @@ Uint16 _InternPropID(Uint32 id)
 
 // The date of that month and day, a 29 February falling on the 28th in a common year, so that
 // a yearly window never lands on an impossible date.
-cPXDate _PropDate(Uint32 month, Uint32 day, Uint32 year)
+Uint32 _PropDate(Uint32 month, Uint32 day, Uint32 year)
 {
     Uint32 number = cPXDate::DayNumberFromDate(month, day, year);
     while (number == 0 && day > 28)
         number = cPXDate::DayNumberFromDate(month, --day, year);
-    return cPXDate(number);
+    return number;
 }
 
 } // namespace
@@ -192,12 +192,12 @@ void cVYRPropOccupant::SetTiming(Uint32 intervalDays, Uint32 durationDays, Uint8
     const auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
     if (!simulator)
         return;
-    const cPXDate today(simulator->GetDayNumber());
-    const Uint32 year = today.GetYear();
+    const Uint32 today = simulator->GetDayNumber();
+    const Uint32 year = cPXDate(today).GetYear();
     mTiming->start = _PropDate(month, day, year);
     if (mTiming->start < today)
         mTiming->start = _PropDate(month, day, year + 1);
-    mTiming->end = mTiming->start + static_cast<Sint32>(mTiming->durationDays);
+    mTiming->end = mTiming->start + mTiming->durationDays;
     SetConditionFlag(kVYRPropConditionCalendar, mTiming->start <= today && today <= mTiming->end);
 }
 
@@ -207,23 +207,23 @@ void cVYRPropOccupant::UpdateTiming(const cIPXDate& today)
         return;
     const Uint32 now = today.GetDayNumber();
     sTiming& timing = *mTiming;
-    if (!HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.start.GetDayNumber())
+    if (!HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.start)
     {
         SetConditionFlag(kVYRPropConditionCalendar, true);
         if (timing.intervalDays == kIntervalYearly)
         {
             Uint32 year = 0, month = 0, day = 0;
-            timing.start.GetDateParts(year, month, day);
+            cPXDate(timing.start).GetDateParts(year, month, day);
             timing.start = _PropDate(month, day, year + 1);
         }
         else
-            timing.start = timing.start + static_cast<Sint32>(timing.intervalDays);
+            timing.start += timing.intervalDays;
         return;
     }
-    if (HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.end.GetDayNumber())
+    if (HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.end)
     {
         SetConditionFlag(kVYRPropConditionCalendar, false);
-        timing.end = timing.start + static_cast<Sint32>(timing.durationDays);
+        timing.end = timing.start + timing.durationDays;
     }
 }
 
@@ -302,8 +302,8 @@ bool cVYRPropOccupant::Write(cIKWWriteStream& stream)
     {
         stream.WriteUint32(mTiming->intervalDays);
         stream.WriteUint32(mTiming->durationDays);
-        stream.WriteUint32(mTiming->start.GetDayNumber());
-        stream.WriteUint32(mTiming->end.GetDayNumber());
+        stream.WriteUint32(mTiming->start);
+        stream.WriteUint32(mTiming->end);
     }
     stream.WriteUint8(mChance);
     stream.WriteUint8(mPlacementKind);
@@ -342,14 +342,10 @@ bool cVYRPropOccupant::Read(cIKWReadStream& stream)
     if (hasTiming)
     {
         mTiming.emplace();
-        Uint32 start = 0;
-        Uint32 end = 0;
         stream.ReadUint32(&mTiming->intervalDays);
         stream.ReadUint32(&mTiming->durationDays);
-        stream.ReadUint32(&start);
-        stream.ReadUint32(&end);
-        mTiming->start.SetDayNumber(start);
-        mTiming->end.SetDayNumber(end);
+        stream.ReadUint32(&mTiming->start);
+        stream.ReadUint32(&mTiming->end);
     }
     stream.ReadUint8(&mChance);
     stream.ReadUint8(&mPlacementKind);

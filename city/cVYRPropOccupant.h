@@ -80,14 +80,15 @@ protected:
     ~cVYRPropOccupant() override;
 
 private:
-    // Kept inside the prop, so that a timed prop costs no heap block of its own.
+    // Kept inside the prop, so that a timed prop costs no heap block of its own; the days are
+    // Julian day numbers.
     struct sTiming
     {
-        sTiming() : start(0), end(0) {}
-        Uint32 intervalDays = 0;
-        Uint32 durationDays = 1;
-        cPXDate start;
-        cPXDate end;
+        sTiming() : intervalDays(0), durationDays(1), start(0), end(0) {}
+        Uint32 intervalDays;
+        Uint32 durationDays;
+        Uint32 start;
+        Uint32 end;
     };
 
     Float32 mBoundsMin[3] = {};
