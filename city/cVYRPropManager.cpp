@@ -383,28 +383,32 @@ bool cVYRPropManager::CreatePropByID(Uint32 propID, cIVYRPropOccupant** out)
     return true;
 }
 
+cVYRPropFilter* cVYRPropManager::_Filter(Uint8 kind)
+{
+    // A manager read from a save holds its occupant manager before Init makes the filter.
+    if (!mpOccupantManager || !mpPropFilter)
+        return nullptr;
+    mpPropFilter->SetMode(kind);
+    mpPropFilter->SetHost(nullptr);
+    return mpPropFilter;
+}
+
 bool cVYRPropManager::GetPropsInRect(cVYROccupantRefList& list, const Float32 (&rect)[4])
 {
-    if (!mpOccupantManager)
-        return false;
+    cVYRPropFilter* filter = _Filter(kVYRPropPlacementFree);
     const Float32 minimum[3] = {rect[0], -FLT_MAX, rect[1]};
     const Float32 maximum[3] = {rect[2], FLT_MAX, rect[3]};
-    mpPropFilter->SetMode(kVYRPropPlacementFree);
-    mpPropFilter->SetHost(nullptr);
-    return mpOccupantManager->GetOccupants(list, minimum, maximum, mpPropFilter,
-                                           kPropManagerNoLimit);
+    return filter &&
+           mpOccupantManager->GetOccupants(list, minimum, maximum, filter, kPropManagerNoLimit);
 }
 
 bool cVYRPropManager::_InCellRect(cVYROccupantRefList& list, const Sint32 (&rect)[4], Uint8 kind)
 {
-    if (!mpOccupantManager)
-        return false;
+    cVYRPropFilter* filter = _Filter(kind);
     const Sint32 minimum[2] = {rect[0], rect[1]};
     const Sint32 maximum[2] = {rect[2], rect[3]};
-    mpPropFilter->SetMode(kind);
-    mpPropFilter->SetHost(nullptr);
-    return mpOccupantManager->GetOccupantsInCellRect(list, minimum, maximum, mpPropFilter,
-                                                     kPropManagerNoLimit);
+    return filter && mpOccupantManager->GetOccupantsInCellRect(list, minimum, maximum, filter,
+                                                               kPropManagerNoLimit);
 }
 
 bool cVYRPropManager::GetPropsInCellRect(cVYROccupantRefList& list, const Sint32 (&rect)[4])

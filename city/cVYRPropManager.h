@@ -98,6 +98,8 @@ private:
                                const cKWPersistResourceKey& key);
     bool _LoadExemplar(const cKWPersistResourceKey& key, cKWRefPtr<cIKWExemplar>& out) const;
 
+    // The filter set to the kind; null without an occupant manager or a filter.
+    cVYRPropFilter* _Filter(Uint8 kind);
     bool _Insert(cIVYROccupant* occupant, Uint8 kind);
     cIVYROccupant* _Place(Uint32 propID, const Float32 (&position)[3], Sint32 orientation,
                           Uint8 kind);

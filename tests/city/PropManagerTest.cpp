@@ -6,7 +6,10 @@
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWReadRecord.h"
 #include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cIKWWriteRecord.h"
+#include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWResourceKeyList.h"
@@ -14,6 +17,7 @@
 #include "util/cPXString.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -475,6 +479,50 @@ TEST_F(PropManager, RecordRefusesAnotherVersion)
     }
     cVYROccupantRefList list;
     EXPECT_TRUE(props->GetPropsInRect(list, {0, 0, 10, 10})) << "the fields stay";
+}
+
+TEST_F(PropManager, RecordKeepsItsOccupantManagerAcrossASave)
+{
+    char pattern[] = "/tmp/vh_props_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/city.vyr";
+    const cKWPersistResourceKey root(0x7e5d0201, 0x7e5d0202, 1);
+    const auto open = [&](bool write)
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile());
+        segment->InitDefault();
+        segment->SetPath(cPXString(path));
+        EXPECT_TRUE(segment->Open(!write, write));
+        return segment;
+    };
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> segment = open(true);
+        cKWRefPtr<cIKWWriteRecord> record;
+        ASSERT_TRUE(segment->OpenWriteRecord(&root, record.AsOutParam(), true));
+        ASSERT_TRUE(VYRWriteObjectRef(*record, static_cast<cIVYRPropManager*>(props)));
+        ASSERT_TRUE(segment->CloseWriteRecord(record));
+        ASSERT_TRUE(segment->SaveObjects());
+        ASSERT_TRUE(segment->Close());
+    }
+    cKWRefPtr<cIVYRPropManager> loaded;
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> segment = open(false);
+        segment->LoadObjects();
+        cKWRefPtr<cIKWReadRecord> record;
+        ASSERT_TRUE(segment->OpenReadRecord(&root, record.AsOutParam()));
+        EXPECT_TRUE(VYRReadObjectRef(*record, kVYRPropManagerIID, loaded.AsPPVoid(), false));
+        segment->CloseReadRecord(record);
+        segment->Close();
+    }
+    std::filesystem::remove_all(pattern);
+    ASSERT_TRUE(loaded);
+    cVYROccupantRefList list;
+    EXPECT_FALSE(loaded->GetPropsInRect(list, {0, 0, 10, 10})) << "no filter before Init";
+    // Init keeps the stored occupant manager, which nobody has initialised, over the city's.
+    loaded->Init();
+    EXPECT_FALSE(loaded->GetPropsInRect(list, {0, 0, 10, 10}));
+    EXPECT_TRUE(props->GetPropsInRect(list, {0, 0, 10, 10}));
+    loaded->Shutdown();
 }
 
 TEST_F(PropManager, QueriesFailWithoutAnOccupantManager)
