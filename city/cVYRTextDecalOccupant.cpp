@@ -75,6 +75,7 @@ cIKWUnknown* cVYRTextDecalOccupant::Create()
 
 Float32 cVYRTextDecalOccupant::GetTextureTurn(Uint32 orientation, Uint32 cameraRotation)
 {
+    // An orientation read from a save may exceed 3: it must not index past the table.
     return kTextDecalTurns[(orientation & 3) + 4 * (cameraRotation & 3)];
 }
 

@@ -126,6 +126,9 @@ TEST_F(TextDecal, TurnsTheTextureByOrientationAndCameraRotation)
             EXPECT_EQ(cVYRTextDecalOccupant::GetTextureTurn(orientation, camera),
                       expected[camera][orientation])
                 << orientation << " " << camera;
+    // A stored orientation or a rotation beyond 3 stays inside the table.
+    EXPECT_EQ(cVYRTextDecalOccupant::GetTextureTurn(5, 0), 0.0f);
+    EXPECT_EQ(cVYRTextDecalOccupant::GetTextureTurn(0xff, 7), 0.375f);
 }
 
 TEST_F(TextDecal, InitNamesThePropAndListensToTheView)
