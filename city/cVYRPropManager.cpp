@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <unordered_map>
 
 namespace
@@ -48,7 +47,7 @@ constexpr Uint32 kPropManagerMessages[] = {kVYRMessageViewZRChange3,
 // The white of a text decal, whose colours run from 0 to 255.
 constexpr Float32 kPropManagerDecalWhite = 255.0f;
 
-struct sPropCatalogues
+struct sPropManagerCatalogues
 {
     std::unordered_map<Uint32, cKWPersistResourceKey> keys{kPropManagerBuckets};
     std::unordered_map<Uint32, std::vector<Uint32>> families{kPropManagerBuckets};
@@ -57,22 +56,23 @@ struct sPropCatalogues
     bool built = false;
 };
 
-sPropCatalogues& _PropCatalogues()
+sPropManagerCatalogues& _PropManagerCatalogues()
 {
-    static sPropCatalogues catalogues;
+    static sPropManagerCatalogues catalogues;
     return catalogues;
 }
 
-// The exemplar's occupant size; false when absent, and when a value is not above 0 (logged
-// with the exemplar's key). Missing values stay 0.
-bool _ReadPropSize(const cIKWExemplar* exemplar, const cKWPersistResourceKey& key,
-                   Float32 (&size)[3])
+// The exemplar's occupant size; false when absent, and when it is empty or a value is not above
+// 0 (logged with the exemplar's key). Values missing at the end stay 0.
+bool _PropManagerReadSize(const cIKWExemplar* exemplar, const cKWPersistResourceKey& key,
+                          Float32 (&size)[3])
 {
     std::vector<Float32> values;
     if (!exemplar ||
         !GetPropertyFloat32Array(exemplar->GetPropertySet(), kVYROccupantSizeProperty, values))
         return false;
-    if (std::any_of(values.begin(), values.end(), [](Float32 v) { return !(v > 0.0f); }))
+    if (values.empty() ||
+        std::any_of(values.begin(), values.end(), [](Float32 v) { return !(v > 0.0f); }))
     {
         KWLogError("Error: cVYRPropManager::ReadPropSize : Size not above 0 in exemplar "
                    "%08x-%08x (%08x)\n",
@@ -84,13 +84,13 @@ bool _ReadPropSize(const cIKWExemplar* exemplar, const cKWPersistResourceKey& ke
     return true;
 }
 
-bool _LoadPropExemplar(cIKWPersistResourceManager* resources, const cKWPersistResourceKey& key,
-                       cKWRefPtr<cIKWExemplar>& out)
+bool _PropManagerLoadExemplar(cIKWPersistResourceManager* resources,
+                              const cKWPersistResourceKey& key, cKWRefPtr<cIKWExemplar>& out)
 {
     return resources && resources->GetResource(key, kKWExemplarIID, out.AsPPVoid(), 0, 0) && out;
 }
 
-cIVYRPropOccupant* _AsProp(cIVYROccupant* occupant)
+cIVYRPropOccupant* _PropManagerAsProp(cIVYROccupant* occupant)
 {
     cIVYRPropOccupant* prop = nullptr;
     if (occupant && occupant->QueryInterface(kVYRPropOccupantIID, reinterpret_cast<void**>(&prop)))
@@ -111,7 +111,7 @@ cIKWUnknown* cVYRPropManager::Create()
 
 void cVYRPropManager::ClearCatalogues()
 {
-    sPropCatalogues& catalogues = _PropCatalogues();
+    sPropManagerCatalogues& catalogues = _PropManagerCatalogues();
     catalogues.built = false;
     catalogues.keys.clear();
     catalogues.families.clear();
@@ -149,7 +149,7 @@ bool cVYRPropManager::Init()
     mbInitialized = true;
     if (!mpResourceManager)
         GetResourceManagerService(mpResourceManager);
-    if (!_PropCatalogues().built)
+    if (!_PropManagerCatalogues().built)
         _BuildCatalogues();
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
         commands->RegisterCommand(kCommandID_CreateTextDecal, "TextDecal", nullptr);
@@ -197,15 +197,15 @@ void cVYRPropManager::_BuildCatalogues()
             {
                 cKWRefPtr<cIKWExemplar> exemplar;
                 Uint32 type = 0;
-                if (_LoadPropExemplar(static_cast<cIKWPersistResourceManager*>(context), key,
-                                      exemplar) &&
+                if (_PropManagerLoadExemplar(static_cast<cIKWPersistResourceManager*>(context), key,
+                                             exemplar) &&
                     GetPropertyUint32(exemplar->GetPropertySet(), kPropManagerExemplarTypeProperty,
                                       type) &&
                     type == kVYRPropExemplarType)
                     _RegisterExemplar(key, exemplar);
             },
             resources);
-    sPropCatalogues& catalogues = _PropCatalogues();
+    sPropManagerCatalogues& catalogues = _PropManagerCatalogues();
     catalogues.built = true;
     cIKWMessageServer* server = KWGetCachedMessageServer();
     cKWRefPtr<cKWMessage> message =
@@ -221,14 +221,14 @@ void cVYRPropManager::_BuildCatalogues()
 
 void cVYRPropManager::_RegisterExemplar(const cKWPersistResourceKey& key, cIKWExemplar* exemplar)
 {
-    sPropCatalogues& catalogues = _PropCatalogues();
+    sPropManagerCatalogues& catalogues = _PropManagerCatalogues();
     const Uint32 propID = key.instance;
     catalogues.keys[propID] = key;
     const cIKWPropertyHolder* set = exemplar->GetPropertySet();
     sVYRPropRecord record;
     record.classID = kVYRPropOccupantCID;
     GetPropertyUint32(set, kVYRPropClassIDProperty, record.classID);
-    _ReadPropSize(exemplar, key, record.size);
+    _PropManagerReadSize(exemplar, key, record.size);
     GetPropertyUint32(set, kPropManagerRecordValueA, record.value49a1e05a);
     GetPropertyBool(set, kPropManagerRecordFlag, record.flagE9a316eb);
     GetPropertyUint32(set, kPropManagerRecordValueB, record.value8aa864d5);
@@ -246,20 +246,20 @@ void cVYRPropManager::_RegisterExemplar(const cKWPersistResourceKey& key, cIKWEx
 void cVYRPropManager::GetAllPropIDs(std::vector<Uint32>& out) const
 {
     out.clear();
-    for (const auto& entry : _PropCatalogues().keys)
+    for (const auto& entry : _PropManagerCatalogues().keys)
         out.push_back(entry.first);
 }
 
 void cVYRPropManager::GetAllFamilyIDs(std::vector<Uint32>& out) const
 {
     out.clear();
-    for (const auto& entry : _PropCatalogues().families)
+    for (const auto& entry : _PropManagerCatalogues().families)
         out.push_back(entry.first);
 }
 
 bool cVYRPropManager::GetPropExemplarKey(Uint32 propID, cKWPersistResourceKey& out) const
 {
-    const auto& keys = _PropCatalogues().keys;
+    const auto& keys = _PropManagerCatalogues().keys;
     const auto found = keys.find(propID);
     if (found == keys.end())
         return false;
@@ -269,12 +269,12 @@ bool cVYRPropManager::GetPropExemplarKey(Uint32 propID, cKWPersistResourceKey& o
 
 bool cVYRPropManager::IsPropID(Uint32 id) const
 {
-    return _PropCatalogues().keys.count(id) > 0;
+    return _PropManagerCatalogues().keys.count(id) > 0;
 }
 
 Uint32 cVYRPropManager::ResolvePropIDs(Uint32 id, std::vector<Uint32>& out) const
 {
-    const auto& families = _PropCatalogues().families;
+    const auto& families = _PropManagerCatalogues().families;
     const auto family = families.find(id);
     if (family != families.end())
     {
@@ -290,7 +290,7 @@ bool cVYRPropManager::IsPropInFamily(Uint32 propID, Uint32 familyID) const
 {
     if (propID == familyID)
         return true;
-    const auto& families = _PropCatalogues().families;
+    const auto& families = _PropManagerCatalogues().families;
     const auto family = families.find(familyID);
     return family != families.end() &&
            std::find(family->second.begin(), family->second.end(), propID) != family->second.end();
@@ -298,22 +298,22 @@ bool cVYRPropManager::IsPropInFamily(Uint32 propID, Uint32 familyID) const
 
 bool cVYRPropManager::IsPropOrFamilyID(Uint32 id) const
 {
-    return _PropCatalogues().families.count(id) > 0 || IsPropID(id);
+    return _PropManagerCatalogues().families.count(id) > 0 || IsPropID(id);
 }
 
 std::string& cVYRPropManager::GetPropName(Uint32 propID)
 {
-    return _PropCatalogues().names[propID];
+    return _PropManagerCatalogues().names[propID];
 }
 
 sVYRPropRecord& cVYRPropManager::GetPropRecord(Uint32 propID)
 {
-    return _PropCatalogues().records[propID];
+    return _PropManagerCatalogues().records[propID];
 }
 
 const sVYRPropRecord* cVYRPropManager::FindPropRecord(Uint32 propID) const
 {
-    const auto& records = _PropCatalogues().records;
+    const auto& records = _PropManagerCatalogues().records;
     const auto found = records.find(propID);
     return found == records.end() ? nullptr : &found->second;
 }
@@ -338,7 +338,7 @@ bool cVYRPropManager::_LoadExemplar(const cKWPersistResourceKey& key,
     cKWRefPtr<cIKWPersistResourceManager> resources = mpResourceManager;
     if (!resources)
         GetResourceManagerService(resources);
-    return _LoadPropExemplar(resources, key, out);
+    return _PropManagerLoadExemplar(resources, key, out);
 }
 
 void cVYRPropManager::_ApplyExemplar(cIVYRPropOccupant* prop, cIKWExemplar* exemplar,
@@ -350,7 +350,7 @@ void cVYRPropManager::_ApplyExemplar(cIVYRPropOccupant* prop, cIKWExemplar* exem
         holder->SetParent(exemplar);
     const Float32 origin[3] = {0.0f, 0.0f, 0.0f};
     Float32 size[3] = {1.0f, 1.0f, 1.0f};
-    _ReadPropSize(exemplar, key, size);
+    _PropManagerReadSize(exemplar, key, size);
     prop->SetBoundingBox(origin, size);
 }
 
@@ -422,7 +422,7 @@ bool cVYRPropManager::_Insert(cIVYROccupant* occupant, Uint8 kind)
         return false;
     if (occupant->TestFlags(kVYROccupantFlagFiled))
         return true;
-    cIVYRPropOccupant* prop = _AsProp(occupant);
+    cIVYRPropOccupant* prop = _PropManagerAsProp(occupant);
     if (!prop)
         return false;
     occupant->Init();
@@ -615,7 +615,7 @@ bool cVYRPropManager::GetAttachedProps(cIVYROccupant* host, cVYROccupantRefList&
 
 bool cVYRPropManager::AttachProp(cIVYROccupant* host, cIVYROccupant* prop)
 {
-    cIVYRPropOccupant* asProp = _AsProp(prop);
+    cIVYRPropOccupant* asProp = _PropManagerAsProp(prop);
     if (!mpOccupantManager || !host || !asProp)
         return false;
     if (!prop->TestFlags(kVYROccupantFlagFiled) &&

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -271,6 +272,38 @@ TEST_F(PropManager, CreatesPropsByIDAndByKeyOverTheirExemplar)
         Uint32 value = 0;
         EXPECT_EQ(GetPropertyUint32(made->GetOccupant()->GetPropertyHolder(), 0x12345678, value),
                   c.instance == kBench);
+    }
+}
+
+TEST_F(PropManager, NonsensicalSizesGiveTheUnitBox)
+{
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    struct sCase
+    {
+        std::vector<Float32> size;
+        bool present;
+        Float32 box[3];
+    };
+    const sCase cases[] = {{{5, 6, 7}, true, {5, 6, 7}},  {{5, 6}, true, {5, 6, 0}},
+                           {{}, false, {1, 1, 1}},        {{}, true, {1, 1, 1}},
+                           {{-1, 2, 2}, true, {1, 1, 1}}, {{2, 0, 2}, true, {1, 1, 1}},
+                           {{nan, 2, 2}, true, {1, 1, 1}}};
+    Uint32 instance = 0x5a0f0100;
+    for (const sCase& c : cases)
+    {
+        AddExemplar(++instance, kVYRPropExemplarType,
+                    [&c](cIKWPropertyHolder* set)
+                    {
+                        if (c.present)
+                            SetPropertyFloat32Array(set, kVYROccupantSizeProperty, c.size);
+                    });
+        cKWRefPtr<cIVYRPropOccupant> prop;
+        ASSERT_TRUE(props->CreateProp(cKWPersistResourceKey(kKWExemplarType, kPropGroup, instance),
+                                      prop.AsOutParam()));
+        Float32 minimum[3], maximum[3];
+        prop->GetOccupant()->GetBoundingBox(minimum, maximum);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(maximum[i], c.box[i]) << c.size.size() << " values, axis " << i;
     }
 }
 
