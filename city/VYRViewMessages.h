@@ -6,5 +6,6 @@
 
 // The camera's zoom or rotation changed.
 constexpr Uint32 kVYRMessageViewZRChange3 = 0xa6b79602;
-// Data word 2: the view's new occupant filter.
+// Data word 2 points to where the view keeps its new occupant filter; object 1 may carry a lot
+// map.
 constexpr Uint32 kVYRMessagePostViewFilterChange = 0x06cdb65b;

@@ -10,6 +10,7 @@
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
+#include "city/cVYRPropManager.h"
 #include "city/cVYRPropOccupant.h"
 #include "city/cVYRPropOccupantAutomataController.h"
 #include "city/cVYRPropOccupantBurntBuilding.h"
@@ -18,6 +19,7 @@
 #include "city/cVYRPylonOccupant.h"
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "city/cVYRSignpostOccupant.h"
+#include "city/cVYRTextDecalOccupant.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZoneManager.h"
@@ -87,6 +89,8 @@ const sGameClass kGameClasses[] = {
     {kVYRPropOccupantBurntBuildingCID, cVYRPropOccupantBurntBuilding::Create},
     {kVYRSignpostOccupantCID, cVYRSignpostOccupant::Create},
     {kVYRPylonOccupantCID, cVYRPylonOccupant::Create},
+    {kVYRPropManagerCID, cVYRPropManager::Create},
+    {kVYRTextDecalOccupantCID, cVYRTextDecalOccupant::Create},
 };
 
 } // namespace

@@ -52,12 +52,12 @@ Uint16 _InternPropID(Uint32 id)
 
 // The date of that month and day, a 29 February falling on the 28th in a common year, so that
 // a yearly window never lands on an impossible date.
-cPXDate _PropDate(Uint32 month, Uint32 day, Uint32 year)
+Uint32 _PropDate(Uint32 month, Uint32 day, Uint32 year)
 {
     Uint32 number = cPXDate::DayNumberFromDate(month, day, year);
     while (number == 0 && day > 28)
         number = cPXDate::DayNumberFromDate(month, --day, year);
-    return cPXDate(number);
+    return number;
 }
 
 } // namespace
@@ -182,48 +182,48 @@ void cVYRPropOccupant::SetTiming(Uint32 intervalDays, Uint32 durationDays, Uint8
 {
     if (intervalDays == 0)
     {
-        mpTiming.reset();
+        mTiming.reset();
         return;
     }
-    if (!mpTiming)
-        mpTiming = std::make_unique<sTiming>();
-    mpTiming->intervalDays = intervalDays;
-    mpTiming->durationDays = std::max<Uint32>(durationDays, 1);
+    if (!mTiming)
+        mTiming.emplace();
+    mTiming->intervalDays = intervalDays;
+    mTiming->durationDays = std::max<Uint32>(durationDays, 1);
     const auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
     if (!simulator)
         return;
-    const cPXDate today(simulator->GetDayNumber());
-    const Uint32 year = today.GetYear();
-    mpTiming->start = _PropDate(month, day, year);
-    if (mpTiming->start < today)
-        mpTiming->start = _PropDate(month, day, year + 1);
-    mpTiming->end = mpTiming->start + static_cast<Sint32>(mpTiming->durationDays);
-    SetConditionFlag(kVYRPropConditionCalendar, mpTiming->start <= today && today <= mpTiming->end);
+    const Uint32 today = simulator->GetDayNumber();
+    const Uint32 year = cPXDate(today).GetYear();
+    mTiming->start = _PropDate(month, day, year);
+    if (mTiming->start < today)
+        mTiming->start = _PropDate(month, day, year + 1);
+    mTiming->end = mTiming->start + mTiming->durationDays;
+    SetConditionFlag(kVYRPropConditionCalendar, mTiming->start <= today && today <= mTiming->end);
 }
 
 void cVYRPropOccupant::UpdateTiming(const cIPXDate& today)
 {
-    if (!mpTiming || mpTiming->intervalDays == 0)
+    if (!mTiming || mTiming->intervalDays == 0)
         return;
     const Uint32 now = today.GetDayNumber();
-    sTiming& timing = *mpTiming;
-    if (!HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.start.GetDayNumber())
+    sTiming& timing = *mTiming;
+    if (!HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.start)
     {
         SetConditionFlag(kVYRPropConditionCalendar, true);
         if (timing.intervalDays == kIntervalYearly)
         {
             Uint32 year = 0, month = 0, day = 0;
-            timing.start.GetDateParts(year, month, day);
+            cPXDate(timing.start).GetDateParts(year, month, day);
             timing.start = _PropDate(month, day, year + 1);
         }
         else
-            timing.start = timing.start + static_cast<Sint32>(timing.intervalDays);
+            timing.start += timing.intervalDays;
         return;
     }
-    if (HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.end.GetDayNumber())
+    if (HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.end)
     {
         SetConditionFlag(kVYRPropConditionCalendar, false);
-        timing.end = timing.start + static_cast<Sint32>(timing.durationDays);
+        timing.end = timing.start + timing.durationDays;
     }
 }
 
@@ -248,7 +248,7 @@ bool cVYRPropOccupant::DoMessage(cIKWMessage*)
 
 bool cVYRPropOccupant::Shutdown()
 {
-    mpTiming.reset();
+    mTiming.reset();
     return cVYROccupant::Shutdown();
 }
 
@@ -297,13 +297,13 @@ bool cVYRPropOccupant::Write(cIKWWriteStream& stream)
     stream.WriteUint8(mPropState);
     stream.WriteUint8(mStartHour10);
     stream.WriteUint8(mEndHour10);
-    stream.WriteUint8(mpTiming ? 1 : 0);
-    if (mpTiming)
+    stream.WriteUint8(mTiming ? 1 : 0);
+    if (mTiming)
     {
-        stream.WriteUint32(mpTiming->intervalDays);
-        stream.WriteUint32(mpTiming->durationDays);
-        stream.WriteUint32(mpTiming->start.GetDayNumber());
-        stream.WriteUint32(mpTiming->end.GetDayNumber());
+        stream.WriteUint32(mTiming->intervalDays);
+        stream.WriteUint32(mTiming->durationDays);
+        stream.WriteUint32(mTiming->start);
+        stream.WriteUint32(mTiming->end);
     }
     stream.WriteUint8(mChance);
     stream.WriteUint8(mPlacementKind);
@@ -338,18 +338,14 @@ bool cVYRPropOccupant::Read(cIKWReadStream& stream)
     stream.ReadUint8(&mEndHour10);
     Uint8 hasTiming = 0;
     stream.ReadUint8(&hasTiming);
-    mpTiming.reset();
+    mTiming.reset();
     if (hasTiming)
     {
-        mpTiming = std::make_unique<sTiming>();
-        Uint32 start = 0;
-        Uint32 end = 0;
-        stream.ReadUint32(&mpTiming->intervalDays);
-        stream.ReadUint32(&mpTiming->durationDays);
-        stream.ReadUint32(&start);
-        stream.ReadUint32(&end);
-        mpTiming->start.SetDayNumber(start);
-        mpTiming->end.SetDayNumber(end);
+        mTiming.emplace();
+        stream.ReadUint32(&mTiming->intervalDays);
+        stream.ReadUint32(&mTiming->durationDays);
+        stream.ReadUint32(&mTiming->start);
+        stream.ReadUint32(&mTiming->end);
     }
     stream.ReadUint8(&mChance);
     stream.ReadUint8(&mPlacementKind);

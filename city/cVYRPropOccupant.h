@@ -6,7 +6,7 @@
 #include "util/cPXDate.h"
 
 #include <cstddef>
-#include <memory>
+#include <optional>
 
 class cPXMersenneTwister;
 
@@ -83,17 +83,20 @@ protected:
     void StoreState(Uint8 state) { mPropState = state; }
 
 private:
+    // Kept inside the prop, so that a timed prop costs no heap block of its own; the days are
+    // Julian day numbers.
     struct sTiming
     {
-        Uint32 intervalDays = 0;
-        Uint32 durationDays = 1;
-        cPXDate start{0};
-        cPXDate end{0};
+        sTiming() : intervalDays(0), durationDays(1), start(0), end(0) {}
+        Uint32 intervalDays;
+        Uint32 durationDays;
+        Uint32 start;
+        Uint32 end;
     };
 
     Float32 mBoundsMin[3] = {};
     Float32 mBoundsMax[3] = {};
-    std::unique_ptr<sTiming> mpTiming;
+    std::optional<sTiming> mTiming;
     Uint32 mAuxiliaryID = kNoAuxiliaryID;
     Uint16 mPropIDIndex = 0;
     Uint8 mStartHour10 = 0;

@@ -2,6 +2,7 @@
 #include "city/cVYRPropOccupant.h"
 #include "tests/city/ZoneFixture.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -270,6 +271,29 @@ TEST_F(PropOccupant, RecordRestoresTheProp)
 
     cBytesReadStream cut(std::vector<Uint8>(out.bytes.begin(), out.bytes.end() - 3));
     EXPECT_FALSE(cKWRefPtr<cVYRPropOccupant>(new cVYRPropOccupant())->Read(cut));
+}
+
+TEST_F(PropOccupant, ReadInternsAPropIDNewToTheProcess)
+{
+    const auto word = [](Uint32 value)
+    {
+        cBytesWriteStream out;
+        out.WriteUint32(value);
+        return out.bytes;
+    };
+    prop->SetPropID(0x5eed0002);
+    cBytesWriteStream out;
+    ASSERT_TRUE(prop->Write(out));
+    // A stored id that no prop of this process has used yet.
+    const std::vector<Uint8> known = word(0x5eed0002);
+    const auto at = std::search(out.bytes.begin(), out.bytes.end(), known.begin(), known.end());
+    ASSERT_NE(at, out.bytes.end());
+    const std::vector<Uint8> fresh = word(0x7e57f00d);
+    std::copy(fresh.begin(), fresh.end(), at);
+    cKWRefPtr<cVYRPropOccupant> read(new cVYRPropOccupant());
+    cBytesReadStream in(out.bytes);
+    ASSERT_TRUE(read->Read(in));
+    EXPECT_EQ(read->GetPropID(), 0x7e57f00du);
 }
 
 TEST_F(PropOccupant, ShutdownDropsTheCalendarWindow)
