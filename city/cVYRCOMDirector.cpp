@@ -2,15 +2,17 @@
 
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRCityDetailManager.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRLot.h"
+#include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
-#include "city/cVYRPropOccupant.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
+#include "city/cVYRPropOccupant.h"
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
@@ -75,6 +77,8 @@ const sGameClass kGameClasses[] = {
     {kVYRLotCID, cVYRLot::Create},
     {kVYRBusinessUnitCID, cVYRBusinessUnit::Create},
     {kVYRPropOccupantCID, cVYRPropOccupant::Create},
+    {kVYRLotConfigurationManagerCID, cVYRLotConfigurationManager::Create},
+    {kVYRCityDetailManagerCID, cVYRCityDetailManager::Create},
 };
 
 } // namespace

@@ -24,7 +24,7 @@ constexpr Float32 kSectorBias = 0.499f;
 // Boxes wider than this are narrowed by kNarrowing at both ends before filing.
 constexpr Float32 kNarrowWidth = 1.0f;
 constexpr Float32 kNarrowing = 0.1f;
-constexpr Float32 kCellInset = 0.1f;
+constexpr Float32 kOccupantManagerCellInset = 0.1f;
 constexpr Float32 kHuge = std::numeric_limits<Float32>::max();
 constexpr std::uintptr_t kSingleSector = 1;
 // A stored object reference takes at least this many bytes.
@@ -618,8 +618,10 @@ bool cVYROccupantManager::GetOccupantInCell(cIVYROccupant** out, Sint32 x, Sint3
                                             cIVYROccupantFilter* filter)
 {
     cPXCriticalSectionLock lock(mLock);
-    const Float32 cellMin[3] = {_CellEdge(x, 0) + kCellInset, -kHuge, _CellEdge(z, 0) + kCellInset};
-    const Float32 cellMax[3] = {_CellEdge(x, 1) - kCellInset, kHuge, _CellEdge(z, 1) - kCellInset};
+    const Float32 cellMin[3] = {_CellEdge(x, 0) + kOccupantManagerCellInset, -kHuge,
+                                _CellEdge(z, 0) + kOccupantManagerCellInset};
+    const Float32 cellMax[3] = {_CellEdge(x, 1) - kOccupantManagerCellInset, kHuge,
+                                _CellEdge(z, 1) - kOccupantManagerCellInset};
     Sint32 sx = 0;
     Sint32 sz = 0;
     WorldToSector(_CellEdge(x, 0), _CellEdge(z, 0), sx, sz);
@@ -647,8 +649,10 @@ cVYROccupantManager::sBox cVYROccupantManager::_CellRectBox(const Sint32* minimu
     // An absent far corner reaches one cell past the city's last cell.
     const Sint32 x1 = maximum ? _Clamp(maximum[0], 0, lastX) : mCellCount[0];
     const Sint32 z1 = maximum ? _Clamp(maximum[1], 0, lastZ) : mCellCount[1];
-    return {{_CellEdge(x0, 0) + kCellInset, -kHuge, _CellEdge(z0, 0) + kCellInset},
-            {_CellEdge(x1, 1) - kCellInset, kHuge, _CellEdge(z1, 1) - kCellInset}};
+    return {{_CellEdge(x0, 0) + kOccupantManagerCellInset, -kHuge,
+             _CellEdge(z0, 0) + kOccupantManagerCellInset},
+            {_CellEdge(x1, 1) - kOccupantManagerCellInset, kHuge,
+             _CellEdge(z1, 1) - kOccupantManagerCellInset}};
 }
 
 cVYROccupantManager::sSectorRange cVYROccupantManager::_BoxSectors(const sBox& box) const

@@ -8,6 +8,8 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRLotConfiguration.h"
+#include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYRZoneManager.h"
 #include "framework/cKWReadStreamBase.h"
 #include "framework/cKWWriteStreamBase.h"
@@ -160,7 +162,7 @@ public:
     Uint32 day = 0;
 };
 
-class cFakeConfiguration : public cIVYRLotConfiguration
+class cFakeConfiguration : public cVYRLotConfiguration
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -175,15 +177,20 @@ public:
     Uint32 refs = 0;
 };
 
-class cFakeConfigurations : public cStandIn<cIVYRLotConfigurationManager>
+class cFakeConfigurations : public cVYRLotConfigurationManager
 {
 public:
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
     cIVYRLotConfiguration* GetLotConfiguration(Uint32 id) const override
     {
         const auto it = byId.find(id);
         return it == byId.end() ? nullptr : it->second;
     }
     std::map<Uint32, cIVYRLotConfiguration*> byId;
+    Uint32 refs = 0;
 };
 
 // A network piece on one cell, optionally one end of a tunnel.
