@@ -4,6 +4,7 @@
 #include "city/cVYRCity.h"
 #include "city/cVYRCityDetailManager.h"
 #include "city/cVYRDefaultOccupantFilter.h"
+#include "city/cVYRDemolition.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
@@ -79,6 +80,7 @@ const sGameClass kGameClasses[] = {
     {kVYRPropOccupantCID, cVYRPropOccupant::Create},
     {kVYRLotConfigurationManagerCID, cVYRLotConfigurationManager::Create},
     {kVYRCityDetailManagerCID, cVYRCityDetailManager::Create},
+    {kVYRDemolitionCID, cVYRDemolition::Create},
 };
 
 } // namespace

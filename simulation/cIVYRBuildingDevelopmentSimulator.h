@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+class cIVYROccupant;
+
 constexpr Uint32 kVYRBuildingDevelopmentSimulatorIID = 0x07813eae;
 
 // The keys of one group share one pool of space.
@@ -50,4 +52,6 @@ public:
     // The building's 16-bit value that lot templates keep the range of.
     virtual bool GetBuildingValue(Uint32, Uint16&) const { return false; }
     virtual bool GetRetainingWallKey(Uint32, cKWPersistResourceKey&) const { return false; }
+    // What demolishing the building costs.
+    virtual Sint64 GetBuildingDemolitionCost(cIVYROccupant*) const { return 0; }
 };

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class cIVYROccupant;
+
 constexpr Uint32 kVYRFloraSimulatorIID = 0x06c66177;
 
 // The flora simulator, as lot templates and the city's detail pass ask it.
@@ -17,4 +19,6 @@ public:
     virtual bool GetFloraRadius(Uint32 floraId, Float32& radius) const = 0;
     // Appends the members of the flora family with that id.
     virtual void GetFloraForId(Uint32 familyId, std::vector<Uint32>& out) const = 0;
+    // What demolishing the flora occupant costs.
+    virtual Sint64 GetFloraDemolitionCost(cIVYROccupant* flora) const = 0;
 };

@@ -236,10 +236,12 @@ public:
         out = {kKWExemplarType, 0x1002, id};
         return true;
     }
+    Sint64 GetBuildingDemolitionCost(cIVYROccupant*) const override { return demolitionCost; }
     std::map<Uint32, std::pair<Float32, Float32>> buildings;
     std::map<Uint32, std::vector<Uint32>> families;
     std::map<Uint32, Uint16> values;
     std::set<Uint32> walls;
+    Sint64 demolitionCost = 0;
 };
 
 class cFakeFlora : public cStandIn<cIVYRFloraSimulator>
@@ -261,8 +263,10 @@ public:
         if (it != families.end())
             out.insert(out.end(), it->second.begin(), it->second.end());
     }
+    Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return cost; }
     std::map<Uint32, Float32> radii;
     std::map<Uint32, std::vector<Uint32>> families;
+    Sint64 cost = 0;
 };
 
 // Lot configuration exemplars in packed files, an application with its preferences and a city

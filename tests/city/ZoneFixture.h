@@ -8,6 +8,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRDemolition.h"
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYRZoneManager.h"
@@ -128,11 +129,15 @@ public:
     std::vector<sCall> calls;
 };
 
-class cFakeDemolition : public cStandIn<cIVYRDemolition>
+class cFakeDemolition : public cVYRDemolition
 {
 public:
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
     bool DemolishLots(bool execute, const cVYRLotRefList* lots, Uint32, Uint32 flags, bool,
-                      cIKWUnknown*, Sint64* totalCost, void*) override
+                      cIVYROccupantFilter*, Sint64* totalCost, cVYROccupantSet*) override
     {
         if (totalCost)
             *totalCost = costPerLot * static_cast<Sint64>(lots->size());
@@ -146,6 +151,7 @@ public:
     Sint64 costPerLot = 0;
     Uint32 executedFlags = 0;
     cVYRLotRefList demolished;
+    Uint32 refs = 0;
 };
 
 class cFakeLandfill : public cStandIn<cIVYRLandfillDeveloper>
