@@ -21,6 +21,7 @@
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -208,32 +209,55 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
     return result;
 }
 
-Uint32 cVYRDemolition::_CollectCell(Sint32 x, Sint32 z, bool onLot, Uint32 flags,
-                                    cVYROccupantSet& set)
+Uint32 cVYRDemolition::_CollectCells(const cPXRectBitGrid& cells, const KWRect& area, Uint32 flags,
+                                     cVYROccupantRefList& held, std::vector<cIVYROccupant*>& set)
 {
     if (!mpOccupantManager)
         return 0;
+    // One query over the area stands for one per cell: an occupant belongs to every set cell
+    // whose edges, inclusive, hold its position.
     mpFilter->rectEnabled = true;
-    mpFilter->rectMinX = x * kDemolitionCellSize;
-    mpFilter->rectMaxX = (x + 1) * kDemolitionCellSize;
-    mpFilter->rectMinZ = z * kDemolitionCellSize;
-    mpFilter->rectMaxZ = (z + 1) * kDemolitionCellSize;
-    cVYROccupantRefList list;
-    const Sint32 cell[2] = {x, z};
-    mpOccupantManager->GetOccupantsInCellRect(list, cell, cell, mpFilter, 0xffffffffu);
+    mpFilter->rectMinX = area.left * kDemolitionCellSize;
+    mpFilter->rectMaxX = (area.right + 1) * kDemolitionCellSize;
+    mpFilter->rectMinZ = area.top * kDemolitionCellSize;
+    mpFilter->rectMaxZ = (area.bottom + 1) * kDemolitionCellSize;
+    const Sint32 minimum[2] = {area.left, area.top};
+    const Sint32 maximum[2] = {area.right, area.bottom};
+    mpOccupantManager->GetOccupantsInCellRect(held, minimum, maximum, mpFilter, 0xffffffffu);
     mpFilter->rectEnabled = false;
-    cKWRefPtr<cVYRDefaultOccupantFilter> loose(new cVYRDefaultOccupantFilter());
-    Uint32 added = 0;
-    for (const auto& occupant : list)
+    auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    cVYRDefaultOccupantFilter loose;
+    loose.AddRef();
+    set.reserve(held.size());
+    for (const auto& occupant : held)
     {
-        const bool shown = loose->IsOccupantIncluded(occupant);
-        if ((!onLot || !shown) && (!(flags & kLotDriven) || shown) && set.insert(occupant).second)
+        const bool shown = loose.IsOccupantIncluded(occupant);
+        if ((flags & kLotDriven) && !shown)
+            continue;
+        Float32 position[3];
+        occupant->GetPosition(position);
+        const auto inCell = [&](Sint32 x, Sint32 z)
         {
-            occupant->AddRef();
-            ++added;
-        }
+            if (x < area.left || x > area.right || z < area.top || z > area.bottom ||
+                !cells.IsSet(x, z))
+                return false;
+            // On a lot only what the default filter does not show is loose.
+            return !shown || !lotMap || !lotMap->GetLot(x, z, false);
+        };
+        const Sint32 x = static_cast<Sint32>(std::floor(position[0] / kDemolitionCellSize));
+        const Sint32 z = static_cast<Sint32>(std::floor(position[2] / kDemolitionCellSize));
+        const bool onEdgeX = x * kDemolitionCellSize == position[0];
+        const bool onEdgeZ = z * kDemolitionCellSize == position[2];
+        const bool belongs = inCell(x, z) || (onEdgeX && inCell(x - 1, z)) ||
+                             (onEdgeZ && inCell(x, z - 1)) ||
+                             (onEdgeX && onEdgeZ && inCell(x - 1, z - 1));
+        if (belongs)
+            set.push_back(occupant);
     }
-    return added;
+    // In address order, as the demolition walks them.
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    return static_cast<Uint32>(set.size());
 }
 
 bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Uint32 mode,
@@ -255,19 +279,13 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     const Sint32 z0 = std::max<Sint32>(rect.top, 0);
     const Sint32 x1 = std::min<Sint32>(rect.right, mCellsX - 1);
     const Sint32 z1 = std::min<Sint32>(rect.bottom, mCellsZ - 1);
-    auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    cVYROccupantSet set;
-    Uint32 added = 0;
-    for (Sint32 x = x0; x <= x1; ++x)
-        for (Sint32 z = z0; z <= z1; ++z)
-        {
-            if (!cells->IsSet(x, z))
-                continue;
-            cIVYRLot* lot = lotMap ? lotMap->GetLot(x, z, false) : nullptr;
-            // Waits for city/: a lot new to the call is taken by its kind and building, its
-            // accepted occupants join the set and a lot of kind 6 is priced by its cells.
-            added += _CollectCell(x, z, lot != nullptr, flags, set);
-        }
+    // The query's list holds the references of the occupants in the set.
+    cVYROccupantRefList held;
+    std::vector<cIVYROccupant*> set;
+    // Waits for city/: each lot of the set cells, new to the call, is taken by its kind and
+    // building, its accepted occupants join the set and a lot of kind 6 is priced by its cells.
+    const Uint32 added =
+        x0 <= x1 && z0 <= z1 ? _CollectCells(*cells, KWRect{x0, z0, x1, z1}, flags, held, set) : 0;
     Sint64 total = 0;
     std::vector<cKWRefPtr<cIVYROccupant>> released;
     for (cIVYROccupant* occupant : set)
@@ -297,8 +315,8 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     mpFilter->extraFilter.Reset();
     mpFilter->viewFilter.Reset();
     mpFilter->counterTest = false;
-    for (cIVYROccupant* occupant : set)
-        occupant->Release();
+    if (mpOccupantManager)
+        mpOccupantManager->ReleaseOccupantList(held);
     return true;
 }
 

@@ -4,9 +4,11 @@
 #include "city/cVYRDemolitionOccupantFilter.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "util/cKWRefPtr.h"
 
 class cIVYRCity;
+struct KWRect;
 class cIVYROccupantManager;
 
 // The effect sizes and the lot-cell cost that every demolition reads, reloaded when exemplars
@@ -69,8 +71,9 @@ protected:
     ~cVYRDemolition() override;
 
 private:
-    // Collects the occupants of one cell into the set; the number new to it.
-    Uint32 _CollectCell(Sint32 x, Sint32 z, bool onLot, Uint32 flags, cVYROccupantSet& set);
+    // Collects the occupants of the set cells of the area into the set; the number new to it.
+    Uint32 _CollectCells(const cPXRectBitGrid& cells, const KWRect& area, Uint32 flags,
+                         cVYROccupantRefList& held, std::vector<cIVYROccupant*>& set);
 
     Uint32 mRefCount = 0;
     bool mbInitialized = false;
