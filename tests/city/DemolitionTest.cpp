@@ -166,6 +166,34 @@ TEST_F(Demolition, CellsAreDemolishedOnceWithinTheCityAndADryRunOnlyPrices)
     EXPECT_TRUE(demolish.DemolishLots(true, &none, 0, 0, false, nullptr, &total, nullptr));
 }
 
+TEST_F(Demolition, AnOccupantOnACornerBelongsToEachOfItsFourCells)
+{
+    cVYRDemolition& demolish = Demolish();
+    cTestOccupant* corner = Place(kVYROccupantTypeFlora, 16, 16);
+    cTestOccupant* farEdge = Place(kVYROccupantTypeFlora, 1020, 1020);
+    struct sCase
+    {
+        KWRect cells;
+        std::vector<cIVYROccupant*> priced;
+    };
+    const sCase cases[] = {
+        {{0, 0, 0, 0}, {corner}}, {{1, 1, 1, 1}, {corner}},      {{0, 1, 0, 1}, {corner}},
+        {{2, 2, 3, 3}, {}},       {{63, 63, 80, 80}, {farEdge}}, {{64, 0, 90, 90}, {}},
+        {{-9, -9, -1, -1}, {}},
+    };
+    for (const sCase& c : cases)
+    {
+        cPXRectBitGrid cells(c.cells, true);
+        cVYROccupantSet priced;
+        EXPECT_TRUE(demolish.DemolishCells(false, &cells, 0, 0, false, nullptr, nullptr, &priced,
+                                           nullptr, 0, 0));
+        EXPECT_EQ(std::vector<cIVYROccupant*>(priced.begin(), priced.end()), c.priced)
+            << c.cells.left << "," << c.cells.top;
+        for (cIVYROccupant* occupant : priced)
+            occupant->Release();
+    }
+}
+
 TEST_F(Demolition, RecordIsItsVersionAlone)
 {
     cVYRDemolition& demolish = Demolish();
