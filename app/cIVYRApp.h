@@ -14,6 +14,9 @@ constexpr Sint32 kVYRNoLanguage = -1;
 
 // The application: its folders, its settings files and the player's preferences. Every folder
 // comes with a trailing '/'.
+// Called with its context when the application shuts down.
+using VYRShutdownCallback = void (*)(void* context);
+
 class cIVYRApp : public cIKWUnknown
 {
 public:
@@ -85,4 +88,9 @@ public:
     virtual bool SaveCurrentCity(bool option) = 0;
     // Without a reference; null without an open city.
     virtual cIVYRCity* GetCity() const = 0;
+
+    // The shutdown calls every callback in the order added, then forgets them all. Removing
+    // takes out the pair that matches both.
+    virtual void AddShutdownCallback(VYRShutdownCallback callback, void* context) = 0;
+    virtual void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) = 0;
 };

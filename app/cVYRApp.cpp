@@ -688,8 +688,27 @@ bool cVYRApp::Shutdown()
     mDataPlugInWatcher.Stop();
     mUserPlugInWatcher.Stop();
     mpFileCopier.Reset();
+    // A callback may add or remove callbacks; those of this shutdown are the ones listed now.
+    const auto callbacks = std::move(mShutdownCallbacks);
+    mShutdownCallbacks.clear();
+    for (const auto& [callback, context] : callbacks)
+        callback(context);
     VYRClearServiceCache();
     return true;
+}
+
+void cVYRApp::AddShutdownCallback(VYRShutdownCallback callback, void* context)
+{
+    if (callback)
+        mShutdownCallbacks.emplace_back(callback, context);
+}
+
+void cVYRApp::RemoveShutdownCallback(VYRShutdownCallback callback, void* context)
+{
+    const auto it = std::find(mShutdownCallbacks.begin(), mShutdownCallbacks.end(),
+                              std::make_pair(callback, context));
+    if (it != mShutdownCallbacks.end())
+        mShutdownCallbacks.erase(it);
 }
 
 bool cVYRApp::DoMessage(cIKWMessage* message)

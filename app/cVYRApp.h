@@ -12,6 +12,7 @@
 #include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
 
+#include <utility>
 #include <vector>
 
 class cIKWCOMDirector;
@@ -99,6 +100,8 @@ public:
     bool SaveCity(const cIKWString& path, bool option) override;
     bool SaveCurrentCity(bool option) override;
     cIVYRCity* GetCity() const override;
+    void AddShutdownCallback(VYRShutdownCallback callback, void* context) override;
+    void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) override;
 
     // The game program hands over the accessor of the game class director before the framework
     // starts; the start-up makes and adopts the director through it.
@@ -220,6 +223,7 @@ private:
     cGameClassDirectorAccessor mpGameClassDirector = nullptr;
     Uint32 mMissingDataLanguage = 0;
     std::vector<cPXString> mDamagedDataFiles;
+    std::vector<std::pair<VYRShutdownCallback, void*>> mShutdownCallbacks;
 
     // Resources.ini: the open groups of its DBSegments section and the switches that choose
     // between packed and loose exemplars and textures.

@@ -42,3 +42,11 @@ bool cVYRPreferences::SetTutorialId(Uint32 index, Uint32 id)
     VYRSetUint32LE(&mBytes[kTutorialIdsAt + 4 * index], id);
     return true;
 }
+
+bool cVYRPreferences::SetCityDetail(Uint8 detail)
+{
+    if (detail < 1 || detail > 3)
+        return false;
+    mCityDetail = detail;
+    return true;
+}

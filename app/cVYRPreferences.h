@@ -40,6 +40,11 @@ public:
     bool GetBackgroundCopy() const { return mbBackgroundCopy; }
     void SetBackgroundCopy(bool on) { mbBackgroundCopy = on; }
 
+    // How many lot objects the city shows: 1 low, 2 medium, 3 high. Kept for the run only, like
+    // the background copy; other values are refused.
+    Uint8 GetCityDetail() const { return mCityDetail; }
+    bool SetCityDetail(Uint8 detail);
+
 private:
     static constexpr Uint32 kEffectSoundsAt = 4;
     static constexpr Uint32 kGraphicOptionsAt = 3852;
@@ -47,4 +52,5 @@ private:
 
     std::array<Uint8, kSize> mBytes{};
     bool mbBackgroundCopy = false;
+    Uint8 mCityDetail = 3;
 };

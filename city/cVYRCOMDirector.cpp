@@ -2,8 +2,11 @@
 
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRCityDetailManager.h"
 #include "city/cVYRDefaultOccupantFilter.h"
+#include "city/cVYRDemolition.h"
 #include "city/cVYRLot.h"
+#include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
@@ -91,6 +94,9 @@ const sGameClass kGameClasses[] = {
     {kVYRPylonOccupantCID, cVYRPylonOccupant::Create},
     {kVYRPropManagerCID, cVYRPropManager::Create},
     {kVYRTextDecalOccupantCID, cVYRTextDecalOccupant::Create},
+    {kVYRLotConfigurationManagerCID, cVYRLotConfigurationManager::Create},
+    {kVYRCityDetailManagerCID, cVYRCityDetailManager::Create},
+    {kVYRDemolitionCID, cVYRDemolition::Create},
 };
 
 } // namespace

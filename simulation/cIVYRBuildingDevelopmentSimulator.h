@@ -1,10 +1,13 @@
 #pragma once
 
 #include "city/cIVYRCitySubsystem.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "util/PXTypes.h"
 
 #include <map>
 #include <vector>
+
+class cIVYROccupant;
 
 constexpr Uint32 kVYRBuildingDevelopmentSimulatorIID = 0x07813eae;
 
@@ -33,4 +36,22 @@ public:
     virtual bool GetDensityThreshold(Uint32 familyId, Uint32 levelCount, Uint8& out) const = 0;
     // Told the construction amount of a building whose lot leaves construction.
     virtual void ReturnConstructionResources(Uint16 amount) = 0;
+
+    // The building and family catalogue, as lot templates ask it. A simulator that does not
+    // know an id answers no and gives nothing.
+    virtual bool IsBuilding(Uint32) const { return false; }
+    virtual bool IsBuildingOrFamily(Uint32) const { return false; }
+    virtual bool IsBuildingInFamily(Uint32, Uint32) const { return false; }
+    // Appends the members of the family with that id.
+    virtual void GetBuildingsForId(Uint32, std::vector<Uint32>&) const {}
+    // The building itself, or the members of the family.
+    virtual void AddBuildingsForId(Uint32, std::vector<Uint32>&) const {}
+    virtual bool GetBuildingKey(Uint32, cKWPersistResourceKey&) const { return false; }
+    // Width and depth in metres; false without a size record.
+    virtual bool GetBuildingSize(Uint32, Float32&, Float32&) const { return false; }
+    // The building's 16-bit value that lot templates keep the range of.
+    virtual bool GetBuildingValue(Uint32, Uint16&) const { return false; }
+    virtual bool GetRetainingWallKey(Uint32, cKWPersistResourceKey&) const { return false; }
+    // What demolishing the building costs.
+    virtual Sint64 GetBuildingDemolitionCost(cIVYROccupant*) const { return 0; }
 };

@@ -618,3 +618,38 @@ TEST_F(AppStartUpTest, SavesFromTwoThreadsTakeTurnsAndLeaveOneWholeRecord)
     EXPECT_EQ(app->GetPreferences()->GetTutorialId(0), 10u);
     EXPECT_EQ(app->GetPreferences()->GetTutorialId(1), 10u);
 }
+
+namespace
+{
+
+std::vector<std::string> gShutdownCalls;
+char gShutdownThird[] = "third";
+
+void _RecordShutdown(void* context)
+{
+    gShutdownCalls.push_back(static_cast<const char*>(context));
+}
+
+// Takes another callback out while the shutdown runs, as the lot configurations do.
+void _RecordAndRemoveThird(void* context)
+{
+    _RecordShutdown(context);
+    VYRGetCachedApp()->RemoveShutdownCallback(_RecordShutdown, gShutdownThird);
+}
+
+} // namespace
+
+TEST_F(AppStartUpTest, ShutdownCallsItsCallbacksInOrder)
+{
+    ASSERT_TRUE(Start());
+    gShutdownCalls.clear();
+    static char first[] = "first", second[] = "second", removed[] = "removed";
+    app->AddShutdownCallback(_RecordShutdown, first);
+    app->AddShutdownCallback(_RecordShutdown, removed);
+    app->AddShutdownCallback(_RecordAndRemoveThird, second);
+    app->AddShutdownCallback(_RecordShutdown, gShutdownThird);
+    app->RemoveShutdownCallback(_RecordShutdown, removed);
+    app->RemoveShutdownCallback(_RecordShutdown, removed);
+    Stop();
+    EXPECT_EQ(gShutdownCalls, (std::vector<std::string>{"first", "second", "third"}));
+}

@@ -8,6 +8,9 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRDemolition.h"
+#include "city/cVYRLotConfiguration.h"
+#include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYRZoneManager.h"
 #include "framework/cKWReadStreamBase.h"
 #include "framework/cKWWriteStreamBase.h"
@@ -170,11 +173,15 @@ public:
     std::vector<sCall> calls;
 };
 
-class cFakeDemolition : public cStandIn<cIVYRDemolition>
+class cFakeDemolition : public cVYRDemolition
 {
 public:
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
     bool DemolishLots(bool execute, const cVYRLotRefList* lots, Uint32, Uint32 flags, bool,
-                      cIKWUnknown*, Sint64* totalCost, void*) override
+                      cIVYROccupantFilter*, Sint64* totalCost, cVYROccupantSet*) override
     {
         if (totalCost)
             *totalCost = costPerLot * static_cast<Sint64>(lots->size());
@@ -188,6 +195,7 @@ public:
     Sint64 costPerLot = 0;
     Uint32 executedFlags = 0;
     cVYRLotRefList demolished;
+    Uint32 refs = 0;
 };
 
 class cFakeLandfill : public cStandIn<cIVYRLandfillDeveloper>
@@ -204,7 +212,7 @@ public:
     Uint32 day = 0;
 };
 
-class cFakeConfiguration : public cIVYRLotConfiguration
+class cFakeConfiguration : public cVYRLotConfiguration
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -219,15 +227,20 @@ public:
     Uint32 refs = 0;
 };
 
-class cFakeConfigurations : public cStandIn<cIVYRLotConfigurationManager>
+class cFakeConfigurations : public cVYRLotConfigurationManager
 {
 public:
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
     cIVYRLotConfiguration* GetLotConfiguration(Uint32 id) const override
     {
         const auto it = byId.find(id);
         return it == byId.end() ? nullptr : it->second;
     }
     std::map<Uint32, cIVYRLotConfiguration*> byId;
+    Uint32 refs = 0;
 };
 
 // A network piece on one cell, optionally one end of a tunnel.

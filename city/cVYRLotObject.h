@@ -1,0 +1,59 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+#include <vector>
+
+// The kinds of object a lot configuration places on its lot.
+enum eVYRLotObjectType : Uint8
+{
+    kVYRLotObjectBuilding = 0,
+    kVYRLotObjectProp = 1,
+    kVYRLotObjectLotTexture = 2,
+    kVYRLotObjectFoundation = 3,
+    kVYRLotObjectFlora = 4,
+    kVYRLotObjectWaterConstraint = 5,
+    kVYRLotObjectTerrainConstraint = 6,
+    kVYRLotObjectNetworkNode = 7,
+};
+
+// One object on a lot, in metres from the lot's corner. Bounds are held max first.
+struct cVYRLotObject
+{
+    static constexpr Uint8 kOptionalFlag = 0x01;
+    static constexpr Uint8 kDetailShift = 4;
+    static constexpr Uint8 kDetailMask = 0x30;
+
+    Uint8 type = kVYRLotObjectBuilding;
+    Uint8 flags = 0;
+    Uint8 rotation = 0;
+    Uint8 topFlag = 0;
+    Float32 x = 0.0f;
+    Float32 y = 0.0f;
+    Float32 z = 0.0f;
+    Float32 maxX = 0.0f;
+    Float32 maxZ = 0.0f;
+    Float32 minX = 1.0f;
+    Float32 minZ = 1.0f;
+    Uint32 value = 0;
+    Uint32 objectId = 0;
+    std::vector<Uint32> ids;
+
+    // The lowest city detail (0 low to 2 high; 3 never) at which the object is shown.
+    Uint8 GetDetail() const { return static_cast<Uint8>((flags & kDetailMask) >> kDetailShift); }
+    bool IsOptional() const { return (flags & kOptionalFlag) != 0; }
+    bool operator==(const cVYRLotObject&) const = default;
+};
+
+// A lot rectangle in metres, max first like the objects' bounds.
+struct sVYRLotRect
+{
+    Float32 maxX = 0.0f;
+    Float32 maxZ = 0.0f;
+    Float32 minX = 0.0f;
+    Float32 minZ = 0.0f;
+};
+
+// Moves every object that lies outside the rectangle, less a margin of 0.04 metres, back
+// inside it, keeping its size; true when any moved. False for a null list.
+bool KeepObjectsInsideLot(std::vector<cVYRLotObject>* objects, const sVYRLotRect& lot);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+#include "util/PXTypes.h"
+
+#include <vector>
+
+class cIVYROccupant;
+
+constexpr Uint32 kVYRFloraSimulatorIID = 0x06c66177;
+
+// The flora simulator, as lot templates and the city's detail pass ask it.
+class cIVYRFloraSimulator : public cIVYRCitySubsystem
+{
+public:
+    virtual bool IsFlora(Uint32 floraId) const = 0;
+    virtual bool IsFloraOrFamily(Uint32 id) const = 0;
+    // The radius of the flora's record in metres; false without a record.
+    virtual bool GetFloraRadius(Uint32 floraId, Float32& radius) const = 0;
+    // Appends the members of the flora family with that id.
+    virtual void GetFloraForId(Uint32 familyId, std::vector<Uint32>& out) const = 0;
+    // What demolishing the flora occupant costs.
+    virtual Sint64 GetFloraDemolitionCost(cIVYROccupant* flora) const = 0;
+};

@@ -1,0 +1,208 @@
+#include "city/cVYRDemolition.h"
+#include "framework/cKWMessage.h"
+#include "resdb/cIKWExemplar.h"
+#include "tests/city/LotConfigurationFixture.h"
+#include "tests/city/OccupantFixture.h"
+
+namespace
+{
+
+class Demolition : public cLotConfigurationCityTest
+{
+protected:
+    void SetUp() override
+    {
+        cLotConfigurationCityTest::SetUp();
+        occupants = static_cast<cVYROccupantManager*>(
+            static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()));
+        occupants->SetSize(64 * 16.0f, 64 * 16.0f);
+        occupants->Init();
+        city->subsystems[kVYRSubsystemOccupantManager] = occupants;
+        CacheCitySubsystems();
+    }
+    void TearDown() override
+    {
+        if (demolition)
+            demolition->Shutdown();
+        demolition.Reset();
+        placed.clear();
+        occupants->Shutdown();
+        occupants.Reset();
+        cLotConfigurationCityTest::TearDown();
+    }
+    cVYRDemolition& Demolish()
+    {
+        demolition =
+            static_cast<cVYRDemolition*>(static_cast<cIVYRDemolition*>(cVYRDemolition::Create()));
+        demolition->Init();
+        return *demolition;
+    }
+    // An occupant of the type standing at the point, inserted into the city.
+    cTestOccupant* Place(Uint32 type, Float32 x, Float32 z, bool insert = true)
+    {
+        cKWRefPtr<cTestOccupant> occupant(new cTestOccupant(x - 1, z - 1, x + 1, z + 1));
+        occupant->SetType(type);
+        occupant->SetPosition(x, 0, z);
+        occupant->Init();
+        if (insert)
+            EXPECT_TRUE(occupants->InsertOccupant(occupant, 0));
+        placed.push_back(occupant);
+        return occupant;
+    }
+    bool Holds(cIVYROccupant* occupant)
+    {
+        return occupants->ContainsOccupant(occupant, true, nullptr, nullptr);
+    }
+
+    cKWRefPtr<cVYROccupantManager> occupants;
+    cKWRefPtr<cVYRDemolition> demolition;
+    std::vector<cKWRefPtr<cTestOccupant>> placed;
+};
+
+} // namespace
+
+TEST_F(Demolition, TuningComesFromItsExemplarsAndFollowsTheirChanges)
+{
+    cVYRDemolition& demolish = Demolish();
+    EXPECT_EQ(cVYRDemolition::GetTuning().largeAreaEffectCount, 100u);
+    EXPECT_EQ(cVYRDemolition::GetTuning().lotCellCost, 3u);
+    cIKWPropertyHolder* effects = Exemplar({kKWExemplarType, 0x690f693f, 0x2a8a09ca}, 0);
+    SetPropertyUint32(effects, 0x6a8a09d4, 5);
+    SetPropertyUint32(effects, 0x6a8a09d5, 50);
+    SetPropertyUint32(Exemplar({kKWExemplarType, 0xe7e2c2db, 0xe8da7677}, 0), 0x2ab845e7, 9);
+    Pack();
+    cKWRefPtr<cKWMessage> changed(new cKWMessage(kKWMessageExemplarChanged));
+    EXPECT_TRUE(demolish.DoMessage(changed));
+    const sVYRDemolitionTuning& tuning = cVYRDemolition::GetTuning();
+    EXPECT_EQ(tuning.mediumOccupantEffectSize, 64u);
+    EXPECT_EQ(tuning.largeOccupantEffectSize, 128u);
+    EXPECT_EQ(tuning.lotCellCost, 9u);
+    const std::pair<Uint32, Uint32> classes[] = {{0, 0}, {5, 0}, {6, 1}, {50, 1}, {51, 2}};
+    for (const auto& [count, sizeClass] : classes)
+        EXPECT_EQ(cVYRDemolition::GetAreaEffectSizeClass(count), sizeClass) << count;
+    // Back to the defaults for the tests after this one.
+    cKWRefPtr<cIKWExemplar> cost;
+    ASSERT_TRUE(manager->GetResource({kKWExemplarType, 0xe7e2c2db, 0xe8da7677}, kKWExemplarIID,
+                                     cost.AsPPVoid(), 0, 0));
+    SetPropertyUint32(cost->GetPropertySet(), 0x2ab845e7, 3);
+    cKWRefPtr<cIKWExemplar> effect;
+    ASSERT_TRUE(manager->GetResource({kKWExemplarType, 0x690f693f, 0x2a8a09ca}, kKWExemplarIID,
+                                     effect.AsPPVoid(), 0, 0));
+    SetPropertyUint32(effect->GetPropertySet(), 0x6a8a09d4, 20);
+    SetPropertyUint32(effect->GetPropertySet(), 0x6a8a09d5, 100);
+    cVYRDemolition::LoadTuning();
+    EXPECT_EQ(cVYRDemolition::GetAreaEffectSizeClass(21), 1u);
+}
+
+TEST_F(Demolition, EachKindOfOccupantHasItsOwnRule)
+{
+    catalogue.demolitionCost = 250;
+    flora.cost = 7;
+    struct sCase
+    {
+        Uint32 type;
+        bool inserted;
+        bool result;
+        Sint64 cost;
+        bool removedWhenExecuted;
+    };
+    const sCase cases[] = {
+        {kVYROccupantTypeConstruction, true, true, 0, true},
+        {kVYROccupantTypeFoundation, true, true, 0, true},
+        {kVYROccupantTypeFoundation, false, true, 0, false},
+        {kVYROccupantTypeFlora, true, true, 7, true},
+        {kVYROccupantTypeBuilding, true, true, 250, false},
+        {kVYROccupantTypeVehicle, true, false, 0, false},
+    };
+    cVYRDemolition& demolish = Demolish();
+    for (const sCase& c : cases)
+    {
+        cTestOccupant* occupant = Place(c.type, 40, 40, c.inserted);
+        Sint64 cost = 99;
+        EXPECT_EQ(demolish.DemolishOccupant(false, occupant, 0, 0, &cost, false, nullptr), c.result)
+            << std::hex << c.type;
+        EXPECT_EQ(cost, c.cost) << std::hex << c.type;
+        EXPECT_EQ(Holds(occupant), c.inserted) << "a dry run changes nothing";
+        EXPECT_EQ(demolish.DemolishOccupant(true, occupant, 0, 0, &cost, false, nullptr), c.result);
+        EXPECT_EQ(Holds(occupant), c.inserted && !c.removedWhenExecuted) << std::hex << c.type;
+    }
+    // With flags 0x100 a marked occupant stands and is not priced.
+    cTestOccupant* marked = Place(kVYROccupantTypeFlora, 40, 40);
+    marked->SetFlags(0x40);
+    Sint64 cost = 99;
+    EXPECT_FALSE(demolish.DemolishOccupant(true, marked, 0, 0x100, &cost, false, nullptr));
+    EXPECT_EQ(cost, 99);
+    EXPECT_TRUE(Holds(marked));
+    EXPECT_TRUE(demolish.DemolishOccupant(true, marked, 0, 0, &cost, false, nullptr));
+    EXPECT_FALSE(Holds(marked));
+}
+
+TEST_F(Demolition, CellsAreDemolishedOnceWithinTheCityAndADryRunOnlyPrices)
+{
+    flora.cost = 5;
+    cVYRDemolition& demolish = Demolish();
+    cTestOccupant* inside = Place(kVYROccupantTypeFlora, 8, 8);
+    cTestOccupant* border = Place(kVYROccupantTypeFlora, 16, 8);
+    cTestOccupant* apart = Place(kVYROccupantTypeFlora, 40, 8);
+    cPXRectBitGrid cells(KWRect{-10, -10, 1, 1}, true);
+    cVYROccupantSet priced;
+    Sint64 total = 0;
+    EXPECT_TRUE(demolish.DemolishCells(false, &cells, 0, 0, false, nullptr, &total, &priced,
+                                       nullptr, 0, 0));
+    EXPECT_EQ(total, 10);
+    EXPECT_EQ(priced, (cVYROccupantSet{inside, border}));
+    EXPECT_TRUE(Holds(inside) && Holds(border));
+    for (cIVYROccupant* occupant : priced)
+        occupant->Release();
+
+    EXPECT_TRUE(
+        demolish.DemolishCells(true, &cells, 0, 0, false, nullptr, &total, nullptr, nullptr, 0, 0));
+    EXPECT_EQ(total, 10);
+    EXPECT_FALSE(Holds(inside));
+    EXPECT_FALSE(Holds(border));
+    EXPECT_TRUE(Holds(apart));
+    EXPECT_TRUE(demolish.DemolishLots(true, nullptr, 0, 0, false, nullptr, &total, nullptr));
+    cVYRLotRefList none;
+    EXPECT_TRUE(demolish.DemolishLots(true, &none, 0, 0, false, nullptr, &total, nullptr));
+}
+
+TEST_F(Demolition, AnOccupantOnACornerBelongsToEachOfItsFourCells)
+{
+    cVYRDemolition& demolish = Demolish();
+    cTestOccupant* corner = Place(kVYROccupantTypeFlora, 16, 16);
+    cTestOccupant* farEdge = Place(kVYROccupantTypeFlora, 1020, 1020);
+    struct sCase
+    {
+        KWRect cells;
+        std::vector<cIVYROccupant*> priced;
+    };
+    const sCase cases[] = {
+        {{0, 0, 0, 0}, {corner}}, {{1, 1, 1, 1}, {corner}},      {{0, 1, 0, 1}, {corner}},
+        {{2, 2, 3, 3}, {}},       {{63, 63, 80, 80}, {farEdge}}, {{64, 0, 90, 90}, {}},
+        {{-9, -9, -1, -1}, {}},
+    };
+    for (const sCase& c : cases)
+    {
+        cPXRectBitGrid cells(c.cells, true);
+        cVYROccupantSet priced;
+        EXPECT_TRUE(demolish.DemolishCells(false, &cells, 0, 0, false, nullptr, nullptr, &priced,
+                                           nullptr, 0, 0));
+        EXPECT_EQ(std::vector<cIVYROccupant*>(priced.begin(), priced.end()), c.priced)
+            << c.cells.left << "," << c.cells.top;
+        for (cIVYROccupant* occupant : priced)
+            occupant->Release();
+    }
+}
+
+TEST_F(Demolition, RecordIsItsVersionAlone)
+{
+    cVYRDemolition& demolish = Demolish();
+    cKWRefPtr<cBytesWriteStream> written(new cBytesWriteStream());
+    ASSERT_TRUE(demolish.Write(*written));
+    EXPECT_EQ(written->bytes, (std::vector<Uint8>{0, 1}));
+    cKWRefPtr<cBytesReadStream> same(new cBytesReadStream({0, 1}));
+    EXPECT_TRUE(demolish.Read(*same));
+    cKWRefPtr<cBytesReadStream> other(new cBytesReadStream({0, 2}));
+    EXPECT_FALSE(demolish.Read(*other));
+    EXPECT_EQ(demolish.GetClassID(), 0x0990c38au);
+}
