@@ -8,6 +8,8 @@
 #include "city/cVYRAttachedPropList.h"
 #include "city/cVYRPropFilter.h"
 #include "city/cVYRPropOccupant.h"
+#include "city/cVYRPropOccupantTerrainDecal.h"
+#include "city/cVYRPropOccupantVisualEffect.h"
 #include "city/cVYRTextDecalOccupant.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
@@ -325,9 +327,12 @@ cIVYRPropOccupant* cVYRPropManager::_MakeProp(Uint32 classID)
         if (com->GetClassObject(classID, kVYRPropOccupantIID, reinterpret_cast<void**>(&prop)) &&
             prop)
             return prop;
-    // Waits for city/: make the terrain decal (0x2977aa48) and the visual effect (0x2977aa49)
-    // directly when no director knows them.
-    prop = static_cast<cIVYRPropOccupant*>(new cVYRPropOccupant());
+    // Without a director that knows them, the manager still makes the kinds it places itself.
+    cIKWUnknown* made =
+        classID == kVYRPropOccupantTerrainDecalCID   ? cVYRPropOccupantTerrainDecal::Create()
+        : classID == kVYRPropOccupantVisualEffectCID ? cVYRPropOccupantVisualEffect::Create()
+                                                     : cVYRPropOccupant::Create();
+    prop = static_cast<cIVYRPropOccupant*>(made);
     prop->AddRef();
     return prop;
 }

@@ -1,3 +1,5 @@
+#include "city/cIVYRPropOccupantTerrainDecal.h"
+#include "city/cIVYRPropOccupantVisualEffect.h"
 #include "city/cVYRLot.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYRPropManager.h"
@@ -570,3 +572,25 @@ TEST_F(PropManager, QueriesFailWithoutAnOccupantManager)
 }
 
 } // namespace
+
+TEST_F(PropManager, MakesTheDecalAndEffectKindsTheirExemplarsName)
+{
+    const struct
+    {
+        Uint32 instance;
+        Uint32 classID;
+        Uint32 iid;
+    } cases[] = {{0x5a0f0010, kVYRPropOccupantTerrainDecalCID, kVYRPropOccupantTerrainDecalIID},
+                 {0x5a0f0011, kVYRPropOccupantVisualEffectCID, kVYRPropOccupantVisualEffectIID}};
+    for (const auto& c : cases)
+    {
+        AddExemplar(c.instance, kVYRPropExemplarType,
+                    [&](cIKWPropertyHolder* set)
+                    { SetPropertyUint32(set, kVYRPropClassIDProperty, c.classID); });
+        cKWRefPtr<cIVYRPropOccupant> made;
+        ASSERT_TRUE(props->CreateProp(
+            cKWPersistResourceKey(kKWExemplarType, kPropGroup, c.instance), made.AsOutParam()));
+        cKWRefPtr<cIKWUnknown> kind;
+        EXPECT_TRUE(made->QueryInterface(c.iid, kind.AsPPVoid())) << std::hex << c.classID;
+    }
+}
