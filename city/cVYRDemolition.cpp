@@ -4,6 +4,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
+#include "city/cIVYRPropManager.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRDemolitionOccupantFilter.h"
 #include "framework/KWSystemServices.h"
@@ -192,8 +193,12 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
             }
             break;
         case kVYROccupantTypeProp:
-            // Waits for city/: with a prop manager, cost 0 and true; executed, the prop manager
-            // removes the prop and the prop is shut down.
+            if (auto* props =
+                    VYRGetCachedCitySubsystemAs<cIVYRPropManager>(kVYRSubsystemPropManager))
+            {
+                // The prop manager's removal also shuts the prop down.
+                result = !execute || props->RemoveProp(occupant);
+            }
             break;
         case kVYROccupantTypePowerPole:
             // Waits for networks/: the power pole's cost, its lines and their release.

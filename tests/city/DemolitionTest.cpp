@@ -1,4 +1,6 @@
 #include "city/cVYRDemolition.h"
+#include "city/cVYRPropManager.h"
+#include "city/cVYRPropOccupant.h"
 #include "framework/cKWMessage.h"
 #include "resdb/cIKWExemplar.h"
 #include "tests/city/LotConfigurationFixture.h"
@@ -205,4 +207,32 @@ TEST_F(Demolition, RecordIsItsVersionAlone)
     cKWRefPtr<cBytesReadStream> other(new cBytesReadStream({0, 2}));
     EXPECT_FALSE(demolish.Read(*other));
     EXPECT_EQ(demolish.GetClassID(), 0x0990c38au);
+}
+
+TEST_F(Demolition, PropsGoThroughThePropManagerWhenThereIsOne)
+{
+    cVYRDemolition& demolish = Demolish();
+    cKWRefPtr<cIVYROccupant> prop(
+        static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create())->GetOccupant());
+    ASSERT_TRUE(prop->Init());
+    ASSERT_TRUE(occupants->InsertOccupant(prop, 0));
+    Sint64 cost = 99;
+    EXPECT_FALSE(demolish.DemolishOccupant(true, prop, 0, 0, &cost, false, nullptr));
+    EXPECT_EQ(cost, 0);
+    EXPECT_TRUE(Holds(prop)) << "without a prop manager a prop stands";
+
+    cKWRefPtr<cVYRPropManager> props(new cVYRPropManager());
+    ASSERT_TRUE(props->Init());
+    city->subsystems[kVYRSubsystemPropManager] = props;
+    CacheCitySubsystems();
+    cost = 99;
+    EXPECT_TRUE(demolish.DemolishOccupant(false, prop, 0, 0, &cost, false, nullptr));
+    EXPECT_EQ(cost, 0);
+    EXPECT_TRUE(Holds(prop)) << "a dry run changes nothing";
+    EXPECT_TRUE(demolish.DemolishOccupant(true, prop, 0, 0, &cost, false, nullptr));
+    EXPECT_FALSE(Holds(prop));
+    EXPECT_FALSE(prop->IsInitialized());
+    props->Shutdown();
+    city->subsystems[kVYRSubsystemPropManager] = nullptr;
+    CacheCitySubsystems();
 }
