@@ -27,7 +27,6 @@
 namespace
 {
 
-constexpr Uint32 kLotConfigManagerPropManagerIID = 0x28326f3e;
 constexpr Uint32 kLotConfigManagerGroupFlagProperty = 0x2781283f;
 constexpr Uint8 kLotConfigManagerDefaultDetail = 3;
 constexpr Float32 kLotConfigManagerCell = 16.0f;
@@ -134,7 +133,7 @@ bool cVYRLotConfigurationManager::Init()
     if (!mpFlora)
         mpFlora = VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator);
     if (!mpProps)
-        mpProps = VYRGetCachedCitySubsystem(kVYRSubsystemPropManager);
+        mpProps = VYRGetCachedCitySubsystemAs<cIVYRPropManager>(kVYRSubsystemPropManager);
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
         messages->AddTarget(static_cast<cIKWMessageTarget*>(this), kVYRMessagePostCityInit);
     return true;
@@ -469,11 +468,23 @@ void cVYRLotConfigurationManager::GetFloraFootprint(const std::vector<Uint32>& i
     }
 }
 
-void cVYRLotConfigurationManager::GetPropFootprint(const std::vector<Uint32>&, Float32 out[4])
+void cVYRLotConfigurationManager::GetPropFootprint(const std::vector<Uint32>& ids, Float32 out[4])
 {
     _LotConfigStart(out, kLotConfigManagerSmallMinimum);
-    // Waits for city/: raise the footprint to the size of each prop's record (GetPropRecord),
-    // or of every member of the prop family (GetPropsForId).
+    if (!mpProps)
+        return;
+    std::vector<Uint32> members;
+    for (Uint32 id : ids)
+    {
+        members.clear();
+        if (mpProps->FindPropRecord(id))
+            members.push_back(id);
+        else
+            mpProps->ResolvePropIDs(id, members);
+        for (Uint32 member : members)
+            if (const sVYRPropRecord* record = mpProps->FindPropRecord(member))
+                _LotConfigRaise(out, record->size[0], record->size[2]);
+    }
 }
 
 void cVYRLotConfigurationManager::GetObjectOccupantIds(const cVYRLotObject* object,
@@ -498,8 +509,15 @@ void cVYRLotConfigurationManager::GetObjectOccupantIds(const cVYRLotObject* obje
             else
                 mpFlora->GetFloraForId(id, out);
         }
-        // Waits for city/: a prop object's id itself when the prop manager knows it as a prop
-        // (IsProp), else the members of the prop family (GetPropsForId).
+        else if (object->type == kVYRLotObjectProp && mpProps)
+        {
+            std::vector<Uint32> members;
+            if (mpProps->IsPropID(id))
+                members.push_back(id);
+            else
+                mpProps->ResolvePropIDs(id, members);
+            out.insert(out.end(), members.begin(), members.end());
+        }
     }
 }
 
@@ -549,6 +567,9 @@ bool cVYRLotConfigurationManager::_ObjectFootprint(const cVYRLotObject& object, 
         case kVYRLotObjectFlora:
             GetFloraFootprint(object.ids, out);
             return true;
+        case kVYRLotObjectProp:
+            GetPropFootprint(object.ids, out);
+            return true;
         default:
             return false;
     }
@@ -570,19 +591,22 @@ Uint32 cVYRLotConfigurationManager::ValidateLotConfiguration(cIVYRLotConfigurati
     for (auto it = objects.begin(); it != objects.end();)
     {
         cVYRLotObject& object = *it;
-        // Only catalogues the city has can judge an object; props wait for the prop manager.
+        // Only catalogues the city has can judge an object.
         const bool building = object.type == kVYRLotObjectBuilding && mpBuildings;
         const bool flora = object.type == kVYRLotObjectFlora && mpFlora;
-        if (!building && !flora)
+        const bool prop = object.type == kVYRLotObjectProp && mpProps;
+        if (!building && !flora && !prop)
         {
             ++it;
             continue;
         }
         const auto unknown = std::remove_if(object.ids.begin(), object.ids.end(),
-                                            [&](Uint32 id) {
+                                            [&](Uint32 id)
+                                            {
                                                 return building
                                                            ? !mpBuildings->IsBuildingOrFamily(id)
-                                                           : !mpFlora->IsFloraOrFamily(id);
+                                                       : flora ? !mpFlora->IsFloraOrFamily(id)
+                                                               : !mpProps->IsPropOrFamilyID(id);
                                             });
         if (unknown != object.ids.end())
         {
@@ -710,6 +734,6 @@ bool cVYRLotConfigurationManager::Read(cIKWReadStream& stream)
         return false;
     VYRReadObjectRef(stream, kVYRBuildingDevelopmentSimulatorIID, mpBuildings.AsPPVoid(), false);
     VYRReadObjectRef(stream, kVYRFloraSimulatorIID, mpFlora.AsPPVoid(), false);
-    VYRReadObjectRef(stream, kLotConfigManagerPropManagerIID, mpProps.AsPPVoid(), false);
+    VYRReadObjectRef(stream, kVYRPropManagerIID, mpProps.AsPPVoid(), false);
     return stream.IsOK();
 }

@@ -2,6 +2,7 @@
 
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYRLotConfigurationFilter.h"
+#include "city/cIVYRPropManager.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
@@ -102,6 +103,6 @@ private:
     Uint32 mRefCount = 0;
     cKWRefPtr<cIVYRBuildingDevelopmentSimulator> mpBuildings;
     cKWRefPtr<cIVYRFloraSimulator> mpFlora;
-    cKWRefPtr<cIVYRCitySubsystem> mpProps;
+    cKWRefPtr<cIVYRPropManager> mpProps;
     std::map<cIVYRLotConfigurationFilter*, sCachedFilter> mFilterCache;
 };

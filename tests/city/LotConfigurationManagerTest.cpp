@@ -1,6 +1,7 @@
 #include "app/VYRAppMessages.h"
 #include "city/cVYRLotConfigurationFilter.h"
 #include "city/cVYRLotConfigurationManager.h"
+#include "city/cVYRPropManager.h"
 #include "framework/cKWMessage.h"
 #include "tests/city/LotConfigurationFixture.h"
 
@@ -430,4 +431,57 @@ TEST_F(LotConfigurationManager, RecordKeepsItsVersionAndRefusesAnother)
     EXPECT_TRUE(manager.QueryInterface(kKWSerializableObjectIID, &out));
     static_cast<cIKWUnknown*>(out)->Release();
     EXPECT_FALSE(manager.QueryInterface(0x12345, &out));
+}
+
+TEST_F(LotConfigurationManager, PropObjectsTakeThePropManagersRecordsAndFamilies)
+{
+    const auto prop = [this](Uint32 instance, std::vector<Float32> size)
+    {
+        cIKWPropertyHolder* set = Exemplar(LotKey(instance, 0x5a10), 0);
+        SetPropertyUint32(set, 0x10, kVYRPropExemplarType);
+        SetPropertyUint32Array(set, kVYRPropFamiliesProperty, {0xf2});
+        SetPropertyFloat32Array(set, kVYROccupantSizeProperty, size);
+    };
+    prop(0x30, {3, 1, 5});
+    prop(0x31, {6, 1, 2});
+    Pack();
+    cVYRPropManager::ClearCatalogues();
+    cKWRefPtr<cVYRPropManager> props(new cVYRPropManager());
+    ASSERT_TRUE(props->Init());
+    city->subsystems[kVYRSubsystemPropManager] = props;
+    CacheCitySubsystems();
+    cVYRLotConfigurationManager& manager = Lots();
+
+    Float32 out[4] = {9, 9, 9, 9};
+    manager.GetPropFootprint({0x30}, out);
+    EXPECT_EQ(std::vector<Float32>(out, out + 4), (std::vector<Float32>{3, 5, 0, 0}));
+    manager.GetPropFootprint({0xf2, 0x99}, out);
+    EXPECT_EQ(std::vector<Float32>(out, out + 2), (std::vector<Float32>{6, 5}));
+
+    cVYRLotObject object;
+    object.type = kVYRLotObjectProp;
+    object.ids = {0x31, 0xf2, 0x99};
+    std::vector<Uint32> ids;
+    manager.GetObjectOccupantIds(&object, ids);
+    std::sort(ids.begin() + 1, ids.end());
+    EXPECT_EQ(ids, (std::vector<Uint32>{0x31, 0x30, 0x31}));
+
+    // Validation drops the prop id the prop manager does not know and keeps the sound footprint.
+    cKWRefPtr<cVYRLotConfiguration> configuration = _LotConfig(1, 1, 1);
+    object.ids = {0x30, 0x99};
+    object.x = object.z = 8;
+    object.minX = 6.5f;
+    object.maxX = 9.5f;
+    object.minZ = 5.5f;
+    object.maxZ = 10.5f;
+    configuration->GetObjects() = {object};
+    EXPECT_EQ(manager.ValidateLotConfiguration(configuration), 1u);
+    EXPECT_EQ(configuration->GetObjects()[0].ids, (std::vector<Uint32>{0x30}));
+    EXPECT_EQ(manager.ValidateLotConfiguration(configuration), 0u);
+
+    lots.Reset();
+    props->Shutdown();
+    city->subsystems[kVYRSubsystemPropManager] = nullptr;
+    CacheCitySubsystems();
+    cVYRPropManager::ClearCatalogues();
 }
