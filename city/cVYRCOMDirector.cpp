@@ -1,5 +1,6 @@
 #include "city/cVYRCOMDirector.h"
 
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRDefaultOccupantFilter.h"
@@ -75,6 +76,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLotCID, cVYRLot::Create},
     {kVYRBusinessUnitCID, cVYRBusinessUnit::Create},
     {kVYRPropOccupantCID, cVYRPropOccupant::Create},
+    {kVYRBuildingOccupantCID, cVYRBuildingOccupant::Create},
 };
 
 } // namespace
