@@ -12,7 +12,7 @@ constexpr Uint32 kVYRBuildingOccupantCID = 0xa9bd882d;
 // Follow the occupant messages of a building with its content.
 constexpr Uint32 kVYRMessageInsertBuildingOccupant = 0x8b8b2ced;
 constexpr Uint32 kVYRMessageRemoveBuildingOccupant = 0x8b8b2cee;
-// Object 2 the building whose lit state changed.
+// Object 2 the occupant face of the building whose lit state changed.
 constexpr Uint32 kVYRMessageBuildingVisualStateChange = 0x09d8e0b6;
 
 // The name the player gave a building (string).

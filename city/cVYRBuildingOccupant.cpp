@@ -103,7 +103,7 @@ void cVYRBuildingOccupant::SetLit(bool lit)
         server ? KWCreateMessage(kVYRMessageBuildingVisualStateChange) : nullptr;
     if (!message)
         return;
-    message->SetObject2(static_cast<cIVYRBuildingOccupant*>(this));
+    message->SetObject2(static_cast<cIVYROccupant*>(this));
     server->Post(message, false);
 }
 

@@ -116,7 +116,7 @@ TEST_F(BuildingOccupant, PostsOneMessagePerLitChange)
         if (!arrived.empty())
         {
             EXPECT_EQ(arrived[0].type, kVYRMessageBuildingVisualStateChange);
-            EXPECT_EQ(arrived[0].occupant, static_cast<cIVYRBuildingOccupant*>(building.get()));
+            EXPECT_EQ(arrived[0].occupant, Self()) << "the occupant face";
         }
     }
 }
