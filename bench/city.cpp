@@ -169,21 +169,17 @@ void _CurveEvaluations(benchmark::State& state)
     _Race(state, ours, reference);
 }
 
-// The work each side does per cell, kept out of line as a loader's query of a cell is, so that
-// the walks are compared and not the vectorised sum a plain loop would become.
-__attribute__((noipa)) Uint64 _VisitCell(const std::vector<Uint32>& cells, Sint32 x, Sint32 z)
+// The work each side does per cell, kept out of line as a loader's query of a cell is and
+// touching no memory, so that the walks are compared and neither a vectorised sum nor the cache
+// misses of the spiral's order.
+__attribute__((noipa)) Uint64 _VisitCell(Sint32 x, Sint32 z)
 {
-    return cells[x * kCells + z];
+    return (static_cast<Uint64>(x) * 2654435761u) ^ static_cast<Uint64>(z);
 }
 
 void _SpiralWalk(benchmark::State& state)
 {
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<Uint32> value(0, 1000);
-    std::vector<Uint32> cells(kCells * kCells);
-    for (Uint32& cell : cells)
-        cell = value(rng);
-    const auto ours = [&]
+    const auto ours = []
     {
         cVYRCellSpiralIterator spiral;
         spiral.SetBounds(0, 0, kCells - 1, kCells - 1);
@@ -191,15 +187,15 @@ void _SpiralWalk(benchmark::State& state)
         Uint64 sum = 0;
         Sint32 x = 0, z = 0;
         while (spiral.Next(x, z))
-            sum += _VisitCell(cells, x, z);
+            sum += _VisitCell(x, z);
         return sum;
     };
-    const auto reference = [&]
+    const auto reference = []
     {
         Uint64 sum = 0;
         for (Sint32 x = 0; x < kCells; ++x)
             for (Sint32 z = 0; z < kCells; ++z)
-                sum += _VisitCell(cells, x, z);
+                sum += _VisitCell(x, z);
         return sum;
     };
     _Race(state, ours, reference);
