@@ -1,7 +1,9 @@
 // The simulation grids and the piecewise-linear curve against plain loops over the same data:
 // a full pass and 8 x 8 rectangle averages over a Float32 grid of a 256 x 256 city against a
 // std::vector<float>, and a million curve evaluations against a binary-search interpolation over
-// the same points. Each side is timed in the same run and the ratio reported.
+// the same points, and a spiral walk from the centre over every cell of a 256 x 256 city against
+// a nested loop over the same cells. Each side is timed in the same run and the ratio reported.
+#include "city/cVYRCellSpiralIterator.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYRZurGrid.h"
@@ -167,9 +169,42 @@ void _CurveEvaluations(benchmark::State& state)
     _Race(state, ours, reference);
 }
 
+// The work each side does per cell, kept out of line as a loader's query of a cell is and
+// touching no memory, so that the walks are compared and neither a vectorised sum nor the cache
+// misses of the spiral's order.
+__attribute__((noipa)) Uint64 _VisitCell(Sint32 x, Sint32 z)
+{
+    return (static_cast<Uint64>(x) * 2654435761u) ^ static_cast<Uint64>(z);
+}
+
+void _SpiralWalk(benchmark::State& state)
+{
+    const auto ours = []
+    {
+        cVYRCellSpiralIterator spiral;
+        spiral.SetBounds(0, 0, kCells - 1, kCells - 1);
+        spiral.Start(kCells / 2, kCells / 2);
+        Uint64 sum = 0;
+        Sint32 x = 0, z = 0;
+        while (spiral.Next(x, z))
+            sum += _VisitCell(x, z);
+        return sum;
+    };
+    const auto reference = []
+    {
+        Uint64 sum = 0;
+        for (Sint32 x = 0; x < kCells; ++x)
+            for (Sint32 z = 0; z < kCells; ++z)
+                sum += _VisitCell(x, z);
+        return sum;
+    };
+    _Race(state, ours, reference);
+}
+
 } // namespace
 
 BENCHMARK(_FullPass);
 BENCHMARK(_RectangleAverages);
 BENCHMARK(_CurveEvaluations);
+BENCHMARK(_SpiralWalk);
 BENCHMARK_MAIN();

@@ -58,6 +58,14 @@ void VYRBounds3(const sVYRPoint3* points, Uint32 count, sVYRPoint3& min, sVYRPoi
 bool VYRBoxesOverlap3(const sVYRPoint3& minA, const sVYRPoint3& maxA, const sVYRPoint3& minB,
                       const sVYRPoint3& maxB, sVYRPoint3* outMin, sVYRPoint3* outMax);
 
+// An occupant's box stands on the centre of its base: that point, and the box of the same size
+// that stands on (x, y, z).
+void VYRBoxBottomCentre(const Float32 (&minimum)[3], const Float32 (&maximum)[3],
+                        Float32 (&position)[3]);
+void VYRBoxMovedToBottomCentre(const Float32 (&minimum)[3], const Float32 (&maximum)[3], Float32 x,
+                               Float32 y, Float32 z, Float32 (&outMinimum)[3],
+                               Float32 (&outMaximum)[3]);
+
 // Planes and normals
 void VYRCrossProduct3(const sVYRPoint3& a, const sVYRPoint3& b, sVYRPoint3& out);
 // (p2 − p1) × (p0 − p1), not normalised.

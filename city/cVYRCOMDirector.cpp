@@ -1,5 +1,6 @@
 #include "city/cVYRCOMDirector.h"
 
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRCityDetailManager.h"
@@ -97,6 +98,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLotConfigurationManagerCID, cVYRLotConfigurationManager::Create},
     {kVYRCityDetailManagerCID, cVYRCityDetailManager::Create},
     {kVYRDemolitionCID, cVYRDemolition::Create},
+    {kVYRBuildingOccupantCID, cVYRBuildingOccupant::Create},
 };
 
 } // namespace

@@ -18,8 +18,8 @@ namespace
 {
 
 // The flag values that live only while the game runs.
-constexpr Uint8 kUnsavedFlags = 0x22;
-constexpr Float32 kCellSize = 16.0f;
+constexpr Uint8 kOccupantUnsavedFlags = 0x22;
+constexpr Float32 kOccupantCellSize = 16.0f;
 // Keeps an occupant that ends on a cell edge out of the neighbouring cell.
 constexpr Float32 kOccupantCellInset = 0.01f;
 
@@ -111,10 +111,14 @@ void cVYROccupant::GetCellRect(Sint32 (&rect)[4]) const
     Float32 minimum[3];
     Float32 maximum[3];
     GetBoundingBox(minimum, maximum);
-    rect[0] = static_cast<Sint32>(std::floor((minimum[0] + kOccupantCellInset) / kCellSize));
-    rect[1] = static_cast<Sint32>(std::floor((minimum[2] + kOccupantCellInset) / kCellSize));
-    rect[2] = static_cast<Sint32>(std::floor((maximum[0] - kOccupantCellInset) / kCellSize));
-    rect[3] = static_cast<Sint32>(std::floor((maximum[2] - kOccupantCellInset) / kCellSize));
+    rect[0] =
+        static_cast<Sint32>(std::floor((minimum[0] + kOccupantCellInset) / kOccupantCellSize));
+    rect[1] =
+        static_cast<Sint32>(std::floor((minimum[2] + kOccupantCellInset) / kOccupantCellSize));
+    rect[2] =
+        static_cast<Sint32>(std::floor((maximum[0] - kOccupantCellInset) / kOccupantCellSize));
+    rect[3] =
+        static_cast<Sint32>(std::floor((maximum[2] - kOccupantCellInset) / kOccupantCellSize));
 }
 
 Uint8 cVYROccupant::IncrementCounter(Uint8 mask)
@@ -277,7 +281,7 @@ bool cVYROccupant::Write(cIKWWriteStream& stream)
     stream.WriteUint16(kVersion);
     stream.WriteUint16(static_cast<Uint16>(mCounter1 << 8 | mCounter2));
     stream.WriteUint8(GetHighlight());
-    stream.WriteUint8(mFlags & static_cast<Uint8>(~kUnsavedFlags));
+    stream.WriteUint8(mFlags & static_cast<Uint8>(~kOccupantUnsavedFlags));
     stream.WriteUint32(mType);
     stream.WriteBytes(mBucketRect, sizeof(mBucketRect));
     mProperties.Write(stream);

@@ -618,8 +618,10 @@ bool cVYROccupantManager::GetOccupantInCell(cIVYROccupant** out, Sint32 x, Sint3
                                             cIVYROccupantFilter* filter)
 {
     cPXCriticalSectionLock lock(mLock);
-    const Float32 cellMin[3] = {_CellEdge(x, 0) + kManagerQueryCellInset, -kHuge, _CellEdge(z, 0) + kManagerQueryCellInset};
-    const Float32 cellMax[3] = {_CellEdge(x, 1) - kManagerQueryCellInset, kHuge, _CellEdge(z, 1) - kManagerQueryCellInset};
+    const Float32 cellMin[3] = {_CellEdge(x, 0) + kManagerQueryCellInset, -kHuge,
+                                _CellEdge(z, 0) + kManagerQueryCellInset};
+    const Float32 cellMax[3] = {_CellEdge(x, 1) - kManagerQueryCellInset, kHuge,
+                                _CellEdge(z, 1) - kManagerQueryCellInset};
     Sint32 sx = 0;
     Sint32 sz = 0;
     WorldToSector(_CellEdge(x, 0), _CellEdge(z, 0), sx, sz);
@@ -647,8 +649,10 @@ cVYROccupantManager::sBox cVYROccupantManager::_CellRectBox(const Sint32* minimu
     // An absent far corner reaches one cell past the city's last cell.
     const Sint32 x1 = maximum ? _Clamp(maximum[0], 0, lastX) : mCellCount[0];
     const Sint32 z1 = maximum ? _Clamp(maximum[1], 0, lastZ) : mCellCount[1];
-    return {{_CellEdge(x0, 0) + kManagerQueryCellInset, -kHuge, _CellEdge(z0, 0) + kManagerQueryCellInset},
-            {_CellEdge(x1, 1) - kManagerQueryCellInset, kHuge, _CellEdge(z1, 1) - kManagerQueryCellInset}};
+    return {{_CellEdge(x0, 0) + kManagerQueryCellInset, -kHuge,
+             _CellEdge(z0, 0) + kManagerQueryCellInset},
+            {_CellEdge(x1, 1) - kManagerQueryCellInset, kHuge,
+             _CellEdge(z1, 1) - kManagerQueryCellInset}};
 }
 
 cVYROccupantManager::sSectorRange cVYROccupantManager::_BoxSectors(const sBox& box) const

@@ -2,6 +2,7 @@
 
 #include "advisors/cIVYR24HourClock.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRGeometry.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
@@ -254,18 +255,14 @@ bool cVYRPropOccupant::Shutdown()
 
 void cVYRPropOccupant::GetPosition(Float32 (&position)[3]) const
 {
-    position[0] = (mBoundsMin[0] + mBoundsMax[0]) / 2;
-    position[1] = mBoundsMin[1];
-    position[2] = (mBoundsMin[2] + mBoundsMax[2]) / 2;
+    VYRBoxBottomCentre(mBoundsMin, mBoundsMax, position);
 }
 
 void cVYRPropOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
 {
-    const Float32 halfWidth = (mBoundsMax[0] - mBoundsMin[0]) / 2;
-    const Float32 height = mBoundsMax[1] - mBoundsMin[1];
-    const Float32 halfDepth = (mBoundsMax[2] - mBoundsMin[2]) / 2;
-    const Float32 minimum[3] = {x - halfWidth, y, z - halfDepth};
-    const Float32 maximum[3] = {x + halfWidth, y + height, z + halfDepth};
+    Float32 minimum[3];
+    Float32 maximum[3];
+    VYRBoxMovedToBottomCentre(mBoundsMin, mBoundsMax, x, y, z, minimum, maximum);
     SetBoundingBox(minimum, maximum);
 }
 

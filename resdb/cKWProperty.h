@@ -2,11 +2,10 @@
 
 #include "resdb/cIKWProperty.h"
 #include "util/cKWVariant.h"
+#include "util/cPXFixedSizePool.h"
 
 #include <cstddef>
 #include <new>
-
-class cPXFixedSizePool;
 
 // The plain property. Its reference count is the 16-bit count of its embedded value, whose own
 // counting and queries go to the property; it starts at 0, so the set that stores it takes the
@@ -49,12 +48,7 @@ public:
     // the page header.
     static constexpr Uint32 PoolPageLog2(std::size_t objectBytes)
     {
-        constexpr std::size_t kHeaderBytes = 32;
-        const std::size_t stride = objectBytes < sizeof(void*) ? sizeof(void*) : objectBytes;
-        Uint32 log2 = 4;
-        while ((std::size_t{1} << log2) < kHeaderBytes + kPoolSlots * stride)
-            ++log2;
-        return log2;
+        return cPXFixedSizePool::SmallestPageLog2(objectBytes, kPoolSlots, 4);
     }
 
 protected:

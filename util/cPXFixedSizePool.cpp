@@ -11,9 +11,6 @@
 namespace
 {
 
-// The first block follows the header at an offset that keeps malloc's alignment.
-constexpr std::size_t kFirstBlockOffset = (sizeof(cPXFixedSizePool::Page) + 15) & ~std::size_t{15};
-
 std::size_t _BlockStride(Uint32 blockBytes)
 {
     return std::max<std::size_t>(blockBytes, sizeof(void*));

@@ -2,6 +2,8 @@
 
 #include "util/PXMemory.h"
 
+#include <cstddef>
+
 // A pool of equal-sized blocks in pages of a power-of-two size aligned on that size, so that the
 // page of a block is found by masking its address. The pages with free blocks form a ring whose
 // current page serves requests; a page that runs out leaves it for the ring of full pages, its
@@ -24,6 +26,20 @@ public:
     };
 
     static constexpr Uint32 kFullFlag = 0x40000000;
+    // The first block follows the header at an offset that keeps malloc's alignment.
+    static constexpr std::size_t kFirstBlockOffset = (sizeof(Page) + 15) & ~std::size_t{15};
+
+    // The log2 size of the smallest page, no smaller than 2^minimumLog2, that holds that many
+    // blocks of the given size after the page header.
+    static constexpr Uint32 SmallestPageLog2(std::size_t blockBytes, Uint32 blocks,
+                                             Uint32 minimumLog2)
+    {
+        const std::size_t stride = blockBytes < sizeof(void*) ? sizeof(void*) : blockBytes;
+        Uint32 log2 = minimumLog2;
+        while ((std::size_t{1} << log2) < kFirstBlockOffset + blocks * stride)
+            ++log2;
+        return log2;
+    }
     static constexpr Uint32 kAsManyAsFit = 0;
     static constexpr Uint32 kThreeQuarters = 0xFFFFFFFF;
 

@@ -6,8 +6,10 @@
 #include "city/cVYRPropOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/VYRTripRequest.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "util/cPXString.h"
 
 namespace
 {
@@ -48,7 +50,26 @@ public:
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return refs > 0 ? --refs : 0; }
     cIVYROccupant* GetOccupant() override { return occupant; }
+    Uint32 GetBuildingKey() const override { return 0; }
+    void SetBuildingKey(Uint32) override {}
+    Uint32 ReservedQuery() const override { return 0; }
+    void ReservedSet(Uint32) override {}
+    void SetBoundingBox(const Float32 (&)[3], const Float32 (&)[3]) override {}
+    const Float32& GetCompletion() const override { return completion; }
+    void SetCompletion(const Float32&) override {}
+    const sVYRBuildingRecord& GetBuildingRecord() const override { return record; }
+    const cIKWString& GetBuildingDisplayName() const override { return name; }
+    const cIKWString& GetBuildingExemplarName() const override { return name; }
+    Sint32 GetOrientation() const override { return 0; }
+    bool SetOrientation(Sint32) override { return true; }
+    bool IsLit() const override { return false; }
+    void SetLit(bool) override {}
+    void SetCustomName(const cIKWString&) override {}
+    bool GetName(cIKWString&) override { return false; }
     cIVYROccupant* occupant = nullptr;
+    Float32 completion = 1.0f;
+    sVYRBuildingRecord record;
+    cPXString name;
     Uint32 refs = 0;
 };
 
