@@ -513,6 +513,13 @@ TEST_F(LotAccess, FactoriesWithARoadSendFreight)
 class ZoningWithOccupants : public LotAccess
 {
 protected:
+    // The lots go before the configuration they point at.
+    void TearDown() override
+    {
+        LotAccess::TearDown();
+        lotMap.lots.clear();
+        demolition.demolished.clear();
+    }
     // A lot of the zone whose configuration admits only that zone.
     cKWRefPtr<cVYRLot> ConfiguredLot(Uint8 x, Uint8 z, Uint8 width, Uint32 zone)
     {
