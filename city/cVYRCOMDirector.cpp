@@ -3,6 +3,8 @@
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRDefaultOccupantFilter.h"
+#include "city/cVYRFloraOccupant.h"
+#include "city/cVYRLandfillOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
@@ -19,6 +21,7 @@
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "city/cVYRSignpostOccupant.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
+#include "city/cVYRToxicOccupant.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
@@ -87,6 +90,9 @@ const sGameClass kGameClasses[] = {
     {kVYRPropOccupantBurntBuildingCID, cVYRPropOccupantBurntBuilding::Create},
     {kVYRSignpostOccupantCID, cVYRSignpostOccupant::Create},
     {kVYRPylonOccupantCID, cVYRPylonOccupant::Create},
+    {kVYRToxicOccupantCID, cVYRToxicOccupant::Create},
+    {kVYRLandfillOccupantCID, cVYRLandfillOccupant::Create},
+    {kVYRFloraOccupantCID, cVYRFloraOccupant::Create},
 };
 
 } // namespace

@@ -21,7 +21,7 @@ namespace
 constexpr Uint8 kUnsavedFlags = 0x22;
 constexpr Float32 kCellSize = 16.0f;
 // Keeps an occupant that ends on a cell edge out of the neighbouring cell.
-constexpr Float32 kCellInset = 0.01f;
+constexpr Float32 kOccupantRectInset = 0.01f;
 
 void _ExemplarGroups(const cKWPersistResourceKey& key, std::vector<Uint32>& groups, bool& found)
 {
@@ -111,10 +111,10 @@ void cVYROccupant::GetCellRect(Sint32 (&rect)[4]) const
     Float32 minimum[3];
     Float32 maximum[3];
     GetBoundingBox(minimum, maximum);
-    rect[0] = static_cast<Sint32>(std::floor((minimum[0] + kCellInset) / kCellSize));
-    rect[1] = static_cast<Sint32>(std::floor((minimum[2] + kCellInset) / kCellSize));
-    rect[2] = static_cast<Sint32>(std::floor((maximum[0] - kCellInset) / kCellSize));
-    rect[3] = static_cast<Sint32>(std::floor((maximum[2] - kCellInset) / kCellSize));
+    rect[0] = static_cast<Sint32>(std::floor((minimum[0] + kOccupantRectInset) / kCellSize));
+    rect[1] = static_cast<Sint32>(std::floor((minimum[2] + kOccupantRectInset) / kCellSize));
+    rect[2] = static_cast<Sint32>(std::floor((maximum[0] - kOccupantRectInset) / kCellSize));
+    rect[3] = static_cast<Sint32>(std::floor((maximum[2] - kOccupantRectInset) / kCellSize));
 }
 
 Uint8 cVYROccupant::IncrementCounter(Uint8 mask)
