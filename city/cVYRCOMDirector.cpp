@@ -6,6 +6,8 @@
 #include "city/cVYRCityDetailManager.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRDemolition.h"
+#include "city/cVYRFloraOccupant.h"
+#include "city/cVYRLandfillOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
@@ -25,6 +27,7 @@
 #include "city/cVYRSignpostOccupant.h"
 #include "city/cVYRTextDecalOccupant.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
+#include "city/cVYRToxicOccupant.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
@@ -99,6 +102,9 @@ const sGameClass kGameClasses[] = {
     {kVYRCityDetailManagerCID, cVYRCityDetailManager::Create},
     {kVYRDemolitionCID, cVYRDemolition::Create},
     {kVYRBuildingOccupantCID, cVYRBuildingOccupant::Create},
+    {kVYRToxicOccupantCID, cVYRToxicOccupant::Create},
+    {kVYRLandfillOccupantCID, cVYRLandfillOccupant::Create},
+    {kVYRFloraOccupantCID, cVYRFloraOccupant::Create},
 };
 
 } // namespace

@@ -59,6 +59,13 @@ protected:
         return object->Release();
     }
     template <typename tObject>
+    static std::vector<Uint8> StoredRecord(tObject& from)
+    {
+        cBytesWriteStream out;
+        EXPECT_TRUE(from.Write(out));
+        return out.bytes;
+    }
+    template <typename tObject>
     static cKWRefPtr<tObject> Restored(const std::vector<Uint8>& record)
     {
         cKWRefPtr<tObject> object(new tObject());
