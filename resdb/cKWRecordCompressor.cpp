@@ -597,7 +597,7 @@ void _CopyBlock(Uint8* to, const Uint8* from)
 }
 
 // Copies a back reference in blocks that may write up to 15 bytes past its end. No block's
-// source overlaps its target: short distances repeat a pattern taken from the output first.
+// source overlaps its target: short distances copy from a whole number of periods back.
 void _CopyMatchInBlocks(Uint8* out, Uint32 distance, Uint32 length)
 {
     const Uint8* from = out - distance;
@@ -638,20 +638,22 @@ void _DecodeFast(const Uint8*& in, const Uint8* inEnd, Uint8*& out, const Uint8*
         const Uint32 b0 = in[0];
         if (b0 < 0xE0)
         {
-            // The three match codes are decoded side by side and one is picked: their mix is
-            // too irregular for branches to be guessed well.
+            // The three match codes are decoded side by side and one is picked by masks: their
+            // mix is too irregular for branches to be guessed well.
             const Uint32 b1 = in[1];
             const Uint32 b2 = in[2];
             const Uint32 b3 = in[3];
             const Uint32 kind = Uint32(b0 >= 0x80) + Uint32(b0 >= 0xC0);
-            const Uint32 literalsOf[3] = {b0 & 3, b1 >> 6, b0 & 3};
-            const Uint32 lengthOf[3] = {((b0 >> 2) & 7) + 3, (b0 & 0x3F) + 4,
-                                        ((b0 & 0x0C) << 6) + b3 + 5};
-            const Uint32 distanceOf[3] = {((b0 & 0x60) << 3) + b1 + 1, ((b1 & 0x3F) << 8) + b2 + 1,
-                                          ((b0 & 0x10) << 12) + (b1 << 8) + b2 + 1};
-            const Uint32 literals = literalsOf[kind];
-            const Uint32 length = lengthOf[kind];
-            const Uint32 distance = distanceOf[kind];
+            // All ones where the code is of that size.
+            const Uint32 three = 0u - Uint32(kind == 1);
+            const Uint32 two = 0u - Uint32(kind == 0);
+            const Uint32 four = ~(three | two);
+            const Uint32 literals = ((b1 >> 6) & three) | ((b0 & 3) & ~three);
+            const Uint32 length = ((((b0 >> 2) & 7) + 3) & two) | (((b0 & 0x3F) + 4) & three) |
+                                  ((((b0 & 0x0C) << 6) + b3 + 5) & four);
+            const Uint32 distance = ((((b0 & 0x60) << 3) + b1 + 1) & two) |
+                                    ((((b1 & 0x3F) << 8) + b2 + 1) & three) |
+                                    ((((b0 & 0x10) << 12) + (b1 << 8) + b2 + 1) & four);
             in += kind + 2;
             if (size_t(end - out) < literals + length + kBlock ||
                 distance > size_t(out - start) + literals)
