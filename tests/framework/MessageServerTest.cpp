@@ -69,12 +69,14 @@ TEST_F(MessageServer, SendReachesTheTypeThenTheAllTypeTargetsInRegistrationOrder
 TEST_F(MessageServer, SendsOfChangingTypesEachReachTheirOwnTargets)
 {
     constexpr Uint32 kUnheard = 0x7e572003;
-    cKWRefPtr<cTestTarget> first(NewTarget("first"));
-    cKWRefPtr<cTestTarget> other(NewTarget("other"));
-    cKWRefPtr<cTestTarget> everything(NewTarget("all"));
-    ASSERT_TRUE(server->AddTarget(first, kTypeA));
-    ASSERT_TRUE(server->AddTarget(other, kTypeB));
-    ASSERT_TRUE(server->AddTarget(everything, kAllTypes));
+    const std::pair<const char*, Uint32> kRegistrations[] = {
+        {"first", kTypeA}, {"other", kTypeB}, {"all", kAllTypes}};
+    std::vector<cKWRefPtr<cTestTarget>> targets;
+    for (const auto& [name, type] : kRegistrations)
+    {
+        targets.emplace_back(NewTarget(name));
+        ASSERT_TRUE(server->AddTarget(targets.back(), type));
+    }
 
     // Repeats and changes of type in turn, types no one asked for among them.
     const struct
