@@ -97,10 +97,9 @@ protected:
         cTargets allTypes;            // type 0's alone, for the types no one else asks for
         // The type looked up last in the low half, its place in byType in the high half (all
         // ones: allTypes), so that sends of one type skip the search. Any thread may store it:
-        // the pair is stored whole, and each pair is true of this table. A line of its own
-        // keeps its stores from the lines that deliveries read.
+        // the pair is stored whole, and each pair is true of this table.
         static constexpr Uint64 kAllTypesPlace = 0xffffffffull << 32;
-        alignas(64) mutable std::atomic<Uint64> lastLookup{kAllTypesPlace | kKWMessageTypeAll};
+        mutable std::atomic<Uint64> lastLookup{kAllTypesPlace | kKWMessageTypeAll};
 
         const cTargets& For(Uint32 type) const
         {
