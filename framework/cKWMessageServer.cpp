@@ -347,6 +347,8 @@ Uint32 cKWMessageServer::ProcessQueue(Uint32 maxMessages)
         for (; nextMessage < messages.size(); ++nextMessage)
         {
             _Deliver(delivery, messages[nextMessage]);
+            // Let go while the message is still in the cache, not in a second pass.
+            messages[nextMessage].Reset();
             delivery.Renew();
         }
         for (; nextRecord < records.size(); ++nextRecord)

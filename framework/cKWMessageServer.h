@@ -95,13 +95,24 @@ protected:
         std::map<Uint32, cRegistrations> registrations;
         std::vector<cTargets> byType; // in the order of types
         cTargets allTypes;            // type 0's alone, for the types no one else asks for
+        // The type looked up last in the low half, its place in byType in the high half (all
+        // ones: allTypes), so that sends of one type skip the search. Any thread may store it:
+        // the pair is stored whole, and each pair is true of this table.
+        static constexpr Uint64 kAllTypesPlace = 0xffffffffull << 32;
+        mutable std::atomic<Uint64> lastLookup{kAllTypesPlace | kKWMessageTypeAll};
 
         const cTargets& For(Uint32 type) const
         {
+            const Uint64 last = lastLookup.load(std::memory_order_relaxed);
+            if (Uint32(last) == type)
+                return last >= kAllTypesPlace ? allTypes : byType[last >> 32];
             const auto found = std::lower_bound(byType.begin(), byType.end(), type,
                                                 [](const cTargets& targets, Uint32 wanted)
                                                 { return targets.type < wanted; });
-            return found != byType.end() && found->type == type ? *found : allTypes;
+            const bool own = found != byType.end() && found->type == type;
+            lastLookup.store((own ? Uint64(found - byType.begin()) << 32 : kAllTypesPlace) | type,
+                             std::memory_order_relaxed);
+            return own ? *found : allTypes;
         }
         void Index();
     };

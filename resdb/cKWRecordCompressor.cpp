@@ -296,9 +296,13 @@ private:
                 continue;
             }
             const Uint8* previous = _Bytes(candidate);
+            // The next link and the bytes it leads to are fetched while this one is judged.
+            const Uint32 following = next[_Slot(entry)];
+            __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(mInput) + following -
+                                                             kPositionBias - offset + needed - 4));
             if (_SameBytes(previous, current, needed))
                 best.Consider(distance, _CommonLength(previous, current, 0, limit));
-            entry = next[_Slot(entry)];
+            entry = following;
         }
     }
 
@@ -593,7 +597,7 @@ void _CopyBlock(Uint8* to, const Uint8* from)
 }
 
 // Copies a back reference in blocks that may write up to 15 bytes past its end. No block's
-// source overlaps its target: short distances repeat a pattern taken from the output first.
+// source overlaps its target: short distances copy from a whole number of periods back.
 void _CopyMatchInBlocks(Uint8* out, Uint32 distance, Uint32 length)
 {
     const Uint8* from = out - distance;
@@ -609,13 +613,16 @@ void _CopyMatchInBlocks(Uint8* out, Uint32 distance, Uint32 length)
     }
     else
     {
-        // A block of whole periods of the pattern, written at steps of that many bytes.
-        Uint8 pattern[kBlock];
-        for (Uint32 i = 0; i < kBlock; ++i)
-            pattern[i] = i < distance ? from[i] : pattern[i - distance];
-        const Uint32 step = kBlock / distance * distance;
-        for (Uint32 i = 0; i < length; i += step)
-            _CopyBlock(out + i, pattern);
+        // The first eight bytes one by one and as a word from a whole number of periods back,
+        // the rest in words from the nearest whole number of periods at least eight back.
+        static constexpr Uint8 kNearPeriods[8] = {0, 4, 4, 6, 4, 5, 6, 7};
+        static constexpr Uint8 kFarPeriods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        for (Uint32 i = 0; i < 4; ++i)
+            out[i] = from[i];
+        std::memcpy(out + 4, out + 4 - kNearPeriods[distance], 4);
+        const Uint32 back = kFarPeriods[distance];
+        for (Uint32 i = 8; i < length; i += 8)
+            std::memcpy(out + i, out + i - back, 8);
     }
 }
 
@@ -629,38 +636,43 @@ void _DecodeFast(const Uint8*& in, const Uint8* inEnd, Uint8*& out, const Uint8*
     {
         const Uint8* code = in;
         const Uint32 b0 = in[0];
-        Uint32 literals;
-        Uint32 length;
-        Uint32 distance;
-        if (b0 < 0x80)
+        if (b0 < 0xE0)
         {
-            literals = b0 & 3;
-            length = ((b0 >> 2) & 7) + 3;
-            distance = ((b0 & 0x60) << 3) + in[1] + 1;
-            in += 2;
-        }
-        else if (b0 < 0xC0)
-        {
-            literals = in[1] >> 6;
-            length = (b0 & 0x3F) + 4;
-            distance = ((in[1] & 0x3F) << 8) + in[2] + 1;
-            in += 3;
-        }
-        else if (b0 < 0xE0)
-        {
-            literals = b0 & 3;
-            length = ((b0 & 0x0C) << 6) + in[3] + 5;
-            distance = ((b0 & 0x10) << 12) + (Uint32(in[1]) << 8) + in[2] + 1;
-            in += 4;
-        }
-        else if (b0 < 0xFC)
-        {
-            literals = ((b0 & 0x1F) + 1) * 4;
-            if (size_t(end - out) < literals + kBlock)
+            // The three match codes are decoded side by side and one is picked by masks: their
+            // mix is too irregular for branches to be guessed well.
+            const Uint32 b1 = in[1];
+            const Uint32 b2 = in[2];
+            const Uint32 b3 = in[3];
+            const Uint32 kind = Uint32(b0 >= 0x80) + Uint32(b0 >= 0xC0);
+            // All ones where the code is of that size.
+            const Uint32 three = 0u - Uint32(kind == 1);
+            const Uint32 two = 0u - Uint32(kind == 0);
+            const Uint32 four = ~(three | two);
+            const Uint32 literals = ((b1 >> 6) & three) | ((b0 & 3) & ~three);
+            const Uint32 length = ((((b0 >> 2) & 7) + 3) & two) | (((b0 & 0x3F) + 4) & three) |
+                                  ((((b0 & 0x0C) << 6) + b3 + 5) & four);
+            const Uint32 distance = ((((b0 & 0x60) << 3) + b1 + 1) & two) |
+                                    ((((b1 & 0x3F) << 8) + b2 + 1) & three) |
+                                    ((((b0 & 0x10) << 12) + (b1 << 8) + b2 + 1) & four);
+            in += kind + 2;
+            if (size_t(end - out) < literals + length + kBlock ||
+                distance > size_t(out - start) + literals)
             {
                 in = code;
                 return;
             }
+            _CopyBlock(out, in);
+            in += literals;
+            out += literals;
+            _CopyMatchInBlocks(out, distance, length);
+            out += length;
+            continue;
+        }
+        if (b0 < 0xFC)
+        {
+            const Uint32 literals = ((b0 & 0x1F) + 1) * 4;
+            if (size_t(end - out) < literals + kBlock)
+                return;
             ++in;
             for (Uint32 i = 0; i < literals; i += kBlock)
                 _CopyBlock(out + i, in + i);
@@ -668,22 +680,7 @@ void _DecodeFast(const Uint8*& in, const Uint8* inEnd, Uint8*& out, const Uint8*
             out += literals;
             continue;
         }
-        else
-        {
-            in = code;
-            return;
-        }
-        if (size_t(end - out) < literals + length + kBlock ||
-            distance > size_t(out - start) + literals)
-        {
-            in = code;
-            return;
-        }
-        _CopyBlock(out, in);
-        in += literals;
-        out += literals;
-        _CopyMatchInBlocks(out, distance, length);
-        out += length;
+        return;
     }
 }
 

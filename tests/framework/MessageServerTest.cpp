@@ -66,6 +66,43 @@ TEST_F(MessageServer, SendReachesTheTypeThenTheAllTypeTargetsInRegistrationOrder
     EXPECT_FALSE(server->RemoveTarget(nullptr, kTypeA));
 }
 
+TEST_F(MessageServer, SendsOfChangingTypesEachReachTheirOwnTargets)
+{
+    constexpr Uint32 kUnheard = 0x7e572003;
+    const std::pair<const char*, Uint32> kRegistrations[] = {
+        {"first", kTypeA}, {"other", kTypeB}, {"all", kAllTypes}};
+    std::vector<cKWRefPtr<cTestTarget>> targets;
+    for (const auto& [name, type] : kRegistrations)
+    {
+        targets.emplace_back(NewTarget(name));
+        ASSERT_TRUE(server->AddTarget(targets.back(), type));
+    }
+
+    // Repeats and changes of type in turn, types no one asked for among them.
+    const struct
+    {
+        Uint32 type;
+        std::vector<std::string> reached;
+    } kSends[] = {
+        {kTypeA, {"first", "all"}}, {kTypeA, {"first", "all"}}, {kTypeB, {"other", "all"}},
+        {kUnheard, {"all"}},        {kTypeA, {"first", "all"}}, {kAllTypes, {"all"}},
+        {kUnheard, {"all"}},        {kTypeB, {"other", "all"}},
+    };
+    for (const auto& send : kSends)
+    {
+        log.clear();
+        EXPECT_TRUE(server->Send(_Message(send.type)));
+        EXPECT_EQ(log, send.reached) << std::hex << send.type;
+    }
+
+    // A changed table answers from its own registrations.
+    cKWRefPtr<cTestTarget> second(NewTarget("second"));
+    ASSERT_TRUE(server->AddTarget(second, kTypeB));
+    log.clear();
+    EXPECT_TRUE(server->Send(_Message(kTypeB)));
+    EXPECT_EQ(log, (std::vector<std::string>{"other", "second", "all"}));
+}
+
 TEST_F(MessageServer, RemovingEndsOneRegistrationAndReleasesTheTarget)
 {
     cTestTarget* target = NewTarget("t");

@@ -343,33 +343,44 @@ TEST(RecordCoding, ExpandsAsTheByteWiseDecoderOnEveryKind)
 
 TEST(RecordCoding, CopiesEveryShortDistanceAndLengthInFull)
 {
-    // Literals, one copy, then enough literals that the copy is not near the end of the input.
-    for (Uint32 distance = 1; distance <= 40; ++distance)
-        for (Uint32 length : {5u, 10u, 15u, 16u, 17u, 31u, 33u, 67u, 68u, 500u, 1028u})
-        {
-            const cBytes lead = MakeNoise(112, distance);
-            const cBytes tail = MakeNoise(224, length);
-            cBytes stream = {0xFB};
-            stream.insert(stream.end(), lead.begin(), lead.end());
-            const Uint32 o = distance - 1;
-            const Uint32 l = length - 5;
-            stream.insert(stream.end(), {Uint8(0xC0 | ((o >> 16) << 4) | ((l >> 8) << 2)),
-                                         Uint8(o >> 8), Uint8(o), Uint8(l)});
-            for (size_t at = 0; at < tail.size(); at += 112)
+    // Literals, one copy in each code that can carry it, then enough literals that the copy is
+    // not near the end of the input.
+    for (Uint32 codeSize : {2u, 3u, 4u})
+        for (Uint32 distance = 1; distance <= 40; ++distance)
+            for (Uint32 length : {3u, 4u, 5u, 10u, 15u, 16u, 17u, 31u, 33u, 67u, 68u, 500u, 1028u})
             {
-                stream.push_back(0xFB);
-                stream.insert(stream.end(), tail.begin() + at, tail.begin() + at + 112);
+                const Uint32 shortest = codeSize == 2 ? 3 : codeSize + 1;
+                const Uint32 longest = codeSize == 2 ? 10 : codeSize == 3 ? 67 : 1028;
+                if (length < shortest || length > longest)
+                    continue;
+                const cBytes lead = MakeNoise(112, distance);
+                const cBytes tail = MakeNoise(224, length);
+                cBytes stream = {0xFB};
+                stream.insert(stream.end(), lead.begin(), lead.end());
+                const Uint32 o = distance - 1;
+                const Uint32 l = length - shortest;
+                if (codeSize == 2)
+                    stream.insert(stream.end(), {Uint8(((o >> 8) << 5) | (l << 2)), Uint8(o)});
+                else if (codeSize == 3)
+                    stream.insert(stream.end(), {Uint8(0x80 | l), Uint8(o >> 8), Uint8(o)});
+                else
+                    stream.insert(stream.end(), {Uint8(0xC0 | ((o >> 16) << 4) | ((l >> 8) << 2)),
+                                                 Uint8(o >> 8), Uint8(o), Uint8(l)});
+                for (size_t at = 0; at < tail.size(); at += 112)
+                {
+                    stream.push_back(0xFB);
+                    stream.insert(stream.end(), tail.begin() + at, tail.begin() + at + 112);
+                }
+                stream.push_back(0xFC);
+                cBytes plain = lead;
+                for (Uint32 i = 0; i < length; ++i)
+                    plain.push_back(plain[plain.size() - distance]);
+                plain.insert(plain.end(), tail.begin(), tail.end());
+                cBytes output;
+                ASSERT_TRUE(Expand(MakeRecord(Uint32(plain.size()), stream), output))
+                    << codeSize << " " << distance << " " << length;
+                ASSERT_TRUE(output == plain) << codeSize << " " << distance << " " << length;
             }
-            stream.push_back(0xFC);
-            cBytes plain = lead;
-            for (Uint32 i = 0; i < length; ++i)
-                plain.push_back(plain[plain.size() - distance]);
-            plain.insert(plain.end(), tail.begin(), tail.end());
-            cBytes output;
-            ASSERT_TRUE(Expand(MakeRecord(Uint32(plain.size()), stream), output))
-                << distance << " " << length;
-            ASSERT_TRUE(output == plain) << distance << " " << length;
-        }
 }
 
 TEST(RecordCoding, DamagedRecordsExpandAsTheByteWiseDecoderDoes)
