@@ -6,9 +6,8 @@
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRTripRequest.h"
 #include "tests/city/HandMadeRecord.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
-
-#include <filesystem>
 
 namespace
 {
@@ -80,56 +79,15 @@ void _WriteOldLot(cIKWWriteStream& r, const sOldLot& old)
 class LotRecord : public cZoneTest
 {
 protected:
-    void SetUp() override
-    {
-        cZoneTest::SetUp();
-        char pattern[] = "/tmp/vh_lots_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mPath = std::string(pattern) + "/city.vyr";
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(std::filesystem::path(mPath).parent_path());
-        cZoneTest::TearDown();
-    }
-    cKWRefPtr<cKWDBSegmentSaveFile> Open(bool write)
-    {
-        cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile());
-        segment->InitDefault();
-        segment->SetPath(cPXString(mPath));
-        EXPECT_TRUE(segment->Open(!write, write));
-        return segment;
-    }
-    // The root record refers to each object; the save file holds what they refer to.
-    void Save(std::initializer_list<cIKWUnknown*> objects)
-    {
-        cKWRefPtr<cKWDBSegmentSaveFile> segment = Open(true);
-        cKWRefPtr<cIKWWriteRecord> record;
-        ASSERT_TRUE(segment->OpenWriteRecord(&kLotRootKey, record.AsOutParam(), true));
-        for (cIKWUnknown* object : objects)
-            ASSERT_TRUE(VYRWriteObjectRef(*record, object));
-        ASSERT_TRUE(segment->CloseWriteRecord(record));
-        ASSERT_TRUE(segment->SaveObjects());
-        ASSERT_TRUE(segment->Close());
-    }
+    void Save(std::initializer_list<cIKWUnknown*> objects) { file.SaveRoot(kLotRootKey, objects); }
     // The objects of the root record in the interface, null for one that did not read.
     std::vector<cKWRefPtr<cIKWUnknown>> Load(Uint32 iid, size_t count)
     {
-        cKWRefPtr<cKWDBSegmentSaveFile> segment = Open(false);
-        segment->LoadObjects();
         std::vector<cKWRefPtr<cIKWUnknown>> loaded(count);
-        cKWRefPtr<cIKWReadRecord> record;
-        if (segment->OpenReadRecord(&kLotRootKey, record.AsOutParam()))
-        {
-            for (cKWRefPtr<cIKWUnknown>& object : loaded)
-            {
-                void* raw = nullptr;
-                if (VYRReadObjectRef(*record, iid, &raw, false) && raw)
-                    object.Attach(static_cast<cIKWUnknown*>(raw));
-            }
-            segment->CloseReadRecord(record);
-        }
-        segment->Close();
+        std::vector<void*> raw = file.LoadRoot(kLotRootKey, iid, count);
+        for (size_t i = 0; i < count; ++i)
+            if (raw[i])
+                loaded[i].Attach(static_cast<cIKWUnknown*>(raw[i]));
         return loaded;
     }
     cKWRefPtr<cVYRLot> LoadOldLot(const sOldLot& old)
@@ -141,7 +99,7 @@ protected:
         return static_cast<cVYRLot*>(static_cast<cIVYRLot*>(lot.get()));
     }
 
-    std::string mPath;
+    cScratchSaveFile file;
 };
 
 TEST_F(LotRecord, OlderVersionsReadIntoTheSameFields)

@@ -3,8 +3,8 @@
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/city/ScratchSaveFile.h"
 
-#include <filesystem>
 #include <functional>
 
 namespace
@@ -48,37 +48,7 @@ void _Grid(cIKWWriteStream& r, const std::vector<cIVYROccupant*>& home, Uint32 f
 class OccupantManagerRecord : public cOccupantTest
 {
 protected:
-    void SetUp() override
-    {
-        cOccupantTest::SetUp();
-        char pattern[] = "/tmp/vh_occupants_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mPath = std::string(pattern) + "/city.vyr";
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(std::filesystem::path(mPath).parent_path());
-        cOccupantTest::TearDown();
-    }
-
-    cKWRefPtr<cKWDBSegmentSaveFile> Open(bool write)
-    {
-        cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile());
-        segment->InitDefault();
-        segment->SetPath(cPXString(mPath));
-        EXPECT_TRUE(segment->Open(!write, write));
-        return segment;
-    }
-    void Save(cIKWUnknown* manager)
-    {
-        cKWRefPtr<cKWDBSegmentSaveFile> segment = Open(true);
-        cKWRefPtr<cIKWWriteRecord> record;
-        ASSERT_TRUE(segment->OpenWriteRecord(&kRootKey, record.AsOutParam(), true));
-        ASSERT_TRUE(VYRWriteObjectRef(*record, manager));
-        ASSERT_TRUE(segment->CloseWriteRecord(record));
-        ASSERT_TRUE(segment->SaveObjects());
-        ASSERT_TRUE(segment->Close());
-    }
+    void Save(cIKWUnknown* manager) { file.SaveRoot(kRootKey, {manager}); }
     void SaveHandMade(cWriter write)
     {
         cKWRefPtr<cHandMadeRecord> manager(
@@ -88,19 +58,10 @@ protected:
     // The manager of the save file, read but not initialised; null when it cannot be read.
     cKWRefPtr<cVYROccupantManager> Load()
     {
-        cKWRefPtr<cKWDBSegmentSaveFile> segment = Open(false);
-        segment->LoadObjects();
-        cKWRefPtr<cIKWReadRecord> record;
         cKWRefPtr<cVYROccupantManager> loaded;
-        if (segment->OpenReadRecord(&kRootKey, record.AsOutParam()))
-        {
-            void* raw = nullptr;
-            if (VYRReadObjectRef(*record, kVYROccupantManagerIID, &raw, false) && raw)
-                loaded.Attach(
-                    static_cast<cVYROccupantManager*>(static_cast<cIVYROccupantManager*>(raw)));
-            segment->CloseReadRecord(record);
-        }
-        segment->Close();
+        if (void* raw = file.LoadRoot(kRootKey, kVYROccupantManagerIID, 1)[0])
+            loaded.Attach(
+                static_cast<cVYROccupantManager*>(static_cast<cIVYROccupantManager*>(raw)));
         return loaded;
     }
     // Every occupant of the grid, margin included.
@@ -113,7 +74,7 @@ protected:
         return list;
     }
 
-    std::string mPath;
+    cScratchSaveFile file;
 };
 
 TEST_F(OccupantManagerRecord, ASavedGridComesBackWithOneReferencePerOccupant)

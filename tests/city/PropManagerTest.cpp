@@ -15,11 +15,11 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWResourceKeyList.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 
 namespace
@@ -518,18 +518,9 @@ TEST_F(PropManager, RecordRefusesAnotherVersion)
 
 TEST_F(PropManager, RecordKeepsItsOccupantManagerAcrossASave)
 {
-    char pattern[] = "/tmp/vh_props_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/city.vyr";
+    cScratchSaveFile file;
     const cKWPersistResourceKey root(0x7e5d0201, 0x7e5d0202, 1);
-    const auto open = [&](bool write)
-    {
-        cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile());
-        segment->InitDefault();
-        segment->SetPath(cPXString(path));
-        EXPECT_TRUE(segment->Open(!write, write));
-        return segment;
-    };
+    const auto open = [&](bool write) { return file.Open(write); };
     {
         cKWRefPtr<cKWDBSegmentSaveFile> segment = open(true);
         cKWRefPtr<cIKWWriteRecord> record;
@@ -549,7 +540,6 @@ TEST_F(PropManager, RecordKeepsItsOccupantManagerAcrossASave)
         segment->CloseReadRecord(record);
         segment->Close();
     }
-    std::filesystem::remove_all(pattern);
     ASSERT_TRUE(loaded);
     cVYROccupantRefList list;
     EXPECT_FALSE(loaded->GetPropsInRect(list, {0, 0, 10, 10})) << "no filter before Init";

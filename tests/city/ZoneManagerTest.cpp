@@ -1,3 +1,4 @@
+#include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
 
 #include "city/cVYRLot.h"
@@ -11,8 +12,6 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "util/cKWVariant.h"
-
-#include <filesystem>
 
 namespace
 {
@@ -463,26 +462,7 @@ const cKWPersistResourceKey kRootKey(0x7e5c0101, 0x7e5c0102, 1);
 class ZoneManagerSave : public ZoneManager
 {
 protected:
-    void SetUp() override
-    {
-        ZoneManager::SetUp();
-        char pattern[] = "/tmp/vh_zones_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override
-    {
-        ZoneManager::TearDown();
-        std::filesystem::remove_all(folder);
-    }
-    cKWRefPtr<cKWDBSegmentSaveFile> Open(bool write) const
-    {
-        cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile());
-        segment->InitDefault();
-        segment->SetPath(cPXString(folder + "/zones.sav"));
-        EXPECT_TRUE(segment->Open(!write, write));
-        return segment;
-    }
+    cKWRefPtr<cKWDBSegmentSaveFile> Open(bool write) const { return file.Open(write); }
     bool Save(cVYRZoneManager& zones)
     {
         cKWRefPtr<cKWDBSegmentSaveFile> segment = Open(true);
@@ -509,7 +489,7 @@ protected:
         segment->Close();
         return loaded;
     }
-    std::string folder;
+    cScratchSaveFile file{"zones.sav"};
 };
 
 TEST_F(ZoneManagerSave, KeepsTheGridAndRefusesOneOfAnotherSize)
