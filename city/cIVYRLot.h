@@ -13,6 +13,8 @@ class cIVYRBuildingOccupant;
 class cIVYRBusinessUnit;
 class cIVYRLotConfiguration;
 class cIVYRLotTripSource;
+class cIVYROccupant;
+struct cVYRLotObject;
 
 constexpr Uint32 kVYRLotCID = 0xc9bd5d4a;
 constexpr Uint32 kVYRLotIID = 0xe818fced;
@@ -58,8 +60,6 @@ public:
     virtual void ReapplyFlags() = 0;
     virtual cIVYRLotConfiguration* GetLotConfiguration() const = 0;
     virtual void SetLotConfiguration(cIVYRLotConfiguration* configuration) = 0;
-    // Waits for city/: FindConfigurationObject(occupant), the configuration's object entry
-    // whose position on this lot (the lot developer's) lies within 0.1 of the occupant's.
     virtual Uint8 GetFlags() const = 0;
     // A change of bit 0 registers the cells in the terrain's levelling map, or removes them.
     virtual void SetFlags(Uint8 flags) = 0;
@@ -109,6 +109,9 @@ public:
     virtual cIVYRBuildingOccupant* GetBuilding() const = 0;
     // Appends every occupant on the lot's cells.
     virtual void GetOccupants(cVYROccupantRefList& list) = 0;
+    // The configuration's first object entry whose place on this lot, as the lot developer
+    // puts it, lies within 0.1 of the occupant's position on x and z; null when none does.
+    virtual cVYRLotObject* FindConfigurationObject(cIVYROccupant* occupant) = 0;
 
     virtual Uint16 GetTypeCapacity(Uint32 key, bool anyState) const = 0;
     virtual Uint16 GetTypeCapacityForLevel(Uint8 level) const = 0;

@@ -42,6 +42,8 @@ namespace
 constexpr Uint32 kLog2PageBytes = 14;
 constexpr Float32 kElevationTolerance = 0.001f;
 constexpr Float32 kTrafficChange = 0.1f;
+// How near an occupant stands to where a configuration object puts it.
+constexpr Float32 kLotObjectMatchDistance = 0.1f;
 // The record keeps its counts of usage groups and entries in one byte.
 constexpr size_t kMaxRecordEntries = 0xff;
 constexpr Uint8 kFacingCount = 4;
@@ -362,6 +364,25 @@ void cVYRLot::GetOccupants(cVYROccupantRefList& list)
     const Sint32 minimum[2] = {mRect[0], mRect[1]};
     const Sint32 maximum[2] = {mRect[2], mRect[3]};
     occupants->GetOccupantsInCellRect(list, minimum, maximum, filter, kLotNoLimit);
+}
+
+cVYRLotObject* cVYRLot::FindConfigurationObject(cIVYROccupant* occupant)
+{
+    auto* developer = _Subsystem<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
+    if (!occupant || !mpConfiguration || !developer)
+        return nullptr;
+    Float32 at[3];
+    occupant->GetPosition(at);
+    for (cVYRLotObject& object : mpConfiguration->GetObjects())
+    {
+        Float32 position[3] = {};
+        Sint32 orientation = 0;
+        developer->GetLotObjectPosition(this, mpConfiguration, object, position, orientation);
+        if (std::fabs(position[0] - at[0]) < kLotObjectMatchDistance &&
+            std::fabs(position[2] - at[2]) < kLotObjectMatchDistance)
+            return &object;
+    }
+    return nullptr;
 }
 
 bool cVYRLot::HasAccess(Sint32 family)

@@ -88,6 +88,7 @@ public:
     void SetBuildingTypeId(Uint32 id) override;
     cIVYRBuildingOccupant* GetBuilding() const override;
     void GetOccupants(cVYROccupantRefList& list) override;
+    cVYRLotObject* FindConfigurationObject(cIVYROccupant* occupant) override;
 
     Uint16 GetTypeCapacity(Uint32 key, bool anyState) const override;
     Uint16 GetTypeCapacityForLevel(Uint8 level) const override;

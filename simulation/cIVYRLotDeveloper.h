@@ -4,6 +4,8 @@
 #include "util/PXTypes.h"
 
 class cIVYRLot;
+class cIVYRLotConfiguration;
+struct cVYRLotObject;
 struct KWRect;
 
 constexpr Uint32 kVYRLotDeveloperIID = 0x4818e5d2;
@@ -17,4 +19,8 @@ public:
     virtual Float32 GetLotSlope(cIVYRLot* lot, bool includeWater) = 0;
     // Repaints the lot's base texture, of an empty lot with its zone's overlay colour.
     virtual void RefreshBaseTexture(cIVYRLot* lot, bool changed) = 0;
+    // Where the configuration's object stands on the lot, in world units, and its orientation.
+    virtual void GetLotObjectPosition(cIVYRLot* lot, cIVYRLotConfiguration* configuration,
+                                      const cVYRLotObject& object, Float32 (&position)[3],
+                                      Sint32& orientation) = 0;
 };

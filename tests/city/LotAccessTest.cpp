@@ -329,6 +329,37 @@ TEST_F(LotAccess, TheLotKnowsItsBuildingAndTheOccupantsOnIt)
     EXPECT_EQ(lot->GetBuilding(), nullptr);
 }
 
+TEST_F(LotAccess, AnOccupantFindsTheConfigurationObjectThatPlacedIt)
+{
+    cFakeConfiguration configuration;
+    cVYRLotObject first, second;
+    first.x = first.z = second.z = 40;
+    second.x = 72;
+    configuration.GetObjects() = {first, second};
+    cKWRefPtr<cVYRLot> lot = MakeLot(2, 2, 0, 0);
+    cFacedOccupant& occupant = Place(kVYROccupantTypeFlora, 4, 2, 4, 2);
+    occupant.SetPosition(72, 0, 40);
+    EXPECT_EQ(lot->FindConfigurationObject(&occupant), nullptr) << "no configuration";
+    lot->SetLotConfiguration(&configuration);
+    const struct
+    {
+        Float32 x, z, shift;
+        int index;
+    } cases[] = {{72, 40, 0, 1}, {72.09f, 39.91f, 0, 1},  {72.2f, 40, 0, -1}, {72, 40.2f, 0, -1},
+                 {40, 40, 0, 0}, {72.5f, 40.5f, 0.5f, 1}, {72, 40, 0.5f, -1}};
+    for (const auto& c : cases)
+    {
+        lotDeveloper.shift = c.shift;
+        occupant.SetPosition(c.x, 0, c.z);
+        EXPECT_EQ(lot->FindConfigurationObject(&occupant),
+                  c.index < 0 ? nullptr : &configuration.GetObjects()[c.index])
+            << c.x << " " << c.z;
+    }
+    configuration.GetObjects().clear();
+    EXPECT_EQ(lot->FindConfigurationObject(&occupant), nullptr) << "no objects";
+    lot->SetLotConfiguration(nullptr);
+}
+
 namespace
 {
 

@@ -86,6 +86,16 @@ public:
     }
     Float32 GetLotSlope(cIVYRLot*, bool) override { return lotSlope; }
     void RefreshBaseTexture(cIVYRLot* lot, bool) override { refreshed.push_back(lot); }
+    // Puts an object at its offsets from the world origin shifted by `shift`.
+    void GetLotObjectPosition(cIVYRLot*, cIVYRLotConfiguration*, const cVYRLotObject& object,
+                              Float32 (&position)[3], Sint32& orientation) override
+    {
+        position[0] = object.x + shift;
+        position[1] = 0.0f;
+        position[2] = object.z + shift;
+        orientation = 0;
+    }
+    Float32 shift = 0.0f;
     std::map<std::pair<Sint32, Sint32>, Float32> slopes;
     Float32 lotSlope = 0.0f;
     std::vector<cIVYRLot*> refreshed;
