@@ -1,6 +1,8 @@
 #include "city/cVYRPropManager.h"
 
 #include "app/VYRAppMessages.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupantManager.h"
@@ -64,6 +66,12 @@ sPropManagerCatalogues& _PropManagerCatalogues()
     return catalogues;
 }
 
+// The catalogues live for the process; the application empties them as it shuts down.
+void _PropManagerClearOnShutdown(void*)
+{
+    cVYRPropManager::ClearCatalogues();
+}
+
 // The exemplar's occupant size; false when absent, and when it is empty or a value is not above
 // 0 (logged with the exemplar's key). Values missing at the end stay 0.
 bool _PropManagerReadSize(const cIKWExemplar* exemplar, const cKWPersistResourceKey& key,
@@ -113,6 +121,8 @@ cIKWUnknown* cVYRPropManager::Create()
 
 void cVYRPropManager::ClearCatalogues()
 {
+    if (cIVYRApp* app = VYRGetCachedApp())
+        app->RemoveShutdownCallback(&_PropManagerClearOnShutdown, nullptr);
     sPropManagerCatalogues& catalogues = _PropManagerCatalogues();
     catalogues.built = false;
     catalogues.keys.clear();
@@ -189,7 +199,8 @@ bool cVYRPropManager::Shutdown()
 void cVYRPropManager::_BuildCatalogues()
 {
     cIKWPersistResourceManager* resources = mpResourceManager;
-    // Waits for app/: register the application callback that clears the catalogues.
+    if (cIVYRApp* app = VYRGetCachedApp())
+        app->AddShutdownCallback(&_PropManagerClearOnShutdown, nullptr);
     cKWRefPtr<cIKWResourceKeyList> keys;
     if (resources)
         resources->GetResourceKeyListByType(keys.AsOutParam(), kKWExemplarType);

@@ -448,6 +448,7 @@ TEST_F(LotConfigurationManager, PropObjectsTakeThePropManagersRecordsAndFamilies
     cVYRPropManager::ClearCatalogues();
     cKWRefPtr<cVYRPropManager> props(new cVYRPropManager());
     ASSERT_TRUE(props->Init());
+    EXPECT_EQ(app.callbacks.size(), 1u) << "the prop catalogues go with the application";
     city->subsystems[kVYRSubsystemPropManager] = props;
     CacheCitySubsystems();
     cVYRLotConfigurationManager& manager = Lots();
@@ -483,5 +484,7 @@ TEST_F(LotConfigurationManager, PropObjectsTakeThePropManagersRecordsAndFamilies
     props->Shutdown();
     city->subsystems[kVYRSubsystemPropManager] = nullptr;
     CacheCitySubsystems();
-    cVYRPropManager::ClearCatalogues();
+    app.RunShutdownCallbacks();
+    EXPECT_FALSE(props->IsPropID(0x30));
+    EXPECT_TRUE(app.callbacks.empty());
 }
