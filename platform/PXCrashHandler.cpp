@@ -295,7 +295,9 @@ void _WriteDump(int fd, int signal, const siginfo_t* info, const std::uint64_t* 
     _WriteU32(fd, 0);
 }
 
-void _EndWithSignal(int signal)
+// The address sanitizer's hook before a call that does not return allocates, and an allocation
+// can wait forever on a lock the crashed code holds: the ending path runs without it.
+__attribute__((no_sanitize("address"))) void _EndWithSignal(int signal)
 {
     struct sigaction action
     {
@@ -311,7 +313,15 @@ void _EndWithSignal(int signal)
     _exit(128 + signal);
 }
 
-void _Handler(int signal, siginfo_t* info, void* context)
+// The signal being reported, for the watchdog to end the process with.
+volatile sig_atomic_t sReportedSignal = 0;
+
+__attribute__((no_sanitize("address"))) void _WatchdogEnd(int)
+{
+    _EndWithSignal(sReportedSignal);
+}
+
+__attribute__((no_sanitize("address"))) void _Handler(int signal, siginfo_t* info, void* context)
 {
     // One report per process: a fault while reporting ends the process at once.
     if (sReporting.exchange(true))
@@ -322,12 +332,14 @@ void _Handler(int signal, siginfo_t* info, void* context)
         line.WriteTo(2);
         _EndWithSignal(signal);
     }
-    // A report or a notification that hangs (a lock held by the crashed code) is cut short.
+    // A report or a notification that hangs (a lock held by the crashed code) is cut short,
+    // and the process still ends with the signal it crashed of.
     {
+        sReportedSignal = signal;
         struct sigaction watchdog
         {
         };
-        watchdog.sa_handler = SIG_DFL;
+        watchdog.sa_handler = _WatchdogEnd;
         sigemptyset(&watchdog.sa_mask);
         sigaction(SIGALRM, &watchdog, nullptr);
         alarm(kPXCrashHandlerSeconds);

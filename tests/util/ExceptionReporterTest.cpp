@@ -120,6 +120,13 @@ void _CrashWhileNotified(const char*, void*)
     _DereferenceNull();
 }
 
+// A notification stuck on a lock the crashed code holds.
+void _HangWhileNotified(const char*, void*)
+{
+    for (;;)
+        pause();
+}
+
 } // namespace
 
 TEST_F(ExceptionReporterTest, AMissingFolderIsMadeAndTheReportIsNamedAndNotified)
@@ -145,6 +152,12 @@ TEST_F(ExceptionReporterTest, ACrashInsideTheReporterEndsTheProcessWithALine)
     EXPECT_NE(StdErr().find("Error: The crash reporter failed while reporting (signal 11)"),
               std::string::npos)
         << StdErr();
+}
+
+TEST_F(ExceptionReporterTest, AHungNotificationIsCutShortAndTheCrashStillEndsTheProcess)
+{
+    ASSERT_EQ(CrashChild(_DereferenceNull, _HangWhileNotified), SIGSEGV);
+    EXPECT_EQ(Files().size(), 2u) << "the report was written before the notification";
 }
 
 TEST_F(ExceptionReporterTest, NullDereferenceWritesAReportAndADump)
