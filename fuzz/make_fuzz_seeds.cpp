@@ -142,37 +142,51 @@ bool _ExemplarSeeds(const std::filesystem::path& binaryFolder,
            _Write(textFolder, "loose", cBytes(loose.begin(), loose.end()));
 }
 
+// Saves the objects under a root record through a save file at the path, then takes the file
+// apart into its object table and the records of the two classes, and removes it.
+bool _SaveAndTakeApart(const std::filesystem::path& at, const cKWPersistResourceKey& root,
+                       const std::vector<cIKWSerializableObject*>& objects,
+                       const cKWPersistResourceKey (&classKeys)[2], cFuzzSaveFile& file)
+{
+    const std::string path = at.string();
+    {
+        cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile);
+        segment->InitDefault();
+        segment->SetPath(cPXString(path));
+        if (!segment->Open(false, true))
+            return false;
+        cKWRefPtr<cIKWWriteRecord> record;
+        if (!segment->OpenWriteRecord(&root, record.AsOutParam(), true))
+            return false;
+        for (cIKWSerializableObject* object : objects)
+            record->WriteObjectRef(object);
+        if (!segment->CloseWriteRecord(record) || !segment->SaveObjects() || !segment->Close())
+            return false;
+    }
+    cKWRefPtr<cKWDBSegmentPackedFile> packed = FuzzPackedFile(path, false);
+    if (!packed)
+        return false;
+    file.table = FuzzReadRecord(*packed, kFuzzTableKey);
+    for (int i = 0; i < 2; ++i)
+        file.classes[i] = FuzzReadRecord(*packed, classKeys[i]);
+    packed->Close();
+    std::filesystem::remove(path);
+    return true;
+}
+
 // Object tables as the save file writes them: a small graph over both classes with a shared
 // node, a cycle and a null reference, and one node alone.
 bool _SaveFileSeeds(const std::filesystem::path& folder)
 {
     const auto write = [&](const std::string& name, const std::vector<cKWRefPtr<cTestNode>>& roots)
     {
-        const std::string path = (folder / (name + ".vyr")).string();
-        {
-            cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile);
-            segment->InitDefault();
-            segment->SetPath(cPXString(path));
-            if (!segment->Open(false, true))
-                return false;
-            const cKWPersistResourceKey key(0x7e5a6001, 0x7e5a6002, 1);
-            cKWRefPtr<cIKWWriteRecord> record;
-            if (!segment->OpenWriteRecord(&key, record.AsOutParam(), true))
-                return false;
-            for (const cKWRefPtr<cTestNode>& root : roots)
-                record->WriteObjectRef(root);
-            if (!segment->CloseWriteRecord(record) || !segment->SaveObjects() || !segment->Close())
-                return false;
-        }
-        cKWRefPtr<cKWDBSegmentPackedFile> packed = FuzzPackedFile(path, false);
-        if (!packed)
-            return false;
+        std::vector<cIKWSerializableObject*> objects;
+        for (const cKWRefPtr<cTestNode>& root : roots)
+            objects.push_back(root.get());
         cFuzzSaveFile file;
-        file.table = FuzzReadRecord(*packed, kFuzzTableKey);
-        for (int i = 0; i < 2; ++i)
-            file.classes[i] = FuzzReadRecord(*packed, kFuzzClassKeys[i]);
-        packed->Close();
-        std::filesystem::remove(path);
+        if (!_SaveAndTakeApart(folder / (name + ".vyr"), {0x7e5a6001, 0x7e5a6002, 1}, objects,
+                               kFuzzClassKeys, file))
+            return false;
         file.flags = 0;
         const bool plain = _Write(folder, name, FuzzCompose(file));
         file.flags = kFuzzFixChecksums;
@@ -205,31 +219,10 @@ bool _OccupantManagerSeeds(const std::filesystem::path& folder)
 {
     const auto write = [&](const std::string& name, cVYROccupantManager& manager)
     {
-        const std::string path = (folder / (name + ".vyr")).string();
-        {
-            cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile);
-            segment->InitDefault();
-            segment->SetPath(cPXString(path));
-            if (!segment->Open(false, true))
-                return false;
-            const cKWPersistResourceKey key(0x7e5a6101, 0x7e5a6102, 1);
-            cKWRefPtr<cIKWWriteRecord> record;
-            if (!segment->OpenWriteRecord(&key, record.AsOutParam(), true))
-                return false;
-            record->WriteObjectRef(&manager);
-            if (!segment->CloseWriteRecord(record) || !segment->SaveObjects() || !segment->Close())
-                return false;
-        }
-        cKWRefPtr<cKWDBSegmentPackedFile> packed = FuzzPackedFile(path, false);
-        if (!packed)
-            return false;
         cFuzzSaveFile file;
-        file.table = FuzzReadRecord(*packed, kFuzzTableKey);
-        for (int i = 0; i < 2; ++i)
-            file.classes[i] = FuzzReadRecord(*packed, kFuzzOccupantClassKeys[i]);
-        packed->Close();
-        std::filesystem::remove(path);
-        return _Write(folder, name, FuzzCompose(file));
+        return _SaveAndTakeApart(folder / (name + ".vyr"), {0x7e5a6101, 0x7e5a6102, 1}, {&manager},
+                                 kFuzzOccupantClassKeys, file) &&
+               _Write(folder, name, FuzzCompose(file));
     };
     cKWRefPtr<cVYROccupantManager> empty(new cVYROccupantManager());
     empty->SetSize(1024, 1024);
