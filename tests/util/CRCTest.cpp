@@ -85,6 +85,19 @@ TEST(CRC, TablesAgreeWithBitByBitReferences)
     }
 }
 
+// Blocks of eight bytes enter at once: starts off any alignment and lengths around whole blocks
+// must give what the byte-wise reference gives.
+TEST(CRC, AnyStartAndLengthAgreeWithTheReference)
+{
+    std::mt19937 random(7);
+    const std::vector<Uint8> bytes = RandomText(random, 5000);
+    for (const size_t start : {0, 1, 3, 7})
+        for (const size_t length : {7, 8, 9, 15, 16, 17, 63, 64, 65, 4093})
+            EXPECT_EQ(PXCRC32(bytes.data() + start, static_cast<Uint32>(length)),
+                      ReferenceCRC32MPEG2(bytes.data() + start, length))
+                << start << " " << length;
+}
+
 TEST(CRC, FoldCaseLowerCasesAsciiLettersOnly)
 {
     EXPECT_EQ(PXStringCRC24("AdvisorScript_01", true), PXStringCRC24("advisorscript_01", false));
