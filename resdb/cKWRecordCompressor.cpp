@@ -172,19 +172,21 @@ public:
         const size_t runHeads = mbRuns ? kRunHashSize : 0;
         const size_t counts = mbRuns ? heads : 0;
         const size_t runs = mbRuns ? mSize / 3 + 1 : 0;
-        const size_t words = 2 * heads + runHeads + counts + 2 * slots + runs * (sizeof(cRun) / 4);
+        const size_t words = 3 * heads + runHeads + counts + 3 * slots + runs * (sizeof(cRun) / 4);
         static_assert(sizeof(cRun) % 4 == 0 && alignof(cRun) == 4);
         mTables.reset(static_cast<Uint32*>(std::malloc(words * sizeof(Uint32))));
         if (!mTables)
             return false;
         Uint32* at = mTables.get();
         // Only the heads must start empty; a link is read only after it was written.
-        std::memset(at, 0, (2 * heads + runHeads + counts) * sizeof(Uint32));
+        std::memset(at, 0, (3 * heads + runHeads + counts) * sizeof(Uint32));
         mHead = at;
+        mMidHead = at += heads;
         mLongHead = at += heads;
         mRunHead = at += heads;
         mLongCount = at += runHeads;
         mNext = at += counts;
+        mMidNext = at += slots;
         mLongNext = at += slots;
         mRuns = reinterpret_cast<cRun*>(at + slots);
         return true;
@@ -203,6 +205,7 @@ private:
         Uint32 longer; // the latest earlier run of the same byte that is longer, plus 1; 0: none
     };
     static constexpr Uint32 kRunHashSize = 1 << 12;
+    static constexpr Uint32 kMidKey = 4;
     static constexpr Uint32 kLongKey = 6;
 
     // Empty entries and positions that have left the window both fail.
@@ -221,6 +224,14 @@ private:
         const Uint32 self = position + kPositionBias;
         root = self;
         mNext[position % kLinkSlots] = head;
+        cChain mid;
+        if (mSize - position >= kMidKey)
+        {
+            Uint32& midRoot = mMidHead[_MidHash(position)];
+            mid = {mMidNext, midRoot};
+            midRoot = self;
+            mMidNext[position % kLinkSlots] = mid.head;
+        }
         Uint32 longHead = 0;
         if (mSize - position >= kLongKey)
         {
@@ -234,7 +245,7 @@ private:
         }
         cBestMatch best;
         if constexpr (kSearch)
-            _Search(self, head, mLongNext, longHead, best);
+            _Search(self, head, mid, {mLongNext, longHead}, best);
         return best.Get();
     }
 
@@ -242,6 +253,13 @@ private:
     {
         const Uint8* p = mInput + position;
         const Uint32 key = Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16);
+        return (key * 2654435761u) >> (32 - mHashBits);
+    }
+
+    Uint32 _MidHash(Uint32 position) const
+    {
+        Uint32 key;
+        std::memcpy(&key, mInput + position, 4);
         return (key * 2654435761u) >> (32 - mHashBits);
     }
 
@@ -257,15 +275,22 @@ private:
         return Uint32((key * 0x9E3779B97F4A7C15ull) >> (64 - mHashBits));
     }
 
-    // Walks a chain from candidate. Given longNext, once a winner needs kLongKey bytes the walk
-    // goes on in a chain whose entries share that many bytes, from where it has got to: what
-    // that chain holds nearer is also in the short chain and has been seen. When every position
+    // The links of a chain and the entry to start from; no links: no such chain.
+    struct cChain
+    {
+        const Uint32* next = nullptr;
+        Uint32 head = 0;
+    };
+
+    // Walks a chain from candidate. Once a winner needs kMidKey or kLongKey bytes, the walk goes
+    // on in a chain whose entries share that many bytes, from where it has got to: what that
+    // chain holds nearer is also in the chain walked so far and has been seen. When every position
     // is entered, that is the chain of the bytes at some offset k into the match, whichever is
     // sparsest: a winner matches them too, and its entry there, k bytes on, is entered as long
     // as it lies before this position. Entries minus k are the candidates, nearest first still.
-    void _Search(Uint32 self, Uint32 candidate, const Uint32* longNext, Uint32 longHead,
-                 cBestMatch& best) const
+    void _Search(Uint32 self, Uint32 candidate, cChain mid, cChain chain, cBestMatch& best) const
     {
+        const Uint32* longNext = chain.next;
         const Uint8* current = _Bytes(self);
         const Uint32 limit = std::min(Uint32(mInput + mSize - current), kMaxMatchLength);
         const Uint32* next = mNext;
@@ -280,11 +305,13 @@ private:
             const Uint32 needed = best.Needed(distance);
             if (needed > limit)
                 break;
-            if ((needed >= kLongKey && longNext && next != longNext) || needed >= rechoose)
+            const bool toLong =
+                (needed >= kLongKey && longNext && next != longNext) || needed >= rechoose;
+            if (toLong || (needed >= kMidKey && mid.next && next == mNext))
             {
-                next = longNext;
-                entry = longHead;
-                if (mbRuns)
+                next = toLong ? longNext : mid.next;
+                entry = toLong ? chain.head : mid.head;
+                if (toLong && mbRuns)
                 {
                     offset = _SparsestOffset(self - kPositionBias,
                                              std::min(needed - kLongKey, distance - 1), entry);
@@ -310,13 +337,17 @@ private:
     // bytes there must not start a run, since runs stay out of the long chains.
     static constexpr Uint32 kRechooseStep = 8;
 
+    // Long needs look at both ends of the bytes needed: a long match's start often lies inside
+    // a stretch that repeats all over, its end where that stretch gives way.
     Uint32 _SparsestOffset(Uint32 position, Uint32 most, Uint32& head) const
     {
-        static constexpr Uint32 kMaxOffset = 64;
-        most = std::min({most, kMaxOffset, mSize - kLongKey - position});
+        static constexpr Uint32 kEndOffsets = 32;
+        most = std::min(most, mSize - kLongKey - position);
+        const Uint32 low = std::min(most, kEndOffsets);
+        const Uint32 high = std::max(low + 1, most >= kEndOffsets ? most - kEndOffsets + 1 : 0);
         Uint32 best = 0;
         Uint32 fewest = ~0u;
-        for (Uint32 k = 0; k <= most; ++k)
+        for (Uint32 k = 0; k <= most; k = k == low ? high : k + 1)
         {
             const Uint8* p = mInput + position + k;
             if (p[0] == p[1] && p[1] == p[2])
@@ -416,7 +447,7 @@ private:
         {
             cBestMatch same;
             _Search(position + kPositionBias,
-                    mRunHead[_RunKey(byte, length, mInput[position + length])], nullptr, 0, same);
+                    mRunHead[_RunKey(byte, length, mInput[position + length])], {}, {}, same);
             best.Take(same);
         }
         return best;
@@ -430,10 +461,12 @@ private:
     Uint32 mLatestRun[256] = {};
     cHeapArray<Uint32> mTables;
     Uint32* mHead = nullptr;
+    Uint32* mMidHead = nullptr;
     Uint32* mLongHead = nullptr;
     Uint32* mRunHead = nullptr;
     Uint32* mLongCount = nullptr;
     Uint32* mNext = nullptr;
+    Uint32* mMidNext = nullptr;
     Uint32* mLongNext = nullptr;
     cRun* mRuns = nullptr;
 };
