@@ -18,10 +18,23 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace
 {
 
-using cClock = std::chrono::steady_clock;
+// The thread's processor time: on a busy machine the time a side waits for a core would
+// otherwise enter its share of the ratio.
+struct cClock
+{
+    using time_point = std::chrono::nanoseconds;
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    }
+};
 
 // Words made of syllables, drawn with a Zipf-like skew, in sentences with numbers now and then.
 cBytes MakeText(size_t size)
