@@ -2,6 +2,7 @@
 // same inputs: prose-like text, generated machine-code-like data, an image-like buffer and
 // save-file objects. Each benchmark times both sides in the same run and reports MB/s, the speed of
 // ours over zlib's, and the sizes reached.
+#include "bench/support/ThreadClock.h"
 #include "resdb/cKWRecordCompressor.h"
 #include "tests/resdb/RecordSamples.h"
 #include "util/PXMemory.h"
@@ -18,23 +19,10 @@
 #include <string>
 #include <vector>
 
-#include <time.h>
-
 namespace
 {
 
-// The thread's processor time: on a busy machine the time a side waits for a core would
-// otherwise enter its share of the ratio.
-struct cClock
-{
-    using time_point = std::chrono::nanoseconds;
-    static time_point now()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-    }
-};
+using cClock = cThreadClock;
 
 // Words made of syllables, drawn with a Zipf-like skew, in sentences with numbers now and then.
 cBytes MakeText(size_t size)

@@ -1,6 +1,8 @@
 // Opening a packed database file of 10,000 records and reading every record through the segment,
 // against reading the same bytes (header, index and records) with plain read calls. Both run in
-// every iteration on a file in the page cache; the ratio is ours over the plain reads.
+// every iteration on a file in the page cache; the ratio is ours over the plain reads, by the
+// thread's processor time.
+#include "bench/support/ThreadClock.h"
 #include "resdb/cIKWDBRecord.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWResourceKeyList.h"
@@ -10,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -109,13 +110,6 @@ Uint64 ReadPlain(const cPackedFile& file, std::vector<Uint8>& buffer)
     return total;
 }
 
-double SecondsOf(auto&& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_OpenAndReadEveryRecord(benchmark::State& state)
 {
     const cPackedFile& file = File();
@@ -125,8 +119,8 @@ void BM_OpenAndReadEveryRecord(benchmark::State& state)
     Uint64 bytes = 0;
     for (auto _ : state)
     {
-        ours += SecondsOf([&] { bytes += ReadThroughSegment(file, buffer); });
-        plain += SecondsOf([&] { benchmark::DoNotOptimize(ReadPlain(file, buffer)); });
+        ours += ThreadSecondsOf([&] { bytes += ReadThroughSegment(file, buffer); });
+        plain += ThreadSecondsOf([&] { benchmark::DoNotOptimize(ReadPlain(file, buffer)); });
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.counters["ours_ms"] = ours * 1e3 / static_cast<double>(state.iterations());

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -91,6 +92,22 @@ struct cMatch
     Uint32 distance = 0;
 };
 
+// A thread keeps the table block of its last search, up to this many words: fresh pages cost a
+// save more than the search of its smaller records does.
+constexpr size_t kKeptTableWords = size_t(2) << 20;
+
+struct cKWRecordTableBlock
+{
+    cHeapArray<Uint32> words;
+    size_t count = 0;
+};
+
+cKWRecordTableBlock& _KeptTableBlock()
+{
+    thread_local cKWRecordTableBlock kept;
+    return kept;
+}
+
 // The state of one search: the best match so far, starting from "no match" (length 2 at the
 // cost of 2). Fed candidates nearest first, it keeps the one the format's search keeps: the
 // nearest of those that gain most over their code.
@@ -162,8 +179,17 @@ public:
     {
     }
 
-    // The tables share one block: the allocator then keeps reusing it from call to call
-    // rather than handing fresh pages back and forth.
+    ~cMatchFinder()
+    {
+        cKWRecordTableBlock& kept = _KeptTableBlock();
+        if (mTables.words && mTables.count <= kKeptTableWords && mTables.count > kept.count)
+        {
+            kept.words = std::move(mTables.words);
+            kept.count = mTables.count;
+        }
+    }
+
+    // The tables share one block, which the thread's next search may reuse.
     bool Init()
     {
         mHashBits = std::clamp<Uint32>(std::bit_width(mSize), 10, 16);
@@ -174,10 +200,20 @@ public:
         const size_t runs = mbRuns ? mSize / 3 + 1 : 0;
         const size_t words = 3 * heads + runHeads + counts + 3 * slots + runs * (sizeof(cRun) / 4);
         static_assert(sizeof(cRun) % 4 == 0 && alignof(cRun) == 4);
-        mTables.reset(static_cast<Uint32*>(std::malloc(words * sizeof(Uint32))));
-        if (!mTables)
-            return false;
-        Uint32* at = mTables.get();
+        cKWRecordTableBlock& kept = _KeptTableBlock();
+        if (kept.count >= words)
+        {
+            mTables.words = std::move(kept.words);
+            mTables.count = std::exchange(kept.count, 0);
+        }
+        else
+        {
+            mTables.words.reset(static_cast<Uint32*>(std::malloc(words * sizeof(Uint32))));
+            if (!mTables.words)
+                return false;
+            mTables.count = words;
+        }
+        Uint32* at = mTables.words.get();
         // Only the heads must start empty; a link is read only after it was written.
         std::memset(at, 0, (3 * heads + runHeads + counts) * sizeof(Uint32));
         mHead = at;
@@ -459,7 +495,7 @@ private:
     Uint32 mHashBits = 0;
     Uint32 mRunCount = 0;
     Uint32 mLatestRun[256] = {};
-    cHeapArray<Uint32> mTables;
+    cKWRecordTableBlock mTables;
     Uint32* mHead = nullptr;
     Uint32* mMidHead = nullptr;
     Uint32* mLongHead = nullptr;
