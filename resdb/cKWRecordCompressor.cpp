@@ -198,7 +198,11 @@ public:
         const size_t runHeads = mbRuns ? kRunHashSize : 0;
         const size_t counts = mbRuns ? heads : 0;
         const size_t runs = mbRuns ? mSize / 3 + 1 : 0;
-        const size_t words = 3 * heads + runHeads + counts + 3 * slots + runs * (sizeof(cRun) / 4);
+        // Without every position entered the long chains cannot be taken at an offset, so a
+        // chain of longer keys stands in for them.
+        const size_t chains = mbRuns ? 3 : 4;
+        const size_t words =
+            chains * heads + runHeads + counts + chains * slots + runs * (sizeof(cRun) / 4);
         static_assert(sizeof(cRun) % 4 == 0 && alignof(cRun) == 4);
         cKWRecordTableBlock& kept = _KeptTableBlock();
         if (kept.count >= words)
@@ -215,15 +219,17 @@ public:
         }
         Uint32* at = mTables.words.get();
         // Only the heads must start empty; a link is read only after it was written.
-        std::memset(at, 0, (3 * heads + runHeads + counts) * sizeof(Uint32));
+        std::memset(at, 0, (chains * heads + runHeads + counts) * sizeof(Uint32));
         mHead = at;
         mMidHead = at += heads;
         mLongHead = at += heads;
+        mLongestHead = mbRuns ? nullptr : at += heads;
         mRunHead = at += heads;
         mLongCount = at += runHeads;
         mNext = at += counts;
         mMidNext = at += slots;
         mLongNext = at += slots;
+        mLongestNext = mbRuns ? nullptr : at += slots;
         mRuns = reinterpret_cast<cRun*>(at + slots);
         return true;
     }
@@ -240,9 +246,25 @@ private:
         Uint32 end;
         Uint32 longer; // the latest earlier run of the same byte that is longer, plus 1; 0: none
     };
+    // The links of a chain and the entry to start from; no links: no such chain.
+    struct cChain
+    {
+        const Uint32* next = nullptr;
+        Uint32 head = 0;
+    };
+
+    // The chains a search may go on in, each keyed by more bytes than the one before.
+    struct cChains
+    {
+        cChain mid;
+        cChain longer;
+        cChain longest;
+    };
+
     static constexpr Uint32 kRunHashSize = 1 << 12;
     static constexpr Uint32 kMidKey = 4;
     static constexpr Uint32 kLongKey = 6;
+    static constexpr Uint32 kLongestKey = 16;
 
     // Empty entries and positions that have left the window both fail.
     static bool _InWindow(Uint32 self, Uint32 biased) { return self - biased <= kMaxDistance; }
@@ -260,29 +282,31 @@ private:
         const Uint32 self = position + kPositionBias;
         root = self;
         mNext[position % kLinkSlots] = head;
-        cChain mid;
+        cChains chains;
         if (mSize - position >= kMidKey)
-        {
-            Uint32& midRoot = mMidHead[_MidHash(position)];
-            mid = {mMidNext, midRoot};
-            midRoot = self;
-            mMidNext[position % kLinkSlots] = mid.head;
-        }
-        Uint32 longHead = 0;
+            chains.mid = _Enter(mMidHead[_MidHash(position)], mMidNext, self);
         if (mSize - position >= kLongKey)
         {
             const Uint32 hash = _LongHash(position);
-            Uint32& longRoot = mLongHead[hash];
-            longHead = longRoot;
-            longRoot = self;
-            mLongNext[position % kLinkSlots] = longHead;
+            chains.longer = _Enter(mLongHead[hash], mLongNext, self);
             if (mbRuns)
                 ++mLongCount[hash];
         }
+        if (mLongestNext && mSize - position >= kLongestKey)
+            chains.longest = _Enter(mLongestHead[_LongestHash(position)], mLongestNext, self);
         cBestMatch best;
         if constexpr (kSearch)
-            _Search(self, head, mid, {mLongNext, longHead}, best);
+            _Search(self, head, chains, best);
         return best.Get();
+    }
+
+    // Puts a position at the root of its chain and answers the chain as it was before.
+    static cChain _Enter(Uint32& root, Uint32* next, Uint32 self)
+    {
+        const cChain before{next, root};
+        root = self;
+        next[_Slot(self)] = before.head;
+        return before;
     }
 
     Uint32 _ShortHash(Uint32 position) const
@@ -299,6 +323,17 @@ private:
         return (key * 2654435761u) >> (32 - mHashBits);
     }
 
+    Uint32 _LongestHash(Uint32 position) const
+    {
+        static_assert(kLongestKey == 16);
+        Uint64 low;
+        Uint64 high;
+        std::memcpy(&low, mInput + position, 8);
+        std::memcpy(&high, mInput + position + 8, 8);
+        const Uint64 key = (low ^ (high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+        return Uint32(key >> (64 - mHashBits));
+    }
+
     Uint32 _LongHash(Uint32 position) const
     {
         // Any function of the bytes will do, so they are read in the host's order.
@@ -311,22 +346,14 @@ private:
         return Uint32((key * 0x9E3779B97F4A7C15ull) >> (64 - mHashBits));
     }
 
-    // The links of a chain and the entry to start from; no links: no such chain.
-    struct cChain
-    {
-        const Uint32* next = nullptr;
-        Uint32 head = 0;
-    };
-
     // Walks a chain from candidate. Once a winner needs kMidKey or kLongKey bytes, the walk goes
     // on in a chain whose entries share that many bytes, from where it has got to: what that
     // chain holds nearer is also in the chain walked so far and has been seen. When every position
     // is entered, that is the chain of the bytes at some offset k into the match, whichever is
     // sparsest: a winner matches them too, and its entry there, k bytes on, is entered as long
     // as it lies before this position. Entries minus k are the candidates, nearest first still.
-    void _Search(Uint32 self, Uint32 candidate, cChain mid, cChain chain, cBestMatch& best) const
+    void _Search(Uint32 self, Uint32 candidate, const cChains& chains, cBestMatch& best) const
     {
-        const Uint32* longNext = chain.next;
         const Uint8* current = _Bytes(self);
         const Uint32 limit = std::min(Uint32(mInput + mSize - current), kMaxMatchLength);
         const Uint32* next = mNext;
@@ -334,6 +361,8 @@ private:
         Uint32 offset = 0;
         // Once the search needs this many bytes, a sparser chain may be in reach again.
         Uint32 rechoose = ~0u;
+        // The chain walked: 0 the short one, then those of chains in order.
+        int level = 0;
         while (entry >= kPositionBias + offset && _InWindow(self, entry - offset))
         {
             candidate = entry - offset;
@@ -341,13 +370,22 @@ private:
             const Uint32 needed = best.Needed(distance);
             if (needed > limit)
                 break;
-            const bool toLong =
-                (needed >= kLongKey && longNext && next != longNext) || needed >= rechoose;
-            if (toLong || (needed >= kMidKey && mid.next && next == mNext))
+            int to = level;
+            if (needed >= kLongestKey && chains.longest.next)
+                to = 3;
+            else if (needed >= kLongKey && chains.longer.next)
+                to = std::max(level, 2);
+            else if (needed >= kMidKey && chains.mid.next)
+                to = std::max(level, 1);
+            if (to != level || (level == 2 && needed >= rechoose))
             {
-                next = toLong ? longNext : mid.next;
-                entry = toLong ? chain.head : mid.head;
-                if (toLong && mbRuns)
+                const cChain& chain = to == 1   ? chains.mid
+                                      : to == 2 ? chains.longer
+                                                : chains.longest;
+                level = to;
+                next = chain.next;
+                entry = chain.head;
+                if (to == 2 && mbRuns)
                 {
                     offset = _SparsestOffset(self - kPositionBias,
                                              std::min(needed - kLongKey, distance - 1), entry);
@@ -483,7 +521,7 @@ private:
         {
             cBestMatch same;
             _Search(position + kPositionBias,
-                    mRunHead[_RunKey(byte, length, mInput[position + length])], {}, {}, same);
+                    mRunHead[_RunKey(byte, length, mInput[position + length])], {}, same);
             best.Take(same);
         }
         return best;
@@ -499,11 +537,13 @@ private:
     Uint32* mHead = nullptr;
     Uint32* mMidHead = nullptr;
     Uint32* mLongHead = nullptr;
+    Uint32* mLongestHead = nullptr;
     Uint32* mRunHead = nullptr;
     Uint32* mLongCount = nullptr;
     Uint32* mNext = nullptr;
     Uint32* mMidNext = nullptr;
     Uint32* mLongNext = nullptr;
+    Uint32* mLongestNext = nullptr;
     cRun* mRuns = nullptr;
 };
 
