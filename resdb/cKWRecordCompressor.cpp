@@ -743,42 +743,11 @@ void _DecodeFast(const Uint8*& in, const Uint8* inEnd, Uint8*& out, const Uint8*
 {
     while (size_t(inEnd - in) >= kFastInputMargin)
     {
-        const Uint8* code = in;
-        const Uint32 b0 = in[0];
-        if (b0 < 0xE0)
+        Uint32 b0 = in[0];
+        if (b0 >= 0xE0)
         {
-            // The three match codes are decoded side by side and one is picked by masks: their
-            // mix is too irregular for branches to be guessed well.
-            const Uint32 b1 = in[1];
-            const Uint32 b2 = in[2];
-            const Uint32 b3 = in[3];
-            const Uint32 kind = Uint32(b0 >= 0x80) + Uint32(b0 >= 0xC0);
-            // All ones where the code is of that size.
-            const Uint32 three = 0u - Uint32(kind == 1);
-            const Uint32 two = 0u - Uint32(kind == 0);
-            const Uint32 four = ~(three | two);
-            const Uint32 literals = ((b1 >> 6) & three) | ((b0 & 3) & ~three);
-            const Uint32 length = ((((b0 >> 2) & 7) + 3) & two) | (((b0 & 0x3F) + 4) & three) |
-                                  ((((b0 & 0x0C) << 6) + b3 + 5) & four);
-            const Uint32 distance = ((((b0 & 0x60) << 3) + b1 + 1) & two) |
-                                    ((((b1 & 0x3F) << 8) + b2 + 1) & three) |
-                                    ((((b0 & 0x10) << 12) + (b1 << 8) + b2 + 1) & four);
-            in += kind + 2;
-            if (size_t(end - out) < literals + length + kBlock ||
-                distance > size_t(out - start) + literals)
-            {
-                in = code;
+            if (b0 >= 0xFC)
                 return;
-            }
-            _CopyBlock(out, in);
-            in += literals;
-            out += literals;
-            _CopyMatchInBlocks(out, distance, length);
-            out += length;
-            continue;
-        }
-        if (b0 < 0xFC)
-        {
             const Uint32 literals = ((b0 & 0x1F) + 1) * 4;
             if (size_t(end - out) < literals + kBlock)
                 return;
@@ -787,9 +756,42 @@ void _DecodeFast(const Uint8*& in, const Uint8* inEnd, Uint8*& out, const Uint8*
                 _CopyBlock(out + i, in + i);
             in += literals;
             out += literals;
-            continue;
+            // A match code mostly follows and is taken here, where that guess rarely fails.
+            if (size_t(inEnd - in) < kFastInputMargin)
+                return;
+            b0 = in[0];
+            if (b0 >= 0xE0)
+                continue;
         }
-        return;
+        const Uint8* code = in;
+        // The three match codes are decoded side by side and one is picked by masks: their mix
+        // is too irregular for branches to be guessed well.
+        const Uint32 b1 = in[1];
+        const Uint32 b2 = in[2];
+        const Uint32 b3 = in[3];
+        const Uint32 kind = Uint32(b0 >= 0x80) + Uint32(b0 >= 0xC0);
+        // All ones where the code is of that size.
+        const Uint32 three = 0u - Uint32(kind == 1);
+        const Uint32 two = 0u - Uint32(kind == 0);
+        const Uint32 four = ~(three | two);
+        const Uint32 literals = ((b1 >> 6) & three) | ((b0 & 3) & ~three);
+        const Uint32 length = ((((b0 >> 2) & 7) + 3) & two) | (((b0 & 0x3F) + 4) & three) |
+                              ((((b0 & 0x0C) << 6) + b3 + 5) & four);
+        const Uint32 distance = ((((b0 & 0x60) << 3) + b1 + 1) & two) |
+                                ((((b1 & 0x3F) << 8) + b2 + 1) & three) |
+                                ((((b0 & 0x10) << 12) + (b1 << 8) + b2 + 1) & four);
+        in += kind + 2;
+        if (size_t(end - out) < literals + length + kBlock ||
+            distance > size_t(out - start) + literals)
+        {
+            in = code;
+            return;
+        }
+        _CopyBlock(out, in);
+        in += literals;
+        out += literals;
+        _CopyMatchInBlocks(out, distance, length);
+        out += length;
     }
 }
 
