@@ -264,18 +264,31 @@ const char* KWDBPFReadIndex(cIPXFile& file, Uint32 base, Uint64 fileLength,
         return "index runs past the end of the file";
     if (bytes == 0)
         return nullptr;
-    std::vector<Uint8> raw(bytes);
-    if (!_ReadAt(file, static_cast<Uint64>(base) + header.indexOffset, raw.data(),
-                 static_cast<Uint32>(bytes)))
-        return "index cannot be read";
+    // The raw entries pass through a block of a fixed size: a buffer as large as the index
+    // would be fresh memory on every open.
+    static constexpr Uint32 kEntriesPerBlock = 512;
+    Uint8 raw[kEntriesPerBlock * kKWDBPFIndexEntrySize];
     out.resize(header.indexEntryCount);
-    for (Uint32 i = 0; i < header.indexEntryCount; ++i)
+    for (Uint32 first = 0; first < header.indexEntryCount; first += kEntriesPerBlock)
     {
-        KWDBPFDecodeIndexEntry(raw.data() + static_cast<size_t>(i) * kKWDBPFIndexEntrySize, out[i]);
-        if (const char* failure = KWDBPFCheckIndexEntry(out[i], length))
+        const Uint32 count = std::min(header.indexEntryCount - first, kEntriesPerBlock);
+        if (!_ReadAt(file,
+                     static_cast<Uint64>(base) + header.indexOffset +
+                         static_cast<Uint64>(first) * kKWDBPFIndexEntrySize,
+                     raw, count * kKWDBPFIndexEntrySize))
         {
             out.clear();
-            return failure;
+            return "index cannot be read";
+        }
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            sKWDBPFIndexEntry& entry = out[first + i];
+            KWDBPFDecodeIndexEntry(raw + static_cast<size_t>(i) * kKWDBPFIndexEntrySize, entry);
+            if (const char* failure = KWDBPFCheckIndexEntry(entry, length))
+            {
+                out.clear();
+                return failure;
+            }
         }
     }
     return nullptr;

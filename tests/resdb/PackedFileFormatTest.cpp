@@ -199,6 +199,37 @@ TEST_F(PackedFileFormat, IndexEntryChecks)
     }
 }
 
+// The index is read a block of entries at a time: an index of several blocks comes back whole
+// and in order, and a bad entry in its last block refuses all of it.
+TEST_F(PackedFileFormat, IndexOfSeveralBlocksIsReadWholeAndCheckedThroughout)
+{
+    constexpr std::uint32_t kCount = 1100;
+    std::vector<sPackedRecord> records;
+    for (std::uint32_t i = 0; i < kCount; ++i)
+        records.push_back({7, i % 3, i, std::string(1 + i % 5, 'r')});
+    sPackedImage image = MakePackedImage(records);
+    sKWDBPFHeader header;
+    ASSERT_EQ(ReadHeader(image, header), nullptr);
+    std::vector<sKWDBPFIndexEntry> index;
+    ASSERT_EQ(KWDBPFReadIndex(mFile, 0, image.bytes.size(), header, index), nullptr);
+    ASSERT_EQ(index.size(), kCount);
+    std::uint32_t offset = 96;
+    for (std::uint32_t i = 0; i < kCount; ++i)
+    {
+        EXPECT_EQ(index[i].group, i % 3) << i;
+        EXPECT_EQ(index[i].instance, i) << i;
+        EXPECT_EQ(index[i].offset, offset) << i;
+        EXPECT_EQ(index[i].size, 1 + i % 5) << i;
+        offset += 1 + i % 5;
+    }
+
+    const std::uint32_t last = header.indexOffset + (kCount - 1) * 20;
+    image.Set32(last + 16, 0xFFFFFFF0);
+    ASSERT_EQ(ReadHeader(image, header), nullptr);
+    EXPECT_NE(KWDBPFReadIndex(mFile, 0, image.bytes.size(), header, index), nullptr);
+    EXPECT_TRUE(index.empty());
+}
+
 TEST_F(PackedFileFormat, IndexCountBeyondTheFileIsRejectedBeforeReading)
 {
     // The index size field is small and fits, but the reader goes by the count.
