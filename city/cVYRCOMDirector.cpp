@@ -6,6 +6,7 @@
 #include "city/cVYRCityDetailManager.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRDemolition.h"
+#include "city/cVYRFireOccupant.h"
 #include "city/cVYRFloraOccupant.h"
 #include "city/cVYRLandfillOccupant.h"
 #include "city/cVYRLot.h"
@@ -105,6 +106,7 @@ const sGameClass kGameClasses[] = {
     {kVYRToxicOccupantCID, cVYRToxicOccupant::Create},
     {kVYRLandfillOccupantCID, cVYRLandfillOccupant::Create},
     {kVYRFloraOccupantCID, cVYRFloraOccupant::Create},
+    {kVYRFireOccupantCID, cVYRFireOccupant::Create},
 };
 
 } // namespace
