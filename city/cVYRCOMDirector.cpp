@@ -13,6 +13,7 @@
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
+#include "city/cVYROccupantModelManager.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
@@ -105,6 +106,7 @@ const sGameClass kGameClasses[] = {
     {kVYRToxicOccupantCID, cVYRToxicOccupant::Create},
     {kVYRLandfillOccupantCID, cVYRLandfillOccupant::Create},
     {kVYRFloraOccupantCID, cVYRFloraOccupant::Create},
+    {kVYROccupantModelManagerCID, cVYROccupantModelManager::Create},
 };
 
 } // namespace
