@@ -27,12 +27,14 @@
 #include "render/cIVYRRenderScene.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWProperty.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/PXSystemInfo.h"
+#include "util/cKWVariant.h"
 #include "util/cPXCommandLine.h"
 #include "util/cPXString.h"
 
@@ -910,47 +912,57 @@ bool cVYROccupantModelManager::SelectModelKeys(cIVYROccupant* occupant, Sint32 z
     const cIKWPropertyHolder* properties = occupant ? occupant->GetPropertyHolder() : nullptr;
     if (!properties || zoom < 0 || zoom > 4 || rotation < 0 || rotation > 3)
         return false;
+    const Uint32 first =
+        kOccupantModelKeyProperty +
+        (occupant->TestFlags(kOccupantModelAlternateFlag) ? kOccupantModelAlternateOffset : 0);
+    // Read in place: this runs for every occupant at every view change.
+    const cIKWProperty* property = nullptr;
+    Uint32 form = 0;
+    while (form < kOccupantModelKeyPropertyCount &&
+           !(property = properties->GetProperty(first + form)))
+        ++form;
+    if (!property)
+        return false;
+    const cKWVariant* value = property->GetPropertyValue();
+    if (!value || value->GetType() != (cKWVariant::kTypeArray | cKWVariant::kTypeUint32))
+        return false;
+    const Uint32* words = static_cast<const Uint32*>(value->GetArrayData());
+    const size_t size = value->GetCount();
     Uint32 zoomMask = 0;
     if (GetPropertyUint32(properties, kOccupantModelZoomMaskProperty, zoomMask) &&
         (zoomMask & (1u << zoom)) == 0)
         return false;
-    const Uint32 first =
-        kOccupantModelKeyProperty +
-        (occupant->TestFlags(kOccupantModelAlternateFlag) ? kOccupantModelAlternateOffset : 0);
-    Uint32 form = 0;
-    while (form < kOccupantModelKeyPropertyCount && !properties->HasProperty(first + form))
-        ++form;
-    if (form == kOccupantModelKeyPropertyCount)
-        return false;
-    std::vector<Uint32> words;
-    if (!GetPropertyUint32Array(properties, first + form, words))
-        return false;
+    const Uint32 selector = kOccupantModelZoomSelector[zoom + 5 * GetModelDetailLevel()];
     Uint32 orientation = 0;
     Uint32 variant = 0;
-    OccupantModelOrientation(occupant, orientation, variant);
-    const Uint32 selector = kOccupantModelZoomSelector[zoom + 5 * GetModelDetailLevel()];
-    const Uint32 turns = 3 * static_cast<Uint32>(rotation);
-    const Uint32 rotationIndex =
-        (properties->HasProperty(kOccupantModelIgnoreOrientationProperty) ? turns
-                                                                          : turns + orientation) %
-        4;
+    Uint32 rotationIndex = 0;
+    const Uint32 kInstanceForm = 0;
+    const Uint32 kFiveInstanceForm = 3;
+    if (form != kInstanceForm && form != kFiveInstanceForm)
+    {
+        OccupantModelOrientation(occupant, orientation, variant);
+        // Ignoring an orientation of 0 changes nothing.
+        const bool ignored =
+            orientation != 0 && properties->HasProperty(kOccupantModelIgnoreOrientationProperty);
+        rotationIndex = (3 * static_cast<Uint32>(rotation) + (ignored ? 0 : orientation)) % 4;
+    }
     const Uint32 kPartsForm = 4;
     if (form != kPartsForm)
     {
         Uint32 instance = 0;
-        if (!OccupantModelFormInstance(form, words.data(), words.size(), selector, rotationIndex,
-                                       variant, instance))
+        if (!OccupantModelFormInstance(form, words, size, selector, rotationIndex, variant,
+                                       instance))
             return false;
         keys.push_back({{words[0], words[1], instance}, {}});
         return true;
     }
     size_t at = 0;
-    while (words.size() - at >= kOccupantModelPartHeader)
+    while (size - at >= kOccupantModelPartHeader)
     {
-        const Uint32* part = words.data() + at;
+        const Uint32* part = words + at;
         const Uint32 partForm = part[4] - kOccupantModelKeyProperty;
         const size_t dataWords = OccupantModelPartWords(partForm);
-        if (dataWords == 0 || words.size() - at - kOccupantModelPartHeader < dataWords)
+        if (dataWords == 0 || size - at - kOccupantModelPartHeader < dataWords)
             break;
         const Uint32* data = part + kOccupantModelPartHeader;
         Uint32 instance = 0;
@@ -962,6 +974,30 @@ bool cVYROccupantModelManager::SelectModelKeys(cIVYROccupant* occupant, Sint32 z
         at += kOccupantModelPartHeader + dataWords;
     }
     return !keys.empty();
+}
+
+bool cVYROccupantModelManager::SelectModelKeys(cIVYROccupant* occupant, Sint32 zoom,
+                                               Sint32 rotation, std::vector<Uint32>& instances,
+                                               Uint32& type, Uint32& group)
+{
+    std::vector<sModelKey> keys;
+    instances.clear();
+    if (!SelectModelKeys(occupant, zoom, rotation, keys))
+        return false;
+    for (const sModelKey& key : keys)
+        instances.push_back(key.key.instance);
+    type = keys.front().key.type;
+    group = keys.front().key.group;
+    return true;
+}
+
+Sint32 cVYROccupantModelManager::GetViewportWidth() const
+{
+    Uint32 width = 1024;
+    Uint32 height = 768;
+    if (mpScene)
+        mpScene->GetViewportSize(width, height);
+    return static_cast<Sint32>(width);
 }
 
 Uint32 cVYROccupantModelManager::SelectFirstModelKey(cIVYROccupant* occupant, Sint32 zoom,

@@ -92,6 +92,10 @@ public:
     // false when it names none.
     static bool SelectModelKeys(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation,
                                 std::vector<sModelKey>& keys);
+    // The instance of every selected key (0 for a key without a model) and the first key's type
+    // and group; false when no key is selected.
+    bool SelectModelKeys(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation,
+                         std::vector<Uint32>& instances, Uint32& type, Uint32& group);
     // The instance of the first selected key, or 0.
     static Uint32 SelectFirstModelKey(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation);
     static Uint32 ModelStateKey(cIVYROccupant* occupant);
@@ -109,6 +113,12 @@ public:
     void ShowOccupant(cIVYROccupant* occupant, bool shown, Uint32 type);
     // The work of the idle message, with the machine's available memory in megabytes.
     void TrimModelsWhenIdle(Uint32 availableMB);
+
+    // What the background loader asks of its owner.
+    void ClearLoadRequestInProgress() { mbLoadRequestInProgress = false; }
+    bool HasViewState() const { return mpViewState != nullptr; }
+    // 1024 when the scene does not know its viewport.
+    Sint32 GetViewportWidth() const;
 
     const Sint32 (&GetViewMargins() const)[5] { return mMargins; }
     const Sint32 (&GetViewRect() const)[4] { return mViewRect; }

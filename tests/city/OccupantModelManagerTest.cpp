@@ -1,6 +1,7 @@
 #include "app/VYRAppMessages.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYROccupantFilter.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYRPropOccupant.h"
@@ -781,4 +782,116 @@ TEST_F(OccupantModelManager, RecordKeepsItsFieldsAndRefusesAnotherVersion)
         cBytesReadStream in(other.bytes);
         EXPECT_FALSE(loaded->Read(in)) << version;
     }
+}
+
+TEST_F(OccupantModelManager, KeysAsTheLoaderAsksForThem)
+{
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 4,
+                                       {0, 0, 0, 0, kKeyProperty, kKeyType, 0x51, 0x1, 0, 0, 0, 0,
+                                        kKeyProperty + 1, kKeyType, 0x52, 0}));
+    std::vector<Uint32> instances;
+    Uint32 type = 0;
+    Uint32 group = 0;
+    ASSERT_TRUE(models->SelectModelKeys(building, 0, 0, instances, type, group));
+    EXPECT_EQ(instances, (std::vector<Uint32>{0x1, 0}));
+    EXPECT_EQ(type, kKeyType);
+    EXPECT_EQ(group, 0x51u);
+    EXPECT_FALSE(models->SelectModelKeys(Building(2, 2, 2, 2), 0, 0, instances, type, group));
+    EXPECT_TRUE(instances.empty());
+
+    EXPECT_TRUE(models->HasViewState());
+    EXPECT_EQ(models->GetViewportWidth(), 1024);
+    scene.viewportWidth = 800;
+    EXPECT_EQ(models->GetViewportWidth(), 800);
+}
+
+TEST_F(OccupantModelManager, ScrollingRefreshesTheViewOnlyOnceTheMouseStops)
+{
+    Model(0x1);
+    Send(kVYRMessagePostCityInit);
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                       {kKeyType, kVYRModelResourceGroup, 0x1}));
+    // Filed without the manager hearing of it: only a refresh builds its models.
+    File(building);
+    Send(kVYRMessageMouseScrollBegin);
+    Send(kVYRMessageViewTChange2);
+    EXPECT_TRUE(Shown(building).empty());
+    Send(kVYRMessageMouseScrollEnd);
+    EXPECT_EQ(Shown(building), std::vector<Uint32>{0x1});
+    Send(kVYRMessageViewTChange2);
+    EXPECT_EQ(Shown(building), std::vector<Uint32>{0x1});
+}
+
+TEST_F(OccupantModelManager, NewViewFilterReevaluatesEveryOccupant)
+{
+    Model(0x1);
+    cVYRBuildingOccupant* kept = Building(1, 1, 1, 1);
+    cVYRBuildingOccupant* dropped = Building(3, 3, 3, 3);
+    for (cVYRBuildingOccupant* building : {kept, dropped})
+    {
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                           {kKeyType, kVYRModelResourceGroup, 0x1}));
+        building->SetFlagAndNotify(true, false);
+        File(building);
+    }
+    Send(kVYRMessagePostCityInit);
+    ASSERT_TRUE(dropped->TestFlags(kVYROccupantFlagShown));
+
+    // Accepts only the first building.
+    class cOneFilter : public cVYROccupantFilter
+    {
+    public:
+        explicit cOneFilter(cIVYROccupant* one) : mOne(one) {}
+        bool IsOccupantIncluded(cIVYROccupant* occupant) override { return occupant == mOne; }
+
+    private:
+        cIVYROccupant* mOne;
+    };
+    cKWRefPtr<cOneFilter> filter(new cOneFilter(kept));
+    cIVYROccupantFilter* published = filter.get();
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostViewFilterChange);
+    message->SetDataPointer(2, &published);
+    models->DoMessage(message);
+    EXPECT_TRUE(kept->TestFlags(kVYROccupantFlagShown));
+    EXPECT_TRUE(kept->GetAttachment()->IsVisible());
+    EXPECT_FALSE(dropped->TestFlags(kVYROccupantFlagShown));
+    EXPECT_FALSE(dropped->GetAttachment()->IsVisible());
+
+    // Later shows follow the new filter too.
+    Send(kVYRMessageInsertOccupant, dropped, 1, kBuildingType);
+    EXPECT_FALSE(dropped->TestFlags(kVYROccupantFlagShown));
+    Send(kVYRMessageRemoveOccupant, kept, 1, kBuildingType);
+    EXPECT_FALSE(kept->TestFlags(kVYROccupantFlagShown));
+}
+
+TEST_F(OccupantModelManager, ViewInitSetsTheZoomAndRotationThatBuildsUse)
+{
+    Model(0x1 + 256 * 2 + 16 * 3);
+    Send(kVYRMessagePostCityInit);
+    const Sint32 pair[2] = {2, 1};
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostViewInit);
+    message->SetDataPointer(2, pair);
+    models->DoMessage(message);
+    EXPECT_EQ(models->GetBuildZoom(), 2);
+    EXPECT_EQ(models->GetBuildRotation(), 1);
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 1,
+                                       {kKeyType, kVYRModelResourceGroup, 0x1}));
+    building->Init();
+    Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+    EXPECT_EQ(Shown(building), std::vector<Uint32>{0x1 + 256 * 2 + 16 * 3});
+}
+
+TEST_F(OccupantModelManager, OccupantsOutsideTheViewGetNoModels)
+{
+    Model(0x1);
+    Send(kVYRMessagePostCityInit);
+    // Left of the city, which bounds the view rectangle.
+    cVYRBuildingOccupant* outside = Building(-4, 2, -3, 3);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(outside), kKeyProperty,
+                                       {kKeyType, kVYRModelResourceGroup, 0x1}));
+    EXPECT_FALSE(models->BuildModels(outside, 0, 0, kBuildingType, true));
+    EXPECT_TRUE(Shown(outside).empty());
 }
