@@ -264,6 +264,18 @@ void OccupantModelYaw(cVYRModelTransform& transform, Float32 angle)
     transform.kind |= cVYRModelTransform::kRotationSet;
 }
 
+// R of the selection rules; the kind's variant comes along.
+Uint32 OccupantModelRotationIndex(cIVYROccupant* occupant, const cIKWPropertyHolder* properties,
+                                  Sint32 rotation, Uint32& variant)
+{
+    Uint32 orientation = 0;
+    OccupantModelOrientation(occupant, orientation, variant);
+    // Ignoring an orientation of 0 changes nothing.
+    const bool ignored = orientation != 0 && properties &&
+                         properties->HasProperty(kOccupantModelIgnoreOrientationProperty);
+    return (3 * static_cast<Uint32>(rotation) + (ignored ? 0 : orientation)) % 4;
+}
+
 bool OccupantModelRectsOverlap(const Sint32 (&a)[4], const Sint32 (&b)[4])
 {
     return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
@@ -574,21 +586,11 @@ bool cVYROccupantModelManager::DoMessage(cIKWMessage* message)
             _Operate(occupant, kRemove, flag, occupantType);
             break;
         case kVYRMessagePropStateChange:
-        {
-            cKWRefPtr<cIVYRPropOccupant> prop;
-            if (cIKWUnknown* object = message->GetDataAs<cIKWUnknown>(1);
-                object && object->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()))
-                PropStateChanged(prop);
+            PropStateChanged(message->GetDataAs<cIVYRPropOccupant>(1));
             break;
-        }
         case kVYRMessageBuildingCompletionChange:
-        {
-            cKWRefPtr<cIVYRBuildingOccupant> building;
-            if (cIKWUnknown* object = message->GetDataAs<cIKWUnknown>(1);
-                object && object->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid()))
-                BuildingCompletionChanged(building);
+            BuildingCompletionChanged(message->GetDataAs<cIVYRBuildingOccupant>(1));
             break;
-        }
         case kVYRMessageBuildingVisualStateChange:
             // Waits for render/: re-tint the lot textures of the lot under the occupant in
             // object 2.
@@ -933,19 +935,12 @@ bool cVYROccupantModelManager::SelectModelKeys(cIVYROccupant* occupant, Sint32 z
         (zoomMask & (1u << zoom)) == 0)
         return false;
     const Uint32 selector = kOccupantModelZoomSelector[zoom + 5 * GetModelDetailLevel()];
-    Uint32 orientation = 0;
     Uint32 variant = 0;
     Uint32 rotationIndex = 0;
     const Uint32 kInstanceForm = 0;
     const Uint32 kFiveInstanceForm = 3;
     if (form != kInstanceForm && form != kFiveInstanceForm)
-    {
-        OccupantModelOrientation(occupant, orientation, variant);
-        // Ignoring an orientation of 0 changes nothing.
-        const bool ignored =
-            orientation != 0 && properties->HasProperty(kOccupantModelIgnoreOrientationProperty);
-        rotationIndex = (3 * static_cast<Uint32>(rotation) + (ignored ? 0 : orientation)) % 4;
-    }
+        rotationIndex = OccupantModelRotationIndex(occupant, properties, rotation, variant);
     const Uint32 kPartsForm = 4;
     if (form != kPartsForm)
     {
@@ -1040,10 +1035,9 @@ cVYROccupantModelManager::_CreateInstance(cIVYROccupant* occupant, const cKWPers
         const Sint32 side = std::max(cells[2] - cells[0] + 1, cells[3] - cells[1] + 1);
         const Uint32 box = kOccupantModelBoxes[std::clamp(side, 1, 5) - 1];
         const Uint32 selector = kOccupantModelZoomSelector[zoom + 5 * GetModelDetailLevel()];
-        Uint32 orientation = 0;
         Uint32 variant = 0;
-        OccupantModelOrientation(occupant, orientation, variant);
-        const Uint32 rotationIndex = (3 * static_cast<Uint32>(rotation) + orientation) % 4;
+        const Uint32 rotationIndex =
+            OccupantModelRotationIndex(occupant, properties, rotation, variant);
         const Uint32 boxInstance = (16 * rotationIndex + selector) * 16 + box;
         model.Reset();
         if (mpResourceManager->GetResource(
