@@ -14,6 +14,7 @@
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
+#include "city/cVYROccupantModelManager.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
@@ -107,6 +108,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLandfillOccupantCID, cVYRLandfillOccupant::Create},
     {kVYRFloraOccupantCID, cVYRFloraOccupant::Create},
     {kVYRFireOccupantCID, cVYRFireOccupant::Create},
+    {kVYROccupantModelManagerCID, cVYROccupantModelManager::Create},
 };
 
 } // namespace

@@ -1,0 +1,897 @@
+#include "app/VYRAppMessages.h"
+#include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRCOMDirector.h"
+#include "city/cVYROccupantFilter.h"
+#include "city/cVYROccupantManager.h"
+#include "city/cVYROccupantModelManager.h"
+#include "city/cVYRPropOccupant.h"
+#include "framework/cKWMessage.h"
+#include "render/VYRCurrentView.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "tests/city/LotConfigurationFixture.h"
+#include "tests/city/ZoneFixture.h"
+#include "tests/render/RenderTestSupport.h"
+#include "util/cPXCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr Uint32 kKeyType = kVYRModelResourceType;
+constexpr Uint32 kOwnGroup = 0x7e5d0300;
+constexpr Uint32 kKeyProperty = 0x27812820;
+constexpr Uint32 kBuildingType = kVYROccupantTypeBuilding;
+
+// A framework that answers a command line of the test's choosing.
+class cOptionsFrameWork : public cKWFrameWork
+{
+public:
+    explicit cOptionsFrameWork(const char* text) : mCommandLine(text) {}
+    cPXCommandLine* GetCommandLine() const override
+    {
+        return const_cast<cPXCommandLine*>(&mCommandLine);
+    }
+
+private:
+    cPXCommandLine mCommandLine;
+};
+
+class OccupantModelManager : public cLotConfigurationCityTest
+{
+protected:
+    void SetUp() override
+    {
+        cLotConfigurationCityTest::SetUp();
+        occupants = static_cast<cVYROccupantManager*>(
+            static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()));
+        occupants->SetSize(64 * 16.0f, 64 * 16.0f);
+        occupants->Init();
+        city->subsystems[kVYRSubsystemOccupantManager] = occupants;
+        CacheCitySubsystems();
+        scene.ShowCells(0, 0, 63, 63);
+        VYRSetCurrent3DRender(&scene);
+        cVYROccupantModelManager::SetModelDetailLevel(0);
+        models = Make();
+    }
+    void TearDown() override
+    {
+        models.Reset();
+        built.clear();
+        VYRSetCurrent3DRender(nullptr);
+        cVYROccupantModelManager::SetModelDetailLevel(0);
+        occupants->Shutdown();
+        occupants.Reset();
+        cLotConfigurationCityTest::TearDown();
+    }
+
+    static cKWRefPtr<cVYROccupantModelManager> Make(bool init = true)
+    {
+        cKWRefPtr<cVYROccupantModelManager> made(static_cast<cVYROccupantModelManager*>(
+            static_cast<cIKWMessageTarget*>(cVYROccupantModelManager::Create())));
+        if (init)
+            made->Init();
+        return made;
+    }
+
+    // A building over the cells x0..x1, z0..z1, facing the quarter turns, not yet filed.
+    cVYRBuildingOccupant* Building(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1, Sint32 turns = 0)
+    {
+        cKWRefPtr<cVYRBuildingOccupant> building(static_cast<cVYRBuildingOccupant*>(
+            static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create())));
+        const Float32 minimum[3] = {x0 * 16.0f, 0, z0 * 16.0f};
+        const Float32 maximum[3] = {(x1 + 1) * 16.0f, 20, (z1 + 1) * 16.0f};
+        building->SetBoundingBox(minimum, maximum);
+        building->SetOrientation(turns);
+        built.push_back(building.get());
+        return building;
+    }
+    static cIKWPropertyHolder* Properties(cIVYROccupant* occupant)
+    {
+        return occupant->GetPropertyHolder();
+    }
+    // Filed in the occupant manager, as the city does.
+    void File(cVYRBuildingOccupant* building)
+    {
+        building->Init();
+        ASSERT_TRUE(occupants->InsertOccupant(building, 0));
+    }
+    void Model(Uint32 instance, Uint32 group = kVYRModelResourceGroup)
+    {
+        ASSERT_TRUE(AddTestModel(*manager, {kKeyType, group, instance}));
+    }
+    // The model instances the occupant's attachment holds.
+    static std::vector<cTestModelInstance*> Items(cIVYROccupant* occupant)
+    {
+        std::vector<cTestModelInstance*> out;
+        const cIVYROccupantAttachment* attachment = occupant->GetAttachment();
+        if (!attachment)
+            return out;
+        Sint16 count = attachment->GetItemCount();
+        std::vector<cIKWUnknown*> items(static_cast<size_t>(std::max<Sint16>(count, 0)));
+        attachment->GetItems(items.data(), count);
+        for (cIKWUnknown* item : items)
+            out.push_back(static_cast<cTestModelInstance*>(static_cast<cIVYRModelInstance*>(item)));
+        return out;
+    }
+    static cTestModelInstance* Item(cIVYROccupant* occupant, size_t index)
+    {
+        std::vector<cTestModelInstance*> items = Items(occupant);
+        return index < items.size() ? items[index] : nullptr;
+    }
+    // The instances of the models' keys.
+    static std::vector<Uint32> Shown(cIVYROccupant* occupant)
+    {
+        std::vector<Uint32> out;
+        for (cTestModelInstance* item : Items(occupant))
+            out.push_back(item->modelInstance);
+        return out;
+    }
+    void Send(Uint32 type, cIVYROccupant* occupant = nullptr, Uint32 word2 = 0, Uint32 word3 = 0)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        if (occupant)
+        {
+            message->SetDataPointer(1, occupant);
+            message->SetObject2(occupant);
+        }
+        message->SetData2(word2);
+        message->SetData3(word3);
+        models->DoMessage(message);
+    }
+    void SendPairs(Uint32 type, const Sint32 (&before)[2], const Sint32 (&after)[2])
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetDataPointer(1, before);
+        message->SetDataPointer(2, after);
+        models->DoMessage(message);
+    }
+
+    cKWRefPtr<cVYROccupantManager> occupants;
+    cTestRenderScene scene;
+    cKWRefPtr<cVYROccupantModelManager> models;
+    std::vector<cKWRefPtr<cVYRBuildingOccupant>> built;
+};
+
+} // namespace
+
+TEST(OccupantModelMargins, HalvedPerZoomWithTheirFloors)
+{
+    struct sCase
+    {
+        Uint32 totalMB;
+        Sint32 margins[5];
+    };
+    const sCase cases[] = {
+        {4096, {2048, 1024, 512, 256, 128}},
+        {64, {32, 16, 8, 6, 6}},
+        {8, {8, 8, 6, 6, 6}},
+        {0, {8, 8, 6, 6, 6}},
+    };
+    for (const sCase& c : cases)
+    {
+        Sint32 margins[5];
+        cVYROccupantModelManager::ComputeViewMargins(c.totalMB, margins);
+        EXPECT_TRUE(std::equal(margins, margins + 5, c.margins)) << c.totalMB;
+    }
+}
+
+TEST_F(OccupantModelManager, SelectsTheKeyOfTheFirstFormPresent)
+{
+    struct sCase
+    {
+        const char* what;
+        Uint32 form;
+        std::vector<Uint32> words;
+        Sint32 zoom;
+        Sint32 rotation;
+        Sint32 turns;
+        Sint32 detail;
+        bool ignoreOrientation;
+        Uint32 expected;
+    };
+    const std::vector<Uint32> twenty = []
+    {
+        std::vector<Uint32> words{kKeyType, kOwnGroup};
+        for (Uint32 i = 0; i < 20; ++i)
+            words.push_back(0x1000 + i);
+        return words;
+    }();
+    const sCase cases[] = {
+        {"plain instance", 0, {kKeyType, kOwnGroup, 0x4400}, 3, 2, 1, 0, false, 0x4400},
+        {"base with zoom and rotation",
+         1,
+         {kKeyType, kOwnGroup, 0x5000},
+         3,
+         2,
+         0,
+         0,
+         false,
+         0x5000 + 256 * 3 + 16 * 2},
+        {"detail 2 at zoom 1 takes zoom selector 0",
+         1,
+         {kKeyType, kOwnGroup, 0x5000},
+         1,
+         0,
+         0,
+         2,
+         false,
+         0x5000},
+        {"detail 1 at zoom 4 takes selector 3",
+         1,
+         {kKeyType, kOwnGroup, 0x5000},
+         4,
+         0,
+         0,
+         1,
+         false,
+         0x5000 + 256 * 3},
+        {"orientation 1 at rotation 1 turns to 0",
+         1,
+         {kKeyType, kOwnGroup, 0x5000},
+         0,
+         1,
+         1,
+         0,
+         false,
+         0x5000},
+        {"ignoring orientation, rotation 1 is 3",
+         1,
+         {kKeyType, kOwnGroup, 0x5000},
+         0,
+         1,
+         1,
+         0,
+         true,
+         0x5000 + 16 * 3},
+        {"base 0 names no model", 1, {kKeyType, kOwnGroup, 0}, 2, 1, 0, 0, false, 0},
+        {"twenty instances", 2, twenty, 2, 3, 0, 0, false, 0x1000 + 4 * 2 + 1},
+        {"five instances", 3, {kKeyType, kOwnGroup, 10, 11, 12, 13, 14}, 4, 0, 0, 0, false, 14},
+    };
+    for (const sCase& c : cases)
+    {
+        cVYROccupantModelManager::SetModelDetailLevel(c.detail);
+        cVYRBuildingOccupant* building = Building(1, 1, 1, 1, c.turns);
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + c.form, c.words));
+        // A later form is never read once an earlier one is present.
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 5,
+                                           {kKeyType, kOwnGroup, 0x9999}));
+        if (c.ignoreOrientation)
+            ASSERT_TRUE(SetPropertyBool(Properties(building), 0xe83a081d, true));
+        std::vector<cVYROccupantModelManager::sModelKey> keys;
+        ASSERT_TRUE(cVYROccupantModelManager::SelectModelKeys(building, c.zoom, c.rotation, keys))
+            << c.what;
+        ASSERT_EQ(keys.size(), 1u) << c.what;
+        EXPECT_EQ(keys[0].key, cKWPersistResourceKey(kKeyType, kOwnGroup, c.expected)) << c.what;
+        EXPECT_EQ(cVYROccupantModelManager::SelectFirstModelKey(building, c.zoom, c.rotation),
+                  c.expected)
+            << c.what;
+    }
+}
+
+TEST_F(OccupantModelManager, AlternateSetVariantFormAndZoomMask)
+{
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(
+        SetPropertyUint32Array(Properties(building), kKeyProperty, {kKeyType, kOwnGroup, 0x10}));
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 0x100,
+                                       {kKeyType, kOwnGroup, 0x20}));
+    EXPECT_EQ(cVYROccupantModelManager::SelectFirstModelKey(building, 0, 0), 0x10u);
+    building->SetFlags(0x80);
+    EXPECT_EQ(cVYROccupantModelManager::SelectFirstModelKey(building, 0, 0), 0x20u);
+    building->ClearFlags(0x80);
+
+    ASSERT_TRUE(SetPropertyUint32(Properties(building), 0x0abfc024, 0x1b));
+    std::vector<cVYROccupantModelManager::sModelKey> keys;
+    EXPECT_FALSE(cVYROccupantModelManager::SelectModelKeys(building, 2, 0, keys));
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(cVYROccupantModelManager::SelectModelKeys(building, 3, 0, keys));
+
+    cKWRefPtr<cVYRPropOccupant> prop(static_cast<cVYRPropOccupant*>(
+        static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create())));
+    prop->SetState(2);
+    ASSERT_TRUE(
+        SetPropertyUint32Array(Properties(prop), kKeyProperty + 5, {kKeyType, kOwnGroup, 0x30000}));
+    EXPECT_EQ(cVYROccupantModelManager::SelectFirstModelKey(prop, 1, 0),
+              0x30000u + 256 + 65536 * 2);
+}
+
+TEST_F(OccupantModelManager, PartsListGivesAKeyAndOffsetPerMatchingPart)
+{
+    const Uint32 half = 0x8000;
+    const Uint32 minusOne = 0xffff0000;
+    // Variant 0 (a building) matches the parts of selector 0.
+    std::vector<Uint32> words{
+        0, half, 0,       minusOne, kKeyProperty,     kKeyType, kOwnGroup, 0x61,
+        1, 0,    0,       0,        kKeyProperty,     kKeyType, kOwnGroup, 0x62,
+        0, 0,    0x10000, 0,        kKeyProperty + 1, kKeyType, 0x55,      0x6300,
+        0, 0,    0,       0,        kKeyProperty + 3, kKeyType, kOwnGroup, 1,
+        2, 3,
+    };
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 4, words));
+    std::vector<cVYROccupantModelManager::sModelKey> keys;
+    ASSERT_TRUE(cVYROccupantModelManager::SelectModelKeys(building, 1, 0, keys));
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].key, cKWPersistResourceKey(kKeyType, kOwnGroup, 0x61));
+    EXPECT_EQ(keys[0].offset, (std::array<Float32, 3>{0.5f, 0.0f, -1.0f}));
+    EXPECT_EQ(keys[1].key, cKWPersistResourceKey(kKeyType, 0x55, 0x6300 + 256));
+    EXPECT_EQ(keys[1].offset, (std::array<Float32, 3>{0.0f, 1.0f, 0.0f}));
+    // The five-word form's data: type, group and three instances, S = 1 picks the second.
+    EXPECT_EQ(keys[2].key, cKWPersistResourceKey(kKeyType, kOwnGroup, 2));
+
+    // A part of another form ends the list, and so does one whose data runs past the end.
+    words[4] = 0x12345678;
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 4, words));
+    EXPECT_FALSE(cVYROccupantModelManager::SelectModelKeys(building, 1, 0, keys));
+    words = {0, 0, 0, 0, kKeyProperty, kKeyType, kOwnGroup};
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 4, words));
+    EXPECT_FALSE(cVYROccupantModelManager::SelectModelKeys(building, 1, 0, keys));
+}
+
+TEST_F(OccupantModelManager, KeyArraysShorterThanTheirFormGiveNoKey)
+{
+    struct sCase
+    {
+        const char* what;
+        Uint32 form;
+        std::vector<Uint32> words;
+        Sint32 zoom;
+        Sint32 rotation;
+    };
+    std::vector<Uint32> nineteen{kKeyType, kOwnGroup};
+    nineteen.resize(2 + 19, 7);
+    const sCase cases[] = {
+        {"instance form without its instance", 0, {kKeyType, kOwnGroup}, 0, 0},
+        {"base form without its base", 1, {kKeyType}, 0, 0},
+        {"variant form without its base", 5, {kKeyType, kOwnGroup}, 0, 0},
+        {"twenty-instance form read at 4S + R = 19", 2, nineteen, 4, 1},
+        {"five-instance form read at S = 4", 3, {kKeyType, kOwnGroup, 1, 2, 3, 4}, 4, 0},
+        {"an empty array", 0, {}, 0, 0},
+    };
+    for (const sCase& c : cases)
+    {
+        cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + c.form, c.words));
+        std::vector<cVYROccupantModelManager::sModelKey> keys;
+        EXPECT_FALSE(cVYROccupantModelManager::SelectModelKeys(building, c.zoom, c.rotation, keys))
+            << c.what;
+        EXPECT_TRUE(keys.empty()) << c.what;
+        EXPECT_EQ(cVYROccupantModelManager::SelectFirstModelKey(building, c.zoom, c.rotation), 0u)
+            << c.what;
+    }
+}
+
+TEST_F(OccupantModelManager, StateKeysOfPropsFollowTheirState)
+{
+    struct sCase
+    {
+        std::vector<Uint32> keys;
+        Uint8 state;
+        bool lotTint;
+        Uint32 expected;
+    };
+    const sCase cases[] = {
+        {{0xea123be1}, 0, false, 0xea123be1},
+        {{0xea123be1}, 1, false, 0},
+        {{0, 0x11, 2, 0x22}, 2, false, 0x22},
+        {{0, 0x11, 2, 0x22}, 1, false, 0},
+        {{5, 6, 7}, 0, false, 0},
+        {{0x33, 0x44}, 3, true, 0x33},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cVYRPropOccupant> prop(static_cast<cVYRPropOccupant*>(
+            static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create())));
+        prop->SetState(c.state);
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(prop), 0xea123cef, c.keys));
+        if (c.lotTint)
+            ASSERT_TRUE(SetPropertyUint32(Properties(prop), 0x4a70d491, 1));
+        EXPECT_EQ(cVYROccupantModelManager::ModelStateKey(prop), c.expected) << c.keys.size();
+    }
+    cKWRefPtr<cVYRPropOccupant> prop(static_cast<cVYRPropOccupant*>(
+        static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create())));
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(prop), 0xea123cef, {0, 0x11, 2, 0x22}));
+    const Uint32 wanted[] = {0x5, 0x22};
+    EXPECT_TRUE(cVYROccupantModelManager::HasModelStateKey(prop, wanted, 2));
+    EXPECT_FALSE(cVYROccupantModelManager::HasModelStateKey(prop, wanted, 1));
+
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    EXPECT_EQ(cVYROccupantModelManager::ModelStateKey(building), 0u);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), 0xea123cef, {0x77, 0x88}));
+    EXPECT_EQ(cVYROccupantModelManager::ModelStateKey(building), 0x77u);
+}
+
+TEST_F(OccupantModelManager, PostCityInitBuildsEveryOccupantWithFallbacksAndPlaceholders)
+{
+    scene.viewState.zoom = 2;
+    scene.viewState.rotation = 1;
+    cVYRBuildingOccupant* own = Building(2, 2, 2, 2);
+    cVYRBuildingOccupant* fallback = Building(4, 4, 5, 5);
+    cVYRBuildingOccupant* wide = Building(10, 10, 16, 12);
+    cVYRBuildingOccupant* hidden = Building(20, 20, 20, 20);
+    for (cVYRBuildingOccupant* building : {own, fallback, wide, hidden})
+        building->SetFlagAndNotify(true, false);
+    hidden->SetFlagAndNotify(false, false);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(own), kKeyProperty, {kKeyType, kOwnGroup, 0x1}));
+    ASSERT_TRUE(
+        SetPropertyUint32Array(Properties(fallback), kKeyProperty, {kKeyType, kOwnGroup, 0x2}));
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(wide), kKeyProperty, {kKeyType, kOwnGroup, 0x3}));
+    ASSERT_TRUE(
+        SetPropertyUint32Array(Properties(hidden), kKeyProperty, {kKeyType, kOwnGroup, 0x1}));
+    Model(0x1, kOwnGroup);
+    Model(0x2);
+    // R = 3 * 1 + 0, S = 2.
+    const Uint32 box = (16 * 3 + 2) * 16 + 0x2a0a0000;
+    Model(box);
+    for (cVYRBuildingOccupant* building : {own, fallback, wide, hidden})
+        File(building);
+
+    Send(kVYRMessagePostCityInit);
+    EXPECT_EQ(Shown(own), std::vector<Uint32>{0x1});
+    EXPECT_EQ(Shown(fallback), std::vector<Uint32>{0x2});
+    EXPECT_EQ(Shown(wide), std::vector<Uint32>{box});
+    EXPECT_EQ(Shown(hidden), std::vector<Uint32>{0x1});
+    EXPECT_TRUE(own->TestFlags(kVYROccupantFlagShown));
+    EXPECT_TRUE(own->GetAttachment()->IsVisible());
+    EXPECT_FALSE(hidden->TestFlags(kVYROccupantFlagShown));
+    EXPECT_FALSE(hidden->GetAttachment()->IsVisible());
+    EXPECT_EQ(own->GetAttachment()->GetField5(), 1u << 2);
+    EXPECT_EQ(own->GetAttachment()->GetField4(), 1u << 1);
+    EXPECT_EQ(models->GetBuildZoom(), 2);
+
+    cTestModelInstance* instance = Item(own, 0);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->owner, static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(own)));
+    EXPECT_EQ(instance->flags & 0x40, 0x40u);
+    Float32 position[3];
+    own->GetPosition(position);
+    EXPECT_EQ(instance->transform.translation[0], position[0]);
+    EXPECT_EQ(instance->transform.kind & 5, 5);
+}
+
+TEST_F(OccupantModelManager, ViewRectangleGrowsByTheMarginAndStaysInTheCity)
+{
+    scene.viewState.zoom = 1;
+    scene.ShowCells(-10, 20, 30, 90);
+    Send(kVYRMessagePostCityInit);
+    const Sint32 margin = models->GetViewMargins()[1];
+    const Sint32 expected[4] = {0, std::max(20 - margin, 0), std::min(30 + margin, 63), 63};
+    EXPECT_TRUE(std::equal(expected, expected + 4, models->GetViewRect()));
+    const Sint32 city[4] = {0, 0, 63, 63};
+    EXPECT_TRUE(std::equal(city, city + 4, models->GetCityRect()));
+}
+
+TEST_F(OccupantModelManager, DeferredOperationsFollowTheFlushRules)
+{
+    Send(kVYRMessagePostCityInit);
+    Model(0x1);
+    const auto keyed = [&](cVYRBuildingOccupant* building)
+    {
+        EXPECT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                           {kKeyType, kVYRModelResourceGroup, 0x1}));
+        building->SetFlagAndNotify(true, false);
+    };
+    // A create and a destroy in one deferral leave nothing, and drop what came between.
+    cVYRBuildingOccupant* brief = Building(1, 1, 1, 1);
+    keyed(brief);
+    models->DeferOperations(true);
+    Send(kVYRMessageCreateOccupant, brief, 1, kBuildingType);
+    Send(kVYRMessageInsertOccupant, brief, 1, kBuildingType);
+    Send(kVYRMessageDestroyOccupant, brief, 1, kBuildingType);
+    models->DeferOperations(false);
+    EXPECT_EQ(brief->GetAttachment(), nullptr);
+
+    // Nested deferrals queue until the last close; a change after an insert is dropped.
+    cVYRBuildingOccupant* filed = Building(3, 3, 3, 3);
+    keyed(filed);
+    filed->Init();
+    ASSERT_TRUE(occupants->InsertOccupant(filed, 0));
+    models->DeferOperations(true);
+    models->DeferOperations(true);
+    Send(kVYRMessageCreateOccupant, filed, 1, kBuildingType);
+    Send(kVYRMessageInsertOccupant, filed, 1, kBuildingType);
+    Send(kVYRMessageChangeOccupant, filed, 1, kBuildingType);
+    models->DeferOperations(false);
+    EXPECT_EQ(filed->GetAttachment(), nullptr);
+    models->DeferOperations(false);
+    EXPECT_EQ(Shown(filed), std::vector<Uint32>{0x1});
+    EXPECT_TRUE(filed->TestFlags(kVYROccupantFlagShown));
+    const auto* first = filed->GetAttachment();
+
+    // A close without an open flushes at once and later operations run at once.
+    models->DeferOperations(false);
+    Send(kVYRMessageChangeOccupant, filed, 1, kBuildingType);
+    EXPECT_EQ(Shown(filed), std::vector<Uint32>{0x1});
+    EXPECT_EQ(filed->GetAttachment(), first);
+
+    // A destroy without the create in the deferral still runs, and takes the models away.
+    models->DeferOperations(true);
+    models->DeferOperations(true);
+    Send(kVYRMessageDestroyOccupant, filed, 1, kBuildingType);
+    EXPECT_EQ(Shown(filed).size(), 1u);
+    models->DeferOperations(false);
+    EXPECT_TRUE(Shown(filed).empty());
+    occupants->RemoveOccupant(filed, false, 0);
+}
+
+TEST_F(OccupantModelManager, RefusedTypesAndMessagesOfOtherOccupantsAreIgnored)
+{
+    Send(kVYRMessagePostCityInit);
+    Model(0x1);
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                       {kKeyType, kVYRModelResourceGroup, 0x1}));
+    building->Init();
+    for (Uint32 type : {kVYROccupantTypePedestrian, kVYROccupantTypeVehicle})
+    {
+        Send(kVYRMessageCreateOccupant, building, 1, type);
+        Send(kVYRMessageInsertOccupant, building, 1, type);
+    }
+    EXPECT_EQ(building->GetAttachment(), nullptr);
+    Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+    EXPECT_EQ(Shown(building), std::vector<Uint32>{0x1});
+}
+
+TEST_F(OccupantModelManager, MoveAndHighlightReachEveryInstanceAndTheScene)
+{
+    Send(kVYRMessagePostCityInit);
+    Model(0x1);
+    Model(0x2);
+    cVYRBuildingOccupant* building = Building(1, 1, 2, 2);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 4,
+                                       {0, 0, 0, 0, kKeyProperty, kKeyType, kOwnGroup, 0x1, 0, 0, 0,
+                                        0, kKeyProperty, kKeyType, kOwnGroup, 0x2}));
+    building->Init();
+    Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+    ASSERT_EQ(Shown(building).size(), 2u);
+    cTestModelInstance* a = Item(building, 0);
+    cTestModelInstance* b = Item(building, 1);
+    scene.held.insert(a);
+
+    building->SetPosition(100, 3, 200);
+    const Uint8 serial = b->transform.serial;
+    Send(kVYRMessageMoveOccupant, building, 0, kBuildingType);
+    for (cTestModelInstance* instance : {a, b})
+    {
+        EXPECT_EQ(instance->transform.translation[0], 100.0f);
+        EXPECT_EQ(instance->transform.translation[2], 200.0f);
+        EXPECT_TRUE(instance->transform.kind & cVYRModelTransform::kTranslationSet);
+    }
+    EXPECT_EQ(b->transform.serial, static_cast<Uint8>(serial + 1));
+    EXPECT_EQ(scene.updates, std::vector<cIVYRModelInstance*>{a});
+
+    Send(kVYRMessageOccupantHighlightChange, building, 0, 3);
+    EXPECT_EQ(a->drawInfo.highlight, 3);
+    EXPECT_EQ(b->drawInfo.bits & 1, 1);
+    ASSERT_EQ(scene.refreshes.size(), 1u);
+    EXPECT_EQ(scene.refreshes[0].second, 1u);
+    Send(kVYRMessageOccupantHighlightChange, building, 3, 3);
+    EXPECT_EQ(scene.refreshes.size(), 1u);
+    Send(kVYRMessageOccupantHighlightChange, building, 3, 0);
+    EXPECT_EQ(b->drawInfo.bits & 1, 0);
+}
+
+TEST_F(OccupantModelManager, CompletionLowersTheModelsUntilBuilt)
+{
+    Send(kVYRMessagePostCityInit);
+    Model(0x1);
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                       {kKeyType, kVYRModelResourceGroup, 0x1}));
+    building->SetCompletion(0.5f);
+    building->Init();
+    Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+    cTestModelInstance* instance = Item(building, 0);
+    ASSERT_NE(instance, nullptr);
+    // The test model is 10 high.
+    EXPECT_FLOAT_EQ(instance->transform.translation[1], -0.5f * 10.0f * 1.05f);
+    EXPECT_EQ(instance->flags & 1, 1u);
+    scene.held.insert(instance);
+    building->SetCompletion(1.0f);
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageBuildingCompletionChange);
+    message->SetDataPointer(1, static_cast<cIVYRBuildingOccupant*>(building));
+    models->DoMessage(message);
+    EXPECT_EQ(instance->transform.translation[1], 0.0f);
+    EXPECT_EQ(instance->flags & 1, 0u);
+    ASSERT_EQ(scene.refreshes.size(), 1u);
+    EXPECT_EQ(scene.refreshes[0].second, 5u);
+}
+
+TEST_F(OccupantModelManager, RotationKeepsEqualKeysAndRebuildsChangedOnes)
+{
+    Send(kVYRMessagePostCityInit);
+    cVYRBuildingOccupant* same = Building(1, 1, 1, 1);
+    cVYRBuildingOccupant* turning = Building(3, 3, 3, 3);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(same), kKeyProperty, {kKeyType, kOwnGroup, 0x1}));
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(turning), kKeyProperty + 1,
+                                       {kKeyType, kOwnGroup, 0x100}));
+    Model(0x1);
+    for (Uint32 instance : {0x100u, 0x100u + 16 * 3, 0x100u + 256})
+        Model(instance);
+    for (cVYRBuildingOccupant* building : {same, turning})
+    {
+        File(building);
+        Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+    }
+    ASSERT_EQ(Shown(turning), std::vector<Uint32>{0x100});
+    const auto* kept = same->GetAttachment();
+    scene.viewState.yaw = 1.0f;
+    SendPairs(kVYRMessageViewZRChange2, {0, 0}, {0, 1});
+    EXPECT_EQ(models->GetBuildRotation(), 1);
+    EXPECT_EQ(Shown(same), std::vector<Uint32>{0x1});
+    EXPECT_EQ(same->GetAttachment(), kept);
+    EXPECT_EQ(same->GetAttachment()->GetField4(), 1u << 1);
+    EXPECT_EQ(Shown(turning), std::vector<Uint32>{0x100 + 16 * 3});
+    SendPairs(kVYRMessageViewZRChange2, {0, 1}, {1, 0});
+    EXPECT_EQ(Shown(turning), std::vector<Uint32>{0x100 + 256});
+    EXPECT_EQ(Shown(same), std::vector<Uint32>{0x1});
+}
+
+TEST(OccupantModelIdleStrips, TheCityOutsideTheViewInFourStrips)
+{
+    const Sint32 city[4] = {0, 0, 63, 63};
+    struct sCase
+    {
+        Sint32 view[4];
+        Sint32 strips[4][4];
+    };
+    const sCase cases[] = {
+        {{10, 20, 30, 40}, {{0, 0, 63, 19}, {0, 41, 63, 63}, {0, 20, 9, 40}, {31, 20, 63, 40}}},
+        // A view at the city's edges leaves empty strips there.
+        {{0, 0, 63, 40}, {{0, 0, 63, -1}, {0, 41, 63, 63}, {0, 0, -1, 40}, {64, 0, 63, 40}}},
+    };
+    for (const sCase& c : cases)
+    {
+        Sint32 strips[4][4];
+        cVYROccupantModelManager::ComputeIdleStrips(c.view, city, strips);
+        for (Uint32 i = 0; i < 4; ++i)
+            EXPECT_TRUE(std::equal(strips[i], strips[i] + 4, c.strips[i])) << i;
+    }
+}
+
+TEST_F(OccupantModelManager, IdleTrimmingNeedsShortMemoryAndAViewChange)
+{
+    Model(0x1);
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                       {kKeyType, kVYRModelResourceGroup, 0x1}));
+    File(building);
+    Send(kVYRMessagePostCityInit);
+    ASSERT_EQ(Shown(building).size(), 1u);
+    SendPairs(kVYRMessageViewZRChange2, {0, 0}, {1, 0});
+    models->TrimModelsWhenIdle(33);
+    models->TrimModelsWhenIdle(0);
+    EXPECT_EQ(Shown(building).size(), 1u) << "more than 32 MB cleared the view change";
+    SendPairs(kVYRMessageViewZRChange2, {1, 0}, {2, 0});
+    models->TrimModelsWhenIdle(0);
+    EXPECT_EQ(Shown(building).size(), 1u) << "inside the view rectangle";
+}
+
+TEST_F(OccupantModelManager, OptionsSwitchOnlyOnOnAndOff)
+{
+    struct sCase
+    {
+        const char* commandLine;
+        bool loader;
+        bool ignore;
+    };
+    const sCase cases[] = {
+        {"game.exe -backgroundLoader:OFF", false, false},
+        {"game.exe -backgroundLoader:yes -IgnoreMissingModelDataBugs:On", true, true},
+        {"game.exe -IgnoreMissingModelDataBugs:off", true, false},
+        {"game.exe", true, false},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cVYROccupantModelManager> made = Make();
+        cOptionsFrameWork options(c.commandLine);
+        KWSetFrameWork(&options);
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostCityInit);
+        made->DoMessage(message);
+        KWSetFrameWork(&Framework());
+        EXPECT_EQ(made->IsBackgroundLoaderWanted(), c.loader) << c.commandLine;
+        EXPECT_EQ(made->IsIgnoringMissingModelData(), c.ignore) << c.commandLine;
+        made->Shutdown();
+    }
+}
+
+TEST_F(OccupantModelManager, IgnoringMissingModelDataDropsThePlaceholder)
+{
+    const Uint32 box = (16 * 0 + 0) * 16 + 0x2a0e0000;
+    Model(box);
+    cVYRBuildingOccupant* plain = Building(1, 1, 1, 1);
+    cVYRBuildingOccupant* reported = Building(3, 3, 3, 3);
+    for (cVYRBuildingOccupant* building : {plain, reported})
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                           {kKeyType, kOwnGroup, 0x4242}));
+    ASSERT_TRUE(SetPropertyUint32(Properties(reported), 0x6a871b82, 7));
+    cOptionsFrameWork options("game.exe -IgnoreMissingModelDataBugs:on");
+    KWSetFrameWork(&options);
+    Send(kVYRMessagePostCityInit);
+    KWSetFrameWork(&Framework());
+    for (cVYRBuildingOccupant* building : {plain, reported})
+    {
+        building->Init();
+        Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+    }
+    EXPECT_TRUE(Shown(plain).empty());
+    EXPECT_EQ(Shown(reported), std::vector<Uint32>{box});
+}
+
+TEST_F(OccupantModelManager, LifecycleAndInterfaces)
+{
+    cKWRefPtr<cVYROccupantModelManager> fresh = Make(false);
+    EXPECT_TRUE(fresh->Shutdown());
+    EXPECT_TRUE(fresh->Init());
+    EXPECT_TRUE(fresh->Init());
+    void* out = nullptr;
+    for (Uint32 iid : {1u, 0xa9c741b3u, 0x452294aau})
+    {
+        ASSERT_TRUE(fresh->QueryInterface(iid, &out));
+        EXPECT_EQ(out, static_cast<cIKWMessageTarget*>(fresh.get()));
+        fresh->Release();
+    }
+    ASSERT_TRUE(fresh->QueryInterface(0xe4fda3d4, &out));
+    EXPECT_EQ(out, static_cast<cIKWSerializableObject*>(fresh.get()));
+    fresh->Release();
+    out = &out;
+    EXPECT_FALSE(fresh->QueryInterface(0x12345678, &out));
+    EXPECT_EQ(out, &out);
+    EXPECT_EQ(fresh->GetClassID(), 0xa9c741b3u);
+
+    cKWRefPtr<cIKWMessageTarget> made;
+    ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(kVYROccupantModelManagerCID,
+                                                   kVYROccupantModelManagerIID, made.AsPPVoid()));
+}
+
+TEST_F(OccupantModelManager, RecordKeepsItsFieldsAndRefusesAnotherVersion)
+{
+    scene.viewState.zoom = 3;
+    scene.viewState.rotation = 2;
+    Send(kVYRMessagePostCityInit);
+    SendPairs(kVYRMessageViewZRChange2, {3, 2}, {4, 1});
+    cBytesWriteStream written;
+    ASSERT_TRUE(models->Write(written));
+    {
+        cBytesReadStream head(written.bytes);
+        Uint16 version = 0;
+        ASSERT_TRUE(head.ReadUint16(&version));
+        EXPECT_EQ(version, 2);
+    }
+
+    cKWRefPtr<cVYROccupantModelManager> loaded = Make();
+    cBytesReadStream stored(written.bytes);
+    ASSERT_TRUE(loaded->Read(stored));
+    EXPECT_EQ(loaded->GetBuildZoom(), 4);
+    EXPECT_EQ(loaded->GetBuildRotation(), 1);
+    const Sint32 city[4] = {0, 0, 63, 63};
+    EXPECT_TRUE(std::equal(city, city + 4, loaded->GetCityRect()));
+    cBytesWriteStream again;
+    ASSERT_TRUE(loaded->Write(again));
+    EXPECT_EQ(again.bytes, written.bytes);
+
+    for (Uint16 version : {Uint16{1}, Uint16{3}})
+    {
+        cBytesWriteStream other;
+        other.WriteUint16(version);
+        other.bytes.insert(other.bytes.end(), written.bytes.begin() + 2, written.bytes.end());
+        cBytesReadStream in(other.bytes);
+        EXPECT_FALSE(loaded->Read(in)) << version;
+    }
+}
+
+TEST_F(OccupantModelManager, KeysAsTheLoaderAsksForThem)
+{
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 4,
+                                       {0, 0, 0, 0, kKeyProperty, kKeyType, 0x51, 0x1, 0, 0, 0, 0,
+                                        kKeyProperty + 1, kKeyType, 0x52, 0}));
+    std::vector<Uint32> instances;
+    Uint32 type = 0;
+    Uint32 group = 0;
+    ASSERT_TRUE(models->SelectModelKeys(building, 0, 0, instances, type, group));
+    EXPECT_EQ(instances, (std::vector<Uint32>{0x1, 0}));
+    EXPECT_EQ(type, kKeyType);
+    EXPECT_EQ(group, 0x51u);
+    EXPECT_FALSE(models->SelectModelKeys(Building(2, 2, 2, 2), 0, 0, instances, type, group));
+    EXPECT_TRUE(instances.empty());
+
+    EXPECT_TRUE(models->HasViewState());
+    EXPECT_EQ(models->GetViewportWidth(), 1024);
+    scene.viewportWidth = 800;
+    EXPECT_EQ(models->GetViewportWidth(), 800);
+}
+
+TEST_F(OccupantModelManager, ScrollingRefreshesTheViewOnlyOnceTheMouseStops)
+{
+    Model(0x1);
+    Send(kVYRMessagePostCityInit);
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                       {kKeyType, kVYRModelResourceGroup, 0x1}));
+    // Filed without the manager hearing of it: only a refresh builds its models.
+    File(building);
+    Send(kVYRMessageMouseScrollBegin);
+    Send(kVYRMessageViewTChange2);
+    EXPECT_TRUE(Shown(building).empty());
+    Send(kVYRMessageMouseScrollEnd);
+    EXPECT_EQ(Shown(building), std::vector<Uint32>{0x1});
+    Send(kVYRMessageViewTChange2);
+    EXPECT_EQ(Shown(building), std::vector<Uint32>{0x1});
+}
+
+TEST_F(OccupantModelManager, NewViewFilterReevaluatesEveryOccupant)
+{
+    Model(0x1);
+    cVYRBuildingOccupant* kept = Building(1, 1, 1, 1);
+    cVYRBuildingOccupant* dropped = Building(3, 3, 3, 3);
+    for (cVYRBuildingOccupant* building : {kept, dropped})
+    {
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                           {kKeyType, kVYRModelResourceGroup, 0x1}));
+        building->SetFlagAndNotify(true, false);
+        File(building);
+    }
+    Send(kVYRMessagePostCityInit);
+    ASSERT_TRUE(dropped->TestFlags(kVYROccupantFlagShown));
+
+    // Accepts only the first building.
+    class cOneFilter : public cVYROccupantFilter
+    {
+    public:
+        explicit cOneFilter(cIVYROccupant* one) : mOne(one) {}
+        bool IsOccupantIncluded(cIVYROccupant* occupant) override { return occupant == mOne; }
+
+    private:
+        cIVYROccupant* mOne;
+    };
+    cKWRefPtr<cOneFilter> filter(new cOneFilter(kept));
+    cIVYROccupantFilter* published = filter.get();
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostViewFilterChange);
+    message->SetDataPointer(2, &published);
+    models->DoMessage(message);
+    EXPECT_TRUE(kept->TestFlags(kVYROccupantFlagShown));
+    EXPECT_TRUE(kept->GetAttachment()->IsVisible());
+    EXPECT_FALSE(dropped->TestFlags(kVYROccupantFlagShown));
+    EXPECT_FALSE(dropped->GetAttachment()->IsVisible());
+
+    // Later shows follow the new filter too.
+    Send(kVYRMessageInsertOccupant, dropped, 1, kBuildingType);
+    EXPECT_FALSE(dropped->TestFlags(kVYROccupantFlagShown));
+    Send(kVYRMessageRemoveOccupant, kept, 1, kBuildingType);
+    EXPECT_FALSE(kept->TestFlags(kVYROccupantFlagShown));
+}
+
+TEST_F(OccupantModelManager, ViewInitSetsTheZoomAndRotationThatBuildsUse)
+{
+    Model(0x1 + 256 * 2 + 16 * 3);
+    Send(kVYRMessagePostCityInit);
+    const Sint32 pair[2] = {2, 1};
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostViewInit);
+    message->SetDataPointer(2, pair);
+    models->DoMessage(message);
+    EXPECT_EQ(models->GetBuildZoom(), 2);
+    EXPECT_EQ(models->GetBuildRotation(), 1);
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 1,
+                                       {kKeyType, kVYRModelResourceGroup, 0x1}));
+    building->Init();
+    Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+    EXPECT_EQ(Shown(building), std::vector<Uint32>{0x1 + 256 * 2 + 16 * 3});
+}
+
+TEST_F(OccupantModelManager, OccupantsOutsideTheViewGetNoModels)
+{
+    Model(0x1);
+    Send(kVYRMessagePostCityInit);
+    // Left of the city, which bounds the view rectangle.
+    cVYRBuildingOccupant* outside = Building(-4, 2, -3, 3);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(outside), kKeyProperty,
+                                       {kKeyType, kVYRModelResourceGroup, 0x1}));
+    EXPECT_FALSE(models->BuildModels(outside, 0, 0, kBuildingType, true));
+    EXPECT_TRUE(Shown(outside).empty());
+}
