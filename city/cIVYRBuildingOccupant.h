@@ -14,6 +14,8 @@ constexpr Uint32 kVYRMessageInsertBuildingOccupant = 0x8b8b2ced;
 constexpr Uint32 kVYRMessageRemoveBuildingOccupant = 0x8b8b2cee;
 // Object 2 the occupant face of the building whose lit state changed.
 constexpr Uint32 kVYRMessageBuildingVisualStateChange = 0x09d8e0b6;
+// A building's construction progressed: data word 1 the building, object 2 the building.
+constexpr Uint32 kVYRMessageBuildingCompletionChange = 0x2977ae2f;
 
 // The name the player gave a building (string).
 constexpr Uint32 kVYRBuildingCustomNameProperty = 0x899afbad;

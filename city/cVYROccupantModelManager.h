@@ -1,5 +1,7 @@
 #pragma once
 
+#include "city/VYRViewMessages.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -26,17 +28,9 @@ struct VYRViewState;
 constexpr Uint32 kVYROccupantModelManagerCID = 0xa9c741b3;
 constexpr Uint32 kVYROccupantModelManagerIID = 0xa9c741b3;
 
-// The messages of the city view that the manager follows. Data word 1 points at the old zoom
-// and rotation (two Sint32), word 2 at the new ones.
-constexpr Uint32 kVYRMessageViewZRChange2 = 0xa6b79601;
-constexpr Uint32 kVYRMessageViewTChange2 = 0xa6b79611;
-constexpr Uint32 kVYRMessagePostViewInit = 0xa6b79620;
-constexpr Uint32 kVYRMessageMouseScrollBegin = 0xcad61e00;
-constexpr Uint32 kVYRMessageMouseScrollEnd = 0xead61e16;
+// The model messages the manager follows; the city view's own are in city/VYRViewMessages.h.
 constexpr Uint32 kVYRMessageTintChange = 0xc9da96ea;
 constexpr Uint32 kVYRMessageModelDetailChange = 0xc9f775bb;
-// Data word 1 the building, object 2 the building.
-constexpr Uint32 kVYRMessageBuildingCompletionChange = 0x2977ae2f;
 
 // Keeps the model instances of the city's occupants in step with the city and the view: it
 // answers the occupants' messages by building, showing, hiding, moving or removing the
