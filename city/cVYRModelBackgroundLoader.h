@@ -2,10 +2,12 @@
 
 #include "city/cIVYRModelKeySelector.h"
 #include "util/KWRect.h"
+#include "util/cPXThread.h"
 
 #include <memory>
 
 class cIVYROccupant;
+class cIVYROccupantManager;
 
 // Preloads, on a worker thread, the model resources that a changed view will need, walking the
 // cells of a load request in a spiral from the view centre; the main thread then builds the
@@ -40,6 +42,8 @@ public:
 
     // Once: takes the owner (counted), the tuning and the city's services, and starts the worker.
     bool Start(cOwner* owner);
+    // The same with the occupant manager given.
+    bool Start(cOwner* owner, cIVYROccupantManager* occupants);
     // Once after Start: ends the worker, waiting at most two seconds, and drops every reference.
     // A worker that is still running keeps what it uses until it ends.
     bool Stop();
@@ -62,14 +66,29 @@ public:
 
     // The tuning exemplar's instance for a tuning level.
     static Uint32 TuningInstance(Sint32 level);
+    // The worker thread runs and is not suspended.
+    bool IsWorkerAwake() const { return mThreadState == kThreadRunning; }
 
     struct sShared;
 
 private:
+    static constexpr Uint32 kThreadRunning = 1;
+    static constexpr Uint32 kThreadSuspended = 2;
+
     ~cVYRModelBackgroundLoader() override;
+
+    static Uint32 _WorkerProcedure(void* argument);
+    // Wakes a suspended worker.
+    void _WakeWorker();
+    // The main thread's action for one event; false when the drain of the done cells is not
+    // finished.
+    bool _HandleEvent(Uint32 event);
+    bool _DrainCells();
 
     // Shared with the worker thread, which keeps it alive while it runs.
     std::shared_ptr<sShared> mShared;
+    cPXThread mThread;
+    Uint32 mThreadState = kThreadRunning;
     Uint32 mRefCount = 0;
     bool mbStarted = false;
 };
