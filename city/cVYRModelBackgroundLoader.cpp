@@ -118,6 +118,7 @@ struct cVYRModelBackgroundLoader::sShared
     std::atomic<bool> paused{false};
 
     cKWRefPtr<cOwner> owner;
+    cKWRefPtr<cIKWPersistResourceManager> resources;
     cKWRefPtr<cIVYROccupantManager> occupants;
     cKWRefPtr<cVYRModelNeedsLoadingFilter> filter;
 
@@ -325,8 +326,8 @@ void cVYRModelBackgroundLoader::sShared::Preload(cIVYROccupant* occupant)
         if (instance == 0)
             continue;
         cKWRefPtr<cIKWPersistResource> resource;
-        if (manager->GetResource({kLoaderModelType, kLoaderModelGroup, instance},
-                                 kKWPersistResourceIID, resource.AsPPVoid(), 0, 0) &&
+        if (resources->GetResource({kLoaderModelType, kLoaderModelGroup, instance},
+                                   kKWPersistResourceIID, resource.AsPPVoid(), 0, 0) &&
             resource)
             held.try_emplace(resource.get(), resource);
     }
@@ -387,6 +388,7 @@ bool cVYRModelBackgroundLoader::Start(cOwner* owner, cIVYROccupantManager* occup
         cPXCriticalSectionLock hold(shared.lock);
         shared.LoadTuning(_LoaderTuningLevel());
         shared.owner = owner;
+        GetResourceManagerService(shared.resources);
         shared.filter = new cVYRModelNeedsLoadingFilter();
         shared.occupants = occupants;
         // Waits for simulation/: a reference to the city simulator, paused and resumed by events.
@@ -420,8 +422,6 @@ bool cVYRModelBackgroundLoader::Stop()
     mbStarted = false;
     mShared->stop = true;
     _WakeWorker();
-    // Woken out of any sleep, so that it sees the stop flag now.
-    mThread.Wake();
     const bool ended = mThread.Wait(kLoaderStopWait);
     std::shared_ptr<sShared> shared = mShared;
     if (!ended)
@@ -439,6 +439,7 @@ bool cVYRModelBackgroundLoader::Stop()
     shared->events.clear();
     shared->eventsPending = false;
     shared->owner.Reset();
+    shared->resources.Reset();
     shared->occupants.Reset();
     shared->filter.Reset();
     return true;
@@ -446,11 +447,11 @@ bool cVYRModelBackgroundLoader::Stop()
 
 void cVYRModelBackgroundLoader::_WakeWorker()
 {
-    if (mThreadState != kThreadSuspended)
-        return;
-    mThread.Resume();
-    mThread.Wake();
+    if (mThreadState == kThreadSuspended)
+        mThread.Resume();
     mThreadState = kThreadRunning;
+    // A worker in its idle sleep would otherwise take up to a second to see the change.
+    mThread.Wake();
 }
 
 void cVYRModelBackgroundLoader::NewRequest(Sint32 zoom, Sint32 rotation, const KWRect& cells,

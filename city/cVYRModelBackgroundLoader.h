@@ -78,7 +78,7 @@ private:
     ~cVYRModelBackgroundLoader() override;
 
     static Uint32 _WorkerProcedure(void* argument);
-    // Wakes a suspended worker.
+    // Resumes a suspended worker and ends its sleep.
     void _WakeWorker();
     // The main thread's action for one event; false when the drain of the done cells is not
     // finished.

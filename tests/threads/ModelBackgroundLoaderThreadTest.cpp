@@ -1,8 +1,8 @@
 #include "city/cVYRModelBackgroundLoader.h"
-#include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
+#include "tests/city/OccupantFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "util/KWRect.h"
 #include "util/cPXThread.h"
@@ -28,22 +28,14 @@ constexpr Uint32 kLoaderTestModelGroup = 0xBADB57F1;
 constexpr Uint32 kLoaderTestFactoryCID = 0x7e5d2311;
 using cCell = std::pair<Sint32, Sint32>;
 
-// An occupant of one cell.
-class cLoaderCellOccupant : public cVYROccupant
+// The cell of an occupant made by Fill.
+cCell _LoaderTestCell(cIVYROccupant* occupant)
 {
-public:
-    cLoaderCellOccupant(Sint32 x, Sint32 z) : cell(x, z) {}
-    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
-    {
-        minimum[0] = 16.0f * cell.first + 1;
-        minimum[1] = 0;
-        minimum[2] = 16.0f * cell.second + 1;
-        maximum[0] = minimum[0] + 14;
-        maximum[1] = 10;
-        maximum[2] = minimum[2] + 14;
-    }
-    const cCell cell;
-};
+    Float32 minimum[3];
+    Float32 maximum[3];
+    occupant->GetBoundingBox(minimum, maximum);
+    return {static_cast<Sint32>(minimum[0]) / 16, static_cast<Sint32>(minimum[2]) / 16};
+}
 
 // Selects one model per occupant, its instance made from its cell; records what the loader
 // asks on either thread. A stand-in lives in the test: counting never destroys it.
@@ -62,7 +54,7 @@ public:
             changed.notify_all();
             changed.wait(hold, [this] { return !block; });
         }
-        const cCell cell = static_cast<cLoaderCellOccupant*>(occupant)->cell;
+        const cCell cell = _LoaderTestCell(occupant);
         instances = {0, Instance(cell)};
         type = kLoaderTestModelType;
         group = kLoaderTestModelGroup;
@@ -70,7 +62,7 @@ public:
     }
     void RefreshModels(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation) override
     {
-        built.push_back(static_cast<cLoaderCellOccupant*>(occupant)->cell);
+        built.push_back(_LoaderTestCell(occupant));
         views.insert({zoom, rotation});
     }
     void ClearLoadRequestInProgress() override { ++completions; }
@@ -121,7 +113,8 @@ protected:
         for (Sint32 x = cells.left; x <= cells.right; ++x)
             for (Sint32 z = cells.top; z <= cells.bottom; ++z)
             {
-                cKWRefPtr<cLoaderCellOccupant> occupant(new cLoaderCellOccupant(x, z));
+                cKWRefPtr<cTestOccupant> occupant(new cTestOccupant(
+                    16.0f * x + 1, 16.0f * z + 1, 16.0f * x + 15, 16.0f * z + 15));
                 occupant->Init();
                 ASSERT_TRUE(occupants->InsertOccupant(occupant, 0));
                 made.push_back(occupant);
@@ -175,7 +168,7 @@ protected:
 
     cKWRefPtr<cTestFactory> models{new cTestFactory({kLoaderTestModelType})};
     cKWRefPtr<cVYROccupantManager> occupants{new cVYROccupantManager()};
-    std::vector<cKWRefPtr<cLoaderCellOccupant>> made;
+    std::vector<cKWRefPtr<cTestOccupant>> made;
     cStandInOwner owner;
     cKWRefPtr<cVYRModelBackgroundLoader> loader;
 };
