@@ -263,8 +263,8 @@ public:
     }
     void RefreshModels(cIVYROccupant*, Sint32, Sint32) override { ++built; }
     void ClearLoadRequestInProgress() override { ++completions; }
-    bool HasViewState() override { return true; }
-    Sint32 GetViewportWidth() override { return 1024; }
+    bool HasViewState() const override { return true; }
+    Sint32 GetViewportWidth() const override { return 1024; }
     Uint64 built = 0;
     Uint32 completions = 0;
 };

@@ -25,9 +25,9 @@ public:
         // The last load request has completed.
         virtual void ClearLoadRequestInProgress() = 0;
         // Whether the renderer's view state exists: requests are queued only then.
-        virtual bool HasViewState() = 0;
+        virtual bool HasViewState() const = 0;
         // The width of the renderer's viewport in pixels, 1024 when the scene sets none.
-        virtual Sint32 GetViewportWidth() = 0;
+        virtual Sint32 GetViewportWidth() const = 0;
     };
 
     cVYRModelBackgroundLoader();

@@ -66,8 +66,8 @@ public:
         views.insert({zoom, rotation});
     }
     void ClearLoadRequestInProgress() override { ++completions; }
-    bool HasViewState() override { return true; }
-    Sint32 GetViewportWidth() override { return 1024; }
+    bool HasViewState() const override { return true; }
+    Sint32 GetViewportWidth() const override { return 1024; }
 
     static Uint32 Instance(const cCell& cell)
     {
