@@ -26,3 +26,13 @@ cKWRefPtr<T> QueryInterfaceRef(cIKWUnknown* object, Uint32 iid)
         result.Attach(raw);
     return result;
 }
+
+// Three scale factors, then three offsets.
+struct sVYRScaleAndOffset
+{
+    Float32 scale[3];
+    Float32 offset[3];
+};
+
+// Scale factors 1.0, offsets 0.0.
+void InitScaleAndOffset(sVYRScaleAndOffset& record);
