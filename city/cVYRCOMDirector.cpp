@@ -4,6 +4,7 @@
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRCityDetailManager.h"
+#include "city/cVYRConstructionOccupant.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRDemolition.h"
 #include "city/cVYRFloraOccupant.h"
@@ -105,6 +106,7 @@ const sGameClass kGameClasses[] = {
     {kVYRToxicOccupantCID, cVYRToxicOccupant::Create},
     {kVYRLandfillOccupantCID, cVYRLandfillOccupant::Create},
     {kVYRFloraOccupantCID, cVYRFloraOccupant::Create},
+    {kVYRConstructionOccupantCID, cVYRConstructionOccupant::Create},
 };
 
 } // namespace
