@@ -437,8 +437,8 @@ void cVYRConstructionOccupant::SetLot(cIVYRLot* lot)
     }
     mpBuilding = building;
     _BuildGeometry();
-    _ComputeFreeAreas();
-    _PlaceCrane();
+    cFreeAreas areas = _ComputeFreeAreas();
+    _PlaceCrane(areas);
     // Waits for city/: the yard props, then the workers and the footprint props.
     // Waits for automata/: yard and scaffold workers through the pedestrian manager.
     _CreateDirt();
@@ -528,6 +528,8 @@ void cVYRConstructionOccupant::AdvanceToDay(Uint32 today)
         {
             mSchedule.nextEventDay = today + mSchedule.stage2Days;
             mSchedule.stage = 2;
+            if (mWeldingEffects.empty())
+                break;
             cVYRShuffledSequence sides;
             sides.n = 4;
             const sArea& s = mScaffoldBox;
@@ -805,11 +807,11 @@ std::array<Uint8, 4> cVYRConstructionOccupant::GetWallOrder(Uint32 rotation)
     return kOrders[rotation & 3];
 }
 
-void cVYRConstructionOccupant::_ComputeFreeAreas()
+cVYRConstructionOccupant::cFreeAreas cVYRConstructionOccupant::_ComputeFreeAreas() const
 {
     const cIVYRCity* city = VYRGetCity();
     if (!city || !mpLot)
-        return;
+        return {};
     Sint32 x1, z1, x2, z2;
     mpLot->GetCellRect(x1, z1, x2, z2);
     sArea lot{0, 0, 0, 0, 1, 0};
@@ -819,7 +821,7 @@ void cVYRConstructionOccupant::_ComputeFreeAreas()
     Float32 maximum[3];
     mpBuilding->GetOccupant()->GetBoundingBox(minimum, maximum);
     const sArea building{minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2]};
-    mFreeAreas = ComputeFreeAreas(lot, building, GetTuning().scaffoldMargin);
+    return ComputeFreeAreas(lot, building, GetTuning().scaffoldMargin);
 }
 
 cVYRConstructionOccupant::cFreeAreas
@@ -904,7 +906,7 @@ void cVYRConstructionOccupant::_CreateDirt()
     // Waits for city/: hand the cells to the lot's base texture occupant and file it.
 }
 
-void cVYRConstructionOccupant::_PlaceCrane()
+void cVYRConstructionOccupant::_PlaceCrane(cFreeAreas& areas)
 {
     mbCrane = false;
     Uint8 mode = 0;
@@ -927,7 +929,7 @@ void cVYRConstructionOccupant::_PlaceCrane()
     bool placed = false;
     if (mode != 2)
     {
-        placement = PlaceCraneBeside(mFreeAreas, lot, mScaffoldBox.y2 - mScaffoldBox.y1, sizes,
+        placement = PlaceCraneBeside(areas, lot, mScaffoldBox.y2 - mScaffoldBox.y1, sizes,
                                      GetTuning(), random);
         placed = placement.side >= 0;
     }

@@ -183,7 +183,6 @@ public:
     const cCraneColumn* GetCraneColumn() const { return mpCraneColumn.get(); }
     const sCraneSwing& GetCraneSwing() const { return mSwing; }
     bool HasCrane() const { return mbCrane; }
-    const cFreeAreas& GetFreeAreas() const { return mFreeAreas; }
     bool IsRebuildPending() const { return mbRebuildPending; }
 
     bool Write(cIKWWriteStream& stream) override;
@@ -244,16 +243,19 @@ private:
     void _PostCityInit();
     bool _BuildGeometry();
     void _SetLevel(Float32 level);
-    void _ComputeFreeAreas();
-    void _PlaceCrane();
+    cFreeAreas _ComputeFreeAreas() const;
+    void _PlaceCrane(cFreeAreas& areas);
     void _PlaceCraneColumn();
     void _CreateDirt();
     void _FinishConstruction();
     void _ReleaseDressing();
     bool _RefuseRecord();
 
-    cKWRefPtr<cIVYRLot> mpLot;
+    // What a day change reads first, kept together.
     cKWRefPtr<cIVYRBuildingOccupant> mpBuilding;
+    sSchedule mSchedule;
+    std::vector<cKWRefPtr<cIVYRPropOccupantVisualEffect>> mWeldingEffects;
+    cKWRefPtr<cIVYRLot> mpLot;
     cVYROccupantTransform mTransform;
     sArea mBounds{1, 1, 1, 0, 0, 0};
     sArea mScaffoldBox{1, 1, 1, 0, 0, 0};
@@ -265,12 +267,9 @@ private:
     std::unique_ptr<sScaffold> mpScaffold;
     std::unique_ptr<cCraneColumn> mpCraneColumn;
     Float32 mCranePosition[3] = {0, 0, 0};
-    sSchedule mSchedule;
     sCraneSwing mSwing;
-    cFreeAreas mFreeAreas{};
     std::vector<cKWRefPtr<cIVYRPropOccupant>> mYardProps;
     std::vector<cKWRefPtr<cIVYRPropOccupant>> mFootprintProps;
-    std::vector<cKWRefPtr<cIVYRPropOccupantVisualEffect>> mWeldingEffects;
     cKWRefPtr<cIVYRPropOccupantVisualEffect> mpDust;
     std::vector<sWorker> mWorkers;
 };

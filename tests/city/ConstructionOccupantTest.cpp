@@ -414,3 +414,20 @@ TEST_F(ConstructionOccupant, ACraneOfNoKnownSizeIsNotPlacedAgain)
     EXPECT_FALSE(site->HasCrane());
     EXPECT_EQ(site->GetCraneColumn(), nullptr);
 }
+
+TEST_F(ConstructionOccupant, DirtCoversTheDryCellsOfTheLotInsideTheCity)
+{
+    terrain.water.insert({3, 3});
+    cPXRandom random(5);
+    const std::vector<cSite::sDirtCell> cells = cSite::CollectDirtCells(2, 2, 3, 3, random);
+    ASSERT_EQ(cells.size(), 3u);
+    for (const cSite::sDirtCell& cell : cells)
+    {
+        EXPECT_FALSE(cell.x == 3 && cell.z == 3);
+        const Uint32 kind = cell.instance - cSite::kDirtInstance;
+        EXPECT_EQ(kind % 256, 0u);
+        EXPECT_LT(kind / 256, 4u);
+    }
+    // Only the cells inside the 64-cell city count.
+    EXPECT_EQ(cSite::CollectDirtCells(62, 62, 65, 65, random).size(), 4u);
+}
