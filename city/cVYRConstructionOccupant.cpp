@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -439,8 +440,11 @@ void cVYRConstructionOccupant::SetLot(cIVYRLot* lot)
     _BuildGeometry();
     cFreeAreas areas = _ComputeFreeAreas();
     _PlaceCrane(areas);
-    // Waits for city/: the yard props, then the workers and the footprint props.
-    // Waits for automata/: yard and scaffold workers through the pedestrian manager.
+    _PlaceYardProps(areas);
+    // Waits for automata/: yard and scaffold workers through the pedestrian manager, when the
+    // application's detail value is 3 or more.
+    _PlaceFootprintProps();
+    _CreateEffects();
     _CreateDirt();
 
     Float32 minimum[3];
@@ -873,6 +877,147 @@ Uint32 cVYRConstructionOccupant::WeldingEffectCount(Float32 size)
     if (size < 20.0f)
         return 1;
     return size < 30.0f ? 2 : 3;
+}
+
+cKWRefPtr<cIVYRPropOccupant> cVYRConstructionOccupant::_PlaceSiteProp(sArea& area, Uint32 entry,
+                                                                      bool visible)
+{
+    cIVYRPropManager* props = _ConstructionPropManager();
+    const sConstructionProp& kind = _ConstructionShared().props[entry];
+    cKWRefPtr<cIVYRPropOccupant> prop;
+    if (!props || !props->CreatePropByID(kind.propID, prop.AsOutParam()) || !prop)
+        return nullptr;
+    cPXRandom& random = _ConstructionRandom();
+    const Float32 w = area.Width();
+    const Float32 d = area.Depth();
+    constexpr Sint32 kAnyTurn[4] = {0, 2, 1, 3};
+    const Sint32 orientation = w > kind.sizeZ && d > kind.sizeX ? kAnyTurn[random.Uniform(4)]
+                                                                : kAnyTurn[random.Uniform(2)];
+    const bool turned = orientation == 1 || orientation == 3;
+    const Float32 extentX = turned ? kind.sizeZ : kind.sizeX;
+    const Float32 extentZ = turned ? kind.sizeX : kind.sizeZ;
+    const Float32 x =
+        static_cast<Float32>(area.x1 + random.RangeDouble(0, w - extentX) + extentX / 2);
+    const Float32 z =
+        static_cast<Float32>(area.z1 + random.RangeDouble(0, d - extentZ) + extentZ / 2);
+    // Waits for simulation/: stand on the lot's foundation when the lot developer finds one.
+    Float32 y = 0.0f;
+    if (const cITRNTerrain* terrain = _ConstructionTerrain())
+    {
+        y = -std::numeric_limits<Float32>::max();
+        for (Float32 cx : {x - extentX / 2, x + extentX / 2})
+            for (Float32 cz : {z - extentZ / 2, z + extentZ / 2})
+                y = std::max(y, terrain->GetAltitude(cx, cz));
+    }
+    cIVYROccupant* occupant = prop->GetOccupant();
+    occupant->SetPosition(x, y, z);
+    prop->SetOrientation(orientation);
+    if (!visible)
+        occupant->SetFlags(kFootprintPropFlag);
+    props->InsertLotProp(mpLot, occupant);
+    CutFootprint(area,
+                 {x - extentX / 2, 0.0f, z - extentZ / 2, x + extentX / 2, 1.0f, z + extentZ / 2});
+    return prop;
+}
+
+void cVYRConstructionOccupant::_PlaceYardProps(cFreeAreas& areas)
+{
+    const sConstructionShared& shared = _ConstructionShared();
+    if (shared.props.empty())
+        return;
+    Sint32 count = _ConstructionRandom().Range(1, 4);
+    for (bool placed = true; count > 0 && placed;)
+    {
+        placed = false;
+        cVYRShuffledSequence areaOrder;
+        areaOrder.n = static_cast<Sint32>(areas.size());
+        areaOrder.Start(true);
+        for (Sint32 a = 0; !placed && areaOrder.Next(a);)
+        {
+            sArea& area = areas[static_cast<size_t>(a)];
+            if (!(area.Width() > 0 && area.Depth() > 0))
+                continue;
+            cVYRShuffledSequence kinds;
+            kinds.n = static_cast<Sint32>(shared.props.size());
+            kinds.Start(true);
+            for (Sint32 k = 0; !placed && kinds.Next(k);)
+            {
+                const sConstructionProp& kind = shared.props[static_cast<size_t>(k)];
+                if (!(kind.sizeX < area.Width() && kind.sizeZ < area.Depth()))
+                    continue;
+                --count;
+                placed = true;
+                if (cKWRefPtr<cIVYRPropOccupant> prop =
+                        _PlaceSiteProp(area, static_cast<Uint32>(k), true))
+                    mYardProps.push_back(prop);
+            }
+        }
+    }
+}
+
+void cVYRConstructionOccupant::_PlaceFootprintProps()
+{
+    const sConstructionShared& shared = _ConstructionShared();
+    sArea footprint = mScaffoldBox;
+    const Float32 size = footprint.Width() * footprint.Depth();
+    Sint32 count =
+        _ConstructionRandom().Range(0, 1) + (size > 256.0f ? 1 : 0) + (size > 1024.0f ? 1 : 0);
+    for (bool placed = true; count > 0 && placed && shared.footprintProps > 0;)
+    {
+        placed = false;
+        const Float32 w = footprint.Width();
+        const Float32 d = footprint.Depth();
+        cVYRShuffledSequence kinds;
+        kinds.n = static_cast<Sint32>(shared.footprintProps);
+        kinds.Start(true);
+        for (Sint32 k = 0; !placed && kinds.Next(k);)
+        {
+            const sConstructionProp& kind = shared.props[static_cast<size_t>(k)];
+            if (!(kind.sizeX < w && kind.sizeZ < d))
+                continue;
+            --count;
+            placed = true;
+            if (cKWRefPtr<cIVYRPropOccupant> prop =
+                    _PlaceSiteProp(footprint, static_cast<Uint32>(k), false))
+                mFootprintProps.push_back(prop);
+        }
+    }
+}
+
+cKWRefPtr<cIVYRPropOccupantVisualEffect> cVYRConstructionOccupant::_CreateEffect(const char* name)
+{
+    cKWRefPtr<cIKWUnknown> made(cVYRPropOccupantVisualEffect::Create());
+    cKWRefPtr<cIVYRPropOccupantVisualEffect> effect;
+    if (!made || !made->QueryInterface(kVYRPropOccupantVisualEffectIID, effect.AsPPVoid()))
+        return nullptr;
+    cIVYROccupant* occupant = effect->GetOccupant();
+    occupant->Init();
+    Float32 position[3];
+    mpBuilding->GetOccupant()->GetPosition(position);
+    occupant->SetPosition(position[0], position[1], position[2]);
+    effect->SetEffectName(name);
+    return effect;
+}
+
+void cVYRConstructionOccupant::_CreateEffects()
+{
+    const Float32 size = std::max(mScaffoldBox.Width(), mScaffoldBox.Depth());
+    cIVYRPropManager* props = _ConstructionPropManager();
+    mpDust = _CreateEffect(DustEffectName(size));
+    if (mpDust)
+    {
+        if (props)
+            props->InsertLotProp(mpLot, mpDust->GetOccupant());
+        mpDust->StartEffect(true);
+    }
+    for (Uint32 i = 0; i < WeldingEffectCount(size); ++i)
+        if (cKWRefPtr<cIVYRPropOccupantVisualEffect> effect = _CreateEffect("welding_sparks"))
+        {
+            effect->StopEffect(true);
+            mWeldingEffects.push_back(effect);
+            if (props)
+                props->InsertLotProp(mpLot, effect->GetOccupant());
+        }
 }
 
 std::vector<cVYRConstructionOccupant::sDirtCell>

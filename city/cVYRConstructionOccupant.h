@@ -183,6 +183,11 @@ public:
     const cCraneColumn* GetCraneColumn() const { return mpCraneColumn.get(); }
     const sCraneSwing& GetCraneSwing() const { return mSwing; }
     bool HasCrane() const { return mbCrane; }
+    const cIVYRPropOccupantVisualEffect* GetDust() const { return mpDust; }
+    const std::vector<cKWRefPtr<cIVYRPropOccupantVisualEffect>>& GetWeldingEffects() const
+    {
+        return mWeldingEffects;
+    }
     bool IsRebuildPending() const { return mbRebuildPending; }
 
     bool Write(cIKWWriteStream& stream) override;
@@ -246,6 +251,12 @@ private:
     cFreeAreas _ComputeFreeAreas() const;
     void _PlaceCrane(cFreeAreas& areas);
     void _PlaceCraneColumn();
+    // One construction prop of the table's entry in the area, cut out of it; null on failure.
+    cKWRefPtr<cIVYRPropOccupant> _PlaceSiteProp(sArea& area, Uint32 entry, bool visible);
+    void _PlaceYardProps(cFreeAreas& areas);
+    void _PlaceFootprintProps();
+    cKWRefPtr<cIVYRPropOccupantVisualEffect> _CreateEffect(const char* name);
+    void _CreateEffects();
     void _CreateDirt();
     void _FinishConstruction();
     void _ReleaseDressing();

@@ -4,6 +4,7 @@
 #include "city/cVYRLot.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYROccupantTypeFilter.h"
+#include "city/cVYRPropOccupantVisualEffect.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
@@ -430,4 +431,40 @@ TEST_F(ConstructionOccupant, DirtCoversTheDryCellsOfTheLotInsideTheCity)
     }
     // Only the cells inside the 64-cell city count.
     EXPECT_EQ(cSite::CollectDirtCells(62, 62, 65, 65, random).size(), 4u);
+}
+
+TEST_F(ConstructionOccupant, DustAndWeldingFollowTheScaffoldAndTheStages)
+{
+    cKWRefPtr<cSite> site = StartSite();
+    // The scaffold is 22 units wide: large dust and two welding effects.
+    ASSERT_NE(site->GetDust(), nullptr);
+    const auto* dust = static_cast<const cVYRPropOccupantVisualEffect*>(site->GetDust());
+    EXPECT_STREQ(dust->GetEffectName().c_str(), "large_dust");
+    EXPECT_TRUE(dust->IsRunning());
+    const auto& welding = site->GetWeldingEffects();
+    ASSERT_EQ(welding.size(), 2u);
+    for (const auto& effect : welding)
+    {
+        const auto* spark = static_cast<const cVYRPropOccupantVisualEffect*>(effect.get());
+        EXPECT_STREQ(spark->GetEffectName().c_str(), "welding_sparks");
+    }
+    site->AdvanceToDay(1000);
+    site->Animate(500);
+    site->AdvanceToDay(1001); // the first floor's welding begins on the scaffold's sides
+    const cSite::sArea box = site->GetScaffoldBox();
+    for (const auto& effect : welding)
+    {
+        Float32 p[3];
+        effect->GetOccupant()->GetPosition(p);
+        EXPECT_TRUE(p[0] == box.x1 || p[0] == box.x2 || p[2] == box.z1 || p[2] == box.z2);
+        EXPECT_GE(p[0], box.x1);
+        EXPECT_LE(p[0], box.x2);
+        EXPECT_GE(p[1], box.y1);
+        EXPECT_LE(p[1], box.y2);
+        EXPECT_GE(p[2], box.z1);
+        EXPECT_LE(p[2], box.z2);
+    }
+    site->Shutdown();
+    EXPECT_EQ(site->GetDust(), nullptr);
+    EXPECT_TRUE(site->GetWeldingEffects().empty());
 }
