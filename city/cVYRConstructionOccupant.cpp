@@ -534,8 +534,11 @@ void cVYRConstructionOccupant::AdvanceToDay(Uint32 today)
             mSchedule.stage = 2;
             if (mWeldingEffects.empty())
                 break;
-            cVYRShuffledSequence sides;
+            // One scratch sequence serves every site, so that a day change allocates nothing;
+            // each placement starts it anew as a fresh one would.
+            static cVYRShuffledSequence sides;
             sides.n = 4;
+            sides.state = cVYRShuffledSequence::kStateExhausted;
             const sArea& s = mScaffoldBox;
             cPXRandom& random = _ConstructionRandom();
             for (const cKWRefPtr<cIVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
