@@ -759,7 +759,7 @@ void cVYRConstructionOccupant::_SetLevel(Float32 level)
         occupant->GetPosition(position);
         occupant->SetPosition(position[0], level, position[2]);
         if (occupants)
-            occupants->MoveOccupant(occupant, true);
+            occupants->MoveOccupant(occupant, false);
         occupant->PostOccupantMessage(kVYRMessageMoveOccupant, 0);
     }
     // Waits for automata/: the scaffold workers' automata follow the level.
