@@ -438,7 +438,7 @@ void cVYRConstructionOccupant::SetLot(cIVYRLot* lot)
     }
     mpBuilding = building;
     _BuildGeometry();
-    cFreeAreas areas = _ComputeFreeAreas();
+    cFreeAreas areas = ComputeFreeAreas(_LotArea(), _BuildingArea(), GetTuning().scaffoldMargin);
     _PlaceCrane(areas);
     _PlaceYardProps(areas);
     // Waits for automata/: yard and scaffold workers through the pedestrian manager, when the
@@ -447,13 +447,11 @@ void cVYRConstructionOccupant::SetLot(cIVYRLot* lot)
     _CreateEffects();
     _CreateDirt();
 
-    Float32 minimum[3];
-    Float32 maximum[3];
-    mpBuilding->GetOccupant()->GetBoundingBox(minimum, maximum);
+    const sArea box = _BuildingArea();
     const auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
     mSchedule.startDay = simulator ? simulator->GetDayNumber() : 0;
-    ComputeSchedule(mBounds.y1, minimum[1], maximum[1],
-                    mpBuilding->GetBuildingRecord().constructionDays, GetTuning(), mSchedule);
+    ComputeSchedule(mBounds.y1, box.y1, box.y2, mpBuilding->GetBuildingRecord().constructionDays,
+                    GetTuning(), mSchedule);
     mSchedule.stage = 0;
     mSchedule.floorIndex = 0;
     mSchedule.animationMs = 0;
@@ -652,17 +650,14 @@ bool cVYRConstructionOccupant::_BuildGeometry()
 {
     if (!mpBuilding)
         return false;
-    Float32 minimum[3];
-    Float32 maximum[3];
-    mpBuilding->GetOccupant()->GetBoundingBox(minimum, maximum);
-    Float32 ground = minimum[1];
+    const sArea building = _BuildingArea();
+    Float32 ground = building.y1;
     if (const cITRNTerrain* terrain = _ConstructionTerrain())
-        for (Float32 x : {minimum[0], maximum[0]})
-            for (Float32 z : {minimum[2], maximum[2]})
+        for (Float32 x : {building.x1, building.x2})
+            for (Float32 z : {building.z1, building.z2})
                 ground = std::min(ground, terrain->GetAltitude(x, z));
     if (!mpScaffold)
         mpScaffold = std::make_unique<sScaffold>();
-    const sArea building{minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2]};
     BuildScaffold(*mpScaffold, building, ground, GetTuning(), mScaffoldBox, mBounds);
     mbColoursDirty = true;
     return true;
@@ -814,21 +809,25 @@ std::array<Uint8, 4> cVYRConstructionOccupant::GetWallOrder(Uint32 rotation)
     return kOrders[rotation & 3];
 }
 
-cVYRConstructionOccupant::cFreeAreas cVYRConstructionOccupant::_ComputeFreeAreas() const
+cVYRConstructionOccupant::sArea cVYRConstructionOccupant::_BuildingArea() const
 {
-    const cIVYRCity* city = VYRGetCity();
-    if (!city || !mpLot)
-        return {};
-    Sint32 x1, z1, x2, z2;
-    mpLot->GetCellRect(x1, z1, x2, z2);
-    sArea lot{0, 0, 0, 0, 1, 0};
-    city->CellToWorld(x1, z1, lot.x1, lot.z1);
-    city->CellToWorld(x2 + 1, z2 + 1, lot.x2, lot.z2);
     Float32 minimum[3];
     Float32 maximum[3];
     mpBuilding->GetOccupant()->GetBoundingBox(minimum, maximum);
-    const sArea building{minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2]};
-    return ComputeFreeAreas(lot, building, GetTuning().scaffoldMargin);
+    return {minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2]};
+}
+
+cVYRConstructionOccupant::sArea cVYRConstructionOccupant::_LotArea() const
+{
+    sArea lot{0, 0, 0, 0, 1, 0};
+    const cIVYRCity* city = VYRGetCity();
+    if (!city || !mpLot)
+        return lot;
+    Sint32 x1, z1, x2, z2;
+    mpLot->GetCellRect(x1, z1, x2, z2);
+    city->CellToWorld(x1, z1, lot.x1, lot.z1);
+    city->CellToWorld(x2 + 1, z2 + 1, lot.x2, lot.z2);
+    return lot;
 }
 
 cVYRConstructionOccupant::cFreeAreas
@@ -1062,15 +1061,7 @@ void cVYRConstructionOccupant::_PlaceCrane(cFreeAreas& areas)
                      mode);
     if (mode < 1 || mode > 3)
         return;
-    const cIVYRCity* city = VYRGetCity();
-    sArea lot{};
-    if (city && mpLot)
-    {
-        Sint32 x1, z1, x2, z2;
-        mpLot->GetCellRect(x1, z1, x2, z2);
-        city->CellToWorld(x1, z1, lot.x1, lot.z1);
-        city->CellToWorld(x2 + 1, z2 + 1, lot.x2, lot.z2);
-    }
+    const sArea lot = _LotArea();
     const cCraneSizes& sizes = _ConstructionShared().craneSizes;
     cPXRandom& random = _ConstructionRandom();
     sCranePlacement placement;
@@ -1082,14 +1073,7 @@ void cVYRConstructionOccupant::_PlaceCrane(cFreeAreas& areas)
         placed = placement.side >= 0;
     }
     if (!placed && mode != 1)
-    {
-        Float32 minimum[3];
-        Float32 maximum[3];
-        mpBuilding->GetOccupant()->GetBoundingBox(minimum, maximum);
-        const sArea building{minimum[0], minimum[1], minimum[2],
-                             maximum[0], maximum[1], maximum[2]};
-        placed = PlaceCraneOnBuilding(building, sizes, random, placement);
-    }
+        placed = PlaceCraneOnBuilding(_BuildingArea(), sizes, random, placement);
     if (!placed)
         return;
     mbCrane = true;

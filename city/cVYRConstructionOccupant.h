@@ -248,7 +248,9 @@ private:
     void _PostCityInit();
     bool _BuildGeometry();
     void _SetLevel(Float32 level);
-    cFreeAreas _ComputeFreeAreas() const;
+    sArea _BuildingArea() const;
+    // The lot's cells in world units, y from 0 to 1.
+    sArea _LotArea() const;
     void _PlaceCrane(cFreeAreas& areas);
     void _PlaceCraneColumn();
     // One construction prop of the table's entry in the area, cut out of it; null on failure.
