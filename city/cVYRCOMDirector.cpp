@@ -4,6 +4,7 @@
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRCityDetailManager.h"
+#include "city/cVYRConstructionOccupant.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRDemolition.h"
 #include "city/cVYRFireOccupant.h"
@@ -109,6 +110,7 @@ const sGameClass kGameClasses[] = {
     {kVYRFloraOccupantCID, cVYRFloraOccupant::Create},
     {kVYRFireOccupantCID, cVYRFireOccupant::Create},
     {kVYROccupantModelManagerCID, cVYROccupantModelManager::Create},
+    {kVYRConstructionOccupantCID, cVYRConstructionOccupant::Create},
 };
 
 } // namespace

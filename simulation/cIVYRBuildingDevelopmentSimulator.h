@@ -22,6 +22,7 @@ struct sVYRBuildingRecord
     Uint16 constructionAmount = 0;
     std::vector<cVYRCapacityGroup> capacityGroups;
     Uint8 shared = 0;
+    Uint8 constructionDays = 0; // 0 when unset
 };
 
 // The building development simulator, as lots ask it about their building types.

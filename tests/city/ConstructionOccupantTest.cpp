@@ -1,0 +1,470 @@
+#include "app/VYRAppMessages.h"
+#include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRConstructionOccupant.h"
+#include "city/cVYRLot.h"
+#include "city/cVYROccupantManager.h"
+#include "city/cVYROccupantTypeFilter.h"
+#include "city/cVYRPropOccupantVisualEffect.h"
+#include "framework/cKWMessage.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPropertyHolder.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "tests/city/HandMadeRecord.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "tests/city/ZoneFixture.h"
+#include "util/cPXRandom.h"
+
+#include <cmath>
+
+namespace
+{
+
+using cSite = cVYRConstructionOccupant;
+const cKWPersistResourceKey kSiteRootKey(0x7e5d0201, 0x7e5d0202, 1);
+
+// The fields a hand-written site record carries; the rest are zero.
+struct sSiteRecord
+{
+    Uint16 version = cSite::kVersion;
+    Sint8 stage = 1;
+    Uint32 floorCount = 2;
+    Uint32 floorIndex = 1;
+    Float32 foundationTop = 0.1f;
+    Uint32 stage1Days = 1;
+    Uint32 stage2Days = 2;
+    Uint32 yardCount = 0;
+    Uint8 craneSize = 0;
+    bool crane = false;
+};
+
+// A site record as a save holds it, referring to the building.
+void WriteSiteRecord(cIKWWriteStream& r, const sSiteRecord& fields, cIKWUnknown* building)
+{
+    r.WriteUint16(fields.version);
+    cKWRefPtr<cVYROccupant> base(new cVYROccupant());
+    base->Write(r);
+    VYRWriteObjectRef(r, nullptr);
+    VYRWriteObjectRef(r, building);
+    if (fields.version == 4)
+        VYRWriteOccupantTransformFull(r, cVYROccupantTransform());
+    else
+        VYRWriteOccupantTransform(r, cVYROccupantTransform());
+    for (int i = 0; i < 12; ++i)
+        r.WriteFloat32(0.0f);
+    VYRWriteBool(r, fields.crane);
+    for (int i = 0; i < 3; ++i)
+        r.WriteFloat32(0.0f);
+    r.WriteUint32(fields.yardCount);
+    if (fields.yardCount > 100)
+        return; // a count the record cannot hold
+    for (Uint32 i = 0; i < fields.yardCount; ++i)
+        VYRWriteObjectRef(r, nullptr);
+    r.WriteUint32(0);
+    r.WriteUint32(0);
+    VYRWriteObjectRef(r, nullptr);
+    r.WriteSint8(fields.stage);
+    for (Uint32 value : {1000u, 0u, 1001u, fields.floorCount, fields.floorIndex})
+        r.WriteUint32(value);
+    r.WriteFloat32(fields.floorCount * 3.0f);
+    r.WriteFloat32(fields.foundationTop);
+    for (Uint32 value : {0u, fields.stage1Days, 1u, fields.stage2Days, 0u})
+        r.WriteUint32(value);
+    r.WriteSint8(2);
+    r.WriteFloat32(0.0f);
+    r.WriteFloat32(1.0f);
+    VYRWriteBool(r, false);
+    r.WriteUint32(1);
+    r.WriteUint32(0);
+    r.WriteFloat32(0.0f);
+    r.WriteFloat32(1.0f);
+    r.WriteUint8(fields.craneSize);
+    r.WriteUint32(0);
+}
+
+class ConstructionOccupant : public cZoneTest
+{
+protected:
+    void SetUp() override
+    {
+        cZoneTest::SetUp();
+        occupants = static_cast<cVYROccupantManager*>(
+            static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()));
+        occupants->SetSize(64 * 16.0f, 64 * 16.0f);
+        occupants->Init();
+        testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+        CacheCitySubsystems();
+        simulator.day = 1000;
+        // A lot of 2 x 2 cells at (2, 2): world 32 .. 64 on both axes.
+        lot = new cVYRLot(2, 2, 2, 2, 0);
+        lot->SetBuildingTypeId(7);
+        building = static_cast<cVYRBuildingOccupant*>(
+            static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()));
+        const Float32 minimum[3] = {38, 0, 38};
+        const Float32 maximum[3] = {58, 7, 58};
+        building->SetBoundingBox(minimum, maximum);
+        building->Init();
+        occupants->InsertOccupant(building, 0);
+    }
+    void TearDown() override
+    {
+        lot.Reset();
+        building.Reset();
+        occupants->Shutdown();
+        occupants.Reset();
+        cZoneTest::TearDown();
+    }
+    cKWRefPtr<cSite> NewSite()
+    {
+        return cKWRefPtr<cSite>(
+            static_cast<cSite*>(static_cast<cIVYRConstructionOccupant*>(cSite::Create())));
+    }
+    // A site set on the lot and filed in the occupant manager.
+    cKWRefPtr<cSite> StartSite()
+    {
+        cKWRefPtr<cSite> site = NewSite();
+        site->SetLot(lot);
+        occupants->InsertOccupant(site, 0);
+        return site;
+    }
+    // The site of a hand-written record saved with the building, read but not initialised.
+    cKWRefPtr<cSite> LoadRecord(const sSiteRecord& fields)
+    {
+        cScratchSaveFile file;
+        cKWRefPtr<cHandMadeRecord> record(new cHandMadeRecord(
+            kVYRConstructionOccupantCID, [&](cIKWWriteStream& r)
+            { WriteSiteRecord(r, fields, static_cast<cIVYRBuildingOccupant*>(building)); }));
+        file.SaveRoot(kSiteRootKey, {record});
+        cKWRefPtr<cSite> site;
+        if (void* raw = file.LoadRoot(kSiteRootKey, kVYRConstructionOccupantIID, 1)[0])
+            site.Attach(static_cast<cSite*>(static_cast<cIVYRConstructionOccupant*>(raw)));
+        return site;
+    }
+    bool Holds(cIVYROccupant* occupant)
+    {
+        return occupants->ContainsOccupant(occupant, true, nullptr, nullptr);
+    }
+
+    cKWRefPtr<cVYROccupantManager> occupants;
+    cKWRefPtr<cVYRLot> lot;
+    cKWRefPtr<cVYRBuildingOccupant> building;
+};
+
+} // namespace
+
+TEST(ConstructionSchedule, DurationsFollowTheBuilding)
+{
+    const cSite::sTuning tuning;
+    const struct
+    {
+        const char* name;
+        Float32 ground, bottom, top;
+        Uint32 days;
+        Uint32 floors, d0, d1, d2, d3;
+    } cases[] = {
+        {"three floors over ten days", 0, 0, 7, 10, 3, 0, 1, 2, 1},
+        {"no construction time counts ten days", 0, 0, 7, 0, 3, 0, 1, 2, 1},
+        {"half a unit of foundation rounds to even", 0, 0.4f, 7, 10, 3, 0, 1, 2, 1},
+        {"more than half a unit takes a day", 0, 0.5f, 7, 10, 3, 1, 1, 1, 1},
+        {"a short time still gives a day a floor", 0, 0, 7, 2, 3, 0, 1, 1, 1},
+        {"below its foundation one floor", 0, 0, 0, 10, 1, 0, 1, 9, 0},
+        {"a long time spreads over the floors", 0, 0, 7, 40, 3, 0, 1, 12, 1},
+    };
+    for (const auto& c : cases)
+    {
+        cSite::sSchedule s;
+        cSite::ComputeSchedule(c.ground, c.bottom, c.top, c.days, tuning, s);
+        EXPECT_EQ(s.floorCount, c.floors) << c.name;
+        EXPECT_FLOAT_EQ(s.floorsHeight, c.floors * 3.0f) << c.name;
+        EXPECT_FLOAT_EQ(s.foundationTop, c.bottom + 0.1f) << c.name;
+        EXPECT_EQ(s.stage0Days, c.d0) << c.name;
+        EXPECT_EQ(s.stage1Days, c.d1) << c.name;
+        EXPECT_EQ(s.stage2Days, c.d2) << c.name;
+        EXPECT_EQ(s.stage3Days, c.d3) << c.name;
+    }
+}
+
+TEST(ConstructionSchedule, TuningBelowOrAtZeroKeepsItsDefault)
+{
+    cKWRefPtr<cKWPropertyHolder> properties(new cKWPropertyHolder());
+    SetPropertyFloat32(properties, 0x8989ec22, 0.0f);  // floor height
+    SetPropertyFloat32(properties, 0x8989ec29, -2.0f); // rise, a reciprocal
+    SetPropertyFloat32(properties, 0x8989ec2a, 4.0f);  // finish, a reciprocal
+    SetPropertyFloat32(properties, 0x8989ec27, 8.0f);  // wall texture, a reciprocal
+    SetPropertyFloat32(properties, 0x8989ec24, 2.5f);  // margin, as it stands
+    const cSite::sTuning tuning = cSite::ReadTuning(properties);
+    const cSite::sTuning defaults;
+    EXPECT_EQ(tuning.floorHeight, defaults.floorHeight);
+    EXPECT_EQ(tuning.riseDaysPerUnit, defaults.riseDaysPerUnit);
+    EXPECT_FLOAT_EQ(tuning.finishDaysPerUnit, 0.25f);
+    EXPECT_FLOAT_EQ(tuning.wallTextureFactor, 0.125f);
+    EXPECT_FLOAT_EQ(tuning.scaffoldMargin, 2.5f);
+    EXPECT_EQ(tuning.plankTextureFactor, 0.0f);
+    EXPECT_EQ(cSite::ReadTuning(nullptr).craneTurnMilliseconds, 6000.0f);
+}
+
+TEST_F(ConstructionOccupant, SetLotWithoutALotOnlyInitialises)
+{
+    cKWRefPtr<cSite> site = NewSite();
+    site->SetLot(nullptr);
+    EXPECT_TRUE(site->IsInitialized());
+    EXPECT_TRUE(site->IsInGroup(kVYROccupantGroupConstruction));
+    EXPECT_EQ(site->GetScaffold(), nullptr);
+    EXPECT_EQ(building->GetCompletion(), 1.0f);
+
+    // A lot without a building is dropped and nothing is built.
+    cKWRefPtr<cVYRLot> empty(new cVYRLot(10, 10, 1, 1, 0));
+    site->SetLot(empty);
+    EXPECT_EQ(site->GetScaffold(), nullptr);
+    site->AdvanceToDay(5000);
+    EXPECT_EQ(site->GetSchedule().stage, 0u);
+    site->Shutdown();
+}
+
+TEST_F(ConstructionOccupant, RunsThroughItsStagesDayByDay)
+{
+    cKWRefPtr<cSite> site = StartSite();
+    Posted(kVYRMessageBuildingCompletionChange);
+    const cSite::sSchedule& s = site->GetSchedule();
+    EXPECT_EQ(s.startDay, 1000u);
+    EXPECT_EQ(s.floorCount, 3u);
+    EXPECT_EQ(s.nextEventDay, 1000u);
+    EXPECT_EQ(building->GetCompletion(), 0.0f);
+    // The scaffold stands around the building widened by the margin.
+    const cSite::sArea box = site->GetScaffoldBox();
+    EXPECT_EQ(box.x1, 37.0f);
+    EXPECT_EQ(box.z2, 59.0f);
+    EXPECT_FLOAT_EQ(box.y2, 0.001f);
+
+    site->AdvanceToDay(1000); // stage 0 ends at once: floor 1 rises
+    EXPECT_EQ(s.stage, 1u);
+    EXPECT_EQ(s.floorIndex, 1u);
+    site->Animate(250);
+    EXPECT_FLOAT_EQ(site->GetScaffoldBox().y2, 0.1f + 1.5f);
+    site->AdvanceToDay(1001);
+    EXPECT_EQ(s.stage, 2u);
+    EXPECT_EQ(s.nextEventDay, 1003u);
+    site->Animate(500); // one of two days: half the floor's share
+    EXPECT_FLOAT_EQ(building->GetCompletion(), 0.5f / 3);
+    EXPECT_EQ(Posted(kVYRMessageBuildingCompletionChange).size(), 1u);
+    site->Animate(0);
+    EXPECT_TRUE(Posted(kVYRMessageBuildingCompletionChange).empty());
+    site->AdvanceToDay(1002); // early: nothing moves
+    EXPECT_EQ(s.stage, 2u);
+
+    Uint32 day = 1003;
+    Float32 completion = building->GetCompletion();
+    for (; day < 1100; ++day)
+    {
+        site->AdvanceToDay(day);
+        if (s.stage == 3)
+            break;
+        site->Animate(2000);
+        EXPECT_GE(building->GetCompletion(), completion);
+        completion = building->GetCompletion();
+    }
+    EXPECT_EQ(s.floorIndex, 4u);
+    EXPECT_FLOAT_EQ(completion, 1.0f);
+    site->Animate(250); // half-way down
+    EXPECT_FLOAT_EQ(site->GetScaffoldBox().y2, 0.5f * (0.1f + 9.0f));
+
+    site->AdvanceToDay(day + 1);
+    EXPECT_EQ(s.stage, cSite::kLastStage);
+    EXPECT_EQ(building->GetCompletion(), 1.0f);
+    EXPECT_EQ(lot->GetState(), 3);
+    EXPECT_FALSE(Holds(site));
+    EXPECT_FALSE(site->IsInitialized());
+    site->AdvanceToDay(day + 10);
+    EXPECT_EQ(s.stage, cSite::kLastStage);
+}
+
+TEST_F(ConstructionOccupant, AFinishingSiteHeldOnlyByTheManagerOutlivesItsShutdown)
+{
+    cSite* site = StartSite().get();
+    ASSERT_TRUE(Holds(site));
+    // The manager holds the only reference the test does not see.
+    cKWRefPtr<cKWMessage> newDay = KWCreateMessage(kVYRMessageZurNewDay);
+    for (Uint32 day = 1000; day < 1100 && lot->GetState() != 3; ++day)
+    {
+        simulator.day = day;
+        site->DoMessage(newDay);
+    }
+    EXPECT_EQ(lot->GetState(), 3);
+    EXPECT_EQ(building->GetCompletion(), 1.0f);
+}
+
+TEST_F(ConstructionOccupant, ViewFilterChangesFollowTheFlag)
+{
+    cKWRefPtr<cSite> site = StartSite();
+    EXPECT_TRUE(site->TestFlags(kVYROccupantFlagShown));
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostViewFilterChange);
+    cKWRefPtr<cIVYROccupantFilter> none(new cVYROccupantTypeFilter(0x1234));
+    message->SetDataPointer(2, none.get());
+    site->DoMessage(message);
+    EXPECT_FALSE(site->TestFlags(kVYROccupantFlagShown));
+    message->SetDataPointer(2, nullptr);
+    site->DoMessage(message);
+    EXPECT_TRUE(site->TestFlags(kVYROccupantFlagShown));
+    site->Shutdown();
+}
+
+TEST_F(ConstructionOccupant, ALoadedSiteRebuildsAfterTheCityStarts)
+{
+    for (Uint16 version : {Uint16(4), Uint16(5)})
+    {
+        sSiteRecord fields;
+        fields.version = version;
+        fields.stage = 2;
+        fields.floorIndex = 2;
+        fields.foundationTop = 0.1f;
+        cKWRefPtr<cSite> site = LoadRecord(fields);
+        ASSERT_TRUE(site) << version;
+        EXPECT_TRUE(site->IsRebuildPending());
+        EXPECT_EQ(site->GetScaffold(), nullptr);
+        site->Init();
+        site->DoMessage(KWCreateMessage(kVYRMessagePostCityInit).get());
+        EXPECT_FALSE(site->IsRebuildPending());
+        ASSERT_NE(site->GetScaffold(), nullptr);
+        // Stage 2 takes stage 1's level of the current floor.
+        EXPECT_FLOAT_EQ(site->GetScaffoldBox().y2, 0.1f + 3.0f) << version;
+        EXPECT_EQ(site->GetSchedule().stage, 2u);
+        EXPECT_EQ(site->GetSchedule().nextEventDay, 1001u);
+        site->Shutdown();
+    }
+}
+
+TEST_F(ConstructionOccupant, AStageOfNoLengthCompletesAtOnce)
+{
+    sSiteRecord fields;
+    fields.stage = 1;
+    fields.stage1Days = 0;
+    cKWRefPtr<cSite> site = LoadRecord(fields);
+    ASSERT_TRUE(site);
+    site->Animate(0);
+    EXPECT_FLOAT_EQ(site->GetScaffoldBox().y2, 0.1f + 3.0f);
+
+    fields.stage = 2;
+    fields.stage2Days = 0;
+    site = LoadRecord(fields);
+    ASSERT_TRUE(site);
+    Posted(kVYRMessageBuildingCompletionChange);
+    site->Animate(0);
+    const auto changes = Posted(kVYRMessageBuildingCompletionChange);
+    ASSERT_EQ(changes.size(), 1u);
+    cKWRefPtr<cIVYRBuildingOccupant> loaded;
+    ASSERT_TRUE(changes[0]->GetObject(2, kVYRBuildingOccupantIID, loaded.AsPPVoid()));
+    EXPECT_FLOAT_EQ(loaded->GetCompletion(), 0.5f);
+}
+
+TEST_F(ConstructionOccupant, RefusesRecordsItCannotRun)
+{
+    const struct
+    {
+        const char* name;
+        sSiteRecord fields;
+        const char* logged; // null for a record that loads
+    } cases[] = {
+        {"current", {}, nullptr},
+        {"oldest", {.version = 4}, nullptr},
+        {"too old", {.version = 3}, "Unknown record version"},
+        {"too new", {.version = 6}, "Unknown record version"},
+        {"stage past the last", {.stage = 5}, "Stage or floor refused"},
+        {"negative stage", {.stage = -1}, "Stage or floor refused"},
+        {"finishing, one past the floors", {.stage = 3, .floorCount = 2, .floorIndex = 3}, nullptr},
+        {"floor beyond the floors", {.floorCount = 2, .floorIndex = 4}, "Stage or floor refused"},
+        {"no floors", {.floorCount = 0, .floorIndex = 0}, "Stage or floor refused"},
+        {"more props than bytes", {.yardCount = 0x00100000}, "Count beyond the record refused"},
+        {"props the record holds", {.yardCount = 3}, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        testing::internal::CaptureStderr();
+        cKWRefPtr<cSite> site = LoadRecord(c.fields);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (!c.logged)
+        {
+            ASSERT_TRUE(site) << c.name;
+            EXPECT_TRUE(site->IsRebuildPending()) << c.name;
+            continue;
+        }
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
+        if (!site)
+            continue;
+        // A refused site holds nothing to build on and never advances.
+        EXPECT_FALSE(site->IsRebuildPending()) << c.name;
+        const Uint32 stage = site->GetSchedule().stage;
+        site->AdvanceToDay(5000);
+        EXPECT_EQ(site->GetSchedule().stage, stage) << c.name;
+    }
+}
+
+TEST_F(ConstructionOccupant, ACraneOfNoKnownSizeIsNotPlacedAgain)
+{
+    sSiteRecord fields;
+    fields.crane = true;
+    fields.craneSize = 2;
+    cKWRefPtr<cSite> site = LoadRecord(fields);
+    ASSERT_TRUE(site);
+    site->DoMessage(KWCreateMessage(kVYRMessagePostCityInit).get());
+    EXPECT_TRUE(site->HasCrane());
+    EXPECT_NE(site->GetCraneColumn(), nullptr);
+
+    fields.craneSize = 3;
+    site = LoadRecord(fields);
+    ASSERT_TRUE(site);
+    site->DoMessage(KWCreateMessage(kVYRMessagePostCityInit).get());
+    EXPECT_FALSE(site->HasCrane());
+    EXPECT_EQ(site->GetCraneColumn(), nullptr);
+}
+
+TEST_F(ConstructionOccupant, DirtCoversTheDryCellsOfTheLotInsideTheCity)
+{
+    terrain.water.insert({3, 3});
+    cPXRandom random(5);
+    const std::vector<cSite::sDirtCell> cells = cSite::CollectDirtCells(2, 2, 3, 3, random);
+    ASSERT_EQ(cells.size(), 3u);
+    for (const cSite::sDirtCell& cell : cells)
+    {
+        EXPECT_FALSE(cell.x == 3 && cell.z == 3);
+        const Uint32 kind = cell.instance - cSite::kDirtInstance;
+        EXPECT_EQ(kind % 256, 0u);
+        EXPECT_LT(kind / 256, 4u);
+    }
+    // Only the cells inside the 64-cell city count.
+    EXPECT_EQ(cSite::CollectDirtCells(62, 62, 65, 65, random).size(), 4u);
+}
+
+TEST_F(ConstructionOccupant, DustAndWeldingFollowTheScaffoldAndTheStages)
+{
+    cKWRefPtr<cSite> site = StartSite();
+    // The scaffold is 22 units wide: large dust and two welding effects.
+    ASSERT_NE(site->GetDust(), nullptr);
+    const auto* dust = static_cast<const cVYRPropOccupantVisualEffect*>(site->GetDust());
+    EXPECT_STREQ(dust->GetEffectName().c_str(), "large_dust");
+    EXPECT_TRUE(dust->IsRunning());
+    const auto& welding = site->GetWeldingEffects();
+    ASSERT_EQ(welding.size(), 2u);
+    for (const auto& effect : welding)
+    {
+        const auto* spark = static_cast<const cVYRPropOccupantVisualEffect*>(effect.get());
+        EXPECT_STREQ(spark->GetEffectName().c_str(), "welding_sparks");
+    }
+    site->AdvanceToDay(1000);
+    site->Animate(500);
+    site->AdvanceToDay(1001); // the first floor's welding begins on the scaffold's sides
+    const cSite::sArea box = site->GetScaffoldBox();
+    for (const auto& effect : welding)
+    {
+        Float32 p[3];
+        effect->GetOccupant()->GetPosition(p);
+        EXPECT_TRUE(p[0] == box.x1 || p[0] == box.x2 || p[2] == box.z1 || p[2] == box.z2);
+        EXPECT_GE(p[0], box.x1);
+        EXPECT_LE(p[0], box.x2);
+        EXPECT_GE(p[1], box.y1);
+        EXPECT_LE(p[1], box.y2);
+        EXPECT_GE(p[2], box.z1);
+        EXPECT_LE(p[2], box.z2);
+    }
+    site->Shutdown();
+    EXPECT_EQ(site->GetDust(), nullptr);
+    EXPECT_TRUE(site->GetWeldingEffects().empty());
+}
