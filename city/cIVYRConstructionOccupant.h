@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/cIVYRBuildingOccupant.h"
 #include "util/cIKWUnknown.h"
 
 class cIVYRLot;
@@ -9,8 +10,6 @@ constexpr Uint32 kVYRConstructionOccupantIID = 0x496e7636;
 constexpr Uint32 kVYRConstructionOccupantCID = 0xa97f909e;
 constexpr Uint32 kVYROccupantGroupConstruction = 0x5007;
 
-// Data word 1 the building interface, object 2 the building whose completion changed.
-constexpr Uint32 kVYRMessageBuildingCompletionChange = 0x2977ae2f;
 // Object 2 the site's occupant, data word 1 = 1: a one-shot construction sound.
 constexpr Uint32 kVYRMessageConstructionWorkBurst = 0x49e7b1e2;
 // Object 2 the site's occupant, data word 1 = 1 starts and 0 stops the looping sound.
