@@ -1164,7 +1164,7 @@ void cVYRTrafficNetworkMap::RefreshTurnShares(cIVYRNetworkOccupant* piece,
         {
             if (departure == arrival)
                 continue;
-            const Uint32 share = record.volume[arrival] * record.volume[departure] / total;
+            const Uint32 share = Uint32{record.volume[arrival]} * record.volume[departure] / total;
             const Float64 factor = low + span * mRandom.NextDouble();
             record.turnShares[arrival][departure] = _CappedVolume(std::round(share * factor));
         }
@@ -1602,7 +1602,13 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream)
             Uint32 k = 0;
             Uint32 m = 0;
             stream.ReadUint32(&k);
-            if (k >= kMaxAutomatonClass || !_TrafficMapReadCount(stream, m, kTrafficMapRouteBytes))
+            if (k >= kMaxAutomatonClass)
+            {
+                KWLogError("Error: cVYRTrafficNetworkMap::Read : Unknown automaton class (%08x)\n",
+                           k);
+                return false;
+            }
+            if (!_TrafficMapReadCount(stream, m, kTrafficMapRouteBytes))
                 return false;
             if (record.routeCounters.size() <= k)
                 record.routeCounters.resize(k + 1);
