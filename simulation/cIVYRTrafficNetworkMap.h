@@ -8,6 +8,7 @@
 
 class cIVYRNetworkOccupant;
 class cIVYROccupant;
+struct sVYRJunctionEntry;
 
 constexpr Uint32 kVYRTrafficNetworkMapCID = 0x6a0f82b2;
 constexpr Uint32 kVYRTrafficNetworkMapIID = 0xca0f81b9;
@@ -48,6 +49,9 @@ struct cVYRTrafficMapPiece
     Uint16 volume[4] = {};
     // [arrival direction][departure direction].
     Uint16 turnShares[4][4] = {};
+    // The piece's junction entry, when it has one; kept by the map so that walks over the cells
+    // in view need no lookup.
+    sVYRJunctionEntry* junction = nullptr;
     cVYRTrafficMapPiece* next = nullptr;
 };
 

@@ -329,17 +329,11 @@ bool cVYRTrafficNetworkMap::InsertCellRecord(Sint32 x, Sint32 z, cIVYRNetworkOcc
     auto* record = new (block) cVYRTrafficMapPiece();
     piece->AddRef();
     record->occupant = piece;
+    record->junction = _FindJunction(piece);
     cVYRTrafficMapPiece*& head = mpGrid[(static_cast<size_t>(z) << mShift) + x];
     record->next = head;
     head = record;
     return true;
-}
-
-cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetCellRecordsChecked(Sint32 x, Sint32 z) const
-{
-    if (!mpGrid || x < 0 || z < 0 || x >= mWidth || z >= mHeight)
-        return nullptr;
-    return GetCellRecords(x, z);
 }
 
 cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupantAtCell(Sint32 x, Sint32 z) const
@@ -674,10 +668,19 @@ sVYRJunctionEntry* cVYRTrafficNetworkMap::_FindJunction(cIVYRNetworkOccupant* pi
     return it == mJunctions.end() ? nullptr : &it->second;
 }
 
-const sVYRJunctionEntry* cVYRTrafficNetworkMap::_FindJunction(cIVYRNetworkOccupant* piece) const
+sVYRJunctionEntry& cVYRTrafficNetworkMap::AddJunction(cIVYRNetworkOccupant* piece)
 {
-    const auto it = mJunctions.find(piece);
-    return it == mJunctions.end() ? nullptr : &it->second;
+    sVYRJunctionEntry& entry = mJunctions[piece];
+    entry.piece = piece;
+    Sint32 rect[4] = {};
+    _CellRectOf(piece, rect);
+    for (Sint32 z = rect[1]; z <= rect[3]; ++z)
+        for (Sint32 x = rect[0]; x <= rect[2]; ++x)
+            for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record;
+                 record = record->next)
+                if (record->occupant == piece)
+                    record->junction = &entry;
+    return entry;
 }
 
 void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry,
@@ -969,7 +972,7 @@ Uint32 cVYRTrafficNetworkMap::QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnkno
     if (x < mViewRect[0] || z < mViewRect[1] || x > mViewRect[2] || z > mViewRect[3])
         return 0;
     const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0);
-    const sVYRJunctionEntry* junction = beside ? _FindJunction(beside->occupant) : nullptr;
+    const sVYRJunctionEntry* junction = beside ? beside->junction : nullptr;
     if (!junction)
         return 0;
     const sVYRSignalControl& control = junction->controls[(direction + 2) & 3];
@@ -978,8 +981,8 @@ Uint32 cVYRTrafficNetworkMap::QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnkno
         case kVYRSignalCrossing:
             return junction->crossingVehicles.empty() ||
                            junction->crossingVehicles.front() == automaton
-                       ? 0
-                       : kVYRSignalCrossing;
+                       ? 0u
+                       : Uint32{kVYRSignalCrossing};
         case kVYRSignalStop:
         case kVYRSignalLight:
             if (control.control == kVYRSignalLight)
@@ -1000,7 +1003,7 @@ void cVYRTrafficNetworkMap::ToggleSignalsAt(cIVYROccupant* object)
     const Sint32 z = static_cast<Sint32>(position[2] / kCellSize);
     for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
     {
-        sVYRJunctionEntry* junction = _FindJunction(record->occupant);
+        sVYRJunctionEntry* junction = record->junction;
         if (!junction)
             continue;
         bool changed = false;
@@ -1042,7 +1045,7 @@ void cVYRTrafficNetworkMap::OccupyCrossing(Sint32 x, Sint32 z, cIKWUnknown* auto
         return;
     for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
     {
-        sVYRJunctionEntry* junction = _FindJunction(record->occupant);
+        sVYRJunctionEntry* junction = record->junction;
         if (!junction ||
             std::find(junction->crossingVehicles.begin(), junction->crossingVehicles.end(),
                       automaton) != junction->crossingVehicles.end())
@@ -1059,7 +1062,7 @@ void cVYRTrafficNetworkMap::LeaveCrossing(Sint32 x, Sint32 z, cIKWUnknown* autom
 {
     for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
     {
-        sVYRJunctionEntry* junction = _FindJunction(record->occupant);
+        sVYRJunctionEntry* junction = record->junction;
         if (!junction)
             continue;
         auto& vehicles = junction->crossingVehicles;
@@ -1093,7 +1096,7 @@ void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
         for (Sint32 x = mViewRect[0]; x <= mViewRect[2]; ++x)
             for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record;
                  record = record->next)
-                if (sVYRJunctionEntry* junction = _FindJunction(record->occupant))
+                if (sVYRJunctionEntry* junction = record->junction)
                     TickSignals(record->occupant, *junction, elapsed);
     Uint32 occupiedCells = 0;
     for (Uint32 step = 0;
@@ -1110,7 +1113,7 @@ void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
         if (records)
             ++occupiedCells;
         for (cVYRTrafficMapPiece* record = records; record; record = record->next)
-            if (sVYRJunctionEntry* junction = _FindJunction(record->occupant))
+            if (sVYRJunctionEntry* junction = record->junction)
                 CoordinateSignalGroup(record->occupant, *junction);
     }
 }
@@ -1268,9 +1271,9 @@ void cVYRTrafficNetworkMap::_OnOccupantMessage(cIKWMessage* message)
         Sint32 z = 0;
         if (city)
             city->WorldToCell(position[0], position[2], x, z);
-        cIVYRNetworkOccupant* piece = city ? GetNetworkOccupantAtCell(x, z) : nullptr;
-        if (sVYRJunctionEntry* junction = _FindJunction(piece))
-            ApplySignalStates(piece, *junction, true);
+        cVYRTrafficMapPiece* record = city ? GetCellRecordsChecked(x, z) : nullptr;
+        if (record && record->junction)
+            ApplySignalStates(record->occupant, *record->junction, true);
         return;
     }
     if (!insert && occupant->GetOccupantType() == kVYROccupantTypeVehicle &&
@@ -1318,7 +1321,7 @@ bool cVYRTrafficNetworkMap::UpdateViewRect()
             if (x >= old[0] && x <= old[2] && z >= old[1] && z <= old[3])
                 continue;
             for (cVYRTrafficMapPiece* record = GetCellRecords(x, z); record; record = record->next)
-                if (sVYRJunctionEntry* junction = _FindJunction(record->occupant))
+                if (sVYRJunctionEntry* junction = record->junction)
                     RebuildJunction(record->occupant, *junction);
         }
     return true;
@@ -1675,6 +1678,10 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream)
             mJunctions[key] = std::move(entry);
         }
     }
+    const size_t heads = static_cast<size_t>(mHeight) << mShift;
+    for (size_t head = 0; head < heads; ++head)
+        for (cVYRTrafficMapPiece* record = mpGrid[head]; record; record = record->next)
+            record->junction = _FindJunction(record->occupant);
     if (!_TrafficMapReadCount(stream, count, kTrafficMapPendingBytes))
         return false;
     for (Uint32 n = 0; n < count; ++n)

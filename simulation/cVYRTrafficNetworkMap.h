@@ -1,18 +1,17 @@
 #pragma once
 
+#include "city/cIVYRPropOccupant.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
 
-#include <deque>
 #include <unordered_map>
 
 class cIKWMessage;
 class cIVYROccupantFilter;
 class cIVYROccupantManager;
-class cIVYRPropOccupant;
 
 constexpr Uint32 kVYRTrafficNetworkMapSerializableIID = 0xe4fda3d4;
 constexpr Uint16 kVYRTrafficNetworkMapVersion = 7;
@@ -54,7 +53,7 @@ struct sVYRJunctionEntry
     // The traffic lights and barriers standing on the junction's cell.
     std::vector<cKWRefPtr<cIVYRPropOccupant>> props;
     // The automata on a rail crossing, first come first.
-    std::deque<cKWRefPtr<cIKWUnknown>> crossingVehicles;
+    std::vector<cKWRefPtr<cIKWUnknown>> crossingVehicles;
     // The props must show a changed state.
     Uint8 dirty = 0;
 };
@@ -124,7 +123,12 @@ public:
     {
         return mpGrid[(static_cast<size_t>(z) << mShift) + x];
     }
-    cVYRTrafficMapPiece* GetCellRecordsChecked(Sint32 x, Sint32 z) const override;
+    cVYRTrafficMapPiece* GetCellRecordsChecked(Sint32 x, Sint32 z) const override
+    {
+        if (!mpGrid || x < 0 || z < 0 || x >= mWidth || z >= mHeight)
+            return nullptr;
+        return GetCellRecords(x, z);
+    }
     cIVYRNetworkOccupant* GetNetworkOccupantAtCell(Sint32 x, Sint32 z) const override;
     cIVYRNetworkOccupant* GetNetworkOccupantAtPosition(const Float32* position, Uint32 typeMask,
                                                        bool searchPending) const override;
@@ -156,7 +160,9 @@ public:
     void LeaveCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton) override;
 
     using cJunctionTable = std::unordered_map<cIVYRNetworkOccupant*, sVYRJunctionEntry>;
-    cJunctionTable& GetJunctions() { return mJunctions; }
+    const cJunctionTable& GetJunctions() const { return mJunctions; }
+    // The piece's entry, made when missing, linked to the piece's records.
+    sVYRJunctionEntry& AddJunction(cIVYRNetworkOccupant* piece);
     void RebuildJunction(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry);
     void RebuildAllJunctions();
     void TickSignals(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, Float32 elapsed);
@@ -219,7 +225,6 @@ private:
 
     static cIVYRNetworkOccupant* _FirstOfType(const cVYRTrafficMapPiece* records, Uint32 mask);
     sVYRJunctionEntry* _FindJunction(cIVYRNetworkOccupant* piece);
-    const sVYRJunctionEntry* _FindJunction(cIVYRNetworkOccupant* piece) const;
     void _SetupDirection(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, Uint32 direction);
     // Every direction opens or closes; the props follow a change.
     void _SetAllOpen(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, bool open);

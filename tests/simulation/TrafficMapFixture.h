@@ -104,12 +104,7 @@ protected:
         EXPECT_TRUE(Map().InsertCellRecord(x, z, &piece));
         return piece;
     }
-    sVYRJunctionEntry& Junction(cFakePiece& piece)
-    {
-        sVYRJunctionEntry& entry = Map().GetJunctions()[&piece];
-        entry.piece = &piece;
-        return entry;
-    }
+    sVYRJunctionEntry& Junction(cFakePiece& piece) { return Map().AddJunction(&piece); }
     // A prop of the group standing on the junction.
     cKWRefPtr<cVYRPropOccupant> Prop(sVYRJunctionEntry& entry, Uint32 group, Sint32 orientation)
     {

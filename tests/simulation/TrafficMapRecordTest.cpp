@@ -127,8 +127,7 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     *Map().GetDirectionCounter(second, -3) = 6;
     ShowCells(3, 2, 5, 7);
     UpdateClocks(1500);
-    sVYRJunctionEntry& entry = Map().GetJunctions()[other];
-    entry.piece = other.get();
+    sVYRJunctionEntry& entry = Map().AddJunction(other);
     entry.saved = 1;
     entry.crossingVehicles.emplace_back(static_cast<cIVYROccupant*>(first.get()));
     entry.controls[2] = {kVYRSignalLight, 0, 1, 5.0f, 7.0f, 2.0f};
@@ -164,6 +163,8 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     ASSERT_EQ(loaded->GetJunctions().size(), 1u);
     const sVYRJunctionEntry& read = loaded->GetJunctions().begin()->second;
     EXPECT_EQ(read.piece.get(), loaded->GetCellRecords(5, 7)->occupant);
+    EXPECT_EQ(loaded->GetCellRecords(5, 7)->junction, &read);
+    EXPECT_EQ(cell->junction, nullptr);
     EXPECT_EQ(read.saved, 1);
     EXPECT_EQ(read.crossingVehicles.size(), 1u);
     EXPECT_EQ(read.controls[2].control, kVYRSignalLight);

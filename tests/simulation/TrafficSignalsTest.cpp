@@ -291,3 +291,55 @@ TEST_F(TrafficSignals, ToggleFlipsLightsAndClosesCrossings)
     Float32 elapsed = 0;
     EXPECT_EQ(Map().QuerySignal(&after, nullptr, 0, elapsed), 0u);
 }
+
+TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
+{
+    ShowCells(8, 8, 12, 12);
+    cFakePiece& seen = AddPiece(10, 10, kRoad);
+    cFakePiece& unseen = AddPiece(40, 40, kRoad);
+    for (cFakePiece* piece : {&seen, &unseen})
+        Junction(*piece).controls[1] = {kVYRSignalLight, 1, 0, 5, 7, 5};
+    UpdateClocks(19000);
+    EXPECT_FLOAT_EQ(Map().GetRoadClock().elapsed, 19.0f);
+    UpdateClocks(1000);
+    EXPECT_EQ(Map().GetRoadClock().elapsed, 0.0f);
+    EXPECT_EQ(Map().GetRoadClock().axis, 0);
+    EXPECT_FLOAT_EQ(Map().GetAvenueClock().elapsed, 20.0f);
+    EXPECT_EQ(Map().GetAvenueClock().axis, 1);
+    const auto controlOf = [&](cFakePiece& piece)
+    { return Map().GetJunctions().at(&piece).controls[1]; };
+    // Only the light in view counted down: it turned red after its 5 s, and 1 s of red went by.
+    EXPECT_EQ(controlOf(seen).open, 0);
+    EXPECT_FLOAT_EQ(controlOf(seen).remaining, 6.0f);
+    EXPECT_EQ(controlOf(unseen).open, 1);
+    EXPECT_FLOAT_EQ(controlOf(unseen).remaining, 5.0f);
+
+    // The signal cursor walks 64 cells an update and reaches both in time; without traffic both
+    // halves of a road cycle are equal.
+    for (int update = 0; update < 64; ++update)
+        UpdateClocks(0);
+    for (cFakePiece* piece : {&seen, &unseen})
+    {
+        EXPECT_FLOAT_EQ(controlOf(*piece).greenTime, kRoadTime);
+        EXPECT_FLOAT_EQ(controlOf(*piece).redTime, kRoadTime);
+    }
+}
+
+TEST_F(TrafficSignals, JunctionsFindTheirRecordsAndGoWithTheirPiece)
+{
+    cKWRefPtr<cMapTestOccupant> wide(
+        new cMapTestOccupant(kVYROccupantTypeNetwork, 4, 4, 5, 4, kRoad));
+    Map().InsertCellRecord(4, 4, wide);
+    sVYRJunctionEntry& entry = Map().AddJunction(wide);
+    Map().InsertCellRecord(5, 4, wide);
+    EXPECT_EQ(Map().GetCellRecords(4, 4)->junction, &entry);
+    EXPECT_EQ(Map().GetCellRecords(5, 4)->junction, &entry);
+    entry.crossingVehicles.emplace_back(&Automaton());
+    Map().RemoveNetworkPiece(wide);
+    EXPECT_TRUE(Map().GetJunctions().empty());
+    EXPECT_EQ(Map().GetCellRecordsChecked(4, 4), nullptr);
+    EXPECT_EQ(Map().GetCellRecordsChecked(5, 4), nullptr);
+    EXPECT_EQ(automata.back().refs, 0u);
+    EXPECT_EQ(wide->AddRef(), 2u);
+    wide->Release();
+}
