@@ -50,23 +50,8 @@ void _PlainTick(std::vector<sVYRJunctionEntry>& entries, Float32 elapsed)
     for (sVYRJunctionEntry& entry : entries)
     {
         for (sVYRSignalControl& control : entry.controls)
-        {
-            if (control.control != kVYRSignalLight)
-                continue;
-            control.remaining -= elapsed;
-            if (control.remaining <= 0.0f)
-            {
-                control.open = control.open ? 0 : 1;
-                control.amber = 0;
+            if (VYRCountDownSignal(control, elapsed))
                 entry.dirty = 1;
-                control.remaining = control.open ? control.greenTime : control.redTime;
-            }
-            else if (control.remaining < 0.75f && !control.amber)
-            {
-                control.amber = 1;
-                entry.dirty = 1;
-            }
-        }
         // The map shows a changed state on the props, of which there are none here.
         entry.dirty = 0;
     }

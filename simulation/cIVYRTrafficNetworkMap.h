@@ -39,6 +39,10 @@ struct sVYRDirectionCounter
 struct cVYRTrafficMapPiece
 {
     cIVYRNetworkOccupant* occupant = nullptr; // referenced
+    // The piece's junction entry, when it has one; kept by the map so that walks over the cells
+    // in view need no lookup.
+    sVYRJunctionEntry* junction = nullptr;
+    cVYRTrafficMapPiece* next = nullptr;
     // Indexed by automaton class - 1.
     std::vector<std::vector<sVYRRouteCounter>> routeCounters;
     std::vector<sVYRDirectionCounter> directionCounters;
@@ -49,10 +53,6 @@ struct cVYRTrafficMapPiece
     Uint16 volume[4] = {};
     // [arrival direction][departure direction].
     Uint16 turnShares[4][4] = {};
-    // The piece's junction entry, when it has one; kept by the map so that walks over the cells
-    // in view need no lookup.
-    sVYRJunctionEntry* junction = nullptr;
-    cVYRTrafficMapPiece* next = nullptr;
 };
 
 // For each city cell, the transport network pieces on it, and the questions moving automata

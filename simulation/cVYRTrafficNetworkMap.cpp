@@ -46,7 +46,6 @@ constexpr Float32 kEdgeInset = 0.01f;
 const Sint32 kOffsets[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
 
 constexpr Uint32 kTrafficMapRailTypes = (1u << kVYRNetworkRail) | (1u << kVYRNetworkLightRail);
-constexpr Float32 kTrafficMapAmberSeconds = 0.75f;
 constexpr Float32 kTrafficMapMinRatio = 0.5f;
 constexpr Float32 kTrafficMapMaxRatio = 2.0f;
 constexpr Float32 kTrafficMapToggledCrossingSeconds = 5.0f;
@@ -764,23 +763,8 @@ void cVYRTrafficNetworkMap::TickSignals(cIVYRNetworkOccupant* piece, sVYRJunctio
                                         Float32 elapsed)
 {
     for (sVYRSignalControl& control : entry.controls)
-    {
-        if (control.control != kVYRSignalLight)
-            continue;
-        control.remaining -= elapsed;
-        if (control.remaining <= 0.0f)
-        {
-            control.open = control.open ? 0 : 1;
-            control.amber = 0;
+        if (VYRCountDownSignal(control, elapsed))
             entry.dirty = 1;
-            control.remaining = control.open ? control.greenTime : control.redTime;
-        }
-        else if (control.remaining < kTrafficMapAmberSeconds && !control.amber)
-        {
-            control.amber = 1;
-            entry.dirty = 1;
-        }
-    }
     if (entry.dirty)
         ApplySignalStates(piece, entry, false);
 }
@@ -904,7 +888,7 @@ void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, sVYRJunctio
                 continue;
             if (!control.open)
                 prop->SetState(kTrafficMapLightRed);
-            else if (control.remaining > kTrafficMapAmberSeconds)
+            else if (control.remaining > kVYRSignalAmberSeconds)
                 prop->SetState(kTrafficMapLightGreen);
             else
                 prop->SetState(kTrafficMapLightAmber);

@@ -44,18 +44,40 @@ struct sVYRSignalControl
     Float32 remaining = 0.0f;
 };
 
+// A light warns once when less than this remains of its green.
+constexpr Float32 kVYRSignalAmberSeconds = 0.75f;
+
+// Counts a light down by the elapsed seconds; true when it changed what it shows.
+inline bool VYRCountDownSignal(sVYRSignalControl& control, Float32 elapsed)
+{
+    if (control.control != kVYRSignalLight)
+        return false;
+    control.remaining -= elapsed;
+    if (control.remaining <= 0.0f)
+    {
+        control.open = control.open ? 0 : 1;
+        control.amber = 0;
+        control.remaining = control.open ? control.greenTime : control.redTime;
+        return true;
+    }
+    if (control.remaining >= kVYRSignalAmberSeconds || control.amber)
+        return false;
+    control.amber = 1;
+    return true;
+}
+
 // A junction at which traffic is controlled, by direction of approach.
 struct sVYRJunctionEntry
 {
     cKWRefPtr<cIVYRNetworkOccupant> piece;
     sVYRSignalControl controls[4];
     Uint8 saved = 0;
+    // The props must show a changed state.
+    Uint8 dirty = 0;
     // The traffic lights and barriers standing on the junction's cell.
     std::vector<cKWRefPtr<cIVYRPropOccupant>> props;
     // The automata on a rail crossing, first come first.
     std::vector<cKWRefPtr<cIKWUnknown>> crossingVehicles;
-    // The props must show a changed state.
-    Uint8 dirty = 0;
 };
 
 // The signal periods and the traffic figures' shaping, in seconds unless noted.
