@@ -45,6 +45,7 @@ constexpr Float32 kEdgeInset = 0.01f;
 
 const Sint32 kOffsets[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
 
+constexpr Uint32 kTrafficMapUtilityTypes = (1u << kVYRNetworkPipe) | (1u << kVYRNetworkPowerLine);
 constexpr Uint32 kTrafficMapRailTypes = (1u << kVYRNetworkRail) | (1u << kVYRNetworkLightRail);
 constexpr Float32 kTrafficMapMinRatio = 0.5f;
 constexpr Float32 kTrafficMapMaxRatio = 2.0f;
@@ -268,6 +269,8 @@ bool cVYRTrafficNetworkMap::Init()
         for (Uint32 type : kTrafficMapMessages)
             server->AddTarget(static_cast<cIKWMessageTarget*>(this), type);
     VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTrafficMapTickPriority);
+    if (mbLoaded)
+        _LinkJunctions();
     // Waits for networks/: a loaded map hands each tunnel piece and its paired end to the
     // piece's path model.
     return true;
@@ -328,7 +331,7 @@ bool cVYRTrafficNetworkMap::InsertCellRecord(Sint32 x, Sint32 z, cIVYRNetworkOcc
     auto* record = new (block) cVYRTrafficMapPiece();
     piece->AddRef();
     record->occupant = piece;
-    record->junction = _FindJunction(piece);
+    record->junction = _JunctionForCell(piece, x, z);
     cVYRTrafficMapPiece*& head = mpGrid[(static_cast<size_t>(z) << mShift) + x];
     record->next = head;
     head = record;
@@ -665,6 +668,26 @@ sVYRJunctionEntry* cVYRTrafficNetworkMap::_FindJunction(cIVYRNetworkOccupant* pi
 {
     const auto it = mJunctions.find(piece);
     return it == mJunctions.end() ? nullptr : &it->second;
+}
+
+sVYRJunctionEntry* cVYRTrafficNetworkMap::_JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x,
+                                                           Sint32 z)
+{
+    // Removing a piece frees its records over its own cells only, so only those may point at
+    // its entry.
+    Sint32 rect[4] = {};
+    _CellRectOf(piece, rect);
+    if (x < rect[0] || z < rect[1] || x > rect[2] || z > rect[3])
+        return nullptr;
+    return _FindJunction(piece);
+}
+
+void cVYRTrafficNetworkMap::_LinkJunctions()
+{
+    for (Sint32 z = 0; z < mHeight; ++z)
+        for (Sint32 x = 0; x < mWidth; ++x)
+            for (cVYRTrafficMapPiece* record = GetCellRecords(x, z); record; record = record->next)
+                record->junction = _JunctionForCell(record->occupant, x, z);
 }
 
 sVYRJunctionEntry& cVYRTrafficNetworkMap::AddJunction(cIVYRNetworkOccupant* piece)
@@ -1168,7 +1191,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
             mbDirty = true;
             break;
         case kVYRMessagePostCityInit:
-            // Waits for simulation/: the build after the city's start of a loaded map.
+            BuildAfterCityInit();
             break;
         case kVYRMessageAnimationTick:
         {
@@ -1263,6 +1286,29 @@ void cVYRTrafficNetworkMap::_OnOccupantMessage(cIKWMessage* message)
     if (!insert && occupant->GetOccupantType() == kVYROccupantTypeVehicle &&
         occupant->IsInGroup(kTrafficMapVehicleGroup))
         _RemoveCrossingVehicle(occupant);
+}
+
+void cVYRTrafficNetworkMap::BuildAfterCityInit()
+{
+    if (!mbLoaded)
+        return;
+    std::vector<cKWRefPtr<cIVYRNetworkOccupant>> pending;
+    for (auto& [key, pieces] : mPending)
+        pending.insert(pending.end(), pieces.begin(), pieces.end());
+    mPending.clear();
+    // Waits for networks/: each pending piece has its flags 0x4000 and 0x10000000 updated.
+    for (cIVYRNetworkOccupant* piece : pending)
+        AddPieceRecords(piece, false);
+    RebuildAllJunctions();
+    // Pipes and power lines have no records to keep.
+    std::set<cIVYRNetworkOccupant*> utilities;
+    const size_t heads = mpGrid ? static_cast<size_t>(mHeight) << mShift : 0;
+    for (size_t head = 0; head < heads; ++head)
+        for (cVYRTrafficMapPiece* record = mpGrid[head]; record; record = record->next)
+            if (record->occupant->HasNetworkType(kTrafficMapUtilityTypes))
+                utilities.insert(record->occupant);
+    for (cIVYRNetworkOccupant* piece : utilities)
+        RemoveNetworkPiece(piece);
 }
 
 void cVYRTrafficNetworkMap::_RemoveCrossingVehicle(cIVYROccupant* vehicle)
@@ -1662,10 +1708,6 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream)
             mJunctions[key] = std::move(entry);
         }
     }
-    const size_t heads = static_cast<size_t>(mHeight) << mShift;
-    for (size_t head = 0; head < heads; ++head)
-        for (cVYRTrafficMapPiece* record = mpGrid[head]; record; record = record->next)
-            record->junction = _FindJunction(record->occupant);
     if (!_TrafficMapReadCount(stream, count, kTrafficMapPendingBytes))
         return false;
     for (Uint32 n = 0; n < count; ++n)

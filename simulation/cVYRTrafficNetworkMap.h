@@ -208,6 +208,9 @@ public:
     void AddPendingPiece(cIVYRNetworkOccupant* piece);
     void AddPieceRecords(cIVYRNetworkOccupant* piece, bool fromPending);
     void RemoveNetworkPiece(cIVYRNetworkOccupant* piece);
+    // A loaded map, once the city has started: the pending pieces get their records, the
+    // junctions are set up again and pipes and power lines leave.
+    void BuildAfterCityInit();
 
     void SetSignalTuning(const sVYRSignalTuning& tuning) { mTuning = tuning; }
     const sVYRSignalTuning& GetSignalTuning() const { return mTuning; }
@@ -247,6 +250,10 @@ private:
 
     static cIVYRNetworkOccupant* _FirstOfType(const cVYRTrafficMapPiece* records, Uint32 mask);
     sVYRJunctionEntry* _FindJunction(cIVYRNetworkOccupant* piece);
+    // The piece's entry for its record on the cell; none for a cell outside the piece.
+    sVYRJunctionEntry* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
+    // Read pieces may read their own records later: a loaded map links at its start.
+    void _LinkJunctions();
     void _SetupDirection(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, Uint32 direction);
     // Every direction opens or closes; the props follow a change.
     void _SetAllOpen(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, bool open);

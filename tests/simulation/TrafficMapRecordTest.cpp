@@ -1,3 +1,4 @@
+#include "app/VYRAppMessages.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/TrafficMapFixture.h"
@@ -16,6 +17,21 @@ class cSavedPiece : public cMapTestOccupant
 public:
     cSavedPiece() : cMapTestOccupant(kVYROccupantTypeNetwork, 0, 0, 0, 0, 1u << kVYRNetworkRoad) {}
     Uint32 GetClassID() const override { return kSavedPieceCID; }
+    // Its cells and network types go with it.
+    bool Write(cIKWWriteStream& stream) override
+    {
+        cVYROccupant::Write(stream);
+        for (Sint32 value : rect)
+            stream.WriteSint32(value);
+        return stream.WriteUint32(flags);
+    }
+    bool Read(cIKWReadStream& stream) override
+    {
+        cVYROccupant::Read(stream);
+        for (Sint32& value : rect)
+            stream.ReadSint32(&value);
+        return stream.ReadUint32(&flags);
+    }
 };
 
 class cSavedPieceCOM : public cDirectorCOM
@@ -61,9 +77,10 @@ protected:
         KWSetCOM(&director);
         cTrafficMapTest::TearDown();
     }
-    cKWRefPtr<cSavedPiece> SavedPiece(Sint32 x, Sint32 z)
+    cKWRefPtr<cSavedPiece> SavedPiece(Sint32 x, Sint32 z, Uint32 typeBits = kRoad)
     {
         cKWRefPtr<cSavedPiece> piece(new cSavedPiece());
+        piece->flags = typeBits;
         piece->rect[0] = piece->rect[2] = x;
         piece->rect[1] = piece->rect[3] = z;
         EXPECT_TRUE(Map().InsertCellRecord(x, z, piece));
@@ -111,7 +128,11 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     cKWRefPtr<cSavedPiece> second = SavedPiece(3, 2);
     cKWRefPtr<cSavedPiece> other = SavedPiece(5, 7);
     cKWRefPtr<cSavedPiece> waiting(new cSavedPiece());
+    waiting->rect[0] = waiting->rect[2] = 9;
     Map().AddPendingPiece(waiting);
+    cKWRefPtr<cSavedPiece> pipe = SavedPiece(8, 8, 1u << kVYRNetworkPipe);
+    // A record beyond its piece's own cells.
+    Map().InsertCellRecord(6, 7, other);
     cVYRTrafficMapPiece& record = *Map().GetCellRecords(3, 2);
     *Map().GetRouteCounter(second, 2, 0x01000304) = 4;
     record.routeCounters[1][0].value = 1.5f;
@@ -163,8 +184,6 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     ASSERT_EQ(loaded->GetJunctions().size(), 1u);
     const sVYRJunctionEntry& read = loaded->GetJunctions().begin()->second;
     EXPECT_EQ(read.piece.get(), loaded->GetCellRecords(5, 7)->occupant);
-    EXPECT_EQ(loaded->GetCellRecords(5, 7)->junction, &read);
-    EXPECT_EQ(cell->junction, nullptr);
     EXPECT_EQ(read.saved, 1);
     EXPECT_EQ(read.crossingVehicles.size(), 1u);
     EXPECT_EQ(read.controls[2].control, kVYRSignalLight);
@@ -174,11 +193,35 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     EXPECT_EQ(read.controls[2].remaining, 2.0f);
     EXPECT_EQ(read.controls[2].amber, 0);
     EXPECT_EQ(read.dirty, 0);
-    EXPECT_NE(loaded->GetNetworkOccupant(0, 0, 1u << kVYRNetworkRoad, true), nullptr);
+    EXPECT_NE(loaded->GetNetworkOccupant(9, 0, kRoad, true), nullptr);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(loaded->GetViewRect()[i], Map().GetViewRect()[i]) << i;
     EXPECT_FLOAT_EQ(loaded->GetRoadClock().elapsed, 1.5f);
     EXPECT_EQ(loaded->GetRoadClock().axis, 1);
+
+    // Started with the city, the map keeps what it read and finds the junctions of its records,
+    // but not for a record beyond its piece's cells; then the pending piece gets its records,
+    // the junctions are set up again and the pipe leaves.
+    loaded->SetSignalTuning(Map().GetSignalTuning());
+    ASSERT_TRUE(loaded->Init());
+    EXPECT_EQ(loaded->GetCellRecords(3, 2), cell);
+    EXPECT_EQ(loaded->GetCellRecords(5, 7)->junction, &read);
+    EXPECT_EQ(loaded->GetCellRecords(6, 7)->junction, nullptr);
+    EXPECT_EQ(cell->junction, nullptr);
+    EXPECT_EQ(loaded->GetCellRecordsChecked(9, 0), nullptr);
+    ASSERT_NE(loaded->GetCellRecords(8, 8), nullptr);
+    loaded->DoMessage(KWCreateMessage(kVYRMessagePostCityInit));
+    EXPECT_NE(loaded->GetCellRecordsChecked(9, 0), nullptr);
+    EXPECT_NE(loaded->GetNetworkOccupant(9, 0, kRoad, false), nullptr);
+    EXPECT_EQ(loaded->GetCellRecords(8, 8), nullptr);
+    EXPECT_EQ(read.saved, 0);
+    EXPECT_EQ(read.controls[2].control, kVYRSignalLight);
+    EXPECT_EQ(read.controls[2].greenTime, kRoadTime);
+    // The record beyond the piece's cells outlives its entry without pointing at it.
+    loaded->RemoveNetworkPiece(read.piece);
+    ASSERT_NE(loaded->GetCellRecords(6, 7), nullptr);
+    loaded->UpdateTraffic(10);
+    loaded->Shutdown();
 }
 
 TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)

@@ -1,3 +1,4 @@
+#include "city/cVYROccupantManager.h"
 #include "tests/simulation/TrafficMapFixture.h"
 
 #include <limits>
@@ -342,4 +343,56 @@ TEST_F(TrafficSignals, JunctionsFindTheirRecordsAndGoWithTheirPiece)
     EXPECT_EQ(automata.back().refs, 0u);
     EXPECT_EQ(wide->AddRef(), 2u);
     wide->Release();
+}
+
+TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(64 * 16, 64 * 16);
+    occupants->Init();
+    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+    CacheCitySubsystems();
+    // The map takes the occupant manager when it starts.
+    Map().Shutdown();
+    ASSERT_TRUE(Map().Init());
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    sVYRJunctionEntry& entry = Junction(road);
+    const auto place = [&](Uint32 group, Sint32 x)
+    {
+        cKWRefPtr<cVYRPropOccupant> prop(new cVYRPropOccupant());
+        const Float32 minimum[3] = {x * 16.0f + 2, 0, 162};
+        const Float32 maximum[3] = {x * 16.0f + 6, 4, 166};
+        prop->SetBoundingBox(minimum, maximum);
+        prop->AddToGroup(group);
+        EXPECT_TRUE(occupants->InsertOccupant(prop, 0));
+        props.push_back(prop);
+        return prop;
+    };
+    cKWRefPtr<cVYRPropOccupant> barrier = place(0x5003, 10);
+    place(0x5002, 10);
+    place(0x9999, 10);
+    place(0x5002, 11);
+    Map().AttachSignalProps(&road, entry);
+    EXPECT_EQ(entry.props.size(), 2u);
+    // A rebuilt junction has its props gathered again by the next update.
+    entry.props.clear();
+    Map().RebuildJunction(&road, entry);
+    UpdateClocks(0);
+    EXPECT_EQ(entry.props.size(), 2u);
+
+    // A new prop on the cell makes the junction show its state again, as rebuilt.
+    messages->ProcessQueue(1000);
+    barrier->SetState(0);
+    place(0x5002, 10);
+    messages->ProcessQueue(1000);
+    EXPECT_EQ(barrier->GetState(), 2);
+    EXPECT_EQ(entry.props.size(), 2u);
+    Map().RefreshSignalPropsOf(&road);
+    EXPECT_EQ(entry.props.size(), 3u);
+
+    cVYRTrafficNetworkMap::ClearJunctionEntry(entry);
+    EXPECT_TRUE(entry.props.empty());
+    occupants->Shutdown();
+    testCity->subsystems[kVYRSubsystemOccupantManager] = nullptr;
+    CacheCitySubsystems();
 }
