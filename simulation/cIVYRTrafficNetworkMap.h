@@ -2,10 +2,13 @@
 
 #include "city/cIVYRCitySubsystem.h"
 #include "util/PXTypes.h"
+#include "util/cKWRefPtr.h"
 
 #include <vector>
 
 class cIVYRNetworkOccupant;
+class cIVYROccupant;
+struct sVYRJunctionEntry;
 
 constexpr Uint32 kVYRTrafficNetworkMapCID = 0x6a0f82b2;
 constexpr Uint32 kVYRTrafficNetworkMapIID = 0xca0f81b9;
@@ -36,15 +39,20 @@ struct sVYRDirectionCounter
 struct cVYRTrafficMapPiece
 {
     cIVYRNetworkOccupant* occupant = nullptr; // referenced
+    // The piece's junction entry, when it has one; kept by the map so that walks over the cells
+    // in view need no lookup.
+    sVYRJunctionEntry* junction = nullptr;
+    cVYRTrafficMapPiece* next = nullptr;
     // Indexed by automaton class - 1.
     std::vector<std::vector<sVYRRouteCounter>> routeCounters;
     std::vector<sVYRDirectionCounter> directionCounters;
+    // The automata on the piece.
+    std::vector<cKWRefPtr<cIKWUnknown>> automata;
     // Class, wealth and purpose bits of the lots beside the piece.
     Uint32 lotBits[3] = {};
     Uint16 volume[4] = {};
     // [arrival direction][departure direction].
     Uint16 turnShares[4][4] = {};
-    cVYRTrafficMapPiece* next = nullptr;
 };
 
 // For each city cell, the transport network pieces on it, and the questions moving automata
@@ -91,4 +99,13 @@ public:
     virtual bool AdvanceDirectionCursors(cIVYRNetworkOccupant* piece) = 0;
     virtual Uint32 CopyDirectionList(cIVYRNetworkOccupant* piece, Uint32 direction,
                                      std::vector<Uint32>& out, Uint16& cursor) const = 0;
+
+    // The control met by an automaton on the piece leaving in the direction: 0 to go, else the
+    // control that holds it; elapsed is the time the light has shown its colour.
+    virtual Uint32 QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton,
+                               Uint32 direction, Float32& elapsed) const = 0;
+    // Flips the signals and closes the crossings of the object's cell.
+    virtual void ToggleSignalsAt(cIVYROccupant* object) = 0;
+    virtual void OccupyCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton) = 0;
+    virtual void LeaveCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton) = 0;
 };

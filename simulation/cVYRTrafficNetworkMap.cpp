@@ -1,14 +1,34 @@
 #include "simulation/cVYRTrafficNetworkMap.h"
 
+#include "app/VYRAppMessages.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRViewMessages.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cIVYRPropOccupant.h"
+#include "city/cVYROccupantFilter.h"
+#include "framework/KWLog.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXFixedSizePool.h"
+#include "util/cPXTimer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <new>
+#include <set>
 
 namespace
 {
@@ -24,6 +44,133 @@ constexpr Float32 kCellSize = 16.0f;
 constexpr Float32 kEdgeInset = 0.01f;
 
 const Sint32 kOffsets[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+
+constexpr Uint32 kTrafficMapUtilityTypes = (1u << kVYRNetworkPipe) | (1u << kVYRNetworkPowerLine);
+constexpr Uint32 kTrafficMapRailTypes = (1u << kVYRNetworkRail) | (1u << kVYRNetworkLightRail);
+constexpr Float32 kTrafficMapMinRatio = 0.5f;
+constexpr Float32 kTrafficMapMaxRatio = 2.0f;
+constexpr Float32 kTrafficMapToggledCrossingSeconds = 5.0f;
+constexpr Uint32 kTrafficMapLightGroup = 0x5002;
+constexpr Uint32 kTrafficMapBarrierGroup = 0x5003;
+constexpr Uint32 kTrafficMapVehicleGroup = 0x4005;
+constexpr Uint32 kTrafficMapLightProperty = 0x4a70d491;
+// Lights without it face the other way.
+constexpr Uint8 kTrafficMapFacingFlag = 0x80;
+constexpr Uint8 kTrafficMapLightGreen = 0;
+constexpr Uint8 kTrafficMapLightAmber = 1;
+constexpr Uint8 kTrafficMapLightRed = 2;
+constexpr Uint32 kTrafficMapAnyCount = 0xffffffff;
+constexpr Uint32 kTrafficMapCoordinationSteps = 64;
+constexpr Uint32 kTrafficMapCoordinationCells = 4;
+constexpr Sint32 kTrafficMapViewMargin = 5;
+constexpr Uint32 kTrafficMapTickPriority = 0xc0;
+constexpr Float32 kTrafficMapPurgePeriod = 1000.0f;
+constexpr Uint64 kTrafficMapPurgeMicroseconds = 5000;
+// The squared camera move, by zoom level, that moves the view rectangle.
+constexpr Float32 kTrafficMapZoomSteps[] = {165160.95f, 47349.76f, 14786.56f, 4733.44f, 1600.0f};
+constexpr Uint32 kTrafficMapMessages[] = {
+    kVYRMessageViewZRChange3,  kVYRMessageViewTChange3,
+    kVYRMessageInsertOccupant, kVYRMessageNetworkOccupantUsableChange,
+    kVYRMessageRemoveOccupant, kMsgTrafficMapChanged,
+    kVYRMessagePostCityInit,   kVYRMessageMouseScrollBegin,
+    kVYRMessageMouseScrollEnd,
+};
+// The fewest bytes that one stored element of each list takes; a reference takes four.
+constexpr Uint32 kTrafficMapRecordBytes = 83;
+constexpr Uint32 kTrafficMapListBytes = 8;
+constexpr Uint32 kTrafficMapRouteBytes = 8;
+constexpr Uint32 kTrafficMapDirectionCounterBytes = 10;
+constexpr Uint32 kTrafficMapJunctionBytes = 81;
+constexpr Uint32 kTrafficMapPendingBytes = 8;
+constexpr Uint32 kTrafficMapDirectionListsBytes = 28;
+constexpr Uint32 kTrafficMapRefBytes = 4;
+
+Uint16 _CappedVolume(Float64 value)
+{
+    return value > 0.0 ? static_cast<Uint16>(std::min(value, 65535.0)) : 0;
+}
+
+bool _TrafficMapAnswers(cIKWUnknown* object, Uint32 iid)
+{
+    cKWRefPtr<cIKWUnknown> answer;
+    return object && object->QueryInterface(iid, answer.AsPPVoid());
+}
+
+template <typename T>
+void _ReadRef(cIKWReadStream& stream, Uint32 iid, cKWRefPtr<T>& out)
+{
+    void* raw = nullptr;
+    out.Reset();
+    if (VYRReadObjectRef(stream, iid, &raw, false) && raw)
+        out.Attach(static_cast<T*>(raw));
+}
+
+template <typename tList>
+void _WriteRefs(cIKWWriteStream& stream, const tList& refs)
+{
+    stream.WriteUint32(static_cast<Uint32>(refs.size()));
+    for (const auto& ref : refs)
+        VYRWriteObjectRef(stream, ref);
+}
+
+// A count, bounded by what the record still holds.
+bool _TrafficMapReadCount(cIKWReadStream& stream, Uint32& count, Uint32 bytesEach)
+{
+    count = 0;
+    if (!stream.ReadUint32(&count))
+        return false;
+    Uint64 left = 0;
+    const bool fits = VYRGetBytesLeft(stream, left) ? static_cast<Uint64>(count) * bytesEach <= left
+                                                    : count < kVYRMaxReferenceCount;
+    if (!fits)
+        KWLogError("Error: cVYRTrafficNetworkMap::Read : Count beyond the record (%08x)\n", count);
+    return fits;
+}
+
+template <typename tList>
+bool _ReadRefs(cIKWReadStream& stream, Uint32 iid, tList& refs)
+{
+    Uint32 count = 0;
+    if (!_TrafficMapReadCount(stream, count, kTrafficMapRefBytes))
+        return false;
+    for (Uint32 n = 0; n < count; ++n)
+    {
+        typename tList::value_type ref;
+        _ReadRef(stream, iid, ref);
+        refs.push_back(ref);
+    }
+    return true;
+}
+
+Uint32 _PendingKey(Sint32 x, Sint32 z)
+{
+    return (static_cast<Uint32>(x) << 16) | static_cast<Uint32>(z);
+}
+
+// The transport network pieces.
+class cTrafficNetworkMapTransportFilter final : public cVYROccupantFilter
+{
+public:
+    bool IsOccupantIncluded(cIVYROccupant* occupant) override
+    {
+        cKWRefPtr<cIVYRNetworkOccupant> piece;
+        return occupant && occupant->GetOccupantType() == kVYROccupantTypeNetwork &&
+               occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) &&
+               piece->HasNetworkType(kVYRTransportTypeMask);
+    }
+};
+
+// The traffic lights and crossing barriers.
+class cTrafficNetworkMapPropFilter final : public cVYROccupantFilter
+{
+public:
+    bool IsOccupantIncluded(cIVYROccupant* occupant) override
+    {
+        return occupant && occupant->GetOccupantType() == kVYROccupantTypeProp &&
+               (occupant->IsInGroup(kTrafficMapLightGroup) ||
+                occupant->IsInGroup(kTrafficMapBarrierGroup));
+    }
+};
 
 cPXFixedSizePool& _RecordPool()
 {
@@ -73,9 +220,14 @@ cIKWUnknown* cVYRTrafficNetworkMap::Create()
 
 bool cVYRTrafficNetworkMap::QueryInterface(Uint32 iid, void** out)
 {
-    if (iid != kVYRTrafficNetworkMapIID && iid != kKWUnknownIID)
+    if (iid == kVYRTrafficNetworkMapIID || iid == kKWUnknownIID)
+        *out = static_cast<cIVYRTrafficNetworkMap*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(this);
+    else if (iid == kVYRTrafficNetworkMapSerializableIID || iid == kKWSerializableObjectIID)
+        *out = static_cast<cIKWSerializableObject*>(this);
+    else
         return false;
-    *out = static_cast<cIVYRTrafficNetworkMap*>(this);
     AddRef();
     return true;
 }
@@ -96,31 +248,62 @@ bool cVYRTrafficNetworkMap::Init()
     const cIVYRCity* city = VYRGetCity();
     if (!city || city->GetCellCountX() <= 0 || city->GetCellCountZ() <= 0)
         return false;
-    _FreeRecords();
-    mWidth = city->GetCellCountX();
-    mHeight = city->GetCellCountZ();
-    // Rows are a power of two apart; a width that is none gets the next one up rather than
-    // rows that overlap.
-    mShift = 1;
-    while (mShift < 31 && (Sint64{1} << mShift) < mWidth)
-        ++mShift;
-    const size_t heads = static_cast<size_t>(mHeight) << mShift;
-    mpGrid = new (std::nothrow) cVYRTrafficMapPiece*[heads]();
-    if (!mpGrid)
-        return false;
-    // The rest of start-up (messages, filters, camera, tunnel links) comes with traffic.
+    // A loaded grid of the city's size is kept.
+    if (!mpGrid || mWidth != city->GetCellCountX() || mHeight != city->GetCellCountZ())
+    {
+        _FreeRecords();
+        if (!_AllocateGrid(city->GetCellCountX(), city->GetCellCountZ()))
+            return false;
+    }
     mbInitialized = true;
+    // Waits for render/: take the 3D view's camera; until then SetCameraView hands in its
+    // visible rectangle, position and zoom.
+    if (!mpOccupantManager)
+        mpOccupantManager =
+            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    if (!mpTransportFilter)
+        mpTransportFilter = new cTrafficNetworkMapTransportFilter();
+    if (!mpPropFilter)
+        mpPropFilter = new cTrafficNetworkMapPropFilter();
+    if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        for (Uint32 type : kTrafficMapMessages)
+            server->AddTarget(static_cast<cIKWMessageTarget*>(this), type);
+    VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTrafficMapTickPriority);
+    if (mbLoaded)
+        _LinkJunctions();
+    // Waits for networks/: a loaded map hands each tunnel piece and its paired end to the
+    // piece's path model.
     return true;
 }
 
 bool cVYRTrafficNetworkMap::Shutdown()
 {
+    if (!mbInitialized)
+        return true;
     mbInitialized = false;
+    if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        for (Uint32 type : kTrafficMapMessages)
+            server->RemoveTarget(static_cast<cIKWMessageTarget*>(this), type);
+    VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTrafficMapTickPriority);
+    mpOccupantManager.Reset();
+    mpTransportFilter.Reset();
+    mpPropFilter.Reset();
+    _FreeRecords();
     return true;
+}
+
+void cVYRTrafficNetworkMap::_FreeRecord(cVYRTrafficMapPiece* record)
+{
+    record->occupant->Release();
+    record->~cVYRTrafficMapPiece();
+    _RecordPool().Free(record);
 }
 
 void cVYRTrafficNetworkMap::_FreeRecords()
 {
+    for (auto& [piece, entry] : mJunctions)
+        ClearJunctionEntry(entry);
+    mJunctions.clear();
     if (mpGrid)
     {
         const size_t heads = static_cast<size_t>(mHeight) << mShift;
@@ -128,9 +311,7 @@ void cVYRTrafficNetworkMap::_FreeRecords()
             for (cVYRTrafficMapPiece* record = mpGrid[i]; record;)
             {
                 cVYRTrafficMapPiece* next = record->next;
-                record->occupant->Release();
-                record->~cVYRTrafficMapPiece();
-                _RecordPool().Free(record);
+                _FreeRecord(record);
                 record = next;
             }
         delete[] mpGrid;
@@ -150,17 +331,11 @@ bool cVYRTrafficNetworkMap::InsertCellRecord(Sint32 x, Sint32 z, cIVYRNetworkOcc
     auto* record = new (block) cVYRTrafficMapPiece();
     piece->AddRef();
     record->occupant = piece;
+    record->junction = _JunctionForCell(piece, x, z);
     cVYRTrafficMapPiece*& head = mpGrid[(static_cast<size_t>(z) << mShift) + x];
     record->next = head;
     head = record;
     return true;
-}
-
-cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetCellRecordsChecked(Sint32 x, Sint32 z) const
-{
-    if (!mpGrid || x < 0 || z < 0 || x >= mWidth || z >= mHeight)
-        return nullptr;
-    return GetCellRecords(x, z);
 }
 
 cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupantAtCell(Sint32 x, Sint32 z) const
@@ -185,7 +360,7 @@ cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupant(Sint32 x, Sint32
         return piece;
     if (!searchPending)
         return nullptr;
-    const auto it = mPending.find((static_cast<Uint32>(x) << 16) | static_cast<Uint32>(z));
+    const auto it = mPending.find(_PendingKey(x, z));
     if (it == mPending.end())
         return nullptr;
     for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : it->second)
@@ -487,4 +662,1131 @@ Uint32 cVYRTrafficNetworkMap::CopyDirectionList(cIVYRNetworkOccupant* piece, Uin
     out = list.values;
     cursor = list.cursor;
     return static_cast<Uint32>(list.values.size());
+}
+
+sVYRJunctionEntry* cVYRTrafficNetworkMap::_FindJunction(cIVYRNetworkOccupant* piece)
+{
+    const auto it = mJunctions.find(piece);
+    return it == mJunctions.end() ? nullptr : &it->second;
+}
+
+sVYRJunctionEntry* cVYRTrafficNetworkMap::_JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x,
+                                                           Sint32 z)
+{
+    // Removing a piece frees its records over its own cells only, so only those may point at
+    // its entry.
+    Sint32 rect[4] = {};
+    _CellRectOf(piece, rect);
+    if (x < rect[0] || z < rect[1] || x > rect[2] || z > rect[3])
+        return nullptr;
+    return _FindJunction(piece);
+}
+
+void cVYRTrafficNetworkMap::_LinkJunctions()
+{
+    for (Sint32 z = 0; z < mHeight; ++z)
+        for (Sint32 x = 0; x < mWidth; ++x)
+            for (cVYRTrafficMapPiece* record = GetCellRecords(x, z); record; record = record->next)
+                record->junction = _JunctionForCell(record->occupant, x, z);
+}
+
+sVYRJunctionEntry& cVYRTrafficNetworkMap::AddJunction(cIVYRNetworkOccupant* piece)
+{
+    sVYRJunctionEntry& entry = mJunctions[piece];
+    entry.piece = piece;
+    Sint32 rect[4] = {};
+    _CellRectOf(piece, rect);
+    for (Sint32 z = rect[1]; z <= rect[3]; ++z)
+        for (Sint32 x = rect[0]; x <= rect[2]; ++x)
+            for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record;
+                 record = record->next)
+                if (record->occupant == piece)
+                    record->junction = &entry;
+    return entry;
+}
+
+void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry,
+                                            Uint32 direction)
+{
+    sVYRSignalControl& control = entry.controls[direction];
+    control.control = kVYRSignalUncontrolled;
+    control.open = 1;
+    control.amber = 0;
+    // Waits for networks/: a direction without a path in the piece's model, or without a
+    // connection of a transport type, stays uncontrolled.
+    if (piece->HasNetworkType(kTrafficMapRailTypes))
+    {
+        control.control = kVYRSignalCrossing;
+        control.greenTime = control.redTime = control.remaining = 0.0f;
+        control.open = entry.crossingVehicles.empty() ? 1 : 0;
+        return;
+    }
+    const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0);
+    cIVYRNetworkOccupant* neighbour = beside ? beside->occupant : nullptr;
+    if (neighbour && neighbour->IsNetworkType(kVYRNetworkStreet))
+    {
+        control.control = kVYRSignalStop;
+        control.redTime = mTuning.stopTime;
+        control.greenTime = mTuning.streetSignalTime;
+        control.open = 0;
+        control.remaining = mTuning.stopTime;
+        return;
+    }
+    control.control = kVYRSignalLight;
+    if (piece->IsNetworkType(kVYRNetworkStreet))
+        control.redTime = mTuning.streetSignalTime;
+    else if (piece->IsNetworkType(kVYRNetworkRoad))
+        control.redTime = mTuning.roadSignalTime;
+    else if (piece->IsNetworkType(kVYRNetworkAvenue))
+        control.redTime = mTuning.avenueSignalTime;
+    if (!neighbour || neighbour->IsNetworkType(kVYRNetworkRoad))
+        control.greenTime = mTuning.roadSignalTime;
+    else if (neighbour->IsNetworkType(kVYRNetworkAvenue))
+        control.greenTime = mTuning.avenueSignalTime;
+    // Every light of a kind starts in step with that kind's clock.
+    const bool oddAxis = (direction & 1) != 0;
+    const sVYRSignalClock* clock = nullptr;
+    Float32 period = 0.0f;
+    if (piece->IsNetworkType(kVYRNetworkRoad))
+    {
+        clock = &mRoadClock;
+        period = mTuning.roadSignalTime;
+    }
+    else if (piece->IsNetworkType(kVYRNetworkAvenue))
+    {
+        clock = &mAvenueClock;
+        period = mTuning.avenueSignalTime;
+    }
+    if (!clock)
+        return;
+    control.open = oddAxis == (clock->axis != 0) ? 1 : 0;
+    control.remaining = period - clock->elapsed;
+}
+
+void cVYRTrafficNetworkMap::RebuildJunction(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry)
+{
+    if (!piece)
+        return;
+    // Waits for networks/: only a piece whose path model exists is rebuilt.
+    entry.saved = 0;
+    entry.dirty = 1;
+    for (Uint32 direction = 0; direction < 4; ++direction)
+        _SetupDirection(piece, entry, direction);
+    ApplySignalStates(piece, entry, true);
+    mbJunctionChanged = true;
+}
+
+void cVYRTrafficNetworkMap::RebuildAllJunctions()
+{
+    for (auto& [piece, entry] : mJunctions)
+        RebuildJunction(piece, entry);
+}
+
+void cVYRTrafficNetworkMap::TickSignals(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry,
+                                        Float32 elapsed)
+{
+    for (sVYRSignalControl& control : entry.controls)
+        if (VYRCountDownSignal(control, elapsed))
+            entry.dirty = 1;
+    if (entry.dirty)
+        ApplySignalStates(piece, entry, false);
+}
+
+void cVYRTrafficNetworkMap::SplitSignalCycle(Float32 volumeEven, Float32 volumeOdd, Float32 cycle,
+                                             Float32& greenEven, Float32& greenOdd)
+{
+    Float32 ratio = 1.0f;
+    if (volumeEven < 1.0f)
+        ratio = volumeOdd < 1.0f ? 1.0f : kTrafficMapMaxRatio;
+    else if (volumeOdd < 1.0f)
+        ratio = kTrafficMapMinRatio;
+    else
+        ratio = std::clamp(volumeOdd / volumeEven, kTrafficMapMinRatio, kTrafficMapMaxRatio);
+    greenEven = cycle / (ratio + 1.0f);
+    greenOdd = cycle - greenEven;
+}
+
+void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
+                                                  sVYRJunctionEntry& entry)
+{
+    const auto entryOf = [&](cIVYRNetworkOccupant* piece)
+    { return piece == seed ? &entry : _FindJunction(piece); };
+    const auto signalled = [](const sVYRJunctionEntry* junction)
+    {
+        return junction && std::any_of(std::begin(junction->controls), std::end(junction->controls),
+                                       [](const sVYRSignalControl& control)
+                                       { return control.control == kVYRSignalLight; });
+    };
+    std::set<cIVYRNetworkOccupant*> group;
+    std::set<cIVYRNetworkOccupant*> rejected;
+    std::set<cIVYRNetworkOccupant*> queue = {seed};
+    while (!queue.empty())
+    {
+        cIVYRNetworkOccupant* piece = *queue.begin();
+        queue.erase(queue.begin());
+        if (!signalled(entryOf(piece)))
+        {
+            rejected.insert(piece);
+            continue;
+        }
+        group.insert(piece);
+        for (Uint32 direction = 0; direction < 4; ++direction)
+        {
+            const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, true, 1);
+            if (beside && entryOf(beside->occupant) && !group.count(beside->occupant) &&
+                !rejected.count(beside->occupant))
+                queue.insert(beside->occupant);
+        }
+    }
+    if (group.empty())
+        return;
+    // Waits for simulation/: sum the traffic simulator's 16 figures of each grouped piece's
+    // cell, figures 0-3 and 8-11 into the even axis and 4-7 and 12-15 into the odd one.
+    const Float32 volumeEven = 0.0f;
+    const Float32 volumeOdd = 0.0f;
+    Float32 base = mTuning.streetSignalTime;
+    if (seed->IsNetworkType(kVYRNetworkRoad))
+        base = mTuning.roadSignalTime;
+    else if (seed->IsNetworkType(kVYRNetworkAvenue))
+        base = mTuning.avenueSignalTime;
+    Float32 greenEven = 0.0f;
+    Float32 greenOdd = 0.0f;
+    SplitSignalCycle(volumeEven, volumeOdd, 2.0f * base, greenEven, greenOdd);
+
+    const sVYRJunctionEntry* leader = entryOf(*group.begin());
+    bool open = false;
+    Float32 remaining = 0.0f;
+    for (Uint32 direction = 0; direction < 4; ++direction)
+        if (leader->controls[direction].control == kVYRSignalLight)
+        {
+            open = leader->controls[direction].open != 0;
+            remaining = leader->controls[direction].remaining;
+            if ((direction & 1) == 0)
+                open = !open;
+            break;
+        }
+    for (cIVYRNetworkOccupant* piece : group)
+    {
+        sVYRJunctionEntry& member = *entryOf(piece);
+        bool changed = false;
+        for (Uint32 direction = 0; direction < 4; ++direction)
+        {
+            sVYRSignalControl& control = member.controls[direction];
+            if (control.control != kVYRSignalLight)
+                continue;
+            const bool odd = (direction & 1) != 0;
+            control.greenTime = odd ? greenOdd : greenEven;
+            control.redTime = odd ? greenEven : greenOdd;
+            control.remaining = remaining;
+            const Uint8 wanted = odd == open ? 1 : 0;
+            changed = changed || control.open != wanted;
+            control.open = wanted;
+        }
+        if (changed)
+            ApplySignalStates(piece, member, false);
+    }
+}
+
+void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, sVYRJunctionEntry& entry,
+                                              bool rebuilt)
+{
+    const bool crossingClosed =
+        std::any_of(std::begin(entry.controls), std::end(entry.controls),
+                    [](const sVYRSignalControl& control)
+                    { return control.control == kVYRSignalCrossing && !control.open; });
+    for (const cKWRefPtr<cIVYRPropOccupant>& prop : entry.props)
+    {
+        cIVYROccupant* occupant = prop->GetOccupant();
+        if (!occupant)
+            continue;
+        const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+        if (occupant->IsInGroup(kTrafficMapLightGroup) && properties &&
+            properties->HasProperty(kTrafficMapLightProperty))
+        {
+            const Sint32 orientation = prop->GetOrientation() & 3;
+            const Sint32 facing =
+                occupant->TestFlags(kTrafficMapFacingFlag) ? orientation : (orientation + 2) & 3;
+            const sVYRSignalControl& control = entry.controls[facing];
+            if (control.control != kVYRSignalLight)
+                continue;
+            if (!control.open)
+                prop->SetState(kTrafficMapLightRed);
+            else if (control.remaining > kVYRSignalAmberSeconds)
+                prop->SetState(kTrafficMapLightGreen);
+            else
+                prop->SetState(kTrafficMapLightAmber);
+        }
+        else if (occupant->IsInGroup(kTrafficMapBarrierGroup))
+        {
+            // States 1 and 2 show the barrier up, 0 and 3 down; the first of each pair is
+            // reached without the animation.
+            const Uint8 state = prop->GetState();
+            if (!crossingClosed && state != 1 && state != 2)
+                prop->SetState(rebuilt ? 2 : 1);
+            else if (crossingClosed && state != 0 && state != 3)
+                prop->SetState(rebuilt ? 0 : 3);
+        }
+    }
+    entry.dirty = 0;
+}
+
+void cVYRTrafficNetworkMap::AttachSignalProps(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry)
+{
+    entry.props.clear();
+    if (!piece || !mpOccupantManager || !mpPropFilter)
+        return;
+    Sint32 cell[2] = {};
+    piece->GetCell(cell[0], cell[1]);
+    cVYROccupantRefList found;
+    if (mpOccupantManager->GetOccupantsInCellRect(found, cell, cell, mpPropFilter,
+                                                  kTrafficMapAnyCount))
+        for (const cKWRefPtr<cIVYROccupant>& occupant : found)
+        {
+            cKWRefPtr<cIVYRPropOccupant> prop;
+            if (occupant && occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()))
+                entry.props.push_back(prop);
+        }
+    mpOccupantManager->ReleaseOccupantList(found);
+}
+
+void cVYRTrafficNetworkMap::RefreshSignalPropsOf(cIVYRNetworkOccupant* piece)
+{
+    if (sVYRJunctionEntry* entry = _FindJunction(piece))
+        AttachSignalProps(piece, *entry);
+}
+
+void cVYRTrafficNetworkMap::RefreshAllSignalProps()
+{
+    for (auto& [piece, entry] : mJunctions)
+        AttachSignalProps(piece, entry);
+}
+
+void cVYRTrafficNetworkMap::ClearJunctionEntry(sVYRJunctionEntry& entry)
+{
+    entry.props.clear();
+    entry.crossingVehicles.clear();
+}
+
+Uint32 cVYRTrafficNetworkMap::QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton,
+                                          Uint32 direction, Float32& elapsed) const
+{
+    elapsed = std::numeric_limits<Float32>::max();
+    if (!piece || direction > 3)
+        return 0;
+    Sint32 x = 0;
+    Sint32 z = 0;
+    piece->GetCell(x, z);
+    if (x < mViewRect[0] || z < mViewRect[1] || x > mViewRect[2] || z > mViewRect[3])
+        return 0;
+    const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0);
+    const sVYRJunctionEntry* junction = beside ? beside->junction : nullptr;
+    if (!junction)
+        return 0;
+    const sVYRSignalControl& control = junction->controls[(direction + 2) & 3];
+    switch (control.control)
+    {
+        case kVYRSignalCrossing:
+            return junction->crossingVehicles.empty() ||
+                           junction->crossingVehicles.front() == automaton
+                       ? 0u
+                       : Uint32{kVYRSignalCrossing};
+        case kVYRSignalStop:
+        case kVYRSignalLight:
+            if (control.control == kVYRSignalLight)
+                elapsed = (control.open ? control.greenTime : control.redTime) - control.remaining;
+            return control.open ? 0 : control.control;
+        default:
+            return 0;
+    }
+}
+
+void cVYRTrafficNetworkMap::ToggleSignalsAt(cIVYROccupant* object)
+{
+    if (!object)
+        return;
+    Float32 position[3] = {};
+    object->GetPosition(position);
+    const Sint32 x = static_cast<Sint32>(position[0] / kCellSize);
+    const Sint32 z = static_cast<Sint32>(position[2] / kCellSize);
+    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    {
+        sVYRJunctionEntry* junction = record->junction;
+        if (!junction)
+            continue;
+        bool changed = false;
+        for (sVYRSignalControl& control : junction->controls)
+            if (control.control == kVYRSignalLight)
+            {
+                control.open = control.open ? 0 : 1;
+                control.remaining = control.open ? control.greenTime : control.redTime;
+                changed = true;
+            }
+            else if (control.control == kVYRSignalCrossing)
+            {
+                changed = changed || control.open;
+                control.open = 0;
+                // Kept with the map, never counted down.
+                control.remaining = kTrafficMapToggledCrossingSeconds;
+            }
+        if (changed)
+            ApplySignalStates(record->occupant, *junction, false);
+    }
+}
+
+void cVYRTrafficNetworkMap::_SetAllOpen(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry,
+                                        bool open)
+{
+    for (sVYRSignalControl& control : entry.controls)
+    {
+        if ((control.open != 0) != open)
+            entry.dirty = 1;
+        control.open = open ? 1 : 0;
+    }
+    if (entry.dirty)
+        ApplySignalStates(piece, entry, false);
+}
+
+void cVYRTrafficNetworkMap::OccupyCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton)
+{
+    if (!automaton)
+        return;
+    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    {
+        sVYRJunctionEntry* junction = record->junction;
+        if (!junction ||
+            std::find(junction->crossingVehicles.begin(), junction->crossingVehicles.end(),
+                      automaton) != junction->crossingVehicles.end())
+            continue;
+        // Waits for automata/: an automaton of kind 16 goes to the front and closes the
+        // crossing whatever else waits.
+        junction->crossingVehicles.emplace_back(automaton);
+        if (junction->crossingVehicles.size() == 1)
+            _SetAllOpen(record->occupant, *junction, false);
+    }
+}
+
+void cVYRTrafficNetworkMap::LeaveCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton)
+{
+    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    {
+        sVYRJunctionEntry* junction = record->junction;
+        if (!junction)
+            continue;
+        auto& vehicles = junction->crossingVehicles;
+        vehicles.erase(std::remove(vehicles.begin(), vehicles.end(), automaton), vehicles.end());
+        if (vehicles.empty())
+            _SetAllOpen(record->occupant, *junction, true);
+    }
+}
+
+void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
+{
+    const Float32 elapsed = elapsedMilliseconds * 0.001f;
+    const auto advance = [elapsed](sVYRSignalClock& clock, Float32 period)
+    {
+        clock.elapsed += elapsed;
+        if (clock.elapsed < period)
+            return;
+        clock.elapsed = 0.0f;
+        clock.axis = clock.axis ? 0 : 1;
+    };
+    advance(mRoadClock, mTuning.roadSignalTime);
+    advance(mAvenueClock, mTuning.avenueSignalTime);
+    if (mbJunctionChanged)
+    {
+        RefreshAllSignalProps();
+        mbJunctionChanged = false;
+    }
+    if (!mpGrid)
+        return;
+    for (Sint32 z = mViewRect[1]; z <= mViewRect[3]; ++z)
+        for (Sint32 x = mViewRect[0]; x <= mViewRect[2]; ++x)
+            for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record;
+                 record = record->next)
+                if (sVYRJunctionEntry* junction = record->junction)
+                    TickSignals(record->occupant, *junction, elapsed);
+    Uint32 occupiedCells = 0;
+    for (Uint32 step = 0;
+         step < kTrafficMapCoordinationSteps && occupiedCells < kTrafficMapCoordinationCells;
+         ++step)
+    {
+        if (++mSignalCursor[0] >= mWidth)
+        {
+            mSignalCursor[0] = 0;
+            if (++mSignalCursor[1] >= mHeight)
+                mSignalCursor[1] = 0;
+        }
+        cVYRTrafficMapPiece* records = GetCellRecordsChecked(mSignalCursor[0], mSignalCursor[1]);
+        if (records)
+            ++occupiedCells;
+        for (cVYRTrafficMapPiece* record = records; record; record = record->next)
+            if (sVYRJunctionEntry* junction = record->junction)
+                CoordinateSignalGroup(record->occupant, *junction);
+    }
+}
+
+void cVYRTrafficNetworkMap::RefreshRecordFlow(cIVYRNetworkOccupant*, cVYRTrafficMapPiece& record)
+{
+    std::fill(std::begin(record.lotBits), std::end(record.lotBits), 0u);
+    std::fill(std::begin(record.volume), std::end(record.volume), Uint16{0});
+    // Waits for city/: scan up to three cells out from each side of the piece's cells for the
+    // first lot with a building, whose type record gives the purpose and wealth bits and, with
+    // the lot's total for the purpose's key and level, the side's volume.
+}
+
+void cVYRTrafficNetworkMap::_SpreadVolume(cIVYRNetworkOccupant* neighbour, Uint32 depth,
+                                          Uint16& volume) const
+{
+    Sint32 x = 0;
+    Sint32 z = 0;
+    neighbour->GetCell(x, z);
+    const cVYRTrafficMapPiece* first = GetCellRecordsChecked(x, z);
+    if (!first || mTuning.spreadDepth == 0)
+        return;
+    const Float32 factor =
+        static_cast<Float32>(static_cast<Sint32>(depth) - 1) / mTuning.spreadDepth;
+    for (Uint32 side = 0; side < 4; ++side)
+        if (!GetNeighbourRecord(first->occupant, side, false, 0))
+            volume = _CappedVolume(volume + std::round(factor * first->volume[side]));
+    // Waits for networks/: while depth is above 1, go on with depth - 1 through the first
+    // direction, from the arrival one turning in order, that has a neighbour and through which
+    // the neighbour lets traffic pass from the side it was entered.
+}
+
+void cVYRTrafficNetworkMap::RefreshTurnShares(cIVYRNetworkOccupant* piece,
+                                              cVYRTrafficMapPiece& record)
+{
+    for (Uint32 direction = 0; direction < 4; ++direction)
+        if (const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0))
+            _SpreadVolume(beside->occupant, mTuning.spreadDepth, record.volume[direction]);
+    for (auto& row : record.turnShares)
+        std::fill(std::begin(row), std::end(row), Uint16{0});
+    Uint32 total = 0;
+    for (Uint16 volume : record.volume)
+        total += volume;
+    const Float64 low = mTuning.turnShareFactor[0];
+    const Float64 span = mTuning.turnShareFactor[1] - low;
+    for (Uint32 arrival = 0; arrival < 4; ++arrival)
+    {
+        if (record.volume[arrival] == 0)
+            continue;
+        for (Uint32 departure = 0; departure < 4; ++departure)
+        {
+            if (departure == arrival)
+                continue;
+            const Uint32 share = Uint32{record.volume[arrival]} * record.volume[departure] / total;
+            const Float64 factor = low + span * mRandom.NextDouble();
+            record.turnShares[arrival][departure] = _CappedVolume(std::round(share * factor));
+        }
+    }
+}
+
+bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
+{
+    if (!message)
+        return true;
+    switch (message->GetType())
+    {
+        case kMsgTrafficMapChanged:
+            mbDirty = true;
+            break;
+        case kVYRMessagePostCityInit:
+            BuildAfterCityInit();
+            break;
+        case kVYRMessageAnimationTick:
+        {
+            const Uint32 bits = message->GetData(3);
+            Float32 elapsed = 0.0f;
+            std::memcpy(&elapsed, &bits, sizeof(elapsed));
+            OnAnimationTick(message->GetData(2), elapsed);
+            break;
+        }
+        case kVYRMessageNetworkOccupantUsableChange:
+        {
+            cKWRefPtr<cIVYROccupant> occupant;
+            cKWRefPtr<cIVYRNetworkOccupant> piece;
+            if (message->GetData(1) != 0 &&
+                message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()) && mpTransportFilter &&
+                mpTransportFilter->IsOccupantIncluded(occupant) &&
+                occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()))
+                AddPieceRecords(piece, true);
+            break;
+        }
+        case kVYRMessageInsertOccupant:
+        case kVYRMessageRemoveOccupant:
+            _OnOccupantMessage(message);
+            break;
+        case kVYRMessageViewZRChange3:
+            UpdateViewRect();
+            break;
+        case kVYRMessageViewTChange3:
+        {
+            if (mbScrolling)
+                break;
+            Float32 distance = 0.0f;
+            for (Uint32 axis = 0; axis < 3; ++axis)
+            {
+                const Float32 delta = mCamera.position[axis] - mLastCameraPosition[axis];
+                distance += delta * delta;
+            }
+            const Uint32 zoom = std::min<Uint32>(mCamera.zoom, std::size(kTrafficMapZoomSteps) - 1);
+            if (distance <= kTrafficMapZoomSteps[zoom])
+                break;
+            std::copy_n(mCamera.position, 3, mLastCameraPosition);
+            UpdateViewRect();
+            break;
+        }
+        case kVYRMessageMouseScrollBegin:
+            mbScrolling = true;
+            break;
+        case kVYRMessageMouseScrollEnd:
+            mbScrolling = false;
+            UpdateViewRect();
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void cVYRTrafficNetworkMap::_OnOccupantMessage(cIKWMessage* message)
+{
+    const bool insert = message->GetType() == kVYRMessageInsertOccupant;
+    cKWRefPtr<cIVYROccupant> occupant;
+    if (!message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()))
+        return;
+    if (mpTransportFilter && mpTransportFilter->IsOccupantIncluded(occupant))
+    {
+        cKWRefPtr<cIVYRNetworkOccupant> piece;
+        if (!occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()))
+            return;
+        if (!insert)
+            RemoveNetworkPiece(piece);
+        else if (piece->IsNetworkType(kVYRNetworkSubway) ||
+                 _TrafficMapAnswers(piece, kVYRNetworkTunnelOccupantIID))
+            AddPieceRecords(piece, true);
+        else
+            AddPendingPiece(piece);
+        return;
+    }
+    if (insert && mpPropFilter && mpPropFilter->IsOccupantIncluded(occupant))
+    {
+        Float32 position[3] = {};
+        occupant->GetPosition(position);
+        const cIVYRCity* city = VYRGetCity();
+        Sint32 x = 0;
+        Sint32 z = 0;
+        if (city)
+            city->WorldToCell(position[0], position[2], x, z);
+        cVYRTrafficMapPiece* record = city ? GetCellRecordsChecked(x, z) : nullptr;
+        if (record && record->junction)
+            ApplySignalStates(record->occupant, *record->junction, true);
+        return;
+    }
+    if (!insert && occupant->GetOccupantType() == kVYROccupantTypeVehicle &&
+        occupant->IsInGroup(kTrafficMapVehicleGroup))
+        _RemoveCrossingVehicle(occupant);
+}
+
+void cVYRTrafficNetworkMap::BuildAfterCityInit()
+{
+    if (!mbLoaded)
+        return;
+    std::vector<cKWRefPtr<cIVYRNetworkOccupant>> pending;
+    for (auto& [key, pieces] : mPending)
+        pending.insert(pending.end(), pieces.begin(), pieces.end());
+    mPending.clear();
+    // Waits for networks/: each pending piece has its flags 0x4000 and 0x10000000 updated.
+    for (cIVYRNetworkOccupant* piece : pending)
+        AddPieceRecords(piece, false);
+    RebuildAllJunctions();
+    // Pipes and power lines have no records to keep.
+    std::set<cIVYRNetworkOccupant*> utilities;
+    const size_t heads = mpGrid ? static_cast<size_t>(mHeight) << mShift : 0;
+    for (size_t head = 0; head < heads; ++head)
+        for (cVYRTrafficMapPiece* record = mpGrid[head]; record; record = record->next)
+            if (record->occupant->HasNetworkType(kTrafficMapUtilityTypes))
+                utilities.insert(record->occupant);
+    for (cIVYRNetworkOccupant* piece : utilities)
+        RemoveNetworkPiece(piece);
+}
+
+void cVYRTrafficNetworkMap::_RemoveCrossingVehicle(cIVYROccupant* vehicle)
+{
+    for (auto& [piece, entry] : mJunctions)
+    {
+        auto& vehicles = entry.crossingVehicles;
+        const size_t before = vehicles.size();
+        vehicles.erase(std::remove_if(vehicles.begin(), vehicles.end(),
+                                      [vehicle](const cKWRefPtr<cIKWUnknown>& automaton)
+                                      {
+                                          cKWRefPtr<cIVYROccupant> occupant;
+                                          return automaton->QueryInterface(kVYROccupantIID,
+                                                                           occupant.AsPPVoid()) &&
+                                                 occupant == vehicle;
+                                      }),
+                       vehicles.end());
+        if (before != 0 && vehicles.empty())
+            entry.dirty = 1;
+    }
+}
+
+bool cVYRTrafficNetworkMap::UpdateViewRect()
+{
+    const cIVYRCity* city = VYRGetCity();
+    if (!city || !mpGrid)
+        return true;
+    Sint32 old[4];
+    std::copy_n(mViewRect, 4, old);
+    Sint32 cells[4] = {};
+    city->WorldToCell(mCamera.visibleRect[0], mCamera.visibleRect[1], cells[0], cells[1]);
+    city->WorldToCell(mCamera.visibleRect[2], mCamera.visibleRect[3], cells[2], cells[3]);
+    mViewRect[0] = std::clamp(std::min(cells[0], cells[2]) - kTrafficMapViewMargin, 0, mWidth - 1);
+    mViewRect[1] = std::clamp(std::min(cells[1], cells[3]) - kTrafficMapViewMargin, 0, mHeight - 1);
+    mViewRect[2] = std::clamp(std::max(cells[0], cells[2]) + kTrafficMapViewMargin, 0, mWidth - 1);
+    mViewRect[3] = std::clamp(std::max(cells[1], cells[3]) + kTrafficMapViewMargin, 0, mHeight - 1);
+    for (Sint32 x = mViewRect[0]; x <= mViewRect[2]; ++x)
+        for (Sint32 z = mViewRect[1]; z <= mViewRect[3]; ++z)
+        {
+            if (x >= old[0] && x <= old[2] && z >= old[1] && z <= old[3])
+                continue;
+            for (cVYRTrafficMapPiece* record = GetCellRecords(x, z); record; record = record->next)
+                if (sVYRJunctionEntry* junction = record->junction)
+                    RebuildJunction(record->occupant, *junction);
+        }
+    return true;
+}
+
+void cVYRTrafficNetworkMap::OnAnimationTick(Uint32, Float32 elapsedMilliseconds)
+{
+    // Waits for automata/: UpdateTraffic runs while the vehicle or the pedestrian manager
+    // reports itself active.
+    if (mbDirty && mpGrid)
+    {
+        mbDirty = false;
+        for (Sint32 x = mViewRect[0]; x <= mViewRect[2]; ++x)
+            for (Sint32 z = mViewRect[1]; z <= mViewRect[3]; ++z)
+                for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record;
+                     record = record->next)
+                {
+                    RefreshRecordFlow(record->occupant, *record);
+                    RefreshTurnShares(record->occupant, *record);
+                }
+    }
+    mTickAccumulator += elapsedMilliseconds;
+    if (mTickAccumulator >= kTrafficMapPurgePeriod)
+    {
+        mTickAccumulator = 0.0f;
+        _PurgeStep();
+    }
+}
+
+void cVYRTrafficNetworkMap::_PurgeStep()
+{
+    if (mPurgeCursor[0] < 0 || mPurgeCursor[0] >= mWidth)
+        mPurgeCursor[0] = 0;
+    if (mPurgeCursor[1] < 0 || mPurgeCursor[1] >= mHeight)
+        mPurgeCursor[1] = 0;
+    cPXTimer stopwatch(cPXTimer::kMicroseconds);
+    stopwatch.Start();
+    while (mpGrid)
+    {
+        // Waits for networks/: unless the automata managers are active and the cell lies in
+        // view, release the path model of every record whose piece lacks the tunnel flag.
+        if (++mPurgeCursor[0] >= mWidth)
+        {
+            mPurgeCursor[0] = 0;
+            if (++mPurgeCursor[1] >= mHeight)
+            {
+                mPurgeCursor[1] = 0;
+                break;
+            }
+        }
+        if (stopwatch.GetElapsed() >= kTrafficMapPurgeMicroseconds)
+            break;
+    }
+}
+
+void cVYRTrafficNetworkMap::_CellRectOf(cIVYRNetworkOccupant* piece, Sint32 (&rect)[4])
+{
+    if (cIVYROccupant* occupant = piece->AsOccupant())
+    {
+        occupant->GetCellRect(rect);
+        return;
+    }
+    piece->GetCell(rect[0], rect[1]);
+    rect[2] = rect[0];
+    rect[3] = rect[1];
+}
+
+void cVYRTrafficNetworkMap::AddPendingPiece(cIVYRNetworkOccupant* piece)
+{
+    if (!piece)
+        return;
+    Sint32 rect[4] = {};
+    _CellRectOf(piece, rect);
+    cPendingPieces& pieces = mPending[_PendingKey(rect[0], rect[1])];
+    if (std::find(pieces.begin(), pieces.end(), piece) == pieces.end())
+        pieces.emplace_back(piece);
+}
+
+void cVYRTrafficNetworkMap::_DropPending(cIVYRNetworkOccupant* piece, const Sint32 (&rect)[4])
+{
+    const auto it = mPending.find(_PendingKey(rect[0], rect[1]));
+    if (it == mPending.end())
+        return;
+    it->second.erase(std::remove(it->second.begin(), it->second.end(), piece), it->second.end());
+    if (it->second.empty())
+        mPending.erase(it);
+}
+
+void cVYRTrafficNetworkMap::AddPieceRecords(cIVYRNetworkOccupant* piece, bool fromPending)
+{
+    if (!piece)
+        return;
+    const cKWRefPtr<cIVYRNetworkOccupant> hold(piece);
+    Sint32 rect[4] = {};
+    _CellRectOf(piece, rect);
+    for (Sint32 z = rect[1]; z <= rect[3]; ++z)
+        for (Sint32 x = rect[0]; x <= rect[2]; ++x)
+            InsertCellRecord(x, z, piece);
+    if (fromPending)
+        _DropPending(piece, rect);
+    // Waits for networks/: a piece whose path model has paths of kind 1 or 3 gets a junction
+    // entry, rebuilt with its neighbours' entries, and its direction lists.
+}
+
+void cVYRTrafficNetworkMap::RemoveNetworkPiece(cIVYRNetworkOccupant* piece)
+{
+    if (!piece)
+        return;
+    const cKWRefPtr<cIVYRNetworkOccupant> hold(piece);
+    if (sVYRJunctionEntry* junction = _FindJunction(piece))
+    {
+        ClearJunctionEntry(*junction);
+        mJunctions.erase(piece);
+    }
+    mDirectionLists.erase(piece);
+    Sint32 rect[4] = {};
+    _CellRectOf(piece, rect);
+    for (Sint32 z = rect[1]; z <= rect[3]; ++z)
+        for (Sint32 x = rect[0]; x <= rect[2]; ++x)
+        {
+            cVYRTrafficMapPiece** link = mpGrid && x >= 0 && z >= 0 && x < mWidth && z < mHeight
+                                             ? &mpGrid[(static_cast<size_t>(z) << mShift) + x]
+                                             : nullptr;
+            while (link && *link)
+            {
+                cVYRTrafficMapPiece* record = *link;
+                if (record->occupant != piece)
+                {
+                    link = &record->next;
+                    continue;
+                }
+                *link = record->next;
+                _FreeRecord(record);
+            }
+        }
+    _DropPending(piece, rect);
+}
+
+bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVYRTrafficNetworkMapVersion);
+    const Uint32 cells = mpGrid ? static_cast<Uint32>(mWidth) * static_cast<Uint32>(mHeight) : 0;
+    stream.WriteUint32(cells);
+    const auto forEachRecord = [&](auto&& visit)
+    {
+        for (Uint32 i = 0; i < cells; ++i)
+            for (cVYRTrafficMapPiece* record = GetCellRecords(i % mWidth, i / mWidth); record;
+                 record = record->next)
+                visit(i, *record);
+    };
+    Uint32 count = 0;
+    forEachRecord([&count](Uint32, const cVYRTrafficMapPiece&) { ++count; });
+    stream.WriteUint32(count);
+    forEachRecord(
+        [&stream](Uint32 i, const cVYRTrafficMapPiece& record)
+        {
+            stream.WriteUint32(i);
+            VYRWriteObjectRef(stream, record.occupant);
+            stream.WriteUint32(static_cast<Uint32>(record.routeCounters.size()));
+            for (size_t k = 0; k < record.routeCounters.size(); ++k)
+            {
+                stream.WriteUint32(static_cast<Uint32>(k));
+                stream.WriteUint32(static_cast<Uint32>(record.routeCounters[k].size()));
+                for (const sVYRRouteCounter& counter : record.routeCounters[k])
+                {
+                    stream.WriteUint32(counter.key);
+                    stream.WriteFloat32(counter.value);
+                }
+            }
+            _WriteRefs(stream, record.automata);
+            VYRWriteBool(stream, false);
+            VYRWriteUint32x3(stream, record.lotBits);
+            for (Uint32 d = 0; d < 4; ++d)
+            {
+                stream.WriteFloat32(record.volume[d]);
+                for (Uint16 share : record.turnShares[d])
+                    stream.WriteUint16(share);
+            }
+            stream.WriteUint16(0);
+            stream.WriteUint32(static_cast<Uint32>(record.directionCounters.size()));
+            for (const sVYRDirectionCounter& counter : record.directionCounters)
+            {
+                stream.WriteSint32(counter.key);
+                stream.WriteFloat32(counter.value);
+                stream.WriteUint16(counter.count);
+            }
+        });
+    stream.WriteUint32(static_cast<Uint32>(mJunctions.size()));
+    for (const auto& [piece, entry] : mJunctions)
+    {
+        VYRWriteObjectRef(stream, piece);
+        VYRWriteBool(stream, entry.saved != 0);
+        _WriteRefs(stream, entry.crossingVehicles);
+        for (const sVYRSignalControl& control : entry.controls)
+        {
+            stream.WriteUint32(control.control);
+            VYRWriteBool(stream, control.open != 0);
+            stream.WriteFloat32(control.greenTime);
+            stream.WriteFloat32(control.redTime);
+            stream.WriteFloat32(control.remaining);
+        }
+    }
+    stream.WriteUint32(static_cast<Uint32>(mPending.size()));
+    for (const auto& [key, pieces] : mPending)
+    {
+        stream.WriteUint32(key);
+        _WriteRefs(stream, pieces);
+    }
+    VYRWriteSint32x4(stream, mViewRect);
+    for (const sVYRSignalClock* clock : {&mRoadClock, &mAvenueClock})
+    {
+        stream.WriteFloat32(clock->elapsed);
+        VYRWriteBool(stream, clock->axis != 0);
+    }
+    stream.WriteUint32(static_cast<Uint32>(mDirectionLists.size()));
+    for (const auto& [piece, lists] : mDirectionLists)
+    {
+        VYRWriteObjectRef(stream, piece);
+        for (const sDirectionList& list : lists.lists)
+        {
+            stream.WriteUint32(static_cast<Uint32>(list.values.size()));
+            for (Uint32 value : list.values)
+                stream.WriteUint32(value);
+            stream.WriteUint16(list.cursor);
+        }
+    }
+    return !stream.IsFailed();
+}
+
+bool cVYRTrafficNetworkMap::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || version != kVYRTrafficNetworkMapVersion)
+    {
+        KWLogError("Error: cVYRTrafficNetworkMap::Read : Unknown record version (%08x)\n", version);
+        return false;
+    }
+    const cIVYRCity* city = VYRGetCity();
+    Uint32 cells = 0;
+    if (!stream.ReadUint32(&cells) || !city ||
+        cells !=
+            static_cast<Uint32>(city->GetCellCountX()) * static_cast<Uint32>(city->GetCellCountZ()))
+    {
+        KWLogError("Error: cVYRTrafficNetworkMap::Read : Grid does not fit the city (%08x)\n",
+                   cells);
+        return false;
+    }
+    _FreeRecords();
+    if (!_AllocateGrid(city->GetCellCountX(), city->GetCellCountZ()) || !_ReadBody(stream))
+    {
+        _FreeRecords();
+        return false;
+    }
+    mbLoaded = true;
+    return true;
+}
+
+bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream)
+{
+    const Uint32 cells = static_cast<Uint32>(mWidth) * static_cast<Uint32>(mHeight);
+    Uint32 count = 0;
+    if (!_TrafficMapReadCount(stream, count, kTrafficMapRecordBytes))
+        return false;
+    for (Uint32 n = 0; n < count; ++n)
+    {
+        Uint32 i = 0;
+        stream.ReadUint32(&i);
+        if (i >= cells)
+        {
+            KWLogError("Error: cVYRTrafficNetworkMap::Read : Cell outside the grid (%08x)\n", i);
+            return false;
+        }
+        cKWRefPtr<cIVYRNetworkOccupant> piece;
+        _ReadRef(stream, kVYRNetworkOccupantIID, piece);
+        cVYRTrafficMapPiece record;
+        Uint32 lists = 0;
+        if (!_TrafficMapReadCount(stream, lists, kTrafficMapListBytes))
+            return false;
+        for (Uint32 l = 0; l < lists; ++l)
+        {
+            Uint32 k = 0;
+            Uint32 m = 0;
+            stream.ReadUint32(&k);
+            if (k >= kMaxAutomatonClass)
+            {
+                KWLogError("Error: cVYRTrafficNetworkMap::Read : Unknown automaton class (%08x)\n",
+                           k);
+                return false;
+            }
+            if (!_TrafficMapReadCount(stream, m, kTrafficMapRouteBytes))
+                return false;
+            if (record.routeCounters.size() <= k)
+                record.routeCounters.resize(k + 1);
+            for (Uint32 e = 0; e < m; ++e)
+            {
+                sVYRRouteCounter counter;
+                stream.ReadUint32(&counter.key);
+                stream.ReadFloat32(&counter.value);
+                record.routeCounters[k].push_back(counter);
+            }
+        }
+        bool unused = false;
+        if (!_ReadRefs(stream, kKWUnknownIID, record.automata))
+            return false;
+        VYRReadBool(stream, unused);
+        VYRReadUint32x3(stream, record.lotBits);
+        for (Uint32 d = 0; d < 4; ++d)
+        {
+            Float32 volume = 0.0f;
+            stream.ReadFloat32(&volume);
+            record.volume[d] = _CappedVolume(std::round(volume));
+            for (Uint16& share : record.turnShares[d])
+                stream.ReadUint16(&share);
+        }
+        Uint16 zero = 0;
+        stream.ReadUint16(&zero);
+        Uint32 counters = 0;
+        if (!_TrafficMapReadCount(stream, counters, kTrafficMapDirectionCounterBytes))
+            return false;
+        record.directionCounters.resize(counters);
+        for (sVYRDirectionCounter& counter : record.directionCounters)
+        {
+            stream.ReadSint32(&counter.key);
+            stream.ReadFloat32(&counter.value);
+            stream.ReadUint16(&counter.count);
+        }
+        // A record whose piece did not load could answer no query.
+        if (piece && !_AppendCellRecord(i % mWidth, i / mWidth, piece, std::move(record)))
+            return false;
+    }
+    if (!_TrafficMapReadCount(stream, count, kTrafficMapJunctionBytes))
+        return false;
+    for (Uint32 n = 0; n < count; ++n)
+    {
+        sVYRJunctionEntry entry;
+        _ReadRef(stream, kVYRNetworkOccupantIID, entry.piece);
+        bool flag = false;
+        VYRReadBool(stream, flag);
+        entry.saved = flag ? 1 : 0;
+        if (!_ReadRefs(stream, kKWUnknownIID, entry.crossingVehicles))
+            return false;
+        for (sVYRSignalControl& control : entry.controls)
+        {
+            stream.ReadUint32(&control.control);
+            VYRReadBool(stream, flag);
+            control.open = flag ? 1 : 0;
+            stream.ReadFloat32(&control.greenTime);
+            stream.ReadFloat32(&control.redTime);
+            stream.ReadFloat32(&control.remaining);
+        }
+        if (entry.piece)
+        {
+            cIVYRNetworkOccupant* key = entry.piece;
+            mJunctions[key] = std::move(entry);
+        }
+    }
+    if (!_TrafficMapReadCount(stream, count, kTrafficMapPendingBytes))
+        return false;
+    for (Uint32 n = 0; n < count; ++n)
+    {
+        Uint32 key = 0;
+        stream.ReadUint32(&key);
+        cPendingPieces pieces;
+        if (!_ReadRefs(stream, kVYRNetworkOccupantIID, pieces))
+            return false;
+        pieces.erase(std::remove(pieces.begin(), pieces.end(), nullptr), pieces.end());
+        if (!pieces.empty())
+            mPending[key] = std::move(pieces);
+    }
+    VYRReadSint32x4(stream, mViewRect);
+    // A stored rectangle beyond the grid would walk cells that do not exist.
+    for (Uint32 corner = 0; corner < 4; ++corner)
+        mViewRect[corner] = std::clamp(mViewRect[corner], 0, (corner & 1 ? mHeight : mWidth) - 1);
+    for (sVYRSignalClock* clock : {&mRoadClock, &mAvenueClock})
+    {
+        bool axis = false;
+        stream.ReadFloat32(&clock->elapsed);
+        VYRReadBool(stream, axis);
+        clock->axis = axis ? 1 : 0;
+    }
+    if (!_TrafficMapReadCount(stream, count, kTrafficMapDirectionListsBytes))
+        return false;
+    for (Uint32 n = 0; n < count; ++n)
+    {
+        sDirectionLists lists;
+        _ReadRef(stream, kVYRNetworkOccupantIID, lists.piece);
+        for (sDirectionList& list : lists.lists)
+        {
+            Uint32 values = 0;
+            if (!_TrafficMapReadCount(stream, values, sizeof(Uint32)))
+                return false;
+            list.values.resize(values);
+            for (Uint32& value : list.values)
+                stream.ReadUint32(&value);
+            stream.ReadUint16(&list.cursor);
+            // A cursor past its list would read beyond it.
+            if (list.cursor >= list.values.size())
+                list.cursor = 0;
+        }
+        if (lists.piece)
+        {
+            cIVYRNetworkOccupant* key = lists.piece;
+            mDirectionLists[key] = std::move(lists);
+        }
+    }
+    return !stream.IsFailed();
+}
+
+bool cVYRTrafficNetworkMap::_AllocateGrid(Sint32 width, Sint32 height)
+{
+    mWidth = width;
+    mHeight = height;
+    // Rows are a power of two apart; a width that is none gets the next one up rather than
+    // rows that overlap.
+    mShift = 1;
+    while (mShift < 31 && (Sint64{1} << mShift) < mWidth)
+        ++mShift;
+    const size_t heads = static_cast<size_t>(mHeight) << mShift;
+    mpGrid = new (std::nothrow) cVYRTrafficMapPiece*[heads]();
+    return mpGrid != nullptr;
+}
+
+bool cVYRTrafficNetworkMap::_AppendCellRecord(Sint32 x, Sint32 z, cIVYRNetworkOccupant* piece,
+                                              cVYRTrafficMapPiece&& loaded)
+{
+    void* block = _RecordPool().Allocate();
+    if (!block)
+        return false;
+    auto* record = new (block) cVYRTrafficMapPiece(std::move(loaded));
+    piece->AddRef();
+    record->occupant = piece;
+    record->next = nullptr;
+    cVYRTrafficMapPiece** link = &mpGrid[(static_cast<size_t>(z) << mShift) + x];
+    while (*link)
+        link = &(*link)->next;
+    *link = record;
+    return true;
 }

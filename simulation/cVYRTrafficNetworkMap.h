@@ -1,15 +1,122 @@
 #pragma once
 
+#include "city/cIVYRPropOccupant.h"
+#include "framework/cIKWMessageTarget.h"
+#include "framework/cIKWSerializableObject.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <unordered_map>
 
+class cIKWMessage;
+class cIVYROccupantFilter;
+class cIVYROccupantManager;
+
+constexpr Uint32 kVYRTrafficNetworkMapSerializableIID = 0xe4fda3d4;
+constexpr Uint16 kVYRTrafficNetworkMapVersion = 7;
+
+// The messages the map lives on, beside the city's and the view's own.
+constexpr Uint32 kVYRMessageViewTChange3 = 0xa6b79612;
+constexpr Uint32 kVYRMessageNetworkOccupantUsableChange = 0x89d3e9f3;
+constexpr Uint32 kMsgTrafficMapChanged = 0x69247dc7;
+constexpr Uint32 kVYRMessageMouseScrollBegin = 0xcad61e00;
+constexpr Uint32 kVYRMessageMouseScrollEnd = 0xead61e16;
+
+// How traffic arriving from one direction is controlled.
+enum eVYRSignalControl : Uint32
+{
+    kVYRSignalUncontrolled,
+    kVYRSignalStop,
+    kVYRSignalLight,
+    kVYRSignalCrossing,
+};
+
+struct sVYRSignalControl
+{
+    Uint32 control = kVYRSignalUncontrolled;
+    Uint8 open = 1;
+    // Given once per green when little of it remains.
+    Uint8 amber = 0;
+    Float32 greenTime = 0.0f;
+    Float32 redTime = 0.0f;
+    // Seconds left of the current state.
+    Float32 remaining = 0.0f;
+};
+
+// A light warns once when less than this remains of its green.
+constexpr Float32 kVYRSignalAmberSeconds = 0.75f;
+
+// Counts a light down by the elapsed seconds; true when it changed what it shows.
+inline bool VYRCountDownSignal(sVYRSignalControl& control, Float32 elapsed)
+{
+    if (control.control != kVYRSignalLight)
+        return false;
+    control.remaining -= elapsed;
+    if (control.remaining <= 0.0f)
+    {
+        control.open = control.open ? 0 : 1;
+        control.amber = 0;
+        control.remaining = control.open ? control.greenTime : control.redTime;
+        return true;
+    }
+    if (control.remaining >= kVYRSignalAmberSeconds || control.amber)
+        return false;
+    control.amber = 1;
+    return true;
+}
+
+// A junction at which traffic is controlled, by direction of approach.
+struct sVYRJunctionEntry
+{
+    cKWRefPtr<cIVYRNetworkOccupant> piece;
+    sVYRSignalControl controls[4];
+    Uint8 saved = 0;
+    // The props must show a changed state.
+    Uint8 dirty = 0;
+    // The traffic lights and barriers standing on the junction's cell.
+    std::vector<cKWRefPtr<cIVYRPropOccupant>> props;
+    // The automata on a rail crossing, first come first.
+    std::vector<cKWRefPtr<cIKWUnknown>> crossingVehicles;
+};
+
+// The signal periods and the traffic figures' shaping, in seconds unless noted.
+struct sVYRSignalTuning
+{
+    Float32 stopTime = 0.0f;
+    Float32 streetSignalTime = 0.0f;
+    Float32 roadSignalTime = 0.0f;
+    Float32 avenueSignalTime = 0.0f;
+    // The random factor of the turn shares is drawn in [minimum, maximum).
+    Float32 turnShareFactor[2] = {1.0f, 1.0f};
+    Uint8 spreadDepth = 1;
+    // The class and purpose bits of the lots whose traffic counts.
+    Uint32 classMask = 0xffffffff;
+    Uint32 purposeMask = 0xffffffff;
+};
+
+// A clock that flips the signals of one network type between its two axes.
+struct sVYRSignalClock
+{
+    Float32 elapsed = 0.0f;
+    Uint8 axis = 1;
+};
+
+// What the map needs of the camera: the visible world rectangle (x1, z1, x2, z2), its position
+// and its zoom level 0 to 4.
+struct sVYRTrafficCameraView
+{
+    Float32 visibleRect[4] = {};
+    Float32 position[3] = {};
+    Uint32 zoom = 0;
+};
+
 // The city subsystem that keeps, for every city cell, the records of the transport network
 // pieces on it, and answers the automata's questions about them. Records come from a
 // class-wide pool; a cell's records are a list, the latest first.
-class cVYRTrafficNetworkMap final : public cIVYRTrafficNetworkMap
+class cVYRTrafficNetworkMap final : public cIVYRTrafficNetworkMap,
+                                    public cIKWMessageTarget,
+                                    public cIKWSerializableObject
 {
 public:
     // Ids 1 and the map's interface; the rest of the subsystem's interfaces come with traffic.
@@ -24,15 +131,26 @@ public:
     Uint32 AddRef() override { return ++mRefCount; }
     Uint32 Release() override;
 
-    // Sizes the cell grid to the city's cells.
+    // Sizes the cell grid to the city's cells, keeping a loaded one, and starts listening.
     bool Init() override;
     bool Shutdown() override;
+
+    bool DoMessage(cIKWMessage* message) override;
+    bool Write(cIKWWriteStream& stream) override;
+    // Version 7 only.
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRTrafficNetworkMapCID; }
 
     cVYRTrafficMapPiece* GetCellRecords(Sint32 x, Sint32 z) const override
     {
         return mpGrid[(static_cast<size_t>(z) << mShift) + x];
     }
-    cVYRTrafficMapPiece* GetCellRecordsChecked(Sint32 x, Sint32 z) const override;
+    cVYRTrafficMapPiece* GetCellRecordsChecked(Sint32 x, Sint32 z) const override
+    {
+        if (!mpGrid || x < 0 || z < 0 || x >= mWidth || z >= mHeight)
+            return nullptr;
+        return GetCellRecords(x, z);
+    }
     cIVYRNetworkOccupant* GetNetworkOccupantAtCell(Sint32 x, Sint32 z) const override;
     cIVYRNetworkOccupant* GetNetworkOccupantAtPosition(const Float32* position, Uint32 typeMask,
                                                        bool searchPending) const override;
@@ -57,6 +175,56 @@ public:
     bool AdvanceDirectionCursors(cIVYRNetworkOccupant* piece) override;
     Uint32 CopyDirectionList(cIVYRNetworkOccupant* piece, Uint32 direction,
                              std::vector<Uint32>& out, Uint16& cursor) const override;
+    Uint32 QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton, Uint32 direction,
+                       Float32& elapsed) const override;
+    void ToggleSignalsAt(cIVYROccupant* object) override;
+    void OccupyCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton) override;
+    void LeaveCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton) override;
+
+    using cJunctionTable = std::unordered_map<cIVYRNetworkOccupant*, sVYRJunctionEntry>;
+    const cJunctionTable& GetJunctions() const { return mJunctions; }
+    // The piece's entry, made when missing, linked to the piece's records.
+    sVYRJunctionEntry& AddJunction(cIVYRNetworkOccupant* piece);
+    void RebuildJunction(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry);
+    void RebuildAllJunctions();
+    void TickSignals(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, Float32 elapsed);
+    void CoordinateSignalGroup(cIVYRNetworkOccupant* seed, sVYRJunctionEntry& entry);
+    void ApplySignalStates(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, bool rebuilt);
+    void AttachSignalProps(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry);
+    void RefreshSignalPropsOf(cIVYRNetworkOccupant* piece);
+    void RefreshAllSignalProps();
+    static void ClearJunctionEntry(sVYRJunctionEntry& entry);
+    void RefreshRecordFlow(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece& record);
+    // The green halves of a wave's cycle, from the volumes of the two axes.
+    static void SplitSignalCycle(Float32 volumeEven, Float32 volumeOdd, Float32 cycle,
+                                 Float32& greenEven, Float32& greenOdd);
+    // The signal clocks, the signals in view and a few groups past the signal cursor.
+    void UpdateTraffic(Float32 elapsedMilliseconds);
+    // Spreads the volumes ahead, then draws the 16 turn shares.
+    void RefreshTurnShares(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece& record);
+    bool UpdateViewRect();
+    void OnAnimationTick(Uint32 tick, Float32 elapsedMilliseconds);
+    // Pieces placed but not usable yet, by the lower corner of their cells.
+    void AddPendingPiece(cIVYRNetworkOccupant* piece);
+    void AddPieceRecords(cIVYRNetworkOccupant* piece, bool fromPending);
+    void RemoveNetworkPiece(cIVYRNetworkOccupant* piece);
+    // A loaded map, once the city has started: the pending pieces get their records, the
+    // junctions are set up again and pipes and power lines leave.
+    void BuildAfterCityInit();
+
+    void SetSignalTuning(const sVYRSignalTuning& tuning) { mTuning = tuning; }
+    const sVYRSignalTuning& GetSignalTuning() const { return mTuning; }
+    void SetCameraView(const sVYRTrafficCameraView& view) { mCamera = view; }
+    const Sint32 (&GetViewRect() const)[4] { return mViewRect; }
+    const sVYRSignalClock& GetRoadClock() const { return mRoadClock; }
+    const sVYRSignalClock& GetAvenueClock() const { return mAvenueClock; }
+    bool IsDirty() const { return mbDirty; }
+    bool IsLoaded() const { return mbLoaded; }
+    void GetPurgeCursor(Sint32& x, Sint32& z) const
+    {
+        x = mPurgeCursor[0];
+        z = mPurgeCursor[1];
+    }
 
     // The step of adding a piece's records for one cell: a new record, at the head of the
     // cell's list, holding a reference to the piece. False outside the grid.
@@ -81,6 +249,27 @@ private:
     using cPendingPieces = std::vector<cKWRefPtr<cIVYRNetworkOccupant>>;
 
     static cIVYRNetworkOccupant* _FirstOfType(const cVYRTrafficMapPiece* records, Uint32 mask);
+    sVYRJunctionEntry* _FindJunction(cIVYRNetworkOccupant* piece);
+    // The piece's entry for its record on the cell; none for a cell outside the piece.
+    sVYRJunctionEntry* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
+    // Read pieces may read their own records later: a loaded map links at its start.
+    void _LinkJunctions();
+    void _SetupDirection(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, Uint32 direction);
+    // Every direction opens or closes; the props follow a change.
+    void _SetAllOpen(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, bool open);
+    void _RebuildJunctionsAt(Sint32 x, Sint32 z);
+    void _PurgeStep();
+    void _SpreadVolume(cIVYRNetworkOccupant* neighbour, Uint32 depth, Uint16& volume) const;
+    bool _AllocateGrid(Sint32 width, Sint32 height);
+    // Appended at the tail of the cell's list, taking the loaded record's contents.
+    bool _AppendCellRecord(Sint32 x, Sint32 z, cIVYRNetworkOccupant* piece,
+                           cVYRTrafficMapPiece&& loaded);
+    static void _FreeRecord(cVYRTrafficMapPiece* record);
+    static void _CellRectOf(cIVYRNetworkOccupant* piece, Sint32 (&rect)[4]);
+    void _DropPending(cIVYRNetworkOccupant* piece, const Sint32 (&rect)[4]);
+    void _OnOccupantMessage(cIKWMessage* message);
+    void _RemoveCrossingVehicle(cIVYROccupant* vehicle);
+    bool _ReadBody(cIKWReadStream& stream);
     // Whether the first record of the cell holding the point has a piece of the mask.
     bool _CellHasType(Float32 x, Float32 z, Uint32 mask) const;
     void _FreeRecords();
@@ -96,4 +285,22 @@ private:
     std::unordered_map<cIVYRNetworkOccupant*, sDirectionLists> mDirectionLists;
     std::unordered_map<Uint32, cPendingPieces> mPending;
     cPXMersenneTwister mRandom;
+
+    bool mbLoaded = false;
+    cJunctionTable mJunctions;
+    bool mbJunctionChanged = false;
+    bool mbDirty = false;
+    Sint32 mViewRect[4] = {};
+    Float32 mLastCameraPosition[3] = {};
+    sVYRTrafficCameraView mCamera;
+    cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
+    cKWRefPtr<cIVYROccupantFilter> mpTransportFilter;
+    cKWRefPtr<cIVYROccupantFilter> mpPropFilter;
+    bool mbScrolling = false;
+    Sint32 mSignalCursor[2] = {-1, 0};
+    sVYRSignalClock mRoadClock;
+    sVYRSignalClock mAvenueClock;
+    sVYRSignalTuning mTuning;
+    Sint32 mPurgeCursor[2] = {-1, -1};
+    Float32 mTickAccumulator = 0.0f;
 };

@@ -603,6 +603,8 @@ TEST_F(ZoningWithOccupants, SurfacePiecesDezoneTheCellsUnderThem)
         EXPECT_EQ(manager->GetZoneType(3, 6), kVYRZoneLowResidential) << c.name;
         EXPECT_EQ(budget.funds, funds) << "free";
         occupants->RemoveOccupants(nullptr, true, 0);
+        // The traffic network map lets go of the pieces before the next case zones again.
+        Posted(kVYRMessageRemoveOccupant);
     }
 }
 

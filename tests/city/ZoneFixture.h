@@ -362,6 +362,8 @@ protected:
     void TearDown() override
     {
         manager.Reset();
+        if (network)
+            network->Shutdown();
         network.Reset();
         ClearCitySubsystemCache();
         ClearVYRCity(testCity);
@@ -385,6 +387,9 @@ protected:
         s[kVYRSubsystemSimulator] = &simulator;
         s[kVYRSubsystemLotConfigurationManager] = &configurations;
         SetVYRCity(testCity);
+        // The map's message and tick registrations hold it until it shuts down.
+        if (network)
+            network->Shutdown();
         network = new cVYRTrafficNetworkMap();
         ASSERT_TRUE(network->Init());
         s[kVYRSubsystemTrafficNetworkMap] = network;

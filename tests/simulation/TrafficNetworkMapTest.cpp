@@ -42,7 +42,7 @@ TEST_F(TrafficNetworkMap, RowsArePowersOfTwoApart)
     EXPECT_EQ(piece.refs, 1u);
     EXPECT_FALSE(Map().InsertCellRecord(256, 0, &piece));
     EXPECT_FALSE(Map().InsertCellRecord(0, -1, &piece));
-    network.Reset();
+    Map().Shutdown();
     EXPECT_EQ(piece.refs, 0u);
 }
 

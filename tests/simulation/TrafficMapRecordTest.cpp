@@ -1,0 +1,341 @@
+#include "app/VYRAppMessages.h"
+#include "tests/city/HandMadeRecord.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "tests/simulation/TrafficMapFixture.h"
+
+#include <functional>
+
+namespace
+{
+
+const cKWPersistResourceKey kMapRootKey(0x7e5d0301, 0x7e5d0302, 1);
+constexpr Uint32 kSavedPieceCID = 0x7e5d0303;
+
+// A network piece that the save file stores and makes again.
+class cSavedPiece : public cMapTestOccupant
+{
+public:
+    cSavedPiece() : cMapTestOccupant(kVYROccupantTypeNetwork, 0, 0, 0, 0, 1u << kVYRNetworkRoad) {}
+    Uint32 GetClassID() const override { return kSavedPieceCID; }
+    // Its cells and network types go with it.
+    bool Write(cIKWWriteStream& stream) override
+    {
+        cVYROccupant::Write(stream);
+        for (Sint32 value : rect)
+            stream.WriteSint32(value);
+        return stream.WriteUint32(flags);
+    }
+    bool Read(cIKWReadStream& stream) override
+    {
+        cVYROccupant::Read(stream);
+        for (Sint32& value : rect)
+            stream.ReadSint32(&value);
+        return stream.ReadUint32(&flags);
+    }
+};
+
+class cSavedPieceCOM : public cDirectorCOM
+{
+public:
+    using cDirectorCOM::cDirectorCOM;
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        if (classId != kSavedPieceCID)
+            return cDirectorCOM::GetClassObject(classId, iid, out);
+        cKWRefPtr<cSavedPiece> piece(new cSavedPiece());
+        return piece->QueryInterface(iid, out);
+    }
+};
+
+// An empty record's tail: no junctions or pending pieces, the view rectangle, the clocks, and no
+// direction lists.
+void _WriteEmptyTables(cIKWWriteStream& out, Float32 elapsed)
+{
+    out.WriteUint32(0);
+    out.WriteUint32(0);
+    for (int i = 0; i < 4; ++i)
+        out.WriteSint32(0);
+    for (int clock = 0; clock < 2; ++clock)
+    {
+        out.WriteFloat32(elapsed);
+        out.WriteUint8(1);
+    }
+}
+
+} // namespace
+
+class TrafficMapRecord : public cTrafficMapTest
+{
+protected:
+    void SetUp() override
+    {
+        cTrafficMapTest::SetUp();
+        KWSetCOM(&savedPieces);
+    }
+    void TearDown() override
+    {
+        KWSetCOM(&director);
+        cTrafficMapTest::TearDown();
+    }
+    cKWRefPtr<cSavedPiece> SavedPiece(Sint32 x, Sint32 z, Uint32 typeBits = kRoad)
+    {
+        cKWRefPtr<cSavedPiece> piece(new cSavedPiece());
+        piece->flags = typeBits;
+        piece->rect[0] = piece->rect[2] = x;
+        piece->rect[1] = piece->rect[3] = z;
+        EXPECT_TRUE(Map().InsertCellRecord(x, z, piece));
+        return piece;
+    }
+    cKWRefPtr<cVYRTrafficNetworkMap> Load()
+    {
+        cKWRefPtr<cVYRTrafficNetworkMap> loaded;
+        void* raw = file.LoadRoot(kMapRootKey, kVYRTrafficNetworkMapIID, 1)[0];
+        if (raw)
+            loaded.Attach(
+                static_cast<cVYRTrafficNetworkMap*>(static_cast<cIVYRTrafficNetworkMap*>(raw)));
+        return loaded;
+    }
+    // A record written by hand under the map's class id, and the map read from it.
+    cKWRefPtr<cVYRTrafficNetworkMap>
+    LoadHandMade(const std::function<void(cIKWWriteStream&)>& write)
+    {
+        cKWRefPtr<cHandMadeRecord> made(new cHandMadeRecord(kVYRTrafficNetworkMapCID, write));
+        file.SaveRoot(kMapRootKey, {made.get()});
+        return Load();
+    }
+
+    cSavedPieceCOM savedPieces{log};
+    cScratchSaveFile file{"traffic.sav"};
+};
+
+TEST_F(TrafficMapRecord, AnEmptyMapWritesItsHeaderAndEmptyTables)
+{
+    UpdateClocks(250);
+    cBytesWriteStream written;
+    ASSERT_TRUE(Map().Write(written));
+    cBytesWriteStream expected;
+    expected.WriteUint16(7);
+    expected.WriteUint32(64 * 64);
+    expected.WriteUint32(0);
+    _WriteEmptyTables(expected, 0.25f);
+    expected.WriteUint32(0);
+    EXPECT_EQ(written.bytes, expected.bytes);
+}
+
+TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
+{
+    cKWRefPtr<cSavedPiece> first = SavedPiece(3, 2);
+    cKWRefPtr<cSavedPiece> second = SavedPiece(3, 2);
+    cKWRefPtr<cSavedPiece> other = SavedPiece(5, 7);
+    cKWRefPtr<cSavedPiece> waiting(new cSavedPiece());
+    waiting->rect[0] = waiting->rect[2] = 9;
+    Map().AddPendingPiece(waiting);
+    cKWRefPtr<cSavedPiece> pipe = SavedPiece(8, 8, 1u << kVYRNetworkPipe);
+    // A record beyond its piece's own cells.
+    Map().InsertCellRecord(6, 7, other);
+    cVYRTrafficMapPiece& record = *Map().GetCellRecords(3, 2);
+    *Map().GetRouteCounter(second, 2, 0x01000304) = 4;
+    record.routeCounters[1][0].value = 1.5f;
+    record.automata.emplace_back(static_cast<cIVYROccupant*>(other.get()));
+    record.lotBits[0] = 1;
+    record.lotBits[1] = 2;
+    record.lotBits[2] = 0x80;
+    record.volume[0] = 65535;
+    record.volume[3] = 12;
+    record.turnShares[0][3] = 900;
+    record.turnShares[3][0] = 7;
+    *Map().GetDirectionValue(second, -3) = 2.5f;
+    *Map().GetDirectionCounter(second, -3) = 6;
+    ShowCells(3, 2, 5, 7);
+    UpdateClocks(1500);
+    sVYRJunctionEntry& entry = Map().AddJunction(other);
+    entry.saved = 1;
+    entry.crossingVehicles.emplace_back(static_cast<cIVYROccupant*>(first.get()));
+    entry.controls[2] = {kVYRSignalLight, 0, 1, 5.0f, 7.0f, 2.0f};
+    file.SaveRoot(kMapRootKey, {static_cast<cIKWSerializableObject*>(network.get())});
+
+    cKWRefPtr<cVYRTrafficNetworkMap> loaded = Load();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->IsLoaded());
+    // The records of a cell keep their order.
+    const cVYRTrafficMapPiece* cell = loaded->GetCellRecords(3, 2);
+    ASSERT_TRUE(cell && cell->next);
+    EXPECT_EQ(cell->next->next, nullptr);
+    EXPECT_TRUE(cell->next->routeCounters.empty());
+    ASSERT_EQ(cell->routeCounters.size(), 2u);
+    ASSERT_EQ(cell->routeCounters[1].size(), 1u);
+    EXPECT_EQ(cell->routeCounters[1][0].key, 0x01000304u);
+    EXPECT_EQ(cell->routeCounters[1][0].value, 1.5f);
+    // Counts are not kept with the map.
+    EXPECT_EQ(cell->routeCounters[1][0].count, 0);
+    ASSERT_EQ(cell->automata.size(), 1u);
+    EXPECT_NE(cell->automata[0], nullptr);
+    EXPECT_EQ(cell->lotBits[2], 0x80u);
+    EXPECT_EQ(cell->volume[0], 65535);
+    EXPECT_EQ(cell->volume[3], 12);
+    EXPECT_EQ(cell->turnShares[0][3], 900);
+    EXPECT_EQ(cell->turnShares[3][0], 7);
+    ASSERT_EQ(cell->directionCounters.size(), 1u);
+    EXPECT_EQ(cell->directionCounters[0].key, -3);
+    EXPECT_EQ(cell->directionCounters[0].value, 2.5f);
+    EXPECT_EQ(cell->directionCounters[0].count, 6);
+    ASSERT_NE(loaded->GetCellRecords(5, 7), nullptr);
+
+    ASSERT_EQ(loaded->GetJunctions().size(), 1u);
+    const sVYRJunctionEntry& read = loaded->GetJunctions().begin()->second;
+    EXPECT_EQ(read.piece.get(), loaded->GetCellRecords(5, 7)->occupant);
+    EXPECT_EQ(read.saved, 1);
+    EXPECT_EQ(read.crossingVehicles.size(), 1u);
+    EXPECT_EQ(read.controls[2].control, kVYRSignalLight);
+    EXPECT_EQ(read.controls[2].open, 0);
+    EXPECT_EQ(read.controls[2].greenTime, 5.0f);
+    EXPECT_EQ(read.controls[2].redTime, 7.0f);
+    EXPECT_EQ(read.controls[2].remaining, 2.0f);
+    EXPECT_EQ(read.controls[2].amber, 0);
+    EXPECT_EQ(read.dirty, 0);
+    EXPECT_NE(loaded->GetNetworkOccupant(9, 0, kRoad, true), nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(loaded->GetViewRect()[i], Map().GetViewRect()[i]) << i;
+    EXPECT_FLOAT_EQ(loaded->GetRoadClock().elapsed, 1.5f);
+    EXPECT_EQ(loaded->GetRoadClock().axis, 1);
+
+    // Started with the city, the map keeps what it read and finds the junctions of its records,
+    // but not for a record beyond its piece's cells; then the pending piece gets its records,
+    // the junctions are set up again and the pipe leaves.
+    loaded->SetSignalTuning(Map().GetSignalTuning());
+    ASSERT_TRUE(loaded->Init());
+    EXPECT_EQ(loaded->GetCellRecords(3, 2), cell);
+    EXPECT_EQ(loaded->GetCellRecords(5, 7)->junction, &read);
+    EXPECT_EQ(loaded->GetCellRecords(6, 7)->junction, nullptr);
+    EXPECT_EQ(cell->junction, nullptr);
+    EXPECT_EQ(loaded->GetCellRecordsChecked(9, 0), nullptr);
+    ASSERT_NE(loaded->GetCellRecords(8, 8), nullptr);
+    loaded->DoMessage(KWCreateMessage(kVYRMessagePostCityInit));
+    EXPECT_NE(loaded->GetCellRecordsChecked(9, 0), nullptr);
+    EXPECT_NE(loaded->GetNetworkOccupant(9, 0, kRoad, false), nullptr);
+    EXPECT_EQ(loaded->GetCellRecords(8, 8), nullptr);
+    EXPECT_EQ(read.saved, 0);
+    EXPECT_EQ(read.controls[2].control, kVYRSignalLight);
+    EXPECT_EQ(read.controls[2].greenTime, kRoadTime);
+    // The record beyond the piece's cells outlives its entry without pointing at it.
+    loaded->RemoveNetworkPiece(read.piece);
+    ASSERT_NE(loaded->GetCellRecords(6, 7), nullptr);
+    loaded->UpdateTraffic(10);
+    loaded->Shutdown();
+}
+
+TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)
+{
+    // Of a record of one piece record, one junction, one pending entry and one direction list:
+    // the count or value to replace, by its place.
+    enum eField
+    {
+        kVersion,
+        kCells,
+        kRecords,
+        kCellIndex,
+        kRouteLists,
+        kRouteClass,
+        kRouteEntries,
+        kAutomata,
+        kDirectionCounters,
+        kJunctions,
+        kVehicles,
+        kPending,
+        kPendingPieces,
+        kDirectionLists,
+        kListValues,
+        kNone,
+    };
+    const auto write = [](eField field, Uint32 value)
+    {
+        return [field, value](cIKWWriteStream& r)
+        {
+            const auto put = [&](eField at, Uint32 normal)
+            { r.WriteUint32(at == field ? value : normal); };
+            r.WriteUint16(field == kVersion ? static_cast<Uint16>(value) : 7);
+            put(kCells, 64 * 64);
+            put(kRecords, 1);
+            put(kCellIndex, 2 * 64 + 3);
+            VYRWriteObjectRef(r, nullptr);
+            put(kRouteLists, 1);
+            put(kRouteClass, 0);
+            put(kRouteEntries, 1);
+            r.WriteUint32(5);
+            r.WriteFloat32(0.5f);
+            put(kAutomata, 0);
+            r.WriteUint8(0);
+            for (int i = 0; i < 3; ++i)
+                r.WriteUint32(0);
+            for (int d = 0; d < 4; ++d)
+            {
+                r.WriteFloat32(70000.0f);
+                for (int j = 0; j < 4; ++j)
+                    r.WriteUint16(1);
+            }
+            r.WriteUint16(0);
+            put(kDirectionCounters, 0);
+            put(kJunctions, 1);
+            VYRWriteObjectRef(r, nullptr);
+            r.WriteUint8(1);
+            put(kVehicles, 0);
+            for (int d = 0; d < 4; ++d)
+            {
+                r.WriteUint32(2);
+                r.WriteUint8(1);
+                for (int f = 0; f < 3; ++f)
+                    r.WriteFloat32(1.0f);
+            }
+            put(kPending, 1);
+            r.WriteUint32(0x00030002);
+            put(kPendingPieces, 0);
+            // A view rectangle past the grid.
+            for (Sint32 corner : {-4, 2, 900, 70})
+                r.WriteSint32(corner);
+            r.WriteFloat32(0.0f);
+            r.WriteUint8(0);
+            r.WriteFloat32(0.0f);
+            r.WriteUint8(1);
+            put(kDirectionLists, 1);
+            VYRWriteObjectRef(r, nullptr);
+            for (int d = 0; d < 4; ++d)
+            {
+                put(kListValues, 1);
+                r.WriteUint32(9);
+                r.WriteUint16(3);
+            }
+        };
+    };
+
+    // What the pieces that did not load leave out: the records, entries and lists they held.
+    cKWRefPtr<cVYRTrafficNetworkMap> sound = LoadHandMade(write(kNone, 0));
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(sound->IsLoaded());
+    EXPECT_EQ(sound->GetCellRecords(3, 2), nullptr);
+    EXPECT_TRUE(sound->GetJunctions().empty());
+    EXPECT_EQ(sound->GetViewRect()[0], 0);
+    EXPECT_EQ(sound->GetViewRect()[2], 63);
+    EXPECT_EQ(sound->GetViewRect()[3], 63);
+    EXPECT_EQ(sound->GetAvenueClock().axis, 1);
+    EXPECT_EQ(sound->GetRoadClock().axis, 0);
+
+    const struct
+    {
+        eField field;
+        Uint32 value;
+    } refused[] = {
+        {kVersion, 6},           {kVersion, 8},
+        {kCells, 64 * 63},       {kRecords, 0x7fffffff},
+        {kCellIndex, 64 * 64},   {kRouteLists, 0x10000000},
+        {kRouteClass, 12},       {kRouteEntries, 100000},
+        {kAutomata, 0x40000000}, {kDirectionCounters, 50000},
+        {kJunctions, 1000},      {kVehicles, 0xffffffff},
+        {kPending, 0x20000000},  {kPendingPieces, 400},
+        {kDirectionLists, 10},   {kListValues, 0x3fffffff},
+    };
+    for (const auto& c : refused)
+    {
+        const cKWRefPtr<cVYRTrafficNetworkMap> map = LoadHandMade(write(c.field, c.value));
+        EXPECT_TRUE(!map || !map->IsLoaded()) << c.field << " " << c.value;
+    }
+}

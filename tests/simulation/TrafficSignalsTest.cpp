@@ -1,0 +1,398 @@
+#include "city/cVYROccupantManager.h"
+#include "tests/simulation/TrafficMapFixture.h"
+
+#include <limits>
+
+namespace
+{
+
+// Of each direction: control, open, green time, red time, remaining.
+struct sControlCase
+{
+    Uint32 control;
+    Uint8 open;
+    Float32 green;
+    Float32 red;
+    Float32 remaining;
+};
+
+void ExpectControl(const sVYRSignalControl& control, const sControlCase& expected, Uint32 direction)
+{
+    EXPECT_EQ(control.control, expected.control) << direction;
+    EXPECT_EQ(control.open, expected.open) << direction;
+    EXPECT_FLOAT_EQ(control.greenTime, expected.green) << direction;
+    EXPECT_FLOAT_EQ(control.redTime, expected.red) << direction;
+    EXPECT_FLOAT_EQ(control.remaining, expected.remaining) << direction;
+}
+
+} // namespace
+
+class TrafficSignals : public cTrafficMapTest
+{
+};
+
+TEST_F(TrafficSignals, RebuildSetsEachApproachByItsNeighbour)
+{
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    AddPiece(9, 10, kStreet);
+    AddPiece(11, 10, kAvenue);
+    AddPiece(10, 11, kRoad);
+    sVYRJunctionEntry& entry = Junction(road);
+    entry.saved = 1;
+    Map().RebuildJunction(&road, entry);
+    // The road clock starts on its odd axis with nothing elapsed.
+    const sControlCase expected[4] = {
+        {kVYRSignalStop, 0, kStreetTime, kStopTime, kStopTime},
+        {kVYRSignalLight, 1, kRoadTime, kRoadTime, kRoadTime},
+        {kVYRSignalLight, 0, kAvenueTime, kRoadTime, kRoadTime},
+        {kVYRSignalLight, 1, kRoadTime, kRoadTime, kRoadTime},
+    };
+    for (Uint32 d = 0; d < 4; ++d)
+        ExpectControl(entry.controls[d], expected[d], d);
+    EXPECT_EQ(entry.saved, 0);
+    EXPECT_EQ(entry.dirty, 0);
+
+    // A rail crossing is open exactly while nobody occupies it.
+    cFakePiece& rail = AddPiece(20, 20, kRail);
+    sVYRJunctionEntry& crossing = Junction(rail);
+    Map().RebuildJunction(&rail, crossing);
+    ExpectControl(crossing.controls[1], {kVYRSignalCrossing, 1, 0, 0, 0}, 1);
+    crossing.crossingVehicles.emplace_back(&Automaton());
+    Map().RebuildJunction(&rail, crossing);
+    ExpectControl(crossing.controls[1], {kVYRSignalCrossing, 0, 0, 0, 0}, 1);
+}
+
+TEST_F(TrafficSignals, LightsCountDownWithOneAmberWarning)
+{
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    sVYRJunctionEntry& entry = Junction(road);
+    entry.controls[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 0.5f};
+    cKWRefPtr<cVYRPropOccupant> light = Light(entry, 0);
+    // A state of 9 tells that the props were left alone.
+    const struct
+    {
+        Float32 elapsed;
+        Uint8 open;
+        Uint8 amber;
+        Float32 remaining;
+        Uint8 state;
+    } steps[] = {
+        {0.1f, 1, 1, 0.4f, 1},
+        // Nothing changes again until the time is up.
+        {0.1f, 1, 1, 0.3f, 9},
+        {0.3f, 0, 0, 7.0f, 2},
+        {7.0f, 1, 0, 5.0f, 0},
+    };
+    for (const auto& step : steps)
+    {
+        light->SetState(9);
+        Map().TickSignals(&road, entry, step.elapsed);
+        EXPECT_EQ(entry.controls[0].open, step.open) << step.remaining;
+        EXPECT_EQ(entry.controls[0].amber, step.amber) << step.remaining;
+        EXPECT_NEAR(entry.controls[0].remaining, step.remaining, 1e-5f);
+        EXPECT_EQ(entry.dirty, 0);
+        EXPECT_EQ(light->GetState(), step.state) << step.remaining;
+    }
+}
+
+TEST_F(TrafficSignals, PropsShowTheStateOfTheDirectionTheyFace)
+{
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    sVYRJunctionEntry& entry = Junction(road);
+    const struct
+    {
+        Uint32 control;
+        Uint8 open;
+        Float32 remaining;
+        Sint32 orientation;
+        bool flagged;
+        Uint8 state;
+    } cases[] = {
+        {kVYRSignalLight, 1, 0.75f, 1, true, 1},
+        {kVYRSignalLight, 1, 0.76f, 1, true, 0},
+        {kVYRSignalLight, 0, 3.0f, 1, true, 2},
+        // Without the flag a light faces the opposite way.
+        {kVYRSignalLight, 0, 3.0f, 3, false, 2},
+        // Other controls leave lights alone.
+        {kVYRSignalStop, 0, 3.0f, 1, true, 9},
+    };
+    for (const auto& c : cases)
+    {
+        entry.props.clear();
+        entry.controls[1] = {c.control, c.open, 0, 1.0f, 1.0f, c.remaining};
+        cKWRefPtr<cVYRPropOccupant> light = Light(entry, c.orientation);
+        if (!c.flagged)
+            light->ClearFlags(0x80);
+        light->SetState(9);
+        Map().ApplySignalStates(&road, entry, false);
+        EXPECT_EQ(light->GetState(), c.state) << c.remaining << " " << c.orientation;
+    }
+
+    // Barriers: up is 1 or 2, down 0 or 3; the rebuilt states skip the animation.
+    const struct
+    {
+        Uint8 open;
+        Uint8 before;
+        bool rebuilt;
+        Uint8 after;
+    } barriers[] = {
+        {1, 0, false, 1}, {1, 3, true, 2}, {1, 2, false, 2},
+        {0, 1, false, 3}, {0, 2, true, 0}, {0, 3, false, 3},
+    };
+    for (const auto& c : barriers)
+    {
+        entry.props.clear();
+        entry.controls[1] = {kVYRSignalCrossing, c.open, 0, 0, 0, 0};
+        cKWRefPtr<cVYRPropOccupant> barrier = Prop(entry, 0x5003, 0);
+        barrier->SetState(c.before);
+        Map().ApplySignalStates(&road, entry, c.rebuilt);
+        EXPECT_EQ(barrier->GetState(), c.after) << int(c.before) << " " << c.rebuilt;
+    }
+}
+
+TEST_F(TrafficSignals, TheWaveSplitsTheCycleByTheAxesVolumes)
+{
+    const struct
+    {
+        Float32 even;
+        Float32 odd;
+        Float32 cycle;
+        Float32 greenEven;
+    } cases[] = {
+        {100, 300, 40, 13.333333f}, {0, 0, 40, 20},      {0, 5, 30, 10},     {5, 0, 30, 20},
+        {100, 1000, 30, 10},        {1000, 100, 30, 20}, {100, 150, 50, 20},
+    };
+    for (const auto& c : cases)
+    {
+        Float32 greenEven = 0;
+        Float32 greenOdd = 0;
+        cVYRTrafficNetworkMap::SplitSignalCycle(c.even, c.odd, c.cycle, greenEven, greenOdd);
+        EXPECT_FLOAT_EQ(greenEven, c.greenEven) << c.even << " " << c.odd;
+        EXPECT_FLOAT_EQ(greenEven + greenOdd, c.cycle);
+    }
+
+    // The first signalled direction sets the wave: an even one with its open state turned.
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    sVYRJunctionEntry& entry = Junction(road);
+    entry.controls[0] = {kVYRSignalLight, 1, 0, 3, 4, 2.5f};
+    entry.controls[1] = {kVYRSignalStop, 0, 0, 3, 4, 1};
+    entry.controls[2] = {kVYRSignalLight, 0, 0, 3, 4, 1};
+    entry.controls[3] = {kVYRSignalLight, 1, 0, 3, 4, 1};
+    cKWRefPtr<cVYRPropOccupant> light = Light(entry, 3);
+    Map().CoordinateSignalGroup(&road, entry);
+    const sControlCase expected[4] = {
+        {kVYRSignalLight, 1, kRoadTime, kRoadTime, 2.5f},
+        {kVYRSignalStop, 0, 3, 4, 1},
+        {kVYRSignalLight, 1, kRoadTime, kRoadTime, 2.5f},
+        {kVYRSignalLight, 0, kRoadTime, kRoadTime, 2.5f},
+    };
+    for (Uint32 d = 0; d < 4; ++d)
+        ExpectControl(entry.controls[d], expected[d], d);
+    EXPECT_EQ(light->GetState(), 2);
+
+    // A junction without lights forms no group.
+    cFakePiece& quiet = AddPiece(30, 30, kStreet);
+    sVYRJunctionEntry& stop = Junction(quiet);
+    stop.controls[0] = {kVYRSignalStop, 0, 0, 3, 4, 1};
+    Map().CoordinateSignalGroup(&quiet, stop);
+    ExpectControl(stop.controls[0], {kVYRSignalStop, 0, 3, 4, 1}, 0);
+}
+
+TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)
+{
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    cFakePiece& ahead = AddPiece(11, 10, kRoad);
+    Float32 elapsed = 0;
+    // Outside the view rectangle everything may go.
+    EXPECT_EQ(Map().QuerySignal(&road, nullptr, 2, elapsed), 0u);
+    EXPECT_EQ(elapsed, std::numeric_limits<Float32>::max());
+    ShowCells(8, 8, 12, 12);
+    sVYRJunctionEntry& entry = Junction(ahead);
+    const Float32 none = std::numeric_limits<Float32>::max();
+    const struct
+    {
+        sVYRSignalControl control;
+        Uint32 answer;
+        Float32 elapsed;
+    } cases[] = {
+        {{kVYRSignalUncontrolled, 0, 0, 5, 7, 1}, 0, none},
+        {{kVYRSignalStop, 0, 0, 5, 7, 1}, kVYRSignalStop, none},
+        {{kVYRSignalStop, 1, 0, 5, 7, 1}, 0, none},
+        {{kVYRSignalLight, 0, 0, 5, 7, 1}, kVYRSignalLight, 6},
+        {{kVYRSignalLight, 1, 0, 5, 7, 1}, 0, 4},
+        {{kVYRSignalCrossing, 0, 0, 0, 0, 5}, 0, none},
+    };
+    for (const auto& c : cases)
+    {
+        entry.controls[0] = c.control;
+        EXPECT_EQ(Map().QuerySignal(&road, nullptr, 2, elapsed), c.answer) << c.control.control;
+        EXPECT_EQ(elapsed, c.elapsed) << c.control.control;
+    }
+    // No neighbour, no junction or no direction: go.
+    EXPECT_EQ(Map().QuerySignal(&road, nullptr, 0, elapsed), 0u);
+    EXPECT_EQ(Map().QuerySignal(&ahead, nullptr, 0, elapsed), 0u);
+    EXPECT_EQ(Map().QuerySignal(&road, nullptr, 4, elapsed), 0u);
+    EXPECT_EQ(Map().QuerySignal(nullptr, nullptr, 2, elapsed), 0u);
+    EXPECT_EQ(Map().GetJunctions().count(&road), 0u);
+}
+
+TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
+{
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    cFakePiece& rail = AddPiece(11, 10, kRail);
+    ShowCells(8, 8, 12, 12);
+    sVYRJunctionEntry& entry = Junction(rail);
+    Map().RebuildJunction(&rail, entry);
+    cKWRefPtr<cVYRPropOccupant> barrier = Prop(entry, 0x5003, 0);
+    barrier->SetState(1);
+    cFakeAutomaton& first = Automaton();
+    cFakeAutomaton& second = Automaton();
+    Float32 elapsed = 0;
+
+    Map().OccupyCrossing(11, 10, &first);
+    Map().OccupyCrossing(11, 10, &second);
+    Map().OccupyCrossing(11, 10, &first);
+    ASSERT_EQ(entry.crossingVehicles.size(), 2u);
+    EXPECT_EQ(first.refs, 1u);
+    for (const sVYRSignalControl& control : entry.controls)
+        EXPECT_EQ(control.open, 0);
+    EXPECT_EQ(barrier->GetState(), 3);
+    EXPECT_EQ(Map().QuerySignal(&road, &first, 2, elapsed), 0u);
+    EXPECT_EQ(Map().QuerySignal(&road, &second, 2, elapsed), kVYRSignalCrossing);
+
+    Map().LeaveCrossing(11, 10, &first);
+    EXPECT_EQ(first.refs, 0u);
+    EXPECT_EQ(Map().QuerySignal(&road, &second, 2, elapsed), 0u);
+    EXPECT_EQ(barrier->GetState(), 3);
+    Map().LeaveCrossing(11, 10, &second);
+    for (const sVYRSignalControl& control : entry.controls)
+        EXPECT_EQ(control.open, 1);
+    EXPECT_EQ(barrier->GetState(), 1);
+}
+
+TEST_F(TrafficSignals, ToggleFlipsLightsAndClosesCrossings)
+{
+    ShowCells(8, 8, 12, 12);
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    sVYRJunctionEntry& entry = Junction(road);
+    entry.controls[0] = {kVYRSignalLight, 1, 0, 5, 7, 1};
+    entry.controls[1] = {kVYRSignalLight, 0, 0, 5, 7, 1};
+    entry.controls[2] = {kVYRSignalCrossing, 1, 0, 0, 0, 0};
+    cKWRefPtr<cVYRPropOccupant> barrier = Prop(entry, 0x5003, 0);
+    barrier->SetState(1);
+    cKWRefPtr<cVYRPropOccupant> where(new cVYRPropOccupant());
+    where->SetPosition(10 * 16 + 8, 0, 10 * 16 + 3);
+    Map().ToggleSignalsAt(where);
+    ExpectControl(entry.controls[0], {kVYRSignalLight, 0, 5, 7, 7}, 0);
+    ExpectControl(entry.controls[1], {kVYRSignalLight, 1, 5, 7, 5}, 1);
+    ExpectControl(entry.controls[2], {kVYRSignalCrossing, 0, 0, 0, 5}, 2);
+    EXPECT_EQ(barrier->GetState(), 3);
+    // Closed that way, the crossing still lets automata by while nobody occupies it.
+    cFakePiece& after = AddPiece(11, 10, kRoad);
+    Float32 elapsed = 0;
+    EXPECT_EQ(Map().QuerySignal(&after, nullptr, 0, elapsed), 0u);
+}
+
+TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
+{
+    ShowCells(8, 8, 12, 12);
+    cFakePiece& seen = AddPiece(10, 10, kRoad);
+    cFakePiece& unseen = AddPiece(40, 40, kRoad);
+    for (cFakePiece* piece : {&seen, &unseen})
+        Junction(*piece).controls[1] = {kVYRSignalLight, 1, 0, 5, 7, 5};
+    UpdateClocks(19000);
+    EXPECT_FLOAT_EQ(Map().GetRoadClock().elapsed, 19.0f);
+    UpdateClocks(1000);
+    EXPECT_EQ(Map().GetRoadClock().elapsed, 0.0f);
+    EXPECT_EQ(Map().GetRoadClock().axis, 0);
+    EXPECT_FLOAT_EQ(Map().GetAvenueClock().elapsed, 20.0f);
+    EXPECT_EQ(Map().GetAvenueClock().axis, 1);
+    const auto controlOf = [&](cFakePiece& piece)
+    { return Map().GetJunctions().at(&piece).controls[1]; };
+    // Only the light in view counted down: it turned red after its 5 s, and 1 s of red went by.
+    EXPECT_EQ(controlOf(seen).open, 0);
+    EXPECT_FLOAT_EQ(controlOf(seen).remaining, 6.0f);
+    EXPECT_EQ(controlOf(unseen).open, 1);
+    EXPECT_FLOAT_EQ(controlOf(unseen).remaining, 5.0f);
+
+    // The signal cursor walks 64 cells an update and reaches both in time; without traffic both
+    // halves of a road cycle are equal.
+    for (int update = 0; update < 64; ++update)
+        UpdateClocks(0);
+    for (cFakePiece* piece : {&seen, &unseen})
+    {
+        EXPECT_FLOAT_EQ(controlOf(*piece).greenTime, kRoadTime);
+        EXPECT_FLOAT_EQ(controlOf(*piece).redTime, kRoadTime);
+    }
+}
+
+TEST_F(TrafficSignals, JunctionsFindTheirRecordsAndGoWithTheirPiece)
+{
+    cKWRefPtr<cMapTestOccupant> wide(
+        new cMapTestOccupant(kVYROccupantTypeNetwork, 4, 4, 5, 4, kRoad));
+    Map().InsertCellRecord(4, 4, wide);
+    sVYRJunctionEntry& entry = Map().AddJunction(wide);
+    Map().InsertCellRecord(5, 4, wide);
+    EXPECT_EQ(Map().GetCellRecords(4, 4)->junction, &entry);
+    EXPECT_EQ(Map().GetCellRecords(5, 4)->junction, &entry);
+    entry.crossingVehicles.emplace_back(&Automaton());
+    Map().RemoveNetworkPiece(wide);
+    EXPECT_TRUE(Map().GetJunctions().empty());
+    EXPECT_EQ(Map().GetCellRecordsChecked(4, 4), nullptr);
+    EXPECT_EQ(Map().GetCellRecordsChecked(5, 4), nullptr);
+    EXPECT_EQ(automata.back().refs, 0u);
+    EXPECT_EQ(wide->AddRef(), 2u);
+    wide->Release();
+}
+
+TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(64 * 16, 64 * 16);
+    occupants->Init();
+    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+    CacheCitySubsystems();
+    // The map takes the occupant manager when it starts.
+    Map().Shutdown();
+    ASSERT_TRUE(Map().Init());
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    sVYRJunctionEntry& entry = Junction(road);
+    const auto place = [&](Uint32 group, Sint32 x)
+    {
+        cKWRefPtr<cVYRPropOccupant> prop(new cVYRPropOccupant());
+        const Float32 minimum[3] = {x * 16.0f + 2, 0, 162};
+        const Float32 maximum[3] = {x * 16.0f + 6, 4, 166};
+        prop->SetBoundingBox(minimum, maximum);
+        prop->AddToGroup(group);
+        EXPECT_TRUE(occupants->InsertOccupant(prop, 0));
+        props.push_back(prop);
+        return prop;
+    };
+    cKWRefPtr<cVYRPropOccupant> barrier = place(0x5003, 10);
+    place(0x5002, 10);
+    place(0x9999, 10);
+    place(0x5002, 11);
+    Map().AttachSignalProps(&road, entry);
+    EXPECT_EQ(entry.props.size(), 2u);
+    // A rebuilt junction has its props gathered again by the next update.
+    entry.props.clear();
+    Map().RebuildJunction(&road, entry);
+    UpdateClocks(0);
+    EXPECT_EQ(entry.props.size(), 2u);
+
+    // A new prop on the cell makes the junction show its state again, as rebuilt.
+    messages->ProcessQueue(1000);
+    barrier->SetState(0);
+    place(0x5002, 10);
+    messages->ProcessQueue(1000);
+    EXPECT_EQ(barrier->GetState(), 2);
+    EXPECT_EQ(entry.props.size(), 2u);
+    Map().RefreshSignalPropsOf(&road);
+    EXPECT_EQ(entry.props.size(), 3u);
+
+    cVYRTrafficNetworkMap::ClearJunctionEntry(entry);
+    EXPECT_TRUE(entry.props.empty());
+    occupants->Shutdown();
+    testCity->subsystems[kVYRSubsystemOccupantManager] = nullptr;
+    CacheCitySubsystems();
+}
