@@ -13,6 +13,7 @@ constexpr Uint32 kVYRMessagePostViewFilterChange = 0x06cdb65b;
 // Data word 1 points at the old zoom and rotation (two Sint32), word 2 at the new ones.
 constexpr Uint32 kVYRMessageViewZRChange2 = 0xa6b79601;
 constexpr Uint32 kVYRMessageViewTChange2 = 0xa6b79611;
+constexpr Uint32 kVYRMessageViewTChange3 = 0xa6b79612;
 constexpr Uint32 kVYRMessagePostViewInit = 0xa6b79620;
 constexpr Uint32 kVYRMessageMouseScrollBegin = 0xcad61e00;
 constexpr Uint32 kVYRMessageMouseScrollEnd = 0xead61e16;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/VYRViewMessages.h"
 #include "city/cIVYRPropOccupant.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
@@ -17,11 +18,8 @@ constexpr Uint32 kVYRTrafficNetworkMapSerializableIID = 0xe4fda3d4;
 constexpr Uint16 kVYRTrafficNetworkMapVersion = 7;
 
 // The messages the map lives on, beside the city's and the view's own.
-constexpr Uint32 kVYRMessageViewTChange3 = 0xa6b79612;
 constexpr Uint32 kVYRMessageNetworkOccupantUsableChange = 0x89d3e9f3;
 constexpr Uint32 kMsgTrafficMapChanged = 0x69247dc7;
-constexpr Uint32 kVYRMessageMouseScrollBegin = 0xcad61e00;
-constexpr Uint32 kVYRMessageMouseScrollEnd = 0xead61e16;
 
 // How traffic arriving from one direction is controlled.
 enum eVYRSignalControl : Uint32
