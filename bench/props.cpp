@@ -18,9 +18,20 @@ constexpr Uint32 kProps = 100000;
 constexpr Uint32 kInterval = 30;
 constexpr Uint32 kDuration = 5;
 
-// The fields a prop keeps, in a plain record.
+// The fields a prop keeps, its occupant base's included, in a plain record.
 struct sPlainProp
 {
+    Uint32 type;
+    Uint32 refCount;
+    void* ownProperties[3];
+    Uint32 propertiesRefCount;
+    void* parent;
+    Uint8 bucketRect[4];
+    Uint8 counter2;
+    Uint8 counter1;
+    Uint8 occupantState;
+    Uint8 flags;
+    void* attachment;
     Float32 boundsMin[3];
     Float32 boundsMax[3];
     Uint32 intervalDays;
@@ -37,6 +48,34 @@ struct sPlainProp
     Uint8 state;
     Uint8 placementKind;
 };
+
+// A new prop's record, as the constructor and the first reference leave it.
+constexpr sPlainProp kPlainNewProp{kVYROccupantTypeProp,
+                                   1,
+                                   {},
+                                   0,
+                                   nullptr,
+                                   {0xff, 0, 0, 0},
+                                   0,
+                                   0,
+                                   0,
+                                   kVYROccupantFlagVisible,
+                                   nullptr,
+                                   {0, 0, 0},
+                                   {1, 1, 1},
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0xffffffff,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   100,
+                                   0,
+                                   0};
 
 double _Nanoseconds(cTimer::duration time)
 {
@@ -56,50 +95,66 @@ Float32 _Spot(Uint32 i)
     return static_cast<Float32>(i % 1000) * 4.0f;
 }
 
-// Goal: within 3 times the array's time.
-void BM_PlaceAndRemoveProps(benchmark::State& state)
+// Makes, places and releases the props.
+void _PlaceAndRemoveProps(std::vector<cVYRPropOccupant*>& props)
 {
     const Float32 unit[3] = {1.0f, 1.0f, 1.0f};
     const Float32 origin[3] = {0.0f, 0.0f, 0.0f};
+    for (Uint32 i = 0; i < kProps; ++i)
+    {
+        cVYRPropOccupant* prop = new cVYRPropOccupant();
+        prop->AddRef();
+        prop->SetBoundingBox(origin, unit);
+        prop->SetPosition(_Spot(i), 0.0f, _Spot(i / 1000));
+        prop->SetOrientation(static_cast<Sint32>(i & 3));
+        prop->SetPlacementKind(kVYRPropPlacementFree);
+        props[i] = prop;
+    }
+    for (cVYRPropOccupant* prop : props)
+        prop->Release();
+}
+
+// Fills the array with the same records and empties it.
+void _PlaceAndRemovePlain(std::vector<sPlainProp>& plain)
+{
+    for (Uint32 i = 0; i < kProps; ++i)
+    {
+        sPlainProp& record = plain.emplace_back(kPlainNewProp);
+        const Float32 x = _Spot(i);
+        const Float32 z = _Spot(i / 1000);
+        record.boundsMin[0] = x - 0.5f;
+        record.boundsMin[2] = z - 0.5f;
+        record.boundsMax[0] = x + 0.5f;
+        record.boundsMax[1] = 1.0f;
+        record.boundsMax[2] = z + 0.5f;
+        record.orientation = static_cast<Sint8>(i & 3);
+        record.placementKind = kVYRPropPlacementFree;
+    }
+    benchmark::DoNotOptimize(plain.data());
+    plain.clear();
+    benchmark::ClobberMemory();
+}
+
+// Goal: within 3 times the array's time.
+void BM_PlaceAndRemoveProps(benchmark::State& state)
+{
     std::vector<cVYRPropOccupant*> props(kProps);
+    // The array keeps its storage between rounds, as the program allocator keeps the pages
+    // that the pool gives back.
+    std::vector<sPlainProp> plain;
+    plain.reserve(kProps);
+    // A first round of each, untimed: touching fresh memory costs page faults far above the
+    // steady state on either side.
+    _PlaceAndRemoveProps(props);
+    _PlaceAndRemovePlain(plain);
     cTimer::duration ours{};
     cTimer::duration reference{};
     for (auto _ : state)
     {
         const cTimer::time_point start = cTimer::now();
-        for (Uint32 i = 0; i < kProps; ++i)
-        {
-            cVYRPropOccupant* prop = new cVYRPropOccupant();
-            prop->AddRef();
-            prop->SetBoundingBox(origin, unit);
-            prop->SetPosition(_Spot(i), 0.0f, _Spot(i / 1000));
-            prop->SetOrientation(static_cast<Sint32>(i & 3));
-            prop->SetPlacementKind(kVYRPropPlacementFree);
-            props[i] = prop;
-        }
-        for (cVYRPropOccupant* prop : props)
-            prop->Release();
+        _PlaceAndRemoveProps(props);
         const cTimer::time_point middle = cTimer::now();
-        std::vector<sPlainProp> plain;
-        plain.reserve(kProps);
-        for (Uint32 i = 0; i < kProps; ++i)
-        {
-            sPlainProp& record = plain.emplace_back();
-            record =
-                sPlainProp{{0, 0, 0}, {1, 1, 1}, 0, 0, 0, 0, 0xffffffff, 0, 0, 0, 0, 0, 100, 0, 0};
-            const Float32 x = _Spot(i);
-            const Float32 z = _Spot(i / 1000);
-            record.boundsMin[0] = x - 0.5f;
-            record.boundsMin[2] = z - 0.5f;
-            record.boundsMax[0] = x + 0.5f;
-            record.boundsMax[1] = 1.0f;
-            record.boundsMax[2] = z + 0.5f;
-            record.orientation = static_cast<Sint8>(i & 3);
-            record.placementKind = kVYRPropPlacementFree;
-        }
-        benchmark::DoNotOptimize(plain.data());
-        plain.clear();
-        benchmark::ClobberMemory();
+        _PlaceAndRemovePlain(plain);
         ours += middle - start;
         reference += cTimer::now() - middle;
     }
@@ -152,7 +207,7 @@ void BM_DailyUpdateTiming(benchmark::State& state)
     {
         props.emplace_back(new cVYRPropOccupant());
         props.back()->SetTiming(kInterval, kDuration, 1, 1);
-        plain[i] = sPlainProp{};
+        plain[i] = kPlainNewProp;
         plain[i].intervalDays = kInterval;
         plain[i].durationDays = kDuration;
     }

@@ -38,10 +38,6 @@ void _ExemplarGroups(const cKWPersistResourceKey& key, std::vector<Uint32>& grou
 
 } // namespace
 
-cVYROccupant::cVYROccupant() = default;
-
-cVYROccupant::~cVYROccupant() = default;
-
 cIKWUnknown* cVYROccupant::Create()
 {
     return static_cast<cIVYROccupant*>(new cVYROccupant());
@@ -66,9 +62,14 @@ Uint32 cVYROccupant::AddRef()
 
 Uint32 cVYROccupant::Release()
 {
-    const Uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (count != 0)
-        return count;
+    // The only holder takes no locked step: no other thread holds a reference it could add to.
+    if (mRefCount.load(std::memory_order_acquire) != 1)
+    {
+        const Uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (count != 0)
+            return count;
+    }
+    mRefCount.store(0, std::memory_order_relaxed);
     delete this;
     return 0;
 }

@@ -19,7 +19,7 @@ class cVYROccupant : public cIVYROccupant, public cIKWSerializableObject
 public:
     static constexpr Uint16 kVersion = 4;
 
-    cVYROccupant();
+    cVYROccupant() = default;
     cVYROccupant(const cVYROccupant&) = delete;
     cVYROccupant& operator=(const cVYROccupant&) = delete;
 
@@ -70,7 +70,7 @@ public:
     Uint32 GetClassID() const override { return kVYROccupantCID; }
 
 protected:
-    ~cVYROccupant() override;
+    ~cVYROccupant() override = default;
 
     // Whether the occupant was read from a save.
     bool IsRestored() const { return (mState & kStateRestored) != 0; }

@@ -22,17 +22,10 @@
 namespace
 {
 
-constexpr Uint32 kPropPageLog2 = 13;
+constexpr Uint32 kPropSmallestPageLog2 = 13;
 constexpr Uint32 kPropBlocksPerPage = 78;
 constexpr Uint32 kPropReturnCount = 58;
 constexpr Float32 kMaxHour = 24.0f;
-
-cPXFixedSizePool& _PropPool()
-{
-    static cPXFixedSizePool pool(sizeof(cVYRPropOccupant), kPropPageLog2, kPropBlocksPerPage,
-                                 kPropReturnCount);
-    return pool;
-}
 
 // Distinct prop ids shared by every prop, which keeps only the index; entries stay for good.
 std::vector<Uint32>& _PropIDs()
@@ -63,23 +56,27 @@ Uint32 _PropDate(Uint32 month, Uint32 day, Uint32 year)
 
 } // namespace
 
-cVYRPropOccupant::cVYRPropOccupant()
+cPXFixedSizePool& cVYRPropOccupant::GetPropPool()
 {
-    mType = kVYROccupantTypeProp;
+    // The page grows to hold all the blocks, so that the return count keeps its meaning.
+    static cPXFixedSizePool pool(sizeof(cVYRPropOccupant),
+                                 cPXFixedSizePool::SmallestPageLog2(sizeof(cVYRPropOccupant),
+                                                                    kPropBlocksPerPage,
+                                                                    kPropSmallestPageLog2),
+                                 kPropBlocksPerPage, kPropReturnCount);
+    return pool;
 }
-
-cVYRPropOccupant::~cVYRPropOccupant() = default;
 
 void* cVYRPropOccupant::operator new(std::size_t bytes)
 {
-    if (void* block = _PropPool().AllocateSized(bytes))
+    if (void* block = GetPropPool().AllocateSized(bytes))
         return block;
     throw std::bad_alloc();
 }
 
 void cVYRPropOccupant::operator delete(void* block, std::size_t bytes) noexcept
 {
-    _PropPool().FreeSized(block, bytes);
+    GetPropPool().FreeSized(block, bytes);
 }
 
 cIKWUnknown* cVYRPropOccupant::Create()

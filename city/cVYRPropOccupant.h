@@ -8,11 +8,12 @@
 #include <cstddef>
 #include <optional>
 
+class cPXFixedSizePool;
 class cPXMersenneTwister;
 
 // A placed prop: a world-space box, the id of its exemplar, quarter turns, an on/off state
 // with a chance of switching on, a daily time-of-day window and a recurring calendar window.
-// Props come from a class-wide pool of 8 KB pages; the kinds built on it take the heap.
+// Props come from a class-wide pool; the kinds built on it take pools of their own.
 class cVYRPropOccupant : public cIVYRPropOccupant, public cIKWMessageTarget, public cVYROccupant
 {
 public:
@@ -23,13 +24,15 @@ public:
     static constexpr Uint32 kRandomSeedMask = 0xac09c2ec;
     static constexpr Uint32 kIntervalYearly = 365;
 
-    cVYRPropOccupant();
+    cVYRPropOccupant() { mType = kVYROccupantTypeProp; }
 
     static void* operator new(std::size_t bytes);
     static void operator delete(void* block, std::size_t bytes) noexcept;
 
     // The creation function of the class directors: a prop with a count of 0.
     static cIKWUnknown* Create();
+    // The pool of plain props: 78 blocks a page, a full page taking requests again at 58.
+    static cPXFixedSizePool& GetPropPool();
     // The generator that every prop draws from.
     static cPXMersenneTwister& GetRandom();
 
@@ -77,7 +80,7 @@ public:
     Uint32 GetClassID() const override { return kVYRPropOccupantCID; }
 
 protected:
-    ~cVYRPropOccupant() override;
+    ~cVYRPropOccupant() override = default;
 
     // For kinds that react to a new state themselves: no message, no model instances told.
     void StoreState(Uint8 state) { mPropState = state; }

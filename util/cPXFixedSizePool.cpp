@@ -89,8 +89,15 @@ void* cPXFixedSizePool::Allocate()
         block = NextPage();
     if (!block)
         return nullptr;
-    mCurrent->mFreeHead = PXFreeListNext(block);
-    ++mCurrent->mCount;
+    Page* page = mCurrent;
+    const std::size_t stride = _BlockStride(mBlockBytes);
+    auto* untouched =
+        reinterpret_cast<unsigned char*>(page) + kFirstBlockOffset + page->mUntouched * stride;
+    if (block == untouched)
+        page->mFreeHead = ++page->mUntouched < mBlocksPerPage ? untouched + stride : nullptr;
+    else
+        page->mFreeHead = PXFreeListNext(block);
+    ++page->mCount;
     return block;
 }
 
@@ -196,16 +203,10 @@ cPXFixedSizePool::Page* cPXFixedSizePool::_MakePage()
     void* memory = PXAllocateBlock(mLog2PageBytes);
     if (!memory)
         return nullptr;
-    auto* page = new (memory) Page{nullptr, nullptr, nullptr, 0};
+    // A new page hands out its blocks in ascending address order.
+    auto* page = new (memory)
+        Page{nullptr, nullptr, static_cast<unsigned char*>(memory) + kFirstBlockOffset, 0, 0};
     page->mPrevious = page->mNext = page;
-
-    // The free list runs through the blocks in ascending address order.
-    const std::size_t stride = _BlockStride(mBlockBytes);
-    auto* block = static_cast<unsigned char*>(memory) + kFirstBlockOffset;
-    page->mFreeHead = block;
-    for (Uint32 i = 1; i < mBlocksPerPage; ++i, block += stride)
-        PXFreeListSetNext(block, block + stride);
-    PXFreeListSetNext(block, nullptr);
     return page;
 }
 

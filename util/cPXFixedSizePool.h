@@ -23,6 +23,9 @@ public:
         Page* mNext;
         void* mFreeHead;
         Uint32 mCount; // blocks in use, plus kFullFlag while the page is in the full ring
+        // Blocks from this index on were never handed out: their free-list links are implied
+        // (each the next block in address order), so a new page is not written through.
+        Uint32 mUntouched;
     };
 
     static constexpr Uint32 kFullFlag = 0x40000000;

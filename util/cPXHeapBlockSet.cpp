@@ -1,7 +1,6 @@
 #include "util/cPXHeapBlockSet.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 cPXHeapBlockSet::~cPXHeapBlockSet()
@@ -31,16 +30,4 @@ void cPXHeapBlockSet::Free(void* block)
 {
     mBlocks.erase(block);
     std::free(block);
-}
-
-void* PXFreeListNext(const void* block)
-{
-    void* next;
-    std::memcpy(&next, block, sizeof next);
-    return next;
-}
-
-void PXFreeListSetNext(void* block, void* next)
-{
-    std::memcpy(block, &next, sizeof next);
 }

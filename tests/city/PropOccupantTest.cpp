@@ -1,6 +1,7 @@
 #include "advisors/cIVYR24HourClock.h"
 #include "city/cVYRPropOccupant.h"
 #include "tests/city/ZoneFixture.h"
+#include "util/cPXFixedSizePool.h"
 
 #include <algorithm>
 #include <limits>
@@ -62,6 +63,13 @@ TEST_F(PropOccupant, ComesFromTheClassDirectorAsAProp)
     ASSERT_TRUE(made->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()));
     EXPECT_EQ(stored->GetClassID(), kVYRPropOccupantCID);
     EXPECT_EQ(made->GetChance(), 100);
+
+    // Pages hold 78 props whatever a prop's size, so that a full page takes requests again
+    // only at 58.
+    const cPXFixedSizePool& pool = cVYRPropOccupant::GetPropPool();
+    EXPECT_EQ(pool.GetBlockBytes(), sizeof(cVYRPropOccupant));
+    EXPECT_EQ(pool.GetBlocksPerPage(), 78u);
+    EXPECT_EQ(pool.GetReturnCount(), 58u);
 }
 
 TEST_F(PropOccupant, ClampsItsOrientation)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -95,6 +96,62 @@ TEST_F(FixedSizePoolTest, FillsTheFirstPageInAddressOrderBeforeMakingAnother)
     EXPECT_EQ(first->mCount, cPXFixedSizePool::kFullFlag + 85);
     EXPECT_EQ(mPool.GetFullRing(), first);
     EXPECT_EQ(RingSize(second), 1u);
+}
+
+TEST(FixedSizePool, GivenBackBlocksComeFirstThenTheNeverUsedOnesInAddressOrder)
+{
+    // Blocks by index on the first page: the ones taken, the ones given back in that order,
+    // and the indexes that the next requests get.
+    struct sCase
+    {
+        Uint32 taken;
+        std::vector<Uint32> givenBack;
+        std::vector<Uint32> expected;
+    };
+    const sCase cases[] = {
+        {5, {1, 3}, {3, 1, 5, 6}}, {5, {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0, 5}},
+        {1, {0}, {0, 1, 2}},       {85, {84, 0}, {0, 84}},
+        {84, {83}, {83, 84}},
+    };
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(test.taken);
+        cPXFixedSizePool pool(96, 13, cPXFixedSizePool::kAsManyAsFit,
+                              cPXFixedSizePool::kThreeQuarters, PXBlockSource::kPooled);
+        ASSERT_EQ(pool.GetBlocksPerPage(), 85u);
+        auto* base = reinterpret_cast<char*>(pool.GetCurrentPage()) + 32;
+        std::vector<void*> held;
+        for (Uint32 i = 0; i < test.taken; ++i)
+        {
+            held.push_back(pool.Allocate());
+            // A user writes over the whole block, the link's bytes included.
+            std::memset(held.back(), 0xEE, 96);
+        }
+        for (Uint32 index : test.givenBack)
+            pool.Free(base + index * 96);
+        for (Uint32 index : test.expected)
+        {
+            void* block = pool.Allocate();
+            EXPECT_EQ(block, base + index * 96) << index;
+            std::memset(block, 0xEE, 96);
+        }
+        const Uint32 inUse = test.taken - static_cast<Uint32>(test.givenBack.size()) +
+                             static_cast<Uint32>(test.expected.size());
+        EXPECT_EQ(pool.GetCurrentPage()->mCount, inUse);
+        void* next = pool.Allocate();
+        EXPECT_EQ(pool.GetPage(next) == pool.GetPage(base), inUse < 85)
+            << "a full page sends the next request to another page";
+        pool.Free(next);
+        for (Uint32 i = 0; i < 85; ++i)
+        {
+            const bool given =
+                std::find(test.givenBack.begin(), test.givenBack.end(), i) != test.givenBack.end();
+            const bool again =
+                std::find(test.expected.begin(), test.expected.end(), i) != test.expected.end();
+            if ((i < test.taken && (!given || again)) || (i >= test.taken && again))
+                pool.Free(base + i * 96);
+        }
+    }
 }
 
 TEST(FixedSizePool, FullPageRejoinsTheRingWhenItsCountFallsToTheReturnCount)
