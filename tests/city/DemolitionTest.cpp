@@ -236,3 +236,70 @@ TEST_F(Demolition, PropsGoThroughThePropManagerWhenThereIsOne)
     city->subsystems[kVYRSubsystemPropManager] = nullptr;
     CacheCitySubsystems();
 }
+
+TEST_F(Demolition, AnOccupantsEffectVariantFollowsItsKindAndSize)
+{
+    struct sCase
+    {
+        Uint32 type;
+        Float32 size;
+        Uint32 flags;
+        bool propEffect;
+        bool propGroup;
+        bool plays;
+        Uint32 variant;
+    };
+    const sCase cases[] = {
+        {kVYROccupantTypeBuilding, 10, 0x103, false, false, true, 0x310},
+        {kVYROccupantTypePowerPole, 64, 0, false, false, true, 0x10},
+        {kVYROccupantTypePowerPole, 70, 0, false, false, true, 0x11},
+        {kVYROccupantTypeFlora, 200, 0, false, false, true, 0x22},
+        {kVYROccupantTypeNetwork, 10, 1, false, false, true, 0x140},
+        {kVYROccupantTypeProp, 10, 0, false, false, false, 0},
+        {kVYROccupantTypeProp, 10, 0, true, true, true, 0x20},
+        {kVYROccupantTypeProp, 130, 0, true, false, true, 0x32},
+        {kVYROccupantTypeVehicle, 10, 2, false, false, true, 0x200},
+    };
+    for (const sCase& c : cases)
+    {
+        cTestOccupant* occupant = Place(c.type, 0, 0, false);
+        occupant->SetBox(0, 0, c.size, 4);
+        if (c.propEffect)
+            SetPropertyBool(occupant->GetPropertyHolder(), 0x8a5e5db8, true);
+        if (c.propGroup)
+            occupant->AddToGroup(0x5004);
+        Uint32 variant = 0;
+        EXPECT_EQ(cVYRDemolition::GetOccupantEffectVariant(occupant, c.flags, variant), c.plays)
+            << std::hex << c.type;
+        if (c.plays)
+            EXPECT_EQ(variant, c.variant) << std::hex << c.type << " " << c.size;
+    }
+}
+
+TEST_F(Demolition, AMissingEffectFallsBackToSmallerSizeClasses)
+{
+    struct sCase
+    {
+        Uint32 wanted;
+        std::set<Uint32> available;
+        bool found;
+        Uint32 chosen;
+    };
+    const sCase cases[] = {
+        {0x312, {0x310, 0x311, 0x312}, true, 0x312},
+        {0x312, {0x310}, true, 0x310},
+        {0x312, {0x311}, true, 0x311},
+        {0x312, {0x300, 0x313}, false, 0},
+        {0x300, {0x2ff}, false, 0},
+    };
+    for (const sCase& c : cases)
+    {
+        Uint32 variant = c.wanted;
+        EXPECT_EQ(cVYRDemolition::ChooseEffectVariant(variant, [&](Uint32 asked)
+                                                      { return c.available.count(asked) > 0; }),
+                  c.found)
+            << std::hex << c.wanted;
+        if (c.found)
+            EXPECT_EQ(variant, c.chosen) << std::hex << c.wanted;
+    }
+}
