@@ -23,10 +23,7 @@ protected:
     void SetUp() override
     {
         cZoneTest::SetUp();
-        occupants = static_cast<cVYROccupantManager*>(
-            static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()));
-        occupants->SetSize(64 * 16.0f, 64 * 16.0f);
-        occupants->Init();
+        occupants = NewOccupantManager(64);
         cIVYRCitySubsystem** s = testCity->subsystems;
         s[kVYRSubsystemOccupantManager] = occupants;
         s[kVYRSubsystemBuildingDevelopmentSimulator] = &catalogue;

@@ -15,10 +15,7 @@ protected:
     void SetUp() override
     {
         cLotConfigurationCityTest::SetUp();
-        occupants = static_cast<cVYROccupantManager*>(
-            static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()));
-        occupants->SetSize(64 * 16.0f, 64 * 16.0f);
-        occupants->Init();
+        occupants = NewOccupantManager(64);
         city->subsystems[kVYRSubsystemOccupantManager] = occupants;
         CacheCitySubsystems();
     }

@@ -12,6 +12,7 @@
 #include "city/cVYRLot.h"
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRLotConfigurationManager.h"
+#include "city/cVYROccupantManager.h"
 #include "city/cVYRZoneManager.h"
 #include "framework/cKWReadStreamBase.h"
 #include "framework/cKWWriteStreamBase.h"
@@ -36,6 +37,16 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+// An initialised occupant manager over a square city of the cells.
+inline cKWRefPtr<cVYROccupantManager> NewOccupantManager(Sint32 cells)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(static_cast<cVYROccupantManager*>(
+        static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create())));
+    occupants->SetSize(cells * 16.0f, cells * 16.0f);
+    occupants->Init();
+    return occupants;
+}
 
 // A stand-in lives in the test; counting never destroys it.
 template <typename tInterface>
@@ -216,6 +227,23 @@ public:
     {
         lots.erase(std::remove(lots.begin(), lots.end(), lot), lots.end());
     }
+    // Walks the lots in their order.
+    class cIterator : public cIVYRLotListIterator
+    {
+    public:
+        explicit cIterator(const cVYRLotRefList& walked) : lots(walked) {}
+        bool Next(cIVYRLot*& out) override
+        {
+            if (next >= lots.size())
+                return false;
+            out = lots[next++];
+            return true;
+        }
+        void Destroy() override { delete this; }
+        const cVYRLotRefList& lots;
+        size_t next = 0;
+    };
+    cIVYRLotListIterator* NewLotIterator() override { return new cIterator(lots); }
     cVYRLotRefList lots;
 };
 
