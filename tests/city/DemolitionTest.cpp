@@ -6,6 +6,8 @@
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantFixture.h"
 
+#include <tuple>
+
 namespace
 {
 
@@ -299,4 +301,62 @@ TEST_F(Demolition, AMissingEffectFallsBackToSmallerSizeClasses)
         if (c.found)
             EXPECT_EQ(variant, c.chosen) << std::hex << c.wanted;
     }
+}
+
+namespace
+{
+
+// Records the effects a demolition asks for.
+class cEffectRecordingDemolition : public cVYRDemolition
+{
+public:
+    void PlayOccupantDemolitionEffect(cIVYROccupant* occupant, Uint32, cIVYRLot*, bool primary,
+                                      Uint32 effectArg1, Uint32) override
+    {
+        occupantEffects.push_back({occupant, primary, effectArg1});
+    }
+    void PlayAreaDemolitionEffect(Uint32 flags, Uint32 sizeValue, Uint32 count,
+                                  const Sint32 (&rect)[4]) override
+    {
+        areaEffects.push_back({flags, sizeValue, count, rect[0], rect[3]});
+    }
+    std::vector<std::tuple<cIVYROccupant*, bool, Uint32>> occupantEffects;
+    std::vector<std::tuple<Uint32, Uint32, Uint32, Sint32, Sint32>> areaEffects;
+};
+
+} // namespace
+
+TEST_F(Demolition, EffectsPlayOnlyWhenCarriedOutAndTheAreaEffectIsSizedByItsCount)
+{
+    std::vector<cIVYROccupant*> plants;
+    for (Float32 x : {8.0f, 24.0f, 40.0f})
+        plants.push_back(Place(kVYROccupantTypeFlora, x, 8));
+    cKWRefPtr<cEffectRecordingDemolition> recording(new cEffectRecordingDemolition());
+    recording->Init();
+    cPXRectBitGrid cells(KWRect{-1, 0, 3, 0}, true);
+    EXPECT_TRUE(recording->DemolishCells(false, &cells, 0, 0x02, false, nullptr, nullptr, nullptr,
+                                         plants[1], 5, 6));
+    EXPECT_TRUE(recording->DemolishCells(true, &cells, 0, 0, false, nullptr, nullptr, nullptr,
+                                         plants[1], 5, 6));
+    EXPECT_TRUE(recording->occupantEffects.empty() && recording->areaEffects.empty());
+    EXPECT_FALSE(Holds(plants[0])) << "carried out without effects";
+
+    for (cIVYROccupant* plant : plants)
+    {
+        plant->Init();
+        EXPECT_TRUE(occupants->InsertOccupant(plant, 0));
+    }
+    Sint64 total = 0;
+    EXPECT_TRUE(recording->DemolishCells(true, &cells, 0, 0x02, false, nullptr, &total, nullptr,
+                                         plants[1], 5, 6));
+    ASSERT_EQ(recording->occupantEffects.size(), 3u);
+    for (const auto& [occupant, primary, arg] : recording->occupantEffects)
+    {
+        EXPECT_EQ(primary, occupant == plants[1]);
+        EXPECT_EQ(arg, 5u);
+        EXPECT_FALSE(Holds(occupant));
+    }
+    ASSERT_EQ(recording->areaEffects.size(), 1u);
+    EXPECT_EQ(recording->areaEffects[0], std::make_tuple(0x02u, 3u, 3u, 0, 0));
+    recording->Shutdown();
 }
