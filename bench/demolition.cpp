@@ -1,13 +1,17 @@
 // Demolishing the loose occupants of 10,000 cells, one flora occupant on each, against inserting
-// them into the occupant manager. The lots themselves wait for the lot operations that
-// demolition takes them by, so the occupants stand without lots here.
+// them into the occupant manager; and demolishing 10,000 one-cell lots, each with its building
+// and a plant, against inserting those lots and their occupants.
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRDemolition.h"
+#include "city/cVYRLot.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "util/KWRect.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -54,7 +58,9 @@ private:
     Float32 mZ;
 };
 
-class cBenchFloraSimulator : public cIVYRFloraSimulator
+// A subsystem that lives on the stack of the benchmark.
+template <typename tInterface>
+class cBenchStandIn : public tInterface
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -62,6 +68,11 @@ public:
     Uint32 Release() override { return 1; }
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
+};
+
+class cBenchFloraSimulator : public cBenchStandIn<cIVYRFloraSimulator>
+{
+public:
     bool IsFlora(Uint32) const override { return true; }
     bool IsFloraOrFamily(Uint32) const override { return true; }
     bool GetFloraRadius(Uint32, Float32&) const override { return false; }
@@ -69,19 +80,95 @@ public:
     Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return 1; }
 };
 
-// A city that answers the benchmark's occupant manager and flora simulator.
+class cBenchBuildings : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
+{
+public:
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
+    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+    bool GetDensityThreshold(Uint32, Uint32, Uint8&) const override { return false; }
+    void ReturnConstructionResources(Uint16) override {}
+    Sint64 GetBuildingDemolitionCost(cIVYROccupant*) const override { return 10; }
+};
+
+// The lots of the city by cell.
+class cBenchLotMap : public cBenchStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
+    {
+        return x >= 0 && z >= 0 && x < kCells && z < kCells ? grid[x * kCells + z] : nullptr;
+    }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    bool GetSideCellRect(const KWRect&, Uint32, KWRect& strip) const override
+    {
+        strip = {};
+        return false;
+    }
+    Uint32 CollectNeighbourLots(cIVYRLot*, cVYRLotRefList&, Uint32) const override { return 0; }
+    void Insert(cIVYRLot* lot)
+    {
+        Sint32 x, z;
+        lot->GetAnchor(x, z);
+        grid[x * kCells + z] = lot;
+    }
+    std::vector<cIVYRLot*> grid = std::vector<cIVYRLot*>(kCells * kCells);
+};
+
+// A city that answers the benchmark's subsystems.
 class cBenchCity : public cVYRCity
 {
 public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
-        if (which == kVYRSubsystemOccupantManager)
-            return occupants;
-        return which == kVYRSubsystemFloraSimulator ? flora : nullptr;
+        switch (which)
+        {
+            case kVYRSubsystemOccupantManager:
+                return occupants;
+            case kVYRSubsystemFloraSimulator:
+                return flora;
+            case kVYRSubsystemBuildingDevelopmentSimulator:
+                return buildings;
+            case kVYRSubsystemLotManager:
+                return lots;
+            default:
+                return nullptr;
+        }
     }
     cIVYRCitySubsystem* occupants = nullptr;
     cIVYRCitySubsystem* flora = nullptr;
+    cIVYRCitySubsystem* buildings = nullptr;
+    cIVYRCitySubsystem* lots = nullptr;
 };
+
+cKWRefPtr<cVYROccupantManager> NewBenchOccupants(cBenchCity& city)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(static_cast<cVYROccupantManager*>(
+        static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create())));
+    occupants->SetSize(kCells * 16.0f, kCells * 16.0f);
+    occupants->Init();
+    city.occupants = occupants;
+    CacheCitySubsystems();
+    return occupants;
+}
+
+cKWRefPtr<cVYRDemolition> NewBenchDemolition()
+{
+    cKWRefPtr<cVYRDemolition> demolition(
+        static_cast<cVYRDemolition*>(static_cast<cIVYRDemolition*>(cVYRDemolition::Create())));
+    demolition->Init();
+    return demolition;
+}
+
+void SetBenchCounters(benchmark::State& state, double ours, double reference, Sint64 total)
+{
+    state.counters["demolished"] = static_cast<double>(total);
+    state.counters["ours_ms"] = ours * 1e3 / state.iterations();
+    state.counters["insert_ms"] = reference * 1e3 / state.iterations();
+    state.counters["ratio_to_insert"] = ours / reference;
+}
 
 void BM_DemolishCellsVersusInsertingTheirOccupants(benchmark::State& state)
 {
@@ -103,15 +190,8 @@ void BM_DemolishCellsVersusInsertingTheirOccupants(benchmark::State& state)
     Sint64 total = 0;
     for (auto _ : state)
     {
-        cKWRefPtr<cVYROccupantManager> occupants(static_cast<cVYROccupantManager*>(
-            static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create())));
-        occupants->SetSize(kCells * 16.0f, kCells * 16.0f);
-        occupants->Init();
-        city->occupants = occupants;
-        CacheCitySubsystems();
-        cKWRefPtr<cVYRDemolition> demolition(
-            static_cast<cVYRDemolition*>(static_cast<cIVYRDemolition*>(cVYRDemolition::Create())));
-        demolition->Init();
+        cKWRefPtr<cVYROccupantManager> occupants = NewBenchOccupants(*city);
+        cKWRefPtr<cVYRDemolition> demolition = NewBenchDemolition();
         reference += SecondsOf(
             [&]
             {
@@ -130,13 +210,72 @@ void BM_DemolishCellsVersusInsertingTheirOccupants(benchmark::State& state)
         ClearCitySubsystemCache();
     }
     ClearVYRCity(city);
-    state.counters["demolished"] = static_cast<double>(total);
-    state.counters["ours_ms"] = ours * 1e3 / state.iterations();
-    state.counters["insert_ms"] = reference * 1e3 / state.iterations();
-    state.counters["ratio_to_insert"] = ours / reference;
+    SetBenchCounters(state, ours, reference, total);
+}
+
+void BM_DemolishLotsVersusInsertingThem(benchmark::State& state)
+{
+    cBenchFloraSimulator flora;
+    cBenchBuildings buildings;
+    cKWRefPtr<cBenchCity> city(new cBenchCity());
+    city->SetCitySize(kCells * 16.0f, kCells * 16.0f);
+    city->flora = &flora;
+    city->buildings = &buildings;
+    SetVYRCity(city);
+    double ours = 0;
+    double reference = 0;
+    Sint64 total = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        cKWRefPtr<cVYROccupantManager> occupants = NewBenchOccupants(*city);
+        cBenchLotMap lotMap;
+        city->lots = &lotMap;
+        CacheCitySubsystems();
+        cKWRefPtr<cVYRDemolition> demolition = NewBenchDemolition();
+        cVYRLotRefList lots;
+        std::vector<cKWRefPtr<cVYROccupant>> standing;
+        for (Sint32 x = 0; x < kCells; ++x)
+            for (Sint32 z = 0; z < kCells; ++z)
+            {
+                lots.emplace_back(
+                    new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
+                lots.back()->SetBuildingTypeId(1);
+                lots.back()->SetState(kVYRLotStateOccupied, 0, 0);
+                cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+                building->SetBoundingBox({x * 16.0f + 2, 0, z * 16.0f + 2},
+                                         {x * 16.0f + 10, 10, z * 16.0f + 10});
+                building->Init();
+                standing.emplace_back(building);
+                standing.emplace_back(new cBenchFlora(x * 16.0f + 4, z * 16.0f + 4));
+                standing.back()->Init();
+            }
+        state.ResumeTiming();
+        reference += SecondsOf(
+            [&]
+            {
+                for (const cKWRefPtr<cIVYRLot>& lot : lots)
+                    lotMap.Insert(lot);
+                for (const auto& occupant : standing)
+                    occupants->InsertOccupant(occupant, 0);
+            });
+        ours += SecondsOf(
+            [&] { demolition->DemolishLots(true, &lots, 0, 0, false, nullptr, &total, nullptr); });
+        benchmark::DoNotOptimize(total);
+        state.PauseTiming();
+        demolition->Shutdown();
+        occupants->Shutdown();
+        city->occupants = nullptr;
+        city->lots = nullptr;
+        ClearCitySubsystemCache();
+        state.ResumeTiming();
+    }
+    ClearVYRCity(city);
+    SetBenchCounters(state, ours, reference, total);
 }
 
 } // namespace
 
 BENCHMARK(BM_DemolishCellsVersusInsertingTheirOccupants)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemolishLotsVersusInsertingThem)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

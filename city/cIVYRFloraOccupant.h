@@ -28,4 +28,7 @@ public:
     virtual void SetOrientation(Uint8 orientation) = 0;
     // Holds the record and makes its exemplar the parent of the plant's properties.
     virtual void SetTypeRecord(cVYRFloraType* record) = 0;
+    // The object id of the lot object that placed the plant; false when none did.
+    virtual bool GetLotObjectId(Uint32& out) const = 0;
+    virtual void SetLotObjectId(Uint32 id) = 0;
 };

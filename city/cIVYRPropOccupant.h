@@ -58,4 +58,7 @@ public:
     virtual void SetConditionFlag(Uint8 mask, bool on) = 0;
     virtual Uint8 GetPlacementKind() const = 0;
     virtual void SetPlacementKind(Uint8 kind) = 0;
+    // The object id of the lot object that placed the prop; false when none did.
+    virtual bool GetLotObjectId(Uint32& out) const = 0;
+    virtual void SetLotObjectId(Uint32 id) = 0;
 };

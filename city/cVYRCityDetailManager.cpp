@@ -2,8 +2,83 @@
 
 #include "app/VYRServiceCache.h"
 #include "app/cVYRPreferences.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRFloraOccupant.h"
+#include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cIVYRPropManager.h"
+#include "city/cIVYRPropOccupant.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "simulation/cIVYRFloraSimulator.h"
+#include "simulation/cIVYRLotDeveloper.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+
+#include <unordered_set>
+
+namespace
+{
+
+constexpr size_t kCityDetailBuckets = 100;
+
+using cVYRCityDetailIdSet = std::unordered_set<Uint32>;
+
+bool _IsCityDetailObject(const cVYRLotObject& object)
+{
+    return object.type == kVYRLotObjectProp || object.type == kVYRLotObjectFlora;
+}
+
+// The id of the lot object that placed a prop or flora occupant.
+bool _CityDetailObjectId(cIVYROccupant* occupant, Uint32& id)
+{
+    const Uint32 type = occupant->GetOccupantType();
+    if (type == kVYROccupantTypeProp)
+    {
+        cKWRefPtr<cIVYRPropOccupant> prop;
+        return occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()) &&
+               prop->GetLotObjectId(id);
+    }
+    cKWRefPtr<cIVYRFloraOccupant> flora;
+    return type == kVYROccupantTypeFlora &&
+           occupant->QueryInterface(kVYRFloraOccupantIID, flora.AsPPVoid()) &&
+           flora->GetLotObjectId(id);
+}
+
+void _GiveCityDetailObjectId(cIVYROccupant* occupant, Uint32 id)
+{
+    cKWRefPtr<cIVYRPropOccupant> prop;
+    cKWRefPtr<cIVYRFloraOccupant> flora;
+    if (occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()))
+        prop->SetLotObjectId(id);
+    else if (occupant->QueryInterface(kVYRFloraOccupantIID, flora.AsPPVoid()))
+        flora->SetLotObjectId(id);
+}
+
+// Calls visit with every lot of the lot manager that has a configuration, in its order.
+template <typename tVisit>
+void _ForEachCityDetailLot(tVisit&& visit)
+{
+    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    cIVYRLotListIterator* iterator = lots ? lots->NewLotIterator() : nullptr;
+    if (!iterator)
+        return;
+    cIVYRLot* lot = nullptr;
+    while (iterator->Next(lot))
+        if (cIVYRLotConfiguration* configuration = lot ? lot->GetLotConfiguration() : nullptr)
+            visit(lot, configuration);
+    iterator->Destroy();
+}
+
+bool _ForgetCityDetailObject(cIVYROccupant* occupant, void* context)
+{
+    Uint32 id = 0;
+    if (_CityDetailObjectId(occupant, id))
+        static_cast<cVYRCityDetailIdSet*>(context)->erase(id);
+    return true;
+}
+
+} // namespace
 
 cIKWUnknown* cVYRCityDetailManager::Create()
 {
@@ -35,19 +110,89 @@ bool cVYRCityDetailManager::Init()
     const cVYRPreferences* preferences = VYRGetCachedPreferences();
     const Uint32 setting = preferences ? preferences->GetCityDetail() : 3;
     if (mDetailLevel != kVYRNoCityDetail && mDetailLevel > setting)
-    {
-        // Waits for simulation/: walk the lot manager's lots and, for each lot with a
-        // configuration, remove the props (prop manager) and flora (flora simulator) standing
-        // on it whose lot object id the configuration no longer lists.
-    }
+        _RemoveUnlisted();
     else if (mDetailLevel != kVYRNoCityDetail && mDetailLevel < setting)
-    {
-        // Waits for simulation/: walk the lot manager's lots and place each non-optional prop
-        // and flora object that no occupant of the lot's cells reports (lot developer placement,
-        // GetObjectOccupantIds, one id at random), then refresh every network lot.
-    }
+        _PlaceMissing();
     mDetailLevel = setting;
     return true;
+}
+
+void cVYRCityDetailManager::_RemoveUnlisted()
+{
+    auto* props = VYRGetCachedCitySubsystemAs<cIVYRPropManager>(kVYRSubsystemPropManager);
+    auto* flora = VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator);
+    _ForEachCityDetailLot(
+        [&](cIVYRLot* lot, cIVYRLotConfiguration* configuration)
+        {
+            cVYRCityDetailIdSet listed(kCityDetailBuckets);
+            listed.reserve(configuration->GetObjectCount());
+            for (const cVYRLotObject& object : configuration->GetObjects())
+                if (_IsCityDetailObject(object))
+                    listed.insert(object.objectId);
+            cVYROccupantRefList standing;
+            lot->GetOccupants(standing);
+            for (cIVYROccupant* occupant : standing)
+            {
+                Uint32 id = 0;
+                if (!_CityDetailObjectId(occupant, id) || listed.count(id))
+                    continue;
+                if (occupant->GetOccupantType() == kVYROccupantTypeProp && props)
+                    props->RemoveProp(occupant);
+                else if (occupant->GetOccupantType() == kVYROccupantTypeFlora && flora)
+                    flora->RemoveFloraOccupant(occupant, 0);
+            }
+        });
+}
+
+void cVYRCityDetailManager::_PlaceMissing()
+{
+    auto* occupants =
+        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    auto* developer = VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
+    auto* configurations = VYRGetCachedCitySubsystemAs<cIVYRLotConfigurationManager>(
+        kVYRSubsystemLotConfigurationManager);
+    auto* props = VYRGetCachedCitySubsystemAs<cIVYRPropManager>(kVYRSubsystemPropManager);
+    auto* flora = VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator);
+    if (!occupants || !developer || !configurations)
+        return;
+    _ForEachCityDetailLot(
+        [&](cIVYRLot* lot, cIVYRLotConfiguration* configuration)
+        {
+            cVYRCityDetailIdSet missing(kCityDetailBuckets);
+            for (const cVYRLotObject& object : configuration->GetObjects())
+                if (_IsCityDetailObject(object) && !object.IsOptional())
+                    missing.insert(object.objectId);
+            Sint32 minimum[2];
+            Sint32 maximum[2];
+            lot->GetCellRect(minimum[0], minimum[1], maximum[0], maximum[1]);
+            occupants->ForEachOccupantInCellRectOfType(_ForgetCityDetailObject, &missing, minimum,
+                                                       maximum, 0);
+            std::vector<Uint32> candidates;
+            for (const cVYRLotObject& object : configuration->GetObjects())
+            {
+                if (!_IsCityDetailObject(object) || !missing.count(object.objectId))
+                    continue;
+                Float32 position[3] = {};
+                Sint32 orientation = 0;
+                developer->GetLotObjectPosition(lot, configuration, object, position, orientation);
+                configurations->GetObjectOccupantIds(&object, candidates);
+                const Uint32 id =
+                    candidates.empty()
+                        ? 0
+                        : candidates[mRandom.Uniform(static_cast<Uint32>(candidates.size()))];
+                if (id == 0)
+                    continue;
+                cIVYROccupant* placed = nullptr;
+                if (object.type == kVYRLotObjectProp && props)
+                    placed = props->PlaceLotProp(id, position, orientation);
+                else if (object.type == kVYRLotObjectFlora && flora)
+                    placed = flora->PlaceFlora(id, position, false);
+                if (placed)
+                    _GiveCityDetailObjectId(placed, object.objectId);
+            }
+        });
+    // Waits for networks/: the network lot manager refreshes every network lot it lists, by
+    // cell and lot.
 }
 
 bool cVYRCityDetailManager::Write(cIKWWriteStream& stream)

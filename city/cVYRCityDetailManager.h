@@ -2,6 +2,7 @@
 
 #include "city/cIVYRCityDetailManager.h"
 #include "framework/cIKWSerializableObject.h"
+#include "util/cPXRandom.h"
 
 // The city subsystem that keeps the setting under which the city's lots are furnished.
 class cVYRCityDetailManager : public cIVYRCityDetailManager, public cIKWSerializableObject
@@ -33,6 +34,12 @@ protected:
     virtual ~cVYRCityDetailManager() = default;
 
 private:
+    // Removes the props and flora of each lot that its configuration no longer lists.
+    void _RemoveUnlisted();
+    // Places the listed props and flora that no occupant of a lot's cells stands for.
+    void _PlaceMissing();
+
+    cPXRandom mRandom;
     Uint32 mDetailLevel = kVYRNoCityDetail;
     Uint32 mRefCount = 0;
 };

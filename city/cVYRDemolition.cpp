@@ -1,28 +1,35 @@
 #include "city/cVYRDemolition.h"
 
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropManager.h"
+#include "city/cIVYRZoneManager.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRDemolitionOccupantFilter.h"
+#include "city/cVYROccupantFilter.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/KWRect.h"
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace
 {
@@ -36,6 +43,34 @@ constexpr Uint32 kDemolitionLargeAreaProperty = 0x6a8a09d5;
 constexpr Uint32 kDemolitionLotCellCostProperty = 0x2ab845e7;
 constexpr Uint8 kDemolitionMarkedFlag = 0x40;
 constexpr Float32 kDemolitionCellSize = 16.0f;
+constexpr Uint8 kDemolitionBusyCounter = 2;
+// Heights closer than this count as level.
+constexpr Float32 kDemolitionLevelling = 0.05f;
+// How far inside a vertex's square a blocker must reach to hold the vertex.
+constexpr Float32 kDemolitionBlockerMargin = 1.5f;
+constexpr Uint32 kDemolitionBlockerProperty = 0x29f013e6;
+constexpr Uint32 kDemolitionPropEffectProperty = 0x8a5e5db8;
+constexpr Uint32 kDemolitionPropEffectGroup = 0x5004;
+constexpr Uint32 kDemolitionRail = 1;
+constexpr Uint32 kDemolitionHighway = 2;
+
+// What keeps the ground from being levelled: props, buildings, power poles and network pieces
+// unless they say they do not.
+class cVYRDemolitionBlockerFilter : public cVYROccupantFilter
+{
+public:
+    bool IsOccupantIncluded(cIVYROccupant* occupant) override
+    {
+        const Uint32 type = occupant->GetOccupantType();
+        if (type != kVYROccupantTypeProp && type != kVYROccupantTypeBuilding &&
+            type != kVYROccupantTypePowerPole && type != kVYROccupantTypeNetwork)
+            return false;
+        bool passable = false;
+        return !GetPropertyBool(occupant->GetPropertyHolder(), kDemolitionBlockerProperty,
+                                passable) ||
+               !passable;
+    }
+};
 
 sVYRDemolitionTuning& _DemolitionTuning()
 {
@@ -99,6 +134,7 @@ bool cVYRDemolition::Init()
     mCellsZ = mpCity ? mpCity->GetCellCountZ() : 0;
     mpOccupantManager =
         VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    mpTerrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
     // Waits for simulation/: the lot tracker of the building development simulator (its
     // operation 36), told of every demolished lot.
     mpFilter = new cVYRDemolitionOccupantFilter();
@@ -111,6 +147,7 @@ bool cVYRDemolition::Shutdown()
     if (!mbInitialized)
         return true;
     mpFilter.Reset();
+    mpTerrain.Reset();
     mpOccupantManager.Reset();
     mpCity.Reset();
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
@@ -214,11 +251,9 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
     return result;
 }
 
-Uint32 cVYRDemolition::_CollectCells(const cPXRectBitGrid& cells, const KWRect& area, Uint32 flags,
-                                     cVYROccupantRefList& held, std::vector<cIVYROccupant*>& set)
+void cVYRDemolition::_CollectCells(const cPXRectBitGrid& cells, const KWRect& area, Uint32 flags,
+                                   cVYROccupantRefList& held, std::vector<cIVYROccupant*>& set)
 {
-    if (!mpOccupantManager)
-        return 0;
     // One query over the area stands for one per cell: an occupant belongs to every set cell
     // whose edges, inclusive, hold its position.
     mpFilter->rectEnabled = true;
@@ -228,13 +263,13 @@ Uint32 cVYRDemolition::_CollectCells(const cPXRectBitGrid& cells, const KWRect& 
     mpFilter->rectMaxZ = (area.bottom + 1) * kDemolitionCellSize;
     const Sint32 minimum[2] = {area.left, area.top};
     const Sint32 maximum[2] = {area.right, area.bottom};
-    mpOccupantManager->GetOccupantsInCellRect(held, minimum, maximum, mpFilter, 0xffffffffu);
+    cVYROccupantRefList found;
+    mpOccupantManager->GetOccupantsInCellRect(found, minimum, maximum, mpFilter, 0xffffffffu);
     mpFilter->rectEnabled = false;
     auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     cVYRDefaultOccupantFilter loose;
     loose.AddRef();
-    set.reserve(held.size());
-    for (const auto& occupant : held)
+    for (cIVYROccupant* occupant : found)
     {
         const bool shown = loose.IsOccupantIncluded(occupant);
         if ((flags & kLotDriven) && !shown)
@@ -259,19 +294,58 @@ Uint32 cVYRDemolition::_CollectCells(const cPXRectBitGrid& cells, const KWRect& 
         if (belongs)
             set.push_back(occupant);
     }
-    // In address order, as the demolition walks them.
-    std::sort(set.begin(), set.end());
-    set.erase(std::unique(set.begin(), set.end()), set.end());
-    return static_cast<Uint32>(set.size());
+    held.splice(held.end(), found);
+}
+
+bool cVYRDemolition::_TakeLot(cIVYRLot* lot, Uint32 mode, cVYROccupantRefList& held,
+                              std::vector<cIVYROccupant*>& set, cVYRLotRefList& taken)
+{
+    if (cIVYRBuildingOccupant* building = lot->GetBuilding())
+    {
+        cIVYROccupant* occupant = building->GetOccupant();
+        if (!lot->HasBuilding() || !mpFilter->IsOccupantIncluded(occupant))
+            return mode != 1 || occupant->IsCounterZero(kDemolitionBusyCounter);
+    }
+    else
+    {
+        const Uint8 kind = lot->GetState();
+        if ((kind != kVYRLotStateDestroyed && kind != kVYRLotStateEmpty) ||
+            (mpFilter->viewFilter &&
+             !mpFilter->viewFilter->IsOccupantTypeIncluded(kVYROccupantTypeBuilding)))
+            return true;
+    }
+    cVYROccupantRefList found;
+    lot->GetOccupants(found);
+    // What the view hides still decides whether the lot may go.
+    cKWRefPtr<cIVYROccupantFilter> view = std::move(mpFilter->viewFilter);
+    const bool accepted =
+        std::all_of(found.begin(), found.end(),
+                    [this](cIVYROccupant* occupant)
+                    {
+                        const Uint32 type = occupant->GetOccupantType();
+                        return (type != kVYROccupantTypeBuilding && type != kVYROccupantTypeProp) ||
+                               mpFilter->IsOccupantIncluded(occupant);
+                    });
+    mpFilter->viewFilter = std::move(view);
+    if (accepted)
+    {
+        taken.emplace_back(lot);
+        for (cIVYROccupant* occupant : found)
+            if (mpFilter->IsOccupantIncluded(occupant))
+                set.push_back(occupant);
+    }
+    held.splice(held.end(), found);
+    return accepted;
 }
 
 bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Uint32 mode,
-                                   Uint32 flags, bool, cIVYROccupantFilter* extraFilter,
-                                   Sint64* totalCost, cVYROccupantSet* demolished, cIVYROccupant*,
-                                   Uint32, Uint32)
+                                   Uint32 flags, bool rezone, cIVYROccupantFilter* extraFilter,
+                                   Sint64* totalCost, cVYROccupantSet* demolished,
+                                   cIVYROccupant* primary, Uint32 effectArg1, Uint32 effectArg2)
 {
     if (!cells || !mpFilter)
         return false;
+    bool ok = true;
     const bool effects = execute && (flags & 0xff) != 0;
     // Waits for gameui/: the city view's occupant filter, as the demolition filter's view filter
     // when mode is not 0 and the demolition is not lot-driven.
@@ -280,17 +354,30 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     mpFilter->counterIndex = mode != 0 ? 2 : 1;
     // Cells outside the city hold nothing to demolish.
     const KWRect& rect = cells->GetRect();
-    const Sint32 x0 = std::max<Sint32>(rect.left, 0);
-    const Sint32 z0 = std::max<Sint32>(rect.top, 0);
-    const Sint32 x1 = std::min<Sint32>(rect.right, mCellsX - 1);
-    const Sint32 z1 = std::min<Sint32>(rect.bottom, mCellsZ - 1);
-    // The query's list holds the references of the occupants in the set.
+    const KWRect area{std::max<Sint32>(rect.left, 0), std::max<Sint32>(rect.top, 0),
+                      std::min<Sint32>(rect.right, mCellsX - 1),
+                      std::min<Sint32>(rect.bottom, mCellsZ - 1)};
+    // The lists hold the references of the occupants in the set.
     cVYROccupantRefList held;
     std::vector<cIVYROccupant*> set;
-    // Waits for city/: each lot of the set cells, new to the call, is taken by its kind and
-    // building, its accepted occupants join the set and a lot of kind 6 is priced by its cells.
-    const Uint32 added =
-        x0 <= x1 && z0 <= z1 ? _CollectCells(*cells, KWRect{x0, z0, x1, z1}, flags, held, set) : 0;
+    cVYRLotRefList taken;
+    auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if (area.left <= area.right && area.top <= area.bottom && mpOccupantManager)
+    {
+        std::unordered_set<cIVYRLot*> met;
+        for (Sint32 x = area.left; x <= area.right && lotMap; ++x)
+            for (Sint32 z = area.top; z <= area.bottom; ++z)
+            {
+                cIVYRLot* lot = cells->IsSet(x, z) ? lotMap->GetLot(x, z, false) : nullptr;
+                if (lot && met.insert(lot).second && !_TakeLot(lot, mode, held, set, taken))
+                    ok = false;
+            }
+        _CollectCells(*cells, area, flags, held, set);
+    }
+    // In address order, as the demolition walks them.
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    const Uint32 added = static_cast<Uint32>(set.size());
     Sint64 total = 0;
     std::vector<cKWRefPtr<cIVYROccupant>> released;
     for (cIVYROccupant* occupant : set)
@@ -300,7 +387,17 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
             continue;
         if (effects)
         {
-            // Waits for effects/: the occupant's demolition effect and sound.
+            if (!mpFilter->viewFilter || mpFilter->viewFilter->IsOccupantIncluded(occupant))
+            {
+                Float32 position[3];
+                occupant->GetPosition(position);
+                Sint32 x = 0;
+                Sint32 z = 0;
+                mpOccupantManager->WorldToCell(position[0], position[2], x, z);
+                PlayOccupantDemolitionEffect(occupant, flags,
+                                             lotMap ? lotMap->GetLot(x, z, false) : nullptr,
+                                             occupant == primary, effectArg1, effectArg2);
+            }
             DemolishOccupant(true, occupant, mode, flags, &cost, true, &released);
         }
         total += cost;
@@ -309,12 +406,35 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     }
     if (effects && added > 0)
     {
-        // Waits for effects/: the area effect 0x6a3589a0 of variant ((flags & 0xff) << 8) +
-        // GetAreaEffectSizeClass(added) at the centre cell of the area. The count of collected
-        // occupants is its size, so that large areas get the large effect.
+        const Sint32 corners[4] = {area.left, area.top, area.right, area.bottom};
+        // The count is the size, so that large areas get the large effect.
+        PlayAreaDemolitionEffect(flags, added, added, corners);
     }
-    // Waits for networks/: the network manager's batch around the demolition of the network
-    // pieces and power poles of the set, with the released lines among them.
+    // Waits for networks/: the network manager opens a demolition batch when execute is set.
+    const Uint32 lotCellCost = _DemolitionTuning().lotCellCost;
+    for (const cKWRefPtr<cIVYRLot>& lot : taken)
+    {
+        if (lot->GetState() == kVYRLotStateDestroyed)
+        {
+            Uint8 width = 0;
+            Uint8 depth = 0;
+            lot->GetSize(width, depth);
+            total += static_cast<Sint64>(width) * depth * lotCellCost;
+        }
+        if (!execute)
+            continue;
+        const cIVYRLotConfiguration* configuration = lot->GetLotConfiguration();
+        if ((flags & kReportToTracker) && (!configuration || !configuration->GetOptionFlagA()))
+        {
+            // Waits for simulation/: hand the lot to the lot tracker's operation 14 with whether
+            // flags lacks 0x1000.
+            continue;
+        }
+        // Waits for simulation/: report the lot to the lot tracker (its operations 12 and 13).
+        RestoreZoning(lot, flags, lot->GetZoneType(), rezone);
+    }
+    // Waits for networks/: the released lines join the set and the demolished, the set's
+    // network pieces and power poles are demolished and the batch closes.
     if (totalCost)
         *totalCost = total;
     mpFilter->extraFilter.Reset();
@@ -322,7 +442,7 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     mpFilter->counterTest = false;
     if (mpOccupantManager)
         mpOccupantManager->ReleaseOccupantList(held);
-    return true;
+    return ok;
 }
 
 bool cVYRDemolition::DemolishLots(bool execute, const cVYRLotRefList* lots, Uint32 mode,
@@ -331,29 +451,206 @@ bool cVYRDemolition::DemolishLots(bool execute, const cVYRLotRefList* lots, Uint
 {
     if (!lots || lots->empty())
         return true;
-    KWRect area;
-    bool first = true;
-    for (const cKWRefPtr<cIVYRLot>& lot : *lots)
+    const auto rectOf = [](cIVYRLot* lot)
     {
-        Sint32 x0, z0, x1, z1;
-        lot->GetCellRect(x0, z0, x1, z1);
-        const KWRect cells{x0, z0, x1, z1};
-        if (first)
-            area = cells;
-        else
-            KWUnionRects(area, area, cells);
-        first = false;
-    }
+        KWRect cells;
+        lot->GetCellRect(cells.left, cells.top, cells.right, cells.bottom);
+        return cells;
+    };
+    KWRect area = rectOf(lots->front());
+    for (const cKWRefPtr<cIVYRLot>& lot : *lots)
+        KWUnionRects(area, area, rectOf(lot));
     cPXRectBitGrid cells(area, false);
     for (const cKWRefPtr<cIVYRLot>& lot : *lots)
-    {
-        Sint32 x0, z0, x1, z1;
-        lot->GetCellRect(x0, z0, x1, z1);
-        // Waits for city/: only the cells of lots of kind 2, 3, 4 or 6.
-        cells.SetRect(KWRect{x0, z0, x1, z1}, true);
-    }
+        if (lot->HasBuilding())
+            cells.SetRect(rectOf(lot), true);
     return DemolishCells(execute, &cells, mode, flags | kLotDriven, rezone, extraFilter, totalCost,
                          demolished, nullptr, 0, 0);
+}
+
+void cVYRDemolition::RestoreZoning(cIVYRLot* lot, Uint32 flags, Uint32 zone, bool rezone)
+{
+    if (!lot)
+        return;
+    KWRect cells;
+    lot->GetCellRect(cells.left, cells.top, cells.right, cells.bottom);
+    auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
+    if (rezone || zone == kVYRZoneAirport || zone == kVYRZoneSeaport ||
+        zone == kVYRZonePloppedBuilding)
+    {
+        cPXRectBitGrid zoned(cells, true);
+        if (zones)
+            zones->PlaceZone(zoned, kVYRZoneNone, true, true, false, true, true, nullptr, nullptr,
+                             nullptr);
+        return;
+    }
+    auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if ((flags & kKeepLots) || zone < kVYRZoneResourceIndustrial ||
+        zone > kVYRZoneHeavyIndustrial || !lotMap)
+        return;
+    // The lot manager may hold the last reference.
+    cKWRefPtr<cIVYRLot> keep(lot);
+    const Uint8 facing = lot->GetFacing();
+    lotMap->RemoveLot(lot);
+    for (Sint32 x = cells.left; x <= cells.right; ++x)
+        for (Sint32 z = cells.top; z <= cells.bottom; ++z)
+            if (zones && static_cast<Uint32>(zones->GetZoneType(x, z)) == zone)
+            {
+                cKWRefPtr<cIVYRLot> fresh;
+                lotMap->PlaceLot(x, z, 1, 1, facing, fresh.AsOutParam(), false, false);
+            }
+}
+
+bool cVYRDemolition::_IsGroundHeld(const KWRect& cells, cIVYRLot* except) const
+{
+    auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if (!lotMap)
+        return false;
+    cVYRLotRefList lots;
+    lotMap->GetLotsInRect(lots, cells.left, cells.top, cells.right, cells.bottom, false);
+    return std::any_of(lots.begin(), lots.end(),
+                       [except](const cKWRefPtr<cIVYRLot>& lot)
+                       { return lot != except && lot->GetFlag6(); });
+}
+
+Uint32 cVYRDemolition::LevelTerrain(bool execute, bool perVertex, Sint32 x0, Sint32 z0, Sint32 x1,
+                                    Sint32 z1, Float32 height, cIVYRLot* except, Uint32 terrainArg,
+                                    Uint32)
+{
+    if (!mpTerrain || !mpOccupantManager || mCellsX <= 0 || mCellsZ <= 0)
+        return 0;
+    const KWRect cells{std::clamp(x0 - 1, 0, mCellsX - 1), std::clamp(z0 - 1, 0, mCellsZ - 1),
+                       std::clamp(x1, 0, mCellsX - 1), std::clamp(z1, 0, mCellsZ - 1)};
+    // Only the terrain's own vertices are read or written.
+    const KWRect vertices{std::max(x0, 0), std::max(z0, 0), std::min(x1, mCellsX),
+                          std::min(z1, mCellsZ)};
+    const Sint32 minimum[2] = {cells.left, cells.top};
+    const Sint32 maximum[2] = {cells.right, cells.bottom};
+    cKWRefPtr<cVYRDemolitionBlockerFilter> blocker(new cVYRDemolitionBlockerFilter());
+    cVYROccupantRefList blockers;
+    mpOccupantManager->GetOccupantsInCellRect(blockers, minimum, maximum, blocker,
+                                              perVertex ? 0xffffffffu : 1u);
+    Uint32 count = 0;
+    if (!perVertex)
+    {
+        for (Sint32 x = vertices.left; x <= vertices.right && blockers.empty(); ++x)
+            for (Sint32 z = vertices.top; z <= vertices.bottom; ++z)
+                if (std::fabs(mpTerrain->GetVertexAltitude(x, z) - height) > kDemolitionLevelling)
+                    ++count;
+        if (count != 0 && execute && !_IsGroundHeld(cells, except))
+        {
+            mpTerrain->SetRectAltitude(vertices, height, false, terrainArg);
+            mpTerrain->NotifyChanged(true, true, &vertices, terrainArg);
+        }
+        mpOccupantManager->ReleaseOccupantList(blockers);
+        return count;
+    }
+    for (Sint32 x = vertices.left; x <= vertices.right; ++x)
+        for (Sint32 z = vertices.top; z <= vertices.bottom; ++z)
+        {
+            if (mpTerrain->IsVertexWet(x, z) ||
+                std::fabs(mpTerrain->GetVertexAltitude(x, z) - height) < kDemolitionLevelling ||
+                _IsGroundHeld(KWRect{x - 1, z - 1, x, z}, except))
+                continue;
+            const Float32 low[2] = {(x - 1) * kDemolitionCellSize + kDemolitionBlockerMargin,
+                                    (z - 1) * kDemolitionCellSize + kDemolitionBlockerMargin};
+            const Float32 high[2] = {(x + 1) * kDemolitionCellSize - kDemolitionBlockerMargin,
+                                     (z + 1) * kDemolitionCellSize - kDemolitionBlockerMargin};
+            const bool blocked = std::any_of(blockers.begin(), blockers.end(),
+                                             [&](const cKWRefPtr<cIVYROccupant>& occupant)
+                                             {
+                                                 Float32 boxMin[3];
+                                                 Float32 boxMax[3];
+                                                 occupant->GetBoundingBox(boxMin, boxMax);
+                                                 return boxMin[0] <= high[0] &&
+                                                        boxMax[0] >= low[0] &&
+                                                        boxMin[2] <= high[1] && boxMax[2] >= low[1];
+                                             });
+            if (blocked)
+                continue;
+            ++count;
+            if (execute)
+                mpTerrain->SetVertexAltitude(x, z, height);
+        }
+    if (count != 0)
+    {
+        const KWRect refreshed{std::max(x0 - 1, 0), std::max(z0 - 1, 0),
+                               std::min(x1, mCellsX - 1) + 1, std::min(z1, mCellsZ - 1) + 1};
+        mpTerrain->NotifyChanged(true, true, &refreshed, terrainArg);
+    }
+    mpOccupantManager->ReleaseOccupantList(blockers);
+    return count;
+}
+
+bool cVYRDemolition::GetOccupantEffectVariant(cIVYROccupant* occupant, Uint32 flags,
+                                              Uint32& variant)
+{
+    if (!occupant)
+        return false;
+    variant = (flags & 0xff) << 8;
+    switch (occupant->GetOccupantType())
+    {
+        case kVYROccupantTypeBuilding:
+        case kVYROccupantTypePowerPole:
+            variant += 0x10;
+            break;
+        case kVYROccupantTypeFlora:
+            variant += 0x20;
+            break;
+        case kVYROccupantTypeNetwork:
+        {
+            cKWRefPtr<cIVYRNetworkOccupant> piece;
+            const bool rail = occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) &&
+                              piece->IsNetworkType(kDemolitionRail) &&
+                              !piece->IsNetworkType(kDemolitionHighway);
+            variant += rail ? 0x50 : 0x40;
+            break;
+        }
+        case kVYROccupantTypeProp:
+        {
+            bool plays = false;
+            if (!GetPropertyBool(occupant->GetPropertyHolder(), kDemolitionPropEffectProperty,
+                                 plays) ||
+                !plays)
+                return false;
+            variant += occupant->IsInGroup(kDemolitionPropEffectGroup) ? 0x20 : 0x30;
+            break;
+        }
+        default:
+            break;
+    }
+    Float32 minimum[3];
+    Float32 maximum[3];
+    occupant->GetBoundingBox(minimum, maximum);
+    const Float32 size =
+        std::max({maximum[0] - minimum[0], maximum[1] - minimum[1], maximum[2] - minimum[2]});
+    const sVYRDemolitionTuning& tuning = _DemolitionTuning();
+    if (size > tuning.largeOccupantEffectSize)
+        variant += 2;
+    else if (size > tuning.mediumOccupantEffectSize)
+        variant += 1;
+    return true;
+}
+
+void cVYRDemolition::PlayOccupantDemolitionEffect(cIVYROccupant* occupant, Uint32 flags, cIVYRLot*,
+                                                  bool, Uint32, Uint32)
+{
+    Uint32 variant = 0;
+    if (!GetOccupantEffectVariant(occupant, flags, variant))
+        return;
+    // Waits for render/: no effect when the size times the view's scale is below the render
+    // settings' minimum effect size.
+    // Waits for audio/: the sound of the occupant's property 0x0a93036f.
+    // Waits for effects/: ChooseEffectVariant over the effects manager's effects kEffectId,
+    // attached to the occupant, with the primary's view points as parameter 9 and, on a lot
+    // whose condition is neither 0 nor 1, (0.5, 0.5, 0.5) as parameter 4; then started.
+}
+
+void cVYRDemolition::PlayAreaDemolitionEffect(Uint32, Uint32, Uint32, const Sint32 (&)[4])
+{
+    // Waits for effects/: the effect kEffectId of variant ((flags & 0xff) << 8) +
+    // GetAreaEffectSizeClass(sizeValue) at the minimum corner of the rectangle's centre cell,
+    // on the terrain there, then started.
 }
 
 bool cVYRDemolition::Write(cIKWWriteStream& stream)

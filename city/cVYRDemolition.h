@@ -10,6 +10,7 @@
 class cIVYRCity;
 struct KWRect;
 class cIVYROccupantManager;
+class cITRNTerrain;
 
 // The effect sizes and the lot-cell cost that every demolition reads, reloaded when exemplars
 // change. A missing exemplar or property keeps the value.
@@ -31,7 +32,11 @@ public:
     static constexpr Uint16 kVersion = 1;
     // Flags of the demolitions.
     static constexpr Uint32 kRefuseMarked = 0x100;
+    static constexpr Uint32 kReportToTracker = 0x300;
+    static constexpr Uint32 kKeepLots = 0x800;
     static constexpr Uint32 kLotDriven = 0x2000;
+    // The demolition effect, in variants of family, kind and size class.
+    static constexpr Uint32 kEffectId = 0x6a3589a0;
 
     cVYRDemolition() = default;
     cVYRDemolition(const cVYRDemolition&) = delete;
@@ -55,6 +60,16 @@ public:
     bool DemolishOccupant(bool execute, cIVYROccupant* occupant, Uint32 mode, Uint32 flags,
                           Sint64* cost, bool keepNetworkBatch,
                           std::vector<cKWRefPtr<cIVYROccupant>>* released) override;
+    Uint32 LevelTerrain(bool execute, bool perVertex, Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1,
+                        Float32 height, cIVYRLot* except, Uint32 terrainArg,
+                        Uint32 reserved) override;
+    void PlayOccupantDemolitionEffect(cIVYROccupant* occupant, Uint32 flags, cIVYRLot* lot,
+                                      bool primary, Uint32 effectArg1, Uint32 effectArg2) override;
+    void PlayAreaDemolitionEffect(Uint32 flags, Uint32 sizeValue, Uint32 count,
+                                  const Sint32 (&rect)[4]) override;
+    // Clears the zoning of a demolished lot, or for a farm or factory lot puts empty lots of
+    // its zone on its cells.
+    void RestoreZoning(cIVYRLot* lot, Uint32 flags, Uint32 zone, bool rezone);
 
     bool DoMessage(cIKWMessage* message) override;
 
@@ -66,14 +81,33 @@ public:
     static const sVYRDemolitionTuning& GetTuning();
     // The size class of an area effect (0 to 2) for the number of occupants it covers.
     static Uint32 GetAreaEffectSizeClass(Uint32 count);
+    // The effect variant of an occupant's demolition; false when its kind plays none.
+    static bool GetOccupantEffectVariant(cIVYROccupant* occupant, Uint32 flags, Uint32& variant);
+    // Steps down the size classes of the variant until one exists; false when none does.
+    template <typename tExists>
+    static bool ChooseEffectVariant(Uint32& variant, tExists&& exists)
+    {
+        while (!exists(variant))
+        {
+            if ((variant & 0xf) == 0)
+                return false;
+            --variant;
+        }
+        return true;
+    }
 
 protected:
     ~cVYRDemolition() override;
 
 private:
     // Collects the occupants of the set cells of the area into the set; the number new to it.
-    Uint32 _CollectCells(const cPXRectBitGrid& cells, const KWRect& area, Uint32 flags,
-                         cVYROccupantRefList& held, std::vector<cIVYROccupant*>& set);
+    void _CollectCells(const cPXRectBitGrid& cells, const KWRect& area, Uint32 flags,
+                       cVYROccupantRefList& held, std::vector<cIVYROccupant*>& set);
+    // Takes the lot when its kind and building allow; false when it had to stand.
+    bool _TakeLot(cIVYRLot* lot, Uint32 mode, cVYROccupantRefList& held,
+                  std::vector<cIVYROccupant*>& set, cVYRLotRefList& taken);
+    // Whether a lot of the cells other than except holds its ground.
+    bool _IsGroundHeld(const KWRect& cells, cIVYRLot* except) const;
 
     Uint32 mRefCount = 0;
     bool mbInitialized = false;
@@ -82,4 +116,5 @@ private:
     cKWRefPtr<cVYRDemolitionOccupantFilter> mpFilter;
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
+    cKWRefPtr<cITRNTerrain> mpTerrain;
 };

@@ -3,6 +3,7 @@
 #include "city/VYRPooledClass.h"
 #include "city/cIVYRFloraOccupant.h"
 #include "city/cVYRFloraType.h"
+#include "city/cVYRLotObject.h"
 #include "city/cVYROccupant.h"
 
 // One plant standing at a point; its type record gives its size and, as the parent of its
@@ -40,6 +41,8 @@ public:
     void SetGrowthStage(Sint8 stage) override { mGrowthStage = stage; }
     Uint8 GetOrientation() const override { return mOrientation; }
     void SetOrientation(Uint8 orientation) override { mOrientation = orientation; }
+    bool GetLotObjectId(Uint32& out) const override { return mLotObjectId.Get(out); }
+    void SetLotObjectId(Uint32 id) override { mLotObjectId.Set(id); }
     void SetTypeRecord(cVYRFloraType* record) override;
     cVYRFloraType* GetTypeRecord() const { return mpTypeRecord; }
 
@@ -68,4 +71,5 @@ private:
     cKWRefPtr<cVYRFloraType> mpTypeRecord;
     Sint8 mGrowthStage = 0;
     Uint8 mOrientation = 0;
+    cVYRLotObjectIdTag mLotObjectId;
 };

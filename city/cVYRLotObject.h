@@ -45,6 +45,27 @@ struct cVYRLotObject
     bool operator==(const cVYRLotObject&) const = default;
 };
 
+// The id of the lot object that placed an occupant, when one did.
+class cVYRLotObjectIdTag
+{
+public:
+    bool Get(Uint32& out) const
+    {
+        if (mbSet)
+            out = mId;
+        return mbSet;
+    }
+    void Set(Uint32 id)
+    {
+        mId = id;
+        mbSet = true;
+    }
+
+private:
+    Uint32 mId = 0;
+    bool mbSet = false;
+};
+
 // A lot rectangle in metres, max first like the objects' bounds.
 struct sVYRLotRect
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "city/cIVYRPropOccupant.h"
+#include "city/cVYRLotObject.h"
 #include "city/cVYROccupant.h"
 #include "framework/cIKWMessageTarget.h"
 #include "util/cPXDate.h"
@@ -61,6 +62,8 @@ public:
     void SetConditionFlag(Uint8 mask, bool on) override;
     Uint8 GetPlacementKind() const override { return mPlacementKind; }
     void SetPlacementKind(Uint8 kind) override { mPlacementKind = kind; }
+    bool GetLotObjectId(Uint32& out) const override { return mLotObjectId.Get(out); }
+    void SetLotObjectId(Uint32 id) override { mLotObjectId.Set(id); }
 
     bool DoMessage(cIKWMessage* message) override;
 
@@ -109,4 +112,5 @@ private:
     Uint8 mChance = 100;
     Uint8 mPropState = kVYRPropStateOn;
     Uint8 mPlacementKind = 0;
+    cVYRLotObjectIdTag mLotObjectId;
 };

@@ -21,4 +21,9 @@ public:
     virtual void GetFloraForId(Uint32 familyId, std::vector<Uint32>& out) const = 0;
     // What demolishing the flora occupant costs.
     virtual Sint64 GetFloraDemolitionCost(cIVYROccupant* flora) const = 0;
+    // (flora id, position, force): the new flora's occupant, no reference added, or null. The
+    // position may be moved onto the ground.
+    virtual cIVYROccupant* PlaceFlora(Uint32, Float32 (&)[3], bool) { return nullptr; }
+    // (occupant, ignored)
+    virtual bool RemoveFloraOccupant(cIVYROccupant*, Uint32) { return false; }
 };

@@ -6,6 +6,19 @@
 
 constexpr Uint32 kVYRZoneDeveloperIID = 0x681905bd;
 
+// Walks the lot manager's lots in their list order; a lot removed meanwhile is stepped over.
+class cIVYRLotListIterator
+{
+public:
+    // The current lot, no reference added, and a step on; false at the end.
+    virtual bool Next(cIVYRLot*& out) = 0;
+    // Unregisters the iterator from its list and frees it.
+    virtual void Destroy() = 0;
+
+protected:
+    virtual ~cIVYRLotListIterator() = default;
+};
+
 // The zone developer's lot grid, as zones and the traffic network map ask it. Returned lots
 // carry no reference; lots appended to a list do.
 class cIVYRZoneDeveloper : public cIVYRCitySubsystem
@@ -24,4 +37,14 @@ public:
     // count appended.
     virtual Uint32 CollectNeighbourLots(cIVYRLot* lot, cVYRLotRefList& list,
                                         Uint32 sideMask) const = 0;
+    // (x, z, width, depth, orientation, out lot, ignore zone, ignore water): a new lot when
+    // every cell is free; the out lot gets a reference, or null.
+    virtual bool PlaceLot(Sint32, Sint32, Sint32, Sint32, Sint32, cIVYRLot** outLot, bool, bool)
+    {
+        *outLot = nullptr;
+        return false;
+    }
+    virtual void RemoveLot(cIVYRLot*) {}
+    // Null when the lots cannot be walked; the caller destroys the iterator.
+    virtual cIVYRLotListIterator* NewLotIterator() { return nullptr; }
 };

@@ -1,4 +1,7 @@
 #include "city/cVYRCityDetailManager.h"
+#include "city/cVYROccupantManager.h"
+#include "city/cVYRPropManager.h"
+#include "city/cVYRPropOccupant.h"
 #include "tests/city/LotConfigurationFixture.h"
 
 namespace
@@ -33,7 +36,176 @@ protected:
     cKWRefPtr<cVYRCityDetailManager> detail;
 };
 
+// A city of lots with configurations, the real occupant and prop managers, the real lot
+// configuration manager and stand-ins for the lot map, the lot developer and the flora.
+class CityDetailPasses : public cLotConfigurationCityTest
+{
+protected:
+    void SetUp() override
+    {
+        cLotConfigurationCityTest::SetUp();
+        occupants = NewOccupantManager(64);
+        props = new cVYRPropManager();
+        configurations.Attach(static_cast<cVYRLotConfigurationManager*>(
+            static_cast<cIVYRLotConfigurationManager*>(cVYRLotConfigurationManager::Create())));
+        configurations->AddRef();
+        cIVYRCitySubsystem** s = city->subsystems;
+        s[kVYRSubsystemOccupantManager] = occupants;
+        s[kVYRSubsystemPropManager] = props;
+        s[kVYRSubsystemLotManager] = &lotMap;
+        s[kVYRSubsystemLotDeveloper] = &developer;
+        s[kVYRSubsystemLotConfigurationManager] = configurations;
+        CacheCitySubsystems();
+        props->Init();
+        configurations->Init();
+        detail.Attach(static_cast<cVYRCityDetailManager*>(
+            static_cast<cIVYRCityDetailManager*>(cVYRCityDetailManager::Create())));
+        detail->AddRef();
+        configuration = new cVYRLotConfiguration();
+        lot = new cVYRLot(0, 0, 2, 2, 0);
+        lot->SetLotConfiguration(configuration);
+        bare = new cVYRLot(4, 0, 1, 1, 0);
+        lotMap.lots = {bare, lot};
+    }
+    void TearDown() override
+    {
+        lotMap.lots.clear();
+        lot.Reset();
+        bare.Reset();
+        configuration.Reset();
+        detail.Reset();
+        standing.clear();
+        flora.planted.clear();
+        configurations->Shutdown();
+        props->Shutdown();
+        occupants->Shutdown();
+        configurations.Reset();
+        props.Reset();
+        occupants.Reset();
+        cLotConfigurationCityTest::TearDown();
+    }
+    void Object(Uint8 type, Uint32 objectId, Float32 at, std::vector<Uint32> ids, Uint8 flags = 0)
+    {
+        cVYRLotObject object;
+        object.type = type;
+        object.flags = flags;
+        object.x = at;
+        object.z = at;
+        object.objectId = objectId;
+        object.ids = std::move(ids);
+        configuration->GetObjects().push_back(object);
+    }
+    // A plant or prop standing at (at, at), placed by the lot object of the id unless 0.
+    cIVYROccupant* Stand(Uint32 type, Float32 at, Uint32 objectId)
+    {
+        cKWRefPtr<cIVYROccupant> occupant;
+        if (type == kVYROccupantTypeProp)
+        {
+            cKWRefPtr<cIVYRPropOccupant> prop(
+                static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create()));
+            if (objectId)
+                prop->SetLotObjectId(objectId);
+            occupant = prop->GetOccupant();
+        }
+        else
+        {
+            cKWRefPtr<cVYRFloraOccupant> plant(static_cast<cVYRFloraOccupant*>(
+                static_cast<cIVYRFloraOccupant*>(cVYRFloraOccupant::Create())));
+            if (objectId)
+                plant->SetLotObjectId(objectId);
+            occupant = static_cast<cIVYROccupant*>(plant.get());
+        }
+        occupant->SetPosition(at, 0, at);
+        occupant->Init();
+        EXPECT_TRUE(occupants->InsertOccupant(occupant, 0));
+        standing.push_back(occupant);
+        return occupant;
+    }
+    bool Stands(cIVYROccupant* occupant)
+    {
+        return occupants->ContainsOccupant(occupant, true, nullptr, nullptr);
+    }
+    // Opens the city saved at one setting under another.
+    void Open(Uint8 saved, Uint8 current)
+    {
+        cKWRefPtr<cBytesWriteStream> record(new cBytesWriteStream());
+        record->WriteUint32(0);
+        record->WriteUint32(saved);
+        cKWRefPtr<cBytesReadStream> stored(new cBytesReadStream(record->bytes));
+        ASSERT_TRUE(detail->Read(*stored));
+        ASSERT_TRUE(app.preferences.SetCityDetail(current));
+        EXPECT_TRUE(detail->Init());
+        EXPECT_EQ(detail->GetDetailLevel(), current);
+    }
+
+    cKWRefPtr<cVYROccupantManager> occupants;
+    cKWRefPtr<cVYRPropManager> props;
+    cKWRefPtr<cVYRLotConfigurationManager> configurations;
+    cFakeLotMap lotMap;
+    cFakeLotDeveloper developer;
+    cKWRefPtr<cVYRCityDetailManager> detail;
+    cKWRefPtr<cVYRLotConfiguration> configuration;
+    cKWRefPtr<cVYRLot> lot;
+    cKWRefPtr<cVYRLot> bare;
+    std::vector<cKWRefPtr<cIVYROccupant>> standing;
+};
+
 } // namespace
+
+TEST_F(CityDetailPasses, ALowerSettingRemovesWhatTheLotsNoLongerList)
+{
+    Object(kVYRLotObjectFlora, 11, 4, {});
+    Object(kVYRLotObjectProp, 12, 6, {});
+    struct sCase
+    {
+        Uint32 type;
+        Float32 at;
+        Uint32 objectId;
+        bool stays;
+    };
+    const sCase cases[] = {
+        {kVYROccupantTypeFlora, 4, 11, true},  {kVYROccupantTypeFlora, 8, 21, false},
+        {kVYROccupantTypeFlora, 10, 0, true},  {kVYROccupantTypeProp, 6, 12, true},
+        {kVYROccupantTypeProp, 12, 22, false}, {kVYROccupantTypeProp, 14, 0, true},
+        {kVYROccupantTypeFlora, 72, 21, true},
+    };
+    std::vector<cIVYROccupant*> placed;
+    for (const sCase& c : cases)
+        placed.push_back(Stand(c.type, c.at, c.objectId));
+    Open(3, 3);
+    for (cIVYROccupant* occupant : placed)
+        EXPECT_TRUE(Stands(occupant)) << "the same setting changes nothing";
+    Open(2, 1);
+    for (size_t i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(Stands(placed[i]), cases[i].stays) << i;
+}
+
+TEST_F(CityDetailPasses, AHigherSettingPlacesTheMissingListedObjects)
+{
+    flora.radii = {{501, 1.0f}, {502, 1.0f}, {503, 1.0f}};
+    Object(kVYRLotObjectFlora, 31, 4, {501});
+    Object(kVYRLotObjectFlora, 32, 8, {502});
+    Object(kVYRLotObjectFlora, 33, 12, {503}, cVYRLotObject::kOptionalFlag);
+    Object(kVYRLotObjectFlora, 34, 16, {999});
+    Object(kVYRLotObjectBuilding, 35, 20, {501});
+    Stand(kVYROccupantTypeFlora, 30, 31);
+    Open(2, 3);
+    ASSERT_EQ(flora.planted.size(), 1u);
+    cVYRFloraOccupant* plant = flora.planted[0];
+    EXPECT_EQ(plant->GetTypeID(), 502u);
+    Float32 position[3];
+    plant->GetPosition(position);
+    EXPECT_EQ(position[0], 8.0f);
+    EXPECT_EQ(position[2], 8.0f);
+    Uint32 objectId = 0;
+    EXPECT_TRUE(plant->GetLotObjectId(objectId));
+    EXPECT_EQ(objectId, 32u);
+
+    Open(2, 3);
+    EXPECT_EQ(flora.planted.size(), 1u) << "what stands is not placed again";
+    Open(kVYRNoCityDetail, 3);
+    EXPECT_EQ(flora.planted.size(), 1u) << "a new city is furnished already";
+}
 
 TEST_F(CityDetailManager, TakesTheCurrentSettingWhateverTheStoredOne)
 {

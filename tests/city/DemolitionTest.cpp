@@ -6,6 +6,8 @@
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantFixture.h"
 
+#include <tuple>
+
 namespace
 {
 
@@ -15,10 +17,7 @@ protected:
     void SetUp() override
     {
         cLotConfigurationCityTest::SetUp();
-        occupants = static_cast<cVYROccupantManager*>(
-            static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()));
-        occupants->SetSize(64 * 16.0f, 64 * 16.0f);
-        occupants->Init();
+        occupants = NewOccupantManager(64);
         city->subsystems[kVYRSubsystemOccupantManager] = occupants;
         CacheCitySubsystems();
     }
@@ -235,4 +234,129 @@ TEST_F(Demolition, PropsGoThroughThePropManagerWhenThereIsOne)
     props->Shutdown();
     city->subsystems[kVYRSubsystemPropManager] = nullptr;
     CacheCitySubsystems();
+}
+
+TEST_F(Demolition, AnOccupantsEffectVariantFollowsItsKindAndSize)
+{
+    struct sCase
+    {
+        Uint32 type;
+        Float32 size;
+        Uint32 flags;
+        bool propEffect;
+        bool propGroup;
+        bool plays;
+        Uint32 variant;
+    };
+    const sCase cases[] = {
+        {kVYROccupantTypeBuilding, 10, 0x103, false, false, true, 0x310},
+        {kVYROccupantTypePowerPole, 64, 0, false, false, true, 0x10},
+        {kVYROccupantTypePowerPole, 70, 0, false, false, true, 0x11},
+        {kVYROccupantTypeFlora, 200, 0, false, false, true, 0x22},
+        {kVYROccupantTypeNetwork, 10, 1, false, false, true, 0x140},
+        {kVYROccupantTypeProp, 10, 0, false, false, false, 0},
+        {kVYROccupantTypeProp, 10, 0, true, true, true, 0x20},
+        {kVYROccupantTypeProp, 130, 0, true, false, true, 0x32},
+        {kVYROccupantTypeVehicle, 10, 2, false, false, true, 0x200},
+    };
+    for (const sCase& c : cases)
+    {
+        cTestOccupant* occupant = Place(c.type, 0, 0, false);
+        occupant->SetBox(0, 0, c.size, 4);
+        if (c.propEffect)
+            SetPropertyBool(occupant->GetPropertyHolder(), 0x8a5e5db8, true);
+        if (c.propGroup)
+            occupant->AddToGroup(0x5004);
+        Uint32 variant = 0;
+        EXPECT_EQ(cVYRDemolition::GetOccupantEffectVariant(occupant, c.flags, variant), c.plays)
+            << std::hex << c.type;
+        if (c.plays)
+            EXPECT_EQ(variant, c.variant) << std::hex << c.type << " " << c.size;
+    }
+}
+
+TEST_F(Demolition, AMissingEffectFallsBackToSmallerSizeClasses)
+{
+    struct sCase
+    {
+        Uint32 wanted;
+        std::set<Uint32> available;
+        bool found;
+        Uint32 chosen;
+    };
+    const sCase cases[] = {
+        {0x312, {0x310, 0x311, 0x312}, true, 0x312},
+        {0x312, {0x310}, true, 0x310},
+        {0x312, {0x311}, true, 0x311},
+        {0x312, {0x300, 0x313}, false, 0},
+        {0x300, {0x2ff}, false, 0},
+    };
+    for (const sCase& c : cases)
+    {
+        Uint32 variant = c.wanted;
+        EXPECT_EQ(cVYRDemolition::ChooseEffectVariant(variant, [&](Uint32 asked)
+                                                      { return c.available.count(asked) > 0; }),
+                  c.found)
+            << std::hex << c.wanted;
+        if (c.found)
+            EXPECT_EQ(variant, c.chosen) << std::hex << c.wanted;
+    }
+}
+
+namespace
+{
+
+// Records the effects a demolition asks for.
+class cEffectRecordingDemolition : public cVYRDemolition
+{
+public:
+    void PlayOccupantDemolitionEffect(cIVYROccupant* occupant, Uint32, cIVYRLot*, bool primary,
+                                      Uint32 effectArg1, Uint32) override
+    {
+        occupantEffects.push_back({occupant, primary, effectArg1});
+    }
+    void PlayAreaDemolitionEffect(Uint32 flags, Uint32 sizeValue, Uint32 count,
+                                  const Sint32 (&rect)[4]) override
+    {
+        areaEffects.push_back({flags, sizeValue, count, rect[0], rect[3]});
+    }
+    std::vector<std::tuple<cIVYROccupant*, bool, Uint32>> occupantEffects;
+    std::vector<std::tuple<Uint32, Uint32, Uint32, Sint32, Sint32>> areaEffects;
+};
+
+} // namespace
+
+TEST_F(Demolition, EffectsPlayOnlyWhenCarriedOutAndTheAreaEffectIsSizedByItsCount)
+{
+    std::vector<cIVYROccupant*> plants;
+    for (Float32 x : {8.0f, 24.0f, 40.0f})
+        plants.push_back(Place(kVYROccupantTypeFlora, x, 8));
+    cKWRefPtr<cEffectRecordingDemolition> recording(new cEffectRecordingDemolition());
+    recording->Init();
+    cPXRectBitGrid cells(KWRect{-1, 0, 3, 0}, true);
+    EXPECT_TRUE(recording->DemolishCells(false, &cells, 0, 0x02, false, nullptr, nullptr, nullptr,
+                                         plants[1], 5, 6));
+    EXPECT_TRUE(recording->DemolishCells(true, &cells, 0, 0, false, nullptr, nullptr, nullptr,
+                                         plants[1], 5, 6));
+    EXPECT_TRUE(recording->occupantEffects.empty() && recording->areaEffects.empty());
+    EXPECT_FALSE(Holds(plants[0])) << "carried out without effects";
+
+    for (cIVYROccupant* plant : plants)
+    {
+        plant->Init();
+        EXPECT_TRUE(occupants->InsertOccupant(plant, 0));
+    }
+    Sint64 total = 0;
+    EXPECT_TRUE(recording->DemolishCells(true, &cells, 0, 0x02, false, nullptr, &total, nullptr,
+                                         plants[1], 5, 6));
+    ASSERT_EQ(recording->occupantEffects.size(), 3u);
+    for (const auto& [occupant, primary, arg] : recording->occupantEffects)
+    {
+        EXPECT_EQ(primary, occupant == plants[1]);
+        EXPECT_EQ(arg, 5u);
+        EXPECT_FALSE(Holds(occupant));
+    }
+    ASSERT_EQ(recording->areaEffects.size(), 1u);
+    EXPECT_EQ(recording->areaEffects[0], std::make_tuple(0x02u, 3u, 3u, 0, 0));
+    recording->Shutdown();
 }

@@ -3,6 +3,9 @@
 // A framework whose resource manager reads exemplars from small packed files that the tests
 // build, with builders of lot configuration exemplars.
 
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cVYRFloraOccupant.h"
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRLotConfigurationManager.h"
 #include "framework/cKWFrameWork.h"
@@ -264,6 +267,28 @@ public:
             out.insert(out.end(), it->second.begin(), it->second.end());
     }
     Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return cost; }
+    // A plant of the id inserted at the position.
+    cIVYROccupant* PlaceFlora(Uint32 id, Float32 (&position)[3], bool) override
+    {
+        cKWRefPtr<cVYRFloraOccupant> plant(static_cast<cVYRFloraOccupant*>(
+            static_cast<cIVYRFloraOccupant*>(cVYRFloraOccupant::Create())));
+        plant->SetTypeID(id);
+        plant->SetPosition(position[0], position[1], position[2]);
+        plant->Init();
+        auto* occupants =
+            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+        if (!occupants || !occupants->InsertOccupant(plant, 0))
+            return nullptr;
+        planted.emplace_back(plant);
+        return plant;
+    }
+    bool RemoveFloraOccupant(cIVYROccupant* plant, Uint32) override
+    {
+        auto* occupants =
+            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+        return occupants && occupants->RemoveOccupant(plant, true, 0);
+    }
+    std::vector<cKWRefPtr<cVYRFloraOccupant>> planted;
     std::map<Uint32, Float32> radii;
     std::map<Uint32, std::vector<Uint32>> families;
     Sint64 cost = 0;

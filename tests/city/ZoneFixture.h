@@ -9,8 +9,10 @@
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRDemolition.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRLotConfigurationManager.h"
+#include "city/cVYROccupantManager.h"
 #include "city/cVYRZoneManager.h"
 #include "framework/cKWReadStreamBase.h"
 #include "framework/cKWWriteStreamBase.h"
@@ -35,6 +37,16 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+// An initialised occupant manager over a square city of the cells.
+inline cKWRefPtr<cVYROccupantManager> NewOccupantManager(Sint32 cells)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(static_cast<cVYROccupantManager*>(
+        static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create())));
+    occupants->SetSize(cells * 16.0f, cells * 16.0f);
+    occupants->Init();
+    return occupants;
+}
 
 // A stand-in lives in the test; counting never destroys it.
 template <typename tInterface>
@@ -71,6 +83,32 @@ public:
     bool IsWaterCell(Uint32 x, Uint32 z) const override { return water.count({x, z}) > 0; }
     void AddLevelledCell(Sint32 x, Sint32 z, Float32 height) override { levelled[{x, z}] = height; }
     void RemoveLevelledCell(Sint32 x, Sint32 z) override { levelled.erase({x, z}); }
+    // A height field of vertices, each at altitude unless set.
+    Float32 GetVertexAltitude(Uint32 x, Uint32 z) const override
+    {
+        const auto it = heights.find({x, z});
+        return it == heights.end() ? altitude : it->second;
+    }
+    bool IsVertexWet(Uint32 x, Uint32 z) const override { return wet.count({x, z}) > 0; }
+    void SetRectAltitude(const KWRect& rect, Float32 height, bool, Uint32 source) override
+    {
+        for (Sint32 x = rect.left; x <= rect.right; ++x)
+            for (Sint32 z = rect.top; z <= rect.bottom; ++z)
+                heights[{x, z}] = height;
+        flattened.push_back({rect, source});
+    }
+    void SetVertexAltitude(Uint32 x, Uint32 z, Float32 height) override
+    {
+        heights[{x, z}] = height;
+    }
+    void NotifyChanged(bool, bool, const KWRect* rect, Uint32 source) override
+    {
+        notified.push_back({*rect, source});
+    }
+    std::map<std::pair<Uint32, Uint32>, Float32> heights;
+    std::set<std::pair<Uint32, Uint32>> wet;
+    std::vector<std::pair<KWRect, Uint32>> flattened;
+    std::vector<std::pair<KWRect, Uint32>> notified;
     std::set<std::pair<Uint32, Uint32>> water;
     std::map<std::pair<Sint32, Sint32>, Float32> levelled;
     Float32 altitude = 0.0f;
@@ -116,10 +154,22 @@ public:
         }
         return nullptr;
     }
-    Uint32 GetLotsInRect(cVYRLotRefList& list, Sint32, Sint32, Sint32, Sint32, bool) const override
+    // The lots that reach into the rectangle.
+    Uint32 GetLotsInRect(cVYRLotRefList& list, Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
+                         bool) const override
     {
-        list.insert(list.end(), lots.begin(), lots.end());
-        return static_cast<Uint32>(lots.size());
+        Uint32 added = 0;
+        for (const cKWRefPtr<cIVYRLot>& lot : lots)
+        {
+            Sint32 left, top, right, bottom;
+            lot->GetCellRect(left, top, right, bottom);
+            if (left <= x2 && right >= x1 && top <= z2 && bottom >= z1)
+            {
+                list.push_back(lot);
+                ++added;
+            }
+        }
+        return added;
     }
     bool GetSideCellRect(const KWRect& cells, Uint32 side, KWRect& strip) const override
     {
@@ -164,6 +214,36 @@ public:
         }
         return added;
     }
+    bool PlaceLot(Sint32 x, Sint32 z, Sint32 w, Sint32 d, Sint32 orientation, cIVYRLot** outLot,
+                  bool, bool) override
+    {
+        *outLot = new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), static_cast<Uint8>(w),
+                              static_cast<Uint8>(d), static_cast<Uint8>(orientation));
+        (*outLot)->AddRef();
+        lots.emplace_back(*outLot);
+        return true;
+    }
+    void RemoveLot(cIVYRLot* lot) override
+    {
+        lots.erase(std::remove(lots.begin(), lots.end(), lot), lots.end());
+    }
+    // Walks the lots in their order.
+    class cIterator : public cIVYRLotListIterator
+    {
+    public:
+        explicit cIterator(const cVYRLotRefList& walked) : lots(walked) {}
+        bool Next(cIVYRLot*& out) override
+        {
+            if (next >= lots.size())
+                return false;
+            out = lots[next++];
+            return true;
+        }
+        void Destroy() override { delete this; }
+        const cVYRLotRefList& lots;
+        size_t next = 0;
+    };
+    cIVYRLotListIterator* NewLotIterator() override { return new cIterator(lots); }
     cVYRLotRefList lots;
 };
 
