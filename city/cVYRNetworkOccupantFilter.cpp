@@ -1,8 +1,8 @@
 #include "city/cVYRNetworkOccupantFilter.h"
 
-#include "city/VYROccupantRules.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "util/cKWRefPtr.h"
 
 cIKWUnknown* cVYRNetworkOccupantFilter::Create()
 {
@@ -11,10 +11,9 @@ cIKWUnknown* cVYRNetworkOccupantFilter::Create()
 
 bool cVYRNetworkOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
 {
-    if (!VYRAnswersInterface(occupant, kVYRNetworkOccupantIID))
-        return false;
-    // Waits for networks/: accept when the occupant's network-type flags share a bit with mMask.
-    return false;
+    cKWRefPtr<cIVYRNetworkOccupant> piece;
+    return occupant && occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) &&
+           piece->HasAnyFlag(mMask);
 }
 
 bool cVYRNetworkOccupantFilter::Write(cIKWWriteStream& stream)

@@ -1,27 +1,10 @@
 #pragma once
 
 #include "city/cIVYROccupant.h"
+#include "networks/VYRNetworkTypes.h"
 
 constexpr Uint32 kVYRNetworkOccupantIID = 0xa821ef94;
 constexpr Uint32 kVYRNetworkTunnelOccupantIID = 0x8a4bd52b;
-
-// Network type bits of the flag word, by type index.
-enum eVYRNetworkType : Uint32
-{
-    kVYRNetworkRoad,
-    kVYRNetworkRail,
-    kVYRNetworkHighway,
-    kVYRNetworkStreet,
-    kVYRNetworkPipe,
-    kVYRNetworkPowerLine,
-    kVYRNetworkAvenue,
-    kVYRNetworkSubway,
-    kVYRNetworkLightRail,
-    kVYRNetworkMonorail,
-    kVYRNetworkOneWayRoad,
-    kVYRNetworkDirtRoad,
-    kVYRNetworkGroundHighway,
-};
 
 constexpr Uint32 kVYRNetworkFlagUsable = 0x10000000;
 constexpr Uint32 kVYRNetworkFlagTunnel = 0x00080000;
@@ -43,7 +26,7 @@ public:
 
     // Any of the type bits of the mask.
     bool HasNetworkType(Uint32 mask) const { return HasAnyFlag(mask); }
-    bool IsNetworkType(Uint32 index) const { return HasAnyFlag(1u << index); }
+    bool IsNetworkType(Uint32 index) const { return HasAnyFlag(VYRNetworkTypeBit(index)); }
     bool IsUsable() const { return HasAllFlags(kVYRNetworkFlagUsable); }
 };
 

@@ -47,6 +47,32 @@ bool _ReadBack(cVYROccupantFilter& filter, const std::vector<Uint8>& bytes)
     return filter.Read(in);
 }
 
+// An occupant that is also a network piece carrying the flags.
+class cFilterTestPiece : public cTestOccupant, public cIVYRNetworkOccupant
+{
+public:
+    explicit cFilterTestPiece(Uint32 pieceFlags) : flags(pieceFlags) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRNetworkOccupantIID)
+            return cTestOccupant::QueryInterface(iid, out);
+        *out = static_cast<cIVYRNetworkOccupant*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cTestOccupant::AddRef(); }
+    Uint32 Release() override { return cTestOccupant::Release(); }
+    bool HasAllFlags(Uint32 mask) const override { return (flags & mask) == mask; }
+    bool HasAnyFlag(Uint32 mask) const override { return (flags & mask) != 0; }
+    bool IsInserted() const override { return false; }
+    cIVYROccupant* AsOccupant() override { return this; }
+    Float32 GetHeightAt(Float32, Float32) const override { return 0; }
+    void GetCell(Sint32& x, Sint32& z) const override { x = z = 0; }
+    Sint64 GetOwnerValue() const override { return 0; }
+
+    Uint32 flags;
+};
+
 } // namespace
 
 using OccupantFilters = cOccupantTest;
@@ -177,6 +203,38 @@ TEST_F(OccupantFilters, GroupAndNetworkFilters)
     cKWRefPtr<cVYRNetworkOccupantFilter> network(new cVYRNetworkOccupantFilter());
     EXPECT_EQ(network->GetMask(), 0x1fffu);
     EXPECT_FALSE(network->IsOccupantIncluded(_Occupant(kVYROccupantTypeBuilding)));
+    EXPECT_FALSE(network->IsOccupantIncluded(nullptr));
+}
+
+TEST_F(OccupantFilters, NetworkFilterTakesPiecesOfAnyTypeInItsMask)
+{
+    struct sCase
+    {
+        const char* what;
+        Uint32 mask;
+        Uint32 flags;
+        bool included;
+    };
+    const sCase cases[] = {
+        {"all networks, a road", cVYRNetworkOccupantFilter::kAllNetworks, 1u << kVYRNetworkRoad,
+         true},
+        {"all networks, a crossing", cVYRNetworkOccupantFilter::kAllNetworks,
+         1u << kVYRNetworkRail | 1u << kVYRNetworkStreet, true},
+        {"pipes only, a road", 1u << kVYRNetworkPipe, 1u << kVYRNetworkRoad, false},
+        {"pipes or rails, a rail crossing", 1u << kVYRNetworkPipe | 1u << kVYRNetworkRail,
+         1u << kVYRNetworkRail | 1u << kVYRNetworkRoad, true},
+        // Only type bits count: other flag bits of the piece match nothing.
+        {"all networks, no type", cVYRNetworkOccupantFilter::kAllNetworks, kVYRNetworkFlagUsable,
+         false},
+        {"empty mask", 0, 1u << kVYRNetworkRoad, false},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cKWRefPtr<cFilterTestPiece> piece(new cFilterTestPiece(c.flags));
+        cKWRefPtr<cVYRNetworkOccupantFilter> filter(new cVYRNetworkOccupantFilter(c.mask));
+        EXPECT_EQ(filter->IsOccupantIncluded(piece), c.included);
+    }
 }
 
 TEST_F(OccupantFilters, RecordsRoundTripAndRefuseOtherVersions)
