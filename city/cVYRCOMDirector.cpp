@@ -8,6 +8,7 @@
 #include "city/cVYRDemolition.h"
 #include "city/cVYRFloraOccupant.h"
 #include "city/cVYRLandfillOccupant.h"
+#include "city/cVYRLotBaseTextureOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
@@ -105,6 +106,7 @@ const sGameClass kGameClasses[] = {
     {kVYRToxicOccupantCID, cVYRToxicOccupant::Create},
     {kVYRLandfillOccupantCID, cVYRLandfillOccupant::Create},
     {kVYRFloraOccupantCID, cVYRFloraOccupant::Create},
+    {kVYRLotBaseTextureOccupantCID, cVYRLotBaseTextureOccupant::Create},
 };
 
 } // namespace

@@ -16,4 +16,11 @@ public:
     // The levelling map: a registered cell is held at the height.
     virtual void AddLevelledCell(Sint32 x, Sint32 z, Float32 height) = 0;
     virtual void RemoveLevelledCell(Sint32 x, Sint32 z) = 0;
+    virtual Uint32 GetCellCountX() const = 0;
+    virtual Uint32 GetCellCountZ() const = 0;
+    // Vertices are numbered z * (cells along x + 1) + x; heights are 0.0 off the vertex grid.
+    virtual Float32 GetVertexAltitude(Uint32 x, Uint32 z) const = 0;
+    virtual Float32 GetVertexAltitudeByIndex(Uint32 index) const = 0;
+    // The ground plus the water standing on it.
+    virtual Float32 GetWaterSurfaceAltitudeByIndex(Uint32 index) const = 0;
 };
