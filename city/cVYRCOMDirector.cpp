@@ -7,6 +7,7 @@
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRDemolition.h"
 #include "city/cVYRFloraOccupant.h"
+#include "city/cVYRFoundationOccupant.h"
 #include "city/cVYRLandfillOccupant.h"
 #include "city/cVYRLotBaseTextureOccupant.h"
 #include "city/cVYRLot.h"
@@ -107,6 +108,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLandfillOccupantCID, cVYRLandfillOccupant::Create},
     {kVYRFloraOccupantCID, cVYRFloraOccupant::Create},
     {kVYRLotBaseTextureOccupantCID, cVYRLotBaseTextureOccupant::Create},
+    {kVYRFoundationOccupantCID, cVYRFoundationOccupant::Create},
 };
 
 } // namespace
