@@ -10,6 +10,7 @@
 #include "city/cVYRFoundationOccupant.h"
 #include "city/cVYRLandfillOccupant.h"
 #include "city/cVYRLotBaseTextureOccupant.h"
+#include "city/cVYRLotRetainingWallOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
@@ -109,6 +110,7 @@ const sGameClass kGameClasses[] = {
     {kVYRFloraOccupantCID, cVYRFloraOccupant::Create},
     {kVYRLotBaseTextureOccupantCID, cVYRLotBaseTextureOccupant::Create},
     {kVYRFoundationOccupantCID, cVYRFoundationOccupant::Create},
+    {kVYRLotRetainingWallOccupantCID, cVYRLotRetainingWallOccupant::Create},
 };
 
 } // namespace
