@@ -25,12 +25,6 @@ constexpr Float32 kLotBaseTextureCoordinates[4][8] = {
 
 } // namespace
 
-cVYRLotBaseTextureModel::cVYRLotBaseTextureModel()
-{
-    mCell.texture = 0;
-    mCell.x = mCell.z = mCell.orientation = mCell.mirror = 0;
-}
-
 bool cVYRLotBaseTextureModel::QueryInterface(Uint32 iid, void** out)
 {
     // Waits for render/: the model owner answers 1 and 0x26a68449 with the render object.

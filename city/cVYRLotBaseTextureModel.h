@@ -33,7 +33,9 @@ public:
     using cVYRPooled::operator new;
     using cVYRPooled::operator delete;
 
-    cVYRLotBaseTextureModel();
+    cVYRLotBaseTextureModel() = default;
+    // A copy of the cell; its texture waits for the first zoom level or SetCell.
+    explicit cVYRLotBaseTextureModel(const cVYRLotBaseTextureCell& cell) : mCell(cell) {}
 
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override { return ++mRefCount; }

@@ -277,8 +277,7 @@ void cVYRLotBaseTextureOccupant::BuildModels(bool activate)
     if (attachment->GetItemCount() == 0)
         for (const cVYRLotBaseTextureCell& cell : mCells)
         {
-            cKWRefPtr<cVYRLotBaseTextureModel> model(new cVYRLotBaseTextureModel());
-            model->SetCell(model->GetZoomLevel(), cell);
+            cKWRefPtr<cVYRLotBaseTextureModel> model(new cVYRLotBaseTextureModel(cell));
             model->SetDrawField2(kModelDrawField2);
             model->Update(true, false, nullptr);
             attachment->AddItem(static_cast<cIVYRLotBaseTextureModel*>(model.get()));
