@@ -3,6 +3,7 @@
 #include "city/cVYRLotRetainingWallOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/PropVariantFixture.h"
+#include "tests/city/ScratchSaveFile.h"
 
 #include <set>
 
@@ -339,6 +340,28 @@ TEST_F(RetainingWall, RecordRestoresTheWallAndDerivesTheMask)
         EXPECT_FALSE(refused->Read(in));
         EXPECT_EQ(in.position, 2u);
     }
+}
+
+TEST_F(RetainingWall, ASavedWallKeepsItsLot)
+{
+    cKWRefPtr<cVYRLot> lot = Lot(3, 4, 2, 1, 7);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> wall(new cVYRLotRetainingWallOccupant());
+    wall->SetLot(lot);
+    wall->SetSideValues({5, 0, 0, 6});
+    const cKWPersistResourceKey root(0x12345678, 0x1, 0x3);
+    cScratchSaveFile file;
+    file.SaveRoot(root, {static_cast<cIVYRLotRetainingWallOccupant*>(wall.get())});
+    cKWRefPtr<cIVYRLotRetainingWallOccupant> read;
+    read.Attach(static_cast<cIVYRLotRetainingWallOccupant*>(
+        file.LoadRoot(root, kVYRLotRetainingWallOccupantIID, 1)[0]));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetSideMask(), 9u);
+    ASSERT_TRUE(read->GetLot());
+    EXPECT_NE(read->GetLot(), lot.get());
+    Sint32 x1, z1, x2, z2;
+    read->GetLot()->GetCellRect(x1, z1, x2, z2);
+    EXPECT_EQ(std::vector<Sint32>({x1, z1, x2, z2}), std::vector<Sint32>({3, 4, 4, 4}));
+    EXPECT_EQ(read->GetLot()->GetElevation(), 7);
 }
 
 TEST_F(RetainingWall, ModelSegmentsFollowTheGroundAboveTheLot)
