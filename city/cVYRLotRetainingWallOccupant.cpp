@@ -38,16 +38,25 @@ bool RetainingWallIsLevelled(const cIVYRLot* lot)
     return lot && (lot->GetFlags() & kRetainingWallLotLevelled) != 0;
 }
 
-// The wall occupant filed in the lot's anchor cell, with a reference added.
-cKWRefPtr<cIVYROccupant> RetainingWallOfLot(cIVYRLot* lot)
+// The lot's filed wall, with a reference added: the one the lot keeps, else the one filed in its
+// anchor cell, which the lot keeps from then on.
+cKWRefPtr<cIVYRLotRetainingWallOccupant> RetainingWallOfLot(cIVYRLot* lot)
 {
-    cKWRefPtr<cIVYROccupant> wall;
+    cKWRefPtr<cIVYRLotRetainingWallOccupant> wall(lot->GetRetainingWall());
+    if (wall && wall->GetOccupant()->TestFlags(kVYROccupantFlagFiled))
+        return wall;
+    wall.Reset();
+    cKWRefPtr<cIVYROccupant> occupant;
     auto* manager = VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
     Sint32 x = 0;
     Sint32 z = 0;
     lot->GetAnchor(x, z);
     if (manager)
-        manager->GetOccupantInCellOfType(wall.AsOutParam(), x, z, kVYROccupantTypeLotRetainingWall);
+        manager->GetOccupantInCellOfType(occupant.AsOutParam(), x, z,
+                                         kVYROccupantTypeLotRetainingWall);
+    if (occupant && occupant->QueryInterface(kVYRLotRetainingWallOccupantIID, wall.AsPPVoid()) &&
+        wall->GetLot() == lot)
+        lot->SetRetainingWall(wall);
     return wall;
 }
 
@@ -88,7 +97,16 @@ cVYRLotRetainingWallOccupant::cVYRLotRetainingWallOccupant()
     mType = kVYROccupantTypeLotRetainingWall;
 }
 
-cVYRLotRetainingWallOccupant::~cVYRLotRetainingWallOccupant() = default;
+cVYRLotRetainingWallOccupant::~cVYRLotRetainingWallOccupant()
+{
+    _ForgetLot();
+}
+
+void cVYRLotRetainingWallOccupant::_ForgetLot()
+{
+    if (mpLot && mpLot->GetRetainingWall() == this)
+        mpLot->SetRetainingWall(nullptr);
+}
 
 cIKWUnknown* cVYRLotRetainingWallOccupant::Create()
 {
@@ -120,6 +138,7 @@ bool cVYRLotRetainingWallOccupant::SetSize(Float32 width, Float32 height, Float3
 
 void cVYRLotRetainingWallOccupant::SetLot(cIVYRLot* lot)
 {
+    _ForgetLot();
     mpLot = lot;
 }
 
@@ -135,6 +154,7 @@ void cVYRLotRetainingWallOccupant::SetSideValues(const Sint32 (&values)[4])
 
 bool cVYRLotRetainingWallOccupant::Shutdown()
 {
+    _ForgetLot();
     if (IsInitialized())
     {
         mpLot.Reset();
@@ -203,6 +223,7 @@ bool cVYRLotRetainingWallOccupant::Read(cIKWReadStream& stream)
             mSideMask |= 1u << side;
     VYRReadTriple(stream, mPosition);
     VYRReadTriple(stream, mSize);
+    _ForgetLot();
     mpLot.Reset();
     VYRReadObjectRef(stream, kVYRLotIID, mpLot.AsPPVoid(), false);
     return !stream.IsFailed();
@@ -276,11 +297,11 @@ bool UpdateLotRetainingWall(cIVYRLot* lot, bool create)
     if (!create)
     {
         bool removed = false;
-        if (cKWRefPtr<cIVYROccupant> wall = RetainingWallOfLot(lot))
+        if (cKWRefPtr<cIVYRLotRetainingWallOccupant> wall = RetainingWallOfLot(lot))
             if (auto* manager =
                     VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
             {
-                manager->RemoveOccupant(wall, true, 0);
+                manager->RemoveOccupant(wall->GetOccupant(), true, 0);
                 removed = true;
             }
         lot->SetFlags(lot->GetFlags() & ~kRetainingWallLotHasWall);
@@ -316,6 +337,7 @@ bool UpdateLotRetainingWall(cIVYRLot* lot, bool create)
     wall->SetPosition((x1 + x2) / 2, elevation, (z1 + z2) / 2);
     wall->SetSize(x2 - x1, highest - elevation, z2 - z1);
     wall->SetLot(lot);
+    lot->SetRetainingWall(wall);
     wall->SetSideValues(values);
     wall->SetExemplarID(id);
     wall->Init();
@@ -330,9 +352,8 @@ void RefreshLotRetainingWall(cIVYRLot* lot)
 {
     if (!RetainingWallIsLevelled(lot))
         return;
-    cKWRefPtr<cIVYROccupant> occupant = RetainingWallOfLot(lot);
-    cKWRefPtr<cIVYRLotRetainingWallOccupant> wall;
-    if (!occupant || !occupant->QueryInterface(kVYRLotRetainingWallOccupantIID, wall.AsPPVoid()))
+    const cKWRefPtr<cIVYRLotRetainingWallOccupant> wall = RetainingWallOfLot(lot);
+    if (!wall)
     {
         UpdateLotRetainingWall(lot, true);
         return;
@@ -349,9 +370,9 @@ void RefreshLotRetainingWall(cIVYRLot* lot)
             continue;
         changed = true;
         if (previous[side] != 0)
-            SetSideModel(occupant, wall, side, false, true);
+            SetSideModel(wall->GetOccupant(), wall, side, false, true);
         if (now[side] != 0)
-            SetSideModel(occupant, wall, side, true, true);
+            SetSideModel(wall->GetOccupant(), wall, side, true, true);
     }
     if (changed)
         wall->SetSideValues(now);

@@ -59,6 +59,8 @@ public:
 
 private:
     ~cVYRLotRetainingWallOccupant() override;
+    // Clears the lot's hold on this wall.
+    void _ForgetLot();
 
     Uint32 mExemplarID = 0;
     cKWRefPtr<cIVYRLot> mpLot;

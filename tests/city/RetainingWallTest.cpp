@@ -280,6 +280,55 @@ TEST_F(RetainingWall, RefreshTouchesOnlyTheSidesThatChanged)
     EXPECT_NE(values[0], now[0]);
 }
 
+TEST_F(RetainingWall, TheLotKeepsItsWallOnlyWhileTheWallIsFiled)
+{
+    terrain.altitude = 20;
+    cKWRefPtr<cVYRLot> lot = Lot(2, 5, 3, 1, 10);
+    UpdateLotRetainingWall(lot, true);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> first = WallOf(lot);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(lot->GetRetainingWall(), first.get());
+
+    // Taken out of the city without a shutdown, the kept wall is passed over for a new one.
+    occupants->RemoveOccupant(first, false, 0);
+    RefreshLotRetainingWall(lot);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> second = WallOf(lot);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(lot->GetRetainingWall(), second.get());
+    first.Reset();
+    EXPECT_EQ(lot->GetRetainingWall(), second.get()) << "a stale wall leaves the new one kept";
+
+    EXPECT_TRUE(UpdateLotRetainingWall(lot, false));
+    EXPECT_EQ(lot->GetRetainingWall(), nullptr);
+
+    // A wall filed for the lot by someone else, as a loaded one is, is found and kept, and no
+    // second wall is made.
+    cKWRefPtr<cVYRLotRetainingWallOccupant> filed(new cVYRLotRetainingWallOccupant());
+    Sint32 values[4];
+    Float32 highest = 0;
+    ComputeWallSides(lot, 10, {2, 5, 4, 5}, values, highest);
+    filed->SetLot(lot);
+    filed->SetSideValues(values);
+    filed->SetPosition(56, 10, 88);
+    filed->SetSize(48, 10, 16);
+    filed->Init();
+    occupants->InsertOccupant(filed, 0);
+    EXPECT_EQ(lot->GetRetainingWall(), nullptr);
+    RefreshLotRetainingWall(lot);
+    EXPECT_EQ(lot->GetRetainingWall(), filed.get());
+    EXPECT_EQ(WallOf(lot).get(), filed.get());
+    cVYROccupantRefList walls;
+    const Float32 low[3] = {0, -1000, 0};
+    const Float32 high[3] = {1024, 1000, 1024};
+    occupants->GetOccupantsInBoxOfType(walls, low, high, kVYROccupantTypeLotRetainingWall, 10);
+    EXPECT_EQ(walls.size(), 1u);
+
+    // A wall that goes with the lot still kept clears the lot's hold.
+    occupants->RemoveOccupant(filed, true, 0);
+    EXPECT_EQ(lot->GetRetainingWall(), nullptr);
+}
+
 TEST_F(RetainingWall, SideModelsTakeTheWallTexturesAndDropSidesWithoutWall)
 {
     terrain.altitude = 20;
