@@ -14,6 +14,7 @@ class cIVYRBusinessUnit;
 class cIVYRLotConfiguration;
 class cIVYRLotTripSource;
 class cIVYROccupant;
+class cIVYRLotRetainingWallOccupant;
 struct cVYRLotObject;
 
 constexpr Uint32 kVYRLotCID = 0xc9bd5d4a;
@@ -109,6 +110,9 @@ public:
     virtual cIVYRBuildingOccupant* GetBuilding() const = 0;
     // Appends every occupant on the lot's cells.
     virtual void GetOccupants(cVYROccupantRefList& list) = 0;
+    // The lot's own retaining wall, held without a reference: the wall clears it when it goes.
+    virtual cIVYRLotRetainingWallOccupant* GetRetainingWall() const = 0;
+    virtual void SetRetainingWall(cIVYRLotRetainingWallOccupant* wall) = 0;
     // The configuration's first object entry whose place on this lot, as the lot developer
     // puts it, lies within 0.1 of the occupant's position on x and z; null when none does.
     virtual cVYRLotObject* FindConfigurationObject(cIVYROccupant* occupant) = 0;

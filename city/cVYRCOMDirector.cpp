@@ -9,7 +9,10 @@
 #include "city/cVYRDemolition.h"
 #include "city/cVYRFireOccupant.h"
 #include "city/cVYRFloraOccupant.h"
+#include "city/cVYRFoundationOccupant.h"
 #include "city/cVYRLandfillOccupant.h"
+#include "city/cVYRLotBaseTextureOccupant.h"
+#include "city/cVYRLotRetainingWallOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
@@ -111,6 +114,9 @@ const sGameClass kGameClasses[] = {
     {kVYRFireOccupantCID, cVYRFireOccupant::Create},
     {kVYROccupantModelManagerCID, cVYROccupantModelManager::Create},
     {kVYRConstructionOccupantCID, cVYRConstructionOccupant::Create},
+    {kVYRLotBaseTextureOccupantCID, cVYRLotBaseTextureOccupant::Create},
+    {kVYRFoundationOccupantCID, cVYRFoundationOccupant::Create},
+    {kVYRLotRetainingWallOccupantCID, cVYRLotRetainingWallOccupant::Create},
 };
 
 } // namespace

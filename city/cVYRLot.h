@@ -88,6 +88,8 @@ public:
     void SetBuildingTypeId(Uint32 id) override;
     cIVYRBuildingOccupant* GetBuilding() const override;
     void GetOccupants(cVYROccupantRefList& list) override;
+    cIVYRLotRetainingWallOccupant* GetRetainingWall() const override { return mpRetainingWall; }
+    void SetRetainingWall(cIVYRLotRetainingWallOccupant* wall) override { mpRetainingWall = wall; }
     cVYRLotObject* FindConfigurationObject(cIVYROccupant* occupant) override;
 
     Uint16 GetTypeCapacity(Uint32 key, bool anyState) const override;
@@ -210,6 +212,7 @@ private:
     std::map<Sint32, bool> mAccessCache;
     cKWRefPtr<cIVYRBusinessUnit> mpBusinessUnit;
     cKWRefPtr<cIVYRLot> mpOwnerLot;
+    cIVYRLotRetainingWallOccupant* mpRetainingWall = nullptr;
     cVYRUsageGroups mUsageGroups;
     cVYRUsageGroup mTotals;
     Float32 mTrafficFigures[3] = {};

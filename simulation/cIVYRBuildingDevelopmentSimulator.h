@@ -55,4 +55,7 @@ public:
     virtual bool GetRetainingWallKey(Uint32, cKWPersistResourceKey&) const { return false; }
     // What demolishing the building costs.
     virtual Sint64 GetBuildingDemolitionCost(cIVYROccupant*) const { return 0; }
+    // Makes the exemplar of a known id (0: the kind's own) the parent property set of the kind's
+    // occupant; false for an unknown id or an exemplar that does not load.
+    virtual bool ApplyExemplar(cIKWUnknown*, Uint32) { return false; }
 };

@@ -33,6 +33,19 @@ public:
     // z1 - 1, 2: column x2 + 1, 4: row z2 + 1, 8: column x1 - 1); false, with an empty strip,
     // when it would leave the city.
     virtual bool GetSideCellRect(const KWRect& cells, Uint32 side, KWRect& strip) const = 0;
+    // The terrain vertices of one edge of an inclusive cell rectangle (side bits as above).
+    virtual void GetSideVertexRect(const KWRect& cells, Uint32 side, KWRect& vertices) const
+    {
+        vertices = {cells.left, cells.top, cells.right + 1, cells.bottom + 1};
+        if (side == 1)
+            vertices.bottom = cells.top;
+        else if (side == 2)
+            vertices.left = cells.right + 1;
+        else if (side == 4)
+            vertices.top = cells.bottom + 1;
+        else
+            vertices.right = cells.left;
+    }
     // Appends each lot around the lot's rectangle once, on the sides of the mask; answers the
     // count appended.
     virtual Uint32 CollectNeighbourLots(cIVYRLot* lot, cVYRLotRefList& list,

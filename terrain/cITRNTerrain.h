@@ -18,17 +18,22 @@ public:
     // The levelling map: a registered cell is held at the height.
     virtual void AddLevelledCell(Sint32 x, Sint32 z, Float32 height) = 0;
     virtual void RemoveLevelledCell(Sint32 x, Sint32 z) = 0;
+    virtual Uint32 GetCellCountX() const = 0;
+    virtual Uint32 GetCellCountZ() const = 0;
 
-    // Vertex operations, as the demolition levels ground. Rectangles are inclusive vertex
-    // rectangles. A terrain without vertices answers 0.0 and false and changes nothing.
-    // 0.0 outside the vertex grid.
-    virtual Float32 GetVertexAltitude(Uint32, Uint32) const { return 0.0f; }
-    // Water stands on the vertex; false outside the vertex grid.
-    virtual bool IsVertexWet(Uint32, Uint32) const { return false; }
+    // Vertex operations. Vertices are numbered z * (cells along x + 1) + x; rectangles are
+    // inclusive vertex rectangles. Heights are 0.0 and wetness false off the vertex grid.
+    virtual Float32 GetVertexAltitude(Uint32 x, Uint32 z) const = 0;
+    virtual Float32 GetVertexAltitudeByIndex(Uint32 index) const = 0;
+    // The ground plus the water standing on it.
+    virtual Float32 GetWaterSurfaceAltitudeByIndex(Uint32 index) const = 0;
+    // Water stands on the vertex.
+    virtual bool IsVertexWet(Uint32 x, Uint32 z) const = 0;
     // (rectangle, altitude, notify, source)
-    virtual void SetRectAltitude(const KWRect&, Float32, bool, Uint32) {}
+    virtual void SetRectAltitude(const KWRect& rect, Float32 altitude, bool notify,
+                                 Uint32 source) = 0;
     // Listeners are not told; the caller decides when to call NotifyChanged.
-    virtual void SetVertexAltitude(Uint32, Uint32, Float32) {}
+    virtual void SetVertexAltitude(Uint32 x, Uint32 z, Float32 altitude) = 0;
     // (heights, water, rectangle, source)
-    virtual void NotifyChanged(bool, bool, const KWRect*, Uint32) {}
+    virtual void NotifyChanged(bool heights, bool water, const KWRect* rect, Uint32 source) = 0;
 };

@@ -83,11 +83,24 @@ public:
     bool IsWaterCell(Uint32 x, Uint32 z) const override { return water.count({x, z}) > 0; }
     void AddLevelledCell(Sint32 x, Sint32 z, Float32 height) override { levelled[{x, z}] = height; }
     void RemoveLevelledCell(Sint32 x, Sint32 z) override { levelled.erase({x, z}); }
-    // A height field of vertices, each at altitude unless set.
+    Uint32 GetCellCountX() const override { return cellsX; }
+    Uint32 GetCellCountZ() const override { return cellsX; }
+    // Vertices without a height of their own stand at the altitude.
     Float32 GetVertexAltitude(Uint32 x, Uint32 z) const override
     {
+        if (x > cellsX || z > cellsX)
+            return 0.0f;
         const auto it = heights.find({x, z});
         return it == heights.end() ? altitude : it->second;
+    }
+    Float32 GetVertexAltitudeByIndex(Uint32 index) const override
+    {
+        return GetVertexAltitude(index % (cellsX + 1), index / (cellsX + 1));
+    }
+    Float32 GetWaterSurfaceAltitudeByIndex(Uint32 index) const override
+    {
+        const auto it = waterDepths.find(index);
+        return GetVertexAltitudeByIndex(index) + (it == waterDepths.end() ? 0.0f : it->second);
     }
     bool IsVertexWet(Uint32 x, Uint32 z) const override { return wet.count({x, z}) > 0; }
     void SetRectAltitude(const KWRect& rect, Float32 height, bool, Uint32 source) override
@@ -105,13 +118,15 @@ public:
     {
         notified.push_back({*rect, source});
     }
-    std::map<std::pair<Uint32, Uint32>, Float32> heights;
     std::set<std::pair<Uint32, Uint32>> wet;
     std::vector<std::pair<KWRect, Uint32>> flattened;
     std::vector<std::pair<KWRect, Uint32>> notified;
     std::set<std::pair<Uint32, Uint32>> water;
     std::map<std::pair<Sint32, Sint32>, Float32> levelled;
+    std::map<std::pair<Uint32, Uint32>, Float32> heights;
+    std::map<Uint32, Float32> waterDepths;
     Float32 altitude = 0.0f;
+    Uint32 cellsX = 64;
 };
 
 class cFakeLotDeveloper : public cStandIn<cIVYRLotDeveloper>
@@ -456,6 +471,7 @@ protected:
             ClearVYRCity(testCity);
         testCity = new cZoneTestCity();
         testCity->SetCitySize(cells * 16.0f, cells * 16.0f);
+        terrain.cellsX = static_cast<Uint32>(cells);
         cIVYRCitySubsystem** s = testCity->subsystems;
         s[kVYRSubsystemBudgetSimulator] = &budget;
         s[kVYRSubsystemTerrain] = &terrain;

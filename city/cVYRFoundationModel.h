@@ -1,0 +1,69 @@
+#pragma once
+
+#include "city/VYRLitVertex.h"
+#include "city/VYRPooledClass.h"
+#include "util/cIKWUnknown.h"
+
+class cITRNTerrain;
+
+// The drawable of a foundation: four textured side walls and a textured top over its box, whose
+// bottom is lowered in whole 16-unit steps to the lowest ground along the lot's border.
+class cVYRFoundationModel
+    : public cIKWUnknown,
+      public cVYRPooled<cVYRFoundationModel, 16, cPXFixedSizePool::kAsManyAsFit>
+{
+public:
+    static constexpr Uint32 kClassID = 0xe9862ab6;
+    static constexpr Uint32 kZoomLevels = 5;
+    static constexpr Float32 kStep = 16.0f;
+
+    using sVertex = sVYRLitVertex;
+
+    using cVYRPooled::operator new;
+    using cVYRPooled::operator delete;
+
+    cVYRFoundationModel() = default;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return ++mRefCount; }
+    Uint32 Release() override;
+
+    // Five ids each, one a zoom level; a null array leaves its ids.
+    void SetTextureIDs(const Uint32* sideIds, const Uint32* topIds);
+    void SetTextureScales(Float32 top, Float32 second);
+    void SetBoundingBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3]);
+    // Deepens the box to the lowest ground along its border; true when the geometry was rebuilt.
+    // A null terrain is the city's.
+    bool FitToTerrain(bool force, const cITRNTerrain* terrain = nullptr);
+    void BuildGeometry(bool positions, bool colours);
+    void SetZoom(Sint8 previous, Sint8 zoomLevel, Uint8 viewRotation);
+    // The draw context's zoom level and view rotation.
+    bool Draw(Sint8 zoomLevel, Uint8 viewRotation, bool skip);
+    void GetWorldBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) const;
+    Uint32 GetMaterialKey() const;
+
+    // The two side walls that face the camera; -1 for none.
+    Sint32 GetVisibleSideA() const { return mVisibleSides[0]; }
+    Sint32 GetVisibleSideB() const { return mVisibleSides[1]; }
+    bool IsZoomPrepared(Sint8 zoomLevel) const;
+    const sVertex (&GetSideVertices() const)[16] { return mSideVertices; }
+    const sVertex (&GetTopVertices() const)[4] { return mTopVertices; }
+
+private:
+    ~cVYRFoundationModel() = default;
+    void _SetVisibleSides(Uint8 viewRotation);
+
+    Uint32 mRefCount = 0;
+    Float32 mMinimum[3] = {1, 1, 1};
+    Float32 mMaximum[3] = {0, 0, 0};
+    Sint8 mZoomLevel = -1;
+    Sint8 mViewRotation = -1;
+    bool mZoomPrepared[kZoomLevels] = {};
+    Sint32 mVisibleSides[2] = {0, 1};
+    Float32 mTopTextureScale = 16.0f;
+    Uint32 mSideTextureIds[kZoomLevels] = {};
+    sVertex mSideVertices[16];
+    Float32 mSecondTextureScale = 16.0f;
+    Uint32 mTopTextureIds[kZoomLevels] = {};
+    sVertex mTopVertices[4];
+};

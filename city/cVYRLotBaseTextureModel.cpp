@@ -1,0 +1,180 @@
+#include "city/cVYRLotBaseTextureModel.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRLot.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr Float32 kLotBaseTextureCellSize = 16.0f;
+constexpr Float32 kLotBaseTextureInset = 0.1f;
+constexpr Float32 kLotBaseTextureHeightMargin = 2.0f;
+constexpr Uint8 kLotBaseTextureLevelled = 1;
+
+// u, v of the four corners in vertex order, per quarter turn.
+constexpr Float32 kLotBaseTextureCoordinates[4][8] = {
+    {0, 0, 1, 0, 0, 1, 1, 1},
+    {0, 1, 0, 0, 1, 1, 1, 0},
+    {1, 1, 0, 1, 1, 0, 0, 0},
+    {1, 0, 1, 1, 0, 0, 0, 1},
+};
+
+} // namespace
+
+bool cVYRLotBaseTextureModel::QueryInterface(Uint32 iid, void** out)
+{
+    // Waits for render/: the model owner answers 1 and 0x26a68449 with the render object.
+    if (iid != kVYRLotBaseTextureModelIID)
+        return false;
+    *out = static_cast<cIVYRLotBaseTextureModel*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRLotBaseTextureModel::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    // Waits for render/: release the texture and the model owner's held model.
+    delete this;
+    return 0;
+}
+
+void cVYRLotBaseTextureModel::SetCell(Uint8 zoomLevel, const cVYRLotBaseTextureCell& cell)
+{
+    mCell = cell;
+    _LoadTexture(zoomLevel);
+    _SetTextureCoordinates();
+}
+
+bool cVYRLotBaseTextureModel::Update(bool geometry, bool colours, const cITRNTerrain* terrain)
+{
+    if (geometry)
+    {
+        if (!terrain)
+            terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+        // Waits for simulation/: the lot developer's flag for terrain-following base textures
+        // makes every square follow the ground.
+        const auto* lotMap =
+            VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+        const cIVYRLot* lot = lotMap ? lotMap->GetLot(mCell.x, mCell.z, false) : nullptr;
+        mbFlat = lot && (lot->GetFlags() & kLotBaseTextureLevelled) != 0;
+        for (Uint32 corner = 0; corner < 4; ++corner)
+        {
+            const Uint32 vx = mCell.x + (corner & 1);
+            const Uint32 vz = mCell.z + (corner >> 1);
+            sVertex& vertex = mVertices[corner];
+            vertex.x = kLotBaseTextureCellSize * static_cast<Float32>(vx);
+            vertex.z = kLotBaseTextureCellSize * static_cast<Float32>(vz);
+            if (mbFlat)
+                vertex.y = lot->GetElevation();
+            else
+                vertex.y = terrain ? terrain->GetVertexAltitude(vx, vz) : 0.0f;
+        }
+        _SetTextureCoordinates();
+        Float32 low = mVertices[0].y;
+        Float32 high = mVertices[0].y;
+        for (const sVertex& vertex : mVertices)
+        {
+            low = std::min(low, vertex.y);
+            high = std::max(high, vertex.y);
+        }
+        mMinimum[0] = kLotBaseTextureCellSize * mCell.x + kLotBaseTextureInset;
+        mMinimum[1] = low - kLotBaseTextureHeightMargin;
+        mMinimum[2] = kLotBaseTextureCellSize * mCell.z + kLotBaseTextureInset;
+        mMaximum[0] =
+            kLotBaseTextureCellSize * mCell.x + kLotBaseTextureCellSize - kLotBaseTextureInset;
+        mMaximum[1] = high + kLotBaseTextureHeightMargin;
+        mMaximum[2] =
+            kLotBaseTextureCellSize * mCell.z + kLotBaseTextureCellSize - kLotBaseTextureInset;
+        if (!(mMaximum[1] > mMinimum[1]))
+            mMaximum[1] = mMinimum[1] + kLotBaseTextureInset;
+    }
+    if (colours && mbFlat)
+        for (sVertex& vertex : mVertices)
+        {
+            // Waits for render/: the lighting service's colour at the vertex for the normal
+            // (0, 1, 0) gives red, green and blue.
+            vertex.colour = (static_cast<Uint32>(mCell.opacity) << 24) | (vertex.colour & 0xFFFFFF);
+        }
+    return true;
+}
+
+Uint32 cVYRLotBaseTextureModel::Draw(Uint8 zoomLevel, Uint8 viewRotation, Uint32 pass, bool skip)
+{
+    if (skip)
+        return kDrawn;
+    if (zoomLevel != mZoomLevel)
+        _SetZoomLevel(zoomLevel);
+    if (viewRotation != mViewRotation)
+    {
+        Update(false, true, nullptr);
+        mViewRotation = viewRotation;
+    }
+    // Waits for render/: without a loaded texture return kDrawn.
+    if (GetDrawMode() != kModePlain && pass == 0)
+        return kDrawLater;
+    // Waits for render/: fetch the view transform, restore the ambient colour, bind the variant
+    // texture (the first when the variant is beyond the count), apply the mode's draw state and
+    // draw the square: on the terrain cell when not flat, else the four vertices.
+    return kDrawn;
+}
+
+cVYRLotBaseTextureModel::eMode cVYRLotBaseTextureModel::GetDrawMode() const
+{
+    if (mCell.blendMode != 0xFF)
+        return kModeBlended;
+    if (mbHasAlpha || mCell.opacity < 0xFF)
+        return kModeTranslucent;
+    return kModePlain;
+}
+
+void cVYRLotBaseTextureModel::GetWorldBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
+{
+    std::copy_n(mMinimum, 3, minimum);
+    std::copy_n(mMaximum, 3, maximum);
+}
+
+Uint32 cVYRLotBaseTextureModel::GetMaterialKey() const
+{
+    // Waits for render/: the first variant texture's driver name once a texture is loaded.
+    return mCell.texture;
+}
+
+bool cVYRLotBaseTextureModel::_LoadTexture(Uint8)
+{
+    if (mCell.texture == 0)
+        return true;
+    // Waits for render/: ask the texture manager for (0x7ab50e44, 0x0986135e, texture + zoom
+    // level), then for the texture itself; keep what was found and its alpha flag.
+    mbHasAlpha = false;
+    return false;
+}
+
+void cVYRLotBaseTextureModel::_SetTextureCoordinates()
+{
+    if (mCell.orientation > 3)
+        return;
+    const Float32(&uv)[8] = kLotBaseTextureCoordinates[mCell.orientation];
+    for (Uint32 corner = 0; corner < 4; ++corner)
+    {
+        Float32 u = uv[2 * corner];
+        if (mCell.mirror)
+            u = 1.0f - u;
+        mVertices[corner].u = u;
+        mVertices[corner].v = uv[2 * corner + 1];
+        mCornerCoordinates[2 * corner] = u;
+        mCornerCoordinates[2 * corner + 1] = uv[2 * corner + 1];
+    }
+}
+
+void cVYRLotBaseTextureModel::_SetZoomLevel(Uint8 zoomLevel)
+{
+    Update(mZoomLevel == kNone, true, nullptr);
+    mZoomLevel = zoomLevel;
+    _LoadTexture(zoomLevel);
+}

@@ -1,0 +1,410 @@
+#include "city/cVYRLotBaseTextureOccupant.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cVYRLotBaseTextureModel.h"
+#include "framework/KWLog.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
+#include "util/cPXRandom.h"
+#include "util/cPXTime.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+
+constexpr Float32 kLotBaseTextureOccupantCell = 16.0f;
+constexpr Float32 kLotBaseTextureOccupantInset = 0.1f;
+constexpr Float32 kLotBaseTextureOccupantTolerance = 0.0001f;
+constexpr Uint8 kLotBaseTextureOccupantLevelled = 1;
+constexpr Sint16 kLotBaseTextureOccupantMaxItems = 0x7FFF;
+
+bool LotBaseTextureSameCell(const cVYRLotBaseTextureCell& a, const cVYRLotBaseTextureCell& b)
+{
+    return a.x == b.x && a.z == b.z;
+}
+
+// The attachment's items, without references.
+std::vector<cIKWUnknown*> LotBaseTextureItems(cIVYROccupantAttachment& attachment)
+{
+    std::vector<cIKWUnknown*> items(std::max<Sint16>(attachment.GetItemCount(), 0));
+    Sint16 count = static_cast<Sint16>(items.size());
+    attachment.GetItems(items.data(), count);
+    items.resize(std::clamp<Sint16>(count, 0, kLotBaseTextureOccupantMaxItems));
+    return items;
+}
+
+} // namespace
+
+cVYRLotBaseTextureOccupant::cVYRLotBaseTextureOccupant()
+{
+    mType = kVYROccupantTypeLotBaseTexture;
+}
+
+cVYRLotBaseTextureOccupant::~cVYRLotBaseTextureOccupant() = default;
+
+cIKWUnknown* cVYRLotBaseTextureOccupant::Create()
+{
+    return static_cast<cIVYRLotBaseTextureOccupant*>(new cVYRLotBaseTextureOccupant());
+}
+
+cPXRandom& cVYRLotBaseTextureOccupant::GetRandom()
+{
+    static cPXRandom random(PXGetCurrentTime() ^ kRandomSeedMask);
+    return random;
+}
+
+std::unordered_map<Uint32, Sint32>& cVYRLotBaseTextureOccupant::GetVariantCounts()
+{
+    static std::unordered_map<Uint32, Sint32> counts(100);
+    return counts;
+}
+
+bool cVYRLotBaseTextureOccupant::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kVYRLotBaseTextureOccupantIID)
+        return cVYROccupant::QueryInterface(iid, out);
+    *out = static_cast<cIVYRLotBaseTextureOccupant*>(this);
+    AddRef();
+    return true;
+}
+
+Sint32 cVYRLotBaseTextureOccupant::GetCells(std::vector<std::pair<Sint32, Sint32>>& cells,
+                                            std::vector<bool>* opaque) const
+{
+    cells.clear();
+    if (opaque)
+        opaque->clear();
+    for (const cVYRLotBaseTextureCell& cell : mCells)
+    {
+        cells.emplace_back(cell.x, cell.z);
+        if (opaque)
+            opaque->push_back(cell.opacity == 0xFF);
+    }
+    return static_cast<Sint32>(mCells.size());
+}
+
+bool cVYRLotBaseTextureOccupant::HasTextureAt(Uint32 x, Uint32 z, bool* opaque) const
+{
+    if (opaque)
+        *opaque = false;
+    bool found = false;
+    for (const cVYRLotBaseTextureCell& cell : mCells)
+        if (cell.x == x && cell.z == z)
+        {
+            found = true;
+            if (opaque && cell.opacity == 0xFF)
+                *opaque = true;
+        }
+    return found;
+}
+
+Sint32 cVYRLotBaseTextureOccupant::_GetVariantCount(Uint32 texture)
+{
+    auto& counts = GetVariantCounts();
+    const auto found = counts.find(texture);
+    if (found != counts.end())
+        return found->second;
+    // Waits for render/: ask the texture manager (service 0x1ac0e11a, interface 0xfac0e219) for
+    // (0x7ab50e44, 0x0986135e, texture + 4), then for the texture itself, and count its variants.
+    counts.emplace(texture, 0);
+    return 0;
+}
+
+cVYRLotBaseTextureCell cVYRLotBaseTextureOccupant::_WithVariant(const cVYRLotBaseTextureCell& cell)
+{
+    cVYRLotBaseTextureCell copy = cell;
+    if (copy.variant == 0xFF)
+    {
+        const Sint32 variants = _GetVariantCount(copy.texture);
+        copy.variant = variants >= 2
+                           ? static_cast<Uint8>(GetRandom().Uniform(static_cast<Uint32>(variants)))
+                           : 0;
+    }
+    return copy;
+}
+
+bool cVYRLotBaseTextureOccupant::_MatchCells(const cVYRLotBaseTextureCell* cells, Uint32 count)
+{
+    // Cells listed in the stored order pair with themselves; only the rest need a search.
+    Uint32 same = 0;
+    while (same < count && LotBaseTextureSameCell(cells[same], mCells[same]))
+    {
+        mCells[same] = _WithVariant(cells[same]);
+        ++same;
+    }
+    if (same == count)
+        return true;
+    std::vector<cVYRLotBaseTextureCell> rest;
+    rest.reserve(count - same);
+    for (Uint32 i = same; i < count; ++i)
+        rest.push_back(_WithVariant(cells[i]));
+    std::vector<bool> matched(count, false);
+    std::fill_n(matched.begin(), same, true);
+    for (const cVYRLotBaseTextureCell& cell : rest)
+    {
+        Uint32 partner = 0;
+        while (partner < count &&
+               (matched[partner] || !LotBaseTextureSameCell(cell, mCells[partner])))
+            ++partner;
+        if (partner == count)
+        {
+            // The first cells already hold the new ones; the rest follow in order.
+            mCells.resize(same);
+            mCells.insert(mCells.end(), rest.begin(), rest.end());
+            return false;
+        }
+        mCells[partner] = cell;
+        matched[partner] = true;
+    }
+    return true;
+}
+
+void cVYRLotBaseTextureOccupant::SetTextures(const cVYRLotBaseTextureCell* cells, Uint32 count,
+                                             bool* changed)
+{
+    if (count == 0)
+        return;
+    if (mCells.empty())
+    {
+        mCells.reserve(count);
+        for (Uint32 i = 0; i < count; ++i)
+            mCells.push_back(_WithVariant(cells[i]));
+    }
+    else if (count == mCells.size() && _MatchCells(cells, count))
+        _RefreshModels(true);
+    else
+    {
+        // A failed match left the new cells in place already.
+        const bool replaced = count == mCells.size();
+        ClearModels();
+        if (!replaced)
+        {
+            mCells.clear();
+            for (Uint32 i = 0; i < count; ++i)
+                mCells.push_back(_WithVariant(cells[i]));
+        }
+        // Waits for render/: with the city view's current view filter, BuildModels with
+        // activate = whether the filter includes this occupant; without one nothing is built.
+    }
+    _RecomputeBounds(changed);
+}
+
+void cVYRLotBaseTextureOccupant::_RecomputeBounds(bool* changed)
+{
+    if (mCells.empty())
+        return;
+    const Float32 previous[6] = {mMinimum[0], mMinimum[1], mMinimum[2],
+                                 mMaximum[0], mMaximum[1], mMaximum[2]};
+    const cVYRLotBaseTextureCell& first = mCells.front();
+    const auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    const cIVYRLot* lot = lotMap ? lotMap->GetLot(first.x, first.z, false) : nullptr;
+    const Float32 surface =
+        lot && (lot->GetFlags() & kLotBaseTextureOccupantLevelled) ? lot->GetElevation() : -1.0f;
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    Sint32 x1 = first.x, z1 = first.z, x2 = first.x, z2 = first.z;
+    Float32 low = FLT_MAX;
+    Float32 high = -2147483648.0f;
+    for (const cVYRLotBaseTextureCell& cell : mCells)
+    {
+        x1 = std::min<Sint32>(x1, cell.x);
+        z1 = std::min<Sint32>(z1, cell.z);
+        x2 = std::max<Sint32>(x2, cell.x);
+        z2 = std::max<Sint32>(z2, cell.z);
+        if (surface >= 0)
+        {
+            low = surface;
+            high = surface + kLotBaseTextureOccupantInset;
+            continue;
+        }
+        for (Uint32 corner = 0; corner < 4; ++corner)
+        {
+            const Float32 height =
+                terrain ? terrain->GetVertexAltitude(cell.x + (corner & 1), cell.z + (corner >> 1))
+                        : 0.0f;
+            low = std::min(low, height);
+            high = std::max(high, height);
+        }
+        if (high <= low)
+            high = low + kLotBaseTextureOccupantInset;
+    }
+    mMinimum[0] = kLotBaseTextureOccupantCell * x1 + kLotBaseTextureOccupantInset;
+    mMinimum[1] = low;
+    mMinimum[2] = kLotBaseTextureOccupantCell * z1 + kLotBaseTextureOccupantInset;
+    mMaximum[0] = kLotBaseTextureOccupantCell * (x2 + 1) - kLotBaseTextureOccupantInset;
+    mMaximum[1] = high;
+    mMaximum[2] = kLotBaseTextureOccupantCell * (z2 + 1) - kLotBaseTextureOccupantInset;
+    if (!changed)
+        return;
+    const Float32 now[6] = {mMinimum[0], mMinimum[1], mMinimum[2],
+                            mMaximum[0], mMaximum[1], mMaximum[2]};
+    *changed = false;
+    for (Uint32 i = 0; i < 6; ++i)
+        if (!(std::fabs(now[i] - previous[i]) < kLotBaseTextureOccupantTolerance))
+            *changed = true;
+}
+
+void cVYRLotBaseTextureOccupant::Refresh(bool updateIfChanged, bool force, bool* changed)
+{
+    bool moved = false;
+    _RecomputeBounds(&moved);
+    if (force || (moved && updateIfChanged))
+    {
+        if (TestFlags(kVYROccupantFlagFiled))
+            if (auto* manager =
+                    VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
+                manager->MoveOccupant(this, false);
+        _RefreshModels(false);
+    }
+    if (changed)
+        *changed = moved;
+}
+
+void cVYRLotBaseTextureOccupant::BuildModels(bool activate)
+{
+    if (mCells.empty())
+        return;
+    cIVYROccupantAttachment* attachment = GetOrCreateAttachment();
+    if (!attachment)
+        return;
+    if (attachment->GetItemCount() == 0)
+        for (const cVYRLotBaseTextureCell& cell : mCells)
+        {
+            cKWRefPtr<cVYRLotBaseTextureModel> model(new cVYRLotBaseTextureModel(cell));
+            model->SetDrawField2(kModelDrawField2);
+            model->Update(true, false, nullptr);
+            attachment->AddItem(static_cast<cIVYRLotBaseTextureModel*>(model.get()));
+        }
+    if (activate)
+        attachment->SetActive(TestFlags(kVYROccupantFlagShown));
+}
+
+void cVYRLotBaseTextureOccupant::ClearModels()
+{
+    if (cIVYROccupantAttachment* attachment = GetAttachment())
+        attachment->Clear();
+}
+
+void cVYRLotBaseTextureOccupant::_RefreshModels(bool)
+{
+    cIVYROccupantAttachment* attachment = GetAttachment();
+    if (!attachment || attachment->GetItemCount() <= 0)
+        return;
+    const std::vector<cIKWUnknown*> items = LotBaseTextureItems(*attachment);
+    for (size_t i = 0; i < items.size() && i < mCells.size(); ++i)
+    {
+        cKWRefPtr<cIVYRLotBaseTextureModel> model;
+        if (!items[i]->QueryInterface(kVYRLotBaseTextureModelIID, model.AsPPVoid()))
+            continue;
+        // Waits for render/: the zoom level of the renderer's draw context.
+        model->SetCell(static_cast<cVYRLotBaseTextureModel*>(model.get())->GetZoomLevel(),
+                       mCells[i]);
+        model->Update(true, true, nullptr);
+        // Waits for render/: when shown and the city view's view filter (if any) includes the
+        // occupant, tell the renderer of the item (changed with kind 2 when notifying, else
+        // updated); when the filter excludes it, take the item out of the renderer.
+    }
+}
+
+bool cVYRLotBaseTextureOccupant::Shutdown()
+{
+    if (IsInitialized())
+    {
+        ClearModels();
+        cVYROccupant::Shutdown();
+    }
+    return true;
+}
+
+void cVYRLotBaseTextureOccupant::GetPosition(Float32 (&position)[3]) const
+{
+    for (Uint32 axis = 0; axis < 3; ++axis)
+        position[axis] = (mMinimum[axis] + mMaximum[axis]) * 0.5f;
+}
+
+void cVYRLotBaseTextureOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
+{
+    std::copy_n(mMinimum, 3, minimum);
+    std::copy_n(mMaximum, 3, maximum);
+}
+
+void cVYRLotBaseTextureOccupant::SetFlagByte(Uint8 value)
+{
+    const bool turnsOn = (value & kVYROccupantFlagShown) && !(GetFlags() & kVYROccupantFlagShown);
+    if (turnsOn)
+        if (cKWRefPtr<cIVYROccupantAttachment> attachment = GetAttachment())
+        {
+            BuildModels(false);
+            if (attachment->GetField4() == 0)
+            {
+                attachment->SetField4(15);
+                attachment->SetField5(31);
+            }
+        }
+    cVYROccupant::SetFlagByte(value);
+}
+
+bool cVYRLotBaseTextureOccupant::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVersion);
+    if (!cVYROccupant::Write(stream))
+        return !stream.IsFailed();
+    VYRWriteTriple(stream, mMinimum);
+    VYRWriteTriple(stream, mMaximum);
+    stream.WriteSint8(mOwnerTag);
+    stream.WriteUint32(static_cast<Uint32>(mCells.size()));
+    for (const cVYRLotBaseTextureCell& cell : mCells)
+    {
+        stream.WriteUint32(cell.texture);
+        for (Uint8 byte : {cell.x, cell.z, cell.orientation, cell.mirror, cell.red, cell.green,
+                           cell.blue, cell.opacity, cell.blendMode, cell.variant})
+            stream.WriteUint8(byte);
+    }
+    return !stream.IsFailed();
+}
+
+bool cVYRLotBaseTextureOccupant::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version))
+        return false;
+    if (version != kVersion)
+    {
+        KWLogError("Error: cVYRLotBaseTextureOccupant::Read : Unknown record version (%08x)\n",
+                   version);
+        return false;
+    }
+    if (!cVYROccupant::Read(stream))
+        return !stream.IsFailed();
+    VYRReadTriple(stream, mMinimum);
+    VYRReadTriple(stream, mMaximum);
+    stream.ReadSint8(&mOwnerTag);
+    Uint32 count = 0;
+    if (!stream.ReadUint32(&count))
+        return false;
+    Uint64 left = 0;
+    if (count >= kVYRMaxVectorCount ||
+        (VYRGetBytesLeft(stream, left) && Uint64(count) * kStoredCellBytes > left))
+    {
+        KWLogError("Error: cVYRLotBaseTextureOccupant::Read : stored cell count too large "
+                   "(%08x)\n",
+                   count);
+        return false;
+    }
+    mCells.assign(count, cVYRLotBaseTextureCell());
+    for (cVYRLotBaseTextureCell& cell : mCells)
+    {
+        stream.ReadUint32(&cell.texture);
+        for (Uint8* byte : {&cell.x, &cell.z, &cell.orientation, &cell.mirror, &cell.red,
+                            &cell.green, &cell.blue, &cell.opacity, &cell.blendMode, &cell.variant})
+            stream.ReadUint8(byte);
+    }
+    return !stream.IsFailed();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "city/VYRPooledClass.h"
+#include "city/cIVYRLotBaseTextureOccupant.h"
+#include "city/cVYROccupant.h"
+
+#include <unordered_map>
+
+class cPXRandom;
+
+// The ground cover of a set of cells: one square a cell, each drawn by a model held in the
+// occupant's attachment. Its box covers every cell; its height range is taken from the lot
+// under the first cell.
+class cVYRLotBaseTextureOccupant : public cIVYRLotBaseTextureOccupant,
+                                   public cVYROccupant,
+                                   public cVYRPooled<cVYRLotBaseTextureOccupant, 13, 85>
+{
+public:
+    static constexpr Uint16 kVersion = 2;
+    static constexpr Uint32 kRandomSeedMask = 0x8C09C2D5;
+    // The bytes of one stored cell.
+    static constexpr Uint32 kStoredCellBytes = 14;
+    // The second draw field of every model.
+    static constexpr Uint32 kModelDrawField2 = 10;
+
+    using cVYRPooled::operator new;
+    using cVYRPooled::operator delete;
+
+    cVYRLotBaseTextureOccupant();
+
+    static cIKWUnknown* Create();
+    // The class-wide generator of the variants.
+    static cPXRandom& GetRandom();
+    // Texture instance id to its number of variants, filled on first use for the whole run.
+    static std::unordered_map<Uint32, Sint32>& GetVariantCounts();
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return cVYROccupant::AddRef(); }
+    Uint32 Release() override { return cVYROccupant::Release(); }
+    cIVYROccupant* GetOccupant() override { return this; }
+    Sint32 GetOwnerTag() const override { return mOwnerTag; }
+    void SetOwnerTag(Sint8 tag) override { mOwnerTag = tag; }
+    Sint32 GetCells(std::vector<std::pair<Sint32, Sint32>>& cells,
+                    std::vector<bool>* opaque) const override;
+    bool HasTextureAt(Uint32 x, Uint32 z, bool* opaque) const override;
+    void SetTextures(const cVYRLotBaseTextureCell* cells, Uint32 count, bool* changed) override;
+    void Refresh(bool updateIfChanged, bool force, bool* changed) override;
+    void BuildModels(bool activate) override;
+    void ClearModels() override;
+
+    const std::vector<cVYRLotBaseTextureCell>& GetTextureCells() const { return mCells; }
+
+    bool Shutdown() override;
+    // The centre of the box.
+    void GetPosition(Float32 (&position)[3]) const override;
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
+    // Turning the shown flag on builds the missing models.
+    void SetFlagByte(Uint8 value) override;
+
+    bool Write(cIKWWriteStream& stream) override;
+    // Refuses every version but its own, and a cell count that the stream cannot hold.
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRLotBaseTextureOccupantCID; }
+
+private:
+    ~cVYRLotBaseTextureOccupant() override;
+    static Sint32 _GetVariantCount(Uint32 texture);
+    static cVYRLotBaseTextureCell _WithVariant(const cVYRLotBaseTextureCell& cell);
+    // Overwrites each old cell with its partner of the same x and z; false when one has none.
+    bool _MatchCells(const cVYRLotBaseTextureCell* cells, Uint32 count);
+    void _RecomputeBounds(bool* changed);
+    void _RefreshModels(bool notify);
+
+    Float32 mMinimum[3] = {0, 0, 0};
+    Float32 mMaximum[3] = {0, 0, 0};
+    Sint8 mOwnerTag = 0;
+    std::vector<cVYRLotBaseTextureCell> mCells;
+};

@@ -1,0 +1,472 @@
+#include "city/cVYRLotRetainingWallOccupant.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cVYRLotRetainingWallModel.h"
+#include "framework/KWLog.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
+#include "util/KWRect.h"
+#include "util/cPXRandom.h"
+#include "util/cPXTime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr Uint8 kRetainingWallLotLevelled = 1;
+constexpr Uint8 kRetainingWallLotHasWall = 4;
+constexpr Float32 kRetainingWallLotCell = 16.0f;
+constexpr Float32 kRetainingWallHighestStart = 0.1f;
+constexpr Uint32 kRetainingWallFirstCellBit = 0x80000000u;
+constexpr Sint16 kRetainingWallMaxItems = 16;
+const cKWPersistResourceKey kRetainingWallDefaultExemplar(0x6534284a, 0x88cd66e9, 1);
+
+bool RetainingWallIsLevelled(const cIVYRLot* lot)
+{
+    return lot && (lot->GetFlags() & kRetainingWallLotLevelled) != 0;
+}
+
+// The lot's filed wall, with a reference added: the one the lot keeps, else the one filed in its
+// anchor cell, which the lot keeps from then on.
+cKWRefPtr<cIVYRLotRetainingWallOccupant> RetainingWallOfLot(cIVYRLot* lot)
+{
+    cKWRefPtr<cIVYRLotRetainingWallOccupant> wall(lot->GetRetainingWall());
+    if (wall && wall->GetOccupant()->TestFlags(kVYROccupantFlagFiled))
+        return wall;
+    wall.Reset();
+    cKWRefPtr<cIVYROccupant> occupant;
+    auto* manager = VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    Sint32 x = 0;
+    Sint32 z = 0;
+    lot->GetAnchor(x, z);
+    if (manager)
+        manager->GetOccupantInCellOfType(occupant.AsOutParam(), x, z,
+                                         kVYROccupantTypeLotRetainingWall);
+    if (occupant && occupant->QueryInterface(kVYRLotRetainingWallOccupantIID, wall.AsPPVoid()) &&
+        wall->GetLot() == lot)
+        lot->SetRetainingWall(wall);
+    return wall;
+}
+
+KWRect RetainingWallCells(const cIVYRLot* lot)
+{
+    KWRect cells;
+    lot->GetCellRect(cells.left, cells.top, cells.right, cells.bottom);
+    return cells;
+}
+
+// The wall texture ids and repeat length: the occupant's own set first, else the default wall
+// exemplar's.
+void RetainingWallTextures(cIVYROccupant* occupant, Uint32 (&ids)[5], Float32& repeatLength)
+{
+    std::fill_n(ids, 5, 0u);
+    const cIKWPropertyHolder* set = occupant->GetPropertyHolder();
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (!set->HasProperty(cVYRLotRetainingWallOccupant::kTextureIdsProperty))
+    {
+        cKWPersistResourceManagerPtr resources;
+        set = resources && resources->GetResource(kRetainingWallDefaultExemplar, kKWExemplarIID,
+                                                  exemplar.AsPPVoid(), 0, 0)
+                  ? exemplar->GetPropertySet()
+                  : nullptr;
+    }
+    if (!set)
+        return;
+    std::vector<Uint32> found;
+    if (GetPropertyUint32Array(set, cVYRLotRetainingWallOccupant::kTextureIdsProperty, found))
+        std::copy_n(found.begin(), std::min<size_t>(found.size(), 5), ids);
+    GetPropertyFloat32(set, cVYRLotRetainingWallOccupant::kRepeatLengthProperty, repeatLength);
+}
+
+} // namespace
+
+cVYRLotRetainingWallOccupant::cVYRLotRetainingWallOccupant()
+{
+    mType = kVYROccupantTypeLotRetainingWall;
+}
+
+cVYRLotRetainingWallOccupant::~cVYRLotRetainingWallOccupant()
+{
+    _ForgetLot();
+}
+
+void cVYRLotRetainingWallOccupant::_ForgetLot()
+{
+    if (mpLot && mpLot->GetRetainingWall() == this)
+        mpLot->SetRetainingWall(nullptr);
+}
+
+cIKWUnknown* cVYRLotRetainingWallOccupant::Create()
+{
+    return static_cast<cIVYRLotRetainingWallOccupant*>(new cVYRLotRetainingWallOccupant());
+}
+
+cPXRandom& cVYRLotRetainingWallOccupant::GetRandom()
+{
+    static cPXRandom random(PXGetCurrentTime() ^ kRandomSeedMask);
+    return random;
+}
+
+bool cVYRLotRetainingWallOccupant::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kVYRLotRetainingWallOccupantIID)
+        return cVYROccupant::QueryInterface(iid, out);
+    *out = static_cast<cIVYRLotRetainingWallOccupant*>(this);
+    AddRef();
+    return true;
+}
+
+bool cVYRLotRetainingWallOccupant::SetSize(Float32 width, Float32 height, Float32 depth)
+{
+    mSize[0] = width;
+    mSize[1] = height;
+    mSize[2] = depth;
+    return true;
+}
+
+void cVYRLotRetainingWallOccupant::SetLot(cIVYRLot* lot)
+{
+    _ForgetLot();
+    mpLot = lot;
+}
+
+void cVYRLotRetainingWallOccupant::GetSideValues(Sint32 (&values)[4]) const
+{
+    std::copy_n(mSideValues, 4, values);
+}
+
+void cVYRLotRetainingWallOccupant::SetSideValues(const Sint32 (&values)[4])
+{
+    std::copy_n(values, 4, mSideValues);
+}
+
+bool cVYRLotRetainingWallOccupant::Shutdown()
+{
+    _ForgetLot();
+    if (IsInitialized())
+    {
+        mpLot.Reset();
+        cVYROccupant::Shutdown();
+    }
+    return true;
+}
+
+void cVYRLotRetainingWallOccupant::GetPosition(Float32 (&position)[3]) const
+{
+    std::copy_n(mPosition, 3, position);
+}
+
+void cVYRLotRetainingWallOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
+{
+    mPosition[0] = x;
+    mPosition[1] = y;
+    mPosition[2] = z;
+}
+
+void cVYRLotRetainingWallOccupant::GetBoundingBox(Float32 (&minimum)[3],
+                                                  Float32 (&maximum)[3]) const
+{
+    minimum[0] = mPosition[0] - mSize[0] / 2;
+    minimum[1] = mPosition[1] - mSize[1];
+    minimum[2] = mPosition[2] - mSize[2] / 2;
+    maximum[0] = mPosition[0] + mSize[0] / 2;
+    maximum[1] = mPosition[1];
+    maximum[2] = mPosition[2] + mSize[2] / 2;
+}
+
+bool cVYRLotRetainingWallOccupant::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVersion);
+    if (!cVYROccupant::Write(stream))
+        return !stream.IsFailed();
+    stream.WriteUint32(mExemplarID);
+    stream.WriteSint32(static_cast<Sint32>(mSideMask));
+    VYRWriteSint32x4(stream, mSideValues);
+    VYRWriteTriple(stream, mPosition);
+    VYRWriteTriple(stream, mSize);
+    VYRWriteObjectRef(stream, mpLot);
+    return !stream.IsFailed();
+}
+
+bool cVYRLotRetainingWallOccupant::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version))
+        return false;
+    if (version != kVersion)
+    {
+        KWLogError("Error: cVYRLotRetainingWallOccupant::Read : Unknown record version (%08x)\n",
+                   version);
+        return false;
+    }
+    if (!cVYROccupant::Read(stream))
+        return !stream.IsFailed();
+    stream.ReadUint32(&mExemplarID);
+    Sint32 mask = 0;
+    stream.ReadSint32(&mask);
+    mSideMask = static_cast<Uint32>(mask);
+    VYRReadSint32x4(stream, mSideValues);
+    for (Uint32 side = 0; side < 4; ++side)
+        if (mSideValues[side] != 0)
+            mSideMask |= 1u << side;
+    VYRReadTriple(stream, mPosition);
+    VYRReadTriple(stream, mSize);
+    _ForgetLot();
+    mpLot.Reset();
+    VYRReadObjectRef(stream, kVYRLotIID, mpLot.AsPPVoid(), false);
+    return !stream.IsFailed();
+}
+
+bool ComputeWallSides(cIVYRLot*, Float32 elevation, const KWRect& cells, Sint32 (&values)[4],
+                      Float32& highest)
+{
+    highest = elevation + kRetainingWallHighestStart;
+    bool exposedAny = false;
+    const auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    for (Uint32 side = 0; side < 4; ++side)
+    {
+        const Uint32 bit = 1u << side;
+        values[side] = 0;
+        Uint32 cellBit = kRetainingWallFirstCellBit;
+        Uint32 neighbours = 0;
+        KWRect strip;
+        if (!lotMap || !lotMap->GetSideCellRect(cells, bit, strip))
+            continue;
+        bool exposed = false;
+        for (Sint32 x = strip.left; x <= strip.right; ++x)
+            for (Sint32 z = strip.top; z <= strip.bottom; ++z)
+            {
+                const cIVYRLot* other = lotMap->GetLot(x, z, false);
+                if (!RetainingWallIsLevelled(other))
+                    exposed = true;
+                if (other && other->GetState() != kVYRLotStateDestroyed)
+                    neighbours |= cellBit;
+                cellBit >>= 1;
+                if (cellBit == 0)
+                    cellBit = kRetainingWallFirstCellBit;
+            }
+        if (!exposed)
+            continue;
+        Uint32 value = neighbours;
+        KWRect vertices;
+        lotMap->GetSideVertexRect(cells, bit, vertices);
+        for (Sint32 x = vertices.left; x <= vertices.right; ++x)
+            for (Sint32 z = vertices.top; z <= vertices.bottom; ++z)
+            {
+                const Float32 height = terrain ? terrain->GetVertexAltitude(static_cast<Uint32>(x),
+                                                                            static_cast<Uint32>(z))
+                                               : 0.0f;
+                highest = std::max(highest, height);
+                // Wrapping 32-bit sums, so that any ground gives a defined signature.
+                const auto rounded = static_cast<Uint32>(std::lrint(height));
+                value += rounded * static_cast<Uint32>(x) * static_cast<Uint32>(z) + 1;
+            }
+        values[side] = static_cast<Sint32>(value);
+        exposedAny = true;
+    }
+    return exposedAny;
+}
+
+Uint32 PickWallExemplar(cIVYRLot* lot)
+{
+    cIVYRLotConfiguration* configuration = lot->GetLotConfiguration();
+    if (!configuration)
+        return 0;
+    const std::vector<Uint32>& walls = configuration->GetRetainingWalls();
+    if (walls.empty())
+        return 0;
+    return walls[cVYRLotRetainingWallOccupant::GetRandom().Uniform(
+        static_cast<Uint32>(walls.size()))];
+}
+
+bool UpdateLotRetainingWall(cIVYRLot* lot, bool create)
+{
+    if (!create)
+    {
+        bool removed = false;
+        if (cKWRefPtr<cIVYRLotRetainingWallOccupant> wall = RetainingWallOfLot(lot))
+            if (auto* manager =
+                    VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
+            {
+                manager->RemoveOccupant(wall->GetOccupant(), true, 0);
+                removed = true;
+            }
+        lot->SetFlags(lot->GetFlags() & ~kRetainingWallLotHasWall);
+        return removed;
+    }
+    if (!RetainingWallIsLevelled(lot))
+        return false;
+    const KWRect cells = RetainingWallCells(lot);
+    const Float32 elevation = lot->GetElevation();
+    Sint32 values[4];
+    Float32 highest = 0;
+    if (!ComputeWallSides(lot, elevation, cells, values, highest))
+        return false;
+    cKWRefPtr<cVYRLotRetainingWallOccupant> wall(new cVYRLotRetainingWallOccupant());
+    const Uint32 id = PickWallExemplar(lot);
+    if (id != 0)
+    {
+        auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+            kVYRSubsystemBuildingDevelopmentSimulator);
+        if (!buildings ||
+            !buildings->ApplyExemplar(static_cast<cIVYRLotRetainingWallOccupant*>(wall), id))
+            return false;
+    }
+    Uint32 mask = 0;
+    for (Uint32 side = 0; side < 4; ++side)
+        if (values[side] != 0)
+            mask |= 1u << side;
+    wall->SetSideMask(mask);
+    const Float32 x1 = kRetainingWallLotCell * static_cast<Float32>(cells.left);
+    const Float32 x2 = kRetainingWallLotCell * static_cast<Float32>(cells.right + 1);
+    const Float32 z1 = kRetainingWallLotCell * static_cast<Float32>(cells.top);
+    const Float32 z2 = kRetainingWallLotCell * static_cast<Float32>(cells.bottom + 1);
+    wall->SetPosition((x1 + x2) / 2, elevation, (z1 + z2) / 2);
+    wall->SetSize(x2 - x1, highest - elevation, z2 - z1);
+    wall->SetLot(lot);
+    lot->SetRetainingWall(wall);
+    wall->SetSideValues(values);
+    wall->SetExemplarID(id);
+    wall->Init();
+    if (auto* manager =
+            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
+        manager->InsertOccupant(wall, 0);
+    lot->SetFlags(lot->GetFlags() | kRetainingWallLotHasWall);
+    return false;
+}
+
+void RefreshLotRetainingWall(cIVYRLot* lot)
+{
+    if (!RetainingWallIsLevelled(lot))
+        return;
+    const cKWRefPtr<cIVYRLotRetainingWallOccupant> wall = RetainingWallOfLot(lot);
+    if (!wall)
+    {
+        UpdateLotRetainingWall(lot, true);
+        return;
+    }
+    Sint32 previous[4];
+    wall->GetSideValues(previous);
+    Sint32 now[4];
+    Float32 highest = 0;
+    ComputeWallSides(lot, lot->GetElevation(), RetainingWallCells(lot), now, highest);
+    bool changed = false;
+    for (Sint32 side = 0; side < 4; ++side)
+    {
+        if (previous[side] == now[side])
+            continue;
+        changed = true;
+        if (previous[side] != 0)
+            SetSideModel(wall->GetOccupant(), wall, side, false, true);
+        if (now[side] != 0)
+            SetSideModel(wall->GetOccupant(), wall, side, true, true);
+    }
+    if (changed)
+        wall->SetSideValues(now);
+}
+
+void RefreshNeighbourRetainingWalls(cIVYRLot* lot)
+{
+    const auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if (!lotMap)
+        return;
+    cVYRLotRefList neighbours;
+    lotMap->CollectNeighbourLots(lot, neighbours, 0xf);
+    for (const cKWRefPtr<cIVYRLot>& neighbour : neighbours)
+        RefreshLotRetainingWall(neighbour);
+}
+
+bool SetSideModel(cIVYROccupant* occupant, cIVYRLotRetainingWallOccupant* wall, Sint32 side,
+                  bool add, [[maybe_unused]] bool registerModel)
+{
+    if (!occupant->GetPropertyHolder())
+        return true;
+    cIVYROccupantAttachment* attachment =
+        add ? occupant->GetOrCreateAttachment() : occupant->GetAttachment();
+    if (!attachment)
+        return true;
+    if (!add)
+    {
+        cKWRefPtr<cVYRLotRetainingWallModel> model;
+        if (FindSideModel(attachment, side, model.AsOutParam()))
+        {
+            // Waits for render/: take the model out of the renderer when it holds it.
+            attachment->RemoveItem(static_cast<cIVYRLotRetainingWallModel*>(model.get()));
+            // Waits for render/: the model owner's SetModel(null).
+        }
+        return true;
+    }
+    cKWRefPtr<cVYRLotRetainingWallModel> model(new cVYRLotRetainingWallModel());
+    Uint32 ids[5];
+    Float32 repeatLength = 16.0f;
+    RetainingWallTextures(occupant, ids, repeatLength);
+    model->SetTextures(ids, repeatLength);
+    Float32 minimum[3];
+    Float32 maximum[3];
+    occupant->GetBoundingBox(minimum, maximum);
+    bool wallsExist = false;
+    model->BuildForSide(minimum, maximum, side, wallsExist);
+    Uint32 mask = wall->GetSideMask();
+    if (wallsExist)
+    {
+        // Waits for render/: the model owner's SetModel(occupant).
+        attachment->AddItem(static_cast<cIVYRLotRetainingWallModel*>(model.get()));
+        // Waits for render/: with registerModel, add the model to the renderer unless it holds
+        // it already.
+        mask |= 1u << side;
+    }
+    else
+        mask &= ~(1u << side);
+    wall->SetSideMask(mask);
+    return true;
+}
+
+bool FindSideModel(cIVYROccupantAttachment* attachment, Sint32 side,
+                   cVYRLotRetainingWallModel** model)
+{
+    cIKWUnknown* items[kRetainingWallMaxItems] = {};
+    Sint16 count = kRetainingWallMaxItems;
+    attachment->GetItems(items, count);
+    for (Sint16 i = 0; i < count; ++i)
+    {
+        cKWRefPtr<cIVYRLotRetainingWallModel> found;
+        if (!items[i]->QueryInterface(kVYRLotRetainingWallModelIID, found.AsPPVoid()))
+            continue;
+        if (found->GetModel()->GetSide() == side)
+        {
+            *model = found->GetModel();
+            (*model)->AddRef();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RebuildSideModels(cIVYROccupant* occupant, bool add, bool registerModel)
+{
+    if (!add)
+    {
+        if (cIVYROccupantAttachment* attachment = occupant->GetAttachment())
+            attachment->Clear();
+        return true;
+    }
+    cKWRefPtr<cIVYRLotRetainingWallOccupant> wall;
+    if (occupant->QueryInterface(kVYRLotRetainingWallOccupantIID, wall.AsPPVoid()))
+        for (Sint32 side = 0; side < 4; ++side)
+            if (wall->GetSideMask() & (1u << side))
+                SetSideModel(occupant, wall, side, true, registerModel);
+    return true;
+}

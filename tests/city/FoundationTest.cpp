@@ -1,0 +1,165 @@
+#include "city/cVYRFoundationModel.h"
+#include "city/cVYRFoundationOccupant.h"
+#include "tests/city/PropVariantFixture.h"
+
+namespace
+{
+
+using Foundation = cPropVariantTest;
+
+std::vector<Float32> Box(const Float32 (&minimum)[3], const Float32 (&maximum)[3])
+{
+    return {minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2]};
+}
+
+TEST_F(Foundation, TheBoxHangsFromItsTopAndTheTurnIsClamped)
+{
+    cKWRefPtr<cIVYRFoundationOccupant> made;
+    ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRFoundationOccupantCID,
+                                                   kVYRFoundationOccupantIID, made.AsPPVoid()));
+    EXPECT_EQ(made->GetOccupant()->GetOccupantType(), kVYROccupantTypeFoundation);
+    EXPECT_TRUE(made->SetSize(32, 6, 16));
+    made->GetOccupant()->SetPosition(40, 10, 24);
+    Float32 minimum[3];
+    Float32 maximum[3];
+    made->GetOccupant()->GetBoundingBox(minimum, maximum);
+    EXPECT_EQ(Box(minimum, maximum), (std::vector<Float32>{24, 4, 16, 56, 10, 32}));
+
+    const struct
+    {
+        Sint32 asked, stored;
+    } turns[] = {{5, 3}, {-2, 0}, {2, 2}, {3, 3}, {0, 0}};
+    for (const auto& t : turns)
+    {
+        EXPECT_TRUE(made->SetRotation(t.asked));
+        EXPECT_EQ(made->GetRotation(), t.stored) << t.asked;
+    }
+}
+
+TEST_F(Foundation, RecordRestoresEveryField)
+{
+    cKWRefPtr<cVYRFoundationOccupant> foundation(new cVYRFoundationOccupant());
+    foundation->SetOwnerID(0x1234);
+    foundation->SetAuxiliaryValue(2.5f);
+    foundation->SetPosition(1, 2, 3);
+    foundation->SetSize(4, 5, 6);
+    foundation->SetVariant(-2);
+    foundation->SetRotation(1);
+    const std::vector<Uint8> record = StoredRecord(*foundation);
+    EXPECT_EQ(record[1], 2);
+    cKWRefPtr<cVYRFoundationOccupant> read = Restored<cVYRFoundationOccupant>(record);
+    EXPECT_EQ(read->GetOwnerID(), 0x1234u);
+    EXPECT_EQ(read->GetAuxiliaryValue(), 2.5f);
+    EXPECT_EQ(read->GetVariant(), -2);
+    EXPECT_EQ(read->GetRotation(), 1);
+    EXPECT_EQ(StoredRecord(*read), record);
+    for (Uint8 version : {1, 3})
+    {
+        std::vector<Uint8> other = record;
+        other[1] = version;
+        cKWRefPtr<cVYRFoundationOccupant> refused(new cVYRFoundationOccupant());
+        cBytesReadStream in(other);
+        EXPECT_FALSE(refused->Read(in));
+        EXPECT_EQ(in.position, 2u);
+    }
+}
+
+TEST_F(Foundation, FittingDeepensTheBoxInWholeStepsToTheLowestBorderGround)
+{
+    const struct
+    {
+        const char* name;
+        Float32 lowest; // the border vertex (2, 3)
+        Float32 water;  // standing on it
+        bool force;
+        bool rebuilt;
+        Float32 bottom;
+    } cases[] = {
+        {"ground at the bottom keeps two steps", 10, 0, true, true, 10},
+        {"same without force", 10, 0, false, false, 10},
+        {"ground 20 lower needs three steps", -10, 0, false, true, -17.8f},
+        {"water raises the surface", -10, 20, false, false, 10},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        terrain.altitude = 25;
+        terrain.heights.clear();
+        terrain.waterDepths.clear();
+        terrain.heights[{2, 3}] = c.lowest;
+        terrain.waterDepths[3 * 65 + 2] = c.water;
+        terrain.heights[{1, 1}] = -100; // inside the border, not looked at
+        cKWRefPtr<cVYRFoundationModel> model(new cVYRFoundationModel());
+        model->SetBoundingBox({0, 10, 0}, {32, 30.2f, 48});
+        EXPECT_EQ(model->FitToTerrain(c.force), c.rebuilt);
+        Float32 minimum[3];
+        Float32 maximum[3];
+        model->GetWorldBounds(minimum, maximum);
+        EXPECT_NEAR(minimum[1], c.bottom, 1e-4);
+        EXPECT_EQ(maximum[1], 30.2f);
+        if (c.rebuilt)
+            EXPECT_NEAR(model->GetSideVertices()[1].y, c.bottom, 1e-4);
+    }
+}
+
+TEST_F(Foundation, FittingReadsNoVertexOffTheGrid)
+{
+    // Vertex (65, 3) of a 64-cell city would be read as (0, 4) of the next row.
+    terrain.altitude = 25;
+    terrain.heights[{0, 4}] = -100;
+    cKWRefPtr<cVYRFoundationModel> model(new cVYRFoundationModel());
+    model->SetBoundingBox({1008, 10, 0}, {1056, 30.2f, 48});
+    EXPECT_FALSE(model->FitToTerrain(false));
+    Float32 minimum[3];
+    Float32 maximum[3];
+    model->GetWorldBounds(minimum, maximum);
+    EXPECT_EQ(minimum[1], 10);
+}
+
+TEST_F(Foundation, ModelSidesAndTopFollowTheBox)
+{
+    cKWRefPtr<cVYRFoundationModel> model(new cVYRFoundationModel());
+    model->SetBoundingBox({0, 0, 0}, {32, 16, 48});
+    model->SetTextureScales(8, 3);
+    model->BuildGeometry(true, true);
+    const auto& sides = model->GetSideVertices();
+    // Side 1 (+x): from the top at max z down and along to min z.
+    const Float32 side1[4][5] = {
+        {32, 16, 48, 0, 0}, {32, 0, 48, 0, 1}, {32, 0, 0, 2, 1}, {32, 16, 0, 2, 0}};
+    for (Uint32 i = 0; i < 4; ++i)
+    {
+        const auto& vertex = sides[4 + i];
+        EXPECT_EQ((std::vector<Float32>{vertex.x, vertex.y, vertex.z, vertex.u, vertex.v}),
+                  std::vector<Float32>(side1[i], side1[i] + 5))
+            << i;
+        EXPECT_EQ(vertex.alpha, 255);
+    }
+    EXPECT_EQ(sides[0].z, 0);
+    EXPECT_EQ(sides[8].z, 48);
+    EXPECT_EQ(sides[12].x, 0);
+    const auto& top = model->GetTopVertices();
+    EXPECT_EQ((std::vector<Float32>{top[2].x, top[2].y, top[2].z, top[2].u, top[2].v}),
+              (std::vector<Float32>{32, 16, 48, 4, 6}));
+    EXPECT_EQ(model->GetMaterialKey(), cVYRFoundationModel::kClassID);
+}
+
+TEST_F(Foundation, TheCameraSeesTwoSidesPerViewRotation)
+{
+    const struct
+    {
+        Uint8 rotation;
+        Sint32 a, b;
+    } cases[] = {{0, 1, 2}, {1, 2, 3}, {2, 3, 0}, {3, 0, 1}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRFoundationModel> model(new cVYRFoundationModel());
+        EXPECT_FALSE(model->IsZoomPrepared(2));
+        EXPECT_TRUE(model->Draw(2, c.rotation, false));
+        EXPECT_EQ(model->GetVisibleSideA(), c.a) << int(c.rotation);
+        EXPECT_EQ(model->GetVisibleSideB(), c.b) << int(c.rotation);
+        EXPECT_TRUE(model->IsZoomPrepared(2));
+        EXPECT_FALSE(model->IsZoomPrepared(3));
+    }
+}
+
+} // namespace

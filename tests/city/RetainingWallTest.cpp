@@ -1,0 +1,521 @@
+#include "city/cVYRLot.h"
+#include "city/cVYRLotRetainingWallModel.h"
+#include "city/cVYRLotRetainingWallOccupant.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "tests/city/PropVariantFixture.h"
+#include "tests/city/ScratchSaveFile.h"
+
+#include <set>
+
+namespace
+{
+
+class cFakeBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+{
+public:
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
+    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+    bool GetDensityThreshold(Uint32, Uint32, Uint8&) const override { return false; }
+    void ReturnConstructionResources(Uint16) override {}
+    bool ApplyExemplar(cIKWUnknown*, Uint32 id) override
+    {
+        applied.push_back(id);
+        return known;
+    }
+    std::vector<Uint32> applied;
+    bool known = true;
+};
+
+std::vector<Float32> WallBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3])
+{
+    return {minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2]};
+}
+
+void ExpectNear(const std::vector<Float32>& actual, const std::vector<Float32>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-4) << i;
+}
+
+class RetainingWall : public cPropVariantTest
+{
+protected:
+    void SetUp() override
+    {
+        cPropVariantTest::SetUp();
+        testCity->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = &buildings;
+        CacheCitySubsystems();
+    }
+    void TearDown() override
+    {
+        for (const cKWRefPtr<cIVYRLot>& lot : lotMap.lots)
+            UpdateLotRetainingWall(lot, false);
+        testCity->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = nullptr;
+        cPropVariantTest::TearDown();
+    }
+    // A lot known to the lot map in state 3, levelled at the elevation when it is not negative.
+    cKWRefPtr<cVYRLot> Lot(Uint8 x, Uint8 z, Uint8 width, Uint8 depth, Float32 elevation,
+                           Uint8 state = kVYRLotStateOccupied)
+    {
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(x, z, width, depth, 0));
+        lot->Init();
+        lot->SetState(state, 0, 0);
+        if (elevation >= 0)
+        {
+            lot->SetElevation(elevation);
+            lot->SetFlags(lot->GetFlags() | 1);
+        }
+        lotMap.lots.emplace_back(lot);
+        return lot;
+    }
+    cKWRefPtr<cVYRLotRetainingWallOccupant> WallOf(cIVYRLot* lot)
+    {
+        Sint32 x, z;
+        lot->GetAnchor(x, z);
+        cKWRefPtr<cIVYROccupant> found;
+        occupants->GetOccupantInCellOfType(found.AsOutParam(), x, z,
+                                           kVYROccupantTypeLotRetainingWall);
+        return cKWRefPtr<cVYRLotRetainingWallOccupant>(
+            static_cast<cVYRLotRetainingWallOccupant*>(found.get()));
+    }
+    static std::vector<cIKWUnknown*> Items(cIVYROccupant& occupant)
+    {
+        cIVYROccupantAttachment* attachment = occupant.GetAttachment();
+        if (!attachment)
+            return {};
+        std::vector<cIKWUnknown*> items(attachment->GetItemCount());
+        Sint16 count = static_cast<Sint16>(items.size());
+        attachment->GetItems(items.data(), count);
+        return items;
+    }
+    static cVYRLotRetainingWallModel* Model(cIKWUnknown* item)
+    {
+        return static_cast<cIVYRLotRetainingWallModel*>(item)->GetModel();
+    }
+    cFakeBuildings buildings;
+};
+
+TEST_F(RetainingWall, SideSignaturesComeFromTheGroundAndTheNeighbourLots)
+{
+    // A 2 x 1 lot at (5, 7)-(6, 7); side 0 runs along vertices (5, 7) to (7, 7).
+    terrain.heights[{5, 7}] = 10.4f;
+    terrain.heights[{6, 7}] = 11.6f;
+    terrain.heights[{7, 7}] = 12.5f;
+    cKWRefPtr<cVYRLot> lot = Lot(5, 7, 2, 1, 5);
+    Lot(5, 8, 2, 1, 5);  // levelled below: side 2 covered
+    Lot(7, 7, 1, 1, 5);  // levelled at +x: side 1 covered
+    Lot(4, 7, 1, 1, -1); // unlevelled at -x: side 3 exposed, its bit set
+    Sint32 values[4];
+    Float32 highest = 0;
+    EXPECT_TRUE(ComputeWallSides(lot, 5, {5, 7, 6, 7}, values, highest));
+    EXPECT_EQ(values[0], 1445);
+    EXPECT_EQ(values[1], 0);
+    EXPECT_EQ(values[2], 0);
+    // Side 3: vertices (5, 7) and (5, 8), the neighbour in the first strip cell.
+    EXPECT_EQ(static_cast<Uint32>(values[3]), 0x80000000u + (10u * 5 * 7 + 1) + (0u + 1));
+    EXPECT_EQ(highest, 12.5f);
+
+    // With the last side covered by a levelled lot nothing is exposed.
+    lotMap.lots.pop_back();
+    Lot(4, 7, 1, 1, 5);
+    Lot(5, 6, 2, 1, 5);
+    EXPECT_FALSE(ComputeWallSides(lot, 5, {5, 7, 6, 7}, values, highest));
+    EXPECT_EQ(std::vector<Sint32>(values, values + 4), std::vector<Sint32>(4, 0));
+    EXPECT_NEAR(highest, 5.1f, 1e-5);
+}
+
+TEST_F(RetainingWall, NeighbourBitsFollowTheStripAndSkipDestroyedLots)
+{
+    const struct
+    {
+        const char* name;
+        Uint8 x;
+        Uint8 state;
+        Uint32 bit;
+    } cases[] = {
+        {"first cell", 0, kVYRLotStateOccupied, 0x80000000u},
+        {"second cell", 1, kVYRLotStateOccupied, 0x40000000u},
+        {"the 33rd cell starts again", 32, kVYRLotStateEmpty, 0x80000000u},
+        {"a destroyed lot sets no bit", 1, kVYRLotStateDestroyed, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        lotMap.lots.clear();
+        cKWRefPtr<cVYRLot> lot = Lot(0, 10, 40, 1, 0);
+        Lot(c.x, 9, 1, 1, -1, c.state);
+        Sint32 values[4];
+        Float32 highest = 0;
+        ComputeWallSides(lot, 0, {0, 10, 39, 10}, values, highest);
+        // Flat ground at 0 adds 1 for each of the 41 vertices of the edge.
+        EXPECT_EQ(static_cast<Uint32>(values[0]), c.bit + 41);
+        EXPECT_EQ(values[3], 0) << "the city's -x edge is never exposed";
+    }
+}
+
+TEST_F(RetainingWall, ALevelledLotBelowTheGroundGetsAWallFiledOverIt)
+{
+    terrain.altitude = 20;
+    cKWRefPtr<cVYRLot> lot = Lot(2, 5, 3, 1, 10);
+    EXPECT_FALSE(UpdateLotRetainingWall(lot, true));
+    cKWRefPtr<cVYRLotRetainingWallOccupant> wall = WallOf(lot);
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(wall->GetLot(), lot.get());
+    EXPECT_EQ(wall->GetSideMask(), 0xfu);
+    EXPECT_EQ(wall->GetExemplarID(), 0u);
+    EXPECT_TRUE(buildings.applied.empty()) << "no exemplar without a configuration";
+    EXPECT_TRUE(lot->GetFlags() & 4);
+    Float32 minimum[3];
+    Float32 maximum[3];
+    wall->GetBoundingBox(minimum, maximum);
+    ExpectNear(WallBox(minimum, maximum), {32, 0, 80, 80, 10, 96});
+
+    // The loader builds the side models from the wall's box.
+    EXPECT_TRUE(RebuildSideModels(wall, true, false));
+    const std::vector<cIKWUnknown*> items = Items(*wall);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(Model(items[0])->GetSegmentCount(), 3);
+    EXPECT_EQ(Model(items[1])->GetSide(), 1);
+    EXPECT_TRUE(RebuildSideModels(wall, false, false));
+    EXPECT_TRUE(Items(*wall).empty());
+
+    EXPECT_TRUE(UpdateLotRetainingWall(lot, false));
+    EXPECT_FALSE(WallOf(lot));
+    EXPECT_FALSE(lot->GetFlags() & 4);
+    lot->SetFlags(lot->GetFlags() | 4);
+    EXPECT_FALSE(UpdateLotRetainingWall(lot, false)) << "nothing to remove";
+    EXPECT_FALSE(lot->GetFlags() & 4) << "the flag is cleared all the same";
+}
+
+TEST_F(RetainingWall, NoWallIsMadeWhereNoneIsWantedOrTheExemplarFails)
+{
+    const struct
+    {
+        const char* name;
+        bool levelled;
+        bool coveredAround;
+        bool exemplarKnown;
+        bool made;
+    } cases[] = {
+        {"not levelled", false, false, true, false},
+        {"levelled lots all around", true, true, true, false},
+        {"the picked exemplar does not apply", true, false, false, false},
+        {"the picked exemplar applies", true, false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        lotMap.lots.clear();
+        cFakeConfiguration configuration;
+        configuration.GetRetainingWalls() = {0x77};
+        buildings.known = c.exemplarKnown;
+        buildings.applied.clear();
+        cKWRefPtr<cVYRLot> lot = Lot(10, 10, 1, 1, c.levelled ? 0 : -1);
+        lot->SetLotConfiguration(&configuration);
+        if (c.coveredAround)
+            for (const auto& [x, z] : {std::pair{10, 9}, {11, 10}, {10, 11}, {9, 10}})
+                Lot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0);
+        UpdateLotRetainingWall(lot, true);
+        cKWRefPtr<cVYRLotRetainingWallOccupant> wall = WallOf(lot);
+        EXPECT_EQ(bool(wall), c.made);
+        EXPECT_EQ(bool(lot->GetFlags() & 4), c.made);
+        if (wall)
+            EXPECT_EQ(wall->GetExemplarID(), 0x77u);
+        UpdateLotRetainingWall(lot, false);
+        lot->SetLotConfiguration(nullptr);
+    }
+}
+
+TEST_F(RetainingWall, RefreshTouchesOnlyTheSidesThatChanged)
+{
+    terrain.altitude = 20;
+    cKWRefPtr<cVYRLot> lot = Lot(2, 5, 3, 1, 10);
+    RefreshLotRetainingWall(lot);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> wall = WallOf(lot);
+    ASSERT_TRUE(wall) << "a refresh makes a missing wall";
+    RebuildSideModels(wall, true, false);
+    const std::vector<cIKWUnknown*> before = Items(*wall);
+    ASSERT_EQ(before.size(), 4u);
+    Sint32 values[4];
+    wall->GetSideValues(values);
+
+    RefreshLotRetainingWall(lot);
+    EXPECT_EQ(Items(*wall), before) << "unchanged ground touches no model";
+
+    // Ground along side 0 only changes from one signature to another. Holding the old model
+    // keeps its address from being taken again.
+    const cKWRefPtr<cIKWUnknown> oldModel(before[0]);
+    terrain.heights[{3, 5}] = 25;
+    RefreshLotRetainingWall(lot);
+    const std::vector<cIKWUnknown*> after = Items(*wall);
+    ASSERT_EQ(after.size(), 4u);
+    // The models of sides 1 to 3 stay; side 0 has a new one.
+    const std::set<cIKWUnknown*> kept(before.begin() + 1, before.end());
+    cIKWUnknown* added = nullptr;
+    for (cIKWUnknown* item : after)
+        if (!kept.count(item))
+            added = item;
+    EXPECT_EQ(std::set<cIKWUnknown*>(after.begin(), after.end()).size(), 4u);
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added, before[0]);
+    EXPECT_EQ(Model(added)->GetSide(), 0);
+    Sint32 now[4];
+    wall->GetSideValues(now);
+    EXPECT_NE(now[0], values[0]);
+    EXPECT_EQ(std::vector<Sint32>(now + 1, now + 4), std::vector<Sint32>(values + 1, values + 4));
+
+    // A levelled neighbour covering side 2 takes that model away; the mask keeps its bit.
+    Lot(2, 6, 3, 1, 10);
+    RefreshLotRetainingWall(lot);
+    EXPECT_EQ(Items(*wall).size(), 3u);
+    wall->GetSideValues(now);
+    EXPECT_EQ(now[2], 0);
+    EXPECT_TRUE(wall->GetSideMask() & 4);
+
+    // Refreshing the neighbours of the new lot reaches this one.
+    terrain.heights[{2, 5}] = 30;
+    RefreshNeighbourRetainingWalls(lotMap.lots.back());
+    wall->GetSideValues(values);
+    EXPECT_NE(values[0], now[0]);
+}
+
+TEST_F(RetainingWall, TheLotKeepsItsWallOnlyWhileTheWallIsFiled)
+{
+    terrain.altitude = 20;
+    cKWRefPtr<cVYRLot> lot = Lot(2, 5, 3, 1, 10);
+    UpdateLotRetainingWall(lot, true);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> first = WallOf(lot);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(lot->GetRetainingWall(), first.get());
+
+    // Taken out of the city without a shutdown, the kept wall is passed over for a new one.
+    occupants->RemoveOccupant(first, false, 0);
+    RefreshLotRetainingWall(lot);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> second = WallOf(lot);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(lot->GetRetainingWall(), second.get());
+    first.Reset();
+    EXPECT_EQ(lot->GetRetainingWall(), second.get()) << "a stale wall leaves the new one kept";
+
+    EXPECT_TRUE(UpdateLotRetainingWall(lot, false));
+    EXPECT_EQ(lot->GetRetainingWall(), nullptr);
+
+    // A wall filed for the lot by someone else, as a loaded one is, is found and kept, and no
+    // second wall is made.
+    cKWRefPtr<cVYRLotRetainingWallOccupant> filed(new cVYRLotRetainingWallOccupant());
+    Sint32 values[4];
+    Float32 highest = 0;
+    ComputeWallSides(lot, 10, {2, 5, 4, 5}, values, highest);
+    filed->SetLot(lot);
+    filed->SetSideValues(values);
+    filed->SetPosition(56, 10, 88);
+    filed->SetSize(48, 10, 16);
+    filed->Init();
+    occupants->InsertOccupant(filed, 0);
+    EXPECT_EQ(lot->GetRetainingWall(), nullptr);
+    RefreshLotRetainingWall(lot);
+    EXPECT_EQ(lot->GetRetainingWall(), filed.get());
+    EXPECT_EQ(WallOf(lot).get(), filed.get());
+    cVYROccupantRefList walls;
+    const Float32 low[3] = {0, -1000, 0};
+    const Float32 high[3] = {1024, 1000, 1024};
+    occupants->GetOccupantsInBoxOfType(walls, low, high, kVYROccupantTypeLotRetainingWall, 10);
+    EXPECT_EQ(walls.size(), 1u);
+
+    // A wall that goes with the lot still kept clears the lot's hold.
+    occupants->RemoveOccupant(filed, true, 0);
+    EXPECT_EQ(lot->GetRetainingWall(), nullptr);
+}
+
+TEST_F(RetainingWall, SideModelsTakeTheWallTexturesAndDropSidesWithoutWall)
+{
+    terrain.altitude = 20;
+    terrain.heights[{2, 6}] = 0;
+    terrain.heights[{3, 6}] = 0;
+    terrain.heights[{4, 6}] = 0;
+    terrain.heights[{5, 6}] = 0;
+    cKWRefPtr<cVYRLot> lot = Lot(2, 5, 3, 1, 10);
+    UpdateLotRetainingWall(lot, true);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> wall = WallOf(lot);
+    ASSERT_TRUE(wall);
+    SetPropertyUint32Array(wall->GetPropertyHolder(),
+                           cVYRLotRetainingWallOccupant::kTextureIdsProperty, {7, 8, 9});
+    SetPropertyFloat32(wall->GetPropertyHolder(),
+                       cVYRLotRetainingWallOccupant::kRepeatLengthProperty, 32);
+    EXPECT_TRUE(SetSideModel(wall, wall, 0, true, false));
+    EXPECT_TRUE(SetSideModel(wall, wall, 2, true, false)) << "the ground at +z is below the lot";
+    const std::vector<cIKWUnknown*> items = Items(*wall);
+    ASSERT_EQ(items.size(), 1u);
+    const auto& ids = Model(items[0])->GetTextureIds();
+    EXPECT_EQ(std::vector<Uint32>(ids, ids + 5), (std::vector<Uint32>{7, 8, 9, 0, 0}));
+    EXPECT_EQ(Model(items[0])->GetRepeatLength(), 32);
+    EXPECT_FALSE(wall->GetSideMask() & 4);
+
+    cKWRefPtr<cVYRLotRetainingWallModel> found;
+    EXPECT_TRUE(FindSideModel(wall->GetAttachment(), 0, found.AsOutParam()));
+    EXPECT_EQ(found.get(), Model(items[0]));
+    EXPECT_FALSE(FindSideModel(wall->GetAttachment(), 1, found.AsOutParam()));
+    EXPECT_TRUE(SetSideModel(wall, wall, 0, false, false));
+    EXPECT_TRUE(Items(*wall).empty());
+    EXPECT_TRUE(wall->GetSideMask() & 1) << "removing leaves the mask";
+}
+
+TEST_F(RetainingWall, RecordRestoresTheWallAndDerivesTheMask)
+{
+    cKWRefPtr<cVYRLotRetainingWallOccupant> wall(new cVYRLotRetainingWallOccupant());
+    wall->SetExemplarID(0x55);
+    wall->SetSideMask(0);
+    wall->SetSideValues({0, 0, 9, 0});
+    wall->SetPosition(40, 10, 24);
+    wall->SetSize(32, 6, 16);
+    const std::vector<Uint8> record = StoredRecord(*wall);
+    EXPECT_EQ(record[1], 2);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> read = Restored<cVYRLotRetainingWallOccupant>(record);
+    EXPECT_EQ(read->GetExemplarID(), 0x55u);
+    EXPECT_EQ(read->GetSideMask(), 4u);
+    Float32 minimum[3];
+    Float32 maximum[3];
+    read->GetBoundingBox(minimum, maximum);
+    EXPECT_EQ(WallBox(minimum, maximum), (std::vector<Float32>{24, 4, 16, 56, 10, 32}));
+    EXPECT_EQ(read->GetLot(), nullptr);
+    for (Uint8 version : {1, 3})
+    {
+        std::vector<Uint8> other = record;
+        other[1] = version;
+        cKWRefPtr<cVYRLotRetainingWallOccupant> refused(new cVYRLotRetainingWallOccupant());
+        cBytesReadStream in(other);
+        EXPECT_FALSE(refused->Read(in));
+        EXPECT_EQ(in.position, 2u);
+    }
+}
+
+TEST_F(RetainingWall, ASavedWallKeepsItsLot)
+{
+    cKWRefPtr<cVYRLot> lot = Lot(3, 4, 2, 1, 7);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> wall(new cVYRLotRetainingWallOccupant());
+    wall->SetLot(lot);
+    wall->SetSideValues({5, 0, 0, 6});
+    const cKWPersistResourceKey root(0x12345678, 0x1, 0x3);
+    cScratchSaveFile file;
+    file.SaveRoot(root, {static_cast<cIVYRLotRetainingWallOccupant*>(wall.get())});
+    cKWRefPtr<cIVYRLotRetainingWallOccupant> read;
+    read.Attach(static_cast<cIVYRLotRetainingWallOccupant*>(
+        file.LoadRoot(root, kVYRLotRetainingWallOccupantIID, 1)[0]));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetSideMask(), 9u);
+    ASSERT_TRUE(read->GetLot());
+    EXPECT_NE(read->GetLot(), lot.get());
+    Sint32 x1, z1, x2, z2;
+    read->GetLot()->GetCellRect(x1, z1, x2, z2);
+    EXPECT_EQ(std::vector<Sint32>({x1, z1, x2, z2}), std::vector<Sint32>({3, 4, 4, 4}));
+    EXPECT_EQ(read->GetLot()->GetElevation(), 7);
+}
+
+TEST_F(RetainingWall, ModelSegmentsFollowTheGroundAboveTheLot)
+{
+    Lot(2, 5, 3, 1, 10);
+    const struct
+    {
+        const char* name;
+        std::vector<Float32> heights; // vertices x = 2..5 at z = 5
+        bool levelledNeighbour;       // a levelled lot at (3, 4)
+        Uint8 segments;
+        size_t vertices;
+        std::vector<Float32> bounds;
+    } cases[] = {
+        {"ground 20 everywhere",
+         {20, 20, 20, 20},
+         false,
+         3,
+         18,
+         {32.001f, 10, 80.001f, 79.999f, 20, 80.002f}},
+        {"a triangle, a quad and a triangle",
+         {5, 12, 30, 8},
+         false,
+         3,
+         12,
+         {32.001f, 5, 80.001f, 79.999f, 30, 80.002f}},
+        {"a levelled neighbour drops its segment",
+         {20, 20, 20, 20},
+         true,
+         2,
+         12,
+         {32.001f, 10, 80.001f, 79.999f, 20, 80.002f}},
+        {"ground below the lot", {4, 4, 4, 4}, false, 0, 0, {32, 4, 80, 33, 5, 81}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (Uint32 i = 0; i < 4; ++i)
+            terrain.heights[{2 + i, 5}] = c.heights[i];
+        if (c.levelledNeighbour)
+            Lot(3, 4, 1, 1, 0);
+        cKWRefPtr<cVYRLotRetainingWallModel> model(new cVYRLotRetainingWallModel());
+        bool wallsExist = !c.segments;
+        EXPECT_TRUE(model->BuildForSide({32, 0, 80}, {80, 10, 96}, 0, wallsExist));
+        Sint32 start[2];
+        Sint32 end[2];
+        model->GetEndVertices(start, end);
+        EXPECT_EQ(std::vector<Sint32>({start[0], start[1], end[0], end[1]}),
+                  std::vector<Sint32>({2, 5, 5, 5}));
+        EXPECT_EQ(wallsExist, c.segments > 0);
+        EXPECT_EQ(model->GetSegmentCount(), c.segments);
+        EXPECT_EQ(model->GetVertices().size(), c.vertices);
+        Float32 minimum[3];
+        Float32 maximum[3];
+        model->GetWorldBounds(minimum, maximum);
+        ExpectNear(WallBox(minimum, maximum), c.bounds);
+        if (c.levelledNeighbour)
+            lotMap.lots.pop_back();
+    }
+    // The first triangle of the mixed ground starts below its low end; all lie at z = 80.
+    for (Uint32 i = 0; i < 4; ++i)
+        terrain.heights[{2 + i, 5}] = std::vector<Float32>{5, 12, 30, 8}[i];
+    cKWRefPtr<cVYRLotRetainingWallModel> model(new cVYRLotRetainingWallModel());
+    bool wallsExist = false;
+    model->BuildForSide({32, 0, 80}, {80, 10, 96}, 0, wallsExist);
+    const auto& vertices = model->GetVertices();
+    EXPECT_NEAR(vertices[0].y, 4.8f, 1e-5);
+    EXPECT_NEAR(vertices[1].y, 9.8f, 1e-5);
+    EXPECT_NEAR(vertices[2].y, 12.2f, 1e-5);
+    for (const auto& vertex : vertices)
+    {
+        EXPECT_EQ(vertex.z, 80);
+        EXPECT_NEAR(vertex.u, vertex.x / 16, 1e-5);
+        EXPECT_EQ(vertex.alpha, 255);
+    }
+    EXPECT_EQ(model->GetMaterialKey(), cVYRLotRetainingWallModel::kClassID);
+}
+
+TEST_F(RetainingWall, ModelWithoutALotBuildsNothingAndFacesTwoRotations)
+{
+    cKWRefPtr<cVYRLotRetainingWallModel> model(new cVYRLotRetainingWallModel());
+    bool wallsExist = true;
+    model->BuildForSide({32, 0, 80}, {80, 10, 96}, 1, wallsExist);
+    EXPECT_TRUE(wallsExist) << "no lot leaves the flag alone";
+    EXPECT_TRUE(model->IsBuilt());
+    Float32 minimum[3];
+    Float32 maximum[3];
+    model->GetWorldBounds(minimum, maximum);
+    EXPECT_EQ(WallBox(minimum, maximum), (std::vector<Float32>{1, 1, 1, 0, 0, 0}));
+
+    const struct
+    {
+        Sint32 side;
+        std::vector<Uint8> rotations;
+    } cases[] = {{0, {0, 1}}, {1, {1, 2}}, {2, {2, 3}}, {3, {0, 3}}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRLotRetainingWallModel> wall(new cVYRLotRetainingWallModel());
+        wall->BuildForSide({32, 0, 80}, {80, 10, 96}, c.side, wallsExist);
+        std::vector<Uint8> seen;
+        for (Uint8 rotation = 0; rotation < 4; ++rotation)
+            if (wall->FacesView(rotation))
+                seen.push_back(rotation);
+        EXPECT_EQ(seen, c.rotations) << c.side;
+    }
+}
+
+} // namespace
