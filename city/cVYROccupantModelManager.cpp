@@ -1,4 +1,5 @@
 #include "city/cVYROccupantModelManager.h"
+
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRCityGlobals.h"
@@ -12,7 +13,10 @@
 #include "city/cIVYROccupantAttachment.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropOccupant.h"
+#include "city/cVYRModelBackgroundLoader.h"
+#include "city/cVYRModelNeedsLoadingFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -40,6 +44,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -93,6 +98,8 @@ constexpr Uint32 kOccupantModelAllZooms = 0x1f;
 constexpr Uint32 kOccupantModelAllRotations = 15;
 constexpr Uint32 kOccupantModelTickPriority = 192;
 constexpr Sint32 kOccupantModelCellSize = 16;
+// A running load request follows the view only once its centre moved further than this.
+constexpr Sint32 kOccupantModelLoaderMoveCells = 4;
 constexpr Uint32 kOccupantModelNoLimit = std::numeric_limits<Uint32>::max();
 
 // S = table[Z + 5 * D].
@@ -132,46 +139,6 @@ constexpr Uint32 kOccupantModelInitMessages[] = {kVYRMessagePostCityInit, kVYRMe
                                                  kVYRMessagePostSave};
 
 Uint32 gOccupantModelDetailLevel = 0;
-
-// Accepts an occupant unless its attachment records both the zoom and the rotation.
-class cVYROccupantModelLoadingFilter : public cIVYROccupantFilter
-{
-public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != 1 && iid != kVYROccupantFilterIID)
-            return false;
-        *out = static_cast<cIVYROccupantFilter*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override
-    {
-        if (mRefCount > 1)
-            return --mRefCount;
-        delete this;
-        return 0;
-    }
-    bool IsOccupantIncluded(cIVYROccupant* occupant) override
-    {
-        const cIVYROccupantAttachment* attachment = occupant->GetAttachment();
-        return !attachment || (attachment->GetField5() & mZoomBit) == 0 ||
-               (attachment->GetField4() & mRotationBit) == 0;
-    }
-    bool IsOccupantTypeIncluded(Uint32) override { return true; }
-    bool IsPropertyHolderIncluded(const cIKWPropertyHolder*) override { return true; }
-    void Set(Sint32 zoom, Sint32 rotation)
-    {
-        mZoomBit = 1u << zoom;
-        mRotationBit = 1u << rotation;
-    }
-
-private:
-    Uint32 mRefCount = 0;
-    Uint32 mZoomBit = 1;
-    Uint32 mRotationBit = 1;
-};
 
 // Orientation and variant from the occupant's kind.
 void OccupantModelOrientation(cIVYROccupant* occupant, Uint32& orientation, Uint32& variant)
@@ -372,7 +339,7 @@ bool cVYROccupantModelManager::Init()
     mpOverlayTypeFilter->Reserve(kOccupantModelFilterCapacity);
     for (Uint32 type : kOccupantModelOverlayTypes)
         mpOverlayTypeFilter->AddType(type);
-    mpNeedsLoadingFilter = new cVYROccupantModelLoadingFilter();
+    mpNeedsLoadingFilter = new cVYRModelNeedsLoadingFilter();
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
         for (Uint32 type : kOccupantModelInitMessages)
             messages->AddTarget(static_cast<cIKWMessageTarget*>(this), type);
@@ -394,7 +361,11 @@ bool cVYROccupantModelManager::Shutdown()
     if (!mbInitialized)
         return true;
     // Waits for app/: shut down and release the building lighting updater.
-    // Waits for city/: stop and release the background loader.
+    if (mpLoader)
+    {
+        mpLoader->Stop();
+        mpLoader.Reset();
+    }
     mpTickManager.Reset();
     mpTerrain.Reset();
     mpLotDeveloper.Reset();
@@ -453,8 +424,18 @@ void cVYROccupantModelManager::_ReadCommandLineOptions()
 void cVYROccupantModelManager::_PostCityInit()
 {
     _ReadCommandLineOptions();
-    // Waits for city/: when the loader is wanted, create the background loader, keep it and
-    // start it.
+    if (mbLoaderWanted && !mpLoader)
+    {
+        mpLoader = new cVYRModelBackgroundLoader();
+        if (!mpLoader->Start(this))
+        {
+            KWLogError("Error: cVYROccupantModelManager::_PostCityInit : background loader did "
+                       "not start (%08x)\n",
+                       kVYROccupantModelManagerCID);
+            mpLoader->Stop();
+            mpLoader.Reset();
+        }
+    }
     // Waits for app/: create and initialise the building lighting updater.
     mpOccupantManager =
         VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
@@ -609,7 +590,8 @@ bool cVYROccupantModelManager::DoMessage(cIKWMessage* message)
             _PostCityInit();
             break;
         case kVYRMessageAnimationTick:
-            // Waits for city/: deliver the background loader's pending events.
+            if (mpLoader)
+                mpLoader->DeliverEvents();
             break;
         case kVYRMessageTintChange:
             // Waits for render/: rebuild the per-zoom tinted textures when the tint changed.
@@ -643,12 +625,14 @@ bool cVYROccupantModelManager::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessageMouseScrollBegin:
             mbMouseScrolling = true;
-            // Waits for city/: pause the background loader.
+            if (_IsLoaderActive())
+                mpLoader->Pause();
             break;
         case kVYRMessageMouseScrollEnd:
             mbMouseScrolling = false;
             _UpdateViewRect();
-            // Waits for city/: resume the background loader.
+            if (_IsLoaderActive())
+                mpLoader->Resume();
             _ScrollChanged();
             break;
         default:
@@ -1329,12 +1313,17 @@ void cVYROccupantModelManager::_UpdateViewRect()
     mViewRect[3] = static_cast<Sint32>(std::ceil(bounds[3] / cell));
     mViewCentre[0] = static_cast<Sint32>(std::floor(mpViewState->focus[0] / cell));
     mViewCentre[1] = static_cast<Sint32>(std::floor(mpViewState->focus[2] / cell));
-    // Waits for city/: the background loader's margin when a loader exists and is wanted.
-    const Sint32 margin = mMargins[std::min<Uint32>(mpViewState->zoom, 4)];
-    mViewRect[0] = std::max(mViewRect[0] - margin, 0);
-    mViewRect[1] = std::max(mViewRect[1] - margin, 0);
-    mViewRect[2] = std::min(mViewRect[2] + margin, mCityWidth - 1);
-    mViewRect[3] = std::min(mViewRect[3] + margin, mCityDepth - 1);
+    const Uint32 zoom = std::min<Uint32>(mpViewState->zoom, 4);
+    KWRect grown{mViewRect[0], mViewRect[1], mViewRect[2], mViewRect[3]};
+    if (_IsLoaderActive())
+        mpLoader->ExpandRectangle(grown, static_cast<Sint32>(zoom));
+    else
+        grown = {grown.left - mMargins[zoom], grown.top - mMargins[zoom],
+                 grown.right + mMargins[zoom], grown.bottom + mMargins[zoom]};
+    mViewRect[0] = std::max(grown.left, 0);
+    mViewRect[1] = std::max(grown.top, 0);
+    mViewRect[2] = std::min(grown.right, mCityWidth - 1);
+    mViewRect[3] = std::min(grown.bottom, mCityDepth - 1);
 }
 
 void cVYROccupantModelManager::_ZoomRotationChanged(const Sint32 (&oldPair)[2],
@@ -1359,10 +1348,19 @@ void cVYROccupantModelManager::_ZoomRotationChanged(const Sint32 (&oldPair)[2],
     }
     if (mpViewState)
         mViewAngles[3] = mpViewState->yaw;
-    // Waits for city/: with the background loader (not saving) drop the instances without a
-    // model for a new rotation and give the loader a new request.
-    static_cast<cVYROccupantModelLoadingFilter*>(mpNeedsLoadingFilter.get())
-        ->Set(newPair[0], newPair[1]);
+    if (_IsLoaderActive() && !mbSaving)
+    {
+        if (oldPair[1] != newPair[1])
+            _DropOtherRotations(newPair[1]);
+        _NewLoadRequest(newPair[0], newPair[1]);
+        return;
+    }
+    if (mpLoader)
+    {
+        mpLoader->ClearRequests();
+        mbLoadRequestInProgress = false;
+    }
+    mpNeedsLoadingFilter->SetZoomAndRotation(newPair[0], newPair[1]);
     std::vector<cKWRefPtr<cIVYROccupant>> occupants;
     _Occupants(occupants, mpNeedsLoadingFilter, nullptr);
     mbBulkRefresh = true;
@@ -1377,11 +1375,50 @@ void cVYROccupantModelManager::_ScrollChanged()
     if (mbMouseScrolling)
         return;
     mbViewChangedSinceIdle = true;
-    // Waits for city/: with the background loader (not saving) move or give its request.
+    if (_IsLoaderActive() && !mbSaving)
+    {
+        const Sint32 moved = std::abs(mViewCentre[0] - mLastLoaderCentre[0]) +
+                             std::abs(mViewCentre[1] - mLastLoaderCentre[1]);
+        if (!mbLoadRequestInProgress)
+            _NewLoadRequest(mBuildZoom, mBuildRotation);
+        else if (moved > kOccupantModelLoaderMoveCells)
+            mpLoader->MoveRequest({mViewRect[0], mViewRect[1], mViewRect[2], mViewRect[3]},
+                                  mViewCentre[0], mViewCentre[1]);
+        mLastLoaderCentre[0] = mViewCentre[0];
+        mLastLoaderCentre[1] = mViewCentre[1];
+        return;
+    }
     std::vector<cKWRefPtr<cIVYROccupant>> occupants;
     _Occupants(occupants, mpModelTypeFilter, mViewRect);
     for (cIVYROccupant* occupant : occupants)
         RefreshModels(occupant, mBuildZoom, mBuildRotation);
+}
+
+bool cVYROccupantModelManager::_IsLoaderActive() const
+{
+    return mpLoader && mbLoaderWanted;
+}
+
+void cVYROccupantModelManager::_NewLoadRequest(Sint32 zoom, Sint32 rotation)
+{
+    mpLoader->NewRequest(zoom, rotation, {mViewRect[0], mViewRect[1], mViewRect[2], mViewRect[3]},
+                         mViewCentre[0], mViewCentre[1]);
+    mbLoadRequestInProgress = true;
+    mLastLoaderCentre[0] = mViewCentre[0];
+    mLastLoaderCentre[1] = mViewCentre[1];
+}
+
+void cVYROccupantModelManager::_DropOtherRotations(Sint32 rotation)
+{
+    std::vector<cKWRefPtr<cIVYROccupant>> occupants;
+    _Occupants(occupants, mpModelTypeFilter, nullptr);
+    for (cIVYROccupant* occupant : occupants)
+    {
+        const cIVYROccupantAttachment* attachment = occupant->GetAttachment();
+        if (attachment && attachment->GetItemCount() > 0 &&
+            (attachment->GetField4() & (1u << rotation)) == 0)
+            RemoveModels(occupant, occupant->GetOccupantType());
+    }
 }
 
 void cVYROccupantModelManager::ComputeIdleStrips(const Sint32 (&view)[4], const Sint32 (&city)[4],

@@ -2,6 +2,7 @@
 
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRBuildingOccupant.h"
+#include "city/cVYRModelBackgroundLoader.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -22,6 +23,7 @@ class cIVYROccupantManager;
 class cIVYRPropOccupant;
 class cIVYRRenderScene;
 class cIVYRZoneDeveloper;
+class cVYRModelNeedsLoadingFilter;
 class cVYROccupantTypesFilterHashed;
 struct VYRViewState;
 
@@ -36,7 +38,9 @@ constexpr Uint32 kVYRMessageModelDetailChange = 0xc9f775bb;
 // answers the occupants' messages by building, showing, hiding, moving or removing the
 // instances on their attachments, for the occupants inside the part of the city that the view
 // needs. It never draws; the renderer's scene holds what it builds.
-class cVYROccupantModelManager : public cIKWMessageTarget, public cIKWSerializableObject
+class cVYROccupantModelManager : public cIKWMessageTarget,
+                                 public cIKWSerializableObject,
+                                 public cVYRModelBackgroundLoader::cOwner
 {
 public:
     static constexpr Uint16 kVersion = 2;
@@ -89,14 +93,14 @@ public:
     // The instance of every selected key (0 for a key without a model) and the first key's type
     // and group; false when no key is selected.
     bool SelectModelKeys(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation,
-                         std::vector<Uint32>& instances, Uint32& type, Uint32& group);
+                         std::vector<Uint32>& instances, Uint32& type, Uint32& group) override;
     // The instance of the first selected key, or 0.
     static Uint32 SelectFirstModelKey(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation);
     static Uint32 ModelStateKey(cIVYROccupant* occupant);
     static bool HasModelStateKey(cIVYROccupant* occupant, const Uint32* keys, Uint32 count);
 
     bool BuildModels(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation, Uint32 type, bool show);
-    void RefreshModels(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation);
+    void RefreshModels(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation) override;
     void RemoveModels(cIVYROccupant* occupant, Uint32 type);
     void BuildingCompletionChanged(cIVYRBuildingOccupant* building);
     void PropStateChanged(cIVYRPropOccupant* prop);
@@ -109,15 +113,17 @@ public:
     void TrimModelsWhenIdle(Uint32 availableMB);
 
     // What the background loader asks of its owner.
-    void ClearLoadRequestInProgress() { mbLoadRequestInProgress = false; }
-    bool HasViewState() const { return mpViewState != nullptr; }
+    void ClearLoadRequestInProgress() override { mbLoadRequestInProgress = false; }
+    bool HasViewState() const override { return mpViewState != nullptr; }
     // 1024 when the scene does not know its viewport.
-    Sint32 GetViewportWidth() const;
+    Sint32 GetViewportWidth() const override;
 
     const Sint32 (&GetViewMargins() const)[5] { return mMargins; }
     const Sint32 (&GetViewRect() const)[4] { return mViewRect; }
     const Sint32 (&GetCityRect() const)[4] { return mCityRect; }
     bool IsBackgroundLoaderWanted() const { return mbLoaderWanted; }
+    cVYRModelBackgroundLoader* GetBackgroundLoader() const { return mpLoader; }
+    bool IsLoadRequestInProgress() const { return mbLoadRequestInProgress; }
     bool IsIgnoringMissingModelData() const { return mbIgnoreMissingModelData; }
     bool IsSaving() const { return mbSaving; }
     Sint32 GetBuildZoom() const { return mBuildZoom; }
@@ -172,6 +178,12 @@ private:
     void _ViewPairs(cIKWMessage* message, Sint32 (&oldPair)[2], Sint32 (&newPair)[2]) const;
     void _ZoomRotationChanged(const Sint32 (&oldPair)[2], const Sint32 (&newPair)[2]);
     void _ScrollChanged();
+    // The loader exists and is wanted.
+    bool _IsLoaderActive() const;
+    // Gives the loader a request for the view rectangle and centre and remembers the centre.
+    void _NewLoadRequest(Sint32 zoom, Sint32 rotation);
+    // Occupants with instances but no model for the rotation lose their instances.
+    void _DropOtherRotations(Sint32 rotation);
     void _ViewFilterChanged(cIVYROccupantFilter* filter);
     // Every occupant that the filter accepts, in the cell rectangle or the whole city.
     bool _Occupants(std::vector<cKWRefPtr<cIVYROccupant>>& out, cIVYROccupantFilter* filter,
@@ -195,7 +207,7 @@ private:
     cKWRefPtr<cIVYROccupantFilter> mpViewFilter;
     cKWRefPtr<cVYROccupantTypesFilterHashed> mpModelTypeFilter;
     cKWRefPtr<cVYROccupantTypesFilterHashed> mpOverlayTypeFilter;
-    cKWRefPtr<cIVYROccupantFilter> mpNeedsLoadingFilter;
+    cKWRefPtr<cVYRModelNeedsLoadingFilter> mpNeedsLoadingFilter;
     cKWRefPtr<cIVYRZoneDeveloper> mpLotAtCell;
     cKWRefPtr<cIVYRLotDeveloper> mpLotDeveloper;
     cKWRefPtr<cITRNTerrain> mpTerrain;
@@ -208,6 +220,7 @@ private:
     Sint32 mLastLoaderCentre[2] = {0, 0};
     Uint32 mRotationMask = 15;
     bool mbLoaderWanted = true;
+    cKWRefPtr<cVYRModelBackgroundLoader> mpLoader;
     bool mbSaving = false;
     bool mbIgnoreMissingModelData = false;
     bool mbViewChangedSinceIdle = false;

@@ -10,6 +10,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "tests/city/LotConfigurationFixture.h"
+#include "tests/city/OccupantModelManagerFixture.h"
 #include "tests/city/ZoneFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "util/cPXCommandLine.h"
@@ -26,55 +27,44 @@ constexpr Uint32 kOwnGroup = 0x7e5d0300;
 constexpr Uint32 kKeyProperty = 0x27812820;
 constexpr Uint32 kBuildingType = kVYROccupantTypeBuilding;
 
-// A framework that answers a command line of the test's choosing.
+// A framework that answers a command line of the test's choosing, and the services of another
+// framework when given one.
 class cOptionsFrameWork : public cKWFrameWork
 {
 public:
-    explicit cOptionsFrameWork(const char* text) : mCommandLine(text) {}
+    explicit cOptionsFrameWork(const char* text, cKWFrameWork* services = nullptr)
+        : mCommandLine(text), mpServices(services)
+    {
+    }
     cPXCommandLine* GetCommandLine() const override
     {
         return const_cast<cPXCommandLine*>(&mCommandLine);
     }
+    bool GetSystemService(Uint32 serviceId, Uint32 iid, void** out) override
+    {
+        return mpServices ? mpServices->GetSystemService(serviceId, iid, out)
+                          : cKWFrameWork::GetSystemService(serviceId, iid, out);
+    }
 
 private:
     cPXCommandLine mCommandLine;
+    cKWFrameWork* mpServices;
 };
 
-class OccupantModelManager : public cLotConfigurationCityTest
+class OccupantModelManager : public cOccupantModelManagerCityTest
 {
 protected:
     void SetUp() override
     {
-        cLotConfigurationCityTest::SetUp();
-        occupants = static_cast<cVYROccupantManager*>(
-            static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()));
-        occupants->SetSize(64 * 16.0f, 64 * 16.0f);
-        occupants->Init();
-        city->subsystems[kVYRSubsystemOccupantManager] = occupants;
-        CacheCitySubsystems();
-        scene.ShowCells(0, 0, 63, 63);
-        VYRSetCurrent3DRender(&scene);
-        cVYROccupantModelManager::SetModelDetailLevel(0);
-        models = Make();
+        cOccupantModelManagerCityTest::SetUp();
+        // The view responses here are the ones without the worker thread.
+        KWSetFrameWork(&noLoader);
     }
     void TearDown() override
     {
-        models.Reset();
+        KWSetFrameWork(&Framework());
         built.clear();
-        VYRSetCurrent3DRender(nullptr);
-        cVYROccupantModelManager::SetModelDetailLevel(0);
-        occupants->Shutdown();
-        occupants.Reset();
-        cLotConfigurationCityTest::TearDown();
-    }
-
-    static cKWRefPtr<cVYROccupantModelManager> Make(bool init = true)
-    {
-        cKWRefPtr<cVYROccupantModelManager> made(static_cast<cVYROccupantModelManager*>(
-            static_cast<cIKWMessageTarget*>(cVYROccupantModelManager::Create())));
-        if (init)
-            made->Init();
-        return made;
+        cOccupantModelManagerCityTest::TearDown();
     }
 
     // A building over the cells x0..x1, z0..z1, facing the quarter turns, not yet filed.
@@ -150,9 +140,7 @@ protected:
         models->DoMessage(message);
     }
 
-    cKWRefPtr<cVYROccupantManager> occupants;
-    cTestRenderScene scene;
-    cKWRefPtr<cVYROccupantModelManager> models;
+    cOptionsFrameWork noLoader{"game.exe -backgroundLoader:off", &Framework()};
     std::vector<cKWRefPtr<cVYRBuildingOccupant>> built;
 };
 
