@@ -81,6 +81,11 @@ public:
     {
         return GetVertexAltitudeByIndex(index);
     }
+    // The walls only read the ground.
+    bool IsVertexWet(Uint32, Uint32) const override { return false; }
+    void SetRectAltitude(const KWRect&, Float32, bool, Uint32) override {}
+    void SetVertexAltitude(Uint32, Uint32, Float32) override {}
+    void NotifyChanged(bool, bool, const KWRect*, Uint32) override {}
 
 private:
     std::vector<Float32> mHeights;
