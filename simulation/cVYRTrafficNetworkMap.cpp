@@ -1584,7 +1584,8 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
 bool cVYRTrafficNetworkMap::Read(cIKWReadStream& stream)
 {
     Uint16 version = 0;
-    if (!stream.ReadUint16(&version) || version != kVYRTrafficNetworkMapVersion)
+    if (!stream.ReadUint16(&version) || version < kVYRTrafficNetworkMapOldestVersion ||
+        version > kVYRTrafficNetworkMapVersion)
     {
         KWLogError("Error: cVYRTrafficNetworkMap::Read : Unknown record version (%08x)\n", version);
         return false;
@@ -1600,7 +1601,7 @@ bool cVYRTrafficNetworkMap::Read(cIKWReadStream& stream)
         return false;
     }
     _FreeRecords();
-    if (!_AllocateGrid(city->GetCellCountX(), city->GetCellCountZ()) || !_ReadBody(stream))
+    if (!_AllocateGrid(city->GetCellCountX(), city->GetCellCountZ()) || !_ReadBody(stream, version))
     {
         _FreeRecords();
         return false;
@@ -1609,8 +1610,11 @@ bool cVYRTrafficNetworkMap::Read(cIKWReadStream& stream)
     return true;
 }
 
-bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream)
+bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
 {
+    // Versions 3 and 4 kept the turn shares and the padding word as floats; direction counters
+    // came with 5, direction lists with 6, the junctions' crossing vehicles with 7.
+    const bool floatShares = version <= 4;
     const Uint32 cells = static_cast<Uint32>(mWidth) * static_cast<Uint32>(mHeight);
     Uint32 count = 0;
     if (!_TrafficMapReadCount(stream, count, kTrafficMapRecordBytes))
@@ -1664,12 +1668,30 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream)
             stream.ReadFloat32(&volume);
             record.volume[d] = _CappedVolume(std::round(volume));
             for (Uint16& share : record.turnShares[d])
-                stream.ReadUint16(&share);
+            {
+                if (!floatShares)
+                {
+                    stream.ReadUint16(&share);
+                    continue;
+                }
+                Float32 value = 0.0f;
+                stream.ReadFloat32(&value);
+                share = _CappedVolume(std::round(value));
+            }
         }
-        Uint16 zero = 0;
-        stream.ReadUint16(&zero);
+        if (floatShares)
+        {
+            Float32 zero = 0.0f;
+            stream.ReadFloat32(&zero);
+        }
+        else
+        {
+            Uint16 zero = 0;
+            stream.ReadUint16(&zero);
+        }
         Uint32 counters = 0;
-        if (!_TrafficMapReadCount(stream, counters, kTrafficMapDirectionCounterBytes))
+        if (version >= 5 &&
+            !_TrafficMapReadCount(stream, counters, kTrafficMapDirectionCounterBytes))
             return false;
         record.directionCounters.resize(counters);
         for (sVYRDirectionCounter& counter : record.directionCounters)
@@ -1682,17 +1704,23 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream)
         if (piece && !_AppendCellRecord(i % mWidth, i / mWidth, piece, std::move(record)))
             return false;
     }
-    if (!_TrafficMapReadCount(stream, count, kTrafficMapJunctionBytes))
+    // Before version 7 an entry had no saved flag and no vehicle count.
+    if (!_TrafficMapReadCount(stream, count,
+                              version >= 7 ? kTrafficMapJunctionBytes
+                                           : kTrafficMapJunctionBytes - 5))
         return false;
     for (Uint32 n = 0; n < count; ++n)
     {
         sVYRJunctionEntry entry;
         _ReadRef(stream, kVYRNetworkOccupantIID, entry.piece);
         bool flag = false;
-        VYRReadBool(stream, flag);
-        entry.saved = flag ? 1 : 0;
-        if (!_ReadRefs(stream, kKWUnknownIID, entry.crossingVehicles))
-            return false;
+        if (version >= 7)
+        {
+            VYRReadBool(stream, flag);
+            entry.saved = flag ? 1 : 0;
+            if (!_ReadRefs(stream, kKWUnknownIID, entry.crossingVehicles))
+                return false;
+        }
         for (sVYRSignalControl& control : entry.controls)
         {
             stream.ReadUint32(&control.control);
@@ -1732,7 +1760,8 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream)
         VYRReadBool(stream, axis);
         clock->axis = axis ? 1 : 0;
     }
-    if (!_TrafficMapReadCount(stream, count, kTrafficMapDirectionListsBytes))
+    count = 0;
+    if (version >= 6 && !_TrafficMapReadCount(stream, count, kTrafficMapDirectionListsBytes))
         return false;
     for (Uint32 n = 0; n < count; ++n)
     {

@@ -16,6 +16,8 @@ class cIVYROccupantManager;
 
 constexpr Uint32 kVYRTrafficNetworkMapSerializableIID = 0xe4fda3d4;
 constexpr Uint16 kVYRTrafficNetworkMapVersion = 7;
+// The oldest record the map still reads.
+constexpr Uint16 kVYRTrafficNetworkMapOldestVersion = 3;
 
 // The messages the map lives on, beside the city's and the view's own.
 constexpr Uint32 kVYRMessageNetworkOccupantUsableChange = 0x89d3e9f3;
@@ -267,7 +269,7 @@ private:
     void _DropPending(cIVYRNetworkOccupant* piece, const Sint32 (&rect)[4]);
     void _OnOccupantMessage(cIKWMessage* message);
     void _RemoveCrossingVehicle(cIVYROccupant* vehicle);
-    bool _ReadBody(cIKWReadStream& stream);
+    bool _ReadBody(cIKWReadStream& stream, Uint16 version);
     // Whether the first record of the cell holding the point has a piece of the mask.
     bool _CellHasType(Float32 x, Float32 z, Uint32 mask) const;
     void _FreeRecords();

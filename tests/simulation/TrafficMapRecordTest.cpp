@@ -324,7 +324,7 @@ TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)
         eField field;
         Uint32 value;
     } refused[] = {
-        {kVersion, 6},           {kVersion, 8},
+        {kVersion, 2},           {kVersion, 8},
         {kCells, 64 * 63},       {kRecords, 0x7fffffff},
         {kCellIndex, 64 * 64},   {kRouteLists, 0x10000000},
         {kRouteClass, 12},       {kRouteEntries, 100000},
@@ -337,5 +337,94 @@ TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)
     {
         const cKWRefPtr<cVYRTrafficNetworkMap> map = LoadHandMade(write(c.field, c.value));
         EXPECT_TRUE(!map || !map->IsLoaded()) << c.field << " " << c.value;
+    }
+}
+
+TEST_F(TrafficMapRecord, OlderRecordsReadInTheirOwnLayout)
+{
+    // One piece record and one junction, written as each older version laid them out.
+    for (Uint16 version = 3; version <= 6; ++version)
+    {
+        cKWRefPtr<cSavedPiece> piece(new cSavedPiece());
+        piece->rect[0] = piece->rect[2] = 3;
+        piece->rect[1] = piece->rect[3] = 2;
+        const cKWRefPtr<cVYRTrafficNetworkMap> loaded = LoadHandMade(
+            [&](cIKWWriteStream& r)
+            {
+                r.WriteUint16(version);
+                r.WriteUint32(64 * 64);
+                r.WriteUint32(1);
+                r.WriteUint32(2 * 64 + 3);
+                VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece.get()));
+                r.WriteUint32(0);
+                r.WriteUint32(0);
+                r.WriteUint8(0);
+                for (int i = 0; i < 3; ++i)
+                    r.WriteUint32(0);
+                for (int d = 0; d < 4; ++d)
+                {
+                    r.WriteFloat32(12.0f);
+                    for (int j = 0; j < 4; ++j)
+                        if (version <= 4)
+                            r.WriteFloat32(j == 0 ? 900.4f : 70000.0f);
+                        else
+                            r.WriteUint16(j == 0 ? 900 : 65535);
+                }
+                if (version <= 4)
+                    r.WriteFloat32(0.0f);
+                else
+                    r.WriteUint16(0);
+                if (version >= 5)
+                {
+                    r.WriteUint32(1);
+                    r.WriteSint32(-3);
+                    r.WriteFloat32(2.5f);
+                    r.WriteUint16(6);
+                }
+                r.WriteUint32(1);
+                VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece.get()));
+                for (int d = 0; d < 4; ++d)
+                {
+                    r.WriteUint32(kVYRSignalLight);
+                    r.WriteUint8(1);
+                    for (int f = 0; f < 3; ++f)
+                        r.WriteFloat32(4.0f);
+                }
+                r.WriteUint32(0);
+                for (int corner = 0; corner < 4; ++corner)
+                    r.WriteSint32(corner);
+                r.WriteFloat32(0.5f);
+                r.WriteUint8(1);
+                r.WriteFloat32(0.0f);
+                r.WriteUint8(0);
+                if (version >= 6)
+                {
+                    r.WriteUint32(1);
+                    VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece.get()));
+                    for (int d = 0; d < 4; ++d)
+                    {
+                        r.WriteUint32(1);
+                        r.WriteUint32(9);
+                        r.WriteUint16(0);
+                    }
+                }
+            });
+        ASSERT_TRUE(loaded && loaded->IsLoaded()) << version;
+        const cVYRTrafficMapPiece* cell = loaded->GetCellRecords(3, 2);
+        ASSERT_NE(cell, nullptr) << version;
+        EXPECT_EQ(cell->volume[1], 12) << version;
+        EXPECT_EQ(cell->turnShares[2][0], 900) << version;
+        EXPECT_EQ(cell->turnShares[2][3], 65535) << version;
+        EXPECT_EQ(cell->directionCounters.size(), version >= 5 ? 1u : 0u) << version;
+        ASSERT_EQ(loaded->GetJunctions().size(), 1u) << version;
+        const sVYRJunctionEntry& junction = loaded->GetJunctions().begin()->second;
+        EXPECT_EQ(junction.saved, 0) << version;
+        EXPECT_TRUE(junction.crossingVehicles.empty()) << version;
+        EXPECT_EQ(junction.controls[3].control, kVYRSignalLight) << version;
+        EXPECT_EQ(junction.controls[3].remaining, 4.0f) << version;
+        EXPECT_EQ(loaded->GetViewRect()[3], 3) << version;
+        EXPECT_FLOAT_EQ(loaded->GetRoadClock().elapsed, 0.5f) << version;
+        EXPECT_EQ(loaded->GetAvenueClock().axis, 0) << version;
+        loaded->Shutdown();
     }
 }
