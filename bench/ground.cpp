@@ -3,6 +3,7 @@
 // writing the same cell records into plain per-lot arrays; and refreshing the retaining walls
 // of lots whose ground did not change against reading the same edge vertex heights. Both sides
 // run in the same loop and the ratio is reported.
+#include "bench/support/PairedTimes.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
@@ -25,21 +26,6 @@ namespace
 using cClock = std::chrono::steady_clock;
 constexpr Sint32 kCells = 256;
 constexpr Uint32 kLots = 10000;
-
-struct sTimes
-{
-    cClock::duration ours{};
-    cClock::duration reference{};
-
-    void Report(benchmark::State& state) const
-    {
-        const double ns = std::chrono::duration<double, std::nano>(ours).count();
-        const double referenceNs = std::chrono::duration<double, std::nano>(reference).count();
-        state.counters["ours_ms"] = ns / 1e6 / state.iterations();
-        state.counters["reference_ms"] = referenceNs / 1e6 / state.iterations();
-        state.counters["ratio"] = ns / referenceNs;
-    }
-};
 
 template <typename tInterface>
 class cHeld : public tInterface
@@ -211,7 +197,7 @@ void BM_SetLotBaseTextures(benchmark::State& state)
         ground.back()->SetTextures(given[i].data(), 4, nullptr);
         plain[i].resize(4);
     }
-    sTimes times;
+    sPairedTimes times;
     bool changed = false;
     for (auto _ : state)
     {
@@ -246,7 +232,7 @@ void BM_RefreshRetainingWalls(benchmark::State& state)
         rects.push_back(rect);
     }
     const cITRNTerrain& terrain = world.ground;
-    sTimes times;
+    sPairedTimes times;
     for (auto _ : state)
     {
         const cClock::time_point start = cClock::now();

@@ -3,6 +3,7 @@
 // plain array, and a million cell record queries against indexing a plain array of the same
 // records. Both sides run in the same loop and the ratio is reported. No message server runs,
 // so zoning posts no messages.
+#include "bench/support/PairedTimes.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRZoneManager.h"
@@ -22,21 +23,6 @@ namespace
 
 using cClock = std::chrono::steady_clock;
 constexpr Sint32 kCells = 256;
-
-struct sTimes
-{
-    cClock::duration ours{};
-    cClock::duration reference{};
-
-    void Report(benchmark::State& state) const
-    {
-        const double ns = std::chrono::duration<double, std::nano>(ours).count();
-        const double referenceNs = std::chrono::duration<double, std::nano>(reference).count();
-        state.counters["ours_ms"] = ns / 1e6 / state.iterations();
-        state.counters["reference_ms"] = referenceNs / 1e6 / state.iterations();
-        state.counters["ratio"] = ns / referenceNs;
-    }
-};
 
 std::vector<KWRect> _Rectangles(Uint32 count)
 {
@@ -65,7 +51,7 @@ void BM_ZoneRectangles(benchmark::State& state)
     const std::vector<KWRect> rects = _Rectangles(10000);
     std::vector<Sint8> plain(kCells * kCells);
     std::vector<Sint32> plainCounts(16);
-    sTimes times;
+    sPairedTimes times;
     for (auto _ : state)
     {
         const cClock::time_point start = cClock::now();
@@ -139,7 +125,7 @@ void BM_CellQueries(benchmark::State& state)
     std::vector<std::pair<Sint32, Sint32>> queries(1000000);
     for (auto& query : queries)
         query = {cell(rng), cell(rng)};
-    sTimes times;
+    sPairedTimes times;
     size_t found = 0;
     size_t foundPlain = 0;
     for (auto _ : state)
