@@ -22,10 +22,11 @@ endif()
 # All code libraries, so programs, benchmarks and fuzzers can link everything they need.
 add_library(vh_all INTERFACE)
 
-# vh_library(<folder> [DEPENDS <folder>...] [LIBS <link items>...])
+# vh_library(<folder> [DEPENDS <folder>...] [LIBS <link items>...]): every .cpp under the folder,
+# its sub-folders included, in one library.
 function(vh_library folder)
     cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     set(target vh_${folder})
     if(sources)
         add_library(${target} STATIC ${sources})
