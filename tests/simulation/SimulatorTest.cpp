@@ -1,0 +1,259 @@
+#include "tests/simulation/SimulatorFixture.h"
+
+#include "framework/cKWCommandParameters.h"
+#include "gameui/cIVYRCheatCodeManager.h"
+#include "simulation/frame/cVYRZurTimeSlice.h"
+#include "tests/resdb/PersistObjects.h"
+#include "util/cKWVariant.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace
+{
+
+constexpr Uint32 kNewYearsEve2000 = 2451910; // Sunday 31 December 2000
+
+// Writes a version-4 record, or an older one with the timer that version 3 carried.
+std::vector<Uint8> SimulatorRecord(Uint16 version, Uint8 busy, Sint32 pauseCount, Sint32 speed,
+                                   Uint32 dayNumber)
+{
+    cKWRefPtr<cPersistBytesWriteStream> out(new cPersistBytesWriteStream(true));
+    out->WriteUint16(version);
+    out->WriteUint8(busy);
+    out->WriteUint8(1);
+    out->WriteSint32(pauseCount);
+    out->WriteSint32(speed);
+    out->WriteSint32(7);
+    out->WriteUint32(20);
+    for (Uint32 kind = 0; kind < kVYRZurEventKindCount; ++kind)
+    {
+        out->WriteUint32(kind * 10);
+        out->WriteUint8(0);
+    }
+    if (version < 4)
+    {
+        out->WriteUint8(4);
+        out->WriteUint64(123456);
+        out->WriteUint8(1);
+    }
+    out->WriteUint32(dayNumber);
+    return out->bytes;
+}
+
+bool ReadRecord(cVYRSimulator& driver, const std::vector<Uint8>& bytes)
+{
+    cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(bytes, true));
+    return driver.Read(*in);
+}
+
+// Registers codes and remembers their targets, and types a text at one of them.
+class cFakeCheatCodes : public cIVYRCheatCodeManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool RegisterCheatCode(Uint32 codeId, const cIKWString& word) override
+    {
+        words[codeId] = word.ToChar();
+        return true;
+    }
+    bool UnregisterCheatCode(Uint32 codeId) override { return words.erase(codeId) > 0; }
+    bool AddNotificationTarget(cIKWMessageTarget* target, Uint32 codeId) override
+    {
+        targets[codeId] = target;
+        return true;
+    }
+    bool RemoveNotificationTarget(cIKWMessageTarget*, Uint32 codeId) override
+    {
+        return targets.erase(codeId) > 0;
+    }
+    void Type(Uint32 codeId, const char* text)
+    {
+        cKWRefPtr<cPXString> typed(cPXString::Create());
+        typed->FromChar(text);
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageCheatCode);
+        message->SetData1(codeId);
+        message->SetDataPointer(2, static_cast<cIKWString*>(typed.get()));
+        targets.at(codeId)->DoMessage(message.get());
+    }
+    std::map<Uint32, std::string> words;
+    std::map<Uint32, cIKWMessageTarget*> targets;
+};
+
+} // namespace
+
+TEST_F(cSimulatorTest, PausesPostOnlyWhenTheirCountLeavesOrReachesZero)
+{
+    Start();
+    driver->Pause();
+    driver->Pause();
+    EXPECT_EQ(Posted(), (std::vector<sSeenMessage>{{kVYRMessageZurPauseChange, 1, 0, 0}}));
+    driver->Unpause();
+    EXPECT_TRUE(Posted().empty());
+    driver->Unpause();
+    EXPECT_EQ(Posted(), (std::vector<sSeenMessage>{{kVYRMessageZurPauseChange, 0, 0, 0}}));
+
+    driver->EmergencyPause();
+    driver->Unpause();
+    EXPECT_TRUE(driver->IsPaused()) << "the emergency holds the normal pause";
+    EXPECT_FALSE(driver->SetZurSpeed(2));
+    EXPECT_EQ(Posted(), (std::vector<sSeenMessage>{{kVYRMessageZurPauseChange, 1, 0, 0},
+                                                   {kVYRMessageZurEmergencyPauseChange, 1, 0, 0}}));
+    driver->EmergencyUnpause();
+    EXPECT_FALSE(driver->IsAnyPaused());
+    EXPECT_EQ(Posted(), (std::vector<sSeenMessage>{{kVYRMessageZurPauseChange, 0, 0, 0},
+                                                   {kVYRMessageZurEmergencyPauseChange, 0, 0, 0}}));
+
+    driver->HiddenPause();
+    EXPECT_TRUE(driver->IsHiddenPaused());
+    driver->HiddenUnpause();
+    EXPECT_EQ(Posted(), (std::vector<sSeenMessage>{{kVYRMessageZurHiddenPauseChange, 1, 0, 0},
+                                                   {kVYRMessageZurHiddenPauseChange, 0, 0, 0}}));
+}
+
+TEST_F(cSimulatorTest, SpeedsSetRateIntervalAndAnnounceThemselves)
+{
+    EXPECT_EQ(driver->GetZurSpeed(), 3) << "before the first Init";
+    Start();
+    struct sCase
+    {
+        Sint32 speed;
+        bool posts;
+        Sint32 speedAfter;
+        Uint32 rate;
+        Uint32 interval;
+        Float32 scale;
+    };
+    const sCase cases[] = {
+        {2, true, 2, 15, 100, 2.0f},  {2, false, 2, 15, 100, 2.0f}, {3, false, 2, 15, 100, 2.0f},
+        {1, true, 1, 20, 1000, 1.5f}, {0, true, 0, 30, 5000, 1.0f}, {-1, false, 0, 30, 5000, 1.0f},
+    };
+    for (const sCase& c : cases)
+    {
+        EXPECT_TRUE(driver->SetZurSpeed(c.speed)) << c.speed;
+        EXPECT_EQ(driver->GetZurSpeed(), c.speedAfter) << c.speed;
+        EXPECT_EQ(driver->GetTargetFrameRate(), c.rate) << c.speed;
+        EXPECT_EQ(driver->GetDayInterval(), c.interval) << c.speed;
+        EXPECT_FLOAT_EQ(driver->GetTimeScale(), c.scale) << c.speed;
+        const std::vector<sSeenMessage> expected =
+            c.posts ? std::vector<sSeenMessage>{{kVYRMessageZurSpeedChange,
+                                                 static_cast<Uint32>(c.speed), 0, 0}}
+                    : std::vector<sSeenMessage>{};
+        EXPECT_EQ(Posted(), expected) << c.speed;
+    }
+    driver->Pause();
+    EXPECT_FLOAT_EQ(driver->GetTimeScale(), 0.0f);
+    driver->EmergencyPause();
+    EXPECT_FLOAT_EQ(driver->GetTimeScale(), 1.0f);
+}
+
+TEST_F(cSimulatorTest, ANewCityStandsStillUntilItsInitIsPosted)
+{
+    driver->Init();
+    const Uint32 opening = driver->GetDayNumber();
+    EXPECT_EQ(opening, cPXDateValue(1, 1, 2000).GetDayNumber());
+    Frame(6000);
+    EXPECT_EQ(driver->GetDayNumber(), opening) << "the hidden pause of Init holds the clock";
+
+    cKWRefPtr<cKWMessage> init = KWCreateMessage(kVYRMessagePostCityInit);
+    driver->DoMessage(init.get());
+    EXPECT_EQ(Posted(), (std::vector<sSeenMessage>{{kVYRMessageZurSpeedChange, 0, 0, 0},
+                                                   {kVYRMessageZurHiddenPauseChange, 0, 0, 0}}));
+    // The day interval ran on through the hidden pause.
+    Frame();
+    EXPECT_EQ(driver->GetDayNumber(), opening + 1);
+    EXPECT_EQ(Posted(), (std::vector<sSeenMessage>{{kVYRMessageZurNewDay, opening + 1, 0, 2}}));
+    Frame(1000);
+    EXPECT_EQ(driver->GetDayNumber(), opening + 1) << "one day per interval";
+    Frame(4000);
+    EXPECT_EQ(driver->GetDayNumber(), opening + 2);
+}
+
+TEST_F(cSimulatorTest, TheYearsLastStepPostsDayWeekMonthAndYearInOrder)
+{
+    ASSERT_TRUE(ReadRecord(*driver, SimulatorRecord(4, 0, 0, 2, kNewYearsEve2000)));
+    Start();
+    Frame(100);
+    const Uint32 day = kNewYearsEve2000 + 1;
+    EXPECT_EQ(Posted(), (std::vector<sSeenMessage>{{kVYRMessageZurNewDay, day, 0, 1},
+                                                   {kVYRMessageZurNewWeek, day, 0, 1},
+                                                   {kVYRMessageZurNewMonth, day, 0, 1},
+                                                   {kVYRMessageZurNewYear, day, 0, 2001}}));
+}
+
+TEST_F(cSimulatorTest, ZurBeginComesOnceBeforeTimeMoves)
+{
+    Start();
+    const Uint32 opening = driver->GetDayNumber();
+    first.answers = {false};
+    Subscribe(first, kVYRZurBegin);
+    Subscribe(first, kVYRZurNewDay);
+    Subscribe(first, kVYRZurNewMonth);
+    driver->SetCityEstablished(true);
+    Frame(5000);
+    EXPECT_EQ(driver->GetDayNumber(), opening + 1) << "time moved once ZurBegin was delivered";
+    Frame();
+    Frame(5000);
+    EXPECT_EQ(first.seen, (std::vector<sSeenMessage>{{kVYRMessageZurBegin, opening, 0, 0},
+                                                     {kVYRMessageZurNewDay, opening + 1, 0, 2},
+                                                     {kVYRMessageZurNewDay, opening + 2, 0, 3}}))
+        << "ZurBegin first and once, even after a false answer";
+}
+
+TEST_F(cSimulatorTest, AFalseAnswerRepeatsTheEventAndHoldsTheNextDay)
+{
+    Start();
+    driver->SetCityEstablished(true);
+    const Uint32 opening = driver->GetDayNumber();
+    driver->SetZurSpeed(2);
+    Subscribe(first, kVYRZurNewDay);
+    first.answers = {false, false};
+    // Each delivery takes 40 ms, so one per frame.
+    first.action = [&] { clock.AdvanceMilliseconds(40); };
+    Frame(100);
+    Frame(100);
+    EXPECT_EQ(driver->GetDayNumber(), opening + 1);
+    EXPECT_EQ(first.seen.size(), 2u);
+    Frame(100);
+    EXPECT_EQ(first.seen,
+              (std::vector<sSeenMessage>(3, {kVYRMessageZurNewDay, opening + 1, 0, 2})));
+    EXPECT_EQ(driver->GetDayNumber(), opening + 1) << "no day began before the third answer";
+    Frame(100);
+    EXPECT_EQ(driver->GetDayNumber(), opening + 2);
+}
+
+TEST_F(cSimulatorTest, AnUnfinishedMonthHoldsTheNextSubscriberAndTheMonthsEnd)
+{
+    const Uint32 february1 = cPXDateValue(2, 1, 2001).GetDayNumber();
+    const Uint32 february28 = february1 + 27;
+    ASSERT_TRUE(ReadRecord(*driver, SimulatorRecord(4, 0, 0, 2, february1 - 1)));
+    Start();
+    driver->SetCityEstablished(true);
+    Subscribe(first, kVYRZurNewMonth);
+    Subscribe(second, kVYRZurNewMonth);
+    // Each delivery outlasts the frame's budget, so one delivery per frame.
+    first.action = [&] { clock.AdvanceMilliseconds(100); };
+    second.action = first.action;
+    first.answers = {false, false, false, false};
+    Frame(100);
+    ASSERT_EQ(driver->GetDayNumber(), february1);
+    Frame(100);
+    EXPECT_EQ(driver->GetDayNumber(), february1 + 1) << "an ordinary day does not wait";
+    // The calendar moves to the month's last day while the month's event is still unanswered.
+    ASSERT_TRUE(ReadRecord(*driver, SimulatorRecord(4, 0, 0, 2, february28)));
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame(100);
+        EXPECT_EQ(driver->GetDayNumber(), february28) << frame;
+        EXPECT_TRUE(second.seen.empty()) << "the second waits for the first's true answer";
+    }
+    EXPECT_EQ(first.seen.size(), 5u);
+    Frame(100);
+    EXPECT_EQ(driver->GetDayNumber(), february28);
+    EXPECT_EQ(second.Types(), (std::vector<Uint32>{kVYRMessageZurNewMonth}));
+    Frame(100);
+    EXPECT_EQ(driver->GetDayNumber(), february28 + 1) << "1 March";
+}
