@@ -257,3 +257,104 @@ TEST_F(cSimulatorTest, AnUnfinishedMonthHoldsTheNextSubscriberAndTheMonthsEnd)
     Frame(100);
     EXPECT_EQ(driver->GetDayNumber(), february28 + 1) << "1 March";
 }
+
+TEST_F(cSimulatorTest, RecordsReadBackAndOldOrBadOnesAreHandled)
+{
+    const Uint32 day = cPXDateValue(6, 15, 2003).GetDayNumber();
+    struct sCase
+    {
+        Uint16 version;
+        bool reads;
+    };
+    for (const sCase c : {sCase{4, true}, sCase{3, true}, sCase{5, false}})
+    {
+        cKWRefPtr<cVYRSimulator> loaded(new cVYRSimulator());
+        EXPECT_EQ(ReadRecord(*loaded, SimulatorRecord(c.version, 0, 0, 1, day)), c.reads)
+            << c.version;
+        if (!c.reads)
+            continue;
+        EXPECT_EQ(loaded->GetDayNumber(), day) << "version 3's timer is skipped";
+        EXPECT_EQ(loaded->GetCityValue(), 7);
+        EXPECT_EQ(loaded->GetEventValue(kVYRZurNewYear), 70u);
+        cKWRefPtr<cPersistBytesWriteStream> out(new cPersistBytesWriteStream(true));
+        ASSERT_TRUE(loaded->Write(*out));
+        EXPECT_EQ(out->bytes, SimulatorRecord(4, 0, 0, 1, day));
+    }
+    EXPECT_FALSE(ReadRecord(*driver, std::vector<Uint8>(10, 0))) << "a short record fails";
+
+    // A saved busy byte would stop the loaded driver for good; it starts clear.
+    ASSERT_TRUE(ReadRecord(*driver, SimulatorRecord(4, 1, 0, 2, day)));
+    Start();
+    Frame(100);
+    EXPECT_EQ(driver->GetDayNumber(), day + 1);
+}
+
+TEST_F(cSimulatorTest, TheDateCommandAnswersTheNamedFieldsUntilAnUnknownOne)
+{
+    ASSERT_TRUE(ReadRecord(*driver, SimulatorRecord(4, 0, 0, 0, kNewYearsEve2000)));
+    Start();
+    struct sCase
+    {
+        const char* line;
+        std::vector<Uint32> answers;
+    };
+    const sCase cases[] = {
+        {"GetSimulationDate month year", {12, 2000}},
+        {"GetSimulationDate month colour year", {12}},
+        {"GetSimulationDate \"day of week\" \"day of year\" \"day of month\" number",
+         {7, 366, 31, kNewYearsEve2000}},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cKWCommandParameters> output;
+        ASSERT_TRUE(commands->CreateParameters(output.AsOutParam()));
+        commands->ExecuteCommandLine(c.line, -1, output.get());
+        std::vector<Uint32> answers;
+        Uint32 value = 0;
+        for (Uint32 key = 0; output->FindValue(key) && output->FindValue(key)->GetUint32(value);
+             ++key)
+            answers.push_back(value);
+        EXPECT_EQ(answers, c.answers) << c.line;
+    }
+}
+
+TEST_F(cSimulatorTest, CheatCodesSetTheRateAndTheDateOnlyWithSoundWords)
+{
+    cFakeCheatCodes cheats;
+    VYRSetCachedCheatCodeManager(&cheats);
+    Start();
+    EXPECT_EQ(cheats.words, (std::map<Uint32, std::string>{{cVYRSimulator::kQRTCode, "QRT"}}))
+        << "RunYear needs the application's flag";
+    cheats.Type(cVYRSimulator::kQRTCode, "QRT 40");
+    EXPECT_EQ(driver->GetTargetFrameRate(), 40u);
+    cheats.Type(cVYRSimulator::kQRTCode, "QRT fast");
+    EXPECT_EQ(driver->GetTargetFrameRate(), 1u) << "a rate below 1 would divide by zero";
+    Frame();
+    EXPECT_GT(driver->GetFrameBudget(), 990u) << "a second's frame less the gap";
+    cheats.Type(cVYRSimulator::kQRTCode, "QRT");
+    EXPECT_EQ(driver->GetTargetFrameRate(), 1u);
+
+    // RunYear reaches the driver through the same target whenever it is typed.
+    cheats.targets[cVYRSimulator::kRunYearCode] = cheats.targets[cVYRSimulator::kQRTCode];
+    const Uint32 before = driver->GetDayNumber();
+    cheats.Type(cVYRSimulator::kRunYearCode, "RunYear 2 30 2004");
+    EXPECT_EQ(driver->GetDayNumber(), before) << "an impossible date leaves the calendar";
+    cheats.Type(cVYRSimulator::kRunYearCode, "RunYear 3 14");
+    EXPECT_EQ(driver->GetDayNumber(), cPXDateValue(3, 14, 2000).GetDayNumber());
+    driver->Shutdown();
+    EXPECT_TRUE(cheats.words.empty() && cheats.targets.empty());
+    VYRSetCachedCheatCodeManager(nullptr);
+}
+
+TEST_F(cSimulatorTest, ABadCalibrationKeepsTheLastFactor)
+{
+    cVYRSimulator::PublishCalibration(0.5f);
+    EXPECT_FLOAT_EQ(VYRGetZurCyclesPerMillisecond(), 2.0f);
+    for (Float32 bad : {0.0f, -1.0f, std::numeric_limits<Float32>::infinity(),
+                        std::numeric_limits<Float32>::quiet_NaN(), 1e-45f})
+    {
+        cVYRSimulator::PublishCalibration(bad);
+        EXPECT_FLOAT_EQ(VYRGetZurCyclesPerMillisecond(), 2.0f) << bad;
+        EXPECT_FLOAT_EQ(cVYRSimulator::GetMillisecondsPerCycle(), 0.5f) << bad;
+    }
+}
