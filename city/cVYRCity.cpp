@@ -26,6 +26,8 @@
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "resdb/cKWResourceKeyList.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRSimulator.h"
 #include "util/PXClock.h"
 #include "util/PXFileSystem.h"
 #include "util/cKWVariant.h"
@@ -211,6 +213,14 @@ bool _IsPositive(Float32 value)
     return std::isfinite(value) && value > 0;
 }
 
+// The simulation driver of the open city: it is a system service exactly while a city is open.
+cKWRefPtr<cIVYRSimulator> _CitySimulatorService()
+{
+    cKWRefPtr<cIVYRSimulator> simulator;
+    KWGetSystemService(kVYRSimulatorSysServiceId, kVYRSimulatorIID, simulator);
+    return simulator;
+}
+
 } // namespace
 
 cVYRCity::cVYRCity() : mCityID(_NewCityID()), mpProperties(new cKWPropertyHolder())
@@ -281,8 +291,9 @@ bool cVYRCity::Init()
         // A subsystem that could not be made is skipped rather than called through null.
         if (cIVYRCitySubsystem* subsystem = mSubsystems[order[step]])
             subsystem->Init();
-        // Waits for simulation/: after the history warehouse, take the opening day from the
-        // Julian day of the simulator's date.
+        if (order[step] == kVYRSubsystemHistoryWarehouse)
+            if (const cKWRefPtr<cIVYRSimulator> simulator = _CitySimulatorService())
+                mOpeningDay = simulator->GetDayNumber();
     }
     // Waits for gameui/: a new city clears the cheat-code manager's recorded entries.
     // Waits for app/: a city-creation record with a target segment marks the city established.
@@ -430,7 +441,8 @@ void cVYRCity::SetEstablished(bool established)
         message->SetObject2(static_cast<cIVYRCity*>(this));
         server->Send(message);
     }
-    // Waits for simulation/: hand the new state to the simulator's established state.
+    if (const cKWRefPtr<cIVYRSimulator> simulator = _CitySimulatorService())
+        simulator->SetCityEstablished(established);
 }
 
 void cVYRCity::SetDifficultyLevel(Uint32 level)
@@ -517,13 +529,14 @@ bool cVYRCity::IsCellCornerInCity(Sint32 cellX, Sint32 cellZ) const
 
 void cVYRCity::ToggleSimulatorFlag()
 {
-    // Waits for simulation/: flip the simulator's option flag between 0 and 1.
+    if (const cKWRefPtr<cIVYRSimulator> simulator = _CitySimulatorService())
+        simulator->SetCityValue(simulator->GetCityValue() == 0 ? 1 : 0);
 }
 
 bool cVYRCity::IsSimulatorFlagClear() const
 {
-    // Waits for simulation/: false while the simulator's option flag is set.
-    return true;
+    const cKWRefPtr<cIVYRSimulator> simulator = _CitySimulatorService();
+    return !simulator || simulator->GetCityValue() == 0;
 }
 
 bool cVYRCity::UpdateTerrainRect(const Sint32 (&)[4])

@@ -7,12 +7,15 @@
 #include "city/cVYRCellSpiralIterator.h"
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYRModelNeedsLoadingFilter.h"
+#include "framework/KWSystemServices.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPersistResource.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRSimulator.h"
 #include "util/PXSystemInfo.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXCriticalSection.h"
@@ -122,6 +125,8 @@ struct cVYRModelBackgroundLoader::sShared
     cKWRefPtr<cIVYROccupantManager> occupants;
     cKWRefPtr<cVYRModelNeedsLoadingFilter> filter;
 
+    // The open city's simulation driver, paused while a fresh request loads; main thread only.
+    cKWRefPtr<cIVYRSimulator> simulator;
     bool simulationPaused = false;
     cPXTimer passTimer{cPXTimer::kMicroseconds};
     cPXTimer drainTimer{cPXTimer::kMicroseconds};
@@ -152,6 +157,24 @@ struct cVYRModelBackgroundLoader::sShared
     Float32 Curve(eLoaderCurve which, Float32 x) const { return curves[which].Evaluate(x); }
     // The first request's progress, or 0 without one.
     Float32 FirstProgress() const { return requests.empty() ? 0 : requests.front().progress; }
+    // Pauses or resumes the simulation once per change, so that its pause count stays even.
+    void SetSimulationPaused(bool pause)
+    {
+        if (pause != simulationPaused && simulator)
+        {
+            if (pause)
+                simulator->Pause();
+            else
+                simulator->Unpause();
+        }
+        simulationPaused = pause;
+    }
+    // A stopped loader leaves the simulation running.
+    void ReleaseSimulation()
+    {
+        SetSimulationPaused(false);
+        simulator.Reset();
+    }
     void DropLoadState()
     {
         held.clear();
@@ -391,7 +414,7 @@ bool cVYRModelBackgroundLoader::Start(cOwner* owner, cIVYROccupantManager* occup
         GetResourceManagerService(shared.resources);
         shared.filter = new cVYRModelNeedsLoadingFilter();
         shared.occupants = occupants;
-        // Waits for simulation/: a reference to the city simulator, paused and resumed by events.
+        KWGetSystemService(kVYRSimulatorSysServiceId, kVYRSimulatorIID, shared.simulator);
     }
     mbStarted = true;
     if (mThread.IsRunning())
@@ -426,14 +449,17 @@ bool cVYRModelBackgroundLoader::Stop()
     std::shared_ptr<sShared> shared = mShared;
     if (!ended)
     {
+        {
+            cPXCriticalSectionLock hold(shared->lock);
+            shared->ReleaseSimulation();
+        }
         // The worker still uses the state: it keeps its share and frees it when it ends.
         mShared = std::make_shared<sShared>();
         mShared->LoadTuning(0);
         return true;
     }
     cPXCriticalSectionLock hold(shared->lock);
-    // Waits for simulation/: resume the city simulation when the loader paused it.
-    shared->simulationPaused = false;
+    shared->ReleaseSimulation();
     shared->requests.clear();
     shared->DropLoadState();
     shared->events.clear();
@@ -563,12 +589,10 @@ bool cVYRModelBackgroundLoader::_HandleEvent(Uint32 event)
             }
             return true;
         case kLoaderEventNewRequest:
-            // Waits for simulation/: pause the city simulation.
-            shared.simulationPaused = true;
+            shared.SetSimulationPaused(true);
             return true;
         case kLoaderEventResume:
-            // Waits for simulation/: resume the city simulation.
-            shared.simulationPaused = false;
+            shared.SetSimulationPaused(false);
             return true;
         default:
             return true;

@@ -3,8 +3,11 @@
 #include "city/VYRCityGlobals.h"
 #include "framework/KWLog.h"
 #include "framework/KWMessages.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "region/cIVYRRegion.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRSimulator.h"
 
 namespace
 {
@@ -96,8 +99,13 @@ void cVYRNation::RescanRegions()
 
 Float32 cVYRNation::GetDateCurveValue(Uint32 key)
 {
-    // Waits for simulation/: the simulator's current date.
-    return GetDateCurveValueAt(key, kCalendarStartYear, 1);
+    cKWRefPtr<cIVYRSimulator> simulator;
+    if (!KWGetSystemService(kVYRSimulatorSysServiceId, kVYRSimulatorIID, simulator))
+        return GetDateCurveValueAt(key, kCalendarStartYear, 1);
+    Uint32 year = 0;
+    Uint32 month = 0;
+    simulator->GetDateParts(&year, &month, nullptr, nullptr, nullptr);
+    return GetDateCurveValueAt(key, static_cast<Sint32>(year), month);
 }
 
 Float32 cVYRNation::GetDateCurveValueAt(Uint32 key, Sint32 year, Uint32 month) const

@@ -1,5 +1,7 @@
 #include "tests/simulation/SimulatorFixture.h"
 
+#include "city/cVYRCity.h"
+
 // Subscriptions, their modes and the cursor that survives changes made inside a delivery.
 
 TEST_F(cSimulatorTest, ModesNamesAndEnablingFollowTheCityState)
@@ -107,4 +109,24 @@ TEST_F(cSimulatorTest, EmergencyTimeHoldsTheClockAndServesItsSubscribersEachPass
     driver->RemoveZurEventNotification(&first, kVYRZurEmergencyTime);
     Frame();
     EXPECT_EQ(driver->GetDayNumber(), opening + 1);
+}
+
+TEST_F(cSimulatorTest, TheOpenCityHandsItsStateToTheDriver)
+{
+    Start();
+    Subscribe(first, kVYRZurNewDay);
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetEstablished(true);
+    EXPECT_TRUE(driver->IsZurEventNotificationEnabled(cPXString("cRecordingTarget")));
+    EXPECT_TRUE(city->IsSimulatorFlagClear());
+    city->ToggleSimulatorFlag();
+    EXPECT_EQ(driver->GetCityValue(), 1);
+    EXPECT_FALSE(city->IsSimulatorFlagClear());
+    city->ToggleSimulatorFlag();
+    EXPECT_EQ(driver->GetCityValue(), 0);
+
+    // A driver that was shut down is no longer the open city's.
+    driver->Shutdown();
+    city->ToggleSimulatorFlag();
+    EXPECT_EQ(driver->GetCityValue(), 0);
 }
