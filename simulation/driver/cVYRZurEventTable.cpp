@@ -132,17 +132,34 @@ void cVYRZurEventTable::ClearFired()
     std::fill(std::begin(mFired), std::end(mFired), false);
 }
 
+cKWMessage* cVYRZurEventTable::_Message(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3)
+{
+    // Handlers read a delivered event without keeping it, so one message serves every delivery
+    // until a target holds on to it.
+    if (mpMessage)
+    {
+        const Uint32 count = mpMessage->AddRef();
+        mpMessage->Release();
+        if (count > 2)
+            mpMessage.Reset();
+    }
+    if (!mpMessage)
+        mpMessage = KWCreateMessage(type);
+    if (!mpMessage)
+        return nullptr;
+    mpMessage->SetType(type);
+    mpMessage->SetData1(data1);
+    mpMessage->SetData2(data2);
+    mpMessage->SetData3(data3);
+    return mpMessage.get();
+}
+
 bool cVYRZurEventTable::_DeliverAtCursor(Uint32 kind, Uint32 data1, Uint32 data2, Uint32 data3)
 {
     // The target stays alive for the call even when it unsubscribes from within it.
     const cKWRefPtr<cIKWMessageTarget> target = mCursors[kind]->second.target;
-    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageZurBegin + kind);
-    if (!message)
-        return false;
-    message->SetData1(data1);
-    message->SetData2(data2);
-    message->SetData3(data3);
-    return target->DoMessage(message.get());
+    cKWMessage* message = _Message(kVYRMessageZurBegin + kind, data1, data2, data3);
+    return message && target->DoMessage(message);
 }
 
 void cVYRZurEventTable::_Advance(Uint32 kind, cIKWMessageTarget* target)
@@ -238,12 +255,8 @@ void cVYRZurEventTable::RunIdle(Uint32 dayNumber, const sPass& pass)
         const Uint32 elapsed = pass.timer.GetElapsedTime();
         const Uint32 remaining = pass.budget > elapsed ? pass.budget - elapsed : 0;
         if (enabled)
-            if (cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageZurIdle))
-            {
-                message->SetData1(dayNumber);
-                message->SetData2(pass.paused ? 1 : 0);
-                message->SetData3(std::min(remaining, maximum));
-                target->DoMessage(message.get());
-            }
+            if (cKWMessage* message = _Message(kVYRMessageZurIdle, dayNumber, pass.paused ? 1 : 0,
+                                               std::min(remaining, maximum)))
+                target->DoMessage(message);
     } while (cursor != records.end() && !pass.IsOver());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/cIKWMessageTarget.h"
+#include "framework/cKWMessage.h"
 #include "simulation/cIVYRSimulator.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -70,6 +71,8 @@ public:
     void ClearFired();
 
 private:
+    // The message of the next delivery, filled.
+    cKWMessage* _Message(Uint32 type, Uint32 data1, Uint32 data2, Uint32 data3);
     void _StartSweep(Uint32 kind, Uint32 dayNumber);
     // Calls the target under the cursor once; true when it answered true.
     bool _DeliverAtCursor(Uint32 kind, Uint32 data1, Uint32 data2, Uint32 data3);
@@ -80,4 +83,5 @@ private:
     tRecords::iterator mCursors[kVYRZurEventKindCount];
     Uint32 mValues[kVYRZurEventKindCount] = {};
     bool mFired[kVYRZurEventKindCount] = {};
+    cKWRefPtr<cKWMessage> mpMessage;
 };

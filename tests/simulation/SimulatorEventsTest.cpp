@@ -130,3 +130,33 @@ TEST_F(cSimulatorTest, TheOpenCityHandsItsStateToTheDriver)
     city->ToggleSimulatorFlag();
     EXPECT_EQ(driver->GetCityValue(), 0);
 }
+
+TEST_F(cSimulatorTest, AnEventATargetKeepsIsNeverRefilled)
+{
+    Start();
+    driver->SetCityEstablished(true);
+    const Uint32 opening = driver->GetDayNumber();
+    std::vector<cKWRefPtr<cIKWMessage>> kept;
+    // The first keeps every event it gets; the second sees each day's own number.
+    class cKeepingTarget : public cRecordingTarget
+    {
+    public:
+        explicit cKeepingTarget(std::vector<cKWRefPtr<cIKWMessage>>& store) : mStore(store) {}
+        bool DoMessage(cIKWMessage* message) override
+        {
+            mStore.emplace_back(message);
+            return cRecordingTarget::DoMessage(message);
+        }
+        std::vector<cKWRefPtr<cIKWMessage>>& mStore;
+    } keeper(kept);
+    Subscribe(keeper, kVYRZurNewDay);
+    Subscribe(first, kVYRZurNewDay);
+    Frame(5000);
+    Frame(5000);
+    Frame(5000);
+    ASSERT_EQ(kept.size(), 3u);
+    for (Uint32 i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i]->GetData1(), opening + 1 + i);
+    EXPECT_EQ(first.seen.size(), 3u);
+    driver->ClearAllZurEventNotifications();
+}
