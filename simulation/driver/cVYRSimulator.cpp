@@ -100,9 +100,6 @@ bool cVYRSimulator::QueryInterface(Uint32 iid, void** out)
         case kKWSystemServiceIID:
             *out = static_cast<cIKWSystemService*>(this);
             break;
-        case kKWMessageTargetIID:
-            *out = static_cast<cIKWMessageTarget*>(this);
-            break;
         case kKWUnknownIID:
             *out = static_cast<cIVYRSimulator*>(this);
             break;

@@ -221,11 +221,12 @@ void cVYRZurEventTable::DeliverEvents(Uint32 dayNumber, const sPass& pass)
         // A sweep never delivers at an end: a kind whose list is empty moves on.
         if (!IsDone(kind))
         {
-            sRecord& record = mCursors[kind]->second;
+            const bool enabled = mCursors[kind]->second.enabled;
             cIKWMessageTarget* target = mCursors[kind]->first;
-            const bool finished =
-                !record.enabled || _DeliverAtCursor(kind, dayNumber, 0, mValues[kind]);
-            if (kind == kVYRZurBegin)
+            const bool finished = !enabled || _DeliverAtCursor(kind, dayNumber, 0, mValues[kind]);
+            // ZurBegin comes once: a delivered record goes whatever the answer, a disabled one
+            // waits for its mode.
+            if (kind == kVYRZurBegin && enabled)
                 Remove(target, kind);
             else if (finished)
                 _Advance(kind, target);

@@ -160,3 +160,18 @@ TEST_F(cSimulatorTest, AnEventATargetKeepsIsNeverRefilled)
     EXPECT_EQ(first.seen.size(), 3u);
     driver->ClearAllZurEventNotifications();
 }
+
+TEST_F(cSimulatorTest, ADisabledZurBeginWaitsForItsModeAndHoldsTheClock)
+{
+    Start();
+    const Uint32 opening = driver->GetDayNumber();
+    Subscribe(first, kVYRZurBegin);
+    Frame(5000);
+    Frame(5000);
+    EXPECT_TRUE(first.seen.empty());
+    EXPECT_EQ(driver->GetDayNumber(), opening);
+    driver->SetCityEstablished(true);
+    Frame();
+    EXPECT_EQ(first.Types(), (std::vector<Uint32>{kVYRMessageZurBegin}));
+    EXPECT_EQ(driver->GetDayNumber(), opening + 1);
+}
