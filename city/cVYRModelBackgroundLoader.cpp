@@ -449,10 +449,11 @@ bool cVYRModelBackgroundLoader::Stop()
     std::shared_ptr<sShared> shared = mShared;
     if (!ended)
     {
-        {
-            cPXCriticalSectionLock hold(shared->lock);
-            shared->ReleaseSimulation();
-        }
+        // The worker may hold the lock; the driver and the pause flag's writes are the main
+        // thread's alone, so the simulation is resumed without it.
+        if (shared->simulationPaused && shared->simulator)
+            shared->simulator->Unpause();
+        shared->simulator.Reset();
         // The worker still uses the state: it keeps its share and frees it when it ends.
         mShared = std::make_shared<sShared>();
         mShared->LoadTuning(0);
