@@ -5,7 +5,9 @@
 template <class tWork>
 auto cKWMessageQueue::_Use(tWork&& work) const
 {
-    if (mBias.IsOwner() && mBias.BeginOwnerTurn())
+    // A turn never waits for the lock: a thread that holds it may be waiting for the turn. So
+    // arrivals are joined on the locked path.
+    if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) && mBias.BeginOwnerTurn())
     {
         // The turn ends also when the work throws (a deque out of memory).
         struct cTurn
@@ -13,11 +15,6 @@ auto cKWMessageQueue::_Use(tWork&& work) const
             cKWOwnerThreadBias& bias;
             ~cTurn() { bias.EndOwnerTurn(); }
         } turn{mBias};
-        if (mbArrivals.load(std::memory_order_acquire))
-        {
-            const std::lock_guard lock(mLock);
-            _JoinArrivals();
-        }
         return work();
     }
     const std::lock_guard lock(mLock);

@@ -207,12 +207,22 @@ TEST(MessageServerThreads, CountsOfTheMakingThreadAndOfOthersAtOnceAllHold)
     }
 }
 
-TEST(MessageServerThreads, AnotherThreadDrainsWhatTheMakingThreadPostsInOrder)
+TEST(MessageServerThreads, AnotherThreadDrainsWhatTheMakingThreadAndOthersPostInOrder)
 {
+    // The making thread's posts and a third thread's, data below and above kMessages.
     constexpr Uint32 kMessages = 2000;
     cKWRefPtr<cKWMessageServer> server(new cKWMessageServer());
     cCountingTarget receiver;
     server->AddTarget(&receiver, kPostedType);
+    auto post = [&](Uint32 first)
+    {
+        for (Uint32 i = first; i < first + kMessages; ++i)
+        {
+            cKWRefPtr<cKWMessage> message = KWCreateMessage(kPostedType);
+            message->SetData1(i);
+            EXPECT_TRUE(server->Post(message, false));
+        }
+    };
 
     std::thread drainer(
         [&]
@@ -221,21 +231,22 @@ TEST(MessageServerThreads, AnotherThreadDrainsWhatTheMakingThreadPostsInOrder)
             {
                 server->ProcessQueue(0xffffffffu);
                 std::lock_guard<std::mutex> lock(receiver.mMutex);
-                if (receiver.posted.size() == kMessages)
+                if (receiver.posted.size() == 2 * kMessages)
                     break;
             }
         });
-    for (Uint32 i = 0; i < kMessages; ++i)
-    {
-        cKWRefPtr<cKWMessage> message = KWCreateMessage(kPostedType);
-        message->SetData1(i);
-        EXPECT_TRUE(server->Post(message, false));
-    }
+    std::thread poster(post, kMessages);
+    post(0);
+    poster.join();
     drainer.join();
 
-    ASSERT_EQ(receiver.posted.size(), kMessages);
-    for (Uint32 i = 0; i < kMessages; ++i)
-        EXPECT_EQ(receiver.posted[i], i);
+    ASSERT_EQ(receiver.posted.size(), 2 * kMessages);
+    Uint32 next[2] = {0, kMessages};
+    for (Uint32 word : receiver.posted)
+    {
+        ASSERT_LT(word, 2 * kMessages);
+        EXPECT_EQ(word, next[word / kMessages]++);
+    }
     EXPECT_EQ(server->GetQueueLength(), 0u);
     server->Shutdown();
 }
