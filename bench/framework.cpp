@@ -4,6 +4,7 @@
 // of virtual calls over the same targets, made from another translation unit.
 
 #include "bench/support/OpaqueDelivery.h"
+#include "bench/support/ThreadClock.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
@@ -23,7 +24,8 @@ namespace
 constexpr Uint32 kBenchIID = 0x7e575001;
 constexpr int kBatch = 1000;
 
-using cClock = std::chrono::steady_clock;
+// Both sides keep one core busy: the time either waits for a core stays out of the ratio.
+using cClock = cThreadClock;
 
 double _Seconds(cClock::time_point from, cClock::time_point to)
 {

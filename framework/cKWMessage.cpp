@@ -99,16 +99,42 @@ bool cKWMessage::QueryInterface(Uint32 iid, void** out)
 
 Uint32 cKWMessage::AddRef()
 {
+    if (mCounting.IsOwner() && mCounting.BeginOwnerTurn())
+    {
+        const Uint32 count = mRefCount.load(std::memory_order_relaxed) + 1;
+        mRefCount.store(count, std::memory_order_relaxed);
+        mCounting.EndOwnerTurn();
+        return count;
+    }
+    _CountShared();
     return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 Uint32 cKWMessage::Release()
 {
+    if (mCounting.IsOwner() && mCounting.BeginOwnerTurn())
+    {
+        const Uint32 previous = mRefCount.load(std::memory_order_relaxed);
+        if (previous > 1)
+            mRefCount.store(previous - 1, std::memory_order_relaxed);
+        mCounting.EndOwnerTurn();
+        if (previous > 1)
+            return previous - 1;
+        delete this;
+        return 0;
+    }
+    _CountShared();
     const Uint32 previous = mRefCount.fetch_sub(1, std::memory_order_acq_rel);
     if (previous > 1)
         return previous - 1;
     delete this;
     return 0;
+}
+
+void cKWMessage::_CountShared()
+{
+    if (!mCounting.IsOwner() && !mCounting.IsClosedForGood())
+        mCounting.CloseForGood();
 }
 
 bool cKWMessage::Create(Uint32 iid, void** out)

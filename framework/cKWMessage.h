@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/cIKWMessage.h"
+#include "framework/cKWOwnerThreadBias.h"
 #include "util/cKWRefPtr.h"
 
 #include <atomic>
@@ -10,7 +11,9 @@
 
 // The framework's message record. Its storage comes from the message pool, which has a lock of
 // its own so that any thread may make messages. It starts with a count of 0 and empty fields; a
-// kind of message may derive from it to add fields or to take its storage elsewhere.
+// kind of message may derive from it to add fields or to take its storage elsewhere. Most
+// messages never leave the thread that made them: that thread counts without locked
+// instructions until another thread first counts the message, which makes every count locked.
 class cKWMessage : public cIKWMessage
 {
 public:
@@ -52,6 +55,9 @@ public:
     void SetObject(Uint32 slot, cIKWUnknown* object) override;
 
 private:
+    // Another thread's first count makes every later count locked.
+    void _CountShared();
+
     enum : Uint32
     {
         kFlagType = 1u << 0,
@@ -60,6 +66,7 @@ private:
     };
 
     std::atomic<Uint32> mRefCount{0};
+    cKWOwnerThreadBias mCounting;
     Uint32 mFlags = 0;
     Uint32 mType = 0;
     std::uintptr_t mData[kDataWords] = {};

@@ -260,6 +260,12 @@ bool cKWMessageServer::_NoDeliveryRuns() const
 
 // Delivery
 
+inline void cKWMessageServer::_Deliver(const cDelivery& delivery, cIKWMessage* message) const
+{
+    for (cIKWMessageTarget* target : delivery.Targets(message->GetType()).targets)
+        target->DoMessage(message);
+}
+
 bool cKWMessageServer::Send(cIKWMessage* message)
 {
     if (!message)
@@ -267,12 +273,6 @@ bool cKWMessageServer::Send(cIKWMessage* message)
     const cDelivery delivery(*this);
     _Deliver(delivery, message);
     return true;
-}
-
-void cKWMessageServer::_Deliver(const cDelivery& delivery, cIKWMessage* message) const
-{
-    for (cIKWMessageTarget* target : delivery.Targets(message->GetType()).targets)
-        target->DoMessage(message);
 }
 
 bool cKWMessageServer::_SendRecord(KWTickMessage* record)
@@ -344,12 +344,13 @@ Uint32 cKWMessageServer::ProcessQueue(Uint32 maxMessages)
     try
     {
         cDelivery delivery(*this);
-        for (; nextMessage < messages.size(); ++nextMessage)
+        for (auto& message : messages)
         {
-            _Deliver(delivery, messages[nextMessage]);
+            _Deliver(delivery, message);
             // Let go while the message is still in the cache, not in a second pass.
-            messages[nextMessage].Reset();
+            message.Reset();
             delivery.Renew();
+            ++nextMessage;
         }
         for (; nextRecord < records.size(); ++nextRecord)
             _SendRecord(&records[nextRecord]);

@@ -3,6 +3,7 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
+#include "framework/cKWOwnerThreadBias.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -170,4 +171,104 @@ TEST(MessageServerThreads, SendsFromManyThreadsReachEveryStandingTargetWhileOthe
         EXPECT_EQ(churner.GetRefCount(), 0u) << "every registration was taken back";
     server->Shutdown();
     EXPECT_EQ(standing.GetRefCount(), 0u);
+}
+
+TEST(MessageServerThreads, CountsOfTheMakingThreadAndOfOthersAtOnceAllHold)
+{
+    // Each round's message goes from the making thread's own counts to shared ones while that
+    // thread counts.
+    constexpr Uint32 kRounds = 100;
+    constexpr Uint32 kCounts = 1000;
+    for (Uint32 round = 0; round < kRounds; ++round)
+    {
+        cCountingTarget watched;
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kPostedType);
+        message->SetObject(1, &watched);
+        auto count = [&]
+        {
+            for (Uint32 i = 0; i < kCounts; ++i)
+            {
+                message->AddRef();
+                message->Release();
+                const cKWRefPtr<cKWMessage> copy(message);
+            }
+        };
+        std::vector<std::thread> others;
+        for (Uint32 thread = 0; thread < kThreads; ++thread)
+            others.emplace_back(count);
+        count();
+        for (std::thread& other : others)
+            other.join();
+
+        ASSERT_EQ(message->AddRef(), 2u) << "no count was lost or doubled";
+        EXPECT_EQ(message->Release(), 1u);
+        message.Reset();
+        ASSERT_EQ(watched.GetRefCount(), 0u) << "the message was destroyed";
+    }
+}
+
+TEST(MessageServerThreads, AnotherThreadDrainsWhatTheMakingThreadAndOthersPostInOrder)
+{
+    // The making thread's posts and a third thread's, data below and above kMessages.
+    constexpr Uint32 kMessages = 2000;
+    cKWRefPtr<cKWMessageServer> server(new cKWMessageServer());
+    cCountingTarget receiver;
+    server->AddTarget(&receiver, kPostedType);
+    auto post = [&](Uint32 first)
+    {
+        for (Uint32 i = first; i < first + kMessages; ++i)
+        {
+            cKWRefPtr<cKWMessage> message = KWCreateMessage(kPostedType);
+            message->SetData1(i);
+            EXPECT_TRUE(server->Post(message, false));
+        }
+    };
+
+    std::thread drainer(
+        [&]
+        {
+            for (;;)
+            {
+                server->ProcessQueue(0xffffffffu);
+                std::lock_guard<std::mutex> lock(receiver.mMutex);
+                if (receiver.posted.size() == 2 * kMessages)
+                    break;
+            }
+        });
+    std::thread poster(post, kMessages);
+    post(0);
+    poster.join();
+    drainer.join();
+
+    ASSERT_EQ(receiver.posted.size(), 2 * kMessages);
+    Uint32 next[2] = {0, kMessages};
+    for (Uint32 word : receiver.posted)
+    {
+        ASSERT_LT(word, 2 * kMessages);
+        EXPECT_EQ(word, next[word / kMessages]++);
+    }
+    EXPECT_EQ(server->GetQueueLength(), 0u);
+    server->Shutdown();
+}
+
+TEST(MessageServerThreads, OtherThreadsCloseTheMakingThreadsFastTurns)
+{
+    cKWOwnerThreadBias bias;
+    ASSERT_TRUE(bias.IsOwner());
+    const bool open = bias.BeginOwnerTurn();
+    if (open)
+        bias.EndOwnerTurn();
+    std::thread([&] { EXPECT_FALSE(bias.IsOwner()); }).join();
+
+    std::thread([&] { bias.Close(); }).join();
+    EXPECT_FALSE(bias.BeginOwnerTurn()) << "closed until reopened";
+    std::thread([&] { bias.Reopen(); }).join();
+    EXPECT_EQ(bias.BeginOwnerTurn(), open);
+    if (open)
+        bias.EndOwnerTurn();
+
+    std::thread([&] { bias.CloseForGood(); }).join();
+    EXPECT_TRUE(bias.IsClosedForGood());
+    std::thread([&] { bias.Reopen(); }).join();
+    EXPECT_FALSE(bias.BeginOwnerTurn()) << "closed for good";
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+#include <atomic>
+#include <cstdint>
+
+// Work that one thread, the one that made the object, does often and other threads seldom.
+// The owner's turns take no locked instruction: a turn announces itself with a plain store and
+// goes on only while the fast path is open. Another thread first closes it, for a while or for
+// good, and the process barrier then guarantees that it sees a turn under way, which it waits
+// for, or that every later turn sees the path closed and takes the locked path instead.
+class cKWOwnerThreadBias
+{
+public:
+    // Releases the thread's number as it ends.
+    struct cThreadNumber;
+
+    cKWOwnerThreadBias();
+    cKWOwnerThreadBias(const cKWOwnerThreadBias&) = delete;
+    cKWOwnerThreadBias& operator=(const cKWOwnerThreadBias&) = delete;
+
+    bool IsOwner() const { return mOwner != kNoThread && mOwner == _ThisThread(); }
+
+    // The owner's fast turn: true when it may go on, until EndOwnerTurn; false when the path is
+    // closed and the turn must take the locked path.
+    bool BeginOwnerTurn()
+    {
+        mbTurn.store(true, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (mState.load(std::memory_order_acquire) == kOpen)
+            return true;
+        mbTurn.store(false, std::memory_order_release);
+        return false;
+    }
+    void EndOwnerTurn() { mbTurn.store(false, std::memory_order_release); }
+
+    // Another thread's exclusion, one at a time (the caller holds its lock): closes the path,
+    // waits for the turn under way, and Reopen opens it again.
+    void Close();
+    void Reopen();
+    // Closes the path for good; any thread may call it, at once too.
+    void CloseForGood();
+    bool IsClosedForGood() const { return mState.load(std::memory_order_acquire) == kClosed; }
+
+private:
+    enum : Uint8
+    {
+        kOpen = 0,
+        kClosing = 1,
+        kClosed = 2,
+    };
+
+    // Threads are told apart by a number that a thread gives back as it ends, small so that
+    // the bias fits into a word of a message; a thread that finds none left owns nothing.
+    static constexpr Uint16 kNoThread = 0;
+    static Uint16 _ThisThread()
+    {
+        const Uint16 thread = tThread;
+        return thread != kNoThread ? thread : _NumberThisThread();
+    }
+    static Uint16 _NumberThisThread();
+    static inline thread_local Uint16 tThread = kNoThread;
+
+    void _WaitForTurn() const;
+
+    std::atomic<bool> mbTurn{false};
+    std::atomic<Uint8> mState;
+    const Uint16 mOwner;
+};
