@@ -1,6 +1,7 @@
 // Demolishing the loose occupants of 10,000 cells, one flora occupant on each, against inserting
 // them into the occupant manager; and demolishing 10,000 one-cell lots, each with its building
 // and a plant, against inserting those lots and their occupants.
+#include "bench/support/ThreadClock.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "city/cVYRBuildingOccupant.h"
@@ -17,20 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 namespace
 {
 
 constexpr Sint32 kCells = 100;
-
-double SecondsOf(auto&& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A flora occupant filling its cell.
 class cBenchFlora : public cVYROccupant
@@ -192,13 +185,13 @@ void BM_DemolishCellsVersusInsertingTheirOccupants(benchmark::State& state)
     {
         cKWRefPtr<cVYROccupantManager> occupants = NewBenchOccupants(*city);
         cKWRefPtr<cVYRDemolition> demolition = NewBenchDemolition();
-        reference += SecondsOf(
+        reference += ThreadSecondsOf(
             [&]
             {
                 for (const auto& plant : plants)
                     occupants->InsertOccupant(plant, 0);
             });
-        ours += SecondsOf(
+        ours += ThreadSecondsOf(
             [&] {
                 demolition->DemolishCells(true, &cells, 0, 0, false, nullptr, &total, nullptr,
                                           nullptr, 0, 0);
@@ -251,7 +244,7 @@ void BM_DemolishLotsVersusInsertingThem(benchmark::State& state)
                 standing.back()->Init();
             }
         state.ResumeTiming();
-        reference += SecondsOf(
+        reference += ThreadSecondsOf(
             [&]
             {
                 for (const cKWRefPtr<cIVYRLot>& lot : lots)
@@ -259,7 +252,7 @@ void BM_DemolishLotsVersusInsertingThem(benchmark::State& state)
                 for (const auto& occupant : standing)
                     occupants->InsertOccupant(occupant, 0);
             });
-        ours += SecondsOf(
+        ours += ThreadSecondsOf(
             [&] { demolition->DemolishLots(true, &lots, 0, 0, false, nullptr, &total, nullptr); });
         benchmark::DoNotOptimize(total);
         state.PauseTiming();

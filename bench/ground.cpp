@@ -4,6 +4,7 @@
 // of lots whose ground did not change against reading the same edge vertex heights. Both sides
 // run in the same loop and the ratio is reported.
 #include "bench/support/PairedTimes.h"
+#include "bench/support/ThreadClock.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
@@ -23,7 +24,8 @@
 namespace
 {
 
-using cClock = std::chrono::steady_clock;
+// Each side keeps one core busy: its own processor time is what it costs.
+using cClock = cThreadClock;
 constexpr Sint32 kCells = 256;
 constexpr Uint32 kLots = 10000;
 

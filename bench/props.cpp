@@ -2,6 +2,7 @@
 // against filling and emptying an array of records of the same fields, and one daily calendar
 // step over all of them against the same step written out over that array. Each pair is timed
 // in the same run; the counters give both times per prop and the ratio.
+#include "bench/support/ThreadClock.h"
 #include "city/cVYRPropOccupant.h"
 #include "util/cPXDate.h"
 
@@ -13,7 +14,8 @@
 namespace
 {
 
-using cTimer = std::chrono::steady_clock;
+// Each side keeps one core busy: its own processor time is what it costs.
+using cTimer = cThreadClock;
 constexpr Uint32 kProps = 100000;
 constexpr Uint32 kInterval = 30;
 constexpr Uint32 kDuration = 5;
@@ -77,12 +79,13 @@ constexpr sPlainProp kPlainNewProp{kVYROccupantTypeProp,
                                    0,
                                    0};
 
-double _Nanoseconds(cTimer::duration time)
+double _Nanoseconds(std::chrono::nanoseconds time)
 {
     return std::chrono::duration<double, std::nano>(time).count();
 }
 
-void _Report(benchmark::State& state, cTimer::duration ours, cTimer::duration reference)
+void _Report(benchmark::State& state, std::chrono::nanoseconds ours,
+             std::chrono::nanoseconds reference)
 {
     const double per = static_cast<double>(state.iterations()) * kProps;
     state.counters["ours_ns"] = _Nanoseconds(ours) / per;
@@ -147,8 +150,8 @@ void BM_PlaceAndRemoveProps(benchmark::State& state)
     // steady state on either side.
     _PlaceAndRemoveProps(props);
     _PlaceAndRemovePlain(plain);
-    cTimer::duration ours{};
-    cTimer::duration reference{};
+    std::chrono::nanoseconds ours{};
+    std::chrono::nanoseconds reference{};
     for (auto _ : state)
     {
         const cTimer::time_point start = cTimer::now();
@@ -212,8 +215,8 @@ void BM_DailyUpdateTiming(benchmark::State& state)
         plain[i].durationDays = kDuration;
     }
     cPXDate today = first;
-    cTimer::duration ours{};
-    cTimer::duration reference{};
+    std::chrono::nanoseconds ours{};
+    std::chrono::nanoseconds reference{};
     for (auto _ : state)
     {
         const cTimer::time_point start = cTimer::now();

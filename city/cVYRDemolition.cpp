@@ -29,7 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -70,6 +71,68 @@ public:
                                 passable) ||
                !passable;
     }
+};
+
+// Whether an occupant of the area belongs to the set cells: where it stands is asked first, as
+// it is cheap and settles most occupants of a lot-driven demolition, then the demolition filter.
+class cVYRDemolitionCellFilter : public cVYROccupantFilter
+{
+public:
+    cVYRDemolitionCellFilter(const cPXRectBitGrid& cells, const KWRect& area, bool lotDriven,
+                             cIVYRZoneDeveloper* lotMap, cIVYROccupantFilter& demolition)
+        : mCells(cells), mArea(area), mbLotDriven(lotDriven), mpLotMap(lotMap),
+          mDemolition(demolition)
+    {
+        mLoose.AddRef();
+    }
+
+    bool IsOccupantIncluded(cIVYROccupant* occupant) override
+    {
+        Float32 position[3];
+        occupant->GetPosition(position);
+        // Written so that a coordinate that is not a number fails.
+        if (!(position[0] >= mArea.left * kDemolitionCellSize &&
+              position[0] <= (mArea.right + 1) * kDemolitionCellSize &&
+              position[2] >= mArea.top * kDemolitionCellSize &&
+              position[2] <= (mArea.bottom + 1) * kDemolitionCellSize))
+            return false;
+        const Sint32 x = static_cast<Sint32>(std::floor(position[0] / kDemolitionCellSize));
+        const Sint32 z = static_cast<Sint32>(std::floor(position[2] / kDemolitionCellSize));
+        const bool onEdgeX = x * kDemolitionCellSize == position[0];
+        const bool onEdgeZ = z * kDemolitionCellSize == position[2];
+        bool inSetCell = false;
+        bool offLot = false;
+        const auto visit = [&](Sint32 cx, Sint32 cz)
+        {
+            if (cx < mArea.left || cx > mArea.right || cz < mArea.top || cz > mArea.bottom ||
+                !mCells.IsSet(cx, cz))
+                return;
+            inSetCell = true;
+            offLot = offLot || !mpLotMap || !mpLotMap->GetLot(cx, cz, false);
+        };
+        visit(x, z);
+        if (onEdgeX)
+            visit(x - 1, z);
+        if (onEdgeZ)
+            visit(x, z - 1);
+        if (onEdgeX && onEdgeZ)
+            visit(x - 1, z - 1);
+        // A lot-driven demolition takes only what the default filter shows, and on a lot only
+        // what it does not show is loose.
+        if (!inSetCell || (mbLotDriven && !offLot) || !mDemolition.IsOccupantIncluded(occupant))
+            return false;
+        if (mbLotDriven)
+            return mLoose.IsOccupantIncluded(occupant);
+        return offLot || !mLoose.IsOccupantIncluded(occupant);
+    }
+
+private:
+    const cPXRectBitGrid& mCells;
+    const KWRect& mArea;
+    const bool mbLotDriven;
+    cIVYRZoneDeveloper* const mpLotMap;
+    cIVYROccupantFilter& mDemolition;
+    cVYRDefaultOccupantFilter mLoose;
 };
 
 sVYRDemolitionTuning& _DemolitionTuning()
@@ -263,48 +326,30 @@ void cVYRDemolition::_CollectCells(const cPXRectBitGrid& cells, const KWRect& ar
     mpFilter->rectMaxZ = (area.bottom + 1) * kDemolitionCellSize;
     const Sint32 minimum[2] = {area.left, area.top};
     const Sint32 maximum[2] = {area.right, area.bottom};
+    cVYRDemolitionCellFilter belongs(
+        cells, area, (flags & kLotDriven) != 0,
+        VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager), *mpFilter);
+    belongs.AddRef();
     cVYROccupantRefList found;
-    mpOccupantManager->GetOccupantsInCellRect(found, minimum, maximum, mpFilter, 0xffffffffu);
+    mpOccupantManager->GetOccupantsInCellRect(found, minimum, maximum, &belongs, 0xffffffffu);
     mpFilter->rectEnabled = false;
-    auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    cVYRDefaultOccupantFilter loose;
-    loose.AddRef();
+    set.reserve(set.size() + found.size());
     for (cIVYROccupant* occupant : found)
-    {
-        const bool shown = loose.IsOccupantIncluded(occupant);
-        if ((flags & kLotDriven) && !shown)
-            continue;
-        Float32 position[3];
-        occupant->GetPosition(position);
-        const auto inCell = [&](Sint32 x, Sint32 z)
-        {
-            if (x < area.left || x > area.right || z < area.top || z > area.bottom ||
-                !cells.IsSet(x, z))
-                return false;
-            // On a lot only what the default filter does not show is loose.
-            return !shown || !lotMap || !lotMap->GetLot(x, z, false);
-        };
-        const Sint32 x = static_cast<Sint32>(std::floor(position[0] / kDemolitionCellSize));
-        const Sint32 z = static_cast<Sint32>(std::floor(position[2] / kDemolitionCellSize));
-        const bool onEdgeX = x * kDemolitionCellSize == position[0];
-        const bool onEdgeZ = z * kDemolitionCellSize == position[2];
-        const bool belongs = inCell(x, z) || (onEdgeX && inCell(x - 1, z)) ||
-                             (onEdgeZ && inCell(x, z - 1)) ||
-                             (onEdgeX && onEdgeZ && inCell(x - 1, z - 1));
-        if (belongs)
-            set.push_back(occupant);
-    }
+        set.push_back(occupant);
     held.splice(held.end(), found);
 }
 
 bool cVYRDemolition::_TakeLot(cIVYRLot* lot, Uint32 mode, cVYROccupantRefList& held,
                               std::vector<cIVYROccupant*>& set, cVYRLotRefList& taken)
 {
+    // The building, once it passed the filter with the view in place, passes without it too.
+    cIVYROccupant* passed = nullptr;
     if (cIVYRBuildingOccupant* building = lot->GetBuilding())
     {
         cIVYROccupant* occupant = building->GetOccupant();
         if (!lot->HasBuilding() || !mpFilter->IsOccupantIncluded(occupant))
             return mode != 1 || occupant->IsCounterZero(kDemolitionBusyCounter);
+        passed = occupant;
     }
     else
     {
@@ -316,24 +361,28 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, Uint32 mode, cVYROccupantRefList& h
     }
     cVYROccupantRefList found;
     lot->GetOccupants(found);
-    // What the view hides still decides whether the lot may go.
+    // What the view hides still decides whether the lot may go, but stays out of the set. The
+    // filter with the view is the filter without it and then the view.
     cKWRefPtr<cIVYROccupantFilter> view = std::move(mpFilter->viewFilter);
-    const bool accepted =
-        std::all_of(found.begin(), found.end(),
-                    [this](cIVYROccupant* occupant)
-                    {
-                        const Uint32 type = occupant->GetOccupantType();
-                        return (type != kVYROccupantTypeBuilding && type != kVYROccupantTypeProp) ||
-                               mpFilter->IsOccupantIncluded(occupant);
-                    });
+    const std::size_t before = set.size();
+    bool accepted = true;
+    for (cIVYROccupant* occupant : found)
+    {
+        const bool included = occupant == passed || mpFilter->IsOccupantIncluded(occupant);
+        const Uint32 type = occupant->GetOccupantType();
+        if (!included && (type == kVYROccupantTypeBuilding || type == kVYROccupantTypeProp))
+        {
+            accepted = false;
+            break;
+        }
+        if (included && (occupant == passed || !view || view->IsOccupantIncluded(occupant)))
+            set.push_back(occupant);
+    }
     mpFilter->viewFilter = std::move(view);
     if (accepted)
-    {
         taken.emplace_back(lot);
-        for (cIVYROccupant* occupant : found)
-            if (mpFilter->IsOccupantIncluded(occupant))
-                set.push_back(occupant);
-    }
+    else
+        set.resize(before);
     held.splice(held.end(), found);
     return accepted;
 }
@@ -364,14 +413,23 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     if (area.left <= area.right && area.top <= area.bottom && mpOccupantManager)
     {
-        std::unordered_set<cIVYRLot*> met;
+        // The lots of the set cells with the order of their first cell, each taken once in
+        // that order.
+        std::vector<std::pair<cIVYRLot*, std::size_t>> met;
         for (Sint32 x = area.left; x <= area.right && lotMap; ++x)
             for (Sint32 z = area.top; z <= area.bottom; ++z)
-            {
-                cIVYRLot* lot = cells->IsSet(x, z) ? lotMap->GetLot(x, z, false) : nullptr;
-                if (lot && met.insert(lot).second && !_TakeLot(lot, mode, held, set, taken))
-                    ok = false;
-            }
+                if (cIVYRLot* lot = cells->IsSet(x, z) ? lotMap->GetLot(x, z, false) : nullptr;
+                    lot && (met.empty() || met.back().first != lot))
+                    met.emplace_back(lot, met.size());
+        std::sort(met.begin(), met.end());
+        met.erase(std::unique(met.begin(), met.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  met.end());
+        std::sort(met.begin(), met.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (const auto& [lot, order] : met)
+            if (!_TakeLot(lot, mode, held, set, taken))
+                ok = false;
         _CollectCells(*cells, area, flags, held, set);
     }
     // In address order, as the demolition walks them.

@@ -118,17 +118,11 @@ Sint32 cVYRLotBaseTextureOccupant::_GetVariantCount(Uint32 texture)
     return 0;
 }
 
-cVYRLotBaseTextureCell cVYRLotBaseTextureOccupant::_WithVariant(const cVYRLotBaseTextureCell& cell)
+Uint8 cVYRLotBaseTextureOccupant::_DrawVariant(Uint32 texture)
 {
-    cVYRLotBaseTextureCell copy = cell;
-    if (copy.variant == 0xFF)
-    {
-        const Sint32 variants = _GetVariantCount(copy.texture);
-        copy.variant = variants >= 2
-                           ? static_cast<Uint8>(GetRandom().Uniform(static_cast<Uint32>(variants)))
-                           : 0;
-    }
-    return copy;
+    const Sint32 variants = _GetVariantCount(texture);
+    return variants >= 2 ? static_cast<Uint8>(GetRandom().Uniform(static_cast<Uint32>(variants)))
+                         : 0;
 }
 
 bool cVYRLotBaseTextureOccupant::_MatchCells(const cVYRLotBaseTextureCell* cells, Uint32 count)
@@ -208,7 +202,9 @@ void cVYRLotBaseTextureOccupant::_RecomputeBounds(bool* changed)
     const cIVYRLot* lot = lotMap ? lotMap->GetLot(first.x, first.z, false) : nullptr;
     const Float32 surface =
         lot && (lot->GetFlags() & kLotBaseTextureOccupantLevelled) ? lot->GetElevation() : -1.0f;
-    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    // Levelled ground needs no heights.
+    const auto* terrain =
+        surface >= 0 ? nullptr : VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
     Sint32 x1 = first.x, z1 = first.z, x2 = first.x, z2 = first.z;
     Float32 low = FLT_MAX;
     Float32 high = -2147483648.0f;

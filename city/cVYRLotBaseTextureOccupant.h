@@ -65,7 +65,15 @@ public:
 private:
     ~cVYRLotBaseTextureOccupant() override;
     static Sint32 _GetVariantCount(Uint32 texture);
-    static cVYRLotBaseTextureCell _WithVariant(const cVYRLotBaseTextureCell& cell);
+    // The cell with its variant drawn when it asks for one; inline, as most cells name theirs.
+    static cVYRLotBaseTextureCell _WithVariant(const cVYRLotBaseTextureCell& cell)
+    {
+        cVYRLotBaseTextureCell copy = cell;
+        if (copy.variant == 0xFF)
+            copy.variant = _DrawVariant(copy.texture);
+        return copy;
+    }
+    static Uint8 _DrawVariant(Uint32 texture);
     // Overwrites each old cell with its partner of the same x and z; false when one has none.
     bool _MatchCells(const cVYRLotBaseTextureCell* cells, Uint32 count);
     void _RecomputeBounds(bool* changed);

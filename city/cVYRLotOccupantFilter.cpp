@@ -13,6 +13,5 @@ bool cVYRLotOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
     Float32 position[3];
     occupant->GetPosition(position);
     return position[0] >= mRect[0] && position[0] <= mRect[2] && position[2] >= mRect[1] &&
-           position[2] <= mRect[3] && mDefault.IsOccupantIncluded(occupant) &&
-           mRealistic.IsOccupantIncluded(occupant);
+           position[2] <= mRect[3] && mRealistic.IsOccupantIncluded(occupant);
 }

@@ -13,6 +13,6 @@ public:
 
 private:
     Float32 mRect[4];
-    cVYRDefaultOccupantFilter mDefault;
+    // Its test starts with the default one.
     cVYRRealisticOccupantFilter mRealistic;
 };

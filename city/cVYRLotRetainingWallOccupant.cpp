@@ -38,14 +38,20 @@ bool RetainingWallIsLevelled(const cIVYRLot* lot)
     return lot && (lot->GetFlags() & kRetainingWallLotLevelled) != 0;
 }
 
+// The wall the lot keeps while it is filed, which holds it; else null.
+cIVYRLotRetainingWallOccupant* RetainingWallKept(const cIVYRLot* lot)
+{
+    cIVYRLotRetainingWallOccupant* wall = lot->GetRetainingWall();
+    return wall && wall->GetOccupant()->TestFlags(kVYROccupantFlagFiled) ? wall : nullptr;
+}
+
 // The lot's filed wall, with a reference added: the one the lot keeps, else the one filed in its
 // anchor cell, which the lot keeps from then on.
 cKWRefPtr<cIVYRLotRetainingWallOccupant> RetainingWallOfLot(cIVYRLot* lot)
 {
-    cKWRefPtr<cIVYRLotRetainingWallOccupant> wall(lot->GetRetainingWall());
-    if (wall && wall->GetOccupant()->TestFlags(kVYROccupantFlagFiled))
+    cKWRefPtr<cIVYRLotRetainingWallOccupant> wall(RetainingWallKept(lot));
+    if (wall)
         return wall;
-    wall.Reset();
     cKWRefPtr<cIVYROccupant> occupant;
     auto* manager = VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
     Sint32 x = 0;
@@ -235,7 +241,9 @@ bool ComputeWallSides(cIVYRLot*, Float32 elevation, const KWRect& cells, Sint32 
     highest = elevation + kRetainingWallHighestStart;
     bool exposedAny = false;
     const auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    // Asked for once a side is exposed.
+    const cITRNTerrain* terrain = nullptr;
+    bool terrainAsked = false;
     for (Uint32 side = 0; side < 4; ++side)
     {
         const Uint32 bit = 1u << side;
@@ -260,6 +268,11 @@ bool ComputeWallSides(cIVYRLot*, Float32 elevation, const KWRect& cells, Sint32 
             }
         if (!exposed)
             continue;
+        if (!terrainAsked)
+        {
+            terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+            terrainAsked = true;
+        }
         Uint32 value = neighbours;
         KWRect vertices;
         lotMap->GetSideVertexRect(cells, bit, vertices);
@@ -352,30 +365,37 @@ void RefreshLotRetainingWall(cIVYRLot* lot)
 {
     if (!RetainingWallIsLevelled(lot))
         return;
-    const cKWRefPtr<cIVYRLotRetainingWallOccupant> wall = RetainingWallOfLot(lot);
-    if (!wall)
+    // The kept wall is only read until a side changes; its models change under a reference.
+    cKWRefPtr<cIVYRLotRetainingWallOccupant> wall;
+    cIVYRLotRetainingWallOccupant* kept = RetainingWallKept(lot);
+    if (!kept)
     {
-        UpdateLotRetainingWall(lot, true);
-        return;
+        wall = RetainingWallOfLot(lot);
+        if (!wall)
+        {
+            UpdateLotRetainingWall(lot, true);
+            return;
+        }
+        kept = wall;
     }
     Sint32 previous[4];
-    wall->GetSideValues(previous);
+    kept->GetSideValues(previous);
     Sint32 now[4];
     Float32 highest = 0;
     ComputeWallSides(lot, lot->GetElevation(), RetainingWallCells(lot), now, highest);
-    bool changed = false;
+    if (std::equal(std::begin(previous), std::end(previous), std::begin(now)))
+        return;
+    wall = kept;
     for (Sint32 side = 0; side < 4; ++side)
     {
         if (previous[side] == now[side])
             continue;
-        changed = true;
         if (previous[side] != 0)
             SetSideModel(wall->GetOccupant(), wall, side, false, true);
         if (now[side] != 0)
             SetSideModel(wall->GetOccupant(), wall, side, true, true);
     }
-    if (changed)
-        wall->SetSideValues(now);
+    wall->SetSideValues(now);
 }
 
 void RefreshNeighbourRetainingWalls(cIVYRLot* lot)

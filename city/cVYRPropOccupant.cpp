@@ -205,7 +205,8 @@ void cVYRPropOccupant::UpdateTiming(const cIPXDate& today)
         return;
     const Uint32 now = today.GetDayNumber();
     sTiming& timing = *mTiming;
-    if (!HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.start)
+    const bool open = (mConditions & kVYRPropConditionCalendar) != 0;
+    if (!open && now >= timing.start)
     {
         SetConditionFlag(kVYRPropConditionCalendar, true);
         if (timing.intervalDays == kIntervalYearly)
@@ -218,7 +219,7 @@ void cVYRPropOccupant::UpdateTiming(const cIPXDate& today)
             timing.start += timing.intervalDays;
         return;
     }
-    if (HasConditionFlag(kVYRPropConditionCalendar) && now >= timing.end)
+    if (open && now >= timing.end)
     {
         SetConditionFlag(kVYRPropConditionCalendar, false);
         timing.end = timing.start + timing.durationDays;

@@ -12,10 +12,34 @@
 class cPXFixedSizePool;
 class cPXMersenneTwister;
 
+// What the daily calendar step of a prop reads and writes. As the base that follows the first
+// interface it lies next to the object's first table pointer, so that the step over many props
+// touches one memory line of each.
+class cVYRPropOccupantCalendar
+{
+protected:
+    // Kept inside the prop, so that a timed prop costs no heap block of its own; the days are
+    // Julian day numbers.
+    struct sTiming
+    {
+        sTiming() : intervalDays(0), durationDays(1), start(0), end(0) {}
+        Uint32 intervalDays;
+        Uint32 durationDays;
+        Uint32 start;
+        Uint32 end;
+    };
+
+    std::optional<sTiming> mTiming;
+    Uint8 mConditions = 0;
+};
+
 // A placed prop: a world-space box, the id of its exemplar, quarter turns, an on/off state
 // with a chance of switching on, a daily time-of-day window and a recurring calendar window.
 // Props come from a class-wide pool; the kinds built on it take pools of their own.
-class cVYRPropOccupant : public cIVYRPropOccupant, public cIKWMessageTarget, public cVYROccupant
+class cVYRPropOccupant : public cIVYRPropOccupant,
+                         private cVYRPropOccupantCalendar,
+                         public cIKWMessageTarget,
+                         public cVYROccupant
 {
 public:
     static constexpr Uint16 kVersion = 6;
@@ -89,25 +113,12 @@ protected:
     void StoreState(Uint8 state) { mPropState = state; }
 
 private:
-    // Kept inside the prop, so that a timed prop costs no heap block of its own; the days are
-    // Julian day numbers.
-    struct sTiming
-    {
-        sTiming() : intervalDays(0), durationDays(1), start(0), end(0) {}
-        Uint32 intervalDays;
-        Uint32 durationDays;
-        Uint32 start;
-        Uint32 end;
-    };
-
     Float32 mBoundsMin[3] = {};
     Float32 mBoundsMax[3] = {};
-    std::optional<sTiming> mTiming;
     Uint32 mAuxiliaryID = kNoAuxiliaryID;
     Uint16 mPropIDIndex = 0;
     Uint8 mStartHour10 = 0;
     Uint8 mEndHour10 = 0;
-    Uint8 mConditions = 0;
     Sint8 mOrientation = 0;
     Uint8 mChance = 100;
     Uint8 mPropState = kVYRPropStateOn;

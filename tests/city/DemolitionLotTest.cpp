@@ -154,6 +154,36 @@ TEST_F(DemolitionLots, ALotIsTakenByItsKindAndBuilding)
         << "a dry run changes nothing";
 }
 
+TEST_F(DemolitionLots, OnALotThatStaysOnlyWhatTheDefaultFilterHidesIsLoose)
+{
+    // A lot that is neither taken nor refused, with its flora off it on cell (3, 2).
+    MakeLot({2, 2, 2, 2}, kVYRLotStateCreated, false);
+    cIVYROccupant* offLot = placed.back();
+    cIVYROccupant* shown = Place(kVYROccupantTypeFlora, 35, 35, 37, 37);
+    cTestOccupant* hidden = Place(kVYROccupantTypeFlora, 40, 40, 42, 42);
+    hidden->AddToGroup(0x4217);
+    struct sCase
+    {
+        Uint32 flags;
+        cVYROccupantSet priced;
+    };
+    const sCase cases[] = {
+        {0, {offLot, hidden}},
+        {cVYRDemolition::kLotDriven, {offLot}},
+    };
+    for (const sCase& c : cases)
+    {
+        cPXRectBitGrid cells(KWRect{2, 2, 3, 3}, true);
+        cVYROccupantSet priced;
+        EXPECT_TRUE(demolish->DemolishCells(false, &cells, 0, c.flags, false, nullptr, nullptr,
+                                            &priced, nullptr, 0, 0));
+        EXPECT_EQ(priced, c.priced) << c.flags;
+        EXPECT_FALSE(priced.count(shown)) << c.flags;
+        for (cIVYROccupant* occupant : priced)
+            occupant->Release();
+    }
+}
+
 TEST_F(DemolitionLots, DemolishingLotsTakesOnlyBuiltLotsAndRestoresTheirZones)
 {
     cVYRLot* farm =
