@@ -55,6 +55,9 @@ public:
     }
     bool QueryInterface(Uint32 iid, void** out) override
     {
+        // Not a stored object: a save holds a null reference for it.
+        if (iid == kKWSerializableObjectIID)
+            return false;
         if (iid != kVYRNetworkOccupantIID)
             return cVYROccupant::QueryInterface(iid, out);
         *out = static_cast<cIVYRNetworkOccupant*>(this);
@@ -478,6 +481,28 @@ TEST_F(NetworkManager, ComesBackFromASaveFileByItsClass)
     loaded.Attach(static_cast<cIVYRNetworkManager*>(raw));
     EXPECT_NE(loaded.get(), static_cast<cIVYRNetworkManager*>(networks.get()));
     EXPECT_EQ(static_cast<cVYRNetworkManager*>(loaded.get())->GetTrackedPieces().size(), 0u);
+}
+
+TEST_F(NetworkManager, ANullPieceOfASavedListIsNotKept)
+{
+    cManagerTestPiece& bridge = Place(1, 1, kRoad);
+    bridge.preBuilt = true;
+    cKWRefPtr<cKWMessage> insert(new cKWMessage(kVYRMessageInsertOccupant));
+    insert->SetObject(2, static_cast<cIVYROccupant*>(&bridge));
+    networks->DoMessage(insert);
+    ASSERT_EQ(networks->GetTrackedPieces().size(), 1u);
+    const cKWPersistResourceKey root(0x7e5d0203, 0x7e5d0204, 1);
+    cScratchSaveFile file;
+    file.SaveRoot(root, {static_cast<cIVYRNetworkManager*>(networks.get())});
+    void* raw = file.LoadRoot(root, kVYRNetworkManagerIID, 1)[0];
+    ASSERT_NE(raw, nullptr);
+    cKWRefPtr<cIVYRNetworkManager> loaded;
+    loaded.Attach(static_cast<cIVYRNetworkManager*>(raw));
+    auto* manager = static_cast<cVYRNetworkManager*>(loaded.get());
+    EXPECT_TRUE(manager->GetTrackedPieces().empty());
+    // The lighting step walks the list without tripping over the dropped entry.
+    cKWRefPtr<cKWMessage> lights(new cKWMessage(kVYRMessageNightLightsOn));
+    manager->DoMessage(lights);
 }
 
 TEST_F(NetworkManager, ReadRefusesOtherVersionsAndCountsPastTheRecord)
