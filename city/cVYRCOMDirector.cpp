@@ -38,6 +38,7 @@
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
+#include "networks/cVYRNetworkManager.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
@@ -119,6 +120,7 @@ const sGameClass kGameClasses[] = {
     {kVYRFoundationOccupantCID, cVYRFoundationOccupant::Create},
     {kVYRLotRetainingWallOccupantCID, cVYRLotRetainingWallOccupant::Create},
     {kVYRSimulatorCID, cVYRSimulator::Create},
+    {kVYRNetworkManagerCID, cVYRNetworkManager::Create},
 };
 
 } // namespace

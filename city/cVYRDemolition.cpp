@@ -16,6 +16,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
@@ -151,6 +152,24 @@ const cIKWPropertyHolder* _DemolitionTuningSet(const cKWPersistResourceKey& key,
     return exemplar->GetPropertySet();
 }
 
+// The network pieces of the set that the city still holds go to the network manager in one list.
+void _DemolitionNetworkOccupants(const std::vector<cIVYROccupant*>& set)
+{
+    std::vector<cIVYROccupant*> pieces;
+    for (cIVYROccupant* occupant : set)
+    {
+        if (!occupant->TestFlags(kVYROccupantFlagFiled))
+            continue;
+        if (occupant->GetOccupantType() == kVYROccupantTypeNetwork)
+            pieces.push_back(occupant);
+        // Waits for simulation/: each piece is reported to the neighbours simulator.
+        // Waits for networks/: a power pole is announced before it goes and is removed.
+    }
+    cIVYRNetworkManager* networks = VYRGetNetworkManager();
+    if (networks && !pieces.empty())
+        networks->DemolishPieces(pieces);
+}
+
 } // namespace
 
 cIKWUnknown* cVYRDemolition::Create()
@@ -255,7 +274,8 @@ bool cVYRDemolition::DoMessage(cIKWMessage* message)
 }
 
 bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uint32, Uint32 flags,
-                                      Sint64* cost, bool, std::vector<cKWRefPtr<cIVYROccupant>>*)
+                                      Sint64* cost, bool keepNetworkBatch,
+                                      std::vector<cKWRefPtr<cIVYROccupant>>*)
 {
     if (!occupant || (occupant->TestFlags(kDemolitionMarkedFlag) && (flags & kRefuseMarked)))
         return false;
@@ -304,8 +324,16 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
             // Waits for networks/: the power pole's cost, its lines and their release.
             break;
         case kVYROccupantTypeNetwork:
-            // Waits for networks/: the piece's cost and the network manager's demolition.
+        {
+            cKWRefPtr<cIVYRNetworkOccupant> piece;
+            if (!occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()))
+                break;
+            price = piece->GetOwnerValue();
+            result = true;
+            if (execute && !keepNetworkBatch)
+                _DemolitionNetworkOccupants({occupant});
             break;
+        }
         default:
             break;
     }
@@ -468,7 +496,9 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
         // The count is the size, so that large areas get the large effect.
         PlayAreaDemolitionEffect(flags, added, added, corners);
     }
-    // Waits for networks/: the network manager opens a demolition batch when execute is set.
+    cIVYRNetworkManager* networks = execute ? VYRGetNetworkManager() : nullptr;
+    if (networks)
+        networks->SetDeferDemolition(true);
     const Uint32 lotCellCost = _DemolitionTuning().lotCellCost;
     for (const cKWRefPtr<cIVYRLot>& lot : taken)
     {
@@ -491,8 +521,11 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
         // Waits for simulation/: report the lot to the lot tracker (its operations 12 and 13).
         RestoreZoning(lot, flags, lot->GetZoneType(), rezone);
     }
-    // Waits for networks/: the released lines join the set and the demolished, the set's
-    // network pieces and power poles are demolished and the batch closes.
+    // Waits for networks/: the released power lines join the set and the demolished.
+    if (execute)
+        _DemolitionNetworkOccupants(set);
+    if (networks)
+        networks->SetDeferDemolition(false);
     if (totalCost)
         *totalCost = total;
     mpFilter->extraFilter.Reset();
@@ -659,8 +692,8 @@ bool cVYRDemolition::GetOccupantEffectVariant(cIVYROccupant* occupant, Uint32 fl
         {
             cKWRefPtr<cIVYRNetworkOccupant> piece;
             const bool rail = occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) &&
-                              piece->IsNetworkType(kDemolitionRail) &&
-                              !piece->IsNetworkType(kDemolitionHighway);
+                              piece->CarriesNetworkType(kDemolitionRail) &&
+                              !piece->CarriesNetworkType(kDemolitionHighway);
             variant += rail ? 0x50 : 0x40;
             break;
         }

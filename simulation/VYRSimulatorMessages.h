@@ -26,3 +26,7 @@ constexpr Uint32 kVYRMessageZurSpeedChange = 0x4a7fb7e9;
 
 // The driver's system service while a city is open.
 constexpr Uint32 kVYRSimulatorSysServiceId = 0x46956659;
+
+// The 24-hour clock's lighting period ends and begins.
+constexpr Uint32 kVYRMessageNightLightsOff = 0xc9da96e8;
+constexpr Uint32 kVYRMessageNightLightsOn = 0xc9da96e9;

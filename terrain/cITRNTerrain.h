@@ -37,3 +37,10 @@ public:
     // (heights, water, rectangle, source)
     virtual void NotifyChanged(bool heights, bool water, const KWRect* rect, Uint32 source) = 0;
 };
+
+// Terrain messages. A height change packs the changed cells as data word 1 = (x1 << 16) | x2 and
+// word 2 = (z1 << 16) | z2, with the kind of terrain operation in word 4.
+constexpr Uint32 kVYRMessageTerrainHeightsChanged = 0x278e6003;
+constexpr Uint32 kVYRMessageLongTerrainOperationBegin = 0xea3b0af1;
+constexpr Uint32 kVYRMessageLongTerrainOperationEnd = 0x6a3b0afd;
+constexpr Uint32 kVYRMessageWaterSurfaceStateChanged = 0x6ab97795;
