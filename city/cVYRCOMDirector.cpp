@@ -11,10 +11,10 @@
 #include "city/cVYRFloraOccupant.h"
 #include "city/cVYRFoundationOccupant.h"
 #include "city/cVYRLandfillOccupant.h"
-#include "city/cVYRLotBaseTextureOccupant.h"
-#include "city/cVYRLotRetainingWallOccupant.h"
 #include "city/cVYRLot.h"
+#include "city/cVYRLotBaseTextureOccupant.h"
 #include "city/cVYRLotConfigurationManager.h"
+#include "city/cVYRLotRetainingWallOccupant.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
@@ -41,6 +41,7 @@
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/demand/cVYRDemand.h"
 
 namespace
 {
@@ -117,6 +118,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLotBaseTextureOccupantCID, cVYRLotBaseTextureOccupant::Create},
     {kVYRFoundationOccupantCID, cVYRFoundationOccupant::Create},
     {kVYRLotRetainingWallOccupantCID, cVYRLotRetainingWallOccupant::Create},
+    {kVYRDemandCID, cVYRDemand::Create},
 };
 
 } // namespace
