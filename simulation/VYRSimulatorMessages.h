@@ -2,8 +2,30 @@
 
 #include "util/PXTypes.h"
 
+// The simulation events, delivered directly by the driver (type = kVYRMessageZurBegin + kind,
+// data word 1 the day number), and the calendar messages it posts under the same ids.
+constexpr Uint32 kVYRMessageZurBegin = 0x66956810;
+constexpr Uint32 kVYRMessageZurEmergencyTime = 0x66956811;
+constexpr Uint32 kVYRMessageZurNewMinute = 0x66956812;
+constexpr Uint32 kVYRMessageZurNewHour = 0x66956813;
 // The simulator's day changed; listeners ask it for the new day number.
 constexpr Uint32 kVYRMessageZurNewDay = 0x66956814;
+constexpr Uint32 kVYRMessageZurNewWeek = 0x66956815;
+constexpr Uint32 kVYRMessageZurNewMonth = 0x66956816;
+constexpr Uint32 kVYRMessageZurNewYear = 0x66956817;
+constexpr Uint32 kVYRMessageZurSpecificDay = 0x66956818;
+constexpr Uint32 kVYRMessageZurSpecificTime = 0x66956819;
+constexpr Uint32 kVYRMessageZurIdle = 0x6695681a;
+
+// Posted when a pause count leaves or reaches 0 (data word 1 = 1 paused, 0 running), and when
+// the speed changes (data word 1 = the speed).
+constexpr Uint32 kVYRMessageZurPauseChange = 0xaa7fb7e0;
+constexpr Uint32 kVYRMessageZurHiddenPauseChange = 0x4a7fb7e2;
+constexpr Uint32 kVYRMessageZurEmergencyPauseChange = 0x4a7fb807;
+constexpr Uint32 kVYRMessageZurSpeedChange = 0x4a7fb7e9;
+
+// The driver's system service while a city is open.
+constexpr Uint32 kVYRSimulatorSysServiceId = 0x46956659;
 
 // A demand's value changed: data word 1 the demand id, word 2 the signed per-mille figure
 // (-1000 to 1000) of its cap.

@@ -28,7 +28,9 @@
 #include "terrain/cITRNTerrain.h"
 #include "tests/city/CityFixture.h"
 #include "util/KWRect.h"
+#include "util/cPXDateValue.h"
 #include "util/cPXRectBitGrid.h"
+#include "util/cPXString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -313,8 +315,43 @@ public:
 class cFakeSimulator : public cStandIn<cIVYRSimulator>
 {
 public:
+    void GetDefaultStartDate(cIPXDate&) const override {}
+    void GetDateParts(Uint32*, Uint32*, Uint32*, Uint32*, Uint32*) const override {}
+    const cIPXDate& GetDate() const override { return date; }
     Uint32 GetDayNumber() const override { return day; }
+    void Pause() override {}
+    void HiddenPause() override {}
+    void EmergencyPause() override {}
+    void Unpause() override {}
+    void HiddenUnpause() override {}
+    void EmergencyUnpause() override {}
+    bool IsPaused() const override { return false; }
+    bool IsHiddenPaused() const override { return false; }
+    bool IsEmergencyPaused() const override { return false; }
+    bool IsAnyPaused() const override { return false; }
+    bool AddZurEventNotification(cIKWMessageTarget*, Uint32, const cIKWString&, Uint32) override
+    {
+        return true;
+    }
+    bool RemoveAllZurEventNotifications(cIKWMessageTarget*) override { return false; }
+    bool RemoveZurEventNotification(cIKWMessageTarget*, Uint32) override { return false; }
+    bool ClearZurEventNotifications(Uint32) override { return true; }
+    bool ClearAllZurEventNotifications() override { return true; }
+    void GetZurEventNotificationNames(std::vector<cPXString>& names) const override
+    {
+        names.clear();
+    }
+    bool IsZurEventNotificationEnabled(const cIKWString&) const override { return false; }
+    void EnableZurEventNotifications(const cIKWString&, bool) override {}
+    Sint32 GetZurSpeed() const override { return 0; }
+    bool SetZurSpeed(Sint32) override { return true; }
+    Sint32 GetCityValue() const override { return 0; }
+    void SetCityValue(Sint32) override {}
+    void SetFrameBudget(Uint32) override {}
+    Float32 GetTimeScale() const override { return 1.0f; }
+    void SetCityEstablished(bool) override {}
     Uint32 day = 0;
+    cPXDateValue date;
 };
 
 class cFakeConfiguration : public cVYRLotConfiguration

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+// The adaptive check rate of one work loop, kept for the life of the program. The step is the
+// weight added per work item, a power of two from 1 to 1024, so the deadline is read once every
+// 1024 / step items; the trend is the hysteresis that moves it.
+struct cVYRZurTimeSliceTuning
+{
+    static constexpr Uint32 kMaxStep = 1024;
+
+    Uint32 step = kMaxStep;
+    Sint32 trend = 0;
+};
+
+// The converter of milliseconds into cycle-counter units, shared by every slice. The driver sets
+// it once per frame from its timer's estimate.
+Float32 VYRGetZurCyclesPerMillisecond();
+void VYRSetZurCyclesPerMillisecond(Float32 factor);
+
+// One slice of idle work, on the stack of the routine that does it. A loop adds the step per item
+// and tests the deadline only when the count is a multiple of 1024, before taking the next item.
+class cVYRZurTimeSlice
+{
+public:
+    cVYRZurTimeSlice(Sint32 milliseconds, cVYRZurTimeSliceTuning* tuning);
+
+    void Start(Sint32 milliseconds);
+    // True once the deadline is strictly past.
+    bool IsExpired() const;
+    // Moves the loop's tuning after the slice, by how often the deadline was tested.
+    void AdaptStepSize();
+
+    // Counts one item; true when the slice has run out before it (then stopped is set).
+    bool CountItemAndCheckExpired()
+    {
+        mCount += mStep;
+        if ((mCount & (cVYRZurTimeSliceTuning::kMaxStep - 1)) == 0 && IsExpired())
+        {
+            mbStopped = true;
+            return true;
+        }
+        return false;
+    }
+
+    Uint64 mDeadline = 0;
+    Uint32 mCount = 0;
+    Uint32 mStep;
+    bool mbStopped = false;
+    cVYRZurTimeSliceTuning* mpTuning;
+};
