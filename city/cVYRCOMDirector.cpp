@@ -41,6 +41,7 @@
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/history/cVYRHistoryWarehouse.h"
 
 namespace
 {
@@ -117,6 +118,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLotBaseTextureOccupantCID, cVYRLotBaseTextureOccupant::Create},
     {kVYRFoundationOccupantCID, cVYRFoundationOccupant::Create},
     {kVYRLotRetainingWallOccupantCID, cVYRLotRetainingWallOccupant::Create},
+    {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
 };
 
 } // namespace

@@ -26,3 +26,8 @@ constexpr Uint32 kVYRMessageZurSpeedChange = 0x4a7fb7e9;
 
 // The driver's system service while a city is open.
 constexpr Uint32 kVYRSimulatorSysServiceId = 0x46956659;
+
+// The history warehouse's messages: data word 1 the series key, data word 2 the value to record
+// or the series' limit. Graph windows listen to the record message too.
+constexpr Uint32 kVYRMessageHistoryRecord = 0x89efa536;
+constexpr Uint32 kVYRMessageHistoryLimit = 0x89efa537;
