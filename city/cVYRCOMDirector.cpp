@@ -42,6 +42,7 @@
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
 #include "simulation/demand/cVYRDemand.h"
+#include "simulation/history/cVYRHistoryWarehouse.h"
 
 namespace
 {
@@ -119,6 +120,7 @@ const sGameClass kGameClasses[] = {
     {kVYRFoundationOccupantCID, cVYRFoundationOccupant::Create},
     {kVYRLotRetainingWallOccupantCID, cVYRLotRetainingWallOccupant::Create},
     {kVYRDemandCID, cVYRDemand::Create},
+    {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
 };
 
 } // namespace
