@@ -42,6 +42,7 @@
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
 #include "simulation/demand/cVYRDemand.h"
+#include "simulation/demand/cVYRDemandSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 
 namespace
@@ -121,6 +122,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLotRetainingWallOccupantCID, cVYRLotRetainingWallOccupant::Create},
     {kVYRDemandCID, cVYRDemand::Create},
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
+    {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
 };
 
 } // namespace
