@@ -5,6 +5,7 @@
 // demands have no city here, so neither side announces anything.
 #include "city/cVYRCOMDirector.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
