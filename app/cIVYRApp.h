@@ -88,6 +88,8 @@ public:
     virtual bool SaveCurrentCity(bool option) = 0;
     // Without a reference; null without an open city.
     virtual cIVYRCity* GetCity() const = 0;
+    // The region's record of the open city, without a reference; may be null.
+    virtual cIKWUnknown* GetCurrentRegionalCity() const = 0;
 
     // The shutdown calls every callback in the order added, then forgets them all. Removing
     // takes out the pair that matches both.

@@ -100,6 +100,7 @@ public:
     bool SaveCity(const cIKWString& path, bool option) override;
     bool SaveCurrentCity(bool option) override;
     cIVYRCity* GetCity() const override;
+    cIKWUnknown* GetCurrentRegionalCity() const override { return mpRegionalCity.get(); }
     void AddShutdownCallback(VYRShutdownCallback callback, void* context) override;
     void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) override;
 

@@ -11,10 +11,10 @@
 #include "city/cVYRFloraOccupant.h"
 #include "city/cVYRFoundationOccupant.h"
 #include "city/cVYRLandfillOccupant.h"
-#include "city/cVYRLotBaseTextureOccupant.h"
-#include "city/cVYRLotRetainingWallOccupant.h"
 #include "city/cVYRLot.h"
+#include "city/cVYRLotBaseTextureOccupant.h"
 #include "city/cVYRLotConfigurationManager.h"
+#include "city/cVYRLotRetainingWallOccupant.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
@@ -43,6 +43,9 @@
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
 #include "simulation/driver/cVYRSimulator.h"
+#include "simulation/demand/cVYRDemand.h"
+#include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/history/cVYRHistoryWarehouse.h"
 
 namespace
 {
@@ -121,6 +124,9 @@ const sGameClass kGameClasses[] = {
     {kVYRLotRetainingWallOccupantCID, cVYRLotRetainingWallOccupant::Create},
     {kVYRSimulatorCID, cVYRSimulator::Create},
     {kVYRNetworkManagerCID, cVYRNetworkManager::Create},
+    {kVYRDemandCID, cVYRDemand::Create},
+    {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
+    {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
 };
 
 } // namespace

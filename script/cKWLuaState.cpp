@@ -7,6 +7,7 @@
 #include "script/cKWLuaPrecisionGuard.h"
 #include "util/cPXString.h"
 
+#include <lauxlib.h>
 #include <lua.h>
 
 namespace
@@ -69,6 +70,15 @@ cUpvalues _Upvalues(lua_State* L)
             static_cast<cKWLuaState*>(lua_touserdata(L, lua_upvalueindex(3)))};
 }
 
+// A value or arguments that the leaf refused (a string where it reads a number, say) are the
+// script's error, raised in Lua rather than passed on as a wrong number.
+int _RefusedByExtension(lua_State* L, const cUpvalues& up)
+{
+    cPXString name;
+    up.tree->GetName(up.node, name);
+    return luaL_error(L, "'%s' refused its arguments", name.c_str());
+}
+
 int KWLuaExtensionProperty(lua_State* L)
 {
     const cKWLuaPrecisionGuard guard;
@@ -80,7 +90,8 @@ int KWLuaExtensionProperty(lua_State* L)
     if (top > 0)
     {
         _ToVariant(L, 1, up.tree, value);
-        up.tree->AccessLeafValue(up.node, value, true);
+        if (!up.tree->AccessLeafValue(up.node, value, true))
+            return _RefusedByExtension(L, up);
         return 1;
     }
     up.tree->AccessLeafValue(up.node, value, false);
@@ -107,7 +118,8 @@ int KWLuaExtensionCommand(lua_State* L)
         _ToVariant(L, i, up.tree, value);
         input->SetValue(Uint32(i - 1), value);
     }
-    up.tree->RunLeafCommand(up.node, input, output);
+    if (!up.tree->RunLeafCommand(up.node, input, output))
+        return _RefusedByExtension(L, up);
     int pushed = 0;
     for (Sint32 key = output->FirstKey(); key != cKWCommandParameters::kNoKey;
          key = output->NextKey(key))

@@ -30,3 +30,12 @@ constexpr Uint32 kVYRSimulatorSysServiceId = 0x46956659;
 // The 24-hour clock's lighting period ends and begins.
 constexpr Uint32 kVYRMessageNightLightsOff = 0xc9da96e8;
 constexpr Uint32 kVYRMessageNightLightsOn = 0xc9da96e9;
+
+// A demand's value changed: data word 1 the demand id, word 2 the signed per-mille figure
+// (-1000 to 1000) of its cap.
+constexpr Uint32 kMsgTypeDemandChanged = 0x426840a0;
+
+// The history warehouse's messages: data word 1 the series key, data word 2 the value to record
+// or the series' limit. Graph windows listen to the record message too.
+constexpr Uint32 kVYRMessageHistoryRecord = 0x89efa536;
+constexpr Uint32 kVYRMessageHistoryLimit = 0x89efa537;

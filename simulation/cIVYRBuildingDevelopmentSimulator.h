@@ -25,6 +25,14 @@ struct sVYRBuildingRecord
     Uint8 constructionDays = 0; // 0 when unset
 };
 
+// What the demand reads of a building type: its purpose (1 residential; 2, 3 and 5 to 8
+// job-providing; 0 and 4 neither) and its capacity tables by development type.
+struct sVYRDevelopmentRecord
+{
+    Uint32 purpose = 0;
+    std::vector<cVYRCapacityGroup> capacityTables;
+};
+
 // The building development simulator, as lots ask it about their building types.
 class cIVYRBuildingDevelopmentSimulator : public cIVYRCitySubsystem
 {
@@ -58,4 +66,19 @@ public:
     // Makes the exemplar of a known id (0: the kind's own) the parent property set of the kind's
     // occupant; false for an unknown id or an exemplar that does not load.
     virtual bool ApplyExemplar(cIKWUnknown*, Uint32) { return false; }
+
+    // The demand's questions. The building type ids: with a null buffer only their count; with
+    // a buffer of count entries the first count of them. Answers the number known.
+    virtual Uint32 GetBuildingTypeIDs(Uint32* buffer, Uint32& count) const
+    {
+        (void)buffer;
+        count = 0;
+        return 0;
+    }
+    // The key of the building type's exemplar; false for an unknown type.
+    virtual bool GetBuildingTypeKey(Uint32, cKWPersistResourceKey&) const { return false; }
+    // Null for an unknown building type.
+    virtual const sVYRDevelopmentRecord* GetDevelopmentRecord(Uint32) const { return nullptr; }
+    // The development type, 0x1010 to 0x4400, of a purpose at a wealth.
+    virtual Uint32 GetDevelopmentType(Uint32, Uint32) const { return 0; }
 };

@@ -49,3 +49,21 @@ public:
     bool mbStopped = false;
     cVYRZurTimeSliceTuning* mpTuning;
 };
+
+// One slice of the standard work loop: next() takes and processes the next item and answers
+// false when there is none. The deadline is tested before an item is taken. True when the work
+// completed, false when the slice ran out first (the caller keeps its position to resume).
+template <typename tNext>
+bool VYRRunZurTimeSlice(Sint32 milliseconds, cVYRZurTimeSliceTuning& tuning, tNext&& next)
+{
+    cVYRZurTimeSlice slice(milliseconds, &tuning);
+    bool complete = false;
+    while (!slice.CountItemAndCheckExpired())
+        if (!next())
+        {
+            complete = true;
+            break;
+        }
+    slice.AdaptStepSize();
+    return complete;
+}

@@ -60,6 +60,7 @@ public:
     bool SaveCity(const cIKWString&, bool) override { return false; }
     bool SaveCurrentCity(bool) override { return false; }
     cIVYRCity* GetCity() const override { return nullptr; }
+    cIKWUnknown* GetCurrentRegionalCity() const override { return regionalCity; }
     void AddShutdownCallback(VYRShutdownCallback callback, void* context) override
     {
         callbacks.emplace_back(callback, context);
@@ -82,6 +83,7 @@ public:
 
     cVYRPreferences preferences;
     std::vector<std::pair<VYRShutdownCallback, void*>> callbacks;
+    cIKWUnknown* regionalCity = nullptr;
 
 private:
     cPXCriticalSection mLock;

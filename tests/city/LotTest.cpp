@@ -60,6 +60,12 @@ public:
 class cFakeDemand : public cStandIn<cIVYRDemandSimulator>
 {
 public:
+    Uint32 GetDemandModelID() const override { return 0; }
+    cIVYRDemand* GetDemand(Uint32, Uint32) override { return nullptr; }
+    void UpdateBuildingContribution(Uint32, const Float32*, const Float32*) override {}
+    Sint32 GetWorkforceFor(Uint32) override { return 0; }
+    void GetDemandValues(std::map<Uint32, Sint32>&) override {}
+    bool AddDemand(cIVYRDemand*) override { return true; }
     void GetWealthSplit(Float32 (&out)[4], Uint32 demandId, Uint32) override
     {
         asked = demandId;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+#include "region/cIVYRRegionalCity.h"
+
+constexpr Uint32 kVYRNeighborsSimulatorIID = 0x0773fef0;
+
+// The neighbours simulator, as the demand sums the region.
+class cIVYRNeighborsSimulator : public cIVYRCitySubsystem
+{
+public:
+    // The cities of the region reachable through neighbour connections, the open city's own
+    // record first, each with a reference.
+    virtual void GetReachableCities(cVYRRegionalCityList& out, Uint32 flags) = 0;
+    // Refilled with the neighbour cities at the far end of the city's connections, each once.
+    virtual void GetConnectedNeighbors(cVYRRegionalCityList& out, Uint32 flags) = 0;
+};
+
+// A neighbour connection was created or removed.
+constexpr Uint32 kVYRMessageNeighborConnectionAdded = 0x8a0d15da;
+constexpr Uint32 kVYRMessageNeighborConnectionRemoved = 0xea0d163e;

@@ -1,0 +1,748 @@
+#include "simulation/demand/cVYRDemandSimulator.h"
+
+#include "app/VYRAppMessages.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
+#include "framework/KWLog.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRDemand.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/history/cIVYRHistoryWarehouse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace
+{
+
+constexpr Uint32 kDemandDefinitionExemplarType = 3;
+constexpr Uint32 kDemandExemplarTypeProperty = 0x10;
+constexpr Uint32 kDemandInterfaceProperty = 0x11;
+constexpr Uint32 kDemandIdProperty = 0x21;
+constexpr Uint32 kDemandStartSupplyProperty = 0x47bb3f20;
+constexpr Uint32 kDemandStartNeedProperty = 0x47bb3f21;
+constexpr Uint32 kDemandLowerCapProperty = 0x47bb3f10;
+constexpr Uint32 kDemandUpperCapProperty = 0x47bb3f11;
+constexpr Uint32 kDemandKindProperty = 0x47bb3f60;
+// Pair relations first, then the id lists, in the order the definition's relations are read.
+constexpr Uint32 kDemandPairRelations[] = {
+    kVYRDemandRelationSupplyToSupply, kVYRDemandRelationSupplyToNeed, kVYRDemandRelationNeedToNeed};
+constexpr Uint32 kDemandListRelations[] = {kVYRDemandRelationSaturation, kVYRDemandRelationSum};
+constexpr Float32 kDemandPercent = 0.01f;
+// Amounts at or below this are not passed on.
+constexpr Float32 kDemandSmallestChange = 0.01f;
+
+constexpr Uint32 kDemandNeedPairsProperty = 0x27812841;
+constexpr Uint32 kDemandNeedOverridesProperty = 0x27812843;
+constexpr Uint32 kDemandSupplyPairsProperty = 0x27812840;
+constexpr Uint32 kDemandSupplyOverridesProperty = 0x27812842;
+constexpr Uint32 kDemandIgnoreStateProperty = 0x27812844;
+
+constexpr Uint32 kDemandSplitGroup = 0xc7bb4816;
+constexpr Uint32 kDemandSplitTargets[] = {0x2010, 0x2020, 0x2030};
+constexpr Uint32 kDemandResidentIds[] = {0x1011, 0x1021, 0x1031};
+constexpr Uint32 kDemandRegionalOffset = 0x10000;
+
+constexpr Uint32 kDemandSimulatorMessages[] = {
+    kMessageStateChanged, kVYRMessageNeighborConnectionAdded, kVYRMessageNeighborConnectionRemoved,
+    kVYRMessagePreSave,   kVYRMessageTypeIngredChangesMade,
+};
+constexpr Uint32 kDemandSimulatorEvents[] = {kVYRZurBegin, kVYRZurNewDay, kVYRZurNewMonth,
+                                             kVYRZurIdle};
+
+// The census keys: workforce by wealth and level, residents by wealth, jobs by development type.
+constexpr Uint32 kDemandCensusKeys[] = {
+    0x1011, 0x1021, 0x1031, 0x2111, 0x2112, 0x2113, 0x2114, 0x2121, 0x2122, 0x2123, 0x2124, 0x2131,
+    0x2132, 0x2133, 0x2134, 0x3111, 0x3121, 0x3131, 0x3321, 0x3331, 0x4101, 0x4201, 0x4301, 0x4401,
+};
+
+// The growth demands and the history series of their daily values.
+struct sDemandDailySeries
+{
+    Uint32 demandId;
+    Uint32 historyId;
+};
+constexpr sDemandDailySeries kDemandDailySeries[] = {
+    {0x21010, 0x2a67a399}, {0x21020, 0xaa67a3a0}, {0x21030, 0x8a67a3a4}, {0x23110, 0x0a67a3a9},
+    {0x23120, 0xaa67a3ad}, {0x23130, 0xca67a3b2}, {0x23320, 0xaa67a3b7}, {0x23330, 0x2a67a3bc},
+    {0x24100, 0xea67a3bf}, {0x24200, 0x0a67a3c4}, {0x24300, 0xea67a3c8}, {0x24400, 0x8a67a3cc},
+};
+
+// Each entry takes its id and at least the four bytes of a reference or a float.
+constexpr Uint32 kDemandEntryBytes = 8;
+
+struct sDemandContributions
+{
+    cVYRBuildingContributionTable table;
+    bool prepared = false;
+};
+
+sDemandContributions& _DemandContributions()
+{
+    static sDemandContributions contributions;
+    return contributions;
+}
+
+void _DemandClearContributions(void*)
+{
+    sDemandContributions& contributions = _DemandContributions();
+    contributions.table.clear();
+    contributions.prepared = false;
+}
+
+bool _DemandLoadExemplar(const cKWPersistResourceKey& key, cKWRefPtr<cIKWExemplar>& out)
+{
+    cKWPersistResourceManagerPtr resources;
+    out.Reset();
+    return resources && resources->GetResource(key, kKWExemplarIID, out.AsPPVoid(), 0, 0) && out;
+}
+
+// Truncated toward zero; a figure that no 32-bit number holds (a damaged save) gives its
+// nearest bound, and one that is no number gives 0.
+Sint32 _DemandTrunc(Float32 value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return 0x7fffffff;
+    if (value <= -2147483648.0f)
+        return static_cast<Sint32>(0x80000000u);
+    return static_cast<Sint32>(value);
+}
+
+bool _DemandReadCount(cIKWReadStream& stream, Uint32& count)
+{
+    Uint64 left = 0;
+    if (!stream.ReadUint32(&count))
+        return false;
+    if (count >= kVYRMaxReferenceCount ||
+        (VYRGetBytesLeft(stream, left) && Uint64(count) * kDemandEntryBytes > left))
+    {
+        KWLogError("Error: cVYRDemandSimulator::Read : Count beyond the record (%08x)\n", count);
+        return false;
+    }
+    return true;
+}
+
+bool _DemandOccupied(Uint32 state)
+{
+    return state == kVYRLotStateConstructing || state == kVYRLotStateOccupied;
+}
+
+template <typename T>
+void _DemandTake(cKWRefPtr<T>& member, eVYRCitySubsystem which)
+{
+    if (!member)
+        member = VYRGetCachedCitySubsystemAs<T>(which);
+}
+
+} // namespace
+
+cVYRDemandSimulator::cVYRDemandSimulator() = default;
+
+cVYRDemandSimulator::~cVYRDemandSimulator() = default;
+
+cIKWUnknown* cVYRDemandSimulator::Create()
+{
+    return static_cast<cIVYRDemandSimulator*>(new cVYRDemandSimulator());
+}
+
+const cVYRBuildingContributionTable& cVYRDemandSimulator::GetBuildingContributions()
+{
+    return _DemandContributions().table;
+}
+
+void cVYRDemandSimulator::_OnInit()
+{
+    sDemandContributions& contributions = _DemandContributions();
+    if (!contributions.prepared)
+    {
+        contributions.prepared = true;
+        contributions.table.clear();
+        if (cIVYRApp* app = VYRGetCachedApp())
+            app->AddShutdownCallback(&_DemandClearContributions, nullptr);
+    }
+    _LoadDemandDefinitions();
+    if (!mpCity)
+        mpCity = VYRGetCity();
+    mCensusStage = mbLoaded ? 0 : 3;
+    if (!mbLoaded)
+    {
+        mOfficeBonus = mIndustryBonus = 0.0f;
+        mCommercialConnectionScore = mIndustrialConnectionScore = 0.0f;
+        mPreviousCensusTotals.clear();
+        for (Uint32 key : kDemandCensusKeys)
+            mPreviousCensusTotals[key] = 0.0f;
+    }
+    _DemandTake(mpLotLookup, kVYRSubsystemLotManager);
+    _DemandTake(mpResidential, kVYRSubsystemResidentialSimulator);
+    _DemandTake(mpBuildingDevelopment, kVYRSubsystemBuildingDevelopmentSimulator);
+    _DemandTake(mpNeighbors, kVYRSubsystemNeighborsSimulator);
+    _ReadTuningValues();
+    _SumRegionalDemands(true);
+    _LimitDailySeries();
+    mRegistrations.AddMessages(kDemandSimulatorMessages);
+    mRegistrations.AddZurEvents(kDemandSimulatorEvents, "cVYRDemandSimulator",
+                                kVYRZurModeEstablished);
+    PropagateDemands();
+}
+
+void cVYRDemandSimulator::_OnShutdown()
+{
+    mpCity.Reset();
+    mpLotLookup.Reset();
+    mpResidential.Reset();
+    mpBuildingDevelopment.Reset();
+    mpNeighbors.Reset();
+    mPreviousNeighbors.clear();
+    mNeighbors.clear();
+    _ReleaseDemands();
+    mPreviousCensusTotals.clear();
+}
+
+void cVYRDemandSimulator::_ReleaseDemands()
+{
+    std::map<Uint32, cKWRefPtr<cIVYRDemand>> demands;
+    demands.swap(mDemands);
+    for (auto& [id, demand] : demands)
+        demand->Shutdown();
+}
+
+cIVYRDemand* cVYRDemandSimulator::_Find(Uint32 id) const
+{
+    const auto it = mDemands.find(id);
+    return it == mDemands.end() ? nullptr : it->second.get();
+}
+
+cIVYRDemand* cVYRDemandSimulator::GetDemand(Uint32 base, Uint32 offset)
+{
+    if (!IsInitialised())
+        Init();
+    return _Find(base + offset);
+}
+
+bool cVYRDemandSimulator::AddDemand(cIVYRDemand* demand)
+{
+    if (!demand)
+        return true;
+    cKWRefPtr<cIVYRDemand> held(demand);
+    cKWRefPtr<cIVYRDemand>& slot = mDemands[demand->GetDemandID()];
+    if (slot && slot != held)
+        slot->Shutdown();
+    slot = held;
+    return true;
+}
+
+void cVYRDemandSimulator::GetDemandValues(std::map<Uint32, Sint32>& out)
+{
+    out.clear();
+    for (const auto& [id, demand] : mDemands)
+        if (demand->GetKind() == 1)
+            out[id] = _DemandTrunc(demand->GetSupply());
+        else if (demand->GetKind() == 2)
+            out[id] = _DemandTrunc(demand->GetNeed());
+}
+
+void cVYRDemandSimulator::_LoadDemandDefinitions()
+{
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIKWResourceKeyList> keys;
+    if (!resources || !resources->GetResourceKeyListByType(keys.AsOutParam(), kKWExemplarType))
+        return;
+    // A key that two files hold is listed twice but defines its demand once.
+    std::set<cKWPersistResourceKey> seen;
+    for (Uint32 i = 0; i < keys->GetCount(); ++i)
+    {
+        const cKWPersistResourceKey* key = keys->GetKey(i);
+        cKWRefPtr<cIKWExemplar> exemplar;
+        if (!key || !seen.insert(*key).second || !_DemandLoadExemplar(*key, exemplar))
+            continue;
+        const cIKWPropertyHolder* definition = exemplar->GetPropertySet();
+        Uint32 exemplarType = 0;
+        if (GetPropertyUint32(definition, kDemandExemplarTypeProperty, exemplarType) &&
+            exemplarType == kDemandDefinitionExemplarType)
+            _LoadDemandDefinition(key->instance, definition);
+    }
+}
+
+void cVYRDemandSimulator::_LoadDemandDefinition(Uint32 defaultId,
+                                                const cIKWPropertyHolder* definition)
+{
+    Uint32 iid = kVYRDemandIID;
+    GetPropertyUint32(definition, kDemandInterfaceProperty, iid);
+    Uint32 id = defaultId;
+    GetPropertyUint32(definition, kDemandIdProperty, id);
+    cIVYRDemand* demand = _Find(id);
+    bool fresh = true;
+    if (demand)
+    {
+        demand->Init();
+        fresh = !mbLoaded;
+    }
+    else
+    {
+        cKWRefPtr<cIKWUnknown> answer;
+        if (!_CreateDemand(id, iid, answer.AsOutParam()))
+            return;
+        demand = _Find(id);
+    }
+    Sint32 value = 0;
+    if (fresh && GetPropertySint32(definition, kDemandStartSupplyProperty, value))
+        demand->SetSupply(static_cast<Float32>(value));
+    if (fresh && GetPropertySint32(definition, kDemandStartNeedProperty, value))
+        demand->SetNeed(static_cast<Float32>(value));
+    if (GetPropertySint32(definition, kDemandLowerCapProperty, value))
+        demand->SetLowerCap(static_cast<Float32>(value));
+    if (GetPropertySint32(definition, kDemandUpperCapProperty, value))
+        demand->SetUpperCap(static_cast<Float32>(value));
+    std::vector<Uint32> words;
+    for (Uint32 relation : kDemandPairRelations)
+        // A last id without its weight is no pair.
+        if (GetPropertyUint32Array(definition, relation, words))
+            for (size_t i = 0; i + 1 < words.size(); i += 2)
+                mRelations.emplace(
+                    id, sVYRDemandRelation{id, words[i], relation, words[i + 1] * kDemandPercent});
+    for (Uint32 relation : kDemandListRelations)
+        if (GetPropertyUint32Array(definition, relation, words))
+            for (Uint32 other : words)
+                mRelations.emplace(id, sVYRDemandRelation{id, other, relation, 1.0f});
+    Uint8 kind = 0;
+    GetPropertyUint8(definition, kDemandKindProperty, kind);
+    demand->SetKind(kind);
+}
+
+bool cVYRDemandSimulator::_CreateDemand(Uint32 demandId, Uint32 iid, cIKWUnknown** out)
+{
+    cKWRefPtr<cIVYRDemand> demand;
+    cIKWCOM* com = KWGetCOM();
+    if (!com || !com->GetClassObject(kVYRDemandCID, kVYRDemandIID, demand.AsPPVoid()) || !demand)
+        return false;
+    demand->Init();
+    demand->SetDemandID(demandId);
+    void* answer = nullptr;
+    if (!demand->QueryInterface(iid, &answer))
+    {
+        demand->Shutdown();
+        return false;
+    }
+    *out = static_cast<cIKWUnknown*>(answer);
+    cKWRefPtr<cIVYRDemand>& slot = mDemands[demandId];
+    if (slot)
+        slot->Shutdown();
+    slot = demand;
+    return true;
+}
+
+bool cVYRDemandSimulator::PropagateDemands()
+{
+    for (Uint32 sweep = 0; sweep < kMaxSweeps; ++sweep)
+        if (!_Sweep())
+            return true;
+    // Weights whose cycle multiplies to 1 or more pass amounts round for ever.
+    if (!mbReportedUnsettled)
+    {
+        mbReportedUnsettled = true;
+        for (const auto& [id, demand] : mDemands)
+            if (demand->GetPendingSupply() != 0.0f || demand->GetPendingNeed() != 0.0f)
+                KWLogError("Error: cVYRDemandSimulator::_PropagateDemands : Relations of the "
+                           "demand do not settle (%08x)\n",
+                           id);
+    }
+    return false;
+}
+
+bool cVYRDemandSimulator::_Sweep()
+{
+    bool changed = false;
+    for (const auto& [id, held] : mDemands)
+    {
+        cIVYRDemand* demand = held.get();
+        bool sum = false;
+        Float32 supplySum = 0.0f;
+        Float32 needSum = 0.0f;
+        const auto relations = mRelations.equal_range(id);
+        for (auto it = relations.first; it != relations.second; ++it)
+        {
+            const sVYRDemandRelation& relation = it->second;
+            if (relation.relation == kVYRDemandRelationSum)
+                sum = true;
+            cIVYRDemand* target = _Find(relation.otherId);
+            if (!target)
+                continue;
+            switch (relation.relation)
+            {
+                case kVYRDemandRelationSupplyToSupply:
+                case kVYRDemandRelationSupplyToNeed:
+                case kVYRDemandRelationNeedToNeed:
+                {
+                    const bool fromNeed = relation.relation == kVYRDemandRelationNeedToNeed;
+                    const Float32 v = relation.weight * (fromNeed ? demand->GetPendingNeed()
+                                                                  : demand->GetPendingSupply());
+                    if (std::fabs(v) <= kDemandSmallestChange)
+                        break;
+                    if (relation.relation == kVYRDemandRelationSupplyToSupply)
+                        target->AddToSupply(v);
+                    else
+                        target->AddToNeed(v);
+                    changed = true;
+                    break;
+                }
+                case kVYRDemandRelationSaturation:
+                {
+                    const Float32 a = std::max(demand->GetSupply(), kDemandSmallestChange);
+                    const Float32 b = std::max(demand->GetNeed(), 0.0f);
+                    target->SetSaturation(b >= a ? 1.0f : b / a);
+                    break;
+                }
+                case kVYRDemandRelationSum:
+                    supplySum += target->GetSupply();
+                    needSum += target->GetNeed();
+                    break;
+                default:
+                    break;
+            }
+        }
+        demand->CommitPending();
+        if (!sum)
+            continue;
+        const Float32 supplyChange = supplySum - demand->GetSupply();
+        const Float32 needChange = needSum - demand->GetNeed();
+        if (std::fabs(supplyChange) > kDemandSmallestChange)
+        {
+            demand->AddToSupply(supplyChange);
+            changed = true;
+        }
+        if (std::fabs(needChange) > kDemandSmallestChange)
+        {
+            demand->AddToNeed(needChange);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void cVYRDemandSimulator::_ReadTuningValues()
+{
+    if (!mpBuildingDevelopment)
+        return;
+    Uint32 count = 0;
+    mpBuildingDevelopment->GetBuildingTypeIDs(nullptr, count);
+    std::vector<Uint32> ids(count);
+    mpBuildingDevelopment->GetBuildingTypeIDs(ids.data(), count);
+    ids.resize(std::min<size_t>(count, ids.size()));
+    for (Uint32 id : ids)
+    {
+        cKWPersistResourceKey key;
+        if (mpBuildingDevelopment->GetBuildingTypeKey(id, key))
+            _BuildBuildingContributions(id, key);
+    }
+}
+
+void cVYRDemandSimulator::_BuildBuildingContributions(Uint32 buildingTypeId,
+                                                      const cKWPersistResourceKey& key)
+{
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (!_DemandLoadExemplar(key, exemplar))
+        return;
+    const cIKWPropertyHolder* building = exemplar->GetPropertySet();
+    std::vector<sVYRBuildingContribution> list;
+    const auto addPairs = [&](Uint32 pairsId, Uint32 overridesId, bool supply)
+    {
+        std::vector<Uint32> pairs;
+        std::vector<Float32> overrides;
+        if (!GetPropertyUint32Array(building, pairsId, pairs))
+            return;
+        const bool overridden = GetPropertyFloat32Array(building, overridesId, overrides);
+        // A pair without both words, or without its override, declares nothing.
+        for (size_t i = 0; 2 * i + 1 < pairs.size(); ++i)
+        {
+            if ((overridden && i >= overrides.size()) || !_Find(pairs[2 * i]))
+                continue;
+            const Float32 amount =
+                overridden ? overrides[i] : static_cast<Float32>(pairs[2 * i + 1]);
+            list.push_back({pairs[2 * i], supply ? amount : 0.0f, supply ? 0.0f : amount});
+        }
+    };
+    addPairs(kDemandNeedPairsProperty, kDemandNeedOverridesProperty, false);
+    addPairs(kDemandSupplyPairsProperty, kDemandSupplyOverridesProperty, true);
+    if (!list.empty())
+        _DemandContributions().table[buildingTypeId] = std::move(list);
+}
+
+void cVYRDemandSimulator::_ApplyBuildingContribution(Uint32 buildingTypeId, bool add, Float32 scale)
+{
+    const cVYRBuildingContributionTable& table = _DemandContributions().table;
+    const auto it = table.find(buildingTypeId);
+    if (it == table.end())
+        return;
+    const Float32 factor = add ? scale : -scale;
+    for (const sVYRBuildingContribution& entry : it->second)
+    {
+        cIVYRDemand* demand = _Find(entry.demandId);
+        if (!demand)
+            continue;
+        if (entry.supply != 0.0f)
+            demand->AddToSupply(factor * entry.supply);
+        if (entry.need != 0.0f)
+            demand->AddToNeed(factor * entry.need);
+    }
+}
+
+void cVYRDemandSimulator::_AddBuildingCapacity(Uint32 buildingTypeId, Uint32 wealth, bool add)
+{
+    const sVYRDevelopmentRecord* record =
+        mpBuildingDevelopment ? mpBuildingDevelopment->GetDevelopmentRecord(buildingTypeId)
+                              : nullptr;
+    if (!record || record->purpose == 0)
+        return;
+    const Uint32 type = mpBuildingDevelopment->GetDevelopmentType(record->purpose, wealth);
+    Float32 capacity = 0.0f;
+    for (const cVYRCapacityGroup& table : record->capacityTables)
+        if (const auto it = table.find(type); it != table.end())
+            capacity += it->second;
+    if (cIVYRDemand* demand = _Find(type))
+        demand->AddToSupply(add ? capacity : -capacity);
+}
+
+void cVYRDemandSimulator::UpdateBuildingContribution(Uint32 buildingTypeId, const Float32* oldScale,
+                                                     const Float32* newScale)
+{
+    if (!oldScale || !newScale || *oldScale == *newScale)
+        return;
+    _ApplyBuildingContribution(buildingTypeId, false, *oldScale);
+    _ApplyBuildingContribution(buildingTypeId, true, *newScale);
+}
+
+void cVYRDemandSimulator::_OnStateChanged(cIKWMessage* message)
+{
+    const bool occupied = _DemandOccupied(message->GetData2());
+    if (_DemandOccupied(message->GetData1()) == occupied)
+        return;
+    cKWRefPtr<cIVYRLot> lot;
+    message->GetObject(2, kVYRLotIID, lot.AsPPVoid());
+    Uint32 buildingTypeId = message->GetData3();
+    if (buildingTypeId == 0 && lot)
+        buildingTypeId = lot->GetBuildingTypeId(true);
+    if (buildingTypeId == 0)
+        return;
+    if (cIVYRBuildingOccupant* building = lot ? lot->GetBuilding() : nullptr)
+    {
+        bool ignore = false;
+        if (GetPropertyBool(building->GetOccupant()->GetPropertyHolder(),
+                            kDemandIgnoreStateProperty, ignore) &&
+            ignore)
+            return;
+    }
+    _ApplyBuildingContribution(buildingTypeId, occupied, 1.0f);
+    _AddBuildingCapacity(buildingTypeId, message->GetData4(), occupied);
+}
+
+void cVYRDemandSimulator::_SumRegionalDemands(bool reset)
+{
+    cVYRRegionalCityList reachable;
+    if (mpNeighbors)
+    {
+        mpNeighbors->GetReachableCities(reachable, 0);
+        mpNeighbors->GetConnectedNeighbors(mNeighbors, 0);
+    }
+    cKWRefPtr<cIVYRRegionalCity> self;
+    if (cIVYRApp* app = VYRGetCachedApp())
+        if (cIKWUnknown* record = app->GetCurrentRegionalCity())
+            record->QueryInterface(kVYRRegionalCityIID, self.AsPPVoid());
+    const auto sum = [&self](const cVYRRegionalCityList& cities, Uint32 id)
+    {
+        Float32 total = 0.0f;
+        for (const cKWRefPtr<cIVYRRegionalCity>& city : cities)
+            if (city && city != self)
+                total += static_cast<Float32>(city->GetRegionalFigure(id));
+        return total;
+    };
+    for (const auto& [id, demand] : mDemands)
+    {
+        const Uint32 kind = demand->GetKind();
+        cIVYRDemand* regional = _Find(id + kDemandRegionalOffset);
+        if ((kind != 1 && kind != 2) || !regional)
+            continue;
+        const Float32 now = sum(reachable, id);
+        if (kind == 1)
+            regional->AddToSupply(now - (reset
+                                             ? regional->GetSupply() + regional->GetPendingSupply()
+                                             : sum(mPreviousNeighbors, id)));
+        else
+            regional->AddToNeed(now - (reset ? regional->GetNeed() + regional->GetPendingNeed()
+                                             : sum(mPreviousNeighbors, id)));
+    }
+    mPreviousNeighbors = std::move(reachable);
+}
+
+void cVYRDemandSimulator::GetWealthSplit(Float32 (&out)[4], Uint32 demandId, Uint32 offset)
+{
+    std::fill_n(out + 1, 3, 0.0f);
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (!_DemandLoadExemplar({kKWExemplarType, kDemandSplitGroup, demandId + offset}, exemplar))
+        return;
+    std::vector<Uint32> pairs;
+    GetPropertyUint32Array(exemplar->GetPropertySet(), kVYRDemandRelationSupplyToNeed, pairs);
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+        for (int level = 0; level < 3; ++level)
+            if (pairs[i] == offset + kDemandSplitTargets[level])
+                out[level + 1] = pairs[i + 1] * kDemandPercent;
+}
+
+Sint32 cVYRDemandSimulator::GetWorkforceFor(Uint32 demandId)
+{
+    if (std::find(std::begin(kDemandResidentIds), std::end(kDemandResidentIds), demandId) !=
+        std::end(kDemandResidentIds))
+        return 0;
+    Float32 split[4] = {};
+    GetWealthSplit(split, demandId, 0);
+    const cIVYRDemand* demand = _Find(demandId);
+    const Float32 supply = demand ? demand->GetSupply() : 0.0f;
+    return _DemandTrunc(supply * (split[1] + split[2] + split[3]));
+}
+
+void cVYRDemandSimulator::_LimitDailySeries()
+{
+    if (auto* history =
+            VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse))
+        for (const sDemandDailySeries& series : kDemandDailySeries)
+            history->SetSeriesLimit(series.historyId, 1);
+}
+
+void cVYRDemandSimulator::_DailyRecord()
+{
+    PropagateDemands();
+    auto* history =
+        VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse);
+    if (!history)
+        return;
+    for (const sDemandDailySeries& series : kDemandDailySeries)
+        if (const cIVYRDemand* demand = _Find(series.demandId))
+            history->RecordValue(series.historyId, _DemandTrunc(demand->GetValue()));
+}
+
+bool cVYRDemandSimulator::DoMessage(cIKWMessage* message)
+{
+    switch (message->GetType())
+    {
+        case kMessageStateChanged:
+            _OnStateChanged(message);
+            break;
+        case kVYRMessageNeighborConnectionAdded:
+        case kVYRMessageNeighborConnectionRemoved:
+            _SumRegionalDemands(false);
+            break;
+        case kVYRMessagePreSave:
+            // Nothing pending is left for the save.
+            PropagateDemands();
+            PropagateDemands();
+            break;
+        case kVYRMessageTypeIngredChangesMade:
+            _ReadTuningValues();
+            break;
+        case kVYRMessageZurBegin:
+            for (const auto& [id, demand] : mDemands)
+                demand->AnnounceValue();
+            break;
+        case kVYRMessageZurNewDay:
+            _DailyRecord();
+            break;
+        case kVYRMessageZurNewMonth:
+            if (mCensusStage == 3)
+                mCensusStage = 0;
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+bool cVYRDemandSimulator::Write(cIKWWriteStream& stream)
+{
+    if (stream.IsFailed())
+        return false;
+    stream.WriteUint16(kVYRDemandSimulatorVersion);
+    for (Float32 value :
+         {mOfficeBonus, mIndustryBonus, mCommercialConnectionScore, mIndustrialConnectionScore})
+        stream.WriteFloat32(value);
+    stream.WriteUint32(static_cast<Uint32>(mDemands.size()));
+    for (const auto& [id, demand] : mDemands)
+    {
+        stream.WriteUint32(id);
+        VYRWriteObjectRef(stream, demand.get());
+    }
+    stream.WriteUint32(static_cast<Uint32>(mPreviousCensusTotals.size()));
+    for (const auto& [key, total] : mPreviousCensusTotals)
+    {
+        stream.WriteUint32(key);
+        stream.WriteFloat32(total);
+    }
+    return !stream.IsFailed();
+}
+
+bool cVYRDemandSimulator::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (stream.IsFailed() || !stream.ReadUint16(&version) || version > kVYRDemandSimulatorVersion)
+        return false;
+    mbLoaded = true;
+    if (version < 2)
+        for (int i = 0; i < 4; ++i)
+        {
+            Uint32 discarded = 0;
+            stream.ReadUint32(&discarded);
+        }
+    for (Float32* value :
+         {&mOfficeBonus, &mIndustryBonus, &mCommercialConnectionScore, &mIndustrialConnectionScore})
+        stream.ReadFloat32(value);
+    Uint32 count = 0;
+    if (!_DemandReadCount(stream, count))
+        return false;
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        Uint32 id = 0;
+        void* raw = nullptr;
+        if (!stream.ReadUint32(&id) || !VYRReadObjectRef(stream, kVYRDemandIID, &raw, false) ||
+            !raw)
+        {
+            // Every entry of the table must hold a demand.
+            KWLogError("Error: cVYRDemandSimulator::Read : Demand did not read back (%08x)\n", id);
+            return false;
+        }
+        cKWRefPtr<cIVYRDemand> demand;
+        demand.Attach(static_cast<cIVYRDemand*>(raw));
+        mDemands[id] = demand;
+    }
+    if (!_DemandReadCount(stream, count))
+        return false;
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        Uint32 key = 0;
+        Float32 total = 0.0f;
+        stream.ReadUint32(&key);
+        stream.ReadFloat32(&total);
+        mPreviousCensusTotals[key] = total;
+    }
+    return !stream.IsFailed();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "framework/cIKWMessageServer.h"
+#include "region/cIVYRRegionalCity.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "simulation/cIVYRDemandSimulator.h"
+#include "simulation/cIVYRSimulator.h"
+#include "simulation/frame/cVYRSimulatorFrame.h"
+#include "util/cKWRefPtr.h"
+
+#include <map>
+#include <vector>
+
+class cIKWPropertyHolder;
+class cIVYRBuildingDevelopmentSimulator;
+class cIVYRCity;
+class cIVYRNeighborsSimulator;
+class cIVYRResidentialSimulator;
+class cIVYRZoneDeveloper;
+
+constexpr Uint16 kVYRDemandSimulatorVersion = 2;
+constexpr Uint32 kVYRDemandModelID = 0x279681d7;
+
+// The relation kinds of a demand definition, by the property they come from.
+constexpr Uint32 kVYRDemandRelationSupplyToNeed = 0x47bb3f30;
+constexpr Uint32 kVYRDemandRelationSupplyToSupply = 0x47bb3f31;
+constexpr Uint32 kVYRDemandRelationNeedToNeed = 0x47bb3f32;
+constexpr Uint32 kVYRDemandRelationSaturation = 0x47bb3f41;
+constexpr Uint32 kVYRDemandRelationSum = 0x47bb3f50;
+
+// One relation of a demand definition: from the defining demand to another one.
+struct sVYRDemandRelation
+{
+    Uint32 demandId = 0;
+    Uint32 otherId = 0;
+    Uint32 relation = 0;
+    Float32 weight = 0.0f;
+};
+
+// What an occupied building of a type adds to one demand.
+struct sVYRBuildingContribution
+{
+    Uint32 demandId = 0;
+    Float32 supply = 0.0f;
+    Float32 need = 0.0f;
+};
+using cVYRBuildingContributionTable = std::map<Uint32, std::vector<sVYRBuildingContribution>>;
+
+// The city subsystem that owns the demand figures: it makes them from the demand definitions,
+// passes changes along their relations, adds what occupied buildings declare and what the
+// neighbour cities hold, and records the growth demands day by day.
+class cVYRDemandSimulator final
+    : public cVYRSimulatorFrame<cIVYRDemandSimulator, kVYRDemandSimulatorIID>
+{
+public:
+    cVYRDemandSimulator();
+    ~cVYRDemandSimulator() override;
+
+    static cIKWUnknown* Create();
+
+    Uint32 GetDemandModelID() const override { return kVYRDemandModelID; }
+    cIVYRDemand* GetDemand(Uint32 base, Uint32 offset) override;
+    void UpdateBuildingContribution(Uint32 buildingTypeId, const Float32* oldScale,
+                                    const Float32* newScale) override;
+    void GetWealthSplit(Float32 (&out)[4], Uint32 demandId, Uint32 offset) override;
+    Sint32 GetWorkforceFor(Uint32 demandId) override;
+    void GetDemandValues(std::map<Uint32, Sint32>& out) override;
+    bool AddDemand(cIVYRDemand* demand) override;
+
+    bool DoMessage(cIKWMessage* message) override;
+
+    // Version 2; versions 0 and 1 carry four words more before the bonuses.
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRDemandSimulatorCID; }
+
+    const std::multimap<Uint32, sVYRDemandRelation>& GetRelations() const { return mRelations; }
+    // The program-wide contributions of the building types, by building type id.
+    static const cVYRBuildingContributionTable& GetBuildingContributions();
+    // Passes pending amounts along the relations until a sweep changes nothing, committing every
+    // demand in each sweep; true when it settled within the bound on sweeps.
+    bool PropagateDemands();
+    // The most sweeps one pass makes before it gives up on relations that never settle.
+    static constexpr Uint32 kMaxSweeps = 64;
+
+private:
+    void _OnInit() override;
+    void _OnShutdown() override;
+    void _LoadDemandDefinitions();
+    void _LoadDemandDefinition(Uint32 defaultId, const cIKWPropertyHolder* definition);
+    bool _CreateDemand(Uint32 demandId, Uint32 iid, cIKWUnknown** out);
+    cIVYRDemand* _Find(Uint32 id) const;
+    bool _Sweep();
+    void _ReadTuningValues();
+    void _BuildBuildingContributions(Uint32 buildingTypeId, const cKWPersistResourceKey& key);
+    void _ApplyBuildingContribution(Uint32 buildingTypeId, bool add, Float32 scale);
+    void _AddBuildingCapacity(Uint32 buildingTypeId, Uint32 wealth, bool add);
+    void _OnStateChanged(cIKWMessage* message);
+    void _SumRegionalDemands(bool reset);
+    void _LimitDailySeries();
+    void _DailyRecord();
+    void _ReleaseDemands();
+
+    bool mbLoaded = false;
+    // 0 start a census, 1 scanning, 2 record it, 3 wait for the next month.
+    Uint32 mCensusStage = 3;
+    std::map<Uint32, Float32> mPreviousCensusTotals;
+    cKWRefPtr<cIVYRCity> mpCity;
+    cKWRefPtr<cIVYRBuildingDevelopmentSimulator> mpBuildingDevelopment;
+    cKWRefPtr<cIVYRZoneDeveloper> mpLotLookup;
+    cKWRefPtr<cIVYRNeighborsSimulator> mpNeighbors;
+    cKWRefPtr<cIVYRResidentialSimulator> mpResidential;
+    std::map<Uint32, cKWRefPtr<cIVYRDemand>> mDemands;
+    std::multimap<Uint32, sVYRDemandRelation> mRelations;
+    cVYRRegionalCityList mPreviousNeighbors;
+    cVYRRegionalCityList mNeighbors;
+    Float32 mOfficeBonus = 0.0f;
+    Float32 mIndustryBonus = 0.0f;
+    Float32 mCommercialConnectionScore = 0.0f;
+    Float32 mIndustrialConnectionScore = 0.0f;
+    // A pass that hit the bound logs its demands once.
+    bool mbReportedUnsettled = false;
+};

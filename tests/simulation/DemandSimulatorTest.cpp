@@ -1,0 +1,449 @@
+#include "app/VYRAppMessages.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "tests/simulation/DemandSimulatorFixture.h"
+
+#include <bit>
+#include <cmath>
+
+namespace
+{
+
+using DemandSimulator = cDemandSimulatorTest;
+
+constexpr Uint32 kA = 0x7001;
+constexpr Uint32 kB = 0x7002;
+constexpr Uint32 kC = 0x7003;
+
+TEST_F(DemandSimulator, DefinitionsMakeDemandsWithTheirCapsStartValuesAndKinds)
+{
+    SetPropertySint32(Definition(kA), 0x47bb3f11, 500);
+    cIKWPropertyHolder* crossed = Definition(kB);
+    SetPropertySint32(crossed, 0x47bb3f10, 100);
+    SetPropertySint32(crossed, 0x47bb3f11, 50);
+    cIKWPropertyHolder* started = Definition(0x99);
+    SetPropertyUint32(started, 0x21, kC);
+    SetPropertySint32(started, 0x47bb3f20, 12);
+    SetPropertySint32(started, 0x47bb3f21, 30);
+    SetPropertyUint8(started, 0x47bb3f60, 2);
+    SetPropertyUint32(Definition(0x7004), 0x10, 4);
+    SetPropertyUint32(Definition(0x7005), 0x11, 0x12345678);
+    Simulator();
+
+    EXPECT_EQ(std::bit_cast<Uint32>(Demand(kA).GetLowerCap()), 0xfe7fffffu);
+    EXPECT_EQ(Demand(kA).GetUpperCap(), 500.0f);
+    EXPECT_EQ(Demand(kB).GetLowerCap(), 100.0f);
+    EXPECT_EQ(Demand(kB).GetUpperCap(), 100.0f);
+    EXPECT_EQ(Demand(kC).GetSupply(), 12.0f);
+    EXPECT_EQ(Demand(kC).GetNeed(), 30.0f);
+    EXPECT_EQ(Demand(kC).GetKind(), 2u);
+    EXPECT_EQ(simulator->GetDemand(0x99, 0), nullptr);
+    // Not a definition, and a definition whose interface the demand does not answer.
+    EXPECT_EQ(simulator->GetDemand(0x7004, 0), nullptr);
+    EXPECT_EQ(simulator->GetDemand(0x7005, 0), nullptr);
+    EXPECT_EQ(simulator->GetDemand(0x7000, 1), &Demand(kA));
+    EXPECT_EQ(simulator->GetDemandModelID(), 0x279681d7u);
+}
+
+struct sRelationCase
+{
+    const char* name;
+    Uint32 relation;
+    Uint32 weight;
+    Float32 addSupply, addNeed;
+    Float32 targetSupply, targetNeed;
+};
+
+const sRelationCase kRelationCases[] = {
+    {"supply to supply", 0x47bb3f31, 30, 100, 0, 30, 0},
+    {"supply to need", 0x47bb3f30, 50, 100, 0, 0, 50},
+    {"need to need", 0x47bb3f32, 200, 0, 10, 0, 20},
+    {"need does not pass as supply", 0x47bb3f31, 100, 0, 10, 0, 0},
+    {"a hundredth is not passed on", 0x47bb3f31, 100, 0.01f, 0, 0, 0},
+};
+
+TEST_F(DemandSimulator, RelationsPassWeightedPendingAmountsInOnePass)
+{
+    // Each case has demands of its own: the exemplars of a key stay cached.
+    Uint32 source = 0x7100;
+    for (const sRelationCase& c : kRelationCases)
+    {
+        SCOPED_TRACE(c.name);
+        source += 0x10;
+        SetPropertyUint32Array(Definition(source), c.relation, {source + 1, c.weight});
+        Definition(source + 1);
+        Simulator();
+        Demand(source).AddToSupply(c.addSupply);
+        Demand(source).AddToNeed(c.addNeed);
+        EXPECT_TRUE(simulator->PropagateDemands());
+        EXPECT_NEAR(Demand(source + 1).GetSupply(), c.targetSupply, 1e-4);
+        EXPECT_NEAR(Demand(source + 1).GetNeed(), c.targetNeed, 1e-4);
+        EXPECT_EQ(Demand(source).GetPendingSupply(), 0.0f);
+        simulator->Shutdown();
+        app.RunShutdownCallbacks();
+    }
+}
+
+TEST_F(DemandSimulator, RelationsAreReadInPropertyOrderAndOddPairsAreSkipped)
+{
+    cIKWPropertyHolder* a = Definition(kA);
+    SetPropertyUint32Array(a, 0x47bb3f50, {kC});
+    SetPropertyUint32Array(a, 0x47bb3f30, {kB, 20, kC});
+    SetPropertyUint32Array(a, 0x47bb3f41, {kB});
+    SetPropertyUint32Array(a, 0x47bb3f31, {kC, 5});
+    Simulator();
+    std::vector<std::pair<Uint32, Uint32>> read;
+    for (const auto& [id, relation] : simulator->GetRelations())
+        read.emplace_back(relation.relation, relation.otherId);
+    EXPECT_EQ(read, (std::vector<std::pair<Uint32, Uint32>>{
+                        {0x47bb3f31, kC}, {0x47bb3f30, kB}, {0x47bb3f41, kB}, {0x47bb3f50, kC}}));
+    EXPECT_FLOAT_EQ(simulator->GetRelations().begin()->second.weight, 0.05f);
+}
+
+TEST_F(DemandSimulator, SumDemandEndsThePassWithItsMembersSum)
+{
+    SetPropertyUint32Array(Definition(kC), 0x47bb3f50, {kA, kB, 0x7fff});
+    SetPropertySint32(Definition(kA), 0x47bb3f20, 40);
+    SetPropertySint32(Definition(kB), 0x47bb3f21, 7);
+    Simulator();
+    Demand(kA).AddToSupply(2.5f);
+    Demand(kB).AddToSupply(1);
+    EXPECT_TRUE(simulator->PropagateDemands());
+    EXPECT_NEAR(Demand(kC).GetSupply(), 43.5f, 0.01f);
+    EXPECT_NEAR(Demand(kC).GetNeed(), 7.0f, 0.01f);
+}
+
+TEST_F(DemandSimulator, SaturationRelationSetsTheTargetsShare)
+{
+    SetPropertyUint32Array(Definition(kA), 0x47bb3f41, {kC});
+    SetPropertyUint32Array(Definition(kB), 0x47bb3f41, {0x7004});
+    Definition(kC);
+    Definition(0x7004);
+    Simulator();
+    Demand(kA).SetSupply(200);
+    Demand(kA).SetNeed(50);
+    Demand(kB).SetNeed(1);
+    simulator->PropagateDemands();
+    EXPECT_FLOAT_EQ(Demand(kC).GetSaturation(), 0.25f);
+    EXPECT_FLOAT_EQ(Demand(0x7004).GetSaturation(), 1.0f);
+}
+
+// Weights that multiply to 1 round a cycle pass amounts on for ever: the pass gives up.
+TEST_F(DemandSimulator, CycleThatNeverSettlesStopsAfterBoundedSweeps)
+{
+    SetPropertyUint32Array(Definition(kA), 0x47bb3f31, {kB, 100});
+    SetPropertyUint32Array(Definition(kB), 0x47bb3f31, {kA, 100});
+    Simulator();
+    Figures();
+    Demand(kA).AddToSupply(10);
+    EXPECT_FALSE(simulator->PropagateDemands());
+    // Every sweep committed both demands, each with 10 more.
+    EXPECT_EQ(Figures().size(), 2 * cVYRDemandSimulator::kMaxSweeps);
+    EXPECT_NEAR(Demand(kA).GetSupply() + Demand(kB).GetSupply(),
+                20.0f * cVYRDemandSimulator::kMaxSweeps, 1e-3);
+    EXPECT_FALSE(simulator->PropagateDemands());
+}
+
+TEST_F(DemandSimulator, PreSaveLeavesNothingPending)
+{
+    SetPropertyUint32Array(Definition(kA), 0x47bb3f31, {kB, 50});
+    SetPropertyUint32Array(Definition(kB), 0x47bb3f30, {kC, 50});
+    Definition(kC);
+    Simulator();
+    Demand(kA).AddToSupply(100);
+    Demand(kC).AddToNeed(3);
+    Send(kVYRMessagePreSave);
+    for (Uint32 id : {kA, kB, kC})
+    {
+        EXPECT_EQ(Demand(id).GetPendingSupply(), 0.0f) << id;
+        EXPECT_EQ(Demand(id).GetPendingNeed(), 0.0f) << id;
+    }
+    EXPECT_NEAR(Demand(kC).GetNeed(), 28.0f, 1e-3);
+}
+
+TEST_F(DemandSimulator, QueriesOfTheTable)
+{
+    SetPropertyUint8(Definition(kA), 0x47bb3f60, 1);
+    SetPropertyUint8(Definition(kB), 0x47bb3f60, 2);
+    Definition(kC);
+    Simulator();
+    Demand(kA).SetSupply(12.9f);
+    Demand(kA).SetNeed(99);
+    Demand(kB).SetNeed(-4.5f);
+    Demand(kC).SetSupply(5);
+    std::map<Uint32, Sint32> values{{1, 1}};
+    simulator->GetDemandValues(values);
+    EXPECT_EQ(values, (std::map<Uint32, Sint32>{{kA, 12}, {kB, -4}}));
+}
+
+TEST_F(DemandSimulator, AddDemandReplacesTheOneOfItsId)
+{
+    Definition(kA);
+    Simulator();
+    cKWRefPtr<cIVYRDemand> old(&Demand(kA));
+    cKWRefPtr<cIVYRDemand> replacement;
+    ASSERT_TRUE(KWGetCOM()->GetClassObject(kVYRDemandCID, kVYRDemandIID, replacement.AsPPVoid()));
+    replacement->Init();
+    replacement->SetDemandID(kA);
+    EXPECT_TRUE(simulator->AddDemand(replacement));
+    EXPECT_TRUE(simulator->AddDemand(nullptr));
+    EXPECT_EQ(simulator->GetDemand(kA, 0), replacement.get());
+    // The old one was shut down: it announces nothing any more.
+    Figures();
+    old->Update(false);
+    EXPECT_TRUE(Figures().empty());
+}
+
+TEST_F(DemandSimulator, BeginAnnouncesEveryDemandInIdOrder)
+{
+    SetPropertySint32(Definition(kB), 0x47bb3f11, 2000);
+    SetPropertySint32(Definition(kA), 0x47bb3f11, 2000);
+    Simulator();
+    Demand(kA).SetNeed(3);
+    Figures();
+    Send(kVYRMessageZurBegin);
+    EXPECT_EQ(Figures(),
+              (std::vector<std::pair<Uint32, Sint32>>{{kA, 2}, {kA, 1}, {kB, 0}, {kB, 0}}));
+}
+
+TEST_F(DemandSimulator, SubscribesToItsFourEventsAndLeavesThemAtShutdown)
+{
+    Simulator();
+    std::vector<Uint32> kinds;
+    for (const auto& s : driver.subscriptions)
+    {
+        EXPECT_EQ(s.target, static_cast<cIKWMessageTarget*>(simulator.get()));
+        EXPECT_EQ(s.name, "cVYRDemandSimulator");
+        EXPECT_EQ(s.mode, 2u);
+        kinds.push_back(s.kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<Uint32>{0, 4, 6, 10}));
+    simulator->Shutdown();
+    EXPECT_TRUE(driver.subscriptions.empty());
+}
+
+TEST_F(DemandSimulator, EachDayRecordsTheGrowthDemandsWithOneSampleKept)
+{
+    SetPropertySint32(Definition(0x21010), 0x47bb3f21, 40);
+    SetPropertyUint32Array(Definition(0x23320), 0x47bb3f31, {0x21010, 50});
+    Simulator();
+    EXPECT_EQ(history.limits.size(), 12u);
+    EXPECT_EQ(history.limits.front(), (std::pair<Uint32, Uint32>{0x2a67a399, 1}));
+    EXPECT_EQ(history.limits.back(), (std::pair<Uint32, Uint32>{0x8a67a3cc, 1}));
+    EXPECT_TRUE(history.recorded.empty());
+    Demand(0x23320).AddToSupply(10.5f);
+    Send(kVYRMessageZurNewDay, 100);
+    // The pass runs first: 0x21010 has 5.25 more supply.
+    EXPECT_EQ(history.recorded,
+              (std::vector<std::pair<Uint32, Sint32>>{{0x2a67a399, 34}, {0xaa67a3b7, -10}}));
+}
+
+// A building of type 0x500 needs 5 of A and supplies 7 of B (its override) and of C (absent).
+class BuildingContribution : public cDemandSimulatorTest
+{
+protected:
+    void SetUp() override
+    {
+        cDemandSimulatorTest::SetUp();
+        Definition(kA);
+        Definition(kB);
+        Definition(0x1020);
+        cIKWPropertyHolder* building = Building(0x500);
+        SetPropertyUint32Array(building, 0x27812841, {kA, 5, kB});
+        SetPropertyUint32Array(building, 0x27812840, {kB, 1, 0x7fff, 9, kA, 4});
+        SetPropertyFloat32Array(building, 0x27812842, {7.0f, 9.0f});
+        buildings.records[0x500].purpose = 1;
+        buildings.records[0x500].capacityTables = {{{0x1020, 150}}, {{0x1010, 9}, {0x1020, 50}}};
+        Simulator();
+    }
+    // The settled supply and need of A and B, and the supply of 0x1020.
+    std::vector<Float32> Figures5()
+    {
+        simulator->PropagateDemands();
+        return {Demand(kA).GetSupply(), Demand(kA).GetNeed(), Demand(kB).GetSupply(),
+                Demand(kB).GetNeed(), Demand(0x1020).GetSupply()};
+    }
+};
+
+TEST_F(BuildingContribution, ListsOnlyWholePairsOfKnownDemands)
+{
+    const auto& table = cVYRDemandSimulator::GetBuildingContributions();
+    ASSERT_EQ(table.count(0x500), 1u);
+    std::vector<std::tuple<Uint32, Float32, Float32>> entries;
+    for (const sVYRBuildingContribution& e : table.at(0x500))
+        entries.emplace_back(e.demandId, e.supply, e.need);
+    // The supply pair of A has no override and is left out.
+    EXPECT_EQ(entries, (std::vector<std::tuple<Uint32, Float32, Float32>>{{kA, 0.0f, 5.0f},
+                                                                          {kB, 7.0f, 0.0f}}));
+}
+
+TEST_F(BuildingContribution, FollowsTheOccupiedLine)
+{
+    struct sStep
+    {
+        Uint32 from, to;
+        std::vector<Float32> expected;
+    };
+    const sStep steps[] = {
+        {1, 2, {0, 5, 7, 0, 200}},
+        {2, 3, {0, 5, 7, 0, 200}},
+        {3, 5, {0, 0, 0, 0, 0}},
+        {4, 1, {0, 0, 0, 0, 0}},
+    };
+    for (const sStep& step : steps)
+    {
+        Send(kMessageStateChanged, step.from, step.to, 0x500, 2);
+        EXPECT_EQ(Figures5(), step.expected) << step.from << " to " << step.to;
+    }
+    // Without a building type neither the message nor a lot names one.
+    Send(kMessageStateChanged, 1, 3, 0, 2);
+    EXPECT_EQ(Figures5(), (std::vector<Float32>{0, 0, 0, 0, 0}));
+}
+
+TEST_F(BuildingContribution, UpdateMovesTheContributionBetweenScales)
+{
+    const Float32 half = 0.5f;
+    const Float32 whole = 1.0f;
+    simulator->UpdateBuildingContribution(0x500, &half, &half);
+    EXPECT_EQ(Figures5(), (std::vector<Float32>{0, 0, 0, 0, 0}));
+    simulator->UpdateBuildingContribution(0x500, &half, &whole);
+    EXPECT_EQ(Figures5(), (std::vector<Float32>{0, 2.5f, 3.5f, 0, 0}));
+}
+
+class RegionalSums : public cDemandSimulatorTest
+{
+protected:
+    void SetUp() override
+    {
+        cDemandSimulatorTest::SetUp();
+        SetPropertyUint8(Definition(kA), 0x47bb3f60, 1);
+        SetPropertyUint8(Definition(kB), 0x47bb3f60, 2);
+        Definition(kA + 0x10000);
+        Definition(kB + 0x10000);
+        self.figures = {{kA, 1000}, {kB, 1000}};
+        first.figures = {{kA, 40}, {kB, 3}};
+        second.figures = {{kA, 2}, {kB, 5}};
+        app.regionalCity = &self;
+        neighbors.reachable = {&self, &first, &second};
+    }
+    cFakeRegionalCity self;
+    cFakeRegionalCity first;
+    cFakeRegionalCity second;
+    cFakeRegionalCity third;
+};
+
+TEST_F(RegionalSums, InitSetsTheRegionalCounterpartsAndConnectionsMoveThem)
+{
+    Simulator();
+    EXPECT_EQ(Demand(kA + 0x10000).GetSupply(), 42.0f);
+    EXPECT_EQ(Demand(kB + 0x10000).GetNeed(), 8.0f);
+    third.figures = {{kA, 10}, {kB, 1}};
+    neighbors.reachable = {&self, &second, &third};
+    Send(kVYRMessageNeighborConnectionAdded);
+    EXPECT_EQ(Demand(kA + 0x10000).GetPendingSupply(), -30.0f);
+    EXPECT_EQ(Demand(kB + 0x10000).GetPendingNeed(), -2.0f);
+    neighbors.reachable = {&self};
+    Send(kVYRMessageNeighborConnectionRemoved);
+    simulator->PropagateDemands();
+    EXPECT_EQ(Demand(kA + 0x10000).GetSupply(), 0.0f);
+    EXPECT_EQ(Demand(kB + 0x10000).GetNeed(), 0.0f);
+}
+
+TEST_F(RegionalSums, ResetReplacesWhatTheCounterpartHolds)
+{
+    SetPropertySint32(Definition(kA + 0x10000), 0x47bb3f20, 500);
+    Simulator();
+    EXPECT_EQ(Demand(kA + 0x10000).GetSupply(), 42.0f);
+}
+
+TEST_F(DemandSimulator, WealthSplitAndWorkforce)
+{
+    SetPropertyUint32Array(Exemplar({kKWExemplarType, 0xc7bb4816, 0x3111}, 0), 0x47bb3f30,
+                           {0x2010, 30, 0x2030, 50, 0x2010, 20, 0x2020});
+    SetPropertyUint32Array(Exemplar({kKWExemplarType, 0xc7bb4816, 0x3111 + 0x10}, 0), 0x47bb3f30,
+                           {0x2020 + 0x10, 70});
+    SetPropertySint32(Definition(0x3111), 0x47bb3f20, 1000);
+    SetPropertySint32(Definition(0x1021), 0x47bb3f20, 1000);
+    Simulator();
+    Float32 split[4] = {9, 9, 9, 9};
+    simulator->GetWealthSplit(split, 0x3111, 0);
+    EXPECT_EQ(split[0], 9.0f);
+    EXPECT_FLOAT_EQ(split[1], 0.2f);
+    EXPECT_EQ(split[2], 0.0f);
+    EXPECT_FLOAT_EQ(split[3], 0.5f);
+    simulator->GetWealthSplit(split, 0x3111, 0x10);
+    EXPECT_FLOAT_EQ(split[2], 0.7f);
+    simulator->GetWealthSplit(split, 0x4444, 0);
+    EXPECT_EQ(split[1] + split[2] + split[3], 0.0f);
+    EXPECT_EQ(simulator->GetWorkforceFor(0x3111), 700);
+    EXPECT_EQ(simulator->GetWorkforceFor(0x1021), 0);
+    EXPECT_EQ(simulator->GetWorkforceFor(0x4444), 0);
+}
+
+TEST_F(DemandSimulator, SaveKeepsTheDemandsAndTheirLoadedState)
+{
+    SetPropertySint32(Definition(kA), 0x47bb3f20, 5);
+    SetPropertyUint32Array(Definition(kB), 0x47bb3f31, {kA, 10});
+    Simulator();
+    Demand(kA).SetSupply(77);
+    Demand(kB).AddToSupply(3);
+    cScratchSaveFile file;
+    const cKWPersistResourceKey root{0x1234, 0x5678, 1};
+    file.SaveRoot(root, {static_cast<cIKWSerializableObject*>(simulator.get())});
+    std::vector<void*> loaded = file.LoadRoot(root, kVYRDemandSimulatorIID, 1);
+    ASSERT_NE(loaded[0], nullptr);
+    simulator->Shutdown();
+    app.RunShutdownCallbacks();
+    simulator.Reset();
+    simulator.Attach(
+        static_cast<cVYRDemandSimulator*>(static_cast<cIVYRDemandSimulator*>(loaded[0])));
+    simulator->Init();
+    // A loaded demand keeps its supply; the definition sets caps and relations again.
+    EXPECT_NEAR(Demand(kA).GetSupply(), 77.3f, 1e-3);
+    EXPECT_EQ(Demand(kB).GetPendingSupply(), 0.0f);
+    EXPECT_EQ(simulator->GetRelations().size(), 1u);
+}
+
+// The head of a simulator record, with the count of its demands.
+void SimulatorRecord(cBytesWriteStream& out, Uint16 version, Uint32 demands)
+{
+    out.WriteUint16(version);
+    for (int i = 0; i < (version < 2 ? 8 : 4); ++i)
+        out.WriteUint32(0);
+    out.WriteUint32(demands);
+}
+
+TEST_F(DemandSimulator, RecordRefusals)
+{
+    cBytesWriteStream later;
+    SimulatorRecord(later, 3, 0);
+    cBytesReadStream laterIn(later.bytes);
+    EXPECT_FALSE(cKWRefPtr<cVYRDemandSimulator>(new cVYRDemandSimulator())->Read(laterIn));
+
+    // A count beyond what the record holds is refused before anything is read.
+    cBytesWriteStream many;
+    SimulatorRecord(many, 2, 1000);
+    cBytesReadStream manyIn(many.bytes);
+    EXPECT_FALSE(cKWRefPtr<cVYRDemandSimulator>(new cVYRDemandSimulator())->Read(manyIn));
+    EXPECT_EQ(manyIn.position, manyIn.bytes.size());
+
+    // A demand that reads back null leaves a table entry without a demand.
+    cBytesWriteStream null;
+    SimulatorRecord(null, 2, 1);
+    null.WriteUint32(kA);
+    VYRWriteObjectRef(null, nullptr);
+    null.WriteUint32(0);
+    cBytesReadStream nullIn(null.bytes);
+    EXPECT_FALSE(cKWRefPtr<cVYRDemandSimulator>(new cVYRDemandSimulator())->Read(nullIn));
+
+    // An older record with four words more and no demands reads.
+    cBytesWriteStream older;
+    SimulatorRecord(older, 1, 0);
+    older.WriteUint32(1);
+    older.WriteUint32(0x1011);
+    older.WriteFloat32(6.0f);
+    cBytesReadStream olderIn(older.bytes);
+    EXPECT_TRUE(cKWRefPtr<cVYRDemandSimulator>(new cVYRDemandSimulator())->Read(olderIn));
+    EXPECT_EQ(olderIn.position, olderIn.bytes.size());
+}
+
+} // namespace
