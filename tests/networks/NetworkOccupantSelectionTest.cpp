@@ -2,8 +2,7 @@
 #include "networks/occupants/VYRNetworkOccupantSelection.h"
 #include "networks/occupants/cVYRNetworkFlagsFilter.h"
 #include "networks/occupants/cVYRNetworkObjectFilter.h"
-#include "tests/city/OccupantFixture.h"
-#include "tests/city/ZoneFixture.h"
+#include "tests/networks/NetworkTestOccupants.h"
 
 #include <map>
 #include <string>
@@ -12,32 +11,6 @@ namespace
 {
 
 constexpr Uint32 kSelectionNetworkObjectIID = 0xa9764c8c;
-
-// An occupant of any type that may answer the network-piece id with a piece of its own, and
-// counts those queries.
-class cSelectionOccupant : public cTestOccupant
-{
-public:
-    cSelectionOccupant(Uint32 type, Uint32 flags, bool answersPiece) : piece(0, 0, flags)
-    {
-        SetType(type);
-        mbAnswersPiece = answersPiece;
-    }
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kVYRNetworkOccupantIID)
-            return cTestOccupant::QueryInterface(iid, out);
-        ++pieceQueries;
-        if (!mbAnswersPiece)
-            return false;
-        return piece.QueryInterface(iid, out);
-    }
-    cFakePiece piece;
-    int pieceQueries = 0;
-
-private:
-    bool mbAnswersPiece = false;
-};
 
 TEST(NetworkFlagsFilter, AcceptsNetworkOccupantsWithAFlagOfTheMask)
 {
@@ -62,8 +35,7 @@ TEST(NetworkFlagsFilter, AcceptsNetworkOccupantsWithAFlagOfTheMask)
     for (const sCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        cKWRefPtr<cSelectionOccupant> occupant(
-            new cSelectionOccupant(c.type, c.flags, c.answersPiece));
+        cKWRefPtr<cPieceOccupant> occupant(new cPieceOccupant(c.type, c.flags, c.answersPiece));
         cKWRefPtr<cVYRNetworkFlagsFilter> filter(new cVYRNetworkFlagsFilter());
         filter->SetMask(c.mask);
         EXPECT_EQ(filter->IsOccupantIncluded(occupant), c.accepted);
