@@ -43,6 +43,8 @@ struct VYRDrawStateArgs
 
 // Paints quads on cells, following the terrain: the placement tool shows its planned path with
 // it, the power poles show cells. Quads are kept by cell key, x + (z << 16).
+// Waits for render/: the drawable interface of the renderer and the effects comes first, its
+// Draw being the one below; the count is the second part.
 class cVYRNetworkCellOverlay : public cKWRefCount
 {
 public:
