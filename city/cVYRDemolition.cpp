@@ -601,8 +601,8 @@ bool cVYRDemolition::GetOccupantEffectVariant(cIVYROccupant* occupant, Uint32 fl
         {
             cKWRefPtr<cIVYRNetworkOccupant> piece;
             const bool rail = occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) &&
-                              piece->IsNetworkType(kDemolitionRail) &&
-                              !piece->IsNetworkType(kDemolitionHighway);
+                              piece->CarriesNetworkType(kDemolitionRail) &&
+                              !piece->CarriesNetworkType(kDemolitionHighway);
             variant += rail ? 0x50 : 0x40;
             break;
         }

@@ -433,7 +433,7 @@ bool cVYRLot::_TestRoadAccess()
         {
             cKWRefPtr<cIVYRNetworkOccupant> piece;
             if (occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) &&
-                piece->HasNetworkType(kLotAccessNetworks))
+                piece->HasAnyFlag(kLotAccessNetworks))
             {
                 access = true;
                 break;

@@ -303,7 +303,7 @@ bool cVYRZoneManager::DoMessage(cIKWMessage* message)
         return true;
     cKWRefPtr<cIVYRNetworkOccupant> piece;
     if (!message->GetObject(2, kVYRNetworkOccupantIID, piece.AsPPVoid()) ||
-        piece->HasNetworkType(kKeepZonesMask))
+        piece->HasAnyFlag(kKeepZonesMask))
         return true;
     cKWRefPtr<cIVYROccupant> occupant;
     if (!message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()))
@@ -388,7 +388,7 @@ bool cVYRZoneManager::PlaceZone(cPXRectBitGrid& cells, Uint32 zone, bool carryOu
                     skip();
                     continue;
                 }
-                if (zone == kVYRZoneNone && piece->IsNetworkType(kVYRNetworkStreet))
+                if (zone == kVYRZoneNone && piece->CarriesNetworkType(kVYRNetworkStreet))
                     cost += piece->GetOwnerValue();
             }
 

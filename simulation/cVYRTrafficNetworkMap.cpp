@@ -156,7 +156,7 @@ public:
         cKWRefPtr<cIVYRNetworkOccupant> piece;
         return occupant && occupant->GetOccupantType() == kVYROccupantTypeNetwork &&
                occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) &&
-               piece->HasNetworkType(kVYRTransportTypeMask);
+               piece->HasAnyFlag(kVYRTransportTypeMask);
     }
 };
 
@@ -348,7 +348,7 @@ cIVYRNetworkOccupant* cVYRTrafficNetworkMap::_FirstOfType(const cVYRTrafficMapPi
                                                           Uint32 mask)
 {
     for (const cVYRTrafficMapPiece* record = records; record; record = record->next)
-        if (record->occupant->HasNetworkType(mask))
+        if (record->occupant->HasAnyFlag(mask))
             return record->occupant;
     return nullptr;
 }
@@ -364,7 +364,7 @@ cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupant(Sint32 x, Sint32
     if (it == mPending.end())
         return nullptr;
     for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : it->second)
-        if (piece->HasNetworkType(typeMask))
+        if (piece->HasAnyFlag(typeMask))
             return piece;
     return nullptr;
 }
@@ -434,7 +434,7 @@ Float32 cVYRTrafficNetworkMap::GetNetworkHeight(Float32 x, Float32 z) const
         return 0.0f;
     cIVYRNetworkOccupant* piece =
         GetNetworkOccupant(_FloorCell(x), _FloorCell(z), kVYRSurfaceTypeMask, true);
-    if (piece && !piece->HasNetworkType(kVYRElevatedTypeMask))
+    if (piece && !piece->HasAnyFlag(kVYRElevatedTypeMask))
         return piece->GetHeightAt(x, z);
     // Waits for networks/: an elevated piece answers its path model's surface height.
     const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
@@ -444,7 +444,7 @@ Float32 cVYRTrafficNetworkMap::GetNetworkHeight(Float32 x, Float32 z) const
 bool cVYRTrafficNetworkMap::_CellHasType(Float32 x, Float32 z, Uint32 mask) const
 {
     const cVYRTrafficMapPiece* record = GetCellRecordsChecked(_FloorCell(x), _FloorCell(z));
-    return record && record->occupant->HasNetworkType(mask);
+    return record && record->occupant->HasAnyFlag(mask);
 }
 
 bool cVYRTrafficNetworkMap::SnapToNetwork(Float32 (&position)[3], Uint32 typeMask) const
@@ -461,7 +461,7 @@ bool cVYRTrafficNetworkMap::SnapToNetwork(Float32 (&position)[3], Uint32 typeMas
         for (Sint32 z = cellZ - 2; z <= cellZ + 2; ++z)
         {
             const cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z);
-            if (!record || !record->occupant->HasNetworkType(typeMask))
+            if (!record || !record->occupant->HasAnyFlag(typeMask))
                 continue;
             const Float32 nearX = std::clamp(position[0], x * kCellSize, (x + 1) * kCellSize);
             const Float32 nearZ = std::clamp(position[2], z * kCellSize, (z + 1) * kCellSize);
@@ -714,7 +714,7 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJun
     control.amber = 0;
     // Waits for networks/: a direction without a path in the piece's model, or without a
     // connection of a transport type, stays uncontrolled.
-    if (piece->HasNetworkType(kTrafficMapRailTypes))
+    if (piece->HasAnyFlag(kTrafficMapRailTypes))
     {
         control.control = kVYRSignalCrossing;
         control.greenTime = control.redTime = control.remaining = 0.0f;
@@ -723,7 +723,7 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJun
     }
     const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0);
     cIVYRNetworkOccupant* neighbour = beside ? beside->occupant : nullptr;
-    if (neighbour && neighbour->IsNetworkType(kVYRNetworkStreet))
+    if (neighbour && neighbour->CarriesNetworkType(kVYRNetworkStreet))
     {
         control.control = kVYRSignalStop;
         control.redTime = mTuning.stopTime;
@@ -733,26 +733,26 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJun
         return;
     }
     control.control = kVYRSignalLight;
-    if (piece->IsNetworkType(kVYRNetworkStreet))
+    if (piece->CarriesNetworkType(kVYRNetworkStreet))
         control.redTime = mTuning.streetSignalTime;
-    else if (piece->IsNetworkType(kVYRNetworkRoad))
+    else if (piece->CarriesNetworkType(kVYRNetworkRoad))
         control.redTime = mTuning.roadSignalTime;
-    else if (piece->IsNetworkType(kVYRNetworkAvenue))
+    else if (piece->CarriesNetworkType(kVYRNetworkAvenue))
         control.redTime = mTuning.avenueSignalTime;
-    if (!neighbour || neighbour->IsNetworkType(kVYRNetworkRoad))
+    if (!neighbour || neighbour->CarriesNetworkType(kVYRNetworkRoad))
         control.greenTime = mTuning.roadSignalTime;
-    else if (neighbour->IsNetworkType(kVYRNetworkAvenue))
+    else if (neighbour->CarriesNetworkType(kVYRNetworkAvenue))
         control.greenTime = mTuning.avenueSignalTime;
     // Every light of a kind starts in step with that kind's clock.
     const bool oddAxis = (direction & 1) != 0;
     const sVYRSignalClock* clock = nullptr;
     Float32 period = 0.0f;
-    if (piece->IsNetworkType(kVYRNetworkRoad))
+    if (piece->CarriesNetworkType(kVYRNetworkRoad))
     {
         clock = &mRoadClock;
         period = mTuning.roadSignalTime;
     }
-    else if (piece->IsNetworkType(kVYRNetworkAvenue))
+    else if (piece->CarriesNetworkType(kVYRNetworkAvenue))
     {
         clock = &mAvenueClock;
         period = mTuning.avenueSignalTime;
@@ -845,9 +845,9 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
     const Float32 volumeEven = 0.0f;
     const Float32 volumeOdd = 0.0f;
     Float32 base = mTuning.streetSignalTime;
-    if (seed->IsNetworkType(kVYRNetworkRoad))
+    if (seed->CarriesNetworkType(kVYRNetworkRoad))
         base = mTuning.roadSignalTime;
-    else if (seed->IsNetworkType(kVYRNetworkAvenue))
+    else if (seed->CarriesNetworkType(kVYRNetworkAvenue))
         base = mTuning.avenueSignalTime;
     Float32 greenEven = 0.0f;
     Float32 greenOdd = 0.0f;
@@ -1262,7 +1262,7 @@ void cVYRTrafficNetworkMap::_OnOccupantMessage(cIKWMessage* message)
             return;
         if (!insert)
             RemoveNetworkPiece(piece);
-        else if (piece->IsNetworkType(kVYRNetworkSubway) ||
+        else if (piece->CarriesNetworkType(kVYRNetworkSubway) ||
                  _TrafficMapAnswers(piece, kVYRNetworkTunnelOccupantIID))
             AddPieceRecords(piece, true);
         else
@@ -1305,7 +1305,7 @@ void cVYRTrafficNetworkMap::BuildAfterCityInit()
     const size_t heads = mpGrid ? static_cast<size_t>(mHeight) << mShift : 0;
     for (size_t head = 0; head < heads; ++head)
         for (cVYRTrafficMapPiece* record = mpGrid[head]; record; record = record->next)
-            if (record->occupant->HasNetworkType(kTrafficMapUtilityTypes))
+            if (record->occupant->HasAnyFlag(kTrafficMapUtilityTypes))
                 utilities.insert(record->occupant);
     for (cIVYRNetworkOccupant* piece : utilities)
         RemoveNetworkPiece(piece);

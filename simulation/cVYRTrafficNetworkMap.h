@@ -4,6 +4,7 @@
 #include "city/cIVYRPropOccupant.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
@@ -19,8 +20,7 @@ constexpr Uint16 kVYRTrafficNetworkMapVersion = 7;
 // The oldest record the map still reads.
 constexpr Uint16 kVYRTrafficNetworkMapOldestVersion = 3;
 
-// The messages the map lives on, beside the city's and the view's own.
-constexpr Uint32 kVYRMessageNetworkOccupantUsableChange = 0x89d3e9f3;
+// The messages the map lives on, beside the city's, the view's and the pieces' own.
 constexpr Uint32 kMsgTrafficMapChanged = 0x69247dc7;
 
 // How traffic arriving from one direction is controlled.

@@ -10,6 +10,7 @@
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/resdb/PersistObjects.h"
 
 #include <functional>
@@ -48,7 +49,7 @@ bool _ReadBack(cVYROccupantFilter& filter, const std::vector<Uint8>& bytes)
 }
 
 // An occupant that is also a network piece carrying the flags.
-class cFilterTestPiece : public cTestOccupant, public cIVYRNetworkOccupant
+class cFilterTestPiece : public cTestOccupant, public cTestNetworkOccupant
 {
 public:
     explicit cFilterTestPiece(Uint32 pieceFlags) : flags(pieceFlags) {}

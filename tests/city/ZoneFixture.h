@@ -16,7 +16,6 @@
 #include "city/cVYRZoneManager.h"
 #include "framework/cKWReadStreamBase.h"
 #include "framework/cKWWriteStreamBase.h"
-#include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRLandfillDeveloper.h"
@@ -27,6 +26,7 @@
 #include "simulation/cVYRTrafficNetworkMap.h"
 #include "terrain/cITRNTerrain.h"
 #include "tests/city/CityFixture.h"
+#include "tests/networks/cTestNetworkOccupant.h"
 #include "util/KWRect.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -349,7 +349,7 @@ public:
 };
 
 // A network piece on one cell, optionally one end of a tunnel.
-class cFakePiece : public cIVYRNetworkOccupant, public cIVYRNetworkTunnelOccupant
+class cFakePiece : public cTestNetworkOccupant, public cIVYRNetworkTunnelOccupant
 {
 public:
     cFakePiece(Sint32 cellX, Sint32 cellZ, Uint32 typeFlags) : x(cellX), z(cellZ), flags(typeFlags)

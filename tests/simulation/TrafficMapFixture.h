@@ -9,6 +9,7 @@
 #include "framework/cKWMessage.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/networks/cTestNetworkOccupant.h"
 
 #include <cstring>
 
@@ -30,7 +31,7 @@ public:
 };
 
 // An occupant of the city of a type, on a cell rectangle, a network piece when it has type bits.
-class cMapTestOccupant : public cVYROccupant, public cIVYRNetworkOccupant
+class cMapTestOccupant : public cVYROccupant, public cTestNetworkOccupant
 {
 public:
     cMapTestOccupant(Uint32 occupantType, Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
