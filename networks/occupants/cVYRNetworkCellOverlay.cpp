@@ -2,7 +2,6 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRNetworkOccupantFilter.h"
-#include "networks/VYRNetworkTypes.h"
 #include "render/cIVYR3DRender.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -137,11 +136,13 @@ VYRCellQuad cVYRNetworkCellOverlay::_BuildQuad(Sint32 x, Sint32 z, Uint32 colour
     for (Uint32 k = 0; k < 4; ++k)
     {
         const Uint8 corner = kCellOverlayCornerOrder[split][k];
-        VYRCellQuad::sVertex& vertex = quad.vertices[k];
+        VYRNetworkVertex& vertex = quad.vertices[k];
         vertex.x = 16.0f * static_cast<Float32>(x + kVYRNetworkCornerDX[corner]);
         vertex.z = 16.0f * static_cast<Float32>(z + kVYRNetworkCornerDZ[corner]);
-        for (Uint32 byte = 0; byte < 4; ++byte)
-            vertex.colour[byte] = static_cast<Uint8>(colour >> (8 * byte));
+        vertex.blue = static_cast<Uint8>(colour);
+        vertex.green = static_cast<Uint8>(colour >> 8);
+        vertex.red = static_cast<Uint8>(colour >> 16);
+        vertex.alpha = static_cast<Uint8>(colour >> 24);
         Float32 u = static_cast<Float32>(kVYRNetworkCornerDX[corner]);
         Float32 v = static_cast<Float32>(kVYRNetworkCornerDZ[corner]);
         if (mirror)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/PXTypes.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
 
@@ -12,19 +12,8 @@ class cVYRDrawContext;
 // A coloured or textured quad over one cell, its vertices on the cell's corners.
 struct VYRCellQuad
 {
-    // A network piece's corner vertex: world position (y the height), colour bytes blue,
-    // green, red, alpha, texture coordinates.
-    struct sVertex
-    {
-        Float32 x = 0.0f;
-        Float32 y = 0.0f;
-        Float32 z = 0.0f;
-        Uint8 colour[4] = {};
-        Float32 u = 0.0f;
-        Float32 v = 0.0f;
-    };
-
-    sVertex vertices[4] = {};
+    // Each with the quad's colour.
+    VYRNetworkVertex vertices[4] = {};
     // The cell corner each vertex sits on.
     Uint8 corners[4] = {};
     // Added to every vertex height.

@@ -101,17 +101,16 @@ TEST_F(NetworkCellOverlayTest, APlainQuadLiesOnTheCellCornersInTheTerrainsSplitO
         for (Uint32 k = 0; k < 4; ++k)
         {
             const Uint8 corner = c.corners[k];
-            const VYRCellQuad::sVertex& vertex = quads[0]->vertices[k];
+            const VYRNetworkVertex& vertex = quads[0]->vertices[k];
             EXPECT_EQ(quads[0]->corners[k], corner);
             EXPECT_EQ(vertex.x, 16.0f * (c.x + kVYRNetworkCornerDX[corner]));
             EXPECT_EQ(vertex.z, 16.0f * (c.z + kVYRNetworkCornerDZ[corner]));
             EXPECT_EQ(vertex.u, static_cast<Float32>(kVYRNetworkCornerDX[corner]));
             EXPECT_EQ(vertex.v, static_cast<Float32>(kVYRNetworkCornerDZ[corner]));
-            // Blue, green, red, alpha.
-            EXPECT_EQ(vertex.colour[0], 0x33);
-            EXPECT_EQ(vertex.colour[1], 0x22);
-            EXPECT_EQ(vertex.colour[2], 0x11);
-            EXPECT_EQ(vertex.colour[3], 0x80);
+            EXPECT_EQ(vertex.blue, 0x33);
+            EXPECT_EQ(vertex.green, 0x22);
+            EXPECT_EQ(vertex.red, 0x11);
+            EXPECT_EQ(vertex.alpha, 0x80);
         }
     }
     EXPECT_TRUE(overlay->GetTexturedQuads().empty());
@@ -160,8 +159,8 @@ TEST_F(NetworkCellOverlayTest, QuadsOfACellAddUpAndGoTogether)
     overlay->AddPlainQuad(7, 8, 0xffff0000, nullptr, 1.0f, false);
     overlay->AddPlainQuad(8, 7, 0xffff0000, nullptr, 0.0f, false);
     ASSERT_EQ(Quads(7, 8).size(), 2u);
-    EXPECT_EQ(Quads(7, 8)[0]->vertices[0].colour[0], 0xff);
-    EXPECT_EQ(Quads(7, 8)[1]->vertices[0].colour[2], 0xff);
+    EXPECT_EQ(Quads(7, 8)[0]->vertices[0].blue, 0xff);
+    EXPECT_EQ(Quads(7, 8)[1]->vertices[0].red, 0xff);
     overlay->RemoveCell(7, 8);
     EXPECT_TRUE(Quads(7, 8).empty());
     EXPECT_EQ(Quads(8, 7).size(), 1u);

@@ -10,8 +10,6 @@
 namespace
 {
 
-constexpr Uint32 kSelectionNetworkObjectIID = 0xa9764c8c;
-
 TEST(NetworkFlagsFilter, AcceptsNetworkOccupantsWithAFlagOfTheMask)
 {
     struct sCase
@@ -51,7 +49,7 @@ TEST(NetworkObjectFilter, AcceptsWhatAnswersTheNetworkIdAndReleasesIt)
 {
     cKWRefPtr<cVYRNetworkObjectFilter> filter(new cVYRNetworkObjectFilter());
     cKWRefPtr<cTestOccupant> network(new cTestOccupant());
-    network->answers.insert(kSelectionNetworkObjectIID);
+    network->answers.insert(kVYRNetworkObjectIID);
     cKWRefPtr<cTestOccupant> building(new cTestOccupant());
     building->SetType(kVYROccupantTypeBuilding);
     const Uint32 before = network->Count();
@@ -117,7 +115,7 @@ public:
         queriedGrid = cells;
         extra = primary || effectArg1 || effectArg2;
         cKWRefPtr<cTestOccupant> network(new cTestOccupant());
-        network->answers.insert(kSelectionNetworkObjectIID);
+        network->answers.insert(kVYRNetworkObjectIID);
         cKWRefPtr<cTestOccupant> building(new cTestOccupant());
         filterTakesNetworks = extraFilter && extraFilter->IsOccupantIncluded(network) &&
                               !extraFilter->IsOccupantIncluded(building);
