@@ -36,6 +36,14 @@ public:
     virtual void SetVertexAltitude(Uint32 x, Uint32 z, Float32 altitude) = 0;
     // (heights, water, rectangle, source)
     virtual void NotifyChanged(bool heights, bool water, const KWRect* rect, Uint32 source) = 0;
+
+    // Which diagonal divides the cell's surface: false from corner (x, z) to (x + 1, z + 1),
+    // true across the other two. A terrain that never flips a cell keeps these answers.
+    virtual bool IsCellSplit(Uint32, Uint32) const { return false; }
+    // Whether drawn surfaces ride on the water standing over the ground.
+    virtual bool IsWaterSurfaceEnabled() const { return false; }
+    // 0.0 off the vertex grid.
+    virtual Float32 GetVertexWaterDepth(Uint32, Uint32) const { return 0.0f; }
 };
 
 // Terrain messages. A height change packs the changed cells as data word 1 = (x1 << 16) | x2 and

@@ -1,0 +1,194 @@
+#include "networks/occupants/cVYRNetworkCellOverlay.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRNetworkOccupantFilter.h"
+#include "render/cIVYR3DRender.h"
+#include "terrain/cITRNTerrain.h"
+
+#include <cmath>
+
+namespace
+{
+
+// The corners the four vertices take, by the terrain's split of the cell, so that the quad's
+// diagonal is the terrain's.
+constexpr Uint8 kCellOverlayCornerOrder[2][4] = {{0, 1, 2, 3}, {1, 2, 3, 0}};
+
+// Plain pass 0, plain pass 1, textured pass 0, textured pass 1; flag 4 is filled by Init.
+constexpr VYRDrawStateArgs kCellOverlayDrawStates[cVYRNetworkCellOverlay::kDrawStateCount] = {
+    {{1, 1, 1, 0, 0, 0, 1}, {3, 4, 5, -1}, -1.0f, {1, -1}},
+    {{1, 1, 1, 0, 0, 0, 1}, {4, 4, 5, -1}, -1.0f, {1, -1}},
+    {{1, 1, 1, 0, 0, 1, 1}, {3, 4, 5, -1}, -1.0f, {1, -1}},
+    {{1, 1, 1, 0, 0, 1, 1}, {4, 4, 5, -1}, -1.0f, {1, -1}},
+};
+constexpr Uint32 kCellOverlaySettingFlag = 4;
+
+constexpr Uint8 kCellOverlayStageParams[8] = {2, 0, 3, 1, 1, 0, 3, 1};
+
+} // namespace
+
+cVYRNetworkCellOverlay::~cVYRNetworkCellOverlay()
+{
+    Shutdown();
+}
+
+Uint32 cVYRNetworkCellOverlay::CellKey(Sint32 x, Sint32 z)
+{
+    return static_cast<Uint32>(x) + (static_cast<Uint32>(z) << 16);
+}
+
+bool cVYRNetworkCellOverlay::Init()
+{
+    if (mbInitialized)
+        return true;
+    if (VYRGetCurrent3DRender())
+    {
+        // Waits for render/: the render settings' overlay setting; until they exist it reads
+        // as 0, which sets the flag.
+        const bool overlaySetting = false;
+        for (Uint32 i = 0; i < kDrawStateCount; ++i)
+        {
+            mDrawStates[i] = kCellOverlayDrawStates[i];
+            mDrawStates[i].flags[kCellOverlaySettingFlag] = overlaySetting ? 0 : 1;
+        }
+        std::copy(std::begin(kCellOverlayStageParams), std::end(kCellOverlayStageParams),
+                  mStageParams);
+        mSurfaceFilter = new cVYRNetworkOccupantFilter(kSurfaceNetworks);
+    }
+    mbInitialized = true;
+    return true;
+}
+
+void cVYRNetworkCellOverlay::Shutdown()
+{
+    if (!mbInitialized)
+        return;
+    mSurfaceFilter.Reset();
+    mbInitialized = false;
+}
+
+void cVYRNetworkCellOverlay::AddPlainQuad(Sint32 x, Sint32 z, Uint32 colour,
+                                          const Float32* minHeights, Float32 heightOffset,
+                                          bool flat)
+{
+    mPlainQuads.emplace(CellKey(x, z),
+                        _BuildQuad(x, z, colour, minHeights, 0, false, heightOffset, flat));
+}
+
+void cVYRNetworkCellOverlay::AddTexturedQuad(Sint32 x, Sint32 z, Uint32 colour,
+                                             const Float32* minHeights,
+                                             [[maybe_unused]] Uint32 textureId, Uint8 rotation,
+                                             bool mirror, Float32 heightOffset, bool flat)
+{
+    // Waits for render/: the texture manager loads the texture of textureId into texture.
+    cKWRefPtr<cIKWUnknown> texture;
+    if (!texture)
+    {
+        AddPlainQuad(x, z, colour, minHeights, heightOffset, flat);
+        return;
+    }
+    mTexturedQuads.emplace(
+        CellKey(x, z),
+        sTexturedQuad{_BuildQuad(x, z, colour, minHeights, rotation, mirror, heightOffset, flat),
+                      texture});
+}
+
+void cVYRNetworkCellOverlay::UpdateCellHeights(Sint32 x, Sint32 z, const Float32* minHeights,
+                                               bool flat)
+{
+    const Uint32 key = CellKey(x, z);
+    for (auto [it, end] = mPlainQuads.equal_range(key); it != end; ++it)
+        _SetHeights(it->second, x, z, minHeights, flat);
+    for (auto [it, end] = mTexturedQuads.equal_range(key); it != end; ++it)
+        _SetHeights(it->second.quad, x, z, minHeights, flat);
+}
+
+void cVYRNetworkCellOverlay::RemoveCell(Sint32 x, Sint32 z)
+{
+    mPlainQuads.erase(CellKey(x, z));
+    mTexturedQuads.erase(CellKey(x, z));
+}
+
+void cVYRNetworkCellOverlay::Clear()
+{
+    mPlainQuads.clear();
+    mTexturedQuads.clear();
+}
+
+bool cVYRNetworkCellOverlay::Draw(cVYRDrawContext*)
+{
+    // Waits for render/: keep the context's mode and set mode 4 with an identity transform;
+    // in pass 0 with the offset off and pass 1 with offset 0.2, the plain quads with plain
+    // state p (format 10, indices 0, 1, 2, 0, 2, 3), then the textured quads with textured
+    // state p, stages (2, 2, 0), the stage parameters and each quad's texture bound; then the
+    // offset off and the mode restored.
+    return true;
+}
+
+VYRCellQuad cVYRNetworkCellOverlay::_BuildQuad(Sint32 x, Sint32 z, Uint32 colour,
+                                               const Float32* minHeights, Uint8 rotation,
+                                               bool mirror, Float32 heightOffset, bool flat)
+{
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    const bool split =
+        terrain && terrain->IsCellSplit(static_cast<Uint32>(x), static_cast<Uint32>(z));
+    VYRCellQuad quad;
+    for (Uint32 k = 0; k < 4; ++k)
+    {
+        const Uint8 corner = kCellOverlayCornerOrder[split][k];
+        VYRNetworkVertex& vertex = quad.vertices[k];
+        vertex.x = 16.0f * static_cast<Float32>(x + kVYRNetworkCornerDX[corner]);
+        vertex.z = 16.0f * static_cast<Float32>(z + kVYRNetworkCornerDZ[corner]);
+        vertex.blue = static_cast<Uint8>(colour);
+        vertex.green = static_cast<Uint8>(colour >> 8);
+        vertex.red = static_cast<Uint8>(colour >> 16);
+        vertex.alpha = static_cast<Uint8>(colour >> 24);
+        Float32 u = static_cast<Float32>(kVYRNetworkCornerDX[corner]);
+        Float32 v = static_cast<Float32>(kVYRNetworkCornerDZ[corner]);
+        if (mirror)
+            u = 1.0f - u;
+        if (rotation & 1)
+        {
+            const Float32 turned = 1.0f - u;
+            u = v;
+            v = turned;
+        }
+        if (rotation & 2)
+        {
+            u = 1.0f - u;
+            v = 1.0f - v;
+        }
+        vertex.u = u;
+        vertex.v = v;
+        quad.corners[k] = corner;
+    }
+    quad.heightOffset = heightOffset;
+    _SetHeights(quad, x, z, minHeights, flat);
+    return quad;
+}
+
+void cVYRNetworkCellOverlay::_SetHeights(VYRCellQuad& quad, Sint32 x, Sint32 z,
+                                         const Float32* minHeights, bool flat)
+{
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    const bool onWater = terrain && terrain->IsWaterSurfaceEnabled();
+    for (Uint32 k = 0; k < 4; ++k)
+    {
+        const Uint8 corner = quad.corners[k];
+        const auto vx = static_cast<Uint32>(x + kVYRNetworkCornerDX[corner]);
+        const auto vz = static_cast<Uint32>(z + kVYRNetworkCornerDZ[corner]);
+        Float32 height = 0.0f;
+        if (!flat && terrain)
+        {
+            height = terrain->GetVertexAltitude(vx, vz);
+            if (onWater)
+            {
+                const Float32 offset = terrain->GetVertexWaterDepth(vx, vz);
+                height += (std::fabs(offset) + offset) / 2;
+            }
+        }
+        if (minHeights && minHeights[corner] > height)
+            height = minHeights[corner];
+        quad.vertices[k].y = height + quad.heightOffset;
+    }
+}

@@ -1,0 +1,7 @@
+#include "networks/occupants/cVYRNetworkFlagsFilter.h"
+
+bool cVYRNetworkFlagsFilter::IsOccupantIncluded(cIVYROccupant* occupant)
+{
+    return occupant && occupant->GetOccupantType() == kVYROccupantTypeNetwork &&
+           cVYRNetworkOccupantFilter::IsOccupantIncluded(occupant);
+}
