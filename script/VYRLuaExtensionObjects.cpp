@@ -7,10 +7,13 @@
 
 namespace
 {
-// The node of an object, the root for none; null when the object has no node.
+// The node of an object, the root for none; null without a registry or when the object has no
+// node.
 KWLuaExtensionNode _LuaExtensionObjectsNodeOf(cIKWUnknown* object,
                                               cIKWLuaExtensionRegistry* registry)
 {
+    if (!registry)
+        return nullptr;
     if (!object)
         return registry->GetRoot();
     cKWRefPtr<cIKWUnknown> base;
@@ -39,8 +42,6 @@ KWLuaExtensionNode _ScriptBindWithFlag(KWLuaExtensionFunction function, const ch
                                        cIKWUnknown* object, Uint32 flags, cIKWUnknown* context,
                                        cIKWLuaExtensionRegistry* registry)
 {
-    if (!registry)
-        return nullptr;
     KWLuaExtensionNode node = _LuaExtensionObjectsNodeOf(object, registry);
     if (!node)
         return nullptr;
@@ -52,8 +53,6 @@ KWLuaExtensionNode _ScriptBindWithoutFlag(void* variable, const char* name,
                                           Uint32 flags, cIKWUnknown* context,
                                           cIKWLuaExtensionRegistry* registry)
 {
-    if (!registry)
-        return nullptr;
     KWLuaExtensionNode node = _LuaExtensionObjectsNodeOf(object, registry);
     if (!node)
         return nullptr;

@@ -18,6 +18,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "simulation/frame/VYRSimulatorRecords.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXFixedSizePool.h"
 #include "util/cPXTimer.h"
@@ -116,15 +117,7 @@ void _WriteRefs(cIKWWriteStream& stream, const tList& refs)
 // A count, bounded by what the record still holds.
 bool _TrafficMapReadCount(cIKWReadStream& stream, Uint32& count, Uint32 bytesEach)
 {
-    count = 0;
-    if (!stream.ReadUint32(&count))
-        return false;
-    Uint64 left = 0;
-    const bool fits = VYRGetBytesLeft(stream, left) ? static_cast<Uint64>(count) * bytesEach <= left
-                                                    : count < kVYRMaxReferenceCount;
-    if (!fits)
-        KWLogError("Error: cVYRTrafficNetworkMap::Read : Count beyond the record (%08x)\n", count);
-    return fits;
+    return VYRReadRecordCount(stream, count, bytesEach, "cVYRTrafficNetworkMap::Read");
 }
 
 template <typename tList>
@@ -1705,9 +1698,8 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
             return false;
     }
     // Before version 7 an entry had no saved flag and no vehicle count.
-    if (!_TrafficMapReadCount(stream, count,
-                              version >= 7 ? kTrafficMapJunctionBytes
-                                           : kTrafficMapJunctionBytes - 5))
+    if (!_TrafficMapReadCount(
+            stream, count, version >= 7 ? kTrafficMapJunctionBytes : kTrafficMapJunctionBytes - 5))
         return false;
     for (Uint32 n = 0; n < count; ++n)
     {

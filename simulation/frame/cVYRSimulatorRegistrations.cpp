@@ -9,6 +9,16 @@
 #include "util/cPXString.h"
 
 #include <algorithm>
+#include <utility>
+
+cVYRSimulatorRegistrations::cVYRSimulatorRegistrations(cIKWMessageTarget* target) : mpTarget(target)
+{
+}
+
+cVYRSimulatorRegistrations::~cVYRSimulatorRegistrations()
+{
+    RemoveAll();
+}
 
 void cVYRSimulatorRegistrations::AddMessages(std::span<const Uint32> ids)
 {

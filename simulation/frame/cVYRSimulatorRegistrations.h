@@ -18,8 +18,8 @@ class cVYRSimulatorRegistrations
 {
 public:
     // The target is the owner's message-target sub-object, held without a reference.
-    explicit cVYRSimulatorRegistrations(cIKWMessageTarget* target) : mpTarget(target) {}
-    ~cVYRSimulatorRegistrations() { RemoveAll(); }
+    explicit cVYRSimulatorRegistrations(cIKWMessageTarget* target);
+    ~cVYRSimulatorRegistrations();
     cVYRSimulatorRegistrations(const cVYRSimulatorRegistrations&) = delete;
     cVYRSimulatorRegistrations& operator=(const cVYRSimulatorRegistrations&) = delete;
 

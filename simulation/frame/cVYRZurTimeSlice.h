@@ -57,13 +57,25 @@ template <typename tNext>
 bool VYRRunZurTimeSlice(Sint32 milliseconds, cVYRZurTimeSliceTuning& tuning, tNext&& next)
 {
     cVYRZurTimeSlice slice(milliseconds, &tuning);
+    // The count lives in a register for the loop; the slice gets it back for the adaptation.
+    Uint32 count = 0;
+    const Uint32 step = slice.mStep;
     bool complete = false;
-    while (!slice.CountItemAndCheckExpired())
+    for (;;)
+    {
+        count += step;
+        if ((count & (cVYRZurTimeSliceTuning::kMaxStep - 1)) == 0 && slice.IsExpired())
+        {
+            slice.mbStopped = true;
+            break;
+        }
         if (!next())
         {
             complete = true;
             break;
         }
+    }
+    slice.mCount = count;
     slice.AdaptStepSize();
     return complete;
 }

@@ -5,9 +5,9 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
-#include "resdb/VYRStreamHelpers.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/frame/VYRSimulatorRecords.h"
 #include "util/cPXDate.h"
 #include "util/cPXTimer.h"
 
@@ -28,6 +28,7 @@ constexpr Uint32 kHistoryWarehouseOldUnlimited = 100;
 // The record's smallest series and sample.
 constexpr Uint32 kHistoryWarehouseSeriesBytes = 12;
 constexpr Uint32 kHistoryWarehouseSampleBytes = 8;
+constexpr const char* kHistoryWarehouseReader = "cVYRHistoryWarehouse::Read";
 // The thinning pass works at most this long a day, over series count / 365 + 1 series.
 constexpr Uint64 kHistoryWarehouseStepMilliseconds = 5;
 constexpr Uint32 kHistoryWarehouseDaysPerPass = 365;
@@ -169,19 +170,6 @@ sHistoryPeriod _HistoryPeriod(Uint32 day, Uint32 level)
 Uint32 _HistoryYearStart(Sint64 year)
 {
     return cPXDate::DayNumberFromDate(1, 1, static_cast<Uint32>(std::max<Sint64>(year, 1)));
-}
-
-bool _HistoryReadCount(cIKWReadStream& stream, Uint32& count, Uint32 bytesEach)
-{
-    count = 0;
-    if (!stream.ReadUint32(&count))
-        return false;
-    Uint64 left = 0;
-    const bool fits = VYRGetBytesLeft(stream, left) ? static_cast<Uint64>(count) * bytesEach <= left
-                                                    : count < kVYRMaxReferenceCount;
-    if (!fits)
-        KWLogError("Error: cVYRHistoryWarehouse::Read : Count beyond the record (%08x)\n", count);
-    return fits;
 }
 
 } // namespace
@@ -496,14 +484,15 @@ bool cVYRHistoryWarehouse::Read(cIKWReadStream& stream)
 bool cVYRHistoryWarehouse::_ReadSeries(cIKWReadStream& stream, Uint16 version)
 {
     Uint32 count = 0;
-    if (!_HistoryReadCount(stream, count, kHistoryWarehouseSeriesBytes))
+    if (!VYRReadRecordCount(stream, count, kHistoryWarehouseSeriesBytes, kHistoryWarehouseReader))
         return false;
     for (Uint32 i = 0; i < count; ++i)
     {
         cVYRHistorySeries series;
         Uint32 samples = 0;
         if (!stream.ReadUint32(&series.key) || !stream.ReadUint32(&series.limit) ||
-            !_HistoryReadCount(stream, samples, kHistoryWarehouseSampleBytes))
+            !VYRReadRecordCount(stream, samples, kHistoryWarehouseSampleBytes,
+                                kHistoryWarehouseReader))
             return false;
         if (version == 1 && series.limit == kHistoryWarehouseOldUnlimited)
             series.limit = 0;

@@ -18,6 +18,17 @@ constexpr Uint32 kFunds = 0x7e5f1001;
 constexpr Uint32 kPopulation = 0x7e5f1002;
 const cKWPersistResourceKey kHistoryRootKey(0x7e5f1101, 0x7e5f1102, 1);
 
+// Samples as (day, value) pairs, oldest first.
+using tSamples = std::vector<std::pair<Uint32, Sint32>>;
+
+tSamples SamplesOf(const cVYRHistorySeries& series)
+{
+    tSamples out;
+    for (const cVYRHistorySample& sample : series.samples)
+        out.emplace_back(sample.date, sample.value);
+    return out;
+}
+
 Uint32 Day(Uint32 year, Uint32 month, Uint32 day)
 {
     return cPXDate::DayNumberFromDate(month, day, year);
@@ -27,7 +38,7 @@ struct sSeriesRecord
 {
     Uint32 key;
     Uint32 limit;
-    std::vector<std::pair<Uint32, Sint32>> samples;
+    tSamples samples;
 };
 
 // A warehouse record written field by field.
@@ -69,14 +80,8 @@ protected:
         driver.day = day;
         warehouse->RecordValue(key, value);
     }
-    std::vector<std::pair<Uint32, Sint32>> Samples(Uint32 key) const
-    {
-        std::vector<std::pair<Uint32, Sint32>> out;
-        for (const cVYRHistorySample& sample : warehouse->GetSeries().at(key).samples)
-            out.emplace_back(sample.date, sample.value);
-        return out;
-    }
-    void Fill(Uint32 key, const std::vector<std::pair<Uint32, Sint32>>& samples)
+    tSamples Samples(Uint32 key) const { return SamplesOf(warehouse->GetSeries().at(key)); }
+    void Fill(Uint32 key, const tSamples& samples)
     {
         for (const auto& [day, value] : samples)
             RecordOn(day, key, value);
@@ -118,19 +123,18 @@ TEST_F(HistoryWarehouse, RecordsOneSampleADayAndKeepsLimits)
     EXPECT_EQ(std::vector<Uint32>{kFunds}, graph->words);
     RecordOn(1000, kFunds, 7);
     RecordOn(1001, kFunds, 9);
-    EXPECT_EQ((std::vector<std::pair<Uint32, Sint32>>{{1000, 7}, {1001, 9}}), Samples(kFunds));
+    EXPECT_EQ((tSamples{{1000, 7}, {1001, 9}}), Samples(kFunds));
     messages->RemoveTarget(graph, kVYRMessageHistoryRecord);
 
     ASSERT_TRUE(SendGameMessageNow(kVYRMessageHistoryLimit, kPopulation, 3));
     Fill(kPopulation, {{1, 10}, {2, 20}, {3, 30}, {4, 40}});
-    EXPECT_EQ((std::vector<std::pair<Uint32, Sint32>>{{2, 20}, {3, 30}, {4, 40}}),
-              Samples(kPopulation));
+    EXPECT_EQ((tSamples{{2, 20}, {3, 30}, {4, 40}}), Samples(kPopulation));
 
     EXPECT_TRUE(warehouse->SetHistoryLength(kFunds, 0));
     Fill(kFunds, {{1002, 1}, {1003, 2}, {1004, 3}});
     EXPECT_EQ(5u, Samples(kFunds).size());
     EXPECT_TRUE(warehouse->SetSeriesLimit(kFunds, 2));
-    EXPECT_EQ((std::vector<std::pair<Uint32, Sint32>>{{1003, 2}, {1004, 3}}), Samples(kFunds));
+    EXPECT_EQ((tSamples{{1003, 2}, {1004, 3}}), Samples(kFunds));
 
     // A series made by its limit alone has no samples.
     EXPECT_TRUE(warehouse->SetSeriesLimit(0x55, 4));
@@ -207,7 +211,6 @@ TEST_F(HistoryWarehouse, StatisticsTakeTheInterpolatedEnds)
 
 TEST_F(HistoryWarehouse, CompactionKeepsTheFirstSampleOfEachClosedPeriod)
 {
-    using tSamples = std::vector<std::pair<Uint32, Sint32>>;
     const struct
     {
         const char* name;
@@ -262,7 +265,7 @@ TEST_F(HistoryWarehouse, RemovingAndClearingSamples)
 {
     Fill(kFunds, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {9, 9}});
     EXPECT_TRUE(warehouse->RemoveSamples(kFunds, cPXDate(1), cPXDate(5)));
-    EXPECT_EQ((std::vector<std::pair<Uint32, Sint32>>{{5, 5}, {9, 9}}), Samples(kFunds));
+    EXPECT_EQ((tSamples{{5, 5}, {9, 9}}), Samples(kFunds));
     EXPECT_FALSE(warehouse->RemoveSamples(kFunds, cPXDate(6), cPXDate(8)));
     EXPECT_FALSE(warehouse->RemoveSamples(0x99, cPXDate(1), cPXDate(8)));
     EXPECT_TRUE(warehouse->ClearSeries(kFunds));
@@ -331,18 +334,18 @@ TEST_F(HistoryWarehouse, ThinningOneSeriesFollowsTheAgeOfItsSamples)
     driver.day = Day(2010, 6, 15);
     Event(kVYRMessageZurNewYear);
     Event(kVYRMessageZurNewDay);
-    EXPECT_EQ((std::vector<std::pair<Uint32, Sint32>>{{Day(1400, 2, 1), 2},
-                                                      {Day(1600, 1, 1), 3},
-                                                      {Day(1700, 1, 1), 5},
-                                                      {Day(1930, 1, 1), 6},
-                                                      {Day(1931, 1, 5), 8},
-                                                      {Day(1980, 1, 1), 9},
-                                                      {Day(1981, 2, 1), 11},
-                                                      {Day(2005, 3, 1), 12},
-                                                      {Day(2005, 4, 7), 14},
-                                                      {Day(2010, 5, 2), 15},
-                                                      {Day(2010, 5, 3), 16},
-                                                      {Day(2010, 6, 1), 17}}),
+    EXPECT_EQ((tSamples{{Day(1400, 2, 1), 2},
+                        {Day(1600, 1, 1), 3},
+                        {Day(1700, 1, 1), 5},
+                        {Day(1930, 1, 1), 6},
+                        {Day(1931, 1, 5), 8},
+                        {Day(1980, 1, 1), 9},
+                        {Day(1981, 2, 1), 11},
+                        {Day(2005, 3, 1), 12},
+                        {Day(2005, 4, 7), 14},
+                        {Day(2010, 5, 2), 15},
+                        {Day(2010, 5, 3), 16},
+                        {Day(2010, 6, 1), 17}}),
               Samples(kFunds));
 }
 
@@ -360,7 +363,6 @@ TEST_F(HistoryWarehouse, RecordsReadBackAndOldOnesAreRepaired)
     EXPECT_EQ(100u, copy->GetSeries().at(kPopulation).limit);
     EXPECT_EQ(2u, copy->GetSeries().at(kFunds).samples.size());
 
-    using tSamples = std::vector<std::pair<Uint32, Sint32>>;
     const struct
     {
         const char* name;
@@ -393,10 +395,7 @@ TEST_F(HistoryWarehouse, RecordsReadBackAndOldOnesAreRepaired)
         ASSERT_TRUE(loaded->Read(*stream)) << c.name;
         const cVYRHistorySeries& series = loaded->GetSeries().at(1);
         EXPECT_EQ(c.limit, series.limit) << c.name;
-        tSamples samples;
-        for (const cVYRHistorySample& sample : series.samples)
-            samples.emplace_back(sample.date, sample.value);
-        EXPECT_EQ(c.samples, samples) << c.name;
+        EXPECT_EQ(c.samples, SamplesOf(series)) << c.name;
     }
 
     // The first of two series of one key stays.
