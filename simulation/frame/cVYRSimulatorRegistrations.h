@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/cIKWLuaExtensionRegistry.h"
+#include "framework/cIKWMessageServer.h"
 #include "util/cKWRefPtr.h"
 
 #include <span>
