@@ -3,35 +3,14 @@
 #include "city/cIVYRPropOccupant.h"
 #include "city/cVYRLotObject.h"
 #include "city/cVYROccupant.h"
+#include "city/cVYRPropOccupantCalendar.h"
 #include "framework/cIKWMessageTarget.h"
 #include "util/cPXDate.h"
 
 #include <cstddef>
-#include <optional>
 
 class cPXFixedSizePool;
 class cPXMersenneTwister;
-
-// What the daily calendar step of a prop reads and writes. As the base that follows the first
-// interface it lies next to the object's first table pointer, so that the step over many props
-// touches one memory line of each.
-class cVYRPropOccupantCalendar
-{
-protected:
-    // Kept inside the prop, so that a timed prop costs no heap block of its own; the days are
-    // Julian day numbers.
-    struct sTiming
-    {
-        sTiming() : intervalDays(0), durationDays(1), start(0), end(0) {}
-        Uint32 intervalDays;
-        Uint32 durationDays;
-        Uint32 start;
-        Uint32 end;
-    };
-
-    std::optional<sTiming> mTiming;
-    Uint8 mConditions = 0;
-};
 
 // A placed prop: a world-space box, the id of its exemplar, quarter turns, an on/off state
 // with a chance of switching on, a daily time-of-day window and a recurring calendar window.
