@@ -38,6 +38,7 @@
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
@@ -117,6 +118,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLotBaseTextureOccupantCID, cVYRLotBaseTextureOccupant::Create},
     {kVYRFoundationOccupantCID, cVYRFoundationOccupant::Create},
     {kVYRLotRetainingWallOccupantCID, cVYRLotRetainingWallOccupant::Create},
+    {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
 };
 
 } // namespace
