@@ -102,11 +102,9 @@ bool cVYRNetworkOccupant::IsManagerTracked() const
 
 void cVYRNetworkOccupant::SetManagerTracked(bool tracked)
 {
+    // Present or absent is what counts; an empty value would not survive a save.
     if (tracked)
-    {
-        const cKWVariant empty;
-        GetPropertyHolder()->AddPropertyValue(kVYRPropNetworkManagerTracked, &empty, false);
-    }
+        SetPropertyBool(GetPropertyHolder(), kVYRPropNetworkManagerTracked, true);
     else
         GetPropertyHolder()->RemoveProperty(kVYRPropNetworkManagerTracked, false);
 }

@@ -241,6 +241,32 @@ TEST_F(NetworkOccupantRecord, CustomPathsOfOlderRecordsGainAnchorAndTracking)
     }
 }
 
+TEST_F(NetworkOccupantRecord, AnUpgradedRecordIsWrittenAsVersion8AndKeepsItsTracking)
+{
+    // A piece saved again before the manager converted it is still waiting after the next load.
+    sHandPiece hand;
+    hand.version = 6;
+    hand.customPathId = 0x4321;
+    cKWRefPtr<cVYRNetworkOccupant> piece = _LoadHandPiece(hand);
+    ASSERT_NE(piece, nullptr);
+    cKWRefPtr<cPersistBytesWriteStream> out(new cPersistBytesWriteStream(true));
+    ASSERT_TRUE(piece->Write(*out));
+    EXPECT_EQ(out->bytes[0], 8) << "written as version 8";
+
+    cScratchSaveFile file;
+    file.SaveRoot(kPieceRootKey, {static_cast<cIVYRNetworkOccupant*>(piece.get())});
+    cKWRefPtr<cIVYRNetworkOccupant> again;
+    again.Attach(static_cast<cIVYRNetworkOccupant*>(
+        file.LoadRoot(kPieceRootKey, kVYRNetworkOccupantIID, 1)[0]));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->IsManagerTracked());
+    Uint32 x = 0, z = 0;
+    EXPECT_TRUE(again->GetAnchorCell(x, z));
+    EXPECT_EQ(x, 2u);
+    EXPECT_EQ(z, 3u);
+    EXPECT_EQ(again->GetCustomPathId(), 0x4321u);
+}
+
 TEST_F(NetworkOccupantRecord, BadRecordsAreRefused)
 {
     struct sCase
@@ -255,8 +281,7 @@ TEST_F(NetworkOccupantRecord, BadRecordsAreRefused)
         {"edge map version 3", [](sHandPiece& h) { h.edgeMapVersion = 3; }, false},
         {"an edge entry of type 12", [](sHandPiece& h) { h.extraType = 12; }, true},
         {"an edge entry of type 13", [](sHandPiece& h) { h.extraType = 13; }, false},
-        {"two triangles stored", [](sHandPiece& h) { h.triangles = h.trianglesWritten = 2; },
-         true},
+        {"two triangles stored", [](sHandPiece& h) { h.triangles = h.trianglesWritten = 2; }, true},
         {"a triangle short", [](sHandPiece& h) { h.triangles = 3; }, false},
     };
     for (const sCase& c : cases)

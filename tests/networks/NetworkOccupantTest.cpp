@@ -73,6 +73,16 @@ TEST_F(NetworkOccupant, TheEdgeMapKeepsTheFirstPairInline)
     EXPECT_EQ(fresh->GetEdgeMap().count, 0);
     EXPECT_EQ(fresh->GetEdgeWord(kVYRNetworkRoad), 0u);
 
+    // A type that takes the freed inline pair leaves no older word behind.
+    cKWRefPtr<cVYRNetworkOccupant> moved = MakePiece();
+    moved->SetEdgeWord(kVYRNetworkRoad, 0x0202);
+    moved->SetEdgeWord(kVYRNetworkRail, 0x0200);
+    moved->SetEdgeWord(kVYRNetworkRoad, 0);
+    moved->SetEdgeWord(kVYRNetworkRail, 0x00020000);
+    EXPECT_EQ(moved->GetEdgeMap().firstType, kVYRNetworkRail);
+    EXPECT_EQ(moved->GetEdgeMap().count, 0);
+    EXPECT_EQ(moved->GetEdgeMap().OrAll(), 0x00020000u);
+
     // A copied map owns its own entries.
     piece->SetEdgeWord(kVYRNetworkRail, 0x0200);
     fresh->SetEdgeMap(piece->GetEdgeMap());
