@@ -39,6 +39,7 @@
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
 #include "networks/cVYRNetworkManager.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
@@ -127,6 +128,7 @@ const sGameClass kGameClasses[] = {
     {kVYRDemandCID, cVYRDemand::Create},
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
+    {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
 };
 
 } // namespace

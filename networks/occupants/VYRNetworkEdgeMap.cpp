@@ -14,6 +14,24 @@ constexpr Uint16 kNetworkEdgeMapVersion = 2;
 // An extra entry: its type byte and its word.
 constexpr Uint64 kNetworkEdgeMapEntryBytes = 5;
 
+// Removes the type's extra entry, if any: the last entry moves into its place, and the array
+// goes with its last entry.
+void _NetworkEdgeMapRemove(VYRNetworkEdgeMap& map, Uint8 type)
+{
+    VYRNetworkEdgeMap::sEntry* const end = map.extra + map.count;
+    VYRNetworkEdgeMap::sEntry* const found =
+        std::find_if(map.extra, end,
+                     [type](const VYRNetworkEdgeMap::sEntry& entry) { return entry.type == type; });
+    if (found == end)
+        return;
+    *found = end[-1];
+    if (--map.count == 0)
+    {
+        delete[] map.extra;
+        map.extra = nullptr;
+    }
+}
+
 } // namespace
 
 VYRNetworkEdgeMap::VYRNetworkEdgeMap(const VYRNetworkEdgeMap& other)
@@ -46,27 +64,27 @@ VYRNetworkEdgeMap::~VYRNetworkEdgeMap()
 
 void VYRNetworkEdgeMap::Set(Uint8 type, Uint32 word)
 {
-    if (type == firstType || firstValue == 0)
+    if (type == firstType)
     {
+        firstValue = word;
+        return;
+    }
+    if (firstValue == 0)
+    {
+        // A type moving inline leaves no older word of its own among the extra entries.
+        _NetworkEdgeMapRemove(*this, type);
         firstType = type;
         firstValue = word;
+        return;
+    }
+    if (word == 0)
+    {
+        _NetworkEdgeMapRemove(*this, type);
         return;
     }
     sEntry* const end = extra + count;
     sEntry* const found =
         std::find_if(extra, end, [type](const sEntry& entry) { return entry.type == type; });
-    if (word == 0)
-    {
-        if (found == end)
-            return;
-        *found = end[-1];
-        if (--count == 0)
-        {
-            delete[] extra;
-            extra = nullptr;
-        }
-        return;
-    }
     if (found != end)
     {
         found->value = word;

@@ -1,0 +1,499 @@
+#include "networks/occupants/cVYRNetworkOccupant.h"
+
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWMessage.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "util/cKWVariant.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+constexpr Uint32 kNetworkOccupantConnectionRows = 8;
+constexpr Uint8 kNetworkOccupantAllSides = 0xff;
+constexpr Uint8 kNetworkOccupantAllBits = 0xff;
+constexpr Uint32 kNetworkOccupantCellSize = 16;
+
+void _NetworkOccupantPost(Uint32 type, cIKWUnknown* object, Uint32 word1, bool withWords,
+                          cIVYROccupant* occupant)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
+    if (!message)
+        return;
+    message->SetObject2(object);
+    if (withWords)
+    {
+        message->SetDataPointer(1, occupant);
+        message->SetData(2, 1);
+        message->SetData(3, kVYROccupantTypeNetwork);
+    }
+    else
+        message->SetData(1, word1);
+    server->Post(message, false);
+}
+
+} // namespace
+
+cVYRNetworkOccupant::cVYRNetworkOccupant()
+{
+    mType = kVYROccupantTypeNetwork;
+}
+
+cIKWUnknown* cVYRNetworkOccupant::Create()
+{
+    return static_cast<cIVYRNetworkOccupant*>(new cVYRNetworkOccupant());
+}
+
+bool cVYRNetworkOccupant::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kVYRNetworkOccupantIID && iid != kVYRNetworkObjectIID)
+        return cVYROccupant::QueryInterface(iid, out);
+    *out = static_cast<cIVYRNetworkOccupant*>(this);
+    AddRef();
+    return true;
+}
+
+bool cVYRNetworkOccupant::Init()
+{
+    InitNetworkOccupantStatics();
+    if (!IsInitialized())
+    {
+        mNetworkFlags &= ~kVYRNetworkFlagConnectionsBuilt;
+        mRenderMode = kRenderModeInitialised;
+        // Waits for networks/: queue a tracked piece for the network manager's group conversion
+        // (QueueGroupConversion, with a reference).
+        return cVYROccupant::Init();
+    }
+    // Initialising again announces the piece once more.
+    for (const Uint32 bit : {kVYRNetworkFlagUsable, kVYRNetworkFlagReannounce})
+        if (mNetworkFlags & bit)
+        {
+            mNetworkFlags &= ~bit;
+            SetFlags(bit);
+        }
+    return true;
+}
+
+bool cVYRNetworkOccupant::InitWithCorners(const Float32 (&corners)[4][3])
+{
+    if (!Init())
+        return false;
+    for (Uint32 k = 0; k < 4; ++k)
+    {
+        mCorners[k].x = corners[k][0];
+        mCorners[k].y = corners[k][1];
+        mCorners[k].z = corners[k][2];
+    }
+    ComputeBounds(mBoundsMin, mBoundsMax);
+    return true;
+}
+
+bool cVYRNetworkOccupant::IsManagerTracked() const
+{
+    return _Properties()->HasProperty(kVYRPropNetworkManagerTracked);
+}
+
+void cVYRNetworkOccupant::SetManagerTracked(bool tracked)
+{
+    // Present or absent is what counts; an empty value would not survive a save.
+    if (tracked)
+        SetPropertyBool(GetPropertyHolder(), kVYRPropNetworkManagerTracked, true);
+    else
+        GetPropertyHolder()->RemoveProperty(kVYRPropNetworkManagerTracked, false);
+}
+
+void cVYRNetworkOccupant::_PostUsableChange(bool usable)
+{
+    _NetworkOccupantPost(kVYRMessageNetworkOccupantUsableChange,
+                         static_cast<cIVYRNetworkOccupant*>(this), usable ? 1 : 0, false, this);
+}
+
+void cVYRNetworkOccupant::SetFlags(Uint32 mask)
+{
+    if ((mask & kVYRNetworkFlagUsable) && !(mNetworkFlags & kVYRNetworkFlagUsable) && IsInserted())
+        _PostUsableChange(true);
+    if (mask & kVYRNetworkFlagTranslucent)
+        SetTranslucency(true, kTranslucentAlpha);
+    mNetworkFlags |= mask;
+}
+
+void cVYRNetworkOccupant::ClearFlags(Uint32 mask)
+{
+    if ((mask & kVYRNetworkFlagUsable) && (mNetworkFlags & kVYRNetworkFlagUsable))
+        _PostUsableChange(false);
+    if (mask & kVYRNetworkFlagTranslucent)
+        SetTranslucency(false, 0xff);
+    mNetworkFlags &= ~mask;
+}
+
+bool cVYRNetworkOccupant::GetTagPair(Uint32& a, Uint32& b) const
+{
+    std::vector<Uint32> values;
+    if (!GetPropertyUint32Array(_Properties(), kVYRPropNetworkTagPair, values) || values.size() < 2)
+        return false;
+    a = values[0];
+    b = values[1];
+    return true;
+}
+
+void cVYRNetworkOccupant::SetTagPair(Uint32 a, Uint32 b)
+{
+    SetPropertyUint32Array(GetPropertyHolder(), kVYRPropNetworkTagPair, {a, b});
+}
+
+Uint32 cVYRNetworkOccupant::GetCustomPathIdProperty() const
+{
+    Uint32 id = 0;
+    GetPropertyUint32(_Properties(), kVYRPropNetworkCustomPathId, id);
+    return id;
+}
+
+void cVYRNetworkOccupant::SetCustomPathId(Uint32 id)
+{
+    if (id == 0)
+        GetPropertyHolder()->RemoveProperty(kVYRPropNetworkCustomPathId, false);
+    else
+        SetPropertyUint32(GetPropertyHolder(), kVYRPropNetworkCustomPathId, id);
+    mCustomPathId = id;
+    ReleasePathInfo();
+    mNetworkFlags &= ~kVYRNetworkFlagConnectionsBuilt;
+}
+
+void cVYRNetworkOccupant::SetHasPreBuiltModel(bool has)
+{
+    if (has)
+        SetFlags(kVYRNetworkFlagPreBuiltModel);
+    else
+        ClearFlags(kVYRNetworkFlagPreBuiltModel);
+}
+
+void cVYRNetworkOccupant::SetUsable(bool usable)
+{
+    if (usable)
+        SetFlags(kVYRNetworkFlagUsable);
+    else
+        ClearFlags(kVYRNetworkFlagUsable);
+}
+
+bool cVYRNetworkOccupant::CarriesNetworkType(Uint32 type) const
+{
+    // A type above 12 has no bit, and every piece has all of no bits.
+    const Uint32 bit = VYRNetworkTypeBit(type);
+    return bit != 0 && HasAllFlags(bit);
+}
+
+void cVYRNetworkOccupant::_PostTextureChange()
+{
+    _NetworkOccupantPost(kVYRMessageChangeOccupant, static_cast<cIVYROccupant*>(this), 0, true,
+                         this);
+}
+
+void cVYRNetworkOccupant::SetTextureVariant(Uint8 variant)
+{
+    if (variant == mTextureVariant)
+        return;
+    mTextureVariant = variant;
+    _PostTextureChange();
+}
+
+void cVYRNetworkOccupant::SetOverlayTextureId(Uint32 id)
+{
+    if (id == mOverlayTextureId)
+        return;
+    mOverlayTextureId = id;
+    _PostTextureChange();
+}
+
+void cVYRNetworkOccupant::SetTexture(Uint32 textureId, Uint8 orientation)
+{
+    if (!(mNetworkFlags & kVYRNetworkFlagKeepTriangles))
+        mNetworkFlags |= kVYRNetworkFlagFirstTriangle | kVYRNetworkFlagSecondTriangle;
+    ReleasePathInfo();
+    mNetworkFlags &= ~kVYRNetworkFlagConnectionsBuilt;
+    mTextureId = textureId;
+    mOrientation = orientation;
+    SetTextureCoordinates(orientation);
+    for (VYRNetworkVertex& corner : mCorners)
+        corner.alpha = 0xff;
+}
+
+void cVYRNetworkOccupant::AddTriangle(const Float32 (*positions)[3], const Float32 (*uvs)[2],
+                                      const Uint32 (&index)[3], Uint32 textureId)
+{
+    VYRNetworkTriangle& triangle = mTriangles.emplace_back();
+    triangle.textureId = textureId;
+    for (Uint32 k = 0; k < 3; ++k)
+    {
+        VYRNetworkVertex& vertex = triangle.vertices[k];
+        vertex.x = positions[index[k]][0];
+        vertex.y = positions[index[k]][1];
+        vertex.z = positions[index[k]][2];
+        vertex.u = uvs[index[k]][0];
+        vertex.v = uvs[index[k]][1];
+        vertex.blue = vertex.green = vertex.red = vertex.alpha = 0xff;
+    }
+    ComputeBounds(mBoundsMin, mBoundsMax);
+    InvalidateLighting();
+}
+
+void cVYRNetworkOccupant::GetRenderObjects(Uint32, Uint32, cIVYRRenderObject**, Uint32,
+                                           Uint32& count)
+{
+    // Waits for render/: hand this piece's render object, with a reference, as the list's first
+    // entry and answer a count of 1.
+    count = 0;
+    Float32 position[3];
+    GetPosition(position);
+    std::copy_n(position, 3, mTransform.translation);
+    mTransform.flags |= cVYROccupantTransform::kTranslated;
+    ++mTransform.changeCounter;
+}
+
+void cVYRNetworkOccupant::GetCornerHeights(Float32 (&heights)[4]) const
+{
+    for (Uint32 k = 0; k < 4; ++k)
+        heights[k] = mCorners[k].y;
+}
+
+Float32 cVYRNetworkOccupant::GetCornerHeight(Uint32 corner) const
+{
+    return corner < 4 ? mCorners[corner].y : 0.0f;
+}
+
+void cVYRNetworkOccupant::SetCornerHeights(const Float32 (&heights)[4])
+{
+    for (Uint32 k = 0; k < 4; ++k)
+        mCorners[k].y = heights[k];
+}
+
+void cVYRNetworkOccupant::SetSideCode(Uint8 type, Uint32 side, Uint8 code)
+{
+    // A side above 3 would shift past the word.
+    if (side > 3)
+        return;
+    const Uint32 shift = 8 * side;
+    const Uint32 word = (GetEdgeWord(type) & ~(0xffu << shift)) | (Uint32(code) << shift);
+    SetEdgeWord(type, word);
+}
+
+Uint8 cVYRNetworkOccupant::GetEdgeMaskAll() const
+{
+    return static_cast<Uint8>(VYREdgeMask(mEdgeWords.OrAll()));
+}
+
+Uint8 cVYRNetworkOccupant::GetEdgeMask(Uint8 type) const
+{
+    return static_cast<Uint8>(VYREdgeMask(GetEdgeWord(type)));
+}
+
+Uint8 cVYRNetworkOccupant::GetConnectionMask(Uint8 type) const
+{
+    return static_cast<Uint8>(VYRConnectionMask(GetEdgeWord(type)));
+}
+
+Uint8 cVYRNetworkOccupant::GetEdgeFlagMaskAll() const
+{
+    return static_cast<Uint8>(VYREdgeFlagMask(mEdgeWords.OrAll()));
+}
+
+bool cVYRNetworkOccupant::HasConnectionOnSide(Uint32 side, Uint8 type) const
+{
+    return CarriesNetworkType(type) && SideHasConnection(GetEdgeWord(type), side);
+}
+
+cIVYRPathInfo* cVYRNetworkOccupant::GetPathInfo()
+{
+    // Waits for automata/: build the path information from the path resource (type 0x296678f7,
+    // the texture id or the custom path id through the manager's RemapUKPathId), then fill the
+    // connection table through AddConnection.
+    return nullptr;
+}
+
+Uint8 cVYRNetworkOccupant::CountConnections(Uint32 row, Uint8 side, Uint8 bit)
+{
+    if (!(mNetworkFlags & kVYRNetworkFlagConnectionsBuilt))
+        GetPathInfo();
+    if (row >= kNetworkOccupantConnectionRows)
+        return 0;
+    const Uint8(&sides)[4] = mConnections[row];
+    if (side == kNetworkOccupantAllSides)
+    {
+        Uint8 count = 0;
+        for (const Uint8 mask : sides)
+            count += bit == kNetworkOccupantAllBits ? std::popcount(Uint8(mask & 0x0f))
+                     : bit < 4                      ? (mask >> bit) & 1
+                                                    : 0;
+        return count;
+    }
+    if (side > 3)
+        return 0;
+    const Uint8 mask = sides[side] & 0x0f;
+    if (bit == kNetworkOccupantAllBits)
+        return static_cast<Uint8>(std::popcount(mask));
+    return bit < 4 ? (mask >> bit) & 1 : 0;
+}
+
+void cVYRNetworkOccupant::AddConnection(Uint32 row, Uint8 side, Uint8 bit)
+{
+    // Rows above 7, sides above 3 and bits above 3 have no place in the table.
+    if (side != kNetworkOccupantAllSides && side < 4 && row < kNetworkOccupantConnectionRows &&
+        bit < 4)
+    {
+        mConnections[row][side] |= 1 << bit;
+        mConnections[0][side] |= 1 << bit;
+    }
+    SetFlags(kVYRNetworkFlagConnectionsBuilt);
+}
+
+Float32 cVYRNetworkOccupant::GetHeightAt(Float32 x, Float32 z) const
+{
+    const Float32 dx = x - mCorners[0].x;
+    const Float32 dz = z - mCorners[0].z;
+    const Float32 h0 = mCorners[0].y, h1 = mCorners[1].y, h2 = mCorners[2].y, h3 = mCorners[3].y;
+    if (dx <= dz)
+        return h0 + (dz * (h1 - h0) + dx * (h2 - h1)) / kNetworkOccupantCellSize;
+    return h0 + (dx * (h3 - h0) + dz * (h2 - h3)) / kNetworkOccupantCellSize;
+}
+
+void cVYRNetworkOccupant::GetNormalAt(Float32 x, Float32 z, Float32 (&normal)[3]) const
+{
+    const Float32 dx = x - mCorners[0].x;
+    const Float32 dz = z - mCorners[0].z;
+    const Float32 h0 = mCorners[0].y, h1 = mCorners[1].y, h2 = mCorners[2].y, h3 = mCorners[3].y;
+    normal[1] = kNetworkOccupantCellSize;
+    if (dz > dx)
+    {
+        normal[0] = h1 - h2;
+        normal[2] = h0 - h1;
+    }
+    else
+    {
+        normal[0] = h0 - h3;
+        normal[2] = h3 - h2;
+    }
+}
+
+void cVYRNetworkOccupant::SetTranslucency(bool on, Uint8 alpha)
+{
+    // Waits for render/: read the render part's state first and write it back after.
+    if (on)
+        mRenderState.flags |= kRenderStateTranslucent;
+    else
+    {
+        mRenderState.flags &= ~kRenderStateTranslucent;
+        alpha = 0xff;
+    }
+    for (VYRNetworkVertex& corner : mCorners)
+        corner.alpha = alpha;
+    mRenderState.opacity = alpha / 255.0f;
+    PostOccupantMessage(kVYRMessageChangeOccupant, 0);
+}
+
+void cVYRNetworkOccupant::GetCell(Sint32& x, Sint32& z) const
+{
+    x = static_cast<Sint32>(std::lround(mCorners[0].x / kNetworkOccupantCellSize));
+    z = static_cast<Sint32>(std::lround(mCorners[0].z / kNetworkOccupantCellSize));
+}
+
+void cVYRNetworkOccupant::SetVisualState(bool state)
+{
+    if (!HasVisualState() || state == GetVisualState())
+        return;
+    mNetworkFlags ^= kVYRNetworkFlagVisualState;
+    _NetworkOccupantPost(kVYRMessageBuildingVisualStateChange, static_cast<cIVYROccupant*>(this), 0,
+                         false, this);
+}
+
+bool cVYRNetworkOccupant::IsSameAnchorCell(cIVYRNetworkOccupant* other)
+{
+    Uint32 x = 0, z = 0, otherX = 0, otherZ = 0;
+    return other && GetAnchorCell(x, z) && other->GetAnchorCell(otherX, otherZ) && x == otherX &&
+           z == otherZ;
+}
+
+bool cVYRNetworkOccupant::GetFloatTag(Float32& value) const
+{
+    return GetPropertyFloat32(_Properties(), kVYRPropNetworkFloatTag, value);
+}
+
+void cVYRNetworkOccupant::SetFloatTag(Float32 value)
+{
+    SetPropertyFloat32(GetPropertyHolder(), kVYRPropNetworkFloatTag, value);
+}
+
+Uint8 cVYRNetworkOccupant::GetOneWayCode() const
+{
+    Uint8 code = 0;
+    GetPropertyUint8(_Properties(), kVYRPropNetworkOneWayCode, code);
+    return code;
+}
+
+void cVYRNetworkOccupant::SetOneWayCode(Uint8 code)
+{
+    if (code != 0 || _Properties()->HasProperty(kVYRPropNetworkOneWayCode))
+        SetPropertyUint8(GetPropertyHolder(), kVYRPropNetworkOneWayCode, code);
+}
+
+bool cVYRNetworkOccupant::GetAnchorCell(Uint32& x, Uint32& z) const
+{
+    Uint32 packed = 0;
+    if (!GetPropertyUint32(_Properties(), kVYRPropNetworkAnchorCell, packed))
+        return false;
+    x = packed & 0xffff;
+    z = packed >> 16;
+    return true;
+}
+
+void cVYRNetworkOccupant::SetAnchorCell(Uint32 x, Uint32 z)
+{
+    SetPropertyUint32(GetPropertyHolder(), kVYRPropNetworkAnchorCell, x + (z << 16));
+}
+
+void cVYRNetworkOccupant::GetCenter(Float32 (&center)[3]) const
+{
+    center[0] = center[2] = 0;
+    center[1] = std::numeric_limits<Float32>::lowest();
+    for (const VYRNetworkVertex& corner : mCorners)
+    {
+        center[0] += corner.x / 4;
+        center[2] += corner.z / 4;
+        center[1] = std::max(center[1], corner.y);
+    }
+}
+
+void cVYRNetworkOccupant::_WidenBounds(const VYRNetworkVertex& vertex, Float32 (&minimum)[3],
+                                       Float32 (&maximum)[3]) const
+{
+    const Float32 point[3] = {vertex.x, vertex.y, vertex.z};
+    for (Uint32 i = 0; i < 3; ++i)
+    {
+        minimum[i] = std::min(minimum[i], point[i]);
+        maximum[i] = std::max(maximum[i], point[i]);
+    }
+}
+
+void cVYRNetworkOccupant::ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum)[3])
+{
+    Float32 position[3];
+    GetPosition(position);
+    std::copy_n(position, 3, minimum);
+    std::copy_n(position, 3, maximum);
+    for (const VYRNetworkVertex& corner : mCorners)
+        _WidenBounds(corner, minimum, maximum);
+    for (const VYRNetworkTriangle& triangle : mTriangles)
+        for (const VYRNetworkVertex& vertex : triangle.vertices)
+            _WidenBounds(vertex, minimum, maximum);
+}
+
+void cVYRNetworkOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
+{
+    std::copy_n(mBoundsMin, 3, minimum);
+    std::copy_n(mBoundsMax, 3, maximum);
+}
