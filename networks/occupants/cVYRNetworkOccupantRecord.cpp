@@ -37,6 +37,16 @@ void _NetworkOccupantReadVertex(cIKWReadStream& stream, VYRNetworkVertex& vertex
         stream.ReadUint8(value);
 }
 
+// The cell of a world coordinate; false when the coordinate lies beyond any city.
+bool _NetworkOccupantLegacyCell(Float32 coordinate, Sint32& cell)
+{
+    constexpr Float32 kLimit = 1 << 24;
+    if (!(std::fabs(coordinate) < kLimit))
+        return false;
+    cell = static_cast<Sint32>(std::floor(coordinate / 16));
+    return true;
+}
+
 } // namespace
 
 Uint32 VYRConvertLegacyNetworkFlags(Uint32 old)
@@ -172,8 +182,10 @@ bool cVYRNetworkOccupant::Read(cIKWReadStream& stream)
         VYRReadFloat2(stream, offset);
         const Float32 x = (mCorners[0].x + mCorners[2].x) / 2 + offset[0];
         const Float32 z = (mCorners[0].z + mCorners[2].z) / 2 + offset[1];
-        SetAnchorCell(static_cast<Uint32>(static_cast<Sint32>(std::floor(x / 16))),
-                      static_cast<Uint32>(static_cast<Sint32>(std::floor(z / 16))));
+        Sint32 cellX = 0, cellZ = 0;
+        // A damaged position names no cell at all.
+        if (_NetworkOccupantLegacyCell(x, cellX) && _NetworkOccupantLegacyCell(z, cellZ))
+            SetAnchorCell(static_cast<Uint32>(cellX), static_cast<Uint32>(cellZ));
     }
     if (mCustomPathId != 0 && version < 8)
         SetManagerTracked(true);

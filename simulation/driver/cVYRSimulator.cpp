@@ -14,6 +14,7 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPersistResource.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -23,6 +24,7 @@
 #include "simulation/frame/cVYRZurTimeSlice.h"
 #include "util/cKWVariant.h"
 #include "util/cPXCommandLine.h"
+#include "util/cPXTimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -633,12 +635,8 @@ bool cVYRSimulator::Read(cIKWReadStream& stream)
     }
     if (version < 4)
     {
-        Uint8 unit = 0;
-        Uint64 count = 0;
-        Uint8 running = 0;
-        stream.ReadUint8(&unit);
-        stream.ReadUint64(&count);
-        stream.ReadUint8(&running);
+        cPXTimer skipped;
+        VYRReadTimer(stream, skipped);
     }
     Uint32 day = 0;
     stream.ReadUint32(&day);

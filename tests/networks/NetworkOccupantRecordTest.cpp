@@ -6,6 +6,7 @@
 #include "tests/resdb/PersistObjects.h"
 
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -238,6 +239,24 @@ TEST_F(NetworkOccupantRecord, CustomPathsOfOlderRecordsGainAnchorAndTracking)
         }
         EXPECT_EQ(piece->IsManagerTracked(), c.tracked) << c.version;
         EXPECT_EQ(piece->GetOwnerValue(), -5) << c.version << ": the record is read to its end";
+    }
+}
+
+TEST_F(NetworkOccupantRecord, ADamagedOffsetOfAnOlderRecordGivesNoAnchor)
+{
+    for (const Float32 offset : {std::numeric_limits<Float32>::quiet_NaN(),
+                                 std::numeric_limits<Float32>::infinity(), 1e30f})
+    {
+        sHandPiece hand;
+        hand.version = 6;
+        hand.customPathId = 0x4321;
+        hand.offset[1] = offset;
+        cKWRefPtr<cVYRNetworkOccupant> piece = _LoadHandPiece(hand);
+        ASSERT_NE(piece, nullptr) << offset;
+        Uint32 x = 0, z = 0;
+        EXPECT_FALSE(piece->GetAnchorCell(x, z)) << offset;
+        EXPECT_TRUE(piece->IsManagerTracked()) << offset;
+        EXPECT_EQ(piece->GetOwnerValue(), -5) << offset;
     }
 }
 
