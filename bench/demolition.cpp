@@ -1,6 +1,7 @@
 // Demolishing the loose occupants of 10,000 cells, one flora occupant on each, against inserting
 // them into the occupant manager; and demolishing 10,000 one-cell lots, each with its building
 // and a plant, against inserting those lots and their occupants.
+#include "bench/support/BenchStandIn.h"
 #include "bench/support/ThreadClock.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
@@ -49,18 +50,6 @@ public:
 private:
     Float32 mX;
     Float32 mZ;
-};
-
-// A subsystem that lives on the stack of the benchmark.
-template <typename tInterface>
-class cBenchStandIn : public tInterface
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
 };
 
 class cBenchFloraSimulator : public cBenchStandIn<cIVYRFloraSimulator>

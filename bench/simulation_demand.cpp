@@ -3,24 +3,41 @@
 // in the same order. Both sides add the same pending supply to ten demands and pass it on until
 // a sweep changes nothing; each side is timed in the same run and the ratio reported. The
 // demands have no city here, so neither side announces anything.
+//
+// A whole census of a 256 x 256 city with 10,000 occupied lots, its 5 ms slices summed, against
+// a plain loop over the same lot records adding the same figures into the 24 totals.
+#include "bench/support/BenchStandIn.h"
+#include "bench/support/PairedTimes.h"
+#include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRCity.h"
+#include "city/cVYRLot.h"
+#include "city/cVYRZurGrid.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRDemand.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "util/cPXString.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -202,6 +219,254 @@ void BM_DemandPropagation(benchmark::State& state)
     state.counters["ratio"] = static_cast<double>(ours.count()) / reference.count();
 }
 BENCHMARK(BM_DemandPropagation)->Unit(benchmark::kMicrosecond);
+
+constexpr Sint32 kCensusCells = 256;
+constexpr Uint32 kCensusLots = 10000;
+constexpr Uint32 kCensusCycles = 3000000; // cycles per millisecond, roughly
+const Uint32 kCensusKeys[] = {
+    0x1011, 0x1021, 0x1031, 0x2111, 0x2112, 0x2113, 0x2114, 0x2121, 0x2122, 0x2123, 0x2124, 0x2131,
+    0x2132, 0x2133, 0x2134, 0x3111, 0x3121, 0x3131, 0x3321, 0x3331, 0x4101, 0x4201, 0x4301, 0x4401,
+};
+
+// Lots by their origin cell.
+class cCensusLots : public cBenchStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
+    {
+        return cells[static_cast<size_t>(x) * kCensusCells + z];
+    }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    bool GetSideCellRect(const KWRect&, Uint32, KWRect&) const override { return false; }
+    Uint32 CollectNeighbourLots(cIVYRLot*, cVYRLotRefList&, Uint32) const override { return 0; }
+
+    std::vector<cIVYRLot*> cells = std::vector<cIVYRLot*>(kCensusCells * kCensusCells);
+};
+
+// Four building types: residential of wealth 1 to 3 and one commercial, each with its type's
+// percentage grid.
+class cCensusBuildings : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
+{
+public:
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
+    {
+        const auto it = buildings.find(id);
+        return it == buildings.end() ? nullptr : &it->second;
+    }
+    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+    bool GetDensityThreshold(Uint32, Uint32, Uint8&) const override { return false; }
+    void ReturnConstructionResources(Uint16) override {}
+    const sVYRDevelopmentRecord* GetDevelopmentRecord(Uint32 id) const override
+    {
+        const auto it = records.find(id);
+        return it == records.end() ? nullptr : &it->second;
+    }
+    Uint32 GetDevelopmentType(Uint32 purpose, Uint32 wealth) const override
+    {
+        return purpose == 1 ? 0x1000 + 16 * wealth : 0x3110;
+    }
+    const sVYRDevelopmentTypeEntry* GetTypeEntry(Uint32 type) const override
+    {
+        const auto it = entries.find(type);
+        return it == entries.end() ? nullptr : &it->second;
+    }
+
+    std::map<Uint32, sVYRBuildingRecord> buildings;
+    std::map<Uint32, sVYRDevelopmentRecord> records;
+    std::map<Uint32, sVYRDevelopmentTypeEntry> entries;
+};
+
+class cCensusResidents : public cBenchStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32) override
+    {
+        out = (x % 10) * 0.1f;
+        return &out;
+    }
+    Float32 GetLevelAt(Sint32, Sint32 z) override { return static_cast<Float32>(z); }
+};
+
+class cCensusCity : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        switch (which)
+        {
+            case kVYRSubsystemLotManager:
+                return lots;
+            case kVYRSubsystemBuildingDevelopmentSimulator:
+                return buildings;
+            case kVYRSubsystemResidentialSimulator:
+                return residents;
+            default:
+                return nullptr;
+        }
+    }
+    cIVYRCitySubsystem* lots = nullptr;
+    cIVYRCitySubsystem* buildings = nullptr;
+    cIVYRCitySubsystem* residents = nullptr;
+};
+
+// What the plain loop reads of one lot.
+struct sCensusRecord
+{
+    Sint32 x, z;
+    Uint32 wealth, purpose, type;
+    Uint16 capacity;
+    Sint16 percent;
+};
+
+__attribute__((noipa)) void _CensusPlain(const std::vector<sCensusRecord>& records,
+                                         std::map<Uint32, Float32>& totals)
+{
+    for (Uint32 key : kCensusKeys)
+        totals[key] = 0.0f;
+    for (const sCensusRecord& r : records)
+    {
+        const Float32 people = r.capacity * std::clamp(r.percent * 0.01f, 0.0f, 1.0f);
+        if (r.purpose != 1)
+        {
+            totals[r.type + 1] += people;
+            continue;
+        }
+        const Float32 share = (r.x % 10) * 0.1f;
+        const Sint32 level = std::clamp(static_cast<Sint32>(1.0f + r.z * 0.019960081f), 1, 4);
+        totals[0x2100 + 16 * r.wealth + level] += people * share;
+        totals[0x1001 + 16 * r.wealth] += people;
+    }
+}
+
+class cCensusBench
+{
+public:
+    cCensusBench()
+    {
+        city->SetCitySize(kCensusCells * 16.0f, kCensusCells * 16.0f);
+        city->lots = &lots;
+        city->buildings = &buildings;
+        city->residents = &residents;
+        SetVYRCity(city);
+        CacheCitySubsystems();
+        for (Uint32 b = 0; b < 4; ++b)
+        {
+            const Uint32 purpose = b < 3 ? 1 : 3;
+            const Uint32 type = buildings.GetDevelopmentType(purpose, b + 1);
+            buildings.records[0x900 + b].purpose = purpose;
+            buildings.buildings[0x900 + b] = {1, 0, 0, {{{type, static_cast<Uint16>(20 + b)}}}};
+            cKWRefPtr<cVYRZurGridSint16> grid(new cVYRZurGridSint16());
+            grid->Init();
+            grid->SetCellSize(1);
+            for (Sint32 x = 0; x < kCensusCells; ++x)
+                for (Sint32 z = 0; z < kCensusCells; ++z)
+                    grid->SetCellValue(x, z, static_cast<Sint16>((x * 7 + z * 3) % 150 - 20));
+            buildings.entries[type].percentages = grid.get();
+        }
+        // Every sixth cell, from the first, holds the origin of a one-cell lot.
+        for (Uint32 i = 0; i < kCensusLots; ++i)
+        {
+            const Sint32 cell = static_cast<Sint32>(i * 6);
+            const Sint32 x = cell / kCensusCells;
+            const Sint32 z = cell % kCensusCells;
+            const Uint32 b = i % 4;
+            cKWRefPtr<cVYRLot> lot(
+                new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
+            lot->SetBuildingTypeId(0x900 + b);
+            lot->SetState(kVYRLotStateConstructing, static_cast<Uint8>(b < 3 ? b + 1 : 1), 0);
+            lots.cells[static_cast<size_t>(cell)] = lot;
+            const sVYRBuildingRecord& building = buildings.buildings[0x900 + b];
+            const Uint32 type = building.capacityGroups[0].begin()->first;
+            records.push_back({x, z, b < 3 ? b + 1 : 0, buildings.records[0x900 + b].purpose, type,
+                               building.capacityGroups[0].begin()->second,
+                               buildings.entries[type].percentages->GetValue(x, z)});
+            held.push_back(lot);
+        }
+        simulator = new cVYRDemandSimulator();
+        for (Uint32 key : kCensusKeys)
+        {
+            cKWRefPtr<cVYRDemand> demand(new cVYRDemand());
+            demand->SetDemandID(key);
+            demand->SetKind(1);
+            simulator->AddDemand(demand);
+        }
+        simulator->Init();
+        VYRSetZurCyclesPerMillisecond(static_cast<Float32>(kCensusCycles));
+    }
+    ~cCensusBench()
+    {
+        simulator->Shutdown();
+        simulator.Reset();
+        held.clear();
+        ClearCitySubsystemCache();
+        ClearVYRCity(city);
+    }
+    cCensusBench(const cCensusBench&) = delete;
+    cCensusBench& operator=(const cCensusBench&) = delete;
+
+    // One census from its month to its end, in slices of 5 ms.
+    void Ours()
+    {
+        Send(kVYRMessageZurNewMonth, 0);
+        while (simulator->GetCensusStage() != 2)
+            Send(kVYRMessageZurIdle, 5);
+        Send(kVYRMessageZurIdle, 5);
+    }
+    // What the first census handed to the demands, by key.
+    std::map<Uint32, Float32> Pending()
+    {
+        std::map<Uint32, Float32> out;
+        for (Uint32 key : kCensusKeys)
+            out[key] = simulator->GetDemand(key, 0)->GetPendingSupply();
+        return out;
+    }
+
+    std::vector<sCensusRecord> records;
+
+private:
+    void Send(Uint32 type, Uint32 milliseconds)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetData3(milliseconds);
+        simulator->DoMessage(message);
+    }
+
+    cKWRefPtr<cCensusCity> city{new cCensusCity()};
+    cCensusLots lots;
+    cCensusBuildings buildings;
+    cCensusResidents residents;
+    std::vector<cKWRefPtr<cVYRLot>> held;
+    cKWRefPtr<cVYRDemandSimulator> simulator;
+};
+
+void BM_DemandCensus(benchmark::State& state)
+{
+    cCensusBench bench;
+    std::map<Uint32, Float32> plain;
+    bench.Ours();
+    _CensusPlain(bench.records, plain);
+    const std::map<Uint32, Float32> counted = bench.Pending();
+    for (const auto& [key, total] : plain)
+        if (std::fabs(counted.at(key) - total) > 1e-3f * std::fabs(total) + 1.0f)
+            state.SkipWithError("the totals differ");
+    sPairedTimes times;
+    using cClock = std::chrono::steady_clock;
+    for (auto _ : state)
+    {
+        const auto start = cClock::now();
+        bench.Ours();
+        const auto middle = cClock::now();
+        _CensusPlain(bench.records, plain);
+        benchmark::DoNotOptimize(plain);
+        times.ours += middle - start;
+        times.reference += cClock::now() - middle;
+    }
+    times.Report(state);
+}
+BENCHMARK(BM_DemandCensus)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "city/cIVYRCitySubsystem.h"
+#include "city/cIVYRZurGrid.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "util/PXTypes.h"
+#include "util/cKWRefPtr.h"
 
 #include <map>
 #include <vector>
@@ -31,6 +33,13 @@ struct sVYRDevelopmentRecord
 {
     Uint32 purpose = 0;
     std::vector<cVYRCapacityGroup> capacityTables;
+};
+
+// What the census reads of a development type's entry: its third grid, a signed percentage per
+// city cell.
+struct sVYRDevelopmentTypeEntry
+{
+    cKWRefPtr<cIVYRZurGridSint16> percentages;
 };
 
 // The building development simulator, as lots ask it about their building types.
@@ -81,4 +90,6 @@ public:
     virtual const sVYRDevelopmentRecord* GetDevelopmentRecord(Uint32) const { return nullptr; }
     // The development type, 0x1010 to 0x4400, of a purpose at a wealth.
     virtual Uint32 GetDevelopmentType(Uint32, Uint32) const { return 0; }
+    // Null for an unknown development type.
+    virtual const sVYRDevelopmentTypeEntry* GetTypeEntry(Uint32) const { return nullptr; }
 };

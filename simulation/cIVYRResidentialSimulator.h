@@ -11,4 +11,6 @@ class cIVYRResidentialSimulator : public cIVYRCitySubsystem
 public:
     // The share of the cell's residents that travel to work, written to out; answers &out.
     virtual Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32 z) = 0;
+    // The residential level grid's value at the cell, 0 to 255.
+    virtual Float32 GetLevelAt(Sint32, Sint32) { return 0.0f; }
 };

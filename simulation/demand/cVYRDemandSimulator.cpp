@@ -76,18 +76,46 @@ constexpr Uint32 kDemandCensusKeys[] = {
     0x1011, 0x1021, 0x1031, 0x2111, 0x2112, 0x2113, 0x2114, 0x2121, 0x2122, 0x2123, 0x2124, 0x2131,
     0x2132, 0x2133, 0x2134, 0x3111, 0x3121, 0x3131, 0x3321, 0x3331, 0x4101, 0x4201, 0x4301, 0x4401,
 };
+constexpr Uint32 kDemandWorkforceKeys[] = {0x2111, 0x2112, 0x2113, 0x2114, 0x2121, 0x2122,
+                                           0x2123, 0x2124, 0x2131, 0x2132, 0x2133, 0x2134};
+constexpr Uint32 kDemandJobKeys[] = {0x3111, 0x3121, 0x3131, 0x3321, 0x3331,
+                                     0x4101, 0x4201, 0x4301, 0x4401};
+constexpr Uint32 kDemandResidentialPurpose = 1;
+constexpr Uint32 kDemandJobPurposes[] = {2, 3, 5, 6, 7, 8};
+constexpr Float32 kDemandLevelScale = 0.019960081f;
+constexpr Sint32 kDemandHighestLevel = 4;
+constexpr Uint32 kDemandCensusDayMilliseconds = 5;
 
-// The growth demands and the history series of their daily values.
-struct sDemandDailySeries
+// A demand and the history series of its figure.
+struct sDemandSeries
 {
     Uint32 demandId;
     Uint32 historyId;
 };
-constexpr sDemandDailySeries kDemandDailySeries[] = {
+// The growth demands, recorded daily.
+constexpr sDemandSeries kDemandDailySeries[] = {
     {0x21010, 0x2a67a399}, {0x21020, 0xaa67a3a0}, {0x21030, 0x8a67a3a4}, {0x23110, 0x0a67a3a9},
     {0x23120, 0xaa67a3ad}, {0x23130, 0xca67a3b2}, {0x23320, 0xaa67a3b7}, {0x23330, 0x2a67a3bc},
     {0x24100, 0xea67a3bf}, {0x24200, 0x0a67a3c4}, {0x24300, 0xea67a3c8}, {0x24400, 0x8a67a3cc},
 };
+
+// The census history: residents' supply, then workforce by job demand with the sum after each
+// group, then the unmet need of all jobs.
+constexpr sDemandSeries kDemandResidentSeries[] = {
+    {0x1001, 0x2a4e2003}, {0x1011, 0x4a5e9485}, {0x1021, 0xea5e948a}, {0x1031, 0x2a5e948e}};
+constexpr sDemandSeries kDemandCommercialSeries[] = {{0x3111, 0x8a5e950e},
+                                                     {0x3121, 0x0a5e9515},
+                                                     {0x3131, 0x8a5e954a},
+                                                     {0x3321, 0x8a5e9552},
+                                                     {0x3331, 0xea5e9557}};
+constexpr Uint32 kDemandCommercialSumSeries = 0x0a4e2056;
+constexpr sDemandSeries kDemandIndustrialSeries[] = {
+    {0x4101, 0x2a5e95a1}, {0x4201, 0x6a5e95a7}, {0x4301, 0x0a5e95ac}, {0x4401, 0xaa5e95b1}};
+constexpr Uint32 kDemandIndustrialSumSeries = 0x4a4e206b;
+constexpr Uint32 kDemandJobsDemand = 0x2000;
+constexpr Uint32 kDemandJobsNeedSeries = 0x6a931184;
+constexpr Uint32 kDemandUnmetJobsSeries = 0x8a931172;
+constexpr Uint32 kDemandWeightedLevelSeries = 0x8a63f30c;
 
 // Each entry takes its id and at least the four bytes of a reference or a float.
 constexpr Uint32 kDemandEntryBytes = 8;
@@ -150,6 +178,12 @@ bool _DemandOccupied(Uint32 state)
     return state == kVYRLotStateConstructing || state == kVYRLotStateOccupied;
 }
 
+template <size_t N>
+bool _DemandListed(const Uint32 (&list)[N], Uint32 value)
+{
+    return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
 template <typename T>
 void _DemandTake(cKWRefPtr<T>& member, eVYRCitySubsystem which)
 {
@@ -191,9 +225,13 @@ void cVYRDemandSimulator::_OnInit()
     {
         mOfficeBonus = mIndustryBonus = 0.0f;
         mCommercialConnectionScore = mIndustrialConnectionScore = 0.0f;
-        mPreviousCensusTotals.clear();
-        for (Uint32 key : kDemandCensusKeys)
-            mPreviousCensusTotals[key] = 0.0f;
+        _ResetCensusTotals(mPreviousCensusTotals);
+    }
+    mCensusScan = {};
+    if (mpCity)
+    {
+        mCensusScan.x1 = mpCity->GetCellCountX() - 1;
+        mCensusScan.z1 = mpCity->GetCellCountZ() - 1;
     }
     _DemandTake(mpLotLookup, kVYRSubsystemLotManager);
     _DemandTake(mpResidential, kVYRSubsystemResidentialSimulator);
@@ -218,6 +256,8 @@ void cVYRDemandSimulator::_OnShutdown()
     mPreviousNeighbors.clear();
     mNeighbors.clear();
     _ReleaseDemands();
+    mCensusScan = {};
+    mCensusTotals.clear();
     mPreviousCensusTotals.clear();
 }
 
@@ -612,8 +652,7 @@ void cVYRDemandSimulator::GetWealthSplit(Float32 (&out)[4], Uint32 demandId, Uin
 
 Sint32 cVYRDemandSimulator::GetWorkforceFor(Uint32 demandId)
 {
-    if (std::find(std::begin(kDemandResidentIds), std::end(kDemandResidentIds), demandId) !=
-        std::end(kDemandResidentIds))
+    if (_DemandListed(kDemandResidentIds, demandId))
         return 0;
     Float32 split[4] = {};
     GetWealthSplit(split, demandId, 0);
@@ -626,7 +665,7 @@ void cVYRDemandSimulator::_LimitDailySeries()
 {
     if (auto* history =
             VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse))
-        for (const sDemandDailySeries& series : kDemandDailySeries)
+        for (const sDemandSeries& series : kDemandDailySeries)
             history->SetSeriesLimit(series.historyId, 1);
 }
 
@@ -637,9 +676,187 @@ void cVYRDemandSimulator::_DailyRecord()
         VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse);
     if (!history)
         return;
-    for (const sDemandDailySeries& series : kDemandDailySeries)
+    for (const sDemandSeries& series : kDemandDailySeries)
         if (const cIVYRDemand* demand = _Find(series.demandId))
             history->RecordValue(series.historyId, _DemandTrunc(demand->GetValue()));
+}
+
+cVYRZurTimeSliceTuning& cVYRDemandSimulator::GetCensusTuning()
+{
+    static cVYRZurTimeSliceTuning tuning;
+    return tuning;
+}
+
+void cVYRDemandSimulator::_ResetCensusTotals(std::map<Uint32, Float32>& totals)
+{
+    totals.clear();
+    for (Uint32 key : kDemandCensusKeys)
+        totals[key] = 0.0f;
+}
+
+void cVYRDemandSimulator::_CensusStep(Uint32 milliseconds)
+{
+    switch (mCensusStage)
+    {
+        case 0:
+            // The growth demands' factors are refreshed here once their tuning is read.
+            _ResetCensusTotals(mCensusTotals);
+            mCensusScan.x = mCensusScan.x0;
+            mCensusScan.z = mCensusScan.z0;
+            mCensusScan.state =
+                mCensusScan.x0 > mCensusScan.x1 || mCensusScan.z0 > mCensusScan.z1 ? 2 : 0;
+            mCensusStage = 1;
+            [[fallthrough]];
+        case 1:
+        {
+            const Sint32 slice = static_cast<Sint32>(std::min<Uint32>(milliseconds, 0x7fffffff));
+            if (!VYRRunZurTimeSlice(slice, GetCensusTuning(),
+                                    [this] { return _AdvanceCensusScan(); }))
+                return;
+            _ApplyCensus();
+            mCensusStage = 2;
+            break;
+        }
+        case 2:
+            _RecordCensus();
+            mCensusStage = 3;
+            break;
+        default:
+            break;
+    }
+}
+
+bool cVYRDemandSimulator::_AdvanceCensusScan()
+{
+    sCensusScan& scan = mCensusScan;
+    if (scan.state == 0)
+        scan.state = 1;
+    else if (scan.state == 1)
+    {
+        scan.x += scan.step;
+        if (scan.x > scan.x1)
+        {
+            scan.x = scan.x0;
+            scan.z += scan.step;
+            if (scan.z > scan.z1)
+                scan.state = 2;
+        }
+    }
+    if (scan.state == 2)
+        return false;
+    _CountLot(scan.x, scan.z);
+    return true;
+}
+
+void cVYRDemandSimulator::_CountLot(Sint32 x, Sint32 z)
+{
+    cIVYRLot* lot = mpLotLookup ? mpLotLookup->GetLot(x, z, true) : nullptr;
+    // Constructing lots count as well: the lot calls states 2 and 3 developed.
+    if (!lot || !lot->IsDeveloped())
+        return;
+    const Uint32 buildingTypeId = lot->GetBuildingTypeId(true);
+    const sVYRDevelopmentRecord* record =
+        buildingTypeId && mpBuildingDevelopment
+            ? mpBuildingDevelopment->GetDevelopmentRecord(buildingTypeId)
+            : nullptr;
+    if (!record)
+        return;
+    const Uint32 purpose = record->purpose;
+    const bool residential = purpose == kDemandResidentialPurpose;
+    if (!residential && !_DemandListed(kDemandJobPurposes, purpose))
+        return;
+    const Uint32 wealth = lot->GetLevel();
+    // Other wealths and job types have no census key.
+    if (residential && (wealth < 1 || wealth > 3))
+        return;
+    const Uint32 type = mpBuildingDevelopment->GetDevelopmentType(purpose, wealth);
+    if (!residential && !_DemandListed(kDemandJobKeys, type + 1))
+        return;
+    const sVYRDevelopmentTypeEntry* entry = mpBuildingDevelopment->GetTypeEntry(type);
+    const Float32 share =
+        entry && entry->percentages
+            ? std::clamp(entry->percentages->GetValue(x, z) * kDemandPercent, 0.0f, 1.0f)
+            : 0.0f;
+    const Float32 people = lot->GetTypeCapacity(type, false) * share;
+    if (!residential)
+    {
+        mCensusTotals[type + 1] += people;
+        return;
+    }
+    Float32 workforceShare = 0.0f;
+    Sint32 level = 1;
+    if (mpResidential)
+    {
+        mpResidential->GetWorkforceShare(workforceShare, x, z);
+        const Uint8 value = static_cast<Uint8>(_DemandTrunc(mpResidential->GetLevelAt(x, z)));
+        level = std::clamp(_DemandTrunc(1.0f + value * kDemandLevelScale), 1, kDemandHighestLevel);
+    }
+    mCensusTotals[0x2100 + 16 * wealth + level] += people * workforceShare;
+    mCensusTotals[0x1001 + 16 * wealth] += people;
+}
+
+void cVYRDemandSimulator::_ApplyCensus()
+{
+    for (const auto& [key, total] : mCensusTotals)
+    {
+        Float32& previous = mPreviousCensusTotals[key];
+        const Float32 change = total - previous;
+        cIVYRDemand* demand = _Find(key);
+        if (change == 0.0f || !demand)
+            continue;
+        if (demand->GetKind() == 1)
+            demand->AddToSupply(change);
+        else if (demand->GetKind() == 2)
+            demand->AddToNeed(change);
+        previous = total;
+    }
+}
+
+void cVYRDemandSimulator::_RecordCensus()
+{
+    auto* history =
+        VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse);
+    if (!history)
+        return;
+    const auto supply = [this](Uint32 id)
+    {
+        const cIVYRDemand* demand = _Find(id);
+        return demand ? demand->GetSupply() : 0.0f;
+    };
+    for (const sDemandSeries& series : kDemandResidentSeries)
+        history->RecordValue(series.historyId, _DemandTrunc(supply(series.demandId)));
+    // The sums wrap as the unsigned figures they are taken as.
+    const auto recordJobs = [&](const auto& list, Uint32 sumSeries)
+    {
+        Uint32 sum = 0;
+        for (const sDemandSeries& series : list)
+        {
+            const Sint32 workforce = GetWorkforceFor(series.demandId);
+            history->RecordValue(series.historyId, workforce);
+            sum += static_cast<Uint32>(workforce);
+        }
+        history->RecordValue(sumSeries, static_cast<Sint32>(sum));
+        return sum;
+    };
+    const Uint32 commercial = recordJobs(kDemandCommercialSeries, kDemandCommercialSumSeries);
+    const Uint32 industrial = recordJobs(kDemandIndustrialSeries, kDemandIndustrialSumSeries);
+    const cIVYRDemand* jobs = _Find(kDemandJobsDemand);
+    const Float32 need = jobs ? jobs->GetNeed() : 0.0f;
+    history->RecordValue(kDemandJobsNeedSeries, _DemandTrunc(need));
+    const Float32 unmet =
+        need - static_cast<Float32>(commercial) - static_cast<Float32>(industrial);
+    history->RecordValue(kDemandUnmetJobsSeries, _DemandTrunc(std::max(0.0f, unmet)));
+    Sint64 people = 0;
+    Uint64 weighted = 0;
+    for (size_t i = 0; i < std::size(kDemandWorkforceKeys); ++i)
+    {
+        const Sint32 value = _DemandTrunc(supply(kDemandWorkforceKeys[i]));
+        people += value;
+        weighted += static_cast<Uint32>(mWorkforceLevelWeights[i] * static_cast<Uint32>(value));
+    }
+    const Sint64 level = people != 0 ? static_cast<Sint64>(weighted) / people : 0;
+    history->RecordValue(kDemandWeightedLevelSeries,
+                         static_cast<Sint32>(static_cast<Uint32>(static_cast<Uint64>(level))));
 }
 
 bool cVYRDemandSimulator::DoMessage(cIKWMessage* message)
@@ -666,11 +883,15 @@ bool cVYRDemandSimulator::DoMessage(cIKWMessage* message)
                 demand->AnnounceValue();
             break;
         case kVYRMessageZurNewDay:
+            _CensusStep(kDemandCensusDayMilliseconds);
             _DailyRecord();
             break;
         case kVYRMessageZurNewMonth:
             if (mCensusStage == 3)
                 mCensusStage = 0;
+            break;
+        case kVYRMessageZurIdle:
+            _CensusStep(message->GetData3());
             break;
         default:
             break;

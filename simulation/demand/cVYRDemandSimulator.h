@@ -6,6 +6,7 @@
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
+#include "simulation/frame/cVYRZurTimeSlice.h"
 #include "util/cKWRefPtr.h"
 
 #include <map>
@@ -83,6 +84,11 @@ public:
     // The most sweeps one pass makes before it gives up on relations that never settle.
     static constexpr Uint32 kMaxSweeps = 64;
 
+    // 0 start a census, 1 scanning, 2 record it, 3 wait for the next month.
+    Uint32 GetCensusStage() const { return mCensusStage; }
+    // The program-wide check rate of the census walk.
+    static cVYRZurTimeSliceTuning& GetCensusTuning();
+
 private:
     void _OnInit() override;
     void _OnShutdown() override;
@@ -100,11 +106,34 @@ private:
     void _LimitDailySeries();
     void _DailyRecord();
     void _ReleaseDemands();
+    void _CensusStep(Uint32 milliseconds);
+    bool _AdvanceCensusScan();
+    void _CountLot(Sint32 x, Sint32 z);
+    void _ApplyCensus();
+    void _RecordCensus();
+    static void _ResetCensusTotals(std::map<Uint32, Float32>& totals);
+
+    // The census walk over the city's cells, bounds inclusive.
+    struct sCensusScan
+    {
+        Uint32 state = 2; // 0 before the first cell, 1 walking, 2 done
+        Sint32 x = 0;
+        Sint32 z = 0;
+        Sint32 step = 1;
+        Sint32 x0 = 0;
+        Sint32 z0 = 0;
+        Sint32 x1 = -1;
+        Sint32 z1 = -1;
+    };
 
     bool mbLoaded = false;
-    // 0 start a census, 1 scanning, 2 record it, 3 wait for the next month.
     Uint32 mCensusStage = 3;
+    sCensusScan mCensusScan;
+    std::map<Uint32, Float32> mCensusTotals;
     std::map<Uint32, Float32> mPreviousCensusTotals;
+    // The weights of the twelve workforce levels in key order, for the weighted level.
+    Uint32 mWorkforceLevelWeights[12] = {100, 100, 100, 100, 100, 100,
+                                         100, 100, 100, 100, 100, 100};
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIVYRBuildingDevelopmentSimulator> mpBuildingDevelopment;
     cKWRefPtr<cIVYRZoneDeveloper> mpLotLookup;

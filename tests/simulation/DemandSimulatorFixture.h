@@ -39,13 +39,28 @@ public:
         const auto it = records.find(id);
         return it == records.end() ? nullptr : &it->second;
     }
-    // Purpose 1 at wealth w develops 0x1000 + 16 w.
+    // Purpose 1 at wealth w develops 0x1000 + 16 w, unless types names another.
     Uint32 GetDevelopmentType(Uint32 purpose, Uint32 wealth) const override
     {
-        return purpose * 0x1000 + 16 * wealth;
+        const auto it = types.find({purpose, wealth});
+        return it != types.end() ? it->second : purpose * 0x1000 + 16 * wealth;
+    }
+    const sVYRDevelopmentTypeEntry* GetTypeEntry(Uint32 type) const override
+    {
+        const auto it = entries.find(type);
+        return it == entries.end() ? nullptr : &it->second;
+    }
+    // The lots' capacities come from these.
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
+    {
+        const auto it = buildingRecords.find(id);
+        return it == buildingRecords.end() ? nullptr : &it->second;
     }
 
     std::map<Uint32, sVYRDevelopmentRecord> records;
+    std::map<std::pair<Uint32, Uint32>, Uint32> types;
+    std::map<Uint32, sVYRDevelopmentTypeEntry> entries;
+    std::map<Uint32, sVYRBuildingRecord> buildingRecords;
 };
 
 // A city of the region with its figures by demand id.

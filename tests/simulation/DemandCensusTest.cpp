@@ -1,0 +1,368 @@
+#include "city/cVYRLot.h"
+#include "city/cVYRZurGrid.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "tests/simulation/DemandSimulatorFixture.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// Lots by their rectangles; asked for the origin only, a lot answers at its first cell alone.
+class cOriginLotMap : public cFakeLotMap
+{
+public:
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool originOnly) const override
+    {
+        ++asked;
+        cIVYRLot* lot = cFakeLotMap::GetLot(x, z, false);
+        Sint32 x1, z1, x2, z2;
+        if (lot && originOnly)
+        {
+            lot->GetCellRect(x1, z1, x2, z2);
+            if (x != x1 || z != z1)
+                return nullptr;
+        }
+        return lot;
+    }
+    mutable Uint32 asked = 0;
+};
+
+// One workforce share and one level value for every cell.
+class cFakeCensusResidents : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override
+    {
+        out = share;
+        return &out;
+    }
+    Float32 GetLevelAt(Sint32, Sint32) override { return level; }
+
+    Float32 share = 1.0f;
+    Float32 level = 0.0f;
+};
+
+class Census : public cDemandSimulatorTest
+{
+protected:
+    void SetUp() override
+    {
+        cDemandSimulatorTest::SetUp();
+        city->subsystems[kVYRSubsystemLotManager] = &lots;
+        city->subsystems[kVYRSubsystemResidentialSimulator] = &residents;
+        CacheCitySubsystems();
+        mCyclesPerMillisecond = VYRGetZurCyclesPerMillisecond();
+        // Slices that end only when the walk does.
+        VYRSetZurCyclesPerMillisecond(1e9f);
+        cVYRDemandSimulator::GetCensusTuning() = {};
+    }
+    void TearDown() override
+    {
+        VYRSetZurCyclesPerMillisecond(mCyclesPerMillisecond);
+        cVYRDemandSimulator::GetCensusTuning() = {};
+        lots.lots.clear();
+        cDemandSimulatorTest::TearDown();
+    }
+
+    // A demand whose census difference goes by its kind.
+    cIKWPropertyHolder* Counted(Uint32 id, Uint8 kind = 1)
+    {
+        cIKWPropertyHolder* set = Definition(id);
+        SetPropertyUint8(set, 0x47bb3f60, kind);
+        return set;
+    }
+    // A building type of the purpose whose lots hold capacity of the development type.
+    void Type(Uint32 buildingTypeId, Uint32 purpose, Uint32 developmentType, Uint16 capacity)
+    {
+        buildings.records[buildingTypeId].purpose = purpose;
+        sVYRBuildingRecord& record = buildings.buildingRecords[buildingTypeId];
+        record.familyId = 1;
+        // No level of its own: the lot keeps the wealth it is built with.
+        record.levelCount = 0;
+        record.capacityGroups = {{{developmentType, capacity}}};
+    }
+    // The development type's percentage at a cell; other cells hold 0.
+    void Percent(Uint32 developmentType, Sint32 x, Sint32 z, Sint16 value)
+    {
+        sVYRDevelopmentTypeEntry& entry = buildings.entries[developmentType];
+        if (!entry.percentages)
+        {
+            cKWRefPtr<cVYRZurGridSint16> grid(new cVYRZurGridSint16());
+            grid->Init();
+            grid->SetCellSize(1);
+            grid->Fill(0);
+            entry.percentages = grid.get();
+        }
+        entry.percentages->SetCellValue(x, z, value);
+    }
+    // A lot of the building type at (x, z), built up to the state with the wealth.
+    void Lot(Uint32 buildingTypeId, Sint32 x, Sint32 z, Uint8 wealth, Uint8 size = 1,
+             bool occupied = true)
+    {
+        cKWRefPtr<cVYRLot> lot(
+            new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), size, size, 0));
+        lot->SetBuildingTypeId(buildingTypeId);
+        if (occupied)
+            lot->SetState(kVYRLotStateConstructing, wealth, 0);
+        lots.lots.emplace_back(lot.get());
+        // The lots' own messages are not what this is about.
+        messages->ProcessQueue(1000000);
+    }
+    struct sRowLot
+    {
+        Uint32 buildingTypeId, purpose, developmentType;
+        Uint16 capacity;
+        Uint8 wealth;
+        bool occupied = true;
+    };
+    // One-cell lots along the first row; each holds twice its capacity at 50 per cent, so it
+    // counts its capacity.
+    void Row(const std::vector<sRowLot>& row)
+    {
+        for (Sint32 x = 0; x < static_cast<Sint32>(row.size()); ++x)
+        {
+            const sRowLot& lot = row[x];
+            Type(lot.buildingTypeId, lot.purpose, lot.developmentType,
+                 static_cast<Uint16>(lot.capacity * 2));
+            Percent(lot.developmentType, x, 0, 50);
+            Lot(lot.buildingTypeId, x, 0, lot.wealth, 1, lot.occupied);
+        }
+    }
+    // Starts a census at the month, walks and applies it, records it.
+    void RunCensus()
+    {
+        Send(kVYRMessageZurNewMonth, 1);
+        Send(kVYRMessageZurIdle, 1, 0, 1000);
+        EXPECT_EQ(simulator->GetCensusStage(), 2u);
+        Send(kVYRMessageZurIdle, 1, 0, 1000);
+        EXPECT_EQ(simulator->GetCensusStage(), 3u);
+    }
+    Float32 Supply(Uint32 id)
+    {
+        simulator->PropagateDemands();
+        return Demand(id).GetSupply();
+    }
+    Sint32 Recorded(Uint32 historyId)
+    {
+        const auto it = std::find_if(history.recorded.rbegin(), history.recorded.rend(),
+                                     [historyId](const auto& r) { return r.first == historyId; });
+        EXPECT_NE(it, history.recorded.rend()) << std::hex << historyId;
+        return it == history.recorded.rend() ? 0 : it->second;
+    }
+
+    cOriginLotMap lots;
+    cFakeCensusResidents residents;
+    Float32 mCyclesPerMillisecond = 1.0f;
+};
+
+constexpr Uint32 kWealth2Workforce[] = {0x2121, 0x2122, 0x2123, 0x2124};
+
+TEST_F(Census, ResidentialLotAddsResidentsAndWorkforceAtItsLevel)
+{
+    for (Uint32 key : kWealth2Workforce)
+        Counted(key);
+    Counted(0x1021);
+    Type(0x600, 1, 0x1020, 200);
+    // A lot of 2 x 2 cells, counted once at its origin.
+    Lot(0x600, 3, 4, 2, 2);
+    Simulator();
+    struct sCase
+    {
+        Sint16 percent;
+        Uint16 capacity;
+        Float32 share, level;
+        Float32 residents;
+        Uint32 workforceKey;
+        Float32 workforce;
+    };
+    const sCase cases[] = {
+        {150, 200, 0.6f, 120.0f, 200.0f, 0x2123, 120.0f},
+        {50, 200, 0.5f, 0.0f, 100.0f, 0x2121, 50.0f},
+        {100, 10, 1.0f, 255.0f, 10.0f, 0x2124, 10.0f},
+        {100, 10, 1.0f, 50.9f, 10.0f, 0x2121, 10.0f},
+        {100, 10, 1.0f, 51.0f, 10.0f, 0x2122, 10.0f},
+        {-20, 200, 1.0f, 120.0f, 0.0f, 0x2123, 0.0f},
+    };
+    for (const sCase& c : cases)
+    {
+        for (Sint32 x = 3; x <= 4; ++x)
+            for (Sint32 z = 4; z <= 5; ++z)
+                Percent(0x1020, x, z, c.percent);
+        buildings.buildingRecords[0x600].capacityGroups = {{{0x1020, c.capacity}}};
+        residents.share = c.share;
+        residents.level = c.level;
+        RunCensus();
+        EXPECT_FLOAT_EQ(Supply(0x1021), c.residents) << c.percent << " " << c.level;
+        for (Uint32 key : kWealth2Workforce)
+            EXPECT_FLOAT_EQ(Supply(key), key == c.workforceKey ? c.workforce : 0.0f)
+                << std::hex << key << std::dec << " at level value " << c.level;
+    }
+}
+
+TEST_F(Census, JobLotsCountTheirTypeAndOtherLotsNothing)
+{
+    for (Uint32 key : {0x3111u, 0x3121u, 0x3131u, 0x4101u})
+        Counted(key);
+    buildings.types = {{{3, 1}, 0x3110}, {{4, 1}, 0x3120}, {{2, 1}, 0x3130}, {{5, 3}, 0x4100}};
+    Row({{0x700, 3, 0x3110, 40, 1},
+         {0x700, 3, 0x3110, 40, 1},
+         {0x701, 4, 0x3120, 40, 1},
+         {0x702, 2, 0x3130, 40, 1, false},
+         {0x703, 5, 0x4100, 8, 3}});
+    // Unknown to the building types, and without a building type.
+    Lot(0x7ff, 5, 0, 1);
+    Lot(0, 6, 0, 1);
+    Simulator();
+    RunCensus();
+    EXPECT_FLOAT_EQ(Supply(0x3111), 80.0f);
+    EXPECT_FLOAT_EQ(Supply(0x3121), 0.0f);
+    EXPECT_FLOAT_EQ(Supply(0x3131), 0.0f);
+    EXPECT_FLOAT_EQ(Supply(0x4101), 8.0f);
+}
+
+TEST_F(Census, LotsWhoseWealthOrJobTypeHasNoKeyAreSkipped)
+{
+    // The demands that such lots would reach through keys outside the census.
+    for (Uint32 key : {0x1001u, 0x2101u, 0x1051u, 0x2151u, 0x4501u, 0x1011u, 0x2111u})
+        Counted(key);
+    buildings.types = {{{5, 1}, 0x4500}};
+    Row({{0x600, 1, 0x1000, 100, 0},
+         {0x601, 1, 0x1050, 100, 5},
+         {0x602, 5, 0x4500, 100, 1},
+         {0x603, 1, 0x1010, 100, 1}});
+    Simulator();
+    RunCensus();
+    for (Uint32 key : {0x1001u, 0x2101u, 0x1051u, 0x2151u, 0x4501u})
+        EXPECT_EQ(Supply(key), 0.0f) << std::hex << key;
+    // The sound lot beside them still counts.
+    EXPECT_FLOAT_EQ(Supply(0x1011), 100.0f);
+    EXPECT_FLOAT_EQ(Supply(0x2111), 100.0f);
+}
+
+TEST_F(Census, DifferencesGoBySupplyOrNeedAndOnlyOnce)
+{
+    Counted(0x1021, 2);
+    Counted(0x2123, 0);
+    Counted(0x2121);
+    Type(0x600, 1, 0x1020, 200);
+    Percent(0x1020, 3, 4, 100);
+    Lot(0x600, 3, 4, 2);
+    residents.share = 0.5f;
+    residents.level = 120.0f;
+    Simulator();
+    RunCensus();
+    simulator->PropagateDemands();
+    EXPECT_FLOAT_EQ(Demand(0x1021).GetNeed(), 200.0f);
+    EXPECT_EQ(Demand(0x1021).GetSupply(), 0.0f);
+    EXPECT_EQ(Demand(0x2123).GetSupply(), 0.0f);
+    EXPECT_EQ(Demand(0x2123).GetNeed(), 0.0f);
+    // Unchanged lots leave nothing pending.
+    RunCensus();
+    EXPECT_EQ(Demand(0x1021).GetPendingNeed(), 0.0f);
+    EXPECT_EQ(Demand(0x2121).GetPendingSupply(), 0.0f);
+    // The lot moves a level: the level it left loses what the new one gains.
+    residents.level = 0.0f;
+    RunCensus();
+    EXPECT_FLOAT_EQ(Supply(0x2121), 100.0f);
+    EXPECT_FLOAT_EQ(Demand(0x1021).GetNeed(), 200.0f);
+}
+
+TEST_F(Census, NewCityWaitsForTheMonthThenDaysAndIdleSlicesRunTheStages)
+{
+    Counted(0x1021);
+    Simulator();
+    EXPECT_EQ(simulator->GetCensusStage(), 3u);
+    Send(kVYRMessageZurIdle, 1, 0, 1000);
+    EXPECT_EQ(lots.asked, 0u);
+    Send(kVYRMessageZurNewMonth, 1);
+    EXPECT_EQ(simulator->GetCensusStage(), 0u);
+    history.recorded.clear();
+    Send(kVYRMessageZurNewDay, 2);
+    EXPECT_EQ(simulator->GetCensusStage(), 2u);
+    EXPECT_EQ(lots.asked, 64u * 64u);
+    EXPECT_TRUE(history.recorded.empty());
+    Send(kVYRMessageZurNewDay, 3);
+    EXPECT_EQ(simulator->GetCensusStage(), 3u);
+    EXPECT_EQ(history.recorded.size(), 18u);
+    // Another month while one waits starts the next; one under way is left to finish.
+    Send(kVYRMessageZurNewMonth, 4);
+    VYRSetZurCyclesPerMillisecond(-1e9f);
+    Send(kVYRMessageZurIdle, 4, 0, 5);
+    Send(kVYRMessageZurNewMonth, 5);
+    EXPECT_EQ(simulator->GetCensusStage(), 1u);
+}
+
+TEST_F(Census, OneCellCityFinishesInItsFirstSlice)
+{
+    city->SetCitySize(16.0f, 16.0f);
+    Counted(0x1011);
+    Type(0x600, 1, 0x1010, 30);
+    Percent(0x1010, 0, 0, 100);
+    Lot(0x600, 0, 0, 1);
+    Simulator();
+    Send(kVYRMessageZurNewMonth, 1);
+    Send(kVYRMessageZurIdle, 1, 0, 5);
+    EXPECT_EQ(simulator->GetCensusStage(), 2u);
+    EXPECT_EQ(lots.asked, 1u);
+    EXPECT_FLOAT_EQ(Supply(0x1011), 30.0f);
+}
+
+TEST_F(Census, ExpiredSliceStopsAtItsFirstCheckAndTheWalkResumes)
+{
+    struct sCase
+    {
+        Uint32 step;
+        Uint32 counted;
+    };
+    Simulator();
+    for (const sCase c : {sCase{1024, 0}, sCase{1, 1023}, sCase{4, 255}})
+    {
+        lots.asked = 0;
+        cVYRDemandSimulator::GetCensusTuning() = {c.step, 0};
+        Send(kVYRMessageZurNewMonth, 1);
+        VYRSetZurCyclesPerMillisecond(-1e9f);
+        Send(kVYRMessageZurIdle, 1, 0, 5);
+        EXPECT_EQ(simulator->GetCensusStage(), 1u) << c.step;
+        EXPECT_EQ(lots.asked, c.counted) << c.step;
+        VYRSetZurCyclesPerMillisecond(1e9f);
+        Send(kVYRMessageZurIdle, 1, 0, 5);
+        EXPECT_EQ(simulator->GetCensusStage(), 2u) << c.step;
+        EXPECT_EQ(lots.asked, 64u * 64u) << c.step;
+        Send(kVYRMessageZurIdle, 1, 0, 5);
+    }
+}
+
+TEST_F(Census, RecordsTheCountsAndTheWeightedLevel)
+{
+    SetPropertySint32(Counted(0x1001), 0x47bb3f20, 7);
+    SetPropertySint32(Counted(0x1031), 0x47bb3f20, 12);
+    SetPropertySint32(Counted(0x2000, 2), 0x47bb3f21, 50);
+    Counted(0x2111);
+    Counted(0x2134);
+    Simulator();
+    RunCensus();
+    const Uint32 series[] = {0x2a4e2003, 0x4a5e9485, 0xea5e948a, 0x2a5e948e, 0x8a5e950e,
+                             0x0a5e9515, 0x8a5e954a, 0x8a5e9552, 0xea5e9557, 0x0a4e2056,
+                             0x2a5e95a1, 0x6a5e95a7, 0x0a5e95ac, 0xaa5e95b1, 0x4a4e206b,
+                             0x6a931184, 0x8a931172, 0x8a63f30c};
+    ASSERT_EQ(history.recorded.size(), std::size(series));
+    for (size_t i = 0; i < std::size(series); ++i)
+        EXPECT_EQ(history.recorded[i].first, series[i]) << i;
+    EXPECT_EQ(Recorded(0x2a4e2003), 7);
+    EXPECT_EQ(Recorded(0x2a5e948e), 12);
+    EXPECT_EQ(Recorded(0x0a4e2056), 0);
+    EXPECT_EQ(Recorded(0x6a931184), 50);
+    EXPECT_EQ(Recorded(0x8a931172), 50);
+    // No workforce, no level.
+    EXPECT_EQ(Recorded(0x8a63f30c), 0);
+    Demand(0x2111).AddToSupply(10.0f);
+    Demand(0x2134).AddToSupply(30.0f);
+    simulator->PropagateDemands();
+    history.recorded.clear();
+    RunCensus();
+    EXPECT_EQ(Recorded(0x8a63f30c), 100);
+}
+
+} // namespace
