@@ -75,6 +75,9 @@ protected:
     // Whether the occupant was read from a save.
     bool IsRestored() const { return (mState & kStateRestored) != 0; }
 
+    // Whether the kind reports a property present that its property set does not store.
+    virtual bool _ReportsProperty(Uint32) const { return false; }
+
     Uint32 mType = kVYROccupantTypeDefault;
 
 private:
@@ -85,6 +88,10 @@ private:
         explicit cProperties(cVYROccupant& owner) : mOwner(owner) {}
         Uint32 AddRef() override { return mOwner.AddRef(); }
         Uint32 Release() override { return mOwner.Release(); }
+        bool HasProperty(Uint32 id) const override
+        {
+            return mOwner._ReportsProperty(id) || cKWInheritingPropertyHolder::HasProperty(id);
+        }
 
     private:
         cVYROccupant& mOwner;

@@ -1,5 +1,7 @@
 #include "util/PXMemory.h"
 
+#include "util/cPXCriticalSection.h"
+#include "util/cPXHeapBlockSet.h"
 #include "util/cPXSmallBlockAllocator.h"
 
 #include <atomic>
@@ -23,6 +25,47 @@ cPXSmallBlockAllocator& _ContainerAllocator()
 }
 
 constexpr Uint32 kLargestBlockLog2 = 31;
+// Given-back blocks up to this size wait for the next request of their size: pools give back a
+// page as it empties, and handing it to the aligned heap each time churns it.
+constexpr Uint32 kLargestSpareBlockLog2 = 16;
+
+// Each size's given-back blocks, linked through their first word. The sanitised builds keep
+// none, so that a use after the release stays visible.
+class cPXSpareBlocks
+{
+public:
+    void* Take(Uint32 log2Bytes)
+    {
+        if (kPXSanitizedBuild || log2Bytes > kLargestSpareBlockLog2)
+            return nullptr;
+        cPXCriticalSectionLock hold(mLock);
+        void* block = mHeads[log2Bytes];
+        if (block)
+            mHeads[log2Bytes] = PXFreeListNext(block);
+        return block;
+    }
+    bool Keep(void* block, Uint32 log2Bytes)
+    {
+        if (kPXSanitizedBuild || log2Bytes > kLargestSpareBlockLog2 || log2Bytes < kSmallestLog2)
+            return false;
+        cPXCriticalSectionLock hold(mLock);
+        PXFreeListSetNext(block, mHeads[log2Bytes]);
+        mHeads[log2Bytes] = block;
+        return true;
+    }
+
+private:
+    // A block holds at least its link.
+    static constexpr Uint32 kSmallestLog2 = 3;
+    cPXCriticalSection mLock;
+    void* mHeads[kLargestSpareBlockLog2 + 1] = {};
+};
+
+cPXSpareBlocks& _SpareBlocks()
+{
+    static cPXSpareBlocks& spares = *new cPXSpareBlocks();
+    return spares;
+}
 
 } // namespace
 
@@ -54,16 +97,18 @@ void* PXAllocateBlock(Uint32 log2Bytes)
 {
     if (log2Bytes > kLargestBlockLog2)
         return nullptr;
+    if (void* block = _SpareBlocks().Take(log2Bytes))
+        return block;
     const std::size_t bytes = std::size_t{1} << log2Bytes;
     return ::operator new (bytes, std::align_val_t{bytes}, std::nothrow);
 }
 
 void PXFreeBlock(void* block, Uint32 log2Bytes)
 {
-    if (!block || log2Bytes > kLargestBlockLog2)
+    if (!block || log2Bytes > kLargestBlockLog2 || _SpareBlocks().Keep(block, log2Bytes))
         return;
     const std::size_t bytes = std::size_t{1} << log2Bytes;
-    ::operator delete(block, std::align_val_t{bytes});
+    ::operator delete (block, std::align_val_t{bytes});
 }
 
 Uint32 PXAtomicAdd(Uint32* value, Sint32 delta)

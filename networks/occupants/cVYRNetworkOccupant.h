@@ -202,6 +202,7 @@ public:
 
 protected:
     ~cVYRNetworkOccupant() override = default;
+    bool _ReportsProperty(Uint32 id) const override { return id == kVYRPropNetworkAlwaysPresent; }
 
     VYRNetworkVertex mCorners[4];
     std::vector<VYRNetworkTriangle> mTriangles;

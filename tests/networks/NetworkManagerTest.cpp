@@ -11,6 +11,7 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/networks/RecordingNetworkManager.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/resdb/ExemplarFixture.h"
 
@@ -138,65 +139,6 @@ public:
     Uint32 texture = 0;
 };
 
-// A tool that writes what it is asked into the log.
-class cRecordingTool : public cIVYRNetworkPlacementTool
-{
-public:
-    cRecordingTool(Uint32 toolType, std::vector<std::string>& log) : type(toolType), mLog(log) {}
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override
-    {
-        if (refs > 1)
-            return --refs;
-        delete this;
-        return 0;
-    }
-    bool Init() override
-    {
-        mLog.push_back(Name() + " init");
-        return true;
-    }
-    bool Shutdown() override
-    {
-        mLog.push_back(Name() + " shutdown");
-        return true;
-    }
-    bool DemolishPieces(const std::vector<cIVYRNetworkOccupant*>& pieces) override
-    {
-        std::string line = Name() + " demolish";
-        for (cIVYRNetworkOccupant* piece : pieces)
-        {
-            Sint32 x = 0;
-            Sint32 z = 0;
-            piece->GetCell(x, z);
-            line += " " + std::to_string(x) + "," + std::to_string(z);
-        }
-        mLog.push_back(line);
-        return true;
-    }
-    std::string Name() const { return VYRNetworkTypeName(type); }
-
-    Uint32 type;
-    Uint32 refs = 0;
-
-private:
-    std::vector<std::string>& mLog;
-};
-
-class cRecordingNetworkManager : public cVYRNetworkManager
-{
-public:
-    explicit cRecordingNetworkManager(std::vector<std::string>& log) : mLog(log) {}
-    std::vector<std::string>& mLog;
-
-protected:
-    cIVYRNetworkPlacementTool* _MakeTool(Uint32 type) override
-    {
-        return new cRecordingTool(type, mLog);
-    }
-};
-
 // A job that takes itself off the manager's list when it finishes, unless told to stay.
 class cTestJob : public cIVYRRoadConstructionJob
 {
@@ -216,30 +158,15 @@ public:
     bool leaves = true;
 };
 
-class NetworkManager : public cZoneTest
+class NetworkManager : public cRecordingNetworkManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        cZoneTest::SetUp();
-        occupants = NewOccupantManager(64);
-        testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
-        networks = new cRecordingNetworkManager(toolLog);
-        testCity->subsystems[kVYRSubsystemNetworkManager] =
-            static_cast<cIVYRNetworkManager*>(networks.get());
-        CacheCitySubsystems();
-        networks->Init();
-    }
     void TearDown() override
     {
-        networks->Shutdown();
-        networks.Reset();
         for (const cKWRefPtr<cManagerTestPiece>& piece : placed)
             occupants->RemoveOccupant(piece, true, 0);
         placed.clear();
-        occupants->Shutdown();
-        occupants.Reset();
-        cZoneTest::TearDown();
+        cRecordingNetworkManagerTest::TearDown();
     }
 
     cManagerTestPiece& Place(Sint32 x, Sint32 z, Uint32 flags)
@@ -264,18 +191,6 @@ protected:
         Send(kVYRMessageTerrainHeightsChanged, static_cast<Uint32>((x1 << 16) | x2),
              static_cast<Uint32>((z1 << 16) | z2), kind);
     }
-    std::vector<std::string> ToolLog(const std::string& word) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : toolLog)
-            if (line.find(word) != std::string::npos)
-                out.push_back(line);
-        return out;
-    }
-
-    std::vector<std::string> toolLog;
-    cKWRefPtr<cVYROccupantManager> occupants;
-    cKWRefPtr<cRecordingNetworkManager> networks;
     std::vector<cKWRefPtr<cManagerTestPiece>> placed;
 };
 
@@ -472,15 +387,11 @@ TEST_F(NetworkManager, TracksPreBuiltPiecesLightsThemAndSavesThem)
 
 TEST_F(NetworkManager, ComesBackFromASaveFileByItsClass)
 {
-    const cKWPersistResourceKey root(0x7e5d0201, 0x7e5d0202, 1);
-    cScratchSaveFile file;
-    file.SaveRoot(root, {static_cast<cIVYRNetworkManager*>(networks.get())});
-    void* raw = file.LoadRoot(root, kVYRNetworkManagerIID, 1)[0];
-    ASSERT_NE(raw, nullptr);
-    cKWRefPtr<cIVYRNetworkManager> loaded;
-    loaded.Attach(static_cast<cIVYRNetworkManager*>(raw));
-    EXPECT_NE(loaded.get(), static_cast<cIVYRNetworkManager*>(networks.get()));
-    EXPECT_EQ(static_cast<cVYRNetworkManager*>(loaded.get())->GetTrackedPieces().size(), 0u);
+    cKWRefPtr<cVYRNetworkManager> loaded =
+        SaveAndLoad(cKWPersistResourceKey(0x7e5d0201, 0x7e5d0202, 1));
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(loaded.get(), networks.get());
+    EXPECT_EQ(loaded->GetTrackedPieces().size(), 0u);
 }
 
 TEST_F(NetworkManager, ANullPieceOfASavedListIsNotKept)
@@ -491,14 +402,9 @@ TEST_F(NetworkManager, ANullPieceOfASavedListIsNotKept)
     insert->SetObject(2, static_cast<cIVYROccupant*>(&bridge));
     networks->DoMessage(insert);
     ASSERT_EQ(networks->GetTrackedPieces().size(), 1u);
-    const cKWPersistResourceKey root(0x7e5d0203, 0x7e5d0204, 1);
-    cScratchSaveFile file;
-    file.SaveRoot(root, {static_cast<cIVYRNetworkManager*>(networks.get())});
-    void* raw = file.LoadRoot(root, kVYRNetworkManagerIID, 1)[0];
-    ASSERT_NE(raw, nullptr);
-    cKWRefPtr<cIVYRNetworkManager> loaded;
-    loaded.Attach(static_cast<cIVYRNetworkManager*>(raw));
-    auto* manager = static_cast<cVYRNetworkManager*>(loaded.get());
+    cKWRefPtr<cVYRNetworkManager> manager =
+        SaveAndLoad(cKWPersistResourceKey(0x7e5d0203, 0x7e5d0204, 1));
+    ASSERT_TRUE(manager);
     EXPECT_TRUE(manager->GetTrackedPieces().empty());
     // The lighting step walks the list without tripping over the dropped entry.
     cKWRefPtr<cKWMessage> lights(new cKWMessage(kVYRMessageNightLightsOn));

@@ -253,6 +253,23 @@ TEST_F(NetworkOccupant, PropertiesAreKeptOnThePiecesOwnSet)
     EXPECT_FALSE(piece->IsSameAnchorCell(other));
 }
 
+TEST_F(NetworkOccupant, EveryPieceReportsTheAlwaysPresentPropertyWithoutStoringIt)
+{
+    cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece();
+    const cIKWPropertyHolder* set = piece->GetPropertyHolder();
+    EXPECT_TRUE(set->HasProperty(kVYRPropNetworkAlwaysPresent));
+    EXPECT_EQ(set->GetProperty(kVYRPropNetworkAlwaysPresent), nullptr);
+    EXPECT_FALSE(set->HasProperty(kVYRPropNetworkAlwaysPresent + 1));
+    // Stored properties still answer through the same test.
+    piece->SetOneWayCode(0x11);
+    EXPECT_TRUE(set->HasProperty(kVYRPropNetworkOneWayCode));
+
+    cKWRefPtr<cIKWUnknown> made(cVYROccupant::Create());
+    cKWRefPtr<cIVYROccupant> plain;
+    ASSERT_TRUE(made->QueryInterface(kVYROccupantIID, plain.AsPPVoid()));
+    EXPECT_FALSE(plain->GetPropertyHolder()->HasProperty(kVYRPropNetworkAlwaysPresent));
+}
+
 TEST_F(NetworkOccupant, HeightsNormalsAndBoundsFollowTheCorners)
 {
     cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());

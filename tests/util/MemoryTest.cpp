@@ -252,6 +252,20 @@ TEST(PXAllocateBlock, GivesBlocksAlignedToTheirSize)
     PXFreeBlock(nullptr, 12);
 }
 
+TEST(PXAllocateBlock, AGivenBackBlockServesTheNextRequestOfItsSizeOnly)
+{
+    if (kPXSanitizedBuild)
+        GTEST_SKIP() << "the sanitised builds give every block back to the heap";
+    void* block = PXAllocateBlock(15);
+    ASSERT_NE(block, nullptr);
+    PXFreeBlock(block, 15);
+    void* other = PXAllocateBlock(14);
+    EXPECT_NE(other, block);
+    EXPECT_EQ(PXAllocateBlock(15), block);
+    PXFreeBlock(other, 14);
+    PXFreeBlock(block, 15);
+}
+
 TEST(PXAtomicAdd, ReturnsTheNewValueAndWrapsAround)
 {
     Uint32 count = 5;

@@ -1,0 +1,118 @@
+#pragma once
+
+// A network manager whose tools write what they are asked into a log the test holds, over a
+// small city with the city's occupant manager.
+
+#include "networks/VYRNetworkTypes.h"
+#include "networks/cIVYRNetworkPlacementTool.h"
+#include "networks/cVYRNetworkManager.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "tests/city/ZoneFixture.h"
+
+#include <string>
+#include <vector>
+
+// A tool that writes what it is asked into the log.
+class cRecordingTool : public cIVYRNetworkPlacementTool
+{
+public:
+    cRecordingTool(Uint32 toolType, std::vector<std::string>& log) : type(toolType), mLog(log) {}
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override
+    {
+        if (refs > 1)
+            return --refs;
+        delete this;
+        return 0;
+    }
+    bool Init() override
+    {
+        mLog.push_back(Name() + " init");
+        return true;
+    }
+    bool Shutdown() override
+    {
+        mLog.push_back(Name() + " shutdown");
+        return true;
+    }
+    bool DemolishPieces(const std::vector<cIVYRNetworkOccupant*>& pieces) override
+    {
+        std::string line = Name() + " demolish";
+        for (cIVYRNetworkOccupant* piece : pieces)
+        {
+            Sint32 x = 0;
+            Sint32 z = 0;
+            piece->GetCell(x, z);
+            line += " " + std::to_string(x) + "," + std::to_string(z);
+        }
+        mLog.push_back(line);
+        return true;
+    }
+    std::string Name() const { return VYRNetworkTypeName(type); }
+
+    Uint32 type;
+    Uint32 refs = 0;
+
+private:
+    std::vector<std::string>& mLog;
+};
+
+class cRecordingNetworkManager : public cVYRNetworkManager
+{
+public:
+    explicit cRecordingNetworkManager(std::vector<std::string>& log) : mLog(log) {}
+    std::vector<std::string>& mLog;
+
+protected:
+    cIVYRNetworkPlacementTool* _MakeTool(Uint32 type) override
+    {
+        return new cRecordingTool(type, mLog);
+    }
+};
+
+class cRecordingNetworkManagerTest : public cZoneTest
+{
+protected:
+    void SetUp() override
+    {
+        cZoneTest::SetUp();
+        occupants = NewOccupantManager(64);
+        testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+        networks = new cRecordingNetworkManager(toolLog);
+        testCity->subsystems[kVYRSubsystemNetworkManager] =
+            static_cast<cIVYRNetworkManager*>(networks.get());
+        CacheCitySubsystems();
+        networks->Init();
+    }
+    void TearDown() override
+    {
+        networks->Shutdown();
+        networks.Reset();
+        occupants->Shutdown();
+        occupants.Reset();
+        cZoneTest::TearDown();
+    }
+    std::vector<std::string> ToolLog(const std::string& word) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : toolLog)
+            if (line.find(word) != std::string::npos)
+                out.push_back(line);
+        return out;
+    }
+    // The manager saved to a save file under the root and loaded back; null when it did not load.
+    cKWRefPtr<cVYRNetworkManager> SaveAndLoad(const cKWPersistResourceKey& root)
+    {
+        cScratchSaveFile file;
+        file.SaveRoot(root, {static_cast<cIVYRNetworkManager*>(networks.get())});
+        cKWRefPtr<cIVYRNetworkManager> loaded;
+        loaded.Attach(
+            static_cast<cIVYRNetworkManager*>(file.LoadRoot(root, kVYRNetworkManagerIID, 1)[0]));
+        return cKWRefPtr<cVYRNetworkManager>(static_cast<cVYRNetworkManager*>(loaded.get()));
+    }
+
+    std::vector<std::string> toolLog;
+    cKWRefPtr<cVYROccupantManager> occupants;
+    cKWRefPtr<cRecordingNetworkManager> networks;
+};
