@@ -4,6 +4,7 @@
 #include "city/cVYRCity.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
+#include "tests/networks/cTestNetworkOccupant.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,7 @@ constexpr Sint32 kCells = 128;
 constexpr Sint32 kJunctionSide = 100;
 constexpr Float32 kTickMilliseconds = 33.0f;
 
-class cBenchPiece final : public cIVYRNetworkOccupant
+class cBenchPiece final : public cTestNetworkOccupant
 {
 public:
     cBenchPiece(Sint32 x, Sint32 z) : mX(x), mZ(z) {}

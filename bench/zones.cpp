@@ -9,6 +9,7 @@
 #include "city/cVYRZoneManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
+#include "tests/networks/cTestNetworkOccupant.h"
 #include "util/KWRect.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -90,7 +91,7 @@ void BM_ZoneRectangles(benchmark::State& state)
 }
 BENCHMARK(BM_ZoneRectangles)->Unit(benchmark::kMillisecond);
 
-class cPiece final : public cIVYRNetworkOccupant
+class cPiece final : public cTestNetworkOccupant
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

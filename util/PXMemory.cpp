@@ -26,8 +26,10 @@ cPXSmallBlockAllocator& _ContainerAllocator()
 
 constexpr Uint32 kLargestBlockLog2 = 31;
 // Given-back blocks up to this size wait for the next request of their size: pools give back a
-// page as it empties, and handing it to the aligned heap each time churns it.
+// page as it empties, and handing it to the aligned heap each time churns it. Beyond the cap a
+// size's blocks go back to the heap, so that a burst of frees does not hold its memory for ever.
 constexpr Uint32 kLargestSpareBlockLog2 = 16;
+constexpr std::size_t kSpareBytesPerSize = std::size_t{64} << 20;
 
 // Each size's given-back blocks, linked through their first word. The sanitised builds keep
 // none, so that a use after the release stays visible.
@@ -41,7 +43,10 @@ public:
         cPXCriticalSectionLock hold(mLock);
         void* block = mHeads[log2Bytes];
         if (block)
+        {
             mHeads[log2Bytes] = PXFreeListNext(block);
+            --mCounts[log2Bytes];
+        }
         return block;
     }
     bool Keep(void* block, Uint32 log2Bytes)
@@ -49,8 +54,11 @@ public:
         if (kPXSanitizedBuild || log2Bytes > kLargestSpareBlockLog2 || log2Bytes < kSmallestLog2)
             return false;
         cPXCriticalSectionLock hold(mLock);
+        if (mCounts[log2Bytes] >= (kSpareBytesPerSize >> log2Bytes))
+            return false;
         PXFreeListSetNext(block, mHeads[log2Bytes]);
         mHeads[log2Bytes] = block;
+        ++mCounts[log2Bytes];
         return true;
     }
 
@@ -59,6 +67,7 @@ private:
     static constexpr Uint32 kSmallestLog2 = 3;
     cPXCriticalSection mLock;
     void* mHeads[kLargestSpareBlockLog2 + 1] = {};
+    std::size_t mCounts[kLargestSpareBlockLog2 + 1] = {};
 };
 
 cPXSpareBlocks& _SpareBlocks()
