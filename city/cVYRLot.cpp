@@ -359,11 +359,12 @@ void cVYRLot::GetOccupants(cVYROccupantRefList& list)
     Float32 world[4];
     city->CellToWorld(mRect[0], mRect[1], world[0], world[1]);
     city->CellToWorld(mRect[2] + 1, mRect[3] + 1, world[2], world[3]);
-    cKWRefPtr<cVYRLotOccupantFilter> filter(
-        new cVYRLotOccupantFilter(world[0], world[1], world[2], world[3]));
+    // Lives for the query only; the held count keeps it from deleting itself.
+    cVYRLotOccupantFilter filter(world[0], world[1], world[2], world[3]);
+    filter.AddRef();
     const Sint32 minimum[2] = {mRect[0], mRect[1]};
     const Sint32 maximum[2] = {mRect[2], mRect[3]};
-    occupants->GetOccupantsInCellRect(list, minimum, maximum, filter, kLotNoLimit);
+    occupants->GetOccupantsInCellRect(list, minimum, maximum, &filter, kLotNoLimit);
 }
 
 cVYRLotObject* cVYRLot::FindConfigurationObject(cIVYROccupant* occupant)

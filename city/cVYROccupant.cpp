@@ -8,6 +8,7 @@
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWProperty.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "util/cKWVariant.h"
 
@@ -219,9 +220,13 @@ void cVYROccupant::SetAttachment(cIVYROccupantAttachment* attachment)
 
 bool cVYROccupant::IsInGroup(Uint32 group) const
 {
-    std::vector<Uint32> groups;
-    GetPropertyUint32Array(&mProperties, kVYROccupantGroupsProperty, groups);
-    return std::find(groups.begin(), groups.end(), group) != groups.end();
+    // Read in place: filters ask this of every occupant they meet.
+    const cIKWProperty* property = mProperties.GetProperty(kVYROccupantGroupsProperty);
+    const cKWVariant* value = property ? property->GetPropertyValue() : nullptr;
+    if (!value || value->GetType() != (cKWVariant::kTypeArray | cKWVariant::kTypeUint32))
+        return false;
+    const auto* groups = static_cast<const Uint32*>(value->GetArrayData());
+    return std::find(groups, groups + value->GetCount(), group) != groups + value->GetCount();
 }
 
 void cVYROccupant::AddToGroup(Uint32 group)

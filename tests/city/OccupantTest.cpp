@@ -111,6 +111,35 @@ TEST_F(Occupant, GroupsOverrideTheExemplarsAndAnnounceEachAddition)
     EXPECT_EQ(sent[0].word4, 0x5001u);
 }
 
+TEST_F(Occupant, GroupMembershipReadsOnlyAGroupList)
+{
+    struct sCase
+    {
+        const char* name;
+        bool asList;
+        std::vector<Uint32> groups;
+        bool inGroup;
+    };
+    const sCase cases[] = {
+        {"no property", false, {}, false},
+        {"empty list", true, {}, false},
+        {"last of the list", true, {0x4208, 0x5001}, true},
+        {"not in the list", true, {0x4208, 0x5002}, false},
+        {"a single number is no list", false, {0x5001}, false},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cTestOccupant> occupant(new cTestOccupant());
+        if (c.asList)
+            SetPropertyUint32Array(occupant->GetPropertyHolder(), kVYROccupantGroupsProperty,
+                                   c.groups);
+        else if (!c.groups.empty())
+            SetPropertyUint32(occupant->GetPropertyHolder(), kVYROccupantGroupsProperty,
+                              c.groups[0]);
+        EXPECT_EQ(occupant->IsInGroup(0x5001), c.inGroup) << c.name;
+    }
+}
+
 TEST_F(Occupant, TheCellRectangleKeepsBoxesOnCellEdgesOutOfTheNextCell)
 {
     struct sCase
