@@ -61,6 +61,12 @@ function(vh_tests folder)
     add_executable(${target} ${sources})
     target_compile_options(${target} PRIVATE ${VH_WARNINGS})
     target_link_libraries(${target} PRIVATE vh_${folder} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    # Every test source includes the test framework: parse its headers once per program.
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # Without a time stamp in it, the compiler cache can keep the precompiled header.
+        target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
     target_compile_definitions(${target} PRIVATE
         VH_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
         VH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -34,6 +34,8 @@ vh_configure() {
     shift
     export CCACHE_BASEDIR="$VH_ROOT"
     export CCACHE_NOHASHDIR=1
+    # The test programs' precompiled headers are cached too.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     cmake -S "$VH_ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" >/dev/null
 }
