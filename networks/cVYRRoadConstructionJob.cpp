@@ -98,11 +98,6 @@ VYRConstructionSettings cVYRRoadConstructionJob::ReadSettings(const cIKWProperty
     return settings;
 }
 
-bool cVYRRoadConstructionJob::IsPieceTimeUp(Uint32 elapsedMs, Uint32 timeMs, bool moving)
-{
-    return static_cast<Uint64>(elapsedMs) >= static_cast<Uint64>(timeMs) * (moving ? 2 : 1);
-}
-
 Uint32 cVYRRoadConstructionJob::GetConstructionCount(cIVYRNetworkOccupant* piece)
 {
     Uint32 count = 0;
@@ -410,7 +405,6 @@ void cVYRRoadConstructionJob::OnAnimationTick(Uint32)
 {
     if (!mbStarted)
         return;
-    const cKWRefPtr<cVYRRoadConstructionJob> keep(this);
     bool active = false;
     for (VYRConstructionCrew& crew : mCrews)
     {
@@ -419,9 +413,12 @@ void cVYRRoadConstructionJob::OnAnimationTick(Uint32)
         // Waits for automata/: advance each vehicle that has not arrived by the elapsed time;
         // one still driving doubles the piece time.
         const bool moving = false;
-        if (IsPieceTimeUp(crew.timer.GetElapsedTime(), crew.timeMs, moving))
+        // A piece's count falls only when its time is up, and each queued piece was counted
+        // when it was handed out: before that its count is above 0 and need not be read.
+        const bool up = IsPieceTimeUp(crew.timer.GetElapsedTime(), crew.timeMs, moving);
+        if (up)
             AddConstructionCount(crew.current.get(), -1);
-        if (GetConstructionCount(crew.current.get()) == 0)
+        if (up && GetConstructionCount(crew.current.get()) == 0)
             active = crew.AdvanceCrew() || active;
         else
         {

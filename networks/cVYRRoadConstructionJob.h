@@ -68,7 +68,10 @@ public:
     // The settings of a tuning exemplar's properties, with the defaults for what it lacks.
     static VYRConstructionSettings ReadSettings(const cIKWPropertyHolder* tuning);
     // Whether a crew has spent its time on a piece; twice the time while a vehicle drives.
-    static bool IsPieceTimeUp(Uint32 elapsedMs, Uint32 timeMs, bool moving);
+    static bool IsPieceTimeUp(Uint32 elapsedMs, Uint32 timeMs, bool moving)
+    {
+        return static_cast<Uint64>(elapsedMs) >= static_cast<Uint64>(timeMs) * (moving ? 2 : 1);
+    }
 
     // Answers only the message target's id.
     bool QueryInterface(Uint32 iid, void** out) override;
