@@ -299,8 +299,10 @@ void cVYRRoadConstructionJob::_WalkDiagonal(VYRConstructionCrew& first, VYRConst
 {
     const VYRConstructionSegment& a = mSegments.front();
     const VYRConstructionSegment& b = mSegments.back();
-    VYRConstructionCell at[2] = {mCells[sx < 0 ? a.last : a.first],
-                                 mCells[sx < 0 ? a.last : a.first]};
+    const Uint32 from = sx < 0 ? a.last : a.first;
+    if (from >= mCells.size() || b.last >= mCells.size())
+        return;
+    VYRConstructionCell at[2] = {mCells[from], mCells[from]};
     const VYRConstructionCell end = mCells[b.last];
     VYRConstructionCrew* crews[2] = {&first, &second};
     // Crew 1 steps along x first, crew 2 along z first; each alternates.
@@ -314,7 +316,8 @@ void cVYRRoadConstructionJob::_WalkDiagonal(VYRConstructionCrew& first, VYRConst
     {
         bool took[2] = {false, false};
         for (const VYRConstructionSegment& s : mSegments)
-            for (Uint32 i = std::min(s.first, s.last); i <= std::max(s.first, s.last); ++i)
+            for (Uint32 i = std::min(s.first, s.last);
+                 i <= std::max(s.first, s.last) && i < mCells.size(); ++i)
                 for (Uint32 k = 0; k < 2; ++k)
                     if (mCells[i] == at[k] && _GiveCell(at[k], *crews[k]))
                     {
@@ -331,17 +334,21 @@ void cVYRRoadConstructionJob::_WalkDiagonal(VYRConstructionCrew& first, VYRConst
 
 void cVYRRoadConstructionJob::_WalkTwoCrews(VYRConstructionCrew& first, VYRConstructionCrew& second)
 {
-    const VYRConstructionCell& from = mCells[mSegments.front().first];
-    const VYRConstructionCell& to = mCells[mSegments.back().first];
-    const Sint32 sx = _RoadJobSign(to.x - from.x);
-    const Sint32 sz = _RoadJobSign(to.z - from.z);
+    // Segment indexes past the cells they were given name no cell.
+    const auto known = [this](Uint32 index) { return index < mCells.size(); };
+    const Uint32 from = mSegments.front().first, to = mSegments.back().first;
+    const bool both = known(from) && known(to);
+    const Sint32 sx = both ? _RoadJobSign(mCells[to].x - mCells[from].x) : 0;
+    const Sint32 sz = both ? _RoadJobSign(mCells[to].z - mCells[from].z) : 0;
     if (sx != 0 && sz != 0)
         _WalkDiagonal(first, second, sx, sz);
     else
         for (const VYRConstructionSegment& s : mSegments)
         {
-            _GiveCell(mCells[s.first], first);
-            _GiveCell(mCells[s.last], second);
+            if (known(s.first))
+                _GiveCell(mCells[s.first], first);
+            if (known(s.last))
+                _GiveCell(mCells[s.last], second);
         }
     first.plannedCount = static_cast<Sint32>(first.queue.size());
     second.plannedCount = static_cast<Sint32>(second.queue.size());

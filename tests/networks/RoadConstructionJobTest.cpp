@@ -475,3 +475,27 @@ TEST_F(RoadConstructionJob, ASideFacesItsFourNeighbourOnly)
     }
     EXPECT_EQ(VYRConstructionCrew::SideTowards(centre.get(), nullptr), -1);
 }
+
+TEST_F(RoadConstructionJob, SegmentsNamingCellsPastTheStretchGiveTheCrewsNothing)
+{
+    // Segments 5 to 9 of a stretch of ten cells: the job keeps five cells, at 0 to 4.
+    std::vector<VYRConstructionCell> cells;
+    cVYRConstructionPieceList pieces;
+    std::vector<VYRConstructionSegment> segments;
+    for (Uint32 i = 0; i < 10; ++i)
+    {
+        cells.push_back({static_cast<Sint32>(i), 7});
+        if (i >= 5)
+        {
+            pieces.push_back(Lay(static_cast<Sint32>(i), 7));
+            segments.push_back({i, i, 0});
+        }
+    }
+    cVYRRoadConstructionJob* job = StartJob(pieces, segments, cells, 2);
+    ASSERT_EQ(job->GetCrews().size(), 2u);
+    EXPECT_EQ(job->GetCrews()[0].plannedCount, 0);
+    EXPECT_EQ(job->GetCrews()[1].plannedCount, 0);
+    EXPECT_EQ(OpenPieces(), "ooooo") << "what no crew took opens at once";
+    Tick(10);
+    EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+}
