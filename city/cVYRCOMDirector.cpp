@@ -39,7 +39,10 @@
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
 #include "networks/cVYRNetworkManager.h"
+#include "networks/occupants/cVYRNetworkBridgeOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
+#include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
@@ -129,6 +132,9 @@ const sGameClass kGameClasses[] = {
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
+    {kVYRNetworkPreBuiltOccupantCID, cVYRNetworkOccupantWithPreBuiltModel::Create},
+    {kVYRNetworkTunnelOccupantCID, cVYRNetworkTunnelOccupant::Create},
+    {kVYRNetworkBridgeOccupantCID, cVYRNetworkBridgeOccupant::Create},
 };
 
 } // namespace

@@ -199,9 +199,19 @@ public:
     const sRenderState& GetRenderState() const { return mRenderState; }
     Uint8 GetRenderMode() const { return mRenderMode; }
     Uint32 GetOverlayTextureId() const { return mOverlayTextureId; }
+    // The cell's offset within a multi-cell model, handed on with a custom path.
+    void SetCustomPathParams(Sint32 a, Sint32 b)
+    {
+        mCustomPathParamA = a;
+        mCustomPathParamB = b;
+    }
+    Sint32 GetCustomPathParamA() const { return mCustomPathParamA; }
+    Sint32 GetCustomPathParamB() const { return mCustomPathParamB; }
 
 protected:
     ~cVYRNetworkOccupant() override = default;
+    void _RecomputeBounds() { ComputeBounds(mBoundsMin, mBoundsMax); }
+    void _SetRenderMode(Uint8 mode) { mRenderMode = mode; }
     bool _ReportsProperty(Uint32 id) const override { return id == kVYRPropNetworkAlwaysPresent; }
 
     VYRNetworkVertex mCorners[4];
@@ -232,6 +242,8 @@ private:
     cKWRefPtr<cIKWUnknown> mpPathInfo;
     Uint8 mConnections[8][4] = {};
     Uint32 mCustomPathId = 0;
+    Sint32 mCustomPathParamA = 0;
+    Sint32 mCustomPathParamB = 0;
     Sint64 mOwnerValue = 0;
     sRenderState mRenderState;
     Uint8 mRenderMode = 2;

@@ -1,0 +1,139 @@
+// Laying network and building it. Each pair is timed in the same run; the counters give both
+// times per iteration and the ratio (ours over the reference).
+#include "app/cVYRAnimationTickManager.h"
+#include "bench/support/PairedTimes.h"
+#include "framework/cKWFrameWork.h"
+#include "networks/cVYRRoadConstructionJob.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
+#include "util/PXClock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace
+{
+
+using cRoadJobBenchClock = std::chrono::steady_clock;
+
+// ---- Road construction jobs ----
+
+constexpr Uint32 kRoadJobBenchJobs = 100;
+constexpr Uint32 kRoadJobBenchPieces = 20;
+constexpr Uint32 kRoadJobBenchTicks = 1000;
+constexpr Uint64 kRoadJobBenchFrameMs = 16;
+constexpr Float32 kRoadJobBenchSeconds = 1.0f;
+
+// Program time that moves only when the benchmark moves it, a frame per tick.
+class cRoadJobBenchTime final : public cIPXClockSource
+{
+public:
+    cRoadJobBenchTime() : mpPrevious(PXSetClockSource(this)) {}
+    ~cRoadJobBenchTime() { PXSetClockSource(mpPrevious); }
+    cRoadJobBenchTime(const cRoadJobBenchTime&) = delete;
+    cRoadJobBenchTime& operator=(const cRoadJobBenchTime&) = delete;
+    Uint64 GetMonotonicNanoseconds() override { return mNanoseconds; }
+    Sint64 GetCalendarSeconds() override { return 0; }
+    bool GetLocalTime(sPXCalendarTime&) override { return false; }
+    void AdvanceMilliseconds(Uint64 ms) { mNanoseconds += ms * 1000000u; }
+
+private:
+    cIPXClockSource* mpPrevious;
+    Uint64 mNanoseconds = 1000000000u;
+};
+
+cKWRefPtr<cIVYRNetworkOccupant> RoadJobBenchPiece(Uint32 job, Uint32 i)
+{
+    cKWRefPtr<cIVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
+    const Float32 x = 16.0f * i, z = 16.0f * job;
+    const Float32 corners[4][3] = {{x, 0, z}, {x, 0, z + 16}, {x + 16, 0, z + 16}, {x + 16, 0, z}};
+    piece->InitWithCorners(corners);
+    piece->AsOccupant()->SetFlagAndNotify(false, false);
+    return piece;
+}
+
+// The same pieces and their timers, worked through without a job.
+struct sRoadJobBenchPlain
+{
+    std::vector<cKWRefPtr<cIVYRNetworkOccupant>> pieces;
+    cPXTimer timer{cPXTimer::kMilliseconds};
+    Uint32 current = 0;
+};
+
+// 100 jobs of 20 pieces each advanced by 1,000 ticks, against a plain loop that opens the same
+// pieces by the same timers.
+void BM_RoadConstructionJobTicks(benchmark::State& state)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cVYRAnimationTickManager> ticks(new cVYRAnimationTickManager());
+    frameWork.AddSystemService(ticks);
+    ticks->Init();
+    cRoadJobBenchTime time;
+    sPairedTimes times;
+    for (auto _ : state)
+    {
+        std::vector<cKWRefPtr<cVYRRoadConstructionJob>> jobs;
+        for (Uint32 j = 0; j < kRoadJobBenchJobs; ++j)
+        {
+            cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+            job->Init(1, kRoadJobBenchSeconds, 32.0f, 0, 0, 1);
+            cVYRConstructionPieceList pieces;
+            std::vector<VYRConstructionSegment> segments;
+            std::vector<VYRConstructionCell> cells;
+            for (Uint32 i = 0; i < kRoadJobBenchPieces; ++i)
+            {
+                pieces.push_back(RoadJobBenchPiece(j, i));
+                segments.push_back({i, i, 0});
+                cells.push_back({static_cast<Sint32>(i), static_cast<Sint32>(j)});
+            }
+            job->AddPath(pieces, segments, cells);
+            job->Start();
+            jobs.push_back(job);
+        }
+        const cRoadJobBenchClock::time_point start = cRoadJobBenchClock::now();
+        for (Uint32 t = 0; t < kRoadJobBenchTicks; ++t)
+        {
+            time.AdvanceMilliseconds(kRoadJobBenchFrameMs);
+            for (const cKWRefPtr<cVYRRoadConstructionJob>& job : jobs)
+                job->OnAnimationTick(kRoadJobBenchFrameMs);
+        }
+        times.ours += cRoadJobBenchClock::now() - start;
+        for (const cKWRefPtr<cVYRRoadConstructionJob>& job : jobs)
+            job->Finish();
+        jobs.clear();
+
+        std::vector<sRoadJobBenchPlain> plain(kRoadJobBenchJobs);
+        for (Uint32 j = 0; j < kRoadJobBenchJobs; ++j)
+        {
+            for (Uint32 i = 0; i < kRoadJobBenchPieces; ++i)
+                plain[j].pieces.push_back(RoadJobBenchPiece(j, i));
+            plain[j].timer.Start();
+        }
+        const Uint32 pieceMs = static_cast<Uint32>(kRoadJobBenchSeconds * 1000);
+        const cRoadJobBenchClock::time_point middle = cRoadJobBenchClock::now();
+        for (Uint32 t = 0; t < kRoadJobBenchTicks; ++t)
+        {
+            time.AdvanceMilliseconds(kRoadJobBenchFrameMs);
+            for (sRoadJobBenchPlain& run : plain)
+                if (run.current < run.pieces.size() && run.timer.GetElapsedTime() >= pieceMs)
+                {
+                    VYRFinishPiece(run.pieces[run.current++].get());
+                    run.timer.Start();
+                }
+        }
+        times.reference += cRoadJobBenchClock::now() - middle;
+    }
+    times.Report(state);
+    ticks->Shutdown();
+    frameWork.RemoveSystemService(ticks);
+    KWSetFrameWork(nullptr);
+}
+BENCHMARK(BM_RoadConstructionJobTicks)->Unit(benchmark::kMillisecond);
+
+// ---- end of road construction jobs ----
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "networks/cIVYRNetworkOccupant.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXTimer.h"
+
+#include <list>
+#include <vector>
+
+class cVYRRoadConstructionJob;
+
+using cVYRConstructionPieceList = std::list<cKWRefPtr<cIVYRNetworkOccupant>>;
+
+// A construction vehicle of a crew.
+struct VYRCrewVehicle
+{
+    // 0 for the lead vehicle, which shows every piece it is routed onto.
+    Uint8 keepHidden = 0;
+    Uint32 modelId = 0;
+    cKWRefPtr<cIKWUnknown> automaton;
+    Float32 target[3] = {0, 0, 0};
+    Uint8 arrived = 1;
+    Uint8 onRoute = 0;
+    cKWRefPtr<cIVYRNetworkOccupant> piece;
+};
+
+// A crew works through its queue one piece at a time, spending the job's piece time on each.
+// The current piece stays in the queue; the next piece is the one after it.
+struct VYRConstructionCrew
+{
+    explicit VYRConstructionCrew(cVYRRoadConstructionJob& job);
+
+    // Begins on the first queued piece; an empty queue does nothing.
+    void StartCrew();
+    // Ends the current piece and moves on; false when the crew has ended.
+    bool AdvanceCrew();
+    // Opens the current piece; the final end also opens and releases the queue.
+    void EndPiece(bool final);
+    // When the lead vehicle stands on the second vehicle's piece it goes first.
+    void SendLeadVehicleOn();
+    void RemoveVehicle(VYRCrewVehicle& vehicle);
+    // The queued piece after the piece, or null.
+    cIVYRNetworkOccupant* PieceAfter(const cIVYRNetworkOccupant* piece) const;
+
+    // The side of the piece that faces the other when the two cells are 4-neighbours, else -1.
+    static Sint32 SideTowards(cIVYRNetworkOccupant* piece, cIVYRNetworkOccupant* other);
+    static bool AreNeighbours(cIVYRNetworkOccupant* a, cIVYRNetworkOccupant* b);
+
+    Uint32 timeMs = 0;
+    Sint32 plannedCount = 0;
+    cKWRefPtr<cIVYRNetworkOccupant> current;
+    cKWRefPtr<cIKWUnknown> dust;
+    std::vector<cKWRefPtr<cIKWUnknown>> workers;
+    cVYRConstructionPieceList queue;
+    cPXTimer timer{cPXTimer::kMilliseconds};
+    VYRCrewVehicle lead;
+    VYRCrewVehicle second;
+
+private:
+    void _PlaceVehicleTowardNext(cIVYRNetworkOccupant* piece, VYRCrewVehicle& vehicle);
+    void _PostMessage(Uint32 type, cIVYRNetworkOccupant* piece, Uint32 a, Uint32 b);
+
+    cVYRRoadConstructionJob* mpJob;
+};

@@ -1,0 +1,467 @@
+#include "networks/cVYRRoadConstructionJob.h"
+
+#include "app/VYRAppMessages.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/VYRAnimationTicks.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWMessage.h"
+#include "networks/cIVYRNetworkManager.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWPropertyHolder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
+
+constexpr Uint32 kRoadJobSecondsProperty = 0x4a270db0;
+constexpr Uint32 kRoadJobSpeedProperty = 0x4a270e94;
+constexpr Uint32 kRoadJobModelAProperty = 0x4a271248;
+constexpr Uint32 kRoadJobModelBProperty = 0x4a27124f;
+constexpr Uint32 kRoadJobPathTypeProperty = 0x4a275748;
+constexpr Float32 kRoadJobSpeedScale = 0.000001f;
+constexpr Uint32 kRoadJobMessages[] = {kVYRMessageRemoveOccupant, kVYRMessagePreCityShutdown};
+constexpr Uint32 kRoadJobMicrosecondsPerMs = 1000;
+
+VYRConstructionCell _RoadJobCellOf(cIVYRNetworkOccupant* piece)
+{
+    VYRConstructionCell cell;
+    piece->GetCell(cell.x, cell.z);
+    return cell;
+}
+
+Sint32 _RoadJobDistance(const VYRConstructionCell& a, const VYRConstructionCell& b)
+{
+    return std::abs(a.x - b.x) + std::abs(a.z - b.z);
+}
+
+Sint32 _RoadJobSign(Sint32 value)
+{
+    return (value > 0) - (value < 0);
+}
+
+cVYRConstructionPieceList::iterator _RoadJobFindCell(cVYRConstructionPieceList& pieces,
+                                                     const VYRConstructionCell& cell)
+{
+    return std::find_if(pieces.begin(), pieces.end(),
+                        [&cell](const cKWRefPtr<cIVYRNetworkOccupant>& piece)
+                        { return _RoadJobCellOf(piece.get()) == cell; });
+}
+
+} // namespace
+
+void VYRFinishPiece(cIVYRNetworkOccupant* piece)
+{
+    if (!piece)
+        return;
+    // Waits for gameui/: clear the translucent bit when the 3D view's mode is 1.
+    piece->AsOccupant()->SetFlagAndNotify(true, true);
+    piece->SetFlags(kVYRNetworkFlagUsable);
+}
+
+void VYRFinishPieces(cVYRConstructionPieceList& pieces, bool release)
+{
+    for (cKWRefPtr<cIVYRNetworkOccupant>& piece : pieces)
+    {
+        VYRFinishPiece(piece.get());
+        if (release)
+            piece = nullptr;
+    }
+}
+
+bool cVYRRoadConstructionJob::IsBuiltByCrews(Uint32 type)
+{
+    return type < kVYRNetworkTypeCount && type != kVYRNetworkPipe && type != kVYRNetworkPowerLine &&
+           type != kVYRNetworkSubway;
+}
+
+Uint32 cVYRRoadConstructionJob::WidthCellsOf(Uint32 type)
+{
+    return type == kVYRNetworkHighway || type == kVYRNetworkGroundHighway ||
+                   type == kVYRNetworkAvenue
+               ? 2
+               : 1;
+}
+
+VYRConstructionSettings cVYRRoadConstructionJob::ReadSettings(const cIKWPropertyHolder* tuning)
+{
+    VYRConstructionSettings settings;
+    if (!tuning)
+        return settings;
+    GetPropertyFloat32(tuning, kRoadJobSecondsProperty, settings.seconds);
+    GetPropertyFloat32(tuning, kRoadJobSpeedProperty, settings.vehicleSpeed);
+    GetPropertyUint32(tuning, kRoadJobModelAProperty, settings.vehicleModelA);
+    GetPropertyUint32(tuning, kRoadJobModelBProperty, settings.vehicleModelB);
+    GetPropertyUint32(tuning, kRoadJobPathTypeProperty, settings.vehiclePathType);
+    return settings;
+}
+
+Uint32 cVYRRoadConstructionJob::GetConstructionCount(cIVYRNetworkOccupant* piece)
+{
+    Uint32 count = 0;
+    if (piece)
+        GetPropertyUint32(piece->AsOccupant()->GetPropertyHolder(), kVYRPropConstructionCount,
+                          count);
+    return count;
+}
+
+void cVYRRoadConstructionJob::AddConstructionCount(cIVYRNetworkOccupant* piece, Sint32 delta)
+{
+    if (!piece)
+        return;
+    const Sint64 count = static_cast<Sint64>(GetConstructionCount(piece)) + delta;
+    SetPropertyUint32(piece->AsOccupant()->GetPropertyHolder(), kVYRPropConstructionCount,
+                      static_cast<Uint32>(std::max<Sint64>(count, 0)));
+}
+
+bool cVYRRoadConstructionJob::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWMessageTargetIID)
+        return false;
+    *out = static_cast<cIKWMessageTarget*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRRoadConstructionJob::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    Finish();
+    delete this;
+    return 0;
+}
+
+bool cVYRRoadConstructionJob::DoMessage(cIKWMessage* message)
+{
+    // The manager's reference may be the last, and finishing drops it.
+    const cKWRefPtr<cVYRRoadConstructionJob> keep(this);
+    switch (message->GetType())
+    {
+        case kVYRMessagePreCityShutdown:
+            Finish();
+            break;
+        case kVYRMessageAnimationTick:
+            // The tick manager gives microseconds in word 2.
+            OnAnimationTick(message->GetData(2) / kRoadJobMicrosecondsPerMs);
+            break;
+        case kVYRMessageRemoveOccupant:
+            OnOccupantRemoved(static_cast<cIVYROccupant*>(message->GetDataPointer(1)));
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+bool cVYRRoadConstructionJob::Init(Uint32 widthCells, Float32 seconds, Float32 speed, Uint32 modelA,
+                                   Uint32 modelB, Uint32 pathType)
+{
+    if (mbStarted)
+        return true;
+    if (cIVYRNetworkManager* networks = VYRGetNetworkManager())
+        networks->AddConstructionJob(this);
+    mWidthCells = widthCells;
+    mPieceTimeMs = static_cast<Sint32>(seconds * 1000);
+    mVehicleSpeed = speed * kRoadJobSpeedScale;
+    mVehicleModelA = modelA;
+    mVehicleModelB = modelB;
+    mVehiclePathType = pathType;
+    cKWRefPtr<cIKWUnknown> sound;
+    KWGetSystemService(kVYRSoundSystemServiceId, kVYRSoundSystemIID, sound);
+    mpSoundService = sound;
+    mPieces.clear();
+    mSegments.clear();
+    mCells.clear();
+    mCrews.clear();
+    if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        for (const Uint32 type : kRoadJobMessages)
+            server->AddTarget(this, type);
+    mbStarted = true;
+    return true;
+}
+
+void cVYRRoadConstructionJob::_Unregister()
+{
+    if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        for (const Uint32 type : kRoadJobMessages)
+            server->RemoveTarget(this, type);
+    if (mbOnTickList)
+    {
+        VYRRemoveAnimationTickTarget(this, kVYRRoadConstructionTickPriority);
+        mbOnTickList = false;
+    }
+}
+
+bool cVYRRoadConstructionJob::Finish()
+{
+    if (!mbStarted)
+        return true;
+    // Dropped by the manager below, the job must outlive its own clean-up.
+    const cKWRefPtr<cVYRRoadConstructionJob> keep(this);
+    mbStarted = false;
+    _Unregister();
+    for (VYRConstructionCrew& crew : mCrews)
+        crew.EndPiece(true);
+    VYRFinishPieces(mPieces, true);
+    mPieces.clear();
+    mSegments.clear();
+    mCells.clear();
+    mCrews.clear();
+    mpSoundService = nullptr;
+    if (cIVYRNetworkManager* networks = VYRGetNetworkManager())
+        networks->RemoveConstructionJob(this);
+    return true;
+}
+
+void cVYRRoadConstructionJob::PostCrewMessage(Uint32 type, cIKWUnknown* object, Uint32 a, Uint32 b)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    if (!mpSoundService || !server)
+        return;
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+    message->SetObject2(object);
+    message->SetDataPointer(1, static_cast<cIVYRRoadConstructionJob*>(this));
+    message->SetData(2, a);
+    message->SetData(3, b);
+    server->Post(message, false);
+}
+
+void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
+                                      const std::vector<VYRConstructionSegment>& pathSegments,
+                                      const std::vector<VYRConstructionCell>& pathCells)
+{
+    if (pathSegments.empty())
+    {
+        VYRFinishPieces(laidPieces, false);
+        return;
+    }
+    const Uint32 base = static_cast<Uint32>(mCells.size());
+    const VYRConstructionSegment& s0 = pathSegments.front();
+    const size_t count = pathCells.size();
+    for (const VYRConstructionSegment& s : pathSegments)
+    {
+        // A segment naming cells the stretch does not have is dropped.
+        if (s.first >= count || s.last >= count || s0.first >= count || s0.last >= count)
+            continue;
+        const VYRConstructionCell& first = pathCells[s.first];
+        const VYRConstructionCell& last = pathCells[s.last];
+        const bool listed =
+            std::any_of(mSegments.begin(), mSegments.end(),
+                        [&](const VYRConstructionSegment& known)
+                        {
+                            return known.kind == s.kind && known.first < mCells.size() &&
+                                   known.last < mCells.size() && mCells[known.first] == first &&
+                                   mCells[known.last] == last;
+                        });
+        const Sint32 dFirst = _RoadJobDistance(first, pathCells[s0.first]);
+        const Sint32 dLast = _RoadJobDistance(last, pathCells[s0.last]);
+        const Uint32 low = std::min(s.first, s.last), high = std::max(s.first, s.last);
+        if (dLast < dFirst)
+            for (Uint32 i = high + 1; i-- > low;)
+                mCells.push_back(pathCells[i]);
+        else
+            for (Uint32 i = low; i <= high; ++i)
+                mCells.push_back(pathCells[i]);
+        if (!listed)
+            mSegments.push_back({s.first + base, s.last + base, s.kind});
+    }
+    for (const VYRConstructionCell& cell : mCells)
+    {
+        const auto laid = _RoadJobFindCell(laidPieces, cell);
+        if (laid == laidPieces.end())
+            continue;
+        const auto held = _RoadJobFindCell(mPieces, cell);
+        if (held != mPieces.end())
+            *held = std::move(*laid);
+        else
+            mPieces.push_back(std::move(*laid));
+        laidPieces.erase(laid);
+    }
+    VYRFinishPieces(laidPieces, false);
+}
+
+bool cVYRRoadConstructionJob::_GiveCell(const VYRConstructionCell& cell, VYRConstructionCrew& crew)
+{
+    const auto it = _RoadJobFindCell(mPieces, cell);
+    if (it == mPieces.end())
+        return false;
+    AddConstructionCount(it->get(), 1);
+    crew.queue.push_back(std::move(*it));
+    mPieces.erase(it);
+    return true;
+}
+
+void cVYRRoadConstructionJob::_WalkDiagonal(VYRConstructionCrew& first, VYRConstructionCrew& second,
+                                            Sint32 sx, Sint32 sz)
+{
+    const VYRConstructionSegment& a = mSegments.front();
+    const VYRConstructionSegment& b = mSegments.back();
+    const Uint32 from = sx < 0 ? a.last : a.first;
+    if (from >= mCells.size() || b.last >= mCells.size())
+        return;
+    VYRConstructionCell at[2] = {mCells[from], mCells[from]};
+    const VYRConstructionCell end = mCells[b.last];
+    VYRConstructionCrew* crews[2] = {&first, &second};
+    // Crew 1 steps along x first, crew 2 along z first; each alternates.
+    bool alongX[2] = {true, false};
+    const auto step = [&](Uint32 k)
+    {
+        (alongX[k] ? at[k].x : at[k].z) += alongX[k] ? sx : sz;
+        alongX[k] = !alongX[k];
+    };
+    while (!(at[0] == end || at[1] == end))
+    {
+        bool took[2] = {false, false};
+        for (const VYRConstructionSegment& s : mSegments)
+            for (Uint32 i = std::min(s.first, s.last);
+                 i <= std::max(s.first, s.last) && i < mCells.size(); ++i)
+                for (Uint32 k = 0; k < 2; ++k)
+                    if (mCells[i] == at[k] && _GiveCell(at[k], *crews[k]))
+                    {
+                        took[k] = true;
+                        step(k);
+                    }
+        if (!took[0] && !took[1])
+            break;
+        for (Uint32 k = 0; k < 2; ++k)
+            if (!took[k])
+                step(k);
+    }
+}
+
+void cVYRRoadConstructionJob::_WalkTwoCrews(VYRConstructionCrew& first, VYRConstructionCrew& second)
+{
+    // Segment indexes past the cells they were given name no cell.
+    const auto known = [this](Uint32 index) { return index < mCells.size(); };
+    const Uint32 from = mSegments.front().first, to = mSegments.back().first;
+    const bool both = known(from) && known(to);
+    const Sint32 sx = both ? _RoadJobSign(mCells[to].x - mCells[from].x) : 0;
+    const Sint32 sz = both ? _RoadJobSign(mCells[to].z - mCells[from].z) : 0;
+    if (sx != 0 && sz != 0)
+        _WalkDiagonal(first, second, sx, sz);
+    else
+        for (const VYRConstructionSegment& s : mSegments)
+        {
+            if (known(s.first))
+                _GiveCell(mCells[s.first], first);
+            if (known(s.last))
+                _GiveCell(mCells[s.last], second);
+        }
+    first.plannedCount = static_cast<Sint32>(first.queue.size());
+    second.plannedCount = static_cast<Sint32>(second.queue.size());
+}
+
+void cVYRRoadConstructionJob::Start()
+{
+    if (!mbStarted)
+        return;
+    const cKWRefPtr<cVYRRoadConstructionJob> keep(this);
+    if (mSegments.size() < kMinCrewSegments)
+    {
+        VYRFinishPieces(mPieces, false);
+        Finish();
+        return;
+    }
+    if (mWidthCells == 2)
+    {
+        VYRConstructionCrew first(*this), second(*this);
+        _WalkTwoCrews(first, second);
+        mCrews.push_back(std::move(first));
+        mCrews.push_back(std::move(second));
+    }
+    else
+    {
+        VYRConstructionCrew crew(*this);
+        Uint64 planned = 0;
+        for (const VYRConstructionSegment& s : mSegments)
+            planned += static_cast<Uint32>(s.last - s.first + 1);
+        planned = std::min<Uint64>(planned, mPieces.size());
+        for (Uint64 i = 0; i < planned; ++i)
+        {
+            AddConstructionCount(mPieces.front().get(), 1);
+            crew.queue.push_back(std::move(mPieces.front()));
+            mPieces.pop_front();
+        }
+        crew.plannedCount = static_cast<Sint32>(planned);
+        mCrews.push_back(std::move(crew));
+    }
+    for (VYRConstructionCrew& crew : mCrews)
+        crew.StartCrew();
+    if (!mbOnTickList)
+    {
+        // Without ticks no crew would ever finish: the pieces open now.
+        if (!VYRAddAnimationTickTarget(this, kVYRRoadConstructionTickPriority))
+        {
+            Finish();
+            return;
+        }
+        mbOnTickList = true;
+    }
+    VYRFinishPieces(mPieces, true);
+    mPieces.clear();
+    mSegments.clear();
+    mCells.clear();
+    for (VYRConstructionCrew& crew : mCrews)
+        crew.timer.Start();
+}
+
+void cVYRRoadConstructionJob::OnAnimationTick(Uint32)
+{
+    if (!mbStarted)
+        return;
+    bool active = false;
+    for (VYRConstructionCrew& crew : mCrews)
+    {
+        if (crew.plannedCount <= 0 || crew.timeMs == 0)
+            continue;
+        // Waits for automata/: advance each vehicle that has not arrived by the elapsed time;
+        // one still driving doubles the piece time.
+        const bool moving = false;
+        // A piece's count falls only when its time is up, and each queued piece was counted
+        // when it was handed out: before that its count is above 0 and need not be read.
+        const bool up = IsPieceTimeUp(crew.timer.GetElapsedTime(), crew.timeMs, moving);
+        if (up)
+            AddConstructionCount(crew.current.get(), -1);
+        if (up && GetConstructionCount(crew.current.get()) == 0)
+            active = crew.AdvanceCrew() || active;
+        else
+        {
+            active = true;
+            if (crew.lead.arrived && crew.lead.piece && crew.lead.piece == crew.current)
+                crew.SendLeadVehicleOn();
+        }
+    }
+    if (!active)
+        Finish();
+}
+
+void cVYRRoadConstructionJob::OnOccupantRemoved(cIVYROccupant* occupant)
+{
+    if (!occupant)
+        return;
+    const cKWRefPtr<cVYRRoadConstructionJob> keep(this);
+    const auto holds = [occupant](const cKWRefPtr<cIVYRNetworkOccupant>& piece)
+    { return piece && piece->AsOccupant() == occupant; };
+    for (VYRConstructionCrew& crew : mCrews)
+    {
+        auto it = std::find_if(crew.queue.begin(), crew.queue.end(), holds);
+        if (it == crew.queue.end())
+            continue;
+        const cIVYRNetworkOccupant* piece = it->get();
+        for (VYRCrewVehicle* vehicle : {&crew.lead, &crew.second})
+            if (vehicle->piece.get() == piece)
+                crew.RemoveVehicle(*vehicle);
+        if (crew.current.get() == piece)
+            crew.AdvanceCrew();
+        // An ended crew has finished and released its whole queue.
+        it = std::find_if(crew.queue.begin(), crew.queue.end(), holds);
+        if (it != crew.queue.end())
+            crew.queue.erase(it);
+    }
+    const auto it = std::find_if(mPieces.begin(), mPieces.end(), holds);
+    if (it != mPieces.end())
+        mPieces.erase(it);
+}

@@ -1,0 +1,399 @@
+#include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cVYROccupantModelManager.h"
+#include "framework/KWLog.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "networks/cIVYRNetworkManager.h"
+#include "render/cIVYRModelResource.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWInheritingPropertyHolder.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "terrain/cITRNTerrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr Float32 kPreBuiltCellSize = 16.0f;
+constexpr Uint8 kPreBuiltRenderModeCleared = 0x10;
+constexpr Uint8 kPreBuiltRenderModeSet = 0x40;
+constexpr Uint8 kPreBuiltDecalFlags = kVYROccupantFlagFiled | kVYROccupantFlagVisible;
+constexpr Float32 kPreBuiltNearGroundHeight = 8.0f;
+constexpr Float32 kPreBuiltNearGroundSpread = 5.8f;
+constexpr Uint32 kPreBuiltOldSkippedWords = 6;
+
+} // namespace
+
+cVYRNetworkOccupantWithPreBuiltModel::cVYRNetworkOccupantWithPreBuiltModel()
+{
+    mNetworkFlags |= kVYRNetworkFlagPreBuiltModel;
+}
+
+cIKWUnknown* cVYRNetworkOccupantWithPreBuiltModel::Create()
+{
+    return static_cast<cIVYRNetworkOccupant*>(new cVYRNetworkOccupantWithPreBuiltModel());
+}
+
+cIVYROccupant* cVYRNetworkOccupantWithPreBuiltModel::CreatePreBuiltOccupant()
+{
+    return new cVYRNetworkOccupantWithPreBuiltModel();
+}
+
+bool cVYRNetworkOccupantWithPreBuiltModel::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kVYRNetworkPreBuiltOccupantCID)
+        return cVYRNetworkOccupant::QueryInterface(iid, out);
+    *out = static_cast<cIVYRNetworkOccupant*>(this);
+    AddRef();
+    return true;
+}
+
+bool cVYRNetworkOccupantWithPreBuiltModel::Init()
+{
+    if (IsInitialized())
+        return true;
+    if (!cVYRNetworkOccupant::Init())
+        return false;
+    _SetRenderMode((GetRenderMode() & ~kPreBuiltRenderModeCleared) | kPreBuiltRenderModeSet);
+    // Waits for render/: SetVisualState with the renderer's visual-state switch.
+    ComputeSurfaceTriangles();
+    return true;
+}
+
+bool cVYRNetworkOccupantWithPreBuiltModel::InitWithCorners(const Float32 (&corners)[4][3])
+{
+    if (!cVYRNetworkOccupant::InitWithCorners(corners))
+        return false;
+    // The corners arrive after the initialise; the surface follows them.
+    ComputeSurfaceTriangles();
+    return true;
+}
+
+bool cVYRNetworkOccupantWithPreBuiltModel::Shutdown()
+{
+    if (!IsInitialized())
+        return true;
+    // Waits for render/: release the main and the extra model instance.
+    return cVYRNetworkOccupant::Shutdown();
+}
+
+cIKWExemplar* cVYRNetworkOccupantWithPreBuiltModel::GetExemplar() const
+{
+    cKWRefPtr<cIKWInheritingPropertyHolder> holder;
+    auto* self = const_cast<cVYRNetworkOccupantWithPreBuiltModel*>(this);
+    if (!self->GetPropertyHolder()->QueryInterface(kKWInheritingPropertyHolderIID,
+                                                   holder.AsPPVoid()))
+        return nullptr;
+    return holder->GetParent();
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::SetPreBuiltModel(cIKWExemplar* exemplar,
+                                                            Uint8 orientation,
+                                                            const Float32 (&offset)[3])
+{
+    cKWRefPtr<cIKWInheritingPropertyHolder> holder;
+    if (GetPropertyHolder()->QueryInterface(kKWInheritingPropertyHolderIID, holder.AsPPVoid()))
+        holder->SetParent(exemplar);
+    SetOrientation(orientation);
+    std::copy_n(offset, 3, mModelOffset);
+    _RecomputeBounds();
+    if (exemplar && !exemplar->GetPropertySet()->HasProperty(kVYRPropPreBuiltKeepsShape))
+        SetPropertyUint32(GetPropertyHolder(), kVYRPropPreBuiltFitted, 1);
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::SetExtraModel(Uint32 id, Float32 yaw, Float32 x,
+                                                         Float32 y, Float32 z)
+{
+    mExtraModelId = id;
+    mExtraModelYaw = yaw;
+    mExtraModelOffset[0] = x;
+    mExtraModelOffset[1] = y;
+    mExtraModelOffset[2] = z;
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::SetDecalTexture(Uint32 id, Uint8 orientation)
+{
+    mDecalTextureId = id;
+    mDecalOrientation = orientation;
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::ComputeSurfaceTriangles()
+{
+    Float32 c[4];
+    GetCornerHeights(c);
+    Float32 center[3];
+    GetCenter(center);
+    const Float32 h = center[1];
+    constexpr Float32 kPerUnit = 1.0f / kPreBuiltCellSize;
+    if (HasAllFlags(kVYRNetworkFlagSplitOtherDiagonal))
+    {
+        const Float32 offset = (c[1] + c[3]) / 2 - h;
+        mTriangleA = {(c[3] - c[0]) * kPerUnit, (c[1] - c[0]) * kPerUnit, offset};
+        mTriangleB = {(c[2] - c[1]) * kPerUnit, (c[2] - c[3]) * kPerUnit, offset};
+    }
+    else
+    {
+        const Float32 offset = (c[0] + c[2]) / 2 - h;
+        mTriangleA = {(c[2] - c[1]) * kPerUnit, (c[1] - c[0]) * kPerUnit, offset};
+        mTriangleB = {(c[3] - c[0]) * kPerUnit, (c[2] - c[3]) * kPerUnit, offset};
+    }
+}
+
+const cVYRNetworkOccupantWithPreBuiltModel::sSurfaceTriangle&
+cVYRNetworkOccupantWithPreBuiltModel::_TriangleAt(Float32 u, Float32 v) const
+{
+    const Float32 t = HasAllFlags(kVYRNetworkFlagSplitOtherDiagonal) ? u + v : u - v;
+    return t < 0 ? mTriangleA : mTriangleB;
+}
+
+Float32 cVYRNetworkOccupantWithPreBuiltModel::GetHeightAt(Float32 x, Float32 z) const
+{
+    Float32 center[3];
+    GetCenter(center);
+    const Float32 dx = x - center[0];
+    const Float32 dz = z - center[2];
+    const sSurfaceTriangle& triangle = _TriangleAt(dx, dz);
+    return triangle.slopeX * dx + triangle.slopeZ * dz + triangle.offset + center[1];
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::GetNormalAt(Float32 x, Float32 z,
+                                                       Float32 (&normal)[3]) const
+{
+    Float32 center[3];
+    GetCenter(center);
+    const sSurfaceTriangle& triangle = _TriangleAt(x - center[0], z - center[2]);
+    normal[0] = -triangle.slopeX;
+    normal[1] = 1.0f;
+    normal[2] = -triangle.slopeZ;
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::OnModelParam(Float32 (&point)[3]) const
+{
+    const Float32 x = point[0], z = point[2];
+    Float32 u = x, v = z;
+    switch (GetOrientation() & 3)
+    {
+        case 1:
+            u = -z;
+            v = x;
+            break;
+        case 2:
+            u = -x;
+            v = -z;
+            break;
+        case 3:
+            u = z;
+            v = -x;
+            break;
+        default:
+            break;
+    }
+    if (IsMirrored())
+        u = -u;
+    if (GetCustomPathId() != 0)
+    {
+        u += static_cast<Float32>(GetCustomPathParamA());
+        v += static_cast<Float32>(GetCustomPathParamB());
+    }
+    const sSurfaceTriangle& triangle = _TriangleAt(u, v);
+    point[1] += triangle.slopeX * u + triangle.slopeZ * v + triangle.offset;
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::GetRenderObjects(Uint32 view, Uint32 b,
+                                                            cIVYRRenderObject** list, Uint32 d,
+                                                            Uint32& count)
+{
+    cVYRNetworkOccupant::GetRenderObjects(view, b, list, d, count);
+    if (!GetExemplar())
+        return;
+    const Uint32 instance = cVYROccupantModelManager::SelectFirstModelKey(
+        this, static_cast<Sint32>(view), GetRotation() & 3);
+    mMainModelKey.Set(kVYRModelResourceType, kVYRModelResourceGroup, instance);
+    mExtraModelKey.Set(kVYRModelResourceType, kVYRModelResourceGroup, 0);
+    if (instance == 0)
+        return;
+    // Waits for render/: load the model, make its instance turned by the view's yaw and placed
+    // at the centre plus the model offset, fit it to the surface, give it the corner alpha,
+    // keep it as the main model, hand it out and call OnModelCreated with it.
+    if (mExtraModelId != 0)
+        // Waits for render/: the same for the extra model, turned further by its yaw and moved
+        // by its offset.
+        mExtraModelKey.instance = mExtraModelId;
+    const Sint8 index = static_cast<Sint8>(view);
+    if (index != mLastViewIndex)
+    {
+        UpdateTerrainDecal(true);
+        mLastViewIndex = index;
+    }
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::OnModelCreated(cIKWUnknown*) {}
+
+void cVYRNetworkOccupantWithPreBuiltModel::OnDrawDetailLevel(Sint8 level)
+{
+    if (level == mLastDetailLevel)
+        return;
+    mLastDetailLevel = level;
+    UpdateTerrainDecal(true);
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::SetVisualState(bool state)
+{
+    cVYRNetworkOccupant::SetVisualState(state);
+    UpdateTerrainDecal(true);
+}
+
+bool cVYRNetworkOccupantWithPreBuiltModel::HasAlternateDrawFlag() const
+{
+    return mExtraModelId != 0 || cVYRNetworkOccupant::HasAlternateDrawFlag();
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::ApplyLighting(cIVYRLighting& lighting)
+{
+    cVYRNetworkOccupant::ApplyLighting(lighting);
+    UpdateTerrainDecal(true);
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::SetFlags(Uint8 bits)
+{
+    cVYRNetworkOccupant::SetFlags(bits);
+    UpdateTerrainDecal(false);
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::SetFlagByte(Uint8 value)
+{
+    cVYRNetworkOccupant::SetFlagByte(value);
+    UpdateTerrainDecal(false);
+}
+
+bool cVYRNetworkOccupantWithPreBuiltModel::_IsDecalWanted() const
+{
+    return TestFlags(kPreBuiltDecalFlags) && mLastDetailLevel > kDecalDetailLevel;
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::UpdateTerrainDecal(bool force)
+{
+    const bool held =
+        mDecalHandles[0] != kVYRPreBuiltNoDecal || mDecalHandles[1] != kVYRPreBuiltNoDecal;
+    const bool wanted = _IsDecalWanted();
+    if (wanted && (!held || force))
+    {
+        _RemoveDecal();
+        _BuildDecal();
+    }
+    else if (held && !wanted)
+        _RemoveDecal();
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::_RemoveDecal()
+{
+    // Waits for render/: take each handle that is neither -1 nor -2 out of its decal layer.
+    mDecalHandles[0] = mDecalHandles[1] = kVYRPreBuiltNoDecal;
+    mbHasDecal = false;
+}
+
+bool cVYRNetworkOccupantWithPreBuiltModel::_IsNearGround() const
+{
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    if (!terrain)
+        return false;
+    Float32 lowest = 0, highest = 0;
+    for (Uint32 k = 0; k < 4; ++k)
+    {
+        const VYRNetworkVertex& corner = GetCorners()[k];
+        const Float32 above = corner.y - terrain->GetAltitude(corner.x, corner.z);
+        lowest = k == 0 ? above : std::min(lowest, above);
+        highest = k == 0 ? above : std::max(highest, above);
+    }
+    return lowest <= kPreBuiltNearGroundHeight && highest - lowest <= kPreBuiltNearGroundSpread;
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::_BuildDecal()
+{
+    // Waits for render/: nothing is built while the renderer's visual-state switch is on, and
+    // the view's zoom adds its instance offset to the texture id.
+    mDecalHandles[0] = mDecalHandles[1] = kVYRPreBuiltDecalMissing;
+    Uint8 orientation = mDecalTextureId != 0 ? mDecalOrientation : GetOrientation();
+    Uint32 texture = mDecalTextureId != 0 ? mDecalTextureId : GetTextureId();
+    cIVYRNetworkManager* networks = VYRGetNetworkManager();
+    if (networks)
+        texture = networks->RemapShadowId(texture, orientation, GetFlags() & kVYRNetworkFlagTypes,
+                                          GetEdgeMap().OrElevated());
+    if (texture == 0)
+        return;
+    if (HasAllFlags(kVYRNetworkFlagRunKind) && !HasAnyFlag(kVYRElevatedNetworkTypes) &&
+        _IsNearGround())
+        return;
+    const Uint8 r = orientation & 3;
+    Sint32 x = 0, z = 0;
+    GetCell(x, z);
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    mDecal.textureId = texture;
+    mDecal.orientation = orientation;
+    mDecal.quarterTurns = IsMirrored() ? (r - 2) & 3 : (-r) & 3;
+    mDecal.centerX = x * kPreBuiltCellSize + kPreBuiltCellSize / 2;
+    mDecal.centerZ = z * kPreBuiltCellSize + kPreBuiltCellSize / 2;
+    mDecal.layer = terrain && terrain->IsWaterCell(static_cast<Uint32>(x), static_cast<Uint32>(z));
+    mbHasDecal = true;
+    // Waits for render/: add the decal to its terrain layer and keep the handle in its entry.
+}
+
+bool cVYRNetworkOccupantWithPreBuiltModel::GetDecal(sDecal& decal) const
+{
+    if (mbHasDecal)
+        decal = mDecal;
+    return mbHasDecal;
+}
+
+bool cVYRNetworkOccupantWithPreBuiltModel::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVersion);
+    if (!cVYRNetworkOccupant::Write(stream))
+        return false;
+    VYRWriteTriple(stream, mModelOffset);
+    stream.WriteUint32(mDecalTextureId);
+    stream.WriteUint8(mDecalOrientation);
+    stream.WriteUint32(mExtraModelId);
+    if (mExtraModelId != 0)
+    {
+        stream.WriteFloat32(mExtraModelYaw);
+        VYRWriteTriple(stream, mExtraModelOffset);
+    }
+    return !stream.IsFailed();
+}
+
+bool cVYRNetworkOccupantWithPreBuiltModel::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || (version != kVersion && version != kOldVersion))
+    {
+        KWLogError("Error: cVYRNetworkOccupantWithPreBuiltModel::Read : Unknown record version "
+                   "(%08x)\n",
+                   version);
+        return false;
+    }
+    if (!cVYRNetworkOccupant::Read(stream))
+        return false;
+    VYRReadTriple(stream, mModelOffset);
+    Uint32 dropped = 0;
+    if (version == kOldVersion)
+        for (Uint32 i = 0; i < kPreBuiltOldSkippedWords; ++i)
+            stream.ReadUint32(&dropped);
+    stream.ReadUint32(&mDecalTextureId);
+    stream.ReadUint8(&mDecalOrientation);
+    stream.ReadUint32(&mExtraModelId);
+    if (mExtraModelId != 0)
+    {
+        stream.ReadFloat32(&mExtraModelYaw);
+        VYRReadTriple(stream, mExtraModelOffset);
+    }
+    if (version == kOldVersion)
+        stream.ReadUint32(&dropped);
+    return !stream.IsFailed();
+}

@@ -1,0 +1,532 @@
+#include "networks/occupants/cVYRNetworkBridgeOccupant.h"
+#include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
+#include "networks/occupants/cVYRNetworkTunnelOccupant.h"
+#include "render/cIVYRModelResource.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cKWExemplar.h"
+#include "tests/city/HandMadeRecord.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "tests/networks/NetworkOccupantFixture.h"
+#include "tests/networks/RecordingNetworkManager.h"
+
+#include <string>
+
+namespace
+{
+
+using PreBuiltOccupant = cNetworkOccupantTest;
+using cPreBuilt = cVYRNetworkOccupantWithPreBuiltModel;
+
+const cKWPersistResourceKey kPreBuiltRootKey(0x7e5d0901, 0x7e5d0902, 1);
+constexpr Uint32 kPreBuiltModelKeys = 0x27812820;
+
+// A pre-built piece of the kind over cell (x, z) with the corner heights c0..c3.
+template <typename tPiece = cPreBuilt>
+cKWRefPtr<tPiece> MakePreBuilt(const Float32 (&heights)[4], Uint32 flags = 0, Sint32 x = 2,
+                               Sint32 z = 3)
+{
+    cKWRefPtr<tPiece> piece(new tPiece());
+    piece->SetFlags(flags);
+    const Float32 x0 = 16.0f * x, z0 = 16.0f * z;
+    const Float32 corners[4][3] = {{x0, heights[0], z0},
+                                   {x0, heights[1], z0 + 16},
+                                   {x0 + 16, heights[2], z0 + 16},
+                                   {x0 + 16, heights[3], z0}};
+    EXPECT_TRUE(piece->InitWithCorners(corners));
+    return piece;
+}
+
+// The piece saved under the root and read back in the interface; null when refused.
+template <typename tPiece>
+cKWRefPtr<tPiece> SaveAndLoadPiece(cIKWUnknown* saved)
+{
+    cScratchSaveFile file;
+    file.SaveRoot(kPreBuiltRootKey, {saved});
+    cKWRefPtr<cIVYRNetworkOccupant> loaded;
+    loaded.Attach(static_cast<cIVYRNetworkOccupant*>(
+        file.LoadRoot(kPreBuiltRootKey, kVYRNetworkOccupantIID, 1)[0]));
+    return cKWRefPtr<tPiece>(static_cast<tPiece*>(loaded.get()));
+}
+
+// A hand-made record under the class id, read back; null when refused.
+cKWRefPtr<cIVYRNetworkOccupant> LoadHandMade(Uint32 classId, cHandMadeRecord::cWriter write)
+{
+    cKWRefPtr<cHandMadeRecord> record(new cHandMadeRecord(classId, std::move(write)));
+    cScratchSaveFile file;
+    file.SaveRoot(kPreBuiltRootKey, {record.get()});
+    cKWRefPtr<cIVYRNetworkOccupant> loaded;
+    loaded.Attach(static_cast<cIVYRNetworkOccupant*>(
+        file.LoadRoot(kPreBuiltRootKey, kVYRNetworkOccupantIID, 1)[0]));
+    return loaded;
+}
+
+Uint32 CountOf(cIKWUnknown* object)
+{
+    object->AddRef();
+    return object->Release();
+}
+
+} // namespace
+
+TEST_F(PreBuiltOccupant, SurfaceTrianglesFollowTheSplitAndMeetEveryCorner)
+{
+    struct sCase
+    {
+        Uint32 flags;
+        Float32 heights[4];
+        cPreBuilt::sSurfaceTriangle a, b;
+    } cases[] = {
+        {kVYRNetworkFlagSplitOtherDiagonal, {0, 16, 32, 16}, {1, 1, -16}, {1, 1, -16}},
+        {0, {0, 16, 32, 16}, {1, 1, -16}, {1, 1, -16}},
+        {0, {0, 4, 12, 8}, {0.5f, 0.25f, -6}, {0.5f, 0.25f, -6}},
+        {kVYRNetworkFlagSplitOtherDiagonal, {8, 0, 8, 0}, {-0.5f, -0.5f, -8}, {0.5f, 0.5f, -8}},
+        {0, {8, 0, 8, 0}, {0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cPreBuilt> piece = MakePreBuilt(c.heights, c.flags);
+        const std::string name = std::to_string(c.flags) + " " + std::to_string(c.heights[0]);
+        for (const auto& [got, want] :
+             {std::pair{piece->GetTriangleA(), c.a}, std::pair{piece->GetTriangleB(), c.b}})
+        {
+            EXPECT_FLOAT_EQ(got.slopeX, want.slopeX) << name;
+            EXPECT_FLOAT_EQ(got.slopeZ, want.slopeZ) << name;
+            EXPECT_FLOAT_EQ(got.offset, want.offset) << name;
+        }
+        // Whichever half holds it, the surface passes through every corner.
+        for (Uint32 k = 0; k < 4; ++k)
+        {
+            const VYRNetworkVertex& corner = piece->GetCorners()[k];
+            EXPECT_NEAR(piece->GetHeightAt(corner.x, corner.z), c.heights[k], 1e-4) << name;
+        }
+        Float32 normal[3];
+        piece->GetNormalAt(34, 49, normal);
+        EXPECT_EQ(normal[1], 1.0f) << name << ": not normalised";
+    }
+    cKWRefPtr<cPreBuilt> split = MakePreBuilt({0, 16, 32, 16}, kVYRNetworkFlagSplitOtherDiagonal);
+    EXPECT_FLOAT_EQ(split->GetHeightAt(40, 56), 16) << "the mean of corners 1 and 3";
+    Float32 normal[3];
+    split->GetNormalAt(40, 56, normal);
+    EXPECT_FLOAT_EQ(normal[0], -1);
+    EXPECT_FLOAT_EQ(normal[2], -1);
+}
+
+TEST_F(PreBuiltOccupant, AModelPointTakesTheSurfaceHeightInThePiecesFrame)
+{
+    // One plane: y = 0.5 x + 0.25 z from corner 0, so either half gives the same answer.
+    struct sCase
+    {
+        Uint8 orientation;
+        Uint32 customPathId;
+        Float32 expected;
+    } cases[] = {
+        {0, 0, -4},       // (u, v) = (2, 4)
+        {1, 0, -7.5f},    // (-4, 2)
+        {2, 0, -8},       // (-2, -4)
+        {3, 0, -4.5f},    // (4, -2)
+        {0x80, 0, -6},    // mirrored: (-2, 4)
+        {0x81, 0, -3.5f}, // mirrored: (4, 2)
+        {0, 7, 0},        // the cell's offset in the model: (18, -12)
+        {0x80, 7, -2},    // (14, -12)
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cPreBuilt> piece = MakePreBuilt({0, 4, 12, 8});
+        piece->SetOrientation(c.orientation);
+        piece->SetCustomPathIdField(c.customPathId);
+        piece->SetCustomPathParams(16, -16);
+        Float32 point[3] = {2, 1, 4};
+        piece->OnModelParam(point);
+        EXPECT_FLOAT_EQ(point[1], 1 + c.expected) << int(c.orientation) << " " << c.customPathId;
+        EXPECT_EQ(point[0], 2);
+        EXPECT_EQ(point[2], 4);
+    }
+}
+
+TEST_F(PreBuiltOccupant, TheExemplarDecidesWhetherTheModelIsFitted)
+{
+    for (const bool keepsShape : {false, true})
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        if (keepsShape)
+            SetPropertyBool(exemplar->GetPropertySet(), kVYRPropPreBuiltKeepsShape, true);
+        cKWRefPtr<cPreBuilt> piece = MakePreBuilt({0, 0, 0, 0});
+        piece->SetPreBuiltModel(exemplar.get(), 0x82, {1, 2, 3});
+        EXPECT_EQ(piece->GetExemplar(), exemplar.get());
+        EXPECT_EQ(piece->GetOrientation(), 0x82);
+        EXPECT_EQ(piece->GetModelOffset()[2], 3);
+        Uint32 fitted = 0;
+        EXPECT_EQ(GetPropertyUint32(piece->GetPropertyHolder(), kVYRPropPreBuiltFitted, fitted),
+                  !keepsShape);
+        EXPECT_EQ(fitted, keepsShape ? 0u : 1u);
+    }
+    cKWRefPtr<cPreBuilt> bare = MakePreBuilt({0, 0, 0, 0});
+    bare->SetPreBuiltModel(nullptr, 1, {0, 0, 0});
+    EXPECT_FALSE(bare->GetPropertyHolder()->HasProperty(kVYRPropPreBuiltFitted));
+}
+
+TEST_F(PreBuiltOccupant, CollectingChoosesTheModelKeys)
+{
+    struct sCase
+    {
+        const char* name;
+        bool exemplar;
+        bool keys;
+        Uint32 extraModelId;
+        Uint32 mainInstance, extraInstance;
+    } cases[] = {
+        {"no exemplar", false, true, 0x55, 0, 0},
+        {"no model keys", true, false, 0x55, 0, 0},
+        {"main model only", true, true, 0, 0x1234, 0},
+        {"main and extra model", true, true, 0x55, 0x1234, 0x55},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        if (c.keys)
+            SetPropertyUint32Array(exemplar->GetPropertySet(), kPreBuiltModelKeys,
+                                   {kVYRModelResourceType, kVYRModelResourceGroup, 0x1234});
+        cKWRefPtr<cPreBuilt> piece = MakePreBuilt({0, 0, 0, 0});
+        piece->SetPreBuiltModel(c.exemplar ? exemplar.get() : nullptr, 0, {0, 0, 0});
+        piece->SetExtraModel(c.extraModelId, 0.5f, 1, 2, 3);
+        EXPECT_EQ(piece->HasAlternateDrawFlag(), c.extraModelId != 0) << c.name;
+        Uint32 count = 7;
+        piece->GetRenderObjects(1, 0, nullptr, 0, count);
+        EXPECT_EQ(count, 0u) << c.name << ": the piece's own object waits for the renderer";
+        EXPECT_EQ(piece->GetMainModelKey().instance, c.mainInstance) << c.name;
+        EXPECT_EQ(piece->GetExtraModelKey().instance, c.extraInstance) << c.name;
+        if (c.mainInstance != 0)
+        {
+            EXPECT_EQ(piece->GetMainModelKey(),
+                      cKWPersistResourceKey(kVYRModelResourceType, kVYRModelResourceGroup,
+                                            c.mainInstance))
+                << c.name;
+            EXPECT_EQ(piece->GetLastViewIndex(), 1) << c.name;
+        }
+    }
+}
+
+TEST_F(PreBuiltOccupant, RecordsOfVersionsThreeAndFourRead)
+{
+    cKWRefPtr<cPreBuilt> piece = MakePreBuilt({1, 2, 3, 4});
+    piece->SetPreBuiltModel(nullptr, 3, {1.5f, 2.5f, 3.5f});
+    piece->SetDecalTexture(0x0a0b0c0d, 2);
+    piece->SetExtraModel(0x77, 0.25f, 4, 5, 6);
+    cKWRefPtr<cPreBuilt> loaded =
+        SaveAndLoadPiece<cPreBuilt>(static_cast<cIVYRNetworkOccupant*>(piece.get()));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetClassID(), kVYRNetworkPreBuiltOccupantCID);
+    EXPECT_EQ(loaded->GetModelOffset()[1], 2.5f);
+    EXPECT_EQ(loaded->GetDecalTextureId(), 0x0a0b0c0du);
+    EXPECT_EQ(loaded->GetDecalOrientation(), 2);
+    EXPECT_EQ(loaded->GetExtraModelId(), 0x77u);
+    EXPECT_EQ(loaded->GetExtraModelYaw(), 0.25f);
+    EXPECT_EQ(loaded->GetExtraModelOffset()[2], 6);
+    EXPECT_EQ(loaded->GetCorners()[3].y, 4);
+
+    // A version 3 record carries six words after the offset and one at the end; without an extra
+    // model there are no extra fields.
+    for (const Uint32 extra : {0u, 0x66u})
+    {
+        cKWRefPtr<cIVYRNetworkOccupant> old =
+            LoadHandMade(kVYRNetworkPreBuiltOccupantCID,
+                         [&](cIKWWriteStream& out)
+                         {
+                             out.WriteUint16(3);
+                             cKWRefPtr<cVYRNetworkOccupant> base = MakePiece(5, 6, 7);
+                             base->Write(out);
+                             for (const Float32 value : {9.f, 8.f, 7.f})
+                                 out.WriteFloat32(value);
+                             for (Uint32 i = 0; i < 6; ++i)
+                                 out.WriteUint32(0xdead0000 + i);
+                             out.WriteUint32(0x4444);
+                             out.WriteUint8(1);
+                             out.WriteUint32(extra);
+                             if (extra != 0)
+                                 for (const Float32 value : {0.5f, 1.f, 2.f, 3.f})
+                                     out.WriteFloat32(value);
+                             out.WriteUint32(0xbeef);
+                         });
+        ASSERT_NE(old, nullptr) << extra;
+        auto* read = static_cast<cPreBuilt*>(old.get());
+        EXPECT_EQ(read->GetModelOffset()[0], 9) << extra;
+        EXPECT_EQ(read->GetDecalTextureId(), 0x4444u) << extra;
+        EXPECT_EQ(read->GetDecalOrientation(), 1) << extra;
+        EXPECT_EQ(read->GetExtraModelId(), extra) << extra;
+        EXPECT_EQ(read->GetExtraModelYaw(), extra ? 0.5f : 0.0f) << extra;
+        EXPECT_EQ(read->GetExtraModelOffset()[2], extra ? 3.0f : 0.0f) << extra;
+        EXPECT_EQ(read->GetCorners()[0].y, 7) << extra;
+    }
+}
+
+TEST_F(PreBuiltOccupant, RecordsOfOtherVersionsAreRefusedWithALoggedError)
+{
+    struct sCase
+    {
+        Uint32 classId;
+        Uint16 version;
+        const char* logged;
+    } cases[] = {
+        {kVYRNetworkPreBuiltOccupantCID, 2, "cVYRNetworkOccupantWithPreBuiltModel::Read"},
+        {kVYRNetworkPreBuiltOccupantCID, 5, "cVYRNetworkOccupantWithPreBuiltModel::Read"},
+        {kVYRNetworkBridgeOccupantCID, 5, "cVYRNetworkOccupantWithPreBuiltModel::Read"},
+        {kVYRNetworkTunnelOccupantCID, 1, "cVYRNetworkTunnelOccupant::Read"},
+        {kVYRNetworkTunnelOccupantCID, 3, "cVYRNetworkTunnelOccupant::Read"},
+    };
+    for (const sCase& c : cases)
+    {
+        testing::internal::CaptureStderr();
+        cKWRefPtr<cIVYRNetworkOccupant> loaded =
+            LoadHandMade(c.classId,
+                         [&](cIKWWriteStream& out)
+                         {
+                             out.WriteUint16(c.version);
+                             cKWRefPtr<cPreBuilt> piece = MakePreBuilt({0, 0, 0, 0});
+                             piece->Write(out);
+                             out.WriteUint8(0);
+                         });
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(std::string("Error: ") + c.logged + " : Unknown record version"),
+                  std::string::npos)
+            << log;
+    }
+}
+
+TEST_F(PreBuiltOccupant, TheThreeKindsAreMadeByClassIdAndAnswerTheirIds)
+{
+    struct sCase
+    {
+        Uint32 classId;
+        Uint32 flags;
+        bool visualState;
+    } cases[] = {
+        {kVYRNetworkPreBuiltOccupantCID, kVYRNetworkFlagPreBuiltModel, false},
+        {kVYRNetworkTunnelOccupantCID, kVYRNetworkFlagPreBuiltModel, false},
+        {kVYRNetworkBridgeOccupantCID, 0x00c00000, true},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cIVYRNetworkOccupant> piece;
+        ASSERT_TRUE(
+            VYRGetCOMDirector().GetClassObject(c.classId, kVYRNetworkOccupantIID, piece.AsPPVoid()))
+            << c.classId;
+        EXPECT_TRUE(piece->IsPreBuiltModelKind());
+        EXPECT_TRUE(piece->IsModelPiece());
+        EXPECT_EQ(piece->GetFlags() & 0x00c00000, c.flags);
+        EXPECT_EQ(piece->HasVisualState(), c.visualState);
+        for (const Uint32 iid : {c.classId, kVYRNetworkPreBuiltOccupantCID, kVYRNetworkOccupantIID,
+                                 kVYRNetworkObjectIID})
+        {
+            cKWRefPtr<cIKWUnknown> answer;
+            EXPECT_TRUE(piece->QueryInterface(iid, answer.AsPPVoid())) << c.classId << " " << iid;
+        }
+        cKWRefPtr<cIKWUnknown> tunnel;
+        EXPECT_EQ(piece->QueryInterface(kVYRNetworkTunnelOccupantIID, tunnel.AsPPVoid()),
+                  c.classId == kVYRNetworkTunnelOccupantCID);
+        EXPECT_TRUE(piece->Shutdown()) << "never initialised";
+    }
+}
+
+TEST_F(PreBuiltOccupant, BothEndsOfATunnelAreLinkedAndSaved)
+{
+    cKWRefPtr<cVYRNetworkTunnelOccupant> a = MakePreBuilt<cVYRNetworkTunnelOccupant>({0, 0, 0, 0});
+    cKWRefPtr<cVYRNetworkTunnelOccupant> b =
+        MakePreBuilt<cVYRNetworkTunnelOccupant>({0, 0, 0, 0}, 0, 9, 9);
+    a->SetOtherEnd(b.get());
+    b->SetOtherEnd(a.get());
+    EXPECT_EQ(a->GetOtherEnd(), b.get());
+    cKWRefPtr<cIVYRNetworkTunnelOccupant> link;
+    ASSERT_TRUE(a->QueryInterface(kVYRNetworkTunnelOccupantIID, link.AsPPVoid()));
+    EXPECT_EQ(link->GetOtherEnd(), static_cast<cIVYRNetworkOccupant*>(b.get()));
+    link = nullptr;
+
+    cScratchSaveFile file;
+    file.SaveRoot(kPreBuiltRootKey, {static_cast<cIVYRNetworkOccupant*>(a.get()),
+                                     static_cast<cIVYRNetworkOccupant*>(b.get())});
+    std::vector<void*> loaded = file.LoadRoot(kPreBuiltRootKey, kVYRNetworkTunnelOccupantIID, 2);
+    cKWRefPtr<cIVYRNetworkTunnelOccupant> ends[2];
+    ends[0].Attach(static_cast<cIVYRNetworkTunnelOccupant*>(loaded[0]));
+    ends[1].Attach(static_cast<cIVYRNetworkTunnelOccupant*>(loaded[1]));
+    ASSERT_NE(ends[0], nullptr);
+    ASSERT_NE(ends[1], nullptr);
+    Sint32 x = 0, z = 0;
+    ASSERT_NE(ends[0]->GetOtherEnd(), nullptr);
+    ends[0]->GetOtherEnd()->GetCell(x, z);
+    EXPECT_EQ(x, 9);
+    ASSERT_NE(ends[1]->GetOtherEnd(), nullptr);
+    ends[1]->GetOtherEnd()->GetCell(x, z);
+    EXPECT_EQ(x, 2);
+    cKWRefPtr<cIVYRNetworkTunnelOccupant> back;
+    ASSERT_TRUE(
+        ends[0]->GetOtherEnd()->QueryInterface(kVYRNetworkTunnelOccupantIID, back.AsPPVoid()));
+    EXPECT_EQ(back.get(), ends[1].get());
+    back = nullptr;
+    for (auto& end : ends)
+        end->GetOtherEnd()->Shutdown();
+
+    // One end shut down lets go of the other only.
+    Deliver();
+    const Uint32 countA = CountOf(static_cast<cIVYRNetworkOccupant*>(a.get()));
+    const Uint32 countB = CountOf(static_cast<cIVYRNetworkOccupant*>(b.get()));
+    EXPECT_TRUE(a->Shutdown());
+    Deliver();
+    EXPECT_EQ(a->GetOtherEnd(), nullptr);
+    EXPECT_EQ(b->GetOtherEnd(), a.get());
+    EXPECT_EQ(CountOf(static_cast<cIVYRNetworkOccupant*>(b.get())), countB - 1);
+    EXPECT_EQ(CountOf(static_cast<cIVYRNetworkOccupant*>(a.get())), countA);
+    b->Shutdown();
+}
+
+TEST_F(PreBuiltOccupant, ATunnelEndNeverLinkedSavesNoOtherEnd)
+{
+    cKWRefPtr<cVYRNetworkTunnelOccupant> lone =
+        MakePreBuilt<cVYRNetworkTunnelOccupant>({0, 0, 0, 0});
+    lone->SetFlags(kVYRNetworkFlagTranslucent);
+    cKWRefPtr<cVYRNetworkTunnelOccupant> loaded =
+        SaveAndLoadPiece<cVYRNetworkTunnelOccupant>(static_cast<cIVYRNetworkOccupant*>(lone.get()));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetOtherEnd(), nullptr);
+    EXPECT_TRUE(loaded->Init());
+    EXPECT_FALSE(loaded->HasAnyFlag(kVYRNetworkFlagTranslucent)) << "a portal is never translucent";
+}
+
+namespace
+{
+
+// Pre-built pieces in a city with a terrain and a network manager.
+class PreBuiltOccupantCity : public cRecordingNetworkManagerTest
+{
+protected:
+    void TearDown() override
+    {
+        messages->ProcessQueue(1000);
+        cVYRNetworkOccupant::ShutdownNetworkOccupantStatics();
+        cRecordingNetworkManagerTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(PreBuiltOccupantCity, TheDecalFollowsVisibilityDetailAndOrientation)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint8 occupantFlags;
+        Sint8 detail;
+        Uint32 decalTexture;
+        Uint8 orientation;
+        bool water;
+        bool built;
+        Uint32 texture;
+        Uint8 quarterTurns;
+        Uint32 layer;
+    } cases[] = {
+        {"hidden", kVYROccupantFlagFiled, 3, 0, 0, false, false, 0, 0, 0},
+        {"low detail", kVYROccupantFlagFiled | kVYROccupantFlagVisible, 2, 0, 0, false, false, 0, 0,
+         0},
+        {"the piece's texture", kVYROccupantFlagFiled | kVYROccupantFlagVisible, 3, 0, 1, false,
+         true, 0x5100, 3, 0},
+        {"mirrored", kVYROccupantFlagFiled | kVYROccupantFlagVisible, 3, 0, 0x80, false, true,
+         0x5100, 2, 0},
+        {"its own decal over water", kVYROccupantFlagFiled | kVYROccupantFlagVisible, 3, 0x6200, 2,
+         true, true, 0x6200, 2, 1},
+    };
+    for (const sCase& c : cases)
+    {
+        terrain.water.clear();
+        if (c.water)
+            terrain.water.insert({2, 3});
+        cKWRefPtr<cPreBuilt> piece = MakePreBuilt({0, 0, 0, 0});
+        piece->SetTexture(0x5100, c.orientation);
+        if (c.decalTexture)
+            piece->SetDecalTexture(c.decalTexture, c.orientation);
+        piece->SetFlagByte(c.occupantFlags);
+        piece->OnDrawDetailLevel(c.detail);
+        cPreBuilt::sDecal decal;
+        EXPECT_EQ(piece->GetDecal(decal), c.built) << c.name;
+        EXPECT_EQ(piece->GetDecalHandle(0),
+                  c.built ? kVYRPreBuiltDecalMissing : kVYRPreBuiltNoDecal)
+            << c.name << ": no decal layer takes it yet";
+        if (!c.built)
+            continue;
+        EXPECT_EQ(decal.textureId, c.texture) << c.name;
+        EXPECT_EQ(decal.quarterTurns, c.quarterTurns) << c.name;
+        EXPECT_EQ(decal.layer, c.layer) << c.name;
+        EXPECT_EQ(decal.centerX, 40) << c.name;
+        EXPECT_EQ(decal.centerZ, 56) << c.name;
+        EXPECT_EQ(decal.size, 16) << c.name;
+
+        // Hidden again, the decal goes.
+        piece->SetFlagByte(kVYROccupantFlagFiled);
+        EXPECT_FALSE(piece->GetDecal(decal)) << c.name;
+        EXPECT_EQ(piece->GetDecalHandle(1), kVYRPreBuiltNoDecal) << c.name;
+    }
+}
+
+TEST_F(PreBuiltOccupantCity, ARaisedPieceNearTheGroundGetsNoDecal)
+{
+    struct sCase
+    {
+        Uint32 flags;
+        Float32 heights[4];
+        bool built;
+    } cases[] = {
+        {kVYRNetworkFlagRunKind, {8, 8, 8, 8}, false},
+        {kVYRNetworkFlagRunKind, {2, 7.5f, 2, 2}, false},
+        {kVYRNetworkFlagRunKind, {2, 8, 2, 2}, true},
+        {kVYRNetworkFlagRunKind, {8.5f, 9, 9, 9}, true},
+        {kVYRNetworkFlagRunKind | (1u << kVYRNetworkHighway), {2, 2, 2, 2}, true},
+        {0, {2, 2, 2, 2}, true},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cPreBuilt> piece = MakePreBuilt(c.heights, c.flags);
+        piece->SetTexture(0x5100, 0);
+        piece->SetFlagByte(kVYROccupantFlagFiled | kVYROccupantFlagVisible);
+        piece->OnDrawDetailLevel(3);
+        cPreBuilt::sDecal decal;
+        EXPECT_EQ(piece->GetDecal(decal), c.built) << c.flags << " " << c.heights[0];
+    }
+}
+
+TEST_F(PreBuiltOccupantCity, BridgeEffectsPlayOnlyOverWaterDeeperThanTwelve)
+{
+    struct sCase
+    {
+        Float32 depth;
+        bool model;
+        bool playing;
+    } cases[] = {
+        {12.0f, true, false},
+        {12.01f, true, true},
+        {0.0f, true, false},
+        {30.0f, false, false},
+    };
+    for (const sCase& c : cases)
+    {
+        terrain.waterDepths.clear();
+        // The cell centre (40, 56) is nearest vertex (3, 4).
+        terrain.waterDepths[4 * (terrain.cellsX + 1) + 3] = c.depth;
+        cKWRefPtr<cVYRNetworkBridgeOccupant> bridge =
+            MakePreBuilt<cVYRNetworkBridgeOccupant>({0, 0, 0, 0});
+        cKWRefPtr<cKWExemplar> model(new cKWExemplar());
+        bridge->OnModelCreated(c.model ? static_cast<cIKWExemplar*>(model.get()) : nullptr);
+        EXPECT_EQ(bridge->AreEffectsPlaying(), c.playing) << c.depth;
+        EXPECT_TRUE(bridge->Shutdown());
+        EXPECT_FALSE(bridge->AreEffectsPlaying());
+    }
+}
+
+TEST_F(PreBuiltOccupantCity, ABridgeSwitchesItsVisualState)
+{
+    cKWRefPtr<cVYRNetworkBridgeOccupant> bridge =
+        MakePreBuilt<cVYRNetworkBridgeOccupant>({0, 0, 0, 0});
+    EXPECT_FALSE(bridge->GetVisualState());
+    bridge->SetVisualState(true);
+    EXPECT_TRUE(bridge->HasAllFlags(kVYRNetworkFlagVisualState));
+    cKWRefPtr<cPreBuilt> plain = MakePreBuilt({0, 0, 0, 0});
+    plain->SetVisualState(true);
+    EXPECT_FALSE(plain->HasAnyFlag(kVYRNetworkFlagVisualState));
+}

@@ -1,0 +1,501 @@
+#include "app/VYRAppMessages.h"
+#include "app/cVYRAnimationTickManager.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWSystemService.h"
+#include "networks/cVYRRoadConstructionJob.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPropertyHolder.h"
+#include "tests/framework/MessageTestSupport.h"
+#include "tests/networks/RecordingNetworkManager.h"
+#include "tests/util/FakeClock.h"
+
+#include <set>
+#include <string>
+
+namespace
+{
+
+// The sound system, as far as the job asks for it.
+class cRoadJobSound : public cKWSystemService
+{
+public:
+    cRoadJobSound() : cKWSystemService(kVYRSoundSystemServiceId, 0) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRSoundSystemIID)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIKWSystemService*>(this);
+        AddRef();
+        return true;
+    }
+};
+
+struct sCrewMessage
+{
+    Uint32 type;
+    cIKWUnknown* object;
+    Uint32 start;
+    Uint32 flags;
+    bool operator==(const sCrewMessage&) const = default;
+};
+
+constexpr Uint32 kRoadBit = 1u << kVYRNetworkRoad;
+
+// A city with a network manager, an animation tick manager, a clock the test sets and, when
+// asked, a sound system.
+class RoadConstructionJob : public cRecordingNetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        cRecordingNetworkManagerTest::SetUp();
+        frameWork.AddSystemService(ticks);
+        ticks->Init();
+        crewRecorder->onMessage = [this](cIKWMessage* m)
+        {
+            crewMessages.push_back({m->GetType(), m->GetObject(2), m->GetData(2), m->GetData(3)});
+            EXPECT_NE(m->GetDataPointer(1), nullptr);
+        };
+        for (const Uint32 type :
+             {kVYRMsgConstructionRoadCrewStart, kVYRMsgConstructionRoadCrewMove})
+            messages->AddTarget(crewRecorder, type);
+    }
+    void TearDown() override
+    {
+        messages->ProcessQueue(1000);
+        for (const Uint32 type :
+             {kVYRMsgConstructionRoadCrewStart, kVYRMsgConstructionRoadCrewMove})
+            messages->RemoveTarget(crewRecorder, type);
+        ClearLaid();
+        if (sound)
+            frameWork.RemoveSystemService(sound);
+        ticks->Shutdown();
+        frameWork.RemoveSystemService(ticks);
+        cVYRNetworkOccupant::ShutdownNetworkOccupantStatics();
+        cRecordingNetworkManagerTest::TearDown();
+    }
+
+    // Takes the laid pieces out of the city and forgets them.
+    void ClearLaid()
+    {
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+            if (piece->IsInserted())
+                occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
+        laid.clear();
+        messages->ProcessQueue(1000);
+        messages->ProcessQueue(1000);
+    }
+    void AddSound()
+    {
+        sound = new cRoadJobSound();
+        frameWork.AddSystemService(sound);
+    }
+
+    // A laid piece: filed in the city, hidden and closed.
+    cKWRefPtr<cIVYRNetworkOccupant> Lay(Sint32 x, Sint32 z)
+    {
+        cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
+        const Float32 x0 = 16.0f * x, z0 = 16.0f * z;
+        const Float32 corners[4][3] = {
+            {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
+        EXPECT_TRUE(piece->InitWithCorners(corners));
+        piece->SetFlags(kRoadBit);
+        piece->AsOccupant()->SetFlagAndNotify(false, false);
+        EXPECT_TRUE(occupants->InsertOccupant(piece->AsOccupant(), 0));
+        cKWRefPtr<cIVYRNetworkOccupant> out(static_cast<cIVYRNetworkOccupant*>(piece.get()));
+        laid.push_back(out);
+        return out;
+    }
+
+    // A job of the width over the cells, one segment a cell; the test keeps no reference to it.
+    cVYRRoadConstructionJob* StartJob(const std::vector<VYRConstructionCell>& cells,
+                                      Uint32 width = 1)
+    {
+        cVYRConstructionPieceList pieces;
+        std::vector<VYRConstructionSegment> segments;
+        for (Uint32 i = 0; i < cells.size(); ++i)
+        {
+            pieces.push_back(Lay(cells[i].x, cells[i].z));
+            segments.push_back({i, i, 0});
+        }
+        return StartJob(pieces, segments, cells, width);
+    }
+    cVYRRoadConstructionJob* StartJob(cVYRConstructionPieceList& pieces,
+                                      const std::vector<VYRConstructionSegment>& segments,
+                                      const std::vector<VYRConstructionCell>& cells, Uint32 width)
+    {
+        cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+        const VYRConstructionSettings settings = cVYRRoadConstructionJob::ReadSettings(nullptr);
+        EXPECT_TRUE(job->Init(width, settings.seconds, settings.vehicleSpeed,
+                              settings.vehicleModelA, settings.vehicleModelB,
+                              settings.vehiclePathType));
+        job->AddPath(pieces, segments, cells);
+        job->Start();
+        return job.get();
+    }
+    static std::vector<VYRConstructionCell> Row(Sint32 count, Sint32 z = 5)
+    {
+        std::vector<VYRConstructionCell> cells;
+        for (Sint32 x = 0; x < count; ++x)
+            cells.push_back({x + 3, z});
+        return cells;
+    }
+    // Advances the clock and delivers one tick.
+    void Tick(Uint64 milliseconds)
+    {
+        clock.AdvanceMilliseconds(milliseconds);
+        ticks->Tick();
+        messages->ProcessQueue(1000);
+    }
+    static bool IsOpen(cIVYRNetworkOccupant* piece)
+    {
+        return piece->IsUsable() && piece->AsOccupant()->TestFlags(kVYROccupantFlagVisible);
+    }
+    std::string OpenPieces() const
+    {
+        std::string out;
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+            out += IsOpen(piece.get()) ? 'o' : '-';
+        return out;
+    }
+    static Uint32 CountOf(cIKWUnknown* object)
+    {
+        object->AddRef();
+        return object->Release();
+    }
+
+    cFakeClock clock;
+    cKWRefPtr<cVYRAnimationTickManager> ticks{new cVYRAnimationTickManager()};
+    cKWRefPtr<cRoadJobSound> sound;
+    cKWRefPtr<cTestTarget> crewRecorder{new cTestTarget()};
+    std::vector<sCrewMessage> crewMessages;
+    std::vector<cKWRefPtr<cIVYRNetworkOccupant>> laid;
+};
+
+} // namespace
+
+TEST_F(RoadConstructionJob, TheTypesAndSettingsOfAJob)
+{
+    for (Uint32 type = 0; type <= kVYRNetworkTypeCount; ++type)
+    {
+        const bool crews = type != kVYRNetworkPipe && type != kVYRNetworkPowerLine &&
+                           type != kVYRNetworkSubway && type < kVYRNetworkTypeCount;
+        EXPECT_EQ(cVYRRoadConstructionJob::IsBuiltByCrews(type), crews) << type;
+        const bool wide = type == kVYRNetworkHighway || type == kVYRNetworkGroundHighway ||
+                          type == kVYRNetworkAvenue;
+        EXPECT_EQ(cVYRRoadConstructionJob::WidthCellsOf(type), wide ? 2u : 1u) << type;
+    }
+    const VYRConstructionSettings defaults = cVYRRoadConstructionJob::ReadSettings(nullptr);
+    EXPECT_EQ(defaults.seconds, 1.5f);
+    EXPECT_EQ(defaults.vehicleSpeed, 32.0f);
+    EXPECT_EQ(defaults.vehiclePathType, 1u);
+    cKWRefPtr<cKWPropertyHolder> tuning(new cKWPropertyHolder());
+    SetPropertyFloat32(tuning.get(), 0x4a270db0, 2.0049f);
+    SetPropertyUint32(tuning.get(), 0x4a27124f, 0x77);
+    const VYRConstructionSettings read = cVYRRoadConstructionJob::ReadSettings(tuning.get());
+    EXPECT_EQ(read.seconds, 2.0049f);
+    EXPECT_EQ(read.vehicleSpeed, 32.0f);
+    EXPECT_EQ(read.vehicleModelB, 0x77u);
+
+    cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+    EXPECT_TRUE(job->Init(2, read.seconds, 32.0f, 5, 6, 3));
+    EXPECT_EQ(job->GetPieceTimeMs(), 2004) << "truncated";
+    EXPECT_FLOAT_EQ(job->GetVehicleSpeed(), 0.000032f);
+    EXPECT_EQ(job->GetVehiclePathType(), 3u);
+    EXPECT_EQ(networks->GetConstructionJobCount(), 1u);
+    EXPECT_TRUE(job->Finish());
+    EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+
+    struct sTime
+    {
+        Uint32 elapsed;
+        bool moving;
+        bool up;
+    } times[] = {
+        {1499, false, false}, {1500, false, true}, {2999, true, false}, {3000, true, true}};
+    for (const sTime& t : times)
+        EXPECT_EQ(cVYRRoadConstructionJob::IsPieceTimeUp(t.elapsed, 1500, t.moving), t.up)
+            << t.elapsed;
+}
+
+TEST_F(RoadConstructionJob, FewerThanFiveSegmentsOpenAtOnce)
+{
+    for (const Sint32 count : {1, 4})
+    {
+        StartJob(Row(count, 5 + count));
+        EXPECT_EQ(networks->GetConstructionJobCount(), 0u) << count;
+        EXPECT_EQ(OpenPieces(), std::string(count, 'o')) << count;
+        ClearLaid();
+    }
+    cVYRRoadConstructionJob* job = StartJob(Row(5));
+    EXPECT_EQ(networks->GetConstructionJobCount(), 1u);
+    EXPECT_TRUE(job->IsOnTickList());
+    EXPECT_EQ(OpenPieces(), "-----");
+    ASSERT_EQ(job->GetCrews().size(), 1u);
+    EXPECT_EQ(job->GetCrews()[0].plannedCount, 5);
+    EXPECT_TRUE(job->GetPieces().empty());
+    EXPECT_TRUE(job->GetSegments().empty());
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+        EXPECT_EQ(cVYRRoadConstructionJob::GetConstructionCount(piece.get()), 1u);
+}
+
+TEST_F(RoadConstructionJob, ACrewSpendsItsTimeOnEachPieceAndTheJobEndsByItself)
+{
+    StartJob(Row(6));
+    const std::string expected[] = {"o-----", "oo----", "ooo---", "oooo--", "ooooo-"};
+    for (const std::string& step : expected)
+    {
+        Tick(1499);
+        EXPECT_NE(OpenPieces(), step) << "before the piece's 1500 ms";
+        Tick(1);
+        EXPECT_EQ(OpenPieces(), step);
+        EXPECT_EQ(networks->GetConstructionJobCount(), 1u);
+    }
+    // The manager holds the last reference; finishing inside the tick drops it.
+    Tick(1500);
+    EXPECT_EQ(OpenPieces(), "oooooo");
+    EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+        EXPECT_EQ(cVYRRoadConstructionJob::GetConstructionCount(piece.get()), 0u);
+}
+
+TEST_F(RoadConstructionJob, CrewMessagesGoOutOnlyWithTheSoundSystem)
+{
+    for (const bool withSound : {false, true})
+    {
+        if (withSound)
+            AddSound();
+        crewMessages.clear();
+        ClearLaid();
+        StartJob(Row(5, withSound ? 8 : 9));
+        // The flag words as the crew sees them, before each piece opens.
+        std::vector<Uint32> closed;
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+            closed.push_back(piece->GetFlags());
+        for (int i = 0; i < 5; ++i)
+            Tick(1500);
+        EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+        if (!withSound)
+        {
+            EXPECT_TRUE(crewMessages.empty());
+            continue;
+        }
+        std::vector<sCrewMessage> expected = {
+            {kVYRMsgConstructionRoadCrewStart, laid[0]->AsOccupant(), 1, closed[0]}};
+        for (int i = 1; i < 5; ++i)
+            expected.push_back(
+                {kVYRMsgConstructionRoadCrewMove, laid[i]->AsOccupant(), 0, closed[i]});
+        expected.push_back({kVYRMsgConstructionRoadCrewStart, nullptr, 0, laid[4]->GetFlags()});
+        EXPECT_EQ(crewMessages, expected);
+    }
+}
+
+TEST_F(RoadConstructionJob, BulldozingAQueuedPieceMovesTheCrewOnAndReleasesItOnce)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint32 removed;
+        Uint32 ticksToEnd;
+    } cases[] = {
+        {"the current piece", 0, 5},
+        {"a later piece", 3, 5},
+    };
+    for (const sCase& c : cases)
+    {
+        ClearLaid();
+        cVYRRoadConstructionJob* job = StartJob(Row(6, 10 + c.removed));
+        cKWRefPtr<cIVYRNetworkOccupant> gone = laid[c.removed];
+        occupants->RemoveOccupant(gone->AsOccupant(), true, 0);
+        messages->ProcessQueue(1000);
+        messages->ProcessQueue(1000);
+        const VYRConstructionCrew& crew = job->GetCrews()[0];
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& queued : crew.queue)
+            EXPECT_NE(queued.get(), gone.get()) << c.name;
+        EXPECT_EQ(crew.current, c.removed == 0 ? laid[1] : laid[0]) << c.name;
+        EXPECT_EQ(CountOf(gone.get()), 2u) << c.name << ": only the test's references are left";
+        for (Uint32 i = 0; i < c.ticksToEnd; ++i)
+            Tick(1500);
+        EXPECT_EQ(networks->GetConstructionJobCount(), 0u) << c.name;
+        EXPECT_EQ(CountOf(gone.get()), 2u) << c.name;
+    }
+}
+
+TEST_F(RoadConstructionJob, BulldozingTheLastPieceOfACrewEndsIt)
+{
+    AddSound();
+    cVYRRoadConstructionJob* job = StartJob(Row(5));
+    for (int i = 0; i < 4; ++i)
+        Tick(1500);
+    ASSERT_EQ(job->GetCrews()[0].current, laid[4]);
+    crewMessages.clear();
+    cKWRefPtr<cIVYRNetworkOccupant> last = laid[4];
+    occupants->RemoveOccupant(last->AsOccupant(), true, 0);
+    messages->ProcessQueue(1000);
+    messages->ProcessQueue(1000);
+    EXPECT_EQ(CountOf(last.get()), 2u) << "only the test's references are left";
+    ASSERT_EQ(crewMessages.size(), 1u);
+    EXPECT_EQ(crewMessages[0].type, kVYRMsgConstructionRoadCrewStart);
+    EXPECT_EQ(crewMessages[0].object, nullptr);
+    EXPECT_EQ(crewMessages[0].start, 0u);
+    EXPECT_EQ(job->GetCrews()[0].plannedCount, -1);
+    EXPECT_TRUE(job->GetCrews()[0].queue.empty());
+    Tick(10);
+    EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+}
+
+TEST_F(RoadConstructionJob, ClosingTheCityOpensEveryPiece)
+{
+    StartJob(Row(8));
+    Tick(1500);
+    EXPECT_EQ(OpenPieces(), "o-------");
+    messages->Send(KWCreateMessage(kVYRMessagePreCityShutdown).get());
+    EXPECT_EQ(OpenPieces(), "oooooooo");
+    EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+}
+
+TEST_F(RoadConstructionJob, AJobThatCannotTickOpensItsPiecesAtOnce)
+{
+    ticks->Shutdown();
+    frameWork.RemoveSystemService(ticks);
+    StartJob(Row(6));
+    EXPECT_EQ(OpenPieces(), "oooooo");
+    EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+    frameWork.AddSystemService(ticks);
+    ticks->Init();
+}
+
+TEST_F(RoadConstructionJob, AWideStretchGetsTwoCrews)
+{
+    // Along x, two cells across: each segment runs from z 5 to z 6.
+    cVYRConstructionPieceList pieces;
+    std::vector<VYRConstructionSegment> segments;
+    std::vector<VYRConstructionCell> cells;
+    for (Sint32 x = 0; x < 5; ++x)
+        for (Sint32 z = 5; z <= 6; ++z)
+        {
+            cells.push_back({x, z});
+            pieces.push_back(Lay(x, z));
+        }
+    for (Uint32 i = 0; i < 5; ++i)
+        segments.push_back({2 * i, 2 * i + 1, 0});
+    cVYRRoadConstructionJob* job = StartJob(pieces, segments, cells, 2);
+    ASSERT_EQ(job->GetCrews().size(), 2u);
+    for (Uint32 k = 0; k < 2; ++k)
+    {
+        const VYRConstructionCrew& crew = job->GetCrews()[k];
+        EXPECT_EQ(crew.plannedCount, 5);
+        Sint32 x = 0;
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : crew.queue)
+        {
+            Sint32 cx = 0, cz = 0;
+            piece->GetCell(cx, cz);
+            EXPECT_EQ(cx, x++);
+            EXPECT_EQ(cz, 5 + static_cast<Sint32>(k));
+        }
+    }
+    Tick(1500);
+    EXPECT_EQ(OpenPieces(), "oo--------") << "both crews build at once";
+
+    // A diagonal staircase: every piece goes to one crew once, and both start on its first cell.
+    ClearLaid();
+    pieces.clear();
+    cells.clear();
+    segments.clear();
+    for (Sint32 i = 0; i < 5; ++i)
+    {
+        for (const VYRConstructionCell cell :
+             {VYRConstructionCell{20 + i, 20 + i}, VYRConstructionCell{21 + i, 20 + i}})
+        {
+            cells.push_back(cell);
+            pieces.push_back(Lay(cell.x, cell.z));
+        }
+        segments.push_back({2u * i, 2u * i + 1, 0});
+    }
+    job = StartJob(pieces, segments, cells, 2);
+    ASSERT_EQ(job->GetCrews().size(), 2u);
+    std::set<cIVYRNetworkOccupant*> taken;
+    for (const VYRConstructionCrew& crew : job->GetCrews())
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : crew.queue)
+            EXPECT_TRUE(taken.insert(piece.get()).second);
+    EXPECT_EQ(job->GetCrews()[0].queue.front(), laid[0]);
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+        EXPECT_TRUE(taken.count(piece.get()) || IsOpen(piece.get()))
+            << "a piece no crew took opens at once";
+}
+
+TEST_F(RoadConstructionJob, AddPathKeepsOnlyThePiecesOnItsCells)
+{
+    cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+    ASSERT_TRUE(job->Init(1, 1.5f, 32, 0, 0, 1));
+    cVYRConstructionPieceList pieces = {Lay(0, 0), Lay(1, 0), Lay(2, 0), Lay(9, 9)};
+    // The second segment ends where the stretch ends but starts away from its start: its cells
+    // go in reverse.
+    const std::vector<VYRConstructionCell> cells = {{0, 0}, {1, 0}, {2, 0}};
+    job->AddPath(pieces, {{0, 2, 0}, {1, 2, 0}, {7, 8, 0}}, cells);
+    ASSERT_EQ(pieces.size(), 1u) << "the stray piece stays with the caller";
+    EXPECT_EQ(pieces.front(), laid[3]);
+    EXPECT_TRUE(IsOpen(laid[3].get()));
+    EXPECT_EQ(job->GetPieces().size(), 3u);
+    EXPECT_EQ(job->GetCells(),
+              (std::vector<VYRConstructionCell>{{0, 0}, {1, 0}, {2, 0}, {2, 0}, {1, 0}}));
+    EXPECT_EQ(job->GetSegments().size(), 2u) << "a segment naming no cell is dropped";
+
+    // The same segments again are listed once; a new piece on a known cell replaces the old.
+    cKWRefPtr<cIVYRNetworkOccupant> old = job->GetPieces().front();
+    const Uint32 held = CountOf(old.get());
+    cVYRConstructionPieceList again = {Lay(0, 0)};
+    job->AddPath(again, {{0, 2, 0}}, cells);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(job->GetSegments().size(), 2u);
+    EXPECT_EQ(job->GetPieces().size(), 3u);
+    EXPECT_EQ(job->GetPieces().front(), laid[4]);
+    EXPECT_EQ(CountOf(old.get()), held - 1) << "the job let go of the piece it held";
+    // No segments: the pieces open at once.
+    cVYRConstructionPieceList loose = {Lay(30, 30)};
+    job->AddPath(loose, {}, {{30, 30}});
+    EXPECT_TRUE(IsOpen(loose.front().get()));
+    job->Finish();
+    EXPECT_EQ(OpenPieces(), "-ooooo") << "the replaced piece is the tool's to remove";
+}
+
+TEST_F(RoadConstructionJob, ASideFacesItsFourNeighbourOnly)
+{
+    cKWRefPtr<cIVYRNetworkOccupant> centre = Lay(5, 5);
+    struct sCase
+    {
+        Sint32 x, z, side;
+    } cases[] = {{5, 4, 1}, {5, 6, 3}, {4, 5, 0}, {6, 5, 2}, {6, 6, -1}, {5, 5, -1}, {5, 7, -1}};
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cIVYRNetworkOccupant> other = Lay(c.x, c.z);
+        EXPECT_EQ(VYRConstructionCrew::SideTowards(centre.get(), other.get()), c.side)
+            << c.x << "," << c.z;
+    }
+    EXPECT_EQ(VYRConstructionCrew::SideTowards(centre.get(), nullptr), -1);
+}
+
+TEST_F(RoadConstructionJob, SegmentsNamingCellsPastTheStretchGiveTheCrewsNothing)
+{
+    // Segments 5 to 9 of a stretch of ten cells: the job keeps five cells, at 0 to 4.
+    std::vector<VYRConstructionCell> cells;
+    cVYRConstructionPieceList pieces;
+    std::vector<VYRConstructionSegment> segments;
+    for (Uint32 i = 0; i < 10; ++i)
+    {
+        cells.push_back({static_cast<Sint32>(i), 7});
+        if (i >= 5)
+        {
+            pieces.push_back(Lay(static_cast<Sint32>(i), 7));
+            segments.push_back({i, i, 0});
+        }
+    }
+    cVYRRoadConstructionJob* job = StartJob(pieces, segments, cells, 2);
+    ASSERT_EQ(job->GetCrews().size(), 2u);
+    EXPECT_EQ(job->GetCrews()[0].plannedCount, 0);
+    EXPECT_EQ(job->GetCrews()[1].plannedCount, 0);
+    EXPECT_EQ(OpenPieces(), "ooooo") << "what no crew took opens at once";
+    Tick(10);
+    EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+}
