@@ -39,6 +39,7 @@
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
 #include "networks/cVYRNetworkManager.h"
+#include "networks/lots/cVYRNetworkLotManager.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
@@ -129,6 +130,7 @@ const sGameClass kGameClasses[] = {
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
+    {kVYRNetworkLotManagerCID, cVYRNetworkLotManager::Create},
 };
 
 } // namespace
