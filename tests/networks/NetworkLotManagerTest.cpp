@@ -3,13 +3,16 @@
 #include "framework/cKWMessage.h"
 #include "networks/lots/VYRNetworkLotLooks.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "tests/networks/NetworkLotFixture.h"
 #include "tests/resdb/PersistObjects.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace
@@ -626,4 +629,47 @@ TEST_F(cNetworkLotTest, ARecordWithCountsBeyondItsBytesIsRefused)
         cKWRefPtr<cVYRNetworkLotManager> loaded(new cVYRNetworkLotManager());
         EXPECT_EQ(loaded->Read(*in), c.read) << c.version << " " << c.lotCount;
     }
+}
+
+TEST_F(cNetworkLotTest, SavedLotsBindToTheirConfigurationsAndLoseMissingOnes)
+{
+    // The content has configurations 1 and 3 only.
+    for (Uint32 id : {1u, 3u})
+    {
+        cIKWPropertyHolder* set = Exemplar({kKWExemplarType, kLotConfigGroup, id}, 0);
+        SetPropertyUint8(set, kLotConfigVersion, 2);
+        SetPropertyUint32(set, kLotConfigKind, 0x21);
+        SetPropertyUint32(set, kLotConfigId, id);
+        SetPropertyUint32(set, kLotConfigTexture, kLotTexture + id);
+    }
+    Pack();
+    for (Uint32 id : {1u, 2u, 3u})
+    {
+        Piece(static_cast<Sint32>(id), 7, kLotStreet, kLotTexture + 10 * id);
+        lots->AddConfiguration(Configuration(id, kLotTexture + 10 * id));
+        lots->UpdateCell(static_cast<Sint32>(id), 7);
+    }
+    ASSERT_EQ(lots->GetLots().size(), 3u);
+    lots->GetNetworkLotAt(1, 7)->fixed = true;
+
+    cScratchSaveFile file;
+    const cKWPersistResourceKey root(0x7e5d0311, 0x7e5d0312, 1);
+    file.SaveRoot(root, {static_cast<cIVYRNetworkLotManager*>(lots.get())});
+    cKWRefPtr<cIVYRNetworkLotManager> read;
+    read.Attach(
+        static_cast<cIVYRNetworkLotManager*>(file.LoadRoot(root, kVYRNetworkLotManagerIID, 1)[0]));
+    ASSERT_TRUE(read);
+    auto* loaded = static_cast<cVYRNetworkLotManager*>(read.get());
+    std::map<Uint16, std::pair<Uint32, bool>> cells;
+    for (const auto& [key, lot] : loaded->GetLots())
+        cells[key] = {lot->configurationId, lot->fixed};
+    EXPECT_EQ(cells, (std::map<Uint16, std::pair<Uint32, bool>>{
+                         {0x0107, {1, false}}, {0x0207, {2, false}}, {0x0307, {3, false}}}));
+
+    loaded->Init();
+    ASSERT_EQ(loaded->GetLots().size(), 2u);
+    EXPECT_EQ(loaded->GetNetworkLotAt(1, 7)->configuration->GetId(), 1u);
+    EXPECT_EQ(loaded->GetNetworkLotAt(3, 7)->configuration->GetId(), 3u);
+    EXPECT_EQ(loaded->GetNetworkLotAt(2, 7), nullptr);
+    loaded->Shutdown();
 }
