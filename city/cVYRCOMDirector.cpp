@@ -38,6 +38,7 @@
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
+#include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
@@ -131,6 +132,7 @@ const sGameClass kGameClasses[] = {
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
     {kVYRNetworkLotManagerCID, cVYRNetworkLotManager::Create},
+    {kVYRNetworkLayoutCustomViewCID, cVYRNetworkLayoutCustomView::Create},
 };
 
 } // namespace
