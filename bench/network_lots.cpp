@@ -1,8 +1,8 @@
 // The network lot manager's evaluation of every cell of a 256 x 256 city of streets against a
 // plain loop that reads the same zone and wealth arrays and picks the same looks (goal: within
 // 5 times), and bit-grid region growth against a plain breadth-first fill of the same cells
-// (goal: at least 4 times faster, a ratio of 0.25 or below). Each pair is timed in the same run; the counters give both
-// times per iteration and the ratio (ours over the reference).
+// (goal: at least 4 times faster, a ratio of 0.25 or below). Each pair is timed in the same run;
+// the counters give both times per iteration and the ratio (ours over the reference).
 #include "bench/support/PairedTimes.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
@@ -27,6 +27,8 @@ namespace
 using cClock = std::chrono::steady_clock;
 constexpr Sint32 kLotBenchSide = 256;
 constexpr Uint32 kLotBenchStreet = 1u << kVYRNetworkStreet;
+// The wealth array's mark of a cell without a lot.
+constexpr Uint8 kLotBenchNoLot = 0xFF;
 
 Sint32 _LotBenchZone(Sint32 x, Sint32 z)
 {
@@ -128,6 +130,8 @@ __attribute__((noipa)) void _LotBenchPlainLooks(const std::vector<Sint8>& zones,
             Sint32 best = 0;
             for (Uint32 k = 0; k < 8; ++k)
             {
+                if (k == 4)
+                    zoneDiagonals = best == 0 || best == 7 || best == 14;
                 const Sint32 nx = x + kVYRNetworkLookNeighbourDX[k];
                 const Sint32 nz = z + kVYRNetworkLookNeighbourDZ[k];
                 if (!inside(nx, nz))
@@ -139,14 +143,12 @@ __attribute__((noipa)) void _LotBenchPlainLooks(const std::vector<Sint8>& zones,
                     if (kVYRNetworkZonePreference[u] < kVYRNetworkZonePreference[best])
                         best = u;
                 }
-                if (k < 4 || wealthDiagonals)
+                if ((k < 4 || wealthDiagonals) && wealths[cell] != kLotBenchNoLot)
                 {
                     ++count[wealths[cell]];
                     if (k < 4)
                         wealthDiagonals = false;
                 }
-                if (k == 3)
-                    zoneDiagonals = best == 0 || best == 7 || best == 14;
             }
             if (zone == 0)
                 zone = best;
@@ -168,7 +170,7 @@ void BM_UpdateEveryCellOfACityOfStreets(benchmark::State& state)
     const size_t cells = static_cast<size_t>(kLotBenchSide * kLotBenchSide);
     cLotBenchZones zones;
     zones.zones.resize(cells);
-    std::vector<Uint8> wealths(cells);
+    std::vector<Uint8> wealths(cells, kLotBenchNoLot);
     cLotBenchLots lotMap;
     lotMap.cells.resize(cells, nullptr);
     std::vector<cKWRefPtr<cVYRLot>> lots;
@@ -192,9 +194,10 @@ void BM_UpdateEveryCellOfACityOfStreets(benchmark::State& state)
     for (Sint32 z = 0; z < kLotBenchSide; ++z)
         for (Sint32 x = 0; x < kLotBenchSide; ++x)
         {
-            const Uint8 wealth = _LotBenchWealth(x, z);
-            if (wealth == 0)
+            // Every other cell has a lot, some of them of wealth 0.
+            if ((x + 2 * z) % 3 == 0)
                 continue;
+            const Uint8 wealth = _LotBenchWealth(x, z);
             cKWRefPtr<cVYRLot> lot(
                 new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
             lot->SetState(kVYRLotStateOccupied, wealth, 0);

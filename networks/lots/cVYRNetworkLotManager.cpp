@@ -292,10 +292,15 @@ void cVYRNetworkLotManager::SetNextConfiguration(cVYRNetworkLotConfiguration* co
     mNextConfiguration = configuration;
 }
 
-bool cVYRNetworkLotManager::_IsInCity(Sint32 x, Sint32 z) const
+cVYRNetworkLotManager::sCityCells cVYRNetworkLotManager::_CityCells()
 {
     const cIVYRCity* city = VYRGetCity();
-    return city && x >= 0 && z >= 0 && x < city->GetCellCountX() && z < city->GetCellCountZ();
+    return city ? sCityCells{city->GetCellCountX(), city->GetCellCountZ()} : sCityCells{};
+}
+
+bool cVYRNetworkLotManager::_IsInCity(Sint32 x, Sint32 z) const
+{
+    return _CityCells().Contains(x, z);
 }
 
 void cVYRNetworkLotManager::_CellOf(cIVYRNetworkOccupant* piece, Sint32& x, Sint32& z) const
@@ -866,7 +871,8 @@ Sint32 cVYRNetworkLotManager::GetZoneAt(Sint32 x, Sint32 z)
         return 0;
     const auto zoneOf = [zones](Sint32 cx, Sint32 cz)
     { return std::clamp<Sint32>(zones->GetZoneType(cx, cz), 0, kVYRNetworkLookZoneCount - 1); };
-    const Sint32 own = _IsInCity(x, z) ? zoneOf(x, z) : 0;
+    const sCityCells cells = _CityCells();
+    const Sint32 own = cells.Contains(x, z) ? zoneOf(x, z) : 0;
     if (own != 0)
         return own;
     Sint32 best = 0;
@@ -877,7 +883,7 @@ Sint32 cVYRNetworkLotManager::GetZoneAt(Sint32 x, Sint32 z)
             break;
         const Sint32 nx = x + kVYRNetworkLookNeighbourDX[k];
         const Sint32 nz = z + kVYRNetworkLookNeighbourDZ[k];
-        if (_IsInCity(nx, nz))
+        if (cells.Contains(nx, nz))
         {
             const Sint32 zone = zoneOf(nx, nz);
             if (kVYRNetworkZonePreference[zone] < kVYRNetworkZonePreference[best])
@@ -892,6 +898,7 @@ Sint32 cVYRNetworkLotManager::GetZoneAt(Sint32 x, Sint32 z)
 Sint32 cVYRNetworkLotManager::GetWealthAt(Sint32 x, Sint32 z)
 {
     auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    const sCityCells cells = _CityCells();
     Uint32 count[4] = {};
     bool useDiagonals = true;
     for (Uint32 k = 0; k < 8 && lots; ++k)
@@ -900,7 +907,7 @@ Sint32 cVYRNetworkLotManager::GetWealthAt(Sint32 x, Sint32 z)
             break;
         const Sint32 nx = x + kVYRNetworkLookNeighbourDX[k];
         const Sint32 nz = z + kVYRNetworkLookNeighbourDZ[k];
-        if (!_IsInCity(nx, nz))
+        if (!cells.Contains(nx, nz))
             continue;
         cIVYRLot* lot = lots->GetLot(nx, nz, false);
         if (!lot)
@@ -926,11 +933,16 @@ void cVYRNetworkLotManager::UpdateCell(Sint32 x, Sint32 z)
     cIVYRNetworkOccupant* piece = _NetworkLotPieceAt(x, z, kSurfaceMask);
     if (!piece || piece->HasAnyFlag(kNetworkLotIgnoredLookFlags))
         return;
-    ApplyPieceLook(x, z, piece);
+    // An avenue's group update has updated the lots of the group.
     if (piece->HasAllFlags(kNetworkLotAvenueMask))
+    {
+        ApplyPieceLook(x, z, piece);
         return;
+    }
+    // The look and the lot ask the same two questions of the same cell.
     const Sint32 wealth = GetWealthAt(x, z);
     const Sint32 zone = GetZoneAt(x, z);
+    _ApplyLook(piece, zone, wealth);
     UpdateNetworkLot(piece, x, z, zone, wealth);
 }
 
@@ -939,12 +951,15 @@ void cVYRNetworkLotManager::ApplyPieceLook(Sint32 x, Sint32 z, cIVYRNetworkOccup
     if (piece->HasAnyFlag(kNetworkLotFixedLookFlags) || !piece->IsUsable())
         return;
     if (piece->HasAllFlags(kNetworkLotAvenueMask))
-    {
         ApplyAvenueGroupLook(x, z);
+    else
+        _ApplyLook(piece, GetZoneAt(x, z), GetWealthAt(x, z));
+}
+
+void cVYRNetworkLotManager::_ApplyLook(cIVYRNetworkOccupant* piece, Sint32 zone, Sint32 wealth)
+{
+    if (piece->HasAnyFlag(kNetworkLotFixedLookFlags) || !piece->IsUsable())
         return;
-    }
-    const Sint32 zone = GetZoneAt(x, z);
-    const Sint32 wealth = GetWealthAt(x, z);
     Uint32 overlay = VYRNetworkOverlayFor(zone, wealth);
     if (piece->HasAnyFlag(kNetworkLotRailMask) &&
         !piece->HasAnyFlag(kNetworkLotRoadHighwayStreetMask))

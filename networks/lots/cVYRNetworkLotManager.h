@@ -118,7 +118,16 @@ private:
     void _QueueCell(Sint32 x, Sint32 z);
     void _BindLots();
     void _RemoveCellContents(Sint32 x, Sint32 z);
+    // The city's cell counts, read once for a walk over many cells.
+    struct sCityCells
+    {
+        Sint32 x = 0;
+        Sint32 z = 0;
+        bool Contains(Sint32 cx, Sint32 cz) const { return cx >= 0 && cz >= 0 && cx < x && cz < z; }
+    };
+    static sCityCells _CityCells();
     bool _IsInCity(Sint32 x, Sint32 z) const;
+    void _ApplyLook(cIVYRNetworkOccupant* piece, Sint32 zone, Sint32 wealth);
     void _CellOf(cIVYRNetworkOccupant* piece, Sint32& x, Sint32& z) const;
 
     cLotTable mLots;
