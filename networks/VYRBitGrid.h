@@ -26,6 +26,10 @@ bool AnyBitInRect(const Uint32* grid, Uint32 width, const Sint32 (&rect)[4]);
 // a word holds).
 Uint32 NextPowerOfTwo(Uint32 n);
 
+// Waits for render/: VYRDeleteDriverTexture, VYRUploadImageTexture (an image or a rectangle of it
+// as a square power-of-two driver texture) and LoadImageFromResource (32-bit images from image
+// resources), with the graphics drivers and images.
+
 // box = {min x, min y, min z, max x, max y, max z}. Bits: 1 x below, 2 z below, 4 x above,
 // 8 z above, 0x10 y below, 0x20 y above; a point on a face gets no bit for it.
 Uint32 VYRBoxOutcode(const Float32 (&box)[6], Float32 x, Float32 y, Float32 z);
