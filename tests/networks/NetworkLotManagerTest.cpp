@@ -673,3 +673,23 @@ TEST_F(cNetworkLotTest, SavedLotsBindToTheirConfigurationsAndLoseMissingOnes)
     EXPECT_EQ(loaded->GetNetworkLotAt(2, 7), nullptr);
     loaded->Shutdown();
 }
+
+TEST_F(cNetworkLotTest, ARepopulateMessageTakesOnlyALotOfTheManager)
+{
+    lots->Init();
+    Piece(10, 20, kLotStreet, kLotTexture);
+    lots->AddConfiguration(Configuration(1, kLotTexture, {PropObject(2, 0, 5, 0, {44})}));
+    lots->UpdateCell(10, 20);
+    ASSERT_EQ(props.placed.size(), 1u);
+    cKWRefPtr<cVYRNetworkLot> stranger(new cVYRNetworkLot());
+    stranger->configuration = Configuration(2, kLotTexture, {PropObject(1, 0, 1, 0, {45})});
+    for (cVYRNetworkLot* lot : {stranger.get(), lots->GetNetworkLotAt(10, 20)})
+    {
+        cKWRefPtr<cKWMessage> repopulate(new cKWMessage(kVYRMessageRepopulateNetworkLot));
+        repopulate->SetDataPointer(1, lot);
+        lots->DoMessage(repopulate);
+    }
+    EXPECT_EQ(props.placed.size(), 2u);
+    ASSERT_EQ(props.log.size(), 2u);
+    EXPECT_EQ(props.log[1], props.log[0]);
+}
