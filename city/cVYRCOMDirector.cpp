@@ -38,7 +38,9 @@
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
+#include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
+#include "networks/lots/cVYRNetworkLotManager.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
@@ -46,9 +48,9 @@
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
-#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 
 namespace
@@ -135,6 +137,8 @@ const sGameClass kGameClasses[] = {
     {kVYRNetworkPreBuiltOccupantCID, cVYRNetworkOccupantWithPreBuiltModel::Create},
     {kVYRNetworkTunnelOccupantCID, cVYRNetworkTunnelOccupant::Create},
     {kVYRNetworkBridgeOccupantCID, cVYRNetworkBridgeOccupant::Create},
+    {kVYRNetworkLotManagerCID, cVYRNetworkLotManager::Create},
+    {kVYRNetworkLayoutCustomViewCID, cVYRNetworkLayoutCustomView::Create},
 };
 
 } // namespace

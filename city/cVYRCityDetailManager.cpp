@@ -11,6 +11,7 @@
 #include "city/cIVYRPropOccupant.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "networks/lots/cIVYRNetworkLotManager.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -144,6 +145,17 @@ void cVYRCityDetailManager::_RemoveUnlisted()
         });
 }
 
+namespace
+{
+
+bool _RefreshCityDetailNetworkLot(Uint32 x, Uint32 z, cVYRNetworkLot* lot, void* context)
+{
+    static_cast<cIVYRNetworkLotManager*>(context)->RepopulateCell(x, z, lot);
+    return true;
+}
+
+} // namespace
+
 void cVYRCityDetailManager::_PlaceMissing()
 {
     auto* occupants =
@@ -191,8 +203,9 @@ void cVYRCityDetailManager::_PlaceMissing()
                     _GiveCityDetailObjectId(placed, object.objectId);
             }
         });
-    // Waits for networks/: the network lot manager refreshes every network lot it lists, by
-    // cell and lot.
+    if (auto* networkLots =
+            VYRGetCachedCitySubsystemAs<cIVYRNetworkLotManager>(kVYRSubsystemNetworkLotManager))
+        networkLots->ForEachNetworkLot(&_RefreshCityDetailNetworkLot, networkLots);
 }
 
 bool cVYRCityDetailManager::Write(cIKWWriteStream& stream)

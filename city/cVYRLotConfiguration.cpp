@@ -37,26 +37,8 @@ constexpr Uint32 kLotConfigFoundationProperty = 0x88fcd877;
 constexpr Uint32 kLotConfigRetainingWallsProperty = 0x88edc798;
 constexpr Uint32 kLotConfigExtrasProperty = 0x88edc797;
 constexpr Uint32 kLotConfigEdgeFlagsProperty = 0x4a4a88f0;
-constexpr Uint32 kLotConfigFirstObjectProperty = 0x88edc900;
 constexpr Uint8 kLotConfigCurrentVersion = 2;
-constexpr Uint32 kLotConfigMinObjectElements = 10;
-constexpr Uint32 kLotConfigTopFlag = 0x80000000u;
-constexpr Float32 kLotConfigFixedOne = 65536.0f;
 constexpr Float32 kLotConfigCellMetres = 16.0f;
-
-// The generated object ids of version-1 objects: one process-wide counter, seeded once.
-Uint32 _LotConfigNextObjectId()
-{
-    static bool seeded = false;
-    static Uint32 counter = 0;
-    if (!seeded)
-    {
-        seeded = true;
-        if (cIKWCOM* com = KWGetCOM())
-            com->GenerateGUID(counter);
-    }
-    return ++counter;
-}
 
 void _LotConfigReadKinds(const cIKWPropertyHolder* set, Uint32 id, std::vector<bool>& kinds)
 {
@@ -80,46 +62,6 @@ bool _LotConfigReadFlag(const cIKWPropertyHolder* set, Uint32 id)
 {
     Uint8 value = 0;
     return GetPropertyUint8(set, id, value) && value != 0;
-}
-
-// Element i of the array, 0 past its end.
-Uint32 _LotConfigElement(const std::vector<Uint32>& elements, size_t i)
-{
-    return i < elements.size() ? elements[i] : 0;
-}
-
-Float32 _LotConfigFromFixed(Uint32 element)
-{
-    return static_cast<Float32>(static_cast<Sint32>(element)) / kLotConfigFixedOne;
-}
-
-// 16.16 fixed point truncated toward zero; false when 32 bits cannot hold the value.
-bool _LotConfigToFixed(Float32 metres, Uint32& out)
-{
-    const double scaled = std::trunc(static_cast<double>(metres) * kLotConfigFixedOne);
-    if (!(scaled >= std::numeric_limits<Sint32>::min() &&
-          scaled <= std::numeric_limits<Sint32>::max()))
-        return false;
-    out = static_cast<Uint32>(static_cast<Sint32>(scaled));
-    return true;
-}
-
-// The stored array of one object; false when a coordinate is out of range.
-bool _LotConfigEncodeObject(const cVYRLotObject& object, std::vector<Uint32>& out)
-{
-    out = {object.type, object.flags, object.rotation | (object.topFlag ? kLotConfigTopFlag : 0u)};
-    for (Float32 coordinate :
-         {object.x, object.y, object.z, object.minX, object.minZ, object.maxX, object.maxZ})
-    {
-        Uint32 fixed = 0;
-        if (!_LotConfigToFixed(coordinate, fixed))
-            return false;
-        out.push_back(fixed);
-    }
-    out.push_back(object.value);
-    out.push_back(object.objectId);
-    out.insert(out.end(), object.ids.begin(), object.ids.end());
-    return true;
 }
 
 } // namespace
@@ -306,35 +248,7 @@ void cVYRLotConfiguration::_ReadFields(const cIKWPropertyHolder* set)
 
 void cVYRLotConfiguration::_ReadObjects(const cIKWPropertyHolder* set, Uint8 version)
 {
-    mObjects.clear();
-    const bool storedIds = version >= kLotConfigCurrentVersion;
-    const size_t firstId = storedIds ? 12 : 11;
-    std::vector<Uint32> elements;
-    for (Uint32 n = 0; n < kMaxObjectCount; ++n)
-    {
-        if (!GetPropertyUint32Array(set, kLotConfigFirstObjectProperty + n, elements))
-            break;
-        if (elements.size() < kLotConfigMinObjectElements)
-            continue;
-        cVYRLotObject object;
-        object.type = static_cast<Uint8>(elements[0]);
-        object.flags = static_cast<Uint8>(elements[1]);
-        object.rotation = static_cast<Uint8>(elements[2]);
-        object.topFlag = (elements[2] & kLotConfigTopFlag) ? 1 : 0;
-        object.x = _LotConfigFromFixed(elements[3]);
-        object.y = _LotConfigFromFixed(elements[4]);
-        object.z = _LotConfigFromFixed(elements[5]);
-        object.minX = _LotConfigFromFixed(elements[6]);
-        object.minZ = _LotConfigFromFixed(elements[7]);
-        object.maxX = _LotConfigFromFixed(elements[8]);
-        object.maxZ = _LotConfigFromFixed(elements[9]);
-        object.value = _LotConfigElement(elements, 10);
-        object.objectId = storedIds ? _LotConfigElement(elements, 11) : _LotConfigNextObjectId();
-        if (elements.size() > firstId)
-            object.ids.assign(elements.begin() + static_cast<std::ptrdiff_t>(firstId),
-                              elements.end());
-        mObjects.push_back(std::move(object));
-    }
+    ReadLotObjects(set, mObjects, version);
 }
 
 void cVYRLotConfiguration::_AppendFoundation(const cIKWPropertyHolder* set)
@@ -388,20 +302,12 @@ bool cVYRLotConfiguration::WriteProperties(cIKWPropertyHolder* set)
     if (!set)
         return false;
     std::vector<std::vector<Uint32>> objects;
-    for (cVYRLotObject& object : mObjects)
+    if (!EncodeLotObjects(mObjects, objects))
     {
-        if (object.type == kVYRLotObjectFoundation)
-            continue;
-        if (object.type != kVYRLotObjectProp || object.y < 0.0f)
-            object.y = 0.0f;
-        objects.emplace_back();
-        if (!_LotConfigEncodeObject(object, objects.back()))
-        {
-            KWLogError("Error: cVYRLotConfiguration::WriteProperties : A lot object coordinate "
-                       "is out of range (%08x)\n",
-                       mId);
-            return false;
-        }
+        KWLogError("Error: cVYRLotConfiguration::WriteProperties : A lot object coordinate "
+                   "is out of range (%08x)\n",
+                   mId);
+        return false;
     }
     set->RemoveAllProperties(false);
     SetPropertyUint32(set, kLotConfigKindProperty, kLotConfigExemplarKind);
@@ -442,7 +348,6 @@ bool cVYRLotConfiguration::WriteProperties(cIKWPropertyHolder* set)
         SetPropertyUint32Array(set, kLotConfigExtrasProperty, extras);
     }
     SetPropertyUint8(set, kLotConfigEdgeFlagsProperty, mEdgeFlags);
-    for (Uint32 n = 0; n < objects.size(); ++n)
-        SetPropertyUint32Array(set, kLotConfigFirstObjectProperty + n, objects[n]);
+    WriteEncodedLotObjects(set, objects);
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class cIKWPropertyHolder;
+
 // The kinds of object a lot configuration places on its lot.
 enum eVYRLotObjectType : Uint8
 {
@@ -78,3 +80,14 @@ struct sVYRLotRect
 // Moves every object that lies outside the rectangle, less a margin of 0.04 metres, back
 // inside it, keeping its size; true when any moved. False for a null list.
 bool KeepObjectsInsideLot(std::vector<cVYRLotObject>* objects, const sVYRLotRect& lot);
+
+// The lot-object properties of an exemplar, one Uint32 array each from 0x88edc900 on, read up to
+// the first missing one; arrays too short for an object are skipped. Objects of a format before
+// version 2 carry no ids and get generated ones.
+void ReadLotObjects(const cIKWPropertyHolder* set, std::vector<cVYRLotObject>& objects,
+                    Uint8 version);
+// The stored arrays of the objects, foundations left out; a non-prop (or a prop below ground)
+// is stored on the ground, and its y is set so. False when a coordinate is out of range.
+bool EncodeLotObjects(std::vector<cVYRLotObject>& objects, std::vector<std::vector<Uint32>>& out);
+void WriteEncodedLotObjects(cIKWPropertyHolder* set,
+                            const std::vector<std::vector<Uint32>>& objects);

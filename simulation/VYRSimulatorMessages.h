@@ -39,3 +39,7 @@ constexpr Uint32 kMsgTypeDemandChanged = 0x426840a0;
 // or the series' limit. Graph windows listen to the record message too.
 constexpr Uint32 kVYRMessageHistoryRecord = 0x89efa536;
 constexpr Uint32 kVYRMessageHistoryLimit = 0x89efa537;
+
+// Posted by the traffic simulation when a road cell is damaged or repaired: data word 1 the cell
+// x, 2 the cell z, 3 1 for damaged and 0 for repaired.
+constexpr Uint32 kMsgRoadDamageChange = 0x69247dc8;

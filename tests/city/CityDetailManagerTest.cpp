@@ -2,6 +2,8 @@
 #include "city/cVYROccupantManager.h"
 #include "city/cVYRPropManager.h"
 #include "city/cVYRPropOccupant.h"
+#include "networks/lots/cIVYRNetworkLotManager.h"
+#include "networks/lots/cVYRNetworkLot.h"
 #include "tests/city/LotConfigurationFixture.h"
 
 namespace
@@ -205,6 +207,55 @@ TEST_F(CityDetailPasses, AHigherSettingPlacesTheMissingListedObjects)
     EXPECT_EQ(flora.planted.size(), 1u) << "what stands is not placed again";
     Open(kVYRNoCityDetail, 3);
     EXPECT_EQ(flora.planted.size(), 1u) << "a new city is furnished already";
+}
+
+namespace
+{
+
+// Lists two network lots and writes down the cells it is asked to fill again.
+class cDetailNetworkLots : public cStandIn<cIVYRNetworkLotManager>
+{
+public:
+    cVYRNetworkLot* GetNetworkLotAt(Uint32, Uint32) override { return nullptr; }
+    void GetConfigurations(cVYRNetworkLotConfigurationSet& out) override { out.clear(); }
+    bool HasConfiguration(Uint32, Uint32) override { return false; }
+    cIVYROccupant* CreateLotObjectProp(cVYRNetworkLot*, Uint32, Uint32) override { return nullptr; }
+    Sint32 GetZoneAt(Sint32, Sint32) override { return 0; }
+    Sint32 GetWealthAt(Sint32, Sint32) override { return 0; }
+    bool ForEachNetworkLot(tVYRNetworkLotVisitor visit, void* context) override
+    {
+        return visit(3, 4, lots[0], context) && visit(7, 8, lots[1], context);
+    }
+    void RepopulateCell(Uint32 x, Uint32 z, cVYRNetworkLot* lot) override
+    {
+        refilled.push_back({x, z, lot});
+    }
+    void SetNextConfiguration(cVYRNetworkLotConfiguration*) override {}
+    bool SaveConfiguration(cVYRNetworkLotConfiguration*, cIKWDBSegment*) override { return false; }
+    struct sRefill
+    {
+        Uint32 x, z;
+        cVYRNetworkLot* lot;
+        bool operator==(const sRefill&) const = default;
+    };
+    cKWRefPtr<cVYRNetworkLot> lots[2] = {cKWRefPtr<cVYRNetworkLot>(new cVYRNetworkLot()),
+                                         cKWRefPtr<cVYRNetworkLot>(new cVYRNetworkLot())};
+    std::vector<sRefill> refilled;
+};
+
+} // namespace
+
+TEST_F(CityDetailPasses, AHigherSettingFillsEveryNetworkLotAgain)
+{
+    cDetailNetworkLots networkLots;
+    city->subsystems[kVYRSubsystemNetworkLotManager] = &networkLots;
+    CacheCitySubsystems();
+    Open(2, 3);
+    EXPECT_EQ(networkLots.refilled,
+              (std::vector<cDetailNetworkLots::sRefill>{{3, 4, networkLots.lots[0].get()},
+                                                        {7, 8, networkLots.lots[1].get()}}));
+    city->subsystems[kVYRSubsystemNetworkLotManager] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(CityDetailManager, TakesTheCurrentSettingWhateverTheStoredOne)

@@ -1,0 +1,208 @@
+#include "networks/VYRBitGrid.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr Uint32 kBitGridWordBits = 32;
+
+void _BitGridTakeChangedRow(Sint32 row, Sint32& first, Sint32& last)
+{
+    first = std::min(first, row);
+    last = std::max(last, row + 1);
+}
+
+// The rectangle clipped to the grid; false when nothing of it is left or the width is refused.
+bool _BitGridClip(Uint32 width, const Sint32 (&rect)[4], Sint32 (&clipped)[4])
+{
+    if (width == 0 || width % kBitGridWordBits != 0)
+        return false;
+    const Sint32 edge = static_cast<Sint32>(width) - 1;
+    clipped[0] = std::max(rect[0], 0);
+    clipped[1] = std::max(rect[1], 0);
+    clipped[2] = std::min(rect[2], edge);
+    clipped[3] = std::min(rect[3], edge);
+    return clipped[0] <= clipped[2] && clipped[1] <= clipped[3];
+}
+
+// Calls visit(word, bits) for the words of each row the rectangle covers; stops at a true.
+template <typename tVisit>
+bool _BitGridVisitRect(Uint32 width, const Sint32 (&rect)[4], tVisit visit)
+{
+    Sint32 clipped[4];
+    if (!_BitGridClip(width, rect, clipped))
+        return false;
+    const Uint32 words = width / kBitGridWordBits;
+    const Uint32 firstWord = static_cast<Uint32>(clipped[0]) / kBitGridWordBits;
+    const Uint32 lastWord = static_cast<Uint32>(clipped[2]) / kBitGridWordBits;
+    const Uint32 lowMask = ~0u << (static_cast<Uint32>(clipped[0]) % kBitGridWordBits);
+    const Uint32 highMask = ~0u >> (31 - static_cast<Uint32>(clipped[2]) % kBitGridWordBits);
+    for (Sint32 z = clipped[1]; z <= clipped[3]; ++z)
+    {
+        const Uint32 row = static_cast<Uint32>(z) * words;
+        for (Uint32 word = firstWord; word <= lastWord; ++word)
+        {
+            Uint32 bits = ~0u;
+            if (word == firstWord)
+                bits &= lowMask;
+            if (word == lastWord)
+                bits &= highMask;
+            if (visit(row + word, bits))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool GrowRows(Uint32* grid, const Uint32* mask, Uint32 width, Sint32& first, Sint32& last)
+{
+    const Sint32 from = first;
+    const Sint32 to = last;
+    first = static_cast<Sint32>(width);
+    last = 0;
+    const Uint32 words = width / kBitGridWordBits;
+    bool changed = false;
+    for (Sint32 r = from; r < to; ++r)
+    {
+        Uint32* row = grid + static_cast<size_t>(r) * words;
+        const Uint32* bounds = mask + static_cast<size_t>(r) * words;
+        bool rowChanged = false;
+        for (Uint32 i = 0; i < words; ++i)
+        {
+            const Uint32 w = row[i];
+            Uint32 grown = w << 1 | w >> 1 | w;
+            if (i > 0)
+                grown |= row[i - 1] >> 31;
+            if (i + 1 < words)
+                grown |= row[i + 1] << 31;
+            grown &= bounds[i];
+            if ((grown & ~w) != 0)
+            {
+                row[i] = w | grown;
+                rowChanged = true;
+            }
+        }
+        if (rowChanged)
+        {
+            changed = true;
+            _BitGridTakeChangedRow(r, first, last);
+        }
+    }
+    return changed;
+}
+
+bool GrowColumns(Uint32* grid, const Uint32* mask, Uint32 width, Sint32& first, Sint32& last)
+{
+    const Sint32 from = first;
+    const Sint32 to = last;
+    first = static_cast<Sint32>(width);
+    last = 0;
+    const size_t words = width / kBitGridWordBits;
+    bool changed = false;
+    for (Sint32 r = from; r < to; ++r)
+    {
+        Uint32* row = grid + static_cast<size_t>(r) * words;
+        const Uint32* bounds = mask + static_cast<size_t>(r) * words;
+        bool rowChanged = false;
+        for (size_t i = 0; i < words; ++i)
+        {
+            const Uint32 w = row[i];
+            Uint32 grown = w;
+            if (r > from)
+                grown |= (row - words)[i];
+            if (r + 1 < to)
+                grown |= (row + words)[i];
+            grown &= bounds[i];
+            if ((grown & ~w) != 0)
+            {
+                row[i] = w | grown;
+                rowChanged = true;
+            }
+        }
+        if (rowChanged)
+        {
+            changed = true;
+            _BitGridTakeChangedRow(r, first, last);
+        }
+    }
+    return changed;
+}
+
+Uint32 GrowRegion(Uint32* grid, const Uint32* mask, Uint32 width, Sint32 maxSteps, Sint32& first,
+                  Sint32& last)
+{
+    if (maxSteps < 1)
+        return 0;
+    const Sint32 edge = static_cast<Sint32>(width);
+    Sint32 rowsFirst = first;
+    Sint32 rowsLast = last;
+    Sint32 columnsFirst = std::max(first - 1, 0);
+    Sint32 columnsLast = std::min(last + 1, edge - 1);
+    Uint32 steps = 0;
+    for (;;)
+    {
+        first = std::min(first, rowsFirst);
+        last = std::max(last, rowsLast);
+        const bool grewRows = GrowRows(grid, mask, width, rowsFirst, rowsLast);
+        const bool grewColumns = GrowColumns(grid, mask, width, columnsFirst, columnsLast);
+        rowsFirst = std::min(rowsFirst, columnsFirst);
+        rowsLast = std::max(rowsLast, columnsLast);
+        columnsFirst = std::max(rowsFirst - 1, 0);
+        columnsLast = std::min(rowsLast + 1, edge);
+        ++steps;
+        if ((!grewRows && !grewColumns) || steps >= static_cast<Uint32>(maxSteps))
+            break;
+    }
+    // The last step's rows count as changed too.
+    first = std::min(first, rowsFirst);
+    last = std::max(last, rowsLast);
+    return steps;
+}
+
+bool ClearRect(Uint32* grid, Uint32 width, const Sint32 (&rect)[4])
+{
+    if (width == 0 || width % kBitGridWordBits != 0)
+        return false;
+    _BitGridVisitRect(width, rect,
+                      [grid](Uint32 word, Uint32 bits)
+                      {
+                          grid[word] &= ~bits;
+                          return false;
+                      });
+    return true;
+}
+
+bool AnyBitInRect(const Uint32* grid, Uint32 width, const Sint32 (&rect)[4])
+{
+    return _BitGridVisitRect(width, rect,
+                             [grid](Uint32 word, Uint32 bits) { return (grid[word] & bits) != 0; });
+}
+
+Uint32 NextPowerOfTwo(Uint32 n)
+{
+    Uint32 power = 1;
+    while (power < n && power < 0x80000000u)
+        power <<= 1;
+    return power;
+}
+
+Uint32 VYRBoxOutcode(const Float32 (&box)[6], Float32 x, Float32 y, Float32 z)
+{
+    Uint32 code = 0;
+    if (x < box[0])
+        code |= 1;
+    if (z < box[2])
+        code |= 2;
+    if (x > box[3])
+        code |= 4;
+    if (z > box[5])
+        code |= 8;
+    if (y < box[1])
+        code |= 0x10;
+    if (y > box[4])
+        code |= 0x20;
+    return code;
+}

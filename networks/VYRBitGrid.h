@@ -1,0 +1,35 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+// Square bit grids of `width` x `width` cells, row by row, 32 cells to a word: cell x of a row is
+// bit (x mod 32) of word (x / 32). A mask grid has the same shape and bounds the growth. Row
+// ranges are (first, last) with `last` one past the final row.
+
+// One horizontal growth step over rows first .. last - 1, never across a row end. The range
+// comes back as the rows that changed ((width, 0) when none did); true when any did.
+bool GrowRows(Uint32* grid, const Uint32* mask, Uint32 width, Sint32& first, Sint32& last);
+// One vertical growth step over rows first .. last - 1; the range comes back as in GrowRows.
+bool GrowColumns(Uint32* grid, const Uint32* mask, Uint32 width, Sint32& first, Sint32& last);
+// Alternates both steps until nothing changes or maxSteps steps are done; answers the steps
+// done, and widens (first, last) over every row changed.
+Uint32 GrowRegion(Uint32* grid, const Uint32* mask, Uint32 width, Sint32 maxSteps, Sint32& first,
+                  Sint32& last);
+
+// rect = {x0, z0, x1, z1}, inclusive, clipped to the grid. A width that is no multiple of 32
+// has no word layout: it is refused with false.
+bool ClearRect(Uint32* grid, Uint32 width, const Sint32 (&rect)[4]);
+// False for an empty rectangle and for a refused width.
+bool AnyBitInRect(const Uint32* grid, Uint32 width, const Sint32 (&rect)[4]);
+
+// The smallest power of two that is at least n; 1 below 2, and 0x80000000 above it (the largest
+// a word holds).
+Uint32 NextPowerOfTwo(Uint32 n);
+
+// Waits for render/: VYRDeleteDriverTexture, VYRUploadImageTexture (an image or a rectangle of it
+// as a square power-of-two driver texture) and LoadImageFromResource (32-bit images from image
+// resources), with the graphics drivers and images.
+
+// box = {min x, min y, min z, max x, max y, max z}. Bits: 1 x below, 2 z below, 4 x above,
+// 8 z above, 0x10 y below, 0x20 y above; a point on a face gets no bit for it.
+Uint32 VYRBoxOutcode(const Float32 (&box)[6], Float32 x, Float32 y, Float32 z);
