@@ -207,7 +207,7 @@ void ReadBridgeExemplarList(NetworkTypeRules& record, cPXIniFile& ini, const cha
 // Parses the bridge layout language into the layouts of the entries; false where the text could
 // not be used further, keeping what was read.
 bool ReadBridgeLayouts(std::vector<BridgeEntry>& entries, std::string_view text,
-                       Uint32 piecesPerStep);
+                       Uint32 piecesPerStep, const char* textName = "text");
 void ReadPieceEntries(NetworkTypeRules& record, Uint32 group);
 void ReadTuning(NetworkTypeRules& record, Uint32 instance);
 void ReadTileVerifiers(cPXIniFile& ini, const char* section);

@@ -3,6 +3,7 @@
 #include "util/PXTypes.h"
 
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
     const tRules& GetRules() const { return mRules; }
 
 private:
+    bool _Load(std::string_view text, const std::string& name);
     void _Expand();
 
     tRules mRules;
