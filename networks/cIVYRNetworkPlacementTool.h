@@ -10,7 +10,7 @@ class cIVYRNetworkOccupant;
 class cIVYRNetworkView;
 class cIVYROccupant;
 class cIVYRRoadConstructionJob;
-struct VYRNetworkTuning;
+struct NetworkTuning;
 
 constexpr Uint32 kVYRNetworkPlacementToolIID = 0x0a74ca15;
 
@@ -79,7 +79,7 @@ public:
     virtual void GetExtents(Uint32& a, Uint32& b) const = 0;
     virtual bool IsSurfaceTool() const = 0;
     virtual Uint32 GetRuleWord4() const = 0;
-    virtual void GetTuning(VYRNetworkTuning& out) const = 0;
+    virtual void GetTuning(NetworkTuning& out) const = 0;
     virtual void RunIntersectionQueries() = 0;
     // Takes the pieces out of the city and mends what they leave; the list is not changed.
     virtual bool DemolishPieces(const std::vector<cIVYRNetworkOccupant*>& pieces) = 0;

@@ -4,17 +4,17 @@
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/placement/VYRNetworkCellRecord.h"
 #include "networks/placement/VYRNetworkPlacementRecords.h"
+#include "networks/rules/NetworkTypeRules.h"
 #include "util/cKWRefPtr.h"
 
 #include <map>
 #include <unordered_set>
 #include <vector>
 
-class cIVYRDrawable;
+class cVYRNetworkCellOverlay;
 class cITRNTerrain;
 class cIVYROccupantFilter;
 class cIVYROccupantManager;
-struct NetworkTypeRules;
 
 // The placement of one network type: the drag, its path and runs, the planned cell records and
 // the reason of the last failure. Later stages of the solve answer with what they were given, so
@@ -82,7 +82,7 @@ public:
     void GetExtents(Uint32& a, Uint32& b) const override;
     bool IsSurfaceTool() const override { return true; }
     Uint32 GetRuleWord4() const override;
-    void GetTuning(VYRNetworkTuning& out) const override;
+    void GetTuning(NetworkTuning& out) const override;
     void RunIntersectionQueries() override;
     bool DemolishPieces(const std::vector<cIVYRNetworkOccupant*>& pieces) override;
     void GetFailureReasonString(Uint32 reason, cIKWString& out) override;
@@ -149,6 +149,22 @@ public:
     std::vector<VYRExtraCell>& GetExtraCells() { return mExtraCells; }
 
 protected:
+    // Stages of the solve that take a run count and answer how many runs they keep.
+    virtual Uint32 FindTunnels(Uint32 count);
+    virtual Uint32 FindWaterBridges(Uint32 count, Uint32 type);
+    virtual void FindValleyBridges(Uint32 count, Uint32 type);
+    virtual Uint32 FindRuleLayouts(Uint32 count, Uint32 type);
+    virtual Uint32 SolvePieces(Uint32 type, Uint32 flags);
+    virtual bool SolveVertexHeights(Uint32 margin);
+    // True when the connections at the city's edge changed the placement.
+    virtual bool AddEdgeConnections(bool allowDiagonal, Uint32 type);
+    virtual void CommitEdgeConnections();
+
+    // Cells across and along the diagonal that one run of the type spans.
+    Uint32 GetCrossWidth() const;
+    Uint32 GetDiagonalWidth() const;
+    bool IsInCity(Sint32 x, Sint32 z) const;
+
     Uint32 mRefCount = 0;
     std::vector<VYRPendingQuery> mPendingQueries;
     bool mbInitialized = false;
@@ -180,7 +196,7 @@ protected:
     std::vector<VYREdgeConnection> mEdgeConnections;
     std::vector<VYRNetworkCell> mDragPoints;
     Uint32 mOtherNetworkMask = 0;
-    cKWRefPtr<cIKWUnknown> mpFeedbackDrawable;
+    cKWRefPtr<cVYRNetworkCellOverlay> mpFeedbackDrawable;
     std::vector<Uint32> mResultIds;
     Sint32 mPieceOverride = -1;
     Float32 mHeightOverride = -1.0f;
@@ -200,8 +216,21 @@ protected:
     std::vector<Uint32> mWaterBridges;
     std::vector<Uint32> mLandBridges;
     bool mbHasBridges = false;
+    NetworkTuning mRules;
     const NetworkTypeRules* mpTypeRules = nullptr;
     Uint32 mNetworkType = 0;
     Uint32 mNetworkMask = 0;
     cKWRefPtr<cIVYROccupantFilter> mpOccupantFilter;
+
+private:
+    // One attempt of the solve; false when the solve phase failed.
+    bool _SolveAttempt(Uint32 type);
+    void _SnapEnd(VYRNetworkCell& start, VYRNetworkCell& end, bool allowDiagonal);
+    void _TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end);
+    void _AlignWidePath(VYRNetworkCell& start, VYRNetworkCell& end, Uint32 type);
+    void _ExtendDiagonalEnd(bool atStart);
+    void _ClearPath();
+    // The network occupant on the cell that the tool's filter accepts, with a reference.
+    cKWRefPtr<cIVYRNetworkOccupant> _FindNetworkAt(Sint32 x, Sint32 z);
+    void _FillVertexIndexes(VYRNetworkCellRecord& record) const;
 };
