@@ -29,6 +29,11 @@ cVYRNetworkView::~cVYRNetworkView()
     Shutdown();
 }
 
+bool cVYRNetworkView::IsStraightDragKeyDown() const
+{
+    return PXIsKeyDown(kShiftKey);
+}
+
 bool cVYRNetworkView::QueryInterface(Uint32 iid, void** out)
 {
     if (iid != 1 && iid != kVYRNetworkViewIID)
@@ -124,7 +129,7 @@ bool cVYRNetworkView::OnMouseDown(Sint32 screenX, Sint32 screenY, Uint32 flags)
     if (mbDragging)
         Cancel();
     mbAutoAnchor = false;
-    mbAllowDiagonal = !PXIsKeyDown(kShiftKey);
+    mbAllowDiagonal = !IsStraightDragKeyDown();
     VYRNetworkCell cell;
     if (!_PickCell(screenX, screenY, cell, mStartHeight, false, 0, 0, 0))
         return true;

@@ -51,9 +51,12 @@ public:
     const cPXString& GetFailureText() const { return mFailureText; }
     bool GetAllowDiagonal() const { return mbAllowDiagonal; }
 
-private:
+protected:
     ~cVYRNetworkView();
+    // Shift held at button down keeps the whole drag straight.
+    virtual bool IsStraightDragKeyDown() const;
 
+private:
     bool _PickCell(Sint32 screenX, Sint32 screenY, VYRNetworkCell& cell, Float32& height,
                    bool limit, Float32 fallbackHeight, Float32 minHeight, Float32 maxHeight);
     bool _Resolve(bool showFeedback);
