@@ -189,16 +189,19 @@ bool cVYRNetworkPlacementTool::CreateNetworkView(cIVYRNetworkView** out)
 bool cVYRNetworkPlacementTool::PlaceBetween(Sint32, Sint32, Sint32, Sint32, Uint32,
                                             cIVYRNetworkPlacementTool*, bool, Sint32)
 {
+    // Waits for networks/placement/: scripted placement between two cells.
     return false;
 }
 
 bool cVYRNetworkPlacementTool::PlaceSinglePiece(Sint32, Sint32, Uint32, Uint32, Uint32)
 {
+    // Waits for networks/placement/: one-cell placement.
     return false;
 }
 
 Uint32 cVYRNetworkPlacementTool::GetPieceEdgeAt(Uint32, Uint32, Uint32)
 {
+    // Waits for networks/placement/: the edge word of a planned cell.
     return 0;
 }
 
@@ -209,11 +212,13 @@ void cVYRNetworkPlacementTool::GetFailureReasonText(cIKWString& out)
 
 void cVYRNetworkPlacementTool::RemovePreviewOccupants()
 {
+    // Waits for networks/placement/: each preview piece leaves the occupant manager.
     mPreviewOccupants.clear();
 }
 
 void cVYRNetworkPlacementTool::ClearHighlights()
 {
+    // Waits for networks/placement/: each highlighted occupant loses its highlight.
     mHighlighted.clear();
 }
 
@@ -507,12 +512,14 @@ void cVYRNetworkPlacementTool::SolveAndBuild(bool commit, bool allowDiagonal, bo
 
 Uint32 cVYRNetworkPlacementTool::EstimateCost()
 {
+    // Waits for networks/placement/: the price of the plan.
     return 0;
 }
 
 void cVYRNetworkPlacementTool::SetSolvedCount(Uint32 count)
 {
     mSolvedCount = count;
+    // Waits for networks/placement/: the planned state follows the new count.
 }
 
 bool cVYRNetworkPlacementTool::IsPlainSegment(Uint32 index) const
@@ -625,12 +632,16 @@ void cVYRNetworkPlacementTool::GetTuning(NetworkTuning& out) const
     out = mRules;
 }
 
-void cVYRNetworkPlacementTool::RunIntersectionQueries() {}
+void cVYRNetworkPlacementTool::RunIntersectionQueries()
+{
+    // Waits for networks/placement/: the intersection queries.
+}
 
 bool cVYRNetworkPlacementTool::DemolishPieces(const std::vector<cIVYRNetworkOccupant*>&)
 {
+    // Waits for networks/placement/: demolishing the pieces and mending what they leave.
     mbDirty = true;
-    return true;
+    return false;
 }
 
 void cVYRNetworkPlacementTool::GetFailureReasonString(Uint32 reason, cIKWString& out)
@@ -644,25 +655,35 @@ void cVYRNetworkPlacementTool::GetFailureReasonString(Uint32 reason, cIKWString&
 
 cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32, VYRNetworkCellRecord&)
 {
+    // Waits for networks/placement/: the occupant of a planned cell.
     return nullptr;
 }
 
 void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>&,
                                             std::vector<cIVYROccupant*>*, bool)
 {
+    // Waits for networks/placement/: the occupants of the placed cells.
 }
 
 bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32)
 {
+    // Waits for networks/placement/: the corner height solve.
     return true;
 }
 
-void cVYRNetworkPlacementTool::CommitVertexHeights(std::vector<Uint32>&) {}
+void cVYRNetworkPlacementTool::CommitVertexHeights(std::vector<Uint32>&)
+{
+    // Waits for networks/placement/: the solved heights written into the terrain.
+}
 
-void cVYRNetworkPlacementTool::DrawCellFeedback(const VYRNetworkCellRecord&, Uint32) {}
+void cVYRNetworkPlacementTool::DrawCellFeedback(const VYRNetworkCellRecord&, Uint32)
+{
+    // Waits for networks/placement/: the feedback of one cell.
+}
 
 Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
 {
+    // Waits for networks/placement/: the highlights of the occupants on the plan.
     return count;
 }
 
@@ -695,21 +716,25 @@ cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 
 
 Uint32 cVYRNetworkPlacementTool::CheckStartCell(Uint32 count)
 {
+    // Waits for networks/placement/: the start-in-water check.
     return count;
 }
 
 bool cVYRNetworkPlacementTool::IsCellBlocked(Uint32, Uint32, Uint32)
 {
+    // Waits for networks/placement/: whether an occupant blocks the cell.
     return false;
 }
 
 Uint32 cVYRNetworkPlacementTool::CheckBlockedCells(Uint32 count, Uint32, bool)
 {
+    // Waits for networks/placement/: the blocked-cell check.
     return count;
 }
 
 Uint32 cVYRNetworkPlacementTool::CheckWaterCells(Uint32 count)
 {
+    // Waits for networks/placement/: the water check.
     return count;
 }
 
@@ -771,6 +796,7 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
 bool cVYRNetworkPlacementTool::CreateCellOccupants(VYRNetworkCellRecord&,
                                                    std::vector<cIVYROccupant*>*)
 {
+    // Waits for networks/placement/: the occupants of one cell record.
     return false;
 }
 
@@ -779,14 +805,21 @@ Float32 cVYRNetworkPlacementTool::GetVertexHeight(Uint32 vertex) const
     return mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(vertex) : 0.0f;
 }
 
-void cVYRNetworkPlacementTool::AddCellVertices(const VYRNetworkCellRecord&) {}
+void cVYRNetworkPlacementTool::AddCellVertices(const VYRNetworkCellRecord&)
+{
+    // Waits for networks/placement/: a cell's corners in the height solver.
+}
 
 bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
 {
+    // Waits for networks/placement/: the height ranges between fixed spans.
     return true;
 }
 
-void cVYRNetworkPlacementTool::ApplyEdgeFlags(cIVYRNetworkOccupant*, Uint32) {}
+void cVYRNetworkPlacementTool::ApplyEdgeFlags(cIVYRNetworkOccupant*, Uint32)
+{
+    // Waits for networks/placement/: occupant flags from the edge word.
+}
 
 bool cVYRNetworkPlacementTool::DoMessage(cIKWMessage* message)
 {
