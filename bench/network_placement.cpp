@@ -1,21 +1,23 @@
-// Laying network and building it. Each pair is timed in the same run; the counters give both
-// times per iteration and the ratio (ours over the reference).
+// Laying networks and building them. Each pair is timed in the same run; the counters give
+// both times per iteration and the ratio (ours over the reference).
 #include "app/cVYRAnimationTickManager.h"
 #include "bench/support/PairedTimes.h"
 #include "framework/cKWFrameWork.h"
 #include "networks/cVYRRoadConstructionJob.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/placement/cVYRNetworkPlacementTool.h"
 #include "util/PXClock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <unordered_map>
 #include <vector>
 
 namespace
 {
 
-using cRoadJobBenchClock = std::chrono::steady_clock;
+using cNetworkBenchClock = std::chrono::steady_clock;
 
 // ---- Road construction jobs ----
 
@@ -92,14 +94,14 @@ void BM_RoadConstructionJobTicks(benchmark::State& state)
             job->Start();
             jobs.push_back(job);
         }
-        const cRoadJobBenchClock::time_point start = cRoadJobBenchClock::now();
+        const cNetworkBenchClock::time_point start = cNetworkBenchClock::now();
         for (Uint32 t = 0; t < kRoadJobBenchTicks; ++t)
         {
             time.AdvanceMilliseconds(kRoadJobBenchFrameMs);
             for (const cKWRefPtr<cVYRRoadConstructionJob>& job : jobs)
                 job->OnAnimationTick(kRoadJobBenchFrameMs);
         }
-        times.ours += cRoadJobBenchClock::now() - start;
+        times.ours += cNetworkBenchClock::now() - start;
         for (const cKWRefPtr<cVYRRoadConstructionJob>& job : jobs)
             job->Finish();
         jobs.clear();
@@ -112,7 +114,7 @@ void BM_RoadConstructionJobTicks(benchmark::State& state)
             plain[j].timer.Start();
         }
         const Uint32 pieceMs = static_cast<Uint32>(kRoadJobBenchSeconds * 1000);
-        const cRoadJobBenchClock::time_point middle = cRoadJobBenchClock::now();
+        const cNetworkBenchClock::time_point middle = cNetworkBenchClock::now();
         for (Uint32 t = 0; t < kRoadJobBenchTicks; ++t)
         {
             time.AdvanceMilliseconds(kRoadJobBenchFrameMs);
@@ -123,7 +125,7 @@ void BM_RoadConstructionJobTicks(benchmark::State& state)
                     run.timer.Start();
                 }
         }
-        times.reference += cRoadJobBenchClock::now() - middle;
+        times.reference += cNetworkBenchClock::now() - middle;
     }
     times.Report(state);
     ticks->Shutdown();
@@ -133,6 +135,61 @@ void BM_RoadConstructionJobTicks(benchmark::State& state)
 BENCHMARK(BM_RoadConstructionJobTicks)->Unit(benchmark::kMillisecond);
 
 // ---- end of road construction jobs ----
+
+// --- Preview solve of a drag ---------------------------------------------------------------
+
+constexpr Sint32 kPlacementDragCells = 100;
+
+// A tool over a flat city of its own size, without terrain or occupants.
+class cBenchPlacementTool final : public cVYRNetworkPlacementTool
+{
+public:
+    explicit cBenchPlacementTool(Uint32 cells) : cVYRNetworkPlacementTool(0)
+    {
+        Init();
+        mCellsX = mCellsZ = cells;
+        mVerticesX = mVerticesZ = cells + 1;
+    }
+};
+
+// A preview solve of a straight 100-cell road on flat ground, as each cell the pointer crosses
+// asks for, against filling a map with the same records and looking up each cell's 5x5
+// neighbourhood in it.
+void BM_PreviewSolveOfStraightDrag(benchmark::State& state)
+{
+    cKWRefPtr<cBenchPlacementTool> tool(new cBenchPlacementTool(256));
+    const std::vector<VYRNetworkCell> points = {{10, 10}, {10 + kPlacementDragCells - 1, 10}};
+    std::unordered_map<Uint32, VYRNetworkCellRecord> reference;
+    sPairedTimes times;
+    Uint64 found = 0;
+    for (auto _ : state)
+    {
+        cNetworkBenchClock::time_point start = cNetworkBenchClock::now();
+        tool->Reset();
+        tool->SetDragPoints(points);
+        tool->SolveAndBuild(false, true, false, 0);
+        times.ours += cNetworkBenchClock::now() - start;
+
+        start = cNetworkBenchClock::now();
+        reference.clear();
+        for (Sint32 i = 0; i < kPlacementDragCells; ++i)
+        {
+            VYRNetworkCellRecord& record = reference[VYRPackCellKey(10 + i, 10)];
+            record.x = static_cast<Uint32>(10 + i);
+            record.z = 10;
+        }
+        for (Sint32 i = 0; i < kPlacementDragCells; ++i)
+            for (Sint32 dz = -2; dz <= 2; ++dz)
+                for (Sint32 dx = -2; dx <= 2; ++dx)
+                    found += reference.count(VYRPackCellKey(10 + i + dx, 10 + dz));
+        times.reference += cNetworkBenchClock::now() - start;
+    }
+    benchmark::DoNotOptimize(found);
+    if (tool->GetSolvedCount() != kPlacementDragCells)
+        state.SkipWithError("the drag was not solved whole");
+    times.Report(state);
+}
+BENCHMARK(BM_PreviewSolveOfStraightDrag)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

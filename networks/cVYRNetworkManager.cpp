@@ -18,6 +18,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/cIVYRRoadConstructionJob.h"
+#include "networks/placement/cVYRNetworkPlacementTool.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/KWResourceText.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -253,10 +254,12 @@ bool cVYRNetworkManager::Shutdown()
     return true;
 }
 
-cIVYRNetworkPlacementTool* cVYRNetworkManager::_MakeTool(Uint32)
+cIVYRNetworkPlacementTool* cVYRNetworkManager::_MakeTool(Uint32 type)
 {
-    // Waits for networks/: the placement tools of each type (the surface tool for the surface
-    // types, the pipe, power-line and subway tools).
+    if (type < kVYRNetworkTypeCount && (kSurfaceMask & (1u << type)))
+        return new cVYRNetworkPlacementTool(type);
+    // Waits for networks/underground/: the pipe and subway tools; and for networks/: the
+    // power-line tool.
     return nullptr;
 }
 
@@ -602,7 +605,7 @@ bool cVYRNetworkManager::PlaceSinglePiece(cIVYROccupant** out, Uint32 type, cons
     if (cIVYRNetworkPlacementTool* tool = mPlacementTools[type].get())
     {
         tool->Init();
-        // Waits for networks/: the tool builds the one cell (x, z, 0x100, 0, type).
+        tool->PlaceSinglePiece(cell[0], cell[1], 0x100, 0, type);
         tool->Shutdown();
     }
     cKWRefPtr<cIVYRNetworkOccupant> piece = _NetworkManagerPieceAt(
@@ -615,8 +618,9 @@ bool cVYRNetworkManager::PlaceSinglePiece(cIVYROccupant** out, Uint32 type, cons
     {
         Float32 position[3] = {};
         building->GetOccupant()->GetPosition(position);
-        // Waits for networks/: the kept tool's height adjustment (its depth for buried types).
-        const Float32 heights[4] = {position[1], position[1], position[1], position[1]};
+        const cIVYRNetworkPlacementTool* kept = mPlacementTools[type].get();
+        const Float32 height = kept ? kept->AdjustHeight(position[1]) : position[1];
+        const Float32 heights[4] = {height, height, height, height};
         piece->SetCornerHeights(heights);
     }
     if (customPathId != 0)
@@ -682,7 +686,7 @@ void cVYRNetworkManager::ExtendDanglingEdges(cIVYRLot* lot,
             if (cIVYRNetworkPlacementTool* tool = mPlacementTools[type].get())
             {
                 tool->Init();
-                // Waits for networks/: the tool lays the path (x, z, endX, endZ, 0, 0, 1, -1).
+                tool->PlaceBetween(x, z, endX, endZ, 0, nullptr, true, -1);
                 tool->Shutdown();
             }
         }

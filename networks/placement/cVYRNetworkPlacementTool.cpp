@@ -1,0 +1,1203 @@
+#include "networks/placement/cVYRNetworkPlacementTool.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/VYRViewMessages.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYROccupantFilter.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cVYRNetworkOccupantFilter.h"
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "networks/occupants/cVYRNetworkCellOverlay.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/placement/cVYRNetworkPlacementFilter.h"
+#include "networks/placement/cVYRNetworkView.h"
+#include "networks/rules/VYREdgeWords.h"
+#include "resdb/cVYRLocalizedString.h"
+#include "terrain/cITRNTerrain.h"
+#include "util/cIKWString.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr Sint32 kPlacementToolSideDX[4] = {-1, 0, 1, 0};
+constexpr Sint32 kPlacementToolSideDZ[4] = {0, -1, 0, 1};
+
+Sint32 PlacementToolSign(Sint32 a, Sint32 b)
+{
+    return a < b ? -1 : 1;
+}
+
+// The one-way code of a side for traffic moving along the 8-way direction: 1 towards the
+// positive end of the side's axis, 2 towards the negative end, 0 across it.
+Uint8 PlacementToolOneWayCode(Uint32 direction, Uint32 side)
+{
+    static constexpr Sint8 kX[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    static constexpr Sint8 kZ[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+    const Sint8 step = (side & 1) ? kZ[direction & 7] : kX[direction & 7];
+    return step > 0 ? 1 : step < 0 ? 2 : 0;
+}
+} // namespace
+
+cVYRNetworkPlacementTool::cVYRNetworkPlacementTool(Uint32 networkType)
+    : mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
+{
+    mCellsToSolve.reserve(100);
+    mCellsTouched.reserve(100);
+    mPinnedVertices.reserve(100);
+}
+
+cVYRNetworkPlacementTool::~cVYRNetworkPlacementTool()
+{
+    cVYRNetworkPlacementTool::Shutdown();
+}
+
+bool cVYRNetworkPlacementTool::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == 1 || iid == kVYRNetworkPlacementToolIID)
+        *out = static_cast<cIVYRNetworkPlacementTool*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(this);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRNetworkPlacementTool::AddRef()
+{
+    return ++mRefCount;
+}
+
+Uint32 cVYRNetworkPlacementTool::Release()
+{
+    if (mRefCount <= 1)
+    {
+        delete this;
+        return 0;
+    }
+    return --mRefCount;
+}
+
+bool cVYRNetworkPlacementTool::Init()
+{
+    if (mbInitialized)
+        return true;
+    mpTypeRules = &gNetworkTypeRules[mNetworkType < kVYRNetworkTypeCount ? mNetworkType : 0];
+    EnsureNetworkRulesLoaded();
+    ReadTuning(kNetworkTuningExemplars[mNetworkType < kVYRNetworkTypeCount ? mNetworkType : 0]);
+    mpFeedbackDrawable = new cVYRNetworkCellOverlay();
+    mpFeedbackDrawable->Init();
+    // Waits for render/: the overlay joins the renderer's drawn objects (5, 1000).
+    mNetworkMask =
+        (kSurfaceNetworkMask & (1u << mNetworkType)) ? kSurfaceNetworkMask : 1u << mNetworkType;
+    mpOccupantFilter = new cVYRNetworkOccupantFilter(mNetworkMask);
+    mRules = mpTypeRules->tuning;
+    mWaterBridges.clear();
+    mLandBridges.clear();
+    for (Uint32 i = 0; i < mpTypeRules->bridgeEntries.size(); ++i)
+    {
+        if (mpTypeRules->bridgeEntries[i].usableOverWater)
+            mWaterBridges.push_back(i);
+        if (mpTypeRules->bridgeEntries[i].usableOnLand)
+            mLandBridges.push_back(i);
+    }
+    mbHasBridges = !mpTypeRules->bridgeEntries.empty();
+    cIVYRCity* city = VYRGetCity();
+    mCellsX = city ? static_cast<Uint32>(city->GetCellCountX()) : 0;
+    mCellsZ = city ? static_cast<Uint32>(city->GetCellCountZ()) : 0;
+    mVerticesX = mCellsX + 1;
+    mVerticesZ = mCellsZ + 1;
+    const Sint32 w = static_cast<Sint32>(mVerticesX);
+    const Sint32 offsets[16] = {w + 1, w, w, 0, 0, 1, 1, w + 1, 1, 1, w + 1, w + 1, w, w, 0, 0};
+    std::copy(std::begin(offsets), std::end(offsets), mVertexStepOffsets);
+    mpTerrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    if (city)
+        mCellSize = city->GetCellSizeX();
+    mpOccupantManager =
+        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    mpCityMember = city ? static_cast<cIKWUnknown*>(city->GetLotManager()) : nullptr;
+    mMaxRisePerCell = std::tan(mRules.tuningAngle1) * mCellSize;
+    // Waits for render/: the camera's zoom level; without a camera it is 0.
+    mViewZoom = 0;
+    {
+        cKWRefPtr<cVYRNetworkOccupant> plain(new cVYRNetworkOccupant());
+        plain->Init();
+        plain->Shutdown();
+    }
+    if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        server->AddTarget(static_cast<cIKWMessageTarget*>(this), kVYRMessageViewZRChange3);
+    mbInitialized = true;
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::Shutdown()
+{
+    if (!mbInitialized)
+        return true;
+    if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        server->RemoveTarget(static_cast<cIKWMessageTarget*>(this), kVYRMessageViewZRChange3);
+    mResultIds.clear();
+    ClearHighlights();
+    mDragPoints.clear();
+    mPathCells.clear();
+    RemovePreviewOccupants();
+    mpCityMember = nullptr;
+    mpOccupantManager = nullptr;
+    mpTerrain = nullptr;
+    mpOccupantFilter = nullptr;
+    if (mpFeedbackDrawable)
+    {
+        // Waits for render/: the overlay leaves the renderer's drawn objects.
+        mpFeedbackDrawable->Clear();
+        mpFeedbackDrawable->Shutdown();
+        mpFeedbackDrawable = nullptr;
+    }
+    mbInitialized = false;
+    return true;
+}
+
+void cVYRNetworkPlacementTool::Reset()
+{
+    mCellRecords.Clear();
+    ClearHighlights();
+    RemovePreviewOccupants();
+    mDragPoints.clear();
+    mPathCells.clear();
+    mPieceOverride = -1;
+    mHeightOverride = -1.0f;
+    mResultIds.clear();
+    ClearFailureReason();
+    mExtraCells.clear();
+}
+
+bool cVYRNetworkPlacementTool::CreateNetworkView(cIVYRNetworkView** out)
+{
+    cVYRNetworkView* view = new cVYRNetworkView();
+    view->AddRef();
+    view->Init(this, mNetworkType);
+    *out = view;
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::PlaceBetween(Sint32, Sint32, Sint32, Sint32, Uint32,
+                                            cIVYRNetworkPlacementTool*, bool, Sint32)
+{
+    // Waits for networks/placement/: scripted placement between two cells.
+    return false;
+}
+
+bool cVYRNetworkPlacementTool::PlaceSinglePiece(Sint32, Sint32, Uint32, Uint32, Uint32)
+{
+    // Waits for networks/placement/: one-cell placement.
+    return false;
+}
+
+Uint32 cVYRNetworkPlacementTool::GetPieceEdgeAt(Uint32, Uint32, Uint32)
+{
+    // Waits for networks/placement/: the edge word of a planned cell.
+    return 0;
+}
+
+void cVYRNetworkPlacementTool::GetFailureReasonText(cIKWString& out)
+{
+    GetFailureReasonString(mFailureReason, out);
+}
+
+void cVYRNetworkPlacementTool::RemovePreviewOccupants()
+{
+    // Waits for networks/placement/: each preview piece leaves the occupant manager.
+    mPreviewOccupants.clear();
+}
+
+void cVYRNetworkPlacementTool::ClearHighlights()
+{
+    // Waits for networks/placement/: each highlighted occupant loses its highlight.
+    mHighlighted.clear();
+}
+
+bool cVYRNetworkPlacementTool::BuildPath(VYRNetworkCell& start, VYRNetworkCell& end,
+                                         bool allowDiagonal, Uint32 type)
+{
+    _ClearPath();
+    _SnapEnd(start, end, allowDiagonal);
+    if (mRules.streetFlag && mSegmentCount != mStraightCount)
+    {
+        _ClearPath();
+        return false;
+    }
+    _TracePath(start, end);
+    // A cell key cannot hold a cell outside the city, so such a path is refused for every type.
+    for (const VYRNetworkCell& cell : mPathCells)
+        if (!IsInCity(cell.x, cell.z))
+        {
+            _ClearPath();
+            return false;
+        }
+    if (GetCrossWidth() >= 2)
+        _AlignWidePath(start, end, type);
+    else if (mSegmentCount > 2 || (mSegmentCount == mStraightCount && mSegmentCount > 1))
+    {
+        _ExtendDiagonalEnd(true);
+        _ExtendDiagonalEnd(false);
+    }
+    return true;
+}
+
+void cVYRNetworkPlacementTool::_ClearPath()
+{
+    mSegments.clear();
+    mPathCells.clear();
+    mSegmentCount = 0;
+}
+
+void cVYRNetworkPlacementTool::_SnapEnd(VYRNetworkCell& start, VYRNetworkCell& end,
+                                        bool allowDiagonal)
+{
+    const Sint32 x1 = start.x, z1 = start.z;
+    Sint32 x2 = end.x, z2 = end.z;
+    Sint32 dx = std::abs(x2 - x1), dz = std::abs(z2 - z1);
+    if (dx == 1 && dz >= 3)
+        x2 = x1;
+    else if (dz == 1 && dx > 2)
+        z2 = z1;
+    else if (dx == dz + 2 && dz != 0)
+        x2 += x2 > x1 ? -1 : 1;
+    else if (dz == dx + 2 && dx != 0)
+        z2 += z2 > z1 ? -1 : 1;
+    dx = std::abs(x2 - x1);
+    dz = std::abs(z2 - z1);
+    if (mRules.streetFlag)
+    {
+        if (dx > dz)
+            z2 = z1;
+        else
+            x2 = x1;
+    }
+    else if (allowDiagonal)
+    {
+        if (dx > 2 * dz)
+            z2 = z1;
+        else if (dz > 2 * dx)
+            x2 = x1;
+        else
+        {
+            if (GetCrossWidth() == 1)
+            {
+                if (dx > dz)
+                    dx = dz + 1;
+                else if (dz > dx)
+                    dz = dx + 1;
+            }
+            else
+                dx = dz = std::min(dx, dz);
+            x2 = x1 + PlacementToolSign(x2, x1) * dx;
+            z2 = z1 + PlacementToolSign(z2, z1) * dz;
+        }
+    }
+    end = {x2, z2};
+    dx = std::abs(x2 - x1);
+    dz = std::abs(z2 - z1);
+    mbMajorAxis = dx > dz;
+    mSegmentCount = static_cast<Uint32>(mbMajorAxis ? dx + 1 : dz + 1);
+    mDirectionCode = mbMajorAxis ? (x2 > x1 ? 4 : 0) : (z2 > z1 ? 6 : 2);
+    mDiagonalCode = x2 > x1 ? (z2 > z1 ? 5 : 3) : (z2 > z1 ? 7 : 1);
+    mStraightCount = static_cast<Uint32>(dx == 0 ? dz + 1 : dz == 0 ? dx + 1 : std::abs(dx - dz));
+    if (GetDiagonalWidth() == 1 && mStraightCount == 1 && mSegmentCount > 1)
+        mStraightCount = 0;
+}
+
+void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end)
+{
+    struct sRunSpan
+    {
+        Sint32 min = 100000;
+        Sint32 max = -100000;
+        void Add(Sint32 v)
+        {
+            min = std::min(min, v);
+            max = std::max(max, v);
+        }
+    };
+    // With mbMajorAxis the runs lie along z: a step along x starts the next run.
+    std::vector<sRunSpan> runs(1);
+    Sint32 x = start.x, z = start.z;
+    runs.back().Add(mbMajorAxis ? z : x);
+    bool lastAlongX = true;
+    while (x != end.x || z != end.z)
+    {
+        const Sint32 rx = std::abs(end.x - x), rz = std::abs(end.z - z);
+        const bool stepX = rx > rz || (rx == rz && !lastAlongX);
+        lastAlongX = stepX;
+        if (stepX == mbMajorAxis)
+        {
+            if (runs.size() >= mSegmentCount)
+                break;
+            runs.emplace_back();
+        }
+        if (stepX)
+            x += end.x > x ? 1 : -1;
+        else
+            z += end.z > z ? 1 : -1;
+        runs.back().Add(mbMajorAxis ? z : x);
+    }
+    mSegmentCount = static_cast<Uint32>(runs.size());
+    // Growing towards the minus side lowers the minimum, towards the plus side raises the maximum.
+    const bool towardsMinus = mbMajorAxis ? (mDiagonalCode == 1 || mDiagonalCode == 3)
+                                          : (mDiagonalCode == 1 || mDiagonalCode == 7);
+    auto grow = [towardsMinus](sRunSpan& run, Uint32 width)
+    {
+        if (towardsMinus)
+            run.min -= static_cast<Sint32>(width - 1);
+        else
+            run.max += static_cast<Sint32>(width - 1);
+    };
+    const Uint32 cross = GetCrossWidth();
+    if (cross >= 2)
+        for (Uint32 r = 0; r < mStraightCount && r < runs.size(); ++r)
+            grow(runs[r], cross);
+    const Uint32 diagonal = GetDiagonalWidth();
+    if (diagonal >= 2 && mSegmentCount > mStraightCount)
+    {
+        const Uint32 last = mSegmentCount - 1;
+        for (Uint32 r = mStraightCount; r <= last; ++r)
+        {
+            const bool single = runs[r].min == runs[r].max;
+            const bool grows = r == mStraightCount ? (mStraightCount > 0 || single)
+                               : r == last         ? single
+                                                   : true;
+            if (grows)
+                grow(runs[r], diagonal);
+        }
+    }
+    const Sint32 across = mbMajorAxis ? (end.x >= start.x ? 1 : -1) : (end.z >= start.z ? 1 : -1);
+    for (Uint32 r = 0; r < runs.size(); ++r)
+    {
+        VYRSegmentRecord segment;
+        segment.firstCell = static_cast<Uint32>(mPathCells.size());
+        for (Sint32 v = runs[r].min; v <= runs[r].max; ++v)
+        {
+            const Sint32 offset = static_cast<Sint32>(r) * across;
+            mPathCells.push_back(mbMajorAxis ? VYRNetworkCell{start.x + offset, v}
+                                             : VYRNetworkCell{v, start.z + offset});
+        }
+        segment.lastCell = static_cast<Uint32>(mPathCells.size()) - 1;
+        mSegments.push_back(segment);
+    }
+}
+
+void cVYRNetworkPlacementTool::_AlignWidePath(VYRNetworkCell& start, VYRNetworkCell& end,
+                                              Uint32 type)
+{
+    if (mSegments.empty())
+        return;
+    VYRNetworkCell a = mPathCells[mSegments[0].firstCell];
+    VYRNetworkCell b = mPathCells[mSegments[0].lastCell];
+    cKWRefPtr<cIVYRNetworkOccupant> atA = _FindNetworkAt(a.x, a.z);
+    cKWRefPtr<cIVYRNetworkOccupant> atB = _FindNetworkAt(b.x, b.z);
+    Uint32 word = 0;
+    if (atA)
+        word |= atA->GetEdgeWord(static_cast<Uint8>(type));
+    if (atB)
+        word |= atB->GetEdgeWord(static_cast<Uint8>(type));
+    const bool inner = (word & 0x04000400) != 0;
+    const bool side = (word & 0x00020000) != 0;
+    const bool wide = (word & 0x04040404) != 0;
+    const bool hasDiagonal = mSegmentCount > mStraightCount;
+    if ((!wide && hasDiagonal) || bool(atA) == bool(atB))
+        return;
+    if (hasDiagonal && inner)
+    {
+        if (mSegments.size() < 2)
+            return;
+        if (side)
+        {
+            a = mPathCells[mSegments[0].lastCell];
+            b = mPathCells[mSegments[1].lastCell];
+        }
+        else
+            b = mPathCells[mSegments[1].firstCell];
+        atA = _FindNetworkAt(a.x, a.z);
+        atB = _FindNetworkAt(b.x, b.z);
+        if (bool(atA) == bool(atB))
+            return;
+    }
+    const VYRNetworkCell offset =
+        atA ? VYRNetworkCell{a.x - b.x, a.z - b.z} : VYRNetworkCell{b.x - a.x, b.z - a.z};
+    const VYRNetworkCell base = atA ? a : b;
+    if ((offset.x == 0 && offset.z == 0) || !_FindNetworkAt(base.x + offset.x, base.z + offset.z))
+        return;
+    const VYRNetworkCell& last = mPathCells.back();
+    if (IsInCity(last.x + offset.x, last.z + offset.z))
+        for (VYRNetworkCell& cell : mPathCells)
+            cell = {cell.x + offset.x, cell.z + offset.z};
+    start = {start.x + offset.x, start.z + offset.z};
+    end = {end.x + offset.x, end.z + offset.z};
+}
+
+void cVYRNetworkPlacementTool::_ExtendDiagonalEnd(bool atStart)
+{
+    const Uint32 n = mSegmentCount;
+    const bool straight = mSegmentCount == mStraightCount;
+    if (n < (straight ? 2u : 3u))
+        return;
+    auto firstOf = [this](Uint32 run) { return mPathCells[mSegments[run].firstCell]; };
+    const Uint32 inner = straight ? 0 : 1;
+    const VYRNetworkCell from = firstOf(atStart ? inner : n - 1 - inner);
+    const VYRNetworkCell to = firstOf(atStart ? inner + 1 : n - 2 - inner);
+    const VYRNetworkCell d = {from.x - to.x, from.z - to.z};
+    const Uint32 endRun = atStart ? 0 : n - 1;
+    const VYRNetworkCell endCell = firstOf(endRun);
+    const VYRNetworkCell candidate = {endCell.x + d.x, endCell.z + d.z};
+    if (!IsInCity(candidate.x, candidate.z) || !ExtendsDiagonalEnds() ||
+        !HasNetworkAt(static_cast<Uint32>(candidate.x), static_cast<Uint32>(candidate.z)))
+        return;
+    Uint32 copied = endRun;
+    const VYRSegmentRecord& end = mSegments[endRun];
+    if (mStraightCount == 0 && end.firstCell == end.lastCell)
+    {
+        mPathCells[end.firstCell] = candidate;
+        copied = atStart ? 1 : n - 2;
+    }
+    const VYRSegmentRecord source = mSegments[copied];
+    std::vector<VYRNetworkCell> cells;
+    for (Uint32 i = source.firstCell; i <= source.lastCell; ++i)
+        cells.push_back({mPathCells[i].x + d.x, mPathCells[i].z + d.z});
+    const Uint32 length = static_cast<Uint32>(cells.size());
+    if (atStart)
+    {
+        mPathCells.insert(mPathCells.begin(), cells.begin(), cells.end());
+        for (VYRSegmentRecord& segment : mSegments)
+        {
+            segment.firstCell += length;
+            segment.lastCell += length;
+        }
+        mSegments.insert(mSegments.begin(), {0, length - 1, source.kind});
+    }
+    else
+    {
+        const Uint32 first = static_cast<Uint32>(mPathCells.size());
+        mPathCells.insert(mPathCells.end(), cells.begin(), cells.end());
+        mSegments.push_back({first, first + length - 1, source.kind});
+    }
+    ++mSegmentCount;
+    if (mStraightCount != 0)
+        ++mStraightCount;
+}
+
+void cVYRNetworkPlacementTool::SolveAndBuild(bool commit, bool allowDiagonal, bool allowExtension,
+                                             Uint32 type)
+{
+    const bool allowRules = mbAllowRules;
+    mbAllowRules = false;
+    // Waits for networks/: a commit of a surface type runs a road construction job over the
+    // legs, started once they are laid.
+    const std::vector<VYRNetworkCell> points = mDragPoints;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+    {
+        VYRNetworkCell start = points[i];
+        VYRNetworkCell end = points[i + 1];
+        BuildPath(start, end, allowDiagonal, type);
+        RemovePreviewOccupants();
+        SolvePath(commit, nullptr, allowDiagonal, allowExtension, type);
+    }
+    mbAllowRules = allowRules;
+}
+
+Uint32 cVYRNetworkPlacementTool::EstimateCost()
+{
+    // Waits for networks/placement/: the price of the plan.
+    return 0;
+}
+
+void cVYRNetworkPlacementTool::SetSolvedCount(Uint32 count)
+{
+    mSolvedCount = count;
+    // Waits for networks/placement/: the planned state follows the new count.
+}
+
+bool cVYRNetworkPlacementTool::IsPlainSegment(Uint32 index) const
+{
+    return index < mSegments.size() && mSegments[index].kind == kSegmentPlain;
+}
+
+bool cVYRNetworkPlacementTool::GetLastSolvedCell(VYRNetworkCell& out) const
+{
+    if (mSolvedCount == 0 || mSolvedCount > mSegments.size())
+        return false;
+    const Uint32 last = mSegments[mSolvedCount - 1].lastCell;
+    if (last >= mPathCells.size())
+        return false;
+    out = mPathCells[last];
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::GetResultIds(std::vector<Uint32>& out) const
+{
+    out = mResultIds;
+    return !out.empty();
+}
+
+bool cVYRNetworkPlacementTool::VisitBridgeEntry(cIKWString& name, Uint32 entryIndex) const
+{
+    if (!mpTypeRules || entryIndex >= mpTypeRules->bridgeEntries.size())
+        return false;
+    name.FromChar(mpTypeRules->bridgeEntries[entryIndex].name.c_str());
+    return true;
+}
+
+Sint32 cVYRNetworkPlacementTool::GetLastBridgeCandidateEntry() const
+{
+    return mBridgeCandidates.empty() ? -1
+                                     : static_cast<Sint32>(mBridgeCandidates.back().entryIndex);
+}
+
+bool cVYRNetworkPlacementTool::GetLastBridgeCandidateDeck(Float32& out) const
+{
+    if (mBridgeCandidates.empty())
+        return false;
+    out = mBridgeCandidates.back().deckHeight;
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::GetLastBridgeCandidateBaseHeight(Float32& out) const
+{
+    if (mBridgeCandidates.empty())
+        return false;
+    out = mBridgeCandidates.back().baseHeight;
+    return true;
+}
+
+Uint8 cVYRNetworkPlacementTool::GetLastBridgeCandidateFlag() const
+{
+    return mBridgeCandidates.empty() ? 0 : mBridgeCandidates.back().valley;
+}
+
+bool cVYRNetworkPlacementTool::GetBridgeEntryPair(Uint32 entryIndex, Uint32& first,
+                                                  Uint32& second) const
+{
+    if (!mpTypeRules || entryIndex >= mpTypeRules->bridgeEntries.size())
+        return false;
+    const BridgeEntry& entry = mpTypeRules->bridgeEntries[entryIndex];
+    if (entry.pairFirst == 0 || entry.pairSecond == 0)
+        return false;
+    first = entry.pairFirst;
+    second = entry.pairSecond;
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::GetFirstEdgeConnection(VYREdgeConnectionInfo& out) const
+{
+    if (mEdgeConnections.empty())
+        return false;
+    const VYREdgeConnection& first = mEdgeConnections.front();
+    out = {first.x, first.z, first.kind, first.flag};
+    return true;
+}
+
+Uint32 cVYRNetworkPlacementTool::GetRuleWord2() const
+{
+    return mpTypeRules ? mpTypeRules->ruleWord2 : 0;
+}
+
+Uint32 cVYRNetworkPlacementTool::GetRuleWord5() const
+{
+    return mpTypeRules ? mpTypeRules->ruleWord5 : 0;
+}
+
+Uint32 cVYRNetworkPlacementTool::GetRuleWord6() const
+{
+    return mpTypeRules ? mpTypeRules->ruleWord6 : 0;
+}
+
+void cVYRNetworkPlacementTool::GetExtents(Uint32& a, Uint32& b) const
+{
+    a = mpTypeRules ? mpTypeRules->extentA : 0;
+    b = mpTypeRules ? mpTypeRules->extentB : 0;
+}
+
+Uint32 cVYRNetworkPlacementTool::GetRuleWord4() const
+{
+    return mpTypeRules ? mpTypeRules->ruleWord4 : 0;
+}
+
+void cVYRNetworkPlacementTool::GetTuning(NetworkTuning& out) const
+{
+    out = mRules;
+}
+
+void cVYRNetworkPlacementTool::RunIntersectionQueries()
+{
+    // Waits for networks/placement/: the intersection queries.
+}
+
+bool cVYRNetworkPlacementTool::DemolishPieces(const std::vector<cIVYRNetworkOccupant*>&)
+{
+    // Waits for networks/placement/: demolishing the pieces and mending what they leave.
+    mbDirty = true;
+    return false;
+}
+
+void cVYRNetworkPlacementTool::GetFailureReasonString(Uint32 reason, cIKWString& out)
+{
+    out.FromChar("", 0);
+    if (reason == 0)
+        return;
+    if (!cVYRLocalizedString::Load(out, kVYRNetworkFailureTextGroup, reason, nullptr))
+        out.FromChar(kMissingFailureText);
+}
+
+cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32, VYRNetworkCellRecord&)
+{
+    // Waits for networks/placement/: the occupant of a planned cell.
+    return nullptr;
+}
+
+void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>&,
+                                            std::vector<cIVYROccupant*>*, bool)
+{
+    // Waits for networks/placement/: the occupants of the placed cells.
+}
+
+bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32)
+{
+    // Waits for networks/placement/: the corner height solve.
+    return true;
+}
+
+void cVYRNetworkPlacementTool::CommitVertexHeights(std::vector<Uint32>&)
+{
+    // Waits for networks/placement/: the solved heights written into the terrain.
+}
+
+void cVYRNetworkPlacementTool::DrawCellFeedback(const VYRNetworkCellRecord&, Uint32)
+{
+    // Waits for networks/placement/: the feedback of one cell.
+}
+
+Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
+{
+    // Waits for networks/placement/: the highlights of the occupants on the plan.
+    return count;
+}
+
+void cVYRNetworkPlacementTool::DemolishLayoutOccupants()
+{
+    ClearHighlights();
+}
+
+bool cVYRNetworkPlacementTool::HasNetworkAt(Uint32 x, Uint32 z)
+{
+    return bool(_FindNetworkAt(static_cast<Sint32>(x), static_cast<Sint32>(z)));
+}
+
+cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 x, Sint32 z)
+{
+    cKWRefPtr<cIVYRNetworkOccupant> piece;
+    if (!mpOccupantManager)
+        return piece;
+    cKWRefPtr<cVYRNetworkPlacementFilter> filter(new cVYRNetworkPlacementFilter(mpOccupantFilter));
+    cIVYROccupant* found = nullptr;
+    if (mpOccupantManager->GetOccupantInCell(&found, x, z, filter) && found)
+    {
+        cIVYRNetworkOccupant* network = nullptr;
+        if (found->QueryInterface(kVYRNetworkOccupantIID, reinterpret_cast<void**>(&network)))
+            piece.Attach(network);
+        found->Release();
+    }
+    return piece;
+}
+
+Uint32 cVYRNetworkPlacementTool::CheckStartCell(Uint32 count)
+{
+    // Waits for networks/placement/: the start-in-water check.
+    return count;
+}
+
+bool cVYRNetworkPlacementTool::IsCellBlocked(Uint32, Uint32, Uint32)
+{
+    // Waits for networks/placement/: whether an occupant blocks the cell.
+    return false;
+}
+
+Uint32 cVYRNetworkPlacementTool::CheckBlockedCells(Uint32 count, Uint32, bool)
+{
+    // Waits for networks/placement/: the blocked-cell check.
+    return count;
+}
+
+Uint32 cVYRNetworkPlacementTool::CheckWaterCells(Uint32 count)
+{
+    // Waits for networks/placement/: the water check.
+    return count;
+}
+
+void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
+{
+    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
+    {
+        const VYRSegmentRecord& run = mSegments[r];
+        for (Uint32 i = run.firstCell; i <= run.lastCell && i < mPathCells.size(); ++i)
+        {
+            const Uint32 x = static_cast<Uint32>(mPathCells[i].x);
+            const Uint32 z = static_cast<Uint32>(mPathCells[i].z);
+            VYRNetworkCellRecord* record = GetCellRecord(VYRPackCellKey(x, z));
+            if (record)
+            {
+                record->typeMask |= 1u << type;
+                record->planned = 1;
+                record->runIndex = static_cast<Sint32>(r);
+                if (run.kind != kSegmentPlain)
+                    record->prebuilt = 1;
+                for (Uint32 c = 0; c < 4; ++c)
+                {
+                    const Float32 h = record->cornerHeight[c];
+                    record->heightRange[c] = {h - mRules.tuningFloat3, h + mRules.tuningFloat3};
+                    record->heightLimit[c] = {h, h};
+                }
+            }
+            else
+            {
+                record = &GetOrMakeCellRecord(x, z, type);
+                record->runIndex = static_cast<Sint32>(r);
+                record->prebuilt = run.kind != kSegmentPlain;
+                record->inTunnel = run.kind == kSegmentTunnel;
+                for (Uint32 c = 0; c < 4; ++c)
+                {
+                    const Float32 h = record->cornerHeight[c];
+                    record->heightRange[c] = {h - mRules.tuningFloat5, h + mRules.tuningFloat5};
+                    record->heightLimit[c] = VYRHeightRange();
+                }
+            }
+            if (run.kind == kSegmentBridge)
+                record->typeMask |= kVYRCellOnBridgeRun;
+            else if (run.kind == kSegmentTunnelPortal)
+                record->typeMask |= kVYRCellOnTunnelPortalRun;
+            if (!mpTerrain)
+                continue;
+            // A corner is never planned below the water surface.
+            for (Uint32 c = 0; c < 4; ++c)
+            {
+                const Float32 water =
+                    mpTerrain->GetWaterSurfaceAltitudeByIndex(record->vertexIndex[c]);
+                record->heightRange[c].min = std::max(record->heightRange[c].min, water);
+                record->heightLimit[c].min = std::max(record->heightLimit[c].min, water);
+            }
+        }
+    }
+}
+
+bool cVYRNetworkPlacementTool::CreateCellOccupants(VYRNetworkCellRecord&,
+                                                   std::vector<cIVYROccupant*>*)
+{
+    // Waits for networks/placement/: the occupants of one cell record.
+    return false;
+}
+
+Float32 cVYRNetworkPlacementTool::GetVertexHeight(Uint32 vertex) const
+{
+    return mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(vertex) : 0.0f;
+}
+
+void cVYRNetworkPlacementTool::AddCellVertices(const VYRNetworkCellRecord&)
+{
+    // Waits for networks/placement/: a cell's corners in the height solver.
+}
+
+bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
+{
+    // Waits for networks/placement/: the height ranges between fixed spans.
+    return true;
+}
+
+void cVYRNetworkPlacementTool::ApplyEdgeFlags(cIVYRNetworkOccupant*, Uint32)
+{
+    // Waits for networks/placement/: occupant flags from the edge word.
+}
+
+bool cVYRNetworkPlacementTool::DoMessage(cIKWMessage* message)
+{
+    if (message && message->GetType() == kVYRMessageViewZRChange3)
+        if (const auto* zoom = static_cast<const Uint32*>(message->GetDataPointer(2)))
+            mViewZoom = *zoom;
+    return true;
+}
+
+Uint32 cVYRNetworkPlacementTool::FindTunnels(Uint32 count)
+{
+    // Waits for networks/placement/: the tunnel search.
+    return count;
+}
+
+Uint32 cVYRNetworkPlacementTool::FindWaterBridges(Uint32 count, Uint32)
+{
+    // Waits for networks/placement/: the water bridges.
+    return count;
+}
+
+void cVYRNetworkPlacementTool::FindValleyBridges(Uint32, Uint32)
+{
+    // Waits for networks/placement/: the valley bridges.
+}
+
+Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
+{
+    // Waits for networks/placement/: the intersection rule layouts.
+    return count;
+}
+
+Uint32 cVYRNetworkPlacementTool::SolvePieces(Uint32, Uint32)
+{
+    // Waits for networks/placement/: the run (piece) solver.
+    return mSolvedCount;
+}
+
+bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32)
+{
+    // Waits for networks/placement/: the vertex height constraints.
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::AddEdgeConnections(bool, Uint32)
+{
+    // Waits for networks/placement/: the connections at the city's edge.
+    return false;
+}
+
+void cVYRNetworkPlacementTool::CommitEdgeConnections()
+{
+    // Waits for networks/placement/: the neighbour connections of the plan's edge cells.
+}
+
+Uint32 cVYRNetworkPlacementTool::GetCrossWidth() const
+{
+    return mpTypeRules && mpTypeRules->extentA > 1 ? mpTypeRules->extentA : 1;
+}
+
+Uint32 cVYRNetworkPlacementTool::GetDiagonalWidth() const
+{
+    return mpTypeRules && mpTypeRules->extentA > 1 && mpTypeRules->extentB > 1
+               ? mpTypeRules->extentB
+               : 1;
+}
+
+bool cVYRNetworkPlacementTool::IsInCity(Sint32 x, Sint32 z) const
+{
+    return static_cast<Uint32>(x) < mCellsX && static_cast<Uint32>(z) < mCellsZ;
+}
+
+bool cVYRNetworkPlacementTool::SolvePath(bool commit, cIVYRRoadConstructionJob*, bool allowDiagonal,
+                                         bool allowExtension, Uint32 type)
+{
+    if (mSegmentCount == 0)
+        return true;
+    const bool wasCommitMode = mbCommitMode;
+    mbCommitMode = commit;
+    mPendingEdges.clear();
+    mEdgeConnections.clear();
+    if (SolveOwnPath(allowDiagonal, allowExtension))
+    {
+        mbCommitMode = wasCommitMode;
+        return true;
+    }
+    bool solved = _SolveAttempt(type);
+    if (!solved && !mbAllowRules)
+    {
+        mbCommitMode = wasCommitMode;
+        return false;
+    }
+    if (solved && allowExtension && mSolvedCount == mSegmentCount && mDragPoints.size() >= 2 &&
+        AddEdgeConnections(allowDiagonal, type))
+    {
+        // Waits for networks/placement/: the rule layouts of the first attempt are let go.
+        solved = _SolveAttempt(type);
+        if (!solved && !mbAllowRules)
+        {
+            mbCommitMode = wasCommitMode;
+            return false;
+        }
+        if (solved && commit && mSolvedCount == mSegmentCount)
+            CommitEdgeConnections();
+    }
+    if (mSolvedCount > 0)
+    {
+        if (commit)
+        {
+            BeforeCommitCells();
+            DemolishLayoutOccupants();
+            std::vector<Uint32> changed;
+            CommitVertexHeights(changed);
+            // Waits for networks/placement/: the changed existing cells and those around the
+            // changed vertices are queued again.
+        }
+        // Waits for networks/placement/: the preview refreshes its cell heights; with feedback
+        // on, the placed cells, bridges, tunnels and rule models are realised, and a commit hands
+        // its pieces to the construction job.
+        if (mbShowFeedback)
+            RealizeCells(mPlacedCells, nullptr, false);
+    }
+    mbCommitMode = wasCommitMode;
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::_SolveAttempt(Uint32 type)
+{
+    mCellRecords.Save();
+    mBridgeCandidates.clear();
+    mTunnels.clear();
+    mDraftRuns.clear();
+    Uint32 count = mSegmentCount;
+    mSolvedCount = mSegmentCount;
+    auto after = [&](Uint32 code)
+    {
+        if (count < mSolvedCount)
+        {
+            mFailureReason = code;
+            mSolvedCount = 0;
+        }
+    };
+    count = CheckStartCell(count);
+    after(kVYRNetworkFailStartInWater);
+    count = FindTunnels(count);
+    after(kVYRNetworkFailTunnel);
+    count = CheckBlockedCells(count, type, false);
+    after(kVYRNetworkFailBlocked);
+    count = UpdateHighlights(mSolvedCount);
+    after(kVYRNetworkFailBlocked);
+    count = FindWaterBridges(count, type);
+    after(kVYRNetworkFailWaterBridge);
+    count = CheckWaterCells(count);
+    after(kVYRNetworkFailStartInWater);
+    if (mbHasBridges)
+        FindValleyBridges(mSolvedCount, type);
+    if (mSolvedCount == 0)
+        return true;
+
+    mCellsToSolve.clear();
+    mPlacedCells.clear();
+    mCellRecords.ResetPlaced();
+    mPendingQueries.clear();
+    PlanPathCells(type);
+    SetPathEdges(type);
+    if (mpTypeRules && mpTypeRules->extentA > 1)
+        SetWideSeams(type);
+    ApplyExtraCells();
+    bool failed = false;
+    if (FindRuleLayouts(mSolvedCount, type) < mSolvedCount)
+    {
+        mFailureReason = kVYRNetworkFailRuleLayout;
+        failed = true;
+    }
+    else
+    {
+        // Waits for networks/placement/: the cells to solve are collected, one-way directions
+        // carried and the pending edges merged before the pieces are solved.
+        if (SolvePieces(type, 0) < mSolvedCount)
+        {
+            mFailureReason = kVYRNetworkFailPieces;
+            failed = true;
+        }
+    }
+    if (!failed)
+    {
+        failed = true;
+        Uint32 code = 0;
+        for (Uint32 margin = mBridgeCandidates.empty() ? 0 : 1; margin <= 3 && failed; ++margin)
+        {
+            if (!SolveVertexHeights(margin))
+                code = kVYRNetworkFailVertexHeights;
+            else if (SolveCornerHeights(type))
+                failed = false;
+            else
+                code = kVYRNetworkFailCornerHeights;
+        }
+        if (failed)
+            mFailureReason = code;
+    }
+    if (!failed)
+        return true;
+    mSolvedCount = 0;
+    mCellRecords.Restore();
+    return false;
+}
+
+VYRNetworkCellRecord* cVYRNetworkPlacementTool::GetCellRecord(Uint32 key)
+{
+    if (VYRNetworkCellRecord* record = mCellRecords.Find(key))
+        return record;
+    const Uint32 x = key & 0xffff, z = key >> 16;
+    cKWRefPtr<cIVYRNetworkOccupant> piece =
+        _FindNetworkAt(static_cast<Sint32>(x), static_cast<Sint32>(z));
+    if (!piece)
+        return nullptr;
+    VYRNetworkCellRecord& record = mCellRecords.FindOrInsert(key);
+    record.x = x;
+    record.z = z;
+    record.occupant = piece;
+    record.typeMask = piece->GetFlags() & kVYRNetworkFlagTypes;
+    for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+        if (record.typeMask & (1u << t))
+            record.edges[t] = piece->GetEdgeWord(static_cast<Uint8>(t));
+    record.oneWayCode = piece->GetOneWayCode();
+    record.planned = 0;
+    record.runIndex = -1;
+    record.fromOccupant = 1;
+    record.inLayout = piece->HasAnyFlag(kVYRNetworkFlagIntersectionLayout);
+    record.prebuilt = piece->HasAnyFlag(kVYRNetworkFlagPreBuiltModel);
+    record.joinable = piece->HasAnyFlag(kVYRNetworkFlagKeepTriangles);
+    piece->GetCornerHeights(record.cornerHeight);
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        record.heightRange[c] = {-FLT_MAX, FLT_MAX};
+        record.heightLimit[c] = {-FLT_MAX, FLT_MAX};
+    }
+    _FillVertexIndexes(record);
+    record.UpdateCombinedEdges();
+    return &record;
+}
+
+VYRNetworkCellRecord& cVYRNetworkPlacementTool::GetOrMakeCellRecord(Uint32 x, Uint32 z, Uint32 type)
+{
+    const Uint32 key = VYRPackCellKey(x, z);
+    if (VYRNetworkCellRecord* found = mCellRecords.Find(key))
+        return *found;
+    VYRNetworkCellRecord& record = mCellRecords.FindOrInsert(key);
+    record.x = x;
+    record.z = z;
+    record.typeMask = 1u << type;
+    record.planned = 1;
+    record.runIndex = 0;
+    _FillVertexIndexes(record);
+    const Float32 tolerance =
+        type < kVYRNetworkTypeCount ? gNetworkTypeRules[type].tuning.tuningFloat5 : 0.0f;
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        const Float32 h =
+            mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(record.vertexIndex[c]) : 0;
+        record.cornerHeight[c] = h;
+        record.heightRange[c] = {h - tolerance, h + tolerance};
+        record.heightLimit[c] = VYRHeightRange();
+    }
+    return record;
+}
+
+void cVYRNetworkPlacementTool::_FillVertexIndexes(VYRNetworkCellRecord& record) const
+{
+    const Uint32 x = record.x, z = record.z;
+    record.vertexIndex[0] = z * mVerticesX + x;
+    record.vertexIndex[1] = (z + 1) * mVerticesX + x;
+    record.vertexIndex[2] = (z + 1) * mVerticesX + x + 1;
+    record.vertexIndex[3] = z * mVerticesX + x + 1;
+}
+
+void cVYRNetworkPlacementTool::SetPathEdges(Uint32 type)
+{
+    const Uint32 d = mDirectionCode / 2;
+    const Uint32 o = (d + 2) % 4;
+    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
+    {
+        const VYRSegmentRecord& run = mSegments[r];
+        const bool straight = r < mStraightCount;
+        for (Uint32 i = run.firstCell; i <= run.lastCell && i < mPathCells.size(); ++i)
+        {
+            const VYRNetworkCell cell = mPathCells[i];
+            Uint32 word = 0;
+            Uint8 oneWay = 0;
+            Uint8 oneWayMask = 0;
+            auto connect = [&](Uint32 side, Uint32 direction)
+            {
+                SetSideFromDirection(word, side, direction);
+                const Uint32 flow = straight ? mDirectionCode : direction;
+                oneWay |= static_cast<Uint8>(PlacementToolOneWayCode(flow, side) << (2 * side));
+                oneWayMask |= static_cast<Uint8>(3u << (2 * side));
+            };
+            if (straight)
+            {
+                if (r + 1 < mSolvedCount)
+                    connect(d, r + 1 < mStraightCount ? mDirectionCode : mDiagonalCode);
+                if (r > 0)
+                    connect(o, mDirectionCode);
+            }
+            else
+                for (Uint32 side = 0; side < 4; ++side)
+                {
+                    const VYRNetworkCellRecord* next = mCellRecords.Find(
+                        VYRPackCellKey(static_cast<Uint32>(cell.x + kPlacementToolSideDX[side]),
+                                       static_cast<Uint32>(cell.z + kPlacementToolSideDZ[side])));
+                    if (next && next->planned)
+                        connect(side, mDiagonalCode);
+                }
+            VYRNetworkCellRecord* record = mCellRecords.Find(
+                VYRPackCellKey(static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z)));
+            if (!record)
+                continue;
+            if (type == kVYRNetworkOneWayRoad)
+                record->oneWayCode =
+                    static_cast<Uint8>((record->oneWayCode & ~oneWayMask) | oneWay);
+            StripEdgeSubcodes(record->edges[type]);
+            MergeEdgeWords(record->edges[type], word);
+            record->UpdateCombinedEdges();
+        }
+    }
+}
+
+void cVYRNetworkPlacementTool::SetWideSeams(Uint32 type)
+{
+    if (GetCrossWidth() < 2)
+        return;
+    const Uint32 towardsNext = mbMajorAxis ? 3 : 2;
+    const Uint32 towardsPrevious = mbMajorAxis ? 1 : 0;
+    auto seam = [](Uint32& word, Uint32 side)
+    { SetSideByte(word, side, static_cast<Uint8>((SideByte(word, side) & ~3u) | 4u)); };
+    const Uint32 runs = std::min(mSolvedCount, mStraightCount);
+    for (Uint32 r = 0; r < runs && r < mSegments.size(); ++r)
+    {
+        const VYRSegmentRecord& run = mSegments[r];
+        for (Uint32 i = run.firstCell; i <= run.lastCell && i < mPathCells.size(); ++i)
+        {
+            VYRNetworkCellRecord* record = mCellRecords.Find(VYRPackCellKey(
+                static_cast<Uint32>(mPathCells[i].x), static_cast<Uint32>(mPathCells[i].z)));
+            if (!record)
+                continue;
+            if (i != run.lastCell)
+                seam(record->edges[type], towardsNext);
+            if (i != run.firstCell)
+                seam(record->edges[type], towardsPrevious);
+            record->UpdateCombinedEdges();
+        }
+    }
+}
+
+void cVYRNetworkPlacementTool::ApplyExtraCells()
+{
+    for (const VYRExtraCell& entry : mExtraCells)
+    {
+        if (entry.x >= mCellsX || entry.z >= mCellsZ || entry.networkType >= kVYRNetworkTypeCount)
+            continue;
+        VYRNetworkCellRecord* record = GetCellRecord(VYRPackCellKey(entry.x, entry.z));
+        if (!record)
+            record = &GetOrMakeCellRecord(entry.x, entry.z, entry.networkType);
+        record->typeMask |= 1u << entry.networkType;
+        Uint32& word = record->edges[entry.networkType];
+        StripEdgeSubcodes(word);
+        MergeEdgeWords(word, entry.edgeWord);
+        for (Uint32 side = 0; side < 4; ++side)
+            if (SideByte(entry.edgeWord, side) & 4)
+                SetSideByte(word, side, 0x04);
+        record->UpdateCombinedEdges();
+        if (entry.oneWayMask)
+            record->oneWayCode =
+                static_cast<Uint8>((record->oneWayCode & ~entry.oneWayMask) + entry.oneWayBits);
+    }
+}
+
+bool cVYRNetworkPlacementTool::IsCellTouched(Uint32 x, Uint32 z) const
+{
+    return mCellsTouched.count(VYRPackCellKey(x, z)) > 0;
+}

@@ -1,0 +1,684 @@
+#include "city/VYRViewMessages.h"
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/cKWMessage.h"
+#include "tests/networks/PlacementToolFixture.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using tCells = std::vector<VYRNetworkCell>;
+
+std::string PlacementToolCellText(const tCells& cells)
+{
+    std::string text;
+    for (const VYRNetworkCell& cell : cells)
+        text += "(" + std::to_string(cell.x) + "," + std::to_string(cell.z) + ")";
+    return text;
+}
+
+struct sDragCase
+{
+    const char* name;
+    Uint32 type;
+    VYRNetworkCell start, end;
+    bool allowDiagonal;
+    VYRNetworkCell snapped;
+    Uint32 segments, straight;
+    bool majorAxis;
+    Uint32 direction, diagonal;
+    tCells cells;
+};
+
+TEST_F(cPlacementToolTest, BuildPathSnapsAndTracesEveryDrag)
+{
+    const sDragCase cases[] = {
+        {"near straight x",
+         kVYRNetworkRoad,
+         {0, 0},
+         {1, 5},
+         true,
+         {0, 5},
+         6,
+         6,
+         false,
+         6,
+         7,
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}},
+        {"cone of one-cell road",
+         kVYRNetworkRoad,
+         {0, 0},
+         {6, 4},
+         true,
+         {5, 4},
+         6,
+         0,
+         true,
+         4,
+         5,
+         {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {3, 2}, {3, 3}, {4, 3}, {4, 4}, {5, 4}}},
+        {"cone of avenue, widened",
+         kVYRNetworkAvenue,
+         {0, 0},
+         {6, 4},
+         true,
+         {4, 4},
+         5,
+         0,
+         false,
+         6,
+         5,
+         {{0, 0},
+          {1, 0},
+          {0, 1},
+          {1, 1},
+          {2, 1},
+          {1, 2},
+          {2, 2},
+          {3, 2},
+          {2, 3},
+          {3, 3},
+          {4, 3},
+          {3, 4},
+          {4, 4}}},
+        {"street stays straight",
+         kVYRNetworkStreet,
+         {0, 0},
+         {5, 3},
+         true,
+         {4, 0},
+         5,
+         5,
+         true,
+         4,
+         3,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+        {"one cell", kVYRNetworkRoad, {3, 3}, {3, 3}, true, {3, 3}, 1, 1, false, 2, 1, {{3, 3}}},
+        {"tie steps z first",
+         kVYRNetworkRoad,
+         {0, 0},
+         {2, 2},
+         true,
+         {2, 2},
+         3,
+         0,
+         false,
+         6,
+         5,
+         {{0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2}}},
+        {"near straight without diagonals",
+         kVYRNetworkRoad,
+         {10, 10},
+         {14, 12},
+         false,
+         {13, 12},
+         4,
+         0,
+         true,
+         4,
+         5,
+         {{10, 10}, {11, 10}, {11, 11}, {12, 11}, {12, 12}, {13, 12}}},
+        {"towards minus",
+         kVYRNetworkRoad,
+         {9, 9},
+         {9, 6},
+         true,
+         {9, 6},
+         4,
+         4,
+         false,
+         2,
+         1,
+         {{9, 9}, {9, 8}, {9, 7}, {9, 6}}},
+    };
+    for (const sDragCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cStagedPlacementTool& tool = Tool(c.type);
+        VYRNetworkCell start = c.start, end = c.end;
+        ASSERT_TRUE(tool.BuildPath(start, end, c.allowDiagonal, c.type));
+        EXPECT_EQ(end.x, c.snapped.x);
+        EXPECT_EQ(end.z, c.snapped.z);
+        EXPECT_EQ(tool.GetSegmentCount(), c.segments);
+        EXPECT_EQ(tool.GetSegments().size(), c.segments);
+        EXPECT_EQ(tool.GetStraightCount(), c.straight);
+        EXPECT_EQ(tool.GetMajorAxis(), c.majorAxis);
+        EXPECT_EQ(tool.GetDirectionCode(), c.direction);
+        EXPECT_EQ(tool.GetDiagonalCode(), c.diagonal);
+        tCells cells;
+        tool.GetPathCells(cells);
+        EXPECT_EQ(PlacementToolCellText(cells), PlacementToolCellText(c.cells));
+    }
+}
+
+TEST_F(cPlacementToolTest, RunsFollowEachOtherWithoutGaps)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkAvenue);
+    VYRNetworkCell start{0, 0}, end{6, 4};
+    ASSERT_TRUE(tool.BuildPath(start, end, true, kVYRNetworkAvenue));
+    const std::vector<VYRSegmentRecord>& runs = tool.GetSegments();
+    const Uint32 sizes[] = {2, 3, 3, 3, 2};
+    ASSERT_EQ(runs.size(), std::size(sizes));
+    for (size_t r = 0; r < runs.size(); ++r)
+    {
+        EXPECT_EQ(runs[r].lastCell - runs[r].firstCell + 1, sizes[r]);
+        EXPECT_EQ(runs[r].kind, Uint32(kSegmentPlain));
+        if (r > 0)
+            EXPECT_EQ(runs[r].firstCell, runs[r - 1].lastCell + 1);
+    }
+}
+
+TEST_F(cPlacementToolTest, DragLeavingTheCityIsRefusedForEveryType)
+{
+    struct sCase
+    {
+        Uint32 type;
+        VYRNetworkCell start, end;
+    } cases[] = {
+        {kVYRNetworkRoad, {60, 5}, {70, 5}},
+        {kVYRNetworkRail, {2, 2}, {-3, 2}},
+        {kVYRNetworkOneWayRoad, {5, 62}, {5, 66}},
+        // Widened towards -x off the city's first column.
+        {kVYRNetworkAvenue, {0, 5}, {0, 9}},
+        // Widened towards -z off the city's first row.
+        {kVYRNetworkHighway, {5, 0}, {9, 0}},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(VYRNetworkTypeName(c.type));
+        cStagedPlacementTool& tool = Tool(c.type);
+        VYRNetworkCell start = c.start, end = c.end;
+        EXPECT_FALSE(tool.BuildPath(start, end, true, c.type));
+        tCells cells;
+        tool.GetPathCells(cells);
+        EXPECT_TRUE(cells.empty());
+        EXPECT_EQ(tool.GetSegmentCount(), 0u);
+        EXPECT_TRUE(tool.GetSegments().empty());
+    }
+}
+
+TEST_F(cPlacementToolTest, StreetSnapsStraightAlsoWithoutDiagonals)
+{
+    // Without diagonals the near-straight rule alone would leave a staircase.
+    cStagedPlacementTool& tool = Tool(kVYRNetworkStreet);
+    VYRNetworkCell start{10, 10}, end{14, 12};
+    EXPECT_TRUE(tool.BuildPath(start, end, false, kVYRNetworkStreet));
+    EXPECT_EQ(end.x, 13);
+    EXPECT_EQ(end.z, 10);
+    tCells cells;
+    tool.GetPathCells(cells);
+    EXPECT_EQ(cells.size(), 4u);
+    EXPECT_EQ(tool.GetSegmentCount(), tool.GetStraightCount());
+}
+
+TEST_F(cPlacementToolTest, EndsExtendOntoNetworkWhenTheToolAsks)
+{
+    struct sCase
+    {
+        const char* name;
+        bool extends;
+        std::set<std::pair<Uint32, Uint32>> network;
+        tCells cells;
+        Uint32 segments, straight;
+    } cases[] = {
+        {"both ends",
+         true,
+         {{4, 5}, {9, 5}},
+         {{4, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}},
+         6,
+         6},
+        {"start only", true, {{4, 5}}, {{4, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}}, 5, 5},
+        {"nothing beyond", true, {}, {{5, 5}, {6, 5}, {7, 5}, {8, 5}}, 4, 4},
+        {"surface tool does not extend",
+         false,
+         {{4, 5}, {9, 5}},
+         {{5, 5}, {6, 5}, {7, 5}, {8, 5}},
+         4,
+         4},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cStagedPlacementTool& tool = Tool(kVYRNetworkPipe);
+        tool.extendsEnds = c.extends;
+        tool.networkCells = c.network;
+        VYRNetworkCell start{5, 5}, end{8, 5};
+        ASSERT_TRUE(tool.BuildPath(start, end, true, kVYRNetworkPipe));
+        tCells cells;
+        tool.GetPathCells(cells);
+        EXPECT_EQ(PlacementToolCellText(cells), PlacementToolCellText(c.cells));
+        EXPECT_EQ(tool.GetSegmentCount(), c.segments);
+        EXPECT_EQ(tool.GetStraightCount(), c.straight);
+        EXPECT_EQ(tool.GetSegments().size(), c.segments);
+    }
+}
+
+TEST_F(cPlacementToolTest, ExtensionStaysInsideTheCity)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkPipe);
+    tool.extendsEnds = true;
+    tool.networkCells = {{static_cast<Uint32>(-1), 5}};
+    VYRNetworkCell start{0, 5}, end{3, 5};
+    ASSERT_TRUE(tool.BuildPath(start, end, true, kVYRNetworkPipe));
+    EXPECT_EQ(tool.GetSegmentCount(), 4u);
+}
+
+TEST_F(cPlacementToolTest, WidePathShiftsOntoTheWidePieceItStartsFrom)
+{
+    // A two-cell avenue piece on (10, 5) and (11, 5) whose +z sides carry the wide flag: a drag
+    // that starts half on it moves over by one cell so that both halves meet.
+    Place(10, 5, 0, {{kVYRNetworkAvenue, 0x04000000}});
+    Place(11, 5, 0, {{kVYRNetworkAvenue, 0x04000000}});
+    cStagedPlacementTool& tool = Tool(kVYRNetworkAvenue);
+    VYRNetworkCell start{10, 5}, end{10, 9};
+    ASSERT_TRUE(tool.BuildPath(start, end, true, kVYRNetworkAvenue));
+    tCells cells;
+    tool.GetPathCells(cells);
+    ASSERT_FALSE(cells.empty());
+    // Widened towards -x: run 0 is (9, 5), (10, 5); only (10, 5) holds the piece, so the path
+    // moves by +1 along x onto (10, 5), (11, 5).
+    EXPECT_EQ(cells.front().x, 10);
+    EXPECT_EQ(cells.front().z, 5);
+    EXPECT_EQ(start.x, 11);
+}
+
+TEST_F(cPlacementToolTest, CellRecordOfAnEmptyCellIsNullAndNotStored)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    EXPECT_EQ(tool.GetCellRecord(VYRPackCellKey(4, 4)), nullptr);
+    EXPECT_EQ(tool.GetCellRecord(VYRPackCellKey(4, 4)), nullptr);
+    EXPECT_EQ(tool.GetCellRecords().Size(), 0u);
+}
+
+TEST_F(cPlacementToolTest, RecordFromAPieceIsUnboundedUntilPlanned)
+{
+    cVYRNetworkOccupant& piece = Place(6, 5, 12.0f, {{kVYRNetworkRoad, 0x00020002}});
+    static_cast<cIVYRNetworkOccupant&>(piece).SetFlags(kVYRNetworkFlagKeepTriangles);
+    piece.SetOneWayCode(0x22);
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    const VYRNetworkCellRecord* record = tool.GetCellRecord(VYRPackCellKey(6, 5));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->typeMask, 1u << kVYRNetworkRoad);
+    EXPECT_EQ(record->edges[kVYRNetworkRoad], 0x00020002u);
+    EXPECT_EQ(record->combinedEdges, 0x00020002u);
+    EXPECT_EQ(record->oneWayCode, 0x22);
+    EXPECT_EQ(record->fromOccupant, 1);
+    EXPECT_EQ(record->joinable, 1);
+    EXPECT_EQ(record->planned, 0);
+    EXPECT_EQ(record->runIndex, -1);
+    EXPECT_EQ(record->occupant.get(), static_cast<cIVYRNetworkOccupant*>(&piece));
+    EXPECT_EQ(record->vertexIndex[0], 5u * 65 + 6);
+    EXPECT_EQ(record->vertexIndex[2], 6u * 65 + 7);
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        EXPECT_FLOAT_EQ(record->cornerHeight[c], 12.0f);
+        EXPECT_EQ(record->heightRange[c].min, -FLT_MAX);
+        EXPECT_EQ(record->heightLimit[c].max, FLT_MAX);
+    }
+
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat3 = 0.5f;
+    cStagedPlacementTool& planner = Tool(kVYRNetworkRoad);
+    planner.SetDragPoints({{5, 5}, {7, 5}});
+    planner.SolveAndBuild(false, true, false, kVYRNetworkRoad);
+    const VYRNetworkCellRecord* planned = planner.GetCellRecords().Find(VYRPackCellKey(6, 5));
+    ASSERT_NE(planned, nullptr);
+    EXPECT_EQ(planned->planned, 1);
+    EXPECT_EQ(planned->runIndex, 1);
+    EXPECT_FLOAT_EQ(planned->heightRange[0].min, 11.5f);
+    EXPECT_FLOAT_EQ(planned->heightRange[0].max, 12.5f);
+    EXPECT_FLOAT_EQ(planned->heightLimit[0].min, 12.0f);
+    EXPECT_FLOAT_EQ(planned->heightLimit[0].max, 12.0f);
+}
+
+TEST_F(cPlacementToolTest, PathEdgesAndOneWayCodesFollowTheDrag)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint32 type;
+        VYRNetworkCell start, end;
+        std::vector<std::pair<VYRNetworkCell, Uint32>> edges;
+        std::vector<std::pair<VYRNetworkCell, Uint8>> oneWay;
+    } cases[] = {
+        {"road along +x",
+         kVYRNetworkRoad,
+         {5, 5},
+         {7, 5},
+         {{{5, 5}, 0x00020000}, {{6, 5}, 0x00020002}, {{7, 5}, 0x00000002}},
+         {{{6, 5}, 0}}},
+        {"one-way along -z",
+         kVYRNetworkOneWayRoad,
+         {5, 8},
+         {5, 6},
+         {{{5, 8}, 0x00000200}, {{5, 7}, 0x02000200}, {{5, 6}, 0x02000000}},
+         {{{5, 8}, 0x08}, {{5, 7}, 0x88}, {{5, 6}, 0x80}}},
+        // The diagonal's cells connect to the planned cells beside them with half sides.
+        {"road diagonal",
+         kVYRNetworkRoad,
+         {5, 5},
+         {6, 6},
+         {{{5, 5}, 0x01000000}, {{5, 6}, 0x00030100}, {{6, 6}, 0x00000003}},
+         {}},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cStagedPlacementTool& tool = Tool(c.type);
+        tool.SetDragPoints({c.start, c.end});
+        tool.SolveAndBuild(false, true, false, c.type);
+        EXPECT_FALSE(tool.HasFailureReason());
+        for (const auto& [cell, word] : c.edges)
+        {
+            const VYRNetworkCellRecord* record = tool.GetCellRecords().Find(
+                VYRPackCellKey(static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z)));
+            ASSERT_NE(record, nullptr) << cell.x << "," << cell.z;
+            EXPECT_EQ(record->edges[c.type], word) << cell.x << "," << cell.z;
+            EXPECT_EQ(record->combinedEdges, word);
+            EXPECT_EQ(record->typeMask, 1u << c.type);
+        }
+        for (const auto& [cell, code] : c.oneWay)
+            EXPECT_EQ(
+                tool.GetCellRecords()
+                    .Find(VYRPackCellKey(static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z)))
+                    ->oneWayCode,
+                code);
+    }
+}
+
+TEST_F(cPlacementToolTest, WideSeamsMarkTheInnerSidesOfATwoCellRun)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkAvenue);
+    tool.SetDragPoints({{10, 5}, {10, 7}});
+    tool.SolveAndBuild(false, true, false, kVYRNetworkAvenue);
+    // Runs lie along x, widened towards -x: (9, z) and (10, z); the seam is between them.
+    const VYRNetworkCellRecord* left = tool.GetCellRecords().Find(VYRPackCellKey(9, 6));
+    const VYRNetworkCellRecord* right = tool.GetCellRecords().Find(VYRPackCellKey(10, 6));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(left->edges[kVYRNetworkAvenue], 0x02040200u);
+    EXPECT_EQ(right->edges[kVYRNetworkAvenue], 0x02000204u);
+}
+
+TEST_F(cPlacementToolTest, CornersAreNeverPlannedBelowTheWater)
+{
+    terrain.waterDepths[5 * 65 + 6] = 3.0f;
+    Place(7, 5, 0, {{kVYRNetworkRoad, 0x00000002}});
+    terrain.waterDepths[5 * 65 + 7] = 4.0f;
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    tool.SetDragPoints({{5, 5}, {7, 5}});
+    tool.SolveAndBuild(false, true, false, kVYRNetworkRoad);
+    const VYRNetworkCellRecord* fresh = tool.GetCellRecords().Find(VYRPackCellKey(6, 5));
+    const VYRNetworkCellRecord* existing = tool.GetCellRecords().Find(VYRPackCellKey(7, 5));
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(existing, nullptr);
+    EXPECT_FLOAT_EQ(fresh->heightRange[0].min, 3.0f);
+    EXPECT_FLOAT_EQ(fresh->heightLimit[0].min, 3.0f);
+    EXPECT_FLOAT_EQ(fresh->heightRange[3].min, 4.0f);
+    EXPECT_FLOAT_EQ(existing->heightRange[0].min, 4.0f);
+    EXPECT_FLOAT_EQ(existing->heightLimit[0].min, 4.0f);
+}
+
+TEST_F(cPlacementToolTest, ExtraCellsInsideTheCityChangeTheirEdges)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    tool.GetExtraCells() = {{3, 3, 0x00000402, kVYRNetworkRail, 0x01, 0x03},
+                            {64, 3, 0x00000002, kVYRNetworkRail, 0, 0}};
+    tool.ApplyExtraCells();
+    EXPECT_EQ(tool.GetCellRecords().Size(), 1u);
+    const VYRNetworkCellRecord* record = tool.GetCellRecords().Find(VYRPackCellKey(3, 3));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->typeMask, 1u << kVYRNetworkRail);
+    // The side with the seam bit keeps the seam mark only.
+    EXPECT_EQ(record->edges[kVYRNetworkRail], 0x00000402u);
+    EXPECT_EQ(record->oneWayCode, 0x01);
+}
+
+struct sStageCase
+{
+    const char* name;
+    Uint32 cStagedPlacementTool::*stage;
+    Uint32 expected;
+};
+
+TEST_F(cPlacementToolTest, FirstFailingStageNamesTheFailure)
+{
+    const sStageCase cases[] = {
+        {"start cell", &cStagedPlacementTool::startCell, kVYRNetworkFailStartInWater},
+        {"tunnels", &cStagedPlacementTool::tunnels, kVYRNetworkFailTunnel},
+        {"blocked", &cStagedPlacementTool::blocked, kVYRNetworkFailBlocked},
+        {"highlights", &cStagedPlacementTool::highlights, kVYRNetworkFailBlocked},
+        {"water bridges", &cStagedPlacementTool::waterBridges, kVYRNetworkFailWaterBridge},
+        {"water", &cStagedPlacementTool::water, kVYRNetworkFailStartInWater},
+        {"rule layouts", &cStagedPlacementTool::layouts, kVYRNetworkFailRuleLayout},
+        {"pieces", &cStagedPlacementTool::pieces, kVYRNetworkFailPieces},
+    };
+    for (const sStageCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+        tool.*c.stage = 3;
+        tool.SetDragPoints({{5, 5}, {5, 14}});
+        tool.SolveAndBuild(false, true, false, kVYRNetworkRoad);
+        EXPECT_EQ(tool.GetFailureReason(), c.expected);
+        EXPECT_EQ(tool.GetSolvedCount(), 0u);
+        EXPECT_EQ(tool.GetSegmentCount(), 10u);
+    }
+}
+
+TEST_F(cPlacementToolTest, LaterFailureDoesNotReplaceTheFirst)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    tool.blocked = 3;
+    tool.waterBridges = 1;
+    tool.SetDragPoints({{5, 5}, {5, 14}});
+    tool.SolveAndBuild(false, true, false, kVYRNetworkRoad);
+    EXPECT_EQ(tool.GetFailureReason(), kVYRNetworkFailBlocked);
+    EXPECT_EQ(tool.GetCellRecords().Size(), 0u);
+}
+
+TEST_F(cPlacementToolTest, HeightSolvesTryTheMarginsAndReportTheLast)
+{
+    struct sCase
+    {
+        const char* name;
+        bool bridge, vertex, corner;
+        std::vector<Uint32> margins;
+        Uint32 expected;
+    } cases[] = {
+        {"vertex heights fail", false, false, true, {0, 1, 2, 3}, kVYRNetworkFailVertexHeights},
+        {"corner heights fail", false, true, false, {0, 1, 2, 3}, kVYRNetworkFailCornerHeights},
+        {"bridge starts at margin 1", true, false, true, {1, 2, 3}, kVYRNetworkFailVertexHeights},
+        {"solved at once", false, true, true, {0}, 0},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+        tool.offerBridge = c.bridge;
+        tool.vertexHeights = c.vertex;
+        tool.cornerHeights = c.corner;
+        tool.SetDragPoints({{5, 5}, {5, 9}});
+        tool.SolveAndBuild(false, true, false, kVYRNetworkRoad);
+        EXPECT_EQ(tool.margins, c.margins);
+        EXPECT_EQ(tool.GetFailureReason(), c.expected);
+        EXPECT_EQ(tool.GetSolvedCount(), c.expected ? 0u : 5u);
+    }
+}
+
+TEST_F(cPlacementToolTest, FailedAttemptRestoresTheRecordsOfEarlierLegs)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    // The second leg fails in its height solve: the first leg's records stay as they were.
+    int solves = 0;
+    tool.onSolve = [&solves](cStagedPlacementTool& t) { t.vertexHeights = ++solves < 2; };
+    tool.SetDragPoints({{5, 5}, {5, 8}, {9, 8}});
+    tool.SolveAndBuild(false, false, false, kVYRNetworkRoad);
+    EXPECT_EQ(tool.GetFailureReason(), kVYRNetworkFailVertexHeights);
+    const VYRNetworkCellRecord* corner = tool.GetCellRecords().Find(VYRPackCellKey(5, 8));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->edges[kVYRNetworkRoad], 0x00000200u);
+    EXPECT_EQ(tool.GetCellRecords().Find(VYRPackCellKey(7, 8)), nullptr);
+    EXPECT_EQ(tool.GetCellRecords().Size(), 4u);
+}
+
+TEST_F(cPlacementToolTest, ExtensionRepeatsTheAttemptOnce)
+{
+    struct sCase
+    {
+        bool allowExtension;
+        int extensions;
+        Uint32 attempts;
+    } cases[] = {{true, 5, 2}, {true, 0, 1}, {false, 5, 1}};
+    for (const sCase& c : cases)
+    {
+        cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+        tool.extensions = c.extensions;
+        tool.SetDragPoints({{5, 5}, {5, 9}});
+        tool.SolveAndBuild(false, true, c.allowExtension, kVYRNetworkRoad);
+        EXPECT_EQ(tool.attempts, c.attempts);
+    }
+}
+
+TEST_F(cPlacementToolTest, SolveWithoutLegsOrRunsTouchesNothing)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    tool.SetDragPoints({{5, 5}});
+    tool.SolveAndBuild(true, true, true, kVYRNetworkRoad);
+    EXPECT_EQ(tool.attempts, 0u);
+    EXPECT_TRUE(tool.SolvePath(false, nullptr, true, false, kVYRNetworkRoad));
+    EXPECT_EQ(tool.attempts, 0u);
+    EXPECT_FALSE(tool.HasFailureReason());
+}
+
+TEST_F(cPlacementToolTest, FailureTextIsEmptyForNoReasonAndFixedWhenMissing)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    cPXString text;
+    text.FromChar("before");
+    tool.GetFailureReasonString(0, text);
+    EXPECT_STREQ(text.ToChar(), "");
+    tool.GetFailureReasonString(kVYRNetworkFailBlocked, text);
+    EXPECT_STREQ(text.ToChar(), "## Missing failure reason string ##");
+}
+
+TEST_F(cPlacementToolTest, InterfacesShareOneCount)
+{
+    cKWRefPtr<cStagedPlacementTool> tool(new cStagedPlacementTool(kVYRNetworkRoad));
+    void* out = nullptr;
+    for (Uint32 iid : {1u, kVYRNetworkPlacementToolIID})
+    {
+        ASSERT_TRUE(tool->QueryInterface(iid, &out));
+        EXPECT_EQ(out, static_cast<cIVYRNetworkPlacementTool*>(tool.get()));
+        static_cast<cIVYRNetworkPlacementTool*>(out)->Release();
+    }
+    ASSERT_TRUE(tool->QueryInterface(kKWMessageTargetIID, &out));
+    auto* target = static_cast<cIKWMessageTarget*>(out);
+    EXPECT_EQ(target, static_cast<cIKWMessageTarget*>(tool.get()));
+    EXPECT_EQ(target->AddRef(), 3u);
+    EXPECT_EQ(target->Release(), 2u);
+    EXPECT_EQ(target->Release(), 1u);
+    void* untouched = &out;
+    EXPECT_FALSE(tool->QueryInterface(0x12345678, &untouched));
+    EXPECT_EQ(untouched, &out);
+}
+
+TEST_F(cPlacementToolTest, ZoomMessageSetsTheZoomAndOthersChangeNothing)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    Uint32 zoom = 4;
+    cKWRefPtr<cKWMessage> other(new cKWMessage(0x12345678));
+    other->SetDataPointer(2, &zoom);
+    EXPECT_TRUE(tool.DoMessage(other));
+    EXPECT_EQ(tool.GetViewZoom(), 0u);
+    cKWRefPtr<cKWMessage> change(new cKWMessage(kVYRMessageViewZRChange3));
+    change->SetDataPointer(2, &zoom);
+    EXPECT_TRUE(tool.DoMessage(change));
+    EXPECT_EQ(tool.GetViewZoom(), 4u);
+}
+
+TEST_F(cPlacementToolTest, MasksAndStartUpFollowTheType)
+{
+    struct sCase
+    {
+        Uint32 type, other, mask;
+    } cases[] = {
+        {kVYRNetworkRoad, 0x1f4e, 0x1f4f}, {kVYRNetworkGroundHighway, 0x0f4f, 0x1f4f},
+        {kVYRNetworkPipe, 0x1f4f, 0x10},   {kVYRNetworkPowerLine, 0x1f4f, 0x20},
+        {kVYRNetworkSubway, 0x1f4f, 0x80},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(VYRNetworkTypeName(c.type));
+        cStagedPlacementTool& tool = Tool(c.type);
+        EXPECT_EQ(tool.GetOtherNetworkMask(), c.other);
+        EXPECT_EQ(tool.GetNetworkMask(), c.mask);
+        EXPECT_TRUE(tool.IsInitialized());
+        EXPECT_TRUE(tool.Init());
+        EXPECT_TRUE(tool.Shutdown());
+        EXPECT_FALSE(tool.IsInitialized());
+        EXPECT_TRUE(tool.Shutdown());
+    }
+}
+
+TEST_F(cPlacementToolTest, EmptyAndOutOfRangeSlotsAnswerSafely)
+{
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    Float32 height = 7.0f;
+    EXPECT_EQ(tool.GetLastBridgeCandidateEntry(), -1);
+    EXPECT_FALSE(tool.GetLastBridgeCandidateDeck(height));
+    EXPECT_FALSE(tool.GetLastBridgeCandidateBaseHeight(height));
+    EXPECT_EQ(tool.GetLastBridgeCandidateFlag(), 0);
+    EXPECT_FLOAT_EQ(height, 7.0f);
+
+    VYRNetworkCell cell{-5, -5};
+    EXPECT_FALSE(tool.GetLastSolvedCell(cell));
+    tool.SetSolvedCount(4);
+    EXPECT_FALSE(tool.GetLastSolvedCell(cell));
+    EXPECT_EQ(cell.x, -5);
+
+    cPXString name;
+    name.FromChar("kept");
+    EXPECT_FALSE(tool.VisitBridgeEntry(name, 0));
+    EXPECT_STREQ(name.ToChar(), "kept");
+    Uint32 a = 9, b = 9;
+    EXPECT_FALSE(tool.GetBridgeEntryPair(0, a, b));
+    EXPECT_EQ(a, 9u);
+    EXPECT_FALSE(tool.IsPlainSegment(0));
+}
+
+TEST_F(cPlacementToolTest, BridgeEntrySlotsReadTheTypeRecords)
+{
+    BridgeEntry entry;
+    entry.name = "Suspension";
+    entry.pairFirst = 3;
+    entry.pairSecond = 4;
+    BridgeEntry unpaired;
+    unpaired.pairFirst = 3;
+    gNetworkTypeRules[kVYRNetworkRoad].bridgeEntries = {entry, unpaired};
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    cPXString name;
+    EXPECT_TRUE(tool.VisitBridgeEntry(name, 0));
+    EXPECT_STREQ(name.ToChar(), "Suspension");
+    EXPECT_FALSE(tool.VisitBridgeEntry(name, 2));
+    Uint32 a = 0, b = 0;
+    EXPECT_TRUE(tool.GetBridgeEntryPair(0, a, b));
+    EXPECT_EQ(a, 3u);
+    EXPECT_EQ(b, 4u);
+    a = b = 9;
+    EXPECT_FALSE(tool.GetBridgeEntryPair(1, a, b));
+    EXPECT_FALSE(tool.GetBridgeEntryPair(2, a, b));
+    EXPECT_EQ(a, 9u);
+
+    tool.SetDragPoints({{5, 5}, {5, 9}});
+    tool.SolveAndBuild(false, true, false, kVYRNetworkRoad);
+    VYRNetworkCell last{};
+    ASSERT_TRUE(tool.GetLastSolvedCell(last));
+    EXPECT_EQ(last.z, 9);
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+#include "gameui/cIVYRView3DWin.h"
+#include "networks/placement/cVYRNetworkView.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
+#include "tests/networks/PlacementToolFixture.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A city view over flat ground: screen positions are world x and z, the picked height is what
+// the test sets.
+class cTestCityView : public cIVYRView3DWin
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Pick(Sint32 screenX, Sint32 screenY, Float32 (&point)[3], Uint32) override
+    {
+        point[0] = static_cast<Float32>(screenX);
+        point[1] = height;
+        point[2] = static_cast<Float32>(screenY);
+        return picks;
+    }
+    bool PickAtHeight(Sint32 screenX, Sint32 screenY, Float32 planeHeight,
+                      Float32 (&point)[3]) override
+    {
+        planes.push_back(planeHeight);
+        point[0] = static_cast<Float32>(screenX);
+        point[1] = planeHeight;
+        point[2] = static_cast<Float32>(screenY);
+        return true;
+    }
+    void SetPointerText(Uint32 id, Sint32, Sint32, const cIKWString& text, Uint32) override
+    {
+        pointerId = id;
+        pointerText = text.ToChar();
+    }
+    void ClearPointerText(Uint32 id) override
+    {
+        if (id == pointerId)
+            pointerText.clear();
+        ++clears;
+    }
+    void SetCostDisplay(bool on) override { costDisplay = on; }
+    void ShowCost(Sint64 cost) override
+    {
+        shownCost = cost;
+        costDisplay = true;
+    }
+
+    Float32 height = 0.0f;
+    bool picks = true;
+    std::vector<Float32> planes;
+    Uint32 pointerId = 0;
+    std::string pointerText;
+    int clears = 0;
+    bool costDisplay = false;
+    Sint64 shownCost = -1;
+};
+
+class cTestNeighbors : public cStandIn<cIVYRNeighborsSimulator>
+{
+public:
+    void GetReachableCities(cVYRRegionalCityList&, Uint32) override {}
+    void GetConnectedNeighbors(cVYRRegionalCityList&, Uint32) override {}
+    bool CheckConnection(Uint32 kind, Sint32 x, Sint32 z, Uint32 flag) override
+    {
+        asked.push_back({kind, static_cast<Uint32>(x), static_cast<Uint32>(z), flag});
+        return accept;
+    }
+    std::vector<std::vector<Uint32>> asked;
+    bool accept = false;
+};
+
+// A tool that logs each solve of the drag as "commit/extension" and can report a connection.
+class cViewedTool : public cStagedPlacementTool
+{
+public:
+    using cStagedPlacementTool::cStagedPlacementTool;
+    void SolveAndBuild(bool commit, bool allowDiagonal, bool allowExtension, Uint32 type) override
+    {
+        solves.push_back(std::string(commit ? "commit" : "preview") +
+                         (allowExtension ? "+extension" : "") + (allowDiagonal ? "" : " straight"));
+        cStagedPlacementTool::SolveAndBuild(commit, allowDiagonal, allowExtension, type);
+    }
+    bool GetFirstEdgeConnection(VYREdgeConnectionInfo& out) const override
+    {
+        out = connection;
+        return hasConnection;
+    }
+    void GetPathCells(std::vector<VYRNetworkCell>& out) const override
+    {
+        if (path.empty())
+            cStagedPlacementTool::GetPathCells(out);
+        else
+            out = path;
+    }
+    void RunIntersectionQueries() override { ++queries; }
+
+    std::vector<std::string> solves;
+    bool hasConnection = false;
+    VYREdgeConnectionInfo connection;
+    std::vector<VYRNetworkCell> path;
+    int queries = 0;
+};
+
+class cTestNetworkView : public cVYRNetworkView
+{
+public:
+    bool IsStraightDragKeyDown() const override { return shift; }
+    bool shift = false;
+};
+
+class cNetworkViewTest : public cPlacementToolTest
+{
+protected:
+    void SetUp() override
+    {
+        cPlacementToolTest::SetUp();
+        testCity->subsystems[kVYRSubsystemNeighborsSimulator] = &neighbours;
+        CacheCitySubsystems();
+        tool = new cViewedTool(kVYRNetworkRoad);
+        tool->Init();
+        view = new cTestNetworkView();
+        view->Init(tool, kVYRNetworkRoad);
+        view->SetView(&cityView);
+        budget.funds = 1000;
+    }
+    void TearDown() override
+    {
+        view->Shutdown();
+        view = nullptr;
+        tool->Shutdown();
+        tool = nullptr;
+        cPlacementToolTest::TearDown();
+    }
+    // Screen position of the middle of a cell.
+    static Sint32 At(Sint32 cell) { return cell * 16 + 8; }
+    std::vector<std::string> Solves()
+    {
+        std::vector<std::string> out;
+        out.swap(tool->solves);
+        return out;
+    }
+
+    cTestCityView cityView;
+    cTestNeighbors neighbours;
+    cKWRefPtr<cViewedTool> tool;
+    cKWRefPtr<cTestNetworkView> view;
+};
+
+TEST_F(cNetworkViewTest, ResolvesOncePerCellCrossed)
+{
+    ASSERT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+    EXPECT_TRUE(view->IsDragging());
+    EXPECT_EQ(Solves(), std::vector<std::string>{"preview"});
+    EXPECT_TRUE(view->OnMouseMove(At(5) + 3, At(5) - 4, 0));
+    EXPECT_TRUE(Solves().empty());
+    EXPECT_TRUE(view->OnMouseMove(At(6), At(5), 0));
+    EXPECT_TRUE(view->OnMouseMove(At(8), At(5), 0));
+    EXPECT_EQ(Solves().size(), 2u);
+    ASSERT_EQ(view->GetDragPoints().size(), 2u);
+    EXPECT_EQ(view->GetDragPoints().back().x, 8);
+    std::vector<VYRNetworkCell> cells;
+    tool->GetPathCells(cells);
+    EXPECT_EQ(cells.size(), 4u);
+}
+
+TEST_F(cNetworkViewTest, PickedHeightStaysWithinTheLimitOfTheStart)
+{
+    struct sCase
+    {
+        Float32 picked;
+        bool picks;
+        std::vector<Float32> planes;
+    } cases[] = {
+        {80.0f, true, {50.0f}},
+        {-70.0f, true, {-50.0f}},
+        {49.0f, true, {}},
+        // A missed pick during a drag falls back to the start height.
+        {0.0f, false, {0.0f}},
+    };
+    Sint32 cell = 6;
+    ASSERT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+    for (const sCase& c : cases)
+    {
+        cityView.planes.clear();
+        cityView.height = c.picked;
+        cityView.picks = c.picks;
+        EXPECT_TRUE(view->OnMouseMove(At(cell++), At(5), 0));
+        EXPECT_EQ(cityView.planes, c.planes);
+    }
+    EXPECT_EQ(Solves().size(), 1u + std::size(cases));
+}
+
+TEST_F(cNetworkViewTest, MissedPickAtButtonDownStartsNoDrag)
+{
+    cityView.picks = false;
+    EXPECT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+    EXPECT_FALSE(view->IsDragging());
+    EXPECT_FALSE(view->OnMouseMove(At(6), At(5), 0));
+    EXPECT_TRUE(Solves().empty());
+}
+
+TEST_F(cNetworkViewTest, ShiftAtButtonDownKeepsTheWholeDragStraight)
+{
+    view->shift = true;
+    ASSERT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+    view->shift = false;
+    view->OnMouseMove(At(10), At(7), 0);
+    EXPECT_FALSE(view->GetAllowDiagonal());
+    EXPECT_EQ(Solves(), (std::vector<std::string>{"preview straight", "preview straight"}));
+    // With diagonals this drag would snap onto its row; without, it keeps its staircase.
+    EXPECT_EQ(view->GetDragPoints().back().x, 10);
+    EXPECT_EQ(view->GetDragPoints().back().z, 7);
+}
+
+TEST_F(cNetworkViewTest, FailedPlanShowsItsTextAndIsRefusedOnRelease)
+{
+    tool->blocked = 0;
+    ASSERT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+    view->OnMouseMove(At(8), At(5), 0);
+    EXPECT_EQ(cityView.pointerId, cVYRNetworkView::kPointerTextId);
+    EXPECT_EQ(cityView.pointerText, "## Missing failure reason string ##");
+    EXPECT_STREQ(view->GetFailureText().ToChar(), "## Missing failure reason string ##");
+    EXPECT_FALSE(cityView.costDisplay);
+    EXPECT_EQ(tool->GetSolvedCount(), 0u);
+    Solves();
+    EXPECT_TRUE(view->OnMouseUp(At(8), At(5), 0));
+    EXPECT_TRUE(Solves().empty());
+    EXPECT_FALSE(view->IsDragging());
+    EXPECT_TRUE(cityView.pointerText.empty());
+    EXPECT_EQ(tool->queries, 0);
+}
+
+TEST_F(cNetworkViewTest, ReleaseBuildsOnlyWhatTheCityCanPay)
+{
+    struct sCase
+    {
+        Sint64 funds;
+        std::vector<std::string> solves;
+        bool costDisplay;
+        int queries;
+    } cases[] = {
+        {1000, {"preview+extension", "commit"}, true, 1},
+        {500, {"preview+extension", "commit"}, true, 1},
+        {499, {}, false, 0},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.funds);
+        budget.funds = c.funds;
+        tool->cost = 500;
+        tool->queries = 0;
+        ASSERT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+        view->OnMouseMove(At(8), At(5), 0);
+        EXPECT_EQ(cityView.shownCost, 500);
+        Solves();
+        EXPECT_TRUE(view->OnMouseUp(At(8), At(5), 0));
+        EXPECT_EQ(Solves(), c.solves);
+        EXPECT_EQ(cityView.costDisplay, c.costDisplay);
+        EXPECT_EQ(tool->queries, c.queries);
+        EXPECT_FALSE(view->IsDragging());
+        // The view does not take the money itself.
+        EXPECT_EQ(budget.funds, c.funds);
+    }
+}
+
+TEST_F(cNetworkViewTest, AcceptedNeighbourConnectionBuildsWithTheExtension)
+{
+    struct sCase
+    {
+        bool hasConnection, accept;
+        const char* commit;
+    } cases[] = {
+        {true, true, "commit+extension"},
+        {true, false, "commit"},
+        {false, true, "commit"},
+    };
+    for (const sCase& c : cases)
+    {
+        tool->hasConnection = c.hasConnection;
+        tool->connection = {-1, 7, 3, 1};
+        neighbours.accept = c.accept;
+        neighbours.asked.clear();
+        ASSERT_TRUE(view->OnMouseDown(At(0), At(7), 0));
+        view->OnMouseMove(At(3), At(7), 0);
+        Solves();
+        view->OnMouseUp(At(3), At(7), 0);
+        const std::vector<std::string> solves = Solves();
+        ASSERT_EQ(solves.size(), 2u);
+        EXPECT_EQ(solves[1], c.commit);
+        if (c.hasConnection)
+            EXPECT_EQ(neighbours.asked,
+                      (std::vector<std::vector<Uint32>>{{3, static_cast<Uint32>(-1), 7, 1}}));
+        else
+            EXPECT_TRUE(neighbours.asked.empty());
+    }
+}
+
+TEST_F(cNetworkViewTest, DragDirectionReadsTheLastCellsOfThePath)
+{
+    struct sCase
+    {
+        std::vector<VYRNetworkCell> path;
+        Sint32 direction;
+    } cases[] = {
+        {{{5, 5}, {6, 5}, {7, 5}}, 2},         {{{5, 5}, {5, 4}, {5, 3}}, 0},
+        {{{5, 5}, {4, 6}, {3, 7}}, 5},         {{{5, 5}, {6, 6}, {7, 7}}, 3},
+        {{{1, 1}, {5, 5}, {4, 5}, {3, 5}}, 6}, {{{5, 5}, {6, 5}}, -1},
+        {{{5, 5}, {6, 5}, {5, 5}}, -1},
+    };
+    for (const sCase& c : cases)
+    {
+        tool->path = c.path;
+        EXPECT_EQ(view->GetDragDirection(), c.direction);
+    }
+}
+
+TEST_F(cNetworkViewTest, NewViewCancelsTheDrag)
+{
+    ASSERT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+    view->SetView(&cityView);
+    EXPECT_FALSE(view->IsDragging());
+    EXPECT_FALSE(view->OnMouseUp(At(5), At(5), 0));
+    EXPECT_FALSE(cityView.costDisplay);
+}
+
+TEST_F(cNetworkViewTest, ToolMakesItsViewWithOneReference)
+{
+    cIVYRNetworkView* made = nullptr;
+    ASSERT_TRUE(tool->CreateNetworkView(&made));
+    ASSERT_NE(made, nullptr);
+    void* out = nullptr;
+    EXPECT_TRUE(made->QueryInterface(kVYRNetworkViewIID, &out));
+    EXPECT_EQ(made->Release(), 1u);
+    Uint32 a = 0, b = 0;
+    made->GetExtents(a, b);
+    EXPECT_EQ(a, 1u);
+    EXPECT_FALSE(made->IsDragging());
+    EXPECT_EQ(made->Release(), 0u);
+}
+
+} // namespace
