@@ -333,7 +333,7 @@ private:
             } while (mScanner.NextToken() == ',');
         }
         mScanner.PushBack();
-        if (!Room(layout, repeat))
+        if (!Room(repeat))
             return false;
         for (Uint32 i = 0; i < repeat; ++i)
         {
@@ -347,11 +347,13 @@ private:
         return true;
     }
 
-    // False when the layout would outgrow the longest bridge.
-    bool Room(const BridgeLayout& layout, Uint64 more)
+    // False when the text would hold more pieces than the longest bridge: no real layout text
+    // comes near it, and repetitions of references cannot make it grow without end.
+    bool Room(Uint64 more)
     {
-        if (layout.pieces.size() + more > Uint64(kBridgeLayoutLongestBridge) * mPiecesPerStep)
-            return Fail("layout longer than the longest bridge");
+        if (mTotalPieces + more > Uint64(kBridgeLayoutLongestBridge) * mPiecesPerStep)
+            return Fail("layouts longer than the longest bridge");
+        mTotalPieces += more;
         return true;
     }
 
@@ -359,7 +361,7 @@ private:
     {
         if (&from == mpBuilding)
             return Fail("a layout refers to itself");
-        if (!Room(layout, Uint64(from.pieces.size()) * repeat))
+        if (!Room(Uint64(from.pieces.size()) * repeat))
             return false;
         if (from.levels.empty())
             return true;
@@ -395,6 +397,7 @@ private:
     BridgeEntry* mBridge = nullptr;
     const BridgeLayout* mpBuilding = nullptr;
     bool mbReversed = false;
+    Uint64 mTotalPieces = 0;
 };
 
 } // namespace

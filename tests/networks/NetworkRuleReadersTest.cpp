@@ -168,6 +168,10 @@ TEST(BridgeLayouts, ABadStatementStopsTheTextKeepingWhatWasRead)
          "section a\npiece 1000 * <1,0>\nend\nsection b\npiece 1000 * a\nend\n"
          "bridge 7\nlength 10\nend\nend\n",
          {}},
+        {"layouts that together outgrow the longest bridge",
+         "bridge 7\nlength 9\npiece 60000 * <1,0>\nend\nlength 10\npiece 60000 * <1,0>\nend\n"
+         "length 11\nend\nend\n",
+         {9, 10}},
         {"an unknown name", "bridge 7\nlength 9\npiece nothing\nend\nlength 10\nend\nend\n", {9}},
         {"a word at file level", "bridge 7\nlength 9\nend\nend\nbuild\nbridge 7\nlength 10\n", {9}},
     };
