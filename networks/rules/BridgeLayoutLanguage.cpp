@@ -31,13 +31,9 @@ public:
         mScopes.emplace_back();
         for (;;)
         {
-            const Sint32 token = mScanner.NextToken();
+            const Sint32 token = NextStatement();
             if (token == RuleTextScanner::kEnd)
-            {
-                if (mScanner.AtEndOfText())
-                    return true;
-                continue;
-            }
+                return true;
             if (token != RuleTextScanner::kWord)
                 return Fail("expected a statement");
             const std::string& word = mScanner.GetWord();
@@ -68,6 +64,17 @@ private:
 
     bool StatementEnds() { return mScanner.NextToken() == RuleTextScanner::kEnd; }
 
+    // The first token of the next statement that is not empty; kEnd at the end of the text.
+    Sint32 NextStatement()
+    {
+        for (;;)
+        {
+            const Sint32 token = mScanner.NextToken();
+            if (token != RuleTextScanner::kEnd || mScanner.AtEndOfText())
+                return token;
+        }
+    }
+
     bool Section()
     {
         if (mScanner.NextToken() != RuleTextScanner::kWord)
@@ -94,13 +101,9 @@ private:
         mScopes.emplace_back();
         for (;;)
         {
-            const Sint32 token = mScanner.NextToken();
+            const Sint32 token = NextStatement();
             if (token == RuleTextScanner::kEnd)
-            {
-                if (mScanner.AtEndOfText())
-                    return true;
-                continue;
-            }
+                return true;
             if (token != RuleTextScanner::kWord)
                 return Fail("expected a bridge statement");
             const std::string& word = mScanner.GetWord();
@@ -144,13 +147,9 @@ private:
         bool ok = true;
         for (;;)
         {
-            const Sint32 token = mScanner.NextToken();
+            const Sint32 token = NextStatement();
             if (token == RuleTextScanner::kEnd)
-            {
-                if (mScanner.AtEndOfText())
-                    break;
-                continue;
-            }
+                break;
             if (token != RuleTextScanner::kWord)
             {
                 ok = Fail("expected a body statement");

@@ -1,7 +1,10 @@
+#include "app/VYRServiceCache.h"
+#include "framework/cKWFrameWork.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/rules/IntersectionRule.h"
 #include "networks/rules/NetworkCrossingTables.h"
 #include "networks/rules/NetworkTypeRules.h"
+#include "tests/city/FakeApp.h"
 #include "tests/networks/NetworkRulesFixture.h"
 #include "tests/util/StdErrCapture.h"
 #include "util/cPXIniFile.h"
@@ -220,17 +223,34 @@ TEST_F(NetworkRuleReaders, BridgeListLinesReadTheirExemplarsAndSkipWhatTheyCanno
             {0x482cb447, "Uint32", {"0x4"}},
         });
     PutExemplar({kKWExemplarType, 0x4A00, 0x4A02}, {{0x482cb448, "Uint32", {"0x30d41"}}});
+    PutExemplar({kKWExemplarType, 0x4A00, 0x4A03},
+                {
+                    {0x482cb46b, "Uint32", {"0x98"}},
+                    {0x482cb46c, "Float32", {"0.25"}},
+                    {0x482cb469, "Float32", {"1", "2", "3", "4", "5", "6"}},
+                    {0x482cb46a, "Float32", {"1", "2", "3", "4", "5", "6"}},
+                    {0x482cb46d, "Float32", {"1", "2", "3", "4", "5", "6"}},
+                    {0x482cb46e, "Uint32", {"0x3"}},
+                });
     cPXIniFile ini;
     ASSERT_TRUE(ini.SetText("[RoadBridgeExemplars]\n"
                             "7 = 0x6534284a, 0x4A00, 0x4A01, Steel bridge\n"
                             "8 = 0x6534284a, 0x4A00, 0x4A09, Missing bridge\n"
                             "9 = 0x6534284a, 0x4A00\n"
-                            "10 = 0x6534284a, 0x4A00, 0x4A02, Long pylons\n"));
+                            "10 = 0x6534284a, 0x4A00, 0x4A02, Long pylons\n"
+                            "11 = 0x6534284a, 0x4A00, 0x4A03, \"Cable, stayed\"\n"));
     PutRuleText(0x1000, "bridge 7\nlength 8\npiece <0x5,0>\nend\nend\n");
     NetworkTypeRules record;
     cStdErrCapture errors;
     ReadBridgeExemplarList(record, ini, "RoadBridgeExemplars", 0x1000, 1);
-    ASSERT_EQ(record.bridgeEntries.size(), 1u);
+    ASSERT_EQ(record.bridgeEntries.size(), 2u);
+    const BridgeEntry& cables = record.bridgeEntries[1];
+    EXPECT_EQ(cables.name, "Cable, stayed");
+    EXPECT_EQ(cables.hasCables, 1);
+    EXPECT_EQ(cables.cableLinesPerSet, 3u);
+    EXPECT_EQ(std::vector<Float32>(std::begin(cables.cableMirror), std::end(cables.cableMirror)),
+              (std::vector<Float32>{-1, 2, 3, -4, 5, 6}));
+    EXPECT_TRUE(cables.footprint.empty());
     const BridgeEntry& entry = record.bridgeEntries[0];
     EXPECT_EQ(entry.id, 7u);
     EXPECT_EQ(entry.name, "Steel bridge");
@@ -349,8 +369,12 @@ TEST_F(NetworkRuleReaders, TheFirstStartLoadsEveryTableOnceUntilTheFlagIsCleared
     PutRuleText(0x10000001, "[RuleOverrides]\n1, 0, 0, 2, 0, 0 = 3, 0, 0, 4, 0, 0\n");
     PutRuleText(0x10000002, "[HighwayIntersectionInfo_0x10]\nCosts = 5\n");
 
+    cFakeApp app;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
     EnsureNetworkRulesLoaded();
     EXPECT_TRUE(gNetworkRulesLoaded);
+    EXPECT_EQ(app.callbacks.size(), 1u);
     const NetworkTypeRules& road = gNetworkTypeRules[kVYRNetworkRoad];
     EXPECT_EQ(road.loaded, 1u);
     EXPECT_EQ(road.fittingStyle, 1u);
@@ -382,14 +406,19 @@ TEST_F(NetworkRuleReaders, TheFirstStartLoadsEveryTableOnceUntilTheFlagIsCleared
     PutRuleText(0x10000002, "[HighwayIntersectionInfo_0x20]\nCosts = 6\n");
     EnsureNetworkRulesLoaded();
     EXPECT_EQ(gIntersectionRules.count(0x20), 0u);
-    EXPECT_TRUE(ResetNetworkRulesLoaded());
+    app.RunShutdownCallbacks();
     EXPECT_FALSE(gNetworkRulesLoaded);
     EnsureNetworkRulesLoaded();
+    EXPECT_EQ(app.callbacks.size(), 1u);
     EXPECT_EQ(gIntersectionRules.count(0x10), 0u);
     EXPECT_EQ(gIntersectionRules.at(0x20).cost, 6);
     EXPECT_EQ(gTileVerifiers.size(), 1u);
     EXPECT_EQ(gRuleOverrides.size(), 1u);
     EXPECT_EQ(gNetworkTypeRules[kVYRNetworkRoad].tileRuleSets.size(), 2u);
+    EXPECT_TRUE(ResetNetworkRulesLoaded());
+    EXPECT_FALSE(gNetworkRulesLoaded);
+    VYRClearServiceCache();
+    KWSetApplication(nullptr);
 }
 
 TEST_F(NetworkRuleReaders, WithoutAnyRuleTextEveryTableStaysEmpty)
