@@ -31,11 +31,9 @@ public:
         mScopes.emplace_back();
         for (;;)
         {
-            const Sint32 token = NextStatement();
-            if (token == RuleTextScanner::kEnd)
-                return true;
-            if (token != RuleTextScanner::kWord)
-                return Fail("expected a statement");
+            bool done = false;
+            if (!NextStatementWord("expected a statement", done))
+                return done;
             const std::string& word = mScanner.GetWord();
             if (word == "stop")
                 return true;
@@ -63,6 +61,17 @@ private:
     }
 
     bool StatementEnds() { return mScanner.NextToken() == RuleTextScanner::kEnd; }
+
+    // False at the end of the text (done) and, with a warning, when the next statement does not
+    // begin with a word.
+    bool NextStatementWord(const char* reason, bool& done)
+    {
+        const Sint32 token = NextStatement();
+        done = token == RuleTextScanner::kEnd;
+        if (done)
+            return false;
+        return token == RuleTextScanner::kWord || Fail(reason);
+    }
 
     // The first token of the next statement that is not empty; kEnd at the end of the text.
     Sint32 NextStatement()
@@ -101,11 +110,9 @@ private:
         mScopes.emplace_back();
         for (;;)
         {
-            const Sint32 token = NextStatement();
-            if (token == RuleTextScanner::kEnd)
-                return true;
-            if (token != RuleTextScanner::kWord)
-                return Fail("expected a bridge statement");
+            bool done = false;
+            if (!NextStatementWord("expected a bridge statement", done))
+                return done;
             const std::string& word = mScanner.GetWord();
             if (word == "section")
             {
