@@ -31,15 +31,9 @@ public:
         mScopes.emplace_back();
         for (;;)
         {
-            const Sint32 token = mScanner.NextToken();
-            if (token == RuleTextScanner::kEnd)
-            {
-                if (mScanner.AtEndOfText())
-                    return true;
-                continue;
-            }
-            if (token != RuleTextScanner::kWord)
-                return Fail("expected a statement");
+            bool done = false;
+            if (!NextStatementWord("expected a statement", done))
+                return done;
             const std::string& word = mScanner.GetWord();
             if (word == "stop")
                 return true;
@@ -68,6 +62,28 @@ private:
 
     bool StatementEnds() { return mScanner.NextToken() == RuleTextScanner::kEnd; }
 
+    // False at the end of the text (done) and, with a warning, when the next statement does not
+    // begin with a word.
+    bool NextStatementWord(const char* reason, bool& done)
+    {
+        const Sint32 token = NextStatement();
+        done = token == RuleTextScanner::kEnd;
+        if (done)
+            return false;
+        return token == RuleTextScanner::kWord || Fail(reason);
+    }
+
+    // The first token of the next statement that is not empty; kEnd at the end of the text.
+    Sint32 NextStatement()
+    {
+        for (;;)
+        {
+            const Sint32 token = mScanner.NextToken();
+            if (token != RuleTextScanner::kEnd || mScanner.AtEndOfText())
+                return token;
+        }
+    }
+
     bool Section()
     {
         if (mScanner.NextToken() != RuleTextScanner::kWord)
@@ -94,15 +110,9 @@ private:
         mScopes.emplace_back();
         for (;;)
         {
-            const Sint32 token = mScanner.NextToken();
-            if (token == RuleTextScanner::kEnd)
-            {
-                if (mScanner.AtEndOfText())
-                    return true;
-                continue;
-            }
-            if (token != RuleTextScanner::kWord)
-                return Fail("expected a bridge statement");
+            bool done = false;
+            if (!NextStatementWord("expected a bridge statement", done))
+                return done;
             const std::string& word = mScanner.GetWord();
             if (word == "section")
             {
@@ -144,13 +154,9 @@ private:
         bool ok = true;
         for (;;)
         {
-            const Sint32 token = mScanner.NextToken();
+            const Sint32 token = NextStatement();
             if (token == RuleTextScanner::kEnd)
-            {
-                if (mScanner.AtEndOfText())
-                    break;
-                continue;
-            }
+                break;
             if (token != RuleTextScanner::kWord)
             {
                 ok = Fail("expected a body statement");
@@ -333,7 +339,7 @@ private:
             } while (mScanner.NextToken() == ',');
         }
         mScanner.PushBack();
-        if (!Room(layout, repeat))
+        if (!Room(repeat))
             return false;
         for (Uint32 i = 0; i < repeat; ++i)
         {
@@ -347,11 +353,13 @@ private:
         return true;
     }
 
-    // False when the layout would outgrow the longest bridge.
-    bool Room(const BridgeLayout& layout, Uint64 more)
+    // False when the text would hold more pieces than the longest bridge: no real layout text
+    // comes near it, and repetitions of references cannot make it grow without end.
+    bool Room(Uint64 more)
     {
-        if (layout.pieces.size() + more > Uint64(kBridgeLayoutLongestBridge) * mPiecesPerStep)
-            return Fail("layout longer than the longest bridge");
+        if (mTotalPieces + more > Uint64(kBridgeLayoutLongestBridge) * mPiecesPerStep)
+            return Fail("layouts longer than the longest bridge");
+        mTotalPieces += more;
         return true;
     }
 
@@ -359,7 +367,7 @@ private:
     {
         if (&from == mpBuilding)
             return Fail("a layout refers to itself");
-        if (!Room(layout, Uint64(from.pieces.size()) * repeat))
+        if (!Room(Uint64(from.pieces.size()) * repeat))
             return false;
         if (from.levels.empty())
             return true;
@@ -395,6 +403,7 @@ private:
     BridgeEntry* mBridge = nullptr;
     const BridgeLayout* mpBuilding = nullptr;
     bool mbReversed = false;
+    Uint64 mTotalPieces = 0;
 };
 
 } // namespace

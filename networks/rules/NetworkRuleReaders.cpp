@@ -138,9 +138,8 @@ void RuleReadersCables(const cIKWPropertyHolder* set, BridgeEntry& entry)
     if (!GetPropertyUint32(set, 0x482cb46b, entry.cableTexture) ||
         !GetPropertyFloat32(set, 0x482cb46c, entry.cableWidth) ||
         !RuleReadersSix(set, 0x482cb469, entry.cableA) ||
-        !RuleReadersSix(set, 0x482cb46a, entry.cableB))
-        return;
-    if (!RuleReadersSix(set, 0x482cb46d, entry.cableC))
+        !RuleReadersSix(set, 0x482cb46a, entry.cableB) ||
+        !RuleReadersSix(set, 0x482cb46d, entry.cableC))
         return;
     const Float32 sign[6] = {-1, 1, 1, -1, 1, 1};
     for (size_t i = 0; i < 6; ++i)

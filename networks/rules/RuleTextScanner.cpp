@@ -88,7 +88,10 @@ Sint32 RuleTextScanner::_Scan()
         bool real = c == '.';
         while (mPosition < size && (RuleTextIsDigit(mText[mPosition]) || mText[mPosition] == '.' ||
                                     mText[mPosition] == 'x'))
-            real = real || mText[mPosition++] == '.';
+        {
+            real = real || mText[mPosition] == '.';
+            ++mPosition;
+        }
         const std::string number(mText.substr(start, mPosition - start));
         if (real)
         {

@@ -1,6 +1,7 @@
 #include "networks/rules/VYREdgeWords.h"
 
 #include "networks/VYRNetworkTypes.h"
+#include "networks/placement/VYRNetworkCellRecord.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 
 namespace
@@ -53,6 +54,11 @@ bool IsDiagonalOnlyEdgeWord(Uint32 word)
     VYREdgeSides sides;
     ClassifyEdgeSides(word, sides);
     return sides.straightCount == 0 && (sides.halfCount == 1 || sides.halfCount == 2);
+}
+
+bool IsDiagonalOnlyCell(const VYRNetworkCellRecord& record, Uint32 type)
+{
+    return type < kVYRNetworkTypeCount && IsDiagonalOnlyEdgeWord(record.edges[type]);
 }
 
 void MergeEdgeWords(Uint32& word, Uint32 other)

@@ -9,6 +9,7 @@
 // straight nor half.
 
 struct TransmogrifyPiece;
+struct VYRNetworkCellRecord;
 
 // Neighbourhood indexes 0-24 run in a spiral from the centre cell.
 constexpr Uint32 kVYRNeighbourhoodCells = 25;
@@ -28,6 +29,8 @@ void SetSideByte(Uint32& word, Uint32 side, Uint8 code);
 void ClassifyEdgeSides(Uint32 word, VYREdgeSides& out);
 // True when the word has no straight side and one or two half sides.
 bool IsDiagonalOnlyEdgeWord(Uint32 word);
+// The same on the record's edge word for the type.
+bool IsDiagonalOnlyCell(const VYRNetworkCellRecord& record, Uint32 type);
 void MergeEdgeWords(Uint32& word, Uint32 other);
 // dir is a direction code 0-7; the side's sub-code is cleared.
 void SetSideFromDirection(Uint32& word, Uint32 side, Uint32 dir);

@@ -1,25 +1,47 @@
 #include "networks/rules/cVYRTileRuleQuery.h"
 
+#include "networks/placement/VYRNetworkCellRecord.h"
+#include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/rules/VYREdgeWords.h"
+
+namespace
+{
+
+// The tool's record of the cell; none without a tool and for a cell left of or above the city,
+// which no cell key can hold.
+VYRNetworkCellRecord* TileRuleQueryRecord(cVYRNetworkPlacementTool* tool, Sint32 x, Sint32 z)
+{
+    if (!tool || x < 0 || z < 0)
+        return nullptr;
+    return tool->GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
+}
+
+} // namespace
+
 cVYRTileRuleQuery::cVYRTileRuleQuery(Sint32 cellX, Sint32 cellZ,
-                                     const cVYRNetworkPlacementTool* placementTool, Uint32 type,
+                                     cVYRNetworkPlacementTool* placementTool, Uint32 type,
                                      bool ignoreOtherTypes)
     : x(cellX), z(cellZ), tool(placementTool), networkType(type),
-      forbiddenTypes(ignoreOtherTypes ? 0 : 0x1FFFu ^ (1u << (type & 31)))
+      forbiddenTypes(ignoreOtherTypes ? 0 : 0x1FFFu ^ VYRNetworkTypeBit(type))
 {
-    // Waits for networks/placement/: the centre word from the tool's cell record at (x, z).
+    const VYRNetworkCellRecord* record = TileRuleQueryRecord(tool, x, z);
+    centreWord = record && type < kVYRNetworkTypeCount ? record->edges[type] : 0;
 }
 
-bool cVYRTileRuleQuery::CanPlacePieceAt(Uint8)
+bool cVYRTileRuleQuery::CanPlacePieceAt(Uint8 cell)
 {
-    // Waits for networks/placement/: a cell with a record takes a piece only when its type mask
-    // has no forbidden type.
-    return true;
+    Sint32 dx = 0, dz = 0;
+    GetNeighbourOffset(cell, dx, dz);
+    const VYRNetworkCellRecord* record = TileRuleQueryRecord(tool, x + dx, z + dz);
+    return !record || (record->typeMask & forbiddenTypes) == 0;
 }
 
-void cVYRTileRuleQuery::GetEdgeWord(Uint8, Uint32& out)
+void cVYRTileRuleQuery::GetEdgeWord(Uint8 cell, Uint32& out)
 {
-    // Waits for networks/placement/: the edge word of the tool's cell record at the neighbour.
-    out = 0;
+    Sint32 dx = 0, dz = 0;
+    GetNeighbourOffset(cell, dx, dz);
+    const VYRNetworkCellRecord* record = TileRuleQueryRecord(tool, x + dx, z + dz);
+    out = record && networkType < kVYRNetworkTypeCount ? record->edges[networkType] : 0;
 }
 
 Uint32 cVYRTileRuleQuery::CachedEdgeWord(Uint8 cell)

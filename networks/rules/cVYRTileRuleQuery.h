@@ -14,7 +14,7 @@ class cVYRTileRuleQuery
 public:
     // The tool's cell records answer; without a tool every cell is one without a record.
     // ignoreOtherTypes lets pieces go where other networks lie.
-    cVYRTileRuleQuery(Sint32 x, Sint32 z, const cVYRNetworkPlacementTool* tool, Uint32 type,
+    cVYRTileRuleQuery(Sint32 x, Sint32 z, cVYRNetworkPlacementTool* tool, Uint32 type,
                       bool ignoreOtherTypes);
     virtual ~cVYRTileRuleQuery() = default;
 
@@ -36,7 +36,7 @@ public:
     std::vector<CachedWord> cache;
     Sint32 x = 0;
     Sint32 z = 0;
-    const cVYRNetworkPlacementTool* tool = nullptr;
+    cVYRNetworkPlacementTool* tool = nullptr;
     Uint32 networkType = 0;
     Uint32 forbiddenTypes = 0;
 };

@@ -1,3 +1,5 @@
+#include "networks/placement/VYRNetworkCellRecord.h"
+#include "networks/placement/cVYRNetworkPlacementTool.h"
 #include "networks/rules/NetworkTypeRules.h"
 #include "networks/rules/VYREdgeWords.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
@@ -380,4 +382,34 @@ TEST(TilePieces, TheFirstSetWithACentrePieceGivesTheCellItsPiece)
 
     cGridTileRuleQuery corner({{{0, 0}, 0x00000202}});
     EXPECT_FALSE(FindTilePiece(rules, corner, choice));
+}
+
+TEST(TilePieces, TheQueryReadsThePlacementToolsCellRecords)
+{
+    cKWRefPtr<cVYRNetworkPlacementTool> tool(new cVYRNetworkPlacementTool(kVYRNetworkRoad));
+    VYRNetworkCellRecord& centre = tool->GetCellRecords().FindOrInsert(VYRPackCellKey(5, 5));
+    centre.typeMask = 0x1;
+    centre.edges[kVYRNetworkRoad] = 0x00020002;
+    VYRNetworkCellRecord& shared = tool->GetCellRecords().FindOrInsert(VYRPackCellKey(4, 5));
+    shared.typeMask = 0x3;
+    shared.edges[kVYRNetworkRoad] = 0x00020000;
+
+    cVYRTileRuleQuery strict(5, 5, tool.get(), kVYRNetworkRoad, false);
+    EXPECT_EQ(strict.centreWord, 0x00020002u);
+    EXPECT_EQ(strict.forbiddenTypes, 0x1FFEu);
+    EXPECT_EQ(strict.CachedEdgeWord(1), 0x00020000u);
+    EXPECT_EQ(strict.CachedEdgeWord(9), 0u);
+    EXPECT_FALSE(strict.CanPlacePieceAt(1));
+    EXPECT_TRUE(strict.CanPlacePieceAt(0));
+    EXPECT_TRUE(strict.CanPlacePieceAt(9));
+
+    cVYRTileRuleQuery lenient(5, 5, tool.get(), kVYRNetworkRoad, true);
+    EXPECT_TRUE(lenient.CanPlacePieceAt(1));
+    cVYRTileRuleQuery rail(5, 5, tool.get(), kVYRNetworkRail, true);
+    EXPECT_EQ(rail.centreWord, 0u);
+    // Cells left of the city have no record.
+    cVYRTileRuleQuery corner(0, 0, tool.get(), kVYRNetworkRoad, false);
+    EXPECT_EQ(corner.CachedEdgeWord(1), 0u);
+    EXPECT_TRUE(corner.CanPlacePieceAt(2));
+    EXPECT_FALSE(IsDiagonalOnlyCell(centre, kVYRNetworkRoad));
 }
