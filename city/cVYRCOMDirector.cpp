@@ -40,12 +40,14 @@
 #include "framework/KWLog.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/underground/cVYRPipeConnectionOccupant.h"
+#include "networks/underground/cVYRPipeOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
-#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 
 namespace
@@ -129,6 +131,8 @@ const sGameClass kGameClasses[] = {
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
+    {kVYRPipeOccupantCID, cVYRPipeOccupant::Create},
+    {kVYRPipeConnectionOccupantCID, cVYRPipeConnectionOccupant::Create},
 };
 
 } // namespace

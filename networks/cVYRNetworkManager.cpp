@@ -18,6 +18,10 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/cIVYRRoadConstructionJob.h"
+#include "networks/underground/VYRUndergroundCellQueries.h"
+#include "networks/underground/cVYRPipeConnectionOccupant.h"
+#include "networks/underground/cVYRPipeFilter.h"
+#include "networks/underground/cVYRPipeOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/KWResourceText.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -52,8 +56,6 @@ constexpr Uint32 kNetworkManagerMessages[] = {
 // The languages whose traffic drives on the left.
 constexpr Uint32 kNetworkManagerUKLanguages[] = {kPXLanguageUKEnglish, kPXLanguageJapanese};
 
-constexpr Uint32 kNetworkManagerPipeIID = 0x49c05b9f;
-constexpr Uint32 kNetworkManagerPipeMarkerIID = 0xea0a5acf;
 constexpr Uint32 kNetworkManagerSubwayKindProperty = 0xe90e25a1;
 constexpr Uint8 kNetworkManagerSubwayKind = 6;
 // A piece that floats on water.
@@ -361,41 +363,14 @@ bool cVYRNetworkManager::HasSubwayKindProperty(const cIKWPropertyHolder* propert
            std::find(kinds.begin(), kinds.end(), kNetworkManagerSubwayKind) != kinds.end();
 }
 
-bool cVYRNetworkManager::_FindOccupantOfClass(Sint32 x, Sint32 z, Uint32 iid, cIVYROccupant** out)
-{
-    if (!out)
-        return false;
-    if (*out)
-        (*out)->Release();
-    *out = nullptr;
-    cIVYROccupantManager* occupants = _NetworkManagerOccupants();
-    cVYROccupantRefList list;
-    const Sint32 cell[2] = {x, z};
-    if (!occupants || !occupants->GetOccupantsInCellRect(list, cell, cell, nullptr, UINT_MAX))
-        return false;
-    // The last one found wins.
-    for (const cKWRefPtr<cIVYROccupant>& occupant : list)
-    {
-        cKWRefPtr<cIKWUnknown> match;
-        if (!KWQuery(occupant.get(), iid, match.AsOutParam()))
-            continue;
-        if (*out)
-            (*out)->Release();
-        *out = occupant.get();
-        (*out)->AddRef();
-    }
-    occupants->ReleaseOccupantList(list);
-    return *out != nullptr;
-}
-
 bool cVYRNetworkManager::FindPipeAt(Sint32 x, Sint32 z, cIVYROccupant** out)
 {
-    return _FindOccupantOfClass(x, z, kNetworkManagerPipeIID, out);
+    return FindUndergroundOccupantAtCell(x, z, out, kVYRPipeOccupantCID);
 }
 
 bool cVYRNetworkManager::FindPipeMarkerAt(Sint32 x, Sint32 z, cIVYROccupant** out)
 {
-    return _FindOccupantOfClass(x, z, kNetworkManagerPipeMarkerIID, out);
+    return FindUndergroundOccupantAtCell(x, z, out, kVYRPipeConnectionOccupantCID);
 }
 
 // Piece groups
@@ -581,8 +556,7 @@ void cVYRNetworkManager::_StopConstructionJobs()
 
 cIVYROccupantFilter* cVYRNetworkManager::CreatePipeFilter()
 {
-    // Waits for networks/: the pipe view filter.
-    return nullptr;
+    return new cVYRPipeFilter();
 }
 
 cIVYROccupantFilter* cVYRNetworkManager::CreateSubwayFilter()
