@@ -13,4 +13,6 @@ public:
     // A positive amount succeeds only when the funds cover it; 0 always succeeds; a negative
     // amount is credited.
     virtual bool SpendFunds(Sint64 amount) = 0;
+    // Whether SpendFunds would succeed; never charges.
+    virtual bool CanSpendFunds(Sint64 amount) const = 0;
 };

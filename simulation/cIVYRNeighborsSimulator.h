@@ -14,6 +14,8 @@ public:
     virtual void GetReachableCities(cVYRRegionalCityList& out, Uint32 flags) = 0;
     // Refilled with the neighbour cities at the far end of the city's connections, each once.
     virtual void GetConnectedNeighbors(cVYRRegionalCityList& out, Uint32 flags) = 0;
+    // Whether a network leaving the city there connects to a neighbour city.
+    virtual bool CheckConnection(Uint32 kind, Sint32 x, Sint32 z, Uint32 flag) = 0;
 };
 
 // A neighbour connection was created or removed.

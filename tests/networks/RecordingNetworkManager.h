@@ -6,6 +6,7 @@
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/cVYRNetworkManager.h"
+#include "networks/placement/cVYRNetworkPlacementTool.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
 
@@ -13,10 +14,13 @@
 #include <vector>
 
 // A tool that writes what it is asked into the log.
-class cRecordingTool : public cIVYRNetworkPlacementTool
+class cRecordingTool : public cVYRNetworkPlacementTool
 {
 public:
-    cRecordingTool(Uint32 toolType, std::vector<std::string>& log) : type(toolType), mLog(log) {}
+    cRecordingTool(Uint32 toolType, std::vector<std::string>& log)
+        : cVYRNetworkPlacementTool(toolType), type(toolType), mLog(log)
+    {
+    }
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override

@@ -88,6 +88,7 @@ class cFakeNeighbors : public cStandIn<cIVYRNeighborsSimulator>
 public:
     void GetReachableCities(cVYRRegionalCityList& out, Uint32) override { out = reachable; }
     void GetConnectedNeighbors(cVYRRegionalCityList& out, Uint32) override { out = connected; }
+    bool CheckConnection(Uint32, Sint32, Sint32, Uint32) override { return false; }
 
     cVYRRegionalCityList reachable;
     cVYRRegionalCityList connected;

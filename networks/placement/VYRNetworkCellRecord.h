@@ -1,0 +1,93 @@
+#pragma once
+
+#include "networks/VYRNetworkTypes.h"
+#include "networks/occupants/VYRNetworkOccupantSelection.h"
+#include "util/PXTypes.h"
+#include "util/cKWRefPtr.h"
+
+#include <unordered_map>
+#include <vector>
+
+class cIVYRNetworkOccupant;
+
+// The keys of the tool's maps and sets pack a cell as (z << 16) + x.
+inline Uint32 VYRPackCellKey(Uint32 x, Uint32 z)
+{
+    return (z << 16) + x;
+}
+
+// Bits of a record's type mask above the thirteen network types.
+constexpr Uint32 kVYRCellOnBridgeRun = 0x40000;
+constexpr Uint32 kVYRCellOnTunnelPortalRun = 0x80000;
+
+// "No bound": the widest range a height may take while solving.
+constexpr Float32 kVYRNetworkHeightUnbounded = 4.2535293e37f;
+
+struct VYRHeightRange
+{
+    Float32 min = -kVYRNetworkHeightUnbounded;
+    Float32 max = kVYRNetworkHeightUnbounded;
+};
+
+// The planned state of one cell a placement touches.
+struct VYRNetworkCellRecord
+{
+    VYRNetworkCellRecord();
+    ~VYRNetworkCellRecord();
+    VYRNetworkCellRecord(const VYRNetworkCellRecord& other);
+    VYRNetworkCellRecord& operator=(const VYRNetworkCellRecord& other);
+
+    // Recomputes combinedEdges after a change of edges.
+    void UpdateCombinedEdges();
+
+    Uint32 x = 0;
+    Uint32 z = 0;
+    Uint32 typeMask = 0;
+    cKWRefPtr<cIVYRNetworkOccupant> occupant;
+    Uint8 planned = 0;
+    Sint32 runIndex = 0;
+    Uint32 edges[kVYRNetworkTypeCount] = {};
+    Uint32 combinedEdges = 0;
+    // Two bits per side: 1 towards the positive end of the side's axis, 2 towards the negative.
+    Uint8 oneWayCode = 0;
+    Uint8 fromOccupant = 0;
+    Uint8 inLayout = 0;
+    Uint8 prebuilt = 0;
+    Uint8 inserted = 0;
+    Uint8 inTunnel = 0;
+    Uint8 joinable = 0;
+    Uint8 queued = 0;
+    Float32 cornerHeight[4] = {};
+    VYRHeightRange heightRange[4];
+    VYRHeightRange heightLimit[4];
+    // Corners in the order (x, z), (x, z + 1), (x + 1, z + 1), (x + 1, z).
+    Uint32 vertexIndex[4] = {};
+    Sint32 placedIndex = -1;
+};
+
+// The tool's records by packed cell key, with the backup that a failed attempt returns to.
+class cVYRNetworkCellRecordStore
+{
+public:
+    using tMap = std::unordered_map<Uint32, VYRNetworkCellRecord>;
+
+    cVYRNetworkCellRecordStore();
+
+    VYRNetworkCellRecord* Find(Uint32 key);
+    const VYRNetworkCellRecord* Find(Uint32 key) const;
+    // A new record (made by the default constructor) when absent.
+    VYRNetworkCellRecord& FindOrInsert(Uint32 key);
+    void Clear();
+    void Save() { mBackup = mRecords; }
+    void Restore() { mRecords = mBackup; }
+    void ResetPlaced();
+    // Appends a copy of every record, in map order.
+    void CopyRecordsTo(std::vector<VYRNetworkCellRecord>& out) const;
+    size_t Size() const { return mRecords.size(); }
+    const tMap& GetRecords() const { return mRecords; }
+    tMap& GetRecords() { return mRecords; }
+
+private:
+    tMap mRecords;
+    tMap mBackup;
+};

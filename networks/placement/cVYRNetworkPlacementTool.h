@@ -1,0 +1,207 @@
+#pragma once
+
+#include "framework/cIKWMessageTarget.h"
+#include "networks/cIVYRNetworkPlacementTool.h"
+#include "networks/placement/VYRNetworkCellRecord.h"
+#include "networks/placement/VYRNetworkPlacementRecords.h"
+#include "util/cKWRefPtr.h"
+
+#include <map>
+#include <unordered_set>
+#include <vector>
+
+class cIVYRDrawable;
+class cITRNTerrain;
+class cIVYROccupantFilter;
+class cIVYROccupantManager;
+struct NetworkTypeRules;
+
+// The placement of one network type: the drag, its path and runs, the planned cell records and
+// the reason of the last failure. Later stages of the solve answer with what they were given, so
+// that the counts pass through unchanged.
+class cVYRNetworkPlacementTool : public cIVYRNetworkPlacementTool, public cIKWMessageTarget
+{
+public:
+    // Every surface transport network: not Pipe, PowerLine or Subway.
+    static constexpr Uint32 kSurfaceNetworkMask = 0x1f4f;
+    static constexpr const char* kMissingFailureText = "## Missing failure reason string ##";
+
+    explicit cVYRNetworkPlacementTool(Uint32 networkType);
+    ~cVYRNetworkPlacementTool() override;
+    cVYRNetworkPlacementTool(const cVYRNetworkPlacementTool&) = delete;
+    cVYRNetworkPlacementTool& operator=(const cVYRNetworkPlacementTool&) = delete;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    Uint32 Release() override;
+
+    bool Init() override;
+    bool Shutdown() override;
+    void Reset() override;
+    bool CreateNetworkView(cIVYRNetworkView** out) override;
+    bool PlaceBetween(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, Uint32 flagsMask,
+                      cIVYRNetworkPlacementTool* secondTool, bool fresh, Sint32 type) override;
+    bool PlaceSinglePiece(Sint32 x, Sint32 z, Uint32 flags, Uint32 pieceId, Uint32 type) override;
+    Uint32 GetPieceEdgeAt(Uint32 x, Uint32 z, Uint32 type) override;
+    void RemoveInRect(Sint32, Sint32, Sint32, Sint32, bool) override {}
+    void SetDirty() override { mbDirty = true; }
+    void Refresh() override {}
+    void ClearFailureReason() override { mFailureReason = 0; }
+    bool HasFailureReason() const override { return mFailureReason != 0; }
+    void GetFailureReasonText(cIKWString& out) override;
+    void RemovePreviewOccupants() override;
+    void ClearHighlights() override;
+    bool BuildPath(VYRNetworkCell& start, VYRNetworkCell& end, bool allowDiagonal,
+                   Uint32 type) override;
+    void SolveAndBuild(bool commit, bool allowDiagonal, bool allowExtension, Uint32 type) override;
+    Uint32 EstimateCost() override;
+    bool SetShowFeedback(bool show) override { return mbShowFeedback = show; }
+    void SetDragPoints(const std::vector<VYRNetworkCell>& points) override { mDragPoints = points; }
+    void GetPathCells(std::vector<VYRNetworkCell>& out) const override { out = mPathCells; }
+    void SetSolvedCount(Uint32 count) override;
+    Uint32 GetSolvedCount() const override { return mSolvedCount; }
+    Uint32 GetStraightCount() const override { return mStraightCount; }
+    Uint32 GetSegmentCount() const override { return mSegmentCount; }
+    bool IsPlainSegment(Uint32 index) const override;
+    bool GetLastSolvedCell(VYRNetworkCell& out) const override;
+    bool GetResultIds(std::vector<Uint32>& out) const override;
+    Sint32 GetPieceOverride() const override { return mPieceOverride; }
+    void SetPieceOverride(Sint32 index) override { mPieceOverride = index; }
+    Float32 GetHeightOverride() const override { return mHeightOverride; }
+    void SetHeightOverride(Float32 height) override { mHeightOverride = height; }
+    bool VisitBridgeEntry(cIKWString& name, Uint32 entryIndex) const override;
+    Sint32 GetLastBridgeCandidateEntry() const override;
+    bool GetLastBridgeCandidateDeck(Float32& out) const override;
+    bool GetLastBridgeCandidateBaseHeight(Float32& out) const override;
+    Uint8 GetLastBridgeCandidateFlag() const override;
+    bool GetBridgeEntryPair(Uint32 entryIndex, Uint32& first, Uint32& second) const override;
+    bool GetFirstEdgeConnection(VYREdgeConnectionInfo& out) const override;
+    Uint32 GetRuleWord2() const override;
+    Uint32 GetRuleWord5() const override;
+    Uint32 GetRuleWord6() const override;
+    void GetExtents(Uint32& a, Uint32& b) const override;
+    bool IsSurfaceTool() const override { return true; }
+    Uint32 GetRuleWord4() const override;
+    void GetTuning(VYRNetworkTuning& out) const override;
+    void RunIntersectionQueries() override;
+    bool DemolishPieces(const std::vector<cIVYRNetworkOccupant*>& pieces) override;
+    void GetFailureReasonString(Uint32 reason, cIKWString& out) override;
+    bool SolveOwnPath(bool, bool) override { return false; }
+    cIVYROccupant* CreatePieceOccupant(Uint32 classId, VYRNetworkCellRecord& record) override;
+    void RealizeCells(const std::vector<VYRPlacedCell>& cells,
+                      std::vector<cIVYROccupant*>* occupants, bool all) override;
+    bool SolveCornerHeights(Uint32 type) override;
+    void CommitVertexHeights(std::vector<Uint32>& changed) override;
+    void DrawCellFeedback(const VYRNetworkCellRecord& record, Uint32 colour) override;
+    Uint32 UpdateHighlights(Uint32 count) override;
+    void DemolishLayoutOccupants() override;
+    bool UsesBridges() const override { return true; }
+    bool UsesTunnels() const override { return true; }
+    bool ChecksWater() const override { return true; }
+    bool ExtendsDiagonalEnds() const override { return false; }
+    bool HasNetworkAt(Uint32 x, Uint32 z) override;
+    Uint32 CheckStartCell(Uint32 count) override;
+    bool IsCellBlocked(Uint32 x, Uint32 z, Uint32 type) override;
+    Uint32 CheckBlockedCells(Uint32 count, Uint32 type, bool quiet) override;
+    Uint32 CheckWaterCells(Uint32 count) override;
+    void BeforeCommitCells() override {}
+    void PlanPathCells(Uint32 type) override;
+    bool CreateCellOccupants(VYRNetworkCellRecord& record,
+                             std::vector<cIVYROccupant*>* occupants) override;
+    Float32 GetVertexHeight(Uint32 vertex) const override;
+    Float32 AdjustHeight(Float32 height) const override { return height; }
+    void AfterRealizeCells() override {}
+    void AddCellVertices(const VYRNetworkCellRecord& record) override;
+    bool FitRunsToSpanPlanes() override;
+    void AddLayerCellConstraints(Uint32) override {}
+    void ReadTuning(Uint32) override {}
+    void ApplyEdgeFlags(cIVYRNetworkOccupant* occupant, Uint32 edgeWord) override;
+
+    // Stores the zoom of a zoom change; true for every message.
+    bool DoMessage(cIKWMessage* message) override;
+
+    // The solve of the path BuildPath left: false only when a stage failed while rules are off.
+    bool SolvePath(bool commit, cIVYRRoadConstructionJob* job, bool allowDiagonal,
+                   bool allowExtension, Uint32 type);
+
+    // The stored record, else one made from the network occupant on the cell; null without one.
+    VYRNetworkCellRecord* GetCellRecord(Uint32 key);
+    // The stored record, else a fresh planned record of the type.
+    VYRNetworkCellRecord& GetOrMakeCellRecord(Uint32 x, Uint32 z, Uint32 type);
+    void SetPathEdges(Uint32 type);
+    void SetWideSeams(Uint32 type);
+    void ApplyExtraCells();
+    bool IsCellTouched(Uint32 x, Uint32 z) const;
+
+    Uint32 GetNetworkType() const { return mNetworkType; }
+    Uint32 GetNetworkMask() const { return mNetworkMask; }
+    Uint32 GetOtherNetworkMask() const { return mOtherNetworkMask; }
+    Uint32 GetFailureReason() const { return mFailureReason; }
+    bool IsInitialized() const { return mbInitialized; }
+    bool IsDirty() const { return mbDirty; }
+    bool GetMajorAxis() const { return mbMajorAxis; }
+    Uint32 GetDirectionCode() const { return mDirectionCode; }
+    Uint32 GetDiagonalCode() const { return mDiagonalCode; }
+    Uint32 GetViewZoom() const { return mViewZoom; }
+    const std::vector<VYRSegmentRecord>& GetSegments() const { return mSegments; }
+    const std::vector<VYRNetworkCell>& GetDragPoints() const { return mDragPoints; }
+    cVYRNetworkCellRecordStore& GetCellRecords() { return mCellRecords; }
+    std::vector<VYRExtraCell>& GetExtraCells() { return mExtraCells; }
+
+protected:
+    Uint32 mRefCount = 0;
+    std::vector<VYRPendingQuery> mPendingQueries;
+    bool mbInitialized = false;
+    cVYRNetworkCellRecordStore mCellRecords;
+    cKWRefPtr<cITRNTerrain> mpTerrain;
+    cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
+    cKWRefPtr<cIKWUnknown> mpCityMember;
+    bool mbCommitMode = false;
+    bool mbAllowRules = true;
+    bool mbDirty = false;
+    std::vector<VYRSegmentRecord> mSegments;
+    std::vector<VYRNetworkCell> mPathCells;
+    bool mbMajorAxis = false;
+    Uint32 mSegmentCount = 0;
+    Uint32 mStraightCount = 0;
+    Uint32 mSolvedCount = 0;
+    Uint32 mDirectionCode = 0;
+    Uint32 mDiagonalCode = 0;
+    std::unordered_set<Uint32> mCellsToSolve;
+    std::vector<VYRPlacedCell> mPlacedCells;
+    std::unordered_set<Uint32> mCellsTouched;
+    std::unordered_set<Uint32> mPinnedVertices;
+    std::vector<VYRRuleLayout> mDraftRuns;
+    std::vector<VYRBridgeCandidate> mBridgeCandidates;
+    std::vector<VYRTunnelRecord> mTunnels;
+    std::vector<VYRExtraCell> mExtraCells;
+    Uint32 mViewZoom = 0;
+    std::vector<VYREdgeConnection> mPendingEdges;
+    std::vector<VYREdgeConnection> mEdgeConnections;
+    std::vector<VYRNetworkCell> mDragPoints;
+    Uint32 mOtherNetworkMask = 0;
+    cKWRefPtr<cIKWUnknown> mpFeedbackDrawable;
+    std::vector<Uint32> mResultIds;
+    Sint32 mPieceOverride = -1;
+    Float32 mHeightOverride = -1.0f;
+    Uint32 mMode = 1;
+    Uint32 mFailureReason = 0;
+    std::map<Uint32, cKWRefPtr<cIVYROccupant>> mHighlighted;
+    Uint64 mLayoutDemolitionCost = 0;
+    std::map<Uint32, cKWRefPtr<cIVYROccupant>> mPreviewOccupants;
+    bool mbShowFeedback = true;
+    Float32 mCellSize = 16.0f;
+    Float32 mMaxRisePerCell = 0.0f;
+    Uint32 mCellsX = 0;
+    Uint32 mCellsZ = 0;
+    Uint32 mVerticesX = 0;
+    Uint32 mVerticesZ = 0;
+    Sint32 mVertexStepOffsets[16] = {};
+    std::vector<Uint32> mWaterBridges;
+    std::vector<Uint32> mLandBridges;
+    bool mbHasBridges = false;
+    const NetworkTypeRules* mpTypeRules = nullptr;
+    Uint32 mNetworkType = 0;
+    Uint32 mNetworkMask = 0;
+    cKWRefPtr<cIVYROccupantFilter> mpOccupantFilter;
+};

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class cPXIniFile;
+
+// A ready-made multi-cell intersection: the cells it covers, the networks that must lie in and
+// around them, the pieces it places and its links to the same intersection turned or built for
+// another network type. Plain records, copied by value.
+
+// Rotation in quarter turns; x and z relative to the rule origin, in cells.
+struct IntersectionPiece
+{
+    Uint32 pieceId = 0;
+    Uint8 rotation = 0;
+    Uint8 flip = 0;
+    Float32 x = 0;
+    Float32 z = 0;
+};
+
+struct IntersectionPoint
+{
+    Sint32 x = 0;
+    Sint32 z = 0;
+    bool operator==(const IntersectionPoint&) const = default;
+};
+
+// tag is the character that names the cell's check.
+struct IntersectionCell
+{
+    Sint32 x = 0;
+    Sint32 z = 0;
+    Uint8 tag = 0;
+    bool operator==(const IntersectionCell&) const = default;
+};
+
+// Up to two network tests on one cell; a type of -1 tests nothing.
+struct IntersectionCheck
+{
+    Sint8 typeA = -1;
+    Sint8 typeB = -1;
+    Uint32 edgesA = 0;
+    Uint32 maskA = 0xFFFFFFFF;
+    Uint32 edgesB = 0;
+    Uint32 maskB = 0xFFFFFFFF;
+    Uint8 multiOk = 0;
+    Uint8 inFootprint = 1;
+    Uint8 optional = 0;
+};
+
+// cellCode = (dx x 16 + dz) x 16 from the bounding box corner; orientation bits 0-1 quarter
+// turns, bit 7 mirrored; plain is 1 for a cell without a check tag.
+struct RuleCellInfo
+{
+    Uint32 cellCode = 0;
+    Uint8 orientation = 0;
+    Uint8 plain = 0;
+};
+
+struct IntersectionRule
+{
+    Uint32 id = 0;
+    std::vector<IntersectionPiece> pieces;
+    Sint32 stepOffsets[2] = {0, 0};
+    Sint32 minX = 0;
+    Sint32 minZ = 0;
+    Sint32 maxX = 0;
+    Sint32 maxZ = 0;
+    std::vector<IntersectionPoint> plusCells;
+    Sint32 replacementX = 0;
+    Sint32 replacementZ = 0;
+    Uint8 hasReplacement = 0;
+    std::vector<IntersectionPoint> footprint;
+    std::vector<IntersectionCell> taggedCells;
+    std::unordered_map<Uint8, IntersectionCheck> checks;
+    Uint32 convertQueryText = 0;
+    Uint32 placeQueryText = 0;
+    std::string previewEffect;
+    Sint32 handleX = 0;
+    Sint32 handleZ = 0;
+    // Construction codes row after row; -1 for an origin the layout does not mark.
+    std::vector<Uint8> consGrid;
+    Sint32 consWidth = 0;
+    Sint32 consOriginX = 0;
+    Sint32 consOriginZ = 0;
+    Sint32 cost = 0;
+    // The one-byte index of every footprint cell over the bounding box; 0 marks no cell.
+    std::vector<Uint8> cellIndexGrid;
+    Sint32 cellIndexWidth = 0;
+    Uint32 autoTileBase = 0;
+    Uint32 autoPathBase = 0;
+    std::unordered_map<Uint8, RuleCellInfo> cellInfo;
+    Uint32 networkMask = 0;
+    // Direction code 0-7, two steps a quarter turn.
+    Uint8 oneWayDirection = 0;
+    Uint8 autoPlace = 0;
+    Uint32 prevRotation = 0;
+    Uint32 nextRotation = 0;
+    Uint32 prevType = 0;
+    Uint32 nextType = 0;
+};
+
+using tIntersectionRuleTable = std::unordered_map<Uint32, IntersectionRule>;
+
+// Every intersection rule of the run, by rule id.
+extern tIntersectionRuleTable gIntersectionRules;
+
+// Empties the table, then reads every rule section and the ordering section of the text; what it
+// cannot use is skipped with a warning.
+void ReadIntersectionRules(cPXIniFile& ini, tIntersectionRuleTable& rules);
