@@ -21,6 +21,7 @@
 #include "networks/underground/VYRUndergroundCellQueries.h"
 #include "networks/underground/cVYRPipeConnectionOccupant.h"
 #include "networks/underground/cVYRPipeFilter.h"
+#include "networks/underground/cVYRPipeNetworkTool.h"
 #include "networks/underground/cVYRPipeOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/KWResourceText.h"
@@ -255,10 +256,12 @@ bool cVYRNetworkManager::Shutdown()
     return true;
 }
 
-cIVYRNetworkPlacementTool* cVYRNetworkManager::_MakeTool(Uint32)
+cIVYRNetworkPlacementTool* cVYRNetworkManager::_MakeTool(Uint32 type)
 {
-    // Waits for networks/: the placement tools of each type (the surface tool for the surface
-    // types, the pipe, power-line and subway tools).
+    if (type == kVYRNetworkPipe)
+        return new cVYRPipeNetworkTool();
+    // Waits for networks/: the placement tools of the other types (the surface tool for the
+    // surface types, the power-line and subway tools).
     return nullptr;
 }
 
@@ -863,8 +866,16 @@ void cVYRNetworkManager::_RefitBuried()
             if (cIVYRNetworkPlacementTool* tool = mPlacementTools[type].get(); tool && any)
             {
                 tool->Init();
-                // Waits for networks/: the underground tool refits the buried pieces of its
-                // type over their cells.
+                if (auto* buried = dynamic_cast<cVYRUndergroundNetworkTool*>(tool))
+                {
+                    std::vector<cKWRefPtr<cIVYROccupant>> pieces;
+                    for (const cKWRefPtr<cIVYROccupant>& occupant : found)
+                        if (cKWRefPtr<cIVYRNetworkOccupant> piece =
+                                _NetworkManagerAsPiece(occupant.get());
+                            piece && piece->CarriesNetworkType(type))
+                            pieces.push_back(occupant);
+                    buried->RefitToTerrain(pieces);
+                }
                 tool->Shutdown();
             }
         }

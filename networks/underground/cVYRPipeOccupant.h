@@ -54,8 +54,10 @@ public:
 
     static const sPipeGeometry& GetPipeGeometry();
 
-private:
+protected:
     ~cVYRPipeOccupant() override = default;
+
+private:
     static void _InitPipeGeometry();
 
     Uint32 mWatered = 0;
