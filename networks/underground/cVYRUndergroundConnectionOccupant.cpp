@@ -11,7 +11,9 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/underground/VYRUndergroundCellQueries.h"
 #include "networks/underground/VYRUndergroundResources.h"
 #include "networks/underground/cVYRUndergroundOccupant.h"
@@ -179,10 +181,16 @@ bool cVYRUndergroundConnectionOccupant::_HasNetworkAt(Sint32 x, Sint32 z)
            FindUndergroundConnectionAtCell(x, z, connection.AsOutParam(), GetPieceClassID());
 }
 
-void cVYRUndergroundConnectionOccupant::_LaySegment(Sint32, Sint32)
+void cVYRUndergroundConnectionOccupant::_LaySegment(Sint32 x, Sint32 z)
 {
-    // Waits for networks/placement/: the network's tool lays the segment (BeginDrag, RouteDrag
-    // with this cell, the other cell, 0, 0, 1, -1, then EndDrag).
+    auto* networks = VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager);
+    cKWRefPtr<cIVYRNetworkPlacementTool> tool(
+        networks ? networks->GetNetworkTool(GetNetworkType(), false) : nullptr);
+    if (!tool)
+        return;
+    tool->Init();
+    tool->PlaceBetween(mCellX, mCellZ, x, z, 0, nullptr, true, -1);
+    tool->Shutdown();
 }
 
 bool cVYRUndergroundConnectionOccupant::Shutdown()

@@ -208,3 +208,48 @@ TEST_F(UndergroundConnection, TheCellQueriesFindByClassAndKind)
         FindUndergroundConnectionAtCell(10, 10, joined.AsOutParam(), kVYRSubwayOccupantCID));
     EXPECT_EQ(joined.get(), nullptr);
 }
+
+TEST_F(UndergroundConnection, LaysASegmentToEachNeighbourOfItsNetworkUnlessLoaded)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<Sint32, Sint32>> pipes;
+        std::vector<std::pair<Sint32, Sint32>> connections;
+        size_t segments;
+    } cases[] = {
+        {"alone", {}, {}, 0},
+        {"on a piece", {{10, 10}, {11, 10}}, {}, 0},
+        {"beside a piece and a diagonal connection", {{9, 10}}, {{11, 11}}, 2},
+        {"two cells away", {{12, 10}}, {}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<cKWRefPtr<cIVYROccupant>> around;
+        for (const auto& [x, z] : c.pipes)
+            around.emplace_back(MakePipe(x, z, kVYRUndergroundShapeStraight, 0)->AsOccupant());
+        for (const auto& [x, z] : c.connections)
+            around.emplace_back(MakeConnection(x, z).get());
+        toolLog.clear();
+        cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10);
+        EXPECT_EQ(ToolLog("Pipe init").size(), c.segments) << c.name;
+        EXPECT_EQ(ToolLog("Pipe shutdown").size(), c.segments) << c.name;
+        Remove(connection.get());
+        for (const cKWRefPtr<cIVYROccupant>& occupant : around)
+            Remove(occupant.get());
+    }
+
+    // Restored beside a piece, it lays nothing.
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(13, 12, kVYRUndergroundShapeStraight, 0);
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(12, 12);
+    cScratchSaveFile file;
+    file.SaveRoot(kConnectionRootKey, {static_cast<cIVYROccupant*>(connection.get())});
+    cKWRefPtr<cIVYROccupant> loaded;
+    loaded.Attach(
+        static_cast<cIVYROccupant*>(file.LoadRoot(kConnectionRootKey, kVYROccupantIID, 1)[0]));
+    ASSERT_TRUE(loaded);
+    toolLog.clear();
+    EXPECT_TRUE(loaded->Init());
+    EXPECT_TRUE(ToolLog("Pipe init").empty());
+    loaded->Shutdown();
+}
