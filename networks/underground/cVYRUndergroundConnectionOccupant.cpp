@@ -411,8 +411,7 @@ void cVYRUndergroundConnectionOccupant::_BuildShaft()
     mpTopModel = VYRLoadUndergroundModel(style.topModel);
     mpBottomModel = VYRLoadUndergroundModel(style.bottomModel);
     for (Uint32 i = 0; i < style.indexCount; ++i)
-        if (style.topIndices[i] < mShaft.size())
-            mShaft[style.topIndices[i]].y = 0;
+        mShaft[style.topIndices[i]].y = 0;
     if (mpPiece)
     {
         Uint32 shape = 0, reserved = 0;
@@ -422,8 +421,7 @@ void cVYRUndergroundConnectionOccupant::_BuildShaft()
     else
         mBottomHeight = mTopHeight - kNetworkDepth;
     for (Uint32 i = 0; i < style.indexCount; ++i)
-        if (style.bottomIndices[i] < mShaft.size())
-            mShaft[style.bottomIndices[i]].y = (mBottomHeight - mTopHeight) - style.extraDepth;
+        mShaft[style.bottomIndices[i]].y = (mBottomHeight - mTopHeight) - style.extraDepth;
     Float32 low[2] = {0, 0}, high[2] = {0, 0};
     for (const VYRNetworkVertex& point : mShaft)
     {
@@ -437,10 +435,9 @@ void cVYRUndergroundConnectionOccupant::_BuildShaft()
     for (Uint32 i = 0; i < mShaft.size(); ++i)
     {
         const VYRNetworkVertex local = mShaft[i];
-        const Float32 u = style.textureByIndex ? static_cast<Float32>(i / 2)
-                          : size > 0           ? (local.x + size / 2) / size
-                                               : 0.0f;
-        const Float32 v = size > 0 ? std::fabs(local.y) / size : 0.0f;
+        const Float32 u =
+            style.textureByIndex ? static_cast<Float32>(i / 2) : (local.x + size / 2) / size;
+        const Float32 v = std::fabs(local.y) / size;
         Float32 world[3];
         for (Uint32 row = 0; row < 3; ++row)
             world[row] =

@@ -130,6 +130,15 @@ TEST_F(PipeOccupant, ARecordRestoresThePipeAndBadRecordsAreRefused)
     EXPECT_EQ(std::vector<Float32>(ground, ground + 4), (std::vector<Float32>(4, 0.0f)));
     EXPECT_EQ(loaded->GetOrientation(), 1);
 
+    // A stored state other than 0 or 1 reads as watered: the colour table has two rows.
+    std::vector<Uint8> odd = out.bytes;
+    _PipePatch(odd, odd.size() - 4, _PipeBytesOf<Uint32>(7));
+    ASSERT_TRUE(load(odd, loaded));
+    EXPECT_TRUE(loaded->IsWatered());
+    Float32 colour[3];
+    loaded->GetTint(colour);
+    EXPECT_EQ(std::vector<Float32>(colour, colour + 3), (std::vector<Float32>{1.0f, 1.0f, 1.0f}));
+
     const struct
     {
         const char* name;

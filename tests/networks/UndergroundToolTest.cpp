@@ -199,3 +199,28 @@ TEST_F(UndergroundTool, TheManagersRefitKeepsCoveredPiecesAndDestroysTheOthers)
         static_cast<cIVYRNetworkManager*>(networks.get());
     CacheCitySubsystems();
 }
+
+TEST_F(UndergroundTool, APiecesEndFlagsGoOnItsNetworkFlags)
+{
+    const struct
+    {
+        Uint32 shape;
+        Uint8 rotation;
+        Uint32 flags;
+    } cases[] = {
+        {kVYRUndergroundShapeStraight, 0, 0},
+        {kVYRUndergroundShapeDiagonal, 0, kVYRUndergroundFlagEnd2Clear},
+        {kVYRUndergroundShapeDiagonal, 3, kVYRUndergroundFlagEnd0 | kVYRUndergroundFlagEnd1Clear},
+    };
+    constexpr Uint32 kEnds =
+        kVYRUndergroundFlagEnd0 | kVYRUndergroundFlagEnd1Clear | kVYRUndergroundFlagEnd2Clear;
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, c.shape, c.rotation, false);
+        pipe->UpdateEndFlags();
+        pipe->SetFlags(kEnds);
+        tool->UpdatePieceFlags(pipe->AsOccupant());
+        EXPECT_EQ(pipe->GetFlags() & kEnds, c.flags) << std::hex << c.shape;
+        pipe->Shutdown();
+    }
+}
