@@ -592,8 +592,10 @@ bool cVYRNetworkManager::PlaceSinglePiece(cIVYROccupant** out, Uint32 type, cons
     {
         Float32 position[3] = {};
         building->GetOccupant()->GetPosition(position);
-        // Waits for networks/: the kept tool's height adjustment (its depth for buried types).
-        const Float32 heights[4] = {position[1], position[1], position[1], position[1]};
+        // A buried type's tool puts the piece its depth below the building.
+        const cIVYRNetworkPlacementTool* tool = mPlacementTools[type].get();
+        const Float32 height = tool ? tool->AdjustHeight(position[1]) : position[1];
+        const Float32 heights[4] = {height, height, height, height};
         piece->SetCornerHeights(heights);
     }
     if (customPathId != 0)
