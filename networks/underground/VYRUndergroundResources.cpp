@@ -6,10 +6,15 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 
-cVYRTexture* VYRLoadUndergroundTexture(Uint32 group, Uint32 instance)
+cIVYRTextureManager* VYRGetUndergroundTextures()
 {
-    cKWRefPtr<cIVYRTextureManager> textures;
-    if (!KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures))
+    return KWGetCachedService<cIVYRTextureManager, kVYRTextureManagerServiceID,
+                              kVYRTextureManagerIID>();
+}
+
+cVYRTexture* VYRLoadUndergroundTexture(Uint32 group, Uint32 instance, cIVYRTextureManager* textures)
+{
+    if (!textures)
         return nullptr;
     const cKWPersistResourceKey key(kVYRTextureResourceType, group, instance);
     cVYRTexture* texture = nullptr;

@@ -235,7 +235,7 @@ bool cVYRUndergroundOccupant::InitUnderground(const Float32 (&corners)[4][3], Ui
     std::fill(std::begin(mEndFlags), std::end(mEndFlags), 0);
     mpDescriptor = GetTubeDescriptor();
     _ReleaseTextures();
-    _LoadSurfaceTextures();
+    _LoadSurfaceTextures(VYRGetUndergroundTextures());
     for (VYRUndergroundVertexList& wall : mWalls)
         wall.clear();
     mWallCount = 0;
@@ -255,18 +255,18 @@ bool cVYRUndergroundOccupant::InitUnderground(const Float32 (&corners)[4][3], Ui
     return true;
 }
 
-void cVYRUndergroundOccupant::_LoadSurfaceTextures()
+void cVYRUndergroundOccupant::_LoadSurfaceTextures(cIVYRTextureManager* textures)
 {
     if (!mpDescriptor)
         return;
     VYRReleaseUndergroundTexture(mpCapTexture);
     VYRReleaseUndergroundTexture(mpWallTexture);
-    mpCapTexture =
-        VYRLoadUndergroundTexture(kVYRUndergroundSurfaceTextureGroup,
-                                  mpDescriptor->textures[cVYRTubeDescriptor::kTextureCap][0]);
-    mpWallTexture =
-        VYRLoadUndergroundTexture(kVYRUndergroundSurfaceTextureGroup,
-                                  mpDescriptor->textures[cVYRTubeDescriptor::kTextureWall][0]);
+    mpCapTexture = VYRLoadUndergroundTexture(
+        kVYRUndergroundSurfaceTextureGroup,
+        mpDescriptor->textures[cVYRTubeDescriptor::kTextureCap][0], textures);
+    mpWallTexture = VYRLoadUndergroundTexture(
+        kVYRUndergroundSurfaceTextureGroup,
+        mpDescriptor->textures[cVYRTubeDescriptor::kTextureWall][0], textures);
 }
 
 void cVYRUndergroundOccupant::_ComputeBaseHeight()
@@ -492,7 +492,7 @@ void cVYRUndergroundOccupant::_AppendProfile(bool flipU, bool flipV, VYRUndergro
     const Float32 rangeY = highY - lowY;
     const bool followZ = highX - lowX > rangeY;
     const Float32(&m)[4][4] = mModelMatrix;
-    list.reserve(count);
+    list.resize(count);
     for (Uint32 i = 0; i < count; ++i)
     {
         const VYRNetworkVertex& p = points[i];
@@ -518,18 +518,19 @@ void cVYRUndergroundOccupant::_AppendProfile(bool flipU, bool flipV, VYRUndergro
             const Float32 weight = drops[e].sloped && ratios ? ratios[end - ends[e]->list] : 1.0f;
             world[1] -= drops[e].drop * weight;
         }
-        list.push_back(VYRMakeUndergroundVertex(world[0], world[1], world[2], u, v, 0xff));
+        list[i] = VYRMakeUndergroundVertex(world[0], world[1], world[2], u, v, 0xff);
     }
 }
 
-void cVYRUndergroundOccupant::_LoadTubeTextures(Uint32 record, Uint32 firstSlot, Uint32 step)
+void cVYRUndergroundOccupant::_LoadTubeTextures(cIVYRTextureManager* textures, Uint32 record,
+                                                Uint32 firstSlot, Uint32 step)
 {
     for (Uint32 state = 0; state < 3; ++state)
     {
         cVYRTexture*& slot = mpStateTextures[firstSlot + step * state];
         VYRReleaseUndergroundTexture(slot);
         slot = VYRLoadUndergroundTexture(kVYRUndergroundTubeTextureGroup,
-                                         mpDescriptor->textures[record + state][0]);
+                                         mpDescriptor->textures[record + state][0], textures);
     }
 }
 
@@ -540,6 +541,7 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
     for (cVYRTexture*& texture : mpStateTextures)
         VYRReleaseUndergroundTexture(texture);
     mpAttachedModel = nullptr;
+    cIVYRTextureManager* textures = VYRGetUndergroundTextures();
     rotation &= 3;
     const Uint8 flipBit = flipped ? 0x80 : 0;
     SetOrientation(rotation | flipBit);
@@ -549,7 +551,7 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
     const sEnd none;
     if (d && _UndergroundIsCurve(shape))
     {
-        _LoadTubeTextures(cVYRTubeDescriptor::kTextureCurved, 0, 2);
+        _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureCurved, 0, 2);
         const Uint32 sideB = _UndergroundSide(rotation, flipped, 2, false);
         _AppendProfile(false, false, mTubeA, d->curvePoints, d->curveCount,
                        {d->curveEndA, d->endBlendCount, sideA},
@@ -559,7 +561,7 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
             const Uint8 turned = (rotation + 2) % 4;
             SetOrientation(turned | flipBit);
             UpdateModelTransform();
-            _LoadTubeTextures(cVYRTubeDescriptor::kTextureCurved, 1, 2);
+            _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureCurved, 1, 2);
             _AppendProfile(
                 false, false, mTubeB, d->curvePoints, d->curveCount,
                 {d->curveEndA, d->endBlendCount, _UndergroundSide(turned, flipped, 3, true)},
@@ -571,8 +573,8 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
     }
     else if (d && shape == kVYRUndergroundShapeEnd)
     {
-        _LoadTubeTextures(cVYRTubeDescriptor::kTextureStraight, 0, 2);
-        _LoadTubeTextures(cVYRTubeDescriptor::kTextureStraight, 1, 2);
+        _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureStraight, 0, 2);
+        _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureStraight, 1, 2);
         _AppendProfile(false, false, mTubeA, d->halfPoints, d->halfCount,
                        {d->straightEndA, d->straightEndCount, sideA}, none, d->straightRatios);
         _AppendProfile(false, false, mTubeB, d->halfCapPoints, d->halfCapCount, none, none,
@@ -580,8 +582,8 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
     }
     else if (d && shape == kVYRUndergroundShapeDiagonal)
     {
-        _LoadTubeTextures(cVYRTubeDescriptor::kTextureCurved, 0, 2);
-        _LoadTubeTextures(cVYRTubeDescriptor::kTextureCurved, 1, 2);
+        _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureCurved, 0, 2);
+        _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureCurved, 1, 2);
         _AppendProfile(true, false, mTubeA, d->diagonalPoints, d->diagonalCount,
                        {d->diagonalEnd, d->diagonalEndCount, sideA}, none, d->endBlendRatiosB);
         _AppendProfile(true, false, mTubeB, d->diagonalCapPoints, d->diagonalCapCount, none, none,
@@ -596,13 +598,13 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
         const VYRNetworkVertex* pointsB = nullptr;
         if (kind == 2)
         {
-            _LoadTubeTextures(cVYRTubeDescriptor::kTextureWideMiddle, 0, 2);
+            _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureWideMiddle, 0, 2);
             pointsA = d->straightWidePoints;
         }
         else if (kind == 1)
         {
-            _LoadTubeTextures(cVYRTubeDescriptor::kTextureWideEdgeA, 0, 2);
-            _LoadTubeTextures(cVYRTubeDescriptor::kTextureWideEdgeB, 1, 2);
+            _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureWideEdgeA, 0, 2);
+            _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureWideEdgeB, 1, 2);
             pointsA = d->straightWidePoints;
             pointsB = d->straightWideEdgeBPoints;
             if (edge && (rotation == 0 || rotation == 3))
@@ -613,12 +615,12 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
             }
         }
         else
-            _LoadTubeTextures(cVYRTubeDescriptor::kTextureStraight, 0, 2);
+            _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureStraight, 0, 2);
         for (Uint32 state = 0; state < 3; ++state)
             if (!mpStateTextures[2 * state])
                 mpStateTextures[2 * state] = VYRLoadUndergroundTexture(
                     kVYRUndergroundTubeTextureGroup,
-                    d->textures[cVYRTubeDescriptor::kTextureStraight + state][0]);
+                    d->textures[cVYRTubeDescriptor::kTextureStraight + state][0], textures);
         const sEnd endA = {d->straightEndA, d->straightEndCount, sideA};
         const sEnd endB = {d->straightEndB, d->straightEndCount, sideB};
         _AppendProfile(false, false, mTubeA, pointsA, d->straightCount, endA, endB,
@@ -630,7 +632,7 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
     if (!mpStateTextures[0] || mTubeA.empty())
         // Waits for render/: run the model's operation 5 with 0 and attach it to this occupant.
         mpAttachedModel = VYRLoadUndergroundModel(GetModelInstanceBase() | shape);
-    _LoadSurfaceTextures();
+    _LoadSurfaceTextures(textures);
     if (redraw)
         MarkForRedraw(true);
     mbMeshBuilt = true;

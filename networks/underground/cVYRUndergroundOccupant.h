@@ -4,6 +4,8 @@
 #include "networks/underground/VYRUndergroundVertexList.h"
 #include "networks/underground/cVYRTubeDescriptor.h"
 
+class cIVYRTextureManager;
+
 constexpr Uint32 kVYRUndergroundOccupantIID = 0x4a10afc2;
 // The only class whose straight pieces widen beside parallel ones.
 constexpr Uint32 kVYRSubwayOccupantCID = 0xca16374f;
@@ -139,9 +141,10 @@ private:
     void _AppendWall(Uint32 a, Uint32 b, Uint32 wall);
     // The buried piece of this class on the cell beside this one; null when there is none.
     cKWRefPtr<cVYRUndergroundOccupant> _Neighbour(Uint32 side) const;
-    void _LoadSurfaceTextures();
+    void _LoadSurfaceTextures(cIVYRTextureManager* textures);
     void _ReleaseTextures();
-    void _LoadTubeTextures(Uint32 record, Uint32 firstSlot, Uint32 step);
+    void _LoadTubeTextures(cIVYRTextureManager* textures, Uint32 record, Uint32 firstSlot,
+                           Uint32 step);
     void _Bounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) const;
 
     Uint8 mReservedBytes[2] = {};

@@ -253,3 +253,55 @@ TEST_F(UndergroundConnection, LaysASegmentToEachNeighbourOfItsNetworkUnlessLoade
     EXPECT_TRUE(ToolLog("Pipe init").empty());
     loaded->Shutdown();
 }
+
+TEST_F(UndergroundConnection, RefusesRecordsOfOtherVersionsAndImpossibleLists)
+{
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10);
+    connection->DrawPass(1, false);
+    // A plain byte stream takes no object references: the bytes up to them are enough here.
+    cBytesWriteStream out;
+    connection->Write(out);
+    cBytesWriteStream occupantPart;
+    connection->cVYROccupant::Write(occupantPart);
+    const size_t wallCountAt = 2 + occupantPart.bytes.size();
+    auto bytesOf = [](Uint32 value, bool wide)
+    {
+        cBytesWriteStream stream;
+        if (wide)
+            stream.WriteUint32(value);
+        else
+            stream.WriteUint16(static_cast<Uint16>(value));
+        return stream.bytes;
+    };
+    const struct
+    {
+        const char* name;
+        size_t at;
+        std::vector<Uint8> value;
+        const char* logged;
+    } cases[] = {
+        {"version 1", 0, bytesOf(1, false), "Unknown record version"},
+        {"version 3", 0, bytesOf(3, false), "Unknown record version"},
+        {"five walls", wallCountAt, bytesOf(5, true), "Wall count above 4"},
+        {"vertices beyond the record", wallCountAt + 4, bytesOf(0x00100000, true),
+         "Vertex list beyond the record"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Uint8> bytes = out.bytes;
+        std::copy(c.value.begin(), c.value.end(), bytes.begin() + c.at);
+        cKWRefPtr<cIVYROccupant> made;
+        ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRPipeConnectionOccupantCID,
+                                                       kVYROccupantIID, made.AsPPVoid()));
+        cKWRefPtr<cVYRPipeConnectionOccupant> loaded(
+            static_cast<cVYRPipeConnectionOccupant*>(made.get()));
+        cBytesReadStream in(bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(loaded->Read(in)) << c.name;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(std::string("cVYRUndergroundConnectionOccupant::Read : ") + c.logged),
+                  std::string::npos)
+            << c.name << ": " << log;
+        EXPECT_FALSE(loaded->IsLoaded()) << c.name;
+    }
+}
