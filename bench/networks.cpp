@@ -2,6 +2,7 @@
 // give both times per iteration and the ratio (ours over the reference).
 #include "bench/support/PairedTimes.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/underground/cVYRPipeOccupant.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +91,61 @@ void BM_PieceBlocks(benchmark::State& state)
     times.Report(state);
 }
 BENCHMARK(BM_PieceBlocks)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace
+{
+
+constexpr Uint32 kTubePieces = 10000;
+
+// The tubes of straight pipes in their four turns, against the same points moved by each piece's
+// matrix in a plain loop.
+void BM_PipeTubeGeometry(benchmark::State& state)
+{
+    std::vector<cKWRefPtr<cVYRPipeOccupant>> pipes(kTubePieces);
+    Float32 corners[4][3];
+    for (Uint32 i = 0; i < kTubePieces; ++i)
+    {
+        pipes[i] = new cVYRPipeOccupant();
+        _BenchCorners(i, corners);
+        pipes[i]->InitWithCorners(corners);
+        pipes[i]->SetPieceShape(kVYRUndergroundShapeStraight, i % 4);
+        pipes[i]->UpdateModelTransform();
+    }
+    const cVYRTubeDescriptor& tube = *pipes[0]->GetTubeDescriptor();
+    std::vector<VYRUndergroundVertexList> reference(kTubePieces);
+    sPairedTimes times;
+    for (auto _ : state)
+    {
+        const cClock::time_point start = cClock::now();
+        for (const cKWRefPtr<cVYRPipeOccupant>& pipe : pipes)
+            pipe->BuildTubeMesh(pipe->GetRotation(), false, false);
+        const cClock::time_point middle = cClock::now();
+        for (Uint32 i = 0; i < kTubePieces; ++i)
+        {
+            const Float32(&m)[4][4] = pipes[i]->GetModelMatrix();
+            VYRUndergroundVertexList& list = reference[i];
+            list.clear();
+            for (Uint32 p = 0; p < tube.straightCount; ++p)
+            {
+                const VYRNetworkVertex& point = tube.straightPoints[p];
+                VYRNetworkVertex vertex = point;
+                vertex.x = m[0][0] * point.x + m[0][1] * point.y + m[0][2] * point.z + m[0][3];
+                vertex.y = m[1][0] * point.x + m[1][1] * point.y + m[1][2] * point.z + m[1][3];
+                vertex.z = m[2][0] * point.x + m[2][1] * point.y + m[2][2] * point.z + m[2][3];
+                list.push_back(vertex);
+            }
+        }
+        benchmark::DoNotOptimize(reference.data());
+        times.ours += middle - start;
+        times.reference += cClock::now() - middle;
+    }
+    for (const cKWRefPtr<cVYRPipeOccupant>& pipe : pipes)
+        pipe->Shutdown();
+    times.Report(state);
+}
+BENCHMARK(BM_PipeTubeGeometry)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -49,6 +49,9 @@ constexpr Uint32 kVYRMessageMoveOccupant = 0x99ef1146;
 constexpr Uint32 kVYRMessageOccupantGroupChanged = 0xebff18a3;
 // Data word 1 and object 2 the occupant, word 2 the old highlight, word 3 the new one.
 constexpr Uint32 kVYRMessageOccupantHighlightChange = 0xe6e85114;
+// The buried layers' twins of the insert and remove messages, posted after them.
+constexpr Uint32 kVYRMessageInsertUndergroundOccupant = 0x8b87a974;
+constexpr Uint32 kVYRMessageRemoveUndergroundOccupant = 0x8b87a975;
 
 // Everything placed in the city. Coordinates are x, y (height), z in world units.
 class cIVYROccupant : public cIKWUnknown

@@ -45,6 +45,8 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
+#include "networks/underground/cVYRPipeConnectionOccupant.h"
+#include "networks/underground/cVYRPipeOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
@@ -139,6 +141,8 @@ const sGameClass kGameClasses[] = {
     {kVYRNetworkBridgeOccupantCID, cVYRNetworkBridgeOccupant::Create},
     {kVYRNetworkLotManagerCID, cVYRNetworkLotManager::Create},
     {kVYRNetworkLayoutCustomViewCID, cVYRNetworkLayoutCustomView::Create},
+    {kVYRPipeOccupantCID, cVYRPipeOccupant::Create},
+    {kVYRPipeConnectionOccupantCID, cVYRPipeConnectionOccupant::Create},
 };
 
 } // namespace

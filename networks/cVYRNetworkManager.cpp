@@ -19,6 +19,11 @@
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/cIVYRRoadConstructionJob.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/underground/VYRUndergroundCellQueries.h"
+#include "networks/underground/cVYRPipeConnectionOccupant.h"
+#include "networks/underground/cVYRPipeFilter.h"
+#include "networks/underground/cVYRPipeNetworkTool.h"
+#include "networks/underground/cVYRPipeOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/KWResourceText.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -53,8 +58,6 @@ constexpr Uint32 kNetworkManagerMessages[] = {
 // The languages whose traffic drives on the left.
 constexpr Uint32 kNetworkManagerUKLanguages[] = {kPXLanguageUKEnglish, kPXLanguageJapanese};
 
-constexpr Uint32 kNetworkManagerPipeIID = 0x49c05b9f;
-constexpr Uint32 kNetworkManagerPipeMarkerIID = 0xea0a5acf;
 constexpr Uint32 kNetworkManagerSubwayKindProperty = 0xe90e25a1;
 constexpr Uint8 kNetworkManagerSubwayKind = 6;
 // A piece that floats on water.
@@ -258,8 +261,9 @@ cIVYRNetworkPlacementTool* cVYRNetworkManager::_MakeTool(Uint32 type)
 {
     if (type < kVYRNetworkTypeCount && (kSurfaceMask & (1u << type)))
         return new cVYRNetworkPlacementTool(type);
-    // Waits for networks/underground/: the pipe and subway tools; and for networks/: the
-    // power-line tool.
+    if (type == kVYRNetworkPipe)
+        return new cVYRPipeNetworkTool();
+    // Waits for networks/underground/: the subway tool; and for networks/: the power-line tool.
     return nullptr;
 }
 
@@ -364,41 +368,14 @@ bool cVYRNetworkManager::HasSubwayKindProperty(const cIKWPropertyHolder* propert
            std::find(kinds.begin(), kinds.end(), kNetworkManagerSubwayKind) != kinds.end();
 }
 
-bool cVYRNetworkManager::_FindOccupantOfClass(Sint32 x, Sint32 z, Uint32 iid, cIVYROccupant** out)
-{
-    if (!out)
-        return false;
-    if (*out)
-        (*out)->Release();
-    *out = nullptr;
-    cIVYROccupantManager* occupants = _NetworkManagerOccupants();
-    cVYROccupantRefList list;
-    const Sint32 cell[2] = {x, z};
-    if (!occupants || !occupants->GetOccupantsInCellRect(list, cell, cell, nullptr, UINT_MAX))
-        return false;
-    // The last one found wins.
-    for (const cKWRefPtr<cIVYROccupant>& occupant : list)
-    {
-        cKWRefPtr<cIKWUnknown> match;
-        if (!KWQuery(occupant.get(), iid, match.AsOutParam()))
-            continue;
-        if (*out)
-            (*out)->Release();
-        *out = occupant.get();
-        (*out)->AddRef();
-    }
-    occupants->ReleaseOccupantList(list);
-    return *out != nullptr;
-}
-
 bool cVYRNetworkManager::FindPipeAt(Sint32 x, Sint32 z, cIVYROccupant** out)
 {
-    return _FindOccupantOfClass(x, z, kNetworkManagerPipeIID, out);
+    return FindUndergroundOccupantAtCell(x, z, out, kVYRPipeOccupantCID);
 }
 
 bool cVYRNetworkManager::FindPipeMarkerAt(Sint32 x, Sint32 z, cIVYROccupant** out)
 {
-    return _FindOccupantOfClass(x, z, kNetworkManagerPipeMarkerIID, out);
+    return FindUndergroundOccupantAtCell(x, z, out, kVYRPipeConnectionOccupantCID);
 }
 
 // Piece groups
@@ -584,8 +561,7 @@ void cVYRNetworkManager::_StopConstructionJobs()
 
 cIVYROccupantFilter* cVYRNetworkManager::CreatePipeFilter()
 {
-    // Waits for networks/: the pipe view filter.
-    return nullptr;
+    return new cVYRPipeFilter();
 }
 
 cIVYROccupantFilter* cVYRNetworkManager::CreateSubwayFilter()
@@ -618,8 +594,9 @@ bool cVYRNetworkManager::PlaceSinglePiece(cIVYROccupant** out, Uint32 type, cons
     {
         Float32 position[3] = {};
         building->GetOccupant()->GetPosition(position);
-        const cIVYRNetworkPlacementTool* kept = mPlacementTools[type].get();
-        const Float32 height = kept ? kept->AdjustHeight(position[1]) : position[1];
+        // A buried type's tool puts the piece its depth below the building.
+        const cIVYRNetworkPlacementTool* tool = mPlacementTools[type].get();
+        const Float32 height = tool ? tool->AdjustHeight(position[1]) : position[1];
         const Float32 heights[4] = {height, height, height, height};
         piece->SetCornerHeights(heights);
     }
@@ -893,8 +870,16 @@ void cVYRNetworkManager::_RefitBuried()
             if (cIVYRNetworkPlacementTool* tool = mPlacementTools[type].get(); tool && any)
             {
                 tool->Init();
-                // Waits for networks/: the underground tool refits the buried pieces of its
-                // type over their cells.
+                if (auto* buried = dynamic_cast<cVYRUndergroundNetworkTool*>(tool))
+                {
+                    std::vector<cKWRefPtr<cIVYROccupant>> pieces;
+                    for (const cKWRefPtr<cIVYROccupant>& occupant : found)
+                        if (cKWRefPtr<cIVYRNetworkOccupant> piece =
+                                _NetworkManagerAsPiece(occupant.get());
+                            piece && piece->CarriesNetworkType(type))
+                            pieces.push_back(occupant);
+                    buried->RefitToTerrain(pieces);
+                }
                 tool->Shutdown();
             }
         }

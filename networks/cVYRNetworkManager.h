@@ -105,7 +105,6 @@ private:
     void _StopConstructionJobs();
     void _DropTools();
     void _DemolishGroup(const std::vector<cIVYROccupant*>& pieces, Uint32 mask, Uint32 toolType);
-    bool _FindOccupantOfClass(Sint32 x, Sint32 z, Uint32 iid, cIVYROccupant** out);
     bool _IsOffTerrain(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z) const;
     void _ResetPendingRect();
 

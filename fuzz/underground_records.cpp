@@ -1,0 +1,65 @@
+// Reads arbitrary bytes as the record of a pipe, of a buried piece, or of a pipe connection.
+#include "fuzz/RecordFuzzing.h"
+#include "networks/underground/cVYRPipeConnectionOccupant.h"
+#include "networks/underground/cVYRPipeOccupant.h"
+
+namespace
+{
+
+// The buried piece's own record, without the pipe's.
+class cFuzzBuriedPiece final : public cVYRPipeOccupant
+{
+public:
+    bool Write(cIKWWriteStream& stream) override { return cVYRUndergroundOccupant::Write(stream); }
+    bool Read(cIKWReadStream& stream) override { return cVYRUndergroundOccupant::Read(stream); }
+};
+
+// A piece's record settles after one round: an upgraded network record adds a property that a
+// plain byte stream does not carry.
+template <typename T>
+int _FuzzSettledRoundTrip(const uint8_t* data, size_t size)
+{
+    const bool leastFirst = data[0] & 1;
+    cKWRefPtr<T> piece(new T());
+    cKWRefPtr<cPersistBytesReadStream> in(
+        new cPersistBytesReadStream(std::vector<Uint8>(data + 1, data + size), leastFirst));
+    if (!piece->Read(*in))
+        return 0;
+    const std::vector<Uint8> first = VYRFuzzWriteRecord(*piece, leastFirst);
+    cKWRefPtr<T> again(new T());
+    cKWRefPtr<cPersistBytesReadStream> back(new cPersistBytesReadStream(first, leastFirst));
+    if (!again->Read(*back) || back->position != first.size())
+        std::abort();
+    std::vector<Uint8> settled = VYRFuzzWriteRecord(*again, leastFirst);
+    settled.insert(settled.begin(), data[0]);
+    return VYRFuzzRecordRoundTrip<T>(settled.data(), settled.size());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The first byte picks the byte order (bit 0) and the record (bits 1 and 2).
+    if (size < 1)
+        return 0;
+    switch ((data[0] >> 1) % 3)
+    {
+        case 0:
+            return _FuzzSettledRoundTrip<cVYRPipeOccupant>(data, size);
+        case 1:
+            return _FuzzSettledRoundTrip<cFuzzBuriedPiece>(data, size);
+        default:
+        {
+            // A plain byte stream holds no object references, so no connection record reads to its
+            // end: what is read before them must hold.
+            cKWRefPtr<cIVYROccupant> connection(
+                static_cast<cIVYROccupant*>(cVYRPipeConnectionOccupant::Create()));
+            cKWRefPtr<cIKWSerializableObject> record;
+            cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(
+                std::vector<Uint8>(data + 1, data + size), (data[0] & 1) != 0));
+            if (connection->QueryInterface(kKWSerializableObjectIID, record.AsPPVoid()))
+                record->Read(*in);
+            return 0;
+        }
+    }
+}

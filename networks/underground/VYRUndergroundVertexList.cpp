@@ -1,0 +1,87 @@
+#include "networks/underground/VYRUndergroundVertexList.h"
+
+#include "city/cIVYROccupant.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "framework/cKWMessage.h"
+#include "resdb/VYRStreamHelpers.h"
+
+namespace
+{
+
+constexpr Uint64 kUndergroundStoredVertexBytes = 24;
+
+} // namespace
+
+void VYRWriteUndergroundVertices(cIKWWriteStream& stream, const VYRUndergroundVertexList& list)
+{
+    stream.WriteUint32(static_cast<Uint32>(list.size()));
+    for (const VYRNetworkVertex& vertex : list)
+    {
+        for (const Float32 value : {vertex.x, vertex.y, vertex.z, vertex.u, vertex.v})
+            stream.WriteFloat32(value);
+        for (const Uint8 value : {vertex.red, vertex.green, vertex.blue, vertex.alpha})
+            stream.WriteUint8(value);
+    }
+}
+
+bool VYRReadUndergroundVertices(cIKWReadStream& stream, VYRUndergroundVertexList& list)
+{
+    list.clear();
+    Uint32 count = 0;
+    if (!stream.ReadUint32(&count))
+        return false;
+    Uint64 left = 0;
+    if (VYRGetBytesLeft(stream, left) && count * kUndergroundStoredVertexBytes > left)
+        return false;
+    list.resize(count);
+    for (VYRNetworkVertex& vertex : list)
+    {
+        for (Float32* value : {&vertex.x, &vertex.y, &vertex.z, &vertex.u, &vertex.v})
+            stream.ReadFloat32(value);
+        for (Uint8* value : {&vertex.red, &vertex.green, &vertex.blue, &vertex.alpha})
+            stream.ReadUint8(value);
+    }
+    if (stream.IsFailed())
+    {
+        list.clear();
+        return false;
+    }
+    return true;
+}
+
+VYRNetworkVertex VYRMakeUndergroundVertex(Float32 x, Float32 y, Float32 z, Float32 u, Float32 v,
+                                          Uint8 alpha)
+{
+    VYRNetworkVertex vertex;
+    vertex.x = x;
+    vertex.y = y;
+    vertex.z = z;
+    vertex.u = u;
+    vertex.v = v;
+    vertex.red = vertex.green = vertex.blue = 0xff;
+    vertex.alpha = alpha;
+    return vertex;
+}
+
+void VYRPostUndergroundTwin(cIVYROccupant* occupant, Uint32 type, Uint32 data)
+{
+    if (type != kVYRMessageInsertOccupant && type != kVYRMessageRemoveOccupant)
+        return;
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message =
+        server ? KWCreateMessage(type == kVYRMessageInsertOccupant
+                                     ? kVYRMessageInsertUndergroundOccupant
+                                     : kVYRMessageRemoveUndergroundOccupant)
+               : nullptr;
+    if (!message)
+        return;
+    message->SetDataPointer(1, occupant);
+    message->SetObject(2, occupant);
+    message->SetData(2, occupant->TestFlags(kVYROccupantFlagVisible) ? 1 : 0);
+    message->SetData(3, occupant->GetOccupantType());
+    message->SetData(4, data);
+    server->Post(message, false);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "networks/cIVYRNetworkOccupant.h"
+
+#include <vector>
+
+class cIVYROccupant;
+
+using VYRUndergroundVertexList = std::vector<VYRNetworkVertex>;
+
+// The stored form of a list: its count, then per vertex x, y, z, u, v and the colour bytes red,
+// green, blue, alpha.
+void VYRWriteUndergroundVertices(cIKWWriteStream& stream, const VYRUndergroundVertexList& list);
+// False, with the list empty, when the count promises more vertices than the record holds or the
+// stream fails.
+bool VYRReadUndergroundVertices(cIKWReadStream& stream, VYRUndergroundVertexList& list);
+
+// A white vertex.
+VYRNetworkVertex VYRMakeUndergroundVertex(Float32 x, Float32 y, Float32 z, Float32 u, Float32 v,
+                                          Uint8 alpha);
+
+// After the occupant's own insert or remove message, the buried layers' twin of it, so that the
+// pieces and connections of a cell learn of each other.
+void VYRPostUndergroundTwin(cIVYROccupant* occupant, Uint32 type, Uint32 data);

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "util/cKWRefPtr.h"
+
+#include <vector>
+
+class cIKWPropertyHolder;
+class cVYRUndergroundOccupant;
+
+// The tuning exemplars of the buried tools.
+constexpr Uint32 kVYRUndergroundTuningType = 0x6534284a;
+constexpr Uint32 kVYRUndergroundTuningGroup = 0x084344e0;
+constexpr Uint32 kVYRPipeTuningInstance = 0x095117db;
+constexpr Uint32 kVYRSubwayTuningInstance = 0x0a367ca7;
+constexpr Uint32 kVYRPropTunnelDepth = 0xa96e5641;
+constexpr Uint32 kVYRPropTunnelDepthOffset = 0x496e564c;
+constexpr Uint32 kVYRPropTunnelSurfaceOffset = 0x096e5653;
+constexpr Uint32 kVYRPropTunnelUseGround = 0x496e5a36;
+// Set on a piece that is built, not only previewed.
+constexpr Uint32 kVYRUndergroundFlagBuilt = 0x10000000;
+
+// The placement tool of a network below the ground: its pieces lie a tuned depth under the
+// terrain, cells holding a piece or a connection of the network count as the network's, preview
+// pieces show translucent and built ones opaque, and after the terrain changes it refits the
+// buried pieces, destroying those left without enough cover. The concrete tools make the pieces.
+class cVYRUndergroundNetworkTool : public cVYRNetworkPlacementTool
+{
+public:
+    explicit cVYRUndergroundNetworkTool(Uint32 networkType);
+    ~cVYRUndergroundNetworkTool() override;
+
+    // A drag begins: the tuning is read again every time.
+    bool Init() override;
+    // The drag ends and every preview piece leaves the city.
+    bool Shutdown() override;
+    void RemovePreviewOccupants() override;
+    bool CreateCellOccupants(VYRNetworkCellRecord& record,
+                             std::vector<cIVYROccupant*>* occupants) override;
+    cIVYROccupant* CreatePieceOccupant(Uint32 classId, VYRNetworkCellRecord& record) override;
+    void RealizeCells(const std::vector<VYRPlacedCell>& cells,
+                      std::vector<cIVYROccupant*>* occupants, bool all) override;
+    bool HasNetworkAt(Uint32 x, Uint32 z) override;
+    Float32 GetVertexHeight(Uint32 vertex) const override;
+    Float32 AdjustHeight(Float32 height) const override { return height - mDepth; }
+    bool IsSurfaceTool() const override { return false; }
+    void ReadTuning(Uint32 instance) override;
+
+    virtual Uint32 GetPieceClassID() const = 0;
+    // A new piece of the concrete class for the record's cell, or null.
+    virtual cKWRefPtr<cVYRUndergroundOccupant> CreatePiece(VYRNetworkCellRecord& record) = 0;
+
+    // Takes depth, the two offsets and the use-ground flag from the tuning's properties; those
+    // absent keep their values.
+    void ApplyTuning(const cIKWPropertyHolder* properties);
+    // Builds the path's pieces: always when forced, else only with direct building on.
+    void CommitDrag(const std::vector<VYRPlacedCell>& path, bool force);
+    // Moves the pieces whose cell's ground changed to the new ground, keeping those with cover
+    // enough; the others leave the city. The pieces not kept stay in the list.
+    void RefitToTerrain(std::vector<cKWRefPtr<cIVYROccupant>>& pieces);
+    // The end flags of a buried piece on its network flags.
+    void UpdatePieceFlags(cIVYROccupant* occupant);
+
+    void SetDirectBuild(bool direct) { mbDirectBuild = direct; }
+    bool IsDragActive() const { return mbDragActive; }
+    Float32 GetDepth() const { return mDepth; }
+    Float32 GetDepthOffset() const { return mDepthOffset; }
+    Float32 GetSurfaceOffset() const { return mSurfaceOffset; }
+    bool GetUseGround() const { return mbUseGround; }
+    const std::vector<cKWRefPtr<cVYRUndergroundOccupant>>& GetPreviewPieces() const
+    {
+        return mPreviewPieces;
+    }
+    const std::vector<cKWRefPtr<cVYRUndergroundOccupant>>& GetTouchedPieces() const
+    {
+        return mTouchedPieces;
+    }
+
+protected:
+    Uint32 _TuningInstance() const;
+
+private:
+    // The piece already on the record's cell, else a new one shaped for the entry.
+    bool _GetOrCreatePiece(VYRNetworkCellRecord& record, const VYRPlacedCell& entry,
+                           cKWRefPtr<cVYRUndergroundOccupant>& out, bool& existing);
+    cKWRefPtr<cVYRUndergroundOccupant> _PieceAt(Uint32 x, Uint32 z) const;
+    void _GroundOf(Uint32 x, Uint32 z, Float32 (&heights)[4]) const;
+    cIVYROccupantManager* _Occupants() const;
+
+    bool mbDragActive = false;
+    bool mbDirectBuild = false;
+    std::vector<cKWRefPtr<cVYRUndergroundOccupant>> mPreviewPieces;
+    std::vector<cKWRefPtr<cVYRUndergroundOccupant>> mTouchedPieces;
+    Float32 mDepth = 15.0f;
+    Float32 mDepthOffset = 3.0f;
+    Float32 mSurfaceOffset = 10.0f;
+    bool mbUseGround = true;
+};

@@ -1,0 +1,307 @@
+#include "city/VYRViewMessages.h"
+#include "city/cIVYRBuildingOccupant.h"
+#include "city/cVYROccupant.h"
+#include "framework/cKWMessage.h"
+#include "networks/underground/VYRUndergroundCellQueries.h"
+#include "tests/city/OccupantFixture.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "tests/networks/UndergroundFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using UndergroundConnection = cUndergroundTest;
+
+const cKWPersistResourceKey kConnectionRootKey(0x7e5d3211, 0x7e5d3212, 1);
+
+// A building standing on the cell, made by class id so that a save restores it.
+cKWRefPtr<cIVYROccupant> _ConnectionBuilding()
+{
+    cKWRefPtr<cIVYROccupant> building;
+    VYRGetCOMDirector().GetClassObject(kVYROccupantCID, kVYROccupantIID, building.AsPPVoid());
+    return building;
+}
+
+void _ConnectionSend(cVYRUndergroundConnectionOccupant& connection, Uint32 type, const void* one,
+                     const void* two = nullptr)
+{
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+    message->SetDataPointer(1, one);
+    message->SetDataPointer(2, two);
+    connection.DoMessage(message.get());
+}
+
+} // namespace
+
+TEST_F(UndergroundConnection, AloneItShowsItsPitAndAShaftDownToTheNetwork)
+{
+    terrain.heights[{10, 10}] = 2;
+    terrain.heights[{10, 11}] = 4;
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10);
+    EXPECT_EQ(connection->GetOccupantType(), kVYROccupantTypePipeConnection);
+    EXPECT_EQ(connection->GetPiece(), nullptr);
+    EXPECT_TRUE(connection->IsGeometryDirty());
+    EXPECT_EQ(connection->DrawPass(1, false), cVYRUndergroundConnectionOccupant::kDrawDone);
+    EXPECT_FALSE(connection->IsGeometryDirty());
+
+    ASSERT_EQ(connection->GetFloor().size(), 4u);
+    EXPECT_FLOAT_EQ(connection->GetFloor()[1].y, 4.0f - 15.0f);
+    ASSERT_EQ(connection->GetWallCount(), 4u);
+    // The first wall runs down the low-x edge from corner 1 to corner 0.
+    const VYRUndergroundVertexList& wall = connection->GetWall(0);
+    ASSERT_EQ(wall.size(), 4u);
+    EXPECT_FLOAT_EQ(wall[0].y, 4.0f);
+    EXPECT_FLOAT_EQ(wall[1].y, -11.0f);
+    EXPECT_FLOAT_EQ(wall[1].v, 15.0f / 16);
+    EXPECT_FLOAT_EQ(wall[3].y, 2.0f);
+
+    // The shaft reaches from the building's ground (the position's height) 15 down.
+    const VYRUndergroundVertexList& shaft = connection->GetShaft();
+    ASSERT_EQ(shaft.size(), 12u);
+    EXPECT_FLOAT_EQ(connection->GetBottomHeight(), connection->GetTopHeight() - 15.0f);
+    EXPECT_FLOAT_EQ(shaft[0].y, connection->GetTopHeight());
+    EXPECT_FLOAT_EQ(shaft[1].y, connection->GetTopHeight() - 15.0f);
+    EXPECT_FLOAT_EQ(shaft[0].x, 168.0f - 2.0f);
+    EXPECT_FLOAT_EQ(shaft[1].v, 15.0f / 4);
+
+    Uint8 ends[3];
+    connection->GetEndFlags(&ends[0], &ends[1], &ends[2]);
+    EXPECT_EQ(std::vector<Uint8>(ends, ends + 3), (std::vector<Uint8>{0, 1, 1}));
+}
+
+TEST_F(UndergroundConnection, OnAPieceItHoldsItAndHasItRedraw)
+{
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kVYRUndergroundShapeStraight, 0);
+    pipe->DrawPass(1, false);
+    ASSERT_FALSE(pipe->IsRedrawPending());
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10);
+    EXPECT_EQ(connection->GetPiece(), pipe.get());
+    EXPECT_TRUE(pipe->IsRedrawPending());
+    connection->DrawPass(1, false);
+    EXPECT_TRUE(connection->GetFloor().empty());
+    EXPECT_TRUE(connection->GetWall(0).empty());
+    EXPECT_FLOAT_EQ(connection->GetBottomHeight(), pipe->GetBaseHeight());
+}
+
+TEST_F(UndergroundConnection, FollowsThePiecesOfItsCellThroughTheirMessages)
+{
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10);
+    messages->ProcessQueue(1000);
+
+    cKWRefPtr<cVYRPipeOccupant> beside = MakePipe(11, 10, kVYRUndergroundShapeStraight, 0);
+    messages->ProcessQueue(1000);
+    EXPECT_EQ(connection->GetPiece(), nullptr);
+
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kVYRUndergroundShapeStraight, 0);
+    messages->ProcessQueue(1000);
+    EXPECT_EQ(connection->GetPiece(), pipe.get());
+    connection->DrawPass(1, false);
+    EXPECT_FLOAT_EQ(connection->GetBottomHeight(), pipe->GetBaseHeight());
+
+    Remove(pipe->AsOccupant());
+    EXPECT_EQ(connection->GetPiece(), nullptr);
+    EXPECT_TRUE(connection->IsGeometryDirty());
+    connection->DrawPass(1, false);
+    EXPECT_EQ(connection->GetFloor().size(), 4u);
+    EXPECT_FLOAT_EQ(connection->GetBottomHeight(), connection->GetTopHeight() - 15.0f);
+}
+
+TEST_F(UndergroundConnection, GoesWithItsBuildingOnly)
+{
+    cKWRefPtr<cIVYROccupant> building = _ConnectionBuilding();
+    cKWRefPtr<cIVYROccupant> other = _ConnectionBuilding();
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10, building.get());
+    ASSERT_EQ(connection->GetBuilding(), building.get());
+
+    _ConnectionSend(*connection, kVYRMessageRemoveBuildingOccupant, other.get());
+    EXPECT_TRUE(connection->IsInitialized());
+    EXPECT_TRUE(occupants->ContainsOccupant(connection.get(), true, nullptr, nullptr));
+
+    _ConnectionSend(*connection, kVYRMessageRemoveBuildingOccupant, building.get());
+    EXPECT_EQ(connection->GetBuilding(), nullptr);
+    EXPECT_FALSE(connection->IsInitialized());
+    EXPECT_FALSE(occupants->ContainsOccupant(connection.get(), true, nullptr, nullptr));
+    placed.clear();
+
+    // Losing its building through SetBuilding takes it out of the city too.
+    cKWRefPtr<cVYRPipeConnectionOccupant> second = MakeConnection(12, 12, building.get());
+    second->SetBuilding(nullptr);
+    EXPECT_FALSE(occupants->ContainsOccupant(second.get(), true, nullptr, nullptr));
+    placed.clear();
+}
+
+TEST_F(UndergroundConnection, ItsHighlightLiesOnTheGroundAndOnlyATurnRebuildsIt)
+{
+    terrain.heights[{10, 11}] = 5;
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10);
+    connection->DrawPass(1, false);
+    connection->SetHighlight(1, false);
+    const VYRUndergroundVertexList& quad = connection->GetHighlightQuad();
+    ASSERT_EQ(quad.size(), 4u);
+    // Corners 1, 0, 2, 3.
+    EXPECT_FLOAT_EQ(quad[0].y, 5.0f);
+    EXPECT_FLOAT_EQ(quad[1].y, 0.0f);
+    EXPECT_EQ(std::vector<Uint8>({quad[0].blue, quad[0].green, quad[0].red, quad[0].alpha}),
+              (std::vector<Uint8>{0xe8, 0x87, 0x7f, 0x64}));
+    connection->SetHighlight(0, false);
+    EXPECT_TRUE(connection->GetHighlightQuad().empty());
+    connection->DrawPass(1, false);
+
+    const Sint32 zoomed[2][2] = {{1, 0}, {2, 0}};
+    _ConnectionSend(*connection, kVYRMessageViewZRChange3, zoomed[0], zoomed[1]);
+    EXPECT_FALSE(connection->IsGeometryDirty());
+    const Sint32 turned[2][2] = {{1, 0}, {1, 1}};
+    _ConnectionSend(*connection, kVYRMessageViewZRChange3, turned[0], turned[1]);
+    EXPECT_TRUE(connection->IsGeometryDirty());
+}
+
+TEST_F(UndergroundConnection, ARecordKeepsItsPieceAndBuildingAndBadRecordsAreRefused)
+{
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kVYRUndergroundShapeStraight, 0);
+    cKWRefPtr<cIVYROccupant> building = _ConnectionBuilding();
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10, building.get());
+    connection->DrawPass(1, false);
+    cScratchSaveFile file;
+    file.SaveRoot(kConnectionRootKey, {static_cast<cIVYROccupant*>(connection.get())});
+    cKWRefPtr<cIVYROccupant> loaded;
+    loaded.Attach(
+        static_cast<cIVYROccupant*>(file.LoadRoot(kConnectionRootKey, kVYROccupantIID, 1)[0]));
+    ASSERT_TRUE(loaded);
+    cKWRefPtr<cVYRPipeConnectionOccupant> restored;
+    ASSERT_TRUE(loaded->QueryInterface(kVYRPipeConnectionOccupantCID, restored.AsPPVoid()));
+    EXPECT_NE(restored.get(), connection.get());
+    EXPECT_TRUE(restored->IsLoaded());
+    EXPECT_TRUE(restored->IsGeometryDirty());
+    EXPECT_NE(restored->GetPiece(), nullptr);
+    EXPECT_NE(restored->GetBuilding(), nullptr);
+    EXPECT_EQ(std::vector<Sint32>({restored->GetCellX(), restored->GetCellZ()}),
+              std::vector<Sint32>({10, 10}));
+    EXPECT_EQ(restored->GetShaft().size(), connection->GetShaft().size());
+    EXPECT_FLOAT_EQ(restored->GetTopHeight(), connection->GetTopHeight());
+    Float32 position[3];
+    restored->GetPosition(position);
+    EXPECT_FLOAT_EQ(position[0], 168.0f);
+}
+
+TEST_F(UndergroundConnection, TheCellQueriesFindByClassAndKind)
+{
+    cKWRefPtr<cIVYROccupant> building = _ConnectionBuilding();
+    cKWRefPtr<cTestOccupant> standing(new cTestOccupant(160, 160, 176, 176));
+    standing->SetType(kVYROccupantTypeBuilding);
+    Insert(standing.get());
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10);
+
+    cIVYROccupant* found = nullptr;
+    EXPECT_TRUE(FindBuildingAtCell(10, 10, &found));
+    EXPECT_EQ(found, static_cast<cIVYROccupant*>(standing.get()));
+    EXPECT_FALSE(FindBuildingAtCell(11, 10, &found));
+    EXPECT_EQ(found, nullptr);
+
+    cKWRefPtr<cVYRUndergroundConnectionOccupant> joined;
+    EXPECT_TRUE(FindUndergroundConnectionAtCell(10, 10, joined.AsOutParam(), kVYRPipeOccupantCID));
+    EXPECT_EQ(joined.get(), connection.get());
+    EXPECT_FALSE(
+        FindUndergroundConnectionAtCell(10, 10, joined.AsOutParam(), kVYRSubwayOccupantCID));
+    EXPECT_EQ(joined.get(), nullptr);
+}
+
+TEST_F(UndergroundConnection, LaysASegmentToEachNeighbourOfItsNetworkUnlessLoaded)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<Sint32, Sint32>> pipes;
+        std::vector<std::pair<Sint32, Sint32>> connections;
+        size_t segments;
+    } cases[] = {
+        {"alone", {}, {}, 0},
+        {"on a piece", {{10, 10}, {11, 10}}, {}, 0},
+        {"beside a piece and a diagonal connection", {{9, 10}}, {{11, 11}}, 2},
+        {"two cells away", {{12, 10}}, {}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<cKWRefPtr<cIVYROccupant>> around;
+        for (const auto& [x, z] : c.pipes)
+            around.emplace_back(MakePipe(x, z, kVYRUndergroundShapeStraight, 0)->AsOccupant());
+        for (const auto& [x, z] : c.connections)
+            around.emplace_back(MakeConnection(x, z).get());
+        toolLog.clear();
+        cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10);
+        EXPECT_EQ(ToolLog("Pipe init").size(), c.segments) << c.name;
+        EXPECT_EQ(ToolLog("Pipe shutdown").size(), c.segments) << c.name;
+        Remove(connection.get());
+        for (const cKWRefPtr<cIVYROccupant>& occupant : around)
+            Remove(occupant.get());
+    }
+
+    // Restored beside a piece, it lays nothing.
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(13, 12, kVYRUndergroundShapeStraight, 0);
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(12, 12);
+    cScratchSaveFile file;
+    file.SaveRoot(kConnectionRootKey, {static_cast<cIVYROccupant*>(connection.get())});
+    cKWRefPtr<cIVYROccupant> loaded;
+    loaded.Attach(
+        static_cast<cIVYROccupant*>(file.LoadRoot(kConnectionRootKey, kVYROccupantIID, 1)[0]));
+    ASSERT_TRUE(loaded);
+    toolLog.clear();
+    EXPECT_TRUE(loaded->Init());
+    EXPECT_TRUE(ToolLog("Pipe init").empty());
+    loaded->Shutdown();
+}
+
+TEST_F(UndergroundConnection, RefusesRecordsOfOtherVersionsAndImpossibleLists)
+{
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10);
+    connection->DrawPass(1, false);
+    // A plain byte stream takes no object references: the bytes up to them are enough here.
+    cBytesWriteStream out;
+    connection->Write(out);
+    cBytesWriteStream occupantPart;
+    connection->cVYROccupant::Write(occupantPart);
+    const size_t wallCountAt = 2 + occupantPart.bytes.size();
+    auto bytesOf = [](Uint32 value, bool wide)
+    {
+        cBytesWriteStream stream;
+        if (wide)
+            stream.WriteUint32(value);
+        else
+            stream.WriteUint16(static_cast<Uint16>(value));
+        return stream.bytes;
+    };
+    const struct
+    {
+        const char* name;
+        size_t at;
+        std::vector<Uint8> value;
+        const char* logged;
+    } cases[] = {
+        {"version 1", 0, bytesOf(1, false), "Unknown record version"},
+        {"version 3", 0, bytesOf(3, false), "Unknown record version"},
+        {"five walls", wallCountAt, bytesOf(5, true), "Wall count above 4"},
+        {"vertices beyond the record", wallCountAt + 4, bytesOf(0x00100000, true),
+         "Vertex list beyond the record"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Uint8> bytes = out.bytes;
+        std::copy(c.value.begin(), c.value.end(), bytes.begin() + c.at);
+        cKWRefPtr<cIVYROccupant> made;
+        ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRPipeConnectionOccupantCID,
+                                                       kVYROccupantIID, made.AsPPVoid()));
+        cKWRefPtr<cVYRPipeConnectionOccupant> loaded(
+            static_cast<cVYRPipeConnectionOccupant*>(made.get()));
+        cBytesReadStream in(bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(loaded->Read(in)) << c.name;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(std::string("cVYRUndergroundConnectionOccupant::Read : ") + c.logged),
+                  std::string::npos)
+            << c.name << ": " << log;
+        EXPECT_FALSE(loaded->IsLoaded()) << c.name;
+    }
+}

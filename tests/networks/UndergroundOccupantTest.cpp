@@ -1,0 +1,401 @@
+#include "framework/cKWMessage.h"
+#include "tests/networks/UndergroundFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+namespace
+{
+
+using UndergroundOccupant = cUndergroundTest;
+
+constexpr Uint32 kTubeStraight = kVYRUndergroundShapeStraight;
+constexpr Uint32 kTubeCurve = kVYRUndergroundShapeCurve;
+constexpr Uint32 kTubeDiagonal = kVYRUndergroundShapeDiagonal;
+
+std::array<Float32, 3> _TubePoint(const VYRNetworkVertex& vertex)
+{
+    return {vertex.x, vertex.y, vertex.z};
+}
+
+// A buried piece of a class whose straight runs may widen, over an invented cross-section.
+constexpr Uint32 kTestFlatTubeCID = 0x7e5d3201;
+
+class cTestBuriedPiece : public cVYRUndergroundOccupant
+{
+public:
+    explicit cTestBuriedPiece(Uint32 classId, const cVYRTubeDescriptor* descriptor)
+        : mClassId(classId), mpDescriptor(descriptor)
+    {
+    }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != mClassId)
+            return cVYRUndergroundOccupant::QueryInterface(iid, out);
+        *out = static_cast<cIVYRNetworkOccupant*>(this);
+        AddRef();
+        return true;
+    }
+    bool InitWithCorners(const Float32 (&corners)[4][3]) override
+    {
+        return InitUnderground(corners, mClassId, mpDescriptor);
+    }
+    const cVYRTubeDescriptor* GetTubeDescriptor() const override { return mpDescriptor; }
+    Uint32 GetNetworkType() const override { return kVYRNetworkPipe; }
+    Uint32 GetModelInstanceBase() const override { return 0; }
+    void UpdateSurfaceQuad() override {}
+    Uint32 GetClassID() const override { return mClassId; }
+
+private:
+    Uint32 mClassId;
+    const cVYRTubeDescriptor* mpDescriptor;
+};
+
+} // namespace
+
+TEST_F(UndergroundOccupant, TheStraightTubeTurnsAndMirrorsWithThePiece)
+{
+    // The tube's centre lies at the base height over the cell's centre (168, 168); the first
+    // ring point of the high-z end lies 3 out along x and 8 along z before the turn.
+    const struct
+    {
+        Uint8 rotation;
+        std::array<Float32, 3> point;
+    } cases[] = {
+        {0x00, {171, -3, 176}},
+        {0x01, {160, -3, 171}},
+        {0x02, {165, -3, 160}},
+        {0x81, {176, -3, 171}},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kTubeStraight, c.rotation);
+        pipe->RebuildGeometry(false);
+        ASSERT_EQ(pipe->GetTubeA().size(), 12u) << int(c.rotation);
+        EXPECT_TRUE(pipe->GetTubeB().empty());
+        const std::array<Float32, 3> point = _TubePoint(pipe->GetTubeA()[1]);
+        for (Uint32 i = 0; i < 3; ++i)
+            EXPECT_NEAR(point[i], c.point[i], 1e-4) << int(c.rotation) << " axis " << i;
+        Remove(pipe->AsOccupant());
+    }
+}
+
+TEST_F(UndergroundOccupant, TheBaseHeightFollowsTheGroundOrTheCornersByShape)
+{
+    // Ground 4, 8, 12, 6 over corners 0 to 3; the corners lie 15 below it.
+    terrain.heights[{10, 10}] = 4;
+    terrain.heights[{10, 11}] = 8;
+    terrain.heights[{11, 11}] = 12;
+    terrain.heights[{11, 10}] = 6;
+    const struct
+    {
+        Uint32 shape;
+        Uint8 rotation;
+        Float32 fromGround;
+        Float32 fromCorners;
+    } cases[] = {
+        {kTubeStraight, 0, 1.0f, 2.5f},     {kVYRUndergroundShapeEnd, 1, 1.0f, 2.5f},
+        {kTubeCurve, 0, 4.0f, 2.0f},        {kTubeCurve, 1, 5.0f, 3.0f},
+        {kTubeDiagonal, 0x83, 1.0f, -1.0f}, {0x100, 0, -1.0f, -1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, c.shape, c.rotation, false);
+        pipe->SetTubeTuning(3.0f, 1, 10.0f);
+        pipe->SetPieceShape(c.shape, c.rotation);
+        EXPECT_FLOAT_EQ(pipe->GetBaseHeight(), c.fromGround) << std::hex << c.shape;
+        pipe->SetTubeTuning(3.0f, 0, 10.0f);
+        pipe->SetPieceShape(c.shape, c.rotation);
+        EXPECT_FLOAT_EQ(pipe->GetBaseHeight(), c.fromCorners) << std::hex << c.shape;
+        pipe->SetTubeTuning(3.0f, 1, 10.0f);
+        pipe->Shutdown();
+    }
+}
+
+TEST_F(UndergroundOccupant, EndFlagsComeFromShapeAndRotation)
+{
+    const struct
+    {
+        Uint32 shape;
+        Uint8 rotation;
+        std::array<Uint8, 3> flags;
+    } cases[] = {
+        {kTubeDiagonal, 0x00, {0, 1, 0}}, {kTubeDiagonal, 0x82, {1, 1, 0}},
+        {kTubeDiagonal, 0x81, {0, 0, 1}}, {kTubeDiagonal, 0x03, {1, 0, 1}},
+        {kTubeCurve, 0x00, {1, 0, 1}},    {kTubeCurve, 0x01, {0, 1, 0}},
+        {kTubeCurve, 0x02, {1, 1, 0}},    {kTubeCurve, 0x82, {0, 0, 1}},
+        {kTubeStraight, 0x01, {0, 1, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, c.shape, c.rotation, false);
+        pipe->UpdateEndFlags();
+        std::array<Uint8, 3> flags{};
+        pipe->GetEndFlags(&flags[0], &flags[1], &flags[2]);
+        EXPECT_EQ(flags, c.flags) << std::hex << c.shape << " " << int(c.rotation);
+        EXPECT_EQ(pipe->HasAllFlags(kVYRUndergroundFlagEnd0), c.flags[0] != 0);
+        EXPECT_EQ(pipe->HasAllFlags(kVYRUndergroundFlagEnd1Clear), c.flags[1] == 0);
+        EXPECT_EQ(pipe->HasAllFlags(kVYRUndergroundFlagEnd2Clear), c.flags[2] == 0);
+        pipe->Shutdown();
+    }
+}
+
+TEST_F(UndergroundOccupant, ACurveBendsItsOpenEndDownToALowerNeighbour)
+{
+    cKWRefPtr<cVYRPipeOccupant> alone = MakePipe(20, 20, kTubeCurve, 0);
+    alone->RebuildGeometry(false);
+    const VYRUndergroundVertexList level = alone->GetTubeA();
+    ASSERT_EQ(level.size(), 12u);
+    const cVYRTubeDescriptor& tube = *alone->GetTubeDescriptor();
+
+    // End A of a curve of rotation 0 meets the piece on the high-z side; both neighbours' edges
+    // lie 4 below this piece's base.
+    for (const bool sloped : {false, true})
+    {
+        cKWRefPtr<cVYRPipeOccupant> curve = MakePipe(10, 10, kTubeCurve, 0);
+        cKWRefPtr<cVYRPipeOccupant> neighbour =
+            sloped ? MakePipe(10, 11, kTubeCurve, 2) : MakePipe(10, 11, kTubeStraight, 0, true, 17);
+        if (sloped)
+        {
+            const Float32 ground[4] = {-4, -4, -4, -4};
+            neighbour->SetGroundHeights(ground);
+        }
+        Float32 height = 0;
+        Uint8 edgeSloped = 0;
+        neighbour->GetEdgeHeight(&height, &edgeSloped, 1);
+        ASSERT_FLOAT_EQ(curve->GetBaseHeight() - height, 4.0f);
+        ASSERT_EQ(edgeSloped != 0, sloped);
+        curve->RebuildGeometry(false);
+        const VYRUndergroundVertexList& bent = curve->GetTubeA();
+        ASSERT_EQ(bent.size(), 12u);
+        for (Uint32 i = 0; i < bent.size(); ++i)
+        {
+            const Uint32* end = std::find(tube.curveEndA, tube.curveEndA + tube.endBlendCount, i);
+            const bool onEndA = end != tube.curveEndA + tube.endBlendCount;
+            const Float32 expected = !onEndA  ? 0.0f
+                                     : sloped ? 4.0f * tube.endBlendRatiosA[end - tube.curveEndA]
+                                              : 4.0f;
+            EXPECT_NEAR(level[i].y - bent[i].y, expected, 1e-4)
+                << "point " << i << " sloped " << sloped;
+        }
+        Remove(curve->AsOccupant());
+        Remove(neighbour->AsOccupant());
+    }
+}
+
+TEST_F(UndergroundOccupant, WallsCloseTheSidesThatNoBuiltPieceContinues)
+{
+    const struct
+    {
+        const char* name;
+        Uint32 shape;
+        Uint8 rotation;
+        bool joined;
+        bool preview;
+        bool connection;
+        Uint32 walls;
+    } cases[] = {
+        {"lone straight", kTubeStraight, 0, false, false, false, 4},
+        {"joined to a built piece", kTubeStraight, 0, true, false, false, 3},
+        {"a preview beside a built piece", kTubeStraight, 0, true, true, false, 4},
+        {"a diagonal", kTubeDiagonal, 0, false, false, false, 3},
+        {"a diagonal under a connection", kTubeDiagonal, 0, false, false, true, 4},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, c.shape, c.rotation);
+        cKWRefPtr<cVYRPipeOccupant> neighbour = MakePipe(10, 11, kTubeStraight, 0);
+        cKWRefPtr<cVYRPipeConnectionOccupant> connection =
+            c.connection ? MakeConnection(10, 10) : nullptr;
+        if (c.joined)
+            Join(*pipe, 3, *neighbour);
+        if (c.preview)
+            pipe->SetFlags(kVYRNetworkFlagPreview);
+        pipe->BuildWalls(false);
+        EXPECT_EQ(pipe->GetWallCount(), c.walls) << c.name;
+        if (connection)
+            Remove(connection.get());
+        Remove(pipe->AsOccupant());
+        Remove(neighbour->AsOccupant());
+    }
+
+    // A wall reaches from the ground down to the corners; its texture spans the drop.
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kTubeStraight, 0);
+    pipe->BuildWalls(false);
+    const VYRUndergroundVertexList& wall = pipe->GetWall(0);
+    ASSERT_EQ(wall.size(), 4u);
+    EXPECT_EQ(_TubePoint(wall[0]), (std::array<Float32, 3>{160, 0, 176}));
+    EXPECT_EQ(_TubePoint(wall[1]), (std::array<Float32, 3>{160, -15, 176}));
+    EXPECT_EQ(_TubePoint(wall[2]), (std::array<Float32, 3>{160, -15, 160}));
+    EXPECT_FLOAT_EQ(wall[1].v, 15.0f / 16);
+    EXPECT_EQ(pipe->GetCap().size(), 4u);
+}
+
+TEST_F(UndergroundOccupant, ChangesRebuildTheTubeAtTheNextDrawOnlyInsideTheCity)
+{
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kTubeStraight, 0);
+    EXPECT_TRUE(pipe->IsMeshDirty());
+    EXPECT_TRUE(pipe->GetTubeA().empty());
+    EXPECT_EQ(pipe->DrawPass(1, false), cVYRUndergroundOccupant::kDrawDone);
+    EXPECT_FALSE(pipe->IsMeshDirty());
+    EXPECT_FALSE(pipe->IsRedrawPending());
+    EXPECT_TRUE(pipe->IsMeshBuilt());
+    EXPECT_EQ(pipe->GetTubeA().size(), 12u);
+
+    const Float32 lower[4] = {-20, -20, -20, -20};
+    pipe->SetCornerHeights(lower);
+    EXPECT_TRUE(pipe->IsMeshDirty());
+    EXPECT_EQ(pipe->DrawPass(0, false), cVYRUndergroundOccupant::kDrawCapDone);
+    EXPECT_FALSE(pipe->IsMeshDirty());
+
+    // Beyond the city's 64 cells nothing is kept pending.
+    cKWRefPtr<cVYRPipeOccupant> outside = MakePipe(70, 10, kTubeStraight, 0, false);
+    outside->MarkForRedraw(true);
+    EXPECT_FALSE(outside->IsMeshDirty());
+    EXPECT_FALSE(outside->IsRedrawPending());
+    outside->Shutdown();
+}
+
+TEST_F(UndergroundOccupant, MarkingAPieceMarksItsJoinedNeighboursOnce)
+{
+    cKWRefPtr<cVYRPipeOccupant> a = MakePipe(10, 10, kTubeStraight, 0);
+    cKWRefPtr<cVYRPipeOccupant> b = MakePipe(10, 11, kTubeStraight, 0);
+    cKWRefPtr<cVYRPipeOccupant> c = MakePipe(10, 12, kTubeStraight, 0);
+    cKWRefPtr<cVYRPipeOccupant> apart = MakePipe(11, 10, kTubeStraight, 0);
+    Join(*a, 3, *b);
+    Join(*b, 3, *c);
+    for (cVYRPipeOccupant* piece : {a.get(), b.get(), c.get(), apart.get()})
+        piece->DrawPass(1, false);
+
+    a->MarkForRedraw(true);
+    EXPECT_TRUE(a->IsRedrawPending());
+    EXPECT_TRUE(b->IsRedrawPending());
+    // The neighbour does not pass it on.
+    EXPECT_FALSE(c->IsRedrawPending());
+    EXPECT_FALSE(apart->IsRedrawPending());
+}
+
+TEST_F(UndergroundOccupant, InsertAndRemovePostTheBuriedTwins)
+{
+    cKWRefPtr<cTestTarget> recorder(new cTestTarget());
+    std::vector<std::array<Uint32, 4>> seen;
+    std::vector<cIKWUnknown*> objects;
+    recorder->onMessage = [&](cIKWMessage* m)
+    {
+        seen.push_back({m->GetType(), m->GetData(2), m->GetData(3), m->GetData(4)});
+        objects.push_back(m->GetObject(2));
+    };
+    for (Uint32 type : {kVYRMessageInsertUndergroundOccupant, kVYRMessageRemoveUndergroundOccupant,
+                        kVYRMessageChangeOccupant})
+        messages->AddTarget(recorder, type);
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kTubeStraight, 0, false);
+    messages->ProcessQueue(1000);
+    seen.clear();
+    objects.clear();
+    Insert(pipe->AsOccupant());
+    Remove(pipe->AsOccupant());
+    messages->ProcessQueue(1000);
+    for (Uint32 type : {kVYRMessageInsertUndergroundOccupant, kVYRMessageRemoveUndergroundOccupant,
+                        kVYRMessageChangeOccupant})
+        messages->RemoveTarget(recorder, type);
+    const Uint32 visible = pipe->TestFlags(kVYROccupantFlagVisible) ? 1 : 0;
+    EXPECT_EQ(seen, (std::vector<std::array<Uint32, 4>>{
+                        {kVYRMessageInsertUndergroundOccupant, visible, kVYROccupantTypeNetwork, 0},
+                        {kVYRMessageRemoveUndergroundOccupant, visible, kVYROccupantTypeNetwork, 0},
+                    }));
+    for (cIKWUnknown* object : objects)
+        EXPECT_EQ(object, static_cast<cIKWUnknown*>(pipe->AsOccupant()));
+}
+
+TEST_F(UndergroundOccupant, AStraightRunWidensBesideParallelRunsOfItsClass)
+{
+    static Float32 ratiosA[6], ratiosB[6];
+    cKWRefPtr<cVYRPipeOccupant> model = MakePipe(0, 0, kTubeStraight, 0, false);
+    cVYRTubeDescriptor wide = *model->GetTubeDescriptor();
+    model->Shutdown();
+    wide.endBlendRatiosA = ratiosA;
+    wide.endBlendRatiosB = ratiosB;
+    // A piece of rotation 0 counts the runs on its high-z side (left) and low-z side (right).
+    const struct
+    {
+        const char* name;
+        std::vector<Sint32> left;
+        std::vector<Sint32> right;
+        Uint32 kind;
+        Uint8 edge;
+    } cases[] = {
+        {"alone", {}, {}, 0, 0xff},
+        {"two on each side", {11, 12}, {9, 8}, 2, 0xff},
+        {"one left, three right", {11}, {9, 8, 7}, 1, 1},
+        {"three left, one right", {11, 12, 13}, {9}, 1, 0},
+        {"one on each side", {11}, {9}, 0, 0xff},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<cKWRefPtr<cTestBuriedPiece>> pieces;
+        auto place = [&](Sint32 z)
+        {
+            cKWRefPtr<cTestBuriedPiece> piece(new cTestBuriedPiece(kVYRSubwayOccupantCID, &wide));
+            const Float32 x0 = 160.0f, z0 = 16.0f * z;
+            const Float32 corners[4][3] = {
+                {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
+            EXPECT_TRUE(piece->InitWithCorners(corners));
+            piece->SetPieceShape(kTubeStraight, 0);
+            Insert(piece->AsOccupant());
+            pieces.push_back(piece);
+        };
+        place(10);
+        for (Sint32 z : c.left)
+            place(z);
+        for (Sint32 z : c.right)
+            place(z);
+        Uint8 edge = 0xff;
+        EXPECT_EQ(pieces[0]->GetParallelKind(&edge), c.kind) << c.name;
+        EXPECT_EQ(edge, c.edge) << c.name;
+        for (const auto& piece : pieces)
+            Remove(piece->AsOccupant());
+    }
+
+    // A run counts at most five and stops at a connection.
+    std::vector<cKWRefPtr<cTestBuriedPiece>> run;
+    for (Sint32 x = 0; x < 8; ++x)
+    {
+        cKWRefPtr<cTestBuriedPiece> piece(new cTestBuriedPiece(kVYRSubwayOccupantCID, &wide));
+        const Float32 x0 = 16.0f * x, z0 = 320.0f;
+        const Float32 corners[4][3] = {
+            {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
+        piece->InitWithCorners(corners);
+        piece->SetPieceShape(kTubeStraight, 0);
+        Insert(piece->AsOccupant());
+        run.push_back(piece);
+    }
+    EXPECT_EQ(run[0]->CountParallelRun(run[1].get(), 2, 4), 5u);
+    EXPECT_EQ(run[0]->CountParallelRun(run[1].get(), 2, 1), 2u);
+}
+
+TEST_F(UndergroundOccupant, ATubeOfNoHeightGetsTheLowestTextureRow)
+{
+    static const VYRNetworkVertex flat[4] = {};
+    static const Uint32 ends[2] = {0, 1};
+    static Float32 ratios[2];
+    cVYRTubeDescriptor descriptor{};
+    descriptor.straightPoints = descriptor.straightWidePoints = flat;
+    descriptor.straightEndA = descriptor.straightEndB = ends;
+    descriptor.straightCount = 4;
+    descriptor.straightEndCount = 2;
+    descriptor.curvePoints = flat;
+    descriptor.curveEndA = descriptor.curveEndB = descriptor.curvePartners = ends;
+    descriptor.endBlendRatiosA = descriptor.endBlendRatiosB = ratios;
+    cKWRefPtr<cTestBuriedPiece> piece(new cTestBuriedPiece(kTestFlatTubeCID, &descriptor));
+    const Float32 corners[4][3] = {{160, 0, 160}, {160, 0, 176}, {176, 0, 176}, {176, 0, 160}};
+    ASSERT_TRUE(piece->InitWithCorners(corners));
+    piece->SetPieceShape(kTubeStraight, 0);
+    piece->RebuildGeometry(false);
+    ASSERT_EQ(piece->GetTubeA().size(), 4u);
+    for (const VYRNetworkVertex& vertex : piece->GetTubeA())
+        EXPECT_EQ(vertex.v, 0.0f);
+    piece->Shutdown();
+}
