@@ -43,9 +43,11 @@
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
-#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/dispatch/cVYRDispatchManager.h"
+#include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
+#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 
 namespace
@@ -129,6 +131,8 @@ const sGameClass kGameClasses[] = {
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
+    {kVYRDispatchManagerCID, cVYRDispatchManager::Create},
+    {kVYRFirePlaneDispatchSourceCID, cVYRFirePlaneDispatchSource::Create},
 };
 
 } // namespace
