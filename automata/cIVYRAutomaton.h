@@ -16,7 +16,8 @@ constexpr Uint32 kVYRDispatchStateWorking = 5;
 constexpr Uint32 kVYRDispatchStateFinished = 0;
 constexpr Uint32 kVYRDispatchStateEnRoute = 3;
 
-// A vehicle, pedestrian, aircraft or watercraft moving through the city under its manager.
+// A moving simulated agent of the city (a vehicle, pedestrian, aircraft or watercraft) under its
+// manager, as its controllers, the dispatch manager and the simulators reach it.
 class cIVYRAutomaton : public cIKWUnknown
 {
 public:
