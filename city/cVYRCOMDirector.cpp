@@ -42,10 +42,13 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
+#include "simulation/budget/cVYRBudgetSimulator.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
-#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 
 namespace
@@ -129,6 +132,9 @@ const sGameClass kGameClasses[] = {
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
+    {kVYRBudgetSimulatorCID, cVYRBudgetSimulator::Create},
+    {kVYRDepartmentBudgetCID, cVYRDepartmentBudget::Create},
+    {kVYRLineItemCID, cVYRLineItem::Create},
 };
 
 } // namespace
