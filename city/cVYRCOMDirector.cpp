@@ -42,6 +42,9 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
+#include "simulation/budget/cVYRBudgetSimulator.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
@@ -133,6 +136,9 @@ const sGameClass kGameClasses[] = {
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
     {kVYRDispatchManagerCID, cVYRDispatchManager::Create},
     {kVYRFirePlaneDispatchSourceCID, cVYRFirePlaneDispatchSource::Create},
+    {kVYRBudgetSimulatorCID, cVYRBudgetSimulator::Create},
+    {kVYRDepartmentBudgetCID, cVYRDepartmentBudget::Create},
+    {kVYRLineItemCID, cVYRLineItem::Create},
 };
 
 } // namespace

@@ -14,6 +14,9 @@ public:
     virtual void GetReachableCities(cVYRRegionalCityList& out, Uint32 flags) = 0;
     // Refilled with the neighbour cities at the far end of the city's connections, each once.
     virtual void GetConnectedNeighbors(cVYRRegionalCityList& out, Uint32 flags) = 0;
+    // The month's income from neighbour deals and expense for them.
+    virtual Sint64 GetMonthlyIncome() const { return 0; }
+    virtual Sint64 GetMonthlyExpense() const { return 0; }
 };
 
 // A neighbour connection was created or removed.
