@@ -50,6 +50,7 @@
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
+#include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 
@@ -139,6 +140,7 @@ const sGameClass kGameClasses[] = {
     {kVYRBudgetSimulatorCID, cVYRBudgetSimulator::Create},
     {kVYRDepartmentBudgetCID, cVYRDepartmentBudget::Create},
     {kVYRLineItemCID, cVYRLineItem::Create},
+    {kVYRFireProtectionSimulatorCID, cVYRFireProtectionSimulator::Create},
 };
 
 } // namespace

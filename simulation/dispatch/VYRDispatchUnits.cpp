@@ -2,8 +2,13 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWReadStream.h"
+#include "framework/cIKWSerializableObject.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "simulation/dispatch/cIVYRDispatchSource.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
@@ -12,6 +17,38 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+
+bool VYRQuerySourceParts(Uint32 iid, void** out, cIVYRDispatchSource* source,
+                         cIKWMessageTarget* target, cIKWSerializableObject* serializable)
+{
+    cIKWUnknown* part = nullptr;
+    if (iid == kVYRDispatchSourceIID)
+        part = source;
+    else if (iid == kKWMessageTargetIID)
+        part = target;
+    else if (iid == kKWSerializableObjectIID)
+        part = serializable;
+    if (!part)
+        return false;
+    *out = part;
+    part->AddRef();
+    return true;
+}
+
+cIVYROccupant* VYRServiceOccupant(cIKWMessage* message)
+{
+    auto* occupant = message->GetDataAs<cIVYROccupant>(1);
+    const cIKWPropertyHolder* set = occupant ? occupant->GetPropertyHolder() : nullptr;
+    return set && !set->HasProperty(kVYRDispatchIgnoredOccupantProperty) ? occupant : nullptr;
+}
+
+void VYRReleaseStationList(cVYROccupantRefList& stations)
+{
+    if (auto* occupants =
+            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
+        occupants->ReleaseOccupantList(stations);
+    stations.clear();
+}
 
 cIVYRDispatchManager* VYRGetDispatchManager()
 {

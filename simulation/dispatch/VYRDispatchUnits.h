@@ -10,7 +10,17 @@ class cIKWReadStream;
 class cIVYRDispatchSource;
 class cIVYROccupant;
 
+class cIKWMessage;
+class cIKWMessageTarget;
+class cIKWSerializableObject;
 class cIVYRDispatchManager;
+
+// The dispatch-source, message-target and serialisable sub-objects of a source, with a new
+// reference; false for any other id.
+bool VYRQuerySourceParts(Uint32 iid, void** out, cIVYRDispatchSource* source,
+                         cIKWMessageTarget* target, cIKWSerializableObject* serializable);
+// The occupant of an occupant message, none when it takes no part in the services.
+cIVYROccupant* VYRServiceOccupant(cIKWMessage* message);
 
 // A reference count whose last Release shuts the object down before destroying it; references
 // let go while it goes only count down.
@@ -19,22 +29,23 @@ struct sVYRShutdownRefCount
     Uint32 count = 0;
     bool going = false;
 
-    // False with the count left, or true once: the caller shuts down and destroys.
-    bool Release(Uint32& left)
+    // The count left; the last reference shuts the object down and destroys it.
+    template <typename T>
+    Uint32 ReleaseOf(T* self)
     {
         if (going)
-            left = count > 0 ? --count : 0;
-        else if (static_cast<Sint32>(count) > 1)
-            left = --count;
-        else
-        {
-            going = true;
-            left = 0;
-            return true;
-        }
-        return false;
+            return count > 0 ? --count : 0;
+        if (static_cast<Sint32>(count) > 1)
+            return --count;
+        going = true;
+        self->Shutdown();
+        delete self;
+        return 0;
     }
 };
+
+// Hands the list to the occupant manager, which releases each station, and empties it.
+void VYRReleaseStationList(cVYROccupantRefList& stations);
 
 // The city's dispatch manager, none while it is missing.
 cIVYRDispatchManager* VYRGetDispatchManager();

@@ -6,6 +6,8 @@
 class cIVYROccupant;
 
 constexpr Uint32 kVYRDispatchSourceIID = 0xc9c00435;
+// An occupant with this property takes no part in the dispatch sources' station lists.
+constexpr Uint32 kVYRDispatchIgnoredOccupantProperty = 0x029244db;
 
 // The dispatch types of the game's emergency units; one registered source serves each.
 constexpr Uint32 kVYRDispatchTypePoliceCar = 0;

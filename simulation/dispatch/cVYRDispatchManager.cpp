@@ -39,14 +39,6 @@ constexpr Uint32 kDispatchRedirectMode = 2;
 constexpr Uint32 kDispatchRecordBytes = 4 + 4 + 4 + 1 + 12 + 3 * 4;
 constexpr Uint32 kDispatchReferenceBytes = 4;
 
-void _DispatchReleaseList(cVYROccupantRefList& list)
-{
-    if (auto* occupants =
-            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
-        occupants->ReleaseOccupantList(list);
-    list.clear();
-}
-
 auto _DispatchFindPylon(std::vector<cKWRefPtr<cIVYRPylonOccupant>>& pylons,
                         const cIVYRPylonOccupant* pylon)
 {
@@ -431,7 +423,7 @@ bool cVYRDispatchManager::ShowPylons(Uint32 type)
                 mShownPylons.push_back(pylon);
             }
         }
-    _DispatchReleaseList(stations);
+    VYRReleaseStationList(stations);
     return true;
 }
 
@@ -478,7 +470,7 @@ Uint32 cVYRDispatchManager::CountAvailableUnits(Uint32 type)
             if (source->GetStationUnits(station.get(), &mask, nullptr, &count))
                 available += static_cast<Uint32>(std::popcount(mask & VYRUnitMask(count)));
         }
-    _DispatchReleaseList(stations);
+    VYRReleaseStationList(stations);
     return available;
 }
 

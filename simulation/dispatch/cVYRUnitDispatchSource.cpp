@@ -37,26 +37,7 @@ cVYRUnitDispatchSource::~cVYRUnitDispatchSource()
 
 bool cVYRUnitDispatchSource::QueryInterface(Uint32 iid, void** out)
 {
-    if (iid == kVYRDispatchSourceIID)
-        *out = static_cast<cIVYRDispatchSource*>(this);
-    else if (iid == kKWMessageTargetIID)
-        *out = static_cast<cIKWMessageTarget*>(this);
-    else if (iid == kKWSerializableObjectIID)
-        *out = static_cast<cIKWSerializableObject*>(this);
-    else
-        return false;
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRUnitDispatchSource::Release()
-{
-    Uint32 left = 0;
-    if (!mRefs.Release(left))
-        return left;
-    Shutdown();
-    delete this;
-    return 0;
+    return VYRQuerySourceParts(iid, out, this, this, this);
 }
 
 bool cVYRUnitDispatchSource::Init()
@@ -79,12 +60,7 @@ bool cVYRUnitDispatchSource::Shutdown()
     mbInitialised = false;
     // The manager's reference may be the last but one: stay until the end.
     ++mRefs.count;
-    if (cIVYRDispatchManager* manager = VYRGetDispatchManager())
-        manager->RemoveDispatchSource(this);
-    if (auto* occupants =
-            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
-        occupants->ReleaseOccupantList(mStations);
-    mStations.clear();
+    LeaveDispatchManager();
     mRegistrations.RemoveMessages();
     mpCity.Reset();
     --mRefs.count;
@@ -94,11 +70,6 @@ bool cVYRUnitDispatchSource::Shutdown()
 bool cVYRUnitDispatchSource::CanDispatchAt(Float32, Float32, bool* allBusy)
 {
     return VYRCanSourceDispatch(mConstants.type, GetUnitCount(), allBusy);
-}
-
-Sint32 cVYRUnitDispatchSource::GetUnitCount()
-{
-    return VYRCountUnits(*this, mStations);
 }
 
 bool cVYRUnitDispatchSource::GetStations(cVYROccupantRefList& out)
@@ -116,23 +87,6 @@ bool cVYRUnitDispatchSource::GetStationUnits(cIVYROccupant* station, Uint32* mas
         mask, first, count);
 }
 
-cIVYROccupant* cVYRUnitDispatchSource::FindStation(Float32 x, Float32 z, Uint32* number)
-{
-    return VYRFindNearestStation(*this, mStations, x, z, number);
-}
-
-bool cVYRUnitDispatchSource::ReserveUnit(cIVYROccupant* station, Uint32* number)
-{
-    return VYRReserveUnit(*this, station, number,
-                          [this](cIVYROccupant* s, Uint32 mask) { _StoreMask(s, mask); });
-}
-
-bool cVYRUnitDispatchSource::ReleaseUnit(cIVYROccupant* station, Uint32 number)
-{
-    return VYRReleaseUnit(*this, station, number,
-                          [this](cIVYROccupant* s, Uint32 mask) { _StoreMask(s, mask); });
-}
-
 bool cVYRUnitDispatchSource::GetDispatchParameters(cIVYROccupant*, Uint32* group,
                                                    Uint32 (&extra)[3], Uint32* flags,
                                                    Float32 (&)[3])
@@ -145,7 +99,7 @@ bool cVYRUnitDispatchSource::GetDispatchParameters(cIVYROccupant*, Uint32* group
     return true;
 }
 
-void cVYRUnitDispatchSource::_StoreMask(cIVYROccupant* station, Uint32 mask) const
+void cVYRUnitDispatchSource::StoreUnitMask(cIVYROccupant* station, Uint32 mask)
 {
     VYRSetStationProperty(station, mConstants.maskProperty, mask);
 }
@@ -162,7 +116,7 @@ void cVYRUnitDispatchSource::OnInsertOccupant(cIVYROccupant* occupant)
     const Uint32 count = VYRCapUnitCount(static_cast<Uint32>(signedCount));
     const Uint32 first = VYRAssignUnitBlock(*this, mStations, count, mNextUnitNumber);
     mStations.push_back(cKWRefPtr<cIVYROccupant>(occupant));
-    _StoreMask(occupant, VYRUnitMask(count));
+    StoreUnitMask(occupant, VYRUnitMask(count));
     VYRSetStationProperty(occupant, mConstants.firstProperty, first);
 }
 
@@ -214,9 +168,8 @@ bool cVYRUnitDispatchSource::DoMessage(cIKWMessage* message)
         case kVYRMessageInsertOccupant:
         case kVYRMessageRemoveOccupant:
         {
-            auto* occupant = message->GetDataAs<cIVYROccupant>(1);
-            const cIKWPropertyHolder* set = occupant ? occupant->GetPropertyHolder() : nullptr;
-            if (!set || set->HasProperty(kVYRDispatchIgnoredOccupantProperty))
+            cIVYROccupant* occupant = VYRServiceOccupant(message);
+            if (!occupant)
                 return true;
             if (type == kVYRMessageInsertOccupant)
                 OnInsertOccupant(occupant);

@@ -3,14 +3,11 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "simulation/dispatch/VYRDispatchUnits.h"
-#include "simulation/dispatch/cIVYRDispatchSource.h"
+#include "simulation/dispatch/cVYRStationDispatchSource.h"
 #include "simulation/frame/cVYRSimulatorRegistrations.h"
 #include "util/cKWRefPtr.h"
 
 class cIVYRCity;
-
-// An occupant with this property takes no part in the dispatch sources' station lists.
-constexpr Uint32 kVYRDispatchIgnoredOccupantProperty = 0x029244db;
 
 // What tells one kind of aircraft source from another.
 struct sVYRUnitDispatchSourceConstants
@@ -28,7 +25,7 @@ struct sVYRUnitDispatchSourceConstants
 // The source of the aircraft kept at stations: fire planes and police helicopters are this one
 // code with their own constants. It numbers each station's units in a block of its own and
 // keeps which are at home in the station's property set, so that they are saved with it.
-class cVYRUnitDispatchSource : public cIVYRDispatchSource,
+class cVYRUnitDispatchSource : public cVYRStationDispatchSource,
                                public cIKWMessageTarget,
                                public cIKWSerializableObject
 {
@@ -44,7 +41,7 @@ public:
     // Answers the source, message-target and serialisable ids only.
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override { return ++mRefs.count; }
-    Uint32 Release() override;
+    Uint32 Release() override { return mRefs.ReleaseOf(this); }
 
     // Takes the city, registers for the occupant and dispatch messages and with the dispatch
     // manager; once.
@@ -53,13 +50,9 @@ public:
 
     bool HandlesType(Uint32 type) override { return type == mConstants.type; }
     bool CanDispatchAt(Float32 x, Float32 z, bool* allBusy) override;
-    Sint32 GetUnitCount() override;
     bool GetStations(cVYROccupantRefList& out) override;
     bool GetStationUnits(cIVYROccupant* station, Uint32* mask, Uint32* first,
                          Uint32* count) override;
-    cIVYROccupant* FindStation(Float32 x, Float32 z, Uint32* number) override;
-    bool ReserveUnit(cIVYROccupant* station, Uint32* number) override;
-    bool ReleaseUnit(cIVYROccupant* station, Uint32 number) override;
     bool GetDispatchParameters(cIVYROccupant* station, Uint32* group, Uint32 (&extra)[3],
                                Uint32* flags, Float32 (&target)[3]) override;
 
@@ -77,16 +70,15 @@ public:
 
     bool IsInitialised() const { return mbInitialised; }
     Uint32 GetNextUnitNumber() const { return mNextUnitNumber; }
-    const cVYROccupantRefList& Stations() const { return mStations; }
+
+protected:
+    void StoreUnitMask(cIVYROccupant* station, Uint32 mask) override;
 
 private:
-    void _StoreMask(cIVYROccupant* station, Uint32 mask) const;
-
     sVYRUnitDispatchSourceConstants mConstants;
     bool mbInitialised = false;
     sVYRShutdownRefCount mRefs;
     cKWRefPtr<cIVYRCity> mpCity;
-    cVYROccupantRefList mStations;
     cVYRSimulatorRegistrations mRegistrations;
     Uint32 mNextUnitNumber = 1;
 };

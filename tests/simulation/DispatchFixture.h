@@ -121,6 +121,8 @@ protected:
     void SetUp() override
     {
         cZoneTest::SetUp();
+        if (citySize != 64)
+            MakeTestCity(citySize);
         terrain.altitude = 10.0f;
         aircraft.groups = {kTestPlaneGroup};
         testCity->subsystems[kVYRSubsystemAircraftManager] = &aircraft;
@@ -170,6 +172,8 @@ protected:
     }
     cTestAutomaton& LastAutomaton() { return *aircraft.automata.back(); }
 
+    // Cells along each side of the city.
+    Sint32 citySize = 64;
     cTestAutomataManager aircraft;
     cKWRefPtr<cVYRDispatchManager> manager;
     cKWRefPtr<cVYRFirePlaneDispatchSource> source;
