@@ -1,13 +1,12 @@
 #pragma once
 
+#include "city/cIVYRCity.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "simulation/dispatch/cIVYRDispatchSource.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
 
 #include <list>
 #include <vector>
-
-class cIVYRCity;
 
 // The city subsystem through which emergency units are sent: one record per running dispatch,
 // the vehicles made by the automata managers, and a pylon for every unit of the type the player

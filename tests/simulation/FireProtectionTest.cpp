@@ -272,3 +272,54 @@ TEST_F(cLargeFireProtection, ADailySliceOf81CellsCompletesTheCycleOnDay51)
 }
 
 } // namespace
+
+namespace
+{
+
+// A service that leaves its passes per cycle at 0 and has no stations of its own.
+class cUntunedProtection final : public cVYRProtectionSimulator
+{
+public:
+    cUntunedProtection() { mCellSize = 2; }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool Start() { return Init(); }
+    bool Stop() { return Shutdown(); }
+    Sint32 Passes() const { return mPassesPerCycle; }
+    bool HandlesType(Uint32 type) override { return type == 9; }
+    bool GetStationUnits(cIVYROccupant*, Uint32*, Uint32*, Uint32*) override { return false; }
+    bool GetDispatchParameters(cIVYROccupant*, Uint32*, Uint32 (&)[3], Uint32*,
+                               Float32 (&)[3]) override
+    {
+        return false;
+    }
+    void SetAvailableUnits(cIVYROccupant*, Uint32) override {}
+    bool GetStationCost(cIVYROccupant*, Uint32*) override { return false; }
+    bool GetDispatchCoverage(cIVYROccupant*, VYRCoverageInfo&) override { return false; }
+    Uint32 GetDispatchSourceType() override { return 9; }
+    bool GetStationCoverage(cIVYROccupant*, VYRCoverageInfo&) override { return false; }
+    void SetFirstUnitID(cIVYROccupant*, Uint32) override {}
+    void CellCoverageRefreshed(Sint32, Sint32, Uint32) override {}
+    void CoverageCycleComplete() override { ++cycles; }
+    bool Write(cIKWWriteStream&) override { return true; }
+    bool Read(cIKWReadStream&) override { return true; }
+    Uint32 GetClassID() const override { return 0; }
+
+    Uint32 refs = 1;
+    Uint32 cycles = 0;
+};
+
+TEST_F(cFireProtection, PassesPerCycleOfZeroKeepTheDefault)
+{
+    cUntunedProtection service;
+    ASSERT_TRUE(service.Start());
+    EXPECT_EQ(service.Passes(), cVYRProtectionSimulator::kDefaultPassesPerCycle);
+    EXPECT_EQ(service.GetCellsPerDay(), 32 * 32 / cVYRProtectionSimulator::kDefaultPassesPerCycle);
+    for (Uint32 day = 1; day <= 52; ++day)
+        service.OnNewDay(day);
+    EXPECT_EQ(service.cycles, 1u);
+    service.Stop();
+}
+
+} // namespace
