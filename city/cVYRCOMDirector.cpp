@@ -49,11 +49,17 @@
 #include "networks/underground/cVYRPipeOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
+#include "simulation/budget/cVYRBudgetSimulator.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/dispatch/cVYRDispatchManager.h"
+#include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/services/cVYRFireProtectionSimulator.h"
 
 namespace
 {
@@ -143,6 +149,12 @@ const sGameClass kGameClasses[] = {
     {kVYRNetworkLayoutCustomViewCID, cVYRNetworkLayoutCustomView::Create},
     {kVYRPipeOccupantCID, cVYRPipeOccupant::Create},
     {kVYRPipeConnectionOccupantCID, cVYRPipeConnectionOccupant::Create},
+    {kVYRDispatchManagerCID, cVYRDispatchManager::Create},
+    {kVYRFirePlaneDispatchSourceCID, cVYRFirePlaneDispatchSource::Create},
+    {kVYRBudgetSimulatorCID, cVYRBudgetSimulator::Create},
+    {kVYRDepartmentBudgetCID, cVYRDepartmentBudget::Create},
+    {kVYRLineItemCID, cVYRLineItem::Create},
+    {kVYRFireProtectionSimulatorCID, cVYRFireProtectionSimulator::Create},
 };
 
 } // namespace

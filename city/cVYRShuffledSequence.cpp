@@ -63,10 +63,8 @@ void cVYRShuffledSequence::Start(bool randomise)
                       list[static_cast<size_t>(std::rand() % (i + 1))]);
 }
 
-void cVYRShuffledSequence::_StartStride(bool randomise)
+Sint32 cVYRShuffledSequence::StrideStep(Sint32 n)
 {
-    if (n >= kStrideLimit)
-        n = kStrideLimit;
     Sint32 position = _ShuffledSequenceFirstPosition(n);
     while (position < kShuffledSequencePrimeCount - 1 && kShuffledSequencePrimes[position] < n / 4)
         ++position;
@@ -78,7 +76,14 @@ void cVYRShuffledSequence::_StartStride(bool randomise)
         do
             --position;
         while (position > 0 && n % kShuffledSequencePrimes[position] == 0);
-    step = kShuffledSequencePrimes[position];
+    return kShuffledSequencePrimes[position];
+}
+
+void cVYRShuffledSequence::_StartStride(bool randomise)
+{
+    if (n >= kStrideLimit)
+        n = kStrideLimit;
+    step = StrideStep(n);
     if (randomise)
         current = std::rand() % n;
 }

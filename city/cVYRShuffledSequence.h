@@ -19,6 +19,8 @@ public:
     void Start(bool randomise);
     // False once the pass is exhausted, until the next Start.
     bool Next(Sint32& out);
+    // The prime step of a stride walk over n > 0 indices: one that does not divide n.
+    static Sint32 StrideStep(Sint32 n);
 
     Uint8 state = kStateRunning;
     bool strideMode = false;

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+class cIKWString;
 class cIVYROccupant;
 
 constexpr Uint32 kVYRBuildingDevelopmentSimulatorIID = 0x07813eae;
@@ -32,6 +33,8 @@ struct sVYRBuildingRecord
 struct sVYRDevelopmentRecord
 {
     Uint32 purpose = 0;
+    // Less the lot's wealth, the index of the budget's wealth step factor.
+    Sint32 wealthStepBase = 0;
     std::vector<cVYRCapacityGroup> capacityTables;
 };
 
@@ -92,4 +95,6 @@ public:
     virtual Uint32 GetDevelopmentType(Uint32, Uint32) const { return 0; }
     // Null for an unknown development type.
     virtual const sVYRDevelopmentTypeEntry* GetTypeEntry(Uint32) const { return nullptr; }
+    // The display name of a building type; false for an unknown type.
+    virtual bool GetBuildingTypeName(Uint32, cIKWString&) const { return false; }
 };

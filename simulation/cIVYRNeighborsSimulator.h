@@ -16,6 +16,9 @@ public:
     virtual void GetConnectedNeighbors(cVYRRegionalCityList& out, Uint32 flags) = 0;
     // Whether a network leaving the city there connects to a neighbour city.
     virtual bool CheckConnection(Uint32 kind, Sint32 x, Sint32 z, Uint32 flag) = 0;
+    // The month's income from neighbour deals and expense for them.
+    virtual Sint64 GetMonthlyIncome() const { return 0; }
+    virtual Sint64 GetMonthlyExpense() const { return 0; }
 };
 
 // A neighbour connection was created or removed.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+#include <vector>
+
+class cIKWReadStream;
+class cIKWWriteStream;
+
+// Hands out every cell of an inclusive rectangle once per pass in a scrambled order: a shuffled
+// list of packed cells (x << 8 | z, so list mode covers cells 0..255 along each axis), or a
+// modular walk with a prime step that needs no list.
+class cVYRRandomCellIterator
+{
+public:
+    static constexpr Uint8 kStateRunning = 1;
+    static constexpr Uint8 kStateExhausted = 2;
+    static constexpr Uint8 kModeList = 0;
+    static constexpr Uint8 kModeStride = 1;
+
+    // Stores the rectangle with the lower bounds not above the upper ones and marks it for the
+    // next Reset.
+    void SetRect(Sint32 xMin, Sint32 zMin, Sint32 xMax, Sint32 zMax);
+    // Starts a pass over the rectangle; shuffle draws a new order from the C run-time's
+    // generator. A list-mode rectangle whose cells cannot be packed gives an empty pass.
+    void Reset(bool shuffle);
+    // False once every cell of the pass was given, until the next Reset.
+    bool Next(Sint32& x, Sint32& z);
+
+    Uint8 state = kStateRunning;
+    Uint8 mode = kModeStride;
+    Uint8 rebuild = 1;
+    // No rectangle yet: the bounds enclose no cell.
+    Sint32 xMin = 0;
+    Sint32 zMin = 0;
+    Sint32 xMax = -1;
+    Sint32 zMax = -1;
+    Sint32 cellCount = 0;
+    std::vector<Uint16> cells;
+    Sint32 index = 0;
+    Sint32 position = 0;
+    Sint32 step = 1;
+};
+
+void VYRSetNormalizedRect(cVYRRandomCellIterator& iterator, Sint32 x0, Sint32 z0, Sint32 x1,
+                          Sint32 z1);
+
+bool VYRWriteRandomCellIterator(cIKWWriteStream& stream, const cVYRRandomCellIterator& iterator);
+// Refuses a cell list longer than the stream or than any rectangle can pack, and a stream that
+// fails on the way; the iterator then stays as it was.
+bool VYRReadRandomCellIterator(cIKWReadStream& stream, cVYRRandomCellIterator& iterator);

@@ -1,0 +1,446 @@
+#include "simulation/protection/cVYRProtectionSimulator.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cIVYRZoneManager.h"
+#include "city/cVYRZurGrid.h"
+#include "framework/KWLog.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/dispatch/VYRDispatchUnits.h"
+#include "simulation/dispatch/cIVYRDispatchManager.h"
+#include "simulation/frame/VYRGridSpreads.h"
+#include "simulation/frame/VYRSimulatorRecords.h"
+#include "simulation/frame/cVYRSimulatorFrame.h"
+#include "terrain/cITRNTerrain.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kProtectionMessages[] = {
+    kVYRMessageInsertOccupant,
+    kVYRMessageRemoveOccupant,
+    kVYRMessageBuildingOccupantStateChange,
+    kMessageTypeFundingPercentageChanged,
+    kMessageTypeDispatchBegin,
+    kMessageTypeDispatchEnd,
+    kMessageTypeDispatchActive,
+    kMessageTypeDispatchInactive,
+    kKWMessageExemplarChanged,
+};
+constexpr Uint32 kProtectionEvents[] = {kVYRZurNewDay, kVYRZurNewMonth};
+constexpr Uint32 kProtectionEventModes = 2;
+constexpr Uint32 kProtectionCoverageGridID = 0;
+// Records before version 3 keep the covered fraction as a percentage.
+constexpr Uint16 kProtectionFractionVersion = 3;
+
+template <typename T>
+void _ProtectionReadRef(cIKWReadStream& stream, Uint32 iid, cKWRefPtr<T>& out)
+{
+    void* raw = nullptr;
+    VYRReadObjectRef(stream, iid, &raw, false);
+    out.Attach(static_cast<T*>(raw));
+}
+
+} // namespace
+
+cVYRProtectionSimulator::cVYRProtectionSimulator()
+    : mRandom(~0u), mRegistrations(static_cast<cIKWMessageTarget*>(this))
+{
+}
+
+cVYRProtectionSimulator::~cVYRProtectionSimulator()
+{
+    mRegistrations.RemoveAll();
+}
+
+void cVYRProtectionSimulator::SetDepartment(cVYRDepartmentBudget* department)
+{
+    mpDepartment = department;
+}
+
+bool cVYRProtectionSimulator::Init()
+{
+    if (!mpCity)
+        mpCity = VYRGetCity();
+    if (!mpBudgetSimulator)
+        mpBudgetSimulator =
+            VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
+    if (!mpZoneManager)
+        mpZoneManager = VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
+    if (VYREnsureZurGrid<cVYRZurGridUint8>(mpCoverageGrid, mCellSize, kProtectionCoverageGridID))
+        mpCoverageGrid->Fill(0);
+    if (VYREnsureZurGrid<cVYRZurGridSint16>(mpAccumulationGrid, mCellSize,
+                                            kProtectionCoverageGridID))
+        mpAccumulationGrid->Fill(0);
+    const Sint32 width = mpCoverageGrid->GetWidth();
+    const Sint32 height = mpCoverageGrid->GetHeight();
+    VYRSetNormalizedRect(mCellIterator, 0, 0, width - 1, height - 1);
+    // A new iterator holds no pass yet: start one, so that the first day does not close an
+    // empty pass with statistics of 0. A loaded one keeps its place.
+    if (mCellIterator.cellCount == 0)
+        mCellIterator.Reset(true);
+    mRegistrations.AddZurEvents(kProtectionEvents, "cVYRProtectionSimulator",
+                                kProtectionEventModes);
+    mRegistrations.AddMessages(kProtectionMessages);
+    if (cIVYRDispatchManager* manager = VYRGetDispatchManager())
+        manager->AddDispatchSource(this);
+    // Every day divides the grid by the passes: a service that left them at 0 gets the default.
+    if (mPassesPerCycle <= 0)
+    {
+        KWLogError("Error: cVYRProtectionSimulator::Init : No passes per cycle (%08x)\n",
+                   static_cast<Uint32>(mPassesPerCycle));
+        mPassesPerCycle = kDefaultPassesPerCycle;
+    }
+    mCellsPerDay = width * height / mPassesPerCycle;
+    return true;
+}
+
+bool cVYRProtectionSimulator::Shutdown()
+{
+    LeaveDispatchManager();
+    mRegistrations.RemoveMessages();
+    mRegistrations.RemoveZurEvents();
+    VYRReleaseZurGrid(mpCoverageGrid);
+    VYRReleaseZurGrid(mpAccumulationGrid);
+    mpZoneManager.Reset();
+    mpBudgetSimulator.Reset();
+    mpCity.Reset();
+    return true;
+}
+
+void cVYRProtectionSimulator::_AddCoverage(const VYRCoverageInfo& info, Float32 x, Float32 z,
+                                           Float32 factor)
+{
+    VYRGridAddRadial(mpAccumulationGrid->GetRows(), mpAccumulationGrid->GetWidth(),
+                     mpAccumulationGrid->GetHeight(), VYRGridTruncate(x * factor),
+                     VYRGridTruncate(z * factor), info.radius * factor,
+                     static_cast<Float32>(info.centreValue), static_cast<Float32>(info.edgeValue));
+}
+
+void cVYRProtectionSimulator::RebuildAccumulation()
+{
+    if (!mpAccumulationGrid)
+        return;
+    const Float32 factor = mpAccumulationGrid->GetInverseCellWorldSizeX();
+    mpAccumulationGrid->Fill(0);
+    VYRCoverageInfo info;
+    for (const auto& station : mStations)
+    {
+        info = {};
+        GetStationCoverage(station.get(), info);
+        _AddCoverage(info, info.x, info.z, factor);
+    }
+    cIVYRDispatchManager* manager = VYRGetDispatchManager();
+    if (!manager)
+        return;
+    const Uint32 type = GetDispatchSourceType();
+    const Uint32 count = manager->CountDispatches(type);
+    std::vector<Uint32> ids(count);
+    manager->GetDispatchIds(type, ids.data(), &count);
+    for (Uint32 id : ids)
+    {
+        cVYRDispatchRecord record;
+        if (!manager->GetDispatchInfo(id, record) || !record.active)
+            continue;
+        info = {};
+        GetDispatchCoverage(record.station.get(), info);
+        _AddCoverage(info, record.target[0], record.target[2], factor);
+    }
+}
+
+Uint32 cVYRProtectionSimulator::_RefreshCell(Sint32 x, Sint32 z)
+{
+    const Sint32 value =
+        VYRGridRound(static_cast<Float32>(mpAccumulationGrid->GetCellValue(x, z)) * mCoverageScale);
+    const Uint8 published = static_cast<Uint8>(std::clamp(value, 0, 255));
+    mpCoverageGrid->SetCellValue(x, z, published);
+    return published;
+}
+
+void cVYRProtectionSimulator::RefreshSquare(Sint32 cx, Sint32 cz, Sint32 r)
+{
+    if (!mpCoverageGrid || !mpAccumulationGrid || r < 0)
+        return;
+    const Sint32 x0 = std::max(cx - r, 0);
+    const Sint32 x1 = std::min(cx + r, mpCoverageGrid->GetWidth() - 1);
+    const Sint32 z0 = std::max(cz - r, 0);
+    const Sint32 z1 = std::min(cz + r, mpCoverageGrid->GetHeight() - 1);
+    for (Sint32 x = x0; x <= x1; ++x)
+        for (Sint32 z = z0; z <= z1; ++z)
+            _RefreshCell(x, z);
+}
+
+void cVYRProtectionSimulator::RefreshAround(Float32 x, Float32 z, Float32 radius)
+{
+    if (!mpCoverageGrid)
+        return;
+    Sint32 cx = 0;
+    Sint32 cz = 0;
+    mpCoverageGrid->WorldToCell(x, z, &cx, &cz);
+    const Sint32 r = VYRGridTruncate(radius * mpCoverageGrid->GetInverseCellWorldSizeX());
+    RebuildAccumulation();
+    RefreshSquare(cx, cz, r);
+}
+
+bool cVYRProtectionSimulator::_IsZonedCell(Sint32 x, Sint32 z) const
+{
+    const cIVYRZurGridSint8* zones = mpZoneManager ? mpZoneManager->GetZoneGrid() : nullptr;
+    if (!zones)
+        return false;
+    for (Sint32 cityX = x * mCellSize; cityX < (x + 1) * mCellSize; ++cityX)
+        for (Sint32 cityZ = z * mCellSize; cityZ < (z + 1) * mCellSize; ++cityZ)
+            if (zones->IsValidCell(cityX, cityZ) && zones->GetCellValue(cityX, cityZ) != 0)
+                return true;
+    return false;
+}
+
+void cVYRProtectionSimulator::OnNewDay(Uint32)
+{
+    if (!mpCoverageGrid || !mpAccumulationGrid)
+        return;
+    bool cellSincePass = true;
+    for (Sint32 done = 0; done < mCellsPerDay;)
+    {
+        Sint32 x = 0;
+        Sint32 z = 0;
+        if (mCellIterator.Next(x, z))
+        {
+            const Uint32 value = _RefreshCell(x, z);
+            CellCoverageRefreshed(x, z, value);
+            if (_IsZonedCell(x, z))
+            {
+                ++mPassZonedCells;
+                mPassCoverageSum += static_cast<Sint32>(value);
+                if (value != 0)
+                    ++mPassCoveredCells;
+            }
+            cellSincePass = true;
+            ++done;
+            continue;
+        }
+        // A pass that yields no cell at all would never use the day's cells up.
+        if (!cellSincePass)
+            break;
+        cellSincePass = false;
+        const bool zoned = mPassZonedCells > 0;
+        mAverageCoverage =
+            zoned ? static_cast<Float32>(mPassCoverageSum) / static_cast<Float32>(mPassZonedCells)
+                  : 0.0f;
+        mCoveredFraction =
+            zoned ? static_cast<Float32>(mPassCoveredCells) / static_cast<Float32>(mPassZonedCells)
+                  : 0.0f;
+        mPassZonedCells = mPassCoverageSum = mPassCoveredCells = 0;
+        CoverageCycleComplete();
+        mCellIterator.Reset(true);
+    }
+}
+
+void cVYRProtectionSimulator::_BookStation(cIVYROccupant* station, bool add)
+{
+    cIKWPropertyHolder* set = station->GetPropertyHolder();
+    sVYRBudgetItem item;
+    if (!mpBudgetSimulator || !set ||
+        !mpBudgetSimulator->FindOccupantBudgetItem(set, mBudgetItemType, item))
+        return;
+    cVYRDepartmentBudget* department = mpBudgetSimulator->GetDepartmentBudget(item.departmentId);
+    if (!department)
+        return;
+    if (add)
+        department->AddOccupant(set, mBudgetItemType);
+    else
+        department->RemoveOccupant(set, mBudgetItemType);
+}
+
+void cVYRProtectionSimulator::OccupantInserted(cIVYROccupant* occupant)
+{
+    VYRCoverageInfo info;
+    if (!occupant || occupant->GetOccupantType() != kVYROccupantTypeBuilding ||
+        VYRFindListedStation(mStations, occupant) != mStations.end() ||
+        !GetStationCoverage(occupant, info))
+        return;
+    Uint32 count = 0;
+    if (!GetStationUnits(occupant, nullptr, nullptr, &count))
+        count = 0;
+    count = VYRCapUnitCount(count);
+    const Uint32 first = VYRAssignUnitBlock(*this, mStations, count, mNextUnitID);
+    mStations.push_back(cKWRefPtr<cIVYROccupant>(occupant));
+    SetAvailableUnits(occupant, VYRUnitMask(count));
+    SetFirstUnitID(occupant, first);
+    _BookStation(occupant, true);
+    RefreshAround(info.x, info.z, info.radius);
+}
+
+void cVYRProtectionSimulator::OccupantRemoved(cIVYROccupant* occupant)
+{
+    if (!occupant || occupant->GetOccupantType() != kVYROccupantTypeBuilding)
+        return;
+    const auto it = VYRFindListedStation(mStations, occupant);
+    if (it == mStations.end())
+        return;
+    const cKWRefPtr<cIVYROccupant> held(occupant);
+    mStations.erase(it);
+    _BookStation(occupant, false);
+    VYRCoverageInfo info;
+    GetStationCoverage(occupant, info);
+    RefreshAround(info.x, info.z, info.radius);
+}
+
+void cVYRProtectionSimulator::BuildingStateChanged(cIVYROccupant* occupant)
+{
+    if (!occupant || occupant->GetOccupantType() != kVYROccupantTypeBuilding ||
+        VYRFindListedStation(mStations, occupant) == mStations.end())
+        return;
+    VYRCoverageInfo info;
+    GetStationCoverage(occupant, info);
+    RefreshAround(info.x, info.z, info.radius);
+}
+
+bool cVYRProtectionSimulator::CanDispatchAt(Float32 x, Float32 z, bool* allBusy)
+{
+    const auto* terrain = mpCity ? static_cast<cITRNTerrain*>(mpCity->GetTerrain()) : nullptr;
+    if (GetUnitCount() <= 0 || !terrain)
+        return false;
+    // Waits for terrain/: a point whose height is not above the sea level cannot be served.
+    terrain->GetAltitude(x, z);
+    return VYRCanSourceDispatch(GetDispatchSourceType(), GetUnitCount(), allBusy);
+}
+
+bool cVYRProtectionSimulator::GetStations(cVYROccupantRefList& out)
+{
+    out.clear();
+    for (const auto& station : mStations)
+        out.push_back(station);
+    return !mStations.empty();
+}
+
+bool cVYRProtectionSimulator::StationLotPasses(cIVYROccupant* station) const
+{
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if (!lots || !mpCity)
+        return true;
+    Float32 position[3] = {};
+    station->GetPosition(position);
+    Sint32 x = 0;
+    Sint32 z = 0;
+    mpCity->WorldToCell(position[0], position[2], x, z);
+    cIVYRLot* lot = lots->GetLot(x, z, false);
+    return !lot || lot->HasAccess(0);
+}
+
+bool cVYRProtectionSimulator::DoMessage(cIKWMessage* message)
+{
+    const Uint32 type = message->GetType();
+    switch (type)
+    {
+        case kVYRMessageZurBegin:
+            return true;
+        case kVYRMessageZurNewDay:
+            OnNewDay(message->GetData1());
+            return true;
+        case kVYRMessageZurNewMonth:
+            OnNewMonth();
+            return true;
+        case kVYRMessageInsertOccupant:
+        case kVYRMessageRemoveOccupant:
+        case kVYRMessageBuildingOccupantStateChange:
+        {
+            cIVYROccupant* occupant = VYRServiceOccupant(message);
+            if (!occupant)
+                return true;
+            if (type == kVYRMessageInsertOccupant)
+                OccupantInserted(occupant);
+            else if (type == kVYRMessageRemoveOccupant)
+                OccupantRemoved(occupant);
+            else
+                BuildingStateChanged(occupant);
+            return true;
+        }
+        case kMessageTypeFundingPercentageChanged:
+            if (mpDepartment && message->GetData2() == mpDepartment->GetID() && !mStations.empty())
+                RebuildAccumulation();
+            return true;
+        case kMessageTypeDispatchBegin:
+            return true;
+        case kMessageTypeDispatchActive:
+        case kMessageTypeDispatchInactive:
+        case kMessageTypeDispatchEnd:
+        {
+            cIVYRDispatchManager* manager = VYRGetDispatchManager();
+            cVYRDispatchRecord record;
+            if (message->GetData1() != GetDispatchSourceType() || !manager ||
+                !manager->GetDispatchInfo(message->GetData2(), record))
+                return true;
+            if (type == kMessageTypeDispatchEnd)
+            {
+                ReleaseUnit(record.station.get(), record.unitNumber);
+                return true;
+            }
+            VYRCoverageInfo info;
+            GetDispatchCoverage(record.station.get(), info);
+            RefreshAround(record.target[0], record.target[2], info.radius);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool cVYRProtectionSimulator::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVersion);
+    VYRWriteObjectRef(stream, mpDepartment.get());
+    VYRWriteRandomCellIterator(stream, mCellIterator);
+    VYRWriteObjectRef(stream, mpCoverageGrid.get());
+    VYRWriteObjectRef(stream, mpAccumulationGrid.get());
+    VYRWriteList(stream, mStations);
+    stream.WriteSint32(mPassZonedCells);
+    stream.WriteSint32(mPassCoverageSum);
+    stream.WriteSint32(mPassCoveredCells);
+    stream.WriteFloat32(mAverageCoverage);
+    stream.WriteFloat32(mCoveredFraction);
+    stream.WriteUint8(mbOnStrike ? 1 : 0);
+    stream.WriteUint32(mStrikeStartDay);
+    stream.WriteUint32(mNextUnitID);
+    return !stream.IsFailed();
+}
+
+bool cVYRProtectionSimulator::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || version > kVersion)
+        return false;
+    _ProtectionReadRef(stream, kVYRDepartmentBudgetIID, mpDepartment);
+    if (!VYRReadRandomCellIterator(stream, mCellIterator))
+        return false;
+    _ProtectionReadRef(stream, kVYRZurGridIID, mpCoverageGrid);
+    _ProtectionReadRef(stream, kVYRZurGridIID, mpAccumulationGrid);
+    if (!VYRReadStationList(stream, mStations, "cVYRProtectionSimulator::Read"))
+        return false;
+    Uint8 onStrike = 0;
+    stream.ReadSint32(&mPassZonedCells);
+    stream.ReadSint32(&mPassCoverageSum);
+    stream.ReadSint32(&mPassCoveredCells);
+    stream.ReadFloat32(&mAverageCoverage);
+    stream.ReadFloat32(&mCoveredFraction);
+    if (version < kProtectionFractionVersion)
+        mCoveredFraction *= 0.01f;
+    stream.ReadUint8(&onStrike);
+    stream.ReadUint32(&mStrikeStartDay);
+    stream.ReadUint32(&mNextUnitID);
+    mbOnStrike = onStrike != 0;
+    return !stream.IsFailed();
+}

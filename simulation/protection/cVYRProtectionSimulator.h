@@ -1,0 +1,132 @@
+#pragma once
+
+#include "city/cIVYRZurGrid.h"
+#include "city/cVYRRandomCellIterator.h"
+#include "framework/cIKWMessageTarget.h"
+#include "framework/cIKWSerializableObject.h"
+#include "simulation/dispatch/cVYRStationDispatchSource.h"
+#include "simulation/frame/cVYRSimulatorRegistrations.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXRandom.h"
+
+class cIVYRBudgetSimulator;
+class cIVYRCity;
+class cIVYRZoneManager;
+class cVYRDepartmentBudget;
+
+constexpr Uint32 kVYRMessageBuildingOccupantStateChange = 0xc8dac052;
+
+// What a station or one of its working units adds to the coverage.
+struct VYRCoverageInfo
+{
+    Float32 x = 0.0f;
+    Float32 z = 0.0f;
+    Float32 radius = 0.0f;
+    Sint32 centreValue = 0;
+    Sint32 edgeValue = 0;
+    Sint32 baseCentreValue = 0;
+};
+
+// The base of the protection services: it keeps the service's stations, sums their coverage
+// (and that of units working at a dispatch target) into an accumulation grid, publishes it
+// clamped into a coverage grid refreshed around each change and a slice of random cells a day,
+// and serves the service's units to the dispatch manager. The derived class supplies the
+// identity and the hooks.
+class cVYRProtectionSimulator : public cIKWMessageTarget,
+                                public cVYRStationDispatchSource,
+                                public cIKWSerializableObject
+{
+public:
+    static constexpr Uint16 kVersion = 3;
+    // Used when a derived class leaves the passes per cycle at 0.
+    static constexpr Sint32 kDefaultPassesPerCycle = 50;
+
+    cVYRProtectionSimulator();
+    ~cVYRProtectionSimulator() override;
+    cVYRProtectionSimulator(const cVYRProtectionSimulator&) = delete;
+    cVYRProtectionSimulator& operator=(const cVYRProtectionSimulator&) = delete;
+
+    bool DoMessage(cIKWMessage* message) override;
+
+    bool CanDispatchAt(Float32 x, Float32 z, bool* allBusy) override;
+    // Empties the list first.
+    bool GetStations(cVYROccupantRefList& out) override;
+
+    // The base's own record; a derived record embeds it.
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+
+    cIVYRZurGridUint8* GetCoverageGrid() const { return mpCoverageGrid.get(); }
+    cIVYRZurGridSint16* GetAccumulationGrid() const { return mpAccumulationGrid.get(); }
+    Float32 GetAverageCoverage() const { return mAverageCoverage; }
+    const Float32* GetCoveredFractionPointer() const { return &mCoveredFraction; }
+    Sint32 GetCellsPerDay() const { return mCellsPerDay; }
+    Uint32 GetNextUnitID() const { return mNextUnitID; }
+
+    // The daily refresh step.
+    virtual void OnNewDay(Uint32 dayNumber);
+    virtual void OnNewMonth() {}
+    virtual void OccupantInserted(cIVYROccupant* occupant);
+    virtual void OccupantRemoved(cIVYROccupant* occupant);
+    virtual void BuildingStateChanged(cIVYROccupant* occupant);
+    virtual void SetAvailableUnits(cIVYROccupant* station, Uint32 mask) = 0;
+    virtual bool GetStationCost(cIVYROccupant* station, Uint32* cost) = 0;
+    virtual bool GetDispatchCoverage(cIVYROccupant* station, VYRCoverageInfo& info) = 0;
+    virtual Uint32 GetDispatchSourceType() = 0;
+    // False when the building is no station of the service.
+    virtual bool GetStationCoverage(cIVYROccupant* station, VYRCoverageInfo& info) = 0;
+    virtual void SetFirstUnitID(cIVYROccupant* station, Uint32 id) = 0;
+    virtual void CellCoverageRefreshed(Sint32 x, Sint32 z, Uint32 value) = 0;
+    virtual void CoverageCycleComplete() = 0;
+
+    // Sums every station and every active dispatch of the service into the accumulation grid.
+    void RebuildAccumulation();
+
+protected:
+    // Called by the derived Init once the cell size and the passes per cycle are set.
+    bool Init();
+    bool Shutdown();
+    // The coverage grid's cells within r of (cx, cz) take the accumulation times the scale.
+    void RefreshSquare(Sint32 cx, Sint32 cz, Sint32 r);
+    // Rebuilds, then refreshes the square around the world point.
+    void RefreshAround(Float32 x, Float32 z, Float32 radius);
+    cVYRDepartmentBudget* GetDepartment() const { return mpDepartment.get(); }
+    void SetDepartment(cVYRDepartmentBudget* department);
+    // The lot under the station, if any, passes its check.
+    bool StationLotPasses(cIVYROccupant* station) const;
+    void StoreUnitMask(cIVYROccupant* station, Uint32 mask) override
+    {
+        SetAvailableUnits(station, mask);
+    }
+    bool AcceptsStation(cIVYROccupant* station) const override { return StationLotPasses(station); }
+
+    cPXRandom mRandom;
+    Sint32 mCellsPerDay = 0;
+    Sint32 mCellSize = 0;
+    Sint32 mPassesPerCycle = 0;
+    cVYRRandomCellIterator mCellIterator;
+    cKWRefPtr<cIVYRCity> mpCity;
+    cKWRefPtr<cIVYRBudgetSimulator> mpBudgetSimulator;
+    cKWRefPtr<cIVYRZoneManager> mpZoneManager;
+    cKWRefPtr<cIVYRZurGridUint8> mpCoverageGrid;
+    cKWRefPtr<cIVYRZurGridSint16> mpAccumulationGrid;
+    Sint32 mPassZonedCells = 0;
+    Sint32 mPassCoverageSum = 0;
+    Sint32 mPassCoveredCells = 0;
+    Float32 mAverageCoverage = 0.0f;
+    Float32 mCoveredFraction = 0.0f;
+    Float32 mCoverageScale = 1.0f;
+    bool mbOnStrike = false;
+    Uint32 mStrikeStartDay = 0;
+    Uint32 mNextUnitID = 1;
+    Uint32 mBudgetItemType = 0;
+    cVYRSimulatorRegistrations mRegistrations;
+
+private:
+    Uint32 _RefreshCell(Sint32 x, Sint32 z);
+    bool _IsZonedCell(Sint32 x, Sint32 z) const;
+    void _AddCoverage(const VYRCoverageInfo& info, Float32 x, Float32 z, Float32 factor);
+    void _BookStation(cIVYROccupant* station, bool add);
+
+    cKWRefPtr<cVYRDepartmentBudget> mpDepartment;
+};

@@ -1,0 +1,137 @@
+#include "city/cVYRRandomCellIterator.h"
+#include "tests/city/ZoneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace
+{
+
+// Every cell of a pass, in order.
+std::vector<std::pair<Sint32, Sint32>> Pass(cVYRRandomCellIterator& iterator)
+{
+    std::vector<std::pair<Sint32, Sint32>> cells;
+    Sint32 x = 0;
+    Sint32 z = 0;
+    while (iterator.Next(x, z))
+        cells.emplace_back(x, z);
+    return cells;
+}
+
+} // namespace
+
+TEST(RandomCellIterator, VisitsEveryCellOnceInBothModes)
+{
+    const struct
+    {
+        Sint32 x0, z0, x1, z1;
+    } rects[] = {{0, 0, 0, 0}, {3, 5, 0, 1}, {0, 0, 63, 63}, {10, 20, 14, 20}, {0, 0, 255, 255}};
+    for (Uint8 mode : {cVYRRandomCellIterator::kModeList, cVYRRandomCellIterator::kModeStride})
+        for (const auto& r : rects)
+        {
+            cVYRRandomCellIterator iterator;
+            iterator.mode = mode;
+            VYRSetNormalizedRect(iterator, r.x0, r.z0, r.x1, r.z1);
+            EXPECT_EQ(iterator.rebuild, 1);
+            std::srand(7);
+            iterator.Reset(true);
+            const auto cells = Pass(iterator);
+            const std::set<std::pair<Sint32, Sint32>> unique(cells.begin(), cells.end());
+            const Sint32 width = std::abs(r.x1 - r.x0) + 1;
+            const Sint32 depth = std::abs(r.z1 - r.z0) + 1;
+            EXPECT_EQ(cells.size(), static_cast<size_t>(width * depth));
+            EXPECT_EQ(unique.size(), cells.size());
+            for (const auto& [x, z] : cells)
+            {
+                EXPECT_GE(x, std::min(r.x0, r.x1));
+                EXPECT_LE(x, std::max(r.x0, r.x1));
+                EXPECT_GE(z, std::min(r.z0, r.z1));
+                EXPECT_LE(z, std::max(r.z0, r.z1));
+            }
+            EXPECT_EQ(iterator.state, cVYRRandomCellIterator::kStateExhausted);
+            Sint32 x = 0;
+            EXPECT_FALSE(iterator.Next(x, x));
+        }
+}
+
+TEST(RandomCellIterator, ListModeWithoutShuffleGoesInPackedOrder)
+{
+    cVYRRandomCellIterator iterator;
+    iterator.mode = cVYRRandomCellIterator::kModeList;
+    iterator.SetRect(1, 2, 2, 3);
+    iterator.Reset(false);
+    EXPECT_EQ(iterator.cells, (std::vector<Uint16>{0x102, 0x103, 0x202, 0x203}));
+    EXPECT_EQ(Pass(iterator),
+              (std::vector<std::pair<Sint32, Sint32>>{{1, 2}, {1, 3}, {2, 2}, {2, 3}}));
+}
+
+TEST(RandomCellIterator, EmptyAndUnpackableRectanglesGiveNoCells)
+{
+    cVYRRandomCellIterator fresh;
+    fresh.Reset(true);
+    EXPECT_TRUE(Pass(fresh).empty());
+    cVYRRandomCellIterator wide;
+    wide.mode = cVYRRandomCellIterator::kModeList;
+    wide.SetRect(0, 0, 300, 3);
+    wide.Reset(true);
+    EXPECT_TRUE(Pass(wide).empty()) << "x 300 cannot be packed";
+    wide.mode = cVYRRandomCellIterator::kModeStride;
+    wide.Reset(true);
+    EXPECT_EQ(Pass(wide).size(), 301u * 4u);
+}
+
+TEST(RandomCellIterator, RecordKeepsThePassAndRefusesDamage)
+{
+    for (Uint8 mode : {cVYRRandomCellIterator::kModeList, cVYRRandomCellIterator::kModeStride})
+    {
+        cVYRRandomCellIterator iterator;
+        iterator.mode = mode;
+        iterator.SetRect(0, 0, 9, 9);
+        iterator.Reset(true);
+        Sint32 x = 0;
+        Sint32 z = 0;
+        for (int i = 0; i < 30; ++i)
+            iterator.Next(x, z);
+        cBytesWriteStream out;
+        ASSERT_TRUE(VYRWriteRandomCellIterator(out, iterator));
+        EXPECT_EQ(out.bytes.size(), 3u + 5u * 4u + 4u + 2u * iterator.cells.size() + 3u * 4u);
+        cBytesReadStream in(out.bytes);
+        cVYRRandomCellIterator loaded;
+        ASSERT_TRUE(VYRReadRandomCellIterator(in, loaded));
+        EXPECT_EQ(Pass(loaded), Pass(iterator));
+        for (size_t cut : {size_t{2}, size_t{24}, out.bytes.size() - 1})
+        {
+            cBytesReadStream shortened(
+                std::vector<Uint8>(out.bytes.begin(), out.bytes.begin() + cut));
+            cVYRRandomCellIterator kept;
+            kept.step = 77;
+            EXPECT_FALSE(VYRReadRandomCellIterator(shortened, kept)) << cut;
+            EXPECT_EQ(kept.step, 77);
+        }
+    }
+    cBytesWriteStream damaged;
+    damaged.WriteSint8(1);
+    damaged.WriteSint8(0);
+    damaged.WriteUint8(0);
+    for (int i = 0; i < 5; ++i)
+        damaged.WriteSint32(0);
+    damaged.WriteUint32(0xfffffff0u);
+    cBytesReadStream in(damaged.bytes);
+    cVYRRandomCellIterator kept;
+    EXPECT_FALSE(VYRReadRandomCellIterator(in, kept));
+}
+
+TEST(RandomCellIterator, LoadedStrideWalkStaysInsideTheRectangle)
+{
+    cVYRRandomCellIterator iterator;
+    iterator.SetRect(4, 4, 6, 6);
+    iterator.Reset(true);
+    iterator.position = -1000;
+    iterator.step = -7;
+    for (const auto& [x, z] : Pass(iterator))
+    {
+        EXPECT_TRUE(x >= 4 && x <= 6 && z >= 4 && z <= 6) << x << "," << z;
+    }
+}

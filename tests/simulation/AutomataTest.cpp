@@ -1,0 +1,53 @@
+#include "automata/cVYRAutomatonTemplate.h"
+#include "tests/simulation/DispatchFixture.h"
+
+namespace
+{
+
+TEST(AutomatonTemplate, PlayerDriveParamsComeFromTheNearestTemplateWithThem)
+{
+    cVYRAutomatonTemplate root;
+    cVYRAutomatonTemplate parent(&root);
+    cVYRAutomatonTemplate child(&parent);
+    EXPECT_EQ(child.GetPlayerDriveParams(), nullptr);
+    root.SetPlayerDriveParams(std::make_unique<sVYRPlayerDriveParams>());
+    EXPECT_EQ(child.GetPlayerDriveParams(), root.GetOwnPlayerDriveParams());
+    child.SetPlayerDriveParams(std::make_unique<sVYRPlayerDriveParams>());
+    EXPECT_EQ(child.GetPlayerDriveParams(), child.GetOwnPlayerDriveParams());
+    EXPECT_EQ(parent.GetPlayerDriveParams(), root.GetOwnPlayerDriveParams());
+}
+
+TEST(AutomatonTemplate, ALoopingChainEndsAtATemplateAlreadySeen)
+{
+    cVYRAutomatonTemplate first;
+    cVYRAutomatonTemplate second(&first);
+    first.SetParent(&second);
+    EXPECT_EQ(first.GetPlayerDriveParams(), nullptr);
+    cVYRAutomatonTemplate self;
+    self.SetParent(&self);
+    EXPECT_EQ(self.GetPlayerDriveParams(), nullptr);
+}
+
+using cAutomataManagers = cDispatchTest;
+
+TEST_F(cAutomataManagers, TheFirstManagerThatHandlesTheGroupAnswers)
+{
+    cTestAutomataManager vehicles;
+    cTestAutomataManager watercraft;
+    testCity->subsystems[kVYRSubsystemVehicleManager] = &vehicles;
+    testCity->subsystems[kVYRSubsystemWatercraftManager] = &watercraft;
+    vehicles.groups = {0x4202};
+    watercraft.groups = {0x4202, 0x4303, 0x5000};
+    const struct
+    {
+        Uint32 group;
+        cIVYRAutomataManager* manager;
+    } cases[] = {{0x4202, &vehicles}, {0x4303, &aircraft}, {0x5000, &watercraft}, {0x1, nullptr}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VYRGetAutomataManagerForGroup(testCity.get(), c.group), c.manager) << c.group;
+    EXPECT_EQ(VYRGetAutomataManagerForGroup(nullptr, 0x4202), nullptr);
+    testCity->subsystems[kVYRSubsystemVehicleManager] = nullptr;
+    testCity->subsystems[kVYRSubsystemWatercraftManager] = nullptr;
+}
+
+} // namespace

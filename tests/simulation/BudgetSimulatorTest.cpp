@@ -1,0 +1,706 @@
+#include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRLot.h"
+#include "city/cVYROccupantManager.h"
+#include "effects/cIVYRDisasterLayer.h"
+#include "gameui/cIVYRCheatCodeManager.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRLandValueSimulator.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "tests/script/LuaTestSupport.h"
+#include "tests/simulation/BudgetFixture.h"
+#include "util/cPXRandom.h"
+
+#include <limits>
+
+namespace
+{
+
+constexpr Sint64 kMost = std::numeric_limits<Sint64>::max();
+
+class BudgetSimulator : public cBudgetTest
+{
+};
+
+TEST_F(BudgetSimulator, NewCityStartsWithTheTuningOfItsDifficulty)
+{
+    for (Uint32 difficulty : {0u, 2u})
+    {
+        city->SetDifficultyLevel(difficulty);
+        history.limits.clear();
+        history.recorded.clear();
+        cVYRBudgetSimulator& b = Budget();
+        EXPECT_EQ(b.GetTotalFunds(), difficulty == 0 ? 50000 : 10000);
+        EXPECT_EQ(b.GetConfirmedFunds(), b.GetTotalFunds());
+        for (Uint32 g = 0; g < kVYRTaxGroupCount; ++g)
+        {
+            EXPECT_EQ(b.GetTaxRate(g), difficulty == 0 ? 9.0f : 11.0f);
+            EXPECT_EQ(b.GetTaxGroup(g).secondRate, 25.0f);
+        }
+        ASSERT_EQ(history.limits.size(), 12u);
+        EXPECT_EQ(history.limits[11], std::make_pair(0xaabaaa9fu + 11, 365u));
+        ASSERT_EQ(history.recorded.size(), 1u);
+        EXPECT_EQ(history.recorded[0],
+                  std::make_pair(0x4a5ba3d0u, static_cast<Sint32>(b.GetTotalFunds() / 1000)));
+        budget->Shutdown();
+        budget.Reset();
+    }
+}
+
+TEST_F(BudgetSimulator, ShortTuningArraysGiveZeroOrTheDefault)
+{
+    city->SetDifficultyLevel(2);
+    SetPropertySint64Array(Tuning(), 0x6a9c7718, {50000});
+    SetPropertyFloat32Array(Tuning(), 0x0c032488, {});
+    SetPropertyFloat32Array(Tuning(), 0xebff69e7, {5.0f});
+    cVYRBudgetSimulator& b = Budget();
+    EXPECT_EQ(b.GetTotalFunds(), 0);
+    EXPECT_EQ(b.GetTaxRate(0), 0.0f);
+    b.SetTaxRate(0, 12.0f);
+    EXPECT_EQ(b.GetEstimatedTaxIncome(0), 0);
+}
+
+TEST_F(BudgetSimulator, FundsAreNeverSpentPastAndSaturate)
+{
+    cVYRBudgetSimulator& b = Budget();
+    struct sCase
+    {
+        Sint64 start;
+        bool add;
+        Sint64 amount;
+        bool result;
+        Sint64 after;
+        bool posted;
+    } cases[] = {
+        {300, true, -500, false, 300, false},
+        {300, false, -500, true, 800, true},
+        {300, false, 301, false, 300, false},
+        {300, false, 300, true, 0, true},
+        {300, true, 0, true, 300, false},
+        {kMost, true, 1, true, kMost, true},
+        {kMost - 5, true, 10, true, kMost, true},
+        {-20, false, 1, false, -20, false},
+        {-20, true, 25, true, 5, true},
+        {10, true, std::numeric_limits<Sint64>::min(), false, 10, false},
+    };
+    for (const sCase& c : cases)
+    {
+        b.SetTotalFunds(c.start);
+        Deliver();
+        const bool ok = c.add ? b.AddFunds(c.amount) : b.SpendFunds(c.amount);
+        EXPECT_EQ(ok, c.result) << c.start << " " << c.amount;
+        EXPECT_EQ(b.GetTotalFunds(), c.after) << c.start << " " << c.amount;
+        EXPECT_EQ(b.GetConfirmedFunds(), c.after);
+        EXPECT_EQ(Deliver().size(), c.posted ? 1u : 0u) << c.start << " " << c.amount;
+    }
+}
+
+TEST_F(BudgetSimulator, TheSpendCheckNeverCharges)
+{
+    cVYRBudgetSimulator& b = Budget();
+    b.SetTotalFunds(300);
+    Deliver();
+    const std::pair<Sint64, bool> cases[] = {{300, true}, {301, false}, {0, true}, {-5, true}};
+    for (const auto& [amount, answer] : cases)
+        EXPECT_EQ(b.CanSpendFunds(amount), answer) << amount;
+    EXPECT_EQ(b.GetTotalFunds(), 300);
+    EXPECT_TRUE(Deliver().empty());
+    b.SetTotalFunds(-1);
+    EXPECT_FALSE(b.CanSpendFunds(1));
+}
+
+TEST_F(BudgetSimulator, FundsChangesCarryTheSimulator)
+{
+    cVYRBudgetSimulator& b = Budget();
+    b.SetTotalFunds(7);
+    b.SetTotalFunds(7);
+    const auto posted = Deliver();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].type, kVYRMessageFundsChanged);
+    EXPECT_EQ(posted[0].object2, static_cast<cIVYRBudgetSimulator*>(&b));
+    SendBudget(kVYRMessageZurBegin);
+    EXPECT_EQ(Deliver().size(), 1u);
+    b.Shutdown();
+    b.SetTotalFunds(9);
+    EXPECT_TRUE(Deliver().empty());
+}
+
+// ---- Bonds
+
+TEST_F(BudgetSimulator, BondsAreRoundedToTheUnitAndLimited)
+{
+    cVYRBudgetSimulator& b = Budget();
+    const std::pair<Uint32, Sint64> raised[] = {{1500, 1000}, {999, 1000}, {10001, 10000}};
+    Sint64 debt = 0;
+    for (const auto& [amount, principal] : raised)
+    {
+        const Sint64 funds = b.GetTotalFunds();
+        ASSERT_TRUE(b.IssueBond(amount)) << amount;
+        EXPECT_EQ(b.GetBondRecords().back().principal, principal);
+        debt += principal;
+        EXPECT_EQ(b.GetBondDebt(), debt);
+        EXPECT_EQ(b.GetTotalFunds(), funds + principal);
+    }
+    EXPECT_EQ(posts.Count(kVYRMessageBondIssued), 0u);
+    EXPECT_EQ(Deliver().front().type, kVYRMessageBondIssued);
+    EXPECT_FALSE(b.IssueBond(0));
+    EXPECT_FALSE(b.IssueBond(20000));
+    EXPECT_TRUE(b.IssueBond(1000));
+    EXPECT_TRUE(b.IssueBond(1000));
+    EXPECT_FALSE(b.IssueBond(1000)) << "a sixth bond";
+    EXPECT_EQ(b.GetBondRecords().size(), 5u);
+    EXPECT_EQ(b.GetMaximumBondDebt(), 50000);
+}
+
+TEST_F(BudgetSimulator, ABondRunsItsTermAndItsLastPaymentSettlesTheRest)
+{
+    cVYRBudgetSimulator& b = Budget();
+    dated.month = 3;
+    dated.year = 10;
+    ASSERT_TRUE(b.IssueBond(10000));
+    const cVYRBudgetSimulator::sBond issued = b.GetBondRecords().front();
+    EXPECT_EQ(issued.endMonth, 3);
+    EXPECT_EQ(issued.endYear, 20);
+    EXPECT_EQ(issued.monthlyPayment, b.GetBondMonthlyPayment(10000));
+    EXPECT_EQ(issued.totalRepayment, issued.monthlyPayment * 120);
+    std::vector<sVYRBondInfo> bonds;
+    b.GetBonds(bonds);
+    ASSERT_EQ(bonds.size(), 1u);
+    EXPECT_EQ(bonds[0].yearsLeft, 10);
+    EXPECT_EQ(bonds[0].monthsLeft, 0);
+    Uint32 month = 3;
+    Uint32 year = 10;
+    Sint64 paid = 0;
+    for (int i = 0; i < 119; ++i)
+    {
+        month = month % 12 + 1;
+        year += month == 1;
+        NewMonth(month, year);
+        paid += b.GetLastMonthExpense();
+    }
+    ASSERT_EQ(b.GetBondRecords().size(), 1u);
+    const cVYRBudgetSimulator::sBond last = b.GetBondRecords().front();
+    EXPECT_EQ(last.monthlyPayment, last.outstandingPrincipal);
+    EXPECT_EQ(last.paid, paid);
+    Deliver();
+    NewMonth(3, 20);
+    EXPECT_TRUE(b.GetBondRecords().empty());
+    EXPECT_EQ(b.GetBondDebt(), 0);
+    EXPECT_EQ(b.GetLastMonthExpense(), last.outstandingPrincipal);
+    Deliver();
+    EXPECT_EQ(posts.Count(kVYRMessageBondFinished), 1u);
+}
+
+struct sBondTuningCase
+{
+    Sint64 unit;
+    Float32 ratePercent;
+    Uint32 term;
+    bool issued;
+    Sint64 principal;
+    Sint64 payment; // -1: not compared
+};
+
+class BondTuning : public cBudgetTest, public ::testing::WithParamInterface<sBondTuningCase>
+{
+};
+
+TEST_P(BondTuning, TuningThatWouldDivideByZeroIsMended)
+{
+    const sBondTuningCase& c = GetParam();
+    SetPropertySint64(Tuning(), 0x490e0aa6, c.unit);
+    SetPropertyFloat32(Tuning(), 0x8a3fb98d, c.ratePercent);
+    SetPropertyUint32(Tuning(), 0x0a3fb9a8, c.term);
+    cVYRBudgetSimulator& b = Budget();
+    EXPECT_EQ(b.GetBondUnit(), c.unit > 0 ? c.unit : 1000);
+    ASSERT_EQ(b.IssueBond(static_cast<Uint32>(c.principal > 0 ? c.principal : 1000)), c.issued);
+    EXPECT_EQ(b.GetBondDebt(), c.principal);
+    if (c.issued)
+        EXPECT_EQ(b.GetBondRecords().back().principal, c.principal);
+    if (c.issued && c.payment >= 0)
+        EXPECT_EQ(b.GetBondRecords().back().monthlyPayment, c.payment);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BondTuning,
+                         ::testing::Values(sBondTuningCase{0, 8.5f, 120, true, 1000, -1},
+                                           sBondTuningCase{-5, 8.5f, 120, true, 1000, -1},
+                                           sBondTuningCase{1000, 0.0f, 100, true, 3000, 30},
+                                           sBondTuningCase{1000, 8.5f, 0, false, 0, 0}));
+
+TEST_F(BudgetSimulator, TheTotalRepaymentKeepsSixtyFourBits)
+{
+    SetPropertySint64(Tuning(), 0x890e0ab4, 4000000000LL);
+    cVYRBudgetSimulator& b = Budget();
+    ASSERT_TRUE(b.IssueBond(4000000000u));
+    const Sint64 total = b.GetBondRecords().back().totalRepayment;
+    EXPECT_GT(total, 0xffffffffLL);
+    EXPECT_EQ(total, b.GetBondMonthlyPayment(4000000000LL) * 120);
+}
+
+// ---- Monthly books
+
+TEST_F(BudgetSimulator, MonthlyBooksTakeEverySourceAndRecordTheMonth)
+{
+    cVYRBudgetSimulator& b = Budget();
+    ordinances.income = 500;
+    ordinances.expense = 200;
+    deals.income = 100;
+    deals.expense = 50;
+    history.recorded.clear();
+    NewMonth(2, 11);
+    EXPECT_EQ(b.GetTotalFunds(), 50350);
+    EXPECT_EQ(b.GetLastMonthIncome(), 600);
+    EXPECT_EQ(b.GetLastMonthExpense(), 250);
+    EXPECT_EQ(b.GetYearIncome(), 600);
+    EXPECT_EQ(b.GetOrdinanceIncomeByMonth(0), 500);
+    const std::vector<std::pair<Uint32, Sint32>> recorded = {
+        {0x6a51178b, 600}, {0xca5ba3fb, 250}, {0x4a5ba3d0, 50}};
+    EXPECT_EQ(history.recorded, recorded);
+    EXPECT_EQ(b.GetEstimatedMonthlyIncome(), 600);
+    EXPECT_EQ(b.GetEstimatedMonthlyExpense(), 250);
+    // March is month 3: ten months of the estimate are still to come.
+    dated.month = 3;
+    EXPECT_EQ(b.GetProjectedYearIncome(), 600 + 600 * 10);
+    NewMonth(1, 12);
+    EXPECT_EQ(b.GetOrdinanceIncomeByMonth(11), 500);
+    EXPECT_EQ(b.GetYearIncome(), 0) << "January books December and ends the year";
+    EXPECT_EQ(b.GetYearExpense(), 0);
+    EXPECT_EQ(b.GetYearTaxIncome(), 0);
+}
+
+TEST_F(BudgetSimulator, TheMonthlyBalanceSaturates)
+{
+    cVYRBudgetSimulator& b = Budget();
+    b.SetTotalFunds(kMost - 10);
+    ordinances.income = 100;
+    NewMonth(5, 11);
+    EXPECT_EQ(b.GetTotalFunds(), kMost);
+    b.SetTotalFunds(std::numeric_limits<Sint64>::min() + 10);
+    ordinances.income = 0;
+    ordinances.expense = 100;
+    NewMonth(6, 11);
+    EXPECT_EQ(b.GetTotalFunds(), std::numeric_limits<Sint64>::min());
+}
+
+TEST_F(BudgetSimulator, BankruptcyIsAnnouncedEveryMonthAtTheLimit)
+{
+    cVYRBudgetSimulator& b = Budget();
+    const std::pair<Sint64, size_t> cases[] = {{-100000, 1}, {-99999, 0}, {-200000, 1}};
+    for (const auto& [funds, announced] : cases)
+        for (Uint32 month : {4u, 5u})
+        {
+            b.SetTotalFunds(funds);
+            Deliver();
+            NewMonth(month, 11);
+            Deliver();
+            EXPECT_EQ(posts.Count(kVYRMessageEndGameForBudgetFailure), announced) << funds;
+        }
+}
+
+TEST_F(BudgetSimulator, EachDayRecordsTheRatesTimesTen)
+{
+    cVYRBudgetSimulator& b = Budget();
+    b.SetTaxRate(0, 7.25f);
+    b.SetTaxRate(1, 7.75f);
+    b.SetTaxRate(12, 99.0f);
+    EXPECT_EQ(b.GetTaxRate(12), 0.0f);
+    EXPECT_EQ(b.GetTaxBase(12), 0);
+    history.recorded.clear();
+    SendBudget(kVYRMessageZurNewDay);
+    ASSERT_EQ(history.recorded.size(), 12u);
+    EXPECT_EQ(history.recorded[0], std::make_pair(0xaabaaa9fu, 72));
+    EXPECT_EQ(history.recorded[1], std::make_pair(0xaabaaaa0u, 78));
+    EXPECT_EQ(history.recorded[2], std::make_pair(0xaabaaaa1u, 90));
+}
+
+TEST_F(BudgetSimulator, FoundingTheCityResetsFundsAndRates)
+{
+    cVYRBudgetSimulator& b = Budget();
+    b.SetTotalFunds(3);
+    b.SetTaxRate(4, 1.0f);
+    SendBudget(kVYRMessageCityEstablished);
+    EXPECT_EQ(b.GetTotalFunds(), 50000);
+    EXPECT_EQ(b.GetTaxRate(4), 9.0f);
+}
+
+TEST_F(BudgetSimulator, TheBudgetDialogMessageSetsTheFlag)
+{
+    cVYRBudgetSimulator& b = Budget();
+    const std::pair<Uint32, bool> cases[] = {
+        {0x892230f2, true}, {0x12345678, true}, {0xc92230ee, false}};
+    for (const auto& [word, open] : cases)
+    {
+        EXPECT_TRUE(SendBudget(kVYRMessageToggleBudgetDialog, word));
+        EXPECT_EQ(b.IsBudgetDialogOpen(), open) << word;
+    }
+}
+
+// ---- Taxes
+
+class cLandValues : public cStandIn<cIVYRLandValueSimulator>
+{
+public:
+    Uint8 GetLandValue(Sint32, Sint32) const override { return value; }
+    Uint8 value = 0;
+};
+
+// Buildings by the first cell of their lot.
+class cLotBuildings : public cVYROccupantManager
+{
+public:
+    bool GetOccupantInCellRectOfType(cIVYROccupant** out, const Sint32* minimum, const Sint32*,
+                                     Uint32) override
+    {
+        const auto it = buildings.find({minimum[0], minimum[1]});
+        if (it == buildings.end())
+            return false;
+        *out = static_cast<cIVYROccupant*>(it->second.get());
+        (*out)->AddRef();
+        return true;
+    }
+    std::map<std::pair<Sint32, Sint32>, cKWRefPtr<cVYRBuildingOccupant>> buildings;
+};
+
+class BudgetTaxes : public BudgetSimulator
+{
+protected:
+    void SetUp() override
+    {
+        BudgetSimulator::SetUp();
+        city->subsystems[kVYRSubsystemLotManager] = &lots;
+        city->subsystems[kVYRSubsystemOccupantManager] = &occupants;
+        city->subsystems[kVYRSubsystemLandValueSimulator] = &land;
+        CacheCitySubsystems();
+    }
+    void TearDown() override
+    {
+        lots.lots.clear();
+        occupants.buildings.clear();
+        BudgetSimulator::TearDown();
+    }
+    // A lot of a new building type at (x, 0) with the purpose, the wealth and the value.
+    void Lot(Sint32 x, Uint32 purpose, Uint8 wealth, Sint64 value, Uint8 size = 1,
+             Uint8 state = kVYRLotStateOccupied, Sint32 stepBase = 0)
+    {
+        const Uint32 type = 0x700 + static_cast<Uint32>(x);
+        buildings.records[type].purpose = purpose;
+        buildings.records[type].wealthStepBase = stepBase + wealth;
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x), 0, size, size, 0));
+        lot->SetBuildingTypeId(type);
+        lot->SetState(state, wealth, 0);
+        lots.lots.emplace_back(lot.get());
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        if (value != 0)
+            SetPropertySint64(building->GetPropertyHolder(), 0xe91a0b5f, value);
+        occupants.buildings[{x, 0}] = building;
+        messages->ProcessQueue(1000000);
+    }
+
+    cFakeLotMap lots;
+    cLotBuildings occupants;
+    cLandValues land;
+};
+
+TEST_F(BudgetTaxes, EachBuiltLotPaysItsGroup)
+{
+    struct sCase
+    {
+        Uint32 purpose;
+        Uint8 wealth;
+        Sint64 value;
+        Uint8 state;
+        Sint32 stepBase;
+        Sint32 group; // -1: nothing paid
+        Sint64 tax;
+    } cases[] = {
+        {1, 1, 1, kVYRLotStateOccupied, 0, 0, 750},    {1, 3, 2, kVYRLotStateOccupied, 0, 2, 1500},
+        {3, 2, 1, kVYRLotStateOccupied, 0, 6, 750},    {5, 1, 4, kVYRLotStateOccupied, 0, 8, 3000},
+        {8, 3, 1, kVYRLotStateOccupied, 0, 11, 750},   {1, 0, 1, kVYRLotStateOccupied, 0, -1, 0},
+        {0, 2, 1, kVYRLotStateOccupied, 0, -1, 0},     {9, 2, 1, kVYRLotStateOccupied, 0, -1, 0},
+        {1, 1, 1, kVYRLotStateConstructing, 0, -1, 0}, {1, 1, 1, kVYRLotStateOccupied, 3, -1, 0},
+        {1, 1, 1, kVYRLotStateOccupied, -2, -1, 0},
+    };
+    cVYRBudgetSimulator& b = Budget();
+    for (const sCase& c : cases)
+    {
+        lots.lots.clear();
+        occupants.buildings.clear();
+        Lot(1, c.purpose, c.wealth, c.value, 1, c.state, c.stepBase);
+        const Sint64 total = b._ComputeTaxes();
+        EXPECT_EQ(total, c.tax) << c.purpose << " " << int(c.wealth);
+        for (Uint32 g = 0; g < kVYRTaxGroupCount; ++g)
+            EXPECT_EQ(b.GetTaxGroup(g).taxIncome, static_cast<Sint32>(g) == c.group ? c.tax : 0)
+                << c.purpose << " " << int(c.wealth) << " group " << g;
+    }
+}
+
+TEST_F(BudgetTaxes, LandValueWeightsAndStepsMakeTheBase)
+{
+    SetPropertyFloat32(Tuning(), 0xa9188ef5, 2.0f);
+    SetPropertyFloat32Array(Tuning(), 0x8a480df7, {1.0f, 0.5f});
+    cVYRBudgetSimulator& b = Budget();
+    land.value = 255;
+    // 10 a cell over four cells, doubled by the weight of group 0.
+    Lot(1, 1, 1, 0, 2);
+    // The second step halves 3 + 10 into 6.
+    Lot(3, 2, 1, 3, 1, kVYRLotStateOccupied, 1);
+    b._ComputeTaxes();
+    EXPECT_EQ(b.GetTaxBase(0), 80);
+    EXPECT_EQ(b.GetTaxBase(3), 6);
+    EXPECT_EQ(b.GetTaxGroup(0).taxIncome, 60000);
+    EXPECT_EQ(b.GetEstimatedTaxIncome(0), 60000);
+    b.SetTaxRate(0, 18.0f);
+    EXPECT_EQ(b.GetEstimatedTaxIncome(0), 120000);
+    NewMonth(4, 11);
+    EXPECT_EQ(b.GetLastMonthTaxIncome(), 120000 + 4500) << "at the rate of 18 percent";
+    EXPECT_EQ(b.GetYearTaxIncome(), 120000 + 4500);
+}
+
+// ---- Cheat codes and Lua
+
+class cRecordingCheatCodes : public cIVYRCheatCodeManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool RegisterCheatCode(Uint32 id, const cIKWString& word) override
+    {
+        codes[id] = word.ToChar();
+        return true;
+    }
+    bool UnregisterCheatCode(Uint32 id) override { return codes.erase(id) > 0; }
+    bool AddNotificationTarget(cIKWMessageTarget* target, Uint32 id) override
+    {
+        targets[id] = target;
+        return true;
+    }
+    bool RemoveNotificationTarget(cIKWMessageTarget*, Uint32 id) override
+    {
+        return targets.erase(id) > 0;
+    }
+    std::map<Uint32, std::string> codes;
+    std::map<Uint32, cIKWMessageTarget*> targets;
+};
+
+class cCheatDisaster : public cIVYRDisasterManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool StartDisasterAt(Sint32 x, Sint32 z) override
+    {
+        starts.emplace_back(x, z);
+        return true;
+    }
+    Uint32 refs = 0;
+    std::vector<std::pair<Sint32, Sint32>> starts;
+};
+
+class cCheatDisasters : public cStandIn<cIVYRDisasterLayer>
+{
+public:
+    cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override
+    {
+        asked.push_back(kind);
+        manager.AddRef();
+        return &manager;
+    }
+    cCheatDisaster manager;
+    std::vector<Uint32> asked;
+};
+
+TEST_F(BudgetSimulator, CheatCodesAreRegisteredWhileItRuns)
+{
+    cRecordingCheatCodes codes;
+    VYRSetCachedCheatCodeManager(&codes);
+    cVYRBudgetSimulator& b = Budget();
+    const std::map<Uint32, std::string> registered = {{0xffa82050, "BoldDollar"},
+                                                      {0x8ec62013, "CopperRivets"}};
+    EXPECT_EQ(codes.codes, registered);
+    EXPECT_EQ(codes.targets[0xffa82050], static_cast<cIKWMessageTarget*>(&b));
+    b.Shutdown();
+    EXPECT_TRUE(codes.codes.empty());
+    EXPECT_TRUE(codes.targets.empty());
+    VYRSetCachedCheatCodeManager(nullptr);
+}
+
+TEST_F(BudgetSimulator, CheatCodesAddMoney)
+{
+    cVYRBudgetSimulator& b = Budget();
+    const cPXString bucksy("Bucksy 123456");
+    const cPXString alone("Bucksy");
+    EXPECT_TRUE(SendBudget(kVYRMessageCheatCode, 0x8ec62013));
+    EXPECT_EQ(b.GetTotalFunds(), 51000);
+    EXPECT_TRUE(
+        SendBudget(kVYRMessageCheatCode, 0x745e0ca8, static_cast<const cIKWString*>(&bucksy)));
+    EXPECT_EQ(b.GetTotalFunds(), 123456);
+    EXPECT_FALSE(
+        SendBudget(kVYRMessageCheatCode, 0x745e0ca8, static_cast<const cIKWString*>(&alone)));
+    EXPECT_FALSE(SendBudget(kVYRMessageCheatCode, 0x12345678));
+    EXPECT_EQ(b.GetTotalFunds(), 123456);
+    // BoldDollar waits for the city to be founded.
+    EXPECT_TRUE(SendBudget(kVYRMessageCheatCode, 0xffa82050));
+    EXPECT_EQ(b.GetTotalFunds(), 123456);
+}
+
+TEST_F(BudgetSimulator, BoldDollarMayStrikeBackInTheMiddleOfTheCity)
+{
+    cCheatDisasters disasters;
+    city->subsystems[kVYRSubsystemDisasterLayer] = &disasters;
+    CacheCitySubsystems();
+    city->SetEstablished(true);
+    cVYRBudgetSimulator& b = Budget();
+    PXGetRandom().Seed(7);
+    Sint64 expected = b.GetTotalFunds();
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_TRUE(SendBudget(kVYRMessageCheatCode, 0xffa82050));
+        expected += 10000;
+        EXPECT_EQ(b.GetTotalFunds(), expected);
+    }
+    ASSERT_FALSE(disasters.manager.starts.empty());
+    for (Uint32 kind : disasters.asked)
+        EXPECT_EQ(kind, 0x42963812u);
+    for (const auto& [x, z] : disasters.manager.starts)
+    {
+        EXPECT_GE(x, 384);
+        EXPECT_LT(x, 640);
+        EXPECT_GE(z, 384);
+        EXPECT_LT(z, 640);
+    }
+    EXPECT_EQ(disasters.manager.refs, 0u);
+}
+
+TEST_F(BudgetSimulator, TheLuaTableReadsAndChangesTheFunds)
+{
+    cVYRBudgetSimulator& b = Budget();
+    cLuaUniverse lua;
+    EXPECT_EQ(lua.Eval("vyrgame.budget.total_funds()"), "50000");
+    EXPECT_EQ(lua.Run("vyrgame.budget.deposit_funds(250)"), 0);
+    EXPECT_EQ(b.GetTotalFunds(), 50250);
+    EXPECT_EQ(lua.Run("vyrgame.budget.deposit_funds()"), 0);
+    EXPECT_EQ(b.GetTotalFunds(), 50250);
+    EXPECT_EQ(lua.Run("vyrgame.budget.total_funds(1234)"), 0);
+    EXPECT_EQ(b.GetTotalFunds(), 1234);
+    for (const char* bad :
+         {"vyrgame.budget.total_funds(0/0)", "vyrgame.budget.total_funds(1/0)",
+          "vyrgame.budget.total_funds(1e30)", "vyrgame.budget.deposit_funds(-1/0)",
+          "vyrgame.budget.deposit_funds(0/0)", "vyrgame.budget.deposit_funds('many')"})
+    {
+        EXPECT_NE(lua.Run(bad), 0) << bad;
+        EXPECT_EQ(b.GetTotalFunds(), 1234) << bad;
+    }
+}
+
+// ---- Records
+
+TEST_F(BudgetSimulator, RecordsKeepTheBooks)
+{
+    cVYRBudgetSimulator& b = Budget();
+    b.SetTaxRate(3, 4.5f);
+    ASSERT_TRUE(b.IssueBond(2000));
+    ordinances.income = 10;
+    NewMonth(4, 10);
+    b.SetAuxiliaryValueA(11);
+    b.SetAuxiliaryValueB(12);
+    cVYRDepartmentBudget* department = b.GetOrCreateDepartmentBudget(0x77, 0x5);
+    department->CreateLineItem(0x9, false)->SetIdealCost(400);
+    cScratchSaveFile file;
+    const cKWPersistResourceKey root{0x1234, 0x5678, 1};
+    file.SaveRoot(root, {static_cast<cIKWSerializableObject*>(&b)});
+    std::vector<void*> loaded = file.LoadRoot(root, kVYRBudgetSimulatorIID, 1);
+    ASSERT_NE(loaded[0], nullptr);
+    cKWRefPtr<cVYRBudgetSimulator> read;
+    read.Attach(static_cast<cVYRBudgetSimulator*>(static_cast<cIVYRBudgetSimulator*>(loaded[0])));
+    EXPECT_EQ(read->GetTotalFunds(), b.GetTotalFunds());
+    EXPECT_EQ(read->GetTaxRate(3), 4.5f);
+    EXPECT_EQ(read->GetBondDebt(), 2000);
+    ASSERT_EQ(read->GetBondRecords().size(), 1u);
+    EXPECT_EQ(read->GetBondRecords().front().outstandingPrincipal,
+              b.GetBondRecords().front().outstandingPrincipal);
+    EXPECT_EQ(read->GetOrdinanceIncomeByMonth(2), 10);
+    EXPECT_EQ(read->GetAuxiliaryValueA(), 11);
+    EXPECT_EQ(read->GetAuxiliaryValueB(), 12);
+    EXPECT_EQ(read->GetYearIncome(), 0) << "not saved";
+    cVYRDepartmentBudget* again = read->GetDepartmentBudget(0x77);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->GetLineItem(0x9), nullptr);
+    EXPECT_EQ(again->GetLineItem(0x9)->GetIdealCost(), 400);
+    EXPECT_EQ(again->GetLineItem(0x9)->GetDepartment(), again);
+    std::vector<sVYRBudgetGroupInfo> groups;
+    read->GetBudgetGroups(groups);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].groupId, 0x5u);
+    EXPECT_EQ(groups[0].expense, 400);
+    read->Init();
+    EXPECT_EQ(read->GetTotalFunds(), b.GetTotalFunds()) << "a loaded city keeps its funds";
+    read->Shutdown();
+}
+
+// A record of the version without departments, bonds or groups.
+std::vector<Uint8> BudgetRecord(Uint16 version, Float32 rate8, Uint32 departments = 0,
+                                Uint32 bonds = 0)
+{
+    cBytesWriteStream out;
+    out.WriteUint16(version);
+    for (int i = 0; i < 4; ++i)
+        out.WriteSint64(777);
+    out.WriteUint32(departments);
+    for (Uint32 g = 0; g < 12; ++g)
+    {
+        out.WriteFloat32(g == 8 ? rate8 : 6.0f);
+        out.WriteFloat32(25.0f);
+        for (int i = 0; i < 15; ++i)
+            out.WriteSint64(0);
+    }
+    for (int i = 0; i < 2 + 24 + 1 + 5; ++i)
+        out.WriteSint64(0);
+    out.WriteUint32(bonds);
+    for (int i = 0; i < 5; ++i)
+        out.WriteSint64(0);
+    out.WriteUint32(0);
+    return out.bytes;
+}
+
+TEST_F(BudgetSimulator, AnOlderRecordWithoutAResourceRateTakesTheDefault)
+{
+    struct sCase
+    {
+        Uint16 version;
+        Float32 rate8;
+        bool read;
+        Float32 after;
+    } cases[] = {
+        {4, 0.0f, true, 9.0f},  {4, 3.0f, true, 3.0f},  {5, 0.0f, true, 0.0f},
+        {3, 3.0f, false, 0.0f}, {6, 3.0f, false, 0.0f},
+    };
+    Tuning();
+    Pack();
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cVYRBudgetSimulator> read(new cVYRBudgetSimulator());
+        cBytesReadStream in(BudgetRecord(c.version, c.rate8));
+        ASSERT_EQ(read->Read(in), c.read) << c.version;
+        if (!c.read)
+            continue;
+        read->Init();
+        EXPECT_EQ(read->GetTotalFunds(), 777);
+        EXPECT_EQ(read->GetTaxRate(8), c.after) << c.version << " " << c.rate8;
+        EXPECT_EQ(read->GetTaxRate(7), 6.0f);
+        read->Shutdown();
+    }
+}
+
+TEST_F(BudgetSimulator, SavedCountsBeyondTheRecordAreRefused)
+{
+    for (const auto& [departments, bonds] :
+         {std::pair<Uint32, Uint32>{0x10000000, 0}, std::pair<Uint32, Uint32>{0, 0x10000000}})
+    {
+        cKWRefPtr<cVYRBudgetSimulator> read(new cVYRBudgetSimulator());
+        cBytesReadStream in(BudgetRecord(5, 1.0f, departments, bonds));
+        EXPECT_FALSE(read->Read(in)) << departments << " " << bonds;
+    }
+}
+
+} // namespace

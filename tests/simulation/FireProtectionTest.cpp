@@ -1,0 +1,325 @@
+#include "simulation/VYRSimulatorMessages.h"
+#include "tests/simulation/FireProtectionFixture.h"
+
+#include <cmath>
+
+namespace
+{
+
+using cFireProtection = cFireTest;
+
+TEST_F(cFireProtection, InitMakesTheDepartmentGridsAndFirePlaneSource)
+{
+    cVYRDepartmentBudget* department = fire->GetDepartmentBudget();
+    ASSERT_NE(department, nullptr);
+    EXPECT_EQ(department->GetID(), cVYRFireProtectionSimulator::kDepartmentID);
+    EXPECT_EQ(*department->GetMaximumFundingFraction(), 1.2f);
+    EXPECT_NE(department->GetLineItem(1), nullptr);
+    ASSERT_NE(fire->GetCoverageGrid(), nullptr);
+    EXPECT_EQ(fire->GetCoverageGrid()->GetGridID(), 0x49d5b8f9u);
+    EXPECT_EQ(fire->GetAccumulationGrid()->GetGridID(), 0x89d5b91au);
+    EXPECT_EQ(fire->GetCoverageGrid()->GetWidth(), 32);
+    EXPECT_EQ(fire->GetCellsPerDay(), 32 * 32 / 50);
+    ASSERT_NE(fire->GetFirePlaneSource(), nullptr);
+    EXPECT_TRUE(fire->GetFirePlaneSource()->IsInitialised());
+    EXPECT_EQ(manager->GetDispatchSource(kVYRDispatchTypeFireTruck),
+              static_cast<cIVYRDispatchSource*>(fire.get()));
+    void* out = nullptr;
+    for (Uint32 iid : {kKWUnknownIID, kVYRFireProtectionSimulatorIID, kKWMessageTargetIID,
+                       kVYRDispatchSourceIID, kKWSerializableObjectIID})
+    {
+        ASSERT_TRUE(fire->QueryInterface(iid, &out)) << iid;
+        static_cast<cIKWUnknown*>(out)->Release();
+    }
+}
+
+TEST_F(cFireProtection, EffectivenessFollowsFundingLotAndStrike)
+{
+    cVYRDepartmentBudget* department = fire->GetDepartmentBudget();
+    const Float32 full = 1.2f;
+    department->SetFundingFraction(&full, 0);
+    const struct
+    {
+        bool item;
+        Uint32 department;
+        bool striking;
+        Float32 expected;
+    } cases[] = {
+        {false, 0, false, 0.0f},                                         // no budget item
+        {true, 0x1234, false, 1.0f},                                     // no such department
+        {true, cVYRFireProtectionSimulator::kDepartmentID, false, 1.1f}, // the department's 120 %
+        {true, 0x1234, true, 0.5f},                                      // striking at 100 %
+    };
+    for (const auto& c : cases)
+    {
+        cTestOccupant& station = FireStation(4, 4);
+        if (c.item)
+            Fund(station, 1.0f, c.department);
+        else
+            fireBudget.items.erase(station.GetPropertyHolder());
+        if (c.striking)
+            SetPropertyUint32(station.GetPropertyHolder(), kTestStrikeDay, 7);
+        EXPECT_NEAR(Effectiveness(station), c.expected, 1e-5) << c.department;
+        EXPECT_EQ(fire->IsStationStriking(&station), c.striking);
+    }
+}
+
+TEST_F(cFireProtection, StationsGetTruckNumbersAndAddTheirCoverage)
+{
+    cTestOccupant& a = FireStation(2, 2, 100, 20, 64.0f, 4);
+    cTestOccupant& b = FireStation(10, 10, 100, 20, 64.0f, 2);
+    cTestOccupant& c = FireStation(20, 20, 100, 20, 64.0f, 3);
+    for (cTestOccupant* station : {&a, &b, &c})
+        Insert(*station);
+    fire->OccupantRemoved(&b);
+    const struct
+    {
+        Uint32 trucks;
+        Uint32 first;
+        Uint32 next;
+    } cases[] = {{2, 5, 10}, {3, 10, 13}};
+    for (const auto& k : cases)
+    {
+        const Uint32 before = fire->GetNextUnitID();
+        cTestOccupant& d = FireStation(30, 30, 100, 20, 64.0f, k.trucks);
+        Insert(d);
+        EXPECT_EQ(Property(d, kTestTruckFirst), k.first);
+        EXPECT_EQ(Property(d, kTestTruckMask), (1u << k.trucks) - 1);
+        EXPECT_EQ(fire->GetNextUnitID(), std::max(before, k.next));
+        fire->OccupantRemoved(&d);
+    }
+    EXPECT_EQ(fire->GetStationCount(), 2);
+    // Station a stands at world (48, 48): coverage cell (1, 1) of the 2-cell grid.
+    EXPECT_EQ(fire->GetAccumulationGrid()->GetCellValue(1, 1), 100);
+    EXPECT_EQ(fire->GetCoverageGrid()->GetCellValue(1, 1), 100);
+    EXPECT_EQ(fire->GetAccumulationGrid()->GetCellValue(16, 16), 0);
+
+    cTestOccupant& notStation = FireStation(40, 40);
+    notStation.GetPropertyHolder()->RemoveProperty(kTestFireRadius, false);
+    Insert(notStation);
+    EXPECT_EQ(fire->GetStationCount(), 2);
+    EXPECT_FALSE(fire->IsFireStation(&notStation));
+    EXPECT_TRUE(fire->IsFireStation(&a));
+}
+
+TEST_F(cFireProtection, StrikeChanceCombinesTheStations)
+{
+    Float32 chance = -1.0f;
+    fire->GetStrikeChance(&chance);
+    EXPECT_EQ(chance, 0.0f);
+    for (Sint32 i = 0; i < 2; ++i)
+    {
+        cTestOccupant& station = FireStation(4 * i, 4);
+        Fund(station, 0.0f);
+        Insert(station);
+    }
+    fire->GetStrikeChance(&chance);
+    EXPECT_NEAR(chance, 0.36f, 1e-6);
+    EXPECT_TRUE(fire->StrikeBegin(nullptr));
+    fire->GetStrikeChance(&chance);
+    EXPECT_EQ(chance, 1.0f);
+}
+
+TEST_F(cFireProtection, StrikesBeginOnceAndCountTheirDays)
+{
+    cTestOccupant& station = FireStation(4, 4);
+    simulator.day = 1000;
+    EXPECT_EQ(fire->GetStrikeDays(), -1);
+    EXPECT_TRUE(fire->StrikeBegin(&station));
+    EXPECT_FALSE(fire->StrikeBegin(&station));
+    EXPECT_EQ(PostedCount(kMessageTypeStrikeBegin), 1u);
+    simulator.day = 1012;
+    EXPECT_EQ(fire->GetStrikeStartDay(), 1000u);
+    EXPECT_EQ(fire->GetStrikeDays(), 12);
+    EXPECT_TRUE(fire->StrikeEnd());
+    EXPECT_FALSE(fire->StrikeEnd());
+    EXPECT_EQ(fire->GetStrikeDays(), -1);
+    EXPECT_EQ(PostedCount(kMessageTypeStrikeEnd), 1u);
+}
+
+TEST_F(cFireProtection, TheMonthlyCheckEndsLongOrFundedStrikes)
+{
+    simulator.day = 5000;
+    const struct
+    {
+        Uint32 start;
+        Float32 funding;
+        bool ends;
+    } cases[] = {
+        {5000 - 61, 0.1f, true}, // longer than the strike length, whatever the funding
+        {5000 - 60, 0.1f, false},
+        {5000 - 10, 0.9f, true}, // funded again
+        {5000 - 10, 0.89f, false},
+    };
+    for (const auto& c : cases)
+    {
+        cTestOccupant& station = FireStation(4, 4);
+        Fund(station, c.funding);
+        SetPropertyUint32(station.GetPropertyHolder(), kTestStrikeDay, c.start);
+        EXPECT_EQ(fire->CheckStationStrike(&station), c.ends) << c.start;
+        EXPECT_EQ(fire->IsStationStriking(&station), !c.ends) << c.start;
+    }
+    EXPECT_EQ(pickets.log, std::vector<std::string>(2, "remove striking_fire"));
+
+    // A newly striking station (chance 100 % at full funding) starts the department's strike.
+    cTestOccupant& striker = FireStation(8, 8);
+    Insert(striker);
+    PostedCount(kMessageTypeStrikeBegin);
+    fire->OnNewMonth();
+    EXPECT_EQ(Property(striker, kTestStrikeDay), 5000u);
+    EXPECT_TRUE(fire->IsStriking());
+    EXPECT_EQ(pickets.at[&striker], "striking_fire");
+    EXPECT_EQ(PostedCount(kMessageTypeStrikeBegin), 1u);
+    // Funded again, it ends; no station strikes, so the department's strike ends too.
+    Fund(striker, 1.0f);
+    simulator.day = 5100;
+    fire->OnNewMonth();
+    EXPECT_FALSE(fire->IsStationStriking(&striker));
+    EXPECT_FALSE(fire->IsStriking());
+}
+
+TEST_F(cFireProtection, CoverageDistanceFindsWhereTheCoverageFallsToAFraction)
+{
+    cTestOccupant& station = FireStation(4, 4, 100, 20, 80.0f);
+    const struct
+    {
+        Float32 fraction;
+        Float32 distance;
+    } cases[] = {{0.1f, 80.0f}, {1.5f, 0.0f}, {0.6f, 40.0f}, {1.0f, 0.0f}, {0.2f, 80.0f}};
+    for (const auto& c : cases)
+    {
+        Float32 distance = -1.0f;
+        Float32 radius = -1.0f;
+        EXPECT_TRUE(fire->GetCoverageDistance(&station, &c.fraction, &distance, &radius));
+        EXPECT_NEAR(distance, c.distance, 1e-4) << c.fraction;
+        EXPECT_EQ(radius, 80.0f);
+    }
+    station.GetPropertyHolder()->RemoveProperty(kTestFireCentre, false);
+    Float32 distance = -1.0f;
+    const Float32 half = 0.5f;
+    EXPECT_FALSE(fire->GetCoverageDistance(&station, &half, &distance, nullptr));
+    EXPECT_EQ(distance, 0.0f);
+}
+
+TEST_F(cFireProtection, WorkingTrucksAddCoverageAtTheirTarget)
+{
+    cTestOccupant& station = FireStation(2, 2);
+    SetPropertySint32(station.GetPropertyHolder(), kTestTruckCentre, 50);
+    SetPropertySint32(station.GetPropertyHolder(), kTestTruckEdge, 10);
+    SetPropertyFloat32(station.GetPropertyHolder(), kTestTruckRadius, 32.0f);
+    Insert(station);
+    EXPECT_EQ(fire->GetTruckRadius(&station), 32.0f);
+    cTestAutomataManager trucks;
+    trucks.groups = {0x4202};
+    testCity->subsystems[kVYRSubsystemVehicleManager] = &trucks;
+    const Uint32 id = manager->Dispatch(kVYRDispatchTypeFireTruck, 500, 500);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(Property(station, kTestTruckMask), 0b10u);
+    trucks.automata.back()->Report(kVYRAutomataEventDispatchState, 5);
+    cKWRefPtr<cKWMessage> active = KWCreateMessage(kMessageTypeDispatchActive);
+    active->SetData1(kVYRDispatchTypeFireTruck);
+    active->SetData2(id);
+    EXPECT_TRUE(fire->DoMessage(active));
+    // The target (500, 500) lies in coverage cell (15, 15).
+    EXPECT_EQ(fire->GetAccumulationGrid()->GetCellValue(15, 15), 50);
+    EXPECT_EQ(fire->GetCoverageGrid()->GetCellValue(15, 15), 50);
+    trucks.automata.back()->Report(kVYRAutomataEventDispatchState, 0);
+    EXPECT_EQ(Property(station, kTestTruckMask), 0b11u);
+    testCity->subsystems[kVYRSubsystemVehicleManager] = nullptr;
+}
+
+TEST_F(cFireProtection, RecordKeepsTheFieldsAndRefusesANewerVersion)
+{
+    Insert(FireStation(4, 4));
+    fire->StrikeBegin(nullptr);
+    cBytesWriteStream out;
+    ASSERT_TRUE(fire->Write(out));
+    cKWRefPtr<cVYRFireProtectionSimulator> loaded(new cVYRFireProtectionSimulator());
+    cBytesReadStream in(out.bytes);
+    ASSERT_TRUE(loaded->Read(in));
+    EXPECT_TRUE(loaded->IsLoaded());
+    EXPECT_TRUE(loaded->IsStriking());
+    EXPECT_EQ(loaded->GetNextUnitID(), fire->GetNextUnitID());
+    std::vector<Uint8> newer = out.bytes;
+    newer[1] = 4;
+    cBytesReadStream refused(newer);
+    EXPECT_FALSE(
+        cKWRefPtr<cVYRFireProtectionSimulator>(new cVYRFireProtectionSimulator())->Read(refused));
+}
+
+class cLargeFireProtection : public cFireTest
+{
+protected:
+    void SetUp() override
+    {
+        citySize = 128;
+        cFireTest::SetUp();
+    }
+};
+
+TEST_F(cLargeFireProtection, ADailySliceOf81CellsCompletesTheCycleOnDay51)
+{
+    EXPECT_EQ(fire->GetCellsPerDay(), 81);
+    PostedCount(kMessageTypeZurCycleComplete);
+    for (Uint32 day = 1; day <= 50; ++day)
+        fire->OnNewDay(day);
+    EXPECT_TRUE(PostedCount(kMessageTypeZurCycleComplete) == 0);
+    fire->OnNewDay(51);
+    EXPECT_EQ(PostedCount(kMessageTypeZurCycleComplete), 1u);
+    // No zoned cells: the statistics are 0.
+    EXPECT_EQ(fire->GetAverageCoverage(), 0.0f);
+    EXPECT_EQ(*fire->GetCoveredFraction(), 0.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+// A service that leaves its passes per cycle at 0 and has no stations of its own.
+class cUntunedProtection final : public cVYRProtectionSimulator
+{
+public:
+    cUntunedProtection() { mCellSize = 2; }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool Start() { return Init(); }
+    bool Stop() { return Shutdown(); }
+    Sint32 Passes() const { return mPassesPerCycle; }
+    bool HandlesType(Uint32 type) override { return type == 9; }
+    bool GetStationUnits(cIVYROccupant*, Uint32*, Uint32*, Uint32*) override { return false; }
+    bool GetDispatchParameters(cIVYROccupant*, Uint32*, Uint32 (&)[3], Uint32*,
+                               Float32 (&)[3]) override
+    {
+        return false;
+    }
+    void SetAvailableUnits(cIVYROccupant*, Uint32) override {}
+    bool GetStationCost(cIVYROccupant*, Uint32*) override { return false; }
+    bool GetDispatchCoverage(cIVYROccupant*, VYRCoverageInfo&) override { return false; }
+    Uint32 GetDispatchSourceType() override { return 9; }
+    bool GetStationCoverage(cIVYROccupant*, VYRCoverageInfo&) override { return false; }
+    void SetFirstUnitID(cIVYROccupant*, Uint32) override {}
+    void CellCoverageRefreshed(Sint32, Sint32, Uint32) override {}
+    void CoverageCycleComplete() override { ++cycles; }
+    bool Write(cIKWWriteStream&) override { return true; }
+    bool Read(cIKWReadStream&) override { return true; }
+    Uint32 GetClassID() const override { return 0; }
+
+    Uint32 refs = 1;
+    Uint32 cycles = 0;
+};
+
+TEST_F(cFireProtection, PassesPerCycleOfZeroKeepTheDefault)
+{
+    cUntunedProtection service;
+    ASSERT_TRUE(service.Start());
+    EXPECT_EQ(service.Passes(), cVYRProtectionSimulator::kDefaultPassesPerCycle);
+    EXPECT_EQ(service.GetCellsPerDay(), 32 * 32 / cVYRProtectionSimulator::kDefaultPassesPerCycle);
+    for (Uint32 day = 1; day <= 52; ++day)
+        service.OnNewDay(day);
+    EXPECT_EQ(service.cycles, 1u);
+    service.Stop();
+}
+
+} // namespace
