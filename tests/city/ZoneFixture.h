@@ -79,10 +79,6 @@ public:
         funds -= amount;
         return true;
     }
-    bool CanSpendFunds(Sint64 amount) const override
-    {
-        return !refuse && (amount <= 0 || amount <= funds);
-    }
     Sint64 funds = 0;
     bool refuse = false;
 };
