@@ -274,3 +274,310 @@ BENCHMARK(BM_FireDailySlicesOfAMonth);
 
 } // namespace
 BENCHMARK_MAIN();
+
+// The budget's monthly taxes over 10,000 built lots of a city, against the same arithmetic over
+// a std::vector of the lots' figures; and the spreading of a department's funding over 1,000
+// occupants, against a plain proportional loop that reads each occupant's cost from its
+// properties and writes its percentage back.
+#include "bench/support/BenchStandIn.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRCity.h"
+#include "city/cVYRLinearCurve.h"
+#include "city/cVYRLot.h"
+#include "city/cVYROccupantManager.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPropertyHolder.h"
+#include "simulation/budget/VYRBudgetArithmetic.h"
+#include "simulation/budget/cVYRBudgetSimulator.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRLandValueSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+
+#include <cmath>
+
+namespace
+{
+
+constexpr Uint32 kBudgetBenchLots = 10000;
+constexpr Sint32 kBudgetBenchCells = 256;
+constexpr Uint32 kBudgetBenchOccupants = 1000;
+
+class cBudgetBenchLots : public cBenchStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    bool GetSideCellRect(const KWRect&, Uint32, KWRect&) const override { return false; }
+    Uint32 CollectNeighbourLots(cIVYRLot*, cVYRLotRefList&, Uint32) const override { return 0; }
+    class cIterator : public cIVYRLotListIterator
+    {
+    public:
+        explicit cIterator(const cVYRLotRefList& walked) : lots(walked) {}
+        bool Next(cIVYRLot*& out) override
+        {
+            if (next >= lots.size())
+                return false;
+            out = lots[next++];
+            return true;
+        }
+        void Destroy() override { delete this; }
+        const cVYRLotRefList& lots;
+        size_t next = 0;
+    };
+    cIVYRLotListIterator* NewLotIterator() override { return new cIterator(lots); }
+    cVYRLotRefList lots;
+};
+
+class cBudgetBenchTypes : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
+{
+public:
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
+    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+    bool GetDensityThreshold(Uint32, Uint32, Uint8&) const override { return false; }
+    void ReturnConstructionResources(Uint16) override {}
+    const sVYRDevelopmentRecord* GetDevelopmentRecord(Uint32 id) const override
+    {
+        return id >= 0x900 && id < 0x900 + std::size(records) ? &records[id - 0x900] : nullptr;
+    }
+    sVYRDevelopmentRecord records[8];
+};
+
+class cBudgetBenchLand : public cBenchStandIn<cIVYRLandValueSimulator>
+{
+public:
+    Uint8 GetLandValue(Sint32 x, Sint32 z) const override
+    {
+        return static_cast<Uint8>((x * 3 + z * 5) & 0xff);
+    }
+};
+
+// The building of each lot by the lot's first cell.
+class cBudgetBenchOccupants : public cVYROccupantManager
+{
+public:
+    bool GetOccupantInCellRectOfType(cIVYROccupant** out, const Sint32* minimum, const Sint32*,
+                                     Uint32) override
+    {
+        cVYRBuildingOccupant* building =
+            buildings[static_cast<size_t>(minimum[0]) * kBudgetBenchCells + minimum[1]].get();
+        if (!building)
+            return false;
+        *out = static_cast<cIVYROccupant*>(building);
+        (*out)->AddRef();
+        return true;
+    }
+    std::vector<cKWRefPtr<cVYRBuildingOccupant>> buildings =
+        std::vector<cKWRefPtr<cVYRBuildingOccupant>>(kBudgetBenchCells * kBudgetBenchCells);
+};
+
+class cBudgetBenchCity : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        switch (which)
+        {
+            case kVYRSubsystemLotManager:
+                return lots;
+            case kVYRSubsystemBuildingDevelopmentSimulator:
+                return types;
+            case kVYRSubsystemLandValueSimulator:
+                return land;
+            case kVYRSubsystemOccupantManager:
+                return occupants;
+            default:
+                return nullptr;
+        }
+    }
+    cIVYRCitySubsystem* lots = nullptr;
+    cIVYRCitySubsystem* types = nullptr;
+    cIVYRCitySubsystem* land = nullptr;
+    cIVYRCitySubsystem* occupants = nullptr;
+};
+
+// What the plain loop reads of one lot.
+struct sBudgetBenchLot
+{
+    Uint32 purpose;
+    Uint32 wealth;
+    Sint32 stepBase;
+    Sint64 value;
+    Uint8 landValue;
+    Uint8 width;
+    Uint8 depth;
+};
+
+constexpr Sint16 kBudgetBenchGroups[36] = {-1, -1, -1, -1, -1, 0,  1,  2,  -1, 3,  4,  5,
+                                           -1, -1, 6,  7,  -1, 3,  4,  5,  -1, 8,  8,  8,
+                                           -1, 9,  9,  9,  -1, 10, 10, 10, -1, 11, 11, 11};
+
+__attribute__((noipa)) Sint64 BudgetBenchPlainTaxes(const std::vector<sBudgetBenchLot>& lots,
+                                                    const cVYRPiecewiseLinearCurve& curve,
+                                                    const std::vector<Float32>& steps,
+                                                    const Float32 (&rates)[12],
+                                                    const Float32 (&weights)[12],
+                                                    Sint64 (&bases)[12], Float64 (&taxes)[12])
+{
+    Float64 total = 0.0;
+    for (int g = 0; g < 12; ++g)
+        bases[g] = 0, taxes[g] = 0.0;
+    for (const sBudgetBenchLot& lot : lots)
+    {
+        if (lot.purpose > 8 || lot.wealth > 3)
+            continue;
+        const Sint16 group = kBudgetBenchGroups[lot.purpose * 4 + lot.wealth];
+        const Sint64 step = Sint64(lot.stepBase) - Sint64(lot.wealth);
+        if (group < 0 || step < 0 || step >= static_cast<Sint64>(steps.size()))
+            continue;
+        const Float64 land = std::nearbyint(static_cast<Float64>(curve.Evaluate(lot.landValue)) *
+                                            lot.width * lot.depth);
+        const Sint64 base = VYRBudgetAdd(lot.value, VYRBudgetTruncate(land));
+        const Sint64 lotBase = VYRBudgetTruncate(static_cast<Float64>(base) *
+                                                 steps[static_cast<size_t>(step)] * weights[group]);
+        bases[group] = VYRBudgetAdd(bases[group], lotBase);
+        const Float64 tax = VYRBudgetLotTax(lotBase, 100000.0, rates[group]);
+        total += tax;
+        taxes[group] += tax;
+    }
+    return VYRBudgetTruncate(total);
+}
+
+void BM_BudgetMonthlyTaxesOf10000Lots(benchmark::State& state)
+{
+    cBudgetBenchLots lots;
+    cBudgetBenchTypes types;
+    cBudgetBenchLand land;
+    cKWRefPtr<cBudgetBenchOccupants> occupants(new cBudgetBenchOccupants());
+    cKWRefPtr<cBudgetBenchCity> city(new cBudgetBenchCity());
+    city->SetCitySize(kBudgetBenchCells * 16.0f, kBudgetBenchCells * 16.0f);
+    city->lots = &lots;
+    city->types = &types;
+    city->land = &land;
+    city->occupants = occupants.get();
+    SetVYRCity(city);
+    CacheCitySubsystems();
+    for (Uint32 b = 0; b < 8; ++b)
+    {
+        types.records[b].purpose = b + 1;
+        types.records[b].wealthStepBase = 3;
+    }
+    std::vector<sBudgetBenchLot> plain;
+    for (Uint32 i = 0; i < kBudgetBenchLots; ++i)
+    {
+        const Sint32 cell = static_cast<Sint32>(i * 6);
+        const Sint32 x = cell / kBudgetBenchCells;
+        const Sint32 z = cell % kBudgetBenchCells;
+        const Uint32 b = i % 8;
+        const Uint8 wealth = static_cast<Uint8>(1 + i % 3);
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
+        lot->SetBuildingTypeId(0x900 + b);
+        lot->SetState(kVYRLotStateOccupied, wealth, 0);
+        lots.lots.emplace_back(lot.get());
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        const Sint64 value = 1000 + i % 97;
+        SetPropertySint64(building->GetPropertyHolder(), 0xe91a0b5f, value);
+        occupants->buildings[static_cast<size_t>(cell)] = building;
+        plain.push_back({b + 1, wealth, 3, value, land.GetLandValue(x, z), 1, 1});
+    }
+    cKWRefPtr<cVYRBudgetSimulator> budget(new cVYRBudgetSimulator());
+    budget->Init();
+    Float32 rates[12];
+    Float32 weights[12];
+    for (Uint32 g = 0; g < 12; ++g)
+    {
+        budget->SetTaxRate(g, 9.0f);
+        rates[g] = 9.0f;
+        weights[g] = 1.0f;
+    }
+    Sint64 bases[12];
+    Float64 taxes[12];
+    Sint64 ours = 0;
+    Sint64 reference = 0;
+    sPairedTimes times;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ours += budget->_ComputeTaxes();
+        const auto middle = std::chrono::steady_clock::now();
+        reference += BudgetBenchPlainTaxes(plain, budget->GetLandValueCurve(),
+                                           budget->GetTuning().wealthStepFactors, rates, weights,
+                                           bases, taxes);
+        const auto end = std::chrono::steady_clock::now();
+        times.ours += middle - start;
+        times.reference += end - middle;
+    }
+    if (ours != reference)
+        state.SkipWithError("the two sides disagree");
+    benchmark::DoNotOptimize(bases[0]);
+    state.SetItemsProcessed(state.iterations() * kBudgetBenchLots);
+    times.Report(state);
+    budget->Shutdown();
+    lots.lots.clear();
+    ClearCitySubsystemCache();
+    ClearVYRCity(city);
+}
+// The goal is a ratio within 2.
+BENCHMARK(BM_BudgetMonthlyTaxesOf10000Lots);
+
+__attribute__((noipa)) void BudgetBenchPlainSpread(std::vector<cKWPropertyHolder*>& holders,
+                                                   Float32 fraction)
+{
+    std::vector<Sint64> costs;
+    for (cKWPropertyHolder* holder : holders)
+    {
+        GetPropertySint64Array(holder, kVYRBudgetItemCosts, costs);
+        const Float32 share =
+            costs.empty() ? 0.0f
+                          : static_cast<Float32>(
+                                std::floor(static_cast<Float64>(costs[0]) * fraction + 0.5)) /
+                                static_cast<Float32>(costs[0]);
+        SetPropertyFloat32Array(holder, kVYRBudgetItemPercentages, {share * 100.0f});
+    }
+}
+
+void BM_BudgetDistributeFundingOver1000Occupants(benchmark::State& state)
+{
+    cKWRefPtr<cVYRBudgetSimulator> budget(new cVYRBudgetSimulator());
+    cVYRDepartmentBudget* department = budget->GetOrCreateDepartmentBudget(1, 2);
+    department->CreateLineItem(3, true);
+    std::vector<cKWRefPtr<cKWPropertyHolder>> holders;
+    std::vector<cKWPropertyHolder*> plain;
+    for (Uint32 i = 0; i < kBudgetBenchOccupants; ++i)
+    {
+        cKWRefPtr<cKWPropertyHolder> holder(new cKWPropertyHolder());
+        SetPropertyUint32Array(holder, kVYRBudgetItemDepartments, {1});
+        SetPropertyUint32Array(holder, kVYRBudgetItemLineItems, {3});
+        SetPropertyUint32Array(holder, kVYRBudgetItemPurposes, {4});
+        SetPropertySint64Array(holder, kVYRBudgetItemCosts, {static_cast<Sint64>(50 + i % 151)});
+        department->AddOccupant(holder, 4);
+        holders.push_back(holder);
+        plain.push_back(holder.get());
+    }
+    const Float32 fractions[2] = {0.8f, 0.6f};
+    size_t turn = 0;
+    sPairedTimes times;
+    for (auto _ : state)
+    {
+        const Float32 fraction = fractions[turn++ % 2];
+        const auto start = std::chrono::steady_clock::now();
+        department->SetFundingFraction(&fraction, 0);
+        const auto middle = std::chrono::steady_clock::now();
+        BudgetBenchPlainSpread(plain, fraction);
+        const auto end = std::chrono::steady_clock::now();
+        times.ours += middle - start;
+        times.reference += end - middle;
+    }
+    benchmark::DoNotOptimize(department->GetMonthlyExpense());
+    state.SetItemsProcessed(state.iterations() * kBudgetBenchOccupants);
+    times.Report(state);
+    budget->RemoveDepartmentBudget(1);
+}
+// The goal is a ratio within 5.
+BENCHMARK(BM_BudgetDistributeFundingOver1000Occupants);
+
+} // namespace

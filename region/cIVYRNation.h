@@ -28,4 +28,13 @@ public:
     // calendar, plus the open city's offset for its difficulty level.
     virtual Float32 GetDateCurveValue(Uint32 key) = 0;
     Float32 GetTuningValue(Uint32 key) { return GetDateCurveValue(key); }
+    // The region's demand for a development type.
+    virtual Float32 GetRegionalDemand(Uint32) { return 0.0f; }
 };
+
+// The game's nation, without a reference; null while there is none.
+inline cIVYRNation*& VYRNationSlot()
+{
+    static cIVYRNation* nation = nullptr;
+    return nation;
+}

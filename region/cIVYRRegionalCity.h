@@ -16,6 +16,15 @@ public:
     // What the open city has taken from it for the id when there is such an amount, else its
     // recorded figure for the id.
     virtual Sint32 GetRegionalFigure(Uint32 id) = 0;
+
+    // The exchange of unmet demand: its rate for a development type (7.0 for one it has none
+    // for), what it offers of the type, what the open city takes of an id, its figure of an id
+    // and its share of workers among its residents.
+    virtual Float32 GetRate(Uint32) { return 7.0f; }
+    virtual Float32 GetAvailable(Uint32) { return 0.0f; }
+    virtual void Take(Uint32, Float32) {}
+    virtual Sint32 GetStatistic(Uint32) { return 0; }
+    virtual Float32 GetWorkforceShare() { return 0.0f; }
 };
 
 using cVYRRegionalCityList = std::vector<cKWRefPtr<cIVYRRegionalCity>>;

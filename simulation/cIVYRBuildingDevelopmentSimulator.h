@@ -10,6 +10,7 @@
 #include <vector>
 
 class cIKWString;
+class cIVYRDemand;
 class cIVYROccupant;
 
 constexpr Uint32 kVYRBuildingDevelopmentSimulatorIID = 0x07813eae;
@@ -38,11 +39,15 @@ struct sVYRDevelopmentRecord
     std::vector<cVYRCapacityGroup> capacityTables;
 };
 
-// What the census reads of a development type's entry: its third grid, a signed percentage per
-// city cell.
+// What the demand reads of a development type's entry: its third grid, a signed percentage per
+// city cell; its zone purpose (1 residential, 2 commercial, 3 industrial), its development type
+// and its demand.
 struct sVYRDevelopmentTypeEntry
 {
     cKWRefPtr<cIVYRZurGridSint16> percentages;
+    Uint32 purpose = 0;
+    Uint32 developmentType = 0;
+    cIVYRDemand* demand = nullptr;
 };
 
 // The building development simulator, as lots ask it about their building types.
@@ -97,4 +102,11 @@ public:
     virtual const sVYRDevelopmentTypeEntry* GetTypeEntry(Uint32) const { return nullptr; }
     // The display name of a building type; false for an unknown type.
     virtual bool GetBuildingTypeName(Uint32, cIKWString&) const { return false; }
+    // The per-type entries in development type order.
+    virtual void GetTypeEntries(std::vector<const sVYRDevelopmentTypeEntry*>& out) const
+    {
+        out.clear();
+    }
+    // The day number of the development type's last growth.
+    virtual Uint32 GetLastGrowthDay(Uint32) const { return 0; }
 };

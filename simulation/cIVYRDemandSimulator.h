@@ -30,4 +30,6 @@ public:
     virtual void GetDemandValues(std::map<Uint32, Sint32>& out) = 0;
     // Takes the demand under its own id, shutting down one it replaces; null does nothing.
     virtual bool AddDemand(cIVYRDemand* demand) = 0;
+    // The factor of the city's size that the growth factors divide by.
+    virtual Float32 GetSizeFactor() { return 1.0f; }
 };

@@ -2,6 +2,7 @@
 
 #include "city/cIVYRCitySubsystem.h"
 #include "region/cIVYRRegionalCity.h"
+#include "simulation/cIVYRNeighborConnection.h"
 
 constexpr Uint32 kVYRNeighborsSimulatorIID = 0x0773fef0;
 
@@ -19,6 +20,10 @@ public:
     // The month's income from neighbour deals and expense for them.
     virtual Sint64 GetMonthlyIncome() const { return 0; }
     virtual Sint64 GetMonthlyExpense() const { return 0; }
+    // Refilled with every neighbour connection of the city, each with a reference.
+    virtual void GetConnections(cVYRNeighborConnectionList& out) { out.clear(); }
+    // Refilled with the connections of the type.
+    virtual void GetConnectionsOfType(Uint32, cVYRNeighborConnectionList& out) { out.clear(); }
 };
 
 // A neighbour connection was created or removed.

@@ -3,6 +3,7 @@
 #include "city/cIVYRCitySubsystem.h"
 #include "util/PXTypes.h"
 
+class cIKWPropertyHolder;
 class cIVYRLot;
 
 constexpr Uint32 kVYRTrafficSimulatorIID = 0x68027f37;
@@ -20,4 +21,6 @@ public:
     virtual void GetTripClassShares(Uint32 wealthLevel, Float32 (&shares)[3]) const = 0;
     // Freight trips per job.
     virtual Float32 GetFreightRate() const = 0;
+    // The traffic of a neighbour connection, by its property set, for the index.
+    virtual Uint32 GetConnectionTraffic(const cIKWPropertyHolder*, Uint32) const { return 0; }
 };

@@ -19,6 +19,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWProperty.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
@@ -172,6 +173,60 @@ bool BudgetSecondWord(const char* text, Sint64& out)
     out = errno == 0 && end && *end == '\0' ? static_cast<Sint64>(value) : 0;
     return true;
 }
+
+// The property's array of the element type, read in place; null with a count of 0 when it is
+// absent or of another type.
+template <typename T>
+const T* BudgetArray(const cIKWPropertyHolder* set, Uint32 id, Uint16 elementType, Uint32& count)
+{
+    count = 0;
+    const cIKWProperty* property = set ? set->GetProperty(id) : nullptr;
+    const cKWVariant* value = property ? property->GetPropertyValue() : nullptr;
+    if (!value || value->GetType() != (cKWVariant::kTypeArray | elementType))
+        return nullptr;
+    count = value->GetCount();
+    return static_cast<const T*>(value->GetArrayData());
+}
+
+// An occupant's five budget item arrays; shorter arrays give 0 and 100 percent beyond their end.
+struct sBudgetItemArrays
+{
+    explicit sBudgetItemArrays(const cIKWPropertyHolder* set)
+    {
+        departments =
+            BudgetArray<Uint32>(set, kVYRBudgetItemDepartments, cKWVariant::kTypeUint32, count);
+        lineItems = BudgetArray<Uint32>(set, kVYRBudgetItemLineItems, cKWVariant::kTypeUint32,
+                                        lineItemCount);
+        purposes =
+            BudgetArray<Uint32>(set, kVYRBudgetItemPurposes, cKWVariant::kTypeUint32, purposeCount);
+        costs = BudgetArray<Sint64>(set, kVYRBudgetItemCosts, cKWVariant::kTypeSint64, costCount);
+        percentages = BudgetArray<Float32>(set, kVYRBudgetItemPercentages, cKWVariant::kTypeFloat32,
+                                           percentageCount);
+    }
+    Uint32 Purpose(Uint32 i) const { return i < purposeCount ? purposes[i] : 0; }
+    sVYRBudgetItem Item(Uint32 i) const
+    {
+        sVYRBudgetItem item;
+        item.departmentId = departments[i];
+        item.lineItemId = i < lineItemCount ? lineItems[i] : 0;
+        item.purposeId = Purpose(i);
+        item.cost = i < costCount ? costs[i] : 0;
+        item.index = i;
+        item.fraction = (i < percentageCount ? percentages[i] : 100.0f) * 0.01f;
+        return item;
+    }
+
+    const Uint32* departments = nullptr;
+    const Uint32* lineItems = nullptr;
+    const Uint32* purposes = nullptr;
+    const Sint64* costs = nullptr;
+    const Float32* percentages = nullptr;
+    Uint32 count = 0;
+    Uint32 lineItemCount = 0;
+    Uint32 purposeCount = 0;
+    Uint32 costCount = 0;
+    Uint32 percentageCount = 0;
+};
 
 } // namespace
 
@@ -470,8 +525,8 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
         cIVYRLot* lot = nullptr;
         while (iterator->Next(lot))
         {
-            cIVYRBuildingOccupant* building = lot ? lot->GetBuilding() : nullptr;
-            if (!building || lot->GetState() != kVYRLotStateOccupied)
+            // The cheap questions first: most lots of a city are skipped by them.
+            if (!lot || lot->GetState() != kVYRLotStateOccupied)
                 continue;
             const sVYRDevelopmentRecord* record =
                 development->GetDevelopmentRecord(lot->GetBuildingTypeId(true));
@@ -483,6 +538,9 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             const Sint64 stepIndex = Sint64(record->wealthStepBase) - Sint64(wealth);
             if (group < 0 || stepIndex < 0 ||
                 stepIndex >= static_cast<Sint64>(mTuning.wealthStepFactors.size()))
+                continue;
+            cIVYRBuildingOccupant* building = lot->GetBuilding();
+            if (!building)
                 continue;
             Sint64 value = 0;
             if (cIVYROccupant* occupant = building->GetOccupant())
@@ -1126,43 +1184,24 @@ void cVYRBudgetSimulator::_UpdateBudgetGroup(Uint32 groupId)
 bool cVYRBudgetSimulator::GetOccupantBudgetItems(const cIKWPropertyHolder* holder,
                                                  std::vector<sVYRBudgetItem>& out) const
 {
-    std::vector<Uint32> departments;
-    if (!holder || !GetPropertyUint32Array(holder, kVYRBudgetItemDepartments, departments) ||
-        departments.empty())
+    const sBudgetItemArrays arrays(holder);
+    if (arrays.count == 0)
         return false;
-    std::vector<Uint32> lineItems;
-    std::vector<Uint32> purposes;
-    std::vector<Sint64> costs;
-    std::vector<Float32> percentages;
-    GetPropertyUint32Array(holder, kVYRBudgetItemLineItems, lineItems);
-    GetPropertyUint32Array(holder, kVYRBudgetItemPurposes, purposes);
-    GetPropertySint64Array(holder, kVYRBudgetItemCosts, costs);
-    GetPropertyFloat32Array(holder, kVYRBudgetItemPercentages, percentages);
     out.clear();
-    out.resize(departments.size());
-    for (size_t i = 0; i < departments.size(); ++i)
-    {
-        sVYRBudgetItem& item = out[i];
-        item.departmentId = departments[i];
-        item.lineItemId = i < lineItems.size() ? lineItems[i] : 0;
-        item.purposeId = i < purposes.size() ? purposes[i] : 0;
-        item.cost = i < costs.size() ? costs[i] : 0;
-        item.index = static_cast<Uint32>(i);
-        item.fraction = (i < percentages.size() ? percentages[i] : 100.0f) * 0.01f;
-    }
+    out.resize(arrays.count);
+    for (Uint32 i = 0; i < arrays.count; ++i)
+        out[i] = arrays.Item(i);
     return true;
 }
 
 bool cVYRBudgetSimulator::FindOccupantBudgetItem(const cIKWPropertyHolder* holder, Uint32 purposeId,
                                                  sVYRBudgetItem& out) const
 {
-    std::vector<sVYRBudgetItem> items;
-    if (!GetOccupantBudgetItems(holder, items))
-        return false;
-    for (const sVYRBudgetItem& item : items)
-        if (item.purposeId == purposeId)
+    const sBudgetItemArrays arrays(holder);
+    for (Uint32 i = 0; i < arrays.count; ++i)
+        if (arrays.Purpose(i) == purposeId)
         {
-            out = item;
+            out = arrays.Item(i);
             return true;
         }
     return false;
@@ -1195,11 +1234,8 @@ void cVYRBudgetSimulator::SetOccupantBudgetCost(cIKWPropertyHolder* holder, Uint
 void cVYRBudgetSimulator::SetOccupantBudgetPercent(cIKWPropertyHolder* holder, Uint32 index,
                                                    const Float32* fraction)
 {
-    std::vector<Uint32> departments;
     // Only items the department array declares have a percentage to keep.
-    if (!holder || !fraction ||
-        !GetPropertyUint32Array(holder, kVYRBudgetItemDepartments, departments) ||
-        index >= departments.size())
+    if (!holder || !fraction || index >= sBudgetItemArrays(holder).count)
         return;
     std::vector<Float32> values;
     GetPropertyFloat32Array(holder, kVYRBudgetItemPercentages, values);

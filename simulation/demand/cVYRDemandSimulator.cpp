@@ -15,23 +15,32 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "region/cIVYRNation.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRAirportDeveloper.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRDemand.h"
+#include "simulation/cIVYRNeighborConnection.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
+#include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRSeaportDeveloper.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
+#include "util/cPXDateValue.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <type_traits>
 
 namespace
 {
@@ -117,6 +126,55 @@ constexpr Uint32 kDemandJobsNeedSeries = 0x6a931184;
 constexpr Uint32 kDemandUnmetJobsSeries = 0x8a931172;
 constexpr Uint32 kDemandWeightedLevelSeries = 0x8a63f30c;
 
+// The tuning of the growth factors, the connection scores and the exchange of unmet demand.
+const cKWPersistResourceKey kDemandModifierTuningKey{0x6534284a, 0xe7e2c2db, 0x4a1f3ce6};
+constexpr Uint32 kDemandSizeCurveProperty = 0x4a1f38b5;
+constexpr Uint32 kDemandTaxCurveProperty = 0x4a1f38b6;
+constexpr Uint32 kDemandTaxWindowProperty = 0x4a1f38b7;
+constexpr Uint32 kDemandConnectionWeightsProperty = 0x4a1f38c5;
+constexpr Uint32 kDemandAirportCommercialProperty = 0x4a1f38c6;
+constexpr Uint32 kDemandSeaportIndustrialProperty = 0x4a1f38c7;
+constexpr Uint32 kDemandConnectionTrafficProperty = 0x4a1f38c8;
+constexpr Uint32 kDemandAirportIndustrialProperty = 0x4a1f38c9;
+constexpr Uint32 kDemandSeaportCommercialProperty = 0x4a1f38ca;
+constexpr Uint32 kDemandLevelWeightsProperty = 0x8a63f2a1;
+constexpr Uint32 kDemandSizeIds[] = {0x1001, 0x3001, 0x4001};
+
+// A growth demand's development type, its tax history, its ordinance effect and whether the
+// office (1) or the industry (2) bonus adds to its regional factor.
+struct sDemandGrowthRow
+{
+    Uint32 type;
+    Uint32 taxHistoryId;
+    Uint32 ordinanceEffectId;
+    Uint32 bonus;
+};
+constexpr sDemandGrowthRow kDemandGrowthRows[] = {
+    {0x1010, 0xaabaaa9f, 0x2a651010, 0}, {0x1020, 0xaabaaaa0, 0x2a651020, 0},
+    {0x1030, 0xaabaaaa1, 0x2a651030, 0}, {0x3110, 0xaabaaaa2, 0x2a653110, 0},
+    {0x3120, 0xaabaaaa3, 0x2a653120, 0}, {0x3130, 0xaabaaaa4, 0x2a653130, 0},
+    {0x3320, 0xaabaaaa5, 0x2a653320, 1}, {0x3330, 0xaabaaaa6, 0x2a653330, 1},
+    {0x4100, 0xaabaaaa7, 0x2a654100, 2}, {0x4200, 0xaabaaaa8, 0x2a654200, 2},
+    {0x4300, 0xaabaaaa9, 0x2a654300, 2}, {0x4400, 0xaabaaaaa, 0x2a654400, 2},
+};
+constexpr Uint32 kDemandGrowthOffset = 0x20000;
+
+constexpr Uint32 kDemandIndustrialConnectionTypes[] = {1, 2, 3, 8, 10, 12};
+constexpr Uint32 kDemandConnectionTrafficIndex = 3;
+constexpr Float32 kDemandLog2E = 1.442695f;
+constexpr Uint32 kDemandCommercialScoreDemand = 0x3800;
+constexpr Uint32 kDemandIndustrialScoreDemands[] = {0x4800, 0x4900};
+
+constexpr Uint32 kDemandExchangeDays = 65;
+constexpr Float32 kDemandSmallestExchange = 10.0f;
+constexpr Float32 kDemandLargestOffer = 1000.0f;
+constexpr Uint32 kDemandExchangeSeries[] = {0xaa772f1d, 0x6a774f64, 0xca774f69};
+constexpr Uint32 kDemandWorkforceTypes[] = {0x1010, 0x1020, 0x1030};
+constexpr Uint32 kDemandJobTypes[] = {0x3110, 0x3120, 0x3130, 0x3320, 0x3330,
+                                      0x4100, 0x4200, 0x4300, 0x4400};
+constexpr Float32 kDemandDefaultJobRatio = 0.8f;
+constexpr Uint32 kDemandWealthNeeds[] = {0x12010, 0x12020, 0x12030};
+
 // Each entry takes its id and at least the four bytes of a reference or a float.
 constexpr Uint32 kDemandEntryBytes = 8;
 
@@ -182,6 +240,49 @@ template <size_t N>
 bool _DemandListed(const Uint32 (&list)[N], Uint32 value)
 {
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+// The property's floats over the array's first entries; the rest keep what they hold.
+template <typename T, size_t N>
+bool _DemandCopyArray(const cIKWPropertyHolder* set, Uint32 id, T (&out)[N])
+{
+    std::vector<T> values;
+    bool found = false;
+    if constexpr (std::is_same_v<T, Float32>)
+        found = GetPropertyFloat32Array(set, id, values);
+    else
+        found = GetPropertyUint32Array(set, id, values);
+    if (!found)
+        return false;
+    if (values.size() < N)
+        KWLogError("Error: cVYRDemandSimulator::_ReadTuningValues : Tuning array is short "
+                   "(%08x)\n",
+                   id);
+    std::copy_n(values.begin(), std::min(values.size(), N), out);
+    return true;
+}
+
+// The curve of the property, or none without it.
+void _DemandReadCurve(const cIKWPropertyHolder* set, Uint32 id,
+                      std::unique_ptr<cVYRPiecewiseLinearCurve>& curve)
+{
+    const cIKWProperty* property = set->GetProperty(id);
+    if (!property)
+    {
+        curve.reset();
+        return;
+    }
+    if (!curve)
+        curve = std::make_unique<cVYRPiecewiseLinearCurve>();
+    curve->SetFromProperty(property);
+}
+
+// The ratio of a neighbour's figures of the type's second id to its first; 0.8 without the first.
+Float32 _DemandNeighborRatio(cIVYRRegionalCity* neighbor, Uint32 type)
+{
+    const Sint32 p = neighbor->GetStatistic(type);
+    const Sint32 q = neighbor->GetStatistic(type + 1);
+    return p > 0 ? static_cast<Float32>(q) / static_cast<Float32>(p) : kDemandDefaultJobRatio;
 }
 
 template <typename T>
@@ -484,6 +585,7 @@ bool cVYRDemandSimulator::_Sweep()
 
 void cVYRDemandSimulator::_ReadTuningValues()
 {
+    _ReadModifierTuning();
     if (!mpBuildingDevelopment)
         return;
     Uint32 count = 0;
@@ -496,6 +598,257 @@ void cVYRDemandSimulator::_ReadTuningValues()
         cKWPersistResourceKey key;
         if (mpBuildingDevelopment->GetBuildingTypeKey(id, key))
             _BuildBuildingContributions(id, key);
+    }
+}
+
+void cVYRDemandSimulator::_ReadModifierTuning()
+{
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (!_DemandLoadExemplar(kDemandModifierTuningKey, exemplar))
+        return;
+    const cIKWPropertyHolder* set = exemplar->GetPropertySet();
+    sModifierTuning& tuning = mModifierTuning;
+    _DemandReadCurve(set, kDemandSizeCurveProperty, tuning.sizeCurve);
+    _DemandReadCurve(set, kDemandTaxCurveProperty, tuning.taxCurve);
+    tuning.taxHistoryWindow = 90;
+    GetPropertyUint32(set, kDemandTaxWindowProperty, tuning.taxHistoryWindow);
+    std::fill(std::begin(tuning.connectionWeights), std::end(tuning.connectionWeights), 0.0f);
+    _DemandCopyArray(set, kDemandConnectionWeightsProperty, tuning.connectionWeights);
+    const sModifierTuning defaults;
+    const std::pair<Uint32, Float32 sModifierTuning::*> weights[] = {
+        {kDemandAirportCommercialProperty, &sModifierTuning::airportCommercialWeight},
+        {kDemandSeaportIndustrialProperty, &sModifierTuning::seaportIndustrialWeight},
+        {kDemandConnectionTrafficProperty, &sModifierTuning::connectionTrafficWeight},
+        {kDemandAirportIndustrialProperty, &sModifierTuning::airportIndustrialWeight},
+        {kDemandSeaportCommercialProperty, &sModifierTuning::seaportCommercialWeight},
+    };
+    for (const auto& [id, field] : weights)
+    {
+        tuning.*field = defaults.*field;
+        GetPropertyFloat32(set, id, tuning.*field);
+    }
+    std::fill(std::begin(mWorkforceLevelWeights), std::end(mWorkforceLevelWeights), 100u);
+    _DemandCopyArray(set, kDemandLevelWeightsProperty, mWorkforceLevelWeights);
+}
+
+Float32 cVYRDemandSimulator::GetSizeFactor()
+{
+    if (!mModifierTuning.sizeCurve)
+        return 1.0f;
+    Float32 size = 0.0f;
+    for (Uint32 id : kDemandSizeIds)
+        if (const cIVYRDemand* demand = _Find(id))
+            size += demand->GetSupply();
+    return mModifierTuning.sizeCurve->Evaluate(size);
+}
+
+void cVYRDemandSimulator::_RefreshGrowthFactors()
+{
+    const Float32 reciprocal = 1.0f / std::max(GetSizeFactor(), 0.1f);
+    auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    auto* history =
+        VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse);
+    auto* ordinances =
+        VYRGetCachedCitySubsystemAs<cIVYROrdinanceSimulator>(kVYRSubsystemOrdinanceSimulator);
+    cIVYRNation* nation = VYRNationSlot();
+    const Uint32 now = driver ? driver->GetDate().GetDayNumber() : 0;
+    const cPXDateValue from(
+        now > mModifierTuning.taxHistoryWindow ? now - mModifierTuning.taxHistoryWindow : 0);
+    for (const sDemandGrowthRow& row : kDemandGrowthRows)
+    {
+        cIVYRDemand* growth = _Find(kDemandGrowthOffset + row.type);
+        if (!growth)
+            continue;
+        Float32 minimum = 0.0f;
+        Float32 highest = 0.0f;
+        Float32 average = 0.0f;
+        // A series the warehouse cannot answer counts as no tax.
+        if (!history || !driver ||
+            !history->GetStatistics(row.taxHistoryId, from, driver->GetDate(), minimum, highest,
+                                    average))
+            highest = 0.0f;
+        const Float32 tax = mModifierTuning.taxCurve
+                                ? mModifierTuning.taxCurve->Evaluate(highest * 0.1f) * reciprocal
+                                : 0.0f;
+        const Float32 effect =
+            ordinances ? ordinances->GetEffectProduct(row.ordinanceEffectId, 0) : 1.0f;
+        growth->SetLocalFactor(effect - 1.0f + tax);
+        const Float32 bonus = row.bonus == 1   ? mOfficeBonus
+                              : row.bonus == 2 ? mIndustryBonus
+                                               : 0.0f;
+        growth->SetRegionalFactor((nation ? nation->GetRegionalDemand(row.type) : 0.0f) + bonus);
+    }
+}
+
+void cVYRDemandSimulator::_UpdateConnectionScores()
+{
+    const Float32 oldCommercial = mCommercialConnectionScore;
+    const Float32 oldIndustrial = mIndustrialConnectionScore;
+    Float32 commercial = 0.0f;
+    Float32 industrial = 0.0f;
+    const sModifierTuning& tuning = mModifierTuning;
+    if (mpNeighbors)
+    {
+        auto* traffic =
+            VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+        cVYRNeighborConnectionList connections;
+        mpNeighbors->GetConnections(connections);
+        Uint32 trafficSum = 0;
+        for (const cKWRefPtr<cIVYRNeighborConnection>& connection : connections)
+            if (connection && traffic &&
+                _DemandListed(kDemandIndustrialConnectionTypes, connection->GetConnectionType()))
+                trafficSum += traffic->GetConnectionTraffic(connection->GetPropertyHolder(),
+                                                            kDemandConnectionTrafficIndex);
+        industrial = static_cast<Float32>(trafficSum) * tuning.connectionTrafficWeight;
+        std::map<Uint32, cVYRNeighborConnectionList> byType;
+        for (Uint32 type : {1u, 2u, 3u, 6u, 7u, 8u, 10u, 11u, 12u})
+            mpNeighbors->GetConnectionsOfType(type, byType[type]);
+        // The distinct neighbours of the types that none of the earlier classes holds.
+        std::set<cIVYRRegionalCity*> earlier;
+        const auto neighbors =
+            [&byType, &earlier](std::initializer_list<Uint32> types, bool exclusive)
+        {
+            std::set<cIVYRRegionalCity*> members;
+            for (Uint32 type : types)
+                for (const cKWRefPtr<cIVYRNeighborConnection>& connection : byType[type])
+                    if (cIVYRRegionalCity* city =
+                            connection ? connection->GetNeighborCity() : nullptr)
+                        if (!exclusive || !earlier.count(city))
+                            members.insert(city);
+            if (exclusive)
+                earlier.insert(members.begin(), members.end());
+            return members.size();
+        };
+        const auto count = [&byType](size_t members, std::initializer_list<Uint32> types)
+        {
+            for (Uint32 type : types)
+                members += byType[type].size();
+            return std::max(1.0f, static_cast<Float32>(members));
+        };
+        const Float32 countA = count(neighbors({3, 12}, true), {3});
+        const Float32 countB = count(neighbors({8}, true), {8});
+        const Float32 countC = count(neighbors({2}, true), {2});
+        const Float32 countD = count(neighbors({10}, true), {10});
+        const Float32 countE = count(neighbors({1}, false), {1});
+        const Float32 countF = count(neighbors({7, 11, 6}, false), {6, 7});
+        const Float32* w = tuning.connectionWeights;
+        commercial = (w[7] * std::log(countF) + w[1] * std::log(countE) + w[11] * std::log(countD) +
+                      w[6] * std::log(countB) + w[2] * std::log(countA) + w[0] * std::log(countC)) *
+                     kDemandLog2E;
+    }
+    const auto* airports =
+        VYRGetCachedCitySubsystemAs<cIVYRAirportDeveloper>(kVYRSubsystemAirportDeveloper);
+    const auto* seaports =
+        VYRGetCachedCitySubsystemAs<cIVYRSeaportDeveloper>(kVYRSubsystemSeaportDeveloper);
+    const Float32 a = airports ? static_cast<Float32>(airports->GetFacilityTotal()) : 0.0f;
+    const Float32 s = seaports ? static_cast<Float32>(seaports->GetFacilityTotal()) : 0.0f;
+    commercial += a * tuning.airportCommercialWeight;
+    industrial += a * tuning.airportIndustrialWeight;
+    industrial += s * tuning.seaportIndustrialWeight;
+    commercial += s * tuning.seaportCommercialWeight;
+    mCommercialConnectionScore = commercial;
+    mIndustrialConnectionScore = industrial;
+    for (Uint32 id : kDemandIndustrialScoreDemands)
+        if (cIVYRDemand* demand = _Find(id))
+            demand->AddToSupply(industrial - oldIndustrial);
+    if (cIVYRDemand* demand = _Find(kDemandCommercialScoreDemand))
+        demand->AddToSupply(commercial - oldCommercial);
+}
+
+void cVYRDemandSimulator::_ExchangeUnmetDemand()
+{
+    if (!mpBuildingDevelopment)
+        return;
+    cVYRRegionalCityList offers;
+    for (const cKWRefPtr<cIVYRRegionalCity>& neighbor : mNeighbors)
+        if (neighbor)
+            offers.push_back(neighbor);
+    Float32 taken[3] = {};
+    auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    const Uint32 now = driver ? driver->GetDayNumber() : 0;
+    std::vector<const sVYRDevelopmentTypeEntry*> entries;
+    mpBuildingDevelopment->GetTypeEntries(entries);
+    for (const sVYRDevelopmentTypeEntry* entry : entries)
+    {
+        const Uint32 type = entry ? entry->developmentType : 0;
+        cIVYRDemand* growth = entry ? entry->demand : nullptr;
+        if (!growth || Uint64(now) <= Uint64(mpBuildingDevelopment->GetLastGrowthDay(type)) +
+                                          kDemandExchangeDays)
+            continue;
+        Float32 unmet = growth->GetNeed() - growth->GetSupply();
+        if (unmet < kDemandSmallestExchange)
+            continue;
+        // The lowest rate is asked first; equal rates keep the neighbours' order.
+        std::stable_sort(
+            offers.begin(), offers.end(),
+            [type](const cKWRefPtr<cIVYRRegionalCity>& a, const cKWRefPtr<cIVYRRegionalCity>& b)
+            { return 3.0f * a->GetRate(type) < 3.0f * b->GetRate(type); });
+        cIVYRDemand* regional = _Find(type + kDemandRegionalOffset);
+        for (const cKWRefPtr<cIVYRRegionalCity>& neighbor : offers)
+        {
+            if (unmet < kDemandSmallestExchange)
+                break;
+            Float32 amount = std::min(neighbor->GetAvailable(type), kDemandLargestOffer);
+            if (amount > unmet)
+                amount = std::trunc(unmet);
+            if (!(amount >= kDemandSmallestExchange))
+                continue;
+            neighbor->Take(type, amount);
+            if (regional)
+                regional->AddToSupply(amount);
+            unmet -= amount;
+            if (entry->purpose >= 1 && entry->purpose <= 3)
+                taken[entry->purpose - 1] += amount;
+            if (_DemandListed(kDemandWorkforceTypes, type))
+                _SpreadWorkforce(neighbor.get(), type, amount);
+            if (_DemandListed(kDemandJobTypes, type))
+                _SpreadJobs(neighbor.get(), type, amount);
+        }
+    }
+    if (auto* history =
+            VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse))
+        for (size_t i = 0; i < std::size(kDemandExchangeSeries); ++i)
+            history->RecordValue(kDemandExchangeSeries[i], _DemandTrunc(taken[i]));
+}
+
+void cVYRDemandSimulator::_SpreadWorkforce(cIVYRRegionalCity* neighbor, Uint32 type, Float32 amount)
+{
+    const Float32 workers =
+        _DemandNeighborRatio(neighbor, type) * neighbor->GetWorkforceShare() * amount;
+    Float32 levels[4] = {};
+    Float32 sum = 0.0f;
+    for (Uint32 l = 0; l < 4; ++l)
+    {
+        levels[l] = static_cast<Float32>(neighbor->GetStatistic(type + 0x1100 + l + 1));
+        sum += levels[l];
+    }
+    if (sum == 0.0f)
+    {
+        levels[0] += 1.0f;
+        sum = 1.0f;
+    }
+    for (Uint32 l = 0; l < 4; ++l)
+    {
+        const Float32 share = levels[l] * workers / sum;
+        if (cIVYRDemand* demand = _Find(type + 0x1100 + l + 1 + kDemandRegionalOffset))
+            demand->AddToSupply(share);
+        neighbor->Take(type + 0x1100 + l + 1, share);
+    }
+}
+
+void cVYRDemandSimulator::_SpreadJobs(cIVYRRegionalCity* neighbor, Uint32 type, Float32 amount)
+{
+    const Float32 jobs = _DemandNeighborRatio(neighbor, type) * amount;
+    if (cIVYRDemand* demand = _Find(type + kDemandRegionalOffset + 1))
+        demand->AddToSupply(jobs);
+    neighbor->Take(type + 1, jobs);
+    Float32 split[4] = {};
+    GetWealthSplit(split, type + 1, 0);
+    for (Uint32 k = 0; k < 3; ++k)
+    {
+        if (cIVYRDemand* demand = _Find(kDemandWealthNeeds[k]))
+            demand->AddToNeed(split[k + 1] * jobs);
+        neighbor->Take(kDemandSplitTargets[k], split[k + 1] * jobs);
     }
 }
 
@@ -699,7 +1052,7 @@ void cVYRDemandSimulator::_CensusStep(Uint32 milliseconds)
     switch (mCensusStage)
     {
         case 0:
-            // The growth demands' factors are refreshed here once their tuning is read.
+            _RefreshGrowthFactors();
             _ResetCensusTotals(mCensusTotals);
             mCensusScan.x = mCensusScan.x0;
             mCensusScan.z = mCensusScan.z0;
@@ -887,6 +1240,8 @@ bool cVYRDemandSimulator::DoMessage(cIKWMessage* message)
             _DailyRecord();
             break;
         case kVYRMessageZurNewMonth:
+            _UpdateConnectionScores();
+            _ExchangeUnmetDemand();
             if (mCensusStage == 3)
                 mCensusStage = 0;
             break;

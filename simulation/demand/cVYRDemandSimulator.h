@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/cVYRLinearCurve.h"
 #include "framework/cIKWMessageServer.h"
 #include "region/cIVYRRegionalCity.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -10,6 +11,7 @@
 #include "util/cKWRefPtr.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class cIKWPropertyHolder;
@@ -67,6 +69,8 @@ public:
     Sint32 GetWorkforceFor(Uint32 demandId) override;
     void GetDemandValues(std::map<Uint32, Sint32>& out) override;
     bool AddDemand(cIVYRDemand* demand) override;
+    // The size curve at the residents' and jobs' supply; 1 without the curve.
+    Float32 GetSizeFactor() override;
 
     bool DoMessage(cIKWMessage* message) override;
 
@@ -89,6 +93,34 @@ public:
     // The program-wide check rate of the census walk.
     static cVYRZurTimeSliceTuning& GetCensusTuning();
 
+    // The tuning of the growth factors, the connection scores and the exchange.
+    struct sModifierTuning
+    {
+        std::unique_ptr<cVYRPiecewiseLinearCurve> sizeCurve;
+        std::unique_ptr<cVYRPiecewiseLinearCurve> taxCurve;
+        Uint32 taxHistoryWindow = 90;
+        Float32 connectionWeights[13] = {};
+        Float32 airportCommercialWeight = 1.0f;
+        Float32 seaportIndustrialWeight = 2.0f;
+        Float32 connectionTrafficWeight = 20.0f;
+        Float32 airportIndustrialWeight = 0.1f;
+        Float32 seaportCommercialWeight = 20.0f;
+    };
+    const sModifierTuning& GetModifierTuning() const { return mModifierTuning; }
+    const Uint32* GetWorkforceLevelWeights() const { return mWorkforceLevelWeights; }
+    Float32 GetCommercialConnectionScore() const { return mCommercialConnectionScore; }
+    Float32 GetIndustrialConnectionScore() const { return mIndustrialConnectionScore; }
+    void SetRegionalBonuses(Float32 office, Float32 industry)
+    {
+        mOfficeBonus = office;
+        mIndustryBonus = industry;
+    }
+    // Census stage 0: the twelve growth demands' local and regional factors.
+    void _RefreshGrowthFactors();
+    // Each new month, in this order.
+    void _UpdateConnectionScores();
+    void _ExchangeUnmetDemand();
+
 private:
     void _OnInit() override;
     void _OnShutdown() override;
@@ -98,6 +130,9 @@ private:
     cIVYRDemand* _Find(Uint32 id) const;
     bool _Sweep();
     void _ReadTuningValues();
+    void _ReadModifierTuning();
+    void _SpreadWorkforce(cIVYRRegionalCity* neighbor, Uint32 type, Float32 amount);
+    void _SpreadJobs(cIVYRRegionalCity* neighbor, Uint32 type, Float32 amount);
     void _BuildBuildingContributions(Uint32 buildingTypeId, const cKWPersistResourceKey& key);
     void _ApplyBuildingContribution(Uint32 buildingTypeId, bool add, Float32 scale);
     void _AddBuildingCapacity(Uint32 buildingTypeId, Uint32 wealth, bool add);
@@ -147,6 +182,7 @@ private:
     Float32 mIndustryBonus = 0.0f;
     Float32 mCommercialConnectionScore = 0.0f;
     Float32 mIndustrialConnectionScore = 0.0f;
+    sModifierTuning mModifierTuning;
     // A pass that hit the bound logs its demands once.
     bool mbReportedUnsettled = false;
 };

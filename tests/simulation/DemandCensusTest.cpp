@@ -343,9 +343,10 @@ TEST_F(Census, RecordsTheCountsAndTheWeightedLevel)
     Counted(0x2134);
     Simulator();
     RunCensus();
-    const Uint32 series[] = {0x2a4e2003, 0x4a5e9485, 0xea5e948a, 0x2a5e948e, 0x8a5e950e,
-                             0x0a5e9515, 0x8a5e954a, 0x8a5e9552, 0xea5e9557, 0x0a4e2056,
-                             0x2a5e95a1, 0x6a5e95a7, 0x0a5e95ac, 0xaa5e95b1, 0x4a4e206b,
+    // The new month records what was taken from the neighbours first.
+    const Uint32 series[] = {0xaa772f1d, 0x6a774f64, 0xca774f69, 0x2a4e2003, 0x4a5e9485, 0xea5e948a,
+                             0x2a5e948e, 0x8a5e950e, 0x0a5e9515, 0x8a5e954a, 0x8a5e9552, 0xea5e9557,
+                             0x0a4e2056, 0x2a5e95a1, 0x6a5e95a7, 0x0a5e95ac, 0xaa5e95b1, 0x4a4e206b,
                              0x6a931184, 0x8a931172, 0x8a63f30c};
     ASSERT_EQ(history.recorded.size(), std::size(series));
     for (size_t i = 0; i < std::size(series); ++i)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "util/PXTypes.h"
+#include "util/cIKWUnknown.h"
+#include "util/cKWRefPtr.h"
+
+#include <vector>
+
+class cIKWPropertyHolder;
+class cIVYRRegionalCity;
+
+// One connection of the city to a neighbour city: its type 1 to 12 (1 rail, 2 road, 8 avenue),
+// its exemplar's property set and the neighbour it leads to.
+class cIVYRNeighborConnection : public cIKWUnknown
+{
+public:
+    virtual Uint32 GetConnectionType() const = 0;
+    virtual const cIKWPropertyHolder* GetPropertyHolder() const = 0;
+    // Without a reference.
+    virtual cIVYRRegionalCity* GetNeighborCity() const = 0;
+};
+
+using cVYRNeighborConnectionList = std::vector<cKWRefPtr<cIVYRNeighborConnection>>;
