@@ -43,10 +43,11 @@
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
-#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/services/cVYRCommercialSimulator.h"
 
 namespace
 {
@@ -129,6 +130,7 @@ const sGameClass kGameClasses[] = {
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
+    {kVYRCommercialSimulatorCID, cVYRCommercialSimulator::Create},
 };
 
 } // namespace

@@ -92,4 +92,12 @@ public:
     virtual Uint32 GetDevelopmentType(Uint32, Uint32) const { return 0; }
     // Null for an unknown development type.
     virtual const sVYRDevelopmentTypeEntry* GetTypeEntry(Uint32) const { return nullptr; }
+
+    // The grid whose cells hold the development index of what stands on them; no reference is
+    // added, null when there is none.
+    virtual cIVYRZurGridUint8* GetDevelopmentGrid() const { return nullptr; }
+    virtual Uint8 GetDevelopmentIndex(Uint32 purpose, Uint32 wealth) const
+    {
+        return static_cast<Uint8>(purpose * 4 + wealth + 1);
+    }
 };
