@@ -27,6 +27,7 @@
 #include "terrain/cITRNTerrain.h"
 #include "tests/city/CityFixture.h"
 #include "tests/networks/cTestNetworkOccupant.h"
+#include "tests/simulation/cTestBudgetSimulator.h"
 #include "util/KWRect.h"
 #include "util/cPXDateValue.h"
 #include "util/cPXRectBitGrid.h"
@@ -63,10 +64,14 @@ public:
     Uint32 refs = 0;
 };
 
-class cFakeBudget : public cStandIn<cIVYRBudgetSimulator>
+class cFakeBudget : public cStandIn<cTestBudgetSimulator>
 {
 public:
     Sint64 GetTotalFunds() const override { return funds; }
+    bool CanSpendFunds(Sint64 amount) const override
+    {
+        return !refuse && (amount <= 0 || amount <= funds);
+    }
     bool SpendFunds(Sint64 amount) override
     {
         if (refuse || (amount > 0 && amount > funds))
