@@ -48,6 +48,7 @@
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
+#include "simulation/services/cVYRCrimeSimulator.h"
 
 namespace
 {
@@ -131,6 +132,7 @@ const sGameClass kGameClasses[] = {
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
     {kVYRCommercialSimulatorCID, cVYRCommercialSimulator::Create},
+    {kVYRCrimeSimulatorCID, cVYRCrimeSimulator::Create},
 };
 
 } // namespace

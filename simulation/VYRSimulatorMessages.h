@@ -39,3 +39,11 @@ constexpr Uint32 kMsgTypeDemandChanged = 0x426840a0;
 // or the series' limit. Graph windows listen to the record message too.
 constexpr Uint32 kVYRMessageHistoryRecord = 0x89efa536;
 constexpr Uint32 kVYRMessageHistoryLimit = 0x89efa537;
+
+// A simulator's map changed: data word 1 and object 2 the simulator.
+constexpr Uint32 kMessageTypeMapChanged = 0x88ea4dff;
+// The enacted ordinances changed.
+constexpr Uint32 kVYRMessageOrdinanceUpdated = 0xc2c09554;
+// A crime was committed: data word 1 the crime type id, object 1 its name (a string), object 2
+// the lot.
+constexpr Uint32 kVYRMessageCrimeCommitted = 0x0a159d95;
