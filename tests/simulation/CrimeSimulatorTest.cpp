@@ -110,6 +110,8 @@ protected:
         police.coverage->Init();
         police.coverage->SetCellSize(2);
         police.coverage->Fill(0);
+        // The first Init of the program loads the crime types: the test's table comes after.
+        simulator->Init();
         VYRGetCrimeTypes().clear();
         VYRGetCrimeTypes().push_back(Type(0x5f000001, 10.0f));
         cVYRCrimeSimulator::GetCrimeGenerator().Seed(1234);
