@@ -1,13 +1,27 @@
 // The driver's simulation events: one NewDay handed to 50 subscribers through the driver's
 // event delivery, against a plain loop of virtual DoMessage calls on the same targets.
+#include "bench/support/BenchStandIn.h"
 #include "bench/support/OpaqueDelivery.h"
 #include "bench/support/PairedTimes.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRLinearCurve.h"
+#include "city/cVYRLot.h"
+#include "city/cVYROccupantManager.h"
+#include "city/cVYRZurGrid.h"
 #include "framework/cKWMessage.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/budget/VYRBudgetArithmetic.h"
+#include "simulation/budget/cVYRBudgetSimulator.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRLandValueSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/driver/cVYRZurEventTable.h"
+#include "simulation/frame/VYRGridSpreads.h"
 #include "simulation/protection/cVYRProtectionSimulator.h"
 #include "util/cPXString.h"
 #include "util/cPXTimer.h"
@@ -272,6 +286,107 @@ void BM_FireDailySlicesOfAMonth(benchmark::State& state)
 }
 BENCHMARK(BM_FireDailySlicesOfAMonth);
 
+// 10,000 radial spreads of radius 8 on a 256 x 256 signed 16-bit grid: the distance table against
+// a plain nested loop computing the same increments with sqrtf.
+void BM_RadialSpreads(benchmark::State& state)
+{
+    constexpr Sint32 kSide = 256;
+    constexpr int kSpreads = 10000;
+    constexpr Float32 kRadius = 8.0f;
+    cIVYRZurGridSint16::cRows rows(kSide, cIVYRZurGridSint16::cRow(kSide, 0));
+    std::vector<std::vector<Sint16>> plain(kSide, std::vector<Sint16>(kSide, 0));
+    sPairedTimes times;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSpreads; ++i)
+            VYRGridAddRadial(rows, kSide, kSide, (i * 37) % kSide, (i * 91) % kSide, kRadius, 3.0f,
+                             0.0f);
+        const auto middle = std::chrono::steady_clock::now();
+        const Float32 slope = 3.0f / kRadius;
+        for (int i = 0; i < kSpreads; ++i)
+        {
+            const Sint32 x = (i * 37) % kSide;
+            const Sint32 z = (i * 91) % kSide;
+            for (Sint32 a = std::max(x - 8, 0); a <= std::min(x + 8, kSide - 1); ++a)
+                for (Sint32 b = std::max(z - 8, 0); b <= std::min(z + 8, kSide - 1); ++b)
+                {
+                    const Float32 d =
+                        sqrtf(static_cast<Float32>((a - x) * (a - x) + (b - z) * (b - z)));
+                    if (d < kRadius)
+                        plain[a][b] = static_cast<Sint16>(std::clamp<Sint32>(
+                            plain[a][b] + VYRGridRound(3.0f - d * slope), -32768, 32767));
+                }
+        }
+        const auto end = std::chrono::steady_clock::now();
+        times.ours += middle - start;
+        times.reference += end - middle;
+    }
+    benchmark::DoNotOptimize(rows[17][17]);
+    benchmark::DoNotOptimize(plain[17][17]);
+    times.Report(state);
+}
+BENCHMARK(BM_RadialSpreads)->Unit(benchmark::kMillisecond);
+
+// The distance field of 200 offices on 256 x 256 cells against a plain two-pass city-block
+// transform of the same mask.
+void BM_DistanceField(benchmark::State& state)
+{
+    constexpr Sint32 kSide = 256;
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetCitySize(kSide * 16.0f, kSide * 16.0f);
+    SetVYRCity(city);
+    cKWRefPtr<cVYRZurGrid<Uint8>> source(new cVYRZurGrid<Uint8>());
+    cKWRefPtr<cVYRZurGrid<Uint8>> field(new cVYRZurGrid<Uint8>());
+    for (cVYRZurGrid<Uint8>* grid : {source.get(), field.get()})
+    {
+        grid->Init();
+        grid->SetCellSize(1);
+        grid->Fill(0);
+    }
+    std::mt19937 rng(11);
+    for (int i = 0; i < 200; ++i)
+        source->SetCellValue(static_cast<Sint32>(rng() % kSide), static_cast<Sint32>(rng() % kSide),
+                             15);
+    std::vector<Uint8> plain(kSide * kSide);
+    sPairedTimes times;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        VYRGridBuildDistanceField(field, source, 15);
+        const auto middle = std::chrono::steady_clock::now();
+        for (Sint32 x = 0; x < kSide; ++x)
+            for (Sint32 z = 0; z < kSide; ++z)
+            {
+                Sint32 d = source->GetCellValue(x, z) == 15 ? 0 : 255;
+                if (x > 0)
+                    d = std::min<Sint32>(d, plain[(x - 1) * kSide + z] + 1);
+                if (z > 0)
+                    d = std::min<Sint32>(d, plain[x * kSide + z - 1] + 1);
+                plain[x * kSide + z] = static_cast<Uint8>(d);
+            }
+        for (Sint32 x = kSide - 1; x >= 0; --x)
+            for (Sint32 z = kSide - 1; z >= 0; --z)
+            {
+                Sint32 d = plain[x * kSide + z];
+                if (x < kSide - 1)
+                    d = std::min<Sint32>(d, plain[(x + 1) * kSide + z] + 1);
+                if (z < kSide - 1)
+                    d = std::min<Sint32>(d, plain[x * kSide + z + 1] + 1);
+                plain[x * kSide + z] = static_cast<Uint8>(d);
+            }
+        const auto end = std::chrono::steady_clock::now();
+        times.ours += middle - start;
+        times.reference += end - middle;
+    }
+    benchmark::DoNotOptimize(plain[300]);
+    times.Report(state);
+    source.Reset();
+    field.Reset();
+    ClearVYRCity(city);
+}
+BENCHMARK(BM_DistanceField)->Unit(benchmark::kMillisecond);
+
 } // namespace
 BENCHMARK_MAIN();
 
@@ -279,23 +394,6 @@ BENCHMARK_MAIN();
 // a std::vector of the lots' figures; and the spreading of a department's funding over 1,000
 // occupants, against a plain proportional loop that reads each occupant's cost from its
 // properties and writes its percentage back.
-#include "bench/support/BenchStandIn.h"
-#include "city/VYRCityGlobals.h"
-#include "city/cVYRBuildingOccupant.h"
-#include "city/cVYRCity.h"
-#include "city/cVYRLinearCurve.h"
-#include "city/cVYRLot.h"
-#include "city/cVYROccupantManager.h"
-#include "resdb/KWPropertyFunctions.h"
-#include "resdb/cKWPropertyHolder.h"
-#include "simulation/budget/VYRBudgetArithmetic.h"
-#include "simulation/budget/cVYRBudgetSimulator.h"
-#include "simulation/budget/cVYRDepartmentBudget.h"
-#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
-#include "simulation/cIVYRLandValueSimulator.h"
-#include "simulation/cIVYRZoneDeveloper.h"
-
-#include <cmath>
 
 namespace
 {

@@ -22,7 +22,6 @@ constexpr Uint32 kVYRMessagePropExemplarDataUpdated = 0x896fdc70;
 // The "TextDecal" command: text, x, z, then optionally scale and r, g, b, a.
 constexpr Uint32 kCommandID_CreateTextDecal = 0x0beaf1a2;
 
-
 // An exemplar whose property 0x10 holds this is a prop exemplar.
 constexpr Uint32 kVYRPropExemplarType = 0x1e;
 constexpr Uint32 kVYRPropClassIDProperty = 0xa977a86b;
@@ -40,6 +39,8 @@ struct sVYRPropRecord
     Uint32 value49a1e05a = 0;
     bool flagE9a316eb = false;
     Uint32 value8aa864d5 = 0;
+    // The crime type id a prop marks the scene of, 0 for none.
+    Uint32 crimeTag = 0;
 };
 
 // The city's props: the process-wide catalogues of prop exemplars, the making of props by

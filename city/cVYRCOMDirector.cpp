@@ -59,6 +59,8 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/services/cVYRCommercialSimulator.h"
+#include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 
 namespace
@@ -155,6 +157,8 @@ const sGameClass kGameClasses[] = {
     {kVYRDepartmentBudgetCID, cVYRDepartmentBudget::Create},
     {kVYRLineItemCID, cVYRLineItem::Create},
     {kVYRFireProtectionSimulatorCID, cVYRFireProtectionSimulator::Create},
+    {kVYRCommercialSimulatorCID, cVYRCommercialSimulator::Create},
+    {kVYRCrimeSimulatorCID, cVYRCrimeSimulator::Create},
 };
 
 } // namespace

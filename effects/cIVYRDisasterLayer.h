@@ -19,6 +19,17 @@ public:
     virtual bool StartDisasterAt(Sint32 cellX, Sint32 cellZ) = 0;
 };
 
+class cIVYROccupant;
+
+// The fire kind's manager, as crimes set buildings on fire.
+class cIVYRFireDisasterManager : public cIKWUnknown
+{
+public:
+    virtual bool StartFireAtBuilding(cIVYROccupant* building) = 0;
+    // Passes the value on to the running fire.
+    virtual void ForwardToInstance(Uint32 value) = 0;
+};
+
 // The city's disasters, by kind.
 class cIVYRDisasterLayer : public cIVYRCitySubsystem
 {

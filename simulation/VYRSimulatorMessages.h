@@ -43,3 +43,10 @@ constexpr Uint32 kVYRMessageHistoryLimit = 0x89efa537;
 // Posted by the traffic simulation when a road cell is damaged or repaired: data word 1 the cell
 // x, 2 the cell z, 3 1 for damaged and 0 for repaired.
 constexpr Uint32 kMsgRoadDamageChange = 0x69247dc8;
+// A simulator's map changed: data word 1 and object 2 the simulator.
+constexpr Uint32 kMessageTypeMapChanged = 0x88ea4dff;
+// The enacted ordinances changed.
+constexpr Uint32 kVYRMessageOrdinanceUpdated = 0xc2c09554;
+// A crime was committed: data word 1 the crime type id, object 1 its name (a string), object 2
+// the lot.
+constexpr Uint32 kVYRMessageCrimeCommitted = 0x0a159d95;

@@ -109,4 +109,12 @@ public:
     }
     // The day number of the development type's last growth.
     virtual Uint32 GetLastGrowthDay(Uint32) const { return 0; }
+
+    // The grid whose cells hold the development index of what stands on them; no reference is
+    // added, null when there is none.
+    virtual cIVYRZurGridUint8* GetDevelopmentGrid() const { return nullptr; }
+    virtual Uint8 GetDevelopmentIndex(Uint32 purpose, Uint32 wealth) const
+    {
+        return static_cast<Uint8>(purpose * 4 + wealth + 1);
+    }
 };

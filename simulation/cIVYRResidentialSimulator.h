@@ -1,6 +1,7 @@
 #pragma once
 
 #include "city/cIVYRCitySubsystem.h"
+#include "city/cIVYRZurGrid.h"
 #include "util/PXTypes.h"
 
 constexpr Uint32 kVYRResidentialSimulatorIID = 0x077ac1ee;
@@ -13,4 +14,16 @@ public:
     virtual Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32 z) = 0;
     // The residential level grid's value at the cell, 0 to 255.
     virtual Float32 GetLevelAt(Sint32, Sint32) { return 0.0f; }
+    // The resident count and value grids of a wealth level 0 to 2, with a reference; false and
+    // null when there is none.
+    virtual bool GetResidentCountGrid(Uint32, cIVYRZurGridUint16** out)
+    {
+        *out = nullptr;
+        return false;
+    }
+    virtual bool GetResidentValueGrid(Uint32, cIVYRZurGridFloat32** out)
+    {
+        *out = nullptr;
+        return false;
+    }
 };

@@ -58,6 +58,8 @@ public:
         return false;
     }
     virtual void RemoveLot(cIVYRLot*) {}
+    // A developed lot drawn at random, no reference added; null when there is none.
+    virtual cIVYRLot* GetRandomDevelopedLot() { return nullptr; }
     // Null when the lots cannot be walked; the caller destroys the iterator.
     virtual cIVYRLotListIterator* NewLotIterator() { return nullptr; }
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+
+class cIVYRPropPlacementSource;
+
+// The prop developer, as prop sources register with it.
+class cIVYRPropDeveloper : public cIVYRCitySubsystem
+{
+public:
+    // Takes a reference to the source and asks it from then on.
+    virtual bool AddPropSource(cIVYRPropPlacementSource* source) = 0;
+};

@@ -1,0 +1,441 @@
+#include "city/cVYRLot.h"
+#include "city/cVYRPropManager.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPropertyHolder.h"
+#include "simulation/cIVYRPoliceSimulator.h"
+#include "simulation/cIVYRPropDeveloper.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/services/cVYRCrimeSimulator.h"
+#include "simulation/services/cVYRCrimeType.h"
+#include "tests/city/OccupantFixture.h"
+#include "tests/simulation/ServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+class cTestPolice : public cStandIn<cIVYRPoliceSimulator>
+{
+public:
+    cIVYRZurGridUint8* GetCoverageGrid() override { return coverage; }
+    Sint32 GetPrisonersInJails() override { return held; }
+    Uint32 TakeCriminalsAtLarge() override { return std::exchange(released, 0u); }
+    void EndPeriod() override { ++periods; }
+
+    cKWRefPtr<cVYRZurGrid<Uint8>> coverage;
+    Sint32 held = 0;
+    Uint32 released = 0;
+    Uint32 periods = 0;
+};
+
+class cTestResidential : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
+    bool GetResidentCountGrid(Uint32 level, cIVYRZurGridUint16** out) override
+    {
+        *out = counts[level];
+        if (*out)
+            (*out)->AddRef();
+        return *out != nullptr;
+    }
+    bool GetResidentValueGrid(Uint32 level, cIVYRZurGridFloat32** out) override
+    {
+        *out = values[level];
+        if (*out)
+            (*out)->AddRef();
+        return *out != nullptr;
+    }
+    cKWRefPtr<cVYRZurGrid<Uint16>> counts[3];
+    cKWRefPtr<cVYRZurGrid<Float32>> values[3];
+};
+
+class cTestPropDeveloper : public cStandIn<cIVYRPropDeveloper>
+{
+public:
+    bool AddPropSource(cIVYRPropPlacementSource* source) override
+    {
+        sources.push_back(source);
+        return true;
+    }
+    std::vector<cIVYRPropPlacementSource*> sources;
+};
+
+// Hands out its lots in turn as the random developed lot.
+class cTurnLots : public cFakeLotMap
+{
+public:
+    cIVYRLot* GetRandomDevelopedLot() override
+    {
+        return lots.empty() ? nullptr : lots[next++ % lots.size()].get();
+    }
+    size_t next = 0;
+};
+
+template <typename T>
+cKWRefPtr<cVYRZurGrid<T>> Grid(Sint32 cellSize, T value)
+{
+    cKWRefPtr<cVYRZurGrid<T>> grid(new cVYRZurGrid<T>());
+    grid->Init();
+    grid->SetCellSize(cellSize);
+    grid->Fill(value);
+    return grid;
+}
+
+std::unique_ptr<cVYRCrimeType> Type(Uint32 id, Float32 weight, Uint8 amount = 64)
+{
+    auto type = std::make_unique<cVYRCrimeType>();
+    type->Reset(id);
+    type->weight = weight;
+    type->amount = amount;
+    return type;
+}
+
+class cCrimeSimulatorTest : public cServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        cServicesTest::SetUp();
+        cIVYRCitySubsystem** s = testCity->subsystems;
+        s[kVYRSubsystemPoliceSimulator] = &police;
+        s[kVYRSubsystemResidentialSimulator] = &residential;
+        s[kVYRSubsystemPropDeveloper] = &propDeveloper;
+        s[kVYRSubsystemLotManager] = &lots;
+        CacheCitySubsystems();
+        police.coverage = new cVYRZurGrid<Uint8>();
+        police.coverage->Init();
+        police.coverage->SetCellSize(2);
+        police.coverage->Fill(0);
+        // The first Init of the program loads the crime types: the test's table comes after.
+        simulator->Init();
+        VYRGetCrimeTypes().clear();
+        VYRGetCrimeTypes().push_back(Type(0x5f000001, 10.0f));
+        cVYRCrimeSimulator::GetCrimeGenerator().Seed(1234);
+    }
+    void TearDown() override
+    {
+        simulator->Shutdown();
+        VYRGetCrimeTypes().clear();
+        lots.lots.clear();
+        cServicesTest::TearDown();
+    }
+    cIKWMessageTarget& Target() { return *static_cast<cIKWMessageTarget*>(simulator.get()); }
+    // Runs the month's cycle from stage 6 to stage 6.
+    void RunCycle()
+    {
+        Deliver(Target(), kVYRMessageZurNewMonth);
+        for (int i = 0; i < 6; ++i)
+            Deliver(Target(), kVYRMessageZurNewDay);
+    }
+    cVYRLot& AddLot(Uint8 x, Uint8 z, Uint8 size = 2)
+    {
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(x, z, size, size, 0));
+        lots.lots.emplace_back(lot.get());
+        return *lot;
+    }
+
+    cTestPolice police;
+    cTestResidential residential;
+    cTestPropDeveloper propDeveloper;
+    cTurnLots lots;
+    cKWRefPtr<cVYRCrimeSimulator> simulator{new cVYRCrimeSimulator()};
+};
+
+} // namespace
+
+TEST(CrimeTypes, MasksAndClassesFromValues)
+{
+    const struct
+    {
+        std::vector<Uint8> values;
+        Uint32 mask;
+    } masks[] = {
+        {{1, 3}, 0b101u},    {{}, ~0u},       {{2, 0, 5}, ~0u},
+        {{32}, 0x80000000u}, {{33, 200}, 0u}, {{9}, 0x100u},
+    };
+    for (const auto& c : masks)
+        EXPECT_EQ(cVYRCrimeType::MaskFromValues(c.values), c.mask) << c.values.size();
+    const struct
+    {
+        Uint32 value;
+        Uint32 bit;
+    } classes[] = {{1, 1u}, {3, 4u}, {32, 0x80000000u}, {0, 0x80000000u}, {33, 0x80000000u}};
+    for (const auto& c : classes)
+        EXPECT_EQ(cVYRCrimeType::ClassFromValue(c.value), c.bit) << c.value;
+}
+
+TEST(CrimeTypes, ReadingAnExemplarResetsTheTypeButKeepsAnAbsentKey)
+{
+    cKWRefPtr<cKWPropertyHolder> exemplar(new cKWPropertyHolder());
+    SetPropertyUint8Array(exemplar, 0xaa12fcb2, {1, 3});
+    SetPropertyUint8Array(exemplar, 0xaa12fcb4, {});
+    SetPropertyUint8(exemplar, 0xaa12fcb5, 20);
+    SetPropertyUint8(exemplar, 0xaa12fcb6, 1);
+    SetPropertyFloat32(exemplar, 0xaa12fcb8, 30.0f);
+    SetPropertyUint32Array(exemplar, 0xaa12fcb1, {7, 8, 9});
+    cVYRCrimeType type;
+    type.ReadFrom(exemplar, cKWPersistResourceKey(0x6534284a, 0xea12f32c, 0x55));
+    EXPECT_EQ(type.id, 0x55u);
+    EXPECT_EQ(type.zoneMask, 0b101u);
+    EXPECT_EQ(type.firstBuildingMask, ~0u) << "an empty array";
+    EXPECT_EQ(type.conditionMask, ~0u) << "no property";
+    EXPECT_EQ(type.amount, 20);
+    EXPECT_EQ(type.arson, 1);
+    EXPECT_FLOAT_EQ(type.weight, 30.0f);
+    EXPECT_EQ(type.resourceKey, cKWPersistResourceKey(7, 8, 9));
+    cKWRefPtr<cKWPropertyHolder> bare(new cKWPropertyHolder());
+    type.ReadFrom(bare, cKWPersistResourceKey(0x6534284a, 0xea12f32c, 0x55));
+    EXPECT_EQ(type.resourceKey, cKWPersistResourceKey(7, 8, 9));
+    EXPECT_EQ(type.zoneMask, ~0u);
+    EXPECT_EQ(type.amount, 64);
+    EXPECT_FLOAT_EQ(type.weight, 10.0f);
+    sVYRCrimeLotClasses unzoned;
+    EXPECT_TRUE(type.Matches(unzoned)) << "all bits match even the no-class bit";
+    type.zoneMask = 0b101u;
+    unzoned.zone = 2;
+    EXPECT_FALSE(type.Matches(unzoned));
+}
+
+TEST_F(cCrimeSimulatorTest, StagesRunOnlyAfterTheMonthArmsThem)
+{
+    ASSERT_TRUE(simulator->Init());
+    EXPECT_EQ(driver.subscriptions[&Target()].size(), 3u);
+    ASSERT_EQ(propDeveloper.sources.size(), 1u);
+    EXPECT_EQ(propDeveloper.sources[0]->GetPropFamily(), 0x49a1e996u);
+    EXPECT_EQ(simulator->GetCellIterator().xMax, 31);
+    for (int i = 0; i < 3; ++i)
+        Deliver(Target(), kVYRMessageZurNewDay);
+    EXPECT_EQ(simulator->GetStage(), 6) << "no cycle before the first month";
+    Deliver(Target(), kVYRMessageZurNewMonth);
+    EXPECT_EQ(simulator->GetStage(), 0);
+    Deliver(Target(), kVYRMessageZurIdle, 5);
+    Deliver(Target(), kVYRMessageZurNewDay);
+    EXPECT_EQ(simulator->GetStage(), 2);
+    Deliver(Target(), kVYRMessageZurNewMonth);
+    EXPECT_EQ(simulator->GetStage(), 2) << "a month mid-cycle does not restart it";
+    for (int i = 0; i < 4; ++i)
+        Deliver(Target(), kVYRMessageZurNewDay);
+    EXPECT_EQ(simulator->GetStage(), 6);
+    EXPECT_EQ(police.periods, 1u);
+}
+
+TEST_F(cCrimeSimulatorTest, ResidentsAndJobBalanceMakeTheCriminalTotal)
+{
+    residential.counts[0] = Grid<Uint16>(2, 0);
+    residential.values[0] = Grid<Float32>(2, 10.0f);
+    residential.counts[0]->SetCellValue(0, 0, 100);
+    residential.counts[0]->SetCellValue(0, 1, 40);
+    residential.values[0]->SetCellValue(0, 1, 250.0f);
+    residential.counts[0]->SetCellValue(0, 2, 7);
+    residential.values[0]->SetCellValue(0, 2, std::nanf(""));
+    residential.counts[1] = Grid<Uint16>(2, 0);
+    residential.values[1] = Grid<Float32>(2, -30.0f);
+    residential.counts[1]->SetCellValue(3, 3, 50);
+    // Level 0's demands: one with a balance of 0.5, one missing; level 1's caps are equal.
+    cTestDemand& jobs = demands.Demand(0x4100);
+    jobs.value = 0.5f;
+    jobs.upper = 1.0f;
+    jobs.lower = 0.0f;
+    cTestDemand& flat = demands.Demand(0x4400);
+    flat.upper = flat.lower = 3.0f;
+    ASSERT_TRUE(simulator->Init());
+    Deliver(Target(), kVYRMessageZurNewMonth);
+    Deliver(Target(), kVYRMessageZurNewDay);
+    Deliver(Target(), kVYRMessageZurNewDay);
+    EXPECT_EQ(simulator->GetResidentBuckets(0)[0], 107u) << "NaN counts in bucket 0";
+    EXPECT_EQ(simulator->GetResidentBuckets(0)[3], 40u) << "250 clamps to the last bucket";
+    EXPECT_EQ(simulator->GetResidentBuckets(1)[0], 50u) << "a negative value in bucket 0";
+    EXPECT_FLOAT_EQ(simulator->GetJobBalance(0), 0.0f);
+    EXPECT_FLOAT_EQ(simulator->GetJobBalance(1), 0.0f);
+    EXPECT_FLOAT_EQ(simulator->GetJobBalance(2), 0.0f);
+    Deliver(Target(), kVYRMessageZurNewDay);
+    // 0.1 per resident of bucket 0; the curve at 75 for bucket 3 is 0.1 x 180 / 255.
+    const Uint32 expected =
+        static_cast<Uint32>(0.1f * 107.0f + (0.1f - 0.1f / 255.0f * 75.0f) * 40.0f) + 5u;
+    EXPECT_EQ(simulator->GetCriminalTotal(), expected);
+}
+
+TEST_F(cCrimeSimulatorTest, CrimesToCommitFollowHeldAndReleasedPrisoners)
+{
+    const struct
+    {
+        Uint32 residents;
+        Sint32 held;
+        Uint32 released;
+        Uint32 crimes;
+    } cases[] = {
+        // 100 criminals, 40 held: 60 at large give 3 crimes, and 2 released come on top.
+        {1000, 40, 2, 5},
+        {1000, 100, 7, 7},
+        {1000, 200, 0, 0},
+    };
+    ASSERT_TRUE(simulator->Init());
+    residential.counts[0] = Grid<Uint16>(2, 0);
+    residential.values[0] = Grid<Float32>(2, 0.0f);
+    for (const auto& c : cases)
+    {
+        residential.counts[0]->SetCellValue(0, 0, static_cast<Uint16>(c.residents));
+        police.held = c.held;
+        police.released = c.released;
+        Deliver(Target(), kVYRMessageZurNewMonth);
+        for (int i = 0; i < 4; ++i)
+            Deliver(Target(), kVYRMessageZurNewDay);
+        EXPECT_EQ(simulator->GetCriminalTotal(), 100u);
+        EXPECT_EQ(simulator->GetCrimesToCommit(), c.crimes) << c.held;
+        EXPECT_EQ(police.released, 0u);
+        Deliver(Target(), kVYRMessageZurNewDay);
+        Deliver(Target(), kVYRMessageZurNewDay);
+    }
+}
+
+TEST_F(cCrimeSimulatorTest, PlacedCrimesRaiseTheLotsCellsAndDecay)
+{
+    AddLot(4, 4);
+    residential.counts[0] = Grid<Uint16>(2, 0);
+    residential.values[0] = Grid<Float32>(2, 0.0f);
+    police.released = 5;
+    ASSERT_TRUE(simulator->Init());
+    VYRGetCrimeTypes()[0]->amount = 200;
+    RunCycle();
+    EXPECT_EQ(simulator->GetCrimeCount(), 5u);
+    auto* grid = static_cast<cIVYRZurGridUint8*>(simulator->GetCrimeGrid());
+    EXPECT_EQ(grid->GetCellValue(2, 2), 255) << "clamped";
+    EXPECT_EQ(grid->GetCellValue(3, 2), 0) << "the lot covers grid cell (2, 2) only";
+    Uint8 value = 0;
+    Sint32 x = 0, z = 0;
+    ASSERT_TRUE(simulator->GetCrimeHotSpot(&value, &x, &z));
+    EXPECT_EQ(value, 255);
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(z, 4);
+    std::vector<sVYRCrimeIncidentInfo> incidents;
+    ASSERT_TRUE(simulator->GetCrimeIncidents(incidents));
+    EXPECT_EQ(incidents.size(), 5u);
+    EXPECT_EQ(incidents[0].typeId, 0x5f000001u);
+    EXPECT_EQ(incidents[0].cellX, 5);
+    EXPECT_FALSE(simulator->SetIncidentHandled(5, 1));
+    EXPECT_TRUE(simulator->SetIncidentHandled(4, 3));
+    EXPECT_EQ(simulator->GetIncidentHandled(4), 3);
+    EXPECT_EQ(simulator->GetIncidentHandled(9), 0);
+    // Full coverage prevents every crime; the cell decays by half.
+    police.coverage->Fill(255);
+    police.released = 5;
+    RunCycle();
+    EXPECT_EQ(simulator->GetCrimeCount(), 0u);
+    EXPECT_EQ(grid->GetCellValue(2, 2), 127);
+    EXPECT_FALSE(simulator->GetCrimeIncidents(incidents));
+    EXPECT_TRUE(incidents.empty());
+}
+
+TEST_F(cCrimeSimulatorTest, TypesAreChosenByWeightAndOnlyWhereTheyMatch)
+{
+    AddLot(4, 4);
+    VYRGetCrimeTypes().push_back(Type(0x5f000002, 30.0f));
+    residential.counts[0] = Grid<Uint16>(2, 0);
+    residential.values[0] = Grid<Float32>(2, 0.0f);
+    police.released = 4000;
+    ASSERT_TRUE(simulator->Init());
+    RunCycle();
+    Uint32 second = 0;
+    for (const auto& incident : simulator->GetIncidents())
+        second += incident->typeId == 0x5f000002;
+    EXPECT_EQ(simulator->GetCrimeCount(), 4000u);
+    EXPECT_NEAR(second / 4000.0, 0.75, 0.03);
+    // A lot on unzoned land with no building: a type that asks for a zone never matches.
+    for (auto& type : VYRGetCrimeTypes())
+        type->zoneMask = 1;
+    police.released = 10;
+    RunCycle();
+    EXPECT_EQ(simulator->GetCrimeCount(), 0u);
+}
+
+TEST_F(cCrimeSimulatorTest, OccupantsWithACrimeEffectSpreadOnTheEffectGrid)
+{
+    ASSERT_TRUE(simulator->Init());
+    const struct
+    {
+        std::vector<Uint8> effect;
+        Uint8 centre;
+    } cases[] = {{{50, 8}, 50}, {{50}, 0}, {{}, 0}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestOccupant> occupant(new cTestOccupant());
+        occupant->SetPosition(40.0f, 0.0f, 40.0f);
+        if (!c.effect.empty())
+            SetPropertyUint8Array(occupant->GetPropertyHolder(), 0xca5b9306, c.effect);
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageInsertOccupant));
+        message->SetObject(2, static_cast<cIVYROccupant*>(occupant.get()));
+        Target().DoMessage(message);
+        EXPECT_EQ(simulator->GetCrimeEffectGrid()->GetCellValue(1, 1), c.centre) << c.effect.size();
+        message->SetType(kVYRMessageRemoveOccupant);
+        Target().DoMessage(message);
+        EXPECT_EQ(simulator->GetCrimeEffectGrid()->GetCellValue(1, 1), 0);
+    }
+}
+
+TEST_F(cCrimeSimulatorTest, ChoosePropPrefersTheCrimeOfThisLot)
+{
+    cVYRLot& here = AddLot(4, 4);
+    AddLot(20, 20);
+    cVYRPropManager props;
+    testCity->subsystems[kVYRSubsystemPropManager] = &props;
+    CacheCitySubsystems();
+    props.GetPropRecord(0x5f100001).crimeTag = 0x5f000001;
+    props.GetPropRecord(0x5f100002).crimeTag = 0x5f000009;
+    props.GetPropRecord(0x5f100003).crimeTag = 0;
+    residential.counts[0] = Grid<Uint16>(2, 0);
+    residential.values[0] = Grid<Float32>(2, 0.0f);
+    police.released = 1;
+    ASSERT_TRUE(simulator->Init());
+    RunCycle();
+    ASSERT_EQ(simulator->GetIncidents().size(), 1u);
+    ASSERT_EQ(simulator->GetIncidents()[0]->lot.get(), static_cast<cIVYRLot*>(&here));
+    const std::vector<Uint32> candidates = {0x5f100002, 0x5f100003, 0x5f100001};
+    EXPECT_EQ(simulator->ChooseProp(candidates, 5, 5), 0x5f100001u);
+    EXPECT_EQ(simulator->ChooseProp(candidates, 21, 21), 0x5f100003u) << "the crime was elsewhere";
+    EXPECT_EQ(simulator->ChooseProp({0x5f100002}, 5, 5), 0u);
+    testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
+    CacheCitySubsystems();
+}
+
+TEST_F(cCrimeSimulatorTest, RecordKeepsTheMapAndTheIncidents)
+{
+    AddLot(4, 4);
+    residential.counts[0] = Grid<Uint16>(2, 0);
+    residential.values[0] = Grid<Float32>(2, 0.0f);
+    police.released = 3;
+    ASSERT_TRUE(simulator->Init());
+    RunCycle();
+    cBytesWriteStream out;
+    ASSERT_TRUE(simulator->Write(out));
+    cKWRefPtr<cVYRCrimeSimulator> loaded(new cVYRCrimeSimulator());
+    cBytesReadStream in(out.bytes);
+    ASSERT_TRUE(loaded->Read(in));
+    EXPECT_EQ(loaded->GetCrimeCount(), 3u);
+    EXPECT_EQ(loaded->GetIncidents().size(), 3u);
+    EXPECT_EQ(loaded->GetIncidents()[2]->typeId, 0x5f000001u);
+    EXPECT_EQ(loaded->GetStage(), 6);
+    ASSERT_TRUE(loaded->Init());
+    EXPECT_FALSE(loaded->GetCrimeHotSpot(nullptr, nullptr, nullptr)) << "Init clears it";
+    EXPECT_EQ(propDeveloper.sources.size(), 1u) << "a loaded simulator does not register";
+    loaded->Shutdown();
+    for (Uint16 version : {5, 7})
+    {
+        cBytesWriteStream other;
+        other.WriteUint16(version);
+        other.bytes.insert(other.bytes.end(), out.bytes.begin() + 2, out.bytes.end());
+        cBytesReadStream wrong(other.bytes);
+        EXPECT_FALSE(cKWRefPtr<cVYRCrimeSimulator>(new cVYRCrimeSimulator())->Read(wrong));
+    }
+    // The incident count is the last word before the incidents: claim more than there are.
+    cBytesWriteStream claim;
+    cKWRefPtr<cVYRCrimeSimulator> empty(new cVYRCrimeSimulator());
+    ASSERT_TRUE(empty->Write(claim));
+    claim.bytes.resize(claim.bytes.size() - 4);
+    claim.WriteSint32(1000);
+    cBytesReadStream beyond(claim.bytes);
+    EXPECT_FALSE(cKWRefPtr<cVYRCrimeSimulator>(new cVYRCrimeSimulator())->Read(beyond));
+}
