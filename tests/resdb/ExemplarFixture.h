@@ -85,28 +85,38 @@ inline cKWPersistResourceKey CohortKey(Uint32 instance, Uint32 group = 0x200)
     return {kKWCohortType, group, instance};
 }
 
-// The framework and its resource manager, set up for the object's lifetime.
+// The framework and its resource manager, set up for the object's lifetime. Given a framework
+// that is already current, only the resource manager joins it, for the object's lifetime.
 class cExemplarServices
 {
 public:
-    cExemplarServices()
+    cExemplarServices() : mFrameWork(mOwnFrameWork), mbOwnFrameWork(true)
     {
         KWSetFrameWork(&mFrameWork);
+        _AddManager();
+    }
+    explicit cExemplarServices(cKWFrameWork& frameWork) : mFrameWork(frameWork) { _AddManager(); }
+    ~cExemplarServices()
+    {
+        manager->Shutdown();
+        mFrameWork.RemoveSystemService(manager);
+        if (mbOwnFrameWork)
+            KWSetFrameWork(nullptr);
+    }
+    cExemplarServices(const cExemplarServices&) = delete;
+    cExemplarServices& operator=(const cExemplarServices&) = delete;
+
+private:
+    void _AddManager()
+    {
         EXPECT_TRUE(mFrameWork.AddSystemService(manager));
         EXPECT_TRUE(
             manager->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType, exemplarFactory));
         EXPECT_TRUE(manager->RegisterFactory(kKWCohortFactoryCID, kKWCohortType, cohortFactory));
         EXPECT_TRUE(manager->AddSegment(segment));
     }
-    ~cExemplarServices()
-    {
-        manager->Shutdown();
-        mFrameWork.RemoveSystemService(manager);
-        KWSetFrameWork(nullptr);
-    }
-    cExemplarServices(const cExemplarServices&) = delete;
-    cExemplarServices& operator=(const cExemplarServices&) = delete;
 
+public:
     // The resource of the key from the manager in the interface; empty when there is none.
     template <typename T>
     cKWRefPtr<T> Get(const cKWPersistResourceKey& key, Uint32 iid)
@@ -132,7 +142,9 @@ public:
     cKWRefPtr<cTestSegment> segment{new cTestSegment(1)};
 
 private:
-    cKWFrameWork mFrameWork;
+    cKWFrameWork mOwnFrameWork;
+    cKWFrameWork& mFrameWork;
+    bool mbOwnFrameWork = false;
 };
 
 class cExemplarDatabase : public ::testing::Test, public cExemplarServices

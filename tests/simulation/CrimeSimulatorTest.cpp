@@ -8,11 +8,15 @@
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRCrimeType.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/resdb/ExemplarFixture.h"
 #include "tests/simulation/ServicesFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -399,6 +403,57 @@ TEST_F(cCrimeSimulatorTest, ChoosePropPrefersTheCrimeOfThisLot)
     EXPECT_EQ(simulator->ChooseProp({0x5f100002}, 5, 5), 0u);
     testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
     CacheCitySubsystems();
+}
+
+TEST(CrimeTypes, LoadFromTheirGroupWithMasksAndWeights)
+{
+    cExemplarServices services;
+    const std::string head = "EQZT1###\r\nParentCohort=Key:{0,0,0}\r\n";
+    services.segment->Put({kKWExemplarType, cVYRCrimeType::kExemplarGroup, 1},
+                          TextBytes(head + "PropCount=3\r\n"
+                                           "0xaa12fcb2:{\"zones\"}=Uint8:2:{0x1,0x3}\r\n"
+                                           "0xaa12fcb4:{\"first\"}=Uint8:1:{0x21}\r\n"
+                                           "0xaa12fcb8:{\"weight\"}=Float32:0:{2.5}\r\n"));
+    services.segment->Put({kKWExemplarType, cVYRCrimeType::kExemplarGroup, 2},
+                          TextBytes(head + "PropCount=1\r\n"
+                                           "0xaa12fcb3:{\"second\"}=Uint8:2:{0x2,0x0}\r\n"));
+    services.segment->Put({kKWExemplarType, 0x12345678, 3}, TextBytes(head + "PropCount=0\r\n"));
+    VYRLoadCrimeTypes();
+    cVYRCrimeTypeTable& types = VYRGetCrimeTypes();
+    ASSERT_EQ(types.size(), 2u);
+    std::sort(types.begin(), types.end(),
+              [](const auto& a, const auto& b) { return a->id < b->id; });
+    EXPECT_EQ(types[0]->zoneMask, 0b101u);
+    EXPECT_EQ(types[0]->firstBuildingMask, 0u) << "33 sets no bit";
+    EXPECT_EQ(types[0]->secondBuildingMask, ~0u);
+    EXPECT_FLOAT_EQ(types[0]->weight, 2.5f);
+    EXPECT_EQ(types[1]->secondBuildingMask, ~0u) << "a 0 among the values matches every class";
+    EXPECT_FLOAT_EQ(types[1]->weight, 10.0f);
+    types.clear();
+}
+
+TEST_F(cCrimeSimulatorTest, TheTuningCellSizeCountsOnlyAsAPowerOfTwo)
+{
+    const struct
+    {
+        Sint32 tuned;
+        Sint32 kept;
+    } cases[] = {{4, 4}, {1, 1}, {3, 2}, {0, 2}, {-8, 2}, {6, 2}};
+    for (const auto& c : cases)
+    {
+        cExemplarServices services(frameWork);
+        char property[64];
+        std::snprintf(property, sizeof property, "0x47e2c200:{\"cell\"}=Sint32:0:{0x%x}\r\n",
+                      static_cast<Uint32>(c.tuned));
+        services.segment->Put({kKWExemplarType, 0xe7e2c2db, 0xc8e8f6c5},
+                              TextBytes(std::string("EQZT1###\r\nParentCohort=Key:{0,0,0}\r\n"
+                                                    "PropCount=1\r\n") +
+                                        property));
+        simulator->Shutdown();
+        simulator->Init();
+        EXPECT_EQ(simulator->GetCellSize(), c.kept) << c.tuned;
+        ASSERT_NE(simulator->GetCrimeGrid(), nullptr) << c.tuned;
+    }
 }
 
 TEST_F(cCrimeSimulatorTest, RecordKeepsTheMapAndTheIncidents)
