@@ -501,10 +501,6 @@ void cVYRConstructionOccupant::AdvanceToDay(Uint32 today)
     if (!mpBuilding || mSchedule.stage >= kLastStage || today < mSchedule.nextEventDay)
         return;
     mSchedule.animationMs = 0;
-    // The sparks live in objects of their own, far from the site: fetching them now overlaps
-    // the misses with the stage work.
-    for (const cKWRefPtr<cIVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
-        __builtin_prefetch(effect.get());
     switch (mSchedule.stage)
     {
         case 0:
