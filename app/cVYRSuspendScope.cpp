@@ -2,6 +2,8 @@
 
 #include "app/cIVYRAnimationTickManager.h"
 #include "framework/KWSystemServices.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRSimulator.h"
 
 cVYRSuspendScope::cVYRSuspendScope(bool graphics, bool animation, bool simulation, bool view)
     : mbGraphics(graphics), mbAnimation(animation), mbSimulation(simulation), mbView(view),
@@ -26,6 +28,16 @@ void cVYRSuspendScope::Apply(bool suspend)
                                ticks))
             ticks->SetPaused(suspend);
     }
-    // Waits for simulation/: pause or resume the simulator (service 0x46956659).
+    if (mbSimulation)
+    {
+        cKWRefPtr<cIVYRSimulator> simulator;
+        if (KWGetSystemService(kVYRSimulatorSysServiceId, kVYRSimulatorIID, simulator))
+        {
+            if (suspend)
+                simulator->Pause();
+            else
+                simulator->Unpause();
+        }
+    }
     // Waits for gameui/: switch the pause of the city view's render object.
 }

@@ -1,5 +1,6 @@
 #include "tests/simulation/SimulatorFixture.h"
 
+#include "app/cVYRSuspendScope.h"
 #include "framework/cKWCommandParameters.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "simulation/frame/cVYRZurTimeSlice.h"
@@ -112,6 +113,22 @@ TEST_F(cSimulatorTest, PausesPostOnlyWhenTheirCountLeavesOrReachesZero)
     driver->HiddenUnpause();
     EXPECT_EQ(Posted(), (std::vector<sSeenMessage>{{kVYRMessageZurHiddenPauseChange, 1, 0, 0},
                                                    {kVYRMessageZurHiddenPauseChange, 0, 0, 0}}));
+}
+
+TEST_F(cSimulatorTest, ASuspendScopeNamingTheSimulationPausesTheRunningDriver)
+{
+    Start();
+    {
+        cVYRSuspendScope scope(false, false, true, false);
+        EXPECT_TRUE(driver->IsPaused());
+    }
+    EXPECT_FALSE(driver->IsPaused());
+    {
+        cVYRSuspendScope other(true, true, false, true);
+        EXPECT_FALSE(driver->IsPaused()) << "the simulation was not named";
+    }
+    EXPECT_EQ(Posted(), (std::vector<sSeenMessage>{{kVYRMessageZurPauseChange, 1, 0, 0},
+                                                   {kVYRMessageZurPauseChange, 0, 0, 0}}));
 }
 
 TEST_F(cSimulatorTest, SpeedsSetRateIntervalAndAnnounceThemselves)
