@@ -1,4 +1,4 @@
-#include "networks/occupants/VYRRaisedPieceGeometry.h"
+#include "networks/occupants/VYRRaisedDeckGeometry.h"
 #include "tests/city/ZoneFixture.h"
 #include "tests/networks/NetworkOccupantFixture.h"
 
@@ -7,7 +7,7 @@
 namespace
 {
 
-using RaisedPieceGeometry = cNetworkOccupantTest;
+using RaisedDeckGeometry = cNetworkOccupantTest;
 
 constexpr Sint32 kRaisedX = 2;
 constexpr Sint32 kRaisedZ = 3;
@@ -71,7 +71,7 @@ void ExpectVertex(const VYRNetworkVertex& v, Float32 x, Float32 y, Float32 z,
 
 } // namespace
 
-TEST_F(RaisedPieceGeometry, TheCornerMapTurnsAndMirrors)
+TEST_F(RaisedDeckGeometry, TheCornerMapTurnsAndMirrors)
 {
     struct sCase
     {
@@ -89,7 +89,7 @@ TEST_F(RaisedPieceGeometry, TheCornerMapTurnsAndMirrors)
                 << c.rotation << c.mirrored << corner;
 }
 
-TEST_F(RaisedPieceGeometry, OutlineEdgesGetBandsAndEmbankments)
+TEST_F(RaisedDeckGeometry, OutlineEdgesGetBandsAndEmbankments)
 {
     cFakeTerrain terrain;
     SetGround(terrain, {2, 2, 2, 6});
@@ -169,8 +169,8 @@ TEST_F(RaisedPieceGeometry, OutlineEdgesGetBandsAndEmbankments)
     {
         cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece(kRaisedX, kRaisedZ, 10);
         piece->SetOrientation(c.orientation);
-        VYRAddRaisedPieceGeometry(*piece, RaisedCell(planned, c.edgeWord), c.outline,
-                                  ColumnPoints(), 1, &terrain);
+        VYRAddRaisedDeckGeometry(*piece, RaisedCell(planned, c.edgeWord), c.outline, ColumnPoints(),
+                                 1, &terrain);
         EXPECT_EQ(CountTexture(*piece, kVYRRaisedDeckEdgeTexture), c.bands) << c.name;
         EXPECT_EQ(CountTexture(*piece, kVYRRaisedEmbankmentTexture), c.embankments) << c.name;
         EXPECT_EQ(piece->GetTriangles().size(), c.bands + c.embankments) << c.name;
@@ -198,7 +198,7 @@ TEST_F(RaisedPieceGeometry, OutlineEdgesGetBandsAndEmbankments)
     }
 }
 
-TEST_F(RaisedPieceGeometry, APieceOnTheGroundGetsOnlyItsColumn)
+TEST_F(RaisedDeckGeometry, APieceOnTheGroundGetsOnlyItsColumn)
 {
     cFakeTerrain terrain;
     SetGround(terrain, {4, 4, 4, 4});
@@ -206,15 +206,15 @@ TEST_F(RaisedPieceGeometry, APieceOnTheGroundGetsOnlyItsColumn)
     for (const Uint32 elevationClass : {1u, 2u})
     {
         cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece(kRaisedX, kRaisedZ, 4);
-        VYRAddRaisedPieceGeometry(*piece, RaisedCell({4.005f, 4.008f, 4, 3.9f}), outline,
-                                  ColumnPoints(), elevationClass, &terrain);
+        VYRAddRaisedDeckGeometry(*piece, RaisedCell({4.005f, 4.008f, 4, 3.9f}), outline,
+                                 ColumnPoints(), elevationClass, &terrain);
         EXPECT_EQ(piece->GetTriangles().size(), elevationClass == 2 ? 10u : 0u) << elevationClass;
         EXPECT_EQ(CountTexture(*piece, kVYRRaisedPrismSideTexture), elevationClass == 2 ? 8u : 0u);
         EXPECT_EQ(CountTexture(*piece, kVYRRaisedPrismTopTexture), elevationClass == 2 ? 2u : 0u);
     }
 }
 
-TEST_F(RaisedPieceGeometry, TheColumnStandsOnTheLowestGroundUnderTheDeck)
+TEST_F(RaisedDeckGeometry, TheColumnStandsOnTheLowestGroundUnderTheDeck)
 {
     cFakeTerrain terrain;
     SetGround(terrain, {3, 1, 5, 2});
@@ -236,8 +236,8 @@ TEST_F(RaisedPieceGeometry, TheColumnStandsOnTheLowestGroundUnderTheDeck)
     {
         cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece(kRaisedX, kRaisedZ, 20);
         piece->SetOrientation(c.orientation);
-        VYRAddRaisedPieceGeometry(*piece, RaisedCell({20, 20, 20, 20}, 0x02020202), {},
-                                  ColumnPoints(c.points), 2, &terrain);
+        VYRAddRaisedDeckGeometry(*piece, RaisedCell({20, 20, 20, 20}, 0x02020202), {},
+                                 ColumnPoints(c.points), 2, &terrain);
         ASSERT_EQ(piece->GetTriangles().size(), c.column ? 10u : 0u) << c.name;
         if (!c.column)
             continue;

@@ -35,10 +35,10 @@ Uint32 VYRRaisedCornerOf(Uint32 pieceCorner, Uint32 rotation, bool mirrored);
 // support column (class 2). outlineCorners pairs piece corners; columnPoints holds 16 (dx, dz)
 // offsets, four per rotation. Pairs naming no corner and a column list of fewer than 16 points
 // add nothing. Terrain heights are 0 without a terrain.
-void VYRAddRaisedPieceGeometry(cIVYRNetworkOccupant& occupant, const sVYRRaisedCell& cell,
-                               const std::vector<Uint32>& outlineCorners,
-                               const std::vector<Float32>& columnPoints, Uint32 elevationClass,
-                               const cITRNTerrain* terrain);
+void VYRAddRaisedDeckGeometry(cIVYRNetworkOccupant& occupant, const sVYRRaisedCell& cell,
+                              const std::vector<Uint32>& outlineCorners,
+                              const std::vector<Float32>& columnPoints, Uint32 elevationClass,
+                              const cITRNTerrain* terrain);
 
 void VYRAddDeckEdge(cIVYRNetworkOccupant& occupant, const Float32 (&a)[3], const Float32 (&b)[3]);
 void VYRAddEmbankmentFace(cIVYRNetworkOccupant& occupant, Float32 terrainA, Float32 terrainB,

@@ -1,4 +1,4 @@
-#include "networks/occupants/VYRRaisedPieceGeometry.h"
+#include "networks/occupants/VYRRaisedDeckGeometry.h"
 
 #include "networks/cIVYRNetworkOccupant.h"
 #include "terrain/cITRNTerrain.h"
@@ -182,10 +182,10 @@ void VYRAddSupportColumn(cIVYRNetworkOccupant& occupant, const std::vector<Float
     VYRAddPrism(occupant, top, bottom, mirrored);
 }
 
-void VYRAddRaisedPieceGeometry(cIVYRNetworkOccupant& occupant, const sVYRRaisedCell& cell,
-                               const std::vector<Uint32>& outlineCorners,
-                               const std::vector<Float32>& columnPoints, Uint32 elevationClass,
-                               const cITRNTerrain* terrain)
+void VYRAddRaisedDeckGeometry(cIVYRNetworkOccupant& occupant, const sVYRRaisedCell& cell,
+                              const std::vector<Uint32>& outlineCorners,
+                              const std::vector<Float32>& columnPoints, Uint32 elevationClass,
+                              const cITRNTerrain* terrain)
 {
     const Uint32 r = occupant.GetRotation() & 3;
     const bool mirrored = occupant.IsMirrored();
