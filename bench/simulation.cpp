@@ -388,7 +388,6 @@ void BM_DistanceField(benchmark::State& state)
 BENCHMARK(BM_DistanceField)->Unit(benchmark::kMillisecond);
 
 } // namespace
-BENCHMARK_MAIN();
 
 // The budget's monthly taxes over 10,000 built lots of a city, against the same arithmetic over
 // a std::vector of the lots' figures; and the spreading of a department's funding over 1,000
@@ -679,3 +678,5 @@ void BM_BudgetDistributeFundingOver1000Occupants(benchmark::State& state)
 BENCHMARK(BM_BudgetDistributeFundingOver1000Occupants);
 
 } // namespace
+
+BENCHMARK_MAIN();
