@@ -64,27 +64,41 @@ vh_headless_env() {
     export MESA_SHADER_CACHE_DISABLE=true
 }
 
-# vh_run_fuzzers <fuzz build dir> <seconds>: runs every fuzz target for that long on its seeds
-# and the corpus it has grown, up to the target's own input limit; a crash fails with the
-# fuzzer's report. What the code under test prints is silenced (a line per input slows a run to a
-# crawl); libFuzzer's own lines and the sanitizers' reports still reach the log.
+# vh_run_fuzzers <fuzz build dir> <seconds> [<at once>]: runs every fuzz target for that long on
+# its seeds and the corpus it has grown, up to the target's own input limit, several at once (each
+# takes one core); a crash fails with the fuzzer's report. What the code under test prints is
+# silenced (a line per input slows a run to a crawl); libFuzzer's own lines and the sanitizers'
+# reports still reach the log.
 vh_run_fuzzers() {
-    local dir="$1" seconds="$2" fuzzer name limit
+    local dir="$1" seconds="$2" parallel="${3:-1}" fuzzer failed=0
     "$dir/fuzz/make_fuzz_seeds" "$dir/seeds"
     for fuzzer in "$dir"/fuzz/fuzz_*; do
         [ -x "$fuzzer" ] || continue
-        name="${fuzzer##*/fuzz_}"
-        limit=4096
-        [ -f "$fuzzer.max_len" ] && limit="$(cat "$fuzzer.max_len")"
-        mkdir -p "$dir/corpus/$name" "$dir/seeds/$name"
-        if ! "$fuzzer" -max_total_time="$seconds" -max_len="$limit" -close_fd_mask=3 \
-            -artifact_prefix="$dir/crash-$name-" \
-            "$dir/corpus/$name" "$dir/seeds/$name" >"$dir/$name.log" 2>&1; then
-            tail -n 60 "$dir/$name.log"
-            echo "Fuzzer $name failed; its input is in $dir/crash-$name-*" >&2
-            return 1
-        fi
+        while (($(jobs -rp | wc -l) >= parallel)); do
+            wait -n || failed=1
+        done
+        ((failed)) && break
+        vh_run_fuzzer "$dir" "$fuzzer" "$seconds" &
     done
+    while (($(jobs -rp | wc -l) > 0)); do
+        wait -n || failed=1
+    done
+    return "$failed"
+}
+
+# vh_run_fuzzer <fuzz build dir> <fuzzer> <seconds>: one run of vh_run_fuzzers.
+vh_run_fuzzer() {
+    local dir="$1" fuzzer="$2" seconds="$3" name limit=4096
+    name="${fuzzer##*/fuzz_}"
+    [ -f "$fuzzer.max_len" ] && limit="$(cat "$fuzzer.max_len")"
+    mkdir -p "$dir/corpus/$name" "$dir/seeds/$name"
+    if ! "$fuzzer" -max_total_time="$seconds" -max_len="$limit" -close_fd_mask=3 \
+        -artifact_prefix="$dir/crash-$name-" \
+        "$dir/corpus/$name" "$dir/seeds/$name" >"$dir/$name.log" 2>&1; then
+        tail -n 60 "$dir/$name.log"
+        echo "Fuzzer $name failed; its input is in $dir/crash-$name-*" >&2
+        return 1
+    fi
 }
 
 # The locales that tests format by, compiled into the build folder: the machine itself may have
