@@ -100,6 +100,7 @@ bool cVYRNetworkPlacementTool::Init()
     mNetworkMask =
         (kSurfaceNetworkMask & (1u << mNetworkType)) ? kSurfaceNetworkMask : 1u << mNetworkType;
     mpOccupantFilter = new cVYRNetworkOccupantFilter(mNetworkMask);
+    mpPlacementFilter = new cVYRNetworkPlacementFilter(mpOccupantFilter);
     mRules = mpTypeRules->tuning;
     mWaterBridges.clear();
     mLandBridges.clear();
@@ -154,6 +155,7 @@ bool cVYRNetworkPlacementTool::Shutdown()
     mpOccupantManager = nullptr;
     mpTerrain = nullptr;
     mpOccupantFilter = nullptr;
+    mpPlacementFilter = nullptr;
     if (mpFeedbackDrawable)
     {
         // Waits for render/: the overlay leaves the renderer's drawn objects.
@@ -639,11 +641,10 @@ bool cVYRNetworkPlacementTool::HasNetworkAt(Uint32 x, Uint32 z)
 cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 x, Sint32 z)
 {
     cKWRefPtr<cIVYRNetworkOccupant> piece;
-    if (!mpOccupantManager)
+    if (!mpOccupantManager || !mpPlacementFilter)
         return piece;
-    cKWRefPtr<cVYRNetworkPlacementFilter> filter(new cVYRNetworkPlacementFilter(mpOccupantFilter));
     cIVYROccupant* found = nullptr;
-    if (mpOccupantManager->GetOccupantInCell(&found, x, z, filter) && found)
+    if (mpOccupantManager->GetOccupantInCell(&found, x, z, mpPlacementFilter) && found)
     {
         cIVYRNetworkOccupant* network = nullptr;
         if (found->QueryInterface(kVYRNetworkOccupantIID, reinterpret_cast<void**>(&network)))

@@ -274,6 +274,8 @@ protected:
     // A new job that the commit of the type hands its pieces to; null for types without crews.
     cKWRefPtr<cVYRRoadConstructionJob> StartConstructionJob(Uint32 type);
     std::unique_ptr<cPXRectBitGrid> mpOccupantsOnLayout;
+    // The network query's filter, made once: records are looked for around every planned cell.
+    cKWRefPtr<cIVYROccupantFilter> mpPlacementFilter;
 
 private:
     // One attempt of the solve; false when the solve phase failed.

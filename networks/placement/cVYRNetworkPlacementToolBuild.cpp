@@ -215,7 +215,9 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
             for (Uint32 x = rect[0]; x <= rect[2]; ++x)
             {
                 const Uint32 cell = VYRPackCellKey(x, z);
-                const VYRNetworkCellRecord* record = GetCellRecord(cell);
+                if (out.count(cell))
+                    continue;
+                const VYRNetworkCellRecord* record = cell == key ? nullptr : GetCellRecord(cell);
                 if (cell == key || (record && !record->prebuilt))
                     out.insert(cell);
             }
