@@ -2,18 +2,25 @@
 // both times per iteration and the ratio (ours over the reference).
 #include "app/cVYRAnimationTickManager.h"
 #include "bench/support/PairedTimes.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRCity.h"
+#include "city/cVYRDemolition.h"
+#include "city/cVYROccupantManager.h"
 #include "framework/cKWFrameWork.h"
 #include "networks/cVYRRoadConstructionJob.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/rules/NetworkTypeRules.h"
 #include "networks/rules/cVYRTileRuleQuery.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/PXClock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -141,6 +148,17 @@ BENCHMARK(BM_RoadConstructionJobTicks)->Unit(benchmark::kMillisecond);
 
 // ---- end of road construction jobs ----
 
+// Road's tile rules, read once: straights and dead ends in every turn.
+void NetworkBenchRoadRules()
+{
+    gNetworkRulesLoaded = true;
+    std::vector<std::unique_ptr<cVYRTransmogrifyRuleSet>>& sets =
+        gNetworkTypeRules[kVYRNetworkRoad].tileRuleSets;
+    sets.clear();
+    sets.push_back(std::make_unique<cVYRTransmogrifyRuleSet>());
+    sets.back()->LoadText("#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n1,2,0,0,0\n3,0,0x200,0,0\n");
+}
+
 // --- Preview solve of a drag ---------------------------------------------------------------
 
 constexpr Sint32 kPlacementDragCells = 100;
@@ -154,7 +172,10 @@ public:
         Init();
         mCellsX = mCellsZ = cells;
         mVerticesX = mVerticesZ = cells + 1;
+        NetworkBenchRoadRules();
     }
+    // Without a city no lot stands on the path.
+    Uint32 UpdateHighlights(Uint32 count) override { return count; }
 };
 
 // A preview solve of a straight 100-cell road on flat ground, as each cell the pointer crosses
@@ -311,6 +332,97 @@ void BM_FindRuleAgainstScan(benchmark::State& state)
     times.Report(state);
 }
 BENCHMARK(BM_FindRuleAgainstScan)->Unit(benchmark::kMillisecond);
+
+// --- Committing a drag ---------------------------------------------------------------------
+
+constexpr Sint32 kCommitBenchCells = 200;
+constexpr Sint32 kCommitBenchCitySize = 256;
+
+// A city that answers only its occupant manager and its demolition service.
+class cCommitBenchCity final : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        if (which == kVYRSubsystemOccupantManager)
+            return occupants;
+        return which == kVYRSubsystemDemolition ? demolition.get() : nullptr;
+    }
+    cIVYRCitySubsystem* occupants = nullptr;
+    cKWRefPtr<cVYRDemolition> demolition{new cVYRDemolition()};
+};
+
+cKWRefPtr<cVYRNetworkOccupant> CommitBenchPiece(Sint32 x, Sint32 z)
+{
+    cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
+    const Float32 x0 = 16.0f * x, z0 = 16.0f * z;
+    const Float32 corners[4][3] = {
+        {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
+    static_cast<cIVYRNetworkOccupant&>(*piece).SetFlags(1u << kVYRNetworkRoad);
+    piece->InitWithCorners(corners);
+    return piece;
+}
+
+// Committing a straight 200-cell road (its pieces solved, made and filed, the construction job
+// started) against making and filing 200 plain road pieces directly.
+void BM_CommitOfStraightRoad(benchmark::State& state)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cVYRAnimationTickManager> ticks(new cVYRAnimationTickManager());
+    frameWork.AddSystemService(ticks);
+    ticks->Init();
+    cKWRefPtr<cVYROccupantManager> occupants(static_cast<cVYROccupantManager*>(
+        static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create())));
+    occupants->SetSize(kCommitBenchCitySize * 16.0f, kCommitBenchCitySize * 16.0f);
+    occupants->Init();
+    cKWRefPtr<cCommitBenchCity> city(new cCommitBenchCity());
+    city->SetCitySize(kCommitBenchCitySize * 16.0f, kCommitBenchCitySize * 16.0f);
+    city->occupants = occupants;
+    SetVYRCity(city);
+    CacheCitySubsystems();
+    city->demolition->Init();
+    NetworkBenchRoadRules();
+    cKWRefPtr<cVYRNetworkPlacementTool> tool(new cVYRNetworkPlacementTool(kVYRNetworkRoad));
+    tool->Init();
+    const std::vector<VYRNetworkCell> points = {{20, 20}, {20 + kCommitBenchCells - 1, 20}};
+    sPairedTimes times;
+    Uint32 solved = 0;
+    for (auto _ : state)
+    {
+        cNetworkBenchClock::time_point start = cNetworkBenchClock::now();
+        tool->Reset();
+        tool->SetDragPoints(points);
+        tool->SolveAndBuild(true, false, false, kVYRNetworkRoad);
+        times.ours += cNetworkBenchClock::now() - start;
+        solved = tool->GetSolvedCount();
+        tool->Reset();
+        occupants->RemoveOccupants(nullptr, true, 0);
+
+        start = cNetworkBenchClock::now();
+        for (Sint32 i = 0; i < kCommitBenchCells; ++i)
+            occupants->InsertOccupant(CommitBenchPiece(20 + i, 20)->AsOccupant(), 1);
+        times.reference += cNetworkBenchClock::now() - start;
+        occupants->RemoveOccupants(nullptr, true, 0);
+    }
+    if (solved != kCommitBenchCells)
+        state.SkipWithError("the road was not built whole");
+    times.Report(state);
+    tool->Shutdown();
+    tool.Reset();
+    gNetworkTypeRules[kVYRNetworkRoad] = NetworkTypeRules();
+    gNetworkRulesLoaded = false;
+    city->demolition->Shutdown();
+    occupants->Shutdown();
+    ClearCitySubsystemCache();
+    ClearVYRCity(city);
+    ticks->Shutdown();
+    frameWork.RemoveSystemService(ticks);
+    KWSetFrameWork(nullptr);
+}
+BENCHMARK(BM_CommitOfStraightRoad)->Unit(benchmark::kMillisecond);
+
+// --- end of committing a drag ---
 
 } // namespace
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <unordered_map>
 
 namespace
 {
@@ -48,6 +50,24 @@ cVYRConstructionPieceList::iterator _RoadJobFindCell(cVYRConstructionPieceList& 
     return std::find_if(pieces.begin(), pieces.end(),
                         [&cell](const cKWRefPtr<cIVYRNetworkOccupant>& piece)
                         { return _RoadJobCellOf(piece.get()) == cell; });
+}
+
+// The pieces of a list by their cell, each cell's in list order, so that a long stretch is
+// matched to its cells in one pass.
+using tRoadJobCellIndex =
+    std::unordered_map<Uint64, std::deque<cVYRConstructionPieceList::iterator>>;
+
+Uint64 _RoadJobCellKey(const VYRConstructionCell& cell)
+{
+    return (static_cast<Uint64>(static_cast<Uint32>(cell.x)) << 32) | static_cast<Uint32>(cell.z);
+}
+
+tRoadJobCellIndex _RoadJobIndex(cVYRConstructionPieceList& pieces)
+{
+    tRoadJobCellIndex index;
+    for (auto it = pieces.begin(); it != pieces.end(); ++it)
+        index[_RoadJobCellKey(_RoadJobCellOf(it->get()))].push_back(it);
+    return index;
 }
 
 } // namespace
@@ -268,16 +288,26 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
         if (!listed)
             mSegments.push_back({s.first + base, s.last + base, s.kind});
     }
+    // A replaced piece stands on the cell of the one it replaces, so the first held piece of
+    // each cell stays first.
+    tRoadJobCellIndex laidAt = _RoadJobIndex(laidPieces);
+    tRoadJobCellIndex heldAt = _RoadJobIndex(mPieces);
     for (const VYRConstructionCell& cell : mCells)
     {
-        const auto laid = _RoadJobFindCell(laidPieces, cell);
-        if (laid == laidPieces.end())
+        const Uint64 key = _RoadJobCellKey(cell);
+        const auto laidOnCell = laidAt.find(key);
+        if (laidOnCell == laidAt.end() || laidOnCell->second.empty())
             continue;
-        const auto held = _RoadJobFindCell(mPieces, cell);
-        if (held != mPieces.end())
-            *held = std::move(*laid);
+        const auto laid = laidOnCell->second.front();
+        laidOnCell->second.pop_front();
+        std::deque<cVYRConstructionPieceList::iterator>& held = heldAt[key];
+        if (!held.empty())
+            *held.front() = std::move(*laid);
         else
+        {
             mPieces.push_back(std::move(*laid));
+            held.push_back(std::prev(mPieces.end()));
+        }
         laidPieces.erase(laid);
     }
     VYRFinishPieces(laidPieces, false);
