@@ -53,6 +53,8 @@ public:
     bool IsActive() const { return mbActive; }
     bool IsOk() const { return mbOk; }
     Uint32 GetFailingPoint() const { return mFailingPoint; }
+    // The point is open in the current run.
+    bool HasPoint(Uint32 id) const { return _Find(id) != nullptr; }
 
 private:
     struct Point

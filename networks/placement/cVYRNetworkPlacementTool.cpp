@@ -632,18 +632,6 @@ void cVYRNetworkPlacementTool::GetTuning(NetworkTuning& out) const
     out = mRules;
 }
 
-void cVYRNetworkPlacementTool::RunIntersectionQueries()
-{
-    // Waits for networks/placement/: the intersection queries.
-}
-
-bool cVYRNetworkPlacementTool::DemolishPieces(const std::vector<cIVYRNetworkOccupant*>&)
-{
-    // Waits for networks/placement/: demolishing the pieces and mending what they leave.
-    mbDirty = true;
-    return false;
-}
-
 void cVYRNetworkPlacementTool::GetFailureReasonString(Uint32 reason, cIKWString& out)
 {
     out.FromChar("", 0);
@@ -663,17 +651,6 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>&,
                                             std::vector<cIVYROccupant*>*, bool)
 {
     // Waits for networks/placement/: the occupants of the placed cells.
-}
-
-bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32)
-{
-    // Waits for networks/placement/: the corner height solve.
-    return true;
-}
-
-void cVYRNetworkPlacementTool::CommitVertexHeights(std::vector<Uint32>&)
-{
-    // Waits for networks/placement/: the solved heights written into the terrain.
 }
 
 void cVYRNetworkPlacementTool::DrawCellFeedback(const VYRNetworkCellRecord&, Uint32)
@@ -800,22 +777,6 @@ bool cVYRNetworkPlacementTool::CreateCellOccupants(VYRNetworkCellRecord&,
     return false;
 }
 
-Float32 cVYRNetworkPlacementTool::GetVertexHeight(Uint32 vertex) const
-{
-    return mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(vertex) : 0.0f;
-}
-
-void cVYRNetworkPlacementTool::AddCellVertices(const VYRNetworkCellRecord&)
-{
-    // Waits for networks/placement/: a cell's corners in the height solver.
-}
-
-bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
-{
-    // Waits for networks/placement/: the height ranges between fixed spans.
-    return true;
-}
-
 void cVYRNetworkPlacementTool::ApplyEdgeFlags(cIVYRNetworkOccupant*, Uint32)
 {
     // Waits for networks/placement/: occupant flags from the edge word.
@@ -846,22 +807,10 @@ void cVYRNetworkPlacementTool::FindValleyBridges(Uint32, Uint32)
     // Waits for networks/placement/: the valley bridges.
 }
 
-Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
-{
-    // Waits for networks/placement/: the intersection rule layouts.
-    return count;
-}
-
 Uint32 cVYRNetworkPlacementTool::SolvePieces(Uint32, Uint32)
 {
     // Waits for networks/placement/: the run (piece) solver.
     return mSolvedCount;
-}
-
-bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32)
-{
-    // Waits for networks/placement/: the vertex height constraints.
-    return true;
 }
 
 bool cVYRNetworkPlacementTool::AddEdgeConnections(bool, Uint32)
