@@ -1,6 +1,11 @@
+#include "app/VYRAppMessages.h"
+#include "app/cVYRAnimationTickManager.h"
+#include "framework/cKWMessage.h"
+#include "networks/cVYRRoadConstructionJob.h"
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "tests/networks/PlacementBuildFixture.h"
+#include "tests/networks/RecordingNetworkManager.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +37,12 @@ std::set<std::pair<Sint32, Sint32>> PlacementBuildQuadCells(const cVYRNetworkCel
 
 TEST_F(PlacementBuild, ACommittedStraightDragBecomesNetworkPieces)
 {
+    // A piece already there is replaced by the planned one.
+    cKWRefPtr<cVYRNetworkOccupant> old(&Place(5, 5, 3.0f, {{kVYRNetworkRoad, 0x00000200}}));
     cBuildTool& tool = Builder();
     Drag(tool, {5, 2}, {5, 8}, true);
+    EXPECT_FALSE(old->IsInserted());
+    EXPECT_NE(FiledAt(5, 5).get(), old.get());
     EXPECT_EQ(tool.GetFailureReason(), 0u);
     EXPECT_EQ(tool.solvedPieces, 7u);
     EXPECT_EQ(tool.GetSolvedCount(), 7u);
@@ -418,4 +427,79 @@ TEST_F(PlacementBuild, WithoutSolvedRunsTheHighlightsAreCleared)
     EXPECT_EQ(tool.UpdateHighlights(3), 0u);
     EXPECT_TRUE(tool.mHighlighted.empty());
     EXPECT_EQ(lit.GetHighlight(), 0);
+}
+
+namespace
+{
+
+// A city with a network manager that holds the jobs and an animation tick manager they tick on.
+class PlacementBuildJob : public cRecordingNetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        cRecordingNetworkManagerTest::SetUp();
+        frameWork.AddSystemService(ticks);
+        ticks->Init();
+        demolition.cVYRDemolition::Init();
+        gNetworkRulesLoaded = true;
+        for (NetworkTypeRules& record : gNetworkTypeRules)
+            record = NetworkTypeRules();
+        NetworkTypeRules& road = gNetworkTypeRules[kVYRNetworkRoad];
+        road.tileRuleSets.push_back(std::make_unique<cVYRTransmogrifyRuleSet>());
+        ASSERT_TRUE(road.tileRuleSets.back()->LoadText(cPlacementBuildTest::kRoadRules));
+    }
+    void TearDown() override
+    {
+        tool.Reset();
+        messages->ProcessQueue(1000);
+        for (NetworkTypeRules& record : gNetworkTypeRules)
+            record = NetworkTypeRules();
+        gNetworkRulesLoaded = false;
+        demolition.cVYRDemolition::Shutdown();
+        ticks->Shutdown();
+        frameWork.RemoveSystemService(ticks);
+        cVYRNetworkOccupant::ShutdownNetworkOccupantStatics();
+        cRecordingNetworkManagerTest::TearDown();
+    }
+
+    cKWRefPtr<cVYRAnimationTickManager> ticks{new cVYRAnimationTickManager()};
+    cKWRefPtr<cBuildTool> tool;
+};
+
+} // namespace
+
+TEST_F(PlacementBuildJob, ACommitHandsItsPiecesToAStartedJob)
+{
+    tool = new cBuildTool(kVYRNetworkRoad);
+    ASSERT_TRUE(tool->Init());
+    tool->SetDragPoints({{5, 2}, {5, 8}});
+    tool->SolveAndBuild(true, false, false, kVYRNetworkRoad);
+    ASSERT_EQ(tool->GetSolvedCount(), 7u);
+    EXPECT_EQ(networks->GetConstructionJobCount(), 1u);
+    std::vector<cKWRefPtr<cIVYRNetworkOccupant>> laid;
+    for (Uint32 z = 2; z <= 8; ++z)
+    {
+        const VYRNetworkCellRecord* record = tool->GetCellRecords().Find(VYRPackCellKey(5, z));
+        ASSERT_TRUE(record && record->occupant) << z;
+        EXPECT_TRUE(record->occupant->IsInserted()) << z;
+        EXPECT_FALSE(record->occupant->IsUsable()) << z << ": waits for its crew";
+        laid.push_back(record->occupant);
+    }
+    // Closing the city opens what the crews had not reached.
+    messages->Send(KWCreateMessage(kVYRMessagePreCityShutdown).get());
+    EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+        EXPECT_TRUE(piece->IsUsable());
+}
+
+TEST_F(PlacementBuildJob, OnlyNetworksBuiltByCrewsGetAJob)
+{
+    for (Uint32 type = 0; type < kVYRNetworkTypeCount; ++type)
+    {
+        cKWRefPtr<cBuildTool> typed(new cBuildTool(type));
+        const bool crews =
+            type != kVYRNetworkPipe && type != kVYRNetworkPowerLine && type != kVYRNetworkSubway;
+        EXPECT_EQ(bool(typed->StartConstructionJob(type)), crews) << type;
+    }
 }

@@ -27,6 +27,7 @@ public:
     using cVYRNetworkPlacementTool::mPlacedCells;
     using cVYRNetworkPlacementTool::mPreviewOccupants;
     using cVYRNetworkPlacementTool::mTunnels;
+    using cVYRNetworkPlacementTool::StartConstructionJob;
 
     Uint32 SolvePieces(Uint32 type, Uint32 force) override
     {
@@ -39,7 +40,7 @@ public:
 
 class cPlacementBuildTest : public cPlacementToolTest
 {
-protected:
+public:
     static constexpr Uint32 kStraight = 0x100;
     static constexpr Uint32 kDeadEnd = 0x200;
     static constexpr Uint32 kRoadPieceGroup = 0x5a10c001;
@@ -48,6 +49,7 @@ protected:
     static constexpr const char* kRoadRules =
         "#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n1,2,0,0,0\n3,0,0x200,0,0\n";
 
+protected:
     void SetUp() override
     {
         cPlacementToolTest::SetUp();
