@@ -503,3 +503,89 @@ TEST_F(PlacementBuildJob, OnlyNetworksBuiltByCrewsGetAJob)
         EXPECT_EQ(bool(typed->StartConstructionJob(type)), crews) << type;
     }
 }
+
+TEST_F(PlacementBuild, FittingMarksWhereStraightAndDiagonalPiecesMeet)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint32 style;
+        Uint32 word;
+        Sint32 neighbourX;
+        Uint32 neighbourWord;
+        bool neighbourInWork, prebuilt, neighbourPrebuilt;
+        Uint32 fitted, neighbourFitted;
+        bool rejected;
+    };
+    const sCase cases[] = {
+        {"road half side beside a diagonal", 1, 0x00010002, 11, 0x00000003, true, false, false,
+         0x00090002, 0x0000000B, false},
+        {"road half side beside a straight", 1, 0x00010002, 11, 0x00020002, true, false, false,
+         0x00020002, 0x00020002, false},
+        {"a diagonal out of the work set is left", 1, 0x00010002, 11, 0x00000003, false, false,
+         false, 0x00090002, 0x00000003, false},
+        {"a built piece cannot turn diagonal", 1, 0x00010002, 11, 0x00000003, true, true, false,
+         0x00010002, 0x00000003, true},
+        {"a built diagonal out of the work set", 1, 0x00010002, 11, 0x00000003, false, false, true,
+         0x00090002, 0x00000003, true},
+        {"rail straight continuing a half pair", 2, 0x01020002, 9, 0x00020000, true, false, false,
+         0x0102001A, 0x001A0000, false},
+        {"no fitting style", 0, 0x00010002, 11, 0x00000003, true, false, false, 0x00010002,
+         0x00000003, false},
+    };
+    for (const sCase& c : cases)
+    {
+        gNetworkTypeRules[kVYRNetworkRoad].fittingStyle = c.style;
+        cBuildTool& tool = Builder();
+        VYRNetworkCellRecord& cell = tool.GetOrMakeCellRecord(10, 10, kVYRNetworkRoad);
+        cell.edges[kVYRNetworkRoad] = c.word;
+        cell.prebuilt = c.prebuilt;
+        VYRNetworkCellRecord& neighbour =
+            tool.GetOrMakeCellRecord(Uint32(c.neighbourX), 10, kVYRNetworkRoad);
+        neighbour.edges[kVYRNetworkRoad] = c.neighbourWord;
+        neighbour.prebuilt = c.neighbourPrebuilt;
+        cBuildTool::tCellKeySet work = {VYRPackCellKey(10, 10)}, rejected;
+        if (c.neighbourInWork)
+            work.insert(VYRPackCellKey(Uint32(c.neighbourX), 10));
+        tool.FitCells(work, rejected, true);
+        EXPECT_EQ(cell.edges[kVYRNetworkRoad], c.fitted) << c.name;
+        EXPECT_EQ(neighbour.edges[kVYRNetworkRoad], c.neighbourFitted) << c.name;
+        EXPECT_EQ(rejected.count(VYRPackCellKey(10, 10)) > 0, c.rejected) << c.name;
+        EXPECT_EQ(work.count(VYRPackCellKey(10, 10)) > 0, !c.rejected) << c.name;
+    }
+}
+
+TEST_F(PlacementBuild, ACellOfARaisedAndAGroundNetworkShowsEachItsOwnPiece)
+{
+    SetRules(kVYRNetworkHighway, {kRoadRules});
+    struct sCase
+    {
+        const char* name;
+        Uint32 types;
+        std::multiset<Float32> lifts;
+    };
+    const sCase cases[] = {
+        {"road", 1u << kVYRNetworkRoad, {0.0f}},
+        {"highway", 1u << kVYRNetworkHighway, {15.5f}},
+        {"highway and road", (1u << kVYRNetworkHighway) | (1u << kVYRNetworkRoad), {0.0f, 15.5f}},
+    };
+    cBuildTool& tool = Builder(kVYRNetworkHighway);
+    for (const sCase& c : cases)
+    {
+        tool.mpFeedbackDrawable->Clear();
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(12, 12, kVYRNetworkHighway);
+        record.typeMask = c.types;
+        for (Uint32 t : {kVYRNetworkRoad, kVYRNetworkHighway})
+            record.edges[t] = (c.types & (1u << t)) ? 0x00020002 : 0;
+        record.placedIndex = 0;
+        tool.mPlacedCells = {{kStraight, 0, VYRPackCellKey(12, 12)}};
+        tool.DrawCellFeedback(record, 0xFF664D00);
+        std::multiset<Float32> lifts;
+        for (const auto& [key, quad] : tool.mpFeedbackDrawable->GetPlainQuads())
+        {
+            EXPECT_EQ(key, VYRPackCellKey(12, 12)) << c.name;
+            lifts.insert(quad.heightOffset);
+        }
+        EXPECT_EQ(lifts, c.lifts) << c.name;
+    }
+}

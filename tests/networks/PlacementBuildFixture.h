@@ -18,6 +18,7 @@ class cBuildTool : public cVYRNetworkPlacementTool
 public:
     using cVYRNetworkPlacementTool::cVYRNetworkPlacementTool;
     using cVYRNetworkPlacementTool::ElevationClass;
+    using cVYRNetworkPlacementTool::FitCells;
     using cVYRNetworkPlacementTool::mbCommitMode;
     using cVYRNetworkPlacementTool::mBridgeCandidates;
     using cVYRNetworkPlacementTool::mDraftRuns;
@@ -28,6 +29,7 @@ public:
     using cVYRNetworkPlacementTool::mPreviewOccupants;
     using cVYRNetworkPlacementTool::mTunnels;
     using cVYRNetworkPlacementTool::StartConstructionJob;
+    using cVYRNetworkPlacementTool::tCellKeySet;
 
     Uint32 SolvePieces(Uint32 type, Uint32 force) override
     {
