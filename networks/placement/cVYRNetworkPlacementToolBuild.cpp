@@ -222,7 +222,8 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
     }
 }
 
-Uint32 cVYRNetworkPlacementTool::SolvePieces(Uint32 type, Uint32 force)
+Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
+                                             [[maybe_unused]] Uint32 force)
 {
     tCellKeySet work, rejected;
     work.reserve(kCellKeyBuckets);
@@ -233,7 +234,6 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces(Uint32 type, Uint32 force)
         mCellsToSolve.erase(key);
     // Waits for networks/placement/: crossings solve the cells of two types (their keys leave
     // the cells to solve and the rejected cells); until then such a cell stays unsolved.
-    (void)type;
     for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
         for (const auto& set : gNetworkTypeRules[t].tileRuleSets)
         {
@@ -248,7 +248,6 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces(Uint32 type, Uint32 force)
     mCellsToSolve.insert(rejected.begin(), rejected.end());
     // Waits for networks/placement/: with force or every cell solved, the rule overrides and
     // tile verifiers run; a failure of either answers one run less.
-    (void)force;
     Uint32 result = mSolvedCount;
     for (Uint32 key : mCellsToSolve)
     {

@@ -87,6 +87,10 @@ TEST_F(PlacementBuild, ADraggedPlanIsDrawnAndFilesNothing)
     for (Sint32 z = 2; z <= 8; ++z)
         expected.insert({5, z});
     EXPECT_EQ(PlacementBuildQuadCells(*tool.mpFeedbackDrawable, 0xFF664D00), expected);
+    // The shown plan answers the edge words of its cells.
+    EXPECT_EQ(tool.GetPieceEdgeAt(5, 5, 1u << kVYRNetworkRoad), 0x02000200u);
+    EXPECT_EQ(tool.GetPieceEdgeAt(5, 5, 1u << kVYRNetworkRail), 0u);
+    EXPECT_EQ(tool.GetPieceEdgeAt(6, 5, kVYRNetworkFlagTypes), 0u);
     tool.RemovePreviewOccupants();
     EXPECT_TRUE(tool.mpFeedbackDrawable->GetPlainQuads().empty());
 }
