@@ -122,7 +122,53 @@ TEST_F(PlacementBuild, PreviewPiecesCarryOnlyTheRunKindAndCommittedOnesTheWholeM
                   commit ? static_cast<cIVYRNetworkOccupant*>(piece) : nullptr);
         EXPECT_EQ(record.inserted, 1);
         EXPECT_EQ(FiledAt(3, commit ? 4 : 3).get(), piece);
+        if (!commit)
+            tool.mPreviewOccupants.emplace(0, made[0]);
         made[0]->Release();
+    }
+    tool.RemovePreviewOccupants();
+    EXPECT_TRUE(tool.mPreviewOccupants.empty());
+    EXPECT_FALSE(FiledAt(3, 3)) << "the preview piece left the city";
+    EXPECT_TRUE(FiledAt(3, 4)) << "the committed one stays";
+}
+
+TEST_F(PlacementBuild, ALayoutModelPieceIsFiledWithItsExemplarAndAnchor)
+{
+    constexpr Uint32 kLayoutModelGroup = 0xa8434037;
+    PutPieceExemplar(kLayoutModelGroup, 0x4400);
+    struct sCase
+    {
+        Float32 heights[4];
+        bool usable;
+        bool split;
+    };
+    const sCase cases[] = {{{3, 3, 3, 3}, true, false}, {{4, 1, 4, 1}, false, true}};
+    cBuildTool& tool = Builder();
+    tool.mbCommitMode = true;
+    Uint32 z = 20;
+    for (const sCase& c : cases)
+    {
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(30, z, kVYRNetworkRoad);
+        std::copy(std::begin(c.heights), std::end(c.heights), record.cornerHeight);
+        std::vector<cIVYROccupant*> made;
+        tool.CreatePreBuiltPieceOccupant(record, &made, c.usable, 0x4400, 1, 29, 19, 0x55);
+        ASSERT_EQ(made.size(), 1u);
+        auto* model = dynamic_cast<cVYRNetworkOccupantWithPreBuiltModel*>(made[0]);
+        ASSERT_TRUE(model);
+        EXPECT_TRUE(model->GetExemplar());
+        EXPECT_EQ(model->GetCustomPathId(), 0x55u);
+        EXPECT_TRUE(model->HasAllFlags(kVYRNetworkFlagIntersectionLayout |
+                                       kVYRNetworkFlagPreBuiltModel | kVYRNetworkFlagRaisedBase));
+        EXPECT_EQ(model->HasAnyFlag(kVYRNetworkFlagSplitOtherDiagonal), c.split);
+        EXPECT_EQ(model->IsUsable(), c.usable);
+        EXPECT_EQ(model->HasAnyFlag(kVYRNetworkFlagTranslucent), !c.usable);
+        Uint32 anchorX = 0, anchorZ = 0;
+        EXPECT_TRUE(model->GetAnchorCell(anchorX, anchorZ));
+        EXPECT_EQ(anchorX, 29u);
+        EXPECT_EQ(anchorZ, 19u);
+        EXPECT_EQ(FiledAt(30, Sint32(z)).get(), model);
+        made[0]->Release();
+        ++z;
     }
 }
 

@@ -16,6 +16,7 @@
 class cBuildTool : public cVYRNetworkPlacementTool
 {
 public:
+    using cVYRNetworkPlacementTool::CreatePreBuiltPieceOccupant;
     using cVYRNetworkPlacementTool::cVYRNetworkPlacementTool;
     using cVYRNetworkPlacementTool::ElevationClass;
     using cVYRNetworkPlacementTool::FitCells;
