@@ -631,7 +631,7 @@ bool cVYRNetworkPlacementTool::PlaceIntersectionAt(Uint32 x, Uint32 z, Uint32 ru
         return false;
     }
     SetSolvedRuleLayouts(1);
-    // Waits for networks/placement/: the cells to solve are collected before the pieces.
+    CollectCellsToSolve();
     if (SolvePieces(ruleType, 0) < 1)
     {
         mFailureReason = kVYRNetworkFailPieces;
@@ -664,7 +664,7 @@ bool cVYRNetworkPlacementTool::PlaceIntersectionAt(Uint32 x, Uint32 z, Uint32 ru
     }
     std::vector<cIVYROccupant*> created;
     RealizeCells(mPlacedCells, &created, false);
-    // Waits for networks/placement/: a committed rule builds its pre-built models.
+    ApplyRuleModels(created);
     _FinishCreatedOccupants(created);
     return true;
 }
@@ -712,4 +712,40 @@ void cVYRNetworkPlacementTool::RunIntersectionQueries()
         }
         highway->Shutdown();
     }
+}
+
+void cVYRNetworkPlacementTool::ApplyRuleModels(std::vector<cIVYROccupant*>& created)
+{
+    for (const VYRRuleLayout& layout : mDraftRuns)
+    {
+        if (layout.runIndex >= static_cast<Sint32>(mSolvedCount))
+            break;
+        BuildRuleModels(layout.x, layout.z, layout.ruleId, created, mbCommitMode, false);
+    }
+}
+
+void cVYRNetworkPlacementTool::BuildRuleModels(Uint32 x, Uint32 z, Uint32 ruleId,
+                                               std::vector<cIVYROccupant*>& created, bool commit,
+                                               bool usable)
+{
+    const IntersectionRule& rule = gIntersectionRules[ruleId];
+    const bool wasCommitMode = mbCommitMode;
+    mbCommitMode = commit;
+    for (const IntersectionPoint& cell : rule.footprint)
+    {
+        if (!commit)
+            break;
+        const Sint32 cx = static_cast<Sint32>(x) + cell.x, cz = static_cast<Sint32>(z) + cell.z;
+        const RuleCellInfo* info = rule.FindLayoutCell(cell.x, cell.z);
+        VYRNetworkCellRecord* record =
+            IsInCity(cx, cz)
+                ? GetCellRecord(VYRPackCellKey(static_cast<Uint32>(cx), static_cast<Uint32>(cz)))
+                : nullptr;
+        if (!record || !info)
+            continue;
+        CreatePreBuiltPieceOccupant(*record, &created, usable, rule.autoTileBase + info->cellCode,
+                                    info->orientation, x, z,
+                                    rule.autoPathBase ? rule.autoPathBase + info->cellCode : 0);
+    }
+    mbCommitMode = wasCommitMode;
 }

@@ -104,16 +104,9 @@ void cVYRNetworkPlacementTool::AddRuleLayoutCells()
                 GetOrMakeCellRecord(static_cast<Uint32>(x), static_cast<Uint32>(z), mNetworkType);
             record.inLayout = 1;
             // A footprint cell that the cell map does not hold counts as not plain.
-            const Sint32 column = cell.x - rule.minX, row = cell.z - rule.minZ;
-            const size_t at = static_cast<size_t>(row) * static_cast<size_t>(rule.cellIndexWidth) +
-                              static_cast<size_t>(column);
-            if (column >= 0 && row >= 0 && column < rule.cellIndexWidth &&
-                at < rule.cellIndexGrid.size())
-            {
-                const auto info = rule.cellInfo.find(rule.cellIndexGrid[at]);
-                if (info != rule.cellInfo.end() && info->second.plain)
-                    record.typeMask = rule.networkMask;
-            }
+            const RuleCellInfo* info = rule.FindLayoutCell(cell.x, cell.z);
+            if (info && info->plain)
+                record.typeMask = rule.networkMask;
             mPlacedCells.push_back(
                 {0, orientation, VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z))});
         }

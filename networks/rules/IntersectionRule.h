@@ -112,6 +112,8 @@ struct IntersectionRule
     bool IsInsideCity(Sint32 x, Sint32 z, Uint32 width, Uint32 height) const;
     // The type of the origin cell's check; Highway when no tagged cell lies at the origin.
     Sint32 GetOriginNetworkType() const;
+    // The cell map entry of the footprint cell at the offset; null without one.
+    const RuleCellInfo* FindLayoutCell(Sint32 dx, Sint32 dz) const;
     // Adds an extra cell to the tool for every check the planned cells do not meet; always true.
     bool ApplyChecksToCells(Sint32 x, Sint32 z, cVYRNetworkPlacementTool& tool) const;
 };

@@ -22,7 +22,8 @@ Sint32 IntersectionGeometryAdd(Sint32 a, Sint32 b)
     return static_cast<Sint32>(static_cast<Uint32>(a) + static_cast<Uint32>(b));
 }
 
-template <typename tValue> tValue IntersectionGeometryNegate(tValue value)
+template <typename tValue>
+tValue IntersectionGeometryNegate(tValue value)
 {
     if constexpr (std::is_integral_v<tValue>)
         return static_cast<tValue>(0u - static_cast<Uint32>(value));
@@ -299,4 +300,16 @@ Sint32 IntersectionRule::GetOriginNetworkType() const
             return check == checks.end() ? kVYRNetworkHighway : check->second.typeA;
         }
     return kVYRNetworkHighway;
+}
+
+const RuleCellInfo* IntersectionRule::FindLayoutCell(Sint32 dx, Sint32 dz) const
+{
+    const Sint64 column = Sint64(dx) - minX, row = Sint64(dz) - minZ;
+    if (column < 0 || row < 0 || column >= cellIndexWidth)
+        return nullptr;
+    const Sint64 at = row * cellIndexWidth + column;
+    if (at >= static_cast<Sint64>(cellIndexGrid.size()))
+        return nullptr;
+    const auto found = cellInfo.find(cellIndexGrid[static_cast<size_t>(at)]);
+    return found == cellInfo.end() ? nullptr : &found->second;
 }
