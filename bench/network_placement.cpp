@@ -9,8 +9,10 @@
 #include "framework/cKWFrameWork.h"
 #include "networks/cVYRRoadConstructionJob.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/placement/cVYRNetworkHeightSolver.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
 #include "networks/rules/NetworkTypeRules.h"
+#include "networks/rules/IntersectionRule.h"
 #include "networks/rules/cVYRTileRuleQuery.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "terrain/cITRNTerrain.h"
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -423,6 +426,204 @@ void BM_CommitOfStraightRoad(benchmark::State& state)
 BENCHMARK(BM_CommitOfStraightRoad)->Unit(benchmark::kMillisecond);
 
 // --- end of committing a drag ---
+
+} // namespace
+
+// ---- Rule layouts and the height solver ----
+
+namespace
+{
+
+constexpr Uint32 kRuleLayoutBenchCells = 100;
+constexpr Uint32 kRuleLayoutBenchRoadEvery = 10;
+constexpr Uint32 kRuleLayoutBenchRules = 500;
+constexpr Uint32 kRuleLayoutBenchZ = 50;
+constexpr Uint32 kRuleLayoutBenchStraightZ = 0x02000200;
+constexpr Sint32 kHeightBenchSide = 64;
+constexpr Float32 kHeightBenchSlope = 1.0f;
+
+// A tool over a plain city of records: the drag runs along x and crosses a road every ten cells.
+class cRuleLayoutBenchTool : public cVYRNetworkPlacementTool
+{
+public:
+    cRuleLayoutBenchTool() : cVYRNetworkPlacementTool(kVYRNetworkRail)
+    {
+        mCellsX = mCellsZ = 128;
+        for (Uint32 x = 0; x < kRuleLayoutBenchCells; ++x)
+        {
+            mPathCells.push_back({static_cast<Sint32>(x), static_cast<Sint32>(kRuleLayoutBenchZ)});
+            mSegments.push_back({x, x, kSegmentPlain});
+            if (x % kRuleLayoutBenchRoadEvery != kRuleLayoutBenchRoadEvery / 2)
+                continue;
+            VYRNetworkCellRecord& record =
+                mCellRecords.FindOrInsert(VYRPackCellKey(x, kRuleLayoutBenchZ));
+            record.x = x;
+            record.z = kRuleLayoutBenchZ;
+            record.occupant = new cVYRNetworkOccupant();
+            record.typeMask = 1u << kVYRNetworkRoad;
+            record.edges[kVYRNetworkRoad] = kRuleLayoutBenchStraightZ;
+        }
+        mSegmentCount = mStraightCount = mSolvedCount = kRuleLayoutBenchCells;
+    }
+    Uint32 Find() { return FindRuleLayouts(kRuleLayoutBenchCells, kVYRNetworkRail); }
+};
+
+// The edge word rule i asks of the road at its origin: one rule in fifty fits a straight road.
+Uint32 RuleLayoutBenchWord(Uint32 i)
+{
+    return i % 50 == 49 ? kRuleLayoutBenchStraightZ : 0x00020002u + (i << 24);
+}
+
+void BM_FindRuleLayoutsAgainstLoop(benchmark::State& state)
+{
+    gIntersectionRules.clear();
+    for (Uint32 i = 0; i < kRuleLayoutBenchRules; ++i)
+    {
+        IntersectionRule& rule = gIntersectionRules[0x1000 + i];
+        rule.id = 0x1000 + i;
+        rule.autoPlace = 1;
+        rule.networkMask = 1u << kVYRNetworkRoad;
+        IntersectionCheck check;
+        check.typeA = kVYRNetworkRoad;
+        check.edgesA = RuleLayoutBenchWord(i);
+        check.inFootprint = 0;
+        check.multiOk = 1;
+        rule.checks['a'] = check;
+        rule.taggedCells = {{0, 0, 'a'}};
+        rule.footprint = {{0, 0}};
+    }
+    cKWRefPtr<cRuleLayoutBenchTool> tool(new cRuleLayoutBenchTool());
+    // The reference: the same cells and rule words in flat arrays.
+    std::vector<Uint32> cellWords(kRuleLayoutBenchCells, 0);
+    for (Uint32 x = kRuleLayoutBenchRoadEvery / 2; x < kRuleLayoutBenchCells;
+         x += kRuleLayoutBenchRoadEvery)
+        cellWords[x] = kRuleLayoutBenchStraightZ;
+    std::vector<Uint32> ruleWords;
+    for (const auto& [id, rule] : gIntersectionRules)
+        ruleWords.push_back(rule.checks.at('a').edgesA);
+    sPairedTimes times;
+    size_t ours = 0, reference = 0;
+    for (auto _ : state)
+    {
+        const cNetworkBenchClock::time_point start = cNetworkBenchClock::now();
+        tool->Find();
+        ours += tool->GetRuleLayouts().size();
+        const cNetworkBenchClock::time_point middle = cNetworkBenchClock::now();
+        bool open = false;
+        for (Uint32 x = 0; x < kRuleLayoutBenchCells; ++x)
+        {
+            bool matched = false;
+            if (cellWords[x] != 0)
+                for (const Uint32 word : ruleWords)
+                    matched |= ((cellWords[x] ^ word) & 0xffffffffu) == 0;
+            if (matched && !open)
+                open = true;
+            else if (!matched && open)
+            {
+                open = false;
+                ++reference;
+            }
+        }
+        benchmark::DoNotOptimize(reference);
+        times.ours += middle - start;
+        times.reference += cNetworkBenchClock::now() - middle;
+    }
+    if (ours != reference)
+        state.SkipWithError("the layouts and the loop disagree");
+    times.Report(state);
+    gIntersectionRules.clear();
+}
+BENCHMARK(BM_FindRuleLayoutsAgainstLoop)->Unit(benchmark::kMicrosecond);
+
+Uint32 HeightBenchId(Sint32 x, Sint32 z)
+{
+    return static_cast<Uint32>(z * kHeightBenchSide + x);
+}
+
+// A few fixed heights; every other vertex starts at the height it would like.
+Float32 HeightBenchFixed(Sint32 x, Sint32 z, bool& fixed)
+{
+    fixed = (x == 0 && z == 0) || (x == 63 && z == 63) || (x == 32 && z == 10);
+    return x == 63 ? 40.0f : x == 32 ? 20.0f : 0.0f;
+}
+
+void BM_HeightSolveAgainstRelaxation(benchmark::State& state)
+{
+    const Sint32 n = kHeightBenchSide;
+    sPairedTimes times;
+    Float32 checksum = 0.0f;
+    std::vector<Float32> low(static_cast<size_t>(n * n)), high(low.size());
+    for (auto _ : state)
+    {
+        const cNetworkBenchClock::time_point start = cNetworkBenchClock::now();
+        {
+            cVYRNetworkHeightSolver solver;
+            solver.Begin(-1000.0f, 1000.0f);
+            for (Sint32 z = 0; z < n; ++z)
+                for (Sint32 x = 0; x < n; ++x)
+                {
+                    bool fixed = false;
+                    const Float32 h = HeightBenchFixed(x, z, fixed);
+                    if (fixed)
+                        solver.AddFixedPoint(HeightBenchId(x, z), h);
+                    else
+                        solver.EnsurePoint(HeightBenchId(x, z), 10.0f);
+                }
+            for (Sint32 z = 0; z < n; ++z)
+                for (Sint32 x = 0; x < n; ++x)
+                {
+                    if (x + 1 < n)
+                        solver.AddSlopeLimit(HeightBenchId(x, z), HeightBenchId(x + 1, z),
+                                             kHeightBenchSlope);
+                    if (z + 1 < n)
+                        solver.AddSlopeLimit(HeightBenchId(x, z), HeightBenchId(x, z + 1),
+                                             kHeightBenchSlope);
+                }
+            if (!solver.Solve())
+                state.SkipWithError("the solve failed");
+            Float32 h = 0.0f;
+            solver.GetHeight(HeightBenchId(n / 2, n / 2), h);
+            checksum += h;
+        }
+        const cNetworkBenchClock::time_point middle = cNetworkBenchClock::now();
+        // Each vertex is clamped by its neighbours until nothing changes.
+        for (Sint32 z = 0; z < n; ++z)
+            for (Sint32 x = 0; x < n; ++x)
+            {
+                bool fixed = false;
+                const Float32 h = HeightBenchFixed(x, z, fixed);
+                low[HeightBenchId(x, z)] = fixed ? h : -1000.0f;
+                high[HeightBenchId(x, z)] = fixed ? h : 1000.0f;
+            }
+        for (bool changed = true; changed;)
+        {
+            changed = false;
+            for (Sint32 z = 0; z < n; ++z)
+                for (Sint32 x = 0; x < n; ++x)
+                {
+                    const Uint32 v = HeightBenchId(x, z);
+                    const Sint32 around[4][2] = {{x - 1, z}, {x + 1, z}, {x, z - 1}, {x, z + 1}};
+                    for (const auto& a : around)
+                    {
+                        if (a[0] < 0 || a[1] < 0 || a[0] >= n || a[1] >= n)
+                            continue;
+                        const Uint32 u = HeightBenchId(a[0], a[1]);
+                        const Float32 l = std::max(low[v], low[u] - kHeightBenchSlope);
+                        const Float32 h = std::min(high[v], high[u] + kHeightBenchSlope);
+                        changed |= l != low[v] || h != high[v];
+                        low[v] = l;
+                        high[v] = h;
+                    }
+                }
+        }
+        checksum += low[HeightBenchId(n / 2, n / 2)];
+        times.ours += middle - start;
+        times.reference += cNetworkBenchClock::now() - middle;
+    }
+    benchmark::DoNotOptimize(checksum);
+    times.Report(state);
+}
+BENCHMARK(BM_HeightSolveAgainstRelaxation)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

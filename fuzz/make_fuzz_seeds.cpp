@@ -370,6 +370,41 @@ bool _LotSeeds(const std::filesystem::path& folder)
     return true;
 }
 
+// Rule texts whose rules are copied, turned, mirrored and moved, with cell and construction
+// layouts, plus the crossing tables that sit beside them.
+bool _NetworkRuleTextSeeds(const std::filesystem::path& root)
+{
+    const std::string files[] = {
+        "[HighwayIntersectionInfo_0x10]\nCheckType = A - Road: 0x02000200 ; Rail: 0x20002\n"
+        "CheckType = b - Road: 0x0200, 0xFF00 multiok optional\nPiece = 1.0, -2.0, 1, 0, 0x5c00\n"
+        "CellLayout = .^..\nCellLayout = +Ab+<\nCellLayout = .++.\nConsLayout = .^.\n"
+        "ConsLayout = -|/<\nConsLayout = FR#X\nAutoPlace = 1\nOneWayDir = 3\n"
+        "HandleOffset = 1, 0\nStepOffsets = 1, 2\n"
+        "[HighwayIntersectionInfo_0x11]\nCopyFrom = 0x10\nRotate = 1\nTranslate = 1, -1\n"
+        "[HighwayIntersectionInfo_0x12]\nCopyFrom = 0x10\nTranspose = 1\nRotate = 3\n"
+        "[HighwayIntersectionInfo_0x13]\nCopyFrom = 0x11\nRotate = 2\nTranspose = 1\n"
+        "Translate = -2, 3\nReplacementIntersection = 0, 1\n"
+        "[Ordering]\nRotationRing = 0x10, 0x11, 0x12, 0x13\nAddTypes = 0x10, 0x12\n",
+        "[HighwayIntersectionInfo_0x20]\nCheckType = a - OneWayRoad: 0x0302, 0xFFFF check\n"
+        "CellLayout = ^a<\nConsLayout = ^#<\n"
+        "[HighwayIntersectionInfo_0x21]\nCopyFrom = 0x20\nTranslate = x\nRotate = -1\n"
+        "Transpose =\nConsLayout = ^-\nConsLayout = |<\nConsLayout = /\n",
+        "[RoadRailIntersectionSolutions]\n1 = 0x00020002, 0x02000200, 0x5C00, 1, 0\n"
+        "[AllowedOverrides]\n1 = Rail, Road\n"
+        "[RuleOverrides]\n0x1, 0, 0, 0x2, 0, 0 = 0x11, 1, 0, 0x12, 0, 0\n"
+        "[TileVerifiers]\n0x30 = 2, 0x31, 0, 0\n",
+    };
+    const std::filesystem::path folder = root / "network_rule_texts";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    int index = 0;
+    for (const std::string& text : files)
+        if (error ||
+            !_Write(folder, "rules" + std::to_string(index++), cBytes(text.begin(), text.end())))
+            return false;
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -402,7 +437,8 @@ int main(int argc, char** argv)
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
         !WriteImageSeeds(root) || !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
-        !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots))
+        !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||
+        !_NetworkRuleTextSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

@@ -17,9 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tIntersectionRuleTable rules;
     ReadIntersectionRules(ini, rules);
     for (const auto& [id, rule] : rules)
+    {
         for (const auto& [index, info] : rule.cellInfo)
             if (index == 0 || info.cellCode > 0xFFFF)
                 __builtin_trap();
+        // Four quarter turns and two transposes give the rule back.
+        IntersectionRule turned = rule;
+        for (int i = 0; i < 4; ++i)
+            turned.Rotate(1);
+        turned.Transpose();
+        turned.Transpose();
+        if (turned.footprint != rule.footprint || turned.taggedCells != rule.taggedCells ||
+            turned.consGrid != rule.consGrid || turned.cellIndexGrid != rule.cellIndexGrid ||
+            turned.minX != rule.minX || turned.maxZ != rule.maxZ ||
+            turned.oneWayDirection % 8 != rule.oneWayDirection % 8)
+            __builtin_trap();
+    }
     ReadIntersectionSolutions(ini);
     Uint32 masks[13] = {};
     ReadAllowedOverrides(ini, masks);

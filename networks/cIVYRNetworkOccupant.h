@@ -20,6 +20,8 @@ constexpr Uint32 kVYRPathInfoIID = 0xa9667793;
 
 // Data word 1: 1 usable, 0 not; object 2: the piece.
 constexpr Uint32 kVYRMessageNetworkOccupantUsableChange = 0x89d3e9f3;
+// Sent before a placement tool demolishes a piece; data word 1 and object 2: its occupant.
+constexpr Uint32 kVYRMessagePreDemolishNetworkOccupant = 0xaa7a014d;
 
 // The flag word of a piece. The low 13 bits are the carried types (a type mask).
 constexpr Uint32 kVYRNetworkFlagTypes = 0x00001fff;

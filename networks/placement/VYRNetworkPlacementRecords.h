@@ -116,3 +116,12 @@ struct VYREdgeConnectionInfo
     Uint32 kind = 0;
     Uint32 flag = 0;
 };
+
+// Runs whose heights a bridge or a tunnel fixes, from the start to the end height.
+struct VYRFixedSpan
+{
+    Sint32 firstRun = 0;
+    Sint32 lastRun = 0;
+    Float32 startHeight = 0.0f;
+    Float32 endHeight = 0.0f;
+};

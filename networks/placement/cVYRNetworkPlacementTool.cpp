@@ -601,18 +601,6 @@ void cVYRNetworkPlacementTool::GetTuning(NetworkTuning& out) const
     out = mRules;
 }
 
-void cVYRNetworkPlacementTool::RunIntersectionQueries()
-{
-    // Waits for networks/placement/: the intersection queries.
-}
-
-bool cVYRNetworkPlacementTool::DemolishPieces(const std::vector<cIVYRNetworkOccupant*>&)
-{
-    // Waits for networks/placement/: demolishing the pieces and mending what they leave.
-    mbDirty = true;
-    return false;
-}
-
 void cVYRNetworkPlacementTool::GetFailureReasonString(Uint32 reason, cIKWString& out)
 {
     out.FromChar("", 0);
@@ -620,17 +608,6 @@ void cVYRNetworkPlacementTool::GetFailureReasonString(Uint32 reason, cIKWString&
         return;
     if (!cVYRLocalizedString::Load(out, kVYRNetworkFailureTextGroup, reason, nullptr))
         out.FromChar(kMissingFailureText);
-}
-
-bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32)
-{
-    // Waits for networks/placement/: the corner height solve.
-    return true;
-}
-
-void cVYRNetworkPlacementTool::CommitVertexHeights(std::vector<Uint32>&)
-{
-    // Waits for networks/placement/: the solved heights written into the terrain.
 }
 
 bool cVYRNetworkPlacementTool::HasNetworkAt(Uint32 x, Uint32 z)
@@ -733,22 +710,6 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
     }
 }
 
-Float32 cVYRNetworkPlacementTool::GetVertexHeight(Uint32 vertex) const
-{
-    return mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(vertex) : 0.0f;
-}
-
-void cVYRNetworkPlacementTool::AddCellVertices(const VYRNetworkCellRecord&)
-{
-    // Waits for networks/placement/: a cell's corners in the height solver.
-}
-
-bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
-{
-    // Waits for networks/placement/: the height ranges between fixed spans.
-    return true;
-}
-
 bool cVYRNetworkPlacementTool::DoMessage(cIKWMessage* message)
 {
     if (message && message->GetType() == kVYRMessageViewZRChange3)
@@ -772,18 +733,6 @@ Uint32 cVYRNetworkPlacementTool::FindWaterBridges(Uint32 count, Uint32)
 void cVYRNetworkPlacementTool::FindValleyBridges(Uint32, Uint32)
 {
     // Waits for networks/placement/: the valley bridges.
-}
-
-Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
-{
-    // Waits for networks/placement/: the intersection rule layouts.
-    return count;
-}
-
-bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32)
-{
-    // Waits for networks/placement/: the vertex height constraints.
-    return true;
 }
 
 bool cVYRNetworkPlacementTool::AddEdgeConnections(bool, Uint32)
@@ -903,7 +852,7 @@ bool cVYRNetworkPlacementTool::_SolveAttempt(Uint32 type)
     else
     {
         CollectCellsToSolve();
-        // Waits for networks/placement/: the one-way directions are carried along the plan.
+        PropagateOneWay(kVYRNetworkOneWayRoad);
         ApplyPendingEdges();
         if (SolvePieces(type, 0) < mSolvedCount)
         {

@@ -4,6 +4,7 @@
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/placement/VYRNetworkCellRecord.h"
 #include "networks/placement/VYRNetworkPlacementRecords.h"
+#include "networks/placement/cVYRNetworkHeightSolver.h"
 #include "networks/rules/NetworkTypeRules.h"
 #include "util/cKWRefPtr.h"
 
@@ -20,6 +21,7 @@ class cVYRRoadConstructionJob;
 class cITRNTerrain;
 class cIVYROccupantFilter;
 class cIVYROccupantManager;
+class cIVYRConfirmDialog;
 
 // The placement of one network type: the drag, its path and runs, the planned cell records and
 // the reason of the last failure. Later stages of the solve answer with what they were given, so
@@ -153,6 +155,52 @@ public:
     cVYRNetworkCellRecordStore& GetCellRecords() { return mCellRecords; }
     std::vector<VYRExtraCell>& GetExtraCells() { return mExtraCells; }
 
+    // Intersection rules, crossings, one-way directions, heights and demolition.
+    cITRNTerrain* GetTerrain() const { return mpTerrain; }
+    cIVYROccupantManager* GetOccupantManager() const { return mpOccupantManager; }
+    cIVYROccupantFilter* GetOccupantFilter() const { return mpOccupantFilter; }
+    void ResolveCrossings(const std::unordered_set<Uint32>& keys, std::vector<Uint32>& solved,
+                          Uint32 dragged);
+    // False when an override would remove a piece without force, or the budget ran out.
+    bool ApplyRuleOverrides(std::vector<VYRPlacedCell>& placed, bool force);
+    // True when no entry was withdrawn.
+    bool ApplyTileVerifiers(std::vector<VYRPlacedCell>& placed);
+    void SetRuleLayoutCells(const VYRRuleLayout& layout, Uint8 value);
+    void SetSolvedRuleLayouts(Uint8 value);
+    void PropagateOneWay(Uint32 type);
+    const std::vector<VYRRuleLayout>& GetRuleLayouts() const { return mDraftRuns; }
+    const std::vector<VYRPendingQuery>& GetPendingQueries() const { return mPendingQueries; }
+    std::unordered_set<Uint32>& GetCellsToSolve() { return mCellsToSolve; }
+    // Narrows r by o; false, with r left inverted, when they are apart by more than 0.01.
+    static bool IntersectHeightRange(VYRHeightRange& r, const VYRHeightRange& o);
+    void AddRuleLayoutCells();
+    void CollectTouchedCells(Sint32 margin);
+    // The plane A x + B y + C z + D = 0 through the first cells of runs first and last.
+    void ComputeRunPlane(Float32 (&plane)[4], Uint32 first, Uint32 last, Float32 startHeight,
+                         Float32 endHeight);
+    void GetAnchorHeight(Uint32 vertex, Float32& height, bool& anchored);
+    void AddCellConstraints(const std::unordered_set<Uint32>& keys);
+    void AddCellShapeConstraints(Uint32 key);
+    // False when the side is not connected; ids of -1 name no vertex.
+    bool GetSideVertexPairs(const VYRNetworkCellRecord& record, Uint32 type, Uint32 side,
+                            Sint64 (&a)[2], Sint64 (&b)[2], Sint64 (&c)[2], bool& diagonal);
+    void AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver);
+    const std::unordered_set<Uint32>& GetCellsTouched() const { return mCellsTouched; }
+    const std::unordered_set<Uint32>& GetPinnedVertices() const { return mPinnedVertices; }
+    cVYRNetworkHeightSolver& GetVertexHeights() { return mVertexHeights; }
+    cVYRNetworkHeightSolver& GetCornerHeights() { return mVertexHeights2; }
+    std::vector<VYRPlacedCell>& GetPlacedCells() { return mPlacedCells; }
+    std::vector<VYRFixedSpan>& GetFixedSpans() { return mFixedSpans; }
+    static constexpr const char* kMissingQueryText = "## Intersection query string missing ##";
+    // The dialog that intersection queries ask through; without one no query is asked.
+    void SetConfirmDialog(cIVYRConfirmDialog* dialog);
+    // Lays the rule's layout at the cell, for real with commit; false with a failure reason.
+    bool PlaceIntersectionAt(Uint32 x, Uint32 z, Uint32 ruleId, bool commit);
+    // The pre-built models of the solved rule layouts, or of one rule at a cell.
+    void ApplyRuleModels(std::vector<cIVYROccupant*>& created);
+    void BuildRuleModels(Uint32 x, Uint32 z, Uint32 ruleId, std::vector<cIVYROccupant*>& created,
+                         bool commit, bool usable);
+
 protected:
     // Stages of the solve that take a run count and answer how many runs they keep.
     virtual Uint32 FindTunnels(Uint32 count);
@@ -277,6 +325,12 @@ protected:
     // The network query's filter, made once: records are looked for around every planned cell.
     cKWRefPtr<cIVYROccupantFilter> mpPlacementFilter;
 
+    // Crossings, rule layouts, one-way directions, heights, demolition and intersections.
+    cVYRNetworkHeightSolver mVertexHeights;
+    cVYRNetworkHeightSolver mVertexHeights2;
+    std::vector<VYRFixedSpan> mFixedSpans;
+    cIVYRConfirmDialog* mpConfirmDialog = nullptr;
+
 private:
     // One attempt of the solve; false when the solve phase failed.
     bool _SolveAttempt(Uint32 type);
@@ -300,4 +354,9 @@ private:
     void _DrawLayoutCells(const VYRRuleLayout& layout, bool previewOnly);
     // The result of a solve: the plan realised, then built or kept as the preview.
     void _RealizeSolvedPath(bool commit, cIVYRRoadConstructionJob* job);
+
+    // Crossings, rule layouts, one-way directions, heights, demolition and intersections.
+    void _WithdrawPlacedCell(std::vector<VYRPlacedCell>& placed, size_t index);
+    // Opens every occupant a rebuild made and drops the list's references.
+    void _FinishCreatedOccupants(std::vector<cIVYROccupant*>& created);
 };

@@ -234,8 +234,13 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
     FitCells(work, rejected, true);
     for (Uint32 key : rejected)
         mCellsToSolve.erase(key);
-    // Waits for networks/placement/: crossings solve the cells of two types (their keys leave
-    // the cells to solve and the rejected cells); until then such a cell stays unsolved.
+    std::vector<Uint32> crossings;
+    ResolveCrossings(mCellsToSolve, crossings, type);
+    for (Uint32 key : crossings)
+    {
+        mCellsToSolve.erase(key);
+        rejected.erase(key);
+    }
     for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
         for (const auto& set : gNetworkTypeRules[t].tileRuleSets)
         {
@@ -248,8 +253,9 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
                 work.insert(unsolved.begin(), unsolved.end());
         }
     mCellsToSolve.insert(rejected.begin(), rejected.end());
-    // Waits for networks/placement/: with force or every cell solved, the rule overrides and
-    // tile verifiers run; a failure of either answers one run less.
+    if ((force || mCellsToSolve.empty()) &&
+        (!ApplyRuleOverrides(mPlacedCells, force != 0) || !ApplyTileVerifiers(mPlacedCells)))
+        return mSolvedCount > 0 ? mSolvedCount - 1 : 0;
     Uint32 result = mSolvedCount;
     for (Uint32 key : mCellsToSolve)
     {
@@ -1403,8 +1409,8 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
         if (mbShowFeedback)
         {
             RealizeCells(mPlacedCells, &made, false);
-            // Waits for networks/placement/: the bridge pieces, the tunnel portals and the rule
-            // models of the plan are built.
+            // Waits for networks/placement/: the bridge pieces and the tunnel portals are built.
+            ApplyRuleModels(made);
         }
     }
     if (commit)

@@ -223,10 +223,17 @@ void IntersectionRuleKey(const cPXString& key, const cPXString& value, void* con
         IntersectionRuleReadCheck(reader, value);
     else if (IntersectionRuleKeyIs(key, "CopyFrom"))
         IntersectionRuleCopyFrom(reader, value);
-    else if (IntersectionRuleKeyIs(key, "Transpose") || IntersectionRuleKeyIs(key, "Rotate") ||
-             IntersectionRuleKeyIs(key, "Translate"))
+    else if (IntersectionRuleKeyIs(key, "Transpose"))
+        rule.Transpose();
+    else if (IntersectionRuleKeyIs(key, "Rotate"))
+        rule.Rotate(PXStrToUint32(value.c_str()));
+    else if (IntersectionRuleKeyIs(key, "Translate"))
     {
-        // Taken, but they turn and move nothing until the rule geometry is built.
+        int dx = 0, dz = 0;
+        if (std::sscanf(value.c_str(), " %d , %d", &dx, &dz) == 2)
+            rule.Translate(dx, dz);
+        else
+            reader.Warn("not two integers");
     }
     else if (IntersectionRuleKeyIs(key, "ReplacementIntersection"))
     {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class cPXIniFile;
+class cVYRNetworkPlacementTool;
 
 // A ready-made multi-cell intersection: the cells it covers, the networks that must lie in and
 // around them, the pieces it places and its links to the same intersection turned or built for
@@ -102,7 +103,49 @@ struct IntersectionRule
     Uint32 nextRotation = 0;
     Uint32 prevType = 0;
     Uint32 nextType = 0;
+
+    // Geometry: moves every offset; turns by quarter turns; mirrors across the diagonal x = z.
+    void Translate(Sint32 dx, Sint32 dz);
+    void Transpose();
+    void Rotate(Uint32 quarterTurns);
+    // True when the rule's box at the cell lies inside a city of width x height cells.
+    bool IsInsideCity(Sint32 x, Sint32 z, Uint32 width, Uint32 height) const;
+    // The type of the origin cell's check; Highway when no tagged cell lies at the origin.
+    Sint32 GetOriginNetworkType() const;
+    // The cell map entry of the footprint cell at the offset; null without one.
+    const RuleCellInfo* FindLayoutCell(Sint32 dx, Sint32 dz) const;
+    // Adds an extra cell to the tool for every check the planned cells do not meet; always true.
+    bool ApplyChecksToCells(Sint32 x, Sint32 z, cVYRNetworkPlacementTool& tool) const;
 };
+
+// The answers of TestIntersectionRule.
+enum : Uint32
+{
+    kIntersectionRuleFits = 0,
+    kIntersectionRuleBlocked = 1,
+    kIntersectionRuleMismatch = 2,
+};
+
+// Whether the rule can be built with its origin at the cell, against the tool's records and
+// the city.
+Uint32 TestIntersectionRule(const IntersectionRule& rule, Sint32 x, Sint32 z,
+                            cVYRNetworkPlacementTool& tool);
+
+// Two bits per side, both set where the side's connection type (bits 0-1) is not 0.
+Uint8 GetSidePairMask(Uint32 edgeWord);
+// The one-way byte that a direction code 0-7 stands for.
+Uint8 GetOneWayPattern(Uint32 direction);
+
+// Side codes 1 and 3 swap and the sides mirror across the diagonal.
+Uint32 TransposeRuleEdgeWord(Uint32 word);
+void RotatePoints(std::vector<IntersectionPoint>& points, Uint32 quarterTurns);
+void RotatePoints(std::vector<IntersectionCell>& points, Uint32 quarterTurns);
+// Row after row grids; convert swaps the construction codes that a transform turns.
+void TransposeByteGrid(std::vector<Uint8>& grid, Sint32& width, Sint32& originX, Sint32& originZ,
+                       bool convert);
+// Turn flags: bit 0 a quarter turn, bit 1 a half turn (applied first).
+void RotateByteGrid(std::vector<Uint8>& grid, Sint32& width, Sint32& originX, Sint32& originZ,
+                    Uint32 turnFlags, bool convert);
 
 using tIntersectionRuleTable = std::unordered_map<Uint32, IntersectionRule>;
 

@@ -58,6 +58,24 @@ struct RuleOverride
 // Keyed by the first piece of the matched pair; equal keys keep the order read.
 using tRuleOverrides = std::multimap<Uint32, RuleOverride>;
 
+// The strength of each network type where two share a cell: the higher wins.
+inline constexpr Uint32 kNetworkOverridePriority[13] = {3, 5, 6, 2, 1, 0, 4, 1, 7, 7, 3, 0, 5};
+
+// A piece and its orientation (bits 0-1 quarter turns, bit 7 mirrored) as overrides see it.
+struct RuleOverridePiece
+{
+    Uint32 pieceId = 0;
+    Uint8 orientation = 0;
+};
+
+// The answers of MatchOverride.
+enum : Uint32
+{
+    kRuleOverrideNone = 0,
+    kRuleOverrideApplied = 1,
+    kRuleOverrideRemovesA = 2,
+};
+
 extern tIntersectionSolutions gIntersectionSolutions;
 extern tRuleOverrides gRuleOverrides;
 
@@ -66,6 +84,10 @@ void ReadIntersectionSolutions(cPXIniFile& ini);
 void ReadAllowedOverrides(cPXIniFile& ini, Uint32 (&masks)[13]);
 // Adds the section's lines after what the table holds.
 void ReadRuleOverrides(cPXIniFile& ini, const char* section);
+// Matches the overrides of A's piece against B lying on side `side` of A and applies the first.
+Uint32
+MatchOverride(std::pair<tRuleOverrides::const_iterator, tRuleOverrides::const_iterator> range,
+              RuleOverridePiece& a, RuleOverridePiece& b, Uint8 side);
 // -1 for a name that is none of the network types'.
 Sint32 NetworkTypeFromName(const char* name);
 

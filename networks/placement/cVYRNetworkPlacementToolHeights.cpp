@@ -1,0 +1,707 @@
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
+#include "networks/VYRNetworkTypes.h"
+#include "networks/cIVYRNetworkOccupant.h"
+#include "networks/placement/cVYRNetworkPlacementFilter.h"
+#include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/rules/IntersectionRule.h"
+#include "networks/rules/NetworkTypeRules.h"
+#include "terrain/cITRNTerrain.h"
+#include "util/KWRect.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+
+constexpr Uint32 kHeightsJoinableOffset = 100000;
+constexpr Float32 kHeightsGapTolerance = 0.01f;
+constexpr Float32 kHeightsCommitTolerance = 0.001f;
+constexpr Sint32 kHeightsCornerDx[4] = {0, 0, 1, 1};
+constexpr Sint32 kHeightsCornerDz[4] = {0, 1, 1, 0};
+constexpr Sint32 kHeightsSideDx[4] = {-1, 0, 1, 0};
+constexpr Sint32 kHeightsSideDz[4] = {0, -1, 0, 1};
+constexpr Sint32 kHeightsNear[8][2] = {{1, 1}, {0, 1}, {0, 1}, {0, 0},
+                                       {0, 0}, {1, 0}, {1, 0}, {1, 1}};
+constexpr Sint32 kHeightsFar[8][2] = {{1, 0}, {1, 0}, {1, 1}, {1, 1},
+                                      {0, 1}, {0, 1}, {0, 0}, {0, 0}};
+
+struct HeightsRow
+{
+    Sint32 low = 10000;
+    Sint32 high = -1;
+};
+
+// The constraint ids of a pair or a triple are all real and pairwise different.
+bool HeightsUsable(std::initializer_list<Sint64> ids)
+{
+    for (auto a = ids.begin(); a != ids.end(); ++a)
+    {
+        if (*a < 0)
+            return false;
+        for (auto b = a + 1; b != ids.end(); ++b)
+            if (*a == *b)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool cVYRNetworkPlacementTool::IntersectHeightRange(VYRHeightRange& r, const VYRHeightRange& o)
+{
+    r.min = std::max(r.min, o.min);
+    r.max = std::min(r.max, o.max);
+    if (r.max >= r.min)
+        return true;
+    if (r.min - r.max > kHeightsGapTolerance)
+        return false;
+    r.max = r.min;
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
+{
+    const size_t placed = mPlacedCells.size();
+    AddRuleLayoutCells();
+    AfterRealizeCells();
+    CollectTouchedCells(static_cast<Sint32>(margin));
+    mPlacedCells.resize(placed);
+    mFixedSpans.clear();
+    // Waits for networks/placement/: the bridge and tunnel spans (PinBridgeCornerHeights,
+    // CollectTunnelSpans) join the list.
+    FitRunsToSpanPlanes();
+    mVertexHeights.Reset();
+    // Waits for terrain/: the highest altitude the terrain allows, + 20.0, bounds the heights.
+    mVertexHeights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded);
+    AddCellConstraints(mCellsTouched);
+    AddRuleShapeConstraints(mVertexHeights);
+    return mVertexHeights.Solve();
+}
+
+void cVYRNetworkPlacementTool::AddRuleLayoutCells()
+{
+    for (const VYRRuleLayout& layout : mDraftRuns)
+    {
+        const auto found = gIntersectionRules.find(layout.ruleId);
+        if (found == gIntersectionRules.end())
+            continue;
+        const IntersectionRule& rule = found->second;
+        Uint8 orientation = 0;
+        if (!rule.pieces.empty())
+            orientation =
+                static_cast<Uint8>(rule.pieces[0].rotation + (rule.pieces[0].flip ? 0x80 : 0));
+        for (const IntersectionPoint& cell : rule.footprint)
+        {
+            const Sint32 x = static_cast<Sint32>(layout.x) + cell.x;
+            const Sint32 z = static_cast<Sint32>(layout.z) + cell.z;
+            if (!IsInCity(x, z))
+                continue;
+            VYRNetworkCellRecord& record =
+                GetOrMakeCellRecord(static_cast<Uint32>(x), static_cast<Uint32>(z), mNetworkType);
+            record.inLayout = 1;
+            // A footprint cell that the cell map does not hold counts as not plain.
+            const RuleCellInfo* info = rule.FindLayoutCell(cell.x, cell.z);
+            if (info && info->plain)
+                record.typeMask = rule.networkMask;
+            mPlacedCells.push_back(
+                {0, orientation, VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z))});
+        }
+    }
+}
+
+void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
+{
+    mCellsTouched.clear();
+    mPinnedVertices.clear();
+    const Sint32 vx = static_cast<Sint32>(mVerticesX), vz = static_cast<Sint32>(mVerticesZ);
+    auto pin = [&](Sint32 x, Sint32 z) { mPinnedVertices.insert(static_cast<Uint32>(z * vx + x)); };
+    auto touch = [&](Sint32 x, Sint32 z)
+    {
+        if (!IsInCity(x, z))
+            return;
+        const Uint32 key = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
+        if (const VYRNetworkCellRecord* record = GetCellRecord(key); record && !record->inTunnel)
+            mCellsTouched.insert(key);
+    };
+    if (mSegmentCount == mStraightCount && mPlacedCells.size() == mSegmentCount)
+    {
+        Sint32 x0 = 10000, z0 = 10000, x1 = -1, z1 = -1;
+        for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
+            for (Uint32 i = mSegments[r].firstCell;
+                 i <= mSegments[r].lastCell && i < mPathCells.size(); ++i)
+            {
+                x0 = std::min(x0, mPathCells[i].x);
+                z0 = std::min(z0, mPathCells[i].z);
+                x1 = std::max(x1, mPathCells[i].x);
+                z1 = std::max(z1, mPathCells[i].z);
+            }
+        if (x1 < 0)
+            return;
+        x0 = std::max(x0 - margin, 0);
+        z0 = std::max(z0 - margin, 0);
+        x1 += margin + 1;
+        z1 += margin + 1;
+        if (x1 > static_cast<Sint32>(mCellsX))
+            x1 = vx - 1;
+        if (z1 > static_cast<Sint32>(mCellsZ))
+            z1 = vz - 1;
+        for (Sint32 z = z0; z <= z1; ++z)
+            for (Sint32 x = x0; x <= x1; ++x)
+            {
+                touch(x, z);
+                const bool border = x == x0 || x == x1 || z == z0 || z == z1;
+                if (border && x != 0 && x != vx - 1 && z != 0 && z != vz - 1)
+                    pin(x, z);
+            }
+        return;
+    }
+    if (mPlacedCells.empty() || vz <= 0)
+        return;
+    // One row per vertex row of this city.
+    std::vector<HeightsRow> rows(static_cast<size_t>(vz));
+    Sint32 zLow = 10000, zHigh = -1;
+    for (const VYRPlacedCell& entry : mPlacedCells)
+    {
+        const Sint32 x = static_cast<Sint32>(entry.cellKey & 0xffff);
+        const Sint32 z = static_cast<Sint32>(entry.cellKey >> 16);
+        if (!GetCellRecord(entry.cellKey))
+            continue;
+        const Sint32 first = std::max(z - margin, 0), last = std::min(z + margin + 1, vz - 1);
+        for (Sint32 row = first; row <= last; ++row)
+        {
+            rows[row].low = std::min(rows[row].low, std::max(x - margin, 0));
+            rows[row].high = std::max(rows[row].high, std::min(x + margin + 1, vx - 1));
+            zLow = std::min(zLow, row);
+            zHigh = std::max(zHigh, row);
+        }
+    }
+    if (zHigh < 0)
+        return;
+    for (Sint32 z = zLow; z < zHigh; ++z)
+        for (Sint32 x = rows[z].low; x < rows[z].high; ++x)
+            touch(x, z);
+    auto pinRow = [&](Sint32 z)
+    {
+        for (Sint32 x = rows[z].low; x <= rows[z].high; ++x)
+            if (x != 0 && x != vx - 1)
+                pin(x, z);
+    };
+    if (zLow != 0)
+        pinRow(zLow);
+    if (zHigh != vz - 1)
+        pinRow(zHigh);
+    for (Sint32 z = zLow + 1; z < zHigh; ++z)
+    {
+        const Sint32 lo = rows[z].low, hi = rows[z].high;
+        if (hi < 0)
+            continue;
+        const HeightsRow& above = rows[z - 1];
+        const HeightsRow& below = rows[z + 1];
+        if (above.high < 0 || below.high < 0)
+        {
+            for (Sint32 x = std::max(lo, 1); x <= hi && x < vx - 1; ++x)
+                pin(x, z);
+            continue;
+        }
+        if (lo != 0)
+            pin(lo, z);
+        if (hi != vx - 1)
+            pin(hi, z);
+        for (const Sint32 bound : {above.low, below.low})
+            if (lo < bound && bound < hi)
+                for (Sint32 x = lo + 1; x <= bound; ++x)
+                    pin(x, z);
+        for (const Sint32 bound : {above.high, below.high})
+            if (lo < bound && bound < hi)
+                for (Sint32 x = bound; x <= hi - 1; ++x)
+                    pin(x, z);
+    }
+}
+
+bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
+{
+    Float32 plane[4] = {};
+    bool hasPlane = false;
+    Sint32 planeLast = -1;
+    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
+    {
+        if (mSegments[r].kind != kSegmentPlain)
+            continue;
+        const Sint32 run = static_cast<Sint32>(r);
+        if (!hasPlane || run > planeLast)
+        {
+            const VYRFixedSpan* previous = nullptr;
+            const VYRFixedSpan* following = nullptr;
+            for (const VYRFixedSpan& span : mFixedSpans)
+            {
+                if (span.lastRun < run && (!previous || span.lastRun > previous->lastRun))
+                    previous = &span;
+                if (span.firstRun > run && (!following || span.firstRun < following->firstRun))
+                    following = &span;
+            }
+            const Uint32 p = previous ? static_cast<Uint32>(previous->lastRun) : r;
+            const Uint32 q =
+                following ? static_cast<Uint32>(following->firstRun) : mSolvedCount - 1;
+            ComputeRunPlane(plane, p, q, previous ? previous->endHeight : 0.0f,
+                            following ? following->startHeight : 0.0f);
+            hasPlane = true;
+            planeLast = static_cast<Sint32>(q);
+            if (plane[1] == 0.0f)
+                return true;
+        }
+        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
+             ++i)
+        {
+            const Sint32 x = mPathCells[i].x, z = mPathCells[i].z;
+            if (!IsInCity(x, z))
+                continue;
+            VYRNetworkCellRecord* record =
+                GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
+            if (!record)
+                continue;
+            for (Uint32 c = 0; c < 4; ++c)
+            {
+                const Float32 h = record->cornerHeight[c];
+                const Float32 wx = static_cast<Float32>(x + kHeightsCornerDx[c]) * mCellSize;
+                const Float32 wz = static_cast<Float32>(z + kHeightsCornerDz[c]) * mCellSize;
+                const Float32 y = -(plane[0] * wx + plane[2] * wz + plane[3]) / plane[1];
+                VYRHeightRange band{y - mRules.tuningFloat4, y + mRules.tuningFloat4};
+                if (band.min > h)
+                    band.min = h;
+                else if (band.max < h)
+                    band.max = h;
+                IntersectHeightRange(record->heightRange[c], band);
+                record->heightLimit[c] = {std::min(y, h), std::max(y, h)};
+            }
+        }
+    }
+    return true;
+}
+
+void cVYRNetworkPlacementTool::ComputeRunPlane(Float32 (&plane)[4], Uint32 first, Uint32 last,
+                                               Float32 startHeight, Float32 endHeight)
+{
+    const Uint32 d = (mStraightCount >= 1 ? mDirectionCode : mDiagonalCode) & 7;
+    const Uint32 e = (d + 4) & 7;
+    auto firstCell = [&](Uint32 run)
+    {
+        const Uint32 at = run < mSegments.size() ? mSegments[run].firstCell : 0;
+        return at < mPathCells.size() ? mPathCells[at] : VYRNetworkCell{};
+    };
+    const VYRNetworkCell p = firstCell(first), q = firstCell(last);
+    const Sint32 v[4][2] = {{p.x + kHeightsNear[d][0], p.z + kHeightsNear[d][1]},
+                            {p.x + kHeightsFar[d][0], p.z + kHeightsFar[d][1]},
+                            {q.x + kHeightsNear[e][0], q.z + kHeightsNear[e][1]},
+                            {q.x + kHeightsFar[e][0], q.z + kHeightsFar[e][1]}};
+    auto endHeightAt = [&](Float32 given, const Sint32(&a)[2], const Sint32(&b)[2])
+    {
+        if (given > 0.0f)
+            return given;
+        Float32 ha = 0.0f, hb = 0.0f;
+        bool anchored = false;
+        GetAnchorHeight(static_cast<Uint32>(a[1] * static_cast<Sint32>(mVerticesX) + a[0]), ha,
+                        anchored);
+        if (anchored)
+            return ha;
+        GetAnchorHeight(static_cast<Uint32>(b[1] * static_cast<Sint32>(mVerticesX) + b[0]), hb,
+                        anchored);
+        return anchored ? hb : (ha + hb) / 2.0f;
+    };
+    const Float32 h1 = endHeightAt(startHeight, v[0], v[1]);
+    const Float32 h2 = endHeightAt(endHeight, v[2], v[3]);
+    if (first == last && first >= mStraightCount)
+    {
+        plane[0] = 0.0f;
+        plane[1] = 1.0f;
+        plane[2] = 0.0f;
+        plane[3] = -h1;
+        return;
+    }
+    const Float32 p1[3] = {v[0][0] * mCellSize, h1, v[0][1] * mCellSize};
+    const Float32 p2[3] = {v[1][0] * mCellSize, h1, v[1][1] * mCellSize};
+    const Float32 p3[3] = {v[2][0] * mCellSize, h2, v[2][1] * mCellSize};
+    const Float32 u[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+    const Float32 w[3] = {p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
+    plane[0] = u[1] * w[2] - u[2] * w[1];
+    plane[1] = u[2] * w[0] - u[0] * w[2];
+    plane[2] = u[0] * w[1] - u[1] * w[0];
+    plane[3] = -(plane[0] * p1[0] + plane[1] * p1[1] + plane[2] * p1[2]);
+}
+
+void cVYRNetworkPlacementTool::GetAnchorHeight(Uint32 vertex, Float32& height, bool& anchored)
+{
+    const Sint32 x = static_cast<Sint32>(vertex % std::max(mVerticesX, 1u));
+    const Sint32 z = static_cast<Sint32>(vertex / std::max(mVerticesX, 1u));
+    anchored = false;
+    height = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(vertex) : 0.0f;
+    // Waits for city/: the lot layer's answer for the vertex anchors it at a lot.
+    if (!mpOccupantManager)
+        return;
+    cKWRefPtr<cVYRNetworkPlacementFilter> filter(new cVYRNetworkPlacementFilter(mpOccupantFilter));
+    const Sint32 around[4][2] = {{x, z}, {x, z - 1}, {x - 1, z - 1}, {x - 1, z}};
+    for (const auto& cell : around)
+    {
+        if (!IsInCity(cell[0], cell[1]) ||
+            mCellsTouched.count(
+                VYRPackCellKey(static_cast<Uint32>(cell[0]), static_cast<Uint32>(cell[1]))))
+            continue;
+        cIVYROccupant* found = nullptr;
+        if (!mpOccupantManager->GetOccupantInCell(&found, cell[0], cell[1], filter) || !found)
+            continue;
+        cIVYRNetworkOccupant* network = nullptr;
+        if (found->QueryInterface(kVYRNetworkOccupantIID, reinterpret_cast<void**>(&network)))
+        {
+            anchored = network->HasAnyFlag(mNetworkMask);
+            network->Release();
+        }
+        found->Release();
+        if (anchored)
+            return;
+    }
+}
+
+void cVYRNetworkPlacementTool::AddCellConstraints(const std::unordered_set<Uint32>& keys)
+{
+    for (const Uint32 key : keys)
+        if (const VYRNetworkCellRecord* record = GetCellRecord(key))
+            AddCellVertices(*record);
+    for (const Uint32 key : keys)
+        AddCellShapeConstraints(key);
+    for (const Uint32 key : keys)
+        AddLayerCellConstraints(key);
+}
+
+void cVYRNetworkPlacementTool::AddCellVertices(const VYRNetworkCellRecord& record)
+{
+    cVYRNetworkHeightSolver& solver = mVertexHeights;
+    if (record.joinable)
+    {
+        // Waits for city/: the lot on the cell and its rectangle give the joinable copies of the
+        // corners (vertex + 100000) and pin the corners on sides that leave the lot.
+        return;
+    }
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        const Uint32 v = record.vertexIndex[c];
+        const Float32 h = record.cornerHeight[c];
+        if (record.prebuilt || mPinnedVertices.count(v))
+        {
+            solver.AddFixedPoint(v, h);
+            continue;
+        }
+        solver.EnsurePoint(v, h);
+        solver.SetRange(v, record.heightRange[c].min, record.heightRange[c].max);
+        // The hard limits are the band; a planned existing piece hints its own height.
+        solver.SetBand(v, record.heightLimit[c].min, record.heightLimit[c].max);
+        if (record.fromOccupant)
+            solver.SetHint(v, h);
+    }
+}
+
+void cVYRNetworkPlacementTool::AddCellShapeConstraints(Uint32 key)
+{
+    const VYRNetworkCellRecord* record = GetCellRecord(key);
+    if (!record || record->inLayout || record->prebuilt)
+        return;
+    const Uint32 types = record->typeMask & kVYRNetworkFlagTypes;
+    if (types == 0)
+        return;
+    const Sint64 off = record->joinable ? kHeightsJoinableOffset : 0;
+    const Uint32 t = static_cast<Uint32>(std::countr_zero(types));
+    const NetworkTypeRules& rules = gNetworkTypeRules[t];
+    const Uint32 e = record->combinedEdges;
+    Uint32 k = 0;
+    for (Uint32 s = 0; s < 4; ++s)
+        k += ((e >> (8 * s)) & 3) != 0;
+    cVYRNetworkHeightSolver& solver = mVertexHeights;
+    bool shaped =
+        (k >= 1 && k <= 2) || (std::popcount(types) <= 1 && (e == 0x03010301 || e == 0x01030103));
+    if (!rules.tuning.tuningList2.empty() && (e & ~0x07070707u) && k == 2)
+        shaped = false;
+    if (!shaped)
+    {
+        const Sint64 c[4] = {record->vertexIndex[0] + off, record->vertexIndex[1] + off,
+                             record->vertexIndex[2] + off, record->vertexIndex[3] + off};
+        for (Uint32 i = 0; i < 3; ++i)
+            if (HeightsUsable({c[i], c[i + 1]}))
+                solver.Join(static_cast<Uint32>(c[i]), static_cast<Uint32>(c[i + 1]));
+        return;
+    }
+    for (Uint32 s = 0; s < 4; ++s)
+    {
+        Sint64 a[2], b[2], c[2];
+        bool diagonal = false;
+        if (!GetSideVertexPairs(*record, t, s, a, b, c, diagonal))
+            continue;
+        const Float32 slope = rules.riseLimits[diagonal ? 1 : 0];
+        const Float32 value = rules.riseLimits[diagonal ? 3 : 2];
+        for (const Sint64* pair : {a, b, c})
+            if (HeightsUsable({pair[0], pair[1]}))
+                solver.Join(static_cast<Uint32>(pair[0]), static_cast<Uint32>(pair[1]));
+        if (HeightsUsable({b[0], a[0]}))
+            solver.AddSlopeLimit(static_cast<Uint32>(b[0]), static_cast<Uint32>(a[0]), slope);
+        if (HeightsUsable({a[0], c[0]}))
+            solver.AddSlopeLimit(static_cast<Uint32>(a[0]), static_cast<Uint32>(c[0]), slope);
+        if (HeightsUsable({b[0], a[0], c[0]}))
+            solver.AddBendLimit(static_cast<Uint32>(b[0]), static_cast<Uint32>(a[0]),
+                                static_cast<Uint32>(c[0]), value);
+    }
+}
+
+bool cVYRNetworkPlacementTool::GetSideVertexPairs(const VYRNetworkCellRecord& record, Uint32 type,
+                                                  Uint32 side, Sint64 (&a)[2], Sint64 (&b)[2],
+                                                  Sint64 (&c)[2], bool& diagonal)
+{
+    const Uint32 code = (record.edges[type] >> (8 * side)) & 3;
+    if (code == 0)
+        return false;
+    diagonal = code == 1 || code == 3;
+    const Sint64 vx = mVerticesX;
+    const Sint64 base = record.z * vx + record.x;
+    const Sint64 off = record.joinable ? kHeightsJoinableOffset : 0;
+    const Uint32 k = (code + 2 * side + 2) & 3;
+    const Sint64 p = mVertexStepOffsets[k], q = mVertexStepOffsets[8 + k];
+    a[0] = base + p + off;
+    a[1] = base + q + off;
+    auto isOwn = [&](Sint64 id)
+    {
+        return id >= 0 && std::find(std::begin(record.vertexIndex), std::end(record.vertexIndex),
+                                    static_cast<Uint32>(id)) != std::end(record.vertexIndex);
+    };
+    // A pair outside the touched cells keeps only the cell's own corners.
+    auto own = [&](Sint64(&pair)[2])
+    {
+        const bool first = isOwn(pair[0]), second = isOwn(pair[1]);
+        if (first && !second)
+            pair[1] = pair[0];
+        else if (second && !first)
+            pair[0] = pair[1];
+        else if (!first && !second)
+            pair[0] = pair[1] = -1;
+    };
+    auto neighbour = [&](Uint32 s, Sint64(&pair)[2]) -> const VYRNetworkCellRecord*
+    {
+        const Sint32 nx = static_cast<Sint32>(record.x) + kHeightsSideDx[s];
+        const Sint32 nz = static_cast<Sint32>(record.z) + kHeightsSideDz[s];
+        const Sint64 nbase = static_cast<Sint64>(nz) * vx + nx;
+        pair[0] = nbase + p;
+        pair[1] = nbase + q;
+        if (!IsInCity(nx, nz))
+            return nullptr;
+        return GetCellRecord(VYRPackCellKey(static_cast<Uint32>(nx), static_cast<Uint32>(nz)));
+    };
+    auto touched = [&](const VYRNetworkCellRecord* n)
+    { return n && mCellsTouched.count(VYRPackCellKey(n->x, n->z)) != 0; };
+    const VYRNetworkCellRecord* n1 = neighbour(side, b);
+    if (n1 && n1->joinable)
+    {
+        b[0] += kHeightsJoinableOffset;
+        b[1] += kHeightsJoinableOffset;
+    }
+    if (!touched(n1))
+        own(b);
+    const Uint32 exit = (side + code) & 3;
+    const VYRNetworkCellRecord* n2 = neighbour(exit, c);
+    if (((record.edges[type] >> (8 * exit)) & 0xff) != 0 && touched(n2))
+    {
+        if (n2->joinable)
+        {
+            c[0] += kHeightsJoinableOffset;
+            c[1] += kHeightsJoinableOffset;
+        }
+        return true;
+    }
+    c[0] += off;
+    c[1] += off;
+    own(c);
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
+{
+    const NetworkTypeRules& rules = gNetworkTypeRules[type % kVYRNetworkTypeCount];
+    cVYRNetworkHeightSolver& solver = mVertexHeights2;
+    solver.Reset();
+    solver.Begin(-cVYRNetworkHeightSolver::kUnbounded, cVYRNetworkHeightSolver::kUnbounded);
+    for (const Uint32 key : mCellsTouched)
+    {
+        const VYRNetworkCellRecord* record = GetCellRecord(key);
+        if (!record || record->joinable)
+            continue;
+        Uint32 piece = 0;
+        bool hasPiece = false;
+        if (record->placedIndex >= 0 &&
+            static_cast<size_t>(record->placedIndex) < mPlacedCells.size())
+        {
+            piece = mPlacedCells[record->placedIndex].pieceId;
+            hasPiece = true;
+        }
+        else if (record->occupant)
+        {
+            piece = record->occupant->GetTextureId();
+            hasPiece = true;
+        }
+        const bool entry = hasPiece && rules.pieceEntries.count(piece) != 0;
+        for (Uint32 c = 0; c < 4; ++c)
+        {
+            const Uint32 v = record->vertexIndex[c];
+            Float32 wanted = record->cornerHeight[c];
+            mVertexHeights.GetHeight(v, wanted);
+            const Float32 ground = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f;
+            solver.EnsurePoint(v, ground);
+            if (mPinnedVertices.count(v) || (record->prebuilt && record->fromOccupant))
+            {
+                solver.AddFixedPoint(v, ground);
+                continue;
+            }
+            Float32 low = ground - rules.tuning.tuningFloat2;
+            Float32 high = std::min(ground + rules.tuning.tuningFloat1, wanted);
+            if (entry)
+            {
+                low = std::max(low, wanted - rules.tuning.tuningFloat7);
+                if (low > high)
+                    return false;
+            }
+            else if (!record->prebuilt)
+            {
+                if (wanted > high)
+                    return false;
+                low = high = wanted;
+            }
+            if (low == high)
+                solver.AddFixedPoint(v, high);
+            else
+            {
+                solver.SetRange(v, low, high);
+                solver.SetHint(v, record->prebuilt ? ground : wanted);
+            }
+        }
+    }
+    AddRuleShapeConstraints(solver);
+    for (const Uint32 v : mPinnedVertices)
+        if (!solver.HasPoint(v))
+        {
+            const Float32 h = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f;
+            solver.AddFixedPoint(v, h);
+        }
+    return solver.Solve();
+}
+
+void cVYRNetworkPlacementTool::AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver)
+{
+    const Float32 r0 = mpTypeRules ? mpTypeRules->riseLimits[0] : 0.0f;
+    const Float32 r1 = mpTypeRules ? mpTypeRules->riseLimits[1] : 0.0f;
+    for (const VYRRuleLayout& layout : mDraftRuns)
+    {
+        const auto found = gIntersectionRules.find(layout.ruleId);
+        if (found == gIntersectionRules.end())
+            continue;
+        const IntersectionRule& rule = found->second;
+        GetCellRecord(VYRPackCellKey(layout.x, layout.z));
+        for (const IntersectionPoint& cell : rule.footprint)
+        {
+            const Sint64 at = static_cast<Sint64>(rule.consOriginZ + cell.z) * rule.consWidth +
+                              rule.consOriginX + cell.x;
+            const Uint8 code =
+                at >= 0 && static_cast<size_t>(at) < rule.consGrid.size() ? rule.consGrid[at] : 0;
+            const Sint32 x = static_cast<Sint32>(layout.x) + cell.x;
+            const Sint32 z = static_cast<Sint32>(layout.z) + cell.z;
+            const VYRNetworkCellRecord* record =
+                IsInCity(x, z)
+                    ? GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)))
+                    : nullptr;
+            if (!record)
+                continue;
+            const Uint32* c = record->vertexIndex;
+            for (Uint32 i = 0; i < 4; ++i)
+                solver.EnsurePoint(c[i], record->cornerHeight[i]);
+            switch (code)
+            {
+                case 1:
+                    solver.Join(c[0], c[1]);
+                    solver.Join(c[2], c[3]);
+                    solver.AddSlopeLimit(c[0], c[3], r0);
+                    solver.AddSlopeLimit(c[1], c[2], r0);
+                    break;
+                case 2:
+                    solver.Join(c[0], c[3]);
+                    solver.Join(c[1], c[2]);
+                    solver.AddSlopeLimit(c[0], c[1], r0);
+                    solver.AddSlopeLimit(c[3], c[2], r0);
+                    break;
+                case 3:
+                case 5:
+                    solver.Join(c[0], c[2]);
+                    solver.AddSlopeLimit(c[1], c[3], r1);
+                    if (code == 5)
+                        solver.AddBendLimit(c[1], c[0], c[3], 0.0f);
+                    break;
+                case 4:
+                case 6:
+                    solver.Join(c[1], c[3]);
+                    solver.AddSlopeLimit(c[0], c[2], r1);
+                    if (code == 6)
+                        solver.AddBendLimit(c[0], c[1], c[2], 0.0f);
+                    break;
+                case 7:
+                    solver.Join(c[0], c[1]);
+                    solver.Join(c[0], c[2]);
+                    solver.Join(c[0], c[3]);
+                    break;
+                case 8:
+                    solver.AddSlopeLimit(c[0], c[1], r0);
+                    solver.AddSlopeLimit(c[0], c[3], r0);
+                    solver.AddSlopeLimit(c[1], c[2], r0);
+                    solver.AddSlopeLimit(c[3], c[2], r0);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+}
+
+void cVYRNetworkPlacementTool::CommitVertexHeights(std::vector<Uint32>& changed)
+{
+    changed.clear();
+    if (!mpTerrain || mVerticesX == 0)
+        return;
+    Sint32 x0 = 0x7fffffff, z0 = 0x7fffffff, x1 = -1, z1 = -1;
+    Uint32 v = 0;
+    Float32 h = 0.0f;
+    mVertexHeights2.FirstHeight();
+    while (mVertexHeights2.NextHeight(v, h))
+    {
+        if (std::fabs(h - mpTerrain->GetVertexAltitudeByIndex(v)) <= kHeightsCommitTolerance)
+            continue;
+        const Sint32 x = static_cast<Sint32>(v % mVerticesX);
+        const Sint32 z = static_cast<Sint32>(v / mVerticesX);
+        mpTerrain->SetVertexAltitude(static_cast<Uint32>(x), static_cast<Uint32>(z), h);
+        changed.push_back(v);
+        x0 = std::min(x0, x);
+        z0 = std::min(z0, z);
+        x1 = std::max(x1, x);
+        z1 = std::max(z1, z);
+    }
+    if (x1 < 0)
+        return;
+    KWRect rect;
+    rect.left = std::max(x0 - 1, 0);
+    rect.top = std::max(z0 - 1, 0);
+    rect.right = std::min(x1 + 1, static_cast<Sint32>(mCellsX));
+    rect.bottom = std::min(z1 + 1, static_cast<Sint32>(mCellsZ));
+    // Waits for terrain/: the change is opened and closed around the notice.
+    mpTerrain->NotifyChanged(true, true, &rect, 4);
+}
+
+Float32 cVYRNetworkPlacementTool::GetVertexHeight(Uint32 vertex) const
+{
+    Float32 height = 0.0f;
+    if (mVertexHeights.GetHeight(vertex, height))
+        return height;
+    return mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(vertex) : 0.0f;
+}

@@ -1,0 +1,432 @@
+#include "networks/rules/IntersectionRule.h"
+#include "networks/rules/NetworkCrossingTables.h"
+#include "networks/rules/VYREdgeWords.h"
+#include "tests/networks/PlacementToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A tool whose stages all run, with its planned state open to the test.
+class cCrossingTool : public cVYRNetworkPlacementTool
+{
+public:
+    using cVYRNetworkPlacementTool::cVYRNetworkPlacementTool;
+    using cVYRNetworkPlacementTool::FindRuleLayouts;
+
+    // A path of the cells, split into runs of the given lengths.
+    void SetPath(const std::vector<VYRNetworkCell>& cells, const std::vector<Uint32>& runs)
+    {
+        mPathCells = cells;
+        mSegments.clear();
+        Uint32 first = 0;
+        for (const Uint32 length : runs)
+        {
+            mSegments.push_back({first, first + length - 1, kSegmentPlain});
+            first += length;
+        }
+        mSegmentCount = mStraightCount = mSolvedCount = static_cast<Uint32>(runs.size());
+    }
+    VYRNetworkCellRecord& Record(Uint32 x, Uint32 z, Uint32 type)
+    {
+        VYRNetworkCellRecord& record = GetOrMakeCellRecord(x, z, type);
+        record.planned = 0;
+        return record;
+    }
+    VYRNetworkCellRecord* Find(Uint32 x, Uint32 z)
+    {
+        return mCellRecords.Find(VYRPackCellKey(x, z));
+    }
+    std::vector<VYRPlacedCell>& Placed() { return mPlacedCells; }
+    void SetDraftRuns(const std::vector<VYRRuleLayout>& runs) { mDraftRuns = runs; }
+};
+
+class cCrossingsTest : public cPlacementToolTest
+{
+protected:
+    void TearDown() override
+    {
+        gIntersectionSolutions.clear();
+        gRuleOverrides.clear();
+        gTileVerifiers.clear();
+        gIntersectionRules.clear();
+        crossingTools.clear();
+        cPlacementToolTest::TearDown();
+    }
+    cCrossingTool& CrossingTool(Uint32 type)
+    {
+        crossingTools.emplace_back(new cCrossingTool(type));
+        EXPECT_TRUE(crossingTools.back()->Init());
+        return *crossingTools.back();
+    }
+    std::vector<cKWRefPtr<cCrossingTool>> crossingTools;
+};
+
+constexpr Uint32 kStraightX = 0x00020002;
+constexpr Uint32 kStraightZ = 0x02000200;
+
+} // namespace
+
+TEST_F(cCrossingsTest, CrossingsDropCoveredTypesOrLookUpTheirSolution)
+{
+    struct Case
+    {
+        const char* what;
+        Uint32 typeA, edgesA, typeB, edgesB, dragged;
+        Uint32 allowedBy, allowed; // type whose allowedOverrides gets the mask
+        Uint32 expectedMask;
+        Uint32 expectedEdgesA, expectedEdgesB;
+        bool solved;
+    } cases[] = {
+        {"covered road, rail allows it", kVYRNetworkRoad, kStraightX, kVYRNetworkRail, kStraightX,
+         kVYRNetworkRoad, kVYRNetworkRail, 1u << kVYRNetworkRoad, 1u << kVYRNetworkRail, 0,
+         kStraightX, false},
+        {"covered road, rail does not allow it", kVYRNetworkRoad, kStraightX, kVYRNetworkRail,
+         kStraightX, kVYRNetworkRoad, kVYRNetworkRail, 0,
+         (1u << kVYRNetworkRoad) | (1u << kVYRNetworkRail), kStraightX, kStraightX, false},
+        {"road across rail", kVYRNetworkRoad, kStraightZ, kVYRNetworkRail, kStraightX,
+         kVYRNetworkRoad, kVYRNetworkRail, 1u << kVYRNetworkRoad,
+         (1u << kVYRNetworkRoad) | (1u << kVYRNetworkRail), kStraightZ, kStraightX, true},
+        {"street loses the sides it shares", kVYRNetworkRoad, 0x02020002, kVYRNetworkStreet,
+         0x00020202, kVYRNetworkStreet, kVYRNetworkRoad, 0,
+         (1u << kVYRNetworkRoad) | (1u << kVYRNetworkStreet), 0x02020002, 0x00000200, true},
+        {"equal strength: the dragged one-way road wins", kVYRNetworkRoad, kStraightX,
+         kVYRNetworkOneWayRoad, kStraightX, kVYRNetworkOneWayRoad, kVYRNetworkOneWayRoad,
+         1u << kVYRNetworkRoad, 1u << kVYRNetworkOneWayRoad, 0, kStraightX, false},
+        {"equal strength, neither dragged: the road wins", kVYRNetworkRoad, kStraightX,
+         kVYRNetworkOneWayRoad, kStraightX, kVYRNetworkRail, kVYRNetworkRoad,
+         1u << kVYRNetworkOneWayRoad, 1u << kVYRNetworkRoad, kStraightX, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (NetworkTypeRules& record : gNetworkTypeRules)
+            record.allowedOverrides = 0;
+        gNetworkTypeRules[c.allowedBy].allowedOverrides = c.allowed;
+        gIntersectionSolutions.clear();
+        gIntersectionSolutions[{c.typeA, c.typeB}][{c.expectedEdgesA, c.expectedEdgesB}] = {0x5c00,
+                                                                                            1};
+        cCrossingTool& tool = CrossingTool(c.dragged);
+        VYRNetworkCellRecord& record = tool.Record(4, 4, c.typeA);
+        record.typeMask = (1u << c.typeA) | (1u << c.typeB);
+        record.edges[c.typeA] = c.edgesA;
+        record.edges[c.typeB] = c.edgesB;
+        record.UpdateCombinedEdges();
+        std::vector<Uint32> solved;
+        tool.ResolveCrossings({VYRPackCellKey(4, 4)}, solved, c.dragged);
+        EXPECT_EQ(c.expectedMask, record.typeMask & kVYRNetworkFlagTypes);
+        EXPECT_EQ(c.expectedEdgesA, record.edges[c.typeA]);
+        EXPECT_EQ(c.expectedEdgesB, record.edges[c.typeB]);
+        EXPECT_EQ(c.solved, !solved.empty());
+        EXPECT_EQ(c.solved ? 1u : 0u, tool.Placed().size());
+        EXPECT_EQ(c.solved ? 1u : 0u, tool.GetPendingQueries().size());
+        if (c.solved)
+        {
+            EXPECT_EQ(0x5c00u, tool.Placed()[0].pieceId);
+            EXPECT_EQ(0, record.placedIndex);
+        }
+    }
+}
+
+TEST_F(cCrossingsTest, CrossingClearsOneWayDirectionsWhereTheRoadConnects)
+{
+    cCrossingTool& tool = CrossingTool(kVYRNetworkOneWayRoad);
+    VYRNetworkCellRecord& record = tool.Record(4, 4, kVYRNetworkRoad);
+    record.typeMask = (1u << kVYRNetworkRoad) | (1u << kVYRNetworkOneWayRoad);
+    record.edges[kVYRNetworkRoad] = kStraightZ;
+    record.edges[kVYRNetworkOneWayRoad] = kStraightX;
+    record.oneWayCode = 0x11 | 0x44; // directions on all four sides
+    record.UpdateCombinedEdges();
+    std::vector<Uint32> solved;
+    tool.ResolveCrossings({VYRPackCellKey(4, 4)}, solved, kVYRNetworkOneWayRoad);
+    EXPECT_EQ(0x11, record.oneWayCode);
+}
+
+TEST_F(cCrossingsTest, ThreeTypesLoseTheCoveredWeakestFirst)
+{
+    cCrossingTool& tool = CrossingTool(kVYRNetworkRoad);
+    VYRNetworkCellRecord& record = tool.Record(4, 4, kVYRNetworkRoad);
+    record.typeMask = (1u << kVYRNetworkRoad) | (1u << kVYRNetworkRail) | (1u << kVYRNetworkStreet);
+    record.edges[kVYRNetworkRoad] = kStraightZ;
+    record.edges[kVYRNetworkRail] = kStraightX;
+    record.edges[kVYRNetworkStreet] = kStraightZ;
+    record.UpdateCombinedEdges();
+    gIntersectionSolutions[{kVYRNetworkRoad, kVYRNetworkRail}][{kStraightZ, kStraightX}] = {7, 0};
+    std::vector<Uint32> solved;
+    tool.ResolveCrossings({VYRPackCellKey(4, 4)}, solved, kVYRNetworkRoad);
+    EXPECT_EQ((1u << kVYRNetworkRoad) | (1u << kVYRNetworkRail), record.typeMask);
+    EXPECT_EQ(0u, record.edges[kVYRNetworkStreet]);
+    ASSERT_EQ(1u, tool.Placed().size());
+    EXPECT_EQ(7u, tool.Placed()[0].pieceId);
+}
+
+TEST_F(cCrossingsTest, OverridesReplacePairsWithdrawOrRunOutOfBudget)
+{
+    struct Case
+    {
+        const char* what;
+        RuleOverridePair replacement;
+        bool loop, force, result;
+        std::vector<Uint32> pieces;
+        bool withdrawn;
+    } cases[] = {
+        {"a pair is replaced", {0x11, 0, 0x12, 0}, false, false, true, {0x11, 0x12}, false},
+        {"removing without force fails", {0, 0, 0x12, 0}, false, false, false, {0x1, 0x2}, false},
+        {"removing with force withdraws", {0, 0, 0x12, 0}, false, true, true, {0x2}, true},
+        {"overrides that undo each other stop", {0x2, 0, 0x1, 0}, true, false, false, {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gRuleOverrides.clear();
+        gRuleOverrides.insert({0x1, {{0x1, 0, 0x2, 0}, c.replacement}});
+        if (c.loop)
+            gRuleOverrides.insert({0x2, {{0x2, 0, 0x1, 0}, {0x1, 0, 0x2, 0}}});
+        cCrossingTool& tool = CrossingTool(kVYRNetworkRoad);
+        tool.Record(4, 4, kVYRNetworkRoad).placedIndex = 0;
+        tool.Record(5, 4, kVYRNetworkRoad).placedIndex = 1;
+        tool.Placed() = {{0x1, 0, VYRPackCellKey(4, 4)}, {0x2, 0, VYRPackCellKey(5, 4)}};
+        EXPECT_EQ(c.result, tool.ApplyRuleOverrides(tool.Placed(), c.force));
+        if (!c.loop)
+        {
+            std::vector<Uint32> pieces;
+            for (const VYRPlacedCell& entry : tool.Placed())
+                pieces.push_back(entry.pieceId);
+            EXPECT_EQ(c.pieces, pieces);
+        }
+        EXPECT_EQ(c.withdrawn, tool.GetCellsToSolve().count(VYRPackCellKey(4, 4)) == 1);
+        if (c.withdrawn)
+        {
+            EXPECT_EQ(-1, tool.Find(4, 4)->placedIndex);
+            EXPECT_EQ(0, tool.Find(5, 4)->placedIndex);
+        }
+    }
+}
+
+TEST_F(cCrossingsTest, OverridesMatchPiecesTurnedToAnySide)
+{
+    // Written for B on A's +x side; here B lies on A's +z side, both turned a quarter.
+    gRuleOverrides.insert({0x1, {{0x1, 0, 0x2, 0}, {0x11, 1, 0x12, 0}}});
+    RuleOverridePiece a{0x1, 1}, b{0x2, 1};
+    EXPECT_EQ(kRuleOverrideApplied, MatchOverride(gRuleOverrides.equal_range(0x1), a, b, 3));
+    EXPECT_EQ(0x11u, a.pieceId);
+    EXPECT_EQ(2, a.orientation);
+    EXPECT_EQ(1, b.orientation);
+    RuleOverridePiece c{0x1, 0}, d{0x2, 0};
+    EXPECT_EQ(kRuleOverrideNone, MatchOverride(gRuleOverrides.equal_range(0x1), c, d, 3));
+    // Mirrored pieces match the override turned a half turn, and get its pieces mirrored.
+    RuleOverridePiece e{0x1, 0x82}, f{0x2, 0x82};
+    EXPECT_EQ(kRuleOverrideApplied, MatchOverride(gRuleOverrides.equal_range(0x1), e, f, 2));
+    EXPECT_EQ(0x83, e.orientation);
+    EXPECT_EQ(0x82, f.orientation);
+}
+
+TEST_F(cCrossingsTest, VerifiersKeepOnlyPiecesWithTheirNeighbours)
+{
+    // Piece 0x30 needs piece 0x31 in the same orientation on its +x side.
+    Sint32 dx = 0, dz = 0;
+    Uint8 plusX = 0;
+    for (Uint8 n = 0; n < 32; ++n)
+        if (GetNeighbourOffset(n, dx, dz) && dx == 1 && dz == 0)
+        {
+            plusX = n;
+            break;
+        }
+    gTileVerifiers.insert({0x30, {{0x31, 0, plusX}}});
+    struct Case
+    {
+        const char* what;
+        Uint32 neighbour;
+        Uint8 neighbourOrientation;
+        bool kept;
+    } cases[] = {{"neighbour in place", 0x31, 0, true},
+                 {"neighbour turned", 0x31, 1, false},
+                 {"other neighbour", 0x32, 0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cCrossingTool& tool = CrossingTool(kVYRNetworkRoad);
+        tool.Record(4, 4, kVYRNetworkRoad).placedIndex = 0;
+        tool.Record(5, 4, kVYRNetworkRoad).placedIndex = 1;
+        tool.Record(9, 9, kVYRNetworkRoad).placedIndex = 2;
+        tool.Placed() = {{0x30, 0, VYRPackCellKey(4, 4)},
+                         {c.neighbour, c.neighbourOrientation, VYRPackCellKey(5, 4)},
+                         {0x40, 0, VYRPackCellKey(9, 9)}};
+        EXPECT_EQ(c.kept, tool.ApplyTileVerifiers(tool.Placed()));
+        EXPECT_EQ(c.kept ? 3u : 2u, tool.Placed().size());
+        EXPECT_EQ(0x40u, tool.Placed().back().pieceId);
+        EXPECT_EQ(static_cast<Sint32>(tool.Placed().size()) - 1, tool.Find(9, 9)->placedIndex);
+    }
+}
+
+TEST_F(cCrossingsTest, RuleMatchAnswersFitsBlockedOrMismatch)
+{
+    Place(3, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(4, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}, {kVYRNetworkPipe, kStraightX}});
+    struct Case
+    {
+        const char* what;
+        Sint32 x;
+        Uint8 optional, multiOk;
+        Uint32 edges;
+        Uint32 expected;
+    } cases[] = {
+        {"road where the check wants it", 3, 0, 0, kStraightZ, kIntersectionRuleFits},
+        {"outside every network", 8, 0, 0, kStraightZ, kIntersectionRuleMismatch},
+        {"only optional checks", 8, 1, 0, kStraightZ, kIntersectionRuleFits},
+        {"a road of another shape", 3, 0, 0, kStraightX, kIntersectionRuleMismatch},
+        {"a pipe shares the cell", 4, 0, 0, kStraightZ, kIntersectionRuleBlocked},
+        {"a pipe shares the cell, allowed", 4, 0, 1, kStraightZ, kIntersectionRuleFits},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        IntersectionRule rule;
+        IntersectionCheck check;
+        check.typeA = kVYRNetworkRoad;
+        check.edgesA = c.edges;
+        check.optional = c.optional;
+        check.multiOk = c.multiOk;
+        check.inFootprint = 0;
+        rule.checks['a'] = check;
+        rule.taggedCells = {{0, 0, 'a'}};
+        cCrossingTool& tool = CrossingTool(kVYRNetworkHighway);
+        EXPECT_EQ(c.expected, TestIntersectionRule(rule, c.x, 3, tool));
+    }
+}
+
+TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
+{
+    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(6, 4, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    IntersectionRule& rule = gIntersectionRules[0x44];
+    rule.id = 0x44;
+    rule.autoPlace = 1;
+    rule.networkMask = 1u << kVYRNetworkRoad;
+    IntersectionCheck check;
+    check.typeA = kVYRNetworkRoad;
+    check.edgesA = kStraightZ;
+    check.inFootprint = 0;
+    check.multiOk = 1;
+    rule.checks['a'] = check;
+    rule.taggedCells = {{0, 0, 'a'}};
+    rule.footprint = {{0, 0}};
+    rule.stepOffsets[0] = 1;
+    rule.stepOffsets[1] = 2;
+    struct Case
+    {
+        const char* what;
+        std::vector<VYRNetworkCell> cells;
+        std::vector<Uint32> runs;
+        size_t layouts;
+        Uint32 x, z, startRun;
+    } cases[] = {
+        {"no crossing", {{2, 8}, {3, 8}, {4, 8}}, {3}, 0, 0, 0, 0},
+        {"one crossing", {{5, 3}, {6, 3}, {7, 3}}, {1, 1, 1}, 1, 6, 3, 1},
+        {"two matching runs keep one layout",
+         {{6, 2}, {6, 3}, {6, 4}, {6, 5}},
+         {1, 1, 1, 1},
+         1,
+         6,
+         3,
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cCrossingTool& tool = CrossingTool(kVYRNetworkRail);
+        tool.SetPath(c.cells, c.runs);
+        const Uint32 count = static_cast<Uint32>(c.runs.size());
+        EXPECT_EQ(count, tool.FindRuleLayouts(count, kVYRNetworkRail));
+        ASSERT_EQ(c.layouts, tool.GetRuleLayouts().size());
+        EXPECT_EQ(c.layouts, tool.GetPendingQueries().size());
+        if (c.layouts == 0)
+            continue;
+        const VYRRuleLayout& layout = tool.GetRuleLayouts()[0];
+        EXPECT_EQ(0x44u, layout.ruleId);
+        EXPECT_EQ(c.x, layout.x);
+        EXPECT_EQ(c.z, layout.z);
+        EXPECT_EQ(c.startRun, layout.startRun);
+        EXPECT_EQ(c.startRun + 1, layout.firstRun);
+        EXPECT_EQ(static_cast<Sint32>(c.startRun) + 2, layout.runIndex);
+        EXPECT_EQ(1, tool.Find(c.x, c.z)->inLayout);
+    }
+}
+
+TEST_F(cCrossingsTest, OneWayDirectionFollowsTheDragUpToTheFirstJunction)
+{
+    cCrossingTool& tool = CrossingTool(kVYRNetworkOneWayRoad);
+    tool.SetPath({{4, 5}, {5, 5}}, {2});
+    const Uint32 t = kVYRNetworkOneWayRoad;
+    auto cell = [&](Uint32 x, Uint32 edges, Uint8 code, bool planned) -> VYRNetworkCellRecord&
+    {
+        VYRNetworkCellRecord& record = tool.Record(x, 5, t);
+        record.edges[t] = edges;
+        record.oneWayCode = code;
+        record.planned = planned;
+        record.UpdateCombinedEdges();
+        return record;
+    };
+    cell(4, kStraightX, 0x11, true);
+    cell(5, kStraightX, 0x21, true); // its far side still points the old way
+    cell(6, kStraightX, 0x22, false);
+    cell(7, kStraightX, 0x22, false);
+    cell(8, 0x02020002, 0x02, false); // a junction ends the wave
+    cell(9, kStraightX, 0x22, false);
+    tool.PropagateOneWay(t);
+    for (const auto& [x, code] : std::vector<std::pair<Uint32, Uint8>>{
+             {5, 0x11}, {6, 0x11}, {7, 0x11}, {8, 0x01}, {9, 0x22}})
+        EXPECT_EQ(code, tool.Find(x, 5)->oneWayCode) << x;
+    for (Uint32 x = 4; x <= 8; ++x)
+        EXPECT_EQ(1u, tool.GetCellsToSolve().count(VYRPackCellKey(x, 5))) << x;
+    EXPECT_EQ(0u, tool.GetCellsToSolve().count(VYRPackCellKey(9, 5)));
+}
+
+TEST_F(cCrossingsTest, OneWayWavesRoundARingEnd)
+{
+    cCrossingTool& tool = CrossingTool(kVYRNetworkOneWayRoad);
+    tool.SetPath({{5, 5}, {6, 5}}, {2});
+    const Uint32 t = kVYRNetworkOneWayRoad;
+    const struct
+    {
+        Uint32 x, z, edges;
+        bool planned;
+    } ring[] = {{5, 5, 0x03010000, true},
+                {6, 5, 0x01000003, true},
+                {6, 6, 0x00000301, false},
+                {5, 6, 0x00030100, false}};
+    for (const auto& c : ring)
+    {
+        VYRNetworkCellRecord& record = tool.Record(c.x, c.z, t);
+        record.edges[t] = c.edges;
+        record.oneWayCode = 0x55; // every side towards its positive end
+        record.planned = c.planned;
+        record.UpdateCombinedEdges();
+    }
+    tool.PropagateOneWay(t);
+    for (const auto& c : ring)
+        EXPECT_EQ(1u, tool.GetCellsToSolve().count(VYRPackCellKey(c.x, c.z))) << c.x << c.z;
+}
+
+TEST_F(cCrossingsTest, LanesLeavingOneSideTheOppositeWayLoseThatSide)
+{
+    cCrossingTool& tool = CrossingTool(kVYRNetworkOneWayRoad);
+    const Uint32 t = kVYRNetworkOneWayRoad;
+    VYRNetworkCellRecord& cell = tool.Record(4, 4, t);
+    // Lanes from -x (straight) and from +z (curve) both leave through +x.
+    cell.edges[t] = 0x03020002;
+    cell.oneWayCode = 0x41 | 0x10; // -x: 1, +x: 1, +z: 1
+    VYRNetworkCellRecord& next = tool.Record(5, 4, t);
+    next.edges[t] = kStraightX;
+    next.oneWayCode = 0x11;
+    tool.GetCellsToSolve().insert(VYRPackCellKey(4, 4));
+    cell.queued = 1;
+    tool.PropagateOneWay(t);
+    EXPECT_EQ(0x41, cell.oneWayCode);
+    EXPECT_EQ(0x10, next.oneWayCode);
+    EXPECT_EQ(1u, tool.GetCellsToSolve().count(VYRPackCellKey(5, 4)));
+}

@@ -1,0 +1,227 @@
+#include "networks/rules/IntersectionRule.h"
+#include "tests/networks/PlacementToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace
+{
+
+// A tool whose touched cells, path and layouts the test sets.
+class cHeightsTool : public cVYRNetworkPlacementTool
+{
+public:
+    using cVYRNetworkPlacementTool::cVYRNetworkPlacementTool;
+
+    void SetStraightPath(const std::vector<VYRNetworkCell>& cells)
+    {
+        mPathCells = cells;
+        mSegments = {{0, static_cast<Uint32>(cells.size() - 1), kSegmentPlain}};
+        mSegmentCount = mStraightCount = mSolvedCount = 1;
+    }
+    void Touch(Uint32 x, Uint32 z) { mCellsTouched.insert(VYRPackCellKey(x, z)); }
+    void SetDraftRuns(const std::vector<VYRRuleLayout>& runs) { mDraftRuns = runs; }
+    Uint32 VerticesX() const { return mVerticesX; }
+    Uint32 CellsX() const { return mCellsX; }
+};
+
+class cHeightsTest : public cPlacementToolTest
+{
+protected:
+    void TearDown() override
+    {
+        gIntersectionRules.clear();
+        heightTools.clear();
+        cPlacementToolTest::TearDown();
+    }
+    cHeightsTool& HeightTool(Uint32 type)
+    {
+        heightTools.emplace_back(new cHeightsTool(type));
+        EXPECT_TRUE(heightTools.back()->Init());
+        return *heightTools.back();
+    }
+    std::vector<cKWRefPtr<cHeightsTool>> heightTools;
+};
+
+} // namespace
+
+TEST(NetworkHeightRanges, IntersectionSnapsSmallGapsAndKeepsLargeOnesInverted)
+{
+    struct Case
+    {
+        VYRHeightRange range, other;
+        bool ok;
+        Float32 min, max;
+    } cases[] = {
+        {{0.0f, 10.0f}, {5.0f, 20.0f}, true, 5.0f, 10.0f},
+        {{0.0f, 10.0f}, {10.005f, 20.0f}, true, 10.005f, 10.005f},
+        {{0.0f, 10.0f}, {10.02f, 20.0f}, false, 10.02f, 10.0f},
+    };
+    for (const Case& c : cases)
+    {
+        VYRHeightRange range = c.range;
+        EXPECT_EQ(c.ok, cVYRNetworkPlacementTool::IntersectHeightRange(range, c.other));
+        EXPECT_FLOAT_EQ(c.min, range.min);
+        EXPECT_FLOAT_EQ(c.max, range.max);
+    }
+}
+
+TEST_F(cHeightsTest, StraightPathTouchesItsCellsAndPinsTheBoxBorderInsideTheCity)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<VYRNetworkCell> cells;
+        std::vector<std::pair<Sint32, Sint32>> pinned;
+    } cases[] = {
+        {"inside",
+         {{5, 5}, {6, 5}, {7, 5}},
+         {{5, 5}, {6, 5}, {7, 5}, {8, 5}, {5, 6}, {6, 6}, {7, 6}, {8, 6}}},
+        {"at the city's corner", {{0, 0}, {1, 0}}, {{1, 1}, {2, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+        tool.SetStraightPath(c.cells);
+        std::set<Uint32> expectedCells;
+        for (const VYRNetworkCell& cell : c.cells)
+        {
+            tool.GetOrMakeCellRecord(cell.x, cell.z, kVYRNetworkRoad);
+            expectedCells.insert(VYRPackCellKey(cell.x, cell.z));
+        }
+        tool.GetPlacedCells() = {{1, 0, VYRPackCellKey(c.cells[0].x, c.cells[0].z)}};
+        tool.CollectTouchedCells(0);
+        EXPECT_EQ(expectedCells,
+                  std::set<Uint32>(tool.GetCellsTouched().begin(), tool.GetCellsTouched().end()));
+        std::set<Uint32> expectedPins;
+        for (const auto& [x, z] : c.pinned)
+            expectedPins.insert(static_cast<Uint32>(z) * tool.VerticesX() + x);
+        EXPECT_EQ(expectedPins, std::set<Uint32>(tool.GetPinnedVertices().begin(),
+                                                 tool.GetPinnedVertices().end()));
+    }
+}
+
+TEST_F(cHeightsTest, BentPathPinsTheRimOfItsRowsAndNotTheCityBorder)
+{
+    cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+    tool.SetStraightPath({{0, 3}, {1, 3}});
+    tool.GetOrMakeCellRecord(0, 3, kVYRNetworkRoad);
+    tool.GetOrMakeCellRecord(1, 3, kVYRNetworkRoad);
+    tool.GetOrMakeCellRecord(1, 4, kVYRNetworkRoad);
+    // Three entries for one run: the row table is used.
+    tool.GetPlacedCells() = {
+        {1, 0, VYRPackCellKey(0, 3)}, {1, 0, VYRPackCellKey(1, 3)}, {1, 0, VYRPackCellKey(1, 4)}};
+    tool.CollectTouchedCells(0);
+    EXPECT_EQ((std::set<Uint32>{VYRPackCellKey(0, 3), VYRPackCellKey(1, 3), VYRPackCellKey(1, 4)}),
+              std::set<Uint32>(tool.GetCellsTouched().begin(), tool.GetCellsTouched().end()));
+    const Uint32 w = tool.VerticesX();
+    // Rows 3 to 5 span x 0..2, 0..2 and 1..2; no vertex of column 0 is pinned.
+    EXPECT_EQ((std::set<Uint32>{3 * w + 1, 3 * w + 2, 4 * w + 2, 4 * w + 1, 5 * w + 1, 5 * w + 2}),
+              std::set<Uint32>(tool.GetPinnedVertices().begin(), tool.GetPinnedVertices().end()));
+}
+
+TEST_F(cHeightsTest, CornerHeightsFollowTheWantedHeightWithinRaiseAndLower)
+{
+    struct Case
+    {
+        const char* what;
+        Float32 corner;
+        bool pieceEntry;
+        bool ok;
+        Float32 height;
+    } cases[] = {
+        {"wanted at the ground is fixed", 10.0f, false, true, 10.0f},
+        {"wanted above the raise fails", 15.0f, false, false, 0.0f},
+        {"a piece entry keeps the wanted height", 11.0f, true, true, 11.0f},
+        {"a piece entry wanted above the raise fails", 13.0f, true, false, 0.0f},
+    };
+    terrain.altitude = 10.0f;
+    NetworkTypeRules& rules = gNetworkTypeRules[kVYRNetworkRoad];
+    rules.tuning.tuningFloat1 = 2.0f; // raise
+    rules.tuning.tuningFloat2 = 3.0f; // lower
+    rules.tuning.tuningFloat7 = 0.5f; // tolerance
+    rules.pieceEntries[0x700] = PieceEntry{0x700, {}, {}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(5, 5, kVYRNetworkRoad);
+        for (Float32& h : record.cornerHeight)
+            h = c.corner;
+        record.prebuilt = 0;
+        record.placedIndex = 0;
+        tool.GetPlacedCells() = {{c.pieceEntry ? 0x700u : 0x701u, 0, VYRPackCellKey(5, 5)}};
+        tool.Touch(5, 5);
+        ASSERT_EQ(c.ok, tool.SolveCornerHeights(kVYRNetworkRoad));
+        if (!c.ok)
+            continue;
+        for (const Uint32 v : record.vertexIndex)
+        {
+            Float32 h = 0.0f;
+            ASSERT_TRUE(tool.GetCornerHeights().GetHeight(v, h));
+            EXPECT_FLOAT_EQ(c.height, h);
+        }
+    }
+}
+
+TEST_F(cHeightsTest, ConstructionCodesShapeTheCornersOfRuleCells)
+{
+    IntersectionRule& rule = gIntersectionRules[0x51];
+    rule.footprint = {{0, 0}};
+    rule.consWidth = 1;
+    struct Case
+    {
+        Uint8 code;
+        std::vector<Float32> expected;
+    } cases[] = {{7, {4, 4, 4, 4}}, {0, {1, 2, 3, 4}}, {1, {1, 1, 4, 4}}};
+    gNetworkTypeRules[kVYRNetworkRoad].riseLimits[0] = 10.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        rule.consGrid = {c.code};
+        cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+        tool.SetDraftRuns({{0x51, 5, 5, 0, 0, 0, 0, {}}});
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(5, 5, kVYRNetworkRoad);
+        const Float32 corners[4] = {1, 2, 3, 4};
+        std::copy(std::begin(corners), std::end(corners), record.cornerHeight);
+        cVYRNetworkHeightSolver solver;
+        solver.Begin(-cVYRNetworkHeightSolver::kUnbounded, cVYRNetworkHeightSolver::kUnbounded);
+        tool.AddRuleShapeConstraints(solver);
+        // The last corner is fixed; the others follow it only where the code joins them.
+        solver.AddFixedPoint(record.vertexIndex[3], 4.0f);
+        ASSERT_TRUE(solver.Solve());
+        for (Uint32 i = 0; i < 4; ++i)
+        {
+            Float32 h = 0.0f;
+            ASSERT_TRUE(solver.GetHeight(record.vertexIndex[i], h));
+            EXPECT_FLOAT_EQ(c.expected[i], h) << i;
+        }
+    }
+}
+
+TEST_F(cHeightsTest, CommitWritesOnlyRealChangesInsideTheCity)
+{
+    terrain.altitude = 5.0f;
+    cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+    const Uint32 w = tool.VerticesX();
+    const Uint32 lastColumn = w - 1;
+    cVYRNetworkHeightSolver& solved = tool.GetCornerHeights();
+    solved.Begin(-cVYRNetworkHeightSolver::kUnbounded, cVYRNetworkHeightSolver::kUnbounded);
+    solved.AddFixedPoint(3 * w + 3, 5.0005f);
+    solved.AddFixedPoint(4 * w + lastColumn, 7.0f);
+    ASSERT_TRUE(solved.Solve());
+    std::vector<Uint32> changed;
+    tool.CommitVertexHeights(changed);
+    EXPECT_EQ(std::vector<Uint32>({4 * w + lastColumn}), changed);
+    EXPECT_EQ(7.0f, terrain.GetVertexAltitude(lastColumn, 4));
+    EXPECT_EQ(5.0f, terrain.GetVertexAltitude(3, 3));
+    ASSERT_EQ(1u, terrain.notified.size());
+    const KWRect& rect = terrain.notified[0].first;
+    EXPECT_EQ(static_cast<Sint32>(lastColumn) - 1, rect.left);
+    EXPECT_EQ(static_cast<Sint32>(tool.CellsX()), rect.right);
+    EXPECT_EQ(3, rect.top);
+    EXPECT_EQ(5, rect.bottom);
+}
