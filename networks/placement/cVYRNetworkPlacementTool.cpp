@@ -186,13 +186,6 @@ bool cVYRNetworkPlacementTool::CreateNetworkView(cIVYRNetworkView** out)
     return true;
 }
 
-bool cVYRNetworkPlacementTool::PlaceBetween(Sint32, Sint32, Sint32, Sint32, Uint32,
-                                            cIVYRNetworkPlacementTool*, bool, Sint32)
-{
-    // Waits for networks/placement/: scripted placement between two cells.
-    return false;
-}
-
 bool cVYRNetworkPlacementTool::PlaceSinglePiece(Sint32, Sint32, Uint32, Uint32, Uint32)
 {
     // Waits for networks/placement/: one-cell placement.
@@ -714,30 +707,6 @@ cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 
     return piece;
 }
 
-Uint32 cVYRNetworkPlacementTool::CheckStartCell(Uint32 count)
-{
-    // Waits for networks/placement/: the start-in-water check.
-    return count;
-}
-
-bool cVYRNetworkPlacementTool::IsCellBlocked(Uint32, Uint32, Uint32)
-{
-    // Waits for networks/placement/: whether an occupant blocks the cell.
-    return false;
-}
-
-Uint32 cVYRNetworkPlacementTool::CheckBlockedCells(Uint32 count, Uint32, bool)
-{
-    // Waits for networks/placement/: the blocked-cell check.
-    return count;
-}
-
-Uint32 cVYRNetworkPlacementTool::CheckWaterCells(Uint32 count)
-{
-    // Waits for networks/placement/: the water check.
-    return count;
-}
-
 void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
 {
     for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
@@ -829,23 +798,6 @@ bool cVYRNetworkPlacementTool::DoMessage(cIKWMessage* message)
     return true;
 }
 
-Uint32 cVYRNetworkPlacementTool::FindTunnels(Uint32 count)
-{
-    // Waits for networks/placement/: the tunnel search.
-    return count;
-}
-
-Uint32 cVYRNetworkPlacementTool::FindWaterBridges(Uint32 count, Uint32)
-{
-    // Waits for networks/placement/: the water bridges.
-    return count;
-}
-
-void cVYRNetworkPlacementTool::FindValleyBridges(Uint32, Uint32)
-{
-    // Waits for networks/placement/: the valley bridges.
-}
-
 Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
 {
     // Waits for networks/placement/: the intersection rule layouts.
@@ -862,17 +814,6 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32)
 {
     // Waits for networks/placement/: the vertex height constraints.
     return true;
-}
-
-bool cVYRNetworkPlacementTool::AddEdgeConnections(bool, Uint32)
-{
-    // Waits for networks/placement/: the connections at the city's edge.
-    return false;
-}
-
-void cVYRNetworkPlacementTool::CommitEdgeConnections()
-{
-    // Waits for networks/placement/: the neighbour connections of the plan's edge cells.
 }
 
 Uint32 cVYRNetworkPlacementTool::GetCrossWidth() const
@@ -933,14 +874,18 @@ bool cVYRNetworkPlacementTool::SolvePath(bool commit, cIVYRRoadConstructionJob*,
             DemolishLayoutOccupants();
             std::vector<Uint32> changed;
             CommitVertexHeights(changed);
-            // Waits for networks/placement/: the changed existing cells and those around the
-            // changed vertices are queued again.
+            QueueChangedExistingCells(mCellsTouched);
+            QueueCellsAroundVertices(changed);
         }
         // Waits for networks/placement/: the preview refreshes its cell heights; with feedback
-        // on, the placed cells, bridges, tunnels and rule models are realised, and a commit hands
-        // its pieces to the construction job.
+        // on, the rule models are realised, and a commit hands its pieces to the construction
+        // job.
         if (mbShowFeedback)
+        {
             RealizeCells(mPlacedCells, nullptr, false);
+            BuildBridgeOccupants(nullptr);
+            BuildTunnels(type);
+        }
     }
     mbCommitMode = wasCommitMode;
     return true;
