@@ -1,0 +1,127 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+#include <map>
+#include <queue>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// Gives every network point a height by interval propagation: constraints narrow the intervals of
+// their partners, and when nothing moves the most constrained open point is fixed, until every
+// point has a height or a contradiction is found. One solver serves a tool for every drag.
+class cVYRNetworkHeightSolver
+{
+public:
+    static constexpr Float32 kUnbounded = 3.4028235e38f;
+    // Intervals that cross by no more than this snap to their low bound.
+    static constexpr Float32 kTolerance = 0.01f;
+
+    enum : Uint32
+    {
+        kPointKnown = 1,
+        kPointHint = 2,
+        kPointBand = 4,
+        kPointGrouped = 8,
+        kPointSloped = 16,
+        kPointBent = 32,
+        kPointFixed = 64,
+    };
+
+    cVYRNetworkHeightSolver();
+    virtual ~cVYRNetworkHeightSolver();
+    cVYRNetworkHeightSolver(const cVYRNetworkHeightSolver&) = delete;
+    cVYRNetworkHeightSolver& operator=(const cVYRNetworkHeightSolver&) = delete;
+
+    bool Reset();
+    bool Begin(Float32 defaultLow, Float32 defaultHigh);
+    void EnsurePoint(Uint32 id, Float32 preferred);
+    bool SetRange(Uint32 id, Float32 low, Float32 high);
+    bool AddFixedPoint(Uint32 id, Float32 height);
+    void SetHint(Uint32 id, Float32 height);
+    void SetBand(Uint32 id, Float32 low, Float32 high);
+    void Join(Uint32 a, Uint32 b);
+    void AddSlopeLimit(Uint32 a, Uint32 b, Float32 d);
+    void AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32 d);
+    bool Solve();
+    bool GetHeight(Uint32 id, Float32& out) const;
+    void FirstHeight();
+    bool NextHeight(Uint32& id, Float32& height);
+
+    bool IsActive() const { return mbActive; }
+    bool IsOk() const { return mbOk; }
+    Uint32 GetFailingPoint() const { return mFailingPoint; }
+
+private:
+    struct Point
+    {
+        Uint32 id = 0;
+        Float32 low = 0.0f, high = 0.0f, hint = 0.0f, bandLow = 0.0f, bandHigh = 0.0f;
+        Float32 preferred = 0.0f;
+        Uint32 flags = 0;
+        bool alive = true;
+        Sint32 group = -1;
+        std::vector<Uint32> slopes, triples, sums, offsets;
+    };
+    struct SlopePair
+    {
+        Uint32 a, b;
+        Float32 d;
+        bool alive;
+    };
+    struct BendTriple
+    {
+        Uint32 a, b, c;
+        Float32 d;
+        bool alive;
+    };
+    // A sum pair bounds h(a) + h(b); an offset pair bounds h(a) - 2 h(b).
+    struct BoundPair
+    {
+        Uint32 a, b;
+        Float32 low, high;
+        bool alive;
+    };
+    using OpenEntry = std::pair<Float32, Uint32>;
+
+    Point* _Find(Uint32 id);
+    const Point* _Find(Uint32 id) const;
+    bool _Narrow(Uint32 id, Float32 low, Float32 high, std::vector<Uint32>& changed);
+    bool _PropagateValue(Point& p, Uint32 flags, std::vector<Uint32>& changed);
+    bool _PropagateInterval(Point& p, std::vector<Uint32>& changed);
+    bool _AddBoundPair(bool sum, Uint32 a, Uint32 b, Float32 low, Float32 high);
+    bool _Propagate(std::vector<Uint32> ids);
+    bool _PickNext(Uint32& id, Float32& height, bool& wasOpen);
+    void _Remove(Point& p);
+    void _ClearWork();
+    void _NoteWidth(const Point& p);
+
+    bool mbActive = false;
+    bool mbOk = false;
+    Float32 mDefaultLow = -kUnbounded;
+    Float32 mDefaultHigh = kUnbounded;
+    Uint32 mFailingPoint = 0;
+    // Results keep the order they were reported in; the index finds them by id.
+    std::vector<std::pair<Uint32, Float32>> mResults;
+    std::unordered_map<Uint32, size_t> mResultIndex;
+    size_t mResultCursor = 0;
+    // Points in the order they were made: the scan order of a pick.
+    std::vector<Point> mPoints;
+    std::unordered_map<Uint32, size_t> mPointIndex;
+    size_t mFirstAlive = 0;
+    size_t mAliveCount = 0;
+    std::vector<std::vector<Uint32>> mGroups;
+    std::vector<SlopePair> mSlopes;
+    std::map<std::pair<Uint32, Uint32>, Uint32> mSlopeIndex;
+    std::vector<BendTriple> mTriples;
+    std::map<std::tuple<Uint32, Uint32, Uint32>, Uint32> mTripleIndex;
+    std::vector<BoundPair> mSums;
+    std::map<std::pair<Uint32, Uint32>, Uint32> mSumIndex;
+    std::vector<BoundPair> mOffsets;
+    std::map<std::pair<Uint32, Uint32>, Uint32> mOffsetIndex;
+    std::vector<std::pair<Uint32, Float32>> mWork;
+    // Open points by (width, scan position); stale entries are skipped when popped.
+    std::priority_queue<OpenEntry, std::vector<OpenEntry>, std::greater<OpenEntry>> mOpen;
+};

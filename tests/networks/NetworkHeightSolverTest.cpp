@@ -1,0 +1,207 @@
+#include "networks/placement/cVYRNetworkHeightSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+constexpr Float32 kWide = cVYRNetworkHeightSolver::kUnbounded;
+
+class NetworkHeightSolver : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(solver.Begin(-kWide, kWide)); }
+    // The point with an interval it starts with.
+    void Open(Uint32 id, Float32 low, Float32 high, Float32 preferred)
+    {
+        solver.EnsurePoint(id, preferred);
+        ASSERT_TRUE(solver.SetRange(id, low, high));
+    }
+    Float32 Height(Uint32 id)
+    {
+        Float32 height = -1.0f;
+        EXPECT_TRUE(solver.GetHeight(id, height)) << id;
+        return height;
+    }
+    std::vector<std::pair<Uint32, Float32>> Reported()
+    {
+        std::vector<std::pair<Uint32, Float32>> out;
+        Uint32 id = 0;
+        Float32 height = 0.0f;
+        solver.FirstHeight();
+        while (solver.NextHeight(id, height))
+            out.emplace_back(id, height);
+        return out;
+    }
+    cVYRNetworkHeightSolver solver;
+};
+
+} // namespace
+
+TEST_F(NetworkHeightSolver, JoinedPointsTakeTheFixedHeightOfTheirMergedGroup)
+{
+    for (Uint32 id : {1u, 2u, 3u, 4u})
+        solver.EnsurePoint(id, 0.0f);
+    solver.Join(1, 2);
+    solver.Join(3, 4);
+    solver.Join(2, 3);
+    ASSERT_TRUE(solver.AddFixedPoint(4, 10.0f));
+    ASSERT_TRUE(solver.Solve());
+    for (Uint32 id : {1u, 2u, 3u, 4u})
+        EXPECT_EQ(10.0f, Height(id)) << id;
+}
+
+TEST_F(NetworkHeightSolver, SlopeBetweenFixedPointsBeyondItsLimitFails)
+{
+    ASSERT_TRUE(solver.AddFixedPoint(1, 0.0f));
+    ASSERT_TRUE(solver.AddFixedPoint(2, 3.0f));
+    solver.AddSlopeLimit(1, 2, 2.0f);
+    EXPECT_FALSE(solver.Solve());
+    EXPECT_FALSE(solver.IsOk());
+    EXPECT_EQ(2u, solver.GetFailingPoint());
+}
+
+TEST_F(NetworkHeightSolver, CrossingIntervalsSnapWithinTheTolerance)
+{
+    struct Case
+    {
+        Float32 low;
+        bool ok;
+    } cases[] = {{10.005f, true}, {10.02f, false}};
+    for (const Case& c : cases)
+    {
+        cVYRNetworkHeightSolver fresh;
+        ASSERT_TRUE(fresh.Begin(-kWide, kWide));
+        fresh.EnsurePoint(1, 0.0f);
+        ASSERT_TRUE(fresh.SetRange(1, 0.0f, 10.0f));
+        EXPECT_EQ(c.ok, fresh.SetRange(1, c.low, 20.0f)) << c.low;
+        if (!c.ok)
+            continue;
+        ASSERT_TRUE(fresh.Solve());
+        Float32 height = 0.0f;
+        ASSERT_TRUE(fresh.GetHeight(1, height));
+        EXPECT_EQ(c.low, height);
+    }
+}
+
+TEST_F(NetworkHeightSolver, BendTripleKeepsTheMiddleBetweenFixedEnds)
+{
+    struct Case
+    {
+        Float32 preferred, expected;
+    } cases[] = {{0.0f, 1.5f}, {2.2f, 2.2f}, {9.0f, 2.5f}};
+    for (const Case& c : cases)
+    {
+        cVYRNetworkHeightSolver fresh;
+        ASSERT_TRUE(fresh.Begin(-kWide, kWide));
+        fresh.AddFixedPoint(1, 0.0f);
+        fresh.EnsurePoint(2, c.preferred);
+        fresh.AddFixedPoint(3, 4.0f);
+        fresh.AddBendLimit(1, 2, 3, 3.0f);
+        fresh.AddBendLimit(3, 2, 1, 1.0f);
+        ASSERT_TRUE(fresh.Solve());
+        Float32 height = 0.0f;
+        ASSERT_TRUE(fresh.GetHeight(2, height));
+        EXPECT_FLOAT_EQ(c.expected, height) << c.preferred;
+    }
+}
+
+TEST_F(NetworkHeightSolver, HeightComesFromHintThenBandThenPreferred)
+{
+    struct Case
+    {
+        bool hint;
+        Float32 hintHeight;
+        bool band;
+        Float32 bandLow, bandHigh;
+        Float32 expected;
+    } cases[] = {
+        {true, 3.0f, true, 6.0f, 7.0f, 3.0f},      // a hint inside the interval wins
+        {true, 20.0f, false, 0, 0, 8.0f},          // outside it, the preferred height counts
+        {false, 0, true, 2.0f, 4.0f, 4.0f},        // the band narrows the preferred height
+        {false, 0, true, 10.004f, 12.0f, 10.004f}, // a band just above snaps to its low
+        {false, 0, true, 11.0f, 12.0f, 8.0f},      // a band beside the interval is dropped
+    };
+    for (const Case& c : cases)
+    {
+        cVYRNetworkHeightSolver fresh;
+        ASSERT_TRUE(fresh.Begin(-kWide, kWide));
+        fresh.EnsurePoint(1, 8.0f);
+        ASSERT_TRUE(fresh.SetRange(1, 0.0f, 10.0f));
+        if (c.hint)
+            fresh.SetHint(1, c.hintHeight);
+        if (c.band)
+            fresh.SetBand(1, c.bandLow, c.bandHigh);
+        ASSERT_TRUE(fresh.Solve());
+        Float32 height = 0.0f;
+        ASSERT_TRUE(fresh.GetHeight(1, height));
+        EXPECT_NEAR(c.expected, height, 0.0001f) << c.expected;
+    }
+}
+
+TEST_F(NetworkHeightSolver, PointsFixedByPropagationAreReportedLastInFirstOut)
+{
+    for (Uint32 id : {1u, 2u, 3u})
+        solver.EnsurePoint(id, 0.0f);
+    Open(4, 0.0f, 1.0f, 0.5f);
+    solver.Join(1, 2);
+    solver.Join(1, 3);
+    ASSERT_TRUE(solver.AddFixedPoint(1, 5.0f));
+    ASSERT_TRUE(solver.Solve());
+    const std::vector<std::pair<Uint32, Float32>> expected = {
+        {3, 5.0f}, {2, 5.0f}, {1, 5.0f}, {4, 0.5f}};
+    EXPECT_EQ(expected, Reported());
+}
+
+TEST_F(NetworkHeightSolver, NarrowestOpenPointIsFixedFirst)
+{
+    Open(1, 0.0f, 10.0f, 10.0f);
+    Open(2, 0.0f, 2.0f, 0.0f);
+    solver.AddSlopeLimit(1, 2, 5.0f);
+    solver.AddSlopeLimit(2, 1, 1.0f);
+    ASSERT_TRUE(solver.Solve());
+    EXPECT_EQ(0.0f, Height(2));
+    EXPECT_EQ(1.0f, Height(1));
+}
+
+TEST_F(NetworkHeightSolver, SlopeNeverNarrowsAnEndWithANegativeId)
+{
+    constexpr Uint32 kNegative = 0x80000001u;
+    Open(kNegative, 0.0f, 100.0f, 100.0f);
+    ASSERT_TRUE(solver.AddFixedPoint(1, 0.0f));
+    solver.AddSlopeLimit(1, kNegative, 1.0f);
+    ASSERT_TRUE(solver.Solve());
+    EXPECT_EQ(100.0f, Height(kNegative));
+    EXPECT_EQ(0.0f, Height(1));
+}
+
+TEST_F(NetworkHeightSolver, OnlyUnboundedPointsLeftTakesTheFirstMade)
+{
+    solver.EnsurePoint(7, 3.5f);
+    solver.EnsurePoint(8, -2.0f);
+    solver.AddSlopeLimit(7, 8, 1.0f);
+    ASSERT_TRUE(solver.Solve());
+    const std::vector<std::pair<Uint32, Float32>> expected = {{7, 3.5f}, {8, 2.5f}};
+    EXPECT_EQ(expected, Reported());
+}
+
+TEST_F(NetworkHeightSolver, RunOpensOnceAndResetForgetsEverything)
+{
+    EXPECT_FALSE(solver.Begin(0.0f, 1.0f));
+    EXPECT_FALSE(solver.SetRange(5, 0.0f, 1.0f));
+    solver.AddSlopeLimit(5, 6, 1.0f);
+    ASSERT_TRUE(solver.AddFixedPoint(5, 2.0f));
+    ASSERT_TRUE(solver.Solve());
+    EXPECT_EQ(2.0f, Height(5));
+    EXPECT_TRUE(solver.Reset());
+    Float32 height = 0.0f;
+    EXPECT_FALSE(solver.GetHeight(5, height));
+    EXPECT_TRUE(solver.Reset());
+    ASSERT_TRUE(solver.Begin(0.0f, 1.0f));
+    solver.EnsurePoint(5, 4.0f);
+    ASSERT_TRUE(solver.Solve());
+    EXPECT_EQ(1.0f, Height(5));
+}
