@@ -35,7 +35,7 @@ public:
     virtual bool CreateNetworkView(cIVYRNetworkView** out) = 0;
     virtual bool PlaceBetween(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, Uint32 flagsMask,
                               cIVYRNetworkPlacementTool* secondTool, bool fresh, Sint32 type) = 0;
-    virtual bool PlaceSinglePiece(Sint32 x, Sint32 z, Uint32 flags, Uint32 pieceId,
+    virtual bool PlaceSinglePiece(Sint32 x, Sint32 z, Uint32 pieceId, Uint32 usable,
                                   Uint32 type) = 0;
     virtual Uint32 GetPieceEdgeAt(Uint32 x, Uint32 z, Uint32 type) = 0;
     virtual void RemoveInRect(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, bool commit) = 0;

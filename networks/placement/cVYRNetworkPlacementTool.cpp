@@ -10,6 +10,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "networks/cVYRRoadConstructionJob.h"
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/placement/cVYRNetworkPlacementFilter.h"
@@ -186,33 +187,9 @@ bool cVYRNetworkPlacementTool::CreateNetworkView(cIVYRNetworkView** out)
     return true;
 }
 
-bool cVYRNetworkPlacementTool::PlaceSinglePiece(Sint32, Sint32, Uint32, Uint32, Uint32)
-{
-    // Waits for networks/placement/: one-cell placement.
-    return false;
-}
-
-Uint32 cVYRNetworkPlacementTool::GetPieceEdgeAt(Uint32, Uint32, Uint32)
-{
-    // Waits for networks/placement/: the edge word of a planned cell.
-    return 0;
-}
-
 void cVYRNetworkPlacementTool::GetFailureReasonText(cIKWString& out)
 {
     GetFailureReasonString(mFailureReason, out);
-}
-
-void cVYRNetworkPlacementTool::RemovePreviewOccupants()
-{
-    // Waits for networks/placement/: each preview piece leaves the occupant manager.
-    mPreviewOccupants.clear();
-}
-
-void cVYRNetworkPlacementTool::ClearHighlights()
-{
-    // Waits for networks/placement/: each highlighted occupant loses its highlight.
-    mHighlighted.clear();
 }
 
 bool cVYRNetworkPlacementTool::BuildPath(VYRNetworkCell& start, VYRNetworkCell& end,
@@ -489,8 +466,7 @@ void cVYRNetworkPlacementTool::SolveAndBuild(bool commit, bool allowDiagonal, bo
 {
     const bool allowRules = mbAllowRules;
     mbAllowRules = false;
-    // Waits for networks/: a commit of a surface type runs a road construction job over the
-    // legs, started once they are laid.
+    cKWRefPtr<cVYRRoadConstructionJob> job = commit ? StartConstructionJob(type) : nullptr;
     const std::vector<VYRNetworkCell> points = mDragPoints;
     for (size_t i = 0; i + 1 < points.size(); ++i)
     {
@@ -498,21 +474,11 @@ void cVYRNetworkPlacementTool::SolveAndBuild(bool commit, bool allowDiagonal, bo
         VYRNetworkCell end = points[i + 1];
         BuildPath(start, end, allowDiagonal, type);
         RemovePreviewOccupants();
-        SolvePath(commit, nullptr, allowDiagonal, allowExtension, type);
+        SolvePath(commit, job, allowDiagonal, allowExtension, type);
     }
+    if (job)
+        job->Start();
     mbAllowRules = allowRules;
-}
-
-Uint32 cVYRNetworkPlacementTool::EstimateCost()
-{
-    // Waits for networks/placement/: the price of the plan.
-    return 0;
-}
-
-void cVYRNetworkPlacementTool::SetSolvedCount(Uint32 count)
-{
-    mSolvedCount = count;
-    // Waits for networks/placement/: the planned state follows the new count.
 }
 
 bool cVYRNetworkPlacementTool::IsPlainSegment(Uint32 index) const
@@ -646,18 +612,6 @@ void cVYRNetworkPlacementTool::GetFailureReasonString(Uint32 reason, cIKWString&
         out.FromChar(kMissingFailureText);
 }
 
-cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32, VYRNetworkCellRecord&)
-{
-    // Waits for networks/placement/: the occupant of a planned cell.
-    return nullptr;
-}
-
-void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>&,
-                                            std::vector<cIVYROccupant*>*, bool)
-{
-    // Waits for networks/placement/: the occupants of the placed cells.
-}
-
 bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32)
 {
     // Waits for networks/placement/: the corner height solve.
@@ -667,22 +621,6 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32)
 void cVYRNetworkPlacementTool::CommitVertexHeights(std::vector<Uint32>&)
 {
     // Waits for networks/placement/: the solved heights written into the terrain.
-}
-
-void cVYRNetworkPlacementTool::DrawCellFeedback(const VYRNetworkCellRecord&, Uint32)
-{
-    // Waits for networks/placement/: the feedback of one cell.
-}
-
-Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
-{
-    // Waits for networks/placement/: the highlights of the occupants on the plan.
-    return count;
-}
-
-void cVYRNetworkPlacementTool::DemolishLayoutOccupants()
-{
-    ClearHighlights();
 }
 
 bool cVYRNetworkPlacementTool::HasNetworkAt(Uint32 x, Uint32 z)
@@ -762,13 +700,6 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
     }
 }
 
-bool cVYRNetworkPlacementTool::CreateCellOccupants(VYRNetworkCellRecord&,
-                                                   std::vector<cIVYROccupant*>*)
-{
-    // Waits for networks/placement/: the occupants of one cell record.
-    return false;
-}
-
 Float32 cVYRNetworkPlacementTool::GetVertexHeight(Uint32 vertex) const
 {
     return mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(vertex) : 0.0f;
@@ -785,11 +716,6 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
     return true;
 }
 
-void cVYRNetworkPlacementTool::ApplyEdgeFlags(cIVYRNetworkOccupant*, Uint32)
-{
-    // Waits for networks/placement/: occupant flags from the edge word.
-}
-
 bool cVYRNetworkPlacementTool::DoMessage(cIKWMessage* message)
 {
     if (message && message->GetType() == kVYRMessageViewZRChange3)
@@ -802,12 +728,6 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
 {
     // Waits for networks/placement/: the intersection rule layouts.
     return count;
-}
-
-Uint32 cVYRNetworkPlacementTool::SolvePieces(Uint32, Uint32)
-{
-    // Waits for networks/placement/: the run (piece) solver.
-    return mSolvedCount;
 }
 
 bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32)
@@ -833,8 +753,8 @@ bool cVYRNetworkPlacementTool::IsInCity(Sint32 x, Sint32 z) const
     return static_cast<Uint32>(x) < mCellsX && static_cast<Uint32>(z) < mCellsZ;
 }
 
-bool cVYRNetworkPlacementTool::SolvePath(bool commit, cIVYRRoadConstructionJob*, bool allowDiagonal,
-                                         bool allowExtension, Uint32 type)
+bool cVYRNetworkPlacementTool::SolvePath(bool commit, cIVYRRoadConstructionJob* job,
+                                         bool allowDiagonal, bool allowExtension, Uint32 type)
 {
     if (mSegmentCount == 0)
         return true;
@@ -866,27 +786,7 @@ bool cVYRNetworkPlacementTool::SolvePath(bool commit, cIVYRRoadConstructionJob*,
         if (solved && commit && mSolvedCount == mSegmentCount)
             CommitEdgeConnections();
     }
-    if (mSolvedCount > 0)
-    {
-        if (commit)
-        {
-            BeforeCommitCells();
-            DemolishLayoutOccupants();
-            std::vector<Uint32> changed;
-            CommitVertexHeights(changed);
-            QueueChangedExistingCells(mCellsTouched);
-            QueueCellsAroundVertices(changed);
-        }
-        // Waits for networks/placement/: the preview refreshes its cell heights; with feedback
-        // on, the rule models are realised, and a commit hands its pieces to the construction
-        // job.
-        if (mbShowFeedback)
-        {
-            RealizeCells(mPlacedCells, nullptr, false);
-            BuildBridgeOccupants(nullptr);
-            BuildTunnels(type);
-        }
-    }
+    _RealizeSolvedPath(commit, job);
     mbCommitMode = wasCommitMode;
     return true;
 }
@@ -941,8 +841,9 @@ bool cVYRNetworkPlacementTool::_SolveAttempt(Uint32 type)
     }
     else
     {
-        // Waits for networks/placement/: the cells to solve are collected, one-way directions
-        // carried and the pending edges merged before the pieces are solved.
+        CollectCellsToSolve();
+        // Waits for networks/placement/: the one-way directions are carried along the plan.
+        ApplyPendingEdges();
         if (SolvePieces(type, 0) < mSolvedCount)
         {
             mFailureReason = kVYRNetworkFailPieces;

@@ -8,11 +8,16 @@
 #include "util/cKWRefPtr.h"
 
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+class cIKWExemplar;
+class cPXRectBitGrid;
+struct IntersectionRule;
 class cVYRNetworkCellOverlay;
+class cVYRRoadConstructionJob;
 class cITRNTerrain;
 class cIVYROccupantFilter;
 class cIVYROccupantManager;
@@ -42,7 +47,7 @@ public:
     bool CreateNetworkView(cIVYRNetworkView** out) override;
     bool PlaceBetween(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, Uint32 flagsMask,
                       cIVYRNetworkPlacementTool* secondTool, bool fresh, Sint32 type) override;
-    bool PlaceSinglePiece(Sint32 x, Sint32 z, Uint32 flags, Uint32 pieceId, Uint32 type) override;
+    bool PlaceSinglePiece(Sint32 x, Sint32 z, Uint32 pieceId, Uint32 usable, Uint32 type) override;
     Uint32 GetPieceEdgeAt(Uint32 x, Uint32 z, Uint32 type) override;
     void RemoveInRect(Sint32, Sint32, Sint32, Sint32, bool) override {}
     void SetDirty() override { mbDirty = true; }
@@ -265,6 +270,54 @@ protected:
     Uint32 mNetworkMask = 0;
     cKWRefPtr<cIVYROccupantFilter> mpOccupantFilter;
 
+    // Solving the runs into pieces, the occupants of planned cells, realising the plan.
+    using tCellKeySet = std::unordered_set<Uint32>;
+    static constexpr size_t kCellKeyBuckets = 100;
+    void CollectCellsToSolve();
+    // False for a neighbour outside the city.
+    bool NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const;
+    void ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes);
+    void ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out, Uint32 radius);
+    void ClampedCellRect(Uint32 x, Uint32 z, Uint32 radius, Uint32 (&rect)[4]) const;
+    void FitCells(tCellKeySet& work, tCellKeySet& rejected, bool strip);
+    bool FitRoadCell(VYRNetworkCellRecord& record, Uint32 type, tCellKeySet& work, bool inWork);
+    bool FitRailCell(VYRNetworkCellRecord& record, Uint32 type, tCellKeySet& work, bool inWork);
+    void FindDiagonalChains(const VYRNetworkCellRecord& record, bool (&flags)[4], Uint32 type);
+    // Whether the type's tile rules may place a piece on the record's cell.
+    bool IsRuleLookupAllowed(const VYRNetworkCellRecord& record, Uint32 type) const;
+    void MatchRuleSet(tCellKeySet& work, tCellKeySet& pending, tCellKeySet& unsolved,
+                      const cVYRTransmogrifyRuleSet& set, Uint32 type);
+    bool FindCellPiece(Uint32 x, Uint32 z, Uint32 type, Uint32& pieceId, Uint8& rotation,
+                       bool& mirrored);
+    // CreateCellOccupants with the piece given.
+    bool BuildCellOccupants(VYRNetworkCellRecord& record, const VYRPlacedCell& placed,
+                            std::vector<cIVYROccupant*>* occupants);
+    void CreatePreBuiltPieceOccupant(VYRNetworkCellRecord& record,
+                                     std::vector<cIVYROccupant*>* occupants, bool usable,
+                                     Uint32 pieceId, Uint8 orientation, Uint32 anchorX,
+                                     Uint32 anchorZ, Uint32 customPathId);
+    void ClearConflictingOccupants(Uint32 x, Uint32 z, cIVYROccupantFilter* filter);
+    // Group 0 is the tool type's piece group.
+    cKWRefPtr<cIKWExemplar> GetPieceExemplar(Uint32 pieceId, Uint32 group);
+    void ApplyPieceExemplar(cIVYRNetworkOccupant* occupant, Uint32 pieceId,
+                            const Float32 (&offset)[3], Uint8 rotation, Uint32 group);
+    const PieceEntry* FindPieceEntry(Uint32 pieceId) const;
+    // 0 on the ground, 1 raised below the column height, 2 above it.
+    Uint32 ElevationClass(const VYRNetworkCellRecord& record) const;
+    bool NeighbourHasOtherTypeX(Uint32 x, Uint32 z, Uint32 mask);
+    bool NeighbourHasOtherTypeZ(Uint32 x, Uint32 z, Uint32 mask);
+    // Merges the pending edge connections into their records and empties the list.
+    void ApplyPendingEdges();
+    const IntersectionRule* FindIntersectionRule(Uint32 ruleId) const;
+    // The record's corner heights from the planned vertex heights.
+    void ReadPlannedCornerHeights(VYRNetworkCellRecord& record) const;
+    void RefreshCellHeights(const tCellKeySet& keys);
+    // The runs from solvedCount on are drawn as runs that cannot be built.
+    void ShowUnbuildableRuns();
+    // A new job that the commit of the type hands its pieces to; null for types without crews.
+    cKWRefPtr<cVYRRoadConstructionJob> StartConstructionJob(Uint32 type);
+    std::unique_ptr<cPXRectBitGrid> mpOccupantsOnLayout;
+
 private:
     // One attempt of the solve; false when the solve phase failed.
     bool _SolveAttempt(Uint32 type);
@@ -295,4 +348,16 @@ private:
                    std::vector<std::pair<VYRNetworkCell, VYRNetworkCell>>& crossings);
     bool _SolveBetween(VYRNetworkCell start, VYRNetworkCell end, bool fresh, Uint32 type);
     void _QueueExistingCell(VYRNetworkCellRecord& record, Uint32 key);
+
+    // Solving the runs into pieces, the occupants of planned cells, realising the plan.
+    bool _NeighbourHasOtherType(Uint32 x, Uint32 z, Uint32 mask, bool alongX);
+    // The zoom model's offset and angle on a pre-built cell; false when it gets none.
+    bool _ChooseZoomModelPlacement(const VYRNetworkCellRecord& record,
+                                   cIVYRNetworkOccupant& occupant, Uint32 type, Uint8 orientation,
+                                   Float32 (&offset)[3], Float32& angle);
+    void _InsertPlanned(VYRNetworkCellRecord& record, cIVYROccupant* occupant);
+    void _UpdateJoinedPiece(VYRNetworkCellRecord& record, const VYRPlacedCell& placed);
+    void _DrawLayoutCells(const VYRRuleLayout& layout, bool previewOnly);
+    // The result of a solve: the plan realised, then built or kept as the preview.
+    void _RealizeSolvedPath(bool commit, cIVYRRoadConstructionJob* job);
 };

@@ -5,6 +5,8 @@
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
 #include "networks/placement/VYRBridgeLayout.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
@@ -16,6 +18,8 @@ namespace
 // The near corner of a cell by the bridge's quarter turn; it and the corner after it face the
 // bridge's start.
 constexpr Uint32 kBridgesNearCorner[4] = {1, 0, 3, 2};
+// A piece exemplar with this property keeps the float tag it has.
+constexpr Uint32 kBridgesNoFloatTagProperty = 0xabe1b5a3;
 
 BridgeModel BridgesModelAt(const std::vector<BridgeModel>& models, Sint64 i)
 {
@@ -383,8 +387,8 @@ void cVYRNetworkPlacementTool::BuildBridgePieceOccupant(VYRBridgePiece& piece,
     }
     Float32 p[3];
     occupant->GetPosition(p);
-    // Waits for networks/placement/: the piece exemplar's model, raised by top - p.y and turned
-    // by the rotation (ApplyPieceExemplar).
+    const Float32 offset[3] = {0.0f, piece.top - p[1], 0.0f};
+    ApplyPieceExemplar(network, piece.model, offset, piece.rotation, 0);
     network->SetTexture(piece.model, piece.rotation);
     network->ClearFlags(kVYRNetworkFlagFirstTriangle);
     network->ClearFlags(kVYRNetworkFlagSecondTriangle);
@@ -393,8 +397,11 @@ void cVYRNetworkPlacementTool::BuildBridgePieceOccupant(VYRBridgePiece& piece,
         network->ClearFlags(kVYRNetworkFlagTranslucent);
     else
         network->SetFlags(kVYRNetworkFlagTranslucent);
-    // Waits for networks/placement/: a piece exemplar without property 0xabe1b5a3 sets the float
-    // tag to the lowest corner height less the entry's tag offset.
+    const cKWRefPtr<cIKWExemplar> exemplar = GetPieceExemplar(piece.model, 0);
+    if (exemplar && !exemplar->GetPropertySet()->HasProperty(kBridgesNoFloatTagProperty))
+        network->SetFloatTag(
+            *std::min_element(std::begin(record.cornerHeight), std::end(record.cornerHeight)) -
+            entry.tagOffset);
     if (piece.foundationDepth >= 0.0f && mpTerrain)
     {
         const Float32 bottom = p[1] - piece.foundationDepth;
@@ -445,8 +452,8 @@ void cVYRNetworkPlacementTool::BuildBridgePieceOccupant(VYRBridgePiece& piece,
         for (const Uint32(&face)[3] : kFaces)
             network->AddTriangle(corners, kUvs, face, line.texture);
     }
-    // Waits for networks/placement/: in commit mode the conflicting occupants leave the cell
-    // (ClearConflictingOccupants).
+    if (mbCommitMode)
+        ClearConflictingOccupants(Uint32(piece.x), Uint32(piece.z), mpOccupantFilter);
     network->SetHasPreBuiltModel(true);
     if (mpOccupantManager)
         record.inserted = mpOccupantManager->InsertOccupant(occupant, mMode) ? 1 : 0;

@@ -150,11 +150,15 @@ cIVYROccupant* cVYRNetworkPlacementTool::CreateTunnelPortal(Uint32 rotation, Uin
         network->ClearFlags(kVYRNetworkFlagFirstTriangle | kVYRNetworkFlagSecondTriangle |
                             kVYRNetworkFlagTranslucent);
         network->SetFlags(kVYRNetworkFlagUsable);
+        const Uint32 turn = position < mRules.tunnelPieceValues.size()
+                                ? mRules.tunnelPieceValues[position] & 0xff
+                                : 0;
+        static constexpr Float32 kNoOffset[3] = {};
+        ApplyPieceExemplar(network, mRules.tunnelPieces[position], kNoOffset,
+                           Uint8((turn + rotation) % 4), 0);
         network->Release();
     }
-    // Waits for networks/placement/: the pre-built model of tunnelPieces[position], turned by
-    // (tunnelPieceValues[position] + rotation) mod 4 (ApplyPieceExemplar), and the conflicting
-    // occupants leave the cell (ClearConflictingOccupants).
+    ClearConflictingOccupants(record.x, record.z, mpOccupantFilter);
     record.inserted =
         mpOccupantManager && mpOccupantManager->InsertOccupant(occupant, mMode) ? 1 : 0;
     if (mpTerrain)

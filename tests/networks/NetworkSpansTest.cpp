@@ -16,8 +16,7 @@
 
 namespace
 {
-// A tool whose planned cells become bare bridge and tunnel occupants, since the piece exemplars
-// are not read here.
+// A tool that keeps the occupants it makes for the test to look at.
 class cSpanTool : public cVYRNetworkPlacementTool
 {
 public:
@@ -30,19 +29,10 @@ public:
 
     cIVYROccupant* CreatePieceOccupant(Uint32 classId, VYRNetworkCellRecord& record) override
     {
-        cVYRNetworkOccupantWithPreBuiltModel* piece = nullptr;
-        if (classId == kVYRNetworkTunnelOccupantCID)
-            piece = new cVYRNetworkTunnelOccupant();
-        else
-            piece = new cVYRNetworkBridgeOccupant();
-        const Float32 x0 = 16.0f * Float32(record.x), z0 = 16.0f * Float32(record.z);
-        const Float32* h = record.cornerHeight;
-        const Float32 corners[4][3] = {
-            {x0, h[0], z0}, {x0, h[1], z0 + 16}, {x0 + 16, h[2], z0 + 16}, {x0 + 16, h[3], z0}};
-        piece->InitWithCorners(corners);
-        piece->AddRef();
-        made.emplace_back(piece);
-        return piece->AsOccupant();
+        cIVYROccupant* made = cVYRNetworkPlacementTool::CreatePieceOccupant(classId, record);
+        if (auto* piece = dynamic_cast<cVYRNetworkOccupantWithPreBuiltModel*>(made))
+            this->made.emplace_back(piece);
+        return made;
     }
     cVYRNetworkCellOverlay& Overlay() { return *mpFeedbackDrawable; }
     void SetRun(Uint32 run, Uint32 kind) { mSegments[run].kind = kind; }
@@ -88,6 +78,15 @@ public:
     std::map<std::pair<Sint32, Sint32>, std::uintptr_t> cities;
 };
 
+// Solves every run into a piece and keeps every run: neither tile rules nor lots are read here.
+class cPlacingTool : public cSpanTool
+{
+public:
+    using cSpanTool::cSpanTool;
+    Uint32 SolvePieces(Uint32, Uint32) override { return mSolvedCount; }
+    Uint32 UpdateHighlights(Uint32 count) override { return count; }
+};
+
 // A second tool that only records the connections asked of it.
 class cCrossingTool : public cStagedPlacementTool
 {
@@ -127,9 +126,10 @@ protected:
         others.clear();
         cPlacementToolTest::TearDown();
     }
+    template <typename tTool = cSpanTool>
     cSpanTool& SpanTool(Uint32 type)
     {
-        spanTools.emplace_back(new cSpanTool(type));
+        spanTools.emplace_back(new tTool(type));
         EXPECT_TRUE(spanTools.back()->Init());
         return *spanTools.back();
     }
@@ -1001,7 +1001,7 @@ TEST_F(cEdgeTest, CommitReplacesOtherSurfaceConnectionsAtThePosition)
 
 TEST_F(cEdgeTest, PlaceBetweenLaysAStraightDragAndExtendsOntoItsNetwork)
 {
-    cSpanTool& tool = SpanTool(kVYRNetworkRoad);
+    cSpanTool& tool = SpanTool<cPlacingTool>(kVYRNetworkRoad);
     EXPECT_TRUE(tool.PlaceBetween(3, 3, 8, 3, 0, nullptr, false, -1));
     std::vector<VYRNetworkCell> cells;
     tool.GetPathCells(cells);
@@ -1014,7 +1014,7 @@ TEST_F(cEdgeTest, PlaceBetweenLaysAStraightDragAndExtendsOntoItsNetwork)
     Place(2, 10, 0, {{kVYRNetworkRoad, 0x2}});
     Place(9, 10, 0, {{kVYRNetworkRail, 0x2}});
     cKWRefPtr<cCrossingTool> crossing(new cCrossingTool(kVYRNetworkRail));
-    cSpanTool& leg = SpanTool(kVYRNetworkRoad);
+    cSpanTool& leg = SpanTool<cPlacingTool>(kVYRNetworkRoad);
     EXPECT_TRUE(leg.PlaceBetween(3, 10, 8, 10, 0x3, crossing, true, -1));
     cells.clear();
     leg.GetPathCells(cells);
@@ -1024,7 +1024,7 @@ TEST_F(cEdgeTest, PlaceBetweenLaysAStraightDragAndExtendsOntoItsNetwork)
     ASSERT_EQ(crossing->asked.size(), 1u);
     EXPECT_EQ(crossing->asked[0], (std::vector<Sint32>{9, 10, 8, 10}));
     // Two cells that share neither row nor column build nothing.
-    cSpanTool& apart = SpanTool(kVYRNetworkRoad);
+    cSpanTool& apart = SpanTool<cPlacingTool>(kVYRNetworkRoad);
     EXPECT_TRUE(apart.PlaceBetween(3, 20, 8, 25, 0x1, nullptr, false, -1));
     cells.clear();
     apart.GetPathCells(cells);

@@ -1,0 +1,1440 @@
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRDemolition.h"
+#include "city/cIVYROccupantFilter.h"
+#include "city/cIVYROccupantManager.h"
+#include "networks/cIVYRNetworkManager.h"
+#include "networks/cVYRRoadConstructionJob.h"
+#include "networks/occupants/VYRNetworkOccupantSelection.h"
+#include "networks/occupants/VYRRaisedDeckGeometry.h"
+#include "networks/occupants/cVYRNetworkBridgeOccupant.h"
+#include "networks/occupants/cVYRNetworkCellOverlay.h"
+#include "networks/occupants/cVYRNetworkObjectFilter.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
+#include "networks/occupants/cVYRNetworkTunnelOccupant.h"
+#include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/rules/IntersectionRule.h"
+#include "networks/rules/VYREdgeWords.h"
+#include "networks/rules/cVYRTileRuleQuery.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "terrain/cITRNTerrain.h"
+#include "util/cPXRectBitGrid.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+// Corner heights closer to the ground than this are not raised.
+constexpr Float32 kPlacementBuildGroundTolerance = 0.01f;
+constexpr Float32 kPlacementBuildElevatedLift = 15.5f;
+constexpr Float32 kPlacementBuildEighthTurn = 0.7853975f;
+constexpr Float32 kPlacementBuildSixteenthTurn = 0.19634955f;
+constexpr Uint32 kPlacementBuildLayoutColour = 0xFF0000FF;
+constexpr Uint32 kPlacementBuildPlanColour = 0xFF664D00;
+constexpr Uint32 kPlacementBuildLayoutQuadColour = 0xFF8080FF;
+constexpr Uint32 kPlacementBuildUnbuildableColour = 0x80FF0000;
+constexpr Uint32 kPlacementBuildRunKindFlags = 0x000C0000;
+constexpr Uint32 kPlacementBuildPreBuiltGroup = 0xa8434037;
+constexpr Uint32 kPlacementBuildTuningGroup = 0x084344e0;
+// The joinable cells' vertices are held apart from the terrain's in the planned heights.
+constexpr Uint32 kPlacementBuildJoinableVertexOffset = 100000;
+constexpr Uint32 kPlacementBuildDemolishMode = 1;
+constexpr Uint32 kPlacementBuildDemolishFlags = 0x2001;
+
+Uint32 PlacementBuildSideType(Uint32 word, Uint32 side)
+{
+    return SideByte(word, side) & 7;
+}
+
+// The connection type and flag of one side, keeping its sub-code.
+void PlacementBuildSetLowBits(Uint32& word, Uint32 side, Uint32 value)
+{
+    SetSideByte(word, side, static_cast<Uint8>((SideByte(word, side) & ~7u) | (value & 7u)));
+}
+
+Float32 PlacementBuildLift(Uint32 type)
+{
+    return type == kVYRNetworkHighway || type == kVYRNetworkLightRail || type == kVYRNetworkMonorail
+               ? kPlacementBuildElevatedLift
+               : 0.0f;
+}
+
+Uint32 PlacementBuildTextureId(Uint32 id, Uint8& orientation)
+{
+    cIVYRNetworkManager* networks = VYRGetNetworkManager();
+    return networks ? networks->RemapTextureId(id, orientation) : id;
+}
+
+cIVYRNetworkOccupant* PlacementBuildNetworkOf(cIVYROccupant* occupant)
+{
+    cIVYRNetworkOccupant* network = nullptr;
+    if (occupant &&
+        occupant->QueryInterface(kVYRNetworkOccupantIID, reinterpret_cast<void**>(&network)))
+        network->Release();
+    return network;
+}
+
+Uint32 PlacementBuildConnectedSides(Uint32 word, Uint32& mask)
+{
+    Uint32 count = 0;
+    mask = 0;
+    for (Uint32 side = 0; side < 4; ++side)
+        if (SideByte(word, side) & 7)
+        {
+            ++count;
+            mask |= 1u << side;
+        }
+    return count;
+}
+
+bool PlacementBuildWordIn(Uint32 word, std::initializer_list<Uint32> words)
+{
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+} // namespace
+
+// Solving the runs into pieces
+
+void cVYRNetworkPlacementTool::CollectCellsToSolve()
+{
+    std::vector<Uint32> seeds;
+    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
+        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
+             ++i)
+        {
+            const Uint32 key = VYRPackCellKey(static_cast<Uint32>(mPathCells[i].x),
+                                              static_cast<Uint32>(mPathCells[i].z));
+            VYRNetworkCellRecord* record = GetCellRecord(key);
+            if (!record || record->prebuilt)
+                continue;
+            mCellsToSolve.insert(key);
+            record->queued = 1;
+            seeds.push_back(key);
+        }
+    for (const VYRExtraCell& entry : mExtraCells)
+    {
+        if (entry.x >= mCellsX || entry.z >= mCellsZ)
+            continue;
+        const Uint32 key = VYRPackCellKey(entry.x, entry.z);
+        if (VYRNetworkCellRecord* record = GetCellRecord(key))
+            record->queued = 1;
+        seeds.push_back(key);
+        mCellsToSolve.insert(key);
+    }
+    ExpandAlongConnections(std::move(seeds), 4);
+    // Rule layouts, tunnels and bridges of this placement build their own cells.
+    const auto solved = [this](Sint64 run) { return run < static_cast<Sint64>(mSolvedCount); };
+    for (const VYRRuleLayout& layout : mDraftRuns)
+    {
+        if (!solved(layout.runIndex))
+            break;
+        // Waits for networks/placement/: the rule's footprint cells join the layout's own list.
+        for (Uint32 key : layout.cellKeys)
+            mCellsToSolve.erase(key);
+    }
+    for (const VYRTunnelRecord& tunnel : mTunnels)
+    {
+        if (!solved(tunnel.exitSegment))
+            break;
+        for (Uint32 r = tunnel.entrySegment; r <= tunnel.exitSegment && r < mSegments.size(); ++r)
+            for (Uint32 i = mSegments[r].firstCell;
+                 i <= mSegments[r].lastCell && i < mPathCells.size(); ++i)
+                mCellsToSolve.erase(VYRPackCellKey(static_cast<Uint32>(mPathCells[i].x),
+                                                   static_cast<Uint32>(mPathCells[i].z)));
+    }
+    for (const VYRBridgeCandidate& bridge : mBridgeCandidates)
+    {
+        if (!solved(bridge.lastRun))
+            break;
+        for (const VYRBridgePiece& piece : bridge.pieces)
+            mCellsToSolve.erase(
+                VYRPackCellKey(static_cast<Uint32>(piece.x), static_cast<Uint32>(piece.z)));
+    }
+}
+
+bool cVYRNetworkPlacementTool::NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const
+{
+    const Sint32 x = static_cast<Sint32>(key & 0xffff) + kVYRNetworkSideDX[side & 3];
+    const Sint32 z = static_cast<Sint32>(key >> 16) + kVYRNetworkSideDZ[side & 3];
+    if (!IsInCity(x, z))
+        return false;
+    out = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
+    return true;
+}
+
+void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes)
+{
+    for (Uint32 pass = 0; pass < passes && !keys.empty(); ++pass)
+    {
+        std::vector<Uint32> next;
+        for (Uint32 key : keys)
+        {
+            const VYRNetworkCellRecord* record = mCellRecords.Find(key);
+            if (!record)
+                continue;
+            const Uint32 word = record->combinedEdges;
+            for (Uint32 side = 0; side < 4; ++side)
+            {
+                Uint32 neighbour = 0;
+                if (!SideHasConnection(word, side) || !NeighbourKey(key, side, neighbour) ||
+                    mCellsToSolve.count(neighbour))
+                    continue;
+                VYRNetworkCellRecord* other = GetCellRecord(neighbour);
+                if (!other || other->prebuilt || other->inTunnel)
+                    continue;
+                mCellsToSolve.insert(neighbour);
+                other->queued = 1;
+                next.push_back(neighbour);
+            }
+        }
+        keys.swap(next);
+    }
+}
+
+void cVYRNetworkPlacementTool::ClampedCellRect(Uint32 x, Uint32 z, Uint32 radius,
+                                               Uint32 (&rect)[4]) const
+{
+    rect[0] = x > radius ? x - radius : 0;
+    rect[1] = z > radius ? z - radius : 0;
+    rect[2] = mCellsX ? std::min(x + radius, mCellsX - 1) : 0;
+    rect[3] = mCellsZ ? std::min(z + radius, mCellsZ - 1) : 0;
+}
+
+void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out,
+                                                     Uint32 radius)
+{
+    for (Uint32 key : source)
+    {
+        Uint32 rect[4];
+        ClampedCellRect(key & 0xffff, key >> 16, radius, rect);
+        for (Uint32 z = rect[1]; z <= rect[3]; ++z)
+            for (Uint32 x = rect[0]; x <= rect[2]; ++x)
+            {
+                const Uint32 cell = VYRPackCellKey(x, z);
+                const VYRNetworkCellRecord* record = GetCellRecord(cell);
+                if (cell == key || (record && !record->prebuilt))
+                    out.insert(cell);
+            }
+    }
+}
+
+Uint32 cVYRNetworkPlacementTool::SolvePieces(Uint32 type, Uint32 force)
+{
+    tCellKeySet work, rejected;
+    work.reserve(kCellKeyBuckets);
+    rejected.reserve(kCellKeyBuckets);
+    ExpandToNeighbourhood(mCellsToSolve, work, 2);
+    FitCells(work, rejected, true);
+    for (Uint32 key : rejected)
+        mCellsToSolve.erase(key);
+    // Waits for networks/placement/: crossings solve the cells of two types (their keys leave
+    // the cells to solve and the rejected cells); until then such a cell stays unsolved.
+    (void)type;
+    for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+        for (const auto& set : gNetworkTypeRules[t].tileRuleSets)
+        {
+            if (!set)
+                break;
+            tCellKeySet unsolved;
+            unsolved.reserve(kCellKeyBuckets);
+            MatchRuleSet(work, mCellsToSolve, unsolved, *set, t);
+            if (!mCellsToSolve.empty())
+                work.insert(unsolved.begin(), unsolved.end());
+        }
+    mCellsToSolve.insert(rejected.begin(), rejected.end());
+    // Waits for networks/placement/: with force or every cell solved, the rule overrides and
+    // tile verifiers run; a failure of either answers one run less.
+    (void)force;
+    Uint32 result = mSolvedCount;
+    for (Uint32 key : mCellsToSolve)
+    {
+        const VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        if (record && record->planned)
+        {
+            if (record->runIndex >= 0)
+                result = std::min(result, static_cast<Uint32>(record->runIndex));
+        }
+        else if (result == mSolvedCount && result > 0)
+            result = mSolvedCount - 1;
+    }
+    return result;
+}
+
+void cVYRNetworkPlacementTool::FitCells(tCellKeySet& work, tCellKeySet& rejected, bool strip)
+{
+    tCellKeySet around;
+    around.reserve(kCellKeyBuckets);
+    ExpandToNeighbourhood(work, around, 1);
+    const auto singleType = [](const VYRNetworkCellRecord& record, Uint32& type)
+    {
+        const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
+        if (types == 0 || (types & (types - 1)) != 0)
+            return false;
+        type = NetworkTypeFromBit(types);
+        return true;
+    };
+    if (strip)
+        for (Uint32 key : around)
+        {
+            VYRNetworkCellRecord* record = mCellRecords.Find(key);
+            Uint32 type = 0;
+            if (!record || !work.count(key) || !singleType(*record, type))
+                continue;
+            StripEdgeSubcodes(record->edges[type]);
+            record->UpdateCombinedEdges();
+        }
+    for (Uint32 key : around)
+    {
+        VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        Uint32 type = 0;
+        if (!record || !singleType(*record, type))
+            continue;
+        const bool inWork = work.count(key) > 0;
+        bool fitted = true;
+        if (gNetworkTypeRules[type].fittingStyle == 1)
+            fitted = FitRoadCell(*record, type, work, inWork);
+        else if (gNetworkTypeRules[type].fittingStyle == 2)
+            fitted = FitRailCell(*record, type, work, inWork);
+        if (!fitted)
+        {
+            work.erase(key);
+            rejected.insert(key);
+        }
+    }
+}
+
+void cVYRNetworkPlacementTool::FindDiagonalChains(const VYRNetworkCellRecord& record,
+                                                  bool (&flags)[4], Uint32 type)
+{
+    std::fill(std::begin(flags), std::end(flags), false);
+    const Uint32 word = record.edges[type];
+    // One walk from the cell across the side; true when it reaches a diagonal-only cell.
+    const auto walk = [&](Uint32 side, Uint32 current)
+    {
+        Uint32 key = VYRPackCellKey(record.x, record.z);
+        for (Uint32 steps = 0; steps <= mCellsX + mCellsZ; ++steps)
+        {
+            Uint32 next = 0;
+            if (!NeighbourKey(key, side, next))
+                return false;
+            const VYRNetworkCellRecord* neighbour = GetCellRecord(next);
+            if (!neighbour)
+                return false;
+            if (IsDiagonalOnlyCell(*neighbour, type))
+                return true;
+            side = (side + (current == 3 ? 1 : 3)) & 3;
+            const Uint32 code = PlacementBuildSideType(neighbour->edges[type], side);
+            if (code + current != 4)
+                return false;
+            current = code;
+            key = next;
+        }
+        return false;
+    };
+    for (Uint32 s = 0; s < 4; ++s)
+    {
+        const Uint32 c = PlacementBuildSideType(word, s);
+        if (flags[s] || (c != 1 && c != 3))
+            continue;
+        const Uint32 p = c == 1 ? (s + 1) & 3 : (s + 3) & 3;
+        const Uint32 cp = PlacementBuildSideType(word, p);
+        if (c + cp != 4)
+            continue;
+        if (walk(s, c) && walk(p, cp))
+            flags[s] = flags[p] = true;
+    }
+}
+
+bool cVYRNetworkPlacementTool::FitRoadCell(VYRNetworkCellRecord& record, Uint32 type,
+                                           tCellKeySet& work, bool inWork)
+{
+    VYREdgeSides sides;
+    ClassifyEdgeSides(record.edges[type], sides);
+    if (sides.straightCount == 0 || sides.halfCount == 0)
+        return true;
+    bool chained[4];
+    FindDiagonalChains(record, chained, type);
+    const Uint32 key = VYRPackCellKey(record.x, record.z);
+    const auto fitSide = [](VYRNetworkCellRecord& cell, Uint32 side, Uint32 t, bool diagonal)
+    {
+        SetSideSubcode(cell.edges[t], side, diagonal ? 1 : 0);
+        if (!diagonal)
+            PlacementBuildSetLowBits(cell.edges[t], side, 2);
+        cell.UpdateCombinedEdges();
+    };
+    for (Uint32 i = 0; i < sides.halfCount; ++i)
+    {
+        const Uint32 s = sides.half[i];
+        Uint32 neighbourKey = 0;
+        if (chained[s] || !NeighbourKey(key, s, neighbourKey))
+            continue;
+        VYRNetworkCellRecord* neighbour = GetCellRecord(neighbourKey);
+        if (!neighbour)
+            continue;
+        const bool diagonal = IsDiagonalOnlyCell(*neighbour, type);
+        if (inWork)
+        {
+            if (record.prebuilt && diagonal)
+                return false;
+            fitSide(record, s, type, diagonal);
+        }
+        if (work.count(neighbourKey))
+            fitSide(*neighbour, (s + 2) & 3, type, diagonal);
+        else if (diagonal && neighbour->prebuilt)
+            return false;
+    }
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::FitRailCell(VYRNetworkCellRecord& record, Uint32 type,
+                                           tCellKeySet& work, bool inWork)
+{
+    const Uint32 word = record.edges[type];
+    const Uint32 key = VYRPackCellKey(record.x, record.z);
+    for (Uint32 s = 0; s < 4; ++s)
+    {
+        const Uint32 c = PlacementBuildSideType(word, s);
+        const Uint32 before = PlacementBuildSideType(word, (s + 3) & 3);
+        const Uint32 after = PlacementBuildSideType(word, (s + 1) & 3);
+        const Uint32 opposite = PlacementBuildSideType(word, (s + 2) & 3);
+        Uint32 value = 0;
+        bool qualifies = false;
+        if (c == 1 || c == 3)
+        {
+            qualifies = opposite == c && before != 4 - c;
+            const Uint32 through = c == 1 ? after : before;
+            value = through == 2 || through == 4 - c ? 2 : 1;
+        }
+        else if (c == 2)
+        {
+            value = (SideHasConnection(word, (s + 2) & 3) ? 1 : 0) + (before == 1 ? 2 : 0) +
+                    (after == 3 ? 4 : 0);
+            qualifies = value >= 2;
+        }
+        if (!qualifies)
+            continue;
+        const Uint8 code = static_cast<Uint8>((value << 3) | c);
+        if (inWork)
+        {
+            if (record.prebuilt)
+                return false;
+            SetSideByte(record.edges[type], s, code);
+            record.UpdateCombinedEdges();
+        }
+        Uint32 neighbourKey = 0;
+        if (!NeighbourKey(key, s, neighbourKey))
+            continue;
+        VYRNetworkCellRecord* neighbour = GetCellRecord(neighbourKey);
+        if (!neighbour)
+            continue;
+        if (work.count(neighbourKey))
+        {
+            SetSideByte(neighbour->edges[type], (s + 2) & 3, code);
+            neighbour->UpdateCombinedEdges();
+        }
+        else if (neighbour->prebuilt)
+            return false;
+    }
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::IsRuleLookupAllowed(const VYRNetworkCellRecord& record,
+                                                   Uint32 type) const
+{
+    const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
+    if (types != VYRNetworkTypeBit(type))
+        return false;
+    if (!record.joinable)
+        return true;
+    if (!record.occupant || (record.occupant->GetFlags() & kVYRNetworkFlagTypes) != types)
+        return false;
+    Uint32 lower = 0, upper = 0;
+    if (!record.occupant->GetTagPair(lower, upper))
+        return true;
+    const Uint32 planned = record.edges[type];
+    if (planned & ~0x03030303u)
+        return false;
+    for (Uint32 side = 0; side < 4; ++side)
+    {
+        if (SideHasConnection(lower, side) && SideByte(lower, side) != SideByte(planned, side))
+            return false;
+        if (SideHasConnection(planned, side) && SideByte(planned, side) != SideByte(upper, side))
+            return false;
+    }
+    return true;
+}
+
+void cVYRNetworkPlacementTool::MatchRuleSet(tCellKeySet& work, tCellKeySet& pending,
+                                            tCellKeySet& unsolved,
+                                            const cVYRTransmogrifyRuleSet& set, Uint32 type)
+{
+    while (!pending.empty() && !work.empty())
+    {
+        const Uint32 key = *work.begin();
+        const Sint32 x = static_cast<Sint32>(key & 0xffff), z = static_cast<Sint32>(key >> 16);
+        const VYRNetworkCellRecord* record = GetCellRecord(key);
+        const std::vector<TransmogrifyPiece>* pieces = nullptr;
+        if (record && IsRuleLookupAllowed(*record, type))
+        {
+            cVYRTileRuleQuery query(x, z, this, type, true);
+            if (!set.FindRule(query, pieces))
+                pieces = nullptr;
+        }
+        if (!pieces)
+        {
+            work.erase(key);
+            unsolved.insert(key);
+            continue;
+        }
+        bool centre = false;
+        for (const TransmogrifyPiece& piece : *pieces)
+        {
+            Sint32 tx = 0, tz = 0;
+            OffsetByNeighbour(piece, x, z, tx, tz);
+            if (!IsInCity(tx, tz))
+                continue;
+            const Uint32 target = VYRPackCellKey(static_cast<Uint32>(tx), static_cast<Uint32>(tz));
+            if (target == key)
+                centre = true;
+            if (!work.erase(target) && !unsolved.erase(target))
+                continue;
+            if (!pending.erase(target))
+                continue;
+            if (VYRNetworkCellRecord* placed = GetCellRecord(target))
+                placed->placedIndex = static_cast<Sint32>(mPlacedCells.size());
+            mPlacedCells.push_back({piece.pieceId, piece.orientation, target});
+        }
+        if (!centre)
+        {
+            work.erase(key);
+            unsolved.insert(key);
+        }
+    }
+}
+
+bool cVYRNetworkPlacementTool::FindCellPiece(Uint32 x, Uint32 z, Uint32 type, Uint32& pieceId,
+                                             Uint8& rotation, bool& mirrored)
+{
+    if (type >= kVYRNetworkTypeCount)
+        return false;
+    cVYRTileRuleQuery query(static_cast<Sint32>(x), static_cast<Sint32>(z), this, type, true);
+    TilePieceChoice choice;
+    if (!FindTilePiece(gNetworkTypeRules[type], query, choice))
+        return false;
+    pieceId = choice.pieceId;
+    rotation = choice.rotation;
+    mirrored = choice.mirrored;
+    return true;
+}
+
+void cVYRNetworkPlacementTool::ApplyPendingEdges()
+{
+    for (const VYREdgeConnection& entry : mPendingEdges)
+    {
+        VYRNetworkCellRecord* record = GetCellRecord(entry.cellKey);
+        if (!record || mNetworkType >= kVYRNetworkTypeCount)
+            continue;
+        Uint32& word = record->edges[mNetworkType];
+        Uint32 bits = entry.edgeBits;
+        bool straight = false;
+        for (Uint32 side = 0; side < 4; ++side)
+            straight = straight || (SideByte(word, side) & 3) == 2;
+        // Beside a straight side a half connection becomes straight.
+        if (straight)
+            bits = (bits & ~0x01010101u) | ((bits & 0x01010101u) << 1);
+        word |= bits;
+        record->UpdateCombinedEdges();
+    }
+    mPendingEdges.clear();
+}
+
+// The occupants of planned cells
+
+cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
+                                                             VYRNetworkCellRecord& record)
+{
+    Float32 corners[4][3];
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        corners[c][0] = static_cast<Float32>(record.x + kVYRNetworkCornerDX[c]) * mCellSize;
+        corners[c][1] = record.cornerHeight[c];
+        corners[c][2] = static_cast<Float32>(record.z + (c == 1 || c == 2 ? 1 : 0)) * mCellSize;
+    }
+    cVYRNetworkOccupant* piece = nullptr;
+    if (classId == kVYRNetworkPreBuiltOccupantCID)
+        piece = new cVYRNetworkOccupantWithPreBuiltModel();
+    else if (classId == kVYRNetworkBridgeOccupantCID)
+        piece = new cVYRNetworkBridgeOccupant();
+    else if (classId == kVYRNetworkTunnelOccupantCID)
+        piece = new cVYRNetworkTunnelOccupant();
+    else
+        piece = new cVYRNetworkOccupant();
+    cIVYRNetworkOccupant* network = piece;
+    network->AddRef();
+    if (mbCommitMode)
+        record.occupant = network;
+    network->SetFlags(mbCommitMode ? record.typeMask
+                                   : record.typeMask & kPlacementBuildRunKindFlags);
+    network->InitWithCorners(corners);
+    if (mbCommitMode)
+        network->ClearFlags(kVYRNetworkFlagPreview);
+    else
+        network->SetFlags(kVYRNetworkFlagPreview);
+    if (auto* preBuilt = dynamic_cast<cVYRNetworkOccupantWithPreBuiltModel*>(piece))
+        preBuilt->ComputeSurfaceTriangles();
+    if (classId == kVYRNetworkTunnelOccupantCID)
+    {
+        network->SetFlags(kVYRNetworkFlagUsable);
+        network->ClearFlags(kVYRNetworkFlagTranslucent);
+    }
+    else
+        network->SetFlags(kVYRNetworkFlagTranslucent);
+    if (mbCommitMode)
+    {
+        for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+            if (record.typeMask & (1u << t))
+                network->SetEdgeWord(static_cast<Uint8>(t), record.edges[t]);
+        network->SetOneWayCode(record.oneWayCode);
+    }
+    network->SetOwnerValue(static_cast<Sint64>(mRules.tuningCount9));
+    return piece->AsOccupant();
+}
+
+const PieceEntry* cVYRNetworkPlacementTool::FindPieceEntry(Uint32 pieceId) const
+{
+    if (!mpTypeRules)
+        return nullptr;
+    const auto found = mpTypeRules->pieceEntries.find(pieceId);
+    return found == mpTypeRules->pieceEntries.end() ? nullptr : &found->second;
+}
+
+cKWRefPtr<cIKWExemplar> cVYRNetworkPlacementTool::GetPieceExemplar(Uint32 pieceId, Uint32 group)
+{
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (group == 0)
+        group = mpTypeRules ? mpTypeRules->pieceGroup : 0;
+    cKWPersistResourceManagerPtr resources;
+    if (resources)
+        resources->GetResource(cKWPersistResourceKey(kKWExemplarType, group, pieceId),
+                               kKWExemplarIID, exemplar.AsPPVoid(), 0, 0);
+    return exemplar;
+}
+
+void cVYRNetworkPlacementTool::ApplyPieceExemplar(cIVYRNetworkOccupant* occupant, Uint32 pieceId,
+                                                  const Float32 (&offset)[3], Uint8 rotation,
+                                                  Uint32 group)
+{
+    auto* model = dynamic_cast<cVYRNetworkOccupantWithPreBuiltModel*>(occupant);
+    if (!model)
+        return;
+    if (cKWRefPtr<cIKWExemplar> exemplar = GetPieceExemplar(pieceId, group))
+        model->SetPreBuiltModel(exemplar, rotation, offset);
+}
+
+Uint32 cVYRNetworkPlacementTool::ElevationClass(const VYRNetworkCellRecord& record) const
+{
+    Uint32 result = 0;
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        const Float32 ground =
+            mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(record.vertexIndex[c]) : 0.0f;
+        const Float32 d = record.cornerHeight[c] - ground;
+        if (d <= kPlacementBuildGroundTolerance)
+            continue;
+        result = std::max(result, d < mRules.tuningFloat6 ? 1u : 2u);
+    }
+    return result;
+}
+
+void cVYRNetworkPlacementTool::ApplyEdgeFlags(cIVYRNetworkOccupant* occupant, Uint32 edgeWord)
+{
+    if (!occupant)
+        return;
+    constexpr Uint32 kSplit = kVYRNetworkFlagSplitOtherDiagonal;
+    constexpr Uint32 kFirst = kVYRNetworkFlagFirstTriangle;
+    constexpr Uint32 kSecond = kVYRNetworkFlagSecondTriangle;
+    Uint32 set = kFirst | kSecond, clear = 0;
+    if (occupant->HasAllFlags(kVYRNetworkFlagRaised))
+    {
+        if (PlacementBuildWordIn(edgeWord,
+                                 {0x00000301, 0x00000009, 0x00000309, 0x00000B00, 0x00000B01}))
+            set = kSplit | kFirst, clear = kSecond;
+        else if (PlacementBuildWordIn(edgeWord,
+                                      {0x0000000B, 0x0100000B, 0x01000003, 0x09000000, 0x09000003}))
+            set = kFirst, clear = kSecond;
+        else if (PlacementBuildWordIn(edgeWord,
+                                      {0x000B0000, 0x00000900, 0x00030900, 0x00030100, 0x000B0100}))
+            set = kSecond, clear = kFirst;
+        else if (PlacementBuildWordIn(edgeWord,
+                                      {0x00090000, 0x03090000, 0x03010000, 0x0B000000, 0x0B010000}))
+            set = kSplit | kSecond, clear = kFirst;
+    }
+    occupant->SetFlags(set);
+    if (clear)
+        occupant->ClearFlags(clear);
+}
+
+bool cVYRNetworkPlacementTool::NeighbourHasOtherTypeX(Uint32 x, Uint32 z, Uint32 mask)
+{
+    return _NeighbourHasOtherType(x, z, mask, true);
+}
+
+bool cVYRNetworkPlacementTool::NeighbourHasOtherTypeZ(Uint32 x, Uint32 z, Uint32 mask)
+{
+    return _NeighbourHasOtherType(x, z, mask, false);
+}
+
+bool cVYRNetworkPlacementTool::_NeighbourHasOtherType(Uint32 x, Uint32 z, Uint32 mask, bool alongX)
+{
+    const Uint32 v = alongX ? x : z;
+    const Uint32 count = alongX ? mCellsX : mCellsZ;
+    for (Sint32 step : {-1, 1})
+    {
+        if ((step < 0 && v == 0) || (step > 0 && v + 1 >= count))
+            continue;
+        const Uint32 nx = alongX ? x + step : x, nz = alongX ? z : z + step;
+        const VYRNetworkCellRecord* record = GetCellRecord(VYRPackCellKey(nx, nz));
+        if (record && (record->typeMask & kVYRNetworkFlagTypes & ~mask))
+            return true;
+    }
+    return false;
+}
+
+bool cVYRNetworkPlacementTool::_ChooseZoomModelPlacement(const VYRNetworkCellRecord& record,
+                                                         cIVYRNetworkOccupant& occupant,
+                                                         Uint32 type, Uint8 orientation,
+                                                         Float32 (&offset)[3], Float32& angle)
+{
+    const Uint32 w = record.edges[type];
+    const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
+    Float32 centre[3];
+    occupant.GetCenter(centre);
+    const Float32* h = record.cornerHeight;
+    offset[0] = offset[1] = offset[2] = 0;
+    angle = 0;
+    if (types == VYRNetworkTypeBit(kVYRNetworkHighway) ||
+        types == VYRNetworkTypeBit(kVYRNetworkAvenue))
+    {
+        offset[1] = (h[1] + h[3]) * 0.5f - centre[1];
+        if (PlacementBuildWordIn(
+                w, {0x01030103, 0x03010301, 0x03000001, 0x00000103, 0x00010300, 0x01030000}))
+        {
+            angle = kPlacementBuildEighthTurn;
+            return true;
+        }
+        if (PlacementBuildWordIn(w, {0x02040200, 0x00040200, 0x02040000}))
+        {
+            offset[0] = 8;
+            return w != 0x02040200 || (record.z & 1) ||
+                   NeighbourHasOtherTypeZ(record.x, record.z, record.typeMask);
+        }
+        if (PlacementBuildWordIn(w, {0x04020002, 0x04000002, 0x04020000}))
+        {
+            offset[2] = 8;
+            return w != 0x04020002 || (record.x & 1) ||
+                   NeighbourHasOtherTypeX(record.x, record.z, record.typeMask);
+        }
+        return false;
+    }
+    Uint32 m = 0;
+    const Uint32 n = PlacementBuildConnectedSides(w, m);
+    const bool subcode = (w & 0xF8F8F8F8u) != 0;
+    bool straight = false;
+    for (Uint32 side = 0; side < 4; ++side)
+        straight = straight || PlacementBuildSideType(w, side) == 2;
+    bool found = false;
+    if (n == 1 && (w & 0x01010101u))
+    {
+        Uint32 side = 0;
+        while (!(m & (1u << side)))
+            ++side;
+        const Float32 a = side == 1 || side == 2 ? 4.0f : -4.0f;
+        const Float32 b = side == 2 || side == 3 ? 4.0f : -4.0f;
+        if (PlacementBuildSideType(w, side) == 1)
+            offset[0] = a + 0.65f * b, offset[2] = -0.65f * a + b;
+        else
+            offset[0] = b + 0.65f * a, offset[2] = 0.65f * b - a;
+        angle = kPlacementBuildEighthTurn;
+        found = true;
+    }
+    else if (w == 0x00000301 || w == 0x00030100)
+    {
+        offset[0] = w == 0x00000301 ? -4.0f : 4.0f;
+        offset[2] = -4.0f;
+        angle = -kPlacementBuildEighthTurn;
+        found = true;
+    }
+    else if (n == 2 && (m == 3 || m == 6 || m == 9 || m == 12) && (subcode || straight))
+    {
+        Uint32 turned = w;
+        if (orientation & 0x80)
+            turned = MirrorEdgeWord(turned);
+        turned = RotateEdgeWord(turned, (4 - (orientation & 3)) & 3);
+        Sint32 p = 0, q = 0;
+        for (Uint32 turns = 0;
+             turns < 4 && !(SideHasConnection(turned, 0) && SideHasConnection(turned, 1)); ++turns)
+        {
+            turned = RotateEdgeWord(turned, 1);
+            p -= 4;
+            q -= 4;
+        }
+        const Sint32 t0 = static_cast<Sint32>(SideByte(turned, 0) & 3);
+        const Sint32 t1 = static_cast<Sint32>(SideByte(turned, 1) & 3);
+        p = (p + 2 * (2 - t0)) & 15;
+        q = (q - (2 * t1 + 8)) & 15;
+        const auto correct = [](Sint32& value, Uint32 code)
+        {
+            if ((code >> 3) == 0)
+                return;
+            const Sint32 t = static_cast<Sint32>(code & 3);
+            if (t == 2)
+                value += (code & 0x10) ? -1 : 1;
+            else
+                value += t - 2;
+        };
+        correct(p, SideByte(turned, 0));
+        correct(q, SideByte(turned, 1));
+        if (p > q)
+            std::swap(p, q);
+        if (q - p > 8)
+            p += 16;
+        angle = static_cast<Float32>(p + q + 8) * kPlacementBuildSixteenthTurn;
+        offset[0] = m == 3 || m == 9 ? -4.0f : 4.0f;
+        offset[2] = m == 3 || m == 6 ? -4.0f : 4.0f;
+        found = true;
+    }
+    else if (n >= 3 || (n == 2 && subcode) || (n == 1 && straight) ||
+             (w == 0x02000200 &&
+              ((record.z & 1) || NeighbourHasOtherTypeZ(record.x, record.z, record.typeMask))) ||
+             (w == 0x00020002 &&
+              ((record.x & 1) || NeighbourHasOtherTypeX(record.x, record.z, record.typeMask))))
+        found = true;
+    if (!found)
+        return false;
+    // The model sits on the surface, lowered where the quad slopes across its split.
+    const bool split = occupant.HasAllFlags(kVYRNetworkFlagSplitOtherDiagonal);
+    const VYRNetworkVertex* corner = nullptr;
+    if (auto* piece = dynamic_cast<cVYRNetworkOccupant*>(&occupant))
+        corner = piece->GetCorners();
+    Float32 slope = 0;
+    for (Uint32 c : {split ? 0u : 1u, split ? 2u : 3u})
+    {
+        Float32 normal[3] = {0, 1, 0};
+        if (corner)
+            occupant.GetNormalAt(corner[c].x, corner[c].z, normal);
+        if (normal[1] != 0)
+            slope = std::max(slope,
+                             (std::fabs(normal[0]) + std::fabs(normal[2])) / std::fabs(normal[1]));
+    }
+    offset[1] = occupant.GetHeightAt(centre[0] + offset[0], centre[2] + offset[2]) - centre[1] -
+                0.65f * slope;
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::CreateCellOccupants(VYRNetworkCellRecord& record,
+                                                   std::vector<cIVYROccupant*>* occupants)
+{
+    VYRPlacedCell piece = {0, 0, VYRPackCellKey(record.x, record.z)};
+    if (record.placedIndex >= 0 && static_cast<size_t>(record.placedIndex) < mPlacedCells.size())
+        piece = mPlacedCells[record.placedIndex];
+    return BuildCellOccupants(record, piece, occupants);
+}
+
+bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
+                                                  const VYRPlacedCell& placed,
+                                                  std::vector<cIVYROccupant*>* occupants)
+{
+    const PieceEntry* entry = FindPieceEntry(placed.pieceId);
+    cKWRefPtr<cIKWExemplar> exemplar;
+    for (Uint32 t = 0; t < kVYRNetworkTypeCount && !exemplar; ++t)
+        if ((record.typeMask & (1u << t)) && gNetworkTypeRules[t].pieceGroup != 0)
+            exemplar = GetPieceExemplar(placed.pieceId, gNetworkTypeRules[t].pieceGroup);
+    const bool preBuilt = bool(exemplar);
+    cKWRefPtr<cIVYROccupant> created;
+    created.Attach(CreatePieceOccupant(preBuilt ? kVYRNetworkPreBuiltOccupantCID : 0, record));
+    cIVYRNetworkOccupant* network = PlacementBuildNetworkOf(created);
+    if (!network)
+        return false;
+    network->SetTexture(placed.pieceId, placed.orientation);
+    if (auto* model =
+            preBuilt ? dynamic_cast<cVYRNetworkOccupantWithPreBuiltModel*>(network) : nullptr)
+    {
+        network->ClearFlags(kVYRNetworkFlagFirstTriangle | kVYRNetworkFlagSecondTriangle);
+        network->SetFlags(kVYRNetworkFlagRaisedBase);
+        const Uint32 types = network->GetFlags() & kVYRNetworkFlagTypes;
+        if (types != 0 && (types & (types - 1)) == 0)
+        {
+            const Uint32 type = NetworkTypeFromBit(types);
+            const Uint32 w = record.edges[type];
+            Uint32 m = 0;
+            const Uint32 n = PlacementBuildConnectedSides(w, m);
+            const Uint32 halves = w & 0x03030303u;
+            const bool pairWord =
+                PlacementBuildWordIn(w, {0x01030000, 0x00000103, 0x00010300, 0x03000001});
+            if ((n == 1 &&
+                 PlacementBuildWordIn(halves, {0x00000003, 0x00000100, 0x00030000, 0x01000000})) ||
+                (n == 2 && pairWord && (m == 3 || m == 12)) ||
+                (n == 2 && !pairWord && (m == 9 || m == 6)) || (n == 4 && w == 0x01030103))
+                network->SetFlags(kVYRNetworkFlagSplitOtherDiagonal);
+            model->ComputeSurfaceTriangles();
+            const std::vector<Uint32>& zoomModels = gNetworkTypeRules[type].tuning.tuningList2;
+            Float32 offset[3] = {};
+            Float32 angle = 0;
+            if (!zoomModels.empty() && _ChooseZoomModelPlacement(record, *network, type,
+                                                                 placed.orientation, offset, angle))
+            {
+                const Uint32 zoomModel = zoomModels[mViewZoom < zoomModels.size() ? mViewZoom : 0];
+                model->SetExtraModel(zoomModel, angle, offset[0], offset[1], offset[2]);
+            }
+        }
+        const Float32 zero[3] = {0, 0, 0};
+        model->SetPreBuiltModel(exemplar, placed.orientation, zero);
+    }
+    if (entry && ElevationClass(record) != 0)
+    {
+        sVYRRaisedCell cell;
+        cell.x = static_cast<Sint32>(record.x);
+        cell.z = static_cast<Sint32>(record.z);
+        std::copy(std::begin(record.vertexIndex), std::end(record.vertexIndex), cell.vertexIndex);
+        std::copy(std::begin(record.cornerHeight), std::end(record.cornerHeight),
+                  cell.cornerHeight);
+        cell.verticesX = mVerticesX;
+        cell.cellSize = mCellSize;
+        cell.edgeWord = mNetworkType < kVYRNetworkTypeCount ? record.edges[mNetworkType] : 0;
+        VYRAddRaisedDeckGeometry(*network, cell, entry->outlineCorners, entry->columnPoints,
+                                 ElevationClass(record), mpTerrain);
+        network->SetFlags(kVYRNetworkFlagRaised | kVYRNetworkFlagRaisedBase);
+    }
+    if (!preBuilt)
+    {
+        ApplyEdgeFlags(network,
+                       mNetworkType < kVYRNetworkTypeCount ? record.edges[mNetworkType] : 0);
+        network->ClearFlags(kVYRNetworkFlagPreBuiltModel);
+    }
+    ClearConflictingOccupants(record.x, record.z, mpOccupantFilter);
+    _InsertPlanned(record, created);
+    if (network->HasAllFlags(kVYRNetworkFlagUsable))
+        network->ClearFlags(kVYRNetworkFlagTranslucent);
+    else
+        network->SetFlags(kVYRNetworkFlagTranslucent);
+    if (occupants)
+    {
+        created->AddRef();
+        occupants->push_back(created);
+    }
+    return true;
+}
+
+void cVYRNetworkPlacementTool::_InsertPlanned(VYRNetworkCellRecord& record, cIVYROccupant* occupant)
+{
+    if (mpOccupantManager)
+        record.inserted = mpOccupantManager->InsertOccupant(occupant, mMode) ? 1 : 0;
+}
+
+void cVYRNetworkPlacementTool::CreatePreBuiltPieceOccupant(VYRNetworkCellRecord& record,
+                                                           std::vector<cIVYROccupant*>* occupants,
+                                                           bool usable, Uint32 pieceId,
+                                                           Uint8 orientation, Uint32 anchorX,
+                                                           Uint32 anchorZ, Uint32 customPathId)
+{
+    cKWRefPtr<cIVYROccupant> created;
+    created.Attach(CreatePieceOccupant(kVYRNetworkPreBuiltOccupantCID, record));
+    cIVYRNetworkOccupant* network = PlacementBuildNetworkOf(created);
+    if (!network)
+        return;
+    const Float32 zero[3] = {0, 0, 0};
+    ApplyPieceExemplar(network, pieceId, zero, orientation, kPlacementBuildPreBuiltGroup);
+    network->SetTexture(pieceId, orientation);
+    network->ClearFlags(kVYRNetworkFlagFirstTriangle | kVYRNetworkFlagSecondTriangle);
+    network->SetFlags(kVYRNetworkFlagRaisedBase);
+    const Float32* h = record.cornerHeight;
+    if (h[1] + h[3] < h[0] + h[2])
+        network->SetFlags(kVYRNetworkFlagSplitOtherDiagonal);
+    if (auto* model = dynamic_cast<cVYRNetworkOccupantWithPreBuiltModel*>(network))
+        model->ComputeSurfaceTriangles();
+    if (customPathId != 0)
+        network->SetCustomPathIdField(customPathId);
+    ClearConflictingOccupants(record.x, record.z, mpOccupantFilter);
+    _InsertPlanned(record, created);
+    if (usable)
+    {
+        network->SetFlags(kVYRNetworkFlagUsable);
+        network->ClearFlags(kVYRNetworkFlagTranslucent);
+    }
+    network->SetFlags(kVYRNetworkFlagIntersectionLayout | kVYRNetworkFlagPreBuiltModel);
+    network->SetAnchorCell(anchorX, anchorZ);
+    if (occupants)
+    {
+        created->AddRef();
+        occupants->push_back(created);
+    }
+}
+
+void cVYRNetworkPlacementTool::ClearConflictingOccupants(Uint32 x, Uint32 z,
+                                                         cIVYROccupantFilter* filter)
+{
+    if (!filter || !mpOccupantManager)
+        return;
+    cVYROccupantRefList found;
+    const Sint32 cell[2] = {static_cast<Sint32>(x), static_cast<Sint32>(z)};
+    mpOccupantManager->GetOccupantsInCellRect(found, cell, cell, nullptr, UINT_MAX);
+    for (const cKWRefPtr<cIVYROccupant>& occupant : found)
+        if (filter->IsOccupantIncluded(occupant))
+            mpOccupantManager->RemoveOccupant(occupant, true, 0);
+    // Waits for networks/power/: a power pole anchored on the cell is demolished, unless this
+    // tool lays Pipe, PowerLine or Subway.
+    mpOccupantManager->ReleaseOccupantList(found);
+}
+
+bool cVYRNetworkPlacementTool::PlaceSinglePiece(Sint32 x, Sint32 z, Uint32 pieceId, Uint32 usable,
+                                                Uint32 type)
+{
+    if (!IsInCity(x, z) || type >= kVYRNetworkTypeCount)
+        return false;
+    VYRNetworkCellRecord record;
+    record.x = static_cast<Uint32>(x);
+    record.z = static_cast<Uint32>(z);
+    record.typeMask = 1u << type;
+    _FillVertexIndexes(record);
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        const Float32 ground =
+            mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(record.vertexIndex[c]) : 0.0f;
+        record.cornerHeight[c] = AdjustHeight(ground);
+        record.heightRange[c] = {record.cornerHeight[c] - mRules.tuningFloat5,
+                                 record.cornerHeight[c] + mRules.tuningFloat5};
+    }
+    const bool wasCommitMode = mbCommitMode;
+    mbCommitMode = true;
+    // The one-cell piece rides on the placed list only for the call.
+    record.placedIndex = static_cast<Sint32>(mPlacedCells.size());
+    mPlacedCells.push_back({pieceId, 2, VYRPackCellKey(record.x, record.z)});
+    std::vector<cIVYROccupant*> made;
+    CreateCellOccupants(record, &made);
+    mPlacedCells.pop_back();
+    mbCommitMode = wasCommitMode;
+    for (cIVYROccupant* occupant : made)
+    {
+        if (cIVYRNetworkOccupant* network = usable ? PlacementBuildNetworkOf(occupant) : nullptr)
+        {
+            network->SetUsable(true);
+            network->ClearFlags(kVYRNetworkFlagTranslucent);
+        }
+        occupant->Release();
+    }
+    return !made.empty();
+}
+
+// Realising the plan, its feedback and its cost
+
+const IntersectionRule* cVYRNetworkPlacementTool::FindIntersectionRule(Uint32 ruleId) const
+{
+    const auto found = gIntersectionRules.find(ruleId);
+    return found == gIntersectionRules.end() ? nullptr : &found->second;
+}
+
+void cVYRNetworkPlacementTool::ReadPlannedCornerHeights(VYRNetworkCellRecord& record) const
+{
+    const Uint32 offset = record.joinable ? kPlacementBuildJoinableVertexOffset : 0;
+    for (Uint32 c = 0; c < 4; ++c)
+        record.cornerHeight[c] = GetVertexHeight(record.vertexIndex[c] + offset);
+}
+
+void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& cells,
+                                            std::vector<cIVYROccupant*>* occupants,
+                                            bool previewOnly)
+{
+    if (!mbCommitMode || previewOnly)
+    {
+        for (const VYRPlacedCell& placed : cells)
+            if (VYRNetworkCellRecord* record = GetCellRecord(placed.cellKey))
+            {
+                ReadPlannedCornerHeights(*record);
+                if (!previewOnly)
+                    record->fromOccupant = 1;
+                DrawCellFeedback(*record, record->inLayout ? kPlacementBuildLayoutColour
+                                                           : kPlacementBuildPlanColour);
+            }
+        for (const VYRRuleLayout& layout : mDraftRuns)
+            _DrawLayoutCells(layout, previewOnly);
+        return;
+    }
+    for (const VYRPlacedCell& placed : cells)
+    {
+        VYRNetworkCellRecord* record = GetCellRecord(placed.cellKey);
+        if (!record)
+            continue;
+        record->fromOccupant = 1;
+        cIVYRNetworkOccupant* there = record->occupant;
+        if (there && there->HasAllFlags(kVYRNetworkFlagKeepTriangles))
+            _UpdateJoinedPiece(*record, placed);
+        else if (there && there->HasAllFlags(kVYRNetworkFlagPreBuiltModel))
+        {
+            if ((record->typeMask & VYRNetworkTypeBit(kVYRNetworkOneWayRoad)) &&
+                there->GetOneWayCode() != record->oneWayCode)
+            {
+                there->SetOneWayCode(record->oneWayCode);
+                there->SetUsable(false);
+                there->SetUsable(true);
+            }
+        }
+        else
+            BuildCellOccupants(*record, placed, occupants);
+    }
+}
+
+void cVYRNetworkPlacementTool::_UpdateJoinedPiece(VYRNetworkCellRecord& record,
+                                                  const VYRPlacedCell& placed)
+{
+    cKWRefPtr<cIVYRNetworkOccupant> piece = record.occupant;
+    bool hasExemplar = false;
+    Uint32 lastWord = 0;
+    for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+        if (record.typeMask & (1u << t))
+        {
+            piece->SetEdgeWord(static_cast<Uint8>(t), record.edges[t]);
+            lastWord = record.edges[t];
+            if (!hasExemplar && gNetworkTypeRules[t].pieceGroup != 0)
+                hasExemplar =
+                    bool(GetPieceExemplar(placed.pieceId, gNetworkTypeRules[t].pieceGroup));
+        }
+    // A piece with a path of its own keeps its turn.
+    const bool ownPath = piece->GetCustomPathIdProperty() != 0;
+    piece->SetTexture(placed.pieceId, ownPath ? piece->GetOrientation() : placed.orientation);
+    piece->SetFlags(kVYRNetworkFlagRaisedBase);
+    piece->ClearFlags(kVYRNetworkFlagFirstTriangle | kVYRNetworkFlagSecondTriangle);
+    if (!ownPath)
+        piece->SetCustomPathIdField(hasExemplar ? placed.pieceId : 0);
+    // Taken out and filed again so that the city sees the change.
+    if (mpOccupantManager)
+        mpOccupantManager->RemoveOccupant(piece->AsOccupant(), false, 0);
+    piece->SetUsable(false);
+    if (mpOccupantManager)
+        mpOccupantManager->InsertOccupant(piece->AsOccupant(), mMode);
+    Uint32 lower = 0, upper = 0;
+    piece->SetUsable(piece->GetTagPair(lower, upper) && upper == lastWord);
+}
+
+void cVYRNetworkPlacementTool::_DrawLayoutCells(const VYRRuleLayout& layout, bool previewOnly)
+{
+    if (!mpFeedbackDrawable || !FindIntersectionRule(layout.ruleId))
+        return;
+    for (Uint32 key : layout.cellKeys)
+    {
+        VYRNetworkCellRecord* record = GetCellRecord(key);
+        if (!record)
+            continue;
+        ReadPlannedCornerHeights(*record);
+        if (!previewOnly)
+            record->fromOccupant = 1;
+        if (record->combinedEdges == 0)
+            continue;
+        const Sint32 x = static_cast<Sint32>(record->x), z = static_cast<Sint32>(record->z);
+        for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+        {
+            if (record->edges[t] == 0)
+                continue;
+            Uint32 pieceId = 0;
+            Uint8 rotation = 0;
+            bool mirrored = false;
+            if (FindCellPiece(record->x, record->z, t, pieceId, rotation, mirrored))
+            {
+                const Uint32 texture = PlacementBuildTextureId(mViewZoom + pieceId, rotation);
+                mpFeedbackDrawable->AddTexturedQuad(x, z, kPlacementBuildLayoutColour,
+                                                    record->cornerHeight, texture, rotation,
+                                                    mirrored, PlacementBuildLift(t), false);
+            }
+            else
+                mpFeedbackDrawable->AddPlainQuad(x, z, kPlacementBuildLayoutQuadColour,
+                                                 record->cornerHeight, PlacementBuildLift(t),
+                                                 false);
+        }
+    }
+}
+
+void cVYRNetworkPlacementTool::DrawCellFeedback(const VYRNetworkCellRecord& record, Uint32 colour)
+{
+    if (!record.planned || !mpFeedbackDrawable || record.placedIndex < 0 ||
+        static_cast<size_t>(record.placedIndex) >= mPlacedCells.size())
+        return;
+    const VYRPlacedCell& placed = mPlacedCells[record.placedIndex];
+    const Sint32 x = static_cast<Sint32>(record.x), z = static_cast<Sint32>(record.z);
+    mpFeedbackDrawable->RemoveCell(x, z);
+    const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
+    const Uint32 elevated = types & kVYRElevatedNetworkTypes;
+    if (types == 0)
+        return;
+    if (elevated == 0 || elevated == types)
+    {
+        Uint8 orientation = placed.orientation;
+        const Uint32 texture = PlacementBuildTextureId(mViewZoom + placed.pieceId, orientation);
+        const Uint32 lowest = NetworkTypeFromBit(types);
+        mpFeedbackDrawable->AddTexturedQuad(x, z, colour, record.cornerHeight, texture,
+                                            orientation & 0x7F, (orientation >> 7) != 0,
+                                            PlacementBuildLift(lowest), record.joinable != 0);
+        return;
+    }
+    // Raised and ground networks on one cell each show their own piece.
+    for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+    {
+        Uint32 pieceId = 0;
+        Uint8 rotation = 0;
+        bool mirrored = false;
+        if (!(types & (1u << t)) ||
+            !FindCellPiece(record.x, record.z, t, pieceId, rotation, mirrored))
+            continue;
+        const Uint32 texture = PlacementBuildTextureId(mViewZoom + pieceId, rotation);
+        mpFeedbackDrawable->AddTexturedQuad(x, z, colour, record.cornerHeight, texture, rotation,
+                                            mirrored, PlacementBuildLift(t), record.joinable != 0);
+    }
+}
+
+void cVYRNetworkPlacementTool::RefreshCellHeights(const tCellKeySet& keys)
+{
+    for (Uint32 key : keys)
+    {
+        VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        if (!record)
+            continue;
+        Float32 old[4];
+        std::copy(std::begin(record->cornerHeight), std::end(record->cornerHeight), old);
+        ReadPlannedCornerHeights(*record);
+        if (record->placedIndex < 0 && mpFeedbackDrawable &&
+            !std::equal(std::begin(old), std::end(old), std::begin(record->cornerHeight)))
+            mpFeedbackDrawable->UpdateCellHeights(static_cast<Sint32>(record->x),
+                                                  static_cast<Sint32>(record->z),
+                                                  record->cornerHeight, false);
+    }
+}
+
+void cVYRNetworkPlacementTool::SetSolvedCount(Uint32 count)
+{
+    mSolvedCount = count;
+    ShowUnbuildableRuns();
+}
+
+void cVYRNetworkPlacementTool::ShowUnbuildableRuns()
+{
+    if (!mpFeedbackDrawable)
+        return;
+    const bool skipFirst = mSolvedCount != 0 && mSolvedCount + 1 != mSegmentCount;
+    const Float32 lift = mNetworkType == kVYRNetworkHighway ? kPlacementBuildElevatedLift : 0.0f;
+    for (Uint32 r = mSolvedCount + (skipFirst ? 1 : 0); r < mSegmentCount && r < mSegments.size();
+         ++r)
+        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
+             ++i)
+        {
+            const VYRNetworkCell cell = mPathCells[i];
+            mpFeedbackDrawable->RemoveCell(cell.x, cell.z);
+            mpFeedbackDrawable->AddPlainQuad(cell.x, cell.z, kPlacementBuildUnbuildableColour,
+                                             nullptr, lift, false);
+        }
+}
+
+Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
+{
+    if (mSolvedCount == 0)
+    {
+        ClearHighlights();
+        return 0;
+    }
+    std::vector<VYRNetworkCell> cells;
+    const auto add = [&](Uint32 x, Uint32 z)
+    {
+        const VYRNetworkCellRecord* record = mCellRecords.Find(VYRPackCellKey(x, z));
+        if (!record || !record->joinable)
+            cells.push_back({static_cast<Sint32>(x), static_cast<Sint32>(z)});
+    };
+    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
+    {
+        if (mSegments[r].kind == kSegmentTunnel)
+            continue;
+        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
+             ++i)
+            add(static_cast<Uint32>(mPathCells[i].x), static_cast<Uint32>(mPathCells[i].z));
+    }
+    for (const VYRExtraCell& entry : mExtraCells)
+        add(entry.x, entry.z);
+    mpOccupantsOnLayout.reset();
+    cVYROccupantSet current;
+    Sint64 cost = static_cast<Sint64>(mLayoutDemolitionCost);
+    const bool accepted =
+        CheckLotsAlongPath(cells, mpOccupantsOnLayout, cost, current, mpOccupantFilter);
+    mLayoutDemolitionCost = static_cast<Uint64>(cost);
+    cVYROccupantSet previous;
+    for (const auto& [key, occupant] : mHighlighted)
+        previous.insert(occupant.get());
+    UpdateHighlightedOccupants(previous, current);
+    mHighlighted.clear();
+    for (cIVYROccupant* occupant : current)
+        mHighlighted.emplace(static_cast<Uint32>(mHighlighted.size()), occupant);
+    return accepted ? count : count - 1;
+}
+
+void cVYRNetworkPlacementTool::ClearHighlights()
+{
+    for (const auto& [key, occupant] : mHighlighted)
+        occupant->SetHighlight(0, false);
+    mHighlighted.clear();
+    mpOccupantsOnLayout.reset();
+}
+
+void cVYRNetworkPlacementTool::RemovePreviewOccupants()
+{
+    if (mpFeedbackDrawable)
+        mpFeedbackDrawable->Clear();
+    if (mpOccupantManager)
+        for (const auto& [key, occupant] : mPreviewOccupants)
+            mpOccupantManager->RemoveOccupant(occupant, true, 0);
+    mPreviewOccupants.clear();
+}
+
+void cVYRNetworkPlacementTool::DemolishLayoutOccupants()
+{
+    auto* demolition = VYRGetCachedCitySubsystemAs<cIVYRDemolition>(kVYRSubsystemDemolition);
+    if (mpOccupantsOnLayout && demolition)
+    {
+        cKWRefPtr<cIVYROccupantFilter> networks(new cVYRNetworkObjectFilter());
+        demolition->DemolishCells(true, mpOccupantsOnLayout.get(), kPlacementBuildDemolishMode,
+                                  kPlacementBuildDemolishFlags, false, networks, nullptr, nullptr,
+                                  nullptr, 0, 0);
+    }
+    ClearHighlights();
+}
+
+Uint32 cVYRNetworkPlacementTool::GetPieceEdgeAt(Uint32 x, Uint32 z, Uint32 typeMask)
+{
+    const VYRNetworkCellRecord* record = mCellRecords.Find(VYRPackCellKey(x, z));
+    if (!record || !record->fromOccupant || !(record->typeMask & typeMask) ||
+        mNetworkType >= kVYRNetworkTypeCount)
+        return 0;
+    return record->edges[mNetworkType];
+}
+
+Uint32 cVYRNetworkPlacementTool::EstimateCost()
+{
+    // Summed wide and capped: a huge plan must never come out cheap.
+    Sint64 total = 0;
+    double heightChange = 0;
+    for (const VYRPlacedCell& placed : mPlacedCells)
+    {
+        const VYRNetworkCellRecord* record = mCellRecords.Find(placed.cellKey);
+        if (!record)
+            continue;
+        if (record->planned && !record->inLayout)
+        {
+            Uint32 cost = 0;
+            for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+                if (record->typeMask & (1u << t))
+                    cost = std::max(cost, gNetworkTypeRules[t].tuning.costPerCell);
+            total += cost;
+        }
+        for (Uint32 c = 0; c < 4; ++c)
+        {
+            const Float32 ground =
+                mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(record->vertexIndex[c]) : 0.0f;
+            heightChange += std::fabs(record->cornerHeight[c] - ground);
+        }
+    }
+    for (const VYRBridgeCandidate& bridge : mBridgeCandidates)
+    {
+        if (bridge.networkType >= kVYRNetworkTypeCount)
+            continue;
+        const std::vector<BridgeEntry>& entries =
+            gNetworkTypeRules[bridge.networkType].bridgeEntries;
+        if (bridge.entryIndex >= entries.size())
+            continue;
+        const BridgeEntry& entry = entries[bridge.entryIndex];
+        total += static_cast<Sint64>(bridge.lastRun - bridge.firstRun) *
+                     (static_cast<Sint64>(entry.costPerRun) + mRules.tuningCount7) +
+                 entry.fixedCost;
+    }
+    for (const VYRTunnelRecord& tunnel : mTunnels)
+        total += (static_cast<Sint64>(tunnel.exitSegment) - tunnel.entrySegment) *
+                 static_cast<Sint64>(mRules.tuningCount8);
+    for (const VYRRuleLayout& layout : mDraftRuns)
+        if (const IntersectionRule* rule = FindIntersectionRule(layout.ruleId))
+            total += rule->cost;
+    total += static_cast<Sint64>(std::min<Uint64>(mLayoutDemolitionCost, UINT32_MAX));
+    total += static_cast<Sint64>(std::nearbyint(heightChange * mRules.tuningFloat11));
+    return static_cast<Uint32>(std::clamp<Sint64>(total, 0, UINT32_MAX));
+}
+
+cKWRefPtr<cVYRRoadConstructionJob> cVYRNetworkPlacementTool::StartConstructionJob(Uint32 type)
+{
+    cKWRefPtr<cVYRRoadConstructionJob> job;
+    if (!cVYRRoadConstructionJob::IsBuiltByCrews(type) || type >= kVYRNetworkTypeCount)
+        return job;
+    cKWRefPtr<cIKWExemplar> tuning;
+    cKWPersistResourceManagerPtr resources;
+    if (resources && kNetworkTuningExemplars[type] != 0)
+        resources->GetResource(cKWPersistResourceKey(kKWExemplarType, kPlacementBuildTuningGroup,
+                                                     kNetworkTuningExemplars[type]),
+                               kKWExemplarIID, tuning.AsPPVoid(), 0, 0);
+    const VYRConstructionSettings settings =
+        cVYRRoadConstructionJob::ReadSettings(tuning ? tuning->GetPropertySet() : nullptr);
+    job = new cVYRRoadConstructionJob();
+    job->Init(cVYRRoadConstructionJob::WidthCellsOf(type), settings.seconds, settings.vehicleSpeed,
+              settings.vehicleModelA, settings.vehicleModelB, settings.vehiclePathType);
+    return job;
+}
+
+void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstructionJob* job)
+{
+    std::vector<cIVYROccupant*> made;
+    if (mSolvedCount > 0)
+    {
+        if (commit)
+        {
+            BeforeCommitCells();
+            DemolishLayoutOccupants();
+            std::vector<Uint32> changed;
+            CommitVertexHeights(changed);
+            QueueChangedExistingCells(mCellsTouched);
+            QueueCellsAroundVertices(changed);
+        }
+        else
+            RefreshCellHeights(mCellsTouched);
+        if (mbShowFeedback)
+        {
+            RealizeCells(mPlacedCells, &made, false);
+            BuildBridgeOccupants(&made);
+            BuildTunnels(mNetworkType);
+            // Waits for networks/placement/: the rule models of the plan are built.
+        }
+    }
+    if (commit)
+    {
+        cVYRConstructionPieceList pieces;
+        for (cIVYROccupant* occupant : made)
+            if (cIVYRNetworkOccupant* network = PlacementBuildNetworkOf(occupant))
+                pieces.emplace_back(network);
+        const bool crews = mStraightCount == mSolvedCount || mStraightCount == 0 ||
+                           (mpTypeRules && mpTypeRules->extentA == 1 && mpTypeRules->extentB == 1);
+        if (job && crews)
+        {
+            std::vector<VYRConstructionSegment> segments;
+            for (const VYRSegmentRecord& run : mSegments)
+                segments.push_back({run.firstCell, run.lastCell, run.kind});
+            std::vector<VYRConstructionCell> cells;
+            for (const VYRNetworkCell& cell : mPathCells)
+                cells.push_back({cell.x, cell.z});
+            if (auto* crewJob = dynamic_cast<cVYRRoadConstructionJob*>(job))
+                crewJob->AddPath(pieces, segments, cells);
+        }
+        VYRFinishPieces(pieces, true);
+    }
+    else
+    {
+        for (cIVYROccupant* occupant : made)
+            mPreviewOccupants.emplace(static_cast<Uint32>(mPreviewOccupants.size()), occupant);
+        if (mbShowFeedback)
+            ShowUnbuildableRuns();
+    }
+    for (cIVYROccupant* occupant : made)
+        occupant->Release();
+}

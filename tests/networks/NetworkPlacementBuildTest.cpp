@@ -1,0 +1,591 @@
+#include "app/VYRAppMessages.h"
+#include "app/cVYRAnimationTickManager.h"
+#include "framework/cKWMessage.h"
+#include "networks/cVYRRoadConstructionJob.h"
+#include "networks/occupants/cVYRNetworkCellOverlay.h"
+#include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
+#include "tests/networks/PlacementBuildFixture.h"
+#include "tests/networks/RecordingNetworkManager.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using PlacementBuild = cPlacementBuildTest;
+
+// The cells of the overlay's plain quads in the colour.
+std::set<std::pair<Sint32, Sint32>> PlacementBuildQuadCells(const cVYRNetworkCellOverlay& overlay,
+                                                            Uint32 colour)
+{
+    std::set<std::pair<Sint32, Sint32>> cells;
+    for (const auto& [key, quad] : overlay.GetPlainQuads())
+    {
+        const VYRNetworkVertex& v = quad.vertices[0];
+        if ((Uint32(v.alpha) << 24 | Uint32(v.red) << 16 | Uint32(v.green) << 8 | v.blue) == colour)
+            cells.insert({Sint32(key & 0xffff), Sint32(key >> 16)});
+    }
+    return cells;
+}
+
+} // namespace
+
+TEST_F(PlacementBuild, ACommittedStraightDragBecomesNetworkPieces)
+{
+    // A piece already there is replaced by the planned one.
+    cKWRefPtr<cVYRNetworkOccupant> old(&Place(5, 5, 3.0f, {{kVYRNetworkRoad, 0x00000200}}));
+    cBuildTool& tool = Builder();
+    Drag(tool, {5, 2}, {5, 8}, true);
+    EXPECT_FALSE(old->IsInserted());
+    EXPECT_NE(FiledAt(5, 5).get(), old.get());
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    EXPECT_EQ(tool.solvedPieces, 7u);
+    EXPECT_EQ(tool.GetSolvedCount(), 7u);
+    for (Sint32 z = 2; z <= 8; ++z)
+    {
+        cKWRefPtr<cVYRNetworkOccupant> piece = FiledAt(5, z);
+        ASSERT_TRUE(piece) << z;
+        const bool end = z == 2 || z == 8;
+        const Uint32 word = z == 2 ? 0x02000000 : z == 8 ? 0x00000200 : 0x02000200;
+        EXPECT_EQ(piece->GetFlags() & kVYRNetworkFlagTypes, 1u << kVYRNetworkRoad) << z;
+        EXPECT_EQ(piece->GetEdgeWord(kVYRNetworkRoad), word) << z;
+        EXPECT_EQ(piece->GetTextureId(), end ? kDeadEnd : kStraight) << z;
+        EXPECT_FALSE(piece->HasAnyFlag(kVYRNetworkFlagPreview)) << z;
+        EXPECT_FALSE(piece->IsPreBuiltModelKind()) << z;
+        // Without a network manager to hold it the job opens every piece at once.
+        EXPECT_TRUE(piece->IsUsable()) << z;
+        Float32 heights[4];
+        piece->GetCornerHeights(heights);
+        for (Float32 h : heights)
+            EXPECT_FLOAT_EQ(h, 3.0f) << z;
+        const VYRNetworkCellRecord* record =
+            tool.GetCellRecords().Find(VYRPackCellKey(5, Uint32(z)));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->occupant.get(), static_cast<cIVYRNetworkOccupant*>(piece.get()));
+        EXPECT_EQ(record->inserted, 1);
+    }
+    EXPECT_EQ(FiledAt(5, 5)->GetOrientation(), 1) << "the straight turned to run along z";
+    for (const auto& [x, z] : {std::pair{5, 1}, {5, 9}, {4, 5}, {6, 5}})
+        EXPECT_FALSE(FiledAt(x, z)) << x << "," << z;
+}
+
+TEST_F(PlacementBuild, ADraggedPlanIsDrawnAndFilesNothing)
+{
+    cBuildTool& tool = Builder();
+    Drag(tool, {5, 2}, {5, 8}, false);
+    EXPECT_EQ(tool.GetSolvedCount(), 7u);
+    EXPECT_EQ(tool.mPlacedCells.size(), 7u);
+    for (Sint32 z = 2; z <= 8; ++z)
+        EXPECT_FALSE(FiledAt(5, z)) << z;
+    // The textures do not load here, so every planned piece shows as a plain quad.
+    std::set<std::pair<Sint32, Sint32>> expected;
+    for (Sint32 z = 2; z <= 8; ++z)
+        expected.insert({5, z});
+    EXPECT_EQ(PlacementBuildQuadCells(*tool.mpFeedbackDrawable, 0xFF664D00), expected);
+    tool.RemovePreviewOccupants();
+    EXPECT_TRUE(tool.mpFeedbackDrawable->GetPlainQuads().empty());
+}
+
+TEST_F(PlacementBuild, PreviewPiecesCarryOnlyTheRunKindAndCommittedOnesTheWholeMask)
+{
+    cBuildTool& tool = Builder();
+    for (const bool commit : {false, true})
+    {
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(3, commit ? 4 : 3, kVYRNetworkRoad);
+        record.typeMask |= kVYRCellOnBridgeRun;
+        record.edges[kVYRNetworkRoad] = 0x02000200;
+        record.oneWayCode = 0x24;
+        tool.mbCommitMode = commit;
+        std::vector<cIVYROccupant*> made;
+        ASSERT_TRUE(tool.CreateCellOccupants(record, &made));
+        ASSERT_EQ(made.size(), 1u);
+        auto* piece = dynamic_cast<cVYRNetworkOccupant*>(made[0]);
+        ASSERT_TRUE(piece);
+        const Uint32 flags = piece->GetFlags();
+        EXPECT_EQ(flags & (kVYRNetworkFlagTypes | 0xC0000),
+                  commit ? (kVYRCellOnBridgeRun | 1u) : kVYRCellOnBridgeRun)
+            << commit;
+        EXPECT_EQ((flags & kVYRNetworkFlagPreview) != 0, !commit);
+        EXPECT_TRUE(flags & kVYRNetworkFlagTranslucent) << "not usable yet";
+        EXPECT_EQ(piece->GetEdgeWord(kVYRNetworkRoad), commit ? 0x02000200u : 0u);
+        EXPECT_EQ(piece->GetOneWayCode(), commit ? 0x24 : 0);
+        EXPECT_EQ(record.occupant.get(),
+                  commit ? static_cast<cIVYRNetworkOccupant*>(piece) : nullptr);
+        EXPECT_EQ(record.inserted, 1);
+        EXPECT_EQ(FiledAt(3, commit ? 4 : 3).get(), piece);
+        made[0]->Release();
+    }
+}
+
+TEST_F(PlacementBuild, SolvingAnswersTheFirstRunWithAnUnsolvedCell)
+{
+    struct sCase
+    {
+        const char* name;
+        std::vector<std::string> rules;
+        bool railOnRunThree;
+        Uint32 solved;
+    };
+    const sCase cases[] = {
+        {"every cell has a piece", {kRoadRules}, false, 6},
+        {"no dead ends", {"#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n"}, false, 0},
+        // The rule matches but puts its only piece beside the centre.
+        {"straights placed beside the centre",
+         {"#Plain\n1,0,2,0,2\n3,1,0x100,0,0\n", "#Transmogrify\n1,2,0,0,0\n3,0,0x200,0,0\n"},
+         false,
+         1},
+        {"a later set fills what the first left",
+         {"#Transmogrify\n1,2,0,0,0\n3,0,0x200,0,0\n", "#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n"},
+         false,
+         6},
+        // Two networks on a cell wait for a crossing.
+        {"a cell of road and rail", {kRoadRules}, true, 3},
+    };
+    for (const sCase& c : cases)
+    {
+        SetRules(kVYRNetworkRoad, c.rules);
+        if (c.railOnRunThree)
+            Place(5, 5, 3.0f, {{kVYRNetworkRail, 0x00020002}});
+        cBuildTool& tool = Builder();
+        Drag(tool, {5, 2}, {5, 7}, false);
+        EXPECT_EQ(tool.solvedPieces, c.solved) << c.name;
+        const bool full = c.solved == 6;
+        EXPECT_EQ(tool.GetFailureReason(), full ? 0u : kVYRNetworkFailPieces) << c.name;
+        EXPECT_EQ(tool.GetSolvedCount(), full ? 6u : 0u) << c.name;
+    }
+}
+
+TEST_F(PlacementBuild, EdgeFlagsSplitRaisedPiecesByTheirEdgeWord)
+{
+    constexpr Uint32 kSplit = kVYRNetworkFlagSplitOtherDiagonal;
+    constexpr Uint32 kFirst = kVYRNetworkFlagFirstTriangle;
+    constexpr Uint32 kSecond = kVYRNetworkFlagSecondTriangle;
+    struct sCase
+    {
+        bool raised;
+        Uint32 word;
+        Uint32 flags;
+    };
+    const sCase cases[] = {
+        {false, 0x00000301, kFirst | kSecond}, {true, 0x00000301, kSplit | kFirst},
+        {true, 0x00000B01, kSplit | kFirst},   {true, 0x0100000B, kFirst},
+        {true, 0x00030100, kSecond},           {true, 0x0B010000, kSplit | kSecond},
+        {true, 0x02000200, kFirst | kSecond},
+    };
+    cBuildTool& tool = Builder();
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
+        cIVYRNetworkOccupant& network = *piece;
+        network.SetFlags(kSplit | kFirst | kSecond | (c.raised ? kVYRNetworkFlagRaised : 0));
+        if (c.flags != (kSplit | kFirst) && c.flags != (kSplit | kSecond))
+            network.ClearFlags(kSplit);
+        tool.ApplyEdgeFlags(piece, c.word);
+        EXPECT_EQ(network.GetFlags() & (kSplit | kFirst | kSecond), c.flags) << std::hex << c.word;
+    }
+}
+
+TEST_F(PlacementBuild, APieceWithAnExemplarGetsItsModelAndAZoomModelWhereItFits)
+{
+    constexpr Uint32 kHighwayGroup = 0x5a10c002;
+    NetworkTypeRules& highway = gNetworkTypeRules[kVYRNetworkHighway];
+    highway.pieceGroup = kHighwayGroup;
+    highway.tuning.tuningList2 = {0x777, 0x778};
+    PutPieceExemplar(kHighwayGroup, 0x300);
+    PutPieceExemplar(kRoadPieceGroup, 0x300);
+    struct sCase
+    {
+        const char* name;
+        Uint32 z;
+        Uint32 types;
+        Uint32 word;
+        bool railBeside;
+        Uint32 zoomModel;
+        Float32 offsetX;
+    };
+    const sCase cases[] = {
+        {"highway along z at an odd row", 5, 1u << kVYRNetworkHighway, 0x02040200, false, 0x777, 8},
+        {"highway along z at an even row", 6, 1u << kVYRNetworkHighway, 0x02040200, false, 0, 0},
+        {"an even row beside another network", 8, 1u << kVYRNetworkHighway, 0x02040200, true, 0x777,
+         8},
+        {"highway diagonal", 10, 1u << kVYRNetworkHighway, 0x00000103, false, 0x777, 0},
+        {"highway and road never take one", 12,
+         (1u << kVYRNetworkHighway) | (1u << kVYRNetworkRoad), 0x02040200, false, 0, 0},
+    };
+    cBuildTool& tool = Builder(kVYRNetworkHighway);
+    tool.mbCommitMode = true;
+    for (const sCase& c : cases)
+    {
+        if (c.railBeside)
+            Place(20, c.z + 1, 3.0f, {{kVYRNetworkRail, 0x00020002}});
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(20, c.z, kVYRNetworkHighway);
+        record.typeMask = c.types;
+        for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+            if (c.types & (1u << t))
+                record.edges[t] = c.word;
+        record.placedIndex = static_cast<Sint32>(tool.mPlacedCells.size());
+        tool.mPlacedCells.push_back({0x300, 0, VYRPackCellKey(20, c.z)});
+        std::vector<cIVYROccupant*> made;
+        ASSERT_TRUE(tool.CreateCellOccupants(record, &made)) << c.name;
+        ASSERT_EQ(made.size(), 1u) << c.name;
+        auto* model = dynamic_cast<cVYRNetworkOccupantWithPreBuiltModel*>(made[0]);
+        ASSERT_TRUE(model) << c.name;
+        EXPECT_TRUE(model->GetExemplar()) << c.name;
+        EXPECT_TRUE(model->HasAllFlags(kVYRNetworkFlagRaisedBase)) << c.name;
+        EXPECT_FALSE(model->HasAnyFlag(kVYRNetworkFlagFirstTriangle)) << c.name;
+        EXPECT_EQ(model->GetExtraModelId(), c.zoomModel) << c.name;
+        if (c.zoomModel)
+            EXPECT_FLOAT_EQ(model->GetExtraModelOffset()[0], c.offsetX) << c.name;
+        made[0]->Release();
+    }
+}
+
+TEST_F(PlacementBuild, ACellAboveTheGroundIsRaisedByItsHeight)
+{
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat6 = 10.0f;
+    PieceEntry entry;
+    entry.pieceId = kStraight;
+    entry.outlineCorners = {0, 1, 2, 3};
+    entry.columnPoints.assign(32, 2.0f);
+    gNetworkTypeRules[kVYRNetworkRoad].pieceEntries[kStraight] = entry;
+    struct sCase
+    {
+        Float32 lift;
+        Uint32 elevation;
+    };
+    const sCase cases[] = {{0.0f, 0}, {0.005f, 0}, {4.0f, 1}, {12.0f, 2}};
+    cBuildTool& tool = Builder();
+    tool.mbCommitMode = true;
+    Uint32 z = 2;
+    for (const sCase& c : cases)
+    {
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(7, z++, kVYRNetworkRoad);
+        record.edges[kVYRNetworkRoad] = 0x02000200;
+        record.cornerHeight[2] += c.lift;
+        EXPECT_EQ(tool.ElevationClass(record), c.elevation) << c.lift;
+        record.placedIndex = static_cast<Sint32>(tool.mPlacedCells.size());
+        tool.mPlacedCells.push_back({kStraight, 1, VYRPackCellKey(record.x, record.z)});
+        std::vector<cIVYROccupant*> made;
+        ASSERT_TRUE(tool.CreateCellOccupants(record, &made));
+        auto* piece = dynamic_cast<cVYRNetworkOccupant*>(made[0]);
+        const bool raised = c.elevation != 0;
+        EXPECT_EQ(piece->HasAllFlags(kVYRNetworkFlagRaised | kVYRNetworkFlagRaisedBase), raised)
+            << c.lift;
+        EXPECT_EQ(!piece->GetTriangles().empty(), raised) << c.lift;
+        made[0]->Release();
+    }
+}
+
+TEST_F(PlacementBuild, AFlatPlanCostsItsCellsAndAHugeOneSaturates)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint32 cellCost;
+        Uint64 demolition;
+        Uint32 cost;
+    };
+    const sCase cases[] = {
+        {"per-cell costs", kRoadCellCost, 0, 7 * kRoadCellCost},
+        {"with demolition", kRoadCellCost, 40, 7 * kRoadCellCost + 40},
+        // A low word of 5 would make the plan cheap.
+        {"huge demolition", kRoadCellCost, 0x100000005ull, 0xFFFFFFFF},
+        {"huge cells", 0x40000000, 0, 0xFFFFFFFF},
+    };
+    for (const sCase& c : cases)
+    {
+        gNetworkTypeRules[kVYRNetworkRoad].tuning.costPerCell = c.cellCost;
+        cBuildTool& tool = Builder();
+        Drag(tool, {5, 2}, {5, 8}, false);
+        tool.mLayoutDemolitionCost = c.demolition;
+        EXPECT_EQ(tool.EstimateCost(), c.cost) << c.name;
+    }
+}
+
+TEST_F(PlacementBuild, RaisedCornersBridgesTunnelsAndLayoutsAddToTheCost)
+{
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat11 = 0.5f;
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningCount7 = 10;
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningCount8 = 20;
+    BridgeEntry bridge;
+    bridge.costPerRun = 100;
+    bridge.fixedCost = 1000;
+    gNetworkTypeRules[kVYRNetworkRoad].bridgeEntries = {BridgeEntry(), bridge};
+    cBuildTool& tool = Builder();
+    Drag(tool, {5, 2}, {5, 8}, false);
+    const Uint32 flat = tool.EstimateCost();
+    // Four corners 1.5 above the ground in two cells: 12 x 0.5.
+    for (Uint32 z : {3u, 4u})
+        for (Float32& h : tool.GetCellRecords().Find(VYRPackCellKey(5, z))->cornerHeight)
+            h += 1.5f;
+    EXPECT_EQ(tool.EstimateCost(), flat + 6);
+    VYRBridgeCandidate candidate;
+    candidate.networkType = kVYRNetworkRoad;
+    candidate.firstRun = 1;
+    candidate.lastRun = 4;
+    candidate.entryIndex = 1;
+    tool.mBridgeCandidates.push_back(candidate);
+    EXPECT_EQ(tool.EstimateCost(), flat + 6 + 3 * 110 + 1000);
+    tool.mTunnels.push_back({0, 0, 2, 5});
+    EXPECT_EQ(tool.EstimateCost(), flat + 6 + 3 * 110 + 1000 + 3 * 20);
+}
+
+TEST_F(PlacementBuild, OnlyTheRunsPastTheSolvedOnesAfterTheNextAreShownUnbuildable)
+{
+    cBuildTool& tool = Builder();
+    Drag(tool, {5, 2}, {5, 6}, false);
+    ASSERT_EQ(tool.GetSegmentCount(), 5u);
+    struct sCase
+    {
+        Uint32 solved;
+        std::set<std::pair<Sint32, Sint32>> cells;
+    };
+    const sCase cases[] = {
+        {2, {{5, 5}, {5, 6}}},
+        {0, {{5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}}},
+        {4, {{5, 6}}},
+        {5, {}},
+    };
+    for (const sCase& c : cases)
+    {
+        tool.mpFeedbackDrawable->Clear();
+        tool.SetSolvedCount(c.solved);
+        EXPECT_EQ(PlacementBuildQuadCells(*tool.mpFeedbackDrawable, 0x80FF0000), c.cells)
+            << c.solved;
+    }
+}
+
+TEST_F(PlacementBuild, AJoinedPieceIsUpdatedInPlaceAndKeepsAPathsTurn)
+{
+    for (const Uint32 customPath : {0u, 7u})
+    {
+        const Sint32 z = customPath ? 9 : 8;
+        cVYRNetworkOccupant& piece = Place(3, z, 3.0f, {{kVYRNetworkRoad, 0x00000200}});
+        cIVYRNetworkOccupant& network = piece;
+        network.SetFlags(kVYRNetworkFlagKeepTriangles | kVYRNetworkFlagFirstTriangle);
+        piece.SetOrientation(3);
+        piece.SetCustomPathId(customPath);
+        piece.SetTagPair(0x00000200, 0x02000200);
+        cBuildTool& tool = Builder();
+        VYRNetworkCellRecord* record = tool.GetCellRecord(VYRPackCellKey(3, Uint32(z)));
+        ASSERT_TRUE(record);
+        record->edges[kVYRNetworkRoad] = 0x02000200;
+        tool.mbCommitMode = true;
+        std::vector<cIVYROccupant*> made;
+        tool.RealizeCells({{kStraight, 1, VYRPackCellKey(3, Uint32(z))}}, &made, false);
+        EXPECT_TRUE(made.empty()) << "updated, not replaced";
+        EXPECT_EQ(FiledAt(3, z).get(), &piece);
+        EXPECT_EQ(piece.GetEdgeWord(kVYRNetworkRoad), 0x02000200u);
+        EXPECT_EQ(piece.GetTextureId(), kStraight);
+        EXPECT_EQ(piece.GetOrientation(), customPath ? 3 : 1) << customPath;
+        EXPECT_TRUE(network.HasAllFlags(kVYRNetworkFlagRaisedBase));
+        EXPECT_FALSE(network.HasAnyFlag(kVYRNetworkFlagFirstTriangle));
+        EXPECT_TRUE(piece.IsUsable()) << "its edge word is the upper one it allows";
+    }
+}
+
+TEST_F(PlacementBuild, ASinglePieceIsBuiltOnTheGroundForTheManager)
+{
+    struct sCase
+    {
+        Sint32 x, z;
+        Uint32 usable;
+        bool built;
+    };
+    const sCase cases[] = {{4, 6, 1, true}, {4, 7, 0, true}, {-1, 6, 1, false}, {64, 6, 1, false}};
+    cBuildTool& tool = Builder();
+    for (const sCase& c : cases)
+    {
+        EXPECT_EQ(tool.PlaceSinglePiece(c.x, c.z, kStraight, c.usable, kVYRNetworkRoad), c.built)
+            << c.x << "," << c.z;
+        if (!c.built)
+            continue;
+        cKWRefPtr<cVYRNetworkOccupant> piece = FiledAt(c.x, c.z);
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(piece->GetTextureId(), kStraight);
+        EXPECT_EQ(piece->GetOrientation(), 2);
+        EXPECT_EQ(piece->IsUsable(), c.usable != 0);
+        EXPECT_EQ(piece->HasAnyFlag(kVYRNetworkFlagTranslucent), c.usable == 0);
+        EXPECT_FALSE(piece->HasAnyFlag(kVYRNetworkFlagPreview));
+        EXPECT_FLOAT_EQ(piece->GetCornerHeight(0), 3.0f);
+    }
+    EXPECT_TRUE(tool.mPlacedCells.empty()) << "the piece rode on the list only for the call";
+}
+
+TEST_F(PlacementBuild, WithoutSolvedRunsTheHighlightsAreCleared)
+{
+    cBuildTool& tool = Builder();
+    cVYRNetworkOccupant& lit = Place(9, 9, 3.0f, {{kVYRNetworkRail, 0x00020002}});
+    lit.SetHighlight(kVYRNetworkChangedHighlight, false);
+    tool.mHighlighted.emplace(0, lit.AsOccupant());
+    tool.SetSolvedCount(0);
+    EXPECT_EQ(tool.UpdateHighlights(3), 0u);
+    EXPECT_TRUE(tool.mHighlighted.empty());
+    EXPECT_EQ(lit.GetHighlight(), 0);
+}
+
+namespace
+{
+
+// A city with a network manager that holds the jobs and an animation tick manager they tick on.
+class PlacementBuildJob : public cRecordingNetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        cRecordingNetworkManagerTest::SetUp();
+        frameWork.AddSystemService(ticks);
+        ticks->Init();
+        demolition.cVYRDemolition::Init();
+        gNetworkRulesLoaded = true;
+        for (NetworkTypeRules& record : gNetworkTypeRules)
+            record = NetworkTypeRules();
+        NetworkTypeRules& road = gNetworkTypeRules[kVYRNetworkRoad];
+        road.tileRuleSets.push_back(std::make_unique<cVYRTransmogrifyRuleSet>());
+        ASSERT_TRUE(road.tileRuleSets.back()->LoadText(cPlacementBuildTest::kRoadRules));
+    }
+    void TearDown() override
+    {
+        tool.Reset();
+        messages->ProcessQueue(1000);
+        for (NetworkTypeRules& record : gNetworkTypeRules)
+            record = NetworkTypeRules();
+        gNetworkRulesLoaded = false;
+        demolition.cVYRDemolition::Shutdown();
+        ticks->Shutdown();
+        frameWork.RemoveSystemService(ticks);
+        cVYRNetworkOccupant::ShutdownNetworkOccupantStatics();
+        cRecordingNetworkManagerTest::TearDown();
+    }
+
+    cKWRefPtr<cVYRAnimationTickManager> ticks{new cVYRAnimationTickManager()};
+    cKWRefPtr<cBuildTool> tool;
+};
+
+} // namespace
+
+TEST_F(PlacementBuildJob, ACommitHandsItsPiecesToAStartedJob)
+{
+    tool = new cBuildTool(kVYRNetworkRoad);
+    ASSERT_TRUE(tool->Init());
+    tool->SetDragPoints({{5, 2}, {5, 8}});
+    tool->SolveAndBuild(true, false, false, kVYRNetworkRoad);
+    ASSERT_EQ(tool->GetSolvedCount(), 7u);
+    EXPECT_EQ(networks->GetConstructionJobCount(), 1u);
+    std::vector<cKWRefPtr<cIVYRNetworkOccupant>> laid;
+    for (Uint32 z = 2; z <= 8; ++z)
+    {
+        const VYRNetworkCellRecord* record = tool->GetCellRecords().Find(VYRPackCellKey(5, z));
+        ASSERT_TRUE(record && record->occupant) << z;
+        EXPECT_TRUE(record->occupant->IsInserted()) << z;
+        EXPECT_FALSE(record->occupant->IsUsable()) << z << ": waits for its crew";
+        laid.push_back(record->occupant);
+    }
+    // Closing the city opens what the crews had not reached.
+    messages->Send(KWCreateMessage(kVYRMessagePreCityShutdown).get());
+    EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+        EXPECT_TRUE(piece->IsUsable());
+}
+
+TEST_F(PlacementBuildJob, OnlyNetworksBuiltByCrewsGetAJob)
+{
+    for (Uint32 type = 0; type < kVYRNetworkTypeCount; ++type)
+    {
+        cKWRefPtr<cBuildTool> typed(new cBuildTool(type));
+        const bool crews =
+            type != kVYRNetworkPipe && type != kVYRNetworkPowerLine && type != kVYRNetworkSubway;
+        EXPECT_EQ(bool(typed->StartConstructionJob(type)), crews) << type;
+    }
+}
+
+TEST_F(PlacementBuild, FittingMarksWhereStraightAndDiagonalPiecesMeet)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint32 style;
+        Uint32 word;
+        Sint32 neighbourX;
+        Uint32 neighbourWord;
+        bool neighbourInWork, prebuilt, neighbourPrebuilt;
+        Uint32 fitted, neighbourFitted;
+        bool rejected;
+    };
+    const sCase cases[] = {
+        {"road half side beside a diagonal", 1, 0x00010002, 11, 0x00000003, true, false, false,
+         0x00090002, 0x0000000B, false},
+        {"road half side beside a straight", 1, 0x00010002, 11, 0x00020002, true, false, false,
+         0x00020002, 0x00020002, false},
+        {"a diagonal out of the work set is left", 1, 0x00010002, 11, 0x00000003, false, false,
+         false, 0x00090002, 0x00000003, false},
+        {"a built piece cannot turn diagonal", 1, 0x00010002, 11, 0x00000003, true, true, false,
+         0x00010002, 0x00000003, true},
+        {"a built diagonal out of the work set", 1, 0x00010002, 11, 0x00000003, false, false, true,
+         0x00090002, 0x00000003, true},
+        {"rail straight continuing a half pair", 2, 0x01020002, 9, 0x00020000, true, false, false,
+         0x0102001A, 0x001A0000, false},
+        {"no fitting style", 0, 0x00010002, 11, 0x00000003, true, false, false, 0x00010002,
+         0x00000003, false},
+    };
+    for (const sCase& c : cases)
+    {
+        gNetworkTypeRules[kVYRNetworkRoad].fittingStyle = c.style;
+        cBuildTool& tool = Builder();
+        VYRNetworkCellRecord& cell = tool.GetOrMakeCellRecord(10, 10, kVYRNetworkRoad);
+        cell.edges[kVYRNetworkRoad] = c.word;
+        cell.prebuilt = c.prebuilt;
+        VYRNetworkCellRecord& neighbour =
+            tool.GetOrMakeCellRecord(Uint32(c.neighbourX), 10, kVYRNetworkRoad);
+        neighbour.edges[kVYRNetworkRoad] = c.neighbourWord;
+        neighbour.prebuilt = c.neighbourPrebuilt;
+        cBuildTool::tCellKeySet work = {VYRPackCellKey(10, 10)}, rejected;
+        if (c.neighbourInWork)
+            work.insert(VYRPackCellKey(Uint32(c.neighbourX), 10));
+        tool.FitCells(work, rejected, true);
+        EXPECT_EQ(cell.edges[kVYRNetworkRoad], c.fitted) << c.name;
+        EXPECT_EQ(neighbour.edges[kVYRNetworkRoad], c.neighbourFitted) << c.name;
+        EXPECT_EQ(rejected.count(VYRPackCellKey(10, 10)) > 0, c.rejected) << c.name;
+        EXPECT_EQ(work.count(VYRPackCellKey(10, 10)) > 0, !c.rejected) << c.name;
+    }
+}
+
+TEST_F(PlacementBuild, ACellOfARaisedAndAGroundNetworkShowsEachItsOwnPiece)
+{
+    SetRules(kVYRNetworkHighway, {kRoadRules});
+    struct sCase
+    {
+        const char* name;
+        Uint32 types;
+        std::multiset<Float32> lifts;
+    };
+    const sCase cases[] = {
+        {"road", 1u << kVYRNetworkRoad, {0.0f}},
+        {"highway", 1u << kVYRNetworkHighway, {15.5f}},
+        {"highway and road", (1u << kVYRNetworkHighway) | (1u << kVYRNetworkRoad), {0.0f, 15.5f}},
+    };
+    cBuildTool& tool = Builder(kVYRNetworkHighway);
+    for (const sCase& c : cases)
+    {
+        tool.mpFeedbackDrawable->Clear();
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(12, 12, kVYRNetworkHighway);
+        record.typeMask = c.types;
+        for (Uint32 t : {kVYRNetworkRoad, kVYRNetworkHighway})
+            record.edges[t] = (c.types & (1u << t)) ? 0x00020002 : 0;
+        record.placedIndex = 0;
+        tool.mPlacedCells = {{kStraight, 0, VYRPackCellKey(12, 12)}};
+        tool.DrawCellFeedback(record, 0xFF664D00);
+        std::multiset<Float32> lifts;
+        for (const auto& [key, quad] : tool.mpFeedbackDrawable->GetPlainQuads())
+        {
+            EXPECT_EQ(key, VYRPackCellKey(12, 12)) << c.name;
+            lifts.insert(quad.heightOffset);
+        }
+        EXPECT_EQ(lifts, c.lifts) << c.name;
+    }
+}
