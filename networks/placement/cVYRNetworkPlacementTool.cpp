@@ -19,6 +19,7 @@
 #include "resdb/cVYRLocalizedString.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cIKWString.h"
+#include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
 #include <cfloat>
