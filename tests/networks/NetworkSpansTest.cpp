@@ -373,6 +373,25 @@ TEST_F(cTunnelTest, PortalsOffEachOthersRowOrWithoutPiecesGiveNoOccupants)
     EXPECT_TRUE(terrain.notified.empty());
 }
 
+TEST_F(cTunnelTest, PortalsNeedAPieceForTheirPlaceAndCutOnlyInsideTheCity)
+{
+    cSpanTool& tool = Hill(14);
+    tool.SetCommitMode(true);
+    VYRNetworkCellRecord& inner = tool.GetOrMakeCellRecord(0, 5, kVYRNetworkRoad);
+    // Two portal pieces: the third cell across a portal run gets none.
+    EXPECT_EQ(tool.CreateTunnelPortal(3, 2, inner), nullptr);
+    EXPECT_TRUE(terrain.notified.empty());
+    // Facing -x at the city's edge: the vertices beyond it are left alone.
+    ASSERT_NE(tool.CreateTunnelPortal(3, 1, inner), nullptr);
+    ASSERT_EQ(terrain.notified.size(), 1u);
+    EXPECT_EQ(terrain.notified[0].first.left, 0);
+    EXPECT_FLOAT_EQ(inner.cornerHeight[0], -3.0f);
+    EXPECT_FLOAT_EQ(inner.cornerHeight[1], -3.0f);
+    EXPECT_FLOAT_EQ(inner.cornerHeight[2], 0.0f);
+    for (const auto& [vertex, height] : terrain.heights)
+        EXPECT_LE(vertex.first, 64u);
+}
+
 class cBridgeTest : public cSpanTest
 {
 protected:
@@ -678,6 +697,8 @@ TEST_F(cBridgeTest, BadEntriesLayOutWithoutPylonsAndWithoutReadingPastTheirLists
              e.endRuns = 3;
              e.pylonRuns = 2;
          }},
+        // End spans that cancel the inner ones (2F + n = 0) keep the first spacing.
+        {"no second pass", [](BridgeEntry& e) { e.spanValue = -1.0f; }},
     };
     for (const auto& c : cases)
     {
@@ -686,6 +707,12 @@ TEST_F(cBridgeTest, BadEntriesLayOutWithoutPylonsAndWithoutReadingPastTheirLists
         c.change(entry);
         const VYRBridgeCandidate candidate = LaidOut(entry);
         ASSERT_EQ(candidate.pieces.size(), 10u) << c.name;
+        if (entry.spanValue < 0.0f)
+        {
+            for (Uint32 i : {1, 4, 7})
+                EXPECT_EQ(candidate.pieces[i].kind, 1u) << c.name;
+            continue;
+        }
         if (entry.pylonRuns == 2)
         {
             EXPECT_EQ(candidate.pieces[1].model, 0u) << c.name;
@@ -962,6 +989,23 @@ TEST_F(cEdgeTest, DragOffTheCityPlansOneConnectionPerEdgeCell)
     cSpanTool& inside = SpanTool(kVYRNetworkRoad);
     inside.Path({50, 8}, {60, 8});
     EXPECT_FALSE(inside.AddEdgeConnections(false, kVYRNetworkRoad));
+}
+
+TEST_F(cEdgeTest, DiagonalExitPlansOneEntryKeyedByTheCornerCell)
+{
+    cSpanTool& tool = SpanTool(kVYRNetworkRoad);
+    tool.SetDragPoints({{58, 58}, {63, 63}});
+    VYRNetworkCell from = {58, 58}, to = {63, 63};
+    tool.BuildPath(from, to, true, kVYRNetworkRoad);
+    tool.SetSolvedCount(tool.GetSegmentCount());
+    tool.PlanPathCells(kVYRNetworkRoad);
+    ASSERT_TRUE(tool.AddEdgeConnections(true, kVYRNetworkRoad));
+    ASSERT_EQ(tool.GetEdgeConnections().size(), 1u);
+    const VYREdgeConnection& entry = tool.GetEdgeConnections()[0];
+    EXPECT_EQ(entry.cellKey, VYRPackCellKey(63, 63));
+    EXPECT_TRUE(entry.x == 64 || entry.z == 64);
+    EXPECT_NE(entry.edgeBits & 0x01010101, 0u);
+    EXPECT_EQ(entry.flag, 0);
 }
 
 TEST_F(cEdgeTest, WideConnectionNeedsOneNeighbourAcrossItsWidth)
