@@ -1,6 +1,7 @@
 // Laying networks and building them. Each pair is timed in the same run; the counters give
 // both times per iteration and the ratio (ours over the reference).
 #include "app/cVYRAnimationTickManager.h"
+#include "bench/support/BenchStandIn.h"
 #include "bench/support/PairedTimes.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
@@ -624,6 +625,138 @@ void BM_HeightSolveAgainstRelaxation(benchmark::State& state)
     times.Report(state);
 }
 BENCHMARK(BM_HeightSolveAgainstRelaxation)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// --- Preview solve of a drag across a lake --------------------------------------------------
+
+namespace
+{
+
+constexpr Uint32 kLakeBenchCells = 128;
+constexpr Sint32 kLakeBenchDrag = 60;
+constexpr Sint32 kLakeBenchWater = 40;
+
+// Land at 20 with, when wet, a lake of surface 10 over the cells x = 20..59 of rows 0..19.
+class cLakeBenchTerrain final : public cBenchStandIn<cITRNTerrain>
+{
+public:
+    explicit cLakeBenchTerrain(bool wet) : mbWet(wet) {}
+    Float32 GetAltitude(Float32, Float32) const override { return 20.0f; }
+    bool IsWaterCell(Uint32 x, Uint32 z) const override
+    {
+        return mbWet && x >= 20 && x < 20 + kLakeBenchWater && z < 20;
+    }
+    void AddLevelledCell(Sint32, Sint32, Float32) override {}
+    void RemoveLevelledCell(Sint32, Sint32) override {}
+    Uint32 GetCellCountX() const override { return kLakeBenchCells; }
+    Uint32 GetCellCountZ() const override { return kLakeBenchCells; }
+    Float32 GetVertexAltitude(Uint32 x, Uint32 z) const override
+    {
+        return _Wet(x, z) ? 2.0f : 20.0f;
+    }
+    Float32 GetVertexAltitudeByIndex(Uint32 index) const override
+    {
+        return GetVertexAltitude(index % (kLakeBenchCells + 1), index / (kLakeBenchCells + 1));
+    }
+    Float32 GetWaterSurfaceAltitudeByIndex(Uint32 index) const override
+    {
+        const Uint32 x = index % (kLakeBenchCells + 1), z = index / (kLakeBenchCells + 1);
+        return _Wet(x, z) ? 10.0f : 20.0f;
+    }
+    bool IsVertexWet(Uint32 x, Uint32 z) const override { return _Wet(x, z); }
+    void SetRectAltitude(const KWRect&, Float32, bool, Uint32) override {}
+    void SetVertexAltitude(Uint32, Uint32, Float32) override {}
+    void NotifyChanged(bool, bool, const KWRect*, Uint32) override {}
+
+private:
+    bool _Wet(Uint32 x, Uint32 z) const
+    {
+        return mbWet && x >= 20 && x <= 20 + kLakeBenchWater && z <= 20;
+    }
+    bool mbWet;
+};
+
+class cLakeBenchTool final : public cVYRNetworkPlacementTool
+{
+public:
+    explicit cLakeBenchTool(cITRNTerrain* terrain) : cVYRNetworkPlacementTool(0)
+    {
+        Init();
+        mCellsX = mCellsZ = kLakeBenchCells;
+        mVerticesX = mVerticesZ = kLakeBenchCells + 1;
+        const Sint32 w = static_cast<Sint32>(mVerticesX);
+        const Sint32 offsets[16] = {w + 1, w, w, 0, 0, 1, 1, w + 1, 1, 1, w + 1, w + 1, w, w, 0, 0};
+        std::copy(std::begin(offsets), std::end(offsets), mVertexStepOffsets);
+        mpTerrain = terrain;
+    }
+    size_t BridgeCount() const { return mBridgeCandidates.size(); }
+    // No tile rules or lots are loaded: every run keeps a piece on both sides of the pair.
+    Uint32 SolvePieces(Uint32, Uint32) override { return mSolvedCount; }
+    Uint32 UpdateHighlights(Uint32 count) override { return count; }
+};
+
+// A preview solve of a 60-cell road whose middle 40 cells cross a lake (the crossing search,
+// the bridge layout and its pieces), against the same drag over dry land.
+void BM_PreviewSolveAcrossALake(benchmark::State& state)
+{
+    NetworkTypeRules& road = gNetworkTypeRules[0];
+    const NetworkTuning savedTuning = road.tuning;
+    const std::vector<BridgeEntry> savedBridges = road.bridgeEntries;
+    road.extentA = road.extentB = 1;
+    road.tuning.angleA = 1.0f;
+    // Steeper than the far bank: no tunnel is looked for there.
+    road.tuning.tuningAngle1 = 1.2f;
+    BridgeEntry bridge;
+    bridge.minLength = 4;
+    bridge.usableOverWater = 1;
+    bridge.waterClearance = 12.0f;
+    // End ramps, pylons every four runs and cables shaped between them.
+    bridge.endRuns = 1;
+    bridge.endPieces = {{1, 0}};
+    bridge.endProfile = {4.0f, 0.0f};
+    bridge.pylonSpacing = 4;
+    bridge.pylonRuns = 1;
+    bridge.pylonPieces = {{3, 0}};
+    bridge.panelTexture1 = bridge.panelTexture2 = 4;
+    bridge.spanSag = 0.3f;
+    road.bridgeEntries = {bridge};
+    gNetworkRulesLoaded = true;
+    cLakeBenchTerrain lake(true), land(false);
+    cKWRefPtr<cLakeBenchTool> wet(new cLakeBenchTool(&lake));
+    cKWRefPtr<cLakeBenchTool> dry(new cLakeBenchTool(&land));
+    const std::vector<VYRNetworkCell> points = {{10, 10}, {10 + kLakeBenchDrag - 1, 10}};
+    sPairedTimes times;
+    for (auto _ : state)
+    {
+        cNetworkBenchClock::time_point start = cNetworkBenchClock::now();
+        wet->Reset();
+        wet->SetDragPoints(points);
+        wet->SolveAndBuild(false, true, false, 0);
+        times.ours += cNetworkBenchClock::now() - start;
+
+        start = cNetworkBenchClock::now();
+        dry->Reset();
+        dry->SetDragPoints(points);
+        dry->SolveAndBuild(false, true, false, 0);
+        times.reference += cNetworkBenchClock::now() - start;
+    }
+    if (wet->BridgeCount() != 1 || wet->GetSolvedCount() != Uint32(kLakeBenchDrag) ||
+        dry->GetSolvedCount() != Uint32(kLakeBenchDrag))
+    {
+        const std::string why = "bridges " + std::to_string(wet->BridgeCount()) + ", runs " +
+                                std::to_string(wet->GetSolvedCount()) + " and " +
+                                std::to_string(dry->GetSolvedCount()) + " of 60, failure " +
+                                std::to_string(wet->GetFailureReason());
+        state.SkipWithError(why.c_str());
+    }
+    times.Report(state);
+    wet = nullptr;
+    dry = nullptr;
+    road.tuning = savedTuning;
+    road.bridgeEntries = savedBridges;
+}
+BENCHMARK(BM_PreviewSolveAcrossALake)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -17,6 +17,13 @@ public:
     virtual void GetConnectedNeighbors(cVYRRegionalCityList& out, Uint32 flags) = 0;
     // Whether a network leaving the city there connects to a neighbour city.
     virtual bool CheckConnection(Uint32 kind, Sint32 x, Sint32 z, Uint32 flag) = 0;
+    // A connection of the kind at the cell just outside the city; flip turns its direction.
+    virtual void AddConnection(Uint32, Sint32, Sint32, bool) {}
+    virtual void RemoveConnection(Uint32, Sint32, Sint32) {}
+    // The first connection of the kind at the outside cell, without a reference; null without.
+    virtual cIVYRNeighborConnection* FindConnection(Uint32, Sint32, Sint32) { return nullptr; }
+    // The neighbour city beyond the outside cell, without a reference; null without.
+    virtual cIVYRRegionalCity* GetNeighborCityAt(Sint32, Sint32) { return nullptr; }
     // The month's income from neighbour deals and expense for them.
     virtual Sint64 GetMonthlyIncome() const { return 0; }
     virtual Sint64 GetMonthlyExpense() const { return 0; }

@@ -50,6 +50,15 @@ struct VYRRuleLayout
     std::vector<Uint32> cellKeys;
 };
 
+// A straight cable line drawn on one bridge cell, in world coordinates.
+struct VYRBridgeLine
+{
+    Float32 from[3] = {};
+    Float32 to[3] = {};
+    Float32 width = 0.0f;
+    Uint32 texture = 0;
+};
+
 struct VYRBridgePiece
 {
     Uint32 kind = 0;
@@ -63,6 +72,7 @@ struct VYRBridgePiece
     Float32 cable[4] = {};
     Float32 cableFactor = 0.0f;
     Uint8 cableFlags = 0;
+    std::vector<VYRBridgeLine> lines;
 };
 
 // A bridge chosen for runs of the current path.
@@ -117,7 +127,7 @@ struct VYREdgeConnectionInfo
     Uint32 flag = 0;
 };
 
-// Runs whose heights a bridge or a tunnel fixes, from the start to the end height.
+// Runs whose heights the height finishing keeps: a bridge or a tunnel between its portals.
 struct VYRFixedSpan
 {
     Sint32 firstRun = 0;

@@ -190,13 +190,6 @@ bool cVYRNetworkPlacementTool::CreateNetworkView(cIVYRNetworkView** out)
     return true;
 }
 
-bool cVYRNetworkPlacementTool::PlaceBetween(Sint32, Sint32, Sint32, Sint32, Uint32,
-                                            cIVYRNetworkPlacementTool*, bool, Sint32)
-{
-    // Waits for networks/placement/: scripted placement between two cells.
-    return false;
-}
-
 void cVYRNetworkPlacementTool::GetFailureReasonText(cIKWString& out)
 {
     GetFailureReasonString(mFailureReason, out);
@@ -631,30 +624,6 @@ cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 
     return piece;
 }
 
-Uint32 cVYRNetworkPlacementTool::CheckStartCell(Uint32 count)
-{
-    // Waits for networks/placement/: the start-in-water check.
-    return count;
-}
-
-bool cVYRNetworkPlacementTool::IsCellBlocked(Uint32, Uint32, Uint32)
-{
-    // Waits for networks/placement/: whether an occupant blocks the cell.
-    return false;
-}
-
-Uint32 cVYRNetworkPlacementTool::CheckBlockedCells(Uint32 count, Uint32, bool)
-{
-    // Waits for networks/placement/: the blocked-cell check.
-    return count;
-}
-
-Uint32 cVYRNetworkPlacementTool::CheckWaterCells(Uint32 count)
-{
-    // Waits for networks/placement/: the water check.
-    return count;
-}
-
 void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
 {
     for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
@@ -716,34 +685,6 @@ bool cVYRNetworkPlacementTool::DoMessage(cIKWMessage* message)
         if (const auto* zoom = static_cast<const Uint32*>(message->GetDataPointer(2)))
             mViewZoom = *zoom;
     return true;
-}
-
-Uint32 cVYRNetworkPlacementTool::FindTunnels(Uint32 count)
-{
-    // Waits for networks/placement/: the tunnel search.
-    return count;
-}
-
-Uint32 cVYRNetworkPlacementTool::FindWaterBridges(Uint32 count, Uint32)
-{
-    // Waits for networks/placement/: the water bridges.
-    return count;
-}
-
-void cVYRNetworkPlacementTool::FindValleyBridges(Uint32, Uint32)
-{
-    // Waits for networks/placement/: the valley bridges.
-}
-
-bool cVYRNetworkPlacementTool::AddEdgeConnections(bool, Uint32)
-{
-    // Waits for networks/placement/: the connections at the city's edge.
-    return false;
-}
-
-void cVYRNetworkPlacementTool::CommitEdgeConnections()
-{
-    // Waits for networks/placement/: the neighbour connections of the plan's edge cells.
 }
 
 Uint32 cVYRNetworkPlacementTool::GetCrossWidth() const

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class cIKWExemplar;
@@ -200,6 +201,47 @@ public:
     void ApplyRuleModels(std::vector<cIVYROccupant*>& created);
     void BuildRuleModels(Uint32 x, Uint32 z, Uint32 ruleId, std::vector<cIVYROccupant*>& created,
                          bool commit, bool usable);
+    // Path checks, tunnels, bridges, the city's edge and the rebuilt neighbours.
+    bool IsRunBridgeable(Sint32 run, Uint32 type);
+    bool IsAreaFreeOfNetworks(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
+    Float32 MinCornerHeight(Sint32 x, Sint32 z) const;
+    bool ExtendRunToLength(Uint32 minLength, Sint32& firstRun, Sint32& lastRun, Uint32 type);
+    // The entry index, or -1.
+    Sint32 ChooseBridgeEntry(Sint32& firstRun, Sint32& lastRun, bool water, Float32 height,
+                             Uint32 type);
+    bool MeasureWaterCrossing(Sint32& firstRun, Sint32& lastRun, Float32& depth,
+                              Float32& deckHeight, Uint32 type);
+    bool FindWaterBridge(Sint32 run, Sint32& firstRun, Sint32& lastRun, Sint32& entryIndex,
+                         Float32& deckHeight, Uint32 type);
+    void ComputeDeckHeight(VYRBridgeCandidate& candidate);
+    bool AddValleyBridge(Sint32 firstRun, Sint32 lastRun, Float32 deckHeight, Uint32 type);
+    void LayBridgeFromLayout(VYRBridgeCandidate& candidate, const BridgeLayout& layout);
+    void LayOutBridge(VYRBridgeCandidate& candidate);
+    void BuildBridgeOccupants(std::vector<cIVYROccupant*>* occupants);
+    void BuildBridgePieceOccupant(VYRBridgePiece& piece, VYRNetworkCellRecord& record,
+                                  const BridgeEntry& entry, std::vector<cIVYROccupant*>* occupants);
+    void AddCablePanels(cIVYRNetworkOccupant& occupant, const VYRBridgePiece& piece,
+                        const VYRNetworkCellRecord& record, const BridgeEntry& entry);
+    void PinBridgeCornerHeights(std::vector<VYRFixedSpan>& out);
+    void VertexToWorldXZ(Uint32 vertex, Float32& x, Float32& z) const;
+    void CollectTunnelSpans(std::vector<VYRFixedSpan>& out);
+    void BuildTunnels(Uint32 type);
+    // Held by the occupant manager, without a reference of its own; null without tunnel pieces.
+    cIVYROccupant* CreateTunnelPortal(Uint32 rotation, Uint32 position,
+                                      VYRNetworkCellRecord& record);
+    bool FindNetworkOccupantAt(Sint32 x, Sint32 z, cIVYROccupantFilter* filter,
+                               cKWRefPtr<cIVYRNetworkOccupant>& out);
+    void QueueChangedExistingCells(const std::unordered_set<Uint32>& keys);
+    void QueueCellsAroundVertices(const std::vector<Uint32>& vertices);
+    void AddExtraCell(Uint32 x, Uint32 z, Uint32 edgeWord, Uint32 type, Uint8 oneWayBits,
+                      Uint8 oneWayMask);
+    std::vector<VYRBridgeCandidate>& GetBridgeCandidates() { return mBridgeCandidates; }
+    std::vector<VYRTunnelRecord>& GetTunnels() { return mTunnels; }
+    const std::vector<VYREdgeConnection>& GetEdgeConnections() const { return mEdgeConnections; }
+    const std::vector<VYREdgeConnection>& GetPendingEdges() const { return mPendingEdges; }
+    const std::vector<VYRPlacedCell>& GetPlacedCells() const { return mPlacedCells; }
+    std::vector<VYRSegmentRecord>& GetSegmentRecords() { return mSegments; }
+    void SetCommitMode(bool commit) { mbCommitMode = commit; }
 
 protected:
     // Stages of the solve that take a run count and answer how many runs they keep.
@@ -342,6 +384,25 @@ private:
     // The network occupant on the cell that the tool's filter accepts, with a reference.
     cKWRefPtr<cIVYRNetworkOccupant> _FindNetworkAt(Sint32 x, Sint32 z);
     void _FillVertexIndexes(VYRNetworkCellRecord& record) const;
+
+    // Path checks, tunnels, bridges and the city's edge.
+    bool _IsPlainRun(Sint64 run) const;
+    bool _RunHasWater(Sint32 run) const;
+    bool _IsWaterCell(Sint32 x, Sint32 z) const;
+    bool _IsWaterWithoutJoinable(Sint32 x, Sint32 z);
+    Float32 _CellSurfaceHeight(Sint32 x, Sint32 z) const;
+    // The mean of the two corners on the code's side of the run's first and last cells.
+    Float32 _RunSideHeight(Sint32 run, Uint32 code) const;
+    bool _IsRunAreaFree(Sint32 run);
+    // Its runs become bridge runs and it gets its pieces.
+    void _AddBridgeCandidate(VYRBridgeCandidate candidate, bool computeDeck);
+    void _LayOutCandidate(VYRBridgeCandidate& candidate);
+    const BridgeEntry* _BridgeEntry(const VYRBridgeCandidate& candidate) const;
+    bool _PlaceLeg(VYRNetworkCell start, VYRNetworkCell end, VYRNetworkCell step, Uint32 mask,
+                   cIVYROccupantFilter* filter, bool fresh, Uint32 type,
+                   std::vector<std::pair<VYRNetworkCell, VYRNetworkCell>>& crossings);
+    bool _SolveBetween(VYRNetworkCell start, VYRNetworkCell end, bool fresh, Uint32 type);
+    void _QueueExistingCell(VYRNetworkCellRecord& record, Uint32 key);
 
     // Solving the runs into pieces, the occupants of planned cells, realising the plan.
     bool _NeighbourHasOtherType(Uint32 x, Uint32 z, Uint32 mask, bool alongX);

@@ -1401,15 +1401,16 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
             DemolishLayoutOccupants();
             std::vector<Uint32> changed;
             CommitVertexHeights(changed);
-            // Waits for networks/placement/: the changed existing cells and those around the
-            // changed vertices are queued again.
+            QueueChangedExistingCells(mCellsTouched);
+            QueueCellsAroundVertices(changed);
         }
         else
             RefreshCellHeights(mCellsTouched);
         if (mbShowFeedback)
         {
             RealizeCells(mPlacedCells, &made, false);
-            // Waits for networks/placement/: the bridge pieces and the tunnel portals are built.
+            BuildBridgeOccupants(&made);
+            BuildTunnels(mNetworkType);
             ApplyRuleModels(made);
         }
     }

@@ -164,14 +164,15 @@ void RuleReadersEndProfile(const cIKWPropertyHolder* set, BridgeEntry& entry)
     }
 }
 
-// False when its counts are more than a bridge can hold.
+// False when its counts are more than a bridge can hold, or it has no cell across.
 bool RuleReadersBridgeEntry(const cIKWPropertyHolder* set, BridgeEntry& entry)
 {
     GetPropertyUint32(set, 0x482cb442, entry.endRuns);
     GetPropertyUint32(set, 0x482cb45f, entry.width);
     GetPropertyUint32(set, 0x482cb448, entry.pylonRuns);
+    // A bridge without a cell across has no pieces to lay out.
     if (entry.endRuns > kRuleReadersLongestBridge || entry.pylonRuns > kRuleReadersLongestBridge ||
-        entry.width > kRuleReadersWidestBridge)
+        entry.width > kRuleReadersWidestBridge || entry.width == 0)
         return false;
     entry.minLength = 2 * entry.endRuns + 2;
     GetPropertyUint32(set, 0x482cb458, entry.minLength);
@@ -269,7 +270,7 @@ void RuleReadersBridgeLine(const cPXString& key, const cPXString& value, void* c
     entry.id = PXStrToUint32(key.c_str());
     entry.name = fields[3].str();
     if (!RuleReadersBridgeEntry(exemplar->GetPropertySet(), entry))
-        return warn("more runs or cells than a bridge holds");
+        return warn("more runs or cells than a bridge holds, or none across");
     list.record.bridgeEntries.push_back(std::move(entry));
 }
 

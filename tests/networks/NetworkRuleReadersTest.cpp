@@ -283,6 +283,22 @@ TEST_F(NetworkRuleReaders, BridgeListLinesReadTheirExemplarsAndSkipWhatTheyCanno
     EXPECT_NE(errors.Text().find("more runs or cells than a bridge holds"), std::string::npos);
 }
 
+TEST_F(NetworkRuleReaders, BridgeWithoutACellAcrossIsSkipped)
+{
+    PutExemplar({kKWExemplarType, 0x4A00, 0x4A05}, {{0x482cb45f, "Uint32", {"0x0"}}});
+    PutExemplar({kKWExemplarType, 0x4A00, 0x4A06}, {{0x482cb45f, "Uint32", {"0x1"}}});
+    cPXIniFile ini;
+    ASSERT_TRUE(ini.SetText("[RoadBridgeExemplars]\n"
+                            "1 = 0x6534284a, 0x4A00, 0x4A05, Flat\n"
+                            "2 = 0x6534284a, 0x4A00, 0x4A06, Narrow\n"));
+    NetworkTypeRules record;
+    cStdErrCapture errors;
+    ReadBridgeExemplarList(record, ini, "RoadBridgeExemplars", 0x1000, 1);
+    ASSERT_EQ(record.bridgeEntries.size(), 1u);
+    EXPECT_EQ(record.bridgeEntries[0].id, 2u);
+    EXPECT_NE(errors.Text().find("none across"), std::string::npos);
+}
+
 TEST_F(NetworkRuleReaders, TileVerifierLinesTakeFourFieldsAChecksAndDropCellsOutside)
 {
     cPXIniFile ini;
