@@ -35,4 +35,5 @@ public:
     virtual bool Init(cIKWExemplar* exemplar, Uint32 kindMask) = 0;
     // The span cells of the connection to the pole; false without one.
     virtual bool GetSpanCellsTo(cIVYRPowerPoleOccupant* pole, std::vector<VYRNetworkCell>& out) = 0;
+    // Waits for render/: adding the pole's render object to a list, and taking a view change.
 };

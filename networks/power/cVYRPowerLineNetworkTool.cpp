@@ -330,6 +330,7 @@ bool cVYRPowerLineNetworkTool::SolveOwnPath(bool, bool)
     CheckRuns(runs);
     mRuns.resize(runs);
     UpdatePath(mbCommitMode);
+    // Waits for render/: markers on the path cells without a pole and on the runs cut off.
     return true;
 }
 
@@ -349,23 +350,17 @@ void cVYRPowerLineNetworkTool::UpdatePath(bool commit)
     if (mRuns.size() >= 2)
     {
         _ChoosePoles();
-        _BuildLines(true);
         if (mPoleRecords.empty())
             mValidRuns = 0;
     }
-    if (commit && mValidRuns == mRuns.size() && mRuns.size() >= 2 && mDragPoints.size() >= 2 &&
-        mFailureReason == 0 && _CanAfford())
-    {
-        // The preview makes way for the line built for real.
-        RemovePreviewOccupants();
-        mbRealMode = true;
-        mWireCellCount = 0;
-        mPoleCount = 0;
-        _ClearRecords();
-        _ChoosePoles();
+    // A commit that goes ahead builds the chosen poles for real at once: a preview of them
+    // would only be taken back.
+    const bool real = commit && mValidRuns == mRuns.size() && mRuns.size() >= 2 &&
+                      mDragPoints.size() >= 2 && mFailureReason == 0 && _CanAfford();
+    mbRealMode = real;
+    if (!mPoleRecords.empty())
         _BuildLines(true);
-        mbRealMode = false;
-    }
+    mbRealMode = false;
     if (commit)
         _ClearRecords();
 }
@@ -400,7 +395,6 @@ void cVYRPowerLineNetworkTool::_ChoosePoles()
         dropCrossing();
         ++chainRecords;
         chain = true;
-        // Waits for render/: the last pole's top, from which the sight test casts its ray.
         lastPoleRun = k;
         lastFree = kPowerLineToolNone;
     };

@@ -186,20 +186,22 @@ void cVYRPowerPoleOccupant::EvaluateWire(const sPoint& p, const sPoint& c1, cons
 {
     if (count == 0)
         return;
+    // Copies, so that writing the points cannot change the curve under the loop.
+    const sPoint from = p, first = c1, second = c2, to = q;
     if (count == 1)
     {
-        out[0] = q;
+        out[0] = to;
         return;
     }
-    out[0] = p;
+    out[0] = from;
     const Float32 step = 1.0f / static_cast<Float32>(count - 1);
     Float32 t = 0.0f;
     for (Uint32 k = 1; k + 1 < count; ++k)
     {
         t += step;
-        out[k] = PowerPoleBezier(p, c1, c2, q, t);
+        out[k] = PowerPoleBezier(from, first, second, to, t);
     }
-    out[count - 1] = q;
+    out[count - 1] = to;
 }
 
 void cVYRPowerPoleOccupant::ChooseAttachTable()

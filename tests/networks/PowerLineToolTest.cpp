@@ -264,6 +264,15 @@ TEST_F(PowerLineTool, ACrossedLineIsJoinedToTheNewPole)
 {
     Drag({10, 2}, {10, 12}, true);
     ASSERT_EQ(PoleCells().size(), 2u);
+    cKWRefPtr<cVYRPowerPoleOccupant> south = PolesInCity()[Cell(10, 2)];
+    // The preview parts the crossed span only for show; cancelling gives it back.
+    Drag({4, 7}, {16, 7}, false);
+    ASSERT_EQ(tool->GetPreviewCrossings().size(), 1u);
+    EXPECT_FALSE(south->GetConnections()[0].owner);
+    tool->RemovePreviewOccupants();
+    EXPECT_TRUE(south->GetConnections()[0].owner);
+    EXPECT_EQ(south->GetConnectionCount(), 1u);
+    EXPECT_EQ(PoleCells().size(), 2u);
     Drag({4, 7}, {16, 7}, true);
     auto built = PolesInCity();
     ASSERT_TRUE(built.count(Cell(10, 7)));
