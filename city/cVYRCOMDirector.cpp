@@ -45,6 +45,8 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
+#include "networks/power/cVYRPowerLineOccupant.h"
+#include "networks/power/cVYRPowerPoleOccupant.h"
 #include "networks/underground/cVYRPipeConnectionOccupant.h"
 #include "networks/underground/cVYRPipeOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
@@ -159,6 +161,8 @@ const sGameClass kGameClasses[] = {
     {kVYRFireProtectionSimulatorCID, cVYRFireProtectionSimulator::Create},
     {kVYRCommercialSimulatorCID, cVYRCommercialSimulator::Create},
     {kVYRCrimeSimulatorCID, cVYRCrimeSimulator::Create},
+    {kVYRPowerPoleOccupantCID, cVYRPowerPoleOccupant::Create},
+    {kVYRPowerLineOccupantCID, cVYRPowerLineOccupant::Create},
 };
 
 } // namespace

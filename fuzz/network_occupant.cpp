@@ -1,10 +1,13 @@
 // Reads arbitrary bytes as the record of a network piece of one of its kinds: the first byte
-// picks the byte order, the second the kind (plain, pre-built model, tunnel, bridge).
+// picks the byte order, the second the kind (plain, pre-built model, tunnel, bridge, power pole,
+// power line).
 #include "fuzz/RecordFuzzing.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
+#include "networks/power/cVYRPowerLineOccupant.h"
+#include "networks/power/cVYRPowerPoleOccupant.h"
 
 namespace
 {
@@ -40,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The kind's byte goes; the byte order's byte leads the record.
     std::vector<uint8_t> record(data + 1, data + size);
     record[0] = data[0];
-    switch (data[1] % 4)
+    switch (data[1] % 6)
     {
         case 1:
             return FuzzNetworkPiece<cVYRNetworkOccupantWithPreBuiltModel>(record.data(),
@@ -49,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return FuzzNetworkPiece<cVYRNetworkTunnelOccupant>(record.data(), record.size());
         case 3:
             return FuzzNetworkPiece<cVYRNetworkBridgeOccupant>(record.data(), record.size());
+        case 4:
+            return FuzzNetworkPiece<cVYRPowerPoleOccupant>(record.data(), record.size());
+        case 5:
+            return FuzzNetworkPiece<cVYRPowerLineOccupant>(record.data(), record.size());
         default:
             return FuzzNetworkPiece<cVYRNetworkOccupant>(record.data(), record.size());
     }

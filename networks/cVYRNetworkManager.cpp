@@ -19,6 +19,7 @@
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/cIVYRRoadConstructionJob.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/power/cVYRPowerLineNetworkTool.h"
 #include "networks/underground/VYRUndergroundCellQueries.h"
 #include "networks/underground/cVYRPipeConnectionOccupant.h"
 #include "networks/underground/cVYRPipeFilter.h"
@@ -263,7 +264,9 @@ cIVYRNetworkPlacementTool* cVYRNetworkManager::_MakeTool(Uint32 type)
         return new cVYRNetworkPlacementTool(type);
     if (type == kVYRNetworkPipe)
         return new cVYRPipeNetworkTool();
-    // Waits for networks/underground/: the subway tool; and for networks/: the power-line tool.
+    if (type == kVYRNetworkPowerLine)
+        return new cVYRPowerLineNetworkTool();
+    // Waits for networks/underground/: the subway tool.
     return nullptr;
 }
 

@@ -36,9 +36,10 @@ bool VYRReadUndergroundVertices(cIKWReadStream& stream, VYRUndergroundVertexList
     Uint64 left = 0;
     if (VYRGetBytesLeft(stream, left) && count * kUndergroundStoredVertexBytes > left)
         return false;
-    list.resize(count);
-    for (VYRNetworkVertex& vertex : list)
+    // A stream that cannot tell what it holds grows the list only with the vertices read.
+    for (Uint32 k = 0; k < count && !stream.IsFailed(); ++k)
     {
+        VYRNetworkVertex& vertex = list.emplace_back();
         for (Float32* value : {&vertex.x, &vertex.y, &vertex.z, &vertex.u, &vertex.v})
             stream.ReadFloat32(value);
         for (Uint8* value : {&vertex.red, &vertex.green, &vertex.blue, &vertex.alpha})

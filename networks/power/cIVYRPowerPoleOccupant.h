@@ -1,0 +1,39 @@
+#pragma once
+
+#include "networks/occupants/VYRNetworkOccupantSelection.h"
+#include "util/cIKWUnknown.h"
+
+#include <vector>
+
+class cIKWExemplar;
+class cIVYROccupant;
+
+constexpr Uint32 kVYRPowerPoleOccupantIID = 0xa8c86142;
+constexpr Uint32 kVYRPowerPoleOccupantCID = 0x09c05c6a;
+
+// A pole of a power line: its connections to the neighbouring poles and the cells their spans
+// cross, as the power simulation and the power line tool see them.
+class cIVYRPowerPoleOccupant : public cIKWUnknown
+{
+public:
+    // Without a new reference.
+    virtual cIVYROccupant* GetOccupant() = 0;
+    virtual Uint32 GetConnectionCount() const = 0;
+    // Appends the cells under the span of the connection; false for an index out of range.
+    virtual bool GetSpanCells(Uint32 index, std::vector<VYRNetworkCell>& out) = 0;
+    virtual void DisconnectAll(bool quiet) = 0;
+    // Without a new reference; null for an index out of range.
+    virtual cIVYRPowerPoleOccupant* GetConnectedPole(Uint32 index) const = 0;
+    virtual void GetCell(Sint32& x, Sint32& z) const = 0;
+    virtual void InsertWires() = 0;
+    virtual Uint64 GetWireStyle() const = 0;
+    virtual bool IsZapping() const = 0;
+    virtual void SetZapping(bool on) = 0;
+    virtual Uint8 GetSimulationMark() const = 0;
+    virtual void SetSimulationMark(Uint8 mark) = 0;
+    // A pole already initialised is left as it is.
+    virtual bool Init(cIKWExemplar* exemplar, Uint32 kindMask) = 0;
+    // The span cells of the connection to the pole; false without one.
+    virtual bool GetSpanCellsTo(cIVYRPowerPoleOccupant* pole, std::vector<VYRNetworkCell>& out) = 0;
+    // Waits for render/: adding the pole's render object to a list, and taking a view change.
+};
