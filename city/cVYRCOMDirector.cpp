@@ -61,6 +61,8 @@
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
+#include "simulation/services/cVYRCivicBuildingSimulator.h"
+#include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 
 namespace
@@ -159,6 +161,8 @@ const sGameClass kGameClasses[] = {
     {kVYRFireProtectionSimulatorCID, cVYRFireProtectionSimulator::Create},
     {kVYRCommercialSimulatorCID, cVYRCommercialSimulator::Create},
     {kVYRCrimeSimulatorCID, cVYRCrimeSimulator::Create},
+    {kVYRCivicBuildingSimulatorCID, cVYRCivicBuildingSimulator::Create},
+    {kVYRAuraSimulatorCID, cVYRAuraSimulator::Create},
 };
 
 } // namespace
