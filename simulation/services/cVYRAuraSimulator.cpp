@@ -700,7 +700,9 @@ void cVYRAuraSimulator::_UpdateTaxEffects()
 
 Sint8 cVYRAuraSimulator::_LotAura(cIVYRLot* lot) const
 {
-    if (!lot->GetBuilding())
+    // A lot without a building type has no building; asking for the occupant itself would cost a
+    // query of the occupant manager per lot.
+    if (lot->GetBuildingTypeId(false) == 0)
         return kNoValue;
     Sint64 total = 0;
     Sint64 sum = 0;
