@@ -1,5 +1,6 @@
 // The driver's simulation events: one NewDay handed to 50 subscribers through the driver's
 // event delivery, against a plain loop of virtual DoMessage calls on the same targets.
+#include "app/VYRAppMessages.h"
 #include "bench/support/BenchStandIn.h"
 #include "bench/support/OpaqueDelivery.h"
 #include "bench/support/PairedTimes.h"
@@ -10,7 +11,9 @@
 #include "city/cVYRLot.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYRZurGrid.h"
+#include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
+#include "framework/cKWMessageServer.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -20,15 +23,26 @@
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/dispatch/cVYRDispatchManager.h"
+#include "simulation/driver/cVYRSimulator.h"
 #include "simulation/driver/cVYRZurEventTable.h"
 #include "simulation/frame/VYRGridSpreads.h"
+#include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/protection/cVYRProtectionSimulator.h"
+#include "simulation/services/cVYRAuraSimulator.h"
+#include "simulation/services/cVYRCivicBuildingSimulator.h"
+#include "simulation/services/cVYRCommercialSimulator.h"
+#include "simulation/services/cVYRCrimeSimulator.h"
+#include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "util/PXClock.h"
 #include "util/cPXString.h"
 #include "util/cPXTimer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -676,6 +690,406 @@ void BM_BudgetDistributeFundingOver1000Occupants(benchmark::State& state)
 }
 // The goal is a ratio within 5.
 BENCHMARK(BM_BudgetDistributeFundingOver1000Occupants);
+
+} // namespace
+
+// The aura's monthly cycle over a 256 x 256 city of 10,000 occupied lots, every step run whole,
+// against a plain pass over std::vector grids doing the same per-cell arithmetic: the lot values
+// of their residents, the local effect added, the smoothing of 4 x 4 blocks, the publication with
+// the transient effects and the decay.
+
+namespace
+{
+
+constexpr Sint32 kAuraBenchGrid = kBudgetBenchCells / 4;
+
+struct sAuraBenchPlain
+{
+    std::vector<Sint8> lots = std::vector<Sint8>(kBudgetBenchCells * kBudgetBenchCells);
+    std::vector<Sint8> local = std::vector<Sint8>(kAuraBenchGrid * kAuraBenchGrid);
+    std::vector<Sint8> smoothed = std::vector<Sint8>(kAuraBenchGrid * kAuraBenchGrid, -128);
+    std::vector<Sint8> transient = std::vector<Sint8>(kAuraBenchGrid * kAuraBenchGrid);
+    std::vector<Sint8> map = std::vector<Sint8>(kAuraBenchGrid * kAuraBenchGrid);
+    // Per lot: its cell and its residents of the first wealth and of another type.
+    std::vector<std::array<Sint32, 4>> residents;
+    std::vector<std::array<Sint32, 3>> candidates;
+    std::vector<std::array<Sint32, 3>> clusters;
+    Sint32 cityAura = 0;
+};
+
+Sint8 AuraBenchClamp(Sint64 v)
+{
+    return static_cast<Sint8>(std::clamp<Sint64>(v, -127, 127));
+}
+
+__attribute__((noipa)) void AuraBenchPlainCycle(sAuraBenchPlain& p, Sint32 value)
+{
+    std::fill(p.lots.begin(), p.lots.end(), Sint8{-128});
+    for (const auto& [x, z, rich, other] : p.residents)
+    {
+        const Sint64 total = rich + other;
+        Sint8& cell = p.lots[static_cast<size_t>(x * kBudgetBenchCells + z)];
+        cell =
+            std::max(cell, total < 1 ? Sint8{-128} : AuraBenchClamp(Sint64{value} * rich / total));
+    }
+    for (Sint32 x = 0; x < kBudgetBenchCells; ++x)
+        for (Sint32 z = 0; z < kBudgetBenchCells; ++z)
+        {
+            Sint8& cell = p.lots[static_cast<size_t>(x * kBudgetBenchCells + z)];
+            if (cell != -128)
+                cell = AuraBenchClamp(
+                    cell + p.local[static_cast<size_t>((x / 4) * kAuraBenchGrid + z / 4)]);
+        }
+    Sint64 weighted = 0;
+    Sint64 weight = 0;
+    p.candidates.clear();
+    for (Sint32 x = 0; x < kAuraBenchGrid; ++x)
+        for (Sint32 z = 0; z < kAuraBenchGrid; ++z)
+        {
+            Sint64 sum = 0;
+            Sint64 count = 0;
+            for (Sint32 i = 4 * x; i < 4 * x + 4; ++i)
+                for (Sint32 j = 4 * z; j < 4 * z + 4; ++j)
+                    if (const Sint8 v = p.lots[static_cast<size_t>(i * kBudgetBenchCells + j)];
+                        v != -128)
+                        sum += v, ++count;
+            const size_t at = static_cast<size_t>(x * kAuraBenchGrid + z);
+            Sint8& cell = p.smoothed[at];
+            cell =
+                count == 0
+                    ? Sint8{-128}
+                    : cVYRAuraSimulator::SmoothToward(cell, static_cast<Sint32>(sum / count), 0.6f);
+            if (cell == -128)
+            {
+                p.map[at] = 0;
+                continue;
+            }
+            p.map[at] = AuraBenchClamp(Sint64{cell} + p.transient[at]);
+            weighted += p.map[at];
+            ++weight;
+            if (p.map[at] < 196)
+                p.candidates.push_back({x, z, 1});
+        }
+    p.cityAura = weight ? static_cast<Sint32>(weighted / weight) : 0;
+    p.clusters.clear();
+    for (const auto& [x, z, one] : p.candidates)
+    {
+        auto near = p.clusters.begin();
+        while (near != p.clusters.end() && std::abs(x - (*near)[0]) + std::abs(z - (*near)[1]) >= 8)
+            ++near;
+        if (near == p.clusters.end())
+        {
+            p.clusters.push_back({x, z, one});
+            continue;
+        }
+        auto& [cx, cz, n] = *near;
+        cx = (cx * n + x) / (n + 1);
+        cz = (cz * n + z) / (n + 1);
+        ++n;
+    }
+    std::erase_if(p.clusters, [](const auto& c) { return c[2] < 16; });
+    for (Sint8& cell : p.transient)
+        if (cell != 0)
+            cell = AuraBenchClamp(VYRGridTruncate(static_cast<Float32>(cell) * 0.4f));
+}
+
+void BM_AuraMonthlyCycleOf10000Lots(benchmark::State& state)
+{
+    cBudgetBenchLots lots;
+    cKWRefPtr<cBudgetBenchOccupants> occupants(new cBudgetBenchOccupants());
+    cKWRefPtr<cBudgetBenchCity> city(new cBudgetBenchCity());
+    city->SetCitySize(kBudgetBenchCells * 16.0f, kBudgetBenchCells * 16.0f);
+    city->lots = &lots;
+    city->occupants = occupants.get();
+    SetVYRCity(city);
+    CacheCitySubsystems();
+    cKWRefPtr<cVYRAuraSimulator> aura(new cVYRAuraSimulator());
+    aura->Init();
+    sAuraBenchPlain plain;
+    for (Uint32 i = 0; i < kBudgetBenchLots; ++i)
+    {
+        const Sint32 cell = static_cast<Sint32>(i * 6);
+        const Sint32 x = cell / kBudgetBenchCells;
+        const Sint32 z = cell % kBudgetBenchCells;
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
+        lot->SetBuildingTypeId(0x900);
+        const Uint16 rich = static_cast<Uint16>(i % 7);
+        const Uint16 other = static_cast<Uint16>(i % 5);
+        lot->GetUsageGroups() = {{{0x1010, rich}, {0x3110, other}}};
+        lots.lots.emplace_back(lot.get());
+        occupants->buildings[static_cast<size_t>(cell)] = new cVYRBuildingOccupant();
+        plain.residents.push_back({x, z, rich, other});
+    }
+    for (Sint32 x = 0; x < kAuraBenchGrid; ++x)
+        for (Sint32 z = 0; z < kAuraBenchGrid; ++z)
+        {
+            const Sint8 local = static_cast<Sint8>((x + z) % 9 - 4);
+            aura->GetLocalEffectGrid()->SetCellValue(x, z, local);
+            plain.local[static_cast<size_t>(x * kAuraBenchGrid + z)] = local;
+        }
+    sPairedTimes times;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        cKWRefPtr<cKWMessage> month(new cKWMessage(kVYRMessageZurNewMonth));
+        aura->DoMessage(month);
+        while (aura->GetStage() != 0)
+            aura->RunStage(1000000);
+        const auto middle = std::chrono::steady_clock::now();
+        AuraBenchPlainCycle(plain, 0);
+        const auto end = std::chrono::steady_clock::now();
+        times.ours += middle - start;
+        times.reference += end - middle;
+    }
+    if (aura->GetSmoothedGrid()->GetCellValue(3, 3) != plain.smoothed[3 * kAuraBenchGrid + 3])
+        state.SkipWithError("the two sides disagree");
+    state.SetItemsProcessed(state.iterations() * kBudgetBenchLots);
+    times.Report(state);
+    aura->Shutdown();
+    lots.lots.clear();
+    ClearCitySubsystemCache();
+    ClearVYRCity(city);
+}
+// The goal is a ratio within 5.
+BENCHMARK(BM_AuraMonthlyCycleOf10000Lots)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// One simulated day of every simulator of the city simulation so far (the driver, history,
+// demand and census, budget, crime, commercial, dispatch and fire, civic buildings and aura) on a
+// 256 x 256 city of 10,000 occupied lots and 200 service buildings, averaged over a year run
+// through the driver on a clock that moves a day per frame, against one plain pass that reads and
+// writes every cell of all the grids those simulators keep. The busiest day's ratio is reported
+// beside the average.
+
+namespace
+{
+
+constexpr Uint32 kDayBenchServices = 200;
+constexpr Uint32 kDayBenchDays = 365;
+
+// The test clock: each read moves it on a millisecond, so that every per-frame loop of the driver
+// ends after a few rounds of work instead of filling its frame budget; a frame moves it on a day.
+class cDayBenchClock final : public cIPXClockSource
+{
+public:
+    cDayBenchClock() : mReal(PXGetClockSource()) { mpPrevious = PXSetClockSource(this); }
+    ~cDayBenchClock() { PXSetClockSource(mpPrevious); }
+    cDayBenchClock(const cDayBenchClock&) = delete;
+    cDayBenchClock& operator=(const cDayBenchClock&) = delete;
+    Uint64 GetMonotonicNanoseconds() override
+    {
+        const Uint64 at = now;
+        now += 1000000;
+        return at;
+    }
+    Sint64 GetCalendarSeconds() override { return mReal.GetCalendarSeconds(); }
+    bool GetLocalTime(sPXCalendarTime& out) override { return mReal.GetLocalTime(out); }
+    Uint64 now = 0;
+
+private:
+    cIPXClockSource& mReal;
+    cIPXClockSource* mpPrevious = nullptr;
+};
+
+class cDayBenchCity : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return subsystems[which];
+    }
+    cIVYRCitySubsystem* subsystems[kVYRCitySubsystemCount] = {};
+};
+
+__attribute__((noipa)) Sint64 DayBenchPlainPass(std::vector<std::vector<Sint32>>& grids)
+{
+    Sint64 sum = 0;
+    for (std::vector<Sint32>& grid : grids)
+        for (Sint32& cell : grid)
+        {
+            cell = cell * 3 + 1;
+            sum += cell;
+        }
+    return sum;
+}
+
+template <typename T>
+void DayBenchAddGrid(std::vector<std::vector<Sint32>>& grids, const cIVYRZurGridT<T>* grid)
+{
+    if (grid)
+        grids.emplace_back(static_cast<size_t>(grid->GetWidth()) * grid->GetHeight());
+}
+
+void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cKWMessageServer> messages(new cKWMessageServer());
+    frameWork.AddSystemService(messages);
+    messages->Init();
+    cDayBenchClock clock;
+    cBudgetBenchLots lots;
+    cBudgetBenchTypes types;
+    cBudgetBenchLand land;
+    cKWRefPtr<cBudgetBenchOccupants> occupants(new cBudgetBenchOccupants());
+    cKWRefPtr<cDayBenchCity> city(new cDayBenchCity());
+    city->SetCitySize(kBudgetBenchCells * 16.0f, kBudgetBenchCells * 16.0f);
+    cIVYRCitySubsystem** s = city->subsystems;
+    s[kVYRSubsystemLotManager] = &lots;
+    s[kVYRSubsystemBuildingDevelopmentSimulator] = &types;
+    s[kVYRSubsystemLandValueSimulator] = &land;
+    s[kVYRSubsystemOccupantManager] = occupants.get();
+    cKWRefPtr<cVYRSimulator> driver(new cVYRSimulator());
+    cKWRefPtr<cVYRHistoryWarehouse> history(new cVYRHistoryWarehouse());
+    cKWRefPtr<cVYRBudgetSimulator> budget(new cVYRBudgetSimulator());
+    cKWRefPtr<cVYRDemandSimulator> demand(new cVYRDemandSimulator());
+    cKWRefPtr<cVYRCommercialSimulator> commercial(new cVYRCommercialSimulator());
+    cKWRefPtr<cVYRCrimeSimulator> crime(new cVYRCrimeSimulator());
+    cKWRefPtr<cVYRDispatchManager> dispatch(new cVYRDispatchManager());
+    cKWRefPtr<cVYRFireProtectionSimulator> fire(new cVYRFireProtectionSimulator());
+    cKWRefPtr<cVYRCivicBuildingSimulator> civic(new cVYRCivicBuildingSimulator());
+    cKWRefPtr<cVYRAuraSimulator> aura(new cVYRAuraSimulator());
+    s[kVYRSubsystemSimulator] = driver.get();
+    s[kVYRSubsystemHistoryWarehouse] = history.get();
+    s[kVYRSubsystemBudgetSimulator] = budget.get();
+    s[kVYRSubsystemDemandSimulator] = demand.get();
+    s[kVYRSubsystemCommercialSimulator] = commercial.get();
+    s[kVYRSubsystemCrimeSimulator] = crime.get();
+    s[kVYRSubsystemDispatchManager] = dispatch.get();
+    s[kVYRSubsystemFireProtectionSimulator] = fire.get();
+    s[kVYRSubsystemCivicBuildingSimulator] = civic.get();
+    s[kVYRSubsystemAuraSimulator] = aura.get();
+    SetVYRCity(city);
+    CacheCitySubsystems();
+    std::vector<cIVYRCitySubsystem*> started;
+    for (cIVYRCitySubsystem* subsystem : std::initializer_list<cIVYRCitySubsystem*>{
+             driver, history, budget, demand, commercial, crime, dispatch, fire, civic, aura})
+    {
+        subsystem->Init();
+        started.push_back(subsystem);
+    }
+    for (Uint32 b = 0; b < 8; ++b)
+    {
+        types.records[b].purpose = b + 1;
+        types.records[b].wealthStepBase = 3;
+    }
+    const auto send = [&](Uint32 type, cIKWUnknown* object, Uint32 word2 = 0)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(type));
+        message->SetObject(2, object);
+        message->SetData(2, word2);
+        messages->MessageSend(message);
+    };
+    for (Uint32 i = 0; i < kBudgetBenchLots + kDayBenchServices; ++i)
+    {
+        const Sint32 cell = static_cast<Sint32>(i * 6);
+        const Sint32 x = cell / kBudgetBenchCells;
+        const Sint32 z = cell % kBudgetBenchCells;
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
+        lot->SetBuildingTypeId(0x900 + i % 8);
+        lot->SetState(kVYRLotStateOccupied, static_cast<Uint8>(1 + i % 3), 0);
+        lots.lots.emplace_back(lot.get());
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        building->SetPosition(x * 16.0f + 8.0f, 0.0f, z * 16.0f + 8.0f);
+        cIKWPropertyHolder* set = building->GetPropertyHolder();
+        occupants->buildings[static_cast<size_t>(cell)] = building;
+        if (i < kBudgetBenchLots)
+        {
+            lot->GetUsageGroups() = {
+                {{0x1010, static_cast<Uint16>(i % 7)}, {0x3110, static_cast<Uint16>(i % 5)}}};
+            SetPropertySint64(set, 0xe91a0b5f, 1000 + i % 97);
+            continue;
+        }
+        // Half fire stations, half landmarks whose effects the aura spreads.
+        if (i % 2 == 0)
+        {
+            SetPropertySint32(set, 0x08f55dc0, 100);
+            SetPropertySint32(set, 0x08f55dc1, 20);
+            SetPropertyFloat32(set, 0x08f55dc2, 128.0f);
+            SetPropertyUint32(set, 0x08f55dc5, 2);
+            SetPropertyUint32Array(set, kVYRBudgetItemDepartments, {0x28f55a9f});
+            SetPropertyUint32Array(set, kVYRBudgetItemLineItems, {1});
+            SetPropertyUint32Array(set, kVYRBudgetItemPurposes, {0xea567bc3});
+        }
+        else
+        {
+            SetPropertySint32Array(set, 0x27812850, {40, 16});
+            SetPropertySint32Array(set, 0x2781284f, {30, 16});
+            SetPropertyUint32Array(set, kVYRBudgetItemDepartments,
+                                   {cVYRCivicBuildingSimulator::kCivicDepartmentID});
+            SetPropertyUint32Array(set, kVYRBudgetItemLineItems, {0});
+            SetPropertyUint32Array(set, kVYRBudgetItemPurposes,
+                                   {cVYRCivicBuildingSimulator::kLandmarkPurpose});
+        }
+        SetPropertySint64Array(set, kVYRBudgetItemCosts, {300});
+        SetPropertyFloat32Array(set, kVYRBudgetItemPercentages, {100.0f});
+        send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(building.get()));
+        send(kMessageStateChanged, static_cast<cIVYRLot*>(lot.get()), kVYRLotStateOccupied);
+    }
+    send(kVYRMessagePostCityInit, nullptr);
+    driver->SetCityEstablished(true);
+    std::vector<std::vector<Sint32>> plain;
+    DayBenchAddGrid<Sint8>(plain, aura->GetAuraGrid());
+    DayBenchAddGrid<Sint8>(plain, aura->GetSmoothedGrid());
+    DayBenchAddGrid<Sint8>(plain, aura->GetTransientGrid());
+    DayBenchAddGrid<Sint8>(plain, aura->GetLotAuraGrid());
+    DayBenchAddGrid<Sint8>(plain, aura->GetLocalEffectGrid());
+    DayBenchAddGrid<Sint16>(plain, aura->GetBuildingEffectGrid());
+    DayBenchAddGrid<Sint16>(plain, aura->GetParkEffectGrid());
+    DayBenchAddGrid<Sint16>(plain, aura->GetServiceEffectGrid());
+    for (const auto& entry : aura->GetDepartmentGrids())
+        DayBenchAddGrid<Sint16>(plain, entry.second.get());
+    DayBenchAddGrid<Uint8>(plain, dynamic_cast<cIVYRZurGridUint8*>(crime->GetCrimeGrid()));
+    DayBenchAddGrid<Uint8>(plain, crime->GetCrimeEffectGrid());
+    DayBenchAddGrid<Uint8>(plain, fire->GetCoverageGrid());
+    Sint64 sum = 0;
+    sPairedTimes times;
+    std::chrono::steady_clock::duration busiest{};
+    Uint64 days = 0;
+    for (auto _ : state)
+    {
+        for (Uint32 day = 0; day < kDayBenchDays; ++day)
+        {
+            const Uint32 today = driver->GetDayNumber();
+            const auto start = std::chrono::steady_clock::now();
+            // Frames until the next day has begun and been delivered.
+            for (int frame = 0; frame < 100 && driver->GetDayNumber() == today; ++frame)
+            {
+                clock.now += 10000000000ull;
+                driver->OnIdle(0);
+                messages->ProcessQueue(1000000);
+            }
+            const auto middle = std::chrono::steady_clock::now();
+            sum += DayBenchPlainPass(plain);
+            const auto end = std::chrono::steady_clock::now();
+            times.ours += middle - start;
+            times.reference += end - middle;
+            busiest = std::max(busiest, middle - start);
+        }
+        days += kDayBenchDays;
+    }
+    benchmark::DoNotOptimize(sum);
+    const double referenceNs = std::chrono::duration<double, std::nano>(times.reference).count() /
+                               static_cast<double>(days);
+    state.counters["busiest_day_ratio"] =
+        std::chrono::duration<double, std::nano>(busiest).count() / referenceNs;
+    state.counters["days"] = static_cast<double>(days);
+    state.SetItemsProcessed(static_cast<Sint64>(days));
+    times.Report(state);
+    for (auto it = started.rbegin(); it != started.rend(); ++it)
+        (*it)->Shutdown();
+    messages->ProcessQueue(1000000);
+    lots.lots.clear();
+    ClearCitySubsystemCache();
+    ClearVYRCity(city);
+    messages->Shutdown();
+    frameWork.RemoveSystemService(messages);
+    KWSetFrameWork(nullptr);
+}
+// The goal is a ratio within 10, averaged over the year's days; ours_ms and reference_ms are per
+// year of days.
+BENCHMARK(BM_OneDayOfEverySimulatorOverAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -61,6 +61,8 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/services/cVYRAuraSimulator.h"
+#include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
@@ -163,6 +165,8 @@ const sGameClass kGameClasses[] = {
     {kVYRCrimeSimulatorCID, cVYRCrimeSimulator::Create},
     {kVYRPowerPoleOccupantCID, cVYRPowerPoleOccupant::Create},
     {kVYRPowerLineOccupantCID, cVYRPowerLineOccupant::Create},
+    {kVYRCivicBuildingSimulatorCID, cVYRCivicBuildingSimulator::Create},
+    {kVYRAuraSimulatorCID, cVYRAuraSimulator::Create},
 };
 
 } // namespace

@@ -298,6 +298,11 @@ bool SetPropertyUint32Array(cIKWPropertyHolder* set, Uint32 id, const std::vecto
     return _SetArray(set, id, cKWVariant::kTypeArray | cKWVariant::kTypeUint32, value);
 }
 
+bool SetPropertySint32Array(cIKWPropertyHolder* set, Uint32 id, const std::vector<Sint32>& value)
+{
+    return _SetArray(set, id, cKWVariant::kTypeArray | cKWVariant::kTypeSint32, value);
+}
+
 bool SetPropertyFloat32Array(cIKWPropertyHolder* set, Uint32 id, const std::vector<Float32>& value)
 {
     return _SetArray(set, id, cKWVariant::kTypeArray | cKWVariant::kTypeFloat32, value);

@@ -51,5 +51,6 @@ bool SetPropertyFloat32(cIKWPropertyHolder* set, Uint32 id, Float32 value);
 bool SetPropertyString(cIKWPropertyHolder* set, Uint32 id, const cIKWString& value);
 bool SetPropertyUint8Array(cIKWPropertyHolder* set, Uint32 id, const std::vector<Uint8>& value);
 bool SetPropertyUint32Array(cIKWPropertyHolder* set, Uint32 id, const std::vector<Uint32>& value);
+bool SetPropertySint32Array(cIKWPropertyHolder* set, Uint32 id, const std::vector<Sint32>& value);
 bool SetPropertyFloat32Array(cIKWPropertyHolder* set, Uint32 id, const std::vector<Float32>& value);
 bool SetPropertySint64Array(cIKWPropertyHolder* set, Uint32 id, const std::vector<Sint64>& value);

@@ -50,3 +50,5 @@ constexpr Uint32 kVYRMessageOrdinanceUpdated = 0xc2c09554;
 // A crime was committed: data word 1 the crime type id, object 1 its name (a string), object 2
 // the lot.
 constexpr Uint32 kVYRMessageCrimeCommitted = 0x0a159d95;
+// The aura map was published: data word 1 and object 1 the aura simulator.
+constexpr Uint32 kMessageTypeAuraMapChanged = 0x2a09b21a;

@@ -17,4 +17,6 @@ public:
     virtual Uint32 TakeCriminalsAtLarge() = 0;
     // Adds the period's arrests to the prisoners and starts a new period.
     virtual void EndPeriod() = 0;
+    // Ends a strike in progress and posts its end; nothing without one.
+    virtual bool StrikeEnd() { return false; }
 };

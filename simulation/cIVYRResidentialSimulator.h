@@ -26,4 +26,11 @@ public:
         *out = nullptr;
         return false;
     }
+    // Its float grid of the grid id (0x69d5c324 or 0x69d5c330), no reference added; null for
+    // another id.
+    virtual cIVYRZurGridFloat32* GetFloatGridByID(Uint32) { return nullptr; }
+    // Each ends that strike when one is in progress, posting its message with the time since it
+    // began; nothing otherwise.
+    virtual void HealthStrikeEnd() {}
+    virtual void SchoolStrikeEnd() {}
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "city/cIVYRCitySubsystem.h"
+#include "city/cIVYRZurGrid.h"
 #include "util/PXTypes.h"
 
 class cIKWPropertyHolder;
@@ -23,4 +24,7 @@ public:
     virtual Float32 GetFreightRate() const = 0;
     // The traffic of a neighbour connection, by its property set, for the index.
     virtual Uint32 GetConnectionTraffic(const cIKWPropertyHolder*, Uint32) const { return 0; }
+    // Its two 8-bit grids over the residential lots, no reference added: index 0, in which 0
+    // means no value, and index 1; null for another index.
+    virtual cIVYRZurGridUint8* GetTrafficGrid(Uint32) const { return nullptr; }
 };

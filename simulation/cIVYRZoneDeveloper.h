@@ -62,4 +62,6 @@ public:
     virtual cIVYRLot* GetRandomDevelopedLot() { return nullptr; }
     // Null when the lots cannot be walked; the caller destroys the iterator.
     virtual cIVYRLotListIterator* NewLotIterator() { return nullptr; }
+    // The lot an occupant stands on, no reference added; null when none.
+    virtual cIVYRLot* GetOccupantLot(cIVYROccupant*) const { return nullptr; }
 };

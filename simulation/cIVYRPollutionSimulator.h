@@ -1,0 +1,18 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+#include "city/cIVYRZurGrid.h"
+
+constexpr Uint32 kVYRPollutionSimulatorIID = 0x877181ec;
+
+// The kinds of pollution grid.
+constexpr Uint32 kVYRPollutionKindCount = 4;
+
+// The pollution simulator, as the aura reads its grids.
+class cIVYRPollutionSimulator : public cIVYRCitySubsystem
+{
+public:
+    // The grid of the kind (0 air, 1 water, 2 garbage, 3 radiation), no reference added; null
+    // for another kind.
+    virtual cIVYRZurGridSint16* GetPollutionGrid(Uint32 kind) = 0;
+};

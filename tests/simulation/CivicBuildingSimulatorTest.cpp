@@ -1,0 +1,302 @@
+#include "resdb/KWPropertyFunctions.h"
+#include "simulation/services/cVYRCivicBuildingSimulator.h"
+#include "tests/script/LuaTestSupport.h"
+#include "tests/simulation/CivicFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr Uint32 kCounted = 0xea3209f8;
+constexpr Uint32 kUniqueTag = 0xea2e078b;
+constexpr Uint32 kLandmark = cVYRCivicBuildingSimulator::kLandmarkPurpose;
+constexpr Uint32 kIncome = cVYRCivicBuildingSimulator::kIncomePurpose;
+constexpr Uint32 kCivicDepartment = cVYRCivicBuildingSimulator::kCivicDepartmentID;
+
+class CivicBuildingSimulator : public cCivicTest
+{
+protected:
+    void SetUp() override
+    {
+        cCivicTest::SetUp();
+        Budget();
+        civic = new cVYRCivicBuildingSimulator();
+        ASSERT_TRUE(civic->Init());
+    }
+    void TearDown() override
+    {
+        civic->Shutdown();
+        civic.Reset();
+        cCivicTest::TearDown();
+    }
+    cIKWMessageTarget& Target() { return *static_cast<cIKWMessageTarget*>(civic.get()); }
+    cVYRDepartmentBudget& Department(Uint32 id)
+    {
+        cVYRDepartmentBudget* department = budget->GetDepartmentBudget(id);
+        EXPECT_NE(department, nullptr) << std::hex << id;
+        return *department;
+    }
+    // A building on its lot with one budget item of the purpose, its lot then occupied.
+    cVYRBuildingOccupant& Booked(Sint32 x, Uint32 type, Uint32 purpose, Uint32 lineItem,
+                                 Sint64 cost, Uint32 department = kCivicDepartment)
+    {
+        cVYRBuildingOccupant& building = CivicBuilding(x, type);
+        Items(building.GetPropertyHolder(), {department}, {lineItem}, {purpose}, {cost}, {100.0f});
+        SendOccupant(Target(), kVYRMessageInsertOccupant, building);
+        SendState(Target(), LotOf(building), kVYRLotStateOccupied);
+        return building;
+    }
+    void SetFunding(Uint32 id, Float32 fraction)
+    {
+        Department(id).SetFundingFraction(&fraction, 0);
+    }
+
+    cKWRefPtr<cVYRCivicBuildingSimulator> civic;
+};
+
+TEST_F(CivicBuildingSimulator, InitOpensTheThreeDepartmentsAndRegisters)
+{
+    struct sCase
+    {
+        Uint32 id;
+        Uint32 group;
+        Uint32 nameInstance;
+    } cases[] = {{0x8a416368, 0x6a357b96, 0xca491dd2},
+                 {0xea59717a, 0xea597195, 0x4a59726d},
+                 {0x2a5a723f, 0x0a5a72d1, 0x8a5a7330}};
+    for (const sCase& c : cases)
+    {
+        cVYRDepartmentBudget& department = Department(c.id);
+        EXPECT_EQ(department.GetGroupID(), c.group);
+        EXPECT_EQ(*department.GetMaximumFundingFraction(), 1.0f);
+    }
+    EXPECT_EQ(civic->GetCivicDepartment(), budget->GetDepartmentBudget(kCivicDepartment));
+    const auto ofCivic = [&]
+    {
+        std::vector<cSubscribingSimulator::sSubscription> found;
+        for (const auto& s : dated.subscriptions)
+            if (s.target == static_cast<cIKWMessageTarget*>(civic.get()))
+                found.push_back(s);
+        return found;
+    };
+    ASSERT_EQ(ofCivic().size(), 1u);
+    EXPECT_EQ(ofCivic()[0].kind, kVYRZurNewMonth);
+    EXPECT_EQ(ofCivic()[0].name, "cVYRCivicBuildingSimulator");
+    EXPECT_EQ(ofCivic()[0].mode, 2u);
+    civic->Shutdown();
+    EXPECT_EQ(civic->GetCivicDepartment(), nullptr);
+    EXPECT_TRUE(ofCivic().empty());
+    EXPECT_TRUE(civic->Init());
+}
+
+TEST_F(CivicBuildingSimulator, TypesAreCountedOnlyWithARecordAndTheCountedFlag)
+{
+    struct sCase
+    {
+        int counted; // -1: no property
+        bool record;
+        Uint16 afterInsert;
+    } cases[] = {{1, true, 8}, {0, true, 7}, {-1, true, 7}, {1, false, 0}};
+    Uint32 type = 0x700;
+    for (const sCase& c : cases)
+    {
+        ++type;
+        buildings.buildings[type] = {16.0f, 16.0f};
+        cKWPersistResourceKey key;
+        ASSERT_TRUE(buildings.GetBuildingKey(type, key));
+        if (c.record)
+            civic->SetBuildingRecord(key.instance, {3, 7, cPXString("text")});
+        cVYRBuildingOccupant& building = CivicBuilding(static_cast<Sint32>(type - 0x700), type);
+        if (c.counted >= 0)
+            SetPropertyBool(building.GetPropertyHolder(), kCounted, c.counted == 1);
+        SendOccupant(Target(), kVYRMessageInsertOccupant, building);
+        const cVYRCivicBuildingRecord* record = civic->GetBuildingRecord(key.instance);
+        ASSERT_EQ(record != nullptr, c.record) << type;
+        if (!record)
+            continue;
+        EXPECT_EQ(record->count, c.afterInsert) << type;
+        EXPECT_EQ(record->status, 3u);
+        SendOccupant(Target(), kVYRMessageRemoveOccupant, building);
+        EXPECT_EQ(record->count, 7u) << type;
+    }
+    // The pointer is the store itself.
+    cKWPersistResourceKey key;
+    buildings.GetBuildingKey(0x701, key);
+    civic->GetBuildingRecord(key.instance)->status = 9;
+    EXPECT_EQ(civic->GetBuildingRecord(key.instance)->status, 9u);
+}
+
+TEST_F(CivicBuildingSimulator, UniqueTagsFollowTheBuildings)
+{
+    cVYRBuildingOccupant& first = CivicBuilding(1, 0x801);
+    SetPropertyUint32(first.GetPropertyHolder(), kUniqueTag, 0x1234);
+    EXPECT_FALSE(civic->HasUniqueTag(0x1234));
+    SendOccupant(Target(), kVYRMessageInsertOccupant, first);
+    EXPECT_TRUE(civic->HasUniqueTag(0x1234));
+    SendOccupant(Target(), kVYRMessageRemoveOccupant, first);
+    EXPECT_FALSE(civic->HasUniqueTag(0x1234));
+    // Other occupant types are no buildings.
+    cKWRefPtr<cTestOccupant> road(new cTestOccupant());
+    road->SetType(kVYROccupantTypeNetwork);
+    SetPropertyUint32(road->GetPropertyHolder(), kUniqueTag, 0x1234);
+    cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageInsertOccupant));
+    message->SetObject(2, static_cast<cIVYROccupant*>(road.get()));
+    Target().DoMessage(message);
+    EXPECT_FALSE(civic->HasUniqueTag(0x1234));
+}
+
+TEST_F(CivicBuildingSimulator, ALandmarkIsBookedOnTheLineItemOfItsType)
+{
+    cVYRBuildingOccupant& landmark = Booked(3, 0x901, kLandmark, 0, 250);
+    cVYRDepartmentBudget& department = Department(kCivicDepartment);
+    cVYRLineItem* line = department.GetLineItem(0x901);
+    ASSERT_NE(line, nullptr) << "line item 0 becomes the building type";
+    EXPECT_EQ(line->GetIdealCost(), 250);
+    sVYRBudgetItem item;
+    ASSERT_TRUE(budget->FindOccupantBudgetItem(landmark.GetPropertyHolder(), kLandmark, item));
+    EXPECT_EQ(item.lineItemId, 0x901u) << "and in the occupant's properties";
+    EXPECT_EQ(civic->GetLandmarkCount(), 1u);
+    // Occupied again: listed and booked once.
+    SendState(Target(), LotOf(landmark), kVYRLotStateOccupied);
+    EXPECT_EQ(civic->GetLandmarkCount(), 1u);
+    EXPECT_EQ(line->GetIdealCost(), 250);
+    // Other states add nothing.
+    Booked(4, 0x902, kLandmark, 7, 100);
+    SendState(Target(), LotOf(landmark), kVYRLotStateVacant);
+    EXPECT_EQ(civic->GetLandmarkCount(), 2u);
+    ASSERT_NE(department.GetLineItem(7), nullptr);
+    SendOccupant(Target(), kVYRMessageRemoveOccupant, landmark);
+    EXPECT_EQ(civic->GetLandmarkCount(), 1u);
+    EXPECT_EQ(civic->GetLandmarks().front().get(),
+              static_cast<cIVYROccupant*>(civicBuildings.at.at({4, 0}).get()));
+}
+
+TEST_F(CivicBuildingSimulator, IncomeLineItemsGoWhenTheirIncomeFallsBelowOne)
+{
+    cVYRBuildingOccupant& first = Booked(1, 0xa01, kIncome, 0, 300);
+    cVYRDepartmentBudget& department = Department(kCivicDepartment);
+    cVYRLineItem* line = department.GetLineItem(0xa01);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetFundingMode(), 1u);
+    EXPECT_EQ(line->GetIncome(), 300);
+    // A second building of the type on a lot of its own.
+    cVYRBuildingOccupant& second = CivicBuilding(2, 0xa01);
+    Items(second.GetPropertyHolder(), {kCivicDepartment}, {0}, {kIncome}, {200}, {100.0f});
+    SendState(Target(), LotOf(second), kVYRLotStateOccupied);
+    EXPECT_EQ(line->GetIncome(), 500);
+    SendOccupant(Target(), kVYRMessageRemoveOccupant, first);
+    ASSERT_EQ(department.GetLineItem(0xa01), line);
+    EXPECT_EQ(line->GetIncome(), 200);
+    SendOccupant(Target(), kVYRMessageRemoveOccupant, second);
+    EXPECT_EQ(department.GetLineItem(0xa01), nullptr);
+}
+
+TEST_F(CivicBuildingSimulator, ZoosAreListedOnceAndMayLoseTheirApes)
+{
+    cVYRBuildingOccupant& zoo = CivicBuilding(5, 0xb01);
+    // Without a zoo no month starts an escape, whatever the draw.
+    SendState(Target(), LotOf(zoo), kVYRLotStateOccupied);
+    EXPECT_TRUE(civic->GetZoos().empty()) << "not in the zoo group";
+    for (Uint32 seed = 0; seed < 200; ++seed)
+    {
+        civic->SetEscapeSeed(seed);
+        civic->DoMessage(KWCreateMessage(kVYRMessageZurNewMonth));
+    }
+    EXPECT_TRUE(controllers.log.empty());
+    zoo.AddToGroup(cVYRCivicBuildingSimulator::kZooGroup);
+    SendState(Target(), LotOf(zoo), kVYRLotStateOccupied);
+    SendState(Target(), LotOf(zoo), kVYRLotStateOccupied);
+    EXPECT_EQ(civic->GetZoos().size(), 1u);
+    // The chance is the float 0.01 as a double, drawn once a month.
+    size_t expected = 0;
+    for (Uint32 seed = 0; seed < 2000; ++seed)
+    {
+        cPXRandom draw(seed);
+        expected += draw.NextDouble() <= static_cast<Float64>(0.01f);
+        civic->SetEscapeSeed(seed);
+        civic->DoMessage(KWCreateMessage(kVYRMessageZurNewMonth));
+        ASSERT_EQ(controllers.log.size(), expected) << seed;
+    }
+    ASSERT_GT(expected, 0u);
+    EXPECT_EQ(controllers.log.front(), "add ape_escape");
+    EXPECT_EQ(controllers.at.count(static_cast<cIVYROccupant*>(&zoo)), 1u);
+    SendOccupant(Target(), kVYRMessageRemoveOccupant, zoo);
+    EXPECT_TRUE(civic->GetZoos().empty());
+}
+
+TEST_F(CivicBuildingSimulator, UnderfundedLandmarksLookDistressed)
+{
+    struct sCase
+    {
+        Float32 funding;
+        Uint8 condition;
+        Uint8 after;
+    } cases[] = {{0.49f, 0, 2}, {0.5f, 2, 0}, {0.3f, 2, 2},
+                 {0.8f, 0, 0},  {0.2f, 4, 4}, {1.0f, 3, 3}};
+    for (const sCase& c : cases)
+    {
+        civic->Shutdown();
+        civic = new cVYRCivicBuildingSimulator();
+        civic->Init();
+        cVYRBuildingOccupant& landmark = Booked(6, 0xc01, kLandmark, 1, 10);
+        SetFunding(kCivicDepartment, c.funding);
+        LotOf(landmark).SetCondition(c.condition);
+        civic->DoMessage(KWCreateMessage(kVYRMessageZurNewMonth));
+        EXPECT_EQ(LotOf(landmark).GetCondition(), c.after) << c.funding << " " << +c.condition;
+    }
+}
+
+TEST_F(CivicBuildingSimulator, TheLuaTableCountsTheLandmarks)
+{
+    cLuaUniverse lua;
+    EXPECT_EQ(lua.Eval("vyrgame.civic.get_landmark_count()"), "0");
+    Booked(1, 0xd01, kLandmark, 1, 10);
+    Booked(2, 0xd02, kLandmark, 1, 10);
+    EXPECT_EQ(lua.Eval("vyrgame.civic.get_landmark_count()"), "2");
+}
+
+TEST_F(CivicBuildingSimulator, RecordKeepsTheBook)
+{
+    cVYRBuildingOccupant& tagged = CivicBuilding(1, 0xe01);
+    SetPropertyUint32(tagged.GetPropertyHolder(), kUniqueTag, 0x77);
+    SendOccupant(Target(), kVYRMessageInsertOccupant, tagged);
+    civic->SetBuildingRecord(0x4444, {2, 5, cPXString("statue")});
+    civic->SetBuildingRecord(0x3333, {1, 0, cPXString()});
+    cBytesWriteStream out;
+    ASSERT_TRUE(civic->Write(out));
+    cKWRefPtr<cVYRCivicBuildingSimulator> loaded(new cVYRCivicBuildingSimulator());
+    cBytesReadStream in(out.bytes);
+    ASSERT_TRUE(loaded->Read(in));
+    EXPECT_TRUE(loaded->HasUniqueTag(0x77));
+    const cVYRCivicBuildingRecord* record = loaded->GetBuildingRecord(0x4444);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->status, 2u);
+    EXPECT_EQ(record->count, 5u);
+    EXPECT_STREQ(record->text.ToChar(), "statue");
+    EXPECT_NE(loaded->GetBuildingRecord(0x3333), nullptr);
+    cBytesWriteStream again;
+    ASSERT_TRUE(loaded->Write(again));
+    EXPECT_EQ(again.bytes, out.bytes);
+    for (Uint16 version : {5, 7})
+    {
+        cBytesWriteStream other;
+        other.WriteUint16(version);
+        other.bytes.insert(other.bytes.end(), out.bytes.begin() + 2, out.bytes.end());
+        cBytesReadStream wrong(other.bytes);
+        EXPECT_FALSE(
+            cKWRefPtr<cVYRCivicBuildingSimulator>(new cVYRCivicBuildingSimulator())->Read(wrong));
+    }
+    // A tag count, then a record count, beyond the bytes left.
+    for (size_t at : {size_t{2}, size_t{10}})
+    {
+        std::vector<Uint8> bytes = out.bytes;
+        bytes[at] = bytes[at + 1] = 0x7f;
+        cBytesReadStream beyond(bytes);
+        EXPECT_FALSE(
+            cKWRefPtr<cVYRCivicBuildingSimulator>(new cVYRCivicBuildingSimulator())->Read(beyond))
+            << at;
+    }
+}
+
+} // namespace
