@@ -46,7 +46,11 @@
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "networks/underground/cVYRPipeConnectionOccupant.h"
+#include "networks/underground/cVYRPipeCustomView.h"
 #include "networks/underground/cVYRPipeOccupant.h"
+#include "networks/underground/cVYRSubwayConnectionOccupant.h"
+#include "networks/underground/cVYRSubwayCustomView.h"
+#include "networks/underground/cVYRSubwayOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
@@ -159,6 +163,10 @@ const sGameClass kGameClasses[] = {
     {kVYRFireProtectionSimulatorCID, cVYRFireProtectionSimulator::Create},
     {kVYRCommercialSimulatorCID, cVYRCommercialSimulator::Create},
     {kVYRCrimeSimulatorCID, cVYRCrimeSimulator::Create},
+    {kVYRSubwayOccupantCID, cVYRSubwayOccupant::Create},
+    {kVYRSubwayConnectionOccupantCID, cVYRSubwayConnectionOccupant::Create},
+    {kVYRPipeCustomViewCID, cVYRPipeCustomView::Create},
+    {kVYRSubwayCustomViewCID, cVYRSubwayCustomView::Create},
 };
 
 } // namespace

@@ -24,6 +24,8 @@
 #include "networks/underground/cVYRPipeFilter.h"
 #include "networks/underground/cVYRPipeNetworkTool.h"
 #include "networks/underground/cVYRPipeOccupant.h"
+#include "networks/underground/cVYRSubwayNetworkTool.h"
+#include "networks/underground/cVYRSubwayOccupantFilter.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/KWResourceText.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -58,8 +60,6 @@ constexpr Uint32 kNetworkManagerMessages[] = {
 // The languages whose traffic drives on the left.
 constexpr Uint32 kNetworkManagerUKLanguages[] = {kPXLanguageUKEnglish, kPXLanguageJapanese};
 
-constexpr Uint32 kNetworkManagerSubwayKindProperty = 0xe90e25a1;
-constexpr Uint8 kNetworkManagerSubwayKind = 6;
 // A piece that floats on water.
 constexpr Uint32 kNetworkManagerFlagFloating = 0x00040000;
 // Piece flags the conversions and single pieces set and clear.
@@ -263,7 +263,9 @@ cIVYRNetworkPlacementTool* cVYRNetworkManager::_MakeTool(Uint32 type)
         return new cVYRNetworkPlacementTool(type);
     if (type == kVYRNetworkPipe)
         return new cVYRPipeNetworkTool();
-    // Waits for networks/underground/: the subway tool; and for networks/: the power-line tool.
+    if (type == kVYRNetworkSubway)
+        return new cVYRSubwayNetworkTool();
+    // Waits for networks/: the power-line tool.
     return nullptr;
 }
 
@@ -362,10 +364,7 @@ bool cVYRNetworkManager::DemolishOccupant(cIVYRNetworkPlacementTool* tool, cIVYR
 
 bool cVYRNetworkManager::HasSubwayKindProperty(const cIKWPropertyHolder* properties) const
 {
-    std::vector<Uint8> kinds;
-    return properties &&
-           GetPropertyUint8Array(properties, kNetworkManagerSubwayKindProperty, kinds) &&
-           std::find(kinds.begin(), kinds.end(), kNetworkManagerSubwayKind) != kinds.end();
+    return VYRHasSubwayKind(properties);
 }
 
 bool cVYRNetworkManager::FindPipeAt(Sint32 x, Sint32 z, cIVYROccupant** out)
@@ -566,8 +565,7 @@ cIVYROccupantFilter* cVYRNetworkManager::CreatePipeFilter()
 
 cIVYROccupantFilter* cVYRNetworkManager::CreateSubwayFilter()
 {
-    // Waits for networks/: the subway view filter.
-    return nullptr;
+    return new cVYRSubwayOccupantFilter();
 }
 
 // Single pieces and dangling edges
