@@ -20,6 +20,7 @@ public:
 
     using cVYRPooled<cVYRSubwayOccupant, 16, 90>::operator new;
     using cVYRPooled<cVYRSubwayOccupant, 16, 90>::operator delete;
+    using cVYRPooled<cVYRSubwayOccupant, 16, 90>::GetPool;
 
     cVYRSubwayOccupant() = default;
     // A subway piece of count 0.

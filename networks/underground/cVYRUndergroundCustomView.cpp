@@ -1,7 +1,6 @@
 #include "networks/underground/cVYRUndergroundCustomView.h"
 
 #include "city/VYRCityGlobals.h"
-#include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "framework/KWSystemServices.h"
@@ -36,35 +35,26 @@ bool cVYRUndergroundCustomView::IsSurfacePiece(const cIVYRNetworkOccupant& piece
 
 bool cVYRUndergroundCustomView::Init()
 {
-    if (const cIVYRCity* city = VYRGetCity())
-        for (Sint32 x = 0; x < city->GetCellCountX(); ++x)
-            for (Sint32 z = 0; z < city->GetCellCountZ(); ++z)
-                _DimCell(x, z);
+    // One walk over the city's sectors finds what a walk over its cells one by one would.
+    if (auto* occupants =
+            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
+        occupants->EnumerateOccupantsInBuckets(&cVYRUndergroundCustomView::_DimFound, this, nullptr,
+                                               nullptr, nullptr);
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         server->AddNotification(this, kVYRMessageInsertOccupant);
     return true;
 }
 
-void cVYRUndergroundCustomView::_DimCell(Sint32 x, Sint32 z)
+bool cVYRUndergroundCustomView::_DimFound(cIVYROccupant* occupant, void* context)
 {
-    auto* occupants =
-        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
-    if (!occupants)
-        return;
-    cVYROccupantRefList found;
-    const Sint32 cell[2] = {x, z};
-    occupants->GetOccupantsInCellRect(found, cell, cell, nullptr, UINT_MAX);
-    for (const cKWRefPtr<cIVYROccupant>& occupant : found)
+    cKWRefPtr<cIVYRNetworkOccupant> piece;
+    if (KWQuery(occupant, kVYRNetworkOccupantIID, piece.AsOutParam()) && IsSurfacePiece(*piece))
     {
-        cKWRefPtr<cIVYRNetworkOccupant> piece;
-        if (!KWQuery(occupant.get(), kVYRNetworkOccupantIID, piece.AsOutParam()) ||
-            !IsSurfacePiece(*piece))
-            continue;
         piece->SetFlags(kVYRNetworkFlagTranslucent);
         piece->SetTranslucency(true, kDimAlpha);
-        _Dim(std::move(piece));
+        static_cast<cVYRUndergroundCustomView*>(context)->_Dim(std::move(piece));
     }
-    occupants->ReleaseOccupantList(found);
+    return true;
 }
 
 void cVYRUndergroundCustomView::_Dim(cKWRefPtr<cIVYRNetworkOccupant> piece)

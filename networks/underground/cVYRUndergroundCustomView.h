@@ -7,6 +7,7 @@
 #include <vector>
 
 class cIVYRNetworkOccupant;
+class cIVYROccupant;
 
 // The custom view of the underground maps: while a map is shown the surface networks turn
 // translucent, so that the pipes or tunnels below them can be seen, and the pieces built
@@ -45,7 +46,8 @@ protected:
     virtual ~cVYRUndergroundCustomView() = default;
 
 private:
-    void _DimCell(Sint32 x, Sint32 z);
+    // Dims a surface piece that the walk over the city found; the walk goes on.
+    static bool _DimFound(cIVYROccupant* occupant, void* context);
     // Translucent, listed, and announced as changed.
     void _Dim(cKWRefPtr<cIVYRNetworkOccupant> piece);
 

@@ -119,6 +119,19 @@ TEST_F(Subway, TheTubeIsTheSubwaysAndItsEndRatiosFollowTheCurve)
     curve->Shutdown();
 }
 
+TEST_F(Subway, PiecesComeFromAPoolOf64KBPagesOfAtMost90)
+{
+    // A page holds 90 pieces, or as many as fit, and takes requests again at three quarters.
+    const cPXFixedSizePool& pool = cVYRSubwayOccupant::GetPool();
+    EXPECT_EQ(pool.GetBlockBytes(), sizeof(cVYRSubwayOccupant));
+    EXPECT_LE(pool.GetBlocksPerPage(), 90u);
+    EXPECT_LE(pool.GetBlocksPerPage() * sizeof(cVYRSubwayOccupant), 65536u);
+    EXPECT_GT((pool.GetBlocksPerPage() + 1) * sizeof(cVYRSubwayOccupant) +
+                  cPXFixedSizePool::kFirstBlockOffset,
+              65536u);
+    EXPECT_EQ(pool.GetReturnCount(), pool.GetBlocksPerPage() * 3 / 4);
+}
+
 TEST_F(Subway, AnswersItsIdsAndKeysItsDrawingByItsTriangles)
 {
     cKWRefPtr<cVYRSubwayOccupant> subway =
