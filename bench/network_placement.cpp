@@ -6,8 +6,12 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRDemolition.h"
+#include "city/cVYRCOMDirector.h"
+#include "city/cVYRCity.h"
 #include "city/cVYROccupantManager.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "networks/cVYRNetworkManager.h"
 #include "networks/cVYRRoadConstructionJob.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/placement/cVYRNetworkHeightSolver.h"
@@ -17,6 +21,12 @@
 #include "networks/rules/cVYRTileRuleQuery.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "terrain/cITRNTerrain.h"
+#include "networks/placement/cVYRIntersectionPlacementControl.h"
+#include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/rules/IntersectionRule.h"
+#include "networks/rules/cVYRTileRuleQuery.h"
+#include "networks/rules/cVYRTransmogrifyRuleSet.h"
+#include "networks/underground/cVYRSubwayCustomView.h"
 #include "util/PXClock.h"
 
 #include <benchmark/benchmark.h>
@@ -757,6 +767,264 @@ void BM_PreviewSolveAcrossALake(benchmark::State& state)
     road.bridgeEntries = savedBridges;
 }
 BENCHMARK(BM_PreviewSolveAcrossALake)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// ---- The network input controls and the underground map view ----
+
+namespace
+{
+
+constexpr Sint32 kInputBenchCells = 256;
+constexpr Uint32 kInputBenchRing = 8;
+constexpr Uint32 kInputBenchFirstRule = 0x7e5d6000;
+constexpr Sint32 kInputBenchRuleSide = 4;
+
+// The cells a rule test looks at: a rule of 4 x 4 cells fits nowhere, as the last cell it looks
+// at is always taken.
+struct sInputBenchGround
+{
+    std::unordered_map<Uint32, Uint32> cells;
+
+    sInputBenchGround()
+    {
+        for (Sint32 z = 0; z < kInputBenchCells; ++z)
+            for (Sint32 x = 0; x < kInputBenchCells; ++x)
+                cells[VYRPackCellKey(x, z)] = (x + z) % 3 == 0 ? 1 : 0;
+    }
+    [[gnu::noinline]] bool Test(const IntersectionRule& rule, Sint32 x, Sint32 z) const
+    {
+        Uint32 seen = 0;
+        for (Sint32 dz = 0; dz < kInputBenchRuleSide; ++dz)
+            for (Sint32 dx = 0; dx < kInputBenchRuleSide; ++dx)
+            {
+                const auto it = cells.find(VYRPackCellKey(x + dx, z + dz));
+                seen += it == cells.end() ? 1 : it->second + (rule.id & 1);
+            }
+        return seen == 0;
+    }
+};
+
+// The tool the rules are tried in; its drag states cost nothing.
+class cInputBenchTool final : public cVYRNetworkPlacementTool
+{
+public:
+    explicit cInputBenchTool(Uint32 type) : cVYRNetworkPlacementTool(type) {}
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    void Reset() override {}
+};
+
+// Hands out its one tool for every type.
+class cInputBenchNetworks final : public cVYRNetworkManager
+{
+public:
+    cIVYRNetworkPlacementTool* GetPlacementTool(Uint32, bool) override { return tool.get(); }
+    cKWRefPtr<cInputBenchTool> tool{new cInputBenchTool(kVYRNetworkHighway)};
+};
+
+class cInputBenchCity final : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        if (which == kVYRSubsystemOccupantManager)
+            return occupants;
+        if (which == kVYRSubsystemNetworkManager)
+            return networks;
+        return nullptr;
+    }
+    cIVYRCitySubsystem* occupants = nullptr;
+    cIVYRCitySubsystem* networks = nullptr;
+};
+
+// A view over flat ground: the screen position is the world's x and z.
+class cInputBenchView final : public cIVYRView3DWin
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
+    {
+        point[0] = static_cast<Float32>(x);
+        point[1] = 0;
+        point[2] = static_cast<Float32>(y);
+        return true;
+    }
+    bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
+    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
+    void ClearPointerText(Uint32) override {}
+    void SetCostDisplay(bool) override {}
+    void ShowCost(Sint64) override {}
+    cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
+    bool PopInputControl(bool) override { return false; }
+    void OnControlDragBegin() override {}
+    Uint32 GetCameraRotation() const override { return 0; }
+};
+
+class cInputBenchControl final : public cVYRIntersectionPlacementControl
+{
+public:
+    explicit cInputBenchControl(const sInputBenchGround& ground)
+        : cVYRIntersectionPlacementControl(kInputBenchFirstRule), mGround(ground)
+    {
+    }
+    bool RuleFitsCity(const IntersectionRule&, Sint32 x, Sint32 z, Sint32, Sint32) const override
+    {
+        return x >= 0 && z >= 0 && x + kInputBenchRuleSide <= kInputBenchCells &&
+               z + kInputBenchRuleSide <= kInputBenchCells;
+    }
+    void PrepareRule(const IntersectionRule&, Sint32, Sint32, cIVYRNetworkPlacementTool&) override
+    {
+    }
+    bool TryRule(cIVYRNetworkPlacementTool&, Sint32 x, Sint32 z, Uint32 ruleId, bool) override
+    {
+        ++tests;
+        return mGround.Test(gIntersectionRules[ruleId], x, z);
+    }
+    Uint64 tests = 0;
+
+private:
+    ~cInputBenchControl() override = default;
+    const sInputBenchGround& mGround;
+};
+
+struct sInputBenchSetUp
+{
+    cKWRefPtr<cInputBenchCity> city{new cInputBenchCity()};
+    cKWRefPtr<cVYROccupantManager> occupants{static_cast<cVYROccupantManager*>(
+        static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()))};
+    cKWRefPtr<cInputBenchNetworks> networks{new cInputBenchNetworks()};
+
+    sInputBenchSetUp()
+    {
+        const Float32 size = kInputBenchCells * 16.0f;
+        city->SetCitySize(size, size);
+        SetVYRCity(city);
+        occupants->SetSize(size, size);
+        occupants->Init();
+        city->occupants = occupants;
+        city->networks = static_cast<cIVYRNetworkManager*>(networks.get());
+        CacheCitySubsystems();
+        networks->Init();
+    }
+    ~sInputBenchSetUp()
+    {
+        networks->Shutdown();
+        occupants->Shutdown();
+        ClearVYRCity(city);
+        CacheCitySubsystems();
+    }
+};
+
+// The search of one mouse move of the intersection control: five probe origins, each over a
+// rotation ring of 8 rules, none of which fits; against the same rule tests in a plain loop.
+void BM_IntersectionSearchOfAMouseMove(benchmark::State& state)
+{
+    sInputBenchSetUp setUp;
+    for (Uint32 i = 0; i < kInputBenchRing; ++i)
+    {
+        IntersectionRule& rule = gIntersectionRules[kInputBenchFirstRule + i];
+        rule.id = kInputBenchFirstRule + i;
+        rule.nextRotation = kInputBenchFirstRule + (i + 1) % kInputBenchRing;
+        rule.prevRotation = kInputBenchFirstRule + (i + kInputBenchRing - 1) % kInputBenchRing;
+        rule.nextType = rule.prevType = rule.id;
+        rule.handleX = rule.handleZ = 1;
+        rule.previewEffect = "bench_cross";
+        rule.pieces.push_back({0x4b00, 0, 0, 0, 0});
+    }
+    const sInputBenchGround ground;
+    cInputBenchView view;
+    cKWRefPtr<cInputBenchControl> control(new cInputBenchControl(ground));
+    control->SetWindow(&view);
+    control->Init();
+    constexpr Sint32 kProbes[5][2] = {{0, 0}, {1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+    sPairedTimes times;
+    Uint64 fits = 0;
+    Sint32 cell = 100;
+    for (auto _ : state)
+    {
+        // Every move goes to the next cell, so that each one searches.
+        cell = cell == 100 ? 101 : 100;
+        cNetworkBenchClock::time_point start = cNetworkBenchClock::now();
+        control->OnMouseMove(cell * 16 + 8, 120 * 16 + 8, 0);
+        times.ours += cNetworkBenchClock::now() - start;
+
+        start = cNetworkBenchClock::now();
+        for (const auto& probe : kProbes)
+            for (Uint32 i = 0; i < kInputBenchRing; ++i)
+            {
+                const IntersectionRule& rule = gIntersectionRules[kInputBenchFirstRule + i];
+                const Sint32 x = cell - rule.handleX + probe[0];
+                const Sint32 z = 120 - rule.handleZ + probe[1];
+                if (x >= 0 && z >= 0 && x + kInputBenchRuleSide <= kInputBenchCells &&
+                    z + kInputBenchRuleSide <= kInputBenchCells)
+                    fits += ground.Test(rule, x, z) ? 1 : 0;
+            }
+        times.reference += cNetworkBenchClock::now() - start;
+    }
+    benchmark::DoNotOptimize(fits);
+    if (control->IsPlaceable() || fits != 0)
+        state.SkipWithError("a rule fitted");
+    if (control->tests != 5 * kInputBenchRing * state.iterations())
+        state.SkipWithError("a move did not test every rule at every probe");
+    control->Shutdown();
+    for (Uint32 i = 0; i < kInputBenchRing; ++i)
+        gIntersectionRules.erase(kInputBenchFirstRule + i);
+    times.Report(state);
+}
+BENCHMARK(BM_IntersectionSearchOfAMouseMove)->Unit(benchmark::kMicrosecond);
+
+// The subway map's view dimming a 256 x 256 city of roads, against a plain loop over the same
+// pieces setting the same flags and alphas and keeping them in a list.
+void BM_UndergroundViewInitOverACityOfRoads(benchmark::State& state)
+{
+    sInputBenchSetUp setUp;
+    std::vector<cKWRefPtr<cIVYRNetworkOccupant>> roads;
+    for (Sint32 z = 0; z < kInputBenchCells; ++z)
+        for (Sint32 x = 0; x < kInputBenchCells; ++x)
+        {
+            cKWRefPtr<cIVYRNetworkOccupant> road(new cVYRNetworkOccupant());
+            const Float32 x0 = 16.0f * x, z0 = 16.0f * z;
+            const Float32 corners[4][3] = {
+                {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
+            road->InitWithCorners(corners);
+            road->SetFlags((1u << kVYRNetworkRoad) | kVYRNetworkFlagUsable);
+            setUp.occupants->InsertOccupant(road->AsOccupant(), 0);
+            roads.push_back(road);
+        }
+    cKWRefPtr<cIVYRCustomView> view;
+    VYRGetCOMDirector().GetClassObject(kVYRSubwayCustomViewCID, kVYRCustomViewIID, view.AsPPVoid());
+    std::vector<cKWRefPtr<cIVYRNetworkOccupant>> listed;
+    listed.reserve(roads.size());
+    sPairedTimes times;
+    for (auto _ : state)
+    {
+        cNetworkBenchClock::time_point start = cNetworkBenchClock::now();
+        view->Init();
+        times.ours += cNetworkBenchClock::now() - start;
+        view->Shutdown();
+
+        start = cNetworkBenchClock::now();
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& road : roads)
+            if (road->HasAnyFlag(cVYRUndergroundCustomView::kSurfaceTypes))
+            {
+                road->SetFlags(kVYRNetworkFlagTranslucent);
+                road->SetTranslucency(true, cVYRUndergroundCustomView::kDimAlpha);
+                road->AsOccupant()->PostOccupantMessage(kVYRMessageChangeOccupant, 0);
+                listed.push_back(road);
+            }
+        times.reference += cNetworkBenchClock::now() - start;
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& road : listed)
+            road->ClearFlags(kVYRNetworkFlagTranslucent);
+        listed.clear();
+    }
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& road : roads)
+        setUp.occupants->RemoveOccupant(road->AsOccupant(), false, 0);
+    times.Report(state);
+}
+BENCHMARK(BM_UndergroundViewInitOverACityOfRoads)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -17,3 +17,5 @@ constexpr Uint32 kVYRMessageViewTChange3 = 0xa6b79612;
 constexpr Uint32 kVYRMessagePostViewInit = 0xa6b79620;
 constexpr Uint32 kVYRMessageMouseScrollBegin = 0xcad61e00;
 constexpr Uint32 kVYRMessageMouseScrollEnd = 0xead61e16;
+// Data word 1 points to the control that was current (may be null), word 2 to the new one.
+constexpr Uint32 kVYRMessageChangeInputControl = 0x09c8b8ea;

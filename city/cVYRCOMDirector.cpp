@@ -48,7 +48,11 @@
 #include "networks/power/cVYRPowerLineOccupant.h"
 #include "networks/power/cVYRPowerPoleOccupant.h"
 #include "networks/underground/cVYRPipeConnectionOccupant.h"
+#include "networks/underground/cVYRPipeCustomView.h"
 #include "networks/underground/cVYRPipeOccupant.h"
+#include "networks/underground/cVYRSubwayConnectionOccupant.h"
+#include "networks/underground/cVYRSubwayCustomView.h"
+#include "networks/underground/cVYRSubwayOccupant.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
@@ -167,6 +171,10 @@ const sGameClass kGameClasses[] = {
     {kVYRPowerLineOccupantCID, cVYRPowerLineOccupant::Create},
     {kVYRCivicBuildingSimulatorCID, cVYRCivicBuildingSimulator::Create},
     {kVYRAuraSimulatorCID, cVYRAuraSimulator::Create},
+    {kVYRSubwayOccupantCID, cVYRSubwayOccupant::Create},
+    {kVYRSubwayConnectionOccupantCID, cVYRSubwayConnectionOccupant::Create},
+    {kVYRPipeCustomViewCID, cVYRPipeCustomView::Create},
+    {kVYRSubwayCustomViewCID, cVYRSubwayCustomView::Create},
 };
 
 } // namespace

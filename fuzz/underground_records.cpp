@@ -1,7 +1,10 @@
-// Reads arbitrary bytes as the record of a pipe, of a buried piece, or of a pipe connection.
+// Reads arbitrary bytes as the record of a pipe, of a buried piece, of a subway piece, or of a pipe
+// or subway connection.
 #include "fuzz/RecordFuzzing.h"
 #include "networks/underground/cVYRPipeConnectionOccupant.h"
 #include "networks/underground/cVYRPipeOccupant.h"
+#include "networks/underground/cVYRSubwayConnectionOccupant.h"
+#include "networks/underground/cVYRSubwayOccupant.h"
 
 namespace
 {
@@ -39,21 +42,24 @@ int _FuzzSettledRoundTrip(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The first byte picks the byte order (bit 0) and the record (bits 1 and 2).
+    // The first byte picks the byte order (bit 0) and the record (bits 1 to 3).
     if (size < 1)
         return 0;
-    switch ((data[0] >> 1) % 3)
+    switch (const Uint32 record = (data[0] >> 1) % 5)
     {
         case 0:
             return _FuzzSettledRoundTrip<cVYRPipeOccupant>(data, size);
         case 1:
             return _FuzzSettledRoundTrip<cFuzzBuriedPiece>(data, size);
+        case 3:
+            return _FuzzSettledRoundTrip<cVYRSubwayOccupant>(data, size);
         default:
         {
             // A plain byte stream holds no object references, so no connection record reads to its
             // end: what is read before them must hold.
             cKWRefPtr<cIVYROccupant> connection(
-                static_cast<cIVYROccupant*>(cVYRPipeConnectionOccupant::Create()));
+                static_cast<cIVYROccupant*>(record == 2 ? cVYRPipeConnectionOccupant::Create()
+                                                        : cVYRSubwayConnectionOccupant::Create()));
             cKWRefPtr<cIKWSerializableObject> record;
             cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(
                 std::vector<Uint8>(data + 1, data + size), (data[0] & 1) != 0));

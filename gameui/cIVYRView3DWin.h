@@ -3,6 +3,7 @@
 #include "util/cIKWUnknown.h"
 
 class cIKWString;
+class cVYRViewInputControl;
 
 // The city's 3D view window, as far as the network view drives it.
 class cIVYRView3DWin : public cIKWUnknown
@@ -18,4 +19,14 @@ public:
     virtual void ClearPointerText(Uint32 id) = 0;
     virtual void SetCostDisplay(bool on) = 0;
     virtual void ShowCost(Sint64 cost) = 0;
+
+    // What the input controls ask of the view.
+    // The control on top of the view's stack, without a reference; null when there is none.
+    virtual cVYRViewInputControl* GetCurrentInputControl() const = 0;
+    // Removes the current control; quiet sends no change message. False on an empty stack.
+    virtual bool PopInputControl(bool quiet) = 0;
+    // A control is about to drag over the view.
+    virtual void OnControlDragBegin() = 0;
+    // The camera's turn in quarters, 0 to 3.
+    virtual Uint32 GetCameraRotation() const = 0;
 };

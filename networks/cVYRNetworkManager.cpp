@@ -25,6 +25,8 @@
 #include "networks/underground/cVYRPipeFilter.h"
 #include "networks/underground/cVYRPipeNetworkTool.h"
 #include "networks/underground/cVYRPipeOccupant.h"
+#include "networks/underground/cVYRSubwayNetworkTool.h"
+#include "networks/underground/cVYRSubwayOccupantFilter.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/KWResourceText.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -59,8 +61,6 @@ constexpr Uint32 kNetworkManagerMessages[] = {
 // The languages whose traffic drives on the left.
 constexpr Uint32 kNetworkManagerUKLanguages[] = {kPXLanguageUKEnglish, kPXLanguageJapanese};
 
-constexpr Uint32 kNetworkManagerSubwayKindProperty = 0xe90e25a1;
-constexpr Uint8 kNetworkManagerSubwayKind = 6;
 // A piece that floats on water.
 constexpr Uint32 kNetworkManagerFlagFloating = 0x00040000;
 // Piece flags the conversions and single pieces set and clear.
@@ -266,7 +266,8 @@ cIVYRNetworkPlacementTool* cVYRNetworkManager::_MakeTool(Uint32 type)
         return new cVYRPipeNetworkTool();
     if (type == kVYRNetworkPowerLine)
         return new cVYRPowerLineNetworkTool();
-    // Waits for networks/underground/: the subway tool.
+    if (type == kVYRNetworkSubway)
+        return new cVYRSubwayNetworkTool();
     return nullptr;
 }
 
@@ -365,10 +366,7 @@ bool cVYRNetworkManager::DemolishOccupant(cIVYRNetworkPlacementTool* tool, cIVYR
 
 bool cVYRNetworkManager::HasSubwayKindProperty(const cIKWPropertyHolder* properties) const
 {
-    std::vector<Uint8> kinds;
-    return properties &&
-           GetPropertyUint8Array(properties, kNetworkManagerSubwayKindProperty, kinds) &&
-           std::find(kinds.begin(), kinds.end(), kNetworkManagerSubwayKind) != kinds.end();
+    return VYRHasSubwayKind(properties);
 }
 
 bool cVYRNetworkManager::FindPipeAt(Sint32 x, Sint32 z, cIVYROccupant** out)
@@ -569,8 +567,7 @@ cIVYROccupantFilter* cVYRNetworkManager::CreatePipeFilter()
 
 cIVYROccupantFilter* cVYRNetworkManager::CreateSubwayFilter()
 {
-    // Waits for networks/: the subway view filter.
-    return nullptr;
+    return new cVYRSubwayOccupantFilter();
 }
 
 // Single pieces and dangling edges

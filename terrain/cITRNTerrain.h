@@ -3,6 +3,7 @@
 #include "city/cIVYRCitySubsystem.h"
 #include "util/PXTypes.h"
 
+class cITRNCellOverlay;
 struct KWRect;
 
 constexpr Uint32 kTRNTerrainIID = 0xc70bd37e;
@@ -44,6 +45,8 @@ public:
     virtual bool IsWaterSurfaceEnabled() const { return false; }
     // 0.0 off the vertex grid.
     virtual Float32 GetVertexWaterDepth(Uint32, Uint32) const { return 0.0f; }
+    // The overlay of cells, without a new reference; null for a terrain that draws none.
+    virtual cITRNCellOverlay* GetCellOverlay() const { return nullptr; }
 };
 
 // Terrain messages. A height change packs the changed cells as data word 1 = (x1 << 16) | x2 and

@@ -1,6 +1,7 @@
 #include "networks/underground/cVYRUndergroundNetworkTool.h"
 
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
 #include "city/cIVYROccupantManager.h"
 #include "networks/underground/VYRUndergroundCellQueries.h"
 #include "networks/underground/cVYRUndergroundConnectionOccupant.h"
@@ -37,7 +38,21 @@ cIVYROccupantManager* cVYRUndergroundNetworkTool::_Occupants() const
     return VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
 }
 
-void cVYRUndergroundNetworkTool::_GroundOf(Uint32 x, Uint32 z, Float32 (&heights)[4]) const
+void cVYRUndergroundNetworkTool::CornersOf(const VYRNetworkCellRecord& record,
+                                           Float32 (&corners)[4][3]) const
+{
+    const cIVYRCity* city = VYRGetCity();
+    const Float32 size = city ? static_cast<Float32>(static_cast<Uint32>(city->GetCellSizeX()))
+                              : cVYRUndergroundOccupant::kCellSize;
+    for (Uint32 k = 0; k < 4; ++k)
+    {
+        corners[k][0] = (record.x + kVYRNetworkCornerDX[k]) * size;
+        corners[k][1] = record.cornerHeight[k];
+        corners[k][2] = (record.z + kVYRNetworkCornerDZ[k]) * size;
+    }
+}
+
+void cVYRUndergroundNetworkTool::GroundOf(Uint32 x, Uint32 z, Float32 (&heights)[4]) const
 {
     const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
     for (Uint32 k = 0; k < 4; ++k)
@@ -158,7 +173,7 @@ bool cVYRUndergroundNetworkTool::_GetOrCreatePiece(VYRNetworkCellRecord& record,
         return true;
     out->SetPieceShape(entry.pieceId, entry.orientation);
     Float32 ground[4];
-    _GroundOf(record.x, record.z, ground);
+    GroundOf(record.x, record.z, ground);
     out->SetGroundHeights(ground);
     out->BuildWalls(false);
     out->BuildCap(false);
@@ -178,7 +193,7 @@ bool cVYRUndergroundNetworkTool::CreateCellOccupants(VYRNetworkCellRecord& recor
     }
     VYRNetworkCellRecord planned = record;
     Float32 ground[4];
-    _GroundOf(record.x, record.z, ground);
+    GroundOf(record.x, record.z, ground);
     for (Uint32 k = 0; k < 4; ++k)
         planned.cornerHeight[k] = ground[k] - mDepth;
     VYRPlacedCell entry = {record.edges[GetNetworkType()], 0, VYRPackCellKey(record.x, record.z)};
@@ -234,6 +249,9 @@ void cVYRUndergroundNetworkTool::CommitDrag(const std::vector<VYRPlacedCell>& pa
         if (!existing)
             if (cIVYROccupantManager* occupants = _Occupants())
                 record->inserted = occupants->InsertOccupant(piece->AsOccupant(), 0) ? 1 : 0;
+        // A built piece is no longer a preview: ending the drag must not take it away.
+        std::erase_if(mPreviewPieces, [&piece](const cKWRefPtr<cVYRUndergroundOccupant>& preview)
+                      { return preview.get() == piece.get(); });
     }
 }
 
@@ -252,8 +270,8 @@ void cVYRUndergroundNetworkTool::RefitToTerrain(std::vector<cKWRefPtr<cIVYROccup
                           return false;
                       Float32 stored[4], ground[4], corners[4];
                       piece->GetGroundHeights(stored);
-                      _GroundOf(static_cast<Uint32>(piece->GetCellX()),
-                                static_cast<Uint32>(piece->GetCellZ()), ground);
+                      GroundOf(static_cast<Uint32>(piece->GetCellX()),
+                               static_cast<Uint32>(piece->GetCellZ()), ground);
                       if (std::equal(std::begin(stored), std::end(stored), std::begin(ground)))
                           return false;
                       piece->GetCornerHeights(corners);

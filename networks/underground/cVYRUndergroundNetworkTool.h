@@ -78,13 +78,16 @@ public:
 
 protected:
     Uint32 _TuningInstance() const;
+    // The record's cell corners in the world, at the record's corner heights.
+    void CornersOf(const VYRNetworkCellRecord& record, Float32 (&corners)[4][3]) const;
+    // The terrain's altitudes at the cell's four corners.
+    void GroundOf(Uint32 x, Uint32 z, Float32 (&heights)[4]) const;
 
 private:
     // The piece already on the record's cell, else a new one shaped for the entry.
     bool _GetOrCreatePiece(VYRNetworkCellRecord& record, const VYRPlacedCell& entry,
                            cKWRefPtr<cVYRUndergroundOccupant>& out, bool& existing);
     cKWRefPtr<cVYRUndergroundOccupant> _PieceAt(Uint32 x, Uint32 z) const;
-    void _GroundOf(Uint32 x, Uint32 z, Float32 (&heights)[4]) const;
     cIVYROccupantManager* _Occupants() const;
 
     bool mbDragActive = false;

@@ -42,10 +42,18 @@ protected:
     cKWRefPtr<cVYRPipeOccupant> MakePipe(Sint32 x, Sint32 z, Uint32 shape, Uint8 rotation,
                                          bool insert = true, Float32 depth = 15.0f)
     {
+        return MakePiece<cVYRPipeOccupant>(kVYRPipeOccupantCID, kTestPipeBit, x, z, shape, rotation,
+                                           insert, depth);
+    }
+    // A buried piece of the class, made as MakePipe makes a pipe.
+    template <typename tPiece>
+    cKWRefPtr<tPiece> MakePiece(Uint32 classId, Uint32 typeBit, Sint32 x, Sint32 z, Uint32 shape,
+                                Uint8 rotation, bool insert = true, Float32 depth = 15.0f)
+    {
         cKWRefPtr<cIVYRNetworkOccupant> made;
-        EXPECT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRPipeOccupantCID, kVYRNetworkOccupantIID,
-                                                       made.AsPPVoid()));
-        cKWRefPtr<cVYRPipeOccupant> pipe(static_cast<cVYRPipeOccupant*>(made.get()));
+        EXPECT_TRUE(
+            VYRGetCOMDirector().GetClassObject(classId, kVYRNetworkOccupantIID, made.AsPPVoid()));
+        cKWRefPtr<tPiece> piece(static_cast<tPiece*>(made.get()));
         Float32 ground[4];
         Ground(x, z, ground);
         Float32 corners[4][3];
@@ -55,25 +63,31 @@ protected:
             corners[k][1] = ground[k];
             corners[k][2] = 16.0f * (z + kVYRNetworkCornerDZ[k]);
         }
-        EXPECT_TRUE(pipe->InitWithCorners(corners));
-        pipe->SetFlags(kTestPipeBit);
-        pipe->SetPieceShape(shape, rotation);
+        EXPECT_TRUE(piece->InitWithCorners(corners));
+        piece->SetFlags(typeBit);
+        piece->SetPieceShape(shape, rotation);
         const Float32 heights[4] = {ground[0] - depth, ground[1] - depth, ground[2] - depth,
                                     ground[3] - depth};
-        pipe->SetCornerHeights(heights);
+        piece->SetCornerHeights(heights);
         if (insert)
-            Insert(pipe->AsOccupant());
-        return pipe;
+            Insert(piece->AsOccupant());
+        return piece;
     }
     // A pipe connection at the cell's centre, on the terrain, filed in the city.
     cKWRefPtr<cVYRPipeConnectionOccupant> MakeConnection(Sint32 x, Sint32 z,
                                                          cIVYROccupant* building = nullptr)
     {
+        return MakeConnectionOf<cVYRPipeConnectionOccupant>(kVYRPipeConnectionOccupantCID, x, z,
+                                                            building);
+    }
+    // A connection of the class, made as MakeConnection makes a pipe connection.
+    template <typename tConnection>
+    cKWRefPtr<tConnection> MakeConnectionOf(Uint32 classId, Sint32 x, Sint32 z,
+                                            cIVYROccupant* building = nullptr)
+    {
         cKWRefPtr<cIVYROccupant> made;
-        EXPECT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRPipeConnectionOccupantCID,
-                                                       kVYROccupantIID, made.AsPPVoid()));
-        cKWRefPtr<cVYRPipeConnectionOccupant> connection(
-            static_cast<cVYRPipeConnectionOccupant*>(made.get()));
+        EXPECT_TRUE(VYRGetCOMDirector().GetClassObject(classId, kVYROccupantIID, made.AsPPVoid()));
+        cKWRefPtr<tConnection> connection(static_cast<tConnection*>(made.get()));
         connection->SetPosition(16.0f * x + 8, terrain.GetVertexAltitude(x, z), 16.0f * z + 8);
         EXPECT_TRUE(connection->Init());
         if (building)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+#include "render/cIVYRModelInstance.h"
+
+// One running visual effect.
+class cIVYREffect : public cIKWUnknown
+{
+public:
+    // 0 starts or stops it at once.
+    virtual void Start(Uint32 mode) = 0;
+    virtual void Stop(Uint32 mode) = 0;
+    virtual bool IsRunning() const = 0;
+    virtual void SetTransform(const cVYRModelTransform& transform) = 0;
+    virtual void Place(const cVYRModelTransform& transform) = 0;
+};
+
+// The city's effects, made from the effects descriptions.
+class cIVYREffectsManager : public cIVYRCitySubsystem
+{
+public:
+    // The effect of the description of that name, with a reference; false for an unknown name.
+    virtual bool CreateEffect(const char* name, cIVYREffect** out) = 0;
+};

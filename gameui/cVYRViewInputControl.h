@@ -1,0 +1,103 @@
+#pragma once
+
+#include "util/cIKWUnknown.h"
+#include "util/cKWRefPtr.h"
+
+class cIVYRView3DWin;
+
+constexpr Uint32 kVYRViewInputControlIID = 0xc6bb8345;
+
+// One tool of the city view: the view hands the current control the player's mouse and keys.
+// The handlers answer whether they consumed the input; the defaults consume nothing.
+class cVYRViewInputControl : public cIKWUnknown
+{
+public:
+    // The modifier word of mouse and key input.
+    static constexpr Uint32 kFlagShift = 0x01;
+    static constexpr Uint32 kFlagControl = 0x02;
+    static constexpr Uint32 kFlagAlt = 0x04;
+    static constexpr Uint32 kFlagLeftButton = 0x10;
+    static constexpr Uint32 kFlagRightButton = 0x20;
+    static constexpr Uint32 kFlagMiddleButton = 0x40;
+    // Virtual-key codes the tools know.
+    static constexpr Uint32 kKeyTab = 0x09;
+    static constexpr Uint32 kKeyEscape = 0x1b;
+    static constexpr Uint32 kKeyEnd = 0x23;
+    static constexpr Uint32 kKeyHome = 0x24;
+
+    cVYRViewInputControl() = default;
+    cVYRViewInputControl(const cVYRViewInputControl&) = delete;
+    cVYRViewInputControl& operator=(const cVYRViewInputControl&) = delete;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return ++mRefCount; }
+    // The last reference destroys the control through Destroy.
+    Uint32 Release() override;
+
+    // Takes the view of the window; a second call does nothing.
+    virtual bool Init();
+    // Lets go of what Init took; always true.
+    virtual bool Shutdown();
+    virtual Uint32 GetControlID() const { return mControlId; }
+    virtual void SetControlID(Uint32 id) { mControlId = id; }
+    // Without a new reference.
+    virtual cIKWUnknown* GetCursor() const { return mpCursor.get(); }
+    virtual void SetCursorID(Uint32 cursorId);
+    virtual void SetCursor(cIKWUnknown* cursor);
+    // Not referenced: the window outlives its controls.
+    virtual void SetWindow(cIVYRView3DWin* window) { mpWindow = window; }
+    virtual bool SuppressesEdgeScroll() const { return false; }
+    virtual bool IsStackable() const { return true; }
+    virtual bool OnChar(Uint8) { return false; }
+    virtual bool OnKeyDown(Uint32, Uint32) { return false; }
+    virtual bool OnKeyUp(Uint32, Uint32) { return false; }
+    virtual bool OnMouseDownL(Sint32, Sint32, Uint32) { return false; }
+    virtual bool OnMouseDownR(Sint32, Sint32, Uint32) { return false; }
+    virtual bool OnMouseUpL(Sint32, Sint32, Uint32) { return false; }
+    virtual bool OnMouseUpR(Sint32, Sint32, Uint32) { return false; }
+    virtual bool OnMouseMove(Sint32, Sint32, Uint32) { return false; }
+    virtual bool OnMouseWheel(Sint32, Sint32, Uint32, Sint32) { return false; }
+    // The mouse left the view, or another control covers this one.
+    virtual bool OnMouseExit() { return false; }
+    virtual void Activate() {}
+    virtual void Deactivate() {}
+    virtual bool HasMouseCapture() const;
+    virtual ~cVYRViewInputControl() = default;
+    // Asks the view to remove its current control, which is this one.
+    virtual void EndInput();
+    // 0 plays nothing.
+    virtual void PlaySound(Uint32 soundId);
+    // Shutdown, then delete.
+    virtual void Destroy();
+
+    // False without a view window.
+    bool CaptureMouse();
+    void ReleaseMouse();
+    // Whether the view's current control is this one.
+    bool IsCurrent() const;
+
+    // The outline of the cell under the mouse.
+    void PlaceCellOverlay(const Float32 (&point)[3], bool shown);
+    void HideCellOverlay() { mbOverlayShown = false; }
+    bool IsCellOverlayShown() const { return mbOverlayShown; }
+    const Float32 (&GetCellOverlayPoint() const)[3] { return mOverlayPoint; }
+
+    bool IsInitialized() const { return mbInitialized; }
+    Uint32 GetCursorID() const { return mCursorId; }
+    cIVYRView3DWin* GetWindow() const { return mpWindow; }
+    cIVYRView3DWin* GetView() const { return mpView.get(); }
+
+protected:
+    bool mbInitialized = false;
+    Uint32 mRefCount = 0;
+    Uint32 mControlId = 0;
+    Uint32 mCursorId = 0;
+
+private:
+    cKWRefPtr<cIKWUnknown> mpCursor;
+    cIVYRView3DWin* mpWindow = nullptr;
+    cKWRefPtr<cIVYRView3DWin> mpView;
+    bool mbCaptured = false;
+    bool mbOverlayShown = false;
+    Float32 mOverlayPoint[3] = {};
+};
