@@ -26,6 +26,9 @@ public:
     void Reset(bool shuffle);
     // False once every cell of the pass was given, until the next Reset.
     bool Next(Sint32& x, Sint32& z);
+    // Up to count cells of the pass, the same cells in the same order as that many calls of
+    // Next; fewer only when the pass ends, as a Next that answers false would.
+    Sint32 NextCells(Sint32* xs, Sint32* zs, Sint32 count);
 
     Uint8 state = kStateRunning;
     Uint8 mode = kModeStride;

@@ -151,7 +151,7 @@ void cVYRDemand::Update(bool)
     if (x < mLowerCap)
         x = mLowerCap;
     mValue = x;
-    _Post(PerMille(mValue, mLowerCap, mUpperCap, false));
+    _Post(false);
 }
 
 Sint32 cVYRDemand::PerMille(Float32 value, Float32 lowerCap, Float32 upperCap, bool truncate)
@@ -166,11 +166,13 @@ Sint32 cVYRDemand::PerMille(Float32 value, Float32 lowerCap, Float32 upperCap, b
                          : -static_cast<Sint32>(std::nearbyint(-share));
 }
 
-void cVYRDemand::_Post(Sint32 figure)
+void cVYRDemand::_Post(bool truncate)
 {
-    // A demand whose Init failed is unusable for announcements.
+    // A demand whose Init failed is unusable for announcements. The figure is worked out only
+    // for a message: every sweep of a propagation pass commits every demand.
     if (!mpCity || !mpMessageServer)
         return;
+    const Sint32 figure = PerMille(mValue, mLowerCap, mUpperCap, truncate);
     cKWRefPtr<cKWMessage> message = KWCreateMessage(kMsgTypeDemandChanged);
     if (!message)
         return;
@@ -183,7 +185,7 @@ bool cVYRDemand::AnnounceValue()
 {
     if (!mbLoaded)
         Update(false);
-    _Post(PerMille(mValue, mLowerCap, mUpperCap, true));
+    _Post(true);
     return true;
 }
 

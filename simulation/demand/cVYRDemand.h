@@ -66,7 +66,8 @@ public:
 
 private:
     void _ResetFigures();
-    void _Post(Sint32 figure);
+    // Posts the per-mille figure, truncated or rounded.
+    void _Post(bool truncate);
 
     bool mbLoaded = false;
     bool mbInitialized = false;

@@ -366,6 +366,7 @@ void cVYRDemandSimulator::_ReleaseDemands()
 {
     std::map<Uint32, cKWRefPtr<cIVYRDemand>> demands;
     demands.swap(mDemands);
+    mbSweepTableStale = true;
     for (auto& [id, demand] : demands)
         demand->Shutdown();
 }
@@ -392,6 +393,7 @@ bool cVYRDemandSimulator::AddDemand(cIVYRDemand* demand)
     if (slot && slot != held)
         slot->Shutdown();
     slot = held;
+    mbSweepTableStale = true;
     return true;
 }
 
@@ -458,6 +460,7 @@ void cVYRDemandSimulator::_LoadDemandDefinition(Uint32 defaultId,
     if (GetPropertySint32(definition, kDemandUpperCapProperty, value))
         demand->SetUpperCap(static_cast<Float32>(value));
     std::vector<Uint32> words;
+    mbSweepTableStale = true;
     for (Uint32 relation : kDemandPairRelations)
         // A last id without its weight is no pair.
         if (GetPropertyUint32Array(definition, relation, words))
@@ -492,11 +495,13 @@ bool cVYRDemandSimulator::_CreateDemand(Uint32 demandId, Uint32 iid, cIKWUnknown
     if (slot)
         slot->Shutdown();
     slot = demand;
+    mbSweepTableStale = true;
     return true;
 }
 
 bool cVYRDemandSimulator::PropagateDemands()
 {
+    _BuildSweepTable();
     for (Uint32 sweep = 0; sweep < kMaxSweeps; ++sweep)
         if (!_Sweep())
             return true;
@@ -513,24 +518,49 @@ bool cVYRDemandSimulator::PropagateDemands()
     return false;
 }
 
+void cVYRDemandSimulator::_BuildSweepTable()
+{
+    if (!mbSweepTableStale)
+        return;
+    mbSweepTableStale = false;
+    mSweepDemands.clear();
+    mSweepRelations.clear();
+    auto relation = mRelations.begin();
+    for (const auto& [id, held] : mDemands)
+    {
+        sSweepDemand entry{held.get(), static_cast<Uint32>(mSweepRelations.size()), 0, false};
+        for (; relation != mRelations.end() && relation->first < id; ++relation)
+        {
+        }
+        for (; relation != mRelations.end() && relation->first == id; ++relation)
+        {
+            const sVYRDemandRelation& r = relation->second;
+            // A sum without its target still replaces the demand's figures by the others'.
+            if (r.relation == kVYRDemandRelationSum)
+                entry.sum = true;
+            if (cIVYRDemand* target = _Find(r.otherId))
+                mSweepRelations.push_back({target, r.relation, r.weight});
+        }
+        entry.relationEnd = static_cast<Uint32>(mSweepRelations.size());
+        mSweepDemands.push_back(entry);
+    }
+}
+
 bool cVYRDemandSimulator::_Sweep()
 {
     bool changed = false;
-    for (const auto& [id, held] : mDemands)
+    for (const sSweepDemand& entry : mSweepDemands)
     {
-        cIVYRDemand* demand = held.get();
-        bool sum = false;
+        cIVYRDemand* demand = entry.demand;
         Float32 supplySum = 0.0f;
         Float32 needSum = 0.0f;
-        const auto relations = mRelations.equal_range(id);
-        for (auto it = relations.first; it != relations.second; ++it)
+        // Only a relation back to the demand itself changes what it has pending.
+        Float32 pendingSupply = demand->GetPendingSupply();
+        Float32 pendingNeed = demand->GetPendingNeed();
+        for (Uint32 r = entry.relationBegin; r < entry.relationEnd; ++r)
         {
-            const sVYRDemandRelation& relation = it->second;
-            if (relation.relation == kVYRDemandRelationSum)
-                sum = true;
-            cIVYRDemand* target = _Find(relation.otherId);
-            if (!target)
-                continue;
+            const sSweepRelation& relation = mSweepRelations[r];
+            cIVYRDemand* target = relation.target;
             switch (relation.relation)
             {
                 case kVYRDemandRelationSupplyToSupply:
@@ -538,14 +568,18 @@ bool cVYRDemandSimulator::_Sweep()
                 case kVYRDemandRelationNeedToNeed:
                 {
                     const bool fromNeed = relation.relation == kVYRDemandRelationNeedToNeed;
-                    const Float32 v = relation.weight * (fromNeed ? demand->GetPendingNeed()
-                                                                  : demand->GetPendingSupply());
+                    const Float32 v = relation.weight * (fromNeed ? pendingNeed : pendingSupply);
                     if (std::fabs(v) <= kDemandSmallestChange)
                         break;
                     if (relation.relation == kVYRDemandRelationSupplyToSupply)
                         target->AddToSupply(v);
                     else
                         target->AddToNeed(v);
+                    if (target == demand)
+                    {
+                        pendingSupply = demand->GetPendingSupply();
+                        pendingNeed = demand->GetPendingNeed();
+                    }
                     changed = true;
                     break;
                 }
@@ -565,7 +599,7 @@ bool cVYRDemandSimulator::_Sweep()
             }
         }
         demand->CommitPending();
-        if (!sum)
+        if (!entry.sum)
             continue;
         const Float32 supplyChange = supplySum - demand->GetSupply();
         const Float32 needChange = needSum - demand->GetNeed();
@@ -1309,6 +1343,7 @@ bool cVYRDemandSimulator::Read(cIKWReadStream& stream)
         cKWRefPtr<cIVYRDemand> demand;
         demand.Attach(static_cast<cIVYRDemand*>(raw));
         mDemands[id] = demand;
+        mbSweepTableStale = true;
     }
     if (!_DemandReadCount(stream, count))
         return false;

@@ -128,6 +128,8 @@ private:
     void _LoadDemandDefinition(Uint32 defaultId, const cIKWPropertyHolder* definition);
     bool _CreateDemand(Uint32 demandId, Uint32 iid, cIKWUnknown** out);
     cIVYRDemand* _Find(Uint32 id) const;
+    // Resolves the demands and their relations for the sweeps, after either changed.
+    void _BuildSweepTable();
     bool _Sweep();
     void _ReadTuningValues();
     void _ReadModifierTuning();
@@ -183,6 +185,24 @@ private:
     Float32 mCommercialConnectionScore = 0.0f;
     Float32 mIndustrialConnectionScore = 0.0f;
     sModifierTuning mModifierTuning;
+    // The demands in id order with their relations' targets, as the sweeps walk them; every
+    // change to the demands or the relations marks it stale.
+    struct sSweepDemand
+    {
+        cIVYRDemand* demand;
+        Uint32 relationBegin;
+        Uint32 relationEnd;
+        bool sum;
+    };
+    struct sSweepRelation
+    {
+        cIVYRDemand* target;
+        Uint32 relation;
+        Float32 weight;
+    };
+    std::vector<sSweepDemand> mSweepDemands;
+    std::vector<sSweepRelation> mSweepRelations;
+    bool mbSweepTableStale = true;
     // A pass that hit the bound logs its demands once.
     bool mbReportedUnsettled = false;
 };

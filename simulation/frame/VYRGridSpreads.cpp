@@ -17,8 +17,6 @@ namespace
 constexpr Sint32 kGridSpreadTableReach = 15;
 constexpr Sint32 kGridSpreadTableSide = 2 * kGridSpreadTableReach + 1;
 constexpr Sint32 kGridSpreadStackSize = 10000;
-// The float trick below is exact only for magnitudes under 2^22.
-constexpr Float32 kGridSpreadTrickLimit = 4194304.0f;
 
 using cGridSpreadTable = std::array<Float32, kGridSpreadTableSide * kGridSpreadTableSide>;
 
@@ -266,10 +264,8 @@ bool GridSpreadReadsOld(Sint32 x, Sint32 y, Sint32 oldValue, void* context)
 
 } // namespace
 
-Sint32 VYRGridRound(Float32 value)
+Sint32 VYRGridRoundWide(Float32 value)
 {
-    if (std::fabs(value) < kGridSpreadTrickLimit)
-        return static_cast<Sint32>(std::bit_cast<Uint32>(value + 12582912.0f) - 0x4B400000u);
     return GridSpreadSaturate(std::nearbyint(value));
 }
 

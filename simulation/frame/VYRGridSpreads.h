@@ -2,6 +2,8 @@
 
 #include "city/cIVYRZurGrid.h"
 
+#include <bit>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -10,8 +12,18 @@ class cVYRPiecewiseLinearCurve;
 // The free functions through which simulators change their grids' row storage: rows are
 // indexed by x, each holding the cells of one x by z. None takes a reference on its grids.
 
-// Nearest integer, ties to even; saturated to the Sint32 range, NaN gives 0.
-Sint32 VYRGridRound(Float32 value);
+// The rounding of magnitudes from 2^22, saturated to the Sint32 range, NaN giving 0.
+Sint32 VYRGridRoundWide(Float32 value);
+// Nearest integer, ties to even; saturated to the Sint32 range, NaN gives 0. Inline: grid loops
+// round a value per cell.
+inline Sint32 VYRGridRound(Float32 value)
+{
+    // Adding 1.5 x 2^23 leaves the rounded integer in the low mantissa bits, exact only for
+    // magnitudes under 2^22.
+    if (std::fabs(value) < 4194304.0f)
+        return static_cast<Sint32>(std::bit_cast<Uint32>(value + 12582912.0f) - 0x4B400000u);
+    return VYRGridRoundWide(value);
+}
 // Toward zero; saturated likewise.
 Sint32 VYRGridTruncate(Float32 value);
 // The rounded distance table's entry for an offset of at most 15 cells along each axis.

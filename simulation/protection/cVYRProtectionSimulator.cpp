@@ -56,6 +56,54 @@ void _ProtectionReadRef(cIKWReadStream& stream, Uint32 iid, cKWRefPtr<T>& out)
     out.Attach(static_cast<T*>(raw));
 }
 
+// Cells taken from the iterator at a time.
+constexpr Sint32 kProtectionCellBlock = 64;
+
+Uint8 ProtectionPublished(Sint16 accumulated, Float32 scale)
+{
+    return static_cast<Uint8>(
+        std::clamp(VYRGridRound(static_cast<Float32>(accumulated) * scale), 0, 255));
+}
+
+// Whether any city cell of a coverage cell is zoned, read from the zone grid's rows: a day's
+// cells ask it without a call per city cell.
+class cProtectionZoneRows
+{
+public:
+    cProtectionZoneRows(const cIVYRZurGridSint8* zones, Sint32 cellSize)
+        : mpRows(zones ? &zones->GetRows() : nullptr), mCellSize(cellSize)
+    {
+        if (!zones)
+            return;
+        mWidth = std::min<Sint64>(zones->GetWidth(), static_cast<Sint64>(mpRows->size()));
+        mHeight = zones->GetHeight();
+    }
+    bool IsZoned(Sint32 x, Sint32 z) const
+    {
+        if (!mpRows)
+            return false;
+        const Sint64 x0 = std::max<Sint64>(Sint64(x) * mCellSize, 0);
+        const Sint64 x1 = std::min<Sint64>((Sint64(x) + 1) * mCellSize, mWidth);
+        for (Sint64 cityX = x0; cityX < x1; ++cityX)
+        {
+            const cIVYRZurGridSint8::cRow& row = (*mpRows)[static_cast<size_t>(cityX)];
+            const Sint64 z0 = std::max<Sint64>(Sint64(z) * mCellSize, 0);
+            const Sint64 z1 = std::min<Sint64>(
+                {(Sint64(z) + 1) * mCellSize, mHeight, static_cast<Sint64>(row.size())});
+            for (Sint64 cityZ = z0; cityZ < z1; ++cityZ)
+                if (row[static_cast<size_t>(cityZ)] != 0)
+                    return true;
+        }
+        return false;
+    }
+
+private:
+    const cIVYRZurGridSint8::cRows* mpRows;
+    Sint32 mCellSize;
+    Sint64 mWidth = 0;
+    Sint64 mHeight = 0;
+};
+
 } // namespace
 
 cVYRProtectionSimulator::cVYRProtectionSimulator()
@@ -165,9 +213,8 @@ void cVYRProtectionSimulator::RebuildAccumulation()
 
 Uint32 cVYRProtectionSimulator::_RefreshCell(Sint32 x, Sint32 z)
 {
-    const Sint32 value =
-        VYRGridRound(static_cast<Float32>(mpAccumulationGrid->GetCellValue(x, z)) * mCoverageScale);
-    const Uint8 published = static_cast<Uint8>(std::clamp(value, 0, 255));
+    const Uint8 published =
+        ProtectionPublished(mpAccumulationGrid->GetCellValue(x, z), mCoverageScale);
     mpCoverageGrid->SetCellValue(x, z, published);
     return published;
 }
@@ -197,42 +244,51 @@ void cVYRProtectionSimulator::RefreshAround(Float32 x, Float32 z, Float32 radius
     RefreshSquare(cx, cz, r);
 }
 
-bool cVYRProtectionSimulator::_IsZonedCell(Sint32 x, Sint32 z) const
-{
-    const cIVYRZurGridSint8* zones = mpZoneManager ? mpZoneManager->GetZoneGrid() : nullptr;
-    if (!zones)
-        return false;
-    for (Sint32 cityX = x * mCellSize; cityX < (x + 1) * mCellSize; ++cityX)
-        for (Sint32 cityZ = z * mCellSize; cityZ < (z + 1) * mCellSize; ++cityZ)
-            if (zones->IsValidCell(cityX, cityZ) && zones->GetCellValue(cityX, cityZ) != 0)
-                return true;
-    return false;
-}
-
 void cVYRProtectionSimulator::OnNewDay(Uint32)
 {
     if (!mpCoverageGrid || !mpAccumulationGrid)
         return;
+    // The day's cells go through the grids' rows, which hold width rows of height cells.
+    const cIVYRZurGridSint16::cRows& accumulation = mpAccumulationGrid->GetRows();
+    cIVYRZurGridUint8::cRows& coverage = mpCoverageGrid->GetRows();
+    // A loaded walk may give cells beyond the grids: they are used up unrefreshed.
+    const Uint32 width = static_cast<Uint32>(
+        std::min({mpAccumulationGrid->GetWidth(), mpCoverageGrid->GetWidth(),
+                  static_cast<Sint32>(std::min(accumulation.size(), coverage.size()))}));
+    const Uint32 height =
+        static_cast<Uint32>(std::min(mpAccumulationGrid->GetHeight(), mpCoverageGrid->GetHeight()));
+    const cProtectionZoneRows zones(mpZoneManager ? mpZoneManager->GetZoneGrid() : nullptr,
+                                    mCellSize);
+    Sint32 xs[kProtectionCellBlock];
+    Sint32 zs[kProtectionCellBlock];
     bool cellSincePass = true;
     for (Sint32 done = 0; done < mCellsPerDay;)
     {
-        Sint32 x = 0;
-        Sint32 z = 0;
-        if (mCellIterator.Next(x, z))
+        const Sint32 wanted = std::min(kProtectionCellBlock, mCellsPerDay - done);
+        const Sint32 given = mCellIterator.NextCells(xs, zs, wanted);
+        for (Sint32 i = 0; i < given; ++i)
         {
-            const Uint32 value = _RefreshCell(x, z);
+            const Sint32 x = xs[i];
+            const Sint32 z = zs[i];
+            if (static_cast<Uint32>(x) >= width || static_cast<Uint32>(z) >= height)
+                continue;
+            const Uint8 value = ProtectionPublished(
+                accumulation[static_cast<size_t>(x)][static_cast<size_t>(z)], mCoverageScale);
+            coverage[static_cast<size_t>(x)][static_cast<size_t>(z)] = value;
             CellCoverageRefreshed(x, z, value);
-            if (_IsZonedCell(x, z))
+            if (zones.IsZoned(x, z))
             {
                 ++mPassZonedCells;
-                mPassCoverageSum += static_cast<Sint32>(value);
+                mPassCoverageSum += value;
                 if (value != 0)
                     ++mPassCoveredCells;
             }
-            cellSincePass = true;
-            ++done;
-            continue;
         }
+        done += given;
+        if (given > 0)
+            cellSincePass = true;
+        if (given == wanted)
+            continue;
         // A pass that yields no cell at all would never use the day's cells up.
         if (!cellSincePass)
             break;

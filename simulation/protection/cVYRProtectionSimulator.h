@@ -124,7 +124,6 @@ protected:
 
 private:
     Uint32 _RefreshCell(Sint32 x, Sint32 z);
-    bool _IsZonedCell(Sint32 x, Sint32 z) const;
     void _AddCoverage(const VYRCoverageInfo& info, Float32 x, Float32 z, Float32 factor);
     void _BookStation(cIVYROccupant* station, bool add);
 

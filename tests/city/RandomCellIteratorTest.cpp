@@ -135,3 +135,50 @@ TEST(RandomCellIterator, LoadedStrideWalkStaysInsideTheRectangle)
         EXPECT_TRUE(x >= 4 && x <= 6 && z >= 4 && z <= 6) << x << "," << z;
     }
 }
+
+TEST(RandomCellIterator, BlocksGiveTheCellsOfNextInOrder)
+{
+    const struct
+    {
+        Uint8 mode;
+        Sint32 x0, z0, x1, z1;
+        // A loaded walk: position, step and count as a record may hold them (0 keeps Reset's).
+        Sint32 position, step, cellCount;
+    } cases[] = {
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 63, 63, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 3, 5, 9, 5, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 2, 7, 40, 11, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 4, 4, 6, 6, -1000, -7, 0},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 9, 9, 5, 250, 0},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 9, 9, 0, 0, 130},
+        {cVYRRandomCellIterator::kModeList, 1, 2, 30, 12, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+        for (Sint32 block : {1, 7, 64, 1000})
+        {
+            cVYRRandomCellIterator one;
+            one.mode = c.mode;
+            one.SetRect(c.x0, c.z0, c.x1, c.z1);
+            std::srand(3);
+            one.Reset(true);
+            if (c.position != 0 || c.step != 0)
+                one.position = c.position, one.step = c.step;
+            if (c.cellCount != 0)
+                one.cellCount = c.cellCount;
+            cVYRRandomCellIterator blocks = one;
+            const auto expected = Pass(one);
+            std::vector<std::pair<Sint32, Sint32>> got;
+            std::vector<Sint32> xs(static_cast<size_t>(block));
+            std::vector<Sint32> zs(static_cast<size_t>(block));
+            for (Sint32 n = block; n == block;)
+            {
+                n = blocks.NextCells(xs.data(), zs.data(), block);
+                for (Sint32 i = 0; i < n; ++i)
+                    got.emplace_back(xs[static_cast<size_t>(i)], zs[static_cast<size_t>(i)]);
+            }
+            EXPECT_EQ(got, expected) << c.x1 << "," << c.z1 << " block " << block;
+            EXPECT_EQ(blocks.state, cVYRRandomCellIterator::kStateExhausted);
+            EXPECT_EQ(blocks.position, one.position);
+            EXPECT_EQ(blocks.index, one.index);
+        }
+}

@@ -83,6 +83,35 @@ TEST_F(DemandSimulator, RelationsPassWeightedPendingAmountsInOnePass)
     }
 }
 
+TEST_F(DemandSimulator, ARelationBackToItselfRaisesWhatTheLaterRelationsPass)
+{
+    SetPropertyUint32Array(Definition(kA), 0x47bb3f31, {kA, 50, kB, 100});
+    Definition(kB);
+    Simulator();
+    Demand(kA).AddToSupply(10);
+    EXPECT_TRUE(simulator->PropagateDemands());
+    EXPECT_NEAR(Demand(kA).GetSupply(), 15.0f, 1e-4);
+    EXPECT_NEAR(Demand(kB).GetSupply(), 15.0f, 1e-4);
+}
+
+TEST_F(DemandSimulator, APassReachesADemandAddedSinceTheLastPass)
+{
+    SetPropertyUint32Array(Definition(kA), 0x47bb3f31, {kB, 100});
+    Definition(kB);
+    Simulator();
+    Demand(kA).AddToSupply(4);
+    EXPECT_TRUE(simulator->PropagateDemands());
+    cKWRefPtr<cIVYRDemand> replacement;
+    ASSERT_TRUE(KWGetCOM()->GetClassObject(kVYRDemandCID, kVYRDemandIID, replacement.AsPPVoid()));
+    replacement->Init();
+    replacement->SetDemandID(kB);
+    ASSERT_TRUE(simulator->AddDemand(replacement));
+    Demand(kA).AddToSupply(6);
+    EXPECT_TRUE(simulator->PropagateDemands());
+    EXPECT_NEAR(replacement->GetSupply(), 6.0f, 1e-4);
+    EXPECT_NEAR(Demand(kA).GetSupply(), 10.0f, 1e-4);
+}
+
 TEST_F(DemandSimulator, RelationsAreReadInPropertyOrderAndOddPairsAreSkipped)
 {
     cIKWPropertyHolder* a = Definition(kA);

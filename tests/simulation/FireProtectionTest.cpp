@@ -247,6 +247,40 @@ TEST_F(cFireProtection, RecordKeepsTheFieldsAndRefusesANewerVersion)
         cKWRefPtr<cVYRFireProtectionSimulator>(new cVYRFireProtectionSimulator())->Read(refused));
 }
 
+TEST_F(cFireProtection, ThePassCountsTheCoverageOfCellsWithAZonedCityCell)
+{
+    Insert(FireStation(4, 4));
+    // A lone city cell, a strip across coverage cells and the far corner.
+    cIVYRZurGridSint8* zones = Manager().GetZoneGrid();
+    ASSERT_NE(zones, nullptr);
+    zones->SetCellValue(5, 7, 1);
+    for (Sint32 x = 9; x <= 30; ++x)
+        zones->SetCellValue(x, 21, 4);
+    zones->SetCellValue(63, 63, 2);
+    for (Uint32 day = 1; day <= 52; ++day)
+        fire->OnNewDay(day);
+    // Coverage cell (x, z) holds city cells 2x .. 2x + 1 by 2z .. 2z + 1.
+    const cIVYRZurGridUint8* coverage = fire->GetCoverageGrid();
+    Sint32 zoned = 0, sum = 0, covered = 0;
+    for (Sint32 x = 0; x < 32; ++x)
+        for (Sint32 z = 0; z < 32; ++z)
+        {
+            bool any = false;
+            for (Sint32 cx = 2 * x; cx <= 2 * x + 1; ++cx)
+                for (Sint32 cz = 2 * z; cz <= 2 * z + 1; ++cz)
+                    any = any || zones->GetCellValue(cx, cz) != 0;
+            if (!any)
+                continue;
+            const Uint8 value = coverage->GetCellValue(x, z);
+            ++zoned, sum += value, covered += value != 0;
+        }
+    ASSERT_EQ(zoned, 1 + 12 + 1);
+    ASSERT_GT(covered, 0);
+    ASSERT_LT(covered, zoned);
+    EXPECT_FLOAT_EQ(fire->GetAverageCoverage(), static_cast<Float32>(sum) / zoned);
+    EXPECT_FLOAT_EQ(*fire->GetCoveredFraction(), static_cast<Float32>(covered) / zoned);
+}
+
 class cLargeFireProtection : public cFireTest
 {
 protected:
@@ -287,6 +321,17 @@ public:
     bool Start() { return Init(); }
     bool Stop() { return Shutdown(); }
     Sint32 Passes() const { return mPassesPerCycle; }
+    // What a damaged record may load: a walk over more cells than the grid has, or a list of
+    // cells beyond it.
+    void StretchWalk() { mCellIterator.cellCount *= 4; }
+    void ListCellsBeyond()
+    {
+        mCellIterator.mode = cVYRRandomCellIterator::kModeList;
+        mCellIterator.cells = {0xffff, 0x0101, 0x20ff, 0xff20};
+        mCellIterator.cellCount = 4;
+        mCellIterator.index = 0;
+        mCellIterator.state = cVYRRandomCellIterator::kStateRunning;
+    }
     bool HandlesType(Uint32 type) override { return type == 9; }
     bool GetStationUnits(cIVYROccupant*, Uint32*, Uint32*, Uint32*) override { return false; }
     bool GetDispatchParameters(cIVYROccupant*, Uint32*, Uint32 (&)[3], Uint32*,
@@ -320,6 +365,26 @@ TEST_F(cFireProtection, PassesPerCycleOfZeroKeepTheDefault)
         service.OnNewDay(day);
     EXPECT_EQ(service.cycles, 1u);
     service.Stop();
+}
+
+TEST_F(cFireProtection, DailyCellsBeyondTheGridAreUsedUpUnrefreshed)
+{
+    for (const bool list : {false, true})
+    {
+        cUntunedProtection service;
+        ASSERT_TRUE(service.Start());
+        if (list)
+            service.ListCellsBeyond();
+        else
+            service.StretchWalk();
+        service.GetAccumulationGrid()->Fill(40);
+        // The stretched walk gives every cell of the grid among four times as many.
+        for (Uint32 day = 1; day <= 4 * 52; ++day)
+            service.OnNewDay(day);
+        EXPECT_GE(service.cycles, 1u) << list;
+        EXPECT_EQ(service.GetCoverageGrid()->GetCellValue(1, 1), 40) << list;
+        service.Stop();
+    }
 }
 
 } // namespace
