@@ -16,6 +16,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/dispatch/VYRDispatchUnits.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
