@@ -13,6 +13,95 @@ void _BitGridTakeChangedRow(Sint32 row, Sint32& first, Sint32& last)
     last = std::max(last, row + 1);
 }
 
+// Adds the grown bits to a word; true when that set any it lacked.
+bool _BitGridTakeGrowth(Uint32& word, Uint32 grown)
+{
+    if ((grown & ~word) == 0)
+        return false;
+    word |= grown;
+    return true;
+}
+
+// Runs growRow(r, row) over rows first .. last - 1; the range comes back as the rows it changed
+// ((width, 0) when none did). True when any did.
+template <typename tGrowRow>
+bool _BitGridGrowEachRow(Uint32* grid, Uint32 width, Sint32& first, Sint32& last, tGrowRow growRow)
+{
+    const Sint32 from = first;
+    const Sint32 to = last;
+    first = static_cast<Sint32>(width);
+    last = 0;
+    const size_t words = width / kBitGridWordBits;
+    bool changed = false;
+    for (Sint32 r = from; r < to; ++r)
+        if (growRow(r, grid + static_cast<size_t>(r) * words))
+        {
+            changed = true;
+            _BitGridTakeChangedRow(r, first, last);
+        }
+    return changed;
+}
+
+// The cells of the mask reached from gen's by moving toward bit 0 through mask cells.
+Uint32 _BitGridFillDown(Uint32 gen, Uint32 mask)
+{
+    gen |= mask & (gen >> 1);
+    mask &= mask >> 1;
+    gen |= mask & (gen >> 2);
+    mask &= mask >> 2;
+    gen |= mask & (gen >> 4);
+    mask &= mask >> 4;
+    gen |= mask & (gen >> 8);
+    mask &= mask >> 8;
+    return gen | (mask & (gen >> 16));
+}
+
+// Repeats GrowRows on one row until it stops changing, in two sweeps: every mask run that holds a
+// set cell or touches one fills whole. The cells one step reaches seed the runs, so that a set
+// cell outside the mask still grows into the runs beside it. Answers whether the row changed.
+bool _BitGridFillRow(Uint32* row, const Uint32* bounds, Uint32 words)
+{
+    // Upward: adding a run's lowest seed carries through the run and clears it, so the bits that
+    // the sum flips inside the mask are the run from that seed up, across words by the carry.
+    Uint64 carry = 0;
+    Uint32 before = 0;
+    bool changed = false;
+    for (Uint32 i = 0; i < words; ++i)
+    {
+        const Uint32 w = row[i];
+        Uint32 grown = w << 1 | w >> 1 | w | before >> 31;
+        if (i + 1 < words)
+            grown |= row[i + 1] << 31;
+        const Uint32 seeds = grown & bounds[i];
+        const Uint64 sum = Uint64{bounds[i]} + seeds + carry;
+        carry = sum >> kBitGridWordBits;
+        before = w;
+        row[i] = w | seeds | ((static_cast<Uint32>(sum) ^ bounds[i]) & bounds[i]);
+        changed |= row[i] != w;
+    }
+    // Downward from everything the upward sweep reached, through the words from the top.
+    Uint32 above = 0;
+    for (Uint32 i = words; i-- > 0;)
+    {
+        const Uint32 w = row[i];
+        const Uint32 filled = _BitGridFillDown((w | above << 31) & bounds[i], bounds[i]);
+        above = filled & 1;
+        row[i] = w | filled;
+        changed |= row[i] != w;
+    }
+    return changed;
+}
+
+// GrowRows to a standstill on every row of the range; the range comes back as in GrowRows.
+bool _BitGridFillRows(Uint32* grid, const Uint32* mask, Uint32 width, Sint32& first, Sint32& last)
+{
+    const Uint32 words = width / kBitGridWordBits;
+    return _BitGridGrowEachRow(
+        grid, width, first, last,
+        [mask, words](Sint32 r, Uint32* row)
+        { return _BitGridFillRow(row, mask + static_cast<size_t>(r) * words, words); });
+}
+
 // The rectangle clipped to the grid; false when nothing of it is left or the width is refused.
 bool _BitGridClip(Uint32 width, const Sint32 (&rect)[4], Sint32 (&clipped)[4])
 {
@@ -59,76 +148,46 @@ bool _BitGridVisitRect(Uint32 width, const Sint32 (&rect)[4], tVisit visit)
 
 bool GrowRows(Uint32* grid, const Uint32* mask, Uint32 width, Sint32& first, Sint32& last)
 {
-    const Sint32 from = first;
-    const Sint32 to = last;
-    first = static_cast<Sint32>(width);
-    last = 0;
-    const Uint32 words = width / kBitGridWordBits;
-    bool changed = false;
-    for (Sint32 r = from; r < to; ++r)
-    {
-        Uint32* row = grid + static_cast<size_t>(r) * words;
-        const Uint32* bounds = mask + static_cast<size_t>(r) * words;
-        bool rowChanged = false;
-        for (Uint32 i = 0; i < words; ++i)
-        {
-            const Uint32 w = row[i];
-            Uint32 grown = w << 1 | w >> 1 | w;
-            if (i > 0)
-                grown |= row[i - 1] >> 31;
-            if (i + 1 < words)
-                grown |= row[i + 1] << 31;
-            grown &= bounds[i];
-            if ((grown & ~w) != 0)
-            {
-                row[i] = w | grown;
-                rowChanged = true;
-            }
-        }
-        if (rowChanged)
-        {
-            changed = true;
-            _BitGridTakeChangedRow(r, first, last);
-        }
-    }
-    return changed;
+    return _BitGridGrowEachRow(grid, width, first, last,
+                               [mask, words = width / kBitGridWordBits](Sint32 r, Uint32* row)
+                               {
+                                   const Uint32* bounds = mask + static_cast<size_t>(r) * words;
+                                   bool rowChanged = false;
+                                   for (Uint32 i = 0; i < words; ++i)
+                                   {
+                                       const Uint32 w = row[i];
+                                       Uint32 grown = w << 1 | w >> 1 | w;
+                                       if (i > 0)
+                                           grown |= row[i - 1] >> 31;
+                                       if (i + 1 < words)
+                                           grown |= row[i + 1] << 31;
+                                       rowChanged |= _BitGridTakeGrowth(row[i], grown & bounds[i]);
+                                   }
+                                   return rowChanged;
+                               });
 }
 
 bool GrowColumns(Uint32* grid, const Uint32* mask, Uint32 width, Sint32& first, Sint32& last)
 {
     const Sint32 from = first;
     const Sint32 to = last;
-    first = static_cast<Sint32>(width);
-    last = 0;
     const size_t words = width / kBitGridWordBits;
-    bool changed = false;
-    for (Sint32 r = from; r < to; ++r)
-    {
-        Uint32* row = grid + static_cast<size_t>(r) * words;
-        const Uint32* bounds = mask + static_cast<size_t>(r) * words;
-        bool rowChanged = false;
-        for (size_t i = 0; i < words; ++i)
-        {
-            const Uint32 w = row[i];
-            Uint32 grown = w;
-            if (r > from)
-                grown |= (row - words)[i];
-            if (r + 1 < to)
-                grown |= (row + words)[i];
-            grown &= bounds[i];
-            if ((grown & ~w) != 0)
-            {
-                row[i] = w | grown;
-                rowChanged = true;
-            }
-        }
-        if (rowChanged)
-        {
-            changed = true;
-            _BitGridTakeChangedRow(r, first, last);
-        }
-    }
-    return changed;
+    return _BitGridGrowEachRow(grid, width, first, last,
+                               [mask, words, from, to](Sint32 r, Uint32* row)
+                               {
+                                   const Uint32* bounds = mask + static_cast<size_t>(r) * words;
+                                   bool rowChanged = false;
+                                   for (size_t i = 0; i < words; ++i)
+                                   {
+                                       Uint32 grown = row[i];
+                                       if (r > from)
+                                           grown |= (row - words)[i];
+                                       if (r + 1 < to)
+                                           grown |= (row + words)[i];
+                                       rowChanged |= _BitGridTakeGrowth(row[i], grown & bounds[i]);
+                                   }
+                                   return rowChanged;
+                               });
 }
 
 Uint32 GrowRegion(Uint32* grid, const Uint32* mask, Uint32 width, Sint32 maxSteps, Sint32& first,
@@ -146,7 +205,7 @@ Uint32 GrowRegion(Uint32* grid, const Uint32* mask, Uint32 width, Sint32 maxStep
     {
         first = std::min(first, rowsFirst);
         last = std::max(last, rowsLast);
-        const bool grewRows = GrowRows(grid, mask, width, rowsFirst, rowsLast);
+        const bool grewRows = _BitGridFillRows(grid, mask, width, rowsFirst, rowsLast);
         const bool grewColumns = GrowColumns(grid, mask, width, columnsFirst, columnsLast);
         rowsFirst = std::min(rowsFirst, columnsFirst);
         rowsLast = std::max(rowsLast, columnsLast);

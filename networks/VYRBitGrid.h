@@ -12,7 +12,10 @@ bool GrowRows(Uint32* grid, const Uint32* mask, Uint32 width, Sint32& first, Sin
 // One vertical growth step over rows first .. last - 1; the range comes back as in GrowRows.
 bool GrowColumns(Uint32* grid, const Uint32* mask, Uint32 width, Sint32& first, Sint32& last);
 // Alternates both steps until nothing changes or maxSteps steps are done; answers the steps
-// done, and widens (first, last) over every row changed.
+// done, and widens (first, last) over every row changed. Its horizontal step repeats GrowRows on
+// each row until the row stops changing, so a step reaches a row's far end and fewer steps are
+// needed; the region it comes to rest at is the one single GrowRows steps give (for grids whose
+// set cells lie in the rows of the range).
 Uint32 GrowRegion(Uint32* grid, const Uint32* mask, Uint32 width, Sint32 maxSteps, Sint32& first,
                   Sint32& last);
 

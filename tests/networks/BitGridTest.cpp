@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace
@@ -197,4 +198,94 @@ TEST(BitGrid, GrowRegionFloodsTheConnectedMaskCells)
     EXPECT_EQ(GrowRegion(limited.words.data(), corridor.words.data(), 64, 3, first, last), 3u);
     EXPECT_LT(limited.Count(), flood.Count());
     EXPECT_FALSE(limited.Get(50, 2));
+}
+
+namespace
+{
+
+// Region growth one GrowRows and one GrowColumns a step, as GrowRegion's ranges run them: the
+// result a region must converge to.
+Uint32 _BitGridTestStepGrowth(sTestBitGrid& grid, const sTestBitGrid& mask, Sint32& first,
+                              Sint32& last)
+{
+    const Sint32 edge = static_cast<Sint32>(grid.width);
+    Sint32 rows[2] = {first, last};
+    Sint32 columns[2] = {std::max(first - 1, 0), std::min(last + 1, edge - 1)};
+    Uint32 steps = 0;
+    bool grew = true;
+    while (grew)
+    {
+        first = std::min(first, rows[0]);
+        last = std::max(last, rows[1]);
+        grew = GrowRows(grid.words.data(), mask.words.data(), grid.width, rows[0], rows[1]);
+        grew |=
+            GrowColumns(grid.words.data(), mask.words.data(), grid.width, columns[0], columns[1]);
+        rows[0] = std::min(rows[0], columns[0]);
+        rows[1] = std::max(rows[1], columns[1]);
+        columns[0] = std::max(rows[0] - 1, 0);
+        columns[1] = std::min(rows[1] + 1, edge);
+        ++steps;
+    }
+    first = std::min(first, rows[0]);
+    last = std::max(last, rows[1]);
+    return steps;
+}
+
+} // namespace
+
+TEST(BitGrid, GrowRegionReachesWhatStepByStepGrowthReaches)
+{
+    // Random masks of several densities and widths, seeds in the range's rows (some outside the
+    // mask), ranges touching either grid edge among them.
+    std::mt19937 random(31);
+    for (Uint32 round = 0; round < 300; ++round)
+    {
+        const Uint32 width = 32u * (1 + round % 3);
+        const Sint32 side = static_cast<Sint32>(width);
+        sTestBitGrid mask(width);
+        const Uint32 open = 30 + random() % 65;
+        for (Uint32 z = 0; z < width; ++z)
+            for (Uint32 x = 0; x < width; ++x)
+                mask.Set(x, z, random() % 100 < open);
+        Sint32 first = static_cast<Sint32>(random() % width);
+        Sint32 last = std::min(side, first + 1 + static_cast<Sint32>(random() % 4));
+        if (round % 5 == 0)
+            last = side;
+        if (round % 7 == 0)
+            first = 0;
+        sTestBitGrid grid(width);
+        for (Uint32 seed = 1 + random() % 3; seed > 0; --seed)
+            grid.Set(random() % width, static_cast<Uint32>(first + random() % (last - first)));
+        sTestBitGrid expected = grid;
+        Sint32 expectedFirst = first;
+        Sint32 expectedLast = last;
+        _BitGridTestStepGrowth(expected, mask, expectedFirst, expectedLast);
+
+        const Uint32 steps =
+            GrowRegion(grid.words.data(), mask.words.data(), width, 1 << 20, first, last);
+        ASSERT_EQ(grid.words, expected.words) << "round " << round;
+        EXPECT_EQ(std::vector<Sint32>({first, last}),
+                  std::vector<Sint32>({expectedFirst, expectedLast}))
+            << "round " << round;
+        EXPECT_GE(steps, 1u);
+    }
+}
+
+TEST(BitGrid, GrowRegionFillsWholeRowRunsAcrossWords)
+{
+    // One open row broken at x = 40 and x = 70: a seed at x = 50 fills 41 .. 69 in one step, and
+    // a seed outside the mask at x = 40 grows into the runs on both sides of it.
+    sTestBitGrid mask(96);
+    for (Uint32 x = 0; x < 96; ++x)
+        mask.Set(x, 0, x != 40 && x != 70);
+    for (const Uint32 seed : {50u, 40u})
+    {
+        sTestBitGrid grid(96);
+        grid.Set(seed, 0);
+        Sint32 first = 0;
+        Sint32 last = 1;
+        GrowRegion(grid.words.data(), mask.words.data(), 96, 1, first, last);
+        for (Uint32 x = 0; x < 96; ++x)
+            EXPECT_EQ(grid.Get(x, 0), seed == 50 ? x > 40 && x < 70 : x < 70) << seed << "," << x;
+    }
 }
