@@ -46,11 +46,11 @@ cIVYRNetworkPlacementTool* cVYRIntersectionPlacementControl::_Tool()
     return networks ? networks->GetNetworkTool(kIntersectionControlToolType, false) : nullptr;
 }
 
-bool cVYRIntersectionPlacementControl::RuleFitsCity(const IntersectionRule&, Sint32, Sint32, Sint32,
-                                                    Sint32) const
+bool cVYRIntersectionPlacementControl::RuleFitsCity(const IntersectionRule& rule, Sint32 x,
+                                                    Sint32 z, Sint32 cellsX, Sint32 cellsZ) const
 {
-    // Waits for networks/placement/: the rule's test that it lies inside the city at the origin.
-    return false;
+    return cellsX > 0 && cellsZ > 0 &&
+           rule.IsInsideCity(x, z, static_cast<Uint32>(cellsX), static_cast<Uint32>(cellsZ));
 }
 
 void cVYRIntersectionPlacementControl::PrepareRule(const IntersectionRule&, Sint32, Sint32,

@@ -12,6 +12,7 @@
 #include "networks/rules/VYREdgeWords.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "util/cPXRectBitGrid.h"
 #include "util/cPXString.h"
 
 #include <bit>
@@ -659,8 +660,8 @@ bool cVYRNetworkPlacementTool::PlaceIntersectionAt(Uint32 x, Uint32 z, Uint32 ru
         DemolishLayoutOccupants();
         std::vector<Uint32> changed;
         CommitVertexHeights(changed);
-        // Waits for networks/placement/: the changed existing cells and those around the changed
-        // vertices are queued again.
+        QueueChangedExistingCells(mCellsTouched);
+        QueueCellsAroundVertices(changed);
     }
     std::vector<cIVYROccupant*> created;
     RealizeCells(mPlacedCells, &created, false);

@@ -6,6 +6,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/occupants/cVYRNetworkFlagsFilter.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/rules/NetworkCrossingTables.h"
 #include "networks/rules/VYREdgeWords.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 
@@ -16,8 +17,6 @@ namespace
 // The neighbour connection kind of each network type; 0 cannot connect.
 constexpr Uint32 kNeighborConnectionKinds[kVYRNetworkTypeCount] = {2, 1, 3,  0, 5,  4, 8,
                                                                    6, 7, 11, 0, 10, 12};
-constexpr Uint32 kNetworkOverridePriority[kVYRNetworkTypeCount] = {3, 5, 6, 2, 1, 0, 4,
-                                                                   1, 7, 7, 3, 0, 5};
 constexpr Sint32 kEdgeSideDX[4] = {-1, 0, 1, 0};
 constexpr Sint32 kEdgeSideDZ[4] = {0, -1, 0, 1};
 
@@ -317,8 +316,8 @@ void cVYRNetworkPlacementTool::QueueCellsAroundVertices(const std::vector<Uint32
                 VYRNetworkCellRecord* record = mCellRecords.Find(key);
                 if (!record || record->placedIndex >= 0 || !record->fromOccupant)
                     continue;
-                // Waits for networks/placement/: each corner height is first refreshed from the
-                // vertex height solver (Find), where it holds the vertex.
+                for (Uint32 c = 0; c < 4; ++c)
+                    mVertexHeights.GetHeight(record->vertexIndex[c], record->cornerHeight[c]);
                 _QueueExistingCell(*record, key);
             }
     }

@@ -71,8 +71,8 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
     CollectTouchedCells(static_cast<Sint32>(margin));
     mPlacedCells.resize(placed);
     mFixedSpans.clear();
-    // Waits for networks/placement/: the bridge and tunnel spans (PinBridgeCornerHeights,
-    // CollectTunnelSpans) join the list.
+    PinBridgeCornerHeights(mFixedSpans);
+    CollectTunnelSpans(mFixedSpans);
     FitRunsToSpanPlanes();
     mVertexHeights.Reset();
     // Waits for terrain/: the highest altitude the terrain allows, + 20.0, bounds the heights.
