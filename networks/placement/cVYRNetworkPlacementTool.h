@@ -414,6 +414,8 @@ private:
     void _UpdateJoinedPiece(VYRNetworkCellRecord& record, const VYRPlacedCell& placed);
     void _DrawLayoutCells(const VYRRuleLayout& layout, bool previewOnly);
     // The result of a solve: the plan realised, then built or kept as the preview.
+    // The commit of a solved plan: the old layout goes, heights are written, cells re-queued.
+    void _CommitSolvedHeights();
     void _RealizeSolvedPath(bool commit, cIVYRRoadConstructionJob* job);
 
     // Crossings, rule layouts, one-way directions, heights, demolition and intersections.

@@ -1390,20 +1390,23 @@ cKWRefPtr<cVYRRoadConstructionJob> cVYRNetworkPlacementTool::StartConstructionJo
     return job;
 }
 
+void cVYRNetworkPlacementTool::_CommitSolvedHeights()
+{
+    BeforeCommitCells();
+    DemolishLayoutOccupants();
+    std::vector<Uint32> changed;
+    CommitVertexHeights(changed);
+    QueueChangedExistingCells(mCellsTouched);
+    QueueCellsAroundVertices(changed);
+}
+
 void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstructionJob* job)
 {
     std::vector<cIVYROccupant*> made;
     if (mSolvedCount > 0)
     {
         if (commit)
-        {
-            BeforeCommitCells();
-            DemolishLayoutOccupants();
-            std::vector<Uint32> changed;
-            CommitVertexHeights(changed);
-            QueueChangedExistingCells(mCellsTouched);
-            QueueCellsAroundVertices(changed);
-        }
+            _CommitSolvedHeights();
         else
             RefreshCellHeights(mCellsTouched);
         if (mbShowFeedback)

@@ -655,14 +655,7 @@ bool cVYRNetworkPlacementTool::PlaceIntersectionAt(Uint32 x, Uint32 z, Uint32 ru
         }
     }
     if (mbCommitMode)
-    {
-        BeforeCommitCells();
-        DemolishLayoutOccupants();
-        std::vector<Uint32> changed;
-        CommitVertexHeights(changed);
-        QueueChangedExistingCells(mCellsTouched);
-        QueueCellsAroundVertices(changed);
-    }
+        _CommitSolvedHeights();
     std::vector<cIVYROccupant*> created;
     RealizeCells(mPlacedCells, &created, false);
     ApplyRuleModels(created);
