@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
+#include <queue>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -52,22 +54,68 @@ cVYRConstructionPieceList::iterator _RoadJobFindCell(cVYRConstructionPieceList& 
                         { return _RoadJobCellOf(piece.get()) == cell; });
 }
 
-// The pieces of a list by their cell, each cell's in list order, so that a long stretch is
-// matched to its cells in one pass.
-using tRoadJobCellIndex =
-    std::unordered_map<Uint64, std::deque<cVYRConstructionPieceList::iterator>>;
-
 Uint64 _RoadJobCellKey(const VYRConstructionCell& cell)
 {
     return (static_cast<Uint64>(static_cast<Uint32>(cell.x)) << 32) | static_cast<Uint32>(cell.z);
 }
 
-tRoadJobCellIndex _RoadJobIndex(cVYRConstructionPieceList& pieces)
+// A segment by its kind and the cells it starts and ends on.
+using tRoadJobSegmentKey = std::tuple<Uint32, Sint32, Sint32, Sint32, Sint32>;
+
+struct sRoadJobSegmentKeyHash
 {
-    tRoadJobCellIndex index;
+    size_t operator()(const tRoadJobSegmentKey& key) const
+    {
+        const auto [kind, fx, fz, lx, lz] = key;
+        Uint64 h = kind;
+        for (Sint32 v : {fx, fz, lx, lz})
+            h = h * 0x100000001b3ull ^ static_cast<Uint32>(v);
+        return std::hash<Uint64>()(h);
+    }
+};
+
+tRoadJobSegmentKey _RoadJobSegmentKey(Uint32 kind, const VYRConstructionCell& first,
+                                      const VYRConstructionCell& last)
+{
+    return {kind, first.x, first.z, last.x, last.z};
+}
+
+// The laid pieces sorted by their cell, each cell's in list order, so that a long stretch is
+// matched to its cells in one pass; a cell's first entry counts the pieces taken from it.
+struct sRoadJobLaidPiece
+{
+    Uint64 key;
+    cVYRConstructionPieceList::iterator piece;
+    Uint32 taken;
+};
+
+std::vector<sRoadJobLaidPiece> _RoadJobLaidIndex(cVYRConstructionPieceList& pieces)
+{
+    std::vector<sRoadJobLaidPiece> index;
+    index.reserve(pieces.size());
     for (auto it = pieces.begin(); it != pieces.end(); ++it)
-        index[_RoadJobCellKey(_RoadJobCellOf(it->get()))].push_back(it);
+        index.push_back({_RoadJobCellKey(_RoadJobCellOf(it->get())), it, 0});
+    std::stable_sort(index.begin(), index.end(),
+                     [](const sRoadJobLaidPiece& a, const sRoadJobLaidPiece& b)
+                     { return a.key < b.key; });
     return index;
+}
+
+// The next laid piece on the cell, taken from the index; false when none is left.
+bool _RoadJobTakeLaid(std::vector<sRoadJobLaidPiece>& index, Uint64 key,
+                      cVYRConstructionPieceList::iterator& out)
+{
+    const auto first =
+        std::lower_bound(index.begin(), index.end(), key,
+                         [](const sRoadJobLaidPiece& entry, Uint64 k) { return entry.key < k; });
+    if (first == index.end() || first->key != key)
+        return false;
+    const auto next = first + first->taken;
+    if (next == index.end() || next->key != key)
+        return false;
+    ++first->taken;
+    out = next->piece;
+    return true;
 }
 
 } // namespace
@@ -261,21 +309,39 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
     const Uint32 base = static_cast<Uint32>(mCells.size());
     const VYRConstructionSegment& s0 = pathSegments.front();
     const size_t count = pathCells.size();
+    // The held segments by kind and end cells, each once the job holds both its cells (they
+    // never change after); one whose cells are still to come waits, the nearest first.
+    std::unordered_set<tRoadJobSegmentKey, sRoadJobSegmentKeyHash> listedSegments;
+    listedSegments.reserve(mSegments.size() + pathSegments.size());
+    using tWaitingSegment = std::pair<Uint32, size_t>;
+    std::priority_queue<tWaitingSegment, std::vector<tWaitingSegment>, std::greater<>> waiting;
+    const auto list = [&](size_t index)
+    {
+        const VYRConstructionSegment& known = mSegments[index];
+        const Uint32 top = std::max(known.first, known.last);
+        if (top < mCells.size())
+            listedSegments.insert(
+                _RoadJobSegmentKey(known.kind, mCells[known.first], mCells[known.last]));
+        else
+            waiting.emplace(top, index);
+    };
+    for (size_t i = 0; i < mSegments.size(); ++i)
+        list(i);
+    mCells.reserve(mCells.size() + count);
     for (const VYRConstructionSegment& s : pathSegments)
     {
         // A segment naming cells the stretch does not have is dropped.
         if (s.first >= count || s.last >= count || s0.first >= count || s0.last >= count)
             continue;
+        while (!waiting.empty() && waiting.top().first < mCells.size())
+        {
+            const size_t index = waiting.top().second;
+            waiting.pop();
+            list(index);
+        }
         const VYRConstructionCell& first = pathCells[s.first];
         const VYRConstructionCell& last = pathCells[s.last];
-        const bool listed =
-            std::any_of(mSegments.begin(), mSegments.end(),
-                        [&](const VYRConstructionSegment& known)
-                        {
-                            return known.kind == s.kind && known.first < mCells.size() &&
-                                   known.last < mCells.size() && mCells[known.first] == first &&
-                                   mCells[known.last] == last;
-                        });
+        const bool listed = listedSegments.count(_RoadJobSegmentKey(s.kind, first, last)) > 0;
         const Sint32 dFirst = _RoadJobDistance(first, pathCells[s0.first]);
         const Sint32 dLast = _RoadJobDistance(last, pathCells[s0.last]);
         const Uint32 low = std::min(s.first, s.last), high = std::max(s.first, s.last);
@@ -286,27 +352,31 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
             for (Uint32 i = low; i <= high; ++i)
                 mCells.push_back(pathCells[i]);
         if (!listed)
+        {
             mSegments.push_back({s.first + base, s.last + base, s.kind});
+            list(mSegments.size() - 1);
+        }
     }
     // A replaced piece stands on the cell of the one it replaces, so the first held piece of
     // each cell stays first.
-    tRoadJobCellIndex laidAt = _RoadJobIndex(laidPieces);
-    tRoadJobCellIndex heldAt = _RoadJobIndex(mPieces);
+    std::vector<sRoadJobLaidPiece> laidAt = _RoadJobLaidIndex(laidPieces);
+    std::unordered_map<Uint64, cVYRConstructionPieceList::iterator> heldAt;
+    heldAt.reserve(mPieces.size() + laidAt.size());
+    for (auto it = mPieces.begin(); it != mPieces.end(); ++it)
+        heldAt.emplace(_RoadJobCellKey(_RoadJobCellOf(it->get())), it);
     for (const VYRConstructionCell& cell : mCells)
     {
         const Uint64 key = _RoadJobCellKey(cell);
-        const auto laidOnCell = laidAt.find(key);
-        if (laidOnCell == laidAt.end() || laidOnCell->second.empty())
+        cVYRConstructionPieceList::iterator laid;
+        if (!_RoadJobTakeLaid(laidAt, key, laid))
             continue;
-        const auto laid = laidOnCell->second.front();
-        laidOnCell->second.pop_front();
-        std::deque<cVYRConstructionPieceList::iterator>& held = heldAt[key];
-        if (!held.empty())
-            *held.front() = std::move(*laid);
+        const auto [held, fresh] = heldAt.try_emplace(key, mPieces.end());
+        if (!fresh)
+            *held->second = std::move(*laid);
         else
         {
             mPieces.push_back(std::move(*laid));
-            held.push_back(std::prev(mPieces.end()));
+            held->second = std::prev(mPieces.end());
         }
         laidPieces.erase(laid);
     }

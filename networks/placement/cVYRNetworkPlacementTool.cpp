@@ -744,6 +744,39 @@ bool cVYRNetworkPlacementTool::SolvePath(bool commit, cIVYRRoadConstructionJob* 
 
 bool cVYRNetworkPlacementTool::_SolveAttempt(Uint32 type)
 {
+    mbNoteEmptyCells = true;
+    const bool solved = _SolveAttemptOnce(type);
+    _ForgetEmptyCells();
+    return solved;
+}
+
+bool cVYRNetworkPlacementTool::_IsCellKnownEmpty(Uint32 x, Uint32 z) const
+{
+    const size_t index = static_cast<size_t>(z) * mCellsX + x;
+    return index / 64 < mEmptyCellBits.size() && (mEmptyCellBits[index / 64] >> (index % 64)) & 1;
+}
+
+void cVYRNetworkPlacementTool::_NoteEmptyCell(Uint32 x, Uint32 z)
+{
+    const size_t index = static_cast<size_t>(z) * mCellsX + x;
+    if (mEmptyCellBits.size() <= index / 64)
+        mEmptyCellBits.resize((static_cast<size_t>(mCellsX) * mCellsZ + 63) / 64, 0);
+    Uint64& word = mEmptyCellBits[index / 64];
+    if (word == 0)
+        mEmptyCellWords.push_back(static_cast<Uint32>(index / 64));
+    word |= Uint64(1) << (index % 64);
+}
+
+void cVYRNetworkPlacementTool::_ForgetEmptyCells()
+{
+    for (Uint32 word : mEmptyCellWords)
+        mEmptyCellBits[word] = 0;
+    mEmptyCellWords.clear();
+    mbNoteEmptyCells = false;
+}
+
+bool cVYRNetworkPlacementTool::_SolveAttemptOnce(Uint32 type)
+{
     mCellRecords.Save();
     mBridgeCandidates.clear();
     mTunnels.clear();
@@ -829,10 +862,17 @@ VYRNetworkCellRecord* cVYRNetworkPlacementTool::GetCellRecord(Uint32 key)
     if (VYRNetworkCellRecord* record = mCellRecords.Find(key))
         return record;
     const Uint32 x = key & 0xffff, z = key >> 16;
+    const bool noted = mbNoteEmptyCells && IsInCity(static_cast<Sint32>(x), static_cast<Sint32>(z));
+    if (noted && _IsCellKnownEmpty(x, z))
+        return nullptr;
     cKWRefPtr<cIVYRNetworkOccupant> piece =
         _FindNetworkAt(static_cast<Sint32>(x), static_cast<Sint32>(z));
     if (!piece)
+    {
+        if (noted)
+            _NoteEmptyCell(x, z);
         return nullptr;
+    }
     VYRNetworkCellRecord& record = mCellRecords.FindOrInsert(key);
     record.x = x;
     record.z = z;

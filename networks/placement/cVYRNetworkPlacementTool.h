@@ -422,4 +422,14 @@ private:
     void _WithdrawPlacedCell(std::vector<VYRPlacedCell>& placed, size_t index);
     // Opens every occupant a rebuild made and drops the list's references.
     void _FinishCreatedOccupants(std::vector<cIVYROccupant*>& created);
+
+    // Cells found without a network while one solve runs (nothing files or removes occupants
+    // then), so that the records looked for around every planned cell ask the city once.
+    bool _SolveAttemptOnce(Uint32 type);
+    bool _IsCellKnownEmpty(Uint32 x, Uint32 z) const;
+    void _NoteEmptyCell(Uint32 x, Uint32 z);
+    void _ForgetEmptyCells();
+    std::vector<Uint64> mEmptyCellBits;
+    std::vector<Uint32> mEmptyCellWords;
+    bool mbNoteEmptyCells = false;
 };

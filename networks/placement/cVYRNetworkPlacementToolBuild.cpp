@@ -207,6 +207,22 @@ void cVYRNetworkPlacementTool::ClampedCellRect(Uint32 x, Uint32 z, Uint32 radius
 void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out,
                                                      Uint32 radius)
 {
+    if (source.empty())
+        return;
+    // The rectangles of neighbouring cells overlap: each cell around is looked at once.
+    Uint32 bounds[4] = {UINT_MAX, UINT_MAX, 0, 0};
+    for (Uint32 key : source)
+    {
+        Uint32 rect[4];
+        ClampedCellRect(key & 0xffff, key >> 16, radius, rect);
+        bounds[0] = std::min(bounds[0], rect[0]);
+        bounds[1] = std::min(bounds[1], rect[1]);
+        bounds[2] = std::max(bounds[2], rect[2]);
+        bounds[3] = std::max(bounds[3], rect[3]);
+    }
+    const size_t width = bounds[2] >= bounds[0] ? bounds[2] - bounds[0] + 1 : 0;
+    const size_t height = bounds[3] >= bounds[1] ? bounds[3] - bounds[1] + 1 : 0;
+    std::vector<bool> seen(width * height, false);
     for (Uint32 key : source)
     {
         Uint32 rect[4];
@@ -215,10 +231,19 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
             for (Uint32 x = rect[0]; x <= rect[2]; ++x)
             {
                 const Uint32 cell = VYRPackCellKey(x, z);
+                if (cell == key)
+                {
+                    out.insert(cell);
+                    continue;
+                }
+                const size_t index = (z - bounds[1]) * width + (x - bounds[0]);
+                if (seen[index])
+                    continue;
+                seen[index] = true;
                 if (out.count(cell))
                     continue;
-                const VYRNetworkCellRecord* record = cell == key ? nullptr : GetCellRecord(cell);
-                if (cell == key || (record && !record->prebuilt))
+                const VYRNetworkCellRecord* record = GetCellRecord(cell);
+                if (record && !record->prebuilt)
                     out.insert(cell);
             }
     }

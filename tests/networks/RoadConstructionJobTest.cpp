@@ -460,6 +460,25 @@ TEST_F(RoadConstructionJob, AddPathKeepsOnlyThePiecesOnItsCells)
     EXPECT_EQ(OpenPieces(), "-ooooo") << "the replaced piece is the tool's to remove";
 }
 
+TEST_F(RoadConstructionJob, ASegmentNamedTwiceInOnePathIsListedOnce)
+{
+    cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+    ASSERT_TRUE(job->Init(1, 1.5f, 32, 0, 0, 1));
+    cVYRConstructionPieceList pieces = {Lay(0, 0), Lay(1, 0), Lay(2, 0)};
+    const std::vector<VYRConstructionCell> cells = {{0, 0}, {1, 0}, {2, 0}};
+    // The repeat is listed once but its cells are walked again; the last cell lies nearer the
+    // first segment's end, so it goes in reverse; the same cells of another kind are a segment.
+    job->AddPath(pieces, {{0, 1, 0}, {0, 1, 0}, {2, 2, 0}, {0, 1, 1}}, cells);
+    EXPECT_TRUE(pieces.empty());
+    EXPECT_EQ(job->GetPieces().size(), 3u);
+    EXPECT_EQ(job->GetCells(), (std::vector<VYRConstructionCell>{
+                                   {0, 0}, {1, 0}, {0, 0}, {1, 0}, {2, 0}, {0, 0}, {1, 0}}));
+    ASSERT_EQ(job->GetSegments().size(), 3u);
+    EXPECT_EQ(job->GetSegments()[1].first, 2u);
+    EXPECT_EQ(job->GetSegments()[2].kind, 1u);
+    job->Finish();
+}
+
 TEST_F(RoadConstructionJob, ASideFacesItsFourNeighbourOnly)
 {
     cKWRefPtr<cIVYRNetworkOccupant> centre = Lay(5, 5);
