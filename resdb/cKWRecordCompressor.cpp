@@ -196,13 +196,14 @@ public:
         const size_t heads = size_t(1) << mHashBits;
         const size_t slots = std::min<size_t>(mSize, kLinkSlots);
         const size_t runHeads = mbRuns ? kRunHashSize : 0;
-        const size_t counts = mbRuns ? heads : 0;
         const size_t runs = mbRuns ? mSize / 3 + 1 : 0;
         // Without every position entered the long chains cannot be taken at an offset, so a
         // chain of longer keys stands in for them.
         const size_t chains = mbRuns ? 3 : 4;
-        const size_t words =
-            chains * heads + runHeads + counts + chains * slots + runs * (sizeof(cRun) / 4);
+        // The long chain's heads sit beside their counts: entering a position touches one line
+        // for both.
+        const size_t headWords = (chains + 1) * heads + runHeads;
+        const size_t words = headWords + chains * slots + runs * (sizeof(cRun) / 4);
         static_assert(sizeof(cRun) % 4 == 0 && alignof(cRun) == 4);
         cKWRecordTableBlock& kept = _KeptTableBlock();
         if (kept.count >= words)
@@ -219,14 +220,14 @@ public:
         }
         Uint32* at = mTables.words.get();
         // Only the heads must start empty; a link is read only after it was written.
-        std::memset(at, 0, (chains * heads + runHeads + counts) * sizeof(Uint32));
+        std::memset(at, 0, headWords * sizeof(Uint32));
         mHead = at;
         mMidHead = at += heads;
-        mLongHead = at += heads;
-        mLongestHead = mbRuns ? nullptr : at += heads;
-        mRunHead = at += heads;
-        mLongCount = at += runHeads;
-        mNext = at += counts;
+        mLong = reinterpret_cast<cLongHead*>(at += heads);
+        at += 2 * heads;
+        mLongestHead = mbRuns ? nullptr : at;
+        mRunHead = mbRuns ? at : at += heads;
+        mNext = at += runHeads;
         mMidNext = at += slots;
         mLongNext = at += slots;
         mLongestNext = mbRuns ? nullptr : at += slots;
@@ -260,6 +261,12 @@ private:
         cChain longer;
         cChain longest;
     };
+    // The long chain's head and the number of positions it has had.
+    struct cLongHead
+    {
+        Uint32 head;
+        Uint32 count;
+    };
 
     static constexpr Uint32 kRunHashSize = 1 << 12;
     static constexpr Uint32 kMidKey = 4;
@@ -274,6 +281,7 @@ private:
     template <bool kSearch>
     cMatch _Add(Uint32 position)
     {
+        _PrefetchHeads(position + kPrefetchAhead);
         const Uint8* p = mInput + position;
         if (mbRuns && p[0] == p[1] && p[1] == p[2])
             return _AddRun<kSearch>(position);
@@ -287,10 +295,9 @@ private:
             chains.mid = _Enter(mMidHead[_MidHash(position)], mMidNext, self);
         if (mSize - position >= kLongKey)
         {
-            const Uint32 hash = _LongHash(position);
-            chains.longer = _Enter(mLongHead[hash], mLongNext, self);
-            if (mbRuns)
-                ++mLongCount[hash];
+            cLongHead& longer = mLong[_LongHash(position)];
+            chains.longer = _Enter(longer.head, mLongNext, self);
+            ++longer.count;
         }
         if (mLongestNext && mSize - position >= kLongestKey)
             chains.longest = _Enter(mLongestHead[_LongestHash(position)], mLongestNext, self);
@@ -298,6 +305,21 @@ private:
         if constexpr (kSearch)
             _Search(self, head, chains, best);
         return best.Get();
+    }
+
+    // Positions mostly come one after another, and each head they update is a cache miss of its
+    // own: those of a later position are fetched while this one is searched.
+    static constexpr Uint32 kPrefetchAhead = 4;
+
+    void _PrefetchHeads(Uint32 position) const
+    {
+        if (position >= mSize || mSize - position < kLongestKey)
+            return;
+        __builtin_prefetch(&mHead[_ShortHash(position)], 1);
+        __builtin_prefetch(&mMidHead[_MidHash(position)], 1);
+        __builtin_prefetch(&mLong[_LongHash(position)], 1);
+        if (mLongestHead)
+            __builtin_prefetch(&mLongestHead[_LongestHash(position)], 1);
     }
 
     // Puts a position at the root of its chain and answers the chain as it was before.
@@ -426,7 +448,7 @@ private:
             const Uint8* p = mInput + position + k;
             if (p[0] == p[1] && p[1] == p[2])
                 continue;
-            const Uint32 count = mLongCount[_LongHash(position + k)];
+            const Uint32 count = mLong[_LongHash(position + k)].count;
             if (count < fewest)
             {
                 fewest = count;
@@ -434,7 +456,7 @@ private:
             }
         }
         if (best != 0)
-            head = mLongHead[_LongHash(position + best)];
+            head = mLong[_LongHash(position + best)].head;
         return best;
     }
 
@@ -536,10 +558,9 @@ private:
     cKWRecordTableBlock mTables;
     Uint32* mHead = nullptr;
     Uint32* mMidHead = nullptr;
-    Uint32* mLongHead = nullptr;
+    cLongHead* mLong = nullptr;
     Uint32* mLongestHead = nullptr;
     Uint32* mRunHead = nullptr;
-    Uint32* mLongCount = nullptr;
     Uint32* mNext = nullptr;
     Uint32* mMidNext = nullptr;
     Uint32* mLongNext = nullptr;
