@@ -102,44 +102,24 @@ bool cVYRRandomCellIterator::Next(Sint32& x, Sint32& z)
     return false;
 }
 
+bool cVYRRandomCellIterator::IsPlainWalk() const
+{
+    const Sint64 depth = RandomCellIteratorDepth(*this);
+    const Sint64 width = static_cast<Sint64>(xMax) - xMin + 1;
+    return state != kStateExhausted && mode != kModeList && depth > 0 && width > 0 &&
+           width * depth == cellCount && position >= 0 && position < cellCount && step >= 0 &&
+           step < cellCount && index >= 0;
+}
+
 Sint32 cVYRRandomCellIterator::NextCells(Sint32* xs, Sint32* zs, Sint32 count)
 {
     Sint32 given = 0;
-    const Sint64 depth = RandomCellIteratorDepth(*this);
-    const Sint64 width = static_cast<Sint64>(xMax) - xMin + 1;
-    // A walk as Reset makes it needs no division per cell: the quotient and remainder of the
-    // position by the depth move by those of the step.
-    if (state != kStateExhausted && mode != kModeList && depth > 0 && width > 0 &&
-        width * depth == cellCount && position >= 0 && position < cellCount && step >= 0 &&
-        step < cellCount && index >= 0)
-    {
-        const Sint32 rows = static_cast<Sint32>(depth);
-        const Sint32 columns = static_cast<Sint32>(width);
-        const Sint32 stepX = step / rows;
-        const Sint32 stepZ = step % rows;
-        const Sint32 left = xMin;
-        const Sint32 top = zMin;
-        Sint32 qx = position / rows;
-        Sint32 qz = position % rows;
-        given = std::min(count, cellCount - std::min(index, cellCount));
-        // Written without branches: the carries follow no pattern a predictor could learn.
-        for (Sint32 i = 0; i < given; ++i)
-        {
-            qz += stepZ;
-            const bool carry = qz >= rows;
-            qz = carry ? qz - rows : qz;
-            qx += carry ? stepX + 1 : stepX;
-            qx -= qx >= columns ? columns : 0;
-            xs[i] = left + qx;
-            zs[i] = top + qz;
-        }
-        position = qx * rows + qz;
-        index += given;
-    }
-    for (; given < count && Next(xs[given], zs[given]); ++given)
-    {
-    }
-    return given;
+    return VisitCells(count,
+                      [xs, zs, &given](Sint32 x, Sint32 z)
+                      {
+                          xs[given] = x;
+                          zs[given++] = z;
+                      });
 }
 
 void VYRSetNormalizedRect(cVYRRandomCellIterator& iterator, Sint32 x0, Sint32 z0, Sint32 x1,

@@ -2,6 +2,7 @@
 
 #include "util/PXTypes.h"
 
+#include <algorithm>
 #include <vector>
 
 class cIKWReadStream;
@@ -29,6 +30,11 @@ public:
     // Up to count cells of the pass, the same cells in the same order as that many calls of
     // Next; fewer only when the pass ends, as a Next that answers false would.
     Sint32 NextCells(Sint32* xs, Sint32* zs, Sint32 count);
+    // The cells NextCells would give, each handed to visit(x, z) in turn; answers how many.
+    template <typename tVisit>
+    Sint32 VisitCells(Sint32 count, tVisit&& visit);
+    // The walk is one Reset made, which VisitCells follows without a division per cell.
+    bool IsPlainWalk() const;
 
     Uint8 state = kStateRunning;
     Uint8 mode = kModeStride;
@@ -52,3 +58,39 @@ bool VYRWriteRandomCellIterator(cIKWWriteStream& stream, const cVYRRandomCellIte
 // Refuses a cell list longer than the stream or than any rectangle can pack, and a stream that
 // fails on the way; the iterator then stays as it was.
 bool VYRReadRandomCellIterator(cIKWReadStream& stream, cVYRRandomCellIterator& iterator);
+
+template <typename tVisit>
+Sint32 cVYRRandomCellIterator::VisitCells(Sint32 count, tVisit&& visit)
+{
+    Sint32 given = 0;
+    if (IsPlainWalk())
+    {
+        // The quotient and remainder of the position by the depth move by those of the step.
+        const Sint32 rows = zMax - zMin + 1;
+        const Sint32 columns = xMax - xMin + 1;
+        const Sint32 stepX = step / rows;
+        const Sint32 stepZ = step % rows;
+        const Sint32 left = xMin;
+        const Sint32 top = zMin;
+        Sint32 qx = position / rows;
+        Sint32 qz = position % rows;
+        given = std::min(count, cellCount - std::min(index, cellCount));
+        for (Sint32 i = 0; i < given; ++i)
+        {
+            // Written without branches: the carries follow no pattern a predictor could learn.
+            qz += stepZ;
+            const bool carry = qz >= rows;
+            qz = carry ? qz - rows : qz;
+            qx += carry ? stepX + 1 : stepX;
+            qx -= qx >= columns ? columns : 0;
+            visit(left + qx, top + qz);
+        }
+        position = qx * rows + qz;
+        index += given;
+    }
+    Sint32 x = 0;
+    Sint32 z = 0;
+    for (; given < count && Next(x, z); ++given)
+        visit(x, z);
+    return given;
+}

@@ -3,10 +3,10 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
-#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
@@ -38,6 +38,7 @@
 #include "util/cPXRandom.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -518,18 +519,31 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
     auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
         kVYRSubsystemBuildingDevelopmentSimulator);
-    cIVYRLotListIterator* iterator = lots && development ? lots->NewLotIterator() : nullptr;
+    auto* occupants =
+        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    cIVYRLotListIterator* iterator =
+        lots && development && occupants ? lots->NewLotIterator() : nullptr;
     if (iterator)
     {
         const Float64 scale = _TaxScale();
-        cIVYRLot* lot = nullptr;
-        while (iterator->Next(lot))
+        // The land value curve at each land value, worked out when first met.
+        std::array<Float32, 256> landCurve;
+        std::array<bool, 256> landCurveKnown = {};
+        cIVYRLot* next = nullptr;
+        for (bool more = iterator->Next(next); more;)
         {
-            // The cheap questions first: most lots of a city are skipped by them.
+            cIVYRLot* const lot = next;
+            more = iterator->Next(next);
+            // The next lot is on its way while this one is taxed.
+            if (more && next)
+                __builtin_prefetch(next);
+            // The cheap questions first: most lots of a city are skipped by them. A lot without
+            // a building type of its own has no building.
             if (!lot || lot->GetState() != kVYRLotStateOccupied)
                 continue;
+            const Uint32 type = lot->GetBuildingTypeId(false);
             const sVYRDevelopmentRecord* record =
-                development->GetDevelopmentRecord(lot->GetBuildingTypeId(true));
+                type ? development->GetDevelopmentRecord(type) : nullptr;
             const Uint32 wealth = lot->GetLevel();
             // Purposes and wealths beyond the table and steps beyond the factors pay nothing.
             if (!record || record->purpose > kBudgetHighestPurpose || wealth > kBudgetHighestWealth)
@@ -539,20 +553,30 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             if (group < 0 || stepIndex < 0 ||
                 stepIndex >= static_cast<Sint64>(mTuning.wealthStepFactors.size()))
                 continue;
-            cIVYRBuildingOccupant* building = lot->GetBuilding();
-            if (!building)
-                continue;
-            Sint64 value = 0;
-            if (cIVYROccupant* occupant = building->GetOccupant())
-                GetPropertySint64(occupant->GetPropertyHolder(), kBudgetBuildingValueProperty,
-                                  value);
             Sint32 x1 = 0, z1 = 0, x2 = 0, z2 = 0;
             lot->GetCellRect(x1, z1, x2, z2);
+            // The lot's building as the lot finds it, asked of the occupant manager directly:
+            // only its properties are read, and the building interface would take and drop a
+            // second reference for every lot.
+            const Sint32 minimum[2] = {x1, z1};
+            const Sint32 maximum[2] = {x2, z2};
+            cKWRefPtr<cIVYROccupant> building;
+            if (!occupants->GetOccupantInCellRectOfType(building.AsOutParam(), minimum, maximum,
+                                                        kVYROccupantTypeBuilding) ||
+                !building)
+                continue;
+            Sint64 value = 0;
+            GetPropertySint64(building->GetPropertyHolder(), kBudgetBuildingValueProperty, value);
             Uint8 width = 0, depth = 0;
             lot->GetSize(width, depth);
             const Uint8 landValue = mpLandValue ? mpLandValue->GetLandValue(x1, z1) : 0;
-            const Float64 landPart = std::nearbyint(
-                static_cast<Float64>(mLandValueCurve.Evaluate(landValue)) * width * depth);
+            if (!landCurveKnown[landValue])
+            {
+                landCurve[landValue] = mLandValueCurve.Evaluate(landValue);
+                landCurveKnown[landValue] = true;
+            }
+            const Float64 landPart =
+                std::nearbyint(static_cast<Float64>(landCurve[landValue]) * width * depth);
             const Sint64 base = VYRBudgetAdd(value, VYRBudgetTruncate(landPart));
             const Sint64 lotBase = VYRBudgetTruncate(
                 static_cast<Float64>(base) *

@@ -56,9 +56,6 @@ void _ProtectionReadRef(cIKWReadStream& stream, Uint32 iid, cKWRefPtr<T>& out)
     out.Attach(static_cast<T*>(raw));
 }
 
-// Cells taken from the iterator at a time.
-constexpr Sint32 kProtectionCellBlock = 64;
-
 Uint8 ProtectionPublished(Sint16 accumulated, Float32 scale)
 {
     return static_cast<Uint8>(
@@ -259,31 +256,42 @@ void cVYRProtectionSimulator::OnNewDay(Uint32)
         static_cast<Uint32>(std::min(mpAccumulationGrid->GetHeight(), mpCoverageGrid->GetHeight()));
     const cProtectionZoneRows zones(mpZoneManager ? mpZoneManager->GetZoneGrid() : nullptr,
                                     mCellSize);
-    Sint32 xs[kProtectionCellBlock];
-    Sint32 zs[kProtectionCellBlock];
+    const cIVYRZurGridSint16::cRow* accumulationRows = accumulation.data();
+    cIVYRZurGridUint8::cRow* coverageRows = coverage.data();
+    const Float32 scale = mCoverageScale;
+    // Refreshes a cell inside the grids, followed by its hook and its count. The grids' rows
+    // and the scale are read once a day: read through this, every hook call would make each
+    // cell read them again.
+    const auto refresh = [&](Sint32 x, Sint32 z, auto publish)
+    {
+        if ((static_cast<Uint32>(x) >= width) | (static_cast<Uint32>(z) >= height))
+            return;
+        const Uint8 value =
+            publish(accumulationRows[static_cast<size_t>(x)][static_cast<size_t>(z)]);
+        coverageRows[static_cast<size_t>(x)][static_cast<size_t>(z)] = value;
+        CellCoverageRefreshed(x, z, value);
+        if (zones.IsZoned(x, z))
+        {
+            ++mPassZonedCells;
+            mPassCoverageSum += value;
+            if (value != 0)
+                ++mPassCoveredCells;
+        }
+    };
+    // A scale of 1 publishes the accumulation itself, clamped: no rounding to do.
+    const auto clamped = [](Sint16 accumulated)
+    { return static_cast<Uint8>(std::clamp<Sint32>(accumulated, 0, 255)); };
+    const auto scaled = [scale](Sint16 accumulated)
+    { return ProtectionPublished(accumulated, scale); };
     bool cellSincePass = true;
     for (Sint32 done = 0; done < mCellsPerDay;)
     {
-        const Sint32 wanted = std::min(kProtectionCellBlock, mCellsPerDay - done);
-        const Sint32 given = mCellIterator.NextCells(xs, zs, wanted);
-        for (Sint32 i = 0; i < given; ++i)
-        {
-            const Sint32 x = xs[i];
-            const Sint32 z = zs[i];
-            if (static_cast<Uint32>(x) >= width || static_cast<Uint32>(z) >= height)
-                continue;
-            const Uint8 value = ProtectionPublished(
-                accumulation[static_cast<size_t>(x)][static_cast<size_t>(z)], mCoverageScale);
-            coverage[static_cast<size_t>(x)][static_cast<size_t>(z)] = value;
-            CellCoverageRefreshed(x, z, value);
-            if (zones.IsZoned(x, z))
-            {
-                ++mPassZonedCells;
-                mPassCoverageSum += value;
-                if (value != 0)
-                    ++mPassCoveredCells;
-            }
-        }
+        const Sint32 wanted = mCellsPerDay - done;
+        const Sint32 given = scale == 1.0f
+                                 ? mCellIterator.VisitCells(wanted, [&](Sint32 x, Sint32 z)
+                                                            { refresh(x, z, clamped); })
+                                 : mCellIterator.VisitCells(wanted, [&](Sint32 x, Sint32 z)
+                                                            { refresh(x, z, scaled); });
         done += given;
         if (given > 0)
             cellSincePass = true;

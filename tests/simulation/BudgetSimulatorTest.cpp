@@ -11,6 +11,7 @@
 #include "util/cPXRandom.h"
 
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -339,8 +340,13 @@ TEST_F(BudgetSimulator, TheBudgetDialogMessageSetsTheFlag)
 class cLandValues : public cStandIn<cIVYRLandValueSimulator>
 {
 public:
-    Uint8 GetLandValue(Sint32, Sint32) const override { return value; }
+    Uint8 GetLandValue(Sint32 x, Sint32) const override
+    {
+        const auto it = byColumn.find(x);
+        return it != byColumn.end() ? it->second : value;
+    }
     Uint8 value = 0;
+    std::map<Sint32, Uint8> byColumn;
 };
 
 // Buildings by the first cell of their lot.
@@ -453,6 +459,17 @@ TEST_F(BudgetTaxes, LandValueWeightsAndStepsMakeTheBase)
     NewMonth(4, 11);
     EXPECT_EQ(b.GetLastMonthTaxIncome(), 120000 + 4500) << "at the rate of 18 percent";
     EXPECT_EQ(b.GetYearTaxIncome(), 120000 + 4500);
+}
+
+TEST_F(BudgetTaxes, EachLotTakesTheCurveAtItsOwnLandValue)
+{
+    cVYRBudgetSimulator& b = Budget();
+    // The default curve gives 10 at 255 and 2 at 51; land value 255 comes twice.
+    land.byColumn = {{1, 255}, {3, 0}, {5, 51}, {7, 255}};
+    for (const Sint32 x : {1, 3, 5, 7})
+        Lot(x, 1, 1, 0);
+    b._ComputeTaxes();
+    EXPECT_EQ(b.GetTaxBase(0), 10 + 0 + 2 + 10);
 }
 
 // ---- Cheat codes and Lua

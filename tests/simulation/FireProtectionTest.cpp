@@ -1,7 +1,11 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "tests/simulation/FireProtectionFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -311,7 +315,7 @@ namespace
 {
 
 // A service that leaves its passes per cycle at 0 and has no stations of its own.
-class cUntunedProtection final : public cVYRProtectionSimulator
+class cUntunedProtection : public cVYRProtectionSimulator
 {
 public:
     cUntunedProtection() { mCellSize = 2; }
@@ -383,6 +387,56 @@ TEST_F(cFireProtection, DailyCellsBeyondTheGridAreUsedUpUnrefreshed)
             service.OnNewDay(day);
         EXPECT_GE(service.cycles, 1u) << list;
         EXPECT_EQ(service.GetCoverageGrid()->GetCellValue(1, 1), 40) << list;
+        service.Stop();
+    }
+}
+
+// Records the cells and values the daily step hands its hook, under a chosen scale.
+class cRecordingProtection final : public cUntunedProtection
+{
+public:
+    void SetScale(Float32 scale) { mCoverageScale = scale; }
+    const cVYRRandomCellIterator& Walk() const { return mCellIterator; }
+    void CellCoverageRefreshed(Sint32 x, Sint32 z, Uint32 value) override
+    {
+        hooked.push_back({x, z, value});
+    }
+
+    std::vector<std::tuple<Sint32, Sint32, Uint32>> hooked;
+};
+
+TEST_F(cFireProtection, TheDailyStepHandsEveryCellToTheHookInWalkOrder)
+{
+    // 0.5 and 2.5 meet ties of both parities; negative and large sums meet the clamps.
+    for (const Float32 scale : {1.0f, 0.5f, 2.5f})
+    {
+        cRecordingProtection service;
+        ASSERT_TRUE(service.Start());
+        service.SetScale(scale);
+        cIVYRZurGridSint16& accumulation = *service.GetAccumulationGrid();
+        const Sint32 side = accumulation.GetWidth();
+        for (Sint32 x = 0; x < side; ++x)
+            for (Sint32 z = 0; z < side; ++z)
+                accumulation.SetCellValue(x, z, static_cast<Sint16>((x * 37 + z * 11) % 400 - 100));
+        // Every day of the first pass, which a copy of the walk gives cell by cell.
+        cVYRRandomCellIterator walk = service.Walk();
+        const Sint32 days = side * side / service.GetCellsPerDay() - 1;
+        for (Sint32 day = 1; day <= days; ++day)
+            service.OnNewDay(static_cast<Uint32>(day));
+        ASSERT_EQ(service.hooked.size(), static_cast<size_t>(days * service.GetCellsPerDay()))
+            << scale;
+        for (const auto& [x, z, value] : service.hooked)
+        {
+            Sint32 wx = -1;
+            Sint32 wz = -1;
+            ASSERT_TRUE(walk.Next(wx, wz));
+            ASSERT_EQ(std::make_pair(x, z), std::make_pair(wx, wz)) << scale;
+            const Sint32 expected = std::clamp(
+                static_cast<Sint32>(std::nearbyint(accumulation.GetCellValue(x, z) * scale)), 0,
+                255);
+            EXPECT_EQ(value, static_cast<Uint32>(expected)) << scale << " " << x << "," << z;
+            EXPECT_EQ(service.GetCoverageGrid()->GetCellValue(x, z), expected) << scale;
+        }
         service.Stop();
     }
 }
