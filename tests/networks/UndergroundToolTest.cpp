@@ -1,5 +1,6 @@
 #include "framework/cKWMessage.h"
 #include "networks/rules/NetworkTypeRules.h"
+#include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "networks/underground/cVYRPipeNetworkTool.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
@@ -279,8 +280,8 @@ TEST_F(UndergroundTool, APiecesEndFlagsGoOnItsNetworkFlags)
 
 TEST_F(UndergroundTool, ADragOverASlopeLiesBelowTheGroundWithinItsLimits)
 {
-    // The ground rises 2 a vertex; joined corners may differ by 1 and sink at most 30.
-    SetPipeRules(30.0f, 1.0f);
+    // The ground rises 2 a vertex; joined corners may differ by 1 and sink at most 10.
+    SetPipeRules(10.0f, 1.0f);
     SlopeAlongX(100.0f, 2.0f);
     ASSERT_TRUE(tool->Init());
     tool->SetStraightPath(10, 14, 10);
@@ -296,7 +297,7 @@ TEST_F(UndergroundTool, ADragOverASlopeLiesBelowTheGroundWithinItsLimits)
         {
             const Float32 t = GroundAt(record->vertexIndex[k]) - 15.0f;
             EXPECT_FLOAT_EQ(record->cornerHeight[k], t);
-            EXPECT_FLOAT_EQ(record->heightRange[k].min, t - 30.0f);
+            EXPECT_FLOAT_EQ(record->heightRange[k].min, t - 10.0f);
             EXPECT_FLOAT_EQ(record->heightRange[k].max, t);
             EXPECT_FLOAT_EQ(record->heightLimit[k].min, t);
             EXPECT_FLOAT_EQ(record->heightLimit[k].max, t);
@@ -320,7 +321,7 @@ TEST_F(UndergroundTool, ADragOverASlopeLiesBelowTheGroundWithinItsLimits)
             h[k] = tool->GetVertexHeight(record.vertexIndex[k]);
             const Float32 t = GroundAt(record.vertexIndex[k]) - 15.0f;
             EXPECT_LE(h[k], t + 0.01f) << x << " corner " << k;
-            EXPECT_GE(h[k], t - 30.01f) << x << " corner " << k;
+            EXPECT_GE(h[k], t - 10.01f) << x << " corner " << k;
         }
         // Corner 3 lies one vertex along x from corner 0, corner 2 from corner 1.
         EXPECT_LE(std::fabs(h[3] - h[0]), 1.01f) << x;
@@ -504,4 +505,57 @@ TEST_F(UndergroundTool, APieceMadeForTheBaseToolCarriesTheCallersReference)
     ASSERT_TRUE(made->QueryInterface(kVYRPipeOccupantCID, pipe.AsPPVoid()));
     EXPECT_TRUE(pipe->CarriesNetworkType(kVYRNetworkPipe));
     pipe->Shutdown();
+}
+
+TEST_F(UndergroundTool, ADraggedPipeOverASlopeIsPreviewedAndBuiltWithinItsLimitsAroundAPiece)
+{
+    // The ground rises 2 a vertex; joined corners may differ by 1 and sink at most 10. A piece
+    // lies on the path already, 15 below the ground.
+    SetPipeRules(10.0f, 1.0f);
+    gNetworkTypeRules[kVYRNetworkPipe].tileRuleSets.push_back(
+        std::make_unique<cVYRTransmogrifyRuleSet>());
+    ASSERT_TRUE(gNetworkTypeRules[kVYRNetworkPipe].tileRuleSets.back()->LoadText(
+        "#Transmogrify\n1,2,0,2,0\n3,0,0x4b00,0,0\n1,2,0,0,0\n3,0,0x300,0,0\n"));
+    SlopeAlongX(100.0f, 2.0f);
+    cKWRefPtr<cVYRPipeOccupant> existing = MakePipe(12, 10, kVYRUndergroundShapeStraight, 0);
+    const auto ground = terrain.heights;
+    ASSERT_TRUE(tool->Init());
+    tool->SetDragPoints({{10, 10}, {14, 10}});
+    tool->SolveAndBuild(false, true, false, kVYRNetworkPipe);
+    ASSERT_EQ(tool->GetSolvedCount(), 5u);
+    EXPECT_EQ(tool->GetPreviewPieces().size(), 4u);
+    ASSERT_EQ(tool->GetTouchedPieces().size(), 1u);
+    EXPECT_EQ(tool->GetTouchedPieces()[0].get(), existing.get());
+    for (const cKWRefPtr<cVYRUndergroundOccupant>& preview : tool->GetPreviewPieces())
+    {
+        EXPECT_TRUE(preview->HasAllFlags(kVYRNetworkFlagTranslucent));
+        EXPECT_FLOAT_EQ(preview->GetCornerHeight(0), 100.0f + 2.0f * preview->GetCellX() - 15.0f);
+    }
+
+    tool->SetDragPoints({{10, 10}, {14, 10}});
+    tool->SolveAndBuild(true, true, false, kVYRNetworkPipe);
+    EXPECT_TRUE(tool->GetPreviewPieces().empty());
+    EXPECT_EQ(PipeAt(12, 10).get(), existing.get());
+    for (Sint32 x = 10; x <= 14; ++x)
+    {
+        cKWRefPtr<cVYRPipeOccupant> pipe = PipeAt(x, 10);
+        ASSERT_TRUE(pipe) << x;
+        if (pipe != existing)
+            placed.emplace_back(pipe->AsOccupant());
+        EXPECT_TRUE(pipe->HasAllFlags(kVYRUndergroundFlagBuilt)) << x;
+        EXPECT_FALSE(pipe->HasAnyFlag(kVYRNetworkFlagTranslucent | kVYRNetworkFlagPreview)) << x;
+        EXPECT_FALSE(pipe->GetTubeA().empty()) << x;
+        Float32 h[4];
+        for (Uint32 k = 0; k < 4; ++k)
+        {
+            h[k] = pipe->GetCornerHeight(k);
+            const Float32 t = 100.0f + 2.0f * (x + kVYRNetworkCornerDX[k]) - 15.0f;
+            EXPECT_LE(h[k], t + 0.01f) << x << " corner " << k;
+            EXPECT_GE(h[k], t - 10.01f) << x << " corner " << k;
+        }
+        EXPECT_LE(std::fabs(h[3] - h[0]), 1.01f) << x;
+    }
+    // The touched piece took the solved heights, below those it had; the ground stays.
+    EXPECT_LT(existing->GetCornerHeight(3), 111.0f - 1.0f);
+    EXPECT_EQ(terrain.heights, ground);
 }
