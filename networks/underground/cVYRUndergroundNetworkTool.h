@@ -91,8 +91,9 @@ public:
     void ApplyTuning(const cIKWPropertyHolder* properties);
     // Builds the path's pieces: always when forced, else only while the tool commits.
     void CommitDrag(const std::vector<VYRPlacedCell>& path, bool force);
-    // Moves the pieces whose cell's ground changed to the new ground, keeping those with cover
-    // enough; the others leave the city. The pieces not kept stay in the list.
+    // Solves the pieces whose cell's ground changed onto the new ground; when that fails, those
+    // with cover enough stay where they are and the others leave the city. The pieces not kept
+    // stay in the list.
     void RefitToTerrain(std::vector<cKWRefPtr<cIVYROccupant>>& pieces);
     // The end flags of a buried piece on its network flags.
     void UpdatePieceFlags(cIVYROccupant* occupant);
