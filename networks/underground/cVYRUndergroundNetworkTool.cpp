@@ -341,9 +341,13 @@ void cVYRUndergroundNetworkTool::RefitToTerrain(std::vector<cKWRefPtr<cIVYROccup
         for (const auto& [key, record] : mCellRecords.GetRecords())
             if (cKWRefPtr<cVYRUndergroundOccupant> piece = _PieceAt(record.x, record.z))
             {
+                // A record the solve did not reach keeps its piece as it is.
                 Float32 corners[4], ground[4];
+                bool solved = true;
                 for (Uint32 k = 0; k < 4; ++k)
-                    corners[k] = GetVertexHeight(record.vertexIndex[k]);
+                    solved = solved && mVertexHeights.GetHeight(record.vertexIndex[k], corners[k]);
+                if (!solved)
+                    continue;
                 GroundOf(record.x, record.z, ground);
                 piece->SetCornerHeights(corners);
                 piece->SetGroundHeights(ground);

@@ -559,3 +559,31 @@ TEST_F(UndergroundTool, ADraggedPipeOverASlopeIsPreviewedAndBuiltWithinItsLimits
     EXPECT_LT(existing->GetCornerHeight(3), 111.0f - 1.0f);
     EXPECT_EQ(terrain.heights, ground);
 }
+
+TEST_F(UndergroundTool, ATerrainRefitLeavesThePiecesItsSolveDidNotReach)
+{
+    // A line of joined pieces from the changed cell at 10 to 13; the solve reaches two cells
+    // around the change, and the piece at 13, 20 below the ground, lies beyond.
+    SetPipeRules(10.0f, 5.0f);
+    terrain.altitude = 100.0f;
+    std::vector<cKWRefPtr<cVYRPipeOccupant>> line;
+    for (Sint32 x = 10; x <= 13; ++x)
+    {
+        line.push_back(MakePipe(x, 10, kVYRUndergroundShapeStraight, 0, true, x == 13 ? 20 : 15));
+        Float32 ground[4];
+        Ground(x, 10, ground);
+        line.back()->SetGroundHeights(ground);
+        if (line.size() > 1)
+            Join(*line[line.size() - 2], 2, *line.back());
+    }
+    for (Uint32 k = 0; k < 4; ++k)
+        terrain.heights[{10 + kVYRNetworkCornerDX[k], 10 + kVYRNetworkCornerDZ[k]}] = 95.0f;
+    ASSERT_TRUE(tool->Init());
+    std::vector<cKWRefPtr<cIVYROccupant>> pieces = {
+        cKWRefPtr<cIVYROccupant>(line.front()->AsOccupant())};
+    tool->RefitToTerrain(pieces);
+    EXPECT_TRUE(pieces.empty());
+    EXPECT_FLOAT_EQ(line.front()->GetCornerHeight(0), 80.0f);
+    for (Uint32 k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(line.back()->GetCornerHeight(k), 80.0f) << k;
+}
