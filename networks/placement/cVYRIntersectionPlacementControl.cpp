@@ -7,6 +7,7 @@
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
+#include "networks/placement/cVYRNetworkPlacementTool.h"
 #include "networks/rules/IntersectionRule.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBudgetSimulator.h"
@@ -53,17 +54,12 @@ bool cVYRIntersectionPlacementControl::RuleFitsCity(const IntersectionRule& rule
            rule.IsInsideCity(x, z, static_cast<Uint32>(cellsX), static_cast<Uint32>(cellsZ));
 }
 
-void cVYRIntersectionPlacementControl::PrepareRule(const IntersectionRule&, Sint32, Sint32,
-                                                   cIVYRNetworkPlacementTool&)
+bool cVYRIntersectionPlacementControl::TryRule(cIVYRNetworkPlacementTool& tool, Sint32 x, Sint32 z,
+                                               Uint32 ruleId, bool build)
 {
-    // Waits for networks/placement/: the rule lays its cells into the tool at the origin.
-}
-
-bool cVYRIntersectionPlacementControl::TryRule(cIVYRNetworkPlacementTool&, Sint32, Sint32, Uint32,
-                                               bool)
-{
-    // Waits for networks/placement/: VYRTryIntersectionRule tests or builds the prepared rule.
-    return false;
+    auto* placement = dynamic_cast<cVYRNetworkPlacementTool*>(&tool);
+    return placement && placement->PlaceIntersectionAt(static_cast<Uint32>(x),
+                                                       static_cast<Uint32>(z), ruleId, build);
 }
 
 bool cVYRIntersectionPlacementControl::Init()
@@ -118,7 +114,6 @@ bool cVYRIntersectionPlacementControl::_Search(cIVYRNetworkPlacementTool* tool, 
             if (tool && RuleFitsCity(*rule, x, z, cellsX, cellsZ))
             {
                 tool->Reset();
-                PrepareRule(*rule, x, z, *tool);
                 const bool placed = TryRule(*tool, x, z, id, false);
                 if (!placed && rule == mpCurrentRule && tool->HasFailureReason())
                 {
@@ -304,7 +299,6 @@ bool cVYRIntersectionPlacementControl::OnMouseDownL(Sint32, Sint32, Uint32)
     {
         tool->Init();
         tool->Reset();
-        PrepareRule(*mpCurrentRule, mCellX, mCellZ, *tool);
         TryRule(*tool, mCellX, mCellZ, mRuleId, true);
         tool->Reset();
         tool->Shutdown();

@@ -53,10 +53,7 @@ protected:
     // Whether the rule at the origin lies inside a city of the size.
     virtual bool RuleFitsCity(const IntersectionRule& rule, Sint32 x, Sint32 z, Sint32 cellsX,
                               Sint32 cellsZ) const;
-    // Lays the rule's cells into the tool at the origin.
-    virtual void PrepareRule(const IntersectionRule& rule, Sint32 x, Sint32 z,
-                             cIVYRNetworkPlacementTool& tool);
-    // Tests the prepared rule, or builds it.
+    // Lays the rule's cells into the tool at the origin and tests them, or builds them.
     virtual bool TryRule(cIVYRNetworkPlacementTool& tool, Sint32 x, Sint32 z, Uint32 ruleId,
                          bool build);
 

@@ -15,6 +15,25 @@
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace
+{
+
+// Refitted pieces may sink this far; they may not rise above their depth below the ground.
+constexpr Float32 kUndergroundRefitLowest = -500.0f;
+constexpr Uint32 kUndergroundRefitMargin = 2;
+constexpr Float32 kUndergroundRefitTolerance = 0.001f;
+constexpr Uint32 kUndergroundLayerOffset = 100000;
+// Straight runs: a walk along the network stops between two of them once it is deep enough.
+constexpr Uint32 kUndergroundThroughCodes[] = {0x20002, 0x2000200, 0x301,
+                                               0x30100, 0x3010000, 0x1000003};
+// Pieces whose corners may lie at different heights.
+constexpr Uint32 kUndergroundUnlevelledCodes[] = {0,     0x200,  0x300,  0x800,
+                                                  0xa00, 0x1400, 0x4b00, 0x14e00};
+
+} // namespace
 
 cVYRUndergroundNetworkTool::cVYRUndergroundNetworkTool(Uint32 networkType)
     : cVYRNetworkPlacementTool(networkType)
@@ -88,7 +107,6 @@ bool cVYRUndergroundNetworkTool::Shutdown()
         return true;
     mbDragActive = false;
     RemovePreviewOccupants();
-    // Waits for networks/placement/: the base tool's clean-up of its shown overlay and vectors.
     cVYRNetworkPlacementTool::Shutdown();
     return true;
 }
@@ -147,8 +165,15 @@ bool cVYRUndergroundNetworkTool::HasNetworkAt(Uint32 x, Uint32 z)
 
 Float32 cVYRUndergroundNetworkTool::GetVertexHeight(Uint32 vertex) const
 {
-    // Waits for networks/placement/: the height solver's height of the point, when it has one.
-    return cVYRNetworkPlacementTool::GetVertexHeight(vertex) - mDepth;
+    Float32 height = 0.0f;
+    if (mVertexHeights.GetHeight(vertex, height))
+        return height;
+    return _GroundHeight(vertex);
+}
+
+Float32 cVYRUndergroundNetworkTool::_GroundHeight(Uint32 vertex) const
+{
+    return AdjustHeight(mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(vertex) : 0.0f);
 }
 
 bool cVYRUndergroundNetworkTool::_GetOrCreatePiece(VYRNetworkCellRecord& record,
@@ -165,7 +190,7 @@ bool cVYRUndergroundNetworkTool::_GetOrCreatePiece(VYRNetworkCellRecord& record,
             return false;
         existing = false;
     }
-    if (mbDirectBuild)
+    if (mbCommitMode)
         out->ClearFlags(kVYRNetworkFlagPreview);
     else
         out->SetFlags(kVYRNetworkFlagPreview);
@@ -216,10 +241,20 @@ bool cVYRUndergroundNetworkTool::CreateCellOccupants(VYRNetworkCellRecord& recor
     return true;
 }
 
+void cVYRUndergroundNetworkTool::DrawCellFeedback(const VYRNetworkCellRecord& record, Uint32)
+{
+    if (VYRNetworkCellRecord* stored = mCellRecords.Find(VYRPackCellKey(record.x, record.z)))
+        CreateCellOccupants(*stored, nullptr);
+}
+
 cIVYROccupant* cVYRUndergroundNetworkTool::CreatePieceOccupant(Uint32, VYRNetworkCellRecord& record)
 {
     cKWRefPtr<cVYRUndergroundOccupant> piece = CreatePiece(record);
-    return piece ? piece->AsOccupant() : nullptr;
+    if (!piece)
+        return nullptr;
+    cIVYROccupant* occupant = piece->AsOccupant();
+    occupant->AddRef();
+    return occupant;
 }
 
 void cVYRUndergroundNetworkTool::RealizeCells(const std::vector<VYRPlacedCell>& cells,
@@ -230,8 +265,10 @@ void cVYRUndergroundNetworkTool::RealizeCells(const std::vector<VYRPlacedCell>& 
 
 void cVYRUndergroundNetworkTool::CommitDrag(const std::vector<VYRPlacedCell>& path, bool force)
 {
-    // Waits for networks/placement/: the base tool's commit of the path runs first.
-    if (!mbDirectBuild && !force)
+    // The base tool plans the corner heights and draws its feedback, which is the preview; its
+    // own building would put surface pieces in place of the buried ones.
+    cVYRNetworkPlacementTool::RealizeCells(path, nullptr, true);
+    if (!mbCommitMode && !force)
         return;
     const Uint32 type = GetNetworkType();
     for (const VYRPlacedCell& entry : path)
@@ -257,37 +294,277 @@ void cVYRUndergroundNetworkTool::CommitDrag(const std::vector<VYRPlacedCell>& pa
 
 void cVYRUndergroundNetworkTool::RefitToTerrain(std::vector<cKWRefPtr<cIVYROccupant>>& pieces)
 {
-    // Waits for networks/placement/: a height solve of the changed cells (parameters 2, 2, 1,
-    // mode 2) that moves the pieces it can to the new ground; until then every changed piece
-    // takes the path of a failed solve.
-    const Float32 cover = mDepthOffset + mSurfaceOffset;
+    const Uint32 type = GetNetworkType();
+    mCellRecords.Clear();
+    mPlacedCells.clear();
+    mPathCells.clear();
+    mSegments.clear();
+    mSegmentCount = mStraightCount = mSolvedCount = 0;
+    mDraftRuns.clear();
+    mBridgeCandidates.clear();
+    mTunnels.clear();
+    for (const cKWRefPtr<cIVYROccupant>& occupant : pieces)
+    {
+        cKWRefPtr<cVYRUndergroundOccupant> piece;
+        if (!KWQuery(occupant.get(), kVYRUndergroundOccupantIID, piece.AsOutParam()))
+            continue;
+        const Uint32 x = static_cast<Uint32>(piece->GetCellX());
+        const Uint32 z = static_cast<Uint32>(piece->GetCellZ());
+        Float32 stored[4], ground[4];
+        piece->GetGroundHeights(stored);
+        GroundOf(x, z, ground);
+        if (std::equal(std::begin(stored), std::end(stored), std::begin(ground)))
+            continue;
+        VYRNetworkCellRecord& record = GetOrMakeCellRecord(x, z, type);
+        piece->GetCornerHeights(record.cornerHeight);
+        record.typeMask = 1u << type;
+        record.edges[type] = piece->GetEdgeWord(static_cast<Uint8>(type));
+        record.UpdateCombinedEdges();
+        for (Uint32 k = 0; k < 4; ++k)
+        {
+            const Float32 t = AdjustHeight(ground[k]);
+            record.heightRange[k] = {kUndergroundRefitLowest, t};
+            record.heightLimit[k] = {t, t};
+        }
+        record.placedIndex = static_cast<Sint32>(mPlacedCells.size());
+        mPlacedCells.push_back(
+            {piece->GetTextureId(), piece->GetOrientation(), VYRPackCellKey(x, z)});
+    }
     std::vector<cKWRefPtr<cIVYROccupant>> doomed;
-    std::erase_if(pieces,
-                  [&](const cKWRefPtr<cIVYROccupant>& occupant)
-                  {
-                      cKWRefPtr<cVYRUndergroundOccupant> piece;
-                      if (!KWQuery(occupant.get(), kVYRUndergroundOccupantIID, piece.AsOutParam()))
-                          return false;
-                      Float32 stored[4], ground[4], corners[4];
-                      piece->GetGroundHeights(stored);
-                      GroundOf(static_cast<Uint32>(piece->GetCellX()),
-                               static_cast<Uint32>(piece->GetCellZ()), ground);
-                      if (std::equal(std::begin(stored), std::end(stored), std::begin(ground)))
-                          return false;
-                      piece->GetCornerHeights(corners);
-                      for (Uint32 k = 0; k < 4; ++k)
-                          if (ground[k] < corners[k] + cover)
-                          {
-                              doomed.push_back(occupant);
-                              return false;
-                          }
-                      piece->SetGroundHeights(ground);
-                      return true;
-                  });
+    auto keep = [&pieces](cVYRUndergroundOccupant* piece)
+    {
+        std::erase_if(pieces, [piece](const cKWRefPtr<cIVYROccupant>& held)
+                      { return held.get() == piece->AsOccupant(); });
+    };
+    if (!mPlacedCells.empty() && SolveVertexHeights(kUndergroundRefitMargin))
+    {
+        for (const auto& [key, record] : mCellRecords.GetRecords())
+            if (cKWRefPtr<cVYRUndergroundOccupant> piece = _PieceAt(record.x, record.z))
+            {
+                // A record the solve did not reach keeps its piece as it is.
+                Float32 corners[4], ground[4];
+                bool solved = true;
+                for (Uint32 k = 0; k < 4; ++k)
+                    solved = solved && mVertexHeights.GetHeight(record.vertexIndex[k], corners[k]);
+                if (!solved)
+                    continue;
+                GroundOf(record.x, record.z, ground);
+                piece->SetCornerHeights(corners);
+                piece->SetGroundHeights(ground);
+                keep(piece.get());
+            }
+    }
+    else
+    {
+        // Without a solve the pieces stay where they are, as far as the new ground covers them.
+        const Float32 cover = mDepthOffset + mSurfaceOffset;
+        for (const VYRPlacedCell& entry : mPlacedCells)
+        {
+            cKWRefPtr<cVYRUndergroundOccupant> piece =
+                _PieceAt(entry.cellKey & 0xffff, entry.cellKey >> 16);
+            if (!piece)
+                continue;
+            Float32 corners[4], ground[4];
+            piece->GetCornerHeights(corners);
+            GroundOf(entry.cellKey & 0xffff, entry.cellKey >> 16, ground);
+            bool covered = true;
+            for (Uint32 k = 0; k < 4; ++k)
+                covered = covered && ground[k] >= corners[k] + cover;
+            if (!covered)
+            {
+                doomed.emplace_back(piece->AsOccupant());
+                continue;
+            }
+            piece->SetGroundHeights(ground);
+            keep(piece.get());
+        }
+    }
     // Waits for networks/: the network manager refreshes the kept pieces.
     if (cIVYROccupantManager* occupants = _Occupants())
         for (const cKWRefPtr<cIVYROccupant>& occupant : doomed)
             occupants->RemoveOccupant(occupant.get(), true, 0);
+    mCellRecords.Clear();
+    mPlacedCells.clear();
+}
+
+void cVYRUndergroundNetworkTool::RefitTouchedPieces()
+{
+    std::vector<VYRNetworkCellRecord> records;
+    mCellRecords.CopyRecordsTo(records);
+    for (const VYRNetworkCellRecord& record : records)
+    {
+        if ((record.inserted && !record.planned) ||
+            !mCellsTouched.count(VYRPackCellKey(record.x, record.z)))
+            continue;
+        cKWRefPtr<cVYRUndergroundOccupant> piece = _PieceAt(record.x, record.z);
+        if (!piece || piece->HasAnyFlag(kVYRNetworkFlagKeepTriangles))
+            continue;
+        Float32 old[4], solved[4];
+        piece->GetCornerHeights(old);
+        bool moved = false;
+        for (Uint32 k = 0; k < 4; ++k)
+        {
+            solved[k] = GetVertexHeight(record.vertexIndex[k]);
+            moved = moved || std::fabs(solved[k] - old[k]) > kUndergroundRefitTolerance;
+        }
+        if (!moved)
+            continue;
+        piece->SetCornerHeights(solved);
+        piece->RebuildGeometry(true);
+    }
+}
+
+void cVYRUndergroundNetworkTool::SetPathHeights()
+{
+    const Uint32 type = GetNetworkType();
+    for (Uint32 r = 0; r < mSegments.size(); ++r)
+    {
+        const VYRSegmentRecord& segment = mSegments[r];
+        for (Uint32 i = segment.firstCell; i <= segment.lastCell && i < mPathCells.size(); ++i)
+        {
+            const Uint32 x = static_cast<Uint32>(mPathCells[i].x);
+            const Uint32 z = static_cast<Uint32>(mPathCells[i].z);
+            VYRNetworkCellRecord* record = mCellRecords.Find(VYRPackCellKey(x, z));
+            const bool fresh = record == nullptr;
+            if (fresh)
+            {
+                record = &GetOrMakeCellRecord(x, z, type);
+                record->inTunnel = segment.kind == kSegmentTunnel;
+            }
+            record->runIndex = static_cast<Sint32>(r);
+            record->typeMask |= 1u << type;
+            record->planned = 1;
+            if (segment.kind != kSegmentPlain)
+                record->prebuilt = 1;
+            for (Uint32 k = 0; k < 4; ++k)
+            {
+                const Float32 t = _GroundHeight(record->vertexIndex[k]);
+                if (fresh)
+                {
+                    record->cornerHeight[k] = t;
+                    record->heightRange[k] = {t - mRules.tuningFloat5, t};
+                    record->heightLimit[k] = {t, t};
+                    continue;
+                }
+                record->heightRange[k] = {t - mRules.tuningFloat3, t};
+                const Float32 band = std::min(record->cornerHeight[k], t);
+                record->heightLimit[k] = {band, band};
+            }
+        }
+    }
+}
+
+bool cVYRUndergroundNetworkTool::_IsThroughPiece(const VYRNetworkCellRecord& record) const
+{
+    const Uint32 code = record.edges[GetNetworkType()];
+    return std::find(std::begin(kUndergroundThroughCodes), std::end(kUndergroundThroughCodes),
+                     code) != std::end(kUndergroundThroughCodes);
+}
+
+void cVYRUndergroundNetworkTool::ExtendPath()
+{
+    std::unordered_set<Uint32> inPath;
+    for (const VYRPlacedCell& entry : mPlacedCells)
+        inPath.insert(entry.cellKey);
+    struct Step
+    {
+        Uint32 key;
+        Uint32 depth;
+        Uint32 side;
+    };
+    // An explicit stack keeps the walk's order without recursing along long networks.
+    std::vector<Step> stack;
+    const size_t starts = mPlacedCells.size();
+    for (size_t i = 0; i < starts; ++i)
+    {
+        if (!mCellRecords.Find(mPlacedCells[i].cellKey))
+            continue;
+        stack.push_back({mPlacedCells[i].cellKey, 0, 0});
+        while (!stack.empty())
+        {
+            Step& step = stack.back();
+            const VYRNetworkCellRecord* record = mCellRecords.Find(step.key);
+            if (!record || step.side >= 4)
+            {
+                stack.pop_back();
+                continue;
+            }
+            const Uint32 side = step.side++;
+            Uint32 key = 0;
+            if (!SideHasConnection(record->edges[GetNetworkType()], side) ||
+                !NeighbourKey(step.key, side, key) || inPath.count(key))
+                continue;
+            VYRNetworkCellRecord* neighbour = mCellRecords.Find(key);
+            if (!neighbour || !neighbour->occupant)
+                continue;
+            neighbour->placedIndex = static_cast<Sint32>(mPlacedCells.size());
+            mPlacedCells.push_back(
+                {neighbour->occupant->GetTextureId(), neighbour->occupant->GetOrientation(), key});
+            inPath.insert(key);
+            const Uint32 depth = step.depth;
+            if (depth > 3 && _IsThroughPiece(*record) && _IsThroughPiece(*neighbour))
+                continue;
+            stack.push_back({key, depth + 1, 0});
+        }
+    }
+}
+
+void cVYRUndergroundNetworkTool::ConstrainCellHeights(const VYRNetworkCellRecord& record)
+{
+    if (record.joinable)
+    {
+        cVYRNetworkPlacementTool::AddCellVertices(record);
+        return;
+    }
+    cVYRNetworkHeightSolver& solver = mVertexHeights;
+    for (Uint32 k = 0; k < 4; ++k)
+    {
+        const Uint32 id = record.vertexIndex[k];
+        const Float32 h = record.cornerHeight[k];
+        if (record.prebuilt)
+        {
+            solver.AddFixedPoint(id, h);
+            continue;
+        }
+        solver.EnsurePoint(id, h);
+        if (mPinnedVertices.count(id))
+        {
+            solver.AddFixedPoint(id, h);
+            continue;
+        }
+        // Never above the depth below the ground.
+        const Float32 t = _GroundHeight(id);
+        const Float32 low = std::min(t, record.heightRange[k].min);
+        const Float32 high = std::min(t, record.heightRange[k].max);
+        solver.SetRange(id, low, high);
+        solver.SetBand(id, t >= record.heightLimit[k].min ? record.heightLimit[k].min : low,
+                       t >= record.heightLimit[k].max ? record.heightLimit[k].max : low);
+        if (record.fromOccupant)
+            solver.SetHint(id, h);
+    }
+}
+
+void cVYRUndergroundNetworkTool::JoinCellCorners(Uint32 cellKey)
+{
+    const VYRNetworkCellRecord* record = mCellRecords.Find(cellKey);
+    if (!record || record->prebuilt)
+        return;
+    Uint32 code = 0;
+    if (record->placedIndex >= 0 && static_cast<size_t>(record->placedIndex) < mPlacedCells.size())
+        code = mPlacedCells[record->placedIndex].pieceId;
+    else if (record->occupant)
+        code = record->occupant->GetTextureId();
+    if (std::find(std::begin(kUndergroundUnlevelledCodes), std::end(kUndergroundUnlevelledCodes),
+                  code) != std::end(kUndergroundUnlevelledCodes))
+        return;
+    const Sint64 offset = record->joinable ? kUndergroundLayerOffset : 0;
+    for (Uint32 k = 0; k < 3; ++k)
+    {
+        const Sint64 a = record->vertexIndex[k] + offset;
+        const Sint64 b = record->vertexIndex[k + 1] + offset;
+        if (a != b && a >= 0 && b >= 0)
+            mVertexHeights.Join(static_cast<Uint32>(a), static_cast<Uint32>(b));
+    }
 }
 
 void cVYRUndergroundNetworkTool::UpdatePieceFlags(cIVYROccupant* occupant)

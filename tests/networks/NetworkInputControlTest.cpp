@@ -246,11 +246,6 @@ public:
     {
         return fits && x >= 0 && z >= 0 && x < cellsX && z < cellsZ && rule.id != 0;
     }
-    void PrepareRule(const IntersectionRule& rule, Sint32 x, Sint32 z,
-                     cIVYRNetworkPlacementTool&) override
-    {
-        prepared.push_back({rule.id, static_cast<Uint32>(x), static_cast<Uint32>(z)});
-    }
     bool TryRule(cIVYRNetworkPlacementTool&, Sint32 x, Sint32 z, Uint32 ruleId, bool build) override
     {
         tried.push_back({ruleId, static_cast<Uint32>(x), static_cast<Uint32>(z), build});
@@ -260,7 +255,6 @@ public:
 
     bool fits = true;
     std::set<std::tuple<Uint32, Sint32, Sint32>> succeeds;
-    std::vector<std::vector<Uint32>> prepared;
     std::vector<std::tuple<Uint32, Uint32, Uint32, bool>> tried;
     std::vector<Uint32> sounds;
 };

@@ -1,7 +1,9 @@
 #include "gameui/cIVYRConfirmDialog.h"
 #include "networks/cVYRNetworkManager.h"
+#include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/rules/IntersectionRule.h"
 #include "tests/networks/PlacementToolFixture.h"
+#include "tests/networks/TestCityView.h"
 #include "util/cIKWString.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,10 @@ public:
         return mSolvedCount;
     }
     void AddQuery(Uint32 x, Uint32 z) { mPendingQueries.push_back({x, z, 0}); }
+    // Runs only when a placement is built for real.
+    void BeforeCommitCells() override { ++commits; }
+
+    Uint32 commits = 0;
 
 private:
     std::vector<std::string>* mpLog;
@@ -203,4 +209,42 @@ TEST_F(cIntersectionQueryTest, DemolishingTakesWholePiecesAndTrimsTheNeighbours)
     EXPECT_EQ(0x00020000u, neighbour.GetEdgeWord(static_cast<Uint8>(t)));
     EXPECT_EQ(0x10, neighbour.GetOneWayCode());
     EXPECT_TRUE(neighbour.HasAnyFlag(1u << t));
+}
+
+TEST_F(cIntersectionQueryTest, TheIntersectionControlTriesAndBuildsItsRuleThroughTheTool)
+{
+    AddRule(0x60, 0);
+    budget.funds = 1000;
+    manager->Init();
+    cTestCityView view;
+    cKWRefPtr<cVYRIntersectionPlacementControl> control(new cVYRIntersectionPlacementControl(0x60));
+    control->SetWindow(&view);
+    view.current = control.get();
+    ASSERT_TRUE(control->Init());
+    auto* tool = static_cast<cQueryTool*>(manager->GetNetworkTool(kVYRNetworkHighway, false));
+    ASSERT_TRUE(tool);
+
+    // Away from the road the rule fits nowhere, and the tool's failure is the tooltip.
+    control->OnMouseMove(2 * 16 + 8, 2 * 16 + 8, 0);
+    EXPECT_FALSE(control->IsPlaceable());
+    EXPECT_EQ(view.pointerText, cVYRNetworkPlacementTool::kMissingFailureText);
+
+    // Over the road it fits at once; the trial builds nothing.
+    control->OnMouseMove(6 * 16 + 8, 6 * 16 + 8, 0);
+    ASSERT_TRUE(control->IsPlaceable());
+    EXPECT_EQ(control->GetCellX(), 6);
+    EXPECT_EQ(control->GetCellZ(), 6);
+    EXPECT_EQ(control->GetCost(), 100);
+    EXPECT_EQ(tool->commits, 0u);
+    ASSERT_FALSE(tool->GetRuleLayouts().empty());
+    EXPECT_EQ(tool->GetRuleLayouts().back().ruleId, 0x60u);
+
+    // The click builds it for real and pays for it.
+    control->OnMouseDownL(6 * 16 + 8, 6 * 16 + 8, cVYRViewInputControl::kFlagLeftButton);
+    EXPECT_EQ(tool->commits, 1u);
+    EXPECT_EQ(tool->GetRuleLayouts().back().x, 6u);
+    EXPECT_EQ(budget.funds, 900);
+    control->OnMouseUpL(6 * 16 + 8, 6 * 16 + 8, 0);
+    control->Shutdown();
+    manager->Shutdown();
 }
