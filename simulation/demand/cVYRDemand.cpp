@@ -93,18 +93,6 @@ bool cVYRDemand::SetDemandID(Uint32 id)
     return true;
 }
 
-bool cVYRDemand::AddToSupply(Float32 delta)
-{
-    mPendingSupply += delta;
-    return true;
-}
-
-bool cVYRDemand::AddToNeed(Float32 delta)
-{
-    mPendingNeed += delta;
-    return true;
-}
-
 bool cVYRDemand::SetSupply(Float32 value)
 {
     mSupply = value;

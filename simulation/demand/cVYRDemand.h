@@ -38,8 +38,16 @@ public:
     Float32 GetValue() const override { return mValue; }
     Float32 GetUpperCap() const override { return mUpperCap; }
     Float32 GetLowerCap() const override { return mLowerCap; }
-    bool AddToSupply(Float32 delta) override;
-    bool AddToNeed(Float32 delta) override;
+    bool AddToSupply(Float32 delta) override
+    {
+        mPendingSupply += delta;
+        return true;
+    }
+    bool AddToNeed(Float32 delta) override
+    {
+        mPendingNeed += delta;
+        return true;
+    }
     bool SetSupply(Float32 value) override;
     bool SetNeed(Float32 value) override;
     void SetUpperCap(Float32 value) override;

@@ -34,11 +34,13 @@
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/demand/cVYRDemand.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
 #include "util/cPXDateValue.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <type_traits>
 
@@ -89,11 +91,17 @@ constexpr Uint32 kDemandWorkforceKeys[] = {0x2111, 0x2112, 0x2113, 0x2114, 0x212
                                            0x2123, 0x2124, 0x2131, 0x2132, 0x2133, 0x2134};
 constexpr Uint32 kDemandJobKeys[] = {0x3111, 0x3121, 0x3131, 0x3321, 0x3331,
                                      0x4101, 0x4201, 0x4301, 0x4401};
+// Where the workforce and the job keys start in the census keys.
+constexpr Uint32 kDemandCensusFirstWorkforce = 3;
+constexpr Uint32 kDemandCensusFirstJob = 15;
 constexpr Uint32 kDemandResidentialPurpose = 1;
 constexpr Uint32 kDemandJobPurposes[] = {2, 3, 5, 6, 7, 8};
 constexpr Float32 kDemandLevelScale = 0.019960081f;
 constexpr Sint32 kDemandHighestLevel = 4;
 constexpr Uint32 kDemandCensusDayMilliseconds = 5;
+// The cache lines of a lot's record that a count reads, and how many cells ahead they are asked.
+constexpr Uint32 kDemandCensusLotLines = 5;
+constexpr Uint32 kDemandCensusPrefetchCells = 128;
 
 // A demand and the history series of its figure.
 struct sDemandSeries
@@ -358,7 +366,7 @@ void cVYRDemandSimulator::_OnShutdown()
     mNeighbors.clear();
     _ReleaseDemands();
     mCensusScan = {};
-    mCensusTotals.clear();
+    std::fill(std::begin(mCensusTotals), std::end(mCensusTotals), 0.0f);
     mPreviousCensusTotals.clear();
 }
 
@@ -503,7 +511,7 @@ bool cVYRDemandSimulator::PropagateDemands()
 {
     _BuildSweepTable();
     for (Uint32 sweep = 0; sweep < kMaxSweeps; ++sweep)
-        if (!_Sweep())
+        if (!(mbSweepOwnDemands ? _Sweep<cVYRDemand>() : _Sweep<cIVYRDemand>()))
             return true;
     // Weights whose cycle multiplies to 1 or more pass amounts round for ever.
     if (!mbReportedUnsettled)
@@ -525,10 +533,14 @@ void cVYRDemandSimulator::_BuildSweepTable()
     mbSweepTableStale = false;
     mSweepDemands.clear();
     mSweepRelations.clear();
+    mbSweepOwnDemands = true;
+    const auto own = [](cIVYRDemand* demand)
+    { return dynamic_cast<cVYRDemand*>(demand) != nullptr; };
     auto relation = mRelations.begin();
     for (const auto& [id, held] : mDemands)
     {
         sSweepDemand entry{held.get(), static_cast<Uint32>(mSweepRelations.size()), 0, false};
+        mbSweepOwnDemands = mbSweepOwnDemands && own(held.get());
         for (; relation != mRelations.end() && relation->first < id; ++relation)
         {
         }
@@ -539,19 +551,23 @@ void cVYRDemandSimulator::_BuildSweepTable()
             if (r.relation == kVYRDemandRelationSum)
                 entry.sum = true;
             if (cIVYRDemand* target = _Find(r.otherId))
+            {
                 mSweepRelations.push_back({target, r.relation, r.weight});
+                mbSweepOwnDemands = mbSweepOwnDemands && own(target);
+            }
         }
         entry.relationEnd = static_cast<Uint32>(mSweepRelations.size());
         mSweepDemands.push_back(entry);
     }
 }
 
+template <typename tDemand>
 bool cVYRDemandSimulator::_Sweep()
 {
     bool changed = false;
     for (const sSweepDemand& entry : mSweepDemands)
     {
-        cIVYRDemand* demand = entry.demand;
+        tDemand* demand = static_cast<tDemand*>(entry.demand);
         Float32 supplySum = 0.0f;
         Float32 needSum = 0.0f;
         // Only a relation back to the demand itself changes what it has pending.
@@ -560,7 +576,7 @@ bool cVYRDemandSimulator::_Sweep()
         for (Uint32 r = entry.relationBegin; r < entry.relationEnd; ++r)
         {
             const sSweepRelation& relation = mSweepRelations[r];
-            cIVYRDemand* target = relation.target;
+            tDemand* target = static_cast<tDemand*>(relation.target);
             switch (relation.relation)
             {
                 case kVYRDemandRelationSupplyToSupply:
@@ -1087,7 +1103,7 @@ void cVYRDemandSimulator::_CensusStep(Uint32 milliseconds)
     {
         case 0:
             _RefreshGrowthFactors();
-            _ResetCensusTotals(mCensusTotals);
+            std::fill(std::begin(mCensusTotals), std::end(mCensusTotals), 0.0f);
             mCensusScan.x = mCensusScan.x0;
             mCensusScan.z = mCensusScan.z0;
             mCensusScan.state =
@@ -1097,8 +1113,8 @@ void cVYRDemandSimulator::_CensusStep(Uint32 milliseconds)
         case 1:
         {
             const Sint32 slice = static_cast<Sint32>(std::min<Uint32>(milliseconds, 0x7fffffff));
-            if (!VYRRunZurTimeSlice(slice, GetCensusTuning(),
-                                    [this] { return _AdvanceCensusScan(); }))
+            if (!VYRRunZurTimeSliceInRuns(slice, GetCensusTuning(),
+                                          [this](Uint32 cells) { return _CountCensusRun(cells); }))
                 return;
             _ApplyCensus();
             mCensusStage = 2;
@@ -1113,31 +1129,80 @@ void cVYRDemandSimulator::_CensusStep(Uint32 milliseconds)
     }
 }
 
-bool cVYRDemandSimulator::_AdvanceCensusScan()
+Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
 {
     sCensusScan& scan = mCensusScan;
-    if (scan.state == 0)
-        scan.state = 1;
-    else if (scan.state == 1)
+    mCensusRows.clear();
+    const Sint32 width = scan.x1 >= scan.x0 ? (scan.x1 - scan.x0) / scan.step + 1 : 0;
+    if (scan.state == 2 || width == 0)
+        return 0;
+    // The run's cells row by row, from the cell the walk moves to next.
+    Sint32 column = (scan.x - scan.x0) / scan.step;
+    Sint32 z = scan.z;
+    if (scan.state == 1 && ++column == width)
     {
-        scan.x += scan.step;
-        if (scan.x > scan.x1)
+        column = 0;
+        z += scan.step;
+    }
+    Sint32 firstColumn = column;
+    Sint32 lastColumn = column;
+    Uint32 count = 0;
+    while (count < cells && z <= scan.z1)
+    {
+        const Sint32 take = static_cast<Sint32>(
+            std::min<Uint32>(cells - count, static_cast<Uint32>(width - column)));
+        mCensusRows.push_back({z, column, column + take - 1, count});
+        firstColumn = std::min(firstColumn, column);
+        lastColumn = std::max(lastColumn, column + take - 1);
+        count += static_cast<Uint32>(take);
+        scan.state = 1;
+        scan.x = scan.x0 + (column + take - 1) * scan.step;
+        scan.z = z;
+        column += take;
+        if (column == width)
         {
-            scan.x = scan.x0;
-            scan.z += scan.step;
-            if (scan.z > scan.z1)
-                scan.state = 2;
+            column = 0;
+            z += scan.step;
         }
     }
-    if (scan.state == 2)
-        return false;
-    _CountLot(scan.x, scan.z);
-    return true;
+    if (count < cells)
+    {
+        // Walked past the last row, as a step beyond the last cell leaves the walk.
+        scan.state = 2;
+        scan.x = scan.x0;
+        scan.z = z;
+    }
+    mCensusLots.assign(count, nullptr);
+    if (mpLotLookup)
+        for (Sint32 c = firstColumn; c <= lastColumn; ++c)
+            for (const sCensusRow& row : mCensusRows)
+                if (c >= row.firstColumn && c <= row.lastColumn)
+                    mCensusLots[row.first + static_cast<Uint32>(c - row.firstColumn)] =
+                        mpLotLookup->GetLot(scan.x0 + c * scan.step, row.z, true);
+    // A count reads the state, building and level from across a lot's first lines: they are
+    // asked for a few lots ahead.
+    const auto prefetch = [this, count](Uint32 i)
+    {
+        if (i < count)
+            if (const cIVYRLot* lot = mCensusLots[i])
+                for (Uint32 line = 0; line < kDemandCensusLotLines; ++line)
+                    __builtin_prefetch(reinterpret_cast<const char*>(lot) + 64 * line);
+    };
+    for (Uint32 i = 0; i < kDemandCensusPrefetchCells; ++i)
+        prefetch(i);
+    for (const sCensusRow& row : mCensusRows)
+        for (Sint32 c = row.firstColumn; c <= row.lastColumn; ++c)
+        {
+            const Uint32 i = row.first + static_cast<Uint32>(c - row.firstColumn);
+            prefetch(i + kDemandCensusPrefetchCells);
+            if (cIVYRLot* lot = mCensusLots[i])
+                _CountLot(scan.x0 + c * scan.step, row.z, lot);
+        }
+    return count;
 }
 
-void cVYRDemandSimulator::_CountLot(Sint32 x, Sint32 z)
+void cVYRDemandSimulator::_CountLot(Sint32 x, Sint32 z, cIVYRLot* lot)
 {
-    cIVYRLot* lot = mpLotLookup ? mpLotLookup->GetLot(x, z, true) : nullptr;
     // Constructing lots count as well: the lot calls states 2 and 3 developed.
     if (!lot || !lot->IsDeveloped())
         return;
@@ -1157,7 +1222,8 @@ void cVYRDemandSimulator::_CountLot(Sint32 x, Sint32 z)
     if (residential && (wealth < 1 || wealth > 3))
         return;
     const Uint32 type = mpBuildingDevelopment->GetDevelopmentType(purpose, wealth);
-    if (!residential && !_DemandListed(kDemandJobKeys, type + 1))
+    const Uint32* job = std::find(std::begin(kDemandJobKeys), std::end(kDemandJobKeys), type + 1);
+    if (!residential && job == std::end(kDemandJobKeys))
         return;
     const sVYRDevelopmentTypeEntry* entry = mpBuildingDevelopment->GetTypeEntry(type);
     const Float32 share =
@@ -1167,7 +1233,7 @@ void cVYRDemandSimulator::_CountLot(Sint32 x, Sint32 z)
     const Float32 people = lot->GetTypeCapacity(type, false) * share;
     if (!residential)
     {
-        mCensusTotals[type + 1] += people;
+        mCensusTotals[kDemandCensusFirstJob + static_cast<Uint32>(job - kDemandJobKeys)] += people;
         return;
     }
     Float32 workforceShare = 0.0f;
@@ -1178,14 +1244,18 @@ void cVYRDemandSimulator::_CountLot(Sint32 x, Sint32 z)
         const Uint8 value = static_cast<Uint8>(_DemandTrunc(mpResidential->GetLevelAt(x, z)));
         level = std::clamp(_DemandTrunc(1.0f + value * kDemandLevelScale), 1, kDemandHighestLevel);
     }
-    mCensusTotals[0x2100 + 16 * wealth + level] += people * workforceShare;
-    mCensusTotals[0x1001 + 16 * wealth] += people;
+    mCensusTotals[kDemandCensusFirstWorkforce + 4 * (wealth - 1) +
+                  static_cast<Uint32>(level - 1)] += people * workforceShare;
+    mCensusTotals[wealth - 1] += people;
 }
 
 void cVYRDemandSimulator::_ApplyCensus()
 {
-    for (const auto& [key, total] : mCensusTotals)
+    static_assert(std::size(kDemandCensusKeys) == kCensusKeyCount);
+    for (size_t k = 0; k < std::size(kDemandCensusKeys); ++k)
     {
+        const Uint32 key = kDemandCensusKeys[k];
+        const Float32 total = mCensusTotals[k];
         Float32& previous = mPreviousCensusTotals[key];
         const Float32 change = total - previous;
         cIVYRDemand* demand = _Find(key);

@@ -17,6 +17,7 @@
 class cIKWPropertyHolder;
 class cIVYRBuildingDevelopmentSimulator;
 class cIVYRCity;
+class cIVYRLot;
 class cIVYRNeighborsSimulator;
 class cIVYRResidentialSimulator;
 class cIVYRZoneDeveloper;
@@ -130,6 +131,8 @@ private:
     cIVYRDemand* _Find(Uint32 id) const;
     // Resolves the demands and their relations for the sweeps, after either changed.
     void _BuildSweepTable();
+    // Over the demands as the type, cVYRDemand when every demand of the table is one.
+    template <typename tDemand>
     bool _Sweep();
     void _ReadTuningValues();
     void _ReadModifierTuning();
@@ -144,8 +147,10 @@ private:
     void _DailyRecord();
     void _ReleaseDemands();
     void _CensusStep(Uint32 milliseconds);
-    bool _AdvanceCensusScan();
-    void _CountLot(Sint32 x, Sint32 z);
+    // Counts up to the given number of cells from the walk's position on; answers how many.
+    Uint32 _CountCensusRun(Uint32 cells);
+    // The lot is the one at the cell, as the lot lookup answered it.
+    void _CountLot(Sint32 x, Sint32 z, cIVYRLot* lot);
     void _ApplyCensus();
     void _RecordCensus();
     static void _ResetCensusTotals(std::map<Uint32, Float32>& totals);
@@ -162,12 +167,27 @@ private:
         Sint32 x1 = -1;
         Sint32 z1 = -1;
     };
+    // The cells of one run along one row, as columns from x0, and where they start in the run.
+    struct sCensusRow
+    {
+        Sint32 z;
+        Sint32 firstColumn;
+        Sint32 lastColumn;
+        Uint32 first;
+    };
 
     bool mbLoaded = false;
     Uint32 mCensusStage = 3;
     sCensusScan mCensusScan;
-    std::map<Uint32, Float32> mCensusTotals;
+    // In the order of the census keys.
+    static constexpr size_t kCensusKeyCount = 24;
+    Float32 mCensusTotals[kCensusKeyCount] = {};
     std::map<Uint32, Float32> mPreviousCensusTotals;
+    // A run's rows and its cells' lots, looked up column by column as the lot grid lies so that
+    // the walk along the rows finds them at hand. Only good during the run: lots change between
+    // slices.
+    std::vector<sCensusRow> mCensusRows;
+    std::vector<cIVYRLot*> mCensusLots;
     // The weights of the twelve workforce levels in key order, for the weighted level.
     Uint32 mWorkforceLevelWeights[12] = {100, 100, 100, 100, 100, 100,
                                          100, 100, 100, 100, 100, 100};
@@ -203,6 +223,8 @@ private:
     std::vector<sSweepDemand> mSweepDemands;
     std::vector<sSweepRelation> mSweepRelations;
     bool mbSweepTableStale = true;
+    // Every demand of the table is our own, so a sweep calls it directly.
+    bool mbSweepOwnDemands = false;
     // A pass that hit the bound logs its demands once.
     bool mbReportedUnsettled = false;
 };

@@ -79,3 +79,41 @@ bool VYRRunZurTimeSlice(Sint32 milliseconds, cVYRZurTimeSliceTuning& tuning, tNe
     slice.AdaptStepSize();
     return complete;
 }
+
+// The standard work loop for work that is cheaper taken in runs: next(n) takes and processes up
+// to n items, never more than remain before the next deadline test, and answers how many it took
+// (fewer than n when none is left). The deadline is tested where the standard loop tests it, so a
+// slice takes the same items and adapts its step the same way.
+template <typename tNextRun>
+bool VYRRunZurTimeSliceInRuns(Sint32 milliseconds, cVYRZurTimeSliceTuning& tuning, tNextRun&& next)
+{
+    cVYRZurTimeSlice slice(milliseconds, &tuning);
+    const Uint32 step = slice.mStep;
+    const Uint32 itemsPerTest = cVYRZurTimeSliceTuning::kMaxStep / step;
+    Uint32 count = 0;
+    // The items before the first test; each later run opens with the item at its test.
+    Uint32 run = itemsPerTest - 1;
+    bool complete = false;
+    for (;;)
+    {
+        const Uint32 taken = run ? next(run) : 0;
+        count += taken * step;
+        // The standard loop counts the item it found missing, or the one at the test.
+        count += step;
+        if (taken < run)
+        {
+            complete = true;
+            break;
+        }
+        if (slice.IsExpired())
+        {
+            slice.mbStopped = true;
+            break;
+        }
+        count -= step;
+        run = itemsPerTest;
+    }
+    slice.mCount = count;
+    slice.AdaptStepSize();
+    return complete;
+}

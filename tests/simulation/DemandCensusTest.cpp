@@ -5,6 +5,8 @@
 #include "tests/simulation/DemandSimulatorFixture.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace
 {
@@ -331,6 +333,57 @@ TEST_F(Census, ExpiredSliceStopsAtItsFirstCheckAndTheWalkResumes)
         EXPECT_EQ(simulator->GetCensusStage(), 2u) << c.step;
         EXPECT_EQ(lots.asked, 64u * 64u) << c.step;
         Send(kVYRMessageZurIdle, 1, 0, 5);
+    }
+}
+
+TEST_F(Census, SlicedWalksCountEveryCellOnceAsOneSliceDoes)
+{
+    // Slices that stop at each deadline test end inside rows, at row ends and rows later.
+    for (Uint32 key : {0x1011u, 0x1021u, 0x1031u, 0x2111u, 0x2121u, 0x2131u})
+        Counted(key);
+    std::set<std::pair<Sint32, Sint32>> cells = {{0, 0},   {63, 0}, {0, 1},   {62, 15},
+                                                 {63, 15}, {0, 16}, {31, 31}, {63, 63}};
+    for (Sint32 k = 0; k < 60; ++k)
+        cells.insert({(k * 37) % 64, (k * 11) % 64});
+    Float32 residents[3] = {};
+    Uint32 buildingTypeId = 0x600;
+    for (const auto& [x, z] : cells)
+    {
+        const Uint8 wealth = static_cast<Uint8>(1 + buildingTypeId % 3);
+        const Uint16 capacity = static_cast<Uint16>(buildingTypeId - 0x5f0);
+        Type(buildingTypeId, 1, 0x1000 + 16u * wealth, capacity);
+        Percent(0x1000 + 16u * wealth, x, z, 100);
+        Lot(buildingTypeId, x, z, wealth);
+        residents[wealth - 1] += capacity;
+        ++buildingTypeId;
+    }
+    Simulator();
+    for (const Uint32 step : {0u, 1u, 4u, 16u})
+    {
+        lots.asked = 0;
+        Send(kVYRMessageZurNewMonth, 1);
+        if (step)
+        {
+            VYRSetZurCyclesPerMillisecond(-1e9f);
+            for (Uint32 slices = 0; simulator->GetCensusStage() == 1 || slices == 0; ++slices)
+            {
+                ASSERT_LT(slices, 5000u) << step;
+                // Slices that test rarely would make the step grow.
+                cVYRDemandSimulator::GetCensusTuning() = {step, 0};
+                Send(kVYRMessageZurIdle, 1, 0, 5);
+            }
+            VYRSetZurCyclesPerMillisecond(1e9f);
+        }
+        else
+            Send(kVYRMessageZurIdle, 1, 0, 1000);
+        EXPECT_EQ(simulator->GetCensusStage(), 2u) << step;
+        EXPECT_EQ(lots.asked, 64u * 64u) << step;
+        Send(kVYRMessageZurIdle, 1, 0, 1000);
+        for (Uint32 w = 1; w <= 3; ++w)
+        {
+            EXPECT_FLOAT_EQ(Supply(0x1001 + 16 * w), residents[w - 1]) << step << " " << w;
+            EXPECT_FLOAT_EQ(Supply(0x2101 + 16 * w), residents[w - 1]) << step << " " << w;
+        }
     }
 }
 

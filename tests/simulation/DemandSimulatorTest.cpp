@@ -112,6 +112,70 @@ TEST_F(DemandSimulator, APassReachesADemandAddedSinceTheLastPass)
     EXPECT_NEAR(Demand(kA).GetSupply(), 10.0f, 1e-4);
 }
 
+// A demand of another class, keeping its figures in one of ours and counting its commits.
+class cForeignDemand : public cStandIn<cIVYRDemand>
+{
+public:
+    explicit cForeignDemand(cIVYRDemand* inner) : mInner(inner) {}
+    bool AnnounceValue() override { return mInner->AnnounceValue(); }
+    Uint32 GetDemandID() const override { return mInner->GetDemandID(); }
+    bool SetDemandID(Uint32 id) override { return mInner->SetDemandID(id); }
+    Float32 GetSupply() const override { return mInner->GetSupply(); }
+    Float32 GetNeed() const override { return mInner->GetNeed(); }
+    Float32 GetPendingSupply() const override { return mInner->GetPendingSupply(); }
+    Float32 GetPendingNeed() const override { return mInner->GetPendingNeed(); }
+    Float32 GetValue() const override { return mInner->GetValue(); }
+    Float32 GetUpperCap() const override { return mInner->GetUpperCap(); }
+    Float32 GetLowerCap() const override { return mInner->GetLowerCap(); }
+    bool AddToSupply(Float32 delta) override { return mInner->AddToSupply(delta); }
+    bool AddToNeed(Float32 delta) override { return mInner->AddToNeed(delta); }
+    bool SetSupply(Float32 value) override { return mInner->SetSupply(value); }
+    bool SetNeed(Float32 value) override { return mInner->SetNeed(value); }
+    void SetUpperCap(Float32 value) override { mInner->SetUpperCap(value); }
+    void SetLowerCap(Float32 value) override { mInner->SetLowerCap(value); }
+    Float32 GetRegionalFactor() const override { return mInner->GetRegionalFactor(); }
+    void SetRegionalFactor(Float32 value) override { mInner->SetRegionalFactor(value); }
+    Float32 GetLocalFactor() const override { return mInner->GetLocalFactor(); }
+    void SetLocalFactor(Float32 value) override { mInner->SetLocalFactor(value); }
+    Float32& GetSaturation() override { return mInner->GetSaturation(); }
+    void SetSaturation(const Float32& value) override { mInner->SetSaturation(value); }
+    Uint32 GetKind() const override { return mInner->GetKind(); }
+    void SetKind(Uint32 kind) override { mInner->SetKind(kind); }
+    bool CommitPending() override
+    {
+        ++commits;
+        return mInner->CommitPending();
+    }
+    void Update(bool force) override { mInner->Update(force); }
+
+    Uint32 commits = 0;
+
+private:
+    cKWRefPtr<cIVYRDemand> mInner;
+};
+
+TEST_F(DemandSimulator, DemandsOfAnotherClassPassAndCommitAsOurOwn)
+{
+    SetPropertyUint32Array(Definition(kA), 0x47bb3f31, {kB, 100});
+    SetPropertyUint32Array(Definition(kB), 0x47bb3f31, {kC, 50});
+    Definition(kC);
+    Simulator();
+    cKWRefPtr<cIVYRDemand> inner;
+    ASSERT_TRUE(KWGetCOM()->GetClassObject(kVYRDemandCID, kVYRDemandIID, inner.AsPPVoid()));
+    inner->Init();
+    cForeignDemand foreign(inner);
+    foreign.SetDemandID(kB);
+    ASSERT_TRUE(simulator->AddDemand(&foreign));
+    // The relations of a definition stay with its id.
+    Demand(kA).AddToSupply(8);
+    EXPECT_TRUE(simulator->PropagateDemands());
+    EXPECT_NEAR(foreign.GetSupply(), 8.0f, 1e-4);
+    EXPECT_NEAR(Demand(kC).GetSupply(), 4.0f, 1e-4);
+    // Every sweep commits it: the one that passes the amounts and the one that finds none.
+    EXPECT_EQ(foreign.commits, 2u);
+    simulator->Shutdown();
+}
+
 TEST_F(DemandSimulator, RelationsAreReadInPropertyOrderAndOddPairsAreSkipped)
 {
     cIKWPropertyHolder* a = Definition(kA);

@@ -8,6 +8,9 @@
 #include "tests/script/LuaTestSupport.h"
 #include "tests/util/FakeClock.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 
@@ -239,6 +242,71 @@ TEST(ZurTimeSliceLoop, StopsBeforeTakingAnItemAndResumesWhereItStopped)
     EXPECT_EQ(3000u, next);
     // The first slice tested twice, the second never.
     EXPECT_EQ(tuning.trend, -1);
+    VYRSetZurCyclesPerMillisecond(1.0f);
+}
+
+TEST(ZurTimeSliceLoop, RunsTakeWhatTheStandardLoopTakes)
+{
+    struct sCase
+    {
+        Uint32 step;
+        Uint32 items;
+        Uint64 clockStep; // per read: the slice expires at the test that passes a million
+    };
+    const sCase cases[] = {
+        {1, 3000, 600000},  {1, 2047, 600000}, {1, 2048, 600000},  {1, 0, 600000},
+        {4, 1000, 250000},  {4, 255, 2000000}, {1024, 5, 600000},  {1024, 5, 0},
+        {64, 100, 2000000}, {2, 5000, 0},      {16, 1024, 400000},
+    };
+    VYRSetZurCyclesPerMillisecond(1000000.0f);
+    for (const sCase& c : cases)
+    {
+        // Items taken by each slice until one completes, and the tuning left behind.
+        struct sRun
+        {
+            std::vector<Uint32> taken;
+            std::vector<bool> complete;
+            cVYRZurTimeSliceTuning tuning;
+        };
+        const auto run = [&c](bool inRuns)
+        {
+            cFakeClock clock;
+            clock.SetStep(c.clockStep);
+            sRun out;
+            out.tuning = {c.step, 0};
+            Uint32 next = 0;
+            const auto take = [&next, &c]
+            {
+                if (next == c.items)
+                    return false;
+                ++next;
+                return true;
+            };
+            const auto takeRun = [&next, &c](Uint32 n)
+            {
+                const Uint32 taken = std::min(n, c.items - next);
+                next += taken;
+                return taken;
+            };
+            for (Uint32 slice = 0; slice < 50; ++slice)
+            {
+                const Uint32 before = next;
+                const bool done = inRuns ? VYRRunZurTimeSliceInRuns(1, out.tuning, takeRun)
+                                         : VYRRunZurTimeSlice(1, out.tuning, take);
+                out.taken.push_back(next - before);
+                out.complete.push_back(done);
+                if (done)
+                    break;
+            }
+            return out;
+        };
+        const sRun standard = run(false);
+        const sRun runs = run(true);
+        EXPECT_EQ(runs.taken, standard.taken) << c.step << " " << c.items << " " << c.clockStep;
+        EXPECT_EQ(runs.complete, standard.complete) << c.step << " " << c.items;
+        EXPECT_EQ(runs.tuning.step, standard.tuning.step) << c.step << " " << c.items;
+        EXPECT_EQ(runs.tuning.trend, standard.tuning.trend) << c.step << " " << c.items;
+    }
     VYRSetZurCyclesPerMillisecond(1.0f);
 }
 
