@@ -239,7 +239,11 @@ void cVYRNetworkOccupant::AddTriangle(const Float32 (*positions)[3], const Float
         vertex.v = uvs[index[k]][1];
         vertex.blue = vertex.green = vertex.red = vertex.alpha = 0xff;
     }
-    ComputeBounds(mBoundsMin, mBoundsMax);
+    if (mbBoundsCurrent)
+        for (const VYRNetworkVertex& vertex : triangle.vertices)
+            _WidenBounds(vertex, mBoundsMin, mBoundsMax);
+    else
+        ComputeBounds(mBoundsMin, mBoundsMax);
     InvalidateLighting();
 }
 
@@ -271,6 +275,7 @@ void cVYRNetworkOccupant::SetCornerHeights(const Float32 (&heights)[4])
 {
     for (Uint32 k = 0; k < 4; ++k)
         mCorners[k].y = heights[k];
+    mbBoundsCurrent = false;
 }
 
 void cVYRNetworkOccupant::SetSideCode(Uint8 type, Uint32 side, Uint8 code)
@@ -468,17 +473,6 @@ void cVYRNetworkOccupant::GetCenter(Float32 (&center)[3]) const
     }
 }
 
-void cVYRNetworkOccupant::_WidenBounds(const VYRNetworkVertex& vertex, Float32 (&minimum)[3],
-                                       Float32 (&maximum)[3]) const
-{
-    const Float32 point[3] = {vertex.x, vertex.y, vertex.z};
-    for (Uint32 i = 0; i < 3; ++i)
-    {
-        minimum[i] = std::min(minimum[i], point[i]);
-        maximum[i] = std::max(maximum[i], point[i]);
-    }
-}
-
 void cVYRNetworkOccupant::ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum)[3])
 {
     Float32 position[3];
@@ -490,6 +484,8 @@ void cVYRNetworkOccupant::ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum
     for (const VYRNetworkTriangle& triangle : mTriangles)
         for (const VYRNetworkVertex& vertex : triangle.vertices)
             _WidenBounds(vertex, minimum, maximum);
+    if (&minimum == &mBoundsMin && &maximum == &mBoundsMax)
+        mbBoundsCurrent = true;
 }
 
 void cVYRNetworkOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const

@@ -6,6 +6,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/cVYROccupantTransform.h"
 
+#include <algorithm>
 #include <vector>
 
 class cIKWPersistResourceManager;
@@ -228,8 +229,16 @@ private:
     // Posts the change-occupant message of a texture change.
     void _PostTextureChange();
     void _PostUsableChange(bool usable);
-    void _WidenBounds(const VYRNetworkVertex& vertex, Float32 (&minimum)[3],
-                      Float32 (&maximum)[3]) const;
+    static void _WidenBounds(const VYRNetworkVertex& vertex, Float32 (&minimum)[3],
+                             Float32 (&maximum)[3])
+    {
+        const Float32 point[3] = {vertex.x, vertex.y, vertex.z};
+        for (Uint32 i = 0; i < 3; ++i)
+        {
+            minimum[i] = std::min(minimum[i], point[i]);
+            maximum[i] = std::max(maximum[i], point[i]);
+        }
+    }
 
     cVYROccupantTransform mTransform;
     Uint32 mTextureId = 0;
@@ -239,6 +248,9 @@ private:
     VYRNetworkEdgeMap mEdgeWords;
     Float32 mBoundsMin[3] = {0, 0, 0};
     Float32 mBoundsMax[3] = {0, 0, 0};
+    // The kept box is this class's full box of the piece as it stands, so a new triangle only
+    // widens it instead of walking every triangle again.
+    bool mbBoundsCurrent = false;
     cKWRefPtr<cIKWUnknown> mpPathInfo;
     Uint8 mConnections[8][4] = {};
     Uint32 mCustomPathId = 0;

@@ -171,6 +171,8 @@ bool cVYRNetworkOccupant::Read(cIKWReadStream& stream)
         stream.ReadFloat32(&mBoundsMin[axis]);
         stream.ReadFloat32(&mBoundsMax[axis]);
     }
+    // A saved box is kept as it was written, so the next triangle measures the whole piece.
+    mbBoundsCurrent = false;
     stream.ReadUint32(&mNetworkFlags);
     if (version < 6)
         mNetworkFlags = VYRConvertLegacyNetworkFlags(mNetworkFlags);

@@ -84,17 +84,23 @@ void _WriteHandPiece(cIKWWriteStream& out, const sHandPiece& piece)
     out.WriteSint64(-5);
 }
 
+// The piece read back from a save file that holds the object's record; null when refused.
+cKWRefPtr<cVYRNetworkOccupant> _SaveAndLoadPiece(cIKWUnknown* object)
+{
+    cScratchSaveFile file;
+    file.SaveRoot(kPieceRootKey, {object});
+    cKWRefPtr<cIVYRNetworkOccupant> loaded;
+    loaded.Attach(static_cast<cIVYRNetworkOccupant*>(
+        file.LoadRoot(kPieceRootKey, kVYRNetworkOccupantIID, 1)[0]));
+    return cKWRefPtr<cVYRNetworkOccupant>(static_cast<cVYRNetworkOccupant*>(loaded.get()));
+}
+
 // The piece read back from a save file that holds the hand-made record; null when refused.
 cKWRefPtr<cVYRNetworkOccupant> _LoadHandPiece(const sHandPiece& piece)
 {
     cKWRefPtr<cHandMadeRecord> record(new cHandMadeRecord(
         kVYRNetworkOccupantCID, [&](cIKWWriteStream& out) { _WriteHandPiece(out, piece); }));
-    cScratchSaveFile file;
-    file.SaveRoot(kPieceRootKey, {record.get()});
-    cKWRefPtr<cIVYRNetworkOccupant> loaded;
-    loaded.Attach(static_cast<cIVYRNetworkOccupant*>(
-        file.LoadRoot(kPieceRootKey, kVYRNetworkOccupantIID, 1)[0]));
-    return cKWRefPtr<cVYRNetworkOccupant>(static_cast<cVYRNetworkOccupant*>(loaded.get()));
+    return _SaveAndLoadPiece(record.get());
 }
 
 TEST_F(NetworkOccupantRecord, AVersion8RecordComesBackWhole)
@@ -115,13 +121,10 @@ TEST_F(NetworkOccupantRecord, AVersion8RecordComesBackWhole)
     piece->SetAnchorCell(4, 5);
     piece->SetOneWayCode(0x11);
 
-    cScratchSaveFile file;
-    file.SaveRoot(kPieceRootKey, {static_cast<cIVYRNetworkOccupant*>(piece.get())});
-    cKWRefPtr<cIVYRNetworkOccupant> made;
-    made.Attach(static_cast<cIVYRNetworkOccupant*>(
-        file.LoadRoot(kPieceRootKey, kVYRNetworkOccupantIID, 1)[0]));
+    const cKWRefPtr<cVYRNetworkOccupant> made =
+        _SaveAndLoadPiece(static_cast<cIVYRNetworkOccupant*>(piece.get()));
     ASSERT_NE(made, nullptr);
-    auto* loaded = static_cast<cVYRNetworkOccupant*>(made.get());
+    cVYRNetworkOccupant* loaded = made.get();
 
     EXPECT_EQ(loaded->GetFlags(), piece->GetFlags() & 0xffff1fff) << "bits 13-15 cleared";
     EXPECT_EQ(loaded->GetTextureId(), 0x04003500u);
@@ -163,6 +166,26 @@ TEST_F(NetworkOccupantRecord, AVersion8RecordComesBackWhole)
         EXPECT_EQ(low[axis], wasLow[axis]);
         EXPECT_EQ(high[axis], wasHigh[axis]);
     }
+}
+
+// A loaded box is kept as it was saved; the first triangle after the load measures the whole piece.
+TEST_F(NetworkOccupantRecord, TheFirstTriangleAfterALoadMeasuresTheWholePiece)
+{
+    cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece(2, 3, 4);
+    // The box waits for the next computation, so the saved one is lower than the corners.
+    piece->SetCornerHeights({4, 4, 25, 4});
+    const cKWRefPtr<cVYRNetworkOccupant> made =
+        _SaveAndLoadPiece(static_cast<cIVYRNetworkOccupant*>(piece.get()));
+    ASSERT_NE(made, nullptr);
+    cVYRNetworkOccupant* loaded = made.get();
+    Float32 low[3], high[3];
+    loaded->GetBoundingBox(low, high);
+    EXPECT_EQ(high[1], 4) << "the saved box";
+    const Float32 points[3][3] = {{40, 5, 56}, {41, 5, 56}, {40, 5, 57}};
+    const Float32 uvs[3][2] = {{0, 0}, {0, 1}, {1, 0}};
+    loaded->AddTriangle(points, uvs, {0, 1, 2}, 0x3300);
+    loaded->GetBoundingBox(low, high);
+    EXPECT_EQ(high[1], 25) << "the raised corner";
 }
 
 TEST_F(NetworkOccupantRecord, OldFlagWordsTakeTodaysLayout)
@@ -272,11 +295,8 @@ TEST_F(NetworkOccupantRecord, AnUpgradedRecordIsWrittenAsVersion8AndKeepsItsTrac
     ASSERT_TRUE(piece->Write(*out));
     EXPECT_EQ(out->bytes[0], 8) << "written as version 8";
 
-    cScratchSaveFile file;
-    file.SaveRoot(kPieceRootKey, {static_cast<cIVYRNetworkOccupant*>(piece.get())});
-    cKWRefPtr<cIVYRNetworkOccupant> again;
-    again.Attach(static_cast<cIVYRNetworkOccupant*>(
-        file.LoadRoot(kPieceRootKey, kVYRNetworkOccupantIID, 1)[0]));
+    const cKWRefPtr<cVYRNetworkOccupant> again =
+        _SaveAndLoadPiece(static_cast<cIVYRNetworkOccupant*>(piece.get()));
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->IsManagerTracked());
     Uint32 x = 0, z = 0;

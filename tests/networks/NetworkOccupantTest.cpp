@@ -341,6 +341,60 @@ TEST_F(NetworkOccupant, HeightsNormalsAndBoundsFollowTheCorners)
     EXPECT_EQ(high[1], 9);
 }
 
+// The kept box after each added triangle is the box worked out over the whole piece, also when
+// corner heights changed before the triangle came.
+TEST_F(NetworkOccupant, EachTriangleLeavesTheBoxOfTheWholePiece)
+{
+    cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece(2, 3, 1);
+    const auto expectWholeBox = [&](const char* step)
+    {
+        Float32 low[3], high[3], wholeLow[3], wholeHigh[3];
+        piece->GetBoundingBox(low, high);
+        piece->ComputeBounds(wholeLow, wholeHigh);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_EQ(low[axis], wholeLow[axis]) << step << ", axis " << axis;
+            EXPECT_EQ(high[axis], wholeHigh[axis]) << step << ", axis " << axis;
+        }
+    };
+    struct sStep
+    {
+        const char* what;
+        Float32 points[3][3];
+        bool newHeights;
+        Float32 heights[4];
+        Float32 highY;
+    };
+    const sStep steps[] = {
+        {"west and up", {{20, 1, 50}, {32, 7, 50}, {32, 1, 60}}, false, {}, 7},
+        {"inside", {{40, 2, 56}, {41, 2, 56}, {40, 2, 57}}, false, {}, 7},
+        {"below and south", {{40, -5, 80}, {41, 0, 56}, {40, 0, 57}}, false, {}, 7},
+        {"after a raised corner", {{40, 2, 56}, {41, 2, 56}, {40, 2, 57}}, true, {1, 1, 30, 1}, 30},
+        {"east after a lowered corner",
+         {{60, 2, 56}, {41, 2, 56}, {40, 2, 57}},
+         true,
+         {1, -20, 1, 1},
+         7},
+    };
+    const Float32 uvs[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (const sStep& step : steps)
+    {
+        if (step.newHeights)
+            piece->SetCornerHeights(step.heights);
+        piece->AddTriangle(step.points, uvs, {0, 1, 2}, 0x99);
+        expectWholeBox(step.what);
+        Float32 low[3], high[3];
+        piece->GetBoundingBox(low, high);
+        EXPECT_EQ(high[1], step.highY) << step.what;
+    }
+    Float32 low[3], high[3];
+    piece->GetBoundingBox(low, high);
+    EXPECT_EQ(low[0], 20);
+    EXPECT_EQ(low[1], -20) << "the lowered corner";
+    EXPECT_EQ(high[0], 60);
+    EXPECT_EQ(high[2], 80);
+}
+
 TEST_F(NetworkOccupant, ConnectionsAreCountedByRowSideAndBit)
 {
     cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece();
