@@ -422,4 +422,8 @@ private:
     void _WithdrawPlacedCell(std::vector<VYRPlacedCell>& placed, size_t index);
     // Opens every occupant a rebuild made and drops the list's references.
     void _FinishCreatedOccupants(std::vector<cIVYROccupant*>& created);
+
+    // Rule layouts: the keys of the footprint cells inside the city, appended.
+    void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,
+                         std::vector<Uint32>& keys) const;
 };

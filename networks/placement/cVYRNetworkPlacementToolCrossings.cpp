@@ -372,19 +372,26 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
     return count;
 }
 
-void cVYRNetworkPlacementTool::SetRuleLayoutCells(const VYRRuleLayout& layout, Uint8 value)
+void cVYRNetworkPlacementTool::_RuleLayoutKeys(const VYRRuleLayout& layout,
+                                               const IntersectionRule& rule,
+                                               std::vector<Uint32>& keys) const
 {
-    const IntersectionRule& rule = gIntersectionRules[layout.ruleId];
     for (const IntersectionPoint& cell : rule.footprint)
     {
         const Sint32 x = static_cast<Sint32>(layout.x) + cell.x;
         const Sint32 z = static_cast<Sint32>(layout.z) + cell.z;
-        if (x < 0 || z < 0)
-            continue;
-        if (VYRNetworkCellRecord* record =
-                GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z))))
-            record->inLayout = value;
+        if (IsInCity(x, z))
+            keys.push_back(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
     }
+}
+
+void cVYRNetworkPlacementTool::SetRuleLayoutCells(const VYRRuleLayout& layout, Uint8 value)
+{
+    std::vector<Uint32> keys;
+    _RuleLayoutKeys(layout, gIntersectionRules[layout.ruleId], keys);
+    for (const Uint32 key : keys)
+        if (VYRNetworkCellRecord* record = GetCellRecord(key))
+            record->inLayout = value;
 }
 
 void cVYRNetworkPlacementTool::SetSolvedRuleLayouts(Uint8 value)
