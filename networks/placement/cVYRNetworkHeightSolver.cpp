@@ -80,7 +80,7 @@ void cVYRNetworkHeightSolver::EnsurePoint(Uint32 id, Float32 preferred)
 
 bool cVYRNetworkHeightSolver::SetRange(Uint32 id, Float32 low, Float32 high)
 {
-    std::vector<Uint32> changed;
+    ChangedList changed;
     return _Find(id) && _Narrow(id, low, high, changed);
 }
 
@@ -156,7 +156,8 @@ void cVYRNetworkHeightSolver::AddSlopeLimit(Uint32 a, Uint32 b, Float32 d)
         return;
     }
     const auto index = static_cast<Uint32>(mSlopes.size());
-    mSlopes.push_back({a, b, d, true});
+    mSlopes.push_back({a, b, d, true, static_cast<Uint32>(first - mPoints.data()),
+                       static_cast<Uint32>(second - mPoints.data())});
     mSlopeIndex.emplace(key, index);
     first->slopes.push_back(index);
     second->slopes.push_back(index);
@@ -188,10 +189,10 @@ void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32
 
 bool cVYRNetworkHeightSolver::Solve()
 {
-    std::vector<Uint32> all;
+    ChangedList all;
     all.reserve(mPointIndex.size());
-    for (const auto& entry : mPointIndex)
-        all.push_back(entry.first);
+    for (const auto& [id, position] : mPointIndex)
+        all.push_back(Uint64(id) << 32 | position);
     mbOk = _Propagate(std::move(all));
     while (mbOk && mAliveCount > 0)
     {
@@ -200,7 +201,7 @@ bool cVYRNetworkHeightSolver::Solve()
         bool wasOpen = false;
         mbOk = _PickNext(id, height, wasOpen);
         if (mbOk && wasOpen)
-            mbOk = _Propagate({id});
+            mbOk = _Propagate({Uint64(id) << 32 | mPointIndex.at(id)});
         if (!mbOk)
             break;
         auto found = mResultIndex.find(id);
@@ -253,12 +254,20 @@ const cVYRNetworkHeightSolver::Point* cVYRNetworkHeightSolver::_Find(Uint32 id) 
     return found == mPointIndex.end() ? nullptr : &mPoints[found->second];
 }
 
-bool cVYRNetworkHeightSolver::_Narrow(Uint32 id, Float32 low, Float32 high,
-                                      std::vector<Uint32>& changed)
+bool cVYRNetworkHeightSolver::_Narrow(Uint32 id, Float32 low, Float32 high, ChangedList& changed)
 {
-    Point* point = _Find(id);
-    if (!point)
+    auto found = mPointIndex.find(id);
+    return found == mPointIndex.end() ||
+           _NarrowAt(static_cast<Uint32>(found->second), low, high, changed);
+}
+
+bool cVYRNetworkHeightSolver::_NarrowAt(Uint32 position, Float32 low, Float32 high,
+                                        ChangedList& changed)
+{
+    Point* point = &mPoints[position];
+    if (!point->alive)
         return true;
+    const Uint32 id = point->id;
     // A bound that came out as NaN leaves the side as it was.
     const Float32 newLow = std::max(point->low, low);
     const Float32 newHigh = std::min(point->high, high);
@@ -271,12 +280,12 @@ bool cVYRNetworkHeightSolver::_Narrow(Uint32 id, Float32 low, Float32 high,
         mFailingPoint = id;
         return false;
     }
-    changed.push_back(id);
+    changed.push_back(Uint64(id) << 32 | position);
     _NoteWidth(*point);
     return true;
 }
 
-bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, std::vector<Uint32>& changed)
+bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, ChangedList& changed)
 {
     const Float32 v = p.low;
     if ((flags & kPointGrouped) && p.group >= 0)
@@ -297,10 +306,10 @@ bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, std::vecto
         for (Uint32 index : p.slopes)
         {
             SlopePair& pair = mSlopes[index];
-            const Uint32 other = pair.a == p.id ? pair.b : pair.a;
-            if (!pair.alive || NetworkHeightSolverIsNegative(other))
+            const bool first = pair.a == p.id;
+            if (!pair.alive || NetworkHeightSolverIsNegative(first ? pair.b : pair.a))
                 continue;
-            if (!_Narrow(other, v - pair.d, v + pair.d, changed))
+            if (!_NarrowAt(first ? pair.pb : pair.pa, v - pair.d, v + pair.d, changed))
                 return false;
             pair.alive = false;
         }
@@ -347,7 +356,7 @@ bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, std::vecto
     return true;
 }
 
-bool cVYRNetworkHeightSolver::_PropagateInterval(Point& p, std::vector<Uint32>& changed)
+bool cVYRNetworkHeightSolver::_PropagateInterval(Point& p, ChangedList& changed)
 {
     const Float32 lo = p.low;
     const Float32 hi = p.high;
@@ -359,9 +368,9 @@ bool cVYRNetworkHeightSolver::_PropagateInterval(Point& p, std::vector<Uint32>& 
         for (Uint32 index : p.slopes)
         {
             const SlopePair& pair = mSlopes[index];
-            const Uint32 other = pair.a == p.id ? pair.b : pair.a;
-            if (pair.alive && !NetworkHeightSolverIsNegative(other) &&
-                !_Narrow(other, lo - pair.d, hi + pair.d, changed))
+            const bool first = pair.a == p.id;
+            if (pair.alive && !NetworkHeightSolverIsNegative(first ? pair.b : pair.a) &&
+                !_NarrowAt(first ? pair.pb : pair.pa, lo - pair.d, hi + pair.d, changed))
                 return false;
         }
     if (!(p.flags & kPointBent))
@@ -426,17 +435,18 @@ bool cVYRNetworkHeightSolver::_AddBoundPair(bool sum, Uint32 a, Uint32 b, Float3
     return true;
 }
 
-bool cVYRNetworkHeightSolver::_Propagate(std::vector<Uint32> ids)
+bool cVYRNetworkHeightSolver::_Propagate(ChangedList ids)
 {
-    std::vector<Uint32> next;
+    ChangedList next;
     while (!ids.empty())
     {
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        for (Uint32 id : ids)
+        for (const Uint64 entry : ids)
         {
-            Point* point = _Find(id);
-            if (!point)
+            const Uint32 id = static_cast<Uint32>(entry >> 32);
+            Point* point = &mPoints[static_cast<Uint32>(entry)];
+            if (!point->alive)
                 return false;
             if (point->high < point->low)
             {
@@ -473,12 +483,10 @@ bool cVYRNetworkHeightSolver::_PickNext(Uint32& id, Float32& height, bool& wasOp
         return true;
     }
     Point* chosen = nullptr;
-    while (!mOpen.empty() && !chosen)
+    while (!mOpenHeap.empty() && !chosen)
     {
-        const OpenEntry entry = mOpen.top();
-        mOpen.pop();
-        Point& point = mPoints[entry.second];
-        if (point.alive && point.high - point.low == entry.first)
+        Point& point = mPoints[_PopOpen()];
+        if (point.alive)
             chosen = &point;
     }
     if (chosen && chosen->high < chosen->low)
@@ -544,12 +552,68 @@ void cVYRNetworkHeightSolver::_ClearWork()
     mOffsets.clear();
     mOffsetIndex.clear();
     mWork.clear();
-    mOpen = {};
+    mOpenHeap.clear();
+    mOpenSlots.clear();
 }
 
-void cVYRNetworkHeightSolver::_NoteWidth(const Point& p)
+void cVYRNetworkHeightSolver::_NoteWidth(Point& p)
 {
     const Float32 width = p.high - p.low;
-    if (width < kUnbounded)
-        mOpen.emplace(width, static_cast<Uint32>(&p - mPoints.data()));
+    if (!(width < kUnbounded))
+        return;
+    const auto position = static_cast<Uint32>(&p - mPoints.data());
+    if (mOpenSlots.size() <= position)
+        mOpenSlots.resize(mPoints.size(), -1);
+    // Widths only shrink, so the point can only move up.
+    Sint32& slot = mOpenSlots[position];
+    if (slot < 0)
+    {
+        slot = static_cast<Sint32>(mOpenHeap.size());
+        mOpenHeap.emplace_back();
+    }
+    _SiftOpen(static_cast<size_t>(slot), {width, position});
+}
+
+void cVYRNetworkHeightSolver::_SiftOpen(size_t slot, std::pair<Float32, Uint32> entry)
+{
+    while (slot > 0)
+    {
+        const size_t parent = (slot - 1) / 2;
+        if (!(entry < mOpenHeap[parent]))
+            break;
+        _PlaceOpen(slot, mOpenHeap[parent]);
+        slot = parent;
+    }
+    _PlaceOpen(slot, entry);
+}
+
+void cVYRNetworkHeightSolver::_PlaceOpen(size_t slot, std::pair<Float32, Uint32> entry)
+{
+    mOpenHeap[slot] = entry;
+    mOpenSlots[entry.second] = static_cast<Sint32>(slot);
+}
+
+Uint32 cVYRNetworkHeightSolver::_PopOpen()
+{
+    const Uint32 top = mOpenHeap.front().second;
+    mOpenSlots[top] = -1;
+    const std::pair<Float32, Uint32> last = mOpenHeap.back();
+    mOpenHeap.pop_back();
+    if (mOpenHeap.empty())
+        return top;
+    size_t slot = 0;
+    for (;;)
+    {
+        size_t child = 2 * slot + 1;
+        if (child >= mOpenHeap.size())
+            break;
+        if (child + 1 < mOpenHeap.size() && mOpenHeap[child + 1] < mOpenHeap[child])
+            ++child;
+        if (!(mOpenHeap[child] < last))
+            break;
+        _PlaceOpen(slot, mOpenHeap[child]);
+        slot = child;
+    }
+    _PlaceOpen(slot, last);
+    return top;
 }

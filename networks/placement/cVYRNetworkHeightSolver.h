@@ -67,11 +67,13 @@ private:
         Sint32 group = -1;
         std::vector<Uint32> slopes, triples, sums, offsets;
     };
+    // pa and pb are the positions of a and b among the points.
     struct SlopePair
     {
         Uint32 a, b;
         Float32 d;
         bool alive;
+        Uint32 pa, pb;
     };
     struct BendTriple
     {
@@ -86,19 +88,24 @@ private:
         Float32 low, high;
         bool alive;
     };
-    using OpenEntry = std::pair<Float32, Uint32>;
 
     Point* _Find(Uint32 id);
     const Point* _Find(Uint32 id) const;
-    bool _Narrow(Uint32 id, Float32 low, Float32 high, std::vector<Uint32>& changed);
-    bool _PropagateValue(Point& p, Uint32 flags, std::vector<Uint32>& changed);
-    bool _PropagateInterval(Point& p, std::vector<Uint32>& changed);
+    // Changed points as (id << 32) + position: sorted, they come in the order of their ids.
+    using ChangedList = std::vector<Uint64>;
+    bool _Narrow(Uint32 id, Float32 low, Float32 high, ChangedList& changed);
+    bool _NarrowAt(Uint32 position, Float32 low, Float32 high, ChangedList& changed);
+    bool _PropagateValue(Point& p, Uint32 flags, ChangedList& changed);
+    bool _PropagateInterval(Point& p, ChangedList& changed);
     bool _AddBoundPair(bool sum, Uint32 a, Uint32 b, Float32 low, Float32 high);
-    bool _Propagate(std::vector<Uint32> ids);
+    bool _Propagate(ChangedList ids);
     bool _PickNext(Uint32& id, Float32& height, bool& wasOpen);
     void _Remove(Point& p);
     void _ClearWork();
-    void _NoteWidth(const Point& p);
+    void _NoteWidth(Point& p);
+    void _SiftOpen(size_t slot, std::pair<Float32, Uint32> entry);
+    void _PlaceOpen(size_t slot, std::pair<Float32, Uint32> entry);
+    Uint32 _PopOpen();
 
     bool mbActive = false;
     bool mbOk = false;
@@ -124,6 +131,8 @@ private:
     std::vector<BoundPair> mOffsets;
     std::map<std::pair<Uint32, Uint32>, Uint32> mOffsetIndex;
     std::vector<std::pair<Uint32, Float32>> mWork;
-    // Open points by (width, scan position); stale entries are skipped when popped.
-    std::priority_queue<OpenEntry, std::vector<OpenEntry>, std::greater<OpenEntry>> mOpen;
+    // A binary heap of (width, point position), one entry a point, and each point's slot in it
+    // (-1: none); points removed meanwhile are skipped when popped.
+    std::vector<std::pair<Float32, Uint32>> mOpenHeap;
+    std::vector<Sint32> mOpenSlots;
 };

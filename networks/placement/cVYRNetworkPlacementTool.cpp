@@ -727,7 +727,7 @@ bool cVYRNetworkPlacementTool::SolvePath(bool commit, cIVYRRoadConstructionJob* 
     if (solved && allowExtension && mSolvedCount == mSegmentCount && mDragPoints.size() >= 2 &&
         AddEdgeConnections(allowDiagonal, type))
     {
-        // Waits for networks/placement/: the rule layouts of the first attempt are let go.
+        SetSolvedRuleLayouts(0);
         solved = _SolveAttempt(type);
         if (!solved && !mbAllowRules)
         {

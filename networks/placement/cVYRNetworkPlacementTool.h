@@ -432,4 +432,7 @@ private:
     std::vector<Uint64> mEmptyCellBits;
     std::vector<Uint32> mEmptyCellWords;
     bool mbNoteEmptyCells = false;
+    // Rule layouts: the keys of the footprint cells inside the city, appended.
+    void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,
+                         std::vector<Uint32>& keys) const;
 };

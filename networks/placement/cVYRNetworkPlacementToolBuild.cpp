@@ -128,11 +128,12 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
     ExpandAlongConnections(std::move(seeds), 4);
     // Rule layouts, tunnels and bridges of this placement build their own cells.
     const auto solved = [this](Sint64 run) { return run < static_cast<Sint64>(mSolvedCount); };
-    for (const VYRRuleLayout& layout : mDraftRuns)
+    for (VYRRuleLayout& layout : mDraftRuns)
     {
         if (!solved(layout.runIndex))
             break;
-        // Waits for networks/placement/: the rule's footprint cells join the layout's own list.
+        if (const IntersectionRule* rule = FindIntersectionRule(layout.ruleId))
+            _RuleLayoutKeys(layout, *rule, layout.cellKeys);
         for (Uint32 key : layout.cellKeys)
             mCellsToSolve.erase(key);
     }

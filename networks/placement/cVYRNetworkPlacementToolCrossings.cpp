@@ -15,7 +15,9 @@
 #include "util/cPXRectBitGrid.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 
 namespace
 {
@@ -74,6 +76,80 @@ Uint8 CrossingsClearOneWay(Uint8 code, Uint32 word, bool whereConnected)
             code &= static_cast<Uint8>(~(3u << (2 * s)));
     return code;
 }
+
+// The automatically placed rules in table order with the network tests of their origin cell,
+// which most cells fail. The first edge word test of every rule is also kept in flat arrays
+// grouped by its type, so that a cell scans only the words of its own types.
+class cCrossingsRuleTable
+{
+public:
+    struct Candidate
+    {
+        Uint32 id;
+        const IntersectionRule* rule;
+        Uint32 networkMask;
+        IntersectionNetworkTest origin;
+    };
+
+    cCrossingsRuleTable()
+    {
+        for (const auto& [id, rule] : gIntersectionRules)
+        {
+            if (!rule.autoPlace)
+                continue;
+            const IntersectionCheck* origin = FindOriginCheck(rule);
+            mCandidates.push_back(
+                {id, &rule, rule.networkMask,
+                 origin ? IntersectionNetworkTest(*origin) : IntersectionNetworkTest()});
+        }
+        for (const Candidate& candidate : mCandidates)
+            ++mStarts[GroupOf(candidate) + 1];
+        for (Uint32 g = 1; g < kGroups + 1; ++g)
+            mStarts[g] += mStarts[g - 1];
+        mWords.resize(mCandidates.size());
+        mMasks.resize(mCandidates.size());
+        mPositions.resize(mCandidates.size());
+        Uint32 next[kGroups];
+        std::copy(mStarts, mStarts + kGroups, next);
+        for (Uint32 i = 0; i < mCandidates.size(); ++i)
+        {
+            const IntersectionNetworkTest& test = mCandidates[i].origin;
+            const Uint32 at = next[GroupOf(mCandidates[i])]++;
+            mWords[at] = test.count ? test.edges[0] : 0;
+            mMasks[at] = test.count ? test.mask[0] : 0;
+            mPositions[at] = i;
+        }
+    }
+
+    // The rules that may fit at a cell of these types and edge words, in table order.
+    void Collect(Uint32 typeMask, const Uint32* edgeWords, std::vector<Uint32>& out) const
+    {
+        out.clear();
+        for (Uint32 g = 0; g < kGroups; ++g)
+        {
+            if (g < kVYRNetworkTypeCount && !(typeMask & (1u << g)))
+                continue;
+            const Uint32 word = g < kVYRNetworkTypeCount ? edgeWords[g] : 0;
+            for (Uint32 i = mStarts[g]; i < mStarts[g + 1]; ++i)
+                if (((word ^ mWords[i]) & mMasks[i]) == 0)
+                    out.push_back(mPositions[i]);
+        }
+        std::sort(out.begin(), out.end());
+    }
+    const Candidate& operator[](Uint32 i) const { return mCandidates[i]; }
+
+private:
+    // One group a network type, and the last for the rules that test no edge word there.
+    static constexpr Uint32 kGroups = kVYRNetworkTypeCount + 1;
+    static Uint32 GroupOf(const Candidate& candidate)
+    {
+        return candidate.origin.count ? candidate.origin.type[0] : kVYRNetworkTypeCount;
+    }
+
+    std::vector<Candidate> mCandidates;
+    Uint32 mStarts[kGroups + 1] = {};
+    std::vector<Uint32> mWords, mMasks, mPositions;
+};
 
 } // namespace
 
@@ -332,6 +408,9 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
         mPendingQueries.push_back({layout.x, layout.z, 0});
         open = false;
     };
+    // Made at the first cell of an existing network: most drags cross none.
+    std::optional<cCrossingsRuleTable> rules;
+    std::vector<Uint32> candidates;
     for (Uint32 r = 0; r < count && r < mSegments.size(); ++r)
     {
         bool matched = false;
@@ -346,17 +425,22 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
             if (!record || !record->occupant)
                 continue;
             const Uint32 typeMask = record->typeMask;
-            for (const auto& [id, rule] : gIntersectionRules)
+            if (!rules)
+                rules.emplace();
+            rules->Collect(typeMask, record->edges, candidates);
+            for (const Uint32 c : candidates)
             {
-                if (!rule.autoPlace || !(rule.networkMask & typeMask) ||
-                    !rule.IsInsideCity(x, z, mCellsX, mCellsZ) ||
-                    TestIntersectionRule(rule, x, z, *this) != kIntersectionRuleFits)
+                const cCrossingsRuleTable::Candidate& candidate = (*rules)[c];
+                if (!(candidate.networkMask & typeMask) ||
+                    !candidate.origin.Admits(typeMask, record->edges) ||
+                    !candidate.rule->IsInsideCity(x, z, mCellsX, mCellsZ) ||
+                    TestIntersectionRule(*candidate.rule, x, z, *this) != kIntersectionRuleFits)
                     continue;
                 matched = true;
                 if (open)
                     continue;
                 layout = VYRRuleLayout();
-                layout.ruleId = id;
+                layout.ruleId = candidate.id;
                 layout.x = static_cast<Uint32>(x);
                 layout.z = static_cast<Uint32>(z);
                 layout.startRun = r;
@@ -372,19 +456,26 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
     return count;
 }
 
-void cVYRNetworkPlacementTool::SetRuleLayoutCells(const VYRRuleLayout& layout, Uint8 value)
+void cVYRNetworkPlacementTool::_RuleLayoutKeys(const VYRRuleLayout& layout,
+                                               const IntersectionRule& rule,
+                                               std::vector<Uint32>& keys) const
 {
-    const IntersectionRule& rule = gIntersectionRules[layout.ruleId];
     for (const IntersectionPoint& cell : rule.footprint)
     {
         const Sint32 x = static_cast<Sint32>(layout.x) + cell.x;
         const Sint32 z = static_cast<Sint32>(layout.z) + cell.z;
-        if (x < 0 || z < 0)
-            continue;
-        if (VYRNetworkCellRecord* record =
-                GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z))))
-            record->inLayout = value;
+        if (IsInCity(x, z))
+            keys.push_back(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
     }
+}
+
+void cVYRNetworkPlacementTool::SetRuleLayoutCells(const VYRRuleLayout& layout, Uint8 value)
+{
+    std::vector<Uint32> keys;
+    _RuleLayoutKeys(layout, gIntersectionRules[layout.ruleId], keys);
+    for (const Uint32 key : keys)
+        if (VYRNetworkCellRecord* record = GetCellRecord(key))
+            record->inLayout = value;
 }
 
 void cVYRNetworkPlacementTool::SetSolvedRuleLayouts(Uint8 value)

@@ -131,6 +131,35 @@ enum : Uint32
 Uint32 TestIntersectionRule(const IntersectionRule& rule, Sint32 x, Sint32 z,
                             cVYRNetworkPlacementTool& tool);
 
+// The first check that the rule asks of its origin cell and cannot skip; null when none.
+const IntersectionCheck* FindOriginCheck(const IntersectionRule& rule);
+
+// The network tests of a check (its types, their edge words, other networks), made once and then
+// asked of many cells: a cell that fails them fails TestIntersectionRule at the check's cell.
+struct IntersectionNetworkTest
+{
+    // Without a check every cell passes.
+    IntersectionNetworkTest() = default;
+    explicit IntersectionNetworkTest(const IntersectionCheck& check);
+    bool Admits(Uint32 typeMask, const Uint32* edgeWords) const
+    {
+        if ((typeMask & types) != types || (typeMask & others))
+            return false;
+        for (Uint32 i = 0; i < count; ++i)
+            if ((edgeWords[type[i]] ^ edges[i]) & mask[i])
+                return false;
+        return true;
+    }
+
+    // The tested types, each of which the cell must carry, and the types it must not carry.
+    Uint32 types = 0;
+    Uint32 others = 0;
+    Uint32 count = 0;
+    Uint32 type[2] = {};
+    Uint32 edges[2] = {};
+    Uint32 mask[2] = {};
+};
+
 // Two bits per side, both set where the side's connection type (bits 0-1) is not 0.
 Uint8 GetSidePairMask(Uint32 edgeWord);
 // The one-way byte that a direction code 0-7 stands for.

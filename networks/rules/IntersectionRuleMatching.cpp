@@ -11,6 +11,7 @@
 #include "util/cPXRectBitGrid.h"
 
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -29,7 +30,71 @@ VYRNetworkCellRecord* IntersectionMatchRecord(cVYRNetworkPlacementTool& tool, Si
     return tool.GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
 }
 
+// The network tests of the check against the record; seen gets the types tested.
+Uint32 IntersectionMatchNetworks(const IntersectionCheck& check, const VYRNetworkCellRecord& record,
+                                 Uint32& seen)
+{
+    const struct
+    {
+        Sint8 type;
+        Uint32 edges, mask;
+    } tests[2] = {{check.typeA, check.edgesA, check.maskA},
+                  {check.typeB, check.edgesB, check.maskB}};
+    seen = 0;
+    for (const auto& test : tests)
+    {
+        if (test.type < 0 || test.type >= static_cast<Sint8>(kVYRNetworkTypeCount))
+            continue;
+        const Uint32 t = static_cast<Uint32>(test.type);
+        if (!(record.typeMask & (1u << t)))
+            return kIntersectionRuleBlocked;
+        seen |= 1u << t;
+        if ((record.edges[t] ^ test.edges) & test.mask)
+            return kIntersectionRuleMismatch;
+    }
+    if (!check.multiOk && (record.typeMask & kVYRNetworkFlagTypes & ~seen))
+        return kIntersectionRuleBlocked;
+    return kIntersectionRuleFits;
+}
+
+// The edge word the check asks of a one-way road; the second test's when both ask one.
+Uint32 IntersectionMatchOneWayEdges(const IntersectionCheck& check)
+{
+    return check.typeB == static_cast<Sint8>(kVYRNetworkOneWayRoad)   ? check.edgesB
+           : check.typeA == static_cast<Sint8>(kVYRNetworkOneWayRoad) ? check.edgesA
+                                                                      : 0;
+}
+
 } // namespace
+
+const IntersectionCheck* FindOriginCheck(const IntersectionRule& rule)
+{
+    for (const IntersectionCell& cell : rule.taggedCells)
+    {
+        if (cell.x != 0 || cell.z != 0)
+            continue;
+        const auto found = rule.checks.find(cell.tag);
+        if (found != rule.checks.end() && !found->second.optional)
+            return &found->second;
+    }
+    return nullptr;
+}
+
+IntersectionNetworkTest::IntersectionNetworkTest(const IntersectionCheck& check)
+{
+    for (const auto& [t, e, m] : {std::tuple{check.typeA, check.edgesA, check.maskA},
+                                  std::tuple{check.typeB, check.edgesB, check.maskB}})
+    {
+        if (t < 0 || t >= static_cast<Sint8>(kVYRNetworkTypeCount))
+            continue;
+        types |= 1u << t;
+        type[count] = static_cast<Uint32>(t);
+        edges[count] = e;
+        mask[count] = m;
+        ++count;
+    }
+    others = check.multiOk ? 0 : kVYRNetworkFlagTypes & ~types;
+}
 
 Uint8 GetSidePairMask(Uint32 edgeWord)
 {
@@ -74,31 +139,13 @@ Uint32 TestIntersectionRule(const IntersectionRule& rule, Sint32 x0, Sint32 z0,
             if (record->prebuilt && !record->inLayout)
                 return kIntersectionRuleBlocked;
         }
-        Uint32 seen = 0, oneWayEdges = 0;
-        const struct
-        {
-            Sint8 type;
-            Uint32 edges, mask;
-        } tests[2] = {{check.typeA, check.edgesA, check.maskA},
-                      {check.typeB, check.edgesB, check.maskB}};
-        for (const auto& test : tests)
-        {
-            if (test.type < 0 || test.type >= static_cast<Sint8>(kVYRNetworkTypeCount))
-                continue;
-            const Uint32 t = static_cast<Uint32>(test.type);
-            if (t == kVYRNetworkOneWayRoad)
-                oneWayEdges = test.edges;
-            if (!(record->typeMask & (1u << t)))
-                return kIntersectionRuleBlocked;
-            seen |= 1u << t;
-            if ((record->edges[t] ^ test.edges) & test.mask)
-                return kIntersectionRuleMismatch;
-        }
-        if (!check.multiOk && (record->typeMask & kVYRNetworkFlagTypes & ~seen))
-            return kIntersectionRuleBlocked;
+        Uint32 seen = 0;
+        if (const Uint32 result = IntersectionMatchNetworks(check, *record, seen);
+            result != kIntersectionRuleFits)
+            return result;
         if ((seen & (1u << kVYRNetworkOneWayRoad)) && !check.inFootprint &&
             ((record->oneWayCode ^ GetOneWayPattern(rule.oneWayDirection)) &
-             GetSidePairMask(oneWayEdges)))
+             GetSidePairMask(IntersectionMatchOneWayEdges(check))))
             return kIntersectionRuleMismatch;
     }
     if (rule.plusCells.empty())

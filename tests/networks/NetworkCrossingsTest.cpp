@@ -1,11 +1,13 @@
 #include "networks/rules/IntersectionRule.h"
 #include "networks/rules/NetworkCrossingTables.h"
 #include "networks/rules/VYREdgeWords.h"
+#include "tests/networks/IntersectionRuleFixture.h"
 #include "tests/networks/PlacementToolFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -354,6 +356,43 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
         EXPECT_EQ(c.startRun + 1, layout.firstRun);
         EXPECT_EQ(static_cast<Sint32>(c.startRun) + 2, layout.runIndex);
         EXPECT_EQ(1, tool.Find(c.x, c.z)->inLayout);
+    }
+}
+
+TEST_F(cCrossingsTest, RuleLayoutTestsEveryRuleWhateverItAsksOfItsOrigin)
+{
+    struct Case
+    {
+        const char* what;
+        Sint32 checkZ;
+        Uint32 edges;
+        Uint8 optional, multiOk;
+        bool pipe, laid;
+    } cases[] = {
+        {"the origin's road runs the other way", 0, kStraightX, 0, 1, false, false},
+        {"the origin's check is optional", 0, kStraightX, 1, 1, false, true},
+        {"the check lies off the origin and fits", 1, kStraightZ, 0, 1, false, true},
+        {"the check lies off the origin and fails", 1, kStraightX, 0, 1, false, false},
+        {"a pipe shares the origin", 0, kStraightZ, 0, 0, true, false},
+        {"a pipe shares the origin, allowed", 0, kStraightZ, 0, 1, true, true},
+    };
+    Sint32 z = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        z += 3;
+        std::vector<std::pair<Uint32, Uint32>> origin = {{kVYRNetworkRoad, kStraightZ}};
+        if (c.pipe)
+            origin.push_back({kVYRNetworkPipe, kStraightX});
+        Place(6, z, 0.0f, origin);
+        Place(6, z + 1, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+        IntersectionRule& rule = PutAutoRule(0x45, kVYRNetworkRoad, c.edges, 0, c.checkZ);
+        rule.checks['a'].optional = c.optional;
+        rule.checks['a'].multiOk = c.multiOk;
+        cCrossingTool& tool = CrossingTool(kVYRNetworkRail);
+        tool.SetPath({{5, z}, {6, z}, {7, z}}, {1, 1, 1});
+        EXPECT_EQ(3u, tool.FindRuleLayouts(3, kVYRNetworkRail));
+        EXPECT_EQ(c.laid ? 1u : 0u, tool.GetRuleLayouts().size());
     }
 }
 

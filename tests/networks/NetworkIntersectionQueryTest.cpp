@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,26 @@ public:
 
 private:
     std::vector<std::string>* mpLog;
+};
+
+// Leaves the cells of two networks unsettled, as a crossing without a solution is.
+class cCrossingKeepingTool : public cQueryTool
+{
+public:
+    cCrossingKeepingTool() : cQueryTool(kVYRNetworkRoad, nullptr) {}
+    Uint32 SolvePieces(Uint32, Uint32) override
+    {
+        for (auto it = mCellsToSolve.begin(); it != mCellsToSolve.end();)
+        {
+            const VYRNetworkCellRecord* record = GetCellRecord(*it);
+            if (record && std::popcount(record->typeMask) == 2)
+                ++it;
+            else
+                it = mCellsToSolve.erase(it);
+        }
+        return mSolvedCount;
+    }
+    Uint32 Vertex(Uint32 x, Uint32 z) const { return z * mVerticesX + x; }
 };
 
 class cQueryManager : public cVYRNetworkManager
@@ -247,4 +268,116 @@ TEST_F(cIntersectionQueryTest, TheIntersectionControlTriesAndBuildsItsRuleThroug
     control->OnMouseUpL(6 * 16 + 8, 6 * 16 + 8, 0);
     control->Shutdown();
     manager->Shutdown();
+}
+
+TEST_F(cIntersectionQueryTest, AnUnsettledCrossingLosesItsWeakerNetwork)
+{
+    const Uint32 road = kVYRNetworkRoad, rail = kVYRNetworkRail;
+    struct Neighbour
+    {
+        Sint32 dx, dz;
+        Uint32 type, word, wordAfter;
+    };
+    struct Case
+    {
+        const char* what;
+        Uint32 roadWord, railWord;
+        std::vector<Neighbour> neighbours;
+        bool kept;
+        Uint32 typesAfter, roadAfter, railAfter;
+    } cases[] = {
+        {"the rail has more sides",
+         0x00020002,
+         0x02000200,
+         {{1, 0, road, 0x00000002, 0},
+          {0, -1, rail, 0x02000000, 0x02000000},
+          {0, 1, rail, 0x00000200, 0x00000200}},
+         true,
+         1u << rail,
+         0,
+         0x02000200},
+        {"the road has more sides",
+         0x02020002,
+         0x00000200,
+         {{1, 0, road, 0x00000002, 0x00000002},
+          {0, 1, road, 0x00000200, 0x00000200},
+          {0, -1, rail, 0x02000000, 0}},
+         true,
+         1u << road,
+         0x02020000,
+         0},
+        {"equal sides take the cell",
+         0x00020002,
+         0x02000000,
+         {{1, 0, road, 0x00000002, 0}, {0, 1, rail, 0x00000200, 0}},
+         false,
+         0,
+         0,
+         0},
+    };
+    Sint32 z = 10;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        z += 5;
+        // The road piece west of the crossing goes.
+        cVYRNetworkOccupant& gone = Place(9, z, 0.0f, {{road, 0x00020000}});
+        cVYRNetworkOccupant& crossing =
+            Place(10, z, 0.0f, {{road, c.roadWord}, {rail, c.railWord}});
+        std::vector<cVYRNetworkOccupant*> around;
+        for (const Neighbour& n : c.neighbours)
+            around.push_back(&Place(10 + n.dx, z + n.dz, 0.0f, {{n.type, n.word}}));
+        cKWRefPtr<cCrossingKeepingTool> tool(new cCrossingKeepingTool());
+        ASSERT_TRUE(tool->Init());
+        ASSERT_TRUE(tool->DemolishPieces({&gone}));
+        EXPECT_FALSE(gone.IsInserted());
+        EXPECT_EQ(c.kept, crossing.IsInserted());
+        if (c.kept)
+        {
+            EXPECT_EQ(c.typesAfter, crossing.GetFlags() & kVYRNetworkFlagTypes);
+            EXPECT_EQ(c.roadAfter, crossing.GetEdgeWord(static_cast<Uint8>(road)));
+            EXPECT_EQ(c.railAfter, crossing.GetEdgeWord(static_cast<Uint8>(rail)));
+        }
+        for (size_t i = 0; i < around.size(); ++i)
+        {
+            EXPECT_TRUE(around[i]->IsInserted()) << i;
+            EXPECT_EQ(c.neighbours[i].wordAfter,
+                      around[i]->GetEdgeWord(static_cast<Uint8>(c.neighbours[i].type)))
+                << i;
+        }
+        tool->Shutdown();
+    }
+}
+
+TEST_F(cIntersectionQueryTest, DemolitionKeepsTheHeightsThatTheRemainingPiecesNeed)
+{
+    const Uint32 road = kVYRNetworkRoad;
+    Place(9, 10, 2.0f, {{road, 0x00020000}});
+    cVYRNetworkOccupant& gone = Place(10, 10, 4.0f, {{road, 0x00020002}});
+    // A piece that keeps its triangles holds only the corners next to its connected sides.
+    cVYRNetworkOccupant& kept = Place(11, 10, 6.0f, {{road, 0x00020002}});
+    static_cast<cIVYRNetworkOccupant&>(kept).SetFlags(kVYRNetworkFlagKeepTriangles);
+    cKWRefPtr<cCrossingKeepingTool> tool(new cCrossingKeepingTool());
+    ASSERT_TRUE(tool->Init());
+    ASSERT_TRUE(tool->DemolishPieces({&gone}));
+    EXPECT_FALSE(gone.IsInserted());
+    cVYRNetworkHeightSolver& heights = tool->GetVertexHeights();
+    ASSERT_TRUE(heights.Solve());
+    struct Case
+    {
+        Uint32 x, z;
+        bool held;
+        Float32 height;
+    } cases[] = {
+        {9, 10, true, 2.0f},   {9, 11, true, 2.0f},   {10, 10, true, 2.0f}, {10, 11, true, 2.0f},
+        {11, 10, false, 0.0f}, {11, 11, false, 0.0f}, {12, 10, true, 6.0f}, {12, 11, true, 6.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Float32 h = -1.0f;
+        EXPECT_EQ(c.held, heights.GetHeight(tool->Vertex(c.x, c.z), h)) << c.x << "," << c.z;
+        if (c.held)
+            EXPECT_FLOAT_EQ(c.height, h) << c.x << "," << c.z;
+    }
+    tool->Shutdown();
 }

@@ -1,6 +1,7 @@
 #include "city/VYRViewMessages.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWMessage.h"
+#include "networks/rules/IntersectionRule.h"
 #include "tests/networks/PlacementToolFixture.h"
 #include "util/cPXString.h"
 
@@ -542,6 +543,58 @@ TEST_F(cPlacementToolTest, ExtensionRepeatsTheAttemptOnce)
         tool.SolveAndBuild(false, true, c.allowExtension, kVYRNetworkRoad);
         EXPECT_EQ(tool.attempts, c.attempts);
     }
+}
+
+// Lays one rule layout over a path cell on its first attempt only.
+class cLayoutOnceTool : public cStagedPlacementTool
+{
+public:
+    using cStagedPlacementTool::cStagedPlacementTool;
+    Uint32 FindRuleLayouts(Uint32 count, Uint32) override
+    {
+        mDraftRuns.clear();
+        if (laid++ == 0)
+        {
+            VYRRuleLayout layout;
+            layout.ruleId = 0x51;
+            layout.x = 5;
+            layout.z = 6;
+            mDraftRuns.push_back(layout);
+            SetRuleLayoutCells(layout, 1);
+        }
+        return count;
+    }
+    Uint32 laid = 0;
+};
+
+TEST_F(cPlacementToolTest, ARepeatedAttemptLetsGoOfTheFirstAttemptsRuleLayouts)
+{
+    IntersectionRule& rule = gIntersectionRules[0x51];
+    rule.id = 0x51;
+    rule.footprint = {{0, 0}, {0, 1}};
+    struct sCase
+    {
+        const char* what;
+        int extensions;
+        Uint8 inLayout;
+    } cases[] = {{"extended and solved again", 1, 0}, {"solved once", 0, 1}};
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cKWRefPtr<cLayoutOnceTool> tool(new cLayoutOnceTool(kVYRNetworkRoad));
+        ASSERT_TRUE(tool->Init());
+        tool->extensions = c.extensions;
+        tool->SetDragPoints({{5, 5}, {5, 9}});
+        tool->SolveAndBuild(false, true, true, kVYRNetworkRoad);
+        for (const Uint32 z : {6u, 7u})
+        {
+            const VYRNetworkCellRecord* record = tool->GetCellRecords().Find(VYRPackCellKey(5, z));
+            ASSERT_NE(record, nullptr) << z;
+            EXPECT_EQ(record->inLayout, c.inLayout) << z;
+        }
+        tool->Shutdown();
+    }
+    gIntersectionRules.clear();
 }
 
 TEST_F(cPlacementToolTest, SolveWithoutLegsOrRunsTouchesNothing)
