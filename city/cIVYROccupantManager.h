@@ -2,7 +2,11 @@
 
 #include "city/cIVYRCitySubsystem.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "util/KWRect.h"
 #include "util/PXTypes.h"
+#include "util/cKWRefPtr.h"
+
+#include <vector>
 
 class cIVYROccupant;
 class cIVYROccupantFilter;
@@ -115,4 +119,11 @@ public:
                                            const Sint32* minimum, const Sint32* maximum,
                                            cIVYROccupantFilter* filter) = 0;
     virtual void ReleaseOccupantList(cVYROccupantRefList& list) = 0;
+
+    // For each cell rectangle, what GetOccupantsInCellRect lists for it without a filter and in
+    // its order, found in one walk over the sectors: rectangle i's occupants are those from
+    // starts[i] up to starts[i + 1].
+    virtual bool GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROccupant>>& occupants,
+                                         std::vector<Uint32>& starts,
+                                         const std::vector<KWRect>& rects) = 0;
 };

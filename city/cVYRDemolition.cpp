@@ -10,6 +10,7 @@
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRDemolitionOccupantFilter.h"
+#include "city/cVYRLotOccupantFilter.h"
 #include "city/cVYROccupantFilter.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -168,6 +170,24 @@ void _DemolitionNetworkOccupants(const std::vector<cIVYROccupant*>& set)
     cIVYRNetworkManager* networks = VYRGetNetworkManager();
     if (networks && !pieces.empty())
         networks->DemolishPieces(pieces);
+}
+
+// The lot's building as the lot finds it: the first building occupant over its cells.
+cIVYRBuildingOccupant* _DemolitionLotBuilding(cIVYRLot* lot,
+                                              std::span<const cKWRefPtr<cIVYROccupant>> near)
+{
+    if (!lot->GetBuildingTypeId(false))
+        return nullptr;
+    for (cIVYROccupant* occupant : near)
+        if (occupant->GetOccupantType() == kVYROccupantTypeBuilding)
+        {
+            cKWRefPtr<cIVYRBuildingOccupant> building;
+            if (!occupant->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid()))
+                return nullptr;
+            // The caller's reference keeps the building alive.
+            return building.get();
+        }
+    return nullptr;
 }
 
 } // namespace
@@ -367,12 +387,12 @@ void cVYRDemolition::_CollectCells(const cPXRectBitGrid& cells, const KWRect& ar
     held.splice(held.end(), found);
 }
 
-bool cVYRDemolition::_TakeLot(cIVYRLot* lot, Uint32 mode, cVYROccupantRefList& held,
-                              std::vector<cIVYROccupant*>& set, cVYRLotRefList& taken)
+bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccupant>> near,
+                              Uint32 mode, std::vector<cIVYROccupant*>& set, cVYRLotRefList& taken)
 {
     // The building, once it passed the filter with the view in place, passes without it too.
     cIVYROccupant* passed = nullptr;
-    if (cIVYRBuildingOccupant* building = lot->GetBuilding())
+    if (cIVYRBuildingOccupant* building = _DemolitionLotBuilding(lot, near))
     {
         cIVYROccupant* occupant = building->GetOccupant();
         if (!lot->HasBuilding() || !mpFilter->IsOccupantIncluded(occupant))
@@ -387,15 +407,25 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, Uint32 mode, cVYROccupantRefList& h
              !mpFilter->viewFilter->IsOccupantTypeIncluded(kVYROccupantTypeBuilding)))
             return true;
     }
-    cVYROccupantRefList found;
-    lot->GetOccupants(found);
+    const cIVYRCity* city = VYRGetCity();
+    if (!city)
+        near = {};
+    Sint32 cells[4] = {};
+    lot->GetCellRect(cells[0], cells[1], cells[2], cells[3]);
+    // The lot's own occupants, as the lot lists them; the held count keeps the filter from
+    // deleting itself.
+    std::optional<cVYRLotOccupantFilter> onLot;
+    if (city)
+        onLot.emplace(*city, cells[0], cells[1], cells[2], cells[3]).AddRef();
     // What the view hides still decides whether the lot may go, but stays out of the set. The
     // filter with the view is the filter without it and then the view.
     cKWRefPtr<cIVYROccupantFilter> view = std::move(mpFilter->viewFilter);
     const std::size_t before = set.size();
     bool accepted = true;
-    for (cIVYROccupant* occupant : found)
+    for (cIVYROccupant* occupant : near)
     {
+        if (!onLot->IsOccupantIncluded(occupant))
+            continue;
         const bool included = occupant == passed || mpFilter->IsOccupantIncluded(occupant);
         const Uint32 type = occupant->GetOccupantType();
         if (!included && (type == kVYROccupantTypeBuilding || type == kVYROccupantTypeProp))
@@ -411,7 +441,6 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, Uint32 mode, cVYROccupantRefList& h
         taken.emplace_back(lot);
     else
         set.resize(before);
-    held.splice(held.end(), found);
     return accepted;
 }
 
@@ -436,6 +465,7 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
                       std::min<Sint32>(rect.bottom, mCellsZ - 1)};
     // The lists hold the references of the occupants in the set.
     cVYROccupantRefList held;
+    std::vector<cKWRefPtr<cIVYROccupant>> near;
     std::vector<cIVYROccupant*> set;
     cVYRLotRefList taken;
     auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
@@ -455,8 +485,20 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
                   met.end());
         std::sort(met.begin(), met.end(),
                   [](const auto& a, const auto& b) { return a.second < b.second; });
-        for (const auto& [lot, order] : met)
-            if (!_TakeLot(lot, mode, held, set, taken))
+        // One pass over the sectors finds what stands over every lot's cells, grouped by lot
+        // in the occupant manager's order.
+        std::vector<KWRect> rects(met.size());
+        for (std::size_t i = 0; i < met.size(); ++i)
+            met[i].first->GetCellRect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+        std::vector<Uint32> starts;
+        mpOccupantManager->GetOccupantsInCellRects(near, starts, rects);
+        set.reserve(near.size());
+        taken.reserve(met.size());
+        for (std::size_t i = 0; i < met.size(); ++i)
+            if (!_TakeLot(met[i].first,
+                          std::span<const cKWRefPtr<cIVYROccupant>>(near.data() + starts[i],
+                                                                    starts[i + 1] - starts[i]),
+                          mode, set, taken))
                 ok = false;
         _CollectCells(*cells, area, flags, held, set);
     }

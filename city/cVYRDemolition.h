@@ -7,6 +7,8 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "util/cKWRefPtr.h"
 
+#include <span>
+
 class cIVYRCity;
 struct KWRect;
 class cIVYROccupantManager;
@@ -103,8 +105,9 @@ private:
     // Collects the occupants of the set cells of the area into the set; the number new to it.
     void _CollectCells(const cPXRectBitGrid& cells, const KWRect& area, Uint32 flags,
                        cVYROccupantRefList& held, std::vector<cIVYROccupant*>& set);
-    // Takes the lot when its kind and building allow; false when it had to stand.
-    bool _TakeLot(cIVYRLot* lot, Uint32 mode, cVYROccupantRefList& held,
+    // Takes the lot when its kind and building allow; false when it had to stand. Near are the
+    // occupants over the lot's cells, held by the caller, in the occupant manager's order.
+    bool _TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccupant>> near, Uint32 mode,
                   std::vector<cIVYROccupant*>& set, cVYRLotRefList& taken);
     // Whether a lot of the cells other than except holds its ground.
     bool _IsGroundHeld(const KWRect& cells, cIVYRLot* except) const;

@@ -148,14 +148,14 @@ cVYRLot::cVYRLot(Uint8 x, Uint8 z, Uint8 width, Uint8 depth, Uint8 facing)
 }
 
 cVYRLot::cVYRLot(const cVYRLot& source, tSnapshot)
-    : mElevation(source.mElevation), mSlope(source.mSlope), mLevelledSlope(source.mLevelledSlope),
+    : mElevation(source.mElevation), mBuildingTypeId(source.mBuildingTypeId),
+      mbInitialized(source.mbInitialized), mFlags(source.mFlags), mFacing(source.mFacing),
+      mState(source.mState), mCondition(source.mCondition), mZoneType(source.mZoneType),
+      mLevel(source.mLevel), mReason(source.mReason), mSlope(source.mSlope),
+      mLevelledSlope(source.mLevelledSlope),
       mPendingConfigurationId(source.mPendingConfigurationId),
       mpConfiguration(source.mpConfiguration), mStateDay(source.mStateDay),
-      mBuildingTypeId(source.mBuildingTypeId), mUsageGroups(source.mUsageGroups),
-      mTotals(source.mTotals), mbInitialized(source.mbInitialized), mFlags(source.mFlags),
-      mFacing(source.mFacing), mState(source.mState), mCondition(source.mCondition),
-      mZoneType(source.mZoneType), mLevel(source.mLevel), mReason(source.mReason),
-      mRandomByte(source.mRandomByte)
+      mUsageGroups(source.mUsageGroups), mTotals(source.mTotals), mRandomByte(source.mRandomByte)
 {
     std::copy_n(source.mRect, 4, mRect);
     std::copy_n(source.mTrafficFigures, 3, mTrafficFigures);
@@ -356,11 +356,8 @@ void cVYRLot::GetOccupants(cVYROccupantRefList& list)
     const cIVYRCity* city = VYRGetCity();
     if (!occupants || !city)
         return;
-    Float32 world[4];
-    city->CellToWorld(mRect[0], mRect[1], world[0], world[1]);
-    city->CellToWorld(mRect[2] + 1, mRect[3] + 1, world[2], world[3]);
     // Lives for the query only; the held count keeps it from deleting itself.
-    cVYRLotOccupantFilter filter(world[0], world[1], world[2], world[3]);
+    cVYRLotOccupantFilter filter(*city, mRect[0], mRect[1], mRect[2], mRect[3]);
     filter.AddRef();
     const Sint32 minimum[2] = {mRect[0], mRect[1]};
     const Sint32 maximum[2] = {mRect[2], mRect[3]};

@@ -199,23 +199,12 @@ private:
     bool _ReadTrips(cIKWReadStream& stream);
 
     Uint32 mRefCount = 0;
-    cProperties mProperties{*this};
-    cTripSource mTripSource{*this};
+    // What passes over every lot read (cells, height, state, building, wall) shares the
+    // object's first memory line.
     Uint8 mRect[4] = {};
     Float32 mElevation = 0.0f;
-    Float32 mSlope = 0.0f;
-    Float32 mLevelledSlope = 0.0f;
-    Uint32 mPendingConfigurationId = 0;
-    cKWRefPtr<cIVYRLotConfiguration> mpConfiguration;
-    Uint32 mStateDay = 0;
     Uint32 mBuildingTypeId = 0;
-    std::map<Sint32, bool> mAccessCache;
-    cKWRefPtr<cIVYRBusinessUnit> mpBusinessUnit;
-    cKWRefPtr<cIVYRLot> mpOwnerLot;
     cIVYRLotRetainingWallOccupant* mpRetainingWall = nullptr;
-    cVYRUsageGroups mUsageGroups;
-    cVYRUsageGroup mTotals;
-    Float32 mTrafficFigures[3] = {};
     bool mbInitialized = false;
     Uint8 mFlags = 0;
     Uint8 mAnchor[2] = {};
@@ -226,6 +215,19 @@ private:
     Uint8 mZoneType = 0;
     Uint8 mLevel = 0;
     Uint8 mReason = 0;
+    cProperties mProperties{*this};
+    cTripSource mTripSource{*this};
+    Float32 mSlope = 0.0f;
+    Float32 mLevelledSlope = 0.0f;
+    Uint32 mPendingConfigurationId = 0;
+    cKWRefPtr<cIVYRLotConfiguration> mpConfiguration;
+    Uint32 mStateDay = 0;
+    std::map<Sint32, bool> mAccessCache;
+    cKWRefPtr<cIVYRBusinessUnit> mpBusinessUnit;
+    cKWRefPtr<cIVYRLot> mpOwnerLot;
+    cVYRUsageGroups mUsageGroups;
+    cVYRUsageGroup mTotals;
+    Float32 mTrafficFigures[3] = {};
     std::vector<sVYRTripRequest> mTrips;
     Uint8 mRandomByte = kNotDrawn;
 };

@@ -1,11 +1,13 @@
 #include "city/cVYRLotOccupantFilter.h"
 
+#include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 
-cVYRLotOccupantFilter::cVYRLotOccupantFilter(Float32 minimumX, Float32 minimumZ, Float32 maximumX,
-                                             Float32 maximumZ)
-    : mRect{minimumX, minimumZ, maximumX, maximumZ}
+cVYRLotOccupantFilter::cVYRLotOccupantFilter(const cIVYRCity& city, Sint32 x1, Sint32 z1, Sint32 x2,
+                                             Sint32 z2)
 {
+    city.CellToWorld(x1, z1, mRect[0], mRect[1]);
+    city.CellToWorld(x2 + 1, z2 + 1, mRect[2], mRect[3]);
 }
 
 bool cVYRLotOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)

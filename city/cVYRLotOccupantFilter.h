@@ -2,12 +2,15 @@
 
 #include "city/cVYRRealisticOccupantFilter.h"
 
+class cIVYRCity;
+
 // The occupants whose position lies on a lot's world rectangle (edges included) and that both
 // the default and the realistic test accept. Stored as a plain filter.
 class cVYRLotOccupantFilter final : public cVYROccupantFilter
 {
 public:
-    cVYRLotOccupantFilter(Float32 minimumX, Float32 minimumZ, Float32 maximumX, Float32 maximumZ);
+    // The world rectangle of the inclusive cell rectangle x1, z1 to x2, z2.
+    cVYRLotOccupantFilter(const cIVYRCity& city, Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
 
     bool IsOccupantIncluded(cIVYROccupant* occupant) override;
 

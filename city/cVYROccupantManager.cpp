@@ -80,15 +80,21 @@ bool _InRect(const Uint8 (&rect)[4], Sint32 x, Sint32 z)
 }
 
 // Strict on all three axes: boxes that only touch do not overlap.
+bool _BoxesOverlap(const Float32 (&low)[3], const Float32 (&high)[3], const Float32 (&minimum)[3],
+                   const Float32 (&maximum)[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(low[axis] < maximum[axis] && minimum[axis] < high[axis]))
+            return false;
+    return true;
+}
+
 bool _Overlaps(cIVYROccupant* occupant, const Float32 (&minimum)[3], const Float32 (&maximum)[3])
 {
     Float32 low[3];
     Float32 high[3];
     occupant->GetBoundingBox(low, high);
-    for (int axis = 0; axis < 3; ++axis)
-        if (!(low[axis] < maximum[axis] && minimum[axis] < high[axis]))
-            return false;
-    return true;
+    return _BoxesOverlap(low, high, minimum, maximum);
 }
 
 bool _Accepts(cIVYROccupantFilter* filter, cIVYROccupant* occupant)
@@ -904,6 +910,131 @@ bool cVYROccupantManager::ForEachOccupantInCellRect(VYROccupantCallback callback
 void cVYROccupantManager::ReleaseOccupantList(cVYROccupantRefList& list)
 {
     list.clear();
+}
+
+bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROccupant>>& occupants,
+                                                  std::vector<Uint32>& starts,
+                                                  const std::vector<KWRect>& rects)
+{
+    cPXCriticalSectionLock lock(mLock);
+    occupants.clear();
+    starts.assign(rects.size() + 1, 0);
+    if (!mbInitialized)
+        return false;
+    if (rects.empty())
+        return true;
+    // The rectangles as their own queries see them: clamped to the city's cells. An inverted
+    // one keeps its box and spans the cells between its corners.
+    const Sint32 lastX = std::max(mCellCount[0], 1) - 1;
+    const Sint32 lastZ = std::max(mCellCount[1], 1) - 1;
+    std::vector<KWRect> cells(rects.size());
+    const auto spanOf = [](const KWRect& rect) -> KWRect
+    {
+        return {std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
+                std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)};
+    };
+    KWRect all = {lastX, lastZ, 0, 0};
+    for (std::size_t i = 0; i < rects.size(); ++i)
+    {
+        cells[i] = {_Clamp(rects[i].left, 0, lastX), _Clamp(rects[i].top, 0, lastZ),
+                    _Clamp(rects[i].right, 0, lastX), _Clamp(rects[i].bottom, 0, lastZ)};
+        const KWRect span = spanOf(cells[i]);
+        all = {std::min(all.left, span.left), std::min(all.top, span.top),
+               std::max(all.right, span.right), std::max(all.bottom, span.bottom)};
+    }
+    // The rectangles over each cell of the whole range, grouped by cell.
+    const Sint32 depth = all.bottom - all.top + 1;
+    const auto slot = [&](Sint32 x, Sint32 z) { return (x - all.left) * depth + (z - all.top); };
+    std::vector<Uint32> first(static_cast<std::size_t>((all.right - all.left + 1) * depth) + 1, 0);
+    for (const KWRect& rect : cells)
+        for (Sint32 x = spanOf(rect).left; x <= spanOf(rect).right; ++x)
+            for (Sint32 z = spanOf(rect).top; z <= spanOf(rect).bottom; ++z)
+                ++first[slot(x, z) + 1];
+    for (std::size_t i = 1; i < first.size(); ++i)
+        first[i] += first[i - 1];
+    std::vector<Uint32> members(first.back());
+    {
+        std::vector<Uint32> next(first.begin(), first.end() - 1);
+        for (Uint32 index = 0; index < cells.size(); ++index)
+            for (Sint32 x = spanOf(cells[index]).left; x <= spanOf(cells[index]).right; ++x)
+                for (Sint32 z = spanOf(cells[index]).top; z <= spanOf(cells[index]).bottom; ++z)
+                    members[next[slot(x, z)]++] = index;
+    }
+    const auto cellOf = [](Float32 w, Sint32 low, Sint32 high)
+    {
+        return static_cast<Sint32>(
+            std::clamp(std::floor(w * kInverseCell), Float32(low), Float32(high)));
+    };
+    const Float32 lowest[3] = {_CellEdge(all.left, 0), -kHuge, _CellEdge(all.top, 0)};
+    const Float32 highest[3] = {_CellEdge(all.right, 1), kHuge, _CellEdge(all.bottom, 1)};
+    const auto boxOf = [this](const KWRect& rect)
+    {
+        const Sint32 minimum[2] = {rect.left, rect.top};
+        const Sint32 maximum[2] = {rect.right, rect.bottom};
+        return _CellRectBox(minimum, maximum);
+    };
+    const sSectorRange range = _BoxSectors(boxOf(all));
+    // Each rectangle's own query meets an occupant first in the first sector of its range that
+    // the occupant is filed in; the same walk twice, to count and then to fill.
+    const auto walk = [&](auto report)
+    {
+        for (Sint32 x = range.x0; x <= range.x1; ++x)
+            for (Sint32 z = range.z0; z <= range.z1; ++z)
+            {
+                const cSector* sector = _GetSector(x, z, false);
+                if (!sector)
+                    continue;
+                for (std::uintptr_t entry : *sector)
+                {
+                    cIVYROccupant* occupant = _Occupant(entry);
+                    Float32 low[3];
+                    Float32 high[3];
+                    occupant->GetBoundingBox(low, high);
+                    // Also leaves out boxes that are not numbers.
+                    if (!_BoxesOverlap(low, high, lowest, highest))
+                        continue;
+                    Uint8 bucket[4] = {static_cast<Uint8>(x), static_cast<Uint8>(z),
+                                       static_cast<Uint8>(x), static_cast<Uint8>(z)};
+                    if (!(entry & kSingleSector))
+                        occupant->GetBucketRect(bucket);
+                    const Sint32 cx0 = cellOf(std::min(low[0], high[0]), all.left, all.right);
+                    const Sint32 cz0 = cellOf(std::min(low[2], high[2]), all.top, all.bottom);
+                    const Sint32 cx1 = cellOf(std::max(low[0], high[0]), all.left, all.right);
+                    const Sint32 cz1 = cellOf(std::max(low[2], high[2]), all.top, all.bottom);
+                    for (Sint32 cx = cx0; cx <= cx1; ++cx)
+                        for (Sint32 cz = cz0; cz <= cz1; ++cz)
+                            for (Uint32 member = first[slot(cx, cz)];
+                                 member < first[slot(cx, cz) + 1]; ++member)
+                            {
+                                const Uint32 index = members[member];
+                                const KWRect span = spanOf(cells[index]);
+                                // Once per rectangle, at the first of its cells the box covers.
+                                if (std::max(cx0, span.left) != cx || std::max(cz0, span.top) != cz)
+                                    continue;
+                                const sBox box = boxOf(cells[index]);
+                                if (!_BoxesOverlap(low, high, box.minimum, box.maximum))
+                                    continue;
+                                // Only a sector of the rectangle's own range counts; a box
+                                // inverted across sectors has none.
+                                const sSectorRange own = _BoxSectors(box);
+                                if (x > own.x1 || z > own.z1 ||
+                                    std::max<Sint32>(bucket[0], own.x0) != x ||
+                                    std::max<Sint32>(bucket[1], own.z0) != z)
+                                    continue;
+                                report(index, occupant);
+                            }
+                }
+            }
+    };
+    walk([&](Uint32 index, cIVYROccupant*) { ++starts[index + 1]; });
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    occupants.resize(starts.back());
+    // Each start serves as its rectangle's cursor and ends at the next one's start.
+    walk([&](Uint32 index, cIVYROccupant* occupant) { occupants[starts[index]++] = occupant; });
+    std::copy_backward(starts.begin(), starts.end() - 1, starts.end());
+    starts[0] = 0;
+    return true;
 }
 
 bool cVYROccupantManager::DoMessage(cIKWMessage* message)

@@ -117,6 +117,9 @@ public:
                                    const Sint32* minimum, const Sint32* maximum,
                                    cIVYROccupantFilter* filter) override;
     void ReleaseOccupantList(cVYROccupantRefList& list) override;
+    bool GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROccupant>>& occupants,
+                                 std::vector<Uint32>& starts,
+                                 const std::vector<KWRect>& rects) override;
 
     bool DoMessage(cIKWMessage* message) override;
 

@@ -353,3 +353,59 @@ TEST_F(OccupantManager, BulkRemovalAnnouncesAfterUnfiling)
     EXPECT_FALSE(manager->GetOccupants(list, nullptr, nullptr, nullptr, 10));
     EXPECT_FALSE(manager->RemoveOccupantsOfType(kVYROccupantTypeProp, false, 0));
 }
+
+TEST_F(OccupantManager, RectangleBatchesListWhatEachRectangleQueryLists)
+{
+    // A city of 64 x 64 cells; sectors are 4 x 4 cells.
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    constexpr Float32 kNaN = std::numeric_limits<Float32>::quiet_NaN();
+    const Float32 boxes[][4] = {
+        {2, 2, 10, 10},           // inside cell 0, 0
+        {8, 8, 24, 24},           // over four cells
+        {60, 60, 70, 70},         // over four sectors
+        {63.85f, 0, 80, 16},      // reaches 0.15 into the cell left of a sector edge
+        {40, 40, 20, 20},         // inverted
+        {kNaN, 0, 16, 16},        // no number
+        {-40, -40, -20, -20},     // outside the city
+        {1000, 1000, 1040, 1040}, // beyond the city
+        {100, 100, 400, 400},     // over many rectangles
+        {16, 16, 32, 32},         // cell 1, 1, touching its neighbours
+        {30, 30, 90, 90},         // across inverted rectangles
+    };
+    std::vector<cOccupantRef> occupants;
+    for (const auto& box : boxes)
+    {
+        occupants.emplace_back(new cTestOccupant(box[0], box[1], box[2], box[3]));
+        manager->InsertOccupant(occupants.back(), 0);
+    }
+    const std::vector<KWRect> rects = {
+        {0, 0, 0, 0},     {1, 1, 1, 1},     {0, 0, 1, 1},   {3, 3, 4, 4},   {3, 0, 3, 0},
+        {4, 0, 4, 0},     {1, 1, 2, 2},     {6, 6, 30, 30}, {-5, -5, 0, 0}, {63, 63, 70, 70},
+        {80, 80, 90, 90}, {10, 10, 12, 12}, {2, 2, 1, 1},   {0, 0, 63, 63}, {20, 20, 24, 24},
+        {3, 3, 1, 1},     {5, 5, 2, 2},
+    };
+    std::vector<cKWRefPtr<cIVYROccupant>> found;
+    std::vector<Uint32> starts;
+    ASSERT_TRUE(manager->GetOccupantsInCellRects(found, starts, rects));
+    ASSERT_EQ(starts.size(), rects.size() + 1);
+    EXPECT_EQ(starts.front(), 0u);
+    EXPECT_EQ(starts.back(), found.size());
+    for (std::size_t i = 0; i < rects.size(); ++i)
+    {
+        const Sint32 minimum[2] = {rects[i].left, rects[i].top};
+        const Sint32 maximum[2] = {rects[i].right, rects[i].bottom};
+        cVYROccupantRefList list;
+        manager->GetOccupantsInCellRect(list, minimum, maximum, nullptr, 1000);
+        const std::vector<cIVYROccupant*> batch(found.begin() + starts[i],
+                                                found.begin() + starts[i + 1]);
+        EXPECT_EQ(batch, _Pointers(list)) << "rectangle " << i;
+    }
+    Deliver();
+    const Uint32 before = occupants[8]->Count();
+    found.clear();
+    EXPECT_LT(occupants[8]->Count(), before) << "each listing held a reference";
+
+    cKWRefPtr<cVYROccupantManager> idle(new cVYROccupantManager());
+    EXPECT_FALSE(idle->GetOccupantsInCellRects(found, starts, rects));
+    EXPECT_TRUE(found.empty());
+}
