@@ -875,9 +875,6 @@ public:
         return x >= 0 && z >= 0 && x + kInputBenchRuleSide <= kInputBenchCells &&
                z + kInputBenchRuleSide <= kInputBenchCells;
     }
-    void PrepareRule(const IntersectionRule&, Sint32, Sint32, cIVYRNetworkPlacementTool&) override
-    {
-    }
     bool TryRule(cIVYRNetworkPlacementTool&, Sint32 x, Sint32 z, Uint32 ruleId, bool) override
     {
         ++tests;
