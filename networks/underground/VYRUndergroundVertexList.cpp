@@ -53,20 +53,6 @@ bool VYRReadUndergroundVertices(cIKWReadStream& stream, VYRUndergroundVertexList
     return true;
 }
 
-VYRNetworkVertex VYRMakeUndergroundVertex(Float32 x, Float32 y, Float32 z, Float32 u, Float32 v,
-                                          Uint8 alpha)
-{
-    VYRNetworkVertex vertex;
-    vertex.x = x;
-    vertex.y = y;
-    vertex.z = z;
-    vertex.u = u;
-    vertex.v = v;
-    vertex.red = vertex.green = vertex.blue = 0xff;
-    vertex.alpha = alpha;
-    return vertex;
-}
-
 void VYRPostUndergroundTwin(cIVYROccupant* occupant, Uint32 type, Uint32 data)
 {
     if (type != kVYRMessageInsertOccupant && type != kVYRMessageRemoveOccupant)

@@ -15,9 +15,20 @@ void VYRWriteUndergroundVertices(cIKWWriteStream& stream, const VYRUndergroundVe
 // stream fails.
 bool VYRReadUndergroundVertices(cIKWReadStream& stream, VYRUndergroundVertexList& list);
 
-// A white vertex.
-VYRNetworkVertex VYRMakeUndergroundVertex(Float32 x, Float32 y, Float32 z, Float32 u, Float32 v,
-                                          Uint8 alpha);
+// A white vertex. Inline: tube meshes make one per profile point.
+inline VYRNetworkVertex VYRMakeUndergroundVertex(Float32 x, Float32 y, Float32 z, Float32 u,
+                                                 Float32 v, Uint8 alpha)
+{
+    VYRNetworkVertex vertex;
+    vertex.x = x;
+    vertex.y = y;
+    vertex.z = z;
+    vertex.u = u;
+    vertex.v = v;
+    vertex.red = vertex.green = vertex.blue = 0xff;
+    vertex.alpha = alpha;
+    return vertex;
+}
 
 // After the occupant's own insert or remove message, the buried layers' twin of it, so that the
 // pieces and connections of a cell learn of each other.
