@@ -17,8 +17,10 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "framework/cKWMessage.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
@@ -154,18 +156,38 @@ const cIKWPropertyHolder* _DemolitionTuningSet(const cKWPersistResourceKey& key,
     return exemplar->GetPropertySet();
 }
 
-// The network pieces of the set that the city still holds go to the network manager in one list.
-void _DemolitionNetworkOccupants(const std::vector<cIVYROccupant*>& set)
+// Sent, not posted, so that listeners let go of the occupant while it still stands.
+void _DemolitionAnnounce(cIVYROccupant* occupant)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message =
+        server ? KWCreateMessage(kVYRMessagePreDemolishNetworkOccupant) : nullptr;
+    if (!message)
+        return;
+    message->SetDataPointer(1, occupant);
+    message->SetObject2(occupant);
+    server->Send(message);
+}
+
+// The network pieces of the set that the city still holds go to the network manager in one list;
+// its power poles go at once.
+void _DemolitionNetworkOccupants(const std::vector<cIVYROccupant*>& set,
+                                 cIVYROccupantManager* occupants)
 {
     std::vector<cIVYROccupant*> pieces;
     for (cIVYROccupant* occupant : set)
     {
         if (!occupant->TestFlags(kVYROccupantFlagFiled))
             continue;
-        if (occupant->GetOccupantType() == kVYROccupantTypeNetwork)
+        const Uint32 type = occupant->GetOccupantType();
+        if (type == kVYROccupantTypeNetwork)
             pieces.push_back(occupant);
         // Waits for simulation/: each piece is reported to the neighbours simulator.
-        // Waits for networks/: a power pole is announced before it goes and is removed.
+        if (type == kVYROccupantTypePowerPole && occupants)
+        {
+            _DemolitionAnnounce(occupant);
+            occupants->RemoveOccupant(occupant, true, 0);
+        }
     }
     cIVYRNetworkManager* networks = VYRGetNetworkManager();
     if (networks && !pieces.empty())
@@ -295,7 +317,7 @@ bool cVYRDemolition::DoMessage(cIKWMessage* message)
 
 bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uint32, Uint32 flags,
                                       Sint64* cost, bool keepNetworkBatch,
-                                      std::vector<cKWRefPtr<cIVYROccupant>>*)
+                                      std::vector<cKWRefPtr<cIVYROccupant>>* released)
 {
     if (!occupant || (occupant->TestFlags(kDemolitionMarkedFlag) && (flags & kRefuseMarked)))
         return false;
@@ -341,8 +363,15 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
             }
             break;
         case kVYROccupantTypePowerPole:
-            // Waits for networks/: the power pole's cost, its lines and their release.
+        {
+            cKWRefPtr<cIVYRPowerPoleOccupant> pole;
+            if (!occupant->QueryInterface(kVYRPowerPoleOccupantIID, pole.AsPPVoid()))
+                break;
+            // The pole's style value is what taking it down costs.
+            price = static_cast<Sint64>(pole->GetWireStyle());
+            result = !execute || _DemolishPole(*pole, released);
             break;
+        }
         case kVYROccupantTypeNetwork:
         {
             cKWRefPtr<cIVYRNetworkOccupant> piece;
@@ -351,7 +380,7 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
             price = piece->GetOwnerValue();
             result = true;
             if (execute && !keepNetworkBatch)
-                _DemolitionNetworkOccupants({occupant});
+                _DemolitionNetworkOccupants({occupant}, mpOccupantManager);
             break;
         }
         default:
@@ -360,6 +389,27 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
     if (cost)
         *cost = price;
     return result;
+}
+
+bool cVYRDemolition::_DemolishPole(cIVYRPowerPoleOccupant& pole,
+                                   std::vector<cKWRefPtr<cIVYROccupant>>* released)
+{
+    std::vector<cKWRefPtr<cIVYRPowerPoleOccupant>> neighbours;
+    for (Uint32 i = 0, count = pole.GetConnectionCount(); i < count; ++i)
+        if (cIVYRPowerPoleOccupant* neighbour = pole.GetConnectedPole(i))
+            neighbours.emplace_back(neighbour);
+    cIVYROccupant* occupant = pole.GetOccupant();
+    _DemolitionAnnounce(occupant);
+    if (!mpOccupantManager || !mpOccupantManager->RemoveOccupant(occupant, false, 0))
+        return false;
+    pole.DisconnectAll(true);
+    occupant->Shutdown();
+    // A neighbour left without a span goes with the demolition.
+    if (released)
+        for (const cKWRefPtr<cIVYRPowerPoleOccupant>& neighbour : neighbours)
+            if (neighbour->GetConnectionCount() == 0)
+                released->emplace_back(neighbour->GetOccupant());
+    return true;
 }
 
 void cVYRDemolition::_CollectCells(const cPXRectBitGrid& cells, const KWRect& area, Uint32 flags,
@@ -563,9 +613,19 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
         // Waits for simulation/: report the lot to the lot tracker (its operations 12 and 13).
         RestoreZoning(lot, flags, lot->GetZoneType(), rezone);
     }
-    // Waits for networks/: the released power lines join the set and the demolished.
+    for (const cKWRefPtr<cIVYROccupant>& occupant : released)
+    {
+        set.push_back(occupant.get());
+        if (demolished && demolished->insert(occupant.get()).second)
+            occupant->AddRef();
+    }
+    if (!released.empty())
+    {
+        std::sort(set.begin(), set.end());
+        set.erase(std::unique(set.begin(), set.end()), set.end());
+    }
     if (execute)
-        _DemolitionNetworkOccupants(set);
+        _DemolitionNetworkOccupants(set, mpOccupantManager);
     if (networks)
         networks->SetDeferDemolition(false);
     if (totalCost)

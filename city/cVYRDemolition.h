@@ -12,6 +12,7 @@
 class cIVYRCity;
 struct KWRect;
 class cIVYROccupantManager;
+class cIVYRPowerPoleOccupant;
 class cITRNTerrain;
 
 // The effect sizes and the lot-cell cost that every demolition reads, reloaded when exemplars
@@ -109,6 +110,9 @@ private:
     // occupants over the lot's cells, held by the caller, in the occupant manager's order.
     bool _TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccupant>> near, Uint32 mode,
                   std::vector<cIVYROccupant*>& set, cVYRLotRefList& taken);
+    // Takes the pole out of the city; its neighbours left without a span go to released.
+    bool _DemolishPole(cIVYRPowerPoleOccupant& pole,
+                       std::vector<cKWRefPtr<cIVYROccupant>>* released);
     // Whether a lot of the cells other than except holds its ground.
     bool _IsGroundHeld(const KWRect& cells, cIVYRLot* except) const;
 
