@@ -167,6 +167,8 @@ public:
     }
     void SetFirstUnitID(cIVYROccupant*, Uint32) override {}
     void CellCoverageRefreshed(Sint32, Sint32, Uint32) override {}
+    // As the fire service's: its cell hook does nothing.
+    void CellRunCoverageRefreshed(const VYRRefreshedCell*, Sint32) override {}
     void CoverageCycleComplete() override {}
     bool Write(cIKWWriteStream&) override { return true; }
     bool Read(cIKWReadStream&) override { return true; }

@@ -111,14 +111,22 @@ bool cVYRRandomCellIterator::IsPlainWalk() const
            step < cellCount && index >= 0;
 }
 
+bool cVYRRandomCellIterator::IsWalkWithin(Sint32 width, Sint32 height) const
+{
+    // A list may hold any cells; a walk keeps to its rectangle unless a loaded count is larger.
+    const Sint64 columns = static_cast<Sint64>(xMax) - xMin + 1;
+    return mode != kModeList && xMin >= 0 && zMin >= 0 && xMax < width && zMax < height &&
+           cellCount <= columns * RandomCellIteratorDepth(*this);
+}
+
 Sint32 cVYRRandomCellIterator::NextCells(Sint32* xs, Sint32* zs, Sint32 count)
 {
     Sint32 given = 0;
     return VisitCells(count,
-                      [xs, zs, &given](Sint32 x, Sint32 z)
+                      [xs, zs, &given](Sint64 x, Sint64 z)
                       {
-                          xs[given] = x;
-                          zs[given++] = z;
+                          xs[given] = static_cast<Sint32>(x);
+                          zs[given++] = static_cast<Sint32>(z);
                       });
 }
 

@@ -30,11 +30,14 @@ public:
     // Up to count cells of the pass, the same cells in the same order as that many calls of
     // Next; fewer only when the pass ends, as a Next that answers false would.
     Sint32 NextCells(Sint32* xs, Sint32* zs, Sint32 count);
-    // The cells NextCells would give, each handed to visit(x, z) in turn; answers how many.
+    // The cells NextCells would give, each handed to visit(x, z) in turn as 64-bit numbers;
+    // answers how many.
     template <typename tVisit>
     Sint32 VisitCells(Sint32 count, tVisit&& visit);
     // The walk is one Reset made, which VisitCells follows without a division per cell.
     bool IsPlainWalk() const;
+    // Every cell the walk can give lies in 0..width-1 by 0..height-1.
+    bool IsWalkWithin(Sint32 width, Sint32 height) const;
 
     Uint8 state = kStateRunning;
     Uint8 mode = kModeStride;
@@ -65,32 +68,40 @@ Sint32 cVYRRandomCellIterator::VisitCells(Sint32 count, tVisit&& visit)
     Sint32 given = 0;
     if (IsPlainWalk())
     {
-        // The quotient and remainder of the position by the depth move by those of the step.
-        const Sint32 rows = zMax - zMin + 1;
-        const Sint32 columns = xMax - xMin + 1;
-        const Sint32 stepX = step / rows;
-        const Sint32 stepZ = step % rows;
-        const Sint32 left = xMin;
-        const Sint32 top = zMin;
-        Sint32 qx = position / rows;
-        Sint32 qz = position % rows;
+        // The cell moves by the quotient and remainder of the step by the depth, with a carry;
+        // 64-bit cells need no widening where they index.
+        // A plain walk's rectangle has at most cellCount cells: its sides divide in 32 bits.
+        const Sint32 depth = zMax - zMin + 1;
+        const Sint64 rows = depth;
+        const Sint64 columns = Sint64(xMax) - xMin + 1;
+        const Sint64 stepX = step / depth;
+        const Sint64 stepZ = step % depth;
+        const Sint64 xEnd = Sint64(xMax) + 1;
+        const Sint64 zEnd = Sint64(zMax) + 1;
+        Sint64 x = Sint64(xMin) + position / depth;
+        Sint64 z = Sint64(zMin) + position % depth;
         given = std::min(count, cellCount - std::min(index, cellCount));
         for (Sint32 i = 0; i < given; ++i)
         {
-            // Written without branches: the carries follow no pattern a predictor could learn.
-            qz += stepZ;
-            const bool carry = qz >= rows;
-            qz = carry ? qz - rows : qz;
-            qx += carry ? stepX + 1 : stepX;
-            qx -= qx >= columns ? columns : 0;
-            visit(left + qx, top + qz);
+            // Branches, not selects: a predicted carry keeps each cell off the last one's
+            // chain of selects, which measured slower for all its mispredictions.
+            z += stepZ;
+            x += stepX;
+            if (z >= zEnd)
+            {
+                z -= rows;
+                ++x;
+            }
+            if (x >= xEnd)
+                x -= columns;
+            visit(x, z);
         }
-        position = qx * rows + qz;
+        position = static_cast<Sint32>((x - xMin) * rows + (z - zMin));
         index += given;
     }
     Sint32 x = 0;
     Sint32 z = 0;
     for (; given < count && Next(x, z); ++given)
-        visit(x, z);
+        visit(Sint64{x}, Sint64{z});
     return given;
 }

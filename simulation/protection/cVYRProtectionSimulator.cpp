@@ -26,6 +26,7 @@
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -47,6 +48,7 @@ constexpr Uint32 kProtectionEventModes = 2;
 constexpr Uint32 kProtectionCoverageGridID = 0;
 // Records before version 3 keep the covered fraction as a percentage.
 constexpr Uint16 kProtectionFractionVersion = 3;
+constexpr Sint32 kProtectionRunCells = 256;
 
 template <typename T>
 void _ProtectionReadRef(cIKWReadStream& stream, Uint32 iid, cKWRefPtr<T>& out)
@@ -75,6 +77,7 @@ public:
         mWidth = std::min<Sint64>(zones->GetWidth(), static_cast<Sint64>(mpRows->size()));
         mHeight = zones->GetHeight();
     }
+    bool HasZones() const { return mpRows != nullptr; }
     bool IsZoned(Sint32 x, Sint32 z) const
     {
         if (!mpRows)
@@ -259,24 +262,29 @@ void cVYRProtectionSimulator::OnNewDay(Uint32)
     const cIVYRZurGridSint16::cRow* accumulationRows = accumulation.data();
     cIVYRZurGridUint8::cRow* coverageRows = coverage.data();
     const Float32 scale = mCoverageScale;
-    // Refreshes a cell inside the grids, followed by its hook and its count. The grids' rows
-    // and the scale are read once a day: read through this, every hook call would make each
-    // cell read them again.
-    const auto refresh = [&](Sint32 x, Sint32 z, auto publish)
+    // The hook takes the cells a run at a time: a call per cell would cost more than the cell.
+    VYRRefreshedCell run[kProtectionRunCells];
+    Sint32 filled = 0;
+    // Refreshes a cell inside the grids and files it for the hook and the counts. The grids' rows
+    // and the scale are read once a day, not once a cell; a walk inside the grids skips the
+    // check of each cell.
+    const auto refresh = [&](Sint64 x, Sint64 z, auto publish, auto checked)
     {
-        if ((static_cast<Uint32>(x) >= width) | (static_cast<Uint32>(z) >= height))
+        if (decltype(checked)::value &&
+            ((static_cast<Uint64>(x) >= width) | (static_cast<Uint64>(z) >= height)))
             return;
         const Uint8 value =
             publish(accumulationRows[static_cast<size_t>(x)][static_cast<size_t>(z)]);
         coverageRows[static_cast<size_t>(x)][static_cast<size_t>(z)] = value;
-        CellCoverageRefreshed(x, z, value);
-        if (zones.IsZoned(x, z))
-        {
-            ++mPassZonedCells;
-            mPassCoverageSum += value;
-            if (value != 0)
-                ++mPassCoveredCells;
-        }
+        run[filled++] = {static_cast<Sint32>(x), static_cast<Sint32>(z), value};
+    };
+    const auto visit = [&](Sint32 wanted, auto publish)
+    {
+        if (mCellIterator.IsWalkWithin(static_cast<Sint32>(width), static_cast<Sint32>(height)))
+            return mCellIterator.VisitCells(wanted, [&](Sint64 x, Sint64 z)
+                                            { refresh(x, z, publish, std::false_type()); });
+        return mCellIterator.VisitCells(wanted, [&](Sint64 x, Sint64 z)
+                                        { refresh(x, z, publish, std::true_type()); });
     };
     // A scale of 1 publishes the accumulation itself, clamped: no rounding to do.
     const auto clamped = [](Sint16 accumulated)
@@ -286,12 +294,20 @@ void cVYRProtectionSimulator::OnNewDay(Uint32)
     bool cellSincePass = true;
     for (Sint32 done = 0; done < mCellsPerDay;)
     {
-        const Sint32 wanted = mCellsPerDay - done;
-        const Sint32 given = scale == 1.0f
-                                 ? mCellIterator.VisitCells(wanted, [&](Sint32 x, Sint32 z)
-                                                            { refresh(x, z, clamped); })
-                                 : mCellIterator.VisitCells(wanted, [&](Sint32 x, Sint32 z)
-                                                            { refresh(x, z, scaled); });
+        const Sint32 wanted = std::min(mCellsPerDay - done, kProtectionRunCells);
+        filled = 0;
+        const Sint32 given = scale == 1.0f ? visit(wanted, clamped) : visit(wanted, scaled);
+        // The run's zoned cells count, apart from the walk: it keeps its values in registers.
+        for (Sint32 i = 0; zones.HasZones() && i < filled; ++i)
+            if (zones.IsZoned(run[i].x, run[i].z))
+            {
+                ++mPassZonedCells;
+                mPassCoverageSum += run[i].value;
+                if (run[i].value != 0)
+                    ++mPassCoveredCells;
+            }
+        if (filled > 0)
+            CellRunCoverageRefreshed(run, filled);
         done += given;
         if (given > 0)
             cellSincePass = true;
@@ -312,6 +328,12 @@ void cVYRProtectionSimulator::OnNewDay(Uint32)
         CoverageCycleComplete();
         mCellIterator.Reset(true);
     }
+}
+
+void cVYRProtectionSimulator::CellRunCoverageRefreshed(const VYRRefreshedCell* cells, Sint32 count)
+{
+    for (Sint32 i = 0; i < count; ++i)
+        CellCoverageRefreshed(cells[i].x, cells[i].z, cells[i].value);
 }
 
 void cVYRProtectionSimulator::_BookStation(cIVYROccupant* station, bool add)

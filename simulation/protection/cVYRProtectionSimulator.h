@@ -27,6 +27,14 @@ struct VYRCoverageInfo
     Sint32 baseCentreValue = 0;
 };
 
+// A cell the daily step refreshed, with the value it published.
+struct VYRRefreshedCell
+{
+    Sint32 x;
+    Sint32 z;
+    Uint32 value;
+};
+
 // The base of the protection services: it keeps the service's stations, sums their coverage
 // (and that of units working at a dispatch target) into an accumulation grid, publishes it
 // clamped into a coverage grid refreshed around each change and a slice of random cells a day,
@@ -77,6 +85,9 @@ public:
     virtual bool GetStationCoverage(cIVYROccupant* station, VYRCoverageInfo& info) = 0;
     virtual void SetFirstUnitID(cIVYROccupant* station, Uint32 id) = 0;
     virtual void CellCoverageRefreshed(Sint32 x, Sint32 z, Uint32 value) = 0;
+    // A run of the daily step's cells, in walk order, once they are refreshed; each goes to
+    // CellCoverageRefreshed. A service whose cell hook does nothing skips the call per cell.
+    virtual void CellRunCoverageRefreshed(const VYRRefreshedCell* cells, Sint32 count);
     virtual void CoverageCycleComplete() = 0;
 
     // Sums every station and every active dispatch of the service into the accumulation grid.

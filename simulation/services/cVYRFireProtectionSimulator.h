@@ -65,6 +65,8 @@ public:
     bool GetStationCoverage(cIVYROccupant* station, VYRCoverageInfo& info) override;
     void SetFirstUnitID(cIVYROccupant* station, Uint32 id) override;
     void CellCoverageRefreshed(Sint32, Sint32, Uint32) override {}
+    // The cell hook does nothing: the daily runs need not reach it.
+    void CellRunCoverageRefreshed(const VYRRefreshedCell*, Sint32) override {}
     void CoverageCycleComplete() override;
 
     bool DoMessage(cIKWMessage* message) override;

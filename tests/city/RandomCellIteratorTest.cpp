@@ -182,3 +182,43 @@ TEST(RandomCellIterator, BlocksGiveTheCellsOfNextInOrder)
             EXPECT_EQ(blocks.index, one.index);
         }
 }
+
+TEST(RandomCellIterator, WalkIsWithinAGridOnlyWhenEachOfItsCellsIs)
+{
+    const struct
+    {
+        Uint8 mode;
+        Sint32 x0, z0, x1, z1;
+        Sint32 countFactor;
+        Sint32 width, height;
+        bool within;
+    } cases[] = {
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 9, 9, 1, 10, 10, true},
+        {cVYRRandomCellIterator::kModeStride, 2, 3, 5, 6, 1, 6, 7, true},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 9, 9, 1, 9, 10, false},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 9, 9, 1, 10, 9, false},
+        {cVYRRandomCellIterator::kModeStride, -1, 0, 5, 5, 1, 10, 10, false},
+        {cVYRRandomCellIterator::kModeStride, 0, -1, 5, 5, 1, 10, 10, false},
+        // A loaded count beyond the rectangle's cells walks past its last column.
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 4, 4, 4, 10, 10, false},
+        // A list may hold any cells.
+        {cVYRRandomCellIterator::kModeList, 0, 0, 4, 4, 1, 10, 10, false},
+    };
+    for (const auto& c : cases)
+    {
+        cVYRRandomCellIterator walk;
+        walk.mode = c.mode;
+        walk.SetRect(c.x0, c.z0, c.x1, c.z1);
+        std::srand(7);
+        walk.Reset(true);
+        walk.cellCount *= c.countFactor;
+        EXPECT_EQ(walk.IsWalkWithin(c.width, c.height), c.within)
+            << c.x0 << "," << c.z0 << " " << c.width << "x" << c.height;
+        if (c.within)
+            for (const auto& [x, z] : Pass(walk))
+            {
+                EXPECT_TRUE(x >= 0 && x < c.width) << x;
+                EXPECT_TRUE(z >= 0 && z < c.height) << z;
+            }
+    }
+}

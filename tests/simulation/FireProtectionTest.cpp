@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -439,6 +440,51 @@ TEST_F(cFireProtection, TheDailyStepHandsEveryCellToTheHookInWalkOrder)
         }
         service.Stop();
     }
+}
+
+// Takes the daily step's cells a run at a time instead of cell by cell.
+class cRunRecordingProtection final : public cUntunedProtection
+{
+public:
+    void CellRunCoverageRefreshed(const VYRRefreshedCell* cells, Sint32 count) override
+    {
+        runs.emplace_back();
+        for (Sint32 i = 0; i < count; ++i)
+            runs.back().emplace_back(cells[i].x, cells[i].z, cells[i].value);
+    }
+    void CellCoverageRefreshed(Sint32, Sint32, Uint32) override { ++cellCalls; }
+
+    std::vector<std::vector<std::tuple<Sint32, Sint32, Uint32>>> runs;
+    Uint32 cellCalls = 0;
+};
+
+TEST_F(cFireProtection, RunsOfTheDailyStepHoldTheCellsTheCellHookGets)
+{
+    cRecordingProtection cells;
+    cRunRecordingProtection runs;
+    for (cUntunedProtection* service :
+         {static_cast<cUntunedProtection*>(&cells), static_cast<cUntunedProtection*>(&runs)})
+    {
+        std::srand(5);
+        ASSERT_TRUE(service->Start());
+        cIVYRZurGridSint16& accumulation = *service->GetAccumulationGrid();
+        for (Sint32 x = 0; x < accumulation.GetWidth(); ++x)
+            for (Sint32 z = 0; z < accumulation.GetHeight(); ++z)
+                accumulation.SetCellValue(x, z, static_cast<Sint16>(x * 9 - z * 4));
+        // Past the end of the first pass, where a run ends early.
+        for (Uint32 day = 1; day <= 60; ++day)
+            service->OnNewDay(day);
+        service->Stop();
+    }
+    ASSERT_GE(runs.cycles, 1u);
+    EXPECT_EQ(runs.cellCalls, 0u);
+    std::vector<std::tuple<Sint32, Sint32, Uint32>> joined;
+    for (const auto& run : runs.runs)
+    {
+        EXPECT_FALSE(run.empty());
+        joined.insert(joined.end(), run.begin(), run.end());
+    }
+    EXPECT_EQ(joined, cells.hooked);
 }
 
 } // namespace
