@@ -13,6 +13,7 @@
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "networks/rules/IntersectionRule.h"
 #include "networks/rules/VYREdgeWords.h"
 #include "networks/rules/cVYRTileRuleQuery.h"
@@ -54,6 +55,24 @@ Uint32 PlacementBuildSideType(Uint32 word, Uint32 side)
 void PlacementBuildSetLowBits(Uint32& word, Uint32 side, Uint32 value)
 {
     SetSideByte(word, side, static_cast<Uint8>((SideByte(word, side) & ~7u) | (value & 7u)));
+}
+
+// A pole held by the city whose own cell is the cell goes through the demolition service.
+void PlacementBuildDemolishPoleAnchoredAt(cIVYROccupant* occupant, const Sint32 (&cell)[2])
+{
+    if (occupant->GetOccupantType() != kVYROccupantTypePowerPole ||
+        !occupant->TestFlags(kVYROccupantFlagFiled))
+        return;
+    cKWRefPtr<cIVYRPowerPoleOccupant> pole;
+    if (!occupant->QueryInterface(kVYRPowerPoleOccupantIID, pole.AsPPVoid()))
+        return;
+    Sint32 x = 0;
+    Sint32 z = 0;
+    pole->GetCell(x, z);
+    auto* demolition = VYRGetCachedCitySubsystemAs<cIVYRDemolition>(kVYRSubsystemDemolition);
+    if (x == cell[0] && z == cell[1] && demolition)
+        demolition->DemolishOccupant(true, occupant, kPlacementBuildDemolishMode,
+                                     kPlacementBuildDemolishFlags, nullptr, false, nullptr);
 }
 
 Float32 PlacementBuildLift(Uint32 type)
@@ -1015,11 +1034,17 @@ void cVYRNetworkPlacementTool::ClearConflictingOccupants(Uint32 x, Uint32 z,
     cVYROccupantRefList found;
     const Sint32 cell[2] = {static_cast<Sint32>(x), static_cast<Sint32>(z)};
     mpOccupantManager->GetOccupantsInCellRect(found, cell, cell, nullptr, UINT_MAX);
+    // Pipes, power lines and subways share their cells with power poles.
+    const bool keepsPoles = mNetworkType == kVYRNetworkPipe ||
+                            mNetworkType == kVYRNetworkPowerLine ||
+                            mNetworkType == kVYRNetworkSubway;
     for (const cKWRefPtr<cIVYROccupant>& occupant : found)
+    {
         if (filter->IsOccupantIncluded(occupant))
             mpOccupantManager->RemoveOccupant(occupant, true, 0);
-    // Waits for networks/power/: a power pole anchored on the cell is demolished, unless this
-    // tool lays Pipe, PowerLine or Subway.
+        else if (!keepsPoles)
+            PlacementBuildDemolishPoleAnchoredAt(occupant, cell);
+    }
     mpOccupantManager->ReleaseOccupantList(found);
 }
 
