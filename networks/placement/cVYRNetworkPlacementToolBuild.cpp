@@ -242,30 +242,35 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
     }
     const size_t width = bounds[2] >= bounds[0] ? bounds[2] - bounds[0] + 1 : 0;
     const size_t height = bounds[3] >= bounds[1] ? bounds[3] - bounds[1] + 1 : 0;
-    std::vector<bool> seen(width * height, false);
+    std::vector<Uint8> seen(width * height, 0);
+    // A cell seen is in the set or has no record to add; what was there before needs a look.
+    const bool startedEmpty = out.empty();
     for (Uint32 key : source)
     {
         Uint32 rect[4];
         ClampedCellRect(key & 0xffff, key >> 16, radius, rect);
         for (Uint32 z = rect[1]; z <= rect[3]; ++z)
+        {
+            Uint8* row = seen.data() + (z - bounds[1]) * width;
             for (Uint32 x = rect[0]; x <= rect[2]; ++x)
             {
                 const Uint32 cell = VYRPackCellKey(x, z);
                 if (cell == key)
                 {
                     out.insert(cell);
+                    row[x - bounds[0]] = 1;
                     continue;
                 }
-                const size_t index = (z - bounds[1]) * width + (x - bounds[0]);
-                if (seen[index])
+                if (row[x - bounds[0]])
                     continue;
-                seen[index] = true;
-                if (out.count(cell))
+                row[x - bounds[0]] = 1;
+                if (!startedEmpty && out.count(cell))
                     continue;
                 const VYRNetworkCellRecord* record = GetCellRecord(cell);
                 if (record && !record->prebuilt)
                     out.insert(cell);
             }
+        }
     }
 }
 
@@ -1454,6 +1459,7 @@ void cVYRNetworkPlacementTool::_CommitSolvedHeights()
 void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstructionJob* job)
 {
     std::vector<cIVYROccupant*> made;
+    made.reserve(mPlacedCells.size());
     if (mSolvedCount > 0)
     {
         if (commit)
@@ -1479,9 +1485,11 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
         if (job && crews)
         {
             std::vector<VYRConstructionSegment> segments;
+            segments.reserve(mSegments.size());
             for (const VYRSegmentRecord& run : mSegments)
                 segments.push_back({run.firstCell, run.lastCell, run.kind});
             std::vector<VYRConstructionCell> cells;
+            cells.reserve(mPathCells.size());
             for (const VYRNetworkCell& cell : mPathCells)
                 cells.push_back({cell.x, cell.z});
             if (auto* crewJob = dynamic_cast<cVYRRoadConstructionJob*>(job))
