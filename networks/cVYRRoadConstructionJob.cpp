@@ -372,13 +372,16 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
             continue;
         const auto [held, fresh] = heldAt.try_emplace(key, mPieces.end());
         if (!fresh)
+        {
             *held->second = std::move(*laid);
+            laidPieces.erase(laid);
+        }
         else
         {
-            mPieces.push_back(std::move(*laid));
-            held->second = std::prev(mPieces.end());
+            // Moved as a node: nothing is allocated and the index's other entries stay valid.
+            mPieces.splice(mPieces.end(), laidPieces, laid);
+            held->second = laid;
         }
-        laidPieces.erase(laid);
     }
     VYRFinishPieces(laidPieces, false);
 }
@@ -389,8 +392,7 @@ bool cVYRRoadConstructionJob::_GiveCell(const VYRConstructionCell& cell, VYRCons
     if (it == mPieces.end())
         return false;
     AddConstructionCount(it->get(), 1);
-    crew.queue.push_back(std::move(*it));
-    mPieces.erase(it);
+    crew.queue.splice(crew.queue.end(), mPieces, it);
     return true;
 }
 
@@ -482,8 +484,7 @@ void cVYRRoadConstructionJob::Start()
         for (Uint64 i = 0; i < planned; ++i)
         {
             AddConstructionCount(mPieces.front().get(), 1);
-            crew.queue.push_back(std::move(mPieces.front()));
-            mPieces.pop_front();
+            crew.queue.splice(crew.queue.end(), mPieces, mPieces.begin());
         }
         crew.plannedCount = static_cast<Sint32>(planned);
         mCrews.push_back(std::move(crew));

@@ -13,6 +13,7 @@
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "networks/rules/IntersectionRule.h"
 #include "networks/rules/VYREdgeWords.h"
 #include "networks/rules/cVYRTileRuleQuery.h"
@@ -54,6 +55,24 @@ Uint32 PlacementBuildSideType(Uint32 word, Uint32 side)
 void PlacementBuildSetLowBits(Uint32& word, Uint32 side, Uint32 value)
 {
     SetSideByte(word, side, static_cast<Uint8>((SideByte(word, side) & ~7u) | (value & 7u)));
+}
+
+// A pole held by the city whose own cell is the cell goes through the demolition service.
+void PlacementBuildDemolishPoleAnchoredAt(cIVYROccupant* occupant, const Sint32 (&cell)[2])
+{
+    if (occupant->GetOccupantType() != kVYROccupantTypePowerPole ||
+        !occupant->TestFlags(kVYROccupantFlagFiled))
+        return;
+    cKWRefPtr<cIVYRPowerPoleOccupant> pole;
+    if (!occupant->QueryInterface(kVYRPowerPoleOccupantIID, pole.AsPPVoid()))
+        return;
+    Sint32 x = 0;
+    Sint32 z = 0;
+    pole->GetCell(x, z);
+    auto* demolition = VYRGetCachedCitySubsystemAs<cIVYRDemolition>(kVYRSubsystemDemolition);
+    if (x == cell[0] && z == cell[1] && demolition)
+        demolition->DemolishOccupant(true, occupant, kPlacementBuildDemolishMode,
+                                     kPlacementBuildDemolishFlags, nullptr, false, nullptr);
 }
 
 Float32 PlacementBuildLift(Uint32 type)
@@ -223,30 +242,35 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
     }
     const size_t width = bounds[2] >= bounds[0] ? bounds[2] - bounds[0] + 1 : 0;
     const size_t height = bounds[3] >= bounds[1] ? bounds[3] - bounds[1] + 1 : 0;
-    std::vector<bool> seen(width * height, false);
+    std::vector<Uint8> seen(width * height, 0);
+    // A cell seen is in the set or has no record to add; what was there before needs a look.
+    const bool startedEmpty = out.empty();
     for (Uint32 key : source)
     {
         Uint32 rect[4];
         ClampedCellRect(key & 0xffff, key >> 16, radius, rect);
         for (Uint32 z = rect[1]; z <= rect[3]; ++z)
+        {
+            Uint8* row = seen.data() + (z - bounds[1]) * width;
             for (Uint32 x = rect[0]; x <= rect[2]; ++x)
             {
                 const Uint32 cell = VYRPackCellKey(x, z);
                 if (cell == key)
                 {
                     out.insert(cell);
+                    row[x - bounds[0]] = 1;
                     continue;
                 }
-                const size_t index = (z - bounds[1]) * width + (x - bounds[0]);
-                if (seen[index])
+                if (row[x - bounds[0]])
                     continue;
-                seen[index] = true;
-                if (out.count(cell))
+                row[x - bounds[0]] = 1;
+                if (!startedEmpty && out.count(cell))
                     continue;
                 const VYRNetworkCellRecord* record = GetCellRecord(cell);
                 if (record && !record->prebuilt)
                     out.insert(cell);
             }
+        }
     }
 }
 
@@ -1015,11 +1039,17 @@ void cVYRNetworkPlacementTool::ClearConflictingOccupants(Uint32 x, Uint32 z,
     cVYROccupantRefList found;
     const Sint32 cell[2] = {static_cast<Sint32>(x), static_cast<Sint32>(z)};
     mpOccupantManager->GetOccupantsInCellRect(found, cell, cell, nullptr, UINT_MAX);
+    // Pipes, power lines and subways share their cells with power poles.
+    const bool keepsPoles = mNetworkType == kVYRNetworkPipe ||
+                            mNetworkType == kVYRNetworkPowerLine ||
+                            mNetworkType == kVYRNetworkSubway;
     for (const cKWRefPtr<cIVYROccupant>& occupant : found)
+    {
         if (filter->IsOccupantIncluded(occupant))
             mpOccupantManager->RemoveOccupant(occupant, true, 0);
-    // Waits for networks/power/: a power pole anchored on the cell is demolished, unless this
-    // tool lays Pipe, PowerLine or Subway.
+        else if (!keepsPoles)
+            PlacementBuildDemolishPoleAnchoredAt(occupant, cell);
+    }
     mpOccupantManager->ReleaseOccupantList(found);
 }
 
@@ -1429,6 +1459,7 @@ void cVYRNetworkPlacementTool::_CommitSolvedHeights()
 void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstructionJob* job)
 {
     std::vector<cIVYROccupant*> made;
+    made.reserve(mPlacedCells.size());
     if (mSolvedCount > 0)
     {
         if (commit)
@@ -1454,9 +1485,11 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
         if (job && crews)
         {
             std::vector<VYRConstructionSegment> segments;
+            segments.reserve(mSegments.size());
             for (const VYRSegmentRecord& run : mSegments)
                 segments.push_back({run.firstCell, run.lastCell, run.kind});
             std::vector<VYRConstructionCell> cells;
+            cells.reserve(mPathCells.size());
             for (const VYRNetworkCell& cell : mPathCells)
                 cells.push_back({cell.x, cell.z});
             if (auto* crewJob = dynamic_cast<cVYRRoadConstructionJob*>(job))

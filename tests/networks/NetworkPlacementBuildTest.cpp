@@ -4,7 +4,9 @@
 #include "networks/cVYRRoadConstructionJob.h"
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
+#include "tests/city/OccupantFixture.h"
 #include "tests/networks/PlacementBuildFixture.h"
+#include "tests/networks/PowerLineFixture.h"
 #include "tests/networks/RecordingNetworkManager.h"
 
 #include <gtest/gtest.h>
@@ -465,6 +467,91 @@ TEST_F(PlacementBuild, ASinglePieceIsBuiltOnTheGroundForTheManager)
         EXPECT_FLOAT_EQ(piece->GetCornerHeight(0), 3.0f);
     }
     EXPECT_TRUE(tool.mPlacedCells.empty()) << "the piece rode on the list only for the call";
+}
+
+namespace
+{
+
+// Takes every occupant handed over for demolition and keeps it in the city.
+class cPlacementBuildDemolitionRecorder : public cFakeDemolition
+{
+public:
+    struct sCall
+    {
+        bool execute;
+        cIVYROccupant* occupant;
+        Uint32 mode;
+        Uint32 flags;
+        bool keepNetworkBatch;
+    };
+    bool DemolishOccupant(bool execute, cIVYROccupant* occupant, Uint32 mode, Uint32 flags, Sint64*,
+                          bool keepNetworkBatch, std::vector<cKWRefPtr<cIVYROccupant>>*) override
+    {
+        calls.push_back({execute, occupant, mode, flags, keepNetworkBatch});
+        return true;
+    }
+    std::vector<sCall> calls;
+};
+
+} // namespace
+
+TEST_F(PlacementBuild, ClearingACellDemolishesThePoleStandingOnItUnlessTheToolLaysUnderPoles)
+{
+    // The west pole owns the span, so its box reaches the east pole's cell and the one between.
+    cKWRefPtr<cVYRPowerPoleOccupant> west = MakeTestPole(4, 6);
+    cKWRefPtr<cVYRPowerPoleOccupant> east = MakeTestPole(6, 6);
+    JoinTestPoles(*west, *east);
+    // Of the pole type, but no pole.
+    cKWRefPtr<cTestOccupant> lookalike(new cTestOccupant(128, 96, 144, 112));
+    lookalike->SetType(kVYROccupantTypePowerPole);
+    cIVYROccupant* const westPole = west.get();
+    cIVYROccupant* const eastPole = east.get();
+    for (cIVYROccupant* occupant : {westPole, eastPole, static_cast<cIVYROccupant*>(lookalike)})
+        EXPECT_TRUE(occupants->InsertOccupant(occupant, 0));
+    cPlacementBuildDemolitionRecorder recorder;
+    testCity->subsystems[kVYRSubsystemDemolition] = &recorder;
+    CacheCitySubsystems();
+
+    struct sCase
+    {
+        Uint32 type;
+        Sint32 x;
+        cIVYROccupant* demolished;
+    };
+    const sCase cases[] = {
+        {kVYRNetworkRoad, 6, eastPole},     {kVYRNetworkRoad, 4, westPole},
+        {kVYRNetworkRoad, 5, nullptr},      {kVYRNetworkRail, 6, eastPole},
+        {kVYRNetworkRoad, 8, nullptr},      {kVYRNetworkPipe, 6, nullptr},
+        {kVYRNetworkPowerLine, 6, nullptr}, {kVYRNetworkSubway, 4, nullptr},
+    };
+    for (const sCase& c : cases)
+    {
+        recorder.calls.clear();
+        cBuildTool& tool = Builder(c.type);
+        tool.ClearConflictingOccupants(c.x, 6, tool.GetOccupantFilter());
+        EXPECT_EQ(recorder.calls.size(), c.demolished ? 1u : 0u) << c.type << " at " << c.x;
+        if (recorder.calls.size() != 1 || !c.demolished)
+            continue;
+        const auto& call = recorder.calls.front();
+        EXPECT_TRUE(call.execute);
+        EXPECT_EQ(call.occupant, c.demolished) << c.type << " at " << c.x;
+        EXPECT_EQ(call.mode, 1u);
+        EXPECT_EQ(call.flags, 0x2001u);
+        EXPECT_FALSE(call.keepNetworkBatch);
+    }
+    // Only a pole the city holds is demolished, and nothing without a filter.
+    recorder.calls.clear();
+    cBuildTool& road = Builder();
+    eastPole->ClearFlags(kVYROccupantFlagFiled);
+    road.ClearConflictingOccupants(6, 6, road.GetOccupantFilter());
+    eastPole->SetFlags(kVYROccupantFlagFiled);
+    road.ClearConflictingOccupants(6, 6, nullptr);
+    EXPECT_TRUE(recorder.calls.empty());
+
+    for (cIVYROccupant* occupant : {westPole, eastPole, static_cast<cIVYROccupant*>(lookalike)})
+        EXPECT_TRUE(occupants->RemoveOccupant(occupant, true, 0));
+    testCity->subsystems[kVYRSubsystemDemolition] = &demolition;
+    CacheCitySubsystems();
 }
 
 TEST_F(PlacementBuild, WithoutSolvedRunsTheHighlightsAreCleared)

@@ -16,6 +16,7 @@
 class cBuildTool : public cVYRNetworkPlacementTool
 {
 public:
+    using cVYRNetworkPlacementTool::ClearConflictingOccupants;
     using cVYRNetworkPlacementTool::CreatePreBuiltPieceOccupant;
     using cVYRNetworkPlacementTool::cVYRNetworkPlacementTool;
     using cVYRNetworkPlacementTool::ElevationClass;
