@@ -285,17 +285,20 @@ private:
         const Uint8* p = mInput + position;
         if (mbRuns && p[0] == p[1] && p[1] == p[2])
             return _AddRun<kSearch>(position);
-        Uint32& root = mHead[_ShortHash(position)];
+        const cHashes& ahead = mAhead[position % kAheadSlots];
+        const bool known = ahead.position == position;
+        Uint32& root = mHead[known ? ahead.shortHash : _ShortHash(position)];
         const Uint32 head = root;
         const Uint32 self = position + kPositionBias;
         root = self;
         mNext[position % kLinkSlots] = head;
         cChains chains;
         if (mSize - position >= kMidKey)
-            chains.mid = _Enter(mMidHead[_MidHash(position)], mMidNext, self);
+            chains.mid =
+                _Enter(mMidHead[known ? ahead.midHash : _MidHash(position)], mMidNext, self);
         if (mSize - position >= kLongKey)
         {
-            cLongHead& longer = mLong[_LongHash(position)];
+            cLongHead& longer = mLong[known ? ahead.longHash : _LongHash(position)];
             chains.longer = _Enter(longer.head, mLongNext, self);
             ++longer.count;
         }
@@ -309,15 +312,28 @@ private:
 
     // Positions mostly come one after another, and each head they update is a cache miss of its
     // own: those of a later position are fetched while this one is searched.
-    static constexpr Uint32 kPrefetchAhead = 4;
+    static constexpr Uint32 kPrefetchAhead = 8;
 
-    void _PrefetchHeads(Uint32 position) const
+    // The hashes worked out for the prefetch, kept for when the position is entered.
+    struct cHashes
+    {
+        Uint32 position = ~0u;
+        Uint32 shortHash;
+        Uint32 midHash;
+        Uint32 longHash;
+    };
+    static constexpr Uint32 kAheadSlots = 16;
+    static_assert(kAheadSlots > kPrefetchAhead, "a position's hashes are kept until it is entered");
+
+    void _PrefetchHeads(Uint32 position)
     {
         if (position >= mSize || mSize - position < kLongestKey)
             return;
-        __builtin_prefetch(&mHead[_ShortHash(position)], 1);
-        __builtin_prefetch(&mMidHead[_MidHash(position)], 1);
-        __builtin_prefetch(&mLong[_LongHash(position)], 1);
+        cHashes& ahead = mAhead[position % kAheadSlots];
+        ahead = {position, _ShortHash(position), _MidHash(position), _LongHash(position)};
+        __builtin_prefetch(&mHead[ahead.shortHash], 1);
+        __builtin_prefetch(&mMidHead[ahead.midHash], 1);
+        __builtin_prefetch(&mLong[ahead.longHash], 1);
         if (mLongestHead)
             __builtin_prefetch(&mLongestHead[_LongestHash(position)], 1);
     }
@@ -593,6 +609,7 @@ private:
     Uint32 mHashBits = 0;
     Uint32 mRunCount = 0;
     Uint32 mLatestRun[256] = {};
+    cHashes mAhead[kAheadSlots];
     cKWRecordTableBlock mTables;
     Uint32* mHead = nullptr;
     Uint32* mMidHead = nullptr;
