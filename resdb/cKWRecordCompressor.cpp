@@ -398,7 +398,7 @@ private:
         const Uint32* next = mNext;
         Uint32 entry = candidate;
         Uint32 offset = 0;
-        cOffsetChoice choice;
+        cOffsetChoice choice{};
         // The chain walked: 0 the short one, then those of chains in order.
         int level = 0;
         while (entry >= kPositionBias + offset && _InWindow(self, entry - offset))
