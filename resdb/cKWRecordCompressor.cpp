@@ -285,17 +285,20 @@ private:
         const Uint8* p = mInput + position;
         if (mbRuns && p[0] == p[1] && p[1] == p[2])
             return _AddRun<kSearch>(position);
-        Uint32& root = mHead[_ShortHash(position)];
+        const cHashes& ahead = mAhead[position % kAheadSlots];
+        const bool known = ahead.position == position;
+        Uint32& root = mHead[known ? ahead.shortHash : _ShortHash(position)];
         const Uint32 head = root;
         const Uint32 self = position + kPositionBias;
         root = self;
         mNext[position % kLinkSlots] = head;
         cChains chains;
         if (mSize - position >= kMidKey)
-            chains.mid = _Enter(mMidHead[_MidHash(position)], mMidNext, self);
+            chains.mid =
+                _Enter(mMidHead[known ? ahead.midHash : _MidHash(position)], mMidNext, self);
         if (mSize - position >= kLongKey)
         {
-            cLongHead& longer = mLong[_LongHash(position)];
+            cLongHead& longer = mLong[known ? ahead.longHash : _LongHash(position)];
             chains.longer = _Enter(longer.head, mLongNext, self);
             ++longer.count;
         }
@@ -309,15 +312,28 @@ private:
 
     // Positions mostly come one after another, and each head they update is a cache miss of its
     // own: those of a later position are fetched while this one is searched.
-    static constexpr Uint32 kPrefetchAhead = 4;
+    static constexpr Uint32 kPrefetchAhead = 8;
 
-    void _PrefetchHeads(Uint32 position) const
+    // The hashes worked out for the prefetch, kept for when the position is entered.
+    struct cHashes
+    {
+        Uint32 position = ~0u;
+        Uint32 shortHash;
+        Uint32 midHash;
+        Uint32 longHash;
+    };
+    static constexpr Uint32 kAheadSlots = 16;
+    static_assert(kAheadSlots > kPrefetchAhead, "a position's hashes are kept until it is entered");
+
+    void _PrefetchHeads(Uint32 position)
     {
         if (position >= mSize || mSize - position < kLongestKey)
             return;
-        __builtin_prefetch(&mHead[_ShortHash(position)], 1);
-        __builtin_prefetch(&mMidHead[_MidHash(position)], 1);
-        __builtin_prefetch(&mLong[_LongHash(position)], 1);
+        cHashes& ahead = mAhead[position % kAheadSlots];
+        ahead = {position, _ShortHash(position), _MidHash(position), _LongHash(position)};
+        __builtin_prefetch(&mHead[ahead.shortHash], 1);
+        __builtin_prefetch(&mMidHead[ahead.midHash], 1);
+        __builtin_prefetch(&mLong[ahead.longHash], 1);
         if (mLongestHead)
             __builtin_prefetch(&mLongestHead[_LongestHash(position)], 1);
     }
@@ -376,13 +392,13 @@ private:
     // as it lies before this position. Entries minus k are the candidates, nearest first still.
     void _Search(Uint32 self, Uint32 candidate, const cChains& chains, cBestMatch& best) const
     {
+        const Uint32 position = self - kPositionBias;
         const Uint8* current = _Bytes(self);
         const Uint32 limit = std::min(Uint32(mInput + mSize - current), kMaxMatchLength);
         const Uint32* next = mNext;
         Uint32 entry = candidate;
         Uint32 offset = 0;
-        // Once the search needs this many bytes, a sparser chain may be in reach again.
-        Uint32 rechoose = ~0u;
+        cOffsetChoice choice{};
         // The chain walked: 0 the short one, then those of chains in order.
         int level = 0;
         while (entry >= kPositionBias + offset && _InWindow(self, entry - offset))
@@ -399,20 +415,44 @@ private:
                 to = std::max(level, 2);
             else if (needed >= kMidKey && chains.mid.next)
                 to = std::max(level, 1);
-            if (to != level || (level == 2 && needed >= rechoose))
+            // On the long chain, where at least kLongKey bytes are needed, every candidate from
+            // here on matches the keys at the offsets up to reach, entered before this position.
+            const Uint32 reach = std::min(needed - kLongKey, distance - 1);
+            bool moved = false;
+            if (to != level)
             {
                 const cChain& chain = to == 1   ? chains.mid
                                       : to == 2 ? chains.longer
                                                 : chains.longest;
                 level = to;
-                next = chain.next;
-                entry = chain.head;
+                Uint32 head = chain.head;
+                moved = true;
                 if (to == 2 && mbRuns)
                 {
-                    offset = _SparsestOffset(self - kPositionBias,
-                                             std::min(needed - kLongKey, distance - 1), entry);
-                    rechoose = needed + kRechooseStep;
+                    // A run stays out of the long chains: its own chain stands for offset 0
+                    // until a long chain is found at an offset past it.
+                    const bool run = current[0] == current[1] && current[1] == current[2];
+                    choice = {0, run ? ~0u : mLong[_LongHash(position)].count, head, 1};
+                    moved = _ChooseOffset(position, reach, choice) || !run;
+                    offset = choice.offset;
+                    head = choice.head;
                 }
+                if (moved)
+                {
+                    next = chain.next;
+                    entry = head;
+                }
+            }
+            else if (level == 2 && mbRuns && reach >= choice.unseen &&
+                     _ChooseOffset(position, reach, choice))
+            {
+                moved = true;
+                next = chains.longer.next;
+                offset = choice.offset;
+                entry = choice.head;
+            }
+            if (moved)
+            {
                 while (entry >= kPositionBias + offset && _InWindow(self, entry - offset) &&
                        entry - offset > candidate)
                     entry = next[_Slot(entry)];
@@ -429,35 +469,45 @@ private:
         }
     }
 
-    // The offset up to most whose long chain has had the fewest entries, with its head; the
-    // bytes there must not start a run, since runs stay out of the long chains.
-    static constexpr Uint32 kRechooseStep = 8;
+    // The long chain walked at an offset into the match: the one with the fewest entries of
+    // those looked at. Counts do not change during a search, and an offset once in reach stays
+    // so (the bytes needed and the distance only grow), so each offset is looked at once.
+    struct cOffsetChoice
+    {
+        Uint32 offset;
+        Uint32 count;
+        Uint32 head;
+        Uint32 unseen; // the first offset not looked at
+    };
 
-    // Long needs look at both ends of the bytes needed: a long match's start often lies inside
-    // a stretch that repeats all over, its end where that stretch gives way.
-    Uint32 _SparsestOffset(Uint32 position, Uint32 most, Uint32& head) const
+    // Looks at the offsets from choice.unseen up to most and answers whether a sparser chain
+    // was found. The bytes there must not start a run, since runs stay out of the long chains.
+    // Long stretches are looked at by both ends: a long match's start often lies inside a
+    // stretch that repeats all over, its end where that stretch gives way.
+    bool _ChooseOffset(Uint32 position, Uint32 most, cOffsetChoice& choice) const
     {
         static constexpr Uint32 kEndOffsets = 32;
         most = std::min(most, mSize - kLongKey - position);
-        const Uint32 low = std::min(most, kEndOffsets);
+        const Uint32 from = choice.unseen;
+        if (most < from)
+            return false;
+        choice.unseen = most + 1;
+        const Uint32 low = std::min(most, from + kEndOffsets - 1);
         const Uint32 high = std::max(low + 1, most >= kEndOffsets ? most - kEndOffsets + 1 : 0);
-        Uint32 best = 0;
-        Uint32 fewest = ~0u;
-        for (Uint32 k = 0; k <= most; k = k == low ? high : k + 1)
+        bool sparser = false;
+        for (Uint32 k = from; k <= most; k = k == low ? high : k + 1)
         {
             const Uint8* p = mInput + position + k;
             if (p[0] == p[1] && p[1] == p[2])
                 continue;
-            const Uint32 count = mLong[_LongHash(position + k)].count;
-            if (count < fewest)
+            const cLongHead& chain = mLong[_LongHash(position + k)];
+            if (chain.count < choice.count)
             {
-                fewest = count;
-                best = k;
+                choice = {k, chain.count, chain.head, choice.unseen};
+                sparser = true;
             }
         }
-        if (best != 0)
-            head = mLong[_LongHash(position + best)].head;
-        return best;
+        return sparser;
     }
 
     // Whether the candidate can match as far as needed, judged by the bytes most likely to
@@ -538,12 +588,16 @@ private:
                 }
             }
         }
-        // Only candidates with as many bytes b and the same byte after them can match further.
+        // Only candidates with as many bytes b and the same byte after them can match further;
+        // once they must match well past the run, a long chain there may be sparser.
         if (length < limit)
         {
             cBestMatch same;
+            cChains chains;
+            if (mSize - position >= kLongKey)
+                chains.longer.next = mLongNext;
             _Search(position + kPositionBias,
-                    mRunHead[_RunKey(byte, length, mInput[position + length])], {}, same);
+                    mRunHead[_RunKey(byte, length, mInput[position + length])], chains, same);
             best.Take(same);
         }
         return best;
@@ -555,6 +609,7 @@ private:
     Uint32 mHashBits = 0;
     Uint32 mRunCount = 0;
     Uint32 mLatestRun[256] = {};
+    cHashes mAhead[kAheadSlots];
     cKWRecordTableBlock mTables;
     Uint32* mHead = nullptr;
     Uint32* mMidHead = nullptr;
