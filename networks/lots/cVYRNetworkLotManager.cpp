@@ -866,12 +866,16 @@ void cVYRNetworkLotManager::GetLotObjectPosition(cVYRNetworkLot* lot, const cVYR
 
 Sint32 cVYRNetworkLotManager::GetZoneAt(Sint32 x, Sint32 z)
 {
+    return _ZoneAt(_CityCells(), x, z);
+}
+
+Sint32 cVYRNetworkLotManager::_ZoneAt(const sCityCells& cells, Sint32 x, Sint32 z)
+{
     auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
     if (!zones)
         return 0;
     const auto zoneOf = [zones](Sint32 cx, Sint32 cz)
     { return std::clamp<Sint32>(zones->GetZoneType(cx, cz), 0, kVYRNetworkLookZoneCount - 1); };
-    const sCityCells cells = _CityCells();
     const Sint32 own = cells.Contains(x, z) ? zoneOf(x, z) : 0;
     if (own != 0)
         return own;
@@ -895,10 +899,30 @@ Sint32 cVYRNetworkLotManager::GetZoneAt(Sint32 x, Sint32 z)
     return best;
 }
 
+void cVYRNetworkLotManager::_PrefetchLotAhead(cIVYRZoneDeveloper* lots, const sCityCells& cells,
+                                              Sint32 x, Sint32 z)
+{
+    // Cells are mostly updated row by row. The lot a few cells on in the next row is the first
+    // that such a walk has not read yet; its level would otherwise be waited for from memory.
+    constexpr Sint32 kAhead = 8;
+    if (lots && cells.Contains(x + kAhead, z + 1))
+        if (const cIVYRLot* lot = lots->GetLot(x + kAhead, z + 1, false))
+        {
+            // A lot's small fields may lie on the memory line after its table pointer.
+            __builtin_prefetch(lot);
+            __builtin_prefetch(reinterpret_cast<const char*>(lot) + 64);
+        }
+}
+
 Sint32 cVYRNetworkLotManager::GetWealthAt(Sint32 x, Sint32 z)
 {
-    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    const sCityCells cells = _CityCells();
+    return _WealthAt(VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager),
+                     _CityCells(), x, z);
+}
+
+Sint32 cVYRNetworkLotManager::_WealthAt(cIVYRZoneDeveloper* lots, const sCityCells& cells, Sint32 x,
+                                        Sint32 z)
+{
     Uint32 count[4] = {};
     bool useDiagonals = true;
     for (Uint32 k = 0; k < 8 && lots; ++k)
@@ -930,6 +954,9 @@ Sint32 cVYRNetworkLotManager::GetWealthAt(Sint32 x, Sint32 z)
 
 void cVYRNetworkLotManager::UpdateCell(Sint32 x, Sint32 z)
 {
+    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    const sCityCells cells = _CityCells();
+    _PrefetchLotAhead(lots, cells, x, z);
     cIVYRNetworkOccupant* piece = _NetworkLotPieceAt(x, z, kSurfaceMask);
     if (!piece || piece->HasAnyFlag(kNetworkLotIgnoredLookFlags))
         return;
@@ -940,8 +967,8 @@ void cVYRNetworkLotManager::UpdateCell(Sint32 x, Sint32 z)
         return;
     }
     // The look and the lot ask the same two questions of the same cell.
-    const Sint32 wealth = GetWealthAt(x, z);
-    const Sint32 zone = GetZoneAt(x, z);
+    const Sint32 wealth = _WealthAt(lots, cells, x, z);
+    const Sint32 zone = _ZoneAt(cells, x, z);
     _ApplyLook(piece, zone, wealth);
     UpdateNetworkLot(piece, x, z, zone, wealth);
 }

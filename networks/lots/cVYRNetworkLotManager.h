@@ -14,6 +14,7 @@
 class cIKWMessage;
 class cIKWPropertyHolder;
 class cIVYRPropOccupantVisualEffect;
+class cIVYRZoneDeveloper;
 
 // The network lots, piece looks and potholes of the city; see cIVYRNetworkLotManager. It works
 // only through messages and the calls of other subsystems, and is saved with the city: its
@@ -126,6 +127,10 @@ private:
         bool Contains(Sint32 cx, Sint32 cz) const { return cx >= 0 && cz >= 0 && cx < x && cz < z; }
     };
     static sCityCells _CityCells();
+    static void _PrefetchLotAhead(cIVYRZoneDeveloper* lots, const sCityCells& cells, Sint32 x,
+                                  Sint32 z);
+    static Sint32 _WealthAt(cIVYRZoneDeveloper* lots, const sCityCells& cells, Sint32 x, Sint32 z);
+    static Sint32 _ZoneAt(const sCityCells& cells, Sint32 x, Sint32 z);
     bool _IsInCity(Sint32 x, Sint32 z) const;
     void _ApplyLook(cIVYRNetworkOccupant* piece, Sint32 zone, Sint32 wealth);
     void _CellOf(cIVYRNetworkOccupant* piece, Sint32& x, Sint32& z) const;

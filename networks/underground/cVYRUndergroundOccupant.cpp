@@ -491,8 +491,15 @@ void cVYRUndergroundOccupant::_AppendProfile(bool flipU, bool flipV, VYRUndergro
     }
     const Float32 rangeY = highY - lowY;
     const bool followZ = highX - lowX > rangeY;
-    const Float32(&m)[4][4] = mModelMatrix;
+    // A local copy: the vertices written below could otherwise alias the matrix, which would
+    // then be read again for every vertex.
+    Float32 m[3][4];
+    for (Uint32 row = 0; row < 3; ++row)
+        for (Uint32 column = 0; column < 4; ++column)
+            m[row][column] = mModelMatrix[row][column];
+    const bool dropped = drops[0].present || drops[1].present;
     list.resize(count);
+    VYRNetworkVertex* out = list.data();
     for (Uint32 i = 0; i < count; ++i)
     {
         const VYRNetworkVertex& p = points[i];
@@ -508,7 +515,7 @@ void cVYRUndergroundOccupant::_AppendProfile(bool flipU, bool flipV, VYRUndergro
         Float32 world[3];
         for (Uint32 row = 0; row < 3; ++row)
             world[row] = m[row][0] * p.x + m[row][1] * p.y + m[row][2] * p.z + m[row][3];
-        for (Uint32 e = 0; e < 2; ++e)
+        for (Uint32 e = 0; e < 2 && dropped; ++e)
         {
             if (!drops[e].present)
                 continue;
@@ -518,13 +525,16 @@ void cVYRUndergroundOccupant::_AppendProfile(bool flipU, bool flipV, VYRUndergro
             const Float32 weight = drops[e].sloped && ratios ? ratios[end - ends[e]->list] : 1.0f;
             world[1] -= drops[e].drop * weight;
         }
-        list[i] = VYRMakeUndergroundVertex(world[0], world[1], world[2], u, v, 0xff);
+        out[i] = VYRMakeUndergroundVertex(world[0], world[1], world[2], u, v, 0xff);
     }
 }
 
 void cVYRUndergroundOccupant::_LoadTubeTextures(cIVYRTextureManager* textures, Uint32 record,
                                                 Uint32 firstSlot, Uint32 step)
 {
+    // Without a texture manager every slot stays as empty as the build left it.
+    if (!textures)
+        return;
     for (Uint32 state = 0; state < 3; ++state)
     {
         cVYRTexture*& slot = mpStateTextures[firstSlot + step * state];
@@ -616,7 +626,7 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
         }
         else
             _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureStraight, 0, 2);
-        for (Uint32 state = 0; state < 3; ++state)
+        for (Uint32 state = 0; state < 3 && textures; ++state)
             if (!mpStateTextures[2 * state])
                 mpStateTextures[2 * state] = VYRLoadUndergroundTexture(
                     kVYRUndergroundTubeTextureGroup,

@@ -147,29 +147,31 @@ private:
                            Uint32 step);
     void _Bounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) const;
 
-    Uint8 mReservedBytes[2] = {};
-    Float32 mReservedValue = 0;
-    Uint32 mWallCount = 0;
-    cVYRTexture* mpWallTexture = nullptr;
-    VYRUndergroundVertexList mWalls[4];
-    cVYRTexture* mpCapTexture = nullptr;
-    VYRUndergroundVertexList mCap;
-    VYRUndergroundVertexList mExtra;
+    // What a tube build reads and writes comes first and together: a build runs over many
+    // pieces, and each memory line of a piece it touches costs.
+    const cVYRTubeDescriptor* mpDescriptor = nullptr;
     cVYRTexture* mpStateTextures[6] = {};
+    cVYRTexture* mpWallTexture = nullptr;
+    cVYRTexture* mpCapTexture = nullptr;
+    cKWRefPtr<cIKWUnknown> mpAttachedModel;
     VYRUndergroundVertexList mTubeA;
     VYRUndergroundVertexList mTubeB;
     Float32 mModelMatrix[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     Sint32 mCellX = 0;
     Sint32 mCellZ = 0;
-    cKWRefPtr<cIKWUnknown> mpAttachedModel;
-    Uint8 mEndFlags[3] = {};
-    Float32 mGroundHeights[4] = {};
+    Uint32 mClassId = 0;
     Float32 mBaseHeight = 0;
     bool mbMeshDirty = false;
     bool mbMeshBuilt = false;
-    Uint32 mClassId = 0;
+    Uint8 mEndFlags[3] = {};
+    Uint8 mReservedBytes[2] = {};
+    Float32 mReservedValue = 0;
+    Uint32 mWallCount = 0;
+    VYRUndergroundVertexList mWalls[4];
+    VYRUndergroundVertexList mCap;
+    VYRUndergroundVertexList mExtra;
+    Float32 mGroundHeights[4] = {};
     Uint32 mReservedId = 0;
-    const cVYRTubeDescriptor* mpDescriptor = nullptr;
     Float32 mCapBoundsMin[3] = {};
     Float32 mCapBoundsMax[3] = {};
 };
