@@ -240,17 +240,6 @@ public:
     {
         return 0;
     }
-    // Every lot here is anchored at its one cell; the cells are walked row by row.
-    Uint32 GetAnchoredLotsInRect(std::vector<cIVYRLot*>& list, Sint32 x1, Sint32 z1, Sint32 x2,
-                                 Sint32 z2) const override
-    {
-        const size_t before = list.size();
-        for (Sint32 z = z1; z <= z2; ++z)
-            for (Sint32 x = x1; x <= x2; ++x)
-                if (cIVYRLot* lot = cells[static_cast<size_t>(x) * kCensusCells + z])
-                    list.push_back(lot);
-        return static_cast<Uint32>(list.size() - before);
-    }
     bool GetSideCellRect(const KWRect&, Uint32, KWRect&) const override { return false; }
     Uint32 CollectNeighbourLots(cIVYRLot*, cVYRLotRefList&, Uint32) const override { return 0; }
 

@@ -4,8 +4,6 @@
 #include "city/cIVYRLot.h"
 #include "util/KWRect.h"
 
-#include <vector>
-
 constexpr Uint32 kVYRZoneDeveloperIID = 0x681905bd;
 
 // Walks the lot manager's lots in their list order; a lot removed meanwhile is stepped over.
@@ -31,19 +29,6 @@ public:
     // Appends each lot of the rectangle once; answers the count appended.
     virtual Uint32 GetLotsInRect(cVYRLotRefList& list, Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
                                  bool anchorsOnly) const = 0;
-    // Appends the lots GetLot answers with anchorOnly over the inclusive rectangle's cells, in
-    // the order of the city's cell walk (rows of rising z, each of rising x), no reference
-    // added; answers the count appended.
-    virtual Uint32 GetAnchoredLotsInRect(std::vector<cIVYRLot*>& list, Sint32 x1, Sint32 z1,
-                                         Sint32 x2, Sint32 z2) const
-    {
-        const size_t before = list.size();
-        for (Sint32 z = z1; z <= z2; ++z)
-            for (Sint32 x = x1; x <= x2; ++x)
-                if (cIVYRLot* lot = GetLot(x, z, true))
-                    list.push_back(lot);
-        return static_cast<Uint32>(list.size() - before);
-    }
     // The strip of cells just outside one side of an inclusive cell rectangle (side bit 1: row
     // z1 - 1, 2: column x2 + 1, 4: row z2 + 1, 8: column x1 - 1); false, with an empty strip,
     // when it would leave the city.

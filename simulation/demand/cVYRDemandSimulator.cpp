@@ -1156,7 +1156,10 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
         else
             lastX = static_cast<Sint32>(std::min<Sint64>(scan.x1, Sint64{x} + left - 1));
         if (mpLotLookup)
-            mpLotLookup->GetAnchoredLotsInRect(mCensusLots, x, z, lastX, lastZ);
+            for (Sint32 rowZ = z; rowZ <= lastZ; ++rowZ)
+                for (Sint32 cellX = x; cellX <= lastX; ++cellX)
+                    if (cIVYRLot* lot = mpLotLookup->GetLot(cellX, rowZ, true))
+                        mCensusLots.push_back(lot);
         count += static_cast<Uint32>((lastX - x + 1) * (lastZ - z + 1));
         scan.state = 1;
         scan.x = lastX;
