@@ -243,6 +243,7 @@ public:
     bool GetSideCellRect(const KWRect&, Uint32, KWRect&) const override { return false; }
     Uint32 CollectNeighbourLots(cIVYRLot*, cVYRLotRefList&, Uint32) const override { return 0; }
 
+    // By columns, as the lot grid is kept.
     std::vector<cIVYRLot*> cells = std::vector<cIVYRLot*>(kCensusCells * kCensusCells);
 };
 

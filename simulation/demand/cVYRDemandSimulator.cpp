@@ -99,9 +99,8 @@ constexpr Uint32 kDemandJobPurposes[] = {2, 3, 5, 6, 7, 8};
 constexpr Float32 kDemandLevelScale = 0.019960081f;
 constexpr Sint32 kDemandHighestLevel = 4;
 constexpr Uint32 kDemandCensusDayMilliseconds = 5;
-// The cache lines of a lot's record that a count reads, and how many cells ahead they are asked.
-constexpr Uint32 kDemandCensusLotLines = 5;
-constexpr Uint32 kDemandCensusPrefetchCells = 128;
+// How many lots ahead of the count their first line is asked for.
+constexpr size_t kDemandCensusPrefetchLots = 8;
 
 // A demand and the history series of its figure.
 struct sDemandSeries
@@ -1132,37 +1131,45 @@ void cVYRDemandSimulator::_CensusStep(Uint32 milliseconds)
 Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
 {
     sCensusScan& scan = mCensusScan;
-    mCensusRows.clear();
-    const Sint32 width = scan.x1 >= scan.x0 ? (scan.x1 - scan.x0) / scan.step + 1 : 0;
+    const Sint32 width = scan.x1 >= scan.x0 ? scan.x1 - scan.x0 + 1 : 0;
     if (scan.state == 2 || width == 0)
         return 0;
-    // The run's cells row by row, from the cell the walk moves to next.
-    Sint32 column = (scan.x - scan.x0) / scan.step;
+    // The run's cells from the one the walk moves to next, as the part of a row up to its end,
+    // whole rows, and the start of a row.
+    Sint32 x = scan.x;
     Sint32 z = scan.z;
-    if (scan.state == 1 && ++column == width)
+    if (scan.state == 1 && ++x > scan.x1)
     {
-        column = 0;
-        z += scan.step;
+        x = scan.x0;
+        ++z;
     }
-    Sint32 firstColumn = column;
-    Sint32 lastColumn = column;
+    mCensusLots.clear();
     Uint32 count = 0;
     while (count < cells && z <= scan.z1)
     {
-        const Sint32 take = static_cast<Sint32>(
-            std::min<Uint32>(cells - count, static_cast<Uint32>(width - column)));
-        mCensusRows.push_back({z, column, column + take - 1, count});
-        firstColumn = std::min(firstColumn, column);
-        lastColumn = std::max(lastColumn, column + take - 1);
-        count += static_cast<Uint32>(take);
+        const Uint32 left = cells - count;
+        Sint32 lastX = scan.x1;
+        Sint32 lastZ = z;
+        if (x == scan.x0 && left >= static_cast<Uint32>(width))
+            lastZ =
+                std::min(scan.z1, z + static_cast<Sint32>(left / static_cast<Uint32>(width)) - 1);
+        else
+            lastX = static_cast<Sint32>(std::min<Sint64>(scan.x1, Sint64{x} + left - 1));
+        if (mpLotLookup)
+            for (Sint32 rowZ = z; rowZ <= lastZ; ++rowZ)
+                for (Sint32 cellX = x; cellX <= lastX; ++cellX)
+                    if (cIVYRLot* lot = mpLotLookup->GetLot(cellX, rowZ, true))
+                        mCensusLots.push_back(lot);
+        count += static_cast<Uint32>((lastX - x + 1) * (lastZ - z + 1));
         scan.state = 1;
-        scan.x = scan.x0 + (column + take - 1) * scan.step;
-        scan.z = z;
-        column += take;
-        if (column == width)
+        scan.x = lastX;
+        scan.z = lastZ;
+        x = lastX + 1;
+        z = lastZ;
+        if (x > scan.x1)
         {
-            column = 0;
-            z += scan.step;
+            x = scan.x0;
+            ++z;
         }
     }
     if (count < cells)
@@ -1172,81 +1179,114 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
         scan.x = scan.x0;
         scan.z = z;
     }
-    mCensusLots.assign(count, nullptr);
-    if (mpLotLookup)
-        for (Sint32 c = firstColumn; c <= lastColumn; ++c)
-            for (const sCensusRow& row : mCensusRows)
-                if (c >= row.firstColumn && c <= row.lastColumn)
-                    mCensusLots[row.first + static_cast<Uint32>(c - row.firstColumn)] =
-                        mpLotLookup->GetLot(scan.x0 + c * scan.step, row.z, true);
-    // A count reads the state, building and level from across a lot's first lines: they are
-    // asked for a few lots ahead.
-    const auto prefetch = [this, count](Uint32 i)
+    // First what each lot counts as, with its figure's grid cell asked for ahead; then the
+    // counts, in walk order.
+    mCensusCounts.clear();
+    for (sCensusType& type : mCensusTypes)
+        type.buildingTypeId = 0;
+    const size_t lots = mCensusLots.size();
+    for (size_t i = 0; i < lots; ++i)
     {
-        if (i < count)
-            if (const cIVYRLot* lot = mCensusLots[i])
-                for (Uint32 line = 0; line < kDemandCensusLotLines; ++line)
-                    __builtin_prefetch(reinterpret_cast<const char*>(lot) + 64 * line);
-    };
-    for (Uint32 i = 0; i < kDemandCensusPrefetchCells; ++i)
-        prefetch(i);
-    for (const sCensusRow& row : mCensusRows)
-        for (Sint32 c = row.firstColumn; c <= row.lastColumn; ++c)
+        // What a count reads of a lot lies within its first 64 bytes, which may straddle lines.
+        if (i + kDemandCensusPrefetchLots < lots)
         {
-            const Uint32 i = row.first + static_cast<Uint32>(c - row.firstColumn);
-            prefetch(i + kDemandCensusPrefetchCells);
-            if (cIVYRLot* lot = mCensusLots[i])
-                _CountLot(scan.x0 + c * scan.step, row.z, lot);
+            const char* ahead =
+                reinterpret_cast<const char*>(mCensusLots[i + kDemandCensusPrefetchLots]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 63);
         }
+        cIVYRLot* lot = mCensusLots[i];
+        // Constructing lots count as well: the lot calls states 2 and 3 developed.
+        if (!lot->IsDeveloped())
+            continue;
+        const Uint32 buildingTypeId = lot->GetBuildingTypeId(true);
+        if (!buildingTypeId || !mpBuildingDevelopment)
+            continue;
+        const sCensusType& type = _CensusType(buildingTypeId, lot->GetLevel());
+        if (type.total == kCensusKeyCount)
+            continue;
+        sCensusCount& counted = mCensusCounts.emplace_back();
+        counted.lot = lot;
+        counted.developmentType = type.developmentType;
+        counted.total = type.total;
+        counted.residential = type.residential;
+        lot->GetAnchor(counted.x, counted.z);
+        counted.percent = nullptr;
+        if (type.percentages)
+        {
+            counted.percent = &type.percentages[counted.x >> type.shift][counted.z >> type.shift];
+            __builtin_prefetch(counted.percent);
+        }
+    }
+    for (const sCensusCount& counted : mCensusCounts)
+        _CountLot(counted);
+    mCensusCounts.clear();
+    mCensusLots.clear();
     return count;
 }
 
-void cVYRDemandSimulator::_CountLot(Sint32 x, Sint32 z, cIVYRLot* lot)
+const cVYRDemandSimulator::sCensusType& cVYRDemandSimulator::_CensusType(Uint32 buildingTypeId,
+                                                                         Uint32 wealth)
 {
-    // Constructing lots count as well: the lot calls states 2 and 3 developed.
-    if (!lot || !lot->IsDeveloped())
-        return;
-    const Uint32 buildingTypeId = lot->GetBuildingTypeId(true);
+    sCensusType& type = mCensusTypes[(buildingTypeId * 31 + wealth) % std::size(mCensusTypes)];
+    if (type.buildingTypeId == buildingTypeId && type.wealth == wealth)
+        return type;
+    type = {};
+    type.buildingTypeId = buildingTypeId;
+    type.wealth = wealth;
+    type.total = kCensusKeyCount;
     const sVYRDevelopmentRecord* record =
-        buildingTypeId && mpBuildingDevelopment
-            ? mpBuildingDevelopment->GetDevelopmentRecord(buildingTypeId)
-            : nullptr;
+        mpBuildingDevelopment->GetDevelopmentRecord(buildingTypeId);
     if (!record)
-        return;
+        return type;
     const Uint32 purpose = record->purpose;
-    const bool residential = purpose == kDemandResidentialPurpose;
-    if (!residential && !_DemandListed(kDemandJobPurposes, purpose))
-        return;
-    const Uint32 wealth = lot->GetLevel();
+    type.residential = purpose == kDemandResidentialPurpose;
+    if (!type.residential && !_DemandListed(kDemandJobPurposes, purpose))
+        return type;
     // Other wealths and job types have no census key.
-    if (residential && (wealth < 1 || wealth > 3))
-        return;
-    const Uint32 type = mpBuildingDevelopment->GetDevelopmentType(purpose, wealth);
-    const Uint32* job = std::find(std::begin(kDemandJobKeys), std::end(kDemandJobKeys), type + 1);
-    if (!residential && job == std::end(kDemandJobKeys))
-        return;
-    const sVYRDevelopmentTypeEntry* entry = mpBuildingDevelopment->GetTypeEntry(type);
-    const Float32 share =
-        entry && entry->percentages
-            ? std::clamp(entry->percentages->GetValue(x, z) * kDemandPercent, 0.0f, 1.0f)
-            : 0.0f;
-    const Float32 people = lot->GetTypeCapacity(type, false) * share;
-    if (!residential)
+    if (type.residential && (wealth < 1 || wealth > 3))
+        return type;
+    type.developmentType = mpBuildingDevelopment->GetDevelopmentType(purpose, wealth);
+    const Uint32* job =
+        std::find(std::begin(kDemandJobKeys), std::end(kDemandJobKeys), type.developmentType + 1);
+    if (type.residential)
+        type.total = wealth - 1;
+    else if (job != std::end(kDemandJobKeys))
+        type.total = kDemandCensusFirstJob + static_cast<Uint32>(job - kDemandJobKeys);
+    else
+        return type;
+    const sVYRDevelopmentTypeEntry* entry =
+        mpBuildingDevelopment->GetTypeEntry(type.developmentType);
+    if (entry && entry->percentages)
     {
-        mCensusTotals[kDemandCensusFirstJob + static_cast<Uint32>(job - kDemandJobKeys)] += people;
+        type.percentages = entry->percentages->GetRows().data();
+        type.shift = entry->percentages->GetCellSizeShift();
+    }
+    return type;
+}
+
+void cVYRDemandSimulator::_CountLot(const sCensusCount& counted)
+{
+    const Float32 share =
+        counted.percent ? std::clamp(*counted.percent * kDemandPercent, 0.0f, 1.0f) : 0.0f;
+    const Float32 people = counted.lot->GetTypeCapacity(counted.developmentType, false) * share;
+    if (!counted.residential)
+    {
+        mCensusTotals[counted.total] += people;
         return;
     }
     Float32 workforceShare = 0.0f;
     Sint32 level = 1;
     if (mpResidential)
     {
-        mpResidential->GetWorkforceShare(workforceShare, x, z);
-        const Uint8 value = static_cast<Uint8>(_DemandTrunc(mpResidential->GetLevelAt(x, z)));
+        mpResidential->GetWorkforceShare(workforceShare, counted.x, counted.z);
+        const Uint8 value =
+            static_cast<Uint8>(_DemandTrunc(mpResidential->GetLevelAt(counted.x, counted.z)));
         level = std::clamp(_DemandTrunc(1.0f + value * kDemandLevelScale), 1, kDemandHighestLevel);
     }
-    mCensusTotals[kDemandCensusFirstWorkforce + 4 * (wealth - 1) +
+    mCensusTotals[kDemandCensusFirstWorkforce + 4 * counted.total +
                   static_cast<Uint32>(level - 1)] += people * workforceShare;
-    mCensusTotals[wealth - 1] += people;
+    mCensusTotals[counted.total] += people;
 }
 
 void cVYRDemandSimulator::_ApplyCensus()

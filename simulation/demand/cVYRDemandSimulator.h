@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/cIVYRZurGrid.h"
 #include "city/cVYRLinearCurve.h"
 #include "framework/cIKWMessageServer.h"
 #include "region/cIVYRRegionalCity.h"
@@ -149,31 +150,46 @@ private:
     void _CensusStep(Uint32 milliseconds);
     // Counts up to the given number of cells from the walk's position on; answers how many.
     Uint32 _CountCensusRun(Uint32 cells);
-    // The lot is the one at the cell, as the lot lookup answered it.
-    void _CountLot(Sint32 x, Sint32 z, cIVYRLot* lot);
+    // What lots of a building type at a wealth count as, asked of the building development
+    // simulator once a run: its answers hold while a run goes on.
+    struct sCensusType
+    {
+        Uint32 buildingTypeId = 0;
+        Uint32 wealth = 0;
+        Uint32 developmentType = 0;
+        // The residents' or jobs' total; none (kCensusKeyCount) for lots that count nothing.
+        Uint32 total = 0;
+        bool residential = false;
+        const cIVYRZurGridSint16::cRow* percentages = nullptr;
+        Sint32 shift = 0;
+    };
+    // A lot to count at its anchor cell, with what its type counts as and its percentage there.
+    struct sCensusCount
+    {
+        cIVYRLot* lot;
+        const Sint16* percent;
+        Sint32 x;
+        Sint32 z;
+        Uint32 developmentType;
+        Uint32 total;
+        bool residential;
+    };
+    const sCensusType& _CensusType(Uint32 buildingTypeId, Uint32 wealth);
+    void _CountLot(const sCensusCount& counted);
     void _ApplyCensus();
     void _RecordCensus();
     static void _ResetCensusTotals(std::map<Uint32, Float32>& totals);
 
-    // The census walk over the city's cells, bounds inclusive.
+    // The census walk over the city's cells, bounds inclusive, one cell a step.
     struct sCensusScan
     {
         Uint32 state = 2; // 0 before the first cell, 1 walking, 2 done
         Sint32 x = 0;
         Sint32 z = 0;
-        Sint32 step = 1;
         Sint32 x0 = 0;
         Sint32 z0 = 0;
         Sint32 x1 = -1;
         Sint32 z1 = -1;
-    };
-    // The cells of one run along one row, as columns from x0, and where they start in the run.
-    struct sCensusRow
-    {
-        Sint32 z;
-        Sint32 firstColumn;
-        Sint32 lastColumn;
-        Uint32 first;
     };
 
     bool mbLoaded = false;
@@ -183,11 +199,11 @@ private:
     static constexpr size_t kCensusKeyCount = 24;
     Float32 mCensusTotals[kCensusKeyCount] = {};
     std::map<Uint32, Float32> mPreviousCensusTotals;
-    // A run's rows and its cells' lots, looked up column by column as the lot grid lies so that
-    // the walk along the rows finds them at hand. Only good during the run: lots change between
+    // The lots of a run's cells, in walk order; only good during the run: lots change between
     // slices.
-    std::vector<sCensusRow> mCensusRows;
     std::vector<cIVYRLot*> mCensusLots;
+    std::vector<sCensusCount> mCensusCounts;
+    sCensusType mCensusTypes[64];
     // The weights of the twelve workforce levels in key order, for the weighted level.
     Uint32 mWorkforceLevelWeights[12] = {100, 100, 100, 100, 100, 100,
                                          100, 100, 100, 100, 100, 100};

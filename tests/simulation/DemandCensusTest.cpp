@@ -11,19 +11,20 @@
 namespace
 {
 
-// Lots by their rectangles; asked for the origin only, a lot answers at its first cell alone.
+// Lots by their rectangles; asked for anchors only, a lot answers at its anchor cell alone.
+// Every cell asked is counted.
 class cOriginLotMap : public cFakeLotMap
 {
 public:
-    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool originOnly) const override
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool anchorOnly) const override
     {
         ++asked;
         cIVYRLot* lot = cFakeLotMap::GetLot(x, z, false);
-        Sint32 x1, z1, x2, z2;
-        if (lot && originOnly)
+        Sint32 anchorX, anchorZ;
+        if (lot && anchorOnly)
         {
-            lot->GetCellRect(x1, z1, x2, z2);
-            if (x != x1 || z != z1)
+            lot->GetAnchor(anchorX, anchorZ);
+            if (x != anchorX || z != anchorZ)
                 return nullptr;
         }
         return lot;
