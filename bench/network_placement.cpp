@@ -476,7 +476,12 @@ public:
         }
         mSegmentCount = mStraightCount = mSolvedCount = kRuleLayoutBenchCells;
     }
-    Uint32 Find() { return FindRuleLayouts(kRuleLayoutBenchCells, kVYRNetworkRail); }
+    // The placement solve clears the queries before it looks for layouts.
+    Uint32 Find()
+    {
+        mPendingQueries.clear();
+        return FindRuleLayouts(kRuleLayoutBenchCells, kVYRNetworkRail);
+    }
 };
 
 // The edge word rule i asks of the road at its origin: one rule in fifty fits a straight road.
@@ -564,11 +569,13 @@ void BM_HeightSolveAgainstRelaxation(benchmark::State& state)
     sPairedTimes times;
     Float32 checksum = 0.0f;
     std::vector<Float32> low(static_cast<size_t>(n * n)), high(low.size());
+    // One solver serves every run, as the tool keeps its solvers and the loop its arrays.
+    cVYRNetworkHeightSolver solver;
     for (auto _ : state)
     {
         const cNetworkBenchClock::time_point start = cNetworkBenchClock::now();
         {
-            cVYRNetworkHeightSolver solver;
+            solver.Reset();
             solver.Begin(-1000.0f, 1000.0f);
             for (Sint32 z = 0; z < n; ++z)
                 for (Sint32 x = 0; x < n; ++x)

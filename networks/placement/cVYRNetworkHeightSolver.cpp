@@ -5,6 +5,8 @@
 namespace
 {
 constexpr size_t kNetworkHeightSolverBuckets = 100;
+// Children of an open heap entry: narrowing moves points up far more often than picks pop.
+constexpr size_t kNetworkHeightSolverFanOut = 4;
 
 bool NetworkHeightSolverIsNegative(Uint32 id)
 {
@@ -64,30 +66,34 @@ bool cVYRNetworkHeightSolver::Begin(Float32 defaultLow, Float32 defaultHigh)
 
 void cVYRNetworkHeightSolver::EnsurePoint(Uint32 id, Float32 preferred)
 {
-    if (mPointIndex.count(id))
-        return;
-    Point point;
-    point.id = id;
-    point.low = mDefaultLow;
-    point.high = mDefaultHigh;
-    point.preferred = preferred;
-    point.flags = kPointKnown;
-    mPointIndex.emplace(id, mPoints.size());
-    mPoints.push_back(std::move(point));
+    _Ensure(id, preferred);
+}
+
+Uint32 cVYRNetworkHeightSolver::_Ensure(Uint32 id, Float32 preferred)
+{
+    const auto [found, made] = mPointIndex.try_emplace(id, mPoints.size());
+    if (!made)
+        return static_cast<Uint32>(found->second);
+    mPoints.push_back({mDefaultLow, mDefaultHigh, id, kPointKnown});
+    mDetails.emplace_back().preferred = preferred;
     ++mAliveCount;
     _NoteWidth(mPoints.back());
+    return static_cast<Uint32>(found->second);
 }
 
 bool cVYRNetworkHeightSolver::SetRange(Uint32 id, Float32 low, Float32 high)
 {
-    ChangedList changed;
-    return _Find(id) && _Narrow(id, low, high, changed);
+    auto found = mPointIndex.find(id);
+    mUnpropagated.clear();
+    return found != mPointIndex.end() &&
+           _NarrowAt(static_cast<Uint32>(found->second), low, high, mUnpropagated);
 }
 
 bool cVYRNetworkHeightSolver::AddFixedPoint(Uint32 id, Float32 height)
 {
-    EnsurePoint(id, height);
-    return SetRange(id, height, height);
+    const Uint32 position = _Ensure(id, height);
+    mUnpropagated.clear();
+    return _NarrowAt(position, height, height, mUnpropagated);
 }
 
 void cVYRNetworkHeightSolver::SetHint(Uint32 id, Float32 height)
@@ -95,7 +101,7 @@ void cVYRNetworkHeightSolver::SetHint(Uint32 id, Float32 height)
     if (Point* point = _Find(id))
     {
         point->flags |= kPointHint;
-        point->hint = height;
+        _Detail(*point).hint = height;
     }
 }
 
@@ -104,8 +110,8 @@ void cVYRNetworkHeightSolver::SetBand(Uint32 id, Float32 low, Float32 high)
     if (Point* point = _Find(id))
     {
         point->flags |= kPointBand;
-        point->bandLow = low;
-        point->bandHigh = high;
+        _Detail(*point).bandLow = low;
+        _Detail(*point).bandHigh = high;
     }
 }
 
@@ -117,25 +123,29 @@ void cVYRNetworkHeightSolver::Join(Uint32 a, Uint32 b)
         return;
     first->flags |= kPointGrouped;
     second->flags |= kPointGrouped;
-    if (first->group < 0 && second->group < 0)
+    Sint32& firstGroup = _Detail(*first).group;
+    Sint32& secondGroup = _Detail(*second).group;
+    if (firstGroup < 0 && secondGroup < 0)
     {
-        first->group = second->group = static_cast<Sint32>(mGroups.size());
+        firstGroup = secondGroup = static_cast<Sint32>(mGroups.size());
         mGroups.push_back({a, b});
     }
-    else if (first->group < 0 || second->group < 0)
+    else if (firstGroup < 0 || secondGroup < 0)
     {
-        Point* loose = first->group < 0 ? first : second;
-        loose->group = first->group < 0 ? second->group : first->group;
-        mGroups[loose->group].push_back(loose->id);
+        const bool firstLoose = firstGroup < 0;
+        const Sint32 group = firstLoose ? secondGroup : firstGroup;
+        (firstLoose ? firstGroup : secondGroup) = group;
+        mGroups[group].push_back(firstLoose ? a : b);
     }
-    else if (first->group != second->group)
+    else if (firstGroup != secondGroup)
     {
+        const Sint32 kept = firstGroup;
         std::vector<Uint32> emptied;
-        emptied.swap(mGroups[second->group]);
+        emptied.swap(mGroups[secondGroup]);
         for (Uint32 member : emptied)
         {
-            _Find(member)->group = first->group;
-            mGroups[first->group].push_back(member);
+            _Detail(*_Find(member)).group = kept;
+            mGroups[kept].push_back(member);
         }
     }
 }
@@ -148,19 +158,31 @@ void cVYRNetworkHeightSolver::AddSlopeLimit(Uint32 a, Uint32 b, Float32 d)
         return;
     first->flags |= kPointSloped;
     second->flags |= kPointSloped;
-    const auto key = NetworkHeightSolverEitherOrder(a, b);
-    auto found = mSlopeIndex.find(key);
-    if (found != mSlopeIndex.end())
+    const auto pa = static_cast<Uint32>(first - mPoints.data());
+    const auto pb = static_cast<Uint32>(second - mPoints.data());
+    PointDetail& da = mDetails[pa];
+    PointDetail& db = mDetails[pb];
+    // A pair named again keeps its place and the tighter limit; the end with fewer pairs is
+    // searched for it.
+    const bool fromA = da.slopeCount <= db.slopeCount;
+    const Uint32 end = fromA ? pa : pb;
+    const Uint32 other = fromA ? pb : pa;
+    for (Uint32 index = (fromA ? da : db).lastSlope; index != kNoSlope;)
     {
-        mSlopes[found->second].d = std::min(mSlopes[found->second].d, d);
-        return;
+        SlopePair& pair = mSlopes[index];
+        const bool atA = pair.pa == end;
+        if ((atA ? pair.pb : pair.pa) == other)
+        {
+            pair.d = std::min(pair.d, d);
+            return;
+        }
+        index = atA ? pair.nextAtA : pair.nextAtB;
     }
     const auto index = static_cast<Uint32>(mSlopes.size());
-    mSlopes.push_back({a, b, d, true, static_cast<Uint32>(first - mPoints.data()),
-                       static_cast<Uint32>(second - mPoints.data())});
-    mSlopeIndex.emplace(key, index);
-    first->slopes.push_back(index);
-    second->slopes.push_back(index);
+    mSlopes.push_back({a, b, d, pa, pb, da.lastSlope, db.lastSlope});
+    da.lastSlope = db.lastSlope = index;
+    ++da.slopeCount;
+    ++db.slopeCount;
 }
 
 void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32 d)
@@ -184,35 +206,44 @@ void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32
     mTriples.push_back({a, b, c, d, true});
     mTripleIndex.emplace(key, index);
     for (Point* point : points)
-        point->triples.push_back(index);
+    {
+        PointDetail& detail = _Detail(*point);
+        if (detail.bends < 0)
+        {
+            detail.bends = static_cast<Sint32>(mBends.size());
+            mBends.emplace_back();
+        }
+        mBends[detail.bends].triples.push_back(index);
+    }
 }
 
 bool cVYRNetworkHeightSolver::Solve()
 {
-    ChangedList all;
-    all.reserve(mPointIndex.size());
-    for (const auto& [id, position] : mPointIndex)
-        all.push_back(Uint64(id) << 32 | position);
-    mbOk = _Propagate(std::move(all));
+    _LinkSlopes();
+    mWave.clear();
+    for (size_t position = 0; position < mPoints.size(); ++position)
+        mWave.push_back(Uint64(mPoints[position].id) << 32 | position);
+    mbOk = _Propagate();
     while (mbOk && mAliveCount > 0)
     {
-        Uint32 id = 0;
+        Uint32 position = 0;
         Float32 height = 0.0f;
         bool wasOpen = false;
-        mbOk = _PickNext(id, height, wasOpen);
+        mbOk = _PickNext(position, height, wasOpen);
+        const Uint32 id = mbOk ? mPoints[position].id : 0;
         if (mbOk && wasOpen)
-            mbOk = _Propagate({Uint64(id) << 32 | mPointIndex.at(id)});
+        {
+            mWave.assign(1, Uint64(id) << 32 | position);
+            mbOk = _Propagate();
+        }
         if (!mbOk)
             break;
-        auto found = mResultIndex.find(id);
-        if (found != mResultIndex.end())
-            mResults[found->second].second = height;
-        else
-        {
-            mResultIndex.emplace(id, mResults.size());
+        const auto [found, made] = mResultIndex.try_emplace(id, mResults.size());
+        if (made)
             mResults.emplace_back(id, height);
-        }
-        _Remove(*_Find(id));
+        else
+            mResults[found->second].second = height;
+        _Remove(mPoints[position]);
     }
     _ClearWork();
     return mbOk;
@@ -261,61 +292,57 @@ bool cVYRNetworkHeightSolver::_Narrow(Uint32 id, Float32 low, Float32 high, Chan
            _NarrowAt(static_cast<Uint32>(found->second), low, high, changed);
 }
 
-bool cVYRNetworkHeightSolver::_NarrowAt(Uint32 position, Float32 low, Float32 high,
-                                        ChangedList& changed)
+bool cVYRNetworkHeightSolver::_Store(Uint32 position, Float32 low, Float32 high,
+                                     ChangedList& changed)
 {
-    Point* point = &mPoints[position];
-    if (!point->alive)
-        return true;
-    const Uint32 id = point->id;
-    // A bound that came out as NaN leaves the side as it was.
-    const Float32 newLow = std::max(point->low, low);
-    const Float32 newHigh = std::min(point->high, high);
-    if (newLow == point->low && newHigh == point->high)
-        return true;
-    point->low = newLow;
-    point->high = newHigh;
-    if (!NetworkHeightSolverSnap(point->low, point->high))
+    Point& point = mPoints[position];
+    point.low = low;
+    point.high = high;
+    if (!NetworkHeightSolverSnap(point.low, point.high))
     {
-        mFailingPoint = id;
+        mFailingPoint = point.id;
         return false;
     }
-    changed.push_back(Uint64(id) << 32 | position);
-    _NoteWidth(*point);
+    changed.push_back(Uint64(point.id) << 32 | position);
+    _NoteWidth(point);
     return true;
 }
 
 bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, ChangedList& changed)
 {
     const Float32 v = p.low;
-    if ((flags & kPointGrouped) && p.group >= 0)
+    PointDetail& detail = _Detail(p);
+    if ((flags & kPointGrouped) && detail.group >= 0)
     {
         std::vector<Uint32> members;
-        members.swap(mGroups[p.group]);
+        members.swap(mGroups[detail.group]);
         for (Uint32 member : members)
             if (Point* point = _Find(member))
             {
                 point->flags &= ~kPointGrouped;
-                point->group = -1;
+                _Detail(*point).group = -1;
             }
         for (Uint32 member : members)
             if (member != p.id && !_Narrow(member, v, v, changed))
                 return false;
     }
     if (flags & kPointSloped)
-        for (Uint32 index : p.slopes)
+    {
+        const size_t position = &p - mPoints.data();
+        for (Uint32 k = mSlopeLinkStart[position]; k < mSlopeLinkStart[position + 1]; ++k)
         {
-            SlopePair& pair = mSlopes[index];
-            const bool first = pair.a == p.id;
-            if (!pair.alive || NetworkHeightSolverIsNegative(first ? pair.b : pair.a))
+            const SlopeLink link = mSlopeLinks[k];
+            if (!mSlopeAlive[link.pair])
                 continue;
-            if (!_NarrowAt(first ? pair.pb : pair.pa, v - pair.d, v + pair.d, changed))
+            if (!_NarrowAt(link.partner, v - link.d, v + link.d, changed))
                 return false;
-            pair.alive = false;
+            mSlopeAlive[link.pair] = 0;
         }
+    }
     if (!(flags & kPointBent))
         return true;
-    for (Uint32 index : p.triples)
+    PointBends& bends = mBends[detail.bends];
+    for (Uint32 index : bends.triples)
     {
         BendTriple& triple = mTriples[index];
         if (!triple.alive)
@@ -329,9 +356,9 @@ bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, ChangedLis
         if (!added)
             return false;
     }
-    for (size_t i = 0; i < p.sums.size(); ++i)
+    for (size_t i = 0; i < bends.sums.size(); ++i)
     {
-        BoundPair& pair = mSums[p.sums[i]];
+        BoundPair& pair = mSums[bends.sums[i]];
         const Uint32 other = pair.a == p.id ? pair.b : pair.a;
         if (!pair.alive || NetworkHeightSolverIsNegative(other))
             continue;
@@ -340,9 +367,9 @@ bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, ChangedLis
         pair.alive = false;
         mSumIndex.erase(NetworkHeightSolverEitherOrder(pair.a, pair.b));
     }
-    for (size_t i = 0; i < p.offsets.size(); ++i)
+    for (size_t i = 0; i < bends.offsets.size(); ++i)
     {
-        BoundPair& pair = mOffsets[p.offsets[i]];
+        BoundPair& pair = mOffsets[bends.offsets[i]];
         if (!pair.alive)
             continue;
         const bool narrowed =
@@ -360,22 +387,25 @@ bool cVYRNetworkHeightSolver::_PropagateInterval(Point& p, ChangedList& changed)
 {
     const Float32 lo = p.low;
     const Float32 hi = p.high;
-    if ((p.flags & kPointGrouped) && p.group >= 0)
-        for (Uint32 member : mGroups[p.group])
+    if ((p.flags & kPointGrouped) && _Detail(p).group >= 0)
+        for (Uint32 member : mGroups[_Detail(p).group])
             if (member != p.id && !_Narrow(member, lo, hi, changed))
                 return false;
     if (p.flags & kPointSloped)
-        for (Uint32 index : p.slopes)
+    {
+        const size_t position = &p - mPoints.data();
+        for (Uint32 k = mSlopeLinkStart[position]; k < mSlopeLinkStart[position + 1]; ++k)
         {
-            const SlopePair& pair = mSlopes[index];
-            const bool first = pair.a == p.id;
-            if (pair.alive && !NetworkHeightSolverIsNegative(first ? pair.b : pair.a) &&
-                !_NarrowAt(first ? pair.pb : pair.pa, lo - pair.d, hi + pair.d, changed))
+            const SlopeLink link = mSlopeLinks[k];
+            if (mSlopeAlive[link.pair] &&
+                !_NarrowAt(link.partner, lo - link.d, hi + link.d, changed))
                 return false;
         }
+    }
     if (!(p.flags & kPointBent))
         return true;
-    for (Uint32 index : p.triples)
+    const PointBends& bends = mBends[_Detail(p).bends];
+    for (Uint32 index : bends.triples)
     {
         const BendTriple triple = mTriples[index];
         if (!triple.alive)
@@ -388,17 +418,17 @@ bool cVYRNetworkHeightSolver::_PropagateInterval(Point& p, ChangedList& changed)
         if (!added)
             return false;
     }
-    for (size_t i = 0; i < p.sums.size(); ++i)
+    for (size_t i = 0; i < bends.sums.size(); ++i)
     {
-        const BoundPair pair = mSums[p.sums[i]];
+        const BoundPair pair = mSums[bends.sums[i]];
         const Uint32 other = pair.a == p.id ? pair.b : pair.a;
         if (pair.alive && !NetworkHeightSolverIsNegative(other) &&
             !_Narrow(other, pair.low - hi, pair.high - lo, changed))
             return false;
     }
-    for (size_t i = 0; i < p.offsets.size(); ++i)
+    for (size_t i = 0; i < bends.offsets.size(); ++i)
     {
-        const BoundPair pair = mOffsets[p.offsets[i]];
+        const BoundPair pair = mOffsets[bends.offsets[i]];
         if (!pair.alive)
             continue;
         const bool narrowed =
@@ -431,22 +461,56 @@ bool cVYRNetworkHeightSolver::_AddBoundPair(bool sum, Uint32 a, Uint32 b, Float3
     index.emplace(key, at);
     for (Uint32 id : {a, b})
         if (Point* point = _Find(id))
-            (sum ? point->sums : point->offsets).push_back(at);
+        {
+            // Both ends belong to a bend triple, so their lists are there already.
+            PointBends& bends = mBends[_Detail(*point).bends];
+            (sum ? bends.sums : bends.offsets).push_back(at);
+        }
     return true;
 }
 
-bool cVYRNetworkHeightSolver::_Propagate(ChangedList ids)
+void cVYRNetworkHeightSolver::_LinkSlopes()
 {
-    ChangedList next;
+    // Each end lists its pairs in the order they were made; an end with a negative id is never
+    // narrowed, so it is left out of its partner's list.
+    mSlopeLinkStart.assign(mPoints.size() + 1, 0);
+    for (const SlopePair& pair : mSlopes)
+    {
+        mSlopeLinkStart[pair.pa + 1] += !NetworkHeightSolverIsNegative(pair.b);
+        mSlopeLinkStart[pair.pb + 1] += !NetworkHeightSolverIsNegative(pair.a);
+    }
+    for (size_t position = 1; position < mSlopeLinkStart.size(); ++position)
+        mSlopeLinkStart[position] += mSlopeLinkStart[position - 1];
+    mSlopeLinks.resize(mSlopeLinkStart.back());
+    std::vector<Uint32> next(mSlopeLinkStart.begin(), mSlopeLinkStart.end() - 1);
+    for (Uint32 index = 0; index < mSlopes.size(); ++index)
+    {
+        const SlopePair& pair = mSlopes[index];
+        if (!NetworkHeightSolverIsNegative(pair.b))
+            mSlopeLinks[next[pair.pa]++] = {pair.pb, pair.d, index};
+        if (!NetworkHeightSolverIsNegative(pair.a))
+            mSlopeLinks[next[pair.pb]++] = {pair.pa, pair.d, index};
+    }
+    mSlopeAlive.assign(mSlopes.size(), 1);
+}
+
+bool cVYRNetworkHeightSolver::_Propagate()
+{
+    ChangedList& ids = mWave;
+    ChangedList& next = mNextWave;
+    next.clear();
     while (!ids.empty())
     {
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        if (ids.size() > 1)
+        {
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        }
         for (const Uint64 entry : ids)
         {
             const Uint32 id = static_cast<Uint32>(entry >> 32);
             Point* point = &mPoints[static_cast<Uint32>(entry)];
-            if (!point->alive)
+            if (point->flags & kPointRemoved)
                 return false;
             if (point->high < point->low)
             {
@@ -460,7 +524,7 @@ bool cVYRNetworkHeightSolver::_Propagate(ChangedList ids)
                 if (!(point->flags & kPointFixed))
                 {
                     point->flags |= kPointFixed;
-                    mWork.emplace_back(id, point->low);
+                    mWork.emplace_back(static_cast<Uint32>(entry), point->low);
                 }
             }
             else if (!_PropagateInterval(*point, next))
@@ -472,21 +536,22 @@ bool cVYRNetworkHeightSolver::_Propagate(ChangedList ids)
     return true;
 }
 
-bool cVYRNetworkHeightSolver::_PickNext(Uint32& id, Float32& height, bool& wasOpen)
+bool cVYRNetworkHeightSolver::_PickNext(Uint32& position, Float32& height, bool& wasOpen)
 {
     if (!mWork.empty())
     {
-        id = mWork.back().first;
+        position = mWork.back().first;
         height = mWork.back().second;
         mWork.pop_back();
         wasOpen = false;
         return true;
     }
     Point* chosen = nullptr;
+    _PlaceMovedPoints();
     while (!mOpenHeap.empty() && !chosen)
     {
         Point& point = mPoints[_PopOpen()];
-        if (point.alive)
+        if (!(point.flags & kPointRemoved))
             chosen = &point;
     }
     if (chosen && chosen->high < chosen->low)
@@ -497,7 +562,7 @@ bool cVYRNetworkHeightSolver::_PickNext(Uint32& id, Float32& height, bool& wasOp
     // Only points that still hold an unbounded interval remain: take the first one.
     while (!chosen && mFirstAlive < mPoints.size())
     {
-        if (mPoints[mFirstAlive].alive)
+        if (!(mPoints[mFirstAlive].flags & kPointRemoved))
             chosen = &mPoints[mFirstAlive];
         else
             ++mFirstAlive;
@@ -506,23 +571,24 @@ bool cVYRNetworkHeightSolver::_PickNext(Uint32& id, Float32& height, bool& wasOp
         return false;
     Float32 low = chosen->low;
     Float32 high = chosen->high;
-    if ((chosen->flags & kPointHint) && chosen->hint >= low && chosen->hint <= high)
-        height = chosen->hint;
+    const PointDetail& detail = _Detail(*chosen);
+    if ((chosen->flags & kPointHint) && detail.hint >= low && detail.hint <= high)
+        height = detail.hint;
     else
     {
         if (chosen->flags & kPointBand)
         {
-            Float32 bandLow = std::max(low, chosen->bandLow);
-            Float32 bandHigh = std::min(high, chosen->bandHigh);
+            Float32 bandLow = std::max(low, detail.bandLow);
+            Float32 bandHigh = std::min(high, detail.bandHigh);
             if (NetworkHeightSolverSnap(bandLow, bandHigh))
             {
                 low = bandLow;
                 high = bandHigh;
             }
         }
-        height = std::clamp(chosen->preferred, low, high);
+        height = std::clamp(detail.preferred, low, high);
     }
-    id = chosen->id;
+    position = static_cast<Uint32>(chosen - mPoints.data());
     wasOpen = chosen->low != chosen->high;
     chosen->low = chosen->high = height;
     chosen->flags |= kPointFixed;
@@ -531,20 +597,24 @@ bool cVYRNetworkHeightSolver::_PickNext(Uint32& id, Float32& height, bool& wasOp
 
 void cVYRNetworkHeightSolver::_Remove(Point& p)
 {
-    p.alive = false;
-    mPointIndex.erase(p.id);
+    // The point stays in the index until the solve ends: every narrowing passes it over.
+    p.flags |= kPointRemoved;
     --mAliveCount;
 }
 
 void cVYRNetworkHeightSolver::_ClearWork()
 {
     mPoints.clear();
+    mDetails.clear();
     mPointIndex.clear();
     mFirstAlive = 0;
     mAliveCount = 0;
+    mBends.clear();
     mGroups.clear();
     mSlopes.clear();
-    mSlopeIndex.clear();
+    mSlopeLinkStart.clear();
+    mSlopeLinks.clear();
+    mSlopeAlive.clear();
     mTriples.clear();
     mTripleIndex.clear();
     mSums.clear();
@@ -552,33 +622,51 @@ void cVYRNetworkHeightSolver::_ClearWork()
     mOffsets.clear();
     mOffsetIndex.clear();
     mWork.clear();
+    mWave.clear();
+    mNextWave.clear();
     mOpenHeap.clear();
     mOpenSlots.clear();
+    mMovedPoints.clear();
 }
 
 void cVYRNetworkHeightSolver::_NoteWidth(Point& p)
 {
-    const Float32 width = p.high - p.low;
-    if (!(width < kUnbounded))
+    // Points are placed in the heap only when a pick needs it: a point narrowed many times
+    // between picks moves once, and with distinct positions the narrowest is the same.
+    if (p.flags & kPointMoved)
         return;
-    const auto position = static_cast<Uint32>(&p - mPoints.data());
-    if (mOpenSlots.size() <= position)
+    p.flags |= kPointMoved;
+    mMovedPoints.push_back(static_cast<Uint32>(&p - mPoints.data()));
+}
+
+void cVYRNetworkHeightSolver::_PlaceMovedPoints()
+{
+    if (mOpenSlots.size() < mPoints.size())
         mOpenSlots.resize(mPoints.size(), -1);
-    // Widths only shrink, so the point can only move up.
-    Sint32& slot = mOpenSlots[position];
-    if (slot < 0)
+    for (const Uint32 position : mMovedPoints)
     {
-        slot = static_cast<Sint32>(mOpenHeap.size());
-        mOpenHeap.emplace_back();
+        Point& p = mPoints[position];
+        p.flags &= ~kPointMoved;
+        const Float32 width = p.high - p.low;
+        if ((p.flags & kPointRemoved) || !(width < kUnbounded))
+            continue;
+        // Widths only shrink, so the point can only move up.
+        Sint32& slot = mOpenSlots[position];
+        if (slot < 0)
+        {
+            slot = static_cast<Sint32>(mOpenHeap.size());
+            mOpenHeap.emplace_back();
+        }
+        _SiftOpen(static_cast<size_t>(slot), {width, position});
     }
-    _SiftOpen(static_cast<size_t>(slot), {width, position});
+    mMovedPoints.clear();
 }
 
 void cVYRNetworkHeightSolver::_SiftOpen(size_t slot, std::pair<Float32, Uint32> entry)
 {
     while (slot > 0)
     {
-        const size_t parent = (slot - 1) / 2;
+        const size_t parent = (slot - 1) / kNetworkHeightSolverFanOut;
         if (!(entry < mOpenHeap[parent]))
             break;
         _PlaceOpen(slot, mOpenHeap[parent]);
@@ -604,11 +692,14 @@ Uint32 cVYRNetworkHeightSolver::_PopOpen()
     size_t slot = 0;
     for (;;)
     {
-        size_t child = 2 * slot + 1;
-        if (child >= mOpenHeap.size())
+        const size_t first = kNetworkHeightSolverFanOut * slot + 1;
+        if (first >= mOpenHeap.size())
             break;
-        if (child + 1 < mOpenHeap.size() && mOpenHeap[child + 1] < mOpenHeap[child])
-            ++child;
+        size_t child = first;
+        const size_t end = std::min(first + kNetworkHeightSolverFanOut, mOpenHeap.size());
+        for (size_t other = first + 1; other < end; ++other)
+            if (mOpenHeap[other] < mOpenHeap[child])
+                child = other;
         if (!(mOpenHeap[child] < last))
             break;
         _PlaceOpen(slot, mOpenHeap[child]);

@@ -2,6 +2,7 @@
 
 #include "util/PXTypes.h"
 
+#include <algorithm>
 #include <map>
 #include <queue>
 #include <tuple>
@@ -57,23 +58,50 @@ public:
     bool HasPoint(Uint32 id) const { return _Find(id) != nullptr; }
 
 private:
+    // A point taken out of the run keeps its place among the points with this flag.
+    static constexpr Uint32 kPointRemoved = 0x80000000u;
+    // The point's width changed since the open heap last placed it.
+    static constexpr Uint32 kPointMoved = 0x40000000u;
+    static constexpr Uint32 kNoSlope = 0xffffffffu;
+
+    // What propagation reads of a point; the rest is in its detail at the same position.
     struct Point
     {
+        Float32 low = 0.0f, high = 0.0f;
         Uint32 id = 0;
-        Float32 low = 0.0f, high = 0.0f, hint = 0.0f, bandLow = 0.0f, bandHigh = 0.0f;
-        Float32 preferred = 0.0f;
         Uint32 flags = 0;
-        bool alive = true;
-        Sint32 group = -1;
-        std::vector<Uint32> slopes, triples, sums, offsets;
     };
-    // pa and pb are the positions of a and b among the points.
+    struct PointDetail
+    {
+        Float32 hint = 0.0f, bandLow = 0.0f, bandHigh = 0.0f;
+        Float32 preferred = 0.0f;
+        Sint32 group = -1;
+        // The point's slope pairs, newest first, chained through the pairs.
+        Uint32 lastSlope = kNoSlope;
+        Uint32 slopeCount = 0;
+        // The point's place among the bend lists, once it is in a bend triple.
+        Sint32 bends = -1;
+    };
+    struct PointBends
+    {
+        std::vector<Uint32> triples, sums, offsets;
+    };
+    // pa and pb are the positions of a and b among the points; nextAtA and nextAtB chain each
+    // end's pairs.
     struct SlopePair
     {
         Uint32 a, b;
         Float32 d;
-        bool alive;
         Uint32 pa, pb;
+        Uint32 nextAtA, nextAtB;
+    };
+    // A slope pair seen from one end, listed with that end's other pairs: the other end's
+    // position, the limit and the pair.
+    struct SlopeLink
+    {
+        Uint32 partner;
+        Float32 d;
+        Uint32 pair;
     };
     struct BendTriple
     {
@@ -91,18 +119,32 @@ private:
 
     Point* _Find(Uint32 id);
     const Point* _Find(Uint32 id) const;
+    PointDetail& _Detail(const Point& p) { return mDetails[&p - mPoints.data()]; }
+    Uint32 _Ensure(Uint32 id, Float32 preferred);
     // Changed points as (id << 32) + position: sorted, they come in the order of their ids.
     using ChangedList = std::vector<Uint64>;
     bool _Narrow(Uint32 id, Float32 low, Float32 high, ChangedList& changed);
-    bool _NarrowAt(Uint32 position, Float32 low, Float32 high, ChangedList& changed);
+    bool _NarrowAt(Uint32 position, Float32 low, Float32 high, ChangedList& changed)
+    {
+        Point& point = mPoints[position];
+        // A bound that came out as NaN leaves the side as it was.
+        const Float32 newLow = std::max(point.low, low);
+        const Float32 newHigh = std::min(point.high, high);
+        if ((point.flags & kPointRemoved) || (newLow == point.low && newHigh == point.high))
+            return true;
+        return _Store(position, newLow, newHigh, changed);
+    }
+    bool _Store(Uint32 position, Float32 low, Float32 high, ChangedList& changed);
     bool _PropagateValue(Point& p, Uint32 flags, ChangedList& changed);
     bool _PropagateInterval(Point& p, ChangedList& changed);
     bool _AddBoundPair(bool sum, Uint32 a, Uint32 b, Float32 low, Float32 high);
-    bool _Propagate(ChangedList ids);
-    bool _PickNext(Uint32& id, Float32& height, bool& wasOpen);
+    void _LinkSlopes();
+    bool _Propagate();
+    bool _PickNext(Uint32& position, Float32& height, bool& wasOpen);
     void _Remove(Point& p);
     void _ClearWork();
     void _NoteWidth(Point& p);
+    void _PlaceMovedPoints();
     void _SiftOpen(size_t slot, std::pair<Float32, Uint32> entry);
     void _PlaceOpen(size_t slot, std::pair<Float32, Uint32> entry);
     Uint32 _PopOpen();
@@ -118,21 +160,34 @@ private:
     size_t mResultCursor = 0;
     // Points in the order they were made: the scan order of a pick.
     std::vector<Point> mPoints;
+    std::vector<PointDetail> mDetails;
+    std::vector<PointBends> mBends;
     std::unordered_map<Uint32, size_t> mPointIndex;
     size_t mFirstAlive = 0;
     size_t mAliveCount = 0;
     std::vector<std::vector<Uint32>> mGroups;
     std::vector<SlopePair> mSlopes;
-    std::map<std::pair<Uint32, Uint32>, Uint32> mSlopeIndex;
+    // Made when a solve starts: each point's links from mSlopeLinkStart[position] to the next
+    // point's start, and whether each pair still acts.
+    std::vector<Uint32> mSlopeLinkStart;
+    std::vector<SlopeLink> mSlopeLinks;
+    std::vector<Uint8> mSlopeAlive;
     std::vector<BendTriple> mTriples;
     std::map<std::tuple<Uint32, Uint32, Uint32>, Uint32> mTripleIndex;
     std::vector<BoundPair> mSums;
     std::map<std::pair<Uint32, Uint32>, Uint32> mSumIndex;
     std::vector<BoundPair> mOffsets;
     std::map<std::pair<Uint32, Uint32>, Uint32> mOffsetIndex;
+    // Points fixed by propagation as (position, height), reported last in first out.
     std::vector<std::pair<Uint32, Float32>> mWork;
-    // A binary heap of (width, point position), one entry a point, and each point's slot in it
+    // The points a propagation step spreads from, and those it changes for the next step.
+    ChangedList mWave;
+    ChangedList mNextWave;
+    // Changes nobody propagates: those of bounds set before a solve.
+    ChangedList mUnpropagated;
+    // A heap of (width, point position), one entry a point, and each point's slot in it
     // (-1: none); points removed meanwhile are skipped when popped.
     std::vector<std::pair<Float32, Uint32>> mOpenHeap;
     std::vector<Sint32> mOpenSlots;
+    std::vector<Uint32> mMovedPoints;
 };

@@ -205,3 +205,79 @@ TEST_F(NetworkHeightSolver, RunOpensOnceAndResetForgetsEverything)
     ASSERT_TRUE(solver.Solve());
     EXPECT_EQ(1.0f, Height(5));
 }
+
+namespace
+{
+
+// A 4 x 4 grid with every kind of limit; the order is the one a narrowest-first pick gives.
+void NetworkHeightSolverLoadGrid(cVYRNetworkHeightSolver& solver)
+{
+    ASSERT_TRUE(solver.Begin(-50.0f, 50.0f));
+    const Float32 preferred[16] = {3, 8, 1, 6, 2, 9, 4, 7, 5, 0, 8, 2, 6, 3, 9, 1};
+    for (Uint32 id = 0; id < 16; ++id)
+        solver.EnsurePoint(id, preferred[id]);
+    ASSERT_TRUE(solver.AddFixedPoint(0, 0.0f));
+    ASSERT_TRUE(solver.AddFixedPoint(15, 6.0f));
+    ASSERT_TRUE(solver.SetRange(5, 1.0f, 4.0f));
+    solver.SetHint(6, 2.5f);
+    solver.SetBand(9, 3.0f, 3.5f);
+    solver.Join(10, 13);
+    for (Uint32 z = 0; z < 4; ++z)
+        for (Uint32 x = 0; x < 4; ++x)
+        {
+            const Uint32 id = z * 4 + x;
+            if (x + 1 < 4)
+                solver.AddSlopeLimit(id, id + 1, 1.0f + 0.5f * static_cast<Float32>(id % 3));
+            if (z + 1 < 4)
+                solver.AddSlopeLimit(id, id + 4, 1.5f);
+        }
+    solver.AddSlopeLimit(2, 1, 0.75f);
+    solver.AddBendLimit(4, 5, 6, 0.5f);
+    solver.AddBendLimit(3, 7, 11, 1.0f);
+}
+
+} // namespace
+
+TEST_F(NetworkHeightSolver, GridOfMixedLimitsIsReportedInPickOrderByAFreshOrReusedSolver)
+{
+    const std::vector<std::pair<Uint32, Float32>> expected = {
+        {15, 6.0f}, {0, 0.0f}, {1, 1.0f},  {2, 1.0f},  {6, 2.5f},  {7, 3.5f},
+        {11, 4.5f}, {3, 3.0f}, {10, 4.0f}, {13, 4.0f}, {5, 2.25f}, {4, 1.5f},
+        {9, 3.0f},  {8, 3.0f}, {12, 4.5f}, {14, 5.5f}};
+    ASSERT_TRUE(solver.Reset());
+    NetworkHeightSolverLoadGrid(solver);
+    ASSERT_TRUE(solver.Solve());
+    EXPECT_EQ(expected, Reported());
+    // A solver that ran before, with more points and a failed solve, answers the same.
+    ASSERT_TRUE(solver.Reset());
+    ASSERT_TRUE(solver.Begin(0.0f, 1.0f));
+    for (Uint32 id = 0; id < 40; ++id)
+        solver.EnsurePoint(id * 3, 0.5f);
+    solver.AddSlopeLimit(0, 3, 0.1f);
+    ASSERT_TRUE(solver.AddFixedPoint(0, 0.0f));
+    ASSERT_TRUE(solver.AddFixedPoint(3, 1.0f));
+    EXPECT_FALSE(solver.Solve());
+    ASSERT_TRUE(solver.Reset());
+    NetworkHeightSolverLoadGrid(solver);
+    ASSERT_TRUE(solver.Solve());
+    EXPECT_EQ(expected, Reported());
+}
+
+TEST_F(NetworkHeightSolver, FailingPointIsTheFirstSlopePartnerInTheOrderTheLimitsCame)
+{
+    struct Case
+    {
+        Uint32 first, second;
+    };
+    for (const Case c : {Case{3, 2}, Case{2, 3}})
+    {
+        cVYRNetworkHeightSolver fresh;
+        ASSERT_TRUE(fresh.Begin(-kWide, kWide));
+        for (Uint32 id : {1u, 2u, 3u})
+            ASSERT_TRUE(fresh.AddFixedPoint(id, id == 1 ? 0.0f : 5.0f));
+        fresh.AddSlopeLimit(1, c.first, 1.0f);
+        fresh.AddSlopeLimit(1, c.second, 1.0f);
+        EXPECT_FALSE(fresh.Solve());
+        EXPECT_EQ(c.first, fresh.GetFailingPoint());
+    }
+}
