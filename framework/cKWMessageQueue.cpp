@@ -1,6 +1,69 @@
 #include "framework/cKWMessageQueue.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace
+{
+
+constexpr std::size_t kMessageQueueFirstSlots = 16;
+
+void _ReleaseMessages(const std::vector<cIKWMessage*>& messages)
+{
+    for (cIKWMessage* message : messages)
+        if (message)
+            message->Release();
+}
+
+} // namespace
+
+// ---- Batches
+
+cKWMessageQueue::cBatch::cBatch(cBatch&& other) noexcept
+    : mMessages(std::move(other.mMessages)), mFirstHeld(std::exchange(other.mFirstHeld, 0))
+{
+    other.mMessages.clear();
+}
+
+cKWMessageQueue::cBatch& cKWMessageQueue::cBatch::operator=(cBatch&& other) noexcept
+{
+    if (this != &other)
+    {
+        _ReleaseAll();
+        mMessages.swap(other.mMessages);
+        std::swap(mFirstHeld, other.mFirstHeld);
+    }
+    return *this;
+}
+
+cKWMessageQueue::cBatch::~cBatch()
+{
+    _ReleaseAll();
+}
+
+void cKWMessageQueue::cBatch::_ReleaseAll()
+{
+    std::vector<cIKWMessage*> messages;
+    messages.swap(mMessages);
+    const std::size_t first = std::exchange(mFirstHeld, 0);
+    for (std::size_t i = first; i < messages.size(); ++i)
+        if (messages[i])
+            messages[i]->Release();
+    // The storage stays for the queue to take back.
+    messages.clear();
+    mMessages.swap(messages);
+}
+
+// ---- The queue
+
+cKWMessageQueue::~cKWMessageQueue()
+{
+    for (std::size_t i = 0; i < mCount; ++i)
+        mRing[(mFront + i) & _Mask()]->Release();
+    _ReleaseMessages(mArrivals);
+}
 
 template <class tWork>
 auto cKWMessageQueue::_Use(tWork&& work) const
@@ -9,7 +72,7 @@ auto cKWMessageQueue::_Use(tWork&& work) const
     // arrivals are joined on the locked path.
     if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) && mBias.BeginOwnerTurn())
     {
-        // The turn ends also when the work throws (a deque out of memory).
+        // The turn ends also when the work throws (out of memory).
         struct cTurn
         {
             cKWOwnerThreadBias& bias;
@@ -36,26 +99,84 @@ auto cKWMessageQueue::_Use(tWork&& work) const
 
 void cKWMessageQueue::_JoinArrivals() const
 {
-    for (auto& message : mArrivals)
-        mMessages.push_back(std::move(message));
+    if (mArrivals.empty())
+        return;
+    while (mRing.size() - mCount < mArrivals.size())
+        _Grow();
+    for (cIKWMessage* message : mArrivals)
+        _Append(message);
     mArrivals.clear();
     mbArrivals.store(false, std::memory_order_relaxed);
+}
+
+void cKWMessageQueue::_Grow() const
+{
+    std::vector<cIKWMessage*> ring(std::max(kMessageQueueFirstSlots, mRing.size() * 2), nullptr);
+    for (std::size_t i = 0; i < mCount; ++i)
+        ring[i] = mRing[(mFront + i) & _Mask()];
+    mRing.swap(ring);
+    mFront = 0;
+}
+
+void cKWMessageQueue::_Append(cIKWMessage* message) const
+{
+    if (mCount == mRing.size())
+        _Grow();
+    _AppendToRoom(message);
+}
+
+void cKWMessageQueue::_Prepend(cIKWMessage* message) const
+{
+    if (mCount == mRing.size())
+        _Grow();
+    mFront = (mFront - 1) & _Mask();
+    mRing[mFront] = message;
+    ++mCount;
+}
+
+void cKWMessageQueue::_DropFront() const
+{
+    mFront = (mFront + 1) & _Mask();
+    --mCount;
 }
 
 bool cKWMessageQueue::PushBack(cIKWMessage* message)
 {
     if (!message)
         return false;
-    cKWRefPtr<cIKWMessage> held(message);
-    if (!mBias.IsOwner())
+    message->AddRef();
+    // The owner's post into a ring with room, the common case, takes the shortest way.
+    if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) && mBias.BeginOwnerTurn())
     {
-        // Waits beside the queue, so that the owner is not shut out for a post.
-        const std::lock_guard lock(mLock);
-        mArrivals.push_back(std::move(held));
-        mbArrivals.store(true, std::memory_order_release);
-        return true;
+        const bool room = mCount != mRing.size();
+        if (room)
+            _AppendToRoom(message);
+        mBias.EndOwnerTurn();
+        if (room)
+            return true;
     }
-    _Use([&] { mMessages.push_back(std::move(held)); });
+    return _PushBackCounted(message);
+}
+
+bool cKWMessageQueue::_PushBackCounted(cIKWMessage* message)
+{
+    try
+    {
+        if (!mBias.IsOwner())
+        {
+            // Waits beside the queue, so that the owner is not shut out for a post.
+            const std::lock_guard lock(mLock);
+            mArrivals.push_back(message);
+            mbArrivals.store(true, std::memory_order_release);
+            return true;
+        }
+        _Use([&] { _Append(message); });
+    }
+    catch (...)
+    {
+        message->Release();
+        throw;
+    }
     return true;
 }
 
@@ -63,8 +184,16 @@ bool cKWMessageQueue::PushFront(cIKWMessage* message)
 {
     if (!message)
         return false;
-    cKWRefPtr<cIKWMessage> held(message);
-    _Use([&] { mMessages.push_front(std::move(held)); });
+    message->AddRef();
+    try
+    {
+        _Use([&] { _Prepend(message); });
+    }
+    catch (...)
+    {
+        message->Release();
+        throw;
+    }
     return true;
 }
 
@@ -75,10 +204,10 @@ bool cKWMessageQueue::PopFront(cIKWMessage** out)
     return _Use(
         [&]
         {
-            if (mMessages.empty())
+            if (mCount == 0)
                 return false;
-            *out = mMessages.front().Detach();
-            mMessages.pop_front();
+            *out = _Front();
+            _DropFront();
             return true;
         });
 }
@@ -89,42 +218,89 @@ cKWMessageQueue::cBatch cKWMessageQueue::TakeFront(Uint32 maxCount)
     _Use(
         [&]
         {
-            const std::size_t count = std::min<std::size_t>(maxCount, mMessages.size());
-            if (count == mMessages.size())
+            const std::size_t count = std::min<std::size_t>(maxCount, mCount);
+            if (count == 0)
+                return;
+            if (count == mCount && mFront + count <= mRing.size())
             {
-                batch.swap(mMessages);
+                // The whole queue lies in one stretch: its storage becomes the batch's.
+                batch.mMessages.swap(mRing);
+                auto& messages = batch.mMessages;
+                if (mFront)
+                    std::memmove(messages.data(), messages.data() + mFront,
+                                 count * sizeof(cIKWMessage*));
+                messages.resize(count);
+                mFront = 0;
+                mCount = 0;
                 return;
             }
+            batch.mMessages.reserve(count);
             for (std::size_t i = 0; i < count; ++i)
             {
-                batch.push_back(std::move(mMessages.front()));
-                mMessages.pop_front();
+                batch.mMessages.push_back(_Front());
+                _DropFront();
             }
         });
     return batch;
 }
 
-void cKWMessageQueue::ReturnFront(cBatch& batch)
+void cKWMessageQueue::ReturnFront(cBatch& batch, std::size_t first)
 {
+    auto& messages = batch.mMessages;
     _Use(
         [&]
         {
-            for (auto message = batch.rbegin(); message != batch.rend(); ++message)
+            const std::size_t returned =
+                std::count_if(messages.begin() + std::min(first, messages.size()), messages.end(),
+                              [](cIKWMessage* message) { return message; });
+            while (mRing.size() - mCount < returned)
+                _Grow();
+            for (std::size_t i = messages.size(); i > first; --i)
             {
-                if (*message)
-                    mMessages.push_front(std::move(*message));
+                if (messages[i - 1])
+                    _Prepend(messages[i - 1]);
+                messages[i - 1] = nullptr;
             }
         });
-    batch.clear();
+    batch._ReleaseAll();
+}
+
+void cKWMessageQueue::Recycle(cBatch& batch)
+{
+    batch._ReleaseAll();
+    auto& spare = batch.mMessages;
+    _Use(
+        [&]
+        {
+            const std::size_t slots = std::bit_floor(spare.capacity());
+            if (slots <= mRing.size() || slots < mCount)
+                return;
+            spare.assign(slots, nullptr);
+            for (std::size_t i = 0; i < mCount; ++i)
+                spare[i] = mRing[(mFront + i) & _Mask()];
+            mRing.swap(spare);
+            mFront = 0;
+        });
+    spare.clear();
 }
 
 Uint32 cKWMessageQueue::GetCount() const
 {
-    return _Use([&] { return static_cast<Uint32>(mMessages.size()); });
+    return _Use([&] { return static_cast<Uint32>(mCount); });
 }
 
 void cKWMessageQueue::Clear()
 {
-    std::deque<cKWRefPtr<cIKWMessage>> released;
-    _Use([&] { released.swap(mMessages); });
+    std::vector<cIKWMessage*> released;
+    std::size_t front = 0;
+    std::size_t count = 0;
+    _Use(
+        [&]
+        {
+            released.swap(mRing);
+            front = std::exchange(mFront, 0);
+            count = std::exchange(mCount, 0);
+        });
+    for (std::size_t i = 0; i < count; ++i)
+        released[(front + i) & (released.size() - 1)]->Release();
 }

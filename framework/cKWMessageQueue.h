@@ -5,8 +5,9 @@
 #include "util/cKWRefPtr.h"
 
 #include <atomic>
-#include <deque>
+#include <cstddef>
 #include <mutex>
+#include <vector>
 
 // A queue of messages that any thread may add to. The thread that made it, which posts and
 // drains most, works on it without a lock; other threads' posts wait beside it under the lock
@@ -15,9 +16,39 @@
 class cKWMessageQueue
 {
 public:
-    using cBatch = std::deque<cKWRefPtr<cIKWMessage>>;
+    // Messages taken from the front, in queue order, each holding the queue's reference until
+    // Release lets go of it or the batch ends.
+    class cBatch
+    {
+    public:
+        cBatch() = default;
+        cBatch(cBatch&& other) noexcept;
+        cBatch& operator=(cBatch&& other) noexcept;
+        ~cBatch();
+
+        std::size_t size() const { return mMessages.size(); }
+        // Null once released.
+        cIKWMessage* operator[](std::size_t index) const { return mMessages[index]; }
+        void Release(std::size_t index)
+        {
+            cIKWMessage* message = mMessages[index];
+            mMessages[index] = nullptr;
+            if (index == mFirstHeld)
+                ++mFirstHeld;
+            if (message)
+                message->Release();
+        }
+
+    private:
+        friend class cKWMessageQueue;
+        void _ReleaseAll();
+        std::vector<cIKWMessage*> mMessages;
+        // Those before it are released: a batch let go of in order ends without a second pass.
+        std::size_t mFirstHeld = 0;
+    };
 
     cKWMessageQueue() = default;
+    ~cKWMessageQueue();
     cKWMessageQueue(const cKWMessageQueue&) = delete;
     cKWMessageQueue& operator=(const cKWMessageQueue&) = delete;
 
@@ -28,8 +59,12 @@ public:
     bool PopFront(cIKWMessage** out);
     // Up to maxCount messages from the front, in queue order.
     cBatch TakeFront(Uint32 maxCount);
-    // Puts a batch back in front of the queue, keeping its order.
-    void ReturnFront(cBatch& batch);
+    // Puts the batch's messages from first on back in front of the queue, keeping their order;
+    // the batch lets go of the rest.
+    void ReturnFront(cBatch& batch, std::size_t first = 0);
+    // Gives the storage of a batch taken before back for the next, so that a queue drained on
+    // every pass does not allocate again; the batch lets go of what it still holds.
+    void Recycle(cBatch& batch);
     Uint32 GetCount() const;
     // Releases every message.
     void Clear();
@@ -40,12 +75,29 @@ private:
     template <class tWork>
     auto _Use(tWork&& work) const;
     void _JoinArrivals() const;
+    // A post of a counted message that the owner's fast path did not take.
+    bool _PushBackCounted(cIKWMessage* message);
+    // The ring's slots are a power of two in number; they grow when full.
+    void _Append(cIKWMessage* message) const;
+    void _AppendToRoom(cIKWMessage* message) const
+    {
+        mRing[(mFront + mCount) & _Mask()] = message;
+        ++mCount;
+    }
+    void _Prepend(cIKWMessage* message) const;
+    cIKWMessage* _Front() const { return mRing[mFront]; }
+    void _DropFront() const;
+    void _Grow() const;
+    std::size_t _Mask() const { return mRing.size() - 1; }
 
     // Never held while a message's own code runs, so it need not be re-entrant. It guards the
     // arrivals, and the queue itself on every path but the owner's fast one.
     mutable std::mutex mLock;
     mutable cKWOwnerThreadBias mBias;
-    mutable std::deque<cKWRefPtr<cIKWMessage>> mMessages;
-    mutable std::deque<cKWRefPtr<cIKWMessage>> mArrivals;
+    // Each slot from mFront for mCount holds a reference.
+    mutable std::vector<cIKWMessage*> mRing;
+    mutable std::size_t mFront = 0;
+    mutable std::size_t mCount = 0;
+    mutable std::vector<cIKWMessage*> mArrivals;
     mutable std::atomic<bool> mbArrivals{false};
 };

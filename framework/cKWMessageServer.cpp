@@ -344,13 +344,12 @@ Uint32 cKWMessageServer::ProcessQueue(Uint32 maxMessages)
     try
     {
         cDelivery delivery(*this);
-        for (auto& message : messages)
+        for (; nextMessage < messages.size(); ++nextMessage)
         {
-            _Deliver(delivery, message);
+            _Deliver(delivery, messages[nextMessage]);
             // Let go while the message is still in the cache, not in a second pass.
-            message.Reset();
+            messages.Release(nextMessage);
             delivery.Renew();
-            ++nextMessage;
         }
         for (; nextRecord < records.size(); ++nextRecord)
             _SendRecord(&records[nextRecord]);
@@ -368,19 +367,16 @@ Uint32 cKWMessageServer::ProcessQueue(Uint32 maxMessages)
         _Requeue(messages, nextMessage, records, nextRecord, deferred, nextDeferred);
         throw;
     }
-    return static_cast<Uint32>(messages.size() + records.size() + deferred.size());
+    const auto delivered = static_cast<Uint32>(messages.size() + records.size() + deferred.size());
+    mQueue.Recycle(messages);
+    return delivered;
 }
 
 void cKWMessageServer::_Requeue(cKWMessageQueue::cBatch& messages, std::size_t firstMessage,
                                 std::vector<KWTickMessage>& records, std::size_t firstRecord,
                                 std::vector<cDeferred>& deferred, std::size_t firstDeferred)
 {
-    if (firstMessage < messages.size())
-    {
-        cKWMessageQueue::cBatch rest(std::make_move_iterator(messages.begin() + firstMessage),
-                                     std::make_move_iterator(messages.end()));
-        mQueue.ReturnFront(rest);
-    }
+    mQueue.ReturnFront(messages, firstMessage);
     cPXCriticalSectionLock lock(mQueueLock);
     if (firstRecord < records.size())
         mRecords.insert(mRecords.begin(), records.begin() + firstRecord, records.end());

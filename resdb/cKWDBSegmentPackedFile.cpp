@@ -222,17 +222,30 @@ Uint32 cKWDBSegmentPackedFile::GetResourceKeyList(cIKWResourceKeyList* list,
                                                   const cIKWPersistResourceKeyFilter* filter)
 {
     cPXCriticalSectionLock lock(mLock);
-    std::vector<std::pair<Uint32, const cKWPersistResourceKey*>> keys;
+    // The keys are copied while their entries are at hand, so the list is filled from the
+    // sorted copies alone.
+    struct sListed
+    {
+        Uint32 offset;
+        cKWPersistResourceKey key;
+        bool operator<(const sListed& other) const
+        {
+            return offset != other.offset ? offset < other.offset : key < other.key;
+        }
+    };
+    std::vector<sListed> keys;
     keys.reserve(mIndex.size());
     for (const auto& [key, entry] : mIndex)
         if (key.type != kKWDBPFDirectoryType && (!filter || filter->Accepts(key)))
-            keys.emplace_back(entry.offset, &key);
+            keys.push_back(sListed{entry.offset, key});
     if (list)
     {
         // In the order of the file, so that whoever reads every record reads it front to back.
         std::sort(keys.begin(), keys.end());
-        for (const auto& entry : keys)
-            list->AddKey(*entry.second);
+        if (auto* own = dynamic_cast<cKWResourceKeyList*>(list))
+            own->Reserve(static_cast<Uint32>(keys.size()));
+        for (const sListed& entry : keys)
+            list->AddKey(entry.key);
     }
     return static_cast<Uint32>(keys.size());
 }

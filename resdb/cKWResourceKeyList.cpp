@@ -1,6 +1,7 @@
 #include "resdb/cKWResourceKeyList.h"
 
 #include <algorithm>
+#include <exception>
 
 cIKWUnknown* cKWResourceKeyList::Create()
 {
@@ -48,6 +49,22 @@ bool cKWResourceKeyList::AddKeys(const cIKWResourceKeyList& other)
 bool cKWResourceKeyList::AddKey(const cKWPersistResourceKey& key)
 {
     mKeys.push_back(key);
+    return true;
+}
+
+bool cKWResourceKeyList::Reserve(Uint32 count)
+{
+    try
+    {
+        // Geometric, as for single keys: lists filled by many enumerations stay linear.
+        const std::size_t needed = mKeys.size() + count;
+        if (needed > mKeys.capacity())
+            mKeys.reserve(std::max(needed, 2 * mKeys.capacity()));
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
     return true;
 }
 

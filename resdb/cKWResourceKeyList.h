@@ -29,6 +29,10 @@ public:
     Uint32 GetCount() const override;
     const cKWPersistResourceKey* GetKey(Uint32 index) const override;
 
+    // Room for that many more keys, so that a long enumeration fills the list without moving
+    // it as it grows; false when there is no memory for it (the list stays usable).
+    bool Reserve(Uint32 count);
+
 protected:
     ~cKWResourceKeyList() override = default;
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 namespace
 {
@@ -230,4 +233,107 @@ TEST(MessageQueue, KeepsOrderAndHandsItsReferenceOver)
     queue.Clear();
     EXPECT_EQ(a->AddRef(), 2u);
     a->Release();
+}
+
+// The queue against a plain model through wrapped, grown, taken, returned and recycled rings:
+// order, counts and references all agree.
+TEST(MessageQueue, KeepsOrderAndReferencesThroughWrapsGrowthAndReturns)
+{
+    std::vector<cKWRefPtr<cKWMessage>> messages;
+    for (Uint32 i = 0; i < 200; ++i)
+        messages.push_back(KWCreateMessage(i));
+    struct sCase
+    {
+        const char* name;
+        Uint32 seed;
+        Uint32 frontShare; // of 8 pushes, how many go in front
+    };
+    const sCase cases[] = {{"back only", 1, 0}, {"mixed", 2, 3}, {"front mostly", 3, 7}};
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        cKWMessageQueue queue;
+        std::deque<Uint32> model;
+        Uint32 random = test.seed;
+        auto next = [&random](Uint32 range)
+        {
+            random = random * 1103515245u + 12345u;
+            return (random >> 16) % range;
+        };
+        auto expectSame = [&](const cKWMessageQueue::cBatch& batch, std::size_t count)
+        {
+            ASSERT_EQ(batch.size(), count);
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                EXPECT_EQ(batch[i]->GetType(), model.front());
+                model.pop_front();
+            }
+        };
+        for (Uint32 step = 0; step < 3000; ++step)
+        {
+            const Uint32 op = next(16);
+            if (op < 9)
+            {
+                const Uint32 id = next(200);
+                if (next(8) < test.frontShare)
+                {
+                    queue.PushFront(messages[id]);
+                    model.push_front(id);
+                }
+                else
+                {
+                    queue.PushBack(messages[id]);
+                    model.push_back(id);
+                }
+            }
+            else if (op < 11)
+            {
+                cIKWMessage* out = nullptr;
+                ASSERT_EQ(queue.PopFront(&out), !model.empty());
+                if (out)
+                {
+                    EXPECT_EQ(out->GetType(), model.front());
+                    model.pop_front();
+                    out->Release();
+                }
+            }
+            else if (op < 13)
+            {
+                // Some taken and let go of, the rest from a point on put back.
+                const Uint32 wanted = next(40);
+                const std::deque<Uint32> before = model;
+                cKWMessageQueue::cBatch batch = queue.TakeFront(wanted);
+                const std::size_t taken = std::min<std::size_t>(wanted, before.size());
+                expectSame(batch, taken);
+                const std::size_t done = taken ? next(static_cast<Uint32>(taken) + 1) : 0;
+                for (std::size_t i = 0; i < done; ++i)
+                    batch.Release(i);
+                queue.ReturnFront(batch, done);
+                for (std::size_t i = taken; i-- > done;)
+                    model.push_front(before[i]);
+            }
+            else if (op < 14)
+            {
+                cKWMessageQueue::cBatch batch = queue.TakeFront(0xffffffffu);
+                expectSame(batch, batch.size());
+                EXPECT_TRUE(model.empty());
+                queue.Recycle(batch);
+                EXPECT_EQ(batch.size(), 0u);
+            }
+            else if (op < 15 && step % 7 == 0)
+            {
+                queue.Clear();
+                model.clear();
+            }
+            ASSERT_EQ(queue.GetCount(), model.size());
+        }
+        cKWMessageQueue::cBatch rest = queue.TakeFront(0xffffffffu);
+        expectSame(rest, rest.size());
+        EXPECT_TRUE(model.empty());
+    }
+    for (const cKWRefPtr<cKWMessage>& message : messages)
+    {
+        EXPECT_EQ(message->AddRef(), 2u) << "the queue and its batches let go of every message";
+        message->Release();
+    }
 }

@@ -161,6 +161,46 @@ TEST_F(PackedRecord, ClosedRecordsRefuseEverything)
     EXPECT_EQ(Read(*segment, Key(1)), "abc");
 }
 
+// Appends, overwrites inside and across the end, and writes past the end after a seek leave
+// the bytes a plain model of the record holds, gaps as zeros.
+TEST_F(PackedRecord, ReadWriteRecordKeepsEveryKindOfWrite)
+{
+    cPackedSegmentPtr segment = Opened(true);
+    segment->SetCompressAll(false);
+    struct sWrite
+    {
+        Sint32 seek; // -1: write where the last write ended
+        const char* bytes;
+    };
+    const sWrite writes[] = {
+        {-1, "abcd"}, {-1, ""},    {-1, "efgh"}, {2, "XY"},   {6, "1234"},
+        {-1, "z"},    {20, "gap"}, {0, ""},      {23, "end"}, {4, "mid"},
+    };
+    cIKWDBRecord* record = nullptr;
+    ASSERT_TRUE(segment->CreateNewRecord(Key(1), &record));
+    std::string model;
+    std::size_t position = 0;
+    for (const sWrite& write : writes)
+    {
+        SCOPED_TRACE(write.bytes);
+        if (write.seek >= 0)
+        {
+            ASSERT_TRUE(record->Seek(static_cast<Uint32>(write.seek)));
+            position = static_cast<std::size_t>(write.seek);
+        }
+        const std::string bytes = write.bytes;
+        ASSERT_TRUE(record->Write(bytes.data(), static_cast<Uint32>(bytes.size())));
+        if (position + bytes.size() > model.size())
+            model.resize(position + bytes.size(), '\0');
+        model.replace(position, bytes.size(), bytes);
+        position += bytes.size();
+        EXPECT_EQ(record->GetPosition(), position);
+        EXPECT_EQ(record->GetSize(), model.size());
+    }
+    ASSERT_TRUE(segment->CloseRecord(record));
+    EXPECT_EQ(Read(*segment, Key(1)), model);
+}
+
 TEST_F(PackedRecord, ReadWriteRecordSpillsAtTwoMillionBytes)
 {
     cPackedSegmentPtr segment = Opened(true);
