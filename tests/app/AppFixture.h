@@ -79,6 +79,9 @@ protected:
     }
     void Stop()
     {
+        // A city left open holds its subsystems and they hold it; only closing it lets go.
+        if (app && app->GetCity())
+            app->CloseCity();
         if (frameWork)
             frameWork->Shutdown();
         frameWork.reset();
