@@ -119,17 +119,6 @@ bool cVYRRandomCellIterator::IsWalkWithin(Sint32 width, Sint32 height) const
            cellCount <= columns * RandomCellIteratorDepth(*this);
 }
 
-Sint32 cVYRRandomCellIterator::NextCells(Sint32* xs, Sint32* zs, Sint32 count)
-{
-    Sint32 given = 0;
-    return VisitCells(count,
-                      [xs, zs, &given](Sint64 x, Sint64 z)
-                      {
-                          xs[given] = static_cast<Sint32>(x);
-                          zs[given++] = static_cast<Sint32>(z);
-                      });
-}
-
 void VYRSetNormalizedRect(cVYRRandomCellIterator& iterator, Sint32 x0, Sint32 z0, Sint32 x1,
                           Sint32 z1)
 {

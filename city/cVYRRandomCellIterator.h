@@ -28,10 +28,8 @@ public:
     // False once every cell of the pass was given, until the next Reset.
     bool Next(Sint32& x, Sint32& z);
     // Up to count cells of the pass, the same cells in the same order as that many calls of
-    // Next; fewer only when the pass ends, as a Next that answers false would.
-    Sint32 NextCells(Sint32* xs, Sint32* zs, Sint32 count);
-    // The cells NextCells would give, each handed to visit(x, z) in turn as 64-bit numbers;
-    // answers how many.
+    // Next, each handed to visit(x, z) in turn as 64-bit numbers; answers how many, fewer only
+    // when the pass ends, as a Next that answers false would.
     template <typename tVisit>
     Sint32 VisitCells(Sint32 count, tVisit&& visit);
     // The walk is one Reset made, which VisitCells follows without a division per cell.

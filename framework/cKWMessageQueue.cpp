@@ -22,9 +22,8 @@ void _ReleaseMessages(const std::vector<cIKWMessage*>& messages)
 // ---- Batches
 
 cKWMessageQueue::cBatch::cBatch(cBatch&& other) noexcept
-    : mMessages(std::move(other.mMessages)), mFirstHeld(std::exchange(other.mFirstHeld, 0))
+    : mMessages(std::exchange(other.mMessages, {})), mFirstHeld(std::exchange(other.mFirstHeld, 0))
 {
-    other.mMessages.clear();
 }
 
 cKWMessageQueue::cBatch& cKWMessageQueue::cBatch::operator=(cBatch&& other) noexcept
@@ -45,15 +44,12 @@ cKWMessageQueue::cBatch::~cBatch()
 
 void cKWMessageQueue::cBatch::_ReleaseAll()
 {
-    std::vector<cIKWMessage*> messages;
-    messages.swap(mMessages);
-    const std::size_t first = std::exchange(mFirstHeld, 0);
-    for (std::size_t i = first; i < messages.size(); ++i)
-        if (messages[i])
-            messages[i]->Release();
+    for (std::size_t i = mFirstHeld; i < mMessages.size(); ++i)
+        if (mMessages[i])
+            mMessages[i]->Release();
     // The storage stays for the queue to take back.
-    messages.clear();
-    mMessages.swap(messages);
+    mMessages.clear();
+    mFirstHeld = 0;
 }
 
 // ---- The queue

@@ -168,14 +168,10 @@ TEST(RandomCellIterator, BlocksGiveTheCellsOfNextInOrder)
             cVYRRandomCellIterator blocks = one;
             const auto expected = Pass(one);
             std::vector<std::pair<Sint32, Sint32>> got;
-            std::vector<Sint32> xs(static_cast<size_t>(block));
-            std::vector<Sint32> zs(static_cast<size_t>(block));
             for (Sint32 n = block; n == block;)
-            {
-                n = blocks.NextCells(xs.data(), zs.data(), block);
-                for (Sint32 i = 0; i < n; ++i)
-                    got.emplace_back(xs[static_cast<size_t>(i)], zs[static_cast<size_t>(i)]);
-            }
+                n = blocks.VisitCells(
+                    block, [&got](Sint64 x, Sint64 z)
+                    { got.emplace_back(static_cast<Sint32>(x), static_cast<Sint32>(z)); });
             EXPECT_EQ(got, expected) << c.x1 << "," << c.z1 << " block " << block;
             EXPECT_EQ(blocks.state, cVYRRandomCellIterator::kStateExhausted);
             EXPECT_EQ(blocks.position, one.position);
