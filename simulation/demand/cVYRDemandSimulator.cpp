@@ -99,8 +99,6 @@ constexpr Uint32 kDemandJobPurposes[] = {2, 3, 5, 6, 7, 8};
 constexpr Float32 kDemandLevelScale = 0.019960081f;
 constexpr Sint32 kDemandHighestLevel = 4;
 constexpr Uint32 kDemandCensusDayMilliseconds = 5;
-// How many lots ahead of the count their first line is asked for.
-constexpr size_t kDemandCensusPrefetchLots = 8;
 
 // A demand and the history series of its figure.
 struct sDemandSeries
@@ -1143,6 +1141,8 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
         x = scan.x0;
         ++z;
     }
+    // The lots anchored at the run's cells, in walk order with their cells.
+    cIVYRZoneDeveloper* lookup = mpLotLookup.get();
     mCensusLots.clear();
     Uint32 count = 0;
     while (count < cells && z <= scan.z1)
@@ -1155,11 +1155,17 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
                 std::min(scan.z1, z + static_cast<Sint32>(left / static_cast<Uint32>(width)) - 1);
         else
             lastX = static_cast<Sint32>(std::min<Sint64>(scan.x1, Sint64{x} + left - 1));
-        if (mpLotLookup)
+        if (lookup)
             for (Sint32 rowZ = z; rowZ <= lastZ; ++rowZ)
                 for (Sint32 cellX = x; cellX <= lastX; ++cellX)
-                    if (cIVYRLot* lot = mpLotLookup->GetLot(cellX, rowZ, true))
-                        mCensusLots.push_back(lot);
+                    if (cIVYRLot* lot = lookup->GetLot(cellX, rowZ, true))
+                    {
+                        // What a count reads of a lot lies within its first 64 bytes, which
+                        // may straddle lines; they are asked for while the run is walked.
+                        __builtin_prefetch(lot);
+                        __builtin_prefetch(reinterpret_cast<const char*>(lot) + 63);
+                        mCensusLots.push_back({lot, cellX, rowZ});
+                    }
         count += static_cast<Uint32>((lastX - x + 1) * (lastZ - z + 1));
         scan.state = 1;
         scan.x = lastX;
@@ -1184,39 +1190,28 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
     mCensusCounts.clear();
     for (sCensusType& type : mCensusTypes)
         type.buildingTypeId = 0;
-    const size_t lots = mCensusLots.size();
+    const size_t lots = mpBuildingDevelopment ? mCensusLots.size() : 0;
     for (size_t i = 0; i < lots; ++i)
     {
-        // What a count reads of a lot lies within its first 64 bytes, which may straddle lines.
-        if (i + kDemandCensusPrefetchLots < lots)
-        {
-            const char* ahead =
-                reinterpret_cast<const char*>(mCensusLots[i + kDemandCensusPrefetchLots]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 63);
-        }
-        cIVYRLot* lot = mCensusLots[i];
+        const sCensusLot& found = mCensusLots[i];
+        cIVYRLot* lot = found.lot;
         // Constructing lots count as well: the lot calls states 2 and 3 developed.
         if (!lot->IsDeveloped())
             continue;
         const Uint32 buildingTypeId = lot->GetBuildingTypeId(true);
-        if (!buildingTypeId || !mpBuildingDevelopment)
+        if (!buildingTypeId)
             continue;
-        const sCensusType& type = _CensusType(buildingTypeId, lot->GetLevel());
+        const sCensusType& type = _CensusType(buildingTypeId, lot->GetLevel(), *lot);
         if (type.total == kCensusKeyCount)
             continue;
-        sCensusCount& counted = mCensusCounts.emplace_back();
-        counted.lot = lot;
-        counted.developmentType = type.developmentType;
-        counted.total = type.total;
-        counted.residential = type.residential;
-        lot->GetAnchor(counted.x, counted.z);
-        counted.percent = nullptr;
+        const Sint16* percent = nullptr;
         if (type.percentages)
         {
-            counted.percent = &type.percentages[counted.x >> type.shift][counted.z >> type.shift];
-            __builtin_prefetch(counted.percent);
+            percent = &type.percentages[found.x >> type.shift][found.z >> type.shift];
+            __builtin_prefetch(percent);
         }
+        mCensusCounts.push_back(
+            {percent, found.x, found.z, type.total, type.capacity, type.residential});
     }
     for (const sCensusCount& counted : mCensusCounts)
         _CountLot(counted);
@@ -1225,12 +1220,9 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
     return count;
 }
 
-const cVYRDemandSimulator::sCensusType& cVYRDemandSimulator::_CensusType(Uint32 buildingTypeId,
-                                                                         Uint32 wealth)
+void cVYRDemandSimulator::_ResolveCensusType(sCensusType& type, Uint32 buildingTypeId,
+                                             Uint32 wealth, const cIVYRLot& lot)
 {
-    sCensusType& type = mCensusTypes[(buildingTypeId * 31 + wealth) % std::size(mCensusTypes)];
-    if (type.buildingTypeId == buildingTypeId && type.wealth == wealth)
-        return type;
     type = {};
     type.buildingTypeId = buildingTypeId;
     type.wealth = wealth;
@@ -1238,14 +1230,14 @@ const cVYRDemandSimulator::sCensusType& cVYRDemandSimulator::_CensusType(Uint32 
     const sVYRDevelopmentRecord* record =
         mpBuildingDevelopment->GetDevelopmentRecord(buildingTypeId);
     if (!record)
-        return type;
+        return;
     const Uint32 purpose = record->purpose;
     type.residential = purpose == kDemandResidentialPurpose;
     if (!type.residential && !_DemandListed(kDemandJobPurposes, purpose))
-        return type;
+        return;
     // Other wealths and job types have no census key.
     if (type.residential && (wealth < 1 || wealth > 3))
-        return type;
+        return;
     type.developmentType = mpBuildingDevelopment->GetDevelopmentType(purpose, wealth);
     const Uint32* job =
         std::find(std::begin(kDemandJobKeys), std::end(kDemandJobKeys), type.developmentType + 1);
@@ -1254,7 +1246,7 @@ const cVYRDemandSimulator::sCensusType& cVYRDemandSimulator::_CensusType(Uint32 
     else if (job != std::end(kDemandJobKeys))
         type.total = kDemandCensusFirstJob + static_cast<Uint32>(job - kDemandJobKeys);
     else
-        return type;
+        return;
     const sVYRDevelopmentTypeEntry* entry =
         mpBuildingDevelopment->GetTypeEntry(type.developmentType);
     if (entry && entry->percentages)
@@ -1262,14 +1254,15 @@ const cVYRDemandSimulator::sCensusType& cVYRDemandSimulator::_CensusType(Uint32 
         type.percentages = entry->percentages->GetRows().data();
         type.shift = entry->percentages->GetCellSizeShift();
     }
-    return type;
+    // A developed lot holds its building type's capacity, so the first lot answers for all.
+    type.capacity = lot.GetTypeCapacity(type.developmentType, false);
 }
 
 void cVYRDemandSimulator::_CountLot(const sCensusCount& counted)
 {
     const Float32 share =
         counted.percent ? std::clamp(*counted.percent * kDemandPercent, 0.0f, 1.0f) : 0.0f;
-    const Float32 people = counted.lot->GetTypeCapacity(counted.developmentType, false) * share;
+    const Float32 people = counted.capacity * share;
     if (!counted.residential)
     {
         mCensusTotals[counted.total] += people;

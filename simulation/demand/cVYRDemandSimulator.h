@@ -151,7 +151,7 @@ private:
     // Counts up to the given number of cells from the walk's position on; answers how many.
     Uint32 _CountCensusRun(Uint32 cells);
     // What lots of a building type at a wealth count as, asked of the building development
-    // simulator once a run: its answers hold while a run goes on.
+    // simulator and of the type's first lot once a run: their answers hold while a run goes on.
     struct sCensusType
     {
         Uint32 buildingTypeId = 0;
@@ -162,19 +162,34 @@ private:
         bool residential = false;
         const cIVYRZurGridSint16::cRow* percentages = nullptr;
         Sint32 shift = 0;
+        Uint16 capacity = 0;
+    };
+    // A lot a run found, at its anchor cell.
+    struct sCensusLot
+    {
+        cIVYRLot* lot;
+        Sint32 x;
+        Sint32 z;
     };
     // A lot to count at its anchor cell, with what its type counts as and its percentage there.
     struct sCensusCount
     {
-        cIVYRLot* lot;
         const Sint16* percent;
         Sint32 x;
         Sint32 z;
-        Uint32 developmentType;
         Uint32 total;
+        Uint16 capacity;
         bool residential;
     };
-    const sCensusType& _CensusType(Uint32 buildingTypeId, Uint32 wealth);
+    const sCensusType& _CensusType(Uint32 buildingTypeId, Uint32 wealth, const cIVYRLot& lot)
+    {
+        sCensusType& type = mCensusTypes[(buildingTypeId * 31 + wealth) % std::size(mCensusTypes)];
+        if (type.buildingTypeId != buildingTypeId || type.wealth != wealth)
+            _ResolveCensusType(type, buildingTypeId, wealth, lot);
+        return type;
+    }
+    void _ResolveCensusType(sCensusType& type, Uint32 buildingTypeId, Uint32 wealth,
+                            const cIVYRLot& lot);
     void _CountLot(const sCensusCount& counted);
     void _ApplyCensus();
     void _RecordCensus();
@@ -201,7 +216,7 @@ private:
     std::map<Uint32, Float32> mPreviousCensusTotals;
     // The lots of a run's cells, in walk order; only good during the run: lots change between
     // slices.
-    std::vector<cIVYRLot*> mCensusLots;
+    std::vector<sCensusLot> mCensusLots;
     std::vector<sCensusCount> mCensusCounts;
     sCensusType mCensusTypes[64];
     // The weights of the twelve workforce levels in key order, for the weighted level.

@@ -204,6 +204,69 @@ TEST_F(Census, ResidentialLotAddsResidentsAndWorkforceAtItsLevel)
     }
 }
 
+TEST_F(Census, FiguresAreTakenAtTheLotsAnchorCell)
+{
+    Counted(0x1021);
+    Counted(0x2121);
+    Type(0x600, 1, 0x1020, 200);
+    Lot(0x600, 3, 4, 2, 2);
+    Sint32 anchorX = -1, anchorZ = -1;
+    lots.lots.back()->GetAnchor(anchorX, anchorZ);
+    // The lot's other cells hold nothing.
+    Percent(0x1020, anchorX, anchorZ, 100);
+    residents.share = 0.5f;
+    Simulator();
+    RunCensus();
+    EXPECT_FLOAT_EQ(Supply(0x1021), 200.0f);
+    EXPECT_FLOAT_EQ(Supply(0x2121), 100.0f);
+}
+
+TEST_F(Census, BuildingFiguresChangedBetweenSlicesCountForTheLotsAfter)
+{
+    Counted(0x1011);
+    Counted(0x3111);
+    buildings.types = {{{3, 1}, 0x3110}};
+    // One lot of the type in the first slice's rows, one far below them.
+    Type(0x600, 1, 0x1010, 200);
+    Lot(0x600, 0, 0, 1);
+    Lot(0x600, 5, 40, 1);
+    Percent(0x1010, 0, 0, 100);
+    Percent(0x1010, 5, 40, 100);
+    Percent(0x3110, 5, 40, 100);
+    Simulator();
+    struct sCase
+    {
+        const char* change;
+        Uint16 capacity;
+        Uint32 purpose;
+        Float32 residents, jobs;
+    };
+    const sCase cases[] = {
+        {"nothing", 200, 1, 400.0f, 0.0f},
+        {"capacity", 60, 1, 260.0f, 0.0f},
+        {"purpose", 200, 3, 200.0f, 50.0f},
+        {"nothing again", 200, 1, 400.0f, 0.0f},
+    };
+    for (const sCase& c : cases)
+    {
+        buildings.buildingRecords[0x600].capacityGroups = {{{0x1010, 200}, {0x3110, 50}}};
+        buildings.records[0x600].purpose = 1;
+        cVYRDemandSimulator::GetCensusTuning() = {1, 0};
+        Send(kVYRMessageZurNewMonth, 1);
+        VYRSetZurCyclesPerMillisecond(-1e9f);
+        Send(kVYRMessageZurIdle, 1, 0, 5);
+        ASSERT_EQ(simulator->GetCensusStage(), 1u) << c.change;
+        buildings.buildingRecords[0x600].capacityGroups = {{{0x1010, c.capacity}, {0x3110, 50}}};
+        buildings.records[0x600].purpose = c.purpose;
+        VYRSetZurCyclesPerMillisecond(1e9f);
+        Send(kVYRMessageZurIdle, 1, 0, 5);
+        EXPECT_EQ(simulator->GetCensusStage(), 2u) << c.change;
+        Send(kVYRMessageZurIdle, 1, 0, 5);
+        EXPECT_FLOAT_EQ(Supply(0x1011), c.residents) << c.change;
+        EXPECT_FLOAT_EQ(Supply(0x3111), c.jobs) << c.change;
+    }
+}
+
 TEST_F(Census, JobLotsCountTheirTypeAndOtherLotsNothing)
 {
     for (Uint32 key : {0x3111u, 0x3121u, 0x3131u, 0x4101u})
