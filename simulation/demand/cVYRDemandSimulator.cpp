@@ -1188,8 +1188,12 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
     // First what each lot counts as, with its figure's grid cell asked for ahead; then the
     // counts, in walk order.
     mCensusCounts.clear();
-    for (sCensusType& type : mCensusTypes)
-        type.buildingTypeId = 0;
+    if (++mCensusRun == 0)
+    {
+        for (sCensusType& type : mCensusTypes)
+            type.run = 0;
+        mCensusRun = 1;
+    }
     const size_t lots = mpBuildingDevelopment ? mCensusLots.size() : 0;
     for (size_t i = 0; i < lots; ++i)
     {
@@ -1224,6 +1228,7 @@ void cVYRDemandSimulator::_ResolveCensusType(sCensusType& type, Uint32 buildingT
                                              Uint32 wealth, const cIVYRLot& lot)
 {
     type = {};
+    type.run = mCensusRun;
     type.buildingTypeId = buildingTypeId;
     type.wealth = wealth;
     type.total = kCensusKeyCount;

@@ -154,6 +154,8 @@ private:
     // simulator and of the type's first lot once a run: their answers hold while a run goes on.
     struct sCensusType
     {
+        // The run it was asked in; none (0) before its first.
+        Uint32 run = 0;
         Uint32 buildingTypeId = 0;
         Uint32 wealth = 0;
         Uint32 developmentType = 0;
@@ -184,7 +186,8 @@ private:
     const sCensusType& _CensusType(Uint32 buildingTypeId, Uint32 wealth, const cIVYRLot& lot)
     {
         sCensusType& type = mCensusTypes[(buildingTypeId * 31 + wealth) % std::size(mCensusTypes)];
-        if (type.buildingTypeId != buildingTypeId || type.wealth != wealth)
+        if (type.run != mCensusRun || type.buildingTypeId != buildingTypeId ||
+            type.wealth != wealth)
             _ResolveCensusType(type, buildingTypeId, wealth, lot);
         return type;
     }
@@ -219,6 +222,8 @@ private:
     std::vector<sCensusLot> mCensusLots;
     std::vector<sCensusCount> mCensusCounts;
     sCensusType mCensusTypes[64];
+    // Counts the runs, so that a new run leaves the types of the ones before unread.
+    Uint32 mCensusRun = 0;
     // The weights of the twelve workforce levels in key order, for the weighted level.
     Uint32 mWorkforceLevelWeights[12] = {100, 100, 100, 100, 100, 100,
                                          100, 100, 100, 100, 100, 100};
