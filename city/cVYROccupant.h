@@ -30,7 +30,17 @@ public:
     // every other id goes to the property set.
     bool QueryInterface(Uint32 iid, void** out) override;
     // Inline, so that the kinds' own AddRef and Release take no second call.
-    Uint32 AddRef() override { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+    Uint32 AddRef() override
+    {
+        // At a count of 0 only the maker knows the object: its first reference takes no locked
+        // step.
+        if (mRefCount.load(std::memory_order_relaxed) == 0)
+        {
+            mRefCount.store(1, std::memory_order_relaxed);
+            return 1;
+        }
+        return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
     Uint32 Release() override
     {
         // The only holder takes no locked step: no other thread holds a reference it could
