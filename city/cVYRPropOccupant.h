@@ -1,17 +1,16 @@
 #pragma once
 
+#include "city/VYRPooledClass.h"
 #include "city/cIVYRPropOccupant.h"
 #include "city/cVYRLotObject.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYRPropOccupantCalendar.h"
 #include "framework/cIKWMessageTarget.h"
 #include "util/cPXDate.h"
-#include "util/cPXFixedSizePool.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <new>
 
 class cPXMersenneTwister;
 
@@ -34,15 +33,10 @@ public:
     cVYRPropOccupant() { mType = kVYROccupantTypeProp; }
 
     // Inline, as is the pool's look-up: props are made and dropped by the thousand.
-    static void* operator new(std::size_t bytes)
-    {
-        if (void* block = GetPropPool().AllocateSized(bytes))
-            return block;
-        throw std::bad_alloc();
-    }
+    static void* operator new(std::size_t bytes) { return VYRPooledNew(GetPropPool(), bytes); }
     static void operator delete(void* block, std::size_t bytes) noexcept
     {
-        GetPropPool().FreeSized(block, bytes);
+        VYRPooledDelete(GetPropPool(), block, bytes);
     }
 
     // The creation function of the class directors: a prop with a count of 0.
@@ -52,9 +46,9 @@ public:
     {
         // The page grows to hold all the blocks, so that the return count keeps its meaning.
         static cPXFixedSizePool pool(sizeof(cVYRPropOccupant),
-                                     cPXFixedSizePool::SmallestPageLog2(
-                                         sizeof(cVYRPropOccupant), kBlocksPerPage,
-                                         kSmallestPageLog2),
+                                     cPXFixedSizePool::SmallestPageLog2(sizeof(cVYRPropOccupant),
+                                                                        kBlocksPerPage,
+                                                                        kSmallestPageLog2),
                                      kBlocksPerPage, kReturnCount);
         return pool;
     }
@@ -91,7 +85,7 @@ public:
             return;
         const Uint32 now = today.GetDayNumber();
         if ((mConditions & kVYRPropConditionCalendar) == 0 ? now >= mTiming->start
-                                                             : now >= mTiming->end)
+                                                           : now >= mTiming->end)
             _TurnCalendar();
     }
     void SetChance(Uint8 percent) override { mChance = percent; }
