@@ -5,6 +5,18 @@
 #include <cstddef>
 #include <new>
 
+// The operator new and delete of a class with a pool of its own.
+inline void* VYRPooledNew(cPXFixedSizePool& pool, std::size_t bytes)
+{
+    if (void* block = pool.AllocateSized(bytes))
+        return block;
+    throw std::bad_alloc();
+}
+inline void VYRPooledDelete(cPXFixedSizePool& pool, void* block, std::size_t bytes) noexcept
+{
+    pool.FreeSized(block, bytes);
+}
+
 // Gives a class a process-wide pool of its own, one object a block, in pages of 2^tLog2PageBytes
 // bytes holding at most tBlocksPerPage blocks (fewer when the objects do not fit); a full page
 // takes requests again once three quarters of its blocks are in use. A request of another size
@@ -13,15 +25,10 @@ template <typename tClass, Uint32 tLog2PageBytes, Uint32 tBlocksPerPage>
 class cVYRPooled
 {
 public:
-    static void* operator new(std::size_t bytes)
-    {
-        if (void* block = GetPool().AllocateSized(bytes))
-            return block;
-        throw std::bad_alloc();
-    }
+    static void* operator new(std::size_t bytes) { return VYRPooledNew(GetPool(), bytes); }
     static void operator delete(void* block, std::size_t bytes) noexcept
     {
-        GetPool().FreeSized(block, bytes);
+        VYRPooledDelete(GetPool(), block, bytes);
     }
     static cPXFixedSizePool& GetPool()
     {

@@ -56,25 +56,6 @@ bool cVYROccupant::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-Uint32 cVYROccupant::AddRef()
-{
-    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-Uint32 cVYROccupant::Release()
-{
-    // The only holder takes no locked step: no other thread holds a reference it could add to.
-    if (mRefCount.load(std::memory_order_acquire) != 1)
-    {
-        const Uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (count != 0)
-            return count;
-    }
-    mRefCount.store(0, std::memory_order_relaxed);
-    delete this;
-    return 0;
-}
-
 bool cVYROccupant::Init()
 {
     if (IsInitialized())

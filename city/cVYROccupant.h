@@ -29,8 +29,32 @@ public:
     // Ids 1 and kVYROccupantIID give the occupant, kKWSerializableObjectIID its stored form,
     // every other id goes to the property set.
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
+    // Inline, so that the kinds' own AddRef and Release take no second call.
+    Uint32 AddRef() override
+    {
+        // At a count of 0 only the maker knows the object: its first reference takes no locked
+        // step.
+        if (mRefCount.load(std::memory_order_relaxed) == 0)
+        {
+            mRefCount.store(1, std::memory_order_relaxed);
+            return 1;
+        }
+        return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    Uint32 Release() override
+    {
+        // The only holder takes no locked step: no other thread holds a reference it could
+        // add to.
+        if (mRefCount.load(std::memory_order_acquire) != 1)
+        {
+            const Uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+            if (count != 0)
+                return count;
+        }
+        mRefCount.store(0, std::memory_order_relaxed);
+        delete this;
+        return 0;
+    }
 
     bool Init() override;
     bool Shutdown() override;

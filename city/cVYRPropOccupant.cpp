@@ -10,21 +10,16 @@
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
 #include "simulation/cIVYRSimulator.h"
-#include "util/cPXFixedSizePool.h"
 #include "util/cPXMersenneTwister.h"
 #include "util/cPXTime.h"
 
 #include <algorithm>
 #include <bit>
-#include <new>
 #include <vector>
 
 namespace
 {
 
-constexpr Uint32 kPropSmallestPageLog2 = 13;
-constexpr Uint32 kPropBlocksPerPage = 78;
-constexpr Uint32 kPropReturnCount = 58;
 constexpr Float32 kMaxHour = 24.0f;
 
 // Distinct prop ids shared by every prop, which keeps only the index; entries stay for good.
@@ -56,29 +51,6 @@ Uint32 _PropDate(Uint32 month, Uint32 day, Uint32 year)
 
 } // namespace
 
-cPXFixedSizePool& cVYRPropOccupant::GetPropPool()
-{
-    // The page grows to hold all the blocks, so that the return count keeps its meaning.
-    static cPXFixedSizePool pool(sizeof(cVYRPropOccupant),
-                                 cPXFixedSizePool::SmallestPageLog2(sizeof(cVYRPropOccupant),
-                                                                    kPropBlocksPerPage,
-                                                                    kPropSmallestPageLog2),
-                                 kPropBlocksPerPage, kPropReturnCount);
-    return pool;
-}
-
-void* cVYRPropOccupant::operator new(std::size_t bytes)
-{
-    if (void* block = GetPropPool().AllocateSized(bytes))
-        return block;
-    throw std::bad_alloc();
-}
-
-void cVYRPropOccupant::operator delete(void* block, std::size_t bytes) noexcept
-{
-    GetPropPool().FreeSized(block, bytes);
-}
-
 cIKWUnknown* cVYRPropOccupant::Create()
 {
     return static_cast<cIVYRPropOccupant*>(new cVYRPropOccupant());
@@ -100,12 +72,6 @@ bool cVYRPropOccupant::QueryInterface(Uint32 iid, void** out)
         return cVYROccupant::QueryInterface(iid, out);
     AddRef();
     return true;
-}
-
-void cVYRPropOccupant::SetBoundingBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3])
-{
-    std::copy(std::begin(minimum), std::end(minimum), mBoundsMin);
-    std::copy(std::begin(maximum), std::end(maximum), mBoundsMax);
 }
 
 Uint32 cVYRPropOccupant::GetPropID() const
@@ -199,14 +165,10 @@ void cVYRPropOccupant::SetTiming(Uint32 intervalDays, Uint32 durationDays, Uint8
     SetConditionFlag(kVYRPropConditionCalendar, mTiming->start <= today && today <= mTiming->end);
 }
 
-void cVYRPropOccupant::UpdateTiming(const cIPXDate& today)
+void cVYRPropOccupant::_TurnCalendar()
 {
-    if (!mTiming || mTiming->intervalDays == 0)
-        return;
-    const Uint32 now = today.GetDayNumber();
     sTiming& timing = *mTiming;
-    const bool open = (mConditions & kVYRPropConditionCalendar) != 0;
-    if (!open && now >= timing.start)
+    if ((mConditions & kVYRPropConditionCalendar) == 0)
     {
         SetConditionFlag(kVYRPropConditionCalendar, true);
         if (timing.intervalDays == kIntervalYearly)
@@ -219,11 +181,8 @@ void cVYRPropOccupant::UpdateTiming(const cIPXDate& today)
             timing.start += timing.intervalDays;
         return;
     }
-    if (open && now >= timing.end)
-    {
-        SetConditionFlag(kVYRPropConditionCalendar, false);
-        timing.end = timing.start + timing.durationDays;
-    }
+    SetConditionFlag(kVYRPropConditionCalendar, false);
+    timing.end = timing.start + timing.durationDays;
 }
 
 void cVYRPropOccupant::SetConditionFlag(Uint8 mask, bool on)
@@ -258,10 +217,7 @@ void cVYRPropOccupant::GetPosition(Float32 (&position)[3]) const
 
 void cVYRPropOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
 {
-    Float32 minimum[3];
-    Float32 maximum[3];
-    VYRBoxMovedToBottomCentre(mBoundsMin, mBoundsMax, x, y, z, minimum, maximum);
-    SetBoundingBox(minimum, maximum);
+    VYRBoxMovedToBottomCentre(mBoundsMin, mBoundsMax, x, y, z, mBoundsMin, mBoundsMax);
 }
 
 void cVYRPropOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/VYRPooledClass.h"
 #include "city/cIVYRPropOccupant.h"
 #include "city/cVYRLotObject.h"
 #include "city/cVYROccupant.h"
@@ -7,9 +8,10 @@
 #include "framework/cIKWMessageTarget.h"
 #include "util/cPXDate.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 
-class cPXFixedSizePool;
 class cPXMersenneTwister;
 
 // A placed prop: a world-space box, the id of its exemplar, quarter turns, an on/off state
@@ -30,13 +32,26 @@ public:
 
     cVYRPropOccupant() { mType = kVYROccupantTypeProp; }
 
-    static void* operator new(std::size_t bytes);
-    static void operator delete(void* block, std::size_t bytes) noexcept;
+    // Inline, as is the pool's look-up: props are made and dropped by the thousand.
+    static void* operator new(std::size_t bytes) { return VYRPooledNew(GetPropPool(), bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept
+    {
+        VYRPooledDelete(GetPropPool(), block, bytes);
+    }
 
     // The creation function of the class directors: a prop with a count of 0.
     static cIKWUnknown* Create();
     // The pool of plain props: 78 blocks a page, a full page taking requests again at 58.
-    static cPXFixedSizePool& GetPropPool();
+    static cPXFixedSizePool& GetPropPool()
+    {
+        // The page grows to hold all the blocks, so that the return count keeps its meaning.
+        static cPXFixedSizePool pool(sizeof(cVYRPropOccupant),
+                                     cPXFixedSizePool::SmallestPageLog2(sizeof(cVYRPropOccupant),
+                                                                        kBlocksPerPage,
+                                                                        kSmallestPageLog2),
+                                     kBlocksPerPage, kReturnCount);
+        return pool;
+    }
     // The generator that every prop draws from.
     static cPXMersenneTwister& GetRandom();
 
@@ -45,7 +60,12 @@ public:
     Uint32 Release() override { return cVYROccupant::Release(); }
 
     cIVYROccupant* GetOccupant() override { return this; }
-    void SetBoundingBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3]) override;
+    // The kinds keep the box as it is set: final, so that calls on a prop go straight here.
+    void SetBoundingBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3]) final
+    {
+        std::copy(std::begin(minimum), std::end(minimum), mBoundsMin);
+        std::copy(std::begin(maximum), std::end(maximum), mBoundsMax);
+    }
     Uint32 ReservedQuery() const override { return 0; }
     void ReservedSet(Uint32) override {}
     Uint32 GetPropID() const override;
@@ -57,14 +77,24 @@ public:
     bool SetTimeOfDayWindow(Float32 startHour, Float32 endHour) override;
     void GetTimeOfDayWindow(Float32& startHour, Float32& endHour) const override;
     void SetTiming(Uint32 intervalDays, Uint32 durationDays, Uint8 month, Uint8 day) override;
-    void UpdateTiming(const cIPXDate& today) override;
+    // Final and inline up to the rare day that opens or closes the window: it runs over every
+    // prop each day.
+    void UpdateTiming(const cIPXDate& today) final
+    {
+        if (!mTiming || mTiming->intervalDays == 0)
+            return;
+        const Uint32 now = today.GetDayNumber();
+        if ((mConditions & kVYRPropConditionCalendar) == 0 ? now >= mTiming->start
+                                                           : now >= mTiming->end)
+            _TurnCalendar();
+    }
     void SetChance(Uint8 percent) override { mChance = percent; }
     Uint8 GetChance() const override { return mChance; }
     Uint8 GetConditionFlags() const override { return mConditions; }
     bool HasConditionFlag(Uint8 mask) const override { return (mConditions & mask) != 0; }
     void SetConditionFlag(Uint8 mask, bool on) override;
     Uint8 GetPlacementKind() const override { return mPlacementKind; }
-    void SetPlacementKind(Uint8 kind) override { mPlacementKind = kind; }
+    void SetPlacementKind(Uint8 kind) final { mPlacementKind = kind; }
     bool GetLotObjectId(Uint32& out) const override { return mLotObjectId.Get(out); }
     void SetLotObjectId(Uint32 id) override { mLotObjectId.Set(id); }
 
@@ -92,6 +122,14 @@ protected:
     void StoreState(Uint8 state) { mPropState = state; }
 
 private:
+    // Opens a closed calendar window and sets its next start, or closes an open one and sets
+    // its next end.
+    void _TurnCalendar();
+
+    static constexpr Uint32 kSmallestPageLog2 = 13;
+    static constexpr Uint32 kBlocksPerPage = 78;
+    static constexpr Uint32 kReturnCount = 58;
+
     Float32 mBoundsMin[3] = {};
     Float32 mBoundsMax[3] = {};
     Uint32 mAuxiliaryID = kNoAuxiliaryID;

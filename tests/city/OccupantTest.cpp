@@ -25,6 +25,22 @@ TEST_F(Occupant, StartsVisibleUnfiledAndOfTheDefaultType)
     occupant->GetPropertyHolder()->Release();
 }
 
+TEST_F(Occupant, CountsFromItsFirstReferenceToItsLast)
+{
+    int deaths = 0;
+    auto* occupant = new cTestOccupant();
+    occupant->deaths = &deaths;
+    // +1 takes a reference, -1 drops one; each step's expected count.
+    const std::pair<int, Uint32> steps[] = {{+1, 1}, {+1, 2}, {+1, 3}, {-1, 2},
+                                            {-1, 1}, {+1, 2}, {-1, 1}, {-1, 0}};
+    for (const auto& [step, count] : steps)
+    {
+        ASSERT_EQ(deaths, 0) << "alive until its last reference goes";
+        EXPECT_EQ(step > 0 ? occupant->AddRef() : occupant->Release(), count);
+    }
+    EXPECT_EQ(deaths, 1);
+}
+
 TEST_F(Occupant, InitAndShutdownAnnounceOnce)
 {
     cKWRefPtr<cTestOccupant> occupant(new cTestOccupant());

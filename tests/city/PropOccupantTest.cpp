@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -191,6 +192,39 @@ TEST_F(PropOccupant, CalendarWindowStartsOnItsDateOrTheNextYear)
     late->SetTiming(0, 10, 12, 1);
     late->UpdateTiming(cPXDate(12, 31, 2024));
     EXPECT_TRUE(late->HasConditionFlag(kVYRPropConditionCalendar));
+}
+
+TEST_F(PropOccupant, CalendarWindowOpensAndClosesOnItsDays)
+{
+    struct sCase
+    {
+        Uint32 interval, duration, days;
+        std::vector<Uint32> opens, closes;
+    };
+    // Days after 1 January 2024. The window set open on its first day closes at its end and
+    // opens again the next day, its start not having moved yet; later ends lie a duration after
+    // the advanced start.
+    const sCase cases[] = {{30, 5, 100, {6, 30, 60, 90}, {5, 7, 35, 65, 95}},
+                           {7, 1, 30, {2, 7, 14, 21, 28}, {1, 3, 8, 15, 22, 29}}};
+    for (const sCase& c : cases)
+    {
+        SetToday(1, 1, 2024);
+        cKWRefPtr<cVYRPropOccupant> timed(new cVYRPropOccupant());
+        timed->SetTiming(c.interval, c.duration, 1, 1);
+        ASSERT_TRUE(timed->HasConditionFlag(kVYRPropConditionCalendar)) << c.interval;
+        std::vector<Uint32> opens, closes;
+        cPXDate day(1, 1, 2024);
+        for (Uint32 offset = 0; offset < c.days; ++offset, day.AddDay())
+        {
+            const bool was = timed->HasConditionFlag(kVYRPropConditionCalendar);
+            timed->UpdateTiming(day);
+            const bool is = timed->HasConditionFlag(kVYRPropConditionCalendar);
+            if (is != was)
+                (is ? opens : closes).push_back(offset);
+        }
+        EXPECT_EQ(opens, c.opens) << c.interval;
+        EXPECT_EQ(closes, c.closes) << c.interval;
+    }
 }
 
 TEST_F(PropOccupant, YearlyWindowKeepsItsDateAcrossLeapYears)
