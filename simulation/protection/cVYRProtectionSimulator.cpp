@@ -26,6 +26,7 @@
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <type_traits>
 #include <vector>
 
@@ -273,9 +274,9 @@ void cVYRProtectionSimulator::OnNewDay(Uint32)
         if (decltype(checked)::value &&
             ((static_cast<Uint64>(x) >= width) | (static_cast<Uint64>(z) >= height)))
             return;
-        const Uint8 value =
+        const Uint32 value =
             publish(accumulationRows[static_cast<size_t>(x)][static_cast<size_t>(z)]);
-        coverageRows[static_cast<size_t>(x)][static_cast<size_t>(z)] = value;
+        coverageRows[static_cast<size_t>(x)][static_cast<size_t>(z)] = static_cast<Uint8>(value);
         run[filled++] = {static_cast<Sint32>(x), static_cast<Sint32>(z), value};
     };
     const auto visit = [&](Sint32 wanted, auto publish)
@@ -288,9 +289,14 @@ void cVYRProtectionSimulator::OnNewDay(Uint32)
     };
     // A scale of 1 publishes the accumulation itself, clamped: no rounding to do.
     const auto clamped = [](Sint16 accumulated)
-    { return static_cast<Uint8>(std::clamp<Sint32>(accumulated, 0, 255)); };
+    {
+        // One saturating pack, where compare-and-select takes a handful of instructions a cell.
+        // Only the low word is set: the low four packed bytes are the value and three zeros.
+        const __m128i wide = _mm_cvtsi32_si128(static_cast<Uint16>(accumulated));
+        return static_cast<Uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(wide, wide)));
+    };
     const auto scaled = [scale](Sint16 accumulated)
-    { return ProtectionPublished(accumulated, scale); };
+    { return Uint32{ProtectionPublished(accumulated, scale)}; };
     bool cellSincePass = true;
     for (Sint32 done = 0; done < mCellsPerDay;)
     {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -396,7 +397,19 @@ TEST_F(cFireProtection, DailyCellsBeyondTheGridAreUsedUpUnrefreshed)
 class cRecordingProtection final : public cUntunedProtection
 {
 public:
-    void SetScale(Float32 scale) { mCoverageScale = scale; }
+    // Starts publishing at the scale, with each cell accumulated as value(x, z) says.
+    template <typename tValue>
+    bool StartFilled(Float32 scale, tValue value)
+    {
+        if (!Start())
+            return false;
+        mCoverageScale = scale;
+        cIVYRZurGridSint16& accumulation = *GetAccumulationGrid();
+        for (Sint32 x = 0; x < accumulation.GetWidth(); ++x)
+            for (Sint32 z = 0; z < accumulation.GetHeight(); ++z)
+                accumulation.SetCellValue(x, z, value(x, z));
+        return true;
+    }
     const cVYRRandomCellIterator& Walk() const { return mCellIterator; }
     void CellCoverageRefreshed(Sint32 x, Sint32 z, Uint32 value) override
     {
@@ -412,13 +425,11 @@ TEST_F(cFireProtection, TheDailyStepHandsEveryCellToTheHookInWalkOrder)
     for (const Float32 scale : {1.0f, 0.5f, 2.5f})
     {
         cRecordingProtection service;
-        ASSERT_TRUE(service.Start());
-        service.SetScale(scale);
-        cIVYRZurGridSint16& accumulation = *service.GetAccumulationGrid();
+        ASSERT_TRUE(
+            service.StartFilled(scale, [](Sint32 x, Sint32 z)
+                                { return static_cast<Sint16>((x * 37 + z * 11) % 400 - 100); }));
+        const cIVYRZurGridSint16& accumulation = *service.GetAccumulationGrid();
         const Sint32 side = accumulation.GetWidth();
-        for (Sint32 x = 0; x < side; ++x)
-            for (Sint32 z = 0; z < side; ++z)
-                accumulation.SetCellValue(x, z, static_cast<Sint16>((x * 37 + z * 11) % 400 - 100));
         // Every day of the first pass, which a copy of the walk gives cell by cell.
         cVYRRandomCellIterator walk = service.Walk();
         const Sint32 days = side * side / service.GetCellsPerDay() - 1;
@@ -438,6 +449,49 @@ TEST_F(cFireProtection, TheDailyStepHandsEveryCellToTheHookInWalkOrder)
             EXPECT_EQ(value, static_cast<Uint32>(expected)) << scale << " " << x << "," << z;
             EXPECT_EQ(service.GetCoverageGrid()->GetCellValue(x, z), expected) << scale;
         }
+        service.Stop();
+    }
+}
+
+TEST_F(cFireProtection, TheDailyStepPublishesTheEndsOfTheAccumulationClamped)
+{
+    // The ends of the 16-bit range and both sides of each clamp, with what the two ways of
+    // publishing (a scale of 1 and any other) make of them.
+    struct sCase
+    {
+        Sint16 accumulated;
+        Uint8 atOne;
+        Uint8 atHalf;
+    };
+    constexpr sCase kCases[] = {
+        {-32768, 0, 0},  {-32767, 0, 0},  {-256, 0, 0},    {-255, 0, 0},
+        {-1, 0, 0},      {0, 0, 0},       {1, 1, 0},       {127, 127, 64},
+        {128, 128, 64},  {254, 254, 127}, {255, 255, 128}, {256, 255, 128},
+        {510, 255, 255}, {511, 255, 255}, {512, 255, 255}, {32767, 255, 255},
+    };
+    constexpr Sint32 kCount = static_cast<Sint32>(std::size(kCases));
+    for (const Float32 scale : {1.0f, 0.5f})
+    {
+        cRecordingProtection service;
+        const Sint32 side = 32;
+        ASSERT_TRUE(service.StartFilled(scale, [&](Sint32 x, Sint32 z)
+                                        { return kCases[(x * side + z) % kCount].accumulated; }));
+        ASSERT_EQ(service.GetAccumulationGrid()->GetWidth(), side);
+        ASSERT_EQ(service.GetAccumulationGrid()->GetHeight(), side);
+        // A whole pass refreshes every cell.
+        for (Uint32 day = 1; service.cycles == 0 && day <= 100; ++day)
+            service.OnNewDay(day);
+        ASSERT_EQ(service.cycles, 1u) << scale;
+        for (Sint32 x = 0; x < side; ++x)
+            for (Sint32 z = 0; z < side; ++z)
+            {
+                const sCase& expected = kCases[(x * side + z) % kCount];
+                EXPECT_EQ(service.GetCoverageGrid()->GetCellValue(x, z),
+                          scale == 1.0f ? expected.atOne : expected.atHalf)
+                    << scale << " " << expected.accumulated;
+            }
+        for (const auto& [x, z, value] : service.hooked)
+            EXPECT_EQ(value, service.GetCoverageGrid()->GetCellValue(x, z)) << scale;
         service.Stop();
     }
 }
