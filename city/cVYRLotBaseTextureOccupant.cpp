@@ -412,6 +412,8 @@ bool cVYRLotBaseTextureOccupant::Read(cIKWReadStream& stream)
         return !stream.IsFailed();
     VYRReadTriple(stream, mMinimum);
     VYRReadTriple(stream, mMaximum);
+    // Whether or not the cells follow, the box is no longer the one measured.
+    mFootprintMeasured = false;
     stream.ReadSint8(&mOwnerTag);
     Uint32 count = 0;
     if (!stream.ReadUint32(&count))
@@ -426,7 +428,6 @@ bool cVYRLotBaseTextureOccupant::Read(cIKWReadStream& stream)
         return false;
     }
     mCells.assign(count, cVYRLotBaseTextureCell());
-    mFootprintMeasured = false;
     for (cVYRLotBaseTextureCell& cell : mCells)
     {
         stream.ReadUint32(&cell.texture);

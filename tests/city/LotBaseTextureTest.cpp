@@ -273,16 +273,23 @@ TEST_F(LotBaseTexture, TheBoxFollowsThePlacesOfNewCellsAndOfAReadRecord)
     const size_t boxAt = record.size() - 2 * cVYRLotBaseTextureOccupant::kStoredCellBytes - 4 - 1 -
                          6 * sizeof(Float32);
     std::fill_n(record.begin() + static_cast<std::ptrdiff_t>(boxAt), sizeof(Float32), 0);
-    // Read over an occupant whose box was measured from the same places.
-    cKWRefPtr<cVYRLotBaseTextureOccupant> read = Made();
-    read->SetTextures(first.data(), 2, nullptr);
-    cBytesReadStream in(record);
-    ASSERT_TRUE(read->Read(in));
-    ExpectBox(*read, {0, 0, 80.1f, 79.9f, 0.1f, 95.9f});
-    bool changed = false;
-    read->SetTextures(first.data(), 2, &changed);
-    EXPECT_TRUE(changed);
-    ExpectBox(*read, {48.1f, 0, 80.1f, 79.9f, 0.1f, 95.9f});
+    // Read over an occupant whose box was measured from the same places, and a record refused
+    // for its cell count after its box.
+    std::vector<Uint8> refused = record;
+    std::fill_n(refused.end() - 2 * cVYRLotBaseTextureOccupant::kStoredCellBytes - 4, 4, 0xFF);
+    for (const std::vector<Uint8>* stored : {&record, &refused})
+    {
+        SCOPED_TRACE(stored == &record ? "read" : "refused");
+        cKWRefPtr<cVYRLotBaseTextureOccupant> read = Made();
+        read->SetTextures(first.data(), 2, nullptr);
+        cBytesReadStream in(*stored);
+        EXPECT_EQ(read->Read(in), stored == &record);
+        ExpectBox(*read, {0, 0, 80.1f, 79.9f, 0.1f, 95.9f});
+        bool changed = false;
+        read->SetTextures(first.data(), 2, &changed);
+        EXPECT_TRUE(changed);
+        ExpectBox(*read, {48.1f, 0, 80.1f, 79.9f, 0.1f, 95.9f});
+    }
 }
 
 TEST_F(LotBaseTexture, ItFindsCellsAndTellsWhetherTheyAreOpaque)
