@@ -26,6 +26,12 @@ constexpr Float32 kLotBaseTextureOccupantTolerance = 0.0001f;
 constexpr Uint8 kLotBaseTextureOccupantLevelled = 1;
 constexpr Sint16 kLotBaseTextureOccupantMaxItems = 0x7FFF;
 
+// Whether a box coordinate moved by more than rounding.
+bool LotBaseTextureMoved(Float32 before, Float32 now)
+{
+    return !(std::fabs(now - before) < kLotBaseTextureOccupantTolerance);
+}
+
 bool LotBaseTextureSameCell(const cVYRLotBaseTextureCell& a, const cVYRLotBaseTextureCell& b)
 {
     return a.x == b.x && a.z == b.z;
@@ -128,14 +134,23 @@ Uint8 cVYRLotBaseTextureOccupant::_DrawVariant(Uint32 texture)
 bool cVYRLotBaseTextureOccupant::_MatchCells(const cVYRLotBaseTextureCell* cells, Uint32 count)
 {
     // Cells listed in the stored order pair with themselves; only the rest need a search.
+    cVYRLotBaseTextureCell* stored = mCells.data();
     Uint32 same = 0;
-    while (same < count && LotBaseTextureSameCell(cells[same], mCells[same]))
+    while (same < count && LotBaseTextureSameCell(cells[same], stored[same]))
     {
-        mCells[same] = _WithVariant(cells[same]);
+        // The copy first and the variant after it, as most cells name theirs.
+        cVYRLotBaseTextureCell& cell = stored[same];
+        cell = cells[same];
+        if (cell.variant == 0xFF)
+            cell.variant = _DrawVariant(cell.texture);
         ++same;
     }
-    if (same == count)
-        return true;
+    return same == count || _MatchRest(cells, count, same);
+}
+
+bool cVYRLotBaseTextureOccupant::_MatchRest(const cVYRLotBaseTextureCell* cells, Uint32 count,
+                                            Uint32 same)
+{
     std::vector<cVYRLotBaseTextureCell> rest;
     rest.reserve(count - same);
     for (Uint32 i = same; i < count; ++i)
@@ -168,6 +183,7 @@ void cVYRLotBaseTextureOccupant::SetTextures(const cVYRLotBaseTextureCell* cells
         return;
     if (mCells.empty())
     {
+        mFootprintMeasured = false;
         mCells.reserve(count);
         for (Uint32 i = 0; i < count; ++i)
             mCells.push_back(_WithVariant(cells[i]));
@@ -176,6 +192,7 @@ void cVYRLotBaseTextureOccupant::SetTextures(const cVYRLotBaseTextureCell* cells
         _RefreshModels(true);
     else
     {
+        mFootprintMeasured = false;
         // A failed match left the new cells in place already.
         const bool replaced = count == mCells.size();
         ClearModels();
@@ -195,31 +212,59 @@ void cVYRLotBaseTextureOccupant::_RecomputeBounds(bool* changed)
 {
     if (mCells.empty())
         return;
-    const Float32 previous[6] = {mMinimum[0], mMinimum[1], mMinimum[2],
-                                 mMaximum[0], mMaximum[1], mMaximum[2]};
     const cVYRLotBaseTextureCell& first = mCells.front();
     const auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     const cIVYRLot* lot = lotMap ? lotMap->GetLot(first.x, first.z, false) : nullptr;
     const Float32 surface =
         lot && (lot->GetFlags() & kLotBaseTextureOccupantLevelled) ? lot->GetElevation() : -1.0f;
+    // Cells paired by place leave the footprint as it was measured.
+    bool moved = !mFootprintMeasured && _MeasureFootprint();
     // Levelled ground needs no heights.
-    const auto* terrain =
-        surface >= 0 ? nullptr : VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-    Sint32 x1 = first.x, z1 = first.z, x2 = first.x, z2 = first.z;
-    Float32 low = FLT_MAX;
-    Float32 high = -2147483648.0f;
+    Float32 low = surface;
+    Float32 high = surface + kLotBaseTextureOccupantInset;
+    if (!(surface >= 0))
+        _MeasureGround(low, high);
+    moved |= LotBaseTextureMoved(mMinimum[1], low) || LotBaseTextureMoved(mMaximum[1], high);
+    mMinimum[1] = low;
+    mMaximum[1] = high;
+    if (changed)
+        *changed = moved;
+}
+
+bool cVYRLotBaseTextureOccupant::_MeasureFootprint()
+{
+    const cVYRLotBaseTextureCell& first = mCells.front();
+    Uint8 x1 = first.x, z1 = first.z, x2 = first.x, z2 = first.z;
     for (const cVYRLotBaseTextureCell& cell : mCells)
     {
-        x1 = std::min<Sint32>(x1, cell.x);
-        z1 = std::min<Sint32>(z1, cell.z);
-        x2 = std::max<Sint32>(x2, cell.x);
-        z2 = std::max<Sint32>(z2, cell.z);
-        if (surface >= 0)
-        {
-            low = surface;
-            high = surface + kLotBaseTextureOccupantInset;
-            continue;
-        }
+        x1 = std::min(x1, cell.x);
+        z1 = std::min(z1, cell.z);
+        x2 = std::max(x2, cell.x);
+        z2 = std::max(z2, cell.z);
+    }
+    const Float32 footprint[4] = {
+        kLotBaseTextureOccupantCell * x1 + kLotBaseTextureOccupantInset,
+        kLotBaseTextureOccupantCell * z1 + kLotBaseTextureOccupantInset,
+        kLotBaseTextureOccupantCell * (x2 + 1) - kLotBaseTextureOccupantInset,
+        kLotBaseTextureOccupantCell * (z2 + 1) - kLotBaseTextureOccupantInset};
+    Float32* const box[4] = {&mMinimum[0], &mMinimum[2], &mMaximum[0], &mMaximum[2]};
+    bool moved = false;
+    for (Uint32 i = 0; i < 4; ++i)
+    {
+        moved |= LotBaseTextureMoved(*box[i], footprint[i]);
+        *box[i] = footprint[i];
+    }
+    mFootprintMeasured = true;
+    return moved;
+}
+
+void cVYRLotBaseTextureOccupant::_MeasureGround(Float32& low, Float32& high) const
+{
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    low = FLT_MAX;
+    high = -2147483648.0f;
+    for (const cVYRLotBaseTextureCell& cell : mCells)
+    {
         for (Uint32 corner = 0; corner < 4; ++corner)
         {
             const Float32 height =
@@ -231,20 +276,6 @@ void cVYRLotBaseTextureOccupant::_RecomputeBounds(bool* changed)
         if (high <= low)
             high = low + kLotBaseTextureOccupantInset;
     }
-    mMinimum[0] = kLotBaseTextureOccupantCell * x1 + kLotBaseTextureOccupantInset;
-    mMinimum[1] = low;
-    mMinimum[2] = kLotBaseTextureOccupantCell * z1 + kLotBaseTextureOccupantInset;
-    mMaximum[0] = kLotBaseTextureOccupantCell * (x2 + 1) - kLotBaseTextureOccupantInset;
-    mMaximum[1] = high;
-    mMaximum[2] = kLotBaseTextureOccupantCell * (z2 + 1) - kLotBaseTextureOccupantInset;
-    if (!changed)
-        return;
-    const Float32 now[6] = {mMinimum[0], mMinimum[1], mMinimum[2],
-                            mMaximum[0], mMaximum[1], mMaximum[2]};
-    *changed = false;
-    for (Uint32 i = 0; i < 6; ++i)
-        if (!(std::fabs(now[i] - previous[i]) < kLotBaseTextureOccupantTolerance))
-            *changed = true;
 }
 
 void cVYRLotBaseTextureOccupant::Refresh(bool updateIfChanged, bool force, bool* changed)
@@ -381,6 +412,8 @@ bool cVYRLotBaseTextureOccupant::Read(cIKWReadStream& stream)
         return !stream.IsFailed();
     VYRReadTriple(stream, mMinimum);
     VYRReadTriple(stream, mMaximum);
+    // Whether or not the cells follow, the box is no longer the one measured.
+    mFootprintMeasured = false;
     stream.ReadSint8(&mOwnerTag);
     Uint32 count = 0;
     if (!stream.ReadUint32(&count))

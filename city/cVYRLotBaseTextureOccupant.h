@@ -76,11 +76,20 @@ private:
     static Uint8 _DrawVariant(Uint32 texture);
     // Overwrites each old cell with its partner of the same x and z; false when one has none.
     bool _MatchCells(const cVYRLotBaseTextureCell* cells, Uint32 count);
+    // The search for the cells from the first one out of the stored order on.
+    bool _MatchRest(const cVYRLotBaseTextureCell* cells, Uint32 count, Uint32 same);
     void _RecomputeBounds(bool* changed);
+    // Sets the box's x and z extent from the cells' places; true when it moved.
+    bool _MeasureFootprint();
+    // The height range of the ground under the cells.
+    void _MeasureGround(Float32& low, Float32& high) const;
     void _RefreshModels(bool notify);
 
     Float32 mMinimum[3] = {0, 0, 0};
     Float32 mMaximum[3] = {0, 0, 0};
     Sint8 mOwnerTag = 0;
     std::vector<cVYRLotBaseTextureCell> mCells;
+    // The box's x and z extent is the one of the cells' places; cleared whenever the places or
+    // the box change otherwise.
+    bool mFootprintMeasured = false;
 };

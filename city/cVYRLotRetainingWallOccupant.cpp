@@ -22,6 +22,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 
@@ -64,6 +68,17 @@ cKWRefPtr<cIVYRLotRetainingWallOccupant> RetainingWallOfLot(cIVYRLot* lot)
         wall->GetLot() == lot)
         lot->SetRetainingWall(wall);
     return wall;
+}
+
+// Nearest, ties to even, as std::lrint in the default rounding mode, whose low 32 bits it keeps
+// for any input; without the library call, which costs more than the rest of a vertex.
+Uint32 RetainingWallRounded(Float32 height)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return static_cast<Uint32>(_mm_cvtss_si64(_mm_set_ss(height)));
+#else
+    return static_cast<Uint32>(std::lrint(height));
+#endif
 }
 
 KWRect RetainingWallCells(const cIVYRLot* lot)
@@ -238,20 +253,21 @@ bool cVYRLotRetainingWallOccupant::Read(cIKWReadStream& stream)
 bool ComputeWallSides(cIVYRLot*, Float32 elevation, const KWRect& cells, Sint32 (&values)[4],
                       Float32& highest)
 {
-    highest = elevation + kRetainingWallHighestStart;
+    // Kept in a local, so that the calls out do not make it go through memory each time.
+    Float32 top = elevation + kRetainingWallHighestStart;
+    std::fill_n(values, 4, 0);
     bool exposedAny = false;
     const auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     // Asked for once a side is exposed.
     const cITRNTerrain* terrain = nullptr;
     bool terrainAsked = false;
-    for (Uint32 side = 0; side < 4; ++side)
+    for (Uint32 side = 0; lotMap && side < 4; ++side)
     {
         const Uint32 bit = 1u << side;
-        values[side] = 0;
         Uint32 cellBit = kRetainingWallFirstCellBit;
         Uint32 neighbours = 0;
         KWRect strip;
-        if (!lotMap || !lotMap->GetSideCellRect(cells, bit, strip))
+        if (!lotMap->GetSideCellRect(cells, bit, strip))
             continue;
         bool exposed = false;
         for (Sint32 x = strip.left; x <= strip.right; ++x)
@@ -282,14 +298,16 @@ bool ComputeWallSides(cIVYRLot*, Float32 elevation, const KWRect& cells, Sint32 
                 const Float32 height = terrain ? terrain->GetVertexAltitude(static_cast<Uint32>(x),
                                                                             static_cast<Uint32>(z))
                                                : 0.0f;
-                highest = std::max(highest, height);
+                top = std::max(top, height);
                 // Wrapping 32-bit sums, so that any ground gives a defined signature.
-                const auto rounded = static_cast<Uint32>(std::lrint(height));
-                value += rounded * static_cast<Uint32>(x) * static_cast<Uint32>(z) + 1;
+                value += RetainingWallRounded(height) * static_cast<Uint32>(x) *
+                             static_cast<Uint32>(z) +
+                         1;
             }
         values[side] = static_cast<Sint32>(value);
         exposedAny = true;
     }
+    highest = top;
     return exposedAny;
 }
 

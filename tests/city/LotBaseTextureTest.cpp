@@ -225,6 +225,73 @@ TEST_F(LotBaseTexture, TheBoxLiesOnTheLevelledLotOrSpansTheGround)
     occupants->RemoveOccupant(level, true, 0);
 }
 
+TEST_F(LotBaseTexture, TheBoxFollowsThePlacesOfNewCellsAndOfAReadRecord)
+{
+    const std::vector<cVYRLotBaseTextureCell> first = {TextureCell(1, 3, 5), TextureCell(2, 4, 5)};
+    const struct
+    {
+        const char* name;
+        std::vector<cVYRLotBaseTextureCell> second;
+        std::vector<Float32> box;
+        bool changed;
+    } cases[] = {
+        {"the same places in another order keep it",
+         {TextureCell(7, 4, 5), TextureCell(8, 3, 5)},
+         {48.1f, 0, 80.1f, 79.9f, 0.1f, 95.9f},
+         false},
+        {"a place without partner moves it",
+         {TextureCell(7, 3, 5), TextureCell(8, 3, 6)},
+         {48.1f, 0, 80.1f, 63.9f, 0.1f, 111.9f},
+         true},
+        {"fewer cells move it",
+         {TextureCell(7, 4, 5)},
+         {64.1f, 0, 80.1f, 79.9f, 0.1f, 95.9f},
+         true},
+        {"more cells move it",
+         {TextureCell(7, 2, 5), TextureCell(8, 3, 5), TextureCell(9, 4, 4)},
+         {32.1f, 0, 64.1f, 79.9f, 0.1f, 95.9f},
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cKWRefPtr<cVYRLotBaseTextureOccupant> ground = Made();
+        ground->SetTextures(first.data(), static_cast<Uint32>(first.size()), nullptr);
+        for (int twice = 0; twice < 2; ++twice)
+        {
+            bool changed = !c.changed;
+            ground->SetTextures(c.second.data(), static_cast<Uint32>(c.second.size()), &changed);
+            EXPECT_EQ(changed, c.changed && twice == 0);
+            ExpectBox(*ground, c.box);
+        }
+    }
+
+    // A record whose box disagrees with its cells: the cells' places win once they are set.
+    cKWRefPtr<cVYRLotBaseTextureOccupant> ground = Made();
+    ground->SetTextures(first.data(), 2, nullptr);
+    std::vector<Uint8> record = StoredRecord(*ground);
+    const size_t boxAt = record.size() - 2 * cVYRLotBaseTextureOccupant::kStoredCellBytes - 4 - 1 -
+                         6 * sizeof(Float32);
+    std::fill_n(record.begin() + static_cast<std::ptrdiff_t>(boxAt), sizeof(Float32), 0);
+    // Read over an occupant whose box was measured from the same places, and a record refused
+    // for its cell count after its box.
+    std::vector<Uint8> refused = record;
+    std::fill_n(refused.end() - 2 * cVYRLotBaseTextureOccupant::kStoredCellBytes - 4, 4, 0xFF);
+    for (const std::vector<Uint8>* stored : {&record, &refused})
+    {
+        SCOPED_TRACE(stored == &record ? "read" : "refused");
+        cKWRefPtr<cVYRLotBaseTextureOccupant> read = Made();
+        read->SetTextures(first.data(), 2, nullptr);
+        cBytesReadStream in(*stored);
+        EXPECT_EQ(read->Read(in), stored == &record);
+        ExpectBox(*read, {0, 0, 80.1f, 79.9f, 0.1f, 95.9f});
+        bool changed = false;
+        read->SetTextures(first.data(), 2, &changed);
+        EXPECT_TRUE(changed);
+        ExpectBox(*read, {48.1f, 0, 80.1f, 79.9f, 0.1f, 95.9f});
+    }
+}
+
 TEST_F(LotBaseTexture, ItFindsCellsAndTellsWhetherTheyAreOpaque)
 {
     cKWRefPtr<cVYRLotBaseTextureOccupant> ground = Made();

@@ -5,6 +5,7 @@
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 
+#include <cmath>
 #include <set>
 
 namespace
@@ -151,6 +152,26 @@ TEST_F(RetainingWall, NeighbourBitsFollowTheStripAndSkipDestroyedLots)
         // Flat ground at 0 adds 1 for each of the 41 vertices of the edge.
         EXPECT_EQ(static_cast<Uint32>(values[0]), c.bit + 41);
         EXPECT_EQ(values[3], 0) << "the city's -x edge is never exposed";
+    }
+}
+
+TEST_F(RetainingWall, SignatureHeightsRoundToNearestWithTiesToEven)
+{
+    // A lot at (5, 7) with a lot of its own above it; side 0 runs along (5, 7) and (6, 7).
+    cKWRefPtr<cVYRLot> lot = Lot(5, 7, 1, 1, 5);
+    Lot(5, 6, 1, 1, -1);
+    for (Float32 height : {0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 12.49f, 3.0e9f, -3.0e9f, 1.0e18f})
+    {
+        SCOPED_TRACE(height);
+        terrain.heights[{5, 7}] = height;
+        terrain.heights[{6, 7}] = height;
+        Sint32 values[4];
+        Float32 highest = 0;
+        ComputeWallSides(lot, 5, {5, 7, 5, 7}, values, highest);
+        const auto rounded = static_cast<Uint32>(std::lrint(height));
+        EXPECT_EQ(static_cast<Uint32>(values[0]),
+                  0x80000000u + (rounded * 5 * 7 + 1) + (rounded * 6 * 7 + 1));
+        EXPECT_EQ(highest, std::max(height, 5.1f));
     }
 }
 
