@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -356,6 +357,42 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
         EXPECT_EQ(c.startRun + 1, layout.firstRun);
         EXPECT_EQ(static_cast<Sint32>(c.startRun) + 2, layout.runIndex);
         EXPECT_EQ(1, tool.Find(c.x, c.z)->inLayout);
+    }
+}
+
+TEST_F(cCrossingsTest, RuleLayoutTakesTheFirstFittingRuleAmongMany)
+{
+    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    struct Case
+    {
+        Uint32 rules;
+        std::vector<Uint32> fitting;
+    } cases[] = {
+        {3, {2}},          {16, {15}},     {17, {16}}, {17, {0, 16}},
+        {40, {5, 20, 39}}, {40, {31, 32}}, {40, {}},   {64, {47, 48, 63}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.rules << " rules");
+        gIntersectionRules.clear();
+        for (Uint32 i = 0; i < c.rules; ++i)
+        {
+            const bool fits = std::find(c.fitting.begin(), c.fitting.end(), i) != c.fitting.end();
+            PutAutoRule(0x100 + i, kVYRNetworkRoad, fits ? kStraightZ : kStraightX);
+        }
+        Uint32 first = 0;
+        for (const auto& [id, rule] : gIntersectionRules)
+            if (rule.checks.at('a').edgesA == kStraightZ)
+            {
+                first = id;
+                break;
+            }
+        cCrossingTool& tool = CrossingTool(kVYRNetworkRail);
+        tool.SetPath({{5, 3}, {6, 3}, {7, 3}}, {1, 1, 1});
+        EXPECT_EQ(3u, tool.FindRuleLayouts(3, kVYRNetworkRail));
+        ASSERT_EQ(c.fitting.empty() ? 0u : 1u, tool.GetRuleLayouts().size());
+        if (!c.fitting.empty())
+            EXPECT_EQ(first, tool.GetRuleLayouts()[0].ruleId);
     }
 }
 
