@@ -102,9 +102,8 @@ public:
             mCandidates.push_back(
                 {id, &rule, rule.networkMask,
                  origin ? IntersectionNetworkTest(*origin) : IntersectionNetworkTest()});
+            ++mStarts[GroupOf(mCandidates.back()) + 1];
         }
-        for (const Candidate& candidate : mCandidates)
-            ++mStarts[GroupOf(candidate) + 1];
         for (Uint32 g = 1; g < kGroups + 1; ++g)
             mStarts[g] += mStarts[g - 1];
         mWords.resize(mCandidates.size());

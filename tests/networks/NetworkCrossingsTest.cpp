@@ -302,6 +302,58 @@ TEST_F(cCrossingsTest, RuleMatchAnswersFitsBlockedOrMismatch)
     }
 }
 
+TEST_F(cCrossingsTest, RuleChecksAreFoundByTagInSmallAndLargeRules)
+{
+    Place(3, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    struct Case
+    {
+        Uint32 checks;
+        std::string originTags;
+        std::string optionalTags;
+        char origin;
+    } cases[] = {
+        {0, "a", "", 0},   {3, "c", "", 'c'}, {3, "zb", "", 'b'},  {3, "ab", "a", 'b'},
+        {8, "h", "", 'h'}, {9, "i", "", 'i'}, {12, "zl", "", 'l'}, {12, "cd", "c", 'd'},
+        {12, "c", "c", 0}, {12, "z", "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.checks << " checks, origin tags " << c.originTags);
+        IntersectionRule rule;
+        for (Uint32 i = 0; i < c.checks; ++i)
+        {
+            IntersectionCheck check;
+            check.typeA = kVYRNetworkRoad;
+            check.edgesA = kStraightX;
+            check.inFootprint = 0;
+            check.multiOk = 1;
+            rule.checks[static_cast<Uint8>('a' + i)] = check;
+        }
+        // Only the origin's check asks the road of the cell.
+        if (c.origin)
+            rule.checks[static_cast<Uint8>(c.origin)].edgesA = kStraightZ;
+        for (const char tag : c.optionalTags)
+            rule.checks[static_cast<Uint8>(tag)].optional = 1;
+        for (const char tag : c.originTags)
+            rule.taggedCells.push_back({0, 0, static_cast<Uint8>(tag)});
+        const IntersectionCheck* found = FindOriginCheck(rule);
+        if (c.origin)
+            EXPECT_EQ(&rule.checks.at(static_cast<Uint8>(c.origin)), found);
+        else
+            EXPECT_EQ(nullptr, found);
+        cCrossingTool& tool = CrossingTool(kVYRNetworkHighway);
+        EXPECT_EQ(kIntersectionRuleFits, TestIntersectionRule(rule, 3, 3, tool));
+        // The last check is asked too once a cell is tagged with it.
+        if (c.checks > 0)
+        {
+            const char last = static_cast<char>('a' + c.checks - 1);
+            rule.taggedCells.push_back({0, 0, static_cast<Uint8>(last)});
+            EXPECT_EQ(c.origin == last ? kIntersectionRuleFits : kIntersectionRuleMismatch,
+                      TestIntersectionRule(rule, 3, 3, tool));
+        }
+    }
+}
+
 TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
 {
     Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
