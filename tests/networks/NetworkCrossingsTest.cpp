@@ -448,6 +448,34 @@ TEST_F(cCrossingsTest, RuleLayoutTakesTheFirstFittingRuleAmongMany)
     }
 }
 
+TEST_F(cCrossingsTest, RuleLayoutsAlongADragAskEachCrossedRoadItsOwnRules)
+{
+    // Two roads of one shape, then two of another; each shape has its own rule.
+    Place(5, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(7, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(9, 3, 0.0f, {{kVYRNetworkRoad, kStraightX}});
+    Place(10, 3, 0.0f, {{kVYRNetworkRoad, kStraightX}});
+    PutAutoRule(0x51, kVYRNetworkRoad, kStraightZ);
+    PutAutoRule(0x52, kVYRNetworkRoad, kStraightX);
+    cCrossingTool& tool = CrossingTool(kVYRNetworkRail);
+    std::vector<VYRNetworkCell> cells;
+    for (Sint32 x = 4; x <= 11; ++x)
+        cells.push_back({x, 3});
+    tool.SetPath(cells, std::vector<Uint32>(cells.size(), 1));
+    EXPECT_EQ(8u, tool.FindRuleLayouts(8, kVYRNetworkRail));
+    // The run of 9 and 10 keeps the layout opened at 9.
+    const struct
+    {
+        Uint32 x, rule;
+    } expected[] = {{5, 0x51}, {7, 0x51}, {9, 0x52}};
+    ASSERT_EQ(std::size(expected), tool.GetRuleLayouts().size());
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        EXPECT_EQ(expected[i].x, tool.GetRuleLayouts()[i].x) << i;
+        EXPECT_EQ(expected[i].rule, tool.GetRuleLayouts()[i].ruleId) << i;
+    }
+}
+
 TEST_F(cCrossingsTest, RuleLayoutTestsEveryRuleWhateverItAsksOfItsOrigin)
 {
     struct Case
