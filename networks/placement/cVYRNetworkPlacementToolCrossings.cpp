@@ -125,27 +125,14 @@ public:
     void Collect(Uint32 typeMask, const Uint32* edgeWords, std::vector<Uint32>& out) const
     {
         out.clear();
-        const Uint32* words = mWords.data();
-        const Uint32* masks = mMasks.data();
         for (Uint32 g = 0; g < kGroups; ++g)
         {
             if (g < kVYRNetworkTypeCount && !(typeMask & (1u << g)))
                 continue;
             const Uint32 word = g < kVYRNetworkTypeCount ? edgeWords[g] : 0;
-            // Few rules fit a cell: a block is first tested as a whole, in a loop the compiler
-            // can run over several words at once, and only a block with a fit is listed.
-            for (Uint32 block = mStarts[g]; block < mStarts[g + 1]; block += kBlock)
-            {
-                const Uint32 end = std::min(block + kBlock, mStarts[g + 1]);
-                Uint32 fits = 0;
-                for (Uint32 i = block; i < end; ++i)
-                    fits |= ((word ^ words[i]) & masks[i]) == 0;
-                if (!fits)
-                    continue;
-                for (Uint32 i = block; i < end; ++i)
-                    if (((word ^ words[i]) & masks[i]) == 0)
-                        out.push_back(mPositions[i]);
-            }
+            for (Uint32 i = mStarts[g]; i < mStarts[g + 1]; ++i)
+                if (((word ^ mWords[i]) & mMasks[i]) == 0)
+                    out.push_back(mPositions[i]);
         }
         std::sort(out.begin(), out.end());
     }
@@ -154,7 +141,6 @@ public:
 private:
     // One group a network type, and the last for the rules that test no edge word there.
     static constexpr Uint32 kGroups = kVYRNetworkTypeCount + 1;
-    static constexpr Uint32 kBlock = 16;
     static Uint32 GroupOf(const Candidate& candidate)
     {
         return candidate.origin.count ? candidate.origin.type[0] : kVYRNetworkTypeCount;
