@@ -93,6 +93,7 @@ public:
 
     cCrossingsRuleTable()
     {
+        mCandidates.reserve(gIntersectionRules.size());
         for (const auto& [id, rule] : gIntersectionRules)
         {
             if (!rule.autoPlace)
@@ -101,9 +102,8 @@ public:
             mCandidates.push_back(
                 {id, &rule, rule.networkMask,
                  origin ? IntersectionNetworkTest(*origin) : IntersectionNetworkTest()});
+            ++mStarts[GroupOf(mCandidates.back()) + 1];
         }
-        for (const Candidate& candidate : mCandidates)
-            ++mStarts[GroupOf(candidate) + 1];
         for (Uint32 g = 1; g < kGroups + 1; ++g)
             mStarts[g] += mStarts[g - 1];
         mWords.resize(mCandidates.size());
@@ -411,6 +411,11 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
     // Made at the first cell of an existing network: most drags cross none.
     std::optional<cCrossingsRuleTable> rules;
     std::vector<Uint32> candidates;
+    // The cell the candidates were collected for: a drag often crosses roads of one shape in a
+    // row, whose cells ask the same rules.
+    bool collected = false;
+    Uint32 collectedMask = 0;
+    Uint32 collectedEdges[kVYRNetworkTypeCount] = {};
     for (Uint32 r = 0; r < count && r < mSegments.size(); ++r)
     {
         bool matched = false;
@@ -427,7 +432,14 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
             const Uint32 typeMask = record->typeMask;
             if (!rules)
                 rules.emplace();
-            rules->Collect(typeMask, record->edges, candidates);
+            if (!collected || typeMask != collectedMask ||
+                !std::equal(std::begin(collectedEdges), std::end(collectedEdges), record->edges))
+            {
+                rules->Collect(typeMask, record->edges, candidates);
+                collected = true;
+                collectedMask = typeMask;
+                std::copy(record->edges, record->edges + kVYRNetworkTypeCount, collectedEdges);
+            }
             for (const Uint32 c : candidates)
             {
                 const cCrossingsRuleTable::Candidate& candidate = (*rules)[c];

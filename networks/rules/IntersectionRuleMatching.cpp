@@ -65,6 +65,22 @@ Uint32 IntersectionMatchOneWayEdges(const IntersectionCheck& check)
                                                                       : 0;
 }
 
+// The check of the tag; null without one. A rule asks few checks, and walking a few is cheaper
+// than hashing the tag into the table's buckets.
+const IntersectionCheck* IntersectionMatchFindCheck(const IntersectionRule& rule, Uint8 tag)
+{
+    constexpr size_t kWalkedChecks = 8;
+    if (rule.checks.size() <= kWalkedChecks)
+    {
+        for (const auto& [key, check] : rule.checks)
+            if (key == tag)
+                return &check;
+        return nullptr;
+    }
+    const auto found = rule.checks.find(tag);
+    return found == rule.checks.end() ? nullptr : &found->second;
+}
+
 } // namespace
 
 const IntersectionCheck* FindOriginCheck(const IntersectionRule& rule)
@@ -73,9 +89,9 @@ const IntersectionCheck* FindOriginCheck(const IntersectionRule& rule)
     {
         if (cell.x != 0 || cell.z != 0)
             continue;
-        const auto found = rule.checks.find(cell.tag);
-        if (found != rule.checks.end() && !found->second.optional)
-            return &found->second;
+        const IntersectionCheck* check = IntersectionMatchFindCheck(rule, cell.tag);
+        if (check && !check->optional)
+            return check;
     }
     return nullptr;
 }
@@ -115,10 +131,10 @@ Uint32 TestIntersectionRule(const IntersectionRule& rule, Sint32 x0, Sint32 z0,
 {
     for (const IntersectionCell& cell : rule.taggedCells)
     {
-        const auto found = rule.checks.find(cell.tag);
-        if (found == rule.checks.end() || found->second.optional)
+        const IntersectionCheck* found = IntersectionMatchFindCheck(rule, cell.tag);
+        if (!found || found->optional)
             continue;
-        const IntersectionCheck& check = found->second;
+        const IntersectionCheck& check = *found;
         VYRNetworkCellRecord* record = IntersectionMatchRecord(tool, x0, cell.x, z0, cell.z);
         if (!record)
             return kIntersectionRuleMismatch;

@@ -21,9 +21,11 @@ bool _UndergroundFindAtCell(Sint32 x, Sint32 z, tOut** out, bool counted, tTest 
     *out = nullptr;
     cIVYROccupantManager* occupants =
         VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    if (!occupants)
+        return false;
     cVYROccupantRefList list;
     const Sint32 cell[2] = {x, z};
-    if (!occupants || !occupants->GetOccupantsInCellRect(list, cell, cell, nullptr, UINT_MAX))
+    if (!occupants->GetOccupantsInCellRect(list, cell, cell, nullptr, UINT_MAX))
         return false;
     for (const cKWRefPtr<cIVYROccupant>& occupant : list)
     {

@@ -461,7 +461,6 @@ void cVYRUndergroundOccupant::_AppendProfile(bool flipU, bool flipV, VYRUndergro
                                              const sEnd& endA, const sEnd& endB,
                                              const Float32* ratios)
 {
-    list.clear();
     struct sDrop
     {
         bool present = false;
@@ -497,7 +496,7 @@ void cVYRUndergroundOccupant::_AppendProfile(bool flipU, bool flipV, VYRUndergro
     for (Uint32 row = 0; row < 3; ++row)
         for (Uint32 column = 0; column < 4; ++column)
             m[row][column] = mModelMatrix[row][column];
-    const bool dropped = drops[0].present || drops[1].present;
+    // Every vertex is written below: a list that kept its size is not filled with zeros first.
     list.resize(count);
     VYRNetworkVertex* out = list.data();
     for (Uint32 i = 0; i < count; ++i)
@@ -512,20 +511,25 @@ void cVYRUndergroundOccupant::_AppendProfile(bool flipU, bool flipV, VYRUndergro
             u = 1 - u;
         if (flipV)
             v = 1 - v;
-        Float32 world[3];
-        for (Uint32 row = 0; row < 3; ++row)
-            world[row] = m[row][0] * p.x + m[row][1] * p.y + m[row][2] * p.z + m[row][3];
-        for (Uint32 e = 0; e < 2 && dropped; ++e)
+        out[i] = VYRMakeUndergroundVertex(m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+                                          m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+                                          m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3],
+                                          u, v, 0xff);
+    }
+    // Most pieces have no lower neighbour: the ends sink in a pass of their own.
+    for (Uint32 e = 0; e < 2; ++e)
+    {
+        if (!drops[e].present)
+            continue;
+        for (Uint32 k = 0; k < ends[e]->count; ++k)
         {
-            if (!drops[e].present)
+            const Uint32 i = ends[e]->list[k];
+            // The first listing of a point is the one that counts.
+            if (i >= count || std::find(ends[e]->list, ends[e]->list + k, i) != ends[e]->list + k)
                 continue;
-            const Uint32* end = std::find(ends[e]->list, ends[e]->list + ends[e]->count, i);
-            if (end == ends[e]->list + ends[e]->count)
-                continue;
-            const Float32 weight = drops[e].sloped && ratios ? ratios[end - ends[e]->list] : 1.0f;
-            world[1] -= drops[e].drop * weight;
+            const Float32 weight = drops[e].sloped && ratios ? ratios[k] : 1.0f;
+            out[i].y -= drops[e].drop * weight;
         }
-        out[i] = VYRMakeUndergroundVertex(world[0], world[1], world[2], u, v, 0xff);
     }
 }
 
@@ -546,8 +550,15 @@ void cVYRUndergroundOccupant::_LoadTubeTextures(cIVYRTextureManager* textures, U
 
 void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool redraw)
 {
-    mTubeA.clear();
-    mTubeB.clear();
+    // The lists keep their size until the build knows which of them it fills, so that a rebuild
+    // of the same shape writes over the vertices it had.
+    bool builtA = false, builtB = false;
+    auto profile = [&](bool flipU, VYRUndergroundVertexList& list, const VYRNetworkVertex* points,
+                       Uint32 count, const sEnd& endA, const sEnd& endB, const Float32* ratios)
+    {
+        _AppendProfile(flipU, false, list, points, count, endA, endB, ratios);
+        (&list == &mTubeA ? builtA : builtB) = true;
+    };
     for (cVYRTexture*& texture : mpStateTextures)
         VYRReleaseUndergroundTexture(texture);
     mpAttachedModel = nullptr;
@@ -563,20 +574,19 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
     {
         _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureCurved, 0, 2);
         const Uint32 sideB = _UndergroundSide(rotation, flipped, 2, false);
-        _AppendProfile(false, false, mTubeA, d->curvePoints, d->curveCount,
-                       {d->curveEndA, d->endBlendCount, sideA},
-                       {d->curveEndB, d->endBlendCount, sideB}, d->endBlendRatiosA);
+        profile(false, mTubeA, d->curvePoints, d->curveCount,
+                {d->curveEndA, d->endBlendCount, sideA}, {d->curveEndB, d->endBlendCount, sideB},
+                d->endBlendRatiosA);
         if (shape == kVYRUndergroundShapeDoubleCurve)
         {
             const Uint8 turned = (rotation + 2) % 4;
             SetOrientation(turned | flipBit);
             UpdateModelTransform();
             _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureCurved, 1, 2);
-            _AppendProfile(
-                false, false, mTubeB, d->curvePoints, d->curveCount,
-                {d->curveEndA, d->endBlendCount, _UndergroundSide(turned, flipped, 3, true)},
-                {d->curveEndB, d->endBlendCount, _UndergroundSide(turned, flipped, 2, false)},
-                d->endBlendRatiosA);
+            profile(false, mTubeB, d->curvePoints, d->curveCount,
+                    {d->curveEndA, d->endBlendCount, _UndergroundSide(turned, flipped, 3, true)},
+                    {d->curveEndB, d->endBlendCount, _UndergroundSide(turned, flipped, 2, false)},
+                    d->endBlendRatiosA);
             SetOrientation(rotation | flipBit);
             UpdateModelTransform();
         }
@@ -585,19 +595,17 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
     {
         _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureStraight, 0, 2);
         _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureStraight, 1, 2);
-        _AppendProfile(false, false, mTubeA, d->halfPoints, d->halfCount,
-                       {d->straightEndA, d->straightEndCount, sideA}, none, d->straightRatios);
-        _AppendProfile(false, false, mTubeB, d->halfCapPoints, d->halfCapCount, none, none,
-                       nullptr);
+        profile(false, mTubeA, d->halfPoints, d->halfCount,
+                {d->straightEndA, d->straightEndCount, sideA}, none, d->straightRatios);
+        profile(false, mTubeB, d->halfCapPoints, d->halfCapCount, none, none, nullptr);
     }
     else if (d && shape == kVYRUndergroundShapeDiagonal)
     {
         _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureCurved, 0, 2);
         _LoadTubeTextures(textures, cVYRTubeDescriptor::kTextureCurved, 1, 2);
-        _AppendProfile(true, false, mTubeA, d->diagonalPoints, d->diagonalCount,
-                       {d->diagonalEnd, d->diagonalEndCount, sideA}, none, d->endBlendRatiosB);
-        _AppendProfile(true, false, mTubeB, d->diagonalCapPoints, d->diagonalCapCount, none, none,
-                       nullptr);
+        profile(true, mTubeA, d->diagonalPoints, d->diagonalCount,
+                {d->diagonalEnd, d->diagonalEndCount, sideA}, none, d->endBlendRatiosB);
+        profile(true, mTubeB, d->diagonalCapPoints, d->diagonalCapCount, none, none, nullptr);
     }
     else if (d && shape == kVYRUndergroundShapeStraight)
     {
@@ -633,12 +641,14 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
                     d->textures[cVYRTubeDescriptor::kTextureStraight + state][0], textures);
         const sEnd endA = {d->straightEndA, d->straightEndCount, sideA};
         const sEnd endB = {d->straightEndB, d->straightEndCount, sideB};
-        _AppendProfile(false, false, mTubeA, pointsA, d->straightCount, endA, endB,
-                       d->straightRatios);
+        profile(false, mTubeA, pointsA, d->straightCount, endA, endB, d->straightRatios);
         if (pointsB)
-            _AppendProfile(false, false, mTubeB, pointsB, d->straightCount, endA, endB,
-                           d->straightRatios);
+            profile(false, mTubeB, pointsB, d->straightCount, endA, endB, d->straightRatios);
     }
+    if (!builtA)
+        mTubeA.clear();
+    if (!builtB)
+        mTubeB.clear();
     if (!mpStateTextures[0] || mTubeA.empty())
         // Waits for render/: run the model's operation 5 with 0 and attach it to this occupant.
         mpAttachedModel = VYRLoadUndergroundModel(GetModelInstanceBase() | shape);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -301,6 +302,58 @@ TEST_F(cCrossingsTest, RuleMatchAnswersFitsBlockedOrMismatch)
     }
 }
 
+TEST_F(cCrossingsTest, RuleChecksAreFoundByTagInSmallAndLargeRules)
+{
+    Place(3, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    struct Case
+    {
+        Uint32 checks;
+        std::string originTags;
+        std::string optionalTags;
+        char origin;
+    } cases[] = {
+        {0, "a", "", 0},   {3, "c", "", 'c'}, {3, "zb", "", 'b'},  {3, "ab", "a", 'b'},
+        {8, "h", "", 'h'}, {9, "i", "", 'i'}, {12, "zl", "", 'l'}, {12, "cd", "c", 'd'},
+        {12, "c", "c", 0}, {12, "z", "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.checks << " checks, origin tags " << c.originTags);
+        IntersectionRule rule;
+        for (Uint32 i = 0; i < c.checks; ++i)
+        {
+            IntersectionCheck check;
+            check.typeA = kVYRNetworkRoad;
+            check.edgesA = kStraightX;
+            check.inFootprint = 0;
+            check.multiOk = 1;
+            rule.checks[static_cast<Uint8>('a' + i)] = check;
+        }
+        // Only the origin's check asks the road of the cell.
+        if (c.origin)
+            rule.checks[static_cast<Uint8>(c.origin)].edgesA = kStraightZ;
+        for (const char tag : c.optionalTags)
+            rule.checks[static_cast<Uint8>(tag)].optional = 1;
+        for (const char tag : c.originTags)
+            rule.taggedCells.push_back({0, 0, static_cast<Uint8>(tag)});
+        const IntersectionCheck* found = FindOriginCheck(rule);
+        if (c.origin)
+            EXPECT_EQ(&rule.checks.at(static_cast<Uint8>(c.origin)), found);
+        else
+            EXPECT_EQ(nullptr, found);
+        cCrossingTool& tool = CrossingTool(kVYRNetworkHighway);
+        EXPECT_EQ(kIntersectionRuleFits, TestIntersectionRule(rule, 3, 3, tool));
+        // The last check is asked too once a cell is tagged with it.
+        if (c.checks > 0)
+        {
+            const char last = static_cast<char>('a' + c.checks - 1);
+            rule.taggedCells.push_back({0, 0, static_cast<Uint8>(last)});
+            EXPECT_EQ(c.origin == last ? kIntersectionRuleFits : kIntersectionRuleMismatch,
+                      TestIntersectionRule(rule, 3, 3, tool));
+        }
+    }
+}
+
 TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
 {
     Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
@@ -356,6 +409,70 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
         EXPECT_EQ(c.startRun + 1, layout.firstRun);
         EXPECT_EQ(static_cast<Sint32>(c.startRun) + 2, layout.runIndex);
         EXPECT_EQ(1, tool.Find(c.x, c.z)->inLayout);
+    }
+}
+
+TEST_F(cCrossingsTest, RuleLayoutTakesTheFirstFittingRuleAmongMany)
+{
+    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    struct Case
+    {
+        Uint32 rules;
+        std::vector<Uint32> fitting;
+    } cases[] = {
+        {3, {2}},          {16, {15}},     {17, {16}}, {17, {0, 16}},
+        {40, {5, 20, 39}}, {40, {31, 32}}, {40, {}},   {64, {47, 48, 63}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.rules << " rules");
+        gIntersectionRules.clear();
+        for (Uint32 i = 0; i < c.rules; ++i)
+        {
+            const bool fits = std::find(c.fitting.begin(), c.fitting.end(), i) != c.fitting.end();
+            PutAutoRule(0x100 + i, kVYRNetworkRoad, fits ? kStraightZ : kStraightX);
+        }
+        Uint32 first = 0;
+        for (const auto& [id, rule] : gIntersectionRules)
+            if (rule.checks.at('a').edgesA == kStraightZ)
+            {
+                first = id;
+                break;
+            }
+        cCrossingTool& tool = CrossingTool(kVYRNetworkRail);
+        tool.SetPath({{5, 3}, {6, 3}, {7, 3}}, {1, 1, 1});
+        EXPECT_EQ(3u, tool.FindRuleLayouts(3, kVYRNetworkRail));
+        ASSERT_EQ(c.fitting.empty() ? 0u : 1u, tool.GetRuleLayouts().size());
+        if (!c.fitting.empty())
+            EXPECT_EQ(first, tool.GetRuleLayouts()[0].ruleId);
+    }
+}
+
+TEST_F(cCrossingsTest, RuleLayoutsAlongADragAskEachCrossedRoadItsOwnRules)
+{
+    // Two roads of one shape, then two of another; each shape has its own rule.
+    Place(5, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(7, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(9, 3, 0.0f, {{kVYRNetworkRoad, kStraightX}});
+    Place(10, 3, 0.0f, {{kVYRNetworkRoad, kStraightX}});
+    PutAutoRule(0x51, kVYRNetworkRoad, kStraightZ);
+    PutAutoRule(0x52, kVYRNetworkRoad, kStraightX);
+    cCrossingTool& tool = CrossingTool(kVYRNetworkRail);
+    std::vector<VYRNetworkCell> cells;
+    for (Sint32 x = 4; x <= 11; ++x)
+        cells.push_back({x, 3});
+    tool.SetPath(cells, std::vector<Uint32>(cells.size(), 1));
+    EXPECT_EQ(8u, tool.FindRuleLayouts(8, kVYRNetworkRail));
+    // The run of 9 and 10 keeps the layout opened at 9.
+    const struct
+    {
+        Uint32 x, rule;
+    } expected[] = {{5, 0x51}, {7, 0x51}, {9, 0x52}};
+    ASSERT_EQ(std::size(expected), tool.GetRuleLayouts().size());
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        EXPECT_EQ(expected[i].x, tool.GetRuleLayouts()[i].x) << i;
+        EXPECT_EQ(expected[i].rule, tool.GetRuleLayouts()[i].ruleId) << i;
     }
 }
 

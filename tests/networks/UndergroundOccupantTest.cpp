@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -184,6 +186,59 @@ TEST_F(UndergroundOccupant, ACurveBendsItsOpenEndDownToALowerNeighbour)
         Remove(curve->AsOccupant());
         Remove(neighbour->AsOccupant());
     }
+}
+
+TEST_F(UndergroundOccupant, ARebuiltTubeMatchesAFreshPieceOfItsNewShape)
+{
+    // A lower neighbour on the high-z side sinks the ends that face it.
+    cKWRefPtr<cVYRPipeOccupant> neighbour = MakePipe(10, 11, kTubeStraight, 0, true, 17);
+    const struct
+    {
+        Uint32 shape;
+        Uint8 rotation;
+    } cases[] = {
+        {kVYRUndergroundShapeEnd, 0},
+        {kTubeStraight, 0},
+        {kTubeCurve, 0},
+        {kVYRUndergroundShapeDoubleCurve, 1},
+        {kTubeDiagonal, 0x83},
+        {0x100, 0},
+        {kTubeStraight, 2},
+        {kVYRUndergroundShapeEnd, 1},
+        {kTubeCurve, 0x81},
+    };
+    std::vector<std::pair<VYRUndergroundVertexList, VYRUndergroundVertexList>> fresh;
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRPipeOccupant> piece = MakePipe(10, 10, c.shape, c.rotation);
+        piece->RebuildGeometry(false);
+        fresh.emplace_back(piece->GetTubeA(), piece->GetTubeB());
+        Remove(piece->AsOccupant());
+    }
+    auto same = [](const VYRUndergroundVertexList& a, const VYRUndergroundVertexList& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z || a[i].u != b[i].u ||
+                a[i].v != b[i].v || a[i].red != b[i].red || a[i].green != b[i].green ||
+                a[i].blue != b[i].blue || a[i].alpha != b[i].alpha)
+                return false;
+        return true;
+    };
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, cases[0].shape, cases[0].rotation);
+    for (size_t k = 0; k < std::size(cases); ++k)
+    {
+        pipe->SetPieceShape(cases[k].shape, cases[k].rotation);
+        pipe->RebuildGeometry(false);
+        EXPECT_TRUE(same(pipe->GetTubeA(), fresh[k].first)) << "case " << k;
+        EXPECT_TRUE(same(pipe->GetTubeB(), fresh[k].second)) << "case " << k;
+    }
+    // The cases reach both lists, and a shape without a tube empties them.
+    EXPECT_FALSE(fresh[0].second.empty());
+    EXPECT_TRUE(fresh[5].first.empty() && fresh[5].second.empty());
+    Remove(pipe->AsOccupant());
+    Remove(neighbour->AsOccupant());
 }
 
 TEST_F(UndergroundOccupant, WallsCloseTheSidesThatNoBuiltPieceContinues)
