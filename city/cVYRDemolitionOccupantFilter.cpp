@@ -36,6 +36,11 @@ bool cVYRDemolitionOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
     if (cVYRDefaultOccupantFilter::IsOccupantIncluded(occupant) &&
         !PassesRealisticNarrowing(occupant))
         return false;
+    return IsIncludedPastRealistic(occupant);
+}
+
+bool cVYRDemolitionOccupantFilter::IsIncludedPastRealistic(cIVYROccupant* occupant)
+{
     if (extraFilter && !extraFilter->IsOccupantIncluded(occupant))
         return false;
     if (rectEnabled)

@@ -11,6 +11,11 @@ public:
     cVYRDemolitionOccupantFilter() = default;
 
     bool IsOccupantIncluded(cIVYROccupant* occupant) override;
+    // The same test for an occupant that a realistic filter with this one's flags accepted,
+    // which settles its first step.
+    bool IsIncludedPastRealistic(cIVYROccupant* occupant);
+    // Whether its flags are those of a realistic filter as made.
+    bool HasPlainNarrowing() const { return !keepLotBaseTextures && !keepGroup5001 && !keepProps; }
 
     // Positions inside the rectangle, edges included, pass while it is enabled.
     bool rectEnabled = false;
