@@ -985,7 +985,16 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
     };
     const sSectorRange range = _BoxSectors(boxOf(all));
     // Each rectangle's own query meets an occupant first in the first sector of its range that
-    // the occupant is filed in; the same walk twice, to count and then to fill.
+    // the occupant is filed in. One walk lists the finds in its order with their rectangles;
+    // they are then moved in place to be grouped by rectangle.
+    std::size_t filed = 0;
+    for (Sint32 x = range.x0; x <= range.x1; ++x)
+        for (Sint32 z = range.z0; z <= range.z1; ++z)
+            if (const cSector* sector = _GetSector(x, z, false))
+                filed += sector->size();
+    std::vector<Uint32> places;
+    occupants.reserve(filed);
+    places.reserve(filed);
     const auto walk = [&](auto report)
     {
         for (Sint32 x = range.x0; x <= range.x1; ++x)
@@ -1037,12 +1046,25 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                 }
             }
     };
-    walk([&](Uint32 index, cIVYROccupant*) { ++starts[index + 1]; });
+    walk(
+        [&](Uint32 index, cIVYROccupant* occupant)
+        {
+            occupants.emplace_back(occupant);
+            places.push_back(index);
+            ++starts[index + 1];
+        });
     for (std::size_t i = 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
-    occupants.resize(starts.back());
     // Each start serves as its rectangle's cursor and ends at the next one's start.
-    walk([&](Uint32 index, cIVYROccupant* occupant) { occupants[starts[index]++] = occupant; });
+    for (Uint32& place : places)
+        place = starts[place]++;
+    for (Uint32 i = 0; i < places.size(); ++i)
+        while (places[i] != i)
+        {
+            const Uint32 to = places[i];
+            std::swap(occupants[i], occupants[to]);
+            std::swap(places[i], places[to]);
+        }
     std::copy_backward(starts.begin(), starts.end() - 1, starts.end());
     starts[0] = 0;
     return true;
