@@ -442,10 +442,11 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccu
 {
     // The building, once it passed the filter with the view in place, passes without it too.
     cIVYROccupant* passed = nullptr;
+    bool passedRealistic = false;
     if (cIVYRBuildingOccupant* building = _DemolitionLotBuilding(lot, near))
     {
         cIVYROccupant* occupant = building->GetOccupant();
-        if (!lot->HasBuilding() || !mpFilter->IsOccupantIncluded(occupant))
+        if (!lot->HasBuilding() || !mpFilter->IsIncludedNotingRealistic(occupant, passedRealistic))
             return mode != 1 || occupant->IsCounterZero(kDemolitionBusyCounter);
         passed = occupant;
     }
@@ -473,11 +474,13 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccu
     const std::size_t before = set.size();
     bool accepted = true;
     // The lot filter's realistic test, when its flags are the demolition filter's, is the
-    // demolition filter's first step.
+    // demolition filter's first step, which the building has taken already.
     const bool pastRealistic = mpFilter->HasPlainNarrowing();
     for (cIVYROccupant* occupant : near)
     {
-        if (!onLot->IsOccupantIncluded(occupant))
+        if (occupant == passed && pastRealistic
+                ? !passedRealistic || !onLot->IsPositionIncluded(occupant)
+                : !onLot->IsOccupantIncluded(occupant))
             continue;
         const bool included =
             occupant == passed || (pastRealistic ? mpFilter->IsIncludedPastRealistic(occupant)

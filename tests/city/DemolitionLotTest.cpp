@@ -184,6 +184,36 @@ TEST_F(DemolitionLots, OnALotThatStaysOnlyWhatTheDefaultFilterHidesIsLoose)
     }
 }
 
+TEST_F(DemolitionLots, ABuildingTheDefaultFilterHidesLetsItsLotGoButStaysOutOfTheSet)
+{
+    struct sCase
+    {
+        bool hidden;
+        Sint64 total;
+        size_t priced;
+    };
+    // A building costs 250 and the flora 7.
+    const sCase cases[] = {{false, 257, 2}, {true, 7, 1}};
+    Sint32 x = 0;
+    for (const sCase& c : cases)
+    {
+        const KWRect cells{x, 4, x + 1, 4};
+        x += 3;
+        cVYRLot* lot = MakeLot(cells, kVYRLotStateOccupied, true);
+        if (c.hidden)
+            buildings.back()->AddToGroup(0x4217);
+        const cVYRLotRefList lots{lot};
+        Sint64 total = -1;
+        cVYROccupantSet priced;
+        EXPECT_TRUE(demolish->DemolishLots(false, &lots, 0, 0, false, nullptr, &total, &priced));
+        EXPECT_EQ(total, c.total) << c.hidden;
+        EXPECT_EQ(priced.size(), c.priced) << c.hidden;
+        EXPECT_EQ(priced.count(BuildingOf(lot)), c.hidden ? 0u : 1u) << c.hidden;
+        for (cIVYROccupant* occupant : priced)
+            occupant->Release();
+    }
+}
+
 TEST_F(DemolitionLots, DemolishingLotsTakesOnlyBuiltLotsAndRestoresTheirZones)
 {
     cVYRLot* farm =
