@@ -533,8 +533,9 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
         // that order.
         std::vector<cIVYRLot*> met;
         // Room for a lot on every cell, so that the list is never moved while it grows.
-        met.reserve(static_cast<std::size_t>(area.right - area.left + 1) *
-                    static_cast<std::size_t>(area.bottom - area.top + 1));
+        if (lotMap)
+            met.reserve(static_cast<std::size_t>(area.right - area.left + 1) *
+                        static_cast<std::size_t>(area.bottom - area.top + 1));
         // Whether every set cell lies on a lot, so that nothing there is loose.
         bool allOnLots = lotMap != nullptr;
         for (Sint32 x = area.left; x <= area.right && lotMap; ++x)
