@@ -442,10 +442,11 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccu
 {
     // The building, once it passed the filter with the view in place, passes without it too.
     cIVYROccupant* passed = nullptr;
+    bool passedRealistic = false;
     if (cIVYRBuildingOccupant* building = _DemolitionLotBuilding(lot, near))
     {
         cIVYROccupant* occupant = building->GetOccupant();
-        if (!lot->HasBuilding() || !mpFilter->IsOccupantIncluded(occupant))
+        if (!lot->HasBuilding() || !mpFilter->IsIncludedNotingRealistic(occupant, passedRealistic))
             return mode != 1 || occupant->IsCounterZero(kDemolitionBusyCounter);
         passed = occupant;
     }
@@ -472,11 +473,18 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccu
     cKWRefPtr<cIVYROccupantFilter> view = std::move(mpFilter->viewFilter);
     const std::size_t before = set.size();
     bool accepted = true;
+    // The lot filter's realistic test, when its flags are the demolition filter's, is the
+    // demolition filter's first step, which the building has taken already.
+    const bool pastRealistic = mpFilter->HasPlainNarrowing();
     for (cIVYROccupant* occupant : near)
     {
-        if (!onLot->IsOccupantIncluded(occupant))
+        if (occupant == passed && pastRealistic
+                ? !passedRealistic || !onLot->IsPositionIncluded(occupant)
+                : !onLot->IsOccupantIncluded(occupant))
             continue;
-        const bool included = occupant == passed || mpFilter->IsOccupantIncluded(occupant);
+        const bool included =
+            occupant == passed || (pastRealistic ? mpFilter->IsIncludedPastRealistic(occupant)
+                                                 : mpFilter->IsOccupantIncluded(occupant));
         const Uint32 type = occupant->GetOccupantType();
         if (!included && (type == kVYROccupantTypeBuilding || type == kVYROccupantTypeProp))
         {
@@ -523,34 +531,69 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     {
         // The lots of the set cells with the order of their first cell, each taken once in
         // that order.
-        std::vector<std::pair<cIVYRLot*, std::size_t>> met;
+        std::vector<cIVYRLot*> met;
+        // Room for a lot on every cell, so that the list is never moved while it grows.
+        if (lotMap)
+            met.reserve(static_cast<std::size_t>(area.right - area.left + 1) *
+                        static_cast<std::size_t>(area.bottom - area.top + 1));
+        // Whether every set cell lies on a lot, so that nothing there is loose.
+        bool allOnLots = lotMap != nullptr;
         for (Sint32 x = area.left; x <= area.right && lotMap; ++x)
             for (Sint32 z = area.top; z <= area.bottom; ++z)
-                if (cIVYRLot* lot = cells->IsSet(x, z) ? lotMap->GetLot(x, z, false) : nullptr;
-                    lot && (met.empty() || met.back().first != lot))
-                    met.emplace_back(lot, met.size());
-        std::sort(met.begin(), met.end());
-        met.erase(std::unique(met.begin(), met.end(),
-                              [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  met.end());
-        std::sort(met.begin(), met.end(),
-                  [](const auto& a, const auto& b) { return a.second < b.second; });
+            {
+                if (!cells->IsSet(x, z))
+                    continue;
+                cIVYRLot* lot = lotMap->GetLot(x, z, false);
+                allOnLots = allOnLots && lot;
+                if (lot && (met.empty() || met.back() != lot))
+                    met.push_back(lot);
+            }
+        // A lot met again further on keeps its first meeting. The sorted copy shows whether
+        // any lot was met twice, which most sets of cells do not; it goes before the lists
+        // below are made, which take up its room.
+        {
+            std::vector<cIVYRLot*> sorted(met);
+            std::sort(sorted.begin(), sorted.end());
+            if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            {
+                std::vector<bool> seen(sorted.size());
+                std::size_t kept = 0;
+                for (cIVYRLot* lot : met)
+                {
+                    const auto at = std::lower_bound(sorted.begin(), sorted.end(), lot);
+                    const auto slot = static_cast<std::size_t>(at - sorted.begin());
+                    if (!seen[slot])
+                    {
+                        seen[slot] = true;
+                        met[kept++] = lot;
+                    }
+                }
+                met.resize(kept);
+            }
+        }
         // One pass over the sectors finds what stands over every lot's cells, grouped by lot
         // in the occupant manager's order.
-        std::vector<KWRect> rects(met.size());
-        for (std::size_t i = 0; i < met.size(); ++i)
-            met[i].first->GetCellRect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
         std::vector<Uint32> starts;
-        mpOccupantManager->GetOccupantsInCellRects(near, starts, rects);
+        {
+            std::vector<KWRect> rects(met.size());
+            for (std::size_t i = 0; i < met.size(); ++i)
+                met[i]->GetCellRect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+            mpOccupantManager->GetOccupantsInCellRects(near, starts, rects);
+        }
+        // The set takes the room the rectangles leave, whose pages are already in use: a
+        // fresh page costs more than the work done on it here.
         set.reserve(near.size());
         taken.reserve(met.size());
         for (std::size_t i = 0; i < met.size(); ++i)
-            if (!_TakeLot(met[i].first,
+            if (!_TakeLot(met[i],
                           std::span<const cKWRefPtr<cIVYROccupant>>(near.data() + starts[i],
                                                                     starts[i + 1] - starts[i]),
                           mode, set, taken))
                 ok = false;
-        _CollectCells(*cells, area, flags, held, set);
+        // A lot-driven demolition takes only loose occupants beside the lots: with a lot on
+        // every set cell there are none, and the walk over the area is spared.
+        if (!(flags & kLotDriven) || !allOnLots)
+            _CollectCells(*cells, area, flags, held, set);
     }
     // In address order, as the demolition walks them.
     std::sort(set.begin(), set.end());

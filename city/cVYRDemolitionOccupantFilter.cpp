@@ -32,10 +32,23 @@ cVYRDemolitionOccupantFilter::~cVYRDemolitionOccupantFilter()
 
 bool cVYRDemolitionOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
 {
+    bool realistic = false;
+    return IsIncludedNotingRealistic(occupant, realistic);
+}
+
+bool cVYRDemolitionOccupantFilter::IsIncludedNotingRealistic(cIVYROccupant* occupant,
+                                                             bool& realistic)
+{
     // Only the realistic narrowing rejects here: what the default test rejects may still go.
-    if (cVYRDefaultOccupantFilter::IsOccupantIncluded(occupant) &&
-        !PassesRealisticNarrowing(occupant))
+    const bool shown = cVYRDefaultOccupantFilter::IsOccupantIncluded(occupant);
+    realistic = shown && PassesRealisticNarrowing(occupant);
+    if (shown && !realistic)
         return false;
+    return IsIncludedPastRealistic(occupant);
+}
+
+bool cVYRDemolitionOccupantFilter::IsIncludedPastRealistic(cIVYROccupant* occupant)
+{
     if (extraFilter && !extraFilter->IsOccupantIncluded(occupant))
         return false;
     if (rectEnabled)

@@ -11,6 +11,14 @@ public:
     cVYRDemolitionOccupantFilter() = default;
 
     bool IsOccupantIncluded(cIVYROccupant* occupant) override;
+    // The same test, telling also whether the occupant passed the realistic test with this
+    // filter's flags, which is its first step.
+    bool IsIncludedNotingRealistic(cIVYROccupant* occupant, bool& realistic);
+    // The same test for an occupant that a realistic filter with this one's flags accepted,
+    // which settles its first step.
+    bool IsIncludedPastRealistic(cIVYROccupant* occupant);
+    // Whether its flags are those of a realistic filter as made.
+    bool HasPlainNarrowing() const { return !keepLotBaseTextures && !keepGroup5001 && !keepProps; }
 
     // Positions inside the rectangle, edges included, pass while it is enabled.
     bool rectEnabled = false;

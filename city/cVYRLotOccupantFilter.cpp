@@ -12,8 +12,13 @@ cVYRLotOccupantFilter::cVYRLotOccupantFilter(const cIVYRCity& city, Sint32 x1, S
 
 bool cVYRLotOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
 {
+    return IsPositionIncluded(occupant) && mRealistic.IsOccupantIncluded(occupant);
+}
+
+bool cVYRLotOccupantFilter::IsPositionIncluded(cIVYROccupant* occupant) const
+{
     Float32 position[3];
     occupant->GetPosition(position);
     return position[0] >= mRect[0] && position[0] <= mRect[2] && position[2] >= mRect[1] &&
-           position[2] <= mRect[3] && mRealistic.IsOccupantIncluded(occupant);
+           position[2] <= mRect[3];
 }

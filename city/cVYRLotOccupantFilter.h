@@ -13,6 +13,8 @@ public:
     cVYRLotOccupantFilter(const cIVYRCity& city, Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
 
     bool IsOccupantIncluded(cIVYROccupant* occupant) override;
+    // The first half of the test: whether the occupant's position lies on the rectangle.
+    bool IsPositionIncluded(cIVYROccupant* occupant) const;
 
 private:
     Float32 mRect[4];

@@ -927,7 +927,12 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
     // one keeps its box and spans the cells between its corners.
     const Sint32 lastX = std::max(mCellCount[0], 1) - 1;
     const Sint32 lastZ = std::max(mCellCount[1], 1) - 1;
-    std::vector<KWRect> cells(rects.size());
+    // Clamped as they are met rather than copied, as every page a query touches first costs.
+    const auto cellsOf = [&](std::size_t i) -> KWRect
+    {
+        return {_Clamp(rects[i].left, 0, lastX), _Clamp(rects[i].top, 0, lastZ),
+                _Clamp(rects[i].right, 0, lastX), _Clamp(rects[i].bottom, 0, lastZ)};
+    };
     const auto spanOf = [](const KWRect& rect) -> KWRect
     {
         return {std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
@@ -936,29 +941,31 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
     KWRect all = {lastX, lastZ, 0, 0};
     for (std::size_t i = 0; i < rects.size(); ++i)
     {
-        cells[i] = {_Clamp(rects[i].left, 0, lastX), _Clamp(rects[i].top, 0, lastZ),
-                    _Clamp(rects[i].right, 0, lastX), _Clamp(rects[i].bottom, 0, lastZ)};
-        const KWRect span = spanOf(cells[i]);
+        const KWRect span = spanOf(cellsOf(i));
         all = {std::min(all.left, span.left), std::min(all.top, span.top),
                std::max(all.right, span.right), std::max(all.bottom, span.bottom)};
     }
-    // The rectangles over each cell of the whole range, grouped by cell.
+    // The rectangles over each cell of the whole range, grouped by cell: a cell's count, then
+    // its end, then, filled from the back, its start.
     const Sint32 depth = all.bottom - all.top + 1;
     const auto slot = [&](Sint32 x, Sint32 z) { return (x - all.left) * depth + (z - all.top); };
     std::vector<Uint32> first(static_cast<std::size_t>((all.right - all.left + 1) * depth) + 1, 0);
-    for (const KWRect& rect : cells)
-        for (Sint32 x = spanOf(rect).left; x <= spanOf(rect).right; ++x)
-            for (Sint32 z = spanOf(rect).top; z <= spanOf(rect).bottom; ++z)
-                ++first[slot(x, z) + 1];
+    for (std::size_t i = 0; i < rects.size(); ++i)
+    {
+        const KWRect span = spanOf(cellsOf(i));
+        for (Sint32 x = span.left; x <= span.right; ++x)
+            for (Sint32 z = span.top; z <= span.bottom; ++z)
+                ++first[slot(x, z)];
+    }
     for (std::size_t i = 1; i < first.size(); ++i)
         first[i] += first[i - 1];
     std::vector<Uint32> members(first.back());
+    for (std::size_t i = rects.size(); i-- > 0;)
     {
-        std::vector<Uint32> next(first.begin(), first.end() - 1);
-        for (Uint32 index = 0; index < cells.size(); ++index)
-            for (Sint32 x = spanOf(cells[index]).left; x <= spanOf(cells[index]).right; ++x)
-                for (Sint32 z = spanOf(cells[index]).top; z <= spanOf(cells[index]).bottom; ++z)
-                    members[next[slot(x, z)]++] = index;
+        const KWRect span = spanOf(cellsOf(i));
+        for (Sint32 x = span.left; x <= span.right; ++x)
+            for (Sint32 z = span.top; z <= span.bottom; ++z)
+                members[--first[slot(x, z)]] = static_cast<Uint32>(i);
     }
     const auto cellOf = [](Float32 w, Sint32 low, Sint32 high)
     {
@@ -967,15 +974,27 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
     };
     const Float32 lowest[3] = {_CellEdge(all.left, 0), -kHuge, _CellEdge(all.top, 0)};
     const Float32 highest[3] = {_CellEdge(all.right, 1), kHuge, _CellEdge(all.bottom, 1)};
-    const auto boxOf = [this](const KWRect& rect)
+    // The box of a rectangle already clamped to the city, as its own query builds it; worked
+    // out here as the walks ask for it for every occupant they meet.
+    const auto boxOf = [](const KWRect& rect) -> sBox
     {
-        const Sint32 minimum[2] = {rect.left, rect.top};
-        const Sint32 maximum[2] = {rect.right, rect.bottom};
-        return _CellRectBox(minimum, maximum);
+        return {{_CellEdge(rect.left, 0) + kManagerQueryCellInset, -kHuge,
+                 _CellEdge(rect.top, 0) + kManagerQueryCellInset},
+                {_CellEdge(rect.right, 1) - kManagerQueryCellInset, kHuge,
+                 _CellEdge(rect.bottom, 1) - kManagerQueryCellInset}};
     };
     const sSectorRange range = _BoxSectors(boxOf(all));
     // Each rectangle's own query meets an occupant first in the first sector of its range that
-    // the occupant is filed in; the same walk twice, to count and then to fill.
+    // the occupant is filed in. One walk lists the finds in its order with their rectangles;
+    // they are then moved in place to be grouped by rectangle.
+    std::size_t filed = 0;
+    for (Sint32 x = range.x0; x <= range.x1; ++x)
+        for (Sint32 z = range.z0; z <= range.z1; ++z)
+            if (const cSector* sector = _GetSector(x, z, false))
+                filed += sector->size();
+    std::vector<Uint32> places;
+    occupants.reserve(filed);
+    places.reserve(filed);
     const auto walk = [&](auto report)
     {
         for (Sint32 x = range.x0; x <= range.x1; ++x)
@@ -1007,11 +1026,12 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                                  member < first[slot(cx, cz) + 1]; ++member)
                             {
                                 const Uint32 index = members[member];
-                                const KWRect span = spanOf(cells[index]);
+                                const KWRect cell = cellsOf(index);
+                                const KWRect span = spanOf(cell);
                                 // Once per rectangle, at the first of its cells the box covers.
                                 if (std::max(cx0, span.left) != cx || std::max(cz0, span.top) != cz)
                                     continue;
-                                const sBox box = boxOf(cells[index]);
+                                const sBox box = boxOf(cell);
                                 if (!_BoxesOverlap(low, high, box.minimum, box.maximum))
                                     continue;
                                 // Only a sector of the rectangle's own range counts; a box
@@ -1026,12 +1046,25 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                 }
             }
     };
-    walk([&](Uint32 index, cIVYROccupant*) { ++starts[index + 1]; });
+    walk(
+        [&](Uint32 index, cIVYROccupant* occupant)
+        {
+            occupants.emplace_back(occupant);
+            places.push_back(index);
+            ++starts[index + 1];
+        });
     for (std::size_t i = 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
-    occupants.resize(starts.back());
     // Each start serves as its rectangle's cursor and ends at the next one's start.
-    walk([&](Uint32 index, cIVYROccupant* occupant) { occupants[starts[index]++] = occupant; });
+    for (Uint32& place : places)
+        place = starts[place]++;
+    for (Uint32 i = 0; i < places.size(); ++i)
+        while (places[i] != i)
+        {
+            const Uint32 to = places[i];
+            std::swap(occupants[i], occupants[to]);
+            std::swap(places[i], places[to]);
+        }
     std::copy_backward(starts.begin(), starts.end() - 1, starts.end());
     starts[0] = 0;
     return true;

@@ -184,6 +184,36 @@ TEST_F(DemolitionLots, OnALotThatStaysOnlyWhatTheDefaultFilterHidesIsLoose)
     }
 }
 
+TEST_F(DemolitionLots, ABuildingTheDefaultFilterHidesLetsItsLotGoButStaysOutOfTheSet)
+{
+    struct sCase
+    {
+        bool hidden;
+        Sint64 total;
+        size_t priced;
+    };
+    // A building costs 250 and the flora 7.
+    const sCase cases[] = {{false, 257, 2}, {true, 7, 1}};
+    Sint32 x = 0;
+    for (const sCase& c : cases)
+    {
+        const KWRect cells{x, 4, x + 1, 4};
+        x += 3;
+        cVYRLot* lot = MakeLot(cells, kVYRLotStateOccupied, true);
+        if (c.hidden)
+            buildings.back()->AddToGroup(0x4217);
+        const cVYRLotRefList lots{lot};
+        Sint64 total = -1;
+        cVYROccupantSet priced;
+        EXPECT_TRUE(demolish->DemolishLots(false, &lots, 0, 0, false, nullptr, &total, &priced));
+        EXPECT_EQ(total, c.total) << c.hidden;
+        EXPECT_EQ(priced.size(), c.priced) << c.hidden;
+        EXPECT_EQ(priced.count(BuildingOf(lot)), c.hidden ? 0u : 1u) << c.hidden;
+        for (cIVYROccupant* occupant : priced)
+            occupant->Release();
+    }
+}
+
 TEST_F(DemolitionLots, DemolishingLotsTakesOnlyBuiltLotsAndRestoresTheirZones)
 {
     cVYRLot* farm =
@@ -213,6 +243,31 @@ TEST_F(DemolitionLots, DemolishingLotsTakesOnlyBuiltLotsAndRestoresTheirZones)
         EXPECT_EQ(lotMap.lots[i]->GetFacing(), 2);
     }
     EXPECT_EQ(manager->GetZoneType(9, 0), kVYRZoneLowResidential);
+}
+
+TEST_F(DemolitionLots, ALotMetAgainAcrossTheCellsIsTakenOnceInTheOrderOfItsFirstCell)
+{
+    // Two lots side by side, each two cells wide: walking the cells meets them in turns.
+    cVYRLot* north = MakeLot({0, 0, 1, 0}, kVYRLotStateOccupied, true, kVYRZoneResourceIndustrial);
+    cVYRLot* south = MakeLot({0, 1, 1, 1}, kVYRLotStateOccupied, true, kVYRZoneResourceIndustrial);
+    const cVYRLotRefList lots{south, north};
+    Sint64 total = 0;
+    cVYROccupantSet demolished;
+    EXPECT_TRUE(demolish->DemolishLots(true, &lots, 0, 0, false, nullptr, &total, &demolished));
+    EXPECT_EQ(total, 2 * 257);
+    EXPECT_EQ(demolished.size(), 4u);
+    for (cIVYROccupant* occupant : demolished)
+        occupant->Release();
+    // Each lot gave way once to one lot per cell, the first-met lot's cells first.
+    const std::tuple<Sint32, Sint32, Sint32, Sint32> expected[] = {
+        {0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}};
+    ASSERT_EQ(lotMap.lots.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        Sint32 x1, z1, x2, z2;
+        lotMap.lots[i]->GetCellRect(x1, z1, x2, z2);
+        EXPECT_EQ(std::make_tuple(x1, z1, x2, z2), expected[i]) << i;
+    }
 }
 
 TEST_F(DemolitionLots, ZoningIsRestoredByZoneFlagsAndRezone)
