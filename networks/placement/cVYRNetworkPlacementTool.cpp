@@ -857,10 +857,8 @@ bool cVYRNetworkPlacementTool::_SolveAttemptOnce(Uint32 type)
     return false;
 }
 
-VYRNetworkCellRecord* cVYRNetworkPlacementTool::GetCellRecord(Uint32 key)
+VYRNetworkCellRecord* cVYRNetworkPlacementTool::_ReadCellRecord(Uint32 key)
 {
-    if (VYRNetworkCellRecord* record = mCellRecords.Find(key))
-        return record;
     const Uint32 x = key & 0xffff, z = key >> 16;
     const bool noted = mbNoteEmptyCells && IsInCity(static_cast<Sint32>(x), static_cast<Sint32>(z));
     if (noted && _IsCellKnownEmpty(x, z))

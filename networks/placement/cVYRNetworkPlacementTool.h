@@ -133,7 +133,11 @@ public:
                    bool allowExtension, Uint32 type);
 
     // The stored record, else one made from the network occupant on the cell; null without one.
-    VYRNetworkCellRecord* GetCellRecord(Uint32 key);
+    VYRNetworkCellRecord* GetCellRecord(Uint32 key)
+    {
+        VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        return record ? record : _ReadCellRecord(key);
+    }
     // The stored record, else a fresh planned record of the type.
     VYRNetworkCellRecord& GetOrMakeCellRecord(Uint32 x, Uint32 z, Uint32 type);
     void SetPathEdges(Uint32 type);
@@ -383,6 +387,8 @@ private:
     void _ClearPath();
     // The network occupant on the cell that the tool's filter accepts, with a reference.
     cKWRefPtr<cIVYRNetworkOccupant> _FindNetworkAt(Sint32 x, Sint32 z);
+    // GetCellRecord for a cell without a stored record.
+    VYRNetworkCellRecord* _ReadCellRecord(Uint32 key);
     void _FillVertexIndexes(VYRNetworkCellRecord& record) const;
 
     // Path checks, tunnels, bridges and the city's edge.
