@@ -635,24 +635,6 @@ Sint32 cVYRNetworkHeightSolver::_NewBends()
     return static_cast<Sint32>(mBendsUsed++);
 }
 
-std::pair<Uint32, bool> cVYRNetworkHeightSolver::IdIndex::TryEmplace(Uint32 id, Uint32 position)
-{
-    if (2 * (mCount + 1) > mSlots.size())
-        _Grow();
-    for (size_t slot = _Home(id);; slot = (slot + 1) & (mSlots.size() - 1))
-    {
-        Slot& entry = mSlots[slot];
-        if (entry.position == kFree)
-        {
-            entry = {id, position};
-            ++mCount;
-            return {position, true};
-        }
-        if (entry.id == id)
-            return {entry.position, false};
-    }
-}
-
 void cVYRNetworkHeightSolver::IdIndex::Clear()
 {
     if (mCount == 0)

@@ -92,7 +92,23 @@ private:
     {
     public:
         // The position filed for id, or position filed now; second tells whether it was.
-        std::pair<Uint32, bool> TryEmplace(Uint32 id, Uint32 position);
+        std::pair<Uint32, bool> TryEmplace(Uint32 id, Uint32 position)
+        {
+            if (2 * (mCount + 1) > mSlots.size())
+                _Grow();
+            for (size_t slot = _Home(id);; slot = (slot + 1) & (mSlots.size() - 1))
+            {
+                Slot& entry = mSlots[slot];
+                if (entry.position == kFree)
+                {
+                    entry = {id, position};
+                    ++mCount;
+                    return {position, true};
+                }
+                if (entry.id == id)
+                    return {entry.position, false};
+            }
+        }
         const Uint32* Find(Uint32 id) const
         {
             if (mCount == 0)
