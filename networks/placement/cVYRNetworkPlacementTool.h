@@ -434,6 +434,9 @@ private:
     bool _SolveAttemptOnce(Uint32 type);
     bool _IsCellKnownEmpty(Uint32 x, Uint32 z) const;
     void _NoteEmptyCell(Uint32 x, Uint32 z);
+    // Notes every cell of the rectangle (x0, z0, x1, z1) empty when one look finds no network
+    // piece on any; only for a rectangle of at most `looks` cells, the looks it saves.
+    void _NoteEmptyArea(const Uint32 (&rect)[4], size_t looks);
     void _ForgetEmptyCells();
     std::vector<Uint64> mEmptyCellBits;
     std::vector<Uint32> mEmptyCellWords;
