@@ -16,18 +16,6 @@ void VYRNetworkCellRecord::UpdateCombinedEdges()
 
 cVYRNetworkCellRecordStore::cVYRNetworkCellRecordStore() : mRecords(100), mBackup(100) {}
 
-VYRNetworkCellRecord* cVYRNetworkCellRecordStore::Find(Uint32 key)
-{
-    auto found = mRecords.find(key);
-    return found == mRecords.end() ? nullptr : &found->second;
-}
-
-const VYRNetworkCellRecord* cVYRNetworkCellRecordStore::Find(Uint32 key) const
-{
-    auto found = mRecords.find(key);
-    return found == mRecords.end() ? nullptr : &found->second;
-}
-
 VYRNetworkCellRecord& cVYRNetworkCellRecordStore::FindOrInsert(Uint32 key)
 {
     return mRecords[key];

@@ -6,6 +6,7 @@
 #include "util/cKWRefPtr.h"
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class cIVYRNetworkOccupant;
@@ -73,8 +74,15 @@ public:
 
     cVYRNetworkCellRecordStore();
 
-    VYRNetworkCellRecord* Find(Uint32 key);
-    const VYRNetworkCellRecord* Find(Uint32 key) const;
+    VYRNetworkCellRecord* Find(Uint32 key)
+    {
+        return const_cast<VYRNetworkCellRecord*>(std::as_const(*this).Find(key));
+    }
+    const VYRNetworkCellRecord* Find(Uint32 key) const
+    {
+        auto found = mRecords.find(key);
+        return found == mRecords.end() ? nullptr : &found->second;
+    }
     // A new record (made by the default constructor) when absent.
     VYRNetworkCellRecord& FindOrInsert(Uint32 key);
     void Clear();

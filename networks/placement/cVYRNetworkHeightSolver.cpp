@@ -1,10 +1,11 @@
 #include "networks/placement/cVYRNetworkHeightSolver.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace
 {
-constexpr size_t kNetworkHeightSolverBuckets = 100;
+constexpr size_t kNetworkHeightSolverSlots = 256;
 // Children of an open heap entry: narrowing moves points up far more often than picks pop.
 constexpr size_t kNetworkHeightSolverFanOut = 4;
 
@@ -30,11 +31,7 @@ bool NetworkHeightSolverSnap(Float32& low, Float32& high)
 }
 } // namespace
 
-cVYRNetworkHeightSolver::cVYRNetworkHeightSolver()
-{
-    mResultIndex.reserve(kNetworkHeightSolverBuckets);
-    mPointIndex.reserve(kNetworkHeightSolverBuckets);
-}
+cVYRNetworkHeightSolver::cVYRNetworkHeightSolver() = default;
 
 cVYRNetworkHeightSolver::~cVYRNetworkHeightSolver()
 {
@@ -47,7 +44,7 @@ bool cVYRNetworkHeightSolver::Reset()
         return true;
     _ClearWork();
     mResults.clear();
-    mResultIndex.clear();
+    mResultIndex.Clear();
     mResultCursor = 0;
     mbActive = false;
     return true;
@@ -71,22 +68,22 @@ void cVYRNetworkHeightSolver::EnsurePoint(Uint32 id, Float32 preferred)
 
 Uint32 cVYRNetworkHeightSolver::_Ensure(Uint32 id, Float32 preferred)
 {
-    const auto [found, made] = mPointIndex.try_emplace(id, mPoints.size());
+    const auto [position, made] =
+        mPointIndex.TryEmplace(id, static_cast<Uint32>(mPoints.size()));
     if (!made)
-        return static_cast<Uint32>(found->second);
+        return position;
     mPoints.push_back({mDefaultLow, mDefaultHigh, id, kPointKnown});
     mDetails.emplace_back().preferred = preferred;
     ++mAliveCount;
     _NoteWidth(mPoints.back());
-    return static_cast<Uint32>(found->second);
+    return position;
 }
 
 bool cVYRNetworkHeightSolver::SetRange(Uint32 id, Float32 low, Float32 high)
 {
-    auto found = mPointIndex.find(id);
+    const Uint32* position = mPointIndex.Find(id);
     mUnpropagated.clear();
-    return found != mPointIndex.end() &&
-           _NarrowAt(static_cast<Uint32>(found->second), low, high, mUnpropagated);
+    return position && _NarrowAt(*position, low, high, mUnpropagated);
 }
 
 bool cVYRNetworkHeightSolver::AddFixedPoint(Uint32 id, Float32 height)
@@ -127,8 +124,8 @@ void cVYRNetworkHeightSolver::Join(Uint32 a, Uint32 b)
     Sint32& secondGroup = _Detail(*second).group;
     if (firstGroup < 0 && secondGroup < 0)
     {
-        firstGroup = secondGroup = static_cast<Sint32>(mGroups.size());
-        mGroups.push_back({a, b});
+        firstGroup = secondGroup = _NewGroup();
+        mGroups[firstGroup].assign({a, b});
     }
     else if (firstGroup < 0 || secondGroup < 0)
     {
@@ -140,13 +137,13 @@ void cVYRNetworkHeightSolver::Join(Uint32 a, Uint32 b)
     else if (firstGroup != secondGroup)
     {
         const Sint32 kept = firstGroup;
-        std::vector<Uint32> emptied;
-        emptied.swap(mGroups[secondGroup]);
+        std::vector<Uint32>& emptied = mGroups[secondGroup];
         for (Uint32 member : emptied)
         {
             _Detail(*_Find(member)).group = kept;
             mGroups[kept].push_back(member);
         }
+        emptied.clear();
     }
 }
 
@@ -193,26 +190,25 @@ void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32
     if (!points[0] || !points[1] || !points[2])
         return;
     const auto ends = NetworkHeightSolverEitherOrder(a, c);
-    const auto key = std::make_tuple(b, ends.first, ends.second);
     for (Point* point : points)
         point->flags |= kPointBent;
-    auto found = mTripleIndex.find(key);
-    if (found != mTripleIndex.end())
-    {
-        mTriples[found->second].d = std::min(mTriples[found->second].d, d);
-        return;
-    }
+    if (const Sint32 middle = _Detail(*points[1]).bends; middle >= 0)
+        for (const Uint32 index : mBends[middle].triples)
+        {
+            BendTriple& triple = mTriples[index];
+            if (triple.b == b && NetworkHeightSolverEitherOrder(triple.a, triple.c) == ends)
+            {
+                triple.d = std::min(triple.d, d);
+                return;
+            }
+        }
     const auto index = static_cast<Uint32>(mTriples.size());
     mTriples.push_back({a, b, c, d, true});
-    mTripleIndex.emplace(key, index);
     for (Point* point : points)
     {
         PointDetail& detail = _Detail(*point);
         if (detail.bends < 0)
-        {
-            detail.bends = static_cast<Sint32>(mBends.size());
-            mBends.emplace_back();
-        }
+            detail.bends = _NewBends();
         mBends[detail.bends].triples.push_back(index);
     }
 }
@@ -238,11 +234,12 @@ bool cVYRNetworkHeightSolver::Solve()
         }
         if (!mbOk)
             break;
-        const auto [found, made] = mResultIndex.try_emplace(id, mResults.size());
+        const auto [at, made] =
+            mResultIndex.TryEmplace(id, static_cast<Uint32>(mResults.size()));
         if (made)
             mResults.emplace_back(id, height);
         else
-            mResults[found->second].second = height;
+            mResults[at].second = height;
         _Remove(mPoints[position]);
     }
     _ClearWork();
@@ -251,10 +248,10 @@ bool cVYRNetworkHeightSolver::Solve()
 
 bool cVYRNetworkHeightSolver::GetHeight(Uint32 id, Float32& out) const
 {
-    auto found = mResultIndex.find(id);
-    if (found == mResultIndex.end())
+    const Uint32* at = mResultIndex.Find(id);
+    if (!at)
         return false;
-    out = mResults[found->second].second;
+    out = mResults[*at].second;
     return true;
 }
 
@@ -273,23 +270,10 @@ bool cVYRNetworkHeightSolver::NextHeight(Uint32& id, Float32& height)
     return true;
 }
 
-cVYRNetworkHeightSolver::Point* cVYRNetworkHeightSolver::_Find(Uint32 id)
-{
-    auto found = mPointIndex.find(id);
-    return found == mPointIndex.end() ? nullptr : &mPoints[found->second];
-}
-
-const cVYRNetworkHeightSolver::Point* cVYRNetworkHeightSolver::_Find(Uint32 id) const
-{
-    auto found = mPointIndex.find(id);
-    return found == mPointIndex.end() ? nullptr : &mPoints[found->second];
-}
-
 bool cVYRNetworkHeightSolver::_Narrow(Uint32 id, Float32 low, Float32 high, ChangedList& changed)
 {
-    auto found = mPointIndex.find(id);
-    return found == mPointIndex.end() ||
-           _NarrowAt(static_cast<Uint32>(found->second), low, high, changed);
+    const Uint32* position = mPointIndex.Find(id);
+    return !position || _NarrowAt(*position, low, high, changed);
 }
 
 bool cVYRNetworkHeightSolver::_Store(Uint32 position, Float32 low, Float32 high,
@@ -314,8 +298,9 @@ bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, ChangedLis
     PointDetail& detail = _Detail(p);
     if ((flags & kPointGrouped) && detail.group >= 0)
     {
-        std::vector<Uint32> members;
+        std::vector<Uint32>& members = mGroupScratch;
         members.swap(mGroups[detail.group]);
+        mGroups[detail.group].clear();
         for (Uint32 member : members)
             if (Point* point = _Find(member))
             {
@@ -365,7 +350,6 @@ bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, ChangedLis
         if (!_Narrow(other, pair.low - v, pair.high - v, changed))
             return false;
         pair.alive = false;
-        mSumIndex.erase(NetworkHeightSolverEitherOrder(pair.a, pair.b));
     }
     for (size_t i = 0; i < bends.offsets.size(); ++i)
     {
@@ -378,7 +362,6 @@ bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, ChangedLis
         if (!narrowed)
             return false;
         pair.alive = false;
-        mOffsetIndex.erase({pair.a, pair.b});
     }
     return true;
 }
@@ -443,26 +426,32 @@ bool cVYRNetworkHeightSolver::_PropagateInterval(Point& p, ChangedList& changed)
 bool cVYRNetworkHeightSolver::_AddBoundPair(bool sum, Uint32 a, Uint32 b, Float32 low, Float32 high)
 {
     auto& pairs = sum ? mSums : mOffsets;
-    auto& index = sum ? mSumIndex : mOffsetIndex;
     const auto key = sum ? NetworkHeightSolverEitherOrder(a, b) : std::make_pair(a, b);
-    auto found = index.find(key);
-    if (found != index.end())
+    // Both ends belong to a bend triple, so their lists are there already, and a live pair is
+    // on the lists of both its ends.
+    const Point* end = _Find(a);
+    if (end)
     {
-        BoundPair& pair = pairs[found->second];
-        pair.low = std::max(pair.low, low);
-        pair.high = std::min(pair.high, high);
-        if (NetworkHeightSolverSnap(pair.low, pair.high))
-            return true;
-        mFailingPoint = a;
-        return false;
+        const PointBends& bends = mBends[_Detail(*end).bends];
+        for (const Uint32 at : sum ? bends.sums : bends.offsets)
+        {
+            BoundPair& pair = pairs[at];
+            if (!pair.alive ||
+                (sum ? NetworkHeightSolverEitherOrder(pair.a, pair.b) : std::make_pair(pair.a, pair.b)) != key)
+                continue;
+            pair.low = std::max(pair.low, low);
+            pair.high = std::min(pair.high, high);
+            if (NetworkHeightSolverSnap(pair.low, pair.high))
+                return true;
+            mFailingPoint = a;
+            return false;
+        }
     }
     const auto at = static_cast<Uint32>(pairs.size());
     pairs.push_back({a, b, low, high, true});
-    index.emplace(key, at);
     for (Uint32 id : {a, b})
         if (Point* point = _Find(id))
         {
-            // Both ends belong to a bend triple, so their lists are there already.
             PointBends& bends = mBends[_Detail(*point).bends];
             (sum ? bends.sums : bends.offsets).push_back(at);
         }
@@ -482,7 +471,8 @@ void cVYRNetworkHeightSolver::_LinkSlopes()
     for (size_t position = 1; position < mSlopeLinkStart.size(); ++position)
         mSlopeLinkStart[position] += mSlopeLinkStart[position - 1];
     mSlopeLinks.resize(mSlopeLinkStart.back());
-    std::vector<Uint32> next(mSlopeLinkStart.begin(), mSlopeLinkStart.end() - 1);
+    std::vector<Uint32>& next = mSlopeLinkNext;
+    next.assign(mSlopeLinkStart.begin(), mSlopeLinkStart.end() - 1);
     for (Uint32 index = 0; index < mSlopes.size(); ++index)
     {
         const SlopePair& pair = mSlopes[index];
@@ -606,27 +596,62 @@ void cVYRNetworkHeightSolver::_ClearWork()
 {
     mPoints.clear();
     mDetails.clear();
-    mPointIndex.clear();
+    mPointIndex.Clear();
     mFirstAlive = 0;
     mAliveCount = 0;
-    mBends.clear();
-    mGroups.clear();
+    mBendsUsed = 0;
+    mGroupsUsed = 0;
     mSlopes.clear();
     mSlopeLinkStart.clear();
     mSlopeLinks.clear();
     mSlopeAlive.clear();
     mTriples.clear();
-    mTripleIndex.clear();
     mSums.clear();
-    mSumIndex.clear();
     mOffsets.clear();
-    mOffsetIndex.clear();
     mWork.clear();
     mWave.clear();
     mNextWave.clear();
     mOpenHeap.clear();
     mOpenSlots.clear();
     mMovedPoints.clear();
+}
+
+Sint32 cVYRNetworkHeightSolver::_NewGroup()
+{
+    if (mGroupsUsed == mGroups.size())
+        mGroups.emplace_back();
+    mGroups[mGroupsUsed].clear();
+    return static_cast<Sint32>(mGroupsUsed++);
+}
+
+Sint32 cVYRNetworkHeightSolver::_NewBends()
+{
+    if (mBendsUsed == mBends.size())
+        mBends.emplace_back();
+    PointBends& bends = mBends[mBendsUsed];
+    bends.triples.clear();
+    bends.sums.clear();
+    bends.offsets.clear();
+    return static_cast<Sint32>(mBendsUsed++);
+}
+
+void cVYRNetworkHeightSolver::IdIndex::Clear()
+{
+    if (mCount == 0)
+        return;
+    std::fill(mSlots.begin(), mSlots.end(), Slot{});
+    mCount = 0;
+}
+
+void cVYRNetworkHeightSolver::IdIndex::_Grow()
+{
+    std::vector<Slot> old(std::max(kNetworkHeightSolverSlots, 2 * mSlots.size()));
+    old.swap(mSlots);
+    mShift = static_cast<Uint32>(32 - std::countr_zero(mSlots.size()));
+    mCount = 0;
+    for (const Slot& entry : old)
+        if (entry.position != kFree)
+            TryEmplace(entry.id, entry.position);
 }
 
 void cVYRNetworkHeightSolver::_NoteWidth(Point& p)

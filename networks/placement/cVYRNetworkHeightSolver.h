@@ -86,6 +86,59 @@ private:
     {
         std::vector<Uint32> triples, sums, offsets;
     };
+    // Positions by id, open addressed: a solver reused for every drag keeps its slots, where a
+    // node map would allocate a node for each point of each drag.
+    class IdIndex
+    {
+    public:
+        // The position filed for id, or position filed now; second tells whether it was.
+        std::pair<Uint32, bool> TryEmplace(Uint32 id, Uint32 position)
+        {
+            if (2 * (mCount + 1) > mSlots.size())
+                _Grow();
+            for (size_t slot = _Home(id);; slot = (slot + 1) & (mSlots.size() - 1))
+            {
+                Slot& entry = mSlots[slot];
+                if (entry.position == kFree)
+                {
+                    entry = {id, position};
+                    ++mCount;
+                    return {position, true};
+                }
+                if (entry.id == id)
+                    return {entry.position, false};
+            }
+        }
+        const Uint32* Find(Uint32 id) const
+        {
+            if (mCount == 0)
+                return nullptr;
+            for (size_t slot = _Home(id);; slot = (slot + 1) & (mSlots.size() - 1))
+            {
+                const Slot& entry = mSlots[slot];
+                if (entry.position == kFree)
+                    return nullptr;
+                if (entry.id == id)
+                    return &entry.position;
+            }
+        }
+        void Clear();
+
+    private:
+        static constexpr Uint32 kFree = 0xffffffffu;
+        struct Slot
+        {
+            Uint32 id = 0;
+            Uint32 position = kFree;
+        };
+        // Fibonacci hashing spreads the runs of neighbouring vertex ids over the table.
+        size_t _Home(Uint32 id) const { return (id * 0x9E3779B1u) >> mShift; }
+        void _Grow();
+        // A power of two of slots; a hash keeps its top bits, 32 - mShift of them.
+        std::vector<Slot> mSlots;
+        size_t mCount = 0;
+        Uint32 mShift = 32;
+    };
     // pa and pb are the positions of a and b among the points; nextAtA and nextAtB chain each
     // end's pairs.
     struct SlopePair
@@ -117,8 +170,12 @@ private:
         bool alive;
     };
 
-    Point* _Find(Uint32 id);
-    const Point* _Find(Uint32 id) const;
+    Point* _Find(Uint32 id) { return const_cast<Point*>(std::as_const(*this)._Find(id)); }
+    const Point* _Find(Uint32 id) const
+    {
+        const Uint32* position = mPointIndex.Find(id);
+        return position ? &mPoints[*position] : nullptr;
+    }
     PointDetail& _Detail(const Point& p) { return mDetails[&p - mPoints.data()]; }
     Uint32 _Ensure(Uint32 id, Float32 preferred);
     // Changed points as (id << 32) + position: sorted, they come in the order of their ids.
@@ -144,6 +201,8 @@ private:
     void _Remove(Point& p);
     void _ClearWork();
     void _NoteWidth(Point& p);
+    Sint32 _NewGroup();
+    Sint32 _NewBends();
     void _PlaceMovedPoints();
     void _SiftOpen(size_t slot, std::pair<Float32, Uint32> entry);
     void _PlaceOpen(size_t slot, std::pair<Float32, Uint32> entry);
@@ -156,28 +215,32 @@ private:
     Uint32 mFailingPoint = 0;
     // Results keep the order they were reported in; the index finds them by id.
     std::vector<std::pair<Uint32, Float32>> mResults;
-    std::unordered_map<Uint32, size_t> mResultIndex;
+    IdIndex mResultIndex;
     size_t mResultCursor = 0;
     // Points in the order they were made: the scan order of a pick.
     std::vector<Point> mPoints;
     std::vector<PointDetail> mDetails;
+    // Bend lists and groups past their used counts keep their memory for the next run.
     std::vector<PointBends> mBends;
-    std::unordered_map<Uint32, size_t> mPointIndex;
+    size_t mBendsUsed = 0;
+    IdIndex mPointIndex;
     size_t mFirstAlive = 0;
     size_t mAliveCount = 0;
     std::vector<std::vector<Uint32>> mGroups;
+    size_t mGroupsUsed = 0;
+    std::vector<Uint32> mGroupScratch;
     std::vector<SlopePair> mSlopes;
     // Made when a solve starts: each point's links from mSlopeLinkStart[position] to the next
     // point's start, and whether each pair still acts.
     std::vector<Uint32> mSlopeLinkStart;
     std::vector<SlopeLink> mSlopeLinks;
     std::vector<Uint8> mSlopeAlive;
+    std::vector<Uint32> mSlopeLinkNext;
+    // A triple is found among its middle point's bends, a bound pair among its first end's: at
+    // most one live pair has a given pair of ends.
     std::vector<BendTriple> mTriples;
-    std::map<std::tuple<Uint32, Uint32, Uint32>, Uint32> mTripleIndex;
     std::vector<BoundPair> mSums;
-    std::map<std::pair<Uint32, Uint32>, Uint32> mSumIndex;
     std::vector<BoundPair> mOffsets;
-    std::map<std::pair<Uint32, Uint32>, Uint32> mOffsetIndex;
     // Points fixed by propagation as (position, height), reported last in first out.
     std::vector<std::pair<Uint32, Float32>> mWork;
     // The points a propagation step spreads from, and those it changes for the next step.

@@ -767,6 +767,29 @@ void cVYRNetworkPlacementTool::_NoteEmptyCell(Uint32 x, Uint32 z)
     word |= Uint64(1) << (index % 64);
 }
 
+void cVYRNetworkPlacementTool::_NoteEmptyArea(const Uint32 (&rect)[4], size_t looks)
+{
+    if (!mbNoteEmptyCells || !mpOccupantManager || !mpPlacementFilter || rect[2] < rect[0] ||
+        rect[3] < rect[1])
+        return;
+    const size_t width = rect[2] - rect[0] + 1, height = rect[3] - rect[1] + 1;
+    if (width * height > looks)
+        return;
+    // A piece a cell's own look would find overlaps the rectangle too.
+    cVYROccupantRefList found;
+    const Sint32 minimum[2] = {static_cast<Sint32>(rect[0]), static_cast<Sint32>(rect[1])};
+    const Sint32 maximum[2] = {static_cast<Sint32>(rect[2]), static_cast<Sint32>(rect[3])};
+    mpOccupantManager->GetOccupantsInCellRect(found, minimum, maximum, mpPlacementFilter, 1);
+    const bool empty = found.empty();
+    mpOccupantManager->ReleaseOccupantList(found);
+    if (!empty)
+        return;
+    for (Uint32 z = rect[1]; z <= rect[3]; ++z)
+        for (Uint32 x = rect[0]; x <= rect[2]; ++x)
+            if (IsInCity(static_cast<Sint32>(x), static_cast<Sint32>(z)))
+                _NoteEmptyCell(x, z);
+}
+
 void cVYRNetworkPlacementTool::_ForgetEmptyCells()
 {
     for (Uint32 word : mEmptyCellWords)
@@ -857,10 +880,8 @@ bool cVYRNetworkPlacementTool::_SolveAttemptOnce(Uint32 type)
     return false;
 }
 
-VYRNetworkCellRecord* cVYRNetworkPlacementTool::GetCellRecord(Uint32 key)
+VYRNetworkCellRecord* cVYRNetworkPlacementTool::_ReadCellRecord(Uint32 key)
 {
-    if (VYRNetworkCellRecord* record = mCellRecords.Find(key))
-        return record;
     const Uint32 x = key & 0xffff, z = key >> 16;
     const bool noted = mbNoteEmptyCells && IsInCity(static_cast<Sint32>(x), static_cast<Sint32>(z));
     if (noted && _IsCellKnownEmpty(x, z))

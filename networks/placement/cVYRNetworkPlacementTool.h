@@ -133,7 +133,11 @@ public:
                    bool allowExtension, Uint32 type);
 
     // The stored record, else one made from the network occupant on the cell; null without one.
-    VYRNetworkCellRecord* GetCellRecord(Uint32 key);
+    VYRNetworkCellRecord* GetCellRecord(Uint32 key)
+    {
+        VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        return record ? record : _ReadCellRecord(key);
+    }
     // The stored record, else a fresh planned record of the type.
     VYRNetworkCellRecord& GetOrMakeCellRecord(Uint32 x, Uint32 z, Uint32 type);
     void SetPathEdges(Uint32 type);
@@ -383,6 +387,8 @@ private:
     void _ClearPath();
     // The network occupant on the cell that the tool's filter accepts, with a reference.
     cKWRefPtr<cIVYRNetworkOccupant> _FindNetworkAt(Sint32 x, Sint32 z);
+    // GetCellRecord for a cell without a stored record.
+    VYRNetworkCellRecord* _ReadCellRecord(Uint32 key);
     void _FillVertexIndexes(VYRNetworkCellRecord& record) const;
 
     // Path checks, tunnels, bridges and the city's edge.
@@ -428,6 +434,9 @@ private:
     bool _SolveAttemptOnce(Uint32 type);
     bool _IsCellKnownEmpty(Uint32 x, Uint32 z) const;
     void _NoteEmptyCell(Uint32 x, Uint32 z);
+    // Notes every cell of the rectangle (x0, z0, x1, z1) empty when one look finds no network
+    // piece on any; only for a rectangle of at most `looks` cells, the looks it saves.
+    void _NoteEmptyArea(const Uint32 (&rect)[4], size_t looks);
     void _ForgetEmptyCells();
     std::vector<Uint64> mEmptyCellBits;
     std::vector<Uint32> mEmptyCellWords;

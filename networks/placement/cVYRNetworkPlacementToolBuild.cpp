@@ -242,6 +242,7 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
     }
     const size_t width = bounds[2] >= bounds[0] ? bounds[2] - bounds[0] + 1 : 0;
     const size_t height = bounds[3] >= bounds[1] ? bounds[3] - bounds[1] + 1 : 0;
+    _NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1));
     std::vector<Uint8> seen(width * height, 0);
     // A cell seen is in the set or has no record to add; what was there before needs a look.
     const bool startedEmpty = out.empty();

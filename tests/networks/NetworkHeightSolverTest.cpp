@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -279,5 +280,71 @@ TEST_F(NetworkHeightSolver, FailingPointIsTheFirstSlopePartnerInTheOrderTheLimit
         fresh.AddSlopeLimit(1, c.second, 1.0f);
         EXPECT_FALSE(fresh.Solve());
         EXPECT_EQ(c.first, fresh.GetFailingPoint());
+    }
+}
+
+TEST_F(NetworkHeightSolver, TwoBendsOverTheSameEndsKeepTheTighterBoundOnTheFreeEnd)
+{
+    // Sums: the two middles are fixed first, over the ends 3 and 4 named in either order.
+    // Offsets: an end and the shared middle are bounded from both triples' far ends.
+    struct Case
+    {
+        bool sums;
+        Float32 first, second;
+    } cases[] = {{true, 2.0f, 0.5f}, {true, 0.5f, 2.0f}, {false, 2.0f, 0.5f},
+                 {false, 0.5f, 2.0f}};
+    for (const Case& c : cases)
+    {
+        cVYRNetworkHeightSolver fresh;
+        ASSERT_TRUE(fresh.Begin(-kWide, kWide));
+        for (Uint32 id : {1u, 2u, 3u, 4u, 5u})
+            fresh.EnsurePoint(id, 9.0f);
+        const Uint32 free = c.sums ? 4 : 3;
+        if (c.sums)
+        {
+            fresh.AddBendLimit(3, 1, 4, c.first);
+            fresh.AddBendLimit(4, 2, 3, c.second);
+        }
+        else
+        {
+            fresh.AddBendLimit(1, 5, 3, c.first);
+            fresh.AddBendLimit(3, 5, 4, c.second);
+        }
+        for (Uint32 id : {1u, 2u, 3u, 4u, 5u})
+            if (id != free)
+                ASSERT_TRUE(fresh.AddFixedPoint(id, 0.0f));
+        ASSERT_TRUE(fresh.Solve());
+        Float32 height = 0.0f;
+        ASSERT_TRUE(fresh.GetHeight(free, height));
+        EXPECT_FLOAT_EQ(std::min(c.first, c.second), height) << c.sums << " " << c.first;
+    }
+}
+
+TEST_F(NetworkHeightSolver, ManyJoinedPairsOfSpreadIdsTakeTheirHeightsRunAfterRun)
+{
+    // Vertex ids, their joinable copies, and ids near the top of the range that wrap.
+    struct Case
+    {
+        Uint32 base, stride, count;
+    } cases[] = {{0, 1, 700}, {100000, 257, 1200}, {0xffff0000u, 0x10001u, 300}, {5, 2, 40}};
+    ASSERT_TRUE(solver.Reset());
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(solver.Begin(-kWide, kWide));
+        auto id = [&](Uint32 i) { return c.base + i * c.stride; };
+        for (Uint32 i = 0; i < c.count; ++i)
+            solver.EnsurePoint(id(i), 0.5f);
+        for (Uint32 i = 0; i + 1 < c.count; i += 2)
+        {
+            solver.Join(id(i), id(i + 1));
+            ASSERT_TRUE(solver.AddFixedPoint(id(i), static_cast<Float32>(i / 2)));
+        }
+        ASSERT_TRUE(solver.Solve());
+        EXPECT_EQ(c.count, Reported().size()) << c.base;
+        for (Uint32 i = 0; i < c.count; ++i)
+            EXPECT_EQ(static_cast<Float32>(i / 2), Height(id(i))) << c.base << " " << i;
+        Float32 height = 0.0f;
+        EXPECT_FALSE(solver.GetHeight(id(c.count), height)) << c.base;
+        ASSERT_TRUE(solver.Reset());
     }
 }

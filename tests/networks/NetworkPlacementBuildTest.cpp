@@ -726,3 +726,25 @@ TEST_F(PlacementBuild, ACellOfARaisedAndAGroundNetworkShowsEachItsOwnPiece)
         EXPECT_EQ(lifts, c.lifts) << c.name;
     }
 }
+
+TEST_F(PlacementBuild, APieceAnywhereAroundADragIsReadIntoTheSolve)
+{
+    // The corners of the cells two around the path, a cell beside it and one of its own; each
+    // filed after the same tool found the area empty.
+    cBuildTool& tool = Builder();
+    for (const auto& [x, z] : {std::pair{3, 0}, {7, 0}, {3, 10}, {7, 10}, {6, 5}, {5, 5}})
+    {
+        Drag(tool, {5, 2}, {5, 8}, false);
+        ASSERT_EQ(tool.GetSolvedCount(), 7u);
+        tool.Reset();
+        cKWRefPtr<cVYRNetworkOccupant> piece(&Place(x, z, 3.0f, {{kVYRNetworkRoad, 0}}));
+        Drag(tool, {5, 2}, {5, 8}, false);
+        const VYRNetworkCellRecord* record =
+            tool.GetCellRecords().Find(VYRPackCellKey(Uint32(x), Uint32(z)));
+        ASSERT_TRUE(record) << x << "," << z;
+        EXPECT_EQ(record->fromOccupant, 1) << x << "," << z;
+        EXPECT_EQ(tool.GetSolvedCount(), 7u) << x << "," << z;
+        tool.Reset();
+        occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
+    }
+}
