@@ -197,9 +197,10 @@ public:
         const size_t slots = std::min<size_t>(mSize, kLinkSlots);
         const size_t runHeads = mbRuns ? kRunHashSize : 0;
         const size_t runs = mbRuns ? mSize / 3 + 1 : 0;
-        // Without every position entered the long chains cannot be taken at an offset, so a
-        // chain of longer keys stands in for them.
-        const size_t chains = mbRuns ? 3 : 4;
+        // Without every position entered the long chains cannot be taken at an offset, so
+        // chains of longer keys stand in for them: one for candidates that must match a little
+        // further, where records of one layout repeat, and one for long matches.
+        const size_t chains = mbRuns ? 3 : 5;
         // The long chain's heads sit beside their counts: entering a position touches one line
         // for both.
         const size_t headWords = (chains + 1) * heads + runHeads;
@@ -226,11 +227,13 @@ public:
         mLong = reinterpret_cast<cLongHead*>(at += heads);
         at += 2 * heads;
         mLongestHead = mbRuns ? nullptr : at;
-        mRunHead = mbRuns ? at : at += heads;
+        mWideHead = mbRuns ? nullptr : at + heads;
+        mRunHead = mbRuns ? at : at += 2 * heads;
         mNext = at += runHeads;
         mMidNext = at += slots;
         mLongNext = at += slots;
         mLongestNext = mbRuns ? nullptr : at += slots;
+        mWideNext = mbRuns ? nullptr : at += slots;
         mRuns = reinterpret_cast<cRun*>(at + slots);
         return true;
     }
@@ -259,6 +262,7 @@ private:
     {
         cChain mid;
         cChain longer;
+        cChain wide;
         cChain longest;
     };
     // The long chain's head and the number of positions it has had.
@@ -271,6 +275,7 @@ private:
     static constexpr Uint32 kRunHashSize = 1 << 12;
     static constexpr Uint32 kMidKey = 4;
     static constexpr Uint32 kLongKey = 6;
+    static constexpr Uint32 kWideKey = 8;
     static constexpr Uint32 kLongestKey = 16;
 
     // Empty entries and positions that have left the window both fail.
@@ -302,6 +307,8 @@ private:
             chains.longer = _Enter(longer.head, mLongNext, self);
             ++longer.count;
         }
+        if (mWideNext && mSize - position >= kWideKey)
+            chains.wide = _Enter(mWideHead[_WideHash(position)], mWideNext, self);
         if (mLongestNext && mSize - position >= kLongestKey)
             chains.longest = _Enter(mLongestHead[_LongestHash(position)], mLongestNext, self);
         cBestMatch best;
@@ -361,6 +368,14 @@ private:
         return (key * 2654435761u) >> (32 - mHashBits);
     }
 
+    Uint32 _WideHash(Uint32 position) const
+    {
+        static_assert(kWideKey == 8);
+        Uint64 key;
+        std::memcpy(&key, mInput + position, 8);
+        return Uint32((key * 0xC2B2AE3D27D4EB4Full) >> (64 - mHashBits));
+    }
+
     Uint32 _LongestHash(Uint32 position) const
     {
         static_assert(kLongestKey == 16);
@@ -410,7 +425,9 @@ private:
                 break;
             int to = level;
             if (needed >= kLongestKey && chains.longest.next)
-                to = 3;
+                to = 4;
+            else if (needed >= kWideKey && chains.wide.next)
+                to = std::max(level, 3);
             else if (needed >= kLongKey && chains.longer.next)
                 to = std::max(level, 2);
             else if (needed >= kMidKey && chains.mid.next)
@@ -423,6 +440,7 @@ private:
             {
                 const cChain& chain = to == 1   ? chains.mid
                                       : to == 2 ? chains.longer
+                                      : to == 3 ? chains.wide
                                                 : chains.longest;
                 level = to;
                 Uint32 head = chain.head;
@@ -620,6 +638,8 @@ private:
     Uint32* mMidNext = nullptr;
     Uint32* mLongNext = nullptr;
     Uint32* mLongestNext = nullptr;
+    Uint32* mWideHead = nullptr;
+    Uint32* mWideNext = nullptr;
     cRun* mRuns = nullptr;
 };
 
