@@ -171,13 +171,14 @@ private:
 // exactly min(t, u) bytes far unless u equals t; so apart from the nearest position of each
 // longer earlier run, which the runs' records give, only candidates with the same t, b and x can
 // win, and these share a chain.
+//
+// The two modes share the walk but keep different chains; each has its own copy of the code, so
+// that neither tests for the other's chains at every step.
+template <bool kFast>
 class cMatchFinder
 {
 public:
-    cMatchFinder(const Uint8* input, Uint32 size, bool fast)
-        : mInput(input), mSize(size), mbRuns(!fast)
-    {
-    }
+    cMatchFinder(const Uint8* input, Uint32 size) : mInput(input), mSize(size) {}
 
     ~cMatchFinder()
     {
@@ -195,12 +196,12 @@ public:
         mHashBits = std::clamp<Uint32>(std::bit_width(mSize), 10, 16);
         const size_t heads = size_t(1) << mHashBits;
         const size_t slots = std::min<size_t>(mSize, kLinkSlots);
-        const size_t runHeads = mbRuns ? kRunHashSize : 0;
-        const size_t runs = mbRuns ? mSize / 3 + 1 : 0;
+        const size_t runHeads = kRuns ? kRunHashSize : 0;
+        const size_t runs = kRuns ? mSize / 3 + 1 : 0;
         // Without every position entered the long chains cannot be taken at an offset, so
         // chains of longer keys stand in for them: one for candidates that must match a little
         // further, where records of one layout repeat, and one for long matches.
-        const size_t chains = mbRuns ? 3 : 5;
+        const size_t chains = kRuns ? 3 : 5;
         // The long chain's heads sit beside their counts: entering a position touches one line
         // for both.
         const size_t headWords = (chains + 1) * heads + runHeads;
@@ -226,14 +227,14 @@ public:
         mMidHead = at += heads;
         mLong = reinterpret_cast<cLongHead*>(at += heads);
         at += 2 * heads;
-        mLongestHead = mbRuns ? nullptr : at;
-        mWideHead = mbRuns ? nullptr : at + heads;
-        mRunHead = mbRuns ? at : at += 2 * heads;
+        mLongestHead = kRuns ? nullptr : at;
+        mWideHead = kRuns ? nullptr : at + heads;
+        mRunHead = kRuns ? at : at += 2 * heads;
         mNext = at += runHeads;
         mMidNext = at += slots;
         mLongNext = at += slots;
-        mLongestNext = mbRuns ? nullptr : at += slots;
-        mWideNext = mbRuns ? nullptr : at += slots;
+        mLongestNext = kRuns ? nullptr : at += slots;
+        mWideNext = kRuns ? nullptr : at += slots;
         mRuns = reinterpret_cast<cRun*>(at + slots);
         return true;
     }
@@ -288,7 +289,7 @@ private:
     {
         _PrefetchHeads(position + kPrefetchAhead);
         const Uint8* p = mInput + position;
-        if (mbRuns && p[0] == p[1] && p[1] == p[2])
+        if (kRuns && p[0] == p[1] && p[1] == p[2])
             return _AddRun<kSearch>(position);
         const cHashes& ahead = mAhead[position % kAheadSlots];
         const bool known = ahead.position == position;
@@ -307,10 +308,13 @@ private:
             chains.longer = _Enter(longer.head, mLongNext, self);
             ++longer.count;
         }
-        if (mWideNext && mSize - position >= kWideKey)
-            chains.wide = _Enter(mWideHead[_WideHash(position)], mWideNext, self);
-        if (mLongestNext && mSize - position >= kLongestKey)
-            chains.longest = _Enter(mLongestHead[_LongestHash(position)], mLongestNext, self);
+        if constexpr (kFast)
+        {
+            if (mSize - position >= kWideKey)
+                chains.wide = _Enter(mWideHead[_WideHash(position)], mWideNext, self);
+            if (mSize - position >= kLongestKey)
+                chains.longest = _Enter(mLongestHead[_LongestHash(position)], mLongestNext, self);
+        }
         cBestMatch best;
         if constexpr (kSearch)
             _Search(self, head, chains, best);
@@ -424,9 +428,9 @@ private:
             if (needed > limit)
                 break;
             int to = level;
-            if (needed >= kLongestKey && chains.longest.next)
+            if (kFast && needed >= kLongestKey && chains.longest.next)
                 to = 4;
-            else if (needed >= kWideKey && chains.wide.next)
+            else if (kFast && needed >= kWideKey && chains.wide.next)
                 to = std::max(level, 3);
             else if (needed >= kLongKey && chains.longer.next)
                 to = std::max(level, 2);
@@ -445,7 +449,7 @@ private:
                 level = to;
                 Uint32 head = chain.head;
                 moved = true;
-                if (to == 2 && mbRuns)
+                if (to == 2 && kRuns)
                 {
                     // A run stays out of the long chains: its own chain stands for offset 0
                     // until a long chain is found at an offset past it.
@@ -461,7 +465,7 @@ private:
                     entry = head;
                 }
             }
-            else if (level == 2 && mbRuns && reach >= choice.unseen &&
+            else if (level == 2 && kRuns && reach >= choice.unseen &&
                      _ChooseOffset(position, reach, choice))
             {
                 moved = true;
@@ -623,7 +627,7 @@ private:
 
     const Uint8* mInput;
     Uint32 mSize;
-    bool mbRuns;
+    static constexpr bool kRuns = !kFast;
     Uint32 mHashBits = 0;
     Uint32 mRunCount = 0;
     Uint32 mLatestRun[256] = {};
@@ -733,9 +737,10 @@ private:
 
 // The greedy walk over the input. Fails when the tables cannot be had or the output would not
 // fit; the header's size fields are filled in by the caller.
-bool _Encode(const Uint8* in, Uint32 size, bool fast, cCodeWriter& writer)
+template <bool kFast>
+bool _EncodeInMode(const Uint8* in, Uint32 size, cCodeWriter& writer)
 {
-    cMatchFinder finder(in, size, fast);
+    cMatchFinder<kFast> finder(in, size);
     if (size >= kMinMatchLength && !finder.Init())
         return false;
     Uint32 position = 0;
@@ -756,7 +761,7 @@ bool _Encode(const Uint8* in, Uint32 size, bool fast, cCodeWriter& writer)
             return false;
         pending = 0;
         const Uint32 end = position + match.length;
-        if (!fast)
+        if constexpr (!kFast)
         {
             const Uint32 lastSearchable = std::min(end, size - kMinMatchLength + 1);
             for (Uint32 p = position + 1; p < lastSearchable; ++p)
@@ -766,6 +771,11 @@ bool _Encode(const Uint8* in, Uint32 size, bool fast, cCodeWriter& writer)
     }
     const Uint8* literals = in + size - pending;
     return writer.PutLiteralRuns(literals, pending) && writer.PutEnd(literals, pending);
+}
+
+bool _Encode(const Uint8* in, Uint32 size, bool fast, cCodeWriter& writer)
+{
+    return fast ? _EncodeInMode<true>(in, size, writer) : _EncodeInMode<false>(in, size, writer);
 }
 
 // Copies a back reference that the caller has bounded. Each byte comes from the output written
