@@ -341,7 +341,16 @@ private:
         if (position >= mSize || mSize - position < kLongestKey)
             return;
         cHashes& ahead = mAhead[position % kAheadSlots];
-        ahead = {position, _ShortHash(position), _MidHash(position), _LongHash(position)};
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            // One load gives the keys of all three chains, as the single hashes read them.
+            Uint64 word;
+            std::memcpy(&word, mInput + position, 8);
+            ahead = {position, _Hash32(Uint32(word) & 0xFFFFFF), _Hash32(Uint32(word)),
+                     _Hash64(word & 0xFFFFFFFFFFFFull)};
+        }
+        else
+            ahead = {position, _ShortHash(position), _MidHash(position), _LongHash(position)};
         __builtin_prefetch(&mHead[ahead.shortHash], 1);
         __builtin_prefetch(&mMidHead[ahead.midHash], 1);
         __builtin_prefetch(&mLong[ahead.longHash], 1);
@@ -358,18 +367,23 @@ private:
         return before;
     }
 
+    Uint32 _Hash32(Uint32 key) const { return (key * 2654435761u) >> (32 - mHashBits); }
+    Uint32 _Hash64(Uint64 key) const
+    {
+        return Uint32((key * 0x9E3779B97F4A7C15ull) >> (64 - mHashBits));
+    }
+
     Uint32 _ShortHash(Uint32 position) const
     {
         const Uint8* p = mInput + position;
-        const Uint32 key = Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16);
-        return (key * 2654435761u) >> (32 - mHashBits);
+        return _Hash32(Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16));
     }
 
     Uint32 _MidHash(Uint32 position) const
     {
         Uint32 key;
         std::memcpy(&key, mInput + position, 4);
-        return (key * 2654435761u) >> (32 - mHashBits);
+        return _Hash32(key);
     }
 
     Uint32 _WideHash(Uint32 position) const
@@ -399,8 +413,7 @@ private:
         Uint16 high;
         std::memcpy(&low, mInput + position, 4);
         std::memcpy(&high, mInput + position + 4, 2);
-        const Uint64 key = low | (Uint64(high) << 32);
-        return Uint32((key * 0x9E3779B97F4A7C15ull) >> (64 - mHashBits));
+        return _Hash64(low | (Uint64(high) << 32));
     }
 
     // Walks a chain from candidate. Once a winner needs kMidKey or kLongKey bytes, the walk goes
