@@ -171,13 +171,14 @@ private:
 // exactly min(t, u) bytes far unless u equals t; so apart from the nearest position of each
 // longer earlier run, which the runs' records give, only candidates with the same t, b and x can
 // win, and these share a chain.
+//
+// The two modes share the walk but keep different chains; each has its own copy of the code, so
+// that neither tests for the other's chains at every step.
+template <bool kFast>
 class cMatchFinder
 {
 public:
-    cMatchFinder(const Uint8* input, Uint32 size, bool fast)
-        : mInput(input), mSize(size), mbRuns(!fast)
-    {
-    }
+    cMatchFinder(const Uint8* input, Uint32 size) : mInput(input), mSize(size) {}
 
     ~cMatchFinder()
     {
@@ -195,11 +196,12 @@ public:
         mHashBits = std::clamp<Uint32>(std::bit_width(mSize), 10, 16);
         const size_t heads = size_t(1) << mHashBits;
         const size_t slots = std::min<size_t>(mSize, kLinkSlots);
-        const size_t runHeads = mbRuns ? kRunHashSize : 0;
-        const size_t runs = mbRuns ? mSize / 3 + 1 : 0;
-        // Without every position entered the long chains cannot be taken at an offset, so a
-        // chain of longer keys stands in for them.
-        const size_t chains = mbRuns ? 3 : 4;
+        const size_t runHeads = kRuns ? kRunHashSize : 0;
+        const size_t runs = kRuns ? mSize / 3 + 1 : 0;
+        // Without every position entered the long chains cannot be taken at an offset, so
+        // chains of longer keys stand in for them: one for candidates that must match a little
+        // further, where records of one layout repeat, and one for long matches.
+        const size_t chains = kRuns ? 3 : 5;
         // The long chain's heads sit beside their counts: entering a position touches one line
         // for both.
         const size_t headWords = (chains + 1) * heads + runHeads;
@@ -225,12 +227,14 @@ public:
         mMidHead = at += heads;
         mLong = reinterpret_cast<cLongHead*>(at += heads);
         at += 2 * heads;
-        mLongestHead = mbRuns ? nullptr : at;
-        mRunHead = mbRuns ? at : at += heads;
+        mLongestHead = kRuns ? nullptr : at;
+        mWideHead = kRuns ? nullptr : at + heads;
+        mRunHead = kRuns ? at : at += 2 * heads;
         mNext = at += runHeads;
         mMidNext = at += slots;
         mLongNext = at += slots;
-        mLongestNext = mbRuns ? nullptr : at += slots;
+        mLongestNext = kRuns ? nullptr : at += slots;
+        mWideNext = kRuns ? nullptr : at += slots;
         mRuns = reinterpret_cast<cRun*>(at + slots);
         return true;
     }
@@ -259,6 +263,7 @@ private:
     {
         cChain mid;
         cChain longer;
+        cChain wide;
         cChain longest;
     };
     // The long chain's head and the number of positions it has had.
@@ -271,6 +276,7 @@ private:
     static constexpr Uint32 kRunHashSize = 1 << 12;
     static constexpr Uint32 kMidKey = 4;
     static constexpr Uint32 kLongKey = 6;
+    static constexpr Uint32 kWideKey = 8;
     static constexpr Uint32 kLongestKey = 16;
 
     // Empty entries and positions that have left the window both fail.
@@ -283,7 +289,7 @@ private:
     {
         _PrefetchHeads(position + kPrefetchAhead);
         const Uint8* p = mInput + position;
-        if (mbRuns && p[0] == p[1] && p[1] == p[2])
+        if (kRuns && p[0] == p[1] && p[1] == p[2])
             return _AddRun<kSearch>(position);
         const cHashes& ahead = mAhead[position % kAheadSlots];
         const bool known = ahead.position == position;
@@ -302,8 +308,13 @@ private:
             chains.longer = _Enter(longer.head, mLongNext, self);
             ++longer.count;
         }
-        if (mLongestNext && mSize - position >= kLongestKey)
-            chains.longest = _Enter(mLongestHead[_LongestHash(position)], mLongestNext, self);
+        if constexpr (kFast)
+        {
+            if (mSize - position >= kWideKey)
+                chains.wide = _Enter(mWideHead[_WideHash(position)], mWideNext, self);
+            if (mSize - position >= kLongestKey)
+                chains.longest = _Enter(mLongestHead[_LongestHash(position)], mLongestNext, self);
+        }
         cBestMatch best;
         if constexpr (kSearch)
             _Search(self, head, chains, best);
@@ -330,7 +341,16 @@ private:
         if (position >= mSize || mSize - position < kLongestKey)
             return;
         cHashes& ahead = mAhead[position % kAheadSlots];
-        ahead = {position, _ShortHash(position), _MidHash(position), _LongHash(position)};
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            // One load gives the keys of all three chains, as the single hashes read them.
+            Uint64 word;
+            std::memcpy(&word, mInput + position, 8);
+            ahead = {position, _Hash32(Uint32(word) & 0xFFFFFF), _Hash32(Uint32(word)),
+                     _Hash64(word & 0xFFFFFFFFFFFFull)};
+        }
+        else
+            ahead = {position, _ShortHash(position), _MidHash(position), _LongHash(position)};
         __builtin_prefetch(&mHead[ahead.shortHash], 1);
         __builtin_prefetch(&mMidHead[ahead.midHash], 1);
         __builtin_prefetch(&mLong[ahead.longHash], 1);
@@ -347,18 +367,31 @@ private:
         return before;
     }
 
+    Uint32 _Hash32(Uint32 key) const { return (key * 2654435761u) >> (32 - mHashBits); }
+    Uint32 _Hash64(Uint64 key) const
+    {
+        return Uint32((key * 0x9E3779B97F4A7C15ull) >> (64 - mHashBits));
+    }
+
     Uint32 _ShortHash(Uint32 position) const
     {
         const Uint8* p = mInput + position;
-        const Uint32 key = Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16);
-        return (key * 2654435761u) >> (32 - mHashBits);
+        return _Hash32(Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16));
     }
 
     Uint32 _MidHash(Uint32 position) const
     {
         Uint32 key;
         std::memcpy(&key, mInput + position, 4);
-        return (key * 2654435761u) >> (32 - mHashBits);
+        return _Hash32(key);
+    }
+
+    Uint32 _WideHash(Uint32 position) const
+    {
+        static_assert(kWideKey == 8);
+        Uint64 key;
+        std::memcpy(&key, mInput + position, 8);
+        return Uint32((key * 0xC2B2AE3D27D4EB4Full) >> (64 - mHashBits));
     }
 
     Uint32 _LongestHash(Uint32 position) const
@@ -380,8 +413,7 @@ private:
         Uint16 high;
         std::memcpy(&low, mInput + position, 4);
         std::memcpy(&high, mInput + position + 4, 2);
-        const Uint64 key = low | (Uint64(high) << 32);
-        return Uint32((key * 0x9E3779B97F4A7C15ull) >> (64 - mHashBits));
+        return _Hash64(low | (Uint64(high) << 32));
     }
 
     // Walks a chain from candidate. Once a winner needs kMidKey or kLongKey bytes, the walk goes
@@ -409,8 +441,10 @@ private:
             if (needed > limit)
                 break;
             int to = level;
-            if (needed >= kLongestKey && chains.longest.next)
-                to = 3;
+            if (kFast && needed >= kLongestKey && chains.longest.next)
+                to = 4;
+            else if (kFast && needed >= kWideKey && chains.wide.next)
+                to = std::max(level, 3);
             else if (needed >= kLongKey && chains.longer.next)
                 to = std::max(level, 2);
             else if (needed >= kMidKey && chains.mid.next)
@@ -423,11 +457,12 @@ private:
             {
                 const cChain& chain = to == 1   ? chains.mid
                                       : to == 2 ? chains.longer
+                                      : to == 3 ? chains.wide
                                                 : chains.longest;
                 level = to;
                 Uint32 head = chain.head;
                 moved = true;
-                if (to == 2 && mbRuns)
+                if (to == 2 && kRuns)
                 {
                     // A run stays out of the long chains: its own chain stands for offset 0
                     // until a long chain is found at an offset past it.
@@ -443,7 +478,7 @@ private:
                     entry = head;
                 }
             }
-            else if (level == 2 && mbRuns && reach >= choice.unseen &&
+            else if (level == 2 && kRuns && reach >= choice.unseen &&
                      _ChooseOffset(position, reach, choice))
             {
                 moved = true;
@@ -605,7 +640,7 @@ private:
 
     const Uint8* mInput;
     Uint32 mSize;
-    bool mbRuns;
+    static constexpr bool kRuns = !kFast;
     Uint32 mHashBits = 0;
     Uint32 mRunCount = 0;
     Uint32 mLatestRun[256] = {};
@@ -620,6 +655,8 @@ private:
     Uint32* mMidNext = nullptr;
     Uint32* mLongNext = nullptr;
     Uint32* mLongestNext = nullptr;
+    Uint32* mWideHead = nullptr;
+    Uint32* mWideNext = nullptr;
     cRun* mRuns = nullptr;
 };
 
@@ -713,9 +750,10 @@ private:
 
 // The greedy walk over the input. Fails when the tables cannot be had or the output would not
 // fit; the header's size fields are filled in by the caller.
-bool _Encode(const Uint8* in, Uint32 size, bool fast, cCodeWriter& writer)
+template <bool kFast>
+bool _EncodeInMode(const Uint8* in, Uint32 size, cCodeWriter& writer)
 {
-    cMatchFinder finder(in, size, fast);
+    cMatchFinder<kFast> finder(in, size);
     if (size >= kMinMatchLength && !finder.Init())
         return false;
     Uint32 position = 0;
@@ -736,7 +774,7 @@ bool _Encode(const Uint8* in, Uint32 size, bool fast, cCodeWriter& writer)
             return false;
         pending = 0;
         const Uint32 end = position + match.length;
-        if (!fast)
+        if constexpr (!kFast)
         {
             const Uint32 lastSearchable = std::min(end, size - kMinMatchLength + 1);
             for (Uint32 p = position + 1; p < lastSearchable; ++p)
@@ -746,6 +784,11 @@ bool _Encode(const Uint8* in, Uint32 size, bool fast, cCodeWriter& writer)
     }
     const Uint8* literals = in + size - pending;
     return writer.PutLiteralRuns(literals, pending) && writer.PutEnd(literals, pending);
+}
+
+bool _Encode(const Uint8* in, Uint32 size, bool fast, cCodeWriter& writer)
+{
+    return fast ? _EncodeInMode<true>(in, size, writer) : _EncodeInMode<false>(in, size, writer);
 }
 
 // Copies a back reference that the caller has bounded. Each byte comes from the output written

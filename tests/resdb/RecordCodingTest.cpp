@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace
 {
@@ -81,6 +82,44 @@ TEST(RecordCoding, WritesWhatTheDefinedSearchWritesAcrossTheWindow)
             ASSERT_EQ(Compress(input, fast), ReferenceCompress(input, fast))
                 << kind->name << (fast ? " fast" : "");
         }
+}
+
+TEST(RecordCoding, WritesWhatTheDefinedSearchWritesOnRecordsOfOneLayout)
+{
+    // Objects of one class one after another: equal bytes around a counter, a random id and
+    // coordinates on a grid, so that most candidates match a few bytes and fail a little later.
+    struct sLayout
+    {
+        Uint32 padding;   // zero bytes after the coordinates
+        Uint32 idBytes;   // random bytes of the id
+        Uint32 rowLength; // objects per grid row
+    };
+    const sLayout kLayouts[] = {{20, 4, 256}, {0, 1, 16}, {3, 2, 1}, {40, 4, 64}};
+    for (const sLayout& layout : kLayouts)
+    {
+        std::mt19937 rng(layout.padding + layout.idBytes);
+        cBytes input;
+        auto put = [&input](const void* bytes, size_t count)
+        {
+            const Uint8* from = static_cast<const Uint8*>(bytes);
+            input.insert(input.end(), from, from + count);
+        };
+        for (Uint32 i = 0; input.size() < 40000; ++i)
+        {
+            const Uint32 header[2] = {0x7e1c0001, 54};
+            put(header, sizeof(header));
+            const Uint32 id = Uint32(rng());
+            put(&id, layout.idBytes);
+            put(&i, 4);
+            const float corner[2] = {float(i % layout.rowLength) * 16,
+                                     float(i / layout.rowLength) * 16};
+            put(corner, sizeof(corner));
+            input.insert(input.end(), layout.padding, 0);
+        }
+        for (bool fast : {false, true})
+            ASSERT_EQ(Compress(input, fast), ReferenceCompress(input, fast))
+                << layout.padding << " " << layout.idBytes << (fast ? " fast" : "");
+    }
 }
 
 TEST(RecordCoding, RoundTripsEveryKindAndSize)
