@@ -97,6 +97,27 @@ bool _Overlaps(cIVYROccupant* occupant, const Float32 (&minimum)[3], const Float
     return _BoxesOverlap(low, high, minimum, maximum);
 }
 
+// The occupants lie apart in memory: asking for all of a sector's at once hides the wait.
+// A kind keeps its box in the fields that follow the base; a walk that hands the occupants to a
+// callback fetches the whole of them, about seven lines from the one before the base for a
+// network piece, the commonest kind.
+void _Prefetch(const std::vector<std::uintptr_t>& sector, bool whole)
+{
+    constexpr int kLine = 64;
+    for (std::uintptr_t entry : sector)
+    {
+        const char* base = reinterpret_cast<const char*>(_Occupant(entry));
+        if (!whole)
+        {
+            __builtin_prefetch(base);
+            __builtin_prefetch(base + sizeof(cVYROccupant));
+            continue;
+        }
+        for (int line = -1; line < 7; ++line)
+            __builtin_prefetch(base + line * kLine);
+    }
+}
+
 bool _Accepts(cIVYROccupantFilter* filter, cIVYROccupant* occupant)
 {
     return !filter || filter->IsOccupantIncluded(occupant);
@@ -727,14 +748,7 @@ bool cVYROccupantManager::_List(cVYROccupantRefList& list, const sSectorRange& r
             const cSector* sector = _GetSector(x, z, false);
             if (!sector)
                 continue;
-            // The occupants lie apart in memory: asking for all of them at once hides the wait.
-            // A kind keeps its box in the fields that follow the base.
-            for (std::uintptr_t entry : *sector)
-            {
-                __builtin_prefetch(_Occupant(entry));
-                __builtin_prefetch(reinterpret_cast<const char*>(_Occupant(entry)) +
-                                   sizeof(cVYROccupant));
-            }
+            _Prefetch(*sector, false);
             for (std::uintptr_t entry : *sector)
             {
                 cIVYROccupant* occupant = _Occupant(entry);
@@ -820,7 +834,17 @@ bool cVYROccupantManager::_Enumerate(VYROccupantCallback callback, void* context
                 cPXCriticalSectionLock lock(mLock);
                 if (!mbInitialized)
                     return true;
+                // The next sector's occupants load while this one's callbacks run.
+                const bool lastZ = z == range.z1;
+                if (const cSector* next = lastZ && x == range.x1
+                                              ? nullptr
+                                              : _GetSector(lastZ ? x + 1 : x,
+                                                           lastZ ? range.z0 : z + 1, false))
+                    _Prefetch(*next, true);
                 if (const cSector* sector = _GetSector(x, z, false))
+                {
+                    if (x == range.x0 && z == range.z0)
+                        _Prefetch(*sector, true);
                     for (std::uintptr_t entry : *sector)
                     {
                         cIVYROccupant* occupant = _Occupant(entry);
@@ -831,6 +855,7 @@ bool cVYROccupantManager::_Enumerate(VYROccupantCallback callback, void* context
                             (!box || _Overlaps(occupant, box->minimum, box->maximum)))
                             batch.emplace_back(occupant);
                     }
+                }
             }
             // Outside the lock, so that a callback may file, move or unfile occupants.
             for (const cKWRefPtr<cIVYROccupant>& occupant : batch)

@@ -326,6 +326,67 @@ TEST_F(OccupantManager, EnumerationsCallOutsideTheLockAndStopOnFalse)
         EXPECT_EQ(occupant->Count(), 1u);
 }
 
+TEST_F(OccupantManager, TheBucketWalkGoesColumnByColumnOverTheGridAsItStands)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    // Cells; sectors are 4 x 4 cells and the city's first sector is 64.
+    const Sint32 cells[][2] = {{8, 0}, {0, 4}, {0, 0}, {4, 8}, {0, 8}, {4, 0}};
+    std::vector<cOccupantRef> occupants;
+    for (const auto& cell : cells)
+        occupants.emplace_back(new cTestOccupant(cell[0] * 16.0f, cell[1] * 16.0f,
+                                                 cell[0] * 16.0f + 16, cell[1] * 16.0f + 16));
+    for (size_t i = 0; i + 1 < occupants.size(); ++i)
+        manager->InsertOccupant(occupants[i], 0);
+    struct sContext
+    {
+        cVYROccupantManager* manager;
+        std::vector<cIVYROccupant*> seen;
+        cIVYROccupant* trigger;
+        cIVYROccupant* removed;
+        cIVYROccupant* inserted;
+    };
+    const auto visit = [](cIVYROccupant* occupant, void* raw)
+    {
+        sContext& context = *static_cast<sContext*>(raw);
+        context.seen.push_back(occupant);
+        // What the callback unfiles or files further on is seen as it then stands.
+        if (occupant == context.trigger)
+        {
+            context.manager->RemoveOccupant(context.removed, false, 0);
+            context.manager->InsertOccupant(context.inserted, 0);
+        }
+        return true;
+    };
+    const Sint32 from[3] = {64, 0, 65};
+    const Sint32 to[3] = {65, 0, 66};
+    const struct
+    {
+        const Sint32* minimum;
+        const Sint32* maximum;
+        bool mutate;
+        std::vector<size_t> order;
+    } cases[] = {
+        {nullptr, nullptr, false, {2, 1, 4, 3, 0}},
+        {from, to, false, {1, 4, 3}},
+        {nullptr, nullptr, true, {2, 1, 5, 3, 0}},
+    };
+    for (const auto& test : cases)
+    {
+        sContext context{manager.get(), {}, nullptr, nullptr, nullptr};
+        if (test.mutate)
+            context = {manager.get(), {}, occupants[2], occupants[4], occupants[5]};
+        EXPECT_TRUE(manager->EnumerateOccupantsInBuckets(visit, &context, test.minimum,
+                                                         test.maximum, nullptr));
+        std::vector<cIVYROccupant*> expected;
+        for (size_t i : test.order)
+            expected.push_back(occupants[i].get());
+        EXPECT_EQ(context.seen, expected);
+    }
+    for (const cOccupantRef& occupant : occupants)
+        manager->RemoveOccupant(occupant, false, 0);
+    Deliver();
+}
+
 TEST_F(OccupantManager, BulkRemovalAnnouncesAfterUnfiling)
 {
     cKWRefPtr<cVYROccupantManager> manager = MakeManager();
