@@ -3,6 +3,8 @@
 #include "util/PXTypes.h"
 
 #include <algorithm>
+#include <bit>
+#include <type_traits>
 #include <vector>
 
 class cIKWReadStream;
@@ -64,7 +66,38 @@ template <typename tVisit>
 Sint32 cVYRRandomCellIterator::VisitCells(Sint32 count, tVisit&& visit)
 {
     Sint32 given = 0;
-    if (IsPlainWalk())
+    const Sint32 plainDepth = IsPlainWalk() ? zMax - zMin + 1 : 0;
+    if (plainDepth > 0 && (plainDepth & (plainDepth - 1)) == 0)
+    {
+        // A depth of a power of two splits the position by a shift and a mask: the walk keeps
+        // one position with one wrap, and no carry passes between the parts.
+        const int shift = std::countr_zero(static_cast<Uint32>(plainDepth));
+        const Sint64 mask = plainDepth - 1;
+        const Sint64 stride = step;
+        // Position and step are below the count, so the sum wraps at most once. Both the sum
+        // and the wrapped sum come from the last position, which keeps the walk's chain short.
+        const Sint64 wrappedStride = stride - cellCount;
+        given = std::min(count, cellCount - std::min(index, cellCount));
+        // The bounds are passed in, as the visit's stores could be them for all the compiler
+        // knows; a rectangle at the origin passes zeros it can drop.
+        const auto walk = [&](auto xBase, auto zBase)
+        {
+            Sint64 at = position;
+            for (Sint32 i = 0; i < given; ++i)
+            {
+                const Sint64 wrapped = at + wrappedStride;
+                at = wrapped >= 0 ? wrapped : at + stride;
+                visit(xBase + (at >> shift), zBase + (at & mask));
+            }
+            position = static_cast<Sint32>(at);
+        };
+        if (xMin == 0 && zMin == 0)
+            walk(std::integral_constant<Sint64, 0>(), std::integral_constant<Sint64, 0>());
+        else
+            walk(Sint64{xMin}, Sint64{zMin});
+        index += given;
+    }
+    else if (plainDepth > 0)
     {
         // The cell moves by the quotient and remainder of the step by the depth, with a carry;
         // 64-bit cells need no widening where they index.

@@ -152,6 +152,13 @@ TEST(RandomCellIterator, BlocksGiveTheCellsOfNextInOrder)
         {cVYRRandomCellIterator::kModeStride, 0, 0, 9, 9, 5, 250, 0},
         {cVYRRandomCellIterator::kModeStride, 0, 0, 9, 9, 0, 0, 130},
         {cVYRRandomCellIterator::kModeList, 1, 2, 30, 12, 0, 0, 0},
+        // Depths of a power of two, with offsets, loaded walks and the last position.
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 127, 127, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 5, 9, 37, 24, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 7, 3, 7, 4, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 2, 6, 11, 13, 79, 77, 0},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 3, 7, 31, 31, 0},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 3, 7, 0, 5, 40},
     };
     for (const auto& c : cases)
         for (Sint32 block : {1, 7, 64, 1000})
