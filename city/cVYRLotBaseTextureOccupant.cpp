@@ -138,11 +138,9 @@ bool cVYRLotBaseTextureOccupant::_MatchCells(const cVYRLotBaseTextureCell* cells
     Uint32 same = 0;
     while (same < count && LotBaseTextureSameCell(cells[same], stored[same]))
     {
-        // The copy first and the variant after it, as most cells name theirs.
-        cVYRLotBaseTextureCell& cell = stored[same];
-        cell = cells[same];
-        if (cell.variant == 0xFF)
-            cell.variant = _DrawVariant(cell.texture);
+        // Written in place: most cells name their variant.
+        stored[same] = cells[same];
+        _DrawVariantIfAsked(stored[same]);
         ++same;
     }
     return same == count || _MatchRest(cells, count, same);

@@ -69,9 +69,13 @@ private:
     static cVYRLotBaseTextureCell _WithVariant(const cVYRLotBaseTextureCell& cell)
     {
         cVYRLotBaseTextureCell copy = cell;
-        if (copy.variant == 0xFF)
-            copy.variant = _DrawVariant(copy.texture);
+        _DrawVariantIfAsked(copy);
         return copy;
+    }
+    static void _DrawVariantIfAsked(cVYRLotBaseTextureCell& cell)
+    {
+        if (cell.variant == 0xFF)
+            cell.variant = _DrawVariant(cell.texture);
     }
     static Uint8 _DrawVariant(Uint32 texture);
     // Overwrites each old cell with its partner of the same x and z; false when one has none.
