@@ -4,29 +4,24 @@
 #include "bench/support/BenchStandIn.h"
 #include "bench/support/PairedTimes.h"
 #include "city/VYRCityGlobals.h"
-#include "city/cVYRCity.h"
-#include "city/cVYRDemolition.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRDemolition.h"
 #include "city/cVYROccupantManager.h"
 #include "framework/cKWFrameWork.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/cVYRRoadConstructionJob.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/placement/cVYRNetworkHeightSolver.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/rules/IntersectionRule.h"
 #include "networks/rules/NetworkTypeRules.h"
-#include "networks/rules/IntersectionRule.h"
-#include "networks/rules/cVYRTileRuleQuery.h"
-#include "networks/rules/cVYRTransmogrifyRuleSet.h"
-#include "terrain/cITRNTerrain.h"
-#include "networks/placement/cVYRIntersectionPlacementControl.h"
-#include "networks/placement/cVYRNetworkPlacementTool.h"
-#include "networks/rules/IntersectionRule.h"
 #include "networks/rules/cVYRTileRuleQuery.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "networks/underground/cVYRSubwayCustomView.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/PXClock.h"
 
 #include <benchmark/benchmark.h>
@@ -492,10 +487,11 @@ Uint32 RuleLayoutBenchWord(Uint32 i)
 
 void BM_FindRuleLayoutsAgainstLoop(benchmark::State& state)
 {
+    // Put in whole, as the rule text's reader leaves them: no reference to a rule stays open.
     gIntersectionRules.clear();
     for (Uint32 i = 0; i < kRuleLayoutBenchRules; ++i)
     {
-        IntersectionRule& rule = gIntersectionRules[0x1000 + i];
+        IntersectionRule rule;
         rule.id = 0x1000 + i;
         rule.autoPlace = 1;
         rule.networkMask = 1u << kVYRNetworkRoad;
@@ -507,6 +503,7 @@ void BM_FindRuleLayoutsAgainstLoop(benchmark::State& state)
         rule.checks['a'] = check;
         rule.taggedCells = {{0, 0, 'a'}};
         rule.footprint = {{0, 0}};
+        gIntersectionRules.Put(rule.id, rule);
     }
     cKWRefPtr<cRuleLayoutBenchTool> tool(new cRuleLayoutBenchTool());
     // The reference: the same cells and rule words in flat arrays.

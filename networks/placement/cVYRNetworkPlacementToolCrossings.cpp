@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <optional>
 
 namespace
 {
@@ -76,80 +75,6 @@ Uint8 CrossingsClearOneWay(Uint8 code, Uint32 word, bool whereConnected)
             code &= static_cast<Uint8>(~(3u << (2 * s)));
     return code;
 }
-
-// The automatically placed rules in table order with the network tests of their origin cell,
-// which most cells fail. The first edge word test of every rule is also kept in flat arrays
-// grouped by its type, so that a cell scans only the words of its own types.
-class cCrossingsRuleTable
-{
-public:
-    struct Candidate
-    {
-        Uint32 id;
-        const IntersectionRule* rule;
-        Uint32 networkMask;
-        IntersectionNetworkTest origin;
-    };
-
-    cCrossingsRuleTable()
-    {
-        mCandidates.reserve(gIntersectionRules.size());
-        for (const auto& [id, rule] : gIntersectionRules)
-        {
-            if (!rule.autoPlace)
-                continue;
-            const IntersectionCheck* origin = FindOriginCheck(rule);
-            mCandidates.push_back(
-                {id, &rule, rule.networkMask,
-                 origin ? IntersectionNetworkTest(*origin) : IntersectionNetworkTest()});
-            ++mStarts[GroupOf(mCandidates.back()) + 1];
-        }
-        for (Uint32 g = 1; g < kGroups + 1; ++g)
-            mStarts[g] += mStarts[g - 1];
-        mWords.resize(mCandidates.size());
-        mMasks.resize(mCandidates.size());
-        mPositions.resize(mCandidates.size());
-        Uint32 next[kGroups];
-        std::copy(mStarts, mStarts + kGroups, next);
-        for (Uint32 i = 0; i < mCandidates.size(); ++i)
-        {
-            const IntersectionNetworkTest& test = mCandidates[i].origin;
-            const Uint32 at = next[GroupOf(mCandidates[i])]++;
-            mWords[at] = test.count ? test.edges[0] : 0;
-            mMasks[at] = test.count ? test.mask[0] : 0;
-            mPositions[at] = i;
-        }
-    }
-
-    // The rules that may fit at a cell of these types and edge words, in table order.
-    void Collect(Uint32 typeMask, const Uint32* edgeWords, std::vector<Uint32>& out) const
-    {
-        out.clear();
-        for (Uint32 g = 0; g < kGroups; ++g)
-        {
-            if (g < kVYRNetworkTypeCount && !(typeMask & (1u << g)))
-                continue;
-            const Uint32 word = g < kVYRNetworkTypeCount ? edgeWords[g] : 0;
-            for (Uint32 i = mStarts[g]; i < mStarts[g + 1]; ++i)
-                if (((word ^ mWords[i]) & mMasks[i]) == 0)
-                    out.push_back(mPositions[i]);
-        }
-        std::sort(out.begin(), out.end());
-    }
-    const Candidate& operator[](Uint32 i) const { return mCandidates[i]; }
-
-private:
-    // One group a network type, and the last for the rules that test no edge word there.
-    static constexpr Uint32 kGroups = kVYRNetworkTypeCount + 1;
-    static Uint32 GroupOf(const Candidate& candidate)
-    {
-        return candidate.origin.count ? candidate.origin.type[0] : kVYRNetworkTypeCount;
-    }
-
-    std::vector<Candidate> mCandidates;
-    Uint32 mStarts[kGroups + 1] = {};
-    std::vector<Uint32> mWords, mMasks, mPositions;
-};
 
 } // namespace
 
@@ -401,15 +326,15 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
     VYRRuleLayout layout;
     auto close = [&]
     {
-        const IntersectionRule& rule = gIntersectionRules[layout.ruleId];
+        const IntersectionRule& rule = gIntersectionRules.Get(layout.ruleId);
         layout.firstRun = layout.startRun + static_cast<Uint32>(rule.stepOffsets[0]);
         layout.runIndex = static_cast<Sint32>(layout.startRun) + rule.stepOffsets[1];
         mDraftRuns.push_back(layout);
         mPendingQueries.push_back({layout.x, layout.z, 0});
         open = false;
     };
-    // Made at the first cell of an existing network: most drags cross none.
-    std::optional<cCrossingsRuleTable> rules;
+    // Asked for at the first cell of an existing network: most drags cross none.
+    const IntersectionAutoRuleIndex* rules = nullptr;
     std::vector<Uint32> candidates;
     // The cell the candidates were collected for: a drag often crosses roads of one shape in a
     // row, whose cells ask the same rules.
@@ -431,7 +356,7 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
                 continue;
             const Uint32 typeMask = record->typeMask;
             if (!rules)
-                rules.emplace();
+                rules = &gIntersectionRules.GetAutoPlacedRules();
             if (!collected || typeMask != collectedMask ||
                 !std::equal(std::begin(collectedEdges), std::end(collectedEdges), record->edges))
             {
@@ -442,7 +367,7 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
             }
             for (const Uint32 c : candidates)
             {
-                const cCrossingsRuleTable::Candidate& candidate = (*rules)[c];
+                const IntersectionAutoRuleIndex::Candidate& candidate = (*rules)[c];
                 if (!(candidate.networkMask & typeMask) ||
                     !candidate.origin.Admits(typeMask, record->edges) ||
                     !candidate.rule->IsInsideCity(x, z, mCellsX, mCellsZ) ||
@@ -484,7 +409,7 @@ void cVYRNetworkPlacementTool::_RuleLayoutKeys(const VYRRuleLayout& layout,
 void cVYRNetworkPlacementTool::SetRuleLayoutCells(const VYRRuleLayout& layout, Uint8 value)
 {
     std::vector<Uint32> keys;
-    _RuleLayoutKeys(layout, gIntersectionRules[layout.ruleId], keys);
+    _RuleLayoutKeys(layout, gIntersectionRules.Get(layout.ruleId), keys);
     for (const Uint32 key : keys)
         if (VYRNetworkCellRecord* record = GetCellRecord(key))
             record->inLayout = value;
@@ -825,7 +750,7 @@ void cVYRNetworkPlacementTool::BuildRuleModels(Uint32 x, Uint32 z, Uint32 ruleId
                                                std::vector<cIVYROccupant*>& created, bool commit,
                                                bool usable)
 {
-    const IntersectionRule& rule = gIntersectionRules[ruleId];
+    const IntersectionRule& rule = gIntersectionRules.Get(ruleId);
     const bool wasCommitMode = mbCommitMode;
     mbCommitMode = commit;
     for (const IntersectionPoint& cell : rule.footprint)

@@ -28,7 +28,7 @@ constexpr Sint32 kIntersectionRuleLayoutSide = 16;
 struct IntersectionRuleReader
 {
     cPXIniFile& ini;
-    tIntersectionRuleTable& rules;
+    tIntersectionRuleTable::tRules& rules;
     IntersectionRule* rule = nullptr;
     std::string section;
     std::vector<std::string> cellLayout;
@@ -489,7 +489,10 @@ void IntersectionRuleSection(const cPXString& name, cPXString&, void* context)
 
 void ReadIntersectionRules(cPXIniFile& ini, tIntersectionRuleTable& rules)
 {
-    IntersectionRuleReader reader{ini, rules, nullptr, {}, {}, {}, -1, nullptr, nullptr};
     rules.clear();
+    // The reader changes rules in place through references that end with it, so the table is
+    // left as settled as the emptied one.
+    IntersectionRuleReader reader{ini, rules.mRules, nullptr, {}, {}, {}, -1, nullptr, nullptr};
     ini.ForEachSection(&IntersectionRuleSection, &reader);
+    rules.mbAutoPlacedCurrent = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "networks/VYRNetworkTypes.h"
 #include "util/PXTypes.h"
 
 #include <string>
@@ -176,7 +177,90 @@ void TransposeByteGrid(std::vector<Uint8>& grid, Sint32& width, Sint32& originX,
 void RotateByteGrid(std::vector<Uint8>& grid, Sint32& width, Sint32& originX, Sint32& originZ,
                     Uint32 turnFlags, bool convert);
 
-using tIntersectionRuleTable = std::unordered_map<Uint32, IntersectionRule>;
+// The automatically placed rules of a table in its order, with the network tests of their origin
+// cell, which most cells fail. The first edge word test of every rule is also kept in flat arrays
+// grouped by its type, so that a cell scans only the words of its own types.
+class IntersectionAutoRuleIndex
+{
+public:
+    struct Candidate
+    {
+        Uint32 id;
+        const IntersectionRule* rule;
+        Uint32 networkMask;
+        IntersectionNetworkTest origin;
+    };
+
+    void Build(const std::unordered_map<Uint32, IntersectionRule>& rules);
+    // The rules that may fit at a cell of these types and edge words, in table order.
+    void Collect(Uint32 typeMask, const Uint32* edgeWords, std::vector<Uint32>& out) const;
+    const Candidate& operator[](Uint32 i) const { return mCandidates[i]; }
+
+private:
+    // One group a network type, and the last for the rules that test no edge word there.
+    static constexpr Uint32 kGroups = kVYRNetworkTypeCount + 1;
+    static Uint32 GroupOf(const Candidate& candidate)
+    {
+        return candidate.origin.count ? candidate.origin.type[0] : kVYRNetworkTypeCount;
+    }
+
+    std::vector<Candidate> mCandidates;
+    Uint32 mStarts[kGroups + 1] = {};
+    std::vector<Uint32> mWords, mMasks, mPositions;
+};
+
+// The rules by id, read as a map. Every change goes through a method, so that the index of the
+// automatically placed rules, which searches along every drag ask for, is made again only after a
+// change. A reference from operator[] can change its rule at any later time, so once one is handed
+// out the index is made at every ask, until the table is emptied or read from a text again.
+class tIntersectionRuleTable
+{
+public:
+    using tRules = std::unordered_map<Uint32, IntersectionRule>;
+    using const_iterator = tRules::const_iterator;
+
+    tIntersectionRuleTable() = default;
+    // A copy of the index would point into the other table's rules.
+    tIntersectionRuleTable(const tIntersectionRuleTable&) = delete;
+    tIntersectionRuleTable& operator=(const tIntersectionRuleTable&) = delete;
+    // The rules move with their references; the other table is left empty.
+    tIntersectionRuleTable(tIntersectionRuleTable&& other) noexcept;
+
+    const_iterator begin() const { return mRules.begin(); }
+    const_iterator end() const { return mRules.end(); }
+    const_iterator find(Uint32 id) const { return mRules.find(id); }
+    size_t count(Uint32 id) const { return mRules.count(id); }
+    size_t size() const { return mRules.size(); }
+    bool empty() const { return mRules.empty(); }
+    const IntersectionRule& at(Uint32 id) const { return mRules.at(id); }
+    // The rule of the id, or an empty rule when the table has none; adds nothing.
+    const IntersectionRule& Get(Uint32 id) const;
+    // Kept from ask to ask while the table is unchanged (the table is not shared between
+    // threads); what it answers must not be used past a change.
+    const IntersectionAutoRuleIndex& GetAutoPlacedRules() const;
+
+    // The rule of the id, made empty when the table has none; the reference may change it at any
+    // later time.
+    IntersectionRule& operator[](Uint32 id)
+    {
+        mbAutoPlacedCurrent = false;
+        mbSettled = false;
+        return mRules[id];
+    }
+    // Adds the rule, or replaces the one of its id, handing out no reference to it.
+    void Put(Uint32 id, const IntersectionRule& rule);
+    size_t erase(Uint32 id);
+    void clear();
+
+private:
+    friend void ReadIntersectionRules(cPXIniFile& ini, tIntersectionRuleTable& rules);
+
+    tRules mRules;
+    mutable IntersectionAutoRuleIndex mAutoPlaced;
+    mutable bool mbAutoPlacedCurrent = false;
+    // No reference to a rule is held outside the table.
+    bool mbSettled = true;
+};
 
 // Every intersection rule of the run, by rule id.
 extern tIntersectionRuleTable gIntersectionRules;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -473,6 +474,50 @@ TEST_F(cCrossingsTest, RuleLayoutsAlongADragAskEachCrossedRoadItsOwnRules)
     {
         EXPECT_EQ(expected[i].x, tool.GetRuleLayouts()[i].x) << i;
         EXPECT_EQ(expected[i].rule, tool.GetRuleLayouts()[i].ruleId) << i;
+    }
+}
+
+TEST_F(cCrossingsTest, RuleLayoutsFollowTheRuleTableFromDragToDrag)
+{
+    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    cCrossingTool& tool = CrossingTool(kVYRNetworkRail);
+    // Handed out by operator[] and written to after a drag.
+    IntersectionRule* held = nullptr;
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        Uint32 laid; // 0 for none
+    } steps[] = {
+        {"a fitting rule put in",
+         [] { gIntersectionRules.Put(0x51, MakeAutoRule(0x51, kVYRNetworkRoad, kStraightZ)); },
+         0x51},
+        {"replaced by one that does not fit",
+         [] { gIntersectionRules.Put(0x51, MakeAutoRule(0x51, kVYRNetworkRoad, kStraightX)); }, 0},
+        {"another fitting rule put in",
+         [] { gIntersectionRules.Put(0x52, MakeAutoRule(0x52, kVYRNetworkRoad, kStraightZ)); },
+         0x52},
+        {"that one erased", [] { gIntersectionRules.erase(0x52); }, 0},
+        {"the first taken through operator[]", [&] { held = &gIntersectionRules[0x51]; }, 0},
+        {"and made to fit through that reference", [&] { held->checks['a'].edgesA = kStraightZ; },
+         0x51},
+        {"emptied and a fitting rule put in",
+         []
+         {
+             gIntersectionRules.clear();
+             gIntersectionRules.Put(0x53, MakeAutoRule(0x53, kVYRNetworkRoad, kStraightZ));
+         },
+         0x53},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        tool.SetPath({{5, 3}, {6, 3}, {7, 3}}, {1, 1, 1});
+        EXPECT_EQ(3u, tool.FindRuleLayouts(3, kVYRNetworkRail));
+        ASSERT_EQ(step.laid ? 1u : 0u, tool.GetRuleLayouts().size());
+        if (step.laid)
+            EXPECT_EQ(step.laid, tool.GetRuleLayouts()[0].ruleId);
     }
 }
 
