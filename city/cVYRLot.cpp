@@ -276,14 +276,6 @@ void cVYRLot::SetFlags(Uint8 flags)
                 terrain->RemoveLevelledCell(x, z);
 }
 
-void cVYRLot::GetCellRect(Sint32& x1, Sint32& z1, Sint32& x2, Sint32& z2) const
-{
-    x1 = mRect[0];
-    z1 = mRect[1];
-    x2 = mRect[2];
-    z2 = mRect[3];
-}
-
 void cVYRLot::GetCenter(Float32 (&center)[3]) const
 {
     center[0] = (16.0f * mRect[0] + 16.0f * (mRect[2] + 1)) / 2;

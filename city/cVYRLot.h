@@ -51,7 +51,13 @@ public:
     void SetLotConfiguration(cIVYRLotConfiguration* configuration) override;
     Uint8 GetFlags() const override { return mFlags; }
     void SetFlags(Uint8 flags) override;
-    void GetCellRect(Sint32& x1, Sint32& z1, Sint32& x2, Sint32& z2) const override;
+    void GetCellRect(Sint32& x1, Sint32& z1, Sint32& x2, Sint32& z2) const override
+    {
+        x1 = mRect[0];
+        z1 = mRect[1];
+        x2 = mRect[2];
+        z2 = mRect[3];
+    }
     void GetCenter(Float32 (&center)[3]) const override;
     Float32 GetElevation() const override { return mElevation; }
     void SetElevation(Float32 elevation) override;

@@ -3,6 +3,8 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupantManager.h"
+// Seen here so that the compiler can inline the lot's small accessors when the lot is one.
+#include "city/cVYRLot.h"
 #include "city/cVYRLotBaseTextureModel.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
@@ -133,16 +135,25 @@ Uint8 cVYRLotBaseTextureOccupant::_DrawVariant(Uint32 texture)
 
 bool cVYRLotBaseTextureOccupant::_MatchCells(const cVYRLotBaseTextureCell* cells, Uint32 count)
 {
-    // Cells listed in the stored order pair with themselves; only the rest need a search.
+    // Cells listed in the stored order pair with themselves and are written in place; only the
+    // rest need a search. The copy makes no call, so that the common case needs no frame.
     cVYRLotBaseTextureCell* stored = mCells.data();
     Uint32 same = 0;
-    while (same < count && LotBaseTextureSameCell(cells[same], stored[same]))
+    bool asked = false;
+    for (; same < count && LotBaseTextureSameCell(cells[same], stored[same]); ++same)
     {
-        // Written in place: most cells name their variant.
         stored[same] = cells[same];
-        _DrawVariantIfAsked(stored[same]);
-        ++same;
+        asked |= stored[same].variant == kAskedVariant;
     }
+    return (same == count && !asked) || _FinishMatch(cells, count, same, asked);
+}
+
+bool cVYRLotBaseTextureOccupant::_FinishMatch(const cVYRLotBaseTextureCell* cells, Uint32 count,
+                                              Uint32 same, bool asked)
+{
+    // The variants of the cells written in place, drawn in their order before any other.
+    if (asked)
+        std::for_each(mCells.data(), mCells.data() + same, _DrawVariantIfAsked);
     return same == count || _MatchRest(cells, count, same);
 }
 
@@ -179,31 +190,34 @@ void cVYRLotBaseTextureOccupant::SetTextures(const cVYRLotBaseTextureCell* cells
 {
     if (count == 0)
         return;
+    if (count == mCells.size() && _MatchCells(cells, count))
+        _RefreshModels(true);
+    else
+        _ReplaceCells(cells, count);
+    _RecomputeBounds(changed);
+}
+
+void cVYRLotBaseTextureOccupant::_ReplaceCells(const cVYRLotBaseTextureCell* cells, Uint32 count)
+{
+    mFootprintMeasured = false;
     if (mCells.empty())
     {
-        mFootprintMeasured = false;
         mCells.reserve(count);
         for (Uint32 i = 0; i < count; ++i)
             mCells.push_back(_WithVariant(cells[i]));
+        return;
     }
-    else if (count == mCells.size() && _MatchCells(cells, count))
-        _RefreshModels(true);
-    else
+    // A failed match left the new cells in place already.
+    const bool replaced = count == mCells.size();
+    ClearModels();
+    if (!replaced)
     {
-        mFootprintMeasured = false;
-        // A failed match left the new cells in place already.
-        const bool replaced = count == mCells.size();
-        ClearModels();
-        if (!replaced)
-        {
-            mCells.clear();
-            for (Uint32 i = 0; i < count; ++i)
-                mCells.push_back(_WithVariant(cells[i]));
-        }
-        // Waits for render/: with the city view's current view filter, BuildModels with
-        // activate = whether the filter includes this occupant; without one nothing is built.
+        mCells.clear();
+        for (Uint32 i = 0; i < count; ++i)
+            mCells.push_back(_WithVariant(cells[i]));
     }
-    _RecomputeBounds(changed);
+    // Waits for render/: with the city view's current view filter, BuildModels with
+    // activate = whether the filter includes this occupant; without one nothing is built.
 }
 
 void cVYRLotBaseTextureOccupant::_RecomputeBounds(bool* changed)
@@ -319,10 +333,16 @@ void cVYRLotBaseTextureOccupant::ClearModels()
 
 void cVYRLotBaseTextureOccupant::_RefreshModels(bool)
 {
-    cIVYROccupantAttachment* attachment = GetAttachment();
-    if (!attachment || attachment->GetItemCount() <= 0)
+    // Most occupants have no models yet: no call for them.
+    if (cIVYROccupantAttachment* attachment = GetAttachment())
+        _RefreshModelItems(*attachment);
+}
+
+void cVYRLotBaseTextureOccupant::_RefreshModelItems(cIVYROccupantAttachment& attachment)
+{
+    if (attachment.GetItemCount() <= 0)
         return;
-    const std::vector<cIKWUnknown*> items = LotBaseTextureItems(*attachment);
+    const std::vector<cIKWUnknown*> items = LotBaseTextureItems(attachment);
     for (size_t i = 0; i < items.size() && i < mCells.size(); ++i)
     {
         cKWRefPtr<cIVYRLotBaseTextureModel> model;

@@ -11,9 +11,9 @@ class cPXRandom;
 // The ground cover of a set of cells: one square a cell, each drawn by a model held in the
 // occupant's attachment. Its box covers every cell; its height range is taken from the lot
 // under the first cell.
-class cVYRLotBaseTextureOccupant : public cIVYRLotBaseTextureOccupant,
-                                   public cVYROccupant,
-                                   public cVYRPooled<cVYRLotBaseTextureOccupant, 13, 85>
+class cVYRLotBaseTextureOccupant final : public cIVYRLotBaseTextureOccupant,
+                                         public cVYROccupant,
+                                         public cVYRPooled<cVYRLotBaseTextureOccupant, 13, 85>
 {
 public:
     static constexpr Uint16 kVersion = 2;
@@ -72,22 +72,29 @@ private:
         _DrawVariantIfAsked(copy);
         return copy;
     }
+    static constexpr Uint8 kAskedVariant = 0xFF;
     static void _DrawVariantIfAsked(cVYRLotBaseTextureCell& cell)
     {
-        if (cell.variant == 0xFF)
+        if (cell.variant == kAskedVariant)
             cell.variant = _DrawVariant(cell.texture);
     }
     static Uint8 _DrawVariant(Uint32 texture);
     // Overwrites each old cell with its partner of the same x and z; false when one has none.
     bool _MatchCells(const cVYRLotBaseTextureCell* cells, Uint32 count);
+    // Draws the asked-for variants of the first cells, matched in place, and pairs the rest.
+    [[gnu::noinline]] bool _FinishMatch(const cVYRLotBaseTextureCell* cells, Uint32 count,
+                                        Uint32 same, bool asked);
     // The search for the cells from the first one out of the stored order on.
     bool _MatchRest(const cVYRLotBaseTextureCell* cells, Uint32 count, Uint32 same);
+    // Takes the first set, or one that is not the stored set, whose models go.
+    void _ReplaceCells(const cVYRLotBaseTextureCell* cells, Uint32 count);
     void _RecomputeBounds(bool* changed);
     // Sets the box's x and z extent from the cells' places; true when it moved.
     bool _MeasureFootprint();
     // The height range of the ground under the cells.
     void _MeasureGround(Float32& low, Float32& high) const;
     void _RefreshModels(bool notify);
+    void _RefreshModelItems(cIVYROccupantAttachment& attachment);
 
     Float32 mMinimum[3] = {0, 0, 0};
     Float32 mMaximum[3] = {0, 0, 0};

@@ -4,6 +4,8 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupantManager.h"
+// Seen here so that the compiler can inline the lot's small accessors when the lot is one.
+#include "city/cVYRLot.h"
 #include "city/cVYRLotRetainingWallModel.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
@@ -80,6 +82,83 @@ Uint32 RetainingWallRounded(Float32 height)
     return static_cast<Uint32>(std::lrint(height));
 #endif
 }
+
+// What a side's strip of cells tells: set when some cell holds no levelled lot; below it, the
+// neighbour word.
+constexpr Uint64 kRetainingWallExposed = Uint64(1) << 32;
+
+// The strip's cell at the index: whether it exposes the side, and its bit of the neighbour word
+// when it holds a lot not being torn down (the first cell 0x80000000, the 33rd again).
+Uint64 RetainingWallStripCell(const cIVYRLot* other, Uint32 index)
+{
+    Uint64 cell = RetainingWallIsLevelled(other) ? 0 : kRetainingWallExposed;
+    if (other && other->GetState() != kVYRLotStateDestroyed)
+        cell |= kRetainingWallFirstCellBit >> (index & 31);
+    return cell;
+}
+
+// The cells of a side's strip, x outer and z inner.
+Uint64 RetainingWallWalkStrip(const cIVYRZoneDeveloper& lotMap, const KWRect& strip)
+{
+    Uint64 walked = 0;
+    Uint32 index = 0;
+    for (Sint32 x = strip.left; x <= strip.right; ++x)
+        for (Sint32 z = strip.top; z <= strip.bottom; ++z)
+            walked |= RetainingWallStripCell(lotMap.GetLot(x, z, false), index++);
+    return walked;
+}
+
+// The ground along a cell rectangle's sides, summed into side signatures.
+class cRetainingWallGround
+{
+public:
+    // A vertex's height and its term of the signature.
+    struct sVertex
+    {
+        Float32 height = 0;
+        Uint32 term = 0;
+    };
+
+    explicit cRetainingWallGround(const cITRNTerrain* terrain) : mpTerrain(terrain) {}
+
+    sVertex Read(Sint32 x, Sint32 z) const
+    {
+        const Float32 height =
+            mpTerrain ? mpTerrain->GetVertexAltitude(static_cast<Uint32>(x), static_cast<Uint32>(z))
+                      : 0.0f;
+        // Wrapping 32-bit sums, so that any ground gives a defined signature.
+        return {height,
+                RetainingWallRounded(height) * static_cast<Uint32>(x) * static_cast<Uint32>(z) + 1};
+    }
+
+    // The sum over a side's line of vertices, from the first corner at (x, z) across the given
+    // number of cells along x or z to the last, raising top to the highest ground in order.
+    Uint32 Sum(const sVertex& first, const sVertex& last, Sint32 x, Sint32 z, bool alongX,
+               Sint64 cells, Float32& top) const
+    {
+        if (cells < 0)
+            return 0;
+        Float32 highest = std::max(top, first.height);
+        Uint32 sum = first.term;
+        for (Sint64 step = 1; step < cells; ++step)
+        {
+            const sVertex inside = alongX ? Read(static_cast<Sint32>(x + step), z)
+                                          : Read(x, static_cast<Sint32>(z + step));
+            highest = std::max(highest, inside.height);
+            sum += inside.term;
+        }
+        if (cells > 0)
+        {
+            highest = std::max(highest, last.height);
+            sum += last.term;
+        }
+        top = highest;
+        return sum;
+    }
+
+private:
+    const cITRNTerrain* mpTerrain;
+};
 
 KWRect RetainingWallCells(const cIVYRLot* lot)
 {
@@ -253,62 +332,64 @@ bool cVYRLotRetainingWallOccupant::Read(cIKWReadStream& stream)
 bool ComputeWallSides(cIVYRLot*, Float32 elevation, const KWRect& cells, Sint32 (&values)[4],
                       Float32& highest)
 {
+    std::fill_n(values, 4, 0);
+    // The strips first, so that the edges read only the corners of exposed sides.
+    Uint32 exposed = 0;
+    Uint32 neighbours[4] = {};
+    if (const auto* lotMap =
+            VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
+    {
+        const auto walk = [&](Uint32 side)
+        {
+            KWRect strip;
+            if (!lotMap->GetSideCellRect(cells, 1u << side, strip))
+                return;
+            const Uint64 walked = RetainingWallWalkStrip(*lotMap, strip);
+            neighbours[side] = static_cast<Uint32>(walked);
+            if (walked & kRetainingWallExposed)
+                exposed |= 1u << side;
+        };
+        walk(0);
+        walk(1);
+        walk(2);
+        walk(3);
+    }
     // Kept in a local, so that the calls out do not make it go through memory each time.
     Float32 top = elevation + kRetainingWallHighestStart;
-    std::fill_n(values, 4, 0);
-    bool exposedAny = false;
-    const auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    // Asked for once a side is exposed.
-    const cITRNTerrain* terrain = nullptr;
-    bool terrainAsked = false;
-    for (Uint32 side = 0; lotMap && side < 4; ++side)
+    if (exposed)
     {
-        const Uint32 bit = 1u << side;
-        Uint32 cellBit = kRetainingWallFirstCellBit;
-        Uint32 neighbours = 0;
-        KWRect strip;
-        if (!lotMap->GetSideCellRect(cells, bit, strip))
-            continue;
-        bool exposed = false;
-        for (Sint32 x = strip.left; x <= strip.right; ++x)
-            for (Sint32 z = strip.top; z <= strip.bottom; ++z)
-            {
-                const cIVYRLot* other = lotMap->GetLot(x, z, false);
-                if (!RetainingWallIsLevelled(other))
-                    exposed = true;
-                if (other && other->GetState() != kVYRLotStateDestroyed)
-                    neighbours |= cellBit;
-                cellBit >>= 1;
-                if (cellBit == 0)
-                    cellBit = kRetainingWallFirstCellBit;
-            }
-        if (!exposed)
-            continue;
-        if (!terrainAsked)
+        // Each side's line runs from one corner to the next in rising x or z; two sides share
+        // each corner, so the corners of the exposed sides are read once, before any line.
+        const cRetainingWallGround ground(
+            VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain));
+        const Sint32 x1 = cells.left;
+        const Sint32 z1 = cells.top;
+        const Sint32 x2 = cells.right + 1;
+        const Sint32 z2 = cells.bottom + 1;
+        cRetainingWallGround::sVertex corners[4];
+        const Sint32 cornerX[4] = {x1, x2, x1, x2};
+        const Sint32 cornerZ[4] = {z1, z1, z2, z2};
+        constexpr Uint8 kCornerSides[4] = {1 | 8, 1 | 2, 4 | 8, 2 | 4};
+        for (Uint32 corner = 0; corner < 4; ++corner)
+            if (exposed & kCornerSides[corner])
+                corners[corner] = ground.Read(cornerX[corner], cornerZ[corner]);
+        const Sint64 width = Sint64(x2) - x1;
+        const Sint64 depth = Sint64(z2) - z1;
+        const auto side = [&](Uint32 i, Uint32 first, Uint32 last, bool alongX)
         {
-            terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-            terrainAsked = true;
-        }
-        Uint32 value = neighbours;
-        KWRect vertices;
-        lotMap->GetSideVertexRect(cells, bit, vertices);
-        for (Sint32 x = vertices.left; x <= vertices.right; ++x)
-            for (Sint32 z = vertices.top; z <= vertices.bottom; ++z)
-            {
-                const Float32 height = terrain ? terrain->GetVertexAltitude(static_cast<Uint32>(x),
-                                                                            static_cast<Uint32>(z))
-                                               : 0.0f;
-                top = std::max(top, height);
-                // Wrapping 32-bit sums, so that any ground gives a defined signature.
-                value += RetainingWallRounded(height) * static_cast<Uint32>(x) *
-                             static_cast<Uint32>(z) +
-                         1;
-            }
-        values[side] = static_cast<Sint32>(value);
-        exposedAny = true;
+            if (exposed & (1u << i))
+                values[i] = static_cast<Sint32>(neighbours[i] +
+                                                ground.Sum(corners[first], corners[last],
+                                                           cornerX[first], cornerZ[first], alongX,
+                                                           alongX ? width : depth, top));
+        };
+        side(0, 0, 1, true);
+        side(1, 1, 3, false);
+        side(2, 2, 3, true);
+        side(3, 0, 2, false);
     }
     highest = top;
-    return exposedAny;
+    return exposed != 0;
 }
 
 Uint32 PickWallExemplar(cIVYRLot* lot)

@@ -4,7 +4,9 @@
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "util/cPXRandom.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -183,6 +185,58 @@ TEST_F(LotBaseTexture, AnOpenVariantIsDrawnFromTheTexturesVariantCount)
     EXPECT_EQ(drawn.size(), 5u);
     ASSERT_EQ(counts.count(0x300), 1u);
     EXPECT_EQ(counts[0x300], 0) << "a missing texture is remembered";
+}
+
+TEST_F(LotBaseTexture, VariantsAskedForAgainAreDrawnInTheGivenOrder)
+{
+    auto& counts = cVYRLotBaseTextureOccupant::GetVariantCounts();
+    counts[0x100] = 7;
+    counts[0x200] = 5;
+    counts[0x300] = 1;
+    const cVYRLotBaseTextureCell stored[] = {TextureCell(1, 0, 0), TextureCell(2, 1, 0),
+                                             TextureCell(3, 2, 0), TextureCell(4, 3, 0)};
+    const struct
+    {
+        const char* name;
+        std::vector<cVYRLotBaseTextureCell> again;
+    } cases[] = {
+        {"all in the stored order",
+         {TextureCell(0x100, 0, 0, 0xFF), TextureCell(0x300, 1, 0, 0xFF),
+          TextureCell(0x200, 2, 0, 0xFF), TextureCell(0x100, 3, 0, 4)}},
+        {"the stored order, then the rest reordered",
+         {TextureCell(0x200, 0, 0, 0xFF), TextureCell(0x100, 1, 0, 0xFF),
+          TextureCell(0x100, 3, 0, 0xFF), TextureCell(0x200, 2, 0, 0xFF)}},
+        {"out of order from the first",
+         {TextureCell(0x100, 3, 0, 0xFF), TextureCell(0x200, 0, 0, 2),
+          TextureCell(0x200, 2, 0, 0xFF), TextureCell(0x100, 1, 0, 0xFF)}},
+        {"a place without partner",
+         {TextureCell(0x100, 0, 0, 0xFF), TextureCell(0x200, 1, 0, 0xFF),
+          TextureCell(0x100, 5, 5, 0xFF), TextureCell(0x200, 3, 0, 0xFF)}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cKWRefPtr<cVYRLotBaseTextureOccupant> ground = Made();
+        ground->SetTextures(stored, 4, nullptr);
+        cVYRLotBaseTextureOccupant::GetRandom().Seed(77);
+        ground->SetTextures(c.again.data(), 4, nullptr);
+        // One draw for each open variant of a texture with variants, in the given order.
+        cPXRandom random(77);
+        for (const cVYRLotBaseTextureCell& cell : c.again)
+        {
+            Sint32 wanted = cell.variant;
+            if (cell.variant == 0xFF)
+                wanted = counts[cell.texture] >= 2
+                             ? static_cast<Sint32>(random.Uniform(counts[cell.texture]))
+                             : 0;
+            const auto& now = ground->GetTextureCells();
+            const auto at = std::find_if(now.begin(), now.end(),
+                                         [&](const auto& kept)
+                                         { return kept.x == cell.x && kept.z == cell.z; });
+            ASSERT_NE(at, now.end());
+            EXPECT_EQ(at->variant, wanted) << int(cell.x) << ", " << int(cell.z);
+        }
+    }
 }
 
 TEST_F(LotBaseTexture, TheBoxLiesOnTheLevelledLotOrSpansTheGround)

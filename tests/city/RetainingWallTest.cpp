@@ -175,6 +175,77 @@ TEST_F(RetainingWall, SignatureHeightsRoundToNearestWithTiesToEven)
     }
 }
 
+TEST_F(RetainingWall, SidesSharingACornerSumItsGroundIntoBoth)
+{
+    // Ground that differs at every vertex, with halves that round both ways.
+    for (Uint32 x = 0; x <= 20; ++x)
+        for (Uint32 z = 0; z <= 20; ++z)
+            terrain.heights[{x, z}] = 0.5f + 1.25f * static_cast<Float32>(x) +
+                                      0.75f * static_cast<Float32>(z) * static_cast<Float32>(x % 3);
+    // A side's signature and the highest ground, straight from its line of vertices.
+    const auto expected = [&](const KWRect& r, Uint32 side, Float32& top)
+    {
+        const Sint32 x1 = side == 1 ? r.right + 1 : r.left;
+        const Sint32 z1 = side == 2 ? r.bottom + 1 : r.top;
+        const Sint32 x2 = side == 3 ? r.left : r.right + 1;
+        const Sint32 z2 = side == 0 ? r.top : r.bottom + 1;
+        Uint32 value = 0;
+        for (Sint32 x = x1; x <= x2; ++x)
+            for (Sint32 z = z1; z <= z2; ++z)
+            {
+                const Float32 height = terrain.GetVertexAltitude(x, z);
+                top = std::max(top, height);
+                value += static_cast<Uint32>(std::lrint(height)) * x * z + 1;
+            }
+        return static_cast<Sint32>(value);
+    };
+    const struct
+    {
+        const char* name;
+        KWRect cells;
+        bool coverSides; // every mix of sides covered by levelled lots, else none
+    } cases[] = {
+        {"one cell", {10, 10, 10, 10}, true}, {"three by two", {10, 10, 12, 11}, true},
+        {"one by four", {4, 6, 4, 9}, true},  {"on the city's -x edge", {0, 3, 1, 3}, true},
+        {"no width", {5, 5, 4, 5}, false},    {"right of left", {5, 5, 3, 6}, false},
+    };
+    for (const auto& c : cases)
+        for (Uint32 covered = 0; covered < (c.coverSides ? 16u : 1u); ++covered)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", covered sides " << covered);
+            lotMap.lots.clear();
+            const KWRect& r = c.cells;
+            const auto x = static_cast<Uint8>(r.left);
+            const auto z = static_cast<Uint8>(r.top);
+            const auto width = static_cast<Uint8>(r.right - r.left + 1);
+            const auto depth = static_cast<Uint8>(r.bottom - r.top + 1);
+            if (covered & 1)
+                Lot(x, static_cast<Uint8>(z - 1), width, 1, 0);
+            if (covered & 2)
+                Lot(static_cast<Uint8>(r.right + 1), z, 1, depth, 0);
+            if (covered & 4)
+                Lot(x, static_cast<Uint8>(r.bottom + 1), width, 1, 0);
+            if ((covered & 8) && x > 0)
+                Lot(static_cast<Uint8>(x - 1), z, 1, depth, 0);
+            Sint32 values[4];
+            Float32 highest = 0;
+            const bool any = ComputeWallSides(nullptr, 2, r, values, highest);
+            // A side is exposed when its strip has cells, lies in the city and is not covered.
+            Float32 top = 2 + 0.1f;
+            Sint32 wanted[4] = {};
+            for (Uint32 side = 0; side < 4; ++side)
+            {
+                const bool cells = side % 2 == 0 ? r.right >= r.left : r.bottom >= r.top;
+                if (cells && !(covered & (1u << side)) && !(side == 3 && x == 0))
+                    wanted[side] = expected(r, side, top);
+            }
+            EXPECT_EQ(std::vector<Sint32>(values, values + 4),
+                      std::vector<Sint32>(wanted, wanted + 4));
+            EXPECT_EQ(highest, top);
+            EXPECT_EQ(any, wanted[0] || wanted[1] || wanted[2] || wanted[3]);
+        }
+}
+
 TEST_F(RetainingWall, ALevelledLotBelowTheGroundGetsAWallFiledOverIt)
 {
     terrain.altitude = 20;
