@@ -1109,6 +1109,12 @@ void cVYRDemandSimulator::_CensusStep(Uint32 milliseconds)
             [[fallthrough]];
         case 1:
         {
+            if (++mCensusSlice == 0)
+            {
+                for (sCensusType& type : mCensusTypes)
+                    type.slice = 0;
+                mCensusSlice = 1;
+            }
             const Sint32 slice = static_cast<Sint32>(std::min<Uint32>(milliseconds, 0x7fffffff));
             if (!VYRRunZurTimeSliceInRuns(slice, GetCensusTuning(),
                                           [this](Uint32 cells) { return _CountCensusRun(cells); }))
@@ -1141,9 +1147,16 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
         x = scan.x0;
         ++z;
     }
-    // The lots anchored at the run's cells, in walk order with their cells.
+    // The lots anchored at the run's cells, in walk order with their cells. The lists hold room
+    // for a lot at each of the run's cells, so that the loops write without a check.
     cIVYRZoneDeveloper* lookup = mpLotLookup.get();
-    mCensusLots.clear();
+    if (mCensusLots.size() < cells)
+    {
+        mCensusLots.resize(cells);
+        mCensusCounts.resize(cells);
+    }
+    sCensusLot* const lots = mCensusLots.data();
+    sCensusLot* found = lots;
     Uint32 count = 0;
     while (count < cells && z <= scan.z1)
     {
@@ -1164,7 +1177,7 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
                         // may straddle lines; they are asked for while the run is walked.
                         __builtin_prefetch(lot);
                         __builtin_prefetch(reinterpret_cast<const char*>(lot) + 63);
-                        mCensusLots.push_back({lot, cellX, rowZ});
+                        *found++ = {lot, cellX, rowZ};
                     }
         count += static_cast<Uint32>((lastX - x + 1) * (lastZ - z + 1));
         scan.state = 1;
@@ -1186,41 +1199,41 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
         scan.z = z;
     }
     // First what each lot counts as, with its figure's grid cell asked for ahead; then the
-    // counts, in walk order.
-    mCensusCounts.clear();
-    if (++mCensusRun == 0)
+    // counts, in walk order. Neighbouring lots are mostly of one building type and wealth, so
+    // the last one's is tried first.
+    sCensusCount* const counts = mCensusCounts.data();
+    sCensusCount* next = counts;
+    const sCensusType* type = nullptr;
+    Uint32 typeId = 0;
+    Uint32 typeWealth = 0;
+    for (const sCensusLot* at = mpBuildingDevelopment ? lots : found; at != found; ++at)
     {
-        for (sCensusType& type : mCensusTypes)
-            type.run = 0;
-        mCensusRun = 1;
-    }
-    const size_t lots = mpBuildingDevelopment ? mCensusLots.size() : 0;
-    for (size_t i = 0; i < lots; ++i)
-    {
-        const sCensusLot& found = mCensusLots[i];
-        cIVYRLot* lot = found.lot;
+        cIVYRLot* lot = at->lot;
         // Constructing lots count as well: the lot calls states 2 and 3 developed.
         if (!lot->IsDeveloped())
             continue;
         const Uint32 buildingTypeId = lot->GetBuildingTypeId(true);
         if (!buildingTypeId)
             continue;
-        const sCensusType& type = _CensusType(buildingTypeId, lot->GetLevel(), *lot);
-        if (type.total == kCensusKeyCount)
+        const Uint32 wealth = lot->GetLevel();
+        if (!type || buildingTypeId != typeId || wealth != typeWealth)
+        {
+            type = &_CensusType(buildingTypeId, wealth, *lot);
+            typeId = buildingTypeId;
+            typeWealth = wealth;
+        }
+        if (type->total == kCensusKeyCount)
             continue;
         const Sint16* percent = nullptr;
-        if (type.percentages)
+        if (type->percentages)
         {
-            percent = &type.percentages[found.x >> type.shift][found.z >> type.shift];
+            percent = &type->percentages[at->x >> type->shift][at->z >> type->shift];
             __builtin_prefetch(percent);
         }
-        mCensusCounts.push_back(
-            {percent, found.x, found.z, type.total, type.capacity, type.residential});
+        *next++ = {percent, at->x, at->z, type->total, type->capacity, type->residential};
     }
-    for (const sCensusCount& counted : mCensusCounts)
-        _CountLot(counted);
-    mCensusCounts.clear();
-    mCensusLots.clear();
+    for (const sCensusCount* counted = counts; counted != next; ++counted)
+        _CountLot(*counted);
     return count;
 }
 
@@ -1228,7 +1241,7 @@ void cVYRDemandSimulator::_ResolveCensusType(sCensusType& type, Uint32 buildingT
                                              Uint32 wealth, const cIVYRLot& lot)
 {
     type = {};
-    type.run = mCensusRun;
+    type.slice = mCensusSlice;
     type.buildingTypeId = buildingTypeId;
     type.wealth = wealth;
     type.total = kCensusKeyCount;
@@ -1263,7 +1276,7 @@ void cVYRDemandSimulator::_ResolveCensusType(sCensusType& type, Uint32 buildingT
     type.capacity = lot.GetTypeCapacity(type.developmentType, false);
 }
 
-void cVYRDemandSimulator::_CountLot(const sCensusCount& counted)
+inline void cVYRDemandSimulator::_CountLot(const sCensusCount& counted)
 {
     const Float32 share =
         counted.percent ? std::clamp(*counted.percent * kDemandPercent, 0.0f, 1.0f) : 0.0f;
@@ -1280,7 +1293,9 @@ void cVYRDemandSimulator::_CountLot(const sCensusCount& counted)
         mpResidential->GetWorkforceShare(workforceShare, counted.x, counted.z);
         const Uint8 value =
             static_cast<Uint8>(_DemandTrunc(mpResidential->GetLevelAt(counted.x, counted.z)));
-        level = std::clamp(_DemandTrunc(1.0f + value * kDemandLevelScale), 1, kDemandHighestLevel);
+        // From 1 to about 6: no bound or number check to make.
+        level =
+            std::min(static_cast<Sint32>(1.0f + value * kDemandLevelScale), kDemandHighestLevel);
     }
     mCensusTotals[kDemandCensusFirstWorkforce + 4 * counted.total +
                   static_cast<Uint32>(level - 1)] += people * workforceShare;

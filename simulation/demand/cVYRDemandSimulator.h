@@ -151,11 +151,12 @@ private:
     // Counts up to the given number of cells from the walk's position on; answers how many.
     Uint32 _CountCensusRun(Uint32 cells);
     // What lots of a building type at a wealth count as, asked of the building development
-    // simulator and of the type's first lot once a run: their answers hold while a run goes on.
+    // simulator and of the type's first lot once a slice: nothing else runs while a slice goes
+    // on, so their answers hold.
     struct sCensusType
     {
-        // The run it was asked in; none (0) before its first.
-        Uint32 run = 0;
+        // The slice it was asked in; none (0) before its first.
+        Uint32 slice = 0;
         Uint32 buildingTypeId = 0;
         Uint32 wealth = 0;
         Uint32 developmentType = 0;
@@ -186,7 +187,7 @@ private:
     const sCensusType& _CensusType(Uint32 buildingTypeId, Uint32 wealth, const cIVYRLot& lot)
     {
         sCensusType& type = mCensusTypes[(buildingTypeId * 31 + wealth) % std::size(mCensusTypes)];
-        if (type.run != mCensusRun || type.buildingTypeId != buildingTypeId ||
+        if (type.slice != mCensusSlice || type.buildingTypeId != buildingTypeId ||
             type.wealth != wealth)
             _ResolveCensusType(type, buildingTypeId, wealth, lot);
         return type;
@@ -217,13 +218,13 @@ private:
     static constexpr size_t kCensusKeyCount = 24;
     Float32 mCensusTotals[kCensusKeyCount] = {};
     std::map<Uint32, Float32> mPreviousCensusTotals;
-    // The lots of a run's cells, in walk order; only good during the run: lots change between
-    // slices.
+    // The lots of a run's cells, in walk order, and what they count; only good during the run:
+    // lots change between slices. Sized for the longest run so far.
     std::vector<sCensusLot> mCensusLots;
     std::vector<sCensusCount> mCensusCounts;
     sCensusType mCensusTypes[64];
-    // Counts the runs, so that a new run leaves the types of the ones before unread.
-    Uint32 mCensusRun = 0;
+    // Counts the slices, so that a new slice leaves the types of the ones before unread.
+    Uint32 mCensusSlice = 0;
     // The weights of the twelve workforce levels in key order, for the weighted level.
     Uint32 mWorkforceLevelWeights[12] = {100, 100, 100, 100, 100, 100,
                                          100, 100, 100, 100, 100, 100};
