@@ -508,7 +508,7 @@ bool cVYRDemandSimulator::PropagateDemands()
 {
     _BuildSweepTable();
     for (Uint32 sweep = 0; sweep < kMaxSweeps; ++sweep)
-        if (!(mbSweepOwnDemands ? _Sweep<cVYRDemand>() : _Sweep<cIVYRDemand>()))
+        if (!(mbSweepOwnDemands ? _SweepOwnDemands() : _Sweep()))
             return true;
     // Weights whose cycle multiplies to 1 or more pass amounts round for ever.
     if (!mbReportedUnsettled)
@@ -530,14 +530,17 @@ void cVYRDemandSimulator::_BuildSweepTable()
     mbSweepTableStale = false;
     mSweepDemands.clear();
     mSweepRelations.clear();
+    mSweepPasses.clear();
+    mSweepOthers.clear();
     mbSweepOwnDemands = true;
-    const auto own = [](cIVYRDemand* demand)
-    { return dynamic_cast<cVYRDemand*>(demand) != nullptr; };
+    const auto size = [](const auto& list) { return static_cast<Uint32>(list.size()); };
     auto relation = mRelations.begin();
     for (const auto& [id, held] : mDemands)
     {
-        sSweepDemand entry{held.get(), static_cast<Uint32>(mSweepRelations.size()), 0, false};
-        mbSweepOwnDemands = mbSweepOwnDemands && own(held.get());
+        cVYRDemand* const own = dynamic_cast<cVYRDemand*>(held.get());
+        sSweepDemand entry{held.get(), size(mSweepRelations), 0, size(mSweepPasses),
+                           0,          size(mSweepOthers),    0, false};
+        mbSweepOwnDemands = mbSweepOwnDemands && own;
         for (; relation != mRelations.end() && relation->first < id; ++relation)
         {
         }
@@ -547,24 +550,86 @@ void cVYRDemandSimulator::_BuildSweepTable()
             // A sum without its target still replaces the demand's figures by the others'.
             if (r.relation == kVYRDemandRelationSum)
                 entry.sum = true;
-            if (cIVYRDemand* target = _Find(r.otherId))
-            {
-                mSweepRelations.push_back({target, r.relation, r.weight});
-                mbSweepOwnDemands = mbSweepOwnDemands && own(target);
-            }
+            cIVYRDemand* target = _Find(r.otherId);
+            if (!target)
+                continue;
+            mSweepRelations.push_back({target, r.relation, r.weight});
+            cVYRDemand* const ownTarget = dynamic_cast<cVYRDemand*>(target);
+            mbSweepOwnDemands = mbSweepOwnDemands && ownTarget;
+            if (!mbSweepOwnDemands)
+                continue;
+            if (r.relation == kVYRDemandRelationSupplyToSupply)
+                mSweepPasses.push_back({own->GetPendingSupplyPointer(),
+                                        ownTarget->GetPendingSupplyPointer(), r.weight});
+            else if (r.relation == kVYRDemandRelationSupplyToNeed)
+                mSweepPasses.push_back(
+                    {own->GetPendingSupplyPointer(), ownTarget->GetPendingNeedPointer(), r.weight});
+            else if (r.relation == kVYRDemandRelationNeedToNeed)
+                mSweepPasses.push_back(
+                    {own->GetPendingNeedPointer(), ownTarget->GetPendingNeedPointer(), r.weight});
+            else
+                mSweepOthers.push_back({target, r.relation, r.weight});
         }
-        entry.relationEnd = static_cast<Uint32>(mSweepRelations.size());
+        entry.relationEnd = size(mSweepRelations);
+        entry.passEnd = size(mSweepPasses);
+        entry.otherEnd = size(mSweepOthers);
         mSweepDemands.push_back(entry);
     }
 }
 
+namespace
+{
+
+// What a saturation or a sum relation does in a sweep; it reads and changes no pending amount.
 template <typename tDemand>
+void _DemandSweepOther(tDemand* demand, tDemand* target, Uint32 relation, Float32& supplySum,
+                       Float32& needSum)
+{
+    if (relation == kVYRDemandRelationSaturation)
+    {
+        const Float32 a = std::max(demand->GetSupply(), kDemandSmallestChange);
+        const Float32 b = std::max(demand->GetNeed(), 0.0f);
+        target->SetSaturation(b >= a ? 1.0f : b / a);
+    }
+    else if (relation == kVYRDemandRelationSum)
+    {
+        supplySum += target->GetSupply();
+        needSum += target->GetNeed();
+    }
+}
+
+// Commits what the sweep left pending; a demand that sums others then takes their figures.
+// True when that changed what it has pending.
+template <typename tDemand>
+bool _DemandCommitSwept(tDemand* demand, bool sum, Float32 supplySum, Float32 needSum)
+{
+    demand->CommitPending();
+    if (!sum)
+        return false;
+    bool changed = false;
+    const Float32 supplyChange = supplySum - demand->GetSupply();
+    const Float32 needChange = needSum - demand->GetNeed();
+    if (std::fabs(supplyChange) > kDemandSmallestChange)
+    {
+        demand->AddToSupply(supplyChange);
+        changed = true;
+    }
+    if (std::fabs(needChange) > kDemandSmallestChange)
+    {
+        demand->AddToNeed(needChange);
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace
+
 bool cVYRDemandSimulator::_Sweep()
 {
     bool changed = false;
     for (const sSweepDemand& entry : mSweepDemands)
     {
-        tDemand* demand = static_cast<tDemand*>(entry.demand);
+        cIVYRDemand* demand = entry.demand;
         Float32 supplySum = 0.0f;
         Float32 needSum = 0.0f;
         // Only a relation back to the demand itself changes what it has pending.
@@ -573,7 +638,7 @@ bool cVYRDemandSimulator::_Sweep()
         for (Uint32 r = entry.relationBegin; r < entry.relationEnd; ++r)
         {
             const sSweepRelation& relation = mSweepRelations[r];
-            tDemand* target = static_cast<tDemand*>(relation.target);
+            cIVYRDemand* target = relation.target;
             switch (relation.relation)
             {
                 case kVYRDemandRelationSupplyToSupply:
@@ -596,36 +661,43 @@ bool cVYRDemandSimulator::_Sweep()
                     changed = true;
                     break;
                 }
-                case kVYRDemandRelationSaturation:
-                {
-                    const Float32 a = std::max(demand->GetSupply(), kDemandSmallestChange);
-                    const Float32 b = std::max(demand->GetNeed(), 0.0f);
-                    target->SetSaturation(b >= a ? 1.0f : b / a);
-                    break;
-                }
-                case kVYRDemandRelationSum:
-                    supplySum += target->GetSupply();
-                    needSum += target->GetNeed();
-                    break;
                 default:
+                    _DemandSweepOther(demand, target, relation.relation, supplySum, needSum);
                     break;
             }
         }
-        demand->CommitPending();
-        if (!entry.sum)
-            continue;
-        const Float32 supplyChange = supplySum - demand->GetSupply();
-        const Float32 needChange = needSum - demand->GetNeed();
-        if (std::fabs(supplyChange) > kDemandSmallestChange)
+        changed = _DemandCommitSwept(demand, entry.sum, supplySum, needSum) || changed;
+    }
+    return changed;
+}
+
+bool cVYRDemandSimulator::_SweepOwnDemands()
+{
+    bool changed = false;
+    for (const sSweepDemand& entry : mSweepDemands)
+    {
+        cVYRDemand* demand = static_cast<cVYRDemand*>(entry.demand);
+        // What the demand has pending is read as each relation passes it on: only a relation
+        // back to the demand itself changes it.
+        for (const sSweepPass *pass = mSweepPasses.data() + entry.passBegin,
+                              *end = mSweepPasses.data() + entry.passEnd;
+             pass != end; ++pass)
         {
-            demand->AddToSupply(supplyChange);
+            const Float32 v = pass->weight * *pass->source;
+            if (std::fabs(v) <= kDemandSmallestChange)
+                continue;
+            *pass->pending += v;
             changed = true;
         }
-        if (std::fabs(needChange) > kDemandSmallestChange)
+        Float32 supplySum = 0.0f;
+        Float32 needSum = 0.0f;
+        for (Uint32 r = entry.otherBegin; r < entry.otherEnd; ++r)
         {
-            demand->AddToNeed(needChange);
-            changed = true;
+            const sSweepRelation& relation = mSweepOthers[r];
+            _DemandSweepOther(demand, static_cast<cVYRDemand*>(relation.target), relation.relation,
+                              supplySum, needSum);
         }
+        changed = _DemandCommitSwept(demand, entry.sum, supplySum, needSum) || changed;
     }
     return changed;
 }

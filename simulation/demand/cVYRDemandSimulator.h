@@ -132,9 +132,11 @@ private:
     cIVYRDemand* _Find(Uint32 id) const;
     // Resolves the demands and their relations for the sweeps, after either changed.
     void _BuildSweepTable();
-    // Over the demands as the type, cVYRDemand when every demand of the table is one.
-    template <typename tDemand>
+    // One sweep over the demands through their interface.
     bool _Sweep();
+    // The same sweep when every demand of the table is our own: it adds to what a target has
+    // pending directly, and takes the relations that pass amounts on apart from the others.
+    bool _SweepOwnDemands();
     void _ReadTuningValues();
     void _ReadModifierTuning();
     void _SpreadWorkforce(cIVYRRegionalCity* neighbor, Uint32 type, Float32 amount);
@@ -247,8 +249,14 @@ private:
     struct sSweepDemand
     {
         cIVYRDemand* demand;
+        // All its relations in their order, then for our own demands those that pass amounts
+        // on and the others.
         Uint32 relationBegin;
         Uint32 relationEnd;
+        Uint32 passBegin;
+        Uint32 passEnd;
+        Uint32 otherBegin;
+        Uint32 otherEnd;
         bool sum;
     };
     struct sSweepRelation
@@ -257,8 +265,20 @@ private:
         Uint32 relation;
         Float32 weight;
     };
+    // A relation that passes a share of what the demand has pending, supply or need, on to what
+    // its target has pending: no other relation reads or changes pending amounts, so these keep
+    // their order among themselves only. One back to the demand itself changes what the next
+    // ones pass on.
+    struct sSweepPass
+    {
+        const Float32* source;
+        Float32* pending;
+        Float32 weight;
+    };
     std::vector<sSweepDemand> mSweepDemands;
     std::vector<sSweepRelation> mSweepRelations;
+    std::vector<sSweepPass> mSweepPasses;
+    std::vector<sSweepRelation> mSweepOthers;
     bool mbSweepTableStale = true;
     // Every demand of the table is our own, so a sweep calls it directly.
     bool mbSweepOwnDemands = false;
