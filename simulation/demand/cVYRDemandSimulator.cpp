@@ -1275,6 +1275,7 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
     // the last one's is tried first.
     sCensusCount* const counts = mCensusCounts.data();
     sCensusCount* next = counts;
+    // No lot counted has building type 0, so the first one looks its type up.
     const sCensusType* type = nullptr;
     Uint32 typeId = 0;
     Uint32 typeWealth = 0;
@@ -1288,7 +1289,7 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
         if (!buildingTypeId)
             continue;
         const Uint32 wealth = lot->GetLevel();
-        if (!type || buildingTypeId != typeId || wealth != typeWealth)
+        if (buildingTypeId != typeId || wealth != typeWealth)
         {
             type = &_CensusType(buildingTypeId, wealth, *lot);
             typeId = buildingTypeId;
