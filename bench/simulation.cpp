@@ -140,6 +140,8 @@ public:
     {
         mCellSize = 2;
         mPassesPerCycle = 50;
+        // As the fire service's: its cell hooks do nothing.
+        mbCellHooksUsed = false;
     }
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return ++mRefs; }
@@ -167,8 +169,6 @@ public:
     }
     void SetFirstUnitID(cIVYROccupant*, Uint32) override {}
     void CellCoverageRefreshed(Sint32, Sint32, Uint32) override {}
-    // As the fire service's: its cell hook does nothing.
-    void CellRunCoverageRefreshed(const VYRRefreshedCell*, Sint32) override {}
     void CoverageCycleComplete() override {}
     bool Write(cIKWWriteStream&) override { return true; }
     bool Read(cIKWReadStream&) override { return true; }

@@ -83,7 +83,7 @@ Sint32 cVYRRandomCellIterator::VisitCells(Sint32 count, tVisit&& visit)
         const auto walk = [&](auto xBase, auto zBase)
         {
             Sint64 at = position;
-            for (Sint32 i = 0; i < given; ++i)
+            for (Sint32 left = given; left > 0; --left)
             {
                 const Sint64 wrapped = at + wrappedStride;
                 at = wrapped >= 0 ? wrapped : at + stride;

@@ -115,33 +115,6 @@ void cVYRDemand::SetLowerCap(Float32 value)
     mLowerCap = value > mUpperCap ? mUpperCap : value;
 }
 
-bool cVYRDemand::CommitPending()
-{
-    const bool changed = mPendingSupply != 0.0f || mPendingNeed != 0.0f;
-    mSupply += mPendingSupply;
-    mPendingSupply = 0.0f;
-    mNeed += mPendingNeed;
-    mPendingNeed = 0.0f;
-    Update(false);
-    return changed;
-}
-
-void cVYRDemand::Update(bool)
-{
-    const auto clamp = [this](Float32 x)
-    { return x > mUpperCap ? mUpperCap : (x < mLowerCap ? mLowerCap : x); };
-    Float32 x = clamp(mNeed - mSupply);
-    const Float32 boost = mRegionalFactor + mLocalFactor;
-    x = clamp(x + std::min(boost * mUpperCap, boost * mNeed));
-    const Float32 limit = mUpperCap - mUpperCap * mSaturation;
-    if (x > limit)
-        x = limit;
-    if (x < mLowerCap)
-        x = mLowerCap;
-    mValue = x;
-    _Post(false);
-}
-
 Sint32 cVYRDemand::PerMille(Float32 value, Float32 lowerCap, Float32 upperCap, bool truncate)
 {
     const Float32 share = value >= 0.0f ? value / upperCap * 1000.0f : value / lowerCap * -1000.0f;
@@ -156,10 +129,8 @@ Sint32 cVYRDemand::PerMille(Float32 value, Float32 lowerCap, Float32 upperCap, b
 
 void cVYRDemand::_Post(bool truncate)
 {
-    // A demand whose Init failed is unusable for announcements. The figure is worked out only
-    // for a message: every sweep of a propagation pass commits every demand.
-    if (!mpCity || !mpMessageServer)
-        return;
+    // The figure is worked out only for a message: every sweep of a propagation pass commits
+    // every demand.
     const Sint32 figure = PerMille(mValue, mLowerCap, mUpperCap, truncate);
     cKWRefPtr<cKWMessage> message = KWCreateMessage(kMsgTypeDemandChanged);
     if (!message)
@@ -173,7 +144,8 @@ bool cVYRDemand::AnnounceValue()
 {
     if (!mbLoaded)
         Update(false);
-    _Post(true);
+    if (_CanPost())
+        _Post(true);
     return true;
 }
 

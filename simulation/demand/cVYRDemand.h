@@ -4,6 +4,8 @@
 #include "simulation/cIVYRDemand.h"
 #include "util/cKWRefPtr.h"
 
+#include <algorithm>
+
 class cIKWMessageServer;
 class cIVYRCity;
 
@@ -60,8 +62,36 @@ public:
     void SetSaturation(const Float32& value) override { mSaturation = value; }
     Uint32 GetKind() const override { return mKind; }
     void SetKind(Uint32 kind) override { mKind = kind; }
-    bool CommitPending() override;
-    void Update(bool force) override;
+    // Inline: a propagation pass commits every demand in every sweep.
+    bool CommitPending() override
+    {
+        const bool changed = mPendingSupply != 0.0f || mPendingNeed != 0.0f;
+        mSupply += mPendingSupply;
+        mPendingSupply = 0.0f;
+        mNeed += mPendingNeed;
+        mPendingNeed = 0.0f;
+        Update(false);
+        return changed;
+    }
+    void Update(bool) override
+    {
+        const auto clamp = [this](Float32 x)
+        { return x > mUpperCap ? mUpperCap : (x < mLowerCap ? mLowerCap : x); };
+        Float32 x = clamp(mNeed - mSupply);
+        const Float32 boost = mRegionalFactor + mLocalFactor;
+        x = clamp(x + std::min(boost * mUpperCap, boost * mNeed));
+        const Float32 limit = mUpperCap - mUpperCap * mSaturation;
+        if (x > limit)
+            x = limit;
+        if (x < mLowerCap)
+            x = mLowerCap;
+        mValue = x;
+        if (_CanPost())
+            _Post(false);
+    }
+    // Where AddToSupply and AddToNeed add, for the simulator's propagation sweeps.
+    Float32* GetPendingSupplyPointer() { return &mPendingSupply; }
+    Float32* GetPendingNeedPointer() { return &mPendingNeed; }
 
     bool Write(cIKWWriteStream& stream) override;
     // Versions 0 to 2; before version 2 the saturation is a percentage byte.
@@ -74,7 +104,9 @@ public:
 
 private:
     void _ResetFigures();
-    // Posts the per-mille figure, truncated or rounded.
+    // A demand whose Init failed is unusable for announcements.
+    bool _CanPost() const { return mpCity && mpMessageServer; }
+    // Posts the per-mille figure, truncated or rounded; only once _CanPost.
     void _Post(bool truncate);
 
     bool mbLoaded = false;

@@ -508,7 +508,7 @@ bool cVYRDemandSimulator::PropagateDemands()
 {
     _BuildSweepTable();
     for (Uint32 sweep = 0; sweep < kMaxSweeps; ++sweep)
-        if (!(mbSweepOwnDemands ? _Sweep<cVYRDemand>() : _Sweep<cIVYRDemand>()))
+        if (!(mbSweepOwnDemands ? _SweepOwnDemands() : _Sweep()))
             return true;
     // Weights whose cycle multiplies to 1 or more pass amounts round for ever.
     if (!mbReportedUnsettled)
@@ -530,14 +530,17 @@ void cVYRDemandSimulator::_BuildSweepTable()
     mbSweepTableStale = false;
     mSweepDemands.clear();
     mSweepRelations.clear();
+    mSweepPasses.clear();
+    mSweepOthers.clear();
     mbSweepOwnDemands = true;
-    const auto own = [](cIVYRDemand* demand)
-    { return dynamic_cast<cVYRDemand*>(demand) != nullptr; };
+    const auto size = [](const auto& list) { return static_cast<Uint32>(list.size()); };
     auto relation = mRelations.begin();
     for (const auto& [id, held] : mDemands)
     {
-        sSweepDemand entry{held.get(), static_cast<Uint32>(mSweepRelations.size()), 0, false};
-        mbSweepOwnDemands = mbSweepOwnDemands && own(held.get());
+        cVYRDemand* const own = dynamic_cast<cVYRDemand*>(held.get());
+        sSweepDemand entry{held.get(), size(mSweepRelations), 0, size(mSweepPasses),
+                           0,          size(mSweepOthers),    0, false};
+        mbSweepOwnDemands = mbSweepOwnDemands && own;
         for (; relation != mRelations.end() && relation->first < id; ++relation)
         {
         }
@@ -547,24 +550,86 @@ void cVYRDemandSimulator::_BuildSweepTable()
             // A sum without its target still replaces the demand's figures by the others'.
             if (r.relation == kVYRDemandRelationSum)
                 entry.sum = true;
-            if (cIVYRDemand* target = _Find(r.otherId))
-            {
-                mSweepRelations.push_back({target, r.relation, r.weight});
-                mbSweepOwnDemands = mbSweepOwnDemands && own(target);
-            }
+            cIVYRDemand* target = _Find(r.otherId);
+            if (!target)
+                continue;
+            mSweepRelations.push_back({target, r.relation, r.weight});
+            cVYRDemand* const ownTarget = dynamic_cast<cVYRDemand*>(target);
+            mbSweepOwnDemands = mbSweepOwnDemands && ownTarget;
+            if (!mbSweepOwnDemands)
+                continue;
+            if (r.relation == kVYRDemandRelationSupplyToSupply)
+                mSweepPasses.push_back({own->GetPendingSupplyPointer(),
+                                        ownTarget->GetPendingSupplyPointer(), r.weight});
+            else if (r.relation == kVYRDemandRelationSupplyToNeed)
+                mSweepPasses.push_back(
+                    {own->GetPendingSupplyPointer(), ownTarget->GetPendingNeedPointer(), r.weight});
+            else if (r.relation == kVYRDemandRelationNeedToNeed)
+                mSweepPasses.push_back(
+                    {own->GetPendingNeedPointer(), ownTarget->GetPendingNeedPointer(), r.weight});
+            else
+                mSweepOthers.push_back({target, r.relation, r.weight});
         }
-        entry.relationEnd = static_cast<Uint32>(mSweepRelations.size());
+        entry.relationEnd = size(mSweepRelations);
+        entry.passEnd = size(mSweepPasses);
+        entry.otherEnd = size(mSweepOthers);
         mSweepDemands.push_back(entry);
     }
 }
 
+namespace
+{
+
+// What a saturation or a sum relation does in a sweep; it reads and changes no pending amount.
 template <typename tDemand>
+void _DemandSweepOther(tDemand* demand, tDemand* target, Uint32 relation, Float32& supplySum,
+                       Float32& needSum)
+{
+    if (relation == kVYRDemandRelationSaturation)
+    {
+        const Float32 a = std::max(demand->GetSupply(), kDemandSmallestChange);
+        const Float32 b = std::max(demand->GetNeed(), 0.0f);
+        target->SetSaturation(b >= a ? 1.0f : b / a);
+    }
+    else if (relation == kVYRDemandRelationSum)
+    {
+        supplySum += target->GetSupply();
+        needSum += target->GetNeed();
+    }
+}
+
+// Commits what the sweep left pending; a demand that sums others then takes their figures.
+// True when that changed what it has pending.
+template <typename tDemand>
+bool _DemandCommitSwept(tDemand* demand, bool sum, Float32 supplySum, Float32 needSum)
+{
+    demand->CommitPending();
+    if (!sum)
+        return false;
+    bool changed = false;
+    const Float32 supplyChange = supplySum - demand->GetSupply();
+    const Float32 needChange = needSum - demand->GetNeed();
+    if (std::fabs(supplyChange) > kDemandSmallestChange)
+    {
+        demand->AddToSupply(supplyChange);
+        changed = true;
+    }
+    if (std::fabs(needChange) > kDemandSmallestChange)
+    {
+        demand->AddToNeed(needChange);
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace
+
 bool cVYRDemandSimulator::_Sweep()
 {
     bool changed = false;
     for (const sSweepDemand& entry : mSweepDemands)
     {
-        tDemand* demand = static_cast<tDemand*>(entry.demand);
+        cIVYRDemand* demand = entry.demand;
         Float32 supplySum = 0.0f;
         Float32 needSum = 0.0f;
         // Only a relation back to the demand itself changes what it has pending.
@@ -573,7 +638,7 @@ bool cVYRDemandSimulator::_Sweep()
         for (Uint32 r = entry.relationBegin; r < entry.relationEnd; ++r)
         {
             const sSweepRelation& relation = mSweepRelations[r];
-            tDemand* target = static_cast<tDemand*>(relation.target);
+            cIVYRDemand* target = relation.target;
             switch (relation.relation)
             {
                 case kVYRDemandRelationSupplyToSupply:
@@ -596,36 +661,43 @@ bool cVYRDemandSimulator::_Sweep()
                     changed = true;
                     break;
                 }
-                case kVYRDemandRelationSaturation:
-                {
-                    const Float32 a = std::max(demand->GetSupply(), kDemandSmallestChange);
-                    const Float32 b = std::max(demand->GetNeed(), 0.0f);
-                    target->SetSaturation(b >= a ? 1.0f : b / a);
-                    break;
-                }
-                case kVYRDemandRelationSum:
-                    supplySum += target->GetSupply();
-                    needSum += target->GetNeed();
-                    break;
                 default:
+                    _DemandSweepOther(demand, target, relation.relation, supplySum, needSum);
                     break;
             }
         }
-        demand->CommitPending();
-        if (!entry.sum)
-            continue;
-        const Float32 supplyChange = supplySum - demand->GetSupply();
-        const Float32 needChange = needSum - demand->GetNeed();
-        if (std::fabs(supplyChange) > kDemandSmallestChange)
+        changed = _DemandCommitSwept(demand, entry.sum, supplySum, needSum) || changed;
+    }
+    return changed;
+}
+
+bool cVYRDemandSimulator::_SweepOwnDemands()
+{
+    bool changed = false;
+    for (const sSweepDemand& entry : mSweepDemands)
+    {
+        cVYRDemand* demand = static_cast<cVYRDemand*>(entry.demand);
+        // What the demand has pending is read as each relation passes it on: only a relation
+        // back to the demand itself changes it.
+        for (const sSweepPass *pass = mSweepPasses.data() + entry.passBegin,
+                              *end = mSweepPasses.data() + entry.passEnd;
+             pass != end; ++pass)
         {
-            demand->AddToSupply(supplyChange);
+            const Float32 v = pass->weight * *pass->source;
+            if (std::fabs(v) <= kDemandSmallestChange)
+                continue;
+            *pass->pending += v;
             changed = true;
         }
-        if (std::fabs(needChange) > kDemandSmallestChange)
+        Float32 supplySum = 0.0f;
+        Float32 needSum = 0.0f;
+        for (Uint32 r = entry.otherBegin; r < entry.otherEnd; ++r)
         {
-            demand->AddToNeed(needChange);
-            changed = true;
+            const sSweepRelation& relation = mSweepOthers[r];
+            _DemandSweepOther(demand, static_cast<cVYRDemand*>(relation.target), relation.relation,
+                              supplySum, needSum);
         }
+        changed = _DemandCommitSwept(demand, entry.sum, supplySum, needSum) || changed;
     }
     return changed;
 }
@@ -1109,6 +1181,12 @@ void cVYRDemandSimulator::_CensusStep(Uint32 milliseconds)
             [[fallthrough]];
         case 1:
         {
+            if (++mCensusSlice == 0)
+            {
+                for (sCensusType& type : mCensusTypes)
+                    type.slice = 0;
+                mCensusSlice = 1;
+            }
             const Sint32 slice = static_cast<Sint32>(std::min<Uint32>(milliseconds, 0x7fffffff));
             if (!VYRRunZurTimeSliceInRuns(slice, GetCensusTuning(),
                                           [this](Uint32 cells) { return _CountCensusRun(cells); }))
@@ -1141,9 +1219,16 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
         x = scan.x0;
         ++z;
     }
-    // The lots anchored at the run's cells, in walk order with their cells.
+    // The lots anchored at the run's cells, in walk order with their cells. The lists hold room
+    // for a lot at each of the run's cells, so that the loops write without a check.
     cIVYRZoneDeveloper* lookup = mpLotLookup.get();
-    mCensusLots.clear();
+    if (mCensusLots.size() < cells)
+    {
+        mCensusLots.resize(cells);
+        mCensusCounts.resize(cells);
+    }
+    sCensusLot* const lots = mCensusLots.data();
+    sCensusLot* found = lots;
     Uint32 count = 0;
     while (count < cells && z <= scan.z1)
     {
@@ -1164,7 +1249,7 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
                         // may straddle lines; they are asked for while the run is walked.
                         __builtin_prefetch(lot);
                         __builtin_prefetch(reinterpret_cast<const char*>(lot) + 63);
-                        mCensusLots.push_back({lot, cellX, rowZ});
+                        *found++ = {lot, cellX, rowZ};
                     }
         count += static_cast<Uint32>((lastX - x + 1) * (lastZ - z + 1));
         scan.state = 1;
@@ -1186,41 +1271,42 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
         scan.z = z;
     }
     // First what each lot counts as, with its figure's grid cell asked for ahead; then the
-    // counts, in walk order.
-    mCensusCounts.clear();
-    if (++mCensusRun == 0)
+    // counts, in walk order. Neighbouring lots are mostly of one building type and wealth, so
+    // the last one's is tried first.
+    sCensusCount* const counts = mCensusCounts.data();
+    sCensusCount* next = counts;
+    // No lot counted has building type 0, so the first one looks its type up.
+    const sCensusType* type = nullptr;
+    Uint32 typeId = 0;
+    Uint32 typeWealth = 0;
+    for (const sCensusLot* at = mpBuildingDevelopment ? lots : found; at != found; ++at)
     {
-        for (sCensusType& type : mCensusTypes)
-            type.run = 0;
-        mCensusRun = 1;
-    }
-    const size_t lots = mpBuildingDevelopment ? mCensusLots.size() : 0;
-    for (size_t i = 0; i < lots; ++i)
-    {
-        const sCensusLot& found = mCensusLots[i];
-        cIVYRLot* lot = found.lot;
+        cIVYRLot* lot = at->lot;
         // Constructing lots count as well: the lot calls states 2 and 3 developed.
         if (!lot->IsDeveloped())
             continue;
         const Uint32 buildingTypeId = lot->GetBuildingTypeId(true);
         if (!buildingTypeId)
             continue;
-        const sCensusType& type = _CensusType(buildingTypeId, lot->GetLevel(), *lot);
-        if (type.total == kCensusKeyCount)
+        const Uint32 wealth = lot->GetLevel();
+        if (buildingTypeId != typeId || wealth != typeWealth)
+        {
+            type = &_CensusType(buildingTypeId, wealth, *lot);
+            typeId = buildingTypeId;
+            typeWealth = wealth;
+        }
+        if (type->total == kCensusKeyCount)
             continue;
         const Sint16* percent = nullptr;
-        if (type.percentages)
+        if (type->percentages)
         {
-            percent = &type.percentages[found.x >> type.shift][found.z >> type.shift];
+            percent = &type->percentages[at->x >> type->shift][at->z >> type->shift];
             __builtin_prefetch(percent);
         }
-        mCensusCounts.push_back(
-            {percent, found.x, found.z, type.total, type.capacity, type.residential});
+        *next++ = {percent, at->x, at->z, type->total, type->capacity, type->residential};
     }
-    for (const sCensusCount& counted : mCensusCounts)
-        _CountLot(counted);
-    mCensusCounts.clear();
-    mCensusLots.clear();
+    for (const sCensusCount* counted = counts; counted != next; ++counted)
+        _CountLot(*counted);
     return count;
 }
 
@@ -1228,7 +1314,7 @@ void cVYRDemandSimulator::_ResolveCensusType(sCensusType& type, Uint32 buildingT
                                              Uint32 wealth, const cIVYRLot& lot)
 {
     type = {};
-    type.run = mCensusRun;
+    type.slice = mCensusSlice;
     type.buildingTypeId = buildingTypeId;
     type.wealth = wealth;
     type.total = kCensusKeyCount;
@@ -1263,7 +1349,7 @@ void cVYRDemandSimulator::_ResolveCensusType(sCensusType& type, Uint32 buildingT
     type.capacity = lot.GetTypeCapacity(type.developmentType, false);
 }
 
-void cVYRDemandSimulator::_CountLot(const sCensusCount& counted)
+inline void cVYRDemandSimulator::_CountLot(const sCensusCount& counted)
 {
     const Float32 share =
         counted.percent ? std::clamp(*counted.percent * kDemandPercent, 0.0f, 1.0f) : 0.0f;
@@ -1280,7 +1366,9 @@ void cVYRDemandSimulator::_CountLot(const sCensusCount& counted)
         mpResidential->GetWorkforceShare(workforceShare, counted.x, counted.z);
         const Uint8 value =
             static_cast<Uint8>(_DemandTrunc(mpResidential->GetLevelAt(counted.x, counted.z)));
-        level = std::clamp(_DemandTrunc(1.0f + value * kDemandLevelScale), 1, kDemandHighestLevel);
+        // From 1 to about 6: no bound or number check to make.
+        level =
+            std::min(static_cast<Sint32>(1.0f + value * kDemandLevelScale), kDemandHighestLevel);
     }
     mCensusTotals[kDemandCensusFirstWorkforce + 4 * counted.total +
                   static_cast<Uint32>(level - 1)] += people * workforceShare;

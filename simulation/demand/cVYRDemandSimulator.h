@@ -132,9 +132,11 @@ private:
     cIVYRDemand* _Find(Uint32 id) const;
     // Resolves the demands and their relations for the sweeps, after either changed.
     void _BuildSweepTable();
-    // Over the demands as the type, cVYRDemand when every demand of the table is one.
-    template <typename tDemand>
+    // One sweep over the demands through their interface.
     bool _Sweep();
+    // The same sweep when every demand of the table is our own: it adds to what a target has
+    // pending directly, and takes the relations that pass amounts on apart from the others.
+    bool _SweepOwnDemands();
     void _ReadTuningValues();
     void _ReadModifierTuning();
     void _SpreadWorkforce(cIVYRRegionalCity* neighbor, Uint32 type, Float32 amount);
@@ -151,11 +153,12 @@ private:
     // Counts up to the given number of cells from the walk's position on; answers how many.
     Uint32 _CountCensusRun(Uint32 cells);
     // What lots of a building type at a wealth count as, asked of the building development
-    // simulator and of the type's first lot once a run: their answers hold while a run goes on.
+    // simulator and of the type's first lot once a slice: nothing else runs while a slice goes
+    // on, so their answers hold.
     struct sCensusType
     {
-        // The run it was asked in; none (0) before its first.
-        Uint32 run = 0;
+        // The slice it was asked in; none (0) before its first.
+        Uint32 slice = 0;
         Uint32 buildingTypeId = 0;
         Uint32 wealth = 0;
         Uint32 developmentType = 0;
@@ -186,7 +189,7 @@ private:
     const sCensusType& _CensusType(Uint32 buildingTypeId, Uint32 wealth, const cIVYRLot& lot)
     {
         sCensusType& type = mCensusTypes[(buildingTypeId * 31 + wealth) % std::size(mCensusTypes)];
-        if (type.run != mCensusRun || type.buildingTypeId != buildingTypeId ||
+        if (type.slice != mCensusSlice || type.buildingTypeId != buildingTypeId ||
             type.wealth != wealth)
             _ResolveCensusType(type, buildingTypeId, wealth, lot);
         return type;
@@ -217,13 +220,13 @@ private:
     static constexpr size_t kCensusKeyCount = 24;
     Float32 mCensusTotals[kCensusKeyCount] = {};
     std::map<Uint32, Float32> mPreviousCensusTotals;
-    // The lots of a run's cells, in walk order; only good during the run: lots change between
-    // slices.
+    // The lots of a run's cells, in walk order, and what they count; only good during the run:
+    // lots change between slices. Sized for the longest run so far.
     std::vector<sCensusLot> mCensusLots;
     std::vector<sCensusCount> mCensusCounts;
     sCensusType mCensusTypes[64];
-    // Counts the runs, so that a new run leaves the types of the ones before unread.
-    Uint32 mCensusRun = 0;
+    // Counts the slices, so that a new slice leaves the types of the ones before unread.
+    Uint32 mCensusSlice = 0;
     // The weights of the twelve workforce levels in key order, for the weighted level.
     Uint32 mWorkforceLevelWeights[12] = {100, 100, 100, 100, 100, 100,
                                          100, 100, 100, 100, 100, 100};
@@ -246,8 +249,14 @@ private:
     struct sSweepDemand
     {
         cIVYRDemand* demand;
+        // All its relations in their order, then for our own demands those that pass amounts
+        // on and the others.
         Uint32 relationBegin;
         Uint32 relationEnd;
+        Uint32 passBegin;
+        Uint32 passEnd;
+        Uint32 otherBegin;
+        Uint32 otherEnd;
         bool sum;
     };
     struct sSweepRelation
@@ -256,8 +265,20 @@ private:
         Uint32 relation;
         Float32 weight;
     };
+    // A relation that passes a share of what the demand has pending, supply or need, on to what
+    // its target has pending: no other relation reads or changes pending amounts, so these keep
+    // their order among themselves only. One back to the demand itself changes what the next
+    // ones pass on.
+    struct sSweepPass
+    {
+        const Float32* source;
+        Float32* pending;
+        Float32 weight;
+    };
     std::vector<sSweepDemand> mSweepDemands;
     std::vector<sSweepRelation> mSweepRelations;
+    std::vector<sSweepPass> mSweepPasses;
+    std::vector<sSweepRelation> mSweepOthers;
     bool mbSweepTableStale = true;
     // Every demand of the table is our own, so a sweep calls it directly.
     bool mbSweepOwnDemands = false;

@@ -266,10 +266,12 @@ void cVYRProtectionSimulator::OnNewDay(Uint32)
     // The hook takes the cells a run at a time: a call per cell would cost more than the cell.
     VYRRefreshedCell run[kProtectionRunCells];
     Sint32 filled = 0;
-    // Refreshes a cell inside the grids and files it for the hook and the counts. The grids' rows
-    // and the scale are read once a day, not once a cell; a walk inside the grids skips the
-    // check of each cell.
-    const auto refresh = [&](Sint64 x, Sint64 z, auto publish, auto checked)
+    // Refreshes a cell inside the grids and files it for the hook and the counts, when either
+    // takes it. The grids' rows and the scale are read once a day, not once a cell; a walk inside
+    // the grids skips the check of each cell. The captures are copies: a byte store could change
+    // a captured variable for all the compiler knows, and it would load them again every cell.
+    const auto refresh = [accumulationRows, coverageRows, width, height, &run,
+                          &filled](Sint64 x, Sint64 z, auto publish, auto checked, auto filed)
     {
         if (decltype(checked)::value &&
             ((static_cast<Uint64>(x) >= width) | (static_cast<Uint64>(z) >= height)))
@@ -277,15 +279,23 @@ void cVYRProtectionSimulator::OnNewDay(Uint32)
         const Uint32 value =
             publish(accumulationRows[static_cast<size_t>(x)][static_cast<size_t>(z)]);
         coverageRows[static_cast<size_t>(x)][static_cast<size_t>(z)] = static_cast<Uint8>(value);
-        run[filled++] = {static_cast<Sint32>(x), static_cast<Sint32>(z), value};
+        if (decltype(filed)::value)
+            run[filled++] = {static_cast<Sint32>(x), static_cast<Sint32>(z), value};
     };
-    const auto visit = [&](Sint32 wanted, auto publish)
+    const auto walk = [&](Sint32 wanted, auto publish, auto filed)
     {
         if (mCellIterator.IsWalkWithin(static_cast<Sint32>(width), static_cast<Sint32>(height)))
-            return mCellIterator.VisitCells(wanted, [&](Sint64 x, Sint64 z)
-                                            { refresh(x, z, publish, std::false_type()); });
-        return mCellIterator.VisitCells(wanted, [&](Sint64 x, Sint64 z)
-                                        { refresh(x, z, publish, std::true_type()); });
+            return mCellIterator.VisitCells(wanted, [refresh, publish, filed](Sint64 x, Sint64 z)
+                                            { refresh(x, z, publish, std::false_type(), filed); });
+        return mCellIterator.VisitCells(wanted, [refresh, publish, filed](Sint64 x, Sint64 z)
+                                        { refresh(x, z, publish, std::true_type(), filed); });
+    };
+    // Filing a cell costs about as much as refreshing it: cells nobody takes are not filed.
+    const bool filing = mbCellHooksUsed || zones.HasZones();
+    const auto visit = [&](Sint32 wanted, auto publish)
+    {
+        return filing ? walk(wanted, publish, std::true_type())
+                      : walk(wanted, publish, std::false_type());
     };
     // A scale of 1 publishes the accumulation itself, clamped: no rounding to do.
     const auto clamped = [](Sint16 accumulated)
@@ -300,7 +310,9 @@ void cVYRProtectionSimulator::OnNewDay(Uint32)
     bool cellSincePass = true;
     for (Sint32 done = 0; done < mCellsPerDay;)
     {
-        const Sint32 wanted = std::min(mCellsPerDay - done, kProtectionRunCells);
+        // Unfiled cells need no run: the day's go in one walk.
+        const Sint32 wanted =
+            filing ? std::min(mCellsPerDay - done, kProtectionRunCells) : mCellsPerDay - done;
         filled = 0;
         const Sint32 given = scale == 1.0f ? visit(wanted, clamped) : visit(wanted, scaled);
         // The run's zoned cells count, apart from the walk: it keeps its values in registers.
@@ -312,7 +324,7 @@ void cVYRProtectionSimulator::OnNewDay(Uint32)
                 if (run[i].value != 0)
                     ++mPassCoveredCells;
             }
-        if (filled > 0)
+        if (mbCellHooksUsed && filled > 0)
             CellRunCoverageRefreshed(run, filled);
         done += given;
         if (given > 0)

@@ -87,6 +87,7 @@ public:
     virtual void CellCoverageRefreshed(Sint32 x, Sint32 z, Uint32 value) = 0;
     // A run of the daily step's cells, in walk order, once they are refreshed; each goes to
     // CellCoverageRefreshed. A service whose cell hook does nothing skips the call per cell.
+    // Neither hook is called while mbCellHooksUsed is false.
     virtual void CellRunCoverageRefreshed(const VYRRefreshedCell* cells, Sint32 count);
     virtual void CoverageCycleComplete() = 0;
 
@@ -115,6 +116,8 @@ protected:
     Sint32 mCellsPerDay = 0;
     Sint32 mCellSize = 0;
     Sint32 mPassesPerCycle = 0;
+    // A service whose cell hooks do nothing clears it: the daily step then files no cells.
+    bool mbCellHooksUsed = true;
     cVYRRandomCellIterator mCellIterator;
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIVYRBudgetSimulator> mpBudgetSimulator;

@@ -89,6 +89,7 @@ void _FireDefaultCurve(cVYRPiecewiseLinearCurve& curve,
 
 cVYRFireProtectionSimulator::cVYRFireProtectionSimulator()
 {
+    mbCellHooksUsed = false;
     _FireDefaultCurve(mFundingCurve, {{0, 0}, {100, 100}, {120, 110}});
     _FireDefaultCurve(mStrikeChanceCurve, {{0, 20}, {100, 100}});
 }

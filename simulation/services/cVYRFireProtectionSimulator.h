@@ -64,9 +64,8 @@ public:
     Uint32 GetDispatchSourceType() override { return kVYRDispatchTypeFireTruck; }
     bool GetStationCoverage(cIVYROccupant* station, VYRCoverageInfo& info) override;
     void SetFirstUnitID(cIVYROccupant* station, Uint32 id) override;
+    // Does nothing: the daily step does not call it.
     void CellCoverageRefreshed(Sint32, Sint32, Uint32) override {}
-    // The cell hook does nothing: the daily runs need not reach it.
-    void CellRunCoverageRefreshed(const VYRRefreshedCell*, Sint32) override {}
     void CoverageCycleComplete() override;
 
     bool DoMessage(cIKWMessage* message) override;

@@ -142,6 +142,36 @@ protected:
         Send(kVYRMessageZurIdle, 1, 0, 1000);
         EXPECT_EQ(simulator->GetCensusStage(), 3u);
     }
+    // Starts a census at the month and walks it in slices that each stop at their first
+    // deadline test, with the step fixed (runs of 1024 / step cells), or in one slice for a step
+    // of 0.
+    void WalkCensusInSlices(Uint32 step)
+    {
+        Send(kVYRMessageZurNewMonth, 1);
+        if (!step)
+        {
+            Send(kVYRMessageZurIdle, 1, 0, 1000);
+            return;
+        }
+        VYRSetZurCyclesPerMillisecond(-1e9f);
+        for (Uint32 slices = 0; simulator->GetCensusStage() == 1 || slices == 0; ++slices)
+        {
+            ASSERT_LT(slices, 5000u) << step;
+            // Slices that test rarely would make the step grow.
+            cVYRDemandSimulator::GetCensusTuning() = {step, 0};
+            Send(kVYRMessageZurIdle, 1, 0, 5);
+        }
+        VYRSetZurCyclesPerMillisecond(1e9f);
+    }
+    // The residents and the workforce at the lowest level of each wealth.
+    void ExpectResidents(const Float32 (&residents)[3], Uint32 step)
+    {
+        for (Uint32 w = 1; w <= 3; ++w)
+        {
+            EXPECT_FLOAT_EQ(Supply(0x1001 + 16 * w), residents[w - 1]) << step << " " << w;
+            EXPECT_FLOAT_EQ(Supply(0x2101 + 16 * w), residents[w - 1]) << step << " " << w;
+        }
+    }
     Float32 Supply(Uint32 id)
     {
         simulator->PropagateDemands();
@@ -425,29 +455,43 @@ TEST_F(Census, SlicedWalksCountEveryCellOnceAsOneSliceDoes)
     for (const Uint32 step : {0u, 1u, 4u, 16u})
     {
         lots.asked = 0;
-        Send(kVYRMessageZurNewMonth, 1);
-        if (step)
-        {
-            VYRSetZurCyclesPerMillisecond(-1e9f);
-            for (Uint32 slices = 0; simulator->GetCensusStage() == 1 || slices == 0; ++slices)
-            {
-                ASSERT_LT(slices, 5000u) << step;
-                // Slices that test rarely would make the step grow.
-                cVYRDemandSimulator::GetCensusTuning() = {step, 0};
-                Send(kVYRMessageZurIdle, 1, 0, 5);
-            }
-            VYRSetZurCyclesPerMillisecond(1e9f);
-        }
-        else
-            Send(kVYRMessageZurIdle, 1, 0, 1000);
+        WalkCensusInSlices(step);
         EXPECT_EQ(simulator->GetCensusStage(), 2u) << step;
         EXPECT_EQ(lots.asked, 64u * 64u) << step;
         Send(kVYRMessageZurIdle, 1, 0, 1000);
-        for (Uint32 w = 1; w <= 3; ++w)
+        ExpectResidents(residents, step);
+    }
+}
+
+TEST_F(Census, NeighbouringLotsOfOneTypeAtOtherWealthsOrOfACollidingTypeCountEach)
+{
+    for (Uint32 key : {0x1011u, 0x1021u, 0x1031u, 0x2111u, 0x2121u, 0x2131u})
+        Counted(key);
+    // 0x640 at wealth 2 takes the same place among the known types as 0x600 at wealth 2.
+    Type(0x600, 1, 0x1010, 0);
+    buildings.buildingRecords[0x600].capacityGroups = {{{0x1010, 10}, {0x1020, 20}, {0x1030, 30}}};
+    Type(0x640, 1, 0x1020, 7);
+    const std::pair<Uint32, Uint8> lots[] = {
+        {0x600, 1}, {0x600, 1}, {0x600, 2}, {0x600, 3}, {0x640, 2}, {0x600, 2},
+        {0x640, 2}, {0x600, 2}, {0x600, 5}, {0x600, 2}, {0x640, 2}, {0x640, 2},
+    };
+    // The row once near the top and once in a later slice's rows.
+    for (const Sint32 z : {0, 40})
+        for (Sint32 x = 0; x < static_cast<Sint32>(std::size(lots)); ++x)
         {
-            EXPECT_FLOAT_EQ(Supply(0x1001 + 16 * w), residents[w - 1]) << step << " " << w;
-            EXPECT_FLOAT_EQ(Supply(0x2101 + 16 * w), residents[w - 1]) << step << " " << w;
+            for (Uint32 type : {0x1010u, 0x1020u, 0x1030u})
+                Percent(type, x, z, 100);
+            Lot(lots[x].first, x, z, lots[x].second);
         }
+    const Float32 residents[] = {2 * 20.0f, 2 * (4 * 20.0f + 4 * 7.0f), 2 * 30.0f};
+    Simulator();
+    // One slice, and slices of one run each, of 64 and of 4 cells.
+    for (const Uint32 step : {0u, 16u, 256u})
+    {
+        WalkCensusInSlices(step);
+        ASSERT_EQ(simulator->GetCensusStage(), 2u) << step;
+        Send(kVYRMessageZurIdle, 1, 0, 1000);
+        ExpectResidents(residents, step);
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <bit>
 #include <cmath>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -174,6 +177,101 @@ TEST_F(DemandSimulator, DemandsOfAnotherClassPassAndCommitAsOurOwn)
     // Every sweep commits it: the one that passes the amounts and the one that finds none.
     EXPECT_EQ(foreign.commits, 2u);
     simulator->Shutdown();
+}
+
+TEST_F(DemandSimulator, SweepsOverOurOwnDemandsGiveWhatSweepsThroughTheInterfaceGive)
+{
+    // A demand of another class in the table has every sweep go through the interface.
+    constexpr Uint32 kS2S = 0x47bb3f31, kS2N = 0x47bb3f30, kN2N = 0x47bb3f32;
+    constexpr Uint32 kSaturation = 0x47bb3f41, kSum = 0x47bb3f50;
+    struct sDefinition
+    {
+        Uint32 id;
+        std::vector<std::pair<Uint32, std::vector<Uint32>>> relations;
+    };
+    struct sCase
+    {
+        const char* name;
+        std::vector<sDefinition> definitions;
+        // Committed supply and need, then pending supply and need, by demand.
+        std::vector<std::tuple<Uint32, Float32, Float32, Float32, Float32>> start;
+    };
+    const sCase cases[] = {
+        {"back to itself before and after others",
+         {{0x7201, {{kS2S, {0x7202, 30, 0x7201, 50, 0x7202, 40}}}}, {0x7202, {}}},
+         {{0x7201, 0, 0, 10, 0}}},
+        {"supply to its own need, then need on",
+         {{0x7211, {{kS2N, {0x7211, 50}}, {kN2N, {0x7212, 100}}}}, {0x7212, {}}},
+         {{0x7211, 0, 0, 8, 2}}},
+        {"need back to itself among saturation and sums",
+         {{0x7221,
+           {{kN2N, {0x7221, 20, 0x7222, 60}}, {kSaturation, {0x7222}}, {kS2N, {0x7223, 25}}}},
+          {0x7222, {{kSaturation, {0x7221}}}},
+          {0x7223, {}},
+          {0x7224, {{kSum, {0x7222, 0x7223}}}}},
+         {{0x7221, 30, 12, 4, 9}, {0x7222, 5, 20, 0, 1}}},
+        {"several relations to one target and the smallest amounts",
+         {{0x7231, {{kS2S, {0x7232, 30, 0x7232, 70, 0x7232, 20}}, {kN2N, {0x7232, 50}}}},
+          {0x7232, {}}},
+         {{0x7231, 0, 0, 0.05f, 0.02f}}},
+        {"a cycle that settles, with a saturation and a sum in it",
+         {{0x7241, {{kS2S, {0x7242, 60}}, {kSaturation, {0x7243}}}},
+          {0x7242, {{kS2S, {0x7243, 70}}, {kS2N, {0x7241, 10}}}},
+          {0x7243, {{kS2S, {0x7241, 80}}, {kN2N, {0x7242, 90}}}},
+          {0x7244, {{kSum, {0x7241, 0x7242, 0x7243}}}}},
+         {{0x7241, 0, 0, 50, 5}, {0x7243, 3, 40, 0, 7}}},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const sDefinition& d : c.definitions)
+        {
+            cIKWPropertyHolder* set = Definition(d.id);
+            for (const auto& [relation, values] : d.relations)
+                SetPropertyUint32Array(set, relation, values);
+        }
+        // By run: every demand's figures, and the figures posted for them.
+        std::vector<std::vector<Float32>> figures;
+        std::vector<std::vector<std::pair<Uint32, Sint32>>> posted;
+        for (const bool foreign : {false, true})
+        {
+            Simulator();
+            cKWRefPtr<cIVYRDemand> inner;
+            ASSERT_TRUE(KWGetCOM()->GetClassObject(kVYRDemandCID, kVYRDemandIID, inner.AsPPVoid()));
+            inner->Init();
+            cForeignDemand other(inner);
+            other.SetDemandID(0x7fff0);
+            if (foreign)
+                ASSERT_TRUE(simulator->AddDemand(&other));
+            for (const auto& [id, supply, need, pendingSupply, pendingNeed] : c.start)
+            {
+                Demand(id).SetSupply(supply);
+                Demand(id).SetNeed(need);
+                Demand(id).AddToSupply(pendingSupply);
+                Demand(id).AddToNeed(pendingNeed);
+            }
+            Figures();
+            EXPECT_TRUE(simulator->PropagateDemands());
+            figures.emplace_back();
+            for (const sDefinition& d : c.definitions)
+            {
+                cIVYRDemand& demand = Demand(d.id);
+                for (Float32 value :
+                     {demand.GetSupply(), demand.GetNeed(), demand.GetPendingSupply(),
+                      demand.GetPendingNeed(), demand.GetValue(), demand.GetSaturation()})
+                    figures.back().push_back(value);
+            }
+            posted.emplace_back();
+            for (const auto& figure : Figures())
+                if (figure.first != 0x7fff0)
+                    posted.back().push_back(figure);
+            simulator->Shutdown();
+            app.RunShutdownCallbacks();
+        }
+        EXPECT_EQ(figures.front(), figures.back());
+        EXPECT_EQ(posted.front(), posted.back());
+        EXPECT_FALSE(posted.front().empty());
+    }
 }
 
 TEST_F(DemandSimulator, RelationsAreReadInPropertyOrderAndOddPairsAreSkipped)

@@ -541,4 +541,82 @@ TEST_F(cFireProtection, RunsOfTheDailyStepHoldTheCellsTheCellHookGets)
     EXPECT_EQ(joined, cells.hooked);
 }
 
+// Counts the calls of both cell hooks, which it may declare unused, and may do without zones.
+class cHookCountingProtection final : public cUntunedProtection
+{
+public:
+    cHookCountingProtection(bool hooksUsed, bool zoned) : mbZoned(zoned)
+    {
+        mbCellHooksUsed = hooksUsed;
+    }
+    bool StartFilled()
+    {
+        if (!Start())
+            return false;
+        if (!mbZoned)
+            mpZoneManager.Reset();
+        cIVYRZurGridSint16& accumulation = *GetAccumulationGrid();
+        for (Sint32 x = 0; x < accumulation.GetWidth(); ++x)
+            for (Sint32 z = 0; z < accumulation.GetHeight(); ++z)
+                accumulation.SetCellValue(x, z, static_cast<Sint16>(x * 13 - z * 5 - 40));
+        return true;
+    }
+    void CellRunCoverageRefreshed(const VYRRefreshedCell* cells, Sint32 count) override
+    {
+        ++runCalls;
+        cUntunedProtection::CellRunCoverageRefreshed(cells, count);
+    }
+    void CellCoverageRefreshed(Sint32, Sint32, Uint32) override { ++cellCalls; }
+
+    Uint32 runCalls = 0;
+    Uint32 cellCalls = 0;
+
+private:
+    bool mbZoned;
+};
+
+TEST_F(cFireProtection, UnusedCellHooksChangeNeitherTheGridNorThePassCounts)
+{
+    // Zoned cells here and there, so that the counts see covered and uncovered cells.
+    cIVYRZurGridSint8* zones = Manager().GetZoneGrid();
+    ASSERT_NE(zones, nullptr);
+    for (Sint32 x = 0; x < 64; x += 3)
+        zones->SetCellValue(x, (x * 7) % 64, 1);
+    for (const bool zoned : {true, false})
+    {
+        // What each service left: its coverage grid, average and covered fraction.
+        std::vector<std::tuple<std::vector<Uint8>, Float32, Float32>> results;
+        for (const bool hooksUsed : {true, false})
+        {
+            cHookCountingProtection service(hooksUsed, zoned);
+            std::srand(9);
+            ASSERT_TRUE(service.StartFilled());
+            // Past the end of the first pass, whose counts are then published.
+            for (Uint32 day = 1; day <= 60; ++day)
+                service.OnNewDay(day);
+            EXPECT_EQ(service.cycles, 1u) << zoned << hooksUsed;
+            EXPECT_EQ(service.cellCalls > 0, hooksUsed) << zoned;
+            EXPECT_EQ(service.runCalls > 0, hooksUsed) << zoned;
+            const cIVYRZurGridUint8& coverage = *service.GetCoverageGrid();
+            std::vector<Uint8> cells;
+            for (Sint32 x = 0; x < coverage.GetWidth(); ++x)
+                for (Sint32 z = 0; z < coverage.GetHeight(); ++z)
+                    cells.push_back(coverage.GetCellValue(x, z));
+            results.emplace_back(cells, service.GetAverageCoverage(),
+                                 *service.GetCoveredFractionPointer());
+            service.Stop();
+        }
+        const auto& [cells, average, covered] = results.front();
+        EXPECT_NE(std::count(cells.begin(), cells.end(), 0), 0) << zoned;
+        EXPECT_NE(std::count(cells.begin(), cells.end(), 255), 0) << zoned;
+        if (zoned)
+        {
+            EXPECT_GT(covered, 0.0f);
+            EXPECT_LT(covered, 1.0f);
+            EXPECT_GT(average, 0.0f);
+        }
+        EXPECT_EQ(results.back(), results.front()) << zoned;
+    }
+}
+
 } // namespace
