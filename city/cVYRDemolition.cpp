@@ -758,11 +758,22 @@ bool cVYRDemolition::DemolishLots(bool execute, const cVYRLotRefList* lots, Uint
     };
     KWRect area = rectOf(lots->front());
     for (const cKWRefPtr<cIVYRLot>& lot : *lots)
-        KWUnionRects(area, area, rectOf(lot));
+    {
+        const KWRect rect = rectOf(lot);
+        area = {std::min(area.left, rect.left), std::min(area.top, rect.top),
+                std::max(area.right, rect.right), std::max(area.bottom, rect.bottom)};
+    }
     cPXRectBitGrid cells(area, false);
+    // Every lot lies inside the area, so that its cells are set where they are.
     for (const cKWRefPtr<cIVYRLot>& lot : *lots)
         if (lot->HasBuilding())
-            cells.SetRect(rectOf(lot), true);
+        {
+            const KWRect rect = rectOf(lot);
+            for (Sint32 x = rect.left; x <= rect.right; ++x)
+                for (Sint32 z = rect.top; z <= rect.bottom; ++z)
+                    cells.SetAtOffset(static_cast<Uint32>(x - area.left),
+                                      static_cast<Uint32>(z - area.top), true);
+        }
     return DemolishCells(execute, &cells, mode, flags | kLotDriven, rezone, extraFilter, totalCost,
                          demolished, nullptr, 0, 0);
 }

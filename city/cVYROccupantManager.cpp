@@ -952,46 +952,51 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
     // one keeps its box and spans the cells between its corners.
     const Sint32 lastX = std::max(mCellCount[0], 1) - 1;
     const Sint32 lastZ = std::max(mCellCount[1], 1) - 1;
-    // Clamped as they are met rather than copied, as every page a query touches first costs.
-    const auto cellsOf = [&](std::size_t i) -> KWRect
+    // What the walk asks of a rectangle for every occupant it meets, worked out once: the cells
+    // it spans, the box of its own query and the sectors of that query's range.
+    struct sFind
     {
-        return {_Clamp(rects[i].left, 0, lastX), _Clamp(rects[i].top, 0, lastZ),
-                _Clamp(rects[i].right, 0, lastX), _Clamp(rects[i].bottom, 0, lastZ)};
+        KWRect span;
+        Float32 minimum[2];
+        Float32 maximum[2];
+        Uint8 sectors[4];
     };
-    const auto spanOf = [](const KWRect& rect) -> KWRect
-    {
-        return {std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
-                std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)};
-    };
+    std::vector<sFind> finds(rects.size());
     KWRect all = {lastX, lastZ, 0, 0};
     for (std::size_t i = 0; i < rects.size(); ++i)
     {
-        const KWRect span = spanOf(cellsOf(i));
-        all = {std::min(all.left, span.left), std::min(all.top, span.top),
-               std::max(all.right, span.right), std::max(all.bottom, span.bottom)};
+        const KWRect cell = {_Clamp(rects[i].left, 0, lastX), _Clamp(rects[i].top, 0, lastZ),
+                             _Clamp(rects[i].right, 0, lastX), _Clamp(rects[i].bottom, 0, lastZ)};
+        sFind& find = finds[i];
+        find.span = {std::min(cell.left, cell.right), std::min(cell.top, cell.bottom),
+                     std::max(cell.left, cell.right), std::max(cell.top, cell.bottom)};
+        find.minimum[0] = _CellEdge(cell.left, 0) + kManagerQueryCellInset;
+        find.minimum[1] = _CellEdge(cell.top, 0) + kManagerQueryCellInset;
+        find.maximum[0] = _CellEdge(cell.right, 1) - kManagerQueryCellInset;
+        find.maximum[1] = _CellEdge(cell.bottom, 1) - kManagerQueryCellInset;
+        find.sectors[0] = _GridSector(find.minimum[0]);
+        find.sectors[1] = _GridSector(find.minimum[1]);
+        find.sectors[2] = _GridSector(find.maximum[0]);
+        find.sectors[3] = _GridSector(find.maximum[1]);
+        all = {std::min(all.left, find.span.left), std::min(all.top, find.span.top),
+               std::max(all.right, find.span.right), std::max(all.bottom, find.span.bottom)};
     }
     // The rectangles over each cell of the whole range, grouped by cell: a cell's count, then
     // its end, then, filled from the back, its start.
     const Sint32 depth = all.bottom - all.top + 1;
     const auto slot = [&](Sint32 x, Sint32 z) { return (x - all.left) * depth + (z - all.top); };
     std::vector<Uint32> first(static_cast<std::size_t>((all.right - all.left + 1) * depth) + 1, 0);
-    for (std::size_t i = 0; i < rects.size(); ++i)
-    {
-        const KWRect span = spanOf(cellsOf(i));
-        for (Sint32 x = span.left; x <= span.right; ++x)
-            for (Sint32 z = span.top; z <= span.bottom; ++z)
+    for (const sFind& find : finds)
+        for (Sint32 x = find.span.left; x <= find.span.right; ++x)
+            for (Sint32 z = find.span.top; z <= find.span.bottom; ++z)
                 ++first[slot(x, z)];
-    }
     for (std::size_t i = 1; i < first.size(); ++i)
         first[i] += first[i - 1];
     std::vector<Uint32> members(first.back());
     for (std::size_t i = rects.size(); i-- > 0;)
-    {
-        const KWRect span = spanOf(cellsOf(i));
-        for (Sint32 x = span.left; x <= span.right; ++x)
-            for (Sint32 z = span.top; z <= span.bottom; ++z)
+        for (Sint32 x = finds[i].span.left; x <= finds[i].span.right; ++x)
+            for (Sint32 z = finds[i].span.top; z <= finds[i].span.bottom; ++z)
                 members[--first[slot(x, z)]] = static_cast<Uint32>(i);
-    }
     const auto cellOf = [](Float32 w, Sint32 low, Sint32 high)
     {
         return static_cast<Sint32>(
@@ -999,16 +1004,11 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
     };
     const Float32 lowest[3] = {_CellEdge(all.left, 0), -kHuge, _CellEdge(all.top, 0)};
     const Float32 highest[3] = {_CellEdge(all.right, 1), kHuge, _CellEdge(all.bottom, 1)};
-    // The box of a rectangle already clamped to the city, as its own query builds it; worked
-    // out here as the walks ask for it for every occupant they meet.
-    const auto boxOf = [](const KWRect& rect) -> sBox
-    {
-        return {{_CellEdge(rect.left, 0) + kManagerQueryCellInset, -kHuge,
-                 _CellEdge(rect.top, 0) + kManagerQueryCellInset},
-                {_CellEdge(rect.right, 1) - kManagerQueryCellInset, kHuge,
-                 _CellEdge(rect.bottom, 1) - kManagerQueryCellInset}};
-    };
-    const sSectorRange range = _BoxSectors(boxOf(all));
+    const sSectorRange range =
+        _BoxSectors({{_CellEdge(all.left, 0) + kManagerQueryCellInset, -kHuge,
+                      _CellEdge(all.top, 0) + kManagerQueryCellInset},
+                     {_CellEdge(all.right, 1) - kManagerQueryCellInset, kHuge,
+                      _CellEdge(all.bottom, 1) - kManagerQueryCellInset}});
     // Each rectangle's own query meets an occupant first in the first sector of its range that
     // the occupant is filed in. One walk lists the finds in its order with their rectangles;
     // they are then moved in place to be grouped by rectangle.
@@ -1051,20 +1051,22 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                                  member < first[slot(cx, cz) + 1]; ++member)
                             {
                                 const Uint32 index = members[member];
-                                const KWRect cell = cellsOf(index);
-                                const KWRect span = spanOf(cell);
+                                const sFind& find = finds[index];
                                 // Once per rectangle, at the first of its cells the box covers.
-                                if (std::max(cx0, span.left) != cx || std::max(cz0, span.top) != cz)
+                                if (std::max(cx0, find.span.left) != cx ||
+                                    std::max(cz0, find.span.top) != cz)
                                     continue;
-                                const sBox box = boxOf(cell);
-                                if (!_BoxesOverlap(low, high, box.minimum, box.maximum))
+                                const Float32 minimum[3] = {find.minimum[0], -kHuge,
+                                                            find.minimum[1]};
+                                const Float32 maximum[3] = {find.maximum[0], kHuge,
+                                                            find.maximum[1]};
+                                if (!_BoxesOverlap(low, high, minimum, maximum))
                                     continue;
                                 // Only a sector of the rectangle's own range counts; a box
                                 // inverted across sectors has none.
-                                const sSectorRange own = _BoxSectors(box);
-                                if (x > own.x1 || z > own.z1 ||
-                                    std::max<Sint32>(bucket[0], own.x0) != x ||
-                                    std::max<Sint32>(bucket[1], own.z0) != z)
+                                if (x > find.sectors[2] || z > find.sectors[3] ||
+                                    std::max<Sint32>(bucket[0], find.sectors[0]) != x ||
+                                    std::max<Sint32>(bucket[1], find.sectors[1]) != z)
                                     continue;
                                 report(index, occupant);
                             }
