@@ -997,11 +997,9 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
         for (Sint32 x = finds[i].span.left; x <= finds[i].span.right; ++x)
             for (Sint32 z = finds[i].span.top; z <= finds[i].span.bottom; ++z)
                 members[--first[slot(x, z)]] = static_cast<Uint32>(i);
+    // The range's cells are not negative, so that truncating the clamped cell floors it.
     const auto cellOf = [](Float32 w, Sint32 low, Sint32 high)
-    {
-        return static_cast<Sint32>(
-            std::clamp(std::floor(w * kInverseCell), Float32(low), Float32(high)));
-    };
+    { return static_cast<Sint32>(std::clamp(w * kInverseCell, Float32(low), Float32(high))); };
     const Float32 lowest[3] = {_CellEdge(all.left, 0), -kHuge, _CellEdge(all.top, 0)};
     const Float32 highest[3] = {_CellEdge(all.right, 1), kHuge, _CellEdge(all.bottom, 1)};
     const sSectorRange range =
@@ -1043,8 +1041,15 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                         occupant->GetBucketRect(bucket);
                     const Sint32 cx0 = cellOf(std::min(low[0], high[0]), all.left, all.right);
                     const Sint32 cz0 = cellOf(std::min(low[2], high[2]), all.top, all.bottom);
-                    const Sint32 cx1 = cellOf(std::max(low[0], high[0]), all.left, all.right);
-                    const Sint32 cz1 = cellOf(std::max(low[2], high[2]), all.top, all.bottom);
+                    Sint32 cx1 = cellOf(std::max(low[0], high[0]), all.left, all.right);
+                    Sint32 cz1 = cellOf(std::max(low[2], high[2]), all.top, all.bottom);
+                    // A rectangle first met in a far cell whose near edge the box does not
+                    // pass cannot overlap it: a box that ends on a cell edge skips the cells
+                    // beyond it.
+                    while (cx1 > cx0 && !(_CellEdge(cx1, 0) + kManagerQueryCellInset < high[0]))
+                        --cx1;
+                    while (cz1 > cz0 && !(_CellEdge(cz1, 0) + kManagerQueryCellInset < high[2]))
+                        --cz1;
                     for (Sint32 cx = cx0; cx <= cx1; ++cx)
                         for (Sint32 cz = cz0; cz <= cz1; ++cz)
                             for (Uint32 member = first[slot(cx, cz)];
