@@ -400,7 +400,9 @@ bool cVYROccupantManager::RemoveOccupant(cIVYROccupant* occupant, bool shutDown,
 {
     if (!occupant)
         return false;
-    cKWRefPtr<cIVYROccupant> hold(occupant);
+    // Keeps the occupant alive to the end: the grid's reference when the grid held it, else one
+    // of its own.
+    cKWRefPtr<cIVYROccupant> hold;
     bool removed = false;
     if (occupant->TestFlags(kVYROccupantFlagFiled))
     {
@@ -416,9 +418,11 @@ bool cVYROccupantManager::RemoveOccupant(cIVYROccupant* occupant, bool shutDown,
         {
             occupant->PostOccupantMessage(kVYRMessageRemoveOccupant, data);
             occupant->ClearFlags(kVYROccupantFlagFiled);
-            occupant->Release();
+            hold.Attach(occupant);
         }
     }
+    if (!removed)
+        hold = occupant;
     if (shutDown)
         occupant->Shutdown();
     return removed;
