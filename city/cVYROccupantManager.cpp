@@ -582,11 +582,11 @@ bool cVYROccupantManager::ContainsOccupant(cIVYROccupant* occupant, bool searchA
 }
 
 template <typename tTest>
-bool cVYROccupantManager::_FindFirst(cIVYROccupant** out, const sSectorRange& range,
-                                     cIVYROccupantFilter* filter, tTest test)
+cIVYROccupant* cVYROccupantManager::_FindFirst(const sSectorRange& range,
+                                               cIVYROccupantFilter* filter, tTest test)
 {
-    if (!mbInitialized || !out)
-        return false;
+    if (!mbInitialized)
+        return nullptr;
     for (Sint32 x = range.x0; x <= range.x1; ++x)
         for (Sint32 z = range.z0; z <= range.z1; ++z)
             if (const cSector* sector = _GetSector(x, z, false))
@@ -594,13 +594,25 @@ bool cVYROccupantManager::_FindFirst(cIVYROccupant** out, const sSectorRange& ra
                 {
                     cIVYROccupant* occupant = _Occupant(entry);
                     if (_Accepts(filter, occupant) && test(occupant))
-                    {
-                        occupant->AddRef();
-                        *out = occupant;
-                        return true;
-                    }
+                        return occupant;
                 }
-    return false;
+    return nullptr;
+}
+
+template <typename tTest>
+bool cVYROccupantManager::_FindFirst(cIVYROccupant** out, const sSectorRange& range,
+                                     cIVYROccupantFilter* filter, tTest test)
+{
+    return out && _HandOut(out, _FindFirst(range, filter, test));
+}
+
+bool cVYROccupantManager::_HandOut(cIVYROccupant** out, cIVYROccupant* found)
+{
+    if (!found)
+        return false;
+    found->AddRef();
+    *out = found;
+    return true;
 }
 
 bool cVYROccupantManager::GetOccupantAtPoint(cIVYROccupant** out, Float32 x, Float32 z,
@@ -696,8 +708,14 @@ bool cVYROccupantManager::GetOccupantInCellRect(cIVYROccupant** out, const Sint3
                                                 const Sint32* maximum, cIVYROccupantFilter* filter)
 {
     cPXCriticalSectionLock lock(mLock);
+    return out && _HandOut(out, _FindInCellRect(minimum, maximum, filter));
+}
+
+cIVYROccupant* cVYROccupantManager::_FindInCellRect(const Sint32* minimum, const Sint32* maximum,
+                                                    cIVYROccupantFilter* filter)
+{
     const sBox box = _CellRectBox(minimum, maximum);
-    return _FindFirst(out, _BoxSectors(box), filter,
+    return _FindFirst(_BoxSectors(box), filter,
                       [&](cIVYROccupant* occupant)
                       { return _Overlaps(occupant, box.minimum, box.maximum); });
 }
@@ -706,7 +724,14 @@ bool cVYROccupantManager::GetOccupantInCellRectOfType(cIVYROccupant** out, const
                                                       const Sint32* maximum, Uint32 type)
 {
     cPXCriticalSectionLock lock(mLock);
-    return mbInitialized && GetOccupantInCellRect(out, minimum, maximum, _TypeFilter(type));
+    return out && _HandOut(out, FindOccupantInCellRectOfType(minimum, maximum, type));
+}
+
+cIVYROccupant* cVYROccupantManager::FindOccupantInCellRectOfType(const Sint32* minimum,
+                                                                 const Sint32* maximum, Uint32 type)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mbInitialized ? _FindInCellRect(minimum, maximum, _TypeFilter(type)) : nullptr;
 }
 
 cVYROccupantManager::sBox cVYROccupantManager::_DefaultBox(const Float32* minimum,

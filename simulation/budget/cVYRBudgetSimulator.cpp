@@ -557,13 +557,13 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             lot->GetCellRect(x1, z1, x2, z2);
             // The lot's building as the lot finds it, asked of the occupant manager directly:
             // only its properties are read, and the building interface would take and drop a
-            // second reference for every lot.
+            // reference for every lot. None is counted here either: the manager holds the
+            // building, and nothing is filed or removed while taxes are worked out.
             const Sint32 minimum[2] = {x1, z1};
             const Sint32 maximum[2] = {x2, z2};
-            cKWRefPtr<cIVYROccupant> building;
-            if (!occupants->GetOccupantInCellRectOfType(building.AsOutParam(), minimum, maximum,
-                                                        kVYROccupantTypeBuilding) ||
-                !building)
+            cIVYROccupant* const building =
+                occupants->FindOccupantInCellRectOfType(minimum, maximum, kVYROccupantTypeBuilding);
+            if (!building)
                 continue;
             Sint64 value = 0;
             GetPropertySint64(building->GetPropertyHolder(), kBudgetBuildingValueProperty, value);

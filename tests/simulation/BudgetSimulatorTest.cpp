@@ -353,15 +353,11 @@ public:
 class cLotBuildings : public cVYROccupantManager
 {
 public:
-    bool GetOccupantInCellRectOfType(cIVYROccupant** out, const Sint32* minimum, const Sint32*,
-                                     Uint32) override
+    cIVYROccupant* FindOccupantInCellRectOfType(const Sint32* minimum, const Sint32*,
+                                                Uint32) override
     {
         const auto it = buildings.find({minimum[0], minimum[1]});
-        if (it == buildings.end())
-            return false;
-        *out = static_cast<cIVYROccupant*>(it->second.get());
-        (*out)->AddRef();
-        return true;
+        return it != buildings.end() ? it->second.get() : nullptr;
     }
     std::map<std::pair<Sint32, Sint32>, cKWRefPtr<cVYRBuildingOccupant>> buildings;
 };
