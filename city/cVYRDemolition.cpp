@@ -241,6 +241,16 @@ void _SortByAddress(std::vector<tItem>& items)
     }
 }
 
+// The demolition's passes meet occupants and lots that lie apart in memory: each asks for the
+// memory of the objects a few turns ahead, so that the waits overlap.
+constexpr std::size_t kDemolitionAhead = 4;
+
+void _DemolitionPrefetch(const void* object)
+{
+    __builtin_prefetch(object);
+    __builtin_prefetch(static_cast<const char*>(object) + 64);
+}
+
 // The lot's building as the lot finds it: the first building occupant over its cells.
 cIVYRBuildingOccupant* _DemolitionLotBuilding(cIVYRLot* lot,
                                               std::span<const cKWRefPtr<cIVYROccupant>> near)
@@ -637,6 +647,12 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
         taken.reserve(met.size());
         for (std::size_t i = 0; i < met.size(); ++i)
         {
+            if (const std::size_t ahead = i + kDemolitionAhead; ahead < met.size())
+            {
+                _DemolitionPrefetch(met[ahead]);
+                for (Uint32 k = starts[ahead]; k < starts[ahead + 1]; ++k)
+                    _DemolitionPrefetch(near[k].get());
+            }
             const std::span<cKWRefPtr<cIVYROccupant>> lotNear(near.data() + starts[i],
                                                               starts[i + 1] - starts[i]);
             if (!_TakeLot(met[i], lotNear, mode, set, taken))
@@ -658,10 +674,12 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     std::vector<cKWRefPtr<cIVYROccupant>> released;
     // The network pieces and power poles of the set, for the network manager at the end.
     std::vector<cKWRefPtr<cIVYROccupant>> networked;
-    for (cKWRefPtr<cIVYROccupant>& entry : set)
+    for (std::size_t i = 0; i < set.size(); ++i)
     {
+        if (i + kDemolitionAhead < set.size())
+            _DemolitionPrefetch(set[i + kDemolitionAhead].get());
         // Let go at the end of its turn, while its memory is at hand.
-        const cKWRefPtr<cIVYROccupant> occupant = std::move(entry);
+        const cKWRefPtr<cIVYROccupant> occupant = std::move(set[i]);
         if (execute)
         {
             const Uint32 type = occupant->GetOccupantType();
