@@ -473,16 +473,10 @@ public:
 class cBudgetBenchOccupants : public cVYROccupantManager
 {
 public:
-    bool GetOccupantInCellRectOfType(cIVYROccupant** out, const Sint32* minimum, const Sint32*,
-                                     Uint32) override
+    cIVYROccupant* FindOccupantInCellRectOfType(const Sint32* minimum, const Sint32*,
+                                                Uint32) override
     {
-        cVYRBuildingOccupant* building =
-            buildings[static_cast<size_t>(minimum[0]) * kBudgetBenchCells + minimum[1]].get();
-        if (!building)
-            return false;
-        *out = static_cast<cIVYROccupant*>(building);
-        (*out)->AddRef();
-        return true;
+        return buildings[static_cast<size_t>(minimum[0]) * kBudgetBenchCells + minimum[1]].get();
     }
     std::vector<cKWRefPtr<cVYRBuildingOccupant>> buildings =
         std::vector<cKWRefPtr<cVYRBuildingOccupant>>(kBudgetBenchCells * kBudgetBenchCells);

@@ -2,7 +2,11 @@
 
 #include "city/cIVYROccupant.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWProperty.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "util/cKWVariant.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -35,10 +39,22 @@ bool VYRAnswersInterface(cIVYROccupant* occupant, Uint32 iid)
     return true;
 }
 
-bool VYRIsInUndergroundGroup(cIVYROccupant* occupant)
+std::span<const Uint32> VYRGetOccupantGroups(cIVYROccupant* occupant)
 {
-    for (Uint32 group : kUndergroundGroups)
-        if (occupant->IsInGroup(group))
+    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+    const cIKWProperty* property =
+        properties ? properties->GetProperty(kVYROccupantGroupsProperty) : nullptr;
+    const cKWVariant* value = property ? property->GetPropertyValue() : nullptr;
+    if (!value || value->GetType() != (cKWVariant::kTypeArray | cKWVariant::kTypeUint32))
+        return {};
+    return {static_cast<const Uint32*>(value->GetArrayData()), value->GetCount()};
+}
+
+bool VYRIsInUndergroundGroup(std::span<const Uint32> groups)
+{
+    for (Uint32 group : groups)
+        if (std::find(std::begin(kUndergroundGroups), std::end(kUndergroundGroups), group) !=
+            std::end(kUndergroundGroups))
             return true;
     return false;
 }
@@ -52,7 +68,8 @@ Uint32 VYRGetOccupantViewLevel(cIVYROccupant* occupant)
         (properties && properties->HasProperty(kPlumbingProperty)))
         level = kVYRViewLevelPlumbing;
     if (VYRAnswersInterface(occupant, kSubwayOccupantID) ||
-        VYRAnswersInterface(occupant, kSubwayKindID) || VYRIsInUndergroundGroup(occupant))
+        VYRAnswersInterface(occupant, kSubwayKindID) ||
+        VYRIsInUndergroundGroup(VYRGetOccupantGroups(occupant)))
         level = kVYRViewLevelSubway;
     if (properties && properties->HasProperty(kSubwayProperty))
         return kVYRViewLevelSubway;

@@ -2,6 +2,9 @@
 
 #include "util/PXTypes.h"
 
+#include <algorithm>
+#include <span>
+
 class cIVYROccupant;
 
 // The view levels of occupants.
@@ -11,7 +14,15 @@ constexpr Uint32 kVYRViewLevelPlumbing = 3;
 
 // Whether the occupant answers the interface id; the interface is released at once.
 bool VYRAnswersInterface(cIVYROccupant* occupant, Uint32 iid);
-// Whether the occupant is in one of the groups of the underground layers.
-bool VYRIsInUndergroundGroup(cIVYROccupant* occupant);
+// The occupant's groups as IsInGroup finds them: the groups property through its property set,
+// its own, then its exemplar's. Read once by tests of several groups, which use it at once.
+std::span<const Uint32> VYRGetOccupantGroups(cIVYROccupant* occupant);
+// Whether the groups hold the group.
+inline bool VYRHoldsGroup(std::span<const Uint32> groups, Uint32 group)
+{
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+// Whether one of the groups is a group of the underground layers.
+bool VYRIsInUndergroundGroup(std::span<const Uint32> groups);
 // The level on which the occupant is shown: surface, subway or plumbing.
 Uint32 VYRGetOccupantViewLevel(cIVYROccupant* occupant);

@@ -77,6 +77,11 @@ public:
                                        const Sint32* maximum, cIVYROccupantFilter* filter) = 0;
     virtual bool GetOccupantInCellRectOfType(cIVYROccupant** out, const Sint32* minimum,
                                              const Sint32* maximum, Uint32 type) = 0;
+    // What GetOccupantInCellRectOfType finds, without a reference: the manager's own keeps the
+    // occupant alive while it stays filed, so that a caller that files and removes nothing
+    // while it reads the occupant need not count one. Null when there is none.
+    virtual cIVYROccupant* FindOccupantInCellRectOfType(const Sint32* minimum,
+                                                        const Sint32* maximum, Uint32 type) = 0;
 
     // The occupants whose boxes overlap the box strictly; null corners span the city's area at
     // every height.

@@ -24,9 +24,15 @@ cIKWUnknown* cVYRDefaultOccupantFilter::Create()
 
 bool cVYRDefaultOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
 {
+    return IsIncludedGivenGroups(occupant, VYRIsInUndergroundGroup(VYRGetOccupantGroups(occupant)));
+}
+
+bool cVYRDefaultOccupantFilter::IsIncludedGivenGroups(cIVYROccupant* occupant,
+                                                      bool inUndergroundGroup)
+{
     const bool underground = VYRAnswersInterface(occupant, kUndergroundOccupantID);
     const bool undergroundKind = VYRAnswersInterface(occupant, kUndergroundKindID);
-    if (VYRIsInUndergroundGroup(occupant) || underground || undergroundKind)
+    if (inUndergroundGroup || underground || undergroundKind)
         return false;
     return IsPropertyHolderIncluded(occupant->GetPropertyHolder());
 }

@@ -19,4 +19,9 @@ public:
     bool Write(cIKWWriteStream& stream) override;
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRDefaultOccupantFilterCID; }
+
+protected:
+    // The test for an occupant whose groups were read already: whether one of them is a group
+    // of the underground layers.
+    bool IsIncludedGivenGroups(cIVYROccupant* occupant, bool inUndergroundGroup);
 };

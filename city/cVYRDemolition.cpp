@@ -32,7 +32,10 @@
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -171,7 +174,7 @@ void _DemolitionAnnounce(cIVYROccupant* occupant)
 
 // The network pieces of the set that the city still holds go to the network manager in one list;
 // its power poles go at once.
-void _DemolitionNetworkOccupants(const std::vector<cIVYROccupant*>& set,
+void _DemolitionNetworkOccupants(std::span<const cKWRefPtr<cIVYROccupant>> set,
                                  cIVYROccupantManager* occupants)
 {
     std::vector<cIVYROccupant*> pieces;
@@ -192,6 +195,60 @@ void _DemolitionNetworkOccupants(const std::vector<cIVYROccupant*>& set,
     cIVYRNetworkManager* networks = VYRGetNetworkManager();
     if (networks && !pieces.empty())
         networks->DemolishPieces(pieces);
+}
+
+// Sorts the pointers by address in a few counting passes: only the bits in which they differ
+// are read, eleven a pass, so that a city's worth of occupants takes two or three passes where a
+// comparison sort takes a dozen levels of branches.
+template <typename tItem>
+void _SortByAddress(std::vector<tItem>& items)
+{
+    constexpr unsigned kDigitBits = 11;
+    constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+    if (items.size() < kDigits / 8)
+    {
+        std::sort(items.begin(), items.end());
+        return;
+    }
+    const auto address = [](const tItem& item)
+    { return reinterpret_cast<std::uintptr_t>(static_cast<const void*>(&*item)); };
+    std::uintptr_t lowest = address(items.front());
+    for (const tItem& item : items)
+        lowest = std::min(lowest, address(item));
+    // Offsets from the lowest address carry the differing bits, the alignment's zeros below.
+    std::uintptr_t spread = 0;
+    for (const tItem& item : items)
+        spread |= address(item) - lowest;
+    if (spread == 0)
+        return;
+    std::vector<tItem> scratch(items.size());
+    std::vector<Uint32> counts(kDigits);
+    constexpr unsigned kBits = std::numeric_limits<std::uintptr_t>::digits;
+    for (unsigned shift = static_cast<unsigned>(std::countr_zero(spread));
+         shift < kBits && (spread >> shift) != 0; shift += kDigitBits)
+    {
+        std::fill(counts.begin(), counts.end(), 0);
+        const auto digit = [&](const tItem& item)
+        { return ((address(item) - lowest) >> shift) & (kDigits - 1); };
+        for (const tItem& item : items)
+            ++counts[digit(item)];
+        Uint32 start = 0;
+        for (Uint32& count : counts)
+            start += std::exchange(count, start);
+        for (tItem& item : items)
+            scratch[counts[digit(item)]++] = std::move(item);
+        items.swap(scratch);
+    }
+}
+
+// The demolition's passes meet occupants and lots that lie apart in memory: each asks for the
+// memory of the objects a few turns ahead, so that the waits overlap.
+constexpr std::size_t kDemolitionAhead = 4;
+
+void _DemolitionPrefetch(const void* object)
+{
+    __builtin_prefetch(object);
+    __builtin_prefetch(static_cast<const char*>(object) + 64);
 }
 
 // The lot's building as the lot finds it: the first building occupant over its cells.
@@ -380,7 +437,10 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
             price = piece->GetOwnerValue();
             result = true;
             if (execute && !keepNetworkBatch)
-                _DemolitionNetworkOccupants({occupant}, mpOccupantManager);
+            {
+                const cKWRefPtr<cIVYROccupant> alone(occupant);
+                _DemolitionNetworkOccupants({&alone, 1}, mpOccupantManager);
+            }
             break;
         }
         default:
@@ -413,7 +473,7 @@ bool cVYRDemolition::_DemolishPole(cIVYRPowerPoleOccupant& pole,
 }
 
 void cVYRDemolition::_CollectCells(const cPXRectBitGrid& cells, const KWRect& area, Uint32 flags,
-                                   cVYROccupantRefList& held, std::vector<cIVYROccupant*>& set)
+                                   std::vector<cKWRefPtr<cIVYROccupant>>& set)
 {
     // One query over the area stands for one per cell: an occupant belongs to every set cell
     // whose edges, inclusive, hold its position.
@@ -422,23 +482,24 @@ void cVYRDemolition::_CollectCells(const cPXRectBitGrid& cells, const KWRect& ar
     mpFilter->rectMaxX = (area.right + 1) * kDemolitionCellSize;
     mpFilter->rectMinZ = area.top * kDemolitionCellSize;
     mpFilter->rectMaxZ = (area.bottom + 1) * kDemolitionCellSize;
-    const Sint32 minimum[2] = {area.left, area.top};
-    const Sint32 maximum[2] = {area.right, area.bottom};
     cVYRDemolitionCellFilter belongs(
         cells, area, (flags & kLotDriven) != 0,
         VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager), *mpFilter);
     belongs.AddRef();
-    cVYROccupantRefList found;
-    mpOccupantManager->GetOccupantsInCellRect(found, minimum, maximum, &belongs, 0xffffffffu);
+    const Sint32 minimum[2] = {area.left, area.top};
+    const Sint32 maximum[2] = {area.right, area.bottom};
+    mpOccupantManager->ForEachOccupantInCellRect(
+        [](cIVYROccupant* occupant, void* into)
+        {
+            static_cast<std::vector<cKWRefPtr<cIVYROccupant>>*>(into)->emplace_back(occupant);
+            return true;
+        },
+        &set, minimum, maximum, &belongs);
     mpFilter->rectEnabled = false;
-    set.reserve(set.size() + found.size());
-    for (cIVYROccupant* occupant : found)
-        set.push_back(occupant);
-    held.splice(held.end(), found);
 }
 
-bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccupant>> near,
-                              Uint32 mode, std::vector<cIVYROccupant*>& set, cVYRLotRefList& taken)
+bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<cKWRefPtr<cIVYROccupant>> near, Uint32 mode,
+                              std::vector<cKWRefPtr<cIVYROccupant>>& set, cVYRLotRefList& taken)
 {
     // The building, once it passed the filter with the view in place, passes without it too.
     cIVYROccupant* passed = nullptr;
@@ -476,8 +537,9 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccu
     // The lot filter's realistic test, when its flags are the demolition filter's, is the
     // demolition filter's first step, which the building has taken already.
     const bool pastRealistic = mpFilter->HasPlainNarrowing();
-    for (cIVYROccupant* occupant : near)
+    for (cKWRefPtr<cIVYROccupant>& entry : near)
     {
+        cIVYROccupant* const occupant = entry;
         if (occupant == passed && pastRealistic
                 ? !passedRealistic || !onLot->IsPositionIncluded(occupant)
                 : !onLot->IsOccupantIncluded(occupant))
@@ -492,7 +554,7 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccu
             break;
         }
         if (included && (occupant == passed || !view || view->IsOccupantIncluded(occupant)))
-            set.push_back(occupant);
+            set.push_back(std::move(entry));
     }
     mpFilter->viewFilter = std::move(view);
     if (accepted)
@@ -521,10 +583,9 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     const KWRect area{std::max<Sint32>(rect.left, 0), std::max<Sint32>(rect.top, 0),
                       std::min<Sint32>(rect.right, mCellsX - 1),
                       std::min<Sint32>(rect.bottom, mCellsZ - 1)};
-    // The lists hold the references of the occupants in the set.
-    cVYROccupantRefList held;
+    // The set holds the references of its occupants.
     std::vector<cKWRefPtr<cIVYROccupant>> near;
-    std::vector<cIVYROccupant*> set;
+    std::vector<cKWRefPtr<cIVYROccupant>> set;
     cVYRLotRefList taken;
     auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     if (area.left <= area.right && area.top <= area.bottom && mpOccupantManager)
@@ -553,7 +614,7 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
         // below are made, which take up its room.
         {
             std::vector<cIVYRLot*> sorted(met);
-            std::sort(sorted.begin(), sorted.end());
+            _SortByAddress(sorted);
             if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
             {
                 std::vector<bool> seen(sorted.size());
@@ -585,24 +646,46 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
         set.reserve(near.size());
         taken.reserve(met.size());
         for (std::size_t i = 0; i < met.size(); ++i)
-            if (!_TakeLot(met[i],
-                          std::span<const cKWRefPtr<cIVYROccupant>>(near.data() + starts[i],
-                                                                    starts[i + 1] - starts[i]),
-                          mode, set, taken))
+        {
+            if (const std::size_t ahead = i + kDemolitionAhead; ahead < met.size())
+            {
+                _DemolitionPrefetch(met[ahead]);
+                for (Uint32 k = starts[ahead]; k < starts[ahead + 1]; ++k)
+                    _DemolitionPrefetch(near[k].get());
+            }
+            const std::span<cKWRefPtr<cIVYROccupant>> lotNear(near.data() + starts[i],
+                                                              starts[i + 1] - starts[i]);
+            if (!_TakeLot(met[i], lotNear, mode, set, taken))
                 ok = false;
+            // What the lot left out of the set is let go while its memory is at hand.
+            for (cKWRefPtr<cIVYROccupant>& occupant : lotNear)
+                occupant.Reset();
+        }
         // A lot-driven demolition takes only loose occupants beside the lots: with a lot on
         // every set cell there are none, and the walk over the area is spared.
         if (!(flags & kLotDriven) || !allOnLots)
-            _CollectCells(*cells, area, flags, held, set);
+            _CollectCells(*cells, area, flags, set);
     }
     // In address order, as the demolition walks them.
-    std::sort(set.begin(), set.end());
+    _SortByAddress(set);
     set.erase(std::unique(set.begin(), set.end()), set.end());
     const Uint32 added = static_cast<Uint32>(set.size());
     Sint64 total = 0;
     std::vector<cKWRefPtr<cIVYROccupant>> released;
-    for (cIVYROccupant* occupant : set)
+    // The network pieces and power poles of the set, for the network manager at the end.
+    std::vector<cKWRefPtr<cIVYROccupant>> networked;
+    for (std::size_t i = 0; i < set.size(); ++i)
     {
+        if (i + kDemolitionAhead < set.size())
+            _DemolitionPrefetch(set[i + kDemolitionAhead].get());
+        // Let go at the end of its turn, while its memory is at hand.
+        const cKWRefPtr<cIVYROccupant> occupant = std::move(set[i]);
+        if (execute)
+        {
+            const Uint32 type = occupant->GetOccupantType();
+            if (type == kVYROccupantTypeNetwork || type == kVYROccupantTypePowerPole)
+                networked.push_back(occupant);
+        }
         Sint64 cost = 0;
         if (!DemolishOccupant(execute && !effects, occupant, mode, flags, &cost, true, &released))
             continue;
@@ -658,17 +741,17 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     }
     for (const cKWRefPtr<cIVYROccupant>& occupant : released)
     {
-        set.push_back(occupant.get());
+        networked.push_back(occupant);
         if (demolished && demolished->insert(occupant.get()).second)
             occupant->AddRef();
     }
     if (!released.empty())
     {
-        std::sort(set.begin(), set.end());
-        set.erase(std::unique(set.begin(), set.end()), set.end());
+        _SortByAddress(networked);
+        networked.erase(std::unique(networked.begin(), networked.end()), networked.end());
     }
     if (execute)
-        _DemolitionNetworkOccupants(set, mpOccupantManager);
+        _DemolitionNetworkOccupants(networked, mpOccupantManager);
     if (networks)
         networks->SetDeferDemolition(false);
     if (totalCost)
@@ -676,8 +759,6 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     mpFilter->extraFilter.Reset();
     mpFilter->viewFilter.Reset();
     mpFilter->counterTest = false;
-    if (mpOccupantManager)
-        mpOccupantManager->ReleaseOccupantList(held);
     return ok;
 }
 
@@ -695,11 +776,22 @@ bool cVYRDemolition::DemolishLots(bool execute, const cVYRLotRefList* lots, Uint
     };
     KWRect area = rectOf(lots->front());
     for (const cKWRefPtr<cIVYRLot>& lot : *lots)
-        KWUnionRects(area, area, rectOf(lot));
+    {
+        const KWRect rect = rectOf(lot);
+        area = {std::min(area.left, rect.left), std::min(area.top, rect.top),
+                std::max(area.right, rect.right), std::max(area.bottom, rect.bottom)};
+    }
     cPXRectBitGrid cells(area, false);
+    // Every lot lies inside the area, so that its cells are set where they are.
     for (const cKWRefPtr<cIVYRLot>& lot : *lots)
         if (lot->HasBuilding())
-            cells.SetRect(rectOf(lot), true);
+        {
+            const KWRect rect = rectOf(lot);
+            for (Sint32 x = rect.left; x <= rect.right; ++x)
+                for (Sint32 z = rect.top; z <= rect.bottom; ++z)
+                    cells.SetAtOffset(static_cast<Uint32>(x - area.left),
+                                      static_cast<Uint32>(z - area.top), true);
+        }
     return DemolishCells(execute, &cells, mode, flags | kLotDriven, rezone, extraFilter, totalCost,
                          demolished, nullptr, 0, 0);
 }

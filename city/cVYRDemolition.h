@@ -103,13 +103,14 @@ protected:
     ~cVYRDemolition() override;
 
 private:
-    // Collects the occupants of the set cells of the area into the set; the number new to it.
+    // Collects the occupants of the set cells of the area into the set.
     void _CollectCells(const cPXRectBitGrid& cells, const KWRect& area, Uint32 flags,
-                       cVYROccupantRefList& held, std::vector<cIVYROccupant*>& set);
+                       std::vector<cKWRefPtr<cIVYROccupant>>& set);
     // Takes the lot when its kind and building allow; false when it had to stand. Near are the
-    // occupants over the lot's cells, held by the caller, in the occupant manager's order.
-    bool _TakeLot(cIVYRLot* lot, std::span<const cKWRefPtr<cIVYROccupant>> near, Uint32 mode,
-                  std::vector<cIVYROccupant*>& set, cVYRLotRefList& taken);
+    // occupants over the lot's cells, in the occupant manager's order: those of a taken lot
+    // that go move with their references into the set.
+    bool _TakeLot(cIVYRLot* lot, std::span<cKWRefPtr<cIVYROccupant>> near, Uint32 mode,
+                  std::vector<cKWRefPtr<cIVYROccupant>>& set, cVYRLotRefList& taken);
     // Takes the pole out of the city; its neighbours left without a span go to released.
     bool _DemolishPole(cIVYRPowerPoleOccupant& pole,
                        std::vector<cKWRefPtr<cIVYROccupant>>* released);

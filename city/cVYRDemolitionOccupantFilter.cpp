@@ -40,8 +40,8 @@ bool cVYRDemolitionOccupantFilter::IsIncludedNotingRealistic(cIVYROccupant* occu
                                                              bool& realistic)
 {
     // Only the realistic narrowing rejects here: what the default test rejects may still go.
-    const bool shown = cVYRDefaultOccupantFilter::IsOccupantIncluded(occupant);
-    realistic = shown && PassesRealisticNarrowing(occupant);
+    bool shown = false;
+    realistic = IsIncludedNotingShown(occupant, shown);
     if (shown && !realistic)
         return false;
     return IsIncludedPastRealistic(occupant);

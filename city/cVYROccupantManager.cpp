@@ -400,7 +400,9 @@ bool cVYROccupantManager::RemoveOccupant(cIVYROccupant* occupant, bool shutDown,
 {
     if (!occupant)
         return false;
-    cKWRefPtr<cIVYROccupant> hold(occupant);
+    // Keeps the occupant alive to the end: the grid's reference when the grid held it, else one
+    // of its own.
+    cKWRefPtr<cIVYROccupant> hold;
     bool removed = false;
     if (occupant->TestFlags(kVYROccupantFlagFiled))
     {
@@ -416,9 +418,11 @@ bool cVYROccupantManager::RemoveOccupant(cIVYROccupant* occupant, bool shutDown,
         {
             occupant->PostOccupantMessage(kVYRMessageRemoveOccupant, data);
             occupant->ClearFlags(kVYROccupantFlagFiled);
-            occupant->Release();
+            hold.Attach(occupant);
         }
     }
+    if (!removed)
+        hold = occupant;
     if (shutDown)
         occupant->Shutdown();
     return removed;
@@ -578,11 +582,11 @@ bool cVYROccupantManager::ContainsOccupant(cIVYROccupant* occupant, bool searchA
 }
 
 template <typename tTest>
-bool cVYROccupantManager::_FindFirst(cIVYROccupant** out, const sSectorRange& range,
-                                     cIVYROccupantFilter* filter, tTest test)
+cIVYROccupant* cVYROccupantManager::_FindFirst(const sSectorRange& range,
+                                               cIVYROccupantFilter* filter, tTest test)
 {
-    if (!mbInitialized || !out)
-        return false;
+    if (!mbInitialized)
+        return nullptr;
     for (Sint32 x = range.x0; x <= range.x1; ++x)
         for (Sint32 z = range.z0; z <= range.z1; ++z)
             if (const cSector* sector = _GetSector(x, z, false))
@@ -590,13 +594,25 @@ bool cVYROccupantManager::_FindFirst(cIVYROccupant** out, const sSectorRange& ra
                 {
                     cIVYROccupant* occupant = _Occupant(entry);
                     if (_Accepts(filter, occupant) && test(occupant))
-                    {
-                        occupant->AddRef();
-                        *out = occupant;
-                        return true;
-                    }
+                        return occupant;
                 }
-    return false;
+    return nullptr;
+}
+
+template <typename tTest>
+bool cVYROccupantManager::_FindFirst(cIVYROccupant** out, const sSectorRange& range,
+                                     cIVYROccupantFilter* filter, tTest test)
+{
+    return out && _HandOut(out, _FindFirst(range, filter, test));
+}
+
+bool cVYROccupantManager::_HandOut(cIVYROccupant** out, cIVYROccupant* found)
+{
+    if (!found)
+        return false;
+    found->AddRef();
+    *out = found;
+    return true;
 }
 
 bool cVYROccupantManager::GetOccupantAtPoint(cIVYROccupant** out, Float32 x, Float32 z,
@@ -692,8 +708,14 @@ bool cVYROccupantManager::GetOccupantInCellRect(cIVYROccupant** out, const Sint3
                                                 const Sint32* maximum, cIVYROccupantFilter* filter)
 {
     cPXCriticalSectionLock lock(mLock);
+    return out && _HandOut(out, _FindInCellRect(minimum, maximum, filter));
+}
+
+cIVYROccupant* cVYROccupantManager::_FindInCellRect(const Sint32* minimum, const Sint32* maximum,
+                                                    cIVYROccupantFilter* filter)
+{
     const sBox box = _CellRectBox(minimum, maximum);
-    return _FindFirst(out, _BoxSectors(box), filter,
+    return _FindFirst(_BoxSectors(box), filter,
                       [&](cIVYROccupant* occupant)
                       { return _Overlaps(occupant, box.minimum, box.maximum); });
 }
@@ -702,7 +724,14 @@ bool cVYROccupantManager::GetOccupantInCellRectOfType(cIVYROccupant** out, const
                                                       const Sint32* maximum, Uint32 type)
 {
     cPXCriticalSectionLock lock(mLock);
-    return mbInitialized && GetOccupantInCellRect(out, minimum, maximum, _TypeFilter(type));
+    return out && _HandOut(out, FindOccupantInCellRectOfType(minimum, maximum, type));
+}
+
+cIVYROccupant* cVYROccupantManager::FindOccupantInCellRectOfType(const Sint32* minimum,
+                                                                 const Sint32* maximum, Uint32 type)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mbInitialized ? _FindInCellRect(minimum, maximum, _TypeFilter(type)) : nullptr;
 }
 
 cVYROccupantManager::sBox cVYROccupantManager::_DefaultBox(const Float32* minimum,
@@ -952,63 +981,61 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
     // one keeps its box and spans the cells between its corners.
     const Sint32 lastX = std::max(mCellCount[0], 1) - 1;
     const Sint32 lastZ = std::max(mCellCount[1], 1) - 1;
-    // Clamped as they are met rather than copied, as every page a query touches first costs.
-    const auto cellsOf = [&](std::size_t i) -> KWRect
+    // What the walk asks of a rectangle for every occupant it meets, worked out once: the cells
+    // it spans, the box of its own query and the sectors of that query's range.
+    struct sFind
     {
-        return {_Clamp(rects[i].left, 0, lastX), _Clamp(rects[i].top, 0, lastZ),
-                _Clamp(rects[i].right, 0, lastX), _Clamp(rects[i].bottom, 0, lastZ)};
+        KWRect span;
+        Float32 minimum[2];
+        Float32 maximum[2];
+        Uint8 sectors[4];
     };
-    const auto spanOf = [](const KWRect& rect) -> KWRect
-    {
-        return {std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
-                std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)};
-    };
+    std::vector<sFind> finds(rects.size());
     KWRect all = {lastX, lastZ, 0, 0};
     for (std::size_t i = 0; i < rects.size(); ++i)
     {
-        const KWRect span = spanOf(cellsOf(i));
-        all = {std::min(all.left, span.left), std::min(all.top, span.top),
-               std::max(all.right, span.right), std::max(all.bottom, span.bottom)};
+        const KWRect cell = {_Clamp(rects[i].left, 0, lastX), _Clamp(rects[i].top, 0, lastZ),
+                             _Clamp(rects[i].right, 0, lastX), _Clamp(rects[i].bottom, 0, lastZ)};
+        sFind& find = finds[i];
+        find.span = {std::min(cell.left, cell.right), std::min(cell.top, cell.bottom),
+                     std::max(cell.left, cell.right), std::max(cell.top, cell.bottom)};
+        find.minimum[0] = _CellEdge(cell.left, 0) + kManagerQueryCellInset;
+        find.minimum[1] = _CellEdge(cell.top, 0) + kManagerQueryCellInset;
+        find.maximum[0] = _CellEdge(cell.right, 1) - kManagerQueryCellInset;
+        find.maximum[1] = _CellEdge(cell.bottom, 1) - kManagerQueryCellInset;
+        find.sectors[0] = _GridSector(find.minimum[0]);
+        find.sectors[1] = _GridSector(find.minimum[1]);
+        find.sectors[2] = _GridSector(find.maximum[0]);
+        find.sectors[3] = _GridSector(find.maximum[1]);
+        all = {std::min(all.left, find.span.left), std::min(all.top, find.span.top),
+               std::max(all.right, find.span.right), std::max(all.bottom, find.span.bottom)};
     }
     // The rectangles over each cell of the whole range, grouped by cell: a cell's count, then
     // its end, then, filled from the back, its start.
     const Sint32 depth = all.bottom - all.top + 1;
     const auto slot = [&](Sint32 x, Sint32 z) { return (x - all.left) * depth + (z - all.top); };
     std::vector<Uint32> first(static_cast<std::size_t>((all.right - all.left + 1) * depth) + 1, 0);
-    for (std::size_t i = 0; i < rects.size(); ++i)
-    {
-        const KWRect span = spanOf(cellsOf(i));
-        for (Sint32 x = span.left; x <= span.right; ++x)
-            for (Sint32 z = span.top; z <= span.bottom; ++z)
+    for (const sFind& find : finds)
+        for (Sint32 x = find.span.left; x <= find.span.right; ++x)
+            for (Sint32 z = find.span.top; z <= find.span.bottom; ++z)
                 ++first[slot(x, z)];
-    }
     for (std::size_t i = 1; i < first.size(); ++i)
         first[i] += first[i - 1];
     std::vector<Uint32> members(first.back());
     for (std::size_t i = rects.size(); i-- > 0;)
-    {
-        const KWRect span = spanOf(cellsOf(i));
-        for (Sint32 x = span.left; x <= span.right; ++x)
-            for (Sint32 z = span.top; z <= span.bottom; ++z)
+        for (Sint32 x = finds[i].span.left; x <= finds[i].span.right; ++x)
+            for (Sint32 z = finds[i].span.top; z <= finds[i].span.bottom; ++z)
                 members[--first[slot(x, z)]] = static_cast<Uint32>(i);
-    }
+    // The range's cells are not negative, so that truncating the clamped cell floors it.
     const auto cellOf = [](Float32 w, Sint32 low, Sint32 high)
-    {
-        return static_cast<Sint32>(
-            std::clamp(std::floor(w * kInverseCell), Float32(low), Float32(high)));
-    };
+    { return static_cast<Sint32>(std::clamp(w * kInverseCell, Float32(low), Float32(high))); };
     const Float32 lowest[3] = {_CellEdge(all.left, 0), -kHuge, _CellEdge(all.top, 0)};
     const Float32 highest[3] = {_CellEdge(all.right, 1), kHuge, _CellEdge(all.bottom, 1)};
-    // The box of a rectangle already clamped to the city, as its own query builds it; worked
-    // out here as the walks ask for it for every occupant they meet.
-    const auto boxOf = [](const KWRect& rect) -> sBox
-    {
-        return {{_CellEdge(rect.left, 0) + kManagerQueryCellInset, -kHuge,
-                 _CellEdge(rect.top, 0) + kManagerQueryCellInset},
-                {_CellEdge(rect.right, 1) - kManagerQueryCellInset, kHuge,
-                 _CellEdge(rect.bottom, 1) - kManagerQueryCellInset}};
-    };
-    const sSectorRange range = _BoxSectors(boxOf(all));
+    const sSectorRange range =
+        _BoxSectors({{_CellEdge(all.left, 0) + kManagerQueryCellInset, -kHuge,
+                      _CellEdge(all.top, 0) + kManagerQueryCellInset},
+                     {_CellEdge(all.right, 1) - kManagerQueryCellInset, kHuge,
+                      _CellEdge(all.bottom, 1) - kManagerQueryCellInset}});
     // Each rectangle's own query meets an occupant first in the first sector of its range that
     // the occupant is filed in. One walk lists the finds in its order with their rectangles;
     // they are then moved in place to be grouped by rectangle.
@@ -1043,28 +1070,37 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                         occupant->GetBucketRect(bucket);
                     const Sint32 cx0 = cellOf(std::min(low[0], high[0]), all.left, all.right);
                     const Sint32 cz0 = cellOf(std::min(low[2], high[2]), all.top, all.bottom);
-                    const Sint32 cx1 = cellOf(std::max(low[0], high[0]), all.left, all.right);
-                    const Sint32 cz1 = cellOf(std::max(low[2], high[2]), all.top, all.bottom);
+                    Sint32 cx1 = cellOf(std::max(low[0], high[0]), all.left, all.right);
+                    Sint32 cz1 = cellOf(std::max(low[2], high[2]), all.top, all.bottom);
+                    // A rectangle first met in a far cell whose near edge the box does not
+                    // pass cannot overlap it: a box that ends on a cell edge skips the cells
+                    // beyond it.
+                    while (cx1 > cx0 && !(_CellEdge(cx1, 0) + kManagerQueryCellInset < high[0]))
+                        --cx1;
+                    while (cz1 > cz0 && !(_CellEdge(cz1, 0) + kManagerQueryCellInset < high[2]))
+                        --cz1;
                     for (Sint32 cx = cx0; cx <= cx1; ++cx)
                         for (Sint32 cz = cz0; cz <= cz1; ++cz)
                             for (Uint32 member = first[slot(cx, cz)];
                                  member < first[slot(cx, cz) + 1]; ++member)
                             {
                                 const Uint32 index = members[member];
-                                const KWRect cell = cellsOf(index);
-                                const KWRect span = spanOf(cell);
+                                const sFind& find = finds[index];
                                 // Once per rectangle, at the first of its cells the box covers.
-                                if (std::max(cx0, span.left) != cx || std::max(cz0, span.top) != cz)
+                                if (std::max(cx0, find.span.left) != cx ||
+                                    std::max(cz0, find.span.top) != cz)
                                     continue;
-                                const sBox box = boxOf(cell);
-                                if (!_BoxesOverlap(low, high, box.minimum, box.maximum))
+                                const Float32 minimum[3] = {find.minimum[0], -kHuge,
+                                                            find.minimum[1]};
+                                const Float32 maximum[3] = {find.maximum[0], kHuge,
+                                                            find.maximum[1]};
+                                if (!_BoxesOverlap(low, high, minimum, maximum))
                                     continue;
                                 // Only a sector of the rectangle's own range counts; a box
                                 // inverted across sectors has none.
-                                const sSectorRange own = _BoxSectors(box);
-                                if (x > own.x1 || z > own.z1 ||
-                                    std::max<Sint32>(bucket[0], own.x0) != x ||
-                                    std::max<Sint32>(bucket[1], own.z0) != z)
+                                if (x > find.sectors[2] || z > find.sectors[3] ||
+                                    std::max<Sint32>(bucket[0], find.sectors[0]) != x ||
+                                    std::max<Sint32>(bucket[1], find.sectors[1]) != z)
                                     continue;
                                 report(index, occupant);
                             }

@@ -82,8 +82,11 @@ public:
     bool GetOccupantInCellOfType(cIVYROccupant** out, Sint32 x, Sint32 z, Uint32 type) override;
     bool GetOccupantInCellRect(cIVYROccupant** out, const Sint32* minimum, const Sint32* maximum,
                                cIVYROccupantFilter* filter) override;
+    // The occupant FindOccupantInCellRectOfType finds, with a reference.
     bool GetOccupantInCellRectOfType(cIVYROccupant** out, const Sint32* minimum,
                                      const Sint32* maximum, Uint32 type) override;
+    cIVYROccupant* FindOccupantInCellRectOfType(const Sint32* minimum, const Sint32* maximum,
+                                                Uint32 type) override;
 
     bool GetOccupants(cVYROccupantRefList& list, const Float32* minimum, const Float32* maximum,
                       cIVYROccupantFilter* filter, Uint32 maxCount) override;
@@ -161,10 +164,17 @@ private:
                cIVYROccupantFilter* filter, Uint32 maxCount);
     bool _Enumerate(VYROccupantCallback callback, void* context, const sSectorRange& range,
                     const sBox* box, cIVYROccupantFilter* filter);
-    // The first accepted occupant of the range that the test admits, with a reference.
+    // The first accepted occupant of the range that the test admits, without a reference.
+    template <typename tTest>
+    cIVYROccupant* _FindFirst(const sSectorRange& range, cIVYROccupantFilter* filter, tTest test);
+    // The same handed out with a reference; false when there is none or nowhere to put it.
     template <typename tTest>
     bool _FindFirst(cIVYROccupant** out, const sSectorRange& range, cIVYROccupantFilter* filter,
                     tTest test);
+    static bool _HandOut(cIVYROccupant** out, cIVYROccupant* found);
+    // The first accepted occupant over the cell rectangle, without a reference.
+    cIVYROccupant* _FindInCellRect(const Sint32* minimum, const Sint32* maximum,
+                                   cIVYROccupantFilter* filter);
     // Sets the shared type filter; the lock is held by the caller.
     cIVYROccupantFilter* _TypeFilter(Uint32 type);
     void _ReleaseGrid();

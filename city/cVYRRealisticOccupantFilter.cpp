@@ -22,13 +22,21 @@ cIKWUnknown* cVYRRealisticOccupantFilter::Create()
 
 bool cVYRRealisticOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
 {
-    return cVYRDefaultOccupantFilter::IsOccupantIncluded(occupant) &&
-           PassesRealisticNarrowing(occupant);
+    bool shown = false;
+    return IsIncludedNotingShown(occupant, shown);
 }
 
-bool cVYRRealisticOccupantFilter::PassesRealisticNarrowing(cIVYROccupant* occupant)
+bool cVYRRealisticOccupantFilter::IsIncludedNotingShown(cIVYROccupant* occupant, bool& shown)
 {
-    if (!keepGroup5001 && occupant->IsInGroup(kDecorationGroup))
+    const std::span<const Uint32> groups = VYRGetOccupantGroups(occupant);
+    const bool decorated = VYRHoldsGroup(groups, kDecorationGroup);
+    shown = IsIncludedGivenGroups(occupant, VYRIsInUndergroundGroup(groups));
+    return shown && _PassesNarrowing(occupant, decorated);
+}
+
+bool cVYRRealisticOccupantFilter::_PassesNarrowing(cIVYROccupant* occupant, bool decorated)
+{
+    if (!keepGroup5001 && decorated)
         return false;
     const Uint32 type = occupant->GetOccupantType();
     if (type == kVYROccupantTypeLotBaseTexture && !keepLotBaseTextures &&

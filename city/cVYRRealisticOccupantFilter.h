@@ -27,6 +27,12 @@ public:
     Uint32 GetClassID() const override { return kVYRRealisticOccupantFilterCID; }
 
 protected:
-    // Whether the occupant passes what the realistic test adds to the default one.
-    bool PassesRealisticNarrowing(cIVYROccupant* occupant);
+    // The default test and then, when it accepts, what the realistic test adds, with the
+    // occupant's groups read once; shown tells whether the default test accepted.
+    bool IsIncludedNotingShown(cIVYROccupant* occupant, bool& shown);
+
+private:
+    // Whether the occupant passes what the realistic test adds to the default one; decorated
+    // tells whether it is in the decoration group.
+    bool _PassesNarrowing(cIVYROccupant* occupant, bool decorated);
 };

@@ -35,6 +35,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
+#include "util/cKWVariant.h"
 #include "util/cPXRandom.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <string>
 
 namespace
@@ -93,6 +95,19 @@ constexpr Sint16 kBudgetTaxGroupTable[36] = {-1, -1, -1, -1, -1, 0,  1,  2,  -1,
                                              -1, -1, 6,  7,  -1, 3,  4,  5,  -1, 8,  8,  8,
                                              -1, 9,  9,  9,  -1, 10, 10, 10, -1, 11, 11, 11};
 constexpr Uint32 kBudgetHighestPurpose = 8;
+// The number of lots taxed together.
+constexpr std::size_t kBudgetTaxRun = 32;
+
+// A lot that pays, between the steps of its run: its building, held by the occupant manager,
+// the building's value property once found, the land part of its base and its step and group.
+struct sBudgetTaxedLot
+{
+    cIVYROccupant* building;
+    cIKWProperty* value;
+    Float64 landPart;
+    Float32 stepFactor;
+    Sint16 group;
+};
 constexpr Uint32 kBudgetHighestWealth = 3;
 
 // A bond record and each department entry take at least these many bytes in a save.
@@ -523,23 +538,27 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
         VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
     cIVYRLotListIterator* iterator =
         lots && development && occupants ? lots->NewLotIterator() : nullptr;
-    if (iterator)
+    const Float64 scale = iterator ? _TaxScale() : 0.0;
+    // The land value curve at each land value, worked out when first met.
+    std::array<Float32, 256> landCurve;
+    std::array<bool, 256> landCurveKnown = {};
+    // Lots go in runs, each step taken for the whole run before the next: a lot, its building
+    // and the building's value lie apart in memory, and the waits for a run's lots overlap
+    // where one lot at a time waits for each in turn. The lots are still added up in order.
+    std::array<cIVYRLot*, kBudgetTaxRun> run;
+    std::array<sBudgetTaxedLot, kBudgetTaxRun> taxed;
+    for (bool more = iterator != nullptr; more;)
     {
-        const Float64 scale = _TaxScale();
-        // The land value curve at each land value, worked out when first met.
-        std::array<Float32, 256> landCurve;
-        std::array<bool, 256> landCurveKnown = {};
-        cIVYRLot* next = nullptr;
-        for (bool more = iterator->Next(next); more;)
+        std::size_t count = 0;
+        while (count < run.size() && (more = iterator->Next(run[count])))
+            if (run[count])
+                __builtin_prefetch(run[count++]);
+        std::size_t kept = 0;
+        for (cIVYRLot* lot : std::span(run.data(), count))
         {
-            cIVYRLot* const lot = next;
-            more = iterator->Next(next);
-            // The next lot is on its way while this one is taxed.
-            if (more && next)
-                __builtin_prefetch(next);
             // The cheap questions first: most lots of a city are skipped by them. A lot without
             // a building type of its own has no building.
-            if (!lot || lot->GetState() != kVYRLotStateOccupied)
+            if (lot->GetState() != kVYRLotStateOccupied)
                 continue;
             const Uint32 type = lot->GetBuildingTypeId(false);
             const sVYRDevelopmentRecord* record =
@@ -557,16 +576,15 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             lot->GetCellRect(x1, z1, x2, z2);
             // The lot's building as the lot finds it, asked of the occupant manager directly:
             // only its properties are read, and the building interface would take and drop a
-            // second reference for every lot.
+            // reference for every lot. None is counted here either: the manager holds the
+            // building, and nothing is filed or removed while taxes are worked out.
             const Sint32 minimum[2] = {x1, z1};
             const Sint32 maximum[2] = {x2, z2};
-            cKWRefPtr<cIVYROccupant> building;
-            if (!occupants->GetOccupantInCellRectOfType(building.AsOutParam(), minimum, maximum,
-                                                        kVYROccupantTypeBuilding) ||
-                !building)
+            cIVYROccupant* const building =
+                occupants->FindOccupantInCellRectOfType(minimum, maximum, kVYROccupantTypeBuilding);
+            if (!building)
                 continue;
-            Sint64 value = 0;
-            GetPropertySint64(building->GetPropertyHolder(), kBudgetBuildingValueProperty, value);
+            __builtin_prefetch(building);
             Uint8 width = 0, depth = 0;
             lot->GetSize(width, depth);
             const Uint8 landValue = mpLandValue ? mpLandValue->GetLandValue(x1, z1) : 0;
@@ -575,20 +593,38 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
                 landCurve[landValue] = mLandValueCurve.Evaluate(landValue);
                 landCurveKnown[landValue] = true;
             }
-            const Float64 landPart =
-                std::nearbyint(static_cast<Float64>(landCurve[landValue]) * width * depth);
-            const Sint64 base = VYRBudgetAdd(value, VYRBudgetTruncate(landPart));
-            const Sint64 lotBase = VYRBudgetTruncate(
-                static_cast<Float64>(base) *
-                mTuning.wealthStepFactors[static_cast<size_t>(stepIndex)] * mGroupWeights[group]);
-            sTaxGroup& taxGroup = mTaxGroups[group];
+            taxed[kept++] = {
+                building, nullptr,
+                std::nearbyint(static_cast<Float64>(landCurve[landValue]) * width * depth),
+                mTuning.wealthStepFactors[static_cast<size_t>(stepIndex)], group};
+        }
+        for (sBudgetTaxedLot& lot : std::span(taxed.data(), kept))
+        {
+            const cIKWPropertyHolder* properties = lot.building->GetPropertyHolder();
+            lot.value =
+                properties ? properties->GetProperty(kBudgetBuildingValueProperty) : nullptr;
+            if (lot.value)
+                __builtin_prefetch(lot.value);
+        }
+        for (const sBudgetTaxedLot& lot : std::span(taxed.data(), kept))
+        {
+            // The building's value as GetPropertySint64 reads it, 0 when it has none.
+            Sint64 value = 0;
+            const cKWVariant* variant = lot.value ? lot.value->GetPropertyValue() : nullptr;
+            if (Sint64 converted = 0; variant && variant->GetSint64(converted))
+                value = converted;
+            const Sint64 base = VYRBudgetAdd(value, VYRBudgetTruncate(lot.landPart));
+            const Sint64 lotBase = VYRBudgetTruncate(static_cast<Float64>(base) * lot.stepFactor *
+                                                     mGroupWeights[lot.group]);
+            sTaxGroup& taxGroup = mTaxGroups[lot.group];
             taxGroup.taxBase = VYRBudgetAdd(taxGroup.taxBase, lotBase);
             const Float64 lotTax = VYRBudgetLotTax(lotBase, scale, taxGroup.rate);
             total += lotTax;
-            accumulators[group] += lotTax;
+            accumulators[lot.group] += lotTax;
         }
-        iterator->Destroy();
     }
+    if (iterator)
+        iterator->Destroy();
     for (Uint32 g = 0; g < kVYRTaxGroupCount; ++g)
         mTaxGroups[g].taxIncome = VYRBudgetTruncate(accumulators[g]);
     return VYRBudgetTruncate(total);

@@ -195,6 +195,37 @@ TEST_F(Demolition, AnOccupantOnACornerBelongsToEachOfItsFourCells)
     }
 }
 
+TEST_F(Demolition, AWideAreaIsWalkedOnceInAddressOrder)
+{
+    flora.cost = 2;
+    cVYRDemolition& demolish = Demolish();
+    // Enough plants for the walk's many-occupant ordering, spread over memory by blocks kept
+    // between them; every third cell of the city holds one.
+    std::vector<std::vector<char>> spread;
+    std::vector<cIVYROccupant*> plants;
+    for (Sint32 x = 0; x < 64; ++x)
+        for (Sint32 z = x % 3; z < 64; z += 3)
+        {
+            plants.push_back(Place(kVYROccupantTypeFlora, x * 16.0f + 8, z * 16.0f + 8));
+            if (plants.size() % 50 == 0)
+                spread.emplace_back(1 << 16);
+        }
+    std::sort(plants.begin(), plants.end());
+    const cPXRectBitGrid cells(KWRect{0, 0, 63, 63}, true);
+    for (const bool execute : {false, true})
+    {
+        flora.priced.clear();
+        Sint64 total = 0;
+        EXPECT_TRUE(demolish.DemolishCells(execute, &cells, 0, 0, false, nullptr, &total, nullptr,
+                                           nullptr, 0, 0));
+        EXPECT_EQ(flora.priced, plants) << execute;
+        EXPECT_EQ(total, 2 * static_cast<Sint64>(plants.size())) << execute;
+    }
+    cVYROccupantRefList left;
+    occupants->GetOccupantsInCellRect(left, nullptr, nullptr, nullptr, 0xffffffffu);
+    EXPECT_TRUE(left.empty());
+}
+
 TEST_F(Demolition, RecordIsItsVersionAlone)
 {
     cVYRDemolition& demolish = Demolish();

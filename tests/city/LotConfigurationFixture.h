@@ -266,7 +266,12 @@ public:
         if (it != families.end())
             out.insert(out.end(), it->second.begin(), it->second.end());
     }
-    Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return cost; }
+    // Notes the plants it is asked to price, in that order.
+    Sint64 GetFloraDemolitionCost(cIVYROccupant* plant) const override
+    {
+        priced.push_back(plant);
+        return cost;
+    }
     // A plant of the id inserted at the position.
     cIVYROccupant* PlaceFlora(Uint32 id, Float32 (&position)[3], bool) override
     {
@@ -292,6 +297,7 @@ public:
     std::map<Uint32, Float32> radii;
     std::map<Uint32, std::vector<Uint32>> families;
     Sint64 cost = 0;
+    mutable std::vector<cIVYROccupant*> priced;
 };
 
 // Lot configuration exemplars in packed files, an application with its preferences and a city

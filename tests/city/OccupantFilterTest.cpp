@@ -9,12 +9,15 @@
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWInheritingPropertyHolder.h"
+#include "resdb/cKWExemplar.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/resdb/PersistObjects.h"
 
 #include <functional>
 #include <limits>
+#include <span>
 
 namespace
 {
@@ -161,6 +164,65 @@ TEST_F(OccupantFilters, DefaultRealisticAndDemolitionRules)
     realistic->keepProps = true;
     EXPECT_TRUE(realistic->IsOccupantIncluded(cases[5].occupant));
     EXPECT_TRUE(realistic->IsOccupantIncluded(cases[6].occupant));
+}
+
+TEST_F(OccupantFilters, GroupTestsReadTheGroupsAsIsInGroupDoes)
+{
+    // The occupant's own groups property: none, a list or a single number.
+    enum eOwn
+    {
+        kNoOwn,
+        kOwnList,
+        kOwnNumber
+    };
+    struct sCase
+    {
+        const char* what;
+        eOwn own;
+        std::vector<Uint32> ownGroups;
+        std::vector<Uint32> inherited;
+    };
+    const sCase cases[] = {
+        {"none", kNoOwn, {}, {}},
+        {"own list", kOwnList, {0x1000, 0x421d, 0x5001}, {}},
+        {"the exemplar's list", kNoOwn, {}, {0x5001, 0x4217}},
+        {"own list over the exemplar's", kOwnList, {0x1000}, {0x4208, 0x5001}},
+        {"an empty own list over the exemplar's", kOwnList, {}, {0x4208}},
+        {"a single number is no list", kOwnNumber, {0x4208}, {}},
+    };
+    const Uint32 probes[] = {0x4217, 0x4208, 0x421d, 0x5001, 0x1000, 0};
+    cKWRefPtr<cVYRDefaultOccupantFilter> standard(new cVYRDefaultOccupantFilter());
+    cKWRefPtr<cVYRRealisticOccupantFilter> realistic(new cVYRRealisticOccupantFilter());
+    for (const sCase& test : cases)
+    {
+        cOccupantRef occupant = _Occupant(kVYROccupantTypeFlora);
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        if (!test.inherited.empty())
+        {
+            SetPropertyUint32Array(exemplar->GetPropertySet(), kVYROccupantGroupsProperty,
+                                   test.inherited);
+            cKWRefPtr<cIKWInheritingPropertyHolder> holder;
+            ASSERT_TRUE(occupant->GetPropertyHolder()->QueryInterface(
+                kKWInheritingPropertyHolderIID, holder.AsPPVoid()));
+            holder->SetParent(exemplar);
+        }
+        if (test.own == kOwnList)
+            SetPropertyUint32Array(occupant->GetPropertyHolder(), kVYROccupantGroupsProperty,
+                                   test.ownGroups);
+        else if (test.own == kOwnNumber)
+            SetPropertyUint32(occupant->GetPropertyHolder(), kVYROccupantGroupsProperty,
+                              test.ownGroups[0]);
+        const std::span<const Uint32> groups = VYRGetOccupantGroups(occupant);
+        for (Uint32 group : probes)
+            EXPECT_EQ(VYRHoldsGroup(groups, group), occupant->IsInGroup(group))
+                << test.what << " " << std::hex << group;
+        const bool underground = occupant->IsInGroup(0x4217) || occupant->IsInGroup(0x4208) ||
+                                 occupant->IsInGroup(0x421d);
+        EXPECT_EQ(standard->IsOccupantIncluded(occupant), !underground) << test.what;
+        EXPECT_EQ(realistic->IsOccupantIncluded(occupant),
+                  !underground && !occupant->IsInGroup(0x5001))
+            << test.what;
+    }
 }
 
 TEST_F(OccupantFilters, TheDemolitionRectangleIncludesItsEdgesButNoNaN)

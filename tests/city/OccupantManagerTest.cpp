@@ -432,6 +432,10 @@ TEST_F(OccupantManager, RectangleBatchesListWhatEachRectangleQueryLists)
         {100, 100, 400, 400},     // over many rectangles
         {16, 16, 32, 32},         // cell 1, 1, touching its neighbours
         {30, 30, 90, 90},         // across inverted rectangles
+        {0, 0, 32, 16},           // ending on the edges of cells 2 and 1
+        {0, 0, 32.05f, 16.05f},   // past those edges by less than a query's inset
+        {0, 0, 32.2f, 16.2f},     // past them by more
+        {40, 20, 32, 16},         // inverted onto those edges
     };
     std::vector<cOccupantRef> occupants;
     for (const auto& box : boxes)
@@ -443,7 +447,8 @@ TEST_F(OccupantManager, RectangleBatchesListWhatEachRectangleQueryLists)
         {0, 0, 0, 0},     {1, 1, 1, 1},     {0, 0, 1, 1},   {3, 3, 4, 4},   {3, 0, 3, 0},
         {4, 0, 4, 0},     {1, 1, 2, 2},     {6, 6, 30, 30}, {-5, -5, 0, 0}, {63, 63, 70, 70},
         {80, 80, 90, 90}, {10, 10, 12, 12}, {2, 2, 1, 1},   {0, 0, 63, 63}, {20, 20, 24, 24},
-        {3, 3, 1, 1},     {5, 5, 2, 2},
+        {3, 3, 1, 1},     {5, 5, 2, 2},     {2, 0, 2, 0},   {2, 1, 3, 1},   {0, 1, 1, 1},
+        {3, 1, 2, 0},
     };
     std::vector<cKWRefPtr<cIVYROccupant>> found;
     std::vector<Uint32> starts;

@@ -12,6 +12,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -353,15 +354,11 @@ public:
 class cLotBuildings : public cVYROccupantManager
 {
 public:
-    bool GetOccupantInCellRectOfType(cIVYROccupant** out, const Sint32* minimum, const Sint32*,
-                                     Uint32) override
+    cIVYROccupant* FindOccupantInCellRectOfType(const Sint32* minimum, const Sint32*,
+                                                Uint32) override
     {
         const auto it = buildings.find({minimum[0], minimum[1]});
-        if (it == buildings.end())
-            return false;
-        *out = static_cast<cIVYROccupant*>(it->second.get());
-        (*out)->AddRef();
-        return true;
+        return it != buildings.end() ? it->second.get() : nullptr;
     }
     std::map<std::pair<Sint32, Sint32>, cKWRefPtr<cVYRBuildingOccupant>> buildings;
 };
@@ -436,6 +433,43 @@ TEST_F(BudgetTaxes, EachBuiltLotPaysItsGroup)
         for (Uint32 g = 0; g < kVYRTaxGroupCount; ++g)
             EXPECT_EQ(b.GetTaxGroup(g).taxIncome, static_cast<Sint32>(g) == c.group ? c.tax : 0)
                 << c.purpose << " " << int(c.wealth) << " group " << g;
+    }
+}
+
+TEST_F(BudgetTaxes, ManyLotsPayTheSumOfWhatEachPaysAlone)
+{
+    // Purposes and wealths with their groups; a value v pays 750 v at the default rate.
+    const struct
+    {
+        Uint32 purpose;
+        Uint8 wealth;
+        Uint32 group;
+    } kinds[] = {{1, 1, 0}, {1, 3, 2}, {3, 2, 6}, {5, 1, 8}, {8, 3, 11}};
+    cVYRBudgetSimulator& b = Budget();
+    Sint64 expected[kVYRTaxGroupCount] = {};
+    // Lots the iterator hands out as none, around where the lots are taken in turns.
+    const std::set<Sint32> gaps = {0, 30, 31, 64, 65, 97};
+    for (Sint32 x = 0; x < 100; ++x)
+    {
+        if (gaps.count(x))
+            lots.lots.emplace_back(nullptr);
+        const auto& kind = kinds[x % std::size(kinds)];
+        // Every seventh is still being built; every eleventh has a purpose beyond the table.
+        const bool built = x % 7 != 3;
+        const Uint32 purpose = x % 11 == 4 ? 9 : kind.purpose;
+        Lot(x, purpose, kind.wealth, x + 1, 1,
+            built ? kVYRLotStateOccupied : kVYRLotStateConstructing);
+        if (built && purpose == kind.purpose)
+            expected[kind.group] += 750 * (x + 1);
+    }
+    Sint64 total = 0;
+    for (Sint64 income : expected)
+        total += income;
+    EXPECT_EQ(b._ComputeTaxes(), total);
+    for (Uint32 g = 0; g < kVYRTaxGroupCount; ++g)
+    {
+        EXPECT_EQ(b.GetTaxGroup(g).taxIncome, expected[g]) << "group " << g;
+        EXPECT_EQ(b.GetTaxBase(g), expected[g] / 750) << "group " << g;
     }
 }
 

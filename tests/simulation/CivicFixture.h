@@ -15,15 +15,11 @@
 class cCivicLotBuildings : public cVYROccupantManager
 {
 public:
-    bool GetOccupantInCellRectOfType(cIVYROccupant** out, const Sint32* minimum, const Sint32*,
-                                     Uint32) override
+    cIVYROccupant* FindOccupantInCellRectOfType(const Sint32* minimum, const Sint32*,
+                                                Uint32) override
     {
         const auto it = at.find({minimum[0], minimum[1]});
-        if (it == at.end())
-            return false;
-        *out = static_cast<cIVYROccupant*>(it->second.get());
-        (*out)->AddRef();
-        return true;
+        return it != at.end() ? it->second.get() : nullptr;
     }
     std::map<std::pair<Sint32, Sint32>, cKWRefPtr<cVYRBuildingOccupant>> at;
 };
