@@ -15,6 +15,7 @@
 #include "util/cPXDirectoryIterator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 namespace
@@ -437,6 +438,7 @@ bool cKWDBSegmentPackedFile::_TakeLayout(const std::vector<sKWDBPFHole>& holes, 
 void cKWDBSegmentPackedFile::_DropState()
 {
     mIndex.clear();
+    mIndexNodes.Trim();
     mbIndexChanged = false;
     mTypeCounts.clear();
     mGroupCounts.clear();
@@ -446,6 +448,7 @@ void cKWDBSegmentPackedFile::_DropState()
     mbFreeRangesChanged = false;
     mCompressedEntries.clear();
     mbDirectoryChanged = false;
+    mpSpareBytes.reset();
 }
 
 Uint64 cKWDBSegmentPackedFile::_DatabaseLength()
@@ -485,7 +488,7 @@ cKWDBSegmentPackedFile::_FindOpenEntry(const cIKWDBRecord& record) const
 bool cKWDBSegmentPackedFile::_ReadStored(const sIndexEntry& entry, std::vector<Uint8>& out)
 {
     return _Resize(out, entry.size) &&
-           (entry.size == 0 || ReadAt(out.data(), entry.offset, entry.size));
+           (entry.size == 0 || _ReadFile(out.data(), entry.offset, entry.size));
 }
 
 bool cKWDBSegmentPackedFile::_Decompress(const Uint8* stored, Uint32 storedSize,
@@ -509,7 +512,7 @@ bool cKWDBSegmentPackedFile::_ReadCompressed(const sIndexEntry& entry, Uint32 pl
     if (entry.size <= kScratchSize)
     {
         mScratch.resize(kScratchSize);
-        if (entry.size && !ReadAt(mScratch.data(), entry.offset, entry.size))
+        if (entry.size && !_ReadFile(mScratch.data(), entry.offset, entry.size))
             return false;
         stored = mScratch.data();
     }
@@ -552,9 +555,22 @@ bool cKWDBSegmentPackedFile::_EndRecord(cIKWDBRecord& record, bool store)
     if (store && packed->GetKind() == kKWDBPackedRecordReadWrite && _IsWritable())
         ok = _StoreWrittenRecord(*static_cast<cKWDBPackedReadWriteRecord*>(packed));
     mOpenRecords.erase(open);
+    if (packed->GetKind() == kKWDBPackedRecordMemory)
+        _KeepSpareBytes(static_cast<cKWDBPackedMemoryRecord*>(packed)->GetBytes());
     packed->Detach();
     packed->Release();
     return ok;
+}
+
+void cKWDBSegmentPackedFile::_KeepSpareBytes(const tBytes& bytes)
+{
+    // Only a buffer that no other reader shares, and a small one: the segment never sits on a
+    // large block.
+    if (!bytes || bytes.use_count() != 1 || bytes->capacity() > mReadIntoMemoryLimit)
+        return;
+    // A reader that gave up its share on another thread is done with the bytes.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    mpSpareBytes = bytes;
 }
 
 bool cKWDBSegmentPackedFile::_DoesRecordExist(const cKWPersistResourceKey& key)
@@ -612,7 +628,7 @@ bool cKWDBSegmentPackedFile::_OpenRecord(const cKWPersistResourceKey& key, cIKWD
         return _RegisterRecord(record, out);
     }
 
-    auto bytes = std::make_shared<std::vector<Uint8>>();
+    tBytes bytes = mpSpareBytes ? std::move(mpSpareBytes) : std::make_shared<std::vector<Uint8>>();
     if (compressed == mCompressedEntries.end())
     {
         if (!_ReadStored(entry, *bytes))
@@ -699,7 +715,7 @@ Sint32 cKWDBSegmentPackedFile::_ReadRecord(const cKWPersistResourceKey& key, voi
     if (compressed == mCompressedEntries.end())
     {
         size = std::min(size, entry.size);
-        if (size == 0 || ReadAt(buffer, entry.offset, size))
+        if (size == 0 || _ReadFile(buffer, entry.offset, size))
             return static_cast<Sint32>(size);
         size = 0;
         return 0;
@@ -1343,7 +1359,7 @@ Sint32 cKWDBSegmentPackedFile::ReadStoredRecord(const cKWPersistResourceKey& key
         return -1;
     }
     size = std::min(size, it->second.size);
-    if (size == 0 || ReadAt(buffer, it->second.offset, size))
+    if (size == 0 || _ReadFile(buffer, it->second.offset, size))
         return static_cast<Sint32>(size);
     size = 0;
     return 0;
@@ -1561,6 +1577,11 @@ bool cKWDBSegmentPackedFile::_SeekFile(Uint32 offset)
 bool cKWDBSegmentPackedFile::ReadAt(void* buffer, Uint32 offset, Uint32 size)
 {
     cPXCriticalSectionLock lock(mLock);
+    return _ReadFile(buffer, offset, size);
+}
+
+bool cKWDBSegmentPackedFile::_ReadFile(void* buffer, Uint32 offset, Uint32 size)
+{
     return _SeekFile(offset) && mFile.ReadExact(buffer, size);
 }
 
