@@ -16,12 +16,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 
 namespace
 {
 
 constexpr Uint32 kScratchSize = 2048;
+// A read-only segment reads this much at a time while its reads go forward through the file.
+constexpr Uint32 kReadAheadSize = 16384;
+// Reads up to this size are served from what was read ahead; larger ones go to the file.
+constexpr Uint32 kReadAheadLimit = kReadAheadSize / 2;
+// A read that starts at most this far past where the last one ended still goes forward.
+constexpr Uint32 kReadAheadGap = 4096;
 constexpr Uint32 kCopyBlockSize = 16384;
 constexpr Uint32 kExportBlockSize = 1024;
 constexpr Uint32 kMaxOffset = 0xFFFFFFFF;
@@ -449,6 +456,10 @@ void cKWDBSegmentPackedFile::_DropState()
     mCompressedEntries.clear();
     mbDirectoryChanged = false;
     mpSpareBytes.reset();
+    mpAhead.reset();
+    mAheadStart = 0;
+    mAheadLength = 0;
+    mLastReadEnd = 0;
 }
 
 Uint64 cKWDBSegmentPackedFile::_DatabaseLength()
@@ -1582,7 +1593,35 @@ bool cKWDBSegmentPackedFile::ReadAt(void* buffer, Uint32 offset, Uint32 size)
 
 bool cKWDBSegmentPackedFile::_ReadFile(void* buffer, Uint32 offset, Uint32 size)
 {
+    const Uint64 end = static_cast<Uint64>(offset) + size;
+    const bool forward = offset >= mLastReadEnd && offset - mLastReadEnd <= kReadAheadGap;
+    mLastReadEnd = end;
+    // A read-only segment never changes its file, so what it read ahead stays what the file
+    // holds until the segment closes.
+    if (!_IsWritable() && size != 0 && size <= kReadAheadLimit)
+    {
+        const auto inside = [&]
+        { return offset >= mAheadStart && end <= static_cast<Uint64>(mAheadStart) + mAheadLength; };
+        if (inside() || (forward && _ReadAhead(offset) && inside()))
+        {
+            std::memcpy(buffer, mpAhead.get() + (offset - mAheadStart), size);
+            return true;
+        }
+    }
     return _SeekFile(offset) && mFile.ReadExact(buffer, size);
+}
+
+bool cKWDBSegmentPackedFile::_ReadAhead(Uint32 offset)
+{
+    if (!mpAhead)
+        mpAhead.reset(new (std::nothrow) Uint8[kReadAheadSize]);
+    mAheadLength = 0;
+    Uint32 got = kReadAheadSize;
+    if (!mpAhead || !_SeekFile(offset) || !mFile.Read(mpAhead.get(), got))
+        return false;
+    mAheadStart = offset;
+    mAheadLength = got;
+    return true;
 }
 
 bool cKWDBSegmentPackedFile::ReadAtMost(void* buffer, Uint32 offset, Uint32& size)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -154,6 +155,9 @@ private:
     // SeekTo and ReadAt for a caller that holds the lock already.
     bool _SeekFile(Uint32 offset);
     bool _ReadFile(void* buffer, Uint32 offset, Uint32 size);
+    // Reads the block that begins at the offset into the read-ahead buffer; false, with the
+    // buffer empty, when that fails.
+    bool _ReadAhead(Uint32 offset);
     bool _ShouldCompress(const cKWPersistResourceKey& key, Uint32 size) const;
     bool _ReadStored(const sIndexEntry& entry, std::vector<Uint8>& out);
     // Reads and expands a compressed record of the entry into out.
@@ -230,4 +234,10 @@ private:
     // A small buffer that no record holds any more, so that reading many small records in turn
     // does not allocate one each.
     tBytes mpSpareBytes;
+    // The bytes a read-only segment read ahead from the offset mAheadStart on, and where the
+    // last read ended: records read front to back then come a block at a time.
+    std::unique_ptr<Uint8[]> mpAhead;
+    Uint32 mAheadStart = 0;
+    Uint32 mAheadLength = 0;
+    Uint64 mLastReadEnd = 0;
 };
