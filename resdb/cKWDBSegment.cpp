@@ -43,17 +43,20 @@ bool cKWDBSegment::QueryInterface(Uint32 iid, void** out)
 
 Uint32 cKWDBSegment::AddRef()
 {
-    cPXCriticalSectionLock lock(mLock);
-    return ++mRefCount;
+    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 Uint32 cKWDBSegment::Release()
 {
-    {
-        cPXCriticalSectionLock lock(mLock);
-        if (mRefCount > 1)
-            return --mRefCount;
-    }
+    // The last reference is not counted down: a segment that takes and lets go of references
+    // to itself while it is destroyed then never comes back here.
+    Uint32 count = mRefCount.load(std::memory_order_relaxed);
+    while (count > 1)
+        if (mRefCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
+                                            std::memory_order_relaxed))
+            return count - 1;
+    // What the other holders did to the segment happens before it is destroyed.
+    std::atomic_thread_fence(std::memory_order_acquire);
     Destroy();
     return 0;
 }

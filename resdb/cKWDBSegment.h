@@ -3,10 +3,14 @@
 #include "resdb/cIKWDBSegment.h"
 #include "util/cPXCriticalSection.h"
 
+#include <atomic>
+
 // The base of every segment kind: the reference count and the segment's re-entrant lock, and the
-// public record operations as locked calls of the protected ones that each kind supplies. A kind
-// that overrides the two-argument GetResourceKeyList brings the one-argument form back into view
-// with a using-declaration, and locks the listing itself when it needs to.
+// public record operations as locked calls of the protected ones that each kind supplies. The
+// count is atomic rather than kept under the lock: every record a segment hands out holds the
+// segment, so it changes twice a record. A kind that overrides the two-argument
+// GetResourceKeyList brings the one-argument form back into view with a using-declaration, and
+// locks the listing itself when it needs to.
 class cKWDBSegment : public cIKWDBSegment
 {
 public:
@@ -16,7 +20,7 @@ public:
 
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override;
-    // The Release that would take the count below 1 calls Destroy outside the lock.
+    // The Release that would take the count below 1 calls Destroy.
     Uint32 Release() override;
 
     bool Lock() override;
@@ -64,6 +68,6 @@ protected:
     virtual Sint32 _ReadRecord(const cKWPersistResourceKey& key, void* buffer, Uint32& size) = 0;
     virtual bool _WriteRecord(const cKWPersistResourceKey& key, const void* data, Uint32 size) = 0;
 
-    Uint32 mRefCount = 0;
+    std::atomic<Uint32> mRefCount{0};
     cPXCriticalSection mLock;
 };

@@ -15,12 +15,20 @@
 #include "util/cPXDirectoryIterator.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <new>
 
 namespace
 {
 
 constexpr Uint32 kScratchSize = 2048;
+// A read-only segment reads this much at a time while its reads go forward through the file.
+constexpr Uint32 kReadAheadSize = 16384;
+// Reads up to this size are served from what was read ahead; larger ones go to the file.
+constexpr Uint32 kReadAheadLimit = kReadAheadSize / 2;
+// A read that starts at most this far past where the last one ended still goes forward.
+constexpr Uint32 kReadAheadGap = 4096;
 constexpr Uint32 kCopyBlockSize = 16384;
 constexpr Uint32 kExportBlockSize = 1024;
 constexpr Uint32 kMaxOffset = 0xFFFFFFFF;
@@ -437,6 +445,7 @@ bool cKWDBSegmentPackedFile::_TakeLayout(const std::vector<sKWDBPFHole>& holes, 
 void cKWDBSegmentPackedFile::_DropState()
 {
     mIndex.clear();
+    mIndexNodes.Trim();
     mbIndexChanged = false;
     mTypeCounts.clear();
     mGroupCounts.clear();
@@ -446,6 +455,11 @@ void cKWDBSegmentPackedFile::_DropState()
     mbFreeRangesChanged = false;
     mCompressedEntries.clear();
     mbDirectoryChanged = false;
+    mpSpareBytes.reset();
+    mpAhead.reset();
+    mAheadStart = 0;
+    mAheadLength = 0;
+    mLastReadEnd = 0;
 }
 
 Uint64 cKWDBSegmentPackedFile::_DatabaseLength()
@@ -485,7 +499,7 @@ cKWDBSegmentPackedFile::_FindOpenEntry(const cIKWDBRecord& record) const
 bool cKWDBSegmentPackedFile::_ReadStored(const sIndexEntry& entry, std::vector<Uint8>& out)
 {
     return _Resize(out, entry.size) &&
-           (entry.size == 0 || ReadAt(out.data(), entry.offset, entry.size));
+           (entry.size == 0 || _ReadFile(out.data(), entry.offset, entry.size));
 }
 
 bool cKWDBSegmentPackedFile::_Decompress(const Uint8* stored, Uint32 storedSize,
@@ -509,7 +523,7 @@ bool cKWDBSegmentPackedFile::_ReadCompressed(const sIndexEntry& entry, Uint32 pl
     if (entry.size <= kScratchSize)
     {
         mScratch.resize(kScratchSize);
-        if (entry.size && !ReadAt(mScratch.data(), entry.offset, entry.size))
+        if (entry.size && !_ReadFile(mScratch.data(), entry.offset, entry.size))
             return false;
         stored = mScratch.data();
     }
@@ -552,9 +566,22 @@ bool cKWDBSegmentPackedFile::_EndRecord(cIKWDBRecord& record, bool store)
     if (store && packed->GetKind() == kKWDBPackedRecordReadWrite && _IsWritable())
         ok = _StoreWrittenRecord(*static_cast<cKWDBPackedReadWriteRecord*>(packed));
     mOpenRecords.erase(open);
+    if (packed->GetKind() == kKWDBPackedRecordMemory)
+        _KeepSpareBytes(static_cast<cKWDBPackedMemoryRecord*>(packed)->GetBytes());
     packed->Detach();
     packed->Release();
     return ok;
+}
+
+void cKWDBSegmentPackedFile::_KeepSpareBytes(const tBytes& bytes)
+{
+    // Only a buffer that no other reader shares, and a small one: the segment never sits on a
+    // large block.
+    if (!bytes || bytes.use_count() != 1 || bytes->capacity() > mReadIntoMemoryLimit)
+        return;
+    // A reader that gave up its share on another thread is done with the bytes.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    mpSpareBytes = bytes;
 }
 
 bool cKWDBSegmentPackedFile::_DoesRecordExist(const cKWPersistResourceKey& key)
@@ -612,7 +639,7 @@ bool cKWDBSegmentPackedFile::_OpenRecord(const cKWPersistResourceKey& key, cIKWD
         return _RegisterRecord(record, out);
     }
 
-    auto bytes = std::make_shared<std::vector<Uint8>>();
+    tBytes bytes = mpSpareBytes ? std::move(mpSpareBytes) : std::make_shared<std::vector<Uint8>>();
     if (compressed == mCompressedEntries.end())
     {
         if (!_ReadStored(entry, *bytes))
@@ -699,7 +726,7 @@ Sint32 cKWDBSegmentPackedFile::_ReadRecord(const cKWPersistResourceKey& key, voi
     if (compressed == mCompressedEntries.end())
     {
         size = std::min(size, entry.size);
-        if (size == 0 || ReadAt(buffer, entry.offset, size))
+        if (size == 0 || _ReadFile(buffer, entry.offset, size))
             return static_cast<Sint32>(size);
         size = 0;
         return 0;
@@ -1343,7 +1370,7 @@ Sint32 cKWDBSegmentPackedFile::ReadStoredRecord(const cKWPersistResourceKey& key
         return -1;
     }
     size = std::min(size, it->second.size);
-    if (size == 0 || ReadAt(buffer, it->second.offset, size))
+    if (size == 0 || _ReadFile(buffer, it->second.offset, size))
         return static_cast<Sint32>(size);
     size = 0;
     return 0;
@@ -1561,7 +1588,40 @@ bool cKWDBSegmentPackedFile::_SeekFile(Uint32 offset)
 bool cKWDBSegmentPackedFile::ReadAt(void* buffer, Uint32 offset, Uint32 size)
 {
     cPXCriticalSectionLock lock(mLock);
+    return _ReadFile(buffer, offset, size);
+}
+
+bool cKWDBSegmentPackedFile::_ReadFile(void* buffer, Uint32 offset, Uint32 size)
+{
+    const Uint64 end = static_cast<Uint64>(offset) + size;
+    const bool forward = offset >= mLastReadEnd && offset - mLastReadEnd <= kReadAheadGap;
+    mLastReadEnd = end;
+    // A read-only segment never changes its file, so what it read ahead stays what the file
+    // holds until the segment closes.
+    if (!_IsWritable() && size != 0 && size <= kReadAheadLimit)
+    {
+        const auto inside = [&]
+        { return offset >= mAheadStart && end <= static_cast<Uint64>(mAheadStart) + mAheadLength; };
+        if (inside() || (forward && _ReadAhead(offset) && inside()))
+        {
+            std::memcpy(buffer, mpAhead.get() + (offset - mAheadStart), size);
+            return true;
+        }
+    }
     return _SeekFile(offset) && mFile.ReadExact(buffer, size);
+}
+
+bool cKWDBSegmentPackedFile::_ReadAhead(Uint32 offset)
+{
+    if (!mpAhead)
+        mpAhead.reset(new (std::nothrow) Uint8[kReadAheadSize]);
+    mAheadLength = 0;
+    Uint32 got = kReadAheadSize;
+    if (!mpAhead || !_SeekFile(offset) || !mFile.Read(mpAhead.get(), got))
+        return false;
+    mAheadStart = offset;
+    mAheadLength = got;
+    return true;
 }
 
 bool cKWDBSegmentPackedFile::ReadAtMost(void* buffer, Uint32 offset, Uint32& size)

@@ -3,12 +3,15 @@
 #include "resdb/KWPackedFileFormat.h"
 #include "resdb/cIKWDBRecord.h"
 #include "resdb/cIKWDBSegmentPackedFile.h"
+#include "resdb/cKWDBPackedMemoryRecord.h"
 #include "resdb/cKWDBSegment.h"
+#include "resdb/cKWNodePool.h"
 #include "util/cPXFile.h"
 #include "util/cPXString.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -119,8 +122,13 @@ private:
         Uint32 size = 0;
     };
     using tIndex =
-        std::unordered_map<cKWPersistResourceKey, sIndexEntry, cKWPersistResourceKeyHash>;
-    using tOpenRecords = std::multimap<cKWPersistResourceKey, cKWDBPackedRecord*>;
+        std::unordered_map<cKWPersistResourceKey, sIndexEntry, cKWPersistResourceKeyHash,
+                           std::equal_to<cKWPersistResourceKey>,
+                           tKWNodeAllocator<std::pair<const cKWPersistResourceKey, sIndexEntry>>>;
+    using tOpenRecords =
+        std::multimap<cKWPersistResourceKey, cKWDBPackedRecord*, std::less<cKWPersistResourceKey>,
+                      tKWNodeAllocator<std::pair<const cKWPersistResourceKey, cKWDBPackedRecord*>>>;
+    using tBytes = cKWDBPackedMemoryRecord::tBytes;
     // Writes a plain record of the given size into the space at the offset.
     using tRecordWriter = std::function<bool(Uint32 offset)>;
 
@@ -144,8 +152,12 @@ private:
     cKWDBPackedRecord* _FindOpenRecord(const cKWPersistResourceKey& key) const;
     cKWDBPackedRecord* _FindOpenRecord(const cIKWDBRecord& record) const;
     tOpenRecords::const_iterator _FindOpenEntry(const cIKWDBRecord& record) const;
-    // SeekTo for a caller that holds the lock already.
+    // SeekTo and ReadAt for a caller that holds the lock already.
     bool _SeekFile(Uint32 offset);
+    bool _ReadFile(void* buffer, Uint32 offset, Uint32 size);
+    // Reads the block that begins at the offset into the read-ahead buffer; false, with the
+    // buffer empty, when that fails.
+    bool _ReadAhead(Uint32 offset);
     bool _ShouldCompress(const cKWPersistResourceKey& key, Uint32 size) const;
     bool _ReadStored(const sIndexEntry& entry, std::vector<Uint8>& out);
     // Reads and expands a compressed record of the entry into out.
@@ -154,6 +166,8 @@ private:
                      Uint32 capacity);
     bool _RegisterRecord(cKWDBPackedRecord* record, cIKWDBRecord** out);
     bool _EndRecord(cIKWDBRecord& record, bool store);
+    // Keeps the buffer of a memory record that is closing for the next one to read into.
+    void _KeepSpareBytes(const tBytes& bytes);
 
     void _Count(const cKWPersistResourceKey& key, Sint32 delta);
     void _AddIndexEntry(const cKWPersistResourceKey& key, Uint32 offset, Uint32 size);
@@ -180,7 +194,10 @@ private:
     bool mbInitialised = false;
     Uint32 mSegmentID = 0;
     Uint32 mOpenMode = 0;
-    tIndex mIndex;
+    // Opening fills the index with one node per record and closing empties it; the nodes of
+    // both come from a pool of the segment's own, as do those of the open records.
+    cKWNodePool mIndexNodes;
+    tIndex mIndex{tIndex::allocator_type(mIndexNodes)};
     bool mbIndexChanged = false;
     cPXString mPath;
     cPXFile mFile;
@@ -191,7 +208,8 @@ private:
     Uint32 mOwnerValue2 = 0;
     Uint32 mReadIntoMemoryLimit = 512;
     // Each open record holds one reference of ours.
-    tOpenRecords mOpenRecords;
+    cKWNodePool mOpenRecordNodes;
+    tOpenRecords mOpenRecords{tOpenRecords::allocator_type(mOpenRecordNodes)};
     // The header as it stands in the file.
     sKWDBPFHeader mHeader;
     Uint32 mPolicy = kKWDBPolicyAutoCompact | kKWDBPolicyReuseFreeSpace;
@@ -213,4 +231,13 @@ private:
     std::set<Uint32> mGroupsToCompress;
     std::map<cKWPersistResourceKey, Uint32> mCompressedEntries;
     std::vector<Uint8> mScratch;
+    // A small buffer that no record holds any more, so that reading many small records in turn
+    // does not allocate one each.
+    tBytes mpSpareBytes;
+    // The bytes a read-only segment read ahead from the offset mAheadStart on, and where the
+    // last read ended: records read front to back then come a block at a time.
+    std::unique_ptr<Uint8[]> mpAhead;
+    Uint32 mAheadStart = 0;
+    Uint32 mAheadLength = 0;
+    Uint64 mLastReadEnd = 0;
 };

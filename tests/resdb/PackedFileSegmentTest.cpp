@@ -191,6 +191,94 @@ TEST_F(PackedFileSegment, RecordsReadBackIdenticalAfterReopening)
     EXPECT_FALSE(Write(*segment, Key(99), "read-only"));
 }
 
+// A read-only segment reads blocks ahead while its reads go forward through the file. Whatever
+// the order and whichever way a record is read, it gives its own bytes, also across block ends
+// and at the end of the file; and a segment opened again after records were rewritten in place
+// reads them anew, not what the earlier opening read ahead.
+TEST_F(PackedFileSegment, RecordsReadInAnyOrderGiveTheirOwnBytes)
+{
+    std::vector<std::string> records;
+    for (Uint32 i = 0; i < 300; ++i)
+    {
+        const Uint32 size = i % 50 == 7 ? 20000 + i : i % 9 == 4 ? 2000 + 7 * i : 3 * i % 600;
+        records.push_back(i % 23 == 11 ? std::string(size + 60, 'z') : Random(size, i));
+    }
+    const auto key = [](Uint32 i) { return Key(i, i % 23 == 11 ? 0x77 : 0x1000); };
+    // Every so many records, first deleted and the space they leave made free for reuse.
+    const auto write = [&](Uint32 every)
+    {
+        cPackedSegmentPtr segment = Opened(true);
+        segment->SetCompressAll(false);
+        segment->SetTypeCompressed(0x77, true);
+        for (Uint32 i = 0; i < records.size(); i += every)
+            segment->DeleteRecord(key(i));
+        ASSERT_TRUE(segment->Flush());
+        for (Uint32 i = 0; i < records.size(); i += every)
+            ASSERT_TRUE(Write(*segment, key(i), records[i]));
+        ASSERT_TRUE(segment->Close());
+    };
+    // Pieces of a record through one open record, the last piece shorter.
+    const auto readInPieces = [](cKWDBSegmentPackedFile& segment, const cKWPersistResourceKey& key)
+    {
+        cIKWDBRecord* record = nullptr;
+        if (!segment.OpenRecord(key, &record, kKWDBRecordModeRead))
+            return std::string("<missing>");
+        std::string data(record->GetSize(), '\0');
+        for (Uint32 done = 0; done < data.size(); done += 333)
+        {
+            const Uint32 count = std::min<Uint32>(333, static_cast<Uint32>(data.size()) - done);
+            if (!record->Read(data.data() + done, count))
+                data = "<unreadable>";
+        }
+        EXPECT_TRUE(segment.CloseRecord(record));
+        return data;
+    };
+    const Uint32 count = static_cast<Uint32>(records.size());
+    std::vector<std::pair<const char*, std::vector<Uint32>>> orders = {
+        {"front to back", {}},
+        {"back to front", {}},
+        {"pairs swapped", {}},
+        {"every third, then the rest", {}},
+        {"scattered", {}}};
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        orders[0].second.push_back(i);
+        orders[1].second.push_back(count - 1 - i);
+        orders[2].second.push_back(i % 2 == 0 ? i + 1 : i - 1);
+        orders[3].second.push_back(i < count / 3 ? 3 * i : i - count / 3 + (i - count / 3) / 2 + 1);
+        orders[4].second.push_back(i * 113 % count);
+    }
+    write(1);
+    for (const auto& [name, order] : orders)
+    {
+        SCOPED_TRACE(name);
+        cPackedSegmentPtr segment = Opened(false);
+        char none = 0;
+        EXPECT_TRUE(segment->ReadAt(&none, 0, 0)) << "nothing read ahead yet";
+        for (const Uint32 i : order)
+        {
+            ASSERT_EQ(ReadOpened(*segment, key(i)), records[i]) << i;
+            ASSERT_EQ(Read(*segment, key(i)), records[i]) << i;
+            ASSERT_EQ(readInPieces(*segment, key(i)), records[i]) << i;
+        }
+    }
+
+    cPackedSegmentPtr reader = Opened(false);
+    for (Uint32 i = 0; i < count / 2; ++i)
+        ASSERT_EQ(ReadOpened(*reader, key(i)), records[i]) << i;
+    ASSERT_TRUE(reader->Close());
+    for (Uint32 i = 0; i < count; i += 4)
+        records[i] = Random(records[i].size(), 1000 + i);
+    write(4);
+    ASSERT_TRUE(reader->Open(true, false));
+    // From where the earlier opening stopped reading, back to the start, then the rest.
+    for (Uint32 n = 0; n < count; ++n)
+    {
+        const Uint32 i = n < count / 2 ? count / 2 - 1 - n : n;
+        ASSERT_EQ(ReadOpened(*reader, key(i)), records[i]) << i;
+    }
+}
+
 TEST_F(PackedFileSegment, CompressionThresholds)
 {
     const std::string exactly80 = _CompressingTo(50, 40);

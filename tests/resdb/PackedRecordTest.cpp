@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 namespace
 {
 
@@ -137,6 +140,64 @@ TEST_F(PackedRecord, WritingIntoAMemoryRecordChangesOnlyThatRecord)
     ASSERT_TRUE(segment->CloseRecord(first));
     ASSERT_TRUE(segment->CloseRecord(second));
     EXPECT_EQ(Read(*segment, Key(1)), "abcdef");
+}
+
+// The buffer of a closed memory record serves the next record read, but only when no other
+// reader shares it: records of growing and shrinking sizes read one after another each get
+// their own bytes, and readers still open keep theirs.
+TEST_F(PackedRecord, LaterRecordsNeverChangeTheBytesOfOpenReaders)
+{
+    cPackedSegmentPtr segment = Opened(true);
+    segment->SetCompressAll(false);
+    segment->SetTypeCompressed(0x77, true);
+    const std::pair<cKWPersistResourceKey, std::string> records[] = {
+        {Key(1), Random(300, 1)},
+        {Key(2), Random(10, 2)},
+        {Key(3), Random(512, 3)},
+        {Key(4), ""},
+        {Key(5), Random(511, 5)},
+        {Key(6, 0x77), std::string(400, 'c')},
+        {Key(7, 0x77), std::string(3000, 'd')},
+        {Key(8), Random(2000, 8)},
+    };
+    for (const auto& [key, data] : records)
+        ASSERT_TRUE(Write(*segment, key, data));
+    ASSERT_TRUE(segment->IsCompressed(Key(6, 0x77)));
+    const auto readAll = [&]
+    {
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < std::size(records); ++i)
+            {
+                const auto& [key, data] = records[pass == 0 ? i : std::size(records) - 1 - i];
+                EXPECT_EQ(ReadOpened(*segment, key), data) << key.instance;
+            }
+    };
+    readAll();
+
+    cIKWDBRecord* held = nullptr;
+    cIKWDBRecord* first = nullptr;
+    cIKWDBRecord* second = nullptr;
+    ASSERT_TRUE(segment->OpenRecord(Key(5), &held, kKWDBRecordModeRead));
+    ASSERT_TRUE(segment->OpenRecord(Key(1), &first, kKWDBRecordModeRead));
+    ASSERT_TRUE(segment->OpenRecord(Key(1), &second, kKWDBRecordModeRead));
+    ASSERT_TRUE(segment->CloseRecord(first));
+    readAll();
+    for (auto [record, data] : {std::pair{held, records[4].second}, {second, records[0].second}})
+    {
+        std::string bytes(record->GetSize(), '\0');
+        ASSERT_TRUE(record->Read(bytes.data(), record->GetSize()));
+        EXPECT_EQ(bytes, data);
+        ASSERT_TRUE(segment->CloseRecord(record));
+    }
+
+    // Bytes written into a memory record stay its own and leave the next record's alone.
+    cIKWDBRecord* written = nullptr;
+    ASSERT_TRUE(segment->OpenRecord(Key(3), &written, kKWDBRecordModeRead));
+    auto* typed = dynamic_cast<cIKWDBTypedRecord*>(written);
+    ASSERT_NE(typed, nullptr);
+    ASSERT_TRUE(typed->WriteBytes("XY", 2));
+    ASSERT_TRUE(segment->CloseRecord(written));
+    readAll();
 }
 
 TEST_F(PackedRecord, ClosedRecordsRefuseEverything)

@@ -64,6 +64,31 @@ TEST(SegmentBase, TheLastReleaseDestroysTheSegment)
     EXPECT_EQ(deaths, 1);
 }
 
+// Closing a segment on its way out may hand out and take back references to it, as records
+// that hold their segment do; the segment is still destroyed once.
+TEST(SegmentBase, ReferencesTakenWhileTheSegmentIsDestroyedDoNotDestroyItAgain)
+{
+    class cSelfHoldingSegment : public cTestSegment
+    {
+    protected:
+        void Destroy() override
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                AddRef();
+                EXPECT_EQ(Release(), 1u);
+            }
+            cTestSegment::Destroy();
+        }
+    };
+    int deaths = 0;
+    auto* segment = new cSelfHoldingSegment;
+    segment->deaths = &deaths;
+    segment->AddRef();
+    EXPECT_EQ(segment->Release(), 0u);
+    EXPECT_EQ(deaths, 1);
+}
+
 TEST(SegmentBase, OneArgumentKeyListTellsWhetherAnyKeyWasFound)
 {
     int deaths = 0;
