@@ -90,53 +90,60 @@ void cVYRIntersectionPlacementControl::_DropPreview()
     mPreviewName.clear();
 }
 
+void cVYRIntersectionPlacementControl::_CollectRing()
+{
+    mRing.clear();
+    // A ring from a plug-in's rules may not lead back to its start: no rule is walked twice.
+    Uint32 id = mRuleId;
+    do
+    {
+        const IntersectionRule* rule = _IntersectionControlRule(id);
+        if (!rule || std::any_of(mRing.begin(), mRing.end(),
+                                 [id](const tRingRule& walked) { return walked.first == id; }))
+            break;
+        mRing.emplace_back(id, rule);
+        id = rule->nextRotation;
+    } while (id != mRuleId);
+}
+
 bool cVYRIntersectionPlacementControl::_Search(cIVYRNetworkPlacementTool* tool, Sint32 hoveredX,
                                                Sint32 hoveredZ)
 {
+    if (!tool)
+        return false;
     const cIVYRCity* city = VYRGetCity();
     const Sint32 cellsX = city ? city->GetCellCountX() : 0;
     const Sint32 cellsZ = city ? city->GetCellCountZ() : 0;
-    const Uint32 start = mRuleId;
-    // A ring from a plug-in's rules may not lead back to its start: no rule is walked twice.
-    std::vector<Uint32> walked;
+    // Every probe walks the same ring, so it is looked up once.
+    _CollectRing();
     for (const auto& probe : kProbes)
-    {
-        walked.clear();
-        Uint32 id = start;
-        do
+        for (const auto& [id, rule] : mRing)
         {
-            const IntersectionRule* rule = _IntersectionControlRule(id);
-            if (!rule || std::find(walked.begin(), walked.end(), id) != walked.end())
-                break;
-            walked.push_back(id);
             const Sint32 x = hoveredX - rule->handleX + probe[0];
             const Sint32 z = hoveredZ - rule->handleZ + probe[1];
-            if (tool && RuleFitsCity(*rule, x, z, cellsX, cellsZ))
+            if (!RuleFitsCity(*rule, x, z, cellsX, cellsZ))
+                continue;
+            tool->Reset();
+            const bool placed = TryRule(*tool, x, z, id, false);
+            if (!placed && rule == mpCurrentRule && tool->HasFailureReason())
             {
-                tool->Reset();
-                const bool placed = TryRule(*tool, x, z, id, false);
-                if (!placed && rule == mpCurrentRule && tool->HasFailureReason())
-                {
-                    cPXString text;
-                    tool->GetFailureReasonText(text);
-                    mTooltip = text.ToChar();
-                }
-                if (placed)
-                    mCost = static_cast<Sint64>(tool->EstimateCost());
-                if (!mpCurrentRule || placed)
-                    mpCurrentRule = rule;
-                tool->Reset();
-                if (placed)
-                {
-                    mCellX = x;
-                    mCellZ = z;
-                    mRuleId = id;
-                    return true;
-                }
+                cPXString text;
+                tool->GetFailureReasonText(text);
+                mTooltip = text.ToChar();
             }
-            id = rule->nextRotation;
-        } while (id != start);
-    }
+            if (placed)
+                mCost = static_cast<Sint64>(tool->EstimateCost());
+            if (!mpCurrentRule || placed)
+                mpCurrentRule = rule;
+            tool->Reset();
+            if (placed)
+            {
+                mCellX = x;
+                mCellZ = z;
+                mRuleId = id;
+                return true;
+            }
+        }
     return false;
 }
 

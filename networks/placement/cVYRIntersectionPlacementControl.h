@@ -3,6 +3,8 @@
 #include "networks/placement/cVYRNetworkInputControl.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class cIVYRNetworkPlacementTool;
 struct IntersectionRule;
@@ -60,6 +62,8 @@ protected:
 private:
     // Walks the rotation ring at every probe origin; true when a rule can be placed.
     bool _Search(cIVYRNetworkPlacementTool* tool, Sint32 hoveredX, Sint32 hoveredZ);
+    // Fills mRing with the rotation ring from the current rule.
+    void _CollectRing();
     void _ShowTooltip();
     void _UpdatePreview();
     void _DropPreview();
@@ -76,4 +80,8 @@ private:
     cKWRefPtr<cIVYREffect> mpPreview;
     bool mbPlaceable = false;
     Sint32 mMouse[2] = {};
+    // The ring of the current search with the rules' ids; a member only so that its storage
+    // serves every move.
+    using tRingRule = std::pair<Uint32, const IntersectionRule*>;
+    std::vector<tRingRule> mRing;
 };

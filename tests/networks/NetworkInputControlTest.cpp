@@ -409,6 +409,51 @@ TEST_F(NetworkInputControl, RingsThatDoNotCloseAreWalkedOnce)
     control->Shutdown();
 }
 
+TEST_F(NetworkInputControl, EveryProbeWalksTheSameRingFromTheCurrentRule)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<Uint32, Uint32>> nextRotations;
+        Uint32 start;
+        std::vector<Uint32> ring;
+    } cases[] = {
+        {"closed", {{1, 2}, {2, 3}, {3, 1}}, 1, {1, 2, 3}},
+        {"into a missing rule", {{1, 2}, {2, 9}}, 1, {1, 2}},
+        {"missing start", {{2, 2}}, 1, {}},
+        {"one rule", {{1, 1}}, 1, {1}},
+        {"closed from inside a longer walk", {{1, 2}, {2, 3}, {3, 2}}, 2, {2, 3}},
+    };
+    for (const auto& c : cases)
+    {
+        for (const auto& [id, next] : c.nextRotations)
+            AddRule(id, next, id, "cross");
+        cKWRefPtr<cTestIntersectionControl> control = _MakeIntersectionControl(view, c.start);
+        control->OnMouseMove(At(10), At(10), 0);
+        ASSERT_EQ(control->tried.size(), 5 * c.ring.size()) << c.what;
+        for (size_t i = 0; i < control->tried.size(); ++i)
+            EXPECT_EQ(std::get<0>(control->tried[i]), c.ring[i % c.ring.size()]) << c.what;
+        control->Shutdown();
+        for (const auto& rule : c.nextRotations)
+            gIntersectionRules.erase(rule.first);
+    }
+
+    // The rule found is where the next move's walk begins.
+    AddRule(1, 2, 3, "cross");
+    AddRule(2, 3, 1, "cross");
+    AddRule(3, 1, 2, "cross");
+    cKWRefPtr<cTestIntersectionControl> control = _MakeIntersectionControl(view, 1);
+    control->succeeds.insert({2, 10, 10});
+    control->OnMouseMove(At(10), At(10), 0);
+    EXPECT_EQ(control->GetRuleID(), 2u);
+    control->tried.clear();
+    control->OnMouseMove(At(20), At(20), 0);
+    ASSERT_EQ(control->tried.size(), 15u);
+    for (size_t i = 0; i < control->tried.size(); ++i)
+        EXPECT_EQ(std::get<0>(control->tried[i]), std::vector<Uint32>({2, 3, 1})[i % 3]);
+    control->Shutdown();
+}
+
 TEST_F(NetworkInputControl, KeysTurnTheRuleAndRefreshThePreviewInPlace)
 {
     AddRule(1, 2, 2, "cross");
