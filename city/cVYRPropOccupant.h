@@ -120,6 +120,12 @@ protected:
 
     // For kinds that react to a new state themselves: no message, no model instances told.
     void StoreState(Uint8 state) { mPropState = state; }
+    // Asks for the memory of the box, which may span two lines, to be written soon.
+    void PrefetchBounds() const
+    {
+        __builtin_prefetch(mBoundsMin, 1);
+        __builtin_prefetch(mBoundsMax + 2, 1);
+    }
 
 private:
     // Opens a closed calendar window and sets its next start, or closes an open one and sets

@@ -5,6 +5,7 @@
 #include "city/cVYROccupantManager.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYRPropOccupantVisualEffect.h"
+#include "city/cVYRShuffledSequence.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
@@ -15,6 +16,8 @@
 #include "util/cPXRandom.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -35,6 +38,8 @@ struct sSiteRecord
     Uint32 yardCount = 0;
     Uint8 craneSize = 0;
     bool crane = false;
+    cSite::sArea scaffold{};
+    std::vector<cIKWUnknown*> welding{}; // null for a reference that does not resolve
 };
 
 // A site record as a save holds it, referring to the building.
@@ -49,8 +54,11 @@ void WriteSiteRecord(cIKWWriteStream& r, const sSiteRecord& fields, cIKWUnknown*
         VYRWriteOccupantTransformFull(r, cVYROccupantTransform());
     else
         VYRWriteOccupantTransform(r, cVYROccupantTransform());
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 6; ++i)
         r.WriteFloat32(0.0f);
+    const cSite::sArea& box = fields.scaffold;
+    for (Float32 value : {box.x1, box.y1, box.z1, box.x2, box.y2, box.z2})
+        r.WriteFloat32(value);
     VYRWriteBool(r, fields.crane);
     for (int i = 0; i < 3; ++i)
         r.WriteFloat32(0.0f);
@@ -60,7 +68,9 @@ void WriteSiteRecord(cIKWWriteStream& r, const sSiteRecord& fields, cIKWUnknown*
     for (Uint32 i = 0; i < fields.yardCount; ++i)
         VYRWriteObjectRef(r, nullptr);
     r.WriteUint32(0);
-    r.WriteUint32(0);
+    r.WriteUint32(static_cast<Uint32>(fields.welding.size()));
+    for (cIKWUnknown* effect : fields.welding)
+        VYRWriteObjectRef(r, effect);
     VYRWriteObjectRef(r, nullptr);
     r.WriteSint8(fields.stage);
     for (Uint32 value : {1000u, 0u, 1001u, fields.floorCount, fields.floorIndex})
@@ -148,6 +158,21 @@ protected:
     cKWRefPtr<cVYRLot> lot;
     cKWRefPtr<cVYRBuildingOccupant> building;
 };
+
+// The side of the box that a welding effect stands on: 0 front, 1 right, 2 back, 3 left; -1
+// for none.
+Sint32 WeldingSide(const cSite::sArea& box, cIVYROccupant* effect)
+{
+    Float32 p[3];
+    effect->GetPosition(p);
+    if (p[2] == box.z1)
+        return 0;
+    if (p[0] == box.x2)
+        return 1;
+    if (p[2] == box.z2)
+        return 2;
+    return p[0] == box.x1 ? 3 : -1;
+}
 
 } // namespace
 
@@ -467,4 +492,61 @@ TEST_F(ConstructionOccupant, DustAndWeldingFollowTheScaffoldAndTheStages)
     site->Shutdown();
     EXPECT_EQ(site->GetDust(), nullptr);
     EXPECT_TRUE(site->GetWeldingEffects().empty());
+}
+
+TEST_F(ConstructionOccupant, WeldingTakesTheSidesInShuffledRoundsOfFour)
+{
+    const cSite::sArea box{0, 1, 20, 10, 5, 30};
+    const struct
+    {
+        const char* name;
+        std::vector<bool> resolves;
+    } cases[] = {
+        {"one", {true}},
+        {"a round", {true, true, true, true}},
+        {"into a second round", {true, true, true, true, true, true}},
+        {"unresolved among them", {false, true, false, true, true, true, true, false, true}},
+    };
+    for (const auto& c : cases)
+    {
+        sSiteRecord fields;
+        fields.stage = 1;
+        fields.scaffold = box;
+        std::vector<cKWRefPtr<cIVYRPropOccupantVisualEffect>> saved;
+        for (bool resolves : c.resolves)
+        {
+            saved.emplace_back(resolves ? new cVYRPropOccupantVisualEffect() : nullptr);
+            fields.welding.push_back(saved.back().get());
+        }
+        cKWRefPtr<cSite> site = LoadRecord(fields);
+        ASSERT_TRUE(site) << c.name;
+        const auto& welding = site->GetWeldingEffects();
+        ASSERT_EQ(welding.size(), c.resolves.size()) << c.name;
+        std::srand(7);
+        site->AdvanceToDay(1001);
+        EXPECT_EQ(site->GetSchedule().stage, 2u) << c.name;
+
+        // One sequence of the four sides, started anew each time it runs dry.
+        std::srand(7);
+        cVYRShuffledSequence sides;
+        sides.n = 4;
+        sides.state = cVYRShuffledSequence::kStateExhausted;
+        for (size_t i = 0; i < welding.size(); ++i)
+        {
+            ASSERT_EQ(welding[i] != nullptr, c.resolves[i]) << c.name << " " << i;
+            if (!welding[i])
+                continue;
+            Sint32 side = -1;
+            if (!sides.Next(side))
+            {
+                sides.Start(true);
+                sides.Next(side);
+            }
+            EXPECT_EQ(WeldingSide(box, welding[i]->GetOccupant()), side) << c.name << " " << i;
+            EXPECT_TRUE(welding[i]->IsRunning()) << c.name << " " << i;
+        }
+        // The next floor's start passes the unresolved ones too.
+        site->AdvanceToDay(site->GetSchedule().nextEventDay);
+        EXPECT_EQ(site->GetSchedule().stage, 1u) << c.name;
+    }
 }
