@@ -1247,7 +1247,7 @@ bool cVYRConstructionOccupant::Write(cIKWWriteStream& stream)
         return !stream.IsFailed();
     VYRWriteObjectRef(stream, mpLot);
     VYRWriteObjectRef(stream, mpBuilding);
-    VYRWriteOccupantTransform(stream, mTransform);
+    VYRWriteOccupantTransform(stream, mpTransform ? *mpTransform : cVYROccupantTransform());
     for (const sArea* box : {&mBounds, &mScaffoldBox})
         for (Float32 value : {box->x1, box->y1, box->z1, box->x2, box->y2, box->z2})
             stream.WriteFloat32(value);
@@ -1364,10 +1364,12 @@ bool cVYRConstructionOccupant::Read(cIKWReadStream& stream)
     mpBuilding.Reset();
     VYRReadObjectRef(stream, kVYRLotIID, mpLot.AsPPVoid(), false);
     VYRReadObjectRef(stream, kVYRBuildingOccupantIID, mpBuilding.AsPPVoid(), false);
+    cVYROccupantTransform transform;
     if (version == kOldestVersion)
-        VYRReadOccupantTransformFull(stream, mTransform);
+        VYRReadOccupantTransformFull(stream, transform);
     else
-        VYRReadOccupantTransform(stream, mTransform);
+        VYRReadOccupantTransform(stream, transform);
+    mpTransform = std::make_unique<cVYROccupantTransform>(transform);
     for (sArea* box : {&mBounds, &mScaffoldBox})
         for (Float32* value : {&box->x1, &box->y1, &box->z1, &box->x2, &box->y2, &box->z2})
             stream.ReadFloat32(value);

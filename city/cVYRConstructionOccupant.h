@@ -61,7 +61,8 @@ public:
         Float32 craneTurnMilliseconds = 6000.0f;
     };
 
-    // The stage machine's days; what a day change reads first, the rest after.
+    // The stage machine's days: first what every day change reads, then what the start of a
+    // floor's welding reads, then the rest.
     struct sSchedule
     {
         Uint32 stage = 0;
@@ -69,9 +70,9 @@ public:
         Uint32 floorIndex = 0;
         Uint32 floorCount = 0;
         Uint32 stage1Days = 0;
+        Uint32 animationMs = 0;
         Uint32 stage2Days = 0;
         Uint32 stage3Days = 0;
-        Uint32 animationMs = 0;
         Uint32 startDay = 0;
         Uint32 reserved = 0;
         Float32 floorsHeight = 0.0f;
@@ -265,26 +266,29 @@ private:
     void _ReleaseDressing();
     bool _RefuseRecord();
 
-    // What a day change reads, kept together. The welding effects are held by their class, so
-    // that a day calls them directly.
+    // The order keeps a site at 416 bytes, 78 to a page, and the building with the schedule's
+    // daily fields in one 32-byte half line (object offsets 128 to 160), so that a day that
+    // starts no welding reads one memory line; the welding start reads the fields that follow.
+    cKWRefPtr<cIVYRLot> mpLot;
     cKWRefPtr<cIVYRBuildingOccupant> mpBuilding;
     sSchedule mSchedule;
-    sArea mScaffoldBox{1, 1, 1, 0, 0, 0};
+    Float32 mCranePosition[3] = {0, 0, 0};
+    // Held by their class, so that a day calls them directly.
     std::vector<cKWRefPtr<cVYRPropOccupantVisualEffect>> mWeldingEffects;
-    cKWRefPtr<cIVYRLot> mpLot;
-    cVYROccupantTransform mTransform;
+    sArea mScaffoldBox{1, 1, 1, 0, 0, 0};
     sArea mBounds{1, 1, 1, 0, 0, 0};
+    sCraneSwing mSwing;
+    std::vector<cKWRefPtr<cIVYRPropOccupant>> mYardProps;
+    std::vector<cKWRefPtr<cIVYRPropOccupant>> mFootprintProps;
+    std::vector<sWorker> mWorkers;
+    // The transform a read record carried; a site begun in this city keeps the default one.
+    std::unique_ptr<cVYROccupantTransform> mpTransform;
+    std::unique_ptr<sScaffold> mpScaffold;
+    std::unique_ptr<cCraneColumn> mpCraneColumn;
+    cKWRefPtr<cIVYRPropOccupantVisualEffect> mpDust;
     bool mbCranePending = false;
     bool mbRebuildPending = false;
     bool mbColoursDirty = false;
     bool mbCrane = false;
     Uint8 mCraneSize = 0;
-    std::unique_ptr<sScaffold> mpScaffold;
-    std::unique_ptr<cCraneColumn> mpCraneColumn;
-    Float32 mCranePosition[3] = {0, 0, 0};
-    sCraneSwing mSwing;
-    std::vector<cKWRefPtr<cIVYRPropOccupant>> mYardProps;
-    std::vector<cKWRefPtr<cIVYRPropOccupant>> mFootprintProps;
-    cKWRefPtr<cIVYRPropOccupantVisualEffect> mpDust;
-    std::vector<sWorker> mWorkers;
 };

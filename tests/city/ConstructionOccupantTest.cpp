@@ -7,6 +7,7 @@
 #include "city/cVYRPropOccupantVisualEffect.h"
 #include "city/cVYRShuffledSequence.h"
 #include "framework/cKWMessage.h"
+#include "framework/cKWWriteStreamBase.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -15,6 +16,7 @@
 #include "tests/city/ZoneFixture.h"
 #include "util/cPXRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -40,6 +42,7 @@ struct sSiteRecord
     bool crane = false;
     cSite::sArea scaffold{};
     std::vector<cIKWUnknown*> welding{}; // null for a reference that does not resolve
+    cVYROccupantTransform transform{};
 };
 
 // A site record as a save holds it, referring to the building.
@@ -51,9 +54,9 @@ void WriteSiteRecord(cIKWWriteStream& r, const sSiteRecord& fields, cIKWUnknown*
     VYRWriteObjectRef(r, nullptr);
     VYRWriteObjectRef(r, building);
     if (fields.version == 4)
-        VYRWriteOccupantTransformFull(r, cVYROccupantTransform());
+        VYRWriteOccupantTransformFull(r, fields.transform);
     else
-        VYRWriteOccupantTransform(r, cVYROccupantTransform());
+        VYRWriteOccupantTransform(r, fields.transform);
     for (int i = 0; i < 6; ++i)
         r.WriteFloat32(0.0f);
     const cSite::sArea& box = fields.scaffold;
@@ -157,6 +160,20 @@ protected:
     cKWRefPtr<cVYROccupantManager> occupants;
     cKWRefPtr<cVYRLot> lot;
     cKWRefPtr<cVYRBuildingOccupant> building;
+};
+
+// A stream that keeps what is written; object references, which need a save file's record,
+// write nothing.
+class cCaptureStream : public cKWWriteStreamBase
+{
+public:
+    bool WriteBytes(const void* data, Uint32 size) override
+    {
+        const auto* bytes = static_cast<const Uint8*>(data);
+        written.insert(written.end(), bytes, bytes + size);
+        return true;
+    }
+    std::vector<Uint8> written;
 };
 
 // The side of the box that a welding effect stands on: 0 front, 1 right, 2 back, 3 left; -1
@@ -549,4 +566,60 @@ TEST_F(ConstructionOccupant, WeldingTakesTheSidesInShuffledRoundsOfFour)
         site->AdvanceToDay(site->GetSchedule().nextEventDay);
         EXPECT_EQ(site->GetSchedule().stage, 1u) << c.name;
     }
+}
+
+TEST(ConstructionOccupantPool, SeventyEightSitesShareAPage)
+{
+    EXPECT_EQ(cSite::GetPool().GetBlocksPerPage(), 78u);
+    EXPECT_EQ(cSite::GetPool().GetReturnCount(), 58u);
+}
+
+TEST_F(ConstructionOccupant, WritesBackTheTransformItRead)
+{
+    // The site's record begins with its version and the occupant's record, then the transform.
+    cKWRefPtr<cCaptureStream> base(new cCaptureStream());
+    cKWRefPtr<cVYROccupant>(new cVYROccupant())->Write(*base);
+    const size_t transformAt = sizeof(Uint16) + base->written.size();
+
+    cVYROccupantTransform moved;
+    moved.flags = cVYROccupantTransform::kTranslated | cVYROccupantTransform::kScaled;
+    moved.translation[0] = 4.0f;
+    moved.translation[2] = -2.5f;
+    moved.scale = 0.5f;
+    // The oldest record holds every part of the transform, so all of them are written back.
+    cVYROccupantTransform movedInFull = moved;
+    movedInFull.flags |= cVYROccupantTransform::kRotated;
+    const struct
+    {
+        const char* name;
+        Uint16 version;
+        cVYROccupantTransform transform, written;
+    } cases[] = {
+        {"none", cSite::kVersion, {}, {}},
+        {"moved", cSite::kVersion, moved, moved},
+        {"moved, oldest record", cSite::kOldestVersion, moved, movedInFull},
+    };
+    for (const auto& c : cases)
+    {
+        sSiteRecord fields;
+        fields.version = c.version;
+        fields.transform = c.transform;
+        cKWRefPtr<cSite> site = LoadRecord(fields);
+        ASSERT_TRUE(site) << c.name;
+        cKWRefPtr<cCaptureStream> written(new cCaptureStream());
+        site->Write(*written);
+        cKWRefPtr<cCaptureStream> expected(new cCaptureStream());
+        VYRWriteOccupantTransform(*expected, c.written);
+        ASSERT_GE(written->written.size(), transformAt + expected->written.size()) << c.name;
+        EXPECT_TRUE(std::equal(expected->written.begin(), expected->written.end(),
+                               written->written.begin() + transformAt))
+            << c.name;
+    }
+    // A site begun in this city writes the plain transform.
+    cKWRefPtr<cSite> begun = StartSite();
+    cKWRefPtr<cCaptureStream> written(new cCaptureStream());
+    begun->Write(*written);
+    ASSERT_GT(written->written.size(), transformAt);
+    EXPECT_EQ(written->written[transformAt], 0u);
+    begun->Shutdown();
 }
