@@ -59,12 +59,29 @@ bool VYRBoxesOverlap3(const sVYRPoint3& minA, const sVYRPoint3& maxA, const sVYR
                       const sVYRPoint3& maxB, sVYRPoint3* outMin, sVYRPoint3* outMax);
 
 // An occupant's box stands on the centre of its base: that point, and the box of the same size
-// that stands on (x, y, z).
-void VYRBoxBottomCentre(const Float32 (&minimum)[3], const Float32 (&maximum)[3],
-                        Float32 (&position)[3]);
-void VYRBoxMovedToBottomCentre(const Float32 (&minimum)[3], const Float32 (&maximum)[3], Float32 x,
-                               Float32 y, Float32 z, Float32 (&outMinimum)[3],
-                               Float32 (&outMaximum)[3]);
+// that stands on (x, y, z). Inline: occupants are moved by the thousand.
+inline void VYRBoxBottomCentre(const Float32 (&minimum)[3], const Float32 (&maximum)[3],
+                               Float32 (&position)[3])
+{
+    position[0] = (minimum[0] + maximum[0]) * 0.5f;
+    position[1] = minimum[1];
+    position[2] = (minimum[2] + maximum[2]) * 0.5f;
+}
+inline void VYRBoxMovedToBottomCentre(const Float32 (&minimum)[3], const Float32 (&maximum)[3],
+                                      Float32 x, Float32 y, Float32 z, Float32 (&outMinimum)[3],
+                                      Float32 (&outMaximum)[3])
+{
+    // Sizes first: the out box may be the box itself.
+    const Float32 halfWidth = (maximum[0] - minimum[0]) * 0.5f;
+    const Float32 height = maximum[1] - minimum[1];
+    const Float32 halfDepth = (maximum[2] - minimum[2]) * 0.5f;
+    outMinimum[0] = x - halfWidth;
+    outMinimum[1] = y;
+    outMinimum[2] = z - halfDepth;
+    outMaximum[0] = x + halfWidth;
+    outMaximum[1] = y + height;
+    outMaximum[2] = z + halfDepth;
+}
 
 // Planes and normals
 void VYRCrossProduct3(const sVYRPoint3& a, const sVYRPoint3& b, sVYRPoint3& out);

@@ -36,8 +36,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
+#include <numeric>
 
 namespace
 {
@@ -302,7 +304,7 @@ void cVYRConstructionOccupant::_ReleaseDressing()
     if (mpDust && props)
         props->RemoveProp(mpDust->GetOccupant());
     mpDust.Reset();
-    for (const cKWRefPtr<cIVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
+    for (const cKWRefPtr<cVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
         if (props && effect)
             props->RemoveProp(effect->GetOccupant());
     mWeldingEffects.clear();
@@ -498,7 +500,7 @@ void cVYRConstructionOccupant::ComputeSchedule(Float32 ground, Float32 buildingB
 
 void cVYRConstructionOccupant::AdvanceToDay(Uint32 today)
 {
-    if (!mpBuilding || mSchedule.stage >= kLastStage || today < mSchedule.nextEventDay)
+    if (mSchedule.stage >= kLastStage || today < mSchedule.nextEventDay || !mpBuilding)
         return;
     mSchedule.animationMs = 0;
     switch (mSchedule.stage)
@@ -523,30 +525,37 @@ void cVYRConstructionOccupant::AdvanceToDay(Uint32 today)
                 mSchedule.stage = 1;
                 mSchedule.nextEventDay = today + mSchedule.stage1Days;
             }
-            for (const cKWRefPtr<cIVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
-                effect->StopEffect(true);
+            // A read record may name an effect that did not resolve.
+            for (const cKWRefPtr<cVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
+                if (effect)
+                    effect->StopEffect(true);
             break;
         case 1:
         {
             mSchedule.nextEventDay = today + mSchedule.stage2Days;
             mSchedule.stage = 2;
-            if (mWeldingEffects.empty())
-                break;
-            // One scratch sequence serves every site, so that a day change allocates nothing;
-            // each placement starts it anew as a fresh one would.
-            static cVYRShuffledSequence sides;
-            sides.n = 4;
-            sides.state = cVYRShuffledSequence::kStateExhausted;
+            // The effects lie far from the site: their memory comes in while the draws run.
+            for (const cKWRefPtr<cVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
+                if (effect)
+                    effect->PrefetchPlacement();
+            // The four sides in a shuffled order, shuffled afresh for every four effects, as a
+            // sequence of the sides started anew for each placement hands them out.
+            constexpr Sint32 kSides = 4;
+            Sint32 sides[kSides] = {};
+            Sint32 handedOut = kSides;
             const sArea& s = mScaffoldBox;
             cPXRandom& random = _ConstructionRandom();
-            for (const cKWRefPtr<cIVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
+            for (const cKWRefPtr<cVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
             {
-                Sint32 side = 0;
-                if (!sides.Next(side))
+                if (!effect)
+                    continue;
+                if (handedOut == kSides)
                 {
-                    sides.Start(true);
-                    sides.Next(side);
+                    std::iota(std::begin(sides), std::end(sides), 0);
+                    cVYRShuffledSequence::Shuffle(sides, kSides);
+                    handedOut = 0;
                 }
+                const Sint32 side = sides[handedOut++];
                 Float64 x = side == 1 ? s.x2 : s.x1;
                 Float64 z = side == 2 ? s.z2 : s.z1;
                 if (side == 0 || side == 2)
@@ -554,8 +563,8 @@ void cVYRConstructionOccupant::AdvanceToDay(Uint32 today)
                 else
                     z = random.NextBellInRange(s.z1, s.z2);
                 const Float64 y = random.NextBellInRange(s.y1, s.y2);
-                effect->GetOccupant()->SetPosition(static_cast<Float32>(x), static_cast<Float32>(y),
-                                                   static_cast<Float32>(z));
+                effect->SetPosition(static_cast<Float32>(x), static_cast<Float32>(y),
+                                    static_cast<Float32>(z));
                 effect->StartEffect(true);
             }
             break;
@@ -986,12 +995,9 @@ void cVYRConstructionOccupant::_PlaceFootprintProps()
     }
 }
 
-cKWRefPtr<cIVYRPropOccupantVisualEffect> cVYRConstructionOccupant::_CreateEffect(const char* name)
+cKWRefPtr<cVYRPropOccupantVisualEffect> cVYRConstructionOccupant::_CreateEffect(const char* name)
 {
-    cKWRefPtr<cIKWUnknown> made(cVYRPropOccupantVisualEffect::Create());
-    cKWRefPtr<cIVYRPropOccupantVisualEffect> effect;
-    if (!made || !made->QueryInterface(kVYRPropOccupantVisualEffectIID, effect.AsPPVoid()))
-        return nullptr;
+    cKWRefPtr<cVYRPropOccupantVisualEffect> effect(new cVYRPropOccupantVisualEffect());
     cIVYROccupant* occupant = effect->GetOccupant();
     occupant->Init();
     Float32 position[3];
@@ -1005,7 +1011,7 @@ void cVYRConstructionOccupant::_CreateEffects()
 {
     const Float32 size = std::max(mScaffoldBox.Width(), mScaffoldBox.Depth());
     cIVYRPropManager* props = _ConstructionPropManager();
-    mpDust = _CreateEffect(DustEffectName(size));
+    mpDust = _CreateEffect(DustEffectName(size)).get();
     if (mpDust)
     {
         if (props)
@@ -1013,7 +1019,7 @@ void cVYRConstructionOccupant::_CreateEffects()
         mpDust->StartEffect(true);
     }
     for (Uint32 i = 0; i < WeldingEffectCount(size); ++i)
-        if (cKWRefPtr<cIVYRPropOccupantVisualEffect> effect = _CreateEffect("welding_sparks"))
+        if (cKWRefPtr<cVYRPropOccupantVisualEffect> effect = _CreateEffect("welding_sparks"))
         {
             effect->StopEffect(true);
             mWeldingEffects.push_back(effect);
@@ -1241,7 +1247,7 @@ bool cVYRConstructionOccupant::Write(cIKWWriteStream& stream)
         return !stream.IsFailed();
     VYRWriteObjectRef(stream, mpLot);
     VYRWriteObjectRef(stream, mpBuilding);
-    VYRWriteOccupantTransform(stream, mTransform);
+    VYRWriteOccupantTransform(stream, mpTransform ? *mpTransform : cVYROccupantTransform());
     for (const sArea* box : {&mBounds, &mScaffoldBox})
         for (Float32 value : {box->x1, box->y1, box->z1, box->x2, box->y2, box->z2})
             stream.WriteFloat32(value);
@@ -1254,8 +1260,8 @@ bool cVYRConstructionOccupant::Write(cIKWWriteStream& stream)
             VYRWriteObjectRef(stream, prop);
     }
     stream.WriteUint32(static_cast<Uint32>(mWeldingEffects.size()));
-    for (const cKWRefPtr<cIVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
-        VYRWriteObjectRef(stream, effect);
+    for (const cKWRefPtr<cVYRPropOccupantVisualEffect>& effect : mWeldingEffects)
+        VYRWriteObjectRef(stream, static_cast<cIVYRPropOccupantVisualEffect*>(effect.get()));
     VYRWriteObjectRef(stream, mpDust);
     const sSchedule& s = mSchedule;
     stream.WriteSint8(static_cast<Sint8>(s.stage));
@@ -1310,9 +1316,10 @@ bool _ConstructionReadCount(cIKWReadStream& stream, Uint64 bytesEach, Uint32& co
     return true;
 }
 
-template <typename tInterface>
-bool _ConstructionReadRefs(cIKWReadStream& stream, Uint32 iid,
-                           std::vector<cKWRefPtr<tInterface>>& out)
+// The objects asked for by interface, held as tHeld: the interface itself, or the class that
+// alone answers the class id asked for.
+template <typename tHeld, typename tInterface = tHeld>
+bool _ConstructionReadRefs(cIKWReadStream& stream, Uint32 iid, std::vector<cKWRefPtr<tHeld>>& out)
 {
     Uint32 count = 0;
     if (!_ConstructionReadCount(stream, kConstructionReferenceBytes, count))
@@ -1321,7 +1328,7 @@ bool _ConstructionReadRefs(cIKWReadStream& stream, Uint32 iid,
     {
         cKWRefPtr<tInterface> object;
         VYRReadObjectRef(stream, iid, object.AsPPVoid(), false);
-        out.push_back(object);
+        out.push_back(static_cast<tHeld*>(object.get()));
     }
     return !stream.IsFailed();
 }
@@ -1357,10 +1364,12 @@ bool cVYRConstructionOccupant::Read(cIKWReadStream& stream)
     mpBuilding.Reset();
     VYRReadObjectRef(stream, kVYRLotIID, mpLot.AsPPVoid(), false);
     VYRReadObjectRef(stream, kVYRBuildingOccupantIID, mpBuilding.AsPPVoid(), false);
+    cVYROccupantTransform transform;
     if (version == kOldestVersion)
-        VYRReadOccupantTransformFull(stream, mTransform);
+        VYRReadOccupantTransformFull(stream, transform);
     else
-        VYRReadOccupantTransform(stream, mTransform);
+        VYRReadOccupantTransform(stream, transform);
+    mpTransform = std::make_unique<cVYROccupantTransform>(transform);
     for (sArea* box : {&mBounds, &mScaffoldBox})
         for (Float32* value : {&box->x1, &box->y1, &box->z1, &box->x2, &box->y2, &box->z2})
             stream.ReadFloat32(value);
@@ -1368,7 +1377,8 @@ bool cVYRConstructionOccupant::Read(cIKWReadStream& stream)
     VYRReadTriple(stream, mCranePosition);
     if (!_ConstructionReadRefs(stream, kVYRPropOccupantIID, mYardProps) ||
         !_ConstructionReadRefs(stream, kVYRPropOccupantIID, mFootprintProps) ||
-        !_ConstructionReadRefs(stream, kVYRPropOccupantVisualEffectCID, mWeldingEffects))
+        !_ConstructionReadRefs<cVYRPropOccupantVisualEffect, cIVYRPropOccupantVisualEffect>(
+            stream, kVYRPropOccupantVisualEffectCID, mWeldingEffects))
         return _RefuseRecord();
     VYRReadObjectRef(stream, kVYRPropOccupantVisualEffectCID, mpDust.AsPPVoid(), false);
     sSchedule& s = mSchedule;

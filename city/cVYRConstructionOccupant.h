@@ -16,6 +16,7 @@ class cIVYRBuildingOccupant;
 class cIVYRPropOccupant;
 class cIVYRPropOccupantVisualEffect;
 class cPXRandom;
+class cVYRPropOccupantVisualEffect;
 
 // The construction site standing on a lot while its building goes up: it turns the building's
 // construction time into stages (foundations, the scaffold climbing floor by floor while the
@@ -60,22 +61,23 @@ public:
         Float32 craneTurnMilliseconds = 6000.0f;
     };
 
-    // The stage machine's days; the durations in stored order: stages 0, 1, 3 and 2.
+    // The stage machine's days: first what every day change reads, then what the start of a
+    // floor's welding reads, then the rest.
     struct sSchedule
     {
         Uint32 stage = 0;
+        Uint32 nextEventDay = 0;
+        Uint32 floorIndex = 0;
+        Uint32 floorCount = 0;
+        Uint32 stage1Days = 0;
+        Uint32 animationMs = 0;
+        Uint32 stage2Days = 0;
+        Uint32 stage3Days = 0;
         Uint32 startDay = 0;
         Uint32 reserved = 0;
-        Uint32 nextEventDay = 0;
-        Uint32 floorCount = 0;
-        Uint32 floorIndex = 0;
         Float32 floorsHeight = 0.0f;
         Float32 foundationTop = 0.0f;
         Uint32 stage0Days = 0;
-        Uint32 stage1Days = 0;
-        Uint32 stage3Days = 0;
-        Uint32 stage2Days = 0;
-        Uint32 animationMs = 0;
     };
 
     // An axis-aligned box in world units.
@@ -184,7 +186,7 @@ public:
     const sCraneSwing& GetCraneSwing() const { return mSwing; }
     bool HasCrane() const { return mbCrane; }
     const cIVYRPropOccupantVisualEffect* GetDust() const { return mpDust; }
-    const std::vector<cKWRefPtr<cIVYRPropOccupantVisualEffect>>& GetWeldingEffects() const
+    const std::vector<cKWRefPtr<cVYRPropOccupantVisualEffect>>& GetWeldingEffects() const
     {
         return mWeldingEffects;
     }
@@ -257,32 +259,36 @@ private:
     cKWRefPtr<cIVYRPropOccupant> _PlaceSiteProp(sArea& area, Uint32 entry, bool visible);
     void _PlaceYardProps(cFreeAreas& areas);
     void _PlaceFootprintProps();
-    cKWRefPtr<cIVYRPropOccupantVisualEffect> _CreateEffect(const char* name);
+    cKWRefPtr<cVYRPropOccupantVisualEffect> _CreateEffect(const char* name);
     void _CreateEffects();
     void _CreateDirt();
     void _FinishConstruction();
     void _ReleaseDressing();
     bool _RefuseRecord();
 
-    // What a day change reads first, kept together.
+    // The order keeps a site at 416 bytes, 78 to a page, and the building with the schedule's
+    // daily fields in one 32-byte half line (object offsets 128 to 160), so that a day that
+    // starts no welding reads one memory line; the welding start reads the fields that follow.
+    cKWRefPtr<cIVYRLot> mpLot;
     cKWRefPtr<cIVYRBuildingOccupant> mpBuilding;
     sSchedule mSchedule;
-    std::vector<cKWRefPtr<cIVYRPropOccupantVisualEffect>> mWeldingEffects;
-    cKWRefPtr<cIVYRLot> mpLot;
-    cVYROccupantTransform mTransform;
-    sArea mBounds{1, 1, 1, 0, 0, 0};
+    Float32 mCranePosition[3] = {0, 0, 0};
+    // Held by their class, so that a day calls them directly.
+    std::vector<cKWRefPtr<cVYRPropOccupantVisualEffect>> mWeldingEffects;
     sArea mScaffoldBox{1, 1, 1, 0, 0, 0};
+    sArea mBounds{1, 1, 1, 0, 0, 0};
+    sCraneSwing mSwing;
+    std::vector<cKWRefPtr<cIVYRPropOccupant>> mYardProps;
+    std::vector<cKWRefPtr<cIVYRPropOccupant>> mFootprintProps;
+    std::vector<sWorker> mWorkers;
+    // The transform a read record carried; a site begun in this city keeps the default one.
+    std::unique_ptr<cVYROccupantTransform> mpTransform;
+    std::unique_ptr<sScaffold> mpScaffold;
+    std::unique_ptr<cCraneColumn> mpCraneColumn;
+    cKWRefPtr<cIVYRPropOccupantVisualEffect> mpDust;
     bool mbCranePending = false;
     bool mbRebuildPending = false;
     bool mbColoursDirty = false;
     bool mbCrane = false;
     Uint8 mCraneSize = 0;
-    std::unique_ptr<sScaffold> mpScaffold;
-    std::unique_ptr<cCraneColumn> mpCraneColumn;
-    Float32 mCranePosition[3] = {0, 0, 0};
-    sCraneSwing mSwing;
-    std::vector<cKWRefPtr<cIVYRPropOccupant>> mYardProps;
-    std::vector<cKWRefPtr<cIVYRPropOccupant>> mFootprintProps;
-    cKWRefPtr<cIVYRPropOccupantVisualEffect> mpDust;
-    std::vector<sWorker> mWorkers;
 };

@@ -85,11 +85,6 @@ void cVYRPropOccupant::SetPropID(Uint32 id)
     mPropIDIndex = _InternPropID(id);
 }
 
-void cVYRPropOccupant::SetOrientation(Sint32 quarterTurns)
-{
-    mOrientation = static_cast<Sint8>(std::clamp(quarterTurns, 0, 3));
-}
-
 void cVYRPropOccupant::SetState(Uint8 state)
 {
     if (mPropState == state)
@@ -208,16 +203,6 @@ bool cVYRPropOccupant::Shutdown()
 {
     mTiming.reset();
     return cVYROccupant::Shutdown();
-}
-
-void cVYRPropOccupant::GetPosition(Float32 (&position)[3]) const
-{
-    VYRBoxBottomCentre(mBoundsMin, mBoundsMax, position);
-}
-
-void cVYRPropOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
-{
-    VYRBoxMovedToBottomCentre(mBoundsMin, mBoundsMax, x, y, z, mBoundsMin, mBoundsMax);
 }
 
 void cVYRPropOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const

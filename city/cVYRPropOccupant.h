@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/VYRGeometry.h"
 #include "city/VYRPooledClass.h"
 #include "city/cIVYRPropOccupant.h"
 #include "city/cVYRLotObject.h"
@@ -71,7 +72,10 @@ public:
     Uint32 GetPropID() const override;
     void SetPropID(Uint32 id) override;
     Sint32 GetOrientation() const override { return mOrientation; }
-    void SetOrientation(Sint32 quarterTurns) override;
+    void SetOrientation(Sint32 quarterTurns) override
+    {
+        mOrientation = static_cast<Sint8>(std::clamp(quarterTurns, 0, 3));
+    }
     void SetState(Uint8 state) override;
     Uint8 GetState() const override { return mPropState; }
     bool SetTimeOfDayWindow(Float32 startHour, Float32 endHour) override;
@@ -103,9 +107,15 @@ public:
     // Frees the calendar window before the base shuts down.
     bool Shutdown() override;
     // The centre of the box's base.
-    void GetPosition(Float32 (&position)[3]) const override;
+    void GetPosition(Float32 (&position)[3]) const override
+    {
+        VYRBoxBottomCentre(mBoundsMin, mBoundsMax, position);
+    }
     // Moves the box without resizing it.
-    void SetPosition(Float32 x, Float32 y, Float32 z) override;
+    void SetPosition(Float32 x, Float32 y, Float32 z) override
+    {
+        VYRBoxMovedToBottomCentre(mBoundsMin, mBoundsMax, x, y, z, mBoundsMin, mBoundsMax);
+    }
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
     bool GetAuxiliaryID(Uint32& id) const override;
     void SetAuxiliaryID(Uint32 id) override { mAuxiliaryID = id; }
@@ -120,6 +130,12 @@ protected:
 
     // For kinds that react to a new state themselves: no message, no model instances told.
     void StoreState(Uint8 state) { mPropState = state; }
+    // Asks for the memory of the box, which may span two lines, to be written soon.
+    void PrefetchBounds() const
+    {
+        __builtin_prefetch(mBoundsMin, 1);
+        __builtin_prefetch(mBoundsMax + 2, 1);
+    }
 
 private:
     // Opens a closed calendar window and sets its next start, or closes an open one and sets

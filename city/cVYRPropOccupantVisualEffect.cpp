@@ -39,21 +39,6 @@ void cVYRPropOccupantVisualEffect::SetEffectName(const char* name)
     _Restart();
 }
 
-bool cVYRPropOccupantVisualEffect::StartEffect(bool)
-{
-    // Waits for effects/: start the held effect when shown (mode 0 from the start, else 1) and
-    // answer true.
-    mbRunning = true;
-    return false;
-}
-
-bool cVYRPropOccupantVisualEffect::StopEffect(bool)
-{
-    // Waits for effects/: stop a held, running effect when shown (mode 0 lets it finish, else
-    // 1), clear the running flag and answer true.
-    return false;
-}
-
 bool cVYRPropOccupantVisualEffect::_Choose()
 {
     const cIKWPropertyHolder* properties = GetPropertyHolder();
@@ -122,12 +107,6 @@ bool cVYRPropOccupantVisualEffect::Shutdown()
         return true;
     // Waits for effects/: let the held effect finish and release it.
     return cVYRPropOccupant::Shutdown();
-}
-
-void cVYRPropOccupantVisualEffect::SetPosition(Float32 x, Float32 y, Float32 z)
-{
-    cVYRPropOccupant::SetPosition(x, y, z);
-    // Waits for effects/: move the held effect to the prop's position.
 }
 
 void cVYRPropOccupantVisualEffect::SetOrientation(Sint32 quarterTurns)

@@ -6,8 +6,9 @@
 #include "util/cPXString.h"
 
 // A prop that places one effect at its position, turned with it, playing while it is shown;
-// the exemplar may name one effect per prop state, "off" or none silencing that state.
-class cVYRPropOccupantVisualEffect
+// the exemplar may name one effect per prop state, "off" or none silencing that state. Final, so
+// that the owners holding it by its class, as construction sites do, call it directly.
+class cVYRPropOccupantVisualEffect final
     : public cIVYRPropOccupantVisualEffect,
       public cVYRPropOccupantVariant,
       public cVYRPooled<cVYRPropOccupantVisualEffect, kVYRPoolPage16K, 110>
@@ -31,12 +32,27 @@ public:
 
     void SetEffectID(Uint32 id) override;
     void SetEffectName(const char* name) override;
-    bool StartEffect(bool fromStart) override;
-    bool StopEffect(bool letFinish) override;
+    bool StartEffect(bool) override
+    {
+        // Waits for effects/: start the held effect when shown (mode 0 from the start, else 1)
+        // and answer true.
+        mbRunning = true;
+        return false;
+    }
+    bool StopEffect(bool) override
+    {
+        // Waits for effects/: stop a held, running effect when shown (mode 0 lets it finish,
+        // else 1), clear the running flag and answer true.
+        return false;
+    }
 
     bool Init() override;
     bool Shutdown() override;
-    void SetPosition(Float32 x, Float32 y, Float32 z) override;
+    void SetPosition(Float32 x, Float32 y, Float32 z) override
+    {
+        cVYRPropOccupant::SetPosition(x, y, z);
+        // Waits for effects/: move the held effect to the prop's position.
+    }
     void SetFlagByte(Uint8 value) override;
     void SetOrientation(Sint32 quarterTurns) override;
     // Picks the state's effect; posts no state message.
@@ -48,6 +64,13 @@ public:
     const cPXString& GetEffectName() const { return mEffectName; }
     Uint32 GetEffectID() const { return mEffectID; }
     bool IsRunning() const { return mbRunning; }
+    // Asks for the memory that moving and starting the effect write, for an owner that places
+    // many effects and has other work to do first.
+    void PrefetchPlacement() const
+    {
+        PrefetchBounds();
+        __builtin_prefetch(&mbRunning, 1);
+    }
 
 protected:
     void WriteFields(cIKWWriteStream& stream) override;

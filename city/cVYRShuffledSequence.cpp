@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <iterator>
-#include <utility>
 
 namespace
 {
@@ -58,9 +57,7 @@ void cVYRShuffledSequence::Start(bool randomise)
         for (Sint32 i = 0; i < n; ++i)
             list[static_cast<size_t>(i)] = i;
     if (randomise)
-        for (Sint32 i = 1; i < n; ++i)
-            std::swap(list[static_cast<size_t>(i)],
-                      list[static_cast<size_t>(std::rand() % (i + 1))]);
+        Shuffle(list.data(), n);
 }
 
 Sint32 cVYRShuffledSequence::StrideStep(Sint32 n)

@@ -2,6 +2,8 @@
 
 #include "util/PXTypes.h"
 
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 // Hands out each index 0 .. n-1 exactly once in a scrambled order: a shuffled list, or a modular
@@ -21,6 +23,13 @@ public:
     bool Next(Sint32& out);
     // The prime step of a stride walk over n > 0 indices: one that does not divide n.
     static Sint32 StrideStep(Sint32 n);
+    // Scrambles the n entries in place with the draws of a randomised list start; inline, so
+    // that a caller with a small list of known length keeps it in registers.
+    static void Shuffle(Sint32* entries, Sint32 n)
+    {
+        for (Sint32 i = 1; i < n; ++i)
+            std::swap(entries[i], entries[std::rand() % (i + 1)]);
+    }
 
     Uint8 state = kStateRunning;
     bool strideMode = false;

@@ -1092,24 +1092,29 @@ void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
     }
     if (!mpGrid)
         return;
+    // The view's cells inside the grid, walked row by row through each row's heads.
+    const Sint32 left = std::max(mViewRect[0], 0);
+    const Sint32 right = std::min(mViewRect[2], mWidth - 1);
+    const Sint32 top = std::max(mViewRect[1], 0);
+    const Sint32 bottom = std::min(mViewRect[3], mHeight - 1);
     // A row's records and their junctions lie apart in memory: they are asked for a few cells
     // ahead, the records first and their junctions once the records are in.
     constexpr Sint32 kRecordsAhead = 8;
     constexpr Sint32 kJunctionsAhead = 4;
-    const auto ahead = [this](Sint32 x, Sint32 z, Sint32 cells)
-    { return x + cells <= mViewRect[2] ? GetCellRecordsChecked(x + cells, z) : nullptr; };
-    for (Sint32 z = mViewRect[1]; z <= mViewRect[3]; ++z)
-        for (Sint32 x = mViewRect[0]; x <= mViewRect[2]; ++x)
+    for (Sint32 z = top; z <= bottom; ++z)
+    {
+        cVYRTrafficMapPiece* const* row = mpGrid + (static_cast<size_t>(z) << mShift);
+        for (Sint32 x = left; x <= right; ++x)
         {
-            if (const cVYRTrafficMapPiece* record = ahead(x, z, kRecordsAhead))
-                __builtin_prefetch(record);
-            if (const cVYRTrafficMapPiece* record = ahead(x, z, kJunctionsAhead))
-                __builtin_prefetch(record->junction);
-            for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record;
-                 record = record->next)
+            if (x + kRecordsAhead <= right && row[x + kRecordsAhead])
+                __builtin_prefetch(row[x + kRecordsAhead]);
+            if (x + kJunctionsAhead <= right && row[x + kJunctionsAhead])
+                __builtin_prefetch(row[x + kJunctionsAhead]->junction);
+            for (cVYRTrafficMapPiece* record = row[x]; record; record = record->next)
                 if (sVYRJunctionEntry* junction = record->junction)
                     TickSignals(record->occupant, *junction, elapsed);
         }
+    }
     Uint32 occupiedCells = 0;
     for (Uint32 step = 0;
          step < kTrafficMapCoordinationSteps && occupiedCells < kTrafficMapCoordinationCells;

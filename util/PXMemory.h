@@ -3,6 +3,8 @@
 #include "platform/PXBuild.h"
 #include "util/PXTypes.h"
 
+#include <cstring>
+
 // Where the pools and size-class allocators take the blocks they hand out. Pooled blocks share
 // pages, so a sanitiser cannot see an overrun between neighbours; the sanitised builds therefore
 // hand out one heap block per request, and tests ask for the pooled path by name.
@@ -35,3 +37,18 @@ void PXFreeBlock(void* block, Uint32 log2Bytes);
 // Adds delta as one atomic step and returns the new value (wrapping around).
 Uint32 PXAtomicAdd(Uint32* value, Sint32 delta);
 Sint32 PXAtomicAdd(Sint32* value, Sint32 delta);
+
+// Free lists run through the first bytes of a block. Blocks need not be aligned for a pointer,
+// so the link is copied rather than stored through one. Inline, as every pooled allocation
+// takes one.
+inline void* PXFreeListNext(const void* block)
+{
+    void* next;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+}
+
+inline void PXFreeListSetNext(void* block, void* next)
+{
+    std::memcpy(block, &next, sizeof next);
+}

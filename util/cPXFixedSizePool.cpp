@@ -11,11 +11,6 @@
 namespace
 {
 
-std::size_t _BlockStride(Uint32 blockBytes)
-{
-    return std::max<std::size_t>(blockBytes, sizeof(void*));
-}
-
 void _LinkAfter(cPXFixedSizePool::Page* anchor, cPXFixedSizePool::Page* page)
 {
     page->mPrevious = anchor;
@@ -77,61 +72,27 @@ cPXFixedSizePool::~cPXFixedSizePool()
     delete mHeapBlocks;
 }
 
-void* cPXFixedSizePool::Allocate()
+void* cPXFixedSizePool::_AllocateFromNextPage()
 {
     if (mHeapBlocks)
         return mHeapBlocks->Allocate(mBlockBytes);
     if (mBlocksPerPage == 0)
         return nullptr;
-
-    void* block = mCurrent ? mCurrent->mFreeHead : nullptr;
-    if (!block)
-        block = NextPage();
-    if (!block)
-        return nullptr;
-    Page* page = mCurrent;
-    const std::size_t stride = _BlockStride(mBlockBytes);
-    auto* untouched =
-        reinterpret_cast<unsigned char*>(page) + kFirstBlockOffset + page->mUntouched * stride;
-    if (block == untouched)
-        page->mFreeHead = ++page->mUntouched < mBlocksPerPage ? untouched + stride : nullptr;
-    else
-        page->mFreeHead = PXFreeListNext(block);
-    ++page->mCount;
-    return block;
+    void* block = NextPage();
+    return block ? _Take(mCurrent, block) : nullptr;
 }
 
-void cPXFixedSizePool::Free(void* block)
+void cPXFixedSizePool::_FreeHeapBlock(void* block)
 {
-    if (!block)
-        return;
-    if (mHeapBlocks)
-    {
-        mHeapBlocks->Free(block);
-        return;
-    }
+    mHeapBlocks->Free(block);
+}
 
-    Page* page = GetPage(block);
-    PXFreeListSetNext(block, page->mFreeHead);
-    page->mFreeHead = block;
-    --page->mCount;
+void cPXFixedSizePool::_Settle(Page* page)
+{
     if ((page->mCount & kFullFlag) && (page->mCount & ~kFullFlag) <= mReturnCount)
         PageNotFull(page);
     if (page->mCount == 0 && page->mNext != page)
         FreePage(page);
-}
-
-void* cPXFixedSizePool::AllocateSized(std::size_t bytes)
-{
-    return bytes == mBlockBytes ? Allocate() : PXAlloc(bytes);
-}
-
-void cPXFixedSizePool::FreeSized(void* block, std::size_t bytes)
-{
-    if (bytes == mBlockBytes)
-        Free(block);
-    else
-        PXFree(block);
 }
 
 void* cPXFixedSizePool::NextPage()
@@ -190,12 +151,6 @@ void cPXFixedSizePool::FreeAllPages(Page* ring)
         _ReleasePage(page);
         page = next;
     }
-}
-
-cPXFixedSizePool::Page* cPXFixedSizePool::GetPage(const void* block) const
-{
-    const auto mask = ~((std::uintptr_t{1} << mLog2PageBytes) - 1);
-    return reinterpret_cast<Page*>(reinterpret_cast<std::uintptr_t>(block) & mask);
 }
 
 cPXFixedSizePool::Page* cPXFixedSizePool::_MakePage()

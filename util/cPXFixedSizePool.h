@@ -3,6 +3,7 @@
 #include "util/PXMemory.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // A pool of equal-sized blocks in pages of a power-of-two size aligned on that size, so that the
 // page of a block is found by masking its address. The pages with free blocks form a ring whose
@@ -55,14 +56,44 @@ public:
     cPXFixedSizePool(const cPXFixedSizePool&) = delete;
     cPXFixedSizePool& operator=(const cPXFixedSizePool&) = delete;
 
-    // Null when no page can be made. Free accepts null.
-    void* Allocate();
-    void Free(void* block);
+    // Null when no page can be made. Free accepts null. Inline up to a change of pages, as
+    // pooled objects are made and dropped by the thousand.
+    void* Allocate()
+    {
+        Page* page = mCurrent;
+        void* block = page ? page->mFreeHead : nullptr;
+        return block ? _Take(page, block) : _AllocateFromNextPage();
+    }
+    void Free(void* block)
+    {
+        if (!block)
+            return;
+        if (mHeapBlocks)
+        {
+            _FreeHeapBlock(block);
+            return;
+        }
+        Page* page = GetPage(block);
+        PXFreeListSetNext(block, page->mFreeHead);
+        page->mFreeHead = block;
+        const Uint32 count = --page->mCount;
+        if (count == 0 || ((count & kFullFlag) && (count & ~kFullFlag) <= mReturnCount))
+            _Settle(page);
+    }
 
     // For a class with a pool of its own: a request of exactly the block size is pooled, any
     // other size (a larger derived class) goes to the program allocator.
-    void* AllocateSized(std::size_t bytes);
-    void FreeSized(void* block, std::size_t bytes);
+    void* AllocateSized(std::size_t bytes)
+    {
+        return bytes == mBlockBytes ? Allocate() : PXAlloc(bytes);
+    }
+    void FreeSized(void* block, std::size_t bytes)
+    {
+        if (bytes == mBlockBytes)
+            Free(block);
+        else
+            PXFree(block);
+    }
 
     // Moves the exhausted current page to the full ring, makes the next page with free blocks
     // current (making one when there is none) and returns its free-list head.
@@ -76,13 +107,58 @@ public:
 
     Page* GetCurrentPage() const { return mCurrent; }
     Page* GetFullRing() const { return mFullRing; }
-    Page* GetPage(const void* block) const;
+    Page* GetPage(const void* block) const
+    {
+        const auto mask = ~((std::uintptr_t{1} << mLog2PageBytes) - 1);
+        return reinterpret_cast<Page*>(reinterpret_cast<std::uintptr_t>(block) & mask);
+    }
     Uint32 GetBlockBytes() const { return mBlockBytes; }
     Uint32 GetBlocksPerPage() const { return mBlocksPerPage; }
     Uint32 GetReturnCount() const { return mReturnCount; }
     PXBlockSource GetSource() const { return mSource; }
 
 private:
+    static constexpr Uint32 kPrefetchBlocksAhead = 4;
+    // At most this much of a block is asked for ahead: a large object's constructor rarely
+    // writes all of it.
+    static constexpr std::size_t kPrefetchBytes = 256;
+    static constexpr std::size_t kCacheLineBytes = 64;
+
+    static void _PrefetchBlock(const unsigned char* block, std::size_t bytes)
+    {
+        const std::size_t span = bytes < kPrefetchBytes ? bytes : kPrefetchBytes;
+        for (std::size_t offset = 0; offset < span; offset += kCacheLineBytes)
+            __builtin_prefetch(block + offset, 1);
+    }
+    static std::size_t _BlockStride(Uint32 blockBytes)
+    {
+        return blockBytes < sizeof(void*) ? sizeof(void*) : blockBytes;
+    }
+    // Hands out the page's free block and moves its free head on.
+    void* _Take(Page* page, void* block)
+    {
+        const std::size_t stride = _BlockStride(mBlockBytes);
+        auto* untouched =
+            reinterpret_cast<unsigned char*>(page) + kFirstBlockOffset + page->mUntouched * stride;
+        if (block == untouched)
+        {
+            // Never-used blocks go out in address order: asking for the memory of one a few
+            // ahead spares a run of new objects the wait for each one's lines.
+            if (page->mUntouched + kPrefetchBlocksAhead < mBlocksPerPage)
+                _PrefetchBlock(untouched + kPrefetchBlocksAhead * stride, stride);
+            page->mFreeHead = ++page->mUntouched < mBlocksPerPage ? untouched + stride : nullptr;
+        }
+        else
+            page->mFreeHead = PXFreeListNext(block);
+        ++page->mCount;
+        return block;
+    }
+    // The heap's block, or a block of the next page with room.
+    void* _AllocateFromNextPage();
+    void _FreeHeapBlock(void* block);
+    // A full page that fell to the return count rejoins the ring; an emptied page goes back
+    // unless it is the only one of its ring.
+    void _Settle(Page* page);
     Page* _MakePage();
     void _ReleasePage(Page* page);
 

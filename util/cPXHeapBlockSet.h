@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <unordered_set>
 
 // The heap path of the pools in sanitised builds: one heap block per request, so AddressSanitizer
@@ -22,18 +21,3 @@ public:
 private:
     std::unordered_set<void*> mBlocks;
 };
-
-// Free lists run through the first bytes of a block. Blocks need not be aligned for a pointer,
-// so the link is copied rather than stored through one. Inline, as every pooled allocation
-// takes one.
-inline void* PXFreeListNext(const void* block)
-{
-    void* next;
-    std::memcpy(&next, block, sizeof next);
-    return next;
-}
-
-inline void PXFreeListSetNext(void* block, void* next)
-{
-    std::memcpy(block, &next, sizeof next);
-}

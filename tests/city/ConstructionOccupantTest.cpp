@@ -5,7 +5,9 @@
 #include "city/cVYROccupantManager.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYRPropOccupantVisualEffect.h"
+#include "city/cVYRShuffledSequence.h"
 #include "framework/cKWMessage.h"
+#include "framework/cKWWriteStreamBase.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -14,7 +16,10 @@
 #include "tests/city/ZoneFixture.h"
 #include "util/cPXRandom.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -35,6 +40,9 @@ struct sSiteRecord
     Uint32 yardCount = 0;
     Uint8 craneSize = 0;
     bool crane = false;
+    cSite::sArea scaffold{};
+    std::vector<cIKWUnknown*> welding{}; // null for a reference that does not resolve
+    cVYROccupantTransform transform{};
 };
 
 // A site record as a save holds it, referring to the building.
@@ -46,11 +54,14 @@ void WriteSiteRecord(cIKWWriteStream& r, const sSiteRecord& fields, cIKWUnknown*
     VYRWriteObjectRef(r, nullptr);
     VYRWriteObjectRef(r, building);
     if (fields.version == 4)
-        VYRWriteOccupantTransformFull(r, cVYROccupantTransform());
+        VYRWriteOccupantTransformFull(r, fields.transform);
     else
-        VYRWriteOccupantTransform(r, cVYROccupantTransform());
-    for (int i = 0; i < 12; ++i)
+        VYRWriteOccupantTransform(r, fields.transform);
+    for (int i = 0; i < 6; ++i)
         r.WriteFloat32(0.0f);
+    const cSite::sArea& box = fields.scaffold;
+    for (Float32 value : {box.x1, box.y1, box.z1, box.x2, box.y2, box.z2})
+        r.WriteFloat32(value);
     VYRWriteBool(r, fields.crane);
     for (int i = 0; i < 3; ++i)
         r.WriteFloat32(0.0f);
@@ -60,7 +71,9 @@ void WriteSiteRecord(cIKWWriteStream& r, const sSiteRecord& fields, cIKWUnknown*
     for (Uint32 i = 0; i < fields.yardCount; ++i)
         VYRWriteObjectRef(r, nullptr);
     r.WriteUint32(0);
-    r.WriteUint32(0);
+    r.WriteUint32(static_cast<Uint32>(fields.welding.size()));
+    for (cIKWUnknown* effect : fields.welding)
+        VYRWriteObjectRef(r, effect);
     VYRWriteObjectRef(r, nullptr);
     r.WriteSint8(fields.stage);
     for (Uint32 value : {1000u, 0u, 1001u, fields.floorCount, fields.floorIndex})
@@ -148,6 +161,35 @@ protected:
     cKWRefPtr<cVYRLot> lot;
     cKWRefPtr<cVYRBuildingOccupant> building;
 };
+
+// A stream that keeps what is written; object references, which need a save file's record,
+// write nothing.
+class cCaptureStream : public cKWWriteStreamBase
+{
+public:
+    bool WriteBytes(const void* data, Uint32 size) override
+    {
+        const auto* bytes = static_cast<const Uint8*>(data);
+        written.insert(written.end(), bytes, bytes + size);
+        return true;
+    }
+    std::vector<Uint8> written;
+};
+
+// The side of the box that a welding effect stands on: 0 front, 1 right, 2 back, 3 left; -1
+// for none.
+Sint32 WeldingSide(const cSite::sArea& box, cIVYROccupant* effect)
+{
+    Float32 p[3];
+    effect->GetPosition(p);
+    if (p[2] == box.z1)
+        return 0;
+    if (p[0] == box.x2)
+        return 1;
+    if (p[2] == box.z2)
+        return 2;
+    return p[0] == box.x1 ? 3 : -1;
+}
 
 } // namespace
 
@@ -467,4 +509,117 @@ TEST_F(ConstructionOccupant, DustAndWeldingFollowTheScaffoldAndTheStages)
     site->Shutdown();
     EXPECT_EQ(site->GetDust(), nullptr);
     EXPECT_TRUE(site->GetWeldingEffects().empty());
+}
+
+TEST_F(ConstructionOccupant, WeldingTakesTheSidesInShuffledRoundsOfFour)
+{
+    const cSite::sArea box{0, 1, 20, 10, 5, 30};
+    const struct
+    {
+        const char* name;
+        std::vector<bool> resolves;
+    } cases[] = {
+        {"one", {true}},
+        {"a round", {true, true, true, true}},
+        {"into a second round", {true, true, true, true, true, true}},
+        {"unresolved among them", {false, true, false, true, true, true, true, false, true}},
+    };
+    for (const auto& c : cases)
+    {
+        sSiteRecord fields;
+        fields.stage = 1;
+        fields.scaffold = box;
+        std::vector<cKWRefPtr<cIVYRPropOccupantVisualEffect>> saved;
+        for (bool resolves : c.resolves)
+        {
+            saved.emplace_back(resolves ? new cVYRPropOccupantVisualEffect() : nullptr);
+            fields.welding.push_back(saved.back().get());
+        }
+        cKWRefPtr<cSite> site = LoadRecord(fields);
+        ASSERT_TRUE(site) << c.name;
+        const auto& welding = site->GetWeldingEffects();
+        ASSERT_EQ(welding.size(), c.resolves.size()) << c.name;
+        std::srand(7);
+        site->AdvanceToDay(1001);
+        EXPECT_EQ(site->GetSchedule().stage, 2u) << c.name;
+
+        // One sequence of the four sides, started anew each time it runs dry.
+        std::srand(7);
+        cVYRShuffledSequence sides;
+        sides.n = 4;
+        sides.state = cVYRShuffledSequence::kStateExhausted;
+        for (size_t i = 0; i < welding.size(); ++i)
+        {
+            ASSERT_EQ(welding[i] != nullptr, c.resolves[i]) << c.name << " " << i;
+            if (!welding[i])
+                continue;
+            Sint32 side = -1;
+            if (!sides.Next(side))
+            {
+                sides.Start(true);
+                sides.Next(side);
+            }
+            EXPECT_EQ(WeldingSide(box, welding[i]->GetOccupant()), side) << c.name << " " << i;
+            EXPECT_TRUE(welding[i]->IsRunning()) << c.name << " " << i;
+        }
+        // The next floor's start passes the unresolved ones too.
+        site->AdvanceToDay(site->GetSchedule().nextEventDay);
+        EXPECT_EQ(site->GetSchedule().stage, 1u) << c.name;
+    }
+}
+
+TEST(ConstructionOccupantPool, SeventyEightSitesShareAPage)
+{
+    EXPECT_EQ(cSite::GetPool().GetBlocksPerPage(), 78u);
+    EXPECT_EQ(cSite::GetPool().GetReturnCount(), 58u);
+}
+
+TEST_F(ConstructionOccupant, WritesBackTheTransformItRead)
+{
+    // The site's record begins with its version and the occupant's record, then the transform.
+    cKWRefPtr<cCaptureStream> base(new cCaptureStream());
+    cKWRefPtr<cVYROccupant>(new cVYROccupant())->Write(*base);
+    const size_t transformAt = sizeof(Uint16) + base->written.size();
+
+    cVYROccupantTransform moved;
+    moved.flags = cVYROccupantTransform::kTranslated | cVYROccupantTransform::kScaled;
+    moved.translation[0] = 4.0f;
+    moved.translation[2] = -2.5f;
+    moved.scale = 0.5f;
+    // The oldest record holds every part of the transform, so all of them are written back.
+    cVYROccupantTransform movedInFull = moved;
+    movedInFull.flags |= cVYROccupantTransform::kRotated;
+    const struct
+    {
+        const char* name;
+        Uint16 version;
+        cVYROccupantTransform transform, written;
+    } cases[] = {
+        {"none", cSite::kVersion, {}, {}},
+        {"moved", cSite::kVersion, moved, moved},
+        {"moved, oldest record", cSite::kOldestVersion, moved, movedInFull},
+    };
+    for (const auto& c : cases)
+    {
+        sSiteRecord fields;
+        fields.version = c.version;
+        fields.transform = c.transform;
+        cKWRefPtr<cSite> site = LoadRecord(fields);
+        ASSERT_TRUE(site) << c.name;
+        cKWRefPtr<cCaptureStream> written(new cCaptureStream());
+        site->Write(*written);
+        cKWRefPtr<cCaptureStream> expected(new cCaptureStream());
+        VYRWriteOccupantTransform(*expected, c.written);
+        ASSERT_GE(written->written.size(), transformAt + expected->written.size()) << c.name;
+        EXPECT_TRUE(std::equal(expected->written.begin(), expected->written.end(),
+                               written->written.begin() + transformAt))
+            << c.name;
+    }
+    // A site begun in this city writes the plain transform.
+    cKWRefPtr<cSite> begun = StartSite();
+    cKWRefPtr<cCaptureStream> written(new cCaptureStream());
+    begun->Write(*written);
+    ASSERT_GT(written->written.size(), transformAt);
+    EXPECT_EQ(written->written[transformAt], 0u);
+    begun->Shutdown();
 }

@@ -1,7 +1,10 @@
 #include "city/cVYROccupantManager.h"
 #include "tests/simulation/TrafficMapFixture.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -395,4 +398,64 @@ TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
     occupants->Shutdown();
     testCity->subsystems[kVYRSubsystemOccupantManager] = nullptr;
     CacheCitySubsystems();
+}
+
+TEST_F(TrafficSignals, ATickCountsDownTheLightsInViewOnly)
+{
+    using cCells = std::vector<std::array<Sint32, 2>>;
+    // The view reaches five cells past the cells the camera sees, and stops at the city's edges.
+    const struct
+    {
+        const char* name;
+        Sint32 seen[4];
+        cCells ticked;
+        cCells untouched;
+    } cases[] = {
+        {"the whole city", {0, 0, 63, 63}, {{0, 0}, {63, 0}, {0, 63}, {63, 63}, {30, 30}}, {}},
+        {"a corner", {0, 0, 10, 10}, {{0, 0}, {15, 0}, {0, 15}, {15, 15}}, {{17, 0}, {0, 17}}},
+        {"the far edges",
+         {50, 50, 63, 63},
+         {{45, 45}, {63, 45}, {45, 63}, {63, 63}},
+         {{43, 63}, {63, 43}, {20, 20}}},
+    };
+    const auto signalled = [this](const std::array<Sint32, 2>& cell) -> sVYRJunctionEntry&
+    { return Junction(AddPiece(cell[0], cell[1], kRoad)); };
+    const auto light = [](sVYRJunctionEntry& entry)
+    {
+        std::fill(std::begin(entry.controls), std::end(entry.controls), sVYRSignalControl{});
+        entry.controls[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 4.0f};
+    };
+    for (const auto& c : cases)
+    {
+        MakeTestCity(64);
+        std::vector<sVYRJunctionEntry*> ticked;
+        std::vector<sVYRJunctionEntry*> untouched;
+        for (const auto& cell : c.ticked)
+            ticked.push_back(&signalled(cell));
+        for (const auto& cell : c.untouched)
+            untouched.push_back(&signalled(cell));
+        ShowCells(c.seen[0], c.seen[1], c.seen[2], c.seen[3]);
+        for (auto* list : {&ticked, &untouched})
+            for (sVYRJunctionEntry* entry : *list)
+                light(*entry);
+        UpdateClocks(500);
+        for (const sVYRJunctionEntry* entry : ticked)
+            EXPECT_FLOAT_EQ(entry->controls[0].remaining, 3.5f) << c.name;
+        for (const sVYRJunctionEntry* entry : untouched)
+            EXPECT_FLOAT_EQ(entry->controls[0].remaining, 4.0f) << c.name;
+    }
+
+    // A grid made again for a smaller city keeps the view of the larger one: the tick walks
+    // only the cells the grid has.
+    MakeTestCity(64);
+    ShowCells(0, 0, 63, 63);
+    Map().Shutdown();
+    testCity->SetCitySize(32 * 16.0f, 32 * 16.0f);
+    ASSERT_TRUE(Map().Init());
+    ASSERT_EQ(Map().GetWidth(), 32);
+    EXPECT_EQ(Map().GetViewRect()[2], 63);
+    sVYRJunctionEntry& corner = signalled({31, 31});
+    light(corner);
+    UpdateClocks(500);
+    EXPECT_FLOAT_EQ(corner.controls[0].remaining, 3.5f);
 }
