@@ -46,6 +46,16 @@ Uint32 _ReadUint24BE(const Uint8* p)
     return (Uint32(p[0]) << 16) | (Uint32(p[1]) << 8) | p[2];
 }
 
+Uint32 _ReadUint32BE(const Uint8* p)
+{
+    Uint32 word;
+    std::memcpy(&word, p, 4);
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap32(word);
+    else
+        return word;
+}
+
 Uint32 _ReadUint32LE(const Uint8* p)
 {
     return Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16) | (Uint32(p[3]) << 24);
@@ -818,20 +828,28 @@ void _CopyMatch(Uint8* out, Uint32 distance, Uint32 length, size_t room)
 // code's last byte.
 constexpr size_t kFastInputMargin = 4 + kMaxLiteralRun;
 constexpr size_t kBlock = 16;
+constexpr size_t kFastOutputMargin = 2 * kBlock;
 
+// The whole source is read before the target is written, so that it may be the target itself.
 void _CopyBlock(Uint8* to, const Uint8* from)
 {
-    std::memcpy(to, from, kBlock);
+    Uint8 block[kBlock];
+    std::memcpy(block, from, kBlock);
+    std::memcpy(to, block, kBlock);
 }
 
-// Copies a back reference in blocks that may write up to 15 bytes past its end. No block's
-// source overlaps its target: short distances copy from a whole number of periods back.
+// Copies a back reference in blocks that may write up to 31 bytes past its end. No block's
+// source overlaps its target, but for a distance of 0, which copies the bytes onto themselves:
+// short distances copy from a whole number of periods back.
 void _CopyMatchInBlocks(Uint8* out, Uint32 distance, Uint32 length)
 {
     const Uint8* from = out - distance;
-    if (distance >= kBlock)
+    if (distance - 1 >= kBlock - 1)
     {
-        for (Uint32 i = 0; i < length; i += kBlock)
+        // Two blocks cover most matches, so only longer ones loop.
+        _CopyBlock(out, from);
+        _CopyBlock(out + kBlock, from + kBlock);
+        for (Uint32 i = 2 * kBlock; i < length; i += kBlock)
             _CopyBlock(out + i, from + i);
     }
     else if (distance >= 8)
@@ -854,60 +872,99 @@ void _CopyMatchInBlocks(Uint8* out, Uint32 distance, Uint32 length)
     }
 }
 
+// How a code's fields lie in its first four bytes read as one big-endian word w: what the first
+// byte alone gives, and masks for what the later bytes add. A table of these by first byte
+// decodes every code alike, with no branch on its kind: a literal code is a match of length 0 at
+// distance 0, and the end codes reach back farther than any output.
+struct cCodeShape
+{
+    Uint8 advance;     // code bytes and the literals the first byte gives
+    Uint8 literalMask; // on w >> 22: the literals the second byte gives
+    Uint8 lengthMask;  // on w: the length's low byte in the fourth byte
+    Uint8 nearMask;    // on w >> 16: the distance's low byte in the second byte
+    Uint16 literals;   // the literals the first byte gives
+    Uint16 length;     // the length the first byte gives
+    Uint32 distance;   // the distance the first byte gives
+    Uint32 farMask;    // on w >> 8: the distance bits in the second and third bytes
+};
+
+constexpr cCodeShape _CodeShape(Uint32 b0)
+{
+    cCodeShape shape{};
+    if (b0 < 0x80)
+    {
+        shape.literals = Uint16(b0 & 3);
+        shape.length = Uint16(((b0 >> 2) & 7) + 3);
+        shape.distance = ((b0 & 0x60) << 3) + 1;
+        shape.nearMask = 0xFF;
+        shape.advance = Uint8(2 + shape.literals);
+    }
+    else if (b0 < 0xC0)
+    {
+        shape.literalMask = 3;
+        shape.length = Uint16((b0 & 0x3F) + 4);
+        shape.distance = 1;
+        shape.farMask = 0x3FFF;
+        shape.advance = 3;
+    }
+    else if (b0 < 0xE0)
+    {
+        shape.literals = Uint16(b0 & 3);
+        shape.length = Uint16(((b0 & 0x0C) << 6) + 5);
+        shape.lengthMask = 0xFF;
+        shape.distance = ((b0 & 0x10) << 12) + 1;
+        shape.farMask = 0xFFFF;
+        shape.advance = Uint8(4 + shape.literals);
+    }
+    else if (b0 < 0xFC)
+    {
+        shape.literals = Uint16(((b0 & 0x1F) + 1) * 4);
+        shape.advance = Uint8(1 + shape.literals);
+    }
+    else
+        shape.distance = ~0u;
+    return shape;
+}
+
+struct cCodeShapes
+{
+    cCodeShape shapes[256];
+
+    constexpr cCodeShapes() : shapes()
+    {
+        for (Uint32 b0 = 0; b0 < 256; ++b0)
+            shapes[b0] = _CodeShape(b0);
+    }
+};
+
+constexpr cCodeShapes kCodeShapes;
+
 // Decodes codes while the input and the output have room for whole blocks around them, and
 // leaves at the first code it cannot take whole: the checked path goes on from there, and
 // judges that code itself.
 void _DecodeFast(const Uint8*& in, const Uint8* inEnd, Uint8*& out, const Uint8* start,
                  const Uint8* end)
 {
-    while (size_t(inEnd - in) >= kFastInputMargin)
+    if (size_t(inEnd - in) < kFastInputMargin)
+        return;
+    const Uint8* const inLast = inEnd - kFastInputMargin;
+    while (in <= inLast)
     {
-        Uint32 b0 = in[0];
-        if (b0 >= 0xE0)
-        {
-            if (b0 >= 0xFC)
-                return;
-            const Uint32 literals = ((b0 & 0x1F) + 1) * 4;
-            if (size_t(end - out) < literals + kBlock)
-                return;
-            ++in;
-            for (Uint32 i = 0; i < literals; i += kBlock)
-                _CopyBlock(out + i, in + i);
-            in += literals;
-            out += literals;
-            // A match code mostly follows and is taken here, where that guess rarely fails.
-            if (size_t(inEnd - in) < kFastInputMargin)
-                return;
-            b0 = in[0];
-            if (b0 >= 0xE0)
-                continue;
-        }
-        const Uint8* code = in;
-        // The three match codes are decoded side by side and one is picked by masks: their mix
-        // is too irregular for branches to be guessed well.
-        const Uint32 b1 = in[1];
-        const Uint32 b2 = in[2];
-        const Uint32 b3 = in[3];
-        const Uint32 kind = Uint32(b0 >= 0x80) + Uint32(b0 >= 0xC0);
-        // All ones where the code is of that size.
-        const Uint32 three = 0u - Uint32(kind == 1);
-        const Uint32 two = 0u - Uint32(kind == 0);
-        const Uint32 four = ~(three | two);
-        const Uint32 literals = ((b1 >> 6) & three) | ((b0 & 3) & ~three);
-        const Uint32 length = ((((b0 >> 2) & 7) + 3) & two) | (((b0 & 0x3F) + 4) & three) |
-                              ((((b0 & 0x0C) << 6) + b3 + 5) & four);
-        const Uint32 distance = ((((b0 & 0x60) << 3) + b1 + 1) & two) |
-                                ((((b1 & 0x3F) << 8) + b2 + 1) & three) |
-                                ((((b0 & 0x10) << 12) + (b1 << 8) + b2 + 1) & four);
-        in += kind + 2;
-        if (size_t(end - out) < literals + length + kBlock ||
+        const cCodeShape& shape = kCodeShapes.shapes[in[0]];
+        const Uint32 w = _ReadUint32BE(in);
+        const Uint32 secondLiterals = (w >> 22) & shape.literalMask;
+        const Uint32 literals = shape.literals + secondLiterals;
+        const Uint32 length = shape.length + (w & shape.lengthMask);
+        const Uint32 distance =
+            shape.distance + ((w >> 16) & shape.nearMask) + ((w >> 8) & shape.farMask);
+        if (size_t(end - out) < literals + length + kFastOutputMargin ||
             distance > size_t(out - start) + literals)
-        {
-            in = code;
             return;
-        }
-        _CopyBlock(out, in);
-        in += literals;
+        in += shape.advance + secondLiterals;
+        const Uint8* from = in - literals;
+        _CopyBlock(out, from);
+        for (Uint32 i = kBlock; i < literals; i += kBlock)
+            _CopyBlock(out + i, from + i);
         out += literals;
         _CopyMatchInBlocks(out, distance, length);
         out += length;

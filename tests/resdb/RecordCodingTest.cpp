@@ -317,6 +317,15 @@ TEST(RecordCoding, RejectsCorruptRecords)
         record[at] = value;
         return record;
     };
+    auto endShortOfTheSize = []
+    {
+        const cBytes bytes = MakeNoise(600, 3);
+        cBytes stream = {0xFB};
+        stream.insert(stream.end(), bytes.begin(), bytes.begin() + 112);
+        stream.push_back(0xFF);
+        stream.insert(stream.end(), bytes.begin() + 112, bytes.end());
+        return MakeRecord(100000, stream);
+    };
     struct cCase
     {
         const char* name;
@@ -324,6 +333,7 @@ TEST(RecordCoding, RejectsCorruptRecords)
     };
     const cCase kCases[] = {
         {"plain size too large", with(8, 11)},
+        {"end code short of the size, with bytes after it", endShortOfTheSize()},
         {"plain size too small", with(8, 9)},
         {"offset before the start", MakeRecord(4, {0x01, 0x01, 'a', 0xFC})},
         {"copy past the output", MakeRecord(4, {0x05, 0x00, 'a', 0xFC})},
@@ -420,6 +430,44 @@ TEST(RecordCoding, CopiesEveryShortDistanceAndLengthInFull)
                     << codeSize << " " << distance << " " << length;
                 ASSERT_TRUE(output == plain) << codeSize << " " << distance << " " << length;
             }
+}
+
+TEST(RecordCoding, DecodesEveryLiteralRunFirstAndBetweenCopies)
+{
+    // Each literal code opens the stream, follows a copy and is followed by one of each size,
+    // with enough literals after that the codes are not near the end of the input.
+    const cBytes tail = MakeNoise(224, 9);
+    for (Uint32 code = 0xE0; code < 0xFC; ++code)
+    {
+        const Uint32 count = ((code & 0x1F) + 1) * 4;
+        const cBytes literals = MakeNoise(count, code);
+        auto putRun = [&](cBytes& stream)
+        {
+            stream.push_back(Uint8(code));
+            stream.insert(stream.end(), literals.begin(), literals.end());
+        };
+        cBytes stream;
+        putRun(stream);
+        // Copy 5 from distance 4, 6 from distance count and 9 from distance count + 5.
+        stream.insert(stream.end(), {0x08, 0x03});
+        putRun(stream);
+        stream.insert(stream.end(), {0x82, Uint8((count - 1) >> 8), Uint8(count - 1)});
+        putRun(stream);
+        stream.insert(stream.end(), {0xC0, Uint8((count + 4) >> 8), Uint8(count + 4), 0x04});
+        for (size_t at = 0; at < tail.size(); at += 112)
+        {
+            stream.push_back(0xFB);
+            stream.insert(stream.end(), tail.begin() + at, tail.begin() + at + 112);
+        }
+        stream.push_back(0xFC);
+        const Uint32 plainSize = 3 * count + 5 + 6 + 9 + Uint32(tail.size());
+        const cBytes record = MakeRecord(plainSize, stream);
+        cBytes expected;
+        ASSERT_TRUE(ReferenceExpand(record, expected)) << code;
+        cBytes output;
+        ASSERT_TRUE(Expand(record, output)) << code;
+        ASSERT_TRUE(output == expected) << code;
+    }
 }
 
 TEST(RecordCoding, DamagedRecordsExpandAsTheByteWiseDecoderDoes)
