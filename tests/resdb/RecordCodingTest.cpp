@@ -122,6 +122,50 @@ TEST(RecordCoding, WritesWhatTheDefinedSearchWritesOnRecordsOfOneLayout)
     }
 }
 
+TEST(RecordCoding, WritesWhatTheDefinedSearchWritesWhereShortMatchesCompete)
+{
+    // Noise with one position whose first bytes recur at chosen distances, each copy followed by
+    // a differing byte: the winner depends on which match a code can carry most cheaply, and
+    // on ties the nearest wins.
+    struct cCopy
+    {
+        Uint32 distance;
+        Uint32 length;
+    };
+    struct cCase
+    {
+        cCopy copies[3];
+    };
+    const cCase kCases[] = {
+        {{{1023, 3}, {1025, 4}, {0, 0}}},     {{{1024, 3}, {1025, 4}, {0, 0}}},
+        {{{1025, 3}, {1026, 4}, {0, 0}}},     {{{1024, 3}, {16384, 4}, {0, 0}}},
+        {{{1020, 3}, {500, 3}, {0, 0}}},      {{{2048, 3}, {2049, 3}, {0, 0}}},
+        {{{16384, 4}, {16385, 5}, {0, 0}}},   {{{16385, 4}, {70000, 5}, {0, 0}}},
+        {{{900, 3}, {16383, 4}, {70000, 5}}}, {{{1000, 4}, {1024, 3}, {30000, 6}}},
+        {{{10, 3}, {1024, 10}, {1025, 11}}},  {{{100, 10}, {16000, 67}, {16385, 68}}},
+    };
+    for (const cCase& test : kCases)
+    {
+        Uint32 farthest = 0;
+        for (const cCopy& copy : test.copies)
+            farthest = std::max(farthest, copy.distance);
+        const size_t at = farthest + 100;
+        cBytes input = MakeNoise(at + 200, farthest);
+        for (const cCopy& copy : test.copies)
+            if (copy.distance)
+            {
+                const size_t from = at - copy.distance;
+                std::copy(input.begin() + at, input.begin() + at + copy.length,
+                          input.begin() + from);
+                input[from + copy.length] = Uint8(input[at + copy.length] ^ 0x55);
+            }
+        for (bool fast : {false, true})
+            ASSERT_EQ(Compress(input, fast), ReferenceCompress(input, fast))
+                << test.copies[0].distance << " " << test.copies[1].distance << " "
+                << test.copies[2].distance << (fast ? " fast" : "");
+    }
+}
+
 TEST(RecordCoding, RoundTripsEveryKindAndSize)
 {
     const size_t kSizes[] = {0,     1,     2,     3,      4,      5,      9,      10,    11,   49,
