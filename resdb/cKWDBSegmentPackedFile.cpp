@@ -15,6 +15,7 @@
 #include "util/cPXDirectoryIterator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace
@@ -446,6 +447,7 @@ void cKWDBSegmentPackedFile::_DropState()
     mbFreeRangesChanged = false;
     mCompressedEntries.clear();
     mbDirectoryChanged = false;
+    mReadAhead = sReadAhead{};
 }
 
 Uint64 cKWDBSegmentPackedFile::_DatabaseLength()
@@ -1561,7 +1563,40 @@ bool cKWDBSegmentPackedFile::_SeekFile(Uint32 offset)
 bool cKWDBSegmentPackedFile::ReadAt(void* buffer, Uint32 offset, Uint32 size)
 {
     cPXCriticalSectionLock lock(mLock);
-    return _SeekFile(offset) && mFile.ReadExact(buffer, size);
+    return _ReadAhead(buffer, offset, size) || (_SeekFile(offset) && mFile.ReadExact(buffer, size));
+}
+
+bool cKWDBSegmentPackedFile::_ReadAhead(void* buffer, Uint32 offset, Uint32 size)
+{
+    sReadAhead& ahead = mReadAhead;
+    const Uint64 position = static_cast<Uint64>(mBaseOffset) + offset;
+    const Uint64 last = ahead.next;
+    ahead.next = position + size;
+    if (mOpenMode == 0 || _IsWritable() || size == 0 || size > kReadAheadSize / 2)
+        return false;
+    if (ahead.changes != GetChangeCount() || position < ahead.start ||
+        position + size > ahead.start + ahead.length)
+    {
+        // A block is read only for a read that goes on where the last one ended, or a little
+        // past it; the count is taken first, as a change is counted once it is complete.
+        if (position < last || position - last >= kReadAheadSize / 2 || position > kMaxOffset)
+            return false;
+        const Uint64 changes = GetChangeCount();
+        ahead.bytes.resize(kReadAheadSize);
+        ahead.length = 0;
+        Uint32 count =
+            static_cast<Uint32>(std::min<Uint64>(kReadAheadSize, kMaxOffset - position + 1));
+        if (mFile.SeekTo(static_cast<Uint32>(position)) != position ||
+            !mFile.Read(ahead.bytes.data(), count))
+            return false;
+        ahead.start = position;
+        ahead.length = count;
+        ahead.changes = changes;
+        if (position + size > ahead.start + ahead.length)
+            return false;
+    }
+    std::memcpy(buffer, ahead.bytes.data() + (position - ahead.start), size);
+    return true;
 }
 
 bool cKWDBSegmentPackedFile::ReadAtMost(void* buffer, Uint32 offset, Uint32& size)

@@ -146,6 +146,8 @@ private:
     tOpenRecords::const_iterator _FindOpenEntry(const cIKWDBRecord& record) const;
     // SeekTo for a caller that holds the lock already.
     bool _SeekFile(Uint32 offset);
+    // Serves a read from the block read ahead; false when the caller must read the file.
+    bool _ReadAhead(void* buffer, Uint32 offset, Uint32 size);
     bool _ShouldCompress(const cKWPersistResourceKey& key, Uint32 size) const;
     bool _ReadStored(const sIndexEntry& entry, std::vector<Uint8>& out);
     // Reads and expands a compressed record of the entry into out.
@@ -213,4 +215,17 @@ private:
     std::set<Uint32> mGroupsToCompress;
     std::map<cKWPersistResourceKey, Uint32> mCompressedEntries;
     std::vector<Uint8> mScratch;
+    // Reads that follow one another in a file this segment cannot write come from a block read
+    // ahead, as a system call costs more than copying what it brings. The block is dropped once
+    // a change through any segment is counted, and on closing.
+    static constexpr Uint32 kReadAheadSize = 32768;
+    struct sReadAhead
+    {
+        std::vector<Uint8> bytes;
+        Uint64 start = 0;
+        Uint32 length = 0;
+        Uint64 changes = 0;
+        Uint64 next = 0; // where the last read ended
+    };
+    sReadAhead mReadAhead;
 };
