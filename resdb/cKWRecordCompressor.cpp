@@ -642,6 +642,8 @@ private:
         }
     }
 
+    static constexpr Uint32 kShortChain = 16;
+
     // The long chain walked at an offset into the match: the one with the fewest entries of
     // those looked at. Counts do not change during a search, and an offset once in reach stays
     // so (the bytes needed and the distance only grow), so each offset is looked at once.
@@ -675,9 +677,10 @@ private:
             if (needed > limit)
                 break;
             // Every candidate from here on matches the keys at the offsets up to reach,
-            // entered before this position.
+            // entered before this position. A chain of a few entries is walked as it is.
             const Uint32 reach = std::min(needed - kLongKey, distance - 1);
-            if (reach >= choice.unseen && _ChooseOffset(every, position, reach, choice))
+            if (reach >= choice.unseen && choice.count > kShortChain &&
+                _ChooseOffset(every, position, reach, choice))
             {
                 next = every.longNext;
                 offset = choice.offset;
