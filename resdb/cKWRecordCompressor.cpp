@@ -205,7 +205,7 @@ public:
     // The tables share one block, which the thread's next search may reuse.
     bool Init()
     {
-        mHashBits = std::clamp<Uint32>(std::bit_width(mSize), 10, 16);
+        mHashBits = std::clamp<Uint32>(std::bit_width(mSize), 10, kMaxHashBits);
         const size_t heads = size_t(1) << mHashBits;
         const size_t slots = std::min<size_t>(mSize, kLinkSlots);
         const size_t runHeads = kRuns ? kRunHashSize : 0;
@@ -329,7 +329,10 @@ private:
         Uint32 longMask;
 
         Uint32 NearHash(Uint32 key) const { return _NearHashOf(key, nearMask); }
-        Uint32 LongHashOf(Uint32 word) const { return ((word * 2654435761u) >> 16) & longMask; }
+        Uint32 LongHashOf(Uint32 word) const
+        {
+            return ((word * 2654435761u) >> (32 - kMaxHashBits)) & longMask;
+        }
         // Any function of the bytes will do, so they are read in the host's order.
         Uint32 LongHash(const Uint8* p) const
         {
@@ -383,6 +386,9 @@ private:
         cChain longest;
     };
     static constexpr Uint32 kRunHashSize = 1 << 12;
+    // When every position is entered, the long chain holds them all: a bigger table keeps its
+    // chains from filling with other keys.
+    static constexpr Uint32 kMaxHashBits = kFast ? 16 : 17;
     // The short chain is walked only as far as a 3-byte match can gain, so when every position is
     // entered it keeps the links of fewer positions, in a table that stays in the nearest cache.
     // When only some are, its positions lie far apart.
