@@ -527,6 +527,7 @@ private:
         }
         else
             ahead = {position, _ShortHash(position), _MidHash(position), _LongHash(position)};
+        __builtin_prefetch(&mHead[ahead.shortHash], 1);
         __builtin_prefetch(&mMidHead[ahead.midHash], 1);
         __builtin_prefetch(&mLong[ahead.longHash], 1);
         __builtin_prefetch(&mLongestHead[_LongestHash(position)], 1);
@@ -551,7 +552,13 @@ private:
     {
         return ((key * 2654435761u) >> 20) & mask;
     }
-    Uint32 _NearHash(Uint32 key) const { return _NearHashOf(key, mNearMask); }
+    Uint32 _NearHash(Uint32 key) const
+    {
+        if constexpr (kFast)
+            return _Hash32(key);
+        else
+            return _NearHashOf(key, mNearMask);
+    }
 
     Uint32 _ShortHash(Uint32 position) const { return _NearHash(_ShortKey(mInput + position)); }
 
