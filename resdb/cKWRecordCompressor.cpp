@@ -174,8 +174,7 @@ private:
 // the window, the nearest one whose match gains most over the size of its code. Positions are
 // chained by a hash of their first bytes, newest first; a walk checks the bytes a candidate needs
 // to win before it measures the match, and ends once no farther candidate could win. A 3-byte
-// match gains only within 1024 bytes, so the chain of three bytes keeps only the links of the
-// positions that near.
+// match gains only within 1024 bytes, so the chain of three bytes is walked no farther.
 //
 // When every position is entered, positions that begin with three equal bytes are kept apart,
 // since they can only match each other and their chains would otherwise grow with every byte of
@@ -211,7 +210,6 @@ public:
         const size_t runHeads = kRuns ? kRunHashSize : 0;
         const size_t runs = kRuns ? mSize / 3 + 1 : 0;
         const size_t nearHeads = size_t(1) << std::min(mHashBits, kNearHashBits);
-        mNearMask = Uint32(nearHeads - 1);
         const size_t nearSlots = std::min<size_t>(mSize, kNearSlots);
         // Without every position entered the long chain cannot be taken at an offset, so chains
         // of other keys stand in for it: one for candidates that must match less far, one for
@@ -269,7 +267,7 @@ public:
                       .nearNext = mNext,
                       .longHeads = mLong,
                       .longNext = mLongNext,
-                      .nearMask = mNearMask,
+                      .nearMask = Uint32(nearHeads - 1),
                       .longMask = Uint32(heads - 1)};
         }
         return true;
@@ -522,7 +520,7 @@ private:
             // One load gives the keys of all three chains, as the single hashes read them.
             Uint64 word;
             std::memcpy(&word, mInput + position, 8);
-            ahead = {position, _NearHash(Uint32(word) & 0xFFFFFF), _Hash32(Uint32(word)),
+            ahead = {position, _Hash32(Uint32(word) & 0xFFFFFF), _Hash32(Uint32(word)),
                      _Hash64(word & 0xFFFFFFFFFFFFull)};
         }
         else
@@ -550,17 +548,10 @@ private:
 
     static Uint32 _NearHashOf(Uint32 key, Uint32 mask)
     {
-        return ((key * 2654435761u) >> 20) & mask;
-    }
-    Uint32 _NearHash(Uint32 key) const
-    {
-        if constexpr (kFast)
-            return _Hash32(key);
-        else
-            return _NearHashOf(key, mNearMask);
+        return ((key * 2654435761u) >> (32 - kNearHashBits)) & mask;
     }
 
-    Uint32 _ShortHash(Uint32 position) const { return _NearHash(_ShortKey(mInput + position)); }
+    Uint32 _ShortHash(Uint32 position) const { return _Hash32(_ShortKey(mInput + position)); }
 
     Uint32 _MidHash(Uint32 position) const
     {
@@ -840,7 +831,6 @@ private:
     Uint32 mSize;
     static constexpr bool kRuns = !kFast;
     Uint32 mHashBits = 0;
-    Uint32 mNearMask = 0;
     Uint32 mRunCount = 0;
     Uint32 mLatestRun[256] = {};
     cHashes mAhead[kAheadSlots];
