@@ -672,8 +672,11 @@ private:
         const Uint32 position = self - kPositionBias;
         const Uint8* current = every.input + position;
         const Uint32 limit = _Limit(position);
+        // Entries below floor are empty or lead to candidates that have left the window.
+        const Uint32 oldest = std::max(kPositionBias, self - kMaxDistance);
         Uint32 offset = 0;
-        while (entry >= kPositionBias + offset && _InWindow(self, entry - offset))
+        Uint32 floor = oldest;
+        while (entry >= floor)
         {
             const Uint32 candidate = entry - offset;
             const Uint32 distance = self - candidate;
@@ -688,9 +691,9 @@ private:
             {
                 next = every.longNext;
                 offset = choice.offset;
+                floor = oldest + offset;
                 entry = choice.head;
-                while (entry >= kPositionBias + offset && _InWindow(self, entry - offset) &&
-                       entry - offset > candidate)
+                while (entry >= floor && entry - offset > candidate)
                     entry = next[_Slot(entry)];
                 continue;
             }
