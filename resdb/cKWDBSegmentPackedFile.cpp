@@ -23,12 +23,6 @@ namespace
 {
 
 constexpr Uint32 kScratchSize = 2048;
-// A read-only segment reads this much at a time while its reads go forward through the file.
-constexpr Uint32 kReadAheadSize = 16384;
-// Reads up to this size are served from what was read ahead; larger ones go to the file.
-constexpr Uint32 kReadAheadLimit = kReadAheadSize / 2;
-// A read that starts at most this far past where the last one ended still goes forward.
-constexpr Uint32 kReadAheadGap = 4096;
 constexpr Uint32 kCopyBlockSize = 16384;
 constexpr Uint32 kExportBlockSize = 1024;
 constexpr Uint32 kMaxOffset = 0xFFFFFFFF;
@@ -456,10 +450,7 @@ void cKWDBSegmentPackedFile::_DropState()
     mCompressedEntries.clear();
     mbDirectoryChanged = false;
     mpSpareBytes.reset();
-    mpAhead.reset();
-    mAheadStart = 0;
-    mAheadLength = 0;
-    mLastReadEnd = 0;
+    mReadAhead = sReadAhead{};
 }
 
 Uint64 cKWDBSegmentPackedFile::_DatabaseLength()
@@ -1593,34 +1584,39 @@ bool cKWDBSegmentPackedFile::ReadAt(void* buffer, Uint32 offset, Uint32 size)
 
 bool cKWDBSegmentPackedFile::_ReadFile(void* buffer, Uint32 offset, Uint32 size)
 {
-    const Uint64 end = static_cast<Uint64>(offset) + size;
-    const bool forward = offset >= mLastReadEnd && offset - mLastReadEnd <= kReadAheadGap;
-    mLastReadEnd = end;
-    // A read-only segment never changes its file, so what it read ahead stays what the file
-    // holds until the segment closes.
-    if (!_IsWritable() && size != 0 && size <= kReadAheadLimit)
-    {
-        const auto inside = [&]
-        { return offset >= mAheadStart && end <= static_cast<Uint64>(mAheadStart) + mAheadLength; };
-        if (inside() || (forward && _ReadAhead(offset) && inside()))
-        {
-            std::memcpy(buffer, mpAhead.get() + (offset - mAheadStart), size);
-            return true;
-        }
-    }
-    return _SeekFile(offset) && mFile.ReadExact(buffer, size);
+    return _ReadAhead(buffer, offset, size) || (_SeekFile(offset) && mFile.ReadExact(buffer, size));
 }
 
-bool cKWDBSegmentPackedFile::_ReadAhead(Uint32 offset)
+bool cKWDBSegmentPackedFile::_ReadAhead(void* buffer, Uint32 offset, Uint32 size)
 {
-    if (!mpAhead)
-        mpAhead.reset(new (std::nothrow) Uint8[kReadAheadSize]);
-    mAheadLength = 0;
-    Uint32 got = kReadAheadSize;
-    if (!mpAhead || !_SeekFile(offset) || !mFile.Read(mpAhead.get(), got))
+    sReadAhead& ahead = mReadAhead;
+    const Uint64 position = static_cast<Uint64>(mBaseOffset) + offset;
+    const Uint64 last = ahead.next;
+    ahead.next = position + size;
+    if (mOpenMode == 0 || _IsWritable() || size == 0 || size > kReadAheadSize / 2)
         return false;
-    mAheadStart = offset;
-    mAheadLength = got;
+    if (ahead.changes != GetChangeCount() || position < ahead.start ||
+        position + size > ahead.start + ahead.length)
+    {
+        // A block is read only for a read that goes on where the last one ended, or a little
+        // past it; the count is taken first, as a change is counted once it is complete.
+        if (position < last || position - last >= kReadAheadSize / 2 || position > kMaxOffset)
+            return false;
+        const Uint64 changes = GetChangeCount();
+        ahead.bytes.resize(kReadAheadSize);
+        ahead.length = 0;
+        Uint32 count =
+            static_cast<Uint32>(std::min<Uint64>(kReadAheadSize, kMaxOffset - position + 1));
+        if (mFile.SeekTo(static_cast<Uint32>(position)) != position ||
+            !mFile.Read(ahead.bytes.data(), count))
+            return false;
+        ahead.start = position;
+        ahead.length = count;
+        ahead.changes = changes;
+        if (position + size > ahead.start + ahead.length)
+            return false;
+    }
+    std::memcpy(buffer, ahead.bytes.data() + (position - ahead.start), size);
     return true;
 }
 

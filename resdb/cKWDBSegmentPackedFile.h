@@ -155,9 +155,8 @@ private:
     // SeekTo and ReadAt for a caller that holds the lock already.
     bool _SeekFile(Uint32 offset);
     bool _ReadFile(void* buffer, Uint32 offset, Uint32 size);
-    // Reads the block that begins at the offset into the read-ahead buffer; false, with the
-    // buffer empty, when that fails.
-    bool _ReadAhead(Uint32 offset);
+    // Serves a read from the block read ahead; false when the caller must read the file.
+    bool _ReadAhead(void* buffer, Uint32 offset, Uint32 size);
     bool _ShouldCompress(const cKWPersistResourceKey& key, Uint32 size) const;
     bool _ReadStored(const sIndexEntry& entry, std::vector<Uint8>& out);
     // Reads and expands a compressed record of the entry into out.
@@ -234,10 +233,17 @@ private:
     // A small buffer that no record holds any more, so that reading many small records in turn
     // does not allocate one each.
     tBytes mpSpareBytes;
-    // The bytes a read-only segment read ahead from the offset mAheadStart on, and where the
-    // last read ended: records read front to back then come a block at a time.
-    std::unique_ptr<Uint8[]> mpAhead;
-    Uint32 mAheadStart = 0;
-    Uint32 mAheadLength = 0;
-    Uint64 mLastReadEnd = 0;
+    // Reads that follow one another in a file this segment cannot write come from a block read
+    // ahead, as a system call costs more than copying what it brings. The block is dropped once
+    // a change through any segment is counted, and on closing.
+    static constexpr Uint32 kReadAheadSize = 32768;
+    struct sReadAhead
+    {
+        std::vector<Uint8> bytes;
+        Uint64 start = 0;
+        Uint32 length = 0;
+        Uint64 changes = 0;
+        Uint64 next = 0; // where the last read ended
+    };
+    sReadAhead mReadAhead;
 };

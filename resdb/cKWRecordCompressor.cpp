@@ -46,6 +46,16 @@ Uint32 _ReadUint24BE(const Uint8* p)
     return (Uint32(p[0]) << 16) | (Uint32(p[1]) << 8) | p[2];
 }
 
+Uint32 _ReadUint32BE(const Uint8* p)
+{
+    Uint32 word;
+    std::memcpy(&word, p, 4);
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap32(word);
+    else
+        return word;
+}
+
 Uint32 _ReadUint32LE(const Uint8* p)
 {
     return Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16) | (Uint32(p[3]) << 24);
@@ -118,20 +128,7 @@ public:
     // best; it never falls as the distance grows.
     Uint32 Needed(Uint32 distance) const
     {
-        const Uint32 longer = mMatch.length + 1;
-        if (distance <= 1024)
-        {
-            const Uint32 length = std::max(longer, mGain + 3);
-            if (length <= 10)
-                return length;
-        }
-        if (distance <= 16384)
-        {
-            const Uint32 length = std::max({longer, mGain + 4, distance <= 1024 ? 11u : 0u});
-            if (length <= 67)
-                return length;
-        }
-        return std::max({longer, mGain + 5, distance <= 16384 ? 68u : 0u});
+        return mNeeded[Uint32(distance > 1024) + Uint32(distance > 16384)];
     }
 
     void Consider(Uint32 distance, Uint32 length)
@@ -140,6 +137,17 @@ public:
             return;
         mMatch = {length, distance};
         mGain = length - _CodeSize(distance, length);
+        // A code's size, so what a length needs, depends only on which of these the distance
+        // lies within.
+        const Uint32 longer = length + 1;
+        const Uint32 nearer = std::max(longer, mGain + 3);
+        const Uint32 middle = std::max(longer, mGain + 4);
+        const Uint32 farther = std::max(longer, mGain + 5);
+        mNeeded[2] = farther;
+        mNeeded[1] = middle <= 67 ? middle : std::max(farther, 68u);
+        mNeeded[0] = nearer <= 10                  ? nearer
+                     : std::max(middle, 11u) <= 67 ? std::max(middle, 11u)
+                                                   : std::max(farther, 68u);
     }
 
     // Joins the result of a search over other candidates of the same position.
@@ -153,17 +161,20 @@ public:
     }
 
     cMatch Get() const { return mGain ? mMatch : cMatch{}; }
+    Uint32 Gain() const { return mGain; }
 
 private:
     cMatch mMatch{kMinMatchLength - 1, 0};
     Uint32 mGain = 0;
+    // What Needed answers within 1024 bytes, within 16384 and beyond.
+    Uint32 mNeeded[3] = {3, 4, 5};
 };
 
 // Finds the match the record format's greedy search takes: among the earlier positions inside
 // the window, the nearest one whose match gains most over the size of its code. Positions are
-// chained by a hash of their first three bytes, newest first; the walk checks the bytes a
-// candidate needs to win before it measures the match, and ends once no farther candidate could
-// win.
+// chained by a hash of their first bytes, newest first; a walk checks the bytes a candidate needs
+// to win before it measures the match, and ends once no farther candidate could win. A 3-byte
+// match gains only within 1024 bytes, so the chain of three bytes is walked no farther.
 //
 // When every position is entered, positions that begin with three equal bytes are kept apart,
 // since they can only match each other and their chains would otherwise grow with every byte of
@@ -172,8 +183,8 @@ private:
 // longer earlier run, which the runs' records give, only candidates with the same t, b and x can
 // win, and these share a chain.
 //
-// The two modes share the walk but keep different chains; each has its own copy of the code, so
-// that neither tests for the other's chains at every step.
+// The two modes keep different chains and walk them differently; each has its own copy of the
+// code, so that neither tests for the other's chains at every step.
 template <bool kFast>
 class cMatchFinder
 {
@@ -193,19 +204,23 @@ public:
     // The tables share one block, which the thread's next search may reuse.
     bool Init()
     {
-        mHashBits = std::clamp<Uint32>(std::bit_width(mSize), 10, 16);
+        mHashBits = std::clamp<Uint32>(std::bit_width(mSize), 10, kMaxHashBits);
         const size_t heads = size_t(1) << mHashBits;
         const size_t slots = std::min<size_t>(mSize, kLinkSlots);
         const size_t runHeads = kRuns ? kRunHashSize : 0;
         const size_t runs = kRuns ? mSize / 3 + 1 : 0;
-        // Without every position entered the long chains cannot be taken at an offset, so
-        // chains of longer keys stand in for them: one for candidates that must match a little
-        // further, where records of one layout repeat, and one for long matches.
-        const size_t chains = kRuns ? 3 : 5;
+        const size_t nearHeads = size_t(1) << std::min(mHashBits, kNearHashBits);
+        const size_t nearSlots = std::min<size_t>(mSize, kNearSlots);
+        // Without every position entered the long chain cannot be taken at an offset, so chains
+        // of other keys stand in for it: one for candidates that must match less far, one for
+        // those that must match a little further, where records of one layout repeat, and one
+        // for long matches.
+        const size_t chains = kRuns ? 1 : 4;
         // The long chain's heads sit beside their counts: entering a position touches one line
         // for both.
-        const size_t headWords = (chains + 1) * heads + runHeads;
-        const size_t words = headWords + chains * slots + runs * (sizeof(cRun) / 4);
+        const size_t headWords = nearHeads + (chains + 1) * heads + runHeads;
+        const size_t words =
+            headWords + nearSlots + (chains + kRuns) * slots + runs * (sizeof(cRun) / 4);
         static_assert(sizeof(cRun) % 4 == 0 && alignof(cRun) == 4);
         cKWRecordTableBlock& kept = _KeptTableBlock();
         if (kept.count >= words)
@@ -224,26 +239,128 @@ public:
         // Only the heads must start empty; a link is read only after it was written.
         std::memset(at, 0, headWords * sizeof(Uint32));
         mHead = at;
-        mMidHead = at += heads;
-        mLong = reinterpret_cast<cLongHead*>(at += heads);
+        mLong = reinterpret_cast<cLongHead*>(at += nearHeads);
         at += 2 * heads;
-        mLongestHead = kRuns ? nullptr : at;
-        mWideHead = kRuns ? nullptr : at + heads;
-        mRunHead = kRuns ? at : at += 2 * heads;
+        if constexpr (kFast)
+        {
+            mMidHead = at;
+            mWideHead = at += heads;
+            mLongestHead = at += heads;
+            at += heads;
+        }
+        mRunHead = at;
         mNext = at += runHeads;
-        mMidNext = at += slots;
-        mLongNext = at += slots;
-        mLongestNext = kRuns ? nullptr : at += slots;
-        mWideNext = kRuns ? nullptr : at += slots;
-        mRuns = reinterpret_cast<cRun*>(at + slots);
+        mLongNext = at += nearSlots;
+        at += slots;
+        if constexpr (kFast)
+        {
+            mMidNext = at;
+            mWideNext = at += slots;
+            mLongestNext = at += slots;
+        }
+        else
+        {
+            mRunNext = at;
+            mRuns = reinterpret_cast<cRun*>(at + slots);
+            mEvery = {.input = mInput,
+                      .nearHeads = mHead,
+                      .nearNext = mNext,
+                      .longHeads = mLong,
+                      .longNext = mLongNext,
+                      .nearMask = Uint32(nearHeads - 1),
+                      .longMask = Uint32(heads - 1)};
+        }
         return true;
     }
 
     // Both need three bytes left at position; positions are added in increasing order.
     cMatch FindAndInsert(Uint32 position) { return _Add<true>(position); }
-    void Insert(Uint32 position) { _Add<false>(position); }
+
+    // Enters the positions from up to to, which need three bytes left, when every position is
+    // entered. Most have room for whole words and the long head a later one will update.
+    void Insert(Uint32 from, Uint32 to)
+    {
+        static_assert(kRuns);
+        constexpr Uint32 kRoom = kPrefetchAhead + kLongKey;
+        const cEvery every = mEvery;
+        Uint32 position = from;
+        for (const Uint32 roomy = mSize >= kRoom ? std::min(to, mSize - kRoom) : 0;
+             position < roomy; ++position)
+        {
+            const Uint8* p = every.input + position;
+            __builtin_prefetch(&every.longHeads[every.LongHash(p + kPrefetchAhead)], 1);
+            Uint32 word;
+            std::memcpy(&word, p, 4);
+            const Uint32 key =
+                std::endian::native == std::endian::little ? word & 0xFFFFFF : _ShortKey(p);
+            if (_IsRun(key))
+                _AddRun<false>(position);
+            else
+            {
+                every.EnterNear(position, key);
+                every.EnterLong(position, every.LongHashOf(word));
+            }
+        }
+        for (; position < to; ++position)
+            _Add<false>(position);
+    }
 
 private:
+    // The long chain's head and the number of positions it has had.
+    struct cLongHead
+    {
+        Uint32 head;
+        Uint32 count;
+    };
+
+    // The chains every position enters when all are, and their hashes: held in locals while
+    // they are written through, since the compiler cannot tell that such writes leave the
+    // finder's own fields alone.
+    struct cEvery
+    {
+        const Uint8* input;
+        Uint32* nearHeads;
+        Uint32* nearNext;
+        cLongHead* longHeads;
+        Uint32* longNext;
+        Uint32 nearMask;
+        Uint32 longMask;
+
+        Uint32 NearHash(Uint32 key) const { return _NearHashOf(key, nearMask); }
+        Uint32 LongHashOf(Uint32 word) const
+        {
+            return ((word * 2654435761u) >> (32 - kMaxHashBits)) & longMask;
+        }
+        // Any function of the bytes will do, so they are read in the host's order.
+        Uint32 LongHash(const Uint8* p) const
+        {
+            Uint32 word;
+            std::memcpy(&word, p, 4);
+            return LongHashOf(word);
+        }
+
+        // Put a position with these first three bytes, or with this hash of its first four,
+        // at the root of its chain, and answer the root before.
+        Uint32 EnterNear(Uint32 position, Uint32 key) const
+        {
+            Uint32& root = nearHeads[NearHash(key)];
+            const Uint32 before = root;
+            root = position + kPositionBias;
+            nearNext[position % kNearSlots] = before;
+            return before;
+        }
+
+        Uint32 EnterLong(Uint32 position, Uint32 hash) const
+        {
+            cLongHead& root = longHeads[hash];
+            const Uint32 before = root.head;
+            root.head = position + kPositionBias;
+            ++root.count;
+            longNext[position % kLinkSlots] = before;
+            return before;
+        }
+    };
+
     // A run of at least three equal bytes.
     struct cRun
     {
@@ -266,16 +383,21 @@ private:
         cChain wide;
         cChain longest;
     };
-    // The long chain's head and the number of positions it has had.
-    struct cLongHead
-    {
-        Uint32 head;
-        Uint32 count;
-    };
-
     static constexpr Uint32 kRunHashSize = 1 << 12;
+    // When every position is entered, the long chain holds them all: a bigger table keeps its
+    // chains from filling with other keys.
+    static constexpr Uint32 kMaxHashBits = kFast ? 16 : 17;
+    // The short chain is walked only as far as a 3-byte match can gain, so when every position is
+    // entered it keeps the links of fewer positions, in a table that stays in the nearest cache.
+    // When only some are, its positions lie far apart.
+    static constexpr Uint32 kNearHashBits = kFast ? 16 : 12;
+    static constexpr Uint32 kNearReach = 1024;
+    static constexpr Uint32 kNearSlots = kFast ? kLinkSlots : 2048;
+    static_assert(kNearSlots > kNearReach + 1);
     static constexpr Uint32 kMidKey = 4;
-    static constexpr Uint32 kLongKey = 6;
+    // When every position is entered, the long chain takes the mid chain's key too: it can be
+    // walked at an offset as soon as a candidate must match one byte further.
+    static constexpr Uint32 kLongKey = kFast ? 6 : 4;
     static constexpr Uint32 kWideKey = 8;
     static constexpr Uint32 kLongestKey = 16;
 
@@ -287,39 +409,91 @@ private:
     template <bool kSearch>
     cMatch _Add(Uint32 position)
     {
+        if constexpr (kRuns)
+            return _AddEvery<kSearch>(position);
+        else
+            return _AddFirst<kSearch>(position);
+    }
+
+    // Enters a position when only the first of each match is, and finds its match.
+    template <bool kSearch>
+    cMatch _AddFirst(Uint32 position)
+    {
         _PrefetchHeads(position + kPrefetchAhead);
-        const Uint8* p = mInput + position;
-        if (kRuns && p[0] == p[1] && p[1] == p[2])
-            return _AddRun<kSearch>(position);
         const cHashes& ahead = mAhead[position % kAheadSlots];
         const bool known = ahead.position == position;
         Uint32& root = mHead[known ? ahead.shortHash : _ShortHash(position)];
         const Uint32 head = root;
         const Uint32 self = position + kPositionBias;
         root = self;
-        mNext[position % kLinkSlots] = head;
+        mNext[position % kNearSlots] = head;
         cChains chains;
         if (mSize - position >= kMidKey)
             chains.mid =
                 _Enter(mMidHead[known ? ahead.midHash : _MidHash(position)], mMidNext, self);
         if (mSize - position >= kLongKey)
-        {
-            cLongHead& longer = mLong[known ? ahead.longHash : _LongHash(position)];
-            chains.longer = _Enter(longer.head, mLongNext, self);
-            ++longer.count;
-        }
-        if constexpr (kFast)
-        {
-            if (mSize - position >= kWideKey)
-                chains.wide = _Enter(mWideHead[_WideHash(position)], mWideNext, self);
-            if (mSize - position >= kLongestKey)
-                chains.longest = _Enter(mLongestHead[_LongestHash(position)], mLongestNext, self);
-        }
+            chains.longer =
+                _Enter(mLong[known ? ahead.longHash : _LongHash(position)].head, mLongNext, self);
+        if (mSize - position >= kWideKey)
+            chains.wide = _Enter(mWideHead[_WideHash(position)], mWideNext, self);
+        if (mSize - position >= kLongestKey)
+            chains.longest = _Enter(mLongestHead[_LongestHash(position)], mLongestNext, self);
         cBestMatch best;
         if constexpr (kSearch)
             _Search(self, head, chains, best);
         return best.Get();
     }
+
+    // Enters a position when every position is entered, and finds its match: among the
+    // candidates that match at least kLongKey bytes by a walk of the long chains, and else
+    // the nearest that matches three. A 3-byte match gains only that near, and then only the
+    // nearest can win, as anything that could beat it matches further and has been seen.
+    template <bool kSearch>
+    cMatch _AddEvery(Uint32 position)
+    {
+        const cEvery every = mEvery;
+        const Uint8* p = every.input + position;
+        const Uint32 left = mSize - position;
+        // Each long head a position updates is a cache miss of its own: that of a later one
+        // is fetched while this one is searched.
+        if (left >= kPrefetchAhead + kLongKey)
+            __builtin_prefetch(&every.longHeads[every.LongHash(p + kPrefetchAhead)], 1);
+        const Uint32 key = _ShortKey(p);
+        if (_IsRun(key))
+            return _AddRun<kSearch>(position);
+        const Uint32 self = position + kPositionBias;
+        const Uint32 nearest = every.EnterNear(position, key);
+        cBestMatch best;
+        if (left >= kLongKey)
+        {
+            const Uint32 hash = every.LongHash(p);
+            const Uint32 head = every.EnterLong(position, hash);
+            if (kSearch && head >= kPositionBias && _InWindow(self, head))
+                _Walk(self, head, every.longNext, {0, every.longHeads[hash].count, head, 1}, best);
+        }
+        if (kSearch && best.Gain() <= 1)
+            for (Uint32 entry = nearest; entry >= kPositionBias && self - entry <= kNearReach;
+                 entry = every.nearNext[(entry - kPositionBias) % kNearSlots])
+            {
+                const Uint8* previous = every.input + (entry - kPositionBias);
+                if (previous[0] == p[0] && previous[1] == p[1] && previous[2] == p[2])
+                {
+                    cBestMatch found;
+                    found.Consider(self - entry, _CommonLength(previous, p, 3, _Limit(position)));
+                    best.Take(found);
+                    break;
+                }
+            }
+        return best.Get();
+    }
+
+    // The first three bytes at p, lowest first.
+    static Uint32 _ShortKey(const Uint8* p)
+    {
+        return Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16);
+    }
+
+    static bool _IsRun(Uint32 key) { return ((key ^ (key >> 8)) & 0xFFFF) == 0; }
 
     // Positions mostly come one after another, and each head they update is a cache miss of its
     // own: those of a later position are fetched while this one is searched.
@@ -354,8 +528,7 @@ private:
         __builtin_prefetch(&mHead[ahead.shortHash], 1);
         __builtin_prefetch(&mMidHead[ahead.midHash], 1);
         __builtin_prefetch(&mLong[ahead.longHash], 1);
-        if (mLongestHead)
-            __builtin_prefetch(&mLongestHead[_LongestHash(position)], 1);
+        __builtin_prefetch(&mLongestHead[_LongestHash(position)], 1);
     }
 
     // Puts a position at the root of its chain and answers the chain as it was before.
@@ -373,11 +546,12 @@ private:
         return Uint32((key * 0x9E3779B97F4A7C15ull) >> (64 - mHashBits));
     }
 
-    Uint32 _ShortHash(Uint32 position) const
+    static Uint32 _NearHashOf(Uint32 key, Uint32 mask)
     {
-        const Uint8* p = mInput + position;
-        return _Hash32(Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16));
+        return ((key * 2654435761u) >> (32 - kNearHashBits)) & mask;
     }
+
+    Uint32 _ShortHash(Uint32 position) const { return _Hash32(_ShortKey(mInput + position)); }
 
     Uint32 _MidHash(Uint32 position) const
     {
@@ -416,43 +590,37 @@ private:
         return _Hash64(low | (Uint64(high) << 32));
     }
 
-    // Walks a chain from candidate. Once a winner needs kMidKey or kLongKey bytes, the walk goes
-    // on in a chain whose entries share that many bytes, from where it has got to: what that
-    // chain holds nearer is also in the chain walked so far and has been seen. When every position
-    // is entered, that is the chain of the bytes at some offset k into the match, whichever is
-    // sparsest: a winner matches them too, and its entry there, k bytes on, is entered as long
-    // as it lies before this position. Entries minus k are the candidates, nearest first still.
+    // The longest match a position can have.
+    Uint32 _Limit(Uint32 position) const { return std::min(mSize - position, kMaxMatchLength); }
+
+    // Walks the short chain from candidate. Once a winner needs kMidKey or more bytes, the walk
+    // goes on in a chain whose entries share that many bytes, from where it has got to: what
+    // that chain holds nearer is also in the chain walked so far and has been seen.
     void _Search(Uint32 self, Uint32 candidate, const cChains& chains, cBestMatch& best) const
     {
-        const Uint32 position = self - kPositionBias;
         const Uint8* current = _Bytes(self);
-        const Uint32 limit = std::min(Uint32(mInput + mSize - current), kMaxMatchLength);
+        const Uint32 limit = _Limit(self - kPositionBias);
         const Uint32* next = mNext;
+        Uint32 slotMask = kNearSlots - 1;
         Uint32 entry = candidate;
-        Uint32 offset = 0;
-        cOffsetChoice choice{};
         // The chain walked: 0 the short one, then those of chains in order.
         int level = 0;
-        while (entry >= kPositionBias + offset && _InWindow(self, entry - offset))
+        while (entry >= kPositionBias && _InWindow(self, entry))
         {
-            candidate = entry - offset;
+            candidate = entry;
             const Uint32 distance = self - candidate;
             const Uint32 needed = best.Needed(distance);
             if (needed > limit)
                 break;
             int to = level;
-            if (kFast && needed >= kLongestKey && chains.longest.next)
+            if (needed >= kLongestKey && chains.longest.next)
                 to = 4;
-            else if (kFast && needed >= kWideKey && chains.wide.next)
+            else if (needed >= kWideKey && chains.wide.next)
                 to = std::max(level, 3);
             else if (needed >= kLongKey && chains.longer.next)
                 to = std::max(level, 2);
             else if (needed >= kMidKey && chains.mid.next)
                 to = std::max(level, 1);
-            // On the long chain, where at least kLongKey bytes are needed, every candidate from
-            // here on matches the keys at the offsets up to reach, entered before this position.
-            const Uint32 reach = std::min(needed - kLongKey, distance - 1);
-            bool moved = false;
             if (to != level)
             {
                 const cChain& chain = to == 1   ? chains.mid
@@ -460,49 +628,25 @@ private:
                                       : to == 3 ? chains.wide
                                                 : chains.longest;
                 level = to;
-                Uint32 head = chain.head;
-                moved = true;
-                if (to == 2 && kRuns)
-                {
-                    // A run stays out of the long chains: its own chain stands for offset 0
-                    // until a long chain is found at an offset past it.
-                    const bool run = current[0] == current[1] && current[1] == current[2];
-                    choice = {0, run ? ~0u : mLong[_LongHash(position)].count, head, 1};
-                    moved = _ChooseOffset(position, reach, choice) || !run;
-                    offset = choice.offset;
-                    head = choice.head;
-                }
-                if (moved)
-                {
-                    next = chain.next;
-                    entry = head;
-                }
-            }
-            else if (level == 2 && kRuns && reach >= choice.unseen &&
-                     _ChooseOffset(position, reach, choice))
-            {
-                moved = true;
-                next = chains.longer.next;
-                offset = choice.offset;
-                entry = choice.head;
-            }
-            if (moved)
-            {
-                while (entry >= kPositionBias + offset && _InWindow(self, entry - offset) &&
-                       entry - offset > candidate)
+                next = chain.next;
+                slotMask = kLinkSlots - 1;
+                entry = chain.head;
+                while (entry >= kPositionBias && _InWindow(self, entry) && entry > candidate)
                     entry = next[_Slot(entry)];
                 continue;
             }
             const Uint8* previous = _Bytes(candidate);
             // The next link and the bytes it leads to are fetched while this one is judged.
-            const Uint32 following = next[_Slot(entry)];
+            const Uint32 following = next[(entry - kPositionBias) & slotMask];
             __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(mInput) + following -
-                                                             kPositionBias - offset + needed - 4));
+                                                             kPositionBias + needed - 4));
             if (_SameBytes(previous, current, needed))
                 best.Consider(distance, _CommonLength(previous, current, 0, limit));
             entry = following;
         }
     }
+
+    static constexpr Uint32 kShortChain = 16;
 
     // The long chain walked at an offset into the match: the one with the fewest entries of
     // those looked at. Counts do not change during a search, and an offset once in reach stays
@@ -515,11 +659,61 @@ private:
         Uint32 unseen; // the first offset not looked at
     };
 
+    // Walks a chain from entry, candidates nearest first, for those that match at least
+    // kLongKey bytes. Once a winner must match more, the walk goes on in the long chain of the
+    // bytes at some offset k into the match, whichever is sparsest: a winner matches them too,
+    // and its entry there, k bytes on, is entered as long as it lies before this position.
+    // Entries minus k are the candidates, nearest first still; what the chain holds nearer is
+    // also in the chain walked so far and has been seen.
+    void _Walk(Uint32 self, Uint32 entry, const Uint32* next, cOffsetChoice choice,
+               cBestMatch& best) const
+    {
+        const cEvery every = mEvery;
+        const Uint32 position = self - kPositionBias;
+        const Uint8* current = every.input + position;
+        const Uint32 limit = _Limit(position);
+        // Entries below floor are empty or lead to candidates that have left the window.
+        const Uint32 oldest = std::max(kPositionBias, self - kMaxDistance);
+        Uint32 offset = 0;
+        Uint32 floor = oldest;
+        while (entry >= floor)
+        {
+            const Uint32 candidate = entry - offset;
+            const Uint32 distance = self - candidate;
+            const Uint32 needed = std::max(best.Needed(distance), kLongKey);
+            if (needed > limit)
+                break;
+            // Every candidate from here on matches the keys at the offsets up to reach,
+            // entered before this position. A chain of a few entries is walked as it is.
+            const Uint32 reach = std::min(needed - kLongKey, distance - 1);
+            if (reach >= choice.unseen && choice.count > kShortChain &&
+                _ChooseOffset(every, position, reach, choice))
+            {
+                next = every.longNext;
+                offset = choice.offset;
+                floor = oldest + offset;
+                entry = choice.head;
+                while (entry >= floor && entry - offset > candidate)
+                    entry = next[_Slot(entry)];
+                continue;
+            }
+            const Uint8* previous = every.input + (candidate - kPositionBias);
+            // The next link and the bytes it leads to are fetched while this one is judged.
+            const Uint32 following = next[_Slot(entry)];
+            __builtin_prefetch(reinterpret_cast<const void*>(
+                std::uintptr_t(every.input) + following - kPositionBias - offset + needed - 4));
+            if (_SameBytes(previous, current, needed))
+                best.Consider(distance, _CommonLength(previous, current, 0, limit));
+            entry = following;
+        }
+    }
+
     // Looks at the offsets from choice.unseen up to most and answers whether a sparser chain
     // was found. The bytes there must not start a run, since runs stay out of the long chains.
     // Long stretches are looked at by both ends: a long match's start often lies inside a
     // stretch that repeats all over, its end where that stretch gives way.
-    bool _ChooseOffset(Uint32 position, Uint32 most, cOffsetChoice& choice) const
+    bool _ChooseOffset(const cEvery& every, Uint32 position, Uint32 most,
+                       cOffsetChoice& choice) const
     {
         static constexpr Uint32 kEndOffsets = 32;
         most = std::min(most, mSize - kLongKey - position);
@@ -532,10 +726,10 @@ private:
         bool sparser = false;
         for (Uint32 k = from; k <= most; k = k == low ? high : k + 1)
         {
-            const Uint8* p = mInput + position + k;
+            const Uint8* p = every.input + position + k;
             if (p[0] == p[1] && p[1] == p[2])
                 continue;
-            const cLongHead& chain = mLong[_LongHash(position + k)];
+            const cLongHead& chain = every.longHeads[every.LongHash(p)];
             if (chain.count < choice.count)
             {
                 choice = {k, chain.count, chain.head, choice.unseen};
@@ -590,7 +784,7 @@ private:
         if (length < kMaxMatchLength && end < mSize)
         {
             Uint32& root = mRunHead[_RunKey(byte, length, mInput[end])];
-            mNext[position % kLinkSlots] = root;
+            mRunNext[position % kLinkSlots] = root;
             root = position + kPositionBias;
         }
         return best.Get();
@@ -624,15 +818,13 @@ private:
             }
         }
         // Only candidates with as many bytes b and the same byte after them can match further;
-        // once they must match well past the run, a long chain there may be sparser.
+        // once they must match well past the run, a long chain there may be sparser. A run
+        // stays out of the long chains, so its own chain stands for offset 0.
         if (length < limit)
         {
             cBestMatch same;
-            cChains chains;
-            if (mSize - position >= kLongKey)
-                chains.longer.next = mLongNext;
-            _Search(position + kPositionBias,
-                    mRunHead[_RunKey(byte, length, mInput[position + length])], chains, same);
+            const Uint32 head = mRunHead[_RunKey(byte, length, mInput[position + length])];
+            _Walk(position + kPositionBias, head, mRunNext, {0, ~0u, head, 1}, same);
             best.Take(same);
         }
         return best;
@@ -652,12 +844,14 @@ private:
     Uint32* mLongestHead = nullptr;
     Uint32* mRunHead = nullptr;
     Uint32* mNext = nullptr;
+    Uint32* mRunNext = nullptr;
     Uint32* mMidNext = nullptr;
     Uint32* mLongNext = nullptr;
     Uint32* mLongestNext = nullptr;
     Uint32* mWideHead = nullptr;
     Uint32* mWideNext = nullptr;
     cRun* mRuns = nullptr;
+    cEvery mEvery{};
 };
 
 // Writes codes into a block of fixed capacity and refuses any code that would not fit.
@@ -776,9 +970,7 @@ bool _EncodeInMode(const Uint8* in, Uint32 size, cCodeWriter& writer)
         const Uint32 end = position + match.length;
         if constexpr (!kFast)
         {
-            const Uint32 lastSearchable = std::min(end, size - kMinMatchLength + 1);
-            for (Uint32 p = position + 1; p < lastSearchable; ++p)
-                finder.Insert(p);
+            finder.Insert(position + 1, std::min(end, size - kMinMatchLength + 1));
         }
         position = end;
     }
@@ -818,20 +1010,28 @@ void _CopyMatch(Uint8* out, Uint32 distance, Uint32 length, size_t room)
 // code's last byte.
 constexpr size_t kFastInputMargin = 4 + kMaxLiteralRun;
 constexpr size_t kBlock = 16;
+constexpr size_t kFastOutputMargin = 2 * kBlock;
 
+// The whole source is read before the target is written, so that it may be the target itself.
 void _CopyBlock(Uint8* to, const Uint8* from)
 {
-    std::memcpy(to, from, kBlock);
+    Uint8 block[kBlock];
+    std::memcpy(block, from, kBlock);
+    std::memcpy(to, block, kBlock);
 }
 
-// Copies a back reference in blocks that may write up to 15 bytes past its end. No block's
-// source overlaps its target: short distances copy from a whole number of periods back.
+// Copies a back reference in blocks that may write up to 31 bytes past its end. No block's
+// source overlaps its target, but for a distance of 0, which copies the bytes onto themselves:
+// short distances copy from a whole number of periods back.
 void _CopyMatchInBlocks(Uint8* out, Uint32 distance, Uint32 length)
 {
     const Uint8* from = out - distance;
-    if (distance >= kBlock)
+    if (distance - 1 >= kBlock - 1)
     {
-        for (Uint32 i = 0; i < length; i += kBlock)
+        // Two blocks cover most matches, so only longer ones loop.
+        _CopyBlock(out, from);
+        _CopyBlock(out + kBlock, from + kBlock);
+        for (Uint32 i = 2 * kBlock; i < length; i += kBlock)
             _CopyBlock(out + i, from + i);
     }
     else if (distance >= 8)
@@ -854,60 +1054,99 @@ void _CopyMatchInBlocks(Uint8* out, Uint32 distance, Uint32 length)
     }
 }
 
+// How a code's fields lie in its first four bytes read as one big-endian word w: what the first
+// byte alone gives, and masks for what the later bytes add. A table of these by first byte
+// decodes every code alike, with no branch on its kind: a literal code is a match of length 0 at
+// distance 0, and the end codes reach back farther than any output.
+struct cCodeShape
+{
+    Uint8 advance;     // code bytes and the literals the first byte gives
+    Uint8 literalMask; // on w >> 22: the literals the second byte gives
+    Uint8 lengthMask;  // on w: the length's low byte in the fourth byte
+    Uint8 nearMask;    // on w >> 16: the distance's low byte in the second byte
+    Uint16 literals;   // the literals the first byte gives
+    Uint16 length;     // the length the first byte gives
+    Uint32 distance;   // the distance the first byte gives
+    Uint32 farMask;    // on w >> 8: the distance bits in the second and third bytes
+};
+
+constexpr cCodeShape _CodeShape(Uint32 b0)
+{
+    cCodeShape shape{};
+    if (b0 < 0x80)
+    {
+        shape.literals = Uint16(b0 & 3);
+        shape.length = Uint16(((b0 >> 2) & 7) + 3);
+        shape.distance = ((b0 & 0x60) << 3) + 1;
+        shape.nearMask = 0xFF;
+        shape.advance = Uint8(2 + shape.literals);
+    }
+    else if (b0 < 0xC0)
+    {
+        shape.literalMask = 3;
+        shape.length = Uint16((b0 & 0x3F) + 4);
+        shape.distance = 1;
+        shape.farMask = 0x3FFF;
+        shape.advance = 3;
+    }
+    else if (b0 < 0xE0)
+    {
+        shape.literals = Uint16(b0 & 3);
+        shape.length = Uint16(((b0 & 0x0C) << 6) + 5);
+        shape.lengthMask = 0xFF;
+        shape.distance = ((b0 & 0x10) << 12) + 1;
+        shape.farMask = 0xFFFF;
+        shape.advance = Uint8(4 + shape.literals);
+    }
+    else if (b0 < 0xFC)
+    {
+        shape.literals = Uint16(((b0 & 0x1F) + 1) * 4);
+        shape.advance = Uint8(1 + shape.literals);
+    }
+    else
+        shape.distance = ~0u;
+    return shape;
+}
+
+struct cCodeShapes
+{
+    cCodeShape shapes[256];
+
+    constexpr cCodeShapes() : shapes()
+    {
+        for (Uint32 b0 = 0; b0 < 256; ++b0)
+            shapes[b0] = _CodeShape(b0);
+    }
+};
+
+constexpr cCodeShapes kCodeShapes;
+
 // Decodes codes while the input and the output have room for whole blocks around them, and
 // leaves at the first code it cannot take whole: the checked path goes on from there, and
 // judges that code itself.
 void _DecodeFast(const Uint8*& in, const Uint8* inEnd, Uint8*& out, const Uint8* start,
                  const Uint8* end)
 {
-    while (size_t(inEnd - in) >= kFastInputMargin)
+    if (size_t(inEnd - in) < kFastInputMargin)
+        return;
+    const Uint8* const inLast = inEnd - kFastInputMargin;
+    while (in <= inLast)
     {
-        Uint32 b0 = in[0];
-        if (b0 >= 0xE0)
-        {
-            if (b0 >= 0xFC)
-                return;
-            const Uint32 literals = ((b0 & 0x1F) + 1) * 4;
-            if (size_t(end - out) < literals + kBlock)
-                return;
-            ++in;
-            for (Uint32 i = 0; i < literals; i += kBlock)
-                _CopyBlock(out + i, in + i);
-            in += literals;
-            out += literals;
-            // A match code mostly follows and is taken here, where that guess rarely fails.
-            if (size_t(inEnd - in) < kFastInputMargin)
-                return;
-            b0 = in[0];
-            if (b0 >= 0xE0)
-                continue;
-        }
-        const Uint8* code = in;
-        // The three match codes are decoded side by side and one is picked by masks: their mix
-        // is too irregular for branches to be guessed well.
-        const Uint32 b1 = in[1];
-        const Uint32 b2 = in[2];
-        const Uint32 b3 = in[3];
-        const Uint32 kind = Uint32(b0 >= 0x80) + Uint32(b0 >= 0xC0);
-        // All ones where the code is of that size.
-        const Uint32 three = 0u - Uint32(kind == 1);
-        const Uint32 two = 0u - Uint32(kind == 0);
-        const Uint32 four = ~(three | two);
-        const Uint32 literals = ((b1 >> 6) & three) | ((b0 & 3) & ~three);
-        const Uint32 length = ((((b0 >> 2) & 7) + 3) & two) | (((b0 & 0x3F) + 4) & three) |
-                              ((((b0 & 0x0C) << 6) + b3 + 5) & four);
-        const Uint32 distance = ((((b0 & 0x60) << 3) + b1 + 1) & two) |
-                                ((((b1 & 0x3F) << 8) + b2 + 1) & three) |
-                                ((((b0 & 0x10) << 12) + (b1 << 8) + b2 + 1) & four);
-        in += kind + 2;
-        if (size_t(end - out) < literals + length + kBlock ||
+        const cCodeShape& shape = kCodeShapes.shapes[in[0]];
+        const Uint32 w = _ReadUint32BE(in);
+        const Uint32 secondLiterals = (w >> 22) & shape.literalMask;
+        const Uint32 literals = shape.literals + secondLiterals;
+        const Uint32 length = shape.length + (w & shape.lengthMask);
+        const Uint32 distance =
+            shape.distance + ((w >> 16) & shape.nearMask) + ((w >> 8) & shape.farMask);
+        if (size_t(end - out) < literals + length + kFastOutputMargin ||
             distance > size_t(out - start) + literals)
-        {
-            in = code;
             return;
-        }
-        _CopyBlock(out, in);
-        in += literals;
+        in += shape.advance + secondLiterals;
+        const Uint8* from = in - literals;
+        _CopyBlock(out, from);
+        for (Uint32 i = kBlock; i < literals; i += kBlock)
+            _CopyBlock(out + i, from + i);
         out += literals;
         _CopyMatchInBlocks(out, distance, length);
         out += length;

@@ -1010,6 +1010,103 @@ TEST_F(PackedFileSegment, ReadersOnSeveralThreadsShareOneSegment)
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
+// A segment that cannot write reads ahead while reads follow one another: in any order, and
+// for ranges across its blocks and up to and past the end, it reads what the file holds.
+TEST_F(PackedFileSegment, ReadsInAnyOrderGiveTheFilesBytes)
+{
+    std::vector<std::string> records;
+    {
+        cPackedSegmentPtr segment = Opened(true);
+        segment->SetCompressAll(false);
+        for (Uint32 i = 0; i < 150; ++i)
+        {
+            records.push_back(Random(i % 5 == 0 ? 3000 + 61 * i : 20 + 37 * (i % 13), i));
+            ASSERT_TRUE(Write(*segment, Key(i), records.back()));
+        }
+        records.push_back(Random(40000, 999));
+        ASSERT_TRUE(Write(*segment, Key(150), records.back()));
+        ASSERT_TRUE(segment->Close());
+    }
+    const Uint32 count = static_cast<Uint32>(records.size());
+    struct cOrder
+    {
+        const char* name;
+        std::vector<Uint32> keys;
+    };
+    std::vector<cOrder> orders = {
+        {"forward", {}}, {"backward", {}}, {"every third", {}}, {"halves swapped", {}}};
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        orders[0].keys.push_back(i);
+        orders[1].keys.push_back(count - 1 - i);
+        orders[2].keys.push_back(i * 3 % count);
+        orders[3].keys.push_back((i + count / 2) % count);
+    }
+    for (const cOrder& order : orders)
+    {
+        cPackedSegmentPtr segment = Opened(false);
+        for (const Uint32 key : order.keys)
+        {
+            ASSERT_EQ(ReadOpened(*segment, Key(key)), records[key]) << order.name << " " << key;
+            ASSERT_EQ(Read(*segment, Key(key)), records[key]) << order.name << " " << key;
+        }
+    }
+
+    const std::string file = ReadFile("db.dat");
+    const Uint32 size = static_cast<Uint32>(file.size());
+    struct cRange
+    {
+        Uint32 offset;
+        Uint32 length;
+    };
+    const cRange kRanges[] = {
+        {0, 96},        {96, 16000},     {16096, 16000},    {32096, 1000},     {33096, 16384},
+        {49480, 16385}, {65865, 3},      {size - 300, 200}, {size - 100, 100}, {size - 10, 11},
+        {size, 1},      {size - 50, 50}, {40, 20},          {60, 30000},       {30060, 4000},
+    };
+    cPackedSegmentPtr segment = Opened(false);
+    for (const cRange& range : kRanges)
+    {
+        std::string bytes(range.length, '\0');
+        const bool inside = range.offset + range.length <= size;
+        ASSERT_EQ(segment->ReadAt(bytes.data(), range.offset, range.length), inside)
+            << range.offset << " " << range.length;
+        if (inside)
+            ASSERT_EQ(bytes, file.substr(range.offset, range.length))
+                << range.offset << " " << range.length;
+    }
+}
+
+// What another segment writes is read from then on, though blocks read before hold the old
+// bytes.
+TEST_F(PackedFileSegment, AReaderSeesWhatAnotherSegmentWrote)
+{
+    std::vector<std::string> records;
+    {
+        cPackedSegmentPtr segment = Opened(true);
+        segment->SetCompressAll(false);
+        for (Uint32 i = 0; i < 20; ++i)
+        {
+            records.push_back(Random(100 + i, i));
+            ASSERT_TRUE(Write(*segment, Key(i), records.back()));
+        }
+        ASSERT_TRUE(segment->Close());
+    }
+    cPackedSegmentPtr reader = Opened(false);
+    for (Uint32 i = 0; i < 20; ++i)
+        ASSERT_EQ(ReadOpened(*reader, Key(i)), records[i]) << i;
+    const std::string changed = Random(records[7].size(), 77);
+    {
+        cPackedSegmentPtr writer = Opened(true);
+        ASSERT_TRUE(writer->WriteAt(changed.data(),
+                                    static_cast<Uint32>(reader->GetRecordOffset(Key(7))),
+                                    static_cast<Uint32>(changed.size())));
+        ASSERT_TRUE(writer->Close());
+    }
+    for (Uint32 i = 0; i < 20; ++i)
+        EXPECT_EQ(ReadOpened(*reader, Key(i)), i == 7 ? changed : records[i]) << i;
+}
+
 // Readers that keep what they read drop it when the change count moves: every way the file's
 // records can change moves it, and reading does not.
 TEST_F(PackedFileSegment, ChangesMoveTheChangeCountAndReadsDoNot)

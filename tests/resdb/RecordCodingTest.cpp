@@ -122,6 +122,50 @@ TEST(RecordCoding, WritesWhatTheDefinedSearchWritesOnRecordsOfOneLayout)
     }
 }
 
+TEST(RecordCoding, WritesWhatTheDefinedSearchWritesWhereShortMatchesCompete)
+{
+    // Noise with one position whose first bytes recur at chosen distances, each copy followed by
+    // a differing byte: the winner depends on which match a code can carry most cheaply, and
+    // on ties the nearest wins.
+    struct cCopy
+    {
+        Uint32 distance;
+        Uint32 length;
+    };
+    struct cCase
+    {
+        cCopy copies[3];
+    };
+    const cCase kCases[] = {
+        {{{1023, 3}, {1025, 4}, {0, 0}}},     {{{1024, 3}, {1025, 4}, {0, 0}}},
+        {{{1025, 3}, {1026, 4}, {0, 0}}},     {{{1024, 3}, {16384, 4}, {0, 0}}},
+        {{{1020, 3}, {500, 3}, {0, 0}}},      {{{2048, 3}, {2049, 3}, {0, 0}}},
+        {{{16384, 4}, {16385, 5}, {0, 0}}},   {{{16385, 4}, {70000, 5}, {0, 0}}},
+        {{{900, 3}, {16383, 4}, {70000, 5}}}, {{{1000, 4}, {1024, 3}, {30000, 6}}},
+        {{{10, 3}, {1024, 10}, {1025, 11}}},  {{{100, 10}, {16000, 67}, {16385, 68}}},
+    };
+    for (const cCase& test : kCases)
+    {
+        Uint32 farthest = 0;
+        for (const cCopy& copy : test.copies)
+            farthest = std::max(farthest, copy.distance);
+        const size_t at = farthest + 100;
+        cBytes input = MakeNoise(at + 200, farthest);
+        for (const cCopy& copy : test.copies)
+            if (copy.distance)
+            {
+                const size_t from = at - copy.distance;
+                std::copy(input.begin() + at, input.begin() + at + copy.length,
+                          input.begin() + from);
+                input[from + copy.length] = Uint8(input[at + copy.length] ^ 0x55);
+            }
+        for (bool fast : {false, true})
+            ASSERT_EQ(Compress(input, fast), ReferenceCompress(input, fast))
+                << test.copies[0].distance << " " << test.copies[1].distance << " "
+                << test.copies[2].distance << (fast ? " fast" : "");
+    }
+}
+
 TEST(RecordCoding, RoundTripsEveryKindAndSize)
 {
     const size_t kSizes[] = {0,     1,     2,     3,      4,      5,      9,      10,    11,   49,
@@ -317,6 +361,15 @@ TEST(RecordCoding, RejectsCorruptRecords)
         record[at] = value;
         return record;
     };
+    auto endShortOfTheSize = []
+    {
+        const cBytes bytes = MakeNoise(600, 3);
+        cBytes stream = {0xFB};
+        stream.insert(stream.end(), bytes.begin(), bytes.begin() + 112);
+        stream.push_back(0xFF);
+        stream.insert(stream.end(), bytes.begin() + 112, bytes.end());
+        return MakeRecord(100000, stream);
+    };
     struct cCase
     {
         const char* name;
@@ -324,6 +377,7 @@ TEST(RecordCoding, RejectsCorruptRecords)
     };
     const cCase kCases[] = {
         {"plain size too large", with(8, 11)},
+        {"end code short of the size, with bytes after it", endShortOfTheSize()},
         {"plain size too small", with(8, 9)},
         {"offset before the start", MakeRecord(4, {0x01, 0x01, 'a', 0xFC})},
         {"copy past the output", MakeRecord(4, {0x05, 0x00, 'a', 0xFC})},
@@ -420,6 +474,44 @@ TEST(RecordCoding, CopiesEveryShortDistanceAndLengthInFull)
                     << codeSize << " " << distance << " " << length;
                 ASSERT_TRUE(output == plain) << codeSize << " " << distance << " " << length;
             }
+}
+
+TEST(RecordCoding, DecodesEveryLiteralRunFirstAndBetweenCopies)
+{
+    // Each literal code opens the stream, follows a copy and is followed by one of each size,
+    // with enough literals after that the codes are not near the end of the input.
+    const cBytes tail = MakeNoise(224, 9);
+    for (Uint32 code = 0xE0; code < 0xFC; ++code)
+    {
+        const Uint32 count = ((code & 0x1F) + 1) * 4;
+        const cBytes literals = MakeNoise(count, code);
+        auto putRun = [&](cBytes& stream)
+        {
+            stream.push_back(Uint8(code));
+            stream.insert(stream.end(), literals.begin(), literals.end());
+        };
+        cBytes stream;
+        putRun(stream);
+        // Copy 5 from distance 4, 6 from distance count and 9 from distance count + 5.
+        stream.insert(stream.end(), {0x08, 0x03});
+        putRun(stream);
+        stream.insert(stream.end(), {0x82, Uint8((count - 1) >> 8), Uint8(count - 1)});
+        putRun(stream);
+        stream.insert(stream.end(), {0xC0, Uint8((count + 4) >> 8), Uint8(count + 4), 0x04});
+        for (size_t at = 0; at < tail.size(); at += 112)
+        {
+            stream.push_back(0xFB);
+            stream.insert(stream.end(), tail.begin() + at, tail.begin() + at + 112);
+        }
+        stream.push_back(0xFC);
+        const Uint32 plainSize = 3 * count + 5 + 6 + 9 + Uint32(tail.size());
+        const cBytes record = MakeRecord(plainSize, stream);
+        cBytes expected;
+        ASSERT_TRUE(ReferenceExpand(record, expected)) << code;
+        cBytes output;
+        ASSERT_TRUE(Expand(record, output)) << code;
+        ASSERT_TRUE(output == expected) << code;
+    }
 }
 
 TEST(RecordCoding, DamagedRecordsExpandAsTheByteWiseDecoderDoes)
