@@ -474,6 +474,43 @@ TEST_F(SaveFile, EntriesStoredOutOfIdOrderLoadAlike)
     }
 }
 
+// Of two entries with one id the first is read; the object whose entry was taken over is made
+// when referenced but reads nothing.
+TEST_F(SaveFile, AnIdStoredTwiceIsReadFromItsFirstEntry)
+{
+    for (const bool loadNow : {false, true})
+    {
+        SCOPED_TRACE(loadNow ? "children loaded now" : "children loaded with their class");
+        cKWRefPtr<cTestNode> root = Node(1, "root");
+        root->children = {Node(2, "first", kTestOtherNodeClass),
+                          Node(3, "second", kTestOtherNodeClass)};
+        ASSERT_TRUE(Save({root}));
+        Rewrite(kOtherClassKey,
+                [](cBytes& b)
+                {
+                    const Uint32 second = _Word(b, 0);
+                    const Uint32 secondSize = _Word(b, second);
+                    _SetWord(b, second + 8, _Word(b, 8));
+                    _SetWord(b, second + 4, PXCRC32(b.data() + second + 8, secondSize - 8));
+                });
+        const cBytes entries = Record(kOtherClassKey);
+        ASSERT_EQ(_Word(entries, 8), _Word(entries, _Word(entries, 0) + 8));
+        com.loadNow = loadNow;
+        cNodes roots;
+        ASSERT_TRUE(Load(roots));
+        ASSERT_EQ(roots.size(), 1u);
+        ASSERT_EQ(roots[0]->children.size(), 2u);
+        const cTestNode* first = static_cast<cTestNode*>(roots[0]->children[0].get());
+        const cTestNode* second = static_cast<cTestNode*>(roots[0]->children[1].get());
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->name, "first");
+        EXPECT_EQ(first->reads, 1);
+        EXPECT_EQ(second->reads, 0);
+        EXPECT_EQ(second->GetClassID(), kTestOtherNodeClass);
+        com.Forget();
+    }
+}
+
 TEST_F(SaveFile, LoadingNowAfterTheLoadReadsNoObjectAgain)
 {
     ASSERT_TRUE(Save({Node(9, "nine")}));
