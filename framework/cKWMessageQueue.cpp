@@ -136,24 +136,6 @@ void cKWMessageQueue::_DropFront() const
     --mCount;
 }
 
-bool cKWMessageQueue::PushBack(cIKWMessage* message)
-{
-    if (!message)
-        return false;
-    message->AddRef();
-    // The owner's post into a ring with room, the common case, takes the shortest way.
-    if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) && mBias.BeginOwnerTurn())
-    {
-        const bool room = mCount != mRing.size();
-        if (room)
-            _AppendToRoom(message);
-        mBias.EndOwnerTurn();
-        if (room)
-            return true;
-    }
-    return _PushBackCounted(message);
-}
-
 bool cKWMessageQueue::_PushBackCounted(cIKWMessage* message)
 {
     try

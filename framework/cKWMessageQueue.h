@@ -53,7 +53,24 @@ public:
     cKWMessageQueue& operator=(const cKWMessageQueue&) = delete;
 
     // False for null.
-    bool PushBack(cIKWMessage* message);
+    bool PushBack(cIKWMessage* message)
+    {
+        if (!message)
+            return false;
+        message->AddRef();
+        // The owner's post into a ring with room, the common case, takes the shortest way.
+        if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) &&
+            mBias.BeginOwnerTurn())
+        {
+            const bool room = mCount != mRing.size();
+            if (room)
+                _AppendToRoom(message);
+            mBias.EndOwnerTurn();
+            if (room)
+                return true;
+        }
+        return _PushBackCounted(message);
+    }
     bool PushFront(cIKWMessage* message);
     // Hands the queue's reference over to out; false when the queue is empty.
     bool PopFront(cIKWMessage** out);

@@ -260,18 +260,38 @@ bool cKWMessageServer::_NoDeliveryRuns() const
 
 // Delivery
 
-inline void cKWMessageServer::_Deliver(const cDelivery& delivery, cIKWMessage* message) const
+void cKWMessageServer::_DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatch& messages,
+                                     std::size_t& next)
 {
-    for (cIKWMessageTarget* target : delivery.Targets(message->GetType()).targets)
-        target->DoMessage(message);
+    std::size_t at = next;
+    try
+    {
+        for (const std::size_t count = messages.size(); at < count; ++at)
+        {
+            cIKWMessage* message = messages[at];
+            for (cIKWMessageTarget* target : delivery.Targets(message->GetType()).targets)
+                target->DoMessage(message);
+            // Let go while the message is still in the cache, not in a second pass.
+            messages.Release(at);
+            delivery.Renew();
+        }
+    }
+    catch (...)
+    {
+        next = at;
+        throw;
+    }
+    next = at;
 }
 
 bool cKWMessageServer::Send(cIKWMessage* message)
 {
     if (!message)
         return false;
+    // A delivery of one message looks its targets up once: it reads the table after it began.
     const cDelivery delivery(*this);
-    _Deliver(delivery, message);
+    for (cIKWMessageTarget* target : mTable.load()->For(message->GetType()).targets)
+        target->DoMessage(message);
     return true;
 }
 
@@ -280,7 +300,7 @@ bool cKWMessageServer::_SendRecord(KWTickMessage* record)
     if (!record)
         return false;
     const cDelivery delivery(*this);
-    for (cIKWWinMsgTarget* target : delivery.Targets(record->type).recordTargets)
+    for (cIKWWinMsgTarget* target : mTable.load()->For(record->type).recordTargets)
         target->DoMessage(record);
     return true;
 }
@@ -344,13 +364,7 @@ Uint32 cKWMessageServer::ProcessQueue(Uint32 maxMessages)
     try
     {
         cDelivery delivery(*this);
-        for (; nextMessage < messages.size(); ++nextMessage)
-        {
-            _Deliver(delivery, messages[nextMessage]);
-            // Let go while the message is still in the cache, not in a second pass.
-            messages.Release(nextMessage);
-            delivery.Renew();
-        }
+        _DeliverBatch(delivery, messages, nextMessage);
         for (; nextRecord < records.size(); ++nextRecord)
             _SendRecord(&records[nextRecord]);
         for (; nextDeferred < deferred.size(); ++nextDeferred)

@@ -95,24 +95,29 @@ protected:
         std::map<Uint32, cRegistrations> registrations;
         std::vector<cTargets> byType; // in the order of types
         cTargets allTypes;            // type 0's alone, for the types no one else asks for
-        // The type looked up last in the low half, its place in byType in the high half (all
-        // ones: allTypes), so that sends of one type skip the search. Any thread may store it:
-        // the pair is stored whole, and each pair is true of this table.
-        static constexpr Uint64 kAllTypesPlace = 0xffffffffull << 32;
-        mutable std::atomic<Uint64> lastLookup{kAllTypesPlace | kKWMessageTypeAll};
+        // The targets looked up last, which name their own type, and the type looked up last
+        // that has none of its own, so that sends of one type skip the search. Any thread may
+        // store them: each is on its own true of this table.
+        mutable std::atomic<const cTargets*> lastTargets{&allTypes};
+        mutable std::atomic<Uint32> lastWithoutOwn{kKWMessageTypeAll};
 
         const cTargets& For(Uint32 type) const
         {
-            const Uint64 last = lastLookup.load(std::memory_order_relaxed);
-            if (Uint32(last) == type)
-                return last >= kAllTypesPlace ? allTypes : byType[last >> 32];
+            const cTargets* last = lastTargets.load(std::memory_order_relaxed);
+            if (last->type == type)
+                return *last;
+            if (lastWithoutOwn.load(std::memory_order_relaxed) == type)
+                return allTypes;
             const auto found = std::lower_bound(byType.begin(), byType.end(), type,
                                                 [](const cTargets& targets, Uint32 wanted)
                                                 { return targets.type < wanted; });
-            const bool own = found != byType.end() && found->type == type;
-            lastLookup.store((own ? Uint64(found - byType.begin()) << 32 : kAllTypesPlace) | type,
-                             std::memory_order_relaxed);
-            return own ? *found : allTypes;
+            if (found == byType.end() || found->type != type)
+            {
+                lastWithoutOwn.store(type, std::memory_order_relaxed);
+                return allTypes;
+            }
+            lastTargets.store(&*found, std::memory_order_relaxed);
+            return *found;
         }
         void Index();
     };
@@ -126,17 +131,26 @@ protected:
         ~cDelivery() { mServer._Leave(mbOwner); }
         cDelivery(const cDelivery&) = delete;
         cDelivery& operator=(const cDelivery&) = delete;
-        // A run of messages of one type looks its targets up once per table.
+        // A run of messages of a few types, one after another, looks each type's targets up
+        // once per table.
         const cTable::cTargets& Targets(Uint32 type) const
         {
             const cTable* table = mServer.mTable.load();
-            if (table != mpTable || type != mType)
+            if (table != mpTable)
             {
                 mpTable = table;
-                mType = type;
-                mpTargets = &table->For(type);
+                mKnown = 0;
+                mNextSlot = 0;
             }
-            return *mpTargets;
+            for (Uint32 i = 0; i < mKnown; ++i)
+                if (mTypes[i] == type)
+                    return *mpTargets[i];
+            const cTable::cTargets& targets = table->For(type);
+            mTypes[mNextSlot] = type;
+            mpTargets[mNextSlot] = &targets;
+            mNextSlot = (mNextSlot + 1) % kKnownTypes;
+            mKnown = std::min(mKnown + 1, kKnownTypes);
+            return targets;
         }
         // Lets the changes made meanwhile apply before the next message, as between sends.
         void Renew()
@@ -151,11 +165,15 @@ protected:
         }
 
     private:
+        static constexpr Uint32 kKnownTypes = 4;
+
         cKWMessageServer& mServer;
         bool mbOwner;
         mutable const cTable* mpTable = nullptr;
-        mutable Uint32 mType = 0;
-        mutable const cTable::cTargets* mpTargets = nullptr;
+        mutable Uint32 mKnown = 0;
+        mutable Uint32 mNextSlot = 0;
+        mutable Uint32 mTypes[kKnownTypes];
+        mutable const cTable::cTargets* mpTargets[kKnownTypes];
     };
 
     // The framework list whose runs drain the queue.
@@ -176,7 +194,10 @@ private:
     void _ApplyAfterDelivery();
     // Under the lock: whether no delivery runs on any thread.
     bool _NoDeliveryRuns() const;
-    void _Deliver(const cDelivery& delivery, cIKWMessage* message) const;
+    // Delivers the batch's messages from next on, in order, letting each go once delivered;
+    // next follows, also when a target throws.
+    static void _DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatch& messages,
+                              std::size_t& next);
     void _ReleaseEverything();
     // Puts back, in front, what a run took but did not deliver.
     void _Requeue(cKWMessageQueue::cBatch& messages, std::size_t firstMessage,
