@@ -133,9 +133,11 @@ void cKWPersistObjectTable::_Reset()
     mbLoaded = false;
     mbSaved = false;
     mpSegment = nullptr;
-    mIds.clear();
+    mIds = decltype(mIds)(&mNodes);
     mLastId = 0;
     mScratch = {};
+    // The maps hold none of its memory now.
+    mNodes.release();
 }
 
 // ---- References
@@ -175,7 +177,7 @@ void cKWPersistObjectTable::_Register(Uint32 id, cIKWSerializableObject* object,
         const cKWPersistResourceKey key = _ClassKey(classId);
         if (database && database->DoesRecordExist(key))
             database->DeleteRecord(key);
-        found = mClasses.emplace(classId, cClassEntry{}).first;
+        found = mClasses.try_emplace(classId, &mNodes).first;
     }
     cClassEntry& entry = found->second;
     cObjectMap& objects = entry.objects;
@@ -251,6 +253,11 @@ bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSeriali
 
 // ---- Loading
 
+cKWPersistObjectTable::cClassEntry& cKWPersistObjectTable::_ClassEntry(Uint32 classId)
+{
+    return mClasses.try_emplace(classId, &mNodes).first->second;
+}
+
 bool cKWPersistObjectTable::LoadAll()
 {
     if (mMode != kKWObjectTableRead || mbLoaded)
@@ -325,7 +332,7 @@ bool cKWPersistObjectTable::_ReadTableRecord()
         record->ReadUint32(&classId);
         ok = record->ReadUint32(&count);
         if (ok)
-            mClasses[classId].expected = count;
+            _ClassEntry(classId).expected = count;
     }
     if (record->IsFailed())
     {
@@ -377,7 +384,7 @@ cKWPersistObjectTable::cClassRecord* cKWPersistObjectTable::_ClassRecord(Uint32 
 
 void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, const char* operation)
 {
-    const Uint32 expected = mClasses[classId].expected;
+    const Uint32 expected = _ClassEntry(classId).expected;
     cIKWReadRecord& record = *read.record;
     cIKWDBTypedRecord* typed = record.GetTypedRecord();
     read.intact = false;

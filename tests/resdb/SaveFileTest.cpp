@@ -342,6 +342,54 @@ TEST_F(SaveFile, SavesOnceWhateverClosesIt)
     EXPECT_FALSE(reading->SaveObjects());
 }
 
+// The table of one segment is closed and opened again, for writing and for reading in turn, and
+// each time starts afresh.
+TEST_F(SaveFile, OneSegmentSavesAndLoadsAgainAfterClosing)
+{
+    cSaveFilePtr segment = Segment();
+    for (const Uint32 count : {300u, 40u, 500u})
+    {
+        SCOPED_TRACE(count);
+        cNodes saved;
+        for (Uint32 i = 0; i < count; ++i)
+            saved.push_back(
+                Node(i, "n" + std::to_string(i), i % 2 ? kTestNodeClass : kTestOtherNodeClass));
+        for (Uint32 i = 0; i < count; ++i)
+            saved[i]->children = {saved[(i + 1) % count]};
+        ASSERT_TRUE(segment->Open(false, true));
+        cKWRefPtr<cIKWWriteRecord> record;
+        ASSERT_TRUE(segment->OpenWriteRecord(&kRootsKey, record.AsOutParam(), true));
+        record->WriteUint32(count);
+        for (const cKWRefPtr<cTestNode>& node : saved)
+            record->WriteObjectRef(node);
+        ASSERT_TRUE(segment->CloseWriteRecord(record));
+        ASSERT_TRUE(segment->SaveObjects());
+        ASSERT_TRUE(segment->Close());
+
+        ASSERT_TRUE(segment->Open(true, false));
+        ASSERT_TRUE(segment->LoadObjects());
+        cKWRefPtr<cIKWReadRecord> reading;
+        ASSERT_TRUE(segment->OpenReadRecord(&kRootsKey, reading.AsOutParam()));
+        Uint32 read = 0;
+        reading->ReadUint32(&read);
+        ASSERT_EQ(read, count);
+        cNodes loaded;
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            cKWRefPtr<cIKWSerializableObject> object;
+            ASSERT_TRUE(reading->ReadObjectRef(object.AsOutParam(), false));
+            loaded.push_back(static_cast<cTestNode*>(object.get()));
+        }
+        ASSERT_TRUE(segment->CloseReadRecord(reading));
+        ASSERT_TRUE(segment->Close());
+        ExpectSameGraph(saved, loaded);
+        EXPECT_EQ(com.made.size(), count);
+        com.Forget();
+        for (const cKWRefPtr<cTestNode>& node : saved)
+            node->children.clear();
+    }
+}
+
 TEST_F(SaveFile, EachObjectIsReadOnceAndEveryReferenceFindsIt)
 {
     struct cGraph
