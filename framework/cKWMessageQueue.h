@@ -26,7 +26,7 @@ public:
         cBatch& operator=(cBatch&& other) noexcept;
         ~cBatch();
 
-        std::size_t size() const { return mMessages.size(); }
+        std::size_t size() const { return mCount; }
         // Null once released.
         cIKWMessage* operator[](std::size_t index) const { return mMessages[index]; }
         void Release(std::size_t index)
@@ -42,7 +42,10 @@ public:
     private:
         friend class cKWMessageQueue;
         void _ReleaseAll();
+        // The batch's messages are the first mCount; the slots behind them hold nothing it
+        // owns, so storage taken from the queue's ring goes back to it without being cleared.
         std::vector<cIKWMessage*> mMessages;
+        std::size_t mCount = 0;
         // Those before it are released: a batch let go of in order ends without a second pass.
         std::size_t mFirstHeld = 0;
     };
