@@ -80,9 +80,10 @@ protected:
         cKWRefPtr<cIKWMessageTarget> target;
     };
 
-    // What deliveries read without the lock: a change builds a new table, and one that
-    // deliveries may still read is let go of once none runs. It holds the registrations, so the
-    // targets it lists live as long as it does.
+    // What deliveries read without the lock: a change builds a new table from the server's
+    // registrations, and one that deliveries may still read is let go of once none runs. The
+    // targets it lists live as long as it does: the registrations hold them, and one taken out
+    // while the table was the newest goes with the table.
     struct cTable
     {
         // A type's own targets, then type 0's.
@@ -92,7 +93,6 @@ protected:
             std::vector<cIKWMessageTarget*> targets;
             std::vector<cIKWWinMsgTarget*> recordTargets;
         };
-        std::map<Uint32, cRegistrations> registrations;
         std::vector<cTargets> byType; // in the order of types
         cTargets allTypes;            // type 0's alone, for the types no one else asks for
         // The targets looked up last, which name their own type, and the type looked up last
@@ -119,7 +119,9 @@ protected:
             lastTargets.store(&*found, std::memory_order_relaxed);
             return *found;
         }
-        void Index();
+        void Index(const std::map<Uint32, cRegistrations>& registrations);
+
+        std::vector<cRegistration> departed;
     };
 
     // One delivery: while it lasts, changes wait and the table it reads stays. On destruction,
@@ -182,8 +184,8 @@ protected:
 
 private:
     bool _Change(bool add, Uint32 type, cRegistration registration);
-    // Under the lock; what leaves the lists goes to released, to be let go of outside it.
-    static void _Apply(const cPendingChange& change, cTable& table);
+    // Under the lock; a registration taken out goes with the newest table, which lists it.
+    void _Apply(const cPendingChange& change);
     // Under the lock; what it takes off goes to released, to be let go of outside the lock.
     void _ApplyWaitingChanges(std::vector<std::unique_ptr<const cTable>>& released);
     void _Publish(std::unique_ptr<cTable> table,
@@ -204,9 +206,11 @@ private:
                   std::vector<KWTickMessage>& records, std::size_t firstRecord,
                   std::vector<cDeferred>& deferred, std::size_t firstDeferred);
 
-    // The first lock guards the owned table, the waiting changes and the tables let go of.
+    // The first lock guards the registrations, the owned table, the waiting changes and the
+    // tables let go of.
     mutable cPXCriticalSection mLock;
-    std::unique_ptr<const cTable> mOwnedTable;
+    std::map<Uint32, cRegistrations> mRegistrations;
+    std::unique_ptr<cTable> mOwnedTable;
     std::vector<cPendingChange> mPendingChanges;
     std::vector<std::unique_ptr<const cTable>> mRetiredTables;
     // The table and the delivery depths are sequentially consistent: a delivery raises a depth

@@ -205,6 +205,29 @@ TEST_F(MessageServer, ATargetThatRemovesItselfAndOthersDuringADeliveryIsSafe)
     EXPECT_EQ(log.size(), 2u);
 }
 
+// A server stopped by one of the targets of a delivery lets the delivery reach the rest of the
+// targets it began with, and lets go of every target once it ends.
+TEST_F(MessageServer, AServerStoppedDuringADeliveryFinishesItAndThenLetsGo)
+{
+    cTestTarget* stopper = NewTarget("stopper");
+    cTestTarget* second = NewTarget("second");
+    cTestTarget* everything = NewTarget("all");
+    stopper->onMessage = [&](cIKWMessage*)
+    {
+        server->Shutdown();
+        EXPECT_EQ(deaths, 0);
+    };
+    server->AddTarget(stopper, kTypeA);
+    server->AddTarget(second, kTypeA);
+    server->AddTarget(everything, kAllTypes);
+    server->Send(_Message(kTypeA));
+    EXPECT_EQ(log, (std::vector<std::string>{"stopper", "second", "all"}));
+    EXPECT_EQ(deaths, 3);
+    log.clear();
+    server->Send(_Message(kTypeA));
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(MessageServer, NestedSendsDeliverAtOnceAndChangesWaitForTheOutermost)
 {
     cKWRefPtr<cTestTarget> outer(NewTarget("outer"));
