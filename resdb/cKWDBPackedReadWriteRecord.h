@@ -97,9 +97,15 @@ private:
     {
         Uint8* at = _Room(sizeof(T));
         if (!at)
-            return _WriteOutsideRoom(&value, sizeof(T));
+            return _WriteValueOutsideRoom(value);
         std::memcpy(at, &value, sizeof(T));
         return true;
+    }
+    // Apart, so that only this path puts the value in memory.
+    template <typename T>
+    [[gnu::noinline]] bool _WriteValueOutsideRoom(T value)
+    {
+        return _WriteOutsideRoom(&value, sizeof(T));
     }
 
     // The record's mSize bytes, then zeros up to the buffer's own size: room that writes fill
