@@ -2,7 +2,9 @@
 
 #include "util/cPXFixedSizePool.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -10,9 +12,26 @@ namespace
 // Pages of 64 KiB hold a few hundred messages each.
 constexpr Uint32 kPoolLog2PageBytes = 16;
 
+// The pool's work under it is a few dozen instructions: a thread that finds it taken waits
+// less by trying again than a sleeping lock's calls would cost every thread that does not.
+class cPoolLock
+{
+public:
+    void lock()
+    {
+        while (mbHeld.exchange(true, std::memory_order_acquire))
+            while (mbHeld.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() { mbHeld.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> mbHeld{false};
+};
+
 struct cMessagePool
 {
-    std::mutex lock;
+    cPoolLock lock;
     cPXFixedSizePool pool{sizeof(cKWMessage), kPoolLog2PageBytes};
 };
 
@@ -23,23 +42,16 @@ cMessagePool& _Pool()
     return *pool;
 }
 
-bool _IsWord(Uint32 word)
-{
-    return word >= 1 && word <= cKWMessage::kDataWords;
-}
-
-bool _IsSlot(Uint32 slot)
-{
-    return slot >= 1 && slot <= cKWMessage::kObjectSlots;
-}
-
 } // namespace
 
 void* KWMessageAlloc(std::size_t bytes)
 {
     cMessagePool& pool = _Pool();
-    std::lock_guard<std::mutex> lock(pool.lock);
-    return pool.pool.AllocateSized(bytes);
+    // Other sizes come from the program allocator, which needs no lock of the pool's.
+    if (bytes != sizeof(cKWMessage))
+        return pool.pool.AllocateSized(bytes);
+    const std::lock_guard lock(pool.lock);
+    return pool.pool.Allocate();
 }
 
 void KWMessageFree(void* block, std::size_t bytes)
@@ -47,13 +59,22 @@ void KWMessageFree(void* block, std::size_t bytes)
     if (!block)
         return;
     cMessagePool& pool = _Pool();
-    std::lock_guard<std::mutex> lock(pool.lock);
-    pool.pool.FreeSized(block, bytes);
+    if (bytes != sizeof(cKWMessage))
+        return pool.pool.FreeSized(block, bytes);
+    const std::lock_guard lock(pool.lock);
+    pool.pool.Free(block);
 }
 
 cKWRefPtr<cKWMessage> KWCreateMessage(Uint32 type)
 {
-    return cKWRefPtr<cKWMessage>(new (std::nothrow) cKWMessage(type));
+    cKWRefPtr<cKWMessage> held;
+    // Known to no one else yet, the message takes its first count as a plain store.
+    if (cKWMessage* message = new (std::nothrow) cKWMessage(type))
+    {
+        message->mRefCount.store(1, std::memory_order_relaxed);
+        held.Attach(message);
+    }
+    return held;
 }
 
 cKWMessage::cKWMessage(Uint32 type)
@@ -97,6 +118,7 @@ bool cKWMessage::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
+// The owner's counts are the common case: they call nothing, and everything else is a call away.
 Uint32 cKWMessage::AddRef()
 {
     if (mCounting.IsOwner() && mCounting.BeginOwnerTurn())
@@ -106,8 +128,7 @@ Uint32 cKWMessage::AddRef()
         mCounting.EndOwnerTurn();
         return count;
     }
-    _CountShared();
-    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return _AddRefShared();
 }
 
 Uint32 cKWMessage::Release()
@@ -118,15 +139,26 @@ Uint32 cKWMessage::Release()
         if (previous > 1)
             mRefCount.store(previous - 1, std::memory_order_relaxed);
         mCounting.EndOwnerTurn();
-        if (previous > 1)
-            return previous - 1;
-        delete this;
-        return 0;
+        return previous > 1 ? previous - 1 : _Destroy();
     }
+    return _ReleaseShared();
+}
+
+Uint32 cKWMessage::_AddRefShared()
+{
+    _CountShared();
+    return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+Uint32 cKWMessage::_ReleaseShared()
+{
     _CountShared();
     const Uint32 previous = mRefCount.fetch_sub(1, std::memory_order_acq_rel);
-    if (previous > 1)
-        return previous - 1;
+    return previous > 1 ? previous - 1 : _Destroy();
+}
+
+Uint32 cKWMessage::_Destroy()
+{
     delete this;
     return 0;
 }
@@ -141,12 +173,6 @@ bool cKWMessage::Create(Uint32 iid, void** out)
 {
     cKWRefPtr<cKWMessage> message(new (std::nothrow) cKWMessage());
     return message && message->QueryInterface(iid, out);
-}
-
-void cKWMessage::SetType(Uint32 type)
-{
-    mType = type;
-    mFlags |= kFlagType;
 }
 
 bool cKWMessage::IsSameType(const cIKWMessage& other) const
@@ -172,22 +198,6 @@ Uint32 cKWMessage::GetData(Uint32 word) const
 void* cKWMessage::GetDataPointer(Uint32 word) const
 {
     return _IsWord(word) ? reinterpret_cast<void*>(mData[word - 1]) : nullptr;
-}
-
-void cKWMessage::SetData(Uint32 word, Uint32 value)
-{
-    if (!_IsWord(word))
-        return;
-    mData[word - 1] = value;
-    mFlags |= kFlagData1 << (word - 1);
-}
-
-void cKWMessage::SetDataPointer(Uint32 word, const void* pointer)
-{
-    if (!_IsWord(word))
-        return;
-    mData[word - 1] = reinterpret_cast<std::uintptr_t>(pointer);
-    mFlags |= kFlagData1 << (word - 1);
 }
 
 bool cKWMessage::HasObject(Uint32 slot) const

@@ -37,26 +37,52 @@ public:
     Uint32 Release() override;
 
     bool Create(Uint32 iid, void** out) override;
-    Uint32 GetType() const override { return mType; }
-    void SetType(Uint32 type) override;
+
+    // The fields are the record's own: kinds add fields of their own instead. A message made and
+    // filled where its kind is known fills them without a virtual call.
+    Uint32 GetType() const final { return mType; }
+    void SetType(Uint32 type) final
+    {
+        mType = type;
+        mFlags |= kFlagType;
+    }
     bool IsSameType(const cIKWMessage& other) const override;
     bool TypeLess(const cIKWMessage& other) const override;
-    bool HasType() const override { return (mFlags & kFlagType) != 0; }
+    bool HasType() const final { return (mFlags & kFlagType) != 0; }
 
-    bool HasData(Uint32 word) const override;
-    Uint32 GetData(Uint32 word) const override;
-    void* GetDataPointer(Uint32 word) const override;
-    void SetData(Uint32 word, Uint32 value) override;
-    void SetDataPointer(Uint32 word, const void* pointer) override;
+    bool HasData(Uint32 word) const final;
+    Uint32 GetData(Uint32 word) const final;
+    void* GetDataPointer(Uint32 word) const final;
+    void SetData(Uint32 word, Uint32 value) final
+    {
+        if (!_IsWord(word))
+            return;
+        mData[word - 1] = value;
+        mFlags |= kFlagData1 << (word - 1);
+    }
+    void SetDataPointer(Uint32 word, const void* pointer) final
+    {
+        if (!_IsWord(word))
+            return;
+        mData[word - 1] = reinterpret_cast<std::uintptr_t>(pointer);
+        mFlags |= kFlagData1 << (word - 1);
+    }
 
-    bool HasObject(Uint32 slot) const override;
-    cIKWUnknown* GetObject(Uint32 slot) const override;
-    bool GetObject(Uint32 slot, Uint32 iid, void** out) const override;
-    void SetObject(Uint32 slot, cIKWUnknown* object) override;
+    bool HasObject(Uint32 slot) const final;
+    cIKWUnknown* GetObject(Uint32 slot) const final;
+    bool GetObject(Uint32 slot, Uint32 iid, void** out) const final;
+    void SetObject(Uint32 slot, cIKWUnknown* object) final;
 
 private:
-    // Another thread's first count makes every later count locked.
+    friend cKWRefPtr<cKWMessage> KWCreateMessage(Uint32 type);
+
+    static bool _IsWord(Uint32 word) { return word >= 1 && word <= kDataWords; }
+    static bool _IsSlot(Uint32 slot) { return slot >= 1 && slot <= kObjectSlots; }
+    // The locked counts: another thread's first count makes every later count locked.
+    Uint32 _AddRefShared();
+    Uint32 _ReleaseShared();
     void _CountShared();
+    Uint32 _Destroy();
 
     enum : Uint32
     {

@@ -22,7 +22,8 @@ void _ReleaseMessages(const std::vector<cIKWMessage*>& messages)
 // ---- Batches
 
 cKWMessageQueue::cBatch::cBatch(cBatch&& other) noexcept
-    : mMessages(std::exchange(other.mMessages, {})), mFirstHeld(std::exchange(other.mFirstHeld, 0))
+    : mMessages(std::exchange(other.mMessages, {})), mCount(std::exchange(other.mCount, 0)),
+      mFirstHeld(std::exchange(other.mFirstHeld, 0))
 {
 }
 
@@ -32,6 +33,7 @@ cKWMessageQueue::cBatch& cKWMessageQueue::cBatch::operator=(cBatch&& other) noex
     {
         _ReleaseAll();
         mMessages.swap(other.mMessages);
+        std::swap(mCount, other.mCount);
         std::swap(mFirstHeld, other.mFirstHeld);
     }
     return *this;
@@ -44,11 +46,11 @@ cKWMessageQueue::cBatch::~cBatch()
 
 void cKWMessageQueue::cBatch::_ReleaseAll()
 {
-    for (std::size_t i = mFirstHeld; i < mMessages.size(); ++i)
+    for (std::size_t i = mFirstHeld; i < mCount; ++i)
         if (mMessages[i])
             mMessages[i]->Release();
     // The storage stays for the queue to take back.
-    mMessages.clear();
+    mCount = 0;
     mFirstHeld = 0;
 }
 
@@ -136,24 +138,6 @@ void cKWMessageQueue::_DropFront() const
     --mCount;
 }
 
-bool cKWMessageQueue::PushBack(cIKWMessage* message)
-{
-    if (!message)
-        return false;
-    message->AddRef();
-    // The owner's post into a ring with room, the common case, takes the shortest way.
-    if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) && mBias.BeginOwnerTurn())
-    {
-        const bool room = mCount != mRing.size();
-        if (room)
-            _AppendToRoom(message);
-        mBias.EndOwnerTurn();
-        if (room)
-            return true;
-    }
-    return _PushBackCounted(message);
-}
-
 bool cKWMessageQueue::_PushBackCounted(cIKWMessage* message)
 {
     try
@@ -225,7 +209,7 @@ cKWMessageQueue::cBatch cKWMessageQueue::TakeFront(Uint32 maxCount)
                 if (mFront)
                     std::memmove(messages.data(), messages.data() + mFront,
                                  count * sizeof(cIKWMessage*));
-                messages.resize(count);
+                batch.mCount = count;
                 mFront = 0;
                 mCount = 0;
                 return;
@@ -236,6 +220,7 @@ cKWMessageQueue::cBatch cKWMessageQueue::TakeFront(Uint32 maxCount)
                 batch.mMessages.push_back(_Front());
                 _DropFront();
             }
+            batch.mCount = count;
         });
     return batch;
 }
@@ -246,12 +231,13 @@ void cKWMessageQueue::ReturnFront(cBatch& batch, std::size_t first)
     _Use(
         [&]
         {
+            const auto end = messages.begin() + batch.mCount;
             const std::size_t returned =
-                std::count_if(messages.begin() + std::min(first, messages.size()), messages.end(),
+                std::count_if(messages.begin() + std::min(first, batch.mCount), end,
                               [](cIKWMessage* message) { return message; });
             while (mRing.size() - mCount < returned)
                 _Grow();
-            for (std::size_t i = messages.size(); i > first; --i)
+            for (std::size_t i = batch.mCount; i > first; --i)
             {
                 if (messages[i - 1])
                     _Prepend(messages[i - 1]);
@@ -271,7 +257,9 @@ void cKWMessageQueue::Recycle(cBatch& batch)
             const std::size_t slots = std::bit_floor(spare.capacity());
             if (slots <= mRing.size() || slots < mCount)
                 return;
-            spare.assign(slots, nullptr);
+            // Storage that was a ring is whole already; the slots behind the count need no
+            // clearing, since only those the count covers are ever read.
+            spare.resize(slots);
             for (std::size_t i = 0; i < mCount; ++i)
                 spare[i] = mRing[(mFront + i) & _Mask()];
             mRing.swap(spare);

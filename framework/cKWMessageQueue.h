@@ -26,7 +26,7 @@ public:
         cBatch& operator=(cBatch&& other) noexcept;
         ~cBatch();
 
-        std::size_t size() const { return mMessages.size(); }
+        std::size_t size() const { return mCount; }
         // Null once released.
         cIKWMessage* operator[](std::size_t index) const { return mMessages[index]; }
         void Release(std::size_t index)
@@ -42,7 +42,10 @@ public:
     private:
         friend class cKWMessageQueue;
         void _ReleaseAll();
+        // The batch's messages are the first mCount; the slots behind them hold nothing it
+        // owns, so storage taken from the queue's ring goes back to it without being cleared.
         std::vector<cIKWMessage*> mMessages;
+        std::size_t mCount = 0;
         // Those before it are released: a batch let go of in order ends without a second pass.
         std::size_t mFirstHeld = 0;
     };
@@ -53,7 +56,24 @@ public:
     cKWMessageQueue& operator=(const cKWMessageQueue&) = delete;
 
     // False for null.
-    bool PushBack(cIKWMessage* message);
+    bool PushBack(cIKWMessage* message)
+    {
+        if (!message)
+            return false;
+        message->AddRef();
+        // The owner's post into a ring with room, the common case, takes the shortest way.
+        if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) &&
+            mBias.BeginOwnerTurn())
+        {
+            const bool room = mCount != mRing.size();
+            if (room)
+                _AppendToRoom(message);
+            mBias.EndOwnerTurn();
+            if (room)
+                return true;
+        }
+        return _PushBackCounted(message);
+    }
     bool PushFront(cIKWMessage* message);
     // Hands the queue's reference over to out; false when the queue is empty.
     bool PopFront(cIKWMessage** out);

@@ -85,6 +85,10 @@ void cKWMessageServer::_ReleaseEverything()
         cPXCriticalSectionLock lock(mLock);
         pending.swap(mPendingChanges);
         mbChangesWaiting = false;
+        for (auto& [type, list] : mRegistrations)
+            for (cRegistration& registration : list)
+                mOwnedTable->departed.push_back(std::move(registration));
+        mRegistrations.clear();
         _Publish(std::make_unique<cTable>(), released);
     }
     {
@@ -129,18 +133,21 @@ bool cKWMessageServer::_Change(bool add, Uint32 type, cRegistration registration
     return true;
 }
 
-void cKWMessageServer::_Apply(const cPendingChange& change, cTable& table)
+void cKWMessageServer::_Apply(const cPendingChange& change)
 {
-    cRegistrations& list = table.registrations[change.type];
+    cRegistrations& list = mRegistrations[change.type];
     const auto found = std::find_if(list.begin(), list.end(),
                                     [&change](const cRegistration& listed)
                                     { return listed.IsSame(change.registration); });
     if (change.add && found == list.end())
         list.push_back(change.registration);
     else if (!change.add && found != list.end())
+    {
+        mOwnedTable->departed.push_back(std::move(*found));
         list.erase(found);
+    }
     if (list.empty())
-        table.registrations.erase(change.type);
+        mRegistrations.erase(change.type);
 }
 
 void cKWMessageServer::_ApplyWaitingChanges(std::vector<std::unique_ptr<const cTable>>& released)
@@ -153,11 +160,10 @@ void cKWMessageServer::_ApplyWaitingChanges(std::vector<std::unique_ptr<const cT
     }
     std::vector<cPendingChange> pending;
     pending.swap(mPendingChanges);
-    auto table = std::make_unique<cTable>();
-    table->registrations = mOwnedTable->registrations;
     for (const cPendingChange& change : pending)
-        _Apply(change, *table);
-    table->Index();
+        _Apply(change);
+    auto table = std::make_unique<cTable>();
+    table->Index(mRegistrations);
     _Publish(std::move(table), released);
 }
 
@@ -183,7 +189,7 @@ void cKWMessageServer::_Publish(std::unique_ptr<cTable> table,
     mbChangesWaiting = !mPendingChanges.empty();
 }
 
-void cKWMessageServer::cTable::Index()
+void cKWMessageServer::cTable::Index(const std::map<Uint32, cRegistrations>& registrations)
 {
     const auto all = registrations.find(kKWMessageTypeAll);
     auto collect = [](const cRegistrations* list, cTargets& out)
@@ -200,12 +206,15 @@ void cKWMessageServer::cTable::Index()
     };
     const cRegistrations* allList = all == registrations.end() ? nullptr : &all->second;
     collect(allList, allTypes);
+    byType.reserve(registrations.size());
     for (const auto& [type, list] : registrations)
     {
         if (type == kKWMessageTypeAll)
             continue;
         cTargets& targets = byType.emplace_back();
         targets.type = type;
+        // Most lists hold targets only: their room is known.
+        targets.targets.reserve(list.size() + (allList ? allList->size() : 0));
         collect(&list, targets);
         collect(allList, targets);
     }
@@ -260,18 +269,38 @@ bool cKWMessageServer::_NoDeliveryRuns() const
 
 // Delivery
 
-inline void cKWMessageServer::_Deliver(const cDelivery& delivery, cIKWMessage* message) const
+void cKWMessageServer::_DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatch& messages,
+                                     std::size_t& next)
 {
-    for (cIKWMessageTarget* target : delivery.Targets(message->GetType()).targets)
-        target->DoMessage(message);
+    std::size_t at = next;
+    try
+    {
+        for (const std::size_t count = messages.size(); at < count; ++at)
+        {
+            cIKWMessage* message = messages[at];
+            for (cIKWMessageTarget* target : delivery.Targets(message->GetType()).targets)
+                target->DoMessage(message);
+            // Let go while the message is still in the cache, not in a second pass.
+            messages.Release(at);
+            delivery.Renew();
+        }
+    }
+    catch (...)
+    {
+        next = at;
+        throw;
+    }
+    next = at;
 }
 
 bool cKWMessageServer::Send(cIKWMessage* message)
 {
     if (!message)
         return false;
+    // A delivery of one message looks its targets up once: it reads the table after it began.
     const cDelivery delivery(*this);
-    _Deliver(delivery, message);
+    for (cIKWMessageTarget* target : mTable.load()->For(message->GetType()).targets)
+        target->DoMessage(message);
     return true;
 }
 
@@ -280,7 +309,7 @@ bool cKWMessageServer::_SendRecord(KWTickMessage* record)
     if (!record)
         return false;
     const cDelivery delivery(*this);
-    for (cIKWWinMsgTarget* target : delivery.Targets(record->type).recordTargets)
+    for (cIKWWinMsgTarget* target : mTable.load()->For(record->type).recordTargets)
         target->DoMessage(record);
     return true;
 }
@@ -344,13 +373,7 @@ Uint32 cKWMessageServer::ProcessQueue(Uint32 maxMessages)
     try
     {
         cDelivery delivery(*this);
-        for (; nextMessage < messages.size(); ++nextMessage)
-        {
-            _Deliver(delivery, messages[nextMessage]);
-            // Let go while the message is still in the cache, not in a second pass.
-            messages.Release(nextMessage);
-            delivery.Renew();
-        }
+        _DeliverBatch(delivery, messages, nextMessage);
         for (; nextRecord < records.size(); ++nextRecord)
             _SendRecord(&records[nextRecord]);
         for (; nextDeferred < deferred.size(); ++nextDeferred)

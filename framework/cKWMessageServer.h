@@ -80,9 +80,10 @@ protected:
         cKWRefPtr<cIKWMessageTarget> target;
     };
 
-    // What deliveries read without the lock: a change builds a new table, and one that
-    // deliveries may still read is let go of once none runs. It holds the registrations, so the
-    // targets it lists live as long as it does.
+    // What deliveries read without the lock: a change builds a new table from the server's
+    // registrations, and one that deliveries may still read is let go of once none runs. The
+    // targets it lists live as long as it does: the registrations hold them, and one taken out
+    // while the table was the newest goes with the table.
     struct cTable
     {
         // A type's own targets, then type 0's.
@@ -92,29 +93,35 @@ protected:
             std::vector<cIKWMessageTarget*> targets;
             std::vector<cIKWWinMsgTarget*> recordTargets;
         };
-        std::map<Uint32, cRegistrations> registrations;
         std::vector<cTargets> byType; // in the order of types
         cTargets allTypes;            // type 0's alone, for the types no one else asks for
-        // The type looked up last in the low half, its place in byType in the high half (all
-        // ones: allTypes), so that sends of one type skip the search. Any thread may store it:
-        // the pair is stored whole, and each pair is true of this table.
-        static constexpr Uint64 kAllTypesPlace = 0xffffffffull << 32;
-        mutable std::atomic<Uint64> lastLookup{kAllTypesPlace | kKWMessageTypeAll};
+        // The targets looked up last, which name their own type, and the type looked up last
+        // that has none of its own, so that sends of one type skip the search. Any thread may
+        // store them: each is on its own true of this table.
+        mutable std::atomic<const cTargets*> lastTargets{&allTypes};
+        mutable std::atomic<Uint32> lastWithoutOwn{kKWMessageTypeAll};
 
         const cTargets& For(Uint32 type) const
         {
-            const Uint64 last = lastLookup.load(std::memory_order_relaxed);
-            if (Uint32(last) == type)
-                return last >= kAllTypesPlace ? allTypes : byType[last >> 32];
+            const cTargets* last = lastTargets.load(std::memory_order_relaxed);
+            if (last->type == type)
+                return *last;
+            if (lastWithoutOwn.load(std::memory_order_relaxed) == type)
+                return allTypes;
             const auto found = std::lower_bound(byType.begin(), byType.end(), type,
                                                 [](const cTargets& targets, Uint32 wanted)
                                                 { return targets.type < wanted; });
-            const bool own = found != byType.end() && found->type == type;
-            lastLookup.store((own ? Uint64(found - byType.begin()) << 32 : kAllTypesPlace) | type,
-                             std::memory_order_relaxed);
-            return own ? *found : allTypes;
+            if (found == byType.end() || found->type != type)
+            {
+                lastWithoutOwn.store(type, std::memory_order_relaxed);
+                return allTypes;
+            }
+            lastTargets.store(&*found, std::memory_order_relaxed);
+            return *found;
         }
-        void Index();
+        void Index(const std::map<Uint32, cRegistrations>& registrations);
+
+        std::vector<cRegistration> departed;
     };
 
     // One delivery: while it lasts, changes wait and the table it reads stays. On destruction,
@@ -126,17 +133,26 @@ protected:
         ~cDelivery() { mServer._Leave(mbOwner); }
         cDelivery(const cDelivery&) = delete;
         cDelivery& operator=(const cDelivery&) = delete;
-        // A run of messages of one type looks its targets up once per table.
+        // A run of messages of a few types, one after another, looks each type's targets up
+        // once per table.
         const cTable::cTargets& Targets(Uint32 type) const
         {
             const cTable* table = mServer.mTable.load();
-            if (table != mpTable || type != mType)
+            if (table != mpTable)
             {
                 mpTable = table;
-                mType = type;
-                mpTargets = &table->For(type);
+                mKnown = 0;
+                mNextSlot = 0;
             }
-            return *mpTargets;
+            for (Uint32 i = 0; i < mKnown; ++i)
+                if (mTypes[i] == type)
+                    return *mpTargets[i];
+            const cTable::cTargets& targets = table->For(type);
+            mTypes[mNextSlot] = type;
+            mpTargets[mNextSlot] = &targets;
+            mNextSlot = (mNextSlot + 1) % kKnownTypes;
+            mKnown = std::min(mKnown + 1, kKnownTypes);
+            return targets;
         }
         // Lets the changes made meanwhile apply before the next message, as between sends.
         void Renew()
@@ -151,11 +167,15 @@ protected:
         }
 
     private:
+        static constexpr Uint32 kKnownTypes = 4;
+
         cKWMessageServer& mServer;
         bool mbOwner;
         mutable const cTable* mpTable = nullptr;
-        mutable Uint32 mType = 0;
-        mutable const cTable::cTargets* mpTargets = nullptr;
+        mutable Uint32 mKnown = 0;
+        mutable Uint32 mNextSlot = 0;
+        mutable Uint32 mTypes[kKnownTypes];
+        mutable const cTable::cTargets* mpTargets[kKnownTypes];
     };
 
     // The framework list whose runs drain the queue.
@@ -164,8 +184,8 @@ protected:
 
 private:
     bool _Change(bool add, Uint32 type, cRegistration registration);
-    // Under the lock; what leaves the lists goes to released, to be let go of outside it.
-    static void _Apply(const cPendingChange& change, cTable& table);
+    // Under the lock; a registration taken out goes with the newest table, which lists it.
+    void _Apply(const cPendingChange& change);
     // Under the lock; what it takes off goes to released, to be let go of outside the lock.
     void _ApplyWaitingChanges(std::vector<std::unique_ptr<const cTable>>& released);
     void _Publish(std::unique_ptr<cTable> table,
@@ -176,16 +196,21 @@ private:
     void _ApplyAfterDelivery();
     // Under the lock: whether no delivery runs on any thread.
     bool _NoDeliveryRuns() const;
-    void _Deliver(const cDelivery& delivery, cIKWMessage* message) const;
+    // Delivers the batch's messages from next on, in order, letting each go once delivered;
+    // next follows, also when a target throws.
+    static void _DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatch& messages,
+                              std::size_t& next);
     void _ReleaseEverything();
     // Puts back, in front, what a run took but did not deliver.
     void _Requeue(cKWMessageQueue::cBatch& messages, std::size_t firstMessage,
                   std::vector<KWTickMessage>& records, std::size_t firstRecord,
                   std::vector<cDeferred>& deferred, std::size_t firstDeferred);
 
-    // The first lock guards the owned table, the waiting changes and the tables let go of.
+    // The first lock guards the registrations, the owned table, the waiting changes and the
+    // tables let go of.
     mutable cPXCriticalSection mLock;
-    std::unique_ptr<const cTable> mOwnedTable;
+    std::map<Uint32, cRegistrations> mRegistrations;
+    std::unique_ptr<cTable> mOwnedTable;
     std::vector<cPendingChange> mPendingChanges;
     std::vector<std::unique_ptr<const cTable>> mRetiredTables;
     // The table and the delivery depths are sequentially consistent: a delivery raises a depth

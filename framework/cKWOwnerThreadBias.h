@@ -20,7 +20,8 @@ public:
     cKWOwnerThreadBias(const cKWOwnerThreadBias&) = delete;
     cKWOwnerThreadBias& operator=(const cKWOwnerThreadBias&) = delete;
 
-    bool IsOwner() const { return mOwner != kNoThread && mOwner == _ThisThread(); }
+    // The owner was numbered when it made the object, so a thread without a number is not it.
+    bool IsOwner() const { return mOwner != kNoThread && mOwner == tThread; }
 
     // The owner's fast turn: true when it may go on, until EndOwnerTurn; false when the path is
     // closed and the turn must take the locked path.

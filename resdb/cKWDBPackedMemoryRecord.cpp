@@ -20,11 +20,10 @@ void cKWDBPackedMemoryRecord::Detach()
 
 bool cKWDBPackedMemoryRecord::ReadBytes(void* buffer, Uint32 size)
 {
-    if (!_IsLive() || static_cast<Uint64>(mPosition) + size > mSize)
+    const Uint8* at = nullptr;
+    if (!_Take(size, at))
         return false;
-    if (size)
-        std::memcpy(buffer, mBytes->data() + mPosition, size);
-    mPosition += size;
+    _CopyBytes(buffer, at, size);
     return true;
 }
 

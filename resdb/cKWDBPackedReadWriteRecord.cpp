@@ -5,13 +5,13 @@
 #include "util/cPXFile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace
 {
 
 constexpr Uint32 kRecordCopyBlockSize = 16384;
+constexpr Uint32 kFirstRoom = 128;
 
 } // namespace
 
@@ -20,7 +20,7 @@ cKWDBPackedReadWriteRecord::cKWDBPackedReadWriteRecord(const cKWPersistResourceK
     : cKWDBPackedRecord(kKWDBPackedRecordReadWrite, key, segment)
 {
     mOpenMode = kKWDBRecordModeReadWrite;
-    mBuffer.reserve(128);
+    mBuffer.resize(kFirstRoom);
 }
 
 cKWDBPackedReadWriteRecord::~cKWDBPackedReadWriteRecord()
@@ -55,24 +55,29 @@ bool cKWDBPackedReadWriteRecord::Load(Uint32 offset, Uint32 size)
     {
         return false;
     }
+    mSize = size;
     return mpPackedSegment->ReadAt(mBuffer.data(), offset, size);
 }
 
 void cKWDBPackedReadWriteRecord::Take(std::vector<Uint8>&& bytes)
 {
     mBuffer = std::move(bytes);
+    mSize = static_cast<Uint32>(mBuffer.size());
 }
 
-const std::vector<Uint8>* cKWDBPackedReadWriteRecord::GetMemoryBytes() const
+const std::vector<Uint8>* cKWDBPackedReadWriteRecord::GetMemoryBytes()
 {
-    return mpTempFile ? nullptr : &mBuffer;
+    if (mpTempFile)
+        return nullptr;
+    mBuffer.resize(mSize);
+    return &mBuffer;
 }
 
 bool cKWDBPackedReadWriteRecord::CopyBytes(std::vector<Uint8>& out)
 {
     if (!mpTempFile)
     {
-        out = mBuffer;
+        out.assign(mBuffer.begin(), mBuffer.begin() + mSize);
         return true;
     }
     const Uint32 position = mpTempFile->GetPosition();
@@ -92,8 +97,7 @@ bool cKWDBPackedReadWriteRecord::CopyBytes(std::vector<Uint8>& out)
 bool cKWDBPackedReadWriteRecord::StoreTo(Uint32 offset, Uint32 size)
 {
     if (!mpTempFile)
-        return mpPackedSegment->WriteAt(mBuffer.data(), offset,
-                                        std::min(size, static_cast<Uint32>(mBuffer.size())));
+        return mpPackedSegment->WriteAt(mBuffer.data(), offset, std::min(size, mSize));
     const Uint32 position = mpTempFile->GetPosition();
     bool ok = mpTempFile->SeekToStart() == 0;
     std::vector<Uint8> block(kRecordCopyBlockSize);
@@ -112,6 +116,7 @@ void cKWDBPackedReadWriteRecord::Detach()
     cKWDBPackedRecord::Detach();
     _DropTempFile();
     mBuffer = {};
+    mSize = 0;
     mPosition = 0;
 }
 
@@ -121,13 +126,21 @@ bool cKWDBPackedReadWriteRecord::ReadBytes(void* buffer, Uint32 size)
         return false;
     if (mpTempFile)
         return mpTempFile->ReadExact(buffer, size);
-    if (size)
-        std::memcpy(buffer, mBuffer.data() + mPosition, size);
+    _CopyBytes(buffer, mBuffer.data() + mPosition, size);
     mPosition += size;
     return true;
 }
 
 bool cKWDBPackedReadWriteRecord::WriteBytes(const void* data, Uint32 size)
+{
+    Uint8* at = _Room(size);
+    if (!at)
+        return _WriteOutsideRoom(data, size);
+    _CopyBytes(at, data, size);
+    return true;
+}
+
+bool cKWDBPackedReadWriteRecord::_WriteOutsideRoom(const void* data, Uint32 size)
 {
     if (!_IsLive())
         return false;
@@ -140,16 +153,17 @@ bool cKWDBPackedReadWriteRecord::WriteBytes(const void* data, Uint32 size)
         return mpTempFile->WriteExact(data, size);
     try
     {
+        // Doubling keeps the clearing and copying of a growing record in proportion to its size.
         if (end > mBuffer.size())
-            mBuffer.resize(end);
+            mBuffer.resize(std::max<Uint64>(end, std::min<Uint64>(2 * mBuffer.size(), 0xFFFFFFFF)));
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
-    if (size)
-        std::memcpy(mBuffer.data() + mPosition, data, size);
-    mPosition += size;
+    _CopyBytes(mBuffer.data() + mPosition, data, size);
+    mPosition = static_cast<Uint32>(end);
+    mSize = std::max(mSize, mPosition);
     return true;
 }
 
@@ -157,7 +171,7 @@ Uint32 cKWDBPackedReadWriteRecord::GetSize()
 {
     if (!_IsLive())
         return 0;
-    return mpTempFile ? mpTempFile->GetSize() : static_cast<Uint32>(mBuffer.size());
+    return mpTempFile ? mpTempFile->GetSize() : mSize;
 }
 
 bool cKWDBPackedReadWriteRecord::SetSize(Uint32 size)
@@ -168,12 +182,15 @@ bool cKWDBPackedReadWriteRecord::SetSize(Uint32 size)
         return mpTempFile->SetLength(size);
     try
     {
-        mBuffer.resize(size);
+        // Cut bytes leave the buffer, so that the room past the size holds zeros only.
+        if (size < mSize || size > mBuffer.size())
+            mBuffer.resize(size);
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
+    mSize = size;
     return true;
 }
 
@@ -229,10 +246,11 @@ bool cKWDBPackedReadWriteRecord::_Spill(const void* data, Uint32 size)
     if (!_MakeTempFile())
         return false;
     // The new bytes go where the position says, over or after what the buffer held.
-    if (mpTempFile->WriteExact(mBuffer.data(), static_cast<Uint32>(mBuffer.size())) &&
+    if (mpTempFile->WriteExact(mBuffer.data(), mSize) &&
         mpTempFile->SeekTo(mPosition) == mPosition && mpTempFile->WriteExact(data, size))
     {
         mBuffer = {};
+        mSize = 0;
         mPosition = 0;
         return true;
     }

@@ -2,7 +2,9 @@
 
 #include "resdb/cKWDBTypedRecord.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 class cKWDBSegmentPackedFile;
 
@@ -28,7 +30,34 @@ public:
 protected:
     ~cKWDBPackedRecord() override = default;
 
+    // Stored integers are little-endian: on such a host, as for floats on any, a value's own
+    // bytes are its stored form, so the kinds that hold their bytes in memory copy single
+    // values without the typed record's general path.
+    static constexpr bool kIntegersInMemoryOrder = std::endian::native == std::endian::little;
+
     bool _IsLive() const { return mOpenMode != 0; }
+    // Most reads and writes move one value: a copy of a known size is a single move.
+    static void _CopyBytes(void* to, const void* from, Uint32 size)
+    {
+        switch (size)
+        {
+            case 1:
+                std::memcpy(to, from, 1);
+                break;
+            case 2:
+                std::memcpy(to, from, 2);
+                break;
+            case 4:
+                std::memcpy(to, from, 4);
+                break;
+            case 8:
+                std::memcpy(to, from, 8);
+                break;
+            default:
+                if (size)
+                    std::memcpy(to, from, size);
+        }
+    }
 
     static void* _AllocateBlock(Uint32 kind, std::size_t bytes);
     static void _FreeBlock(Uint32 kind, void* block);

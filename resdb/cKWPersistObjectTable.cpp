@@ -133,9 +133,11 @@ void cKWPersistObjectTable::_Reset()
     mbLoaded = false;
     mbSaved = false;
     mpSegment = nullptr;
-    mIds.clear();
+    mIds = decltype(mIds)(&mNodes);
     mLastId = 0;
     mScratch = {};
+    // The maps hold none of its memory now.
+    mNodes.release();
 }
 
 // ---- References
@@ -175,11 +177,18 @@ void cKWPersistObjectTable::_Register(Uint32 id, cIKWSerializableObject* object,
         const cKWPersistResourceKey key = _ClassKey(classId);
         if (database && database->DoesRecordExist(key))
             database->DeleteRecord(key);
-        found = mClasses.emplace(classId, cClassEntry{}).first;
+        found = mClasses.try_emplace(classId, &mNodes).first;
     }
     cClassEntry& entry = found->second;
-    if (!entry.objects.emplace(id, object).second)
-        return;
+    cObjectMap& objects = entry.objects;
+    // Ids are handed out in ascending order, so a new one goes at the end.
+    if (!objects.empty() && id <= objects.rbegin()->first)
+    {
+        if (!objects.emplace(id, object).second)
+            return;
+    }
+    else
+        objects.emplace_hint(objects.end(), id, object);
     ++entry.count;
     ++mTotal;
 }
@@ -216,10 +225,13 @@ bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSeriali
         return false;
     }
     cClassEntry& entry = found->second;
-    const auto object = entry.objects.find(id);
-    if (object != entry.objects.end())
+    cObjectMap& objects = entry.objects;
+    // A save numbers objects as it meets them, so a load mostly meets ids past the last known.
+    const auto place =
+        !objects.empty() && id <= objects.rbegin()->first ? objects.lower_bound(id) : objects.end();
+    if (place != objects.end() && place->first == id)
     {
-        *out = object->second;
+        *out = place->second;
         (*out)->AddRef();
         return true;
     }
@@ -232,7 +244,7 @@ bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSeriali
     }
     cKWRefPtr<cIKWSerializableObject> made;
     made.Attach(static_cast<cIKWSerializableObject*>(created));
-    entry.objects.emplace(id, made);
+    objects.emplace_hint(place, id, made);
     ++entry.count;
     ++mTotal;
     *out = made.Detach();
@@ -240,6 +252,11 @@ bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSeriali
 }
 
 // ---- Loading
+
+cKWPersistObjectTable::cClassEntry& cKWPersistObjectTable::_ClassEntry(Uint32 classId)
+{
+    return mClasses.try_emplace(classId, &mNodes).first->second;
+}
 
 bool cKWPersistObjectTable::LoadAll()
 {
@@ -315,7 +332,7 @@ bool cKWPersistObjectTable::_ReadTableRecord()
         record->ReadUint32(&classId);
         ok = record->ReadUint32(&count);
         if (ok)
-            mClasses[classId].expected = count;
+            _ClassEntry(classId).expected = count;
     }
     if (record->IsFailed())
     {
@@ -367,7 +384,7 @@ cKWPersistObjectTable::cClassRecord* cKWPersistObjectTable::_ClassRecord(Uint32 
 
 void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, const char* operation)
 {
-    const Uint32 expected = mClasses[classId].expected;
+    const Uint32 expected = _ClassEntry(classId).expected;
     cIKWReadRecord& record = *read.record;
     cIKWDBTypedRecord* typed = record.GetTypedRecord();
     read.intact = false;
@@ -416,17 +433,28 @@ void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, co
 
 cKWPersistObjectTable::cEntryPlace* cKWPersistObjectTable::_FindEntry(cClassRecord& read, Uint32 id)
 {
-    const auto found = std::lower_bound(read.byId.begin(), read.byId.end(), std::pair(id, 0u));
-    return found != read.byId.end() && found->first == id ? &read.entries[found->second] : nullptr;
+    const auto& byId = read.byId;
+    // A class's objects mostly have ids in one run, so the id's distance from the first is
+    // mostly its place.
+    const Uint64 guess = byId.empty() ? 0 : Uint64(id) - byId.front().first;
+    if (guess < byId.size() && byId[guess].first == id &&
+        (guess == 0 || byId[guess - 1].first != id))
+        return &read.entries[byId[guess].second];
+    const auto found = std::lower_bound(byId.begin(), byId.end(), std::pair(id, 0u));
+    return found != byId.end() && found->first == id ? &read.entries[found->second] : nullptr;
 }
 
 bool cKWPersistObjectTable::_ReadClass(cClassRecord& read, Uint32 classId)
 {
     for (const cEntryPlace& entry : read.entries)
     {
+        cEntryPlace& first = *_FindEntry(read, entry.id);
+        // An object whose entry was read has been made already.
+        if (first.read)
+            continue;
         cKWRefPtr<cIKWSerializableObject> object;
         if (_FindOrCreate(entry.id, classId, object.AsOutParam()) &&
-            !_ReadEntry(read, classId, *_FindEntry(read, entry.id), *object, "LoadAll"))
+            !_ReadEntry(read, classId, first, *object, "LoadAll"))
             return false;
     }
     return read.intact;
@@ -471,14 +499,21 @@ void cKWPersistObjectTable::_LoadNow(Uint32 id, cIKWSerializableObject* object, 
 {
     // An object read already needs no record opened again.
     const auto known = mClassReads.find(classId);
+    cClassRecord* read = nullptr;
+    cEntryPlace* place = nullptr;
     if (known != mClassReads.end() && known->second.indexed)
     {
-        const cEntryPlace* place = _FindEntry(known->second, id);
+        read = &known->second;
+        place = _FindEntry(*read, id);
         if (!place || place->read)
             return;
     }
-    cClassRecord* read = _ClassRecord(classId, "ReadObjectRef");
-    if (cEntryPlace* place = read ? _FindEntry(*read, id) : nullptr)
+    if (!read || !read->record)
+    {
+        read = _ClassRecord(classId, "ReadObjectRef");
+        place = read ? _FindEntry(*read, id) : nullptr;
+    }
+    if (place)
         _ReadEntry(*read, classId, *place, *object, "ReadObjectRef");
 }
 

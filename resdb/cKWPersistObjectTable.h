@@ -1,9 +1,11 @@
 #pragma once
 
+#include "framework/cIKWSerializableObject.h"
 #include "resdb/cIKWPersistObjectTable.h"
 #include "util/cKWRefPtr.h"
 
 #include <map>
+#include <memory_resource>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -47,9 +49,10 @@ protected:
     virtual ~cKWPersistObjectTable();
 
 private:
-    using cObjectMap = std::map<Uint32, cKWRefPtr<cIKWSerializableObject>>;
+    using cObjectMap = std::pmr::map<Uint32, cKWRefPtr<cIKWSerializableObject>>;
     struct cClassEntry
     {
+        explicit cClassEntry(std::pmr::memory_resource* nodes) : objects(nodes) {}
         Uint32 expected = 0;
         Uint32 count = 0;
         cObjectMap objects;
@@ -78,6 +81,7 @@ private:
 
     void _Register(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
     bool _FindOrCreate(Uint32 id, Uint32 classId, cIKWSerializableObject** out);
+    cClassEntry& _ClassEntry(Uint32 classId);
     bool _ReadTableRecord();
     // The class record opened and indexed; null when the class has no record.
     cClassRecord* _ClassRecord(Uint32 classId, const char* operation);
@@ -103,6 +107,10 @@ private:
     void _Reset();
 
     Uint32 mRefCount = 0;
+    // The nodes of the object maps, one or two per object of a save or load, come from a buffer
+    // of the table's own: the maps only grow until the table closes, which lets go of the
+    // nodes all at once. It outlives the maps.
+    std::pmr::monotonic_buffer_resource mNodes;
     cClassMap mClasses;
     Uint32 mMode = kKWObjectTableClosed;
     Uint32 mTotal = 0;
@@ -110,7 +118,7 @@ private:
     bool mbSaved = false;
     cIKWDBSegmentSaveFile* mpSegment = nullptr;
     // Reference ids are handed out per save, since an address does not fit 32 bits.
-    std::unordered_map<cIKWSerializableObject*, Uint32> mIds;
+    std::pmr::unordered_map<cIKWSerializableObject*, Uint32> mIds{&mNodes};
     Uint32 mLastId = 0;
     std::vector<Uint8> mScratch;
     // While saving, each class record stays open across the passes: reopening it for every pass

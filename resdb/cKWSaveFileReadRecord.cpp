@@ -6,6 +6,7 @@
 #include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWPersistObjectTable.h"
+#include "resdb/cKWDBPackedMemoryRecord.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
 
@@ -63,52 +64,52 @@ bool cKWSaveFileReadRecord::Skip(Uint32 bytes)
 
 bool cKWSaveFileReadRecord::ReadSint8(Sint8* out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadSint8(out); });
+    return _Do([&](auto& record) { return record.ReadSint8(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadUint8(Uint8* out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadUint8(out); });
+    return _Do([&](auto& record) { return record.ReadUint8(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadSint16(Sint16* out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadSint16(out); });
+    return _Do([&](auto& record) { return record.ReadSint16(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadUint16(Uint16* out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadUint16(out); });
+    return _Do([&](auto& record) { return record.ReadUint16(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadSint32(Sint32* out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadSint32(out); });
+    return _Do([&](auto& record) { return record.ReadSint32(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadUint32(Uint32* out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadUint32(out); });
+    return _Do([&](auto& record) { return record.ReadUint32(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadSint64(Sint64* out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadSint64(out); });
+    return _Do([&](auto& record) { return record.ReadSint64(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadUint64(Uint64* out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadUint64(out); });
+    return _Do([&](auto& record) { return record.ReadUint64(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadFloat32(Float32* out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadFloat32(out); });
+    return _Do([&](auto& record) { return record.ReadFloat32(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadFloat64(Float64* out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadFloat64(out); });
+    return _Do([&](auto& record) { return record.ReadFloat64(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadCString(char* buffer, Uint32 size)
@@ -127,7 +128,7 @@ bool cKWSaveFileReadRecord::ReadCString(char* buffer, Uint32 size)
 
 bool cKWSaveFileReadRecord::ReadString(cIKWString& out)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadString(out); });
+    return _Do([&](auto& record) { return record.ReadString(out); });
 }
 
 bool cKWSaveFileReadRecord::ReadObject(cIKWSerializableObject* object)
@@ -140,7 +141,7 @@ bool cKWSaveFileReadRecord::ReadObject(cIKWSerializableObject* object)
 
 bool cKWSaveFileReadRecord::ReadBytes(void* data, Uint32 size)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadBytes(data, size); });
+    return _Do([&](auto& record) { return record.ReadBytes(data, size); });
 }
 
 void cKWSaveFileReadRecord::_LogFailure() const
@@ -175,6 +176,7 @@ bool cKWSaveFileReadRecord::Open(cIKWDBSegmentSaveFile* segment, const cKWPersis
             database->CloseRecord(*opened);
         opened->Release();
     }
+    mpMemory = dynamic_cast<cKWDBPackedMemoryRecord*>(mpRecord.get());
     mbOK = mpRecord != nullptr;
     return mbOK;
 }
@@ -190,6 +192,7 @@ bool cKWSaveFileReadRecord::Close()
         return false;
     }
     mpRecord.Reset();
+    mpMemory = nullptr;
     mpSegment.Reset();
     // The record goes back to the segment either way; a failed one still reports its failure.
     return mbOK;
@@ -215,7 +218,7 @@ bool cKWSaveFileReadRecord::ReadObjectRef(cIKWSerializableObject** out, bool loa
 
 bool cKWSaveFileReadRecord::ReadResourceKey(cKWPersistResourceKey* key)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.ReadKey(key); });
+    return _Do([&](auto& record) { return record.ReadKey(key); });
 }
 
 bool cKWSaveFileReadRecord::ReadVariant(cKWVariant* value)

@@ -3,6 +3,8 @@
 #include "resdb/cIKWReadRecord.h"
 #include "util/cKWRefPtr.h"
 
+class cKWDBPackedMemoryRecord;
+
 // The record through which stored objects read themselves: the typed record of one open record
 // of the save file does the decoding, this class adds the sticky failure state, object
 // references through the object table and variants whose objects are object references.
@@ -61,7 +63,7 @@ private:
     {
         if (!mbOK)
             return false;
-        mbOK = mpRecord && read(*mpRecord);
+        mbOK = mpMemory ? read(*mpMemory) : mpRecord && read(*mpRecord);
         if (!mbOK)
             _LogFailure();
         return mbOK;
@@ -72,6 +74,9 @@ private:
     Uint32 mRefCount = 0;
     bool mbOK = true;
     cKWRefPtr<cIKWDBTypedRecord> mpRecord;
+    // The record again when it holds its bytes in memory, as the save file's records mostly do:
+    // values then come out of it without a virtual call.
+    cKWDBPackedMemoryRecord* mpMemory = nullptr;
     cKWRefPtr<cIKWDBSegmentSaveFile> mpSegment;
     cKWRefPtr<cIKWUnknown> mpContext;
 };

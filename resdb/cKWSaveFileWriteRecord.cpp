@@ -5,6 +5,7 @@
 #include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWPersistObjectTable.h"
+#include "resdb/cKWDBPackedReadWriteRecord.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
 
@@ -47,52 +48,52 @@ Uint32 cKWSaveFileWriteRecord::Release()
 
 bool cKWSaveFileWriteRecord::WriteSint8(Sint8 value)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteSint8(value); });
+    return _Do([&](auto& record) { return record.WriteSint8(value); });
 }
 
 bool cKWSaveFileWriteRecord::WriteUint8(Uint8 value)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteUint8(value); });
+    return _Do([&](auto& record) { return record.WriteUint8(value); });
 }
 
 bool cKWSaveFileWriteRecord::WriteSint16(Sint16 value)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteSint16(value); });
+    return _Do([&](auto& record) { return record.WriteSint16(value); });
 }
 
 bool cKWSaveFileWriteRecord::WriteUint16(Uint16 value)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteUint16(value); });
+    return _Do([&](auto& record) { return record.WriteUint16(value); });
 }
 
 bool cKWSaveFileWriteRecord::WriteSint32(Sint32 value)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteSint32(value); });
+    return _Do([&](auto& record) { return record.WriteSint32(value); });
 }
 
 bool cKWSaveFileWriteRecord::WriteUint32(Uint32 value)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteUint32(value); });
+    return _Do([&](auto& record) { return record.WriteUint32(value); });
 }
 
 bool cKWSaveFileWriteRecord::WriteSint64(Sint64 value)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteSint64(value); });
+    return _Do([&](auto& record) { return record.WriteSint64(value); });
 }
 
 bool cKWSaveFileWriteRecord::WriteUint64(Uint64 value)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteUint64(value); });
+    return _Do([&](auto& record) { return record.WriteUint64(value); });
 }
 
 bool cKWSaveFileWriteRecord::WriteFloat32(Float32 value)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteFloat32(value); });
+    return _Do([&](auto& record) { return record.WriteFloat32(value); });
 }
 
 bool cKWSaveFileWriteRecord::WriteFloat64(Float64 value)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteFloat64(value); });
+    return _Do([&](auto& record) { return record.WriteFloat64(value); });
 }
 
 bool cKWSaveFileWriteRecord::WriteChars(const char* text)
@@ -107,7 +108,7 @@ bool cKWSaveFileWriteRecord::WriteChars(const char* text)
 
 bool cKWSaveFileWriteRecord::WriteString(const cIKWString& text)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteString(text); });
+    return _Do([&](auto& record) { return record.WriteString(text); });
 }
 
 bool cKWSaveFileWriteRecord::WriteObject(cIKWSerializableObject* object)
@@ -120,7 +121,7 @@ bool cKWSaveFileWriteRecord::WriteObject(cIKWSerializableObject* object)
 
 bool cKWSaveFileWriteRecord::WriteBytes(const void* data, Uint32 size)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return record.WriteBytes(data, size); });
+    return _Do([&](auto& record) { return record.WriteBytes(data, size); });
 }
 
 // ---- The record
@@ -138,6 +139,7 @@ bool cKWSaveFileWriteRecord::Open(cIKWDBSegmentSaveFile* segment, const cKWPersi
     }
     mpSegment = segment;
     mpRecord.Reset();
+    mpPacked = nullptr;
     cIKWDBSegment* database = segment->GetDBSegment();
     cIKWDBRecord* opened = nullptr;
     if (database &&
@@ -148,6 +150,7 @@ bool cKWSaveFileWriteRecord::Open(cIKWDBSegmentSaveFile* segment, const cKWPersi
         // Written from its start, a record holds only what is written now.
         if (KWQuery(opened, kKWDBTypedRecordIID, mpRecord.AsOutParam()))
         {
+            mpPacked = dynamic_cast<cKWDBPackedReadWriteRecord*>(mpRecord.get());
             if (fromStart)
                 mpRecord->SetSize(0);
             mpRecord->Seek(fromStart ? 0 : mpRecord->GetSize());
@@ -173,6 +176,7 @@ bool cKWSaveFileWriteRecord::Close()
         return false;
     }
     mpRecord.Reset();
+    mpPacked = nullptr;
     mpSegment.Reset();
     // The record goes back to the segment either way; a failed one still reports its failure.
     return mbOK;
@@ -196,7 +200,7 @@ bool cKWSaveFileWriteRecord::WriteObjectRef(cIKWSerializableObject* object)
 
 bool cKWSaveFileWriteRecord::WriteResourceKey(const cKWPersistResourceKey* key)
 {
-    return _Do([&](cIKWDBTypedRecord& record) { return key && record.WriteKey(*key); });
+    return _Do([&](auto& record) { return key && record.WriteKey(*key); });
 }
 
 bool cKWSaveFileWriteRecord::WriteVariant(const cKWVariant* value)

@@ -3,6 +3,8 @@
 #include "resdb/cIKWWriteRecord.h"
 #include "util/cKWRefPtr.h"
 
+class cKWDBPackedReadWriteRecord;
+
 // The record through which stored objects write themselves: the typed record of one open
 // record of the save file does the encoding, this class adds the sticky failure state, object
 // references registered with the object table and variants whose objects are object references.
@@ -59,13 +61,16 @@ private:
     {
         if (!mbOK)
             return false;
-        mbOK = mpRecord && write(*mpRecord);
+        mbOK = mpPacked ? write(*mpPacked) : mpRecord && write(*mpRecord);
         return mbOK;
     }
 
     Uint32 mRefCount = 0;
     bool mbOK = true;
     cKWRefPtr<cIKWDBTypedRecord> mpRecord;
+    // The record again when it is the packed file's own kind, as the save file's records are:
+    // values then go into it without a virtual call.
+    cKWDBPackedReadWriteRecord* mpPacked = nullptr;
     cKWRefPtr<cIKWDBSegmentSaveFile> mpSegment;
     cKWRefPtr<cIKWUnknown> mpContext;
 };

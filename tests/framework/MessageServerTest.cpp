@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -103,6 +105,48 @@ TEST_F(MessageServer, SendsOfChangingTypesEachReachTheirOwnTargets)
     EXPECT_EQ(log, (std::vector<std::string>{"other", "second", "all"}));
 }
 
+// One run drains messages of more types than a run keeps looked up, in turn and repeated, to
+// their own targets in queue order; a registration a target makes during the run reaches the
+// run's later messages of that type.
+TEST_F(MessageServer, ARunOfInterleavedTypesReachesEachTypesOwnTargets)
+{
+    constexpr Uint32 kTypes = 6;
+    constexpr Uint32 kUnheard = 0x7e572100;
+    std::vector<cKWRefPtr<cTestTarget>> targets;
+    for (Uint32 t = 0; t < kTypes; ++t)
+    {
+        targets.emplace_back(NewTarget(std::to_string(t).c_str()));
+        ASSERT_TRUE(server->AddTarget(targets.back(), kTypeA + t));
+    }
+    cKWRefPtr<cTestTarget> everything(NewTarget("all"));
+    ASSERT_TRUE(server->AddTarget(everything, kAllTypes));
+    cKWRefPtr<cTestTarget> late(NewTarget("late"));
+    // The message of word 100 adds a second target of type 1.
+    targets[1]->onMessage = [&](cIKWMessage* message)
+    {
+        if (message->GetData1() == 100)
+            server->AddTarget(late, kTypeA + 1);
+    };
+
+    const Uint32 order[] = {0, 1, 2, 1, 3, 0, 1, 4, 5, 0, 5, 1, 9, 2, 3, 4, 9, 0, 0, 3, 1};
+    std::vector<std::string> expected;
+    bool added = false;
+    for (Uint32 i = 0; i < std::size(order); ++i)
+    {
+        const Uint32 t = order[i];
+        const bool adds = i == 3;
+        server->Post(t == 9 ? _Message(kUnheard, i) : _Message(kTypeA + t, adds ? 100 : i), false);
+        if (t != 9)
+            expected.push_back(std::to_string(t));
+        if (t == 1 && added)
+            expected.push_back("late");
+        added = added || adds;
+        expected.push_back("all");
+    }
+    EXPECT_EQ(server->ProcessQueue(kEverything), std::size(order));
+    EXPECT_EQ(log, expected);
+}
+
 TEST_F(MessageServer, RemovingEndsOneRegistrationAndReleasesTheTarget)
 {
     cTestTarget* target = NewTarget("t");
@@ -159,6 +203,29 @@ TEST_F(MessageServer, ATargetThatRemovesItselfAndOthersDuringADeliveryIsSafe)
     EXPECT_EQ(deaths, 2) << "both go once the delivery is over";
     server->Send(_Message(kTypeA));
     EXPECT_EQ(log.size(), 2u);
+}
+
+// A server stopped by one of the targets of a delivery lets the delivery reach the rest of the
+// targets it began with, and lets go of every target once it ends.
+TEST_F(MessageServer, AServerStoppedDuringADeliveryFinishesItAndThenLetsGo)
+{
+    cTestTarget* stopper = NewTarget("stopper");
+    cTestTarget* second = NewTarget("second");
+    cTestTarget* everything = NewTarget("all");
+    stopper->onMessage = [&](cIKWMessage*)
+    {
+        server->Shutdown();
+        EXPECT_EQ(deaths, 0);
+    };
+    server->AddTarget(stopper, kTypeA);
+    server->AddTarget(second, kTypeA);
+    server->AddTarget(everything, kAllTypes);
+    server->Send(_Message(kTypeA));
+    EXPECT_EQ(log, (std::vector<std::string>{"stopper", "second", "all"}));
+    EXPECT_EQ(deaths, 3);
+    log.clear();
+    server->Send(_Message(kTypeA));
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(MessageServer, NestedSendsDeliverAtOnceAndChangesWaitForTheOutermost)

@@ -262,6 +262,174 @@ TEST_F(PackedRecord, ReadWriteRecordKeepsEveryKindOfWrite)
     EXPECT_EQ(Read(*segment, Key(1)), model);
 }
 
+// A record cut short and written past its new end again holds zeros, not the cut bytes, in the
+// gap, whether or not it grows past the size it had.
+TEST_F(PackedRecord, ReadWriteRecordCutShortLeavesZerosInLaterGaps)
+{
+    cPackedSegmentPtr segment = Opened(true);
+    segment->SetCompressAll(false);
+    struct sCase
+    {
+        Uint32 cut;
+        Uint32 seek;
+        const char* expected;
+    };
+    const sCase cases[] = {
+        {2, 5, "ab\0\0\0Z"},
+        {0, 3, "\0\0\0Z"},
+        {4, 9, "abcd\0\0\0\0\0Z"},
+        {6, 6, "abcdefZ"},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.cut);
+        cIKWDBRecord* record = nullptr;
+        ASSERT_TRUE(segment->CreateNewRecord(Key(1), &record));
+        ASSERT_TRUE(record->Write("abcdefgh", 8));
+        ASSERT_TRUE(record->SetSize(c.cut));
+        EXPECT_EQ(record->GetSize(), c.cut);
+        ASSERT_TRUE(record->Seek(c.seek));
+        ASSERT_TRUE(record->Write("Z", 1));
+        ASSERT_TRUE(segment->CloseRecord(record));
+        EXPECT_EQ(Read(*segment, Key(1)), std::string(c.expected, c.seek + 1));
+        ASSERT_TRUE(segment->DeleteRecord(Key(1)));
+    }
+}
+
+// Single values take their stored little-endian form whichever path writes them, and read back
+// the same from a record in memory and from one read from the file.
+TEST_F(PackedRecord, SingleValuesKeepTheTypedRecordsStoredForm)
+{
+    cPackedSegmentPtr segment = Opened(true);
+    segment->SetCompressAll(false);
+    cIKWDBRecord* opened = nullptr;
+    ASSERT_TRUE(segment->CreateNewRecord(Key(1), &opened));
+    auto* written = dynamic_cast<cIKWDBTypedRecord*>(opened);
+    ASSERT_NE(written, nullptr);
+    ASSERT_TRUE(written->WriteUint8(0x81));
+    ASSERT_TRUE(written->WriteSint8(-2));
+    ASSERT_TRUE(written->WriteUint16(0x8382));
+    ASSERT_TRUE(written->WriteSint16(-3));
+    ASSERT_TRUE(written->WriteBytes("raw", 3));
+    ASSERT_TRUE(written->WriteUint32(0x87868584));
+    ASSERT_TRUE(written->WriteSint32(-4));
+    ASSERT_TRUE(written->WriteUint64(0x8f8e8d8c8b8a8988));
+    ASSERT_TRUE(written->WriteSint64(-5));
+    ASSERT_TRUE(written->WriteFloat32(1.5f));
+    ASSERT_TRUE(written->WriteFloat64(-2.25));
+    const std::string expected = std::string("\x81\xfe\x82\x83\xfd\xffraw\x84\x85\x86\x87"
+                                             "\xfc\xff\xff\xff\x88\x89\x8a\x8b\x8c\x8d\x8e"
+                                             "\x8f\xfb\xff\xff\xff\xff\xff\xff\xff"
+                                             "\x00\x00\xc0\x3f"
+                                             "\x00\x00\x00\x00\x00\x00\x02\xc0",
+                                             45);
+    EXPECT_EQ(written->GetPosition(), expected.size());
+    ASSERT_TRUE(segment->CloseRecord(opened));
+    ASSERT_EQ(Read(*segment, Key(1)), expected);
+    // Padded past 512 bytes the same values are read through a file record.
+    ASSERT_TRUE(Write(*segment, Key(2), expected + std::string(600, 'p')));
+    for (Uint32 instance : {1u, 2u})
+    {
+        SCOPED_TRACE(instance);
+        cIKWDBRecord* record = nullptr;
+        ASSERT_TRUE(segment->OpenRecord(Key(instance), &record, kKWDBRecordModeRead));
+        auto* typed = dynamic_cast<cIKWDBTypedRecord*>(record);
+        ASSERT_NE(typed, nullptr);
+        Uint8 u8 = 0;
+        Sint8 s8 = 0;
+        Uint16 u16 = 0;
+        Sint16 s16 = 0;
+        char raw[3] = {};
+        Uint32 u32 = 0;
+        Sint32 s32 = 0;
+        Uint64 u64 = 0;
+        Sint64 s64 = 0;
+        Float32 f32 = 0;
+        Float64 f64 = 0;
+        EXPECT_TRUE(typed->ReadUint8(&u8) && typed->ReadSint8(&s8) && typed->ReadUint16(&u16) &&
+                    typed->ReadSint16(&s16) && typed->ReadBytes(raw, 3) &&
+                    typed->ReadUint32(&u32) && typed->ReadSint32(&s32) && typed->ReadUint64(&u64) &&
+                    typed->ReadSint64(&s64) && typed->ReadFloat32(&f32) &&
+                    typed->ReadFloat64(&f64));
+        EXPECT_EQ(u8, 0x81);
+        EXPECT_EQ(s8, -2);
+        EXPECT_EQ(u16, 0x8382);
+        EXPECT_EQ(s16, -3);
+        EXPECT_EQ(std::string(raw, 3), "raw");
+        EXPECT_EQ(u32, 0x87868584u);
+        EXPECT_EQ(s32, -4);
+        EXPECT_EQ(u64, 0x8f8e8d8c8b8a8988u);
+        EXPECT_EQ(s64, -5);
+        EXPECT_EQ(f32, 1.5f);
+        EXPECT_EQ(f64, -2.25);
+        EXPECT_EQ(typed->GetPosition(), expected.size());
+        ASSERT_TRUE(segment->CloseRecord(record));
+    }
+}
+
+// A value that does not fit what is left fails, leaves the target and the position alone, and
+// a smaller one still reads.
+TEST_F(PackedRecord, SingleValuesPastTheEndFailWithoutMoving)
+{
+    cPackedSegmentPtr segment = Opened(true);
+    segment->SetCompressAll(false);
+    ASSERT_TRUE(Write(*segment, Key(1), std::string("\x01\x02\x03\x04\x05\x06\x07", 7)));
+    cIKWDBRecord* record = nullptr;
+    ASSERT_TRUE(segment->OpenRecord(Key(1), &record, kKWDBRecordModeRead));
+    auto* typed = dynamic_cast<cIKWDBTypedRecord*>(record);
+    ASSERT_NE(typed, nullptr);
+    Uint64 u64 = 9;
+    EXPECT_FALSE(typed->ReadUint64(&u64));
+    EXPECT_EQ(u64, 9u);
+    EXPECT_EQ(typed->GetPosition(), 0u);
+    Uint32 u32 = 0;
+    ASSERT_TRUE(typed->ReadUint32(&u32));
+    EXPECT_EQ(u32, 0x04030201u);
+    EXPECT_FALSE(typed->ReadUint32(&u32));
+    EXPECT_EQ(u32, 0x04030201u);
+    EXPECT_EQ(typed->GetPosition(), 4u);
+    Uint16 u16 = 0;
+    ASSERT_TRUE(typed->ReadUint16(&u16));
+    EXPECT_EQ(u16, 0x0605);
+    Uint8 u8 = 0;
+    ASSERT_TRUE(typed->ReadUint8(&u8));
+    EXPECT_EQ(u8, 7);
+    EXPECT_FALSE(typed->ReadUint8(&u8));
+    record->AddRef();
+    ASSERT_TRUE(segment->CloseRecord(record));
+    EXPECT_FALSE(typed->ReadUint8(&u8)) << "closed";
+    record->Release();
+}
+
+// Values written one at a time spill at the same size as bytes do, the value that reaches it
+// included.
+TEST_F(PackedRecord, SingleValuesSpillAtTwoMillionBytes)
+{
+    cPackedSegmentPtr segment = Opened(true);
+    segment->SetCompressAll(false);
+    cIKWDBRecord* record = nullptr;
+    ASSERT_TRUE(segment->CreateNewRecord(Key(1), &record));
+    auto* typed = dynamic_cast<cIKWDBTypedRecord*>(record);
+    ASSERT_NE(typed, nullptr);
+    const Uint32 values = 2000000 / 4;
+    std::string expected;
+    expected.reserve(2000000);
+    for (Uint32 i = 0; i < values; ++i)
+    {
+        if (i == values - 1)
+            EXPECT_FALSE(HasRecordTempFile());
+        ASSERT_TRUE(typed->WriteUint32(i * 2654435761u));
+        const Uint32 value = i * 2654435761u;
+        for (int b = 0; b < 4; ++b)
+            expected += static_cast<char>(value >> (8 * b));
+    }
+    EXPECT_TRUE(HasRecordTempFile());
+    EXPECT_EQ(typed->GetSize(), 2000000u);
+    ASSERT_TRUE(segment->CloseRecord(record));
+    EXPECT_FALSE(HasRecordTempFile());
+    EXPECT_EQ(Read(*segment, Key(1)), expected);
+}
+
 TEST_F(PackedRecord, ReadWriteRecordSpillsAtTwoMillionBytes)
 {
     cPackedSegmentPtr segment = Opened(true);

@@ -1,4 +1,5 @@
 #include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cKWDBPackedRecord.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "tests/resdb/SaveFileFixture.h"
 #include "util/PXCRC.h"
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -342,6 +344,54 @@ TEST_F(SaveFile, SavesOnceWhateverClosesIt)
     EXPECT_FALSE(reading->SaveObjects());
 }
 
+// The table of one segment is closed and opened again, for writing and for reading in turn, and
+// each time starts afresh.
+TEST_F(SaveFile, OneSegmentSavesAndLoadsAgainAfterClosing)
+{
+    cSaveFilePtr segment = Segment();
+    for (const Uint32 count : {300u, 40u, 500u})
+    {
+        SCOPED_TRACE(count);
+        cNodes saved;
+        for (Uint32 i = 0; i < count; ++i)
+            saved.push_back(
+                Node(i, "n" + std::to_string(i), i % 2 ? kTestNodeClass : kTestOtherNodeClass));
+        for (Uint32 i = 0; i < count; ++i)
+            saved[i]->children = {saved[(i + 1) % count]};
+        ASSERT_TRUE(segment->Open(false, true));
+        cKWRefPtr<cIKWWriteRecord> record;
+        ASSERT_TRUE(segment->OpenWriteRecord(&kRootsKey, record.AsOutParam(), true));
+        record->WriteUint32(count);
+        for (const cKWRefPtr<cTestNode>& node : saved)
+            record->WriteObjectRef(node);
+        ASSERT_TRUE(segment->CloseWriteRecord(record));
+        ASSERT_TRUE(segment->SaveObjects());
+        ASSERT_TRUE(segment->Close());
+
+        ASSERT_TRUE(segment->Open(true, false));
+        ASSERT_TRUE(segment->LoadObjects());
+        cKWRefPtr<cIKWReadRecord> reading;
+        ASSERT_TRUE(segment->OpenReadRecord(&kRootsKey, reading.AsOutParam()));
+        Uint32 read = 0;
+        reading->ReadUint32(&read);
+        ASSERT_EQ(read, count);
+        cNodes loaded;
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            cKWRefPtr<cIKWSerializableObject> object;
+            ASSERT_TRUE(reading->ReadObjectRef(object.AsOutParam(), false));
+            loaded.push_back(static_cast<cTestNode*>(object.get()));
+        }
+        ASSERT_TRUE(segment->CloseReadRecord(reading));
+        ASSERT_TRUE(segment->Close());
+        ExpectSameGraph(saved, loaded);
+        EXPECT_EQ(com.made.size(), count);
+        com.Forget();
+        for (const cKWRefPtr<cTestNode>& node : saved)
+            node->children.clear();
+    }
+}
+
 TEST_F(SaveFile, EachObjectIsReadOnceAndEveryReferenceFindsIt)
 {
     struct cGraph
@@ -474,6 +524,43 @@ TEST_F(SaveFile, EntriesStoredOutOfIdOrderLoadAlike)
     }
 }
 
+// Of two entries with one id the first is read; the object whose entry was taken over is made
+// when referenced but reads nothing.
+TEST_F(SaveFile, AnIdStoredTwiceIsReadFromItsFirstEntry)
+{
+    for (const bool loadNow : {false, true})
+    {
+        SCOPED_TRACE(loadNow ? "children loaded now" : "children loaded with their class");
+        cKWRefPtr<cTestNode> root = Node(1, "root");
+        root->children = {Node(2, "first", kTestOtherNodeClass),
+                          Node(3, "second", kTestOtherNodeClass)};
+        ASSERT_TRUE(Save({root}));
+        Rewrite(kOtherClassKey,
+                [](cBytes& b)
+                {
+                    const Uint32 second = _Word(b, 0);
+                    const Uint32 secondSize = _Word(b, second);
+                    _SetWord(b, second + 8, _Word(b, 8));
+                    _SetWord(b, second + 4, PXCRC32(b.data() + second + 8, secondSize - 8));
+                });
+        const cBytes entries = Record(kOtherClassKey);
+        ASSERT_EQ(_Word(entries, 8), _Word(entries, _Word(entries, 0) + 8));
+        com.loadNow = loadNow;
+        cNodes roots;
+        ASSERT_TRUE(Load(roots));
+        ASSERT_EQ(roots.size(), 1u);
+        ASSERT_EQ(roots[0]->children.size(), 2u);
+        const cTestNode* first = static_cast<cTestNode*>(roots[0]->children[0].get());
+        const cTestNode* second = static_cast<cTestNode*>(roots[0]->children[1].get());
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->name, "first");
+        EXPECT_EQ(first->reads, 1);
+        EXPECT_EQ(second->reads, 0);
+        EXPECT_EQ(second->GetClassID(), kTestOtherNodeClass);
+        com.Forget();
+    }
+}
+
 TEST_F(SaveFile, LoadingNowAfterTheLoadReadsNoObjectAgain)
 {
     ASSERT_TRUE(Save({Node(9, "nine")}));
@@ -491,6 +578,86 @@ TEST_F(SaveFile, LoadingNowAfterTheLoadReadsNoObjectAgain)
     ASSERT_TRUE(record->ReadObjectRef(object.AsOutParam(), true));
     EXPECT_EQ(static_cast<cTestNode*>(object.get())->reads, 1);
     EXPECT_TRUE(segment->CloseReadRecord(record));
+}
+
+// Every kind of single value reads back as written, from a record held in memory and from one
+// too large and too random to be held so, which is read from the file as it goes.
+TEST_F(SaveFile, ValuesReadBackFromRecordsInMemoryAndFromTheFile)
+{
+    const cKWPersistResourceKey kSmall(0x7e5a6001, 0x7e5a6002, 2);
+    const cKWPersistResourceKey kLarge(0x7e5a6001, 0x7e5a6002, 3);
+    std::mt19937 generator(7);
+    std::string noise(5000, '\0');
+    for (char& c : noise)
+        c = char(generator());
+    {
+        cSaveFilePtr segment = Opened(true);
+        for (const auto& [key, padding] :
+             {std::pair(kSmall, std::string()), std::pair(kLarge, noise)})
+        {
+            cKWRefPtr<cIKWWriteRecord> record;
+            ASSERT_TRUE(segment->OpenWriteRecord(&key, record.AsOutParam(), true));
+            record->WriteBytes(padding.data(), Uint32(padding.size()));
+            record->WriteSint8(-8);
+            record->WriteUint8(0xf8);
+            record->WriteSint16(-1600);
+            record->WriteUint16(0xf016);
+            record->WriteSint32(-320000);
+            record->WriteUint32(0xf0000032);
+            record->WriteSint64(-6400000000);
+            record->WriteUint64(0xf000000000000064);
+            record->WriteFloat32(3.25f);
+            record->WriteFloat64(-6.125);
+            ASSERT_FALSE(record->IsFailed());
+            ASSERT_TRUE(segment->CloseWriteRecord(record));
+        }
+        ASSERT_TRUE(segment->Close());
+    }
+    cSaveFilePtr segment = Opened(false);
+    const struct
+    {
+        cKWPersistResourceKey key;
+        Uint32 skip;
+        Uint32 kind;
+    } kRecords[] = {{kSmall, 0, kKWDBPackedRecordMemory}, {kLarge, 5000, kKWDBPackedRecordFile}};
+    for (const auto& [key, skip, kind] : kRecords)
+    {
+        SCOPED_TRACE(skip);
+        cKWRefPtr<cIKWReadRecord> record;
+        ASSERT_TRUE(segment->OpenReadRecord(&key, record.AsOutParam()));
+        const auto* packed = dynamic_cast<cKWDBPackedRecord*>(record->GetTypedRecord());
+        ASSERT_NE(packed, nullptr);
+        EXPECT_EQ(packed->GetKind(), kind);
+        ASSERT_TRUE(record->Skip(skip));
+        Sint8 s8 = 0;
+        Uint8 u8 = 0;
+        Sint16 s16 = 0;
+        Uint16 u16 = 0;
+        Sint32 s32 = 0;
+        Uint32 u32 = 0;
+        Sint64 s64 = 0;
+        Uint64 u64 = 0;
+        Float32 f32 = 0;
+        Float64 f64 = 0;
+        EXPECT_TRUE(record->ReadSint8(&s8) && record->ReadUint8(&u8) && record->ReadSint16(&s16) &&
+                    record->ReadUint16(&u16) && record->ReadSint32(&s32) &&
+                    record->ReadUint32(&u32) && record->ReadSint64(&s64) &&
+                    record->ReadUint64(&u64) && record->ReadFloat32(&f32) &&
+                    record->ReadFloat64(&f64));
+        EXPECT_EQ(s8, -8);
+        EXPECT_EQ(u8, 0xf8);
+        EXPECT_EQ(s16, -1600);
+        EXPECT_EQ(u16, 0xf016);
+        EXPECT_EQ(s32, -320000);
+        EXPECT_EQ(u32, 0xf0000032u);
+        EXPECT_EQ(s64, -6400000000);
+        EXPECT_EQ(u64, 0xf000000000000064u);
+        EXPECT_EQ(f32, 3.25f);
+        EXPECT_EQ(f64, -6.125);
+        EXPECT_FALSE(record->ReadUint8(&u8)) << "past the end";
+        EXPECT_EQ(u8, 0xf8);
+        EXPECT_FALSE(segment->CloseReadRecord(record)) << "the failure is reported";
+    }
 }
 
 TEST_F(SaveFile, RecordsFailForGoodAfterTheFirstFailure)
