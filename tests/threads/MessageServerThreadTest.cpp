@@ -43,6 +43,11 @@ public:
         return true;
     }
     Uint32 GetRefCount() const { return mRefCount; }
+    Uint32 GetSent()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return sent;
+    }
 
     std::mutex mMutex;
     std::vector<Uint32> posted;
@@ -75,7 +80,9 @@ TEST(MessageServerThreads, PostsAndRegistrationsFromOtherThreadsAreSafe)
                     EXPECT_TRUE(SendGameMessage(kPostedType, thread * kPerThread + i));
             });
     }
-    // Others register and remove while the posts arrive and the main thread drains.
+    // Others register and remove while the posts arrive and the main thread drains. A change
+    // made while a delivery runs on another thread waits for its end, so a churner's own send can
+    // miss it: each goes on until one of its sends has reached it.
     std::vector<cCountingTarget> churners(2);
     std::vector<std::thread> registrars;
     for (cCountingTarget& churner : churners)
@@ -88,7 +95,7 @@ TEST(MessageServerThreads, PostsAndRegistrationsFromOtherThreadsAreSafe)
                     KWGetCachedMessageServer()->AddTarget(&churner, kSentType);
                     KWGetCachedMessageServer()->Send(KWCreateMessage(kSentType).get());
                     KWGetCachedMessageServer()->RemoveTarget(&churner, kSentType);
-                } while (!stop);
+                } while (!stop || churner.GetSent() == 0);
             });
     }
 
