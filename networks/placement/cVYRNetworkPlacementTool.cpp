@@ -767,27 +767,54 @@ void cVYRNetworkPlacementTool::_NoteEmptyCell(Uint32 x, Uint32 z)
     word |= Uint64(1) << (index % 64);
 }
 
-void cVYRNetworkPlacementTool::_NoteEmptyArea(const Uint32 (&rect)[4], size_t looks)
+bool cVYRNetworkPlacementTool::_IsAreaEmpty(const Uint32 (&rect)[4], size_t looks,
+                                            cIVYROccupantFilter* filter)
 {
-    if (!mbNoteEmptyCells || !mpOccupantManager || !mpPlacementFilter || rect[2] < rect[0] ||
-        rect[3] < rect[1])
-        return;
+    if (!mpOccupantManager || rect[2] < rect[0] || rect[3] < rect[1])
+        return false;
     const size_t width = rect[2] - rect[0] + 1, height = rect[3] - rect[1] + 1;
     if (width * height > looks)
-        return;
-    // A piece a cell's own look would find overlaps the rectangle too.
+        return false;
+    // An occupant a cell's own look would find overlaps the rectangle too.
     cVYROccupantRefList found;
     const Sint32 minimum[2] = {static_cast<Sint32>(rect[0]), static_cast<Sint32>(rect[1])};
     const Sint32 maximum[2] = {static_cast<Sint32>(rect[2]), static_cast<Sint32>(rect[3])};
-    mpOccupantManager->GetOccupantsInCellRect(found, minimum, maximum, mpPlacementFilter, 1);
+    mpOccupantManager->GetOccupantsInCellRect(found, minimum, maximum, filter, 1);
     const bool empty = found.empty();
     mpOccupantManager->ReleaseOccupantList(found);
-    if (!empty)
+    return empty;
+}
+
+void cVYRNetworkPlacementTool::_NoteEmptyArea(const Uint32 (&rect)[4], size_t looks)
+{
+    if (mbNoteEmptyCells && mpPlacementFilter && _IsAreaEmpty(rect, looks, mpPlacementFilter))
+        _NoteEmptyCells(rect);
+}
+
+void cVYRNetworkPlacementTool::_NoteEmptyCells(const Uint32 (&rect)[4])
+{
+    if (!mbNoteEmptyCells || mCellsX == 0 || mCellsZ == 0 || rect[0] >= mCellsX ||
+        rect[1] >= mCellsZ)
         return;
-    for (Uint32 z = rect[1]; z <= rect[3]; ++z)
-        for (Uint32 x = rect[0]; x <= rect[2]; ++x)
-            if (IsInCity(static_cast<Sint32>(x), static_cast<Sint32>(z)))
-                _NoteEmptyCell(x, z);
+    const size_t x0 = rect[0], x1 = std::min<size_t>(rect[2], mCellsX - 1);
+    const size_t z1 = std::min<size_t>(rect[3], mCellsZ - 1);
+    const size_t words = (static_cast<size_t>(mCellsX) * mCellsZ + 63) / 64;
+    if (mEmptyCellBits.size() < words)
+        mEmptyCellBits.resize(words, 0);
+    // Each row's cells lie side by side: whole words are marked at once.
+    for (size_t z = rect[1]; z <= z1; ++z)
+    {
+        const size_t first = z * mCellsX + x0, last = z * mCellsX + x1;
+        for (size_t word = first / 64; word <= last / 64; ++word)
+        {
+            const size_t low = word == first / 64 ? first % 64 : 0;
+            const size_t high = word == last / 64 ? last % 64 : 63;
+            const Uint64 bits = (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
+            if (mEmptyCellBits[word] == 0)
+                mEmptyCellWords.push_back(static_cast<Uint32>(word));
+            mEmptyCellBits[word] |= bits;
+        }
+    }
 }
 
 void cVYRNetworkPlacementTool::_ForgetEmptyCells()

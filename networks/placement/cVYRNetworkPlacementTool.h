@@ -400,6 +400,10 @@ private:
     // The mean of the two corners on the code's side of the run's first and last cells.
     Float32 _RunSideHeight(Sint32 run, Uint32 code) const;
     bool _IsRunAreaFree(Sint32 run);
+    // True when one look finds no occupant in the area of the first count runs' cells (tunnel
+    // runs left out), which is then noted empty; false without a look where the area is larger
+    // than the cells.
+    bool _IsPathAreaEmpty(Uint32 count);
     // Its runs become bridge runs and it gets its pieces.
     void _AddBridgeCandidate(VYRBridgeCandidate candidate, bool computeDeck);
     void _LayOutCandidate(VYRBridgeCandidate& candidate);
@@ -434,9 +438,14 @@ private:
     bool _SolveAttemptOnce(Uint32 type);
     bool _IsCellKnownEmpty(Uint32 x, Uint32 z) const;
     void _NoteEmptyCell(Uint32 x, Uint32 z);
-    // Notes every cell of the rectangle (x0, z0, x1, z1) empty when one look finds no network
-    // piece on any; only for a rectangle of at most `looks` cells, the looks it saves.
+    // Whether one look over the rectangle (x0, z0, x1, z1) finds no occupant the filter passes
+    // (null: any); false without a look for a rectangle of more than `looks` cells, the looks
+    // it saves.
+    bool _IsAreaEmpty(const Uint32 (&rect)[4], size_t looks, cIVYROccupantFilter* filter);
+    // Notes every cell of the rectangle empty when one look finds no network piece on any.
     void _NoteEmptyArea(const Uint32 (&rect)[4], size_t looks);
+    // Notes the rectangle's cells inside the city empty: no occupant at all was found there.
+    void _NoteEmptyCells(const Uint32 (&rect)[4]);
     void _ForgetEmptyCells();
     std::vector<Uint64> mEmptyCellBits;
     std::vector<Uint32> mEmptyCellWords;

@@ -748,3 +748,29 @@ TEST_F(PlacementBuild, APieceAnywhereAroundADragIsReadIntoTheSolve)
         occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
     }
 }
+
+TEST_F(PlacementBuild, APieceAroundADragAlongARowIsReadIntoTheSolve)
+{
+    // Row 1 of a city 40 cells wide holds the cells 40 to 79, so the drag's area crosses a word
+    // of the cells noted empty at 64; the pieces lie past both ends, beside the path on either
+    // side of that word's edge, two rows off and on the path.
+    MakeTestCity(40);
+    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+    CacheCitySubsystems();
+    cBuildTool& tool = Builder();
+    for (const auto& [x, z] : {std::pair{19, 1}, {31, 1}, {24, 0}, {23, 2}, {25, 3}, {24, 1}})
+    {
+        Drag(tool, {20, 1}, {30, 1}, false);
+        ASSERT_EQ(tool.GetSolvedCount(), 11u);
+        tool.Reset();
+        cKWRefPtr<cVYRNetworkOccupant> piece(&Place(x, z, 3.0f, {{kVYRNetworkRoad, 0}}));
+        Drag(tool, {20, 1}, {30, 1}, false);
+        const VYRNetworkCellRecord* record =
+            tool.GetCellRecords().Find(VYRPackCellKey(Uint32(x), Uint32(z)));
+        ASSERT_TRUE(record) << x << "," << z;
+        EXPECT_EQ(record->fromOccupant, 1) << x << "," << z;
+        EXPECT_EQ(tool.GetSolvedCount(), 11u) << x << "," << z;
+        tool.Reset();
+        occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
+    }
+}
