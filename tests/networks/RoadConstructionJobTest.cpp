@@ -479,6 +479,20 @@ TEST_F(RoadConstructionJob, ASegmentNamedTwiceInOnePathIsListedOnce)
     job->Finish();
 }
 
+TEST_F(RoadConstructionJob, ALaterPieceOnACellOfTheSameStretchReplacesTheEarlier)
+{
+    cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+    ASSERT_TRUE(job->Init(1, 1.5f, 32, 0, 0, 1));
+    // The stretch comes back to its first cell, where a second piece was laid.
+    cVYRConstructionPieceList pieces = {Lay(0, 0), Lay(1, 0), Lay(0, 0), Lay(0, 0)};
+    job->AddPath(pieces, {{0, 1, 0}, {2, 2, 0}}, {{0, 0}, {1, 0}, {0, 0}});
+    ASSERT_EQ(pieces.size(), 1u) << "the cell is visited twice: its third piece stays";
+    EXPECT_EQ(pieces.front(), laid[3]);
+    EXPECT_EQ(job->GetPieces(), (cVYRConstructionPieceList{laid[2], laid[1]}));
+    job->Finish();
+    EXPECT_EQ(OpenPieces(), "-ooo");
+}
+
 TEST_F(RoadConstructionJob, ASideFacesItsFourNeighbourOnly)
 {
     cKWRefPtr<cIVYRNetworkOccupant> centre = Lay(5, 5);
