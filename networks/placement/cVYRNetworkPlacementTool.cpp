@@ -48,7 +48,9 @@ Uint8 PlacementToolOneWayCode(Uint32 direction, Uint32 side)
 } // namespace
 
 cVYRNetworkPlacementTool::cVYRNetworkPlacementTool(Uint32 networkType)
-    : mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
+    : mKeyNodes(new cVYRKeyNodePool()), mCellsToSolve(mKeyNodes), mCellsTouched(mKeyNodes),
+      mPinnedVertices(mKeyNodes), mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)),
+      mNetworkType(networkType)
 {
     mCellsToSolve.reserve(100);
     mCellsTouched.reserve(100);

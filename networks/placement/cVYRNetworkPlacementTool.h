@@ -2,6 +2,7 @@
 
 #include "framework/cIKWMessageTarget.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
+#include "networks/placement/VYRCellKeySet.h"
 #include "networks/placement/VYRNetworkCellRecord.h"
 #include "networks/placement/VYRNetworkPlacementRecords.h"
 #include "networks/placement/cVYRNetworkHeightSolver.h"
@@ -10,7 +11,6 @@
 
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -164,8 +164,7 @@ public:
     cITRNTerrain* GetTerrain() const { return mpTerrain; }
     cIVYROccupantManager* GetOccupantManager() const { return mpOccupantManager; }
     cIVYROccupantFilter* GetOccupantFilter() const { return mpOccupantFilter; }
-    void ResolveCrossings(const std::unordered_set<Uint32>& keys, std::vector<Uint32>& solved,
-                          Uint32 dragged);
+    void ResolveCrossings(const tVYRCellKeySet& keys, std::vector<Uint32>& solved, Uint32 dragged);
     // False when an override would remove a piece without force, or the budget ran out.
     bool ApplyRuleOverrides(std::vector<VYRPlacedCell>& placed, bool force);
     // True when no entry was withdrawn.
@@ -175,7 +174,7 @@ public:
     void PropagateOneWay(Uint32 type);
     const std::vector<VYRRuleLayout>& GetRuleLayouts() const { return mDraftRuns; }
     const std::vector<VYRPendingQuery>& GetPendingQueries() const { return mPendingQueries; }
-    std::unordered_set<Uint32>& GetCellsToSolve() { return mCellsToSolve; }
+    tVYRCellKeySet& GetCellsToSolve() { return mCellsToSolve; }
     // Narrows r by o; false, with r left inverted, when they are apart by more than 0.01.
     static bool IntersectHeightRange(VYRHeightRange& r, const VYRHeightRange& o);
     void AddRuleLayoutCells();
@@ -184,14 +183,14 @@ public:
     void ComputeRunPlane(Float32 (&plane)[4], Uint32 first, Uint32 last, Float32 startHeight,
                          Float32 endHeight);
     void GetAnchorHeight(Uint32 vertex, Float32& height, bool& anchored);
-    void AddCellConstraints(const std::unordered_set<Uint32>& keys);
+    void AddCellConstraints(const tVYRCellKeySet& keys);
     void AddCellShapeConstraints(Uint32 key);
     // False when the side is not connected; ids of -1 name no vertex.
     bool GetSideVertexPairs(const VYRNetworkCellRecord& record, Uint32 type, Uint32 side,
                             Sint64 (&a)[2], Sint64 (&b)[2], Sint64 (&c)[2], bool& diagonal);
     void AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver);
-    const std::unordered_set<Uint32>& GetCellsTouched() const { return mCellsTouched; }
-    const std::unordered_set<Uint32>& GetPinnedVertices() const { return mPinnedVertices; }
+    const tVYRCellKeySet& GetCellsTouched() const { return mCellsTouched; }
+    const tVYRCellKeySet& GetPinnedVertices() const { return mPinnedVertices; }
     cVYRNetworkHeightSolver& GetVertexHeights() { return mVertexHeights; }
     cVYRNetworkHeightSolver& GetCornerHeights() { return mVertexHeights2; }
     std::vector<VYRPlacedCell>& GetPlacedCells() { return mPlacedCells; }
@@ -235,7 +234,7 @@ public:
                                       VYRNetworkCellRecord& record);
     bool FindNetworkOccupantAt(Sint32 x, Sint32 z, cIVYROccupantFilter* filter,
                                cKWRefPtr<cIVYRNetworkOccupant>& out);
-    void QueueChangedExistingCells(const std::unordered_set<Uint32>& keys);
+    void QueueChangedExistingCells(const tVYRCellKeySet& keys);
     void QueueCellsAroundVertices(const std::vector<Uint32>& vertices);
     void AddExtraCell(Uint32 x, Uint32 z, Uint32 edgeWord, Uint32 type, Uint8 oneWayBits,
                       Uint8 oneWayMask);
@@ -282,10 +281,12 @@ protected:
     Uint32 mSolvedCount = 0;
     Uint32 mDirectionCode = 0;
     Uint32 mDiagonalCode = 0;
-    std::unordered_set<Uint32> mCellsToSolve;
+    // The nodes of the tool's key sets, held by every set made with it.
+    cVYRKeyNodeAllocator<Uint32> mKeyNodes;
+    tVYRCellKeySet mCellsToSolve;
     std::vector<VYRPlacedCell> mPlacedCells;
-    std::unordered_set<Uint32> mCellsTouched;
-    std::unordered_set<Uint32> mPinnedVertices;
+    tVYRCellKeySet mCellsTouched;
+    tVYRCellKeySet mPinnedVertices;
     std::vector<VYRRuleLayout> mDraftRuns;
     std::vector<VYRBridgeCandidate> mBridgeCandidates;
     std::vector<VYRTunnelRecord> mTunnels;
@@ -322,7 +323,7 @@ protected:
     cKWRefPtr<cIVYROccupantFilter> mpOccupantFilter;
 
     // Solving the runs into pieces, the occupants of planned cells, realising the plan.
-    using tCellKeySet = std::unordered_set<Uint32>;
+    using tCellKeySet = tVYRCellKeySet;
     static constexpr size_t kCellKeyBuckets = 100;
     void CollectCellsToSolve();
     // False for a neighbour outside the city.

@@ -278,7 +278,7 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
 Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
                                              [[maybe_unused]] Uint32 force)
 {
-    tCellKeySet work, rejected;
+    tCellKeySet work(mKeyNodes), rejected(mKeyNodes);
     work.reserve(kCellKeyBuckets);
     rejected.reserve(kCellKeyBuckets);
     ExpandToNeighbourhood(mCellsToSolve, work, 2);
@@ -297,7 +297,7 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
         {
             if (!set)
                 break;
-            tCellKeySet unsolved;
+            tCellKeySet unsolved(mKeyNodes);
             unsolved.reserve(kCellKeyBuckets);
             MatchRuleSet(work, mCellsToSolve, unsolved, *set, t);
             if (!mCellsToSolve.empty())
@@ -324,7 +324,7 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
 
 void cVYRNetworkPlacementTool::FitCells(tCellKeySet& work, tCellKeySet& rejected, bool strip)
 {
-    tCellKeySet around;
+    tCellKeySet around(mKeyNodes);
     around.reserve(kCellKeyBuckets);
     ExpandToNeighbourhood(work, around, 1);
     const auto singleType = [](const VYRNetworkCellRecord& record, Uint32& type)

@@ -364,7 +364,7 @@ void cVYRNetworkPlacementTool::GetAnchorHeight(Uint32 vertex, Float32& height, b
     }
 }
 
-void cVYRNetworkPlacementTool::AddCellConstraints(const std::unordered_set<Uint32>& keys)
+void cVYRNetworkPlacementTool::AddCellConstraints(const tVYRCellKeySet& keys)
 {
     for (const Uint32 key : keys)
         if (const VYRNetworkCellRecord* record = GetCellRecord(key))
