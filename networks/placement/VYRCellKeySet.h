@@ -129,6 +129,74 @@ private:
     cVYRKeyNodePool* mpPool = nullptr;
 };
 
+// A bit for each index, set by index or by runs of them, and cleared by the words it set: a
+// tool's question "is this cell or vertex among them" without a set's look-up.
+class cVYRIndexBits
+{
+public:
+    bool Has(size_t index) const
+    {
+        return index / 64 < mBits.size() && (mBits[index / 64] >> (index % 64)) & 1;
+    }
+    void Add(size_t index) { AddRun(index, index); }
+    // Sets the bits first to last.
+    void AddRun(size_t first, size_t last);
+    void Clear();
+
+private:
+    std::vector<Uint64> mBits;
+    std::vector<size_t> mWords;
+};
+
 // The packed cell keys and vertex ids a tool collects, in the standard set's own order.
 using tVYRCellKeySet = std::unordered_set<Uint32, std::hash<Uint32>, std::equal_to<Uint32>,
                                           cVYRKeyNodeAllocator<Uint32>>;
+
+// Keys in the standard set's order with a bit each, so that asking for one needs no look-up.
+// Cell keys (z << 16) + x are marked by rows of the width given when the set was cleared, and
+// a key past that width is asked of the set itself; any other key is its own bit.
+class cVYRMarkedKeySet
+{
+public:
+    cVYRMarkedKeySet(const cVYRKeyNodeAllocator<Uint32>& nodes, bool cells)
+        : mKeys(nodes), mbCells(cells)
+    {
+    }
+    const tVYRCellKeySet& Keys() const { return mKeys; }
+    void Reserve(size_t count) { mKeys.reserve(count); }
+    void Clear(Uint32 width)
+    {
+        mKeys.clear();
+        mBits.Clear();
+        mWidth = width;
+    }
+    void Insert(Uint32 key)
+    {
+        size_t bit = 0;
+        if (mKeys.insert(key).second && _Bit(key, bit))
+            mBits.Add(bit);
+    }
+    bool Contains(Uint32 key) const
+    {
+        size_t bit = 0;
+        return _Bit(key, bit) ? mBits.Has(bit) : mKeys.count(key) != 0;
+    }
+
+private:
+    bool _Bit(Uint32 key, size_t& bit) const
+    {
+        const Uint32 x = key & 0xffff;
+        if (!mbCells)
+            bit = key;
+        else if (x < mWidth)
+            bit = static_cast<size_t>(key >> 16) * mWidth + x;
+        else
+            return false;
+        return true;
+    }
+
+    tVYRCellKeySet mKeys;
+    cVYRIndexBits mBits;
+    bool mbCells;
+    Uint32 mWidth = 0;
+};

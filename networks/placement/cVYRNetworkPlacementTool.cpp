@@ -48,13 +48,13 @@ Uint8 PlacementToolOneWayCode(Uint32 direction, Uint32 side)
 } // namespace
 
 cVYRNetworkPlacementTool::cVYRNetworkPlacementTool(Uint32 networkType)
-    : mKeyNodes(new cVYRKeyNodePool()), mCellsToSolve(mKeyNodes), mCellsTouched(mKeyNodes),
-      mPinnedVertices(mKeyNodes), mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)),
-      mNetworkType(networkType)
+    : mKeyNodes(new cVYRKeyNodePool()), mCellsToSolve(mKeyNodes), mCellsTouched(mKeyNodes, true),
+      mPinnedVertices(mKeyNodes, false),
+      mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
 {
     mCellsToSolve.reserve(100);
-    mCellsTouched.reserve(100);
-    mPinnedVertices.reserve(100);
+    mCellsTouched.Reserve(100);
+    mPinnedVertices.Reserve(100);
 }
 
 cVYRNetworkPlacementTool::~cVYRNetworkPlacementTool()
@@ -754,19 +754,12 @@ bool cVYRNetworkPlacementTool::_SolveAttempt(Uint32 type)
 
 bool cVYRNetworkPlacementTool::_IsCellKnownEmpty(Uint32 x, Uint32 z) const
 {
-    const size_t index = static_cast<size_t>(z) * mCellsX + x;
-    return index / 64 < mEmptyCellBits.size() && (mEmptyCellBits[index / 64] >> (index % 64)) & 1;
+    return mEmptyCells.Has(static_cast<size_t>(z) * mCellsX + x);
 }
 
 void cVYRNetworkPlacementTool::_NoteEmptyCell(Uint32 x, Uint32 z)
 {
-    const size_t index = static_cast<size_t>(z) * mCellsX + x;
-    if (mEmptyCellBits.size() <= index / 64)
-        mEmptyCellBits.resize((static_cast<size_t>(mCellsX) * mCellsZ + 63) / 64, 0);
-    Uint64& word = mEmptyCellBits[index / 64];
-    if (word == 0)
-        mEmptyCellWords.push_back(static_cast<Uint32>(index / 64));
-    word |= Uint64(1) << (index % 64);
+    mEmptyCells.Add(static_cast<size_t>(z) * mCellsX + x);
 }
 
 bool cVYRNetworkPlacementTool::_IsAreaEmpty(const Uint32 (&rect)[4], size_t looks,
@@ -800,30 +793,14 @@ void cVYRNetworkPlacementTool::_NoteEmptyCells(const Uint32 (&rect)[4])
         return;
     const size_t x0 = rect[0], x1 = std::min<size_t>(rect[2], mCellsX - 1);
     const size_t z1 = std::min<size_t>(rect[3], mCellsZ - 1);
-    const size_t words = (static_cast<size_t>(mCellsX) * mCellsZ + 63) / 64;
-    if (mEmptyCellBits.size() < words)
-        mEmptyCellBits.resize(words, 0);
-    // Each row's cells lie side by side: whole words are marked at once.
+    // Each row's cells lie side by side.
     for (size_t z = rect[1]; z <= z1; ++z)
-    {
-        const size_t first = z * mCellsX + x0, last = z * mCellsX + x1;
-        for (size_t word = first / 64; word <= last / 64; ++word)
-        {
-            const size_t low = word == first / 64 ? first % 64 : 0;
-            const size_t high = word == last / 64 ? last % 64 : 63;
-            const Uint64 bits = (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
-            if (mEmptyCellBits[word] == 0)
-                mEmptyCellWords.push_back(static_cast<Uint32>(word));
-            mEmptyCellBits[word] |= bits;
-        }
-    }
+        mEmptyCells.AddRun(z * mCellsX + x0, z * mCellsX + x1);
 }
 
 void cVYRNetworkPlacementTool::_ForgetEmptyCells()
 {
-    for (Uint32 word : mEmptyCellWords)
-        mEmptyCellBits[word] = 0;
-    mEmptyCellWords.clear();
+    mEmptyCells.Clear();
     mbNoteEmptyCells = false;
 }
 
@@ -1086,5 +1063,5 @@ void cVYRNetworkPlacementTool::ApplyExtraCells()
 
 bool cVYRNetworkPlacementTool::IsCellTouched(Uint32 x, Uint32 z) const
 {
-    return mCellsTouched.count(VYRPackCellKey(x, z)) > 0;
+    return mCellsTouched.Contains(VYRPackCellKey(x, z));
 }

@@ -189,8 +189,8 @@ public:
     bool GetSideVertexPairs(const VYRNetworkCellRecord& record, Uint32 type, Uint32 side,
                             Sint64 (&a)[2], Sint64 (&b)[2], Sint64 (&c)[2], bool& diagonal);
     void AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver);
-    const tVYRCellKeySet& GetCellsTouched() const { return mCellsTouched; }
-    const tVYRCellKeySet& GetPinnedVertices() const { return mPinnedVertices; }
+    const tVYRCellKeySet& GetCellsTouched() const { return mCellsTouched.Keys(); }
+    const tVYRCellKeySet& GetPinnedVertices() const { return mPinnedVertices.Keys(); }
     cVYRNetworkHeightSolver& GetVertexHeights() { return mVertexHeights; }
     cVYRNetworkHeightSolver& GetCornerHeights() { return mVertexHeights2; }
     std::vector<VYRPlacedCell>& GetPlacedCells() { return mPlacedCells; }
@@ -285,8 +285,8 @@ protected:
     cVYRKeyNodeAllocator<Uint32> mKeyNodes;
     tVYRCellKeySet mCellsToSolve;
     std::vector<VYRPlacedCell> mPlacedCells;
-    tVYRCellKeySet mCellsTouched;
-    tVYRCellKeySet mPinnedVertices;
+    cVYRMarkedKeySet mCellsTouched;
+    cVYRMarkedKeySet mPinnedVertices;
     std::vector<VYRRuleLayout> mDraftRuns;
     std::vector<VYRBridgeCandidate> mBridgeCandidates;
     std::vector<VYRTunnelRecord> mTunnels;
@@ -448,8 +448,7 @@ private:
     // Notes the rectangle's cells inside the city empty: no occupant at all was found there.
     void _NoteEmptyCells(const Uint32 (&rect)[4]);
     void _ForgetEmptyCells();
-    std::vector<Uint64> mEmptyCellBits;
-    std::vector<Uint32> mEmptyCellWords;
+    cVYRIndexBits mEmptyCells;
     bool mbNoteEmptyCells = false;
     // Rule layouts: the keys of the footprint cells inside the city, appended.
     void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,

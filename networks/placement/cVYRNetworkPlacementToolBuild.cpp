@@ -1453,7 +1453,7 @@ void cVYRNetworkPlacementTool::_CommitSolvedHeights()
     DemolishLayoutOccupants();
     std::vector<Uint32> changed;
     CommitVertexHeights(changed);
-    QueueChangedExistingCells(mCellsTouched);
+    QueueChangedExistingCells(mCellsTouched.Keys());
     QueueCellsAroundVertices(changed);
 }
 
@@ -1466,7 +1466,7 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
         if (commit)
             _CommitSolvedHeights();
         else
-            RefreshCellHeights(mCellsTouched);
+            RefreshCellHeights(mCellsTouched.Keys());
         if (mbShowFeedback)
         {
             RealizeCells(mPlacedCells, &made, false);

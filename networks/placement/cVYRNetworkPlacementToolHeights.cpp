@@ -77,7 +77,7 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
     mVertexHeights.Reset();
     // Waits for terrain/: the highest altitude the terrain allows, + 20.0, bounds the heights.
     mVertexHeights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded);
-    AddCellConstraints(mCellsTouched);
+    AddCellConstraints(mCellsTouched.Keys());
     AddRuleShapeConstraints(mVertexHeights);
     return mVertexHeights.Solve();
 }
@@ -115,17 +115,17 @@ void cVYRNetworkPlacementTool::AddRuleLayoutCells()
 
 void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
 {
-    mCellsTouched.clear();
-    mPinnedVertices.clear();
+    mCellsTouched.Clear(mCellsX);
+    mPinnedVertices.Clear(0);
     const Sint32 vx = static_cast<Sint32>(mVerticesX), vz = static_cast<Sint32>(mVerticesZ);
-    auto pin = [&](Sint32 x, Sint32 z) { mPinnedVertices.insert(static_cast<Uint32>(z * vx + x)); };
+    auto pin = [&](Sint32 x, Sint32 z) { mPinnedVertices.Insert(static_cast<Uint32>(z * vx + x)); };
     auto touch = [&](Sint32 x, Sint32 z)
     {
         if (!IsInCity(x, z))
             return;
         const Uint32 key = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
         if (const VYRNetworkCellRecord* record = GetCellRecord(key); record && !record->inTunnel)
-            mCellsTouched.insert(key);
+            mCellsTouched.Insert(key);
     };
     if (mSegmentCount == mStraightCount && mPlacedCells.size() == mSegmentCount)
     {
@@ -346,7 +346,7 @@ void cVYRNetworkPlacementTool::GetAnchorHeight(Uint32 vertex, Float32& height, b
     for (const auto& cell : around)
     {
         if (!IsInCity(cell[0], cell[1]) ||
-            mCellsTouched.count(
+            mCellsTouched.Contains(
                 VYRPackCellKey(static_cast<Uint32>(cell[0]), static_cast<Uint32>(cell[1]))))
             continue;
         cIVYROccupant* found = nullptr;
@@ -388,7 +388,7 @@ void cVYRNetworkPlacementTool::AddCellVertices(const VYRNetworkCellRecord& recor
     {
         const Uint32 v = record.vertexIndex[c];
         const Float32 h = record.cornerHeight[c];
-        if (record.prebuilt || mPinnedVertices.count(v))
+        if (record.prebuilt || mPinnedVertices.Contains(v))
         {
             solver.AddFixedPoint(v, h);
             continue;
@@ -495,7 +495,7 @@ bool cVYRNetworkPlacementTool::GetSideVertexPairs(const VYRNetworkCellRecord& re
         return GetCellRecord(VYRPackCellKey(static_cast<Uint32>(nx), static_cast<Uint32>(nz)));
     };
     auto touched = [&](const VYRNetworkCellRecord* n)
-    { return n && mCellsTouched.count(VYRPackCellKey(n->x, n->z)) != 0; };
+    { return n && mCellsTouched.Contains(VYRPackCellKey(n->x, n->z)); };
     const VYRNetworkCellRecord* n1 = neighbour(side, b);
     if (n1 && n1->joinable)
     {
@@ -527,7 +527,7 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
     cVYRNetworkHeightSolver& solver = mVertexHeights2;
     solver.Reset();
     solver.Begin(-cVYRNetworkHeightSolver::kUnbounded, cVYRNetworkHeightSolver::kUnbounded);
-    for (const Uint32 key : mCellsTouched)
+    for (const Uint32 key : mCellsTouched.Keys())
     {
         const VYRNetworkCellRecord* record = GetCellRecord(key);
         if (!record || record->joinable)
@@ -553,7 +553,7 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
             mVertexHeights.GetHeight(v, wanted);
             const Float32 ground = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f;
             solver.EnsurePoint(v, ground);
-            if (mPinnedVertices.count(v) || (record->prebuilt && record->fromOccupant))
+            if (mPinnedVertices.Contains(v) || (record->prebuilt && record->fromOccupant))
             {
                 solver.AddFixedPoint(v, ground);
                 continue;
@@ -582,7 +582,7 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
         }
     }
     AddRuleShapeConstraints(solver);
-    for (const Uint32 v : mPinnedVertices)
+    for (const Uint32 v : mPinnedVertices.Keys())
         if (!solver.HasPoint(v))
         {
             const Float32 h = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f;

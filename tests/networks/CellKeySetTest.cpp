@@ -86,3 +86,59 @@ TEST(CellKeySet, ASetKeepsItsPoolAfterTheOwnerLetsGo)
     EXPECT_EQ(kept.count(1599), 1u);
     EXPECT_EQ(kept.count(1598), 0u);
 }
+
+TEST(CellKeySet, IndexBitsHoldTheirRunsAndClearToNone)
+{
+    // Runs inside a word, up to a word's edge, across one and across several.
+    const std::pair<size_t, size_t> runs[] = {{3, 9}, {60, 63}, {64, 64}, {120, 130}, {190, 400}};
+    cVYRIndexBits bits;
+    std::vector<bool> expected(480, false);
+    for (const auto& [first, last] : runs)
+    {
+        bits.AddRun(first, last);
+        for (size_t i = first; i <= last; ++i)
+            expected[i] = true;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(bits.Has(i), expected[i]) << first << ".." << last << " at " << i;
+    }
+    bits.Add(1000);
+    EXPECT_TRUE(bits.Has(1000));
+    EXPECT_FALSE(bits.Has(1001));
+    bits.Clear();
+    for (size_t i = 0; i < 1100; ++i)
+        ASSERT_FALSE(bits.Has(i)) << i;
+}
+
+TEST(CellKeySet, AMarkedSetAnswersForEveryKeyAsItsKeysDo)
+{
+    // Cell keys inside the width, past it and before any width was given; then plain ids.
+    cVYRKeyNodeAllocator<Uint32> nodes(new cVYRKeyNodePool());
+    cVYRMarkedKeySet cells(nodes, true);
+    const auto expectAsKeys = [](const cVYRMarkedKeySet& set, const char* when)
+    {
+        for (Uint32 z = 0; z < 12; ++z)
+            for (Uint32 x = 0; x < 50; ++x)
+            {
+                const Uint32 key = (z << 16) + x;
+                ASSERT_EQ(set.Contains(key), set.Keys().count(key) == 1) << when << x << "," << z;
+            }
+    };
+    cells.Insert((3u << 16) + 4);
+    expectAsKeys(cells, "no width ");
+    cells.Clear(40);
+    EXPECT_TRUE(cells.Keys().empty());
+    for (Uint32 x = 30; x < 46; ++x)
+        cells.Insert((5u << 16) + x);
+    cells.Insert((11u << 16) + 39);
+    cells.Insert(0);
+    expectAsKeys(cells, "width 40 ");
+    cells.Clear(20);
+    cells.Insert((1u << 16) + 3);
+    expectAsKeys(cells, "width 20 ");
+
+    cVYRMarkedKeySet ids(nodes, false);
+    for (Uint32 id : {0u, 63u, 64u, 65700u, 100005u})
+        ids.Insert(id);
+    for (Uint32 id = 0; id < 100100; ++id)
+        ASSERT_EQ(ids.Contains(id), ids.Keys().count(id) == 1) << id;
+}
