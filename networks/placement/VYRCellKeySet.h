@@ -138,7 +138,15 @@ public:
     {
         return index / 64 < mBits.size() && (mBits[index / 64] >> (index % 64)) & 1;
     }
-    void Add(size_t index) { AddRun(index, index); }
+    void Add(size_t index)
+    {
+        const size_t word = index / 64;
+        if (mBits.size() <= word)
+            mBits.resize(word + 1, 0);
+        if (mBits[word] == 0)
+            mWords.push_back(word);
+        mBits[word] |= Uint64(1) << (index % 64);
+    }
     // Sets the bits first to last.
     void AddRun(size_t first, size_t last);
     void Clear();

@@ -422,6 +422,16 @@ private:
                                    cIVYRNetworkOccupant& occupant, Uint32 type, Uint8 orientation,
                                    Float32 (&offset)[3], Float32& angle);
     void _InsertPlanned(VYRNetworkCellRecord& record, cIVYROccupant* occupant);
+    // Realising a commit over an area that one look found without occupants: a cell's first
+    // clearing then finds nothing, as long as every piece filed lies within its own cell and
+    // nothing else was met. The area is only looked at when it is no larger than the cells.
+    void _BeginFilingOnEmptyArea(const std::vector<VYRPlacedCell>& cells);
+    // True, and the cell noted filed, for a cell of the area not filed before.
+    bool _IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z);
+    void _NoteFiledPiece(const VYRNetworkCellRecord& record, cIVYROccupant* occupant);
+    bool mbFilingOnEmpty = false;
+    Uint32 mFilingRect[4] = {};
+    cVYRIndexBits mFiledCells;
     void _UpdateJoinedPiece(VYRNetworkCellRecord& record, const VYRPlacedCell& placed);
     void _DrawLayoutCells(const VYRRuleLayout& layout, bool previewOnly);
     // The result of a solve: the plan realised, then built or kept as the preview.

@@ -975,6 +975,7 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
     }
     ClearConflictingOccupants(record.x, record.z, mpOccupantFilter);
     _InsertPlanned(record, created);
+    _NoteFiledPiece(record, created);
     if (network->HasAllFlags(kVYRNetworkFlagUsable))
         network->ClearFlags(kVYRNetworkFlagTranslucent);
     else
@@ -1035,11 +1036,13 @@ void cVYRNetworkPlacementTool::CreatePreBuiltPieceOccupant(VYRNetworkCellRecord&
 void cVYRNetworkPlacementTool::ClearConflictingOccupants(Uint32 x, Uint32 z,
                                                          cIVYROccupantFilter* filter)
 {
-    if (!filter || !mpOccupantManager)
+    if (!filter || !mpOccupantManager || _IsUnfiledCellOfEmptyArea(x, z))
         return;
     cVYROccupantRefList found;
     const Sint32 cell[2] = {static_cast<Sint32>(x), static_cast<Sint32>(z)};
     mpOccupantManager->GetOccupantsInCellRect(found, cell, cell, nullptr, UINT_MAX);
+    if (!found.empty())
+        mbFilingOnEmpty = false;
     // Pipes, power lines and subways share their cells with power poles.
     const bool keepsPoles = mNetworkType == kVYRNetworkPipe ||
                             mNetworkType == kVYRNetworkPowerLine ||
@@ -1127,6 +1130,7 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
             _DrawLayoutCells(layout, previewOnly);
         return;
     }
+    _BeginFilingOnEmptyArea(cells);
     for (const VYRPlacedCell& placed : cells)
     {
         VYRNetworkCellRecord* record = GetCellRecord(placed.cellKey);
@@ -1134,6 +1138,9 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
             continue;
         record->fromOccupant = 1;
         cIVYRNetworkOccupant* there = record->occupant;
+        // Only fresh pieces filed one to a cell keep the area's other cells empty.
+        if (there)
+            mbFilingOnEmpty = false;
         if (there && there->HasAllFlags(kVYRNetworkFlagKeepTriangles))
             _UpdateJoinedPiece(*record, placed);
         else if (there && there->HasAllFlags(kVYRNetworkFlagPreBuiltModel))
@@ -1149,6 +1156,53 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
         else
             BuildCellOccupants(*record, placed, occupants);
     }
+    mbFilingOnEmpty = false;
+}
+
+void cVYRNetworkPlacementTool::_BeginFilingOnEmptyArea(const std::vector<VYRPlacedCell>& cells)
+{
+    mbFilingOnEmpty = false;
+    mFiledCells.Clear();
+    Uint32 rect[4] = {UINT_MAX, UINT_MAX, 0, 0};
+    for (const VYRPlacedCell& placed : cells)
+    {
+        const Uint32 x = placed.cellKey & 0xffff, z = placed.cellKey >> 16;
+        rect[0] = std::min(rect[0], x);
+        rect[1] = std::min(rect[1], z);
+        rect[2] = std::max(rect[2], x);
+        rect[3] = std::max(rect[3], z);
+    }
+    if (rect[2] >= mCellsX || rect[3] >= mCellsZ || !_IsAreaEmpty(rect, cells.size(), nullptr))
+        return;
+    std::copy(std::begin(rect), std::end(rect), mFilingRect);
+    mbFilingOnEmpty = true;
+}
+
+bool cVYRNetworkPlacementTool::_IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z)
+{
+    if (!mbFilingOnEmpty || x < mFilingRect[0] || x > mFilingRect[2] || z < mFilingRect[1] ||
+        z > mFilingRect[3])
+        return false;
+    const size_t cell = static_cast<size_t>(z) * mCellsX + x;
+    if (mFiledCells.Has(cell))
+        return false;
+    mFiledCells.Add(cell);
+    return true;
+}
+
+void cVYRNetworkPlacementTool::_NoteFiledPiece(const VYRNetworkCellRecord& record,
+                                               cIVYROccupant* occupant)
+{
+    if (!mbFilingOnEmpty)
+        return;
+    // A piece within its own cell is found by no other cell's look.
+    Float32 low[3], high[3], x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    occupant->GetBoundingBox(low, high);
+    mpOccupantManager->CellToWorld(static_cast<Sint32>(record.x), static_cast<Sint32>(record.z), x0,
+                                   z0);
+    mpOccupantManager->CellToWorld(static_cast<Sint32>(record.x) + 1,
+                                   static_cast<Sint32>(record.z) + 1, x1, z1);
+    mbFilingOnEmpty = low[0] >= x0 && high[0] <= x1 && low[2] >= z0 && high[2] <= z1;
 }
 
 void cVYRNetworkPlacementTool::_UpdateJoinedPiece(VYRNetworkCellRecord& record,

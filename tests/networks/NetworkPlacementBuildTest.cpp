@@ -76,6 +76,46 @@ TEST_F(PlacementBuild, ACommittedStraightDragBecomesNetworkPieces)
         EXPECT_FALSE(FiledAt(x, z)) << x << "," << z;
 }
 
+TEST_F(PlacementBuild, APieceReachingIntoTheNextCellIsClearedThereAsOverOtherLand)
+{
+    // The piece of (5, 4) reaches half a cell into (5, 5), whose clearing then takes it; the
+    // land is empty, and later there is a piece in the way at (5, 7) as well.
+    class cWideTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        cIVYROccupant* CreatePieceOccupant(Uint32 classId, VYRNetworkCellRecord& record) override
+        {
+            cIVYROccupant* made = cBuildTool::CreatePieceOccupant(classId, record);
+            if (record.x == 5 && record.z == 4)
+            {
+                const Float32 corners[4][3] = {
+                    {80, 3, 64}, {80, 3, 104}, {96, 3, 104}, {96, 3, 64}};
+                dynamic_cast<cVYRNetworkOccupant*>(made)->InitWithCorners(corners);
+            }
+            return made;
+        }
+    };
+    for (const bool blocked : {false, true})
+    {
+        cKWRefPtr<cVYRNetworkOccupant> old;
+        if (blocked)
+            old = &Place(5, 7, 3.0f, {{kVYRNetworkRoad, 0x02000200}});
+        builders.emplace_back(new cWideTool(kVYRNetworkRoad));
+        ASSERT_TRUE(builders.back()->Init());
+        Drag(*builders.back(), {5, 2}, {5, 8}, true);
+        EXPECT_EQ(builders.back()->GetSolvedCount(), 7u) << blocked;
+        for (Sint32 z = 2; z <= 8; ++z)
+        {
+            cKWRefPtr<cVYRNetworkOccupant> piece = FiledAt(5, z);
+            EXPECT_EQ(bool(piece), z != 4) << blocked << " at " << z;
+            EXPECT_TRUE(!piece || piece != old) << blocked << " at " << z;
+        }
+        occupants->RemoveOccupants(nullptr, true, 0);
+        placed.clear();
+    }
+}
+
 TEST_F(PlacementBuild, ADraggedPlanIsDrawnAndFilesNothing)
 {
     cBuildTool& tool = Builder();
