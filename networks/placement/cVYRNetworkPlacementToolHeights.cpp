@@ -431,12 +431,32 @@ void cVYRNetworkPlacementTool::AddCellShapeConstraints(Uint32 key)
                 solver.Join(static_cast<Uint32>(c[i]), static_cast<Uint32>(c[i + 1]));
         return;
     }
+    // A side's pairs, kept for the opposite side: when that side names the same pairs with its
+    // two ends swapped, its joins and limits are all there already and would change nothing.
+    struct sSidePairs
+    {
+        bool connected = false, diagonal = false;
+        Sint64 a[2], b[2], c[2];
+    } sides[4];
     for (Uint32 s = 0; s < 4; ++s)
     {
-        Sint64 a[2], b[2], c[2];
-        bool diagonal = false;
-        if (!GetSideVertexPairs(*record, t, s, a, b, c, diagonal))
+        sSidePairs& side = sides[s];
+        Sint64(&a)[2] = side.a;
+        Sint64(&b)[2] = side.b;
+        Sint64(&c)[2] = side.c;
+        bool& diagonal = side.diagonal;
+        side.connected = GetSideVertexPairs(*record, t, s, a, b, c, diagonal);
+        if (!side.connected)
             continue;
+        if (s >= 2)
+        {
+            const sSidePairs& opposite = sides[s - 2];
+            const auto same = [](const Sint64(&p)[2], const Sint64(&q)[2])
+            { return p[0] == q[0] && p[1] == q[1]; };
+            if (opposite.connected && opposite.diagonal == diagonal && same(opposite.a, a) &&
+                same(opposite.b, c) && same(opposite.c, b))
+                continue;
+        }
         const Float32 slope = rules.riseLimits[diagonal ? 1 : 0];
         const Float32 value = rules.riseLimits[diagonal ? 3 : 2];
         for (const Sint64* pair : {a, b, c})
