@@ -752,11 +752,6 @@ bool cVYRNetworkPlacementTool::_SolveAttempt(Uint32 type)
     return solved;
 }
 
-bool cVYRNetworkPlacementTool::_IsCellKnownEmpty(Uint32 x, Uint32 z) const
-{
-    return mEmptyCells.Has(static_cast<size_t>(z) * mCellsX + x);
-}
-
 void cVYRNetworkPlacementTool::_NoteEmptyCell(Uint32 x, Uint32 z)
 {
     mEmptyCells.Add(static_cast<size_t>(z) * mCellsX + x);

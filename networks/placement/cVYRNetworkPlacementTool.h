@@ -135,8 +135,11 @@ public:
     // The stored record, else one made from the network occupant on the cell; null without one.
     VYRNetworkCellRecord* GetCellRecord(Uint32 key)
     {
-        VYRNetworkCellRecord* record = mCellRecords.Find(key);
-        return record ? record : _ReadCellRecord(key);
+        if (VYRNetworkCellRecord* record = mCellRecords.Find(key))
+            return record;
+        return mbNoteEmptyCells && _IsCellKnownEmpty(key & 0xffff, key >> 16)
+                   ? nullptr
+                   : _ReadCellRecord(key);
     }
     // The stored record, else a fresh planned record of the type.
     VYRNetworkCellRecord& GetOrMakeCellRecord(Uint32 x, Uint32 z, Uint32 type);
@@ -447,7 +450,10 @@ private:
     // Cells found without a network while one solve runs (nothing files or removes occupants
     // then), so that the records looked for around every planned cell ask the city once.
     bool _SolveAttemptOnce(Uint32 type);
-    bool _IsCellKnownEmpty(Uint32 x, Uint32 z) const;
+    bool _IsCellKnownEmpty(Uint32 x, Uint32 z) const
+    {
+        return x < mCellsX && z < mCellsZ && mEmptyCells.Has(static_cast<size_t>(z) * mCellsX + x);
+    }
     void _NoteEmptyCell(Uint32 x, Uint32 z);
     // Whether one look over the rectangle (x0, z0, x1, z1) finds no occupant the filter passes
     // (null: any); false without a look for a rectangle of more than `looks` cells, the looks
