@@ -775,10 +775,12 @@ bool cVYRNetworkPlacementTool::_IsAreaEmpty(const Uint32 (&rect)[4], size_t look
     return empty;
 }
 
-void cVYRNetworkPlacementTool::_NoteEmptyArea(const Uint32 (&rect)[4], size_t looks)
+bool cVYRNetworkPlacementTool::_NoteEmptyArea(const Uint32 (&rect)[4], size_t looks)
 {
-    if (mbNoteEmptyCells && mpPlacementFilter && _IsAreaEmpty(rect, looks, mpPlacementFilter))
-        _NoteEmptyCells(rect);
+    if (!mbNoteEmptyCells || !mpPlacementFilter || !_IsAreaEmpty(rect, looks, mpPlacementFilter))
+        return false;
+    _NoteEmptyCells(rect);
+    return true;
 }
 
 void cVYRNetworkPlacementTool::_NoteEmptyCells(const Uint32 (&rect)[4])

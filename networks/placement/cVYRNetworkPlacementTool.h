@@ -333,6 +333,12 @@ protected:
     bool NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const;
     void ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes);
     void ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out, Uint32 radius);
+    // ExpandToNeighbourhood over bounds whose cells are all noted empty of network pieces: only
+    // stored records can join, so the rows are walked a word of them at a time.
+    void _ExpandOverEmptyArea(const tCellKeySet& source, tCellKeySet& out, Uint32 radius,
+                              const Uint32 (&bounds)[4]);
+    std::vector<Uint64> mAreaRecordBits;
+    std::vector<Uint64> mAreaAddedBits;
     void ClampedCellRect(Uint32 x, Uint32 z, Uint32 radius, Uint32 (&rect)[4]) const;
     void FitCells(tCellKeySet& work, tCellKeySet& rejected, bool strip);
     bool FitRoadCell(VYRNetworkCellRecord& record, Uint32 type, tCellKeySet& work, bool inWork);
@@ -459,8 +465,9 @@ private:
     // (null: any); false without a look for a rectangle of more than `looks` cells, the looks
     // it saves.
     bool _IsAreaEmpty(const Uint32 (&rect)[4], size_t looks, cIVYROccupantFilter* filter);
-    // Notes every cell of the rectangle empty when one look finds no network piece on any.
-    void _NoteEmptyArea(const Uint32 (&rect)[4], size_t looks);
+    // Notes every cell of the rectangle empty when one look finds no network piece on any, and
+    // answers whether it did.
+    bool _NoteEmptyArea(const Uint32 (&rect)[4], size_t looks);
     // Notes the rectangle's cells inside the city empty: no occupant at all was found there.
     void _NoteEmptyCells(const Uint32 (&rect)[4]);
     void _ForgetEmptyCells();

@@ -24,6 +24,7 @@
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -242,7 +243,12 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
     }
     const size_t width = bounds[2] >= bounds[0] ? bounds[2] - bounds[0] + 1 : 0;
     const size_t height = bounds[3] >= bounds[1] ? bounds[3] - bounds[1] + 1 : 0;
-    _NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1));
+    if (_NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1)) &&
+        bounds[2] < mCellsX && bounds[3] < mCellsZ)
+    {
+        _ExpandOverEmptyArea(source, out, radius, bounds);
+        return;
+    }
     std::vector<Uint8> seen(width * height, 0);
     // A cell seen is in the set or has no record to add; what was there before needs a look.
     const bool startedEmpty = out.empty();
@@ -270,6 +276,52 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
                 const VYRNetworkCellRecord* record = GetCellRecord(cell);
                 if (record && !record->prebuilt)
                     out.insert(cell);
+            }
+        }
+    }
+}
+
+void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, tCellKeySet& out,
+                                                    Uint32 radius, const Uint32 (&bounds)[4])
+{
+    // A cell without a stored record is then read as none, so it never joins; the others join
+    // in the order the cell by cell walk meets them first.
+    const size_t words = (bounds[2] - bounds[0]) / 64 + 1;
+    const size_t rows = bounds[3] - bounds[1] + 1;
+    mAreaRecordBits.assign(words * rows, 0);
+    mAreaAddedBits.assign(words * rows, 0);
+    for (const auto& [key, record] : mCellRecords.GetRecords())
+    {
+        const Uint32 x = key & 0xffff, z = key >> 16;
+        if (record.prebuilt || x < bounds[0] || x > bounds[2] || z < bounds[1] || z > bounds[3])
+            continue;
+        const size_t at = x - bounds[0];
+        mAreaRecordBits[(z - bounds[1]) * words + at / 64] |= Uint64(1) << (at % 64);
+    }
+    for (Uint32 key : source)
+    {
+        Uint32 rect[4];
+        ClampedCellRect(key & 0xffff, key >> 16, radius, rect);
+        if (rect[0] > rect[2])
+            continue;
+        const size_t keyAt = (key & 0xffff) - bounds[0];
+        const size_t first = rect[0] - bounds[0], last = rect[2] - bounds[0];
+        for (Uint32 z = rect[1]; z <= rect[3]; ++z)
+        {
+            const size_t row = (z - bounds[1]) * words;
+            for (size_t word = first / 64; word <= last / 64; ++word)
+            {
+                const size_t low = word == first / 64 ? first % 64 : 0;
+                const size_t high = word == last / 64 ? last % 64 : 63;
+                Uint64 joining = mAreaRecordBits[row + word] & ~mAreaAddedBits[row + word];
+                // The cell itself always joins, in its place among the others.
+                if (z == key >> 16 && keyAt / 64 == word)
+                    joining |= Uint64(1) << (keyAt % 64);
+                joining &= (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
+                mAreaAddedBits[row + word] |= joining;
+                for (; joining; joining &= joining - 1)
+                    out.insert(VYRPackCellKey(
+                        static_cast<Uint32>(bounds[0] + word * 64 + std::countr_zero(joining)), z));
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -787,6 +788,65 @@ TEST_F(PlacementBuild, APieceAnywhereAroundADragIsReadIntoTheSolve)
         tool.Reset();
         occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
     }
+}
+
+TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
+{
+    // Inside a solve over empty land, records made around a dozen close cells (some pre-built)
+    // are gathered from those sources in their own order; the walk below visits every cell
+    // around each source, row by row, and takes the first sight of each record that is not
+    // pre-built and of each source itself.
+    class cAroundTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        Uint32 SolvePieces(Uint32, Uint32) override
+        {
+            std::mt19937 random(3);
+            for (int round = 0; round < 30; ++round)
+            {
+                for (int i = 0; i < 25; ++i)
+                {
+                    VYRNetworkCellRecord& record = GetOrMakeCellRecord(
+                        16 + random() % 20, 21 + random() % 10, kVYRNetworkRoad);
+                    record.prebuilt = random() % 4 == 0;
+                }
+                tCellKeySet source;
+                for (int i = 0; i < 12; ++i)
+                    source.insert(VYRPackCellKey(20 + random() % 12, 24 + random() % 4));
+                const Uint32 radius = 1 + round % 2;
+                tCellKeySet out, expected;
+                if (round % 3 == 2)
+                    out = expected = {VYRPackCellKey(30, 25), VYRPackCellKey(0, 0)};
+                std::set<Uint32> seen;
+                for (Uint32 key : source)
+                {
+                    const Sint32 x = key & 0xffff, z = key >> 16;
+                    for (Sint32 cz = z - Sint32(radius); cz <= z + Sint32(radius); ++cz)
+                        for (Sint32 cx = x - Sint32(radius); cx <= x + Sint32(radius); ++cx)
+                        {
+                            const Uint32 cell = VYRPackCellKey(cx, cz);
+                            const VYRNetworkCellRecord* record = GetCellRecords().Find(cell);
+                            if (cell == key ||
+                                (seen.insert(cell).second && record && !record->prebuilt))
+                                expected.insert(cell);
+                            seen.insert(cell);
+                        }
+                }
+                ExpandToNeighbourhood(source, out, radius);
+                EXPECT_EQ(std::vector<Uint32>(out.begin(), out.end()),
+                          std::vector<Uint32>(expected.begin(), expected.end()))
+                    << round;
+                ++rounds;
+            }
+            return 0;
+        }
+        int rounds = 0;
+    };
+    cKWRefPtr<cAroundTool> tool(new cAroundTool(kVYRNetworkRoad));
+    ASSERT_TRUE(tool->Init());
+    Drag(*tool, {5, 2}, {5, 8}, false);
+    EXPECT_EQ(tool->rounds, 30);
 }
 
 TEST_F(PlacementBuild, APieceAroundADragAlongARowIsReadIntoTheSolve)
