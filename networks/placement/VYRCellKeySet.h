@@ -3,130 +3,134 @@
 #include "util/PXTypes.h"
 
 #include <cstddef>
-#include <functional>
-#include <new>
+#include <initializer_list>
+#include <iterator>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
-// Blocks of one small size for the nodes of a tool's key sets. A drag fills and empties those
-// sets by the hundred; a free list hands the same blocks back each time. Counted: every
-// allocator holding the pool keeps it, so a set may outlive the tool that made it. Used by one
-// thread at a time, as the tool is.
-class cVYRKeyNodePool
+// A set of packed cell keys or vertex ids that walks its keys in the order the standard
+// library's unordered set of Uint32 walks them: the same buckets, grown by the library's own
+// policy, and the same chaining of nodes. What differs is inside: the nodes sit in one array,
+// reused once erased or cleared, and a key's bucket comes from two multiplications by a constant
+// of the bucket count instead of a division.
+class cVYRCellKeySet
 {
+    static constexpr Uint32 kNone = 0xffffffffu;
+    // Stands for the node before the first: the bucket of the first node names it.
+    static constexpr Uint32 kHead = 0xfffffffeu;
+
 public:
-    static constexpr size_t kBlockSize = 16;
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Uint32;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Uint32*;
+        using reference = const Uint32&;
 
-    cVYRKeyNodePool() = default;
-    cVYRKeyNodePool(const cVYRKeyNodePool&) = delete;
-    cVYRKeyNodePool& operator=(const cVYRKeyNodePool&) = delete;
+        const_iterator() = default;
+        reference operator*() const { return mpSet->mNodes[mNode].key; }
+        pointer operator->() const { return &mpSet->mNodes[mNode].key; }
+        const_iterator& operator++()
+        {
+            mNode = mpSet->mNodes[mNode].next;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return mNode == other.mNode; }
 
-    void AddRef() { ++mRefCount; }
-    void Release()
-    {
-        if (--mRefCount == 0)
-            delete this;
-    }
-    void* Allocate()
-    {
-        if (!mpFree)
-            _Grow();
-        sBlock* block = mpFree;
-        mpFree = block->next;
-        return block;
-    }
-    void Free(void* pointer)
-    {
-        sBlock* block = static_cast<sBlock*>(pointer);
-        block->next = mpFree;
-        mpFree = block;
-    }
-
-private:
-    union sBlock
-    {
-        sBlock* next;
-        alignas(std::max_align_t) unsigned char bytes[kBlockSize];
+    private:
+        friend class cVYRCellKeySet;
+        const_iterator(const cVYRCellKeySet* set, Uint32 node) : mpSet(set), mNode(node) {}
+        const cVYRCellKeySet* mpSet = nullptr;
+        Uint32 mNode = kNone;
     };
-    ~cVYRKeyNodePool();
-    void _Grow();
+    using iterator = const_iterator;
+    using value_type = Uint32;
+    using size_type = size_t;
 
-    Uint32 mRefCount = 0;
-    sBlock* mpFree = nullptr;
-    std::vector<sBlock*> mChunks;
-};
-
-// Takes single nodes that fit a block from the pool and everything else (bucket arrays) from
-// the heap; without a pool it is the plain heap allocator. A copy of a set starts on the heap.
-template <typename T>
-class cVYRKeyNodeAllocator
-{
-public:
-    using value_type = T;
-    using propagate_on_container_move_assignment = std::true_type;
-    using propagate_on_container_swap = std::true_type;
-    using is_always_equal = std::false_type;
-
-    cVYRKeyNodeAllocator() = default;
-    explicit cVYRKeyNodeAllocator(cVYRKeyNodePool* pool) : mpPool(pool) { _Hold(); }
-    cVYRKeyNodeAllocator(const cVYRKeyNodeAllocator& other) : mpPool(other.mpPool) { _Hold(); }
-    template <typename U>
-    cVYRKeyNodeAllocator(const cVYRKeyNodeAllocator<U>& other) : mpPool(other.GetPool())
+    cVYRCellKeySet() = default;
+    cVYRCellKeySet(std::initializer_list<Uint32> keys);
+    cVYRCellKeySet(const cVYRCellKeySet&) = default;
+    cVYRCellKeySet& operator=(const cVYRCellKeySet&) = default;
+    cVYRCellKeySet(cVYRCellKeySet&& other) noexcept { swap(other); }
+    cVYRCellKeySet& operator=(cVYRCellKeySet&& other) noexcept
     {
-        _Hold();
-    }
-    cVYRKeyNodeAllocator& operator=(const cVYRKeyNodeAllocator& other)
-    {
-        cVYRKeyNodePool* previous = mpPool;
-        mpPool = other.mpPool;
-        _Hold();
-        if (previous)
-            previous->Release();
+        cVYRCellKeySet taken;
+        taken.swap(other);
+        swap(taken);
         return *this;
     }
-    ~cVYRKeyNodeAllocator()
-    {
-        if (mpPool)
-            mpPool->Release();
-    }
+    void swap(cVYRCellKeySet& other) noexcept;
 
-    T* allocate(size_t n)
+    std::pair<iterator, bool> insert(Uint32 key);
+    template <typename tIterator>
+    void insert(tIterator first, tIterator last)
     {
-        if (_Pooled(n))
-            return static_cast<T*>(mpPool->Allocate());
-        return static_cast<T*>(::operator new(n * sizeof(T)));
+        for (; first != last; ++first)
+            insert(*first);
     }
-    void deallocate(T* pointer, size_t n)
+    size_t erase(Uint32 key);
+    // The key after the one erased.
+    iterator erase(iterator at);
+    iterator find(Uint32 key) const
     {
-        if (_Pooled(n))
-            mpPool->Free(pointer);
-        else
-            ::operator delete(pointer);
+        if (mSize == 0)
+            return end();
+        const Uint32 before = _FindBefore(_Bucket(key), key);
+        return {this, before == kNone ? kNone : _Next(before)};
     }
-    cVYRKeyNodeAllocator select_on_container_copy_construction() const
-    {
-        return cVYRKeyNodeAllocator();
-    }
-    cVYRKeyNodePool* GetPool() const { return mpPool; }
-    template <typename U>
-    bool operator==(const cVYRKeyNodeAllocator<U>& other) const
-    {
-        return mpPool == other.GetPool();
-    }
+    size_t count(Uint32 key) const { return find(key) == end() ? 0 : 1; }
+    void clear();
+    void reserve(size_t count);
+
+    bool empty() const { return mSize == 0; }
+    size_t size() const { return mSize; }
+    size_t bucket_count() const { return mBucketCount; }
+    iterator begin() const { return {this, mHead}; }
+    iterator end() const { return {this, kNone}; }
 
 private:
-    bool _Pooled(size_t n) const
+    struct sNode
     {
-        return mpPool && n == 1 && sizeof(T) <= cVYRKeyNodePool::kBlockSize &&
-               alignof(T) <= alignof(std::max_align_t);
-    }
-    void _Hold()
-    {
-        if (mpPool)
-            mpPool->AddRef();
-    }
+        Uint32 key;
+        Uint32 next;
+    };
 
-    cVYRKeyNodePool* mpPool = nullptr;
+    // key % mBucketCount, exact for 32-bit keys and bucket counts.
+    size_t _Bucket(Uint32 key) const
+    {
+        if (mBucketCount > 0xffffffffu)
+            return key % mBucketCount;
+        const Uint64 low = mMagic * key;
+        return static_cast<size_t>((static_cast<unsigned __int128>(low) * mBucketCount) >> 64);
+    }
+    Uint32 _Next(Uint32 node) const { return node == kHead ? mHead : mNodes[node].next; }
+    void _SetNext(Uint32 node, Uint32 next) { (node == kHead ? mHead : mNodes[node].next) = next; }
+    // The node before the key's node within its bucket, or kNone.
+    Uint32 _FindBefore(size_t bucket, Uint32 key) const;
+    void _InsertBucketBegin(size_t bucket, Uint32 node);
+    // Unlinks and frees the node that follows before in its bucket; answers the node after it.
+    Uint32 _Erase(size_t bucket, Uint32 before, Uint32 node);
+    void _Rehash(size_t buckets);
+    void _SetBucketCount(size_t buckets);
+
+    std::vector<sNode> mNodes;
+    Uint32 mFree = kNone;
+    // Per bucket the node before its first node; one bucket, empty, to begin with.
+    std::vector<Uint32> mBuckets = {kNone};
+    Uint32 mHead = kNone;
+    size_t mSize = 0;
+    size_t mBucketCount = 1;
+    Uint64 mMagic = 0;
+    std::__detail::_Prime_rehash_policy mPolicy;
 };
 
 // A bit for each index, set by index or by runs of them, and cleared by the words it set: a
@@ -156,9 +160,8 @@ private:
     std::vector<size_t> mWords;
 };
 
-// The packed cell keys and vertex ids a tool collects, in the standard set's own order.
-using tVYRCellKeySet = std::unordered_set<Uint32, std::hash<Uint32>, std::equal_to<Uint32>,
-                                          cVYRKeyNodeAllocator<Uint32>>;
+// The packed cell keys and vertex ids a tool collects.
+using tVYRCellKeySet = cVYRCellKeySet;
 
 // Keys in the standard set's order with a bit each, so that asking for one needs no look-up.
 // Cell keys (z << 16) + x are marked by rows of the width given when the set was cleared, and
@@ -166,10 +169,7 @@ using tVYRCellKeySet = std::unordered_set<Uint32, std::hash<Uint32>, std::equal_
 class cVYRMarkedKeySet
 {
 public:
-    cVYRMarkedKeySet(const cVYRKeyNodeAllocator<Uint32>& nodes, bool cells)
-        : mKeys(nodes), mbCells(cells)
-    {
-    }
+    explicit cVYRMarkedKeySet(bool cells) : mbCells(cells) {}
     const tVYRCellKeySet& Keys() const { return mKeys; }
     void Reserve(size_t count) { mKeys.reserve(count); }
     void Clear(Uint32 width)

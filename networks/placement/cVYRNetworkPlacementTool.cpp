@@ -48,8 +48,7 @@ Uint8 PlacementToolOneWayCode(Uint32 direction, Uint32 side)
 } // namespace
 
 cVYRNetworkPlacementTool::cVYRNetworkPlacementTool(Uint32 networkType)
-    : mKeyNodes(new cVYRKeyNodePool()), mCellsToSolve(mKeyNodes), mCellsTouched(mKeyNodes, true),
-      mPinnedVertices(mKeyNodes, false),
+    : mCellsTouched(true), mPinnedVertices(false),
       mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
 {
     mCellsToSolve.reserve(100);

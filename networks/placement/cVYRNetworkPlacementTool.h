@@ -284,8 +284,6 @@ protected:
     Uint32 mSolvedCount = 0;
     Uint32 mDirectionCode = 0;
     Uint32 mDiagonalCode = 0;
-    // The nodes of the tool's key sets, held by every set made with it.
-    cVYRKeyNodeAllocator<Uint32> mKeyNodes;
     tVYRCellKeySet mCellsToSolve;
     std::vector<VYRPlacedCell> mPlacedCells;
     cVYRMarkedKeySet mCellsTouched;

@@ -330,7 +330,7 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
 Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
                                              [[maybe_unused]] Uint32 force)
 {
-    tCellKeySet work(mKeyNodes), rejected(mKeyNodes);
+    tCellKeySet work, rejected;
     work.reserve(kCellKeyBuckets);
     rejected.reserve(kCellKeyBuckets);
     ExpandToNeighbourhood(mCellsToSolve, work, 2);
@@ -349,7 +349,7 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
         {
             if (!set)
                 break;
-            tCellKeySet unsolved(mKeyNodes);
+            tCellKeySet unsolved;
             unsolved.reserve(kCellKeyBuckets);
             MatchRuleSet(work, mCellsToSolve, unsolved, *set, t);
             if (!mCellsToSolve.empty())
@@ -376,7 +376,7 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
 
 void cVYRNetworkPlacementTool::FitCells(tCellKeySet& work, tCellKeySet& rejected, bool strip)
 {
-    tCellKeySet around(mKeyNodes);
+    tCellKeySet around;
     around.reserve(kCellKeyBuckets);
     ExpandToNeighbourhood(work, around, 1);
     const auto singleType = [](const VYRNetworkCellRecord& record, Uint32& type)

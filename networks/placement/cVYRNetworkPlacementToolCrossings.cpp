@@ -547,7 +547,7 @@ void cVYRNetworkPlacementTool::PropagateOneWay(Uint32 type)
     if (mSegmentCount > 1)
         seed(mSegmentCount - 1);
     // Each cell takes one change from the waves, so that a ring or two meeting waves end.
-    tCellKeySet changed(mKeyNodes);
+    tCellKeySet changed;
     while (!current.empty())
     {
         for (const OneWayWork& entry : current)
@@ -630,7 +630,7 @@ void cVYRNetworkPlacementTool::PropagateOneWay(Uint32 type)
     std::vector<Uint32> check(mCellsToSolve.begin(), mCellsToSolve.end());
     while (!check.empty())
     {
-        tCellKeySet queued(mKeyNodes);
+        tCellKeySet queued;
         queued.reserve(100);
         for (const Uint32 key : check)
         {

@@ -1,4 +1,5 @@
 #include "networks/placement/VYRCellKeySet.h"
+#include "networks/placement/VYRNetworkCellRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -10,81 +11,108 @@
 namespace
 {
 
-std::vector<Uint32> Order(const tVYRCellKeySet& set)
-{
-    return {set.begin(), set.end()};
-}
-
-std::vector<Uint32> Order(const std::unordered_set<Uint32>& set)
+template <typename tSet>
+std::vector<Uint32> Order(const tSet& set)
 {
     return {set.begin(), set.end()};
 }
 
 } // namespace
 
-TEST(CellKeySet, PooledSetsKeepTheOrderOfThePlainSet)
+TEST(CellKeySet, WalksItsKeysInTheOrderOfTheStandardSet)
 {
-    // Runs of keys as a drag makes them, inserted, erased, cleared and reserved in turn, on a
-    // set of the pool and a plain set side by side; a pooled set also starts from a copy.
+    // Runs of keys as a drag makes them, and single ids, inserted and erased, with clears,
+    // reserves, copies, moves and swaps between, on this set and the standard one side by side.
     std::mt19937 random(7);
-    cVYRKeyNodeAllocator<Uint32> nodes(new cVYRKeyNodePool());
-    tVYRCellKeySet pooled(nodes);
-    std::unordered_set<Uint32> plain;
-    pooled.reserve(100);
-    plain.reserve(100);
-    for (int round = 0; round < 40; ++round)
+    const auto draw = [&](Uint32 n) { return static_cast<Uint32>(random() % n); };
+    tVYRCellKeySet ours = {VYRPackCellKey(4, 4), 9, VYRPackCellKey(4, 4)};
+    std::unordered_set<Uint32> theirs = {VYRPackCellKey(4, 4), 9, VYRPackCellKey(4, 4)};
+    const auto expectSame = [&](const char* after, int round)
     {
-        const Uint32 row = random() % 64, first = random() % 200, length = 1 + random() % 300;
+        ASSERT_EQ(Order(ours), Order(theirs)) << after << " " << round;
+        ASSERT_EQ(ours.size(), theirs.size()) << after << " " << round;
+        ASSERT_EQ(ours.bucket_count(), theirs.bucket_count()) << after << " " << round;
+    };
+    expectSame("a list", 0);
+    for (int round = 0; round < 400; ++round)
+    {
+        const Uint32 row = draw(300), first = draw(200), length = 1 + draw(round % 5 ? 40 : 400);
         for (Uint32 i = 0; i < length; ++i)
         {
-            const Uint32 key = (row + i % 5) << 16 | (first + i);
-            EXPECT_EQ(pooled.insert(key).second, plain.insert(key).second);
+            const Uint32 key = round % 3 ? VYRPackCellKey(first + i, row + i % 3) : draw(1 << 30);
+            ASSERT_EQ(ours.insert(key).second, theirs.insert(key).second);
         }
-        for (Uint32 i = 0; i < length / 2; ++i)
+        expectSame("inserts", round);
+        for (Uint32 i = 0; i < length / 2 + draw(4); ++i)
         {
-            const Uint32 key = (row + random() % 5) << 16 | (first + random() % length);
-            EXPECT_EQ(pooled.erase(key), plain.erase(key));
+            const Uint32 key = VYRPackCellKey(first + draw(length + 2), row + draw(4));
+            ASSERT_EQ(ours.erase(key), theirs.erase(key));
+            ASSERT_EQ(ours.count(key), theirs.count(key));
         }
-        ASSERT_EQ(Order(pooled), Order(plain)) << round;
-        tVYRCellKeySet copy(pooled);
-        EXPECT_EQ(copy.get_allocator().GetPool(), nullptr) << "a copy starts on the heap";
-        EXPECT_EQ(Order(copy), Order(plain)) << round;
-        if (round % 7 == 6)
+        // Erasing while walking, as a solve that keeps only some cells does.
+        for (auto it = ours.begin(); it != ours.end();)
+            if (*it % 7 == static_cast<Uint32>(round % 7))
+            {
+                theirs.erase(*it);
+                it = ours.erase(it);
+            }
+            else
+                ++it;
+        for (Uint32 i = 0; i < 8; ++i)
         {
-            pooled.clear();
-            plain.clear();
+            const Uint32 key = VYRPackCellKey(first + draw(length), row + draw(3));
+            ASSERT_EQ(ours.count(key), theirs.count(key));
+            ASSERT_EQ(ours.find(key) == ours.end(), theirs.find(key) == theirs.end());
         }
-        if (round % 11 == 10)
+        expectSame("erases", round);
+        switch (draw(8))
         {
-            pooled.reserve(length * 3);
-            plain.reserve(length * 3);
+            case 0:
+                ours.clear();
+                theirs.clear();
+                break;
+            case 1:
+            {
+                const size_t count = draw(3) ? draw(600) : 0;
+                ours.reserve(count);
+                theirs.reserve(count);
+                break;
+            }
+            case 2:
+            {
+                tVYRCellKeySet copy(ours);
+                std::unordered_set<Uint32> theirCopy(theirs);
+                ASSERT_EQ(Order(copy), Order(theirCopy));
+                ours = std::move(copy);
+                theirs = std::move(theirCopy);
+                break;
+            }
+            case 3:
+            {
+                tVYRCellKeySet other = {1, 2, 3};
+                std::unordered_set<Uint32> theirOther = {1, 2, 3};
+                ours.swap(other);
+                theirs.swap(theirOther);
+                expectSame("a swap", round);
+                ours.swap(other);
+                theirs.swap(theirOther);
+                ASSERT_EQ(Order(other), Order(theirOther));
+                break;
+            }
+            case 4:
+            {
+                tVYRCellKeySet moved(std::move(ours));
+                std::unordered_set<Uint32> theirMoved(std::move(theirs));
+                expectSame("a move", round);
+                ours.insert(moved.begin(), moved.end());
+                theirs.insert(theirMoved.begin(), theirMoved.end());
+                break;
+            }
+            default:
+                break;
         }
+        expectSame("a change", round);
     }
-}
-
-TEST(CellKeySet, ASetKeepsItsPoolAfterTheOwnerLetsGo)
-{
-    tVYRCellKeySet kept;
-    {
-        cVYRKeyNodeAllocator<Uint32> nodes(new cVYRKeyNodePool());
-        tVYRCellKeySet made(nodes);
-        for (Uint32 key = 0; key < 1000; ++key)
-            made.insert(key);
-        // Swapped with a plain set, then moved out of the owner's reach.
-        tVYRCellKeySet plain = {5, 6};
-        made.swap(plain);
-        EXPECT_EQ(made.get_allocator().GetPool(), nullptr);
-        kept = std::move(plain);
-    }
-    ASSERT_NE(kept.get_allocator().GetPool(), nullptr);
-    EXPECT_EQ(kept.size(), 1000u);
-    for (Uint32 key = 1000; key < 1600; ++key)
-        kept.insert(key);
-    for (Uint32 key = 0; key < 1600; key += 2)
-        kept.erase(key);
-    EXPECT_EQ(kept.size(), 800u);
-    EXPECT_EQ(kept.count(1599), 1u);
-    EXPECT_EQ(kept.count(1598), 0u);
 }
 
 TEST(CellKeySet, IndexBitsHoldTheirRunsAndClearToNone)
@@ -112,8 +140,7 @@ TEST(CellKeySet, IndexBitsHoldTheirRunsAndClearToNone)
 TEST(CellKeySet, AMarkedSetAnswersForEveryKeyAsItsKeysDo)
 {
     // Cell keys inside the width, past it and before any width was given; then plain ids.
-    cVYRKeyNodeAllocator<Uint32> nodes(new cVYRKeyNodePool());
-    cVYRMarkedKeySet cells(nodes, true);
+    cVYRMarkedKeySet cells(true);
     const auto expectAsKeys = [](const cVYRMarkedKeySet& set, const char* when)
     {
         for (Uint32 z = 0; z < 12; ++z)
@@ -136,7 +163,7 @@ TEST(CellKeySet, AMarkedSetAnswersForEveryKeyAsItsKeysDo)
     cells.Insert((1u << 16) + 3);
     expectAsKeys(cells, "width 20 ");
 
-    cVYRMarkedKeySet ids(nodes, false);
+    cVYRMarkedKeySet ids(false);
     for (Uint32 id : {0u, 63u, 64u, 65700u, 100005u})
         ids.Insert(id);
     for (Uint32 id = 0; id < 100100; ++id)
