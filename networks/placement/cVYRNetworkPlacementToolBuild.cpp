@@ -674,14 +674,16 @@ cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
         corners[c][1] = record.cornerHeight[c];
         corners[c][2] = static_cast<Float32>(record.z + (c == 1 || c == 2 ? 1 : 0)) * mCellSize;
     }
-    cVYRNetworkOccupant* piece = nullptr;
+    // The three model kinds share the pre-built piece.
+    cVYRNetworkOccupantWithPreBuiltModel* preBuilt = nullptr;
     if (classId == kVYRNetworkPreBuiltOccupantCID)
-        piece = new cVYRNetworkOccupantWithPreBuiltModel();
+        preBuilt = new cVYRNetworkOccupantWithPreBuiltModel();
     else if (classId == kVYRNetworkBridgeOccupantCID)
-        piece = new cVYRNetworkBridgeOccupant();
+        preBuilt = new cVYRNetworkBridgeOccupant();
     else if (classId == kVYRNetworkTunnelOccupantCID)
-        piece = new cVYRNetworkTunnelOccupant();
-    else
+        preBuilt = new cVYRNetworkTunnelOccupant();
+    cVYRNetworkOccupant* piece = preBuilt;
+    if (!piece)
         piece = new cVYRNetworkOccupant();
     cIVYRNetworkOccupant* network = piece;
     network->AddRef();
@@ -694,7 +696,7 @@ cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
         network->ClearFlags(kVYRNetworkFlagPreview);
     else
         network->SetFlags(kVYRNetworkFlagPreview);
-    if (auto* preBuilt = dynamic_cast<cVYRNetworkOccupantWithPreBuiltModel*>(piece))
+    if (preBuilt)
         preBuilt->ComputeSurfaceTriangles();
     if (classId == kVYRNetworkTunnelOccupantCID)
     {
