@@ -470,6 +470,8 @@ private:
     void _NoteEmptyCells(const Uint32 (&rect)[4]);
     void _ForgetEmptyCells();
     cVYRIndexBits mEmptyCells;
+    // The pinned vertices the corner solve has fixed so far.
+    cVYRIndexBits mPinsAtGround;
     bool mbNoteEmptyCells = false;
     // Rule layouts: the keys of the footprint cells inside the city, appended.
     void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,

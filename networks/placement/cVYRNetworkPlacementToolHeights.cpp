@@ -547,6 +547,9 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
     cVYRNetworkHeightSolver& solver = mVertexHeights2;
     solver.Reset();
     solver.Begin(-cVYRNetworkHeightSolver::kUnbounded, cVYRNetworkHeightSolver::kUnbounded);
+    // A pinned vertex is fixed at the ground at the first corner met; another cell's corner on it
+    // would only name the same point and height again.
+    mPinsAtGround.Clear();
     for (const Uint32 key : mCellsTouched.Keys())
     {
         const VYRNetworkCellRecord* record = GetCellRecord(key);
@@ -569,11 +572,16 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
         for (Uint32 c = 0; c < 4; ++c)
         {
             const Uint32 v = record->vertexIndex[c];
+            const bool pinned = mPinnedVertices.Contains(v);
+            if (pinned && mPinsAtGround.Has(v))
+                continue;
             Float32 wanted = record->cornerHeight[c];
             mVertexHeights.GetHeight(v, wanted);
             const Float32 ground = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f;
             solver.EnsurePoint(v, ground);
-            if (mPinnedVertices.Contains(v) || (record->prebuilt && record->fromOccupant))
+            if (pinned)
+                mPinsAtGround.Add(v);
+            if (pinned || (record->prebuilt && record->fromOccupant))
             {
                 solver.AddFixedPoint(v, ground);
                 continue;

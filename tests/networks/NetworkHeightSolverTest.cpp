@@ -352,7 +352,8 @@ TEST_F(NetworkHeightSolver, ManyJoinedPairsOfSpreadIdsTakeTheirHeightsRunAfterRu
 TEST_F(NetworkHeightSolver, ALimitNamedAgainWithItsEndsSwappedChangesNothing)
 {
     // Random problems solved with each join and limit named once, and with each one named again
-    // later, ends swapped: heights, their order, the answer and the failing point all agree.
+    // later, ends swapped, and each fixed point made and fixed again at its height among them:
+    // heights, their order, the answer and the failing point all agree.
     std::mt19937 random(29);
     const auto draw = [&](Uint32 n) { return static_cast<Uint32>(random() % n); };
     for (int problem = 0; problem < 300; ++problem)
@@ -369,8 +370,8 @@ TEST_F(NetworkHeightSolver, ALimitNamedAgainWithItsEndsSwappedChangesNothing)
             limits.push_back({draw(8) == 0 ? 0 : 1 + static_cast<int>(draw(2)), draw(24), draw(24),
                               draw(24), 1.0f + 0.5f * static_cast<Float32>(draw(8))});
         std::vector<std::pair<Uint32, Float32>> fixed;
-        for (int i = 0; i < 3; ++i)
-            fixed.emplace_back(draw(24), static_cast<Float32>(draw(4)));
+        for (Uint32 i = 0; i < 3; ++i)
+            fixed.emplace_back(draw(8) * 3 + i, static_cast<Float32>(draw(4)));
         const auto apply = [](cVYRNetworkHeightSolver& s, const sLimit& l, bool swapped)
         {
             if (l.kind == 0)
@@ -396,6 +397,12 @@ TEST_F(NetworkHeightSolver, ALimitNamedAgainWithItsEndsSwappedChangesNothing)
                 apply(fresh, limits[i], false);
                 if (again && i >= 5)
                     apply(fresh, limits[i - 5], true);
+                if (again && i % 4 == 0)
+                {
+                    const auto& [id, height] = fixed[i % fixed.size()];
+                    fresh.EnsurePoint(id, static_cast<Float32>(id % 7));
+                    fresh.AddFixedPoint(id, height);
+                }
             }
             answers[again] = fresh.Solve();
             failing[again] = answers[again] ? 0 : fresh.GetFailingPoint();
