@@ -40,11 +40,15 @@ std::pair<cVYRCellKeySet::iterator, bool> cVYRCellKeySet::insert(Uint32 key)
         node = static_cast<Uint32>(mNodes.size());
         mNodes.push_back({key, kNone});
     }
-    const std::pair<bool, size_t> grow = mPolicy._M_need_rehash(mBucketCount, mSize, 1);
-    if (grow.first)
+    // The policy answers "no" without a change while the count stays within its next resize.
+    if (mSize + 1 > mPolicy._M_next_resize)
     {
-        _Rehash(grow.second);
-        bucket = _Bucket(key);
+        const std::pair<bool, size_t> grow = mPolicy._M_need_rehash(mBucketCount, mSize, 1);
+        if (grow.first)
+        {
+            _Rehash(grow.second);
+            bucket = _Bucket(key);
+        }
     }
     _InsertBucketBegin(bucket, node);
     ++mSize;
