@@ -123,13 +123,22 @@ std::vector<sRoadJobLaidPiece> _RoadJobPieceIndex(cVYRConstructionPieceList& pie
     return index;
 }
 
-// The first entry of the cell's pieces, or end.
+// The first entry of the cell's pieces, or end. A stretch's cells mostly come in the order of
+// their keys, so the search starts where the last one ended and widens until it holds the key.
 std::vector<sRoadJobLaidPiece>::iterator _RoadJobFirstAt(std::vector<sRoadJobLaidPiece>& index,
-                                                         Uint64 key)
+                                                         Uint64 key, size_t& near)
 {
+    const size_t size = index.size();
+    size_t low = std::min(near, size), high = low;
+    for (size_t step = 1; low > 0 && index[low - 1].key >= key; step *= 2)
+        low = low > step ? low - step : 0;
+    for (size_t step = 1; high < size && index[high].key < key; step *= 2)
+        high = std::min(size, high + step);
     const auto first =
-        std::lower_bound(index.begin(), index.end(), key,
+        std::lower_bound(index.begin() + static_cast<std::ptrdiff_t>(low),
+                         index.begin() + static_cast<std::ptrdiff_t>(high), key,
                          [](const sRoadJobLaidPiece& entry, Uint64 k) { return entry.key < k; });
+    near = static_cast<size_t>(first - index.begin());
     return first != index.end() && first->key == key ? first : index.end();
 }
 
@@ -374,16 +383,17 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
     // each cell stays first.
     std::vector<sRoadJobLaidPiece> laidAt = _RoadJobPieceIndex(laidPieces);
     std::vector<sRoadJobLaidPiece> heldAt = _RoadJobPieceIndex(mPieces);
+    size_t nearLaid = 0, nearHeld = 0;
     for (const VYRConstructionCell& cell : mCells)
     {
         const Uint64 key = _RoadJobCellKey(cell);
-        const auto first = _RoadJobFirstAt(laidAt, key);
+        const auto first = _RoadJobFirstAt(laidAt, key, nearLaid);
         if (first == laidAt.end() || first + first->taken == laidAt.end() ||
             (first + first->taken)->key != key)
             continue;
         const cVYRConstructionPieceList::iterator laid = (first + first->taken)->piece;
         ++first->taken;
-        const auto before = heldAt.empty() ? heldAt.end() : _RoadJobFirstAt(heldAt, key);
+        const auto before = heldAt.empty() ? heldAt.end() : _RoadJobFirstAt(heldAt, key, nearHeld);
         if (before != heldAt.end() || first->held)
         {
             *(before != heldAt.end() ? before->piece : first->piece) = std::move(*laid);
