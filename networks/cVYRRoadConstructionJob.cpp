@@ -13,9 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <queue>
-#include <tuple>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace
 {
@@ -60,62 +57,89 @@ Uint64 _RoadJobCellKey(const VYRConstructionCell& cell)
 }
 
 // A segment by its kind and the cells it starts and ends on.
-using tRoadJobSegmentKey = std::tuple<Uint32, Sint32, Sint32, Sint32, Sint32>;
-
-struct sRoadJobSegmentKeyHash
+struct sRoadJobSegmentKey
 {
-    size_t operator()(const tRoadJobSegmentKey& key) const
-    {
-        const auto [kind, fx, fz, lx, lz] = key;
-        Uint64 h = kind;
-        for (Sint32 v : {fx, fz, lx, lz})
-            h = h * 0x100000001b3ull ^ static_cast<Uint32>(v);
-        return std::hash<Uint64>()(h);
-    }
+    Uint32 kind;
+    VYRConstructionCell first, last;
+    bool operator==(const sRoadJobSegmentKey&) const = default;
 };
 
-tRoadJobSegmentKey _RoadJobSegmentKey(Uint32 kind, const VYRConstructionCell& first,
-                                      const VYRConstructionCell& last)
+// The segments of a job by kind and end cells: open addressed in one array made for all the
+// segments it will hold, as the job only adds and asks.
+class cRoadJobSegmentSet
 {
-    return {kind, first.x, first.z, last.x, last.z};
-}
+public:
+    explicit cRoadJobSegmentSet(size_t most)
+    {
+        size_t size = 16;
+        while (size < 2 * most)
+            size *= 2;
+        mSlots.resize(size);
+    }
+    bool Contains(const sRoadJobSegmentKey& key) const { return mSlots[_Slot(key)].used; }
+    void Insert(const sRoadJobSegmentKey& key) { mSlots[_Slot(key)] = {key, true}; }
 
-// The laid pieces sorted by their cell, each cell's in list order, so that a long stretch is
-// matched to its cells in one pass; a cell's first entry counts the pieces taken from it.
+private:
+    struct sSlot
+    {
+        sRoadJobSegmentKey key{};
+        bool used = false;
+    };
+    // The key's slot, or the free slot it would take.
+    size_t _Slot(const sRoadJobSegmentKey& key) const
+    {
+        Uint64 h = key.kind;
+        for (Sint32 v : {key.first.x, key.first.z, key.last.x, key.last.z})
+            h = h * 0x100000001b3ull ^ static_cast<Uint32>(v);
+        const size_t mask = mSlots.size() - 1;
+        size_t slot = static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (mSlots[slot].used && !(mSlots[slot].key == key))
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    std::vector<sSlot> mSlots;
+};
+
+// Pieces sorted by their cell, each cell's in list order, so that a long stretch is matched to
+// its cells by a search each. Among the laid pieces a cell's first entry counts the pieces
+// taken from it and, once the job holds one there that it did not hold before, names it.
 struct sRoadJobLaidPiece
 {
     Uint64 key;
     cVYRConstructionPieceList::iterator piece;
     Uint32 taken;
+    bool held;
 };
 
-std::vector<sRoadJobLaidPiece> _RoadJobLaidIndex(cVYRConstructionPieceList& pieces)
+std::vector<sRoadJobLaidPiece> _RoadJobPieceIndex(cVYRConstructionPieceList& pieces)
 {
     std::vector<sRoadJobLaidPiece> index;
     index.reserve(pieces.size());
     for (auto it = pieces.begin(); it != pieces.end(); ++it)
-        index.push_back({_RoadJobCellKey(_RoadJobCellOf(it->get())), it, 0});
+        index.push_back({_RoadJobCellKey(_RoadJobCellOf(it->get())), it, 0, false});
     std::stable_sort(index.begin(), index.end(),
                      [](const sRoadJobLaidPiece& a, const sRoadJobLaidPiece& b)
                      { return a.key < b.key; });
     return index;
 }
 
-// The next laid piece on the cell, taken from the index; false when none is left.
-bool _RoadJobTakeLaid(std::vector<sRoadJobLaidPiece>& index, Uint64 key,
-                      cVYRConstructionPieceList::iterator& out)
+// The first entry of the cell's pieces, or end. A stretch's cells mostly come in the order of
+// their keys, so the search starts where the last one ended and widens until it holds the key.
+std::vector<sRoadJobLaidPiece>::iterator _RoadJobFirstAt(std::vector<sRoadJobLaidPiece>& index,
+                                                         Uint64 key, size_t& near)
 {
+    const size_t size = index.size();
+    size_t low = std::min(near, size), high = low;
+    for (size_t step = 1; low > 0 && index[low - 1].key >= key; step *= 2)
+        low = low > step ? low - step : 0;
+    for (size_t step = 1; high < size && index[high].key < key; step *= 2)
+        high = std::min(size, high + step);
     const auto first =
-        std::lower_bound(index.begin(), index.end(), key,
+        std::lower_bound(index.begin() + static_cast<std::ptrdiff_t>(low),
+                         index.begin() + static_cast<std::ptrdiff_t>(high), key,
                          [](const sRoadJobLaidPiece& entry, Uint64 k) { return entry.key < k; });
-    if (first == index.end() || first->key != key)
-        return false;
-    const auto next = first + first->taken;
-    if (next == index.end() || next->key != key)
-        return false;
-    ++first->taken;
-    out = next->piece;
-    return true;
+    near = static_cast<size_t>(first - index.begin());
+    return first != index.end() && first->key == key ? first : index.end();
 }
 
 } // namespace
@@ -311,8 +335,7 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
     const size_t count = pathCells.size();
     // The held segments by kind and end cells, each once the job holds both its cells (they
     // never change after); one whose cells are still to come waits, the nearest first.
-    std::unordered_set<tRoadJobSegmentKey, sRoadJobSegmentKeyHash> listedSegments;
-    listedSegments.reserve(mSegments.size() + pathSegments.size());
+    cRoadJobSegmentSet listedSegments(mSegments.size() + pathSegments.size());
     using tWaitingSegment = std::pair<Uint32, size_t>;
     std::priority_queue<tWaitingSegment, std::vector<tWaitingSegment>, std::greater<>> waiting;
     const auto list = [&](size_t index)
@@ -320,8 +343,7 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
         const VYRConstructionSegment& known = mSegments[index];
         const Uint32 top = std::max(known.first, known.last);
         if (top < mCells.size())
-            listedSegments.insert(
-                _RoadJobSegmentKey(known.kind, mCells[known.first], mCells[known.last]));
+            listedSegments.Insert({known.kind, mCells[known.first], mCells[known.last]});
         else
             waiting.emplace(top, index);
     };
@@ -341,7 +363,7 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
         }
         const VYRConstructionCell& first = pathCells[s.first];
         const VYRConstructionCell& last = pathCells[s.last];
-        const bool listed = listedSegments.count(_RoadJobSegmentKey(s.kind, first, last)) > 0;
+        const bool listed = listedSegments.Contains({s.kind, first, last});
         const Sint32 dFirst = _RoadJobDistance(first, pathCells[s0.first]);
         const Sint32 dLast = _RoadJobDistance(last, pathCells[s0.last]);
         const Uint32 low = std::min(s.first, s.last), high = std::max(s.first, s.last);
@@ -359,28 +381,30 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
     }
     // A replaced piece stands on the cell of the one it replaces, so the first held piece of
     // each cell stays first.
-    std::vector<sRoadJobLaidPiece> laidAt = _RoadJobLaidIndex(laidPieces);
-    std::unordered_map<Uint64, cVYRConstructionPieceList::iterator> heldAt;
-    heldAt.reserve(mPieces.size() + laidAt.size());
-    for (auto it = mPieces.begin(); it != mPieces.end(); ++it)
-        heldAt.emplace(_RoadJobCellKey(_RoadJobCellOf(it->get())), it);
+    std::vector<sRoadJobLaidPiece> laidAt = _RoadJobPieceIndex(laidPieces);
+    std::vector<sRoadJobLaidPiece> heldAt = _RoadJobPieceIndex(mPieces);
+    size_t nearLaid = 0, nearHeld = 0;
     for (const VYRConstructionCell& cell : mCells)
     {
         const Uint64 key = _RoadJobCellKey(cell);
-        cVYRConstructionPieceList::iterator laid;
-        if (!_RoadJobTakeLaid(laidAt, key, laid))
+        const auto first = _RoadJobFirstAt(laidAt, key, nearLaid);
+        if (first == laidAt.end() || first + first->taken == laidAt.end() ||
+            (first + first->taken)->key != key)
             continue;
-        const auto [held, fresh] = heldAt.try_emplace(key, mPieces.end());
-        if (!fresh)
+        const cVYRConstructionPieceList::iterator laid = (first + first->taken)->piece;
+        ++first->taken;
+        const auto before = heldAt.empty() ? heldAt.end() : _RoadJobFirstAt(heldAt, key, nearHeld);
+        if (before != heldAt.end() || first->held)
         {
-            *held->second = std::move(*laid);
+            *(before != heldAt.end() ? before->piece : first->piece) = std::move(*laid);
             laidPieces.erase(laid);
         }
         else
         {
-            // Moved as a node: nothing is allocated and the index's other entries stay valid.
+            // Moved as a node: nothing is allocated and the indexes' other entries stay valid.
             mPieces.splice(mPieces.end(), laidPieces, laid);
-            held->second = laid;
+            first->piece = laid;
+            first->held = true;
         }
     }
     VYRFinishPieces(laidPieces, false);

@@ -19,6 +19,7 @@ constexpr Uint32 kNetworkOccupantConnectionRows = 8;
 constexpr Uint8 kNetworkOccupantAllSides = 0xff;
 constexpr Uint8 kNetworkOccupantAllBits = 0xff;
 constexpr Uint32 kNetworkOccupantCellSize = 16;
+constexpr size_t kNetworkOccupantFirstTriangles = 8;
 
 void _NetworkOccupantPost(Uint32 type, cIKWUnknown* object, Uint32 word1, bool withWords,
                           cIVYROccupant* occupant)
@@ -227,6 +228,9 @@ void cVYRNetworkOccupant::SetTexture(Uint32 textureId, Uint8 orientation)
 void cVYRNetworkOccupant::AddTriangle(const Float32 (*positions)[3], const Float32 (*uvs)[2],
                                       const Uint32 (&index)[3], Uint32 textureId)
 {
+    // Pieces that carry triangles carry several: the first few would each move the list.
+    if (mTriangles.size() == mTriangles.capacity())
+        mTriangles.reserve(std::max(kNetworkOccupantFirstTriangles, 2 * mTriangles.size()));
     VYRNetworkTriangle& triangle = mTriangles.emplace_back();
     triangle.textureId = textureId;
     for (Uint32 k = 0; k < 3; ++k)

@@ -2,6 +2,9 @@
 
 #include "networks/cIVYRNetworkOccupant.h"
 
+#include <algorithm>
+#include <bit>
+
 VYRNetworkCellRecord::VYRNetworkCellRecord() = default;
 VYRNetworkCellRecord::~VYRNetworkCellRecord() = default;
 VYRNetworkCellRecord::VYRNetworkCellRecord(const VYRNetworkCellRecord& other) = default;
@@ -14,16 +17,33 @@ void VYRNetworkCellRecord::UpdateCombinedEdges()
         combinedEdges |= word;
 }
 
+namespace
+{
+constexpr size_t kCellRecordIndexSlots = 256;
+} // namespace
+
 cVYRNetworkCellRecordStore::cVYRNetworkCellRecordStore() : mRecords(100), mBackup(100) {}
 
 VYRNetworkCellRecord& cVYRNetworkCellRecordStore::FindOrInsert(Uint32 key)
 {
-    return mRecords[key];
+    if (VYRNetworkCellRecord* found = Find(key))
+        return *found;
+    // A map node stays where it is while the map grows: the index may point at it.
+    VYRNetworkCellRecord& record = mRecords[key];
+    _Index(key, record);
+    return record;
 }
 
 void cVYRNetworkCellRecordStore::Clear()
 {
     mRecords.clear();
+    _Reindex();
+}
+
+void cVYRNetworkCellRecordStore::Restore()
+{
+    mRecords = mBackup;
+    _Reindex();
 }
 
 void cVYRNetworkCellRecordStore::ResetPlaced()
@@ -36,4 +56,33 @@ void cVYRNetworkCellRecordStore::CopyRecordsTo(std::vector<VYRNetworkCellRecord>
 {
     for (const auto& [key, record] : mRecords)
         out.push_back(record);
+}
+
+void cVYRNetworkCellRecordStore::_Index(Uint32 key, VYRNetworkCellRecord& record)
+{
+    if (2 * (mIndexCount + 1) > mIndex.size())
+    {
+        size_t slots = std::max(kCellRecordIndexSlots, mIndex.size());
+        while (2 * (mIndexCount + 1) > slots)
+            slots *= 2;
+        mIndex.assign(slots, sSlot());
+        mIndexShift = 32 - static_cast<Uint32>(std::countr_zero(slots));
+        mIndexCount = 0;
+        for (auto& [known, held] : mRecords)
+            if (&held != &record)
+                _Index(known, held);
+    }
+    size_t slot = _Home(key);
+    while (mIndex[slot].record)
+        slot = (slot + 1) & (mIndex.size() - 1);
+    mIndex[slot] = {key, &record};
+    ++mIndexCount;
+}
+
+void cVYRNetworkCellRecordStore::_Reindex()
+{
+    std::fill(mIndex.begin(), mIndex.end(), sSlot());
+    mIndexCount = 0;
+    for (auto& [key, record] : mRecords)
+        _Index(key, record);
 }

@@ -66,7 +66,9 @@ struct VYRNetworkCellRecord
     Sint32 placedIndex = -1;
 };
 
-// The tool's records by packed cell key, with the backup that a failed attempt returns to.
+// The tool's records by packed cell key, with the backup that a failed attempt returns to. The
+// records live in a standard map, whose order copies and walks keep; an open-addressed index of
+// the map's nodes finds them without the map's division by its bucket count.
 class cVYRNetworkCellRecordStore
 {
 public:
@@ -80,22 +82,41 @@ public:
     }
     const VYRNetworkCellRecord* Find(Uint32 key) const
     {
-        auto found = mRecords.find(key);
-        return found == mRecords.end() ? nullptr : &found->second;
+        if (mIndexCount == 0)
+            return nullptr;
+        for (size_t slot = _Home(key);; slot = (slot + 1) & (mIndex.size() - 1))
+        {
+            const sSlot& entry = mIndex[slot];
+            if (!entry.record || entry.key == key)
+                return entry.record;
+        }
     }
     // A new record (made by the default constructor) when absent.
     VYRNetworkCellRecord& FindOrInsert(Uint32 key);
     void Clear();
     void Save() { mBackup = mRecords; }
-    void Restore() { mRecords = mBackup; }
+    void Restore();
     void ResetPlaced();
     // Appends a copy of every record, in map order.
     void CopyRecordsTo(std::vector<VYRNetworkCellRecord>& out) const;
     size_t Size() const { return mRecords.size(); }
     const tMap& GetRecords() const { return mRecords; }
-    tMap& GetRecords() { return mRecords; }
 
 private:
+    struct sSlot
+    {
+        Uint32 key = 0;
+        VYRNetworkCellRecord* record = nullptr;
+    };
+    // Fibonacci hashing spreads the runs of neighbouring keys over the index.
+    size_t _Home(Uint32 key) const { return (key * 0x9E3779B1u) >> mIndexShift; }
+    void _Index(Uint32 key, VYRNetworkCellRecord& record);
+    void _Reindex();
+
     tMap mRecords;
     tMap mBackup;
+    // A power of two of slots, at most half of them used; a hash keeps its top bits.
+    std::vector<sSlot> mIndex;
+    size_t mIndexCount = 0;
+    Uint32 mIndexShift = 32;
 };

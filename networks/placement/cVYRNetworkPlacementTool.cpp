@@ -48,11 +48,12 @@ Uint8 PlacementToolOneWayCode(Uint32 direction, Uint32 side)
 } // namespace
 
 cVYRNetworkPlacementTool::cVYRNetworkPlacementTool(Uint32 networkType)
-    : mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
+    : mCellsTouched(true), mPinnedVertices(false),
+      mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
 {
     mCellsToSolve.reserve(100);
-    mCellsTouched.reserve(100);
-    mPinnedVertices.reserve(100);
+    mCellsTouched.Reserve(100);
+    mPinnedVertices.Reserve(100);
 }
 
 cVYRNetworkPlacementTool::~cVYRNetworkPlacementTool()
@@ -750,51 +751,52 @@ bool cVYRNetworkPlacementTool::_SolveAttempt(Uint32 type)
     return solved;
 }
 
-bool cVYRNetworkPlacementTool::_IsCellKnownEmpty(Uint32 x, Uint32 z) const
-{
-    const size_t index = static_cast<size_t>(z) * mCellsX + x;
-    return index / 64 < mEmptyCellBits.size() && (mEmptyCellBits[index / 64] >> (index % 64)) & 1;
-}
-
 void cVYRNetworkPlacementTool::_NoteEmptyCell(Uint32 x, Uint32 z)
 {
-    const size_t index = static_cast<size_t>(z) * mCellsX + x;
-    if (mEmptyCellBits.size() <= index / 64)
-        mEmptyCellBits.resize((static_cast<size_t>(mCellsX) * mCellsZ + 63) / 64, 0);
-    Uint64& word = mEmptyCellBits[index / 64];
-    if (word == 0)
-        mEmptyCellWords.push_back(static_cast<Uint32>(index / 64));
-    word |= Uint64(1) << (index % 64);
+    mEmptyCells.Add(static_cast<size_t>(z) * mCellsX + x);
 }
 
-void cVYRNetworkPlacementTool::_NoteEmptyArea(const Uint32 (&rect)[4], size_t looks)
+bool cVYRNetworkPlacementTool::_IsAreaEmpty(const Uint32 (&rect)[4], size_t looks,
+                                            cIVYROccupantFilter* filter)
 {
-    if (!mbNoteEmptyCells || !mpOccupantManager || !mpPlacementFilter || rect[2] < rect[0] ||
-        rect[3] < rect[1])
-        return;
+    if (!mpOccupantManager || rect[2] < rect[0] || rect[3] < rect[1])
+        return false;
     const size_t width = rect[2] - rect[0] + 1, height = rect[3] - rect[1] + 1;
     if (width * height > looks)
-        return;
-    // A piece a cell's own look would find overlaps the rectangle too.
+        return false;
+    // An occupant a cell's own look would find overlaps the rectangle too.
     cVYROccupantRefList found;
     const Sint32 minimum[2] = {static_cast<Sint32>(rect[0]), static_cast<Sint32>(rect[1])};
     const Sint32 maximum[2] = {static_cast<Sint32>(rect[2]), static_cast<Sint32>(rect[3])};
-    mpOccupantManager->GetOccupantsInCellRect(found, minimum, maximum, mpPlacementFilter, 1);
+    mpOccupantManager->GetOccupantsInCellRect(found, minimum, maximum, filter, 1);
     const bool empty = found.empty();
     mpOccupantManager->ReleaseOccupantList(found);
-    if (!empty)
+    return empty;
+}
+
+bool cVYRNetworkPlacementTool::_NoteEmptyArea(const Uint32 (&rect)[4], size_t looks)
+{
+    if (!mbNoteEmptyCells || !mpPlacementFilter || !_IsAreaEmpty(rect, looks, mpPlacementFilter))
+        return false;
+    _NoteEmptyCells(rect);
+    return true;
+}
+
+void cVYRNetworkPlacementTool::_NoteEmptyCells(const Uint32 (&rect)[4])
+{
+    if (!mbNoteEmptyCells || mCellsX == 0 || mCellsZ == 0 || rect[0] >= mCellsX ||
+        rect[1] >= mCellsZ)
         return;
-    for (Uint32 z = rect[1]; z <= rect[3]; ++z)
-        for (Uint32 x = rect[0]; x <= rect[2]; ++x)
-            if (IsInCity(static_cast<Sint32>(x), static_cast<Sint32>(z)))
-                _NoteEmptyCell(x, z);
+    const size_t x0 = rect[0], x1 = std::min<size_t>(rect[2], mCellsX - 1);
+    const size_t z1 = std::min<size_t>(rect[3], mCellsZ - 1);
+    // Each row's cells lie side by side.
+    for (size_t z = rect[1]; z <= z1; ++z)
+        mEmptyCells.AddRun(z * mCellsX + x0, z * mCellsX + x1);
 }
 
 void cVYRNetworkPlacementTool::_ForgetEmptyCells()
 {
-    for (Uint32 word : mEmptyCellWords)
-        mEmptyCellBits[word] = 0;
-    mEmptyCellWords.clear();
+    mEmptyCells.Clear();
     mbNoteEmptyCells = false;
 }
 
@@ -1057,5 +1059,5 @@ void cVYRNetworkPlacementTool::ApplyExtraCells()
 
 bool cVYRNetworkPlacementTool::IsCellTouched(Uint32 x, Uint32 z) const
 {
-    return mCellsTouched.count(VYRPackCellKey(x, z)) > 0;
+    return mCellsTouched.Contains(VYRPackCellKey(x, z));
 }

@@ -2,6 +2,7 @@
 
 #include "framework/cIKWMessageTarget.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
+#include "networks/placement/VYRCellKeySet.h"
 #include "networks/placement/VYRNetworkCellRecord.h"
 #include "networks/placement/VYRNetworkPlacementRecords.h"
 #include "networks/placement/cVYRNetworkHeightSolver.h"
@@ -10,7 +11,6 @@
 
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -135,8 +135,11 @@ public:
     // The stored record, else one made from the network occupant on the cell; null without one.
     VYRNetworkCellRecord* GetCellRecord(Uint32 key)
     {
-        VYRNetworkCellRecord* record = mCellRecords.Find(key);
-        return record ? record : _ReadCellRecord(key);
+        if (VYRNetworkCellRecord* record = mCellRecords.Find(key))
+            return record;
+        return mbNoteEmptyCells && _IsCellKnownEmpty(key & 0xffff, key >> 16)
+                   ? nullptr
+                   : _ReadCellRecord(key);
     }
     // The stored record, else a fresh planned record of the type.
     VYRNetworkCellRecord& GetOrMakeCellRecord(Uint32 x, Uint32 z, Uint32 type);
@@ -164,8 +167,7 @@ public:
     cITRNTerrain* GetTerrain() const { return mpTerrain; }
     cIVYROccupantManager* GetOccupantManager() const { return mpOccupantManager; }
     cIVYROccupantFilter* GetOccupantFilter() const { return mpOccupantFilter; }
-    void ResolveCrossings(const std::unordered_set<Uint32>& keys, std::vector<Uint32>& solved,
-                          Uint32 dragged);
+    void ResolveCrossings(const tVYRCellKeySet& keys, std::vector<Uint32>& solved, Uint32 dragged);
     // False when an override would remove a piece without force, or the budget ran out.
     bool ApplyRuleOverrides(std::vector<VYRPlacedCell>& placed, bool force);
     // True when no entry was withdrawn.
@@ -175,7 +177,7 @@ public:
     void PropagateOneWay(Uint32 type);
     const std::vector<VYRRuleLayout>& GetRuleLayouts() const { return mDraftRuns; }
     const std::vector<VYRPendingQuery>& GetPendingQueries() const { return mPendingQueries; }
-    std::unordered_set<Uint32>& GetCellsToSolve() { return mCellsToSolve; }
+    tVYRCellKeySet& GetCellsToSolve() { return mCellsToSolve; }
     // Narrows r by o; false, with r left inverted, when they are apart by more than 0.01.
     static bool IntersectHeightRange(VYRHeightRange& r, const VYRHeightRange& o);
     void AddRuleLayoutCells();
@@ -184,14 +186,14 @@ public:
     void ComputeRunPlane(Float32 (&plane)[4], Uint32 first, Uint32 last, Float32 startHeight,
                          Float32 endHeight);
     void GetAnchorHeight(Uint32 vertex, Float32& height, bool& anchored);
-    void AddCellConstraints(const std::unordered_set<Uint32>& keys);
+    void AddCellConstraints(const tVYRCellKeySet& keys);
     void AddCellShapeConstraints(Uint32 key);
     // False when the side is not connected; ids of -1 name no vertex.
     bool GetSideVertexPairs(const VYRNetworkCellRecord& record, Uint32 type, Uint32 side,
                             Sint64 (&a)[2], Sint64 (&b)[2], Sint64 (&c)[2], bool& diagonal);
     void AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver);
-    const std::unordered_set<Uint32>& GetCellsTouched() const { return mCellsTouched; }
-    const std::unordered_set<Uint32>& GetPinnedVertices() const { return mPinnedVertices; }
+    const tVYRCellKeySet& GetCellsTouched() const { return mCellsTouched.Keys(); }
+    const tVYRCellKeySet& GetPinnedVertices() const { return mPinnedVertices.Keys(); }
     cVYRNetworkHeightSolver& GetVertexHeights() { return mVertexHeights; }
     cVYRNetworkHeightSolver& GetCornerHeights() { return mVertexHeights2; }
     std::vector<VYRPlacedCell>& GetPlacedCells() { return mPlacedCells; }
@@ -235,7 +237,7 @@ public:
                                       VYRNetworkCellRecord& record);
     bool FindNetworkOccupantAt(Sint32 x, Sint32 z, cIVYROccupantFilter* filter,
                                cKWRefPtr<cIVYRNetworkOccupant>& out);
-    void QueueChangedExistingCells(const std::unordered_set<Uint32>& keys);
+    void QueueChangedExistingCells(const tVYRCellKeySet& keys);
     void QueueCellsAroundVertices(const std::vector<Uint32>& vertices);
     void AddExtraCell(Uint32 x, Uint32 z, Uint32 edgeWord, Uint32 type, Uint8 oneWayBits,
                       Uint8 oneWayMask);
@@ -282,10 +284,10 @@ protected:
     Uint32 mSolvedCount = 0;
     Uint32 mDirectionCode = 0;
     Uint32 mDiagonalCode = 0;
-    std::unordered_set<Uint32> mCellsToSolve;
+    tVYRCellKeySet mCellsToSolve;
     std::vector<VYRPlacedCell> mPlacedCells;
-    std::unordered_set<Uint32> mCellsTouched;
-    std::unordered_set<Uint32> mPinnedVertices;
+    cVYRMarkedKeySet mCellsTouched;
+    cVYRMarkedKeySet mPinnedVertices;
     std::vector<VYRRuleLayout> mDraftRuns;
     std::vector<VYRBridgeCandidate> mBridgeCandidates;
     std::vector<VYRTunnelRecord> mTunnels;
@@ -322,13 +324,19 @@ protected:
     cKWRefPtr<cIVYROccupantFilter> mpOccupantFilter;
 
     // Solving the runs into pieces, the occupants of planned cells, realising the plan.
-    using tCellKeySet = std::unordered_set<Uint32>;
+    using tCellKeySet = tVYRCellKeySet;
     static constexpr size_t kCellKeyBuckets = 100;
     void CollectCellsToSolve();
     // False for a neighbour outside the city.
     bool NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const;
     void ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes);
     void ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out, Uint32 radius);
+    // ExpandToNeighbourhood over bounds whose cells are all noted empty of network pieces: only
+    // stored records can join, so the rows are walked a word of them at a time.
+    void _ExpandOverEmptyArea(const tCellKeySet& source, tCellKeySet& out, Uint32 radius,
+                              const Uint32 (&bounds)[4]);
+    std::vector<Uint64> mAreaRecordBits;
+    std::vector<Uint64> mAreaAddedBits;
     void ClampedCellRect(Uint32 x, Uint32 z, Uint32 radius, Uint32 (&rect)[4]) const;
     void FitCells(tCellKeySet& work, tCellKeySet& rejected, bool strip);
     bool FitRoadCell(VYRNetworkCellRecord& record, Uint32 type, tCellKeySet& work, bool inWork);
@@ -400,6 +408,10 @@ private:
     // The mean of the two corners on the code's side of the run's first and last cells.
     Float32 _RunSideHeight(Sint32 run, Uint32 code) const;
     bool _IsRunAreaFree(Sint32 run);
+    // True when one look finds no occupant in the area of the first count runs' cells (tunnel
+    // runs left out), which is then noted empty; false without a look where the area is larger
+    // than the cells.
+    bool _IsPathAreaEmpty(Uint32 count);
     // Its runs become bridge runs and it gets its pieces.
     void _AddBridgeCandidate(VYRBridgeCandidate candidate, bool computeDeck);
     void _LayOutCandidate(VYRBridgeCandidate& candidate);
@@ -417,6 +429,16 @@ private:
                                    cIVYRNetworkOccupant& occupant, Uint32 type, Uint8 orientation,
                                    Float32 (&offset)[3], Float32& angle);
     void _InsertPlanned(VYRNetworkCellRecord& record, cIVYROccupant* occupant);
+    // Realising a commit over an area that one look found without occupants: a cell's first
+    // clearing then finds nothing, as long as every piece filed lies within its own cell and
+    // nothing else was met. The area is only looked at when it is no larger than the cells.
+    void _BeginFilingOnEmptyArea(const std::vector<VYRPlacedCell>& cells);
+    // True, and the cell noted filed, for a cell of the area not filed before.
+    bool _IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z);
+    void _NoteFiledPiece(const VYRNetworkCellRecord& record, cIVYROccupant* occupant);
+    bool mbFilingOnEmpty = false;
+    Uint32 mFilingRect[4] = {};
+    cVYRIndexBits mFiledCells;
     void _UpdateJoinedPiece(VYRNetworkCellRecord& record, const VYRPlacedCell& placed);
     void _DrawLayoutCells(const VYRRuleLayout& layout, bool previewOnly);
     // The result of a solve: the plan realised, then built or kept as the preview.
@@ -432,14 +454,24 @@ private:
     // Cells found without a network while one solve runs (nothing files or removes occupants
     // then), so that the records looked for around every planned cell ask the city once.
     bool _SolveAttemptOnce(Uint32 type);
-    bool _IsCellKnownEmpty(Uint32 x, Uint32 z) const;
+    bool _IsCellKnownEmpty(Uint32 x, Uint32 z) const
+    {
+        return x < mCellsX && z < mCellsZ && mEmptyCells.Has(static_cast<size_t>(z) * mCellsX + x);
+    }
     void _NoteEmptyCell(Uint32 x, Uint32 z);
-    // Notes every cell of the rectangle (x0, z0, x1, z1) empty when one look finds no network
-    // piece on any; only for a rectangle of at most `looks` cells, the looks it saves.
-    void _NoteEmptyArea(const Uint32 (&rect)[4], size_t looks);
+    // Whether one look over the rectangle (x0, z0, x1, z1) finds no occupant the filter passes
+    // (null: any); false without a look for a rectangle of more than `looks` cells, the looks
+    // it saves.
+    bool _IsAreaEmpty(const Uint32 (&rect)[4], size_t looks, cIVYROccupantFilter* filter);
+    // Notes every cell of the rectangle empty when one look finds no network piece on any, and
+    // answers whether it did.
+    bool _NoteEmptyArea(const Uint32 (&rect)[4], size_t looks);
+    // Notes the rectangle's cells inside the city empty: no occupant at all was found there.
+    void _NoteEmptyCells(const Uint32 (&rect)[4]);
     void _ForgetEmptyCells();
-    std::vector<Uint64> mEmptyCellBits;
-    std::vector<Uint32> mEmptyCellWords;
+    cVYRIndexBits mEmptyCells;
+    // The pinned vertices the corner solve has fixed so far.
+    cVYRIndexBits mPinsAtGround;
     bool mbNoteEmptyCells = false;
     // Rule layouts: the keys of the footprint cells inside the city, appended.
     void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,

@@ -24,6 +24,7 @@
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -242,7 +243,12 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
     }
     const size_t width = bounds[2] >= bounds[0] ? bounds[2] - bounds[0] + 1 : 0;
     const size_t height = bounds[3] >= bounds[1] ? bounds[3] - bounds[1] + 1 : 0;
-    _NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1));
+    if (_NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1)) &&
+        bounds[2] < mCellsX && bounds[3] < mCellsZ)
+    {
+        _ExpandOverEmptyArea(source, out, radius, bounds);
+        return;
+    }
     std::vector<Uint8> seen(width * height, 0);
     // A cell seen is in the set or has no record to add; what was there before needs a look.
     const bool startedEmpty = out.empty();
@@ -270,6 +276,52 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
                 const VYRNetworkCellRecord* record = GetCellRecord(cell);
                 if (record && !record->prebuilt)
                     out.insert(cell);
+            }
+        }
+    }
+}
+
+void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, tCellKeySet& out,
+                                                    Uint32 radius, const Uint32 (&bounds)[4])
+{
+    // A cell without a stored record is then read as none, so it never joins; the others join
+    // in the order the cell by cell walk meets them first.
+    const size_t words = (bounds[2] - bounds[0]) / 64 + 1;
+    const size_t rows = bounds[3] - bounds[1] + 1;
+    mAreaRecordBits.assign(words * rows, 0);
+    mAreaAddedBits.assign(words * rows, 0);
+    for (const auto& [key, record] : mCellRecords.GetRecords())
+    {
+        const Uint32 x = key & 0xffff, z = key >> 16;
+        if (record.prebuilt || x < bounds[0] || x > bounds[2] || z < bounds[1] || z > bounds[3])
+            continue;
+        const size_t at = x - bounds[0];
+        mAreaRecordBits[(z - bounds[1]) * words + at / 64] |= Uint64(1) << (at % 64);
+    }
+    for (Uint32 key : source)
+    {
+        Uint32 rect[4];
+        ClampedCellRect(key & 0xffff, key >> 16, radius, rect);
+        if (rect[0] > rect[2])
+            continue;
+        const size_t keyAt = (key & 0xffff) - bounds[0];
+        const size_t first = rect[0] - bounds[0], last = rect[2] - bounds[0];
+        for (Uint32 z = rect[1]; z <= rect[3]; ++z)
+        {
+            const size_t row = (z - bounds[1]) * words;
+            for (size_t word = first / 64; word <= last / 64; ++word)
+            {
+                const size_t low = word == first / 64 ? first % 64 : 0;
+                const size_t high = word == last / 64 ? last % 64 : 63;
+                Uint64 joining = mAreaRecordBits[row + word] & ~mAreaAddedBits[row + word];
+                // The cell itself always joins, in its place among the others.
+                if (z == key >> 16 && keyAt / 64 == word)
+                    joining |= Uint64(1) << (keyAt % 64);
+                joining &= (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
+                mAreaAddedBits[row + word] |= joining;
+                for (; joining; joining &= joining - 1)
+                    out.insert(VYRPackCellKey(
+                        static_cast<Uint32>(bounds[0] + word * 64 + std::countr_zero(joining)), z));
             }
         }
     }
@@ -622,14 +674,16 @@ cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
         corners[c][1] = record.cornerHeight[c];
         corners[c][2] = static_cast<Float32>(record.z + (c == 1 || c == 2 ? 1 : 0)) * mCellSize;
     }
-    cVYRNetworkOccupant* piece = nullptr;
+    // The three model kinds share the pre-built piece.
+    cVYRNetworkOccupantWithPreBuiltModel* preBuilt = nullptr;
     if (classId == kVYRNetworkPreBuiltOccupantCID)
-        piece = new cVYRNetworkOccupantWithPreBuiltModel();
+        preBuilt = new cVYRNetworkOccupantWithPreBuiltModel();
     else if (classId == kVYRNetworkBridgeOccupantCID)
-        piece = new cVYRNetworkBridgeOccupant();
+        preBuilt = new cVYRNetworkBridgeOccupant();
     else if (classId == kVYRNetworkTunnelOccupantCID)
-        piece = new cVYRNetworkTunnelOccupant();
-    else
+        preBuilt = new cVYRNetworkTunnelOccupant();
+    cVYRNetworkOccupant* piece = preBuilt;
+    if (!piece)
         piece = new cVYRNetworkOccupant();
     cIVYRNetworkOccupant* network = piece;
     network->AddRef();
@@ -642,7 +696,7 @@ cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
         network->ClearFlags(kVYRNetworkFlagPreview);
     else
         network->SetFlags(kVYRNetworkFlagPreview);
-    if (auto* preBuilt = dynamic_cast<cVYRNetworkOccupantWithPreBuiltModel*>(piece))
+    if (preBuilt)
         preBuilt->ComputeSurfaceTriangles();
     if (classId == kVYRNetworkTunnelOccupantCID)
     {
@@ -975,6 +1029,7 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
     }
     ClearConflictingOccupants(record.x, record.z, mpOccupantFilter);
     _InsertPlanned(record, created);
+    _NoteFiledPiece(record, created);
     if (network->HasAllFlags(kVYRNetworkFlagUsable))
         network->ClearFlags(kVYRNetworkFlagTranslucent);
     else
@@ -1035,11 +1090,13 @@ void cVYRNetworkPlacementTool::CreatePreBuiltPieceOccupant(VYRNetworkCellRecord&
 void cVYRNetworkPlacementTool::ClearConflictingOccupants(Uint32 x, Uint32 z,
                                                          cIVYROccupantFilter* filter)
 {
-    if (!filter || !mpOccupantManager)
+    if (!filter || !mpOccupantManager || _IsUnfiledCellOfEmptyArea(x, z))
         return;
     cVYROccupantRefList found;
     const Sint32 cell[2] = {static_cast<Sint32>(x), static_cast<Sint32>(z)};
     mpOccupantManager->GetOccupantsInCellRect(found, cell, cell, nullptr, UINT_MAX);
+    if (!found.empty())
+        mbFilingOnEmpty = false;
     // Pipes, power lines and subways share their cells with power poles.
     const bool keepsPoles = mNetworkType == kVYRNetworkPipe ||
                             mNetworkType == kVYRNetworkPowerLine ||
@@ -1127,6 +1184,7 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
             _DrawLayoutCells(layout, previewOnly);
         return;
     }
+    _BeginFilingOnEmptyArea(cells);
     for (const VYRPlacedCell& placed : cells)
     {
         VYRNetworkCellRecord* record = GetCellRecord(placed.cellKey);
@@ -1134,6 +1192,9 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
             continue;
         record->fromOccupant = 1;
         cIVYRNetworkOccupant* there = record->occupant;
+        // Only fresh pieces filed one to a cell keep the area's other cells empty.
+        if (there)
+            mbFilingOnEmpty = false;
         if (there && there->HasAllFlags(kVYRNetworkFlagKeepTriangles))
             _UpdateJoinedPiece(*record, placed);
         else if (there && there->HasAllFlags(kVYRNetworkFlagPreBuiltModel))
@@ -1149,6 +1210,53 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
         else
             BuildCellOccupants(*record, placed, occupants);
     }
+    mbFilingOnEmpty = false;
+}
+
+void cVYRNetworkPlacementTool::_BeginFilingOnEmptyArea(const std::vector<VYRPlacedCell>& cells)
+{
+    mbFilingOnEmpty = false;
+    mFiledCells.Clear();
+    Uint32 rect[4] = {UINT_MAX, UINT_MAX, 0, 0};
+    for (const VYRPlacedCell& placed : cells)
+    {
+        const Uint32 x = placed.cellKey & 0xffff, z = placed.cellKey >> 16;
+        rect[0] = std::min(rect[0], x);
+        rect[1] = std::min(rect[1], z);
+        rect[2] = std::max(rect[2], x);
+        rect[3] = std::max(rect[3], z);
+    }
+    if (rect[2] >= mCellsX || rect[3] >= mCellsZ || !_IsAreaEmpty(rect, cells.size(), nullptr))
+        return;
+    std::copy(std::begin(rect), std::end(rect), mFilingRect);
+    mbFilingOnEmpty = true;
+}
+
+bool cVYRNetworkPlacementTool::_IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z)
+{
+    if (!mbFilingOnEmpty || x < mFilingRect[0] || x > mFilingRect[2] || z < mFilingRect[1] ||
+        z > mFilingRect[3])
+        return false;
+    const size_t cell = static_cast<size_t>(z) * mCellsX + x;
+    if (mFiledCells.Has(cell))
+        return false;
+    mFiledCells.Add(cell);
+    return true;
+}
+
+void cVYRNetworkPlacementTool::_NoteFiledPiece(const VYRNetworkCellRecord& record,
+                                               cIVYROccupant* occupant)
+{
+    if (!mbFilingOnEmpty)
+        return;
+    // A piece within its own cell is found by no other cell's look.
+    Float32 low[3], high[3], x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    occupant->GetBoundingBox(low, high);
+    mpOccupantManager->CellToWorld(static_cast<Sint32>(record.x), static_cast<Sint32>(record.z), x0,
+                                   z0);
+    mpOccupantManager->CellToWorld(static_cast<Sint32>(record.x) + 1,
+                                   static_cast<Sint32>(record.z) + 1, x1, z1);
+    mbFilingOnEmpty = low[0] >= x0 && high[0] <= x1 && low[2] >= z0 && high[2] <= z1;
 }
 
 void cVYRNetworkPlacementTool::_UpdateJoinedPiece(VYRNetworkCellRecord& record,
@@ -1453,7 +1561,7 @@ void cVYRNetworkPlacementTool::_CommitSolvedHeights()
     DemolishLayoutOccupants();
     std::vector<Uint32> changed;
     CommitVertexHeights(changed);
-    QueueChangedExistingCells(mCellsTouched);
+    QueueChangedExistingCells(mCellsTouched.Keys());
     QueueCellsAroundVertices(changed);
 }
 
@@ -1466,7 +1574,7 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
         if (commit)
             _CommitSolvedHeights();
         else
-            RefreshCellHeights(mCellsTouched);
+            RefreshCellHeights(mCellsTouched.Keys());
         if (mbShowFeedback)
         {
             RealizeCells(mPlacedCells, &made, false);

@@ -78,7 +78,7 @@ Uint8 CrossingsClearOneWay(Uint8 code, Uint32 word, bool whereConnected)
 
 } // namespace
 
-void cVYRNetworkPlacementTool::ResolveCrossings(const std::unordered_set<Uint32>& keys,
+void cVYRNetworkPlacementTool::ResolveCrossings(const tVYRCellKeySet& keys,
                                                 std::vector<Uint32>& solved, Uint32 dragged)
 {
     for (const Uint32 key : keys)
@@ -472,7 +472,7 @@ void cVYRNetworkPlacementTool::PropagateOneWay(Uint32 type)
     if (mSegmentCount > 1)
         seed(mSegmentCount - 1);
     // Each cell takes one change from the waves, so that a ring or two meeting waves end.
-    std::unordered_set<Uint32> changed;
+    tCellKeySet changed;
     while (!current.empty())
     {
         for (const OneWayWork& entry : current)
@@ -551,10 +551,11 @@ void cVYRNetworkPlacementTool::PropagateOneWay(Uint32 type)
         next.clear();
     }
 
-    std::unordered_set<Uint32> check(mCellsToSolve);
+    // The cells in the set's order: the walk adds to the set.
+    std::vector<Uint32> check(mCellsToSolve.begin(), mCellsToSolve.end());
     while (!check.empty())
     {
-        std::unordered_set<Uint32> queued;
+        tCellKeySet queued;
         queued.reserve(100);
         for (const Uint32 key : check)
         {
@@ -592,7 +593,7 @@ void cVYRNetworkPlacementTool::PropagateOneWay(Uint32 type)
             }
         }
         mCellsToSolve.insert(queued.begin(), queued.end());
-        check.swap(queued);
+        check.assign(queued.begin(), queued.end());
     }
 }
 

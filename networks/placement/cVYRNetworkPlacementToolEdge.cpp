@@ -282,7 +282,7 @@ void cVYRNetworkPlacementTool::_QueueExistingCell(VYRNetworkCellRecord& record, 
     mPlacedCells.push_back({found->GetTextureId(), found->GetOrientation(), key});
 }
 
-void cVYRNetworkPlacementTool::QueueChangedExistingCells(const std::unordered_set<Uint32>& keys)
+void cVYRNetworkPlacementTool::QueueChangedExistingCells(const tVYRCellKeySet& keys)
 {
     for (Uint32 key : keys)
     {

@@ -77,7 +77,7 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
     mVertexHeights.Reset();
     // Waits for terrain/: the highest altitude the terrain allows, + 20.0, bounds the heights.
     mVertexHeights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded);
-    AddCellConstraints(mCellsTouched);
+    AddCellConstraints(mCellsTouched.Keys());
     AddRuleShapeConstraints(mVertexHeights);
     return mVertexHeights.Solve();
 }
@@ -115,17 +115,17 @@ void cVYRNetworkPlacementTool::AddRuleLayoutCells()
 
 void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
 {
-    mCellsTouched.clear();
-    mPinnedVertices.clear();
+    mCellsTouched.Clear(mCellsX);
+    mPinnedVertices.Clear(0);
     const Sint32 vx = static_cast<Sint32>(mVerticesX), vz = static_cast<Sint32>(mVerticesZ);
-    auto pin = [&](Sint32 x, Sint32 z) { mPinnedVertices.insert(static_cast<Uint32>(z * vx + x)); };
+    auto pin = [&](Sint32 x, Sint32 z) { mPinnedVertices.Insert(static_cast<Uint32>(z * vx + x)); };
     auto touch = [&](Sint32 x, Sint32 z)
     {
         if (!IsInCity(x, z))
             return;
         const Uint32 key = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
         if (const VYRNetworkCellRecord* record = GetCellRecord(key); record && !record->inTunnel)
-            mCellsTouched.insert(key);
+            mCellsTouched.Insert(key);
     };
     if (mSegmentCount == mStraightCount && mPlacedCells.size() == mSegmentCount)
     {
@@ -346,7 +346,7 @@ void cVYRNetworkPlacementTool::GetAnchorHeight(Uint32 vertex, Float32& height, b
     for (const auto& cell : around)
     {
         if (!IsInCity(cell[0], cell[1]) ||
-            mCellsTouched.count(
+            mCellsTouched.Contains(
                 VYRPackCellKey(static_cast<Uint32>(cell[0]), static_cast<Uint32>(cell[1]))))
             continue;
         cIVYROccupant* found = nullptr;
@@ -364,7 +364,7 @@ void cVYRNetworkPlacementTool::GetAnchorHeight(Uint32 vertex, Float32& height, b
     }
 }
 
-void cVYRNetworkPlacementTool::AddCellConstraints(const std::unordered_set<Uint32>& keys)
+void cVYRNetworkPlacementTool::AddCellConstraints(const tVYRCellKeySet& keys)
 {
     for (const Uint32 key : keys)
         if (const VYRNetworkCellRecord* record = GetCellRecord(key))
@@ -388,7 +388,7 @@ void cVYRNetworkPlacementTool::AddCellVertices(const VYRNetworkCellRecord& recor
     {
         const Uint32 v = record.vertexIndex[c];
         const Float32 h = record.cornerHeight[c];
-        if (record.prebuilt || mPinnedVertices.count(v))
+        if (record.prebuilt || mPinnedVertices.Contains(v))
         {
             solver.AddFixedPoint(v, h);
             continue;
@@ -431,12 +431,32 @@ void cVYRNetworkPlacementTool::AddCellShapeConstraints(Uint32 key)
                 solver.Join(static_cast<Uint32>(c[i]), static_cast<Uint32>(c[i + 1]));
         return;
     }
+    // A side's pairs, kept for the opposite side: when that side names the same pairs with its
+    // two ends swapped, its joins and limits are all there already and would change nothing.
+    struct sSidePairs
+    {
+        bool connected = false, diagonal = false;
+        Sint64 a[2], b[2], c[2];
+    } sides[4];
     for (Uint32 s = 0; s < 4; ++s)
     {
-        Sint64 a[2], b[2], c[2];
-        bool diagonal = false;
-        if (!GetSideVertexPairs(*record, t, s, a, b, c, diagonal))
+        sSidePairs& side = sides[s];
+        Sint64(&a)[2] = side.a;
+        Sint64(&b)[2] = side.b;
+        Sint64(&c)[2] = side.c;
+        bool& diagonal = side.diagonal;
+        side.connected = GetSideVertexPairs(*record, t, s, a, b, c, diagonal);
+        if (!side.connected)
             continue;
+        if (s >= 2)
+        {
+            const sSidePairs& opposite = sides[s - 2];
+            const auto same = [](const Sint64(&p)[2], const Sint64(&q)[2])
+            { return p[0] == q[0] && p[1] == q[1]; };
+            if (opposite.connected && opposite.diagonal == diagonal && same(opposite.a, a) &&
+                same(opposite.b, c) && same(opposite.c, b))
+                continue;
+        }
         const Float32 slope = rules.riseLimits[diagonal ? 1 : 0];
         const Float32 value = rules.riseLimits[diagonal ? 3 : 2];
         for (const Sint64* pair : {a, b, c})
@@ -495,7 +515,7 @@ bool cVYRNetworkPlacementTool::GetSideVertexPairs(const VYRNetworkCellRecord& re
         return GetCellRecord(VYRPackCellKey(static_cast<Uint32>(nx), static_cast<Uint32>(nz)));
     };
     auto touched = [&](const VYRNetworkCellRecord* n)
-    { return n && mCellsTouched.count(VYRPackCellKey(n->x, n->z)) != 0; };
+    { return n && mCellsTouched.Contains(VYRPackCellKey(n->x, n->z)); };
     const VYRNetworkCellRecord* n1 = neighbour(side, b);
     if (n1 && n1->joinable)
     {
@@ -527,7 +547,10 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
     cVYRNetworkHeightSolver& solver = mVertexHeights2;
     solver.Reset();
     solver.Begin(-cVYRNetworkHeightSolver::kUnbounded, cVYRNetworkHeightSolver::kUnbounded);
-    for (const Uint32 key : mCellsTouched)
+    // A pinned vertex is fixed at the ground at the first corner met; another cell's corner on it
+    // would only name the same point and height again.
+    mPinsAtGround.Clear();
+    for (const Uint32 key : mCellsTouched.Keys())
     {
         const VYRNetworkCellRecord* record = GetCellRecord(key);
         if (!record || record->joinable)
@@ -549,11 +572,16 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
         for (Uint32 c = 0; c < 4; ++c)
         {
             const Uint32 v = record->vertexIndex[c];
+            const bool pinned = mPinnedVertices.Contains(v);
+            if (pinned && mPinsAtGround.Has(v))
+                continue;
             Float32 wanted = record->cornerHeight[c];
             mVertexHeights.GetHeight(v, wanted);
             const Float32 ground = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f;
             solver.EnsurePoint(v, ground);
-            if (mPinnedVertices.count(v) || (record->prebuilt && record->fromOccupant))
+            if (pinned)
+                mPinsAtGround.Add(v);
+            if (pinned || (record->prebuilt && record->fromOccupant))
             {
                 solver.AddFixedPoint(v, ground);
                 continue;
@@ -582,7 +610,7 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
         }
     }
     AddRuleShapeConstraints(solver);
-    for (const Uint32 v : mPinnedVertices)
+    for (const Uint32 v : mPinnedVertices.Keys())
         if (!solver.HasPoint(v))
         {
             const Float32 h = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 namespace
@@ -147,9 +148,38 @@ bool cVYRNetworkPlacementTool::IsCellBlocked(Uint32 x, Uint32 z, Uint32 type)
     return false;
 }
 
+bool cVYRNetworkPlacementTool::_IsPathAreaEmpty(Uint32 count)
+{
+    Uint32 rect[4] = {UINT_MAX, UINT_MAX, 0, 0};
+    size_t cells = 0;
+    for (Uint32 r = 0; r < count && r < mSegments.size(); ++r)
+    {
+        if (mSegments[r].kind == kSegmentTunnel)
+            continue;
+        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
+             ++i)
+        {
+            const VYRNetworkCell cell = mPathCells[i];
+            if (!IsInCity(cell.x, cell.z))
+                continue;
+            rect[0] = std::min(rect[0], static_cast<Uint32>(cell.x));
+            rect[1] = std::min(rect[1], static_cast<Uint32>(cell.z));
+            rect[2] = std::max(rect[2], static_cast<Uint32>(cell.x));
+            rect[3] = std::max(rect[3], static_cast<Uint32>(cell.z));
+            ++cells;
+        }
+    }
+    if (!_IsAreaEmpty(rect, cells, nullptr))
+        return false;
+    // Nothing stands there, so no network piece either.
+    _NoteEmptyCells(rect);
+    return true;
+}
+
 Uint32 cVYRNetworkPlacementTool::CheckBlockedCells(Uint32 count, Uint32 type, bool skipPath)
 {
-    if (!skipPath)
+    // Only an occupant on a cell blocks it: where the path's area holds none, no cell is.
+    if (!skipPath && !_IsPathAreaEmpty(count))
         for (Uint32 r = 0; r < count && r < mSegments.size(); ++r)
         {
             if (mSegments[r].kind == kSegmentTunnel)

@@ -394,7 +394,7 @@ void cVYRUndergroundNetworkTool::RefitTouchedPieces()
     for (const VYRNetworkCellRecord& record : records)
     {
         if ((record.inserted && !record.planned) ||
-            !mCellsTouched.count(VYRPackCellKey(record.x, record.z)))
+            !mCellsTouched.Contains(VYRPackCellKey(record.x, record.z)))
             continue;
         cKWRefPtr<cVYRUndergroundOccupant> piece = _PieceAt(record.x, record.z);
         if (!piece || piece->HasAnyFlag(kVYRNetworkFlagKeepTriangles))
@@ -527,7 +527,7 @@ void cVYRUndergroundNetworkTool::ConstrainCellHeights(const VYRNetworkCellRecord
             continue;
         }
         solver.EnsurePoint(id, h);
-        if (mPinnedVertices.count(id))
+        if (mPinnedVertices.Contains(id))
         {
             solver.AddFixedPoint(id, h);
             continue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -291,8 +292,7 @@ TEST_F(NetworkHeightSolver, TwoBendsOverTheSameEndsKeepTheTighterBoundOnTheFreeE
     {
         bool sums;
         Float32 first, second;
-    } cases[] = {{true, 2.0f, 0.5f}, {true, 0.5f, 2.0f}, {false, 2.0f, 0.5f},
-                 {false, 0.5f, 2.0f}};
+    } cases[] = {{true, 2.0f, 0.5f}, {true, 0.5f, 2.0f}, {false, 2.0f, 0.5f}, {false, 0.5f, 2.0f}};
     for (const Case& c : cases)
     {
         cVYRNetworkHeightSolver fresh;
@@ -346,5 +346,74 @@ TEST_F(NetworkHeightSolver, ManyJoinedPairsOfSpreadIdsTakeTheirHeightsRunAfterRu
         Float32 height = 0.0f;
         EXPECT_FALSE(solver.GetHeight(id(c.count), height)) << c.base;
         ASSERT_TRUE(solver.Reset());
+    }
+}
+
+TEST_F(NetworkHeightSolver, ALimitNamedAgainWithItsEndsSwappedChangesNothing)
+{
+    // Random problems solved with each join and limit named once, and with each one named again
+    // later, ends swapped, and each fixed point made and fixed again at its height among them:
+    // heights, their order, the answer and the failing point all agree.
+    std::mt19937 random(29);
+    const auto draw = [&](Uint32 n) { return static_cast<Uint32>(random() % n); };
+    for (int problem = 0; problem < 300; ++problem)
+    {
+        struct sLimit
+        {
+            int kind;
+            Uint32 a, b, c;
+            Float32 d;
+        };
+        std::vector<sLimit> limits;
+        // Joins are few, so that about half the problems can be solved.
+        for (int i = 0; i < 30; ++i)
+            limits.push_back({draw(8) == 0 ? 0 : 1 + static_cast<int>(draw(2)), draw(24), draw(24),
+                              draw(24), 1.0f + 0.5f * static_cast<Float32>(draw(8))});
+        std::vector<std::pair<Uint32, Float32>> fixed;
+        for (Uint32 i = 0; i < 3; ++i)
+            fixed.emplace_back(draw(8) * 3 + i, static_cast<Float32>(draw(4)));
+        const auto apply = [](cVYRNetworkHeightSolver& s, const sLimit& l, bool swapped)
+        {
+            if (l.kind == 0)
+                s.Join(swapped ? l.b : l.a, swapped ? l.a : l.b);
+            else if (l.kind == 1)
+                s.AddSlopeLimit(swapped ? l.b : l.a, swapped ? l.a : l.b, l.d);
+            else
+                s.AddBendLimit(swapped ? l.c : l.a, l.b, swapped ? l.a : l.c, l.d);
+        };
+        std::vector<std::pair<Uint32, Float32>> reported[2];
+        bool answers[2];
+        Uint32 failing[2];
+        for (int again = 0; again < 2; ++again)
+        {
+            cVYRNetworkHeightSolver fresh;
+            ASSERT_TRUE(fresh.Begin(-20.0f, 20.0f));
+            for (Uint32 id = 0; id < 24; ++id)
+                fresh.EnsurePoint(id, static_cast<Float32>(id % 7));
+            for (const auto& [id, height] : fixed)
+                fresh.AddFixedPoint(id, height);
+            for (size_t i = 0; i < limits.size(); ++i)
+            {
+                apply(fresh, limits[i], false);
+                if (again && i >= 5)
+                    apply(fresh, limits[i - 5], true);
+                if (again && i % 4 == 0)
+                {
+                    const auto& [id, height] = fixed[i % fixed.size()];
+                    fresh.EnsurePoint(id, static_cast<Float32>(id % 7));
+                    fresh.AddFixedPoint(id, height);
+                }
+            }
+            answers[again] = fresh.Solve();
+            failing[again] = answers[again] ? 0 : fresh.GetFailingPoint();
+            Uint32 id = 0;
+            Float32 height = 0.0f;
+            fresh.FirstHeight();
+            while (fresh.NextHeight(id, height))
+                reported[again].emplace_back(id, height);
+        }
+        EXPECT_EQ(answers[0], answers[1]) << problem;
+        EXPECT_EQ(failing[0], failing[1]) << problem;
+        EXPECT_EQ(reported[0], reported[1]) << problem;
     }
 }

@@ -21,7 +21,7 @@ public:
         mSegments = {{0, static_cast<Uint32>(cells.size() - 1), kSegmentPlain}};
         mSegmentCount = mStraightCount = mSolvedCount = 1;
     }
-    void Touch(Uint32 x, Uint32 z) { mCellsTouched.insert(VYRPackCellKey(x, z)); }
+    void Touch(Uint32 x, Uint32 z) { mCellsTouched.Insert(VYRPackCellKey(x, z)); }
     void SetDraftRuns(const std::vector<VYRRuleLayout>& runs) { mDraftRuns = runs; }
     Uint32 VerticesX() const { return mVerticesX; }
     Uint32 CellsX() const { return mCellsX; }

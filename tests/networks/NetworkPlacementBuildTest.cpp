@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -74,6 +75,46 @@ TEST_F(PlacementBuild, ACommittedStraightDragBecomesNetworkPieces)
     EXPECT_EQ(FiledAt(5, 5)->GetOrientation(), 1) << "the straight turned to run along z";
     for (const auto& [x, z] : {std::pair{5, 1}, {5, 9}, {4, 5}, {6, 5}})
         EXPECT_FALSE(FiledAt(x, z)) << x << "," << z;
+}
+
+TEST_F(PlacementBuild, APieceReachingIntoTheNextCellIsClearedThereAsOverOtherLand)
+{
+    // The piece of (5, 4) reaches half a cell into (5, 5), whose clearing then takes it; the
+    // land is empty, and later there is a piece in the way at (5, 7) as well.
+    class cWideTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        cIVYROccupant* CreatePieceOccupant(Uint32 classId, VYRNetworkCellRecord& record) override
+        {
+            cIVYROccupant* made = cBuildTool::CreatePieceOccupant(classId, record);
+            if (record.x == 5 && record.z == 4)
+            {
+                const Float32 corners[4][3] = {
+                    {80, 3, 64}, {80, 3, 104}, {96, 3, 104}, {96, 3, 64}};
+                dynamic_cast<cVYRNetworkOccupant*>(made)->InitWithCorners(corners);
+            }
+            return made;
+        }
+    };
+    for (const bool blocked : {false, true})
+    {
+        cKWRefPtr<cVYRNetworkOccupant> old;
+        if (blocked)
+            old = &Place(5, 7, 3.0f, {{kVYRNetworkRoad, 0x02000200}});
+        builders.emplace_back(new cWideTool(kVYRNetworkRoad));
+        ASSERT_TRUE(builders.back()->Init());
+        Drag(*builders.back(), {5, 2}, {5, 8}, true);
+        EXPECT_EQ(builders.back()->GetSolvedCount(), 7u) << blocked;
+        for (Sint32 z = 2; z <= 8; ++z)
+        {
+            cKWRefPtr<cVYRNetworkOccupant> piece = FiledAt(5, z);
+            EXPECT_EQ(bool(piece), z != 4) << blocked << " at " << z;
+            EXPECT_TRUE(!piece || piece != old) << blocked << " at " << z;
+        }
+        occupants->RemoveOccupants(nullptr, true, 0);
+        placed.clear();
+    }
 }
 
 TEST_F(PlacementBuild, ADraggedPlanIsDrawnAndFilesNothing)
@@ -744,6 +785,91 @@ TEST_F(PlacementBuild, APieceAnywhereAroundADragIsReadIntoTheSolve)
         ASSERT_TRUE(record) << x << "," << z;
         EXPECT_EQ(record->fromOccupant, 1) << x << "," << z;
         EXPECT_EQ(tool.GetSolvedCount(), 7u) << x << "," << z;
+        tool.Reset();
+        occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
+    }
+}
+
+TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
+{
+    // Inside a solve over empty land, records made around a dozen close cells (some pre-built)
+    // are gathered from those sources in their own order; the walk below visits every cell
+    // around each source, row by row, and takes the first sight of each record that is not
+    // pre-built and of each source itself.
+    class cAroundTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        Uint32 SolvePieces(Uint32, Uint32) override
+        {
+            std::mt19937 random(3);
+            for (int round = 0; round < 30; ++round)
+            {
+                for (int i = 0; i < 25; ++i)
+                {
+                    VYRNetworkCellRecord& record = GetOrMakeCellRecord(
+                        16 + random() % 20, 21 + random() % 10, kVYRNetworkRoad);
+                    record.prebuilt = random() % 4 == 0;
+                }
+                tCellKeySet source;
+                for (int i = 0; i < 12; ++i)
+                    source.insert(VYRPackCellKey(20 + random() % 12, 24 + random() % 4));
+                const Uint32 radius = 1 + round % 2;
+                tCellKeySet out, expected;
+                if (round % 3 == 2)
+                    out = expected = {VYRPackCellKey(30, 25), VYRPackCellKey(0, 0)};
+                std::set<Uint32> seen;
+                for (Uint32 key : source)
+                {
+                    const Sint32 x = key & 0xffff, z = key >> 16;
+                    for (Sint32 cz = z - Sint32(radius); cz <= z + Sint32(radius); ++cz)
+                        for (Sint32 cx = x - Sint32(radius); cx <= x + Sint32(radius); ++cx)
+                        {
+                            const Uint32 cell = VYRPackCellKey(cx, cz);
+                            const VYRNetworkCellRecord* record = GetCellRecords().Find(cell);
+                            if (cell == key ||
+                                (seen.insert(cell).second && record && !record->prebuilt))
+                                expected.insert(cell);
+                            seen.insert(cell);
+                        }
+                }
+                ExpandToNeighbourhood(source, out, radius);
+                EXPECT_EQ(std::vector<Uint32>(out.begin(), out.end()),
+                          std::vector<Uint32>(expected.begin(), expected.end()))
+                    << round;
+                ++rounds;
+            }
+            return 0;
+        }
+        int rounds = 0;
+    };
+    cKWRefPtr<cAroundTool> tool(new cAroundTool(kVYRNetworkRoad));
+    ASSERT_TRUE(tool->Init());
+    Drag(*tool, {5, 2}, {5, 8}, false);
+    EXPECT_EQ(tool->rounds, 30);
+}
+
+TEST_F(PlacementBuild, APieceAroundADragAlongARowIsReadIntoTheSolve)
+{
+    // Row 1 of a city 40 cells wide holds the cells 40 to 79, so the drag's area crosses a word
+    // of the cells noted empty at 64; the pieces lie past both ends, beside the path on either
+    // side of that word's edge, two rows off and on the path.
+    MakeTestCity(40);
+    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+    CacheCitySubsystems();
+    cBuildTool& tool = Builder();
+    for (const auto& [x, z] : {std::pair{19, 1}, {31, 1}, {24, 0}, {23, 2}, {25, 3}, {24, 1}})
+    {
+        Drag(tool, {20, 1}, {30, 1}, false);
+        ASSERT_EQ(tool.GetSolvedCount(), 11u);
+        tool.Reset();
+        cKWRefPtr<cVYRNetworkOccupant> piece(&Place(x, z, 3.0f, {{kVYRNetworkRoad, 0}}));
+        Drag(tool, {20, 1}, {30, 1}, false);
+        const VYRNetworkCellRecord* record =
+            tool.GetCellRecords().Find(VYRPackCellKey(Uint32(x), Uint32(z)));
+        ASSERT_TRUE(record) << x << "," << z;
+        EXPECT_EQ(record->fromOccupant, 1) << x << "," << z;
+        EXPECT_EQ(tool.GetSolvedCount(), 11u) << x << "," << z;
         tool.Reset();
         occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
     }

@@ -229,6 +229,39 @@ TEST_F(cSpanTest, OnlyLandfillsAndForeignModelPiecesBlockACell)
     EXPECT_EQ(tool.CheckBlockedCells(9, kVYRNetworkRoad, true), 0u);
 }
 
+TEST_F(cSpanTest, ALandfillBlocksThePathOnlyOnOneOfItsCells)
+{
+    // A row and a bent path, each with a landfill tried on every cell of its area and around it.
+    const struct
+    {
+        VYRNetworkCell from, to;
+    } drags[] = {{{3, 4}, {12, 4}}, {{3, 4}, {9, 8}}};
+    for (const auto& drag : drags)
+    {
+        cSpanTool& tool = SpanTool(kVYRNetworkRoad);
+        tool.Path(drag.from, drag.to);
+        std::vector<VYRNetworkCell> cells;
+        tool.GetPathCells(cells);
+        const Uint32 runs = tool.GetSegmentCount();
+        std::map<std::pair<Sint32, Sint32>, Uint32> runOfCell;
+        for (Uint32 r = 0; r < runs; ++r)
+            for (Uint32 i = tool.GetSegments()[r].firstCell; i <= tool.GetSegments()[r].lastCell;
+                 ++i)
+                runOfCell.emplace(std::pair{cells[i].x, cells[i].z}, r);
+        for (Sint32 z = drag.from.z - 1; z <= drag.to.z + 1; ++z)
+            for (Sint32 x = drag.from.x - 1; x <= drag.to.x + 1; ++x)
+            {
+                Put(x, z, kVYROccupantTypeLandfill);
+                const auto on = runOfCell.find({x, z});
+                EXPECT_EQ(tool.CheckBlockedCells(runs, kVYRNetworkRoad, false),
+                          on == runOfCell.end() ? runs : on->second)
+                    << x << "," << z;
+                occupants->RemoveOccupant(others.back(), true, 0);
+                others.pop_back();
+            }
+    }
+}
+
 class cTunnelTest : public cSpanTest
 {
 protected:

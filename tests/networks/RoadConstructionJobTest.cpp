@@ -10,6 +10,9 @@
 #include "tests/networks/RecordingNetworkManager.h"
 #include "tests/util/FakeClock.h"
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 
@@ -477,6 +480,78 @@ TEST_F(RoadConstructionJob, ASegmentNamedTwiceInOnePathIsListedOnce)
     EXPECT_EQ(job->GetSegments()[1].first, 2u);
     EXPECT_EQ(job->GetSegments()[2].kind, 1u);
     job->Finish();
+}
+
+TEST_F(RoadConstructionJob, ALaterPieceOnACellOfTheSameStretchReplacesTheEarlier)
+{
+    cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+    ASSERT_TRUE(job->Init(1, 1.5f, 32, 0, 0, 1));
+    // The stretch comes back to its first cell, where a second piece was laid.
+    cVYRConstructionPieceList pieces = {Lay(0, 0), Lay(1, 0), Lay(0, 0), Lay(0, 0)};
+    job->AddPath(pieces, {{0, 1, 0}, {2, 2, 0}}, {{0, 0}, {1, 0}, {0, 0}});
+    ASSERT_EQ(pieces.size(), 1u) << "the cell is visited twice: its third piece stays";
+    EXPECT_EQ(pieces.front(), laid[3]);
+    EXPECT_EQ(job->GetPieces(), (cVYRConstructionPieceList{laid[2], laid[1]}));
+    job->Finish();
+    EXPECT_EQ(OpenPieces(), "-ooo");
+}
+
+TEST_F(RoadConstructionJob, LaidPiecesMeetTheirCellsInWhateverOrderTheStretchVisitsThem)
+{
+    // A stretch that wanders back and forth over a block of cells, some visited twice, with
+    // pieces laid in another order and some cells given two: each visit takes the next piece
+    // laid on its cell, the first a cell takes is held and later ones replace it.
+    std::mt19937 random(17);
+    for (int round = 0; round < 20; ++round)
+    {
+        ClearLaid();
+        std::vector<VYRConstructionCell> cells;
+        for (int i = 0; i < 40; ++i)
+            cells.push_back(
+                {static_cast<Sint32>(random() % 12), static_cast<Sint32>(random() % 3)});
+        std::vector<VYRConstructionCell> layAt = cells;
+        for (int i = 0; i < 8; ++i)
+            layAt.push_back(cells[random() % cells.size()]);
+        std::shuffle(layAt.begin(), layAt.end(), random);
+        cVYRConstructionPieceList pieces;
+        for (const VYRConstructionCell& cell : layAt)
+            pieces.push_back(Lay(cell.x, cell.z));
+        std::vector<VYRConstructionSegment> segments;
+        for (Uint32 i = 0; i < cells.size(); ++i)
+            segments.push_back({i, i, 0});
+        // The model: per cell its pieces in laid order, taken one a visit.
+        std::map<std::pair<Sint32, Sint32>, std::vector<size_t>> onCell;
+        for (size_t i = 0; i < layAt.size(); ++i)
+            onCell[{layAt[i].x, layAt[i].z}].push_back(i);
+        std::map<std::pair<Sint32, Sint32>, size_t> takenAt;
+        std::vector<std::pair<Sint32, Sint32>> heldOrder;
+        std::map<std::pair<Sint32, Sint32>, size_t> held;
+        std::vector<bool> stays(layAt.size(), true);
+        for (const VYRConstructionCell& cell : cells)
+        {
+            const std::pair<Sint32, Sint32> at{cell.x, cell.z};
+            size_t& next = takenAt[at];
+            if (next == onCell[at].size())
+                continue;
+            const size_t piece = onCell[at][next++];
+            stays[piece] = false;
+            if (!held.count(at))
+                heldOrder.push_back(at);
+            held[at] = piece;
+        }
+        cVYRConstructionPieceList expectedHeld, expectedStays;
+        for (const auto& at : heldOrder)
+            expectedHeld.push_back(laid[held[at]]);
+        for (size_t i = 0; i < layAt.size(); ++i)
+            if (stays[i])
+                expectedStays.push_back(laid[i]);
+        cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+        ASSERT_TRUE(job->Init(1, 1.5f, 32, 0, 0, 1));
+        job->AddPath(pieces, segments, cells);
+        EXPECT_EQ(job->GetPieces(), expectedHeld) << round;
+        EXPECT_EQ(pieces, expectedStays) << round;
+        job->Finish();
+    }
 }
 
 TEST_F(RoadConstructionJob, ASideFacesItsFourNeighbourOnly)

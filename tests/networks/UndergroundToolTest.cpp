@@ -28,7 +28,7 @@ public:
         mSegments = {{0, x1 - x0, kSegmentPlain}};
         mSegmentCount = mStraightCount = mSolvedCount = 1;
     }
-    void Touch(Uint32 x, Uint32 z) { mCellsTouched.insert(VYRPackCellKey(x, z)); }
+    void Touch(Uint32 x, Uint32 z) { mCellsTouched.Insert(VYRPackCellKey(x, z)); }
 };
 
 class UndergroundTool : public cUndergroundTest

@@ -1,0 +1,216 @@
+#include "networks/placement/VYRCellKeySet.h"
+
+#include <algorithm>
+
+cVYRCellKeySet::cVYRCellKeySet(std::initializer_list<Uint32> keys)
+{
+    // As the standard set's constructor from a range: a bucket count for no hint, then each key.
+    const size_t buckets = mPolicy._M_next_bkt(0);
+    if (buckets > mBucketCount)
+        _SetBucketCount(buckets);
+    insert(keys.begin(), keys.end());
+}
+
+void cVYRCellKeySet::swap(cVYRCellKeySet& other) noexcept
+{
+    std::swap(mNodes, other.mNodes);
+    std::swap(mFree, other.mFree);
+    std::swap(mBuckets, other.mBuckets);
+    std::swap(mHead, other.mHead);
+    std::swap(mSize, other.mSize);
+    std::swap(mBucketCount, other.mBucketCount);
+    std::swap(mMagic, other.mMagic);
+    std::swap(mPolicy, other.mPolicy);
+}
+
+std::pair<cVYRCellKeySet::iterator, bool> cVYRCellKeySet::insert(Uint32 key)
+{
+    size_t bucket = _Bucket(key);
+    if (mSize > 0)
+        if (const Uint32 before = _FindBefore(bucket, key); before != kNone)
+            return {{this, _Next(before)}, false};
+    Uint32 node = mFree;
+    if (node != kNone)
+    {
+        mFree = mNodes[node].next;
+        mNodes[node].key = key;
+    }
+    else
+    {
+        node = static_cast<Uint32>(mNodes.size());
+        mNodes.push_back({key, kNone});
+    }
+    // The policy answers "no" without a change while the count stays within its next resize.
+    if (mSize + 1 > mPolicy._M_next_resize)
+    {
+        const std::pair<bool, size_t> grow = mPolicy._M_need_rehash(mBucketCount, mSize, 1);
+        if (grow.first)
+        {
+            _Rehash(grow.second);
+            bucket = _Bucket(key);
+        }
+    }
+    _InsertBucketBegin(bucket, node);
+    ++mSize;
+    return {{this, node}, true};
+}
+
+size_t cVYRCellKeySet::erase(Uint32 key)
+{
+    if (mSize == 0)
+        return 0;
+    const size_t bucket = _Bucket(key);
+    const Uint32 before = _FindBefore(bucket, key);
+    if (before == kNone)
+        return 0;
+    _Erase(bucket, before, _Next(before));
+    return 1;
+}
+
+cVYRCellKeySet::iterator cVYRCellKeySet::erase(iterator at)
+{
+    const size_t bucket = _Bucket(mNodes[at.mNode].key);
+    Uint32 before = mBuckets[bucket];
+    while (_Next(before) != at.mNode)
+        before = _Next(before);
+    return {this, _Erase(bucket, before, at.mNode)};
+}
+
+Uint32 cVYRCellKeySet::_Erase(size_t bucket, Uint32 before, Uint32 node)
+{
+    const Uint32 next = mNodes[node].next;
+    if (before == mBuckets[bucket])
+    {
+        // The node led its bucket: the bucket empties unless the next node shares it.
+        const size_t nextBucket = next != kNone ? _Bucket(mNodes[next].key) : 0;
+        if (next == kNone || nextBucket != bucket)
+        {
+            if (next != kNone)
+                mBuckets[nextBucket] = mBuckets[bucket];
+            if (mBuckets[bucket] == kHead)
+                mHead = next;
+            mBuckets[bucket] = kNone;
+        }
+    }
+    else if (next != kNone)
+    {
+        const size_t nextBucket = _Bucket(mNodes[next].key);
+        if (nextBucket != bucket)
+            mBuckets[nextBucket] = before;
+    }
+    _SetNext(before, next);
+    mNodes[node].next = mFree;
+    mFree = node;
+    --mSize;
+    return next;
+}
+
+void cVYRCellKeySet::clear()
+{
+    mNodes.clear();
+    mFree = kNone;
+    std::fill(mBuckets.begin(), mBuckets.end(), kNone);
+    mHead = kNone;
+    mSize = 0;
+}
+
+void cVYRCellKeySet::reserve(size_t count)
+{
+    // As the standard set's rehash for the buckets of count keys.
+    const std::__detail::_Prime_rehash_policy::_State saved = mPolicy._M_state();
+    size_t buckets =
+        std::max(mPolicy._M_bkt_for_elements(mSize + 1), mPolicy._M_bkt_for_elements(count));
+    buckets = mPolicy._M_next_bkt(buckets);
+    if (buckets != mBucketCount)
+        _Rehash(buckets);
+    else
+        mPolicy._M_reset(saved);
+}
+
+Uint32 cVYRCellKeySet::_FindBefore(size_t bucket, Uint32 key) const
+{
+    Uint32 before = mBuckets[bucket];
+    if (before == kNone)
+        return kNone;
+    for (Uint32 node = _Next(before);; node = mNodes[node].next)
+    {
+        if (mNodes[node].key == key)
+            return before;
+        const Uint32 next = mNodes[node].next;
+        if (next == kNone || _Bucket(mNodes[next].key) != bucket)
+            return kNone;
+        before = node;
+    }
+}
+
+void cVYRCellKeySet::_InsertBucketBegin(size_t bucket, Uint32 node)
+{
+    if (mBuckets[bucket] != kNone)
+    {
+        mNodes[node].next = _Next(mBuckets[bucket]);
+        _SetNext(mBuckets[bucket], node);
+        return;
+    }
+    // A new bucket leads the walk; the bucket of the former first node now starts after it.
+    mNodes[node].next = mHead;
+    mHead = node;
+    if (mNodes[node].next != kNone)
+        mBuckets[_Bucket(mNodes[mNodes[node].next].key)] = node;
+    mBuckets[bucket] = kHead;
+}
+
+void cVYRCellKeySet::_Rehash(size_t buckets)
+{
+    _SetBucketCount(buckets);
+    Uint32 node = mHead;
+    mHead = kNone;
+    size_t headBucket = 0;
+    while (node != kNone)
+    {
+        const Uint32 next = mNodes[node].next;
+        const size_t bucket = _Bucket(mNodes[node].key);
+        if (mBuckets[bucket] == kNone)
+        {
+            mNodes[node].next = mHead;
+            mHead = node;
+            mBuckets[bucket] = kHead;
+            if (mNodes[node].next != kNone)
+                mBuckets[headBucket] = node;
+            headBucket = bucket;
+        }
+        else
+        {
+            mNodes[node].next = _Next(mBuckets[bucket]);
+            _SetNext(mBuckets[bucket], node);
+        }
+        node = next;
+    }
+}
+
+void cVYRCellKeySet::_SetBucketCount(size_t buckets)
+{
+    mBucketCount = buckets;
+    mBuckets.assign(buckets, kNone);
+    mMagic = ~Uint64(0) / buckets + 1;
+}
+
+void cVYRIndexBits::AddRun(size_t first, size_t last)
+{
+    if (mBits.size() <= last / 64)
+        mBits.resize(last / 64 + 1, 0);
+    for (size_t word = first / 64; word <= last / 64; ++word)
+    {
+        const size_t low = word == first / 64 ? first % 64 : 0;
+        const size_t high = word == last / 64 ? last % 64 : 63;
+        if (mBits[word] == 0)
+            mWords.push_back(word);
+        mBits[word] |= (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
+    }
+}
+
+void cVYRIndexBits::Clear()
+{
+    for (size_t word : mWords)
+        mBits[word] = 0;
+    mWords.clear();
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+// A set of packed cell keys or vertex ids that walks its keys in the order the standard
+// library's unordered set of Uint32 walks them: the same buckets, grown by the library's own
+// policy, and the same chaining of nodes. What differs is inside: the nodes sit in one array,
+// reused once erased or cleared, and a key's bucket comes from two multiplications by a constant
+// of the bucket count instead of a division.
+class cVYRCellKeySet
+{
+    static constexpr Uint32 kNone = 0xffffffffu;
+    // Stands for the node before the first: the bucket of the first node names it.
+    static constexpr Uint32 kHead = 0xfffffffeu;
+
+public:
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Uint32;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Uint32*;
+        using reference = const Uint32&;
+
+        const_iterator() = default;
+        reference operator*() const { return mpSet->mNodes[mNode].key; }
+        pointer operator->() const { return &mpSet->mNodes[mNode].key; }
+        const_iterator& operator++()
+        {
+            mNode = mpSet->mNodes[mNode].next;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return mNode == other.mNode; }
+
+    private:
+        friend class cVYRCellKeySet;
+        const_iterator(const cVYRCellKeySet* set, Uint32 node) : mpSet(set), mNode(node) {}
+        const cVYRCellKeySet* mpSet = nullptr;
+        Uint32 mNode = kNone;
+    };
+    using iterator = const_iterator;
+    using value_type = Uint32;
+    using size_type = size_t;
+
+    cVYRCellKeySet() = default;
+    cVYRCellKeySet(std::initializer_list<Uint32> keys);
+    cVYRCellKeySet(const cVYRCellKeySet&) = default;
+    cVYRCellKeySet& operator=(const cVYRCellKeySet&) = default;
+    cVYRCellKeySet(cVYRCellKeySet&& other) noexcept { swap(other); }
+    cVYRCellKeySet& operator=(cVYRCellKeySet&& other) noexcept
+    {
+        cVYRCellKeySet taken;
+        taken.swap(other);
+        swap(taken);
+        return *this;
+    }
+    void swap(cVYRCellKeySet& other) noexcept;
+
+    std::pair<iterator, bool> insert(Uint32 key);
+    template <typename tIterator>
+    void insert(tIterator first, tIterator last)
+    {
+        for (; first != last; ++first)
+            insert(*first);
+    }
+    size_t erase(Uint32 key);
+    // The key after the one erased.
+    iterator erase(iterator at);
+    iterator find(Uint32 key) const
+    {
+        if (mSize == 0)
+            return end();
+        const Uint32 before = _FindBefore(_Bucket(key), key);
+        return {this, before == kNone ? kNone : _Next(before)};
+    }
+    size_t count(Uint32 key) const { return find(key) == end() ? 0 : 1; }
+    void clear();
+    void reserve(size_t count);
+
+    bool empty() const { return mSize == 0; }
+    size_t size() const { return mSize; }
+    size_t bucket_count() const { return mBucketCount; }
+    iterator begin() const { return {this, mHead}; }
+    iterator end() const { return {this, kNone}; }
+
+private:
+    struct sNode
+    {
+        Uint32 key;
+        Uint32 next;
+    };
+
+    // key % mBucketCount, exact for 32-bit keys and bucket counts.
+    size_t _Bucket(Uint32 key) const
+    {
+        if (mBucketCount > 0xffffffffu)
+            return key % mBucketCount;
+        const Uint64 low = mMagic * key;
+        return static_cast<size_t>((static_cast<unsigned __int128>(low) * mBucketCount) >> 64);
+    }
+    Uint32 _Next(Uint32 node) const { return node == kHead ? mHead : mNodes[node].next; }
+    void _SetNext(Uint32 node, Uint32 next) { (node == kHead ? mHead : mNodes[node].next) = next; }
+    // The node before the key's node within its bucket, or kNone.
+    Uint32 _FindBefore(size_t bucket, Uint32 key) const;
+    void _InsertBucketBegin(size_t bucket, Uint32 node);
+    // Unlinks and frees the node that follows before in its bucket; answers the node after it.
+    Uint32 _Erase(size_t bucket, Uint32 before, Uint32 node);
+    void _Rehash(size_t buckets);
+    void _SetBucketCount(size_t buckets);
+
+    std::vector<sNode> mNodes;
+    Uint32 mFree = kNone;
+    // Per bucket the node before its first node; one bucket, empty, to begin with.
+    std::vector<Uint32> mBuckets = {kNone};
+    Uint32 mHead = kNone;
+    size_t mSize = 0;
+    size_t mBucketCount = 1;
+    Uint64 mMagic = 0;
+    std::__detail::_Prime_rehash_policy mPolicy;
+};
+
+// A bit for each index, set by index or by runs of them, and cleared by the words it set: a
+// tool's question "is this cell or vertex among them" without a set's look-up.
+class cVYRIndexBits
+{
+public:
+    bool Has(size_t index) const
+    {
+        return index / 64 < mBits.size() && (mBits[index / 64] >> (index % 64)) & 1;
+    }
+    void Add(size_t index)
+    {
+        const size_t word = index / 64;
+        if (mBits.size() <= word)
+            mBits.resize(word + 1, 0);
+        if (mBits[word] == 0)
+            mWords.push_back(word);
+        mBits[word] |= Uint64(1) << (index % 64);
+    }
+    // Sets the bits first to last.
+    void AddRun(size_t first, size_t last);
+    void Clear();
+
+private:
+    std::vector<Uint64> mBits;
+    std::vector<size_t> mWords;
+};
+
+// The packed cell keys and vertex ids a tool collects.
+using tVYRCellKeySet = cVYRCellKeySet;
+
+// Keys in the standard set's order with a bit each, so that asking for one needs no look-up.
+// Cell keys (z << 16) + x are marked by rows of the width given when the set was cleared, and
+// a key past that width is asked of the set itself; any other key is its own bit.
+class cVYRMarkedKeySet
+{
+public:
+    explicit cVYRMarkedKeySet(bool cells) : mbCells(cells) {}
+    const tVYRCellKeySet& Keys() const { return mKeys; }
+    void Reserve(size_t count) { mKeys.reserve(count); }
+    void Clear(Uint32 width)
+    {
+        mKeys.clear();
+        mBits.Clear();
+        mWidth = width;
+    }
+    void Insert(Uint32 key)
+    {
+        size_t bit = 0;
+        if (mKeys.insert(key).second && _Bit(key, bit))
+            mBits.Add(bit);
+    }
+    bool Contains(Uint32 key) const
+    {
+        size_t bit = 0;
+        return _Bit(key, bit) ? mBits.Has(bit) : mKeys.count(key) != 0;
+    }
+
+private:
+    bool _Bit(Uint32 key, size_t& bit) const
+    {
+        const Uint32 x = key & 0xffff;
+        if (!mbCells)
+            bit = key;
+        else if (x < mWidth)
+            bit = static_cast<size_t>(key >> 16) * mWidth + x;
+        else
+            return false;
+        return true;
+    }
+
+    tVYRCellKeySet mKeys;
+    cVYRIndexBits mBits;
+    bool mbCells;
+    Uint32 mWidth = 0;
+};

@@ -1,0 +1,171 @@
+#include "networks/placement/VYRCellKeySet.h"
+#include "networks/placement/VYRNetworkCellRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+template <typename tSet>
+std::vector<Uint32> Order(const tSet& set)
+{
+    return {set.begin(), set.end()};
+}
+
+} // namespace
+
+TEST(CellKeySet, WalksItsKeysInTheOrderOfTheStandardSet)
+{
+    // Runs of keys as a drag makes them, and single ids, inserted and erased, with clears,
+    // reserves, copies, moves and swaps between, on this set and the standard one side by side.
+    std::mt19937 random(7);
+    const auto draw = [&](Uint32 n) { return static_cast<Uint32>(random() % n); };
+    tVYRCellKeySet ours = {VYRPackCellKey(4, 4), 9, VYRPackCellKey(4, 4)};
+    std::unordered_set<Uint32> theirs = {VYRPackCellKey(4, 4), 9, VYRPackCellKey(4, 4)};
+    const auto expectSame = [&](const char* after, int round)
+    {
+        ASSERT_EQ(Order(ours), Order(theirs)) << after << " " << round;
+        ASSERT_EQ(ours.size(), theirs.size()) << after << " " << round;
+        ASSERT_EQ(ours.bucket_count(), theirs.bucket_count()) << after << " " << round;
+    };
+    expectSame("a list", 0);
+    for (int round = 0; round < 400; ++round)
+    {
+        const Uint32 row = draw(300), first = draw(200), length = 1 + draw(round % 5 ? 40 : 400);
+        for (Uint32 i = 0; i < length; ++i)
+        {
+            const Uint32 key = round % 3 ? VYRPackCellKey(first + i, row + i % 3) : draw(1 << 30);
+            ASSERT_EQ(ours.insert(key).second, theirs.insert(key).second);
+        }
+        expectSame("inserts", round);
+        for (Uint32 i = 0; i < length / 2 + draw(4); ++i)
+        {
+            const Uint32 key = VYRPackCellKey(first + draw(length + 2), row + draw(4));
+            ASSERT_EQ(ours.erase(key), theirs.erase(key));
+            ASSERT_EQ(ours.count(key), theirs.count(key));
+        }
+        // Erasing while walking, as a solve that keeps only some cells does.
+        for (auto it = ours.begin(); it != ours.end();)
+            if (*it % 7 == static_cast<Uint32>(round % 7))
+            {
+                theirs.erase(*it);
+                it = ours.erase(it);
+            }
+            else
+                ++it;
+        for (Uint32 i = 0; i < 8; ++i)
+        {
+            const Uint32 key = VYRPackCellKey(first + draw(length), row + draw(3));
+            ASSERT_EQ(ours.count(key), theirs.count(key));
+            ASSERT_EQ(ours.find(key) == ours.end(), theirs.find(key) == theirs.end());
+        }
+        expectSame("erases", round);
+        switch (draw(8))
+        {
+            case 0:
+                ours.clear();
+                theirs.clear();
+                break;
+            case 1:
+            {
+                const size_t count = draw(3) ? draw(600) : 0;
+                ours.reserve(count);
+                theirs.reserve(count);
+                break;
+            }
+            case 2:
+            {
+                tVYRCellKeySet copy(ours);
+                std::unordered_set<Uint32> theirCopy(theirs);
+                ASSERT_EQ(Order(copy), Order(theirCopy));
+                ours = std::move(copy);
+                theirs = std::move(theirCopy);
+                break;
+            }
+            case 3:
+            {
+                tVYRCellKeySet other = {1, 2, 3};
+                std::unordered_set<Uint32> theirOther = {1, 2, 3};
+                ours.swap(other);
+                theirs.swap(theirOther);
+                expectSame("a swap", round);
+                ours.swap(other);
+                theirs.swap(theirOther);
+                ASSERT_EQ(Order(other), Order(theirOther));
+                break;
+            }
+            case 4:
+            {
+                tVYRCellKeySet moved(std::move(ours));
+                std::unordered_set<Uint32> theirMoved(std::move(theirs));
+                expectSame("a move", round);
+                ours.insert(moved.begin(), moved.end());
+                theirs.insert(theirMoved.begin(), theirMoved.end());
+                break;
+            }
+            default:
+                break;
+        }
+        expectSame("a change", round);
+    }
+}
+
+TEST(CellKeySet, IndexBitsHoldTheirRunsAndClearToNone)
+{
+    // Runs inside a word, up to a word's edge, across one and across several.
+    const std::pair<size_t, size_t> runs[] = {{3, 9}, {60, 63}, {64, 64}, {120, 130}, {190, 400}};
+    cVYRIndexBits bits;
+    std::vector<bool> expected(480, false);
+    for (const auto& [first, last] : runs)
+    {
+        bits.AddRun(first, last);
+        for (size_t i = first; i <= last; ++i)
+            expected[i] = true;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(bits.Has(i), expected[i]) << first << ".." << last << " at " << i;
+    }
+    bits.Add(1000);
+    EXPECT_TRUE(bits.Has(1000));
+    EXPECT_FALSE(bits.Has(1001));
+    bits.Clear();
+    for (size_t i = 0; i < 1100; ++i)
+        ASSERT_FALSE(bits.Has(i)) << i;
+}
+
+TEST(CellKeySet, AMarkedSetAnswersForEveryKeyAsItsKeysDo)
+{
+    // Cell keys inside the width, past it and before any width was given; then plain ids.
+    cVYRMarkedKeySet cells(true);
+    const auto expectAsKeys = [](const cVYRMarkedKeySet& set, const char* when)
+    {
+        for (Uint32 z = 0; z < 12; ++z)
+            for (Uint32 x = 0; x < 50; ++x)
+            {
+                const Uint32 key = (z << 16) + x;
+                ASSERT_EQ(set.Contains(key), set.Keys().count(key) == 1) << when << x << "," << z;
+            }
+    };
+    cells.Insert((3u << 16) + 4);
+    expectAsKeys(cells, "no width ");
+    cells.Clear(40);
+    EXPECT_TRUE(cells.Keys().empty());
+    for (Uint32 x = 30; x < 46; ++x)
+        cells.Insert((5u << 16) + x);
+    cells.Insert((11u << 16) + 39);
+    cells.Insert(0);
+    expectAsKeys(cells, "width 40 ");
+    cells.Clear(20);
+    cells.Insert((1u << 16) + 3);
+    expectAsKeys(cells, "width 20 ");
+
+    cVYRMarkedKeySet ids(false);
+    for (Uint32 id : {0u, 63u, 64u, 65700u, 100005u})
+        ids.Insert(id);
+    for (Uint32 id = 0; id < 100100; ++id)
+        ASSERT_EQ(ids.Contains(id), ids.Keys().count(id) == 1) << id;
+}
