@@ -41,7 +41,11 @@ bool VYRAnswersInterface(cIVYROccupant* occupant, Uint32 iid)
 
 std::span<const Uint32> VYRGetOccupantGroups(cIVYROccupant* occupant)
 {
-    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+    return VYRGetOccupantGroups(occupant->GetPropertyHolder());
+}
+
+std::span<const Uint32> VYRGetOccupantGroups(const cIKWPropertyHolder* properties)
+{
     const cIKWProperty* property =
         properties ? properties->GetProperty(kVYROccupantGroupsProperty) : nullptr;
     const cKWVariant* value = property ? property->GetPropertyValue() : nullptr;

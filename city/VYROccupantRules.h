@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+class cIKWPropertyHolder;
 class cIVYROccupant;
 
 // The view levels of occupants.
@@ -17,6 +18,8 @@ bool VYRAnswersInterface(cIVYROccupant* occupant, Uint32 iid);
 // The occupant's groups as IsInGroup finds them: the groups property through its property set,
 // its own, then its exemplar's. Read once by tests of several groups, which use it at once.
 std::span<const Uint32> VYRGetOccupantGroups(cIVYROccupant* occupant);
+// The same for the occupant's property set, or null.
+std::span<const Uint32> VYRGetOccupantGroups(const cIKWPropertyHolder* properties);
 // Whether the groups hold the group.
 inline bool VYRHoldsGroup(std::span<const Uint32> groups, Uint32 group)
 {

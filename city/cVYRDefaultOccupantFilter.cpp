@@ -24,20 +24,25 @@ cIKWUnknown* cVYRDefaultOccupantFilter::Create()
 
 bool cVYRDefaultOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
 {
-    return IsIncludedGivenGroups(occupant, VYRIsInUndergroundGroup(VYRGetOccupantGroups(occupant)));
+    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+    return IsIncludedGivenGroups(occupant, properties,
+                                 VYRIsInUndergroundGroup(VYRGetOccupantGroups(properties)));
 }
 
 bool cVYRDefaultOccupantFilter::IsIncludedGivenGroups(cIVYROccupant* occupant,
+                                                      const cIKWPropertyHolder* properties,
                                                       bool inUndergroundGroup)
 {
-    const bool underground = VYRAnswersInterface(occupant, kUndergroundOccupantID);
-    const bool undergroundKind = VYRAnswersInterface(occupant, kUndergroundKindID);
-    if (inUndergroundGroup || underground || undergroundKind)
-        return false;
-    return IsPropertyHolderIncluded(occupant->GetPropertyHolder());
+    return !inUndergroundGroup && !VYRAnswersInterface(occupant, kUndergroundOccupantID) &&
+           !VYRAnswersInterface(occupant, kUndergroundKindID) && _IsHolderShown(properties);
 }
 
 bool cVYRDefaultOccupantFilter::IsPropertyHolderIncluded(const cIKWPropertyHolder* properties)
+{
+    return _IsHolderShown(properties);
+}
+
+bool cVYRDefaultOccupantFilter::_IsHolderShown(const cIKWPropertyHolder* properties)
 {
     if (!properties)
         return true;

@@ -21,7 +21,11 @@ public:
     Uint32 GetClassID() const override { return kVYRDefaultOccupantFilterCID; }
 
 protected:
-    // The test for an occupant whose groups were read already: whether one of them is a group
-    // of the underground layers.
-    bool IsIncludedGivenGroups(cIVYROccupant* occupant, bool inUndergroundGroup);
+    // The test for an occupant whose property set and groups were read already: whether one
+    // of them is a group of the underground layers.
+    bool IsIncludedGivenGroups(cIVYROccupant* occupant, const cIKWPropertyHolder* properties,
+                               bool inUndergroundGroup);
+
+private:
+    static bool _IsHolderShown(const cIKWPropertyHolder* properties);
 };

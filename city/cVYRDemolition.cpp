@@ -524,24 +524,28 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<cKWRefPtr<cIVYROccupant>>
         near = {};
     Sint32 cells[4] = {};
     lot->GetCellRect(cells[0], cells[1], cells[2], cells[3]);
-    // The lot's own occupants, as the lot lists them; the held count keeps the filter from
-    // deleting itself.
-    std::optional<cVYRLotOccupantFilter> onLot;
-    if (city)
-        onLot.emplace(*city, cells[0], cells[1], cells[2], cells[3]).AddRef();
     // What the view hides still decides whether the lot may go, but stays out of the set. The
     // filter with the view is the filter without it and then the view.
     cKWRefPtr<cIVYROccupantFilter> view = std::move(mpFilter->viewFilter);
     const std::size_t before = set.size();
     bool accepted = true;
-    // The lot filter's realistic test, when its flags are the demolition filter's, is the
-    // demolition filter's first step, which the building has taken already.
+    // The lot's own occupants, as the lot lists them: on its world rectangle and passing the
+    // realistic test. When the lot filter's flags are the demolition filter's, that test is the
+    // demolition filter's first step, which the building has taken already; otherwise the lot
+    // filter takes it (the held count keeps the filter from deleting itself).
     const bool pastRealistic = mpFilter->HasPlainNarrowing();
+    std::optional<cVYRLotWorldRect> onRect;
+    std::optional<cVYRLotOccupantFilter> onLot;
+    if (city && pastRealistic)
+        onRect.emplace(*city, cells[0], cells[1], cells[2], cells[3]);
+    else if (city)
+        onLot.emplace(*city, cells[0], cells[1], cells[2], cells[3]).AddRef();
     for (cKWRefPtr<cIVYROccupant>& entry : near)
     {
         cIVYROccupant* const occupant = entry;
-        if (occupant == passed && pastRealistic
-                ? !passedRealistic || !onLot->IsPositionIncluded(occupant)
+        if (pastRealistic
+                ? !onRect->Holds(occupant) ||
+                      !(occupant == passed ? passedRealistic : mpFilter->IsRealistic(occupant))
                 : !onLot->IsOccupantIncluded(occupant))
             continue;
         const bool included =
