@@ -43,14 +43,6 @@ Uint32 cKWInheritingPropertyHolder::Release()
     return cKWPropertyHolder::Release();
 }
 
-bool cKWInheritingPropertyHolder::HasProperty(Uint32 id) const
-{
-    if (_FindLocal(id))
-        return true;
-    const cIKWPropertyHolder* parent = _ParentSet();
-    return parent && parent->HasProperty(id);
-}
-
 bool cKWInheritingPropertyHolder::GetPropertyList(cIKWUnknownList** out) const
 {
     if (!cKWPropertyHolder::GetPropertyList(out))
@@ -58,14 +50,6 @@ bool cKWInheritingPropertyHolder::GetPropertyList(cIKWUnknownList** out) const
     for (const cKWRefPtr<cIKWProperty>& property : _InheritedProperties())
         (*out)->Add(property);
     return true;
-}
-
-cIKWProperty* cKWInheritingPropertyHolder::GetProperty(Uint32 id) const
-{
-    if (cIKWProperty* property = _FindLocal(id))
-        return property;
-    const cIKWPropertyHolder* parent = _ParentSet();
-    return parent ? parent->GetProperty(id) : nullptr;
 }
 
 void cKWInheritingPropertyHolder::EnumPropertiesIf(KWPropertyPredicate predicate,
@@ -162,11 +146,6 @@ bool cKWInheritingPropertyHolder::Read(cIKWReadStream& stream)
 void cKWInheritingPropertyHolder::SetParent(cIKWExemplar* parent)
 {
     mpParent = parent;
-}
-
-const cIKWPropertyHolder* cKWInheritingPropertyHolder::_ParentSet() const
-{
-    return mpParent ? mpParent->GetPropertySet() : nullptr;
 }
 
 std::vector<cKWRefPtr<cIKWProperty>> cKWInheritingPropertyHolder::_InheritedProperties() const

@@ -67,8 +67,12 @@ public:
     static bool ListOf(const cKWPropertyVector& properties, cIKWUnknownList** out);
 
 protected:
-    // The local property of the id, or null.
-    cIKWProperty* _FindLocal(Uint32 id) const { return FindIn(mProperties, id); }
+    // The local property of the id, or null. Most sets hold nothing of their own, which is
+    // settled without the search.
+    cIKWProperty* _FindLocal(Uint32 id) const
+    {
+        return mProperties.empty() ? nullptr : FindIn(mProperties, id);
+    }
 
     cKWPropertyVector mProperties;
     Uint32 mRefCount = 0;
