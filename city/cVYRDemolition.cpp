@@ -595,14 +595,21 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     if (area.left <= area.right && area.top <= area.bottom && mpOccupantManager)
     {
         // The lots of the set cells with the order of their first cell, each taken once in
-        // that order.
+        // that order, and their cell rectangles.
         std::vector<cIVYRLot*> met;
-        // Room for a lot on every cell, so that the list is never moved while it grows.
+        std::vector<KWRect> rects;
+        // Room for a lot on every cell, so that the lists are never moved while they grow.
         if (lotMap)
-            met.reserve(static_cast<std::size_t>(area.right - area.left + 1) *
-                        static_cast<std::size_t>(area.bottom - area.top + 1));
+        {
+            const std::size_t room = static_cast<std::size_t>(area.right - area.left + 1) *
+                                     static_cast<std::size_t>(area.bottom - area.top + 1);
+            met.reserve(room);
+            rects.reserve(room);
+        }
         // Whether every set cell lies on a lot, so that nothing there is loose.
         bool allOnLots = lotMap != nullptr;
+        // Whether each lot met is of one cell and was met on it: no such lot is met twice.
+        bool metOnOwnCell = true;
         for (Sint32 x = area.left; x <= area.right && lotMap; ++x)
             for (Sint32 z = area.top; z <= area.bottom; ++z)
             {
@@ -610,12 +617,17 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
                     continue;
                 cIVYRLot* lot = lotMap->GetLot(x, z, false);
                 allOnLots = allOnLots && lot;
-                if (lot && (met.empty() || met.back() != lot))
-                    met.push_back(lot);
+                if (!lot || (!met.empty() && met.back() == lot))
+                    continue;
+                met.push_back(lot);
+                KWRect& rect = rects.emplace_back();
+                lot->GetCellRect(rect.left, rect.top, rect.right, rect.bottom);
+                metOnOwnCell = metOnOwnCell && rect.left == x && rect.right == x && rect.top == z &&
+                               rect.bottom == z;
             }
         // A lot met again further on keeps its first meeting. The sorted copy shows whether
-        // any lot was met twice, which most sets of cells do not; it goes before the lists
-        // below are made, which take up its room.
+        // any lot was met twice, which most sets of cells do not.
+        if (!metOnOwnCell)
         {
             std::vector<cIVYRLot*> sorted(met);
             _SortByAddress(sorted);
@@ -623,28 +635,26 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
             {
                 std::vector<bool> seen(sorted.size());
                 std::size_t kept = 0;
-                for (cIVYRLot* lot : met)
+                for (std::size_t i = 0; i < met.size(); ++i)
                 {
-                    const auto at = std::lower_bound(sorted.begin(), sorted.end(), lot);
+                    const auto at = std::lower_bound(sorted.begin(), sorted.end(), met[i]);
                     const auto slot = static_cast<std::size_t>(at - sorted.begin());
                     if (!seen[slot])
                     {
                         seen[slot] = true;
-                        met[kept++] = lot;
+                        rects[kept] = rects[i];
+                        met[kept++] = met[i];
                     }
                 }
                 met.resize(kept);
+                rects.resize(kept);
             }
         }
         // One pass over the sectors finds what stands over every lot's cells, grouped by lot
         // in the occupant manager's order.
         std::vector<Uint32> starts;
-        {
-            std::vector<KWRect> rects(met.size());
-            for (std::size_t i = 0; i < met.size(); ++i)
-                met[i]->GetCellRect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
-            mpOccupantManager->GetOccupantsInCellRects(near, starts, rects);
-        }
+        mpOccupantManager->GetOccupantsInCellRects(near, starts, rects);
+        rects = {};
         // The set takes the room the rectangles leave, whose pages are already in use: a
         // fresh page costs more than the work done on it here.
         set.reserve(near.size());
