@@ -30,15 +30,6 @@ bool _Flag(const cIKWPropertyHolder* properties, Uint32 id)
 
 } // namespace
 
-bool VYRAnswersInterface(cIVYROccupant* occupant, Uint32 iid)
-{
-    void* raw = nullptr;
-    if (!occupant->QueryInterface(iid, &raw))
-        return false;
-    static_cast<cIKWUnknown*>(raw)->Release();
-    return true;
-}
-
 std::span<const Uint32> VYRGetOccupantGroups(cIVYROccupant* occupant)
 {
     return VYRGetOccupantGroups(occupant->GetPropertyHolder());

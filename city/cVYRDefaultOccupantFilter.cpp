@@ -9,8 +9,6 @@
 namespace
 {
 
-constexpr Uint32 kUndergroundOccupantID = 0x4a10afc2;
-constexpr Uint32 kUndergroundKindID = 0x8a139184;
 constexpr Uint32 kPlumbingProperty = 0x49512a09;
 constexpr Uint32 kSubwayProperty = 0x8a15f1bd;
 constexpr Uint32 kUndergroundFlagProperty = 0xcaa45670;
@@ -27,14 +25,6 @@ bool cVYRDefaultOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
     const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
     return IsIncludedGivenGroups(occupant, properties,
                                  VYRIsInUndergroundGroup(VYRGetOccupantGroups(properties)));
-}
-
-bool cVYRDefaultOccupantFilter::IsIncludedGivenGroups(cIVYROccupant* occupant,
-                                                      const cIKWPropertyHolder* properties,
-                                                      bool inUndergroundGroup)
-{
-    return !inUndergroundGroup && !VYRAnswersInterface(occupant, kUndergroundOccupantID) &&
-           !VYRAnswersInterface(occupant, kUndergroundKindID) && _IsHolderShown(properties);
 }
 
 bool cVYRDefaultOccupantFilter::IsPropertyHolderIncluded(const cIKWPropertyHolder* properties)
