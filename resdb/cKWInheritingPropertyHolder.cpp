@@ -24,15 +24,6 @@ constexpr Uint32 kSaveWithCityProperty = 0x6a871b82;
 
 } // namespace
 
-bool cKWInheritingPropertyHolder::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWInheritingPropertyHolderIID)
-        return cKWPropertyHolder::QueryInterface(iid, out);
-    *out = static_cast<cIKWInheritingPropertyHolder*>(this);
-    AddRef();
-    return true;
-}
-
 Uint32 cKWInheritingPropertyHolder::AddRef()
 {
     return cKWPropertyHolder::AddRef();

@@ -14,7 +14,14 @@ public:
     ~cKWInheritingPropertyHolder() override = default;
 
     // Also answers kKWInheritingPropertyHolderIID with the parent link.
-    bool QueryInterface(Uint32 iid, void** out) override;
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWInheritingPropertyHolderIID)
+            return cKWPropertyHolder::QueryInterface(iid, out);
+        *out = static_cast<cIKWInheritingPropertyHolder*>(this);
+        AddRef();
+        return true;
+    }
     Uint32 AddRef() override;
     Uint32 Release() override;
 

@@ -28,8 +28,15 @@ public:
     cKWPropertyHolder& operator=(const cKWPropertyHolder&) = delete;
     ~cKWPropertyHolder() override = default;
 
-    // Ids 1 and kKWPropertyHolderIID.
-    bool QueryInterface(Uint32 iid, void** out) override;
+    // Ids 1 and kKWPropertyHolderIID. Inline, as owners hand it the ids they do not answer.
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWUnknownIID && iid != kKWPropertyHolderIID)
+            return false;
+        *out = static_cast<cIKWPropertyHolder*>(this);
+        AddRef();
+        return true;
+    }
     Uint32 AddRef() override;
     // A count of 1 or less destroys the set.
     Uint32 Release() override;
