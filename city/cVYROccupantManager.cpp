@@ -326,17 +326,20 @@ cVYROccupantManager::cSector* cVYROccupantManager::_GetSector(Sint32 x, Sint32 z
 
 bool cVYROccupantManager::_RemoveEntry(Sint32 x, Sint32 z, cIVYROccupant* occupant)
 {
-    cSector* sector = _GetSector(x, z, false);
-    if (!sector)
+    if (mGrid.empty())
         return false;
+    std::unique_ptr<cSector>& slot = mGrid[_Clamp(x, 0, kLast)][_Clamp(z, 0, kLast)];
+    if (!slot)
+        return false;
+    cSector& sector = *slot;
     const auto found =
-        std::find_if(sector->begin(), sector->end(),
+        std::find_if(sector.begin(), sector.end(),
                      [&](std::uintptr_t entry) { return _Occupant(entry) == occupant; });
-    if (found == sector->end())
+    if (found == sector.end())
         return false;
-    sector->erase(found);
-    if (sector->empty())
-        mGrid[x][z].reset();
+    sector.erase(found);
+    if (sector.empty())
+        slot.reset();
     return true;
 }
 
