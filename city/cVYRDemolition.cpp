@@ -245,10 +245,10 @@ void _SortByAddress(std::vector<tItem>& items)
 // memory of the objects a few turns ahead, so that the waits overlap.
 constexpr std::size_t kDemolitionAhead = 4;
 
-void _DemolitionPrefetch(const void* object)
+void _DemolitionPrefetch(const void* object, int lines = 2)
 {
-    __builtin_prefetch(object);
-    __builtin_prefetch(static_cast<const char*>(object) + 64);
+    for (int line = 0; line < lines; ++line)
+        __builtin_prefetch(static_cast<const char*>(object) + line * 64);
 }
 
 // The lot's building as the lot finds it: the first building occupant over its cells.
@@ -376,7 +376,7 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
                                       Sint64* cost, bool keepNetworkBatch,
                                       std::vector<cKWRefPtr<cIVYROccupant>>* released)
 {
-    if (!occupant || (occupant->TestFlags(kDemolitionMarkedFlag) && (flags & kRefuseMarked)))
+    if (!occupant || ((flags & kRefuseMarked) && occupant->TestFlags(kDemolitionMarkedFlag)))
         return false;
     Sint64 price = 0;
     bool result = false;
@@ -732,8 +732,12 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     if (networks)
         networks->SetDeferDemolition(true);
     const Uint32 lotCellCost = _DemolitionTuning().lotCellCost;
-    for (const cKWRefPtr<cIVYRLot>& lot : taken)
+    for (std::size_t i = 0; i < taken.size(); ++i)
     {
+        // What is read of a lot here reaches into its third line.
+        if (i + kDemolitionAhead < taken.size())
+            _DemolitionPrefetch(taken[i + kDemolitionAhead].get(), 3);
+        cIVYRLot* const lot = taken[i];
         if (lot->GetState() == kVYRLotStateDestroyed)
         {
             Uint8 width = 0;
@@ -812,13 +816,16 @@ bool cVYRDemolition::DemolishLots(bool execute, const cVYRLotRefList* lots, Uint
 
 void cVYRDemolition::RestoreZoning(cIVYRLot* lot, Uint32 flags, Uint32 zone, bool rezone)
 {
-    if (!lot)
+    const bool clears = rezone || zone == kVYRZoneAirport || zone == kVYRZoneSeaport ||
+                        zone == kVYRZonePloppedBuilding;
+    // Most lots are of neither kind and leave their zoning as it is.
+    if (!lot || (!clears && ((flags & kKeepLots) || zone < kVYRZoneResourceIndustrial ||
+                             zone > kVYRZoneHeavyIndustrial)))
         return;
     KWRect cells;
     lot->GetCellRect(cells.left, cells.top, cells.right, cells.bottom);
     auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
-    if (rezone || zone == kVYRZoneAirport || zone == kVYRZoneSeaport ||
-        zone == kVYRZonePloppedBuilding)
+    if (clears)
     {
         cPXRectBitGrid zoned(cells, true);
         if (zones)
@@ -827,8 +834,7 @@ void cVYRDemolition::RestoreZoning(cIVYRLot* lot, Uint32 flags, Uint32 zone, boo
         return;
     }
     auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    if ((flags & kKeepLots) || zone < kVYRZoneResourceIndustrial ||
-        zone > kVYRZoneHeavyIndustrial || !lotMap)
+    if (!lotMap)
         return;
     // The lot manager may hold the last reference.
     cKWRefPtr<cIVYRLot> keep(lot);
