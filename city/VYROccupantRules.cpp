@@ -30,18 +30,13 @@ bool _Flag(const cIKWPropertyHolder* properties, Uint32 id)
 
 } // namespace
 
-bool VYRAnswersInterface(cIVYROccupant* occupant, Uint32 iid)
-{
-    void* raw = nullptr;
-    if (!occupant->QueryInterface(iid, &raw))
-        return false;
-    static_cast<cIKWUnknown*>(raw)->Release();
-    return true;
-}
-
 std::span<const Uint32> VYRGetOccupantGroups(cIVYROccupant* occupant)
 {
-    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+    return VYRGetOccupantGroups(occupant->GetPropertyHolder());
+}
+
+std::span<const Uint32> VYRGetOccupantGroups(const cIKWPropertyHolder* properties)
+{
     const cIKWProperty* property =
         properties ? properties->GetProperty(kVYROccupantGroupsProperty) : nullptr;
     const cKWVariant* value = property ? property->GetPropertyValue() : nullptr;

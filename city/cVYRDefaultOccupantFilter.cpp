@@ -9,8 +9,6 @@
 namespace
 {
 
-constexpr Uint32 kUndergroundOccupantID = 0x4a10afc2;
-constexpr Uint32 kUndergroundKindID = 0x8a139184;
 constexpr Uint32 kPlumbingProperty = 0x49512a09;
 constexpr Uint32 kSubwayProperty = 0x8a15f1bd;
 constexpr Uint32 kUndergroundFlagProperty = 0xcaa45670;
@@ -24,20 +22,17 @@ cIKWUnknown* cVYRDefaultOccupantFilter::Create()
 
 bool cVYRDefaultOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
 {
-    return IsIncludedGivenGroups(occupant, VYRIsInUndergroundGroup(VYRGetOccupantGroups(occupant)));
-}
-
-bool cVYRDefaultOccupantFilter::IsIncludedGivenGroups(cIVYROccupant* occupant,
-                                                      bool inUndergroundGroup)
-{
-    const bool underground = VYRAnswersInterface(occupant, kUndergroundOccupantID);
-    const bool undergroundKind = VYRAnswersInterface(occupant, kUndergroundKindID);
-    if (inUndergroundGroup || underground || undergroundKind)
-        return false;
-    return IsPropertyHolderIncluded(occupant->GetPropertyHolder());
+    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+    return IsIncludedGivenGroups(occupant, properties,
+                                 VYRIsInUndergroundGroup(VYRGetOccupantGroups(properties)));
 }
 
 bool cVYRDefaultOccupantFilter::IsPropertyHolderIncluded(const cIKWPropertyHolder* properties)
+{
+    return _IsHolderShown(properties);
+}
+
+bool cVYRDefaultOccupantFilter::_IsHolderShown(const cIKWPropertyHolder* properties)
 {
     if (!properties)
         return true;

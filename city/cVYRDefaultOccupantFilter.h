@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/VYROccupantRules.h"
 #include "city/cVYROccupantFilter.h"
 
 constexpr Uint32 kVYRDefaultOccupantFilterCID = 0xc9c75eae;
@@ -21,7 +22,19 @@ public:
     Uint32 GetClassID() const override { return kVYRDefaultOccupantFilterCID; }
 
 protected:
-    // The test for an occupant whose groups were read already: whether one of them is a group
-    // of the underground layers.
-    bool IsIncludedGivenGroups(cIVYROccupant* occupant, bool inUndergroundGroup);
+    // The test for an occupant whose property set and groups were read already: whether one
+    // of them is a group of the underground layers.
+    // Inline, so that the realistic test takes it without a call of its own.
+    bool IsIncludedGivenGroups(cIVYROccupant* occupant, const cIKWPropertyHolder* properties,
+                               bool inUndergroundGroup)
+    {
+        return !inUndergroundGroup && !VYRAnswersInterface(occupant, kUndergroundOccupantID) &&
+               !VYRAnswersInterface(occupant, kUndergroundKindID) && _IsHolderShown(properties);
+    }
+
+private:
+    static constexpr Uint32 kUndergroundOccupantID = 0x4a10afc2;
+    static constexpr Uint32 kUndergroundKindID = 0x8a139184;
+
+    static bool _IsHolderShown(const cIKWPropertyHolder* properties);
 };

@@ -245,10 +245,10 @@ void _SortByAddress(std::vector<tItem>& items)
 // memory of the objects a few turns ahead, so that the waits overlap.
 constexpr std::size_t kDemolitionAhead = 4;
 
-void _DemolitionPrefetch(const void* object)
+void _DemolitionPrefetch(const void* object, int lines = 2)
 {
-    __builtin_prefetch(object);
-    __builtin_prefetch(static_cast<const char*>(object) + 64);
+    for (int line = 0; line < lines; ++line)
+        __builtin_prefetch(static_cast<const char*>(object) + line * 64);
 }
 
 // The lot's building as the lot finds it: the first building occupant over its cells.
@@ -376,7 +376,7 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
                                       Sint64* cost, bool keepNetworkBatch,
                                       std::vector<cKWRefPtr<cIVYROccupant>>* released)
 {
-    if (!occupant || (occupant->TestFlags(kDemolitionMarkedFlag) && (flags & kRefuseMarked)))
+    if (!occupant || ((flags & kRefuseMarked) && occupant->TestFlags(kDemolitionMarkedFlag)))
         return false;
     Sint64 price = 0;
     bool result = false;
@@ -524,24 +524,28 @@ bool cVYRDemolition::_TakeLot(cIVYRLot* lot, std::span<cKWRefPtr<cIVYROccupant>>
         near = {};
     Sint32 cells[4] = {};
     lot->GetCellRect(cells[0], cells[1], cells[2], cells[3]);
-    // The lot's own occupants, as the lot lists them; the held count keeps the filter from
-    // deleting itself.
-    std::optional<cVYRLotOccupantFilter> onLot;
-    if (city)
-        onLot.emplace(*city, cells[0], cells[1], cells[2], cells[3]).AddRef();
     // What the view hides still decides whether the lot may go, but stays out of the set. The
     // filter with the view is the filter without it and then the view.
     cKWRefPtr<cIVYROccupantFilter> view = std::move(mpFilter->viewFilter);
     const std::size_t before = set.size();
     bool accepted = true;
-    // The lot filter's realistic test, when its flags are the demolition filter's, is the
-    // demolition filter's first step, which the building has taken already.
+    // The lot's own occupants, as the lot lists them: on its world rectangle and passing the
+    // realistic test. When the lot filter's flags are the demolition filter's, that test is the
+    // demolition filter's first step, which the building has taken already; otherwise the lot
+    // filter takes it (the held count keeps the filter from deleting itself).
     const bool pastRealistic = mpFilter->HasPlainNarrowing();
+    std::optional<cVYRLotWorldRect> onRect;
+    std::optional<cVYRLotOccupantFilter> onLot;
+    if (city && pastRealistic)
+        onRect.emplace(*city, cells[0], cells[1], cells[2], cells[3]);
+    else if (city)
+        onLot.emplace(*city, cells[0], cells[1], cells[2], cells[3]).AddRef();
     for (cKWRefPtr<cIVYROccupant>& entry : near)
     {
         cIVYROccupant* const occupant = entry;
-        if (occupant == passed && pastRealistic
-                ? !passedRealistic || !onLot->IsPositionIncluded(occupant)
+        if (pastRealistic
+                ? !onRect->Holds(occupant) ||
+                      !(occupant == passed ? passedRealistic : mpFilter->IsRealistic(occupant))
                 : !onLot->IsOccupantIncluded(occupant))
             continue;
         const bool included =
@@ -591,14 +595,21 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     if (area.left <= area.right && area.top <= area.bottom && mpOccupantManager)
     {
         // The lots of the set cells with the order of their first cell, each taken once in
-        // that order.
+        // that order, and their cell rectangles.
         std::vector<cIVYRLot*> met;
-        // Room for a lot on every cell, so that the list is never moved while it grows.
+        std::vector<KWRect> rects;
+        // Room for a lot on every cell, so that the lists are never moved while they grow.
         if (lotMap)
-            met.reserve(static_cast<std::size_t>(area.right - area.left + 1) *
-                        static_cast<std::size_t>(area.bottom - area.top + 1));
+        {
+            const std::size_t room = static_cast<std::size_t>(area.right - area.left + 1) *
+                                     static_cast<std::size_t>(area.bottom - area.top + 1);
+            met.reserve(room);
+            rects.reserve(room);
+        }
         // Whether every set cell lies on a lot, so that nothing there is loose.
         bool allOnLots = lotMap != nullptr;
+        // Whether each lot met is of one cell and was met on it: no such lot is met twice.
+        bool metOnOwnCell = true;
         for (Sint32 x = area.left; x <= area.right && lotMap; ++x)
             for (Sint32 z = area.top; z <= area.bottom; ++z)
             {
@@ -606,12 +617,17 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
                     continue;
                 cIVYRLot* lot = lotMap->GetLot(x, z, false);
                 allOnLots = allOnLots && lot;
-                if (lot && (met.empty() || met.back() != lot))
-                    met.push_back(lot);
+                if (!lot || (!met.empty() && met.back() == lot))
+                    continue;
+                met.push_back(lot);
+                KWRect& rect = rects.emplace_back();
+                lot->GetCellRect(rect.left, rect.top, rect.right, rect.bottom);
+                metOnOwnCell = metOnOwnCell && rect.left == x && rect.right == x && rect.top == z &&
+                               rect.bottom == z;
             }
         // A lot met again further on keeps its first meeting. The sorted copy shows whether
-        // any lot was met twice, which most sets of cells do not; it goes before the lists
-        // below are made, which take up its room.
+        // any lot was met twice, which most sets of cells do not.
+        if (!metOnOwnCell)
         {
             std::vector<cIVYRLot*> sorted(met);
             _SortByAddress(sorted);
@@ -619,28 +635,26 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
             {
                 std::vector<bool> seen(sorted.size());
                 std::size_t kept = 0;
-                for (cIVYRLot* lot : met)
+                for (std::size_t i = 0; i < met.size(); ++i)
                 {
-                    const auto at = std::lower_bound(sorted.begin(), sorted.end(), lot);
+                    const auto at = std::lower_bound(sorted.begin(), sorted.end(), met[i]);
                     const auto slot = static_cast<std::size_t>(at - sorted.begin());
                     if (!seen[slot])
                     {
                         seen[slot] = true;
-                        met[kept++] = lot;
+                        rects[kept] = rects[i];
+                        met[kept++] = met[i];
                     }
                 }
                 met.resize(kept);
+                rects.resize(kept);
             }
         }
         // One pass over the sectors finds what stands over every lot's cells, grouped by lot
         // in the occupant manager's order.
         std::vector<Uint32> starts;
-        {
-            std::vector<KWRect> rects(met.size());
-            for (std::size_t i = 0; i < met.size(); ++i)
-                met[i]->GetCellRect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
-            mpOccupantManager->GetOccupantsInCellRects(near, starts, rects);
-        }
+        mpOccupantManager->GetOccupantsInCellRects(near, starts, rects);
+        rects = {};
         // The set takes the room the rectangles leave, whose pages are already in use: a
         // fresh page costs more than the work done on it here.
         set.reserve(near.size());
@@ -718,8 +732,12 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     if (networks)
         networks->SetDeferDemolition(true);
     const Uint32 lotCellCost = _DemolitionTuning().lotCellCost;
-    for (const cKWRefPtr<cIVYRLot>& lot : taken)
+    for (std::size_t i = 0; i < taken.size(); ++i)
     {
+        // What is read of a lot here reaches into its third line.
+        if (i + kDemolitionAhead < taken.size())
+            _DemolitionPrefetch(taken[i + kDemolitionAhead].get(), 3);
+        cIVYRLot* const lot = taken[i];
         if (lot->GetState() == kVYRLotStateDestroyed)
         {
             Uint8 width = 0;
@@ -798,13 +816,16 @@ bool cVYRDemolition::DemolishLots(bool execute, const cVYRLotRefList* lots, Uint
 
 void cVYRDemolition::RestoreZoning(cIVYRLot* lot, Uint32 flags, Uint32 zone, bool rezone)
 {
-    if (!lot)
+    const bool clears = rezone || zone == kVYRZoneAirport || zone == kVYRZoneSeaport ||
+                        zone == kVYRZonePloppedBuilding;
+    // Most lots are of neither kind and leave their zoning as it is.
+    if (!lot || (!clears && ((flags & kKeepLots) || zone < kVYRZoneResourceIndustrial ||
+                             zone > kVYRZoneHeavyIndustrial)))
         return;
     KWRect cells;
     lot->GetCellRect(cells.left, cells.top, cells.right, cells.bottom);
     auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
-    if (rezone || zone == kVYRZoneAirport || zone == kVYRZoneSeaport ||
-        zone == kVYRZonePloppedBuilding)
+    if (clears)
     {
         cPXRectBitGrid zoned(cells, true);
         if (zones)
@@ -813,8 +834,7 @@ void cVYRDemolition::RestoreZoning(cIVYRLot* lot, Uint32 flags, Uint32 zone, boo
         return;
     }
     auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    if ((flags & kKeepLots) || zone < kVYRZoneResourceIndustrial ||
-        zone > kVYRZoneHeavyIndustrial || !lotMap)
+    if (!lotMap)
         return;
     // The lot manager may hold the last reference.
     cKWRefPtr<cIVYRLot> keep(lot);

@@ -17,6 +17,12 @@ public:
     // The same test for an occupant that a realistic filter with this one's flags accepted,
     // which settles its first step.
     bool IsIncludedPastRealistic(cIVYROccupant* occupant);
+    // The realistic test with this filter's flags, its first step.
+    bool IsRealistic(cIVYROccupant* occupant)
+    {
+        bool shown = false;
+        return IsIncludedNotingShown(occupant, shown);
+    }
     // Whether its flags are those of a realistic filter as made.
     bool HasPlainNarrowing() const { return !keepLotBaseTextures && !keepGroup5001 && !keepProps; }
 

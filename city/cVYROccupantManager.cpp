@@ -326,17 +326,20 @@ cVYROccupantManager::cSector* cVYROccupantManager::_GetSector(Sint32 x, Sint32 z
 
 bool cVYROccupantManager::_RemoveEntry(Sint32 x, Sint32 z, cIVYROccupant* occupant)
 {
-    cSector* sector = _GetSector(x, z, false);
-    if (!sector)
+    if (mGrid.empty())
         return false;
+    std::unique_ptr<cSector>& slot = mGrid[_Clamp(x, 0, kLast)][_Clamp(z, 0, kLast)];
+    if (!slot)
+        return false;
+    cSector& sector = *slot;
     const auto found =
-        std::find_if(sector->begin(), sector->end(),
+        std::find_if(sector.begin(), sector.end(),
                      [&](std::uintptr_t entry) { return _Occupant(entry) == occupant; });
-    if (found == sector->end())
+    if (found == sector.end())
         return false;
-    sector->erase(found);
-    if (sector->empty())
-        mGrid[x][z].reset();
+    sector.erase(found);
+    if (sector.empty())
+        slot.reset();
     return true;
 }
 
@@ -865,10 +868,10 @@ bool cVYROccupantManager::_Enumerate(VYROccupantCallback callback, void* context
                     return true;
                 // The next sector's occupants load while this one's callbacks run.
                 const bool lastZ = z == range.z1;
-                if (const cSector* next = lastZ && x == range.x1
-                                              ? nullptr
-                                              : _GetSector(lastZ ? x + 1 : x,
-                                                           lastZ ? range.z0 : z + 1, false))
+                if (const cSector* next =
+                        lastZ && x == range.x1
+                            ? nullptr
+                            : _GetSector(lastZ ? x + 1 : x, lastZ ? range.z0 : z + 1, false))
                     _Prefetch(*next, true);
                 if (const cSector* sector = _GetSector(x, z, false))
                 {
@@ -1010,25 +1013,34 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
         all = {std::min(all.left, find.span.left), std::min(all.top, find.span.top),
                std::max(all.right, find.span.right), std::max(all.bottom, find.span.bottom)};
     }
-    // The rectangles over each cell of the whole range, grouped by cell: a cell's count, then
-    // its end, then, filled from the back, its start.
+    // The rectangles over each cell of the whole range, chained by cell from the cell's head
+    // (a link is one past its entry, 0 ends a chain). The order within a chain is of no
+    // account: an occupant goes to each of its rectangles once.
     const Sint32 depth = all.bottom - all.top + 1;
-    const auto slot = [&](Sint32 x, Sint32 z) { return (x - all.left) * depth + (z - all.top); };
-    std::vector<Uint32> first(static_cast<std::size_t>((all.right - all.left + 1) * depth) + 1, 0);
-    for (const sFind& find : finds)
-        for (Sint32 x = find.span.left; x <= find.span.right; ++x)
-            for (Sint32 z = find.span.top; z <= find.span.bottom; ++z)
-                ++first[slot(x, z)];
-    for (std::size_t i = 1; i < first.size(); ++i)
-        first[i] += first[i - 1];
-    std::vector<Uint32> members(first.back());
-    for (std::size_t i = rects.size(); i-- > 0;)
+    std::vector<Uint32> heads(static_cast<std::size_t>((all.right - all.left + 1) * depth), 0);
+    const auto column = [&](Sint32 x) { return (x - all.left) * depth - all.top; };
+    struct sLink
+    {
+        Uint32 index;
+        Uint32 next;
+    };
+    std::vector<sLink> links;
+    links.reserve(rects.size());
+    for (Uint32 i = 0; i < finds.size(); ++i)
         for (Sint32 x = finds[i].span.left; x <= finds[i].span.right; ++x)
+        {
+            Uint32* cells = heads.data() + column(x);
             for (Sint32 z = finds[i].span.top; z <= finds[i].span.bottom; ++z)
-                members[--first[slot(x, z)]] = static_cast<Uint32>(i);
+            {
+                links.push_back({i, cells[z]});
+                cells[z] = static_cast<Uint32>(links.size());
+            }
+        }
     // The range's cells are not negative, so that truncating the clamped cell floors it.
-    const auto cellOf = [](Float32 w, Sint32 low, Sint32 high)
-    { return static_cast<Sint32>(std::clamp(w * kInverseCell, Float32(low), Float32(high))); };
+    const Float32 cellLow[2] = {static_cast<Float32>(all.left), static_cast<Float32>(all.top)};
+    const Float32 cellHigh[2] = {static_cast<Float32>(all.right), static_cast<Float32>(all.bottom)};
+    const auto cellOf = [](Float32 w, Float32 low, Float32 high)
+    { return static_cast<Sint32>(std::clamp(w * kInverseCell, low, high)); };
     const Float32 lowest[3] = {_CellEdge(all.left, 0), -kHuge, _CellEdge(all.top, 0)};
     const Float32 highest[3] = {_CellEdge(all.right, 1), kHuge, _CellEdge(all.bottom, 1)};
     const sSectorRange range =
@@ -1038,94 +1050,88 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                       _CellEdge(all.bottom, 1) - kManagerQueryCellInset}});
     // Each rectangle's own query meets an occupant first in the first sector of its range that
     // the occupant is filed in. One walk lists the finds in its order with their rectangles;
-    // they are then moved in place to be grouped by rectangle.
+    // they are then placed grouped by rectangle, each rectangle's in walk order.
     std::size_t filed = 0;
     for (Sint32 x = range.x0; x <= range.x1; ++x)
         for (Sint32 z = range.z0; z <= range.z1; ++z)
             if (const cSector* sector = _GetSector(x, z, false))
                 filed += sector->size();
-    std::vector<Uint32> places;
-    occupants.reserve(filed);
-    places.reserve(filed);
-    const auto walk = [&](auto report)
+    struct sHit
     {
-        for (Sint32 x = range.x0; x <= range.x1; ++x)
-            for (Sint32 z = range.z0; z <= range.z1; ++z)
+        Uint32 index;
+        cKWRefPtr<cIVYROccupant> occupant;
+    };
+    std::vector<sHit> hits;
+    hits.reserve(filed);
+    for (Sint32 x = range.x0; x <= range.x1; ++x)
+        for (Sint32 z = range.z0; z <= range.z1; ++z)
+        {
+            const cSector* sector = _GetSector(x, z, false);
+            if (!sector)
+                continue;
+            // The next sector's occupants are fetched while this one's boxes are read.
+            const bool lastZ = z == range.z1;
+            if (!lastZ || x < range.x1)
+                if (const cSector* next =
+                        _GetSector(lastZ ? x + 1 : x, lastZ ? range.z0 : z + 1, false))
+                    _Prefetch(*next, false);
+            for (std::uintptr_t entry : *sector)
             {
-                const cSector* sector = _GetSector(x, z, false);
-                if (!sector)
+                cIVYROccupant* occupant = _Occupant(entry);
+                Float32 low[3];
+                Float32 high[3];
+                occupant->GetBoundingBox(low, high);
+                // Also leaves out boxes that are not numbers.
+                if (!_BoxesOverlap(low, high, lowest, highest))
                     continue;
-                for (std::uintptr_t entry : *sector)
+                Uint8 bucket[4] = {static_cast<Uint8>(x), static_cast<Uint8>(z),
+                                   static_cast<Uint8>(x), static_cast<Uint8>(z)};
+                if (!(entry & kSingleSector))
+                    occupant->GetBucketRect(bucket);
+                const Sint32 cx0 = cellOf(std::min(low[0], high[0]), cellLow[0], cellHigh[0]);
+                const Sint32 cz0 = cellOf(std::min(low[2], high[2]), cellLow[1], cellHigh[1]);
+                Sint32 cx1 = cellOf(std::max(low[0], high[0]), cellLow[0], cellHigh[0]);
+                Sint32 cz1 = cellOf(std::max(low[2], high[2]), cellLow[1], cellHigh[1]);
+                // A rectangle first met in a far cell whose near edge the box does not pass
+                // cannot overlap it: a box that ends on a cell edge skips the cells beyond it.
+                while (cx1 > cx0 && !(_CellEdge(cx1, 0) + kManagerQueryCellInset < high[0]))
+                    --cx1;
+                while (cz1 > cz0 && !(_CellEdge(cz1, 0) + kManagerQueryCellInset < high[2]))
+                    --cz1;
+                for (Sint32 cx = cx0; cx <= cx1; ++cx)
                 {
-                    cIVYROccupant* occupant = _Occupant(entry);
-                    Float32 low[3];
-                    Float32 high[3];
-                    occupant->GetBoundingBox(low, high);
-                    // Also leaves out boxes that are not numbers.
-                    if (!_BoxesOverlap(low, high, lowest, highest))
-                        continue;
-                    Uint8 bucket[4] = {static_cast<Uint8>(x), static_cast<Uint8>(z),
-                                       static_cast<Uint8>(x), static_cast<Uint8>(z)};
-                    if (!(entry & kSingleSector))
-                        occupant->GetBucketRect(bucket);
-                    const Sint32 cx0 = cellOf(std::min(low[0], high[0]), all.left, all.right);
-                    const Sint32 cz0 = cellOf(std::min(low[2], high[2]), all.top, all.bottom);
-                    Sint32 cx1 = cellOf(std::max(low[0], high[0]), all.left, all.right);
-                    Sint32 cz1 = cellOf(std::max(low[2], high[2]), all.top, all.bottom);
-                    // A rectangle first met in a far cell whose near edge the box does not
-                    // pass cannot overlap it: a box that ends on a cell edge skips the cells
-                    // beyond it.
-                    while (cx1 > cx0 && !(_CellEdge(cx1, 0) + kManagerQueryCellInset < high[0]))
-                        --cx1;
-                    while (cz1 > cz0 && !(_CellEdge(cz1, 0) + kManagerQueryCellInset < high[2]))
-                        --cz1;
-                    for (Sint32 cx = cx0; cx <= cx1; ++cx)
-                        for (Sint32 cz = cz0; cz <= cz1; ++cz)
-                            for (Uint32 member = first[slot(cx, cz)];
-                                 member < first[slot(cx, cz) + 1]; ++member)
-                            {
-                                const Uint32 index = members[member];
-                                const sFind& find = finds[index];
-                                // Once per rectangle, at the first of its cells the box covers.
-                                if (std::max(cx0, find.span.left) != cx ||
-                                    std::max(cz0, find.span.top) != cz)
-                                    continue;
-                                const Float32 minimum[3] = {find.minimum[0], -kHuge,
-                                                            find.minimum[1]};
-                                const Float32 maximum[3] = {find.maximum[0], kHuge,
-                                                            find.maximum[1]};
-                                if (!_BoxesOverlap(low, high, minimum, maximum))
-                                    continue;
-                                // Only a sector of the rectangle's own range counts; a box
-                                // inverted across sectors has none.
-                                if (x > find.sectors[2] || z > find.sectors[3] ||
-                                    std::max<Sint32>(bucket[0], find.sectors[0]) != x ||
-                                    std::max<Sint32>(bucket[1], find.sectors[1]) != z)
-                                    continue;
-                                report(index, occupant);
-                            }
+                    const Uint32* cells = heads.data() + column(cx);
+                    for (Sint32 cz = cz0; cz <= cz1; ++cz)
+                        for (Uint32 link = cells[cz]; link != 0; link = links[link - 1].next)
+                        {
+                            const Uint32 index = links[link - 1].index;
+                            const sFind& find = finds[index];
+                            // Once per rectangle, at the first of its cells the box covers.
+                            if (std::max(cx0, find.span.left) != cx ||
+                                std::max(cz0, find.span.top) != cz)
+                                continue;
+                            const Float32 minimum[3] = {find.minimum[0], -kHuge, find.minimum[1]};
+                            const Float32 maximum[3] = {find.maximum[0], kHuge, find.maximum[1]};
+                            if (!_BoxesOverlap(low, high, minimum, maximum))
+                                continue;
+                            // Only a sector of the rectangle's own range counts; a box inverted
+                            // across sectors has none.
+                            if (x > find.sectors[2] || z > find.sectors[3] ||
+                                std::max<Sint32>(bucket[0], find.sectors[0]) != x ||
+                                std::max<Sint32>(bucket[1], find.sectors[1]) != z)
+                                continue;
+                            hits.push_back({index, occupant});
+                            ++starts[index + 1];
+                        }
                 }
             }
-    };
-    walk(
-        [&](Uint32 index, cIVYROccupant* occupant)
-        {
-            occupants.emplace_back(occupant);
-            places.push_back(index);
-            ++starts[index + 1];
-        });
+        }
     for (std::size_t i = 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
     // Each start serves as its rectangle's cursor and ends at the next one's start.
-    for (Uint32& place : places)
-        place = starts[place]++;
-    for (Uint32 i = 0; i < places.size(); ++i)
-        while (places[i] != i)
-        {
-            const Uint32 to = places[i];
-            std::swap(occupants[i], occupants[to]);
-            std::swap(places[i], places[to]);
-        }
+    occupants.resize(hits.size());
+    for (sHit& hit : hits)
+        occupants[starts[hit.index]++] = std::move(hit.occupant);
     std::copy_backward(starts.begin(), starts.end() - 1, starts.end());
     starts[0] = 0;
     return true;

@@ -28,9 +28,10 @@ bool cVYRRealisticOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
 
 bool cVYRRealisticOccupantFilter::IsIncludedNotingShown(cIVYROccupant* occupant, bool& shown)
 {
-    const std::span<const Uint32> groups = VYRGetOccupantGroups(occupant);
+    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+    const std::span<const Uint32> groups = VYRGetOccupantGroups(properties);
     const bool decorated = VYRHoldsGroup(groups, kDecorationGroup);
-    shown = IsIncludedGivenGroups(occupant, VYRIsInUndergroundGroup(groups));
+    shown = IsIncludedGivenGroups(occupant, properties, VYRIsInUndergroundGroup(groups));
     return shown && _PassesNarrowing(occupant, decorated);
 }
 

@@ -24,15 +24,6 @@ constexpr Uint32 kSaveWithCityProperty = 0x6a871b82;
 
 } // namespace
 
-bool cKWInheritingPropertyHolder::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWInheritingPropertyHolderIID)
-        return cKWPropertyHolder::QueryInterface(iid, out);
-    *out = static_cast<cIKWInheritingPropertyHolder*>(this);
-    AddRef();
-    return true;
-}
-
 Uint32 cKWInheritingPropertyHolder::AddRef()
 {
     return cKWPropertyHolder::AddRef();
@@ -43,14 +34,6 @@ Uint32 cKWInheritingPropertyHolder::Release()
     return cKWPropertyHolder::Release();
 }
 
-bool cKWInheritingPropertyHolder::HasProperty(Uint32 id) const
-{
-    if (_FindLocal(id))
-        return true;
-    const cIKWPropertyHolder* parent = _ParentSet();
-    return parent && parent->HasProperty(id);
-}
-
 bool cKWInheritingPropertyHolder::GetPropertyList(cIKWUnknownList** out) const
 {
     if (!cKWPropertyHolder::GetPropertyList(out))
@@ -58,14 +41,6 @@ bool cKWInheritingPropertyHolder::GetPropertyList(cIKWUnknownList** out) const
     for (const cKWRefPtr<cIKWProperty>& property : _InheritedProperties())
         (*out)->Add(property);
     return true;
-}
-
-cIKWProperty* cKWInheritingPropertyHolder::GetProperty(Uint32 id) const
-{
-    if (cIKWProperty* property = _FindLocal(id))
-        return property;
-    const cIKWPropertyHolder* parent = _ParentSet();
-    return parent ? parent->GetProperty(id) : nullptr;
 }
 
 void cKWInheritingPropertyHolder::EnumPropertiesIf(KWPropertyPredicate predicate,
@@ -162,11 +137,6 @@ bool cKWInheritingPropertyHolder::Read(cIKWReadStream& stream)
 void cKWInheritingPropertyHolder::SetParent(cIKWExemplar* parent)
 {
     mpParent = parent;
-}
-
-const cIKWPropertyHolder* cKWInheritingPropertyHolder::_ParentSet() const
-{
-    return mpParent ? mpParent->GetPropertySet() : nullptr;
 }
 
 std::vector<cKWRefPtr<cIKWProperty>> cKWInheritingPropertyHolder::_InheritedProperties() const

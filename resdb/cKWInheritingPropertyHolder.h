@@ -14,14 +14,34 @@ public:
     ~cKWInheritingPropertyHolder() override = default;
 
     // Also answers kKWInheritingPropertyHolderIID with the parent link.
-    bool QueryInterface(Uint32 iid, void** out) override;
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWInheritingPropertyHolderIID)
+            return cKWPropertyHolder::QueryInterface(iid, out);
+        *out = static_cast<cIKWInheritingPropertyHolder*>(this);
+        AddRef();
+        return true;
+    }
     Uint32 AddRef() override;
     Uint32 Release() override;
 
-    bool HasProperty(Uint32 id) const override;
+    // Inline, so that an owner's own look-ups take no second call.
+    bool HasProperty(Uint32 id) const override
+    {
+        if (_FindLocal(id))
+            return true;
+        const cIKWPropertyHolder* parent = _ParentSet();
+        return parent && parent->HasProperty(id);
+    }
     // The own properties, then the parent's that the set does not hold, in the parent's order.
     bool GetPropertyList(cIKWUnknownList** out) const override;
-    cIKWProperty* GetProperty(Uint32 id) const override;
+    cIKWProperty* GetProperty(Uint32 id) const override
+    {
+        if (cIKWProperty* property = _FindLocal(id))
+            return property;
+        const cIKWPropertyHolder* parent = _ParentSet();
+        return parent ? parent->GetProperty(id) : nullptr;
+    }
     void EnumPropertiesIf(KWPropertyPredicate predicate, KWPropertyCallback callback,
                           void* context) const override;
     void EnumProperties(KWPropertyCallback callback, void* context) const override;
@@ -36,7 +56,10 @@ public:
     cIKWExemplar* GetParent() const override { return mpParent; }
 
 private:
-    const cIKWPropertyHolder* _ParentSet() const;
+    const cIKWPropertyHolder* _ParentSet() const
+    {
+        return mpParent ? mpParent->GetPropertySet() : nullptr;
+    }
     void _SaveParentWithCity(cIKWWriteStream& stream, const cKWPersistResourceKey& key) const;
     // The parent's properties that the set does not hold, in the parent's order.
     std::vector<cKWRefPtr<cIKWProperty>> _InheritedProperties() const;

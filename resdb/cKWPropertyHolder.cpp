@@ -29,15 +29,6 @@ cKWPropertyHolder::cKWPropertyHolder(const cKWPropertyHolder& other)
 {
 }
 
-bool cKWPropertyHolder::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWPropertyHolderIID)
-        return false;
-    *out = static_cast<cIKWPropertyHolder*>(this);
-    AddRef();
-    return true;
-}
-
 Uint32 cKWPropertyHolder::AddRef()
 {
     return ++mRefCount;

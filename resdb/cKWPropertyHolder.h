@@ -28,8 +28,15 @@ public:
     cKWPropertyHolder& operator=(const cKWPropertyHolder&) = delete;
     ~cKWPropertyHolder() override = default;
 
-    // Ids 1 and kKWPropertyHolderIID.
-    bool QueryInterface(Uint32 iid, void** out) override;
+    // Ids 1 and kKWPropertyHolderIID. Inline, as owners hand it the ids they do not answer.
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWUnknownIID && iid != kKWPropertyHolderIID)
+            return false;
+        *out = static_cast<cIKWPropertyHolder*>(this);
+        AddRef();
+        return true;
+    }
     Uint32 AddRef() override;
     // A count of 1 or less destroys the set.
     Uint32 Release() override;
@@ -67,8 +74,12 @@ public:
     static bool ListOf(const cKWPropertyVector& properties, cIKWUnknownList** out);
 
 protected:
-    // The local property of the id, or null.
-    cIKWProperty* _FindLocal(Uint32 id) const { return FindIn(mProperties, id); }
+    // The local property of the id, or null. Most sets hold nothing of their own, which is
+    // settled without the search.
+    cIKWProperty* _FindLocal(Uint32 id) const
+    {
+        return mProperties.empty() ? nullptr : FindIn(mProperties, id);
+    }
 
     cKWPropertyVector mProperties;
     Uint32 mRefCount = 0;

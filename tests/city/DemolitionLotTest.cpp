@@ -270,6 +270,21 @@ TEST_F(DemolitionLots, ALotMetAgainAcrossTheCellsIsTakenOnceInTheOrderOfItsFirst
     }
 }
 
+TEST_F(DemolitionLots, AOneCellLotTheLotMapAlsoAnswersOffItsCellIsTakenOnce)
+{
+    // Two destroyed one-cell lots; the map answers the first again past the second.
+    cVYRLot* first = MakeLot({0, 0, 0, 0}, kVYRLotStateDestroyed, false);
+    MakeLot({1, 0, 1, 0}, kVYRLotStateDestroyed, false);
+    lotMap.answers[{2, 0}] = first;
+    const cPXRectBitGrid cells(KWRect{0, 0, 2, 0}, true);
+    Sint64 total = 0;
+    EXPECT_TRUE(demolish->DemolishCells(false, &cells, 0, 0, false, nullptr, &total, nullptr,
+                                        nullptr, 0, 0));
+    // Each lot's cell once, and the first lot's plant, which stands on the second lot.
+    EXPECT_EQ(total, 2 * 3 + 7);
+    lotMap.answers.clear();
+}
+
 TEST_F(DemolitionLots, ZoningIsRestoredByZoneFlagsAndRezone)
 {
     struct sCase

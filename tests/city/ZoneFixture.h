@@ -161,12 +161,14 @@ public:
     std::vector<cIVYRLot*> refreshed;
 };
 
-// Lots by their rectangles, found by cell.
+// Lots by their rectangles, found by cell, unless the cell is given an answer of its own.
 class cFakeLotMap : public cStandIn<cIVYRZoneDeveloper>
 {
 public:
     cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
     {
+        if (const auto answer = answers.find({x, z}); answer != answers.end())
+            return answer->second;
         for (const cKWRefPtr<cIVYRLot>& lot : lots)
         {
             Sint32 x1, z1, x2, z2;
@@ -267,6 +269,7 @@ public:
     };
     cIVYRLotListIterator* NewLotIterator() override { return new cIterator(lots); }
     cVYRLotRefList lots;
+    std::map<std::pair<Sint32, Sint32>, cIVYRLot*> answers;
 };
 
 class cFakeZoneDeveloper : public cStandIn<cIVYRZoneDeveloperControl>
