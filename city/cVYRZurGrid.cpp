@@ -37,15 +37,7 @@ constexpr Uint32 kClassID<Float32> = kVYRZurGridFloat32CID;
 template <>
 constexpr Uint32 kClassID<Float64> = kVYRZurGridFloat64CID;
 
-// The stream operation of each element type.
-bool _WriteElement(cIKWWriteStream& s, Uint8 v)
-{
-    return s.WriteUint8(v);
-}
-bool _WriteElement(cIKWWriteStream& s, Sint8 v)
-{
-    return s.WriteSint8(v);
-}
+// The stream operation of each element type wider than a byte.
 bool _WriteElement(cIKWWriteStream& s, Uint16 v)
 {
     return s.WriteUint16(v);
@@ -78,14 +70,6 @@ bool _WriteElement(cIKWWriteStream& s, Float64 v)
 {
     return s.WriteFloat64(v);
 }
-bool _ReadElement(cIKWReadStream& s, Uint8* v)
-{
-    return s.ReadUint8(v);
-}
-bool _ReadElement(cIKWReadStream& s, Sint8* v)
-{
-    return s.ReadSint8(v);
-}
 bool _ReadElement(cIKWReadStream& s, Uint16* v)
 {
     return s.ReadUint16(v);
@@ -117,6 +101,27 @@ bool _ReadElement(cIKWReadStream& s, Float32* v)
 bool _ReadElement(cIKWReadStream& s, Float64* v)
 {
     return s.ReadFloat64(v);
+}
+
+// A row of one-byte elements goes as one run where the stream allows.
+template <typename T>
+void _WriteRow(cIKWWriteStream& s, const T* values, Uint32 count)
+{
+    if constexpr (sizeof(T) == 1)
+        VYRWriteByteRun(s, values, count);
+    else
+        for (Uint32 i = 0; i < count; ++i)
+            _WriteElement(s, values[i]);
+}
+
+template <typename T>
+void _ReadRow(cIKWReadStream& s, T* values, Uint32 count)
+{
+    if constexpr (sizeof(T) == 1)
+        VYRReadByteRun(s, values, count);
+    else
+        for (Uint32 i = 0; i < count; ++i)
+            _ReadElement(s, values + i);
 }
 
 // Toward zero; a value beyond the 64-bit range takes the nearest end and NaN gives 0, so that
@@ -383,8 +388,7 @@ bool cVYRZurGrid<T>::Write(cIKWWriteStream& stream)
          {mCellWorldSize[0], mCellWorldSize[1], mInverseCellWorldSize[0], mInverseCellWorldSize[1]})
         stream.WriteFloat32(value);
     for (const cRow& row : mRows)
-        for (T value : row)
-            _WriteElement(stream, value);
+        _WriteRow(stream, row.data(), static_cast<Uint32>(row.size()));
     return true;
 }
 
@@ -424,8 +428,7 @@ bool cVYRZurGrid<T>::Read(cIKWReadStream& stream)
     for (cRow& row : rows)
     {
         row.resize(static_cast<size_t>(height));
-        for (T& value : row)
-            _ReadElement(stream, &value);
+        _ReadRow(stream, row.data(), static_cast<Uint32>(height));
         if (stream.IsFailed())
             return false;
     }

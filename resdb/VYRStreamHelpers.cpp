@@ -126,6 +126,54 @@ cIKWReadStream& _ReadGrid(cIKWReadStream& stream, std::vector<std::vector<tCell>
     return stream;
 }
 
+void _WriteValue(cIKWWriteStream& stream, Uint8 value)
+{
+    stream.WriteUint8(value);
+}
+
+void _WriteValue(cIKWWriteStream& stream, Sint8 value)
+{
+    stream.WriteSint8(value);
+}
+
+void _ReadValue(cIKWReadStream& stream, Uint8* value)
+{
+    stream.ReadUint8(value);
+}
+
+void _ReadValue(cIKWReadStream& stream, Sint8* value)
+{
+    stream.ReadSint8(value);
+}
+
+template <typename T>
+cIKWWriteStream& _WriteByteRun(cIKWWriteStream& stream, const T* values, Uint32 count)
+{
+    static_assert(sizeof(T) == 1);
+    if (count == 0)
+        return stream;
+    if (cKWRefPtr<cIKWWriteRecord> record = _Query<cIKWWriteRecord>(&stream, kKWWriteRecordIID))
+        record->WriteBytes(values, count);
+    else
+        for (Uint32 i = 0; i < count; ++i)
+            _WriteValue(stream, values[i]);
+    return stream;
+}
+
+template <typename T>
+cIKWReadStream& _ReadByteRun(cIKWReadStream& stream, T* values, Uint32 count)
+{
+    static_assert(sizeof(T) == 1);
+    if (count == 0)
+        return stream;
+    if (cKWRefPtr<cIKWReadRecord> record = _Query<cIKWReadRecord>(&stream, kKWReadRecordIID))
+        record->ReadBytes(values, count);
+    else
+        for (Uint32 i = 0; i < count; ++i)
+            _ReadValue(stream, values + i);
+    return stream;
+}
+
 template <typename T, typename tWrite>
 cIKWWriteStream& _WriteVector(cIKWWriteStream& stream, const std::vector<T>& values, tWrite write)
 {
@@ -447,7 +495,27 @@ cIKWWriteStream& VYRWriteOccupantTransformFull(cIKWWriteStream& stream,
     return stream;
 }
 
-// ---- Vectors, grids, curves and lists
+// ---- Byte runs, vectors, grids, curves and lists
+
+cIKWWriteStream& VYRWriteByteRun(cIKWWriteStream& stream, const Uint8* values, Uint32 count)
+{
+    return _WriteByteRun(stream, values, count);
+}
+
+cIKWWriteStream& VYRWriteByteRun(cIKWWriteStream& stream, const Sint8* values, Uint32 count)
+{
+    return _WriteByteRun(stream, values, count);
+}
+
+cIKWReadStream& VYRReadByteRun(cIKWReadStream& stream, Uint8* values, Uint32 count)
+{
+    return _ReadByteRun(stream, values, count);
+}
+
+cIKWReadStream& VYRReadByteRun(cIKWReadStream& stream, Sint8* values, Uint32 count)
+{
+    return _ReadByteRun(stream, values, count);
+}
 
 cIKWReadStream& VYRReadVector(cIKWReadStream& stream, std::vector<Uint8>& values)
 {

@@ -73,6 +73,14 @@ cIKWReadStream& VYRReadOccupantTransformFull(cIKWReadStream& stream,
 cIKWWriteStream& VYRWriteOccupantTransformFull(cIKWWriteStream& stream,
                                                const cVYROccupantTransform& transform);
 
+// Values of one byte each, in order. A save-file record takes and gives them as one run of bytes,
+// the form that a write or read per value gives it; any other stream, which may render each value
+// (as a text stream does), has a call per value.
+cIKWWriteStream& VYRWriteByteRun(cIKWWriteStream& stream, const Uint8* values, Uint32 count);
+cIKWWriteStream& VYRWriteByteRun(cIKWWriteStream& stream, const Sint8* values, Uint32 count);
+cIKWReadStream& VYRReadByteRun(cIKWReadStream& stream, Uint8* values, Uint32 count);
+cIKWReadStream& VYRReadByteRun(cIKWReadStream& stream, Sint8* values, Uint32 count);
+
 // A count, then the elements. A count of kVYRMaxVectorCount or more leaves the vector as it was;
 // storage grows only with elements actually read.
 cIKWReadStream& VYRReadVector(cIKWReadStream& stream, std::vector<Uint8>& values);

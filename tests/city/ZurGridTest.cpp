@@ -1,10 +1,16 @@
 #include "city/cVYRZurGrid.h"
 #include "framework/cKWReadStreamBase.h"
 #include "framework/cKWWriteStreamBase.h"
+#include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cIKWReadRecord.h"
+#include "resdb/cIKWWriteRecord.h"
+#include "resdb/cKWDBSegmentSaveFile.h"
 #include "tests/city/CityFixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace
@@ -57,6 +63,44 @@ cKWRefPtr<cVYRZurGrid<T>> Grid(Sint32 n)
     grid->Init();
     grid->SetCellSize(n);
     return grid;
+}
+
+// The grid written into a record of a save file and read back from it.
+template <typename T>
+void CheckRecordForm(const std::string& path)
+{
+    cKWRefPtr<cVYRZurGrid<T>> grid = Grid<T>(4);
+    Sint32 value = 0;
+    for (Sint32 x = 0; x < grid->GetWidth(); ++x)
+        for (Sint32 z = 0; z < grid->GetHeight(); ++z)
+            grid->SetCellValue(x, z, static_cast<T>(value++ * 37 - 100));
+    // The save file keeps integers least significant byte first.
+    cBytesWriteStream plain;
+    plain.SetSwapBytes(true);
+    grid->Write(plain);
+
+    cKWRefPtr<cKWDBSegmentSaveFile> segment(new cKWDBSegmentSaveFile());
+    segment->InitDefault();
+    segment->SetPath(cPXString(path));
+    ASSERT_TRUE(segment->Open(false, true));
+    const cKWPersistResourceKey key(0x7e5d0001, 0x7e5d0002, 1);
+    cKWRefPtr<cIKWWriteRecord> written;
+    ASSERT_TRUE(segment->OpenWriteRecord(&key, written.AsOutParam(), true));
+    grid->Write(*written);
+    EXPECT_FALSE(written->IsFailed());
+    EXPECT_TRUE(segment->CloseWriteRecord(written));
+
+    cKWRefPtr<cIKWReadRecord> read;
+    ASSERT_TRUE(segment->OpenReadRecord(&key, read.AsOutParam()));
+    std::vector<Uint8> stored(read->GetTypedRecord()->GetSize());
+    ASSERT_TRUE(read->ReadBytes(stored.data(), static_cast<Uint32>(stored.size())));
+    EXPECT_EQ(stored, plain.bytes);
+    read->GetTypedRecord()->Seek(0);
+    cKWRefPtr<cVYRZurGrid<T>> back(new cVYRZurGrid<T>());
+    EXPECT_TRUE(back->Read(*read));
+    EXPECT_EQ(back->GetRows(), grid->GetRows());
+    EXPECT_TRUE(segment->CloseReadRecord(read));
+    EXPECT_TRUE(segment->Close());
 }
 
 } // namespace
@@ -209,6 +253,19 @@ TEST_F(ZurGrid, WritesAndReadsItsStoredForm)
     EXPECT_EQ(back->GetWidth(), 8);
     EXPECT_FLOAT_EQ(back->GetCellWorldSizeX(), 128);
     EXPECT_EQ(back->GetRows(), grid->GetRows());
+}
+
+// Rows of one-byte cells go into a record as runs of bytes, wider cells one by one: the record
+// holds the plain stored form either way.
+TEST_F(ZurGrid, ARecordOfASaveFileHoldsThePlainStoredForm)
+{
+    char pattern[] = "/tmp/vh_grid_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    CheckRecordForm<Uint8>(folder + "/unsigned.vyr");
+    CheckRecordForm<Sint8>(folder + "/signed.vyr");
+    CheckRecordForm<Sint16>(folder + "/wide.vyr");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ZurGrid, ReadRefusesDamagedStoredForms)

@@ -1,4 +1,5 @@
 #include "city/cIVYROccupant.h"
+#include "framework/cKWTextWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cKWReadRecordRef.h"
@@ -10,6 +11,7 @@
 #include "util/cKWVariant.h"
 #include "util/cPXTimer.h"
 
+#include <cstring>
 #include <functional>
 
 namespace
@@ -370,6 +372,52 @@ TEST_F(RecordHandles, ByteAndBitGridsRoundTripThroughTheWriters)
             EXPECT_EQ(byteBack, bytes);
             EXPECT_EQ(bitBack, bits);
         });
+}
+
+// A record takes a run of one-byte values as its bytes and gives them back the same way, a run
+// beyond what it holds failing it; a text stream renders each value, signed or not.
+TEST_F(RecordHandles, ByteRunsAreBytesInRecordsAndValuesElsewhere)
+{
+    const Uint8 unsignedRun[] = {0, 1, 0x7f, 0x80, 0xff};
+    const Sint8 signedRun[] = {-128, -1, 0, 1, 127};
+    EXPECT_EQ(Write(
+                  [&](cIKWWriteRecord& r)
+                  {
+                      VYRWriteByteRun(r, unsignedRun, 5);
+                      VYRWriteByteRun(r, signedRun, 5);
+                      VYRWriteByteRun(r, unsignedRun, 0);
+                  }),
+              10u);
+    EXPECT_TRUE(Read(
+        [&](cIKWReadRecord& r)
+        {
+            Uint8 stored[10] = {};
+            r.ReadBytes(stored, sizeof stored);
+            EXPECT_EQ(std::vector<Uint8>(stored, stored + 5),
+                      std::vector<Uint8>(unsignedRun, unsignedRun + 5));
+            EXPECT_EQ(std::memcmp(stored + 5, signedRun, 5), 0);
+            r.GetTypedRecord()->Seek(0);
+            Uint8 unsignedBack[5] = {};
+            Sint8 signedBack[5] = {};
+            VYRReadByteRun(r, unsignedBack, 5);
+            VYRReadByteRun(r, signedBack, 5);
+            EXPECT_EQ(std::memcmp(unsignedBack, unsignedRun, 5), 0);
+            EXPECT_EQ(std::memcmp(signedBack, signedRun, 5), 0);
+        }));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Read(
+        [&](cIKWReadRecord& r)
+        {
+            Sint8 beyond[11] = {};
+            VYRReadByteRun(r, beyond, 11);
+            EXPECT_TRUE(r.IsFailed());
+        }));
+    testing::internal::GetCapturedStderr();
+
+    cKWRefPtr<cKWTextWriteStream> text(new cKWTextWriteStream());
+    VYRWriteByteRun(*text, unsignedRun, 5);
+    VYRWriteByteRun(*text, signedRun, 5);
+    EXPECT_STREQ(text->GetText().ToChar(), "01127128255-128-101127");
 }
 
 TEST_F(RecordHandles, GridShapesOnTheEdge)

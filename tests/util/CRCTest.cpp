@@ -85,17 +85,41 @@ TEST(CRC, TablesAgreeWithBitByBitReferences)
     }
 }
 
-// Blocks of eight bytes enter at once: starts off any alignment and lengths around whole blocks
-// must give what the byte-wise reference gives.
+// Blocks of eight bytes enter the tables at once, and the carry-less multiply folds blocks of 16
+// and of 64 and takes the last partial block apart: starts off any alignment and lengths on and
+// around every block size must give what the byte-wise reference gives, through both forms.
 TEST(CRC, AnyStartAndLengthAgreeWithTheReference)
 {
     std::mt19937 random(7);
     const std::vector<Uint8> bytes = RandomText(random, 5000);
-    for (const size_t start : {0, 1, 3, 7})
-        for (const size_t length : {7, 8, 9, 15, 16, 17, 63, 64, 65, 4093})
-            EXPECT_EQ(PXCRC32(bytes.data() + start, static_cast<Uint32>(length)),
-                      ReferenceCRC32MPEG2(bytes.data() + start, length))
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 300; ++length)
+        lengths.push_back(length);
+    for (const size_t length : {319, 320, 321, 1023, 1024, 1025, 4093, 4095})
+        lengths.push_back(length);
+    for (size_t start = 0; start < 16; ++start)
+        for (const size_t length : lengths)
+        {
+            const Uint32 expected = ReferenceCRC32MPEG2(bytes.data() + start, length);
+            EXPECT_EQ(PXCRC32(bytes.data() + start, static_cast<Uint32>(length)), expected)
                 << start << " " << length;
+            EXPECT_EQ(PXCRC32ByTables(bytes.data() + start, static_cast<Uint32>(length)), expected)
+                << start << " " << length;
+        }
+}
+
+// Runs of zeros and of ones carry the starting value and the folded remainders through blocks
+// whose own bits add nothing or everything.
+TEST(CRC, UniformBytesAgreeWithTheReference)
+{
+    for (const Uint8 fill : {0x00, 0xFF, 0x80, 0x01})
+        for (const size_t length : {16, 17, 31, 32, 47, 48, 63, 64, 65, 127, 128, 129, 250000})
+        {
+            const std::vector<Uint8> bytes(length, fill);
+            EXPECT_EQ(PXCRC32(bytes.data(), static_cast<Uint32>(length)),
+                      ReferenceCRC32MPEG2(bytes.data(), length))
+                << int(fill) << " " << length;
+        }
 }
 
 TEST(CRC, FoldCaseLowerCasesAsciiLettersOnly)
