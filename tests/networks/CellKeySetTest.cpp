@@ -39,8 +39,14 @@ TEST(CellKeySet, WalksItsKeysInTheOrderOfTheStandardSet)
         const Uint32 row = draw(300), first = draw(200), length = 1 + draw(round % 5 ? 40 : 400);
         for (Uint32 i = 0; i < length; ++i)
         {
-            const Uint32 key = round % 3 ? VYRPackCellKey(first + i, row + i % 3) : draw(1 << 30);
-            ASSERT_EQ(ours.insert(key).second, theirs.insert(key).second);
+            // Ids over the whole 32-bit range too, where a bucket found by multiplying could
+            // first part from the remainder.
+            const Uint32 key = round % 3   ? VYRPackCellKey(first + i, row + i % 3)
+                               : round % 2 ? draw(1 << 30)
+                                           : static_cast<Uint32>(random());
+            const auto [at, added] = ours.insert(key);
+            ASSERT_EQ(added, theirs.insert(key).second);
+            ASSERT_EQ(*at, key) << round;
         }
         expectSame("inserts", round);
         for (Uint32 i = 0; i < length / 2 + draw(4); ++i)
@@ -49,20 +55,33 @@ TEST(CellKeySet, WalksItsKeysInTheOrderOfTheStandardSet)
             ASSERT_EQ(ours.erase(key), theirs.erase(key));
             ASSERT_EQ(ours.count(key), theirs.count(key));
         }
-        // Erasing while walking, as a solve that keeps only some cells does.
+        // Erasing while walking, as a solve that keeps only some cells does: both walks go on
+        // from the same key.
+        auto theirAt = theirs.begin();
         for (auto it = ours.begin(); it != ours.end();)
+        {
+            ASSERT_TRUE(theirAt != theirs.end()) << round;
+            ASSERT_EQ(*it, *theirAt) << round;
             if (*it % 7 == static_cast<Uint32>(round % 7))
             {
-                theirs.erase(*it);
+                theirAt = theirs.erase(theirAt);
                 it = ours.erase(it);
             }
             else
+            {
                 ++it;
+                ++theirAt;
+            }
+        }
+        ASSERT_TRUE(theirAt == theirs.end()) << round;
         for (Uint32 i = 0; i < 8; ++i)
         {
             const Uint32 key = VYRPackCellKey(first + draw(length), row + draw(3));
             ASSERT_EQ(ours.count(key), theirs.count(key));
-            ASSERT_EQ(ours.find(key) == ours.end(), theirs.find(key) == theirs.end());
+            const auto found = ours.find(key);
+            ASSERT_EQ(found == ours.end(), theirs.find(key) == theirs.end());
+            if (found != ours.end())
+                ASSERT_EQ(*found, key);
         }
         expectSame("erases", round);
         switch (draw(8))

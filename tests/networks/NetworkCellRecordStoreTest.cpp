@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -55,4 +57,66 @@ TEST(NetworkCellRecordStore, FindsWhatItFiledThroughGrowthRestoreAndClear)
     ExpectFoundAsInTheMap(store, 610, 95, "cleared");
     store.FindOrInsert(VYRPackCellKey(3, 4)).x = 3;
     ExpectFoundAsInTheMap(store, 8, 8, "filed again");
+}
+
+TEST(NetworkCellRecordStore, AnswersAsAPlainMapOverRandomChanges)
+{
+    // Runs of cells as drags file them and scattered keys, written, saved, restored and cleared
+    // in a random order; a plain map of the values written is the judge.
+    std::mt19937 random(11);
+    const auto draw = [&](Uint32 n) { return static_cast<Uint32>(random() % n); };
+    cVYRNetworkCellRecordStore store;
+    std::unordered_map<Uint32, Uint32> written, saved;
+    const auto randomKey = [&]
+    { return draw(4) ? VYRPackCellKey(draw(300), draw(40)) : static_cast<Uint32>(random()); };
+    for (int round = 0; round < 300; ++round)
+    {
+        const Uint32 x = draw(280), z = draw(40), length = 1 + draw(round % 4 ? 30 : 500);
+        for (Uint32 i = 0; i < length; ++i)
+        {
+            const Uint32 key = draw(8) ? VYRPackCellKey(x + i % 20, z + i / 20) : randomKey();
+            const Uint32 value = static_cast<Uint32>(random());
+            store.FindOrInsert(key).runIndex = static_cast<Sint32>(value);
+            written[key] = value;
+        }
+        switch (draw(6))
+        {
+            case 0:
+                store.Save();
+                saved = written;
+                break;
+            case 1:
+                store.Restore();
+                written = saved;
+                break;
+            case 2:
+                if (draw(3) == 0)
+                {
+                    store.Clear();
+                    written.clear();
+                }
+                break;
+            default:
+                break;
+        }
+        ASSERT_EQ(store.Size(), written.size()) << round;
+        for (int probe = 0; probe < 200; ++probe)
+        {
+            const Uint32 key = probe % 2 ? randomKey() : VYRPackCellKey(x + draw(22), z + draw(3));
+            const auto known = written.find(key);
+            const VYRNetworkCellRecord* found = store.Find(key);
+            ASSERT_EQ(found == nullptr, known == written.end()) << round << " " << key;
+            if (!found)
+                continue;
+            ASSERT_EQ(static_cast<Uint32>(found->runIndex), known->second) << round << " " << key;
+            ASSERT_EQ(found, &store.GetRecords().at(key)) << round << " " << key;
+        }
+        if (round % 25 == 0)
+            for (const auto& [key, value] : written)
+            {
+                const VYRNetworkCellRecord* found = store.Find(key);
+                ASSERT_TRUE(found) << round << " " << key;
+                ASSERT_EQ(static_cast<Uint32>(found->runIndex), value) << round << " " << key;
+            }
+    }
 }
