@@ -700,11 +700,6 @@ Uint32 cVYRNetworkPlacementTool::GetDiagonalWidth() const
                : 1;
 }
 
-bool cVYRNetworkPlacementTool::IsInCity(Sint32 x, Sint32 z) const
-{
-    return static_cast<Uint32>(x) < mCellsX && static_cast<Uint32>(z) < mCellsZ;
-}
-
 bool cVYRNetworkPlacementTool::SolvePath(bool commit, cIVYRRoadConstructionJob* job,
                                          bool allowDiagonal, bool allowExtension, Uint32 type)
 {

@@ -264,7 +264,10 @@ protected:
     // Cells across and along the diagonal that one run of the type spans.
     Uint32 GetCrossWidth() const;
     Uint32 GetDiagonalWidth() const;
-    bool IsInCity(Sint32 x, Sint32 z) const;
+    bool IsInCity(Sint32 x, Sint32 z) const
+    {
+        return static_cast<Uint32>(x) < mCellsX && static_cast<Uint32>(z) < mCellsZ;
+    }
 
     Uint32 mRefCount = 0;
     std::vector<VYRPendingQuery> mPendingQueries;
@@ -337,7 +340,15 @@ protected:
                               const Uint32 (&bounds)[4]);
     std::vector<Uint64> mAreaRecordBits;
     std::vector<Uint64> mAreaAddedBits;
-    void ClampedCellRect(Uint32 x, Uint32 z, Uint32 radius, Uint32 (&rect)[4]) const;
+    // Per row of the area, its stored records not yet joined.
+    std::vector<Uint32> mAreaRowsLeft;
+    void ClampedCellRect(Uint32 x, Uint32 z, Uint32 radius, Uint32 (&rect)[4]) const
+    {
+        rect[0] = x > radius ? x - radius : 0;
+        rect[1] = z > radius ? z - radius : 0;
+        rect[2] = mCellsX ? std::min(x + radius, mCellsX - 1) : 0;
+        rect[3] = mCellsZ ? std::min(z + radius, mCellsZ - 1) : 0;
+    }
     void FitCells(tCellKeySet& work, tCellKeySet& rejected, bool strip);
     bool FitRoadCell(VYRNetworkCellRecord& record, Uint32 type, tCellKeySet& work, bool inWork);
     bool FitRailCell(VYRNetworkCellRecord& record, Uint32 type, tCellKeySet& work, bool inWork);

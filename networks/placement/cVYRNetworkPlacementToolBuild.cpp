@@ -216,15 +216,6 @@ void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, 
     }
 }
 
-void cVYRNetworkPlacementTool::ClampedCellRect(Uint32 x, Uint32 z, Uint32 radius,
-                                               Uint32 (&rect)[4]) const
-{
-    rect[0] = x > radius ? x - radius : 0;
-    rect[1] = z > radius ? z - radius : 0;
-    rect[2] = mCellsX ? std::min(x + radius, mCellsX - 1) : 0;
-    rect[3] = mCellsZ ? std::min(z + radius, mCellsZ - 1) : 0;
-}
-
 void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out,
                                                      Uint32 radius)
 {
@@ -290,6 +281,7 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
     const size_t rows = bounds[3] - bounds[1] + 1;
     mAreaRecordBits.assign(words * rows, 0);
     mAreaAddedBits.assign(words * rows, 0);
+    mAreaRowsLeft.assign(rows, 0);
     for (const auto& [key, record] : mCellRecords.GetRecords())
     {
         const Uint32 x = key & 0xffff, z = key >> 16;
@@ -297,6 +289,7 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
             continue;
         const size_t at = x - bounds[0];
         mAreaRecordBits[(z - bounds[1]) * words + at / 64] |= Uint64(1) << (at % 64);
+        ++mAreaRowsLeft[z - bounds[1]];
     }
     for (Uint32 key : source)
     {
@@ -309,15 +302,22 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
         for (Uint32 z = rect[1]; z <= rect[3]; ++z)
         {
             const size_t row = (z - bounds[1]) * words;
+            // The cell itself always joins, in its place among the others; once joined, it and
+            // a row whose records have all joined add nothing more.
+            Uint64 own = 0;
+            if (z == key >> 16)
+                own = (Uint64(1) << (keyAt % 64)) & ~mAreaAddedBits[row + keyAt / 64];
+            if (mAreaRowsLeft[z - bounds[1]] == 0 && own == 0)
+                continue;
             for (size_t word = first / 64; word <= last / 64; ++word)
             {
                 const size_t low = word == first / 64 ? first % 64 : 0;
                 const size_t high = word == last / 64 ? last % 64 : 63;
-                Uint64 joining = mAreaRecordBits[row + word] & ~mAreaAddedBits[row + word];
-                // The cell itself always joins, in its place among the others.
-                if (z == key >> 16 && keyAt / 64 == word)
-                    joining |= Uint64(1) << (keyAt % 64);
-                joining &= (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
+                const Uint64 mask = (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
+                const Uint64 records = mAreaRecordBits[row + word] & ~mAreaAddedBits[row + word];
+                mAreaRowsLeft[z - bounds[1]] -= static_cast<Uint32>(std::popcount(records & mask));
+                Uint64 joining = records | (keyAt / 64 == word ? own : 0);
+                joining &= mask;
                 mAreaAddedBits[row + word] |= joining;
                 for (; joining; joining &= joining - 1)
                     out.insert(VYRPackCellKey(
