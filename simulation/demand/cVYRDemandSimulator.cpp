@@ -44,6 +44,10 @@
 #include <set>
 #include <type_traits>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 
@@ -220,6 +224,18 @@ Sint32 _DemandTrunc(Float32 value)
     if (value <= -2147483648.0f)
         return static_cast<Sint32>(0x80000000u);
     return static_cast<Sint32>(value);
+}
+
+// std::clamp(value, 0, 1), without the branch the compiler makes of it, which a census's
+// percentages take at random. Only NaN, which no percentage gives, could come out otherwise.
+Float32 _DemandUnitClamp(Float32 value)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return _mm_cvtss_f32(
+        _mm_min_ss(_mm_max_ss(_mm_set_ss(value), _mm_setzero_ps()), _mm_set_ss(1.0f)));
+#else
+    return std::clamp(value, 0.0f, 1.0f);
+#endif
 }
 
 bool _DemandReadCount(cIKWReadStream& stream, Uint32& count)
@@ -1305,8 +1321,9 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
         }
         *next++ = {percent, at->x, at->z, type->total, type->capacity, type->residential};
     }
+    cIVYRResidentialSimulator* const residential = mpResidential.get();
     for (const sCensusCount* counted = counts; counted != next; ++counted)
-        _CountLot(*counted);
+        _CountLot(*counted, residential);
     return count;
 }
 
@@ -1349,29 +1366,28 @@ void cVYRDemandSimulator::_ResolveCensusType(sCensusType& type, Uint32 buildingT
     type.capacity = lot.GetTypeCapacity(type.developmentType, false);
 }
 
-inline void cVYRDemandSimulator::_CountLot(const sCensusCount& counted)
+inline void cVYRDemandSimulator::_CountLot(const sCensusCount& counted,
+                                           cIVYRResidentialSimulator* residential)
 {
-    const Float32 share =
-        counted.percent ? std::clamp(*counted.percent * kDemandPercent, 0.0f, 1.0f) : 0.0f;
-    const Float32 people = counted.capacity * share;
-    if (!counted.residential)
-    {
-        mCensusTotals[counted.total] += people;
-        return;
-    }
+    // The residents are asked first, so that no figure worked out before has to be kept in
+    // memory across the calls.
     Float32 workforceShare = 0.0f;
     Sint32 level = 1;
-    if (mpResidential)
+    if (counted.residential && residential)
     {
-        mpResidential->GetWorkforceShare(workforceShare, counted.x, counted.z);
+        residential->GetWorkforceShare(workforceShare, counted.x, counted.z);
         const Uint8 value =
-            static_cast<Uint8>(_DemandTrunc(mpResidential->GetLevelAt(counted.x, counted.z)));
+            static_cast<Uint8>(_DemandTrunc(residential->GetLevelAt(counted.x, counted.z)));
         // From 1 to about 6: no bound or number check to make.
         level =
             std::min(static_cast<Sint32>(1.0f + value * kDemandLevelScale), kDemandHighestLevel);
     }
-    mCensusTotals[kDemandCensusFirstWorkforce + 4 * counted.total +
-                  static_cast<Uint32>(level - 1)] += people * workforceShare;
+    const Float32 share =
+        counted.percent ? _DemandUnitClamp(*counted.percent * kDemandPercent) : 0.0f;
+    const Float32 people = counted.capacity * share;
+    if (counted.residential)
+        mCensusTotals[kDemandCensusFirstWorkforce + 4 * counted.total +
+                      static_cast<Uint32>(level - 1)] += people * workforceShare;
     mCensusTotals[counted.total] += people;
 }
 

@@ -196,7 +196,7 @@ private:
     }
     void _ResolveCensusType(sCensusType& type, Uint32 buildingTypeId, Uint32 wealth,
                             const cIVYRLot& lot);
-    void _CountLot(const sCensusCount& counted);
+    void _CountLot(const sCensusCount& counted, cIVYRResidentialSimulator* residential);
     void _ApplyCensus();
     void _RecordCensus();
     static void _ResetCensusTotals(std::map<Uint32, Float32>& totals);

@@ -217,6 +217,14 @@ TEST_F(Census, ResidentialLotAddsResidentsAndWorkforceAtItsLevel)
         {100, 10, 1.0f, 50.9f, 10.0f, 0x2121, 10.0f},
         {100, 10, 1.0f, 51.0f, 10.0f, 0x2122, 10.0f},
         {-20, 200, 1.0f, 120.0f, 0.0f, 0x2123, 0.0f},
+        // The percentage's whole range, bounded at both ends and just inside and past them.
+        {32767, 200, 0.5f, 0.0f, 200.0f, 0x2121, 100.0f},
+        {-32768, 200, 0.5f, 0.0f, 0.0f, 0x2121, 0.0f},
+        {101, 200, 0.5f, 0.0f, 200.0f, 0x2121, 100.0f},
+        {99, 200, 1.0f, 0.0f, 198.0f, 0x2121, 198.0f},
+        {1, 200, 0.5f, 0.0f, 2.0f, 0x2121, 1.0f},
+        {0, 200, 1.0f, 0.0f, 0.0f, 0x2121, 0.0f},
+        {-1, 200, 1.0f, 0.0f, 0.0f, 0x2121, 0.0f},
     };
     for (const sCase& c : cases)
     {
