@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class cIKWReadStream;
@@ -62,8 +63,11 @@ bool VYRWriteRandomCellIterator(cIKWWriteStream& stream, const cVYRRandomCellIte
 // fails on the way; the iterator then stays as it was.
 bool VYRReadRandomCellIterator(cIKWReadStream& stream, cVYRRandomCellIterator& iterator);
 
+// Always inlined: in its caller the visit's captures stay in registers, where through a call they
+// are read again after each of the visit's stores.
 template <typename tVisit>
-Sint32 cVYRRandomCellIterator::VisitCells(Sint32 count, tVisit&& visit)
+[[gnu::always_inline]] inline Sint32 cVYRRandomCellIterator::VisitCells(Sint32 count,
+                                                                        tVisit&& visit)
 {
     Sint32 given = 0;
     const Sint32 plainDepth = IsPlainWalk() ? zMax - zMin + 1 : 0;
@@ -72,29 +76,41 @@ Sint32 cVYRRandomCellIterator::VisitCells(Sint32 count, tVisit&& visit)
         // A depth of a power of two splits the position by a shift and a mask: the walk keeps
         // one position with one wrap, and no carry passes between the parts.
         const int shift = std::countr_zero(static_cast<Uint32>(plainDepth));
-        const Sint64 mask = plainDepth - 1;
         const Sint64 stride = step;
         // Position and step are below the count, so the sum wraps at most once. Both the sum
         // and the wrapped sum come from the last position, which keeps the walk's chain short.
         const Sint64 wrappedStride = stride - cellCount;
         given = std::min(count, cellCount - std::min(index, cellCount));
         // The bounds are passed in, as the visit's stores could be them for all the compiler
-        // knows; a rectangle at the origin passes zeros it can drop.
-        const auto walk = [&](auto xBase, auto zBase)
+        // knows; a rectangle at the origin passes zeros it can drop. So is the shift, where it
+        // can be a constant: a shift by a register takes one more step a cell.
+        const auto walk = [&](auto xBase, auto zBase, auto cellShift)
         {
+            const Sint64 cellMask = (Sint64{1} << cellShift) - 1;
             Sint64 at = position;
+            // Two cells a round halve the loop's own count and branch.
+#pragma GCC unroll 2
             for (Sint32 left = given; left > 0; --left)
             {
                 const Sint64 wrapped = at + wrappedStride;
                 at = wrapped >= 0 ? wrapped : at + stride;
-                visit(xBase + (at >> shift), zBase + (at & mask));
+                visit(xBase + (at >> cellShift), zBase + (at & cellMask));
             }
             position = static_cast<Sint32>(at);
         };
-        if (xMin == 0 && zMin == 0)
-            walk(std::integral_constant<Sint64, 0>(), std::integral_constant<Sint64, 0>());
-        else
-            walk(Sint64{xMin}, Sint64{zMin});
+        // Grids 16 to 256 cells deep, the depths a city's grids take, walk with their shift
+        // known; other depths shift by a register.
+        const auto origin = std::integral_constant<Sint64, 0>();
+        const auto walkWithKnownShift = [&]<int... tShifts>(std::integer_sequence<int, tShifts...>)
+        {
+            return ((shift == tShifts + 4 &&
+                     (walk(origin, origin, std::integral_constant<int, tShifts + 4>()), true)) ||
+                    ...);
+        };
+        if (xMin != 0 || zMin != 0)
+            walk(Sint64{xMin}, Sint64{zMin}, shift);
+        else if (!walkWithKnownShift(std::make_integer_sequence<int, 5>()))
+            walk(origin, origin, shift);
         index += given;
     }
     else if (plainDepth > 0)

@@ -159,6 +159,15 @@ TEST(RandomCellIterator, BlocksGiveTheCellsOfNextInOrder)
         {cVYRRandomCellIterator::kModeStride, 2, 6, 11, 13, 79, 77, 0},
         {cVYRRandomCellIterator::kModeStride, 0, 0, 3, 7, 31, 31, 0},
         {cVYRRandomCellIterator::kModeStride, 0, 0, 3, 7, 0, 5, 40},
+        // Grids at the origin of depths 2 to 512: those of 16 to 256 walk with their shift
+        // known, the others by a register; one column, and a loaded walk.
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 6, 1, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 16, 15, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 31, 31, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 255, 255, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 0, 255, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 2, 511, 0, 0, 0},
+        {cVYRRandomCellIterator::kModeStride, 0, 0, 8, 31, 287, 101, 0},
     };
     for (const auto& c : cases)
         for (Sint32 block : {1, 7, 64, 1000})
