@@ -1647,7 +1647,9 @@ bool cVYRApp::_ReplaceCityFile(const cPXString& temporary, const cPXString& targ
                        backup.ToChar());
             return false;
         }
-        if (!PXCopyFile(target, backup, false))
+        // A save never writes into a city's file in place, so a second name for the file holds
+        // the old city as a copy would, through the rename and until it is deleted.
+        if (!PXLinkFile(target, backup) && !PXCopyFile(target, backup, false))
         {
             KWLogError("Error: cVYRApp::SaveCity : No backup of \"%s\" could be made\n",
                        target.ToChar());

@@ -202,6 +202,11 @@ bool PlatformRemoveFolder(const char* path)
     return rmdir(path) == 0;
 }
 
+bool PlatformLinkFile(const char* from, const char* to)
+{
+    return link(from, to) == 0;
+}
+
 bool PlatformRenameNoReplace(const char* from, const char* to)
 {
     if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)

@@ -85,6 +85,9 @@ bool PlatformSetPermissions(const char* path, std::uint32_t permissions);
 bool PlatformDeleteFile(const char* path);
 bool PlatformMakeFolder(const char* path);
 bool PlatformRemoveFolder(const char* path);
+// A second name for the file, which stays one file under both; fails when the target exists,
+// on another file system, or where the file system has no hard links.
+bool PlatformLinkFile(const char* from, const char* to);
 // Renames a file or folder; fails when the target exists (also on file systems whose rename
 // would replace it).
 bool PlatformRenameNoReplace(const char* from, const char* to);

@@ -22,6 +22,14 @@ public:
     static void operator delete(void* block) { _FreeBlock(kKWDBPackedRecordMemory, block); }
 
     const tBytes& GetBytes() const { return mBytes; }
+    // The next size bytes where they lie, without passing over them; null when the record holds
+    // fewer or is closed.
+    const Uint8* PeekBytes(Uint32 size) const
+    {
+        if (!_IsLive() || static_cast<Uint64>(mPosition) + size > mSize)
+            return nullptr;
+        return mBytes->data() + mPosition;
+    }
 
     void Detach() override;
     bool ReadUint8(Uint8* value) override { return _ReadValue(value); }

@@ -32,6 +32,14 @@ public:
     const std::vector<Uint8>* GetMemoryBytes();
     // All the bytes, read from the temporary file when they are there.
     bool CopyBytes(std::vector<Uint8>& out);
+    // The next size bytes where they lie, without passing over them; null when they are in the
+    // temporary file or past the end, or the record is closed.
+    const Uint8* PeekBytes(Uint32 size) const
+    {
+        if (mpTempFile || !_IsLive() || static_cast<Uint64>(mPosition) + size > mSize)
+            return nullptr;
+        return mBuffer.data() + mPosition;
+    }
     // Writes the bytes into the segment's file at the offset.
     bool StoreTo(Uint32 offset, Uint32 size);
 

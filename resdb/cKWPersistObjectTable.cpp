@@ -8,6 +8,8 @@
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWReadRecord.h"
 #include "resdb/cIKWWriteRecord.h"
+#include "resdb/cKWDBPackedMemoryRecord.h"
+#include "resdb/cKWDBPackedReadWriteRecord.h"
 #include "util/PXCRC.h"
 
 #include <algorithm>
@@ -51,6 +53,20 @@ bool _CloseWrite(cIKWDBSegmentSaveFile& segment, cKWRefPtr<cIKWWriteRecord>& rec
     const bool closed = segment.CloseWriteRecord(record);
     record.Reset();
     return closed;
+}
+
+// Where the next size bytes of the record lie when its kind holds them in memory; else null.
+const Uint8* _InPlace(cKWDBPackedRecord* packed, Uint32 size)
+{
+    switch (packed ? packed->GetKind() : 0)
+    {
+        case kKWDBPackedRecordMemory:
+            return static_cast<cKWDBPackedMemoryRecord*>(packed)->PeekBytes(size);
+        case kKWDBPackedRecordReadWrite:
+            return static_cast<cKWDBPackedReadWriteRecord*>(packed)->PeekBytes(size);
+        default:
+            return nullptr;
+    }
 }
 
 } // namespace
@@ -347,8 +363,14 @@ bool cKWPersistObjectTable::_ReadTableRecord()
     return ok;
 }
 
-bool cKWPersistObjectTable::_Checksum(cIKWDBTypedRecord& record, Uint32 size, Uint32& out)
+bool cKWPersistObjectTable::_Checksum(cIKWDBTypedRecord& record, cKWDBPackedRecord* packed,
+                                      Uint32 size, Uint32& out)
 {
+    if (const Uint8* bytes = _InPlace(packed, size))
+    {
+        out = PXCRC32(bytes, size);
+        return true;
+    }
     try
     {
         if (mScratch.size() < size)
@@ -395,6 +417,7 @@ void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, co
     }
     if (!typed)
         return;
+    cKWDBPackedRecord* packed = dynamic_cast<cKWDBPackedRecord*>(typed);
     // A record refuses a seek to its end, so the walk keeps its own place.
     const Uint32 recordSize = typed->GetSize();
     read.entries.reserve(std::min(expected, recordSize / kEntryHeader));
@@ -415,7 +438,7 @@ void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, co
         Uint32 stored = 0;
         Uint32 computed = 0;
         record.ReadUint32(&stored);
-        if (!_Checksum(*typed, std::min(size - kIdOffset, kMaxChecksumBytes), computed) ||
+        if (!_Checksum(*typed, packed, std::min(size - kIdOffset, kMaxChecksumBytes), computed) ||
             stored != computed || !typed->Seek(p + kIdOffset))
         {
             _LogEntryError(operation, classId, "entry checksum mismatch", stored);
@@ -584,13 +607,14 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& entry, Uint
         _LogEntryError("SaveAll", classId, "could not open the class record", 0);
         return false;
     }
+    cKWDBPackedRecord* packed = dynamic_cast<cKWDBPackedRecord*>(record->GetTypedRecord());
     // Objects that the writes register in this class join the end of the walk.
     for (; next != entry.objects.end(); ++next)
     {
         const Uint32 id = next->first;
         cKWRefPtr<cIKWSerializableObject> object = next->second;
         last = id;
-        if (_WriteEntry(*record, id, *object))
+        if (_WriteEntry(*record, id, *object, packed))
             ++good;
         ++written;
         if (record->IsFailed())
@@ -618,7 +642,7 @@ bool cKWPersistObjectTable::_CloseClassRecords()
 }
 
 bool cKWPersistObjectTable::_WriteEntry(cIKWWriteRecord& record, Uint32 id,
-                                        cIKWSerializableObject& object)
+                                        cIKWSerializableObject& object, cKWDBPackedRecord* packed)
 {
     cIKWDBTypedRecord* typed = record.GetTypedRecord();
     if (!typed)
@@ -648,7 +672,7 @@ bool cKWPersistObjectTable::_WriteEntry(cIKWWriteRecord& record, Uint32 id,
     record.WriteUint32(end - p);
     typed->Seek(p + kIdOffset);
     Uint32 checksum = 0;
-    if (!_Checksum(*typed, std::min(end - p - kIdOffset, kMaxChecksumBytes), checksum))
+    if (!_Checksum(*typed, packed, std::min(end - p - kIdOffset, kMaxChecksumBytes), checksum))
         checksum = 0;
     typed->Seek(p + kChecksumOffset);
     record.WriteUint32(checksum);

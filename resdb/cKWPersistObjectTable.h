@@ -11,6 +11,7 @@
 #include <vector>
 
 class cIKWDBTypedRecord;
+class cKWDBPackedRecord;
 
 // The object table of a save file. Saving writes each registered object once into the record
 // of its class, each entry framed by its size and a checksum, until no object is left unwritten;
@@ -100,9 +101,13 @@ private:
     bool _WriteClass(Uint32 classId, cClassEntry& entry, Uint32& written, Sint32& good);
     // Closes the class records that a save holds open; false when any close failed.
     bool _CloseClassRecords();
-    bool _WriteEntry(cIKWWriteRecord& record, Uint32 id, cIKWSerializableObject& object);
-    // The checksum of size bytes of the record from its position; false when unreadable.
-    bool _Checksum(cIKWDBTypedRecord& record, Uint32 size, Uint32& out);
+    // The packed record is the typed record again when it is of the packed file's kinds, else
+    // null: its bytes are then checked where they lie.
+    bool _WriteEntry(cIKWWriteRecord& record, Uint32 id, cIKWSerializableObject& object,
+                     cKWDBPackedRecord* packed);
+    // The checksum of size bytes of the record from its position; false when unreadable. The
+    // position is left anywhere. The packed record is as for _WriteEntry.
+    bool _Checksum(cIKWDBTypedRecord& record, cKWDBPackedRecord* packed, Uint32 size, Uint32& out);
     Uint32 _IdOf(cIKWSerializableObject* object);
     void _Reset();
 

@@ -272,6 +272,13 @@ bool PXReplaceFile(const cPXString& from, const cPXString& to)
     return true;
 }
 
+bool PXLinkFile(const cPXString& from, const cPXString& to)
+{
+    const std::string source = PXToSystemPath(from);
+    return _IsKind(source, ePlatformEntryKind::File, false) &&
+           PlatformLinkFile(source.c_str(), PXToSystemPath(to).c_str());
+}
+
 bool PXCopyFile(const cPXString& from, const cPXString& to, bool overwrite)
 {
     return _CopyFile(PXToSystemPath(from), PXToSystemPath(to), overwrite, false);

@@ -28,6 +28,10 @@ bool PXMoveFile(const cPXString& from, const cPXString& to);
 // and makes the rename reach the disk; the file keeps the target's permission bits. A failure
 // leaves the target as it was.
 bool PXReplaceFile(const cPXString& from, const cPXString& to);
+// A second name for the file: both name one file, so a write through either changes what the
+// other reads, and the file goes only with its last name. False when the target exists, the
+// source is a folder or missing, or the file system cannot give one file two names.
+bool PXLinkFile(const cPXString& from, const cPXString& to);
 // An existing target is replaced only with overwrite. The copy takes the source's permissions;
 // a file is never copied onto itself.
 bool PXCopyFile(const cPXString& from, const cPXString& to, bool overwrite);

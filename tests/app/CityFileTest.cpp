@@ -21,11 +21,16 @@
 #include "util/cPXFileVersionInfo.h"
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -135,6 +140,49 @@ public:
         std::raise(SIGKILL);
         return true;
     }
+};
+
+// The events of a folder's entries, queued by the system as they happen.
+class cFolderWatch
+{
+public:
+    cFolderWatch(const std::string& folder, Uint32 mask) : mFile(inotify_init1(IN_CLOEXEC))
+    {
+        mbWatching = mFile >= 0 && inotify_add_watch(mFile, folder.c_str(), mask) >= 0;
+    }
+    ~cFolderWatch()
+    {
+        if (mFile >= 0)
+            close(mFile);
+    }
+    cFolderWatch(const cFolderWatch&) = delete;
+    cFolderWatch& operator=(const cFolderWatch&) = delete;
+
+    bool IsWatching() const { return mbWatching; }
+    // The events queued so far, as (what happened, name), in order.
+    std::vector<std::pair<Uint32, std::string>> Take()
+    {
+        std::vector<std::pair<Uint32, std::string>> events;
+        pollfd ready{mFile, POLLIN, 0};
+        alignas(inotify_event) char buffer[sizeof(inotify_event) + NAME_MAX + 1];
+        while (poll(&ready, 1, 0) > 0)
+        {
+            const ssize_t got = read(mFile, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (char* at = buffer; at < buffer + got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                events.emplace_back(event->mask, event->len ? event->name : "");
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return events;
+    }
+
+private:
+    int mFile;
+    bool mbWatching = false;
 };
 
 // An occupant as the manager's queries show it: its type and its ground box.
@@ -441,6 +489,28 @@ TEST_F(CityFileTest, AStaleBackupThatCannotGoStopsTheSaveAndKeepsTheFile)
     EXPECT_EQ(CityName(), "Renamed");
 }
 
+// The backup takes its name before the new file takes the target's and goes after it; the
+// target's name never leaves it.
+TEST_F(CityFileTest, TheBackupStandsThroughTheReplacement)
+{
+    SaveNewCity("Before", CityPath());
+    City().SetCityName(cPXString("After"));
+    cFolderWatch watch(PathOf("Regions/Oak"), IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE);
+    ASSERT_TRUE(watch.IsWatching());
+    ASSERT_TRUE(app->SaveCurrentCity(false));
+    std::vector<std::string> steps;
+    for (const auto& [mask, name] : watch.Take())
+        if (name == "City - Oak Hill.vyr" || name == "City - Oak Hill.vyr_")
+            steps.push_back(std::string(mask & IN_CREATE       ? "made "
+                                        : mask & IN_MOVED_TO   ? "moved in "
+                                        : mask & IN_MOVED_FROM ? "moved out "
+                                                               : "deleted ") +
+                            name);
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"made City - Oak Hill.vyr_", "moved in City - Oak Hill.vyr",
+                                        "deleted City - Oak Hill.vyr_"}));
+}
+
 TEST_F(CityFileTest, AFailedSaveKeepsTheCityOpenWhenQuitting)
 {
     SaveNewCity("Oak Hill", CityPath());
@@ -461,7 +531,9 @@ TEST_F(CityFileTest, AFailedSaveKeepsTheCityOpenWhenQuitting)
 
 TEST_F(CityFileTest, AKilledSaveLeavesThePreviousSave)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child goes on from here, in this test's folder: a child started afresh would save
+    // into a folder of its own and leave this one untouched whatever the save did.
+    GTEST_FLAG_SET(death_test_style, "fast");
     SaveNewCity("Before", CityPath());
     City().SetCityName(cPXString("After"));
     cKiller killer;

@@ -1,4 +1,5 @@
 #include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cKWDBPackedReadWriteRecord.h"
 #include "resdb/cKWDBPackedRecord.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "tests/resdb/SaveFileFixture.h"
@@ -165,6 +166,65 @@ TEST_F(SaveFile, StoresEntriesFramedBySizeAndChecksum)
     EXPECT_EQ(_Word(table, 8), 1u);
     EXPECT_EQ(_Word(table, 12), kTestNodeClass);
     EXPECT_EQ(_Word(table, 16), 1u);
+}
+
+// An entry is checked against its checksum wherever its bytes lie: in memory for a record packed
+// small, in the file for a large record stored plain, and while saving in the temporary file
+// that a record moves to once it grows past its limit.
+TEST_F(SaveFile, EntriesAreCheckedWhereverTheirBytesLie)
+{
+    std::mt19937 generator(11);
+    const auto text = [&](bool noise, size_t size, Uint32 i)
+    {
+        std::string made(size, char('a' + i % 26));
+        if (noise)
+            for (char& c : made)
+                c = char(1 + generator() % 255);
+        return made;
+    };
+    const struct
+    {
+        const char* name;
+        Uint32 count;
+        size_t nameSize;
+        bool noise;
+        Uint32 kind;
+    } cases[] = {
+        {"packed small", 200, 40, false, kKWDBPackedRecordMemory},
+        {"stored plain", 20, 5000, true, kKWDBPackedRecordFile},
+        {"moved to a temporary file while saving", 420, 5000, false, kKWDBPackedRecordMemory},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        cNodes saved;
+        for (Uint32 i = 0; i < test.count; ++i)
+            saved.push_back(Node(i, text(test.noise, test.nameSize, i)));
+        ASSERT_TRUE(Save(saved));
+        const size_t stored = Record(kNodeClassKey).size();
+        EXPECT_EQ(stored >= cKWDBPackedReadWriteRecord::kSpillSize, test.count == 420) << stored;
+        {
+            cSaveFilePtr segment = Opened(false);
+            cKWRefPtr<cIKWReadRecord> record;
+            ASSERT_TRUE(segment->OpenReadRecord(&kNodeClassKey, record.AsOutParam()));
+            const auto* packed = dynamic_cast<cKWDBPackedRecord*>(record->GetTypedRecord());
+            ASSERT_NE(packed, nullptr);
+            EXPECT_EQ(packed->GetKind(), test.kind);
+            EXPECT_TRUE(segment->CloseReadRecord(record));
+        }
+        cNodes loaded;
+        ASSERT_TRUE(Load(loaded));
+        ExpectSameGraph(saved, loaded);
+        com.Forget();
+
+        // The last byte of the last entry: its bytes are checked up to their end.
+        Rewrite(kNodeClassKey, [](cBytes& b) { b.back() ^= 1; });
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Load(loaded));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("entry checksum mismatch"), std::string::npos) << log;
+        com.Forget();
+    }
 }
 
 TEST_F(SaveFile, RejectsDamagedFilesWithAnErrorNamingTheRecord)

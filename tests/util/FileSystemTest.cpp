@@ -196,6 +196,40 @@ TEST_F(FileSystem, MoveCrossesFileSystems)
     EXPECT_FALSE(fs::exists(target));
 }
 
+// A second name is the same file: it keeps the file when the first name is replaced or deleted.
+TEST_F(FileSystem, LinkGivesTheFileASecondName)
+{
+    ASSERT_TRUE(PXLinkFile(PathOf("file.txt"), PathOf("second.txt")));
+    EXPECT_EQ(ReadFile("second.txt"), "hello");
+    struct stat first = {};
+    struct stat second = {};
+    ASSERT_EQ(stat(PathOf("file.txt").c_str(), &first), 0);
+    ASSERT_EQ(stat(PathOf("second.txt").c_str(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+
+    WriteFile("new.tmp", "new");
+    ASSERT_TRUE(PXReplaceFile(PathOf("new.tmp"), PathOf("file.txt")));
+    EXPECT_EQ(ReadFile("file.txt"), "new");
+    EXPECT_EQ(ReadFile("second.txt"), "hello") << "the replaced file keeps its second name";
+    ASSERT_TRUE(PXLinkFile(PathOf("second.txt"), PathOf("third.txt")));
+    ASSERT_TRUE(PXDeleteFile(PathOf("second.txt")));
+    EXPECT_EQ(ReadFile("third.txt"), "hello");
+
+    EXPECT_FALSE(PXLinkFile(PathOf("file.txt"), PathOf("third.txt"))) << "a taken name";
+    EXPECT_EQ(ReadFile("third.txt"), "hello");
+    fs::create_symlink(PathOf("file.txt"), PathOf("symbolic"));
+    EXPECT_FALSE(PXLinkFile(PathOf("symbolic"), PathOf("through"))) << "a symbolic link";
+    EXPECT_FALSE(PXLinkFile(PathOf("folder"), PathOf("linked")));
+    EXPECT_FALSE(PXLinkFile(PathOf("missing"), PathOf("linked")));
+    for (const std::string& bad : BadPaths())
+    {
+        EXPECT_FALSE(PXLinkFile(bad, PathOf("linked"))) << bad.size();
+        EXPECT_FALSE(PXLinkFile(PathOf("file.txt"), bad)) << bad.size();
+    }
+    EXPECT_FALSE(Exists("through"));
+    EXPECT_FALSE(Exists("linked"));
+}
+
 TEST_F(FileSystem, CopyHonoursOverwriteAndPermissions)
 {
     const std::string big(200000, 'z');
