@@ -56,6 +56,14 @@ Uint32 _ReadUint32BE(const Uint8* p)
         return word;
 }
 
+template <typename tWord>
+tWord _Load(const Uint8* p)
+{
+    tWord word;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
+}
+
 Uint32 _ReadUint32LE(const Uint8* p)
 {
     return Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16) | (Uint32(p[3]) << 24);
@@ -273,34 +281,33 @@ public:
         return true;
     }
 
-    // Both need three bytes left at position; positions are added in increasing order.
-    cMatch FindAndInsert(Uint32 position) { return _Add<true>(position); }
+    // Enters the positions from position on, which need three bytes left, up to the first
+    // that has a match or up to end, and answers that match with position left at it, or no
+    // match with position at end. Positions are entered in increasing order.
+    cMatch FindFrom(Uint32& position, Uint32 end)
+    {
+        if constexpr (kRuns)
+        {
+            const cEvery every = mEvery;
+            for (const Uint32 roomy = std::min(end, _RoomyEnd()); position < roomy; ++position)
+                if (const cMatch match = _AddEvery<true, true>(every, position); match.length)
+                    return match;
+        }
+        for (; position < end; ++position)
+            if (const cMatch match = _Add<true>(position); match.length)
+                return match;
+        return {};
+    }
 
     // Enters the positions from up to to, which need three bytes left, when every position is
-    // entered. Most have room for whole words and the long head a later one will update.
+    // entered.
     void Insert(Uint32 from, Uint32 to)
     {
         static_assert(kRuns);
-        constexpr Uint32 kRoom = kPrefetchAhead + kLongKey;
         const cEvery every = mEvery;
         Uint32 position = from;
-        for (const Uint32 roomy = mSize >= kRoom ? std::min(to, mSize - kRoom) : 0;
-             position < roomy; ++position)
-        {
-            const Uint8* p = every.input + position;
-            __builtin_prefetch(&every.longHeads[every.LongHash(p + kPrefetchAhead)], 1);
-            Uint32 word;
-            std::memcpy(&word, p, 4);
-            const Uint32 key =
-                std::endian::native == std::endian::little ? word & 0xFFFFFF : _ShortKey(p);
-            if (_IsRun(key))
-                _AddRun<false>(position);
-            else
-            {
-                every.EnterNear(position, key);
-                every.EnterLong(position, every.LongHashOf(word));
-            }
-        }
+        for (const Uint32 roomy = std::min(to, _RoomyEnd()); position < roomy; ++position)
+            _AddEvery<false, true>(every, position);
         for (; position < to; ++position)
             _Add<false>(position);
     }
@@ -410,7 +417,7 @@ private:
     cMatch _Add(Uint32 position)
     {
         if constexpr (kRuns)
-            return _AddEvery<kSearch>(position);
+            return _AddEvery<kSearch, false>(mEvery, position);
         else
             return _AddFirst<kSearch>(position);
     }
@@ -444,53 +451,96 @@ private:
         return best.Get();
     }
 
+    // Positions before this have room for the words read ahead of them.
+    Uint32 _RoomyEnd() const
+    {
+        constexpr Uint32 kRoom = kPrefetchAhead + kLongKey;
+        return mSize >= kRoom ? mSize - kRoom : 0;
+    }
+
     // Enters a position when every position is entered, and finds its match: among the
     // candidates that match at least kLongKey bytes by a walk of the long chains, and else
     // the nearest that matches three. A 3-byte match gains only that near, and then only the
     // nearest can win, as anything that could beat it matches further and has been seen.
-    template <bool kSearch>
-    cMatch _AddEvery(Uint32 position)
+    // A roomy position has room for the words read ahead of it.
+    template <bool kSearch, bool kRoomy>
+    cMatch _AddEvery(const cEvery& every, Uint32 position)
     {
-        const cEvery every = mEvery;
         const Uint8* p = every.input + position;
         const Uint32 left = mSize - position;
         // Each long head a position updates is a cache miss of its own: that of a later one
         // is fetched while this one is searched.
-        if (left >= kPrefetchAhead + kLongKey)
+        if (kRoomy || left >= kPrefetchAhead + kLongKey)
             __builtin_prefetch(&every.longHeads[every.LongHash(p + kPrefetchAhead)], 1);
-        const Uint32 key = _ShortKey(p);
-        if (_IsRun(key))
+        const bool hasWord = kRoomy || left >= kLongKey;
+        const Uint32 word = hasWord ? _Load<Uint32>(p) : 0;
+        const Uint32 key = hasWord ? _ShortKeyOf(word, p) : _ShortKey(p);
+        if (_IsRun(key)) [[unlikely]]
             return _AddRun<kSearch>(position);
-        const Uint32 self = position + kPositionBias;
         const Uint32 nearest = every.EnterNear(position, key);
+        const Uint32 hash = hasWord ? every.LongHashOf(word) : 0;
+        const Uint32 head = hasWord ? every.EnterLong(position, hash) : 0;
+        if constexpr (!kSearch)
+            return {};
+        const Uint32 self = position + kPositionBias;
+        if (head >= kPositionBias && _InWindow(self, head))
+            return _SearchLong(position, head, every.longHeads[hash].count, nearest);
+        // No candidate matches four bytes, so the nearest that matches three wins.
+        const Uint32 three = _NearestThree(every, self, nearest, key);
+        if (!three)
+            return {};
         cBestMatch best;
-        if (left >= kLongKey)
-        {
-            const Uint32 hash = every.LongHash(p);
-            const Uint32 head = every.EnterLong(position, hash);
-            if (kSearch && head >= kPositionBias && _InWindow(self, head))
-                _Walk(self, head, every.longNext, {0, every.longHeads[hash].count, head, 1}, best);
-        }
-        if (kSearch && best.Gain() <= 1)
-            for (Uint32 entry = nearest; entry >= kPositionBias && self - entry <= kNearReach;
-                 entry = every.nearNext[(entry - kPositionBias) % kNearSlots])
-            {
-                const Uint8* previous = every.input + (entry - kPositionBias);
-                if (previous[0] == p[0] && previous[1] == p[1] && previous[2] == p[2])
-                {
-                    cBestMatch found;
-                    found.Consider(self - entry, _CommonLength(previous, p, 3, _Limit(position)));
-                    best.Take(found);
-                    break;
-                }
-            }
+        best.Consider(self - three, kMinMatchLength);
         return best.Get();
+    }
+
+    // Finds the match of a position whose long chain has entries in the window, nearest the
+    // root of its short chain before it was entered.
+    [[gnu::noinline]] cMatch _SearchLong(Uint32 position, Uint32 head, Uint32 count,
+                                         Uint32 nearest) const
+    {
+        const cEvery& every = mEvery;
+        const Uint32 self = position + kPositionBias;
+        cBestMatch best;
+        _Walk(self, head, every.longNext, {0, count, head, 1}, best);
+        if (best.Gain() > 1)
+            return best.Get();
+        const Uint8* p = every.input + position;
+        if (const Uint32 entry = _NearestThree(every, self, nearest, _ShortKey(p)))
+        {
+            cBestMatch found;
+            found.Consider(self - entry, _CommonLength(every.input + (entry - kPositionBias), p, 3,
+                                                       _Limit(position)));
+            best.Take(found);
+        }
+        return best.Get();
+    }
+
+    // The nearest position from the short chain's entry on that is near enough for a 3-byte
+    // match and begins with the three bytes of key; 0: none. An earlier position has room
+    // for a word, as this one has three bytes left.
+    static Uint32 _NearestThree(const cEvery& every, Uint32 self, Uint32 entry, Uint32 key)
+    {
+        for (const Uint32 floor = std::max(kPositionBias, self - kNearReach); entry >= floor;
+             entry = every.nearNext[(entry - kPositionBias) % kNearSlots])
+        {
+            const Uint8* previous = every.input + (entry - kPositionBias);
+            if (_ShortKeyOf(_Load<Uint32>(previous), previous) == key)
+                return entry;
+        }
+        return 0;
     }
 
     // The first three bytes at p, lowest first.
     static Uint32 _ShortKey(const Uint8* p)
     {
         return Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16);
+    }
+
+    // The same from the four bytes at p read as a word.
+    static Uint32 _ShortKeyOf(Uint32 word, const Uint8* p)
+    {
+        return std::endian::native == std::endian::little ? word & 0xFFFFFF : _ShortKey(p);
     }
 
     static bool _IsRun(Uint32 key) { return ((key ^ (key >> 8)) & 0xFFFF) == 0; }
@@ -759,8 +809,10 @@ private:
         return (key * 2654435761u) >> (32 - 12);
     }
 
+    // Kept out of line: runs are rare, and inlined into the loops that enter every position
+    // they would crowd the chains' pointers out of registers.
     template <bool kSearch>
-    cMatch _AddRun(Uint32 position)
+    [[gnu::noinline]] cMatch _AddRun(Uint32 position)
     {
         const Uint8 byte = mInput[position];
         Uint32& latest = mLatestRun[byte];
@@ -950,18 +1002,17 @@ bool _EncodeInMode(const Uint8* in, Uint32 size, cCodeWriter& writer)
     cMatchFinder<kFast> finder(in, size);
     if (size >= kMinMatchLength && !finder.Init())
         return false;
+    // The last two bytes are never searched.
+    const Uint32 searched = size >= kMinMatchLength ? size - kMinMatchLength + 1 : 0;
     Uint32 position = 0;
     Uint32 pending = 0;
-    while (position < size)
+    while (position < searched)
     {
-        const cMatch match =
-            size - position >= kMinMatchLength ? finder.FindAndInsert(position) : cMatch{};
+        const Uint32 from = position;
+        const cMatch match = finder.FindFrom(position, searched);
+        pending += position - from;
         if (match.length == 0)
-        {
-            ++pending;
-            ++position;
-            continue;
-        }
+            break;
         const Uint8* literals = in + position - pending;
         if (!writer.PutLiteralRuns(literals, pending) ||
             !writer.PutMatch(match.length, match.distance, literals, pending))
@@ -970,10 +1021,11 @@ bool _EncodeInMode(const Uint8* in, Uint32 size, cCodeWriter& writer)
         const Uint32 end = position + match.length;
         if constexpr (!kFast)
         {
-            finder.Insert(position + 1, std::min(end, size - kMinMatchLength + 1));
+            finder.Insert(position + 1, std::min(end, searched));
         }
         position = end;
     }
+    pending += size - position;
     const Uint8* literals = in + size - pending;
     return writer.PutLiteralRuns(literals, pending) && writer.PutEnd(literals, pending);
 }

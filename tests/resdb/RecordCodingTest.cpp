@@ -70,6 +70,30 @@ TEST(RecordCoding, WritesWhatTheDefinedSearchWrites)
             }
 }
 
+TEST(RecordCoding, WritesWhatTheDefinedSearchWritesUpToTheLastBytes)
+{
+    // The last dozen positions of an input have no room for the words read ahead of them: every
+    // short size, and matches that end at or just before the end, whether found by a search or
+    // entered inside a match that reaches there.
+    for (const cSampleKind& kind : kSampleKinds)
+        for (size_t size = 0; size <= 40; ++size)
+            for (bool fast : {false, true})
+            {
+                const cBytes input = kind.make(size, Uint32(size) + 5);
+                ASSERT_EQ(Compress(input, fast), ReferenceCompress(input, fast))
+                    << kind.name << " " << size << (fast ? " fast" : "");
+            }
+    for (Uint32 length = 3; length <= 24; ++length)
+        for (Uint32 after = 0; after <= 14; ++after)
+        {
+            cBytes input = MakeNoise(200, length);
+            input.insert(input.end() - after, input.begin() + 50, input.begin() + 50 + length);
+            for (bool fast : {false, true})
+                ASSERT_EQ(Compress(input, fast), ReferenceCompress(input, fast))
+                    << length << " " << after << (fast ? " fast" : "");
+        }
+}
+
 TEST(RecordCoding, WritesWhatTheDefinedSearchWritesAcrossTheWindow)
 {
     // Inputs past 131,072 bytes, where candidates leave the window.
