@@ -620,11 +620,20 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
                 if (!lot || (!met.empty() && met.back() == lot))
                     continue;
                 met.push_back(lot);
-                KWRect& rect = rects.emplace_back();
-                lot->GetCellRect(rect.left, rect.top, rect.right, rect.bottom);
-                metOnOwnCell = metOnOwnCell && rect.left == x && rect.right == x && rect.top == z &&
-                               rect.bottom == z;
+                // The cell it was met on, until its own rectangle is read.
+                rects.push_back({x, z, x, z});
             }
+        // The lots' rectangles are read in a pass of their own, each lot fetched a few ahead.
+        for (std::size_t i = 0; i < met.size(); ++i)
+        {
+            if (i + kDemolitionAhead < met.size())
+                _DemolitionPrefetch(met[i + kDemolitionAhead]);
+            KWRect& rect = rects[i];
+            const KWRect at = rect;
+            met[i]->GetCellRect(rect.left, rect.top, rect.right, rect.bottom);
+            metOnOwnCell = metOnOwnCell && rect.left == at.left && rect.right == at.right &&
+                           rect.top == at.top && rect.bottom == at.bottom;
+        }
         // A lot met again further on keeps its first meeting. The sorted copy shows whether
         // any lot was met twice, which most sets of cells do not.
         if (!metOnOwnCell)
@@ -792,19 +801,26 @@ bool cVYRDemolition::DemolishLots(bool execute, const cVYRLotRefList* lots, Uint
         lot->GetCellRect(cells.left, cells.top, cells.right, cells.bottom);
         return cells;
     };
-    KWRect area = rectOf(lots->front());
-    for (const cKWRefPtr<cIVYRLot>& lot : *lots)
+    // Both passes over the lots fetch each a few ahead.
+    const auto ahead = [lots](std::size_t i)
     {
-        const KWRect rect = rectOf(lot);
+        if (i + kDemolitionAhead < lots->size())
+            _DemolitionPrefetch((*lots)[i + kDemolitionAhead].get());
+    };
+    KWRect area = rectOf(lots->front());
+    for (std::size_t i = 0; i < lots->size(); ++i)
+    {
+        ahead(i);
+        const KWRect rect = rectOf((*lots)[i]);
         area = {std::min(area.left, rect.left), std::min(area.top, rect.top),
                 std::max(area.right, rect.right), std::max(area.bottom, rect.bottom)};
     }
     cPXRectBitGrid cells(area, false);
     // Every lot lies inside the area, so that its cells are set where they are.
-    for (const cKWRefPtr<cIVYRLot>& lot : *lots)
-        if (lot->HasBuilding())
+    for (std::size_t i = 0; i < lots->size(); ++i)
+        if (ahead(i); (*lots)[i]->HasBuilding())
         {
-            const KWRect rect = rectOf(lot);
+            const KWRect rect = rectOf((*lots)[i]);
             for (Sint32 x = rect.left; x <= rect.right; ++x)
                 for (Sint32 z = rect.top; z <= rect.bottom; ++z)
                     cells.SetAtOffset(static_cast<Uint32>(x - area.left),

@@ -984,24 +984,34 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
     // one keeps its box and spans the cells between its corners.
     const Sint32 lastX = std::max(mCellCount[0], 1) - 1;
     const Sint32 lastZ = std::max(mCellCount[1], 1) - 1;
-    // What the walk asks of a rectangle for every occupant it meets, worked out once: the cells
-    // it spans, the box of its own query and the sectors of that query's range.
+    const auto clamped = [&](const KWRect& rect)
+    {
+        return KWRect{_Clamp(rect.left, 0, lastX), _Clamp(rect.top, 0, lastZ),
+                      _Clamp(rect.right, 0, lastX), _Clamp(rect.bottom, 0, lastZ)};
+    };
+    const auto ordered = [](const KWRect& cell)
+    {
+        return KWRect{std::min(cell.left, cell.right), std::min(cell.top, cell.bottom),
+                      std::max(cell.left, cell.right), std::max(cell.top, cell.bottom)};
+    };
+    const auto spanOf = [&](Uint32 index) { return ordered(clamped(rects[index])); };
+    // What the walk asks of a rectangle for every occupant it meets, worked out once: the box
+    // of its own query and the sectors of that query's range. The cells it spans are worked
+    // out again where they are asked, which is seldom, so that the list stays short: fresh
+    // pages cost more than the work done on them here.
     struct sFind
     {
-        KWRect span;
         Float32 minimum[2];
         Float32 maximum[2];
         Uint8 sectors[4];
     };
     std::vector<sFind> finds(rects.size());
     KWRect all = {lastX, lastZ, 0, 0};
-    for (std::size_t i = 0; i < rects.size(); ++i)
+    for (Uint32 i = 0; i < finds.size(); ++i)
     {
-        const KWRect cell = {_Clamp(rects[i].left, 0, lastX), _Clamp(rects[i].top, 0, lastZ),
-                             _Clamp(rects[i].right, 0, lastX), _Clamp(rects[i].bottom, 0, lastZ)};
+        const KWRect cell = clamped(rects[i]);
+        const KWRect span = ordered(cell);
         sFind& find = finds[i];
-        find.span = {std::min(cell.left, cell.right), std::min(cell.top, cell.bottom),
-                     std::max(cell.left, cell.right), std::max(cell.top, cell.bottom)};
         find.minimum[0] = _CellEdge(cell.left, 0) + kManagerQueryCellInset;
         find.minimum[1] = _CellEdge(cell.top, 0) + kManagerQueryCellInset;
         find.maximum[0] = _CellEdge(cell.right, 1) - kManagerQueryCellInset;
@@ -1010,8 +1020,8 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
         find.sectors[1] = _GridSector(find.minimum[1]);
         find.sectors[2] = _GridSector(find.maximum[0]);
         find.sectors[3] = _GridSector(find.maximum[1]);
-        all = {std::min(all.left, find.span.left), std::min(all.top, find.span.top),
-               std::max(all.right, find.span.right), std::max(all.bottom, find.span.bottom)};
+        all = {std::min(all.left, span.left), std::min(all.top, span.top),
+               std::max(all.right, span.right), std::max(all.bottom, span.bottom)};
     }
     // The rectangles over each cell of the whole range, chained by cell from the cell's head
     // (a link is one past its entry, 0 ends a chain). The order within a chain is of no
@@ -1027,15 +1037,18 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
     std::vector<sLink> links;
     links.reserve(rects.size());
     for (Uint32 i = 0; i < finds.size(); ++i)
-        for (Sint32 x = finds[i].span.left; x <= finds[i].span.right; ++x)
+    {
+        const KWRect span = spanOf(i);
+        for (Sint32 x = span.left; x <= span.right; ++x)
         {
             Uint32* cells = heads.data() + column(x);
-            for (Sint32 z = finds[i].span.top; z <= finds[i].span.bottom; ++z)
+            for (Sint32 z = span.top; z <= span.bottom; ++z)
             {
                 links.push_back({i, cells[z]});
                 cells[z] = static_cast<Uint32>(links.size());
             }
         }
+    }
     // The range's cells are not negative, so that truncating the clamped cell floors it.
     const Float32 cellLow[2] = {static_cast<Float32>(all.left), static_cast<Float32>(all.top)};
     const Float32 cellHigh[2] = {static_cast<Float32>(all.right), static_cast<Float32>(all.bottom)};
@@ -1056,13 +1069,17 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
         for (Sint32 z = range.z0; z <= range.z1; ++z)
             if (const cSector* sector = _GetSector(x, z, false))
                 filed += sector->size();
-    struct sHit
+    // The finds go to the output in walk order, each with its rectangle, and are then moved in
+    // place to their rectangles' groups.
+    std::vector<Uint32> placed;
+    occupants.reserve(filed);
+    placed.reserve(filed);
+    const auto hit = [&](Uint32 index, cIVYROccupant* occupant)
     {
-        Uint32 index;
-        cKWRefPtr<cIVYROccupant> occupant;
+        occupants.emplace_back(occupant);
+        placed.push_back(index);
+        ++starts[index + 1];
     };
-    std::vector<sHit> hits;
-    hits.reserve(filed);
     for (Sint32 x = range.x0; x <= range.x1; ++x)
         for (Sint32 z = range.z0; z <= range.z1; ++z)
         {
@@ -1084,10 +1101,6 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                 // Also leaves out boxes that are not numbers.
                 if (!_BoxesOverlap(low, high, lowest, highest))
                     continue;
-                Uint8 bucket[4] = {static_cast<Uint8>(x), static_cast<Uint8>(z),
-                                   static_cast<Uint8>(x), static_cast<Uint8>(z)};
-                if (!(entry & kSingleSector))
-                    occupant->GetBucketRect(bucket);
                 const Sint32 cx0 = cellOf(std::min(low[0], high[0]), cellLow[0], cellHigh[0]);
                 const Sint32 cz0 = cellOf(std::min(low[2], high[2]), cellLow[1], cellHigh[1]);
                 Sint32 cx1 = cellOf(std::max(low[0], high[0]), cellLow[0], cellHigh[0]);
@@ -1098,6 +1111,29 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                     --cx1;
                 while (cz1 > cz0 && !(_CellEdge(cz1, 0) + kManagerQueryCellInset < high[2]))
                     --cz1;
+                // Over one cell, filed in this sector alone, as most occupants are: the cell is
+                // the first of every rectangle on it that the box covers, and this sector is
+                // the occupant's only one.
+                if ((entry & kSingleSector) && cx0 == cx1 && cz0 == cz1)
+                {
+                    for (Uint32 link = heads[column(cx0) + cz0]; link != 0;
+                         link = links[link - 1].next)
+                    {
+                        const Uint32 index = links[link - 1].index;
+                        const sFind& find = finds[index];
+                        const Float32 minimum[3] = {find.minimum[0], -kHuge, find.minimum[1]};
+                        const Float32 maximum[3] = {find.maximum[0], kHuge, find.maximum[1]};
+                        if (!_BoxesOverlap(low, high, minimum, maximum) || x < find.sectors[0] ||
+                            x > find.sectors[2] || z < find.sectors[1] || z > find.sectors[3])
+                            continue;
+                        hit(index, occupant);
+                    }
+                    continue;
+                }
+                Uint8 bucket[4] = {static_cast<Uint8>(x), static_cast<Uint8>(z),
+                                   static_cast<Uint8>(x), static_cast<Uint8>(z)};
+                if (!(entry & kSingleSector))
+                    occupant->GetBucketRect(bucket);
                 for (Sint32 cx = cx0; cx <= cx1; ++cx)
                 {
                     const Uint32* cells = heads.data() + column(cx);
@@ -1105,11 +1141,11 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                         for (Uint32 link = cells[cz]; link != 0; link = links[link - 1].next)
                         {
                             const Uint32 index = links[link - 1].index;
-                            const sFind& find = finds[index];
+                            const KWRect span = spanOf(index);
                             // Once per rectangle, at the first of its cells the box covers.
-                            if (std::max(cx0, find.span.left) != cx ||
-                                std::max(cz0, find.span.top) != cz)
+                            if (std::max(cx0, span.left) != cx || std::max(cz0, span.top) != cz)
                                 continue;
+                            const sFind& find = finds[index];
                             const Float32 minimum[3] = {find.minimum[0], -kHuge, find.minimum[1]};
                             const Float32 maximum[3] = {find.maximum[0], kHuge, find.maximum[1]};
                             if (!_BoxesOverlap(low, high, minimum, maximum))
@@ -1120,18 +1156,24 @@ bool cVYROccupantManager::GetOccupantsInCellRects(std::vector<cKWRefPtr<cIVYROcc
                                 std::max<Sint32>(bucket[0], find.sectors[0]) != x ||
                                 std::max<Sint32>(bucket[1], find.sectors[1]) != z)
                                 continue;
-                            hits.push_back({index, occupant});
-                            ++starts[index + 1];
+                            hit(index, occupant);
                         }
                 }
             }
         }
     for (std::size_t i = 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
-    // Each start serves as its rectangle's cursor and ends at the next one's start.
-    occupants.resize(hits.size());
-    for (sHit& hit : hits)
-        occupants[starts[hit.index]++] = std::move(hit.occupant);
+    // Each start serves as its rectangle's cursor and ends at the next one's start; each find
+    // is given its place, and every swap then brings one find to its own.
+    for (Uint32& place : placed)
+        place = starts[place]++;
+    for (Uint32 i = 0; i < placed.size(); ++i)
+        while (placed[i] != i)
+        {
+            const Uint32 to = placed[i];
+            std::swap(occupants[i], occupants[to]);
+            std::swap(placed[i], placed[to]);
+        }
     std::copy_backward(starts.begin(), starts.end() - 1, starts.end());
     starts[0] = 0;
     return true;

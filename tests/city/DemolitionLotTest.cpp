@@ -272,17 +272,33 @@ TEST_F(DemolitionLots, ALotMetAgainAcrossTheCellsIsTakenOnceInTheOrderOfItsFirst
 
 TEST_F(DemolitionLots, AOneCellLotTheLotMapAlsoAnswersOffItsCellIsTakenOnce)
 {
-    // Two destroyed one-cell lots; the map answers the first again past the second.
-    cVYRLot* first = MakeLot({0, 0, 0, 0}, kVYRLotStateDestroyed, false);
-    MakeLot({1, 0, 1, 0}, kVYRLotStateDestroyed, false);
-    lotMap.answers[{2, 0}] = first;
-    const cPXRectBitGrid cells(KWRect{0, 0, 2, 0}, true);
-    Sint64 total = 0;
-    EXPECT_TRUE(demolish->DemolishCells(false, &cells, 0, 0, false, nullptr, &total, nullptr,
-                                        nullptr, 0, 0));
-    // Each lot's cell once, and the first lot's plant, which stands on the second lot.
-    EXPECT_EQ(total, 2 * 3 + 7);
-    lotMap.answers.clear();
+    // Two destroyed one-cell lots in a row; the map answers the first again past the second.
+    struct sCase
+    {
+        KWRect first;
+        KWRect second;
+        std::pair<Sint32, Sint32> answeredAt;
+        KWRect cells;
+        // Each lot's cell once, and the plants that stand on the cells.
+        Sint64 total;
+    };
+    const sCase cases[] = {
+        // The first lot's plant stands on the second lot.
+        {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0}, {0, 0, 2, 0}, 2 * 3 + 7},
+        {{5, 5, 5, 5}, {5, 6, 5, 6}, {5, 7}, {5, 5, 5, 7}, 2 * 3},
+    };
+    for (const sCase& c : cases)
+    {
+        cVYRLot* first = MakeLot(c.first, kVYRLotStateDestroyed, false);
+        MakeLot(c.second, kVYRLotStateDestroyed, false);
+        lotMap.answers[c.answeredAt] = first;
+        const cPXRectBitGrid cells(c.cells, true);
+        Sint64 total = 0;
+        EXPECT_TRUE(demolish->DemolishCells(false, &cells, 0, 0, false, nullptr, &total, nullptr,
+                                            nullptr, 0, 0));
+        EXPECT_EQ(total, c.total) << c.answeredAt.first << "," << c.answeredAt.second;
+        lotMap.answers.clear();
+    }
 }
 
 TEST_F(DemolitionLots, ZoningIsRestoredByZoneFlagsAndRezone)

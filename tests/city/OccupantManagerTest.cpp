@@ -37,6 +37,28 @@ std::vector<std::pair<Sint32, Sint32>> _Sectors(cVYROccupantManager& manager,
     return out;
 }
 
+// Lists the rectangles in one batch and checks each rectangle's group against its own query.
+void _ExpectBatchListsAsEachRectangle(cVYROccupantManager& manager,
+                                      const std::vector<KWRect>& rects,
+                                      std::vector<cKWRefPtr<cIVYROccupant>>& found)
+{
+    std::vector<Uint32> starts;
+    ASSERT_TRUE(manager.GetOccupantsInCellRects(found, starts, rects));
+    ASSERT_EQ(starts.size(), rects.size() + 1);
+    EXPECT_EQ(starts.front(), 0u);
+    EXPECT_EQ(starts.back(), found.size());
+    for (std::size_t i = 0; i < rects.size(); ++i)
+    {
+        const Sint32 minimum[2] = {rects[i].left, rects[i].top};
+        const Sint32 maximum[2] = {rects[i].right, rects[i].bottom};
+        cVYROccupantRefList list;
+        manager.GetOccupantsInCellRect(list, minimum, maximum, nullptr, 1000);
+        const std::vector<cIVYROccupant*> batch(found.begin() + starts[i],
+                                                found.begin() + starts[i + 1]);
+        EXPECT_EQ(batch, _Pointers(list)) << "rectangle " << i;
+    }
+}
+
 } // namespace
 
 using OccupantManager = cOccupantTest;
@@ -436,6 +458,9 @@ TEST_F(OccupantManager, RectangleBatchesListWhatEachRectangleQueryLists)
         {0, 0, 32.05f, 16.05f},   // past those edges by less than a query's inset
         {0, 0, 32.2f, 16.2f},     // past them by more
         {40, 20, 32, 16},         // inverted onto those edges
+        {63.95f, 2, 63.99f, 10},  // in cell 3, 0 but filed in the sector beyond its edge
+        {63, 2, 63.99f, 10},      // in cell 3, 0, filed in the sectors on both sides
+        {20, 20, 32, 28},         // in cell 1, 1, ending on its far edge
     };
     std::vector<cOccupantRef> occupants;
     for (const auto& box : boxes)
@@ -451,27 +476,51 @@ TEST_F(OccupantManager, RectangleBatchesListWhatEachRectangleQueryLists)
         {3, 1, 2, 0},
     };
     std::vector<cKWRefPtr<cIVYROccupant>> found;
-    std::vector<Uint32> starts;
-    ASSERT_TRUE(manager->GetOccupantsInCellRects(found, starts, rects));
-    ASSERT_EQ(starts.size(), rects.size() + 1);
-    EXPECT_EQ(starts.front(), 0u);
-    EXPECT_EQ(starts.back(), found.size());
-    for (std::size_t i = 0; i < rects.size(); ++i)
-    {
-        const Sint32 minimum[2] = {rects[i].left, rects[i].top};
-        const Sint32 maximum[2] = {rects[i].right, rects[i].bottom};
-        cVYROccupantRefList list;
-        manager->GetOccupantsInCellRect(list, minimum, maximum, nullptr, 1000);
-        const std::vector<cIVYROccupant*> batch(found.begin() + starts[i],
-                                                found.begin() + starts[i + 1]);
-        EXPECT_EQ(batch, _Pointers(list)) << "rectangle " << i;
-    }
+    _ExpectBatchListsAsEachRectangle(*manager, rects, found);
     Deliver();
     const Uint32 before = occupants[8]->Count();
     found.clear();
     EXPECT_LT(occupants[8]->Count(), before) << "each listing held a reference";
 
     cKWRefPtr<cVYROccupantManager> idle(new cVYROccupantManager());
+    std::vector<Uint32> starts;
     EXPECT_FALSE(idle->GetOccupantsInCellRects(found, starts, rects));
     EXPECT_TRUE(found.empty());
+}
+
+TEST_F(OccupantManager, RectangleBatchesOfManyLotsListWhatEachRectangleQueryLists)
+{
+    // Lots of one cell over several sectors, each with occupants inside it, on its edges and at
+    // its far edge, which by a sector edge files them in both sectors; the lots are asked in an
+    // order far from the walk's, with a few larger rectangles among them, so that the finds travel
+    // far to their groups.
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    constexpr Sint32 kSide = 12;
+    std::vector<cOccupantRef> occupants;
+    for (Sint32 x = 0; x < kSide; ++x)
+        for (Sint32 z = 0; z < kSide; ++z)
+        {
+            const Float32 wx = x * 16.0f;
+            const Float32 wz = z * 16.0f;
+            const Float32 boxes[][4] = {
+                {wx + 2, wz + 2, wx + 10, wz + 10},
+                {wx + 4, wz, wx + 16, wz + 16},
+                {wx + 15, wz + 1, wx + 15.99f, wz + 3},
+            };
+            for (const auto& box : boxes)
+            {
+                occupants.emplace_back(new cTestOccupant(box[0], box[1], box[2], box[3]));
+                ASSERT_TRUE(manager->InsertOccupant(occupants.back(), 0));
+            }
+        }
+    std::vector<KWRect> rects;
+    for (Sint32 z = kSide - 1; z >= 0; --z)
+        for (Sint32 x = kSide - 1; x >= 0; x -= 2)
+            rects.push_back({x, z, x, z});
+    for (Sint32 z = 0; z < kSide; ++z)
+        for (Sint32 x = kSide - 2; x >= 0; x -= 2)
+            rects.push_back({x, z, x, z});
+    rects.insert(rects.begin() + 40, {{2, 2, 5, 5}, {3, 3, 3, 3}, {7, 0, 4, 3}});
+    std::vector<cKWRefPtr<cIVYROccupant>> found;
+    _ExpectBatchListsAsEachRectangle(*manager, rects, found);
 }
