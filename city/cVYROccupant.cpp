@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -39,6 +42,37 @@ void _ExemplarGroups(const cKWPersistResourceKey& key, std::vector<Uint32>& grou
 
 } // namespace
 
+void cVYROccupant::_ReleaseParts()
+{
+    {
+        const cKWRefPtr<cIVYROccupantAttachment> attachment = std::move(mpAttachment);
+    }
+    if (_State() & kStatePropertiesMade)
+        mProperties.~cProperties();
+}
+
+void cVYROccupant::_ChangeState(Uint8 keep, Uint8 add)
+{
+    Uint8 state = _State();
+    while (!mState.compare_exchange_weak(state, static_cast<Uint8>((state & keep) | add),
+                                         std::memory_order_relaxed))
+    {
+    }
+}
+
+void cVYROccupant::_MakeProperties()
+{
+    if ((mState.fetch_or(kStatePropertiesClaimed, std::memory_order_acquire) &
+         kStatePropertiesClaimed) == 0)
+    {
+        new (&mProperties) cProperties(*this);
+        mState.fetch_or(kStatePropertiesMade, std::memory_order_release);
+        return;
+    }
+    while ((mState.load(std::memory_order_acquire) & kStatePropertiesMade) == 0)
+        std::this_thread::yield();
+}
+
 cIKWUnknown* cVYROccupant::Create()
 {
     return static_cast<cIVYROccupant*>(new cVYROccupant());
@@ -51,7 +85,7 @@ bool cVYROccupant::QueryInterface(Uint32 iid, void** out)
     else if (iid == kKWSerializableObjectIID)
         *out = static_cast<cIKWSerializableObject*>(this);
     else
-        return mProperties.QueryInterface(iid, out);
+        return _Properties().QueryInterface(iid, out);
     AddRef();
     return true;
 }
@@ -60,8 +94,8 @@ bool cVYROccupant::Init()
 {
     if (IsInitialized())
         return true;
-    mState |= kStateInitialized;
-    if (mState & kStateRestored)
+    _ChangeState(0xff, kStateInitialized);
+    if (IsRestored())
         SetHighlight(0, false);
     else
         PostOccupantMessage(kVYRMessageCreateOccupant, 0);
@@ -72,7 +106,7 @@ bool cVYROccupant::Shutdown()
 {
     if (IsInitialized())
     {
-        mState &= static_cast<Uint8>(~kStateInitialized);
+        _ChangeState(static_cast<Uint8>(~kStateInitialized), 0);
         PostOccupantMessage(kVYRMessageDestroyOccupant, 0);
     }
     return true;
@@ -155,7 +189,7 @@ void cVYROccupant::SetHighlight(Uint8 value, bool changeOnly)
     const Uint8 old = GetHighlight();
     if (value == old)
         return;
-    mState = static_cast<Uint8>((mState & 0x0f) | (value << 4));
+    _ChangeState(0x0f, static_cast<Uint8>(value << 4));
     if (!IsInitialized())
         return;
     if (changeOnly)
@@ -202,7 +236,9 @@ void cVYROccupant::SetAttachment(cIVYROccupantAttachment* attachment)
 bool cVYROccupant::IsInGroup(Uint32 group) const
 {
     // Read in place: filters ask this of every occupant they meet.
-    const cIKWProperty* property = mProperties.GetProperty(kVYROccupantGroupsProperty);
+    const cProperties* properties = _PropertiesIfMade();
+    const cIKWProperty* property =
+        properties ? properties->GetProperty(kVYROccupantGroupsProperty) : nullptr;
     const cKWVariant* value = property ? property->GetPropertyValue() : nullptr;
     if (!value || value->GetType() != (cKWVariant::kTypeArray | cKWVariant::kTypeUint32))
         return false;
@@ -212,8 +248,9 @@ bool cVYROccupant::IsInGroup(Uint32 group) const
 
 void cVYROccupant::AddToGroup(Uint32 group)
 {
+    cProperties& properties = _Properties();
     std::vector<Uint32> groups;
-    GetPropertyUint32Array(&mProperties, kVYROccupantGroupsProperty, groups);
+    GetPropertyUint32Array(&properties, kVYROccupantGroupsProperty, groups);
     if (std::find(groups.begin(), groups.end(), group) != groups.end())
         return;
     groups.push_back(group);
@@ -221,7 +258,7 @@ void cVYROccupant::AddToGroup(Uint32 group)
     // stays as it was.
     cKWVariant value;
     value.SetUint32Array(groups.data(), static_cast<Uint32>(groups.size()));
-    mProperties.AddPropertyValue(kVYROccupantGroupsProperty, &value, false);
+    properties.AddPropertyValue(kVYROccupantGroupsProperty, &value, false);
     PostOccupantMessage(kVYRMessageOccupantGroupChanged, group);
 }
 
@@ -229,7 +266,7 @@ bool cVYROccupant::GetGroups(std::set<Uint32>& groups) const
 {
     groups.clear();
     std::vector<Uint32> list;
-    GetPropertyUint32Array(&mProperties, kVYROccupantGroupsProperty, list);
+    GetPropertyUint32Array(_PropertiesIfMade(), kVYROccupantGroupsProperty, list);
     for (Uint32 group : list)
         if (group != 0)
             groups.insert(group);
@@ -271,7 +308,7 @@ bool cVYROccupant::Write(cIKWWriteStream& stream)
     stream.WriteUint8(mFlags & static_cast<Uint8>(~kOccupantUnsavedFlags));
     stream.WriteUint32(mType);
     stream.WriteBytes(mBucketRect, sizeof(mBucketRect));
-    mProperties.Write(stream);
+    _Properties().Write(stream);
     return !stream.IsFailed();
 }
 
@@ -288,11 +325,12 @@ bool cVYROccupant::Read(cIKWReadStream& stream)
     }
     Uint8 highlight = 0;
     if (stream.ReadUint8(&highlight))
-        mState = static_cast<Uint8>(highlight << 4 | kStateRestored);
+        _ChangeState(kStatePropertiesClaimed | kStatePropertiesMade,
+                     static_cast<Uint8>(highlight << 4 | kStateRestored));
     stream.ReadUint8(&mFlags);
     stream.ReadUint32(&mType);
     stream.ReadBytes(mBucketRect, sizeof(mBucketRect));
-    mProperties.Read(stream);
+    _Properties().Read(stream);
     return !stream.IsFailed();
 }
 

@@ -19,7 +19,7 @@ class cVYROccupant : public cIVYROccupant, public cIKWSerializableObject
 public:
     static constexpr Uint16 kVersion = 4;
 
-    cVYROccupant() = default;
+    cVYROccupant() {}
     cVYROccupant(const cVYROccupant&) = delete;
     cVYROccupant& operator=(const cVYROccupant&) = delete;
 
@@ -43,23 +43,16 @@ public:
     }
     Uint32 Release() override
     {
-        // The only holder takes no locked step: no other thread holds a reference it could
-        // add to.
-        if (mRefCount.load(std::memory_order_acquire) != 1)
-        {
-            const Uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-            if (count != 0)
-                return count;
-        }
-        mRefCount.store(0, std::memory_order_relaxed);
-        delete this;
-        return 0;
+        const Uint32 count = DropReference();
+        if (count == 0)
+            delete this;
+        return count;
     }
 
     bool Init() override;
     bool Shutdown() override;
-    bool IsInitialized() const override { return (mState & kStateInitialized) != 0; }
-    cIKWPropertyHolder* GetPropertyHolder() override { return &mProperties; }
+    bool IsInitialized() const override { return (_State() & kStateInitialized) != 0; }
+    cIKWPropertyHolder* GetPropertyHolder() override { return &_Properties(); }
     Uint32 GetOccupantType() const override { return mType; }
     void GetPosition(Float32 (&position)[3]) const override;
     void SetPosition(Float32, Float32, Float32) override {}
@@ -69,7 +62,7 @@ public:
     Uint8 DecrementCounter(Uint8 mask) override;
     bool IsCounterZero(Uint8 mask) const override;
     void PostOccupantMessage(Uint32 type, Uint32 data) override;
-    Uint8 GetHighlight() const override { return mState >> 4; }
+    Uint8 GetHighlight() const override { return _State() >> 4; }
     void SetHighlight(Uint8 value, bool changeOnly) override;
     void SetFlagAndNotify(bool visible, bool notify) override;
     cIVYROccupantAttachment* GetAttachment() const override { return mpAttachment; }
@@ -94,10 +87,30 @@ public:
     Uint32 GetClassID() const override { return kVYROccupantCID; }
 
 protected:
-    ~cVYROccupant() override = default;
+    // Inline up to the parts that a fresh occupant lacks: props are dropped by the thousand.
+    ~cVYROccupant() override
+    {
+        if (mpAttachment || (_State() & kStatePropertiesMade) != 0)
+            _ReleaseParts();
+    }
 
     // Whether the occupant was read from a save.
-    bool IsRestored() const { return (mState & kStateRestored) != 0; }
+    bool IsRestored() const { return (_State() & kStateRestored) != 0; }
+    // Drops a reference and answers the count left. At 0 the count is stored as 0 and the
+    // caller destroys the occupant.
+    Uint32 DropReference()
+    {
+        // The only holder takes no locked step: no other thread holds a reference it could
+        // add to.
+        if (mRefCount.load(std::memory_order_acquire) != 1)
+        {
+            const Uint32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+            if (count != 0)
+                return count;
+        }
+        mRefCount.store(0, std::memory_order_relaxed);
+        return 0;
+    }
 
     // Whether the kind reports a property present that its property set does not store.
     virtual bool _ReportsProperty(Uint32) const { return false; }
@@ -123,16 +136,46 @@ private:
 
     static constexpr Uint8 kStateInitialized = 1;
     static constexpr Uint8 kStateRestored = 2;
+    // The property set is made on first use: most occupants are given an exemplar at once, but
+    // one made and dropped without is spared writing and destroying it. The first user claims
+    // it, and marks it made once it is built.
+    static constexpr Uint8 kStatePropertiesClaimed = 4;
+    static constexpr Uint8 kStatePropertiesMade = 8;
     static constexpr Uint8 kUnsetRect = 0xff;
 
+    Uint8 _State() const { return mState.load(std::memory_order_relaxed); }
+    // Keeps the bits of the mask and adds those given, in one step: the property bits may be
+    // set from another thread.
+    void _ChangeState(Uint8 keep, Uint8 add);
+    cProperties& _Properties()
+    {
+        if ((mState.load(std::memory_order_acquire) & kStatePropertiesMade) == 0)
+            _MakeProperties();
+        return mProperties;
+    }
+    // Null while no one has asked for the set: it would answer as an empty one.
+    const cProperties* _PropertiesIfMade() const
+    {
+        return (mState.load(std::memory_order_acquire) & kStatePropertiesMade) != 0 ? &mProperties
+                                                                                    : nullptr;
+    }
+    void _MakeProperties();
+    // Releases the attachment, then destroys the property set when it was made.
+    void _ReleaseParts();
+
     std::atomic<Uint32> mRefCount{0};
-    cProperties mProperties{*this};
+    // Before the property set, so that releasing an occupant whose set was never made reads
+    // no memory line of the set's.
+    cKWRefPtr<cIVYROccupantAttachment> mpAttachment;
     Uint8 mBucketRect[4] = {kUnsetRect, 0, 0, 0};
     Uint8 mCounter2 = 0;
     Uint8 mCounter1 = 0;
-    Uint8 mState = 0;
+    std::atomic<Uint8> mState{0};
     Uint8 mFlags = kVYROccupantFlagVisible;
-    cKWRefPtr<cIVYROccupantAttachment> mpAttachment;
+    union
+    {
+        cProperties mProperties;
+    };
 };
 
 // Whether the exemplar of that key declares the group; false when there is no such exemplar.

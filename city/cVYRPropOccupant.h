@@ -15,19 +15,44 @@
 
 class cPXMersenneTwister;
 
+// A prop's own fields; see the order of the prop's bases.
+class cVYRPropOccupantFields
+{
+public:
+    static constexpr Uint32 kNoAuxiliaryID = 0xffffffff;
+
+protected:
+    Float32 mBoundsMin[3] = {};
+    Float32 mBoundsMax[3] = {};
+    Uint32 mAuxiliaryID = kNoAuxiliaryID;
+    Uint16 mPropIDIndex = 0;
+    Uint8 mStartHour10 = 0;
+    Uint8 mEndHour10 = 0;
+    Sint8 mOrientation = 0;
+    Uint8 mChance = 100;
+    Uint8 mPropState = kVYRPropStateOn;
+    Uint8 mPlacementKind = 0;
+    cVYRLotObjectIdTag mLotObjectId;
+};
+
 // A placed prop: a world-space box, the id of its exemplar, quarter turns, an on/off state
 // with a chance of switching on, a daily time-of-day window and a recurring calendar window.
 // Props come from a class-wide pool; the kinds built on it take pools of their own.
+// The bases' order keeps apart what a prop's steps touch: the table pointers and what its last
+// release reads come first, the occupant's property set (made on first use) next, and the
+// calendar with the fields that placing writes last, so that the daily calendar step reads one
+// short stretch and a prop never given a property set leaves the middle alone.
 class cVYRPropOccupant : public cIVYRPropOccupant,
-                         private cVYRPropOccupantCalendar,
                          public cIKWMessageTarget,
-                         public cVYROccupant
+                         public cVYROccupant,
+                         private cVYRPropOccupantCalendar,
+                         private cVYRPropOccupantFields
 {
 public:
     static constexpr Uint16 kVersion = 6;
     // Records up to this version carry no condition bits.
     static constexpr Uint16 kVersionWithoutConditions = 5;
-    static constexpr Uint32 kNoAuxiliaryID = 0xffffffff;
+    using cVYRPropOccupantFields::kNoAuxiliaryID;
     static constexpr Uint32 kRandomSeedMask = 0xac09c2ec;
     static constexpr Uint32 kIntervalYearly = 365;
 
@@ -58,7 +83,15 @@ public:
 
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override { return cVYROccupant::AddRef(); }
-    Uint32 Release() override { return cVYROccupant::Release(); }
+    // Deletes through the prop's own type, so that a plain prop's destructor and pool can be
+    // reached without a further call.
+    Uint32 Release() override
+    {
+        const Uint32 count = DropReference();
+        if (count == 0)
+            delete this;
+        return count;
+    }
 
     cIVYROccupant* GetOccupant() override { return this; }
     // The kinds keep the box as it is set: final, so that calls on a prop go straight here.
@@ -145,16 +178,4 @@ private:
     static constexpr Uint32 kSmallestPageLog2 = 13;
     static constexpr Uint32 kBlocksPerPage = 78;
     static constexpr Uint32 kReturnCount = 58;
-
-    Float32 mBoundsMin[3] = {};
-    Float32 mBoundsMax[3] = {};
-    Uint32 mAuxiliaryID = kNoAuxiliaryID;
-    Uint16 mPropIDIndex = 0;
-    Uint8 mStartHour10 = 0;
-    Uint8 mEndHour10 = 0;
-    Sint8 mOrientation = 0;
-    Uint8 mChance = 100;
-    Uint8 mPropState = kVYRPropStateOn;
-    Uint8 mPlacementKind = 0;
-    cVYRLotObjectIdTag mLotObjectId;
 };

@@ -4,9 +4,8 @@
 
 #include <optional>
 
-// What the daily calendar step of a prop reads and writes. As the base that follows the first
-// interface it lies next to the object's first table pointer, so that the step over many props
-// touches one memory line of each.
+// What the daily calendar step of a prop reads and writes, kept together so that the step over
+// many props reads one short stretch of each.
 class cVYRPropOccupantCalendar
 {
 protected:

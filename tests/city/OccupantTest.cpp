@@ -1,10 +1,25 @@
 #include "city/VYRSharedHelpers.h"
 #include "city/cVYROccupantAttachment.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/resdb/PersistObjects.h"
 
+#include <functional>
+
 using Occupant = cOccupantTest;
+
+namespace
+{
+
+std::vector<Uint8> _Record(cTestOccupant& occupant)
+{
+    cPersistBytesWriteStream out(true);
+    EXPECT_TRUE(occupant.Write(out));
+    return out.bytes;
+}
+
+} // namespace
 
 TEST_F(Occupant, StartsVisibleUnfiledAndOfTheDefaultType)
 {
@@ -309,4 +324,131 @@ TEST_F(Occupant, PlacementsStartAtOneAndQueriesHoldTheirReference)
         EXPECT_FALSE(QueryInterfaceRef<cIKWUnknown>(self, 0x12345678));
     }
     EXPECT_EQ(occupant->Count(), 1u);
+}
+
+TEST_F(Occupant, APropertySetFirstUsedLateAnswersAndStoresAsOneUsedAtOnce)
+{
+    // What is first asked of the set; each answer is compared with that of an occupant whose
+    // set was in use before.
+    struct sCase
+    {
+        const char* name;
+        std::function<Uint32(cTestOccupant&)> ask;
+    };
+    cPersistBytesWriteStream stored(true);
+    {
+        cKWRefPtr<cTestOccupant> source(new cTestOccupant(0, 0, 32, 48));
+        source->SetHighlight(6, false);
+        source->Write(stored);
+    }
+    const sCase cases[] = {
+        {"nothing", [](cTestOccupant&) { return 0u; }},
+        {"membership", [](cTestOccupant& o) { return Uint32{o.IsInGroup(0x5001)}; }},
+        {"group list",
+         [](cTestOccupant& o)
+         {
+             std::set<Uint32> groups{7};
+             return Uint32{o.GetGroups(groups)} + static_cast<Uint32>(groups.size());
+         }},
+        {"the set's interface",
+         [](cTestOccupant& o)
+         {
+             cKWRefPtr<cIKWUnknown> set = QueryInterfaceRef<cIKWUnknown>(
+                 static_cast<cIVYROccupant*>(&o), kKWInheritingPropertyHolderIID);
+             return Uint32{set != nullptr};
+         }},
+        {"a property", [](cTestOccupant& o)
+         { return Uint32{o.GetPropertyHolder()->HasProperty(kVYROccupantGroupsProperty)}; }},
+        {"a group added",
+         [](cTestOccupant& o)
+         {
+             o.AddToGroup(0x5001);
+             return Uint32{o.IsInGroup(0x5001)};
+         }},
+        {"a record read",
+         [&stored](cTestOccupant& o)
+         {
+             cPersistBytesReadStream reader(stored.bytes, true);
+             return Uint32{o.Read(reader)} + o.GetHighlight();
+         }},
+    };
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        cKWRefPtr<cTestOccupant> late(new cTestOccupant());
+        cKWRefPtr<cTestOccupant> early(new cTestOccupant());
+        early->GetPropertyHolder();
+        EXPECT_EQ(test.ask(*late), test.ask(*early));
+        EXPECT_EQ(_Record(*late), _Record(*early));
+        // Posted messages hold their occupant until they are delivered.
+        Deliver();
+        EXPECT_EQ(late->Count(), 1u);
+    }
+}
+
+TEST_F(Occupant, StateChangesKeepThePropertySetInUse)
+{
+    cPersistBytesWriteStream record(true);
+    {
+        cKWRefPtr<cTestOccupant> source(new cTestOccupant());
+        source->SetHighlight(4, false);
+        source->Write(record);
+    }
+    cKWRefPtr<cTestOccupant> occupant(new cTestOccupant());
+    occupant->AddToGroup(0x5001);
+    occupant->Init();
+    occupant->SetHighlight(9, false);
+    occupant->Shutdown();
+    EXPECT_TRUE(occupant->IsInGroup(0x5001));
+    cPersistBytesReadStream reader(record.bytes, true);
+    ASSERT_TRUE(occupant->Read(reader));
+    EXPECT_EQ(occupant->GetHighlight(), 4);
+    EXPECT_FALSE(occupant->IsInGroup(0x5001)) << "read into the set already in use";
+    occupant->Init();
+    occupant->AddToGroup(0x7003);
+    EXPECT_TRUE(occupant->IsInGroup(0x7003));
+}
+
+TEST_F(Occupant, TheLastReleaseLetsGoOfWhatTheOccupantMade)
+{
+    struct sCase
+    {
+        bool attachment;
+        bool set;
+        bool parent;
+    };
+    const sCase cases[] = {{false, false, false},
+                           {true, false, false},
+                           {false, true, false},
+                           {false, true, true},
+                           {true, true, true}};
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << test.attachment << test.set << test.parent);
+        int deaths = 0;
+        int itemDeaths = 0;
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        auto* occupant = new cTestOccupant();
+        occupant->deaths = &deaths;
+        occupant->AddRef();
+        if (test.attachment)
+        {
+            cKWRefPtr<cTestTarget> item(new cTestTarget("item", &itemDeaths));
+            occupant->GetOrCreateAttachment()->AddItem(item);
+        }
+        if (test.set)
+            occupant->GetPropertyHolder()->SetPropertyUint32(0x5001, 7, false);
+        if (test.parent)
+        {
+            cKWRefPtr<cIKWInheritingPropertyHolder> holder;
+            ASSERT_TRUE(occupant->GetPropertyHolder()->QueryInterface(
+                kKWInheritingPropertyHolderIID, holder.AsPPVoid()));
+            holder->SetParent(exemplar);
+        }
+        EXPECT_EQ(occupant->Release(), 0u);
+        EXPECT_EQ(deaths, 1);
+        EXPECT_EQ(itemDeaths, test.attachment ? 1 : 0);
+        exemplar->AddRef();
+        EXPECT_EQ(exemplar->Release(), 1u) << "the parent is released";
+    }
 }

@@ -315,6 +315,47 @@ TEST_F(PropOccupant, RecordRestoresTheProp)
     EXPECT_FALSE(cKWRefPtr<cVYRPropOccupant>(new cVYRPropOccupant())->Read(cut));
 }
 
+TEST_F(PropOccupant, APropertySetMadeAfterTheFieldsLeavesThemAsTheyWere)
+{
+    // Both props get the same fields and property; only the first asks for its set at once.
+    const auto configure = [this](cVYRPropOccupant& target, bool setFirst)
+    {
+        if (setFirst)
+            target.GetPropertyHolder();
+        SetToday(6, 1, 2023);
+        target.SetBoundingBox({1, 2, 3}, {4, 5, 6});
+        target.SetPropID(0x5eed0002);
+        target.SetOrientation(3);
+        target.SetChance(60);
+        target.SetPlacementKind(kVYRPropPlacementLot);
+        target.SetAuxiliaryID(91);
+        target.SetLotObjectId(12);
+        target.SetTimeOfDayWindow(6.0f, 9.5f);
+        target.SetTiming(30, 5, 6, 10);
+        target.SetConditionFlag(0x04, true);
+        target.GetPropertyHolder()->SetPropertyUint32(0x5001, 7, false);
+    };
+    cKWRefPtr<cVYRPropOccupant> early(new cVYRPropOccupant());
+    configure(*early, true);
+    configure(*prop, false);
+    EXPECT_EQ(prop->GetOrientation(), 3);
+    EXPECT_EQ(prop->GetChance(), 60);
+    EXPECT_EQ(prop->GetState(), early->GetState());
+    EXPECT_EQ(prop->GetConditionFlags(), early->GetConditionFlags());
+    Uint32 id = 0;
+    EXPECT_TRUE(prop->GetLotObjectId(id));
+    EXPECT_EQ(id, 12u);
+    Float32 minimum[3], maximum[3];
+    prop->GetBoundingBox(minimum, maximum);
+    EXPECT_EQ(minimum[0], 1);
+    EXPECT_EQ(maximum[2], 6);
+    cBytesWriteStream late;
+    cBytesWriteStream first;
+    ASSERT_TRUE(prop->Write(late));
+    ASSERT_TRUE(early->Write(first));
+    EXPECT_EQ(late.bytes, first.bytes);
+}
+
 TEST_F(PropOccupant, ReadInternsAPropIDNewToTheProcess)
 {
     const auto word = [](Uint32 value)
