@@ -192,31 +192,58 @@ void cKWMessageServer::_Publish(std::unique_ptr<cTable> table,
 void cKWMessageServer::cTable::Index(const std::map<Uint32, cRegistrations>& registrations)
 {
     const auto all = registrations.find(kKWMessageTypeAll);
-    auto collect = [](const cRegistrations* list, cTargets& out)
-    {
-        if (!list)
-            return;
-        for (const cRegistration& registration : *list)
-        {
-            if (registration.target)
-                out.targets.push_back(registration.target.get());
-            else
-                out.recordTargets.push_back(registration.recordTarget.get());
-        }
-    };
     const cRegistrations* allList = all == registrations.end() ? nullptr : &all->second;
-    collect(allList, allTypes);
-    byType.reserve(registrations.size());
+    auto records = [](const cRegistrations* list)
+    {
+        return list ? static_cast<std::size_t>(std::count_if(list->begin(), list->end(),
+                                                             [](const cRegistration& listed)
+                                                             { return !listed.target; }))
+                    : 0;
+    };
+    // The lists get their whole room first: the views point into them as they fill.
+    const std::size_t ownTypes = registrations.size() - (allList ? 1 : 0);
+    const std::size_t allRecords = records(allList);
+    std::size_t targetRoom = (allList ? allList->size() - allRecords : 0) * (ownTypes + 1);
+    std::size_t recordRoom = allRecords * (ownTypes + 1);
+    for (const auto& [type, list] : registrations)
+    {
+        if (type == kKWMessageTypeAll)
+            continue;
+        const std::size_t listRecords = records(&list);
+        targetRoom += list.size() - listRecords;
+        recordRoom += listRecords;
+    }
+    mTargets.reserve(targetRoom);
+    mRecordTargets.reserve(recordRoom);
+    auto collect = [this](std::initializer_list<const cRegistrations*> lists, cTargets& out)
+    {
+        const std::size_t first = mTargets.size();
+        const std::size_t firstRecord = mRecordTargets.size();
+        for (const cRegistrations* list : lists)
+        {
+            if (!list)
+                continue;
+            for (const cRegistration& registration : *list)
+            {
+                if (registration.target)
+                    mTargets.push_back(registration.target.get());
+                else
+                    mRecordTargets.push_back(registration.recordTarget.get());
+            }
+        }
+        out.targets = {mTargets.data() + first, mTargets.size() - first};
+        out.recordTargets = {mRecordTargets.data() + firstRecord,
+                             mRecordTargets.size() - firstRecord};
+    };
+    collect({allList}, allTypes);
+    byType.reserve(ownTypes);
     for (const auto& [type, list] : registrations)
     {
         if (type == kKWMessageTypeAll)
             continue;
         cTargets& targets = byType.emplace_back();
         targets.type = type;
-        // Most lists hold targets only: their room is known.
-        targets.targets.reserve(list.size() + (allList ? allList->size() : 0));
-        collect(&list, targets);
-        collect(allList, targets);
+        collect({&list, allList}, targets);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 // The default message server, a system service that drains its queue on every per-frame run.
@@ -86,12 +87,13 @@ protected:
     // while the table was the newest goes with the table.
     struct cTable
     {
-        // A type's own targets, then type 0's.
+        // A type's own targets, then type 0's: views into the table's two lists, so that a
+        // table is a few blocks however many types it lists.
         struct cTargets
         {
             Uint32 type = 0;
-            std::vector<cIKWMessageTarget*> targets;
-            std::vector<cIKWWinMsgTarget*> recordTargets;
+            std::span<cIKWMessageTarget* const> targets;
+            std::span<cIKWWinMsgTarget* const> recordTargets;
         };
         std::vector<cTargets> byType; // in the order of types
         cTargets allTypes;            // type 0's alone, for the types no one else asks for
@@ -122,6 +124,10 @@ protected:
         void Index(const std::map<Uint32, cRegistrations>& registrations);
 
         std::vector<cRegistration> departed;
+
+    private:
+        std::vector<cIKWMessageTarget*> mTargets;
+        std::vector<cIKWWinMsgTarget*> mRecordTargets;
     };
 
     // One delivery: while it lasts, changes wait and the table it reads stays. On destruction,

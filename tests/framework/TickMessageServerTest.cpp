@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 
@@ -168,4 +171,88 @@ TEST(TickMessageServer, ARecordTargetThatRemovesItselfAndOthersDuringADeliveryIs
     EXPECT_EQ(deaths, 3) << "every one goes once the delivery is over";
     KWTickMessage again{kTypeA, 0, 0, 0};
     EXPECT_TRUE(tick->Send(&again));
+}
+
+// Message and record targets of several types share the table's lists: each type reaches its
+// own of the right kind, then type 0's, also after registrations come and go.
+TEST(TickMessageServer, EachTypeReachesItsOwnTargetsOfEachKindThenTypeZeros)
+{
+    constexpr Uint32 kTypeC = 0x7e573003;
+    constexpr Uint32 kUnheard = 0x7e573004;
+    cKWRefPtr<cKWTickMessageServer> server(new cKWTickMessageServer());
+    cIKWTickMessageServer* tick = server;
+    std::vector<std::string> log;
+    std::vector<cKWRefPtr<cTestTarget>> targets;
+    std::vector<cKWRefPtr<cTestRecordTarget>> recordTargets;
+    // Interleaved kinds and types; type B has records only, type C messages only.
+    const struct
+    {
+        const char* name;
+        bool record;
+        Uint32 type;
+    } kRegistrations[] = {
+        {"mA1", false, kTypeA}, {"r0", true, 0},        {"rB1", true, kTypeB},
+        {"m0", false, 0},       {"rA1", true, kTypeA},  {"mC1", false, kTypeC},
+        {"mA2", false, kTypeA}, {"rB2", true, kTypeB},  {"m0b", false, 0},
+        {"rA2", true, kTypeA},  {"mC2", false, kTypeC}, {"r0b", true, 0},
+    };
+    for (const auto& entry : kRegistrations)
+    {
+        if (entry.record)
+        {
+            auto* target = new cTestRecordTarget(entry.name);
+            target->onRecord = [&log, name = std::string(entry.name)](KWTickMessage*)
+            { log.push_back(name); };
+            recordTargets.emplace_back(target);
+            ASSERT_TRUE(tick->AddTarget(target, entry.type));
+        }
+        else
+        {
+            targets.emplace_back(new cTestTarget(entry.name));
+            targets.back()->log = &log;
+            ASSERT_TRUE(tick->AddTarget(targets.back().get(), entry.type));
+        }
+    }
+    using cNames = std::vector<std::string>;
+    const struct
+    {
+        Uint32 type;
+        cNames messages;
+        cNames records;
+    } kFull[] = {
+        {kTypeA, {"mA1", "mA2", "m0", "m0b"}, {"rA1", "rA2", "r0", "r0b"}},
+        {kTypeB, {"m0", "m0b"}, {"rB1", "rB2", "r0", "r0b"}},
+        {kTypeC, {"mC1", "mC2", "m0", "m0b"}, {"r0", "r0b"}},
+        {kUnheard, {"m0", "m0b"}, {"r0", "r0b"}},
+        {0, {"m0", "m0b"}, {"r0", "r0b"}},
+    };
+    auto check = [&](const auto& cases, const char* when)
+    {
+        for (const auto& c : cases)
+        {
+            log.clear();
+            EXPECT_TRUE(tick->Send(KWCreateMessage(c.type).get()));
+            EXPECT_EQ(log, c.messages) << when << std::hex << " messages of " << c.type;
+            log.clear();
+            KWTickMessage record{c.type, 0, 0, 0};
+            EXPECT_TRUE(tick->Send(&record));
+            EXPECT_EQ(log, c.records) << when << std::hex << " records of " << c.type;
+        }
+    };
+    check(kFull, "full");
+
+    // Type 0 loses its first of each kind, type A its records, type C a message.
+    tick->RemoveTarget(targets[1].get(), 0);
+    tick->RemoveTarget(recordTargets[0].get(), 0);
+    tick->RemoveTarget(recordTargets[2].get(), kTypeA);
+    tick->RemoveTarget(recordTargets[4].get(), kTypeA);
+    tick->RemoveTarget(targets[2].get(), kTypeC);
+    const decltype(kFull) kThinned = {
+        {kTypeA, {"mA1", "mA2", "m0b"}, {"r0b"}},
+        {kTypeB, {"m0b"}, {"rB1", "rB2", "r0b"}},
+        {kTypeC, {"mC2", "m0b"}, {"r0b"}},
+        {kUnheard, {"m0b"}, {"r0b"}},
+        {0, {"m0b"}, {"r0b"}},
+    };
+    check(kThinned, "thinned");
 }
