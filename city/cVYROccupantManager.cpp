@@ -132,6 +132,23 @@ void _ForRect(const Uint8 (&rect)[4], tVisit visit)
             visit(x, z);
 }
 
+// Whether the occupant is not yet in the sector being read, noting it when it is not: a short
+// sector is searched, a long one keeps its occupants in the set, which is empty until then.
+bool _ListOnce(const std::vector<std::uintptr_t>* sector, cIVYROccupant* occupant,
+               std::unordered_set<cIVYROccupant*>& listed)
+{
+    constexpr std::size_t kSearchedEntries = 32;
+    if (!sector)
+        return true;
+    if (sector->size() < kSearchedEntries)
+        return std::none_of(sector->begin(), sector->end(),
+                            [&](std::uintptr_t entry) { return _Occupant(entry) == occupant; });
+    if (listed.empty())
+        for (std::uintptr_t entry : *sector)
+            listed.insert(_Occupant(entry));
+    return listed.insert(occupant).second;
+}
+
 bool _InitOccupant(cIVYROccupant* occupant, void*)
 {
     occupant->Init();
@@ -1232,7 +1249,7 @@ bool cVYROccupantManager::Read(cIKWReadStream& stream)
         return false;
     }
     mGrid.resize(columns);
-    std::unordered_set<cIVYROccupant*> inSector;
+    std::unordered_set<cIVYROccupant*> listed;
     for (Sint32 x = 0; x < static_cast<Sint32>(columns); ++x)
     {
         Uint32 sectors = 0;
@@ -1250,8 +1267,10 @@ bool cVYROccupantManager::Read(cIKWReadStream& stream)
             Uint64 left = 0;
             if (!stream.ReadUint32(&count))
                 break;
-            if (count >= kVYRMaxReferenceCount ||
-                (VYRGetBytesLeft(stream, left) && count * kMinReferenceBytes > left))
+            // Most sectors are empty: only a count that holds entries asks the record its size.
+            if (count != 0 &&
+                (count >= kVYRMaxReferenceCount ||
+                 (VYRGetBytesLeft(stream, left) && count * kMinReferenceBytes > left)))
             {
                 KWLogError("Error: cVYROccupantManager::Read : stored occupant count refused "
                            "(%08x)\n",
@@ -1259,7 +1278,9 @@ bool cVYROccupantManager::Read(cIKWReadStream& stream)
                 _ReleaseGrid();
                 return false;
             }
-            inSector.clear();
+            if (!listed.empty())
+                listed.clear();
+            cSector* sector = nullptr;
             for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
             {
                 void* raw = nullptr;
@@ -1270,13 +1291,20 @@ bool cVYROccupantManager::Read(cIKWReadStream& stream)
                 Uint8 rect[4];
                 // An entry outside the occupant's own rectangle could never be unfiled.
                 const bool valid = occupant->GetBucketRect(rect) && _InRect(rect, x, z) &&
-                                   inSector.insert(occupant).second;
+                                   _ListOnce(sector, occupant, listed);
                 const bool single = valid && _IsSingle(rect);
                 const bool kept =
                     valid &&
                     (single || mSeen.insert(reinterpret_cast<std::uintptr_t>(occupant)).second);
                 if (valid)
-                    _GetSector(x, z, true)->push_back(_Entry(occupant, single));
+                {
+                    if (!sector)
+                    {
+                        sector = _GetSector(x, z, true);
+                        sector->reserve(count);
+                    }
+                    sector->push_back(_Entry(occupant, single));
+                }
                 // The grid keeps one reference per occupant.
                 if (!kept)
                     occupant->Release();

@@ -179,6 +179,61 @@ TEST_F(OccupantManagerRecord, EntriesOutsideTheOccupantsRectangleAreDropped)
     back->Shutdown();
 }
 
+TEST_F(OccupantManagerRecord, AnOccupantListedAgainInItsSectorIsKeptOnce)
+{
+    // Short sectors are searched and long ones looked up, so the repeats sit on both sides of
+    // the length where the reading changes over.
+    struct sCase
+    {
+        const char* what;
+        Uint32 distinct;
+        std::vector<Uint32> repeats;
+    };
+    const std::vector<sCase> cases = {
+        {"a short sector", 5, {3, 0, 3}},
+        {"one entry short of long", 31, {30, 0}},
+        {"just long", 32, {31, 0}},
+        {"long, early and late ones again", 48, {0, 31, 32, 47, 47}},
+        {"long, the wide one again", 40, {0, 39}},
+    };
+    for (const sCase& test : cases)
+    {
+        // The first occupant spans four sectors; the others lie in sector (64, 64) alone.
+        std::vector<cKWRefPtr<cTestOccupant>> occupants;
+        std::vector<cIVYROccupant*> entries;
+        for (Uint32 i = 0; i < test.distinct; ++i)
+        {
+            occupants.emplace_back(new cTestOccupant());
+            const Uint8 wide[4] = {63, 63, 64, 64};
+            const Uint8 home[4] = {64, 64, 64, 64};
+            occupants.back()->SetBucketRect(i == 0 ? wide : home);
+            occupants.back()->SetFlags(kVYROccupantFlagFiled);
+            entries.push_back(occupants.back());
+        }
+        for (Uint32 repeat : test.repeats)
+            entries.push_back(occupants[repeat]);
+        SaveHandMade([&](cIKWWriteStream& r) { _Grid(r, entries); });
+
+        com.deaths = 0;
+        cKWRefPtr<cVYROccupantManager> back = Load();
+        ASSERT_TRUE(back) << test.what;
+        back->Init();
+        cVYROccupantRefList list = All(*back);
+        EXPECT_EQ(list.size(), test.distinct) << test.what;
+        for (const cKWRefPtr<cIVYROccupant>& occupant : list)
+        {
+            EXPECT_TRUE(back->RemoveOccupant(occupant, false, 0)) << test.what;
+            EXPECT_FALSE(back->ContainsOccupant(occupant, true, nullptr, nullptr))
+                << test.what << ": removal leaves no second entry behind";
+        }
+        list.clear();
+        Deliver();
+        EXPECT_EQ(com.deaths, static_cast<int>(test.distinct))
+            << test.what << ": the grid held one reference of each";
+        back->Shutdown();
+    }
+}
+
 TEST_F(OccupantManagerRecord, AManagerDroppedBeforeInitReleasesItsOccupants)
 {
     cKWRefPtr<cVYROccupantManager> manager = MakeManager();
