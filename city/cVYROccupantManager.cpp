@@ -1212,16 +1212,32 @@ bool cVYROccupantManager::Write(cIKWWriteStream& stream)
     for (Sint32 value : {mSectorCount[0], mSectorCount[1], mCellCount[0], mCellCount[1]})
         stream.WriteSint32(value);
     stream.WriteUint32(static_cast<Uint32>(mGrid.size()));
+    // The counts of a run of empty sectors are zeros in any byte order: they go out at once.
+    static constexpr Uint32 kNoEntries[kGridSize] = {};
+    Uint32 empty = 0;
+    const auto writeEmpty = [&]
+    {
+        if (empty != 0)
+            stream.WriteBytes(kNoEntries, empty * sizeof(Uint32));
+        empty = 0;
+    };
     for (const auto& column : mGrid)
     {
         stream.WriteUint32(static_cast<Uint32>(column.size()));
         for (const std::unique_ptr<cSector>& sector : column)
         {
-            stream.WriteUint32(sector ? static_cast<Uint32>(sector->size()) : 0);
-            if (sector)
-                for (std::uintptr_t entry : *sector)
-                    VYRWriteObjectRef(stream, _Occupant(entry));
+            if (!sector || sector->empty())
+            {
+                if (++empty == static_cast<Uint32>(kGridSize))
+                    writeEmpty();
+                continue;
+            }
+            writeEmpty();
+            stream.WriteUint32(static_cast<Uint32>(sector->size()));
+            for (std::uintptr_t entry : *sector)
+                VYRWriteObjectRef(stream, _Occupant(entry));
         }
+        writeEmpty();
     }
     return !stream.IsFailed();
 }

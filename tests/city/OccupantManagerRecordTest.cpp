@@ -5,7 +5,10 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 
+#include <array>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace
 {
@@ -110,6 +113,58 @@ TEST_F(OccupantManagerRecord, ASavedGridComesBackWithOneReferencePerOccupant)
     }
     list.clear();
     back->Shutdown();
+}
+
+TEST_F(OccupantManagerRecord, EmptySectorsAreStoredAsOneCountEach)
+{
+    // Occupants at the first and last sector of columns, in neighbouring sectors and across
+    // four sectors, so that runs of empty sectors start and end everywhere they can.
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    std::vector<cKWRefPtr<cTestOccupant>> occupants;
+    for (const auto& [x0, z0, x1, z1] :
+         std::vector<std::array<Float32, 4>>{{-4096, -4096, -4090, -4090},
+                                             {0, 0, 16, 16},
+                                             {64, 0, 80, 16},
+                                             {100, 100, 150, 150},
+                                             {8190, 8190, 8200, 8200},
+                                             {-4096, 8190, -4090, 8200}})
+    {
+        occupants.emplace_back(new cTestOccupant(x0, z0, x1, z1));
+        manager->InsertOccupant(occupants.back(), 0);
+    }
+    Save(static_cast<cIVYROccupantManager*>(manager.get()));
+
+    // The same grid written a count and its references at a time.
+    cScratchSaveFile plain;
+    cKWRefPtr<cHandMadeRecord> handMade(new cHandMadeRecord(
+        kVYROccupantManagerCID,
+        [&](cIKWWriteStream& r)
+        {
+            _Header(r, 192);
+            for (Sint32 x = 0; x < 192; ++x)
+            {
+                r.WriteUint32(192);
+                for (Sint32 z = 0; z < 192; ++z)
+                {
+                    cVYROccupantRefList list;
+                    const Sint32 at[2] = {x, z};
+                    manager->GetOccupantsInBuckets(list, at, at, nullptr, 0xFFFFFFFF);
+                    r.WriteUint32(static_cast<Uint32>(list.size()));
+                    for (const cKWRefPtr<cIVYROccupant>& occupant : list)
+                        VYRWriteObjectRef(r, occupant);
+                }
+            }
+        }));
+    plain.SaveRoot(kRootKey, {handMade});
+    manager->Shutdown();
+    Deliver();
+
+    const auto bytes = [](const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(file.Path()), bytes(plain.Path()));
 }
 
 TEST_F(OccupantManagerRecord, DamagedGridsAreRefused)
