@@ -453,25 +453,10 @@ bool cVYROccupantManager::RemoveOccupants(cIVYROccupantFilter* filter, bool shut
     std::vector<cIVYROccupant*> removed;
     {
         cPXCriticalSectionLock lock(mLock);
-        std::vector<cIVYROccupant*> accepted;
-        for (Sint32 x = 0; x < static_cast<Sint32>(mGrid.size()); ++x)
-            for (Sint32 z = 0; z < static_cast<Sint32>(mGrid[x].size()); ++z)
-            {
-                accepted.clear();
-                if (const cSector* sector = mGrid[x][z].get())
-                    for (std::uintptr_t entry : *sector)
-                        if (_Accepts(filter, _Occupant(entry)))
-                            accepted.push_back(_Occupant(entry));
-                for (cIVYROccupant* occupant : accepted)
-                {
-                    Uint8 rect[4];
-                    if (!occupant->GetPropertyHolder() || !occupant->GetBucketRect(rect))
-                        continue;
-                    _ForRect(rect, [&](Sint32 rx, Sint32 rz) { _RemoveEntry(rx, rz, occupant); });
-                    removed.push_back(occupant);
-                    occupant->ClearFlags(kVYROccupantFlagFiled);
-                }
-            }
+        if (filter)
+            _UnfileAccepted(filter, removed);
+        else
+            _UnfileAll(removed);
     }
     for (cIVYROccupant* occupant : removed)
     {
@@ -481,6 +466,63 @@ bool cVYROccupantManager::RemoveOccupants(cIVYROccupantFilter* filter, bool shut
         occupant->Release();
     }
     return true;
+}
+
+void cVYROccupantManager::_UnfileAccepted(cIVYROccupantFilter* filter,
+                                          std::vector<cIVYROccupant*>& removed)
+{
+    std::vector<cIVYROccupant*> accepted;
+    for (Sint32 x = 0; x < static_cast<Sint32>(mGrid.size()); ++x)
+        for (Sint32 z = 0; z < static_cast<Sint32>(mGrid[x].size()); ++z)
+        {
+            accepted.clear();
+            if (const cSector* sector = mGrid[x][z].get())
+                for (std::uintptr_t entry : *sector)
+                    if (_Accepts(filter, _Occupant(entry)))
+                        accepted.push_back(_Occupant(entry));
+            for (cIVYROccupant* occupant : accepted)
+            {
+                Uint8 rect[4];
+                if (!occupant->GetPropertyHolder() || !occupant->GetBucketRect(rect))
+                    continue;
+                _ForRect(rect, [&](Sint32 rx, Sint32 rz) { _RemoveEntry(rx, rz, occupant); });
+                removed.push_back(occupant);
+                occupant->ClearFlags(kVYROccupantFlagFiled);
+            }
+        }
+}
+
+void cVYROccupantManager::_UnfileAll(std::vector<cIVYROccupant*>& removed)
+{
+    for (auto& column : mGrid)
+        for (std::unique_ptr<cSector>& slot : column)
+        {
+            if (!slot)
+                continue;
+            cSector& sector = *slot;
+            auto kept = sector.begin();
+            for (std::uintptr_t entry : sector)
+            {
+                cIVYROccupant* occupant = _Occupant(entry);
+                Uint8 rect[4];
+                if (!occupant->GetPropertyHolder() || !occupant->GetBucketRect(rect))
+                {
+                    *kept++ = entry;
+                    continue;
+                }
+                // The other entries of a wider occupant go when their sectors are swept.
+                if (_IsSingle(rect) ||
+                    mSeen.insert(reinterpret_cast<std::uintptr_t>(occupant)).second)
+                {
+                    removed.push_back(occupant);
+                    occupant->ClearFlags(kVYROccupantFlagFiled);
+                }
+            }
+            sector.erase(kept, sector.end());
+            if (sector.empty())
+                slot.reset();
+        }
+    mSeen.clear();
 }
 
 cIVYROccupantFilter* cVYROccupantManager::_TypeFilter(Uint32 type)

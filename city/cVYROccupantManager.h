@@ -175,6 +175,11 @@ private:
     // The first accepted occupant over the cell rectangle, without a reference.
     cIVYROccupant* _FindInCellRect(const Sint32* minimum, const Sint32* maximum,
                                    cIVYROccupantFilter* filter);
+    // Take the occupants that can be unfiled, all or those the filter accepts, out of the grid,
+    // each once, in the order the walk over the sectors first meets them; the lock is held by
+    // the caller. Taking all clears each sector in one pass instead of seeking each entry.
+    void _UnfileAccepted(cIVYROccupantFilter* filter, std::vector<cIVYROccupant*>& removed);
+    void _UnfileAll(std::vector<cIVYROccupant*>& removed);
     // Sets the shared type filter; the lock is held by the caller.
     cIVYROccupantFilter* _TypeFilter(Uint32 type);
     void _ReleaseGrid();

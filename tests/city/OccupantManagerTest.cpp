@@ -1,6 +1,8 @@
+#include "city/cVYROccupantFilter.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "tests/city/OccupantFixture.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -435,6 +437,54 @@ TEST_F(OccupantManager, BulkRemovalAnnouncesAfterUnfiling)
     cVYROccupantRefList list;
     EXPECT_FALSE(manager->GetOccupants(list, nullptr, nullptr, nullptr, 10));
     EXPECT_FALSE(manager->RemoveOccupantsOfType(kVYROccupantTypeProp, false, 0));
+}
+
+TEST_F(OccupantManager, RemovingAllAnnouncesWhatAFilterAcceptingAllWould)
+{
+    // Boxes given as x0, z0, x1, z1; the third of each case is moved afterwards, the fourth
+    // taken out again before the removal.
+    const std::vector<std::vector<std::array<Float32, 4>>> cases = {
+        {{0, 0, 16, 16}, {16, 0, 32, 16}, {32, 32, 48, 48}, {48, 0, 64, 16}},
+        {{0, 0, 200, 200}, {10, 10, 20, 20}, {60, 60, 70, 70}, {100, 0, 300, 16}},
+        {{-500, -500, -490, -490}, {2000, 2000, 2100, 2100}, {40, 40, 20, 20}, {0, 0, 1024, 1024}},
+        {{50, 50, 130, 130}, {60, 60, 70, 70}, {100, 100, 400, 400}, {60, 60, 70, 70}},
+    };
+    const auto remove =
+        [&](const std::vector<std::array<Float32, 4>>& boxes, cIVYROccupantFilter* filter)
+    {
+        cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+        std::vector<cOccupantRef> occupants;
+        for (const auto& [x0, z0, x1, z1] : boxes)
+        {
+            occupants.emplace_back(new cTestOccupant(x0, z0, x1, z1));
+            manager->InsertOccupant(occupants.back(), 0);
+        }
+        occupants[2]->SetBox(300, 300, 380, 380);
+        manager->MoveOccupant(occupants[2], false);
+        manager->RemoveOccupant(occupants[3], false, 0);
+        Deliver();
+        EXPECT_TRUE(manager->RemoveOccupants(filter, true, 7));
+        // Each message as its type and the index of its occupant.
+        std::vector<std::pair<Uint32, size_t>> sent;
+        for (const sOccupantMessage& message : Deliver())
+            for (size_t i = 0; i < occupants.size(); ++i)
+                if (message.occupant == static_cast<cIVYROccupant*>(occupants[i].get()))
+                    sent.emplace_back(message.type, i);
+        for (const cOccupantRef& occupant : occupants)
+        {
+            EXPECT_FALSE(occupant->TestFlags(kVYROccupantFlagFiled));
+            EXPECT_FALSE(manager->ContainsOccupant(occupant, true, nullptr, nullptr));
+            EXPECT_EQ(occupant->Count(), 1u) << "the grid gave its reference back once";
+        }
+        return sent;
+    };
+    for (const auto& boxes : cases)
+    {
+        cKWRefPtr<cVYROccupantFilter> all(new cVYROccupantFilter());
+        const std::vector<std::pair<Uint32, size_t>> filtered = remove(boxes, all);
+        EXPECT_EQ(filtered.size(), 6u) << "three removals and shutdowns";
+        EXPECT_EQ(remove(boxes, nullptr), filtered);
+    }
 }
 
 TEST_F(OccupantManager, RectangleBatchesListWhatEachRectangleQueryLists)
