@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 constexpr Uint32 kVYRZurGridIID = 0xc9bd939a;
@@ -23,30 +24,85 @@ constexpr Uint32 kVYRZurGridSint64CID = 0x49b9e609;
 constexpr Uint32 kVYRZurGridFloat32CID = 0x49b9e60a;
 constexpr Uint32 kVYRZurGridFloat64CID = 0x49b9e60b;
 
-// The rows of a grid come from the program's container allocator.
+// The rows a grid makes together share one block, each starting a cache line or a power-of-two
+// part of one: a walk over scattered cells then loads no more lines than the cells need, where
+// a size class's header would push a row of whole lines into the next class and one more line.
+// The block lives while an allocator refers to it; its rows' room is not reused, and a row that
+// outgrows it moves to the container allocator.
+struct sVYRGridRowBlock
+{
+    Uint32 refs;
+    unsigned char* next;
+    unsigned char* end;
+};
+
+// The room a row of that many bytes takes in a block.
+std::size_t VYRGridRowStride(std::size_t bytes);
+// A block with room for rows of the given strides' total, with one reference; null when memory
+// runs out.
+sVYRGridRowBlock* VYRMakeGridRowBlock(std::size_t bytes);
+// Both accept null; the last release gives the block back.
+void VYRRetainGridRowBlock(sVYRGridRowBlock* block);
+void VYRReleaseGridRowBlock(sVYRGridRowBlock* block);
+// A row's room from the block, or null when it has no more.
+void* VYRTakeGridRow(sVYRGridRowBlock& block, std::size_t bytes);
+bool VYRIsInGridRowBlock(const sVYRGridRowBlock* block, const void* at);
+
+// Rows come from their grid's block where it has one, and otherwise from the program's container
+// allocator. A copy of a row is a row of its own; moves and swaps take the block along.
 template <typename T>
 class cVYRGridAllocator
 {
 public:
     using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using is_always_equal = std::false_type;
 
     cVYRGridAllocator() noexcept = default;
+    explicit cVYRGridAllocator(sVYRGridRowBlock* block) noexcept : mpBlock(block)
+    {
+        VYRRetainGridRowBlock(mpBlock);
+    }
+    cVYRGridAllocator(const cVYRGridAllocator& other) noexcept : cVYRGridAllocator(other.mpBlock) {}
     template <typename U>
-    cVYRGridAllocator(const cVYRGridAllocator<U>&) noexcept
+    cVYRGridAllocator(const cVYRGridAllocator<U>& other) noexcept
+        : cVYRGridAllocator(other.GetBlock())
     {
     }
+    cVYRGridAllocator& operator=(const cVYRGridAllocator& other) noexcept
+    {
+        VYRRetainGridRowBlock(other.mpBlock);
+        VYRReleaseGridRowBlock(mpBlock);
+        mpBlock = other.mpBlock;
+        return *this;
+    }
+    ~cVYRGridAllocator() { VYRReleaseGridRowBlock(mpBlock); }
+
+    cVYRGridAllocator select_on_container_copy_construction() const noexcept { return {}; }
+    sVYRGridRowBlock* GetBlock() const noexcept { return mpBlock; }
+
     T* allocate(std::size_t count)
     {
+        if (void* row = mpBlock ? VYRTakeGridRow(*mpBlock, count * sizeof(T)) : nullptr)
+            return static_cast<T*>(row);
         if (void* block = PXAllocate(count * sizeof(T)))
             return static_cast<T*>(block);
         throw std::bad_alloc();
     }
-    void deallocate(T* block, std::size_t) noexcept { PXDeallocate(block); }
-    template <typename U>
-    bool operator==(const cVYRGridAllocator<U>&) const noexcept
+    void deallocate(T* block, std::size_t) noexcept
     {
-        return true;
+        if (!VYRIsInGridRowBlock(mpBlock, block))
+            PXDeallocate(block);
     }
+    template <typename U>
+    bool operator==(const cVYRGridAllocator<U>& other) const noexcept
+    {
+        return mpBlock == other.GetBlock();
+    }
+
+private:
+    sVYRGridRowBlock* mpBlock = nullptr;
 };
 
 // A typed map over the city's cells: one value per grid cell of n × n city cells. City cell

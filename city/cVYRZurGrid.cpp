@@ -6,9 +6,12 @@
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 namespace
@@ -224,7 +227,60 @@ Sint32 _ShiftOf(Sint32 n)
     return shift;
 }
 
+// The block's header keeps a line of its own, so that the rows start on lines.
+constexpr std::size_t kRowBlockLine = 64;
+
 } // namespace
+
+std::size_t VYRGridRowStride(std::size_t bytes)
+{
+    if (bytes >= kRowBlockLine)
+        return (bytes + kRowBlockLine - 1) & ~(kRowBlockLine - 1);
+    return std::bit_ceil(bytes);
+}
+
+sVYRGridRowBlock* VYRMakeGridRowBlock(std::size_t bytes)
+{
+    if (bytes > std::numeric_limits<std::size_t>::max() - kRowBlockLine)
+        return nullptr;
+    auto* start = static_cast<unsigned char*>(
+        ::operator new (kRowBlockLine + bytes, std::align_val_t{kRowBlockLine}, std::nothrow));
+    if (!start)
+        return nullptr;
+    return new (start) sVYRGridRowBlock{1, start + kRowBlockLine, start + kRowBlockLine + bytes};
+}
+
+void VYRRetainGridRowBlock(sVYRGridRowBlock* block)
+{
+    if (block)
+        PXAtomicAdd(&block->refs, 1);
+}
+
+void VYRReleaseGridRowBlock(sVYRGridRowBlock* block)
+{
+    if (block && PXAtomicAdd(&block->refs, -1) == 0)
+        ::operator delete (static_cast<void*>(block), std::align_val_t{kRowBlockLine});
+}
+
+void* VYRTakeGridRow(sVYRGridRowBlock& block, std::size_t bytes)
+{
+    const std::size_t stride = VYRGridRowStride(bytes);
+    // Aligned as the rows made with the block are, which the block's size allows for.
+    const std::size_t align = std::max<std::size_t>(std::min(stride, kRowBlockLine), 1);
+    const auto at = (reinterpret_cast<std::uintptr_t>(block.next) + align - 1) & ~(align - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(block.end);
+    if (at > end || stride > end - at)
+        return nullptr;
+    block.next = reinterpret_cast<unsigned char*>(at + stride);
+    return reinterpret_cast<void*>(at);
+}
+
+bool VYRIsInGridRowBlock(const sVYRGridRowBlock* block, const void* at)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    return block && address >= reinterpret_cast<std::uintptr_t>(block) + kRowBlockLine &&
+           address < reinterpret_cast<std::uintptr_t>(block->end);
+}
 
 template <typename T>
 cVYRZurGrid<T>::cVYRZurGrid(Uint32) : mClassID(kClassID<T>)
@@ -295,9 +351,36 @@ void cVYRZurGrid<T>::SetCellSize(Sint32 n)
     mCellWorldSize[1] = (city ? city->GetCellSizeZ() : 16.0f) * n;
     mInverseCellWorldSize[0] = 1.0f / mCellWorldSize[0];
     mInverseCellWorldSize[1] = 1.0f / mCellWorldSize[1];
-    mRows.resize(static_cast<size_t>(std::max(mWidth, 0)));
-    for (cRow& row : mRows)
-        row.resize(static_cast<size_t>(std::max(mHeight, 0)));
+    const size_t width = static_cast<size_t>(std::max(mWidth, 0));
+    const size_t height = static_cast<size_t>(std::max(mHeight, 0));
+    if (mRows.size() == width &&
+        std::all_of(mRows.begin(), mRows.end(),
+                    [height](const cRow& row) { return row.size() == height; }))
+        return;
+    cRows rows = MakeRows(mWidth, mHeight);
+    for (size_t x = 0; x < std::min(width, mRows.size()); ++x)
+        std::copy_n(mRows[x].begin(), std::min(height, mRows[x].size()), rows[x].begin());
+    // The list of rows stays where it is unless it grows, as callers may hold it.
+    mRows.resize(width);
+    std::move(rows.begin(), rows.end(), mRows.begin());
+}
+
+template <typename T>
+typename cVYRZurGrid<T>::cRows cVYRZurGrid<T>::MakeRows(Sint32 width, Sint32 height,
+                                                        PXBlockSource source)
+{
+    const size_t count = static_cast<size_t>(std::max(width, 0));
+    const size_t depth = static_cast<size_t>(std::max(height, 0));
+    const size_t bytes = count * VYRGridRowStride(depth * sizeof(T));
+    sVYRGridRowBlock* block =
+        source == PXBlockSource::kPooled && bytes > 0 ? VYRMakeGridRowBlock(bytes) : nullptr;
+    const cVYRGridAllocator<T> allocator(block);
+    VYRReleaseGridRowBlock(block);
+    cRows rows;
+    rows.reserve(count);
+    for (size_t x = 0; x < count; ++x)
+        rows.emplace_back(depth, T{}, allocator);
+    return rows;
 }
 
 template <typename T>
@@ -424,10 +507,9 @@ bool cVYRZurGrid<T>::Read(cIKWReadStream& stream)
                    static_cast<Uint32>(cells));
         return false;
     }
-    cRows rows(static_cast<size_t>(width));
+    cRows rows = MakeRows(width, height);
     for (cRow& row : rows)
     {
-        row.resize(static_cast<size_t>(height));
         _ReadRow(stream, row.data(), static_cast<Uint32>(height));
         if (stream.IsFailed())
             return false;

@@ -25,6 +25,10 @@ public:
 
     // The creation function of the class directors: a new grid with a count of 0.
     static cIKWUnknown* Create();
+    // width rows of height zeros. From the pooled source they share one block; from the heap
+    // source each row is a block of its own, so that a sanitiser sees an overrun of a row.
+    static cRows MakeRows(Sint32 width, Sint32 height,
+                          PXBlockSource source = PXDefaultBlockSource());
 
     // Ids 1 and kVYRZurGridIID give the grid, kKWSerializableObjectIID its stored form.
     bool QueryInterface(Uint32 iid, void** out) override;

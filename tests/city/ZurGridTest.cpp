@@ -7,7 +7,9 @@
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "tests/city/CityFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -152,6 +154,100 @@ TEST_F(ZurGrid, CellSizeSetsShiftDimensionsAndWorldSizes)
         grid->SetCellSize(bad);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(grid->GetCellSize(), 2) << "sizes below 1 are refused";
+}
+
+// Rows that share a block: each starts where the one before ends its room, aligned as that
+// room is, and holds zeros.
+template <typename T>
+void CheckSharedRows(Sint32 width, Sint32 height, size_t stride)
+{
+    const auto rows = cVYRZurGrid<T>::MakeRows(width, height, PXBlockSource::kPooled);
+    ASSERT_EQ(rows.size(), size_t(width));
+    for (size_t x = 0; x < rows.size(); ++x)
+    {
+        ASSERT_EQ(rows[x].size(), size_t(height)) << x;
+        EXPECT_TRUE(std::all_of(rows[x].begin(), rows[x].end(), [](T v) { return v == T{}; }));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(rows[x].data()) % std::min<size_t>(stride, 64),
+                  0u)
+            << x;
+        if (x > 0)
+            EXPECT_EQ(reinterpret_cast<const Uint8*>(rows[x].data()) -
+                          reinterpret_cast<const Uint8*>(rows[x - 1].data()),
+                      std::ptrdiff_t(stride))
+                << height << " " << x;
+    }
+}
+
+TEST_F(ZurGrid, RowsOfAGridShareOneBlockInWholeLines)
+{
+    CheckSharedRows<Uint8>(4, 1, 1);
+    CheckSharedRows<Uint8>(4, 3, 4);
+    CheckSharedRows<Uint8>(4, 16, 16);
+    CheckSharedRows<Uint8>(4, 64, 64);
+    CheckSharedRows<Uint8>(4, 100, 128);
+    CheckSharedRows<Sint16>(8, 128, 256);
+    CheckSharedRows<Uint64>(3, 5, 64);
+    CheckSharedRows<Float64>(3, 9, 128);
+    EXPECT_TRUE(cVYRZurGridUint8::MakeRows(0, 8, PXBlockSource::kPooled).empty());
+    const auto flat = cVYRZurGridUint8::MakeRows(3, 0, PXBlockSource::kPooled);
+    EXPECT_EQ(flat.size(), 3u);
+    EXPECT_TRUE(flat[2].empty());
+}
+
+// Rows of a block keep their values through what callers may do with them, and the block lives
+// while any row needs it (a sanitiser sees a row used after its block went).
+TEST_F(ZurGrid, SharedRowsOutliveTheirListAndMoveOutWhenTheyGrow)
+{
+    using cRow = cVYRZurGridSint16::cRow;
+    using cRows = cVYRZurGridSint16::cRows;
+    const auto fill = [](cRows& rows, Sint16 base)
+    {
+        for (size_t x = 0; x < rows.size(); ++x)
+            for (size_t z = 0; z < rows[x].size(); ++z)
+                rows[x][z] = static_cast<Sint16>(base + x * 100 + z);
+    };
+    cRow kept;
+    cRow copy;
+    cRow grown;
+    cRows other = cVYRZurGridSint16::MakeRows(2, 4, PXBlockSource::kPooled);
+    fill(other, 5000);
+    {
+        cRows rows = cVYRZurGridSint16::MakeRows(3, 4, PXBlockSource::kPooled);
+        fill(rows, 0);
+        kept = std::move(rows[0]);
+        copy = rows[1];
+        copy[0] = -1;
+        rows[2].push_back(77);
+        grown = std::move(rows[2]);
+        std::swap(rows[1], other[0]);
+        // A row of the heap put in place of one of the block.
+        other[1] = cRow{9, 8, 7, 6};
+    }
+    EXPECT_EQ(kept, (cRow{0, 1, 2, 3}));
+    EXPECT_EQ(copy, (cRow{-1, 101, 102, 103}));
+    EXPECT_EQ(grown, (cRow{200, 201, 202, 203, 77}));
+    EXPECT_EQ(other[0], (cRow{100, 101, 102, 103})) << "a swapped row keeps its block";
+    EXPECT_EQ(other[1], (cRow{9, 8, 7, 6}));
+    kept.push_back(4);
+    EXPECT_EQ(kept.size(), 5u);
+    other.clear();
+    EXPECT_EQ(kept[4], 4);
+}
+
+TEST_F(ZurGrid, ANewCellSizeKeepsTheListOfRowsUnlessItGrows)
+{
+    cKWRefPtr<cVYRZurGridSint16> grid = Grid<Sint16>(2);
+    grid->SetCellValue(3, 5, 11);
+    const cVYRZurGridSint16::cRow* list = grid->GetRows().data();
+    const Sint16* row = grid->GetRows()[3].data();
+    grid->SetCellSize(3);
+    EXPECT_EQ(grid->GetRows().data(), list) << "the same dimensions keep the storage";
+    EXPECT_EQ(grid->GetRows()[3].data(), row);
+    grid->SetCellSize(8);
+    EXPECT_EQ(grid->GetWidth(), 8);
+    EXPECT_EQ(grid->GetRows().data(), list);
+    EXPECT_EQ(grid->GetRows()[7].size(), 8u);
+    EXPECT_EQ(grid->GetCellValue(3, 5), 11);
 }
 
 TEST_F(ZurGrid, WorldAndCellCoordinates)
