@@ -1607,8 +1607,7 @@ bool cKWDBSegmentPackedFile::_ReadAhead(void* buffer, Uint32 offset, Uint32 size
         ahead.length = 0;
         Uint32 count =
             static_cast<Uint32>(std::min<Uint64>(kReadAheadSize, kMaxOffset - position + 1));
-        if (mFile.SeekTo(static_cast<Uint32>(position)) != position ||
-            !mFile.Read(ahead.bytes.data(), count))
+        if (!_SeekFile(offset) || !mFile.Read(ahead.bytes.data(), count))
             return false;
         ahead.start = position;
         ahead.length = count;
