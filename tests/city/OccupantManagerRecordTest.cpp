@@ -1,3 +1,4 @@
+#include "resdb/KWPackedFileFormat.h"
 #include "resdb/cIKWReadRecord.h"
 #include "resdb/cIKWWriteRecord.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
@@ -159,10 +160,20 @@ TEST_F(OccupantManagerRecord, EmptySectorsAreStoredAsOneCountEach)
     manager->Shutdown();
     Deliver();
 
+    // The header's creation and modification times come from the clock, which may tick
+    // between the two saves.
     const auto bytes = [](const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
-        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+        std::vector<char> all(std::istreambuf_iterator<char>(in), {});
+        sKWDBPFHeader header;
+        if (all.size() >= kKWDBPFHeaderSize)
+        {
+            KWDBPFDecodeHeader(reinterpret_cast<const Uint8*>(all.data()), header);
+            header.creationTime = header.modificationTime = 0;
+            KWDBPFEncodeHeader(header, reinterpret_cast<Uint8*>(all.data()));
+        }
+        return all;
     };
     EXPECT_EQ(bytes(file.Path()), bytes(plain.Path()));
 }
