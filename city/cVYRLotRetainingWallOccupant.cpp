@@ -190,6 +190,73 @@ void RetainingWallTextures(cIVYROccupant* occupant, Uint32 (&ids)[5], Float32& r
     GetPropertyFloat32(set, cVYRLotRetainingWallOccupant::kRepeatLengthProperty, repeatLength);
 }
 
+// The side signatures of ComputeWallSides; inlined into the refresh, which computes them for
+// every lot and mostly finds them as they were.
+[[gnu::always_inline]] inline bool RetainingWallSides(Float32 elevation, const KWRect& cells,
+                                                      Sint32 (&values)[4], Float32& highest)
+{
+    std::fill_n(values, 4, 0);
+    // The strips first, so that the edges read only the corners of exposed sides.
+    Uint32 exposed = 0;
+    Uint32 neighbours[4] = {};
+    if (const auto* lotMap =
+            VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
+    {
+        const auto walk = [&](Uint32 side)
+        {
+            KWRect strip;
+            if (!lotMap->GetSideCellRect(cells, 1u << side, strip))
+                return;
+            const Uint64 walked = RetainingWallWalkStrip(*lotMap, strip);
+            neighbours[side] = static_cast<Uint32>(walked);
+            if (walked & kRetainingWallExposed)
+                exposed |= 1u << side;
+        };
+        walk(0);
+        walk(1);
+        walk(2);
+        walk(3);
+    }
+    // Kept in a local, so that the calls out do not make it go through memory each time.
+    Float32 top = elevation + kRetainingWallHighestStart;
+    if (exposed)
+    {
+        // Each side's line runs from one corner to the next in rising x or z; two sides share
+        // each corner, so the corners of the exposed sides are read once, before any line.
+        const cRetainingWallGround ground(
+            VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain));
+        const Sint32 x1 = cells.left;
+        const Sint32 z1 = cells.top;
+        const Sint32 x2 = cells.right + 1;
+        const Sint32 z2 = cells.bottom + 1;
+        const Sint64 width = Sint64(x2) - x1;
+        const Sint64 depth = Sint64(z2) - z1;
+        cRetainingWallGround::sVertex c11, c21, c12, c22;
+        if (exposed & (1 | 8))
+            c11 = ground.Read(x1, z1);
+        if (exposed & (1 | 2))
+            c21 = ground.Read(x2, z1);
+        if (exposed & (4 | 8))
+            c12 = ground.Read(x1, z2);
+        if (exposed & (2 | 4))
+            c22 = ground.Read(x2, z2);
+        if (exposed & 1)
+            values[0] =
+                static_cast<Sint32>(neighbours[0] + ground.Sum(c11, c21, x1, z1, true, width, top));
+        if (exposed & 2)
+            values[1] = static_cast<Sint32>(neighbours[1] +
+                                            ground.Sum(c21, c22, x2, z1, false, depth, top));
+        if (exposed & 4)
+            values[2] =
+                static_cast<Sint32>(neighbours[2] + ground.Sum(c12, c22, x1, z2, true, width, top));
+        if (exposed & 8)
+            values[3] = static_cast<Sint32>(neighbours[3] +
+                                            ground.Sum(c11, c12, x1, z1, false, depth, top));
+    }
+    highest = top;
+    return exposed != 0;
+}
+
 } // namespace
 
 cVYRLotRetainingWallOccupant::cVYRLotRetainingWallOccupant()
@@ -332,64 +399,7 @@ bool cVYRLotRetainingWallOccupant::Read(cIKWReadStream& stream)
 bool ComputeWallSides(cIVYRLot*, Float32 elevation, const KWRect& cells, Sint32 (&values)[4],
                       Float32& highest)
 {
-    std::fill_n(values, 4, 0);
-    // The strips first, so that the edges read only the corners of exposed sides.
-    Uint32 exposed = 0;
-    Uint32 neighbours[4] = {};
-    if (const auto* lotMap =
-            VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
-    {
-        const auto walk = [&](Uint32 side)
-        {
-            KWRect strip;
-            if (!lotMap->GetSideCellRect(cells, 1u << side, strip))
-                return;
-            const Uint64 walked = RetainingWallWalkStrip(*lotMap, strip);
-            neighbours[side] = static_cast<Uint32>(walked);
-            if (walked & kRetainingWallExposed)
-                exposed |= 1u << side;
-        };
-        walk(0);
-        walk(1);
-        walk(2);
-        walk(3);
-    }
-    // Kept in a local, so that the calls out do not make it go through memory each time.
-    Float32 top = elevation + kRetainingWallHighestStart;
-    if (exposed)
-    {
-        // Each side's line runs from one corner to the next in rising x or z; two sides share
-        // each corner, so the corners of the exposed sides are read once, before any line.
-        const cRetainingWallGround ground(
-            VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain));
-        const Sint32 x1 = cells.left;
-        const Sint32 z1 = cells.top;
-        const Sint32 x2 = cells.right + 1;
-        const Sint32 z2 = cells.bottom + 1;
-        cRetainingWallGround::sVertex corners[4];
-        const Sint32 cornerX[4] = {x1, x2, x1, x2};
-        const Sint32 cornerZ[4] = {z1, z1, z2, z2};
-        constexpr Uint8 kCornerSides[4] = {1 | 8, 1 | 2, 4 | 8, 2 | 4};
-        for (Uint32 corner = 0; corner < 4; ++corner)
-            if (exposed & kCornerSides[corner])
-                corners[corner] = ground.Read(cornerX[corner], cornerZ[corner]);
-        const Sint64 width = Sint64(x2) - x1;
-        const Sint64 depth = Sint64(z2) - z1;
-        const auto side = [&](Uint32 i, Uint32 first, Uint32 last, bool alongX)
-        {
-            if (exposed & (1u << i))
-                values[i] = static_cast<Sint32>(neighbours[i] +
-                                                ground.Sum(corners[first], corners[last],
-                                                           cornerX[first], cornerZ[first], alongX,
-                                                           alongX ? width : depth, top));
-        };
-        side(0, 0, 1, true);
-        side(1, 1, 3, false);
-        side(2, 2, 3, true);
-        side(3, 0, 2, false);
-    }
-    highest = top;
-    return exposed != 0;
+    return RetainingWallSides(elevation, cells, values, highest);
 }
 
 Uint32 PickWallExemplar(cIVYRLot* lot)
@@ -481,7 +491,7 @@ void RefreshLotRetainingWall(cIVYRLot* lot)
     kept->GetSideValues(previous);
     Sint32 now[4];
     Float32 highest = 0;
-    ComputeWallSides(lot, lot->GetElevation(), RetainingWallCells(lot), now, highest);
+    RetainingWallSides(lot->GetElevation(), RetainingWallCells(lot), now, highest);
     if (std::equal(std::begin(previous), std::end(previous), std::begin(now)))
         return;
     wall = kept;

@@ -70,6 +70,18 @@ protected:
         lotMap.lots.emplace_back(lot);
         return lot;
     }
+    // A lot along the side of the cell rectangle, as long as that side.
+    cKWRefPtr<cVYRLot> SideLot(const KWRect& r, Uint32 side, Float32 elevation,
+                               Uint8 state = kVYRLotStateOccupied)
+    {
+        const auto x = static_cast<Uint8>(side == 1   ? r.right + 1
+                                          : side == 3 ? r.left - 1
+                                                      : r.left);
+        const auto z = static_cast<Uint8>(side == 2 ? r.bottom + 1 : side == 0 ? r.top - 1 : r.top);
+        if (side % 2 == 0)
+            return Lot(x, z, static_cast<Uint8>(r.right - r.left + 1), 1, elevation, state);
+        return Lot(x, z, 1, static_cast<Uint8>(r.bottom - r.top + 1), elevation, state);
+    }
     cKWRefPtr<cVYRLotRetainingWallOccupant> WallOf(cIVYRLot* lot)
     {
         Sint32 x, z;
@@ -216,17 +228,9 @@ TEST_F(RetainingWall, SidesSharingACornerSumItsGroundIntoBoth)
             lotMap.lots.clear();
             const KWRect& r = c.cells;
             const auto x = static_cast<Uint8>(r.left);
-            const auto z = static_cast<Uint8>(r.top);
-            const auto width = static_cast<Uint8>(r.right - r.left + 1);
-            const auto depth = static_cast<Uint8>(r.bottom - r.top + 1);
-            if (covered & 1)
-                Lot(x, static_cast<Uint8>(z - 1), width, 1, 0);
-            if (covered & 2)
-                Lot(static_cast<Uint8>(r.right + 1), z, 1, depth, 0);
-            if (covered & 4)
-                Lot(x, static_cast<Uint8>(r.bottom + 1), width, 1, 0);
-            if ((covered & 8) && x > 0)
-                Lot(static_cast<Uint8>(x - 1), z, 1, depth, 0);
+            for (Uint32 side = 0; side < 4; ++side)
+                if ((covered & (1u << side)) && !(side == 3 && x == 0))
+                    SideLot(r, side, 0);
             Sint32 values[4];
             Float32 highest = 0;
             const bool any = ComputeWallSides(nullptr, 2, r, values, highest);
@@ -317,6 +321,66 @@ TEST_F(RetainingWall, NoWallIsMadeWhereNoneIsWantedOrTheExemplarFails)
         UpdateLotRetainingWall(lot, false);
         lot->SetLotConfiguration(nullptr);
     }
+}
+
+TEST_F(RetainingWall, RefreshStoresTheSignaturesThatComputeWallSidesAnswers)
+{
+    // A wall made on the ground as it is, then the ground along its edges and the lots around
+    // it change.
+    const struct
+    {
+        const char* name;
+        KWRect cells;
+        Float32 elevation;
+    } cases[] = {
+        {"one cell", {10, 10, 10, 10}, 2},
+        {"three by two", {10, 10, 12, 11}, 7},
+        {"one by four", {4, 6, 4, 9}, 0},
+        {"on the city's -x edge", {0, 3, 1, 3}, 3},
+    };
+    // The kind of lot put along each side: none, levelled, not levelled, levelled but destroyed.
+    const struct
+    {
+        Float32 elevation;
+        Uint8 state;
+    } neighbours[] = {
+        {5, kVYRLotStateOccupied}, {-1, kVYRLotStateOccupied}, {5, kVYRLotStateDestroyed}};
+    for (const auto& c : cases)
+        for (Uint32 kinds = 0; kinds < 4 * 4 * 4 * 4; ++kinds)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", neighbour kinds " << kinds);
+            for (const cKWRefPtr<cIVYRLot>& lot : lotMap.lots)
+                UpdateLotRetainingWall(lot, false);
+            lotMap.lots.clear();
+            const KWRect& r = c.cells;
+            const auto x = static_cast<Uint8>(r.left);
+            cKWRefPtr<cVYRLot> lot =
+                Lot(x, static_cast<Uint8>(r.top), static_cast<Uint8>(r.right - r.left + 1),
+                    static_cast<Uint8>(r.bottom - r.top + 1), c.elevation);
+            UpdateLotRetainingWall(lot, true);
+            ASSERT_TRUE(WallOf(lot));
+            // Ground that differs at every vertex of the lot's edges, with halves that round both
+            // ways.
+            for (Sint32 vx = r.left; vx <= r.right + 1; ++vx)
+                for (Sint32 vz = r.top; vz <= r.bottom + 1; ++vz)
+                    terrain.heights[{vx, vz}] = 0.5f + 1.25f * static_cast<Float32>(vx + kinds) +
+                                                0.75f * static_cast<Float32>(vz * (vx % 3));
+            for (Uint32 side = 0; side < 4; ++side)
+            {
+                const Uint32 kind = (kinds >> (2 * side)) & 3;
+                if (kind == 0 || (side == 3 && x == 0))
+                    continue;
+                SideLot(r, side, neighbours[kind - 1].elevation, neighbours[kind - 1].state);
+            }
+            RefreshLotRetainingWall(lot);
+            Sint32 wanted[4];
+            Float32 highest = 0;
+            ComputeWallSides(lot, c.elevation, r, wanted, highest);
+            Sint32 stored[4];
+            WallOf(lot)->GetSideValues(stored);
+            EXPECT_EQ(std::vector<Sint32>(stored, stored + 4),
+                      std::vector<Sint32>(wanted, wanted + 4));
+        }
 }
 
 TEST_F(RetainingWall, RefreshTouchesOnlyTheSidesThatChanged)
