@@ -185,18 +185,6 @@ bool cVYRLotBaseTextureOccupant::_MatchRest(const cVYRLotBaseTextureCell* cells,
     return true;
 }
 
-void cVYRLotBaseTextureOccupant::SetTextures(const cVYRLotBaseTextureCell* cells, Uint32 count,
-                                             bool* changed)
-{
-    if (count == 0)
-        return;
-    if (count == mCells.size() && _MatchCells(cells, count))
-        _RefreshModels(true);
-    else
-        _ReplaceCells(cells, count);
-    _RecomputeBounds(changed);
-}
-
 void cVYRLotBaseTextureOccupant::_ReplaceCells(const cVYRLotBaseTextureCell* cells, Uint32 count)
 {
     mFootprintMeasured = false;
@@ -220,7 +208,8 @@ void cVYRLotBaseTextureOccupant::_ReplaceCells(const cVYRLotBaseTextureCell* cel
     // activate = whether the filter includes this occupant; without one nothing is built.
 }
 
-void cVYRLotBaseTextureOccupant::_RecomputeBounds(bool* changed)
+// Inlined into SetTextures, which most often only writes matched cells in place before it.
+[[gnu::always_inline]] inline void cVYRLotBaseTextureOccupant::_RecomputeBounds(bool* changed)
 {
     if (mCells.empty())
         return;
@@ -241,6 +230,18 @@ void cVYRLotBaseTextureOccupant::_RecomputeBounds(bool* changed)
     mMaximum[1] = high;
     if (changed)
         *changed = moved;
+}
+
+void cVYRLotBaseTextureOccupant::SetTextures(const cVYRLotBaseTextureCell* cells, Uint32 count,
+                                             bool* changed)
+{
+    if (count == 0)
+        return;
+    if (count == mCells.size() && _MatchCells(cells, count))
+        _RefreshModels(true);
+    else
+        _ReplaceCells(cells, count);
+    _RecomputeBounds(changed);
 }
 
 bool cVYRLotBaseTextureOccupant::_MeasureFootprint()
