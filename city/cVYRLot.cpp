@@ -308,12 +308,6 @@ void cVYRLot::GetAnchor(Sint32& x, Sint32& z) const
     z = mAnchor[1];
 }
 
-void cVYRLot::GetSize(Uint8& width, Uint8& depth) const
-{
-    width = mSize[0];
-    depth = mSize[1];
-}
-
 void cVYRLot::SetBusinessUnit(cIVYRBusinessUnit* unit)
 {
     mpBusinessUnit = unit;
@@ -673,11 +667,9 @@ Uint64 cVYRLot::GetLandValueTotal() const
     return total;
 }
 
-Uint32 cVYRLot::GetBuildingTypeId(bool useConfiguration) const
+Uint32 cVYRLot::_ConfigurationTypeId() const
 {
-    if (mBuildingTypeId || !useConfiguration || !mpConfiguration || mState == kVYRLotStateDestroyed)
-        return mBuildingTypeId;
-    return mpConfiguration->GetID();
+    return mpConfiguration && mState != kVYRLotStateDestroyed ? mpConfiguration->GetID() : 0;
 }
 
 void cVYRLot::SetBuildingTypeId(Uint32 id)

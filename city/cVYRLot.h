@@ -65,7 +65,11 @@ public:
     Float32 GetLevelledSlope() const override { return mLevelledSlope; }
     void RefreshSlope() override;
     void GetAnchor(Sint32& x, Sint32& z) const override;
-    void GetSize(Uint8& width, Uint8& depth) const override;
+    void GetSize(Uint8& width, Uint8& depth) const override
+    {
+        width = mSize[0];
+        depth = mSize[1];
+    }
     Uint8 GetFacing() const override { return mFacing; }
     void SetFacing(Uint8 facing) override { mFacing = facing; }
     cIVYRBusinessUnit* GetBusinessUnit() const override { return mpBusinessUnit; }
@@ -90,7 +94,11 @@ public:
     bool GetFlag5() const override { return _Flag(kFlag5); }
     void SetFlag5(bool on) override { _SetFlag(kFlag5, on); }
     Uint8 GetReason() const override { return mReason; }
-    Uint32 GetBuildingTypeId(bool useConfiguration) const override;
+    // The stored type inline: passes over every lot ask for it.
+    Uint32 GetBuildingTypeId(bool useConfiguration) const override
+    {
+        return mBuildingTypeId || !useConfiguration ? mBuildingTypeId : _ConfigurationTypeId();
+    }
     void SetBuildingTypeId(Uint32 id) override;
     cIVYRBuildingOccupant* GetBuilding() const override;
     void GetOccupants(cVYROccupantRefList& list) override;
@@ -189,6 +197,8 @@ private:
     void _SetFlag(Uint8 bit, bool on) { mFlags = on ? mFlags | bit : mFlags & ~bit; }
     // The record of the building type with a family, or null.
     const sVYRBuildingRecord* _Record(Uint32 buildingTypeId) const;
+    // The configuration's id for a lot without a stored type; 0 without one or destroyed.
+    Uint32 _ConfigurationTypeId() const;
     void _RecomputeLevel();
     void _RecomputeFlag3();
     void _PostSnapshot(Uint32 type, Uint32 word1, Uint32 word2, Uint32 word4);

@@ -7,6 +7,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
+#include "city/cVYRLot.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
@@ -46,6 +47,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <typeinfo>
 
 namespace
 {
@@ -554,24 +556,24 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             if (run[count])
                 __builtin_prefetch(run[count++]);
         std::size_t kept = 0;
-        for (cIVYRLot* lot : std::span(run.data(), count))
+        const auto take = [&](const auto* lot)
         {
             // The cheap questions first: most lots of a city are skipped by them. A lot without
             // a building type of its own has no building.
             if (lot->GetState() != kVYRLotStateOccupied)
-                continue;
+                return;
             const Uint32 type = lot->GetBuildingTypeId(false);
             const sVYRDevelopmentRecord* record =
                 type ? development->GetDevelopmentRecord(type) : nullptr;
             const Uint32 wealth = lot->GetLevel();
             // Purposes and wealths beyond the table and steps beyond the factors pay nothing.
             if (!record || record->purpose > kBudgetHighestPurpose || wealth > kBudgetHighestWealth)
-                continue;
+                return;
             const Sint16 group = kBudgetTaxGroupTable[record->purpose * 4 + wealth];
             const Sint64 stepIndex = Sint64(record->wealthStepBase) - Sint64(wealth);
             if (group < 0 || stepIndex < 0 ||
                 stepIndex >= static_cast<Sint64>(mTuning.wealthStepFactors.size()))
-                continue;
+                return;
             Sint32 x1 = 0, z1 = 0, x2 = 0, z2 = 0;
             lot->GetCellRect(x1, z1, x2, z2);
             // The lot's building as the lot finds it, asked of the occupant manager directly:
@@ -583,7 +585,7 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             cIVYROccupant* const building =
                 occupants->FindOccupantInCellRectOfType(minimum, maximum, kVYROccupantTypeBuilding);
             if (!building)
-                continue;
+                return;
             __builtin_prefetch(building);
             Uint8 width = 0, depth = 0;
             lot->GetSize(width, depth);
@@ -597,7 +599,14 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
                 building, nullptr,
                 std::nearbyint(static_cast<Float64>(landCurve[landValue]) * width * depth),
                 mTuning.wealthStepFactors[static_cast<size_t>(stepIndex)], group};
-        }
+        };
+        // The city's own lots are read without a virtual call for each question; any other
+        // lot through its interface, by the same steps.
+        for (const cIVYRLot* lot : std::span(run.data(), count))
+            if (typeid(*lot) == typeid(cVYRLot))
+                take(static_cast<const cVYRLot*>(lot));
+            else
+                take(lot);
         for (sBudgetTaxedLot& lot : std::span(taxed.data(), kept))
         {
             const cIKWPropertyHolder* properties = lot.building->GetPropertyHolder();
@@ -608,10 +617,13 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
         }
         for (const sBudgetTaxedLot& lot : std::span(taxed.data(), kept))
         {
-            // The building's value as GetPropertySint64 reads it, 0 when it has none.
+            // The building's value as GetPropertySint64 reads it, 0 when it has none. A value
+            // stored as a Sint64, as the city's own are, is read in place.
             Sint64 value = 0;
             const cKWVariant* variant = lot.value ? lot.value->GetPropertyValue() : nullptr;
-            if (Sint64 converted = 0; variant && variant->GetSint64(converted))
+            if (variant && variant->GetType() == cKWVariant::kTypeSint64)
+                value = *variant->GetSint64Address();
+            else if (Sint64 converted = 0; variant && variant->GetSint64(converted))
                 value = converted;
             const Sint64 base = VYRBudgetAdd(value, VYRBudgetTruncate(lot.landPart));
             const Sint64 lotBase = VYRBudgetTruncate(static_cast<Float64>(base) * lot.stepFactor *
