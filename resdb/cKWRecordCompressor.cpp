@@ -483,8 +483,14 @@ private:
         if constexpr (!kSearch)
             return {};
         const Uint32 self = position + kPositionBias;
-        if (head >= kPositionBias && _InWindow(self, head))
-            return _SearchLong(position, head, every.longHeads[hash].count, nearest);
+        // Entries of other keys that share the hash cannot match four bytes: the walk starts
+        // at the first of this key, and without one the three-byte match is all there is.
+        Uint32 entry = head;
+        while (entry >= kPositionBias && _InWindow(self, entry) &&
+               _Load<Uint32>(every.input + (entry - kPositionBias)) != word)
+            entry = every.longNext[_Slot(entry)];
+        if (entry >= kPositionBias && _InWindow(self, entry))
+            return _SearchLong(position, entry, every.longHeads[hash].count, nearest);
         // No candidate matches four bytes, so the nearest that matches three wins.
         const Uint32 three = _NearestThree(every, self, nearest, key);
         if (!three)

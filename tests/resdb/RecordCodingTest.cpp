@@ -190,6 +190,33 @@ TEST(RecordCoding, WritesWhatTheDefinedSearchWritesWhereShortMatchesCompete)
     }
 }
 
+TEST(RecordCoding, WritesWhatTheDefinedSearchWritesPastEntriesOfOtherKeys)
+{
+    // Noise fills the long chains with positions whose first bytes only share a hash with
+    // those searched, so that a repeat often lies past several of them; each repeat is followed
+    // by a differing byte.
+    struct cCase
+    {
+        Uint32 distance;
+        Uint32 length;
+    };
+    const cCase kCases[] = {{700, 4},    {5000, 4},   {20000, 5},  {70000, 4},
+                            {120000, 8}, {131071, 6}, {131072, 4}, {40000, 3}};
+    for (const cCase& test : kCases)
+    {
+        cBytes input = MakeNoise(150000, test.distance);
+        for (size_t at = test.distance; at + test.length < input.size(); at += 997)
+        {
+            const size_t from = at - test.distance;
+            std::copy(input.begin() + from, input.begin() + from + test.length, input.begin() + at);
+            input[at + test.length] = Uint8(input[from + test.length] ^ 0x55);
+        }
+        for (bool fast : {false, true})
+            ASSERT_EQ(Compress(input, fast), ReferenceCompress(input, fast))
+                << test.distance << " " << test.length << (fast ? " fast" : "");
+    }
+}
+
 TEST(RecordCoding, RoundTripsEveryKindAndSize)
 {
     const size_t kSizes[] = {0,     1,     2,     3,      4,      5,      9,      10,    11,   49,
