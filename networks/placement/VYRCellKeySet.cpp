@@ -25,10 +25,20 @@ void cVYRCellKeySet::swap(cVYRCellKeySet& other) noexcept
 
 std::pair<cVYRCellKeySet::iterator, bool> cVYRCellKeySet::insert(Uint32 key)
 {
-    size_t bucket = _Bucket(key);
+    const size_t bucket = _Bucket(key);
     if (mSize > 0)
         if (const Uint32 before = _FindBefore(bucket, key); before != kNone)
             return {{this, _Next(before)}, false};
+    return {{this, _Link(bucket, key)}, true};
+}
+
+void cVYRCellKeySet::InsertAbsent(Uint32 key)
+{
+    _Link(_Bucket(key), key);
+}
+
+Uint32 cVYRCellKeySet::_Link(size_t bucket, Uint32 key)
+{
     Uint32 node = mFree;
     if (node != kNone)
     {
@@ -52,7 +62,7 @@ std::pair<cVYRCellKeySet::iterator, bool> cVYRCellKeySet::insert(Uint32 key)
     }
     _InsertBucketBegin(bucket, node);
     ++mSize;
-    return {{this, node}, true};
+    return node;
 }
 
 size_t cVYRCellKeySet::erase(Uint32 key)

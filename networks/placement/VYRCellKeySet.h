@@ -71,6 +71,8 @@ public:
     void swap(cVYRCellKeySet& other) noexcept;
 
     std::pair<iterator, bool> insert(Uint32 key);
+    // insert for a key the caller knows the set does not hold, without looking for it.
+    void InsertAbsent(Uint32 key);
     template <typename tIterator>
     void insert(tIterator first, tIterator last)
     {
@@ -117,6 +119,8 @@ private:
     // The node before the key's node within its bucket, or kNone.
     Uint32 _FindBefore(size_t bucket, Uint32 key) const;
     void _InsertBucketBegin(size_t bucket, Uint32 node);
+    // Files key, absent, in its bucket; answers its node.
+    Uint32 _Link(size_t bucket, Uint32 key);
     // Unlinks and frees the node that follows before in its bucket; answers the node after it.
     Uint32 _Erase(size_t bucket, Uint32 before, Uint32 node);
     void _Rehash(size_t buckets);
@@ -181,8 +185,14 @@ public:
     void Insert(Uint32 key)
     {
         size_t bit = 0;
-        if (mKeys.insert(key).second && _Bit(key, bit))
+        if (!_Bit(key, bit))
+            mKeys.insert(key);
+        else if (!mBits.Has(bit))
+        {
+            // The bits answer for the keys that have one, so the set need not look.
+            mKeys.InsertAbsent(key);
             mBits.Add(bit);
+        }
     }
     bool Contains(Uint32 key) const
     {

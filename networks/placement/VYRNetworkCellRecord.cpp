@@ -28,15 +28,31 @@ VYRNetworkCellRecord& cVYRNetworkCellRecordStore::FindOrInsert(Uint32 key)
 {
     if (VYRNetworkCellRecord* found = Find(key))
         return *found;
-    // A map node stays where it is while the map grows: the index may point at it.
-    VYRNetworkCellRecord& record = mRecords[key];
-    _Index(key, record);
-    return record;
+    // A map node stays where it is while the map grows: the index may point at it. A kept node
+    // goes in where a new one would, so the map's order is the same.
+    VYRNetworkCellRecord* record = nullptr;
+    if (mSpareNodes.empty())
+        record = &mRecords[key];
+    else
+    {
+        tMap::node_type node = std::move(mSpareNodes.back());
+        mSpareNodes.pop_back();
+        node.key() = key;
+        record = &mRecords.insert(std::move(node)).position->second;
+    }
+    _Index(key, *record);
+    return *record;
 }
 
 void cVYRNetworkCellRecordStore::Clear()
 {
-    mRecords.clear();
+    // In the map's order, as clearing the map would let go of each record's piece.
+    while (!mRecords.empty())
+    {
+        tMap::node_type node = mRecords.extract(mRecords.begin());
+        node.mapped() = VYRNetworkCellRecord();
+        mSpareNodes.push_back(std::move(node));
+    }
     _Reindex();
 }
 

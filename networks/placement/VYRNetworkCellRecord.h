@@ -68,7 +68,8 @@ struct VYRNetworkCellRecord
 
 // The tool's records by packed cell key, with the backup that a failed attempt returns to. The
 // records live in a standard map, whose order copies and walks keep; an open-addressed index of
-// the map's nodes finds them without the map's division by its bucket count.
+// the map's nodes finds them without the map's division by its bucket count. Clearing keeps the
+// map's nodes, emptied, for the records of the next drag.
 class cVYRNetworkCellRecordStore
 {
 public:
@@ -115,6 +116,8 @@ private:
 
     tMap mRecords;
     tMap mBackup;
+    // Nodes taken out by Clear, each holding a default record.
+    std::vector<tMap::node_type> mSpareNodes;
     // A power of two of slots, at most half of them used; a hash keeps its top bits.
     std::vector<sSlot> mIndex;
     size_t mIndexCount = 0;

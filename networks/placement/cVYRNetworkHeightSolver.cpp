@@ -68,8 +68,7 @@ void cVYRNetworkHeightSolver::EnsurePoint(Uint32 id, Float32 preferred)
 
 Uint32 cVYRNetworkHeightSolver::_Ensure(Uint32 id, Float32 preferred)
 {
-    const auto [position, made] =
-        mPointIndex.TryEmplace(id, static_cast<Uint32>(mPoints.size()));
+    const auto [position, made] = mPointIndex.TryEmplace(id, static_cast<Uint32>(mPoints.size()));
     if (!made)
         return position;
     mPoints.push_back({mDefaultLow, mDefaultHigh, id, kPointKnown});
@@ -120,19 +119,21 @@ void cVYRNetworkHeightSolver::Join(Uint32 a, Uint32 b)
         return;
     first->flags |= kPointGrouped;
     second->flags |= kPointGrouped;
-    Sint32& firstGroup = _Detail(*first).group;
-    Sint32& secondGroup = _Detail(*second).group;
+    const auto pa = static_cast<Uint32>(first - mPoints.data());
+    const auto pb = static_cast<Uint32>(second - mPoints.data());
+    Sint32& firstGroup = mDetails[pa].group;
+    Sint32& secondGroup = mDetails[pb].group;
     if (firstGroup < 0 && secondGroup < 0)
     {
         firstGroup = secondGroup = _NewGroup();
-        mGroups[firstGroup].assign({a, b});
+        mGroups[firstGroup].assign({pa, pb});
     }
     else if (firstGroup < 0 || secondGroup < 0)
     {
         const bool firstLoose = firstGroup < 0;
         const Sint32 group = firstLoose ? secondGroup : firstGroup;
         (firstLoose ? firstGroup : secondGroup) = group;
-        mGroups[group].push_back(firstLoose ? a : b);
+        mGroups[group].push_back(firstLoose ? pa : pb);
     }
     else if (firstGroup != secondGroup)
     {
@@ -140,7 +141,7 @@ void cVYRNetworkHeightSolver::Join(Uint32 a, Uint32 b)
         std::vector<Uint32>& emptied = mGroups[secondGroup];
         for (Uint32 member : emptied)
         {
-            _Detail(*_Find(member)).group = kept;
+            mDetails[member].group = kept;
             mGroups[kept].push_back(member);
         }
         emptied.clear();
@@ -234,8 +235,7 @@ bool cVYRNetworkHeightSolver::Solve()
         }
         if (!mbOk)
             break;
-        const auto [at, made] =
-            mResultIndex.TryEmplace(id, static_cast<Uint32>(mResults.size()));
+        const auto [at, made] = mResultIndex.TryEmplace(id, static_cast<Uint32>(mResults.size()));
         if (made)
             mResults.emplace_back(id, height);
         else
@@ -302,13 +302,13 @@ bool cVYRNetworkHeightSolver::_PropagateValue(Point& p, Uint32 flags, ChangedLis
         members.swap(mGroups[detail.group]);
         mGroups[detail.group].clear();
         for (Uint32 member : members)
-            if (Point* point = _Find(member))
-            {
-                point->flags &= ~kPointGrouped;
-                _Detail(*point).group = -1;
-            }
+        {
+            mPoints[member].flags &= ~kPointGrouped;
+            mDetails[member].group = -1;
+        }
+        const auto own = static_cast<Uint32>(&p - mPoints.data());
         for (Uint32 member : members)
-            if (member != p.id && !_Narrow(member, v, v, changed))
+            if (member != own && !_NarrowAt(member, v, v, changed))
                 return false;
     }
     if (flags & kPointSloped)
@@ -372,7 +372,8 @@ bool cVYRNetworkHeightSolver::_PropagateInterval(Point& p, ChangedList& changed)
     const Float32 hi = p.high;
     if ((p.flags & kPointGrouped) && _Detail(p).group >= 0)
         for (Uint32 member : mGroups[_Detail(p).group])
-            if (member != p.id && !_Narrow(member, lo, hi, changed))
+            if (member != static_cast<Uint32>(&p - mPoints.data()) &&
+                !_NarrowAt(member, lo, hi, changed))
                 return false;
     if (p.flags & kPointSloped)
     {
@@ -436,8 +437,8 @@ bool cVYRNetworkHeightSolver::_AddBoundPair(bool sum, Uint32 a, Uint32 b, Float3
         for (const Uint32 at : sum ? bends.sums : bends.offsets)
         {
             BoundPair& pair = pairs[at];
-            if (!pair.alive ||
-                (sum ? NetworkHeightSolverEitherOrder(pair.a, pair.b) : std::make_pair(pair.a, pair.b)) != key)
+            if (!pair.alive || (sum ? NetworkHeightSolverEitherOrder(pair.a, pair.b)
+                                    : std::make_pair(pair.a, pair.b)) != key)
                 continue;
             pair.low = std::max(pair.low, low);
             pair.high = std::min(pair.high, high);

@@ -226,6 +226,7 @@ private:
     IdIndex mPointIndex;
     size_t mFirstAlive = 0;
     size_t mAliveCount = 0;
+    // Joined points by their positions, which hold until the run's work is cleared.
     std::vector<std::vector<Uint32>> mGroups;
     size_t mGroupsUsed = 0;
     std::vector<Uint32> mGroupScratch;

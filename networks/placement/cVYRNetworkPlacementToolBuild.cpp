@@ -282,6 +282,8 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
     mAreaRecordBits.assign(words * rows, 0);
     mAreaAddedBits.assign(words * rows, 0);
     mAreaRowsLeft.assign(rows, 0);
+    // Each cell joins once below, so into an empty set it goes without a look.
+    const bool startedEmpty = out.empty();
     for (const auto& [key, record] : mCellRecords.GetRecords())
     {
         const Uint32 x = key & 0xffff, z = key >> 16;
@@ -320,8 +322,14 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
                 joining &= mask;
                 mAreaAddedBits[row + word] |= joining;
                 for (; joining; joining &= joining - 1)
-                    out.insert(VYRPackCellKey(
-                        static_cast<Uint32>(bounds[0] + word * 64 + std::countr_zero(joining)), z));
+                {
+                    const Uint32 cell = VYRPackCellKey(
+                        static_cast<Uint32>(bounds[0] + word * 64 + std::countr_zero(joining)), z);
+                    if (startedEmpty)
+                        out.InsertAbsent(cell);
+                    else
+                        out.insert(cell);
+                }
             }
         }
     }

@@ -578,14 +578,15 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
             Float32 wanted = record->cornerHeight[c];
             mVertexHeights.GetHeight(v, wanted);
             const Float32 ground = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f;
-            solver.EnsurePoint(v, ground);
             if (pinned)
                 mPinsAtGround.Add(v);
+            // Fixing makes the point as ensuring it at the ground would.
             if (pinned || (record->prebuilt && record->fromOccupant))
             {
                 solver.AddFixedPoint(v, ground);
                 continue;
             }
+            solver.EnsurePoint(v, ground);
             Float32 low = ground - rules.tuning.tuningFloat2;
             Float32 high = std::min(ground + rules.tuning.tuningFloat1, wanted);
             if (entry)

@@ -188,3 +188,54 @@ TEST(CellKeySet, AMarkedSetAnswersForEveryKeyAsItsKeysDo)
     for (Uint32 id = 0; id < 100100; ++id)
         ASSERT_EQ(ids.Contains(id), ids.Keys().count(id) == 1) << id;
 }
+
+TEST(CellKeySet, AMarkedSetWalksItsKeysAsTheStandardSetGivenTheSameInserts)
+{
+    // Its bits decide that a key is new without asking the keys, so keys met again, keys past
+    // the width and keys of a set cleared to another width must still come out once each, in
+    // the standard set's order.
+    struct sCase
+    {
+        const char* name;
+        bool cells;
+        std::vector<std::pair<Uint32, std::vector<Uint32>>> rounds; // width, keys
+    };
+    std::vector<Uint32> row, again, spread;
+    for (Uint32 x = 0; x < 300; ++x)
+        row.push_back((20u << 16) + x);
+    for (Uint32 i = 0; i < 600; ++i)
+        again.push_back((20u << 16) + (i * 7) % 300);
+    for (Uint32 i = 0; i < 500; ++i)
+        spread.push_back(((i % 13) << 16) + (i * 37) % 90);
+    const sCase cases[] = {
+        {"a row twice", true, {{301, row}, {301, row}}},
+        {"a row met in a scattered order", true, {{301, again}}},
+        {"past a narrow width", true, {{50, spread}, {50, row}}},
+        {"cleared to a wider width", true, {{40, spread}, {0, {}}, {90, spread}}},
+        {"vertex ids with repeats", false, {{0, again}, {0, spread}, {0, row}}},
+    };
+    for (const sCase& c : cases)
+    {
+        cVYRMarkedKeySet ours(c.cells);
+        std::unordered_set<Uint32> theirs;
+        for (const auto& [width, keys] : c.rounds)
+        {
+            if (width == 0 && keys.empty())
+            {
+                ours.Clear(0);
+                theirs.clear();
+                continue;
+            }
+            if (ours.Keys().empty())
+                ours.Clear(width);
+            for (Uint32 key : keys)
+            {
+                ours.Insert(key);
+                theirs.insert(key);
+            }
+            ASSERT_EQ(Order(ours.Keys()), Order(theirs)) << c.name;
+            for (Uint32 key : keys)
+                ASSERT_TRUE(ours.Contains(key)) << c.name << " " << key;
+        }
+    }
+}

@@ -1,3 +1,4 @@
+#include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/placement/VYRNetworkCellRecord.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -118,5 +120,60 @@ TEST(NetworkCellRecordStore, AnswersAsAPlainMapOverRandomChanges)
                 ASSERT_TRUE(found) << round << " " << key;
                 ASSERT_EQ(static_cast<Uint32>(found->runIndex), value) << round << " " << key;
             }
+    }
+}
+
+TEST(NetworkCellRecordStore, RecordsFiledAfterAClearAreFreshAndWalkAsTheMapWould)
+{
+    // A cleared store files its next records in nodes it kept; each must come out as a new
+    // record, in the order a plain map that went through the same clears walks its keys, and
+    // the clear must let go of the pieces the records held.
+    std::vector<Uint32> row, column, scattered;
+    for (Uint32 x = 0; x < 200; ++x)
+        row.push_back(VYRPackCellKey(x + 10, 20));
+    for (Uint32 z = 0; z < 60; ++z)
+        column.push_back(VYRPackCellKey(7, z));
+    for (Uint32 i = 0; i < 250; ++i)
+        scattered.push_back(VYRPackCellKey((i * 53) % 256, (i * 29) % 256));
+    const std::vector<std::vector<std::vector<Uint32>>> histories = {
+        {row, row},
+        {row, column, scattered},
+        {scattered, column},
+        {column, scattered, row, {}},
+    };
+    const VYRNetworkCellRecord fresh;
+    for (size_t h = 0; h < histories.size(); ++h)
+    {
+        cVYRNetworkCellRecordStore store;
+        cVYRNetworkCellRecordStore::tMap plain(100);
+        for (size_t round = 0; round < histories[h].size(); ++round)
+        {
+            cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
+            for (Uint32 key : histories[h][round])
+            {
+                VYRNetworkCellRecord& record = store.FindOrInsert(key);
+                ASSERT_EQ(record.occupant.get(), nullptr) << h << " " << round << " " << key;
+                ASSERT_EQ(record.placedIndex, fresh.placedIndex) << h << " " << round;
+                ASSERT_EQ(record.heightRange[2].max, fresh.heightRange[2].max) << h << " " << round;
+                ASSERT_EQ(record.edges[3], 0u) << h << " " << round;
+                record.x = key & 0xffff;
+                record.placedIndex = static_cast<Sint32>(round);
+                record.heightRange[2].max = 1.0f;
+                record.edges[3] = 0x0202;
+                record.occupant = piece.get();
+                plain[key].x = key & 0xffff;
+            }
+            std::vector<Uint32> ours, theirs;
+            for (const auto& [key, record] : store.GetRecords())
+                ours.push_back(key);
+            for (const auto& [key, record] : plain)
+                theirs.push_back(key);
+            ASSERT_EQ(ours, theirs) << h << " " << round;
+            ExpectFoundAsInTheMap(store, 270, 260, "refilled");
+            store.Clear();
+            plain.clear();
+            piece->AddRef();
+            EXPECT_EQ(piece->Release(), 1u) << h << " " << round;
+        }
     }
 }
