@@ -17,9 +17,7 @@ constexpr Uint16 kStreamVersion = 2;
 
 cKWPropertyVector::const_iterator _LowerBound(const cKWPropertyVector& properties, Uint32 id)
 {
-    return std::lower_bound(properties.begin(), properties.end(), id,
-                            [](const cKWPropertyEntry& entry, Uint32 wanted)
-                            { return entry.id < wanted; });
+    return std::lower_bound(properties.begin(), properties.end(), id, cKWPropertyHolder::IdBelow);
 }
 
 } // namespace
@@ -224,12 +222,6 @@ bool cKWPropertyHolder::Read(cIKWReadStream& stream)
 }
 
 // Vector helpers
-
-cIKWProperty* cKWPropertyHolder::FindIn(const cKWPropertyVector& properties, Uint32 id)
-{
-    const auto place = _LowerBound(properties, id);
-    return place != properties.end() && place->id == id ? place->property.get() : nullptr;
-}
 
 void cKWPropertyHolder::PutIn(cKWPropertyVector& properties, cIKWProperty* property)
 {

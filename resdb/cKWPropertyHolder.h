@@ -5,6 +5,8 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXHeapAllocated.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 // One entry of a property vector: the id under which the property is filed and the property.
@@ -65,7 +67,21 @@ public:
     bool Read(cIKWReadStream& stream) override;
 
     // Vector helpers shared with the sets that keep further views of their properties.
-    static cIKWProperty* FindIn(const cKWPropertyVector& properties, Uint32 id);
+    // Inline, as every look-up of every set ends here. Most sets hold a few properties, which a
+    // walk in id order settles in fewer steps than a binary search; both stop at the first
+    // entry not below the id.
+    static cIKWProperty* FindIn(const cKWPropertyVector& properties, Uint32 id)
+    {
+        auto place = properties.begin();
+        if (properties.size() > kLinearFindLimit)
+            place = std::lower_bound(place, properties.end(), id, IdBelow);
+        else
+            while (place != properties.end() && place->id < id)
+                ++place;
+        return place != properties.end() && place->id == id ? place->property.get() : nullptr;
+    }
+    // The order of the vectors, for searches by id.
+    static bool IdBelow(const cKWPropertyEntry& entry, Uint32 id) { return entry.id < id; }
     // Files the property at its id, replacing the entry of that id.
     static void PutIn(cKWPropertyVector& properties, cIKWProperty* property);
     static bool RemoveFrom(cKWPropertyVector& properties, Uint32 id);
@@ -74,17 +90,16 @@ public:
     static bool ListOf(const cKWPropertyVector& properties, cIKWUnknownList** out);
 
 protected:
-    // The local property of the id, or null. Most sets hold nothing of their own, which is
-    // settled without the search.
-    cIKWProperty* _FindLocal(Uint32 id) const
-    {
-        return mProperties.empty() ? nullptr : FindIn(mProperties, id);
-    }
+    // The local property of the id, or null.
+    cIKWProperty* _FindLocal(Uint32 id) const { return FindIn(mProperties, id); }
 
     cKWPropertyVector mProperties;
     Uint32 mRefCount = 0;
 
 private:
+    // The largest set that FindIn walks rather than searches.
+    static constexpr std::size_t kLinearFindLimit = 8;
+
     // The local property of the id for a member setter: found, or new and inserted directly.
     cIKWProperty* _SetterTarget(Uint32 id);
 };

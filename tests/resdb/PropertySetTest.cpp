@@ -158,6 +158,56 @@ TEST(PropertyHolder, KeepsOnePropertyPerIdInIdOrder)
     EXPECT_FALSE(set.GetPropertyList(nullptr));
 }
 
+// Small sets are walked and larger ones searched: both must find what a plain scan finds, for
+// sets on either side of the switch, ids at the ends of the range and ids between entries.
+TEST(PropertyHolder, FindsWhatAPlainScanFindsForEverySetSize)
+{
+    struct sCase
+    {
+        Uint32 size;
+        Uint32 firstId;
+        Uint32 step;
+    };
+    const sCase cases[] = {{0, 1, 1},           {1, 0, 1},
+                           {1, 0xffffffffu, 1}, {2, 1, 2},
+                           {3, 0, 0x7fffffffu}, {7, 10, 10},
+                           {8, 10, 1},          {8, 0xfffffff8u, 1},
+                           {9, 0, 3},           {10, 5, 7},
+                           {17, 1, 2},          {64, 0, 1},
+                           {65, 0x100, 0x1000}, {100, 0xffffffffu - 99 * 5, 5}};
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << "size " << c.size << " from " << c.firstId << " by " << c.step);
+        cKWPropertyVector entries;
+        cKWPropertyHolder set;
+        std::vector<Uint32> queries = {0, 1, 0xfffffffeu, 0xffffffffu};
+        for (Uint32 i = 0; i < c.size; ++i)
+        {
+            const Uint32 id = c.firstId + i * c.step;
+            auto property = _Property(id, cKWVariant(i));
+            entries.push_back({id, property.get()});
+            set.AddProperty(property, false);
+            queries.insert(queries.end(), {id - 1, id, id + 1});
+        }
+        for (Uint32 id : queries)
+        {
+            cIKWProperty* scanned = nullptr;
+            for (const cKWPropertyEntry& entry : entries)
+            {
+                if (entry.id == id)
+                {
+                    scanned = entry.property;
+                    break;
+                }
+            }
+            EXPECT_EQ(cKWPropertyHolder::FindIn(entries, id), scanned) << "id " << id;
+            EXPECT_EQ(set.GetProperty(id), scanned) << "id " << id;
+            EXPECT_EQ(set.HasProperty(id), scanned != nullptr) << "id " << id;
+        }
+    }
+}
+
 TEST(PropertyHolder, MemberSettersChangeAPropertyInPlaceOrInsertANewOne)
 {
     cKWPropertyHolder set;
