@@ -13,6 +13,8 @@
 #include "util/PXCRC.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <new>
 
 namespace
@@ -67,6 +69,46 @@ const Uint8* _InPlace(cKWDBPackedRecord* packed, Uint32 size)
         default:
             return nullptr;
     }
+}
+
+// The first slot to look at for the object in a table of 2^(64 - shift) slots: the high bits of
+// its address times a constant, so that addresses a fixed stride apart spread over the table.
+std::size_t _IdSlot(const void* object, Uint32 shift)
+{
+    return static_cast<std::size_t>(
+        (static_cast<Uint64>(reinterpret_cast<std::uintptr_t>(object)) * 0x9E3779B97F4A7C15ull) >>
+        shift);
+}
+
+// Stored integers are little-endian.
+void _PutStoredUint32(Uint8* at, Uint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<Uint8>(value >> (8 * i));
+}
+
+Uint32 _GetStoredUint32(const Uint8* at)
+{
+    Uint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<Uint32>(at[i]) << (8 * i);
+    return value;
+}
+
+// Fills in the size and checksum of the entry of size bytes at the position where the record holds
+// its written bytes in memory; false, touching nothing, where it does not.
+bool _FrameInPlace(cKWDBPackedRecord* packed, Uint32 position, Uint32 size)
+{
+    if (!packed || packed->GetKind() != kKWDBPackedRecordReadWrite)
+        return false;
+    Uint8* entry = static_cast<cKWDBPackedReadWriteRecord*>(packed)->WrittenBytes(position, size);
+    if (!entry)
+        return false;
+    _PutStoredUint32(entry, size);
+    _PutStoredUint32(entry + kChecksumOffset,
+                     PXCRC32(entry + kIdOffset,
+                             std::min(size - kIdOffset, cKWPersistObjectTable::kMaxChecksumBytes)));
+    return true;
 }
 
 } // namespace
@@ -149,7 +191,8 @@ void cKWPersistObjectTable::_Reset()
     mbLoaded = false;
     mbSaved = false;
     mpSegment = nullptr;
-    mIds = decltype(mIds)(&mNodes);
+    mIdSlots = {};
+    mIdShift = 64;
     mLastId = 0;
     mScratch = {};
     // The maps hold none of its memory now.
@@ -160,12 +203,38 @@ void cKWPersistObjectTable::_Reset()
 
 Uint32 cKWPersistObjectTable::_IdOf(cIKWSerializableObject* object)
 {
-    const auto found = mIds.find(object);
-    if (found != mIds.end())
-        return found->second;
-    const Uint32 id = ++mLastId;
-    mIds.emplace(object, id);
-    return id;
+    if (2 * (static_cast<Uint64>(mLastId) + 1) > mIdSlots.size())
+        _GrowIds();
+    const std::size_t mask = mIdSlots.size() - 1;
+    for (std::size_t i = _IdSlot(object, mIdShift);; i = (i + 1) & mask)
+    {
+        auto& [met, id] = mIdSlots[i];
+        if (met == object)
+            return id;
+        if (!met)
+        {
+            met = object;
+            id = ++mLastId;
+            return id;
+        }
+    }
+}
+
+void cKWPersistObjectTable::_GrowIds()
+{
+    const std::size_t size = mIdSlots.empty() ? 64 : 2 * mIdSlots.size();
+    std::vector<std::pair<cIKWSerializableObject*, Uint32>> slots(size);
+    const Uint32 shift = 64 - static_cast<Uint32>(std::countr_zero(size));
+    for (const auto& slot : mIdSlots)
+        if (slot.first)
+        {
+            std::size_t i = _IdSlot(slot.first, shift);
+            while (slots[i].first)
+                i = (i + 1) & (size - 1);
+            slots[i] = slot;
+        }
+    mIdSlots = std::move(slots);
+    mIdShift = shift;
 }
 
 bool cKWPersistObjectTable::WriteObjectRef(cIKWWriteRecord* record, cIKWSerializableObject* object)
@@ -422,10 +491,21 @@ void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, co
     const Uint32 recordSize = typed->GetSize();
     read.entries.reserve(std::min(expected, recordSize / kEntryHeader));
     Uint32 p = typed->GetPosition();
+    // Where the record holds its bytes in memory, the walk reads them there.
+    const Uint8* whole = typed->Seek(0) ? _InPlace(packed, recordSize) : nullptr;
+    const auto readAt = [&](Uint32 at, Uint32& value)
+    {
+        if (whole)
+        {
+            value = _GetStoredUint32(whole + at);
+            return true;
+        }
+        return typed->Seek(at) && record.ReadUint32(&value);
+    };
     for (Uint32 n = 0; n < expected; ++n)
     {
         Uint32 size = 0;
-        if (p > recordSize || recordSize - p < 4 || !typed->Seek(p) || !record.ReadUint32(&size))
+        if (p > recordSize || recordSize - p < 4 || !readAt(p, size))
         {
             _LogEntryError(operation, classId, "record ends before its entries", n);
             return;
@@ -437,15 +517,19 @@ void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, co
         }
         Uint32 stored = 0;
         Uint32 computed = 0;
-        record.ReadUint32(&stored);
-        if (!_Checksum(*typed, packed, std::min(size - kIdOffset, kMaxChecksumBytes), computed) ||
-            stored != computed || !typed->Seek(p + kIdOffset))
+        readAt(p + kChecksumOffset, stored);
+        const Uint32 covered = std::min(size - kIdOffset, kMaxChecksumBytes);
+        if (whole)
+            computed = PXCRC32(whole + p + kIdOffset, covered);
+        if ((!whole &&
+             !(typed->Seek(p + kIdOffset) && _Checksum(*typed, packed, covered, computed))) ||
+            stored != computed)
         {
             _LogEntryError(operation, classId, "entry checksum mismatch", stored);
             return;
         }
         Uint32 id = 0;
-        if (!record.ReadUint32(&id))
+        if (!readAt(p + kIdOffset, id))
             return;
         read.byId.emplace_back(id, static_cast<Uint32>(read.entries.size()));
         read.entries.push_back({id, p});
@@ -668,6 +752,8 @@ bool cKWPersistObjectTable::_WriteEntry(cIKWWriteRecord& record, Uint32 id,
         return false;
     }
     const Uint32 end = typed->GetPosition();
+    if (_FrameInPlace(packed, p, end - p))
+        return !record.IsFailed();
     typed->Seek(p);
     record.WriteUint32(end - p);
     typed->Seek(p + kIdOffset);

@@ -6,7 +6,6 @@
 
 #include <map>
 #include <memory_resource>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,6 +108,8 @@ private:
     // position is left anywhere. The packed record is as for _WriteEntry.
     bool _Checksum(cIKWDBTypedRecord& record, cKWDBPackedRecord* packed, Uint32 size, Uint32& out);
     Uint32 _IdOf(cIKWSerializableObject* object);
+    // Doubles the id slots and files the objects met so far again.
+    void _GrowIds();
     void _Reset();
 
     Uint32 mRefCount = 0;
@@ -122,8 +123,11 @@ private:
     bool mbLoaded = false;
     bool mbSaved = false;
     cIKWDBSegmentSaveFile* mpSegment = nullptr;
-    // Reference ids are handed out per save, since an address does not fit 32 bits.
-    std::pmr::unordered_map<cIKWSerializableObject*, Uint32> mIds{&mNodes};
+    // Reference ids are handed out per save, since an address does not fit 32 bits. Each object
+    // met has a slot, found from its address by open addressing over a power-of-two table kept at
+    // most half full; an empty slot has no object. mLastId counts the objects met.
+    std::vector<std::pair<cIKWSerializableObject*, Uint32>> mIdSlots;
+    Uint32 mIdShift = 64;
     Uint32 mLastId = 0;
     std::vector<Uint8> mScratch;
     // While saving, each class record stays open across the passes: reopening it for every pass
