@@ -185,7 +185,7 @@ void cKWPersistObjectTable::_Reset()
         _CloseClassReads();
     mClassReads.clear();
     mWrittenUpTo.clear();
-    mClasses.clear();
+    _ClearClasses();
     mMode = kKWObjectTableClosed;
     mTotal = 0;
     mbLoaded = false;
@@ -254,17 +254,17 @@ bool cKWPersistObjectTable::WriteObjectRef(cIKWWriteRecord* record, cIKWSerializ
 
 void cKWPersistObjectTable::_Register(Uint32 id, cIKWSerializableObject* object, Uint32 classId)
 {
-    auto found = mClasses.find(classId);
-    if (found == mClasses.end())
+    cClassEntry* known = _FindClass(classId);
+    if (!known)
     {
         // A class record left from an earlier save would have the new entries appended to it.
         cIKWDBSegment* database = mpSegment->GetDBSegment();
         const cKWPersistResourceKey key = _ClassKey(classId);
         if (database && database->DoesRecordExist(key))
             database->DeleteRecord(key);
-        found = mClasses.try_emplace(classId, &mNodes).first;
+        known = &mClasses.try_emplace(classId, &mNodes).first->second;
     }
-    cClassEntry& entry = found->second;
+    cClassEntry& entry = *known;
     cObjectMap& objects = entry.objects;
     // Ids are handed out in ascending order, so a new one goes at the end.
     if (!objects.empty() && id <= objects.rbegin()->first)
@@ -303,13 +303,13 @@ bool cKWPersistObjectTable::ReadObjectRef(cIKWReadRecord* record, cIKWSerializab
 bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSerializableObject** out)
 {
     *out = nullptr;
-    const auto found = mClasses.find(classId);
-    if (found == mClasses.end())
+    cClassEntry* known = _FindClass(classId);
+    if (!known)
     {
         _LogEntryError("ReadObjectRef", classId, "class not in the object table", id);
         return false;
     }
-    cClassEntry& entry = found->second;
+    cClassEntry& entry = *known;
     cObjectMap& objects = entry.objects;
     // A save numbers objects as it meets them, so a load mostly meets ids past the last known.
     const auto place =
@@ -334,6 +334,24 @@ bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSeriali
     ++mTotal;
     *out = made.Detach();
     return true;
+}
+
+void cKWPersistObjectTable::_ClearClasses()
+{
+    mpLastClass = nullptr;
+    mClasses.clear();
+}
+
+cKWPersistObjectTable::cClassEntry* cKWPersistObjectTable::_FindClass(Uint32 classId)
+{
+    if (mpLastClass && mLastClassId == classId)
+        return mpLastClass;
+    const auto found = mClasses.find(classId);
+    if (found == mClasses.end())
+        return nullptr;
+    mLastClassId = classId;
+    mpLastClass = &found->second;
+    return mpLastClass;
 }
 
 // ---- Loading
@@ -428,7 +446,7 @@ bool cKWPersistObjectTable::_ReadTableRecord()
     }
     ok = _CloseRead(*mpSegment, record) && ok;
     if (!ok)
-        mClasses.clear();
+        _ClearClasses();
     return ok;
 }
 
@@ -732,9 +750,20 @@ bool cKWPersistObjectTable::_WriteEntry(cIKWWriteRecord& record, Uint32 id,
     if (!typed)
         return false;
     const Uint32 p = typed->GetPosition();
-    record.WriteUint32(0);
-    record.WriteUint32(0);
-    record.WriteUint32(id);
+    if (packed)
+    {
+        // Size and checksum come once the object is written; a packed record stores integers
+        // in this order, so the header goes in one write.
+        Uint8 header[kEntryHeader] = {};
+        _PutStoredUint32(header + kIdOffset, id);
+        record.WriteBytes(header, kEntryHeader);
+    }
+    else
+    {
+        record.WriteUint32(0);
+        record.WriteUint32(0);
+        record.WriteUint32(id);
+    }
     bool done = false;
     try
     {

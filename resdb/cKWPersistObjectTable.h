@@ -82,6 +82,9 @@ private:
     void _Register(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
     bool _FindOrCreate(Uint32 id, Uint32 classId, cIKWSerializableObject** out);
     cClassEntry& _ClassEntry(Uint32 classId);
+    // The class's entry; null when the class is not known.
+    cClassEntry* _FindClass(Uint32 classId);
+    void _ClearClasses();
     bool _ReadTableRecord();
     // The class record opened and indexed; null when the class has no record.
     cClassRecord* _ClassRecord(Uint32 classId, const char* operation);
@@ -118,6 +121,10 @@ private:
     // nodes all at once. It outlives the maps.
     std::pmr::monotonic_buffer_resource mNodes;
     cClassMap mClasses;
+    // The class found last, which the next reference mostly names again. Map nodes stay where
+    // they are until the map is cleared, which forgets it.
+    cClassEntry* mpLastClass = nullptr;
+    Uint32 mLastClassId = 0;
     Uint32 mMode = kKWObjectTableClosed;
     Uint32 mTotal = 0;
     bool mbLoaded = false;
