@@ -142,6 +142,65 @@ Uint32 cKWPersistObjectTable::Release()
     return 0;
 }
 
+// ---- The objects of a class
+
+cIKWSerializableObject* cKWPersistObjectTable::cObjectList::Find(Uint32 id) const
+{
+    if (!mMap.empty())
+    {
+        const auto found = mMap.find(id);
+        return found != mMap.end() ? found->second.get() : nullptr;
+    }
+    // Mostly the id is past the last known.
+    if (mList.empty() || id > mList.back().first)
+        return nullptr;
+    const auto found =
+        std::lower_bound(mList.begin(), mList.end(), id,
+                         [](const auto& entry, Uint32 key) { return entry.first < key; });
+    return found != mList.end() && found->first == id ? found->second.get() : nullptr;
+}
+
+bool cKWPersistObjectTable::cObjectList::Insert(Uint32 id, cIKWSerializableObject* object)
+{
+    if (mMap.empty() && (mList.empty() || id > mList.back().first))
+    {
+        mList.emplace_back(id, object);
+        return true;
+    }
+    if (Find(id))
+        return false;
+    for (auto& entry : mList)
+        mMap.emplace_hint(mMap.end(), entry.first, std::move(entry.second));
+    mList = {};
+    mMap.emplace(id, object);
+    return true;
+}
+
+bool cKWPersistObjectTable::cObjectList::NextAbove(Uint32 id, std::size_t& hint, Uint32& nextId,
+                                                   cKWRefPtr<cIKWSerializableObject>& object) const
+{
+    if (!mMap.empty())
+    {
+        const auto next = mMap.upper_bound(id);
+        if (next == mMap.end())
+            return false;
+        nextId = next->first;
+        object = next->second;
+        return true;
+    }
+    if (hint >= mList.size() || mList[hint].first <= id || (hint > 0 && mList[hint - 1].first > id))
+        hint = static_cast<std::size_t>(std::upper_bound(mList.begin(), mList.end(), id,
+                                                         [](Uint32 key, const auto& entry)
+                                                         { return key < entry.first; }) -
+                                        mList.begin());
+    if (hint >= mList.size())
+        return false;
+    nextId = mList[hint].first;
+    object = mList[hint].second;
+    ++hint;
+    return true;
+}
+
 // ---- Life cycle
 
 bool cKWPersistObjectTable::Open(cIKWDBSegmentSaveFile* segment, Uint32 mode)
@@ -172,9 +231,12 @@ void cKWPersistObjectTable::ForEachObject(void (*callback)(cIKWSerializableObjec
     // A callback may release objects of the table's, so it runs over references of its own.
     std::vector<cKWRefPtr<cIKWSerializableObject>> objects;
     for (const auto& [classId, entry] : mClasses)
-        for (const auto& [id, object] : entry.objects)
-            if (object)
-                objects.push_back(object);
+        entry.objects.ForEach(
+            [&](cIKWSerializableObject* object)
+            {
+                if (object)
+                    objects.emplace_back(object);
+            });
     for (const cKWRefPtr<cIKWSerializableObject>& object : objects)
         callback(object.get(), context);
 }
@@ -265,15 +327,8 @@ void cKWPersistObjectTable::_Register(Uint32 id, cIKWSerializableObject* object,
         known = &mClasses.try_emplace(classId, &mNodes).first->second;
     }
     cClassEntry& entry = *known;
-    cObjectMap& objects = entry.objects;
-    // Ids are handed out in ascending order, so a new one goes at the end.
-    if (!objects.empty() && id <= objects.rbegin()->first)
-    {
-        if (!objects.emplace(id, object).second)
-            return;
-    }
-    else
-        objects.emplace_hint(objects.end(), id, object);
+    if (!entry.objects.Insert(id, object))
+        return;
     ++entry.count;
     ++mTotal;
 }
@@ -310,14 +365,10 @@ bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSeriali
         return false;
     }
     cClassEntry& entry = *known;
-    cObjectMap& objects = entry.objects;
-    // A save numbers objects as it meets them, so a load mostly meets ids past the last known.
-    const auto place =
-        !objects.empty() && id <= objects.rbegin()->first ? objects.lower_bound(id) : objects.end();
-    if (place != objects.end() && place->first == id)
+    if (cIKWSerializableObject* found = entry.objects.Find(id))
     {
-        *out = place->second;
-        (*out)->AddRef();
+        *out = found;
+        found->AddRef();
         return true;
     }
     cIKWCOM* com = KWGetCOM();
@@ -329,7 +380,7 @@ bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSeriali
     }
     cKWRefPtr<cIKWSerializableObject> made;
     made.Attach(static_cast<cIKWSerializableObject*>(created));
-    objects.emplace_hint(place, id, made);
+    entry.objects.Insert(id, made);
     ++entry.count;
     ++mTotal;
     *out = made.Detach();
@@ -699,8 +750,10 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& entry, Uint
                                         Sint32& good)
 {
     Uint32& last = mWrittenUpTo[classId];
-    auto next = entry.objects.upper_bound(last);
-    if (next == entry.objects.end())
+    std::size_t hint = 0;
+    Uint32 id = 0;
+    cKWRefPtr<cIKWSerializableObject> object;
+    if (!entry.objects.NextAbove(last, hint, id, object))
         return true;
     cKWRefPtr<cIKWWriteRecord>& record = mClassRecords[classId];
     const cKWPersistResourceKey key = _ClassKey(classId);
@@ -711,10 +764,8 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& entry, Uint
     }
     cKWDBPackedRecord* packed = dynamic_cast<cKWDBPackedRecord*>(record->GetTypedRecord());
     // Objects that the writes register in this class join the end of the walk.
-    for (; next != entry.objects.end(); ++next)
+    do
     {
-        const Uint32 id = next->first;
-        cKWRefPtr<cIKWSerializableObject> object = next->second;
         last = id;
         if (_WriteEntry(*record, id, *object, packed))
             ++good;
@@ -724,7 +775,7 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& entry, Uint
             _LogEntryError("SaveAll", classId, "could not write the class record", id);
             return false;
         }
-    }
+    } while (entry.objects.NextAbove(last, hint, id, object));
     return true;
 }
 

@@ -49,13 +49,41 @@ protected:
     virtual ~cKWPersistObjectTable();
 
 private:
-    using cObjectMap = std::pmr::map<Uint32, cKWRefPtr<cIKWSerializableObject>>;
+    // The objects of one class by reference id. While ids come in ascending order, as a save
+    // hands them out and a load mostly meets them, they are appended to a list; the first id out
+    // of order moves them all into a map, which holds them from then on.
+    class cObjectList
+    {
+    public:
+        explicit cObjectList(std::pmr::memory_resource* nodes) : mMap(nodes) {}
+        // The object of the id; null when it has none.
+        cIKWSerializableObject* Find(Uint32 id) const;
+        // False, changing nothing, when the id has an object already.
+        bool Insert(Uint32 id, cIKWSerializableObject* object);
+        // The object of the lowest id above the id; false when there is none. The hint is where
+        // the list looks first, and where it will look first for the id found.
+        bool NextAbove(Uint32 id, std::size_t& hint, Uint32& nextId,
+                       cKWRefPtr<cIKWSerializableObject>& object) const;
+        // Calls visit(object) in ascending id order.
+        template <typename tVisit>
+        void ForEach(tVisit visit) const
+        {
+            for (const auto& [id, object] : mList)
+                visit(object.get());
+            for (const auto& [id, object] : mMap)
+                visit(object.get());
+        }
+
+    private:
+        std::vector<std::pair<Uint32, cKWRefPtr<cIKWSerializableObject>>> mList;
+        std::pmr::map<Uint32, cKWRefPtr<cIKWSerializableObject>> mMap;
+    };
     struct cClassEntry
     {
         explicit cClassEntry(std::pmr::memory_resource* nodes) : objects(nodes) {}
         Uint32 expected = 0;
         Uint32 count = 0;
-        cObjectMap objects;
+        cObjectList objects;
     };
     using cClassMap = std::map<Uint32, cClassEntry>;
     struct cEntryPlace
@@ -116,9 +144,8 @@ private:
     void _Reset();
 
     Uint32 mRefCount = 0;
-    // The nodes of the object maps, one or two per object of a save or load, come from a buffer
-    // of the table's own: the maps only grow until the table closes, which lets go of the
-    // nodes all at once. It outlives the maps.
+    // The nodes of the object maps come from a buffer of the table's own: the maps only grow
+    // until the table closes, which lets go of the nodes all at once. It outlives the maps.
     std::pmr::monotonic_buffer_resource mNodes;
     cClassMap mClasses;
     // The class found last, which the next reference mostly names again. Map nodes stay where
