@@ -40,6 +40,14 @@ public:
             return nullptr;
         return mBuffer.data() + mPosition;
     }
+    // The size bytes written at the position, to change in place; null when they are in the
+    // temporary file or not all written yet, or the record is closed.
+    Uint8* WrittenBytes(Uint32 position, Uint32 size)
+    {
+        if (mpTempFile || !_IsLive() || static_cast<Uint64>(position) + size > mSize)
+            return nullptr;
+        return mBuffer.data() + position;
+    }
     // Writes the bytes into the segment's file at the offset.
     bool StoreTo(Uint32 offset, Uint32 size);
 

@@ -13,6 +13,8 @@
 #include "util/PXCRC.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <new>
 
 namespace
@@ -69,6 +71,46 @@ const Uint8* _InPlace(cKWDBPackedRecord* packed, Uint32 size)
     }
 }
 
+// The first slot to look at for the object in a table of 2^(64 - shift) slots: the high bits of
+// its address times a constant, so that addresses a fixed stride apart spread over the table.
+std::size_t _IdSlot(const void* object, Uint32 shift)
+{
+    return static_cast<std::size_t>(
+        (static_cast<Uint64>(reinterpret_cast<std::uintptr_t>(object)) * 0x9E3779B97F4A7C15ull) >>
+        shift);
+}
+
+// Stored integers are little-endian.
+void _PutStoredUint32(Uint8* at, Uint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<Uint8>(value >> (8 * i));
+}
+
+Uint32 _GetStoredUint32(const Uint8* at)
+{
+    Uint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<Uint32>(at[i]) << (8 * i);
+    return value;
+}
+
+// Fills in the size and checksum of the entry of size bytes at the position where the record holds
+// its written bytes in memory; false, touching nothing, where it does not.
+bool _FrameInPlace(cKWDBPackedRecord* packed, Uint32 position, Uint32 size)
+{
+    if (!packed || packed->GetKind() != kKWDBPackedRecordReadWrite)
+        return false;
+    Uint8* entry = static_cast<cKWDBPackedReadWriteRecord*>(packed)->WrittenBytes(position, size);
+    if (!entry)
+        return false;
+    _PutStoredUint32(entry, size);
+    _PutStoredUint32(entry + kChecksumOffset,
+                     PXCRC32(entry + kIdOffset,
+                             std::min(size - kIdOffset, cKWPersistObjectTable::kMaxChecksumBytes)));
+    return true;
+}
+
 } // namespace
 
 cKWPersistObjectTable::cKWPersistObjectTable() = default;
@@ -98,6 +140,65 @@ Uint32 cKWPersistObjectTable::Release()
         return --mRefCount;
     delete this;
     return 0;
+}
+
+// ---- The objects of a class
+
+cIKWSerializableObject* cKWPersistObjectTable::cObjectList::Find(Uint32 id) const
+{
+    if (!mMap.empty())
+    {
+        const auto found = mMap.find(id);
+        return found != mMap.end() ? found->second.get() : nullptr;
+    }
+    // Mostly the id is past the last known.
+    if (mList.empty() || id > mList.back().first)
+        return nullptr;
+    const auto found =
+        std::lower_bound(mList.begin(), mList.end(), id,
+                         [](const auto& entry, Uint32 key) { return entry.first < key; });
+    return found != mList.end() && found->first == id ? found->second.get() : nullptr;
+}
+
+bool cKWPersistObjectTable::cObjectList::Insert(Uint32 id, cIKWSerializableObject* object)
+{
+    if (mMap.empty() && (mList.empty() || id > mList.back().first))
+    {
+        mList.emplace_back(id, object);
+        return true;
+    }
+    if (Find(id))
+        return false;
+    for (auto& entry : mList)
+        mMap.emplace_hint(mMap.end(), entry.first, std::move(entry.second));
+    mList = {};
+    mMap.emplace(id, object);
+    return true;
+}
+
+bool cKWPersistObjectTable::cObjectList::NextAbove(Uint32 id, std::size_t& hint, Uint32& nextId,
+                                                   cKWRefPtr<cIKWSerializableObject>& object) const
+{
+    if (!mMap.empty())
+    {
+        const auto next = mMap.upper_bound(id);
+        if (next == mMap.end())
+            return false;
+        nextId = next->first;
+        object = next->second;
+        return true;
+    }
+    if (hint >= mList.size() || mList[hint].first <= id || (hint > 0 && mList[hint - 1].first > id))
+        hint = static_cast<std::size_t>(std::upper_bound(mList.begin(), mList.end(), id,
+                                                         [](Uint32 key, const auto& entry)
+                                                         { return key < entry.first; }) -
+                                        mList.begin());
+    if (hint >= mList.size())
+        return false;
+    nextId = mList[hint].first;
+    object = mList[hint].second;
+    ++hint;
+    return true;
 }
 
 // ---- Life cycle
@@ -130,9 +231,12 @@ void cKWPersistObjectTable::ForEachObject(void (*callback)(cIKWSerializableObjec
     // A callback may release objects of the table's, so it runs over references of its own.
     std::vector<cKWRefPtr<cIKWSerializableObject>> objects;
     for (const auto& [classId, entry] : mClasses)
-        for (const auto& [id, object] : entry.objects)
-            if (object)
-                objects.push_back(object);
+        entry.objects.ForEach(
+            [&](cIKWSerializableObject* object)
+            {
+                if (object)
+                    objects.emplace_back(object);
+            });
     for (const cKWRefPtr<cIKWSerializableObject>& object : objects)
         callback(object.get(), context);
 }
@@ -143,13 +247,14 @@ void cKWPersistObjectTable::_Reset()
         _CloseClassReads();
     mClassReads.clear();
     mWrittenUpTo.clear();
-    mClasses.clear();
+    _ClearClasses();
     mMode = kKWObjectTableClosed;
     mTotal = 0;
     mbLoaded = false;
     mbSaved = false;
     mpSegment = nullptr;
-    mIds = decltype(mIds)(&mNodes);
+    mIdSlots = {};
+    mIdShift = 64;
     mLastId = 0;
     mScratch = {};
     // The maps hold none of its memory now.
@@ -160,12 +265,38 @@ void cKWPersistObjectTable::_Reset()
 
 Uint32 cKWPersistObjectTable::_IdOf(cIKWSerializableObject* object)
 {
-    const auto found = mIds.find(object);
-    if (found != mIds.end())
-        return found->second;
-    const Uint32 id = ++mLastId;
-    mIds.emplace(object, id);
-    return id;
+    if (2 * (static_cast<Uint64>(mLastId) + 1) > mIdSlots.size())
+        _GrowIds();
+    const std::size_t mask = mIdSlots.size() - 1;
+    for (std::size_t i = _IdSlot(object, mIdShift);; i = (i + 1) & mask)
+    {
+        auto& [met, id] = mIdSlots[i];
+        if (met == object)
+            return id;
+        if (!met)
+        {
+            met = object;
+            id = ++mLastId;
+            return id;
+        }
+    }
+}
+
+void cKWPersistObjectTable::_GrowIds()
+{
+    const std::size_t size = mIdSlots.empty() ? 64 : 2 * mIdSlots.size();
+    std::vector<std::pair<cIKWSerializableObject*, Uint32>> slots(size);
+    const Uint32 shift = 64 - static_cast<Uint32>(std::countr_zero(size));
+    for (const auto& slot : mIdSlots)
+        if (slot.first)
+        {
+            std::size_t i = _IdSlot(slot.first, shift);
+            while (slots[i].first)
+                i = (i + 1) & (size - 1);
+            slots[i] = slot;
+        }
+    mIdSlots = std::move(slots);
+    mIdShift = shift;
 }
 
 bool cKWPersistObjectTable::WriteObjectRef(cIKWWriteRecord* record, cIKWSerializableObject* object)
@@ -185,26 +316,19 @@ bool cKWPersistObjectTable::WriteObjectRef(cIKWWriteRecord* record, cIKWSerializ
 
 void cKWPersistObjectTable::_Register(Uint32 id, cIKWSerializableObject* object, Uint32 classId)
 {
-    auto found = mClasses.find(classId);
-    if (found == mClasses.end())
+    cClassEntry* known = _FindClass(classId);
+    if (!known)
     {
         // A class record left from an earlier save would have the new entries appended to it.
         cIKWDBSegment* database = mpSegment->GetDBSegment();
         const cKWPersistResourceKey key = _ClassKey(classId);
         if (database && database->DoesRecordExist(key))
             database->DeleteRecord(key);
-        found = mClasses.try_emplace(classId, &mNodes).first;
+        known = &mClasses.try_emplace(classId, &mNodes).first->second;
     }
-    cClassEntry& entry = found->second;
-    cObjectMap& objects = entry.objects;
-    // Ids are handed out in ascending order, so a new one goes at the end.
-    if (!objects.empty() && id <= objects.rbegin()->first)
-    {
-        if (!objects.emplace(id, object).second)
-            return;
-    }
-    else
-        objects.emplace_hint(objects.end(), id, object);
+    cClassEntry& entry = *known;
+    if (!entry.objects.Insert(id, object))
+        return;
     ++entry.count;
     ++mTotal;
 }
@@ -234,21 +358,17 @@ bool cKWPersistObjectTable::ReadObjectRef(cIKWReadRecord* record, cIKWSerializab
 bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSerializableObject** out)
 {
     *out = nullptr;
-    const auto found = mClasses.find(classId);
-    if (found == mClasses.end())
+    cClassEntry* known = _FindClass(classId);
+    if (!known)
     {
         _LogEntryError("ReadObjectRef", classId, "class not in the object table", id);
         return false;
     }
-    cClassEntry& entry = found->second;
-    cObjectMap& objects = entry.objects;
-    // A save numbers objects as it meets them, so a load mostly meets ids past the last known.
-    const auto place =
-        !objects.empty() && id <= objects.rbegin()->first ? objects.lower_bound(id) : objects.end();
-    if (place != objects.end() && place->first == id)
+    cClassEntry& entry = *known;
+    if (cIKWSerializableObject* found = entry.objects.Find(id))
     {
-        *out = place->second;
-        (*out)->AddRef();
+        *out = found;
+        found->AddRef();
         return true;
     }
     cIKWCOM* com = KWGetCOM();
@@ -260,11 +380,29 @@ bool cKWPersistObjectTable::_FindOrCreate(Uint32 id, Uint32 classId, cIKWSeriali
     }
     cKWRefPtr<cIKWSerializableObject> made;
     made.Attach(static_cast<cIKWSerializableObject*>(created));
-    objects.emplace_hint(place, id, made);
+    entry.objects.Insert(id, made);
     ++entry.count;
     ++mTotal;
     *out = made.Detach();
     return true;
+}
+
+void cKWPersistObjectTable::_ClearClasses()
+{
+    mpLastClass = nullptr;
+    mClasses.clear();
+}
+
+cKWPersistObjectTable::cClassEntry* cKWPersistObjectTable::_FindClass(Uint32 classId)
+{
+    if (mpLastClass && mLastClassId == classId)
+        return mpLastClass;
+    const auto found = mClasses.find(classId);
+    if (found == mClasses.end())
+        return nullptr;
+    mLastClassId = classId;
+    mpLastClass = &found->second;
+    return mpLastClass;
 }
 
 // ---- Loading
@@ -359,7 +497,7 @@ bool cKWPersistObjectTable::_ReadTableRecord()
     }
     ok = _CloseRead(*mpSegment, record) && ok;
     if (!ok)
-        mClasses.clear();
+        _ClearClasses();
     return ok;
 }
 
@@ -422,10 +560,21 @@ void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, co
     const Uint32 recordSize = typed->GetSize();
     read.entries.reserve(std::min(expected, recordSize / kEntryHeader));
     Uint32 p = typed->GetPosition();
+    // Where the record holds its bytes in memory, the walk reads them there.
+    const Uint8* whole = typed->Seek(0) ? _InPlace(packed, recordSize) : nullptr;
+    const auto readAt = [&](Uint32 at, Uint32& value)
+    {
+        if (whole)
+        {
+            value = _GetStoredUint32(whole + at);
+            return true;
+        }
+        return typed->Seek(at) && record.ReadUint32(&value);
+    };
     for (Uint32 n = 0; n < expected; ++n)
     {
         Uint32 size = 0;
-        if (p > recordSize || recordSize - p < 4 || !typed->Seek(p) || !record.ReadUint32(&size))
+        if (p > recordSize || recordSize - p < 4 || !readAt(p, size))
         {
             _LogEntryError(operation, classId, "record ends before its entries", n);
             return;
@@ -437,15 +586,19 @@ void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, co
         }
         Uint32 stored = 0;
         Uint32 computed = 0;
-        record.ReadUint32(&stored);
-        if (!_Checksum(*typed, packed, std::min(size - kIdOffset, kMaxChecksumBytes), computed) ||
-            stored != computed || !typed->Seek(p + kIdOffset))
+        readAt(p + kChecksumOffset, stored);
+        const Uint32 covered = std::min(size - kIdOffset, kMaxChecksumBytes);
+        if (whole)
+            computed = PXCRC32(whole + p + kIdOffset, covered);
+        if ((!whole &&
+             !(typed->Seek(p + kIdOffset) && _Checksum(*typed, packed, covered, computed))) ||
+            stored != computed)
         {
             _LogEntryError(operation, classId, "entry checksum mismatch", stored);
             return;
         }
         Uint32 id = 0;
-        if (!record.ReadUint32(&id))
+        if (!readAt(p + kIdOffset, id))
             return;
         read.byId.emplace_back(id, static_cast<Uint32>(read.entries.size()));
         read.entries.push_back({id, p});
@@ -597,8 +750,10 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& entry, Uint
                                         Sint32& good)
 {
     Uint32& last = mWrittenUpTo[classId];
-    auto next = entry.objects.upper_bound(last);
-    if (next == entry.objects.end())
+    std::size_t hint = 0;
+    Uint32 id = 0;
+    cKWRefPtr<cIKWSerializableObject> object;
+    if (!entry.objects.NextAbove(last, hint, id, object))
         return true;
     cKWRefPtr<cIKWWriteRecord>& record = mClassRecords[classId];
     const cKWPersistResourceKey key = _ClassKey(classId);
@@ -609,10 +764,8 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& entry, Uint
     }
     cKWDBPackedRecord* packed = dynamic_cast<cKWDBPackedRecord*>(record->GetTypedRecord());
     // Objects that the writes register in this class join the end of the walk.
-    for (; next != entry.objects.end(); ++next)
+    do
     {
-        const Uint32 id = next->first;
-        cKWRefPtr<cIKWSerializableObject> object = next->second;
         last = id;
         if (_WriteEntry(*record, id, *object, packed))
             ++good;
@@ -622,7 +775,7 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& entry, Uint
             _LogEntryError("SaveAll", classId, "could not write the class record", id);
             return false;
         }
-    }
+    } while (entry.objects.NextAbove(last, hint, id, object));
     return true;
 }
 
@@ -648,9 +801,20 @@ bool cKWPersistObjectTable::_WriteEntry(cIKWWriteRecord& record, Uint32 id,
     if (!typed)
         return false;
     const Uint32 p = typed->GetPosition();
-    record.WriteUint32(0);
-    record.WriteUint32(0);
-    record.WriteUint32(id);
+    if (packed)
+    {
+        // Size and checksum come once the object is written; a packed record stores integers
+        // in this order, so the header goes in one write.
+        Uint8 header[kEntryHeader] = {};
+        _PutStoredUint32(header + kIdOffset, id);
+        record.WriteBytes(header, kEntryHeader);
+    }
+    else
+    {
+        record.WriteUint32(0);
+        record.WriteUint32(0);
+        record.WriteUint32(id);
+    }
     bool done = false;
     try
     {
@@ -668,6 +832,8 @@ bool cKWPersistObjectTable::_WriteEntry(cIKWWriteRecord& record, Uint32 id,
         return false;
     }
     const Uint32 end = typed->GetPosition();
+    if (_FrameInPlace(packed, p, end - p))
+        return !record.IsFailed();
     typed->Seek(p);
     record.WriteUint32(end - p);
     typed->Seek(p + kIdOffset);

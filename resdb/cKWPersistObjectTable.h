@@ -6,7 +6,6 @@
 
 #include <map>
 #include <memory_resource>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,13 +49,41 @@ protected:
     virtual ~cKWPersistObjectTable();
 
 private:
-    using cObjectMap = std::pmr::map<Uint32, cKWRefPtr<cIKWSerializableObject>>;
+    // The objects of one class by reference id. While ids come in ascending order, as a save
+    // hands them out and a load mostly meets them, they are appended to a list; the first id out
+    // of order moves them all into a map, which holds them from then on.
+    class cObjectList
+    {
+    public:
+        explicit cObjectList(std::pmr::memory_resource* nodes) : mMap(nodes) {}
+        // The object of the id; null when it has none.
+        cIKWSerializableObject* Find(Uint32 id) const;
+        // False, changing nothing, when the id has an object already.
+        bool Insert(Uint32 id, cIKWSerializableObject* object);
+        // The object of the lowest id above the id; false when there is none. The hint is where
+        // the list looks first, and where it will look first for the id found.
+        bool NextAbove(Uint32 id, std::size_t& hint, Uint32& nextId,
+                       cKWRefPtr<cIKWSerializableObject>& object) const;
+        // Calls visit(object) in ascending id order.
+        template <typename tVisit>
+        void ForEach(tVisit visit) const
+        {
+            for (const auto& [id, object] : mList)
+                visit(object.get());
+            for (const auto& [id, object] : mMap)
+                visit(object.get());
+        }
+
+    private:
+        std::vector<std::pair<Uint32, cKWRefPtr<cIKWSerializableObject>>> mList;
+        std::pmr::map<Uint32, cKWRefPtr<cIKWSerializableObject>> mMap;
+    };
     struct cClassEntry
     {
         explicit cClassEntry(std::pmr::memory_resource* nodes) : objects(nodes) {}
         Uint32 expected = 0;
         Uint32 count = 0;
-        cObjectMap objects;
+        cObjectList objects;
     };
     using cClassMap = std::map<Uint32, cClassEntry>;
     struct cEntryPlace
@@ -83,6 +110,9 @@ private:
     void _Register(Uint32 id, cIKWSerializableObject* object, Uint32 classId);
     bool _FindOrCreate(Uint32 id, Uint32 classId, cIKWSerializableObject** out);
     cClassEntry& _ClassEntry(Uint32 classId);
+    // The class's entry; null when the class is not known.
+    cClassEntry* _FindClass(Uint32 classId);
+    void _ClearClasses();
     bool _ReadTableRecord();
     // The class record opened and indexed; null when the class has no record.
     cClassRecord* _ClassRecord(Uint32 classId, const char* operation);
@@ -109,21 +139,29 @@ private:
     // position is left anywhere. The packed record is as for _WriteEntry.
     bool _Checksum(cIKWDBTypedRecord& record, cKWDBPackedRecord* packed, Uint32 size, Uint32& out);
     Uint32 _IdOf(cIKWSerializableObject* object);
+    // Doubles the id slots and files the objects met so far again.
+    void _GrowIds();
     void _Reset();
 
     Uint32 mRefCount = 0;
-    // The nodes of the object maps, one or two per object of a save or load, come from a buffer
-    // of the table's own: the maps only grow until the table closes, which lets go of the
-    // nodes all at once. It outlives the maps.
+    // The nodes of the object maps come from a buffer of the table's own: the maps only grow
+    // until the table closes, which lets go of the nodes all at once. It outlives the maps.
     std::pmr::monotonic_buffer_resource mNodes;
     cClassMap mClasses;
+    // The class found last, which the next reference mostly names again. Map nodes stay where
+    // they are until the map is cleared, which forgets it.
+    cClassEntry* mpLastClass = nullptr;
+    Uint32 mLastClassId = 0;
     Uint32 mMode = kKWObjectTableClosed;
     Uint32 mTotal = 0;
     bool mbLoaded = false;
     bool mbSaved = false;
     cIKWDBSegmentSaveFile* mpSegment = nullptr;
-    // Reference ids are handed out per save, since an address does not fit 32 bits.
-    std::pmr::unordered_map<cIKWSerializableObject*, Uint32> mIds{&mNodes};
+    // Reference ids are handed out per save, since an address does not fit 32 bits. Each object
+    // met has a slot, found from its address by open addressing over a power-of-two table kept at
+    // most half full; an empty slot has no object. mLastId counts the objects met.
+    std::vector<std::pair<cIKWSerializableObject*, Uint32>> mIdSlots;
+    Uint32 mIdShift = 64;
     Uint32 mLastId = 0;
     std::vector<Uint8> mScratch;
     // While saving, each class record stays open across the passes: reopening it for every pass

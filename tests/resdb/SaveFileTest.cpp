@@ -168,6 +168,41 @@ TEST_F(SaveFile, StoresEntriesFramedBySizeAndChecksum)
     EXPECT_EQ(_Word(table, 16), 1u);
 }
 
+// Ids go to objects in the order they are first met, and an object met again, however many
+// objects came between, keeps its id: below, at and well past the sizes where the save's index
+// of objects grows.
+TEST_F(SaveFile, GivesEachObjectOneIdInTheOrderFirstMet)
+{
+    for (const Uint32 count : {1u, 31u, 32u, 33u, 2500u})
+    {
+        SCOPED_TRACE(count);
+        cNodes nodes;
+        for (Uint32 i = 0; i < count; ++i)
+            nodes.push_back(Node(i, "n"));
+        // Each node, then one met before it again.
+        cNodes roots;
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            roots.push_back(nodes[i]);
+            roots.push_back(nodes[i / 2]);
+        }
+        ASSERT_TRUE(Save(roots));
+        const cBytes words = Record(kRootsKey);
+        ASSERT_EQ(words.size(), 4u + 16u * count);
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(_Word(words, 4 + 16 * i), i + 1) << i;
+            EXPECT_EQ(_Word(words, 12 + 16 * i), i / 2 + 1) << i;
+        }
+        cNodes loaded;
+        ASSERT_TRUE(Load(loaded));
+        ASSERT_EQ(loaded.size(), roots.size());
+        for (Uint32 i = 0; i < count; ++i)
+            EXPECT_EQ(loaded[2 * i + 1], loaded[i / 2 * 2]) << i;
+        com.Forget();
+    }
+}
+
 // An entry is checked against its checksum wherever its bytes lie: in memory for a record packed
 // small, in the file for a large record stored plain, and while saving in the temporary file
 // that a record moves to once it grows past its limit.
