@@ -63,12 +63,6 @@ void _PutLe16(Uint8* at, Uint32 value)
     at[1] = static_cast<Uint8>(value >> 8);
 }
 
-void _PutLe32(Uint8* at, Uint32 value)
-{
-    _PutLe16(at, value);
-    _PutLe16(at + 2, value >> 16);
-}
-
 // A 16-bit surface as a 24-bit Windows bitmap: rows from the bottom, blue, green, red.
 bool _WriteBMP(cIKWDBTypedRecord& record, const cKWPixelArea& area)
 {
@@ -79,8 +73,8 @@ bool _WriteBMP(cIKWDBTypedRecord& record, const cKWPixelArea& area)
     if (imageSize + kBMPHeadersSize > 0x7FFFFFFF)
         return false;
     Uint8 file[14] = {'B', 'M'};
-    _PutLe32(file + 2, static_cast<Uint32>(imageSize + kBMPHeadersSize));
-    _PutLe32(file + 10, kBMPHeadersSize);
+    KWPutLe32(file + 2, static_cast<Uint32>(imageSize + kBMPHeadersSize));
+    KWPutLe32(file + 10, kBMPHeadersSize);
     const Uint32 zeros[4] = {};
     if (!record.WriteBytes(file, sizeof file) || !record.WriteUint32(40) ||
         !record.WriteSint32(static_cast<Sint32>(area.width)) ||

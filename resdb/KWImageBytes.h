@@ -6,7 +6,8 @@
 
 class cIKWDBTypedRecord;
 
-// Byte helpers of the image readers and writers.
+// Little-endian byte helpers, shared with the save file's object table, and the image readers'
+// and writers' own.
 inline Uint16 KWGetLe16(const Uint8* at)
 {
     return static_cast<Uint16>(at[0] | at[1] << 8);
@@ -15,6 +16,12 @@ inline Uint16 KWGetLe16(const Uint8* at)
 inline Uint32 KWGetLe32(const Uint8* at)
 {
     return Uint32(at[0]) | Uint32(at[1]) << 8 | Uint32(at[2]) << 16 | Uint32(at[3]) << 24;
+}
+
+inline void KWPutLe32(Uint8* at, Uint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<Uint8>(value >> (8 * i));
 }
 
 // The bytes between the record's position and its end.

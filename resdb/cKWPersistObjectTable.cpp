@@ -3,6 +3,7 @@
 #include "framework/KWLog.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSerializableObject.h"
+#include "resdb/KWImageBytes.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWDBTypedRecord.h"
@@ -80,21 +81,6 @@ std::size_t _IdSlot(const void* object, Uint32 shift)
         shift);
 }
 
-// Stored integers are little-endian.
-void _PutStoredUint32(Uint8* at, Uint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<Uint8>(value >> (8 * i));
-}
-
-Uint32 _GetStoredUint32(const Uint8* at)
-{
-    Uint32 value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<Uint32>(at[i]) << (8 * i);
-    return value;
-}
-
 // Fills in the size and checksum of the entry of size bytes at the position where the record holds
 // its written bytes in memory; false, touching nothing, where it does not.
 bool _FrameInPlace(cKWDBPackedRecord* packed, Uint32 position, Uint32 size)
@@ -104,10 +90,10 @@ bool _FrameInPlace(cKWDBPackedRecord* packed, Uint32 position, Uint32 size)
     Uint8* entry = static_cast<cKWDBPackedReadWriteRecord*>(packed)->WrittenBytes(position, size);
     if (!entry)
         return false;
-    _PutStoredUint32(entry, size);
-    _PutStoredUint32(entry + kChecksumOffset,
-                     PXCRC32(entry + kIdOffset,
-                             std::min(size - kIdOffset, cKWPersistObjectTable::kMaxChecksumBytes)));
+    KWPutLe32(entry, size);
+    KWPutLe32(entry + kChecksumOffset,
+              PXCRC32(entry + kIdOffset,
+                      std::min(size - kIdOffset, cKWPersistObjectTable::kMaxChecksumBytes)));
     return true;
 }
 
@@ -566,7 +552,7 @@ void cKWPersistObjectTable::_IndexEntries(cClassRecord& read, Uint32 classId, co
     {
         if (whole)
         {
-            value = _GetStoredUint32(whole + at);
+            value = KWGetLe32(whole + at);
             return true;
         }
         return typed->Seek(at) && record.ReadUint32(&value);
@@ -806,7 +792,7 @@ bool cKWPersistObjectTable::_WriteEntry(cIKWWriteRecord& record, Uint32 id,
         // Size and checksum come once the object is written; a packed record stores integers
         // in this order, so the header goes in one write.
         Uint8 header[kEntryHeader] = {};
-        _PutStoredUint32(header + kIdOffset, id);
+        KWPutLe32(header + kIdOffset, id);
         record.WriteBytes(header, kEntryHeader);
     }
     else
