@@ -8,6 +8,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "city/cVYRLot.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -43,6 +44,7 @@
 #include <limits>
 #include <set>
 #include <type_traits>
+#include <typeinfo>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -1295,15 +1297,14 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
     const sCensusType* type = nullptr;
     Uint32 typeId = 0;
     Uint32 typeWealth = 0;
-    for (const sCensusLot* at = mpBuildingDevelopment ? lots : found; at != found; ++at)
+    const auto take = [&](const auto* lot, const sCensusLot& at)
     {
-        cIVYRLot* lot = at->lot;
         // Constructing lots count as well: the lot calls states 2 and 3 developed.
         if (!lot->IsDeveloped())
-            continue;
+            return;
         const Uint32 buildingTypeId = lot->GetBuildingTypeId(true);
         if (!buildingTypeId)
-            continue;
+            return;
         const Uint32 wealth = lot->GetLevel();
         if (buildingTypeId != typeId || wealth != typeWealth)
         {
@@ -1312,15 +1313,22 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
             typeWealth = wealth;
         }
         if (type->total == kCensusKeyCount)
-            continue;
+            return;
         const Sint16* percent = nullptr;
         if (type->percentages)
         {
-            percent = &type->percentages[at->x >> type->shift][at->z >> type->shift];
+            percent = &type->percentages[at.x >> type->shift][at.z >> type->shift];
             __builtin_prefetch(percent);
         }
-        *next++ = {percent, at->x, at->z, type->total, type->capacity, type->residential};
-    }
+        *next++ = {percent, at.x, at.z, type->total, type->capacity, type->residential};
+    };
+    // The city's own lots are read without a virtual call for each question; any other lot
+    // through its interface, by the same steps.
+    for (const sCensusLot* at = mpBuildingDevelopment ? lots : found; at != found; ++at)
+        if (typeid(*at->lot) == typeid(cVYRLot))
+            take(static_cast<const cVYRLot*>(at->lot), *at);
+        else
+            take(at->lot, *at);
     cIVYRResidentialSimulator* const residential = mpResidential.get();
     for (const sCensusCount* counted = counts; counted != next; ++counted)
         _CountLot(*counted, residential);
