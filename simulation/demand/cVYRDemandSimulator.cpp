@@ -1260,6 +1260,9 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
             lastX = static_cast<Sint32>(std::min<Sint64>(scan.x1, Sint64{x} + left - 1));
         if (lookup)
             for (Sint32 rowZ = z; rowZ <= lastZ; ++rowZ)
+            {
+                // Most cells hold no lot: four a round cut the loop's own steps beside the calls.
+#pragma GCC unroll 4
                 for (Sint32 cellX = x; cellX <= lastX; ++cellX)
                     if (cIVYRLot* lot = lookup->GetLot(cellX, rowZ, true))
                     {
@@ -1269,6 +1272,7 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
                         __builtin_prefetch(reinterpret_cast<const char*>(lot) + 63);
                         *found++ = {lot, cellX, rowZ};
                     }
+            }
         count += static_cast<Uint32>((lastX - x + 1) * (lastZ - z + 1));
         scan.state = 1;
         scan.x = lastX;
