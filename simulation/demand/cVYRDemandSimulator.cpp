@@ -40,6 +40,7 @@
 #include "util/cPXDateValue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -104,6 +105,16 @@ constexpr Uint32 kDemandResidentialPurpose = 1;
 constexpr Uint32 kDemandJobPurposes[] = {2, 3, 5, 6, 7, 8};
 constexpr Float32 kDemandLevelScale = 0.019960081f;
 constexpr Sint32 kDemandHighestLevel = 4;
+// The workforce level at each level value a lot's cell reads, worked out once.
+constexpr std::array<Uint8, 256> kDemandLevels = []
+{
+    std::array<Uint8, 256> levels{};
+    for (Uint32 value = 0; value < levels.size(); ++value)
+        levels[value] = static_cast<Uint8>(
+            std::min(static_cast<Sint32>(1.0f + static_cast<Float32>(value) * kDemandLevelScale),
+                     kDemandHighestLevel));
+    return levels;
+}();
 constexpr Uint32 kDemandCensusDayMilliseconds = 5;
 
 // A demand and the history series of its figure.
@@ -1388,11 +1399,8 @@ inline void cVYRDemandSimulator::_CountLot(const sCensusCount& counted,
     if (counted.residential && residential)
     {
         residential->GetWorkforceShare(workforceShare, counted.x, counted.z);
-        const Uint8 value =
-            static_cast<Uint8>(_DemandTrunc(residential->GetLevelAt(counted.x, counted.z)));
-        // From 1 to about 6: no bound or number check to make.
-        level =
-            std::min(static_cast<Sint32>(1.0f + value * kDemandLevelScale), kDemandHighestLevel);
+        level = kDemandLevels[static_cast<Uint8>(
+            _DemandTrunc(residential->GetLevelAt(counted.x, counted.z)))];
     }
     const Float32 share =
         counted.percent ? _DemandUnitClamp(*counted.percent * kDemandPercent) : 0.0f;

@@ -245,6 +245,26 @@ TEST_F(Census, ResidentialLotAddsResidentsAndWorkforceAtItsLevel)
     }
 }
 
+TEST_F(Census, EveryLevelValueCountsAtTheLevelItsScaleGives)
+{
+    const Uint32 workforce[] = {0x2111, 0x2112, 0x2113, 0x2114};
+    for (Uint32 key : workforce)
+        Counted(key);
+    Type(0x600, 1, 0x1010, 10);
+    Percent(0x1010, 0, 0, 100);
+    Lot(0x600, 0, 0, 1);
+    Simulator();
+    for (Sint32 value = 0; value < 256; ++value)
+    {
+        // A fraction above the value is cut off.
+        residents.level = static_cast<Float32>(value) + 0.5f;
+        const Sint32 level = std::min(static_cast<Sint32>(1.0f + value * 0.019960081f), 4);
+        RunCensus();
+        for (Sint32 l = 1; l <= 4; ++l)
+            EXPECT_EQ(Supply(workforce[l - 1]), l == level ? 10.0f : 0.0f) << value << " " << l;
+    }
+}
+
 TEST_F(Census, FiguresAreTakenAtTheLotsAnchorCell)
 {
     Counted(0x1021);
