@@ -100,11 +100,6 @@ const cIVYRBuildingDevelopmentSimulator* _Buildings()
     return _Subsystem<cIVYRBuildingDevelopmentSimulator>(kVYRSubsystemBuildingDevelopmentSimulator);
 }
 
-bool _IsDevelopedState(Uint8 state)
-{
-    return state == kVYRLotStateConstructing || state == kVYRLotStateOccupied;
-}
-
 // The first group of the record that holds the key, or -1.
 Sint32 _GroupOf(const sVYRBuildingRecord& record, Uint32 key)
 {
@@ -638,11 +633,6 @@ void cVYRLot::RefreshZoneType()
 {
     const auto* zones = _Subsystem<cIVYRZoneManager>(kVYRSubsystemZoneManager);
     mZoneType = zones ? static_cast<Uint8>(zones->GetZoneType(mAnchor[0], mAnchor[1])) : 0;
-}
-
-bool cVYRLot::IsDeveloped() const
-{
-    return _IsDevelopedState(mState);
 }
 
 bool cVYRLot::HasBuilding() const

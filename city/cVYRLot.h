@@ -86,7 +86,7 @@ public:
     Uint8 GetCondition() const override { return mCondition; }
     void SetCondition(Uint8 condition) override;
     bool IsOccupied() const override { return mState == kVYRLotStateOccupied; }
-    bool IsDeveloped() const override;
+    bool IsDeveloped() const override { return _IsDevelopedState(mState); }
     bool HasBuilding() const override;
     Uint32 GetDaysInState() const override;
     Uint8 GetLevel() const override { return mLevel; }
@@ -193,6 +193,11 @@ private:
     // A copy of the lot for a message: no access cache, business unit, owner lot or trips.
     cVYRLot(const cVYRLot& source, tSnapshot);
 
+    // Constructing lots count as developed as well as occupied ones.
+    static bool _IsDevelopedState(Uint8 state)
+    {
+        return state == kVYRLotStateConstructing || state == kVYRLotStateOccupied;
+    }
     bool _Flag(Uint8 bit) const { return (mFlags & bit) != 0; }
     void _SetFlag(Uint8 bit, bool on) { mFlags = on ? mFlags | bit : mFlags & ~bit; }
     // The record of the building type with a family, or null.

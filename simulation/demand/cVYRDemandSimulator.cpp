@@ -8,6 +8,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "city/cVYRLot.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -39,10 +40,12 @@
 #include "util/cPXDateValue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <type_traits>
+#include <typeinfo>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -102,6 +105,16 @@ constexpr Uint32 kDemandResidentialPurpose = 1;
 constexpr Uint32 kDemandJobPurposes[] = {2, 3, 5, 6, 7, 8};
 constexpr Float32 kDemandLevelScale = 0.019960081f;
 constexpr Sint32 kDemandHighestLevel = 4;
+// The workforce level at each level value a lot's cell reads, worked out once.
+constexpr std::array<Uint8, 256> kDemandLevels = []
+{
+    std::array<Uint8, 256> levels{};
+    for (Uint32 value = 0; value < levels.size(); ++value)
+        levels[value] = static_cast<Uint8>(
+            std::min(static_cast<Sint32>(1.0f + static_cast<Float32>(value) * kDemandLevelScale),
+                     kDemandHighestLevel));
+    return levels;
+}();
 constexpr Uint32 kDemandCensusDayMilliseconds = 5;
 
 // A demand and the history series of its figure.
@@ -1258,6 +1271,9 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
             lastX = static_cast<Sint32>(std::min<Sint64>(scan.x1, Sint64{x} + left - 1));
         if (lookup)
             for (Sint32 rowZ = z; rowZ <= lastZ; ++rowZ)
+            {
+                // Most cells hold no lot: four a round cut the loop's own steps beside the calls.
+#pragma GCC unroll 4
                 for (Sint32 cellX = x; cellX <= lastX; ++cellX)
                     if (cIVYRLot* lot = lookup->GetLot(cellX, rowZ, true))
                     {
@@ -1267,6 +1283,7 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
                         __builtin_prefetch(reinterpret_cast<const char*>(lot) + 63);
                         *found++ = {lot, cellX, rowZ};
                     }
+            }
         count += static_cast<Uint32>((lastX - x + 1) * (lastZ - z + 1));
         scan.state = 1;
         scan.x = lastX;
@@ -1295,15 +1312,14 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
     const sCensusType* type = nullptr;
     Uint32 typeId = 0;
     Uint32 typeWealth = 0;
-    for (const sCensusLot* at = mpBuildingDevelopment ? lots : found; at != found; ++at)
+    const auto take = [&](const auto* lot, const sCensusLot& at)
     {
-        cIVYRLot* lot = at->lot;
         // Constructing lots count as well: the lot calls states 2 and 3 developed.
         if (!lot->IsDeveloped())
-            continue;
+            return;
         const Uint32 buildingTypeId = lot->GetBuildingTypeId(true);
         if (!buildingTypeId)
-            continue;
+            return;
         const Uint32 wealth = lot->GetLevel();
         if (buildingTypeId != typeId || wealth != typeWealth)
         {
@@ -1312,15 +1328,22 @@ Uint32 cVYRDemandSimulator::_CountCensusRun(Uint32 cells)
             typeWealth = wealth;
         }
         if (type->total == kCensusKeyCount)
-            continue;
+            return;
         const Sint16* percent = nullptr;
         if (type->percentages)
         {
-            percent = &type->percentages[at->x >> type->shift][at->z >> type->shift];
+            percent = &type->percentages[at.x >> type->shift][at.z >> type->shift];
             __builtin_prefetch(percent);
         }
-        *next++ = {percent, at->x, at->z, type->total, type->capacity, type->residential};
-    }
+        *next++ = {percent, at.x, at.z, type->total, type->capacity, type->residential};
+    };
+    // The city's own lots are read without a virtual call for each question; any other lot
+    // through its interface, by the same steps.
+    for (const sCensusLot* at = mpBuildingDevelopment ? lots : found; at != found; ++at)
+        if (typeid(*at->lot) == typeid(cVYRLot))
+            take(static_cast<const cVYRLot*>(at->lot), *at);
+        else
+            take(at->lot, *at);
     cIVYRResidentialSimulator* const residential = mpResidential.get();
     for (const sCensusCount* counted = counts; counted != next; ++counted)
         _CountLot(*counted, residential);
@@ -1376,11 +1399,8 @@ inline void cVYRDemandSimulator::_CountLot(const sCensusCount& counted,
     if (counted.residential && residential)
     {
         residential->GetWorkforceShare(workforceShare, counted.x, counted.z);
-        const Uint8 value =
-            static_cast<Uint8>(_DemandTrunc(residential->GetLevelAt(counted.x, counted.z)));
-        // From 1 to about 6: no bound or number check to make.
-        level =
-            std::min(static_cast<Sint32>(1.0f + value * kDemandLevelScale), kDemandHighestLevel);
+        level = kDemandLevels[static_cast<Uint8>(
+            _DemandTrunc(residential->GetLevelAt(counted.x, counted.z)))];
     }
     const Float32 share =
         counted.percent ? _DemandUnitClamp(*counted.percent * kDemandPercent) : 0.0f;

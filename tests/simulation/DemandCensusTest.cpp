@@ -1,10 +1,13 @@
 #include "city/cVYRLot.h"
+#include "city/cVYRLotConfiguration.h"
 #include "city/cVYRZurGrid.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "tests/simulation/DemandSimulatorFixture.h"
+#include "tests/simulation/WrappedLot.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -242,6 +245,26 @@ TEST_F(Census, ResidentialLotAddsResidentsAndWorkforceAtItsLevel)
     }
 }
 
+TEST_F(Census, EveryLevelValueCountsAtTheLevelItsScaleGives)
+{
+    const Uint32 workforce[] = {0x2111, 0x2112, 0x2113, 0x2114};
+    for (Uint32 key : workforce)
+        Counted(key);
+    Type(0x600, 1, 0x1010, 10);
+    Percent(0x1010, 0, 0, 100);
+    Lot(0x600, 0, 0, 1);
+    Simulator();
+    for (Sint32 value = 0; value < 256; ++value)
+    {
+        // A fraction above the value is cut off.
+        residents.level = static_cast<Float32>(value) + 0.5f;
+        const Sint32 level = std::min(static_cast<Sint32>(1.0f + value * 0.019960081f), 4);
+        RunCensus();
+        for (Sint32 l = 1; l <= 4; ++l)
+            EXPECT_EQ(Supply(workforce[l - 1]), l == level ? 10.0f : 0.0f) << value << " " << l;
+    }
+}
+
 TEST_F(Census, FiguresAreTakenAtTheLotsAnchorCell)
 {
     Counted(0x1021);
@@ -343,6 +366,55 @@ TEST_F(Census, LotsWhoseWealthOrJobTypeHasNoKeyAreSkipped)
     // The sound lot beside them still counts.
     EXPECT_FLOAT_EQ(Supply(0x1011), 100.0f);
     EXPECT_FLOAT_EQ(Supply(0x2111), 100.0f);
+}
+
+TEST_F(Census, LotsOfAnotherClassCountAsTheCityOwnLotsDo)
+{
+    const Uint32 keys[] = {0x1011, 0x1021, 0x1031, 0x2111, 0x2112, 0x2113, 0x2114, 0x2121,
+                           0x2122, 0x2123, 0x2124, 0x2131, 0x2132, 0x2133, 0x2134, 0x3111,
+                           0x3121, 0x3131, 0x3321, 0x3331, 0x4101, 0x4201, 0x4301, 0x4401};
+    for (Uint32 key : keys)
+        Counted(key);
+    buildings.types = {{{3, 1}, 0x3110}};
+    // Every kind of lot the census tells apart: each wealth, a wealth without keys, jobs, one
+    // not built, a purpose that counts nothing, and one whose type is its configuration's.
+    Row({{0x600, 1, 0x1010, 30, 1},
+         {0x601, 1, 0x1020, 45, 2},
+         {0x602, 1, 0x1030, 17, 3},
+         {0x603, 1, 0x1050, 100, 5},
+         {0x700, 3, 0x3110, 40, 1},
+         {0x700, 3, 0x3110, 40, 1, false},
+         {0x702, 9, 0x9010, 50, 1},
+         {0x601, 1, 0x1020, 45, 2}});
+    cKWRefPtr<cVYRLotConfiguration> configuration(new cVYRLotConfiguration());
+    configuration->SetID(0x600);
+    Lot(0, 8, 0, 1);
+    static_cast<cVYRLot*>(lots.lots.back().get())->SetLotConfiguration(configuration);
+    Percent(0x1010, 8, 0, 50);
+    residents.share = 0.5f;
+    residents.level = 60.0f;
+    Simulator();
+    RunCensus();
+    std::map<Uint32, Float32> own;
+    for (Uint32 key : keys)
+        own[key] = Supply(key);
+    EXPECT_FLOAT_EQ(own[0x1011], 60.0f);
+    EXPECT_FLOAT_EQ(own[0x2122], 45.0f);
+    EXPECT_FLOAT_EQ(own[0x3111], 40.0f);
+    // The same lots behind another class, all of them and then every other one, so that
+    // neighbours of one building type are met through both.
+    const cVYRLotRefList owned = lots.lots;
+    for (const size_t every : {1u, 2u})
+    {
+        lots.lots.clear();
+        for (size_t i = 0; i < owned.size(); ++i)
+            lots.lots.emplace_back(i % every == 0
+                                       ? new cWrappedLot(static_cast<cVYRLot*>(owned[i].get()))
+                                       : owned[i].get());
+        RunCensus();
+        for (Uint32 key : keys)
+            EXPECT_EQ(Supply(key), own[key]) << std::hex << key << std::dec << " " << every;
+    }
 }
 
 TEST_F(Census, DifferencesGoBySupplyOrNeedAndOnlyOnce)
