@@ -7,6 +7,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWLog.h"
@@ -106,10 +107,14 @@ struct sBudgetTaxedLot
 {
     cIVYROccupant* building;
     cIKWProperty* value;
-    Float64 landPart;
+    Sint64 landPart;
     Float32 stepFactor;
     Sint16 group;
 };
+// The building types whose development records a pass keeps, by the type's low bits.
+constexpr std::size_t kBudgetKeptRecords = 16;
+// The land part kept for a land value is for this lot size (width x 256 + depth); none yet.
+constexpr Uint32 kBudgetNoLandSize = 0x10000;
 constexpr Uint32 kBudgetHighestWealth = 3;
 
 // A bond record and each department entry take at least these many bytes in a save.
@@ -541,9 +546,17 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
     cIVYRLotListIterator* iterator =
         lots && development && occupants ? lots->NewLotIterator() : nullptr;
     const Float64 scale = iterator ? _TaxScale() : 0.0;
-    // The land value curve at each land value, worked out when first met.
+    // The land value curve at each land value, worked out when first met, and the land part
+    // of the last lot size met at it.
     std::array<Float32, 256> landCurve;
     std::array<bool, 256> landCurveKnown = {};
+    std::array<Uint32, 256> landPartSize;
+    landPartSize.fill(kBudgetNoLandSize);
+    std::array<Sint64, 256> landPart;
+    // The development records of the types last met. Nothing changes them during the pass; the
+    // type 0 stands for none and has none.
+    std::array<Uint32, kBudgetKeptRecords> recordTypes = {};
+    std::array<const sVYRDevelopmentRecord*, kBudgetKeptRecords> records = {};
     // Lots go in runs, each step taken for the whole run before the next: a lot, its building
     // and the building's value lie apart in memory, and the waits for a run's lots overlap
     // where one lot at a time waits for each in turn. The lots are still added up in order.
@@ -563,8 +576,13 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             if (lot->GetState() != kVYRLotStateOccupied)
                 return;
             const Uint32 type = lot->GetBuildingTypeId(false);
-            const sVYRDevelopmentRecord* record =
-                type ? development->GetDevelopmentRecord(type) : nullptr;
+            const std::size_t slot = type % kBudgetKeptRecords;
+            if (recordTypes[slot] != type)
+            {
+                records[slot] = type ? development->GetDevelopmentRecord(type) : nullptr;
+                recordTypes[slot] = type;
+            }
+            const sVYRDevelopmentRecord* record = records[slot];
             const Uint32 wealth = lot->GetLevel();
             // Purposes and wealths beyond the table and steps beyond the factors pay nothing.
             if (!record || record->purpose > kBudgetHighestPurpose || wealth > kBudgetHighestWealth)
@@ -590,15 +608,20 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             Uint8 width = 0, depth = 0;
             lot->GetSize(width, depth);
             const Uint8 landValue = mpLandValue ? mpLandValue->GetLandValue(x1, z1) : 0;
-            if (!landCurveKnown[landValue])
+            const Uint32 size = Uint32(width) << 8 | depth;
+            if (landPartSize[landValue] != size)
             {
-                landCurve[landValue] = mLandValueCurve.Evaluate(landValue);
-                landCurveKnown[landValue] = true;
+                if (!landCurveKnown[landValue])
+                {
+                    landCurve[landValue] = mLandValueCurve.Evaluate(landValue);
+                    landCurveKnown[landValue] = true;
+                }
+                landPart[landValue] = VYRBudgetTruncate(
+                    std::nearbyint(static_cast<Float64>(landCurve[landValue]) * width * depth));
+                landPartSize[landValue] = size;
             }
-            taxed[kept++] = {
-                building, nullptr,
-                std::nearbyint(static_cast<Float64>(landCurve[landValue]) * width * depth),
-                mTuning.wealthStepFactors[static_cast<size_t>(stepIndex)], group};
+            taxed[kept++] = {building, nullptr, landPart[landValue],
+                             mTuning.wealthStepFactors[static_cast<size_t>(stepIndex)], group};
         };
         // The city's own lots are read without a virtual call for each question; any other
         // lot through its interface, by the same steps.
@@ -609,9 +632,14 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
                 take(lot);
         for (sBudgetTaxedLot& lot : std::span(taxed.data(), kept))
         {
-            const cIKWPropertyHolder* properties = lot.building->GetPropertyHolder();
-            lot.value =
-                properties ? properties->GetProperty(kBudgetBuildingValueProperty) : nullptr;
+            // The city's own buildings are asked without a virtual call to reach their set.
+            if (typeid(*lot.building) == typeid(cVYRBuildingOccupant))
+                lot.value = static_cast<const cVYRBuildingOccupant*>(lot.building)
+                                ->FindProperty(kBudgetBuildingValueProperty);
+            else if (const cIKWPropertyHolder* properties = lot.building->GetPropertyHolder())
+                lot.value = properties->GetProperty(kBudgetBuildingValueProperty);
+            else
+                lot.value = nullptr;
             if (lot.value)
                 __builtin_prefetch(lot.value);
         }
@@ -625,7 +653,7 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
                 value = *variant->GetSint64Address();
             else if (Sint64 converted = 0; variant && variant->GetSint64(converted))
                 value = converted;
-            const Sint64 base = VYRBudgetAdd(value, VYRBudgetTruncate(lot.landPart));
+            const Sint64 base = VYRBudgetAdd(value, lot.landPart);
             const Sint64 lotBase = VYRBudgetTruncate(static_cast<Float64>(base) * lot.stepFactor *
                                                      mGroupWeights[lot.group]);
             sTaxGroup& taxGroup = mTaxGroups[lot.group];

@@ -3,6 +3,7 @@
 #include "city/cVYROccupantManager.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "resdb/cKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -10,6 +11,7 @@
 #include "tests/simulation/BudgetFixture.h"
 #include "util/cPXRandom.h"
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -660,6 +662,117 @@ TEST_F(BudgetTaxes, ABuildingValueCountsAsThePropertyFunctionsReadIt)
         // A value v pays 750 v at the default rate.
         EXPECT_EQ(b._ComputeTaxes(), 750 * value) << c.name;
         EXPECT_EQ(b.GetTaxBase(0), value) << c.name;
+    }
+}
+
+// A building of a class of its own, whose properties are a set apart from the occupant's.
+class cOtherBuilding final : public cVYRBuildingOccupant
+{
+public:
+    cIKWPropertyHolder* GetPropertyHolder() override { return &own; }
+    cKWPropertyHolder own;
+};
+
+TEST_F(BudgetTaxes, BuildingsOfAnyKindPayTheValueTheirSetGives)
+{
+    cVYRBudgetSimulator& b = Budget();
+    const struct
+    {
+        const char* name;
+        std::function<cKWRefPtr<cVYRBuildingOccupant>()> make;
+        Sint64 value;
+    } cases[] = {
+        {"a set never made",
+         [] { return cKWRefPtr<cVYRBuildingOccupant>(new cVYRBuildingOccupant()); }, 0},
+        {"the exemplar's value",
+         []
+         {
+             cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+             cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+             SetPropertySint64(exemplar->GetPropertySet(), 0xe91a0b5f, 12);
+             cKWRefPtr<cIKWInheritingPropertyHolder> holder;
+             building->GetPropertyHolder()->QueryInterface(kKWInheritingPropertyHolderIID,
+                                                           holder.AsPPVoid());
+             holder->SetParent(exemplar);
+             return building;
+         },
+         12},
+        {"another class's own set",
+         []
+         {
+             cKWRefPtr<cOtherBuilding> building(new cOtherBuilding());
+             SetPropertySint64(&building->own, 0xe91a0b5f, 5);
+             SetPropertySint64(building->cVYRBuildingOccupant::GetPropertyHolder(), 0xe91a0b5f, 99);
+             return cKWRefPtr<cVYRBuildingOccupant>(building.get());
+         },
+         5},
+    };
+    for (const auto& c : cases)
+    {
+        lots.lots.clear();
+        occupants.buildings.clear();
+        Lot(1, 1, 1, 0);
+        occupants.buildings[{1, 0}] = c.make();
+        // A value v pays 750 v at the default rate.
+        EXPECT_EQ(b._ComputeTaxes(), 750 * c.value) << c.name;
+        EXPECT_EQ(b.GetTaxBase(0), c.value) << c.name;
+    }
+}
+
+TEST_F(BudgetTaxes, LotsSharingTypesAndLandValuesPayWhatEachPaysAlone)
+{
+    cVYRBudgetSimulator& b = Budget();
+    // Land value 255 gives 10 a cell, 51 gives 2.
+    land.byColumn = {{0, 255}, {1, 255}, {2, 51}, {3, 255}, {4, 51}, {5, 255}, {6, 255}};
+    // Types a pass keeps in one place (their low bits agree) and type 0, which has no building
+    // type of its own even where a record of type 0 exists.
+    buildings.records[0].purpose = 1;
+    buildings.records[0].wealthStepBase = 1;
+    const struct
+    {
+        Uint32 type;
+        Uint32 purpose;
+        Uint8 wealth;
+        Uint8 size;
+    } kinds[] = {{0x700, 1, 1, 1}, {0x710, 3, 2, 2}, {0x700, 1, 1, 3}, {0, 1, 1, 1},
+                 {0x720, 5, 3, 1}, {0x710, 3, 2, 1}, {0x700, 1, 1, 2}, {0x705, 8, 2, 1}};
+    std::vector<cKWRefPtr<cIVYRLot>> made;
+    for (Sint32 x = 0; x < 40; ++x)
+    {
+        const auto& kind = kinds[static_cast<size_t>(x) % std::size(kinds)];
+        if (kind.type)
+        {
+            buildings.records[kind.type].purpose = kind.purpose;
+            buildings.records[kind.type].wealthStepBase = kind.wealth;
+        }
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x % 7), static_cast<Uint8>(x / 7),
+                                           kind.size, kind.size, 0));
+        lot->SetBuildingTypeId(kind.type);
+        lot->SetState(kVYRLotStateOccupied, kind.wealth, 0);
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        SetPropertySint64(building->GetPropertyHolder(), 0xe91a0b5f, x + 1);
+        occupants.buildings[{x % 7, x / 7}] = building;
+        made.push_back(lot.get());
+    }
+    messages->ProcessQueue(1000000);
+    Sint64 bases[kVYRTaxGroupCount] = {};
+    Sint64 incomes[kVYRTaxGroupCount] = {};
+    Sint64 total = 0;
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        lots.lots.assign(1, made[i]);
+        const Sint64 alone = b._ComputeTaxes();
+        EXPECT_EQ(alone == 0, kinds[i % std::size(kinds)].type == 0) << "lot " << i;
+        total += alone;
+        for (Uint32 g = 0; g < kVYRTaxGroupCount; ++g)
+            bases[g] += b.GetTaxBase(g), incomes[g] += b.GetTaxGroup(g).taxIncome;
+    }
+    lots.lots.assign(made.begin(), made.end());
+    EXPECT_EQ(b._ComputeTaxes(), total);
+    for (Uint32 g = 0; g < kVYRTaxGroupCount; ++g)
+    {
+        EXPECT_EQ(b.GetTaxBase(g), bases[g]) << "group " << g;
+        EXPECT_EQ(b.GetTaxGroup(g).taxIncome, incomes[g]) << "group " << g;
     }
 }
 
