@@ -111,8 +111,15 @@ struct sBudgetTaxedLot
     Float32 stepFactor;
     Sint16 group;
 };
-// The building types whose development records a pass keeps, by the type's low bits.
-constexpr std::size_t kBudgetKeptRecords = 16;
+// What a lot of a building type pays at each wealth: its tax group, -1 for none, and its
+// wealth step factor. A pass keeps those of the types it met, by the type's low bits.
+struct sBudgetTypeTerms
+{
+    Uint32 type;
+    std::array<Sint16, 4> groups;
+    std::array<Float32, 4> stepFactors;
+};
+constexpr std::size_t kBudgetKeptTypes = 16;
 // The land part kept for a land value is for this lot size (width x 256 + depth); none yet.
 constexpr Uint32 kBudgetNoLandSize = 0x10000;
 constexpr Uint32 kBudgetHighestWealth = 3;
@@ -553,10 +560,30 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
     std::array<Uint32, 256> landPartSize;
     landPartSize.fill(kBudgetNoLandSize);
     std::array<Sint64, 256> landPart;
-    // The development records of the types last met. Nothing changes them during the pass; the
-    // type 0 stands for none and has none.
-    std::array<Uint32, kBudgetKeptRecords> recordTypes = {};
-    std::array<const sVYRDevelopmentRecord*, kBudgetKeptRecords> records = {};
+    // The terms of the types last met: nothing changes the development records or the tuning
+    // during the pass. The type 0 stands for none and pays nothing.
+    std::array<sBudgetTypeTerms, kBudgetKeptTypes> typeTerms;
+    typeTerms.fill({0, {-1, -1, -1, -1}, {}});
+    const auto termsOf = [&](Uint32 type)
+    {
+        sBudgetTypeTerms terms = {type, {-1, -1, -1, -1}, {}};
+        const sVYRDevelopmentRecord* record =
+            type ? development->GetDevelopmentRecord(type) : nullptr;
+        // Purposes beyond the table and steps beyond the factors pay nothing.
+        if (!record || record->purpose > kBudgetHighestPurpose)
+            return terms;
+        for (Uint32 wealth = 0; wealth <= kBudgetHighestWealth; ++wealth)
+        {
+            const Sint16 group = kBudgetTaxGroupTable[record->purpose * 4 + wealth];
+            const Sint64 stepIndex = Sint64(record->wealthStepBase) - Sint64(wealth);
+            if (group < 0 || stepIndex < 0 ||
+                stepIndex >= static_cast<Sint64>(mTuning.wealthStepFactors.size()))
+                continue;
+            terms.groups[wealth] = group;
+            terms.stepFactors[wealth] = mTuning.wealthStepFactors[static_cast<size_t>(stepIndex)];
+        }
+        return terms;
+    };
     // Lots go in runs, each step taken for the whole run before the next: a lot, its building
     // and the building's value lie apart in memory, and the waits for a run's lots overlap
     // where one lot at a time waits for each in turn. The lots are still added up in order.
@@ -575,22 +602,16 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             // a building type of its own has no building.
             if (lot->GetState() != kVYRLotStateOccupied)
                 return;
-            const Uint32 type = lot->GetBuildingTypeId(false);
-            const std::size_t slot = type % kBudgetKeptRecords;
-            if (recordTypes[slot] != type)
-            {
-                records[slot] = type ? development->GetDevelopmentRecord(type) : nullptr;
-                recordTypes[slot] = type;
-            }
-            const sVYRDevelopmentRecord* record = records[slot];
             const Uint32 wealth = lot->GetLevel();
-            // Purposes and wealths beyond the table and steps beyond the factors pay nothing.
-            if (!record || record->purpose > kBudgetHighestPurpose || wealth > kBudgetHighestWealth)
+            // Wealths beyond the table pay nothing.
+            if (wealth > kBudgetHighestWealth)
                 return;
-            const Sint16 group = kBudgetTaxGroupTable[record->purpose * 4 + wealth];
-            const Sint64 stepIndex = Sint64(record->wealthStepBase) - Sint64(wealth);
-            if (group < 0 || stepIndex < 0 ||
-                stepIndex >= static_cast<Sint64>(mTuning.wealthStepFactors.size()))
+            const Uint32 type = lot->GetBuildingTypeId(false);
+            sBudgetTypeTerms& terms = typeTerms[type % kBudgetKeptTypes];
+            if (terms.type != type)
+                terms = termsOf(type);
+            const Sint16 group = terms.groups[wealth];
+            if (group < 0)
                 return;
             Sint32 x1 = 0, z1 = 0, x2 = 0, z2 = 0;
             lot->GetCellRect(x1, z1, x2, z2);
@@ -620,8 +641,8 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
                     std::nearbyint(static_cast<Float64>(landCurve[landValue]) * width * depth));
                 landPartSize[landValue] = size;
             }
-            taxed[kept++] = {building, nullptr, landPart[landValue],
-                             mTuning.wealthStepFactors[static_cast<size_t>(stepIndex)], group};
+            taxed[kept++] = {building, nullptr, landPart[landValue], terms.stepFactors[wealth],
+                             group};
         };
         // The city's own lots are read without a virtual call for each question; any other
         // lot through its interface, by the same steps.

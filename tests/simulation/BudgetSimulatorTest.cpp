@@ -721,30 +721,31 @@ TEST_F(BudgetTaxes, BuildingsOfAnyKindPayTheValueTheirSetGives)
 
 TEST_F(BudgetTaxes, LotsSharingTypesAndLandValuesPayWhatEachPaysAlone)
 {
+    // With a step base of 2, wealth 1 takes the second factor, 2 the first and 3 none.
+    SetPropertyFloat32Array(Tuning(), 0x8a480df7, {1.0f, 0.5f});
     cVYRBudgetSimulator& b = Budget();
     // Land value 255 gives 10 a cell, 51 gives 2.
     land.byColumn = {{0, 255}, {1, 255}, {2, 51}, {3, 255}, {4, 51}, {5, 255}, {6, 255}};
-    // Types a pass keeps in one place (their low bits agree) and type 0, which has no building
-    // type of its own even where a record of type 0 exists.
-    buildings.records[0].purpose = 1;
-    buildings.records[0].wealthStepBase = 1;
+    // Types a pass keeps in one place (their low bits agree), at several wealths each, and type
+    // 0, which has no building type of its own even where a record of type 0 exists.
+    const std::pair<Uint32, Uint32> purposes[] = {
+        {0, 1}, {0x700, 1}, {0x710, 3}, {0x720, 5}, {0x705, 8}};
+    for (const auto& [type, purpose] : purposes)
+    {
+        buildings.records[type].purpose = purpose;
+        buildings.records[type].wealthStepBase = 2;
+    }
     const struct
     {
         Uint32 type;
-        Uint32 purpose;
         Uint8 wealth;
         Uint8 size;
-    } kinds[] = {{0x700, 1, 1, 1}, {0x710, 3, 2, 2}, {0x700, 1, 1, 3}, {0, 1, 1, 1},
-                 {0x720, 5, 3, 1}, {0x710, 3, 2, 1}, {0x700, 1, 1, 2}, {0x705, 8, 2, 1}};
+    } kinds[] = {{0x700, 1, 1}, {0x710, 2, 2}, {0x700, 2, 3}, {0, 1, 1},     {0x720, 3, 1},
+                 {0x710, 1, 1}, {0x700, 1, 2}, {0x705, 2, 1}, {0x720, 1, 2}, {0x710, 3, 1}};
     std::vector<cKWRefPtr<cIVYRLot>> made;
     for (Sint32 x = 0; x < 40; ++x)
     {
         const auto& kind = kinds[static_cast<size_t>(x) % std::size(kinds)];
-        if (kind.type)
-        {
-            buildings.records[kind.type].purpose = kind.purpose;
-            buildings.records[kind.type].wealthStepBase = kind.wealth;
-        }
         cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x % 7), static_cast<Uint8>(x / 7),
                                            kind.size, kind.size, 0));
         lot->SetBuildingTypeId(kind.type);
@@ -762,7 +763,10 @@ TEST_F(BudgetTaxes, LotsSharingTypesAndLandValuesPayWhatEachPaysAlone)
     {
         lots.lots.assign(1, made[i]);
         const Sint64 alone = b._ComputeTaxes();
-        EXPECT_EQ(alone == 0, kinds[i % std::size(kinds)].type == 0) << "lot " << i;
+        const auto& kind = kinds[i % std::size(kinds)];
+        EXPECT_EQ(alone == 0,
+                  kind.type == 0 || kind.wealth == 3 || (kind.type == 0x710 && kind.wealth == 1))
+            << "lot " << i;
         total += alone;
         for (Uint32 g = 0; g < kVYRTaxGroupCount; ++g)
             bases[g] += b.GetTaxBase(g), incomes[g] += b.GetTaxGroup(g).taxIncome;
