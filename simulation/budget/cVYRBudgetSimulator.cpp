@@ -99,7 +99,7 @@ constexpr Sint16 kBudgetTaxGroupTable[36] = {-1, -1, -1, -1, -1, 0,  1,  2,  -1,
                                              -1, 9,  9,  9,  -1, 10, 10, 10, -1, 11, 11, 11};
 constexpr Uint32 kBudgetHighestPurpose = 8;
 // The number of lots taxed together.
-constexpr std::size_t kBudgetTaxRun = 32;
+constexpr std::size_t kBudgetTaxRun = 16;
 
 // A lot that pays, between the steps of its run: its building, held by the occupant manager,
 // the building's value property once found, the land part of its base and its step and group.

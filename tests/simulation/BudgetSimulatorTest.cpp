@@ -572,7 +572,7 @@ TEST_F(BudgetTaxes, ManyLotsPayTheSumOfWhatEachPaysAlone)
     cVYRBudgetSimulator& b = Budget();
     Sint64 expected[kVYRTaxGroupCount] = {};
     // Lots the iterator hands out as none, around where the lots are taken in turns.
-    const std::set<Sint32> gaps = {0, 30, 31, 64, 65, 97};
+    const std::set<Sint32> gaps = {0, 15, 16, 30, 31, 32, 64, 65, 97};
     for (Sint32 x = 0; x < 100; ++x)
     {
         if (gaps.count(x))
