@@ -53,6 +53,14 @@ public:
     bool Shutdown() override;
     bool IsInitialized() const override { return (_State() & kStateInitialized) != 0; }
     cIKWPropertyHolder* GetPropertyHolder() override { return &_Properties(); }
+    // The property GetPropertyHolder()->GetProperty(id) finds, without a virtual call to reach
+    // the set, for passes that read one property of every building; null while the set is not
+    // made, as a new empty set would answer.
+    cIKWProperty* FindProperty(Uint32 id) const
+    {
+        const cProperties* properties = _PropertiesIfMade();
+        return properties ? properties->cKWInheritingPropertyHolder::GetProperty(id) : nullptr;
+    }
     Uint32 GetOccupantType() const override { return mType; }
     void GetPosition(Float32 (&position)[3]) const override;
     void SetPosition(Float32, Float32, Float32) override {}
@@ -119,7 +127,7 @@ protected:
 
 private:
     // The occupant's own properties; its count is the occupant's.
-    class cProperties : public cKWInheritingPropertyHolder
+    class cProperties final : public cKWInheritingPropertyHolder
     {
     public:
         explicit cProperties(cVYROccupant& owner) : mOwner(owner) {}

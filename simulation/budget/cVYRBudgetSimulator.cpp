@@ -7,6 +7,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWLog.h"
@@ -98,7 +99,7 @@ constexpr Sint16 kBudgetTaxGroupTable[36] = {-1, -1, -1, -1, -1, 0,  1,  2,  -1,
                                              -1, 9,  9,  9,  -1, 10, 10, 10, -1, 11, 11, 11};
 constexpr Uint32 kBudgetHighestPurpose = 8;
 // The number of lots taxed together.
-constexpr std::size_t kBudgetTaxRun = 32;
+constexpr std::size_t kBudgetTaxRun = 16;
 
 // A lot that pays, between the steps of its run: its building, held by the occupant manager,
 // the building's value property once found, the land part of its base and its step and group.
@@ -106,10 +107,21 @@ struct sBudgetTaxedLot
 {
     cIVYROccupant* building;
     cIKWProperty* value;
-    Float64 landPart;
+    Sint64 landPart;
     Float32 stepFactor;
     Sint16 group;
 };
+// What a lot of a building type pays at each wealth: its tax group, -1 for none, and its
+// wealth step factor. A pass keeps those of the types it met, by the type's low bits.
+struct sBudgetTypeTerms
+{
+    Uint32 type;
+    std::array<Sint16, 4> groups;
+    std::array<Float32, 4> stepFactors;
+};
+constexpr std::size_t kBudgetKeptTypes = 16;
+// The land part kept for a land value is for this lot size (width x 256 + depth); none yet.
+constexpr Uint32 kBudgetNoLandSize = 0x10000;
 constexpr Uint32 kBudgetHighestWealth = 3;
 
 // A bond record and each department entry take at least these many bytes in a save.
@@ -541,9 +553,37 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
     cIVYRLotListIterator* iterator =
         lots && development && occupants ? lots->NewLotIterator() : nullptr;
     const Float64 scale = iterator ? _TaxScale() : 0.0;
-    // The land value curve at each land value, worked out when first met.
+    // The land value curve at each land value, worked out when first met, and the land part
+    // of the last lot size met at it.
     std::array<Float32, 256> landCurve;
     std::array<bool, 256> landCurveKnown = {};
+    std::array<Uint32, 256> landPartSize;
+    landPartSize.fill(kBudgetNoLandSize);
+    std::array<Sint64, 256> landPart;
+    // The terms of the types last met: nothing changes the development records or the tuning
+    // during the pass. The type 0 stands for none and pays nothing.
+    std::array<sBudgetTypeTerms, kBudgetKeptTypes> typeTerms;
+    typeTerms.fill({0, {-1, -1, -1, -1}, {}});
+    const auto termsOf = [&](Uint32 type)
+    {
+        sBudgetTypeTerms terms = {type, {-1, -1, -1, -1}, {}};
+        const sVYRDevelopmentRecord* record =
+            type ? development->GetDevelopmentRecord(type) : nullptr;
+        // Purposes beyond the table and steps beyond the factors pay nothing.
+        if (!record || record->purpose > kBudgetHighestPurpose)
+            return terms;
+        for (Uint32 wealth = 0; wealth <= kBudgetHighestWealth; ++wealth)
+        {
+            const Sint16 group = kBudgetTaxGroupTable[record->purpose * 4 + wealth];
+            const Sint64 stepIndex = Sint64(record->wealthStepBase) - Sint64(wealth);
+            if (group < 0 || stepIndex < 0 ||
+                stepIndex >= static_cast<Sint64>(mTuning.wealthStepFactors.size()))
+                continue;
+            terms.groups[wealth] = group;
+            terms.stepFactors[wealth] = mTuning.wealthStepFactors[static_cast<size_t>(stepIndex)];
+        }
+        return terms;
+    };
     // Lots go in runs, each step taken for the whole run before the next: a lot, its building
     // and the building's value lie apart in memory, and the waits for a run's lots overlap
     // where one lot at a time waits for each in turn. The lots are still added up in order.
@@ -562,17 +602,16 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             // a building type of its own has no building.
             if (lot->GetState() != kVYRLotStateOccupied)
                 return;
-            const Uint32 type = lot->GetBuildingTypeId(false);
-            const sVYRDevelopmentRecord* record =
-                type ? development->GetDevelopmentRecord(type) : nullptr;
             const Uint32 wealth = lot->GetLevel();
-            // Purposes and wealths beyond the table and steps beyond the factors pay nothing.
-            if (!record || record->purpose > kBudgetHighestPurpose || wealth > kBudgetHighestWealth)
+            // Wealths beyond the table pay nothing.
+            if (wealth > kBudgetHighestWealth)
                 return;
-            const Sint16 group = kBudgetTaxGroupTable[record->purpose * 4 + wealth];
-            const Sint64 stepIndex = Sint64(record->wealthStepBase) - Sint64(wealth);
-            if (group < 0 || stepIndex < 0 ||
-                stepIndex >= static_cast<Sint64>(mTuning.wealthStepFactors.size()))
+            const Uint32 type = lot->GetBuildingTypeId(false);
+            sBudgetTypeTerms& terms = typeTerms[type % kBudgetKeptTypes];
+            if (terms.type != type)
+                terms = termsOf(type);
+            const Sint16 group = terms.groups[wealth];
+            if (group < 0)
                 return;
             Sint32 x1 = 0, z1 = 0, x2 = 0, z2 = 0;
             lot->GetCellRect(x1, z1, x2, z2);
@@ -590,15 +629,20 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
             Uint8 width = 0, depth = 0;
             lot->GetSize(width, depth);
             const Uint8 landValue = mpLandValue ? mpLandValue->GetLandValue(x1, z1) : 0;
-            if (!landCurveKnown[landValue])
+            const Uint32 size = Uint32(width) << 8 | depth;
+            if (landPartSize[landValue] != size)
             {
-                landCurve[landValue] = mLandValueCurve.Evaluate(landValue);
-                landCurveKnown[landValue] = true;
+                if (!landCurveKnown[landValue])
+                {
+                    landCurve[landValue] = mLandValueCurve.Evaluate(landValue);
+                    landCurveKnown[landValue] = true;
+                }
+                landPart[landValue] = VYRBudgetTruncate(
+                    std::nearbyint(static_cast<Float64>(landCurve[landValue]) * width * depth));
+                landPartSize[landValue] = size;
             }
-            taxed[kept++] = {
-                building, nullptr,
-                std::nearbyint(static_cast<Float64>(landCurve[landValue]) * width * depth),
-                mTuning.wealthStepFactors[static_cast<size_t>(stepIndex)], group};
+            taxed[kept++] = {building, nullptr, landPart[landValue], terms.stepFactors[wealth],
+                             group};
         };
         // The city's own lots are read without a virtual call for each question; any other
         // lot through its interface, by the same steps.
@@ -609,9 +653,14 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
                 take(lot);
         for (sBudgetTaxedLot& lot : std::span(taxed.data(), kept))
         {
-            const cIKWPropertyHolder* properties = lot.building->GetPropertyHolder();
-            lot.value =
-                properties ? properties->GetProperty(kBudgetBuildingValueProperty) : nullptr;
+            // The city's own buildings are asked without a virtual call to reach their set.
+            if (typeid(*lot.building) == typeid(cVYRBuildingOccupant))
+                lot.value = static_cast<const cVYRBuildingOccupant*>(lot.building)
+                                ->FindProperty(kBudgetBuildingValueProperty);
+            else if (const cIKWPropertyHolder* properties = lot.building->GetPropertyHolder())
+                lot.value = properties->GetProperty(kBudgetBuildingValueProperty);
+            else
+                lot.value = nullptr;
             if (lot.value)
                 __builtin_prefetch(lot.value);
         }
@@ -625,7 +674,7 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
                 value = *variant->GetSint64Address();
             else if (Sint64 converted = 0; variant && variant->GetSint64(converted))
                 value = converted;
-            const Sint64 base = VYRBudgetAdd(value, VYRBudgetTruncate(lot.landPart));
+            const Sint64 base = VYRBudgetAdd(value, lot.landPart);
             const Sint64 lotBase = VYRBudgetTruncate(static_cast<Float64>(base) * lot.stepFactor *
                                                      mGroupWeights[lot.group]);
             sTaxGroup& taxGroup = mTaxGroups[lot.group];

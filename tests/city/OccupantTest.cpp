@@ -409,6 +409,49 @@ TEST_F(Occupant, StateChangesKeepThePropertySetInUse)
     EXPECT_TRUE(occupant->IsInGroup(0x7003));
 }
 
+TEST_F(Occupant, FindPropertyFindsWhatThePropertySetFinds)
+{
+    // Own properties, the exemplar's, both, and a set never made; the ids around and between.
+    struct sCase
+    {
+        const char* name;
+        std::vector<Uint32> own;
+        std::vector<Uint32> inherited;
+    };
+    const sCase cases[] = {
+        {"no set", {}, {}},
+        {"own", {0x20, 0x40}, {}},
+        {"more own than a walk takes", {1, 2, 3, 4, 5, 6, 7, 8, 9, 0x20, 0x40}, {}},
+        {"the exemplar's", {}, {0x20, 0x30}},
+        {"both, the own first", {0x20, 0x40}, {0x20, 0x30, 0x50}},
+    };
+    const Uint32 asked[] = {0, 1, 0x1f, 0x20, 0x21, 0x30, 0x40, 0x50, 0xffffffff};
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        cKWRefPtr<cTestOccupant> occupant(new cTestOccupant());
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        for (Uint32 id : test.own)
+            SetPropertyUint32(occupant->GetPropertyHolder(), id, 1);
+        for (Uint32 id : test.inherited)
+            SetPropertyUint32(exemplar->GetPropertySet(), id, 2);
+        if (!test.inherited.empty())
+        {
+            cKWRefPtr<cIKWInheritingPropertyHolder> holder;
+            ASSERT_TRUE(occupant->GetPropertyHolder()->QueryInterface(
+                kKWInheritingPropertyHolderIID, holder.AsPPVoid()));
+            holder->SetParent(exemplar);
+        }
+        std::vector<cIKWProperty*> found;
+        for (Uint32 id : asked)
+            found.push_back(occupant->FindProperty(id));
+        // Asked first, so that a set not made is not made by the plain look-up.
+        for (size_t i = 0; i < std::size(asked); ++i)
+            EXPECT_EQ(found[i], occupant->GetPropertyHolder()->GetProperty(asked[i]))
+                << std::hex << asked[i];
+    }
+}
+
 TEST_F(Occupant, TheLastReleaseLetsGoOfWhatTheOccupantMade)
 {
     struct sCase

@@ -3,6 +3,7 @@
 #include "city/cVYROccupantManager.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "resdb/cKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -11,6 +12,7 @@
 #include "tests/simulation/WrappedLot.h"
 #include "util/cPXRandom.h"
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -449,7 +451,7 @@ TEST_F(BudgetTaxes, ManyLotsPayTheSumOfWhatEachPaysAlone)
     cVYRBudgetSimulator& b = Budget();
     Sint64 expected[kVYRTaxGroupCount] = {};
     // Lots the iterator hands out as none, around where the lots are taken in turns.
-    const std::set<Sint32> gaps = {0, 30, 31, 64, 65, 97};
+    const std::set<Sint32> gaps = {0, 15, 16, 30, 31, 32, 64, 65, 97};
     for (Sint32 x = 0; x < 100; ++x)
     {
         if (gaps.count(x))
@@ -539,6 +541,121 @@ TEST_F(BudgetTaxes, ABuildingValueCountsAsThePropertyFunctionsReadIt)
         // A value v pays 750 v at the default rate.
         EXPECT_EQ(b._ComputeTaxes(), 750 * value) << c.name;
         EXPECT_EQ(b.GetTaxBase(0), value) << c.name;
+    }
+}
+
+// A building of a class of its own, whose properties are a set apart from the occupant's.
+class cOtherBuilding final : public cVYRBuildingOccupant
+{
+public:
+    cIKWPropertyHolder* GetPropertyHolder() override { return &own; }
+    cKWPropertyHolder own;
+};
+
+TEST_F(BudgetTaxes, BuildingsOfAnyKindPayTheValueTheirSetGives)
+{
+    cVYRBudgetSimulator& b = Budget();
+    const struct
+    {
+        const char* name;
+        std::function<cKWRefPtr<cVYRBuildingOccupant>()> make;
+        Sint64 value;
+    } cases[] = {
+        {"a set never made",
+         [] { return cKWRefPtr<cVYRBuildingOccupant>(new cVYRBuildingOccupant()); }, 0},
+        {"the exemplar's value",
+         []
+         {
+             cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+             cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+             SetPropertySint64(exemplar->GetPropertySet(), 0xe91a0b5f, 12);
+             cKWRefPtr<cIKWInheritingPropertyHolder> holder;
+             building->GetPropertyHolder()->QueryInterface(kKWInheritingPropertyHolderIID,
+                                                           holder.AsPPVoid());
+             holder->SetParent(exemplar);
+             return building;
+         },
+         12},
+        {"another class's own set",
+         []
+         {
+             cKWRefPtr<cOtherBuilding> building(new cOtherBuilding());
+             SetPropertySint64(&building->own, 0xe91a0b5f, 5);
+             SetPropertySint64(building->cVYRBuildingOccupant::GetPropertyHolder(), 0xe91a0b5f, 99);
+             return cKWRefPtr<cVYRBuildingOccupant>(building.get());
+         },
+         5},
+    };
+    for (const auto& c : cases)
+    {
+        lots.lots.clear();
+        occupants.buildings.clear();
+        Lot(1, 1, 1, 0);
+        occupants.buildings[{1, 0}] = c.make();
+        // A value v pays 750 v at the default rate.
+        EXPECT_EQ(b._ComputeTaxes(), 750 * c.value) << c.name;
+        EXPECT_EQ(b.GetTaxBase(0), c.value) << c.name;
+    }
+}
+
+TEST_F(BudgetTaxes, LotsSharingTypesAndLandValuesPayWhatEachPaysAlone)
+{
+    // With a step base of 2, wealth 1 takes the second factor, 2 the first and 3 none.
+    SetPropertyFloat32Array(Tuning(), 0x8a480df7, {1.0f, 0.5f});
+    cVYRBudgetSimulator& b = Budget();
+    // Land value 255 gives 10 a cell, 51 gives 2.
+    land.byColumn = {{0, 255}, {1, 255}, {2, 51}, {3, 255}, {4, 51}, {5, 255}, {6, 255}};
+    // Types a pass keeps in one place (their low bits agree), at several wealths each, and type
+    // 0, which has no building type of its own even where a record of type 0 exists.
+    const std::pair<Uint32, Uint32> purposes[] = {
+        {0, 1}, {0x700, 1}, {0x710, 3}, {0x720, 5}, {0x705, 8}};
+    for (const auto& [type, purpose] : purposes)
+    {
+        buildings.records[type].purpose = purpose;
+        buildings.records[type].wealthStepBase = 2;
+    }
+    const struct
+    {
+        Uint32 type;
+        Uint8 wealth;
+        Uint8 size;
+    } kinds[] = {{0x700, 1, 1}, {0x710, 2, 2}, {0x700, 2, 3}, {0, 1, 1},     {0x720, 3, 1},
+                 {0x710, 1, 1}, {0x700, 1, 2}, {0x705, 2, 1}, {0x720, 1, 2}, {0x710, 3, 1}};
+    std::vector<cKWRefPtr<cIVYRLot>> made;
+    for (Sint32 x = 0; x < 40; ++x)
+    {
+        const auto& kind = kinds[static_cast<size_t>(x) % std::size(kinds)];
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x % 7), static_cast<Uint8>(x / 7),
+                                           kind.size, kind.size, 0));
+        lot->SetBuildingTypeId(kind.type);
+        lot->SetState(kVYRLotStateOccupied, kind.wealth, 0);
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        SetPropertySint64(building->GetPropertyHolder(), 0xe91a0b5f, x + 1);
+        occupants.buildings[{x % 7, x / 7}] = building;
+        made.push_back(lot.get());
+    }
+    messages->ProcessQueue(1000000);
+    Sint64 bases[kVYRTaxGroupCount] = {};
+    Sint64 incomes[kVYRTaxGroupCount] = {};
+    Sint64 total = 0;
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        lots.lots.assign(1, made[i]);
+        const Sint64 alone = b._ComputeTaxes();
+        const auto& kind = kinds[i % std::size(kinds)];
+        EXPECT_EQ(alone == 0,
+                  kind.type == 0 || kind.wealth == 3 || (kind.type == 0x710 && kind.wealth == 1))
+            << "lot " << i;
+        total += alone;
+        for (Uint32 g = 0; g < kVYRTaxGroupCount; ++g)
+            bases[g] += b.GetTaxBase(g), incomes[g] += b.GetTaxGroup(g).taxIncome;
+    }
+    lots.lots.assign(made.begin(), made.end());
+    EXPECT_EQ(b._ComputeTaxes(), total);
+    for (Uint32 g = 0; g < kVYRTaxGroupCount; ++g)
+    {
+        EXPECT_EQ(b.GetTaxBase(g), bases[g]) << "group " << g;
+        EXPECT_EQ(b.GetTaxGroup(g).taxIncome, incomes[g]) << "group " << g;
     }
 }
 
