@@ -461,6 +461,9 @@ bool cVYRNetworkHeightSolver::_AddBoundPair(bool sum, Uint32 a, Uint32 b, Float3
 
 void cVYRNetworkHeightSolver::_LinkSlopes()
 {
+    // Only a point with a slope pair reads the links.
+    if (mSlopes.empty())
+        return;
     // Each end lists its pairs in the order they were made; an end with a negative id is never
     // narrowed, so it is left out of its partner's list.
     mSlopeLinkStart.assign(mPoints.size() + 1, 0);
@@ -508,9 +511,11 @@ bool cVYRNetworkHeightSolver::_Propagate()
                 mFailingPoint = id;
                 return false;
             }
+            // A point without limits to its partners has nothing to spread.
+            const bool limited = point->flags & (kPointGrouped | kPointSloped | kPointBent);
             if (point->low == point->high)
             {
-                if (!_PropagateValue(*point, point->flags, next))
+                if (limited && !_PropagateValue(*point, point->flags, next))
                     return false;
                 if (!(point->flags & kPointFixed))
                 {
@@ -518,7 +523,7 @@ bool cVYRNetworkHeightSolver::_Propagate()
                     mWork.emplace_back(static_cast<Uint32>(entry), point->low);
                 }
             }
-            else if (!_PropagateInterval(*point, next))
+            else if (limited && !_PropagateInterval(*point, next))
                 return false;
         }
         ids.clear();
