@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace
 {
@@ -216,6 +217,8 @@ void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32
 
 bool cVYRNetworkHeightSolver::Solve()
 {
+    if (_SolveFixedPoints())
+        return mbOk;
     _LinkSlopes();
     mWave.clear();
     for (size_t position = 0; position < mPoints.size(); ++position)
@@ -244,6 +247,80 @@ bool cVYRNetworkHeightSolver::Solve()
     }
     _ClearWork();
     return mbOk;
+}
+
+bool cVYRNetworkHeightSolver::_SolveFixedPoints()
+{
+    // Every point fixed and no limit able to move one: propagation would fix them all in the
+    // order of their ids, changing nothing, and the picks would report them last in first out.
+    // Anything else (an open point, a limit that narrows, a height large enough for the
+    // tolerance to fall below a float's step) takes the full solve.
+    if (mPoints.empty())
+        return false;
+    constexpr Float32 kLargest = 16384.0f;
+    for (const Point& point : mPoints)
+        if (point.low != point.high || !(std::fabs(point.low) < kLargest))
+            return false;
+    // A narrowing of a point fixed at h to [low, high] changes nothing.
+    const auto keeps = [](Float32 h, Float32 low, Float32 high)
+    { return std::max(h, low) == h && std::min(h, high) == h; };
+    for (size_t group = 0; group < mGroupsUsed; ++group)
+        for (const Uint32 member : mGroups[group])
+            if (mPoints[member].low != mPoints[mGroups[group].front()].low)
+                return false;
+    // Whichever end comes first narrows the other.
+    for (const SlopePair& pair : mSlopes)
+    {
+        const Float32 a = mPoints[pair.pa].low, b = mPoints[pair.pb].low;
+        if (!keeps(b, a - pair.d, a + pair.d) || !keeps(a, b - pair.d, b + pair.d))
+            return false;
+    }
+    // A triple acts at its lowest id, making a bound pair of its other two points; the lower of
+    // those narrows the other through it. Bound pairs of the same points merge, and a merged
+    // pair narrows by the intersection of what each would, so each is looked at on its own.
+    for (const BendTriple& triple : mTriples)
+    {
+        if (!std::isfinite(triple.d))
+            return false;
+        const Float32 a = _Find(triple.a)->low, b = _Find(triple.b)->low,
+                      c = _Find(triple.c)->low;
+        const Float32 d = triple.d;
+        bool kept = true;
+        if (triple.b < triple.a && triple.b < triple.c)
+        {
+            const Float32 low = 2 * b - d, high = 2 * b + d;
+            kept = triple.a < triple.c ? keeps(c, low - a, high - a) : keeps(a, low - c, high - c);
+        }
+        else
+        {
+            // The offset pair (other end, b) bounds h(other) - 2 h(b).
+            const bool aFirst = triple.a < triple.c;
+            const Float32 first = aFirst ? a : c, other = aFirst ? c : a;
+            const Uint32 otherId = aFirst ? triple.c : triple.a;
+            const Float32 low = -d - first, high = d - first;
+            kept = triple.b < otherId ? keeps(other, 2 * b + low, 2 * b + high)
+                                      : keeps(b, (other - high) / 2, (other - low) / 2);
+        }
+        if (!kept)
+            return false;
+    }
+    mWave.clear();
+    for (size_t position = 0; position < mPoints.size(); ++position)
+        mWave.push_back(Uint64(mPoints[position].id) << 32 | position);
+    std::sort(mWave.begin(), mWave.end());
+    for (auto entry = mWave.rbegin(); entry != mWave.rend(); ++entry)
+    {
+        const auto id = static_cast<Uint32>(*entry >> 32);
+        const Float32 height = mPoints[static_cast<Uint32>(*entry)].low;
+        const auto [at, made] = mResultIndex.TryEmplace(id, static_cast<Uint32>(mResults.size()));
+        if (made)
+            mResults.emplace_back(id, height);
+        else
+            mResults[at].second = height;
+    }
+    mbOk = true;
+    _ClearWork();
+    return true;
 }
 
 bool cVYRNetworkHeightSolver::GetHeight(Uint32 id, Float32& out) const

@@ -195,6 +195,9 @@ private:
     bool _PropagateValue(Point& p, Uint32 flags, ChangedList& changed);
     bool _PropagateInterval(Point& p, ChangedList& changed);
     bool _AddBoundPair(bool sum, Uint32 a, Uint32 b, Float32 low, Float32 high);
+    // Solves a run whose points are all fixed and whose limits move none; false (and nothing
+    // changed) for any other run.
+    bool _SolveFixedPoints();
     void _LinkSlopes();
     bool _Propagate();
     bool _PickNext(Uint32& position, Float32& height, bool& wasOpen);

@@ -417,3 +417,76 @@ TEST_F(NetworkHeightSolver, ALimitNamedAgainWithItsEndsSwappedChangesNothing)
         EXPECT_EQ(reported[0], reported[1]) << problem;
     }
 }
+
+TEST_F(NetworkHeightSolver, FixedPointsUnderLimitsSolveAsWithAnOpenPointBeside)
+{
+    // Runs of fixed points only, with joins and limits met exactly, nearly (inside the tolerance,
+    // where propagation moves a point) or not at all, against the same run with an open point of
+    // its own beside, which takes the full solve: the answer, the failing point and the heights
+    // reported before the open point's agree.
+    std::mt19937 random(41);
+    const auto draw = [&](Uint32 n) { return static_cast<Uint32>(random() % n); };
+    const Float32 nudges[] = {0.0f, 0.0f, 0.0f, 0.004f, -0.004f, 0.5f};
+    const Float32 limits[] = {0.0f, 0.004f, 0.5f, 1.0f, 2.0f};
+    constexpr Uint32 kAside = 5000000;
+    int solved = 0, failed = 0;
+    for (int problem = 0; problem < 600; ++problem)
+    {
+        // Some runs reach past the top of the id range, some heights past the float's fine steps.
+        const Uint32 base = problem % 3 == 0 ? 0x7ffffff8u : 0;
+        const Float32 level = problem % 10 == 0 ? 20000.0f : 0.0f;
+        const Uint32 count = 3 + draw(14);
+        std::vector<Float32> heights(count);
+        for (Float32& height : heights)
+            height = level + static_cast<Float32>(draw(3)) + nudges[draw(std::size(nudges))];
+        struct sLimit
+        {
+            Uint32 kind, a, b, c;
+            Float32 d;
+        };
+        std::vector<sLimit> links;
+        for (Uint32 i = draw(12); i > 0; --i)
+            links.push_back({draw(3), draw(count), draw(count), draw(count),
+                             limits[draw(std::size(limits))]});
+        std::vector<std::pair<Uint32, Float32>> reported[2];
+        bool answers[2];
+        Uint32 failing[2];
+        for (int aside = 0; aside < 2; ++aside)
+        {
+            cVYRNetworkHeightSolver fresh;
+            ASSERT_TRUE(fresh.Begin(-kWide, kWide));
+            const auto id = [&](Uint32 i) { return base + (i * 7) % count * 2; };
+            for (Uint32 i = 0; i < count; ++i)
+                fresh.AddFixedPoint(id(i), heights[i]);
+            if (aside)
+                fresh.EnsurePoint(kAside, 0.0f);
+            for (const sLimit& l : links)
+                if (l.kind == 0)
+                    fresh.Join(id(l.a), id(l.b));
+                else if (l.kind == 1)
+                    fresh.AddSlopeLimit(id(l.a), id(l.b), l.d);
+                else
+                    fresh.AddBendLimit(id(l.a), id(l.b), id(l.c), l.d);
+            answers[aside] = fresh.Solve();
+            failing[aside] = answers[aside] ? 0 : fresh.GetFailingPoint();
+            Uint32 at = 0;
+            Float32 height = 0.0f;
+            fresh.FirstHeight();
+            while (fresh.NextHeight(at, height))
+                reported[aside].emplace_back(at, height);
+        }
+        EXPECT_EQ(answers[0], answers[1]) << problem;
+        EXPECT_EQ(failing[0], failing[1]) << problem;
+        if (answers[1])
+        {
+            ASSERT_FALSE(reported[1].empty()) << problem;
+            EXPECT_EQ(kAside, reported[1].back().first) << problem;
+            reported[1].pop_back();
+        }
+        EXPECT_EQ(reported[0], reported[1]) << problem;
+        ++(answers[0] ? solved : failed);
+    }
+    // The runs drawn come out both ways.
+    EXPECT_GT(solved, 100);
+    EXPECT_GT(failed, 100);
+}
