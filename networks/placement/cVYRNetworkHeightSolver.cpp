@@ -88,9 +88,30 @@ bool cVYRNetworkHeightSolver::SetRange(Uint32 id, Float32 low, Float32 high)
 
 bool cVYRNetworkHeightSolver::AddFixedPoint(Uint32 id, Float32 height)
 {
-    const Uint32 position = _Ensure(id, height);
-    mUnpropagated.clear();
-    return _NarrowAt(position, height, height, mUnpropagated);
+    const auto [position, made] = mPointIndex.TryEmplace(id, static_cast<Uint32>(mPoints.size()));
+    if (!made)
+    {
+        mUnpropagated.clear();
+        return _NarrowAt(position, height, height, mUnpropagated);
+    }
+    // A new point made as _Ensure makes it and narrowed to the height as _NarrowAt would, in
+    // one step: it is noted moved once, and a change nobody propagates is not listed.
+    Point point{mDefaultLow, mDefaultHigh, id, kPointKnown | kPointMoved};
+    mDetails.emplace_back().preferred = height;
+    ++mAliveCount;
+    mMovedPoints.push_back(position);
+    bool ok = true;
+    const Float32 low = std::max(point.low, height), high = std::min(point.high, height);
+    if (low != point.low || high != point.high)
+    {
+        point.low = low;
+        point.high = high;
+        ok = NetworkHeightSolverSnap(point.low, point.high);
+        if (!ok)
+            mFailingPoint = id;
+    }
+    mPoints.push_back(point);
+    return ok;
 }
 
 void cVYRNetworkHeightSolver::SetHint(Uint32 id, Float32 height)
@@ -205,7 +226,8 @@ void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32
             }
         }
     const auto index = static_cast<Uint32>(mTriples.size());
-    mTriples.push_back({a, b, c, d, true});
+    mTriples.push_back({a, b, c, d, true, _Position(*points[0]), _Position(*points[1]),
+                        _Position(*points[2])});
     for (Point* point : points)
     {
         PointDetail& detail = _Detail(*point);
@@ -282,8 +304,8 @@ bool cVYRNetworkHeightSolver::_SolveFixedPoints()
     {
         if (!std::isfinite(triple.d))
             return false;
-        const Float32 a = _Find(triple.a)->low, b = _Find(triple.b)->low,
-                      c = _Find(triple.c)->low;
+        const Float32 a = mPoints[triple.pa].low, b = mPoints[triple.pb].low,
+                      c = mPoints[triple.pc].low;
         const Float32 d = triple.d;
         bool kept = true;
         if (triple.b < triple.a && triple.b < triple.c)
@@ -304,19 +326,42 @@ bool cVYRNetworkHeightSolver::_SolveFixedPoints()
         if (!kept)
             return false;
     }
-    mWave.clear();
-    for (size_t position = 0; position < mPoints.size(); ++position)
-        mWave.push_back(Uint64(mPoints[position].id) << 32 | position);
-    std::sort(mWave.begin(), mWave.end());
-    for (auto entry = mWave.rbegin(); entry != mWave.rend(); ++entry)
+    const auto report = [this](Uint32 position)
     {
-        const auto id = static_cast<Uint32>(*entry >> 32);
-        const Float32 height = mPoints[static_cast<Uint32>(*entry)].low;
-        const auto [at, made] = mResultIndex.TryEmplace(id, static_cast<Uint32>(mResults.size()));
+        const Point& point = mPoints[position];
+        const auto [at, made] =
+            mResultIndex.TryEmplace(point.id, static_cast<Uint32>(mResults.size()));
         if (made)
-            mResults.emplace_back(id, height);
+            mResults.emplace_back(point.id, point.low);
         else
-            mResults[at].second = height;
+            mResults[at].second = point.low;
+    };
+    Uint32 lowest = 0xffffffffu, highest = 0;
+    for (const Point& point : mPoints)
+    {
+        lowest = std::min(lowest, point.id);
+        highest = std::max(highest, point.id);
+    }
+    // The vertices of a drag's cells fill most of the ids between their lowest and highest, so
+    // a table by id puts them in order; an id names one point.
+    if (highest - lowest < 4 * mPoints.size())
+    {
+        std::vector<Uint32>& byId = mPositionsById;
+        byId.assign(highest - lowest + 1, kNoPosition);
+        for (size_t position = 0; position < mPoints.size(); ++position)
+            byId[mPoints[position].id - lowest] = static_cast<Uint32>(position);
+        for (size_t at = byId.size(); at-- > 0;)
+            if (byId[at] != kNoPosition)
+                report(byId[at]);
+    }
+    else
+    {
+        mWave.clear();
+        for (size_t position = 0; position < mPoints.size(); ++position)
+            mWave.push_back(Uint64(mPoints[position].id) << 32 | position);
+        std::sort(mWave.begin(), mWave.end());
+        for (auto entry = mWave.rbegin(); entry != mWave.rend(); ++entry)
+            report(static_cast<Uint32>(*entry));
     }
     mbOk = true;
     _ClearWork();

@@ -432,7 +432,8 @@ TEST_F(NetworkHeightSolver, FixedPointsUnderLimitsSolveAsWithAnOpenPointBeside)
     int solved = 0, failed = 0;
     for (int problem = 0; problem < 600; ++problem)
     {
-        // Some runs reach past the top of the id range, some heights past the float's fine steps.
+        // Some runs reach past the top of the id range or wrap, some heights past the float's
+        // fine steps.
         const Uint32 base = problem % 3 == 0 ? 0x7ffffff8u : 0;
         const Float32 level = problem % 10 == 0 ? 20000.0f : 0.0f;
         const Uint32 count = 3 + draw(14);
@@ -455,7 +456,9 @@ TEST_F(NetworkHeightSolver, FixedPointsUnderLimitsSolveAsWithAnOpenPointBeside)
         {
             cVYRNetworkHeightSolver fresh;
             ASSERT_TRUE(fresh.Begin(-kWide, kWide));
-            const auto id = [&](Uint32 i) { return base + (i * 7) % count * 2; };
+            // Ids close together or spread far apart.
+            const Uint32 stride = problem % 4 == 1 ? 100003 : 2;
+            const auto id = [&](Uint32 i) { return base + (i * 7) % count * stride; };
             for (Uint32 i = 0; i < count; ++i)
                 fresh.AddFixedPoint(id(i), heights[i]);
             if (aside)
@@ -489,4 +492,48 @@ TEST_F(NetworkHeightSolver, FixedPointsUnderLimitsSolveAsWithAnOpenPointBeside)
     // The runs drawn come out both ways.
     EXPECT_GT(solved, 100);
     EXPECT_GT(failed, 100);
+}
+
+TEST_F(NetworkHeightSolver, AFixedPointIsAPointMadeAtItsHeightAndNarrowedToIt)
+{
+    // Fixing a new point against making it and narrowing it to the height, at heights inside
+    // the run's bounds, on them, beyond them within the tolerance and past it, and fixed again:
+    // the answers, the failing point and the heights reported agree.
+    const Float32 heights[] = {5.0f, 0.0f, 10.0f, 10.005f, -0.005f, 10.5f, -1.0f};
+    for (const Float32 first : heights)
+        for (const Float32 again : {first, 5.0f, 5.004f, 7.0f})
+        {
+            std::vector<std::pair<Uint32, Float32>> reported[2];
+            bool added[2][2], answers[2];
+            Uint32 failing[2];
+            for (int plain = 0; plain < 2; ++plain)
+            {
+                cVYRNetworkHeightSolver fresh;
+                ASSERT_TRUE(fresh.Begin(0.0f, 10.0f));
+                const auto fix = [&](Uint32 id, Float32 height)
+                {
+                    if (!plain)
+                        return fresh.AddFixedPoint(id, height);
+                    fresh.EnsurePoint(id, height);
+                    return fresh.SetRange(id, height, height);
+                };
+                fresh.EnsurePoint(3, 2.0f);
+                added[plain][0] = fix(8, first);
+                fresh.Join(3, 8);
+                added[plain][1] = fix(8, again);
+                fresh.EnsurePoint(1, 4.0f);
+                answers[plain] = fresh.Solve();
+                failing[plain] = fresh.GetFailingPoint();
+                Uint32 id = 0;
+                Float32 height = 0.0f;
+                fresh.FirstHeight();
+                while (fresh.NextHeight(id, height))
+                    reported[plain].emplace_back(id, height);
+            }
+            EXPECT_EQ(added[0][0], added[1][0]) << first << " " << again;
+            EXPECT_EQ(added[0][1], added[1][1]) << first << " " << again;
+            EXPECT_EQ(answers[0], answers[1]) << first << " " << again;
+            EXPECT_EQ(failing[0], failing[1]) << first << " " << again;
+            EXPECT_EQ(reported[0], reported[1]) << first << " " << again;
+        }
 }
