@@ -387,6 +387,13 @@ protected:
     // A new job that the commit of the type hands its pieces to; null for types without crews.
     cKWRefPtr<cVYRRoadConstructionJob> StartConstructionJob(Uint32 type);
     std::unique_ptr<cPXRectBitGrid> mpOccupantsOnLayout;
+    // The last layout grid, kept for the next check over the same rectangle.
+    std::unique_ptr<cPXRectBitGrid> mpSpareLayoutGrid;
+    void _ReleaseLayoutGrid();
+    // CheckLotsAlongPath over the cells into mpOccupantsOnLayout, which it may make from the
+    // spare grid.
+    bool _CheckLotsAlongPath(const std::vector<VYRNetworkCell>& cells, Sint64& cost,
+                             cVYROccupantSet& occupants);
     // The network query's filter, made once: records are looked for around every planned cell.
     cKWRefPtr<cIVYROccupantFilter> mpPlacementFilter;
 

@@ -1450,11 +1450,9 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
     }
     for (const VYRExtraCell& entry : mExtraCells)
         add(entry.x, entry.z);
-    mpOccupantsOnLayout.reset();
     cVYROccupantSet current;
     Sint64 cost = static_cast<Sint64>(mLayoutDemolitionCost);
-    const bool accepted =
-        CheckLotsAlongPath(cells, mpOccupantsOnLayout, cost, current, mpOccupantFilter);
+    const bool accepted = _CheckLotsAlongPath(cells, cost, current);
     mLayoutDemolitionCost = static_cast<Uint64>(cost);
     cVYROccupantSet previous;
     for (const auto& [key, occupant] : mHighlighted)
@@ -1466,12 +1464,28 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
     return accepted ? count : count - 1;
 }
 
+void cVYRNetworkPlacementTool::_ReleaseLayoutGrid()
+{
+    if (mpOccupantsOnLayout)
+        mpSpareLayoutGrid = std::move(mpOccupantsOnLayout);
+}
+
+bool cVYRNetworkPlacementTool::_CheckLotsAlongPath(const std::vector<VYRNetworkCell>& cells,
+                                                   Sint64& cost, cVYROccupantSet& occupants)
+{
+    _ReleaseLayoutGrid();
+    // An empty path leaves no grid, as before.
+    if (!cells.empty())
+        mpOccupantsOnLayout = std::move(mpSpareLayoutGrid);
+    return CheckLotsAlongPath(cells, mpOccupantsOnLayout, cost, occupants, mpOccupantFilter);
+}
+
 void cVYRNetworkPlacementTool::ClearHighlights()
 {
     for (const auto& [key, occupant] : mHighlighted)
         occupant->SetHighlight(0, false);
     mHighlighted.clear();
-    mpOccupantsOnLayout.reset();
+    _ReleaseLayoutGrid();
 }
 
 void cVYRNetworkPlacementTool::RemovePreviewOccupants()
