@@ -193,7 +193,7 @@ public:
                             Sint64 (&a)[2], Sint64 (&b)[2], Sint64 (&c)[2], bool& diagonal);
     void AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver);
     const tVYRCellKeySet& GetCellsTouched() const { return mCellsTouched.Keys(); }
-    const tVYRCellKeySet& GetPinnedVertices() const { return mPinnedVertices.Keys(); }
+    const std::vector<Uint32>& GetPinnedVertices() const { return mPinnedVertices.Keys(); }
     cVYRNetworkHeightSolver& GetVertexHeights() { return mVertexHeights; }
     cVYRNetworkHeightSolver& GetCornerHeights() { return mVertexHeights2; }
     std::vector<VYRPlacedCell>& GetPlacedCells() { return mPlacedCells; }
@@ -290,7 +290,7 @@ protected:
     tVYRCellKeySet mCellsToSolve;
     std::vector<VYRPlacedCell> mPlacedCells;
     cVYRMarkedKeySet mCellsTouched;
-    cVYRMarkedKeySet mPinnedVertices;
+    cVYRMarkedKeyList mPinnedVertices;
     std::vector<VYRRuleLayout> mDraftRuns;
     std::vector<VYRBridgeCandidate> mBridgeCandidates;
     std::vector<VYRTunnelRecord> mTunnels;

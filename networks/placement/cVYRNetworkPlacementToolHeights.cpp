@@ -116,7 +116,7 @@ void cVYRNetworkPlacementTool::AddRuleLayoutCells()
 void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
 {
     mCellsTouched.Clear(mCellsX);
-    mPinnedVertices.Clear(0);
+    mPinnedVertices.Clear();
     const Sint32 vx = static_cast<Sint32>(mVerticesX), vz = static_cast<Sint32>(mVerticesZ);
     auto pin = [&](Sint32 x, Sint32 z) { mPinnedVertices.Insert(static_cast<Uint32>(z * vx + x)); };
     auto touch = [&](Sint32 x, Sint32 z)
