@@ -633,11 +633,9 @@ bool cVYRNetworkHeightSolver::_Propagate()
                 mFailingPoint = id;
                 return false;
             }
-            // A point without limits to its partners has nothing to spread.
-            const bool limited = point->flags & (kPointGrouped | kPointSloped | kPointBent);
             if (point->low == point->high)
             {
-                if (limited && !_PropagateValue(*point, point->flags, next))
+                if (!_PropagateValue(*point, point->flags, next))
                     return false;
                 if (!(point->flags & kPointFixed))
                 {
@@ -645,7 +643,7 @@ bool cVYRNetworkHeightSolver::_Propagate()
                     mWork.emplace_back(static_cast<Uint32>(entry), point->low);
                 }
             }
-            else if (limited && !_PropagateInterval(*point, next))
+            else if (!_PropagateInterval(*point, next))
                 return false;
         }
         ids.clear();
