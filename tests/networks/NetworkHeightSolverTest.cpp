@@ -28,13 +28,14 @@ protected:
         EXPECT_TRUE(solver.GetHeight(id, height)) << id;
         return height;
     }
-    std::vector<std::pair<Uint32, Float32>> Reported()
+    std::vector<std::pair<Uint32, Float32>> Reported() { return Reported(solver); }
+    static std::vector<std::pair<Uint32, Float32>> Reported(cVYRNetworkHeightSolver& from)
     {
         std::vector<std::pair<Uint32, Float32>> out;
         Uint32 id = 0;
         Float32 height = 0.0f;
-        solver.FirstHeight();
-        while (solver.NextHeight(id, height))
+        from.FirstHeight();
+        while (from.NextHeight(id, height))
             out.emplace_back(id, height);
         return out;
     }
@@ -406,11 +407,7 @@ TEST_F(NetworkHeightSolver, ALimitNamedAgainWithItsEndsSwappedChangesNothing)
             }
             answers[again] = fresh.Solve();
             failing[again] = answers[again] ? 0 : fresh.GetFailingPoint();
-            Uint32 id = 0;
-            Float32 height = 0.0f;
-            fresh.FirstHeight();
-            while (fresh.NextHeight(id, height))
-                reported[again].emplace_back(id, height);
+            reported[again] = Reported(fresh);
         }
         EXPECT_EQ(answers[0], answers[1]) << problem;
         EXPECT_EQ(failing[0], failing[1]) << problem;
@@ -472,11 +469,7 @@ TEST_F(NetworkHeightSolver, FixedPointsUnderLimitsSolveAsWithAnOpenPointBeside)
                     fresh.AddBendLimit(id(l.a), id(l.b), id(l.c), l.d);
             answers[aside] = fresh.Solve();
             failing[aside] = answers[aside] ? 0 : fresh.GetFailingPoint();
-            Uint32 at = 0;
-            Float32 height = 0.0f;
-            fresh.FirstHeight();
-            while (fresh.NextHeight(at, height))
-                reported[aside].emplace_back(at, height);
+            reported[aside] = Reported(fresh);
         }
         EXPECT_EQ(answers[0], answers[1]) << problem;
         EXPECT_EQ(failing[0], failing[1]) << problem;
@@ -524,11 +517,7 @@ TEST_F(NetworkHeightSolver, AFixedPointIsAPointMadeAtItsHeightAndNarrowedToIt)
                 fresh.EnsurePoint(1, 4.0f);
                 answers[plain] = fresh.Solve();
                 failing[plain] = fresh.GetFailingPoint();
-                Uint32 id = 0;
-                Float32 height = 0.0f;
-                fresh.FirstHeight();
-                while (fresh.NextHeight(id, height))
-                    reported[plain].emplace_back(id, height);
+                reported[plain] = Reported(fresh);
             }
             EXPECT_EQ(added[0][0], added[1][0]) << first << " " << again;
             EXPECT_EQ(added[0][1], added[1][1]) << first << " " << again;
