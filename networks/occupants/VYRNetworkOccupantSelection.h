@@ -24,8 +24,9 @@ constexpr Uint8 kVYRNetworkChangedHighlight = 5;
 void UpdateHighlightedOccupants(const cVYROccupantSet& previous, const cVYROccupantSet& current);
 
 // Checks the lots that the path runs through: the zoned cells of those lots that no occupant
-// the filter accepts stands on go into a new grid over the path and its lots, which is priced by
-// the demolition service's area query (cost and occupants). Military, airport, seaport,
+// the filter accepts stands on go into a grid over the path and its lots (the grid given, cleared,
+// when it covers just that rectangle, else a new one), which is priced by the demolition
+// service's area query (cost and occupants). Military, airport, seaport,
 // spaceport, landfill and plopped-building zones refuse the path before any query. An empty path
 // passes and leaves the outputs alone.
 bool CheckLotsAlongPath(const std::vector<VYRNetworkCell>& path,

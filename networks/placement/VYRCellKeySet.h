@@ -218,3 +218,29 @@ private:
     bool mbCells;
     Uint32 mWidth = 0;
 };
+
+// Ids with a bit each, listed in the order they first came: membership without a look-up, for
+// ids whose order only decides the order of points they make that nothing else reads.
+class cVYRMarkedKeyList
+{
+public:
+    const std::vector<Uint32>& Keys() const { return mKeys; }
+    void Reserve(size_t count) { mKeys.reserve(count); }
+    void Clear()
+    {
+        mKeys.clear();
+        mBits.Clear();
+    }
+    void Insert(Uint32 key)
+    {
+        if (mBits.Has(key))
+            return;
+        mBits.Add(key);
+        mKeys.push_back(key);
+    }
+    bool Contains(Uint32 key) const { return mBits.Has(key); }
+
+private:
+    std::vector<Uint32> mKeys;
+    cVYRIndexBits mBits;
+};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace
 {
@@ -87,9 +88,30 @@ bool cVYRNetworkHeightSolver::SetRange(Uint32 id, Float32 low, Float32 high)
 
 bool cVYRNetworkHeightSolver::AddFixedPoint(Uint32 id, Float32 height)
 {
-    const Uint32 position = _Ensure(id, height);
-    mUnpropagated.clear();
-    return _NarrowAt(position, height, height, mUnpropagated);
+    const auto [position, made] = mPointIndex.TryEmplace(id, static_cast<Uint32>(mPoints.size()));
+    if (!made)
+    {
+        mUnpropagated.clear();
+        return _NarrowAt(position, height, height, mUnpropagated);
+    }
+    // A new point made as _Ensure makes it and narrowed to the height as _NarrowAt would, in
+    // one step: it is noted moved once, and a change nobody propagates is not listed.
+    Point point{mDefaultLow, mDefaultHigh, id, kPointKnown | kPointMoved};
+    mDetails.emplace_back().preferred = height;
+    ++mAliveCount;
+    mMovedPoints.push_back(position);
+    bool ok = true;
+    const Float32 low = std::max(point.low, height), high = std::min(point.high, height);
+    if (low != point.low || high != point.high)
+    {
+        point.low = low;
+        point.high = high;
+        ok = NetworkHeightSolverSnap(point.low, point.high);
+        if (!ok)
+            mFailingPoint = id;
+    }
+    mPoints.push_back(point);
+    return ok;
 }
 
 void cVYRNetworkHeightSolver::SetHint(Uint32 id, Float32 height)
@@ -204,7 +226,8 @@ void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32
             }
         }
     const auto index = static_cast<Uint32>(mTriples.size());
-    mTriples.push_back({a, b, c, d, true});
+    mTriples.push_back({a, b, c, d, true, _Position(*points[0]), _Position(*points[1]),
+                        _Position(*points[2])});
     for (Point* point : points)
     {
         PointDetail& detail = _Detail(*point);
@@ -216,6 +239,8 @@ void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32
 
 bool cVYRNetworkHeightSolver::Solve()
 {
+    if (_SolveFixedPoints())
+        return mbOk;
     _LinkSlopes();
     mWave.clear();
     for (size_t position = 0; position < mPoints.size(); ++position)
@@ -244,6 +269,103 @@ bool cVYRNetworkHeightSolver::Solve()
     }
     _ClearWork();
     return mbOk;
+}
+
+bool cVYRNetworkHeightSolver::_SolveFixedPoints()
+{
+    // Every point fixed and no limit able to move one: propagation would fix them all in the
+    // order of their ids, changing nothing, and the picks would report them last in first out.
+    // Anything else (an open point, a limit that narrows, a height large enough for the
+    // tolerance to fall below a float's step) takes the full solve.
+    if (mPoints.empty())
+        return false;
+    constexpr Float32 kLargest = 16384.0f;
+    for (const Point& point : mPoints)
+        if (point.low != point.high || !(std::fabs(point.low) < kLargest))
+            return false;
+    // A narrowing of a point fixed at h to [low, high] changes nothing.
+    const auto keeps = [](Float32 h, Float32 low, Float32 high)
+    { return std::max(h, low) == h && std::min(h, high) == h; };
+    for (size_t group = 0; group < mGroupsUsed; ++group)
+        for (const Uint32 member : mGroups[group])
+            if (mPoints[member].low != mPoints[mGroups[group].front()].low)
+                return false;
+    // Whichever end comes first narrows the other.
+    for (const SlopePair& pair : mSlopes)
+    {
+        const Float32 a = mPoints[pair.pa].low, b = mPoints[pair.pb].low;
+        if (!keeps(b, a - pair.d, a + pair.d) || !keeps(a, b - pair.d, b + pair.d))
+            return false;
+    }
+    // A triple acts at its lowest id, making a bound pair of its other two points; the lower of
+    // those narrows the other through it. Bound pairs of the same points merge, and a merged
+    // pair narrows by the intersection of what each would, so each is looked at on its own.
+    for (const BendTriple& triple : mTriples)
+    {
+        if (!std::isfinite(triple.d))
+            return false;
+        const Float32 a = mPoints[triple.pa].low, b = mPoints[triple.pb].low,
+                      c = mPoints[triple.pc].low;
+        const Float32 d = triple.d;
+        bool kept = true;
+        if (triple.b < triple.a && triple.b < triple.c)
+        {
+            const Float32 low = 2 * b - d, high = 2 * b + d;
+            kept = triple.a < triple.c ? keeps(c, low - a, high - a) : keeps(a, low - c, high - c);
+        }
+        else
+        {
+            // The offset pair (other end, b) bounds h(other) - 2 h(b).
+            const bool aFirst = triple.a < triple.c;
+            const Float32 first = aFirst ? a : c, other = aFirst ? c : a;
+            const Uint32 otherId = aFirst ? triple.c : triple.a;
+            const Float32 low = -d - first, high = d - first;
+            kept = triple.b < otherId ? keeps(other, 2 * b + low, 2 * b + high)
+                                      : keeps(b, (other - high) / 2, (other - low) / 2);
+        }
+        if (!kept)
+            return false;
+    }
+    const auto report = [this](Uint32 position)
+    {
+        const Point& point = mPoints[position];
+        const auto [at, made] =
+            mResultIndex.TryEmplace(point.id, static_cast<Uint32>(mResults.size()));
+        if (made)
+            mResults.emplace_back(point.id, point.low);
+        else
+            mResults[at].second = point.low;
+    };
+    Uint32 lowest = 0xffffffffu, highest = 0;
+    for (const Point& point : mPoints)
+    {
+        lowest = std::min(lowest, point.id);
+        highest = std::max(highest, point.id);
+    }
+    // The vertices of a drag's cells fill most of the ids between their lowest and highest, so
+    // a table by id puts them in order; an id names one point.
+    if (highest - lowest < 4 * mPoints.size())
+    {
+        std::vector<Uint32>& byId = mPositionsById;
+        byId.assign(highest - lowest + 1, kNoPosition);
+        for (size_t position = 0; position < mPoints.size(); ++position)
+            byId[mPoints[position].id - lowest] = static_cast<Uint32>(position);
+        for (size_t at = byId.size(); at-- > 0;)
+            if (byId[at] != kNoPosition)
+                report(byId[at]);
+    }
+    else
+    {
+        mWave.clear();
+        for (size_t position = 0; position < mPoints.size(); ++position)
+            mWave.push_back(Uint64(mPoints[position].id) << 32 | position);
+        std::sort(mWave.begin(), mWave.end());
+        for (auto entry = mWave.rbegin(); entry != mWave.rend(); ++entry)
+            report(static_cast<Uint32>(*entry));
+    }
+    mbOk = true;
+    _ClearWork();
+    return true;
 }
 
 bool cVYRNetworkHeightSolver::GetHeight(Uint32 id, Float32& out) const
@@ -461,6 +583,9 @@ bool cVYRNetworkHeightSolver::_AddBoundPair(bool sum, Uint32 a, Uint32 b, Float3
 
 void cVYRNetworkHeightSolver::_LinkSlopes()
 {
+    // Only a point with a slope pair reads the links.
+    if (mSlopes.empty())
+        return;
     // Each end lists its pairs in the order they were made; an end with a negative id is never
     // narrowed, so it is left out of its partner's list.
     mSlopeLinkStart.assign(mPoints.size() + 1, 0);

@@ -63,6 +63,7 @@ private:
     // The point's width changed since the open heap last placed it.
     static constexpr Uint32 kPointMoved = 0x40000000u;
     static constexpr Uint32 kNoSlope = 0xffffffffu;
+    static constexpr Uint32 kNoPosition = 0xffffffffu;
 
     // What propagation reads of a point; the rest is in its detail at the same position.
     struct Point
@@ -156,11 +157,13 @@ private:
         Float32 d;
         Uint32 pair;
     };
+    // pa, pb and pc are the positions of a, b and c among the points.
     struct BendTriple
     {
         Uint32 a, b, c;
         Float32 d;
         bool alive;
+        Uint32 pa, pb, pc;
     };
     // A sum pair bounds h(a) + h(b); an offset pair bounds h(a) - 2 h(b).
     struct BoundPair
@@ -177,6 +180,7 @@ private:
         return position ? &mPoints[*position] : nullptr;
     }
     PointDetail& _Detail(const Point& p) { return mDetails[&p - mPoints.data()]; }
+    Uint32 _Position(const Point& p) const { return static_cast<Uint32>(&p - mPoints.data()); }
     Uint32 _Ensure(Uint32 id, Float32 preferred);
     // Changed points as (id << 32) + position: sorted, they come in the order of their ids.
     using ChangedList = std::vector<Uint64>;
@@ -195,6 +199,9 @@ private:
     bool _PropagateValue(Point& p, Uint32 flags, ChangedList& changed);
     bool _PropagateInterval(Point& p, ChangedList& changed);
     bool _AddBoundPair(bool sum, Uint32 a, Uint32 b, Float32 low, Float32 high);
+    // Solves a run whose points are all fixed and whose limits move none; false (and nothing
+    // changed) for any other run.
+    bool _SolveFixedPoints();
     void _LinkSlopes();
     bool _Propagate();
     bool _PickNext(Uint32& position, Float32& height, bool& wasOpen);
@@ -247,6 +254,8 @@ private:
     // The points a propagation step spreads from, and those it changes for the next step.
     ChangedList mWave;
     ChangedList mNextWave;
+    // Point positions by id less the lowest id, for ordering a run of fixed points.
+    std::vector<Uint32> mPositionsById;
     // Changes nobody propagates: those of bounds set before a solve.
     ChangedList mUnpropagated;
     // A heap of (width, point position), one entry a point, and each point's slot in it

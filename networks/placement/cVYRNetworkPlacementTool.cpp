@@ -48,7 +48,7 @@ Uint8 PlacementToolOneWayCode(Uint32 direction, Uint32 side)
 } // namespace
 
 cVYRNetworkPlacementTool::cVYRNetworkPlacementTool(Uint32 networkType)
-    : mCellsTouched(true), mPinnedVertices(false),
+    : mCellsTouched(true),
       mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
 {
     mCellsToSolve.reserve(100);

@@ -193,7 +193,7 @@ public:
                             Sint64 (&a)[2], Sint64 (&b)[2], Sint64 (&c)[2], bool& diagonal);
     void AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver);
     const tVYRCellKeySet& GetCellsTouched() const { return mCellsTouched.Keys(); }
-    const tVYRCellKeySet& GetPinnedVertices() const { return mPinnedVertices.Keys(); }
+    const std::vector<Uint32>& GetPinnedVertices() const { return mPinnedVertices.Keys(); }
     cVYRNetworkHeightSolver& GetVertexHeights() { return mVertexHeights; }
     cVYRNetworkHeightSolver& GetCornerHeights() { return mVertexHeights2; }
     std::vector<VYRPlacedCell>& GetPlacedCells() { return mPlacedCells; }
@@ -290,7 +290,7 @@ protected:
     tVYRCellKeySet mCellsToSolve;
     std::vector<VYRPlacedCell> mPlacedCells;
     cVYRMarkedKeySet mCellsTouched;
-    cVYRMarkedKeySet mPinnedVertices;
+    cVYRMarkedKeyList mPinnedVertices;
     std::vector<VYRRuleLayout> mDraftRuns;
     std::vector<VYRBridgeCandidate> mBridgeCandidates;
     std::vector<VYRTunnelRecord> mTunnels;
@@ -387,6 +387,13 @@ protected:
     // A new job that the commit of the type hands its pieces to; null for types without crews.
     cKWRefPtr<cVYRRoadConstructionJob> StartConstructionJob(Uint32 type);
     std::unique_ptr<cPXRectBitGrid> mpOccupantsOnLayout;
+    // The last layout grid, kept for the next check over the same rectangle.
+    std::unique_ptr<cPXRectBitGrid> mpSpareLayoutGrid;
+    void _ReleaseLayoutGrid();
+    // CheckLotsAlongPath over the cells into mpOccupantsOnLayout, which it may make from the
+    // spare grid.
+    bool _CheckLotsAlongPath(const std::vector<VYRNetworkCell>& cells, Sint64& cost,
+                             cVYROccupantSet& occupants);
     // The network query's filter, made once: records are looked for around every planned cell.
     cKWRefPtr<cIVYROccupantFilter> mpPlacementFilter;
 

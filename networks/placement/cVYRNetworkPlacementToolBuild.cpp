@@ -293,38 +293,49 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
         mAreaRecordBits[(z - bounds[1]) * words + at / 64] |= Uint64(1) << (at % 64);
         ++mAreaRowsLeft[z - bounds[1]];
     }
+    Uint64* const recordBits = mAreaRecordBits.data();
+    Uint64* const addedBits = mAreaAddedBits.data();
+    Uint32* const rowsLeft = mAreaRowsLeft.data();
+    const Uint32 left = bounds[0], top = bounds[1];
     for (Uint32 key : source)
     {
         Uint32 rect[4];
         ClampedCellRect(key & 0xffff, key >> 16, radius, rect);
         if (rect[0] > rect[2])
             continue;
-        const size_t keyAt = (key & 0xffff) - bounds[0];
-        const size_t first = rect[0] - bounds[0], last = rect[2] - bounds[0];
+        const Uint32 keyZ = key >> 16;
+        const size_t keyAt = (key & 0xffff) - left;
+        const size_t first = rect[0] - left, last = rect[2] - left;
+        const size_t firstWord = first / 64, lastWord = last / 64;
+        const Uint64 firstMask = ~Uint64(0) << (first % 64);
+        const Uint64 lastMask = ~Uint64(0) >> (63 - last % 64);
         for (Uint32 z = rect[1]; z <= rect[3]; ++z)
         {
-            const size_t row = (z - bounds[1]) * words;
+            const size_t row = (z - top) * words;
+            Uint32& recordsLeft = rowsLeft[z - top];
             // The cell itself always joins, in its place among the others; once joined, it and
             // a row whose records have all joined add nothing more.
             Uint64 own = 0;
-            if (z == key >> 16)
-                own = (Uint64(1) << (keyAt % 64)) & ~mAreaAddedBits[row + keyAt / 64];
-            if (mAreaRowsLeft[z - bounds[1]] == 0 && own == 0)
+            if (z == keyZ)
+                own = (Uint64(1) << (keyAt % 64)) & ~addedBits[row + keyAt / 64];
+            if (recordsLeft == 0 && own == 0)
                 continue;
-            for (size_t word = first / 64; word <= last / 64; ++word)
+            for (size_t word = firstWord; word <= lastWord; ++word)
             {
-                const size_t low = word == first / 64 ? first % 64 : 0;
-                const size_t high = word == last / 64 ? last % 64 : 63;
-                const Uint64 mask = (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
-                const Uint64 records = mAreaRecordBits[row + word] & ~mAreaAddedBits[row + word];
-                mAreaRowsLeft[z - bounds[1]] -= static_cast<Uint32>(std::popcount(records & mask));
-                Uint64 joining = records | (keyAt / 64 == word ? own : 0);
-                joining &= mask;
-                mAreaAddedBits[row + word] |= joining;
+                Uint64 mask = ~Uint64(0);
+                if (word == firstWord)
+                    mask &= firstMask;
+                if (word == lastWord)
+                    mask &= lastMask;
+                const Uint64 records = recordBits[row + word] & ~addedBits[row + word] & mask;
+                Uint64 joining = records | (keyAt / 64 == word ? own & mask : 0);
+                addedBits[row + word] |= joining;
                 for (; joining; joining &= joining - 1)
                 {
-                    const Uint32 cell = VYRPackCellKey(
-                        static_cast<Uint32>(bounds[0] + word * 64 + std::countr_zero(joining)), z);
+                    const Uint32 at = static_cast<Uint32>(std::countr_zero(joining));
+                    recordsLeft -= static_cast<Uint32>((records >> at) & 1);
+                    const Uint32 cell =
+                        VYRPackCellKey(static_cast<Uint32>(left + word * 64 + at), z);
                     if (startedEmpty)
                         out.InsertAbsent(cell);
                     else
@@ -1439,11 +1450,9 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
     }
     for (const VYRExtraCell& entry : mExtraCells)
         add(entry.x, entry.z);
-    mpOccupantsOnLayout.reset();
     cVYROccupantSet current;
     Sint64 cost = static_cast<Sint64>(mLayoutDemolitionCost);
-    const bool accepted =
-        CheckLotsAlongPath(cells, mpOccupantsOnLayout, cost, current, mpOccupantFilter);
+    const bool accepted = _CheckLotsAlongPath(cells, cost, current);
     mLayoutDemolitionCost = static_cast<Uint64>(cost);
     cVYROccupantSet previous;
     for (const auto& [key, occupant] : mHighlighted)
@@ -1455,12 +1464,28 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
     return accepted ? count : count - 1;
 }
 
+void cVYRNetworkPlacementTool::_ReleaseLayoutGrid()
+{
+    if (mpOccupantsOnLayout)
+        mpSpareLayoutGrid = std::move(mpOccupantsOnLayout);
+}
+
+bool cVYRNetworkPlacementTool::_CheckLotsAlongPath(const std::vector<VYRNetworkCell>& cells,
+                                                   Sint64& cost, cVYROccupantSet& occupants)
+{
+    _ReleaseLayoutGrid();
+    // An empty path leaves no grid, as before.
+    if (!cells.empty())
+        mpOccupantsOnLayout = std::move(mpSpareLayoutGrid);
+    return CheckLotsAlongPath(cells, mpOccupantsOnLayout, cost, occupants, mpOccupantFilter);
+}
+
 void cVYRNetworkPlacementTool::ClearHighlights()
 {
     for (const auto& [key, occupant] : mHighlighted)
         occupant->SetHighlight(0, false);
     mHighlighted.clear();
-    mpOccupantsOnLayout.reset();
+    _ReleaseLayoutGrid();
 }
 
 void cVYRNetworkPlacementTool::RemovePreviewOccupants()

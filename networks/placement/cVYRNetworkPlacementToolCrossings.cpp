@@ -635,13 +635,11 @@ bool cVYRNetworkPlacementTool::PlaceIntersectionAt(Uint32 x, Uint32 z, Uint32 ru
         if (!record || !record->joinable)
             cells.push_back({static_cast<Sint32>(extra.x), static_cast<Sint32>(extra.z)});
     }
-    mpOccupantsOnLayout.reset();
     mLayoutDemolitionCost = 0;
     {
         cVYROccupantSet occupants;
         Sint64 cost = 0;
-        const bool lotsAllow =
-            CheckLotsAlongPath(cells, mpOccupantsOnLayout, cost, occupants, mpOccupantFilter);
+        const bool lotsAllow = _CheckLotsAlongPath(cells, cost, occupants);
         mLayoutDemolitionCost = static_cast<Uint64>(cost);
         if (!lotsAllow)
             return false;

@@ -116,7 +116,7 @@ void cVYRNetworkPlacementTool::AddRuleLayoutCells()
 void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
 {
     mCellsTouched.Clear(mCellsX);
-    mPinnedVertices.Clear(0);
+    mPinnedVertices.Clear();
     const Sint32 vx = static_cast<Sint32>(mVerticesX), vz = static_cast<Sint32>(mVerticesZ);
     auto pin = [&](Sint32 x, Sint32 z) { mPinnedVertices.Insert(static_cast<Uint32>(z * vx + x)); };
     auto touch = [&](Sint32 x, Sint32 z)
@@ -575,8 +575,6 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
             const bool pinned = mPinnedVertices.Contains(v);
             if (pinned && mPinsAtGround.Has(v))
                 continue;
-            Float32 wanted = record->cornerHeight[c];
-            mVertexHeights.GetHeight(v, wanted);
             const Float32 ground = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f;
             if (pinned)
                 mPinsAtGround.Add(v);
@@ -586,6 +584,8 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
                 solver.AddFixedPoint(v, ground);
                 continue;
             }
+            Float32 wanted = record->cornerHeight[c];
+            mVertexHeights.GetHeight(v, wanted);
             solver.EnsurePoint(v, ground);
             Float32 low = ground - rules.tuning.tuningFloat2;
             Float32 high = std::min(ground + rules.tuning.tuningFloat1, wanted);

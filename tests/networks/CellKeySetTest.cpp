@@ -239,3 +239,27 @@ TEST(CellKeySet, AMarkedSetWalksItsKeysAsTheStandardSetGivenTheSameInserts)
         }
     }
 }
+
+TEST(CellKeySet, AMarkedListKeepsEachIdOnceInTheOrderItFirstCame)
+{
+    // Ids met again, ids spread over a wide range, and a list cleared and filled anew.
+    cVYRMarkedKeyList ids;
+    const std::vector<std::vector<Uint32>> rounds = {
+        {5, 0, 63, 5, 64, 100005, 0, 65700}, {64, 7, 64}, {}};
+    for (const std::vector<Uint32>& round : rounds)
+    {
+        ids.Clear();
+        std::vector<Uint32> expected;
+        for (const Uint32 id : round)
+        {
+            ids.Insert(id);
+            if (std::find(expected.begin(), expected.end(), id) == expected.end())
+                expected.push_back(id);
+        }
+        EXPECT_EQ(ids.Keys(), expected);
+        for (Uint32 id = 0; id < 100100; ++id)
+            ASSERT_EQ(ids.Contains(id),
+                      std::find(expected.begin(), expected.end(), id) != expected.end())
+                << id;
+    }
+}

@@ -28,13 +28,14 @@ protected:
         EXPECT_TRUE(solver.GetHeight(id, height)) << id;
         return height;
     }
-    std::vector<std::pair<Uint32, Float32>> Reported()
+    std::vector<std::pair<Uint32, Float32>> Reported() { return Reported(solver); }
+    static std::vector<std::pair<Uint32, Float32>> Reported(cVYRNetworkHeightSolver& from)
     {
         std::vector<std::pair<Uint32, Float32>> out;
         Uint32 id = 0;
         Float32 height = 0.0f;
-        solver.FirstHeight();
-        while (solver.NextHeight(id, height))
+        from.FirstHeight();
+        while (from.NextHeight(id, height))
             out.emplace_back(id, height);
         return out;
     }
@@ -406,14 +407,122 @@ TEST_F(NetworkHeightSolver, ALimitNamedAgainWithItsEndsSwappedChangesNothing)
             }
             answers[again] = fresh.Solve();
             failing[again] = answers[again] ? 0 : fresh.GetFailingPoint();
-            Uint32 id = 0;
-            Float32 height = 0.0f;
-            fresh.FirstHeight();
-            while (fresh.NextHeight(id, height))
-                reported[again].emplace_back(id, height);
+            reported[again] = Reported(fresh);
         }
         EXPECT_EQ(answers[0], answers[1]) << problem;
         EXPECT_EQ(failing[0], failing[1]) << problem;
         EXPECT_EQ(reported[0], reported[1]) << problem;
     }
+}
+
+TEST_F(NetworkHeightSolver, FixedPointsUnderLimitsSolveAsWithAnOpenPointBeside)
+{
+    // Runs of fixed points only, with joins and limits met exactly, nearly (inside the tolerance,
+    // where propagation moves a point) or not at all, against the same run with an open point of
+    // its own beside, which takes the full solve: the answer, the failing point and the heights
+    // reported before the open point's agree.
+    std::mt19937 random(41);
+    const auto draw = [&](Uint32 n) { return static_cast<Uint32>(random() % n); };
+    const Float32 nudges[] = {0.0f, 0.0f, 0.0f, 0.004f, -0.004f, 0.5f};
+    const Float32 limits[] = {0.0f, 0.004f, 0.5f, 1.0f, 2.0f};
+    constexpr Uint32 kAside = 5000000;
+    int solved = 0, failed = 0;
+    for (int problem = 0; problem < 600; ++problem)
+    {
+        // Some runs reach past the top of the id range or wrap, some heights past the float's
+        // fine steps.
+        const Uint32 base = problem % 3 == 0 ? 0x7ffffff8u : 0;
+        const Float32 level = problem % 10 == 0 ? 20000.0f : 0.0f;
+        const Uint32 count = 3 + draw(14);
+        std::vector<Float32> heights(count);
+        for (Float32& height : heights)
+            height = level + static_cast<Float32>(draw(3)) + nudges[draw(std::size(nudges))];
+        struct sLimit
+        {
+            Uint32 kind, a, b, c;
+            Float32 d;
+        };
+        std::vector<sLimit> links;
+        for (Uint32 i = draw(12); i > 0; --i)
+            links.push_back({draw(3), draw(count), draw(count), draw(count),
+                             limits[draw(std::size(limits))]});
+        std::vector<std::pair<Uint32, Float32>> reported[2];
+        bool answers[2];
+        Uint32 failing[2];
+        for (int aside = 0; aside < 2; ++aside)
+        {
+            cVYRNetworkHeightSolver fresh;
+            ASSERT_TRUE(fresh.Begin(-kWide, kWide));
+            // Ids close together or spread far apart.
+            const Uint32 stride = problem % 4 == 1 ? 100003 : 2;
+            const auto id = [&](Uint32 i) { return base + (i * 7) % count * stride; };
+            for (Uint32 i = 0; i < count; ++i)
+                fresh.AddFixedPoint(id(i), heights[i]);
+            if (aside)
+                fresh.EnsurePoint(kAside, 0.0f);
+            for (const sLimit& l : links)
+                if (l.kind == 0)
+                    fresh.Join(id(l.a), id(l.b));
+                else if (l.kind == 1)
+                    fresh.AddSlopeLimit(id(l.a), id(l.b), l.d);
+                else
+                    fresh.AddBendLimit(id(l.a), id(l.b), id(l.c), l.d);
+            answers[aside] = fresh.Solve();
+            failing[aside] = answers[aside] ? 0 : fresh.GetFailingPoint();
+            reported[aside] = Reported(fresh);
+        }
+        EXPECT_EQ(answers[0], answers[1]) << problem;
+        EXPECT_EQ(failing[0], failing[1]) << problem;
+        if (answers[1])
+        {
+            ASSERT_FALSE(reported[1].empty()) << problem;
+            EXPECT_EQ(kAside, reported[1].back().first) << problem;
+            reported[1].pop_back();
+        }
+        EXPECT_EQ(reported[0], reported[1]) << problem;
+        ++(answers[0] ? solved : failed);
+    }
+    // The runs drawn come out both ways.
+    EXPECT_GT(solved, 100);
+    EXPECT_GT(failed, 100);
+}
+
+TEST_F(NetworkHeightSolver, AFixedPointIsAPointMadeAtItsHeightAndNarrowedToIt)
+{
+    // Fixing a new point against making it and narrowing it to the height, at heights inside
+    // the run's bounds, on them, beyond them within the tolerance and past it, and fixed again:
+    // the answers, the failing point and the heights reported agree.
+    const Float32 heights[] = {5.0f, 0.0f, 10.0f, 10.005f, -0.005f, 10.5f, -1.0f};
+    for (const Float32 first : heights)
+        for (const Float32 again : {first, 5.0f, 5.004f, 7.0f})
+        {
+            std::vector<std::pair<Uint32, Float32>> reported[2];
+            bool added[2][2], answers[2];
+            Uint32 failing[2];
+            for (int plain = 0; plain < 2; ++plain)
+            {
+                cVYRNetworkHeightSolver fresh;
+                ASSERT_TRUE(fresh.Begin(0.0f, 10.0f));
+                const auto fix = [&](Uint32 id, Float32 height)
+                {
+                    if (!plain)
+                        return fresh.AddFixedPoint(id, height);
+                    fresh.EnsurePoint(id, height);
+                    return fresh.SetRange(id, height, height);
+                };
+                fresh.EnsurePoint(3, 2.0f);
+                added[plain][0] = fix(8, first);
+                fresh.Join(3, 8);
+                added[plain][1] = fix(8, again);
+                fresh.EnsurePoint(1, 4.0f);
+                answers[plain] = fresh.Solve();
+                failing[plain] = fresh.GetFailingPoint();
+                reported[plain] = Reported(fresh);
+            }
+            EXPECT_EQ(added[0][0], added[1][0]) << first << " " << again;
+            EXPECT_EQ(added[0][1], added[1][1]) << first << " " << again;
+            EXPECT_EQ(answers[0], answers[1]) << first << " " << again;
+            EXPECT_EQ(failing[0], failing[1]) << first << " " << again;
+            EXPECT_EQ(reported[0], reported[1]) << first << " " << again;
+        }
 }

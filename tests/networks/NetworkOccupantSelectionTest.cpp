@@ -191,13 +191,14 @@ protected:
         return CheckLotsAlongPath(path, grid, cost, result, buildings);
     }
     // The set cells of the grid, as "x,z" in row order.
-    std::string SetCells() const
+    std::string SetCells() const { return SetCells(*grid); }
+    static std::string SetCells(const cPXRectBitGrid& cells)
     {
         std::string out;
-        const KWRect& rect = grid->GetRect();
+        const KWRect& rect = cells.GetRect();
         for (Sint32 z = rect.top; z <= rect.bottom; ++z)
             for (Sint32 x = rect.left; x <= rect.right; ++x)
-                if (grid->IsSet(x, z))
+                if (cells.IsSet(x, z))
                     out += std::to_string(x) + "," + std::to_string(z) + " ";
         return out;
     }
@@ -262,6 +263,44 @@ TEST_F(CheckLotsAlongPathTest, MarksTheFreeZonedCellsOfTheLotsItCrosses)
     EXPECT_TRUE(KWRectEquals(grid->GetRect(), {8, 4, 12, 5}));
     EXPECT_EQ(SetCells(), "11,4 12,4 10,5 12,5 ");
     EXPECT_EQ(recorder.queries, 1);
+}
+
+TEST_F(CheckLotsAlongPathTest, AGridOverTheSameRectangleIsClearedAndUsedAgain)
+{
+    // The lot's free cells change between checks of one path (the building moves, then goes),
+    // then a longer path covers another rectangle: the grid kept holds what a fresh grid would.
+    AddLot(10, 4, 3, 2, kVYRZoneLowResidential);
+    AddLot(40, 4, 2, 2, kVYRZoneHighCommercial);
+    const std::vector<VYRNetworkCell> path = {{8, 5}, {9, 5}, {10, 5}, {11, 5}};
+    const std::vector<VYRNetworkCell> longer = {{8, 5}, {9, 5}, {10, 5}, {11, 5}, {40, 5}};
+    const struct
+    {
+        Sint32 buildingX, buildingZ;
+        const std::vector<VYRNetworkCell>* cells;
+        bool reused;
+    } steps[] = {{11, 5, &path, false}, {10, 4, &path, true}, {-1, 0, &path, true},
+                 {12, 4, &longer, false}, {-1, 0, &longer, true}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.buildingX);
+        for (cTestOccupant* occupant : placed)
+            occupants->RemoveOccupant(occupant, true, 0);
+        placed.clear();
+        if (step.buildingX >= 0)
+            Place(kVYROccupantTypeBuilding, step.buildingX, step.buildingZ);
+        const cPXRectBitGrid* kept = grid.get();
+        EXPECT_TRUE(Check(*step.cells));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid.get() == kept, step.reused);
+        std::unique_ptr<cPXRectBitGrid> fresh;
+        Sint64 freshCost = 0;
+        cVYROccupantSet freshResult;
+        EXPECT_TRUE(CheckLotsAlongPath(*step.cells, fresh, freshCost, freshResult, buildings));
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_TRUE(KWRectEquals(grid->GetRect(), fresh->GetRect()));
+        EXPECT_EQ(SetCells(), SetCells(*fresh));
+        EXPECT_NE(SetCells(), "");
+    }
 }
 
 TEST_F(CheckLotsAlongPathTest, ZonesTenToFifteenRefuseBeforeAnyQuery)
