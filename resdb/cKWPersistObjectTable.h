@@ -63,7 +63,7 @@ private:
         // The object of the lowest id above the id; false when there is none. The hint is where
         // the list looks first, and where it will look first for the id found.
         bool NextAbove(Uint32 id, std::size_t& hint, Uint32& nextId,
-                       cKWRefPtr<cIKWSerializableObject>& object) const;
+                       cIKWSerializableObject*& object) const;
         // Calls visit(object) in ascending id order.
         template <typename tVisit>
         void ForEach(tVisit visit) const
