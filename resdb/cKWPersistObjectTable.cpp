@@ -530,6 +530,8 @@ cKWPersistObjectTable::cClassRecord* cKWPersistObjectTable::_ClassRecord(Uint32 
     {
         read.indexed = true;
         _IndexEntries(read, classId, operation);
+        // The entries found, each within the record, are the objects the class will have.
+        _ClassEntry(classId).objects.Reserve(read.entries.size());
         // A save writes its entries in ascending id order, so sorting is rarely needed.
         if (!std::is_sorted(read.byId.begin(), read.byId.end()))
             std::sort(read.byId.begin(), read.byId.end());
