@@ -1,5 +1,6 @@
 #include "resdb/cKWDBPackedReadWriteRecord.h"
 
+#include "resdb/KWSpareRooms.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "util/PXFileSystem.h"
 #include "util/cPXFile.h"
@@ -26,6 +27,7 @@ cKWDBPackedReadWriteRecord::cKWDBPackedReadWriteRecord(const cKWPersistResourceK
 cKWDBPackedReadWriteRecord::~cKWDBPackedReadWriteRecord()
 {
     _DropTempFile();
+    KWKeepSpareRoom(mBuffer);
 }
 
 bool cKWDBPackedReadWriteRecord::Load(Uint32 offset, Uint32 size)
@@ -61,6 +63,7 @@ bool cKWDBPackedReadWriteRecord::Load(Uint32 offset, Uint32 size)
 
 void cKWDBPackedReadWriteRecord::Take(std::vector<Uint8>&& bytes)
 {
+    KWKeepSpareRoom(mBuffer);
     mBuffer = std::move(bytes);
     mSize = static_cast<Uint32>(mBuffer.size());
 }
@@ -115,6 +118,7 @@ void cKWDBPackedReadWriteRecord::Detach()
 {
     cKWDBPackedRecord::Detach();
     _DropTempFile();
+    KWKeepSpareRoom(mBuffer);
     mBuffer = {};
     mSize = 0;
     mPosition = 0;
@@ -155,7 +159,12 @@ bool cKWDBPackedReadWriteRecord::_WriteOutsideRoom(const void* data, Uint32 size
     {
         // Doubling keeps the clearing and copying of a growing record in proportion to its size.
         if (end > mBuffer.size())
-            mBuffer.resize(std::max<Uint64>(end, std::min<Uint64>(2 * mBuffer.size(), 0xFFFFFFFF)));
+        {
+            const std::size_t size =
+                std::max<Uint64>(end, std::min<Uint64>(2 * mBuffer.size(), 0xFFFFFFFF));
+            if (size <= mBuffer.capacity() || !KWTakeSpareRoom(mBuffer, mSize, size))
+                mBuffer.resize(size);
+        }
     }
     catch (const std::bad_alloc&)
     {
@@ -249,6 +258,7 @@ bool cKWDBPackedReadWriteRecord::_Spill(const void* data, Uint32 size)
     if (mpTempFile->WriteExact(mBuffer.data(), mSize) &&
         mpTempFile->SeekTo(mPosition) == mPosition && mpTempFile->WriteExact(data, size))
     {
+        KWKeepSpareRoom(mBuffer);
         mBuffer = {};
         mSize = 0;
         mPosition = 0;

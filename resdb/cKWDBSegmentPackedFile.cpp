@@ -1,6 +1,7 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 
 #include "framework/KWLog.h"
+#include "resdb/KWSpareRooms.h"
 #include "resdb/cIKWPersistResourceKeyFilter.h"
 #include "resdb/cKWDBPackedFileRecord.h"
 #include "resdb/cKWDBPackedMemoryRecord.h"
@@ -843,7 +844,13 @@ bool cKWDBSegmentPackedFile::_StoreCompressed(const cKWPersistResourceKey& key, 
     // Room for the largest record worth keeping: the compressor gives up once it would pass it.
     Uint32 packedSize = size - size / 5 + 1;
     std::vector<Uint8> packed;
-    if (!_Resize(packed, packedSize))
+    // The room goes back for the next record whatever becomes of this one.
+    struct cKeep
+    {
+        std::vector<Uint8>& bytes;
+        ~cKeep() { KWKeepSpareRoom(bytes); }
+    } keep{packed};
+    if (!KWTakeSpareRoom(packed, 0, packedSize) && !_Resize(packed, packedSize))
         return false;
     void* destination = packed.data();
     if (!KWCompressRecord(data, size, destination, packedSize) ||

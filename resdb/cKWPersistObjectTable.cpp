@@ -27,6 +27,12 @@ constexpr Uint32 kEntryHeader = 12;
 constexpr Uint32 kChecksumOffset = 4;
 constexpr Uint32 kIdOffset = 8;
 
+// The size this thread's last table of ids reached, where the next one starts: a save meets about
+// as many objects as the one before, and a table that starts there is never rehashed as it fills.
+thread_local std::size_t tIdSlotsReached = 0;
+constexpr std::size_t kFirstIdSlots = 64;
+constexpr std::size_t kMostStartingIdSlots = std::size_t(1) << 17;
+
 cKWPersistResourceKey _TableKey()
 {
     return {kSaveObjectTableType, kSaveObjectGroup, 0};
@@ -163,7 +169,7 @@ bool cKWPersistObjectTable::cObjectList::Insert(Uint32 id, cIKWSerializableObjec
 }
 
 bool cKWPersistObjectTable::cObjectList::NextAbove(Uint32 id, std::size_t& hint, Uint32& nextId,
-                                                   cKWRefPtr<cIKWSerializableObject>& object) const
+                                                   cIKWSerializableObject*& object) const
 {
     if (!mMap.empty())
     {
@@ -171,7 +177,7 @@ bool cKWPersistObjectTable::cObjectList::NextAbove(Uint32 id, std::size_t& hint,
         if (next == mMap.end())
             return false;
         nextId = next->first;
-        object = next->second;
+        object = next->second.get();
         return true;
     }
     if (hint >= mList.size() || mList[hint].first <= id || (hint > 0 && mList[hint - 1].first > id))
@@ -182,7 +188,7 @@ bool cKWPersistObjectTable::cObjectList::NextAbove(Uint32 id, std::size_t& hint,
     if (hint >= mList.size())
         return false;
     nextId = mList[hint].first;
-    object = mList[hint].second;
+    object = mList[hint].second.get();
     ++hint;
     return true;
 }
@@ -239,6 +245,8 @@ void cKWPersistObjectTable::_Reset()
     mbLoaded = false;
     mbSaved = false;
     mpSegment = nullptr;
+    if (!mIdSlots.empty())
+        tIdSlotsReached = std::min(mIdSlots.size(), kMostStartingIdSlots);
     mIdSlots = {};
     mIdShift = 64;
     mLastId = 0;
@@ -270,7 +278,8 @@ Uint32 cKWPersistObjectTable::_IdOf(cIKWSerializableObject* object)
 
 void cKWPersistObjectTable::_GrowIds()
 {
-    const std::size_t size = mIdSlots.empty() ? 64 : 2 * mIdSlots.size();
+    const std::size_t size =
+        mIdSlots.empty() ? std::max(kFirstIdSlots, tIdSlotsReached) : 2 * mIdSlots.size();
     std::vector<std::pair<cIKWSerializableObject*, Uint32>> slots(size);
     const Uint32 shift = 64 - static_cast<Uint32>(std::countr_zero(size));
     for (const auto& slot : mIdSlots)
@@ -521,6 +530,8 @@ cKWPersistObjectTable::cClassRecord* cKWPersistObjectTable::_ClassRecord(Uint32 
     {
         read.indexed = true;
         _IndexEntries(read, classId, operation);
+        // The entries found, each within the record, are the objects the class will have.
+        _ClassEntry(classId).objects.Reserve(read.entries.size());
         // A save writes its entries in ascending id order, so sorting is rarely needed.
         if (!std::is_sorted(read.byId.begin(), read.byId.end()))
             std::sort(read.byId.begin(), read.byId.end());
@@ -738,7 +749,8 @@ bool cKWPersistObjectTable::_WriteClass(Uint32 classId, cClassEntry& entry, Uint
     Uint32& last = mWrittenUpTo[classId];
     std::size_t hint = 0;
     Uint32 id = 0;
-    cKWRefPtr<cIKWSerializableObject> object;
+    // The table holds every object it lists until it closes.
+    cIKWSerializableObject* object = nullptr;
     if (!entry.objects.NextAbove(last, hint, id, object))
         return true;
     cKWRefPtr<cIKWWriteRecord>& record = mClassRecords[classId];

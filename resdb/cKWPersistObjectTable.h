@@ -60,10 +60,16 @@ private:
         cIKWSerializableObject* Find(Uint32 id) const;
         // False, changing nothing, when the id has an object already.
         bool Insert(Uint32 id, cIKWSerializableObject* object);
+        // Room for this many objects in all while their ids come in ascending order.
+        void Reserve(std::size_t count)
+        {
+            if (mMap.empty())
+                mList.reserve(count);
+        }
         // The object of the lowest id above the id; false when there is none. The hint is where
         // the list looks first, and where it will look first for the id found.
         bool NextAbove(Uint32 id, std::size_t& hint, Uint32& nextId,
-                       cKWRefPtr<cIKWSerializableObject>& object) const;
+                       cIKWSerializableObject*& object) const;
         // Calls visit(object) in ascending id order.
         template <typename tVisit>
         void ForEach(tVisit visit) const

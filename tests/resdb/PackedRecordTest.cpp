@@ -531,3 +531,67 @@ TEST_F(PackedRecord, SpilledRecordIsStoredCompressedWhenThatPays)
     EXPECT_LT(segment->GetStoredSize(Key(1)), 100000);
     EXPECT_EQ(Read(*segment, Key(1)), data);
 }
+
+// A record whose growth takes the room an earlier record of the thread left, full of its bytes,
+// holds zeros in its gaps and past what it wrote, as a record in fresh memory does; and records
+// open side by side, compressed or not, keep their own bytes while they trade rooms.
+TEST_F(PackedRecord, ReadWriteRecordInAKeptRoomHoldsOnlyItsOwnBytes)
+{
+    cPackedSegmentPtr segment = Opened(true);
+    struct sCase
+    {
+        bool compress;
+        Uint32 fill;
+        Uint32 gapFrom;
+        Uint32 gapTo;
+        Uint32 cut;
+    };
+    const sCase cases[] = {
+        {false, 300000, 10, 200000, 250000},
+        {false, 70000, 65530, 65600, 65535},
+        {true, 1000000, 1, 524300, 600000},
+        {true, 140000, 100000, 131073, 100001},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.fill);
+        segment->SetCompressAll(c.compress);
+        // Rooms full of other bytes are left behind by records already stored.
+        for (Uint32 n = 0; n < 3; ++n)
+            ASSERT_TRUE(Write(*segment, Key(100 + n), std::string(c.fill + n * 70000, 'q')));
+        for (Uint32 n = 0; n < 3; ++n)
+        {
+            cIKWDBRecord* spent = nullptr;
+            ASSERT_TRUE(segment->OpenRecord(Key(100 + n), &spent, kKWDBRecordModeReadWrite));
+            ASSERT_TRUE(segment->CloseRecord(spent));
+        }
+        cIKWDBRecord* records[2] = {};
+        std::string models[2];
+        for (Uint32 r = 0; r < 2; ++r)
+            ASSERT_TRUE(segment->CreateNewRecord(Key(r + 1), &records[r]));
+        for (Uint32 r = 0; r < 2; ++r)
+        {
+            const std::string head = Random(c.gapFrom, r + 7);
+            ASSERT_TRUE(records[r]->Write(head.data(), c.gapFrom));
+            ASSERT_TRUE(records[r]->Seek(c.gapTo));
+            ASSERT_TRUE(records[r]->Write("Z", 1));
+            models[r] = head + std::string(c.gapTo - c.gapFrom, '\0') + "Z";
+        }
+        // Cut short, then grown past the cut by a write further on: zeros between.
+        ASSERT_TRUE(records[0]->SetSize(c.cut));
+        ASSERT_TRUE(records[0]->Seek(c.gapTo + 5));
+        ASSERT_TRUE(records[0]->Write("end", 3));
+        models[0].resize(c.cut, '\0');
+        if (models[0].size() < c.gapTo + 8)
+            models[0].resize(c.gapTo + 8, '\0');
+        models[0].replace(c.gapTo + 5, 3, "end");
+        for (Uint32 r = 0; r < 2; ++r)
+        {
+            ASSERT_TRUE(segment->CloseRecord(records[r]));
+            EXPECT_EQ(Read(*segment, Key(r + 1)), models[r]) << r;
+            ASSERT_TRUE(segment->DeleteRecord(Key(r + 1)));
+        }
+        for (Uint32 n = 0; n < 3; ++n)
+            ASSERT_TRUE(segment->DeleteRecord(Key(100 + n)));
+    }
+}

@@ -170,10 +170,10 @@ TEST_F(SaveFile, StoresEntriesFramedBySizeAndChecksum)
 
 // Ids go to objects in the order they are first met, and an object met again, however many
 // objects came between, keeps its id: below, at and well past the sizes where the save's index
-// of objects grows.
+// of objects grows, and in an index that starts as large as the last save's grew.
 TEST_F(SaveFile, GivesEachObjectOneIdInTheOrderFirstMet)
 {
-    for (const Uint32 count : {1u, 31u, 32u, 33u, 2500u})
+    for (const Uint32 count : {1u, 31u, 32u, 33u, 2500u, 1u, 33u, 5000u})
     {
         SCOPED_TRACE(count);
         cNodes nodes;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -85,4 +87,57 @@ TEST_F(PackedRecordThreads, SegmentReferencesFromSeveralThreadsBalance)
         thread.join();
     EXPECT_EQ(segment->AddRef(), 2u);
     EXPECT_EQ(segment->Release(), 1u);
+}
+
+// Large records begun on one thread and ended on another: the rooms they grew into go back to
+// the thread that ends them, whose next record grows into them, and every record keeps its own
+// bytes.
+TEST_F(PackedRecordThreads, LargeRecordsBegunOnOneThreadAreEndedOnAnother)
+{
+    cPackedSegmentPtr segment = Opened(true);
+    segment->SetCompressAll(false);
+    const Uint32 sizes[] = {70000, 150000, 300000};
+    for (Uint32 round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<std::string> models;
+        for (Uint32 i = 0; i < 4; ++i)
+            models.push_back(Random(sizes[i % 3] + round * 1000 + i, round * 10 + i));
+        cIKWDBRecord* records[3] = {};
+        std::thread beginner(
+            [&]
+            {
+                for (Uint32 i = 0; i < 3; ++i)
+                {
+                    ASSERT_TRUE(segment->CreateNewRecord(Key(i), &records[i]));
+                    ASSERT_TRUE(records[i]->Write(models[i].data(),
+                                                  static_cast<Uint32>(models[i].size() / 2)));
+                }
+            });
+        beginner.join();
+        std::thread ender(
+            [&]
+            {
+                for (Uint32 i = 0; i < 3; ++i)
+                {
+                    ASSERT_NE(records[i], nullptr) << i;
+                    const std::size_t half = models[i].size() / 2;
+                    ASSERT_TRUE(records[i]->Write(models[i].data() + half,
+                                                  static_cast<Uint32>(models[i].size() - half)));
+                    ASSERT_TRUE(segment->CloseRecord(records[i]));
+                }
+                cIKWDBRecord* next = nullptr;
+                ASSERT_TRUE(segment->CreateNewRecord(Key(3), &next));
+                for (std::size_t at = 0; at < models[3].size(); at += 1000)
+                    ASSERT_TRUE(next->Write(
+                        models[3].data() + at,
+                        static_cast<Uint32>(std::min<std::size_t>(1000, models[3].size() - at))));
+                ASSERT_TRUE(segment->CloseRecord(next));
+            });
+        ender.join();
+        for (Uint32 i = 0; i < 4; ++i)
+            EXPECT_EQ(ReadOpened(*segment, Key(i)), models[i]) << i;
+        for (Uint32 i = 0; i < 4; ++i)
+            ASSERT_TRUE(segment->DeleteRecord(Key(i)));
+    }
 }
