@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/cIKWMessage.h"
+#include "framework/cKWMessage.h"
 #include "framework/cKWOwnerThreadBias.h"
 #include "util/cKWRefPtr.h"
 
@@ -32,10 +33,18 @@ public:
         void Release(std::size_t index)
         {
             cIKWMessage* message = mMessages[index];
+            Release(index, message, message ? KWAsPlainMessage(message) : nullptr);
+        }
+        // The same for a caller that has the message at hand, and as a plain record when it is
+        // one: nothing is read from the batch or the message again.
+        void Release(std::size_t index, cIKWMessage* message, cKWMessage* plain)
+        {
             mMessages[index] = nullptr;
             if (index == mFirstHeld)
                 ++mFirstHeld;
-            if (message)
+            if (plain)
+                plain->cKWMessage::Release();
+            else if (message)
                 message->Release();
         }
 
@@ -58,10 +67,11 @@ public:
     // False for null.
     bool PushBack(cIKWMessage* message)
     {
-        if (!message)
-            return false;
-        message->AddRef();
-        // The owner's post into a ring with room, the common case, takes the shortest way.
+        // The owner's post of a plain record into a ring with room, the common case, calls
+        // nothing.
+        cKWMessage* plain = message ? KWAsPlainMessage(message) : nullptr;
+        if (!plain || !plain->AddRefOnOwner())
+            return _PushBackUncounted(message);
         if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) &&
             mBias.BeginOwnerTurn())
         {
@@ -90,6 +100,22 @@ public:
     void Clear();
 
 private:
+    // The queue's reference: a plain record counts it inline, other kinds through their
+    // interface.
+    static void _Hold(cIKWMessage* message)
+    {
+        if (cKWMessage* plain = KWAsPlainMessage(message))
+            plain->cKWMessage::AddRef();
+        else
+            message->AddRef();
+    }
+    static void _LetGo(cIKWMessage* message)
+    {
+        if (cKWMessage* plain = KWAsPlainMessage(message))
+            plain->cKWMessage::Release();
+        else
+            message->Release();
+    }
     // Runs work on the queue with the messages waiting beside it joined at its end, on the
     // owner's fast path or under the lock.
     template <class tWork>
@@ -97,6 +123,7 @@ private:
     void _JoinArrivals() const;
     // A post of a counted message that the owner's fast path did not take.
     bool _PushBackCounted(cIKWMessage* message);
+    bool _PushBackUncounted(cIKWMessage* message);
     // The ring's slots are a power of two in number; they grow when full.
     void _Append(cIKWMessage* message) const;
     void _AppendToRoom(cIKWMessage* message) const

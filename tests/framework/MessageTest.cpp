@@ -36,6 +36,25 @@ private:
     int* mpDeaths;
 };
 
+// A kind that counts its own references: whoever holds it must count through its interface.
+class cSelfCountingMessage : public cKWMessage
+{
+public:
+    explicit cSelfCountingMessage(Uint32 type) : cKWMessage(type) {}
+    Uint32 AddRef() override
+    {
+        ++adds;
+        return cKWMessage::AddRef();
+    }
+    Uint32 Release() override
+    {
+        ++releases;
+        return cKWMessage::Release();
+    }
+    int adds = 0;
+    int releases = 0;
+};
+
 } // namespace
 
 TEST(Message, StartsEmptyAndMarksWhatIsSet)
@@ -233,6 +252,61 @@ TEST(MessageQueue, KeepsOrderAndHandsItsReferenceOver)
     queue.Clear();
     EXPECT_EQ(a->AddRef(), 2u);
     a->Release();
+}
+
+// Only the record itself is taken for a plain one; the queue and its batches count every other
+// kind through its own interface, on every path.
+TEST(MessageQueue, CountsKindsOfItsOwnThroughTheirInterface)
+{
+    cKWRefPtr<cKWMessage> plain = KWCreateMessage(1);
+    cKWRefPtr<cSelfCountingMessage> own(new cSelfCountingMessage(2));
+    own->adds = 0; // the test's own reference
+    int deaths = 0;
+    cKWRefPtr<cBigMessage> big(new cBigMessage(&deaths));
+    EXPECT_EQ(KWAsPlainMessage(plain.get()), plain.get());
+    EXPECT_EQ(KWAsPlainMessage(own.get()), nullptr);
+    EXPECT_EQ(KWAsPlainMessage(big.get()), nullptr);
+
+    cKWMessageQueue queue;
+    auto fill = [&]
+    {
+        queue.PushBack(own);
+        queue.PushBack(plain);
+        queue.PushFront(own);
+        queue.PushBack(big);
+    };
+    fill();
+    EXPECT_EQ(own->adds, 2);
+    {
+        cKWMessageQueue::cBatch batch = queue.TakeFront(3);
+        ASSERT_EQ(batch.size(), 3u);
+        batch.Release(0);
+        EXPECT_EQ(own->releases, 1) << "released by index";
+        batch.Release(1, batch[1], KWAsPlainMessage(batch[1]));
+        queue.ReturnFront(batch, 2);
+    }
+    cIKWMessage* out = nullptr;
+    while (queue.PopFront(&out))
+        out->Release();
+    fill();
+    queue.Clear();
+    fill();
+    {
+        cKWMessageQueue::cBatch batch = queue.TakeFront(0xffffffffu);
+        queue.Recycle(batch);
+    }
+    fill();
+    {
+        cKWMessageQueue::cBatch batch = queue.TakeFront(0xffffffffu);
+    }
+    EXPECT_EQ(own->adds, 8);
+    EXPECT_EQ(own->releases, 8);
+    EXPECT_EQ(own->AddRef(), 2u);
+    own->Release();
+    EXPECT_EQ(plain->AddRef(), 2u) << "the plain record's inline counts balance too";
+    plain->Release();
+    big.Reset();
+    EXPECT_EQ(deaths, 1);
 }
 
 // The queue against a plain model through wrapped, grown, taken, returned and recycled rings:
