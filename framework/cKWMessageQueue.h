@@ -5,6 +5,7 @@
 #include "framework/cKWOwnerThreadBias.h"
 #include "util/cKWRefPtr.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -33,19 +34,28 @@ public:
         void Release(std::size_t index)
         {
             cIKWMessage* message = mMessages[index];
-            Release(index, message, message ? KWAsPlainMessage(message) : nullptr);
-        }
-        // The same for a caller that has the message at hand, and as a plain record when it is
-        // one: nothing is read from the batch or the message again.
-        void Release(std::size_t index, cIKWMessage* message, cKWMessage* plain)
-        {
             mMessages[index] = nullptr;
             if (index == mFirstHeld)
                 ++mFirstHeld;
+            if (message)
+                LetGo(message, KWAsPlainMessage(message));
+        }
+        // A drain in order may let go of the messages from the first held on by itself, with
+        // LetGo, which is given the message as a plain record when it is one, and then tell the
+        // batch with MarkReleased where the released ones end: it lists them until then.
+        static void LetGo(cIKWMessage* message, cKWMessage* plain)
+        {
             if (plain)
                 plain->cKWMessage::Release();
-            else if (message)
+            else
                 message->Release();
+        }
+        void MarkReleased(std::size_t end)
+        {
+            if (end <= mFirstHeld)
+                return;
+            std::fill(mMessages.begin() + mFirstHeld, mMessages.begin() + end, nullptr);
+            mFirstHeld = end;
         }
 
     private:
@@ -109,13 +119,7 @@ private:
         else
             message->AddRef();
     }
-    static void _LetGo(cIKWMessage* message)
-    {
-        if (cKWMessage* plain = KWAsPlainMessage(message))
-            plain->cKWMessage::Release();
-        else
-            message->Release();
-    }
+    static void _LetGo(cIKWMessage* message) { cBatch::LetGo(message, KWAsPlainMessage(message)); }
     // Runs work on the queue with the messages waiting beside it joined at its end, on the
     // owner's fast path or under the lock.
     template <class tWork>

@@ -11,7 +11,7 @@ namespace
 {
 
 // How far ahead of its delivery a drain asks for a message's first line.
-constexpr std::size_t kMessagesAhead = 8;
+constexpr std::size_t kMessagesAhead = 24;
 
 // Its address tells the threads apart.
 thread_local const char tThreadMark = 0;
@@ -304,6 +304,8 @@ void cKWMessageServer::_DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatc
                                      std::size_t& next)
 {
     std::size_t at = next;
+    // The batch is told at the end which messages this run let go of.
+    std::size_t released = at;
     // A run of one type in one table, the common case, looks its targets up once.
     const cTable* table = nullptr;
     Uint32 type = 0;
@@ -329,16 +331,19 @@ void cKWMessageServer::_DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatc
             for (cIKWMessageTarget* target : targets)
                 target->DoMessage(message);
             // Let go while the message is still in the cache, not in a second pass.
-            messages.Release(at, message, plain);
+            cKWMessageQueue::cBatch::LetGo(message, plain);
+            released = at + 1;
             if (delivery.Renew())
                 table = nullptr;
         }
     }
     catch (...)
     {
+        messages.MarkReleased(released);
         next = at;
         throw;
     }
+    messages.MarkReleased(released);
     next = at;
 }
 

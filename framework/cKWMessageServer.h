@@ -205,8 +205,8 @@ private:
     void _ApplyAfterDelivery();
     // Under the lock: whether no delivery runs on any thread.
     bool _NoDeliveryRuns() const;
-    // Delivers the batch's messages from next on, in order, letting each go once delivered;
-    // next follows, also when a target throws.
+    // Delivers the batch's messages from next, the first it holds, on, in order, letting each go
+    // once delivered; next follows, also when a target throws.
     static void _DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatch& messages,
                               std::size_t& next);
     void _ReleaseEverything();

@@ -282,7 +282,9 @@ TEST(MessageQueue, CountsKindsOfItsOwnThroughTheirInterface)
         ASSERT_EQ(batch.size(), 3u);
         batch.Release(0);
         EXPECT_EQ(own->releases, 1) << "released by index";
-        batch.Release(1, batch[1], KWAsPlainMessage(batch[1]));
+        cKWMessageQueue::cBatch::LetGo(batch[1], KWAsPlainMessage(batch[1]));
+        batch.MarkReleased(2);
+        EXPECT_EQ(batch[1], nullptr);
         queue.ReturnFront(batch, 2);
     }
     cIKWMessage* out = nullptr;
