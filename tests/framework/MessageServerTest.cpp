@@ -354,26 +354,9 @@ TEST_F(MessageServer, PostQueuesUrgentFirstAndARunDrainsWhatWasQueuedWhenItBegan
 // interface.
 TEST_F(MessageServer, ARunReachesAndLetsGoOfEveryKindOfMessage)
 {
-    struct cSelfCounting : cKWMessage
-    {
-        explicit cSelfCounting(Uint32 word) : cKWMessage(kTypeA) { SetData1(word); }
-        Uint32 AddRef() override
-        {
-            ++adds;
-            return cKWMessage::AddRef();
-        }
-        Uint32 Release() override
-        {
-            ++releases;
-            return cKWMessage::Release();
-        }
-        int adds = 0;
-        int releases = 0;
-    };
     cKWRefPtr<cTestTarget> target(NewTarget("t"));
     server->AddTarget(target, kTypeA);
-    cKWRefPtr<cSelfCounting> own(new cSelfCounting(2));
-    own->adds = 0; // the test's own reference
+    cKWRefPtr<cSelfCountingMessage> own = cSelfCountingMessage::Make(kTypeA, 2);
     cKWRefPtr<cIKWMessage> plain = _Message(kTypeA, 1);
     server->Post(plain, false);
     server->Post(own, false);

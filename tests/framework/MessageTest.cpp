@@ -36,25 +36,6 @@ private:
     int* mpDeaths;
 };
 
-// A kind that counts its own references: whoever holds it must count through its interface.
-class cSelfCountingMessage : public cKWMessage
-{
-public:
-    explicit cSelfCountingMessage(Uint32 type) : cKWMessage(type) {}
-    Uint32 AddRef() override
-    {
-        ++adds;
-        return cKWMessage::AddRef();
-    }
-    Uint32 Release() override
-    {
-        ++releases;
-        return cKWMessage::Release();
-    }
-    int adds = 0;
-    int releases = 0;
-};
-
 } // namespace
 
 TEST(Message, StartsEmptyAndMarksWhatIsSet)
@@ -259,8 +240,7 @@ TEST(MessageQueue, KeepsOrderAndHandsItsReferenceOver)
 TEST(MessageQueue, CountsKindsOfItsOwnThroughTheirInterface)
 {
     cKWRefPtr<cKWMessage> plain = KWCreateMessage(1);
-    cKWRefPtr<cSelfCountingMessage> own(new cSelfCountingMessage(2));
-    own->adds = 0; // the test's own reference
+    cKWRefPtr<cSelfCountingMessage> own = cSelfCountingMessage::Make(2);
     int deaths = 0;
     cKWRefPtr<cBigMessage> big(new cBigMessage(&deaths));
     EXPECT_EQ(KWAsPlainMessage(plain.get()), plain.get());

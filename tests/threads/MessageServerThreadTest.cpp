@@ -4,6 +4,7 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWOwnerThreadBias.h"
+#include "tests/framework/MessageTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -263,22 +264,6 @@ TEST(MessageServerThreads, AnotherThreadDrainsWhatTheMakingThreadAndOthersPostIn
 // drains: each poster's messages arrive once and in its order, and every count balances.
 TEST(MessageServerThreads, PostsFromSeveralThreadsMatchAPlainModel)
 {
-    struct cSelfCounting : cKWMessage
-    {
-        cSelfCounting() : cKWMessage(kPostedType) {}
-        Uint32 AddRef() override
-        {
-            ++adds;
-            return cKWMessage::AddRef();
-        }
-        Uint32 Release() override
-        {
-            ++releases;
-            return cKWMessage::Release();
-        }
-        std::atomic<int> adds{0};
-        std::atomic<int> releases{0};
-    };
     constexpr Uint32 kPosters = kThreads + 1;
     constexpr Uint32 kPosts = 3000;
     constexpr Uint32 kShared = 8;
@@ -292,9 +277,7 @@ TEST(MessageServerThreads, PostsFromSeveralThreadsMatchAPlainModel)
         shared.push_back(KWCreateMessage(kSentType));
         shared.back()->SetData1(0xffffffffu);
     }
-    cKWRefPtr<cSelfCounting> own(new cSelfCounting());
-    own->SetData1(0xfffffffeu);
-    own->adds = 0; // the test's own reference
+    cKWRefPtr<cSelfCountingMessage> own = cSelfCountingMessage::Make(kPostedType, 0xfffffffeu);
     std::atomic<Uint32> done{0};
     // Poster p's own messages carry p * kPosts + its sequence number.
     auto post = [&](Uint32 poster)
