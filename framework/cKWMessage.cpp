@@ -118,32 +118,6 @@ bool cKWMessage::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-// The owner's counts are the common case: they call nothing, and everything else is a call away.
-Uint32 cKWMessage::AddRef()
-{
-    if (mCounting.IsOwner() && mCounting.BeginOwnerTurn())
-    {
-        const Uint32 count = mRefCount.load(std::memory_order_relaxed) + 1;
-        mRefCount.store(count, std::memory_order_relaxed);
-        mCounting.EndOwnerTurn();
-        return count;
-    }
-    return _AddRefShared();
-}
-
-Uint32 cKWMessage::Release()
-{
-    if (mCounting.IsOwner() && mCounting.BeginOwnerTurn())
-    {
-        const Uint32 previous = mRefCount.load(std::memory_order_relaxed);
-        if (previous > 1)
-            mRefCount.store(previous - 1, std::memory_order_relaxed);
-        mCounting.EndOwnerTurn();
-        return previous > 1 ? previous - 1 : _Destroy();
-    }
-    return _ReleaseShared();
-}
-
 Uint32 cKWMessage::_AddRefShared()
 {
     _CountShared();

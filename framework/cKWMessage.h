@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <typeinfo>
 
 // The framework's message record. Its storage comes from the message pool, which has a lock of
 // its own so that any thread may make messages. It starts with a count of 0 and empty fields; a
@@ -33,8 +34,36 @@ public:
 
     // Answers the base id and both message ids.
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
+    // The owner's counts are the common case: they call nothing, and everything else is a call
+    // away.
+    Uint32 AddRef() override
+    {
+        const Uint32 count = AddRefOnOwner();
+        return count ? count : _AddRefShared();
+    }
+    Uint32 Release() override
+    {
+        if (mCounting.IsOwner() && mCounting.BeginOwnerTurn())
+        {
+            const Uint32 previous = mRefCount.load(std::memory_order_relaxed);
+            if (previous > 1)
+                mRefCount.store(previous - 1, std::memory_order_relaxed);
+            mCounting.EndOwnerTurn();
+            return previous > 1 ? previous - 1 : _Destroy();
+        }
+        return _ReleaseShared();
+    }
+    // AddRef on the making thread's own path, which calls nothing: the new count, or 0 when the
+    // count must take the locked path.
+    Uint32 AddRefOnOwner()
+    {
+        if (!mCounting.IsOwner() || !mCounting.BeginOwnerTurn())
+            return 0;
+        const Uint32 count = mRefCount.load(std::memory_order_relaxed) + 1;
+        mRefCount.store(count, std::memory_order_relaxed);
+        mCounting.EndOwnerTurn();
+        return count;
+    }
 
     bool Create(Uint32 iid, void** out) override;
 
@@ -98,6 +127,14 @@ private:
     std::uintptr_t mData[kDataWords] = {};
     cIKWUnknown* mObjects[kObjectSlots] = {};
 };
+
+// The message as the record itself, not a kind derived from it, so that code handling many
+// messages reaches the record's members inline; null for any other kind. A copy of the record's
+// type information in another module also answers null, which costs only the call.
+inline cKWMessage* KWAsPlainMessage(cIKWMessage* message)
+{
+    return &typeid(*message) == &typeid(cKWMessage) ? static_cast<cKWMessage*>(message) : nullptr;
+}
 
 // A block of the message pool: blocks of exactly a message's size are pooled, other sizes come
 // from the program allocator. Null when no memory can be had.

@@ -48,7 +48,7 @@ void cKWMessageQueue::cBatch::_ReleaseAll()
 {
     for (std::size_t i = mFirstHeld; i < mCount; ++i)
         if (mMessages[i])
-            mMessages[i]->Release();
+            _LetGo(mMessages[i]);
     // The storage stays for the queue to take back.
     mCount = 0;
     mFirstHeld = 0;
@@ -59,7 +59,7 @@ void cKWMessageQueue::cBatch::_ReleaseAll()
 cKWMessageQueue::~cKWMessageQueue()
 {
     for (std::size_t i = 0; i < mCount; ++i)
-        mRing[(mFront + i) & _Mask()]->Release();
+        _LetGo(mRing[(mFront + i) & _Mask()]);
     _ReleaseMessages(mArrivals);
 }
 
@@ -154,24 +154,32 @@ bool cKWMessageQueue::_PushBackCounted(cIKWMessage* message)
     }
     catch (...)
     {
-        message->Release();
+        _LetGo(message);
         throw;
     }
     return true;
+}
+
+bool cKWMessageQueue::_PushBackUncounted(cIKWMessage* message)
+{
+    if (!message)
+        return false;
+    _Hold(message);
+    return _PushBackCounted(message);
 }
 
 bool cKWMessageQueue::PushFront(cIKWMessage* message)
 {
     if (!message)
         return false;
-    message->AddRef();
+    _Hold(message);
     try
     {
         _Use([&] { _Prepend(message); });
     }
     catch (...)
     {
-        message->Release();
+        _LetGo(message);
         throw;
     }
     return true;
@@ -286,5 +294,5 @@ void cKWMessageQueue::Clear()
             count = std::exchange(mCount, 0);
         });
     for (std::size_t i = 0; i < count; ++i)
-        released[(front + i) & (released.size() - 1)]->Release();
+        _LetGo(released[(front + i) & (released.size() - 1)]);
 }

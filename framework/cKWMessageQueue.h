@@ -1,9 +1,11 @@
 #pragma once
 
 #include "framework/cIKWMessage.h"
+#include "framework/cKWMessage.h"
 #include "framework/cKWOwnerThreadBias.h"
 #include "util/cKWRefPtr.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -36,7 +38,24 @@ public:
             if (index == mFirstHeld)
                 ++mFirstHeld;
             if (message)
+                LetGo(message, KWAsPlainMessage(message));
+        }
+        // A drain in order may let go of the messages from the first held on by itself, with
+        // LetGo, which is given the message as a plain record when it is one, and then tell the
+        // batch with MarkReleased where the released ones end: it lists them until then.
+        static void LetGo(cIKWMessage* message, cKWMessage* plain)
+        {
+            if (plain)
+                plain->cKWMessage::Release();
+            else
                 message->Release();
+        }
+        void MarkReleased(std::size_t end)
+        {
+            if (end <= mFirstHeld)
+                return;
+            std::fill(mMessages.begin() + mFirstHeld, mMessages.begin() + end, nullptr);
+            mFirstHeld = end;
         }
 
     private:
@@ -58,10 +77,11 @@ public:
     // False for null.
     bool PushBack(cIKWMessage* message)
     {
-        if (!message)
-            return false;
-        message->AddRef();
-        // The owner's post into a ring with room, the common case, takes the shortest way.
+        // The owner's post of a plain record into a ring with room, the common case, calls
+        // nothing.
+        cKWMessage* plain = message ? KWAsPlainMessage(message) : nullptr;
+        if (!plain || !plain->AddRefOnOwner())
+            return _PushBackUncounted(message);
         if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) &&
             mBias.BeginOwnerTurn())
         {
@@ -90,6 +110,16 @@ public:
     void Clear();
 
 private:
+    // The queue's reference: a plain record counts it inline, other kinds through their
+    // interface.
+    static void _Hold(cIKWMessage* message)
+    {
+        if (cKWMessage* plain = KWAsPlainMessage(message))
+            plain->cKWMessage::AddRef();
+        else
+            message->AddRef();
+    }
+    static void _LetGo(cIKWMessage* message) { cBatch::LetGo(message, KWAsPlainMessage(message)); }
     // Runs work on the queue with the messages waiting beside it joined at its end, on the
     // owner's fast path or under the lock.
     template <class tWork>
@@ -97,6 +127,7 @@ private:
     void _JoinArrivals() const;
     // A post of a counted message that the owner's fast path did not take.
     bool _PushBackCounted(cIKWMessage* message);
+    bool _PushBackUncounted(cIKWMessage* message);
     // The ring's slots are a power of two in number; they grow when full.
     void _Append(cIKWMessage* message) const;
     void _AppendToRoom(cIKWMessage* message) const

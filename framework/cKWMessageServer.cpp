@@ -2,12 +2,16 @@
 
 #include "framework/cIKWMessage.h"
 #include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
 #include "platform/PXPlatformProcessBarrier.h"
 
 #include <algorithm>
 
 namespace
 {
+
+// How far ahead of its delivery a drain asks for a message's first line.
+constexpr std::size_t kMessagesAhead = 24;
 
 // Its address tells the threads apart.
 thread_local const char tThreadMark = 0;
@@ -300,23 +304,46 @@ void cKWMessageServer::_DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatc
                                      std::size_t& next)
 {
     std::size_t at = next;
+    // The batch is told at the end which messages this run let go of.
+    std::size_t released = at;
+    // A run of one type in one table, the common case, looks its targets up once.
+    const cTable* table = nullptr;
+    Uint32 type = 0;
+    std::span<cIKWMessageTarget* const> targets;
     try
     {
         for (const std::size_t count = messages.size(); at < count; ++at)
         {
+            // The messages were last touched as they were posted, likely long out of the
+            // nearest cache.
+            if (at + kMessagesAhead < count)
+                __builtin_prefetch(messages[at + kMessagesAhead]);
             cIKWMessage* message = messages[at];
-            for (cIKWMessageTarget* target : delivery.Targets(message->GetType()).targets)
+            cKWMessage* plain = KWAsPlainMessage(message);
+            const Uint32 messageType = plain ? plain->GetType() : message->GetType();
+            const cTable* newest = delivery.Table();
+            if (newest != table || messageType != type)
+            {
+                table = newest;
+                type = messageType;
+                targets = delivery.Targets(type).targets;
+            }
+            for (cIKWMessageTarget* target : targets)
                 target->DoMessage(message);
             // Let go while the message is still in the cache, not in a second pass.
-            messages.Release(at);
-            delivery.Renew();
+            cKWMessageQueue::cBatch::LetGo(message, plain);
+            released = at + 1;
+            if (delivery.Renew())
+                table = nullptr;
         }
     }
     catch (...)
     {
+        messages.MarkReleased(released);
         next = at;
         throw;
     }
+    messages.MarkReleased(released);
     next = at;
 }
 

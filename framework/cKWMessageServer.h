@@ -160,16 +160,19 @@ protected:
             mKnown = std::min(mKnown + 1, kKnownTypes);
             return targets;
         }
-        // Lets the changes made meanwhile apply before the next message, as between sends.
-        void Renew()
+        // The newest table: the one Targets reads.
+        const cTable* Table() const { return mServer.mTable.load(); }
+        // Lets the changes made meanwhile apply before the next message, as between sends;
+        // true when it did, and the tables looked up before may be gone.
+        bool Renew()
         {
-            if (mServer.mbChangesWaiting.load(std::memory_order_relaxed))
-            {
-                mServer._Leave(mbOwner);
-                // The table looked up may go now, and another may take its address.
-                mpTable = nullptr;
-                mbOwner = mServer._Enter();
-            }
+            if (!mServer.mbChangesWaiting.load(std::memory_order_relaxed))
+                return false;
+            mServer._Leave(mbOwner);
+            // The table looked up may go now, and another may take its address.
+            mpTable = nullptr;
+            mbOwner = mServer._Enter();
+            return true;
         }
 
     private:
@@ -202,8 +205,8 @@ private:
     void _ApplyAfterDelivery();
     // Under the lock: whether no delivery runs on any thread.
     bool _NoDeliveryRuns() const;
-    // Delivers the batch's messages from next on, in order, letting each go once delivered;
-    // next follows, also when a target throws.
+    // Delivers the batch's messages from next, the first it holds, on, in order, letting each go
+    // once delivered; next follows, also when a target throws.
     static void _DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatch& messages,
                               std::size_t& next);
     void _ReleaseEverything();

@@ -61,7 +61,9 @@ private:
         return thread != kNoThread ? thread : _NumberThisThread();
     }
     static Uint16 _NumberThisThread();
-    static inline thread_local Uint16 tThread = kNoThread;
+    // Read on every owner's turn: the program's own threads reach it at a fixed offset, with no
+    // look-up call, also from code built to be position-independent.
+    [[gnu::tls_model("initial-exec")]] static inline thread_local Uint16 tThread = kNoThread;
 
     void _WaitForTurn() const;
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -145,6 +146,54 @@ TEST_F(MessageServer, ARunOfInterleavedTypesReachesEachTypesOwnTargets)
     }
     EXPECT_EQ(server->ProcessQueue(kEverything), std::size(order));
     EXPECT_EQ(log, expected);
+}
+
+// A run of one type looks its targets up once, yet each of its messages reaches the targets
+// of its own moment: a change a target makes during the first message reaches the second.
+TEST_F(MessageServer, ARunOfOneTypeSeesChangesMadeBetweenItsMessages)
+{
+    struct sCase
+    {
+        const char* name;
+        std::function<void(cTestTarget& changer, cTestTarget& other, cTestTarget& late)> change;
+        std::vector<std::string> expected;
+    };
+    const sCase cases[] = {
+        {"a target added",
+         [&](cTestTarget&, cTestTarget&, cTestTarget& late) { server->AddTarget(&late, kTypeA); },
+         {"changer", "other", "changer", "other", "late", "changer", "other", "late"}},
+        {"targets removed",
+         [&](cTestTarget& changer, cTestTarget& other, cTestTarget&)
+         {
+             server->RemoveTarget(&other, kTypeA);
+             server->RemoveTarget(&changer, kTypeA);
+         },
+         {"changer", "other"}},
+        {"the server stopped",
+         [&](cTestTarget&, cTestTarget&, cTestTarget&) { server->Shutdown(); },
+         {"changer", "other"}},
+    };
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        server = new cKWMessageServer();
+        log.clear();
+        cKWRefPtr<cTestTarget> changer(NewTarget("changer"));
+        cKWRefPtr<cTestTarget> other(NewTarget("other"));
+        cKWRefPtr<cTestTarget> late(NewTarget("late"));
+        server->AddTarget(changer, kTypeA);
+        server->AddTarget(other, kTypeA);
+        changer->onMessage = [&](cIKWMessage* message)
+        {
+            if (message->GetData1() == 1)
+                test.change(*changer, *other, *late);
+        };
+        for (Uint32 word = 1; word <= 3; ++word)
+            server->Post(_Message(kTypeA, word), false);
+        EXPECT_EQ(server->ProcessQueue(kEverything), 3u);
+        EXPECT_EQ(log, test.expected);
+        server->Shutdown();
+    }
 }
 
 TEST_F(MessageServer, RemovingEndsOneRegistrationAndReleasesTheTarget)
@@ -299,6 +348,26 @@ TEST_F(MessageServer, PostQueuesUrgentFirstAndARunDrainsWhatWasQueuedWhenItBegan
     EXPECT_EQ(server->ProcessQueue(kEverything), 1u);
     EXPECT_EQ(target->words.back(), 4u);
     EXPECT_EQ(server->GetQueueLength(), 0u);
+}
+
+// A drain reads and lets go of a plain record inline, and of any other kind through its own
+// interface.
+TEST_F(MessageServer, ARunReachesAndLetsGoOfEveryKindOfMessage)
+{
+    cKWRefPtr<cTestTarget> target(NewTarget("t"));
+    server->AddTarget(target, kTypeA);
+    cKWRefPtr<cSelfCountingMessage> own = cSelfCountingMessage::Make(kTypeA, 2);
+    cKWRefPtr<cIKWMessage> plain = _Message(kTypeA, 1);
+    server->Post(plain, false);
+    server->Post(own, false);
+    server->Post(plain, false);
+    server->Post(own, true);
+    EXPECT_EQ(server->ProcessQueue(kEverything), 4u);
+    EXPECT_EQ(target->words, (std::vector<Uint32>{2, 1, 2, 1}));
+    EXPECT_EQ(own->adds, 2);
+    EXPECT_EQ(own->releases, 2);
+    EXPECT_EQ(plain->AddRef(), 2u) << "only the test holds it";
+    plain->Release();
 }
 
 TEST_F(MessageServer, PostToTargetReachesThatTargetAloneOnceAndReleasesThePair)

@@ -235,6 +235,62 @@ TEST(MessageQueue, KeepsOrderAndHandsItsReferenceOver)
     a->Release();
 }
 
+// Only the record itself is taken for a plain one; the queue and its batches count every other
+// kind through its own interface, on every path.
+TEST(MessageQueue, CountsKindsOfItsOwnThroughTheirInterface)
+{
+    cKWRefPtr<cKWMessage> plain = KWCreateMessage(1);
+    cKWRefPtr<cSelfCountingMessage> own = cSelfCountingMessage::Make(2);
+    int deaths = 0;
+    cKWRefPtr<cBigMessage> big(new cBigMessage(&deaths));
+    EXPECT_EQ(KWAsPlainMessage(plain.get()), plain.get());
+    EXPECT_EQ(KWAsPlainMessage(own.get()), nullptr);
+    EXPECT_EQ(KWAsPlainMessage(big.get()), nullptr);
+
+    cKWMessageQueue queue;
+    auto fill = [&]
+    {
+        queue.PushBack(own);
+        queue.PushBack(plain);
+        queue.PushFront(own);
+        queue.PushBack(big);
+    };
+    fill();
+    EXPECT_EQ(own->adds, 2);
+    {
+        cKWMessageQueue::cBatch batch = queue.TakeFront(3);
+        ASSERT_EQ(batch.size(), 3u);
+        batch.Release(0);
+        EXPECT_EQ(own->releases, 1) << "released by index";
+        cKWMessageQueue::cBatch::LetGo(batch[1], KWAsPlainMessage(batch[1]));
+        batch.MarkReleased(2);
+        EXPECT_EQ(batch[1], nullptr);
+        queue.ReturnFront(batch, 2);
+    }
+    cIKWMessage* out = nullptr;
+    while (queue.PopFront(&out))
+        out->Release();
+    fill();
+    queue.Clear();
+    fill();
+    {
+        cKWMessageQueue::cBatch batch = queue.TakeFront(0xffffffffu);
+        queue.Recycle(batch);
+    }
+    fill();
+    {
+        cKWMessageQueue::cBatch batch = queue.TakeFront(0xffffffffu);
+    }
+    EXPECT_EQ(own->adds, 8);
+    EXPECT_EQ(own->releases, 8);
+    EXPECT_EQ(own->AddRef(), 2u);
+    own->Release();
+    EXPECT_EQ(plain->AddRef(), 2u) << "the plain record's inline counts balance too";
+    plain->Release();
+    big.Reset();
+    EXPECT_EQ(deaths, 1);
+}
+
 // The queue against a plain model through wrapped, grown, taken, returned and recycled rings:
 // order, counts and references all agree.
 TEST(MessageQueue, KeepsOrderAndReferencesThroughWrapsGrowthAndReturns)

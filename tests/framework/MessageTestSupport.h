@@ -4,6 +4,7 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWWinMsgTarget.h"
+#include "framework/cKWMessage.h"
 
 #include <atomic>
 #include <functional>
@@ -91,4 +92,35 @@ public:
 
     std::vector<Uint32> types;
     std::function<void(KWTickMessage*)> onRecord;
+};
+
+// A kind of message that counts its own references, from any thread: whoever holds it must count
+// through its interface.
+class cSelfCountingMessage : public cKWMessage
+{
+public:
+    // Held by the pointer returned, whose reference the counts leave out.
+    static cKWRefPtr<cSelfCountingMessage> Make(Uint32 type, Uint32 word = 0)
+    {
+        cKWRefPtr<cSelfCountingMessage> message(new cSelfCountingMessage(type));
+        message->SetData1(word);
+        message->adds = 0;
+        return message;
+    }
+    Uint32 AddRef() override
+    {
+        ++adds;
+        return cKWMessage::AddRef();
+    }
+    Uint32 Release() override
+    {
+        ++releases;
+        return cKWMessage::Release();
+    }
+
+    std::atomic<int> adds{0};
+    std::atomic<int> releases{0};
+
+private:
+    explicit cSelfCountingMessage(Uint32 type) : cKWMessage(type) {}
 };

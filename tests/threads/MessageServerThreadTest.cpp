@@ -4,6 +4,7 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWOwnerThreadBias.h"
+#include "tests/framework/MessageTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -255,6 +256,79 @@ TEST(MessageServerThreads, AnotherThreadDrainsWhatTheMakingThreadAndOthersPostIn
         EXPECT_EQ(word, next[word / kMessages]++);
     }
     EXPECT_EQ(server->GetQueueLength(), 0u);
+    server->Shutdown();
+}
+
+// Posts from the making thread and from others at once, of fresh plain records, of a kind that
+// counts itself and of records the making thread shares with the others, while the making thread
+// drains: each poster's messages arrive once and in its order, and every count balances.
+TEST(MessageServerThreads, PostsFromSeveralThreadsMatchAPlainModel)
+{
+    constexpr Uint32 kPosters = kThreads + 1;
+    constexpr Uint32 kPosts = 3000;
+    constexpr Uint32 kShared = 8;
+    cKWRefPtr<cKWMessageServer> server(new cKWMessageServer());
+    cCountingTarget receiver;
+    server->AddTarget(&receiver, kPostedType);
+    server->AddTarget(&receiver, kSentType);
+    std::vector<cKWRefPtr<cKWMessage>> shared;
+    for (Uint32 i = 0; i < kShared; ++i)
+    {
+        shared.push_back(KWCreateMessage(kSentType));
+        shared.back()->SetData1(0xffffffffu);
+    }
+    cKWRefPtr<cSelfCountingMessage> own = cSelfCountingMessage::Make(kPostedType, 0xfffffffeu);
+    std::atomic<Uint32> done{0};
+    // Poster p's own messages carry p * kPosts + its sequence number.
+    auto post = [&](Uint32 poster)
+    {
+        for (Uint32 i = 0; i < kPosts; ++i)
+        {
+            cKWRefPtr<cKWMessage> message = KWCreateMessage(kPostedType);
+            message->SetData1(poster * kPosts + i);
+            EXPECT_TRUE(server->Post(message, false));
+            if (i % 7 == 0)
+                server->Post(shared[(poster + i) % kShared], i % 2 == 0);
+            if (i % 11 == 0)
+                server->Post(own, false);
+        }
+        ++done;
+    };
+    std::vector<std::thread> posters;
+    for (Uint32 poster = 1; poster < kPosters; ++poster)
+        posters.emplace_back(post, poster);
+    post(0);
+    while (done != kPosters)
+        server->ProcessQueue(0xffffffffu);
+    for (std::thread& poster : posters)
+        poster.join();
+    while (server->GetQueueLength() != 0)
+        server->ProcessQueue(0xffffffffu);
+
+    std::vector<Uint32> next(kPosters, 0);
+    Uint32 ownSeen = 0;
+    for (Uint32 word : receiver.posted)
+    {
+        if (word == 0xfffffffeu)
+        {
+            ++ownSeen;
+            continue;
+        }
+        ASSERT_LT(word, kPosters * kPosts);
+        EXPECT_EQ(word % kPosts, next[word / kPosts]++) << "poster " << word / kPosts;
+    }
+    for (Uint32 poster = 0; poster < kPosters; ++poster)
+        EXPECT_EQ(next[poster], kPosts);
+    const Uint32 ownPosts = kPosters * ((kPosts + 10) / 11);
+    EXPECT_EQ(ownSeen, ownPosts);
+    EXPECT_EQ(receiver.sent, kPosters * ((kPosts + 6) / 7)) << "every shared post arrived";
+    EXPECT_EQ(own->adds.load(), static_cast<int>(ownPosts));
+    EXPECT_EQ(own->releases.load(), static_cast<int>(ownPosts));
+    for (const cKWRefPtr<cKWMessage>& message : shared)
+    {
+        EXPECT_EQ(message->AddRef(), 2u) << "only the test holds it";
+        message->Release();
+    }
     server->Shutdown();
 }
 
