@@ -27,6 +27,20 @@ public:
     bool known = true;
 };
 
+// The fixture's ground, offered also as one array of the same heights when asked to, so that
+// the walls can be read both ways over the same ground.
+class cArrayTerrain : public cFakeTerrain
+{
+public:
+    const Float32* GetVertexAltitudes(Uint32& countX, Uint32& countZ) const override
+    {
+        countX = countZ = offersArray ? cellsX + 1 : 0;
+        return offersArray ? array.data() : nullptr;
+    }
+    bool offersArray = false;
+    std::vector<Float32> array;
+};
+
 std::vector<Float32> WallBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3])
 {
     return {minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2]};
@@ -381,6 +395,109 @@ TEST_F(RetainingWall, RefreshStoresTheSignaturesThatComputeWallSidesAnswers)
             EXPECT_EQ(std::vector<Sint32>(stored, stored + 4),
                       std::vector<Sint32>(wanted, wanted + 4));
         }
+}
+
+TEST_F(RetainingWall, GroundReadFromTheTerrainArrayGivesTheSignaturesOfVertexByVertex)
+{
+    cArrayTerrain ground;
+    testCity->subsystems[kVYRSubsystemTerrain] = &ground;
+    CacheCitySubsystems();
+    // Ground that differs at every vertex, with halves that round both ways and zeros of both
+    // signs, around the lot's cells, on a grid that may end before the city does.
+    const auto groundOf = [&](Uint32 cells, Uint32 seed, const KWRect& r)
+    {
+        ground.cellsX = cells;
+        ground.heights.clear();
+        ground.array.assign(size_t(cells + 1) * (cells + 1), ground.altitude);
+        for (Sint32 x = std::min(r.left, r.right) - 1; x <= std::max(r.left, r.right) + 2; ++x)
+            for (Sint32 z = r.top - 1; z <= r.bottom + 2; ++z)
+            {
+                if (x < 0 || z < 0 || x > Sint32(cells) || z > Sint32(cells))
+                    continue;
+                const Float32 height = (x + z + seed) % 5 == 0
+                                           ? ((x + seed) % 2 ? -0.0f : 0.0f)
+                                           : 0.5f + 1.25f * static_cast<Float32>(x + seed) -
+                                                 0.75f * static_cast<Float32>(z * (x % 3));
+                ground.heights[{x, z}] = height;
+                ground.array[size_t(z) * (cells + 1) + x] = height;
+            }
+    };
+    const struct
+    {
+        const char* name;
+        KWRect cells;
+        Uint32 gridCells; // of the terrain, in a city of 64
+        Float32 elevation;
+    } cases[] = {
+        {"one cell", {10, 10, 10, 10}, 64, 2},
+        {"three by two", {10, 10, 12, 11}, 64, 7},
+        {"one by four", {4, 6, 4, 9}, 64, 0},
+        {"on the city's -x and -z edges", {0, 0, 1, 2}, 64, 3},
+        {"on the city's +x and +z edges", {61, 62, 63, 63}, 64, 1},
+        {"below ground of both zeros", {5, 3, 7, 4}, 64, -2},
+        {"across the grid's end", {9, 4, 10, 5}, 10, 2},
+        {"the last cells of the grid", {8, 8, 9, 9}, 10, 2},
+        {"off the grid", {20, 20, 21, 21}, 10, 2},
+        {"no width", {5, 5, 4, 5}, 64, 2},
+        {"right of left", {5, 5, 3, 6}, 64, 2},
+    };
+    // The kind of lot put along each side: none, levelled, not levelled, levelled but destroyed.
+    const struct
+    {
+        Float32 elevation;
+        Uint8 state;
+    } neighbours[] = {
+        {5, kVYRLotStateOccupied}, {-1, kVYRLotStateOccupied}, {5, kVYRLotStateDestroyed}};
+    for (const auto& c : cases)
+        for (Uint32 kinds = 0; kinds < 4 * 4 * 4 * 4; kinds += 5)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", neighbour kinds " << kinds);
+            for (const cKWRefPtr<cIVYRLot>& lot : lotMap.lots)
+                UpdateLotRetainingWall(lot, false);
+            lotMap.lots.clear();
+            const KWRect& r = c.cells;
+            const bool extent = r.right >= r.left && r.bottom >= r.top;
+            groundOf(c.gridCells, kinds, r);
+            for (Uint32 side = 0; side < 4 && extent; ++side)
+            {
+                const Uint32 kind = (kinds >> (2 * side)) & 3;
+                if (kind != 0 && !(side == 3 && r.left == 0) && !(side == 0 && r.top == 0) &&
+                    !(side == 1 && r.right == 63) && !(side == 2 && r.bottom == 63))
+                    SideLot(r, side, neighbours[kind - 1].elevation, neighbours[kind - 1].state);
+            }
+            Sint32 asked[4];
+            Float32 askedHighest = 0;
+            ground.offersArray = false;
+            const bool askedAny = ComputeWallSides(nullptr, c.elevation, r, asked, askedHighest);
+            Sint32 read[4];
+            Float32 readHighest = 0;
+            ground.offersArray = true;
+            EXPECT_EQ(ComputeWallSides(nullptr, c.elevation, r, read, readHighest), askedAny);
+            EXPECT_EQ(std::vector<Sint32>(read, read + 4), std::vector<Sint32>(asked, asked + 4));
+            EXPECT_EQ(readHighest, askedHighest);
+            EXPECT_EQ(std::signbit(readHighest), std::signbit(askedHighest));
+            if (!extent || c.elevation < 0)
+                continue;
+            // A wall made on other ground, refreshed over this ground read from the array.
+            cKWRefPtr<cVYRLot> lot = Lot(static_cast<Uint8>(r.left), static_cast<Uint8>(r.top),
+                                         static_cast<Uint8>(r.right - r.left + 1),
+                                         static_cast<Uint8>(r.bottom - r.top + 1), c.elevation);
+            groundOf(c.gridCells, kinds + 1, r);
+            UpdateLotRetainingWall(lot, true);
+            groundOf(c.gridCells, kinds, r);
+            RefreshLotRetainingWall(lot);
+            if (cKWRefPtr<cVYRLotRetainingWallOccupant> wall = WallOf(lot))
+            {
+                Sint32 stored[4];
+                wall->GetSideValues(stored);
+                EXPECT_EQ(std::vector<Sint32>(stored, stored + 4),
+                          std::vector<Sint32>(asked, asked + 4));
+            }
+            else
+                EXPECT_FALSE(askedAny);
+        }
+    testCity->subsystems[kVYRSubsystemTerrain] = &terrain;
+    CacheCitySubsystems();
 }
 
 TEST_F(RetainingWall, RefreshTouchesOnlyTheSidesThatChanged)
