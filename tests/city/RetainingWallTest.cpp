@@ -96,6 +96,21 @@ protected:
             return Lot(x, z, static_cast<Uint8>(r.right - r.left + 1), 1, elevation, state);
         return Lot(x, z, 1, static_cast<Uint8>(r.bottom - r.top + 1), elevation, state);
     }
+    // Along each side inside the city of 64 cells, the lot of the kind in that side's two bits
+    // of kinds: none, levelled, not levelled, levelled but destroyed.
+    void LotsAround(const KWRect& r, Uint32 kinds)
+    {
+        const struct
+        {
+            Float32 elevation;
+            Uint8 state;
+        } neighbours[] = {
+            {5, kVYRLotStateOccupied}, {-1, kVYRLotStateOccupied}, {5, kVYRLotStateDestroyed}};
+        const bool inside[4] = {r.top > 0, r.right < 63, r.bottom<63, r.left> 0};
+        for (Uint32 side = 0; side < 4; ++side)
+            if (const Uint32 kind = (kinds >> (2 * side)) & 3; kind != 0 && inside[side])
+                SideLot(r, side, neighbours[kind - 1].elevation, neighbours[kind - 1].state);
+    }
     cKWRefPtr<cVYRLotRetainingWallOccupant> WallOf(cIVYRLot* lot)
     {
         Sint32 x, z;
@@ -352,13 +367,6 @@ TEST_F(RetainingWall, RefreshStoresTheSignaturesThatComputeWallSidesAnswers)
         {"one by four", {4, 6, 4, 9}, 0},
         {"on the city's -x edge", {0, 3, 1, 3}, 3},
     };
-    // The kind of lot put along each side: none, levelled, not levelled, levelled but destroyed.
-    const struct
-    {
-        Float32 elevation;
-        Uint8 state;
-    } neighbours[] = {
-        {5, kVYRLotStateOccupied}, {-1, kVYRLotStateOccupied}, {5, kVYRLotStateDestroyed}};
     for (const auto& c : cases)
         for (Uint32 kinds = 0; kinds < 4 * 4 * 4 * 4; ++kinds)
         {
@@ -379,13 +387,7 @@ TEST_F(RetainingWall, RefreshStoresTheSignaturesThatComputeWallSidesAnswers)
                 for (Sint32 vz = r.top; vz <= r.bottom + 1; ++vz)
                     terrain.heights[{vx, vz}] = 0.5f + 1.25f * static_cast<Float32>(vx + kinds) +
                                                 0.75f * static_cast<Float32>(vz * (vx % 3));
-            for (Uint32 side = 0; side < 4; ++side)
-            {
-                const Uint32 kind = (kinds >> (2 * side)) & 3;
-                if (kind == 0 || (side == 3 && x == 0))
-                    continue;
-                SideLot(r, side, neighbours[kind - 1].elevation, neighbours[kind - 1].state);
-            }
+            LotsAround(r, kinds);
             RefreshLotRetainingWall(lot);
             Sint32 wanted[4];
             Float32 highest = 0;
@@ -441,13 +443,6 @@ TEST_F(RetainingWall, GroundReadFromTheTerrainArrayGivesTheSignaturesOfVertexByV
         {"no width", {5, 5, 4, 5}, 64, 2},
         {"right of left", {5, 5, 3, 6}, 64, 2},
     };
-    // The kind of lot put along each side: none, levelled, not levelled, levelled but destroyed.
-    const struct
-    {
-        Float32 elevation;
-        Uint8 state;
-    } neighbours[] = {
-        {5, kVYRLotStateOccupied}, {-1, kVYRLotStateOccupied}, {5, kVYRLotStateDestroyed}};
     for (const auto& c : cases)
         for (Uint32 kinds = 0; kinds < 4 * 4 * 4 * 4; kinds += 5)
         {
@@ -458,13 +453,8 @@ TEST_F(RetainingWall, GroundReadFromTheTerrainArrayGivesTheSignaturesOfVertexByV
             const KWRect& r = c.cells;
             const bool extent = r.right >= r.left && r.bottom >= r.top;
             groundOf(c.gridCells, kinds, r);
-            for (Uint32 side = 0; side < 4 && extent; ++side)
-            {
-                const Uint32 kind = (kinds >> (2 * side)) & 3;
-                if (kind != 0 && !(side == 3 && r.left == 0) && !(side == 0 && r.top == 0) &&
-                    !(side == 1 && r.right == 63) && !(side == 2 && r.bottom == 63))
-                    SideLot(r, side, neighbours[kind - 1].elevation, neighbours[kind - 1].state);
-            }
+            if (extent)
+                LotsAround(r, kinds);
             Sint32 asked[4];
             Float32 askedHighest = 0;
             ground.offersArray = false;
