@@ -65,11 +65,6 @@ public:
     {
         return index < mHeights.size() ? mHeights[index] : 0.0f;
     }
-    const Float32* GetVertexAltitudes(Uint32& countX, Uint32& countZ) const override
-    {
-        countX = countZ = kCells + 1;
-        return mHeights.data();
-    }
     Float32 GetWaterSurfaceAltitudeByIndex(Uint32 index) const override
     {
         return GetVertexAltitudeByIndex(index);

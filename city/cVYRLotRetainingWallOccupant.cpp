@@ -160,57 +160,6 @@ private:
     const cITRNTerrain* mpTerrain;
 };
 
-// The side values of the exposed sides of a rectangle whose edges lie on the terrain's array of
-// heights, with countX vertices a row, as cRetainingWallGround sums them: the same terms, and
-// the highest ground raised in the same order. Reading in place needs no call a vertex.
-[[gnu::always_inline]] inline void RetainingWallGridEdges(const Float32* heights, Uint32 countX,
-                                                          const KWRect& cells, Uint32 exposed,
-                                                          const Uint32 (&neighbours)[4],
-                                                          Sint32 (&values)[4], Float32& top)
-{
-    const auto x1 = static_cast<Uint32>(cells.left);
-    const auto z1 = static_cast<Uint32>(cells.top);
-    const auto x2 = static_cast<Uint32>(cells.right) + 1;
-    const auto z2 = static_cast<Uint32>(cells.bottom) + 1;
-    const Float32* const row1 = heights + size_t(z1) * countX;
-    const Float32* const row2 = heights + size_t(z2) * countX;
-    const auto term = [](Float32 height, Uint32 x, Uint32 z)
-    { return RetainingWallRounded(height) * x * z + 1; };
-    const Float32 h11 = row1[x1], h21 = row1[x2], h12 = row2[x1], h22 = row2[x2];
-    const Uint32 t11 = term(h11, x1, z1), t21 = term(h21, x2, z1);
-    const Uint32 t12 = term(h12, x1, z2), t22 = term(h22, x2, z2);
-    // From the first corner over the vertices inside to the last, at the step between them.
-    const auto line = [&](Float32 first, Uint32 firstTerm, Float32 last, Uint32 lastTerm,
-                          const Float32* inside, size_t step, Uint32 count, Uint32 x, Uint32 z,
-                          bool alongX)
-    {
-        Float32 highest = std::max(top, first);
-        Uint32 sum = firstTerm;
-        for (Uint32 i = 1; i < count; ++i)
-        {
-            const Float32 height = inside[i * step];
-            highest = std::max(highest, height);
-            sum += alongX ? term(height, x + i, z) : term(height, x, z + i);
-        }
-        top = std::max(highest, last);
-        return sum + lastTerm;
-    };
-    const Uint32 width = x2 - x1;
-    const Uint32 depth = z2 - z1;
-    if (exposed & 1)
-        values[0] = static_cast<Sint32>(
-            neighbours[0] + line(h11, t11, h21, t21, row1 + x1, 1, width, x1, z1, true));
-    if (exposed & 2)
-        values[1] = static_cast<Sint32>(
-            neighbours[1] + line(h21, t21, h22, t22, row1 + x2, countX, depth, x2, z1, false));
-    if (exposed & 4)
-        values[2] = static_cast<Sint32>(
-            neighbours[2] + line(h12, t12, h22, t22, row2 + x1, 1, width, x1, z2, true));
-    if (exposed & 8)
-        values[3] = static_cast<Sint32>(
-            neighbours[3] + line(h11, t11, h12, t12, row1 + x1, countX, depth, x1, z1, false));
-}
-
 KWRect RetainingWallCells(const cIVYRLot* lot)
 {
     KWRect cells;
@@ -247,12 +196,6 @@ void RetainingWallTextures(cIVYROccupant* occupant, Uint32 (&ids)[5], Float32& r
                                                       Sint32 (&values)[4], Float32& highest)
 {
     std::fill_n(values, 4, 0);
-    // The array of heights is asked for before the strips, so that it is at hand by the time the
-    // edges need it.
-    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-    Uint32 countX = 0;
-    Uint32 countZ = 0;
-    const Float32* heights = terrain ? terrain->GetVertexAltitudes(countX, countZ) : nullptr;
     // The strips first, so that the edges read only the corners of exposed sides.
     Uint32 exposed = 0;
     Uint32 neighbours[4] = {};
@@ -276,17 +219,12 @@ void RetainingWallTextures(cIVYROccupant* occupant, Uint32 (&ids)[5], Float32& r
     }
     // Kept in a local, so that the calls out do not make it go through memory each time.
     Float32 top = elevation + kRetainingWallHighestStart;
-    // Off the grid, and for a rectangle without extent, the ground is asked vertex by vertex; on
-    // it the corners are read even with no side exposed, which costs less than the test.
-    if (heights && cells.left >= 0 && cells.top >= 0 && cells.left <= cells.right &&
-        cells.top <= cells.bottom && Sint64(cells.right) + 1 < Sint64(countX) &&
-        Sint64(cells.bottom) + 1 < Sint64(countZ))
-        RetainingWallGridEdges(heights, countX, cells, exposed, neighbours, values, top);
-    else if (exposed)
+    if (exposed)
     {
         // Each side's line runs from one corner to the next in rising x or z; two sides share
         // each corner, so the corners of the exposed sides are read once, before any line.
-        const cRetainingWallGround ground(terrain);
+        const cRetainingWallGround ground(
+            VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain));
         const Sint32 x1 = cells.left;
         const Sint32 z1 = cells.top;
         const Sint32 x2 = cells.right + 1;

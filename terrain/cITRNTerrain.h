@@ -26,15 +26,6 @@ public:
     // inclusive vertex rectangles. Heights are 0.0 and wetness false off the vertex grid.
     virtual Float32 GetVertexAltitude(Uint32 x, Uint32 z) const = 0;
     virtual Float32 GetVertexAltitudeByIndex(Uint32 index) const = 0;
-    // The heights of the whole vertex grid in index order, for readers of many vertices, with the
-    // counts of vertices along x and z; each is the height GetVertexAltitude answers. Null, with
-    // counts 0, from a terrain that does not keep them in one array. The pointer holds until the
-    // grid changes size.
-    virtual const Float32* GetVertexAltitudes(Uint32& countX, Uint32& countZ) const
-    {
-        countX = countZ = 0;
-        return nullptr;
-    }
     // The ground plus the water standing on it.
     virtual Float32 GetWaterSurfaceAltitudeByIndex(Uint32 index) const = 0;
     // Water stands on the vertex.

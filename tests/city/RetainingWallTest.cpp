@@ -27,20 +27,6 @@ public:
     bool known = true;
 };
 
-// The fixture's ground, offered also as one array of the same heights when asked to, so that
-// the walls can be read both ways over the same ground.
-class cArrayTerrain : public cFakeTerrain
-{
-public:
-    const Float32* GetVertexAltitudes(Uint32& countX, Uint32& countZ) const override
-    {
-        countX = countZ = offersArray ? cellsX + 1 : 0;
-        return offersArray ? array.data() : nullptr;
-    }
-    bool offersArray = false;
-    std::vector<Float32> array;
-};
-
 std::vector<Float32> WallBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3])
 {
     return {minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2]};
@@ -399,9 +385,9 @@ TEST_F(RetainingWall, RefreshStoresTheSignaturesThatComputeWallSidesAnswers)
         }
 }
 
-TEST_F(RetainingWall, GroundReadFromTheTerrainArrayGivesTheSignaturesOfVertexByVertex)
+TEST_F(RetainingWall, SignaturesSumTheGroundAlongEachExposedSideInOrder)
 {
-    cArrayTerrain ground;
+    cFakeTerrain ground;
     testCity->subsystems[kVYRSubsystemTerrain] = &ground;
     CacheCitySubsystems();
     // Ground that differs at every vertex, with halves that round both ways and zeros of both
@@ -410,7 +396,6 @@ TEST_F(RetainingWall, GroundReadFromTheTerrainArrayGivesTheSignaturesOfVertexByV
     {
         ground.cellsX = cells;
         ground.heights.clear();
-        ground.array.assign(size_t(cells + 1) * (cells + 1), ground.altitude);
         for (Sint32 x = std::min(r.left, r.right) - 1; x <= std::max(r.left, r.right) + 2; ++x)
             for (Sint32 z = r.top - 1; z <= r.bottom + 2; ++z)
             {
@@ -421,7 +406,6 @@ TEST_F(RetainingWall, GroundReadFromTheTerrainArrayGivesTheSignaturesOfVertexByV
                                            : 0.5f + 1.25f * static_cast<Float32>(x + seed) -
                                                  0.75f * static_cast<Float32>(z * (x % 3));
                 ground.heights[{x, z}] = height;
-                ground.array[size_t(z) * (cells + 1) + x] = height;
             }
     };
     const struct
@@ -455,20 +439,61 @@ TEST_F(RetainingWall, GroundReadFromTheTerrainArrayGivesTheSignaturesOfVertexByV
             groundOf(c.gridCells, kinds, r);
             if (extent)
                 LotsAround(r, kinds);
-            Sint32 asked[4];
-            Float32 askedHighest = 0;
-            ground.offersArray = false;
-            const bool askedAny = ComputeWallSides(nullptr, c.elevation, r, asked, askedHighest);
+            // Each exposed side's neighbour bits are what flat ground at 0, where every vertex
+            // adds 1, leaves after its vertices; ground far below leaves the highest's start.
+            const auto flat = [&](Float32 altitude)
+            {
+                ground.heights.clear();
+                ground.altitude = altitude;
+            };
+            Sint32 neighbourBits[4];
+            Float32 start = 0;
+            flat(0);
+            const bool askedAny = ComputeWallSides(nullptr, c.elevation, r, neighbourBits, start);
+            flat(-1000);
+            Sint32 unused[4];
+            ComputeWallSides(nullptr, c.elevation, r, unused, start);
+            ground.altitude = 0;
+            groundOf(c.gridCells, kinds, r);
+            // Read vertex by vertex: sides 0 to 3, each from its first corner in rising x or z,
+            // the highest ground raised in that order.
+            const struct
+            {
+                Sint32 x, z;
+                bool alongX;
+                Sint64 cells;
+            } lines[] = {{r.left, r.top, true, Sint64(r.right) + 1 - r.left},
+                         {r.right + 1, r.top, false, Sint64(r.bottom) + 1 - r.top},
+                         {r.left, r.bottom + 1, true, Sint64(r.right) + 1 - r.left},
+                         {r.left, r.top, false, Sint64(r.bottom) + 1 - r.top}};
+            Sint32 asked[4] = {};
+            Float32 askedHighest = start;
+            for (Uint32 side = 0; side < 4; ++side)
+            {
+                if (neighbourBits[side] == 0)
+                    continue;
+                const auto& l = lines[side];
+                Uint32 sum = static_cast<Uint32>(neighbourBits[side]) -
+                             static_cast<Uint32>(std::max<Sint64>(l.cells + 1, 0));
+                for (Sint64 i = 0; i <= l.cells; ++i)
+                {
+                    const auto x = static_cast<Uint32>(l.x + (l.alongX ? i : 0));
+                    const auto z = static_cast<Uint32>(l.z + (l.alongX ? 0 : i));
+                    const Float32 height = ground.GetVertexAltitude(x, z);
+                    askedHighest = std::max(askedHighest, height);
+                    sum += static_cast<Uint32>(std::lrint(height)) * x * z + 1;
+                }
+                asked[side] = static_cast<Sint32>(sum);
+            }
             Sint32 read[4];
             Float32 readHighest = 0;
-            ground.offersArray = true;
             EXPECT_EQ(ComputeWallSides(nullptr, c.elevation, r, read, readHighest), askedAny);
             EXPECT_EQ(std::vector<Sint32>(read, read + 4), std::vector<Sint32>(asked, asked + 4));
             EXPECT_EQ(readHighest, askedHighest);
             EXPECT_EQ(std::signbit(readHighest), std::signbit(askedHighest));
             if (!extent || c.elevation < 0)
                 continue;
-            // A wall made on other ground, refreshed over this ground read from the array.
+            // A wall made on other ground, refreshed over this ground.
             cKWRefPtr<cVYRLot> lot = Lot(static_cast<Uint8>(r.left), static_cast<Uint8>(r.top),
                                          static_cast<Uint8>(r.right - r.left + 1),
                                          static_cast<Uint8>(r.bottom - r.top + 1), c.elevation);
