@@ -4,9 +4,10 @@ namespace
 {
 
 cIVYRCity* gpCity = nullptr;
-cIVYRCitySubsystem* gSubsystems[kVYRCitySubsystemCount] = {};
 
 } // namespace
+
+cIVYRCitySubsystem* gVYRCachedCitySubsystems[kVYRCitySubsystemCount] = {};
 
 void SetVYRCity(cIVYRCity* city)
 {
@@ -29,19 +30,14 @@ void CacheCitySubsystems()
     for (Uint32 i = 0; i < kVYRCitySubsystemCount; ++i)
     {
         const auto which = static_cast<eVYRCitySubsystem>(i);
-        gSubsystems[i] = gpCity && which != kVYRSubsystemCityDetailManager
-                             ? gpCity->GetSubsystem(which)
-                             : nullptr;
+        gVYRCachedCitySubsystems[i] = gpCity && which != kVYRSubsystemCityDetailManager
+                                          ? gpCity->GetSubsystem(which)
+                                          : nullptr;
     }
 }
 
 void ClearCitySubsystemCache()
 {
-    for (cIVYRCitySubsystem*& subsystem : gSubsystems)
+    for (cIVYRCitySubsystem*& subsystem : gVYRCachedCitySubsystems)
         subsystem = nullptr;
-}
-
-cIVYRCitySubsystem* VYRGetCachedCitySubsystem(eVYRCitySubsystem which)
-{
-    return which < kVYRCitySubsystemCount ? gSubsystems[which] : nullptr;
 }

@@ -14,7 +14,14 @@ cIVYRCity* VYRGetCity();
 // which has no accessor, stays null.
 void CacheCitySubsystems();
 void ClearCitySubsystemCache();
-cIVYRCitySubsystem* VYRGetCachedCitySubsystem(eVYRCitySubsystem which);
+// The cache's slots; read through VYRGetCachedCitySubsystem, inline as lots and occupants ask it
+// on every step.
+extern cIVYRCitySubsystem* gVYRCachedCitySubsystems[kVYRCitySubsystemCount];
+
+inline cIVYRCitySubsystem* VYRGetCachedCitySubsystem(eVYRCitySubsystem which)
+{
+    return which < kVYRCitySubsystemCount ? gVYRCachedCitySubsystems[which] : nullptr;
+}
 
 // The cached subsystem in the interface of its own id.
 template <typename T>

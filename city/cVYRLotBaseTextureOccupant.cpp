@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -34,9 +36,18 @@ bool LotBaseTextureMoved(Float32 before, Float32 now)
     return !(std::fabs(now - before) < kLotBaseTextureOccupantTolerance);
 }
 
+// A cell's x and z, side by side in the record, read as one value.
+Uint16 LotBaseTexturePlace(const cVYRLotBaseTextureCell& cell)
+{
+    static_assert(offsetof(cVYRLotBaseTextureCell, z) == offsetof(cVYRLotBaseTextureCell, x) + 1);
+    Uint16 place = 0;
+    std::memcpy(&place, &cell.x, sizeof place);
+    return place;
+}
+
 bool LotBaseTextureSameCell(const cVYRLotBaseTextureCell& a, const cVYRLotBaseTextureCell& b)
 {
-    return a.x == b.x && a.z == b.z;
+    return LotBaseTexturePlace(a) == LotBaseTexturePlace(b);
 }
 
 // The attachment's items, without references.
@@ -133,7 +144,9 @@ Uint8 cVYRLotBaseTextureOccupant::_DrawVariant(Uint32 texture)
                          : 0;
 }
 
-bool cVYRLotBaseTextureOccupant::_MatchCells(const cVYRLotBaseTextureCell* cells, Uint32 count)
+// Inlined into SetTextures, whose cells most often come in the stored order.
+[[gnu::always_inline]] inline bool
+cVYRLotBaseTextureOccupant::_MatchCells(const cVYRLotBaseTextureCell* cells, Uint32 count)
 {
     // Cells listed in the stored order pair with themselves and are written in place; only the
     // rest need a search. The copy makes no call, so that the common case needs no frame.
@@ -206,6 +219,13 @@ void cVYRLotBaseTextureOccupant::_ReplaceCells(const cVYRLotBaseTextureCell* cel
     }
     // Waits for render/: with the city view's current view filter, BuildModels with
     // activate = whether the filter includes this occupant; without one nothing is built.
+}
+
+// Inlined, as most occupants have no models yet: no call for them.
+[[gnu::always_inline]] inline void cVYRLotBaseTextureOccupant::_RefreshModels(bool)
+{
+    if (cIVYROccupantAttachment* attachment = GetAttachment())
+        _RefreshModelItems(*attachment);
 }
 
 // Inlined into SetTextures, which most often only writes matched cells in place before it.
@@ -330,13 +350,6 @@ void cVYRLotBaseTextureOccupant::ClearModels()
 {
     if (cIVYROccupantAttachment* attachment = GetAttachment())
         attachment->Clear();
-}
-
-void cVYRLotBaseTextureOccupant::_RefreshModels(bool)
-{
-    // Most occupants have no models yet: no call for them.
-    if (cIVYROccupantAttachment* attachment = GetAttachment())
-        _RefreshModelItems(*attachment);
 }
 
 void cVYRLotBaseTextureOccupant::_RefreshModelItems(cIVYROccupantAttachment& attachment)

@@ -82,6 +82,21 @@ protected:
             return Lot(x, z, static_cast<Uint8>(r.right - r.left + 1), 1, elevation, state);
         return Lot(x, z, 1, static_cast<Uint8>(r.bottom - r.top + 1), elevation, state);
     }
+    // Along each side inside the city of 64 cells, the lot of the kind in that side's two bits
+    // of kinds: none, levelled, not levelled, levelled but destroyed.
+    void LotsAround(const KWRect& r, Uint32 kinds)
+    {
+        const struct
+        {
+            Float32 elevation;
+            Uint8 state;
+        } neighbours[] = {
+            {5, kVYRLotStateOccupied}, {-1, kVYRLotStateOccupied}, {5, kVYRLotStateDestroyed}};
+        const bool inside[4] = {r.top > 0, r.right < 63, r.bottom<63, r.left> 0};
+        for (Uint32 side = 0; side < 4; ++side)
+            if (const Uint32 kind = (kinds >> (2 * side)) & 3; kind != 0 && inside[side])
+                SideLot(r, side, neighbours[kind - 1].elevation, neighbours[kind - 1].state);
+    }
     cKWRefPtr<cVYRLotRetainingWallOccupant> WallOf(cIVYRLot* lot)
     {
         Sint32 x, z;
@@ -338,13 +353,6 @@ TEST_F(RetainingWall, RefreshStoresTheSignaturesThatComputeWallSidesAnswers)
         {"one by four", {4, 6, 4, 9}, 0},
         {"on the city's -x edge", {0, 3, 1, 3}, 3},
     };
-    // The kind of lot put along each side: none, levelled, not levelled, levelled but destroyed.
-    const struct
-    {
-        Float32 elevation;
-        Uint8 state;
-    } neighbours[] = {
-        {5, kVYRLotStateOccupied}, {-1, kVYRLotStateOccupied}, {5, kVYRLotStateDestroyed}};
     for (const auto& c : cases)
         for (Uint32 kinds = 0; kinds < 4 * 4 * 4 * 4; ++kinds)
         {
@@ -365,13 +373,7 @@ TEST_F(RetainingWall, RefreshStoresTheSignaturesThatComputeWallSidesAnswers)
                 for (Sint32 vz = r.top; vz <= r.bottom + 1; ++vz)
                     terrain.heights[{vx, vz}] = 0.5f + 1.25f * static_cast<Float32>(vx + kinds) +
                                                 0.75f * static_cast<Float32>(vz * (vx % 3));
-            for (Uint32 side = 0; side < 4; ++side)
-            {
-                const Uint32 kind = (kinds >> (2 * side)) & 3;
-                if (kind == 0 || (side == 3 && x == 0))
-                    continue;
-                SideLot(r, side, neighbours[kind - 1].elevation, neighbours[kind - 1].state);
-            }
+            LotsAround(r, kinds);
             RefreshLotRetainingWall(lot);
             Sint32 wanted[4];
             Float32 highest = 0;
@@ -381,6 +383,136 @@ TEST_F(RetainingWall, RefreshStoresTheSignaturesThatComputeWallSidesAnswers)
             EXPECT_EQ(std::vector<Sint32>(stored, stored + 4),
                       std::vector<Sint32>(wanted, wanted + 4));
         }
+}
+
+TEST_F(RetainingWall, SignaturesSumTheGroundAlongEachExposedSideInOrder)
+{
+    cFakeTerrain ground;
+    testCity->subsystems[kVYRSubsystemTerrain] = &ground;
+    CacheCitySubsystems();
+    // Ground that differs at every vertex, with halves that round both ways and zeros of both
+    // signs, around the lot's cells, on a grid that may end before the city does.
+    const auto groundOf = [&](Uint32 cells, Uint32 seed, const KWRect& r)
+    {
+        ground.cellsX = cells;
+        ground.heights.clear();
+        for (Sint32 x = std::min(r.left, r.right) - 1; x <= std::max(r.left, r.right) + 2; ++x)
+            for (Sint32 z = r.top - 1; z <= r.bottom + 2; ++z)
+            {
+                if (x < 0 || z < 0 || x > Sint32(cells) || z > Sint32(cells))
+                    continue;
+                const Float32 height = (x + z + seed) % 5 == 0
+                                           ? ((x + seed) % 2 ? -0.0f : 0.0f)
+                                           : 0.5f + 1.25f * static_cast<Float32>(x + seed) -
+                                                 0.75f * static_cast<Float32>(z * (x % 3));
+                ground.heights[{x, z}] = height;
+            }
+    };
+    const struct
+    {
+        const char* name;
+        KWRect cells;
+        Uint32 gridCells; // of the terrain, in a city of 64
+        Float32 elevation;
+    } cases[] = {
+        {"one cell", {10, 10, 10, 10}, 64, 2},
+        {"three by two", {10, 10, 12, 11}, 64, 7},
+        {"one by four", {4, 6, 4, 9}, 64, 0},
+        {"on the city's -x and -z edges", {0, 0, 1, 2}, 64, 3},
+        {"on the city's +x and +z edges", {61, 62, 63, 63}, 64, 1},
+        {"below ground of both zeros", {5, 3, 7, 4}, 64, -2},
+        {"across the grid's end", {9, 4, 10, 5}, 10, 2},
+        {"the last cells of the grid", {8, 8, 9, 9}, 10, 2},
+        {"off the grid", {20, 20, 21, 21}, 10, 2},
+        {"no width", {5, 5, 4, 5}, 64, 2},
+        {"right of left", {5, 5, 3, 6}, 64, 2},
+    };
+    for (const auto& c : cases)
+        for (Uint32 kinds = 0; kinds < 4 * 4 * 4 * 4; kinds += 5)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", neighbour kinds " << kinds);
+            for (const cKWRefPtr<cIVYRLot>& lot : lotMap.lots)
+                UpdateLotRetainingWall(lot, false);
+            lotMap.lots.clear();
+            const KWRect& r = c.cells;
+            const bool extent = r.right >= r.left && r.bottom >= r.top;
+            groundOf(c.gridCells, kinds, r);
+            if (extent)
+                LotsAround(r, kinds);
+            // Each exposed side's neighbour bits are what flat ground at 0, where every vertex
+            // adds 1, leaves after its vertices; ground far below leaves the highest's start.
+            const auto flat = [&](Float32 altitude)
+            {
+                ground.heights.clear();
+                ground.altitude = altitude;
+            };
+            Sint32 neighbourBits[4];
+            Float32 start = 0;
+            flat(0);
+            const bool askedAny = ComputeWallSides(nullptr, c.elevation, r, neighbourBits, start);
+            flat(-1000);
+            Sint32 unused[4];
+            ComputeWallSides(nullptr, c.elevation, r, unused, start);
+            ground.altitude = 0;
+            groundOf(c.gridCells, kinds, r);
+            // Read vertex by vertex: sides 0 to 3, each from its first corner in rising x or z,
+            // the highest ground raised in that order.
+            const struct
+            {
+                Sint32 x, z;
+                bool alongX;
+                Sint64 cells;
+            } lines[] = {{r.left, r.top, true, Sint64(r.right) + 1 - r.left},
+                         {r.right + 1, r.top, false, Sint64(r.bottom) + 1 - r.top},
+                         {r.left, r.bottom + 1, true, Sint64(r.right) + 1 - r.left},
+                         {r.left, r.top, false, Sint64(r.bottom) + 1 - r.top}};
+            Sint32 asked[4] = {};
+            Float32 askedHighest = start;
+            for (Uint32 side = 0; side < 4; ++side)
+            {
+                if (neighbourBits[side] == 0)
+                    continue;
+                const auto& l = lines[side];
+                Uint32 sum = static_cast<Uint32>(neighbourBits[side]) -
+                             static_cast<Uint32>(std::max<Sint64>(l.cells + 1, 0));
+                for (Sint64 i = 0; i <= l.cells; ++i)
+                {
+                    const auto x = static_cast<Uint32>(l.x + (l.alongX ? i : 0));
+                    const auto z = static_cast<Uint32>(l.z + (l.alongX ? 0 : i));
+                    const Float32 height = ground.GetVertexAltitude(x, z);
+                    askedHighest = std::max(askedHighest, height);
+                    sum += static_cast<Uint32>(std::lrint(height)) * x * z + 1;
+                }
+                asked[side] = static_cast<Sint32>(sum);
+            }
+            Sint32 read[4];
+            Float32 readHighest = 0;
+            EXPECT_EQ(ComputeWallSides(nullptr, c.elevation, r, read, readHighest), askedAny);
+            EXPECT_EQ(std::vector<Sint32>(read, read + 4), std::vector<Sint32>(asked, asked + 4));
+            EXPECT_EQ(readHighest, askedHighest);
+            EXPECT_EQ(std::signbit(readHighest), std::signbit(askedHighest));
+            if (!extent || c.elevation < 0)
+                continue;
+            // A wall made on other ground, refreshed over this ground.
+            cKWRefPtr<cVYRLot> lot = Lot(static_cast<Uint8>(r.left), static_cast<Uint8>(r.top),
+                                         static_cast<Uint8>(r.right - r.left + 1),
+                                         static_cast<Uint8>(r.bottom - r.top + 1), c.elevation);
+            groundOf(c.gridCells, kinds + 1, r);
+            UpdateLotRetainingWall(lot, true);
+            groundOf(c.gridCells, kinds, r);
+            RefreshLotRetainingWall(lot);
+            if (cKWRefPtr<cVYRLotRetainingWallOccupant> wall = WallOf(lot))
+            {
+                Sint32 stored[4];
+                wall->GetSideValues(stored);
+                EXPECT_EQ(std::vector<Sint32>(stored, stored + 4),
+                          std::vector<Sint32>(asked, asked + 4));
+            }
+            else
+                EXPECT_FALSE(askedAny);
+        }
+    testCity->subsystems[kVYRSubsystemTerrain] = &terrain;
+    CacheCitySubsystems();
 }
 
 TEST_F(RetainingWall, RefreshTouchesOnlyTheSidesThatChanged)
