@@ -8,6 +8,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropOccupant.h"
+#include "city/cVYRCity.h"
 #include "city/cVYROccupantFilter.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
@@ -241,11 +242,26 @@ bool cVYRTrafficNetworkMap::Init()
     const cIVYRCity* city = VYRGetCity();
     if (!city || city->GetCellCountX() <= 0 || city->GetCellCountZ() <= 0)
         return false;
-    // A loaded grid of the city's size is kept.
-    if (!mpGrid || mWidth != city->GetCellCountX() || mHeight != city->GetCellCountZ())
+    const Sint32 width = city->GetCellCountX();
+    const Sint32 height = city->GetCellCountZ();
+    // A grid read before the city knew its size takes the city's rows when its cells fill
+    // them; a loaded grid that fits is kept, one that does not is refused.
+    if (mbUnfitted && static_cast<Sint64>(width) * height == mWidth &&
+        !_FitLoadedGrid(width, height))
     {
         _FreeRecords();
-        if (!_AllocateGrid(city->GetCellCountX(), city->GetCellCountZ()))
+        return false;
+    }
+    if (!mpGrid || mWidth != width || mHeight != height)
+    {
+        if (mpGrid && mbLoaded)
+        {
+            KWLogError("Error: cVYRTrafficNetworkMap::Init : Grid does not fit the city (%08x)\n",
+                       static_cast<Uint32>(mWidth) * static_cast<Uint32>(mHeight));
+            mbLoaded = false;
+        }
+        _FreeRecords();
+        if (!_AllocateGrid(width, height))
             return false;
     }
     mbInitialized = true;
@@ -310,6 +326,7 @@ void cVYRTrafficNetworkMap::_FreeRecords()
         delete[] mpGrid;
         mpGrid = nullptr;
     }
+    mbUnfitted = false;
     mDirectionLists.clear();
     mPending.clear();
 }
@@ -1600,23 +1617,62 @@ bool cVYRTrafficNetworkMap::Read(cIKWReadStream& stream)
         KWLogError("Error: cVYRTrafficNetworkMap::Read : Unknown record version (%08x)\n", version);
         return false;
     }
+    // A city being opened is read after the map: until it knows its size the stored cells
+    // go into one row, bounded by the largest city, and Init fits them to the city's rows.
     const cIVYRCity* city = VYRGetCity();
+    const bool sized = city && city->GetCellCountX() > 0 && city->GetCellCountZ() > 0;
+    constexpr Uint32 kMaxCells =
+        static_cast<Uint32>(cVYRCity::kMaxCellCount) * static_cast<Uint32>(cVYRCity::kMaxCellCount);
     Uint32 cells = 0;
-    if (!stream.ReadUint32(&cells) || !city ||
-        cells !=
-            static_cast<Uint32>(city->GetCellCountX()) * static_cast<Uint32>(city->GetCellCountZ()))
+    const bool read = stream.ReadUint32(&cells);
+    if (!read || (sized ? cells != static_cast<Uint32>(city->GetCellCountX()) *
+                                       static_cast<Uint32>(city->GetCellCountZ())
+                        : cells == 0 || cells > kMaxCells))
     {
         KWLogError("Error: cVYRTrafficNetworkMap::Read : Grid does not fit the city (%08x)\n",
                    cells);
         return false;
     }
     _FreeRecords();
-    if (!_AllocateGrid(city->GetCellCountX(), city->GetCellCountZ()) || !_ReadBody(stream, version))
+    const Sint32 width = sized ? city->GetCellCountX() : static_cast<Sint32>(cells);
+    const Sint32 height = sized ? city->GetCellCountZ() : 1;
+    if (!_AllocateGrid(width, height) || !_ReadBody(stream, version))
     {
         _FreeRecords();
         return false;
     }
+    mbUnfitted = !sized;
+    if (sized)
+        _ClampViewRect();
     mbLoaded = true;
+    return true;
+}
+
+void cVYRTrafficNetworkMap::_ClampViewRect()
+{
+    // A stored rectangle beyond the grid would walk cells that do not exist.
+    for (Uint32 corner = 0; corner < 4; ++corner)
+        mViewRect[corner] = std::clamp(mViewRect[corner], 0, (corner & 1 ? mHeight : mWidth) - 1);
+}
+
+bool cVYRTrafficNetworkMap::_FitLoadedGrid(Sint32 width, Sint32 height)
+{
+    cVYRTrafficMapPiece** const row = mpGrid;
+    const Sint32 cells = mWidth;
+    const Uint8 shift = mShift;
+    if (!_AllocateGrid(width, height))
+    {
+        mpGrid = row;
+        mWidth = cells;
+        mHeight = 1;
+        mShift = shift;
+        return false;
+    }
+    for (Sint32 i = 0; i < cells; ++i)
+        mpGrid[(static_cast<size_t>(i / width) << mShift) + i % width] = row[i];
+    delete[] row;
+    mbUnfitted = false;
+    _ClampViewRect();
     return true;
 }
 
@@ -1759,9 +1815,6 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
             mPending[key] = std::move(pieces);
     }
     VYRReadSint32x4(stream, mViewRect);
-    // A stored rectangle beyond the grid would walk cells that do not exist.
-    for (Uint32 corner = 0; corner < 4; ++corner)
-        mViewRect[corner] = std::clamp(mViewRect[corner], 0, (corner & 1 ? mHeight : mWidth) - 1);
     for (sVYRSignalClock* clock : {&mRoadClock, &mAvenueClock})
     {
         bool axis = false;

@@ -131,7 +131,8 @@ public:
     Uint32 AddRef() override { return ++mRefCount; }
     Uint32 Release() override;
 
-    // Sizes the cell grid to the city's cells, keeping a loaded one, and starts listening.
+    // Sizes the cell grid to the city's cells, keeping a loaded one that fits, and starts
+    // listening.
     bool Init() override;
     bool Shutdown() override;
 
@@ -261,6 +262,9 @@ private:
     void _PurgeStep();
     void _SpreadVolume(cIVYRNetworkOccupant* neighbour, Uint32 depth, Uint16& volume) const;
     bool _AllocateGrid(Sint32 width, Sint32 height);
+    // The one row of a grid read before the city knew its size, laid out in the city's rows.
+    bool _FitLoadedGrid(Sint32 width, Sint32 height);
+    void _ClampViewRect();
     // Appended at the tail of the cell's list, taking the loaded record's contents.
     bool _AppendCellRecord(Sint32 x, Sint32 z, cIVYRNetworkOccupant* piece,
                            cVYRTrafficMapPiece&& loaded);
@@ -287,6 +291,8 @@ private:
     cPXMersenneTwister mRandom;
 
     bool mbLoaded = false;
+    // Read before the city knew its size: the grid is one row of the stored cells.
+    bool mbUnfitted = false;
     cJunctionTable mJunctions;
     bool mbJunctionChanged = false;
     bool mbDirty = false;

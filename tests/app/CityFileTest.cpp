@@ -8,6 +8,7 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWPropertyHolder.h"
@@ -16,6 +17,7 @@
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWWriteRecordRef.h"
+#include "simulation/cVYRTrafficNetworkMap.h"
 #include "tests/city/OccupantFixture.h"
 #include "util/PXFileSystem.h"
 #include "util/cPXFileVersionInfo.h"
@@ -383,6 +385,49 @@ TEST_F(CityFileTest, ANewCitySavedClosedAndOpenedComesBackAsItWas)
     ExpectOccupantsAsPlaced();
     City().GetSaveFilePath(path);
     EXPECT_EQ(path.ToChar(), CityPath());
+}
+
+// The traffic map is read before the city whose size it must fit; what it held comes back.
+TEST_F(CityFileTest, TheTrafficMapComesBackWithTheCity)
+{
+    const auto trafficMap = [this]
+    {
+        cKWRefPtr<cIVYRTrafficNetworkMap> map;
+        EXPECT_TRUE(City().GetTrafficNetworkMap()->QueryInterface(kVYRTrafficNetworkMapIID,
+                                                                  map.AsPPVoid()));
+        return cKWRefPtr<cVYRTrafficNetworkMap>(static_cast<cVYRTrafficNetworkMap*>(map.get()));
+    };
+    ASSERT_TRUE(app->NewCity(nullptr));
+    // A road piece in the last row, so that a grid of the wrong shape would lose or move it.
+    constexpr Sint32 kX = 5, kZ = 63;
+    cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
+    const Float32 x0 = 16.0f * kX, z0 = 16.0f * kZ;
+    const Float32 corners[4][3] = {
+        {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
+    ASSERT_TRUE(piece->InitWithCorners(corners));
+    cKWRefPtr<cVYRTrafficNetworkMap> map = trafficMap();
+    ASSERT_TRUE(map->InsertCellRecord(kX, kZ, piece));
+    map->GetCellRecords(kX, kZ)->volume[2] = 321;
+    const Sint32 viewRect[4] = {map->GetViewRect()[0], map->GetViewRect()[1], map->GetViewRect()[2],
+                                map->GetViewRect()[3]};
+    map.Reset();
+    piece.Reset();
+    ASSERT_TRUE(app->SaveCity(cPXString(CityPath()), false));
+    ASSERT_TRUE(app->CloseCity());
+    Drain();
+
+    ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr));
+    EXPECT_EQ(ReadFile("log.txt").find("cVYRTrafficNetworkMap"), std::string::npos);
+    map = trafficMap();
+    EXPECT_TRUE(map->IsLoaded());
+    EXPECT_EQ(map->GetWidth(), City().GetCellCountX());
+    EXPECT_EQ(map->GetHeight(), City().GetCellCountZ());
+    const cVYRTrafficMapPiece* record = map->GetCellRecordsChecked(kX, kZ);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->volume[2], 321);
+    EXPECT_EQ(record->next, nullptr);
+    for (Uint32 corner = 0; corner < 4; ++corner)
+        EXPECT_EQ(map->GetViewRect()[corner], viewRect[corner]) << corner;
 }
 
 TEST_F(CityFileTest, ASaveHoldsTheVersionsAndTheCityHeader)

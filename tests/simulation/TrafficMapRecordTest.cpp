@@ -224,6 +224,110 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     loaded->Shutdown();
 }
 
+// A city being opened is read after its map: the map keeps the cells it read until its start,
+// and there lays them out in the city's rows, or refuses them when they do not fill the city.
+TEST_F(TrafficMapRecord, AMapReadBeforeItsCityIsSizedFitsTheCityAtItsStart)
+{
+    const Sint32 places[][2] = {{0, 0}, {63, 0}, {0, 1}, {5, 7}, {63, 63}};
+    std::vector<cKWRefPtr<cSavedPiece>> pieces;
+    for (const auto& place : places)
+        pieces.push_back(SavedPiece(place[0], place[1]));
+    Map().GetCellRecords(5, 7)->volume[1] = 44;
+    ShowCells(3, 20, 40, 50);
+    UpdateClocks(1500);
+    cBytesWriteStream saved;
+    ASSERT_TRUE(Map().Write(saved));
+    file.SaveRoot(kMapRootKey, {static_cast<cIKWSerializableObject*>(network.get())});
+
+    const struct
+    {
+        const char* name;
+        Sint32 cells;       // along each side of the city that opens
+        const char* logged; // null when the map fits
+    } cases[] = {
+        {"the city it was saved with", 64, nullptr},
+        {"a smaller city", 32,
+         "Error: cVYRTrafficNetworkMap::Init : Grid does not fit the city "
+         "(00001000)"},
+        {"a city of as many cells in other rows", 128, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        testCity->SetCitySize(0, 0);
+        cKWRefPtr<cVYRTrafficNetworkMap> loaded = Load();
+        ASSERT_TRUE(loaded) << c.name;
+        EXPECT_TRUE(loaded->IsLoaded()) << c.name;
+        cBytesWriteStream unstarted;
+        ASSERT_TRUE(loaded->Write(unstarted));
+        EXPECT_EQ(unstarted.bytes, saved.bytes) << c.name << ": what was read is what it writes";
+
+        const Sint32 depth = c.cells == 128 ? 32 : c.cells;
+        testCity->SetCitySize(c.cells * 16.0f, depth * 16.0f);
+        loaded->SetSignalTuning(Map().GetSignalTuning());
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(loaded->Init()) << c.name;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded->GetWidth(), c.cells) << c.name;
+        EXPECT_EQ(loaded->GetHeight(), depth) << c.name;
+        if (c.logged)
+        {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << log;
+            EXPECT_FALSE(loaded->IsLoaded()) << c.name;
+            for (Sint32 z = 0; z < depth; ++z)
+                for (Sint32 x = 0; x < c.cells; ++x)
+                    ASSERT_EQ(loaded->GetCellRecords(x, z), nullptr) << c.name << x << "," << z;
+        }
+        else
+        {
+            EXPECT_EQ(log.find("Error"), std::string::npos) << c.name << log;
+            EXPECT_TRUE(loaded->IsLoaded()) << c.name;
+            // The stored cell indexes walk the rows of the city that opens.
+            for (const auto& place : places)
+            {
+                const Sint32 i = place[1] * 64 + place[0];
+                const cVYRTrafficMapPiece* record =
+                    loaded->GetCellRecordsChecked(i % c.cells, i / c.cells);
+                ASSERT_NE(record, nullptr) << c.name << place[0] << "," << place[1];
+                EXPECT_EQ(record->next, nullptr) << c.name;
+            }
+            if (c.cells == 64)
+            {
+                EXPECT_EQ(loaded->GetCellRecords(5, 7)->volume[1], 44) << c.name;
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(loaded->GetViewRect()[i], Map().GetViewRect()[i]) << c.name << i;
+                cBytesWriteStream started;
+                ASSERT_TRUE(loaded->Write(started));
+                EXPECT_EQ(started.bytes, saved.bytes) << c.name;
+            }
+            // The stored rectangle is kept within the grid of the city it opened in.
+            EXPECT_LT(loaded->GetViewRect()[3], depth) << c.name;
+        }
+        loaded->Shutdown();
+    }
+
+    // Without the city's size the stored count is still bounded, by the largest city.
+    testCity->SetCitySize(0, 0);
+    const struct
+    {
+        Uint32 cells;
+        bool reads;
+    } counts[] = {{0, false}, {256 * 256, true}, {256 * 256 + 1, false}, {0xffffffff, false}};
+    for (const auto& c : counts)
+    {
+        const cKWRefPtr<cVYRTrafficNetworkMap> map = LoadHandMade(
+            [&c](cIKWWriteStream& r)
+            {
+                r.WriteUint16(7);
+                r.WriteUint32(c.cells);
+                r.WriteUint32(0);
+                _WriteEmptyTables(r, 0.0f);
+                r.WriteUint32(0);
+            });
+        EXPECT_EQ(map && map->IsLoaded(), c.reads) << c.cells;
+    }
+    testCity->SetCitySize(64 * 16.0f, 64 * 16.0f);
+}
+
 TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)
 {
     // Of a record of one piece record, one junction, one pending entry and one direction list:
