@@ -208,9 +208,11 @@ TEST_F(CivicBuildingSimulator, ZoosAreListedOnceAndMayLoseTheirApes)
     SendState(Target(), LotOf(zoo), kVYRLotStateOccupied);
     SendState(Target(), LotOf(zoo), kVYRLotStateOccupied);
     EXPECT_EQ(civic->GetZoos().size(), 1u);
-    // The chance is the float 0.01 as a double, drawn once a month.
+    // The chance is the float 0.01 as a double, drawn once a month. The seeds start at 1: seed 0
+    // leaves the float state to the tick count, which may move between this draw and the
+    // simulator's.
     size_t expected = 0;
-    for (Uint32 seed = 0; seed < 2000; ++seed)
+    for (Uint32 seed = 1; seed < 2000; ++seed)
     {
         cPXRandom draw(seed);
         expected += draw.NextDouble() <= static_cast<Float64>(0.01f);

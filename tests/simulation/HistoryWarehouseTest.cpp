@@ -7,6 +7,7 @@
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/resdb/PersistObjects.h"
+#include "tests/util/FakeClock.h"
 #include "util/cPXDate.h"
 
 #include <cfloat>
@@ -85,6 +86,14 @@ protected:
     {
         for (const auto& [day, value] : samples)
             RecordOn(day, key, value);
+    }
+    // Series left with one sample.
+    Uint32 Thinned() const
+    {
+        Uint32 n = 0;
+        for (const auto& [key, series] : warehouse->GetSeries())
+            n += series.samples.size() == 1;
+        return n;
     }
     bool Event(Uint32 type)
     {
@@ -275,6 +284,8 @@ TEST_F(HistoryWarehouse, RemovingAndClearingSamples)
 
 TEST_F(HistoryWarehouse, TheYearlyPassThinsItsQuotaOfUnlimitedSeriesADay)
 {
+    // A day's work also ends after 5 ms: the clock stands still, so only the quota ends it here.
+    cFakeClock clock;
     // 1000 unlimited series and one limited, each with two samples older than 500 years.
     for (Uint32 key = 1; key <= 1001; ++key)
     {
@@ -283,31 +294,53 @@ TEST_F(HistoryWarehouse, TheYearlyPassThinsItsQuotaOfUnlimitedSeriesADay)
         Fill(key, {{Day(1400, 1, 1), 1}, {Day(1400, 1, 2), 2}});
     }
     driver.day = Day(2010, 6, 15);
-    const auto thinned = [this]
-    {
-        Uint32 n = 0;
-        for (const auto& [key, series] : warehouse->GetSeries())
-            n += series.samples.size() == 1;
-        return n;
-    };
     EXPECT_TRUE(Event(kVYRMessageZurNewDay));
-    EXPECT_EQ(0u, thinned());
+    EXPECT_EQ(0u, Thinned());
     EXPECT_TRUE(Event(kVYRMessageZurNewYear));
     EXPECT_EQ(1u, warehouse->GetPassState());
     EXPECT_TRUE(Event(kVYRMessageZurNewDay));
     EXPECT_EQ(2u, warehouse->GetPassState());
-    EXPECT_EQ(3u, thinned());
+    EXPECT_EQ(3u, Thinned());
     EXPECT_EQ(1u, Samples(2).size());
     EXPECT_EQ(2u, Samples(1).size());
     // A second new year during a pass does not restart it.
     EXPECT_TRUE(Event(kVYRMessageZurNewYear));
     EXPECT_TRUE(Event(kVYRMessageZurNewDay));
-    EXPECT_EQ(6u, thinned());
+    EXPECT_EQ(6u, Thinned());
     int days = 0;
     while (warehouse->GetPassState() != 0 && days++ < 400)
         Event(kVYRMessageZurNewDay);
-    EXPECT_EQ(1000u, thinned());
+    EXPECT_EQ(1000u, Thinned());
     EXPECT_EQ(2u, Samples(1).size());
+}
+
+TEST_F(HistoryWarehouse, ADayOfThePassEndsAfterFiveMillisecondsAndIsDeliveredAgain)
+{
+    // 1000 unlimited series: a quota of 3 a day.
+    for (Uint32 key = 1; key <= 1000; ++key)
+        Fill(key, {{Day(1400, 1, 1), 1}, {Day(1400, 1, 2), 2}});
+    driver.day = Day(2010, 6, 15);
+    EXPECT_TRUE(Event(kVYRMessageZurNewYear));
+    // Each clock read moves the clock on by the step: the stopwatch is read once after each
+    // series, and a delivery cut short keeps what the day has done.
+    struct sCase
+    {
+        Uint64 stepMilliseconds;
+        Uint32 thinnedBy;
+        bool dayDone;
+    } cases[] = {{5, 1, false}, {5, 1, false}, {5, 1, true}, {4, 2, false},
+                 {4, 1, true},  {2, 3, true},  {0, 3, true}};
+    cFakeClock clock;
+    Uint32 before = 0;
+    int delivery = 0;
+    for (const sCase& c : cases)
+    {
+        clock.SetStep(c.stepMilliseconds * 1000000u);
+        EXPECT_EQ(Event(kVYRMessageZurNewDay), c.dayDone) << delivery;
+        EXPECT_EQ(Thinned() - before, c.thinnedBy) << delivery;
+        before = Thinned();
+        ++delivery;
+    }
 }
 
 TEST_F(HistoryWarehouse, ThinningOneSeriesFollowsTheAgeOfItsSamples)
