@@ -8,6 +8,7 @@
 #include "city/cVYRPropOccupant.h"
 #include "networks/VYRNetworkStartupObjects.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "util/cPXMersenneTwister.h"
@@ -167,6 +168,8 @@ protected:
         map.Reset();
         occupants->Shutdown();
         occupants.Reset();
+        // The pieces a test made hold the shared piece state and its services for the process.
+        cVYRNetworkOccupant::ShutdownNetworkOccupantStatics();
         KWSetCOM(nullptr);
         cLotConfigurationCityTest::TearDown();
     }

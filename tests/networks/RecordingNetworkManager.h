@@ -7,6 +7,7 @@
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/rules/NetworkTypeRules.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
 
@@ -81,6 +82,7 @@ protected:
     void SetUp() override
     {
         cZoneTest::SetUp();
+        rulesWereLoaded = gNetworkRulesLoaded;
         occupants = NewOccupantManager(64);
         testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
         networks = new cRecordingNetworkManager(toolLog);
@@ -95,6 +97,14 @@ protected:
         networks.Reset();
         occupants->Shutdown();
         occupants.Reset();
+        // No application runs its shutdown callback here, so the rules a tool start loaded would
+        // stand for every later test of the process, whatever resources that test has.
+        if (gNetworkRulesLoaded != rulesWereLoaded)
+        {
+            for (NetworkTypeRules& record : gNetworkTypeRules)
+                record = NetworkTypeRules();
+            gNetworkRulesLoaded = rulesWereLoaded;
+        }
         cZoneTest::TearDown();
     }
     std::vector<std::string> ToolLog(const std::string& word) const
@@ -117,6 +127,7 @@ protected:
     }
 
     std::vector<std::string> toolLog;
+    bool rulesWereLoaded = false;
     cKWRefPtr<cVYROccupantManager> occupants;
     cKWRefPtr<cRecordingNetworkManager> networks;
 };

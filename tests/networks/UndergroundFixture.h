@@ -19,12 +19,22 @@ constexpr Uint32 kTestPipeBit = 1u << kVYRNetworkPipe;
 class cUndergroundTest : public cRecordingNetworkManagerTest
 {
 protected:
+    void SetUp() override
+    {
+        cRecordingNetworkManagerTest::SetUp();
+        tubeTuning = cVYRUndergroundOccupant::GetTubeTuningValues();
+    }
     void TearDown() override
     {
         for (const cKWRefPtr<cIVYROccupant>& occupant : placed)
             occupants->RemoveOccupant(occupant.get(), true, 0);
         placed.clear();
         messages->ProcessQueue(1000);
+        // Every piece a tool makes sets the tube values that all pieces of the process share.
+        cKWRefPtr<cVYRPipeOccupant> anyPiece(new cVYRPipeOccupant());
+        anyPiece->SetTubeTuning(tubeTuning.depthOffset, tubeTuning.useGround ? 1 : 0,
+                                tubeTuning.surfaceOffset);
+        anyPiece.Reset();
         cVYRNetworkOccupant::ShutdownNetworkOccupantStatics();
         cRecordingNetworkManagerTest::TearDown();
     }
@@ -115,4 +125,5 @@ protected:
     }
 
     std::vector<cKWRefPtr<cIVYROccupant>> placed;
+    cVYRUndergroundOccupant::sTubeTuning tubeTuning;
 };

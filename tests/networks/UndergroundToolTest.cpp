@@ -39,10 +39,7 @@ protected:
         tool->Shutdown();
         tool.Reset();
         if (rulesSet)
-        {
             gNetworkTypeRules[kVYRNetworkPipe] = NetworkTypeRules();
-            gNetworkRulesLoaded = rulesWereLoaded;
-        }
         if (resources)
             frameWork.RemoveSystemService(resources);
         resources.Reset();
@@ -91,7 +88,6 @@ protected:
     // joined corners, and the bend of three, may differ.
     void SetPipeRules(Float32 sink, Float32 rise)
     {
-        rulesWereLoaded = gNetworkRulesLoaded;
         gNetworkRulesLoaded = true;
         rulesSet = true;
         gNetworkTypeRules[kVYRNetworkPipe].tuning.tuningFloat5 = sink;
@@ -112,7 +108,6 @@ protected:
     cKWRefPtr<cTestPipeTool> tool{new cTestPipeTool()};
     cKWRefPtr<cKWPersistResourceManager> resources;
     bool rulesSet = false;
-    bool rulesWereLoaded = false;
 };
 
 } // namespace
