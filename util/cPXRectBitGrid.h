@@ -23,6 +23,8 @@ public:
     // By offsets from the rectangle's corner (x - x1, z - z1).
     bool IsSetAtOffset(Uint32 dx, Uint32 dz) const { return mGrid.IsSet(dx, dz); }
     void SetAtOffset(Uint32 dx, Uint32 dz, bool value) { mGrid.Set(dx, dz, value); }
+    // Every cell of the rectangle.
+    void Fill(bool value) { mGrid.Fill(value); }
 
     // Widens the rectangle to take in cells (keeping every bit) and gives every cell of cells the
     // value.

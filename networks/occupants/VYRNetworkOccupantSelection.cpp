@@ -11,7 +11,6 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXRectBitGrid.h"
 
-#include <bit>
 #include <set>
 
 namespace
@@ -65,16 +64,10 @@ bool CheckLotsAlongPath(const std::vector<VYRNetworkCell>& path,
         KWUnionRects(bounds, bounds, rect);
         lotRects.push_back(rect);
     }
-    // A grid over the same rectangle (a commit after the previews of its drag) is cleared of
-    // the cells the last check set instead of being made again, a row at a time.
-    if (grid && KWRectEquals(grid->GetRect(), bounds) && grid->GetGrid().GetRow(0))
-    {
-        const cPXBitGrid& bits = grid->GetGrid();
-        for (Uint32 row = 0; row < bits.GetRows(); ++row)
-            for (Uint32 word = 0; word < bits.GetWordsPerRow(); ++word)
-                for (Uint32 set = bits.GetRow(row)[word]; set; set &= set - 1)
-                    grid->SetAtOffset(row, word * 32 + std::countr_zero(set), false);
-    }
+    // A grid over the same rectangle (a commit after the previews of its drag) is cleared
+    // instead of being made again, a row at a time.
+    if (grid && KWRectEquals(grid->GetRect(), bounds))
+        grid->Fill(false);
     else
         grid = std::make_unique<cPXRectBitGrid>(bounds, false);
 
