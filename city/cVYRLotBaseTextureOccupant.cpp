@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
+#include <typeinfo>
 
 namespace
 {
@@ -36,6 +38,13 @@ bool LotBaseTextureMoved(Float32 before, Float32 now)
     return !(std::fabs(now - before) < kLotBaseTextureOccupantTolerance);
 }
 
+// The height of the lot's levelled ground, or -1 when it is not levelled.
+template <typename tLot>
+Float32 LotBaseTextureSurface(const tLot& lot)
+{
+    return lot.GetFlags() & kLotBaseTextureOccupantLevelled ? lot.GetElevation() : -1.0f;
+}
+
 // A cell's x and z, side by side in the record, read as one value.
 Uint16 LotBaseTexturePlace(const cVYRLotBaseTextureCell& cell)
 {
@@ -48,6 +57,36 @@ Uint16 LotBaseTexturePlace(const cVYRLotBaseTextureCell& cell)
 bool LotBaseTextureSameCell(const cVYRLotBaseTextureCell& a, const cVYRLotBaseTextureCell& b)
 {
     return LotBaseTexturePlace(a) == LotBaseTexturePlace(b);
+}
+
+// Copies four given cells over the stored ones when all four have their partner's place, and
+// notes whether one asks for a variant; otherwise leaves all four as they are.
+bool LotBaseTextureCopyFourInPlace(const cVYRLotBaseTextureCell* given,
+                                   cVYRLotBaseTextureCell* stored, Uint8 askedVariant, bool& asked)
+{
+    static_assert(sizeof(cVYRLotBaseTextureCell) == sizeof(__m128i));
+    constexpr int kPlaceBytes = 3 << offsetof(cVYRLotBaseTextureCell, x);
+    constexpr int kVariantByte = 1 << offsetof(cVYRLotBaseTextureCell, variant);
+    const auto* from = reinterpret_cast<const __m128i*>(given);
+    auto* to = reinterpret_cast<__m128i*>(stored);
+    __m128i cells[4];
+    __m128i same = _mm_set1_epi8(-1);
+    for (Uint32 i = 0; i < 4; ++i)
+    {
+        cells[i] = _mm_loadu_si128(from + i);
+        same = _mm_and_si128(same, _mm_cmpeq_epi16(cells[i], _mm_loadu_si128(to + i)));
+    }
+    if ((_mm_movemask_epi8(same) & kPlaceBytes) != kPlaceBytes)
+        return false;
+    const __m128i open = _mm_set1_epi8(static_cast<char>(askedVariant));
+    __m128i opened = _mm_setzero_si128();
+    for (Uint32 i = 0; i < 4; ++i)
+    {
+        _mm_storeu_si128(to + i, cells[i]);
+        opened = _mm_or_si128(opened, _mm_cmpeq_epi8(cells[i], open));
+    }
+    asked |= (_mm_movemask_epi8(opened) & kVariantByte) != 0;
+    return true;
 }
 
 // The attachment's items, without references.
@@ -153,6 +192,10 @@ cVYRLotBaseTextureOccupant::_MatchCells(const cVYRLotBaseTextureCell* cells, Uin
     cVYRLotBaseTextureCell* stored = mCells.data();
     Uint32 same = 0;
     bool asked = false;
+    // Four cells at a time while all four pair in place, without a branch for each.
+    while (count - same >= 4 &&
+           LotBaseTextureCopyFourInPlace(cells + same, stored + same, kAskedVariant, asked))
+        same += 4;
     for (; same < count && LotBaseTextureSameCell(cells[same], stored[same]); ++same)
     {
         stored[same] = cells[same];
@@ -228,16 +271,25 @@ void cVYRLotBaseTextureOccupant::_ReplaceCells(const cVYRLotBaseTextureCell* cel
         _RefreshModelItems(*attachment);
 }
 
-// Inlined into SetTextures, which most often only writes matched cells in place before it.
-[[gnu::always_inline]] inline void cVYRLotBaseTextureOccupant::_RecomputeBounds(bool* changed)
+// Inlined into SetTextures, which reads the lot before the cells are written.
+[[gnu::always_inline]] inline Float32
+cVYRLotBaseTextureOccupant::_GetLotSurface(const cVYRLotBaseTextureCell& cell)
 {
-    if (mCells.empty())
-        return;
-    const cVYRLotBaseTextureCell& first = mCells.front();
     const auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    const cIVYRLot* lot = lotMap ? lotMap->GetLot(first.x, first.z, false) : nullptr;
-    const Float32 surface =
-        lot && (lot->GetFlags() & kLotBaseTextureOccupantLevelled) ? lot->GetElevation() : -1.0f;
+    const cIVYRLot* lot = lotMap ? lotMap->GetLot(cell.x, cell.z, false) : nullptr;
+    if (!lot)
+        return -1.0f;
+    // The city's own lots are read without a virtual call for each question; any other lot
+    // through its interface, by the same steps.
+    if (typeid(*lot) == typeid(cVYRLot))
+        return LotBaseTextureSurface(*static_cast<const cVYRLot*>(lot));
+    return LotBaseTextureSurface(*lot);
+}
+
+// Inlined into SetTextures, which most often only writes matched cells in place before it.
+[[gnu::always_inline]] inline void cVYRLotBaseTextureOccupant::_SetBounds(Float32 surface,
+                                                                          bool* changed)
+{
     // Cells paired by place leave the footprint as it was measured.
     bool moved = !mFootprintMeasured && _MeasureFootprint();
     // Levelled ground needs no heights.
@@ -252,11 +304,35 @@ void cVYRLotBaseTextureOccupant::_ReplaceCells(const cVYRLotBaseTextureCell* cel
         *changed = moved;
 }
 
+void cVYRLotBaseTextureOccupant::_RecomputeBounds(bool* changed)
+{
+    if (!mCells.empty())
+        _SetBounds(_GetLotSurface(mCells.front()), changed);
+}
+
 void cVYRLotBaseTextureOccupant::SetTextures(const cVYRLotBaseTextureCell* cells, Uint32 count,
                                              bool* changed)
 {
     if (count == 0)
         return;
+    if (count != mCells.size() || !LotBaseTextureSameCell(cells[0], mCells[0]))
+    {
+        _SetOtherTextures(cells, count, changed);
+        return;
+    }
+    // The first cell keeps its place whether the rest pair in place or not, so the lot under it
+    // is read before the cells are written, and its memory is fetched meanwhile.
+    const Float32 surface = _GetLotSurface(cells[0]);
+    if (_MatchCells(cells, count))
+        _RefreshModels(true);
+    else
+        _ReplaceCells(cells, count);
+    _SetBounds(surface, changed);
+}
+
+void cVYRLotBaseTextureOccupant::_SetOtherTextures(const cVYRLotBaseTextureCell* cells,
+                                                   Uint32 count, bool* changed)
+{
     if (count == mCells.size() && _MatchCells(cells, count))
         _RefreshModels(true);
     else

@@ -86,9 +86,16 @@ private:
                                         Uint32 same, bool asked);
     // The search for the cells from the first one out of the stored order on.
     bool _MatchRest(const cVYRLotBaseTextureCell* cells, Uint32 count, Uint32 same);
+    // Cells of another count, or whose first one is not in the stored first place.
+    [[gnu::noinline]] void _SetOtherTextures(const cVYRLotBaseTextureCell* cells, Uint32 count,
+                                             bool* changed);
     // Takes the first set, or one that is not the stored set, whose models go.
     void _ReplaceCells(const cVYRLotBaseTextureCell* cells, Uint32 count);
     void _RecomputeBounds(bool* changed);
+    // The height of the levelled ground of the lot at the cell, or -1 when there is none.
+    static Float32 _GetLotSurface(const cVYRLotBaseTextureCell& cell);
+    // Sets the box for ground at that surface (below 0: measured under the cells).
+    void _SetBounds(Float32 surface, bool* changed);
     // Sets the box's x and z extent from the cells' places; true when it moved.
     bool _MeasureFootprint();
     // The height range of the ground under the cells.
@@ -96,11 +103,13 @@ private:
     void _RefreshModels(bool notify);
     void _RefreshModelItems(cIVYROccupantAttachment& attachment);
 
+    Sint8 mOwnerTag = 0;
+    // What setting the cells again reads (the box's heights, the cells) lies at the object's
+    // end, next to the start of the following one in the pool.
     Float32 mMinimum[3] = {0, 0, 0};
     Float32 mMaximum[3] = {0, 0, 0};
-    Sint8 mOwnerTag = 0;
-    std::vector<cVYRLotBaseTextureCell> mCells;
     // The box's x and z extent is the one of the cells' places; cleared whenever the places or
     // the box change otherwise.
     bool mFootprintMeasured = false;
+    std::vector<cVYRLotBaseTextureCell> mCells;
 };

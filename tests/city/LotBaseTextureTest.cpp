@@ -4,9 +4,12 @@
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/simulation/WrappedLot.h"
 #include "util/cPXRandom.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <set>
 
 namespace
@@ -246,6 +249,211 @@ TEST_F(LotBaseTexture, VariantsAskedForAgainAreDrawnInTheGivenOrder)
             ASSERT_NE(at, now.end());
             EXPECT_EQ(at->variant, wanted) << int(cell.x) << ", " << int(cell.z);
         }
+    }
+}
+
+// The cells a plain reading stores when `again` is set over `stored`: every open variant is
+// drawn in the given order; each given cell then takes the first stored cell of its place not
+// yet taken, and when one finds none the cells are the given ones in the given order. Paired
+// tells whether every cell found its partner.
+std::vector<cVYRLotBaseTextureCell> PairedByPlace(const std::vector<cVYRLotBaseTextureCell>& stored,
+                                                  std::vector<cVYRLotBaseTextureCell> again,
+                                                  const std::map<Uint32, Sint32>& counts,
+                                                  cPXRandom& random, bool& paired)
+{
+    paired = false;
+    for (cVYRLotBaseTextureCell& cell : again)
+        if (cell.variant == 0xFF)
+        {
+            const auto count = counts.find(cell.texture);
+            cell.variant = count != counts.end() && count->second >= 2
+                               ? static_cast<Uint8>(random.Uniform(count->second))
+                               : 0;
+        }
+    if (again.size() != stored.size())
+        return again;
+    std::vector<cVYRLotBaseTextureCell> kept = stored;
+    std::vector<bool> taken(stored.size(), false);
+    for (const cVYRLotBaseTextureCell& cell : again)
+    {
+        size_t partner = 0;
+        while (partner < stored.size() &&
+               (taken[partner] || stored[partner].x != cell.x || stored[partner].z != cell.z))
+            ++partner;
+        if (partner == stored.size())
+            return again;
+        kept[partner] = cell;
+        taken[partner] = true;
+    }
+    paired = true;
+    return kept;
+}
+
+TEST_F(LotBaseTexture, CellsSetAgainMatchAPlainPairingByPlace)
+{
+    auto& counts = cVYRLotBaseTextureOccupant::GetVariantCounts();
+    const std::map<Uint32, Sint32> variants = {{0x100, 6}, {0x200, 1}, {0x300, 3}};
+    counts.insert(variants.begin(), variants.end());
+    // Groups of four cells pair at once: counts around them, and a change of place, an open
+    // variant or both in the first group, in the second or in the cells after them.
+    const struct
+    {
+        const char* name;
+        void (*change)(std::vector<cVYRLotBaseTextureCell>& cells, size_t at);
+    } changes[] = {
+        {"in order", [](std::vector<cVYRLotBaseTextureCell>&, size_t) {}},
+        {"swapped with the next", [](std::vector<cVYRLotBaseTextureCell>& cells, size_t at)
+         { std::swap(cells[at], cells[(at + 1) % cells.size()]); }},
+        {"a place of no stored cell",
+         [](std::vector<cVYRLotBaseTextureCell>& cells, size_t at) { cells[at].z = 9; }},
+        {"the place of the one before", [](std::vector<cVYRLotBaseTextureCell>& cells, size_t at)
+         { cells[at].x = cells[(at + cells.size() - 1) % cells.size()].x; }},
+        {"x and z swapped", [](std::vector<cVYRLotBaseTextureCell>& cells, size_t at)
+         { std::swap(cells[at].x, cells[at].z); }},
+    };
+    const struct
+    {
+        const char* name;
+        bool (*open)(size_t at);
+    } opens[] = {
+        {"no open variant", [](size_t) { return false; }},
+        {"every third open", [](size_t at) { return at % 3 == 1; }},
+        {"only the fifth open", [](size_t at) { return at == 4; }},
+        {"all open", [](size_t) { return true; }},
+    };
+    for (size_t count : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 12u})
+        for (const auto& change : changes)
+            for (const auto& open : opens)
+                for (size_t at = 0; at < count; ++at)
+                {
+                    SCOPED_TRACE(testing::Message() << count << " cells, " << change.name << " at "
+                                                    << at << ", " << open.name);
+                    std::vector<cVYRLotBaseTextureCell> stored;
+                    std::vector<cVYRLotBaseTextureCell> again;
+                    for (size_t i = 0; i < count; ++i)
+                    {
+                        const auto x = static_cast<Uint8>(i % 5);
+                        const auto z = static_cast<Uint8>(i / 5);
+                        stored.push_back(TextureCell(static_cast<Uint32>(i), x, z, 1));
+                        cVYRLotBaseTextureCell cell =
+                            TextureCell(0x100 * (1 + i % 3), x, z, open.open(i) ? 0xFF : 2);
+                        cell.red = static_cast<Uint8>(i);
+                        cell.spare[1] = static_cast<Uint8>(0x40 + i);
+                        again.push_back(cell);
+                    }
+                    change.change(again, at);
+                    cKWRefPtr<cVYRLotBaseTextureOccupant> ground = Made();
+                    ground->SetTextures(stored.data(), static_cast<Uint32>(count), nullptr);
+                    ground->BuildModels(false);
+                    cVYRLotBaseTextureOccupant::GetRandom().Seed(91);
+                    ground->SetTextures(again.data(), static_cast<Uint32>(count), nullptr);
+                    cPXRandom random(91);
+                    bool paired = false;
+                    const std::vector<cVYRLotBaseTextureCell> wanted =
+                        PairedByPlace(stored, again, variants, random, paired);
+                    EXPECT_EQ(Items(*ground).size(), paired ? count : 0u)
+                        << "paired cells keep their models";
+                    // The box of the cells as a new occupant measures it.
+                    cKWRefPtr<cVYRLotBaseTextureOccupant> fresh = Made();
+                    fresh->SetTextures(wanted.data(), static_cast<Uint32>(count), nullptr);
+                    Float32 minimum[3];
+                    Float32 maximum[3];
+                    fresh->GetBoundingBox(minimum, maximum);
+                    ExpectBox(*ground, {minimum[0], minimum[1], minimum[2], maximum[0], maximum[1],
+                                        maximum[2]});
+                    const auto& now = ground->GetTextureCells();
+                    ASSERT_EQ(now.size(), wanted.size());
+                    for (size_t i = 0; i < now.size(); ++i)
+                        EXPECT_EQ(std::memcmp(&now[i], &wanted[i], sizeof now[i]), 0)
+                            << "cell " << i << ": texture " << now[i].texture << " variant "
+                            << int(now[i].variant) << ", wanted texture " << wanted[i].texture
+                            << " variant " << int(wanted[i].variant);
+                    // A later draw comes from where the plain reading left the generator.
+                    EXPECT_EQ(cVYRLotBaseTextureOccupant::GetRandom().Uniform(1000),
+                              random.Uniform(1000));
+                }
+}
+
+TEST_F(LotBaseTexture, TheCitysOwnLotAndALotOfAnotherClassGiveTheSameBox)
+{
+    const struct
+    {
+        const char* name;
+        Uint8 flags;
+        Float32 elevation;
+        Float32 low, high;
+    } cases[] = {
+        {"levelled", 1, 40, 40, 40.1f},
+        {"levelled at 0", 1, 0, 0, 0.1f},
+        {"levelled below 0 follows the ground", 1, -2, 7, 12},
+        {"not levelled follows the ground", 0, 40, 7, 12},
+        {"other flags only follow the ground", 0xFE, 40, 7, 12},
+    };
+    const cVYRLotBaseTextureCell cells[] = {TextureCell(1, 2, 3), TextureCell(2, 3, 3)};
+    const cVYRLotBaseTextureCell swapped[] = {cells[1], cells[0]};
+    const cVYRLotBaseTextureCell other[] = {TextureCell(3, 3, 3)};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The box and the change reported after each step, for a lot of either class.
+        const auto steps = [&](bool wrapped)
+        {
+            terrain.heights.clear();
+            terrain.altitude = 7;
+            terrain.heights[{3, 4}] = 12;
+            // The first cell's lot, and a neighbour under the second cell levelled elsewhere.
+            cKWRefPtr<cVYRLot> lot(new cVYRLot(2, 3, 1, 1, 0));
+            cKWRefPtr<cVYRLot> neighbour(new cVYRLot(3, 3, 1, 1, 0));
+            lot->Init();
+            lot->SetElevation(c.elevation);
+            lot->SetFlags(c.flags);
+            neighbour->Init();
+            neighbour->SetElevation(60);
+            neighbour->SetFlags(1);
+            const auto answer = [&](cVYRLot* own)
+            {
+                return cKWRefPtr<cIVYRLot>(wrapped ? static_cast<cIVYRLot*>(new cWrappedLot(own))
+                                                   : static_cast<cIVYRLot*>(own));
+            };
+            const cKWRefPtr<cIVYRLot> first = answer(lot);
+            const cKWRefPtr<cIVYRLot> second = answer(neighbour);
+            lotMap.answers[{2, 3}] = first;
+            lotMap.answers[{3, 3}] = second;
+            cKWRefPtr<cVYRLotBaseTextureOccupant> ground = Made();
+            std::vector<Float32> seen;
+            const auto note = [&](bool changed)
+            {
+                Float32 minimum[3];
+                Float32 maximum[3];
+                ground->GetBoundingBox(minimum, maximum);
+                seen.insert(seen.end(), {minimum[0], minimum[1], minimum[2], maximum[0], maximum[1],
+                                         maximum[2], changed ? 1.0f : 0.0f});
+            };
+            bool changed = false;
+            ground->SetTextures(cells, 2, &changed);
+            note(changed);
+            EXPECT_NEAR(seen[1], c.low, 1e-4) << wrapped;
+            EXPECT_NEAR(seen[4], c.high, 1e-4) << wrapped;
+            ground->SetTextures(cells, 2, &changed);
+            note(changed);
+            ground->SetTextures(swapped, 2, &changed);
+            note(changed);
+            EXPECT_TRUE(std::equal(seen.begin() + 7, seen.begin() + 14, seen.begin() + 14))
+                << "cells paired out of order keep the first cell and its lot";
+            lot->SetElevation(c.elevation + 5);
+            ground->Refresh(false, false, &changed);
+            note(changed);
+            lot->SetElevation(c.elevation);
+            ground->SetTextures(cells, 2, &changed);
+            note(changed);
+            ground->SetTextures(other, 1, &changed);
+            note(changed);
+            EXPECT_EQ(seen.back(), 1.0f) << "a new first cell moves the box";
+            EXPECT_NEAR(seen[seen.size() - 6], 60, 1e-4) << "onto the lot under it";
+            lotMap.answers.clear();
+            return seen;
+        };
+        EXPECT_EQ(steps(false), steps(true));
     }
 }
 
