@@ -234,12 +234,17 @@ void RetainingWallTextures(cIVYROccupant* occupant, Uint32 (&ids)[5], Float32& r
     Uint32 neighbours[4] = {};
     if (const auto* lotMap =
             VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
+    {
+        // Unrolled, so that each side's bit and slot are constants and no counter lives across
+        // the calls out.
+#pragma GCC unroll 4
         for (Uint32 side = 0; side < 4; ++side)
         {
             const Uint64 walked = RetainingWallSide(*lotMap, cells, side);
             neighbours[side] = static_cast<Uint32>(walked);
             exposed |= static_cast<Uint32>(walked >> 32) << side;
         }
+    }
     if (!exposed)
     {
         highest = elevation + kRetainingWallHighestStart;
