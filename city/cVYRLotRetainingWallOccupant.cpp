@@ -253,21 +253,23 @@ void RetainingWallTextures(cIVYROccupant* occupant, Uint32 (&ids)[5], Float32& r
     // Each side's line runs from one corner to the next in rising x or z; two sides share each
     // corner, so the corners of the exposed sides are read once, before any line. Their terms
     // are worked out after the reads, so that no figure has to outlive a call out.
+    // The corners are taken from the rectangle at each read: it is in memory already, which is
+    // cheaper than keeping them across the calls.
     const cRetainingWallGround ground(
         VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain));
+    Float32 h11 = 0, h21 = 0, h12 = 0, h22 = 0;
+    if (exposed & (1 | 8))
+        h11 = ground.Height(cells.left, cells.top);
+    if (exposed & (1 | 2))
+        h21 = ground.Height(cells.right + 1, cells.top);
+    if (exposed & (4 | 8))
+        h12 = ground.Height(cells.left, cells.bottom + 1);
+    if (exposed & (2 | 4))
+        h22 = ground.Height(cells.right + 1, cells.bottom + 1);
     const Sint32 x1 = cells.left;
     const Sint32 z1 = cells.top;
     const Sint32 x2 = cells.right + 1;
     const Sint32 z2 = cells.bottom + 1;
-    Float32 h11 = 0, h21 = 0, h12 = 0, h22 = 0;
-    if (exposed & (1 | 8))
-        h11 = ground.Height(x1, z1);
-    if (exposed & (1 | 2))
-        h21 = ground.Height(x2, z1);
-    if (exposed & (4 | 8))
-        h12 = ground.Height(x1, z2);
-    if (exposed & (2 | 4))
-        h22 = ground.Height(x2, z2);
     const cRetainingWallGround::sVertex c11 = cRetainingWallGround::Vertex(h11, x1, z1);
     const cRetainingWallGround::sVertex c21 = cRetainingWallGround::Vertex(h21, x2, z1);
     const cRetainingWallGround::sVertex c12 = cRetainingWallGround::Vertex(h12, x1, z2);
