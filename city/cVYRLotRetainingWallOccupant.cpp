@@ -138,9 +138,9 @@ public:
 
     Float32 Height(Sint32 x, Sint32 z) const
     {
-        return mpTerrain ? mpTerrain->GetVertexAltitude(static_cast<Uint32>(x),
-                                                        static_cast<Uint32>(z))
-                         : 0.0f;
+        return mpTerrain
+                   ? mpTerrain->GetVertexAltitude(static_cast<Uint32>(x), static_cast<Uint32>(z))
+                   : 0.0f;
     }
     static sVertex Vertex(Float32 height, Sint32 x, Sint32 z)
     {
@@ -296,8 +296,7 @@ void RetainingWallTextures(cIVYROccupant* occupant, Uint32 (&ids)[5], Float32& r
 // Brings the models and the side values of the lot's wall in line with the sides now; out of
 // line, as the ground and the neighbours seldom change.
 [[gnu::noinline]] void RetainingWallChangeSides(cIVYRLotRetainingWallOccupant* kept,
-                                                const Sint32 (&previous)[4],
-                                                const Sint32 (&now)[4])
+                                                const Sint32 (&previous)[4], const Sint32 (&now)[4])
 {
     // The kept wall was only read until now; its models change under a reference.
     const cKWRefPtr<cIVYRLotRetainingWallOccupant> wall(kept);
