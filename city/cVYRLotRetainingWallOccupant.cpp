@@ -251,10 +251,9 @@ void RetainingWallTextures(cIVYROccupant* occupant, Uint32 (&ids)[5], Float32& r
         return false;
     }
     // Each side's line runs from one corner to the next in rising x or z; two sides share each
-    // corner, so the corners of the exposed sides are read once, before any line. Their terms
-    // are worked out after the reads, so that no figure has to outlive a call out.
-    // The corners are taken from the rectangle at each read: it is in memory already, which is
-    // cheaper than keeping them across the calls.
+    // corner, so the corners of the exposed sides are read once, before any line, and their
+    // terms worked out after the reads. The corners are taken from the rectangle at each read:
+    // it is in memory already, which is cheaper than keeping them across the calls.
     const cRetainingWallGround ground(
         VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain));
     Float32 h11 = 0, h21 = 0, h12 = 0, h22 = 0;
