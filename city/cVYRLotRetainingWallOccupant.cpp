@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -39,7 +40,10 @@ constexpr Uint32 kRetainingWallFirstCellBit = 0x80000000u;
 constexpr Sint16 kRetainingWallMaxItems = 16;
 const cKWPersistResourceKey kRetainingWallDefaultExemplar(0x6534284a, 0x88cd66e9, 1);
 
-bool RetainingWallIsLevelled(const cIVYRLot* lot)
+// Lots of the city's own class are asked without a virtual call through these templates, any
+// other lot through its interface by the same steps.
+template <typename tLot>
+bool RetainingWallIsLevelled(const tLot* lot)
 {
     return lot && (lot->GetFlags() & kRetainingWallLotLevelled) != 0;
 }
@@ -89,16 +93,27 @@ constexpr Uint64 kRetainingWallExposed = Uint64(1) << 32;
 
 // The strip's cell at the index: whether it exposes the side, and its bit of the neighbour word
 // when it holds a lot not being torn down (the first cell 0x80000000, the 33rd again).
-Uint64 RetainingWallStripCell(const cIVYRLot* other, Uint32 index)
+template <typename tLot>
+Uint64 RetainingWallStripLot(const tLot* other, Uint32 index)
 {
     Uint64 cell = RetainingWallIsLevelled(other) ? 0 : kRetainingWallExposed;
-    if (other && other->GetState() != kVYRLotStateDestroyed)
+    if (other->GetState() != kVYRLotStateDestroyed)
         cell |= kRetainingWallFirstCellBit >> (index & 31);
     return cell;
 }
 
+[[gnu::always_inline]] inline Uint64 RetainingWallStripCell(const cIVYRLot* other, Uint32 index)
+{
+    if (!other)
+        return kRetainingWallExposed;
+    if (typeid(*other) == typeid(cVYRLot))
+        return RetainingWallStripLot(static_cast<const cVYRLot*>(other), index);
+    return RetainingWallStripLot(other, index);
+}
+
 // The cells of a side's strip, x outer and z inner.
-Uint64 RetainingWallWalkStrip(const cIVYRZoneDeveloper& lotMap, const KWRect& strip)
+[[gnu::noinline]] Uint64 RetainingWallWalkStrip(const cIVYRZoneDeveloper& lotMap,
+                                                const KWRect& strip)
 {
     Uint64 walked = 0;
     Uint32 index = 0;
@@ -121,15 +136,19 @@ public:
 
     explicit cRetainingWallGround(const cITRNTerrain* terrain) : mpTerrain(terrain) {}
 
-    sVertex Read(Sint32 x, Sint32 z) const
+    Float32 Height(Sint32 x, Sint32 z) const
     {
-        const Float32 height =
-            mpTerrain ? mpTerrain->GetVertexAltitude(static_cast<Uint32>(x), static_cast<Uint32>(z))
-                      : 0.0f;
+        return mpTerrain
+                   ? mpTerrain->GetVertexAltitude(static_cast<Uint32>(x), static_cast<Uint32>(z))
+                   : 0.0f;
+    }
+    static sVertex Vertex(Float32 height, Sint32 x, Sint32 z)
+    {
         // Wrapping 32-bit sums, so that any ground gives a defined signature.
         return {height,
                 RetainingWallRounded(height) * static_cast<Uint32>(x) * static_cast<Uint32>(z) + 1};
     }
+    sVertex Read(Sint32 x, Sint32 z) const { return Vertex(Height(x, z), x, z); }
 
     // The sum over a side's line of vertices, from the first corner at (x, z) across the given
     // number of cells along x or z to the last, raising top to the highest ground in order.
@@ -160,7 +179,21 @@ private:
     const cITRNTerrain* mpTerrain;
 };
 
-KWRect RetainingWallCells(const cIVYRLot* lot)
+// What a side's strip tells, or nothing when the strip would lie outside the city; the one
+// cell beside a side one cell long is asked for without the loops.
+[[gnu::always_inline]] inline Uint64 RetainingWallSide(const cIVYRZoneDeveloper& lotMap,
+                                                       const KWRect& cells, Uint32 side)
+{
+    KWRect strip;
+    if (!lotMap.GetSideCellRect(cells, 1u << side, strip))
+        return 0;
+    if (strip.left == strip.right && strip.top == strip.bottom)
+        return RetainingWallStripCell(lotMap.GetLot(strip.left, strip.top, false), 0);
+    return RetainingWallWalkStrip(lotMap, strip);
+}
+
+template <typename tLot>
+KWRect RetainingWallCells(const tLot* lot)
 {
     KWRect cells;
     lot->GetCellRect(cells.left, cells.top, cells.right, cells.bottom);
@@ -202,59 +235,116 @@ void RetainingWallTextures(cIVYROccupant* occupant, Uint32 (&ids)[5], Float32& r
     if (const auto* lotMap =
             VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
     {
-        const auto walk = [&](Uint32 side)
+        // Unrolled, so that each side's bit and slot are constants and no counter lives across
+        // the calls out.
+#pragma GCC unroll 4
+        for (Uint32 side = 0; side < 4; ++side)
         {
-            KWRect strip;
-            if (!lotMap->GetSideCellRect(cells, 1u << side, strip))
-                return;
-            const Uint64 walked = RetainingWallWalkStrip(*lotMap, strip);
+            const Uint64 walked = RetainingWallSide(*lotMap, cells, side);
             neighbours[side] = static_cast<Uint32>(walked);
-            if (walked & kRetainingWallExposed)
-                exposed |= 1u << side;
-        };
-        walk(0);
-        walk(1);
-        walk(2);
-        walk(3);
+            exposed |= static_cast<Uint32>(walked >> 32) << side;
+        }
     }
-    // Kept in a local, so that the calls out do not make it go through memory each time.
-    Float32 top = elevation + kRetainingWallHighestStart;
-    if (exposed)
+    if (!exposed)
     {
-        // Each side's line runs from one corner to the next in rising x or z; two sides share
-        // each corner, so the corners of the exposed sides are read once, before any line.
-        const cRetainingWallGround ground(
-            VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain));
-        const Sint32 x1 = cells.left;
-        const Sint32 z1 = cells.top;
-        const Sint32 x2 = cells.right + 1;
-        const Sint32 z2 = cells.bottom + 1;
-        const Sint64 width = Sint64(x2) - x1;
-        const Sint64 depth = Sint64(z2) - z1;
-        cRetainingWallGround::sVertex c11, c21, c12, c22;
-        if (exposed & (1 | 8))
-            c11 = ground.Read(x1, z1);
-        if (exposed & (1 | 2))
-            c21 = ground.Read(x2, z1);
-        if (exposed & (4 | 8))
-            c12 = ground.Read(x1, z2);
-        if (exposed & (2 | 4))
-            c22 = ground.Read(x2, z2);
-        if (exposed & 1)
-            values[0] =
-                static_cast<Sint32>(neighbours[0] + ground.Sum(c11, c21, x1, z1, true, width, top));
-        if (exposed & 2)
-            values[1] = static_cast<Sint32>(neighbours[1] +
-                                            ground.Sum(c21, c22, x2, z1, false, depth, top));
-        if (exposed & 4)
-            values[2] =
-                static_cast<Sint32>(neighbours[2] + ground.Sum(c12, c22, x1, z2, true, width, top));
-        if (exposed & 8)
-            values[3] = static_cast<Sint32>(neighbours[3] +
-                                            ground.Sum(c11, c12, x1, z1, false, depth, top));
+        highest = elevation + kRetainingWallHighestStart;
+        return false;
     }
+    // Each side's line runs from one corner to the next in rising x or z; two sides share each
+    // corner, so the corners of the exposed sides are read once, before any line, and their
+    // terms worked out after the reads. The corners are taken from the rectangle at each read:
+    // it is in memory already, which is cheaper than keeping them across the calls.
+    const cRetainingWallGround ground(
+        VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain));
+    Float32 h11 = 0, h21 = 0, h12 = 0, h22 = 0;
+    if (exposed & (1 | 8))
+        h11 = ground.Height(cells.left, cells.top);
+    if (exposed & (1 | 2))
+        h21 = ground.Height(cells.right + 1, cells.top);
+    if (exposed & (4 | 8))
+        h12 = ground.Height(cells.left, cells.bottom + 1);
+    if (exposed & (2 | 4))
+        h22 = ground.Height(cells.right + 1, cells.bottom + 1);
+    const Sint32 x1 = cells.left;
+    const Sint32 z1 = cells.top;
+    const Sint32 x2 = cells.right + 1;
+    const Sint32 z2 = cells.bottom + 1;
+    const cRetainingWallGround::sVertex c11 = cRetainingWallGround::Vertex(h11, x1, z1);
+    const cRetainingWallGround::sVertex c21 = cRetainingWallGround::Vertex(h21, x2, z1);
+    const cRetainingWallGround::sVertex c12 = cRetainingWallGround::Vertex(h12, x1, z2);
+    const cRetainingWallGround::sVertex c22 = cRetainingWallGround::Vertex(h22, x2, z2);
+    const Sint64 width = Sint64(x2) - x1;
+    const Sint64 depth = Sint64(z2) - z1;
+    Float32 top = elevation + kRetainingWallHighestStart;
+    if (exposed & 1)
+        values[0] =
+            static_cast<Sint32>(neighbours[0] + ground.Sum(c11, c21, x1, z1, true, width, top));
+    if (exposed & 2)
+        values[1] =
+            static_cast<Sint32>(neighbours[1] + ground.Sum(c21, c22, x2, z1, false, depth, top));
+    if (exposed & 4)
+        values[2] =
+            static_cast<Sint32>(neighbours[2] + ground.Sum(c12, c22, x1, z2, true, width, top));
+    if (exposed & 8)
+        values[3] =
+            static_cast<Sint32>(neighbours[3] + ground.Sum(c11, c12, x1, z1, false, depth, top));
     highest = top;
-    return exposed != 0;
+    return true;
+}
+
+// Brings the models and the side values of the lot's wall in line with the sides now; out of
+// line, as the ground and the neighbours seldom change.
+[[gnu::noinline]] void RetainingWallChangeSides(cIVYRLotRetainingWallOccupant* kept,
+                                                const Sint32 (&previous)[4], const Sint32 (&now)[4])
+{
+    // The kept wall was only read until now; its models change under a reference.
+    const cKWRefPtr<cIVYRLotRetainingWallOccupant> wall(kept);
+    for (Sint32 side = 0; side < 4; ++side)
+    {
+        if (previous[side] == now[side])
+            continue;
+        if (previous[side] != 0)
+            SetSideModel(wall->GetOccupant(), wall, side, false, true);
+        if (now[side] != 0)
+            SetSideModel(wall->GetOccupant(), wall, side, true, true);
+    }
+    wall->SetSideValues(now);
+}
+
+template <typename tLot, typename tWall>
+void RetainingWallRefreshSides(const tLot* lot, tWall* wall)
+{
+    Sint32 previous[4];
+    wall->GetSideValues(previous);
+    Sint32 now[4];
+    Float32 highest = 0;
+    RetainingWallSides(lot->GetElevation(), RetainingWallCells(lot), now, highest);
+    if (!std::equal(std::begin(previous), std::end(previous), std::begin(now)))
+        RetainingWallChangeSides(wall, previous, now);
+}
+
+template <typename tLot>
+void RetainingWallRefresh(tLot* lot)
+{
+    if (!RetainingWallIsLevelled(lot))
+        return;
+    // A wall of the city's own class is asked without a virtual call, any other through its
+    // interface by the same steps.
+    cIVYRLotRetainingWallOccupant* kept = lot->GetRetainingWall();
+    if (kept && typeid(*kept) == typeid(cVYRLotRetainingWallOccupant))
+    {
+        auto* own = static_cast<cVYRLotRetainingWallOccupant*>(kept);
+        if (own->TestFlags(kVYROccupantFlagFiled))
+            return RetainingWallRefreshSides(lot, own);
+    }
+    else if (kept && kept->GetOccupant()->TestFlags(kVYROccupantFlagFiled))
+        return RetainingWallRefreshSides(lot, kept);
+    // Found in the anchor cell, the wall is held while it is refreshed.
+    const cKWRefPtr<cIVYRLotRetainingWallOccupant> wall = RetainingWallOfLot(lot);
+    if (wall)
+        RetainingWallRefreshSides(lot, wall.get());
+    else
+        UpdateLotRetainingWall(lot, true);
 }
 
 } // namespace
@@ -307,11 +397,6 @@ void cVYRLotRetainingWallOccupant::SetLot(cIVYRLot* lot)
 {
     _ForgetLot();
     mpLot = lot;
-}
-
-void cVYRLotRetainingWallOccupant::GetSideValues(Sint32 (&values)[4]) const
-{
-    std::copy_n(mSideValues, 4, values);
 }
 
 void cVYRLotRetainingWallOccupant::SetSideValues(const Sint32 (&values)[4])
@@ -472,39 +557,10 @@ bool UpdateLotRetainingWall(cIVYRLot* lot, bool create)
 
 void RefreshLotRetainingWall(cIVYRLot* lot)
 {
-    if (!RetainingWallIsLevelled(lot))
-        return;
-    // The kept wall is only read until a side changes; its models change under a reference.
-    cKWRefPtr<cIVYRLotRetainingWallOccupant> wall;
-    cIVYRLotRetainingWallOccupant* kept = RetainingWallKept(lot);
-    if (!kept)
-    {
-        wall = RetainingWallOfLot(lot);
-        if (!wall)
-        {
-            UpdateLotRetainingWall(lot, true);
-            return;
-        }
-        kept = wall;
-    }
-    Sint32 previous[4];
-    kept->GetSideValues(previous);
-    Sint32 now[4];
-    Float32 highest = 0;
-    RetainingWallSides(lot->GetElevation(), RetainingWallCells(lot), now, highest);
-    if (std::equal(std::begin(previous), std::end(previous), std::begin(now)))
-        return;
-    wall = kept;
-    for (Sint32 side = 0; side < 4; ++side)
-    {
-        if (previous[side] == now[side])
-            continue;
-        if (previous[side] != 0)
-            SetSideModel(wall->GetOccupant(), wall, side, false, true);
-        if (now[side] != 0)
-            SetSideModel(wall->GetOccupant(), wall, side, true, true);
-    }
-    wall->SetSideValues(now);
+    if (lot && typeid(*lot) == typeid(cVYRLot))
+        RetainingWallRefresh(static_cast<cVYRLot*>(lot));
+    else
+        RetainingWallRefresh(lot);
 }
 
 void RefreshNeighbourRetainingWalls(cIVYRLot* lot)

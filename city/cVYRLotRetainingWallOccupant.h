@@ -11,7 +11,7 @@ struct KWRect;
 
 // The retaining walls of one levelled lot, filed over the lot's rectangle: its position is the
 // centre of the lot at the lot's elevation, and its box reaches down by the wall height.
-class cVYRLotRetainingWallOccupant
+class cVYRLotRetainingWallOccupant final
     : public cIVYRLotRetainingWallOccupant,
       public cVYROccupant,
       public cVYRPooled<cVYRLotRetainingWallOccupant, 13, cPXFixedSizePool::kAsManyAsFit>
@@ -40,7 +40,11 @@ public:
     void SetLot(cIVYRLot* lot) override;
     Uint32 GetSideMask() const override { return mSideMask; }
     void SetSideMask(Uint32 mask) override { mSideMask = mask; }
-    void GetSideValues(Sint32 (&values)[4]) const override;
+    void GetSideValues(Sint32 (&values)[4]) const override
+    {
+        for (Uint32 side = 0; side < 4; ++side)
+            values[side] = mSideValues[side];
+    }
     void SetSideValues(const Sint32 (&values)[4]) override;
     Uint32 GetExemplarID() const override { return mExemplarID; }
     void SetExemplarID(Uint32 id) override { mExemplarID = id; }

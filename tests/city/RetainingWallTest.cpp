@@ -4,6 +4,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/simulation/WrappedLot.h"
 
 #include <cmath>
 #include <set>
@@ -25,6 +26,39 @@ public:
     }
     std::vector<Uint32> applied;
     bool known = true;
+};
+
+// A wall of another class than the city's own, answering as the wall it wraps.
+class cWrappedWall final : public cIVYRLotRetainingWallOccupant
+{
+public:
+    explicit cWrappedWall(cVYRLotRetainingWallOccupant* wall) : mWall(wall) {}
+    bool QueryInterface(Uint32 iid, void** out) override { return mWall->QueryInterface(iid, out); }
+    Uint32 AddRef() override { return ++mRefs; }
+    Uint32 Release() override
+    {
+        if (--mRefs > 0)
+            return mRefs;
+        delete this;
+        return 0;
+    }
+    cIVYROccupant* GetOccupant() override { return mWall->GetOccupant(); }
+    bool SetSize(Float32 width, Float32 height, Float32 depth) override
+    {
+        return mWall->SetSize(width, height, depth);
+    }
+    cIVYRLot* GetLot() const override { return mWall->GetLot(); }
+    void SetLot(cIVYRLot* lot) override { mWall->SetLot(lot); }
+    Uint32 GetSideMask() const override { return mWall->GetSideMask(); }
+    void SetSideMask(Uint32 mask) override { mWall->SetSideMask(mask); }
+    void GetSideValues(Sint32 (&values)[4]) const override { mWall->GetSideValues(values); }
+    void SetSideValues(const Sint32 (&values)[4]) override { mWall->SetSideValues(values); }
+    Uint32 GetExemplarID() const override { return mWall->GetExemplarID(); }
+    void SetExemplarID(Uint32 id) override { mWall->SetExemplarID(id); }
+
+private:
+    cKWRefPtr<cVYRLotRetainingWallOccupant> mWall;
+    Uint32 mRefs = 0;
 };
 
 std::vector<Float32> WallBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3])
@@ -96,6 +130,36 @@ protected:
         for (Uint32 side = 0; side < 4; ++side)
             if (const Uint32 kind = (kinds >> (2 * side)) & 3; kind != 0 && inside[side])
                 SideLot(r, side, neighbours[kind - 1].elevation, neighbours[kind - 1].state);
+    }
+    struct sRefreshCase
+    {
+        const char* name;
+        KWRect cells;
+        Float32 elevation;
+    };
+    static constexpr sRefreshCase kRefreshCases[] = {
+        {"one cell", {10, 10, 10, 10}, 2},
+        {"three by two", {10, 10, 12, 11}, 7},
+        {"one by four", {4, 6, 4, 9}, 0},
+        {"on the city's -x edge", {0, 3, 1, 3}, 3},
+    };
+    // The lot map emptied of its lots and their walls, then a levelled lot over the cells on it.
+    cKWRefPtr<cVYRLot> LotAlone(const KWRect& r, Float32 elevation)
+    {
+        for (const cKWRefPtr<cIVYRLot>& lot : lotMap.lots)
+            UpdateLotRetainingWall(lot, false);
+        lotMap.lots.clear();
+        return Lot(static_cast<Uint8>(r.left), static_cast<Uint8>(r.top),
+                   static_cast<Uint8>(r.right - r.left + 1),
+                   static_cast<Uint8>(r.bottom - r.top + 1), elevation);
+    }
+    // Ground that differs at every vertex of the cells' edges, with halves that round both ways.
+    void EdgeGround(const KWRect& r, Uint32 seed)
+    {
+        for (Sint32 vx = r.left; vx <= r.right + 1; ++vx)
+            for (Sint32 vz = r.top; vz <= r.bottom + 1; ++vz)
+                terrain.heights[{vx, vz}] = 0.5f + 1.25f * static_cast<Float32>(vx + seed) +
+                                            0.75f * static_cast<Float32>(vz * (vx % 3));
     }
     cKWRefPtr<cVYRLotRetainingWallOccupant> WallOf(cIVYRLot* lot)
     {
@@ -342,37 +406,15 @@ TEST_F(RetainingWall, RefreshStoresTheSignaturesThatComputeWallSidesAnswers)
 {
     // A wall made on the ground as it is, then the ground along its edges and the lots around
     // it change.
-    const struct
-    {
-        const char* name;
-        KWRect cells;
-        Float32 elevation;
-    } cases[] = {
-        {"one cell", {10, 10, 10, 10}, 2},
-        {"three by two", {10, 10, 12, 11}, 7},
-        {"one by four", {4, 6, 4, 9}, 0},
-        {"on the city's -x edge", {0, 3, 1, 3}, 3},
-    };
-    for (const auto& c : cases)
+    for (const sRefreshCase& c : kRefreshCases)
         for (Uint32 kinds = 0; kinds < 4 * 4 * 4 * 4; ++kinds)
         {
             SCOPED_TRACE(testing::Message() << c.name << ", neighbour kinds " << kinds);
-            for (const cKWRefPtr<cIVYRLot>& lot : lotMap.lots)
-                UpdateLotRetainingWall(lot, false);
-            lotMap.lots.clear();
             const KWRect& r = c.cells;
-            const auto x = static_cast<Uint8>(r.left);
-            cKWRefPtr<cVYRLot> lot =
-                Lot(x, static_cast<Uint8>(r.top), static_cast<Uint8>(r.right - r.left + 1),
-                    static_cast<Uint8>(r.bottom - r.top + 1), c.elevation);
+            cKWRefPtr<cVYRLot> lot = LotAlone(r, c.elevation);
             UpdateLotRetainingWall(lot, true);
             ASSERT_TRUE(WallOf(lot));
-            // Ground that differs at every vertex of the lot's edges, with halves that round both
-            // ways.
-            for (Sint32 vx = r.left; vx <= r.right + 1; ++vx)
-                for (Sint32 vz = r.top; vz <= r.bottom + 1; ++vz)
-                    terrain.heights[{vx, vz}] = 0.5f + 1.25f * static_cast<Float32>(vx + kinds) +
-                                                0.75f * static_cast<Float32>(vz * (vx % 3));
+            EdgeGround(r, kinds);
             LotsAround(r, kinds);
             RefreshLotRetainingWall(lot);
             Sint32 wanted[4];
@@ -383,6 +425,77 @@ TEST_F(RetainingWall, RefreshStoresTheSignaturesThatComputeWallSidesAnswers)
             EXPECT_EQ(std::vector<Sint32>(stored, stored + 4),
                       std::vector<Sint32>(wanted, wanted + 4));
         }
+}
+
+TEST_F(RetainingWall, LotsAndWallsOfOtherClassesRefreshAsTheCitysOwn)
+{
+    // The same lots and walls refreshed as the city's own classes and wrapped in others: the lot
+    // refreshed, its neighbours on the lot map and the wall the lot keeps.
+    struct sRefreshed
+    {
+        std::vector<Sint32> stored;
+        Uint32 mask = 0;
+        size_t models = 0;
+    };
+    for (const sRefreshCase& c : kRefreshCases)
+        for (Uint32 kinds = 0; kinds < 4 * 4 * 4 * 4; kinds += 3)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", neighbour kinds " << kinds);
+            const KWRect& r = c.cells;
+            sRefreshed own;
+            for (const Uint32 wrapped : {0u, 1u, 2u, 3u})
+            {
+                SCOPED_TRACE(testing::Message() << "wrapped lots " << (wrapped & 1)
+                                                << ", wrapped wall " << (wrapped >> 1));
+                const cKWRefPtr<cVYRLot> plain = LotAlone(r, c.elevation);
+                LotsAround(r, kinds);
+                if (wrapped & 1)
+                    for (cKWRefPtr<cIVYRLot>& lot : lotMap.lots)
+                        lot = new cWrappedLot(static_cast<cVYRLot*>(lot.get()));
+                cIVYRLot* const lot = lotMap.lots.front();
+                terrain.heights.clear();
+                terrain.altitude = 20;
+                UpdateLotRetainingWall(lot, true);
+                // Levelled lots all around leave no side for a wall.
+                const cKWRefPtr<cVYRLotRetainingWallOccupant> wall = WallOf(lot);
+                if (!wall)
+                    continue;
+                RebuildSideModels(wall, true, false);
+                cKWRefPtr<cWrappedWall> wrapper;
+                if (wrapped & 2)
+                {
+                    wrapper = new cWrappedWall(wall);
+                    lot->SetRetainingWall(wrapper);
+                }
+                EdgeGround(r, kinds);
+                RefreshLotRetainingWall(lot);
+                EXPECT_EQ(lot->GetRetainingWall(),
+                          wrapper ? static_cast<cIVYRLotRetainingWallOccupant*>(wrapper.get())
+                                  : wall.get());
+                sRefreshed now;
+                Sint32 stored[4];
+                wall->GetSideValues(stored);
+                now.stored.assign(stored, stored + 4);
+                now.mask = wall->GetSideMask();
+                now.models = Items(*wall).size();
+                Sint32 wanted[4];
+                Float32 highest = 0;
+                ComputeWallSides(lot, c.elevation, r, wanted, highest);
+                EXPECT_EQ(now.stored, std::vector<Sint32>(wanted, wanted + 4));
+                if (wrapped == 0)
+                    own = now;
+                else
+                {
+                    EXPECT_EQ(now.stored, own.stored);
+                    EXPECT_EQ(now.mask, own.mask);
+                    EXPECT_EQ(now.models, own.models);
+                }
+                UpdateLotRetainingWall(lot, false);
+                lot->SetRetainingWall(nullptr);
+            }
+        }
+    terrain.altitude = 0;
+    terrain.heights.clear();
 }
 
 TEST_F(RetainingWall, SignaturesSumTheGroundAlongEachExposedSideInOrder)
@@ -615,6 +728,35 @@ TEST_F(RetainingWall, TheLotKeepsItsWallOnlyWhileTheWallIsFiled)
     // A wall that goes with the lot still kept clears the lot's hold.
     occupants->RemoveOccupant(filed, true, 0);
     EXPECT_EQ(lot->GetRetainingWall(), nullptr);
+}
+
+TEST_F(RetainingWall, AKeptWallOfAnotherClassIsRefreshedOnlyWhileFiled)
+{
+    terrain.altitude = 20;
+    cKWRefPtr<cVYRLot> lot = Lot(2, 5, 3, 1, 10);
+    UpdateLotRetainingWall(lot, true);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> first = WallOf(lot);
+    ASSERT_TRUE(first);
+    const cKWRefPtr<cWrappedWall> wrapper(new cWrappedWall(first));
+    lot->SetRetainingWall(wrapper);
+    Sint32 before[4];
+    first->GetSideValues(before);
+    terrain.heights[{3, 5}] = 25;
+    RefreshLotRetainingWall(lot);
+    Sint32 after[4];
+    first->GetSideValues(after);
+    EXPECT_NE(after[0], before[0]) << "the filed wall is refreshed through the lot's hold";
+    EXPECT_EQ(lot->GetRetainingWall(), wrapper.get());
+
+    // Taken out of the city without a shutdown, it is passed over for a new one.
+    occupants->RemoveOccupant(first, false, 0);
+    RefreshLotRetainingWall(lot);
+    const cKWRefPtr<cVYRLotRetainingWallOccupant> second = WallOf(lot);
+    EXPECT_TRUE(second);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(lot->GetRetainingWall(), second.get());
+    if (lot->GetRetainingWall() == wrapper.get())
+        lot->SetRetainingWall(nullptr);
 }
 
 TEST_F(RetainingWall, SideModelsTakeTheWallTexturesAndDropSidesWithoutWall)
