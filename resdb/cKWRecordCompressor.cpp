@@ -323,7 +323,7 @@ private:
 
         Uint32 Count() const { return entered & ((1u << kGroupShift) - 1); }
     };
-    // No input has as many positions as the count could hold.
+    // The count never reaches the group bits: no input has that many positions.
     static constexpr Uint32 kGroupShift = 24;
     static_assert(cKWRecordCompressor::kMaxUncompressedSize < 1u << kGroupShift);
     static constexpr Uint32 kGroupBits = 3;
@@ -372,8 +372,9 @@ private:
             return before;
         }
 
-        // The same for the long chain of a position that begins with word; answers 0 when no
-        // entry began with a word of its group.
+        // The same for the long chain of a position that begins with word; answers no entry
+        // when none entered before began with a word of its group, as then none begins with
+        // word.
         Uint32 EnterLong(Uint32 position, Uint32 hash, Uint32 word) const
         {
             cLongHead& root = longHeads[hash];
