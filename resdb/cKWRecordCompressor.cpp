@@ -415,9 +415,10 @@ private:
     // chains from filling with other keys.
     static constexpr Uint32 kMaxHashBits = kFast ? 16 : 17;
     // The short chain is walked only as far as a 3-byte match can gain, so when every position is
-    // entered it keeps the links of fewer positions, in a table that stays in the nearest cache.
+    // entered it keeps the links of fewer positions, in a table that stays in the nearest cache;
+    // its heads outnumber the positions in reach eightfold, so that one seldom holds another key.
     // When only some are, its positions lie far apart.
-    static constexpr Uint32 kNearHashBits = kFast ? 16 : 12;
+    static constexpr Uint32 kNearHashBits = kFast ? 16 : 13;
     static constexpr Uint32 kNearReach = 1024;
     static constexpr Uint32 kNearSlots = kFast ? kLinkSlots : 2048;
     static_assert(kNearSlots > kNearReach + 1);
