@@ -313,12 +313,20 @@ public:
     }
 
 private:
-    // The long chain's head and the number of positions it has had.
+    // The long chain's head, the number of positions it has had, and which groups of the words
+    // that share its hash they began with: most searched positions begin with a word no earlier
+    // one did, and their walk is then skipped without reading an entry.
     struct cLongHead
     {
         Uint32 head;
-        Uint32 count;
+        Uint32 entered; // the count below kGroupShift, a bit for each group above it
+
+        Uint32 Count() const { return entered & ((1u << kGroupShift) - 1); }
     };
+    // The count never reaches the group bits: no input has that many positions.
+    static constexpr Uint32 kGroupShift = 24;
+    static_assert(cKWRecordCompressor::kMaxUncompressedSize < 1u << kGroupShift);
+    static constexpr Uint32 kGroupBits = 3;
 
     // The chains every position enters when all are, and their hashes: held in locals while
     // they are written through, since the compiler cannot tell that such writes leave the
@@ -334,9 +342,16 @@ private:
         Uint32 longMask;
 
         Uint32 NearHash(Uint32 key) const { return _NearHashOf(key, nearMask); }
+        static Uint32 Mixed(Uint32 word) { return word * 2654435761u; }
         Uint32 LongHashOf(Uint32 word) const
         {
-            return ((word * 2654435761u) >> (32 - kMaxHashBits)) & longMask;
+            return (Mixed(word) >> (32 - kMaxHashBits)) & longMask;
+        }
+        // The bit of a word's group: the bits of its mix next to those of its hash.
+        static Uint32 GroupOf(Uint32 word)
+        {
+            return 1u << (kGroupShift + ((Mixed(word) >> (32 - kMaxHashBits - kGroupBits)) &
+                                         ((1u << kGroupBits) - 1)));
         }
         // Any function of the bytes will do, so they are read in the host's order.
         Uint32 LongHash(const Uint8* p) const
@@ -357,14 +372,19 @@ private:
             return before;
         }
 
-        Uint32 EnterLong(Uint32 position, Uint32 hash) const
+        // The same for the long chain of a position that begins with word; answers no entry
+        // when none entered before began with a word of its group, as then none begins with
+        // word.
+        Uint32 EnterLong(Uint32 position, Uint32 hash, Uint32 word) const
         {
             cLongHead& root = longHeads[hash];
             const Uint32 before = root.head;
+            const Uint32 group = GroupOf(word);
+            const bool seen = root.entered & group;
             root.head = position + kPositionBias;
-            ++root.count;
+            root.entered = (root.entered + 1) | group;
             longNext[position % kLinkSlots] = before;
-            return before;
+            return seen ? before : 0;
         }
     };
 
@@ -395,9 +415,10 @@ private:
     // chains from filling with other keys.
     static constexpr Uint32 kMaxHashBits = kFast ? 16 : 17;
     // The short chain is walked only as far as a 3-byte match can gain, so when every position is
-    // entered it keeps the links of fewer positions, in a table that stays in the nearest cache.
+    // entered it keeps the links of fewer positions, in a table that stays in the nearest cache;
+    // its heads outnumber the positions in reach eightfold, so that one seldom holds another key.
     // When only some are, its positions lie far apart.
-    static constexpr Uint32 kNearHashBits = kFast ? 16 : 12;
+    static constexpr Uint32 kNearHashBits = kFast ? 16 : 13;
     static constexpr Uint32 kNearReach = 1024;
     static constexpr Uint32 kNearSlots = kFast ? kLinkSlots : 2048;
     static_assert(kNearSlots > kNearReach + 1);
@@ -479,7 +500,7 @@ private:
             return _AddRun<kSearch>(position);
         const Uint32 nearest = every.EnterNear(position, key);
         const Uint32 hash = hasWord ? every.LongHashOf(word) : 0;
-        const Uint32 head = hasWord ? every.EnterLong(position, hash) : 0;
+        const Uint32 head = hasWord ? every.EnterLong(position, hash, word) : 0;
         if constexpr (!kSearch)
             return {};
         const Uint32 self = position + kPositionBias;
@@ -490,7 +511,7 @@ private:
                _Load<Uint32>(every.input + (entry - kPositionBias)) != word)
             entry = every.longNext[_Slot(entry)];
         if (entry >= kPositionBias && _InWindow(self, entry))
-            return _SearchLong(position, entry, every.longHeads[hash].count, nearest);
+            return _SearchLong(position, entry, every.longHeads[hash].Count(), nearest);
         // No candidate matches four bytes, so the nearest that matches three wins.
         const Uint32 three = _NearestThree(every, self, nearest, key);
         if (!three)
@@ -786,9 +807,9 @@ private:
             if (p[0] == p[1] && p[1] == p[2])
                 continue;
             const cLongHead& chain = every.longHeads[every.LongHash(p)];
-            if (chain.count < choice.count)
+            if (chain.Count() < choice.count)
             {
-                choice = {k, chain.count, chain.head, choice.unseen};
+                choice = {k, chain.Count(), chain.head, choice.unseen};
                 sparser = true;
             }
         }

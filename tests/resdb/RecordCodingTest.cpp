@@ -217,6 +217,33 @@ TEST(RecordCoding, WritesWhatTheDefinedSearchWritesPastEntriesOfOtherKeys)
     }
 }
 
+TEST(RecordCoding, WritesWhatTheDefinedSearchWritesWhereWordsOfAVocabularyRecur)
+{
+    // Random 4-byte words from vocabularies of several sizes, a stray byte after some: the
+    // long chains fill with words that share a hash, and those that straddle two words make
+    // most of what a search looks for new to the input, while the rest recur past entries of
+    // other words, near and across the window.
+    for (Uint32 words : {40u, 3000u, 30000u})
+    {
+        std::mt19937 rng(words);
+        std::vector<Uint32> vocabulary(words);
+        for (Uint32& word : vocabulary)
+            word = Uint32(rng());
+        cBytes input;
+        while (input.size() < 140000)
+        {
+            const Uint32 word = vocabulary[rng() % words];
+            for (int i = 0; i < 4; ++i)
+                input.push_back(Uint8(word >> (8 * i)));
+            if (rng() % 3 == 0)
+                input.push_back(Uint8(rng()));
+        }
+        for (bool fast : {false, true})
+            ASSERT_EQ(Compress(input, fast), ReferenceCompress(input, fast))
+                << words << (fast ? " fast" : "");
+    }
+}
+
 TEST(RecordCoding, RoundTripsEveryKindAndSize)
 {
     const size_t kSizes[] = {0,     1,     2,     3,      4,      5,      9,      10,    11,   49,
