@@ -29,6 +29,7 @@ cKWFrameWork* KWFrameWork()
 void KWSetFrameWork(cKWFrameWork* frameWork)
 {
     gFrameWork.store(frameWork);
+    KWInvalidateServiceCaches();
 }
 
 cIKWUnknown* KWGetApplication()
@@ -105,6 +106,8 @@ bool cKWFrameWork::AddSystemService(cIKWSystemService* service)
         mServices.emplace(serviceId, cServiceEntry{held, service->GetServicePriority(),
                                                    mNextServiceOrder++, startNow});
     }
+    // A cached miss must not hide the newcomer.
+    KWInvalidateServiceCaches();
     return !startNow || _StartService(held);
 }
 
