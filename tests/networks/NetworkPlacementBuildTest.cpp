@@ -671,6 +671,40 @@ TEST_F(PlacementBuildJob, ACommitHandsItsPiecesToAStartedJob)
         EXPECT_TRUE(piece->IsUsable());
 }
 
+TEST_F(PlacementBuildJob, ACommittedPieceIsHeldOnlyByThoseThatKeepIt)
+{
+    tool = new cBuildTool(kVYRNetworkRoad);
+    ASSERT_TRUE(tool->Init());
+    tool->SetDragPoints({{5, 2}, {5, 8}});
+    tool->SolveAndBuild(true, false, false, kVYRNetworkRoad);
+    ASSERT_EQ(tool->GetSolvedCount(), 7u);
+    std::vector<cKWRefPtr<cIVYRNetworkOccupant>> laid;
+    for (Uint32 z = 2; z <= 8; ++z)
+    {
+        const VYRNetworkCellRecord* record = tool->GetCellRecords().Find(VYRPackCellKey(5, z));
+        ASSERT_TRUE(record && record->occupant) << z;
+        laid.push_back(record->occupant);
+    }
+    // The posted announcements hold their pieces until they are delivered.
+    const auto holders = [this](cIVYRNetworkOccupant* piece)
+    {
+        messages->ProcessQueue(1000);
+        piece->AddRef();
+        // Less the test's own two.
+        return piece->Release() - 1;
+    };
+    // The record, the city, the network manager and the job, which holds the piece its crew
+    // works on once more.
+    for (size_t i = 0; i < laid.size(); ++i)
+        EXPECT_EQ(holders(laid[i]), i == 0 ? 5u : 4u) << i;
+    messages->Send(KWCreateMessage(kVYRMessagePreCityShutdown).get());
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+        EXPECT_EQ(holders(piece), 3u) << "the finished job lets go";
+    tool->Reset();
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+        EXPECT_EQ(holders(piece), 2u) << "the city and the network manager keep it";
+}
+
 TEST_F(PlacementBuildJob, OnlyNetworksBuiltByCrewsGetAJob)
 {
     for (Uint32 type = 0; type < kVYRNetworkTypeCount; ++type)
