@@ -641,6 +641,23 @@ protected:
         cRecordingNetworkManagerTest::TearDown();
     }
 
+    // Commits a road from (5, 2) to (5, 8); laid gets its pieces from south to north.
+    void CommitRoad(std::vector<cKWRefPtr<cIVYRNetworkOccupant>>& laid)
+    {
+        tool = new cBuildTool(kVYRNetworkRoad);
+        ASSERT_TRUE(tool->Init());
+        tool->SetDragPoints({{5, 2}, {5, 8}});
+        tool->SolveAndBuild(true, false, false, kVYRNetworkRoad);
+        ASSERT_EQ(tool->GetSolvedCount(), 7u);
+        for (Uint32 z = 2; z <= 8; ++z)
+        {
+            const VYRNetworkCellRecord* record =
+                tool->GetCellRecords().Find(VYRPackCellKey(5, z));
+            ASSERT_TRUE(record && record->occupant) << z;
+            laid.push_back(record->occupant);
+        }
+    }
+
     cKWRefPtr<cVYRAnimationTickManager> ticks{new cVYRAnimationTickManager()};
     cKWRefPtr<cBuildTool> tool;
 };
@@ -649,20 +666,13 @@ protected:
 
 TEST_F(PlacementBuildJob, ACommitHandsItsPiecesToAStartedJob)
 {
-    tool = new cBuildTool(kVYRNetworkRoad);
-    ASSERT_TRUE(tool->Init());
-    tool->SetDragPoints({{5, 2}, {5, 8}});
-    tool->SolveAndBuild(true, false, false, kVYRNetworkRoad);
-    ASSERT_EQ(tool->GetSolvedCount(), 7u);
-    EXPECT_EQ(networks->GetConstructionJobCount(), 1u);
     std::vector<cKWRefPtr<cIVYRNetworkOccupant>> laid;
-    for (Uint32 z = 2; z <= 8; ++z)
+    ASSERT_NO_FATAL_FAILURE(CommitRoad(laid));
+    EXPECT_EQ(networks->GetConstructionJobCount(), 1u);
+    for (size_t i = 0; i < laid.size(); ++i)
     {
-        const VYRNetworkCellRecord* record = tool->GetCellRecords().Find(VYRPackCellKey(5, z));
-        ASSERT_TRUE(record && record->occupant) << z;
-        EXPECT_TRUE(record->occupant->IsInserted()) << z;
-        EXPECT_FALSE(record->occupant->IsUsable()) << z << ": waits for its crew";
-        laid.push_back(record->occupant);
+        EXPECT_TRUE(laid[i]->IsInserted()) << i;
+        EXPECT_FALSE(laid[i]->IsUsable()) << i << ": waits for its crew";
     }
     // Closing the city opens what the crews had not reached.
     messages->Send(KWCreateMessage(kVYRMessagePreCityShutdown).get());
@@ -673,18 +683,8 @@ TEST_F(PlacementBuildJob, ACommitHandsItsPiecesToAStartedJob)
 
 TEST_F(PlacementBuildJob, ACommittedPieceIsHeldOnlyByThoseThatKeepIt)
 {
-    tool = new cBuildTool(kVYRNetworkRoad);
-    ASSERT_TRUE(tool->Init());
-    tool->SetDragPoints({{5, 2}, {5, 8}});
-    tool->SolveAndBuild(true, false, false, kVYRNetworkRoad);
-    ASSERT_EQ(tool->GetSolvedCount(), 7u);
     std::vector<cKWRefPtr<cIVYRNetworkOccupant>> laid;
-    for (Uint32 z = 2; z <= 8; ++z)
-    {
-        const VYRNetworkCellRecord* record = tool->GetCellRecords().Find(VYRPackCellKey(5, z));
-        ASSERT_TRUE(record && record->occupant) << z;
-        laid.push_back(record->occupant);
-    }
+    ASSERT_NO_FATAL_FAILURE(CommitRoad(laid));
     // The posted announcements hold their pieces until they are delivered.
     const auto holders = [this](cIVYRNetworkOccupant* piece)
     {
