@@ -1,9 +1,8 @@
 #pragma once
 
 // Looking up system services: into a reference pointer, as a reference pointer of its own, or
-// through a cache that keeps the first answer without a reference. A cached answer, found or
-// missing, is dropped whenever a service joins or leaves the framework or the framework itself
-// changes, so it never outlives the service nor hides one that came later.
+// through a cache that keeps the first answer without a reference. A cached answer is dropped
+// whenever a service leaves the framework, so it never outlives the service.
 
 #include "framework/cIKWMemoryService.h"
 #include "framework/cKWFrameWork.h"
@@ -44,24 +43,20 @@ public:
 Uint32 KWServiceCacheGeneration();
 void KWInvalidateServiceCaches();
 
-// One cached answer, which may be that the service is missing, valid for the generation it was
-// looked up in.
+// One cached service pointer, valid for the generation it was stored in.
 class cKWServiceCacheSlot
 {
 public:
-    bool Find(void*& service) const
+    void* Find() const
     {
         if (mGeneration.load(std::memory_order_acquire) != KWServiceCacheGeneration())
-            return false;
-        service = mpService.load(std::memory_order_acquire);
-        return true;
+            return nullptr;
+        return mpService.load(std::memory_order_acquire);
     }
-    // The generation is the one read before the look-up, so an answer that a change overtook
-    // is stale at once.
-    void Store(void* service, Uint32 generation)
+    void Store(void* service)
     {
         mpService.store(service, std::memory_order_release);
-        mGeneration.store(generation, std::memory_order_release);
+        mGeneration.store(KWServiceCacheGeneration(), std::memory_order_release);
     }
 
 private:
@@ -69,20 +64,18 @@ private:
     std::atomic<Uint32> mGeneration{0};
 };
 
-// The service fetched once and kept without a reference; null while it does not exist, which
-// is remembered too until the framework's services change, as many callers ask for a service
-// that a program without it never has.
+// The service fetched once and kept without a reference; null while it does not exist, and
+// asked again on the next call then.
 template <typename T, Uint32 kServiceID, Uint32 kIID>
 T* KWGetCachedService()
 {
     static cKWServiceCacheSlot slot;
-    void* cached = nullptr;
-    if (slot.Find(cached))
-        return static_cast<T*>(cached);
-    const Uint32 generation = KWServiceCacheGeneration();
+    if (void* service = slot.Find())
+        return static_cast<T*>(service);
     cKWRefPtr<T> service;
-    KWGetSystemService(kServiceID, kIID, service);
-    slot.Store(service.get(), generation);
+    if (!KWGetSystemService(kServiceID, kIID, service))
+        return nullptr;
+    slot.Store(service.get());
     // The framework's own reference keeps the service alive.
     return service.get();
 }

@@ -29,7 +29,6 @@ cKWFrameWork* KWFrameWork()
 void KWSetFrameWork(cKWFrameWork* frameWork)
 {
     gFrameWork.store(frameWork);
-    KWInvalidateServiceCaches();
 }
 
 cIKWUnknown* KWGetApplication()
@@ -106,8 +105,6 @@ bool cKWFrameWork::AddSystemService(cIKWSystemService* service)
         mServices.emplace(serviceId, cServiceEntry{held, service->GetServicePriority(),
                                                    mNextServiceOrder++, startNow});
     }
-    // A cached miss must not hide the newcomer.
-    KWInvalidateServiceCaches();
     return !startNow || _StartService(held);
 }
 

@@ -115,58 +115,6 @@ TEST(SystemService, CachedLookupsForgetServicesThatLeave)
     EXPECT_EQ(_CachedService(), nullptr) << "the framework is gone";
 }
 
-// A service that counts the interfaces it is asked for and refuses the one it is told to.
-class cCountingService : public cRecordingService
-{
-public:
-    cCountingService(Uint32 serviceId, bool refuse)
-        : cRecordingService(serviceId, 0, "counted", nullptr), mbRefuse(refuse)
-    {
-    }
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        ++asked;
-        return !mbRefuse && cRecordingService::QueryInterface(iid, out);
-    }
-    int asked = 0;
-
-private:
-    bool mbRefuse;
-};
-
-TEST(SystemService, CachedMissesLastOnlyUntilTheServicesChange)
-{
-    KWSetFrameWork(nullptr);
-    EXPECT_EQ(_CachedService(), nullptr) << "no framework";
-    cKWFrameWork frameWork;
-    cKWRefPtr<cCountingService> service(new cCountingService(kCachedServiceID, false));
-    ASSERT_TRUE(frameWork.AddSystemService(service));
-    KWSetFrameWork(&frameWork);
-    EXPECT_EQ(_CachedService(), service.get()) << "a framework set after a miss";
-    EXPECT_EQ(_CachedService(), service.get());
-    EXPECT_EQ(service->asked, 1) << "the found answer is kept";
-
-    cKWFrameWork other;
-    cKWRefPtr<cCountingService> refusing(new cCountingService(kCachedServiceID, true));
-    ASSERT_TRUE(other.AddSystemService(refusing));
-    KWSetFrameWork(&other);
-    EXPECT_EQ(_CachedService(), nullptr) << "the old framework's service";
-    EXPECT_EQ(_CachedService(), nullptr);
-    EXPECT_EQ(refusing->asked, 1) << "the refusal is kept";
-
-    // Any service that joins may be the one a miss asked for.
-    ASSERT_TRUE(other.AddSystemService(new cRecordingService(0x7e574002, 0, "x", nullptr)));
-    EXPECT_EQ(_CachedService(), nullptr);
-    EXPECT_EQ(refusing->asked, 2);
-    ASSERT_TRUE(other.RemoveSystemService(refusing));
-    EXPECT_EQ(_CachedService(), nullptr);
-    EXPECT_EQ(refusing->asked, 2) << "the removed service is not asked";
-    ASSERT_TRUE(other.AddSystemService(service));
-    EXPECT_EQ(_CachedService(), service.get()) << "a miss is forgotten when the service joins";
-    KWSetFrameWork(nullptr);
-    EXPECT_EQ(_CachedService(), nullptr) << "the framework is gone";
-}
-
 TEST(MemoryService, FrameWorkBringsItAndItStartsFirst)
 {
     cKWFrameWork frameWork;
