@@ -651,8 +651,7 @@ protected:
         ASSERT_EQ(tool->GetSolvedCount(), 7u);
         for (Uint32 z = 2; z <= 8; ++z)
         {
-            const VYRNetworkCellRecord* record =
-                tool->GetCellRecords().Find(VYRPackCellKey(5, z));
+            const VYRNetworkCellRecord* record = tool->GetCellRecords().Find(VYRPackCellKey(5, z));
             ASSERT_TRUE(record && record->occupant) << z;
             laid.push_back(record->occupant);
         }
