@@ -237,6 +237,15 @@ void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32
     }
 }
 
+bool cVYRNetworkHeightSolver::IsLevelFixedRun() const
+{
+    for (const Point& point : mPoints)
+        if ((point.flags & kPointRemoved) || point.low != point.high ||
+            point.low != mPoints.front().low || !(std::fabs(point.low) < kLargestFixedHeight))
+            return false;
+    return true;
+}
+
 bool cVYRNetworkHeightSolver::Solve()
 {
     if (_SolveFixedPoints())
@@ -279,9 +288,8 @@ bool cVYRNetworkHeightSolver::_SolveFixedPoints()
     // tolerance to fall below a float's step) takes the full solve.
     if (mPoints.empty())
         return false;
-    constexpr Float32 kLargest = 16384.0f;
     for (const Point& point : mPoints)
-        if (point.low != point.high || !(std::fabs(point.low) < kLargest))
+        if (point.low != point.high || !(std::fabs(point.low) < kLargestFixedHeight))
             return false;
     // A narrowing of a point fixed at h to [low, high] changes nothing.
     const auto keeps = [](Float32 h, Float32 low, Float32 high)

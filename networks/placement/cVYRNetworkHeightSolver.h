@@ -56,6 +56,9 @@ public:
     Uint32 GetFailingPoint() const { return mFailingPoint; }
     // The point is open in the current run.
     bool HasPoint(Uint32 id) const { return _Find(id) != nullptr; }
+    // Every point of the run is fixed at the one height, small enough for the run to be solved
+    // as it stands (see Solve); a run without points qualifies too.
+    bool IsLevelFixedRun() const;
 
 private:
     // A point taken out of the run keeps its place among the points with this flag.
@@ -64,6 +67,8 @@ private:
     static constexpr Uint32 kPointMoved = 0x40000000u;
     static constexpr Uint32 kNoSlope = 0xffffffffu;
     static constexpr Uint32 kNoPosition = 0xffffffffu;
+    // Above this a fixed height's tolerance falls below a float's step.
+    static constexpr Float32 kLargestFixedHeight = 16384.0f;
 
     // What propagation reads of a point; the rest is in its detail at the same position.
     struct Point

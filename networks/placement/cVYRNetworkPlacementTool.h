@@ -186,7 +186,9 @@ public:
     void ComputeRunPlane(Float32 (&plane)[4], Uint32 first, Uint32 last, Float32 startHeight,
                          Float32 endHeight);
     void GetAnchorHeight(Uint32 vertex, Float32& height, bool& anchored);
-    void AddCellConstraints(const tVYRCellKeySet& keys);
+    // False when the shapes were left out and the layer step then made points, which leaves
+    // the run to be made again in full.
+    bool AddCellConstraints(const tVYRCellKeySet& keys, bool mayLeaveShapes);
     void AddCellShapeConstraints(Uint32 key);
     // False when the side is not connected; ids of -1 name no vertex.
     bool GetSideVertexPairs(const VYRNetworkCellRecord& record, Uint32 type, Uint32 side,
@@ -250,6 +252,10 @@ public:
     void SetCommitMode(bool commit) { mbCommitMode = commit; }
 
 protected:
+    // Whether the shape limits of the cells would keep every point where it is: the run is
+    // fixed at one height, each limit allows a rise of 0 or more, and what they read of the
+    // neighbours is stored already, so leaving them out changes neither the solve nor a record.
+    bool CellShapesKeepLevelRun(const tVYRCellKeySet& keys) const;
     // Stages of the solve that take a run count and answer how many runs they keep.
     virtual Uint32 FindTunnels(Uint32 count);
     virtual Uint32 FindWaterBridges(Uint32 count, Uint32 type);

@@ -1053,10 +1053,11 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
         network->ClearFlags(kVYRNetworkFlagTranslucent);
     else
         network->SetFlags(kVYRNetworkFlagTranslucent);
+    // The list takes over the reference made here.
     if (occupants)
     {
-        created->AddRef();
-        occupants->push_back(created);
+        occupants->push_back(created.get());
+        created.Detach();
     }
     return true;
 }
@@ -1101,8 +1102,8 @@ void cVYRNetworkPlacementTool::CreatePreBuiltPieceOccupant(VYRNetworkCellRecord&
     network->SetAnchorCell(anchorX, anchorZ);
     if (occupants)
     {
-        created->AddRef();
-        occupants->push_back(created);
+        occupants->push_back(created.get());
+        created.Detach();
     }
 }
 
@@ -1620,8 +1621,14 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
     {
         cVYRConstructionPieceList pieces;
         for (cIVYROccupant* occupant : made)
-            if (cIVYRNetworkOccupant* network = PlacementBuildNetworkOf(occupant))
-                pieces.emplace_back(network);
+        {
+            // The list takes over the reference the query gives.
+            void* network = nullptr;
+            if (!occupant || !occupant->QueryInterface(kVYRNetworkOccupantIID, &network))
+                continue;
+            cKWRefPtr<cIVYRNetworkOccupant>& piece = pieces.emplace_back();
+            piece.Attach(static_cast<cIVYRNetworkOccupant*>(network));
+        }
         const bool crews = mStraightCount == mSolvedCount || mStraightCount == 0 ||
                            (mpTypeRules && mpTypeRules->extentA == 1 && mpTypeRules->extentB == 1);
         if (job && crews)

@@ -74,10 +74,15 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
     PinBridgeCornerHeights(mFixedSpans);
     CollectTunnelSpans(mFixedSpans);
     FitRunsToSpanPlanes();
-    mVertexHeights.Reset();
-    // Waits for terrain/: the highest altitude the terrain allows, + 20.0, bounds the heights.
-    mVertexHeights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded);
-    AddCellConstraints(mCellsTouched.Keys());
+    for (const bool mayLeaveShapes : {true, false})
+    {
+        mVertexHeights.Reset();
+        // Waits for terrain/: the highest altitude the terrain allows, + 20.0, bounds the
+        // heights.
+        mVertexHeights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded);
+        if (AddCellConstraints(mCellsTouched.Keys(), mayLeaveShapes))
+            break;
+    }
     AddRuleShapeConstraints(mVertexHeights);
     return mVertexHeights.Solve();
 }
@@ -364,15 +369,66 @@ void cVYRNetworkPlacementTool::GetAnchorHeight(Uint32 vertex, Float32& height, b
     }
 }
 
-void cVYRNetworkPlacementTool::AddCellConstraints(const tVYRCellKeySet& keys)
+bool cVYRNetworkPlacementTool::AddCellConstraints(const tVYRCellKeySet& keys, bool mayLeaveShapes)
 {
     for (const Uint32 key : keys)
         if (const VYRNetworkCellRecord* record = GetCellRecord(key))
             AddCellVertices(*record);
-    for (const Uint32 key : keys)
-        AddCellShapeConstraints(key);
+    // A level run of fixed points, as flat ground gives, is solved as it stands when no limit
+    // moves a point: the shape limits would all keep it and cost most of the run's making.
+    const bool leaveShapes = mayLeaveShapes && CellShapesKeepLevelRun(keys);
+    if (!leaveShapes)
+        for (const Uint32 key : keys)
+            AddCellShapeConstraints(key);
     for (const Uint32 key : keys)
         AddLayerCellConstraints(key);
+    // The layers only join corners; one that made a point would have needed the shapes.
+    return !leaveShapes || mVertexHeights.IsLevelFixedRun();
+}
+
+bool cVYRNetworkPlacementTool::CellShapesKeepLevelRun(const tVYRCellKeySet& keys) const
+{
+    // The rule layouts' shapes come after and may add points.
+    if (!mDraftRuns.empty() || !mVertexHeights.IsLevelFixedRun())
+        return false;
+    Uint32 checkedTypes = 0;
+    for (const Uint32 key : keys)
+    {
+        const VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        if (!record)
+            return false;
+        const Uint32 types = record->typeMask & kVYRNetworkFlagTypes;
+        if (record->inLayout || record->prebuilt || types == 0)
+            continue;
+        const Uint32 t = static_cast<Uint32>(std::countr_zero(types));
+        // Slope and bend limits of either kind; at one height a limit of 0 or more keeps.
+        if (!(checkedTypes & (1u << t)))
+            for (Uint32 i = 0; i < 4; ++i)
+            {
+                const Float32 d = gNetworkTypeRules[t].riseLimits[i];
+                if (!(d >= 0.0f) || !std::isfinite(d))
+                    return false;
+            }
+        checkedTypes |= 1u << t;
+        // The neighbours a side's vertex pairs read: across the side and across its exit.
+        Uint32 read = 0;
+        for (Uint32 s = 0; s < 4; ++s)
+            if (const Uint32 code = (record->edges[t] >> (8 * s)) & 3; code != 0)
+                read |= (1u << s) | (1u << ((s + code) & 3));
+        for (Uint32 side = 0; side < 4; ++side)
+            if (read & (1u << side))
+            {
+                const Sint32 nx = static_cast<Sint32>(record->x) + kHeightsSideDx[side];
+                const Sint32 nz = static_cast<Sint32>(record->z) + kHeightsSideDz[side];
+                if (!IsInCity(nx, nz))
+                    continue;
+                const Uint32 x = static_cast<Uint32>(nx), z = static_cast<Uint32>(nz);
+                if (!mCellRecords.Find(VYRPackCellKey(x, z)) &&
+                    !(mbNoteEmptyCells && _IsCellKnownEmpty(x, z)))
+                    return false;
+            }
+    }
+    return true;
 }
 
 void cVYRNetworkPlacementTool::AddCellVertices(const VYRNetworkCellRecord& record)

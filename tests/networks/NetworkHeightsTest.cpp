@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
     }
     void Touch(Uint32 x, Uint32 z) { mCellsTouched.Insert(VYRPackCellKey(x, z)); }
     void SetDraftRuns(const std::vector<VYRRuleLayout>& runs) { mDraftRuns = runs; }
+    void Pin(Uint32 vertex) { mPinnedVertices.Insert(vertex); }
+    using cVYRNetworkPlacementTool::CellShapesKeepLevelRun;
     Uint32 VerticesX() const { return mVerticesX; }
     Uint32 CellsX() const { return mCellsX; }
 };
@@ -224,4 +227,102 @@ TEST_F(cHeightsTest, CommitWritesOnlyRealChangesInsideTheCity)
     EXPECT_EQ(static_cast<Sint32>(tool.CellsX()), rect.right);
     EXPECT_EQ(3, rect.top);
     EXPECT_EQ(5, rect.bottom);
+}
+
+TEST_F(cHeightsTest, ALevelRunLeavesOutItsShapeLimitsOnlyWhereTheyWouldKeepIt)
+{
+    // Runs of cells along a row, a column and across a corner, fixed at one height or not, with
+    // rise limits that keep or not and neighbours stored or not: leaving the shape limits out
+    // must answer as making them does, and is taken only where they keep the run.
+    struct sCell
+    {
+        Uint32 x, z, edges;
+        Float32 height;
+    };
+    const std::vector<sCell> row = {
+        {3, 5, 0x00020000, 2}, {4, 5, 0x00020002, 2}, {5, 5, 0x00020002, 2}, {6, 5, 0x00000002, 2}};
+    const std::vector<sCell> column = {
+        {4, 3, 0x02000000, 7}, {4, 4, 0x02000200, 7}, {4, 5, 0x00000200, 7}};
+    const std::vector<sCell> corner = {
+        {3, 3, 0x00020000, 1}, {4, 3, 0x01000003, 1}, {4, 4, 0x00000300, 1}};
+    std::vector<sCell> raised = row;
+    raised[2].height = 2.5f;
+    std::vector<sCell> high = column;
+    for (sCell& cell : high)
+        cell.height = 20000.0f;
+    const Float32 keep[4] = {0.5f, 0.7f, 0.0f, 0.0f};
+    const Float32 negative[4] = {0.5f, 0.7f, -0.25f, 0.0f};
+    const Float32 endless[4] = {0.5f, std::numeric_limits<Float32>::infinity(), 0.0f, 0.0f};
+    struct sCase
+    {
+        const char* what;
+        const std::vector<sCell>* cells;
+        const Float32* limits;
+        bool pinned, bordered, leaves;
+    } cases[] = {
+        {"a level row", &row, keep, true, true, true},
+        {"a level column", &column, keep, true, true, true},
+        {"a level corner", &corner, keep, true, true, true},
+        {"a row with a raised cell", &raised, keep, true, true, false},
+        {"a column too high for the fixed solve", &high, keep, true, true, false},
+        {"a level row of open corners", &row, keep, false, true, false},
+        {"a row whose ends look at unread cells", &row, keep, true, false, false},
+        {"a limit below 0", &row, negative, true, true, false},
+        {"a limit without end", &column, endless, true, true, false},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<Uint32, Float32>> heights[2];
+        bool answers[2];
+        Uint32 failing[2];
+        size_t records[2];
+        for (const bool mayLeave : {true, false})
+        {
+            cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+            std::copy(c.limits, c.limits + 4, gNetworkTypeRules[kVYRNetworkRoad].riseLimits);
+            for (const sCell& cell : *c.cells)
+            {
+                VYRNetworkCellRecord& record =
+                    tool.GetOrMakeCellRecord(cell.x, cell.z, kVYRNetworkRoad);
+                record.edges[kVYRNetworkRoad] = cell.edges;
+                record.UpdateCombinedEdges();
+                for (Uint32 k = 0; k < 4; ++k)
+                {
+                    record.cornerHeight[k] = cell.height;
+                    record.heightRange[k] = {cell.height - 1, cell.height + 1};
+                    record.heightLimit[k] = {cell.height - 2, cell.height + 2};
+                    if (c.pinned)
+                        tool.Pin(record.vertexIndex[k]);
+                }
+                tool.Touch(cell.x, cell.z);
+            }
+            // Plain records all around, so that no neighbour needs a look into the city.
+            if (c.bordered)
+                for (const sCell& cell : *c.cells)
+                    for (Uint32 z = cell.z - 1; z <= cell.z + 1; ++z)
+                        for (Uint32 x = cell.x - 1; x <= cell.x + 1; ++x)
+                            if (!tool.GetCellRecords().Find(VYRPackCellKey(x, z)))
+                                tool.GetCellRecords().FindOrInsert(VYRPackCellKey(x, z));
+            cVYRNetworkHeightSolver& solver = tool.GetVertexHeights();
+            solver.Reset();
+            ASSERT_TRUE(solver.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded));
+            ASSERT_TRUE(tool.AddCellConstraints(tool.GetCellsTouched(), mayLeave));
+            // Asked of the run's points as they were made.
+            EXPECT_EQ(tool.CellShapesKeepLevelRun(tool.GetCellsTouched()), c.leaves);
+            answers[mayLeave] = solver.Solve();
+            failing[mayLeave] = answers[mayLeave] ? 0 : solver.GetFailingPoint();
+            Uint32 id = 0;
+            Float32 height = 0;
+            solver.FirstHeight();
+            while (solver.NextHeight(id, height))
+                heights[mayLeave].emplace_back(id, height);
+            records[mayLeave] = tool.GetCellRecords().Size();
+        }
+        EXPECT_EQ(answers[0], answers[1]);
+        EXPECT_EQ(failing[0], failing[1]);
+        EXPECT_EQ(heights[0], heights[1]);
+        EXPECT_EQ(records[0], records[1]);
+    }
+    gNetworkTypeRules[kVYRNetworkRoad] = NetworkTypeRules();
 }

@@ -641,6 +641,22 @@ protected:
         cRecordingNetworkManagerTest::TearDown();
     }
 
+    // Commits a road from (5, 2) to (5, 8); laid gets its pieces from south to north.
+    void CommitRoad(std::vector<cKWRefPtr<cIVYRNetworkOccupant>>& laid)
+    {
+        tool = new cBuildTool(kVYRNetworkRoad);
+        ASSERT_TRUE(tool->Init());
+        tool->SetDragPoints({{5, 2}, {5, 8}});
+        tool->SolveAndBuild(true, false, false, kVYRNetworkRoad);
+        ASSERT_EQ(tool->GetSolvedCount(), 7u);
+        for (Uint32 z = 2; z <= 8; ++z)
+        {
+            const VYRNetworkCellRecord* record = tool->GetCellRecords().Find(VYRPackCellKey(5, z));
+            ASSERT_TRUE(record && record->occupant) << z;
+            laid.push_back(record->occupant);
+        }
+    }
+
     cKWRefPtr<cVYRAnimationTickManager> ticks{new cVYRAnimationTickManager()};
     cKWRefPtr<cBuildTool> tool;
 };
@@ -649,26 +665,43 @@ protected:
 
 TEST_F(PlacementBuildJob, ACommitHandsItsPiecesToAStartedJob)
 {
-    tool = new cBuildTool(kVYRNetworkRoad);
-    ASSERT_TRUE(tool->Init());
-    tool->SetDragPoints({{5, 2}, {5, 8}});
-    tool->SolveAndBuild(true, false, false, kVYRNetworkRoad);
-    ASSERT_EQ(tool->GetSolvedCount(), 7u);
-    EXPECT_EQ(networks->GetConstructionJobCount(), 1u);
     std::vector<cKWRefPtr<cIVYRNetworkOccupant>> laid;
-    for (Uint32 z = 2; z <= 8; ++z)
+    ASSERT_NO_FATAL_FAILURE(CommitRoad(laid));
+    EXPECT_EQ(networks->GetConstructionJobCount(), 1u);
+    for (size_t i = 0; i < laid.size(); ++i)
     {
-        const VYRNetworkCellRecord* record = tool->GetCellRecords().Find(VYRPackCellKey(5, z));
-        ASSERT_TRUE(record && record->occupant) << z;
-        EXPECT_TRUE(record->occupant->IsInserted()) << z;
-        EXPECT_FALSE(record->occupant->IsUsable()) << z << ": waits for its crew";
-        laid.push_back(record->occupant);
+        EXPECT_TRUE(laid[i]->IsInserted()) << i;
+        EXPECT_FALSE(laid[i]->IsUsable()) << i << ": waits for its crew";
     }
     // Closing the city opens what the crews had not reached.
     messages->Send(KWCreateMessage(kVYRMessagePreCityShutdown).get());
     EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
     for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
         EXPECT_TRUE(piece->IsUsable());
+}
+
+TEST_F(PlacementBuildJob, ACommittedPieceIsHeldOnlyByThoseThatKeepIt)
+{
+    std::vector<cKWRefPtr<cIVYRNetworkOccupant>> laid;
+    ASSERT_NO_FATAL_FAILURE(CommitRoad(laid));
+    // The posted announcements hold their pieces until they are delivered.
+    const auto holders = [this](cIVYRNetworkOccupant* piece)
+    {
+        messages->ProcessQueue(1000);
+        piece->AddRef();
+        // Less the test's own two.
+        return piece->Release() - 1;
+    };
+    // The record, the city, the network manager and the job, which holds the piece its crew
+    // works on once more.
+    for (size_t i = 0; i < laid.size(); ++i)
+        EXPECT_EQ(holders(laid[i]), i == 0 ? 5u : 4u) << i;
+    messages->Send(KWCreateMessage(kVYRMessagePreCityShutdown).get());
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+        EXPECT_EQ(holders(piece), 3u) << "the finished job lets go";
+    tool->Reset();
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+        EXPECT_EQ(holders(piece), 2u) << "the city and the network manager keep it";
 }
 
 TEST_F(PlacementBuildJob, OnlyNetworksBuiltByCrewsGetAJob)
