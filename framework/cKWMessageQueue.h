@@ -31,6 +31,8 @@ public:
         std::size_t size() const { return mCount; }
         // Null once released.
         cIKWMessage* operator[](std::size_t index) const { return mMessages[index]; }
+        // The first size() slots, for a drain that keeps them in hand across its calls.
+        cIKWMessage* const* Slots() const { return mMessages.data(); }
         void Release(std::size_t index)
         {
             cIKWMessage* message = mMessages[index];

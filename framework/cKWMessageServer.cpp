@@ -300,51 +300,76 @@ bool cKWMessageServer::_NoDeliveryRuns() const
 
 // Delivery
 
+void cKWMessageServer::cDelivery::Renew()
+{
+    mServer._Leave(mbOwner);
+    // The table looked up may go now, and another may take its address.
+    mpTable = nullptr;
+    mbOwner = mServer._Enter();
+}
+
 void cKWMessageServer::_DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatch& messages,
                                      std::size_t& next)
 {
-    std::size_t at = next;
-    // The batch is told at the end which messages this run let go of.
-    std::size_t released = at;
-    // A run of one type in one table, the common case, looks its targets up once.
-    const cTable* table = nullptr;
+    cIKWMessage* const* const slots = messages.Slots();
+    cIKWMessage* const* const end = slots + messages.size();
+    cIKWMessage* const* at = slots + next;
+    // A run of one type, the common case, looks its targets up once: the table changes only
+    // with changes waiting, and only their renewal makes the run look again.
     Uint32 type = 0;
-    std::span<cIKWMessageTarget* const> targets;
-    try
+    cIKWMessageTarget* const* first = nullptr;
+    cIKWMessageTarget* const* last = nullptr;
+    bool known = false;
+    while (at != end)
     {
-        for (const std::size_t count = messages.size(); at < count; ++at)
+        // The messages were last touched as they were posted, likely long out of the nearest
+        // cache.
+        if (end - at > static_cast<std::ptrdiff_t>(kMessagesAhead))
+            __builtin_prefetch(at[kMessagesAhead]);
+        cIKWMessage* const message = *at;
+        cKWMessage* const plain = KWAsPlainMessage(message);
+        const Uint32 messageType = plain ? plain->GetType() : message->GetType();
+        if (!known || messageType != type)
         {
-            // The messages were last touched as they were posted, likely long out of the
-            // nearest cache.
-            if (at + kMessagesAhead < count)
-                __builtin_prefetch(messages[at + kMessagesAhead]);
-            cIKWMessage* message = messages[at];
-            cKWMessage* plain = KWAsPlainMessage(message);
-            const Uint32 messageType = plain ? plain->GetType() : message->GetType();
-            const cTable* newest = delivery.Table();
-            if (newest != table || messageType != type)
+            const auto targets = delivery.Targets(messageType).targets;
+            first = targets.data();
+            last = first + targets.size();
+            type = messageType;
+            known = true;
+        }
+        try
+        {
+            for (cIKWMessageTarget* const* target = first; target != last; ++target)
+                (*target)->DoMessage(message);
+        }
+        catch (...)
+        {
+            // The batch is told once which messages this run let go of.
+            next = static_cast<std::size_t>(at - slots);
+            messages.MarkReleased(next);
+            throw;
+        }
+        // Let go while the message is still in the cache, not in a second pass.
+        cKWMessageQueue::cBatch::LetGo(message, plain);
+        ++at;
+        if (delivery.ChangesWaiting()) [[unlikely]]
+        {
+            try
             {
-                table = newest;
-                type = messageType;
-                targets = delivery.Targets(type).targets;
+                delivery.Renew();
             }
-            for (cIKWMessageTarget* target : targets)
-                target->DoMessage(message);
-            // Let go while the message is still in the cache, not in a second pass.
-            cKWMessageQueue::cBatch::LetGo(message, plain);
-            released = at + 1;
-            if (delivery.Renew())
-                table = nullptr;
+            catch (...)
+            {
+                next = static_cast<std::size_t>(at - slots);
+                messages.MarkReleased(next);
+                --next;
+                throw;
+            }
+            known = false;
         }
     }
-    catch (...)
-    {
-        messages.MarkReleased(released);
-        next = at;
-        throw;
-    }
-    messages.MarkReleased(released);
-    next = at;
+    next = static_cast<std::size_t>(at - slots);
+    messages.MarkReleased(next);
 }
 
 bool cKWMessageServer::Send(cIKWMessage* message)
