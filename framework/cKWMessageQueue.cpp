@@ -68,7 +68,7 @@ auto cKWMessageQueue::_Use(tWork&& work) const
 {
     // A turn never waits for the lock: a thread that holds it may be waiting for the turn. So
     // arrivals are joined on the locked path.
-    if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) && mBias.BeginOwnerTurn())
+    if (!mbArrivals.load(std::memory_order_acquire) && mBias.BeginTurnIfOwner())
     {
         // The turn ends also when the work throws (out of memory).
         struct cTurn

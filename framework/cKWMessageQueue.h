@@ -82,16 +82,15 @@ public:
         // The owner's post of a plain record into a ring with room, the common case, calls
         // nothing.
         cKWMessage* plain = message ? KWAsPlainMessage(message) : nullptr;
-        if (!plain || !plain->AddRefOnOwner())
+        if (!plain || !plain->AddRefOnOwner()) [[unlikely]]
             return _PushBackUncounted(message);
-        if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) &&
-            mBias.BeginOwnerTurn())
+        if (!mbArrivals.load(std::memory_order_acquire) && mBias.BeginTurnIfOwner()) [[likely]]
         {
             const bool room = mCount != mRing.size();
-            if (room)
+            if (room) [[likely]]
                 _AppendToRoom(message);
             mBias.EndOwnerTurn();
-            if (room)
+            if (room) [[likely]]
                 return true;
         }
         return _PushBackCounted(message);

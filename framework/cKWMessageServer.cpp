@@ -308,68 +308,79 @@ void cKWMessageServer::cDelivery::Renew()
     mbOwner = mServer._Enter();
 }
 
-void cKWMessageServer::_DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatch& messages,
-                                     std::size_t& next)
+// The hot paths begin on a cache line, so that their speed does not hang on where the linker
+// happens to put them.
+[[gnu::aligned(64)]] void cKWMessageServer::_DeliverBatch(cDelivery& delivery,
+                                                          cKWMessageQueue::cBatch& messages,
+                                                          std::size_t& next)
 {
     cIKWMessage* const* const slots = messages.Slots();
     cIKWMessage* const* const end = slots + messages.size();
     cIKWMessage* const* at = slots + next;
-    // A run of one type, the common case, looks its targets up once: the table changes only
-    // with changes waiting, and only their renewal makes the run look again.
-    Uint32 type = 0;
-    cIKWMessageTarget* const* first = nullptr;
-    cIKWMessageTarget* const* last = nullptr;
-    bool known = false;
+    // The batch is told once, at the end, which messages this run let go of.
+    auto stop = [&](std::size_t released, std::size_t stopped)
+    {
+        messages.MarkReleased(released);
+        next = stopped;
+    };
     while (at != end)
     {
-        // The messages were last touched as they were posted, likely long out of the nearest
-        // cache.
-        if (end - at > static_cast<std::ptrdiff_t>(kMessagesAhead))
-            __builtin_prefetch(at[kMessagesAhead]);
-        cIKWMessage* const message = *at;
-        cKWMessage* const plain = KWAsPlainMessage(message);
-        const Uint32 messageType = plain ? plain->GetType() : message->GetType();
-        if (!known || messageType != type)
+        // A run of one type, the common case, looks its targets up once: the table changes
+        // only with changes waiting, and the run ends when they do.
+        cIKWMessage* message = *at;
+        cKWMessage* plain = KWAsPlainMessage(message);
+        const Uint32 type = plain ? plain->GetType() : message->GetType();
+        const auto targets = delivery.Targets(type).targets;
+        cIKWMessageTarget* const* const first = targets.data();
+        cIKWMessageTarget* const* const last = first + targets.size();
+        for (;;)
         {
-            const auto targets = delivery.Targets(messageType).targets;
-            first = targets.data();
-            last = first + targets.size();
-            type = messageType;
-            known = true;
-        }
-        try
-        {
-            for (cIKWMessageTarget* const* target = first; target != last; ++target)
-                (*target)->DoMessage(message);
-        }
-        catch (...)
-        {
-            // The batch is told once which messages this run let go of.
-            next = static_cast<std::size_t>(at - slots);
-            messages.MarkReleased(next);
-            throw;
-        }
-        // Let go while the message is still in the cache, not in a second pass.
-        cKWMessageQueue::cBatch::LetGo(message, plain);
-        ++at;
-        if (delivery.ChangesWaiting()) [[unlikely]]
-        {
+            // The messages were last touched as they were posted, likely long out of the
+            // nearest cache.
+            if (end - at > static_cast<std::ptrdiff_t>(kMessagesAhead)) [[likely]]
+                __builtin_prefetch(at[kMessagesAhead]);
             try
             {
-                delivery.Renew();
+                for (cIKWMessageTarget* const* target = first; target != last; ++target)
+                    (*target)->DoMessage(message);
             }
             catch (...)
             {
-                next = static_cast<std::size_t>(at - slots);
-                messages.MarkReleased(next);
-                --next;
+                const auto stopped = static_cast<std::size_t>(at - slots);
+                stop(stopped, stopped);
                 throw;
             }
-            known = false;
+            // Let go while the message is still in the cache, not in a second pass.
+            cKWMessageQueue::cBatch::LetGo(message, plain);
+            ++at;
+            if (delivery.ChangesWaiting()) [[unlikely]]
+            {
+                try
+                {
+                    delivery.Renew();
+                }
+                catch (...)
+                {
+                    // The message delivered last counts as the one under way.
+                    const auto released = static_cast<std::size_t>(at - slots);
+                    stop(released, released - 1);
+                    throw;
+                }
+                break;
+            }
+            if (at == end)
+                break;
+            message = *at;
+            // Every slot of the batch before its end holds a message.
+            if (!message)
+                __builtin_unreachable();
+            plain = KWAsPlainMessage(message);
+            if ((plain ? plain->GetType() : message->GetType()) != type) [[unlikely]]
+                break;
         }
     }
-    next = static_cast<std::size_t>(at - slots);
-    messages.MarkReleased(next);
+    const auto stopped = static_cast<std::size_t>(at - slots);
+    stop(stopped, stopped);
 }
 
 bool cKWMessageServer::Send(cIKWMessage* message)
@@ -393,7 +404,8 @@ bool cKWMessageServer::_SendRecord(KWTickMessage* record)
     return true;
 }
 
-bool cKWMessageServer::Post(cIKWMessage* message, bool urgent)
+// On a cache line, as the drain.
+[[gnu::aligned(64)]] bool cKWMessageServer::Post(cIKWMessage* message, bool urgent)
 {
     return urgent ? mQueue.PushFront(message) : mQueue.PushBack(message);
 }
