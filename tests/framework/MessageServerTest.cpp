@@ -196,6 +196,32 @@ TEST_F(MessageServer, ARunOfOneTypeSeesChangesMadeBetweenItsMessages)
     }
 }
 
+// A run nested in a delivery may stop the server: the run around it, which keeps the targets
+// of its type between messages, must reach no one with the messages after it.
+TEST_F(MessageServer, ARunSeesTheServerStoppedByARunNestedInIt)
+{
+    cKWRefPtr<cTestTarget> poster(NewTarget("poster"));
+    cKWRefPtr<cTestTarget> other(NewTarget("other"));
+    cKWRefPtr<cTestTarget> stopper(NewTarget("stopper"));
+    server->AddTarget(poster, kTypeA);
+    server->AddTarget(other, kTypeA);
+    server->AddTarget(stopper, kTypeB);
+    poster->onMessage = [&](cIKWMessage* message)
+    {
+        if (message->GetData1() != 1)
+            return;
+        server->Post(_Message(kTypeB), false);
+        EXPECT_EQ(server->ProcessQueue(kEverything), 1u);
+    };
+    stopper->onMessage = [&](cIKWMessage*) { server->Shutdown(); };
+    for (Uint32 word = 1; word <= 3; ++word)
+        server->Post(_Message(kTypeA, word), false);
+    EXPECT_EQ(server->ProcessQueue(kEverything), 3u);
+    EXPECT_EQ(log, (std::vector<std::string>{"poster", "stopper", "other"}))
+        << "the message under way still reaches the targets it began with";
+    EXPECT_EQ(server->GetQueueLength(), 0u);
+}
+
 TEST_F(MessageServer, RemovingEndsOneRegistrationAndReleasesTheTarget)
 {
     cTestTarget* target = NewTarget("t");
