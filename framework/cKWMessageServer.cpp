@@ -25,7 +25,7 @@ cKWMessageServer::cKWMessageServer()
 
 cKWMessageServer::cKWMessageServer(Uint32 serviceId, Sint32 priority)
     : cKWSystemService(serviceId, priority), mOwnedTable(new cTable), mTable(mOwnedTable.get()),
-      mOwner(&tThreadMark), mbOwnerDepth(PXPlatformProcessBarrierAvailable())
+      mOwner(PXPlatformProcessBarrierAvailable() ? &tThreadMark : nullptr)
 {
 }
 
@@ -253,7 +253,7 @@ void cKWMessageServer::cTable::Index(const std::map<Uint32, cRegistrations>& reg
 
 inline bool cKWMessageServer::_Enter()
 {
-    if (mbOwnerDepth && mOwner == &tThreadMark)
+    if (mOwner == &tThreadMark)
     {
         // Only this thread writes its depth; the process barrier of a change on another
         // thread stands in for the fence between this store and the table's load.
@@ -293,7 +293,7 @@ void cKWMessageServer::_ApplyAfterDelivery()
 
 bool cKWMessageServer::_NoDeliveryRuns() const
 {
-    if (mbOwnerDepth && mOwner != &tThreadMark)
+    if (mOwner && mOwner != &tThreadMark)
         PXPlatformProcessBarrier();
     return mDeliveryDepth == 0 && mOwnerDepth.load(std::memory_order_acquire) == 0;
 }
@@ -383,7 +383,8 @@ void cKWMessageServer::cDelivery::Renew()
     stop(stopped, stopped);
 }
 
-bool cKWMessageServer::Send(cIKWMessage* message)
+// On a cache line, as the drain.
+[[gnu::aligned(64)]] bool cKWMessageServer::Send(cIKWMessage* message)
 {
     if (!message)
         return false;

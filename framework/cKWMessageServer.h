@@ -226,8 +226,8 @@ private:
     std::atomic<const cTable*> mTable;
     std::atomic<Uint32> mDeliveryDepth{0};
     std::atomic<Uint32> mOwnerDepth{0};
+    // Null without the process barrier: then every thread counts in the shared depth.
     const void* const mOwner;
-    const bool mbOwnerDepth;
     std::atomic<bool> mbChangesWaiting{false};
 
     cKWMessageQueue mQueue;
