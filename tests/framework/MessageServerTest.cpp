@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -36,6 +39,18 @@ protected:
         auto* target = new cTestTarget(name, &deaths);
         target->log = &log;
         return target;
+    }
+    // New targets of those names, each registered for its type.
+    std::vector<cKWRefPtr<cTestTarget>>
+    Registered(std::initializer_list<std::pair<const char*, Uint32>> registrations)
+    {
+        std::vector<cKWRefPtr<cTestTarget>> targets;
+        for (const auto& [name, type] : registrations)
+        {
+            targets.emplace_back(NewTarget(name));
+            EXPECT_TRUE(server->AddTarget(targets.back(), type));
+        }
+        return targets;
     }
 
     cKWRefPtr<cKWMessageServer> server{new cKWMessageServer()};
@@ -72,14 +87,7 @@ TEST_F(MessageServer, SendReachesTheTypeThenTheAllTypeTargetsInRegistrationOrder
 TEST_F(MessageServer, SendsOfChangingTypesEachReachTheirOwnTargets)
 {
     constexpr Uint32 kUnheard = 0x7e572003;
-    const std::pair<const char*, Uint32> kRegistrations[] = {
-        {"first", kTypeA}, {"other", kTypeB}, {"all", kAllTypes}};
-    std::vector<cKWRefPtr<cTestTarget>> targets;
-    for (const auto& [name, type] : kRegistrations)
-    {
-        targets.emplace_back(NewTarget(name));
-        ASSERT_TRUE(server->AddTarget(targets.back(), type));
-    }
+    const auto targets = Registered({{"first", kTypeA}, {"other", kTypeB}, {"all", kAllTypes}});
 
     // Repeats and changes of type in turn, types no one asked for among them.
     const struct
@@ -200,20 +208,15 @@ TEST_F(MessageServer, ARunOfOneTypeSeesChangesMadeBetweenItsMessages)
 // of its type between messages, must reach no one with the messages after it.
 TEST_F(MessageServer, ARunSeesTheServerStoppedByARunNestedInIt)
 {
-    cKWRefPtr<cTestTarget> poster(NewTarget("poster"));
-    cKWRefPtr<cTestTarget> other(NewTarget("other"));
-    cKWRefPtr<cTestTarget> stopper(NewTarget("stopper"));
-    server->AddTarget(poster, kTypeA);
-    server->AddTarget(other, kTypeA);
-    server->AddTarget(stopper, kTypeB);
-    poster->onMessage = [&](cIKWMessage* message)
+    const auto targets = Registered({{"poster", kTypeA}, {"other", kTypeA}, {"stopper", kTypeB}});
+    targets[0]->onMessage = [&](cIKWMessage* message)
     {
         if (message->GetData1() != 1)
             return;
         server->Post(_Message(kTypeB), false);
         EXPECT_EQ(server->ProcessQueue(kEverything), 1u);
     };
-    stopper->onMessage = [&](cIKWMessage*) { server->Shutdown(); };
+    targets[2]->onMessage = [&](cIKWMessage*) { server->Shutdown(); };
     for (Uint32 word = 1; word <= 3; ++word)
         server->Post(_Message(kTypeA, word), false);
     EXPECT_EQ(server->ProcessQueue(kEverything), 3u);
