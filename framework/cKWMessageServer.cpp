@@ -181,7 +181,8 @@ void cKWMessageServer::_Publish(std::unique_ptr<cTable> table,
         mOwnedTable = std::move(table);
     }
     // A delivery that began as the table changed may read the old ones: they go once none
-    // runs, and the flag makes the end of the last delivery look for them.
+    // runs, and the flag makes the end of the last delivery look for them. It also tells runs
+    // under way to look their targets up again.
     if (mRetiredTables.empty())
         return;
     mbChangesWaiting = true;
