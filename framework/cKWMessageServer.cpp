@@ -318,6 +318,9 @@ void cKWMessageServer::cDelivery::Renew()
     cIKWMessage* const* const slots = messages.Slots();
     cIKWMessage* const* const end = slots + messages.size();
     cIKWMessage* const* at = slots + next;
+    // The messages before it have one kMessagesAhead on in the batch.
+    cIKWMessage* const* const lastAhead =
+        end - std::min<std::ptrdiff_t>(end - slots, static_cast<std::ptrdiff_t>(kMessagesAhead));
     // The batch is told once, at the end, which messages this run let go of.
     auto stop = [&](std::size_t released, std::size_t stopped)
     {
@@ -338,7 +341,7 @@ void cKWMessageServer::cDelivery::Renew()
         {
             // The messages were last touched as they were posted, likely long out of the
             // nearest cache.
-            if (end - at > static_cast<std::ptrdiff_t>(kMessagesAhead)) [[likely]]
+            if (at < lastAhead) [[likely]]
                 __builtin_prefetch(at[kMessagesAhead]);
             try
             {
