@@ -43,13 +43,17 @@ public:
     }
     Uint32 Release() override
     {
-        if (mCounting.IsOwner() && mCounting.BeginOwnerTurn())
+        if (mCounting.BeginTurnIfOwner()) [[likely]]
         {
             const Uint32 previous = mRefCount.load(std::memory_order_relaxed);
-            if (previous > 1)
+            if (previous > 1) [[likely]]
+            {
                 mRefCount.store(previous - 1, std::memory_order_relaxed);
+                mCounting.EndOwnerTurn();
+                return previous - 1;
+            }
             mCounting.EndOwnerTurn();
-            return previous > 1 ? previous - 1 : _Destroy();
+            return _Destroy();
         }
         return _ReleaseShared();
     }
@@ -57,7 +61,7 @@ public:
     // count must take the locked path.
     Uint32 AddRefOnOwner()
     {
-        if (!mCounting.IsOwner() || !mCounting.BeginOwnerTurn())
+        if (!mCounting.BeginTurnIfOwner()) [[unlikely]]
             return 0;
         const Uint32 count = mRefCount.load(std::memory_order_relaxed) + 1;
         mRefCount.store(count, std::memory_order_relaxed);
@@ -133,7 +137,10 @@ private:
 // type information in another module also answers null, which costs only the call.
 inline cKWMessage* KWAsPlainMessage(cIKWMessage* message)
 {
-    return &typeid(*message) == &typeid(cKWMessage) ? static_cast<cKWMessage*>(message) : nullptr;
+    // Most messages are plain records: their paths come first.
+    return __builtin_expect(&typeid(*message) == &typeid(cKWMessage), 1)
+               ? static_cast<cKWMessage*>(message)
+               : nullptr;
 }
 
 // A block of the message pool: blocks of exactly a message's size are pooled, other sizes come

@@ -68,7 +68,7 @@ auto cKWMessageQueue::_Use(tWork&& work) const
 {
     // A turn never waits for the lock: a thread that holds it may be waiting for the turn. So
     // arrivals are joined on the locked path.
-    if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) && mBias.BeginOwnerTurn())
+    if (!mbArrivals.load(std::memory_order_acquire) && mBias.BeginTurnIfOwner())
     {
         // The turn ends also when the work throws (out of memory).
         struct cTurn
@@ -112,7 +112,7 @@ void cKWMessageQueue::_Grow() const
     std::vector<cIKWMessage*> ring(std::max(kMessageQueueFirstSlots, mRing.size() * 2), nullptr);
     for (std::size_t i = 0; i < mCount; ++i)
         ring[i] = mRing[(mFront + i) & _Mask()];
-    mRing.swap(ring);
+    _SwapRing(ring);
     mFront = 0;
 }
 
@@ -212,7 +212,7 @@ cKWMessageQueue::cBatch cKWMessageQueue::TakeFront(Uint32 maxCount)
             if (count == mCount && mFront + count <= mRing.size())
             {
                 // The whole queue lies in one stretch: its storage becomes the batch's.
-                batch.mMessages.swap(mRing);
+                _SwapRing(batch.mMessages);
                 auto& messages = batch.mMessages;
                 if (mFront)
                     std::memmove(messages.data(), messages.data() + mFront,
@@ -270,7 +270,7 @@ void cKWMessageQueue::Recycle(cBatch& batch)
             spare.resize(slots);
             for (std::size_t i = 0; i < mCount; ++i)
                 spare[i] = mRing[(mFront + i) & _Mask()];
-            mRing.swap(spare);
+            _SwapRing(spare);
             mFront = 0;
         });
     spare.clear();
@@ -289,7 +289,7 @@ void cKWMessageQueue::Clear()
     _Use(
         [&]
         {
-            released.swap(mRing);
+            _SwapRing(released);
             front = std::exchange(mFront, 0);
             count = std::exchange(mCount, 0);
         });

@@ -31,6 +31,8 @@ public:
         std::size_t size() const { return mCount; }
         // Null once released.
         cIKWMessage* operator[](std::size_t index) const { return mMessages[index]; }
+        // The first size() slots, for a drain that keeps them in hand across its calls.
+        cIKWMessage* const* Slots() const { return mMessages.data(); }
         void Release(std::size_t index)
         {
             cIKWMessage* message = mMessages[index];
@@ -80,16 +82,15 @@ public:
         // The owner's post of a plain record into a ring with room, the common case, calls
         // nothing.
         cKWMessage* plain = message ? KWAsPlainMessage(message) : nullptr;
-        if (!plain || !plain->AddRefOnOwner())
+        if (!plain || !plain->AddRefOnOwner()) [[unlikely]]
             return _PushBackUncounted(message);
-        if (mBias.IsOwner() && !mbArrivals.load(std::memory_order_acquire) &&
-            mBias.BeginOwnerTurn())
+        if (!mbArrivals.load(std::memory_order_acquire) && mBias.BeginTurnIfOwner()) [[likely]]
         {
-            const bool room = mCount != mRing.size();
-            if (room)
+            const bool room = mCount != mSlots;
+            if (room) [[likely]]
                 _AppendToRoom(message);
             mBias.EndOwnerTurn();
-            if (room)
+            if (room) [[likely]]
                 return true;
         }
         return _PushBackCounted(message);
@@ -139,7 +140,13 @@ private:
     cIKWMessage* _Front() const { return mRing[mFront]; }
     void _DropFront() const;
     void _Grow() const;
-    std::size_t _Mask() const { return mRing.size() - 1; }
+    std::size_t _Mask() const { return mSlots - 1; }
+    // The ring's storage changes hands only here, which keeps its number of slots at hand.
+    void _SwapRing(std::vector<cIKWMessage*>& other) const
+    {
+        mRing.swap(other);
+        mSlots = mRing.size();
+    }
 
     // Never held while a message's own code runs, so it need not be re-entrant. It guards the
     // arrivals, and the queue itself on every path but the owner's fast one.
@@ -147,6 +154,7 @@ private:
     mutable cKWOwnerThreadBias mBias;
     // Each slot from mFront for mCount holds a reference.
     mutable std::vector<cIKWMessage*> mRing;
+    mutable std::size_t mSlots = 0;
     mutable std::size_t mFront = 0;
     mutable std::size_t mCount = 0;
     mutable std::vector<cIKWMessage*> mArrivals;

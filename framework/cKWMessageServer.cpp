@@ -25,7 +25,7 @@ cKWMessageServer::cKWMessageServer()
 
 cKWMessageServer::cKWMessageServer(Uint32 serviceId, Sint32 priority)
     : cKWSystemService(serviceId, priority), mOwnedTable(new cTable), mTable(mOwnedTable.get()),
-      mOwner(&tThreadMark), mbOwnerDepth(PXPlatformProcessBarrierAvailable())
+      mOwner(PXPlatformProcessBarrierAvailable() ? &tThreadMark : nullptr)
 {
 }
 
@@ -181,7 +181,8 @@ void cKWMessageServer::_Publish(std::unique_ptr<cTable> table,
         mOwnedTable = std::move(table);
     }
     // A delivery that began as the table changed may read the old ones: they go once none
-    // runs, and the flag makes the end of the last delivery look for them.
+    // runs, and the flag makes the end of the last delivery look for them. It also tells runs
+    // under way to look their targets up again.
     if (mRetiredTables.empty())
         return;
     mbChangesWaiting = true;
@@ -253,7 +254,7 @@ void cKWMessageServer::cTable::Index(const std::map<Uint32, cRegistrations>& reg
 
 inline bool cKWMessageServer::_Enter()
 {
-    if (mbOwnerDepth && mOwner == &tThreadMark)
+    if (mOwner == &tThreadMark)
     {
         // Only this thread writes its depth; the process barrier of a change on another
         // thread stands in for the fence between this store and the table's load.
@@ -293,61 +294,101 @@ void cKWMessageServer::_ApplyAfterDelivery()
 
 bool cKWMessageServer::_NoDeliveryRuns() const
 {
-    if (mbOwnerDepth && mOwner != &tThreadMark)
+    if (mOwner && mOwner != &tThreadMark)
         PXPlatformProcessBarrier();
     return mDeliveryDepth == 0 && mOwnerDepth.load(std::memory_order_acquire) == 0;
 }
 
 // Delivery
 
-void cKWMessageServer::_DeliverBatch(cDelivery& delivery, cKWMessageQueue::cBatch& messages,
-                                     std::size_t& next)
+void cKWMessageServer::cDelivery::Renew()
 {
-    std::size_t at = next;
-    // The batch is told at the end which messages this run let go of.
-    std::size_t released = at;
-    // A run of one type in one table, the common case, looks its targets up once.
-    const cTable* table = nullptr;
-    Uint32 type = 0;
-    std::span<cIKWMessageTarget* const> targets;
-    try
+    mServer._Leave(mbOwner);
+    // The table looked up may go now, and another may take its address.
+    mpTable = nullptr;
+    mbOwner = mServer._Enter();
+}
+
+// The hot paths begin on a cache line, so that their speed does not hang on where the linker
+// happens to put them.
+[[gnu::aligned(64)]] void cKWMessageServer::_DeliverBatch(cDelivery& delivery,
+                                                          cKWMessageQueue::cBatch& messages,
+                                                          std::size_t& next)
+{
+    cIKWMessage* const* const slots = messages.Slots();
+    cIKWMessage* const* const end = slots + messages.size();
+    cIKWMessage* const* at = slots + next;
+    // The messages before it have one kMessagesAhead on in the batch.
+    cIKWMessage* const* const lastAhead =
+        end - std::min<std::ptrdiff_t>(end - slots, static_cast<std::ptrdiff_t>(kMessagesAhead));
+    // The batch is told once, at the end, which messages this run let go of.
+    auto stop = [&](std::size_t released, std::size_t stopped)
     {
-        for (const std::size_t count = messages.size(); at < count; ++at)
+        messages.MarkReleased(released);
+        next = stopped;
+    };
+    while (at != end)
+    {
+        // A run of one type, the common case, looks its targets up once: the table changes
+        // only with changes waiting, and the run ends when they do.
+        cIKWMessage* message = *at;
+        cKWMessage* plain = KWAsPlainMessage(message);
+        const Uint32 type = plain ? plain->GetType() : message->GetType();
+        const auto targets = delivery.Targets(type).targets;
+        cIKWMessageTarget* const* const first = targets.data();
+        cIKWMessageTarget* const* const last = first + targets.size();
+        for (;;)
         {
             // The messages were last touched as they were posted, likely long out of the
             // nearest cache.
-            if (at + kMessagesAhead < count)
-                __builtin_prefetch(messages[at + kMessagesAhead]);
-            cIKWMessage* message = messages[at];
-            cKWMessage* plain = KWAsPlainMessage(message);
-            const Uint32 messageType = plain ? plain->GetType() : message->GetType();
-            const cTable* newest = delivery.Table();
-            if (newest != table || messageType != type)
+            if (at < lastAhead) [[likely]]
+                __builtin_prefetch(at[kMessagesAhead]);
+            try
             {
-                table = newest;
-                type = messageType;
-                targets = delivery.Targets(type).targets;
+                for (cIKWMessageTarget* const* target = first; target != last; ++target)
+                    (*target)->DoMessage(message);
             }
-            for (cIKWMessageTarget* target : targets)
-                target->DoMessage(message);
+            catch (...)
+            {
+                const auto stopped = static_cast<std::size_t>(at - slots);
+                stop(stopped, stopped);
+                throw;
+            }
             // Let go while the message is still in the cache, not in a second pass.
             cKWMessageQueue::cBatch::LetGo(message, plain);
-            released = at + 1;
-            if (delivery.Renew())
-                table = nullptr;
+            ++at;
+            if (delivery.ChangesWaiting()) [[unlikely]]
+            {
+                try
+                {
+                    delivery.Renew();
+                }
+                catch (...)
+                {
+                    // The message delivered last counts as the one under way.
+                    const auto released = static_cast<std::size_t>(at - slots);
+                    stop(released, released - 1);
+                    throw;
+                }
+                break;
+            }
+            if (at == end)
+                break;
+            message = *at;
+            // Every slot of the batch before its end holds a message.
+            if (!message)
+                __builtin_unreachable();
+            plain = KWAsPlainMessage(message);
+            if ((plain ? plain->GetType() : message->GetType()) != type) [[unlikely]]
+                break;
         }
     }
-    catch (...)
-    {
-        messages.MarkReleased(released);
-        next = at;
-        throw;
-    }
-    messages.MarkReleased(released);
-    next = at;
+    const auto stopped = static_cast<std::size_t>(at - slots);
+    stop(stopped, stopped);
 }
 
-bool cKWMessageServer::Send(cIKWMessage* message)
+// On a cache line, as the drain.
+[[gnu::aligned(64)]] bool cKWMessageServer::Send(cIKWMessage* message)
 {
     if (!message)
         return false;
@@ -368,7 +409,8 @@ bool cKWMessageServer::_SendRecord(KWTickMessage* record)
     return true;
 }
 
-bool cKWMessageServer::Post(cIKWMessage* message, bool urgent)
+// On a cache line, as the drain.
+[[gnu::aligned(64)]] bool cKWMessageServer::Post(cIKWMessage* message, bool urgent)
 {
     return urgent ? mQueue.PushFront(message) : mQueue.PushBack(message);
 }

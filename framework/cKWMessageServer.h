@@ -160,20 +160,15 @@ protected:
             mKnown = std::min(mKnown + 1, kKnownTypes);
             return targets;
         }
-        // The newest table: the one Targets reads.
-        const cTable* Table() const { return mServer.mTable.load(); }
-        // Lets the changes made meanwhile apply before the next message, as between sends;
-        // true when it did, and the tables looked up before may be gone.
-        bool Renew()
+        // Whether changes wait for the end of the message under way; the table changes only
+        // with them.
+        bool ChangesWaiting() const
         {
-            if (!mServer.mbChangesWaiting.load(std::memory_order_relaxed))
-                return false;
-            mServer._Leave(mbOwner);
-            // The table looked up may go now, and another may take its address.
-            mpTable = nullptr;
-            mbOwner = mServer._Enter();
-            return true;
+            return mServer.mbChangesWaiting.load(std::memory_order_relaxed);
         }
+        // Lets the changes made meanwhile apply before the next message, as between sends; the
+        // tables looked up before may be gone after it.
+        void Renew();
 
     private:
         static constexpr Uint32 kKnownTypes = 4;
@@ -231,8 +226,8 @@ private:
     std::atomic<const cTable*> mTable;
     std::atomic<Uint32> mDeliveryDepth{0};
     std::atomic<Uint32> mOwnerDepth{0};
+    // Null without the process barrier: then every thread counts in the shared depth.
     const void* const mOwner;
-    const bool mbOwnerDepth;
     std::atomic<bool> mbChangesWaiting{false};
 
     cKWMessageQueue mQueue;

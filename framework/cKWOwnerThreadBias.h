@@ -29,12 +29,20 @@ public:
     {
         mbTurn.store(true, std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (mState.load(std::memory_order_acquire) == kOpen)
+        if (mState.load(std::memory_order_acquire) == kOpen) [[likely]]
             return true;
         mbTurn.store(false, std::memory_order_release);
         return false;
     }
     void EndOwnerTurn() { mbTurn.store(false, std::memory_order_release); }
+    // The owner's check and fast turn in one, for the hottest paths: an object made by a thread
+    // without a number is closed for good, so such a thread fails at the state instead.
+    bool BeginTurnIfOwner()
+    {
+        if (mOwner != tThread) [[unlikely]]
+            return false;
+        return BeginOwnerTurn();
+    }
 
     // Another thread's exclusion, one at a time (the caller holds its lock): closes the path,
     // waits for the turn under way, and Reopen opens it again.

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -36,6 +39,18 @@ protected:
         auto* target = new cTestTarget(name, &deaths);
         target->log = &log;
         return target;
+    }
+    // New targets of those names, each registered for its type.
+    std::vector<cKWRefPtr<cTestTarget>>
+    Registered(std::initializer_list<std::pair<const char*, Uint32>> registrations)
+    {
+        std::vector<cKWRefPtr<cTestTarget>> targets;
+        for (const auto& [name, type] : registrations)
+        {
+            targets.emplace_back(NewTarget(name));
+            EXPECT_TRUE(server->AddTarget(targets.back(), type));
+        }
+        return targets;
     }
 
     cKWRefPtr<cKWMessageServer> server{new cKWMessageServer()};
@@ -72,14 +87,7 @@ TEST_F(MessageServer, SendReachesTheTypeThenTheAllTypeTargetsInRegistrationOrder
 TEST_F(MessageServer, SendsOfChangingTypesEachReachTheirOwnTargets)
 {
     constexpr Uint32 kUnheard = 0x7e572003;
-    const std::pair<const char*, Uint32> kRegistrations[] = {
-        {"first", kTypeA}, {"other", kTypeB}, {"all", kAllTypes}};
-    std::vector<cKWRefPtr<cTestTarget>> targets;
-    for (const auto& [name, type] : kRegistrations)
-    {
-        targets.emplace_back(NewTarget(name));
-        ASSERT_TRUE(server->AddTarget(targets.back(), type));
-    }
+    const auto targets = Registered({{"first", kTypeA}, {"other", kTypeB}, {"all", kAllTypes}});
 
     // Repeats and changes of type in turn, types no one asked for among them.
     const struct
@@ -194,6 +202,27 @@ TEST_F(MessageServer, ARunOfOneTypeSeesChangesMadeBetweenItsMessages)
         EXPECT_EQ(log, test.expected);
         server->Shutdown();
     }
+}
+
+// A run nested in a delivery may stop the server: the run around it, which keeps the targets
+// of its type between messages, must reach no one with the messages after it.
+TEST_F(MessageServer, ARunSeesTheServerStoppedByARunNestedInIt)
+{
+    const auto targets = Registered({{"poster", kTypeA}, {"other", kTypeA}, {"stopper", kTypeB}});
+    targets[0]->onMessage = [&](cIKWMessage* message)
+    {
+        if (message->GetData1() != 1)
+            return;
+        server->Post(_Message(kTypeB), false);
+        EXPECT_EQ(server->ProcessQueue(kEverything), 1u);
+    };
+    targets[2]->onMessage = [&](cIKWMessage*) { server->Shutdown(); };
+    for (Uint32 word = 1; word <= 3; ++word)
+        server->Post(_Message(kTypeA, word), false);
+    EXPECT_EQ(server->ProcessQueue(kEverything), 3u);
+    EXPECT_EQ(log, (std::vector<std::string>{"poster", "stopper", "other"}))
+        << "the message under way still reaches the targets it began with";
+    EXPECT_EQ(server->GetQueueLength(), 0u);
 }
 
 TEST_F(MessageServer, RemovingEndsOneRegistrationAndReleasesTheTarget)
