@@ -35,7 +35,9 @@ double _Seconds(cClock::time_point from, cClock::time_point to)
 class cBenchObject : public cKWRefCount
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override
+    // On a cache line: where the linker happens to put this small call moved the figure by
+    // half, whatever the reference counts cost.
+    [[gnu::aligned(64)]] bool QueryInterface(Uint32 iid, void** out) override
     {
         if (iid != kBenchIID)
             return cKWRefCount::QueryInterface(iid, out);
