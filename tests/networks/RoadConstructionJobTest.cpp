@@ -79,6 +79,11 @@ protected:
         cRecordingNetworkManagerTest::TearDown();
     }
 
+    // Lays a piece on each cell of layAt and adds them to a job along cells, one segment a
+    // cell, expecting what a plain model of the matching gives.
+    void ExpectPiecesMeetCells(const std::vector<VYRConstructionCell>& cells,
+                               const std::vector<VYRConstructionCell>& layAt,
+                               const std::string& label);
     // Takes the laid pieces out of the city and forgets them.
     void ClearLaid()
     {
@@ -496,15 +501,59 @@ TEST_F(RoadConstructionJob, ALaterPieceOnACellOfTheSameStretchReplacesTheEarlier
     EXPECT_EQ(OpenPieces(), "-ooo");
 }
 
+// Each visit of the stretch takes the next piece laid on its cell, the first a cell takes is
+// held and later ones replace it; the model keeps per cell its pieces in laid order.
+void RoadConstructionJob::ExpectPiecesMeetCells(const std::vector<VYRConstructionCell>& cells,
+                                                const std::vector<VYRConstructionCell>& layAt,
+                                                const std::string& label)
+{
+    ClearLaid();
+    cVYRConstructionPieceList pieces;
+    for (const VYRConstructionCell& cell : layAt)
+        pieces.push_back(Lay(cell.x, cell.z));
+    std::vector<VYRConstructionSegment> segments;
+    for (Uint32 i = 0; i < cells.size(); ++i)
+        segments.push_back({i, i, 0});
+    std::map<std::pair<Sint32, Sint32>, std::vector<size_t>> onCell;
+    for (size_t i = 0; i < layAt.size(); ++i)
+        onCell[{layAt[i].x, layAt[i].z}].push_back(i);
+    std::map<std::pair<Sint32, Sint32>, size_t> takenAt;
+    std::vector<std::pair<Sint32, Sint32>> heldOrder;
+    std::map<std::pair<Sint32, Sint32>, size_t> held;
+    std::vector<bool> stays(layAt.size(), true);
+    for (const VYRConstructionCell& cell : cells)
+    {
+        const std::pair<Sint32, Sint32> at{cell.x, cell.z};
+        size_t& next = takenAt[at];
+        if (next == onCell[at].size())
+            continue;
+        const size_t piece = onCell[at][next++];
+        stays[piece] = false;
+        if (!held.count(at))
+            heldOrder.push_back(at);
+        held[at] = piece;
+    }
+    cVYRConstructionPieceList expectedHeld, expectedStays;
+    for (const auto& at : heldOrder)
+        expectedHeld.push_back(laid[held[at]]);
+    for (size_t i = 0; i < layAt.size(); ++i)
+        if (stays[i])
+            expectedStays.push_back(laid[i]);
+    cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+    ASSERT_TRUE(job->Init(1, 1.5f, 32, 0, 0, 1));
+    job->AddPath(pieces, segments, cells);
+    EXPECT_EQ(job->GetPieces(), expectedHeld) << label;
+    EXPECT_EQ(pieces, expectedStays) << label;
+    job->Finish();
+}
+
 TEST_F(RoadConstructionJob, LaidPiecesMeetTheirCellsInWhateverOrderTheStretchVisitsThem)
 {
     // A stretch that wanders back and forth over a block of cells, some visited twice, with
-    // pieces laid in another order and some cells given two: each visit takes the next piece
-    // laid on its cell, the first a cell takes is held and later ones replace it.
+    // pieces laid in another order and some cells given two.
     std::mt19937 random(17);
     for (int round = 0; round < 20; ++round)
     {
-        ClearLaid();
         std::vector<VYRConstructionCell> cells;
         for (int i = 0; i < 40; ++i)
             cells.push_back(
@@ -513,45 +562,49 @@ TEST_F(RoadConstructionJob, LaidPiecesMeetTheirCellsInWhateverOrderTheStretchVis
         for (int i = 0; i < 8; ++i)
             layAt.push_back(cells[random() % cells.size()]);
         std::shuffle(layAt.begin(), layAt.end(), random);
-        cVYRConstructionPieceList pieces;
-        for (const VYRConstructionCell& cell : layAt)
-            pieces.push_back(Lay(cell.x, cell.z));
-        std::vector<VYRConstructionSegment> segments;
-        for (Uint32 i = 0; i < cells.size(); ++i)
-            segments.push_back({i, i, 0});
-        // The model: per cell its pieces in laid order, taken one a visit.
-        std::map<std::pair<Sint32, Sint32>, std::vector<size_t>> onCell;
-        for (size_t i = 0; i < layAt.size(); ++i)
-            onCell[{layAt[i].x, layAt[i].z}].push_back(i);
-        std::map<std::pair<Sint32, Sint32>, size_t> takenAt;
-        std::vector<std::pair<Sint32, Sint32>> heldOrder;
-        std::map<std::pair<Sint32, Sint32>, size_t> held;
-        std::vector<bool> stays(layAt.size(), true);
-        for (const VYRConstructionCell& cell : cells)
-        {
-            const std::pair<Sint32, Sint32> at{cell.x, cell.z};
-            size_t& next = takenAt[at];
-            if (next == onCell[at].size())
-                continue;
-            const size_t piece = onCell[at][next++];
-            stays[piece] = false;
-            if (!held.count(at))
-                heldOrder.push_back(at);
-            held[at] = piece;
-        }
-        cVYRConstructionPieceList expectedHeld, expectedStays;
-        for (const auto& at : heldOrder)
-            expectedHeld.push_back(laid[held[at]]);
-        for (size_t i = 0; i < layAt.size(); ++i)
-            if (stays[i])
-                expectedStays.push_back(laid[i]);
-        cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
-        ASSERT_TRUE(job->Init(1, 1.5f, 32, 0, 0, 1));
-        job->AddPath(pieces, segments, cells);
-        EXPECT_EQ(job->GetPieces(), expectedHeld) << round;
-        EXPECT_EQ(pieces, expectedStays) << round;
-        job->Finish();
+        ExpectPiecesMeetCells(cells, layAt, "round " + std::to_string(round));
     }
+}
+
+TEST_F(RoadConstructionJob, PiecesLaidAlongRisingOrFallingCellsMeetTheirCells)
+{
+    // Straight stretches lay their pieces in the order of their cells or in reverse; a cell
+    // given two pieces, or a turn, breaks the run of rising or falling cells.
+    const auto row = [](Sint32 from, Sint32 to, Sint32 z)
+    {
+        std::vector<VYRConstructionCell> cells;
+        for (Sint32 x = from;; x += to > from ? 1 : -1)
+        {
+            cells.push_back({x, z});
+            if (x == to)
+                return cells;
+        }
+    };
+    const auto join =
+        [](std::vector<VYRConstructionCell> a, const std::vector<VYRConstructionCell>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct sCase
+    {
+        const char* name;
+        std::vector<VYRConstructionCell> cells, layAt;
+    } cases[] = {
+        {"rising", row(0, 9, 2), row(0, 9, 2)},
+        {"falling", row(9, 0, 2), row(9, 0, 2)},
+        {"falling laid, rising walked", row(0, 9, 2), row(9, 0, 2)},
+        {"rising laid, falling walked", row(9, 0, 2), row(0, 9, 2)},
+        {"falling with a cell laid twice", row(9, 0, 2), join(row(9, 4, 2), row(4, 0, 2))},
+        {"rising with a cell laid twice", row(0, 9, 2), join(row(0, 4, 2), row(4, 9, 2))},
+        {"falling then turning", join(row(5, 0, 2), row(0, 0, 3)),
+         join(row(5, 0, 2), row(0, 0, 3))},
+        {"falling along z", {{4, 5}, {4, 4}, {4, 3}}, {{4, 5}, {4, 4}, {4, 3}}},
+        {"one piece", {{3, 3}}, {{3, 3}}},
+        {"none laid", row(0, 3, 2), {}},
+    };
+    for (const sCase& c : cases)
+        ExpectPiecesMeetCells(c.cells, c.layAt, c.name);
 }
 
 TEST_F(RoadConstructionJob, ASideFacesItsFourNeighbourOnly)
