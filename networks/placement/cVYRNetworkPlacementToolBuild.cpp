@@ -284,6 +284,7 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
     mAreaRowsLeft.assign(rows, 0);
     // Each cell joins once below, so into an empty set it goes without a look.
     const bool startedEmpty = out.empty();
+    Uint32 firstRecordRow = UINT_MAX, lastRecordRow = 0;
     for (const auto& [key, record] : mCellRecords.GetRecords())
     {
         const Uint32 x = key & 0xffff, z = key >> 16;
@@ -292,6 +293,8 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
         const size_t at = x - bounds[0];
         mAreaRecordBits[(z - bounds[1]) * words + at / 64] |= Uint64(1) << (at % 64);
         ++mAreaRowsLeft[z - bounds[1]];
+        firstRecordRow = std::min(firstRecordRow, z);
+        lastRecordRow = std::max(lastRecordRow, z);
     }
     Uint64* const recordBits = mAreaRecordBits.data();
     Uint64* const addedBits = mAreaAddedBits.data();
@@ -309,7 +312,10 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
         const size_t firstWord = first / 64, lastWord = last / 64;
         const Uint64 firstMask = ~Uint64(0) << (first % 64);
         const Uint64 lastMask = ~Uint64(0) >> (63 - last % 64);
-        for (Uint32 z = rect[1]; z <= rect[3]; ++z)
+        // Rows past those holding records add nothing but the cell itself.
+        const Uint32 fromRow = std::max(rect[1], std::min(firstRecordRow, keyZ));
+        const Uint32 toRow = std::min(rect[3], std::max(lastRecordRow, keyZ));
+        for (Uint32 z = fromRow; z <= toRow; ++z)
         {
             const size_t row = (z - top) * words;
             Uint32& recordsLeft = rowsLeft[z - top];

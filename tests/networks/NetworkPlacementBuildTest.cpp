@@ -828,7 +828,9 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     // Inside a solve over empty land, records made around a dozen close cells (some pre-built)
     // are gathered from those sources in their own order; the walk below visits every cell
     // around each source, row by row, and takes the first sight of each record that is not
-    // pre-built and of each source itself.
+    // pre-built and of each source itself. The later rounds keep their records to a band of
+    // one or two rows of their own, with sources above, inside and below it, as a straight
+    // drag's are.
     class cAroundTool : public cBuildTool
     {
     public:
@@ -836,17 +838,22 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
         Uint32 SolvePieces(Uint32, Uint32) override
         {
             std::mt19937 random(3);
-            for (int round = 0; round < 30; ++round)
+            for (int round = 0; round < 40; ++round)
             {
+                const bool band = round >= 30;
+                const Uint32 firstRow = band ? 36 + 6 * Uint32(round % 4) : 21;
+                const Uint32 rows = band ? 1 + round % 2 : 10;
                 for (int i = 0; i < 25; ++i)
                 {
                     VYRNetworkCellRecord& record = GetOrMakeCellRecord(
-                        16 + random() % 20, 21 + random() % 10, kVYRNetworkRoad);
+                        16 + random() % 20, firstRow + random() % rows, kVYRNetworkRoad);
                     record.prebuilt = random() % 4 == 0;
                 }
                 tCellKeySet source;
                 for (int i = 0; i < 12; ++i)
-                    source.insert(VYRPackCellKey(20 + random() % 12, 24 + random() % 4));
+                    source.insert(band ? VYRPackCellKey(20 + random() % 12,
+                                                        firstRow - 3 + random() % (rows + 6))
+                                       : VYRPackCellKey(20 + random() % 12, 24 + random() % 4));
                 const Uint32 radius = 1 + round % 2;
                 tCellKeySet out, expected;
                 if (round % 3 == 2)
@@ -879,7 +886,7 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     cKWRefPtr<cAroundTool> tool(new cAroundTool(kVYRNetworkRoad));
     ASSERT_TRUE(tool->Init());
     Drag(*tool, {5, 2}, {5, 8}, false);
-    EXPECT_EQ(tool->rounds, 30);
+    EXPECT_EQ(tool->rounds, 40);
 }
 
 TEST_F(PlacementBuild, APieceAroundADragAlongARowIsReadIntoTheSolve)
