@@ -218,6 +218,21 @@ void cVYRIndexBits::AddRun(size_t first, size_t last)
     }
 }
 
+bool cVYRIndexBits::HasRun(size_t first, size_t last) const
+{
+    if (last < first || mBits.size() <= last / 64)
+        return false;
+    for (size_t word = first / 64; word <= last / 64; ++word)
+    {
+        const size_t low = word == first / 64 ? first % 64 : 0;
+        const size_t high = word == last / 64 ? last % 64 : 63;
+        const Uint64 run = (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
+        if ((mBits[word] & run) != run)
+            return false;
+    }
+    return true;
+}
+
 void cVYRIndexBits::Clear()
 {
     for (size_t word : mWords)

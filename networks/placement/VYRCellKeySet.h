@@ -157,6 +157,8 @@ public:
     }
     // Sets the bits first to last.
     void AddRun(size_t first, size_t last);
+    // Whether the bits first to last are all set.
+    bool HasRun(size_t first, size_t last) const;
     void Clear();
 
 private:

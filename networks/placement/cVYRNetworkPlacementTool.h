@@ -344,6 +344,8 @@ protected:
     // stored records can join, so the rows are walked a word of them at a time.
     void _ExpandOverEmptyArea(const tCellKeySet& source, tCellKeySet& out, Uint32 radius,
                               const Uint32 (&bounds)[4]);
+    // A bit per cell of the area walked for its stored records, rows of whole words; the
+    // touched cells' rectangle borrows it too.
     std::vector<Uint64> mAreaRecordBits;
     std::vector<Uint64> mAreaAddedBits;
     // Per row of the area, its stored records not yet joined.
@@ -483,6 +485,10 @@ private:
         return x < mCellsX && z < mCellsZ && mEmptyCells.Has(static_cast<size_t>(z) * mCellsX + x);
     }
     void _NoteEmptyCell(Uint32 x, Uint32 z);
+    // Touches the cells of the rectangle (x0, z0, x1, z1) that have records, as CollectTouchedCells
+    // would one by one, when all its cells inside the city are known empty; false, touching
+    // none, when they are not.
+    bool _TouchKnownEmptyRect(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
     // Whether one look over the rectangle (x0, z0, x1, z1) finds no occupant the filter passes
     // (null: any); false without a look for a rectangle of more than `looks` cells, the looks
     // it saves.

@@ -118,6 +118,41 @@ void cVYRNetworkPlacementTool::AddRuleLayoutCells()
     }
 }
 
+bool cVYRNetworkPlacementTool::_TouchKnownEmptyRect(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1)
+{
+    // Where every cell inside the city is known to hold no occupant, a cell has a record only
+    // when one is stored: those are taken in the row by row order a look at each cell gives.
+    x1 = std::min(x1, static_cast<Sint32>(mCellsX) - 1);
+    z1 = std::min(z1, static_cast<Sint32>(mCellsZ) - 1);
+    if (!mbNoteEmptyCells || x0 < 0 || z0 < 0 || x1 < x0 || z1 < z0)
+        return false;
+    for (Sint32 z = z0; z <= z1; ++z)
+    {
+        const size_t row = static_cast<size_t>(z) * mCellsX;
+        if (!mEmptyCells.HasRun(row + static_cast<size_t>(x0), row + static_cast<size_t>(x1)))
+            return false;
+    }
+    const Uint32 left = static_cast<Uint32>(x0), top = static_cast<Uint32>(z0);
+    const size_t words = static_cast<size_t>(x1 - x0) / 64 + 1;
+    const size_t rows = static_cast<size_t>(z1 - z0) + 1;
+    mAreaRecordBits.assign(words * rows, 0);
+    for (const auto& [key, record] : mCellRecords.GetRecords())
+    {
+        const Uint32 x = key & 0xffff, z = key >> 16;
+        if (record.inTunnel || x < left || x > static_cast<Uint32>(x1) || z < top ||
+            z > static_cast<Uint32>(z1))
+            continue;
+        mAreaRecordBits[(z - top) * words + (x - left) / 64] |= Uint64(1) << ((x - left) % 64);
+    }
+    for (size_t row = 0; row < rows; ++row)
+        for (size_t word = 0; word < words; ++word)
+            for (Uint64 bits = mAreaRecordBits[row * words + word]; bits; bits &= bits - 1)
+                mCellsTouched.Insert(
+                    VYRPackCellKey(left + static_cast<Uint32>(word * 64 + std::countr_zero(bits)),
+                                   top + static_cast<Uint32>(row)));
+    return true;
+}
+
 void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
 {
     mCellsTouched.Clear(mCellsX);
@@ -154,10 +189,12 @@ void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
             x1 = vx - 1;
         if (z1 > static_cast<Sint32>(mCellsZ))
             z1 = vz - 1;
+        const bool known = _TouchKnownEmptyRect(x0, z0, x1, z1);
         for (Sint32 z = z0; z <= z1; ++z)
             for (Sint32 x = x0; x <= x1; ++x)
             {
-                touch(x, z);
+                if (!known)
+                    touch(x, z);
                 const bool border = x == x0 || x == x1 || z == z0 || z == z1;
                 if (border && x != 0 && x != vx - 1 && z != 0 && z != vz - 1)
                     pin(x, z);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -887,6 +888,84 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     ASSERT_TRUE(tool->Init());
     Drag(*tool, {5, 2}, {5, 8}, false);
     EXPECT_EQ(tool->rounds, 40);
+}
+
+TEST_F(PlacementBuild, AStraightDragTouchesItsBoxsRecordsRowByRowOverEmptyLand)
+{
+    // Inside a solve over empty land, records made in and around a straight drag's box (some
+    // in a tunnel) are touched as a look at each cell of the box, row by row, finds them: those
+    // stored and not in a tunnel.
+    class cTouchTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        bool SolveVertexHeights(Uint32 margin) override
+        {
+            for (int i = 0; i < 60; ++i)
+            {
+                // Over the box and three cells around it, inside the city.
+                const Sint32 x = first.x - 3 + Sint32(random() % Uint32(last.x - first.x + 8));
+                const Sint32 z = first.z - 3 + Sint32(random() % Uint32(last.z - first.z + 8));
+                if (!IsInCity(x, z))
+                    continue;
+                VYRNetworkCellRecord& record =
+                    GetOrMakeCellRecord(Uint32(x), Uint32(z), kVYRNetworkRoad);
+                record.inTunnel = random() % 5 == 0;
+            }
+            // Filled in the order of the looks, from the buckets the touched set starts with.
+            tCellKeySet expected = GetCellsTouched();
+            expected.clear();
+            CollectTouchedCells(static_cast<Sint32>(margin));
+            Sint32 x0 = 10000, z0 = 10000, x1 = -1, z1 = -1;
+            for (Uint32 r = 0; r < mSolvedCount; ++r)
+                for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell; ++i)
+                {
+                    x0 = std::min(x0, mPathCells[i].x - Sint32(margin));
+                    z0 = std::min(z0, mPathCells[i].z - Sint32(margin));
+                    x1 = std::max(x1, mPathCells[i].x + Sint32(margin) + 1);
+                    z1 = std::max(z1, mPathCells[i].z + Sint32(margin) + 1);
+                }
+            for (Sint32 z = std::max(z0, 0); z <= z1; ++z)
+                for (Sint32 x = std::max(x0, 0); x <= x1; ++x)
+                {
+                    const Uint32 key = VYRPackCellKey(Uint32(x), Uint32(z));
+                    const VYRNetworkCellRecord* record = GetCellRecords().Find(key);
+                    if (IsInCity(x, z) && record && !record->inTunnel)
+                        expected.insert(key);
+                }
+            EXPECT_EQ(std::vector<Uint32>(GetCellsTouched().begin(), GetCellsTouched().end()),
+                      std::vector<Uint32>(expected.begin(), expected.end()))
+                << first.x << "," << first.z << " margin " << margin;
+            ++checks;
+            return cBuildTool::SolveVertexHeights(margin);
+        }
+        VYRNetworkCell first, last;
+        std::mt19937 random{5};
+        int checks = 0;
+    };
+    // Along either axis, inside the city and against its edges; the long one spans two words
+    // of a row's bits.
+    MakeTestCity(160);
+    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+    CacheCitySubsystems();
+    const std::pair<VYRNetworkCell, VYRNetworkCell> drags[] = {
+        {{10, 20}, {30, 20}},   {{20, 10}, {20, 30}},     {{0, 0}, {12, 0}},
+        {{159, 40}, {159, 50}}, {{150, 159}, {158, 159}}, {{30, 30}, {31, 30}},
+        {{10, 80}, {110, 80}},
+    };
+    for (const auto& [from, to] : drags)
+    {
+        cKWRefPtr<cTouchTool> tool(new cTouchTool(kVYRNetworkRoad));
+        ASSERT_TRUE(tool->Init());
+        for (int round = 0; round < 4; ++round)
+        {
+            tool->first = from;
+            tool->last = to;
+            Drag(*tool, from, to, false);
+            tool->Reset();
+        }
+        EXPECT_GE(tool->checks, 4) << from.x << "," << from.z;
+    }
 }
 
 TEST_F(PlacementBuild, APieceAroundADragAlongARowIsReadIntoTheSolve)
