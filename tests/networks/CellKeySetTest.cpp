@@ -136,10 +136,18 @@ TEST(CellKeySet, WalksItsKeysInTheOrderOfTheStandardSet)
 
 TEST(CellKeySet, IndexBitsHoldTheirRunsAndClearToNone)
 {
-    // Runs inside a word, up to a word's edge, across one and across several.
+    // Runs inside a word, up to a word's edge, across one and across several; a run is held
+    // when each of its bits is, also past the last word stored.
     const std::pair<size_t, size_t> runs[] = {{3, 9}, {60, 63}, {64, 64}, {120, 130}, {190, 400}};
     cVYRIndexBits bits;
     std::vector<bool> expected(480, false);
+    const auto held = [&](size_t first, size_t last)
+    {
+        for (size_t i = first; i <= last; ++i)
+            if (i >= expected.size() || !expected[i])
+                return false;
+        return true;
+    };
     for (const auto& [first, last] : runs)
     {
         bits.AddRun(first, last);
@@ -147,6 +155,10 @@ TEST(CellKeySet, IndexBitsHoldTheirRunsAndClearToNone)
             expected[i] = true;
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(bits.Has(i), expected[i]) << first << ".." << last << " at " << i;
+        for (size_t from = 0; from < 470; from += 7)
+            for (size_t to = from; to < from + 300 && to < 520; to += 13)
+                ASSERT_EQ(bits.HasRun(from, to), held(from, to))
+                    << first << ".." << last << " asked " << from << ".." << to;
     }
     bits.Add(1000);
     EXPECT_TRUE(bits.Has(1000));
@@ -154,6 +166,8 @@ TEST(CellKeySet, IndexBitsHoldTheirRunsAndClearToNone)
     bits.Clear();
     for (size_t i = 0; i < 1100; ++i)
         ASSERT_FALSE(bits.Has(i)) << i;
+    EXPECT_FALSE(bits.HasRun(3, 9));
+    EXPECT_FALSE(bits.HasRun(1000, 1000));
 }
 
 TEST(CellKeySet, AMarkedSetAnswersForEveryKeyAsItsKeysDo)
