@@ -735,7 +735,9 @@ cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
         for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
             if (record.typeMask & (1u << t))
                 network->SetEdgeWord(static_cast<Uint8>(t), record.edges[t]);
-        network->SetOneWayCode(record.oneWayCode);
+        // A new plain piece holds no code of its own or of a model's to clear.
+        if (record.oneWayCode != 0 || preBuilt)
+            network->SetOneWayCode(record.oneWayCode);
     }
     network->SetOwnerValue(static_cast<Sint64>(mRules.tuningCount9));
     return piece->AsOccupant();

@@ -890,6 +890,36 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     EXPECT_EQ(tool->rounds, 40);
 }
 
+TEST_F(PlacementBuild, ACommittedPieceHoldsItsOneWayCodeAsSettingItOnAFreshPieceGives)
+{
+    // Plain and pre-built pieces with no code, a code and another: the one-way property is
+    // there and reads back as it does on a fresh piece the code was set on.
+    cBuildTool& tool = Builder();
+    tool.mbCommitMode = true;
+    const Uint32 classes[] = {0, kVYRNetworkPreBuiltOccupantCID};
+    const Uint8 codes[] = {0, 0x11, 0x40};
+    Uint32 x = 3;
+    for (const Uint32 classId : classes)
+        for (const Uint8 code : codes)
+        {
+            VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(x++, 4, kVYRNetworkRoad);
+            record.oneWayCode = code;
+            cKWRefPtr<cIVYROccupant> made;
+            made.Attach(tool.CreatePieceOccupant(classId, record));
+            ASSERT_TRUE(made);
+            cKWRefPtr<cVYRNetworkOccupant> fresh(new cVYRNetworkOccupant());
+            fresh->SetOneWayCode(code);
+            EXPECT_EQ(record.occupant->AsOccupant()->GetPropertyHolder()->HasProperty(
+                          kVYRPropNetworkOneWayCode),
+                      fresh->GetPropertyHolder()->HasProperty(kVYRPropNetworkOneWayCode))
+                << classId << " " << int(code);
+            EXPECT_EQ(record.occupant->GetOneWayCode(), fresh->GetOneWayCode())
+                << classId << " " << int(code);
+            record.occupant.Reset();
+            made->Shutdown();
+        }
+}
+
 TEST_F(PlacementBuild, AStraightDragTouchesItsBoxsRecordsRowByRowOverEmptyLand)
 {
     // Inside a solve over empty land, records made in and around a straight drag's box (some
