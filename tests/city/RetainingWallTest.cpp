@@ -29,36 +29,24 @@ public:
 };
 
 // A wall of another class than the city's own, answering as the wall it wraps.
-class cWrappedWall final : public cIVYRLotRetainingWallOccupant
+class cWrappedWall final
+    : public cTestWrapper<cWrappedWall, cIVYRLotRetainingWallOccupant, cVYRLotRetainingWallOccupant>
 {
 public:
-    explicit cWrappedWall(cVYRLotRetainingWallOccupant* wall) : mWall(wall) {}
-    bool QueryInterface(Uint32 iid, void** out) override { return mWall->QueryInterface(iid, out); }
-    Uint32 AddRef() override { return ++mRefs; }
-    Uint32 Release() override
-    {
-        if (--mRefs > 0)
-            return mRefs;
-        delete this;
-        return 0;
-    }
-    cIVYROccupant* GetOccupant() override { return mWall->GetOccupant(); }
+    using cTestWrapper::cTestWrapper;
+    cIVYROccupant* GetOccupant() override { return mWrapped->GetOccupant(); }
     bool SetSize(Float32 width, Float32 height, Float32 depth) override
     {
-        return mWall->SetSize(width, height, depth);
+        return mWrapped->SetSize(width, height, depth);
     }
-    cIVYRLot* GetLot() const override { return mWall->GetLot(); }
-    void SetLot(cIVYRLot* lot) override { mWall->SetLot(lot); }
-    Uint32 GetSideMask() const override { return mWall->GetSideMask(); }
-    void SetSideMask(Uint32 mask) override { mWall->SetSideMask(mask); }
-    void GetSideValues(Sint32 (&values)[4]) const override { mWall->GetSideValues(values); }
-    void SetSideValues(const Sint32 (&values)[4]) override { mWall->SetSideValues(values); }
-    Uint32 GetExemplarID() const override { return mWall->GetExemplarID(); }
-    void SetExemplarID(Uint32 id) override { mWall->SetExemplarID(id); }
-
-private:
-    cKWRefPtr<cVYRLotRetainingWallOccupant> mWall;
-    Uint32 mRefs = 0;
+    cIVYRLot* GetLot() const override { return mWrapped->GetLot(); }
+    void SetLot(cIVYRLot* lot) override { mWrapped->SetLot(lot); }
+    Uint32 GetSideMask() const override { return mWrapped->GetSideMask(); }
+    void SetSideMask(Uint32 mask) override { mWrapped->SetSideMask(mask); }
+    void GetSideValues(Sint32 (&values)[4]) const override { mWrapped->GetSideValues(values); }
+    void SetSideValues(const Sint32 (&values)[4]) override { mWrapped->SetSideValues(values); }
+    Uint32 GetExemplarID() const override { return mWrapped->GetExemplarID(); }
+    void SetExemplarID(Uint32 id) override { mWrapped->SetExemplarID(id); }
 };
 
 std::vector<Float32> WallBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3])
