@@ -337,8 +337,8 @@ void RetainingWallRefresh(tLot* lot)
         if (own->TestFlags(kVYROccupantFlagFiled))
             return RetainingWallRefreshSides(lot, own);
     }
-    else if (kept && kept->GetOccupant()->TestFlags(kVYROccupantFlagFiled))
-        return RetainingWallRefreshSides(lot, kept);
+    else if (cIVYRLotRetainingWallOccupant* filed = RetainingWallKept(lot))
+        return RetainingWallRefreshSides(lot, filed);
     // Found in the anchor cell, the wall is held while it is refreshed.
     const cKWRefPtr<cIVYRLotRetainingWallOccupant> wall = RetainingWallOfLot(lot);
     if (wall)

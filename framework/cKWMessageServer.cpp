@@ -13,6 +13,12 @@ namespace
 // How far ahead of its delivery a drain asks for a message's first line.
 constexpr std::size_t kMessagesAhead = 24;
 
+// A plain record's type is read inline, any other kind's through its interface.
+Uint32 DeliveryTypeOf(cIKWMessage* message, const cKWMessage* plain)
+{
+    return plain ? plain->GetType() : message->GetType();
+}
+
 // Its address tells the threads apart.
 thread_local const char tThreadMark = 0;
 
@@ -333,7 +339,7 @@ void cKWMessageServer::cDelivery::Renew()
         // only with changes waiting, and the run ends when they do.
         cIKWMessage* message = *at;
         cKWMessage* plain = KWAsPlainMessage(message);
-        const Uint32 type = plain ? plain->GetType() : message->GetType();
+        const Uint32 type = DeliveryTypeOf(message, plain);
         const auto targets = delivery.Targets(type).targets;
         cIKWMessageTarget* const* const first = targets.data();
         cIKWMessageTarget* const* const last = first + targets.size();
@@ -379,7 +385,7 @@ void cKWMessageServer::cDelivery::Renew()
             if (!message)
                 __builtin_unreachable();
             plain = KWAsPlainMessage(message);
-            if ((plain ? plain->GetType() : message->GetType()) != type) [[unlikely]]
+            if (DeliveryTypeOf(message, plain) != type) [[unlikely]]
                 break;
         }
     }

@@ -1,61 +1,34 @@
 #pragma once
 
 #include "networks/cIVYRNetworkOccupant.h"
+#include "resdb/cKWNodePool.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXTimer.h"
 
-#include "util/cPXFixedSizePool.h"
-
-#include <cstddef>
 #include <list>
-#include <new>
 #include <vector>
 
 class cVYRRoadConstructionJob;
 
-// Hands the nodes of piece lists out of a pool of their own: a commit makes a node for every
-// piece it lays and the job drops them all when it ends. Lists of pieces are made and dropped
-// on the thread that makes the pooled pieces, as the pool takes no lock.
-template <typename T>
-struct VYRPieceNodeAllocator
+// The one pool of the nodes of piece lists: a commit makes a node for every piece it lays, and
+// the job and its crews splice them over, which needs their lists to share it. Never destroyed:
+// a list held by a static that outlives it would free into it. Lists of pieces are made and
+// dropped on the thread that makes the pooled pieces, as the pool takes no lock.
+inline cKWNodePool& VYRPieceNodePool()
 {
-    using value_type = T;
+    static cKWNodePool& pool = *new cKWNodePool();
+    return pool;
+}
 
-    VYRPieceNodeAllocator() = default;
+template <typename T>
+class VYRPieceNodeAllocator : public tKWNodeAllocator<T>
+{
+public:
+    VYRPieceNodeAllocator() noexcept : tKWNodeAllocator<T>(VYRPieceNodePool()) {}
     template <typename U>
-    VYRPieceNodeAllocator(const VYRPieceNodeAllocator<U>&) noexcept
+    VYRPieceNodeAllocator(const VYRPieceNodeAllocator<U>&) noexcept : VYRPieceNodeAllocator()
     {
     }
-
-    T* allocate(std::size_t count)
-    {
-        if (count != 1)
-            return static_cast<T*>(::operator new(count * sizeof(T)));
-        if (void* block = _Pool().Allocate())
-            return static_cast<T*>(block);
-        throw std::bad_alloc();
-    }
-    void deallocate(T* block, std::size_t count) noexcept
-    {
-        if (count != 1)
-            ::operator delete(block);
-        else
-            _Pool().Free(block);
-    }
-    template <typename U>
-    bool operator==(const VYRPieceNodeAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-
-private:
-    // Never destroyed: a list held by a static that outlives it would free into it.
-    static cPXFixedSizePool& _Pool()
-    {
-        static cPXFixedSizePool& pool = *new cPXFixedSizePool(sizeof(T), kPageLog2);
-        return pool;
-    }
-    static constexpr Uint32 kPageLog2 = 14;
 };
 
 using cVYRConstructionPieceList = std::list<cKWRefPtr<cIVYRNetworkOccupant>,

@@ -204,17 +204,22 @@ void cVYRCellKeySet::_SetBucketCount(size_t buckets)
     mMagic = ~Uint64(0) / buckets + 1;
 }
 
+Uint64 cVYRIndexBits::_RunBits(size_t word, size_t first, size_t last)
+{
+    const size_t low = word == first / 64 ? first % 64 : 0;
+    const size_t high = word == last / 64 ? last % 64 : 63;
+    return (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
+}
+
 void cVYRIndexBits::AddRun(size_t first, size_t last)
 {
     if (mBits.size() <= last / 64)
         mBits.resize(last / 64 + 1, 0);
     for (size_t word = first / 64; word <= last / 64; ++word)
     {
-        const size_t low = word == first / 64 ? first % 64 : 0;
-        const size_t high = word == last / 64 ? last % 64 : 63;
         if (mBits[word] == 0)
             mWords.push_back(word);
-        mBits[word] |= (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
+        mBits[word] |= _RunBits(word, first, last);
     }
 }
 
@@ -224,9 +229,7 @@ bool cVYRIndexBits::HasRun(size_t first, size_t last) const
         return false;
     for (size_t word = first / 64; word <= last / 64; ++word)
     {
-        const size_t low = word == first / 64 ? first % 64 : 0;
-        const size_t high = word == last / 64 ? last % 64 : 63;
-        const Uint64 run = (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
+        const Uint64 run = _RunBits(word, first, last);
         if ((mBits[word] & run) != run)
             return false;
     }

@@ -162,6 +162,9 @@ public:
     void Clear();
 
 private:
+    // The bits of the word that lie in the run first to last.
+    static Uint64 _RunBits(size_t word, size_t first, size_t last);
+
     std::vector<Uint64> mBits;
     std::vector<size_t> mWords;
 };

@@ -226,8 +226,8 @@ void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32
             }
         }
     const auto index = static_cast<Uint32>(mTriples.size());
-    mTriples.push_back({a, b, c, d, true, _Position(*points[0]), _Position(*points[1]),
-                        _Position(*points[2])});
+    mTriples.push_back(
+        {a, b, c, d, true, _Position(*points[0]), _Position(*points[1]), _Position(*points[2])});
     for (Point* point : points)
     {
         PointDetail& detail = _Detail(*point);
@@ -240,8 +240,8 @@ void cVYRNetworkHeightSolver::AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32
 bool cVYRNetworkHeightSolver::IsLevelFixedRun() const
 {
     for (const Point& point : mPoints)
-        if ((point.flags & kPointRemoved) || point.low != point.high ||
-            point.low != mPoints.front().low || !(std::fabs(point.low) < kLargestFixedHeight))
+        if ((point.flags & kPointRemoved) || !_IsSmallFixed(point) ||
+            point.low != mPoints.front().low)
             return false;
     return true;
 }
@@ -289,7 +289,7 @@ bool cVYRNetworkHeightSolver::_SolveFixedPoints()
     if (mPoints.empty())
         return false;
     for (const Point& point : mPoints)
-        if (point.low != point.high || !(std::fabs(point.low) < kLargestFixedHeight))
+        if (!_IsSmallFixed(point))
             return false;
     // A narrowing of a point fixed at h to [low, high] changes nothing.
     const auto keeps = [](Float32 h, Float32 low, Float32 high)

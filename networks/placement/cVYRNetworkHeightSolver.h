@@ -3,6 +3,7 @@
 #include "util/PXTypes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <queue>
 #include <tuple>
@@ -186,6 +187,11 @@ private:
     }
     PointDetail& _Detail(const Point& p) { return mDetails[&p - mPoints.data()]; }
     Uint32 _Position(const Point& p) const { return static_cast<Uint32>(&p - mPoints.data()); }
+    // Fixed at a height whose tolerance stays above a float's step.
+    static bool _IsSmallFixed(const Point& p)
+    {
+        return p.low == p.high && std::fabs(p.low) < kLargestFixedHeight;
+    }
     Uint32 _Ensure(Uint32 id, Float32 preferred);
     // Changed points as (id << 32) + position: sorted, they come in the order of their ids.
     using ChangedList = std::vector<Uint64>;

@@ -1631,11 +1631,9 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
         for (cIVYROccupant* occupant : made)
         {
             // The list takes over the reference the query gives.
-            void* network = nullptr;
-            if (!occupant || !occupant->QueryInterface(kVYRNetworkOccupantIID, &network))
-                continue;
-            cKWRefPtr<cIVYRNetworkOccupant>& piece = pieces.emplace_back();
-            piece.Attach(static_cast<cIVYRNetworkOccupant*>(network));
+            cIVYRNetworkOccupant* network = nullptr;
+            if (KWQuery(occupant, kVYRNetworkOccupantIID, &network))
+                pieces.emplace_back().Attach(network);
         }
         const bool crews = mStraightCount == mSolvedCount || mStraightCount == 0 ||
                            (mpTypeRules && mpTypeRules->extentA == 1 && mpTypeRules->extentB == 1);
