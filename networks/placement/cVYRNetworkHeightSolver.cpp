@@ -46,6 +46,7 @@ bool cVYRNetworkHeightSolver::Reset()
     _ClearWork();
     mResults.clear();
     mResultIndex.Clear();
+    mbResultsById = false;
     mResultCursor = 0;
     mbActive = false;
     return true;
@@ -269,15 +270,80 @@ bool cVYRNetworkHeightSolver::Solve()
         }
         if (!mbOk)
             break;
-        const auto [at, made] = mResultIndex.TryEmplace(id, static_cast<Uint32>(mResults.size()));
-        if (made)
-            mResults.emplace_back(id, height);
-        else
-            mResults[at].second = height;
+        _FileResult(id, height);
         _Remove(mPoints[position]);
     }
     _ClearWork();
     return mbOk;
+}
+
+template <typename tPointAt>
+void cVYRNetworkHeightSolver::_ReportFixedRun(size_t count, const tPointAt& pointAt)
+{
+    const auto report = [&](size_t at)
+    {
+        const auto [id, height] = pointAt(at);
+        _FileResult(id, height);
+    };
+    Uint32 lowest = 0xffffffffu, highest = 0;
+    for (size_t at = 0; at < count; ++at)
+    {
+        const Uint32 id = pointAt(at).first;
+        lowest = std::min(lowest, id);
+        highest = std::max(highest, id);
+    }
+    // The vertices of a drag's cells fill most of the ids between their lowest and highest, so
+    // a table by id puts them in order; an id names one point.
+    if (highest - lowest < 4 * count)
+    {
+        std::vector<Uint32>& byId = mPositionsById;
+        byId.assign(highest - lowest + 1, kNoPosition);
+        for (size_t at = 0; at < count; ++at)
+            byId[pointAt(at).first - lowest] = static_cast<Uint32>(at);
+        if (!mResults.empty())
+        {
+            for (size_t at = byId.size(); at-- > 0;)
+                if (byId[at] != kNoPosition)
+                    report(byId[at]);
+            return;
+        }
+        // The first results: the table turns into their index, each id to its result.
+        for (size_t at = byId.size(); at-- > 0;)
+            if (byId[at] != kNoPosition)
+            {
+                mResults.push_back(pointAt(byId[at]));
+                byId[at] = static_cast<Uint32>(mResults.size() - 1);
+            }
+        mResultsById.swap(byId);
+        mResultsLowest = lowest;
+        mbResultsById = true;
+    }
+    else
+    {
+        mWave.clear();
+        for (size_t at = 0; at < count; ++at)
+            mWave.push_back(Uint64(pointAt(at).first) << 32 | at);
+        std::sort(mWave.begin(), mWave.end());
+        for (auto entry = mWave.rbegin(); entry != mWave.rend(); ++entry)
+            report(static_cast<Uint32>(*entry));
+    }
+}
+
+bool cVYRNetworkHeightSolver::SolveFixedRun(const std::vector<std::pair<Uint32, Float32>>& points)
+{
+    if (!mbActive || !mPoints.empty() || points.empty())
+        return false;
+    for (const auto& [id, height] : points)
+        if (!(height >= mDefaultLow && height <= mDefaultHigh) ||
+            !(std::fabs(height) < kLargestFixedHeight))
+            return false;
+    // Each point would be made at the bounds and narrowed to its height, which keeps the side
+    // that does not move.
+    _ReportFixedRun(
+        points.size(), [this, &points](size_t at)
+        { return std::make_pair(points[at].first, std::max(mDefaultLow, points[at].second)); });
+    mbOk = true;
+    return true;
 }
 
 bool cVYRNetworkHeightSolver::_SolveFixedPoints()
@@ -334,43 +400,8 @@ bool cVYRNetworkHeightSolver::_SolveFixedPoints()
         if (!kept)
             return false;
     }
-    const auto report = [this](Uint32 position)
-    {
-        const Point& point = mPoints[position];
-        const auto [at, made] =
-            mResultIndex.TryEmplace(point.id, static_cast<Uint32>(mResults.size()));
-        if (made)
-            mResults.emplace_back(point.id, point.low);
-        else
-            mResults[at].second = point.low;
-    };
-    Uint32 lowest = 0xffffffffu, highest = 0;
-    for (const Point& point : mPoints)
-    {
-        lowest = std::min(lowest, point.id);
-        highest = std::max(highest, point.id);
-    }
-    // The vertices of a drag's cells fill most of the ids between their lowest and highest, so
-    // a table by id puts them in order; an id names one point.
-    if (highest - lowest < 4 * mPoints.size())
-    {
-        std::vector<Uint32>& byId = mPositionsById;
-        byId.assign(highest - lowest + 1, kNoPosition);
-        for (size_t position = 0; position < mPoints.size(); ++position)
-            byId[mPoints[position].id - lowest] = static_cast<Uint32>(position);
-        for (size_t at = byId.size(); at-- > 0;)
-            if (byId[at] != kNoPosition)
-                report(byId[at]);
-    }
-    else
-    {
-        mWave.clear();
-        for (size_t position = 0; position < mPoints.size(); ++position)
-            mWave.push_back(Uint64(mPoints[position].id) << 32 | position);
-        std::sort(mWave.begin(), mWave.end());
-        for (auto entry = mWave.rbegin(); entry != mWave.rend(); ++entry)
-            report(static_cast<Uint32>(*entry));
-    }
+    _ReportFixedRun(mPoints.size(), [this](size_t position)
+                    { return std::make_pair(mPoints[position].id, mPoints[position].low); });
     mbOk = true;
     _ClearWork();
     return true;
@@ -378,11 +409,34 @@ bool cVYRNetworkHeightSolver::_SolveFixedPoints()
 
 bool cVYRNetworkHeightSolver::GetHeight(Uint32 id, Float32& out) const
 {
-    const Uint32* at = mResultIndex.Find(id);
-    if (!at)
+    Uint32 at = kNoPosition;
+    if (mbResultsById)
+    {
+        if (id - mResultsLowest < mResultsById.size())
+            at = mResultsById[id - mResultsLowest];
+    }
+    else if (const Uint32* filed = mResultIndex.Find(id))
+        at = *filed;
+    if (at == kNoPosition)
         return false;
-    out = mResults[*at].second;
+    out = mResults[at].second;
     return true;
+}
+
+void cVYRNetworkHeightSolver::_FileResult(Uint32 id, Float32 height)
+{
+    if (mbResultsById)
+    {
+        // Another result comes: the results so far go into the index.
+        mbResultsById = false;
+        for (size_t at = 0; at < mResults.size(); ++at)
+            mResultIndex.TryEmplace(mResults[at].first, static_cast<Uint32>(at));
+    }
+    const auto [at, made] = mResultIndex.TryEmplace(id, static_cast<Uint32>(mResults.size()));
+    if (made)
+        mResults.emplace_back(id, height);
+    else
+        mResults[at].second = height;
 }
 
 void cVYRNetworkHeightSolver::FirstHeight()

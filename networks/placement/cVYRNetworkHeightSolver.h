@@ -48,6 +48,10 @@ public:
     void AddSlopeLimit(Uint32 a, Uint32 b, Float32 d);
     void AddBendLimit(Uint32 a, Uint32 b, Uint32 c, Float32 d);
     bool Solve();
+    // As AddFixedPoint of each point and Solve, for a run of distinct ids, each fixed at a
+    // height inside the bounds and small enough to be solved as it stands, on a solver that
+    // holds no points yet; false, with nothing changed, for any other run.
+    bool SolveFixedRun(const std::vector<std::pair<Uint32, Float32>>& points);
     bool GetHeight(Uint32 id, Float32& out) const;
     void FirstHeight();
     bool NextHeight(Uint32& id, Float32& height);
@@ -193,6 +197,7 @@ private:
         return p.low == p.high && std::fabs(p.low) < kLargestFixedHeight;
     }
     Uint32 _Ensure(Uint32 id, Float32 preferred);
+    void _FileResult(Uint32 id, Float32 height);
     // Changed points as (id << 32) + position: sorted, they come in the order of their ids.
     using ChangedList = std::vector<Uint64>;
     bool _Narrow(Uint32 id, Float32 low, Float32 high, ChangedList& changed);
@@ -213,6 +218,10 @@ private:
     // Solves a run whose points are all fixed and whose limits move none; false (and nothing
     // changed) for any other run.
     bool _SolveFixedPoints();
+    // Reports count fixed points, which pointAt(i) gives as (id, height), as the picks of a
+    // fixed solve do: last in first out of the order of their ids.
+    template <typename tPointAt>
+    void _ReportFixedRun(size_t count, const tPointAt& pointAt);
     void _LinkSlopes();
     bool _Propagate();
     bool _PickNext(Uint32& position, Float32& height, bool& wasOpen);
@@ -231,9 +240,14 @@ private:
     Float32 mDefaultLow = -kUnbounded;
     Float32 mDefaultHigh = kUnbounded;
     Uint32 mFailingPoint = 0;
-    // Results keep the order they were reported in; the index finds them by id.
+    // Results keep the order they were reported in; the index finds them by id. Results that
+    // one fixed run reported into none are found instead by a table by id less the lowest,
+    // until another result comes.
     std::vector<std::pair<Uint32, Float32>> mResults;
     IdIndex mResultIndex;
+    std::vector<Uint32> mResultsById;
+    Uint32 mResultsLowest = 0;
+    bool mbResultsById = false;
     size_t mResultCursor = 0;
     // Points in the order they were made: the scan order of a pick.
     std::vector<Point> mPoints;

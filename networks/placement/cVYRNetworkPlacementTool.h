@@ -9,6 +9,7 @@
 #include "networks/rules/NetworkTypeRules.h"
 #include "util/cKWRefPtr.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -256,6 +257,15 @@ protected:
     // fixed at one height, each limit allows a rise of 0 or more, and what they read of the
     // neighbours is stored already, so leaving them out changes neither the solve nor a record.
     bool CellShapesKeepLevelRun(const tVYRCellKeySet& keys) const;
+    // Whether a run of corners that are all fixed may be solved as it stands, without making
+    // the solver's points: true while AddCellVertices and AddLayerCellConstraints are this
+    // class's own, which add no more than the fixed corners a record holds.
+    virtual bool MaySolveFixedRunsDirectly() const { return true; }
+    // The vertex solve of cells whose corners are all fixed at one height, and the corner
+    // solve of cells whose corners are all fixed at the ground, on begun and empty solvers;
+    // false, with the solver still empty, for cells that are not such a run.
+    bool SolveLevelVertexRun(const tVYRCellKeySet& keys);
+    bool SolveFixedCornerRun(const tVYRCellKeySet& keys);
     // Stages of the solve that take a run count and answer how many runs they keep.
     virtual Uint32 FindTunnels(Uint32 count);
     virtual Uint32 FindWaterBridges(Uint32 count, Uint32 type);
@@ -502,6 +512,37 @@ private:
     cVYRIndexBits mEmptyCells;
     // The pinned vertices the corner solve has fixed so far.
     cVYRIndexBits mPinsAtGround;
+    // A run of fixed corners solved as it stands: each vertex once, in the order first met,
+    // and a mark by vertex for those in the run.
+    std::vector<std::pair<Uint32, Float32>> mFixedRun;
+    std::vector<Uint8> mFixedRunMarks;
+    // The shape limits of one record keep a level run (see CellShapesKeepLevelRun); the types
+    // whose limits were checked gather in checkedTypes.
+    bool _CellShapesKeepLevel(const VYRNetworkCellRecord& record, Uint32& checkedTypes) const;
+    void _ClearFixedRun()
+    {
+        for (const auto& entry : mFixedRun)
+            mFixedRunMarks[entry.first] = 0;
+        mFixedRun.clear();
+    }
+    bool _IsInFixedRun(Uint32 vertex) const
+    {
+        return vertex < mFixedRunMarks.size() && mFixedRunMarks[vertex] != 0;
+    }
+    // Files a vertex not in mFixedRun yet with its height; false for an id too large to mark.
+    bool _AddToFixedRun(Uint32 vertex, Float32 height)
+    {
+        if (vertex >= mFixedRunMarks.size())
+        {
+            if (vertex >= kFixedRunLargestVertex)
+                return false;
+            mFixedRunMarks.resize(std::max<size_t>(vertex + 1, 2 * mFixedRunMarks.size()), 0);
+        }
+        mFixedRunMarks[vertex] = 1;
+        mFixedRun.emplace_back(vertex, height);
+        return true;
+    }
+    static constexpr Uint32 kFixedRunLargestVertex = 1u << 24;
     bool mbNoteEmptyCells = false;
     // Rule layouts: the keys of the footprint cells inside the city, appended.
     void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,

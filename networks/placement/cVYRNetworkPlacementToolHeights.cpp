@@ -74,17 +74,53 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
     PinBridgeCornerHeights(mFixedSpans);
     CollectTunnelSpans(mFixedSpans);
     FitRunsToSpanPlanes();
-    for (const bool mayLeaveShapes : {true, false})
+    const auto begin = [this]
     {
         mVertexHeights.Reset();
         // Waits for terrain/: the highest altitude the terrain allows, + 20.0, bounds the
         // heights.
         mVertexHeights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded);
+    };
+    begin();
+    if (SolveLevelVertexRun(mCellsTouched.Keys()))
+        return true;
+    for (const bool mayLeaveShapes : {true, false})
+    {
+        begin();
         if (AddCellConstraints(mCellsTouched.Keys(), mayLeaveShapes))
             break;
     }
     AddRuleShapeConstraints(mVertexHeights);
     return mVertexHeights.Solve();
+}
+
+bool cVYRNetworkPlacementTool::SolveLevelVertexRun(const tVYRCellKeySet& keys)
+{
+    // Every corner fixed at one height and every shape limit keeping it there: the solve would
+    // take the run as it stands (see AddCellConstraints), so its points are never made.
+    if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
+        return false;
+    _ClearFixedRun();
+    const VYRNetworkCellRecord* first = nullptr;
+    Uint32 checkedTypes = 0;
+    for (const Uint32 key : keys)
+    {
+        const VYRNetworkCellRecord* record = GetCellRecord(key);
+        if (!record || record->joinable || !_CellShapesKeepLevel(*record, checkedTypes))
+            return false;
+        if (!first)
+            first = record;
+        for (Uint32 c = 0; c < 4; ++c)
+        {
+            const Uint32 v = record->vertexIndex[c];
+            const Float32 h = record->cornerHeight[c];
+            if ((!record->prebuilt && !mPinnedVertices.Contains(v)) || h != first->cornerHeight[0])
+                return false;
+            if (!_IsInFixedRun(v) && !_AddToFixedRun(v, h))
+                return false;
+        }
+    }
+    return mVertexHeights.SolveFixedRun(mFixedRun);
 }
 
 void cVYRNetworkPlacementTool::AddRuleLayoutCells()
@@ -432,39 +468,45 @@ bool cVYRNetworkPlacementTool::CellShapesKeepLevelRun(const tVYRCellKeySet& keys
     for (const Uint32 key : keys)
     {
         const VYRNetworkCellRecord* record = mCellRecords.Find(key);
-        if (!record)
+        if (!record || !_CellShapesKeepLevel(*record, checkedTypes))
             return false;
-        const Uint32 types = record->typeMask & kVYRNetworkFlagTypes;
-        if (record->inLayout || record->prebuilt || types == 0)
-            continue;
-        const Uint32 t = static_cast<Uint32>(std::countr_zero(types));
-        // Slope and bend limits of either kind; at one height a limit of 0 or more keeps.
-        if (!(checkedTypes & (1u << t)))
-            for (Uint32 i = 0; i < 4; ++i)
-            {
-                const Float32 d = gNetworkTypeRules[t].riseLimits[i];
-                if (!(d >= 0.0f) || !std::isfinite(d))
-                    return false;
-            }
-        checkedTypes |= 1u << t;
-        // The neighbours a side's vertex pairs read: across the side and across its exit.
-        Uint32 read = 0;
-        for (Uint32 s = 0; s < 4; ++s)
-            if (const Uint32 code = (record->edges[t] >> (8 * s)) & 3; code != 0)
-                read |= (1u << s) | (1u << ((s + code) & 3));
-        for (Uint32 side = 0; side < 4; ++side)
-            if (read & (1u << side))
-            {
-                const Sint32 nx = static_cast<Sint32>(record->x) + kHeightsSideDx[side];
-                const Sint32 nz = static_cast<Sint32>(record->z) + kHeightsSideDz[side];
-                if (!IsInCity(nx, nz))
-                    continue;
-                const Uint32 x = static_cast<Uint32>(nx), z = static_cast<Uint32>(nz);
-                if (!mCellRecords.Find(VYRPackCellKey(x, z)) &&
-                    !(mbNoteEmptyCells && _IsCellKnownEmpty(x, z)))
-                    return false;
-            }
     }
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::_CellShapesKeepLevel(const VYRNetworkCellRecord& record,
+                                                    Uint32& checkedTypes) const
+{
+    const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
+    if (record.inLayout || record.prebuilt || types == 0)
+        return true;
+    const Uint32 t = static_cast<Uint32>(std::countr_zero(types));
+    // Slope and bend limits of either kind; at one height a limit of 0 or more keeps.
+    if (!(checkedTypes & (1u << t)))
+        for (Uint32 i = 0; i < 4; ++i)
+        {
+            const Float32 d = gNetworkTypeRules[t].riseLimits[i];
+            if (!(d >= 0.0f) || !std::isfinite(d))
+                return false;
+        }
+    checkedTypes |= 1u << t;
+    // The neighbours a side's vertex pairs read: across the side and across its exit.
+    Uint32 read = 0;
+    for (Uint32 s = 0; s < 4; ++s)
+        if (const Uint32 code = (record.edges[t] >> (8 * s)) & 3; code != 0)
+            read |= (1u << s) | (1u << ((s + code) & 3));
+    for (Uint32 side = 0; side < 4; ++side)
+        if (read & (1u << side))
+        {
+            const Sint32 nx = static_cast<Sint32>(record.x) + kHeightsSideDx[side];
+            const Sint32 nz = static_cast<Sint32>(record.z) + kHeightsSideDz[side];
+            if (!IsInCity(nx, nz))
+                continue;
+            const Uint32 x = static_cast<Uint32>(nx), z = static_cast<Uint32>(nz);
+            if (!mCellRecords.Find(VYRPackCellKey(x, z)) &&
+                !(mbNoteEmptyCells && _IsCellKnownEmpty(x, z)))
+                return false;
+        }
     return true;
 }
 
@@ -640,6 +682,8 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
     cVYRNetworkHeightSolver& solver = mVertexHeights2;
     solver.Reset();
     solver.Begin(-cVYRNetworkHeightSolver::kUnbounded, cVYRNetworkHeightSolver::kUnbounded);
+    if (SolveFixedCornerRun(mCellsTouched.Keys()))
+        return true;
     // A pinned vertex is fixed at the ground at the first corner met; another cell's corner on it
     // would only name the same point and height again.
     mPinsAtGround.Clear();
@@ -711,6 +755,35 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
             solver.AddFixedPoint(v, h);
         }
     return solver.Solve();
+}
+
+bool cVYRNetworkPlacementTool::SolveFixedCornerRun(const tVYRCellKeySet& keys)
+{
+    // Every corner pinned or an existing piece's, and no rule layout to shape one: each is
+    // fixed at the ground with nothing to move it, as are the pinned vertices no cell names.
+    if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
+        return false;
+    _ClearFixedRun();
+    const auto ground = [this](Uint32 v)
+    { return mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f; };
+    for (const Uint32 key : keys)
+    {
+        const VYRNetworkCellRecord* record = GetCellRecord(key);
+        if (!record || record->joinable)
+            continue;
+        const bool existing = record->prebuilt && record->fromOccupant;
+        for (const Uint32 v : record->vertexIndex)
+        {
+            if (!existing && !mPinnedVertices.Contains(v))
+                return false;
+            if (!_IsInFixedRun(v) && !_AddToFixedRun(v, ground(v)))
+                return false;
+        }
+    }
+    for (const Uint32 v : mPinnedVertices.Keys())
+        if (!_IsInFixedRun(v) && !_AddToFixedRun(v, ground(v)))
+            return false;
+    return mVertexHeights2.SolveFixedRun(mFixedRun);
 }
 
 void cVYRNetworkPlacementTool::AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver)

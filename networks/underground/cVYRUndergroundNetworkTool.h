@@ -70,6 +70,8 @@ public:
         ConstrainCellHeights(record);
     }
     void AddLayerCellConstraints(Uint32 cellKey) override { JoinCellCorners(cellKey); }
+    // The corners are this tool's own and joined by the layer.
+    bool MaySolveFixedRunsDirectly() const override { return false; }
 
     // Existing pieces on touched cells of the drag take their solved corner heights.
     void RefitTouchedPieces();

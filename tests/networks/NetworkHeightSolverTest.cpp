@@ -1,8 +1,11 @@
 #include "networks/placement/cVYRNetworkHeightSolver.h"
+#include "tests/networks/HeightSolverReport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -31,13 +34,7 @@ protected:
     std::vector<std::pair<Uint32, Float32>> Reported() { return Reported(solver); }
     static std::vector<std::pair<Uint32, Float32>> Reported(cVYRNetworkHeightSolver& from)
     {
-        std::vector<std::pair<Uint32, Float32>> out;
-        Uint32 id = 0;
-        Float32 height = 0.0f;
-        from.FirstHeight();
-        while (from.NextHeight(id, height))
-            out.emplace_back(id, height);
-        return out;
+        return HeightSolverReported(from);
     }
     cVYRNetworkHeightSolver solver;
 };
@@ -444,8 +441,8 @@ TEST_F(NetworkHeightSolver, FixedPointsUnderLimitsSolveAsWithAnOpenPointBeside)
         };
         std::vector<sLimit> links;
         for (Uint32 i = draw(12); i > 0; --i)
-            links.push_back({draw(3), draw(count), draw(count), draw(count),
-                             limits[draw(std::size(limits))]});
+            links.push_back(
+                {draw(3), draw(count), draw(count), draw(count), limits[draw(std::size(limits))]});
         std::vector<std::pair<Uint32, Float32>> reported[2];
         bool answers[2];
         Uint32 failing[2];
@@ -525,4 +522,92 @@ TEST_F(NetworkHeightSolver, AFixedPointIsAPointMadeAtItsHeightAndNarrowedToIt)
             EXPECT_EQ(failing[0], failing[1]) << first << " " << again;
             EXPECT_EQ(reported[0], reported[1]) << first << " " << again;
         }
+}
+
+TEST_F(NetworkHeightSolver, AFixedRunSolvesAsItsPointsFixedOneByOneAndSolved)
+{
+    // Runs close in id and spread, level and not, with signed zeros, and with heights that the
+    // fixed solve may not take as they stand: where the run is taken, its heights, its order
+    // and the look-up of every id (and of ids beside them) must be those of fixing each point
+    // and solving; where it is not, nothing may change. A second run after it must find the
+    // results of both.
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    const Float32 inf = std::numeric_limits<Float32>::infinity();
+    const auto row = [](Uint32 first, Uint32 count, Float32 height)
+    {
+        std::vector<std::pair<Uint32, Float32>> run;
+        for (Uint32 id = first; id < first + count; ++id)
+            run.emplace_back(id, height);
+        return run;
+    };
+    std::vector<std::pair<Uint32, Float32>> twoRows = row(120, 11, 2.0f);
+    for (const auto& entry : row(20, 11, 2.0f))
+        twoRows.push_back(entry);
+    struct sCase
+    {
+        const char* what;
+        Float32 low;
+        std::vector<std::pair<Uint32, Float32>> run;
+        bool taken;
+    } cases[] = {
+        {"two rows of close ids", 0.0f, twoRows, true},
+        {"spread ids at their own heights",
+         -kWide,
+         {{90000, 3.0f}, {5, -2.0f}, {5000, 1.5f}},
+         true},
+        {"negative zeros above a bound of zero", 0.0f, row(7, 4, -0.0f), true},
+        {"negative zeros within open bounds", -kWide, row(7, 4, -0.0f), true},
+        {"a height below the bound", 0.0f, {{4, 1.0f}, {5, -1.0f}}, false},
+        {"a height within the tolerance below the bound", 0.0f, {{4, -0.005f}}, false},
+        {"a height without a value", -kWide, {{4, 1.0f}, {5, nan}}, false},
+        {"a height without end", -kWide, {{4, inf}}, false},
+        {"a height too large for the fixed solve", -kWide, {{4, 1.0f}, {5, 20000.0f}}, false},
+        {"no point", -kWide, {}, false},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cVYRNetworkHeightSolver direct, plain;
+        ASSERT_TRUE(direct.Begin(c.low, kWide));
+        ASSERT_TRUE(plain.Begin(c.low, kWide));
+        ASSERT_EQ(c.taken, direct.SolveFixedRun(c.run));
+        if (!c.taken)
+        {
+            EXPECT_TRUE(Reported(direct).empty());
+            for (const auto& [id, height] : c.run)
+                direct.AddFixedPoint(id, height);
+            EXPECT_EQ(plain.IsOk(), direct.IsOk());
+        }
+        for (const auto& [id, height] : c.run)
+            plain.AddFixedPoint(id, height);
+        if (!c.taken)
+            EXPECT_EQ(plain.Solve(), direct.Solve());
+        else
+            ASSERT_TRUE(plain.Solve());
+        for (const bool again : {false, true})
+        {
+            SCOPED_TRACE(again ? "after a second run" : "after the run");
+            EXPECT_EQ(HeightSolverBits(Reported(plain)), HeightSolverBits(Reported(direct)));
+            EXPECT_EQ(plain.GetFailingPoint(), direct.GetFailingPoint());
+            for (const auto& entry : c.run)
+                for (const Uint32 id : {entry.first - 1, entry.first, entry.first + 1, 0u, 99999u})
+                {
+                    Float32 heights[2] = {-7.0f, -7.0f};
+                    EXPECT_EQ(plain.GetHeight(id, heights[0]), direct.GetHeight(id, heights[1]))
+                        << id;
+                    EXPECT_EQ(std::bit_cast<Uint32>(heights[0]), std::bit_cast<Uint32>(heights[1]))
+                        << id;
+                }
+            if (again)
+                break;
+            // One point named again at a new height and one new point.
+            for (cVYRNetworkHeightSolver* solver : {&plain, &direct})
+            {
+                if (!c.run.empty())
+                    solver->AddFixedPoint(c.run.front().first, 6.0f);
+                solver->AddFixedPoint(60, 6.0f);
+                solver->Solve();
+            }
+        }
+    }
 }

@@ -1,8 +1,10 @@
 #include "networks/rules/IntersectionRule.h"
+#include "tests/networks/HeightSolverReport.h"
 #include "tests/networks/PlacementToolFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 #include <set>
 #include <vector>
@@ -26,6 +28,12 @@ public:
     void SetDraftRuns(const std::vector<VYRRuleLayout>& runs) { mDraftRuns = runs; }
     void Pin(Uint32 vertex) { mPinnedVertices.Insert(vertex); }
     using cVYRNetworkPlacementTool::CellShapesKeepLevelRun;
+    using cVYRNetworkPlacementTool::IsInCity;
+    using cVYRNetworkPlacementTool::SolveFixedCornerRun;
+    using cVYRNetworkPlacementTool::SolveLevelVertexRun;
+    using cVYRNetworkPlacementTool::SolveVertexHeights;
+    bool MaySolveFixedRunsDirectly() const override { return direct; }
+    bool direct = true;
     Uint32 VerticesX() const { return mVerticesX; }
     Uint32 CellsX() const { return mCellsX; }
 };
@@ -325,4 +333,153 @@ TEST_F(cHeightsTest, ALevelRunLeavesOutItsShapeLimitsOnlyWhereTheyWouldKeepIt)
         EXPECT_EQ(records[0], records[1]);
     }
     gNetworkTypeRules[kVYRNetworkRoad] = NetworkTypeRules();
+}
+
+TEST_F(cHeightsTest, ADragOfFixedCornersSolvesAsTheSolverSolvesItsPoints)
+{
+    // Straight rows solved with the runs of fixed corners taken as they stand and with every
+    // point made: level or not, above or below the ground, pinned or open, on even, uneven or
+    // too high ground, with rule layouts, a limit below 0 or a joinable cell. The answers, the
+    // heights each solver reports and finds, and the records must agree, and the direct
+    // solves are taken just where every corner is fixed as they need.
+    struct sCase
+    {
+        const char* what;
+        Uint32 x, z, cells, margin;
+        Float32 corner, raised, ground, bump;
+        bool existing, draft, negativeLimit, joinable;
+        bool vertexTaken, cornerTaken;
+    } cases[] = {
+        {"a level row at the ground", 5, 5, 6, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, false, false,
+         false, true, true},
+        {"a level row above the ground", 5, 5, 6, 0, 3.0f, 3.0f, 1.0f, 1.0f, false, false, false,
+         false, true, true},
+        {"a level row of negative zeros", 5, 5, 6, 0, -0.0f, -0.0f, -0.0f, -0.0f, false, false,
+         false, false, true, true},
+        {"a row with a raised corner", 5, 5, 6, 0, 3.0f, 3.5f, 0.0f, 0.0f, false, false, false,
+         false, false, true},
+        {"a row below the lowest height", 5, 5, 6, 0, -1.0f, -1.0f, 0.0f, 0.0f, false, false, false,
+         false, false, true},
+        {"a row on uneven ground", 5, 5, 6, 0, 2.0f, 2.0f, 2.0f, 4.0f, false, false, false, false,
+         true, true},
+        {"a row on ground too high", 5, 5, 6, 0, 2.0f, 2.0f, 2.0f, 20000.0f, false, false, false,
+         false, true, false},
+        {"a row with a margin", 5, 5, 6, 1, 0.0f, 0.0f, 0.0f, 0.0f, false, false, false, false,
+         false, false},
+        {"existing pieces with a margin", 5, 5, 6, 1, 1.0f, 1.0f, 1.0f, 1.0f, true, false, false,
+         false, true, true},
+        {"a row at the city's corner", 0, 0, 3, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, false, false,
+         false, false, false},
+        {"a row with a rule layout", 5, 5, 6, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, true, false, false,
+         false, false},
+        {"a row under a limit below 0", 5, 5, 6, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, false, true,
+         false, false, true},
+        {"a row with a joinable cell", 5, 5, 6, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, false, false,
+         true, false, true},
+    };
+    const auto reported = [](cVYRNetworkHeightSolver& solver)
+    { return HeightSolverBits(HeightSolverReported(solver)); };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        struct sAnswer
+        {
+            bool vertices = false, corners = false;
+            Uint32 failing = 0;
+            std::vector<std::pair<Uint32, Uint32>> vertexHeights, cornerHeights, found, records;
+        } answers[2];
+        cHeightsTool* tools[2] = {};
+        for (const bool direct : {true, false})
+        {
+            cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+            tools[direct] = &tool;
+            tool.direct = direct;
+            if (c.negativeLimit)
+                gNetworkTypeRules[kVYRNetworkRoad].riseLimits[2] = -0.25f;
+            const Uint32 w = tool.VerticesX();
+            terrain.altitude = c.ground;
+            terrain.SetVertexAltitude(c.x + 1, c.z + 1, c.bump);
+            std::vector<VYRNetworkCell> path;
+            for (Uint32 i = 0; i < c.cells; ++i)
+                path.push_back({static_cast<Sint32>(c.x + i), static_cast<Sint32>(c.z)});
+            tool.SetStraightPath(path);
+            for (Uint32 i = 0; i < c.cells; ++i)
+            {
+                VYRNetworkCellRecord& record =
+                    tool.GetOrMakeCellRecord(c.x + i, c.z, kVYRNetworkRoad);
+                record.edges[kVYRNetworkRoad] =
+                    (i > 0 ? 0x00000002u : 0u) | (i + 1 < c.cells ? 0x00020000u : 0u);
+                record.UpdateCombinedEdges();
+                for (Float32& h : record.cornerHeight)
+                    h = i == c.cells / 2 ? c.raised : c.corner;
+                record.prebuilt = record.fromOccupant = c.existing;
+                record.joinable = c.joinable && i == 1;
+            }
+            // Existing pieces just past both ends: what the row's shapes read there is stored.
+            for (const Uint32 x : {c.x - 1, c.x + c.cells})
+                if (tool.IsInCity(static_cast<Sint32>(x), static_cast<Sint32>(c.z)))
+                {
+                    VYRNetworkCellRecord& end = tool.GetOrMakeCellRecord(x, c.z, kVYRNetworkRoad);
+                    for (Float32& h : end.cornerHeight)
+                        h = c.corner;
+                    end.prebuilt = end.fromOccupant = 1;
+                }
+            tool.GetPlacedCells() = {{1, 0, VYRPackCellKey(c.x, c.z)}};
+            if (c.draft)
+                tool.SetDraftRuns({{0x51, c.x, c.z, 0, 0, 0, 0, {}}});
+            sAnswer& answer = answers[direct];
+            answer.vertices = tool.SolveVertexHeights(c.margin);
+            answer.failing = tool.GetVertexHeights().GetFailingPoint();
+            answer.vertexHeights = reported(tool.GetVertexHeights());
+            answer.corners = tool.SolveCornerHeights(kVYRNetworkRoad);
+            answer.cornerHeights = reported(tool.GetCornerHeights());
+            // Every vertex around the row, in the run or not, is looked up in both solvers.
+            for (Uint32 z = c.z; z <= c.z + 3; ++z)
+                for (Uint32 x = c.x ? c.x - 1 : 0; x <= c.x + c.cells + 2; ++x)
+                    for (cVYRNetworkHeightSolver* solver :
+                         {&tool.GetVertexHeights(), &tool.GetCornerHeights()})
+                    {
+                        Float32 h = -7.0f;
+                        const bool found = solver->GetHeight(z * w + x, h);
+                        answer.found.emplace_back(found, std::bit_cast<Uint32>(h));
+                    }
+            for (const auto& [key, record] : tool.GetCellRecords().GetRecords())
+                for (Uint32 k = 0; k < 4; ++k)
+                {
+                    answer.records.emplace_back(key, std::bit_cast<Uint32>(record.cornerHeight[k]));
+                    answer.records.emplace_back(key,
+                                                std::bit_cast<Uint32>(record.heightRange[k].min));
+                    answer.records.emplace_back(key,
+                                                std::bit_cast<Uint32>(record.heightRange[k].max));
+                    answer.records.emplace_back(key,
+                                                std::bit_cast<Uint32>(record.heightLimit[k].min));
+                    answer.records.emplace_back(key,
+                                                std::bit_cast<Uint32>(record.heightLimit[k].max));
+                }
+            gNetworkTypeRules[kVYRNetworkRoad] = NetworkTypeRules();
+            terrain.heights.clear();
+        }
+        EXPECT_EQ(answers[0].vertices, answers[1].vertices);
+        EXPECT_EQ(answers[0].failing, answers[1].failing);
+        EXPECT_EQ(answers[0].vertexHeights, answers[1].vertexHeights);
+        EXPECT_EQ(answers[0].corners, answers[1].corners);
+        EXPECT_EQ(answers[0].cornerHeights, answers[1].cornerHeights);
+        EXPECT_EQ(answers[0].found, answers[1].found);
+        EXPECT_EQ(answers[0].records, answers[1].records);
+        // Asked again of the direct tool's run as the solves found it.
+        cHeightsTool& tool = *tools[1];
+        if (c.negativeLimit)
+            gNetworkTypeRules[kVYRNetworkRoad].riseLimits[2] = -0.25f;
+        terrain.altitude = c.ground;
+        terrain.SetVertexAltitude(c.x + 1, c.z + 1, c.bump);
+        tool.GetVertexHeights().Reset();
+        ASSERT_TRUE(tool.GetVertexHeights().Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded));
+        EXPECT_EQ(c.vertexTaken, tool.SolveLevelVertexRun(tool.GetCellsTouched()));
+        tool.GetCornerHeights().Reset();
+        ASSERT_TRUE(tool.GetCornerHeights().Begin(-cVYRNetworkHeightSolver::kUnbounded,
+                                                  cVYRNetworkHeightSolver::kUnbounded));
+        EXPECT_EQ(c.cornerTaken, tool.SolveFixedCornerRun(tool.GetCellsTouched()));
+        gNetworkTypeRules[kVYRNetworkRoad] = NetworkTypeRules();
+        terrain.heights.clear();
+    }
 }
