@@ -278,20 +278,9 @@ bool cVYRNetworkHeightSolver::Solve()
 }
 
 template <typename tPointAt>
-void cVYRNetworkHeightSolver::_ReportFixedRun(size_t count, const tPointAt& pointAt)
+void cVYRNetworkHeightSolver::_ReportFixedRun(size_t count, Uint32 lowest, Uint32 highest,
+                                              const tPointAt& pointAt)
 {
-    const auto report = [&](size_t at)
-    {
-        const auto [id, height] = pointAt(at);
-        _FileResult(id, height);
-    };
-    Uint32 lowest = 0xffffffffu, highest = 0;
-    for (size_t at = 0; at < count; ++at)
-    {
-        const Uint32 id = pointAt(at).first;
-        lowest = std::min(lowest, id);
-        highest = std::max(highest, id);
-    }
     // The vertices of a drag's cells fill most of the ids between their lowest and highest, so
     // a table by id puts them in order; an id names one point.
     if (highest - lowest < 4 * count)
@@ -304,44 +293,55 @@ void cVYRNetworkHeightSolver::_ReportFixedRun(size_t count, const tPointAt& poin
         {
             for (size_t at = byId.size(); at-- > 0;)
                 if (byId[at] != kNoPosition)
-                    report(byId[at]);
+                    _FileResult(pointAt(byId[at]).first, pointAt(byId[at]).second);
             return;
         }
         // The first results: the table turns into their index, each id to its result.
+        mResults.resize(count);
+        std::pair<Uint32, Float32>* const results = mResults.data();
+        Uint32* const slots = byId.data();
+        Uint32 made = 0;
         for (size_t at = byId.size(); at-- > 0;)
-            if (byId[at] != kNoPosition)
+            if (const Uint32 position = slots[at]; position != kNoPosition)
             {
-                mResults.push_back(pointAt(byId[at]));
-                byId[at] = static_cast<Uint32>(mResults.size() - 1);
+                results[made] = pointAt(position);
+                slots[at] = made++;
             }
         mResultsById.swap(byId);
         mResultsLowest = lowest;
         mbResultsById = true;
+        return;
     }
-    else
+    mWave.clear();
+    for (size_t at = 0; at < count; ++at)
+        mWave.push_back(Uint64(pointAt(at).first) << 32 | at);
+    std::sort(mWave.begin(), mWave.end());
+    for (auto entry = mWave.rbegin(); entry != mWave.rend(); ++entry)
     {
-        mWave.clear();
-        for (size_t at = 0; at < count; ++at)
-            mWave.push_back(Uint64(pointAt(at).first) << 32 | at);
-        std::sort(mWave.begin(), mWave.end());
-        for (auto entry = mWave.rbegin(); entry != mWave.rend(); ++entry)
-            report(static_cast<Uint32>(*entry));
+        const auto [id, height] = pointAt(static_cast<Uint32>(*entry));
+        _FileResult(id, height);
     }
 }
 
-bool cVYRNetworkHeightSolver::SolveFixedRun(const std::vector<std::pair<Uint32, Float32>>& points)
+bool cVYRNetworkHeightSolver::SolveFixedRun(std::span<const std::pair<Uint32, Float32>> points)
 {
     if (!mbActive || !mPoints.empty() || points.empty())
         return false;
+    Uint32 lowest = 0xffffffffu, highest = 0;
     for (const auto& [id, height] : points)
+    {
         if (!(height >= mDefaultLow && height <= mDefaultHigh) ||
             !(std::fabs(height) < kLargestFixedHeight))
             return false;
+        lowest = std::min(lowest, id);
+        highest = std::max(highest, id);
+    }
     // Each point would be made at the bounds and narrowed to its height, which keeps the side
     // that does not move.
-    _ReportFixedRun(
-        points.size(), [this, &points](size_t at)
-        { return std::make_pair(points[at].first, std::max(mDefaultLow, points[at].second)); });
+    const Float32 low = mDefaultLow;
+    _ReportFixedRun(points.size(), lowest, highest,
+                    [low, points](size_t at)
+                    { return std::make_pair(points[at].first, std::max(low, points[at].second)); });
     mbOk = true;
     return true;
 }
@@ -400,26 +400,17 @@ bool cVYRNetworkHeightSolver::_SolveFixedPoints()
         if (!kept)
             return false;
     }
-    _ReportFixedRun(mPoints.size(), [this](size_t position)
+    Uint32 lowest = 0xffffffffu, highest = 0;
+    for (const Point& point : mPoints)
+    {
+        lowest = std::min(lowest, point.id);
+        highest = std::max(highest, point.id);
+    }
+    _ReportFixedRun(mPoints.size(), lowest, highest,
+                    [this](size_t position)
                     { return std::make_pair(mPoints[position].id, mPoints[position].low); });
     mbOk = true;
     _ClearWork();
-    return true;
-}
-
-bool cVYRNetworkHeightSolver::GetHeight(Uint32 id, Float32& out) const
-{
-    Uint32 at = kNoPosition;
-    if (mbResultsById)
-    {
-        if (id - mResultsLowest < mResultsById.size())
-            at = mResultsById[id - mResultsLowest];
-    }
-    else if (const Uint32* filed = mResultIndex.Find(id))
-        at = *filed;
-    if (at == kNoPosition)
-        return false;
-    out = mResults[at].second;
     return true;
 }
 

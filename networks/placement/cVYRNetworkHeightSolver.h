@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <queue>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -51,8 +52,22 @@ public:
     // As AddFixedPoint of each point and Solve, for a run of distinct ids, each fixed at a
     // height inside the bounds and small enough to be solved as it stands, on a solver that
     // holds no points yet; false, with nothing changed, for any other run.
-    bool SolveFixedRun(const std::vector<std::pair<Uint32, Float32>>& points);
-    bool GetHeight(Uint32 id, Float32& out) const;
+    bool SolveFixedRun(std::span<const std::pair<Uint32, Float32>> points);
+    bool GetHeight(Uint32 id, Float32& out) const
+    {
+        Uint32 at = kNoPosition;
+        if (mbResultsById)
+        {
+            if (id - mResultsLowest < mResultsById.size())
+                at = mResultsById[id - mResultsLowest];
+        }
+        else if (const Uint32* filed = mResultIndex.Find(id))
+            at = *filed;
+        if (at == kNoPosition)
+            return false;
+        out = mResults[at].second;
+        return true;
+    }
     void FirstHeight();
     bool NextHeight(Uint32& id, Float32& height);
 
@@ -218,10 +233,11 @@ private:
     // Solves a run whose points are all fixed and whose limits move none; false (and nothing
     // changed) for any other run.
     bool _SolveFixedPoints();
-    // Reports count fixed points, which pointAt(i) gives as (id, height), as the picks of a
-    // fixed solve do: last in first out of the order of their ids.
+    // Reports count fixed points of distinct ids from lowest to highest, which pointAt(i)
+    // gives as (id, height), as the picks of a fixed solve do: last in first out of the order
+    // of their ids.
     template <typename tPointAt>
-    void _ReportFixedRun(size_t count, const tPointAt& pointAt);
+    void _ReportFixedRun(size_t count, Uint32 lowest, Uint32 highest, const tPointAt& pointAt);
     void _LinkSlopes();
     bool _Propagate();
     bool _PickNext(Uint32& position, Float32& height, bool& wasOpen);

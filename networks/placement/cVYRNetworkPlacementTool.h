@@ -261,11 +261,11 @@ protected:
     // the solver's points: true while AddCellVertices and AddLayerCellConstraints are this
     // class's own, which add no more than the fixed corners a record holds.
     virtual bool MaySolveFixedRunsDirectly() const { return true; }
-    // The vertex solve of cells whose corners are all fixed at one height, and the corner
-    // solve of cells whose corners are all fixed at the ground, on begun and empty solvers;
-    // false, with the solver still empty, for cells that are not such a run.
-    bool SolveLevelVertexRun(const tVYRCellKeySet& keys);
-    bool SolveFixedCornerRun(const tVYRCellKeySet& keys);
+    // The vertex solve of touched cells whose corners are all fixed at one height, and the
+    // corner solve of touched cells whose corners are all fixed at the ground, on begun and
+    // empty solvers; false, with the solver still empty, for cells that are not such a run.
+    bool SolveLevelVertexRun();
+    bool SolveFixedCornerRun();
     // Stages of the solve that take a run count and answer how many runs they keep.
     virtual Uint32 FindTunnels(Uint32 count);
     virtual Uint32 FindWaterBridges(Uint32 count, Uint32 type);
@@ -512,37 +512,18 @@ private:
     cVYRIndexBits mEmptyCells;
     // The pinned vertices the corner solve has fixed so far.
     cVYRIndexBits mPinsAtGround;
-    // A run of fixed corners solved as it stands: each vertex once, in the order first met,
-    // and a mark by vertex for those in the run.
+    // A run of fixed corners solved as it stands: its first mFixedRunCount entries hold each
+    // vertex once, in the order first met, and a bit by vertex marks those in the run.
     std::vector<std::pair<Uint32, Float32>> mFixedRun;
-    std::vector<Uint8> mFixedRunMarks;
+    size_t mFixedRunCount = 0;
+    std::vector<Uint64> mFixedRunBits;
     // The shape limits of one record keep a level run (see CellShapesKeepLevelRun); the types
     // whose limits were checked gather in checkedTypes.
     bool _CellShapesKeepLevel(const VYRNetworkCellRecord& record, Uint32& checkedTypes) const;
-    void _ClearFixedRun()
-    {
-        for (const auto& entry : mFixedRun)
-            mFixedRunMarks[entry.first] = 0;
-        mFixedRun.clear();
-    }
-    bool _IsInFixedRun(Uint32 vertex) const
-    {
-        return vertex < mFixedRunMarks.size() && mFixedRunMarks[vertex] != 0;
-    }
-    // Files a vertex not in mFixedRun yet with its height; false for an id too large to mark.
-    bool _AddToFixedRun(Uint32 vertex, Float32 height)
-    {
-        if (vertex >= mFixedRunMarks.size())
-        {
-            if (vertex >= kFixedRunLargestVertex)
-                return false;
-            mFixedRunMarks.resize(std::max<size_t>(vertex + 1, 2 * mFixedRunMarks.size()), 0);
-        }
-        mFixedRunMarks[vertex] = 1;
-        mFixedRun.emplace_back(vertex, height);
-        return true;
-    }
-    static constexpr Uint32 kFixedRunLargestVertex = 1u << 24;
+    // Room for most vertices of a new run, with the marks of the city's vertices cleared; the
+    // run ends with the count of vertices filed, answering ok.
+    void _BeginFixedRun(size_t most);
+    bool _EndFixedRun(size_t count, bool ok);
     bool mbNoteEmptyCells = false;
     // Rule layouts: the keys of the footprint cells inside the city, appended.
     void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,

@@ -10,6 +10,7 @@
 #include "util/KWRect.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <initializer_list>
@@ -28,6 +29,18 @@ constexpr Sint32 kHeightsNear[8][2] = {{1, 1}, {0, 1}, {0, 1}, {0, 0},
                                        {0, 0}, {1, 0}, {1, 0}, {1, 1}};
 constexpr Sint32 kHeightsFar[8][2] = {{1, 0}, {1, 0}, {1, 1}, {1, 1},
                                       {0, 1}, {0, 1}, {0, 0}, {0, 0}};
+
+// The sides whose neighbours a cell's vertex pairs read, by the four sides' 2-bit edge codes
+// (side s in bits 2s and 2s + 1): across a side with a code and across its exit.
+constexpr auto kHeightsReadSides = []
+{
+    std::array<Uint8, 256> sides{};
+    for (Uint32 codes = 0; codes < 256; ++codes)
+        for (Uint32 s = 0; s < 4; ++s)
+            if (const Uint32 code = (codes >> (2 * s)) & 3; code != 0)
+                sides[codes] |= static_cast<Uint8>((1u << s) | (1u << ((s + code) & 3)));
+    return sides;
+}();
 
 struct HeightsRow
 {
@@ -49,9 +62,18 @@ bool HeightsUsable(std::initializer_list<Sint64> ids)
     return true;
 }
 
-} // namespace
+// Marks the vertex among the marks by vertex; false when it was marked already.
+inline bool HeightsMarkNew(Uint64* marks, Uint32 vertex)
+{
+    Uint64& word = marks[vertex / 64];
+    const Uint64 bit = Uint64(1) << (vertex % 64);
+    if (word & bit)
+        return false;
+    word |= bit;
+    return true;
+}
 
-bool cVYRNetworkPlacementTool::IntersectHeightRange(VYRHeightRange& r, const VYRHeightRange& o)
+inline bool HeightsIntersect(VYRHeightRange& r, const VYRHeightRange& o)
 {
     r.min = std::max(r.min, o.min);
     r.max = std::min(r.max, o.max);
@@ -61,6 +83,13 @@ bool cVYRNetworkPlacementTool::IntersectHeightRange(VYRHeightRange& r, const VYR
         return false;
     r.max = r.min;
     return true;
+}
+
+} // namespace
+
+bool cVYRNetworkPlacementTool::IntersectHeightRange(VYRHeightRange& r, const VYRHeightRange& o)
+{
+    return HeightsIntersect(r, o);
 }
 
 bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
@@ -82,7 +111,7 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
         mVertexHeights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded);
     };
     begin();
-    if (SolveLevelVertexRun(mCellsTouched.Keys()))
+    if (SolveLevelVertexRun())
         return true;
     for (const bool mayLeaveShapes : {true, false})
     {
@@ -94,33 +123,58 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
     return mVertexHeights.Solve();
 }
 
-bool cVYRNetworkPlacementTool::SolveLevelVertexRun(const tVYRCellKeySet& keys)
+bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
 {
     // Every corner fixed at one height and every shape limit keeping it there: the solve would
     // take the run as it stands (see AddCellConstraints), so its points are never made.
     if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
         return false;
-    _ClearFixedRun();
-    const VYRNetworkCellRecord* first = nullptr;
+    const tVYRCellKeySet& keys = mCellsTouched.Keys();
+    _BeginFixedRun(4 * keys.size());
+    Uint64* const marks = mFixedRunBits.data();
+    const size_t marked = 64 * mFixedRunBits.size();
+    std::pair<Uint32, Float32>* const out = mFixedRun.data();
+    size_t count = 0;
+    Float32 level = 0.0f;
     Uint32 checkedTypes = 0;
     for (const Uint32 key : keys)
     {
         const VYRNetworkCellRecord* record = GetCellRecord(key);
         if (!record || record->joinable || !_CellShapesKeepLevel(*record, checkedTypes))
-            return false;
-        if (!first)
-            first = record;
+            return _EndFixedRun(count, false);
+        if (count == 0)
+            level = record->cornerHeight[0];
+        const bool prebuilt = record->prebuilt;
         for (Uint32 c = 0; c < 4; ++c)
         {
             const Uint32 v = record->vertexIndex[c];
             const Float32 h = record->cornerHeight[c];
-            if ((!record->prebuilt && !mPinnedVertices.Contains(v)) || h != first->cornerHeight[0])
-                return false;
-            if (!_IsInFixedRun(v) && !_AddToFixedRun(v, h))
-                return false;
+            if ((!prebuilt && !mPinnedVertices.Contains(v)) || h != level || v >= marked)
+                return _EndFixedRun(count, false);
+            if (HeightsMarkNew(marks, v))
+                out[count++] = {v, h};
         }
     }
-    return mVertexHeights.SolveFixedRun(mFixedRun);
+    return _EndFixedRun(count, true) && mVertexHeights.SolveFixedRun({out, count});
+}
+
+void cVYRNetworkPlacementTool::_BeginFixedRun(size_t most)
+{
+    // Only the words of the last run's vertices hold marks; every vertex of the city has one.
+    for (size_t at = 0; at < mFixedRunCount; ++at)
+        mFixedRunBits[mFixedRun[at].first / 64] = 0;
+    mFixedRunCount = 0;
+    const size_t words = (static_cast<size_t>(mVerticesX) * mVerticesZ + 63) / 64;
+    if (mFixedRunBits.size() < words)
+        mFixedRunBits.resize(words, 0);
+    if (mFixedRun.size() < most)
+        mFixedRun.resize(most);
+}
+
+bool cVYRNetworkPlacementTool::_EndFixedRun(size_t count, bool ok)
+{
+    mFixedRunCount = count;
+    return ok;
 }
 
 void cVYRNetworkPlacementTool::AddRuleLayoutCells()
@@ -331,6 +385,9 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
             if (plane[1] == 0.0f)
                 return true;
         }
+        // Read once: the records written below could, for all the compiler knows, hold them.
+        const Float32 a = plane[0], b = plane[1], c = plane[2], d = plane[3];
+        const Float32 size = mCellSize, tolerance = mRules.tuningFloat4;
         for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
              ++i)
         {
@@ -341,19 +398,22 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
                 GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
             if (!record)
                 continue;
-            for (Uint32 c = 0; c < 4; ++c)
+            const Float32 wx[2] = {static_cast<Float32>(x) * size,
+                                   static_cast<Float32>(x + 1) * size};
+            const Float32 wz[2] = {static_cast<Float32>(z) * size,
+                                   static_cast<Float32>(z + 1) * size};
+            for (Uint32 k = 0; k < 4; ++k)
             {
-                const Float32 h = record->cornerHeight[c];
-                const Float32 wx = static_cast<Float32>(x + kHeightsCornerDx[c]) * mCellSize;
-                const Float32 wz = static_cast<Float32>(z + kHeightsCornerDz[c]) * mCellSize;
-                const Float32 y = -(plane[0] * wx + plane[2] * wz + plane[3]) / plane[1];
-                VYRHeightRange band{y - mRules.tuningFloat4, y + mRules.tuningFloat4};
+                const Float32 h = record->cornerHeight[k];
+                const Float32 y =
+                    -(a * wx[kHeightsCornerDx[k]] + c * wz[kHeightsCornerDz[k]] + d) / b;
+                VYRHeightRange band{y - tolerance, y + tolerance};
                 if (band.min > h)
                     band.min = h;
                 else if (band.max < h)
                     band.max = h;
-                IntersectHeightRange(record->heightRange[c], band);
-                record->heightLimit[c] = {std::min(y, h), std::max(y, h)};
+                HeightsIntersect(record->heightRange[k], band);
+                record->heightLimit[k] = {std::min(y, h), std::max(y, h)};
             }
         }
     }
@@ -491,22 +551,20 @@ bool cVYRNetworkPlacementTool::_CellShapesKeepLevel(const VYRNetworkCellRecord& 
         }
     checkedTypes |= 1u << t;
     // The neighbours a side's vertex pairs read: across the side and across its exit.
-    Uint32 read = 0;
-    for (Uint32 s = 0; s < 4; ++s)
-        if (const Uint32 code = (record.edges[t] >> (8 * s)) & 3; code != 0)
-            read |= (1u << s) | (1u << ((s + code) & 3));
-    for (Uint32 side = 0; side < 4; ++side)
-        if (read & (1u << side))
-        {
-            const Sint32 nx = static_cast<Sint32>(record.x) + kHeightsSideDx[side];
-            const Sint32 nz = static_cast<Sint32>(record.z) + kHeightsSideDz[side];
-            if (!IsInCity(nx, nz))
-                continue;
-            const Uint32 x = static_cast<Uint32>(nx), z = static_cast<Uint32>(nz);
-            if (!mCellRecords.Find(VYRPackCellKey(x, z)) &&
-                !(mbNoteEmptyCells && _IsCellKnownEmpty(x, z)))
-                return false;
-        }
+    const Uint32 e = record.edges[t];
+    const Uint32 codes = (e & 0x3) | ((e >> 6) & 0xc) | ((e >> 12) & 0x30) | ((e >> 18) & 0xc0);
+    for (Uint32 read = kHeightsReadSides[codes]; read != 0; read &= read - 1)
+    {
+        const Uint32 side = static_cast<Uint32>(std::countr_zero(read));
+        const Sint32 nx = static_cast<Sint32>(record.x) + kHeightsSideDx[side];
+        const Sint32 nz = static_cast<Sint32>(record.z) + kHeightsSideDz[side];
+        if (!IsInCity(nx, nz))
+            continue;
+        const Uint32 x = static_cast<Uint32>(nx), z = static_cast<Uint32>(nz);
+        if (!mCellRecords.Find(VYRPackCellKey(x, z)) &&
+            !(mbNoteEmptyCells && _IsCellKnownEmpty(x, z)))
+            return false;
+    }
     return true;
 }
 
@@ -682,7 +740,7 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
     cVYRNetworkHeightSolver& solver = mVertexHeights2;
     solver.Reset();
     solver.Begin(-cVYRNetworkHeightSolver::kUnbounded, cVYRNetworkHeightSolver::kUnbounded);
-    if (SolveFixedCornerRun(mCellsTouched.Keys()))
+    if (SolveFixedCornerRun())
         return true;
     // A pinned vertex is fixed at the ground at the first corner met; another cell's corner on it
     // would only name the same point and height again.
@@ -757,15 +815,22 @@ bool cVYRNetworkPlacementTool::SolveCornerHeights(Uint32 type)
     return solver.Solve();
 }
 
-bool cVYRNetworkPlacementTool::SolveFixedCornerRun(const tVYRCellKeySet& keys)
+bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
 {
     // Every corner pinned or an existing piece's, and no rule layout to shape one: each is
     // fixed at the ground with nothing to move it, as are the pinned vertices no cell names.
+    // Each height is the ground's, so the order the vertices come in changes nothing.
     if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
         return false;
-    _ClearFixedRun();
-    const auto ground = [this](Uint32 v)
-    { return mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(v) : 0.0f; };
+    const tVYRCellKeySet& keys = mCellsTouched.Keys();
+    const std::vector<Uint32>& pins = mPinnedVertices.Keys();
+    _BeginFixedRun(4 * keys.size() + pins.size());
+    Uint64* const marks = mFixedRunBits.data();
+    const size_t marked = 64 * mFixedRunBits.size();
+    std::pair<Uint32, Float32>* const out = mFixedRun.data();
+    const cITRNTerrain* const terrain = mpTerrain;
+    size_t count = 0;
+    // The corners of existing pieces that are not pinned, marked so that none comes twice.
     for (const Uint32 key : keys)
     {
         const VYRNetworkCellRecord* record = GetCellRecord(key);
@@ -774,16 +839,18 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun(const tVYRCellKeySet& keys)
         const bool existing = record->prebuilt && record->fromOccupant;
         for (const Uint32 v : record->vertexIndex)
         {
-            if (!existing && !mPinnedVertices.Contains(v))
-                return false;
-            if (!_IsInFixedRun(v) && !_AddToFixedRun(v, ground(v)))
-                return false;
+            if (mPinnedVertices.Contains(v))
+                continue;
+            if (!existing || v >= marked)
+                return _EndFixedRun(count, false);
+            if (HeightsMarkNew(marks, v))
+                out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
         }
     }
-    for (const Uint32 v : mPinnedVertices.Keys())
-        if (!_IsInFixedRun(v) && !_AddToFixedRun(v, ground(v)))
-            return false;
-    return mVertexHeights2.SolveFixedRun(mFixedRun);
+    // The pinned vertices, each once in the list, then.
+    for (const Uint32 v : pins)
+        out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
+    return _EndFixedRun(count, true) && mVertexHeights2.SolveFixedRun({out, count});
 }
 
 void cVYRNetworkPlacementTool::AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver)

@@ -368,6 +368,8 @@ TEST_F(cHeightsTest, ADragOfFixedCornersSolvesAsTheSolverSolvesItsPoints)
          false, false},
         {"existing pieces with a margin", 5, 5, 6, 1, 1.0f, 1.0f, 1.0f, 1.0f, true, false, false,
          false, true, true},
+        {"existing pieces on pinned corners", 5, 5, 6, 0, 2.0f, 2.0f, 1.0f, 3.0f, true, false,
+         false, false, true, true},
         {"a row at the city's corner", 0, 0, 3, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, false, false,
          false, false, false},
         {"a row with a rule layout", 5, 5, 6, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, true, false, false,
@@ -474,12 +476,75 @@ TEST_F(cHeightsTest, ADragOfFixedCornersSolvesAsTheSolverSolvesItsPoints)
         terrain.SetVertexAltitude(c.x + 1, c.z + 1, c.bump);
         tool.GetVertexHeights().Reset();
         ASSERT_TRUE(tool.GetVertexHeights().Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded));
-        EXPECT_EQ(c.vertexTaken, tool.SolveLevelVertexRun(tool.GetCellsTouched()));
+        EXPECT_EQ(c.vertexTaken, tool.SolveLevelVertexRun());
         tool.GetCornerHeights().Reset();
         ASSERT_TRUE(tool.GetCornerHeights().Begin(-cVYRNetworkHeightSolver::kUnbounded,
                                                   cVYRNetworkHeightSolver::kUnbounded));
-        EXPECT_EQ(c.cornerTaken, tool.SolveFixedCornerRun(tool.GetCellsTouched()));
+        EXPECT_EQ(c.cornerTaken, tool.SolveFixedCornerRun());
         gNetworkTypeRules[kVYRNetworkRoad] = NetworkTypeRules();
         terrain.heights.clear();
+    }
+}
+
+TEST_F(cHeightsTest, ARunsCornersAreBoundedByThePlaneThroughItsEndsHeights)
+{
+    // With no span around it, a run's plane rises across its first cell from the ground's height
+    // at the cell's start to the one at its far side, and so on along the row: every corner's
+    // limits span the plane's height there and the corner's own, and its range is the plane's
+    // band widened to the corner's height.
+    struct sCase
+    {
+        const char* what;
+        Float32 start, end, corner;
+    } cases[] = {
+        {"rising above the corners", 2.0f, 3.0f, 2.5f},
+        {"falling below the corners", 9.0f, 7.5f, 8.0f},
+        {"level through the corners", 4.0f, 4.0f, 4.0f},
+    };
+    constexpr Float32 kBand = 0.5f;
+    constexpr Uint32 kX = 5, kZ = 5, kCells = 6;
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat4 = kBand;
+        cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+        for (Uint32 z = kZ; z <= kZ + 1; ++z)
+        {
+            terrain.SetVertexAltitude(kX, z, c.start);
+            terrain.SetVertexAltitude(kX + 1, z, c.end);
+        }
+        std::vector<VYRNetworkCell> path;
+        for (Uint32 i = 0; i < kCells; ++i)
+            path.push_back({static_cast<Sint32>(kX + i), static_cast<Sint32>(kZ)});
+        tool.SetStraightPath(path);
+        for (Uint32 i = 0; i < kCells; ++i)
+        {
+            VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(kX + i, kZ, kVYRNetworkRoad);
+            for (Uint32 k = 0; k < 4; ++k)
+            {
+                record.cornerHeight[k] = c.corner;
+                record.heightRange[k] = {-100.0f, 100.0f};
+            }
+        }
+        ASSERT_TRUE(tool.FitRunsToSpanPlanes());
+        for (Uint32 i = 0; i < kCells; ++i)
+        {
+            const VYRNetworkCellRecord* record =
+                tool.GetCellRecords().Find(VYRPackCellKey(kX + i, kZ));
+            ASSERT_NE(record, nullptr);
+            // Corners (x, z), (x, z + 1), (x + 1, z + 1), (x + 1, z).
+            for (Uint32 k = 0; k < 4; ++k)
+            {
+                SCOPED_TRACE(testing::Message() << "cell " << i << " corner " << k);
+                const Float32 along = static_cast<Float32>(i + (k >= 2 ? 1 : 0));
+                const Float32 plane = c.start + (c.end - c.start) * along;
+                EXPECT_NEAR(std::min(plane, c.corner), record->heightLimit[k].min, 1e-3f);
+                EXPECT_NEAR(std::max(plane, c.corner), record->heightLimit[k].max, 1e-3f);
+                EXPECT_NEAR(std::min(plane - kBand, c.corner), record->heightRange[k].min, 1e-3f);
+                EXPECT_NEAR(std::max(plane + kBand, c.corner), record->heightRange[k].max, 1e-3f);
+            }
+        }
+        terrain.heights.clear();
+        gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat4 = 0.0f;
     }
 }
