@@ -512,18 +512,18 @@ private:
     cVYRIndexBits mEmptyCells;
     // The pinned vertices the corner solve has fixed so far.
     cVYRIndexBits mPinsAtGround;
-    // A run of fixed corners solved as it stands: its first mFixedRunCount entries hold each
-    // vertex once, in the order first met, and a bit by vertex marks those in the run.
+    // A run of fixed corners solved as it stands, each vertex once, and a bit by vertex that
+    // marks the vertices of its first mFixedRunMarked entries.
     std::vector<std::pair<Uint32, Float32>> mFixedRun;
-    size_t mFixedRunCount = 0;
+    size_t mFixedRunMarked = 0;
     std::vector<Uint64> mFixedRunBits;
     // The shape limits of one record keep a level run (see CellShapesKeepLevelRun); the types
     // whose limits were checked gather in checkedTypes.
     bool _CellShapesKeepLevel(const VYRNetworkCellRecord& record, Uint32& checkedTypes) const;
     // Room for most vertices of a new run, with the marks of the city's vertices cleared; the
-    // run ends with the count of vertices filed, answering ok.
+    // run ends with the count of its first entries that were marked, answering ok.
     void _BeginFixedRun(size_t most);
-    bool _EndFixedRun(size_t count, bool ok);
+    bool _EndFixedRun(size_t marked, bool ok);
     bool mbNoteEmptyCells = false;
     // Rule layouts: the keys of the footprint cells inside the city, appended.
     void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,

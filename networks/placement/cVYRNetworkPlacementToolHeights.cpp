@@ -132,7 +132,7 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
     const tVYRCellKeySet& keys = mCellsTouched.Keys();
     _BeginFixedRun(4 * keys.size());
     Uint64* const marks = mFixedRunBits.data();
-    const size_t marked = 64 * mFixedRunBits.size();
+    const size_t markable = 64 * mFixedRunBits.size();
     std::pair<Uint32, Float32>* const out = mFixedRun.data();
     size_t count = 0;
     Float32 level = 0.0f;
@@ -149,7 +149,7 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
         {
             const Uint32 v = record->vertexIndex[c];
             const Float32 h = record->cornerHeight[c];
-            if ((!prebuilt && !mPinnedVertices.Contains(v)) || h != level || v >= marked)
+            if ((!prebuilt && !mPinnedVertices.Contains(v)) || h != level || v >= markable)
                 return _EndFixedRun(count, false);
             if (HeightsMarkNew(marks, v))
                 out[count++] = {v, h};
@@ -161,9 +161,9 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
 void cVYRNetworkPlacementTool::_BeginFixedRun(size_t most)
 {
     // Only the words of the last run's vertices hold marks; every vertex of the city has one.
-    for (size_t at = 0; at < mFixedRunCount; ++at)
+    for (size_t at = 0; at < mFixedRunMarked; ++at)
         mFixedRunBits[mFixedRun[at].first / 64] = 0;
-    mFixedRunCount = 0;
+    mFixedRunMarked = 0;
     const size_t words = (static_cast<size_t>(mVerticesX) * mVerticesZ + 63) / 64;
     if (mFixedRunBits.size() < words)
         mFixedRunBits.resize(words, 0);
@@ -171,9 +171,9 @@ void cVYRNetworkPlacementTool::_BeginFixedRun(size_t most)
         mFixedRun.resize(most);
 }
 
-bool cVYRNetworkPlacementTool::_EndFixedRun(size_t count, bool ok)
+bool cVYRNetworkPlacementTool::_EndFixedRun(size_t marked, bool ok)
 {
-    mFixedRunCount = count;
+    mFixedRunMarked = marked;
     return ok;
 }
 
@@ -534,8 +534,8 @@ bool cVYRNetworkPlacementTool::CellShapesKeepLevelRun(const tVYRCellKeySet& keys
     return true;
 }
 
-bool cVYRNetworkPlacementTool::_CellShapesKeepLevel(const VYRNetworkCellRecord& record,
-                                                    Uint32& checkedTypes) const
+inline bool cVYRNetworkPlacementTool::_CellShapesKeepLevel(const VYRNetworkCellRecord& record,
+                                                           Uint32& checkedTypes) const
 {
     const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
     if (record.inLayout || record.prebuilt || types == 0)
@@ -826,7 +826,7 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
     const std::vector<Uint32>& pins = mPinnedVertices.Keys();
     _BeginFixedRun(4 * keys.size() + pins.size());
     Uint64* const marks = mFixedRunBits.data();
-    const size_t marked = 64 * mFixedRunBits.size();
+    const size_t markable = 64 * mFixedRunBits.size();
     std::pair<Uint32, Float32>* const out = mFixedRun.data();
     const cITRNTerrain* const terrain = mpTerrain;
     size_t count = 0;
@@ -841,16 +841,17 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
         {
             if (mPinnedVertices.Contains(v))
                 continue;
-            if (!existing || v >= marked)
+            if (!existing || v >= markable)
                 return _EndFixedRun(count, false);
             if (HeightsMarkNew(marks, v))
                 out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
         }
     }
     // The pinned vertices, each once in the list, then.
+    const size_t marked = count;
     for (const Uint32 v : pins)
         out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
-    return _EndFixedRun(count, true) && mVertexHeights2.SolveFixedRun({out, count});
+    return _EndFixedRun(marked, true) && mVertexHeights2.SolveFixedRun({out, count});
 }
 
 void cVYRNetworkPlacementTool::AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver)
