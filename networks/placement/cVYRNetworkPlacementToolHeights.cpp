@@ -21,6 +21,8 @@ namespace
 constexpr Uint32 kHeightsJoinableOffset = 100000;
 constexpr Float32 kHeightsGapTolerance = 0.01f;
 constexpr Float32 kHeightsCommitTolerance = 0.001f;
+// Cells this size or smaller keep every world coordinate of the city finite.
+constexpr Float32 kHeightsLargestCellSize = 1e30f;
 constexpr Sint32 kHeightsCornerDx[4] = {0, 0, 1, 1};
 constexpr Sint32 kHeightsCornerDz[4] = {0, 1, 1, 0};
 constexpr Sint32 kHeightsSideDx[4] = {-1, 0, 1, 0};
@@ -359,6 +361,20 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
     Float32 plane[4] = {};
     bool hasPlane = false;
     Sint32 planeLast = -1;
+    // The plane and what the fit reads, held apart from the records written.
+    Float32 a = 0.0f, b = 1.0f, c = 0.0f, d = 0.0f, size = 0.0f, tolerance = 0.0f, flat = 0.0f;
+    bool level = false;
+    const auto fit = [&tolerance](VYRNetworkCellRecord& record, Uint32 k, Float32 y)
+    {
+        const Float32 h = record.cornerHeight[k];
+        VYRHeightRange band{y - tolerance, y + tolerance};
+        if (band.min > h)
+            band.min = h;
+        else if (band.max < h)
+            band.max = h;
+        HeightsIntersect(record.heightRange[k], band);
+        record.heightLimit[k] = {std::min(y, h), std::max(y, h)};
+    };
     for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
     {
         if (mSegments[r].kind != kSegmentPlain)
@@ -384,10 +400,18 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
             planeLast = static_cast<Sint32>(q);
             if (plane[1] == 0.0f)
                 return true;
+            a = plane[0];
+            b = plane[1];
+            c = plane[2];
+            d = plane[3];
+            size = mCellSize;
+            tolerance = mRules.tuningFloat4;
+            // A level plane gives every corner one height, to the bit: with a and c zero, each
+            // product with a finite coordinate of one sign is a zero of one sign, and so is
+            // their sum, whatever the corner.
+            level = a == 0.0f && c == 0.0f && size > 0.0f && size <= kHeightsLargestCellSize;
+            flat = -(a * size + c * size + d) / b;
         }
-        // Read once: the records written below could, for all the compiler knows, hold them.
-        const Float32 a = plane[0], b = plane[1], c = plane[2], d = plane[3];
-        const Float32 size = mCellSize, tolerance = mRules.tuningFloat4;
         for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
              ++i)
         {
@@ -398,23 +422,19 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
                 GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
             if (!record)
                 continue;
+            if (level)
+            {
+                for (Uint32 k = 0; k < 4; ++k)
+                    fit(*record, k, flat);
+                continue;
+            }
             const Float32 wx[2] = {static_cast<Float32>(x) * size,
                                    static_cast<Float32>(x + 1) * size};
             const Float32 wz[2] = {static_cast<Float32>(z) * size,
                                    static_cast<Float32>(z + 1) * size};
             for (Uint32 k = 0; k < 4; ++k)
-            {
-                const Float32 h = record->cornerHeight[k];
-                const Float32 y =
-                    -(a * wx[kHeightsCornerDx[k]] + c * wz[kHeightsCornerDz[k]] + d) / b;
-                VYRHeightRange band{y - tolerance, y + tolerance};
-                if (band.min > h)
-                    band.min = h;
-                else if (band.max < h)
-                    band.max = h;
-                HeightsIntersect(record->heightRange[k], band);
-                record->heightLimit[k] = {std::min(y, h), std::max(y, h)};
-            }
+                fit(*record, k,
+                    -(a * wx[kHeightsCornerDx[k]] + c * wz[kHeightsCornerDz[k]] + d) / b);
         }
     }
     return true;

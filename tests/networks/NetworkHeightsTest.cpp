@@ -500,6 +500,7 @@ TEST_F(cHeightsTest, ARunsCornersAreBoundedByThePlaneThroughItsEndsHeights)
         {"rising above the corners", 2.0f, 3.0f, 2.5f},
         {"falling below the corners", 9.0f, 7.5f, 8.0f},
         {"level through the corners", 4.0f, 4.0f, 4.0f},
+        {"level at zero below the corners", 0.0f, 0.0f, 1.0f},
     };
     constexpr Float32 kBand = 0.5f;
     constexpr Uint32 kX = 5, kZ = 5, kCells = 6;
