@@ -297,15 +297,13 @@ void cVYRNetworkHeightSolver::_ReportFixedRun(size_t count, Uint32 lowest, Uint3
             return;
         }
         // The first results: the table turns into their index, each id to its result.
-        mResults.resize(count);
-        std::pair<Uint32, Float32>* const results = mResults.data();
+        mResults.reserve(count);
         Uint32* const slots = byId.data();
-        Uint32 made = 0;
         for (size_t at = byId.size(); at-- > 0;)
             if (const Uint32 position = slots[at]; position != kNoPosition)
             {
-                results[made] = pointAt(position);
-                slots[at] = made++;
+                slots[at] = static_cast<Uint32>(mResults.size());
+                mResults.push_back(pointAt(position));
             }
         mResultsById.swap(byId);
         mResultsLowest = lowest;
@@ -327,21 +325,24 @@ bool cVYRNetworkHeightSolver::SolveFixedRun(std::span<const std::pair<Uint32, Fl
 {
     if (!mbActive || !mPoints.empty() || points.empty())
         return false;
+    // Inside the bounds and below the largest fixed height either way, in one test a side.
+    const Float32 low = std::max(mDefaultLow, std::nextafter(-kLargestFixedHeight, 0.0f));
+    const Float32 high = std::min(mDefaultHigh, std::nextafter(kLargestFixedHeight, 0.0f));
     Uint32 lowest = 0xffffffffu, highest = 0;
     for (const auto& [id, height] : points)
     {
-        if (!(height >= mDefaultLow && height <= mDefaultHigh) ||
-            !(std::fabs(height) < kLargestFixedHeight))
+        if (!(height >= low && height <= high))
             return false;
         lowest = std::min(lowest, id);
         highest = std::max(highest, id);
     }
     // Each point would be made at the bounds and narrowed to its height, which keeps the side
     // that does not move.
-    const Float32 low = mDefaultLow;
+    const Float32 bound = mDefaultLow;
     _ReportFixedRun(points.size(), lowest, highest,
-                    [low, points](size_t at)
-                    { return std::make_pair(points[at].first, std::max(low, points[at].second)); });
+                    [bound, points](size_t at) {
+                        return std::make_pair(points[at].first, std::max(bound, points[at].second));
+                    });
     mbOk = true;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <utility>
@@ -562,6 +563,12 @@ TEST_F(NetworkHeightSolver, AFixedRunSolvesAsItsPointsFixedOneByOneAndSolved)
         {"a height without a value", -kWide, {{4, 1.0f}, {5, nan}}, false},
         {"a height without end", -kWide, {{4, inf}}, false},
         {"a height too large for the fixed solve", -kWide, {{4, 1.0f}, {5, 20000.0f}}, false},
+        {"heights just inside the largest fixed height",
+         -kWide,
+         {{4, std::nextafter(16384.0f, 0.0f)}, {5, -std::nextafter(16384.0f, 0.0f)}},
+         true},
+        {"a height at the largest fixed height", -kWide, {{4, 1.0f}, {5, -16384.0f}}, false},
+        {"a height on the bound", 2.0f, {{4, 2.0f}, {5, 3.0f}}, true},
         {"no point", -kWide, {}, false},
     };
     for (const sCase& c : cases)
