@@ -233,9 +233,9 @@ private:
     // Solves a run whose points are all fixed and whose limits move none; false (and nothing
     // changed) for any other run.
     bool _SolveFixedPoints();
-    // Reports count fixed points of distinct ids from lowest to highest, which pointAt(i)
-    // gives as (id, height), as the picks of a fixed solve do: last in first out of the order
-    // of their ids.
+    // Reports count fixed points of distinct ids, lowest to highest, which pointAt(i) gives
+    // as (id, height), as the picks of a fixed solve do: last in first out of the order of
+    // their ids.
     template <typename tPointAt>
     void _ReportFixedRun(size_t count, Uint32 lowest, Uint32 highest, const tPointAt& pointAt);
     void _LinkSlopes();

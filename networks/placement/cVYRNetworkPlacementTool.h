@@ -9,7 +9,6 @@
 #include "networks/rules/NetworkTypeRules.h"
 #include "util/cKWRefPtr.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
