@@ -470,6 +470,7 @@ private:
     void _BeginFilingOnEmptyArea(const std::vector<VYRPlacedCell>& cells);
     // True, and the cell noted filed, for a cell of the area not filed before.
     bool _IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z);
+    // Only while the pieces are filed over an empty area.
     void _NoteFiledPiece(const VYRNetworkCellRecord& record, cIVYROccupant* occupant);
     bool mbFilingOnEmpty = false;
     Uint32 mFilingRect[4] = {};

@@ -732,9 +732,11 @@ cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
         network->SetFlags(kVYRNetworkFlagTranslucent);
     if (mbCommitMode)
     {
-        for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
-            if (record.typeMask & (1u << t))
-                network->SetEdgeWord(static_cast<Uint8>(t), record.edges[t]);
+        for (Uint32 types = record.typeMask & kVYRNetworkFlagTypes; types != 0; types &= types - 1)
+        {
+            const Uint32 t = static_cast<Uint32>(std::countr_zero(types));
+            network->SetEdgeWord(static_cast<Uint8>(t), record.edges[t]);
+        }
         // A new plain piece holds no code of its own or of a model's to clear.
         if (record.oneWayCode != 0 || preBuilt)
             network->SetOneWayCode(record.oneWayCode);
@@ -989,9 +991,13 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
 {
     const PieceEntry* entry = FindPieceEntry(placed.pieceId);
     cKWRefPtr<cIKWExemplar> exemplar;
-    for (Uint32 t = 0; t < kVYRNetworkTypeCount && !exemplar; ++t)
-        if ((record.typeMask & (1u << t)) && gNetworkTypeRules[t].pieceGroup != 0)
-            exemplar = GetPieceExemplar(placed.pieceId, gNetworkTypeRules[t].pieceGroup);
+    for (Uint32 types = record.typeMask & kVYRNetworkFlagTypes; types != 0 && !exemplar;
+         types &= types - 1)
+    {
+        const Uint32 group = gNetworkTypeRules[std::countr_zero(types)].pieceGroup;
+        if (group != 0)
+            exemplar = GetPieceExemplar(placed.pieceId, group);
+    }
     const bool preBuilt = bool(exemplar);
     cKWRefPtr<cIVYROccupant> created;
     created.Attach(CreatePieceOccupant(preBuilt ? kVYRNetworkPreBuiltOccupantCID : 0, record));
@@ -1056,7 +1062,8 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
     }
     ClearConflictingOccupants(record.x, record.z, mpOccupantFilter);
     _InsertPlanned(record, created);
-    _NoteFiledPiece(record, created);
+    if (mbFilingOnEmpty)
+        _NoteFiledPiece(record, created);
     if (network->HasAllFlags(kVYRNetworkFlagUsable))
         network->ClearFlags(kVYRNetworkFlagTranslucent);
     else
@@ -1275,8 +1282,6 @@ bool cVYRNetworkPlacementTool::_IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z)
 void cVYRNetworkPlacementTool::_NoteFiledPiece(const VYRNetworkCellRecord& record,
                                                cIVYROccupant* occupant)
 {
-    if (!mbFilingOnEmpty)
-        return;
     // A piece within its own cell is found by no other cell's look.
     Float32 low[3], high[3], x0 = 0, z0 = 0, x1 = 0, z1 = 0;
     occupant->GetBoundingBox(low, high);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,18 @@ std::set<std::pair<Sint32, Sint32>> PlacementBuildQuadCells(const cVYRNetworkCel
             cells.insert({Sint32(key & 0xffff), Sint32(key >> 16)});
     }
     return cells;
+}
+
+// Road's straight pieces get a raised deck, and a cell 10 above the ground is high.
+void PlacementBuildDeckStraights()
+{
+    constexpr Uint32 kStraight = cPlacementBuildTest::kStraight;
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat6 = 10.0f;
+    PieceEntry entry;
+    entry.pieceId = kStraight;
+    entry.outlineCorners = {0, 1, 2, 3};
+    entry.columnPoints.assign(32, 2.0f);
+    gNetworkTypeRules[kVYRNetworkRoad].pieceEntries[kStraight] = entry;
 }
 
 } // namespace
@@ -341,12 +354,7 @@ TEST_F(PlacementBuild, APieceWithAnExemplarGetsItsModelAndAZoomModelWhereItFits)
 
 TEST_F(PlacementBuild, ACellAboveTheGroundIsRaisedByItsHeight)
 {
-    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat6 = 10.0f;
-    PieceEntry entry;
-    entry.pieceId = kStraight;
-    entry.outlineCorners = {0, 1, 2, 3};
-    entry.columnPoints.assign(32, 2.0f);
-    gNetworkTypeRules[kVYRNetworkRoad].pieceEntries[kStraight] = entry;
+    PlacementBuildDeckStraights();
     struct sCase
     {
         Float32 lift;
@@ -918,6 +926,148 @@ TEST_F(PlacementBuild, ACommittedPieceHoldsItsOneWayCodeAsSettingItOnAFreshPiece
             record.occupant.Reset();
             made->Shutdown();
         }
+}
+
+namespace
+{
+
+// What a piece shows of itself, in one list to compare.
+std::vector<double> PlacementBuildPieceState(const cVYRNetworkOccupant& piece)
+{
+    const cVYRNetworkOccupant::sRenderState& render = piece.GetRenderState();
+    std::vector<double> state = {double(piece.GetFlags()),
+                                 double(piece.GetTextureId()),
+                                 double(piece.GetOrientation()),
+                                 double(piece.GetOneWayCode()),
+                                 double(piece.GetOwnerValue()),
+                                 double(piece.IsInserted()),
+                                 double(piece.GetRenderMode()),
+                                 double(render.flags),
+                                 render.opacity,
+                                 double(piece.GetTriangles().size())};
+    for (const Uint8 type : {kVYRNetworkRoad, kVYRNetworkRail})
+        state.push_back(piece.GetEdgeWord(type));
+    const auto add = [&state](const VYRNetworkVertex& v) {
+        state.insert(state.end(), {v.x, v.y, v.z, v.u, v.v, double(v.alpha)});
+    };
+    for (const VYRNetworkVertex& corner : piece.GetCorners())
+        add(corner);
+    for (const VYRNetworkTriangle& triangle : piece.GetTriangles())
+        for (const VYRNetworkVertex& vertex : triangle.vertices)
+            add(vertex);
+    Float32 low[3], high[3];
+    piece.GetBoundingBox(low, high);
+    state.insert(state.end(), std::begin(low), std::end(low));
+    state.insert(state.end(), std::begin(high), std::end(high));
+    return state;
+}
+
+} // namespace
+
+TEST_F(PlacementBuild, PiecesFiledWithoutAMessageServerAreThoseFiledWithOne)
+{
+    // The same cells realised with the message server there and gone, over empty land and with
+    // a piece in the way: every piece ends the same, and with the server each plain piece tells
+    // of its making, its look, its filing and its look again.
+    constexpr Uint32 kModel = 0x300;
+    constexpr Uint32 kRoad = 1u << kVYRNetworkRoad;
+    PlacementBuildDeckStraights();
+    PutPieceExemplar(kRoadPieceGroup, kModel);
+    struct sCell
+    {
+        Uint32 pieceId;
+        Uint8 orientation;
+        Uint32 types;
+        Uint32 word;
+        Float32 lift;
+        Uint8 oneWayCode;
+        bool occupied;
+    };
+    const sCell cells[] = {
+        {kStraight, 1, kRoad, 0x02000200, 0, 0, false},
+        {kDeadEnd, 0, kRoad, 0x00000200, 0, 0, false},
+        {kStraight, 1, kRoad, 0x02000200, 0, 0x11, false},
+        {kStraight, 1, kRoad, 0x00000301, 4.0f, 0, false},
+        {kStraight, 1, kRoad, 0x02000200, 12.0f, 0, false},
+        {kModel, 2, kRoad, 0x02000200, 0, 0, false},
+        {kStraight, 1, kRoad | 1u << kVYRNetworkRail, 0x02000200, 0, 0, false},
+        {kStraight, 0x81, kRoad | kVYRNetworkFlagKeepTriangles, 0x02000200, 0, 0, false},
+        {kStraight, 1, kRoad, 0x02000200, 0, 0, true},
+    };
+    cKWRefPtr<cTestTarget> recorder(new cTestTarget());
+    std::vector<std::pair<cIKWUnknown*, Uint32>> told;
+    recorder->onMessage = [&told](cIKWMessage* m) {
+        told.push_back({m->GetObject(2), m->GetType()});
+    };
+    const Uint32 kinds[] = {kVYRMessageCreateOccupant, kVYRMessageChangeOccupant,
+                            kVYRMessageInsertOccupant};
+    for (const bool occupiedToo : {false, true})
+    {
+        const size_t count = std::size(cells) - (occupiedToo ? 0 : 1);
+        std::vector<std::vector<double>> filed[2];
+        for (const bool heard : {true, false})
+        {
+            messages->ProcessQueue(1000);
+            if (heard)
+                for (const Uint32 kind : kinds)
+                    messages->AddTarget(recorder, kind);
+            else
+                frameWork.RemoveSystemService(messages);
+            cBuildTool& tool = Builder();
+            tool.mbCommitMode = true;
+            std::vector<VYRPlacedCell> placed;
+            Uint32 z = 2;
+            for (const sCell& c : std::span(cells, count))
+            {
+                if (c.occupied)
+                    Place(7, Sint32(z), 3.0f, {{kVYRNetworkRoad, 0x00000200}});
+                VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(7, z, kVYRNetworkRoad);
+                record.typeMask = c.types;
+                record.edges[kVYRNetworkRoad] = record.edges[kVYRNetworkRail] = c.word;
+                record.cornerHeight[2] += c.lift;
+                record.oneWayCode = c.oneWayCode;
+                placed.push_back({c.pieceId, c.orientation, VYRPackCellKey(7, z++)});
+            }
+            std::vector<cIVYROccupant*> made;
+            tool.RealizeCells(placed, &made, false);
+            ASSERT_EQ(made.size(), count) << heard;
+            messages->ProcessQueue(1000);
+            for (size_t i = 0; i < made.size(); ++i)
+            {
+                auto* piece = dynamic_cast<cVYRNetworkOccupant*>(made[i]);
+                ASSERT_TRUE(piece) << occupiedToo << " " << i;
+                const VYRNetworkCellRecord* record = tool.GetCellRecord(placed[i].cellKey);
+                EXPECT_EQ(record->occupant.get(), static_cast<cIVYRNetworkOccupant*>(piece)) << i;
+                filed[heard].push_back(PlacementBuildPieceState(*piece));
+                filed[heard].back().push_back(record->inserted);
+                std::vector<Uint32> kindsTold;
+                for (const auto& [object, kind] : told)
+                    if (object == static_cast<cIKWUnknown*>(made[i]))
+                        kindsTold.push_back(kind);
+                if (heard && cells[i].pieceId != kModel)
+                    EXPECT_EQ(kindsTold, (std::vector<Uint32>{
+                                             kVYRMessageCreateOccupant, kVYRMessageChangeOccupant,
+                                             kVYRMessageInsertOccupant, kVYRMessageChangeOccupant}))
+                        << i;
+                else if (!heard)
+                    EXPECT_TRUE(kindsTold.empty()) << i;
+            }
+            told.clear();
+            if (heard)
+                for (const Uint32 kind : kinds)
+                    messages->RemoveTarget(recorder, kind);
+            else
+                frameWork.AddSystemService(messages);
+            for (cIVYROccupant* occupant : made)
+            {
+                occupants->RemoveOccupant(occupant, true, 0);
+                occupant->Release();
+            }
+        }
+        ASSERT_EQ(filed[0].size(), filed[1].size());
+        for (size_t i = 0; i < filed[0].size(); ++i)
+            EXPECT_EQ(filed[0][i], filed[1][i]) << occupiedToo << " " << i;
+    }
 }
 
 TEST_F(PlacementBuild, AStraightDragTouchesItsBoxsRecordsRowByRowOverEmptyLand)
