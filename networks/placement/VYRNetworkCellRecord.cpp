@@ -28,6 +28,11 @@ VYRNetworkCellRecord& cVYRNetworkCellRecordStore::FindOrInsert(Uint32 key)
 {
     if (VYRNetworkCellRecord* found = Find(key))
         return *found;
+    return InsertAbsent(key);
+}
+
+VYRNetworkCellRecord& cVYRNetworkCellRecordStore::InsertAbsent(Uint32 key)
+{
     // A map node stays where it is while the map grows: the index may point at it. A kept node
     // goes in where a new one would, so the map's order is the same.
     VYRNetworkCellRecord* record = nullptr;

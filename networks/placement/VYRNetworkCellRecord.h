@@ -94,6 +94,8 @@ public:
     }
     // A new record (made by the default constructor) when absent.
     VYRNetworkCellRecord& FindOrInsert(Uint32 key);
+    // FindOrInsert for a key the caller knows has no record, without looking for it.
+    VYRNetworkCellRecord& InsertAbsent(Uint32 key);
     void Clear();
     void Save() { mBackup = mRecords; }
     void Restore();

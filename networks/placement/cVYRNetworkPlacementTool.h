@@ -416,6 +416,21 @@ private:
     bool _SolveAttempt(Uint32 type);
     void _SnapEnd(VYRNetworkCell& start, VYRNetworkCell& end, bool allowDiagonal);
     void _TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end);
+    // The span of one run across the path's axis, as _TracePath steps.
+    struct sTraceRun
+    {
+        Sint32 min = 100000;
+        Sint32 max = -100000;
+        void Add(Sint32 v)
+        {
+            min = std::min(min, v);
+            max = std::max(max, v);
+        }
+    };
+    // _TracePath's runs, kept for the next drag.
+    std::vector<sTraceRun> mTraceRuns;
+    // UpdateHighlights' cells along the path, kept for the next solve.
+    std::vector<VYRNetworkCell> mHighlightCells;
     void _AlignWidePath(VYRNetworkCell& start, VYRNetworkCell& end, Uint32 type);
     void _ExtendDiagonalEnd(bool atStart);
     void _ClearPath();
@@ -423,6 +438,8 @@ private:
     cKWRefPtr<cIVYRNetworkOccupant> _FindNetworkAt(Sint32 x, Sint32 z);
     // GetCellRecord for a cell without a stored record.
     VYRNetworkCellRecord* _ReadCellRecord(Uint32 key);
+    // GetOrMakeCellRecord for a cell without a stored record.
+    VYRNetworkCellRecord& _MakeCellRecord(Uint32 x, Uint32 z, Uint32 type);
     void _FillVertexIndexes(VYRNetworkCellRecord& record) const;
 
     // Path checks, tunnels, bridges and the city's edge.
@@ -496,6 +513,9 @@ private:
     // Notes every cell of the rectangle empty when one look finds no network piece on any, and
     // answers whether it did.
     bool _NoteEmptyArea(const Uint32 (&rect)[4], size_t looks);
+    // Whether every cell of the rectangle is noted empty already, so that _NoteEmptyArea's
+    // look could find nothing; false too where that look would not be asked.
+    bool _IsAreaKnownEmpty(const Uint32 (&rect)[4], size_t looks) const;
     // Notes the rectangle's cells inside the city empty: no occupant at all was found there.
     void _NoteEmptyCells(const Uint32 (&rect)[4]);
     void _ForgetEmptyCells();

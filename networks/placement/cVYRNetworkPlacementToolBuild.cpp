@@ -122,6 +122,7 @@ bool PlacementBuildWordIn(Uint32 word, std::initializer_list<Uint32> words)
 void cVYRNetworkPlacementTool::CollectCellsToSolve()
 {
     std::vector<Uint32> seeds;
+    seeds.reserve(mPathCells.size() + mExtraCells.size());
     for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
         for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
              ++i)
@@ -1442,7 +1443,8 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
         ClearHighlights();
         return 0;
     }
-    std::vector<VYRNetworkCell> cells;
+    std::vector<VYRNetworkCell>& cells = mHighlightCells;
+    cells.clear();
     const auto add = [&](Uint32 x, Uint32 z)
     {
         const VYRNetworkCellRecord* record = mCellRecords.Find(VYRPackCellKey(x, z));
