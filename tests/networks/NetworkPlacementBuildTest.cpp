@@ -890,6 +890,62 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     EXPECT_EQ(tool->rounds, 40);
 }
 
+TEST_F(PlacementBuild, AnAreaAroundCellsNotedEmptyGivesWhatALookAtEachCellGives)
+{
+    // Inside a solve, areas around cells asked for again, overlapping areas asked for before
+    // with a piece just past them, and sources too far apart for one look: each gives the
+    // sources and every cell around them holding a record that is not pre-built.
+    class cNotedTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        Uint32 SolvePieces(Uint32 type, Uint32 pass) override
+        {
+            const std::vector<std::vector<Uint32>> rounds = {
+                {VYRPackCellKey(10, 20), VYRPackCellKey(11, 20)},
+                {VYRPackCellKey(10, 20), VYRPackCellKey(11, 20)},
+                {VYRPackCellKey(11, 20)},
+                {VYRPackCellKey(12, 20), VYRPackCellKey(13, 20)},
+                {VYRPackCellKey(12, 20), VYRPackCellKey(13, 20)},
+                {VYRPackCellKey(2, 2), VYRPackCellKey(30, 30)},
+                {VYRPackCellKey(2, 2)},
+            };
+            for (size_t round = 0; round < rounds.size(); ++round)
+            {
+                tCellKeySet source, out, expected;
+                for (const Uint32 key : rounds[round])
+                    source.insert(key);
+                ExpandToNeighbourhood(source, out, 1);
+                std::set<Uint32> seen;
+                for (Uint32 key : source)
+                    for (Sint32 cz = Sint32(key >> 16) - 1; cz <= Sint32(key >> 16) + 1; ++cz)
+                        for (Sint32 cx = Sint32(key & 0xffff) - 1; cx <= Sint32(key & 0xffff) + 1;
+                             ++cx)
+                        {
+                            const Uint32 cell = VYRPackCellKey(cx, cz);
+                            const VYRNetworkCellRecord* record = GetCellRecords().Find(cell);
+                            if (cell == key ||
+                                (seen.insert(cell).second && record && !record->prebuilt))
+                                expected.insert(cell);
+                            seen.insert(cell);
+                        }
+                EXPECT_EQ(std::vector<Uint32>(out.begin(), out.end()),
+                          std::vector<Uint32>(expected.begin(), expected.end()))
+                    << round;
+                pieceRead = pieceRead || out.count(VYRPackCellKey(14, 21)) != 0;
+            }
+            return cBuildTool::SolvePieces(type, pass);
+        }
+        bool pieceRead = false;
+    };
+    cKWRefPtr<cVYRNetworkOccupant> piece(&Place(14, 21, 0.0f, {{kVYRNetworkRoad, 0}}));
+    cKWRefPtr<cNotedTool> tool(new cNotedTool(kVYRNetworkRoad));
+    ASSERT_TRUE(tool->Init());
+    Drag(*tool, {5, 40}, {8, 40}, false);
+    EXPECT_TRUE(tool->pieceRead);
+    occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
+}
+
 TEST_F(PlacementBuild, ACommittedPieceHoldsItsOneWayCodeAsSettingItOnAFreshPieceGives)
 {
     // Plain and pre-built pieces with no code, a code and another: the one-way property is
