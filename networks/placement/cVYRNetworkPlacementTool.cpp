@@ -654,16 +654,10 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
             else
             {
                 // GetCellRecord found no stored record.
-                record = &_MakeCellRecord(x, z, type);
+                record = &_MakeCellRecord(x, z, type, mRules.tuningFloat5);
                 record->runIndex = static_cast<Sint32>(r);
                 record->prebuilt = run.kind != kSegmentPlain;
                 record->inTunnel = run.kind == kSegmentTunnel;
-                for (Uint32 c = 0; c < 4; ++c)
-                {
-                    const Float32 h = record->cornerHeight[c];
-                    record->heightRange[c] = {h - mRules.tuningFloat5, h + mRules.tuningFloat5};
-                    record->heightLimit[c] = VYRHeightRange();
-                }
             }
             if (run.kind == kSegmentBridge)
                 record->typeMask |= kVYRCellOnBridgeRun;
@@ -942,10 +936,13 @@ VYRNetworkCellRecord& cVYRNetworkPlacementTool::GetOrMakeCellRecord(Uint32 x, Ui
 {
     if (VYRNetworkCellRecord* found = mCellRecords.Find(VYRPackCellKey(x, z)))
         return *found;
-    return _MakeCellRecord(x, z, type);
+    return _MakeCellRecord(x, z, type,
+                           type < kVYRNetworkTypeCount ? gNetworkTypeRules[type].tuning.tuningFloat5
+                                                       : 0.0f);
 }
 
-VYRNetworkCellRecord& cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type)
+VYRNetworkCellRecord& cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type,
+                                                                Float32 tolerance)
 {
     VYRNetworkCellRecord& record = mCellRecords.InsertAbsent(VYRPackCellKey(x, z));
     record.x = x;
@@ -954,8 +951,6 @@ VYRNetworkCellRecord& cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32
     record.planned = 1;
     record.runIndex = 0;
     _FillVertexIndexes(record);
-    const Float32 tolerance =
-        type < kVYRNetworkTypeCount ? gNetworkTypeRules[type].tuning.tuningFloat5 : 0.0f;
     for (Uint32 c = 0; c < 4; ++c)
     {
         const Float32 h =

@@ -438,8 +438,9 @@ private:
     cKWRefPtr<cIVYRNetworkOccupant> _FindNetworkAt(Sint32 x, Sint32 z);
     // GetCellRecord for a cell without a stored record.
     VYRNetworkCellRecord* _ReadCellRecord(Uint32 key);
-    // GetOrMakeCellRecord for a cell without a stored record.
-    VYRNetworkCellRecord& _MakeCellRecord(Uint32 x, Uint32 z, Uint32 type);
+    // GetOrMakeCellRecord for a cell without a stored record, its height ranges the tolerance
+    // around its corners.
+    VYRNetworkCellRecord& _MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance);
     void _FillVertexIndexes(VYRNetworkCellRecord& record) const;
 
     // Path checks, tunnels, bridges and the city's edge.
