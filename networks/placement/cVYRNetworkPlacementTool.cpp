@@ -48,8 +48,8 @@ Uint8 PlacementToolOneWayCode(Uint32 direction, Uint32 side)
 } // namespace
 
 cVYRNetworkPlacementTool::cVYRNetworkPlacementTool(Uint32 networkType)
-    : mCellsTouched(true),
-      mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
+    : mCellsTouched(true), mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)),
+      mNetworkType(networkType)
 {
     mCellsToSolve.reserve(100);
     mCellsTouched.Reserve(100);
@@ -629,10 +629,9 @@ cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 
 
 void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
 {
-    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
-    {
-        const VYRSegmentRecord& run = mSegments[r];
-        for (Uint32 i = run.firstCell; i <= run.lastCell && i < mPathCells.size(); ++i)
+    _ForEachRunCell(
+        mSolvedCount,
+        [&](Uint32 r, const VYRSegmentRecord& run, Uint32 i)
         {
             const Uint32 x = static_cast<Uint32>(mPathCells[i].x);
             const Uint32 z = static_cast<Uint32>(mPathCells[i].z);
@@ -664,7 +663,7 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
             else if (run.kind == kSegmentTunnelPortal)
                 record->typeMask |= kVYRCellOnTunnelPortalRun;
             if (!mpTerrain)
-                continue;
+                return;
             // A corner is never planned below the water surface.
             for (Uint32 c = 0; c < 4; ++c)
             {
@@ -673,8 +672,7 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
                 record->heightRange[c].min = std::max(record->heightRange[c].min, water);
                 record->heightLimit[c].min = std::max(record->heightLimit[c].min, water);
             }
-        }
-    }
+        });
 }
 
 bool cVYRNetworkPlacementTool::DoMessage(cIKWMessage* message)
@@ -988,14 +986,11 @@ void cVYRNetworkPlacementTool::SetPathEdges(Uint32 type)
     // The last merge of a cell's edges with its sides, which the next cell mostly repeats.
     Uint32 mergedEdges = 0, mergedWord = 0, merged = 0;
     bool hasMerged = false;
-    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
-    {
-        const VYRSegmentRecord& run = mSegments[r];
-        const bool straight = r < mStraightCount;
-        const Uint32 kind = (r + 1 < mSolvedCount ? 1u : 0u) | (r + 1 < mStraightCount ? 2u : 0u) |
-                            (r > 0 ? 4u : 0u);
-        for (Uint32 i = run.firstCell; i <= run.lastCell && i < mPathCells.size(); ++i)
+    _ForEachRunCell(
+        mSolvedCount,
+        [&](Uint32 r, const VYRSegmentRecord&, Uint32 i)
         {
+            const bool straight = r < mStraightCount;
             const VYRNetworkCell cell = mPathCells[i];
             sSides sides;
             auto connect = [&](Uint32 side, Uint32 direction)
@@ -1008,6 +1003,8 @@ void cVYRNetworkPlacementTool::SetPathEdges(Uint32 type)
             };
             if (straight)
             {
+                const Uint32 kind = (r + 1 < mSolvedCount ? 1u : 0u) |
+                                    (r + 1 < mStraightCount ? 2u : 0u) | (r > 0 ? 4u : 0u);
                 if (!straightSides[kind].known)
                 {
                     if (r + 1 < mSolvedCount)
@@ -1031,7 +1028,7 @@ void cVYRNetworkPlacementTool::SetPathEdges(Uint32 type)
             VYRNetworkCellRecord* record = mCellRecords.Find(
                 VYRPackCellKey(static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z)));
             if (!record)
-                continue;
+                return;
             if (type == kVYRNetworkOneWayRoad)
                 record->oneWayCode =
                     static_cast<Uint8>((record->oneWayCode & ~sides.oneWayMask) | sides.oneWay);
@@ -1047,8 +1044,7 @@ void cVYRNetworkPlacementTool::SetPathEdges(Uint32 type)
             }
             edges = merged;
             record->UpdateCombinedEdges();
-        }
-    }
+        });
 }
 
 void cVYRNetworkPlacementTool::SetWideSeams(Uint32 type)

@@ -427,6 +427,20 @@ private:
             max = std::max(max, v);
         }
     };
+    // Calls visit(run index, run, cell index) for each path cell of the first count runs, in
+    // order, for a visit that leaves the path as it is.
+    template <typename tVisit>
+    void _ForEachRunCell(Uint32 count, tVisit&& visit) const
+    {
+        const size_t runs = std::min<size_t>(count, mSegments.size());
+        const size_t cells = mPathCells.size();
+        for (size_t r = 0; r < runs; ++r)
+        {
+            const VYRSegmentRecord& run = mSegments[r];
+            for (Uint32 i = run.firstCell; i <= run.lastCell && i < cells; ++i)
+                visit(static_cast<Uint32>(r), run, i);
+        }
+    }
     // _TracePath's runs, kept for the next drag.
     std::vector<sTraceRun> mTraceRuns;
     // UpdateHighlights' cells along the path, kept for the next solve.

@@ -123,19 +123,18 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
 {
     std::vector<Uint32> seeds;
     seeds.reserve(mPathCells.size() + mExtraCells.size());
-    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
-        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
-             ++i)
-        {
-            const Uint32 key = VYRPackCellKey(static_cast<Uint32>(mPathCells[i].x),
-                                              static_cast<Uint32>(mPathCells[i].z));
-            VYRNetworkCellRecord* record = GetCellRecord(key);
-            if (!record || record->prebuilt)
-                continue;
-            mCellsToSolve.insert(key);
-            record->queued = 1;
-            seeds.push_back(key);
-        }
+    _ForEachRunCell(mSolvedCount,
+                    [&](Uint32, const VYRSegmentRecord&, Uint32 i)
+                    {
+                        const Uint32 key = VYRPackCellKey(static_cast<Uint32>(mPathCells[i].x),
+                                                          static_cast<Uint32>(mPathCells[i].z));
+                        VYRNetworkCellRecord* record = GetCellRecord(key);
+                        if (!record || record->prebuilt)
+                            return;
+                        mCellsToSolve.insert(key);
+                        record->queued = 1;
+                        seeds.push_back(key);
+                    });
     for (const VYRExtraCell& entry : mExtraCells)
     {
         if (entry.x >= mCellsX || entry.z >= mCellsZ)
@@ -1451,14 +1450,13 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
         if (!record || !record->joinable)
             cells.push_back({static_cast<Sint32>(x), static_cast<Sint32>(z)});
     };
-    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
-    {
-        if (mSegments[r].kind == kSegmentTunnel)
-            continue;
-        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
-             ++i)
-            add(static_cast<Uint32>(mPathCells[i].x), static_cast<Uint32>(mPathCells[i].z));
-    }
+    _ForEachRunCell(mSolvedCount,
+                    [&](Uint32, const VYRSegmentRecord& run, Uint32 i)
+                    {
+                        if (run.kind != kSegmentTunnel)
+                            add(static_cast<Uint32>(mPathCells[i].x),
+                                static_cast<Uint32>(mPathCells[i].z));
+                    });
     for (const VYRExtraCell& entry : mExtraCells)
         add(entry.x, entry.z);
     cVYROccupantSet current;

@@ -170,15 +170,14 @@ void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
     if (mSegmentCount == mStraightCount && mPlacedCells.size() == mSegmentCount)
     {
         Sint32 x0 = 10000, z0 = 10000, x1 = -1, z1 = -1;
-        for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
-            for (Uint32 i = mSegments[r].firstCell;
-                 i <= mSegments[r].lastCell && i < mPathCells.size(); ++i)
-            {
-                x0 = std::min(x0, mPathCells[i].x);
-                z0 = std::min(z0, mPathCells[i].z);
-                x1 = std::max(x1, mPathCells[i].x);
-                z1 = std::max(z1, mPathCells[i].z);
-            }
+        _ForEachRunCell(mSolvedCount,
+                        [&](Uint32, const VYRSegmentRecord&, Uint32 i)
+                        {
+                            x0 = std::min(x0, mPathCells[i].x);
+                            z0 = std::min(z0, mPathCells[i].z);
+                            x1 = std::max(x1, mPathCells[i].x);
+                            z1 = std::max(z1, mPathCells[i].z);
+                        });
         if (x1 < 0)
             return;
         x0 = std::max(x0 - margin, 0);
