@@ -37,6 +37,28 @@ std::set<std::pair<Sint32, Sint32>> PlacementBuildQuadCells(const cVYRNetworkCel
     return cells;
 }
 
+// What a look at each cell around the sources, row by row, adds: each source, and the first
+// sight of every other cell that holds a record not pre-built.
+void PlacementBuildAddCellsAround(const cVYRNetworkCellRecordStore& records,
+                                  const tVYRCellKeySet& source, Uint32 radius,
+                                  tVYRCellKeySet& expected)
+{
+    std::set<Uint32> seen;
+    for (Uint32 key : source)
+    {
+        const Sint32 x = key & 0xffff, z = key >> 16;
+        for (Sint32 cz = z - Sint32(radius); cz <= z + Sint32(radius); ++cz)
+            for (Sint32 cx = x - Sint32(radius); cx <= x + Sint32(radius); ++cx)
+            {
+                const Uint32 cell = VYRPackCellKey(cx, cz);
+                const VYRNetworkCellRecord* record = records.Find(cell);
+                if (cell == key || (seen.insert(cell).second && record && !record->prebuilt))
+                    expected.insert(cell);
+                seen.insert(cell);
+            }
+    }
+}
+
 } // namespace
 
 TEST_F(PlacementBuild, ACommittedStraightDragBecomesNetworkPieces)
@@ -859,21 +881,7 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
                 tCellKeySet out, expected;
                 if (round % 3 == 2)
                     out = expected = {VYRPackCellKey(30, 25), VYRPackCellKey(0, 0)};
-                std::set<Uint32> seen;
-                for (Uint32 key : source)
-                {
-                    const Sint32 x = key & 0xffff, z = key >> 16;
-                    for (Sint32 cz = z - Sint32(radius); cz <= z + Sint32(radius); ++cz)
-                        for (Sint32 cx = x - Sint32(radius); cx <= x + Sint32(radius); ++cx)
-                        {
-                            const Uint32 cell = VYRPackCellKey(cx, cz);
-                            const VYRNetworkCellRecord* record = GetCellRecords().Find(cell);
-                            if (cell == key ||
-                                (seen.insert(cell).second && record && !record->prebuilt))
-                                expected.insert(cell);
-                            seen.insert(cell);
-                        }
-                }
+                PlacementBuildAddCellsAround(GetCellRecords(), source, radius, expected);
                 ExpandToNeighbourhood(source, out, radius);
                 EXPECT_EQ(std::vector<Uint32>(out.begin(), out.end()),
                           std::vector<Uint32>(expected.begin(), expected.end()))
@@ -916,19 +924,8 @@ TEST_F(PlacementBuild, AnAreaAroundCellsNotedEmptyGivesWhatALookAtEachCellGives)
                 for (const Uint32 key : rounds[round])
                     source.insert(key);
                 ExpandToNeighbourhood(source, out, 1);
-                std::set<Uint32> seen;
-                for (Uint32 key : source)
-                    for (Sint32 cz = Sint32(key >> 16) - 1; cz <= Sint32(key >> 16) + 1; ++cz)
-                        for (Sint32 cx = Sint32(key & 0xffff) - 1; cx <= Sint32(key & 0xffff) + 1;
-                             ++cx)
-                        {
-                            const Uint32 cell = VYRPackCellKey(cx, cz);
-                            const VYRNetworkCellRecord* record = GetCellRecords().Find(cell);
-                            if (cell == key ||
-                                (seen.insert(cell).second && record && !record->prebuilt))
-                                expected.insert(cell);
-                            seen.insert(cell);
-                        }
+                // After the walk, which stores the records it reads from the pieces it meets.
+                PlacementBuildAddCellsAround(GetCellRecords(), source, 1, expected);
                 EXPECT_EQ(std::vector<Uint32>(out.begin(), out.end()),
                           std::vector<Uint32>(expected.begin(), expected.end()))
                     << round;
