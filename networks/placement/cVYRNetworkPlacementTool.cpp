@@ -949,24 +949,15 @@ VYRNetworkCellRecord& cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32
     record.planned = 1;
     record.runIndex = 0;
     _FillVertexIndexes(record);
+    cITRNTerrain* const terrain = mpTerrain.get();
     for (Uint32 c = 0; c < 4; ++c)
     {
-        const Float32 h =
-            mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(record.vertexIndex[c]) : 0;
+        const Float32 h = terrain ? terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]) : 0;
         record.cornerHeight[c] = h;
         record.heightRange[c] = {h - tolerance, h + tolerance};
         record.heightLimit[c] = VYRHeightRange();
     }
     return record;
-}
-
-void cVYRNetworkPlacementTool::_FillVertexIndexes(VYRNetworkCellRecord& record) const
-{
-    const Uint32 x = record.x, z = record.z;
-    record.vertexIndex[0] = z * mVerticesX + x;
-    record.vertexIndex[1] = (z + 1) * mVerticesX + x;
-    record.vertexIndex[2] = (z + 1) * mVerticesX + x + 1;
-    record.vertexIndex[3] = z * mVerticesX + x + 1;
 }
 
 void cVYRNetworkPlacementTool::SetPathEdges(Uint32 type)

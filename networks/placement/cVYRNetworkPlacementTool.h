@@ -455,7 +455,14 @@ private:
     // GetOrMakeCellRecord for a cell without a stored record, its height ranges the tolerance
     // around its corners.
     VYRNetworkCellRecord& _MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance);
-    void _FillVertexIndexes(VYRNetworkCellRecord& record) const;
+    void _FillVertexIndexes(VYRNetworkCellRecord& record) const
+    {
+        const Uint32 x = record.x, z = record.z;
+        record.vertexIndex[0] = z * mVerticesX + x;
+        record.vertexIndex[1] = (z + 1) * mVerticesX + x;
+        record.vertexIndex[2] = (z + 1) * mVerticesX + x + 1;
+        record.vertexIndex[3] = z * mVerticesX + x + 1;
+    }
 
     // Path checks, tunnels, bridges and the city's edge.
     bool _IsPlainRun(Sint64 run) const;
