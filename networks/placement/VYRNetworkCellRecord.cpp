@@ -10,13 +10,6 @@ VYRNetworkCellRecord::~VYRNetworkCellRecord() = default;
 VYRNetworkCellRecord::VYRNetworkCellRecord(const VYRNetworkCellRecord& other) = default;
 VYRNetworkCellRecord& VYRNetworkCellRecord::operator=(const VYRNetworkCellRecord& other) = default;
 
-void VYRNetworkCellRecord::UpdateCombinedEdges()
-{
-    combinedEdges = 0;
-    for (Uint32 word : edges)
-        combinedEdges |= word;
-}
-
 namespace
 {
 constexpr size_t kCellRecordIndexSlots = 256;

@@ -39,7 +39,12 @@ struct VYRNetworkCellRecord
     VYRNetworkCellRecord& operator=(const VYRNetworkCellRecord& other);
 
     // Recomputes combinedEdges after a change of edges.
-    void UpdateCombinedEdges();
+    void UpdateCombinedEdges()
+    {
+        combinedEdges = 0;
+        for (Uint32 word : edges)
+            combinedEdges |= word;
+    }
 
     Uint32 x = 0;
     Uint32 z = 0;
