@@ -269,6 +269,18 @@ cIVYRBuildingOccupant* _DemolitionLotBuilding(cIVYRLot* lot,
     return nullptr;
 }
 
+// Whether any word of the grid holds a set bit: a grid without one has no cell to demolish.
+bool _DemolitionGridHasSetCell(const cPXRectBitGrid& cells)
+{
+    const cPXBitGrid& grid = cells.GetGrid();
+    for (Uint32 row = 0; row < grid.GetRows(); ++row)
+        if (const Uint32* words = grid.GetRow(row))
+            for (Uint32 word = 0; word < grid.GetWordsPerRow(); ++word)
+                if (words[word] != 0)
+                    return true;
+    return false;
+}
+
 } // namespace
 
 cIKWUnknown* cVYRDemolition::Create()
@@ -592,7 +604,10 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     std::vector<cKWRefPtr<cIVYROccupant>> set;
     cVYRLotRefList taken;
     auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    if (area.left <= area.right && area.top <= area.bottom && mpOccupantManager)
+    // Only occupants over set cells belong: without one, neither the lots nor the walk over the
+    // area can add any.
+    if (area.left <= area.right && area.top <= area.bottom && mpOccupantManager &&
+        _DemolitionGridHasSetCell(*cells))
     {
         // The lots of the set cells with the order of their first cell, each taken once in
         // that order, and their cell rectangles.

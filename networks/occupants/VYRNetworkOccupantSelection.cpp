@@ -11,6 +11,7 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXRectBitGrid.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -55,7 +56,8 @@ bool CheckLotsAlongPath(const std::vector<VYRNetworkCell>& path,
     std::vector<KWRect> lotRects;
     for (const VYRNetworkCell& cell : path)
     {
-        KWUnionRects(bounds, bounds, {cell.x, cell.z, cell.x, cell.z});
+        bounds = {std::min(bounds.left, cell.x), std::min(bounds.top, cell.z),
+                  std::max(bounds.right, cell.x), std::max(bounds.bottom, cell.z)};
         cIVYRLot* lot = lotMap ? lotMap->GetLot(cell.x, cell.z, false) : nullptr;
         if (!lot || !lots.insert(lot).second)
             continue;

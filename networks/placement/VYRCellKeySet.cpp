@@ -1,6 +1,7 @@
 #include "networks/placement/VYRCellKeySet.h"
 
 #include <algorithm>
+#include <bit>
 
 cVYRCellKeySet::cVYRCellKeySet(std::initializer_list<Uint32> keys)
 {
@@ -220,6 +221,25 @@ void cVYRIndexBits::AddRun(size_t first, size_t last)
         if (mBits[word] == 0)
             mWords.push_back(word);
         mBits[word] |= _RunBits(word, first, last);
+    }
+}
+
+void cVYRIndexBits::AddRunNoting(size_t first, size_t last, std::vector<Uint32>& added)
+{
+    if (last < first)
+        return;
+    if (mBits.size() <= last / 64)
+        mBits.resize(last / 64 + 1, 0);
+    for (size_t word = first / 64; word <= last / 64; ++word)
+    {
+        const Uint64 fresh = _RunBits(word, first, last) & ~mBits[word];
+        if (fresh == 0)
+            continue;
+        if (mBits[word] == 0)
+            mWords.push_back(word);
+        mBits[word] |= fresh;
+        for (Uint64 bits = fresh; bits; bits &= bits - 1)
+            added.push_back(static_cast<Uint32>(word * 64 + std::countr_zero(bits)));
     }
 }
 

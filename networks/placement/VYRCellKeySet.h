@@ -159,6 +159,8 @@ public:
     void AddRun(size_t first, size_t last);
     // Whether the bits first to last are all set.
     bool HasRun(size_t first, size_t last) const;
+    // AddRun that appends each index of the run not set before to added, in rising order.
+    void AddRunNoting(size_t first, size_t last, std::vector<Uint32>& added);
     void Clear();
 
 private:
@@ -243,6 +245,8 @@ public:
         mBits.Add(key);
         mKeys.push_back(key);
     }
+    // Insert of each key first to last in turn.
+    void InsertRun(Uint32 first, Uint32 last) { mBits.AddRunNoting(first, last, mKeys); }
     bool Contains(Uint32 key) const { return mBits.Has(key); }
 
 private:

@@ -10,13 +10,6 @@ VYRNetworkCellRecord::~VYRNetworkCellRecord() = default;
 VYRNetworkCellRecord::VYRNetworkCellRecord(const VYRNetworkCellRecord& other) = default;
 VYRNetworkCellRecord& VYRNetworkCellRecord::operator=(const VYRNetworkCellRecord& other) = default;
 
-void VYRNetworkCellRecord::UpdateCombinedEdges()
-{
-    combinedEdges = 0;
-    for (Uint32 word : edges)
-        combinedEdges |= word;
-}
-
 namespace
 {
 constexpr size_t kCellRecordIndexSlots = 256;
@@ -28,6 +21,11 @@ VYRNetworkCellRecord& cVYRNetworkCellRecordStore::FindOrInsert(Uint32 key)
 {
     if (VYRNetworkCellRecord* found = Find(key))
         return *found;
+    return InsertAbsent(key);
+}
+
+VYRNetworkCellRecord& cVYRNetworkCellRecordStore::InsertAbsent(Uint32 key)
+{
     // A map node stays where it is while the map grows: the index may point at it. A kept node
     // goes in where a new one would, so the map's order is the same.
     VYRNetworkCellRecord* record = nullptr;

@@ -39,7 +39,12 @@ struct VYRNetworkCellRecord
     VYRNetworkCellRecord& operator=(const VYRNetworkCellRecord& other);
 
     // Recomputes combinedEdges after a change of edges.
-    void UpdateCombinedEdges();
+    void UpdateCombinedEdges()
+    {
+        combinedEdges = 0;
+        for (Uint32 word : edges)
+            combinedEdges |= word;
+    }
 
     Uint32 x = 0;
     Uint32 z = 0;
@@ -94,6 +99,8 @@ public:
     }
     // A new record (made by the default constructor) when absent.
     VYRNetworkCellRecord& FindOrInsert(Uint32 key);
+    // FindOrInsert for a key the caller knows has no record, without looking for it.
+    VYRNetworkCellRecord& InsertAbsent(Uint32 key);
     void Clear();
     void Save() { mBackup = mRecords; }
     void Restore();

@@ -289,43 +289,45 @@ void cVYRNetworkPlacementTool::_SnapEnd(VYRNetworkCell& start, VYRNetworkCell& e
 
 void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end)
 {
-    struct sRunSpan
-    {
-        Sint32 min = 100000;
-        Sint32 max = -100000;
-        void Add(Sint32 v)
-        {
-            min = std::min(min, v);
-            max = std::max(max, v);
-        }
-    };
     // With mbMajorAxis the runs lie along z: a step along x starts the next run.
-    std::vector<sRunSpan> runs(1);
+    std::vector<sTraceRun>& runs = mTraceRuns;
+    runs.assign(1, sTraceRun());
     Sint32 x = start.x, z = start.z;
     runs.back().Add(mbMajorAxis ? z : x);
-    bool lastAlongX = true;
-    while (x != end.x || z != end.z)
+    if (mbMajorAxis ? start.z == end.z : start.x == end.x)
     {
-        const Sint32 rx = std::abs(end.x - x), rz = std::abs(end.z - z);
-        const bool stepX = rx > rz || (rx == rz && !lastAlongX);
-        lastAlongX = stepX;
-        if (stepX == mbMajorAxis)
+        // A straight line along the runs' axis starts a run, of the one cell across it, with
+        // every step, until the runs are counted out.
+        const Uint32 steps = static_cast<Uint32>(std::abs(end.x - x) + std::abs(end.z - z));
+        const Uint32 count = 1 + std::min(steps, mSegmentCount > 0 ? mSegmentCount - 1 : 0);
+        runs.resize(count, runs.back());
+    }
+    else
+    {
+        bool lastAlongX = true;
+        while (x != end.x || z != end.z)
         {
-            if (runs.size() >= mSegmentCount)
-                break;
-            runs.emplace_back();
+            const Sint32 rx = std::abs(end.x - x), rz = std::abs(end.z - z);
+            const bool stepX = rx > rz || (rx == rz && !lastAlongX);
+            lastAlongX = stepX;
+            if (stepX == mbMajorAxis)
+            {
+                if (runs.size() >= mSegmentCount)
+                    break;
+                runs.emplace_back();
+            }
+            if (stepX)
+                x += end.x > x ? 1 : -1;
+            else
+                z += end.z > z ? 1 : -1;
+            runs.back().Add(mbMajorAxis ? z : x);
         }
-        if (stepX)
-            x += end.x > x ? 1 : -1;
-        else
-            z += end.z > z ? 1 : -1;
-        runs.back().Add(mbMajorAxis ? z : x);
     }
     mSegmentCount = static_cast<Uint32>(runs.size());
     // Growing towards the minus side lowers the minimum, towards the plus side raises the maximum.
     const bool towardsMinus = mbMajorAxis ? (mDiagonalCode == 1 || mDiagonalCode == 3)
                                           : (mDiagonalCode == 1 || mDiagonalCode == 7);
-    auto grow = [towardsMinus](sRunSpan& run, Uint32 width)
+    auto grow = [towardsMinus](sTraceRun& run, Uint32 width)
     {
         if (towardsMinus)
             run.min -= static_cast<Sint32>(width - 1);
@@ -627,10 +629,9 @@ cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 
 
 void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
 {
-    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
-    {
-        const VYRSegmentRecord& run = mSegments[r];
-        for (Uint32 i = run.firstCell; i <= run.lastCell && i < mPathCells.size(); ++i)
+    _ForEachRunCell(
+        mSolvedCount,
+        [&](Uint32 r, const VYRSegmentRecord& run, Uint32 i)
         {
             const Uint32 x = static_cast<Uint32>(mPathCells[i].x);
             const Uint32 z = static_cast<Uint32>(mPathCells[i].z);
@@ -651,23 +652,18 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
             }
             else
             {
-                record = &GetOrMakeCellRecord(x, z, type);
+                // GetCellRecord found no stored record.
+                record = &_MakeCellRecord(x, z, type, mRules.tuningFloat5);
                 record->runIndex = static_cast<Sint32>(r);
                 record->prebuilt = run.kind != kSegmentPlain;
                 record->inTunnel = run.kind == kSegmentTunnel;
-                for (Uint32 c = 0; c < 4; ++c)
-                {
-                    const Float32 h = record->cornerHeight[c];
-                    record->heightRange[c] = {h - mRules.tuningFloat5, h + mRules.tuningFloat5};
-                    record->heightLimit[c] = VYRHeightRange();
-                }
             }
             if (run.kind == kSegmentBridge)
                 record->typeMask |= kVYRCellOnBridgeRun;
             else if (run.kind == kSegmentTunnelPortal)
                 record->typeMask |= kVYRCellOnTunnelPortalRun;
             if (!mpTerrain)
-                continue;
+                return;
             // A corner is never planned below the water surface.
             for (Uint32 c = 0; c < 4; ++c)
             {
@@ -676,8 +672,7 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
                 record->heightRange[c].min = std::max(record->heightRange[c].min, water);
                 record->heightLimit[c].min = std::max(record->heightLimit[c].min, water);
             }
-        }
-    }
+        });
 }
 
 bool cVYRNetworkPlacementTool::DoMessage(cIKWMessage* message)
@@ -771,9 +766,27 @@ bool cVYRNetworkPlacementTool::_IsAreaEmpty(const Uint32 (&rect)[4], size_t look
 
 bool cVYRNetworkPlacementTool::_NoteEmptyArea(const Uint32 (&rect)[4], size_t looks)
 {
-    if (!mbNoteEmptyCells || !mpPlacementFilter || !_IsAreaEmpty(rect, looks, mpPlacementFilter))
+    if (!mbNoteEmptyCells || !mpPlacementFilter)
+        return false;
+    if (_IsAreaKnownEmpty(rect, looks))
+        return true;
+    if (!_IsAreaEmpty(rect, looks, mpPlacementFilter))
         return false;
     _NoteEmptyCells(rect);
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::_IsAreaKnownEmpty(const Uint32 (&rect)[4], size_t looks) const
+{
+    // The answer a look would give, where it would be asked at all.
+    if (!mpOccupantManager || rect[2] < rect[0] || rect[3] < rect[1] || rect[2] >= mCellsX ||
+        rect[3] >= mCellsZ)
+        return false;
+    if (static_cast<size_t>(rect[2] - rect[0] + 1) * (rect[3] - rect[1] + 1) > looks)
+        return false;
+    for (size_t z = rect[1]; z <= rect[3]; ++z)
+        if (!mEmptyCells.HasRun(z * mCellsX + rect[0], z * mCellsX + rect[2]))
+            return false;
     return true;
 }
 
@@ -919,22 +932,27 @@ VYRNetworkCellRecord* cVYRNetworkPlacementTool::_ReadCellRecord(Uint32 key)
 
 VYRNetworkCellRecord& cVYRNetworkPlacementTool::GetOrMakeCellRecord(Uint32 x, Uint32 z, Uint32 type)
 {
-    const Uint32 key = VYRPackCellKey(x, z);
-    if (VYRNetworkCellRecord* found = mCellRecords.Find(key))
+    if (VYRNetworkCellRecord* found = mCellRecords.Find(VYRPackCellKey(x, z)))
         return *found;
-    VYRNetworkCellRecord& record = mCellRecords.FindOrInsert(key);
+    return _MakeCellRecord(x, z, type,
+                           type < kVYRNetworkTypeCount ? gNetworkTypeRules[type].tuning.tuningFloat5
+                                                       : 0.0f);
+}
+
+VYRNetworkCellRecord& cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type,
+                                                                Float32 tolerance)
+{
+    VYRNetworkCellRecord& record = mCellRecords.InsertAbsent(VYRPackCellKey(x, z));
     record.x = x;
     record.z = z;
     record.typeMask = 1u << type;
     record.planned = 1;
     record.runIndex = 0;
     _FillVertexIndexes(record);
-    const Float32 tolerance =
-        type < kVYRNetworkTypeCount ? gNetworkTypeRules[type].tuning.tuningFloat5 : 0.0f;
+    cITRNTerrain* const terrain = mpTerrain.get();
     for (Uint32 c = 0; c < 4; ++c)
     {
-        const Float32 h =
-            mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(record.vertexIndex[c]) : 0;
+        const Float32 h = terrain ? terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]) : 0;
         record.cornerHeight[c] = h;
         record.heightRange[c] = {h - tolerance, h + tolerance};
         record.heightLimit[c] = VYRHeightRange();
@@ -942,42 +960,52 @@ VYRNetworkCellRecord& cVYRNetworkPlacementTool::GetOrMakeCellRecord(Uint32 x, Ui
     return record;
 }
 
-void cVYRNetworkPlacementTool::_FillVertexIndexes(VYRNetworkCellRecord& record) const
-{
-    const Uint32 x = record.x, z = record.z;
-    record.vertexIndex[0] = z * mVerticesX + x;
-    record.vertexIndex[1] = (z + 1) * mVerticesX + x;
-    record.vertexIndex[2] = (z + 1) * mVerticesX + x + 1;
-    record.vertexIndex[3] = z * mVerticesX + x + 1;
-}
-
 void cVYRNetworkPlacementTool::SetPathEdges(Uint32 type)
 {
     const Uint32 d = mDirectionCode / 2;
     const Uint32 o = (d + 2) % 4;
-    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
+    struct sSides
     {
-        const VYRSegmentRecord& run = mSegments[r];
-        const bool straight = r < mStraightCount;
-        for (Uint32 i = run.firstCell; i <= run.lastCell && i < mPathCells.size(); ++i)
+        Uint32 word = 0;
+        Uint8 oneWay = 0;
+        Uint8 oneWayMask = 0;
+        bool known = false;
+    };
+    // A straight run's sides depend only on whether runs come before and after it and whether
+    // the next is straight: each such kind is worked out once.
+    sSides straightSides[8];
+    // The last merge of a cell's edges with its sides, which the next cell mostly repeats.
+    Uint32 mergedEdges = 0, mergedWord = 0, merged = 0;
+    bool hasMerged = false;
+    _ForEachRunCell(
+        mSolvedCount,
+        [&](Uint32 r, const VYRSegmentRecord&, Uint32 i)
         {
+            const bool straight = r < mStraightCount;
             const VYRNetworkCell cell = mPathCells[i];
-            Uint32 word = 0;
-            Uint8 oneWay = 0;
-            Uint8 oneWayMask = 0;
+            sSides sides;
             auto connect = [&](Uint32 side, Uint32 direction)
             {
-                SetSideFromDirection(word, side, direction);
+                SetSideFromDirection(sides.word, side, direction);
                 const Uint32 flow = straight ? mDirectionCode : direction;
-                oneWay |= static_cast<Uint8>(PlacementToolOneWayCode(flow, side) << (2 * side));
-                oneWayMask |= static_cast<Uint8>(3u << (2 * side));
+                sides.oneWay |=
+                    static_cast<Uint8>(PlacementToolOneWayCode(flow, side) << (2 * side));
+                sides.oneWayMask |= static_cast<Uint8>(3u << (2 * side));
             };
             if (straight)
             {
-                if (r + 1 < mSolvedCount)
-                    connect(d, r + 1 < mStraightCount ? mDirectionCode : mDiagonalCode);
-                if (r > 0)
-                    connect(o, mDirectionCode);
+                const Uint32 kind = (r + 1 < mSolvedCount ? 1u : 0u) |
+                                    (r + 1 < mStraightCount ? 2u : 0u) | (r > 0 ? 4u : 0u);
+                if (!straightSides[kind].known)
+                {
+                    if (r + 1 < mSolvedCount)
+                        connect(d, r + 1 < mStraightCount ? mDirectionCode : mDiagonalCode);
+                    if (r > 0)
+                        connect(o, mDirectionCode);
+                    sides.known = true;
+                    straightSides[kind] = sides;
+                }
+                sides = straightSides[kind];
             }
             else
                 for (Uint32 side = 0; side < 4; ++side)
@@ -991,15 +1019,23 @@ void cVYRNetworkPlacementTool::SetPathEdges(Uint32 type)
             VYRNetworkCellRecord* record = mCellRecords.Find(
                 VYRPackCellKey(static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z)));
             if (!record)
-                continue;
+                return;
             if (type == kVYRNetworkOneWayRoad)
                 record->oneWayCode =
-                    static_cast<Uint8>((record->oneWayCode & ~oneWayMask) | oneWay);
-            StripEdgeSubcodes(record->edges[type]);
-            MergeEdgeWords(record->edges[type], word);
+                    static_cast<Uint8>((record->oneWayCode & ~sides.oneWayMask) | sides.oneWay);
+            Uint32& edges = record->edges[type];
+            StripEdgeSubcodes(edges);
+            if (!hasMerged || edges != mergedEdges || sides.word != mergedWord)
+            {
+                hasMerged = true;
+                mergedEdges = edges;
+                mergedWord = sides.word;
+                MergeEdgeWords(edges, sides.word);
+                merged = edges;
+            }
+            edges = merged;
             record->UpdateCombinedEdges();
-        }
-    }
+        });
 }
 
 void cVYRNetworkPlacementTool::SetWideSeams(Uint32 type)

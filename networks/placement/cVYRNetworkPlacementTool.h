@@ -425,6 +425,35 @@ private:
     bool _SolveAttempt(Uint32 type);
     void _SnapEnd(VYRNetworkCell& start, VYRNetworkCell& end, bool allowDiagonal);
     void _TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end);
+    // The span of one run across the path's axis, as _TracePath steps.
+    struct sTraceRun
+    {
+        Sint32 min = 100000;
+        Sint32 max = -100000;
+        void Add(Sint32 v)
+        {
+            min = std::min(min, v);
+            max = std::max(max, v);
+        }
+    };
+    // Calls visit(run index, run, cell index) for each path cell of the first count runs, in
+    // order, for a visit that leaves the path as it is.
+    template <typename tVisit>
+    void _ForEachRunCell(Uint32 count, tVisit&& visit) const
+    {
+        const size_t runs = std::min<size_t>(count, mSegments.size());
+        const size_t cells = mPathCells.size();
+        for (size_t r = 0; r < runs; ++r)
+        {
+            const VYRSegmentRecord& run = mSegments[r];
+            for (Uint32 i = run.firstCell; i <= run.lastCell && i < cells; ++i)
+                visit(static_cast<Uint32>(r), run, i);
+        }
+    }
+    // _TracePath's runs, kept for the next drag.
+    std::vector<sTraceRun> mTraceRuns;
+    // UpdateHighlights' cells along the path, kept for the next solve.
+    std::vector<VYRNetworkCell> mHighlightCells;
     void _AlignWidePath(VYRNetworkCell& start, VYRNetworkCell& end, Uint32 type);
     void _ExtendDiagonalEnd(bool atStart);
     void _ClearPath();
@@ -432,7 +461,17 @@ private:
     cKWRefPtr<cIVYRNetworkOccupant> _FindNetworkAt(Sint32 x, Sint32 z);
     // GetCellRecord for a cell without a stored record.
     VYRNetworkCellRecord* _ReadCellRecord(Uint32 key);
-    void _FillVertexIndexes(VYRNetworkCellRecord& record) const;
+    // GetOrMakeCellRecord for a cell without a stored record, its height ranges the tolerance
+    // around its corners.
+    VYRNetworkCellRecord& _MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance);
+    void _FillVertexIndexes(VYRNetworkCellRecord& record) const
+    {
+        const Uint32 x = record.x, z = record.z;
+        record.vertexIndex[0] = z * mVerticesX + x;
+        record.vertexIndex[1] = (z + 1) * mVerticesX + x;
+        record.vertexIndex[2] = (z + 1) * mVerticesX + x + 1;
+        record.vertexIndex[3] = z * mVerticesX + x + 1;
+    }
 
     // Path checks, tunnels, bridges and the city's edge.
     bool _IsPlainRun(Sint64 run) const;
@@ -506,6 +545,9 @@ private:
     // Notes every cell of the rectangle empty when one look finds no network piece on any, and
     // answers whether it did.
     bool _NoteEmptyArea(const Uint32 (&rect)[4], size_t looks);
+    // Whether every cell of the rectangle is noted empty already, so that _NoteEmptyArea's
+    // look could find nothing; false too where that look would not be asked.
+    bool _IsAreaKnownEmpty(const Uint32 (&rect)[4], size_t looks) const;
     // Notes the rectangle's cells inside the city empty: no occupant at all was found there.
     void _NoteEmptyCells(const Uint32 (&rect)[4]);
     void _ForgetEmptyCells();

@@ -122,19 +122,19 @@ bool PlacementBuildWordIn(Uint32 word, std::initializer_list<Uint32> words)
 void cVYRNetworkPlacementTool::CollectCellsToSolve()
 {
     std::vector<Uint32> seeds;
-    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
-        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
-             ++i)
-        {
-            const Uint32 key = VYRPackCellKey(static_cast<Uint32>(mPathCells[i].x),
-                                              static_cast<Uint32>(mPathCells[i].z));
-            VYRNetworkCellRecord* record = GetCellRecord(key);
-            if (!record || record->prebuilt)
-                continue;
-            mCellsToSolve.insert(key);
-            record->queued = 1;
-            seeds.push_back(key);
-        }
+    seeds.reserve(mPathCells.size() + mExtraCells.size());
+    _ForEachRunCell(mSolvedCount,
+                    [&](Uint32, const VYRSegmentRecord&, Uint32 i)
+                    {
+                        const Uint32 key = VYRPackCellKey(static_cast<Uint32>(mPathCells[i].x),
+                                                          static_cast<Uint32>(mPathCells[i].z));
+                        VYRNetworkCellRecord* record = GetCellRecord(key);
+                        if (!record || record->prebuilt)
+                            return;
+                        mCellsToSolve.insert(key);
+                        record->queued = 1;
+                        seeds.push_back(key);
+                    });
     for (const VYRExtraCell& entry : mExtraCells)
     {
         if (entry.x >= mCellsX || entry.z >= mCellsZ)
@@ -1447,21 +1447,21 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
         ClearHighlights();
         return 0;
     }
-    std::vector<VYRNetworkCell> cells;
+    std::vector<VYRNetworkCell>& cells = mHighlightCells;
+    cells.clear();
     const auto add = [&](Uint32 x, Uint32 z)
     {
         const VYRNetworkCellRecord* record = mCellRecords.Find(VYRPackCellKey(x, z));
         if (!record || !record->joinable)
             cells.push_back({static_cast<Sint32>(x), static_cast<Sint32>(z)});
     };
-    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
-    {
-        if (mSegments[r].kind == kSegmentTunnel)
-            continue;
-        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
-             ++i)
-            add(static_cast<Uint32>(mPathCells[i].x), static_cast<Uint32>(mPathCells[i].z));
-    }
+    _ForEachRunCell(mSolvedCount,
+                    [&](Uint32, const VYRSegmentRecord& run, Uint32 i)
+                    {
+                        if (run.kind != kSegmentTunnel)
+                            add(static_cast<Uint32>(mPathCells[i].x),
+                                static_cast<Uint32>(mPathCells[i].z));
+                    });
     for (const VYRExtraCell& entry : mExtraCells)
         add(entry.x, entry.z);
     cVYROccupantSet current;

@@ -560,7 +560,8 @@ void cVYRNetworkPlacementTool::PropagateOneWay(Uint32 type)
         for (const Uint32 key : check)
         {
             VYRNetworkCellRecord* record = GetCellRecord(key);
-            if (!record)
+            // A cell without one-way lanes carries none to its sides.
+            if (!record || record->oneWayCode == 0)
                 continue;
             Uint8 lanes[4] = {};
             for (Uint32 i = 0; i < 4; ++i)

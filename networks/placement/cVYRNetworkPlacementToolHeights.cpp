@@ -262,15 +262,14 @@ void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
     if (mSegmentCount == mStraightCount && mPlacedCells.size() == mSegmentCount)
     {
         Sint32 x0 = 10000, z0 = 10000, x1 = -1, z1 = -1;
-        for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
-            for (Uint32 i = mSegments[r].firstCell;
-                 i <= mSegments[r].lastCell && i < mPathCells.size(); ++i)
-            {
-                x0 = std::min(x0, mPathCells[i].x);
-                z0 = std::min(z0, mPathCells[i].z);
-                x1 = std::max(x1, mPathCells[i].x);
-                z1 = std::max(z1, mPathCells[i].z);
-            }
+        _ForEachRunCell(mSolvedCount,
+                        [&](Uint32, const VYRSegmentRecord&, Uint32 i)
+                        {
+                            x0 = std::min(x0, mPathCells[i].x);
+                            z0 = std::min(z0, mPathCells[i].z);
+                            x1 = std::max(x1, mPathCells[i].x);
+                            z1 = std::max(z1, mPathCells[i].z);
+                        });
         if (x1 < 0)
             return;
         x0 = std::max(x0 - margin, 0);
@@ -281,16 +280,34 @@ void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
             x1 = vx - 1;
         if (z1 > static_cast<Sint32>(mCellsZ))
             z1 = vz - 1;
-        const bool known = _TouchKnownEmptyRect(x0, z0, x1, z1);
-        for (Sint32 z = z0; z <= z1; ++z)
-            for (Sint32 x = x0; x <= x1; ++x)
-            {
-                if (!known)
+        if (!_TouchKnownEmptyRect(x0, z0, x1, z1))
+            for (Sint32 z = z0; z <= z1; ++z)
+                for (Sint32 x = x0; x <= x1; ++x)
                     touch(x, z);
-                const bool border = x == x0 || x == x1 || z == z0 || z == z1;
-                if (border && x != 0 && x != vx - 1 && z != 0 && z != vz - 1)
-                    pin(x, z);
+        // The rectangle's border is pinned, row by row, but for the vertices on the city's
+        // edges: a row's run of pins leaves out its first and last vertex.
+        const Sint32 edgeLow = std::min(0, vx - 1), edgeHigh = std::max(0, vx - 1);
+        auto pinRun = [&](Sint32 z, Sint32 lo, Sint32 hi)
+        {
+            if (lo <= hi)
+                mPinnedVertices.InsertRun(static_cast<Uint32>(z * vx + lo),
+                                          static_cast<Uint32>(z * vx + hi));
+        };
+        for (Sint32 z = z0; z <= z1 && x0 <= x1; ++z)
+        {
+            if (z == 0 || z == vz - 1)
+                continue;
+            if (z == z0 || z == z1)
+            {
+                pinRun(z, x0, std::min(x1, edgeLow - 1));
+                pinRun(z, std::max(x0, edgeLow + 1), std::min(x1, edgeHigh - 1));
+                pinRun(z, std::max(x0, edgeHigh + 1), x1);
+                continue;
             }
+            for (const Sint32 x : {x0, x1})
+                if (x != 0 && x != vx - 1)
+                    pin(x, z);
+        }
         return;
     }
     if (mPlacedCells.empty() || vz <= 0)

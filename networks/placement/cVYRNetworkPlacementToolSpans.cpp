@@ -212,10 +212,15 @@ Uint32 cVYRNetworkPlacementTool::FindTunnels(Uint32 count)
         return count;
     Float32 prev = _RunSideHeight(Sint32(i0), d);
     const Sint64 solved = mSolvedCount;
+    // Whether the runs two before and one before i are plain, as i steps on.
+    bool plainBefore = i0 >= 1 && _IsPlainRun(i0 - 1), plainLast = true;
     for (Sint64 i = i0 + 1; i < Sint64(count); ++i)
     {
-        if (!_IsPlainRun(i) || !_IsPlainRun(i - 1) || (i >= 2 && !_IsPlainRun(i - 2)) ||
-            i >= Sint64(mStraightCount))
+        const bool plain = _IsPlainRun(i);
+        const bool skip = !plain || !plainLast || (i >= 2 && !plainBefore);
+        plainBefore = plainLast;
+        plainLast = plain;
+        if (skip || i >= Sint64(mStraightCount))
             continue;
         const Float32 h = _RunSideHeight(Sint32(i), d);
         if (i >= 2 && h - prev > mMaxRisePerCell)
@@ -251,6 +256,9 @@ Uint32 cVYRNetworkPlacementTool::FindTunnels(Uint32 count)
                     mSegments[size_t(r)].kind = kSegmentTunnel;
                 mSegments[tunnel.entrySegment].kind = kSegmentTunnelPortal;
                 mSegments[size_t(exit)].kind = kSegmentTunnelPortal;
+                // The tunnel's runs are plain no more.
+                plainBefore = _IsPlainRun(i - 1);
+                plainLast = _IsPlainRun(i);
             }
         }
         prev = h;

@@ -195,6 +195,48 @@ TEST_F(Demolition, AnOccupantOnACornerBelongsToEachOfItsFourCells)
     }
 }
 
+TEST_F(Demolition, OnlyTheSetCellsOfAGridOverOccupantsArePriced)
+{
+    // Grids over occupants with every cell clear, with one cell set, and cleared after a fill.
+    flora.cost = 3;
+    cVYRDemolition& demolish = Demolish();
+    cTestOccupant* first = Place(kVYROccupantTypeFlora, 8, 8);
+    cTestOccupant* second = Place(kVYROccupantTypeFlora, 40, 8);
+    struct sCase
+    {
+        const char* name;
+        KWRect rect;
+        std::vector<std::pair<Sint32, Sint32>> set;
+        bool filledThenCleared;
+        std::vector<cIVYROccupant*> priced;
+    };
+    const sCase cases[] = {
+        {"all clear", {0, 0, 5, 2}, {}, false, {}},
+        {"cleared after a fill", {0, 0, 5, 2}, {}, true, {}},
+        {"one cell set", {0, 0, 5, 2}, {{2, 0}}, false, {second}},
+        {"one cell set after a fill", {0, 0, 5, 2}, {{0, 0}}, true, {first}},
+        {"clear, partly outside the city", {-4, -4, 1, 1}, {}, false, {}},
+    };
+    for (const sCase& c : cases)
+    {
+        cPXRectBitGrid cells(c.rect, c.filledThenCleared);
+        if (c.filledThenCleared)
+            cells.Fill(false);
+        for (const auto& [x, z] : c.set)
+            cells.Set(x, z, true);
+        cVYROccupantSet priced;
+        Sint64 total = -1;
+        EXPECT_TRUE(demolish.DemolishCells(false, &cells, 1, 0x2001, false, nullptr, &total,
+                                           &priced, nullptr, 0, 0))
+            << c.name;
+        EXPECT_EQ(std::vector<cIVYROccupant*>(priced.begin(), priced.end()), c.priced) << c.name;
+        EXPECT_EQ(total, static_cast<Sint64>(3 * c.priced.size())) << c.name;
+        for (cIVYROccupant* occupant : priced)
+            occupant->Release();
+    }
+    EXPECT_TRUE(Holds(first) && Holds(second));
+}
+
 TEST_F(Demolition, AWideAreaIsWalkedOnceInAddressOrder)
 {
     flora.cost = 2;

@@ -277,3 +277,42 @@ TEST(CellKeySet, AMarkedListKeepsEachIdOnceInTheOrderItFirstCame)
                 << id;
     }
 }
+
+TEST(CellKeySet, AMarkedListTakesARunAsItsIdsOneByOne)
+{
+    // Runs within a word, across words, over ids met before, of one id and of none.
+    const struct
+    {
+        const char* name;
+        std::vector<Uint32> before;
+        Uint32 first;
+        Uint32 last;
+    } cases[] = {
+        {"within a word", {}, 3, 9},
+        {"across three words", {}, 60, 200},
+        {"over ids met before", {70, 5, 64, 129}, 62, 130},
+        {"all met before", {8, 9, 10}, 8, 10},
+        {"one id", {1}, 0, 0},
+        {"none", {4}, 9, 8},
+        {"far out", {3}, 100000, 100070},
+    };
+    for (const auto& c : cases)
+    {
+        cVYRMarkedKeyList ours, oneByOne;
+        for (const Uint32 id : c.before)
+        {
+            ours.Insert(id);
+            oneByOne.Insert(id);
+        }
+        ours.InsertRun(c.first, c.last);
+        for (Uint32 id = c.first; id <= c.last; ++id)
+            oneByOne.Insert(id);
+        EXPECT_EQ(ours.Keys(), oneByOne.Keys()) << c.name;
+        for (Uint32 id = 0; id < 100100; ++id)
+            ASSERT_EQ(ours.Contains(id), oneByOne.Contains(id)) << c.name << " " << id;
+        // A cleared list forgets the run's words too.
+        ours.Clear();
+        for (Uint32 id = c.first; id <= c.last; ++id)
+            ASSERT_FALSE(ours.Contains(id)) << c.name << " " << id;
+    }
+}

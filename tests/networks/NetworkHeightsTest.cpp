@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -112,6 +114,66 @@ TEST_F(cHeightsTest, StraightPathTouchesItsCellsAndPinsTheBoxBorderInsideTheCity
             expectedPins.insert(static_cast<Uint32>(z) * tool.VerticesX() + x);
         EXPECT_EQ(expectedPins, std::set<Uint32>(tool.GetPinnedVertices().begin(),
                                                  tool.GetPinnedVertices().end()));
+    }
+}
+
+TEST_F(cHeightsTest, StraightPathPinsItsBoxBorderRowByRowAsALookAtEachVertexWould)
+{
+    // Boxes inside the city, against its first and last rows and columns, and wider margins.
+    struct Case
+    {
+        const char* what;
+        Sint32 x0, z0, length;
+        bool alongX;
+        Sint32 margin;
+    } cases[] = {
+        {"inside", 5, 5, 3, true, 0},
+        {"inside with a margin", 5, 5, 3, true, 2},
+        {"along z", 7, 4, 5, false, 1},
+        {"at the first corner", 0, 0, 2, true, 0},
+        {"at the first corner with a margin", 1, 1, 3, false, 3},
+        {"one cell", 9, 9, 1, true, 0},
+        {"most of a row", 1, 6, 61, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+        const Sint32 last = static_cast<Sint32>(tool.CellsX()) - 1;
+        // The same box again, and one along the city's last row and column.
+        for (const bool atFarEdge : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.what) + (atFarEdge ? " at the far edge" : ""));
+            std::vector<VYRNetworkCell> cells;
+            for (Sint32 i = 0; i < c.length; ++i)
+            {
+                const Sint32 along = std::min((c.alongX ? c.x0 : c.z0) + i, last);
+                const Sint32 across = atFarEdge ? last : (c.alongX ? c.z0 : c.x0);
+                cells.push_back(c.alongX ? VYRNetworkCell{along, across}
+                                         : VYRNetworkCell{across, along});
+            }
+            tool.SetStraightPath(cells);
+            tool.GetPlacedCells() = {{1, 0, VYRPackCellKey(cells[0].x, cells[0].z)}};
+            tool.CollectTouchedCells(c.margin);
+            Sint32 lowX = 10000, lowZ = 10000, highX = -1, highZ = -1;
+            for (const VYRNetworkCell& cell : cells)
+            {
+                lowX = std::min(lowX, cell.x);
+                lowZ = std::min(lowZ, cell.z);
+                highX = std::max(highX, cell.x);
+                highZ = std::max(highZ, cell.z);
+            }
+            const Sint32 vx = static_cast<Sint32>(tool.VerticesX()), vz = vx;
+            const Sint32 left = std::max(lowX - c.margin, 0), top = std::max(lowZ - c.margin, 0);
+            const Sint32 right = std::min(highX + c.margin + 1, vx - 1);
+            const Sint32 bottom = std::min(highZ + c.margin + 1, vz - 1);
+            std::vector<Uint32> expected;
+            for (Sint32 z = top; z <= bottom; ++z)
+                for (Sint32 x = left; x <= right; ++x)
+                    if ((x == left || x == right || z == top || z == bottom) && x != 0 &&
+                        x != vx - 1 && z != 0 && z != vz - 1)
+                        expected.push_back(static_cast<Uint32>(z * vx + x));
+            EXPECT_EQ(expected, tool.GetPinnedVertices());
+        }
     }
 }
 

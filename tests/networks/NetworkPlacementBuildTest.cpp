@@ -50,6 +50,28 @@ void PlacementBuildDeckStraights()
     gNetworkTypeRules[kVYRNetworkRoad].pieceEntries[kStraight] = entry;
 }
 
+// What a look at each cell around the sources, row by row, adds: each source, and the first
+// sight of every other cell that holds a record not pre-built.
+void PlacementBuildAddCellsAround(const cVYRNetworkCellRecordStore& records,
+                                  const tVYRCellKeySet& source, Uint32 radius,
+                                  tVYRCellKeySet& expected)
+{
+    std::set<Uint32> seen;
+    for (Uint32 key : source)
+    {
+        const Sint32 x = key & 0xffff, z = key >> 16;
+        for (Sint32 cz = z - Sint32(radius); cz <= z + Sint32(radius); ++cz)
+            for (Sint32 cx = x - Sint32(radius); cx <= x + Sint32(radius); ++cx)
+            {
+                const Uint32 cell = VYRPackCellKey(cx, cz);
+                const VYRNetworkCellRecord* record = records.Find(cell);
+                if (cell == key || (seen.insert(cell).second && record && !record->prebuilt))
+                    expected.insert(cell);
+                seen.insert(cell);
+            }
+    }
+}
+
 } // namespace
 
 TEST_F(PlacementBuild, ACommittedStraightDragBecomesNetworkPieces)
@@ -867,21 +889,7 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
                 tCellKeySet out, expected;
                 if (round % 3 == 2)
                     out = expected = {VYRPackCellKey(30, 25), VYRPackCellKey(0, 0)};
-                std::set<Uint32> seen;
-                for (Uint32 key : source)
-                {
-                    const Sint32 x = key & 0xffff, z = key >> 16;
-                    for (Sint32 cz = z - Sint32(radius); cz <= z + Sint32(radius); ++cz)
-                        for (Sint32 cx = x - Sint32(radius); cx <= x + Sint32(radius); ++cx)
-                        {
-                            const Uint32 cell = VYRPackCellKey(cx, cz);
-                            const VYRNetworkCellRecord* record = GetCellRecords().Find(cell);
-                            if (cell == key ||
-                                (seen.insert(cell).second && record && !record->prebuilt))
-                                expected.insert(cell);
-                            seen.insert(cell);
-                        }
-                }
+                PlacementBuildAddCellsAround(GetCellRecords(), source, radius, expected);
                 ExpandToNeighbourhood(source, out, radius);
                 EXPECT_EQ(std::vector<Uint32>(out.begin(), out.end()),
                           std::vector<Uint32>(expected.begin(), expected.end()))
@@ -896,6 +904,51 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     ASSERT_TRUE(tool->Init());
     Drag(*tool, {5, 2}, {5, 8}, false);
     EXPECT_EQ(tool->rounds, 40);
+}
+
+TEST_F(PlacementBuild, AnAreaAroundCellsNotedEmptyGivesWhatALookAtEachCellGives)
+{
+    // Inside a solve, areas around cells asked for again, overlapping areas asked for before
+    // with a piece just past them, and sources too far apart for one look: each gives the
+    // sources and every cell around them holding a record that is not pre-built.
+    class cNotedTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        Uint32 SolvePieces(Uint32 type, Uint32 pass) override
+        {
+            const std::vector<std::vector<Uint32>> rounds = {
+                {VYRPackCellKey(10, 20), VYRPackCellKey(11, 20)},
+                {VYRPackCellKey(10, 20), VYRPackCellKey(11, 20)},
+                {VYRPackCellKey(11, 20)},
+                {VYRPackCellKey(12, 20), VYRPackCellKey(13, 20)},
+                {VYRPackCellKey(12, 20), VYRPackCellKey(13, 20)},
+                {VYRPackCellKey(2, 2), VYRPackCellKey(30, 30)},
+                {VYRPackCellKey(2, 2)},
+            };
+            for (size_t round = 0; round < rounds.size(); ++round)
+            {
+                tCellKeySet source, out, expected;
+                for (const Uint32 key : rounds[round])
+                    source.insert(key);
+                ExpandToNeighbourhood(source, out, 1);
+                // After the walk, which stores the records it reads from the pieces it meets.
+                PlacementBuildAddCellsAround(GetCellRecords(), source, 1, expected);
+                EXPECT_EQ(std::vector<Uint32>(out.begin(), out.end()),
+                          std::vector<Uint32>(expected.begin(), expected.end()))
+                    << round;
+                pieceRead = pieceRead || out.count(VYRPackCellKey(14, 21)) != 0;
+            }
+            return cBuildTool::SolvePieces(type, pass);
+        }
+        bool pieceRead = false;
+    };
+    cKWRefPtr<cVYRNetworkOccupant> piece(&Place(14, 21, 0.0f, {{kVYRNetworkRoad, 0}}));
+    cKWRefPtr<cNotedTool> tool(new cNotedTool(kVYRNetworkRoad));
+    ASSERT_TRUE(tool->Init());
+    Drag(*tool, {5, 40}, {8, 40}, false);
+    EXPECT_TRUE(tool->pieceRead);
+    occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
 }
 
 TEST_F(PlacementBuild, ACommittedPieceHoldsItsOneWayCodeAsSettingItOnAFreshPieceGives)

@@ -157,6 +157,137 @@ TEST_F(cPlacementToolTest, BuildPathSnapsAndTracesEveryDrag)
     }
 }
 
+TEST_F(cPlacementToolTest, StraightDragsTraceARunForEveryCellOfTheLine)
+{
+    // Along either axis, each way, of one cell to many, and for an avenue whose runs widen.
+    const struct
+    {
+        const char* name;
+        Uint32 type;
+        VYRNetworkCell start;
+        Sint32 dx, dz;
+        Sint32 length;
+    } cases[] = {
+        {"road towards plus x", kVYRNetworkRoad, {3, 4}, 1, 0, 40},
+        {"road towards minus x", kVYRNetworkRoad, {50, 4}, -1, 0, 17},
+        {"road towards plus z", kVYRNetworkRoad, {8, 2}, 0, 1, 9},
+        {"road towards minus z", kVYRNetworkRoad, {8, 60}, 0, -1, 33},
+        {"street", kVYRNetworkStreet, {1, 1}, 1, 0, 12},
+        {"one cell", kVYRNetworkRoad, {5, 5}, 1, 0, 1},
+        {"avenue towards plus x", kVYRNetworkAvenue, {3, 10}, 1, 0, 8},
+        {"avenue towards minus z", kVYRNetworkAvenue, {20, 30}, 0, -1, 6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cStagedPlacementTool& tool = Tool(c.type);
+        VYRNetworkCell start = c.start;
+        VYRNetworkCell end = {c.start.x + c.dx * (c.length - 1), c.start.z + c.dz * (c.length - 1)};
+        ASSERT_TRUE(tool.BuildPath(start, end, false, c.type));
+        // A wide type's run takes its neighbour towards the side it grows to.
+        const Uint32 width = c.type == kVYRNetworkAvenue ? 2 : 1;
+        const bool towardsMinus = tool.GetDiagonalCode() == 1 ||
+                                  tool.GetDiagonalCode() == (tool.GetMajorAxis() ? 3u : 7u);
+        tCells expected;
+        std::vector<std::pair<Uint32, Uint32>> runs;
+        for (Sint32 i = 0; i < c.length; ++i)
+        {
+            const Uint32 first = static_cast<Uint32>(expected.size());
+            for (Uint32 w = 0; w < width; ++w)
+            {
+                const Sint32 side = towardsMinus
+                                        ? static_cast<Sint32>(w) - static_cast<Sint32>(width - 1)
+                                        : static_cast<Sint32>(w);
+                expected.push_back(c.dx != 0
+                                       ? VYRNetworkCell{c.start.x + c.dx * i, c.start.z + side}
+                                       : VYRNetworkCell{c.start.x + side, c.start.z + c.dz * i});
+            }
+            runs.push_back({first, static_cast<Uint32>(expected.size()) - 1});
+        }
+        tCells cells;
+        tool.GetPathCells(cells);
+        EXPECT_EQ(PlacementToolCellText(cells), PlacementToolCellText(expected));
+        ASSERT_EQ(tool.GetSegments().size(), runs.size());
+        for (size_t r = 0; r < runs.size(); ++r)
+        {
+            EXPECT_EQ(tool.GetSegments()[r].firstCell, runs[r].first) << r;
+            EXPECT_EQ(tool.GetSegments()[r].lastCell, runs[r].second) << r;
+        }
+    }
+}
+
+TEST_F(cPlacementToolTest, PathEdgesOfACellDoNotDependOnTheCellsBeforeIt)
+{
+    // Cells of a straight run that held edges of their own before, among plain ones: each ends
+    // as it would with no other cell holding any.
+    const struct
+    {
+        const char* name;
+        Uint32 type;
+        Sint32 dx, dz;
+        std::vector<std::pair<Uint32, Uint32>> held;
+        Uint8 oneWayHeld;
+    } cases[] = {
+        {"plain road", kVYRNetworkRoad, 1, 0, {}, 0},
+        {"road over held edges",
+         kVYRNetworkRoad,
+         1,
+         0,
+         {{0, 0x0303}, {3, 0x01000100}, {4, 0x02}},
+         0},
+        {"road along z over held edges", kVYRNetworkRoad, 0, -1, {{2, 0x03000000}, {5, 0x0101}}, 0},
+        {"one-way road over held edges and codes",
+         kVYRNetworkOneWayRoad,
+         -1,
+         0,
+         {{1, 0x0203}, {2, 0x0203}, {6, 0x01010101}},
+         0x9c},
+    };
+    const Sint32 length = 8;
+    const VYRNetworkCell origin = {30, 30};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // held: cell index to the edge word it held; only = -1 keeps them all.
+        auto solve = [&](int only)
+        {
+            cStagedPlacementTool& tool = Tool(c.type);
+            VYRNetworkCell start = origin;
+            VYRNetworkCell end = {origin.x + c.dx * (length - 1), origin.z + c.dz * (length - 1)};
+            EXPECT_TRUE(tool.BuildPath(start, end, false, c.type));
+            tCells cells;
+            tool.GetPathCells(cells);
+            tool.SetSolvedCount(tool.GetSegmentCount());
+            for (size_t i = 0; i < cells.size(); ++i)
+            {
+                VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(
+                    static_cast<Uint32>(cells[i].x), static_cast<Uint32>(cells[i].z), c.type);
+                for (const auto& [index, word] : c.held)
+                    if (index == i && (only < 0 || static_cast<size_t>(only) == i))
+                    {
+                        record.edges[c.type] = word;
+                        record.oneWayCode = c.oneWayHeld;
+                        record.UpdateCombinedEdges();
+                    }
+            }
+            tool.SetPathEdges(c.type);
+            std::vector<std::pair<Uint32, Uint8>> result;
+            for (const VYRNetworkCell& cell : cells)
+            {
+                const VYRNetworkCellRecord* record = tool.GetCellRecords().Find(
+                    VYRPackCellKey(static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z)));
+                EXPECT_EQ(record->combinedEdges, record->edges[c.type]);
+                result.push_back({record->edges[c.type], record->oneWayCode});
+            }
+            return result;
+        };
+        const auto together = solve(-1);
+        ASSERT_EQ(together.size(), static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i)
+            EXPECT_EQ(together[i], solve(i)[i]) << i;
+    }
+}
+
 TEST_F(cPlacementToolTest, RunsFollowEachOtherWithoutGaps)
 {
     cStagedPlacementTool& tool = Tool(kVYRNetworkAvenue);
