@@ -147,26 +147,32 @@ std::vector<sRoadJobLaidPiece>::iterator _RoadJobFirstAt(std::vector<sRoadJobLai
 // Whether the keys of the cells only rise or only fall, so that no cell comes twice.
 bool _RoadJobCellsRiseOrFall(const VYRConstructionCell* cells, size_t count)
 {
-    bool rise = true, fall = true;
-    for (size_t i = 1; i < count && (rise || fall); ++i)
+    if (count < 2)
+        return true;
+    const bool rise = _RoadJobCellKey(cells[0]) < _RoadJobCellKey(cells[1]);
+    Uint64 before = _RoadJobCellKey(cells[0]);
+    for (size_t i = 1; i < count; ++i)
     {
-        const Uint64 before = _RoadJobCellKey(cells[i - 1]), key = _RoadJobCellKey(cells[i]);
-        rise = rise && before < key;
-        fall = fall && before > key;
+        const Uint64 key = _RoadJobCellKey(cells[i]);
+        if (rise ? before >= key : before <= key)
+            return false;
+        before = key;
     }
-    return rise || fall;
+    return true;
 }
 
-// Whether the segments are the cells of the stretch one by one from its first.
-bool _RoadJobOneSegmentACell(const std::vector<VYRConstructionSegment>& segments,
-                             size_t cellCount)
+// Whether the segments are the cells of the stretch one by one from its first, over cells whose
+// keys only rise or only fall.
+bool _RoadJobOneSegmentADistinctCell(const std::vector<VYRConstructionSegment>& segments,
+                                     const std::vector<VYRConstructionCell>& cells)
 {
-    if (segments.size() > cellCount)
+    const size_t count = segments.size();
+    if (count > cells.size())
         return false;
-    for (size_t i = 0; i < segments.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
         if (segments[i].first != i || segments[i].last != i)
             return false;
-    return true;
+    return _RoadJobCellsRiseOrFall(cells.data(), count);
 }
 
 } // namespace
@@ -244,11 +250,16 @@ void cVYRRoadConstructionJob::AddConstructionCount(cIVYRNetworkOccupant* piece, 
         property->GetPropertyValue()->SetUint32(value);
         return;
     }
-    const cKWRefPtr<cIKWProperty> added(new (std::nothrow) cKWProperty(kVYRPropConstructionCount));
+    // The set takes the new property's first reference; one it refuses is dropped.
+    cIKWProperty* added = new (std::nothrow) cKWProperty(kVYRPropConstructionCount);
     if (!added)
         return;
     added->GetPropertyValue()->SetUint32(value);
-    holder->AddProperty(added, false);
+    if (!holder->AddProperty(added, false))
+    {
+        added->AddRef();
+        added->Release();
+    }
 }
 
 bool cVYRRoadConstructionJob::QueryInterface(Uint32 iid, void** out)
@@ -377,8 +388,7 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
     // segment and takes each cell as it comes: no segment can match another.
     bool distinct = false;
     if (mSegments.empty() && mCells.empty() &&
-        _RoadJobOneSegmentACell(pathSegments, pathCells.size()) &&
-        _RoadJobCellsRiseOrFall(pathCells.data(), pathSegments.size()))
+        _RoadJobOneSegmentADistinctCell(pathSegments, pathCells))
     {
         mCells.assign(pathCells.begin(),
                       pathCells.begin() + static_cast<std::ptrdiff_t>(pathSegments.size()));
