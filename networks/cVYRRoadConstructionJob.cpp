@@ -364,8 +364,9 @@ bool cVYRRoadConstructionJob::Finish()
 
 void cVYRRoadConstructionJob::PostCrewMessage(Uint32 type, cIKWUnknown* object, Uint32 a, Uint32 b)
 {
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    if (!mpSoundService || !server)
+    // Without the sound service there is nothing to post, and no server to look for.
+    cIKWMessageServer* server = mpSoundService ? KWGetCachedMessageServer() : nullptr;
+    if (!server)
         return;
     cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
     message->SetObject2(object);
