@@ -175,9 +175,8 @@ bool _RoadJobOneSegmentADistinctCell(const std::vector<VYRConstructionSegment>& 
     return _RoadJobCellsRiseOrFall(cells.data(), count);
 }
 
-} // namespace
-
-void VYRFinishPiece(cIVYRNetworkOccupant* piece)
+// Inline into the walk over a job's pieces, which opens them by the hundred.
+inline void _RoadJobOpen(cIVYRNetworkOccupant* piece)
 {
     if (!piece)
         return;
@@ -186,11 +185,18 @@ void VYRFinishPiece(cIVYRNetworkOccupant* piece)
     piece->SetFlags(kVYRNetworkFlagUsable);
 }
 
+} // namespace
+
+void VYRFinishPiece(cIVYRNetworkOccupant* piece)
+{
+    _RoadJobOpen(piece);
+}
+
 void VYRFinishPieces(cVYRConstructionPieceList& pieces, bool release)
 {
     for (cKWRefPtr<cIVYRNetworkOccupant>& piece : pieces)
     {
-        VYRFinishPiece(piece.get());
+        _RoadJobOpen(piece.get());
         if (release)
             piece = nullptr;
     }
