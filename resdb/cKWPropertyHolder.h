@@ -25,16 +25,10 @@ struct cKWPropertyEntry
 // Sets are made and dropped on any thread: the pool is taken under a lock of its own, held for
 // a few steps only. Inline, as every set's first property takes one.
 template <typename T>
-class tKWPropertyEntryAllocator
+class tKWPropertyEntryAllocator : public std::allocator<T>
 {
 public:
-    using value_type = T;
-
-    tKWPropertyEntryAllocator() noexcept = default;
-    template <typename U>
-    tKWPropertyEntryAllocator(const tKWPropertyEntryAllocator<U>&) noexcept
-    {
-    }
+    using std::allocator<T>::allocator;
 
     T* allocate(std::size_t count)
     {
@@ -52,12 +46,6 @@ public:
         }
         const sHold hold;
         _Pool().Free(block, sizeof(T));
-    }
-
-    template <typename U>
-    bool operator==(const tKWPropertyEntryAllocator<U>&) const noexcept
-    {
-        return true;
     }
 
 private:
