@@ -420,7 +420,7 @@ void cVYRRoadConstructionJob::_TakePiecesOnDistinctCells(cVYRConstructionPieceLi
     const auto before = [rising](const VYRConstructionCell& cell, Uint64 key)
     { return rising ? _RoadJobCellKey(cell) < key : _RoadJobCellKey(cell) > key; };
     std::vector<cVYRConstructionPieceList::iterator> taken(count, laidPieces.end());
-    size_t last = 0;
+    size_t last = 0, takenCount = 0;
     for (auto it = laidPieces.begin(); it != laidPieces.end(); ++it)
     {
         const VYRConstructionCell cell = _RoadJobCellOf(it->get());
@@ -437,12 +437,30 @@ void cVYRRoadConstructionJob::_TakePiecesOnDistinctCells(cVYRConstructionPieceLi
         if (!on(at))
             continue;
         if (taken[at] == laidPieces.end())
+        {
             taken[at] = it;
+            ++takenCount;
+        }
         last = at;
     }
+    if (takenCount < laidPieces.size())
+    {
+        for (const cVYRConstructionPieceList::iterator piece : taken)
+            if (piece != laidPieces.end())
+                mPieces.splice(mPieces.end(), laidPieces, piece);
+        return;
+    }
+    // Every laid piece is taken: the pieces change places among the list's own nodes, in the
+    // order of the cells, and the whole list moves over at once.
+    std::vector<cIVYRNetworkOccupant*> inCellOrder;
+    inCellOrder.reserve(takenCount);
     for (const cVYRConstructionPieceList::iterator piece : taken)
         if (piece != laidPieces.end())
-            mPieces.splice(mPieces.end(), laidPieces, piece);
+            inCellOrder.push_back(piece->Detach());
+    auto node = laidPieces.begin();
+    for (cIVYRNetworkOccupant* piece : inCellOrder)
+        (node++)->Attach(piece);
+    mPieces.splice(mPieces.end(), laidPieces);
 }
 
 void cVYRRoadConstructionJob::_AddSegments(const std::vector<VYRConstructionSegment>& pathSegments,
