@@ -9,9 +9,11 @@
 #include "networks/cIVYRNetworkManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cKWProperty.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <queue>
 
 namespace
@@ -142,9 +144,39 @@ std::vector<sRoadJobLaidPiece>::iterator _RoadJobFirstAt(std::vector<sRoadJobLai
     return first != index.end() && first->key == key ? first : index.end();
 }
 
-} // namespace
+// Whether the keys of the cells only rise or only fall, so that no cell comes twice.
+bool _RoadJobCellsRiseOrFall(const VYRConstructionCell* cells, size_t count)
+{
+    if (count < 2)
+        return true;
+    const bool rise = _RoadJobCellKey(cells[0]) < _RoadJobCellKey(cells[1]);
+    Uint64 before = _RoadJobCellKey(cells[0]);
+    for (size_t i = 1; i < count; ++i)
+    {
+        const Uint64 key = _RoadJobCellKey(cells[i]);
+        if (rise ? before >= key : before <= key)
+            return false;
+        before = key;
+    }
+    return true;
+}
 
-void VYRFinishPiece(cIVYRNetworkOccupant* piece)
+// Whether the segments are the cells of the stretch one by one from its first, over cells whose
+// keys only rise or only fall.
+bool _RoadJobOneSegmentADistinctCell(const std::vector<VYRConstructionSegment>& segments,
+                                     const std::vector<VYRConstructionCell>& cells)
+{
+    const size_t count = segments.size();
+    if (count > cells.size())
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (segments[i].first != i || segments[i].last != i)
+            return false;
+    return _RoadJobCellsRiseOrFall(cells.data(), count);
+}
+
+// Inline into the walk over a job's pieces, which opens them by the hundred.
+inline void _RoadJobOpen(cIVYRNetworkOccupant* piece)
 {
     if (!piece)
         return;
@@ -153,11 +185,18 @@ void VYRFinishPiece(cIVYRNetworkOccupant* piece)
     piece->SetFlags(kVYRNetworkFlagUsable);
 }
 
+} // namespace
+
+void VYRFinishPiece(cIVYRNetworkOccupant* piece)
+{
+    _RoadJobOpen(piece);
+}
+
 void VYRFinishPieces(cVYRConstructionPieceList& pieces, bool release)
 {
     for (cKWRefPtr<cIVYRNetworkOccupant>& piece : pieces)
     {
-        VYRFinishPiece(piece.get());
+        _RoadJobOpen(piece.get());
         if (release)
             piece = nullptr;
     }
@@ -201,11 +240,32 @@ Uint32 cVYRRoadConstructionJob::GetConstructionCount(cIVYRNetworkOccupant* piece
 
 void cVYRRoadConstructionJob::AddConstructionCount(cIVYRNetworkOccupant* piece, Sint32 delta)
 {
-    if (!piece)
+    cIKWPropertyHolder* holder = piece ? piece->AsOccupant()->GetPropertyHolder() : nullptr;
+    if (!holder)
         return;
-    const Sint64 count = static_cast<Sint64>(GetConstructionCount(piece)) + delta;
-    SetPropertyUint32(piece->AsOccupant()->GetPropertyHolder(), kVYRPropConstructionCount,
-                      static_cast<Uint32>(std::max<Sint64>(count, 0)));
+    // Reading and then setting through the generic helpers would find the same property
+    // twice; the one found is read and changed in place, or a new one is added holding it.
+    cIKWProperty* property = holder->GetProperty(kVYRPropConstructionCount);
+    Uint32 count = 0;
+    if (property && !property->GetPropertyValue()->GetUint32(count))
+        count = 0;
+    const Uint32 value =
+        static_cast<Uint32>(std::max<Sint64>(static_cast<Sint64>(count) + delta, 0));
+    if (property)
+    {
+        property->GetPropertyValue()->SetUint32(value);
+        return;
+    }
+    // The set takes the new property's first reference; one it refuses is dropped.
+    cIKWProperty* added = new (std::nothrow) cKWProperty(kVYRPropConstructionCount);
+    if (!added)
+        return;
+    added->GetPropertyValue()->SetUint32(value);
+    if (!holder->AddProperty(added, false))
+    {
+        added->AddRef();
+        added->Release();
+    }
 }
 
 bool cVYRRoadConstructionJob::QueryInterface(Uint32 iid, void** out)
@@ -310,8 +370,9 @@ bool cVYRRoadConstructionJob::Finish()
 
 void cVYRRoadConstructionJob::PostCrewMessage(Uint32 type, cIKWUnknown* object, Uint32 a, Uint32 b)
 {
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    if (!mpSoundService || !server)
+    // Without the sound service there is nothing to post, and no server to look for.
+    cIKWMessageServer* server = mpSoundService ? KWGetCachedMessageServer() : nullptr;
+    if (!server)
         return;
     cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
     message->SetObject2(object);
@@ -330,6 +391,81 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
         VYRFinishPieces(laidPieces, false);
         return;
     }
+    // The first stretch of a job, one segment a cell over cells that never repeat, lists every
+    // segment and takes each cell as it comes: no segment can match another.
+    bool distinct = false;
+    if (mSegments.empty() && mCells.empty() &&
+        _RoadJobOneSegmentADistinctCell(pathSegments, pathCells))
+    {
+        mCells.assign(pathCells.begin(),
+                      pathCells.begin() + static_cast<std::ptrdiff_t>(pathSegments.size()));
+        mSegments = pathSegments;
+        distinct = true;
+    }
+    else
+        _AddSegments(pathSegments, pathCells);
+    // Over cells that never repeat, with no piece held yet, a cell takes one piece at most.
+    if (mPieces.empty() && (distinct || _RoadJobCellsRiseOrFall(mCells.data(), mCells.size())))
+        _TakePiecesOnDistinctCells(laidPieces);
+    else
+        _TakePiecesOnCells(laidPieces);
+    VYRFinishPieces(laidPieces, false);
+}
+
+void cVYRRoadConstructionJob::_TakePiecesOnDistinctCells(cVYRConstructionPieceList& laidPieces)
+{
+    // Each cell takes the first piece laid on it; they move over in the order of the cells.
+    const size_t count = mCells.size();
+    const bool rising = count < 2 || _RoadJobCellKey(mCells[0]) < _RoadJobCellKey(mCells[1]);
+    const auto before = [rising](const VYRConstructionCell& cell, Uint64 key)
+    { return rising ? _RoadJobCellKey(cell) < key : _RoadJobCellKey(cell) > key; };
+    std::vector<cVYRConstructionPieceList::iterator> taken(count, laidPieces.end());
+    size_t last = 0, takenCount = 0;
+    for (auto it = laidPieces.begin(); it != laidPieces.end(); ++it)
+    {
+        const VYRConstructionCell cell = _RoadJobCellOf(it->get());
+        // Pieces are mostly laid along the cells, one way or the other: the neighbours of the
+        // cell last found are tried before a search.
+        const auto on = [&](size_t at) { return at < count && mCells[at] == cell; };
+        size_t at = last + 1;
+        if (!on(at))
+            at = last - 1;
+        if (!on(at))
+            at = static_cast<size_t>(
+                std::lower_bound(mCells.begin(), mCells.end(), _RoadJobCellKey(cell), before) -
+                mCells.begin());
+        if (!on(at))
+            continue;
+        if (taken[at] == laidPieces.end())
+        {
+            taken[at] = it;
+            ++takenCount;
+        }
+        last = at;
+    }
+    if (takenCount < laidPieces.size())
+    {
+        for (const cVYRConstructionPieceList::iterator piece : taken)
+            if (piece != laidPieces.end())
+                mPieces.splice(mPieces.end(), laidPieces, piece);
+        return;
+    }
+    // Every laid piece is taken: the pieces change places among the list's own nodes, in the
+    // order of the cells, and the whole list moves over at once.
+    std::vector<cIVYRNetworkOccupant*> inCellOrder;
+    inCellOrder.reserve(takenCount);
+    for (const cVYRConstructionPieceList::iterator piece : taken)
+        if (piece != laidPieces.end())
+            inCellOrder.push_back(piece->Detach());
+    auto node = laidPieces.begin();
+    for (cIVYRNetworkOccupant* piece : inCellOrder)
+        (node++)->Attach(piece);
+    mPieces.splice(mPieces.end(), laidPieces);
+}
+
+void cVYRRoadConstructionJob::_AddSegments(const std::vector<VYRConstructionSegment>& pathSegments,
+                                           const std::vector<VYRConstructionCell>& pathCells)
+{
     const Uint32 base = static_cast<Uint32>(mCells.size());
     const VYRConstructionSegment& s0 = pathSegments.front();
     const size_t count = pathCells.size();
@@ -379,6 +515,10 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
             list(mSegments.size() - 1);
         }
     }
+}
+
+void cVYRRoadConstructionJob::_TakePiecesOnCells(cVYRConstructionPieceList& laidPieces)
+{
     // A replaced piece stands on the cell of the one it replaces, so the first held piece of
     // each cell stays first.
     std::vector<sRoadJobLaidPiece> laidAt = _RoadJobPieceIndex(laidPieces);
@@ -407,7 +547,6 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
             first->held = true;
         }
     }
-    VYRFinishPieces(laidPieces, false);
 }
 
 bool cVYRRoadConstructionJob::_GiveCell(const VYRConstructionCell& cell, VYRConstructionCrew& crew)
@@ -505,11 +644,14 @@ void cVYRRoadConstructionJob::Start()
         for (const VYRConstructionSegment& s : mSegments)
             planned += static_cast<Uint32>(s.last - s.first + 1);
         planned = std::min<Uint64>(planned, mPieces.size());
-        for (Uint64 i = 0; i < planned; ++i)
-        {
-            AddConstructionCount(mPieces.front().get(), 1);
-            crew.queue.splice(crew.queue.end(), mPieces, mPieces.begin());
-        }
+        auto end = mPieces.begin();
+        for (Uint64 i = 0; i < planned; ++i, ++end)
+            AddConstructionCount(end->get(), 1);
+        // The whole list moves in one step; a part is counted over once more.
+        if (end == mPieces.end())
+            crew.queue.splice(crew.queue.end(), mPieces);
+        else
+            crew.queue.splice(crew.queue.end(), mPieces, mPieces.begin(), end);
         crew.plannedCount = static_cast<Sint32>(planned);
         mCrews.push_back(std::move(crew));
     }

@@ -116,6 +116,13 @@ public:
 private:
     ~cVYRRoadConstructionJob() = default;
 
+    // Files the stretch's segments and their cells after the job's own.
+    void _AddSegments(const std::vector<VYRConstructionSegment>& pathSegments,
+                      const std::vector<VYRConstructionCell>& pathCells);
+    // Moves to the job each first laid piece met on its cells, in their order.
+    void _TakePiecesOnCells(cVYRConstructionPieceList& laidPieces);
+    // The same for cells whose keys only rise or only fall while the job holds no piece.
+    void _TakePiecesOnDistinctCells(cVYRConstructionPieceList& laidPieces);
     // Moves the piece on the cell from the job's pieces to the back of the crew's queue.
     bool _GiveCell(const VYRConstructionCell& cell, VYRConstructionCrew& crew);
     void _WalkTwoCrews(VYRConstructionCrew& first, VYRConstructionCrew& second);

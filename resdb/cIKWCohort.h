@@ -8,6 +8,8 @@
 class cIKWPropertyHolder;
 class cIKWString;
 struct cKWPropertyEntry;
+template <typename T>
+class tKWPropertyEntryAllocator;
 
 constexpr Uint32 kKWCohortIID = 0x452160fb;
 constexpr Uint32 kKWCohortType = 0x05342861;
@@ -33,7 +35,8 @@ public:
     virtual void GetDescription(cIKWString& out) const = 0;
     // Gathers the parent's properties and the local ones into the target, or into the
     // cohort's own view of them when the target is null.
-    virtual void RebuildMergedProperties(std::vector<cKWPropertyEntry>* target) = 0;
+    virtual void RebuildMergedProperties(
+        std::vector<cKWPropertyEntry, tKWPropertyEntryAllocator<cKWPropertyEntry>>* target) = 0;
 
     bool GetKey(cKWPersistResourceKey& out) const { return GetResourceKey(out); }
     bool SetKey(const cKWPersistResourceKey& key) { return SetResourceKey(key); }

@@ -9,6 +9,8 @@ class cIKWCohort;
 class cIKWPropertyHolder;
 class cIKWString;
 struct cKWPropertyEntry;
+template <typename T>
+class tKWPropertyEntryAllocator;
 
 constexpr Uint32 kKWExemplarIID = 0xa52160f5;
 constexpr Uint32 kKWExemplarType = 0x6534284a;
@@ -34,7 +36,8 @@ public:
     virtual void GetDescription(cIKWString& out) const = 0;
     // Gathers the parent's properties and the local ones into the target, or into the
     // exemplar's own view of them when the target is null.
-    virtual void RebuildMergedProperties(std::vector<cKWPropertyEntry>* target) = 0;
+    virtual void RebuildMergedProperties(
+        std::vector<cKWPropertyEntry, tKWPropertyEntryAllocator<cKWPropertyEntry>>* target) = 0;
 
     bool GetKey(cKWPersistResourceKey& out) const { return GetResourceKey(out); }
     bool SetKey(const cKWPersistResourceKey& key) { return SetResourceKey(key); }

@@ -7,8 +7,6 @@
 
 cKWProperty::cKWProperty() : mValue(*this) {}
 
-cKWProperty::cKWProperty(Uint32 id) : mValue(*this), mID(id) {}
-
 cKWProperty::cKWProperty(Uint32 id, const cKWVariant& value) : mValue(*this), mID(id)
 {
     mValue.Assign(value);
@@ -69,11 +67,6 @@ void* cKWProperty::operator new(std::size_t bytes)
     throw std::bad_alloc();
 }
 
-void* cKWProperty::operator new(std::size_t bytes, const std::nothrow_t&) noexcept
-{
-    return bytes == sizeof(cKWProperty) ? AllocatePropertyObject() : PXAlloc(bytes);
-}
-
 void cKWProperty::operator delete(void* block, std::size_t bytes) noexcept
 {
     KWPropertyPool().FreeSized(block, bytes);
@@ -82,17 +75,4 @@ void cKWProperty::operator delete(void* block, std::size_t bytes) noexcept
 void cKWProperty::operator delete(void* block, const std::nothrow_t&) noexcept
 {
     KWPropertyPool().FreeSized(block, sizeof(cKWProperty));
-}
-
-cPXFixedSizePool& KWPropertyPool()
-{
-    static cPXFixedSizePool pool(sizeof(cKWProperty),
-                                 cKWProperty::PoolPageLog2(sizeof(cKWProperty)),
-                                 cKWProperty::kPoolSlots, cKWProperty::kPoolReturnCount);
-    return pool;
-}
-
-void* AllocatePropertyObject()
-{
-    return KWPropertyPool().Allocate();
 }

@@ -14,7 +14,8 @@ class cKWProperty : public cIKWProperty
 {
 public:
     cKWProperty();
-    explicit cKWProperty(Uint32 id);
+    // Inline, as sets are given new properties by the thousand.
+    explicit cKWProperty(Uint32 id) : mValue(*this), mID(id) {}
     cKWProperty(Uint32 id, const cKWVariant& value);
     cKWProperty(const cKWProperty&) = delete;
     cKWProperty& operator=(const cKWProperty&) = delete;
@@ -78,7 +79,22 @@ protected:
     Uint32 mID = 0;
 };
 
-// The property pool: blocks of sizeof(cKWProperty) bytes.
-cPXFixedSizePool& KWPropertyPool();
+// The property pool: blocks of sizeof(cKWProperty) bytes. Inline, with the pool's taking of a
+// block, as sets are given properties by the thousand.
+inline cPXFixedSizePool& KWPropertyPool()
+{
+    static cPXFixedSizePool pool(sizeof(cKWProperty),
+                                 cKWProperty::PoolPageLog2(sizeof(cKWProperty)),
+                                 cKWProperty::kPoolSlots, cKWProperty::kPoolReturnCount);
+    return pool;
+}
 // A block of the property pool; null when no page can be had.
-void* AllocatePropertyObject();
+inline void* AllocatePropertyObject()
+{
+    return KWPropertyPool().Allocate();
+}
+
+inline void* cKWProperty::operator new(std::size_t bytes, const std::nothrow_t&) noexcept
+{
+    return bytes == sizeof(cKWProperty) ? AllocatePropertyObject() : PXAlloc(bytes);
+}

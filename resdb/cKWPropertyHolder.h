@@ -2,11 +2,15 @@
 
 #include "resdb/cIKWProperty.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cKWNodePool.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXHeapAllocated.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <memory>
+#include <thread>
 #include <vector>
 
 // One entry of a property vector: the id under which the property is filed and the property.
@@ -16,8 +20,57 @@ struct cKWPropertyEntry
     cKWRefPtr<cIKWProperty> property;
 };
 
+// The storage of property vectors. An own set mostly holds one property, and sets are given
+// their first by the thousand, so a one-entry block comes from a pool; longer ones from the heap.
+// Sets are made and dropped on any thread: the pool is taken under a lock of its own, held for
+// a few steps only. Inline, as every set's first property takes one.
+template <typename T>
+class tKWPropertyEntryAllocator : public std::allocator<T>
+{
+public:
+    using std::allocator<T>::allocator;
+
+    T* allocate(std::size_t count)
+    {
+        if (count != 1 || alignof(T) > alignof(std::max_align_t))
+            return std::allocator<T>().allocate(count);
+        const sHold hold;
+        return static_cast<T*>(_Pool().Allocate(sizeof(T)));
+    }
+    void deallocate(T* block, std::size_t count) noexcept
+    {
+        if (count != 1 || alignof(T) > alignof(std::max_align_t))
+        {
+            std::allocator<T>().deallocate(block, count);
+            return;
+        }
+        const sHold hold;
+        _Pool().Free(block, sizeof(T));
+    }
+
+private:
+    struct sHold
+    {
+        sHold()
+        {
+            while (sBusy.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        ~sHold() { sBusy.clear(std::memory_order_release); }
+        sHold(const sHold&) = delete;
+        sHold& operator=(const sHold&) = delete;
+    };
+    // Never destroyed: a static set destroyed after it would free into it.
+    static cKWNodePool& _Pool()
+    {
+        static cKWNodePool& pool = *new cKWNodePool();
+        return pool;
+    }
+    static inline std::atomic_flag sBusy;
+};
+
 // Property vectors are sorted by id with unique ids; every lookup is a binary search.
-using cKWPropertyVector = std::vector<cKWPropertyEntry>;
+using cKWPropertyVector = std::vector<cKWPropertyEntry, tKWPropertyEntryAllocator<cKWPropertyEntry>>;
 
 // The plain property set. It may stand alone with a count of its own, or be embedded in an
 // owner that takes over counting and queries by overriding them.

@@ -5,16 +5,22 @@
 #include "networks/cVYRRoadConstructionJob.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWInheritingPropertyHolder.h"
+#include "resdb/cIKWProperty.h"
+#include "resdb/cKWExemplar.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/networks/RecordingNetworkManager.h"
 #include "tests/util/FakeClock.h"
+#include "util/cKWVariant.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -602,6 +608,15 @@ TEST_F(RoadConstructionJob, PiecesLaidAlongRisingOrFallingCellsMeetTheirCells)
         {"falling along z", {{4, 5}, {4, 4}, {4, 3}}, {{4, 5}, {4, 4}, {4, 3}}},
         {"one piece", {{3, 3}}, {{3, 3}}},
         {"none laid", row(0, 3, 2), {}},
+        {"laid from the middle out", row(0, 7, 2), join(row(4, 0, 2), row(7, 5, 2))},
+        {"laid out of order", row(9, 0, 2), {{3, 2}, {8, 2}, {0, 2}, {9, 2}, {5, 2}, {1, 2}}},
+        {"two pieces of a cell laid apart", row(0, 5, 2),
+         join(row(0, 5, 2), {{2, 2}, {0, 2}, {5, 2}})},
+        {"pieces off the stretch", row(0, 4, 2), join({{7, 7}, {2, 2}, {0, 3}}, row(4, 0, 2))},
+        {"fewer pieces than cells", row(0, 9, 2), {{9, 2}, {4, 2}, {5, 2}}},
+        {"rising with a turn", join(row(0, 3, 2), {{3, 3}, {3, 4}}),
+         {{3, 4}, {0, 2}, {3, 3}, {2, 2}, {1, 2}, {3, 2}}},
+        {"keys around zero", {{-2, 1}, {-1, 1}, {0, 1}, {1, 1}}, {{1, 1}, {-2, 1}, {0, 1}}},
     };
     for (const sCase& c : cases)
         ExpectPiecesMeetCells(c.cells, c.layAt, c.name);
@@ -645,4 +660,222 @@ TEST_F(RoadConstructionJob, SegmentsNamingCellsPastTheStretchGiveTheCrewsNothing
     EXPECT_EQ(OpenPieces(), "ooooo") << "what no crew took opens at once";
     Tick(10);
     EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+}
+
+namespace
+{
+
+// The cells and segments a job keeps, as a walk that compares every known segment gives them: a
+// segment is known once the job holds both its cells, and one of the same kind and end cells is
+// listed once; a segment whose last cell lies nearer the first segment's end goes in reverse.
+struct sStretchModel
+{
+    std::vector<VYRConstructionCell> cells;
+    std::vector<VYRConstructionSegment> segments;
+
+    void Add(const std::vector<VYRConstructionSegment>& pathSegments,
+             const std::vector<VYRConstructionCell>& pathCells)
+    {
+        if (pathSegments.empty())
+            return;
+        const Uint32 base = static_cast<Uint32>(cells.size());
+        const VYRConstructionSegment s0 = pathSegments.front();
+        const size_t count = pathCells.size();
+        const auto distance = [](const VYRConstructionCell& a, const VYRConstructionCell& b)
+        { return std::abs(a.x - b.x) + std::abs(a.z - b.z); };
+        for (const VYRConstructionSegment& s : pathSegments)
+        {
+            if (std::max({s.first, s.last, s0.first, s0.last}) >= count)
+                continue;
+            bool listed = false;
+            for (const VYRConstructionSegment& k : segments)
+                listed = listed || (std::max(k.first, k.last) < cells.size() && k.kind == s.kind &&
+                                    cells[k.first] == pathCells[s.first] &&
+                                    cells[k.last] == pathCells[s.last]);
+            const bool reverse = distance(pathCells[s.last], pathCells[s0.last]) <
+                                 distance(pathCells[s.first], pathCells[s0.first]);
+            std::vector<VYRConstructionCell> walked(
+                pathCells.begin() + std::min(s.first, s.last),
+                pathCells.begin() + std::max(s.first, s.last) + 1);
+            if (reverse)
+                std::reverse(walked.begin(), walked.end());
+            cells.insert(cells.end(), walked.begin(), walked.end());
+            if (!listed)
+                segments.push_back({s.first + base, s.last + base, s.kind});
+        }
+    }
+};
+
+std::vector<std::tuple<Uint32, Uint32, Uint32>> Fields(
+    const std::vector<VYRConstructionSegment>& segments)
+{
+    std::vector<std::tuple<Uint32, Uint32, Uint32>> fields;
+    for (const VYRConstructionSegment& s : segments)
+        fields.emplace_back(s.first, s.last, s.kind);
+    return fields;
+}
+
+} // namespace
+
+TEST_F(RoadConstructionJob, AStretchKeepsTheCellsAndSegmentsAWalkOverAllKnownSegmentsGives)
+{
+    using tCells = std::vector<VYRConstructionCell>;
+    using tSegments = std::vector<VYRConstructionSegment>;
+    const auto oneACell = [](Uint32 count, Uint32 kind = 0)
+    {
+        tSegments segments;
+        for (Uint32 i = 0; i < count; ++i)
+            segments.push_back({i, i, kind});
+        return segments;
+    };
+    const tCells rising = {{3, 5}, {4, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}};
+    const tCells falling(rising.rbegin(), rising.rend());
+    struct sPath
+    {
+        tSegments segments;
+        tCells cells;
+    };
+    struct sCase
+    {
+        const char* name;
+        std::vector<sPath> paths;
+    } cases[] = {
+        {"one segment a cell, rising", {{oneACell(6), rising}}},
+        {"one segment a cell, falling", {{oneACell(6), falling}}},
+        {"along z", {{oneACell(3), {{4, 1}, {4, 2}, {4, 3}}}}},
+        {"rising round a turn", {{oneACell(4), {{0, 0}, {1, 0}, {1, 1}, {1, 2}}}}},
+        {"a turn back", {{oneACell(4), {{0, 0}, {1, 0}, {1, 1}, {0, 1}}}}},
+        {"a cell come back to", {{oneACell(3), {{0, 0}, {1, 0}, {0, 0}}}}},
+        {"fewer segments than cells", {{oneACell(2), rising}}},
+        {"more segments than cells", {{oneACell(8), rising}}},
+        {"segments from the second cell", {{{{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, rising}}},
+        {"two cells a segment", {{{{0, 1, 0}, {2, 3, 0}, {4, 5, 0}}, rising}}},
+        {"kinds of their own", {{{{0, 0, 2}, {1, 1, 1}, {2, 2, 0}}, rising}}},
+        {"a second stretch over the first",
+         {{oneACell(6), rising}, {oneACell(3), {{5, 5}, {6, 5}, {9, 5}}}}},
+        {"a second stretch of a kind of its own",
+         {{oneACell(6), rising}, {oneACell(3, 1), {{5, 5}, {6, 5}, {9, 5}}}}},
+        {"a first stretch of no segments", {{{}, rising}, {oneACell(6), falling}}},
+        {"a first stretch of no cells", {{oneACell(2), {}}, {oneACell(6), falling}}},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+        ASSERT_TRUE(job->Init(1, 1.5f, 32, 0, 0, 1));
+        sStretchModel model;
+        for (const sPath& path : c.paths)
+        {
+            cVYRConstructionPieceList none;
+            job->AddPath(none, path.segments, path.cells);
+            model.Add(path.segments, path.cells);
+        }
+        EXPECT_EQ(job->GetCells(), model.cells) << c.name;
+        EXPECT_EQ(Fields(job->GetSegments()), Fields(model.segments)) << c.name;
+        job->Finish();
+    }
+}
+
+TEST_F(RoadConstructionJob, AddingToTheCountOfAPieceGivesWhatReadingItAndSettingItGive)
+{
+    const Uint32 id = kVYRPropConstructionCount;
+    struct sCase
+    {
+        const char* name;
+        // Gives the piece's own set, and its exemplar's, a start.
+        std::function<void(cIKWPropertyHolder* own, cIKWPropertyHolder* inherited)> setUp;
+        Sint32 delta;
+    } cases[] = {
+        {"none", [](cIKWPropertyHolder*, cIKWPropertyHolder*) {}, 1},
+        {"none, taken from", [](cIKWPropertyHolder*, cIKWPropertyHolder*) {}, -1},
+        {"a count", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
+         { SetPropertyUint32(own, id, 3); }, 1},
+        {"a count taken below 0", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
+         { SetPropertyUint32(own, id, 3); }, -5},
+        {"a signed count", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
+         { SetPropertySint32(own, id, -2); }, 1},
+        {"a fraction", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
+         { SetPropertyFloat32(own, id, 2.75f); }, 1},
+        {"the highest count", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
+         { SetPropertyUint32(own, id, 0xffffffff); }, 1},
+        {"other properties", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
+         {
+             SetPropertyUint32(own, id - 1, 8);
+             SetPropertyUint32(own, id + 1, 9);
+         }, 1},
+        {"the exemplar's count", [&](cIKWPropertyHolder*, cIKWPropertyHolder* inherited)
+         { SetPropertyUint32(inherited, id, 4); }, 1},
+        {"both counts", [&](cIKWPropertyHolder* own, cIKWPropertyHolder* inherited)
+         {
+             SetPropertyUint32(own, id, 2);
+             SetPropertyUint32(inherited, id, 6);
+         }, -1},
+    };
+    // What each set holds of the count: its type and value, or nothing.
+    const auto held = [&](const cIKWPropertyHolder* set)
+    {
+        const cIKWProperty* property = set->GetProperty(id);
+        Uint32 value = 0;
+        if (property)
+            property->GetPropertyValue()->GetUint32(value);
+        return property ? std::make_pair(Sint32(property->GetPropertyValue()->GetType()), value)
+                        : std::make_pair(-1, 0u);
+    };
+    for (const sCase& c : cases)
+    {
+        std::vector<std::pair<Sint32, Uint32>> after[2];
+        for (const bool generic : {false, true})
+        {
+            cKWRefPtr<cIVYRNetworkOccupant> piece = Lay(40, generic ? 41 : 40);
+            cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+            cIKWPropertyHolder* own = piece->AsOccupant()->GetPropertyHolder();
+            cKWRefPtr<cIKWInheritingPropertyHolder> inheriting;
+            ASSERT_TRUE(own->QueryInterface(kKWInheritingPropertyHolderIID, inheriting.AsPPVoid()));
+            inheriting->SetParent(exemplar);
+            c.setUp(own, exemplar->GetPropertySet());
+            if (generic)
+                SetPropertyUint32(own, id,
+                                  static_cast<Uint32>(std::max<Sint64>(
+                                      Sint64{cVYRRoadConstructionJob::GetConstructionCount(
+                                          piece.get())} + c.delta,
+                                      0)));
+            else
+                cVYRRoadConstructionJob::AddConstructionCount(piece.get(), c.delta);
+            after[generic].push_back(held(exemplar->GetPropertySet()));
+            inheriting->SetParent(nullptr);
+            after[generic].push_back(held(own));
+            after[generic].push_back({0, cVYRRoadConstructionJob::GetConstructionCount(piece.get())});
+        }
+        EXPECT_EQ(after[0], after[1]) << c.name;
+    }
+    cVYRRoadConstructionJob::AddConstructionCount(nullptr, 1);
+}
+
+TEST_F(RoadConstructionJob, APieceTakenPastThePlannedCountOpensWhenTheCrewStarts)
+{
+    // The second stretch names the first's segment again over another middle cell: its piece
+    // is held, but the segments plan one piece fewer than the job holds.
+    cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+    ASSERT_TRUE(job->Init(1, 1.5f, 32, 0, 0, 1));
+    cVYRConstructionPieceList first;
+    std::vector<VYRConstructionCell> cells;
+    for (Sint32 x = 0; x < 6; ++x)
+    {
+        cells.push_back({x, 0});
+        first.push_back(Lay(x, 0));
+    }
+    job->AddPath(first, {{0, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {5, 5, 0}}, cells);
+    cVYRConstructionPieceList second = {Lay(9, 9)};
+    job->AddPath(second, {{0, 2, 0}}, {{0, 0}, {9, 9}, {1, 0}});
+    EXPECT_TRUE(second.empty());
+    ASSERT_EQ(job->GetPieces().size(), 7u);
+    job->Start();
+    ASSERT_EQ(job->GetCrews().size(), 1u);
+    EXPECT_EQ(job->GetCrews()[0].plannedCount, 6);
+    EXPECT_EQ(job->GetCrews()[0].queue,
+              cVYRConstructionPieceList(laid.begin(), laid.begin() + 6));
+    EXPECT_EQ(OpenPieces(), "------o");
+    for (size_t i = 0; i < laid.size(); ++i)
+        EXPECT_EQ(cVYRRoadConstructionJob::GetConstructionCount(laid[i].get()), i < 6 ? 1u : 0u)
+            << i;
+    job->Finish();
 }

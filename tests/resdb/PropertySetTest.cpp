@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,72 @@ TEST(PropertyHolder, FindsWhatAPlainScanFindsForEverySetSize)
             EXPECT_EQ(set.GetProperty(id), scanned) << "id " << id;
             EXPECT_EQ(set.HasProperty(id), scanned != nullptr) << "id " << id;
         }
+    }
+}
+
+// A set's first entry takes a block of one, which growing, copying, compacting and clearing
+// give back or take again: every way through keeps the ids and properties a plain map keeps.
+TEST(PropertyHolder, SetsOfOneEntryGrowShrinkAndCopyAsAPlainMapDoes)
+{
+    struct sStep
+    {
+        char op; // a: add, r: remove, c: compact, x: remove all, k: copy and carry on with it
+        Uint32 id;
+    };
+    struct sCase
+    {
+        const char* name;
+        std::vector<sStep> steps;
+    } cases[] = {
+        {"one", {{'a', 4}}},
+        {"one before", {{'a', 4}, {'a', 2}}},
+        {"one after", {{'a', 4}, {'a', 6}}},
+        {"one replaced", {{'a', 4}, {'a', 4}}},
+        {"grown past two", {{'a', 1}, {'a', 2}, {'a', 3}, {'a', 0}, {'a', 9}}},
+        {"down to one and compacted", {{'a', 1}, {'a', 2}, {'a', 3}, {'r', 1}, {'r', 3}, {'c', 0}}},
+        {"compacted and grown again", {{'a', 1}, {'a', 2}, {'r', 2}, {'c', 0}, {'a', 5}}},
+        {"emptied and compacted", {{'a', 1}, {'r', 1}, {'c', 0}, {'a', 3}}},
+        {"cleared and refilled", {{'a', 1}, {'x', 0}, {'a', 2}, {'x', 0}, {'a', 3}, {'a', 1}}},
+        {"a copy of one", {{'a', 7}, {'k', 0}, {'a', 8}}},
+        {"a copy of none", {{'k', 0}, {'a', 8}}},
+        {"a copy of three shrunk", {{'a', 1}, {'a', 2}, {'a', 3}, {'k', 0}, {'r', 2}, {'r', 3}}},
+    };
+    for (const sCase& c : cases)
+    {
+        std::map<Uint32, cKWRefPtr<cIKWProperty>> model;
+        cKWRefPtr<cKWPropertyHolder> set(new cKWPropertyHolder());
+        for (const sStep& step : c.steps)
+            switch (step.op)
+            {
+                case 'a':
+                {
+                    const cKWRefPtr<cKWProperty> property = _Property(step.id, cKWVariant(step.id));
+                    set->AddProperty(property, false);
+                    model[step.id] = property.get();
+                    break;
+                }
+                case 'r':
+                    set->RemoveProperty(step.id, false);
+                    model.erase(step.id);
+                    break;
+                case 'c':
+                    set->CompactStorage();
+                    break;
+                case 'x':
+                    set->RemoveAllProperties(false);
+                    model.clear();
+                    break;
+                case 'k':
+                    set = new cKWPropertyHolder(*set);
+                    break;
+            }
+        std::vector<Uint32> ids;
+        for (const auto& [id, property] : model)
+        {
+            ids.push_back(id);
+            EXPECT_EQ(set->GetProperty(id), property.get()) << c.name << " " << id;
+        }
+        EXPECT_EQ(_ListedIDs(*set), ids) << c.name;
     }
 }
 
