@@ -155,6 +155,11 @@ public:
             mWords.push_back(word);
         mBits[word] |= Uint64(1) << (index % 64);
     }
+    void Remove(size_t index)
+    {
+        if (index / 64 < mBits.size())
+            mBits[index / 64] &= ~(Uint64(1) << (index % 64));
+    }
     // Sets the bits first to last.
     void AddRun(size_t first, size_t last);
     // Whether the bits first to last are all set.

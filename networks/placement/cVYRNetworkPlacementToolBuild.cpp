@@ -115,6 +115,16 @@ bool PlacementBuildWordIn(Uint32 word, std::initializer_list<Uint32> words)
 {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
+
+// The one network type of a record that carries exactly one.
+bool PlacementBuildSingleType(const VYRNetworkCellRecord& record, Uint32& type)
+{
+    const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
+    if (types == 0 || (types & (types - 1)) != 0)
+        return false;
+    type = NetworkTypeFromBit(types);
+    return true;
+}
 } // namespace
 
 // Solving the runs into pieces
@@ -221,8 +231,19 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
 {
     if (source.empty())
         return;
+    Uint32 bounds[4];
+    if (_IsNeighbourhoodEmpty(source, radius, bounds))
+        _ExpandOverEmptyArea(source, out, radius, bounds);
+    else
+        _ExpandCellByCell(source, out, radius, bounds);
+}
+
+bool cVYRNetworkPlacementTool::_IsNeighbourhoodEmpty(const tCellKeySet& source, Uint32 radius,
+                                                     Uint32 (&bounds)[4])
+{
     // The rectangles of neighbouring cells overlap: each cell around is looked at once.
-    Uint32 bounds[4] = {UINT_MAX, UINT_MAX, 0, 0};
+    bounds[0] = bounds[1] = UINT_MAX;
+    bounds[2] = bounds[3] = 0;
     for (Uint32 key : source)
     {
         Uint32 rect[4];
@@ -232,14 +253,15 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
         bounds[2] = std::max(bounds[2], rect[2]);
         bounds[3] = std::max(bounds[3], rect[3]);
     }
+    return _NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1)) &&
+           bounds[2] < mCellsX && bounds[3] < mCellsZ;
+}
+
+void cVYRNetworkPlacementTool::_ExpandCellByCell(const tCellKeySet& source, tCellKeySet& out,
+                                                 Uint32 radius, const Uint32 (&bounds)[4])
+{
     const size_t width = bounds[2] >= bounds[0] ? bounds[2] - bounds[0] + 1 : 0;
     const size_t height = bounds[3] >= bounds[1] ? bounds[3] - bounds[1] + 1 : 0;
-    if (_NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1)) &&
-        bounds[2] < mCellsX && bounds[3] < mCellsZ)
-    {
-        _ExpandOverEmptyArea(source, out, radius, bounds);
-        return;
-    }
     std::vector<Uint8> seen(width * height, 0);
     // A cell seen is in the set or has no record to add; what was there before needs a look.
     const bool startedEmpty = out.empty();
@@ -275,15 +297,28 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
 void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, tCellKeySet& out,
                                                     Uint32 radius, const Uint32 (&bounds)[4])
 {
+    _JoinOverEmptyArea(source, radius, bounds, mJoinedKeys);
+    // Each cell joins once, so into an empty set it goes without a look.
+    const bool startedEmpty = out.empty();
+    for (Uint32 cell : mJoinedKeys)
+        if (startedEmpty)
+            out.InsertAbsent(cell);
+        else
+            out.insert(cell);
+}
+
+void cVYRNetworkPlacementTool::_JoinOverEmptyArea(const tCellKeySet& source, Uint32 radius,
+                                                  const Uint32 (&bounds)[4],
+                                                  std::vector<Uint32>& joined)
+{
     // A cell without a stored record is then read as none, so it never joins; the others join
     // in the order the cell by cell walk meets them first.
+    joined.clear();
     const size_t words = (bounds[2] - bounds[0]) / 64 + 1;
     const size_t rows = bounds[3] - bounds[1] + 1;
     mAreaRecordBits.assign(words * rows, 0);
     mAreaAddedBits.assign(words * rows, 0);
     mAreaRowsLeft.assign(rows, 0);
-    // Each cell joins once below, so into an empty set it goes without a look.
-    const bool startedEmpty = out.empty();
     Uint32 firstRecordRow = UINT_MAX, lastRecordRow = 0;
     for (const auto& [key, record] : mCellRecords.GetRecords())
     {
@@ -340,12 +375,7 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
                 {
                     const Uint32 at = static_cast<Uint32>(std::countr_zero(joining));
                     recordsLeft -= static_cast<Uint32>((records >> at) & 1);
-                    const Uint32 cell =
-                        VYRPackCellKey(static_cast<Uint32>(left + word * 64 + at), z);
-                    if (startedEmpty)
-                        out.InsertAbsent(cell);
-                    else
-                        out.insert(cell);
+                    joined.push_back(VYRPackCellKey(static_cast<Uint32>(left + word * 64 + at), z));
                 }
             }
         }
@@ -358,22 +388,35 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
     tCellKeySet work, rejected;
     work.reserve(kCellKeyBuckets);
     rejected.reserve(kCellKeyBuckets);
-    ExpandToNeighbourhood(mCellsToSolve, work, 2);
-    FitCells(work, rejected, true);
+    // Stripping twice changes nothing, so a fit that could act still finds the cells stripped.
+    bool onlyToSolve = _ExpandCellsToSolve(work);
+    if (!onlyToSolve || !_StripWorkWithoutFits(work))
+    {
+        onlyToSolve = false;
+        FitCells(work, rejected, true);
+    }
     for (Uint32 key : rejected)
         mCellsToSolve.erase(key);
     std::vector<Uint32> crossings;
     ResolveCrossings(mCellsToSolve, crossings, type);
+    onlyToSolve = onlyToSolve && crossings.empty();
     for (Uint32 key : crossings)
     {
         mCellsToSolve.erase(key);
         rejected.erase(key);
     }
-    for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+    // Once every cell has its piece the later rule sets have nothing to match.
+    for (Uint32 t = 0; t < kVYRNetworkTypeCount && !mCellsToSolve.empty(); ++t)
         for (const auto& set : gNetworkTypeRules[t].tileRuleSets)
         {
-            if (!set)
+            if (!set || mCellsToSolve.empty())
                 break;
+            if (onlyToSolve)
+            {
+                onlyToSolve = false;
+                if (_PlaceAllInOrder(work, *set, t))
+                    continue;
+            }
             tCellKeySet unsolved;
             unsolved.reserve(kCellKeyBuckets);
             MatchRuleSet(work, mCellsToSolve, unsolved, *set, t);
@@ -381,6 +424,11 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
                 work.insert(unsolved.begin(), unsolved.end());
         }
     mCellsToSolve.insert(rejected.begin(), rejected.end());
+    return _CountSolvedRuns(force);
+}
+
+Uint32 cVYRNetworkPlacementTool::_CountSolvedRuns(Uint32 force)
+{
     if ((force || mCellsToSolve.empty()) &&
         (!ApplyRuleOverrides(mPlacedCells, force != 0) || !ApplyTileVerifiers(mPlacedCells)))
         return mSolvedCount > 0 ? mSolvedCount - 1 : 0;
@@ -399,25 +447,142 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
     return result;
 }
 
+bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work)
+{
+    if (mCellsToSolve.empty())
+        return false;
+    Uint32 bounds[4];
+    if (!_IsNeighbourhoodEmpty(mCellsToSolve, 2, bounds))
+    {
+        _ExpandCellByCell(mCellsToSolve, work, 2, bounds);
+        return false;
+    }
+    _ExpandOverEmptyArea(mCellsToSolve, work, 2, bounds);
+    // The cells to solve always join, so the sizes tell that no other cell did. With a cell to
+    // spare on the city's far sides every cell a rule looks at is then stored or noted empty,
+    // and looking at it changes nothing.
+    return work.size() == mCellsToSolve.size() && bounds[2] + 1 < mCellsX &&
+           bounds[3] + 1 < mCellsZ;
+}
+
+bool cVYRNetworkPlacementTool::_StripWorkWithoutFits(const tCellKeySet& work)
+{
+    // The cells around the work set that FitCells fits are the work set's own here, and a fit
+    // acts only where a half side meets a fitting style.
+    bool fitsNone = true;
+    for (Uint32 key : work)
+    {
+        VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        Uint32 type = 0;
+        if (!record || !PlacementBuildSingleType(*record, type))
+            continue;
+        StripEdgeSubcodes(record->edges[type]);
+        record->UpdateCombinedEdges();
+        const Uint32 style = gNetworkTypeRules[type].fittingStyle;
+        if (style == 1 || style == 2)
+        {
+            VYREdgeSides sides;
+            ClassifyEdgeSides(record->edges[type], sides);
+            fitsNone = fitsNone && sides.halfCount == 0;
+        }
+    }
+    return fitsNone;
+}
+
+bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
+                                                const cVYRTransmogrifyRuleSet& set, Uint32 type)
+{
+    // MatchRuleSet takes the first cell left in the work set, so they come in the set's order;
+    // while none is left unsolved, the work set and the cells to solve hold the same cells
+    // throughout, and every target still in the work set is placed.
+    const auto index = [this](Uint32 key)
+    { return static_cast<size_t>(key >> 16) * mCellsX + (key & 0xffff); };
+    mSolveOrder.assign(work.begin(), work.end());
+    mSolveLeft.Clear();
+    for (Uint32 key : mSolveOrder)
+        mSolveLeft.Add(index(key));
+    const size_t firstPlaced = mPlacedCells.size();
+    // Without forbidden types every piece may be placed, so a first rule of a centre word that
+    // checks no neighbour is the one found wherever that word stands.
+    struct sFound
+    {
+        Uint32 centre;
+        const std::vector<TransmogrifyPiece>* pieces;
+    };
+    sFound found[4];
+    size_t foundCount = 0;
+    const auto lookup = [&](Uint32 key, const VYRNetworkCellRecord& record)
+    {
+        const Uint32 centre = record.edges[type];
+        for (size_t i = 0; i < foundCount; ++i)
+            if (found[i].centre == centre)
+                return found[i].pieces;
+        const auto rule = set.GetRules().lower_bound(centre);
+        if (rule != set.GetRules().end() && rule->first == centre && rule->second.checks.empty())
+        {
+            if (foundCount < std::size(found))
+                found[foundCount++] = {centre, &rule->second.pieces};
+            return &rule->second.pieces;
+        }
+        cVYRTileRuleQuery query(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16),
+                                this, type, true);
+        const std::vector<TransmogrifyPiece>* pieces = nullptr;
+        return set.FindRule(query, pieces) ? pieces : nullptr;
+    };
+    bool placedAll = true;
+    for (Uint32 key : mSolveOrder)
+    {
+        if (!mSolveLeft.Has(index(key)))
+            continue;
+        const VYRNetworkCellRecord* record = GetCellRecord(key);
+        const std::vector<TransmogrifyPiece>* pieces =
+            record && IsRuleLookupAllowed(*record, type) ? lookup(key, *record) : nullptr;
+        if (!pieces)
+        {
+            placedAll = false;
+            break;
+        }
+        bool centre = false;
+        for (const TransmogrifyPiece& piece : *pieces)
+        {
+            Uint32 target = 0;
+            if (!_PieceTarget(piece, key, target))
+                continue;
+            centre = centre || target == key;
+            if (!mSolveLeft.Has(index(target)))
+                continue;
+            mSolveLeft.Remove(index(target));
+            _AddPlacedCell(piece, target);
+        }
+        if (!centre)
+        {
+            placedAll = false;
+            break;
+        }
+    }
+    if (placedAll)
+    {
+        // Erasing every key leaves the buckets as clearing does.
+        mCellsToSolve.clear();
+        return true;
+    }
+    // The general pass places the same cells first, at the same indexes.
+    mPlacedCells.erase(mPlacedCells.begin() + static_cast<std::ptrdiff_t>(firstPlaced),
+                       mPlacedCells.end());
+    return false;
+}
+
 void cVYRNetworkPlacementTool::FitCells(tCellKeySet& work, tCellKeySet& rejected, bool strip)
 {
     tCellKeySet around;
     around.reserve(kCellKeyBuckets);
     ExpandToNeighbourhood(work, around, 1);
-    const auto singleType = [](const VYRNetworkCellRecord& record, Uint32& type)
-    {
-        const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
-        if (types == 0 || (types & (types - 1)) != 0)
-            return false;
-        type = NetworkTypeFromBit(types);
-        return true;
-    };
     if (strip)
         for (Uint32 key : around)
         {
             VYRNetworkCellRecord* record = mCellRecords.Find(key);
             Uint32 type = 0;
-            if (!record || !work.count(key) || !singleType(*record, type))
+            if (!record || !work.count(key) || !PlacementBuildSingleType(*record, type))
                 continue;
             StripEdgeSubcodes(record->edges[type]);
             record->UpdateCombinedEdges();
@@ -426,7 +591,7 @@ void cVYRNetworkPlacementTool::FitCells(tCellKeySet& work, tCellKeySet& rejected
     {
         VYRNetworkCellRecord* record = mCellRecords.Find(key);
         Uint32 type = 0;
-        if (!record || !singleType(*record, type))
+        if (!record || !PlacementBuildSingleType(*record, type))
             continue;
         const bool inWork = work.count(key) > 0;
         bool fitted = true;
@@ -628,20 +793,14 @@ void cVYRNetworkPlacementTool::MatchRuleSet(tCellKeySet& work, tCellKeySet& pend
         bool centre = false;
         for (const TransmogrifyPiece& piece : *pieces)
         {
-            Sint32 tx = 0, tz = 0;
-            OffsetByNeighbour(piece, x, z, tx, tz);
-            if (!IsInCity(tx, tz))
+            Uint32 target = 0;
+            if (!_PieceTarget(piece, key, target))
                 continue;
-            const Uint32 target = VYRPackCellKey(static_cast<Uint32>(tx), static_cast<Uint32>(tz));
-            if (target == key)
-                centre = true;
+            centre = centre || target == key;
             if (!work.erase(target) && !unsolved.erase(target))
                 continue;
-            if (!pending.erase(target))
-                continue;
-            if (VYRNetworkCellRecord* placed = GetCellRecord(target))
-                placed->placedIndex = static_cast<Sint32>(mPlacedCells.size());
-            mPlacedCells.push_back({piece.pieceId, piece.orientation, target});
+            if (pending.erase(target))
+                _AddPlacedCell(piece, target);
         }
         if (!centre)
         {
@@ -649,6 +808,25 @@ void cVYRNetworkPlacementTool::MatchRuleSet(tCellKeySet& work, tCellKeySet& pend
             unsolved.insert(key);
         }
     }
+}
+
+bool cVYRNetworkPlacementTool::_PieceTarget(const TransmogrifyPiece& piece, Uint32 key,
+                                            Uint32& target) const
+{
+    Sint32 x = 0, z = 0;
+    OffsetByNeighbour(piece, static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16), x,
+                      z);
+    if (!IsInCity(x, z))
+        return false;
+    target = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
+    return true;
+}
+
+void cVYRNetworkPlacementTool::_AddPlacedCell(const TransmogrifyPiece& piece, Uint32 target)
+{
+    if (VYRNetworkCellRecord* placed = GetCellRecord(target))
+        placed->placedIndex = static_cast<Sint32>(mPlacedCells.size());
+    mPlacedCells.push_back({piece.pieceId, piece.orientation, target});
 }
 
 bool cVYRNetworkPlacementTool::FindCellPiece(Uint32 x, Uint32 z, Uint32 type, Uint32& pieceId,
