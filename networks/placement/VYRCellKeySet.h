@@ -73,6 +73,13 @@ public:
     std::pair<iterator, bool> insert(Uint32 key);
     // insert for a key the caller knows the set does not hold, without looking for it.
     void InsertAbsent(Uint32 key);
+    // InsertAbsent for each key in turn, with room for their nodes made at once.
+    void InsertAbsent(const std::vector<Uint32>& keys)
+    {
+        mNodes.reserve(mNodes.size() + keys.size());
+        for (Uint32 key : keys)
+            InsertAbsent(key);
+    }
     template <typename tIterator>
     void insert(tIterator first, tIterator last)
     {

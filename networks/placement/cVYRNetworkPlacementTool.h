@@ -387,8 +387,9 @@ protected:
                       const cVYRTransmogrifyRuleSet& set, Uint32 type);
     // The cell a piece of the rule for the key's cell goes to; false outside the city.
     bool _PieceTarget(const TransmogrifyPiece& piece, Uint32 key, Uint32& target) const;
-    // Files the piece for the target cell in the placed cells.
-    void _AddPlacedCell(const TransmogrifyPiece& piece, Uint32 target);
+    // Files the piece for the target cell, whose record is given, in the placed cells.
+    void _AddPlacedCell(const TransmogrifyPiece& piece, Uint32 target,
+                        VYRNetworkCellRecord* record);
     // SolvePieces' last steps, once the rule sets are matched: the result.
     Uint32 _CountSolvedRuns(Uint32 force);
     bool FindCellPiece(Uint32 x, Uint32 z, Uint32 type, Uint32& pieceId, Uint8& rotation,

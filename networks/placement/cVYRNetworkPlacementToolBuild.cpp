@@ -241,18 +241,24 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
 bool cVYRNetworkPlacementTool::_IsNeighbourhoodEmpty(const tCellKeySet& source, Uint32 radius,
                                                      Uint32 (&bounds)[4])
 {
-    // The rectangles of neighbouring cells overlap: each cell around is looked at once.
-    bounds[0] = bounds[1] = UINT_MAX;
-    bounds[2] = bounds[3] = 0;
+    // The rectangles of neighbouring cells overlap: each cell around is looked at once. A
+    // rectangle's sides grow with its cell's, so the extreme cells' give the bounds.
+    Uint32 low[2] = {UINT_MAX, UINT_MAX}, high[2] = {0, 0};
     for (Uint32 key : source)
     {
-        Uint32 rect[4];
-        ClampedCellRect(key & 0xffff, key >> 16, radius, rect);
-        bounds[0] = std::min(bounds[0], rect[0]);
-        bounds[1] = std::min(bounds[1], rect[1]);
-        bounds[2] = std::max(bounds[2], rect[2]);
-        bounds[3] = std::max(bounds[3], rect[3]);
+        const Uint32 x = key & 0xffff, z = key >> 16;
+        low[0] = std::min(low[0], x);
+        low[1] = std::min(low[1], z);
+        high[0] = std::max(high[0], x);
+        high[1] = std::max(high[1], z);
     }
+    Uint32 rect[4];
+    ClampedCellRect(low[0], low[1], radius, rect);
+    bounds[0] = rect[0];
+    bounds[1] = rect[1];
+    ClampedCellRect(high[0], high[1], radius, rect);
+    bounds[2] = rect[2];
+    bounds[3] = rect[3];
     return _NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1)) &&
            bounds[2] < mCellsX && bounds[3] < mCellsZ;
 }
@@ -299,12 +305,10 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
 {
     _JoinOverEmptyArea(source, radius, bounds, mJoinedKeys);
     // Each cell joins once, so into an empty set it goes without a look.
-    const bool startedEmpty = out.empty();
-    for (Uint32 cell : mJoinedKeys)
-        if (startedEmpty)
-            out.InsertAbsent(cell);
-        else
-            out.insert(cell);
+    if (out.empty())
+        out.InsertAbsent(mJoinedKeys);
+    else
+        out.insert(mJoinedKeys.begin(), mJoinedKeys.end());
 }
 
 void cVYRNetworkPlacementTool::_JoinOverEmptyArea(const tCellKeySet& source, Uint32 radius,
@@ -479,12 +483,10 @@ bool cVYRNetworkPlacementTool::_StripWorkWithoutFits(const tCellKeySet& work)
         StripEdgeSubcodes(record->edges[type]);
         record->UpdateCombinedEdges();
         const Uint32 style = gNetworkTypeRules[type].fittingStyle;
+        // A half side's connection type is 1 or 3.
         if (style == 1 || style == 2)
-        {
-            VYREdgeSides sides;
-            ClassifyEdgeSides(record->edges[type], sides);
-            fitsNone = fitsNone && sides.halfCount == 0;
-        }
+            for (Uint32 side = 0; side < 4; ++side)
+                fitsNone = fitsNone && (PlacementBuildSideType(record->edges[type], side) & 5) != 1;
     }
     return fitsNone;
 }
@@ -529,14 +531,19 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
         const std::vector<TransmogrifyPiece>* pieces = nullptr;
         return set.FindRule(query, pieces) ? pieces : nullptr;
     };
+    const Uint32 typeBit = VYRNetworkTypeBit(type);
     bool placedAll = true;
     for (Uint32 key : mSolveOrder)
     {
         if (!mSolveLeft.Has(index(key)))
             continue;
-        const VYRNetworkCellRecord* record = GetCellRecord(key);
-        const std::vector<TransmogrifyPiece>* pieces =
-            record && IsRuleLookupAllowed(*record, type) ? lookup(key, *record) : nullptr;
+        VYRNetworkCellRecord* record = GetCellRecord(key);
+        // A plain record of the type alone may look its rule up.
+        const bool allowed =
+            record &&
+            (((record->typeMask & kVYRNetworkFlagTypes) == typeBit && !record->joinable) ||
+             IsRuleLookupAllowed(*record, type));
+        const std::vector<TransmogrifyPiece>* pieces = allowed ? lookup(key, *record) : nullptr;
         if (!pieces)
         {
             placedAll = false;
@@ -545,14 +552,18 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
         bool centre = false;
         for (const TransmogrifyPiece& piece : *pieces)
         {
+            // Neighbourhood cell 0 is the centre, which lies in the city.
             Uint32 target = 0;
-            if (!_PieceTarget(piece, key, target))
+            if (piece.cell == 0)
+                target = key;
+            else if (!_PieceTarget(piece, key, target))
                 continue;
-            centre = centre || target == key;
+            if (target == key)
+                centre = true;
             if (!mSolveLeft.Has(index(target)))
                 continue;
             mSolveLeft.Remove(index(target));
-            _AddPlacedCell(piece, target);
+            _AddPlacedCell(piece, target, target == key ? record : GetCellRecord(target));
         }
         if (!centre)
         {
@@ -800,7 +811,7 @@ void cVYRNetworkPlacementTool::MatchRuleSet(tCellKeySet& work, tCellKeySet& pend
             if (!work.erase(target) && !unsolved.erase(target))
                 continue;
             if (pending.erase(target))
-                _AddPlacedCell(piece, target);
+                _AddPlacedCell(piece, target, GetCellRecord(target));
         }
         if (!centre)
         {
@@ -822,10 +833,11 @@ bool cVYRNetworkPlacementTool::_PieceTarget(const TransmogrifyPiece& piece, Uint
     return true;
 }
 
-void cVYRNetworkPlacementTool::_AddPlacedCell(const TransmogrifyPiece& piece, Uint32 target)
+void cVYRNetworkPlacementTool::_AddPlacedCell(const TransmogrifyPiece& piece, Uint32 target,
+                                              VYRNetworkCellRecord* record)
 {
-    if (VYRNetworkCellRecord* placed = GetCellRecord(target))
-        placed->placedIndex = static_cast<Sint32>(mPlacedCells.size());
+    if (record)
+        record->placedIndex = static_cast<Sint32>(mPlacedCells.size());
     mPlacedCells.push_back({piece.pieceId, piece.orientation, target});
 }
 
