@@ -37,6 +37,13 @@ void cVYRCellKeySet::InsertAbsent(Uint32 key)
     _Link(_Bucket(key), key);
 }
 
+void cVYRCellKeySet::InsertAbsent(const std::vector<Uint32>& keys)
+{
+    mNodes.reserve(mNodes.size() + keys.size());
+    for (Uint32 key : keys)
+        _Link(_Bucket(key), key);
+}
+
 Uint32 cVYRCellKeySet::_Link(size_t bucket, Uint32 key)
 {
     Uint32 node = mFree;
@@ -211,10 +218,15 @@ Uint64 cVYRIndexBits::_RunBits(size_t word, size_t first, size_t last)
     return (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
 }
 
+void cVYRIndexBits::_Grow(size_t word)
+{
+    mBits.resize(word + 1, 0);
+}
+
 void cVYRIndexBits::AddRun(size_t first, size_t last)
 {
     if (mBits.size() <= last / 64)
-        mBits.resize(last / 64 + 1, 0);
+        _Grow(last / 64);
     for (size_t word = first / 64; word <= last / 64; ++word)
     {
         if (mBits[word] == 0)

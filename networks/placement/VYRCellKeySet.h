@@ -74,12 +74,7 @@ public:
     // insert for a key the caller knows the set does not hold, without looking for it.
     void InsertAbsent(Uint32 key);
     // InsertAbsent for each key in turn, with room for their nodes made at once.
-    void InsertAbsent(const std::vector<Uint32>& keys)
-    {
-        mNodes.reserve(mNodes.size() + keys.size());
-        for (Uint32 key : keys)
-            InsertAbsent(key);
-    }
+    void InsertAbsent(const std::vector<Uint32>& keys);
     template <typename tIterator>
     void insert(tIterator first, tIterator last)
     {
@@ -157,10 +152,11 @@ public:
     {
         const size_t word = index / 64;
         if (mBits.size() <= word)
-            mBits.resize(word + 1, 0);
-        if (mBits[word] == 0)
+            _Grow(word);
+        Uint64& bits = mBits[word];
+        if (bits == 0)
             mWords.push_back(word);
-        mBits[word] |= Uint64(1) << (index % 64);
+        bits |= Uint64(1) << (index % 64);
     }
     void Remove(size_t index)
     {
@@ -176,6 +172,8 @@ public:
 private:
     // The bits of the word that lie in the run first to last.
     static Uint64 _RunBits(size_t word, size_t first, size_t last);
+    // Room for the word, kept apart so that Add stays small enough to inline.
+    void _Grow(size_t word);
 
     std::vector<Uint64> mBits;
     std::vector<size_t> mWords;

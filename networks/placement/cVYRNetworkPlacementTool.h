@@ -337,8 +337,17 @@ protected:
     static constexpr size_t kCellKeyBuckets = 100;
     void CollectCellsToSolve();
     // False for a neighbour outside the city.
-    bool NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const;
+    bool NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const
+    {
+        const Sint32 x = static_cast<Sint32>(key & 0xffff) + kVYRNetworkSideDX[side & 3];
+        const Sint32 z = static_cast<Sint32>(key >> 16) + kVYRNetworkSideDZ[side & 3];
+        if (!IsInCity(x, z))
+            return false;
+        out = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
+        return true;
+    }
     void ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes);
+    cVYRIndexBits mToSolveBits;
     void ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out, Uint32 radius);
     // The bounds of the squares of the radius around the source's cells; true when they lie in
     // the city and one look noted them all empty of network pieces.
@@ -352,6 +361,9 @@ protected:
     // The cells _ExpandOverEmptyArea adds, in the order they join.
     void _JoinOverEmptyArea(const tCellKeySet& source, Uint32 radius, const Uint32 (&bounds)[4],
                             std::vector<Uint32>& joined);
+    // _JoinOverEmptyArea where the sources and the records of the area lie on the one row.
+    void _JoinAlongRow(const tCellKeySet& source, Uint32 radius, const Uint32 (&bounds)[4],
+                       Uint32 row, std::vector<Uint32>& joined);
     std::vector<Uint32> mJoinedKeys;
     // SolvePieces' work set; true when it holds just the cells to solve, over empty land with a
     // cell to spare inside the city's far sides.

@@ -187,18 +187,17 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
     }
 }
 
-bool cVYRNetworkPlacementTool::NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const
-{
-    const Sint32 x = static_cast<Sint32>(key & 0xffff) + kVYRNetworkSideDX[side & 3];
-    const Sint32 z = static_cast<Sint32>(key >> 16) + kVYRNetworkSideDZ[side & 3];
-    if (!IsInCity(x, z))
-        return false;
-    out = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
-    return true;
-}
-
 void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes)
 {
+    // Every neighbour asked about lies in the city, so a bit per city cell tells the cells to
+    // solve there.
+    const auto index = [this](Uint32 key)
+    { return static_cast<size_t>(key >> 16) * mCellsX + (key & 0xffff); };
+    mToSolveBits.Clear();
+    if (!keys.empty())
+        for (Uint32 key : mCellsToSolve)
+            if (IsInCity(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16)))
+                mToSolveBits.Add(index(key));
     for (Uint32 pass = 0; pass < passes && !keys.empty(); ++pass)
     {
         std::vector<Uint32> next;
@@ -212,12 +211,13 @@ void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, 
             {
                 Uint32 neighbour = 0;
                 if (!SideHasConnection(word, side) || !NeighbourKey(key, side, neighbour) ||
-                    mCellsToSolve.count(neighbour))
+                    mToSolveBits.Has(index(neighbour)))
                     continue;
                 VYRNetworkCellRecord* other = GetCellRecord(neighbour);
                 if (!other || other->prebuilt || other->inTunnel)
                     continue;
                 mCellsToSolve.insert(neighbour);
+                mToSolveBits.Add(index(neighbour));
                 other->queued = 1;
                 next.push_back(neighbour);
             }
@@ -335,6 +335,13 @@ void cVYRNetworkPlacementTool::_JoinOverEmptyArea(const tCellKeySet& source, Uin
         firstRecordRow = std::min(firstRecordRow, z);
         lastRecordRow = std::max(lastRecordRow, z);
     }
+    if (firstRecordRow == lastRecordRow &&
+        std::all_of(source.begin(), source.end(),
+                    [firstRecordRow](Uint32 key) { return key >> 16 == firstRecordRow; }))
+    {
+        _JoinAlongRow(source, radius, bounds, firstRecordRow, joined);
+        return;
+    }
     Uint64* const recordBits = mAreaRecordBits.data();
     Uint64* const addedBits = mAreaAddedBits.data();
     Uint32* const rowsLeft = mAreaRowsLeft.data();
@@ -384,6 +391,44 @@ void cVYRNetworkPlacementTool::_JoinOverEmptyArea(const tCellKeySet& source, Uin
             }
         }
     }
+}
+
+void cVYRNetworkPlacementTool::_JoinAlongRow(const tCellKeySet& source, Uint32 radius,
+                                             const Uint32 (&bounds)[4], Uint32 row,
+                                             std::vector<Uint32>& joined)
+{
+    // The other rows hold neither a source nor a record, so they add nothing.
+    const size_t words = (bounds[2] - bounds[0]) / 64 + 1;
+    const Uint64* const recordBits = mAreaRecordBits.data() + (row - bounds[1]) * words;
+    Uint64* const addedBits = mAreaAddedBits.data() + (row - bounds[1]) * words;
+    const Uint32 left = bounds[0];
+    // Each source and each record joins at most once.
+    joined.resize(source.size() + mAreaRowsLeft[row - bounds[1]]);
+    Uint32* out = joined.data();
+    for (Uint32 key : source)
+    {
+        const Uint32 x = key & 0xffff;
+        const size_t first = (x > radius ? x - radius : 0) - left;
+        const size_t last = (mCellsX ? std::min(x + radius, mCellsX - 1) : 0) - left;
+        const size_t own = x - left;
+        for (size_t word = first / 64; word <= last / 64; ++word)
+        {
+            Uint64 mask = ~Uint64(0);
+            if (word == first / 64)
+                mask &= ~Uint64(0) << (first % 64);
+            if (word == last / 64)
+                mask &= ~Uint64(0) >> (63 - last % 64);
+            Uint64 joining = recordBits[word] & mask;
+            if (word == own / 64)
+                joining |= Uint64(1) << (own % 64);
+            joining &= ~addedBits[word];
+            addedBits[word] |= joining;
+            for (; joining; joining &= joining - 1)
+                *out++ = VYRPackCellKey(
+                    static_cast<Uint32>(left + word * 64 + std::countr_zero(joining)), row);
+        }
+    }
+    joined.resize(static_cast<size_t>(out - joined.data()));
 }
 
 Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
@@ -504,6 +549,7 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
     for (Uint32 key : mSolveOrder)
         mSolveLeft.Add(index(key));
     const size_t firstPlaced = mPlacedCells.size();
+    mPlacedCells.reserve(firstPlaced + mSolveOrder.size());
     // Without forbidden types every piece may be placed, so a first rule of a centre word that
     // checks no neighbour is the one found wherever that word stands.
     struct sFound

@@ -833,7 +833,8 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     // around each source, row by row, and takes the first sight of each record that is not
     // pre-built and of each source itself. The later rounds keep their records to a band of
     // one or two rows of their own, with sources above, inside and below it, as a straight
-    // drag's are.
+    // drag's are; the last ones keep records and sources to one row, but for a source off it
+    // now and then.
     class cAroundTool : public cBuildTool
     {
     public:
@@ -841,11 +842,14 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
         Uint32 SolvePieces(Uint32, Uint32) override
         {
             std::mt19937 random(3);
-            for (int round = 0; round < 40; ++round)
+            for (int round = 0; round < 50; ++round)
             {
-                const bool band = round >= 30;
-                const Uint32 firstRow = band ? 36 + 6 * Uint32(round % 4) : 21;
-                const Uint32 rows = band ? 1 + round % 2 : 10;
+                const bool row = round >= 40;
+                const bool band = round >= 30 && !row;
+                const Uint32 firstRow = row    ? 58 + 4 * Uint32(round % 2)
+                                        : band ? 36 + 6 * Uint32(round % 4)
+                                               : 21;
+                const Uint32 rows = band ? 1 + round % 2 : row ? 1 : 10;
                 for (int i = 0; i < 25; ++i)
                 {
                     VYRNetworkCellRecord& record = GetOrMakeCellRecord(
@@ -854,9 +858,12 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
                 }
                 tCellKeySet source;
                 for (int i = 0; i < 12; ++i)
-                    source.insert(band ? VYRPackCellKey(20 + random() % 12,
-                                                        firstRow - 3 + random() % (rows + 6))
-                                       : VYRPackCellKey(20 + random() % 12, 24 + random() % 4));
+                    source.insert(row    ? VYRPackCellKey(14 + random() % 24, firstRow)
+                                  : band ? VYRPackCellKey(20 + random() % 12,
+                                                          firstRow - 3 + random() % (rows + 6))
+                                         : VYRPackCellKey(20 + random() % 12, 24 + random() % 4));
+                if (row && round % 3 == 0)
+                    source.insert(VYRPackCellKey(30, firstRow + 1));
                 const Uint32 radius = 1 + round % 2;
                 tCellKeySet out, expected;
                 if (round % 3 == 2)
@@ -889,7 +896,7 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     cKWRefPtr<cAroundTool> tool(new cAroundTool(kVYRNetworkRoad));
     ASSERT_TRUE(tool->Init());
     Drag(*tool, {5, 2}, {5, 8}, false);
-    EXPECT_EQ(tool->rounds, 40);
+    EXPECT_EQ(tool->rounds, 50);
 }
 
 TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
