@@ -17,6 +17,7 @@ void cVYRCellKeySet::swap(cVYRCellKeySet& other) noexcept
     std::swap(mFree, other.mFree);
     std::swap(mBuckets, other.mBuckets);
     std::swap(mHead, other.mHead);
+    std::swap(mHeadBucket, other.mHeadBucket);
     std::swap(mSize, other.mSize);
     std::swap(mBucketCount, other.mBucketCount);
     std::swap(mMagic, other.mMagic);
@@ -44,8 +45,37 @@ void cVYRCellKeySet::InsertAbsent(const std::vector<Uint32>& keys)
         _Link(_Bucket(key), key);
 }
 
+// Only _Link files a node, so it may take this in.
+inline void cVYRCellKeySet::_InsertBucketBegin(size_t bucket, Uint32 node)
+{
+    if (mBuckets[bucket] != kNone)
+    {
+        mNodes[node].next = _Next(mBuckets[bucket]);
+        _SetNext(mBuckets[bucket], node);
+        return;
+    }
+    // A new bucket leads the walk; the bucket of the former first node now starts after it.
+    mNodes[node].next = mHead;
+    if (mHead != kNone)
+        mBuckets[mHeadBucket] = node;
+    mHead = node;
+    mHeadBucket = bucket;
+    mBuckets[bucket] = kHead;
+}
+
 Uint32 cVYRCellKeySet::_Link(size_t bucket, Uint32 key)
 {
+    // The policy answers "no" without a change while the count stays within its next resize.
+    // The walk a rehash makes holds only linked nodes, so the new one may be made after it.
+    if (mSize + 1 > mPolicy._M_next_resize)
+    {
+        const std::pair<bool, size_t> grow = mPolicy._M_need_rehash(mBucketCount, mSize, 1);
+        if (grow.first)
+        {
+            _Rehash(grow.second);
+            bucket = _Bucket(key);
+        }
+    }
     Uint32 node = mFree;
     if (node != kNone)
     {
@@ -56,16 +86,6 @@ Uint32 cVYRCellKeySet::_Link(size_t bucket, Uint32 key)
     {
         node = static_cast<Uint32>(mNodes.size());
         mNodes.push_back({key, kNone});
-    }
-    // The policy answers "no" without a change while the count stays within its next resize.
-    if (mSize + 1 > mPolicy._M_next_resize)
-    {
-        const std::pair<bool, size_t> grow = mPolicy._M_need_rehash(mBucketCount, mSize, 1);
-        if (grow.first)
-        {
-            _Rehash(grow.second);
-            bucket = _Bucket(key);
-        }
     }
     _InsertBucketBegin(bucket, node);
     ++mSize;
@@ -105,7 +125,10 @@ Uint32 cVYRCellKeySet::_Erase(size_t bucket, Uint32 before, Uint32 node)
             if (next != kNone)
                 mBuckets[nextBucket] = mBuckets[bucket];
             if (mBuckets[bucket] == kHead)
+            {
                 mHead = next;
+                mHeadBucket = nextBucket;
+            }
             mBuckets[bucket] = kNone;
         }
     }
@@ -160,22 +183,6 @@ Uint32 cVYRCellKeySet::_FindBefore(size_t bucket, Uint32 key) const
     }
 }
 
-void cVYRCellKeySet::_InsertBucketBegin(size_t bucket, Uint32 node)
-{
-    if (mBuckets[bucket] != kNone)
-    {
-        mNodes[node].next = _Next(mBuckets[bucket]);
-        _SetNext(mBuckets[bucket], node);
-        return;
-    }
-    // A new bucket leads the walk; the bucket of the former first node now starts after it.
-    mNodes[node].next = mHead;
-    mHead = node;
-    if (mNodes[node].next != kNone)
-        mBuckets[_Bucket(mNodes[mNodes[node].next].key)] = node;
-    mBuckets[bucket] = kHead;
-}
-
 void cVYRCellKeySet::_Rehash(size_t buckets)
 {
     _SetBucketCount(buckets);
@@ -202,6 +209,7 @@ void cVYRCellKeySet::_Rehash(size_t buckets)
         }
         node = next;
     }
+    mHeadBucket = headBucket;
 }
 
 void cVYRCellKeySet::_SetBucketCount(size_t buckets)

@@ -133,6 +133,8 @@ private:
     // Per bucket the node before its first node; one bucket, empty, to begin with.
     std::vector<Uint32> mBuckets = {kNone};
     Uint32 mHead = kNone;
+    // The bucket of the first node, while there is one.
+    size_t mHeadBucket = 0;
     size_t mSize = 0;
     size_t mBucketCount = 1;
     Uint64 mMagic = 0;
