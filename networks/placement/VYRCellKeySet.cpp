@@ -24,28 +24,7 @@ void cVYRCellKeySet::swap(cVYRCellKeySet& other) noexcept
     std::swap(mPolicy, other.mPolicy);
 }
 
-std::pair<cVYRCellKeySet::iterator, bool> cVYRCellKeySet::insert(Uint32 key)
-{
-    const size_t bucket = _Bucket(key);
-    if (mSize > 0)
-        if (const Uint32 before = _FindBefore(bucket, key); before != kNone)
-            return {{this, _Next(before)}, false};
-    return {{this, _Link(bucket, key)}, true};
-}
-
-void cVYRCellKeySet::InsertAbsent(Uint32 key)
-{
-    _Link(_Bucket(key), key);
-}
-
-void cVYRCellKeySet::InsertAbsent(const std::vector<Uint32>& keys)
-{
-    mNodes.reserve(mNodes.size() + keys.size());
-    for (Uint32 key : keys)
-        _Link(_Bucket(key), key);
-}
-
-// Only _Link files a node, so it may take this in.
+// These two serve only the insertions below, which take them in.
 inline void cVYRCellKeySet::_InsertBucketBegin(size_t bucket, Uint32 node)
 {
     if (mBuckets[bucket] != kNone)
@@ -63,7 +42,7 @@ inline void cVYRCellKeySet::_InsertBucketBegin(size_t bucket, Uint32 node)
     mBuckets[bucket] = kHead;
 }
 
-Uint32 cVYRCellKeySet::_Link(size_t bucket, Uint32 key)
+inline Uint32 cVYRCellKeySet::_Link(size_t bucket, Uint32 key)
 {
     // The policy answers "no" without a change while the count stays within its next resize.
     // The walk a rehash makes holds only linked nodes, so the new one may be made after it.
@@ -90,6 +69,27 @@ Uint32 cVYRCellKeySet::_Link(size_t bucket, Uint32 key)
     _InsertBucketBegin(bucket, node);
     ++mSize;
     return node;
+}
+
+std::pair<cVYRCellKeySet::iterator, bool> cVYRCellKeySet::insert(Uint32 key)
+{
+    const size_t bucket = _Bucket(key);
+    if (mSize > 0)
+        if (const Uint32 before = _FindBefore(bucket, key); before != kNone)
+            return {{this, _Next(before)}, false};
+    return {{this, _Link(bucket, key)}, true};
+}
+
+void cVYRCellKeySet::InsertAbsent(Uint32 key)
+{
+    _Link(_Bucket(key), key);
+}
+
+void cVYRCellKeySet::InsertAbsent(const std::vector<Uint32>& keys)
+{
+    mNodes.reserve(mNodes.size() + keys.size());
+    for (Uint32 key : keys)
+        _Link(_Bucket(key), key);
 }
 
 size_t cVYRCellKeySet::erase(Uint32 key)
