@@ -373,8 +373,7 @@ protected:
     // MatchRuleSet over such a work set, true when it placed every cell; false, with no entry
     // added, when a cell would stay unsolved.
     bool _PlaceAllInOrder(const tCellKeySet& work, const cVYRTransmogrifyRuleSet& set, Uint32 type);
-    std::vector<Uint32> mSolveOrder;
-    // The kept cells not placed yet, by their index in the city.
+    // The work set's cells not placed yet, by their index in the city.
     cVYRIndexBits mSolveLeft;
     // A bit per cell of the area walked for its stored records, rows of whole words; the
     // touched cells' rectangle borrows it too.

@@ -544,12 +544,8 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
     // throughout, and every target still in the work set is placed.
     const auto index = [this](Uint32 key)
     { return static_cast<size_t>(key >> 16) * mCellsX + (key & 0xffff); };
-    mSolveOrder.assign(work.begin(), work.end());
-    mSolveLeft.Clear();
-    for (Uint32 key : mSolveOrder)
-        mSolveLeft.Add(index(key));
     const size_t firstPlaced = mPlacedCells.size();
-    mPlacedCells.reserve(firstPlaced + mSolveOrder.size());
+    mPlacedCells.reserve(firstPlaced + work.size());
     // Without forbidden types every piece may be placed, so a first rule of a centre word that
     // checks no neighbour is the one found wherever that word stands.
     struct sFound
@@ -578,43 +574,76 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
         return set.FindRule(query, pieces) ? pieces : nullptr;
     };
     const Uint32 typeBit = VYRNetworkTypeBit(type);
+    // While every piece goes on its own rule's centre, no cell takes another's place and none
+    // need be told apart as left; a piece elsewhere starts the walk again telling them. The
+    // walk again places the same cells first, at the same indexes.
+    bool tracked = false;
     bool placedAll = true;
-    for (Uint32 key : mSolveOrder)
+    for (bool walk = true; walk;)
     {
-        if (!mSolveLeft.Has(index(key)))
-            continue;
-        VYRNetworkCellRecord* record = GetCellRecord(key);
-        // A plain record of the type alone may look its rule up.
-        const bool allowed =
-            record &&
-            (((record->typeMask & kVYRNetworkFlagTypes) == typeBit && !record->joinable) ||
-             IsRuleLookupAllowed(*record, type));
-        const std::vector<TransmogrifyPiece>* pieces = allowed ? lookup(key, *record) : nullptr;
-        if (!pieces)
+        walk = false;
+        if (tracked)
         {
-            placedAll = false;
-            break;
+            mPlacedCells.erase(mPlacedCells.begin() + static_cast<std::ptrdiff_t>(firstPlaced),
+                               mPlacedCells.end());
+            mSolveLeft.Clear();
+            for (Uint32 key : work)
+                mSolveLeft.Add(index(key));
         }
-        bool centre = false;
-        for (const TransmogrifyPiece& piece : *pieces)
+        for (Uint32 key : work)
         {
-            // Neighbourhood cell 0 is the centre, which lies in the city.
-            Uint32 target = 0;
-            if (piece.cell == 0)
-                target = key;
-            else if (!_PieceTarget(piece, key, target))
+            if (tracked && !mSolveLeft.Has(index(key)))
                 continue;
-            if (target == key)
-                centre = true;
-            if (!mSolveLeft.Has(index(target)))
-                continue;
-            mSolveLeft.Remove(index(target));
-            _AddPlacedCell(piece, target, target == key ? record : GetCellRecord(target));
-        }
-        if (!centre)
-        {
-            placedAll = false;
-            break;
+            VYRNetworkCellRecord* record = GetCellRecord(key);
+            // A plain record of the type alone may look its rule up.
+            const bool allowed =
+                record &&
+                (((record->typeMask & kVYRNetworkFlagTypes) == typeBit && !record->joinable) ||
+                 IsRuleLookupAllowed(*record, type));
+            const std::vector<TransmogrifyPiece>* pieces = allowed ? lookup(key, *record) : nullptr;
+            if (!pieces)
+            {
+                placedAll = false;
+                break;
+            }
+            bool centre = false;
+            for (const TransmogrifyPiece& piece : *pieces)
+            {
+                // Neighbourhood cell 0 is the centre, which lies in the city; a second piece
+                // there finds it placed.
+                if (piece.cell == 0)
+                {
+                    if (!centre)
+                    {
+                        if (tracked)
+                            mSolveLeft.Remove(index(key));
+                        _AddPlacedCell(piece, key, record);
+                    }
+                    centre = true;
+                    continue;
+                }
+                if (!tracked)
+                {
+                    tracked = walk = true;
+                    break;
+                }
+                Uint32 target = 0;
+                if (!_PieceTarget(piece, key, target))
+                    continue;
+                if (target == key)
+                    centre = true;
+                if (!mSolveLeft.Has(index(target)))
+                    continue;
+                mSolveLeft.Remove(index(target));
+                _AddPlacedCell(piece, target, GetCellRecord(target));
+            }
+            if (walk)
+                break;
+            if (!centre)
+            {
+                placedAll = false;
+                break;
+            }
         }
     }
     if (placedAll)
