@@ -347,6 +347,7 @@ protected:
         return true;
     }
     void ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes);
+    // The cells to solve in the city, by their index there, while they grow along connections.
     cVYRIndexBits mToSolveBits;
     void ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out, Uint32 radius);
     // The bounds of the squares of the radius around the source's cells; true when they lie in

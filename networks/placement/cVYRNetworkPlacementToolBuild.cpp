@@ -418,10 +418,11 @@ void cVYRNetworkPlacementTool::_JoinAlongRow(const tCellKeySet& source, Uint32 r
                 mask &= ~Uint64(0) << (first % 64);
             if (word == last / 64)
                 mask &= ~Uint64(0) >> (63 - last % 64);
-            Uint64 joining = recordBits[word] & mask;
+            // A source past the city's edge is not among the cells it looks at.
+            Uint64 joining = recordBits[word];
             if (word == own / 64)
                 joining |= Uint64(1) << (own % 64);
-            joining &= ~addedBits[word];
+            joining &= mask & ~addedBits[word];
             addedBits[word] |= joining;
             for (; joining; joining &= joining - 1)
                 *out++ = VYRPackCellKey(
