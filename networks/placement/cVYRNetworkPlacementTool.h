@@ -369,8 +369,9 @@ protected:
     // SolvePieces' work set; true when it holds just the cells to solve, over empty land with a
     // cell to spare inside the city's far sides.
     bool _ExpandCellsToSolve(tCellKeySet& work);
-    // FitCells' stripping of such a work set; true when no fit can act on it either.
-    bool _StripWorkWithoutFits(const tCellKeySet& work);
+    // FitCells' stripping of such a work set; true when no fit can act on it either. Tells
+    // too whether none of its records carries two network types or more.
+    bool _StripWorkWithoutFits(const tCellKeySet& work, bool& crossingFree);
     // MatchRuleSet over such a work set, true when it placed every cell; false, with no entry
     // added, when a cell would stay unsolved.
     bool _PlaceAllInOrder(const tCellKeySet& work, const cVYRTransmogrifyRuleSet& set, Uint32 type);

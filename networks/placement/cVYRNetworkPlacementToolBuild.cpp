@@ -439,8 +439,8 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
     work.reserve(kCellKeyBuckets);
     rejected.reserve(kCellKeyBuckets);
     // Stripping twice changes nothing, so a fit that could act still finds the cells stripped.
-    bool onlyToSolve = _ExpandCellsToSolve(work);
-    if (!onlyToSolve || !_StripWorkWithoutFits(work))
+    bool onlyToSolve = _ExpandCellsToSolve(work), crossingFree = false;
+    if (!onlyToSolve || !_StripWorkWithoutFits(work, crossingFree))
     {
         onlyToSolve = false;
         FitCells(work, rejected, true);
@@ -448,7 +448,9 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
     for (Uint32 key : rejected)
         mCellsToSolve.erase(key);
     std::vector<Uint32> crossings;
-    ResolveCrossings(mCellsToSolve, crossings, type);
+    // Crossings are resolved only on cells of two network types or more.
+    if (!onlyToSolve || !crossingFree)
+        ResolveCrossings(mCellsToSolve, crossings, type);
     onlyToSolve = onlyToSolve && crossings.empty();
     for (Uint32 key : crossings)
     {
@@ -515,16 +517,21 @@ bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work)
            bounds[3] + 1 < mCellsZ;
 }
 
-bool cVYRNetworkPlacementTool::_StripWorkWithoutFits(const tCellKeySet& work)
+bool cVYRNetworkPlacementTool::_StripWorkWithoutFits(const tCellKeySet& work, bool& crossingFree)
 {
     // The cells around the work set that FitCells fits are the work set's own here, and a fit
     // acts only where a half side meets a fitting style.
     bool fitsNone = true;
+    crossingFree = true;
     for (Uint32 key : work)
     {
         VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        if (!record)
+            continue;
+        const Uint32 types = record->typeMask & kVYRNetworkFlagTypes;
+        crossingFree = crossingFree && (types & (types - 1)) == 0;
         Uint32 type = 0;
-        if (!record || !PlacementBuildSingleType(*record, type))
+        if (!PlacementBuildSingleType(*record, type))
             continue;
         StripEdgeSubcodes(record->edges[type]);
         record->UpdateCombinedEdges();
