@@ -401,8 +401,12 @@ protected:
     // The cell a piece of the rule for the key's cell goes to; false outside the city.
     bool _PieceTarget(const TransmogrifyPiece& piece, Uint32 key, Uint32& target) const;
     // Files the piece for the target cell, whose record is given, in the placed cells.
-    void _AddPlacedCell(const TransmogrifyPiece& piece, Uint32 target,
-                        VYRNetworkCellRecord* record);
+    void _AddPlacedCell(const TransmogrifyPiece& piece, Uint32 target, VYRNetworkCellRecord* record)
+    {
+        if (record)
+            record->placedIndex = static_cast<Sint32>(mPlacedCells.size());
+        mPlacedCells.push_back({piece.pieceId, piece.orientation, target});
+    }
     // SolvePieces' last steps, once the rule sets are matched: the result.
     Uint32 _CountSolvedRuns(Uint32 force);
     bool FindCellPiece(Uint32 x, Uint32 z, Uint32 type, Uint32& pieceId, Uint8& rotation,

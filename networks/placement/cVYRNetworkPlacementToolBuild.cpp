@@ -916,14 +916,6 @@ bool cVYRNetworkPlacementTool::_PieceTarget(const TransmogrifyPiece& piece, Uint
     return true;
 }
 
-void cVYRNetworkPlacementTool::_AddPlacedCell(const TransmogrifyPiece& piece, Uint32 target,
-                                              VYRNetworkCellRecord* record)
-{
-    if (record)
-        record->placedIndex = static_cast<Sint32>(mPlacedCells.size());
-    mPlacedCells.push_back({piece.pieceId, piece.orientation, target});
-}
-
 bool cVYRNetworkPlacementTool::FindCellPiece(Uint32 x, Uint32 z, Uint32 type, Uint32& pieceId,
                                              Uint8& rotation, bool& mirrored)
 {
