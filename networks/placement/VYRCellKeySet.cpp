@@ -18,10 +18,58 @@ void cVYRCellKeySet::swap(cVYRCellKeySet& other) noexcept
     std::swap(mFree, other.mFree);
     std::swap(mBuckets, other.mBuckets);
     std::swap(mHead, other.mHead);
+    std::swap(mHeadBucket, other.mHeadBucket);
     std::swap(mSize, other.mSize);
     std::swap(mBucketCount, other.mBucketCount);
     std::swap(mMagic, other.mMagic);
     std::swap(mPolicy, other.mPolicy);
+}
+
+// These two serve only the insertions below, which take them in.
+inline void cVYRCellKeySet::_InsertBucketBegin(size_t bucket, Uint32 node)
+{
+    if (mBuckets[bucket] != kNone)
+    {
+        mNodes[node].next = _Next(mBuckets[bucket]);
+        _SetNext(mBuckets[bucket], node);
+        return;
+    }
+    // A new bucket leads the walk; the bucket of the former first node now starts after it.
+    mNodes[node].next = mHead;
+    if (mHead != kNone)
+        mBuckets[mHeadBucket] = node;
+    mHead = node;
+    mHeadBucket = bucket;
+    mBuckets[bucket] = kHead;
+}
+
+inline Uint32 cVYRCellKeySet::_Link(size_t bucket, Uint32 key)
+{
+    // The policy answers "no" without a change while the count stays within its next resize.
+    // The walk a rehash makes holds only linked nodes, so the new one may be made after it.
+    if (mSize + 1 > mPolicy._M_next_resize)
+    {
+        const std::pair<bool, size_t> grow = mPolicy._M_need_rehash(mBucketCount, mSize, 1);
+        if (grow.first)
+        {
+            _Rehash(grow.second);
+            bucket = _Bucket(key);
+        }
+    }
+    Uint32 node = mFree;
+    if (node != kNone)
+    {
+        mFree = mNodes[node].next;
+        mNodes[node].key = key;
+    }
+    else
+    {
+        node = static_cast<Uint32>(mNodes.size());
+        mNodes.push_back({key, kNone});
+    }
+    _InsertBucketBegin(bucket, node);
+    ++mSize;
+    return node;
 }
 
 std::pair<cVYRCellKeySet::iterator, bool> cVYRCellKeySet::insert(Uint32 key)
@@ -38,32 +86,11 @@ void cVYRCellKeySet::InsertAbsent(Uint32 key)
     _Link(_Bucket(key), key);
 }
 
-Uint32 cVYRCellKeySet::_Link(size_t bucket, Uint32 key)
+void cVYRCellKeySet::InsertAbsent(const std::vector<Uint32>& keys)
 {
-    Uint32 node = mFree;
-    if (node != kNone)
-    {
-        mFree = mNodes[node].next;
-        mNodes[node].key = key;
-    }
-    else
-    {
-        node = static_cast<Uint32>(mNodes.size());
-        mNodes.push_back({key, kNone});
-    }
-    // The policy answers "no" without a change while the count stays within its next resize.
-    if (mSize + 1 > mPolicy._M_next_resize)
-    {
-        const std::pair<bool, size_t> grow = mPolicy._M_need_rehash(mBucketCount, mSize, 1);
-        if (grow.first)
-        {
-            _Rehash(grow.second);
-            bucket = _Bucket(key);
-        }
-    }
-    _InsertBucketBegin(bucket, node);
-    ++mSize;
-    return node;
+    mNodes.reserve(mNodes.size() + keys.size());
+    for (Uint32 key : keys)
+        _Link(_Bucket(key), key);
 }
 
 size_t cVYRCellKeySet::erase(Uint32 key)
@@ -99,7 +126,10 @@ Uint32 cVYRCellKeySet::_Erase(size_t bucket, Uint32 before, Uint32 node)
             if (next != kNone)
                 mBuckets[nextBucket] = mBuckets[bucket];
             if (mBuckets[bucket] == kHead)
+            {
                 mHead = next;
+                mHeadBucket = nextBucket;
+            }
             mBuckets[bucket] = kNone;
         }
     }
@@ -154,22 +184,6 @@ Uint32 cVYRCellKeySet::_FindBefore(size_t bucket, Uint32 key) const
     }
 }
 
-void cVYRCellKeySet::_InsertBucketBegin(size_t bucket, Uint32 node)
-{
-    if (mBuckets[bucket] != kNone)
-    {
-        mNodes[node].next = _Next(mBuckets[bucket]);
-        _SetNext(mBuckets[bucket], node);
-        return;
-    }
-    // A new bucket leads the walk; the bucket of the former first node now starts after it.
-    mNodes[node].next = mHead;
-    mHead = node;
-    if (mNodes[node].next != kNone)
-        mBuckets[_Bucket(mNodes[mNodes[node].next].key)] = node;
-    mBuckets[bucket] = kHead;
-}
-
 void cVYRCellKeySet::_Rehash(size_t buckets)
 {
     _SetBucketCount(buckets);
@@ -196,6 +210,7 @@ void cVYRCellKeySet::_Rehash(size_t buckets)
         }
         node = next;
     }
+    mHeadBucket = headBucket;
 }
 
 void cVYRCellKeySet::_SetBucketCount(size_t buckets)
@@ -212,10 +227,15 @@ Uint64 cVYRIndexBits::_RunBits(size_t word, size_t first, size_t last)
     return (~Uint64(0) >> (63 - high)) & (~Uint64(0) << low);
 }
 
+void cVYRIndexBits::_Grow(size_t word)
+{
+    mBits.resize(word + 1, 0);
+}
+
 void cVYRIndexBits::AddRun(size_t first, size_t last)
 {
     if (mBits.size() <= last / 64)
-        mBits.resize(last / 64 + 1, 0);
+        _Grow(last / 64);
     for (size_t word = first / 64; word <= last / 64; ++word)
     {
         if (mBits[word] == 0)

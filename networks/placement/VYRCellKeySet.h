@@ -73,6 +73,8 @@ public:
     std::pair<iterator, bool> insert(Uint32 key);
     // insert for a key the caller knows the set does not hold, without looking for it.
     void InsertAbsent(Uint32 key);
+    // InsertAbsent for each key in turn, with room for their nodes made at once.
+    void InsertAbsent(const std::vector<Uint32>& keys);
     template <typename tIterator>
     void insert(tIterator first, tIterator last)
     {
@@ -131,6 +133,8 @@ private:
     // Per bucket the node before its first node; one bucket, empty, to begin with.
     std::vector<Uint32> mBuckets = {kNone};
     Uint32 mHead = kNone;
+    // The bucket of the first node, while there is one.
+    size_t mHeadBucket = 0;
     size_t mSize = 0;
     size_t mBucketCount = 1;
     Uint64 mMagic = 0;
@@ -150,10 +154,16 @@ public:
     {
         const size_t word = index / 64;
         if (mBits.size() <= word)
-            mBits.resize(word + 1, 0);
-        if (mBits[word] == 0)
+            _Grow(word);
+        Uint64& bits = mBits[word];
+        if (bits == 0)
             mWords.push_back(word);
-        mBits[word] |= Uint64(1) << (index % 64);
+        bits |= Uint64(1) << (index % 64);
+    }
+    void Remove(size_t index)
+    {
+        if (index / 64 < mBits.size())
+            mBits[index / 64] &= ~(Uint64(1) << (index % 64));
     }
     // Sets the bits first to last.
     void AddRun(size_t first, size_t last);
@@ -166,6 +176,8 @@ public:
 private:
     // The bits of the word that lie in the run first to last.
     static Uint64 _RunBits(size_t word, size_t first, size_t last);
+    // Room for the word, kept apart so that Add stays small enough to inline.
+    void _Grow(size_t word);
 
     std::vector<Uint64> mBits;
     std::vector<size_t> mWords;

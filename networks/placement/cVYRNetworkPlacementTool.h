@@ -346,13 +346,46 @@ protected:
     static constexpr size_t kCellKeyBuckets = 100;
     void CollectCellsToSolve();
     // False for a neighbour outside the city.
-    bool NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const;
+    bool NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const
+    {
+        const Sint32 x = static_cast<Sint32>(key & 0xffff) + kVYRNetworkSideDX[side & 3];
+        const Sint32 z = static_cast<Sint32>(key >> 16) + kVYRNetworkSideDZ[side & 3];
+        if (!IsInCity(x, z))
+            return false;
+        out = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
+        return true;
+    }
     void ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes);
+    // The cells to solve in the city, by their index there, while they grow along connections.
+    cVYRIndexBits mToSolveBits;
     void ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out, Uint32 radius);
+    // The bounds of the squares of the radius around the source's cells; true when they lie in
+    // the city and one look noted them all empty of network pieces.
+    bool _IsNeighbourhoodEmpty(const tCellKeySet& source, Uint32 radius, Uint32 (&bounds)[4]);
+    void _ExpandCellByCell(const tCellKeySet& source, tCellKeySet& out, Uint32 radius,
+                           const Uint32 (&bounds)[4]);
     // ExpandToNeighbourhood over bounds whose cells are all noted empty of network pieces: only
     // stored records can join, so the rows are walked a word of them at a time.
     void _ExpandOverEmptyArea(const tCellKeySet& source, tCellKeySet& out, Uint32 radius,
                               const Uint32 (&bounds)[4]);
+    // The cells _ExpandOverEmptyArea adds, in the order they join.
+    void _JoinOverEmptyArea(const tCellKeySet& source, Uint32 radius, const Uint32 (&bounds)[4],
+                            std::vector<Uint32>& joined);
+    // _JoinOverEmptyArea where the sources and the records of the area lie on the one row.
+    void _JoinAlongRow(const tCellKeySet& source, Uint32 radius, const Uint32 (&bounds)[4],
+                       Uint32 row, std::vector<Uint32>& joined);
+    std::vector<Uint32> mJoinedKeys;
+    // SolvePieces' work set; true when it holds just the cells to solve, over empty land with a
+    // cell to spare inside the city's far sides.
+    bool _ExpandCellsToSolve(tCellKeySet& work);
+    // FitCells' stripping of such a work set; true when no fit can act on it either. Tells
+    // too whether none of its records carries two network types or more.
+    bool _StripWorkWithoutFits(const tCellKeySet& work, bool& crossingFree);
+    // MatchRuleSet over such a work set, true when it placed every cell; false, with no entry
+    // added, when a cell would stay unsolved.
+    bool _PlaceAllInOrder(const tCellKeySet& work, const cVYRTransmogrifyRuleSet& set, Uint32 type);
+    // The work set's cells not placed yet, by their index in the city.
+    cVYRIndexBits mSolveLeft;
     // A bit per cell of the area walked for its stored records, rows of whole words; the
     // touched cells' rectangle borrows it too.
     std::vector<Uint64> mAreaRecordBits;
@@ -374,6 +407,17 @@ protected:
     bool IsRuleLookupAllowed(const VYRNetworkCellRecord& record, Uint32 type) const;
     void MatchRuleSet(tCellKeySet& work, tCellKeySet& pending, tCellKeySet& unsolved,
                       const cVYRTransmogrifyRuleSet& set, Uint32 type);
+    // The cell a piece of the rule for the key's cell goes to; false outside the city.
+    bool _PieceTarget(const TransmogrifyPiece& piece, Uint32 key, Uint32& target) const;
+    // Files the piece for the target cell, whose record is given, in the placed cells.
+    void _AddPlacedCell(const TransmogrifyPiece& piece, Uint32 target, VYRNetworkCellRecord* record)
+    {
+        if (record)
+            record->placedIndex = static_cast<Sint32>(mPlacedCells.size());
+        mPlacedCells.push_back({piece.pieceId, piece.orientation, target});
+    }
+    // SolvePieces' last steps, once the rule sets are matched: the result.
+    Uint32 _CountSolvedRuns(Uint32 force);
     bool FindCellPiece(Uint32 x, Uint32 z, Uint32 type, Uint32& pieceId, Uint8& rotation,
                        bool& mirrored);
     // CreateCellOccupants with the piece given.

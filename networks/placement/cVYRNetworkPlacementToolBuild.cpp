@@ -115,6 +115,16 @@ bool PlacementBuildWordIn(Uint32 word, std::initializer_list<Uint32> words)
 {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
+
+// The one network type of a record that carries exactly one.
+bool PlacementBuildSingleType(const VYRNetworkCellRecord& record, Uint32& type)
+{
+    const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
+    if (types == 0 || (types & (types - 1)) != 0)
+        return false;
+    type = NetworkTypeFromBit(types);
+    return true;
+}
 } // namespace
 
 // Solving the runs into pieces
@@ -177,18 +187,17 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
     }
 }
 
-bool cVYRNetworkPlacementTool::NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const
-{
-    const Sint32 x = static_cast<Sint32>(key & 0xffff) + kVYRNetworkSideDX[side & 3];
-    const Sint32 z = static_cast<Sint32>(key >> 16) + kVYRNetworkSideDZ[side & 3];
-    if (!IsInCity(x, z))
-        return false;
-    out = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
-    return true;
-}
-
 void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes)
 {
+    // Every neighbour asked about lies in the city, so a bit per city cell tells the cells to
+    // solve there.
+    const auto index = [this](Uint32 key)
+    { return static_cast<size_t>(key >> 16) * mCellsX + (key & 0xffff); };
+    mToSolveBits.Clear();
+    if (!keys.empty())
+        for (Uint32 key : mCellsToSolve)
+            if (IsInCity(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16)))
+                mToSolveBits.Add(index(key));
     for (Uint32 pass = 0; pass < passes && !keys.empty(); ++pass)
     {
         std::vector<Uint32> next;
@@ -202,12 +211,13 @@ void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, 
             {
                 Uint32 neighbour = 0;
                 if (!SideHasConnection(word, side) || !NeighbourKey(key, side, neighbour) ||
-                    mCellsToSolve.count(neighbour))
+                    mToSolveBits.Has(index(neighbour)))
                     continue;
                 VYRNetworkCellRecord* other = GetCellRecord(neighbour);
                 if (!other || other->prebuilt || other->inTunnel)
                     continue;
                 mCellsToSolve.insert(neighbour);
+                mToSolveBits.Add(index(neighbour));
                 other->queued = 1;
                 next.push_back(neighbour);
             }
@@ -221,25 +231,43 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
 {
     if (source.empty())
         return;
-    // The rectangles of neighbouring cells overlap: each cell around is looked at once.
-    Uint32 bounds[4] = {UINT_MAX, UINT_MAX, 0, 0};
+    Uint32 bounds[4];
+    if (_IsNeighbourhoodEmpty(source, radius, bounds))
+        _ExpandOverEmptyArea(source, out, radius, bounds);
+    else
+        _ExpandCellByCell(source, out, radius, bounds);
+}
+
+bool cVYRNetworkPlacementTool::_IsNeighbourhoodEmpty(const tCellKeySet& source, Uint32 radius,
+                                                     Uint32 (&bounds)[4])
+{
+    // The rectangles of neighbouring cells overlap: each cell around is looked at once. A
+    // rectangle's sides grow with its cell's, so the extreme cells' give the bounds.
+    Uint32 low[2] = {UINT_MAX, UINT_MAX}, high[2] = {0, 0};
     for (Uint32 key : source)
     {
-        Uint32 rect[4];
-        ClampedCellRect(key & 0xffff, key >> 16, radius, rect);
-        bounds[0] = std::min(bounds[0], rect[0]);
-        bounds[1] = std::min(bounds[1], rect[1]);
-        bounds[2] = std::max(bounds[2], rect[2]);
-        bounds[3] = std::max(bounds[3], rect[3]);
+        const Uint32 x = key & 0xffff, z = key >> 16;
+        low[0] = std::min(low[0], x);
+        low[1] = std::min(low[1], z);
+        high[0] = std::max(high[0], x);
+        high[1] = std::max(high[1], z);
     }
+    Uint32 rect[4];
+    ClampedCellRect(low[0], low[1], radius, rect);
+    bounds[0] = rect[0];
+    bounds[1] = rect[1];
+    ClampedCellRect(high[0], high[1], radius, rect);
+    bounds[2] = rect[2];
+    bounds[3] = rect[3];
+    return _NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1)) &&
+           bounds[2] < mCellsX && bounds[3] < mCellsZ;
+}
+
+void cVYRNetworkPlacementTool::_ExpandCellByCell(const tCellKeySet& source, tCellKeySet& out,
+                                                 Uint32 radius, const Uint32 (&bounds)[4])
+{
     const size_t width = bounds[2] >= bounds[0] ? bounds[2] - bounds[0] + 1 : 0;
     const size_t height = bounds[3] >= bounds[1] ? bounds[3] - bounds[1] + 1 : 0;
-    if (_NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1)) &&
-        bounds[2] < mCellsX && bounds[3] < mCellsZ)
-    {
-        _ExpandOverEmptyArea(source, out, radius, bounds);
-        return;
-    }
     std::vector<Uint8> seen(width * height, 0);
     // A cell seen is in the set or has no record to add; what was there before needs a look.
     const bool startedEmpty = out.empty();
@@ -275,15 +303,26 @@ void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, 
 void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, tCellKeySet& out,
                                                     Uint32 radius, const Uint32 (&bounds)[4])
 {
+    _JoinOverEmptyArea(source, radius, bounds, mJoinedKeys);
+    // Each cell joins once, so into an empty set it goes without a look.
+    if (out.empty())
+        out.InsertAbsent(mJoinedKeys);
+    else
+        out.insert(mJoinedKeys.begin(), mJoinedKeys.end());
+}
+
+void cVYRNetworkPlacementTool::_JoinOverEmptyArea(const tCellKeySet& source, Uint32 radius,
+                                                  const Uint32 (&bounds)[4],
+                                                  std::vector<Uint32>& joined)
+{
     // A cell without a stored record is then read as none, so it never joins; the others join
     // in the order the cell by cell walk meets them first.
+    joined.clear();
     const size_t words = (bounds[2] - bounds[0]) / 64 + 1;
     const size_t rows = bounds[3] - bounds[1] + 1;
     mAreaRecordBits.assign(words * rows, 0);
     mAreaAddedBits.assign(words * rows, 0);
     mAreaRowsLeft.assign(rows, 0);
-    // Each cell joins once below, so into an empty set it goes without a look.
-    const bool startedEmpty = out.empty();
     Uint32 firstRecordRow = UINT_MAX, lastRecordRow = 0;
     for (const auto& [key, record] : mCellRecords.GetRecords())
     {
@@ -295,6 +334,13 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
         ++mAreaRowsLeft[z - bounds[1]];
         firstRecordRow = std::min(firstRecordRow, z);
         lastRecordRow = std::max(lastRecordRow, z);
+    }
+    if (firstRecordRow == lastRecordRow &&
+        std::all_of(source.begin(), source.end(),
+                    [firstRecordRow](Uint32 key) { return key >> 16 == firstRecordRow; }))
+    {
+        _JoinAlongRow(source, radius, bounds, firstRecordRow, joined);
+        return;
     }
     Uint64* const recordBits = mAreaRecordBits.data();
     Uint64* const addedBits = mAreaAddedBits.data();
@@ -340,16 +386,50 @@ void cVYRNetworkPlacementTool::_ExpandOverEmptyArea(const tCellKeySet& source, t
                 {
                     const Uint32 at = static_cast<Uint32>(std::countr_zero(joining));
                     recordsLeft -= static_cast<Uint32>((records >> at) & 1);
-                    const Uint32 cell =
-                        VYRPackCellKey(static_cast<Uint32>(left + word * 64 + at), z);
-                    if (startedEmpty)
-                        out.InsertAbsent(cell);
-                    else
-                        out.insert(cell);
+                    joined.push_back(VYRPackCellKey(static_cast<Uint32>(left + word * 64 + at), z));
                 }
             }
         }
     }
+}
+
+void cVYRNetworkPlacementTool::_JoinAlongRow(const tCellKeySet& source, Uint32 radius,
+                                             const Uint32 (&bounds)[4], Uint32 row,
+                                             std::vector<Uint32>& joined)
+{
+    // The other rows hold neither a source nor a record, so they add nothing.
+    const size_t words = (bounds[2] - bounds[0]) / 64 + 1;
+    const Uint64* const recordBits = mAreaRecordBits.data() + (row - bounds[1]) * words;
+    Uint64* const addedBits = mAreaAddedBits.data() + (row - bounds[1]) * words;
+    const Uint32 left = bounds[0];
+    // Each source and each record joins at most once.
+    joined.resize(source.size() + mAreaRowsLeft[row - bounds[1]]);
+    Uint32* out = joined.data();
+    for (Uint32 key : source)
+    {
+        const Uint32 x = key & 0xffff;
+        const size_t first = (x > radius ? x - radius : 0) - left;
+        const size_t last = (mCellsX ? std::min(x + radius, mCellsX - 1) : 0) - left;
+        const size_t own = x - left;
+        for (size_t word = first / 64; word <= last / 64; ++word)
+        {
+            Uint64 mask = ~Uint64(0);
+            if (word == first / 64)
+                mask &= ~Uint64(0) << (first % 64);
+            if (word == last / 64)
+                mask &= ~Uint64(0) >> (63 - last % 64);
+            // A source past the city's edge is not among the cells it looks at.
+            Uint64 joining = recordBits[word];
+            if (word == own / 64)
+                joining |= Uint64(1) << (own % 64);
+            joining &= mask & ~addedBits[word];
+            addedBits[word] |= joining;
+            for (; joining; joining &= joining - 1)
+                *out++ = VYRPackCellKey(
+                    static_cast<Uint32>(left + word * 64 + std::countr_zero(joining)), row);
+        }
+    }
+    joined.resize(static_cast<size_t>(out - joined.data()));
 }
 
 Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
@@ -358,22 +438,37 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
     tCellKeySet work, rejected;
     work.reserve(kCellKeyBuckets);
     rejected.reserve(kCellKeyBuckets);
-    ExpandToNeighbourhood(mCellsToSolve, work, 2);
-    FitCells(work, rejected, true);
+    // Stripping twice changes nothing, so a fit that could act still finds the cells stripped.
+    bool onlyToSolve = _ExpandCellsToSolve(work), crossingFree = false;
+    if (!onlyToSolve || !_StripWorkWithoutFits(work, crossingFree))
+    {
+        onlyToSolve = false;
+        FitCells(work, rejected, true);
+    }
     for (Uint32 key : rejected)
         mCellsToSolve.erase(key);
     std::vector<Uint32> crossings;
-    ResolveCrossings(mCellsToSolve, crossings, type);
+    // Crossings are resolved only on cells of two network types or more.
+    if (!onlyToSolve || !crossingFree)
+        ResolveCrossings(mCellsToSolve, crossings, type);
+    onlyToSolve = onlyToSolve && crossings.empty();
     for (Uint32 key : crossings)
     {
         mCellsToSolve.erase(key);
         rejected.erase(key);
     }
-    for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+    // Once every cell has its piece the later rule sets have nothing to match.
+    for (Uint32 t = 0; t < kVYRNetworkTypeCount && !mCellsToSolve.empty(); ++t)
         for (const auto& set : gNetworkTypeRules[t].tileRuleSets)
         {
-            if (!set)
+            if (!set || mCellsToSolve.empty())
                 break;
+            if (onlyToSolve)
+            {
+                onlyToSolve = false;
+                if (_PlaceAllInOrder(work, *set, t))
+                    continue;
+            }
             tCellKeySet unsolved;
             unsolved.reserve(kCellKeyBuckets);
             MatchRuleSet(work, mCellsToSolve, unsolved, *set, t);
@@ -381,6 +476,11 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
                 work.insert(unsolved.begin(), unsolved.end());
         }
     mCellsToSolve.insert(rejected.begin(), rejected.end());
+    return _CountSolvedRuns(force);
+}
+
+Uint32 cVYRNetworkPlacementTool::_CountSolvedRuns(Uint32 force)
+{
     if ((force || mCellsToSolve.empty()) &&
         (!ApplyRuleOverrides(mPlacedCells, force != 0) || !ApplyTileVerifiers(mPlacedCells)))
         return mSolvedCount > 0 ? mSolvedCount - 1 : 0;
@@ -399,25 +499,184 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
     return result;
 }
 
+bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work)
+{
+    if (mCellsToSolve.empty())
+        return false;
+    Uint32 bounds[4];
+    if (!_IsNeighbourhoodEmpty(mCellsToSolve, 2, bounds))
+    {
+        _ExpandCellByCell(mCellsToSolve, work, 2, bounds);
+        return false;
+    }
+    _ExpandOverEmptyArea(mCellsToSolve, work, 2, bounds);
+    // The cells to solve always join, so the sizes tell that no other cell did. With a cell to
+    // spare on the city's far sides every cell a rule looks at is then stored or noted empty,
+    // and looking at it changes nothing.
+    return work.size() == mCellsToSolve.size() && bounds[2] + 1 < mCellsX &&
+           bounds[3] + 1 < mCellsZ;
+}
+
+bool cVYRNetworkPlacementTool::_StripWorkWithoutFits(const tCellKeySet& work, bool& crossingFree)
+{
+    // The cells around the work set that FitCells fits are the work set's own here, and a fit
+    // acts only where a half side meets a fitting style.
+    bool fitsNone = true;
+    crossingFree = true;
+    for (Uint32 key : work)
+    {
+        VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        if (!record)
+            continue;
+        const Uint32 types = record->typeMask & kVYRNetworkFlagTypes;
+        crossingFree = crossingFree && (types & (types - 1)) == 0;
+        Uint32 type = 0;
+        if (!PlacementBuildSingleType(*record, type))
+            continue;
+        StripEdgeSubcodes(record->edges[type]);
+        record->UpdateCombinedEdges();
+        const Uint32 style = gNetworkTypeRules[type].fittingStyle;
+        // A half side's connection type is 1 or 3.
+        if (style == 1 || style == 2)
+            for (Uint32 side = 0; side < 4; ++side)
+                fitsNone = fitsNone && (PlacementBuildSideType(record->edges[type], side) & 5) != 1;
+    }
+    return fitsNone;
+}
+
+bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
+                                                const cVYRTransmogrifyRuleSet& set, Uint32 type)
+{
+    // MatchRuleSet takes the first cell left in the work set, so they come in the set's order;
+    // while none is left unsolved, the work set and the cells to solve hold the same cells
+    // throughout, and every target still in the work set is placed.
+    const auto index = [this](Uint32 key)
+    { return static_cast<size_t>(key >> 16) * mCellsX + (key & 0xffff); };
+    const size_t firstPlaced = mPlacedCells.size();
+    mPlacedCells.reserve(firstPlaced + work.size());
+    // Without forbidden types every piece may be placed, so a first rule of a centre word that
+    // checks no neighbour is the one found wherever that word stands.
+    struct sFound
+    {
+        Uint32 centre;
+        const std::vector<TransmogrifyPiece>* pieces;
+    };
+    sFound found[4];
+    size_t foundCount = 0;
+    const auto lookup = [&](Uint32 key, const VYRNetworkCellRecord& record)
+    {
+        const Uint32 centre = record.edges[type];
+        for (size_t i = 0; i < foundCount; ++i)
+            if (found[i].centre == centre)
+                return found[i].pieces;
+        const auto rule = set.GetRules().lower_bound(centre);
+        if (rule != set.GetRules().end() && rule->first == centre && rule->second.checks.empty())
+        {
+            if (foundCount < std::size(found))
+                found[foundCount++] = {centre, &rule->second.pieces};
+            return &rule->second.pieces;
+        }
+        cVYRTileRuleQuery query(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16),
+                                this, type, true);
+        const std::vector<TransmogrifyPiece>* pieces = nullptr;
+        return set.FindRule(query, pieces) ? pieces : nullptr;
+    };
+    const Uint32 typeBit = VYRNetworkTypeBit(type);
+    // While every piece goes on its own rule's centre, no cell takes another's place and none
+    // need be told apart as left; a piece elsewhere starts the walk again telling them. The
+    // walk again places the same cells first, at the same indexes.
+    bool tracked = false;
+    bool placedAll = true;
+    for (bool walk = true; walk;)
+    {
+        walk = false;
+        if (tracked)
+        {
+            mPlacedCells.erase(mPlacedCells.begin() + static_cast<std::ptrdiff_t>(firstPlaced),
+                               mPlacedCells.end());
+            mSolveLeft.Clear();
+            for (Uint32 key : work)
+                mSolveLeft.Add(index(key));
+        }
+        for (Uint32 key : work)
+        {
+            if (tracked && !mSolveLeft.Has(index(key)))
+                continue;
+            VYRNetworkCellRecord* record = GetCellRecord(key);
+            // A plain record of the type alone may look its rule up.
+            const bool allowed =
+                record &&
+                (((record->typeMask & kVYRNetworkFlagTypes) == typeBit && !record->joinable) ||
+                 IsRuleLookupAllowed(*record, type));
+            const std::vector<TransmogrifyPiece>* pieces = allowed ? lookup(key, *record) : nullptr;
+            if (!pieces)
+            {
+                placedAll = false;
+                break;
+            }
+            bool centre = false;
+            for (const TransmogrifyPiece& piece : *pieces)
+            {
+                // Neighbourhood cell 0 is the centre, which lies in the city; a second piece
+                // there finds it placed.
+                if (piece.cell == 0)
+                {
+                    if (!centre)
+                    {
+                        if (tracked)
+                            mSolveLeft.Remove(index(key));
+                        _AddPlacedCell(piece, key, record);
+                    }
+                    centre = true;
+                    continue;
+                }
+                if (!tracked)
+                {
+                    tracked = walk = true;
+                    break;
+                }
+                Uint32 target = 0;
+                if (!_PieceTarget(piece, key, target))
+                    continue;
+                if (target == key)
+                    centre = true;
+                if (!mSolveLeft.Has(index(target)))
+                    continue;
+                mSolveLeft.Remove(index(target));
+                _AddPlacedCell(piece, target, GetCellRecord(target));
+            }
+            if (walk)
+                break;
+            if (!centre)
+            {
+                placedAll = false;
+                break;
+            }
+        }
+    }
+    if (placedAll)
+    {
+        // Erasing every key leaves the buckets as clearing does.
+        mCellsToSolve.clear();
+        return true;
+    }
+    // The general pass places the same cells first, at the same indexes.
+    mPlacedCells.erase(mPlacedCells.begin() + static_cast<std::ptrdiff_t>(firstPlaced),
+                       mPlacedCells.end());
+    return false;
+}
+
 void cVYRNetworkPlacementTool::FitCells(tCellKeySet& work, tCellKeySet& rejected, bool strip)
 {
     tCellKeySet around;
     around.reserve(kCellKeyBuckets);
     ExpandToNeighbourhood(work, around, 1);
-    const auto singleType = [](const VYRNetworkCellRecord& record, Uint32& type)
-    {
-        const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
-        if (types == 0 || (types & (types - 1)) != 0)
-            return false;
-        type = NetworkTypeFromBit(types);
-        return true;
-    };
     if (strip)
         for (Uint32 key : around)
         {
             VYRNetworkCellRecord* record = mCellRecords.Find(key);
             Uint32 type = 0;
-            if (!record || !work.count(key) || !singleType(*record, type))
+            if (!record || !work.count(key) || !PlacementBuildSingleType(*record, type))
                 continue;
             StripEdgeSubcodes(record->edges[type]);
             record->UpdateCombinedEdges();
@@ -426,7 +685,7 @@ void cVYRNetworkPlacementTool::FitCells(tCellKeySet& work, tCellKeySet& rejected
     {
         VYRNetworkCellRecord* record = mCellRecords.Find(key);
         Uint32 type = 0;
-        if (!record || !singleType(*record, type))
+        if (!record || !PlacementBuildSingleType(*record, type))
             continue;
         const bool inWork = work.count(key) > 0;
         bool fitted = true;
@@ -628,20 +887,14 @@ void cVYRNetworkPlacementTool::MatchRuleSet(tCellKeySet& work, tCellKeySet& pend
         bool centre = false;
         for (const TransmogrifyPiece& piece : *pieces)
         {
-            Sint32 tx = 0, tz = 0;
-            OffsetByNeighbour(piece, x, z, tx, tz);
-            if (!IsInCity(tx, tz))
+            Uint32 target = 0;
+            if (!_PieceTarget(piece, key, target))
                 continue;
-            const Uint32 target = VYRPackCellKey(static_cast<Uint32>(tx), static_cast<Uint32>(tz));
-            if (target == key)
-                centre = true;
+            centre = centre || target == key;
             if (!work.erase(target) && !unsolved.erase(target))
                 continue;
-            if (!pending.erase(target))
-                continue;
-            if (VYRNetworkCellRecord* placed = GetCellRecord(target))
-                placed->placedIndex = static_cast<Sint32>(mPlacedCells.size());
-            mPlacedCells.push_back({piece.pieceId, piece.orientation, target});
+            if (pending.erase(target))
+                _AddPlacedCell(piece, target, GetCellRecord(target));
         }
         if (!centre)
         {
@@ -649,6 +902,18 @@ void cVYRNetworkPlacementTool::MatchRuleSet(tCellKeySet& work, tCellKeySet& pend
             unsolved.insert(key);
         }
     }
+}
+
+bool cVYRNetworkPlacementTool::_PieceTarget(const TransmogrifyPiece& piece, Uint32 key,
+                                            Uint32& target) const
+{
+    Sint32 x = 0, z = 0;
+    OffsetByNeighbour(piece, static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16), x,
+                      z);
+    if (!IsInCity(x, z))
+        return false;
+    target = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
+    return true;
 }
 
 bool cVYRNetworkPlacementTool::FindCellPiece(Uint32 x, Uint32 z, Uint32 type, Uint32& pieceId,

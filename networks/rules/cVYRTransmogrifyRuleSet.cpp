@@ -226,8 +226,9 @@ void cVYRTransmogrifyRuleSet::_Expand()
 bool cVYRTransmogrifyRuleSet::FindRule(cVYRTileRuleQuery& query,
                                        const std::vector<TransmogrifyPiece>*& out) const
 {
-    const auto [first, last] = mRules.equal_range(query.centreWord);
-    for (auto it = first; it != last; ++it)
+    // The rules of a key follow its first one, so one search finds them all.
+    for (auto it = mRules.lower_bound(query.centreWord);
+         it != mRules.end() && it->first == query.centreWord; ++it)
         if (RuleMatches(it->second, query, out))
             return true;
     out = nullptr;

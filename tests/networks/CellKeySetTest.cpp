@@ -21,8 +21,9 @@ std::vector<Uint32> Order(const tSet& set)
 
 TEST(CellKeySet, WalksItsKeysInTheOrderOfTheStandardSet)
 {
-    // Runs of keys as a drag makes them, and single ids, inserted and erased, with clears,
-    // reserves, copies, moves and swaps between, on this set and the standard one side by side.
+    // Runs of keys as a drag makes them, and single ids, inserted (some known to be absent) and
+    // erased, with clears, reserves, copies, moves and swaps between, on this set and the
+    // standard one side by side.
     std::mt19937 random(7);
     const auto draw = [&](Uint32 n) { return static_cast<Uint32>(random() % n); };
     tVYRCellKeySet ours = {VYRPackCellKey(4, 4), 9, VYRPackCellKey(4, 4)};
@@ -49,6 +50,23 @@ TEST(CellKeySet, WalksItsKeysInTheOrderOfTheStandardSet)
             ASSERT_EQ(*at, key) << round;
         }
         expectSame("inserts", round);
+        if (round % 4 == 1)
+        {
+            // Keys known to be absent, put in at once as a work set is filled, one by one too.
+            std::vector<Uint32> absent;
+            for (Uint32 i = 0; i < length; ++i)
+            {
+                const Uint32 key = VYRPackCellKey(first + draw(2 * length), row + 3 + draw(3));
+                if (theirs.insert(key).second)
+                    absent.push_back(key);
+            }
+            if (round % 8 == 1)
+                ours.InsertAbsent(absent);
+            else
+                for (Uint32 key : absent)
+                    ours.InsertAbsent(key);
+            expectSame("absent inserts", round);
+        }
         for (Uint32 i = 0; i < length / 2 + draw(4); ++i)
         {
             const Uint32 key = VYRPackCellKey(first + draw(length + 2), row + draw(4));

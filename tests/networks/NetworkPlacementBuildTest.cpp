@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -861,7 +863,8 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     // around each source, row by row, and takes the first sight of each record that is not
     // pre-built and of each source itself. The later rounds keep their records to a band of
     // one or two rows of their own, with sources above, inside and below it, as a straight
-    // drag's are.
+    // drag's are; the last ones keep records and sources to one row, but for a source off it
+    // now and then.
     class cAroundTool : public cBuildTool
     {
     public:
@@ -869,11 +872,14 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
         Uint32 SolvePieces(Uint32, Uint32) override
         {
             std::mt19937 random(3);
-            for (int round = 0; round < 40; ++round)
+            for (int round = 0; round < 50; ++round)
             {
-                const bool band = round >= 30;
-                const Uint32 firstRow = band ? 36 + 6 * Uint32(round % 4) : 21;
-                const Uint32 rows = band ? 1 + round % 2 : 10;
+                const bool row = round >= 40;
+                const bool band = round >= 30 && !row;
+                const Uint32 firstRow = row    ? 58 + 4 * Uint32(round % 2)
+                                        : band ? 36 + 6 * Uint32(round % 4)
+                                               : 21;
+                const Uint32 rows = band ? 1 + round % 2 : row ? 1 : 10;
                 for (int i = 0; i < 25; ++i)
                 {
                     VYRNetworkCellRecord& record = GetOrMakeCellRecord(
@@ -882,9 +888,12 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
                 }
                 tCellKeySet source;
                 for (int i = 0; i < 12; ++i)
-                    source.insert(band ? VYRPackCellKey(20 + random() % 12,
-                                                        firstRow - 3 + random() % (rows + 6))
-                                       : VYRPackCellKey(20 + random() % 12, 24 + random() % 4));
+                    source.insert(row    ? VYRPackCellKey(14 + random() % 24, firstRow)
+                                  : band ? VYRPackCellKey(20 + random() % 12,
+                                                          firstRow - 3 + random() % (rows + 6))
+                                         : VYRPackCellKey(20 + random() % 12, 24 + random() % 4));
+                if (row && round % 3 == 0)
+                    source.insert(VYRPackCellKey(30, firstRow + 1));
                 const Uint32 radius = 1 + round % 2;
                 tCellKeySet out, expected;
                 if (round % 3 == 2)
@@ -903,7 +912,176 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     cKWRefPtr<cAroundTool> tool(new cAroundTool(kVYRNetworkRoad));
     ASSERT_TRUE(tool->Init());
     Drag(*tool, {5, 2}, {5, 8}, false);
-    EXPECT_EQ(tool->rounds, 40);
+    EXPECT_EQ(tool->rounds, 50);
+}
+
+TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
+{
+    // Each solve of pieces runs twice from the same state: once as the tool solves, and once
+    // through its steps one after another (the neighbourhood, the fits, the crossings and a match
+    // of every rule set, before the count of the runs solved). Both leave the same pieces in the
+    // same order, the same cells to solve in the same order, the same records and the same result;
+    // over empty land and off it, against the city's edges, with diagonals, crossings and rules
+    // that leave cells unsolved.
+    class cStepTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        struct sState
+        {
+            Uint32 result = 0;
+            std::vector<std::tuple<Uint32, Uint8, Uint32>> placed;
+            std::vector<Uint32> toSolve;
+            size_t buckets = 0;
+            std::map<Uint32, std::vector<Sint64>> records;
+            bool operator==(const sState&) const = default;
+        };
+        Uint32 SolvePieces(Uint32 type, Uint32 force) override
+        {
+            // A record the solve reads from a piece is read first, for both runs to start with.
+            const std::vector<Uint32> keys(mCellsToSolve.begin(), mCellsToSolve.end());
+            for (Uint32 key : keys)
+                for (Sint32 dz = -4; dz <= 4; ++dz)
+                    for (Sint32 dx = -4; dx <= 4; ++dx)
+                    {
+                        const Sint32 x = Sint32(key & 0xffff) + dx, z = Sint32(key >> 16) + dz;
+                        if (IsInCity(x, z))
+                            GetCellRecord(VYRPackCellKey(Uint32(x), Uint32(z)));
+                    }
+            const std::vector<std::pair<Uint32, VYRNetworkCellRecord>> records(
+                GetCellRecords().GetRecords().begin(), GetCellRecords().GetRecords().end());
+            const tCellKeySet toSolve = mCellsToSolve;
+            const std::vector<VYRPlacedCell> placed = mPlacedCells;
+            const sState stepwise = State(SolveStepByStep(type, force));
+            EXPECT_EQ(GetCellRecords().Size(), records.size()) << name;
+            for (const auto& [key, record] : records)
+                *GetCellRecords().Find(key) = record;
+            mCellsToSolve = toSolve;
+            mPlacedCells = placed;
+            const sState solved = State(cBuildTool::SolvePieces(type, force));
+            EXPECT_TRUE(solved == stepwise) << name;
+            EXPECT_EQ(solved.placed, stepwise.placed) << name;
+            EXPECT_EQ(solved.toSolve, stepwise.toSolve) << name;
+            ++solves;
+            return solved.result;
+        }
+        std::string name;
+        int solves = 0;
+
+    private:
+        Uint32 SolveStepByStep(Uint32 type, Uint32 force)
+        {
+            tCellKeySet work, rejected;
+            work.reserve(kCellKeyBuckets);
+            rejected.reserve(kCellKeyBuckets);
+            ExpandToNeighbourhood(mCellsToSolve, work, 2);
+            FitCells(work, rejected, true);
+            for (Uint32 key : rejected)
+                mCellsToSolve.erase(key);
+            std::vector<Uint32> crossings;
+            ResolveCrossings(mCellsToSolve, crossings, type);
+            for (Uint32 key : crossings)
+            {
+                mCellsToSolve.erase(key);
+                rejected.erase(key);
+            }
+            for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+                for (const auto& set : gNetworkTypeRules[t].tileRuleSets)
+                {
+                    if (!set)
+                        break;
+                    tCellKeySet unsolved;
+                    unsolved.reserve(kCellKeyBuckets);
+                    MatchRuleSet(work, mCellsToSolve, unsolved, *set, t);
+                    if (!mCellsToSolve.empty())
+                        work.insert(unsolved.begin(), unsolved.end());
+                }
+            mCellsToSolve.insert(rejected.begin(), rejected.end());
+            return _CountSolvedRuns(force);
+        }
+        sState State(Uint32 result)
+        {
+            sState state;
+            state.result = result;
+            for (const VYRPlacedCell& cell : mPlacedCells)
+                state.placed.emplace_back(cell.pieceId, cell.orientation, cell.cellKey);
+            state.toSolve.assign(mCellsToSolve.begin(), mCellsToSolve.end());
+            state.buckets = mCellsToSolve.bucket_count();
+            for (const auto& [key, record] : GetCellRecords().GetRecords())
+            {
+                std::vector<Sint64>& fields = state.records[key];
+                fields.assign(std::begin(record.edges), std::end(record.edges));
+                fields.insert(fields.end(), {record.combinedEdges, record.typeMask,
+                                             record.placedIndex, record.queued});
+            }
+            return state;
+        }
+    };
+    const std::string withTwoPieces =
+        "#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n3,1,0x300,1,0\n1,2,0,0,0\n3,0,0x200,0,0\n";
+    // The first straight one asks for a dead end beside it.
+    const std::string withChecks =
+        "#Transmogrify\n1,2,0,2,0\n2,1,2,0,0,0\n3,0,0x100,0,0\n1,2,0,2,0\n3,0,0x400,0,0\n"
+        "1,2,0,0,0\n3,0,0x200,0,0\n";
+    struct sCase
+    {
+        const char* name;
+        VYRNetworkCell from, to;
+        std::vector<std::string> roadRules = {kRoadRules};
+        Uint32 type = kVYRNetworkRoad;
+        bool diagonal = false;
+        // A road piece filed there first, or none for x < 0.
+        VYRNetworkCell piece = {-1, 0};
+        std::vector<std::string> railRules = {};
+    };
+    const sCase cases[] = {
+        {"along a row", {5, 20}, {40, 20}},
+        {"along a column", {30, 3}, {30, 50}},
+        {"a corner", {5, 5}, {20, 30}},
+        {"a diagonal", {5, 5}, {20, 20}, {kRoadRules}, kVYRNetworkRoad, true},
+        {"at the city's near edges", {0, 0}, {12, 0}},
+        {"at the city's far edges", {50, 63}, {63, 63}},
+        {"one cell off the far edge", {61, 40}, {61, 50}},
+        {"beside a piece", {5, 20}, {20, 20}, {kRoadRules}, kVYRNetworkRoad, false, {12, 22}},
+        {"across a piece", {10, 5}, {10, 20}, {kRoadRules}, kVYRNetworkRoad, false, {10, 12}},
+        {"no dead ends", {5, 9}, {20, 9}, {"#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n"}},
+        {"straights beside the centre",
+         {5, 9},
+         {20, 9},
+         {"#Plain\n1,2,0,2,0\n3,1,0x100,0,0\n", kRoadRules}},
+        {"a later set fills what the first left",
+         {5, 9},
+         {20, 9},
+         {"#Transmogrify\n1,2,0,0,0\n3,0,0x200,0,0\n", kRoadRules}},
+        {"a rule placing two cells", {5, 9}, {20, 9}, {withTwoPieces}},
+        {"a rule that checks a neighbour", {9, 5}, {9, 20}, {withChecks}},
+        {"a rail drag after the road's rules",
+         {5, 9},
+         {20, 9},
+         {kRoadRules},
+         kVYRNetworkRail,
+         false,
+         {-1, 0},
+         {kRoadRules}},
+    };
+    for (const sCase& c : cases)
+    {
+        SetRules(kVYRNetworkRoad, c.roadRules);
+        SetRules(kVYRNetworkRail, c.railRules);
+        cKWRefPtr<cStepTool> tool(new cStepTool(c.type));
+        ASSERT_TRUE(tool->Init());
+        tool->name = c.name;
+        cKWRefPtr<cVYRNetworkOccupant> piece;
+        if (c.piece.x >= 0)
+            piece = &Place(c.piece.x, c.piece.z, 3.0f, {{kVYRNetworkRoad, 0x00020002}});
+        tool->SetDragPoints({c.from, c.to});
+        tool->SolveAndBuild(false, c.diagonal, false, c.type);
+        EXPECT_GT(tool->solves, 0) << c.name;
+        tool->Reset();
+        if (piece)
+            occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
+    }
+    SetRules(kVYRNetworkRail, {});
 }
 
 TEST_F(PlacementBuild, AnAreaAroundCellsNotedEmptyGivesWhatALookAtEachCellGives)
