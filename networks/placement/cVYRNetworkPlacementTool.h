@@ -21,6 +21,7 @@ class cVYRNetworkCellOverlay;
 class cVYRRoadConstructionJob;
 class cITRNTerrain;
 class cIVYROccupantFilter;
+class cVYRNetworkOccupant;
 class cIVYROccupantManager;
 class cIVYRConfirmDialog;
 
@@ -509,8 +510,13 @@ private:
     void _BeginFilingOnEmptyArea(const std::vector<VYRPlacedCell>& cells);
     // True, and the cell noted filed, for a cell of the area not filed before.
     bool _IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z);
+    // ClearConflictingOccupants' look at the cell and its clearing, once the cell needs them.
+    void _ClearCellOccupants(Uint32 x, Uint32 z, cIVYROccupantFilter& filter);
     // Only while the pieces are filed over an empty area.
     void _NoteFiledPiece(const VYRNetworkCellRecord& record, cIVYROccupant* occupant);
+    // The plain piece this class's CreatePieceOccupant made last (borrowed); while a cell's
+    // pieces are built, only the piece handed back as exactly that class.
+    cVYRNetworkOccupant* mpMadePlainPiece = nullptr;
     bool mbFilingOnEmpty = false;
     Uint32 mFilingRect[4] = {};
     cVYRIndexBits mFiledCells;
