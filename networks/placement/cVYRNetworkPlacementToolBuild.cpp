@@ -1140,13 +1140,6 @@ void cVYRNetworkPlacementTool::CreatePreBuiltPieceOccupant(VYRNetworkCellRecord&
     }
 }
 
-void cVYRNetworkPlacementTool::ClearConflictingOccupants(Uint32 x, Uint32 z,
-                                                         cIVYROccupantFilter* filter)
-{
-    if (filter && mpOccupantManager && !_IsUnfiledCellOfEmptyArea(x, z))
-        _ClearCellOccupants(x, z, *filter);
-}
-
 void cVYRNetworkPlacementTool::_ClearCellOccupants(Uint32 x, Uint32 z, cIVYROccupantFilter& filter)
 {
     cVYROccupantRefList found;
@@ -1287,18 +1280,6 @@ void cVYRNetworkPlacementTool::_BeginFilingOnEmptyArea(const std::vector<VYRPlac
         return;
     std::copy(std::begin(rect), std::end(rect), mFilingRect);
     mbFilingOnEmpty = true;
-}
-
-bool cVYRNetworkPlacementTool::_IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z)
-{
-    if (!mbFilingOnEmpty || x < mFilingRect[0] || x > mFilingRect[2] || z < mFilingRect[1] ||
-        z > mFilingRect[3])
-        return false;
-    const size_t cell = static_cast<size_t>(z) * mCellsX + x;
-    if (mFiledCells.Has(cell))
-        return false;
-    mFiledCells.Add(cell);
-    return true;
 }
 
 void cVYRNetworkPlacementTool::_NoteFiledPiece(const VYRNetworkCellRecord& record,
