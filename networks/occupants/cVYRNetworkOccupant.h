@@ -195,6 +195,9 @@ public:
     void SetTextureCoordinates(Uint8 orientation);
 
     const VYRNetworkVertex (&GetCorners() const)[4] { return mCorners; }
+    // The box GetBoundingBox hands out, for a holder of a piece of exactly this class.
+    const Float32 (&GetBoundsMinimum() const)[3] { return mBoundsMin; }
+    const Float32 (&GetBoundsMaximum() const)[3] { return mBoundsMax; }
     const std::vector<VYRNetworkTriangle>& GetTriangles() const { return mTriangles; }
     const cVYROccupantTransform& GetTransform() const { return mTransform; }
     const sRenderState& GetRenderState() const { return mRenderState; }

@@ -11,6 +11,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <unordered_map>
@@ -44,6 +45,34 @@ constexpr Uint8 kNetworkOccupantArrowOrientations[16][2] = {
 };
 constexpr Float32 kNetworkOccupantCornerU[4] = {0, 0, 1, 1};
 constexpr Float32 kNetworkOccupantCornerV[4] = {0, 1, 1, 0};
+
+using tNetworkOccupantCornerUVs = std::array<std::array<Float32, 2>, 4>;
+
+// The corner texture coordinates of each quarter turn (bits 0-1) and of each turn mirrored
+// (bit 2), worked out once: a piece's texture is set more often than anything else it draws.
+constexpr std::array<tNetworkOccupantCornerUVs, 8> _NetworkOccupantTurnUVs()
+{
+    std::array<tNetworkOccupantCornerUVs, 8> turns{};
+    for (Uint32 turn = 0; turn < 8; ++turn)
+    {
+        const Uint32 rotation = turn & 3;
+        tNetworkOccupantCornerUVs& uv = turns[turn];
+        for (Uint32 k = 0; k < 4; ++k)
+            uv[k] = {kNetworkOccupantCornerU[(rotation + k) & 3],
+                     kNetworkOccupantCornerV[(rotation + k) & 3]};
+        // A mirror swaps the far sides along the axis the turn leaves across the texture.
+        if (turn & 4)
+        {
+            const Uint32 axis = rotation & 1;
+            std::swap(uv[0][axis], uv[3][axis]);
+            std::swap(uv[1][axis], uv[2][axis]);
+        }
+    }
+    return turns;
+}
+
+constexpr std::array<tNetworkOccupantCornerUVs, 8> kNetworkOccupantTurnUVs =
+    _NetworkOccupantTurnUVs();
 
 struct sNetworkOccupantStatics
 {
@@ -141,18 +170,13 @@ bool cVYRNetworkOccupant::UsesListedAvenueTexture() const
 
 void cVYRNetworkOccupant::SetTextureCoordinates(Uint8 orientation)
 {
-    const Uint32 rotation = orientation & 3;
+    const tNetworkOccupantCornerUVs& uv =
+        kNetworkOccupantTurnUVs[(orientation & 3) | ((orientation >> 5) & 4)];
     for (Uint32 k = 0; k < 4; ++k)
     {
-        mCorners[k].u = kNetworkOccupantCornerU[(rotation + k) & 3];
-        mCorners[k].v = kNetworkOccupantCornerV[(rotation + k) & 3];
+        mCorners[k].u = uv[k][0];
+        mCorners[k].v = uv[k][1];
     }
-    if (!(orientation & 0x80))
-        return;
-    Float32 VYRNetworkVertex::*const axis =
-        rotation & 1 ? &VYRNetworkVertex::v : &VYRNetworkVertex::u;
-    std::swap(mCorners[0].*axis, mCorners[3].*axis);
-    std::swap(mCorners[1].*axis, mCorners[2].*axis);
 }
 
 cVYRTexture* cVYRNetworkOccupant::GetTexture(Uint32 id, Uint32 fallbackId)

@@ -21,6 +21,7 @@ class cVYRNetworkCellOverlay;
 class cVYRRoadConstructionJob;
 class cITRNTerrain;
 class cIVYROccupantFilter;
+class cVYRNetworkOccupant;
 class cIVYROccupantManager;
 class cIVYRConfirmDialog;
 
@@ -427,7 +428,11 @@ protected:
                                      std::vector<cIVYROccupant*>* occupants, bool usable,
                                      Uint32 pieceId, Uint8 orientation, Uint32 anchorX,
                                      Uint32 anchorZ, Uint32 customPathId);
-    void ClearConflictingOccupants(Uint32 x, Uint32 z, cIVYROccupantFilter* filter);
+    void ClearConflictingOccupants(Uint32 x, Uint32 z, cIVYROccupantFilter* filter)
+    {
+        if (filter && mpOccupantManager && !_IsUnfiledCellOfEmptyArea(x, z))
+            _ClearCellOccupants(x, z, *filter);
+    }
     // Group 0 is the tool type's piece group.
     cKWRefPtr<cIKWExemplar> GetPieceExemplar(Uint32 pieceId, Uint32 group);
     void ApplyPieceExemplar(cIVYRNetworkOccupant* occupant, Uint32 pieceId,
@@ -552,9 +557,24 @@ private:
     // nothing else was met. The area is only looked at when it is no larger than the cells.
     void _BeginFilingOnEmptyArea(const std::vector<VYRPlacedCell>& cells);
     // True, and the cell noted filed, for a cell of the area not filed before.
-    bool _IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z);
+    bool _IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z)
+    {
+        if (!mbFilingOnEmpty || x < mFilingRect[0] || x > mFilingRect[2] || z < mFilingRect[1] ||
+            z > mFilingRect[3])
+            return false;
+        const size_t cell = static_cast<size_t>(z) * mCellsX + x;
+        if (mFiledCells.Has(cell))
+            return false;
+        mFiledCells.Add(cell);
+        return true;
+    }
+    // ClearConflictingOccupants' look at the cell and its clearing, once the cell needs them.
+    void _ClearCellOccupants(Uint32 x, Uint32 z, cIVYROccupantFilter& filter);
     // Only while the pieces are filed over an empty area.
     void _NoteFiledPiece(const VYRNetworkCellRecord& record, cIVYROccupant* occupant);
+    // The plain piece this class's CreatePieceOccupant made last (borrowed); while a cell's
+    // pieces are built, only the piece handed back as exactly that class.
+    cVYRNetworkOccupant* mpMadePlainPiece = nullptr;
     bool mbFilingOnEmpty = false;
     Uint32 mFilingRect[4] = {};
     cVYRIndexBits mFiledCells;

@@ -27,6 +27,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <typeinfo>
 
 namespace
 {
@@ -975,16 +976,22 @@ cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
     cVYRNetworkOccupant* piece = preBuilt;
     if (!piece)
         piece = new cVYRNetworkOccupant();
+    mpMadePlainPiece = preBuilt ? nullptr : piece;
     cIVYRNetworkOccupant* network = piece;
     network->AddRef();
     if (mbCommitMode)
         record.occupant = network;
-    network->SetFlags(mbCommitMode ? record.typeMask
-                                   : record.typeMask & kPlacementBuildRunKindFlags);
+    // A fresh plain piece holds no preview mark, and neither its start nor its clearing of that
+    // mark tells anyone, so the mark is left out of its types instead of cleared after.
+    const bool clearsPreview = mbCommitMode && preBuilt;
+    Uint32 types = mbCommitMode ? record.typeMask : record.typeMask & kPlacementBuildRunKindFlags;
+    if (mbCommitMode && !preBuilt)
+        types &= ~kVYRNetworkFlagPreview;
+    network->SetFlags(types);
     network->InitWithCorners(corners);
-    if (mbCommitMode)
+    if (clearsPreview)
         network->ClearFlags(kVYRNetworkFlagPreview);
-    else
+    else if (!mbCommitMode)
         network->SetFlags(kVYRNetworkFlagPreview);
     if (preBuilt)
         preBuilt->ComputeSurfaceTriangles();
@@ -1265,8 +1272,16 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
     }
     const bool preBuilt = bool(exemplar);
     cKWRefPtr<cIVYROccupant> created;
+    mpMadePlainPiece = nullptr;
     created.Attach(CreatePieceOccupant(preBuilt ? kVYRNetworkPreBuiltOccupantCID : 0, record));
-    cIVYRNetworkOccupant* network = PlacementBuildNetworkOf(created);
+    // A piece handed back as this class made it, and still of exactly its class, answers the
+    // piece's interface as itself.
+    cVYRNetworkOccupant* own = mpMadePlainPiece;
+    if (own && (static_cast<cIVYROccupant*>(own) != created.get() ||
+                typeid(*own) != typeid(cVYRNetworkOccupant)))
+        own = nullptr;
+    mpMadePlainPiece = own;
+    cIVYRNetworkOccupant* network = own ? own : PlacementBuildNetworkOf(created);
     if (!network)
         return false;
     network->SetTexture(placed.pieceId, placed.orientation);
@@ -1323,7 +1338,9 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
     {
         ApplyEdgeFlags(network,
                        mNetworkType < kVYRNetworkTypeCount ? record.edges[mNetworkType] : 0);
-        network->ClearFlags(kVYRNetworkFlagPreBuiltModel);
+        // The plain class clears a model mark it does not hold without telling anyone.
+        if (!own || own->cVYRNetworkOccupant::HasAnyFlag(kVYRNetworkFlagPreBuiltModel))
+            network->ClearFlags(kVYRNetworkFlagPreBuiltModel);
     }
     ClearConflictingOccupants(record.x, record.z, mpOccupantFilter);
     _InsertPlanned(record, created);
@@ -1333,6 +1350,7 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
         network->ClearFlags(kVYRNetworkFlagTranslucent);
     else
         network->SetFlags(kVYRNetworkFlagTranslucent);
+    mpMadePlainPiece = nullptr;
     // The list takes over the reference made here.
     if (occupants)
     {
@@ -1387,11 +1405,8 @@ void cVYRNetworkPlacementTool::CreatePreBuiltPieceOccupant(VYRNetworkCellRecord&
     }
 }
 
-void cVYRNetworkPlacementTool::ClearConflictingOccupants(Uint32 x, Uint32 z,
-                                                         cIVYROccupantFilter* filter)
+void cVYRNetworkPlacementTool::_ClearCellOccupants(Uint32 x, Uint32 z, cIVYROccupantFilter& filter)
 {
-    if (!filter || !mpOccupantManager || _IsUnfiledCellOfEmptyArea(x, z))
-        return;
     cVYROccupantRefList found;
     const Sint32 cell[2] = {static_cast<Sint32>(x), static_cast<Sint32>(z)};
     mpOccupantManager->GetOccupantsInCellRect(found, cell, cell, nullptr, UINT_MAX);
@@ -1403,7 +1418,7 @@ void cVYRNetworkPlacementTool::ClearConflictingOccupants(Uint32 x, Uint32 z,
                             mNetworkType == kVYRNetworkSubway;
     for (const cKWRefPtr<cIVYROccupant>& occupant : found)
     {
-        if (filter->IsOccupantIncluded(occupant))
+        if (filter.IsOccupantIncluded(occupant))
             mpOccupantManager->RemoveOccupant(occupant, true, 0);
         else if (!keepsPoles)
             PlacementBuildDemolishPoleAnchoredAt(occupant, cell);
@@ -1532,24 +1547,20 @@ void cVYRNetworkPlacementTool::_BeginFilingOnEmptyArea(const std::vector<VYRPlac
     mbFilingOnEmpty = true;
 }
 
-bool cVYRNetworkPlacementTool::_IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z)
-{
-    if (!mbFilingOnEmpty || x < mFilingRect[0] || x > mFilingRect[2] || z < mFilingRect[1] ||
-        z > mFilingRect[3])
-        return false;
-    const size_t cell = static_cast<size_t>(z) * mCellsX + x;
-    if (mFiledCells.Has(cell))
-        return false;
-    mFiledCells.Add(cell);
-    return true;
-}
-
 void cVYRNetworkPlacementTool::_NoteFiledPiece(const VYRNetworkCellRecord& record,
                                                cIVYROccupant* occupant)
 {
     // A piece within its own cell is found by no other cell's look.
-    Float32 low[3], high[3], x0 = 0, z0 = 0, x1 = 0, z1 = 0;
-    occupant->GetBoundingBox(low, high);
+    Float32 box[2][3], x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    const Float32* low = box[0];
+    const Float32* high = box[1];
+    if (mpMadePlainPiece && occupant == static_cast<cIVYROccupant*>(mpMadePlainPiece))
+    {
+        low = mpMadePlainPiece->GetBoundsMinimum();
+        high = mpMadePlainPiece->GetBoundsMaximum();
+    }
+    else
+        occupant->GetBoundingBox(box[0], box[1]);
     mpOccupantManager->CellToWorld(static_cast<Sint32>(record.x), static_cast<Sint32>(record.z), x0,
                                    z0);
     mpOccupantManager->CellToWorld(static_cast<Sint32>(record.x) + 1,

@@ -1162,6 +1162,44 @@ TEST_F(PlacementBuild, ACommittedPieceHoldsItsOneWayCodeAsSettingItOnAFreshPiece
 namespace
 {
 
+// A cell to realise: its piece and turn, its types and edge word, the lift of its third
+// corner, its one-way code, whether a piece stands there first, and whether its own piece is
+// made to reach into the next cell.
+struct sPlacementBuildCell
+{
+    Uint32 pieceId;
+    Uint8 orientation;
+    Uint32 types;
+    Uint32 word;
+    Float32 lift;
+    Uint8 oneWayCode;
+    bool occupied;
+    bool wide = false;
+};
+
+// The kinds of message the server tells, with the object each names.
+class cPlacementBuildListener
+{
+public:
+    cPlacementBuildListener() : recorder(new cTestTarget())
+    {
+        recorder->onMessage = [this](cIKWMessage* m) {
+            told.push_back({m->GetObject(2), m->GetType()});
+        };
+    }
+    std::vector<Uint32> KindsTold(cIKWUnknown* object) const
+    {
+        std::vector<Uint32> kinds;
+        for (const auto& [named, kind] : told)
+            if (named == object)
+                kinds.push_back(kind);
+        return kinds;
+    }
+
+    cKWRefPtr<cTestTarget> recorder;
+    std::vector<std::pair<cIKWUnknown*, Uint32>> told;
+};
+
 // What a piece shows of itself, in one list to compare.
 std::vector<double> PlacementBuildPieceState(const cVYRNetworkOccupant& piece)
 {
@@ -1204,17 +1242,7 @@ TEST_F(PlacementBuild, PiecesFiledWithoutAMessageServerAreThoseFiledWithOne)
     constexpr Uint32 kRoad = 1u << kVYRNetworkRoad;
     PlacementBuildDeckStraights();
     PutPieceExemplar(kRoadPieceGroup, kModel);
-    struct sCell
-    {
-        Uint32 pieceId;
-        Uint8 orientation;
-        Uint32 types;
-        Uint32 word;
-        Float32 lift;
-        Uint8 oneWayCode;
-        bool occupied;
-    };
-    const sCell cells[] = {
+    const sPlacementBuildCell cells[] = {
         {kStraight, 1, kRoad, 0x02000200, 0, 0, false},
         {kDeadEnd, 0, kRoad, 0x00000200, 0, 0, false},
         {kStraight, 1, kRoad, 0x02000200, 0, 0x11, false},
@@ -1225,11 +1253,7 @@ TEST_F(PlacementBuild, PiecesFiledWithoutAMessageServerAreThoseFiledWithOne)
         {kStraight, 0x81, kRoad | kVYRNetworkFlagKeepTriangles, 0x02000200, 0, 0, false},
         {kStraight, 1, kRoad, 0x02000200, 0, 0, true},
     };
-    cKWRefPtr<cTestTarget> recorder(new cTestTarget());
-    std::vector<std::pair<cIKWUnknown*, Uint32>> told;
-    recorder->onMessage = [&told](cIKWMessage* m) {
-        told.push_back({m->GetObject(2), m->GetType()});
-    };
+    cPlacementBuildListener listener;
     const Uint32 kinds[] = {kVYRMessageCreateOccupant, kVYRMessageChangeOccupant,
                             kVYRMessageInsertOccupant};
     for (const bool occupiedToo : {false, true})
@@ -1241,14 +1265,14 @@ TEST_F(PlacementBuild, PiecesFiledWithoutAMessageServerAreThoseFiledWithOne)
             messages->ProcessQueue(1000);
             if (heard)
                 for (const Uint32 kind : kinds)
-                    messages->AddTarget(recorder, kind);
+                    messages->AddTarget(listener.recorder, kind);
             else
                 frameWork.RemoveSystemService(messages);
             cBuildTool& tool = Builder();
             tool.mbCommitMode = true;
             std::vector<VYRPlacedCell> placed;
             Uint32 z = 2;
-            for (const sCell& c : std::span(cells, count))
+            for (const sPlacementBuildCell& c : std::span(cells, count))
             {
                 if (c.occupied)
                     Place(7, Sint32(z), 3.0f, {{kVYRNetworkRoad, 0x00000200}});
@@ -1271,10 +1295,7 @@ TEST_F(PlacementBuild, PiecesFiledWithoutAMessageServerAreThoseFiledWithOne)
                 EXPECT_EQ(record->occupant.get(), static_cast<cIVYRNetworkOccupant*>(piece)) << i;
                 filed[heard].push_back(PlacementBuildPieceState(*piece));
                 filed[heard].back().push_back(record->inserted);
-                std::vector<Uint32> kindsTold;
-                for (const auto& [object, kind] : told)
-                    if (object == static_cast<cIKWUnknown*>(made[i]))
-                        kindsTold.push_back(kind);
+                const std::vector<Uint32> kindsTold = listener.KindsTold(made[i]);
                 if (heard && cells[i].pieceId != kModel)
                     EXPECT_EQ(kindsTold, (std::vector<Uint32>{
                                              kVYRMessageCreateOccupant, kVYRMessageChangeOccupant,
@@ -1283,10 +1304,10 @@ TEST_F(PlacementBuild, PiecesFiledWithoutAMessageServerAreThoseFiledWithOne)
                 else if (!heard)
                     EXPECT_TRUE(kindsTold.empty()) << i;
             }
-            told.clear();
+            listener.told.clear();
             if (heard)
                 for (const Uint32 kind : kinds)
-                    messages->RemoveTarget(recorder, kind);
+                    messages->RemoveTarget(listener.recorder, kind);
             else
                 frameWork.AddSystemService(messages);
             for (cIVYROccupant* occupant : made)
@@ -1299,6 +1320,124 @@ TEST_F(PlacementBuild, PiecesFiledWithoutAMessageServerAreThoseFiledWithOne)
         for (size_t i = 0; i < filed[0].size(); ++i)
             EXPECT_EQ(filed[0][i], filed[1][i]) << occupiedToo << " " << i;
     }
+}
+
+TEST_F(PlacementBuild, APieceHandedBackAsTheToolMadeItIsFiledAsAPieceOfAnyClass)
+{
+    // The same cells realised with each piece handed back as the tool made it, and again with a
+    // second piece made after each, so that the first is taken as a piece of any class: every
+    // piece, its filing, what it tells, and the clearing after a piece reaching into the next
+    // cell are the same. Marks of a preview and of a model among the types are not kept.
+    constexpr Uint32 kModel = 0x300;
+    constexpr Uint32 kRoad = 1u << kVYRNetworkRoad;
+    constexpr Uint32 kMarks = kVYRNetworkFlagPreview | kVYRNetworkFlagPreBuiltModel;
+    PlacementBuildDeckStraights();
+    PutPieceExemplar(kRoadPieceGroup, kModel);
+    class cDetourTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        cIVYROccupant* CreatePieceOccupant(Uint32 classId, VYRNetworkCellRecord& record) override
+        {
+            cIVYROccupant* made = cBuildTool::CreatePieceOccupant(classId, record);
+            if (record.z == wideZ)
+            {
+                const Float32 x = record.x * 16.0f, z = record.z * 16.0f;
+                const Float32 corners[4][3] = {
+                    {x, 3, z}, {x, 3, z + 24}, {x + 16, 3, z + 24}, {x + 16, 3, z}};
+                dynamic_cast<cVYRNetworkOccupant*>(made)->InitWithCorners(corners);
+            }
+            if (detour)
+            {
+                VYRNetworkCellRecord scratch = record;
+                cKWRefPtr<cIVYROccupant> other;
+                other.Attach(cBuildTool::CreatePieceOccupant(classId, scratch));
+                scratch.occupant.Reset();
+                other->Shutdown();
+            }
+            return made;
+        }
+        bool detour = false;
+        Uint32 wideZ = UINT_MAX;
+    };
+    const sPlacementBuildCell cells[] = {
+        {kStraight, 1, kRoad, 0x02000200, 0, 0, false},
+        {kDeadEnd, 0, kRoad | kMarks, 0x00000200, 0, 0, false},
+        {kStraight, 1, kRoad, 0x00000301, 4.0f, 0, false},
+        {kStraight, 1, kRoad, 0x02000200, 12.0f, 0, false},
+        {kModel, 2, kRoad | kMarks, 0x02000200, 0, 0, false},
+        {kStraight, 0x81, kRoad | kVYRNetworkFlagKeepTriangles, 0x02000200, 0, 0, false},
+        {kStraight, 1, kRoad, 0x02000200, 0, 0, false, true},
+        {kStraight, 1, kRoad, 0x02000200, 0, 0, false},
+        {kStraight, 1, kRoad | 1u << kVYRNetworkRail, 0x02000200, 0, 0, false},
+        {kStraight, 1, kRoad, 0x02000200, 0, 0, true},
+    };
+    cPlacementBuildListener listener;
+    const Uint32 kinds[] = {kVYRMessageCreateOccupant, kVYRMessageChangeOccupant,
+                            kVYRMessageInsertOccupant, kVYRMessageRemoveOccupant};
+    for (const Uint32 kind : kinds)
+        messages->AddTarget(listener.recorder, kind);
+    for (const bool occupiedToo : {false, true})
+    {
+        const size_t count = std::size(cells) - (occupiedToo ? 0 : 1);
+        std::vector<std::vector<double>> filed[2];
+        for (const bool detour : {false, true})
+        {
+            messages->ProcessQueue(1000);
+            listener.told.clear();
+            cKWRefPtr<cDetourTool> tool(new cDetourTool(kVYRNetworkRoad));
+            ASSERT_TRUE(tool->Init());
+            tool->mbCommitMode = true;
+            tool->detour = detour;
+            std::vector<VYRPlacedCell> placed;
+            Uint32 z = 2;
+            for (const sPlacementBuildCell& c : std::span(cells, count))
+            {
+                if (c.occupied)
+                    Place(7, Sint32(z), 3.0f, {{kVYRNetworkRoad, 0x00000200}});
+                if (c.wide)
+                    tool->wideZ = z;
+                VYRNetworkCellRecord& record = tool->GetOrMakeCellRecord(7, z, kVYRNetworkRoad);
+                record.typeMask = c.types;
+                record.edges[kVYRNetworkRoad] = record.edges[kVYRNetworkRail] = c.word;
+                record.cornerHeight[2] += c.lift;
+                placed.push_back({c.pieceId, c.orientation, VYRPackCellKey(7, z++)});
+            }
+            std::vector<cIVYROccupant*> made;
+            tool->RealizeCells(placed, &made, false);
+            ASSERT_EQ(made.size(), count) << detour;
+            messages->ProcessQueue(1000);
+            for (size_t i = 0; i < made.size(); ++i)
+            {
+                auto* piece = dynamic_cast<cVYRNetworkOccupant*>(made[i]);
+                ASSERT_TRUE(piece) << occupiedToo << detour << " " << i;
+                EXPECT_FALSE(piece->HasAnyFlag(
+                    kMarks & ~(cells[i].pieceId == kModel ? kVYRNetworkFlagPreBuiltModel : 0)))
+                    << occupiedToo << detour << " " << i;
+                filed[detour].push_back(PlacementBuildPieceState(*piece));
+                filed[detour].back().push_back(tool->GetCellRecord(placed[i].cellKey)->inserted);
+                for (const Uint32 kind : listener.KindsTold(made[i]))
+                    filed[detour].back().push_back(kind);
+            }
+            // The wide piece is cleared by the cell it reaches into.
+            EXPECT_FALSE(dynamic_cast<cVYRNetworkOccupant*>(made[6])->IsInserted())
+                << occupiedToo << detour;
+            EXPECT_TRUE(dynamic_cast<cVYRNetworkOccupant*>(made[7])->IsInserted())
+                << occupiedToo << detour;
+            for (cIVYROccupant* occupant : made)
+            {
+                occupants->RemoveOccupant(occupant, true, 0);
+                occupant->Release();
+            }
+            occupants->RemoveOccupants(nullptr, true, 0);
+            tool->Shutdown();
+        }
+        ASSERT_EQ(filed[0].size(), filed[1].size());
+        for (size_t i = 0; i < filed[0].size(); ++i)
+            EXPECT_EQ(filed[0][i], filed[1][i]) << occupiedToo << " " << i;
+    }
+    for (const Uint32 kind : kinds)
+        messages->RemoveTarget(listener.recorder, kind);
 }
 
 TEST_F(PlacementBuild, AStraightDragTouchesItsBoxsRecordsRowByRowOverEmptyLand)
