@@ -328,21 +328,58 @@ bool cVYRNetworkHeightSolver::SolveFixedRun(std::span<const std::pair<Uint32, Fl
     // Inside the bounds and below the largest fixed height either way, in one test a side.
     const Float32 low = std::max(mDefaultLow, std::nextafter(-kLargestFixedHeight, 0.0f));
     const Float32 high = std::min(mDefaultHigh, std::nextafter(kLargestFixedHeight, 0.0f));
+    const auto taken = [low, high](Float32 height) { return height >= low && height <= high; };
+    // Each point would be made at the bounds and narrowed to its height, which keeps the side
+    // that does not move.
+    const Float32 bound = mDefaultLow;
+    if (_SolveRisingRun(points, taken, bound))
+        return true;
     Uint32 lowest = 0xffffffffu, highest = 0;
     for (const auto& [id, height] : points)
     {
-        if (!(height >= low && height <= high))
+        if (!taken(height))
             return false;
         lowest = std::min(lowest, id);
         highest = std::max(highest, id);
     }
-    // Each point would be made at the bounds and narrowed to its height, which keeps the side
-    // that does not move.
-    const Float32 bound = mDefaultLow;
     _ReportFixedRun(points.size(), lowest, highest,
                     [bound, points](size_t at) {
                         return std::make_pair(points[at].first, std::max(bound, points[at].second));
                     });
+    mbOk = true;
+    return true;
+}
+
+template <typename tTaken>
+bool cVYRNetworkHeightSolver::_SolveRisingRun(std::span<const std::pair<Uint32, Float32>> points,
+                                              const tTaken& taken, Float32 bound)
+{
+    // Points whose ids rise from the first to the last are reported as _ReportFixedRun would
+    // in one walk: filling the table by id, where it would make one, as the results are.
+    const size_t count = points.size();
+    const Uint32 lowest = points.front().first, highest = points.back().first;
+    if (highest < lowest || highest - lowest >= 4 * count || !mResults.empty())
+        return false;
+    std::vector<Uint32>& byId = mPositionsById;
+    byId.assign(highest - lowest + 1, kNoPosition);
+    mResults.resize(count);
+    Uint32* const slots = byId.data();
+    std::pair<Uint32, Float32>* const results = mResults.data();
+    for (size_t at = 0; at < count; ++at)
+    {
+        const auto [id, height] = points[at];
+        const size_t filed = count - 1 - at;
+        if (!taken(height) || (at > 0 && id <= points[at - 1].first) || id > highest)
+        {
+            mResults.clear();
+            return false;
+        }
+        slots[id - lowest] = static_cast<Uint32>(filed);
+        results[filed] = {id, std::max(bound, height)};
+    }
+    mResultsById.swap(byId);
+    mResultsLowest = lowest;
+    mbResultsById = true;
     mbOk = true;
     return true;
 }

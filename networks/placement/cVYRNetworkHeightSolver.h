@@ -68,6 +68,29 @@ public:
         out = mResults[at].second;
         return true;
     }
+    // GetHeight of the four ids, each plus offset: true when all are found; out is left partly
+    // written when one is not.
+    bool GetHeights(const Uint32 (&ids)[4], Uint32 offset, Float32 (&out)[4]) const
+    {
+        if (!mbResultsById)
+        {
+            for (Uint32 c = 0; c < 4; ++c)
+                if (!GetHeight(ids[c] + offset, out[c]))
+                    return false;
+            return true;
+        }
+        const Uint32* const byId = mResultsById.data();
+        const size_t size = mResultsById.size();
+        const std::pair<Uint32, Float32>* const results = mResults.data();
+        for (Uint32 c = 0; c < 4; ++c)
+        {
+            const Uint32 slot = ids[c] + offset - mResultsLowest;
+            if (slot >= size || byId[slot] == kNoPosition)
+                return false;
+            out[c] = results[byId[slot]].second;
+        }
+        return true;
+    }
     void FirstHeight();
     bool NextHeight(Uint32& id, Float32& height);
 
@@ -238,6 +261,11 @@ private:
     // their ids.
     template <typename tPointAt>
     void _ReportFixedRun(size_t count, Uint32 lowest, Uint32 highest, const tPointAt& pointAt);
+    // SolveFixedRun of points whose ids rise from the first to the last, close enough for a
+    // table by id, as the first results; false, with nothing changed, for any other run.
+    template <typename tTaken>
+    bool _SolveRisingRun(std::span<const std::pair<Uint32, Float32>> points, const tTaken& taken,
+                         Float32 bound);
     void _LinkSlopes();
     bool _Propagate();
     bool _PickNext(Uint32& position, Float32& height, bool& wasOpen);

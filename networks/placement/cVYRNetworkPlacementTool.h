@@ -554,18 +554,29 @@ private:
     cVYRIndexBits mEmptyCells;
     // The pinned vertices the corner solve has fixed so far.
     cVYRIndexBits mPinsAtGround;
-    // A run of fixed corners solved as it stands, each vertex once, and a bit by vertex that
-    // marks the vertices of its first mFixedRunMarked entries.
+    // A run of fixed corners solved as it stands, each vertex once, and a bit by vertex whose
+    // marks lie in the words of the lowest to the highest vertex marked.
     std::vector<std::pair<Uint32, Float32>> mFixedRun;
-    size_t mFixedRunMarked = 0;
+    Uint32 mFixedRunLowest = 0xffffffffu, mFixedRunHighest = 0;
     std::vector<Uint64> mFixedRunBits;
+    // A level vertex run found every corner of the touched cells pinned, which is all the
+    // corner run that follows needs to know of them: the counts of touched cells, pins and
+    // records it saw, which only a new collection of the cells or a new record changes.
+    struct sPinnedRun
+    {
+        size_t cells = 0, pins = 0, records = 0;
+    };
+    bool mbCornersPinned = false;
+    sPinnedRun mCornersPinned;
+    sPinnedRun _PinnedRunNow() const
+    {
+        return {mCellsTouched.Keys().size(), mPinnedVertices.Keys().size(), mCellRecords.Size()};
+    }
     // The shape limits of one record keep a level run (see CellShapesKeepLevelRun); the types
     // whose limits were checked gather in checkedTypes.
     bool _CellShapesKeepLevel(const VYRNetworkCellRecord& record, Uint32& checkedTypes) const;
-    // Room for most vertices of a new run, with the marks of the city's vertices cleared; the
-    // run ends with the count of its first entries that were marked, answering ok.
+    // Room for most vertices of a new run, with the marks of the city's vertices cleared.
     void _BeginFixedRun(size_t most);
-    bool _EndFixedRun(size_t marked, bool ok);
     bool mbNoteEmptyCells = false;
     // Rule layouts: the keys of the footprint cells inside the city, appended.
     void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,

@@ -129,54 +129,75 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
 {
     // Every corner fixed at one height and every shape limit keeping it there: the solve would
     // take the run as it stands (see AddCellConstraints), so its points are never made.
+    mbCornersPinned = false;
     if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
         return false;
     const tVYRCellKeySet& keys = mCellsTouched.Keys();
     _BeginFixedRun(4 * keys.size());
     Uint64* const marks = mFixedRunBits.data();
     const size_t markable = 64 * mFixedRunBits.size();
-    std::pair<Uint32, Float32>* const out = mFixedRun.data();
-    size_t count = 0;
-    Float32 level = 0.0f;
+    Uint32 lowest = 0xffffffffu, highest = 0;
+    // The marks set so far lie in the words of the lowest to the highest vertex.
+    const auto end = [&](bool ok)
+    {
+        mFixedRunLowest = lowest;
+        mFixedRunHighest = highest;
+        return ok;
+    };
+    // One height to the bit: zeros of both signs are not one level.
+    Uint32 level = 0;
+    bool first = true, pinned = true;
     Uint32 checkedTypes = 0;
     for (const Uint32 key : keys)
     {
         const VYRNetworkCellRecord* record = GetCellRecord(key);
         if (!record || record->joinable || !_CellShapesKeepLevel(*record, checkedTypes))
-            return _EndFixedRun(count, false);
-        if (count == 0)
-            level = record->cornerHeight[0];
+            return end(false);
+        if (first)
+            level = std::bit_cast<Uint32>(record->cornerHeight[0]);
+        first = false;
         const bool prebuilt = record->prebuilt;
         for (Uint32 c = 0; c < 4; ++c)
         {
             const Uint32 v = record->vertexIndex[c];
-            const Float32 h = record->cornerHeight[c];
-            if ((!prebuilt && !mPinnedVertices.Contains(v)) || h != level || v >= markable)
-                return _EndFixedRun(count, false);
-            if (HeightsMarkNew(marks, v))
-                out[count++] = {v, h};
+            const bool pin = mPinnedVertices.Contains(v);
+            if ((!prebuilt && !pin) || std::bit_cast<Uint32>(record->cornerHeight[c]) != level ||
+                v >= markable)
+                return end(false);
+            pinned = pinned && pin;
+            marks[v / 64] |= Uint64(1) << (v % 64);
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
         }
     }
-    return _EndFixedRun(count, true) && mVertexHeights.SolveFixedRun({out, count});
+    end(true);
+    // The marked vertices in the order of their ids, each once.
+    std::pair<Uint32, Float32>* const out = mFixedRun.data();
+    const Float32 height = std::bit_cast<Float32>(level);
+    size_t count = 0;
+    for (size_t word = lowest / 64; lowest <= highest && word <= highest / 64; ++word)
+        for (Uint64 bits = marks[word]; bits; bits &= bits - 1)
+            out[count++] = {static_cast<Uint32>(64 * word + std::countr_zero(bits)), height};
+    if (!mVertexHeights.SolveFixedRun({out, count}))
+        return false;
+    mbCornersPinned = pinned;
+    mCornersPinned = _PinnedRunNow();
+    return true;
 }
 
 void cVYRNetworkPlacementTool::_BeginFixedRun(size_t most)
 {
-    // Only the words of the last run's vertices hold marks; every vertex of the city has one.
-    for (size_t at = 0; at < mFixedRunMarked; ++at)
-        mFixedRunBits[mFixedRun[at].first / 64] = 0;
-    mFixedRunMarked = 0;
+    // Every vertex of the city has a mark.
+    if (mFixedRunLowest <= mFixedRunHighest)
+        std::fill(mFixedRunBits.begin() + mFixedRunLowest / 64,
+                  mFixedRunBits.begin() + mFixedRunHighest / 64 + 1, Uint64(0));
+    mFixedRunLowest = 0xffffffffu;
+    mFixedRunHighest = 0;
     const size_t words = (static_cast<size_t>(mVerticesX) * mVerticesZ + 63) / 64;
     if (mFixedRunBits.size() < words)
         mFixedRunBits.resize(words, 0);
     if (mFixedRun.size() < most)
         mFixedRun.resize(most);
-}
-
-bool cVYRNetworkPlacementTool::_EndFixedRun(size_t marked, bool ok)
-{
-    mFixedRunMarked = marked;
-    return ok;
 }
 
 void cVYRNetworkPlacementTool::AddRuleLayoutCells()
@@ -857,6 +878,8 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
     // Every corner pinned or an existing piece's, and no rule layout to shape one: each is
     // fixed at the ground with nothing to move it, as are the pinned vertices no cell names.
     // Each height is the ground's, so the order the vertices come in changes nothing.
+    const bool pinned = mbCornersPinned;
+    mbCornersPinned = false;
     if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
         return false;
     const tVYRCellKeySet& keys = mCellsTouched.Keys();
@@ -867,28 +890,35 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
     std::pair<Uint32, Float32>* const out = mFixedRun.data();
     const cITRNTerrain* const terrain = mpTerrain;
     size_t count = 0;
-    // The corners of existing pieces that are not pinned, marked so that none comes twice.
-    for (const Uint32 key : keys)
-    {
-        const VYRNetworkCellRecord* record = GetCellRecord(key);
-        if (!record || record->joinable)
-            continue;
-        const bool existing = record->prebuilt && record->fromOccupant;
-        for (const Uint32 v : record->vertexIndex)
+    // The corners of existing pieces that are not pinned, marked so that none comes twice;
+    // there are none where the level vertex run just found every corner pinned.
+    const sPinnedRun now = _PinnedRunNow();
+    if (!pinned || now.cells != mCornersPinned.cells || now.pins != mCornersPinned.pins ||
+        now.records != mCornersPinned.records)
+        for (const Uint32 key : keys)
         {
-            if (mPinnedVertices.Contains(v))
+            const VYRNetworkCellRecord* record = GetCellRecord(key);
+            if (!record || record->joinable)
                 continue;
-            if (!existing || v >= markable)
-                return _EndFixedRun(count, false);
-            if (HeightsMarkNew(marks, v))
-                out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
+            const bool existing = record->prebuilt && record->fromOccupant;
+            for (const Uint32 v : record->vertexIndex)
+            {
+                if (mPinnedVertices.Contains(v))
+                    continue;
+                if (!existing || v >= markable)
+                    return false;
+                if (HeightsMarkNew(marks, v))
+                {
+                    out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
+                    mFixedRunLowest = std::min(mFixedRunLowest, v);
+                    mFixedRunHighest = std::max(mFixedRunHighest, v);
+                }
+            }
         }
-    }
     // The pinned vertices, each once in the list, then.
-    const size_t marked = count;
     for (const Uint32 v : pins)
         out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
-    return _EndFixedRun(marked, true) && mVertexHeights2.SolveFixedRun({out, count});
+    return mVertexHeights2.SolveFixedRun({out, count});
 }
 
 void cVYRNetworkPlacementTool::AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver)

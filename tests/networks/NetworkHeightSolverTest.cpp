@@ -552,6 +552,14 @@ TEST_F(NetworkHeightSolver, AFixedRunSolvesAsItsPointsFixedOneByOneAndSolved)
         bool taken;
     } cases[] = {
         {"two rows of close ids", 0.0f, twoRows, true},
+        {"a row of rising ids", 0.0f, row(20, 11, 2.0f), true},
+        {"rising ids spread apart", -kWide, {{5, 3.0f}, {5000, 1.5f}, {90000, -2.0f}}, true},
+        {"ids that rise and then fall", 0.0f, {{4, 1.0f}, {6, 2.0f}, {5, 3.0f}, {7, 4.0f}}, true},
+        {"ids that rise past the last", 0.0f, {{4, 1.0f}, {90, 2.0f}, {5, 3.0f}}, true},
+        {"rising ids with a height below the bound at the end",
+         0.0f,
+         {{4, 1.0f}, {5, 2.0f}, {6, -1.0f}},
+         false},
         {"spread ids at their own heights",
          -kWide,
          {{90000, 3.0f}, {5, -2.0f}, {5000, 1.5f}},
@@ -605,6 +613,25 @@ TEST_F(NetworkHeightSolver, AFixedRunSolvesAsItsPointsFixedOneByOneAndSolved)
                     EXPECT_EQ(std::bit_cast<Uint32>(heights[0]), std::bit_cast<Uint32>(heights[1]))
                         << id;
                 }
+            // Four ids at a time, with an offset, answer as each one looked up alone.
+            for (const auto& entry : c.run)
+                for (const Uint32 offset : {0u, 1u})
+                    for (const Uint32 other : {entry.first + 1, 0u})
+                    {
+                        const Uint32 ids[4] = {c.run.front().first, entry.first, c.run.back().first,
+                                               other};
+                        Float32 alone[4] = {};
+                        bool all = true;
+                        for (Uint32 k = 0; k < 4; ++k)
+                            all = direct.GetHeight(ids[k] + offset, alone[k]) && all;
+                        Float32 together[4] = {};
+                        ASSERT_EQ(all, direct.GetHeights(ids, offset, together)) << entry.first;
+                        if (all)
+                            for (Uint32 k = 0; k < 4; ++k)
+                                EXPECT_EQ(std::bit_cast<Uint32>(alone[k]),
+                                          std::bit_cast<Uint32>(together[k]))
+                                    << entry.first;
+                    }
             if (again)
                 break;
             // One point named again at a new height and one new point.
