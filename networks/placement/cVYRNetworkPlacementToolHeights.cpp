@@ -133,7 +133,7 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
     if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
         return false;
     const tVYRCellKeySet& keys = mCellsTouched.Keys();
-    _BeginFixedRun(4 * keys.size());
+    _BeginFixedRun(0);
     Uint64* const marks = mFixedRunBits.data();
     const size_t markable = 64 * mFixedRunBits.size();
     Uint32 lowest = 0xffffffffu, highest = 0;
@@ -170,15 +170,9 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
             highest = std::max(highest, v);
         }
     }
-    end(true);
-    // The marked vertices in the order of their ids, each once.
-    std::pair<Uint32, Float32>* const out = mFixedRun.data();
-    const Float32 height = std::bit_cast<Float32>(level);
-    size_t count = 0;
-    for (size_t word = lowest / 64; lowest <= highest && word <= highest / 64; ++word)
-        for (Uint64 bits = marks[word]; bits; bits &= bits - 1)
-            out[count++] = {static_cast<Uint32>(64 * word + std::countr_zero(bits)), height};
-    if (!mVertexHeights.SolveFixedRun({out, count}))
+    // The marked vertices, each once.
+    if (!end(lowest <= highest) || !mVertexHeights.SolveFixedMarks(marks, lowest / 64, highest / 64,
+                                                                   std::bit_cast<Float32>(level)))
         return false;
     mbCornersPinned = pinned;
     mCornersPinned = _PinnedRunNow();
@@ -413,9 +407,14 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
         HeightsIntersect(record.heightRange[k], band);
         record.heightLimit[k] = {std::min(y, h), std::max(y, h)};
     };
-    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
+    // Nothing the fit calls changes the runs or the path.
+    const VYRSegmentRecord* const segments = mSegments.data();
+    const Uint32 runs = static_cast<Uint32>(std::min<size_t>(mSolvedCount, mSegments.size()));
+    const VYRNetworkCell* const cells = mPathCells.data();
+    const size_t cellCount = mPathCells.size();
+    for (Uint32 r = 0; r < runs; ++r)
     {
-        if (mSegments[r].kind != kSegmentPlain)
+        if (segments[r].kind != kSegmentPlain)
             continue;
         const Sint32 run = static_cast<Sint32>(r);
         if (!hasPlane || run > planeLast)
@@ -450,10 +449,10 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
             level = a == 0.0f && c == 0.0f && size > 0.0f && size <= kHeightsLargestCellSize;
             flat = -(a * size + c * size + d) / b;
         }
-        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
-             ++i)
+        const Uint32 lastCell = segments[r].lastCell;
+        for (Uint32 i = segments[r].firstCell; i <= lastCell && i < cellCount; ++i)
         {
-            const Sint32 x = mPathCells[i].x, z = mPathCells[i].z;
+            const Sint32 x = cells[i].x, z = cells[i].z;
             if (!IsInCity(x, z))
                 continue;
             VYRNetworkCellRecord* record =

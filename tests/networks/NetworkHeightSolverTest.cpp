@@ -525,6 +525,64 @@ TEST_F(NetworkHeightSolver, AFixedPointIsAPointMadeAtItsHeightAndNarrowedToIt)
         }
 }
 
+TEST_F(NetworkHeightSolver, MarkedIdsSolveAsTheirRisingRun)
+{
+    // Ids marked by bit in a few words, close or spread, at a height in or out of the bounds,
+    // on a solver without results or with some: the marks must answer, report and find as the
+    // run of their ids in rising order does.
+    struct sCase
+    {
+        const char* what;
+        Float32 low, height;
+        std::vector<Uint32> ids;
+        bool before;
+    } cases[] = {
+        {"close ids over three words",
+         0.0f,
+         2.5f,
+         {60, 61, 62, 63, 64, 65, 100, 127, 128, 130},
+         false},
+        {"ids in one word", -kWide, -3.0f, {1, 2, 3}, false},
+        {"spread ids", -kWide, 1.0f, {3, 190}, false},
+        {"a negative zero above a bound of zero", 0.0f, -0.0f, {70, 71, 72}, false},
+        {"a height below the bound", 0.0f, -1.0f, {70, 71}, false},
+        {"a height too large for the fixed solve", -kWide, 20000.0f, {70, 71}, false},
+        {"close ids after other results", 0.0f, 2.0f, {64, 65, 66, 67}, true},
+        {"no id", 0.0f, 2.0f, {}, false},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Uint64> marks(4, 0);
+        std::vector<std::pair<Uint32, Float32>> run;
+        for (const Uint32 id : c.ids)
+        {
+            marks[id / 64] |= Uint64(1) << (id % 64);
+            run.emplace_back(id, c.height);
+        }
+        cVYRNetworkHeightSolver marked, listed;
+        for (cVYRNetworkHeightSolver* solver : {&marked, &listed})
+        {
+            ASSERT_TRUE(solver->Begin(c.low, kWide));
+            if (c.before)
+            {
+                // Results of an earlier solve that was not reset.
+                solver->AddFixedPoint(200, 4.0f);
+                ASSERT_TRUE(solver->Solve());
+            }
+        }
+        EXPECT_EQ(listed.SolveFixedRun(run), marked.SolveFixedMarks(marks.data(), 0, 3, c.height));
+        EXPECT_EQ(listed.IsOk(), marked.IsOk());
+        EXPECT_EQ(HeightSolverBits(Reported(listed)), HeightSolverBits(Reported(marked)));
+        for (Uint32 id = 0; id < 256; ++id)
+        {
+            Float32 heights[2] = {-7.0f, -7.0f};
+            EXPECT_EQ(listed.GetHeight(id, heights[0]), marked.GetHeight(id, heights[1])) << id;
+            EXPECT_EQ(std::bit_cast<Uint32>(heights[0]), std::bit_cast<Uint32>(heights[1])) << id;
+        }
+    }
+}
+
 TEST_F(NetworkHeightSolver, AFixedRunSolvesAsItsPointsFixedOneByOneAndSolved)
 {
     // Runs close in id and spread, level and not, with signed zeros, and with heights that the
