@@ -559,19 +559,6 @@ private:
     std::vector<std::pair<Uint32, Float32>> mFixedRun;
     Uint32 mFixedRunLowest = 0xffffffffu, mFixedRunHighest = 0;
     std::vector<Uint64> mFixedRunBits;
-    // A level vertex run found every corner of the touched cells pinned, which is all the
-    // corner run that follows needs to know of them: the counts of touched cells, pins and
-    // records it saw, which only a new collection of the cells or a new record changes.
-    struct sPinnedRun
-    {
-        size_t cells = 0, pins = 0, records = 0;
-    };
-    bool mbCornersPinned = false;
-    sPinnedRun mCornersPinned;
-    sPinnedRun _PinnedRunNow() const
-    {
-        return {mCellsTouched.Keys().size(), mPinnedVertices.Keys().size(), mCellRecords.Size()};
-    }
     // The shape limits of one record keep a level run (see CellShapesKeepLevelRun); the types
     // whose limits were checked gather in checkedTypes.
     bool _CellShapesKeepLevel(const VYRNetworkCellRecord& record, Uint32& checkedTypes) const;

@@ -129,7 +129,6 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
 {
     // Every corner fixed at one height and every shape limit keeping it there: the solve would
     // take the run as it stands (see AddCellConstraints), so its points are never made.
-    mbCornersPinned = false;
     if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
         return false;
     const tVYRCellKeySet& keys = mCellsTouched.Keys();
@@ -146,7 +145,7 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
     };
     // One height to the bit: zeros of both signs are not one level.
     Uint32 level = 0;
-    bool first = true, pinned = true;
+    bool first = true;
     Uint32 checkedTypes = 0;
     for (const Uint32 key : keys)
     {
@@ -160,23 +159,17 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
         for (Uint32 c = 0; c < 4; ++c)
         {
             const Uint32 v = record->vertexIndex[c];
-            const bool pin = mPinnedVertices.Contains(v);
-            if ((!prebuilt && !pin) || std::bit_cast<Uint32>(record->cornerHeight[c]) != level ||
+            if ((!prebuilt && !mPinnedVertices.Contains(v)) || std::bit_cast<Uint32>(record->cornerHeight[c]) != level ||
                 v >= markable)
                 return end(false);
-            pinned = pinned && pin;
             marks[v / 64] |= Uint64(1) << (v % 64);
             lowest = std::min(lowest, v);
             highest = std::max(highest, v);
         }
     }
     // The marked vertices, each once.
-    if (!end(lowest <= highest) || !mVertexHeights.SolveFixedMarks(marks, lowest / 64, highest / 64,
-                                                                   std::bit_cast<Float32>(level)))
-        return false;
-    mbCornersPinned = pinned;
-    mCornersPinned = _PinnedRunNow();
-    return true;
+    return end(lowest <= highest) && mVertexHeights.SolveFixedMarks(marks, lowest / 64, highest / 64,
+                                                                    std::bit_cast<Float32>(level));
 }
 
 void cVYRNetworkPlacementTool::_BeginFixedRun(size_t most)
@@ -877,8 +870,6 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
     // Every corner pinned or an existing piece's, and no rule layout to shape one: each is
     // fixed at the ground with nothing to move it, as are the pinned vertices no cell names.
     // Each height is the ground's, so the order the vertices come in changes nothing.
-    const bool pinned = mbCornersPinned;
-    mbCornersPinned = false;
     if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
         return false;
     const tVYRCellKeySet& keys = mCellsTouched.Keys();
@@ -889,31 +880,27 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
     std::pair<Uint32, Float32>* const out = mFixedRun.data();
     const cITRNTerrain* const terrain = mpTerrain;
     size_t count = 0;
-    // The corners of existing pieces that are not pinned, marked so that none comes twice;
-    // there are none where the level vertex run just found every corner pinned.
-    const sPinnedRun now = _PinnedRunNow();
-    if (!pinned || now.cells != mCornersPinned.cells || now.pins != mCornersPinned.pins ||
-        now.records != mCornersPinned.records)
-        for (const Uint32 key : keys)
+    // The corners of existing pieces that are not pinned, marked so that none comes twice.
+    for (const Uint32 key : keys)
+    {
+        const VYRNetworkCellRecord* record = GetCellRecord(key);
+        if (!record || record->joinable)
+            continue;
+        const bool existing = record->prebuilt && record->fromOccupant;
+        for (const Uint32 v : record->vertexIndex)
         {
-            const VYRNetworkCellRecord* record = GetCellRecord(key);
-            if (!record || record->joinable)
+            if (mPinnedVertices.Contains(v))
                 continue;
-            const bool existing = record->prebuilt && record->fromOccupant;
-            for (const Uint32 v : record->vertexIndex)
+            if (!existing || v >= markable)
+                return false;
+            if (HeightsMarkNew(marks, v))
             {
-                if (mPinnedVertices.Contains(v))
-                    continue;
-                if (!existing || v >= markable)
-                    return false;
-                if (HeightsMarkNew(marks, v))
-                {
-                    out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
-                    mFixedRunLowest = std::min(mFixedRunLowest, v);
-                    mFixedRunHighest = std::max(mFixedRunHighest, v);
-                }
+                out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
+                mFixedRunLowest = std::min(mFixedRunLowest, v);
+                mFixedRunHighest = std::max(mFixedRunHighest, v);
             }
         }
+    }
     // The pinned vertices, each once in the list, then.
     for (const Uint32 v : pins)
         out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
