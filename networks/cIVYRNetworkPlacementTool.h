@@ -106,6 +106,7 @@ public:
     virtual void PlanPathCells(Uint32 type) = 0;
     virtual bool CreateCellOccupants(VYRNetworkCellRecord& record,
                                      std::vector<cIVYROccupant*>* occupants) = 0;
+    // The height of a vertex: the vertex solve's where it holds one, else the tool's own.
     virtual Float32 GetVertexHeight(Uint32 vertex) const = 0;
     virtual Float32 AdjustHeight(Float32 height) const = 0;
     virtual void AfterRealizeCells() = 0;

@@ -328,23 +328,114 @@ bool cVYRNetworkHeightSolver::SolveFixedRun(std::span<const std::pair<Uint32, Fl
     // Inside the bounds and below the largest fixed height either way, in one test a side.
     const Float32 low = std::max(mDefaultLow, std::nextafter(-kLargestFixedHeight, 0.0f));
     const Float32 high = std::min(mDefaultHigh, std::nextafter(kLargestFixedHeight, 0.0f));
+    const auto taken = [low, high](Float32 height) { return height >= low && height <= high; };
+    // Each point would be made at the bounds and narrowed to its height, which keeps the side
+    // that does not move.
+    const Float32 bound = mDefaultLow;
+    if (_SolveRisingRun(points, taken, bound))
+        return true;
     Uint32 lowest = 0xffffffffu, highest = 0;
     for (const auto& [id, height] : points)
     {
-        if (!(height >= low && height <= high))
+        if (!taken(height))
             return false;
         lowest = std::min(lowest, id);
         highest = std::max(highest, id);
     }
-    // Each point would be made at the bounds and narrowed to its height, which keeps the side
-    // that does not move.
-    const Float32 bound = mDefaultLow;
     _ReportFixedRun(points.size(), lowest, highest,
                     [bound, points](size_t at) {
                         return std::make_pair(points[at].first, std::max(bound, points[at].second));
                     });
     mbOk = true;
     return true;
+}
+
+template <typename tTaken>
+bool cVYRNetworkHeightSolver::_SolveRisingRun(std::span<const std::pair<Uint32, Float32>> points,
+                                              const tTaken& taken, Float32 bound)
+{
+    const Uint32 lowest = points.front().first, highest = points.back().first;
+    return _FileRisingRun(points.size(), lowest, highest,
+                          [&](size_t at, std::pair<Uint32, Float32>& point)
+                          {
+                              const auto [id, height] = points[at];
+                              if (!taken(height) || (at > 0 && id <= points[at - 1].first) ||
+                                  id > highest)
+                                  return false;
+                              point = {id, std::max(bound, height)};
+                              return true;
+                          });
+}
+
+template <typename tPointAt>
+bool cVYRNetworkHeightSolver::_FileRisingRun(size_t count, Uint32 lowest, Uint32 highest,
+                                             const tPointAt& pointAt)
+{
+    // Points whose ids rise from the first to the last are reported as _ReportFixedRun would
+    // in one walk: filling the table by id, where it would make one, as the results are.
+    if (highest < lowest || highest - lowest >= 4 * count || !mResults.empty())
+        return false;
+    std::vector<Uint32>& byId = mPositionsById;
+    byId.assign(highest - lowest + 1, kNoPosition);
+    mResults.resize(count);
+    Uint32* const slots = byId.data();
+    std::pair<Uint32, Float32>* const results = mResults.data();
+    for (size_t at = 0; at < count; ++at)
+    {
+        const size_t filed = count - 1 - at;
+        if (!pointAt(at, results[filed]))
+        {
+            mResults.clear();
+            return false;
+        }
+        slots[results[filed].first - lowest] = static_cast<Uint32>(filed);
+    }
+    mResultsById.swap(byId);
+    mResultsLowest = lowest;
+    mbResultsById = true;
+    mbOk = true;
+    return true;
+}
+
+bool cVYRNetworkHeightSolver::SolveFixedMarks(const Uint64* marks, size_t first, size_t last,
+                                              Float32 height)
+{
+    size_t count = 0;
+    for (size_t word = first; word <= last; ++word)
+        count += static_cast<size_t>(std::popcount(marks[word]));
+    if (!mbActive || !mPoints.empty() || count == 0)
+        return false;
+    while (marks[first] == 0)
+        ++first;
+    while (marks[last] == 0)
+        --last;
+    const Uint32 lowest = static_cast<Uint32>(64 * first + std::countr_zero(marks[first]));
+    const Uint32 highest = static_cast<Uint32>(64 * last + 63 - std::countl_zero(marks[last]));
+    const Float32 low = std::max(mDefaultLow, std::nextafter(-kLargestFixedHeight, 0.0f));
+    const Float32 high = std::min(mDefaultHigh, std::nextafter(kLargestFixedHeight, 0.0f));
+    if (!(height >= low && height <= high))
+        return false;
+    // The ids come out of the marks rising, each at the height as SolveFixedRun files it.
+    const std::pair<Uint32, Float32> point{0, std::max(mDefaultLow, height)};
+    size_t word = first;
+    Uint64 bits = marks[first];
+    const auto next = [&](size_t, std::pair<Uint32, Float32>& out)
+    {
+        while (bits == 0)
+            bits = marks[++word];
+        out = {static_cast<Uint32>(64 * word + std::countr_zero(bits)), point.second};
+        bits &= bits - 1;
+        return true;
+    };
+    if (_FileRisingRun(count, lowest, highest, next))
+        return true;
+    // Too spread for the table, or after other results: listed for the general filing.
+    std::vector<std::pair<Uint32, Float32>>& listed = mMarkedPoints;
+    listed.clear();
+    for (word = first; word <= last; ++word)
+        for (bits = marks[word]; bits; bits &= bits - 1)
+            listed.emplace_back(static_cast<Uint32>(64 * word + std::countr_zero(bits)), height);
+    return SolveFixedRun(listed);
 }
 
 bool cVYRNetworkHeightSolver::_SolveFixedPoints()

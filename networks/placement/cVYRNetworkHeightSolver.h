@@ -53,6 +53,9 @@ public:
     // height inside the bounds and small enough to be solved as it stands, on a solver that
     // holds no points yet; false, with nothing changed, for any other run.
     bool SolveFixedRun(std::span<const std::pair<Uint32, Float32>> points);
+    // SolveFixedRun of the ids whose bits are set in the words first to last of marks, in
+    // rising order, each at the height.
+    bool SolveFixedMarks(const Uint64* marks, size_t first, size_t last, Float32 height);
     bool GetHeight(Uint32 id, Float32& out) const
     {
         Uint32 at = kNoPosition;
@@ -66,6 +69,29 @@ public:
         if (at == kNoPosition)
             return false;
         out = mResults[at].second;
+        return true;
+    }
+    // GetHeight of the four ids, each plus offset: true when all are found; out is left partly
+    // written when one is not.
+    bool GetHeights(const Uint32 (&ids)[4], Uint32 offset, Float32 (&out)[4]) const
+    {
+        if (!mbResultsById)
+        {
+            for (Uint32 c = 0; c < 4; ++c)
+                if (!GetHeight(ids[c] + offset, out[c]))
+                    return false;
+            return true;
+        }
+        const Uint32* const byId = mResultsById.data();
+        const size_t size = mResultsById.size();
+        const std::pair<Uint32, Float32>* const results = mResults.data();
+        for (Uint32 c = 0; c < 4; ++c)
+        {
+            const Uint32 slot = ids[c] + offset - mResultsLowest;
+            if (slot >= size || byId[slot] == kNoPosition)
+                return false;
+            out[c] = results[byId[slot]].second;
+        }
         return true;
     }
     void FirstHeight();
@@ -238,6 +264,16 @@ private:
     // their ids.
     template <typename tPointAt>
     void _ReportFixedRun(size_t count, Uint32 lowest, Uint32 highest, const tPointAt& pointAt);
+    // SolveFixedRun of points whose ids rise from the first to the last, close enough for a
+    // table by id, as the first results; false, with nothing changed, for any other run.
+    template <typename tTaken>
+    bool _SolveRisingRun(std::span<const std::pair<Uint32, Float32>> points, const tTaken& taken,
+                         Float32 bound);
+    // Files count points of rising ids lowest to highest, which pointAt(at, point) gives in
+    // turn, as the first results by a table by id; false, with nothing changed, when they are
+    // too spread for one, other results are there, or pointAt refuses one.
+    template <typename tPointAt>
+    bool _FileRisingRun(size_t count, Uint32 lowest, Uint32 highest, const tPointAt& pointAt);
     void _LinkSlopes();
     bool _Propagate();
     bool _PickNext(Uint32& position, Float32& height, bool& wasOpen);
@@ -297,6 +333,8 @@ private:
     ChangedList mNextWave;
     // Point positions by id less the lowest id, for ordering a run of fixed points.
     std::vector<Uint32> mPositionsById;
+    // A run of marked ids listed for SolveFixedRun.
+    std::vector<std::pair<Uint32, Float32>> mMarkedPoints;
     // Changes nobody propagates: those of bounds set before a solve.
     ChangedList mUnpropagated;
     // A heap of (width, point position), one entry a point, and each point's slot in it

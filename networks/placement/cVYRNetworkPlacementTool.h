@@ -618,18 +618,16 @@ private:
     cVYRIndexBits mEmptyCells;
     // The pinned vertices the corner solve has fixed so far.
     cVYRIndexBits mPinsAtGround;
-    // A run of fixed corners solved as it stands, each vertex once, and a bit by vertex that
-    // marks the vertices of its first mFixedRunMarked entries.
+    // A run of fixed corners solved as it stands, each vertex once, and a bit by vertex whose
+    // marks lie in the words of the lowest to the highest vertex marked.
     std::vector<std::pair<Uint32, Float32>> mFixedRun;
-    size_t mFixedRunMarked = 0;
+    Uint32 mFixedRunLowest = 0xffffffffu, mFixedRunHighest = 0;
     std::vector<Uint64> mFixedRunBits;
     // The shape limits of one record keep a level run (see CellShapesKeepLevelRun); the types
     // whose limits were checked gather in checkedTypes.
     bool _CellShapesKeepLevel(const VYRNetworkCellRecord& record, Uint32& checkedTypes) const;
-    // Room for most vertices of a new run, with the marks of the city's vertices cleared; the
-    // run ends with the count of its first entries that were marked, answering ok.
+    // Room for most vertices of a new run, with the marks of the city's vertices cleared.
     void _BeginFixedRun(size_t most);
-    bool _EndFixedRun(size_t marked, bool ok);
     bool mbNoteEmptyCells = false;
     // Rule layouts: the keys of the footprint cells inside the city, appended.
     void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,

@@ -289,13 +289,20 @@ void cVYRNetworkPlacementTool::QueueChangedExistingCells(const tVYRCellKeySet& k
         VYRNetworkCellRecord* record = mCellRecords.Find(key);
         if (!record)
             continue;
+        const Uint32 offset = record->joinable ? 100000u : 0u;
+        // A solved vertex's height is the solve's, whichever tool asks; only a vertex the solve
+        // does not hold needs the tool's own answer.
+        Float32 heights[4];
+        if (!mVertexHeights.GetHeights(record->vertexIndex, offset, heights))
+            for (Uint32 c = 0; c < 4; ++c)
+                if (const Uint32 v = record->vertexIndex[c] + offset;
+                    !mVertexHeights.GetHeight(v, heights[c]))
+                    heights[c] = GetVertexHeight(v);
         bool changed = false;
         for (Uint32 c = 0; c < 4; ++c)
         {
-            const Float32 h =
-                GetVertexHeight(record->vertexIndex[c] + (record->joinable ? 100000u : 0u));
-            changed = changed || h != record->cornerHeight[c];
-            record->cornerHeight[c] = h;
+            changed = changed || heights[c] != record->cornerHeight[c];
+            record->cornerHeight[c] = heights[c];
         }
         if (changed && record->placedIndex < 0 && record->fromOccupant)
             _QueueExistingCell(*record, key);

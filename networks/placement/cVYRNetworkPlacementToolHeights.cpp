@@ -132,51 +132,59 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
     if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
         return false;
     const tVYRCellKeySet& keys = mCellsTouched.Keys();
-    _BeginFixedRun(4 * keys.size());
+    _BeginFixedRun(0);
     Uint64* const marks = mFixedRunBits.data();
     const size_t markable = 64 * mFixedRunBits.size();
-    std::pair<Uint32, Float32>* const out = mFixedRun.data();
-    size_t count = 0;
-    Float32 level = 0.0f;
+    Uint32 lowest = 0xffffffffu, highest = 0;
+    // The marks set so far lie in the words of the lowest to the highest vertex.
+    const auto end = [&](bool ok)
+    {
+        mFixedRunLowest = lowest;
+        mFixedRunHighest = highest;
+        return ok;
+    };
+    // One height to the bit: zeros of both signs are not one level.
+    Uint32 level = 0;
+    bool first = true;
     Uint32 checkedTypes = 0;
     for (const Uint32 key : keys)
     {
         const VYRNetworkCellRecord* record = GetCellRecord(key);
         if (!record || record->joinable || !_CellShapesKeepLevel(*record, checkedTypes))
-            return _EndFixedRun(count, false);
-        if (count == 0)
-            level = record->cornerHeight[0];
+            return end(false);
+        if (first)
+            level = std::bit_cast<Uint32>(record->cornerHeight[0]);
+        first = false;
         const bool prebuilt = record->prebuilt;
         for (Uint32 c = 0; c < 4; ++c)
         {
             const Uint32 v = record->vertexIndex[c];
-            const Float32 h = record->cornerHeight[c];
-            if ((!prebuilt && !mPinnedVertices.Contains(v)) || h != level || v >= markable)
-                return _EndFixedRun(count, false);
-            if (HeightsMarkNew(marks, v))
-                out[count++] = {v, h};
+            if ((!prebuilt && !mPinnedVertices.Contains(v)) || std::bit_cast<Uint32>(record->cornerHeight[c]) != level ||
+                v >= markable)
+                return end(false);
+            marks[v / 64] |= Uint64(1) << (v % 64);
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
         }
     }
-    return _EndFixedRun(count, true) && mVertexHeights.SolveFixedRun({out, count});
+    // The marked vertices, each once.
+    return end(lowest <= highest) && mVertexHeights.SolveFixedMarks(marks, lowest / 64, highest / 64,
+                                                                    std::bit_cast<Float32>(level));
 }
 
 void cVYRNetworkPlacementTool::_BeginFixedRun(size_t most)
 {
-    // Only the words of the last run's vertices hold marks; every vertex of the city has one.
-    for (size_t at = 0; at < mFixedRunMarked; ++at)
-        mFixedRunBits[mFixedRun[at].first / 64] = 0;
-    mFixedRunMarked = 0;
+    // Every vertex of the city has a mark.
+    if (mFixedRunLowest <= mFixedRunHighest)
+        std::fill(mFixedRunBits.begin() + mFixedRunLowest / 64,
+                  mFixedRunBits.begin() + mFixedRunHighest / 64 + 1, Uint64(0));
+    mFixedRunLowest = 0xffffffffu;
+    mFixedRunHighest = 0;
     const size_t words = (static_cast<size_t>(mVerticesX) * mVerticesZ + 63) / 64;
     if (mFixedRunBits.size() < words)
         mFixedRunBits.resize(words, 0);
     if (mFixedRun.size() < most)
         mFixedRun.resize(most);
-}
-
-bool cVYRNetworkPlacementTool::_EndFixedRun(size_t marked, bool ok)
-{
-    mFixedRunMarked = marked;
-    return ok;
 }
 
 void cVYRNetworkPlacementTool::AddRuleLayoutCells()
@@ -392,9 +400,14 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
         HeightsIntersect(record.heightRange[k], band);
         record.heightLimit[k] = {std::min(y, h), std::max(y, h)};
     };
-    for (Uint32 r = 0; r < mSolvedCount && r < mSegments.size(); ++r)
+    // Nothing the fit calls changes the runs or the path.
+    const VYRSegmentRecord* const segments = mSegments.data();
+    const Uint32 runs = static_cast<Uint32>(std::min<size_t>(mSolvedCount, mSegments.size()));
+    const VYRNetworkCell* const cells = mPathCells.data();
+    const size_t cellCount = mPathCells.size();
+    for (Uint32 r = 0; r < runs; ++r)
     {
-        if (mSegments[r].kind != kSegmentPlain)
+        if (segments[r].kind != kSegmentPlain)
             continue;
         const Sint32 run = static_cast<Sint32>(r);
         if (!hasPlane || run > planeLast)
@@ -429,10 +442,10 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
             level = a == 0.0f && c == 0.0f && size > 0.0f && size <= kHeightsLargestCellSize;
             flat = -(a * size + c * size + d) / b;
         }
-        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
-             ++i)
+        const Uint32 lastCell = segments[r].lastCell;
+        for (Uint32 i = segments[r].firstCell; i <= lastCell && i < cellCount; ++i)
         {
-            const Sint32 x = mPathCells[i].x, z = mPathCells[i].z;
+            const Sint32 x = cells[i].x, z = cells[i].z;
             if (!IsInCity(x, z))
                 continue;
             VYRNetworkCellRecord* record =
@@ -879,16 +892,19 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
             if (mPinnedVertices.Contains(v))
                 continue;
             if (!existing || v >= markable)
-                return _EndFixedRun(count, false);
+                return false;
             if (HeightsMarkNew(marks, v))
+            {
                 out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
+                mFixedRunLowest = std::min(mFixedRunLowest, v);
+                mFixedRunHighest = std::max(mFixedRunHighest, v);
+            }
         }
     }
     // The pinned vertices, each once in the list, then.
-    const size_t marked = count;
     for (const Uint32 v : pins)
         out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
-    return _EndFixedRun(marked, true) && mVertexHeights2.SolveFixedRun({out, count});
+    return mVertexHeights2.SolveFixedRun({out, count});
 }
 
 void cVYRNetworkPlacementTool::AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver)

@@ -525,6 +525,64 @@ TEST_F(NetworkHeightSolver, AFixedPointIsAPointMadeAtItsHeightAndNarrowedToIt)
         }
 }
 
+TEST_F(NetworkHeightSolver, MarkedIdsSolveAsTheirRisingRun)
+{
+    // Ids marked by bit in a few words, close or spread, at a height in or out of the bounds,
+    // on a solver without results or with some: the marks must answer, report and find as the
+    // run of their ids in rising order does.
+    struct sCase
+    {
+        const char* what;
+        Float32 low, height;
+        std::vector<Uint32> ids;
+        bool before;
+    } cases[] = {
+        {"close ids over three words",
+         0.0f,
+         2.5f,
+         {60, 61, 62, 63, 64, 65, 100, 127, 128, 130},
+         false},
+        {"ids in one word", -kWide, -3.0f, {1, 2, 3}, false},
+        {"spread ids", -kWide, 1.0f, {3, 190}, false},
+        {"a negative zero above a bound of zero", 0.0f, -0.0f, {70, 71, 72}, false},
+        {"a height below the bound", 0.0f, -1.0f, {70, 71}, false},
+        {"a height too large for the fixed solve", -kWide, 20000.0f, {70, 71}, false},
+        {"close ids after other results", 0.0f, 2.0f, {64, 65, 66, 67}, true},
+        {"no id", 0.0f, 2.0f, {}, false},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Uint64> marks(4, 0);
+        std::vector<std::pair<Uint32, Float32>> run;
+        for (const Uint32 id : c.ids)
+        {
+            marks[id / 64] |= Uint64(1) << (id % 64);
+            run.emplace_back(id, c.height);
+        }
+        cVYRNetworkHeightSolver marked, listed;
+        for (cVYRNetworkHeightSolver* solver : {&marked, &listed})
+        {
+            ASSERT_TRUE(solver->Begin(c.low, kWide));
+            if (c.before)
+            {
+                // Results of an earlier solve that was not reset.
+                solver->AddFixedPoint(200, 4.0f);
+                ASSERT_TRUE(solver->Solve());
+            }
+        }
+        EXPECT_EQ(listed.SolveFixedRun(run), marked.SolveFixedMarks(marks.data(), 0, 3, c.height));
+        EXPECT_EQ(listed.IsOk(), marked.IsOk());
+        EXPECT_EQ(HeightSolverBits(Reported(listed)), HeightSolverBits(Reported(marked)));
+        for (Uint32 id = 0; id < 256; ++id)
+        {
+            Float32 heights[2] = {-7.0f, -7.0f};
+            EXPECT_EQ(listed.GetHeight(id, heights[0]), marked.GetHeight(id, heights[1])) << id;
+            EXPECT_EQ(std::bit_cast<Uint32>(heights[0]), std::bit_cast<Uint32>(heights[1])) << id;
+        }
+    }
+}
+
 TEST_F(NetworkHeightSolver, AFixedRunSolvesAsItsPointsFixedOneByOneAndSolved)
 {
     // Runs close in id and spread, level and not, with signed zeros, and with heights that the
@@ -552,6 +610,14 @@ TEST_F(NetworkHeightSolver, AFixedRunSolvesAsItsPointsFixedOneByOneAndSolved)
         bool taken;
     } cases[] = {
         {"two rows of close ids", 0.0f, twoRows, true},
+        {"a row of rising ids", 0.0f, row(20, 11, 2.0f), true},
+        {"rising ids spread apart", -kWide, {{5, 3.0f}, {5000, 1.5f}, {90000, -2.0f}}, true},
+        {"ids that rise and then fall", 0.0f, {{4, 1.0f}, {6, 2.0f}, {5, 3.0f}, {7, 4.0f}}, true},
+        {"ids that rise past the last", 0.0f, {{4, 1.0f}, {90, 2.0f}, {5, 3.0f}}, true},
+        {"rising ids with a height below the bound at the end",
+         0.0f,
+         {{4, 1.0f}, {5, 2.0f}, {6, -1.0f}},
+         false},
         {"spread ids at their own heights",
          -kWide,
          {{90000, 3.0f}, {5, -2.0f}, {5000, 1.5f}},
@@ -605,6 +671,25 @@ TEST_F(NetworkHeightSolver, AFixedRunSolvesAsItsPointsFixedOneByOneAndSolved)
                     EXPECT_EQ(std::bit_cast<Uint32>(heights[0]), std::bit_cast<Uint32>(heights[1]))
                         << id;
                 }
+            // Four ids at a time, with an offset, answer as each one looked up alone.
+            for (const auto& entry : c.run)
+                for (const Uint32 offset : {0u, 1u})
+                    for (const Uint32 other : {entry.first + 1, 0u})
+                    {
+                        const Uint32 ids[4] = {c.run.front().first, entry.first, c.run.back().first,
+                                               other};
+                        Float32 alone[4] = {};
+                        bool all = true;
+                        for (Uint32 k = 0; k < 4; ++k)
+                            all = direct.GetHeight(ids[k] + offset, alone[k]) && all;
+                        Float32 together[4] = {};
+                        ASSERT_EQ(all, direct.GetHeights(ids, offset, together)) << entry.first;
+                        if (all)
+                            for (Uint32 k = 0; k < 4; ++k)
+                                EXPECT_EQ(std::bit_cast<Uint32>(alone[k]),
+                                          std::bit_cast<Uint32>(together[k]))
+                                    << entry.first;
+                    }
             if (again)
                 break;
             // One point named again at a new height and one new point.

@@ -548,6 +548,98 @@ TEST_F(cHeightsTest, ADragOfFixedCornersSolvesAsTheSolverSolvesItsPoints)
     }
 }
 
+TEST_F(cHeightsTest, ACornerRunAfterALevelRunSeesWhatChangedBetweenThem)
+{
+    // A level vertex run over cells whose corners are all pinned, then a change, then the
+    // corner run: the corner run must answer as it does on a tool that never made the level
+    // run, whether the change touched a planned cell, an existing piece, pinned a vertex or
+    // made a record nobody touches.
+    enum eChange
+    {
+        kNothing,
+        kTouchPlanned,
+        kTouchExisting,
+        kPinVertex,
+        kMakeRecord,
+    };
+    const struct sCase
+    {
+        const char* what;
+        eChange change;
+    } cases[] = {
+        {"nothing between", kNothing},
+        {"a planned cell touched between", kTouchPlanned},
+        {"an existing piece touched between", kTouchExisting},
+        {"a vertex pinned between", kPinVertex},
+        {"a record made between", kMakeRecord},
+    };
+    constexpr Uint32 kX = 5, kZ = 5, kCells = 4;
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        struct sAnswer
+        {
+            bool taken = false;
+            std::vector<std::pair<Uint32, Uint32>> heights;
+        } answers[2];
+        for (const bool levelFirst : {true, false})
+        {
+            cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+            terrain.altitude = 1.5f;
+            terrain.SetVertexAltitude(kX + 2, kZ + 1, 2.5f);
+            const Uint32 w = tool.VerticesX();
+            for (Uint32 i = 0; i < kCells; ++i)
+            {
+                VYRNetworkCellRecord& record =
+                    tool.GetOrMakeCellRecord(kX + i, kZ, kVYRNetworkRoad);
+                for (Uint32 k = 0; k < 4; ++k)
+                {
+                    record.cornerHeight[k] = 3.0f;
+                    tool.Pin(record.vertexIndex[k]);
+                }
+                tool.Touch(kX + i, kZ);
+            }
+            if (levelFirst)
+            {
+                tool.GetVertexHeights().Reset();
+                ASSERT_TRUE(
+                    tool.GetVertexHeights().Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded));
+                ASSERT_TRUE(tool.SolveLevelVertexRun());
+            }
+            switch (c.change)
+            {
+                case kTouchPlanned:
+                case kTouchExisting:
+                {
+                    VYRNetworkCellRecord& record =
+                        tool.GetOrMakeCellRecord(kX, kZ + 3, kVYRNetworkRoad);
+                    record.prebuilt = record.fromOccupant = c.change == kTouchExisting;
+                    tool.Touch(kX, kZ + 3);
+                    break;
+                }
+                case kPinVertex:
+                    tool.Pin((kZ + 6) * w + kX + 1);
+                    break;
+                case kMakeRecord:
+                    tool.GetOrMakeCellRecord(kX, kZ + 6, kVYRNetworkRoad);
+                    break;
+                case kNothing:
+                    break;
+            }
+            cVYRNetworkHeightSolver& corners = tool.GetCornerHeights();
+            corners.Reset();
+            ASSERT_TRUE(corners.Begin(-cVYRNetworkHeightSolver::kUnbounded,
+                                      cVYRNetworkHeightSolver::kUnbounded));
+            answers[levelFirst].taken = tool.SolveFixedCornerRun();
+            answers[levelFirst].heights = HeightSolverBits(HeightSolverReported(corners));
+            terrain.heights.clear();
+        }
+        EXPECT_EQ(answers[0].taken, answers[1].taken);
+        EXPECT_EQ(answers[0].heights, answers[1].heights);
+        EXPECT_EQ(answers[1].taken, c.change != kTouchPlanned);
+    }
+}
+
 TEST_F(cHeightsTest, ARunsCornersAreBoundedByThePlaneThroughItsEndsHeights)
 {
     // With no span around it, a run's plane rises across its first cell from the ground's height

@@ -1108,6 +1108,135 @@ TEST_F(cEdgeTest, PlaceBetweenLaysAStraightDragAndExtendsOntoItsNetwork)
     EXPECT_TRUE(cells.empty());
 }
 
+// A tool whose vertices without a solved height stand above the ground, as an underground
+// tool's lie below it.
+class cLiftedTool : public cSpanTool
+{
+public:
+    using cSpanTool::cSpanTool;
+    Float32 GetVertexHeight(Uint32 vertex) const override
+    {
+        Float32 height = 0.0f;
+        if (mVertexHeights.GetHeight(vertex, height))
+            return height;
+        return cSpanTool::GetVertexHeight(vertex) + 40.0f;
+    }
+};
+
+TEST_F(cEdgeTest, ChangedExistingPiecesRereadEachCornerAsTheToolAnswersIt)
+{
+    // Three existing pieces in a row, their corners solved or not, found by the solve's table by
+    // id or by its index, on a tool with its own heights for the vertices the solve does not
+    // hold: every corner must be what GetVertexHeight answers (the copy of a joinable piece's
+    // vertex for it), and the pieces queued those whose heights changed and that were not
+    // placed yet, in the order of the keys.
+    const struct sCase
+    {
+        const char* what;
+        bool lifted;
+        Uint32 solvedCorners;
+        Float32 height;
+        bool indexed;
+        Sint32 joinable, placed;
+    } cases[] = {
+        {"every corner solved at a new height", false, 0xf, 2.0f, false, -1, -1},
+        {"every corner solved at its own height", true, 0xf, 0.0f, false, -1, -1},
+        {"every corner solved, found by the index", true, 0xf, 2.0f, true, -1, -1},
+        {"some corners solved", true, 0x5, 2.0f, false, -1, -1},
+        {"some corners solved, found by the index", true, 0x6, 2.0f, true, -1, -1},
+        {"no corner solved", true, 0x0, 2.0f, false, -1, -1},
+        {"no corner solved on a plain tool", false, 0x0, 2.0f, false, -1, -1},
+        {"a joinable piece's copies solved", true, 0xf, 2.0f, false, 1, -1},
+        {"a piece placed already", true, 0xf, 2.0f, false, -1, 2},
+    };
+    Uint32 row = 2;
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        row += 3;
+        for (Uint32 x = 4; x <= 6; ++x)
+            Place(static_cast<Sint32>(x), static_cast<Sint32>(row), 0,
+                  {{kVYRNetworkRoad, 0x00020002}})
+                .SetTexture(0x5100 + x, 1);
+        cSpanTool& tool =
+            c.lifted ? SpanTool<cLiftedTool>(kVYRNetworkRoad) : SpanTool(kVYRNetworkRoad);
+        tVYRCellKeySet keys;
+        std::vector<std::pair<Uint32, Float32>> solved;
+        std::set<Uint32> corners;
+        for (Uint32 x = 4; x <= 6; ++x)
+        {
+            const Uint32 key = VYRPackCellKey(x, row);
+            VYRNetworkCellRecord* record = tool.GetCellRecord(key);
+            ASSERT_NE(record, nullptr);
+            keys.insert(key);
+            record->joinable = static_cast<Sint32>(x) - 4 == c.joinable;
+            if (static_cast<Sint32>(x) - 4 == c.placed)
+            {
+                record->placedIndex = 0;
+                tool.GetPlacedCells().push_back({0x77, 0, key});
+            }
+            for (Uint32 k = 0; k < 4; ++k)
+            {
+                const Uint32 v = record->vertexIndex[k] + (record->joinable ? 100000 : 0);
+                corners.insert(v);
+                // A joinable piece's copies stand apart from the vertices they copy.
+                if (c.solvedCorners & (1u << k))
+                    solved.emplace_back(v, record->joinable ? c.height + 1.0f : c.height);
+            }
+        }
+        // Vertices between the rows' corners, solved too, make the run close enough for the
+        // table by id.
+        for (Uint32 v = *corners.begin(); v <= row * 65 + 70; ++v)
+            if (!corners.count(v))
+                solved.emplace_back(v, 9.0f);
+        std::sort(solved.begin(), solved.end());
+        solved.erase(std::unique(solved.begin(), solved.end()), solved.end());
+        cVYRNetworkHeightSolver& heights = tool.GetVertexHeights();
+        heights.Reset();
+        ASSERT_TRUE(heights.Begin(-cVYRNetworkHeightSolver::kUnbounded,
+                                  cVYRNetworkHeightSolver::kUnbounded));
+        if (!solved.empty())
+            ASSERT_TRUE(heights.SolveFixedRun(solved));
+        if (c.indexed)
+        {
+            // A later result turns the table into the index.
+            heights.AddFixedPoint(60000, 0.0f);
+            ASSERT_TRUE(heights.Solve());
+        }
+        // The plain model: each corner asked of the tool, the changed pieces queued in turn.
+        std::vector<std::pair<Uint32, Uint32>> expected;
+        std::vector<VYRPlacedCell> queued = tool.GetPlacedCells();
+        for (const Uint32 key : keys)
+        {
+            const VYRNetworkCellRecord& record = *tool.GetCellRecords().Find(key);
+            bool changed = false;
+            for (Uint32 k = 0; k < 4; ++k)
+            {
+                const Float32 h =
+                    tool.GetVertexHeight(record.vertexIndex[k] + (record.joinable ? 100000 : 0));
+                changed = changed || h != record.cornerHeight[k];
+                expected.emplace_back(key, std::bit_cast<Uint32>(h));
+            }
+            if (changed && record.placedIndex < 0)
+                queued.push_back({0x5100 + (key & 0xffff), 1, key});
+        }
+        tool.QueueChangedExistingCells(keys);
+        std::vector<std::pair<Uint32, Uint32>> reread;
+        for (const Uint32 key : keys)
+            for (const Float32 h : tool.GetCellRecords().Find(key)->cornerHeight)
+                reread.emplace_back(key, std::bit_cast<Uint32>(h));
+        EXPECT_EQ(expected, reread);
+        const auto cells = [](const std::vector<VYRPlacedCell>& placed)
+        {
+            std::vector<std::tuple<Uint32, Uint32, Uint32>> out;
+            for (const VYRPlacedCell& cell : placed)
+                out.emplace_back(cell.pieceId, cell.orientation, cell.cellKey);
+            return out;
+        };
+        EXPECT_EQ(cells(queued), cells(tool.GetPlacedCells()));
+    }
+}
+
 TEST_F(cEdgeTest, ExistingPiecesWhoseHeightsChangeAreQueuedOnce)
 {
     Place(4, 4, 0, {{kVYRNetworkRoad, 0x2}}).SetTexture(0x5100, 2);
