@@ -131,6 +131,29 @@ bool PlacementBuildSingleType(const VYRNetworkCellRecord& record, Uint32& type)
 
 void cVYRNetworkPlacementTool::CollectCellsToSolve()
 {
+    // Every neighbour asked about lies in the city, so a bit per city cell tells the cells to
+    // solve there; the set itself need not look for a cell that has one.
+    mToSolveBits.Clear();
+    for (Uint32 key : mCellsToSolve)
+        if (IsInCity(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16)))
+            mToSolveBits.Add(_CityIndex(key));
+    // Nothing reads the set until the cells grow, so the new ones go in at once, in turn.
+    std::vector<Uint32>& fresh = mJoinedKeys;
+    fresh.clear();
+    const auto add = [&](Uint32 key)
+    {
+        if (!IsInCity(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16)))
+        {
+            mCellsToSolve.InsertAbsent(fresh);
+            fresh.clear();
+            mCellsToSolve.insert(key);
+        }
+        else if (const size_t at = _CityIndex(key); !mToSolveBits.Has(at))
+        {
+            fresh.push_back(key);
+            mToSolveBits.Add(at);
+        }
+    };
     std::vector<Uint32> seeds;
     seeds.reserve(mPathCells.size() + mExtraCells.size());
     _ForEachRunCell(mSolvedCount,
@@ -141,7 +164,7 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
                         VYRNetworkCellRecord* record = GetCellRecord(key);
                         if (!record || record->prebuilt)
                             return;
-                        mCellsToSolve.insert(key);
+                        add(key);
                         record->queued = 1;
                         seeds.push_back(key);
                     });
@@ -153,8 +176,9 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
         if (VYRNetworkCellRecord* record = GetCellRecord(key))
             record->queued = 1;
         seeds.push_back(key);
-        mCellsToSolve.insert(key);
+        add(key);
     }
+    mCellsToSolve.InsertAbsent(fresh);
     ExpandAlongConnections(std::move(seeds), 4);
     // Rule layouts, tunnels and bridges of this placement build their own cells.
     const auto solved = [this](Sint64 run) { return run < static_cast<Sint64>(mSolvedCount); };
@@ -189,15 +213,6 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
 
 void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes)
 {
-    // Every neighbour asked about lies in the city, so a bit per city cell tells the cells to
-    // solve there.
-    const auto index = [this](Uint32 key)
-    { return static_cast<size_t>(key >> 16) * mCellsX + (key & 0xffff); };
-    mToSolveBits.Clear();
-    if (!keys.empty())
-        for (Uint32 key : mCellsToSolve)
-            if (IsInCity(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16)))
-                mToSolveBits.Add(index(key));
     for (Uint32 pass = 0; pass < passes && !keys.empty(); ++pass)
     {
         std::vector<Uint32> next;
@@ -211,13 +226,13 @@ void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, 
             {
                 Uint32 neighbour = 0;
                 if (!SideHasConnection(word, side) || !NeighbourKey(key, side, neighbour) ||
-                    mToSolveBits.Has(index(neighbour)))
+                    mToSolveBits.Has(_CityIndex(neighbour)))
                     continue;
                 VYRNetworkCellRecord* other = GetCellRecord(neighbour);
                 if (!other || other->prebuilt || other->inTunnel)
                     continue;
-                mCellsToSolve.insert(neighbour);
-                mToSolveBits.Add(index(neighbour));
+                mCellsToSolve.InsertAbsent(neighbour);
+                mToSolveBits.Add(_CityIndex(neighbour));
                 other->queued = 1;
                 next.push_back(neighbour);
             }
@@ -550,8 +565,7 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
     // MatchRuleSet takes the first cell left in the work set, so they come in the set's order;
     // while none is left unsolved, the work set and the cells to solve hold the same cells
     // throughout, and every target still in the work set is placed.
-    const auto index = [this](Uint32 key)
-    { return static_cast<size_t>(key >> 16) * mCellsX + (key & 0xffff); };
+    const auto index = [this](Uint32 key) { return _CityIndex(key); };
     const size_t firstPlaced = mPlacedCells.size();
     mPlacedCells.reserve(firstPlaced + work.size());
     // Without forbidden types every piece may be placed, so a first rule of a centre word that
