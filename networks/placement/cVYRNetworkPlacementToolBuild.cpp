@@ -116,6 +116,30 @@ bool PlacementBuildWordIn(Uint32 word, std::initializer_list<Uint32> words)
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// A bit for each side whose connection code (the low two bits of its byte) is not zero.
+constexpr Uint32 PlacementBuildLinkedSides(Uint32 word)
+{
+    return (((word | word >> 1) & 0x01010101u) * 0x01020408u) >> 24;
+}
+
+// Every side byte of every code against the side by side test.
+constexpr bool PlacementBuildLinkedSidesHold()
+{
+    for (Uint32 byte = 0; byte < 256; ++byte)
+        for (Uint32 side = 0; side < 4; ++side)
+        {
+            const Uint32 word = (byte << (8 * side)) | (0xfcfcfcfcu & ~(0xffu << (8 * side)));
+            Uint32 expected = 0;
+            for (Uint32 s = 0; s < 4; ++s)
+                expected |= SideHasConnection(word, s) ? 1u << s : 0;
+            if (PlacementBuildLinkedSides(word) != expected ||
+                PlacementBuildLinkedSides(byte * 0x01010101u) != (byte & 3 ? 15u : 0u))
+                return false;
+        }
+    return true;
+}
+static_assert(PlacementBuildLinkedSidesHold());
+
 // The one network type of a record that carries exactly one.
 bool PlacementBuildSingleType(const VYRNetworkCellRecord& record, Uint32& type)
 {
@@ -221,12 +245,13 @@ void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, 
             const VYRNetworkCellRecord* record = mCellRecords.Find(key);
             if (!record)
                 continue;
-            const Uint32 word = record->combinedEdges;
-            for (Uint32 side = 0; side < 4; ++side)
+            // The sides with a connection, in turn.
+            for (Uint32 sides = PlacementBuildLinkedSides(record->combinedEdges); sides;
+                 sides &= sides - 1)
             {
+                const Uint32 side = static_cast<Uint32>(std::countr_zero(sides));
                 Uint32 neighbour = 0;
-                if (!SideHasConnection(word, side) || !NeighbourKey(key, side, neighbour) ||
-                    mToSolveBits.Has(_CityIndex(neighbour)))
+                if (!NeighbourKey(key, side, neighbour) || mToSolveBits.Has(_CityIndex(neighbour)))
                     continue;
                 VYRNetworkCellRecord* other = GetCellRecord(neighbour);
                 if (!other || other->prebuilt || other->inTunnel)
