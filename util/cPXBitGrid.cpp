@@ -103,6 +103,14 @@ void cPXBitGrid::Fill(bool value)
 {
     if (!mRowTable)
         return;
+    // Rows of one word, as a path along a row makes, are stored without a call each.
+    if (mWordsPerRow == 1)
+    {
+        const Uint32 word = value ? 0xFFFFFFFFu : 0;
+        for (Uint32 r = 0; r < mRows; ++r)
+            *mRowTable[r] = word;
+        return;
+    }
     for (Uint32 r = 0; r < mRows; ++r)
         std::memset(mRowTable[r], value ? 0xFF : 0, mWordsPerRow * sizeof(Uint32));
 }

@@ -25,22 +25,30 @@ void cVYRCellKeySet::swap(cVYRCellKeySet& other) noexcept
     std::swap(mPolicy, other.mPolicy);
 }
 
-// These two serve only the insertions below, which take them in.
-inline void cVYRCellKeySet::_InsertBucketBegin(size_t bucket, Uint32 node)
+// These serve only the insertions below, which take them in.
+inline void cVYRCellKeySet::_LinkAtBucketBegin(sNode* nodes, Uint32* buckets, Uint32& head,
+                                               size_t& headBucket, size_t bucket, Uint32 node)
 {
-    if (mBuckets[bucket] != kNone)
+    const Uint32 before = buckets[bucket];
+    if (before != kNone)
     {
-        mNodes[node].next = _Next(mBuckets[bucket]);
-        _SetNext(mBuckets[bucket], node);
+        Uint32& link = before == kHead ? head : nodes[before].next;
+        nodes[node].next = link;
+        link = node;
         return;
     }
     // A new bucket leads the walk; the bucket of the former first node now starts after it.
-    mNodes[node].next = mHead;
-    if (mHead != kNone)
-        mBuckets[mHeadBucket] = node;
-    mHead = node;
-    mHeadBucket = bucket;
-    mBuckets[bucket] = kHead;
+    nodes[node].next = head;
+    if (head != kNone)
+        buckets[headBucket] = node;
+    head = node;
+    headBucket = bucket;
+    buckets[bucket] = kHead;
+}
+
+inline void cVYRCellKeySet::_InsertBucketBegin(size_t bucket, Uint32 node)
+{
+    _LinkAtBucketBegin(mNodes.data(), mBuckets.data(), mHead, mHeadBucket, bucket, node);
 }
 
 inline Uint32 cVYRCellKeySet::_Link(size_t bucket, Uint32 key)
@@ -86,11 +94,48 @@ void cVYRCellKeySet::InsertAbsent(Uint32 key)
     _Link(_Bucket(key), key);
 }
 
-void cVYRCellKeySet::InsertAbsent(const std::vector<Uint32>& keys)
+void cVYRCellKeySet::InsertAbsent(const Uint32* keys, size_t count)
 {
-    mNodes.reserve(mNodes.size() + keys.size());
-    for (Uint32 key : keys)
-        _Link(_Bucket(key), key);
+    mNodes.reserve(mNodes.size() + count);
+    while (count > 0)
+    {
+        // Up to the policy's next resize a key is linked without asking it.
+        const size_t room = mPolicy._M_next_resize > mSize ? mPolicy._M_next_resize - mSize : 0;
+        if (room == 0 || mFree != kNone || mBucketCount > 0xffffffffu)
+        {
+            _Link(_Bucket(*keys), *keys);
+            ++keys;
+            --count;
+            continue;
+        }
+        const size_t fresh = std::min(room, count);
+        _LinkFresh(keys, fresh);
+        keys += fresh;
+        count -= fresh;
+    }
+}
+
+void cVYRCellKeySet::_LinkFresh(const Uint32* keys, size_t count)
+{
+    // _Link and _InsertBucketBegin for each key, with the set's fields held in locals.
+    const Uint32 first = static_cast<Uint32>(mNodes.size());
+    mNodes.resize(first + count);
+    sNode* const nodes = mNodes.data();
+    Uint32* const buckets = mBuckets.data();
+    const Uint64 magic = mMagic, bucketCount = mBucketCount;
+    Uint32 head = mHead;
+    size_t headBucket = mHeadBucket;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Uint32 key = keys[i], node = first + static_cast<Uint32>(i);
+        const size_t bucket = static_cast<size_t>(
+            (static_cast<unsigned __int128>(magic * key) * bucketCount) >> 64);
+        nodes[node].key = key;
+        _LinkAtBucketBegin(nodes, buckets, head, headBucket, bucket, node);
+    }
+    mHead = head;
+    mHeadBucket = headBucket;
+    mSize += count;
 }
 
 size_t cVYRCellKeySet::erase(Uint32 key)

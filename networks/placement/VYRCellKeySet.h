@@ -74,7 +74,8 @@ public:
     // insert for a key the caller knows the set does not hold, without looking for it.
     void InsertAbsent(Uint32 key);
     // InsertAbsent for each key in turn, with room for their nodes made at once.
-    void InsertAbsent(const std::vector<Uint32>& keys);
+    void InsertAbsent(const std::vector<Uint32>& keys) { InsertAbsent(keys.data(), keys.size()); }
+    void InsertAbsent(const Uint32* keys, size_t count);
     template <typename tIterator>
     void insert(tIterator first, tIterator last)
     {
@@ -120,7 +121,12 @@ private:
     void _SetNext(Uint32 node, Uint32 next) { (node == kHead ? mHead : mNodes[node].next) = next; }
     // The node before the key's node within its bucket, or kNone.
     Uint32 _FindBefore(size_t bucket, Uint32 key) const;
+    // Files node first in its bucket, the set's head and the head's bucket given apart.
+    static void _LinkAtBucketBegin(sNode* nodes, Uint32* buckets, Uint32& head,
+                                   size_t& headBucket, size_t bucket, Uint32 node);
     void _InsertBucketBegin(size_t bucket, Uint32 node);
+    // Links count absent keys into new nodes while no rehash and no freed node can come.
+    void _LinkFresh(const Uint32* keys, size_t count);
     // Files key, absent, in its bucket; answers its node.
     Uint32 _Link(size_t bucket, Uint32 key);
     // Unlinks and frees the node that follows before in its bucket; answers the node after it.
@@ -212,6 +218,14 @@ public:
             mKeys.InsertAbsent(key);
             mBits.Add(bit);
         }
+    }
+    // Insert of each key in turn, for distinct keys the set does not hold.
+    void InsertAbsent(const std::vector<Uint32>& keys)
+    {
+        for (Uint32 key : keys)
+            if (size_t bit = 0; _Bit(key, bit))
+                mBits.Add(bit);
+        mKeys.InsertAbsent(keys);
     }
     bool Contains(Uint32 key) const
     {

@@ -72,25 +72,17 @@ void cVYRNetworkCellRecordStore::CopyRecordsTo(std::vector<VYRNetworkCellRecord>
         out.push_back(record);
 }
 
-void cVYRNetworkCellRecordStore::_Index(Uint32 key, VYRNetworkCellRecord& record)
+void cVYRNetworkCellRecordStore::_GrowIndex(const VYRNetworkCellRecord& record)
 {
-    if (2 * (mIndexCount + 1) > mIndex.size())
-    {
-        size_t slots = std::max(kCellRecordIndexSlots, mIndex.size());
-        while (2 * (mIndexCount + 1) > slots)
-            slots *= 2;
-        mIndex.assign(slots, sSlot());
-        mIndexShift = 32 - static_cast<Uint32>(std::countr_zero(slots));
-        mIndexCount = 0;
-        for (auto& [known, held] : mRecords)
-            if (&held != &record)
-                _Index(known, held);
-    }
-    size_t slot = _Home(key);
-    while (mIndex[slot].record)
-        slot = (slot + 1) & (mIndex.size() - 1);
-    mIndex[slot] = {key, &record};
-    ++mIndexCount;
+    size_t slots = std::max(kCellRecordIndexSlots, mIndex.size());
+    while (2 * (mIndexCount + 1) > slots)
+        slots *= 2;
+    mIndex.assign(slots, sSlot());
+    mIndexShift = 32 - static_cast<Uint32>(std::countr_zero(slots));
+    mIndexCount = 0;
+    for (auto& [known, held] : mRecords)
+        if (&held != &record)
+            _Index(known, held);
 }
 
 void cVYRNetworkCellRecordStore::_Reindex()

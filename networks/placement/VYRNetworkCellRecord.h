@@ -118,7 +118,18 @@ private:
     };
     // Fibonacci hashing spreads the runs of neighbouring keys over the index.
     size_t _Home(Uint32 key) const { return (key * 0x9E3779B1u) >> mIndexShift; }
-    void _Index(Uint32 key, VYRNetworkCellRecord& record);
+    void _Index(Uint32 key, VYRNetworkCellRecord& record)
+    {
+        if (2 * (mIndexCount + 1) > mIndex.size())
+            _GrowIndex(record);
+        size_t slot = _Home(key);
+        while (mIndex[slot].record)
+            slot = (slot + 1) & (mIndex.size() - 1);
+        mIndex[slot] = {key, &record};
+        ++mIndexCount;
+    }
+    // Room for one more slot in use: the index doubles and takes in every record but this one.
+    void _GrowIndex(const VYRNetworkCellRecord& record);
     void _Reindex();
 
     tMap mRecords;

@@ -356,9 +356,14 @@ protected:
         out = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
         return true;
     }
+    // Grows the cells to solve from the keys; mToSolveBits must hold those in the city.
     void ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes);
     // The cells to solve in the city, by their index there, while they grow along connections.
     cVYRIndexBits mToSolveBits;
+    size_t _CityIndex(Uint32 key) const
+    {
+        return static_cast<size_t>(key >> 16) * mCellsX + (key & 0xffff);
+    }
     void ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out, Uint32 radius);
     // The bounds of the squares of the radius around the source's cells; true when they lie in
     // the city and one look noted them all empty of network pieces.
@@ -375,6 +380,8 @@ protected:
     // _JoinOverEmptyArea where the sources and the records of the area lie on the one row.
     void _JoinAlongRow(const tCellKeySet& source, Uint32 radius, const Uint32 (&bounds)[4],
                        Uint32 row, std::vector<Uint32>& joined);
+    // The cells that joined; the touched cells' rectangle and the first cells to solve borrow
+    // it too.
     std::vector<Uint32> mJoinedKeys;
     // SolvePieces' work set; true when it holds just the cells to solve, over empty land with a
     // cell to spare inside the city's far sides.

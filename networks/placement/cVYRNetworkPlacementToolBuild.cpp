@@ -117,6 +117,30 @@ bool PlacementBuildWordIn(Uint32 word, std::initializer_list<Uint32> words)
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// A bit for each side whose connection code (the low two bits of its byte) is not zero.
+constexpr Uint32 PlacementBuildLinkedSides(Uint32 word)
+{
+    return (((word | word >> 1) & 0x01010101u) * 0x01020408u) >> 24;
+}
+
+// Every side byte of every code against the side by side test.
+constexpr bool PlacementBuildLinkedSidesHold()
+{
+    for (Uint32 byte = 0; byte < 256; ++byte)
+        for (Uint32 side = 0; side < 4; ++side)
+        {
+            const Uint32 word = (byte << (8 * side)) | (0xfcfcfcfcu & ~(0xffu << (8 * side)));
+            Uint32 expected = 0;
+            for (Uint32 s = 0; s < 4; ++s)
+                expected |= SideHasConnection(word, s) ? 1u << s : 0;
+            if (PlacementBuildLinkedSides(word) != expected ||
+                PlacementBuildLinkedSides(byte * 0x01010101u) != (byte & 3 ? 15u : 0u))
+                return false;
+        }
+    return true;
+}
+static_assert(PlacementBuildLinkedSidesHold());
+
 // The one network type of a record that carries exactly one.
 bool PlacementBuildSingleType(const VYRNetworkCellRecord& record, Uint32& type)
 {
@@ -132,6 +156,29 @@ bool PlacementBuildSingleType(const VYRNetworkCellRecord& record, Uint32& type)
 
 void cVYRNetworkPlacementTool::CollectCellsToSolve()
 {
+    // Every neighbour asked about lies in the city, so a bit per city cell tells the cells to
+    // solve there; the set itself need not look for a cell that has one.
+    mToSolveBits.Clear();
+    for (Uint32 key : mCellsToSolve)
+        if (IsInCity(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16)))
+            mToSolveBits.Add(_CityIndex(key));
+    // Nothing reads the set until the cells grow, so the new ones go in at once, in turn.
+    std::vector<Uint32>& fresh = mJoinedKeys;
+    fresh.clear();
+    const auto add = [&](Uint32 key)
+    {
+        if (!IsInCity(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16)))
+        {
+            mCellsToSolve.InsertAbsent(fresh);
+            fresh.clear();
+            mCellsToSolve.insert(key);
+        }
+        else if (const size_t at = _CityIndex(key); !mToSolveBits.Has(at))
+        {
+            fresh.push_back(key);
+            mToSolveBits.Add(at);
+        }
+    };
     std::vector<Uint32> seeds;
     seeds.reserve(mPathCells.size() + mExtraCells.size());
     _ForEachRunCell(mSolvedCount,
@@ -142,7 +189,7 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
                         VYRNetworkCellRecord* record = GetCellRecord(key);
                         if (!record || record->prebuilt)
                             return;
-                        mCellsToSolve.insert(key);
+                        add(key);
                         record->queued = 1;
                         seeds.push_back(key);
                     });
@@ -154,8 +201,9 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
         if (VYRNetworkCellRecord* record = GetCellRecord(key))
             record->queued = 1;
         seeds.push_back(key);
-        mCellsToSolve.insert(key);
+        add(key);
     }
+    mCellsToSolve.InsertAbsent(fresh);
     ExpandAlongConnections(std::move(seeds), 4);
     // Rule layouts, tunnels and bridges of this placement build their own cells.
     const auto solved = [this](Sint64 run) { return run < static_cast<Sint64>(mSolvedCount); };
@@ -190,15 +238,6 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
 
 void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes)
 {
-    // Every neighbour asked about lies in the city, so a bit per city cell tells the cells to
-    // solve there.
-    const auto index = [this](Uint32 key)
-    { return static_cast<size_t>(key >> 16) * mCellsX + (key & 0xffff); };
-    mToSolveBits.Clear();
-    if (!keys.empty())
-        for (Uint32 key : mCellsToSolve)
-            if (IsInCity(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16)))
-                mToSolveBits.Add(index(key));
     for (Uint32 pass = 0; pass < passes && !keys.empty(); ++pass)
     {
         std::vector<Uint32> next;
@@ -207,18 +246,19 @@ void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, 
             const VYRNetworkCellRecord* record = mCellRecords.Find(key);
             if (!record)
                 continue;
-            const Uint32 word = record->combinedEdges;
-            for (Uint32 side = 0; side < 4; ++side)
+            // The sides with a connection, in turn.
+            for (Uint32 sides = PlacementBuildLinkedSides(record->combinedEdges); sides;
+                 sides &= sides - 1)
             {
+                const Uint32 side = static_cast<Uint32>(std::countr_zero(sides));
                 Uint32 neighbour = 0;
-                if (!SideHasConnection(word, side) || !NeighbourKey(key, side, neighbour) ||
-                    mToSolveBits.Has(index(neighbour)))
+                if (!NeighbourKey(key, side, neighbour) || mToSolveBits.Has(_CityIndex(neighbour)))
                     continue;
                 VYRNetworkCellRecord* other = GetCellRecord(neighbour);
                 if (!other || other->prebuilt || other->inTunnel)
                     continue;
-                mCellsToSolve.insert(neighbour);
-                mToSolveBits.Add(index(neighbour));
+                mCellsToSolve.InsertAbsent(neighbour);
+                mToSolveBits.Add(_CityIndex(neighbour));
                 other->queued = 1;
                 next.push_back(neighbour);
             }
@@ -551,8 +591,7 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
     // MatchRuleSet takes the first cell left in the work set, so they come in the set's order;
     // while none is left unsolved, the work set and the cells to solve hold the same cells
     // throughout, and every target still in the work set is placed.
-    const auto index = [this](Uint32 key)
-    { return static_cast<size_t>(key >> 16) * mCellsX + (key & 0xffff); };
+    const auto index = [this](Uint32 key) { return _CityIndex(key); };
     const size_t firstPlaced = mPlacedCells.size();
     mPlacedCells.reserve(firstPlaced + work.size());
     // Without forbidden types every piece may be placed, so a first rule of a centre word that

@@ -244,12 +244,16 @@ bool cVYRNetworkPlacementTool::_TouchKnownEmptyRect(Sint32 x0, Sint32 z0, Sint32
             continue;
         mAreaRecordBits[(z - top) * words + (x - left) / 64] |= Uint64(1) << ((x - left) % 64);
     }
+    // Each cell comes once, into the touched cells cleared just before.
+    std::vector<Uint32>& keys = mJoinedKeys;
+    keys.clear();
     for (size_t row = 0; row < rows; ++row)
         for (size_t word = 0; word < words; ++word)
             for (Uint64 bits = mAreaRecordBits[row * words + word]; bits; bits &= bits - 1)
-                mCellsTouched.Insert(
+                keys.push_back(
                     VYRPackCellKey(left + static_cast<Uint32>(word * 64 + std::countr_zero(bits)),
                                    top + static_cast<Uint32>(row)));
+    mCellsTouched.InsertAbsent(keys);
     return true;
 }
 

@@ -152,6 +152,122 @@ TEST(CellKeySet, WalksItsKeysInTheOrderOfTheStandardSet)
     }
 }
 
+TEST(CellKeySet, KeysKnownAbsentGoInAtOnceAsTheStandardSetTakesThemOneByOne)
+{
+    // Filling at once links runs of keys between the policy's resizes without asking it, so
+    // runs that cross one resize or several, start from a set left with grown buckets by a
+    // clear, or meet freed nodes or a bucket already led by the first node must still come out
+    // in the standard set's order, with its buckets.
+    std::vector<Uint32> row, rows, wide, sameBucket;
+    for (Uint32 x = 0; x < 200; ++x)
+        row.push_back(VYRPackCellKey(50 + x, 17));
+    for (Uint32 i = 0; i < 900; ++i)
+        rows.push_back(VYRPackCellKey(i % 300, 40 + i / 300));
+    for (Uint32 i = 0; i < 300; ++i)
+        wide.push_back(i * 2654435761u);
+    // The first bucket count of a set reserved for 100 keys is 103: these share buckets.
+    for (Uint32 i = 0; i < 60; ++i)
+        sameBucket.push_back(5 + 103 * (i % 20) + 7 * (i / 20));
+    struct sCase
+    {
+        const char* name;
+        size_t reserve;
+        std::vector<Uint32> before; // inserted one by one first
+        bool clearFirst;
+        std::vector<Uint32> eraseFirst;
+        std::vector<Uint32> absent;
+    };
+    const sCase cases[] = {
+        {"a row into a new set", 0, {}, false, {}, row},
+        {"a row into a set reserved for fewer", 100, {}, false, {}, row},
+        {"a row into a set reserved for more", 500, {}, false, {}, row},
+        {"rows over several resizes", 0, {1, 2, 3}, false, {}, rows},
+        {"a row after a clear kept the buckets", 0, rows, true, {}, row},
+        {"keys after others were erased", 100, row, false, {row[3], row[9], row[150]}, rows},
+        {"keys sharing buckets", 100, {6, 109}, false, {}, sameBucket},
+        {"ids over the whole range", 0, {}, false, {}, wide},
+        {"nothing", 100, row, false, {}, {}},
+    };
+    for (const sCase& c : cases)
+    {
+        tVYRCellKeySet ours, oneByOne;
+        std::unordered_set<Uint32> theirs;
+        if (c.reserve)
+        {
+            ours.reserve(c.reserve);
+            oneByOne.reserve(c.reserve);
+            theirs.reserve(c.reserve);
+        }
+        for (Uint32 key : c.before)
+        {
+            ours.insert(key);
+            oneByOne.insert(key);
+            theirs.insert(key);
+        }
+        if (c.clearFirst)
+        {
+            ours.clear();
+            oneByOne.clear();
+            theirs.clear();
+        }
+        for (Uint32 key : c.eraseFirst)
+        {
+            ours.erase(key);
+            oneByOne.erase(key);
+            theirs.erase(key);
+        }
+        ours.InsertAbsent(c.absent);
+        for (Uint32 key : c.absent)
+        {
+            oneByOne.InsertAbsent(key);
+            theirs.insert(key);
+        }
+        ASSERT_EQ(Order(ours), Order(theirs)) << c.name;
+        ASSERT_EQ(Order(oneByOne), Order(theirs)) << c.name;
+        ASSERT_EQ(ours.bucket_count(), theirs.bucket_count()) << c.name;
+        ASSERT_EQ(ours.size(), theirs.size()) << c.name;
+        for (Uint32 key : c.absent)
+            ASSERT_EQ(ours.count(key), 1u) << c.name << " " << key;
+        // The set goes on as the standard one after the fill.
+        for (Uint32 key : {Uint32(5), VYRPackCellKey(60, 17), Uint32(77777)})
+        {
+            ours.insert(key);
+            theirs.insert(key);
+        }
+        ASSERT_EQ(Order(ours), Order(theirs)) << c.name << " then inserts";
+    }
+}
+
+TEST(CellKeySet, AMarkedSetTakesKeysKnownAbsentAtOnceAsItTakesThemOneByOne)
+{
+    // Keys inside the width get their bits, keys past it only go in the set: asking either
+    // afterwards answers as the set inserted one by one does.
+    std::vector<Uint32> keys;
+    for (Uint32 z = 0; z < 6; ++z)
+        for (Uint32 x = z; x < 70; x += 3)
+            keys.push_back(VYRPackCellKey(x, 10 + z));
+    for (Uint32 width : {Uint32(80), Uint32(40), Uint32(0)})
+    {
+        cVYRMarkedKeySet atOnce(true), oneByOne(true);
+        atOnce.Clear(width);
+        oneByOne.Clear(width);
+        atOnce.InsertAbsent(keys);
+        for (Uint32 key : keys)
+            oneByOne.Insert(key);
+        ASSERT_EQ(Order(atOnce.Keys()), Order(oneByOne.Keys())) << width;
+        for (Uint32 z = 8; z < 18; ++z)
+            for (Uint32 x = 0; x < 90; ++x)
+            {
+                const Uint32 key = VYRPackCellKey(x, z);
+                ASSERT_EQ(atOnce.Contains(key), oneByOne.Contains(key)) << width << " " << key;
+            }
+        // A key met again after the fill is not put in twice.
+        atOnce.Insert(keys[4]);
+        oneByOne.Insert(keys[4]);
+        ASSERT_EQ(Order(atOnce.Keys()), Order(oneByOne.Keys())) << width;
+    }
+}
+
 TEST(CellKeySet, IndexBitsHoldTheirRunsAndClearToNone)
 {
     // Runs inside a word, up to a word's edge, across one and across several; a run is held

@@ -29,6 +29,35 @@ TEST(BitGrid, BitsAcrossWordBoundaries)
     EXPECT_EQ(filled.GetRow(0)[0], 0xFFFFFFFFu);
 }
 
+TEST(BitGrid, AFillGivesEveryWordOfEveryRowTheValueAndNoBitPastTheRows)
+{
+    // Rows of no column, of one word (full and partly used) and of several, filled both ways
+    // over bits set and cleared one by one before.
+    struct sCase
+    {
+        Uint32 rows, columns;
+    };
+    const sCase cases[] = {{1, 1}, {200, 1}, {7, 5}, {4, 32}, {3, 33}, {2, 96}, {5, 0}};
+    for (const sCase& c : cases)
+        for (const bool value : {true, false})
+        {
+            cPXBitGrid grid(c.rows, c.columns, !value);
+            for (Uint32 r = 0; r < c.rows; ++r)
+                for (Uint32 column = r % 3; column < c.columns; column += 3)
+                    grid.Set(r, column, value);
+            grid.Fill(value);
+            for (Uint32 r = 0; r < c.rows; ++r)
+            {
+                for (Uint32 w = 0; w < grid.GetWordsPerRow(); ++w)
+                    ASSERT_EQ(grid.GetRow(r)[w], value ? 0xFFFFFFFFu : 0u)
+                        << c.rows << "x" << c.columns << " row " << r << " word " << w;
+                for (Uint32 column = 0; column < c.columns; ++column)
+                    ASSERT_EQ(grid.IsSet(r, column), value) << c.rows << "x" << c.columns;
+            }
+            EXPECT_FALSE(grid.IsSet(c.rows, 0));
+        }
+}
+
 TEST(RectBitGrid, CellsOutsideTheRectangleNeverBelong)
 {
     cPXRectBitGrid cells(KWRect{-2, 10, 3, 12}, true);
