@@ -185,6 +185,34 @@ inline void _RoadJobOpen(cIVYRNetworkOccupant* piece)
     piece->SetFlags(kVYRNetworkFlagUsable);
 }
 
+// Reading and then setting through the generic helpers would find the same property twice;
+// the one found is read and changed in place, or a new one is added holding the count. Inline
+// into the walk that counts a crew's pieces by the hundred.
+inline void _RoadJobAddCount(cIVYRNetworkOccupant* piece, Sint32 delta)
+{
+    cIKWPropertyHolder* holder = piece ? piece->AsOccupant()->GetPropertyHolder() : nullptr;
+    if (!holder)
+        return;
+    cIKWProperty* property = holder->GetProperty(kVYRPropConstructionCount);
+    if (!property)
+    {
+        // The set takes the new property's first reference; one it refuses is dropped.
+        cIKWProperty* added = new (std::nothrow)
+            cKWProperty(kVYRPropConstructionCount, static_cast<Uint32>(std::max(delta, 0)));
+        if (added && !holder->AddProperty(added, false))
+        {
+            added->AddRef();
+            added->Release();
+        }
+        return;
+    }
+    Uint32 count = 0;
+    if (!property->GetPropertyValue()->GetUint32(count))
+        count = 0;
+    property->GetPropertyValue()->SetUint32(
+        static_cast<Uint32>(std::max<Sint64>(static_cast<Sint64>(count) + delta, 0)));
+}
+
 } // namespace
 
 void VYRFinishPiece(cIVYRNetworkOccupant* piece)
@@ -240,32 +268,7 @@ Uint32 cVYRRoadConstructionJob::GetConstructionCount(cIVYRNetworkOccupant* piece
 
 void cVYRRoadConstructionJob::AddConstructionCount(cIVYRNetworkOccupant* piece, Sint32 delta)
 {
-    cIKWPropertyHolder* holder = piece ? piece->AsOccupant()->GetPropertyHolder() : nullptr;
-    if (!holder)
-        return;
-    // Reading and then setting through the generic helpers would find the same property
-    // twice; the one found is read and changed in place, or a new one is added holding it.
-    cIKWProperty* property = holder->GetProperty(kVYRPropConstructionCount);
-    Uint32 count = 0;
-    if (property && !property->GetPropertyValue()->GetUint32(count))
-        count = 0;
-    const Uint32 value =
-        static_cast<Uint32>(std::max<Sint64>(static_cast<Sint64>(count) + delta, 0));
-    if (property)
-    {
-        property->GetPropertyValue()->SetUint32(value);
-        return;
-    }
-    // The set takes the new property's first reference; one it refuses is dropped.
-    cIKWProperty* added = new (std::nothrow) cKWProperty(kVYRPropConstructionCount);
-    if (!added)
-        return;
-    added->GetPropertyValue()->SetUint32(value);
-    if (!holder->AddProperty(added, false))
-    {
-        added->AddRef();
-        added->Release();
-    }
+    _RoadJobAddCount(piece, delta);
 }
 
 bool cVYRRoadConstructionJob::QueryInterface(Uint32 iid, void** out)
@@ -646,7 +649,7 @@ void cVYRRoadConstructionJob::Start()
         planned = std::min<Uint64>(planned, mPieces.size());
         auto end = mPieces.begin();
         for (Uint64 i = 0; i < planned; ++i, ++end)
-            AddConstructionCount(end->get(), 1);
+            _RoadJobAddCount(end->get(), 1);
         // The whole list moves in one step; a part is counted over once more.
         if (end == mPieces.end())
             crew.queue.splice(crew.queue.end(), mPieces);

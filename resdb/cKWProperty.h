@@ -17,6 +17,9 @@ public:
     // Inline, as sets are given new properties by the thousand.
     explicit cKWProperty(Uint32 id) : mValue(*this), mID(id) {}
     cKWProperty(Uint32 id, const cKWVariant& value);
+    // Holds the number as SetUint32 on a new property leaves it. Inline, as sets are given new
+    // counts by the hundred.
+    cKWProperty(Uint32 id, Uint32 value) : mValue(*this, value), mID(id) {}
     cKWProperty(const cKWProperty&) = delete;
     cKWProperty& operator=(const cKWProperty&) = delete;
 
@@ -60,6 +63,11 @@ protected:
     {
     public:
         explicit cValue(cIKWProperty& owner) : mOwner(owner) {}
+        cValue(cIKWProperty& owner, Uint32 value) : mOwner(owner)
+        {
+            mType = kTypeUint32;
+            this->mValue.u32 = value;
+        }
         bool QueryInterface(Uint32 iid, void** out) override
         {
             return mOwner.QueryInterface(iid, out);

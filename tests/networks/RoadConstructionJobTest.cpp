@@ -787,6 +787,7 @@ TEST_F(RoadConstructionJob, AddingToTheCountOfAPieceGivesWhatReadingItAndSetting
     } cases[] = {
         {"none", [](cIKWPropertyHolder*, cIKWPropertyHolder*) {}, 1},
         {"none, taken from", [](cIKWPropertyHolder*, cIKWPropertyHolder*) {}, -1},
+        {"none, given two", [](cIKWPropertyHolder*, cIKWPropertyHolder*) {}, 2},
         {"a count", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
          { SetPropertyUint32(own, id, 3); }, 1},
         {"a count taken below 0", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)

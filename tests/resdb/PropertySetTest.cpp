@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -110,6 +111,28 @@ TEST(Property, StartsUncountedAndIsDestroyedByTheLastRelease)
     property->GetPropertyValue()->SetUnknown(new cCounted(deaths));
     EXPECT_EQ(property->Release(), 0u);
     EXPECT_EQ(deaths, 1);
+}
+
+TEST(Property, ANumberGivenAtMakingIsHeldAsSettingItOnANewPropertyHoldsIt)
+{
+    // Type, count and the whole value word, which later reads of other widths see.
+    const auto held = [](cKWProperty& property)
+    {
+        const cKWVariant* value = property.GetPropertyValue();
+        return std::make_tuple(property.GetPropertyID(), value->GetType(), value->GetCount(),
+                               *value->GetUint64Address());
+    };
+    for (const Uint32 number : {0u, 1u, 2u, 0x7fffffffu, 0x80000000u, 0xffffffffu})
+    {
+        const cKWRefPtr<cKWProperty> made(new cKWProperty(0xaa24ae57, number));
+        const cKWRefPtr<cKWProperty> set(new cKWProperty(0xaa24ae57));
+        set->GetPropertyValue()->SetUint32(number);
+        EXPECT_EQ(held(*made), held(*set)) << number;
+        Sint64 asSigned = -1;
+        EXPECT_TRUE(made->GetPropertyValue()->GetSint64(asSigned));
+        EXPECT_EQ(asSigned, Sint64{number});
+        EXPECT_EQ(_RefCount(made.get()), 1u);
+    }
 }
 
 TEST(Property, PoolPagesHoldSeventyTwoPropertiesAndServeAgainAtFiftyFour)
