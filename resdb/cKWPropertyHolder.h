@@ -70,7 +70,8 @@ private:
 };
 
 // Property vectors are sorted by id with unique ids; every lookup is a binary search.
-using cKWPropertyVector = std::vector<cKWPropertyEntry, tKWPropertyEntryAllocator<cKWPropertyEntry>>;
+using cKWPropertyVector =
+    std::vector<cKWPropertyEntry, tKWPropertyEntryAllocator<cKWPropertyEntry>>;
 
 // The plain property set. It may stand alone with a count of its own, or be embedded in an
 // owner that takes over counting and queries by overriding them.

@@ -128,8 +128,8 @@ void cVYRCellKeySet::_LinkFresh(const Uint32* keys, size_t count)
     for (size_t i = 0; i < count; ++i)
     {
         const Uint32 key = keys[i], node = first + static_cast<Uint32>(i);
-        const size_t bucket = static_cast<size_t>(
-            (static_cast<unsigned __int128>(magic * key) * bucketCount) >> 64);
+        const size_t bucket =
+            static_cast<size_t>((static_cast<unsigned __int128>(magic * key) * bucketCount) >> 64);
         nodes[node].key = key;
         _LinkAtBucketBegin(nodes, buckets, head, headBucket, bucket, node);
     }

@@ -122,8 +122,8 @@ private:
     // The node before the key's node within its bucket, or kNone.
     Uint32 _FindBefore(size_t bucket, Uint32 key) const;
     // Files node first in its bucket, the set's head and the head's bucket given apart.
-    static void _LinkAtBucketBegin(sNode* nodes, Uint32* buckets, Uint32& head,
-                                   size_t& headBucket, size_t bucket, Uint32 node);
+    static void _LinkAtBucketBegin(sNode* nodes, Uint32* buckets, Uint32& head, size_t& headBucket,
+                                   size_t bucket, Uint32 node);
     void _InsertBucketBegin(size_t bucket, Uint32 node);
     // Links count absent keys into new nodes while no rehash and no freed node can come.
     void _LinkFresh(const Uint32* keys, size_t count);

@@ -325,9 +325,8 @@ bool cVYRNetworkHeightSolver::SolveFixedRun(std::span<const std::pair<Uint32, Fl
 {
     if (!mbActive || !mPoints.empty() || points.empty())
         return false;
-    // Inside the bounds and below the largest fixed height either way, in one test a side.
-    const Float32 low = std::max(mDefaultLow, std::nextafter(-kLargestFixedHeight, 0.0f));
-    const Float32 high = std::min(mDefaultHigh, std::nextafter(kLargestFixedHeight, 0.0f));
+    const std::pair<Float32, Float32> range = _FixedRunRange();
+    const Float32 low = range.first, high = range.second;
     const auto taken = [low, high](Float32 height) { return height >= low && height <= high; };
     // Each point would be made at the bounds and narrowed to its height, which keeps the side
     // that does not move.
@@ -411,9 +410,8 @@ bool cVYRNetworkHeightSolver::SolveFixedMarks(const Uint64* marks, size_t first,
         --last;
     const Uint32 lowest = static_cast<Uint32>(64 * first + std::countr_zero(marks[first]));
     const Uint32 highest = static_cast<Uint32>(64 * last + 63 - std::countl_zero(marks[last]));
-    const Float32 low = std::max(mDefaultLow, std::nextafter(-kLargestFixedHeight, 0.0f));
-    const Float32 high = std::min(mDefaultHigh, std::nextafter(kLargestFixedHeight, 0.0f));
-    if (!(height >= low && height <= high))
+    const std::pair<Float32, Float32> range = _FixedRunRange();
+    if (!(height >= range.first && height <= range.second))
         return false;
     // The ids come out of the marks rising, each at the height as SolveFixedRun files it.
     const std::pair<Uint32, Float32> point{0, std::max(mDefaultLow, height)};

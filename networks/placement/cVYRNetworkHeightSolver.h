@@ -237,6 +237,13 @@ private:
     {
         return p.low == p.high && std::fabs(p.low) < kLargestFixedHeight;
     }
+    // The heights a fixed run may hold, inside the bounds and below the largest fixed height
+    // either way, so that one test a side tells them.
+    std::pair<Float32, Float32> _FixedRunRange() const
+    {
+        return {std::max(mDefaultLow, std::nextafter(-kLargestFixedHeight, 0.0f)),
+                std::min(mDefaultHigh, std::nextafter(kLargestFixedHeight, 0.0f))};
+    }
     Uint32 _Ensure(Uint32 id, Float32 preferred);
     void _FileResult(Uint32 id, Float32 height);
     // Changed points as (id << 32) + position: sorted, they come in the order of their ids.

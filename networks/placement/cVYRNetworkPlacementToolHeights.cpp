@@ -159,8 +159,8 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
         for (Uint32 c = 0; c < 4; ++c)
         {
             const Uint32 v = record->vertexIndex[c];
-            if ((!prebuilt && !mPinnedVertices.Contains(v)) || std::bit_cast<Uint32>(record->cornerHeight[c]) != level ||
-                v >= markable)
+            if ((!prebuilt && !mPinnedVertices.Contains(v)) ||
+                std::bit_cast<Uint32>(record->cornerHeight[c]) != level || v >= markable)
                 return end(false);
             marks[v / 64] |= Uint64(1) << (v % 64);
             lowest = std::min(lowest, v);
@@ -168,8 +168,9 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
         }
     }
     // The marked vertices, each once.
-    return end(lowest <= highest) && mVertexHeights.SolveFixedMarks(marks, lowest / 64, highest / 64,
-                                                                    std::bit_cast<Float32>(level));
+    return end(lowest <= highest) &&
+           mVertexHeights.SolveFixedMarks(marks, lowest / 64, highest / 64,
+                                          std::bit_cast<Float32>(level));
 }
 
 void cVYRNetworkPlacementTool::_BeginFixedRun(size_t most)

@@ -349,19 +349,34 @@ TEST_F(NetworkOccupant, ThePieceStandsOnTheCellNearestItsFirstCorner)
 {
     // Halves round away from zero; beyond the floats that hold halves, and for what is no
     // number, the cell is what the library's rounding gives.
-    const Float32 cases[] = {0.0f,          -0.0f,        7.99f,          8.0f,
-                             8.0001f,       -7.99f,       -8.0f,          -8.0001f,
-                             24.0f,         -24.0f,       40.0f,          -40.0f,
-                             1e-40f,        -1e-40f,      134217720.0f,   -134217720.0f,
-                             134217728.0f,  -134217728.0f, 1e9f,          -1e9f,
+    const Float32 cases[] = {0.0f,
+                             -0.0f,
+                             7.99f,
+                             8.0f,
+                             8.0001f,
+                             -7.99f,
+                             -8.0f,
+                             -8.0001f,
+                             24.0f,
+                             -24.0f,
+                             40.0f,
+                             -40.0f,
+                             1e-40f,
+                             -1e-40f,
+                             134217720.0f,
+                             -134217720.0f,
+                             134217728.0f,
+                             -134217728.0f,
+                             1e9f,
+                             -1e9f,
                              std::numeric_limits<Float32>::infinity(),
                              std::numeric_limits<Float32>::quiet_NaN()};
     for (const Float32 x : cases)
     {
         const Float32 z = -x / 3;
         cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
-        ASSERT_TRUE(
-            piece->InitWithCorners({{x, 0, z}, {x, 0, z + 16}, {x + 16, 0, z + 16}, {x + 16, 0, z}}));
+        ASSERT_TRUE(piece->InitWithCorners(
+            {{x, 0, z}, {x, 0, z + 16}, {x + 16, 0, z + 16}, {x + 16, 0, z}}));
         Sint32 cellX = 0, cellZ = 0;
         piece->GetCell(cellX, cellZ);
         EXPECT_EQ(cellX, static_cast<Sint32>(std::lround(x / 16))) << x;

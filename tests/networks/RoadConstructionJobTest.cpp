@@ -614,7 +614,8 @@ TEST_F(RoadConstructionJob, PiecesLaidAlongRisingOrFallingCellsMeetTheirCells)
          join(row(0, 5, 2), {{2, 2}, {0, 2}, {5, 2}})},
         {"pieces off the stretch", row(0, 4, 2), join({{7, 7}, {2, 2}, {0, 3}}, row(4, 0, 2))},
         {"fewer pieces than cells", row(0, 9, 2), {{9, 2}, {4, 2}, {5, 2}}},
-        {"rising with a turn", join(row(0, 3, 2), {{3, 3}, {3, 4}}),
+        {"rising with a turn",
+         join(row(0, 3, 2), {{3, 3}, {3, 4}}),
          {{3, 4}, {0, 2}, {3, 3}, {2, 2}, {1, 2}, {3, 2}}},
         {"keys around zero", {{-2, 1}, {-1, 1}, {0, 1}, {1, 1}}, {{1, 1}, {-2, 1}, {0, 1}}},
     };
@@ -694,9 +695,9 @@ struct sStretchModel
                                     cells[k.last] == pathCells[s.last]);
             const bool reverse = distance(pathCells[s.last], pathCells[s0.last]) <
                                  distance(pathCells[s.first], pathCells[s0.first]);
-            std::vector<VYRConstructionCell> walked(
-                pathCells.begin() + std::min(s.first, s.last),
-                pathCells.begin() + std::max(s.first, s.last) + 1);
+            std::vector<VYRConstructionCell> walked(pathCells.begin() + std::min(s.first, s.last),
+                                                    pathCells.begin() + std::max(s.first, s.last) +
+                                                        1);
             if (reverse)
                 std::reverse(walked.begin(), walked.end());
             cells.insert(cells.end(), walked.begin(), walked.end());
@@ -706,8 +707,8 @@ struct sStretchModel
     }
 };
 
-std::vector<std::tuple<Uint32, Uint32, Uint32>> Fields(
-    const std::vector<VYRConstructionSegment>& segments)
+std::vector<std::tuple<Uint32, Uint32, Uint32>>
+Fields(const std::vector<VYRConstructionSegment>& segments)
 {
     std::vector<std::tuple<Uint32, Uint32, Uint32>> fields;
     for (const VYRConstructionSegment& s : segments)
@@ -788,28 +789,37 @@ TEST_F(RoadConstructionJob, AddingToTheCountOfAPieceGivesWhatReadingItAndSetting
         {"none", [](cIKWPropertyHolder*, cIKWPropertyHolder*) {}, 1},
         {"none, taken from", [](cIKWPropertyHolder*, cIKWPropertyHolder*) {}, -1},
         {"none, given two", [](cIKWPropertyHolder*, cIKWPropertyHolder*) {}, 2},
-        {"a count", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
-         { SetPropertyUint32(own, id, 3); }, 1},
-        {"a count taken below 0", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
-         { SetPropertyUint32(own, id, 3); }, -5},
-        {"a signed count", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
-         { SetPropertySint32(own, id, -2); }, 1},
-        {"a fraction", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
-         { SetPropertyFloat32(own, id, 2.75f); }, 1},
-        {"the highest count", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
-         { SetPropertyUint32(own, id, 0xffffffff); }, 1},
-        {"other properties", [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
+        {"a count",
+         [&](cIKWPropertyHolder* own, cIKWPropertyHolder*) { SetPropertyUint32(own, id, 3); }, 1},
+        {"a count taken below 0",
+         [&](cIKWPropertyHolder* own, cIKWPropertyHolder*) { SetPropertyUint32(own, id, 3); }, -5},
+        {"a signed count",
+         [&](cIKWPropertyHolder* own, cIKWPropertyHolder*) { SetPropertySint32(own, id, -2); }, 1},
+        {"a fraction",
+         [&](cIKWPropertyHolder* own, cIKWPropertyHolder*) { SetPropertyFloat32(own, id, 2.75f); },
+         1},
+        {"the highest count",
+         [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
+         { SetPropertyUint32(own, id, 0xffffffff); },
+         1},
+        {"other properties",
+         [&](cIKWPropertyHolder* own, cIKWPropertyHolder*)
          {
              SetPropertyUint32(own, id - 1, 8);
              SetPropertyUint32(own, id + 1, 9);
-         }, 1},
-        {"the exemplar's count", [&](cIKWPropertyHolder*, cIKWPropertyHolder* inherited)
-         { SetPropertyUint32(inherited, id, 4); }, 1},
-        {"both counts", [&](cIKWPropertyHolder* own, cIKWPropertyHolder* inherited)
+         },
+         1},
+        {"the exemplar's count",
+         [&](cIKWPropertyHolder*, cIKWPropertyHolder* inherited)
+         { SetPropertyUint32(inherited, id, 4); },
+         1},
+        {"both counts",
+         [&](cIKWPropertyHolder* own, cIKWPropertyHolder* inherited)
          {
              SetPropertyUint32(own, id, 2);
              SetPropertyUint32(inherited, id, 6);
-         }, -1},
+         },
+         -1},
     };
     // What each set holds of the count: its type and value, or nothing.
     const auto held = [&](const cIKWPropertyHolder* set)
@@ -834,17 +844,19 @@ TEST_F(RoadConstructionJob, AddingToTheCountOfAPieceGivesWhatReadingItAndSetting
             inheriting->SetParent(exemplar);
             c.setUp(own, exemplar->GetPropertySet());
             if (generic)
-                SetPropertyUint32(own, id,
-                                  static_cast<Uint32>(std::max<Sint64>(
-                                      Sint64{cVYRRoadConstructionJob::GetConstructionCount(
-                                          piece.get())} + c.delta,
-                                      0)));
+                SetPropertyUint32(
+                    own, id,
+                    static_cast<Uint32>(std::max<Sint64>(
+                        Sint64{cVYRRoadConstructionJob::GetConstructionCount(piece.get())} +
+                            c.delta,
+                        0)));
             else
                 cVYRRoadConstructionJob::AddConstructionCount(piece.get(), c.delta);
             after[generic].push_back(held(exemplar->GetPropertySet()));
             inheriting->SetParent(nullptr);
             after[generic].push_back(held(own));
-            after[generic].push_back({0, cVYRRoadConstructionJob::GetConstructionCount(piece.get())});
+            after[generic].push_back(
+                {0, cVYRRoadConstructionJob::GetConstructionCount(piece.get())});
         }
         EXPECT_EQ(after[0], after[1]) << c.name;
     }
@@ -872,8 +884,7 @@ TEST_F(RoadConstructionJob, APieceTakenPastThePlannedCountOpensWhenTheCrewStarts
     job->Start();
     ASSERT_EQ(job->GetCrews().size(), 1u);
     EXPECT_EQ(job->GetCrews()[0].plannedCount, 6);
-    EXPECT_EQ(job->GetCrews()[0].queue,
-              cVYRConstructionPieceList(laid.begin(), laid.begin() + 6));
+    EXPECT_EQ(job->GetCrews()[0].queue, cVYRConstructionPieceList(laid.begin(), laid.begin() + 6));
     EXPECT_EQ(OpenPieces(), "------o");
     for (size_t i = 0; i < laid.size(); ++i)
         EXPECT_EQ(cVYRRoadConstructionJob::GetConstructionCount(laid[i].get()), i < 6 ? 1u : 0u)
