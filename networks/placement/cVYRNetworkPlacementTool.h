@@ -530,7 +530,11 @@ private:
     }
 
     // Path checks, tunnels, bridges and the city's edge.
-    bool _IsPlainRun(Sint64 run) const;
+    bool _IsPlainRun(Sint64 run) const
+    {
+        return run >= 0 && static_cast<size_t>(run) < mSegments.size() &&
+               mSegments[static_cast<size_t>(run)].kind == kSegmentPlain;
+    }
     bool _RunHasWater(Sint32 run) const;
     bool _IsWaterCell(Sint32 x, Sint32 z) const;
     bool _IsWaterWithoutJoinable(Sint32 x, Sint32 z);

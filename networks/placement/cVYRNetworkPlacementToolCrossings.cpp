@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 namespace
 {
@@ -341,19 +342,46 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
     bool collected = false;
     Uint32 collectedMask = 0;
     Uint32 collectedEdges[kVYRNetworkTypeCount] = {};
-    for (Uint32 r = 0; r < count && r < mSegments.size(); ++r)
+    // Neither the records' look-ups nor the rules' tests change the runs or the path.
+    const VYRSegmentRecord* const runs = mSegments.data();
+    const VYRNetworkCell* const cells = mPathCells.data();
+    const size_t runCount = std::min<size_t>(count, mSegments.size());
+    const size_t cellCount = mPathCells.size();
+    const auto pieceAt = [&](Uint32 i) -> const VYRNetworkCellRecord*
+    {
+        const Sint32 x = cells[i].x, z = cells[i].z;
+        if (!IsInCity(x, z))
+            return nullptr;
+        const VYRNetworkCellRecord* record =
+            GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
+        return record && record->occupant ? record : nullptr;
+    };
+    // Up to the first cell with an existing piece the walk only looks at the cells, which a
+    // walk of its own does at less cost: most drags cross no network.
+    Uint32 firstRun = 0, firstCell = 0;
+    bool found = false;
+    for (Uint32 r = 0; r < runCount && !found; ++r)
+        for (Uint32 i = runs[r].firstCell; i <= runs[r].lastCell && i < cellCount; ++i)
+            if (pieceAt(i))
+            {
+                firstRun = r;
+                firstCell = i;
+                found = true;
+                break;
+            }
+    if (!found)
+        return count;
+    for (Uint32 r = firstRun; r < runCount; ++r)
     {
         bool matched = false;
-        const VYRSegmentRecord& run = mSegments[r];
-        for (Uint32 i = run.firstCell; i <= run.lastCell && i < mPathCells.size(); ++i)
+        const VYRSegmentRecord& run = runs[r];
+        for (Uint32 i = r == firstRun ? firstCell : run.firstCell;
+             i <= run.lastCell && i < cellCount; ++i)
         {
-            const Sint32 x = mPathCells[i].x, z = mPathCells[i].z;
-            if (!IsInCity(x, z))
+            const VYRNetworkCellRecord* record = pieceAt(i);
+            if (!record)
                 continue;
-            const VYRNetworkCellRecord* record =
-                GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
-            if (!record || !record->occupant)
-                continue;
+            const Sint32 x = cells[i].x, z = cells[i].z;
             const Uint32 typeMask = record->typeMask;
             if (!rules)
                 rules = &gIntersectionRules.GetAutoPlacedRules();
@@ -551,50 +579,58 @@ void cVYRNetworkPlacementTool::PropagateOneWay(Uint32 type)
         next.clear();
     }
 
-    // The cells in the set's order: the walk adds to the set.
-    std::vector<Uint32> check(mCellsToSolve.begin(), mCellsToSolve.end());
-    while (!check.empty())
+    // The set's cells in its order, then each round's queued cells in theirs: a round adds its
+    // cells to the set only once its walk is done, so the first may walk the set itself. A round
+    // that queues none, as most do, makes no set for them.
+    std::optional<tCellKeySet> queued;
+    const auto walk = [&](const Uint32 key)
     {
-        tCellKeySet queued;
-        queued.reserve(100);
-        for (const Uint32 key : check)
+        VYRNetworkCellRecord* record = GetCellRecord(key);
+        // A cell without one-way lanes carries none to its sides.
+        if (!record || record->oneWayCode == 0)
+            return;
+        Uint8 lanes[4] = {};
+        for (Uint32 i = 0; i < 4; ++i)
         {
-            VYRNetworkCellRecord* record = GetCellRecord(key);
-            // A cell without one-way lanes carries none to its sides.
-            if (!record || record->oneWayCode == 0)
+            const Uint8 c = OneWayCodeAt(record->oneWayCode, i);
+            if (c == 0)
                 continue;
-            Uint8 lanes[4] = {};
-            for (Uint32 i = 0; i < 4; ++i)
+            const Uint32 u = (i + (CrossingsSide(record->edges[type], i) & 3)) & 3;
+            const Uint8 carried = OneWayCarry(c, i, u);
+            if (lanes[u] != 0 && lanes[u] != carried)
             {
-                const Uint8 c = OneWayCodeAt(record->oneWayCode, i);
-                if (c == 0)
-                    continue;
-                const Uint32 u = (i + (CrossingsSide(record->edges[type], i) & 3)) & 3;
-                const Uint8 carried = OneWayCarry(c, i, u);
-                if (lanes[u] != 0 && lanes[u] != carried)
+                OneWaySetCode(record->oneWayCode, u, 0);
+                const Sint32 x = static_cast<Sint32>(record->x) + kCrossingsSideDx[u];
+                const Sint32 z = static_cast<Sint32>(record->z) + kCrossingsSideDz[u];
+                VYRNetworkCellRecord* neighbour =
+                    IsInCity(x, z) ? GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x),
+                                                                  static_cast<Uint32>(z)))
+                                   : nullptr;
+                if (neighbour)
                 {
-                    OneWaySetCode(record->oneWayCode, u, 0);
-                    const Sint32 x = static_cast<Sint32>(record->x) + kCrossingsSideDx[u];
-                    const Sint32 z = static_cast<Sint32>(record->z) + kCrossingsSideDz[u];
-                    VYRNetworkCellRecord* neighbour =
-                        IsInCity(x, z) ? GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x),
-                                                                      static_cast<Uint32>(z)))
-                                       : nullptr;
-                    if (neighbour)
+                    OneWaySetCode(neighbour->oneWayCode, (u + 2) & 3, 0);
+                    if (!neighbour->queued)
                     {
-                        OneWaySetCode(neighbour->oneWayCode, (u + 2) & 3, 0);
-                        if (!neighbour->queued)
-                        {
-                            neighbour->queued = 1;
-                            queued.insert(VYRPackCellKey(neighbour->x, neighbour->z));
-                        }
+                        neighbour->queued = 1;
+                        if (!queued)
+                            queued.emplace().reserve(100);
+                        queued->insert(VYRPackCellKey(neighbour->x, neighbour->z));
                     }
                 }
-                lanes[u] = carried;
             }
+            lanes[u] = carried;
         }
-        mCellsToSolve.insert(queued.begin(), queued.end());
-        check.assign(queued.begin(), queued.end());
+    };
+    for (const Uint32 key : mCellsToSolve)
+        walk(key);
+    std::vector<Uint32> check;
+    while (queued)
+    {
+        mCellsToSolve.insert(queued->begin(), queued->end());
+        check.assign(queued->begin(), queued->end());
+        queued.reset();
+        for (const Uint32 key : check)
+            walk(key);
     }
 }
 

@@ -298,13 +298,12 @@ void cVYRNetworkPlacementTool::QueueChangedExistingCells(const tVYRCellKeySet& k
                 if (const Uint32 v = record->vertexIndex[c] + offset;
                     !mVertexHeights.GetHeight(v, heights[c]))
                     heights[c] = GetVertexHeight(v);
-        bool changed = false;
-        for (Uint32 c = 0; c < 4; ++c)
-        {
-            changed = changed || heights[c] != record->cornerHeight[c];
-            record->cornerHeight[c] = heights[c];
-        }
-        if (changed && record->placedIndex < 0 && record->fromOccupant)
+        // Only an existing piece not placed yet is queued, once one of its heights changed.
+        const bool queue =
+            record->placedIndex < 0 && record->fromOccupant &&
+            !std::equal(std::begin(heights), std::end(heights), record->cornerHeight);
+        std::copy(std::begin(heights), std::end(heights), record->cornerHeight);
+        if (queue)
             _QueueExistingCell(*record, key);
     }
 }

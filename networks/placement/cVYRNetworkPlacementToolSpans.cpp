@@ -22,13 +22,8 @@ constexpr Uint32 kSpansRunPatterns[2][4] = {
 constexpr Uint32 kSpansEveryOccupant = 0xffffffff;
 } // namespace
 
-bool cVYRNetworkPlacementTool::_IsPlainRun(Sint64 run) const
-{
-    return run >= 0 && static_cast<size_t>(run) < mSegments.size() &&
-           mSegments[static_cast<size_t>(run)].kind == kSegmentPlain;
-}
-
-bool cVYRNetworkPlacementTool::_IsWaterCell(Sint32 x, Sint32 z) const
+// The per-cell and per-run checks of the walks below, inline: a call costs more than the check.
+inline bool cVYRNetworkPlacementTool::_IsWaterCell(Sint32 x, Sint32 z) const
 {
     return mpTerrain && IsInCity(x, z) &&
            mpTerrain->IsWaterCell(static_cast<Uint32>(x), static_cast<Uint32>(z));
@@ -45,7 +40,7 @@ bool cVYRNetworkPlacementTool::_RunHasWater(Sint32 run) const
     return false;
 }
 
-bool cVYRNetworkPlacementTool::_IsWaterWithoutJoinable(Sint32 x, Sint32 z)
+inline bool cVYRNetworkPlacementTool::_IsWaterWithoutJoinable(Sint32 x, Sint32 z)
 {
     if (!_IsWaterCell(x, z))
         return false;
@@ -78,7 +73,7 @@ Float32 cVYRNetworkPlacementTool::MinCornerHeight(Sint32 x, Sint32 z) const
     return low;
 }
 
-Float32 cVYRNetworkPlacementTool::_RunSideHeight(Sint32 run, Uint32 code) const
+inline Float32 cVYRNetworkPlacementTool::_RunSideHeight(Sint32 run, Uint32 code) const
 {
     if (!mpTerrain || run < 0 || static_cast<size_t>(run) >= mSegments.size())
         return 0.0f;
@@ -104,15 +99,19 @@ Uint32 cVYRNetworkPlacementTool::CheckStartCell(Uint32 count)
 
 Uint32 cVYRNetworkPlacementTool::CheckWaterCells(Uint32 count)
 {
-    if (!ChecksWater())
+    // Without a terrain no cell is water, and no record is asked for.
+    if (!ChecksWater() || !mpTerrain)
         return count;
-    for (Uint32 r = 0; r < count && r < mSegments.size(); ++r)
+    // Only a water cell's record is asked for, which changes neither the runs nor the path.
+    const VYRSegmentRecord* const segments = mSegments.data();
+    const VYRNetworkCell* const cells = mPathCells.data();
+    const size_t runs = std::min<size_t>(count, mSegments.size()), cellCount = mPathCells.size();
+    for (Uint32 r = 0; r < runs; ++r)
     {
-        if (mSegments[r].kind != kSegmentPlain)
+        if (segments[r].kind != kSegmentPlain)
             continue;
-        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
-             ++i)
-            if (_IsWaterWithoutJoinable(mPathCells[i].x, mPathCells[i].z))
+        for (Uint32 i = segments[r].firstCell; i <= segments[r].lastCell && i < cellCount; ++i)
+            if (_IsWaterWithoutJoinable(cells[i].x, cells[i].z))
                 return r;
     }
     for (const VYRExtraCell& extra : mExtraCells)
@@ -214,13 +213,18 @@ Uint32 cVYRNetworkPlacementTool::FindTunnels(Uint32 count)
     const Sint64 solved = mSolvedCount;
     // Whether the runs two before and one before i are plain, as i steps on.
     bool plainBefore = i0 >= 1 && _IsPlainRun(i0 - 1), plainLast = true;
-    for (Sint64 i = i0 + 1; i < Sint64(count); ++i)
+    // Past the runs or their straight part each run is passed over. The kinds are written in
+    // place as tunnels are laid.
+    const Sint64 last =
+        std::min({Sint64(count), Sint64(mSegments.size()), Sint64(mStraightCount)});
+    const VYRSegmentRecord* const runs = mSegments.data();
+    for (Sint64 i = i0 + 1; i < last; ++i)
     {
-        const bool plain = _IsPlainRun(i);
+        const bool plain = runs[i].kind == kSegmentPlain;
         const bool skip = !plain || !plainLast || (i >= 2 && !plainBefore);
         plainBefore = plainLast;
         plainLast = plain;
-        if (skip || i >= Sint64(mStraightCount))
+        if (skip)
             continue;
         const Float32 h = _RunSideHeight(Sint32(i), d);
         if (i >= 2 && h - prev > mMaxRisePerCell)
