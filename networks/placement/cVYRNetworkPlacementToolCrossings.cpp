@@ -361,14 +361,17 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
     Uint32 firstRun = 0, firstCell = 0;
     bool found = false;
     for (Uint32 r = 0; r < runCount && !found; ++r)
-        for (Uint32 i = runs[r].firstCell; i <= runs[r].lastCell && i < cellCount; ++i)
-            if (pieceAt(i))
+    {
+        const size_t stop = std::min<size_t>(size_t(runs[r].lastCell) + 1, cellCount);
+        for (size_t i = runs[r].firstCell; i < stop; ++i)
+            if (pieceAt(static_cast<Uint32>(i)))
             {
                 firstRun = r;
-                firstCell = i;
+                firstCell = static_cast<Uint32>(i);
                 found = true;
                 break;
             }
+    }
     if (!found)
         return count;
     for (Uint32 r = firstRun; r < runCount; ++r)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -413,6 +414,58 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
     }
 }
 
+TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStands)
+{
+    // The piece at x = 6 fits the rule, the one at x = 9 asks only rules that do not fit. The
+    // drag's first piece stands at a run's start, inside or at the end of a run, after cells
+    // outside the city or with records of no piece, or is the one that does not fit.
+    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(9, 3, 0.0f, {{kVYRNetworkRoad, kStraightX}});
+    PutAutoRule(0x61, kVYRNetworkRoad, kStraightZ);
+    const struct
+    {
+        const char* what;
+        std::vector<Sint32> xs;
+        std::vector<Uint32> runs;
+        std::vector<Sint32> planned;
+        bool layout;
+        Uint32 startRun;
+    } cases[] = {
+        {"at the first run's start", {6, 7, 8}, {1, 1, 1}, {}, true, 0},
+        {"inside a run", {4, 5, 6, 7, 8}, {1, 3, 1}, {}, true, 1},
+        {"at a run's end", {4, 5, 6, 7}, {3, 1}, {}, true, 0},
+        {"after cells outside the city", {-1, 70, 6}, {1, 1, 1}, {}, true, 2},
+        {"after records of no piece", {4, 5, 6}, {1, 1, 1}, {4, 5}, true, 2},
+        {"after a piece that does not fit", {10, 9, 8, 7, 6}, {1, 1, 1, 1, 1}, {}, true, 4},
+        {"after one that does not fit in its run", {9, 6, 5}, {2, 1}, {}, true, 0},
+        {"only a piece that does not fit", {10, 9, 8}, {1, 2}, {}, false, 0},
+        {"no piece", {11, 12, 13}, {1, 1, 1}, {12}, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cCrossingTool& tool = CrossingTool(kVYRNetworkRail);
+        std::vector<VYRNetworkCell> cells;
+        for (const Sint32 x : c.xs)
+            cells.push_back({x, 3});
+        tool.SetPath(cells, c.runs);
+        for (const Sint32 x : c.planned)
+            tool.Record(static_cast<Uint32>(x), 3, kVYRNetworkRail);
+        const Uint32 count = static_cast<Uint32>(c.runs.size());
+        EXPECT_EQ(count, tool.FindRuleLayouts(count, kVYRNetworkRail));
+        ASSERT_EQ(c.layout ? 1u : 0u, tool.GetRuleLayouts().size());
+        EXPECT_EQ(c.layout ? 1u : 0u, tool.GetPendingQueries().size());
+        if (!c.layout)
+            continue;
+        const VYRRuleLayout& layout = tool.GetRuleLayouts()[0];
+        EXPECT_EQ(0x61u, layout.ruleId);
+        EXPECT_EQ(6u, layout.x);
+        EXPECT_EQ(3u, layout.z);
+        EXPECT_EQ(c.startRun, layout.startRun);
+        EXPECT_EQ(1, tool.Find(6, 3)->inLayout);
+    }
+}
+
 TEST_F(cCrossingsTest, RuleLayoutTakesTheFirstFittingRuleAmongMany)
 {
     Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
@@ -611,6 +664,43 @@ TEST_F(cCrossingsTest, OneWayWavesRoundARingEnd)
     tool.PropagateOneWay(t);
     for (const auto& c : ring)
         EXPECT_EQ(1u, tool.GetCellsToSolve().count(VYRPackCellKey(c.x, c.z))) << c.x << c.z;
+}
+
+TEST_F(cCrossingsTest, LanesClearedOnOneCellQueueItsNeighbourRoundAfterRound)
+{
+    // Along +x, each of the first three cells sends lanes from -z and +z out through +x the
+    // opposite ways: each loses that side, and so does the side of the next cell facing it,
+    // which is walked in the next round. The last cell, straight, keeps no lane.
+    cCrossingTool& tool = CrossingTool(kVYRNetworkOneWayRoad);
+    const Uint32 t = kVYRNetworkOneWayRoad;
+    const struct
+    {
+        Uint32 x, edges;
+        Uint8 code, cleared;
+    } chain[] = {{4, 0x03020102, 0x54, 0x44},
+                 {5, 0x03020102, 0x55, 0x44},
+                 {6, 0x03020102, 0x55, 0x44},
+                 {7, kStraightX, 0x01, 0x00}};
+    for (const auto& c : chain)
+    {
+        VYRNetworkCellRecord& record = tool.Record(c.x, 4, t);
+        record.edges[t] = c.edges;
+        record.oneWayCode = c.code;
+        record.UpdateCombinedEdges();
+    }
+    tool.GetCellsToSolve().insert(VYRPackCellKey(4, 4));
+    tool.Find(4, 4)->queued = 1;
+    tool.PropagateOneWay(t);
+    // The cells join the set a round at a time, one each, in the order they were queued.
+    std::unordered_set<Uint32> model;
+    for (const auto& c : chain)
+    {
+        EXPECT_EQ(c.cleared, tool.Find(c.x, 4)->oneWayCode) << c.x;
+        EXPECT_EQ(1, tool.Find(c.x, 4)->queued) << c.x;
+        model.insert(VYRPackCellKey(c.x, 4));
+    }
+    EXPECT_EQ(std::vector<Uint32>(model.begin(), model.end()),
+              std::vector<Uint32>(tool.GetCellsToSolve().begin(), tool.GetCellsToSolve().end()));
 }
 
 TEST_F(cCrossingsTest, LanesLeavingOneSideTheOppositeWayLoseThatSide)

@@ -36,6 +36,8 @@ public:
     }
     cVYRNetworkCellOverlay& Overlay() { return *mpFeedbackDrawable; }
     void SetRun(Uint32 run, Uint32 kind) { mSegments[run].kind = kind; }
+    void SetStraightCount(Uint32 count) { mStraightCount = count; }
+    void DropTerrain() { mpTerrain = nullptr; }
     void MoveCell(Uint32 i, VYRNetworkCell cell) { mPathCells[i] = cell; }
     Uint32 Kind(Uint32 run) const { return mSegments[run].kind; }
     // The drag's path with every run in play.
@@ -200,6 +202,80 @@ TEST_F(cSpanTest, WaterCutsThePathAtTheFirstPlainRunThatEntersIt)
     EXPECT_EQ(tool.CheckWaterCells(11), 0u);
 }
 
+TEST_F(cSpanTest, WaterCellsCutThePathWhereAPlainModelOfItsRunsDoes)
+{
+    // A road from x = 5 to 16, a run a cell, on a row of its own for each case. The model asks
+    // each cell of each plain run counted in turn, then each extra cell: water without a
+    // joinable piece on it cuts the path.
+    const struct sCase
+    {
+        const char* what;
+        std::vector<Uint32> water, joinable, bridged;
+        Uint32 count;
+        // On the row after the path's; the water there is given by wetExtras.
+        std::vector<Uint32> extras, wetExtras;
+        bool withoutTerrain;
+    } cases[] = {
+        {"dry land", {}, {}, {}, 12, {}, {}, false},
+        {"water at the fourth run", {8, 9}, {}, {}, 12, {}, {}, false},
+        {"water past the runs counted", {12}, {}, {}, 5, {}, {}, false},
+        {"water at the last run counted", {9}, {}, {}, 5, {}, {}, false},
+        {"a joinable piece over the first water", {8, 10}, {8}, {}, 12, {}, {}, false},
+        {"joinable pieces over all the water", {8, 10}, {8, 10}, {}, 12, {}, {}, false},
+        {"water only under bridge runs", {8, 9}, {}, {3, 4}, 12, {}, {}, false},
+        {"water past the bridge runs", {8, 9, 11}, {}, {3, 4}, 12, {}, {}, false},
+        {"a count past the runs", {15}, {}, {}, 40, {}, {}, false},
+        {"an extra cell in water", {}, {}, {}, 12, {7, 9}, {9}, false},
+        {"an extra cell on dry land", {}, {}, {}, 12, {7}, {9}, false},
+        {"water before the extra cells", {13}, {}, {}, 12, {9}, {9}, false},
+        {"no terrain", {8}, {}, {}, 12, {9}, {9}, true},
+    };
+    Uint32 z = 3;
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        z += 2;
+        terrain.water.clear();
+        std::set<std::pair<Sint32, Sint32>> joinable;
+        for (const Uint32 x : c.water)
+            terrain.water.insert({x, z});
+        for (const Uint32 x : c.wetExtras)
+            terrain.water.insert({x, z + 1});
+        for (const Uint32 x : c.joinable)
+        {
+            Joinable(static_cast<Sint32>(x), static_cast<Sint32>(z), kVYRNetworkRoad);
+            joinable.insert({static_cast<Sint32>(x), static_cast<Sint32>(z)});
+        }
+        cSpanTool& tool = SpanTool(kVYRNetworkRoad);
+        tool.Path({5, static_cast<Sint32>(z)}, {16, static_cast<Sint32>(z)});
+        ASSERT_EQ(tool.GetSegmentCount(), 12u);
+        for (const Uint32 run : c.bridged)
+            tool.SetRun(run, kSegmentBridge);
+        for (const Uint32 x : c.extras)
+            tool.GetExtraCells().push_back({x, z + 1, 0x2, kVYRNetworkRoad, 0, 0});
+        if (c.withoutTerrain)
+            tool.DropTerrain();
+        const auto cuts = [&](Sint32 x, Sint32 cz)
+        {
+            return !c.withoutTerrain && terrain.water.count({x, cz}) && !joinable.count({x, cz});
+        };
+        std::vector<VYRNetworkCell> cells;
+        tool.GetPathCells(cells);
+        Uint32 expected = c.count;
+        for (const VYRExtraCell& extra : tool.GetExtraCells())
+            if (cuts(static_cast<Sint32>(extra.x), static_cast<Sint32>(extra.z)))
+                expected = 0;
+        for (Uint32 r = std::min<Uint32>(c.count, tool.GetSegmentCount()); r-- > 0;)
+        {
+            const VYRSegmentRecord& run = tool.GetSegments()[r];
+            for (Uint32 i = run.firstCell; i <= run.lastCell; ++i)
+                if (run.kind == kSegmentPlain && cuts(cells[i].x, cells[i].z))
+                    expected = r;
+        }
+        EXPECT_EQ(tool.CheckWaterCells(c.count), expected);
+    }
+}
+
 TEST_F(cSpanTest, OnlyLandfillsAndForeignModelPiecesBlockACell)
 {
     Put(3, 3, kVYROccupantTypeBuilding);
@@ -316,6 +392,43 @@ TEST_F(cTunnelTest, ShortHillOrTooFewRunsLeaveThePathPlain)
     EXPECT_TRUE(few.GetTunnels().empty());
     for (Uint32 run = 0; run < 19; ++run)
         EXPECT_EQ(tool.Kind(run), kSegmentPlain);
+}
+
+TEST_F(cTunnelTest, OnlyRunsCountedAndStraightOpenATunnelAndOnlyStraightOnesCloseIt)
+{
+    // The hill rises after run 4 and falls over runs 12 and 13: the tunnel opens where the rise
+    // is among the runs counted and straight, and its exit, looked for among the solved runs,
+    // must be straight too (run 12 halfway down, once run 13 is not). Runs counted past the
+    // path's are none to look at.
+    const struct
+    {
+        Uint32 count, straight, exit;
+    } cases[] = {
+        {19, 19, 13}, {6, 19, 13}, {5, 19, 0},  {40, 19, 13},
+        {19, 14, 13}, {19, 13, 12}, {19, 12, 0}, {19, 6, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.count << " runs counted, " << c.straight
+                                          << " straight");
+        cSpanTool& tool = Hill(14);
+        tool.SetStraightCount(c.straight);
+        EXPECT_EQ(tool.FindTunnels(c.count), c.count);
+        ASSERT_EQ(tool.GetTunnels().size(), c.exit ? 1u : 0u);
+        if (c.exit)
+        {
+            EXPECT_EQ(tool.GetTunnels()[0].entrySegment, 4u);
+            EXPECT_EQ(tool.GetTunnels()[0].exitSegment, c.exit);
+        }
+        for (Uint32 run = 0; run < 19; ++run)
+        {
+            const Uint32 expected = !c.exit                     ? kSegmentPlain
+                                    : run == 4 || run == c.exit ? kSegmentTunnelPortal
+                                    : run > 4 && run < c.exit   ? kSegmentTunnel
+                                                                : kSegmentPlain;
+            EXPECT_EQ(tool.Kind(run), expected) << run;
+        }
+    }
 }
 
 TEST_F(cTunnelTest, ReadyTunnelsFlattenTheirPortalsAndPreviewAGreenOutline)
@@ -1128,8 +1241,8 @@ TEST_F(cEdgeTest, ChangedExistingPiecesRereadEachCornerAsTheToolAnswersIt)
     // Three existing pieces in a row, their corners solved or not, found by the solve's table by
     // id or by its index, on a tool with its own heights for the vertices the solve does not
     // hold: every corner must be what GetVertexHeight answers (the copy of a joinable piece's
-    // vertex for it), and the pieces queued those whose heights changed and that were not
-    // placed yet, in the order of the keys.
+    // vertex for it), and the pieces queued those read from the city whose heights changed and
+    // that were not placed yet, in the order of the keys.
     const struct sCase
     {
         const char* what;
@@ -1138,6 +1251,9 @@ TEST_F(cEdgeTest, ChangedExistingPiecesRereadEachCornerAsTheToolAnswersIt)
         Float32 height;
         bool indexed;
         Sint32 joinable, placed;
+        // A cell whose record is planned, not read from its piece: its heights are written,
+        // and it is never queued.
+        Sint32 planned = -1;
     } cases[] = {
         {"every corner solved at a new height", false, 0xf, 2.0f, false, -1, -1},
         {"every corner solved at its own height", true, 0xf, 0.0f, false, -1, -1},
@@ -1148,6 +1264,9 @@ TEST_F(cEdgeTest, ChangedExistingPiecesRereadEachCornerAsTheToolAnswersIt)
         {"no corner solved on a plain tool", false, 0x0, 2.0f, false, -1, -1},
         {"a joinable piece's copies solved", true, 0xf, 2.0f, false, 1, -1},
         {"a piece placed already", true, 0xf, 2.0f, false, -1, 2},
+        {"a planned cell at a new height", true, 0xf, 2.0f, false, -1, -1, 0},
+        {"a planned cell at its own height", true, 0xf, 0.0f, false, -1, -1, 1},
+        {"a planned cell, some corners solved", true, 0x5, 2.0f, true, -1, -1, 2},
     };
     Uint32 row = 2;
     for (const sCase& c : cases)
@@ -1170,6 +1289,8 @@ TEST_F(cEdgeTest, ChangedExistingPiecesRereadEachCornerAsTheToolAnswersIt)
             ASSERT_NE(record, nullptr);
             keys.insert(key);
             record->joinable = static_cast<Sint32>(x) - 4 == c.joinable;
+            if (static_cast<Sint32>(x) - 4 == c.planned)
+                record->fromOccupant = 0;
             if (static_cast<Sint32>(x) - 4 == c.placed)
             {
                 record->placedIndex = 0;
@@ -1217,7 +1338,7 @@ TEST_F(cEdgeTest, ChangedExistingPiecesRereadEachCornerAsTheToolAnswersIt)
                 changed = changed || h != record.cornerHeight[k];
                 expected.emplace_back(key, std::bit_cast<Uint32>(h));
             }
-            if (changed && record.placedIndex < 0)
+            if (changed && record.placedIndex < 0 && record.fromOccupant)
                 queued.push_back({0x5100 + (key & 0xffff), 1, key});
         }
         tool.QueueChangedExistingCells(keys);
