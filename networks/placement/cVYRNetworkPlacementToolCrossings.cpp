@@ -357,20 +357,32 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
         return record && record->occupant ? record : nullptr;
     };
     // Up to the first cell with an existing piece the walk only looks at the cells, which a
-    // walk of its own does at less cost: most drags cross no network.
+    // walk of its own does at less cost: most drags cross no network. Runs that each go on at
+    // the cell after the last of the one before are looked at as one stretch of cells.
     Uint32 firstRun = 0, firstCell = 0;
     bool found = false;
-    for (Uint32 r = 0; r < runCount && !found; ++r)
+    for (Uint32 r = 0; r < runCount && !found;)
     {
-        const size_t stop = std::min<size_t>(size_t(runs[r].lastCell) + 1, cellCount);
+        // The cell after the stretch's last.
+        size_t after = size_t(runs[r].lastCell) + 1;
+        Uint32 end = r + 1;
+        if (runs[r].firstCell < after)
+            for (; end < runCount && runs[end].firstCell == after &&
+                   runs[end].firstCell <= runs[end].lastCell;
+                 ++end)
+                after = size_t(runs[end].lastCell) + 1;
+        const size_t stop = std::min(after, cellCount);
         for (size_t i = runs[r].firstCell; i < stop; ++i)
             if (pieceAt(static_cast<Uint32>(i)))
             {
-                firstRun = r;
                 firstCell = static_cast<Uint32>(i);
+                firstRun = r;
+                while (runs[firstRun].lastCell < firstCell)
+                    ++firstRun;
                 found = true;
                 break;
             }
+        r = end;
     }
     if (!found)
         return count;

@@ -36,6 +36,14 @@ public:
         }
         mSegmentCount = mStraightCount = mSolvedCount = static_cast<Uint32>(runs.size());
     }
+    // Runs of the path's cells first to last, which need not follow each other.
+    void SetRuns(const std::vector<std::pair<Uint32, Uint32>>& runs)
+    {
+        mSegments.clear();
+        for (const auto& [first, last] : runs)
+            mSegments.push_back({first, last, kSegmentPlain});
+        mSegmentCount = mStraightCount = mSolvedCount = static_cast<Uint32>(runs.size());
+    }
     VYRNetworkCellRecord& Record(Uint32 x, Uint32 z, Uint32 type)
     {
         VYRNetworkCellRecord& record = GetOrMakeCellRecord(x, z, type);
@@ -418,7 +426,8 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStan
 {
     // The piece at x = 6 fits the rule, the one at x = 9 asks only rules that do not fit. The
     // drag's first piece stands at a run's start, inside or at the end of a run, after cells
-    // outside the city or with records of no piece, or is the one that does not fit.
+    // outside the city or with records of no piece, or is the one that does not fit; runs given
+    // by their cells may skip cells, come back to them, hold none or reach past the path.
     Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
     Place(9, 3, 0.0f, {{kVYRNetworkRoad, kStraightX}});
     PutAutoRule(0x61, kVYRNetworkRoad, kStraightZ);
@@ -430,6 +439,8 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStan
         std::vector<Sint32> planned;
         bool layout;
         Uint32 startRun;
+        // First and last cell of each run, in place of the lengths.
+        std::vector<std::pair<Uint32, Uint32>> spans;
     } cases[] = {
         {"at the first run's start", {6, 7, 8}, {1, 1, 1}, {}, true, 0},
         {"inside a run", {4, 5, 6, 7, 8}, {1, 3, 1}, {}, true, 1},
@@ -440,6 +451,18 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStan
         {"after one that does not fit in its run", {9, 6, 5}, {2, 1}, {}, true, 0},
         {"only a piece that does not fit", {10, 9, 8}, {1, 2}, {}, false, 0},
         {"no piece", {11, 12, 13}, {1, 1, 1}, {12}, false, 0},
+        {"runs that skip its cell", {4, 5, 6, 7, 8}, {}, {}, false, 0, {{0, 1}, {3, 4}}},
+        {"a run back at its skipped cell",
+         {4, 5, 6, 7, 8},
+         {},
+         {},
+         true,
+         2,
+         {{0, 1}, {3, 4}, {2, 2}}},
+        {"after a run of no cells", {4, 5, 6}, {}, {}, true, 2, {{0, 0}, {5, 1}, {1, 2}}},
+        {"in a run reaching past the path", {4, 5, 6}, {}, {}, true, 1, {{0, 1}, {2, 9}}},
+        {"in a run past the path", {4, 5, 6}, {}, {}, false, 0, {{0, 1}, {3, 9}}},
+        {"in runs that overlap", {9, 6, 5}, {}, {}, true, 0, {{0, 2}, {1, 2}}},
     };
     for (const auto& c : cases)
     {
@@ -449,9 +472,11 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStan
         for (const Sint32 x : c.xs)
             cells.push_back({x, 3});
         tool.SetPath(cells, c.runs);
+        if (!c.spans.empty())
+            tool.SetRuns(c.spans);
         for (const Sint32 x : c.planned)
             tool.Record(static_cast<Uint32>(x), 3, kVYRNetworkRail);
-        const Uint32 count = static_cast<Uint32>(c.runs.size());
+        const Uint32 count = tool.GetSegmentCount();
         EXPECT_EQ(count, tool.FindRuleLayouts(count, kVYRNetworkRail));
         ASSERT_EQ(c.layout ? 1u : 0u, tool.GetRuleLayouts().size());
         EXPECT_EQ(c.layout ? 1u : 0u, tool.GetPendingQueries().size());
