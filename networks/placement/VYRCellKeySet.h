@@ -178,6 +178,9 @@ public:
     // AddRun that appends each index of the run not set before to added, in rising order.
     void AddRunNoting(size_t first, size_t last, std::vector<Uint32>& added);
     void Clear();
+    // The words of the bits, index / 64 each; an index past them is not set.
+    const Uint64* Words() const { return mBits.data(); }
+    size_t WordCount() const { return mBits.size(); }
 
 private:
     // The bits of the word that lie in the run first to last.
@@ -274,6 +277,7 @@ public:
     // Insert of each key first to last in turn.
     void InsertRun(Uint32 first, Uint32 last) { mBits.AddRunNoting(first, last, mKeys); }
     bool Contains(Uint32 key) const { return mBits.Has(key); }
+    const cVYRIndexBits& Bits() const { return mBits; }
 
 private:
     std::vector<Uint32> mKeys;

@@ -884,6 +884,11 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
     const size_t markable = 64 * mFixedRunBits.size();
     std::pair<Uint32, Float32>* const out = mFixedRun.data();
     const cITRNTerrain* const terrain = mpTerrain;
+    // The pins' bits, read in place: the records' look-ups leave them as they are.
+    const Uint64* const pinWords = mPinnedVertices.Bits().Words();
+    const size_t pinWordCount = mPinnedVertices.Bits().WordCount();
+    const auto pinned = [pinWords, pinWordCount](Uint32 v)
+    { return v / 64 < pinWordCount && (pinWords[v / 64] >> (v % 64) & 1) != 0; };
     size_t count = 0;
     // The corners of existing pieces that are not pinned, marked so that none comes twice.
     for (const Uint32 key : keys)
@@ -891,10 +896,14 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
         const VYRNetworkCellRecord* record = GetCellRecord(key);
         if (!record || record->joinable)
             continue;
+        // Most cells have every corner pinned, and add none.
+        const Uint32(&corners)[4] = record->vertexIndex;
+        if (pinned(corners[0]) && pinned(corners[1]) && pinned(corners[2]) && pinned(corners[3]))
+            continue;
         const bool existing = record->prebuilt && record->fromOccupant;
-        for (const Uint32 v : record->vertexIndex)
+        for (const Uint32 v : corners)
         {
-            if (mPinnedVertices.Contains(v))
+            if (pinned(v))
                 continue;
             if (!existing || v >= markable)
                 return false;
