@@ -215,8 +215,7 @@ Uint32 cVYRNetworkPlacementTool::FindTunnels(Uint32 count)
     bool plainBefore = i0 >= 1 && _IsPlainRun(i0 - 1), plainLast = true;
     // Past the runs or their straight part each run is passed over. The kinds are written in
     // place as tunnels are laid.
-    const Sint64 last =
-        std::min({Sint64(count), Sint64(mSegments.size()), Sint64(mStraightCount)});
+    const Sint64 last = std::min({Sint64(count), Sint64(mSegments.size()), Sint64(mStraightCount)});
     const VYRSegmentRecord* const runs = mSegments.data();
     for (Sint64 i = i0 + 1; i < last; ++i)
     {

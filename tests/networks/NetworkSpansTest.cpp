@@ -255,8 +255,7 @@ TEST_F(cSpanTest, WaterCellsCutThePathWhereAPlainModelOfItsRunsDoes)
             tool.GetExtraCells().push_back({x, z + 1, 0x2, kVYRNetworkRoad, 0, 0});
         if (c.withoutTerrain)
             tool.DropTerrain();
-        const auto cuts = [&](Sint32 x, Sint32 cz)
-        {
+        const auto cuts = [&](Sint32 x, Sint32 cz) {
             return !c.withoutTerrain && terrain.water.count({x, cz}) && !joinable.count({x, cz});
         };
         std::vector<VYRNetworkCell> cells;
@@ -404,13 +403,13 @@ TEST_F(cTunnelTest, OnlyRunsCountedAndStraightOpenATunnelAndOnlyStraightOnesClos
     {
         Uint32 count, straight, exit;
     } cases[] = {
-        {19, 19, 13}, {6, 19, 13}, {5, 19, 0},  {40, 19, 13},
+        {19, 19, 13}, {6, 19, 13},  {5, 19, 0},  {40, 19, 13},
         {19, 14, 13}, {19, 13, 12}, {19, 12, 0}, {19, 6, 0},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << c.count << " runs counted, " << c.straight
-                                          << " straight");
+        SCOPED_TRACE(::testing::Message()
+                     << c.count << " runs counted, " << c.straight << " straight");
         cSpanTool& tool = Hill(14);
         tool.SetStraightCount(c.straight);
         EXPECT_EQ(tool.FindTunnels(c.count), c.count);
