@@ -358,7 +358,9 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
     };
     // Up to the first cell with an existing piece the walk only looks at the cells, which a
     // walk of its own does at less cost: most drags cross no network. Runs that each go on at
-    // the cell after the last of the one before are looked at as one stretch of cells.
+    // the cell after the last of the one before are looked at as one stretch of cells, of a
+    // few runs at a time so that a piece met early leaves the runs after it unread.
+    constexpr Uint32 kStretchRuns = 16;
     Uint32 firstRun = 0, firstCell = 0;
     bool found = false;
     for (Uint32 r = 0; r < runCount && !found;)
@@ -367,7 +369,7 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
         size_t after = size_t(runs[r].lastCell) + 1;
         Uint32 end = r + 1;
         if (runs[r].firstCell < after)
-            for (; end < runCount && runs[end].firstCell == after &&
+            for (; end < runCount && end - r < kStretchRuns && runs[end].firstCell == after &&
                    runs[end].firstCell <= runs[end].lastCell;
                  ++end)
                 after = size_t(runs[end].lastCell) + 1;

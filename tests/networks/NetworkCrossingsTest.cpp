@@ -431,6 +431,16 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStan
     Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
     Place(9, 3, 0.0f, {{kVYRNetworkRoad, kStraightX}});
     PutAutoRule(0x61, kVYRNetworkRoad, kStraightZ);
+    // The cells from x up to the piece at 6, cells left of the city among them.
+    const auto upTo6 = [](Sint32 x)
+    {
+        std::vector<Sint32> xs;
+        for (; x <= 6; ++x)
+            xs.push_back(x);
+        return xs;
+    };
+    std::vector<Uint32> shortThenLong(15, 1);
+    shortThenLong.push_back(6);
     const struct
     {
         const char* what;
@@ -463,6 +473,10 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStan
         {"in a run reaching past the path", {4, 5, 6}, {}, {}, true, 1, {{0, 1}, {2, 9}}},
         {"in a run past the path", {4, 5, 6}, {}, {}, false, 0, {{0, 1}, {3, 9}}},
         {"in runs that overlap", {9, 6, 5}, {}, {}, true, 0, {{0, 2}, {1, 2}}},
+        {"at the sixteenth run", upTo6(-9), std::vector<Uint32>(16, 1), {}, true, 15},
+        {"at the seventeenth run", upTo6(-10), std::vector<Uint32>(17, 1), {}, true, 16},
+        {"after forty runs", upTo6(-34), std::vector<Uint32>(41, 1), {}, true, 40},
+        {"inside a long run after short ones", upTo6(-14), shortThenLong, {}, true, 15},
     };
     for (const auto& c : cases)
     {
