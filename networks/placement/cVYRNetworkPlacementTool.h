@@ -145,6 +145,9 @@ public:
     // The stored record, else a fresh planned record of the type.
     VYRNetworkCellRecord& GetOrMakeCellRecord(Uint32 x, Uint32 z, Uint32 type);
     void SetPathEdges(Uint32 type);
+    // PlanPathCells then SetPathEdges; where PlanPathCells is this class's own, one walk plans
+    // the cells and sets the straight runs' edges.
+    void PlanPathCellsAndEdges(Uint32 type);
     void SetWideSeams(Uint32 type);
     void ApplyExtraCells();
     bool IsCellTouched(Uint32 x, Uint32 z) const;
@@ -497,9 +500,15 @@ private:
     template <typename tVisit>
     void _ForEachRunCell(Uint32 count, tVisit&& visit) const
     {
+        _ForEachRunCell(0, count, visit);
+    }
+    // The same from run first on.
+    template <typename tVisit>
+    void _ForEachRunCell(Uint32 first, Uint32 count, tVisit&& visit) const
+    {
         const size_t runs = std::min<size_t>(count, mSegments.size());
         const size_t cells = mPathCells.size();
-        for (size_t r = 0; r < runs; ++r)
+        for (size_t r = first; r < runs; ++r)
         {
             const VYRSegmentRecord& run = mSegments[r];
             for (Uint32 i = run.firstCell; i <= run.lastCell && i < cells; ++i)
@@ -520,6 +529,14 @@ private:
     // GetOrMakeCellRecord for a cell without a stored record, its height ranges the tolerance
     // around its corners.
     VYRNetworkCellRecord& _MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance);
+    // PlanPathCells' work on the cell i of run r, whose record it answers; fresh tells whether
+    // it made the record.
+    VYRNetworkCellRecord& _PlanPathCell(Uint32 r, const VYRSegmentRecord& run, Uint32 i,
+                                        Uint32 type, bool& fresh);
+    // SetPathEdges' work one cell at a time.
+    class cPathEdges;
+    // PlanPathCellsAndEdges' request, which this class's PlanPathCells takes.
+    bool mbEdgesWithPlan = false;
     void _FillVertexIndexes(VYRNetworkCellRecord& record) const
     {
         const Uint32 x = record.x, z = record.z;
