@@ -353,19 +353,35 @@ void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYR
         }
     }
     const Sint32 across = mbMajorAxis ? (end.x >= start.x ? 1 : -1) : (end.z >= start.z ? 1 : -1);
-    for (Uint32 r = 0; r < runs.size(); ++r)
+    // Room for every run's cells first, so that each goes in without a check of the room left.
+    size_t cells = mPathCells.size();
+    for (const sTraceRun& run : runs)
+        cells += static_cast<size_t>(std::max(run.max - run.min + 1, 0));
+    Uint32 next = static_cast<Uint32>(mPathCells.size());
+    mPathCells.resize(cells);
+    mSegments.resize(mSegments.size() + runs.size());
+    VYRNetworkCell* const path = mPathCells.data();
+    VYRSegmentRecord* const segments = mSegments.data() + (mSegments.size() - runs.size());
+    auto fill = [&](Sint32 base, auto cellAt)
     {
-        VYRSegmentRecord segment;
-        segment.firstCell = static_cast<Uint32>(mPathCells.size());
-        for (Sint32 v = runs[r].min; v <= runs[r].max; ++v)
+        for (Uint32 r = 0; r < runs.size(); ++r)
         {
-            const Sint32 offset = static_cast<Sint32>(r) * across;
-            mPathCells.push_back(mbMajorAxis ? VYRNetworkCell{start.x + offset, v}
-                                             : VYRNetworkCell{v, start.z + offset});
+            const Sint32 at = base + static_cast<Sint32>(r) * across;
+            const sTraceRun run = runs[r];
+            segments[r].firstCell = next;
+            // Most runs hold one cell.
+            if (run.min == run.max)
+                path[next++] = cellAt(at, run.min);
+            else
+                for (Sint32 v = run.min; v <= run.max; ++v)
+                    path[next++] = cellAt(at, v);
+            segments[r].lastCell = next - 1;
         }
-        segment.lastCell = static_cast<Uint32>(mPathCells.size()) - 1;
-        mSegments.push_back(segment);
-    }
+    };
+    if (mbMajorAxis)
+        fill(start.x, [](Sint32 at, Sint32 v) { return VYRNetworkCell{at, v}; });
+    else
+        fill(start.z, [](Sint32 at, Sint32 v) { return VYRNetworkCell{v, at}; });
 }
 
 void cVYRNetworkPlacementTool::_AlignWidePath(VYRNetworkCell& start, VYRNetworkCell& end,
