@@ -300,6 +300,16 @@ void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYR
         // every step, until the runs are counted out.
         const Uint32 steps = static_cast<Uint32>(std::abs(end.x - x) + std::abs(end.z - z));
         const Uint32 count = 1 + std::min(steps, mSegmentCount > 0 ? mSegmentCount - 1 : 0);
+        if (GetCrossWidth() < 2)
+        {
+            // No run widens, so each is the one cell the line steps to.
+            _AppendLine(start,
+                        mbMajorAxis ? VYRNetworkCell{end.x >= start.x ? 1 : -1, 0}
+                                    : VYRNetworkCell{0, end.z >= start.z ? 1 : -1},
+                        count);
+            mSegmentCount = count;
+            return;
+        }
         runs.resize(count, runs.back());
     }
     else
@@ -382,6 +392,21 @@ void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYR
         fill(start.x, [](Sint32 at, Sint32 v) { return VYRNetworkCell{at, v}; });
     else
         fill(start.z, [](Sint32 at, Sint32 v) { return VYRNetworkCell{v, at}; });
+}
+
+void cVYRNetworkPlacementTool::_AppendLine(VYRNetworkCell start, VYRNetworkCell step, Uint32 count)
+{
+    const Uint32 first = static_cast<Uint32>(mPathCells.size());
+    mPathCells.resize(first + count);
+    mSegments.resize(mSegments.size() + count);
+    VYRNetworkCell* const cells = mPathCells.data() + first;
+    VYRSegmentRecord* const segments = mSegments.data() + (mSegments.size() - count);
+    for (Uint32 r = 0; r < count; ++r)
+    {
+        const Sint32 k = static_cast<Sint32>(r);
+        cells[r] = {start.x + k * step.x, start.z + k * step.z};
+        segments[r].firstCell = segments[r].lastCell = first + r;
+    }
 }
 
 void cVYRNetworkPlacementTool::_AlignWidePath(VYRNetworkCell& start, VYRNetworkCell& end,

@@ -519,6 +519,8 @@ private:
     std::vector<sTraceRun> mTraceRuns;
     // UpdateHighlights' cells along the path, kept for the next solve.
     std::vector<VYRNetworkCell> mHighlightCells;
+    // A run of one cell for each of count steps from start, the first on start.
+    void _AppendLine(VYRNetworkCell start, VYRNetworkCell step, Uint32 count);
     void _AlignWidePath(VYRNetworkCell& start, VYRNetworkCell& end, Uint32 type);
     void _ExtendDiagonalEnd(bool atStart);
     void _ClearPath();
