@@ -671,20 +671,20 @@ cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 
 inline VYRNetworkCellRecord&
 cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance)
 {
+    // The new record holds the defaults already: no limits, corners at 0.
     VYRNetworkCellRecord& record = mCellRecords.InsertAbsent(VYRPackCellKey(x, z));
     record.x = x;
     record.z = z;
     record.typeMask = 1u << type;
     record.planned = 1;
-    record.runIndex = 0;
     _FillVertexIndexes(record);
     cITRNTerrain* const terrain = mpTerrain.get();
     for (Uint32 c = 0; c < 4; ++c)
     {
         const Float32 h = terrain ? terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]) : 0;
-        record.cornerHeight[c] = h;
+        if (terrain)
+            record.cornerHeight[c] = h;
         record.heightRange[c] = {h - tolerance, h + tolerance};
-        record.heightLimit[c] = VYRHeightRange();
     }
     return record;
 }
@@ -717,8 +717,11 @@ inline VYRNetworkCellRecord& cVYRNetworkPlacementTool::_PlanPathCell(Uint32 r,
         // GetCellRecord found no stored record.
         record = &_MakeCellRecord(x, z, type, mRules.tuningFloat5);
         record->runIndex = static_cast<Sint32>(r);
-        record->prebuilt = run.kind != kSegmentPlain;
-        record->inTunnel = run.kind == kSegmentTunnel;
+        if (run.kind != kSegmentPlain)
+        {
+            record->prebuilt = 1;
+            record->inTunnel = run.kind == kSegmentTunnel;
+        }
     }
     if (run.kind == kSegmentBridge)
         record->typeMask |= kVYRCellOnBridgeRun;
