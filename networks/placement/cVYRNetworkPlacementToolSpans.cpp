@@ -156,12 +156,13 @@ bool cVYRNetworkPlacementTool::_IsPathAreaEmpty(Uint32 count)
     const VYRNetworkCell* const path = mPathCells.data();
     const size_t size = mPathCells.size();
     const size_t runs = std::min<size_t>(count, mSegments.size());
-    for (size_t r = 0; r < runs; ++r)
+    for (const VYRSegmentRecord* run = mSegments.data(); run != mSegments.data() + runs; ++run)
     {
-        const VYRSegmentRecord run = mSegments[r];
-        if (run.kind == kSegmentTunnel)
+        if (run->kind == kSegmentTunnel)
             continue;
-        for (Uint32 i = run.firstCell; i <= run.lastCell && i < size; ++i)
+        // The run's cells that the path holds.
+        const size_t end = std::min(size_t(run->lastCell) + 1, size);
+        for (size_t i = run->firstCell; i < end; ++i)
         {
             const VYRNetworkCell cell = path[i];
             if (!IsInCity(cell.x, cell.z))
