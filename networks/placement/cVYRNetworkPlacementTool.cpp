@@ -206,14 +206,16 @@ bool cVYRNetworkPlacementTool::BuildPath(VYRNetworkCell& start, VYRNetworkCell& 
         _ClearPath();
         return false;
     }
-    _TracePath(start, end);
+    const bool line = _TracePath(start, end);
     // A cell key cannot hold a cell outside the city, so such a path is refused for every type.
-    for (const VYRNetworkCell& cell : mPathCells)
-        if (!IsInCity(cell.x, cell.z))
-        {
-            _ClearPath();
-            return false;
-        }
+    // A line lies inside where both its ends do.
+    auto outside = [this](const VYRNetworkCell& cell) { return !IsInCity(cell.x, cell.z); };
+    if (line ? outside(mPathCells.front()) || outside(mPathCells.back())
+             : std::any_of(mPathCells.begin(), mPathCells.end(), outside))
+    {
+        _ClearPath();
+        return false;
+    }
     if (GetCrossWidth() >= 2)
         _AlignWidePath(start, end, type);
     else if (mSegmentCount > 2 || (mSegmentCount == mStraightCount && mSegmentCount > 1))
@@ -287,7 +289,7 @@ void cVYRNetworkPlacementTool::_SnapEnd(VYRNetworkCell& start, VYRNetworkCell& e
         mStraightCount = 0;
 }
 
-void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end)
+bool cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end)
 {
     // With mbMajorAxis the runs lie along z: a step along x starts the next run.
     std::vector<sTraceRun>& runs = mTraceRuns;
@@ -308,7 +310,7 @@ void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYR
                                     : VYRNetworkCell{0, end.z >= start.z ? 1 : -1},
                         count);
             mSegmentCount = count;
-            return;
+            return true;
         }
         runs.resize(count, runs.back());
     }
@@ -392,6 +394,7 @@ void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYR
         fill(start.x, [](Sint32 at, Sint32 v) { return VYRNetworkCell{at, v}; });
     else
         fill(start.z, [](Sint32 at, Sint32 v) { return VYRNetworkCell{v, at}; });
+    return false;
 }
 
 void cVYRNetworkPlacementTool::_AppendLine(VYRNetworkCell start, VYRNetworkCell step, Uint32 count)

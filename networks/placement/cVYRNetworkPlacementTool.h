@@ -483,7 +483,8 @@ private:
     // One attempt of the solve; false when the solve phase failed.
     bool _SolveAttempt(Uint32 type);
     void _SnapEnd(VYRNetworkCell& start, VYRNetworkCell& end, bool allowDiagonal);
-    void _TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end);
+    // True when the path is the line of one-cell runs from start to end.
+    bool _TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end);
     // The span of one run across the path's axis, as _TracePath steps.
     struct sTraceRun
     {

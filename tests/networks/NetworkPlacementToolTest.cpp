@@ -561,6 +561,8 @@ TEST_F(cPlacementToolTest, DragLeavingTheCityIsRefusedForEveryType)
         VYRNetworkCell start, end;
     } cases[] = {
         {kVYRNetworkRoad, {60, 5}, {70, 5}},
+        {kVYRNetworkRoad, {-2, 7}, {5, 7}},
+        {kVYRNetworkRoad, {60, 58}, {66, 64}},
         {kVYRNetworkRail, {2, 2}, {-3, 2}},
         {kVYRNetworkOneWayRoad, {5, 62}, {5, 66}},
         // Widened towards -x off the city's first column.
