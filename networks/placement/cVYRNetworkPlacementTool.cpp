@@ -404,10 +404,11 @@ void cVYRNetworkPlacementTool::_AppendLine(VYRNetworkCell start, VYRNetworkCell 
     mSegments.resize(mSegments.size() + count);
     VYRNetworkCell* const cells = mPathCells.data() + first;
     VYRSegmentRecord* const segments = mSegments.data() + (mSegments.size() - count);
+    VYRNetworkCell cell = start;
     for (Uint32 r = 0; r < count; ++r)
     {
-        const Sint32 k = static_cast<Sint32>(r);
-        cells[r] = {start.x + k * step.x, start.z + k * step.z};
+        cells[r] = cell;
+        cell = {cell.x + step.x, cell.z + step.z};
         segments[r].firstCell = segments[r].lastCell = first + r;
     }
 }
