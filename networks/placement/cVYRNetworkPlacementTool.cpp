@@ -683,11 +683,18 @@ cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float
     record.planned = 1;
     _FillVertexIndexes(record);
     cITRNTerrain* const terrain = mpTerrain.get();
+    if (!terrain)
+    {
+        // Every corner lies at 0.
+        const VYRHeightRange range = {0.0f - tolerance, 0.0f + tolerance};
+        for (VYRHeightRange& corner : record.heightRange)
+            corner = range;
+        return record;
+    }
     for (Uint32 c = 0; c < 4; ++c)
     {
-        const Float32 h = terrain ? terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]) : 0;
-        if (terrain)
-            record.cornerHeight[c] = h;
+        const Float32 h = terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]);
+        record.cornerHeight[c] = h;
         record.heightRange[c] = {h - tolerance, h + tolerance};
     }
     return record;
