@@ -25,6 +25,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -848,8 +849,8 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
         return;
     }
     // A straight run's edges read no other record and nothing that planning a cell writes, so
-    // each is set as its cell is planned; a diagonal run's look for planned neighbours, so
-    // those wait for the whole path.
+    // each is set as its cell is planned; a diagonal run's cells look for planned neighbours,
+    // so theirs wait for the whole path.
     cPathEdges edges(*this, type);
     _ForEachRunCell(mSolvedCount,
                     [&](Uint32 r, const VYRSegmentRecord& run, Uint32 i)

@@ -483,7 +483,7 @@ private:
     // One attempt of the solve; false when the solve phase failed.
     bool _SolveAttempt(Uint32 type);
     void _SnapEnd(VYRNetworkCell& start, VYRNetworkCell& end, bool allowDiagonal);
-    // True when the path is the line of one-cell runs from start to end.
+    // True when it traced the path as the straight line of one-cell runs from start to end.
     bool _TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end);
     // The span of one run across the path's axis, as _TracePath steps.
     struct sTraceRun
