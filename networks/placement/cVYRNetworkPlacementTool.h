@@ -145,9 +145,6 @@ public:
     // The stored record, else a fresh planned record of the type.
     VYRNetworkCellRecord& GetOrMakeCellRecord(Uint32 x, Uint32 z, Uint32 type);
     void SetPathEdges(Uint32 type);
-    // PlanPathCells then SetPathEdges; where PlanPathCells is this class's own, one walk plans
-    // the cells and sets the straight runs' edges.
-    void PlanPathCellsAndEdges(Uint32 type);
     void SetWideSeams(Uint32 type);
     void ApplyExtraCells();
     bool IsCellTouched(Uint32 x, Uint32 z) const;
@@ -256,6 +253,9 @@ public:
     void SetCommitMode(bool commit) { mbCommitMode = commit; }
 
 protected:
+    // PlanPathCells then SetPathEdges; where PlanPathCells is this class's own, one walk plans
+    // the cells and sets the straight runs' edges.
+    void PlanPathCellsAndEdges(Uint32 type);
     // Whether the shape limits of the cells would keep every point where it is: the run is
     // fixed at one height, each limit allows a rise of 0 or more, and what they read of the
     // neighbours is stored already, so leaving them out changes neither the solve nor a record.

@@ -62,6 +62,7 @@ class cPlanEdgesTool : public cStagedPlacementTool
 {
 public:
     using cStagedPlacementTool::cStagedPlacementTool;
+    using cStagedPlacementTool::PlanPathCellsAndEdges;
     void PlanPathCells(Uint32 type) override
     {
         if (!ownPlan)
