@@ -25,6 +25,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -206,14 +207,16 @@ bool cVYRNetworkPlacementTool::BuildPath(VYRNetworkCell& start, VYRNetworkCell& 
         _ClearPath();
         return false;
     }
-    _TracePath(start, end);
+    const bool line = _TracePath(start, end);
     // A cell key cannot hold a cell outside the city, so such a path is refused for every type.
-    for (const VYRNetworkCell& cell : mPathCells)
-        if (!IsInCity(cell.x, cell.z))
-        {
-            _ClearPath();
-            return false;
-        }
+    // A line lies inside where both its ends do.
+    auto outside = [this](const VYRNetworkCell& cell) { return !IsInCity(cell.x, cell.z); };
+    if (line ? outside(mPathCells.front()) || outside(mPathCells.back())
+             : std::any_of(mPathCells.begin(), mPathCells.end(), outside))
+    {
+        _ClearPath();
+        return false;
+    }
     if (GetCrossWidth() >= 2)
         _AlignWidePath(start, end, type);
     else if (mSegmentCount > 2 || (mSegmentCount == mStraightCount && mSegmentCount > 1))
@@ -287,7 +290,7 @@ void cVYRNetworkPlacementTool::_SnapEnd(VYRNetworkCell& start, VYRNetworkCell& e
         mStraightCount = 0;
 }
 
-void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end)
+bool cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end)
 {
     // With mbMajorAxis the runs lie along z: a step along x starts the next run.
     std::vector<sTraceRun>& runs = mTraceRuns;
@@ -300,6 +303,16 @@ void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYR
         // every step, until the runs are counted out.
         const Uint32 steps = static_cast<Uint32>(std::abs(end.x - x) + std::abs(end.z - z));
         const Uint32 count = 1 + std::min(steps, mSegmentCount > 0 ? mSegmentCount - 1 : 0);
+        if (GetCrossWidth() < 2)
+        {
+            // No run widens, so each is the one cell the line steps to.
+            _AppendLine(start,
+                        mbMajorAxis ? VYRNetworkCell{end.x >= start.x ? 1 : -1, 0}
+                                    : VYRNetworkCell{0, end.z >= start.z ? 1 : -1},
+                        count);
+            mSegmentCount = count;
+            return true;
+        }
         runs.resize(count, runs.back());
     }
     else
@@ -353,18 +366,51 @@ void cVYRNetworkPlacementTool::_TracePath(const VYRNetworkCell& start, const VYR
         }
     }
     const Sint32 across = mbMajorAxis ? (end.x >= start.x ? 1 : -1) : (end.z >= start.z ? 1 : -1);
-    for (Uint32 r = 0; r < runs.size(); ++r)
+    // Room for every run's cells first, so that each goes in without a check of the room left.
+    size_t cells = mPathCells.size();
+    for (const sTraceRun& run : runs)
+        cells += static_cast<size_t>(std::max(run.max - run.min + 1, 0));
+    Uint32 next = static_cast<Uint32>(mPathCells.size());
+    mPathCells.resize(cells);
+    mSegments.resize(mSegments.size() + runs.size());
+    VYRNetworkCell* const path = mPathCells.data();
+    VYRSegmentRecord* const segments = mSegments.data() + (mSegments.size() - runs.size());
+    auto fill = [&](Sint32 base, auto cellAt)
     {
-        VYRSegmentRecord segment;
-        segment.firstCell = static_cast<Uint32>(mPathCells.size());
-        for (Sint32 v = runs[r].min; v <= runs[r].max; ++v)
+        for (Uint32 r = 0; r < runs.size(); ++r)
         {
-            const Sint32 offset = static_cast<Sint32>(r) * across;
-            mPathCells.push_back(mbMajorAxis ? VYRNetworkCell{start.x + offset, v}
-                                             : VYRNetworkCell{v, start.z + offset});
+            const Sint32 at = base + static_cast<Sint32>(r) * across;
+            const sTraceRun run = runs[r];
+            segments[r].firstCell = next;
+            // Most runs hold one cell.
+            if (run.min == run.max)
+                path[next++] = cellAt(at, run.min);
+            else
+                for (Sint32 v = run.min; v <= run.max; ++v)
+                    path[next++] = cellAt(at, v);
+            segments[r].lastCell = next - 1;
         }
-        segment.lastCell = static_cast<Uint32>(mPathCells.size()) - 1;
-        mSegments.push_back(segment);
+    };
+    if (mbMajorAxis)
+        fill(start.x, [](Sint32 at, Sint32 v) { return VYRNetworkCell{at, v}; });
+    else
+        fill(start.z, [](Sint32 at, Sint32 v) { return VYRNetworkCell{v, at}; });
+    return false;
+}
+
+void cVYRNetworkPlacementTool::_AppendLine(VYRNetworkCell start, VYRNetworkCell step, Uint32 count)
+{
+    const Uint32 first = static_cast<Uint32>(mPathCells.size());
+    mPathCells.resize(first + count);
+    mSegments.resize(mSegments.size() + count);
+    VYRNetworkCell* const cells = mPathCells.data() + first;
+    VYRSegmentRecord* const segments = mSegments.data() + (mSegments.size() - count);
+    VYRNetworkCell cell = start;
+    for (Uint32 r = 0; r < count; ++r)
+    {
+        cells[r] = cell;
+        cell = {cell.x + step.x, cell.z + step.z};
+        segments[r].firstCell = segments[r].lastCell = first + r;
     }
 }
 
@@ -627,52 +673,209 @@ cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 
     return piece;
 }
 
+inline VYRNetworkCellRecord&
+cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance)
+{
+    // The new record holds the defaults already: no limits, corners at 0.
+    VYRNetworkCellRecord& record = mCellRecords.InsertAbsent(VYRPackCellKey(x, z));
+    record.x = x;
+    record.z = z;
+    record.typeMask = 1u << type;
+    record.planned = 1;
+    _FillVertexIndexes(record);
+    cITRNTerrain* const terrain = mpTerrain.get();
+    if (!terrain)
+    {
+        // Every corner lies at 0.
+        const VYRHeightRange range = {0.0f - tolerance, 0.0f + tolerance};
+        for (VYRHeightRange& corner : record.heightRange)
+            corner = range;
+        return record;
+    }
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        const Float32 h = terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]);
+        record.cornerHeight[c] = h;
+        record.heightRange[c] = {h - tolerance, h + tolerance};
+    }
+    return record;
+}
+
+inline VYRNetworkCellRecord& cVYRNetworkPlacementTool::_PlanPathCell(Uint32 r,
+                                                                     const VYRSegmentRecord& run,
+                                                                     Uint32 i, Uint32 type,
+                                                                     bool& fresh)
+{
+    const Uint32 x = static_cast<Uint32>(mPathCells[i].x);
+    const Uint32 z = static_cast<Uint32>(mPathCells[i].z);
+    VYRNetworkCellRecord* record = GetCellRecord(VYRPackCellKey(x, z));
+    fresh = !record;
+    if (record)
+    {
+        record->typeMask |= 1u << type;
+        record->planned = 1;
+        record->runIndex = static_cast<Sint32>(r);
+        if (run.kind != kSegmentPlain)
+            record->prebuilt = 1;
+        for (Uint32 c = 0; c < 4; ++c)
+        {
+            const Float32 h = record->cornerHeight[c];
+            record->heightRange[c] = {h - mRules.tuningFloat3, h + mRules.tuningFloat3};
+            record->heightLimit[c] = {h, h};
+        }
+    }
+    else
+    {
+        // GetCellRecord found no stored record.
+        record = &_MakeCellRecord(x, z, type, mRules.tuningFloat5);
+        record->runIndex = static_cast<Sint32>(r);
+        if (run.kind != kSegmentPlain)
+        {
+            record->prebuilt = 1;
+            record->inTunnel = run.kind == kSegmentTunnel;
+        }
+    }
+    if (run.kind == kSegmentBridge)
+        record->typeMask |= kVYRCellOnBridgeRun;
+    else if (run.kind == kSegmentTunnelPortal)
+        record->typeMask |= kVYRCellOnTunnelPortalRun;
+    if (!mpTerrain)
+        return *record;
+    // A corner is never planned below the water surface.
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        const Float32 water = mpTerrain->GetWaterSurfaceAltitudeByIndex(record->vertexIndex[c]);
+        record->heightRange[c].min = std::max(record->heightRange[c].min, water);
+        record->heightLimit[c].min = std::max(record->heightLimit[c].min, water);
+    }
+    return *record;
+}
+
+// SetPathEdges' work one cell at a time. A straight run's sides depend only on whether runs come
+// before and after it and whether the next is straight, so each such kind is worked out once;
+// the last merge of a cell's edges with its sides is kept, as the next cell mostly repeats it.
+class cVYRNetworkPlacementTool::cPathEdges
+{
+public:
+    struct sSides
+    {
+        Uint32 word = 0;
+        Uint8 oneWay = 0;
+        Uint8 oneWayMask = 0;
+    };
+
+    cPathEdges(const cVYRNetworkPlacementTool& tool, Uint32 type) : mTool(tool), mType(type) {}
+
+    const sSides& StraightSides(Uint32 r)
+    {
+        const Uint32 solved = mTool.mSolvedCount, straight = mTool.mStraightCount;
+        const Uint32 kind =
+            (r + 1 < solved ? 1u : 0u) | (r + 1 < straight ? 2u : 0u) | (r > 0 ? 4u : 0u);
+        if (!(mKnownKinds & (1u << kind)))
+        {
+            mKnownKinds |= 1u << kind;
+            sSides& sides = mStraightSides[kind];
+            const Uint32 d = mTool.mDirectionCode / 2;
+            if (r + 1 < solved)
+                _Connect(sides, d, r + 1 < straight ? mTool.mDirectionCode : mTool.mDiagonalCode,
+                         true);
+            if (r > 0)
+                _Connect(sides, (d + 2) % 4, mTool.mDirectionCode, true);
+        }
+        return mStraightSides[kind];
+    }
+    // A diagonal run's cell connects to each planned neighbour.
+    sSides DiagonalSides(VYRNetworkCell cell) const
+    {
+        sSides sides;
+        for (Uint32 side = 0; side < 4; ++side)
+        {
+            const VYRNetworkCellRecord* next = mTool.mCellRecords.Find(
+                VYRPackCellKey(static_cast<Uint32>(cell.x + kPlacementToolSideDX[side]),
+                               static_cast<Uint32>(cell.z + kPlacementToolSideDZ[side])));
+            if (next && next->planned)
+                _Connect(sides, side, mTool.mDiagonalCode, false);
+        }
+        return sides;
+    }
+    // A fresh record holds no edges of any type yet.
+    void Set(VYRNetworkCellRecord& record, const sSides& sides, bool fresh)
+    {
+        if (mType == kVYRNetworkOneWayRoad)
+            record.oneWayCode =
+                static_cast<Uint8>((record.oneWayCode & ~sides.oneWayMask) | sides.oneWay);
+        Uint32& edges = record.edges[mType];
+        if (!fresh)
+            StripEdgeSubcodes(edges);
+        if (!mbMerged || edges != mMergedEdges || sides.word != mMergedWord)
+        {
+            mbMerged = true;
+            mMergedEdges = edges;
+            mMergedWord = sides.word;
+            MergeEdgeWords(edges, sides.word);
+            mMerged = edges;
+        }
+        edges = mMerged;
+        if (fresh)
+            record.combinedEdges = edges;
+        else
+            record.UpdateCombinedEdges();
+    }
+
+private:
+    void _Connect(sSides& sides, Uint32 side, Uint32 direction, bool straight) const
+    {
+        SetSideFromDirection(sides.word, side, direction);
+        const Uint32 flow = straight ? mTool.mDirectionCode : direction;
+        sides.oneWay |= static_cast<Uint8>(PlacementToolOneWayCode(flow, side) << (2 * side));
+        sides.oneWayMask |= static_cast<Uint8>(3u << (2 * side));
+    }
+
+    const cVYRNetworkPlacementTool& mTool;
+    const Uint32 mType;
+    sSides mStraightSides[8];
+    Uint32 mKnownKinds = 0;
+    Uint32 mMergedEdges = 0, mMergedWord = 0, mMerged = 0;
+    bool mbMerged = false;
+};
+
 void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
 {
-    _ForEachRunCell(
-        mSolvedCount,
-        [&](Uint32 r, const VYRSegmentRecord& run, Uint32 i)
-        {
-            const Uint32 x = static_cast<Uint32>(mPathCells[i].x);
-            const Uint32 z = static_cast<Uint32>(mPathCells[i].z);
-            VYRNetworkCellRecord* record = GetCellRecord(VYRPackCellKey(x, z));
-            if (record)
-            {
-                record->typeMask |= 1u << type;
-                record->planned = 1;
-                record->runIndex = static_cast<Sint32>(r);
-                if (run.kind != kSegmentPlain)
-                    record->prebuilt = 1;
-                for (Uint32 c = 0; c < 4; ++c)
-                {
-                    const Float32 h = record->cornerHeight[c];
-                    record->heightRange[c] = {h - mRules.tuningFloat3, h + mRules.tuningFloat3};
-                    record->heightLimit[c] = {h, h};
-                }
-            }
-            else
-            {
-                // GetCellRecord found no stored record.
-                record = &_MakeCellRecord(x, z, type, mRules.tuningFloat5);
-                record->runIndex = static_cast<Sint32>(r);
-                record->prebuilt = run.kind != kSegmentPlain;
-                record->inTunnel = run.kind == kSegmentTunnel;
-            }
-            if (run.kind == kSegmentBridge)
-                record->typeMask |= kVYRCellOnBridgeRun;
-            else if (run.kind == kSegmentTunnelPortal)
-                record->typeMask |= kVYRCellOnTunnelPortalRun;
-            if (!mpTerrain)
-                return;
-            // A corner is never planned below the water surface.
-            for (Uint32 c = 0; c < 4; ++c)
-            {
-                const Float32 water =
-                    mpTerrain->GetWaterSurfaceAltitudeByIndex(record->vertexIndex[c]);
-                record->heightRange[c].min = std::max(record->heightRange[c].min, water);
-                record->heightLimit[c].min = std::max(record->heightLimit[c].min, water);
-            }
-        });
+    bool fresh = false;
+    if (!std::exchange(mbEdgesWithPlan, false))
+    {
+        _ForEachRunCell(mSolvedCount, [&](Uint32 r, const VYRSegmentRecord& run, Uint32 i)
+                        { _PlanPathCell(r, run, i, type, fresh); });
+        return;
+    }
+    // A straight run's edges read no other record and nothing that planning a cell writes, so
+    // each is set as its cell is planned; a diagonal run's cells look for planned neighbours,
+    // so theirs wait for the whole path.
+    cPathEdges edges(*this, type);
+    _ForEachRunCell(mSolvedCount,
+                    [&](Uint32 r, const VYRSegmentRecord& run, Uint32 i)
+                    {
+                        VYRNetworkCellRecord& record = _PlanPathCell(r, run, i, type, fresh);
+                        if (r < mStraightCount)
+                            edges.Set(record, edges.StraightSides(r), fresh);
+                    });
+    _ForEachRunCell(mStraightCount, mSolvedCount,
+                    [&](Uint32, const VYRSegmentRecord&, Uint32 i)
+                    {
+                        const VYRNetworkCell cell = mPathCells[i];
+                        edges.Set(*mCellRecords.Find(VYRPackCellKey(static_cast<Uint32>(cell.x),
+                                                                    static_cast<Uint32>(cell.z))),
+                                  edges.DiagonalSides(cell), false);
+                    });
+}
+
+void cVYRNetworkPlacementTool::PlanPathCellsAndEdges(Uint32 type)
+{
+    // An override of PlanPathCells leaves the request standing, and the edges follow it.
+    mbEdgesWithPlan = true;
+    PlanPathCells(type);
+    if (std::exchange(mbEdgesWithPlan, false))
+        SetPathEdges(type);
 }
 
 bool cVYRNetworkPlacementTool::DoMessage(cIKWMessage* message)
@@ -845,8 +1048,7 @@ bool cVYRNetworkPlacementTool::_SolveAttemptOnce(Uint32 type)
     mPlacedCells.clear();
     mCellRecords.ResetPlaced();
     mPendingQueries.clear();
-    PlanPathCells(type);
-    SetPathEdges(type);
+    PlanPathCellsAndEdges(type);
     if (mpTypeRules && mpTypeRules->extentA > 1)
         SetWideSeams(type);
     ApplyExtraCells();
@@ -939,103 +1141,19 @@ VYRNetworkCellRecord& cVYRNetworkPlacementTool::GetOrMakeCellRecord(Uint32 x, Ui
                                                        : 0.0f);
 }
 
-VYRNetworkCellRecord& cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type,
-                                                                Float32 tolerance)
-{
-    VYRNetworkCellRecord& record = mCellRecords.InsertAbsent(VYRPackCellKey(x, z));
-    record.x = x;
-    record.z = z;
-    record.typeMask = 1u << type;
-    record.planned = 1;
-    record.runIndex = 0;
-    _FillVertexIndexes(record);
-    cITRNTerrain* const terrain = mpTerrain.get();
-    for (Uint32 c = 0; c < 4; ++c)
-    {
-        const Float32 h = terrain ? terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]) : 0;
-        record.cornerHeight[c] = h;
-        record.heightRange[c] = {h - tolerance, h + tolerance};
-        record.heightLimit[c] = VYRHeightRange();
-    }
-    return record;
-}
-
 void cVYRNetworkPlacementTool::SetPathEdges(Uint32 type)
 {
-    const Uint32 d = mDirectionCode / 2;
-    const Uint32 o = (d + 2) % 4;
-    struct sSides
-    {
-        Uint32 word = 0;
-        Uint8 oneWay = 0;
-        Uint8 oneWayMask = 0;
-        bool known = false;
-    };
-    // A straight run's sides depend only on whether runs come before and after it and whether
-    // the next is straight: each such kind is worked out once.
-    sSides straightSides[8];
-    // The last merge of a cell's edges with its sides, which the next cell mostly repeats.
-    Uint32 mergedEdges = 0, mergedWord = 0, merged = 0;
-    bool hasMerged = false;
-    _ForEachRunCell(
-        mSolvedCount,
-        [&](Uint32 r, const VYRSegmentRecord&, Uint32 i)
-        {
-            const bool straight = r < mStraightCount;
-            const VYRNetworkCell cell = mPathCells[i];
-            sSides sides;
-            auto connect = [&](Uint32 side, Uint32 direction)
-            {
-                SetSideFromDirection(sides.word, side, direction);
-                const Uint32 flow = straight ? mDirectionCode : direction;
-                sides.oneWay |=
-                    static_cast<Uint8>(PlacementToolOneWayCode(flow, side) << (2 * side));
-                sides.oneWayMask |= static_cast<Uint8>(3u << (2 * side));
-            };
-            if (straight)
-            {
-                const Uint32 kind = (r + 1 < mSolvedCount ? 1u : 0u) |
-                                    (r + 1 < mStraightCount ? 2u : 0u) | (r > 0 ? 4u : 0u);
-                if (!straightSides[kind].known)
-                {
-                    if (r + 1 < mSolvedCount)
-                        connect(d, r + 1 < mStraightCount ? mDirectionCode : mDiagonalCode);
-                    if (r > 0)
-                        connect(o, mDirectionCode);
-                    sides.known = true;
-                    straightSides[kind] = sides;
-                }
-                sides = straightSides[kind];
-            }
-            else
-                for (Uint32 side = 0; side < 4; ++side)
-                {
-                    const VYRNetworkCellRecord* next = mCellRecords.Find(
-                        VYRPackCellKey(static_cast<Uint32>(cell.x + kPlacementToolSideDX[side]),
-                                       static_cast<Uint32>(cell.z + kPlacementToolSideDZ[side])));
-                    if (next && next->planned)
-                        connect(side, mDiagonalCode);
-                }
-            VYRNetworkCellRecord* record = mCellRecords.Find(
-                VYRPackCellKey(static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z)));
-            if (!record)
-                return;
-            if (type == kVYRNetworkOneWayRoad)
-                record->oneWayCode =
-                    static_cast<Uint8>((record->oneWayCode & ~sides.oneWayMask) | sides.oneWay);
-            Uint32& edges = record->edges[type];
-            StripEdgeSubcodes(edges);
-            if (!hasMerged || edges != mergedEdges || sides.word != mergedWord)
-            {
-                hasMerged = true;
-                mergedEdges = edges;
-                mergedWord = sides.word;
-                MergeEdgeWords(edges, sides.word);
-                merged = edges;
-            }
-            edges = merged;
-            record->UpdateCombinedEdges();
-        });
+    cPathEdges edges(*this, type);
+    _ForEachRunCell(mSolvedCount,
+                    [&](Uint32 r, const VYRSegmentRecord&, Uint32 i)
+                    {
+                        const VYRNetworkCell cell = mPathCells[i];
+                        const cPathEdges::sSides sides =
+                            r < mStraightCount ? edges.StraightSides(r) : edges.DiagonalSides(cell);
+                        if (VYRNetworkCellRecord* record = mCellRecords.Find(VYRPackCellKey(
+                                static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z))))
+                            edges.Set(*record, sides, false);
+                    });
 }
 
 void cVYRNetworkPlacementTool::SetWideSeams(Uint32 type)

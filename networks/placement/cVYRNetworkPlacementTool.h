@@ -253,6 +253,9 @@ public:
     void SetCommitMode(bool commit) { mbCommitMode = commit; }
 
 protected:
+    // PlanPathCells then SetPathEdges; where PlanPathCells is this class's own, one walk plans
+    // the cells and sets the straight runs' edges.
+    void PlanPathCellsAndEdges(Uint32 type);
     // Whether the shape limits of the cells would keep every point where it is: the run is
     // fixed at one height, each limit allows a rise of 0 or more, and what they read of the
     // neighbours is stored already, so leaving them out changes neither the solve nor a record.
@@ -480,7 +483,8 @@ private:
     // One attempt of the solve; false when the solve phase failed.
     bool _SolveAttempt(Uint32 type);
     void _SnapEnd(VYRNetworkCell& start, VYRNetworkCell& end, bool allowDiagonal);
-    void _TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end);
+    // True when it traced the path as the straight line of one-cell runs from start to end.
+    bool _TracePath(const VYRNetworkCell& start, const VYRNetworkCell& end);
     // The span of one run across the path's axis, as _TracePath steps.
     struct sTraceRun
     {
@@ -497,9 +501,15 @@ private:
     template <typename tVisit>
     void _ForEachRunCell(Uint32 count, tVisit&& visit) const
     {
+        _ForEachRunCell(0, count, visit);
+    }
+    // The same from run first on.
+    template <typename tVisit>
+    void _ForEachRunCell(Uint32 first, Uint32 count, tVisit&& visit) const
+    {
         const size_t runs = std::min<size_t>(count, mSegments.size());
         const size_t cells = mPathCells.size();
-        for (size_t r = 0; r < runs; ++r)
+        for (size_t r = first; r < runs; ++r)
         {
             const VYRSegmentRecord& run = mSegments[r];
             for (Uint32 i = run.firstCell; i <= run.lastCell && i < cells; ++i)
@@ -510,6 +520,8 @@ private:
     std::vector<sTraceRun> mTraceRuns;
     // UpdateHighlights' cells along the path, kept for the next solve.
     std::vector<VYRNetworkCell> mHighlightCells;
+    // A run of one cell for each of count steps from start, the first on start.
+    void _AppendLine(VYRNetworkCell start, VYRNetworkCell step, Uint32 count);
     void _AlignWidePath(VYRNetworkCell& start, VYRNetworkCell& end, Uint32 type);
     void _ExtendDiagonalEnd(bool atStart);
     void _ClearPath();
@@ -520,6 +532,14 @@ private:
     // GetOrMakeCellRecord for a cell without a stored record, its height ranges the tolerance
     // around its corners.
     VYRNetworkCellRecord& _MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance);
+    // PlanPathCells' work on the cell i of run r, whose record it answers; fresh tells whether
+    // it made the record.
+    VYRNetworkCellRecord& _PlanPathCell(Uint32 r, const VYRSegmentRecord& run, Uint32 i,
+                                        Uint32 type, bool& fresh);
+    // SetPathEdges' work one cell at a time.
+    class cPathEdges;
+    // PlanPathCellsAndEdges' request, which this class's PlanPathCells takes.
+    bool mbEdgesWithPlan = false;
     void _FillVertexIndexes(VYRNetworkCellRecord& record) const
     {
         const Uint32 x = record.x, z = record.z;

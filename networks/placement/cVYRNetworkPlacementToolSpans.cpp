@@ -149,25 +149,31 @@ bool cVYRNetworkPlacementTool::IsCellBlocked(Uint32 x, Uint32 z, Uint32 type)
 
 bool cVYRNetworkPlacementTool::_IsPathAreaEmpty(Uint32 count)
 {
-    Uint32 rect[4] = {UINT_MAX, UINT_MAX, 0, 0};
+    // The bounds stay in locals while the cells are walked.
+    Uint32 x0 = UINT_MAX, z0 = UINT_MAX, x1 = 0, z1 = 0;
     size_t cells = 0;
-    for (Uint32 r = 0; r < count && r < mSegments.size(); ++r)
+    const VYRNetworkCell* const path = mPathCells.data();
+    const size_t size = mPathCells.size();
+    const size_t runs = std::min<size_t>(count, mSegments.size());
+    for (const VYRSegmentRecord* run = mSegments.data(); run != mSegments.data() + runs; ++run)
     {
-        if (mSegments[r].kind == kSegmentTunnel)
+        if (run->kind == kSegmentTunnel)
             continue;
-        for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell && i < mPathCells.size();
-             ++i)
+        // The run's cells that the path holds.
+        const size_t end = std::min(size_t(run->lastCell) + 1, size);
+        for (size_t i = run->firstCell; i < end; ++i)
         {
-            const VYRNetworkCell cell = mPathCells[i];
+            const VYRNetworkCell cell = path[i];
             if (!IsInCity(cell.x, cell.z))
                 continue;
-            rect[0] = std::min(rect[0], static_cast<Uint32>(cell.x));
-            rect[1] = std::min(rect[1], static_cast<Uint32>(cell.z));
-            rect[2] = std::max(rect[2], static_cast<Uint32>(cell.x));
-            rect[3] = std::max(rect[3], static_cast<Uint32>(cell.z));
+            x0 = std::min(x0, static_cast<Uint32>(cell.x));
+            z0 = std::min(z0, static_cast<Uint32>(cell.z));
+            x1 = std::max(x1, static_cast<Uint32>(cell.x));
+            z1 = std::max(z1, static_cast<Uint32>(cell.z));
             ++cells;
         }
     }
+    const Uint32 rect[4] = {x0, z0, x1, z1};
     if (!_IsAreaEmpty(rect, cells, nullptr))
         return false;
     // Nothing stands there, so no network piece either.

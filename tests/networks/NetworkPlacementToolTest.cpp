@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,59 @@ std::string PlacementToolCellText(const tCells& cells)
         text += "(" + std::to_string(cell.x) + "," + std::to_string(cell.z) + ")";
     return text;
 }
+
+// Every field of every record, in the store's order.
+std::vector<std::string> PlacementToolRecordTexts(const cVYRNetworkCellRecordStore& store)
+{
+    std::vector<std::string> texts;
+    auto bits = [](Float32 v)
+    {
+        Uint32 word = 0;
+        std::memcpy(&word, &v, sizeof(word));
+        return std::to_string(word);
+    };
+    for (const auto& [key, r] : store.GetRecords())
+    {
+        std::string text = std::to_string(key) + ": " + std::to_string(r.x) + "," +
+                           std::to_string(r.z) + " mask " + std::to_string(r.typeMask) + " piece " +
+                           std::to_string(reinterpret_cast<std::uintptr_t>(r.occupant.get())) +
+                           " planned " + std::to_string(r.planned) + " run " +
+                           std::to_string(r.runIndex) + " edges";
+        for (Uint32 word : r.edges)
+            text += " " + std::to_string(word);
+        text += " combined " + std::to_string(r.combinedEdges) + " flags";
+        for (Uint8 flag : {r.oneWayCode, r.fromOccupant, r.inLayout, r.prebuilt, r.inserted,
+                           r.inTunnel, r.joinable, r.queued})
+            text += " " + std::to_string(flag);
+        for (Uint32 c = 0; c < 4; ++c)
+            text += " corner " + bits(r.cornerHeight[c]) + " " + bits(r.heightRange[c].min) + " " +
+                    bits(r.heightRange[c].max) + " " + bits(r.heightLimit[c].min) + " " +
+                    bits(r.heightLimit[c].max) + " " + std::to_string(r.vertexIndex[c]);
+        texts.push_back(text + " placed " + std::to_string(r.placedIndex));
+    }
+    return texts;
+}
+
+// A tool whose runs and cells a test may change, and which may plan the cells its own way.
+class cPlanEdgesTool : public cStagedPlacementTool
+{
+public:
+    using cStagedPlacementTool::cStagedPlacementTool;
+    using cStagedPlacementTool::PlanPathCellsAndEdges;
+    void PlanPathCells(Uint32 type) override
+    {
+        if (!ownPlan)
+        {
+            cStagedPlacementTool::PlanPathCells(type);
+            return;
+        }
+        for (const VYRNetworkCell& cell : mPathCells)
+            GetOrMakeCellRecord(static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z), type)
+                .planned = 1;
+    }
+    void MoveCell(Uint32 i, VYRNetworkCell cell) { mPathCells[i] = cell; }
+    bool ownPlan = false;
+};
 
 struct sDragCase
 {
@@ -288,6 +343,200 @@ TEST_F(cPlacementToolTest, PathEdgesOfACellDoNotDependOnTheCellsBeforeIt)
     }
 }
 
+TEST_F(cPlacementToolTest, PlanningWithEdgesInOneWalkMatchesPlanningThenSettingEdges)
+{
+    // The solve plans the cells and sets the straight runs' edges in one walk; every record
+    // must end as PlanPathCells then SetPathEdges leave it, also where the walk must not be
+    // taken because the tool plans its own way.
+    struct sCase
+    {
+        const char* name;
+        Uint32 type;
+        VYRNetworkCell start, end;
+        bool allowDiagonal;
+        Uint32 solved;
+        std::vector<std::pair<VYRNetworkCell, Uint32>> pieces, held;
+        std::vector<std::pair<Uint32, Uint32>> kinds;
+        std::vector<std::pair<Uint32, VYRNetworkCell>> moved;
+        bool ownPlan;
+    } cases[] = {
+        {"road along +x", kVYRNetworkRoad, {3, 4}, {40, 4}, false, 0, {}, {}, {}, {}, false},
+        {"road along -z", kVYRNetworkRoad, {8, 50}, {8, 20}, false, 0, {}, {}, {}, {}, false},
+        {"one-way road along -x",
+         kVYRNetworkOneWayRoad,
+         {40, 6},
+         {10, 6},
+         false,
+         0,
+         {},
+         {},
+         {},
+         {},
+         false},
+        {"road diagonal", kVYRNetworkRoad, {5, 5}, {17, 11}, true, 0, {}, {}, {}, {}, false},
+        {"one-way diagonal",
+         kVYRNetworkOneWayRoad,
+         {30, 30},
+         {20, 20},
+         true,
+         0,
+         {},
+         {},
+         {},
+         {},
+         false},
+        {"avenue along +z", kVYRNetworkAvenue, {12, 3}, {12, 30}, false, 0, {}, {}, {}, {}, false},
+        {"avenue diagonal", kVYRNetworkAvenue, {10, 10}, {22, 18}, true, 0, {}, {}, {}, {}, false},
+        {"the first runs solved",
+         kVYRNetworkRoad,
+         {3, 9},
+         {30, 9},
+         false,
+         6,
+         {},
+         {},
+         {},
+         {},
+         false},
+        {"a diagonal solved in part",
+         kVYRNetworkRoad,
+         {5, 40},
+         {25, 52},
+         true,
+         11,
+         {},
+         {},
+         {},
+         {},
+         false},
+        {"over pieces and records held before",
+         kVYRNetworkRoad,
+         {3, 12},
+         {20, 12},
+         false,
+         0,
+         {{{5, 12}, 0x02000200}, {{6, 12}, 0x00020002}, {{20, 12}, 0x03030303}},
+         {{{9, 12}, 0x00020000}, {{10, 12}, 0x19000100}, {{8, 13}, 0x0202}},
+         {},
+         {},
+         false},
+        {"one-way over held records",
+         kVYRNetworkOneWayRoad,
+         {3, 14},
+         {14, 14},
+         false,
+         0,
+         {{{4, 14}, 0x00020002}},
+         {{{7, 14}, 0x0203}},
+         {},
+         {},
+         false},
+        {"bridge, tunnel and portal runs",
+         kVYRNetworkRoad,
+         {2, 20},
+         {30, 20},
+         false,
+         0,
+         {},
+         {},
+         {{3, kSegmentBridge},
+          {4, kSegmentBridge},
+          {10, kSegmentTunnelPortal},
+          {11, kSegmentTunnel},
+          {12, kSegmentTunnelPortal}},
+         {},
+         false},
+        {"a cell twice on the path",
+         kVYRNetworkRoad,
+         {2, 25},
+         {12, 25},
+         false,
+         0,
+         {{{4, 25}, 0x00020002}},
+         {},
+         {},
+         {{6, {10, 25}}},
+         false},
+        {"a cell of the path twice on a diagonal",
+         kVYRNetworkRoad,
+         {2, 30},
+         {10, 36},
+         true,
+         0,
+         {},
+         {},
+         {},
+         {{1, {2, 30}}},
+         false},
+        {"a tool that plans its own way",
+         kVYRNetworkRoad,
+         {3, 44},
+         {25, 44},
+         false,
+         0,
+         {{{5, 44}, 0x00020002}},
+         {},
+         {},
+         {},
+         true},
+        {"its own way along a diagonal",
+         kVYRNetworkRoad,
+         {3, 50},
+         {12, 58},
+         true,
+         0,
+         {},
+         {},
+         {},
+         {},
+         true},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const auto& [cell, word] : c.pieces)
+            Place(cell.x, cell.z, 2.0f, {{c.type, word}});
+        auto plan = [&](bool together)
+        {
+            cKWRefPtr<cPlanEdgesTool> tool(new cPlanEdgesTool(c.type));
+            tools.emplace_back(tool.get());
+            EXPECT_TRUE(tool->Init());
+            tool->ownPlan = c.ownPlan;
+            VYRNetworkCell start = c.start, end = c.end;
+            EXPECT_TRUE(tool->BuildPath(start, end, c.allowDiagonal, c.type));
+            for (const auto& [run, kind] : c.kinds)
+                tool->GetSegmentRecords()[run].kind = kind;
+            for (const auto& [i, cell] : c.moved)
+                tool->MoveCell(i, cell);
+            tool->SetSolvedCount(c.solved ? c.solved : tool->GetSegmentCount());
+            for (const auto& [cell, word] : c.held)
+            {
+                VYRNetworkCellRecord& record = tool->GetOrMakeCellRecord(
+                    static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z), c.type);
+                // With another type's edges, and subcodes the planned edges drop.
+                record.edges[c.type] = word;
+                record.edges[(c.type + 1) % kVYRNetworkTypeCount] = 0x0101;
+                record.oneWayCode = 0x9c;
+                record.UpdateCombinedEdges();
+            }
+            if (together)
+                tool->PlanPathCellsAndEdges(c.type);
+            else
+            {
+                tool->PlanPathCells(c.type);
+                tool->SetPathEdges(c.type);
+            }
+            return PlacementToolRecordTexts(tool->GetCellRecords());
+        };
+        const std::vector<std::string> apart = plan(false);
+        EXPECT_GT(apart.size(), 3u);
+        EXPECT_EQ(plan(true), apart);
+        for (cKWRefPtr<cVYRNetworkOccupant>& piece : placed)
+            occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
+        placed.clear();
+    }
+}
+
 TEST_F(cPlacementToolTest, RunsFollowEachOtherWithoutGaps)
 {
     cStagedPlacementTool& tool = Tool(kVYRNetworkAvenue);
@@ -313,6 +562,8 @@ TEST_F(cPlacementToolTest, DragLeavingTheCityIsRefusedForEveryType)
         VYRNetworkCell start, end;
     } cases[] = {
         {kVYRNetworkRoad, {60, 5}, {70, 5}},
+        {kVYRNetworkRoad, {-2, 7}, {5, 7}},
+        {kVYRNetworkRoad, {60, 58}, {66, 64}},
         {kVYRNetworkRail, {2, 2}, {-3, 2}},
         {kVYRNetworkOneWayRoad, {5, 62}, {5, 66}},
         // Widened towards -x off the city's first column.
