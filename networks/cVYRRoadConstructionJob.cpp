@@ -175,10 +175,24 @@ bool _RoadJobOneSegmentADistinctCell(const std::vector<VYRConstructionSegment>& 
     const size_t count = segments.size();
     if (count > cells.size())
         return false;
-    for (size_t i = 0; i < count; ++i)
-        if (segments[i].first != i || segments[i].last != i)
+    if (count == 0)
+        return true;
+    if (segments[0].first != 0 || segments[0].last != 0)
+        return false;
+    if (count == 1)
+        return true;
+    // One walk checks both, as a first stretch has a segment for every cell.
+    const bool rise = _RoadJobCellKey(cells[0]) < _RoadJobCellKey(cells[1]);
+    Uint64 before = _RoadJobCellKey(cells[0]);
+    for (size_t i = 1; i < count; ++i)
+    {
+        const Uint64 key = _RoadJobCellKey(cells[i]);
+        if (segments[i].first != i || segments[i].last != i ||
+            (rise ? before >= key : before <= key))
             return false;
-    return _RoadJobCellsRiseOrFall(cells.data(), count);
+        before = key;
+    }
+    return true;
 }
 
 // Inline into the walk over a job's pieces, which opens them by the hundred.

@@ -759,6 +759,8 @@ TEST_F(RoadConstructionJob, AStretchKeepsTheCellsAndSegmentsAWalkOverAllKnownSeg
         {"more segments than cells", {{oneACell(8), rising}}},
         {"segments from the second cell", {{{{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, rising}}},
         {"two cells a segment", {{{{0, 1, 0}, {2, 3, 0}, {4, 5, 0}}, rising}}},
+        {"one segment of one cell", {{oneACell(1), rising}}},
+        {"two cells in a later segment", {{{{0, 0, 0}, {1, 2, 0}, {3, 3, 0}}, falling}}},
         {"kinds of their own", {{{{0, 0, 2}, {1, 1, 1}, {2, 2, 0}}, rising}}},
         {"a second stretch over the first",
          {{oneACell(6), rising}, {oneACell(3), {{5, 5}, {6, 5}, {9, 5}}}}},
