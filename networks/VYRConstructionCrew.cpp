@@ -78,7 +78,6 @@ void VYRConstructionCrew::EndPiece(bool final)
         RemoveVehicle(lead);
         RemoveVehicle(second);
         VYRFinishPieces(queue, true);
-        queue.clear();
     }
     timeMs = 0;
     timer.Reset();

@@ -144,6 +144,12 @@ std::vector<sRoadJobLaidPiece>::iterator _RoadJobFirstAt(std::vector<sRoadJobLai
     return first != index.end() && first->key == key ? first : index.end();
 }
 
+// The cells a crew plans for a segment; a segment that runs backwards wraps around.
+Uint32 _RoadJobCellsOf(const VYRConstructionSegment& segment)
+{
+    return static_cast<Uint32>(segment.last - segment.first + 1);
+}
+
 // Whether the keys of the cells only rise or only fall, so that no cell comes twice.
 bool _RoadJobCellsRiseOrFall(const VYRConstructionCell* cells, size_t count)
 {
@@ -169,10 +175,24 @@ bool _RoadJobOneSegmentADistinctCell(const std::vector<VYRConstructionSegment>& 
     const size_t count = segments.size();
     if (count > cells.size())
         return false;
-    for (size_t i = 0; i < count; ++i)
-        if (segments[i].first != i || segments[i].last != i)
+    if (count == 0)
+        return true;
+    if (segments[0].first != 0 || segments[0].last != 0)
+        return false;
+    if (count == 1)
+        return true;
+    // One walk checks both, as a first stretch has a segment for every cell.
+    const bool rise = _RoadJobCellKey(cells[0]) < _RoadJobCellKey(cells[1]);
+    Uint64 before = _RoadJobCellKey(cells[0]);
+    for (size_t i = 1; i < count; ++i)
+    {
+        const Uint64 key = _RoadJobCellKey(cells[i]);
+        if (segments[i].first != i || segments[i].last != i ||
+            (rise ? before >= key : before <= key))
             return false;
-    return _RoadJobCellsRiseOrFall(cells.data(), count);
+        before = key;
+    }
+    return true;
 }
 
 // Inline into the walk over a job's pieces, which opens them by the hundred.
@@ -222,11 +242,17 @@ void VYRFinishPiece(cIVYRNetworkOccupant* piece)
 
 void VYRFinishPieces(cVYRConstructionPieceList& pieces, bool release)
 {
-    for (cKWRefPtr<cIVYRNetworkOccupant>& piece : pieces)
+    if (!release)
     {
-        _RoadJobOpen(piece.get());
-        if (release)
-            piece = nullptr;
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : pieces)
+            _RoadJobOpen(piece.get());
+        return;
+    }
+    // One walk: each piece is opened, then its node leaves the list and drops the reference.
+    while (!pieces.empty())
+    {
+        _RoadJobOpen(pieces.front().get());
+        pieces.pop_front();
     }
 }
 
@@ -329,6 +355,7 @@ bool cVYRRoadConstructionJob::Init(Uint32 widthCells, Float32 seconds, Float32 s
     mpSoundService = sound;
     mPieces.clear();
     mSegments.clear();
+    mSegmentCells = 0;
     mCells.clear();
     mCrews.clear();
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
@@ -361,8 +388,8 @@ bool cVYRRoadConstructionJob::Finish()
     for (VYRConstructionCrew& crew : mCrews)
         crew.EndPiece(true);
     VYRFinishPieces(mPieces, true);
-    mPieces.clear();
     mSegments.clear();
+    mSegmentCells = 0;
     mCells.clear();
     mCrews.clear();
     mpSoundService = nullptr;
@@ -400,9 +427,15 @@ void cVYRRoadConstructionJob::AddPath(cVYRConstructionPieceList& laidPieces,
     if (mSegments.empty() && mCells.empty() &&
         _RoadJobOneSegmentADistinctCell(pathSegments, pathCells))
     {
-        mCells.assign(pathCells.begin(),
-                      pathCells.begin() + static_cast<std::ptrdiff_t>(pathSegments.size()));
-        mSegments = pathSegments;
+        // Copied as bytes: with their member defaults the cell and segment types are not
+        // trivial, and copying them into new storage goes one by one.
+        const size_t count = pathSegments.size();
+        mCells.resize(count);
+        std::copy_n(pathCells.begin(), count, mCells.begin());
+        mSegments.resize(count);
+        std::copy_n(pathSegments.begin(), count, mSegments.begin());
+        // Each of them names one cell.
+        mSegmentCells += count;
         distinct = true;
     }
     else
@@ -422,47 +455,58 @@ void cVYRRoadConstructionJob::_TakePiecesOnDistinctCells(cVYRConstructionPieceLi
     const bool rising = count < 2 || _RoadJobCellKey(mCells[0]) < _RoadJobCellKey(mCells[1]);
     const auto before = [rising](const VYRConstructionCell& cell, Uint64 key)
     { return rising ? _RoadJobCellKey(cell) < key : _RoadJobCellKey(cell) > key; };
-    std::vector<cVYRConstructionPieceList::iterator> taken(count, laidPieces.end());
-    size_t last = 0, takenCount = 0;
+    // A cell's piece by node and by pointer: once every laid piece is taken, the pointers are
+    // what the nodes hold in the order of the cells.
+    struct sTaken
+    {
+        cVYRConstructionPieceList::iterator node;
+        cIVYRNetworkOccupant* piece;
+    };
+    std::vector<sTaken> taken(count, {laidPieces.end(), nullptr});
+    size_t last = 0, takenCount = 0, step = 1;
     for (auto it = laidPieces.begin(); it != laidPieces.end(); ++it)
     {
         const VYRConstructionCell cell = _RoadJobCellOf(it->get());
-        // Pieces are mostly laid along the cells, one way or the other: the neighbours of the
-        // cell last found are tried before a search.
+        // Pieces are mostly laid along the cells, one way or the other: the cell past the last
+        // one found, in the way the pieces went, is tried first, then the one before it, and
+        // only then a search.
         const auto on = [&](size_t at) { return at < count && mCells[at] == cell; };
-        size_t at = last + 1;
+        size_t at = last + step;
         if (!on(at))
-            at = last - 1;
-        if (!on(at))
-            at = static_cast<size_t>(
-                std::lower_bound(mCells.begin(), mCells.end(), _RoadJobCellKey(cell), before) -
-                mCells.begin());
+        {
+            at = last - step;
+            if (on(at))
+                step = 0 - step;
+            else
+                at = static_cast<size_t>(std::lower_bound(mCells.begin(), mCells.end(),
+                                                          _RoadJobCellKey(cell), before) -
+                                         mCells.begin());
+        }
         if (!on(at))
             continue;
-        if (taken[at] == laidPieces.end())
+        if (!taken[at].piece)
         {
-            taken[at] = it;
+            taken[at] = {it, it->get()};
             ++takenCount;
         }
         last = at;
     }
     if (takenCount < laidPieces.size())
     {
-        for (const cVYRConstructionPieceList::iterator piece : taken)
-            if (piece != laidPieces.end())
-                mPieces.splice(mPieces.end(), laidPieces, piece);
+        for (const sTaken& piece : taken)
+            if (piece.piece)
+                mPieces.splice(mPieces.end(), laidPieces, piece.node);
         return;
     }
-    // Every laid piece is taken: the pieces change places among the list's own nodes, in the
-    // order of the cells, and the whole list moves over at once.
-    std::vector<cIVYRNetworkOccupant*> inCellOrder;
-    inCellOrder.reserve(takenCount);
-    for (const cVYRConstructionPieceList::iterator piece : taken)
-        if (piece != laidPieces.end())
-            inCellOrder.push_back(piece->Detach());
+    // Every laid piece is taken: the references change places among the list's own nodes, in
+    // the order of the cells, and the whole list moves over at once.
     auto node = laidPieces.begin();
-    for (cIVYRNetworkOccupant* piece : inCellOrder)
-        (node++)->Attach(piece);
+    for (const sTaken& piece : taken)
+        if (piece.piece)
+        {
+            node->Detach();
+            (node++)->Attach(piece.piece);
+        }
     mPieces.splice(mPieces.end(), laidPieces);
 }
 
@@ -515,6 +559,7 @@ void cVYRRoadConstructionJob::_AddSegments(const std::vector<VYRConstructionSegm
         if (!listed)
         {
             mSegments.push_back({s.first + base, s.last + base, s.kind});
+            mSegmentCells += _RoadJobCellsOf(mSegments.back());
             list(mSegments.size() - 1);
         }
     }
@@ -643,10 +688,7 @@ void cVYRRoadConstructionJob::Start()
     else
     {
         VYRConstructionCrew crew(*this);
-        Uint64 planned = 0;
-        for (const VYRConstructionSegment& s : mSegments)
-            planned += static_cast<Uint32>(s.last - s.first + 1);
-        planned = std::min<Uint64>(planned, mPieces.size());
+        const Uint64 planned = std::min<Uint64>(mSegmentCells, mPieces.size());
         auto end = mPieces.begin();
         for (Uint64 i = 0; i < planned; ++i, ++end)
             _RoadJobAddCount(end->get(), 1);
@@ -671,8 +713,8 @@ void cVYRRoadConstructionJob::Start()
         mbOnTickList = true;
     }
     VYRFinishPieces(mPieces, true);
-    mPieces.clear();
     mSegments.clear();
+    mSegmentCells = 0;
     mCells.clear();
     for (VYRConstructionCrew& crew : mCrews)
         crew.timer.Start();

@@ -46,7 +46,8 @@ struct VYRConstructionSettings
 
 // Opens a piece: visible, opaque and usable.
 void VYRFinishPiece(cIVYRNetworkOccupant* piece);
-// Opens every piece of the list in order; release drops each reference (the list stays).
+// Opens every piece of the list in order; release empties the list, dropping each reference
+// once its piece is open.
 void VYRFinishPieces(cVYRConstructionPieceList& pieces, bool release);
 
 // The crews a drag of road shows: the laid pieces stay hidden and closed until a crew has spent
@@ -142,6 +143,8 @@ private:
     Uint32 mVehiclePathType = 1;
     cVYRConstructionPieceList mPieces;
     std::vector<VYRConstructionSegment> mSegments;
+    // The cells a crew plans over mSegments, kept as segments are listed.
+    Uint64 mSegmentCells = 0;
     std::vector<VYRConstructionCell> mCells;
     std::vector<VYRConstructionCrew> mCrews;
 };

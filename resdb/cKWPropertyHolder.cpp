@@ -223,15 +223,12 @@ bool cKWPropertyHolder::Read(cIKWReadStream& stream)
 
 // Vector helpers
 
-void cKWPropertyHolder::PutIn(cKWPropertyVector& properties, cIKWProperty* property)
+void cKWPropertyHolder::_PutInHeld(cKWPropertyVector& properties, cIKWProperty* property)
 {
     const Uint32 id = property->GetPropertyID();
-    // Readers add properties in id order. A set's first entry takes the one-entry block that
-    // growing would give it, without the general step of moving what it holds.
+    // Readers add properties in id order.
     if (properties.empty() || properties.back().id < id)
     {
-        if (properties.capacity() == 0)
-            properties.reserve(1);
         properties.push_back({id, property});
         return;
     }

@@ -136,8 +136,19 @@ public:
     }
     // The order of the vectors, for searches by id.
     static bool IdBelow(const cKWPropertyEntry& entry, Uint32 id) { return entry.id < id; }
-    // Files the property at its id, replacing the entry of that id.
-    static void PutIn(cKWPropertyVector& properties, cIKWProperty* property);
+    // Files the property at its id, replacing the entry of that id. A set's first entry takes
+    // the one-entry block that growing would give it, without the general step of moving what
+    // it holds; inline, as sets are given their first property by the thousand.
+    static void PutIn(cKWPropertyVector& properties, cIKWProperty* property)
+    {
+        if (properties.capacity() != 0)
+        {
+            _PutInHeld(properties, property);
+            return;
+        }
+        properties.reserve(1);
+        properties.push_back({property->GetPropertyID(), property});
+    }
     static bool RemoveFrom(cKWPropertyVector& properties, Uint32 id);
     static void Compact(cKWPropertyVector& properties);
     // A new list of the vector's properties in its order; false for null.
@@ -156,4 +167,6 @@ private:
 
     // The local property of the id for a member setter: found, or new and inserted directly.
     cIKWProperty* _SetterTarget(Uint32 id);
+    // PutIn for a vector that has storage.
+    static void _PutInHeld(cKWPropertyVector& properties, cIKWProperty* property);
 };

@@ -46,29 +46,21 @@ Uint32 cPXFixedPool::GetBlocksPerChunk(Uint32 blockBytes)
     return blockBytes < 2048 ? 32 : 16;
 }
 
-void* cPXFixedPool::Allocate()
+void* cPXFixedPool::_AllocateByGrowing()
 {
     if (mHeapBlocks)
         return mHeapBlocks->Allocate(mBlockBytes);
-
-    if (!mFreeList && !_Grow())
+    if (!_Grow())
         return nullptr;
     void* block = mFreeList;
     mFreeList = PXFreeListNext(block);
     return block;
 }
 
-void cPXFixedPool::Free(void* block)
+void cPXFixedPool::_FreeToHeap(void* block)
 {
-    if (!block)
-        return;
-    if (mHeapBlocks)
-    {
+    if (block)
         mHeapBlocks->Free(block);
-        return;
-    }
-    PXFreeListSetNext(block, mFreeList);
-    mFreeList = block;
 }
 
 bool cPXFixedPool::_Grow()

@@ -17,9 +17,27 @@ public:
     cPXFixedPool(const cPXFixedPool&) = delete;
     cPXFixedPool& operator=(const cPXFixedPool&) = delete;
 
-    // Null when the pool cannot grow. Free accepts null.
-    void* Allocate();
-    void Free(void* block);
+    // Null when the pool cannot grow. Free accepts null. Inline up to growing and the heap
+    // source, as node pools take and give a block for every node.
+    void* Allocate()
+    {
+        // With the heap source the free list stays empty.
+        void* block = mFreeList;
+        if (!block)
+            return _AllocateByGrowing();
+        mFreeList = PXFreeListNext(block);
+        return block;
+    }
+    void Free(void* block)
+    {
+        if (!block || mHeapBlocks)
+        {
+            _FreeToHeap(block);
+            return;
+        }
+        PXFreeListSetNext(block, mFreeList);
+        mFreeList = block;
+    }
 
     // Blocks below 512 bytes grow by 128 a chunk, below 2048 by 32, larger ones by 16.
     static Uint32 GetBlocksPerChunk(Uint32 blockBytes);
@@ -30,6 +48,10 @@ public:
 
 private:
     bool _Grow();
+    // A heap block, or the first block of a new chunk.
+    void* _AllocateByGrowing();
+    // Gives a heap-source block back; null does nothing.
+    void _FreeToHeap(void* block);
 
     const PXBlockSource mSource;
     const Uint32 mBlockBytes;

@@ -618,6 +618,14 @@ TEST_F(RoadConstructionJob, PiecesLaidAlongRisingOrFallingCellsMeetTheirCells)
          join(row(0, 3, 2), {{3, 3}, {3, 4}}),
          {{3, 4}, {0, 2}, {3, 3}, {2, 2}, {1, 2}, {3, 2}}},
         {"keys around zero", {{-2, 1}, {-1, 1}, {0, 1}, {1, 1}}, {{1, 1}, {-2, 1}, {0, 1}}},
+        {"laid down from the middle, then up", row(0, 9, 2), join(row(5, 0, 2), row(6, 9, 2))},
+        {"laid up, then down from the far end", row(0, 9, 2), join(row(0, 4, 2), row(9, 5, 2))},
+        {"falling walked, laid from the middle both ways", row(9, 0, 2),
+         join(row(4, 9, 2), row(3, 0, 2))},
+        {"laid in pairs that turn back", row(0, 7, 2),
+         {{1, 2}, {0, 2}, {3, 2}, {2, 2}, {5, 2}, {4, 2}, {7, 2}, {6, 2}}},
+        {"laid turning back onto a cell laid before", row(0, 5, 2),
+         {{2, 2}, {3, 2}, {2, 2}, {1, 2}, {0, 2}, {4, 2}, {5, 2}}},
     };
     for (const sCase& c : cases)
         ExpectPiecesMeetCells(c.cells, c.layAt, c.name);
@@ -751,6 +759,8 @@ TEST_F(RoadConstructionJob, AStretchKeepsTheCellsAndSegmentsAWalkOverAllKnownSeg
         {"more segments than cells", {{oneACell(8), rising}}},
         {"segments from the second cell", {{{{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, rising}}},
         {"two cells a segment", {{{{0, 1, 0}, {2, 3, 0}, {4, 5, 0}}, rising}}},
+        {"one segment of one cell", {{oneACell(1), rising}}},
+        {"two cells in a later segment", {{{{0, 0, 0}, {1, 2, 0}, {3, 3, 0}}, falling}}},
         {"kinds of their own", {{{{0, 0, 2}, {1, 1, 1}, {2, 2, 0}}, rising}}},
         {"a second stretch over the first",
          {{oneACell(6), rising}, {oneACell(3), {{5, 5}, {6, 5}, {9, 5}}}}},
@@ -890,4 +900,127 @@ TEST_F(RoadConstructionJob, APieceTakenPastThePlannedCountOpensWhenTheCrewStarts
         EXPECT_EQ(cVYRRoadConstructionJob::GetConstructionCount(laid[i].get()), i < 6 ? 1u : 0u)
             << i;
     job->Finish();
+}
+
+TEST_F(RoadConstructionJob, ACrewPlansTheCellsOfEverySegmentTheJobListsUpToItsPieces)
+{
+    // However the stretches are listed, the crew plans what a sum over the listed segments
+    // gives, a backward segment wrapping around, capped at the pieces the job holds.
+    struct sStretch
+    {
+        std::vector<VYRConstructionSegment> segments;
+        std::vector<VYRConstructionCell> cells;
+    };
+    const auto oneACell = [](Uint32 count)
+    {
+        std::vector<VYRConstructionSegment> segments;
+        for (Uint32 i = 0; i < count; ++i)
+            segments.push_back({i, i, 0});
+        return segments;
+    };
+    struct sCase
+    {
+        const char* name;
+        std::vector<sStretch> stretches;
+    } cases[] = {
+        {"one segment a cell", {{oneACell(6), Row(6)}}},
+        {"one segment a cell past the cells", {{oneACell(7), Row(6)}}},
+        {"runs of cells", {{{{0, 1, 0}, {2, 4, 0}, {5, 5, 0}, {6, 7, 0}, {8, 8, 0}}, Row(9)}}},
+        {"a segment named twice",
+         {{{{0, 0, 0}, {1, 1, 0}, {0, 0, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}}, Row(5)}}},
+        {"a backward segment", {{{{0, 0, 0}, {2, 1, 0}, {3, 3, 0}, {4, 4, 0}, {5, 5, 0}}, Row(6)}}},
+        {"a backward segment that wraps",
+         {{{{0, 0, 0}, {3, 1, 0}, {4, 4, 0}, {5, 5, 0}, {2, 2, 0}}, Row(6)}}},
+        {"two stretches", {{oneACell(3), Row(3)}, {oneACell(4), Row(4, 6)}}},
+        {"a second stretch over the first", {{oneACell(5), Row(5)}, {{{0, 2, 0}}, Row(3)}}},
+        {"a segment past its stretch",
+         {{{{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {5, 9, 0}}, Row(6)}}},
+    };
+    for (const sCase& c : cases)
+    {
+        ClearLaid();
+        cKWRefPtr<cVYRRoadConstructionJob> job(new cVYRRoadConstructionJob());
+        ASSERT_TRUE(job->Init(1, 1.5f, 32, 0, 0, 1));
+        for (const sStretch& stretch : c.stretches)
+        {
+            cVYRConstructionPieceList pieces;
+            for (const VYRConstructionCell& cell : stretch.cells)
+                pieces.push_back(Lay(cell.x, cell.z));
+            job->AddPath(pieces, stretch.segments, stretch.cells);
+        }
+        Uint64 planned = 0;
+        for (const VYRConstructionSegment& s : job->GetSegments())
+            planned += static_cast<Uint32>(s.last - s.first + 1);
+        planned = std::min<Uint64>(planned, job->GetPieces().size());
+        ASSERT_GE(job->GetSegments().size(), cVYRRoadConstructionJob::kMinCrewSegments) << c.name;
+        job->Start();
+        ASSERT_EQ(job->GetCrews().size(), 1u) << c.name;
+        EXPECT_EQ(job->GetCrews()[0].plannedCount, static_cast<Sint32>(planned)) << c.name;
+        EXPECT_EQ(job->GetCrews()[0].queue.size(), planned) << c.name;
+        job->Finish();
+    }
+}
+
+TEST_F(RoadConstructionJob, FinishingAListOpensItsPiecesInOrderAndAReleaseAlsoEmptiesIt)
+{
+    // Each piece announces its opening once, in the list's order; a release drops every
+    // reference the list held and leaves it empty, otherwise the list stays as it was.
+    cKWRefPtr<cTestTarget> recorder(new cTestTarget());
+    std::vector<cIKWUnknown*> announced;
+    recorder->onMessage = [&announced](cIKWMessage* m) { announced.push_back(m->GetObject(2)); };
+    messages->AddTarget(recorder, kVYRMessageNetworkOccupantUsableChange);
+    struct sCase
+    {
+        const char* name;
+        std::vector<int> order; // indexes of the laid pieces; -1 an empty entry
+        bool release;
+    } cases[] = {
+        {"none", {}, true},
+        {"none kept", {}, false},
+        {"one", {0}, true},
+        {"one kept", {0}, false},
+        {"several", {2, 0, 3, 1}, true},
+        {"several kept", {2, 0, 3, 1}, false},
+        {"with an empty entry", {1, -1, 0}, true},
+        {"with an empty entry kept", {1, -1, 0}, false},
+        {"a piece twice", {0, 2, 0}, true},
+    };
+    for (const sCase& c : cases)
+    {
+        ClearLaid();
+        for (Sint32 x = 0; x < 4; ++x)
+            Lay(x, 0);
+        messages->ProcessQueue(1000);
+        announced.clear();
+        cVYRConstructionPieceList pieces;
+        std::vector<Uint32> held(laid.size(), 0);
+        std::vector<cIKWUnknown*> expected;
+        std::string open(laid.size(), '-');
+        for (const int i : c.order)
+        {
+            pieces.push_back(i < 0 ? cKWRefPtr<cIVYRNetworkOccupant>() : laid[i]);
+            if (i < 0)
+                continue;
+            ++held[i];
+            if (open[i] == '-')
+                expected.push_back(static_cast<cIKWUnknown*>(laid[i].get()));
+            open[i] = 'o';
+        }
+        const cVYRConstructionPieceList before = pieces;
+        std::vector<Uint32> counts;
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+            counts.push_back(CountOf(piece.get()));
+        VYRFinishPieces(pieces, c.release);
+        messages->ProcessQueue(1000);
+        EXPECT_EQ(announced, expected) << c.name;
+        EXPECT_EQ(OpenPieces(), open) << c.name;
+        if (c.release)
+            EXPECT_TRUE(pieces.empty()) << c.name;
+        else
+            EXPECT_EQ(pieces, before) << c.name;
+        for (size_t i = 0; i < laid.size(); ++i)
+            EXPECT_EQ(CountOf(laid[i].get()), counts[i] - (c.release ? held[i] : 0))
+                << c.name << " " << i;
+    }
+    messages->RemoveTarget(recorder, kVYRMessageNetworkOccupantUsableChange);
 }

@@ -254,6 +254,8 @@ TEST(PropertyHolder, SetsOfOneEntryGrowShrinkAndCopyAsAPlainMapDoes)
         {"down to one and compacted", {{'a', 1}, {'a', 2}, {'a', 3}, {'r', 1}, {'r', 3}, {'c', 0}}},
         {"compacted and grown again", {{'a', 1}, {'a', 2}, {'r', 2}, {'c', 0}, {'a', 5}}},
         {"emptied and compacted", {{'a', 1}, {'r', 1}, {'c', 0}, {'a', 3}}},
+        {"emptied and refilled in its block", {{'a', 4}, {'r', 4}, {'a', 6}, {'a', 2}}},
+        {"emptied and refilled below", {{'a', 4}, {'r', 4}, {'a', 2}, {'a', 2}}},
         {"cleared and refilled", {{'a', 1}, {'x', 0}, {'a', 2}, {'x', 0}, {'a', 3}, {'a', 1}}},
         {"a copy of one", {{'a', 7}, {'k', 0}, {'a', 8}}},
         {"a copy of none", {{'k', 0}, {'a', 8}}},

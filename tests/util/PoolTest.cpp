@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -418,4 +419,68 @@ TEST(FixedPool, HeapSourceHandsOutSeparateBlocksAndReleasesThemAll)
     EXPECT_NE(kept, other);
     EXPECT_EQ(pool.GetChunkCount(), 0u);
     pool.Free(other);
+}
+
+// Taking and giving back in any order hands out what a plain stack of the given-back blocks
+// gives, and a new chunk's blocks in address order once the stack is empty.
+TEST(FixedPool, TakesWhatAStackOfGivenBackBlocksGives)
+{
+    struct sCase
+    {
+        const char* name;
+        std::string steps; // a: allocate, f: free the newest held, o: free the oldest held
+    } cases[] = {
+        {"taken only", "aaaa"},
+        {"given back and taken again", "aafaa"},
+        {"oldest given back first", "aaaoofaaa"},
+        {"emptied and taken again", "aaafffaaa"},
+        {"past a chunk", std::string(130, 'a') + "ooof" + std::string(6, 'a')},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cPXFixedPool pool(24, PXBlockSource::kPooled);
+        std::vector<char*> held, stack;
+        char* next = nullptr;
+        Uint32 chunks = 0;
+        for (const char step : c.steps)
+        {
+            if (step == 'a')
+            {
+                char* block = static_cast<char*>(pool.Allocate());
+                ASSERT_NE(block, nullptr);
+                if (!stack.empty())
+                {
+                    EXPECT_EQ(block, stack.back());
+                    stack.pop_back();
+                }
+                else
+                {
+                    // A new chunk starts wherever the heap puts it; within it blocks follow.
+                    if (pool.GetChunkCount() != chunks)
+                        chunks = pool.GetChunkCount();
+                    else
+                        EXPECT_EQ(block, next);
+                    next = block + 24;
+                }
+                held.push_back(block);
+                continue;
+            }
+            ASSERT_FALSE(held.empty());
+            const auto at = step == 'f' ? held.end() - 1 : held.begin();
+            pool.Free(*at);
+            stack.push_back(*at);
+            held.erase(at);
+        }
+        pool.Free(nullptr);
+        for (char* block : held)
+            pool.Free(block);
+    }
+    // The heap source gives back what it handed out and ignores null.
+    cPXFixedPool heap(24, PXBlockSource::kHeap);
+    void* block = heap.Allocate();
+    ASSERT_NE(block, nullptr);
+    heap.Free(nullptr);
+    heap.Free(block);
+    EXPECT_NE(heap.Allocate(), nullptr);
 }
