@@ -99,8 +99,7 @@ Uint32 cVYRNetworkPlacementTool::CheckStartCell(Uint32 count)
 
 Uint32 cVYRNetworkPlacementTool::CheckWaterCells(Uint32 count)
 {
-    // Without a terrain no cell is water, and no record is asked for.
-    if (!ChecksWater() || !mpTerrain)
+    if (!ChecksWater())
         return count;
     // Only a water cell's record is asked for, which changes neither the runs nor the path.
     const VYRSegmentRecord* const segments = mSegments.data();
