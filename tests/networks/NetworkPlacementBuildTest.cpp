@@ -1471,14 +1471,21 @@ public:
             other.Attach(cVYRNetworkPlacementTool::CreatePieceOccupant(classId, scratch));
             scratch.occupant.Reset();
             other->Shutdown();
-            seconds.insert(other.get());
+            mSeconds.push_back(other);
         }
         return made;
     }
-    // The second pieces, which tell of their making too.
-    std::set<cIKWUnknown*> seconds;
+    // Whether the object is a second piece, which tells of its making too.
+    bool IsSecond(const cIKWUnknown* object) const
+    {
+        return std::any_of(mSeconds.begin(), mSeconds.end(),
+                           [object](const cKWRefPtr<cIVYROccupant>& second)
+                           { return static_cast<const cIKWUnknown*>(second.get()) == object; });
+    }
 
 private:
+    // Kept to the tool's end, so that no piece made after takes a second piece's place.
+    std::vector<cKWRefPtr<cIVYROccupant>> mSeconds;
     bool mbSecond;
 };
 
@@ -1588,7 +1595,7 @@ TEST_F(PlacementBuild, AToolOfItsOwnClassFilesThePiecesAToolOfAnyClassFiles)
                         std::vector<double> told;
                         for (const auto& [object, kind] : listener.told)
                         {
-                            if (forwarding && forwarding->seconds.count(object))
+                            if (forwarding && forwarding->IsSecond(object))
                                 continue;
                             const auto at = std::find(pieces.begin(), pieces.end(), object);
                             told.push_back(double(at - pieces.begin()));
