@@ -1439,11 +1439,11 @@ cVYRNetworkPlacementTool::_FilePlainPiece(VYRNetworkCellRecord& record, const VY
 
 // The steps CreatePieceOccupant and _BuildCellOccupants take for a plain piece of this class's
 // making, taken in one call on a cell without a piece group or a raised deck; false, having done
-// nothing, for any other cell.
-bool cVYRNetworkPlacementTool::_BuildPlainPiece(VYRNetworkCellRecord& record,
-                                                const VYRPlacedCell& placed,
-                                                const sPieceLookup& lookup,
-                                                std::vector<cIVYROccupant*>* occupants)
+// nothing, for any other cell. Flattened, as the piece of every planned cell is made here.
+[[gnu::flatten]] bool
+cVYRNetworkPlacementTool::_BuildPlainPiece(VYRNetworkCellRecord& record,
+                                           const VYRPlacedCell& placed, const sPieceLookup& lookup,
+                                           std::vector<cIVYROccupant*>* occupants)
 {
     if (lookup.grouped || (record.typeMask & kVYRNetworkFlagRaised) ||
         (lookup.entry && ElevationClass(record) != 0))
