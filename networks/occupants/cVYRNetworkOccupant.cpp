@@ -224,19 +224,6 @@ void cVYRNetworkOccupant::SetOverlayTextureId(Uint32 id)
     _PostTextureChange();
 }
 
-void cVYRNetworkOccupant::SetTexture(Uint32 textureId, Uint8 orientation)
-{
-    if (!(mNetworkFlags & kVYRNetworkFlagKeepTriangles))
-        mNetworkFlags |= kVYRNetworkFlagFirstTriangle | kVYRNetworkFlagSecondTriangle;
-    ReleasePathInfo();
-    mNetworkFlags &= ~kVYRNetworkFlagConnectionsBuilt;
-    mTextureId = textureId;
-    mOrientation = orientation;
-    SetTextureCoordinates(orientation);
-    for (VYRNetworkVertex& corner : mCorners)
-        corner.alpha = 0xff;
-}
-
 void cVYRNetworkOccupant::AddTriangle(const Float32 (*positions)[3], const Float32 (*uvs)[2],
                                       const Uint32 (&index)[3], Uint32 textureId)
 {

@@ -110,7 +110,19 @@ public:
     void SetTextureVariant(Uint8 variant) override;
     Uint8 GetTextureVariant() const override { return mTextureVariant; }
     void SetOverlayTextureId(Uint32 id) override;
-    void SetTexture(Uint32 textureId, Uint8 orientation) override;
+    // Inline, as every planned piece is given its texture right after it is made.
+    [[gnu::always_inline]] void SetTexture(Uint32 textureId, Uint8 orientation) override
+    {
+        if (!(mNetworkFlags & kVYRNetworkFlagKeepTriangles))
+            mNetworkFlags |= kVYRNetworkFlagFirstTriangle | kVYRNetworkFlagSecondTriangle;
+        ReleasePathInfo();
+        mNetworkFlags &= ~kVYRNetworkFlagConnectionsBuilt;
+        mTextureId = textureId;
+        mOrientation = orientation;
+        SetTextureCoordinates(orientation);
+        for (VYRNetworkVertex& corner : mCorners)
+            corner.alpha = 0xff;
+    }
     void AddTriangle(const Float32 (*positions)[3], const Float32 (*uvs)[2],
                      const Uint32 (&index)[3], Uint32 textureId) override;
     bool IsModelPiece() const override { return false; }
@@ -132,7 +144,7 @@ public:
     bool HasConnectionOnSide(Uint32 side, Uint8 type) const override;
     cIVYROccupant* AsOccupant() override { return this; }
     cIVYRPathInfo* GetPathInfo() override;
-    void ReleasePathInfo() override { mpPathInfo = nullptr; }
+    void ReleasePathInfo() final { mpPathInfo = nullptr; }
     void SetCustomPathIdField(Uint32 id) override { mCustomPathId = id; }
     Uint32 GetCustomPathId() const override { return mCustomPathId; }
     Uint8 CountConnections(Uint32 row, Uint8 side, Uint8 bit) override;

@@ -434,6 +434,27 @@ protected:
     // CreateCellOccupants with the piece given.
     bool BuildCellOccupants(VYRNetworkCellRecord& record, const VYRPlacedCell& placed,
                             std::vector<cIVYROccupant*>* occupants);
+    // What BuildCellOccupants reads of the piece rules for a piece on cells of some types; a run
+    // of cells of one piece and the same types looks once.
+    struct sPieceLookup
+    {
+        bool looked = false;
+        Uint32 pieceId = 0;
+        Uint32 typeMask = 0;
+        // The network types of the mask.
+        Uint32 types = 0;
+        const PieceEntry* entry = nullptr;
+        // Whether one of the types has a piece group, so that the piece may have an exemplar.
+        bool grouped = false;
+    };
+    void _LookUpPiece(sPieceLookup& lookup, Uint32 pieceId, Uint32 typeMask)
+    {
+        if (!lookup.looked || lookup.pieceId != pieceId || lookup.typeMask != typeMask)
+            _ReadPieceLookup(lookup, pieceId, typeMask);
+    }
+    void _ReadPieceLookup(sPieceLookup& lookup, Uint32 pieceId, Uint32 typeMask);
+    bool _BuildCellOccupants(VYRNetworkCellRecord& record, const VYRPlacedCell& placed,
+                             const sPieceLookup& lookup, std::vector<cIVYROccupant*>* occupants);
     void CreatePreBuiltPieceOccupant(VYRNetworkCellRecord& record,
                                      std::vector<cIVYROccupant*>* occupants, bool usable,
                                      Uint32 pieceId, Uint8 orientation, Uint32 anchorX,
@@ -582,13 +603,27 @@ private:
     bool _ChooseZoomModelPlacement(const VYRNetworkCellRecord& record,
                                    cIVYRNetworkOccupant& occupant, Uint32 type, Uint8 orientation,
                                    Float32 (&offset)[3], Float32& angle);
+    // The corners of the cell's piece at the record's heights.
+    void _GetPieceCorners(const VYRNetworkCellRecord& record, Float32 (&corners)[4][3]) const;
+    bool _BuildPlainPiece(VYRNetworkCellRecord& record, const VYRPlacedCell& placed,
+                          const sPieceLookup& lookup, std::vector<cIVYROccupant*>* occupants);
+    // CreatePieceOccupant's plain piece, of this class itself.
+    cVYRNetworkOccupant* _MakePlainPiece(VYRNetworkCellRecord& record,
+                                         const Float32 (&corners)[4][3]);
+    // BuildCellOccupants' steps after the piece is made: for a plain piece of this class's
+    // making that is not raised, and for any other piece (false when it is no network piece).
+    void _FilePlainPiece(VYRNetworkCellRecord& record, const VYRPlacedCell& placed,
+                         cVYRNetworkOccupant& piece, cIVYROccupant* occupant);
+    bool _FileMadePiece(VYRNetworkCellRecord& record, const VYRPlacedCell& placed,
+                        cIKWExemplar* exemplar, const PieceEntry* entry, Uint32 elevation,
+                        cIVYROccupant* created);
     void _InsertPlanned(VYRNetworkCellRecord& record, cIVYROccupant* occupant);
     // Realising a commit over an area that one look found without occupants: a cell's first
     // clearing then finds nothing, as long as every piece filed lies within its own cell and
     // nothing else was met. The area is only looked at when it is no larger than the cells.
     void _BeginFilingOnEmptyArea(const std::vector<VYRPlacedCell>& cells);
     // True, and the cell noted filed, for a cell of the area not filed before.
-    bool _IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z)
+    [[gnu::always_inline]] bool _IsUnfiledCellOfEmptyArea(Uint32 x, Uint32 z)
     {
         if (!mbFilingOnEmpty || x < mFilingRect[0] || x > mFilingRect[2] || z < mFilingRect[1] ||
             z > mFilingRect[3])
@@ -603,6 +638,8 @@ private:
     void _ClearCellOccupants(Uint32 x, Uint32 z, cIVYROccupantFilter& filter);
     // Only while the pieces are filed over an empty area.
     void _NoteFiledPiece(const VYRNetworkCellRecord& record, cIVYROccupant* occupant);
+    void _NoteFiledBox(const VYRNetworkCellRecord& record, const Float32 (&low)[3],
+                       const Float32 (&high)[3]);
     // The plain piece this class's CreatePieceOccupant made last (borrowed); while a cell's
     // pieces are built, only the piece handed back as exactly that class.
     cVYRNetworkOccupant* mpMadePlainPiece = nullptr;

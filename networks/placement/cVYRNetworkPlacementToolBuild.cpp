@@ -994,16 +994,27 @@ void cVYRNetworkPlacementTool::ApplyPendingEdges()
 
 // The occupants of planned cells
 
+[[gnu::always_inline]] inline void
+cVYRNetworkPlacementTool::_GetPieceCorners(const VYRNetworkCellRecord& record,
+                                           Float32 (&corners)[4][3]) const
+{
+    const Float32 x0 = static_cast<Float32>(record.x) * mCellSize;
+    const Float32 x1 = static_cast<Float32>(record.x + 1) * mCellSize;
+    const Float32 z0 = static_cast<Float32>(record.z) * mCellSize;
+    const Float32 z1 = static_cast<Float32>(record.z + 1) * mCellSize;
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        corners[c][0] = c < 2 ? x0 : x1;
+        corners[c][1] = record.cornerHeight[c];
+        corners[c][2] = c == 1 || c == 2 ? z1 : z0;
+    }
+}
+
 cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
                                                              VYRNetworkCellRecord& record)
 {
     Float32 corners[4][3];
-    for (Uint32 c = 0; c < 4; ++c)
-    {
-        corners[c][0] = static_cast<Float32>(record.x + kVYRNetworkCornerDX[c]) * mCellSize;
-        corners[c][1] = record.cornerHeight[c];
-        corners[c][2] = static_cast<Float32>(record.z + (c == 1 || c == 2 ? 1 : 0)) * mCellSize;
-    }
+    _GetPieceCorners(record, corners);
     // The three model kinds share the pre-built piece.
     cVYRNetworkOccupantWithPreBuiltModel* preBuilt = nullptr;
     if (classId == kVYRNetworkPreBuiltOccupantCID)
@@ -1012,28 +1023,21 @@ cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
         preBuilt = new cVYRNetworkBridgeOccupant();
     else if (classId == kVYRNetworkTunnelOccupantCID)
         preBuilt = new cVYRNetworkTunnelOccupant();
-    cVYRNetworkOccupant* piece = preBuilt;
-    if (!piece)
-        piece = new cVYRNetworkOccupant();
-    mpMadePlainPiece = preBuilt ? nullptr : piece;
-    cIVYRNetworkOccupant* network = piece;
+    else
+        return _MakePlainPiece(record, corners)->cVYRNetworkOccupant::AsOccupant();
+    mpMadePlainPiece = nullptr;
+    cIVYRNetworkOccupant* network = preBuilt;
     network->AddRef();
     if (mbCommitMode)
         record.occupant = network;
-    // A fresh plain piece holds no preview mark, and neither its start nor its clearing of that
-    // mark tells anyone, so the mark is left out of its types instead of cleared after.
-    const bool clearsPreview = mbCommitMode && preBuilt;
-    Uint32 types = mbCommitMode ? record.typeMask : record.typeMask & kPlacementBuildRunKindFlags;
-    if (mbCommitMode && !preBuilt)
-        types &= ~kVYRNetworkFlagPreview;
-    network->SetFlags(types);
+    network->SetFlags(mbCommitMode ? record.typeMask
+                                   : record.typeMask & kPlacementBuildRunKindFlags);
     network->InitWithCorners(corners);
-    if (clearsPreview)
+    if (mbCommitMode)
         network->ClearFlags(kVYRNetworkFlagPreview);
-    else if (!mbCommitMode)
+    else
         network->SetFlags(kVYRNetworkFlagPreview);
-    if (preBuilt)
-        preBuilt->ComputeSurfaceTriangles();
+    preBuilt->ComputeSurfaceTriangles();
     if (classId == kVYRNetworkTunnelOccupantCID)
     {
         network->SetFlags(kVYRNetworkFlagUsable);
@@ -1048,12 +1052,53 @@ cIVYROccupant* cVYRNetworkPlacementTool::CreatePieceOccupant(Uint32 classId,
             const Uint32 t = static_cast<Uint32>(std::countr_zero(types));
             network->SetEdgeWord(static_cast<Uint8>(t), record.edges[t]);
         }
-        // A new plain piece holds no code of its own or of a model's to clear.
-        if (record.oneWayCode != 0 || preBuilt)
-            network->SetOneWayCode(record.oneWayCode);
+        network->SetOneWayCode(record.oneWayCode);
     }
     network->SetOwnerValue(static_cast<Sint64>(mRules.tuningCount9));
-    return piece->AsOccupant();
+    return preBuilt->AsOccupant();
+}
+
+// The piece is of exactly its class, so the steps of its own go to the class without the
+// interface's look-up. Inlined, as the plain piece of every planned cell is made here.
+[[gnu::always_inline]] inline cVYRNetworkOccupant*
+cVYRNetworkPlacementTool::_MakePlainPiece(VYRNetworkCellRecord& record,
+                                          const Float32 (&corners)[4][3])
+{
+    cVYRNetworkOccupant* const piece = new cVYRNetworkOccupant();
+    mpMadePlainPiece = piece;
+    piece->cVYRNetworkOccupant::AddRef();
+    cIVYRNetworkOccupant* const network = piece;
+    const bool commit = mbCommitMode;
+    if (commit)
+    {
+        // The record's reference, taken before the one it held is dropped.
+        piece->cVYRNetworkOccupant::AddRef();
+        cIVYRNetworkOccupant* const before = record.occupant.Detach();
+        record.occupant.Attach(network);
+        if (before)
+            before->Release();
+    }
+    // A fresh plain piece holds no preview mark, and neither its start nor its clearing of that
+    // mark tells anyone, so the mark is left out of its types instead of cleared after.
+    network->SetFlags(commit ? record.typeMask & ~kVYRNetworkFlagPreview
+                             : record.typeMask & kPlacementBuildRunKindFlags);
+    network->InitWithCorners(corners);
+    if (!commit)
+        piece->cVYRNetworkOccupant::SetFlags(kVYRNetworkFlagPreview);
+    piece->cVYRNetworkOccupant::SetFlags(kVYRNetworkFlagTranslucent);
+    if (commit)
+    {
+        for (Uint32 types = record.typeMask & kVYRNetworkFlagTypes; types != 0; types &= types - 1)
+        {
+            const Uint32 t = static_cast<Uint32>(std::countr_zero(types));
+            piece->cVYRNetworkOccupant::SetEdgeWord(static_cast<Uint8>(t), record.edges[t]);
+        }
+        // A new plain piece holds no code of its own to clear.
+        if (record.oneWayCode != 0)
+            piece->cVYRNetworkOccupant::SetOneWayCode(record.oneWayCode);
+    }
+    piece->cVYRNetworkOccupant::SetOwnerValue(static_cast<Sint64>(mRules.tuningCount9));
+    return piece;
 }
 
 const PieceEntry* cVYRNetworkPlacementTool::FindPieceEntry(Uint32 pieceId) const
@@ -1296,13 +1341,45 @@ bool cVYRNetworkPlacementTool::CreateCellOccupants(VYRNetworkCellRecord& record,
     return BuildCellOccupants(record, piece, occupants);
 }
 
+// Inline, as the piece of every planned cell is filed through it.
+inline void cVYRNetworkPlacementTool::_InsertPlanned(VYRNetworkCellRecord& record,
+                                                     cIVYROccupant* occupant)
+{
+    if (mpOccupantManager)
+        record.inserted = mpOccupantManager->InsertOccupant(occupant, mMode) ? 1 : 0;
+}
+
 bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
                                                   const VYRPlacedCell& placed,
                                                   std::vector<cIVYROccupant*>* occupants)
 {
-    const PieceEntry* entry = FindPieceEntry(placed.pieceId);
+    sPieceLookup lookup;
+    _LookUpPiece(lookup, placed.pieceId, record.typeMask);
+    return _BuildCellOccupants(record, placed, lookup, occupants);
+}
+
+void cVYRNetworkPlacementTool::_ReadPieceLookup(sPieceLookup& lookup, Uint32 pieceId,
+                                                Uint32 typeMask)
+{
+    const Uint32 types = typeMask & kVYRNetworkFlagTypes;
+    lookup.looked = true;
+    lookup.pieceId = pieceId;
+    lookup.typeMask = typeMask;
+    lookup.types = types;
+    lookup.entry = FindPieceEntry(pieceId);
+    lookup.grouped = false;
+    for (Uint32 left = types; left != 0 && !lookup.grouped; left &= left - 1)
+        lookup.grouped = gNetworkTypeRules[std::countr_zero(left)].pieceGroup != 0;
+}
+
+bool cVYRNetworkPlacementTool::_BuildCellOccupants(VYRNetworkCellRecord& record,
+                                                   const VYRPlacedCell& placed,
+                                                   const sPieceLookup& lookup,
+                                                   std::vector<cIVYROccupant*>* occupants)
+{
+    const PieceEntry* entry = lookup.entry;
     cKWRefPtr<cIKWExemplar> exemplar;
-    for (Uint32 types = record.typeMask & kVYRNetworkFlagTypes; types != 0 && !exemplar;
+    for (Uint32 types = lookup.grouped ? lookup.types : 0; types != 0 && !exemplar;
          types &= types - 1)
     {
         const Uint32 group = gNetworkTypeRules[std::countr_zero(types)].pieceGroup;
@@ -1320,6 +1397,78 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
                 typeid(*own) != typeid(cVYRNetworkOccupant)))
         own = nullptr;
     mpMadePlainPiece = own;
+    const Uint32 elevation = entry ? ElevationClass(record) : 0;
+    if (own && !preBuilt && elevation == 0 &&
+        !own->cVYRNetworkOccupant::HasAnyFlag(kVYRNetworkFlagRaised))
+        _FilePlainPiece(record, placed, *own, created);
+    else if (!_FileMadePiece(record, placed, exemplar, entry, elevation, created))
+        return false;
+    mpMadePlainPiece = nullptr;
+    // The list takes over the reference made here.
+    if (occupants)
+    {
+        occupants->push_back(created.get());
+        created.Detach();
+    }
+    return true;
+}
+
+// Inlined, as the plain piece of every planned cell is filed here.
+[[gnu::always_inline]] inline void
+cVYRNetworkPlacementTool::_FilePlainPiece(VYRNetworkCellRecord& record, const VYRPlacedCell& placed,
+                                          cVYRNetworkOccupant& piece, cIVYROccupant* occupant)
+{
+    piece.cVYRNetworkOccupant::SetTexture(placed.pieceId, placed.orientation);
+    // Without the raised mark the edge flags are both triangles, which the texture set unless
+    // the piece keeps its own; setting them again changes nothing and tells no one.
+    constexpr Uint32 kBoth = kVYRNetworkFlagFirstTriangle | kVYRNetworkFlagSecondTriangle;
+    if (!piece.cVYRNetworkOccupant::HasAllFlags(kBoth))
+        piece.cVYRNetworkOccupant::SetFlags(kBoth);
+    if (piece.cVYRNetworkOccupant::HasAnyFlag(kVYRNetworkFlagPreBuiltModel))
+        piece.cVYRNetworkOccupant::ClearFlags(kVYRNetworkFlagPreBuiltModel);
+    if (mpOccupantFilter && mpOccupantManager && !_IsUnfiledCellOfEmptyArea(record.x, record.z))
+        _ClearCellOccupants(record.x, record.z, *mpOccupantFilter);
+    _InsertPlanned(record, occupant);
+    if (mbFilingOnEmpty)
+        _NoteFiledBox(record, piece.GetBoundsMinimum(), piece.GetBoundsMaximum());
+    if (piece.cVYRNetworkOccupant::HasAllFlags(kVYRNetworkFlagUsable))
+        piece.cVYRNetworkOccupant::ClearFlags(kVYRNetworkFlagTranslucent);
+    else
+        piece.cVYRNetworkOccupant::SetFlags(kVYRNetworkFlagTranslucent);
+}
+
+// The steps CreatePieceOccupant and _BuildCellOccupants take for a plain piece of this class's
+// making, taken in one call on a cell without a piece group or a raised deck; false, having done
+// nothing, for any other cell. Flattened, as the piece of every planned cell is made here.
+[[gnu::flatten]] bool
+cVYRNetworkPlacementTool::_BuildPlainPiece(VYRNetworkCellRecord& record,
+                                           const VYRPlacedCell& placed, const sPieceLookup& lookup,
+                                           std::vector<cIVYROccupant*>* occupants)
+{
+    if (lookup.grouped || (record.typeMask & kVYRNetworkFlagRaised) ||
+        (lookup.entry && ElevationClass(record) != 0))
+        return false;
+    Float32 corners[4][3];
+    _GetPieceCorners(record, corners);
+    cVYRNetworkOccupant* const piece = _MakePlainPiece(record, corners);
+    cIVYROccupant* const occupant = piece->cVYRNetworkOccupant::AsOccupant();
+    _FilePlainPiece(record, placed, *piece, occupant);
+    mpMadePlainPiece = nullptr;
+    // The list takes over the reference made here.
+    if (occupants)
+        occupants->push_back(occupant);
+    else
+        occupant->Release();
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::_FileMadePiece(VYRNetworkCellRecord& record,
+                                              const VYRPlacedCell& placed, cIKWExemplar* exemplar,
+                                              const PieceEntry* entry, Uint32 elevation,
+                                              cIVYROccupant* created)
+{
+    cVYRNetworkOccupant* const own = mpMadePlainPiece;
+    const bool preBuilt = exemplar != nullptr;
     cIVYRNetworkOccupant* network = own ? own : PlacementBuildNetworkOf(created);
     if (!network)
         return false;
@@ -1358,7 +1507,7 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
         const Float32 zero[3] = {0, 0, 0};
         model->SetPreBuiltModel(exemplar, placed.orientation, zero);
     }
-    if (entry && ElevationClass(record) != 0)
+    if (elevation != 0)
     {
         sVYRRaisedCell cell;
         cell.x = static_cast<Sint32>(record.x);
@@ -1370,7 +1519,7 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
         cell.cellSize = mCellSize;
         cell.edgeWord = mNetworkType < kVYRNetworkTypeCount ? record.edges[mNetworkType] : 0;
         VYRAddRaisedDeckGeometry(*network, cell, entry->outlineCorners, entry->columnPoints,
-                                 ElevationClass(record), mpTerrain);
+                                 elevation, mpTerrain);
         network->SetFlags(kVYRNetworkFlagRaised | kVYRNetworkFlagRaisedBase);
     }
     if (!preBuilt)
@@ -1389,20 +1538,7 @@ bool cVYRNetworkPlacementTool::BuildCellOccupants(VYRNetworkCellRecord& record,
         network->ClearFlags(kVYRNetworkFlagTranslucent);
     else
         network->SetFlags(kVYRNetworkFlagTranslucent);
-    mpMadePlainPiece = nullptr;
-    // The list takes over the reference made here.
-    if (occupants)
-    {
-        occupants->push_back(created.get());
-        created.Detach();
-    }
     return true;
-}
-
-void cVYRNetworkPlacementTool::_InsertPlanned(VYRNetworkCellRecord& record, cIVYROccupant* occupant)
-{
-    if (mpOccupantManager)
-        record.inserted = mpOccupantManager->InsertOccupant(occupant, mMode) ? 1 : 0;
 }
 
 void cVYRNetworkPlacementTool::CreatePreBuiltPieceOccupant(VYRNetworkCellRecord& record,
@@ -1539,6 +1675,9 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
         return;
     }
     _BeginFilingOnEmptyArea(cells);
+    // The tool of exactly this class makes its pieces with this class's CreatePieceOccupant.
+    const bool ownPieces = typeid(*this) == typeid(cVYRNetworkPlacementTool);
+    sPieceLookup lookup;
     for (const VYRPlacedCell& placed : cells)
     {
         VYRNetworkCellRecord* record = GetCellRecord(placed.cellKey);
@@ -1562,7 +1701,11 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
             }
         }
         else
-            BuildCellOccupants(*record, placed, occupants);
+        {
+            _LookUpPiece(lookup, placed.pieceId, record->typeMask);
+            if (!ownPieces || !_BuildPlainPiece(*record, placed, lookup, occupants))
+                _BuildCellOccupants(*record, placed, lookup, occupants);
+        }
     }
     mbFilingOnEmpty = false;
 }
@@ -1589,17 +1732,23 @@ void cVYRNetworkPlacementTool::_BeginFilingOnEmptyArea(const std::vector<VYRPlac
 void cVYRNetworkPlacementTool::_NoteFiledPiece(const VYRNetworkCellRecord& record,
                                                cIVYROccupant* occupant)
 {
-    // A piece within its own cell is found by no other cell's look.
-    Float32 box[2][3], x0 = 0, z0 = 0, x1 = 0, z1 = 0;
-    const Float32* low = box[0];
-    const Float32* high = box[1];
     if (mpMadePlainPiece && occupant == static_cast<cIVYROccupant*>(mpMadePlainPiece))
     {
-        low = mpMadePlainPiece->GetBoundsMinimum();
-        high = mpMadePlainPiece->GetBoundsMaximum();
+        _NoteFiledBox(record, mpMadePlainPiece->GetBoundsMinimum(),
+                      mpMadePlainPiece->GetBoundsMaximum());
+        return;
     }
-    else
-        occupant->GetBoundingBox(box[0], box[1]);
+    Float32 box[2][3];
+    occupant->GetBoundingBox(box[0], box[1]);
+    _NoteFiledBox(record, box[0], box[1]);
+}
+
+[[gnu::always_inline]] inline void
+cVYRNetworkPlacementTool::_NoteFiledBox(const VYRNetworkCellRecord& record, const Float32 (&low)[3],
+                                        const Float32 (&high)[3])
+{
+    // A piece within its own cell is found by no other cell's look.
+    Float32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
     mpOccupantManager->CellToWorld(static_cast<Sint32>(record.x), static_cast<Sint32>(record.z), x0,
                                    z0);
     mpOccupantManager->CellToWorld(static_cast<Sint32>(record.x) + 1,

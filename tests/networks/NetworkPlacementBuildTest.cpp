@@ -1200,6 +1200,31 @@ public:
     std::vector<std::pair<cIKWUnknown*, Uint32>> told;
 };
 
+// The records of the cells down column 7 from row 2, with a piece placed first on each occupied
+// one, and the cells to realise; a wide cell's row is handed to wide.
+template <typename tPlace, typename tWide>
+std::vector<VYRPlacedCell> PlacementBuildPlan(cVYRNetworkPlacementTool& tool,
+                                              std::span<const sPlacementBuildCell> cells,
+                                              tPlace&& place, tWide&& wide)
+{
+    std::vector<VYRPlacedCell> placed;
+    Uint32 z = 2;
+    for (const sPlacementBuildCell& c : cells)
+    {
+        if (c.occupied)
+            place(Sint32(z));
+        if (c.wide)
+            wide(z);
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(7, z, kVYRNetworkRoad);
+        record.typeMask = c.types;
+        record.edges[kVYRNetworkRoad] = record.edges[kVYRNetworkRail] = c.word;
+        record.cornerHeight[2] += c.lift;
+        record.oneWayCode = c.oneWayCode;
+        placed.push_back({c.pieceId, c.orientation, VYRPackCellKey(7, z++)});
+    }
+    return placed;
+}
+
 // What a piece shows of itself, in one list to compare.
 std::vector<double> PlacementBuildPieceState(const cVYRNetworkOccupant& piece)
 {
@@ -1254,6 +1279,9 @@ TEST_F(PlacementBuild, PiecesFiledWithoutAMessageServerAreThoseFiledWithOne)
         {kStraight, 1, kRoad, 0x02000200, 0, 0, true},
     };
     cPlacementBuildListener listener;
+    const auto placeInTheWay = [this](Sint32 z) {
+        Place(7, z, 3.0f, {{kVYRNetworkRoad, 0x00000200}});
+    };
     const Uint32 kinds[] = {kVYRMessageCreateOccupant, kVYRMessageChangeOccupant,
                             kVYRMessageInsertOccupant};
     for (const bool occupiedToo : {false, true})
@@ -1270,19 +1298,8 @@ TEST_F(PlacementBuild, PiecesFiledWithoutAMessageServerAreThoseFiledWithOne)
                 frameWork.RemoveSystemService(messages);
             cBuildTool& tool = Builder();
             tool.mbCommitMode = true;
-            std::vector<VYRPlacedCell> placed;
-            Uint32 z = 2;
-            for (const sPlacementBuildCell& c : std::span(cells, count))
-            {
-                if (c.occupied)
-                    Place(7, Sint32(z), 3.0f, {{kVYRNetworkRoad, 0x00000200}});
-                VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(7, z, kVYRNetworkRoad);
-                record.typeMask = c.types;
-                record.edges[kVYRNetworkRoad] = record.edges[kVYRNetworkRail] = c.word;
-                record.cornerHeight[2] += c.lift;
-                record.oneWayCode = c.oneWayCode;
-                placed.push_back({c.pieceId, c.orientation, VYRPackCellKey(7, z++)});
-            }
+            const std::vector<VYRPlacedCell> placed =
+                PlacementBuildPlan(tool, std::span(cells, count), placeInTheWay, [](Uint32) {});
             std::vector<cIVYROccupant*> made;
             tool.RealizeCells(placed, &made, false);
             ASSERT_EQ(made.size(), count) << heard;
@@ -1373,6 +1390,9 @@ TEST_F(PlacementBuild, APieceHandedBackAsTheToolMadeItIsFiledAsAPieceOfAnyClass)
         {kStraight, 1, kRoad, 0x02000200, 0, 0, true},
     };
     cPlacementBuildListener listener;
+    const auto placeInTheWay = [this](Sint32 z) {
+        Place(7, z, 3.0f, {{kVYRNetworkRoad, 0x00000200}});
+    };
     const Uint32 kinds[] = {kVYRMessageCreateOccupant, kVYRMessageChangeOccupant,
                             kVYRMessageInsertOccupant, kVYRMessageRemoveOccupant};
     for (const Uint32 kind : kinds)
@@ -1389,20 +1409,9 @@ TEST_F(PlacementBuild, APieceHandedBackAsTheToolMadeItIsFiledAsAPieceOfAnyClass)
             ASSERT_TRUE(tool->Init());
             tool->mbCommitMode = true;
             tool->detour = detour;
-            std::vector<VYRPlacedCell> placed;
-            Uint32 z = 2;
-            for (const sPlacementBuildCell& c : std::span(cells, count))
-            {
-                if (c.occupied)
-                    Place(7, Sint32(z), 3.0f, {{kVYRNetworkRoad, 0x00000200}});
-                if (c.wide)
-                    tool->wideZ = z;
-                VYRNetworkCellRecord& record = tool->GetOrMakeCellRecord(7, z, kVYRNetworkRoad);
-                record.typeMask = c.types;
-                record.edges[kVYRNetworkRoad] = record.edges[kVYRNetworkRail] = c.word;
-                record.cornerHeight[2] += c.lift;
-                placed.push_back({c.pieceId, c.orientation, VYRPackCellKey(7, z++)});
-            }
+            const std::vector<VYRPlacedCell> placed =
+                PlacementBuildPlan(*tool, std::span(cells, count), placeInTheWay,
+                                   [&tool](Uint32 z) { tool->wideZ = z; });
             std::vector<cIVYROccupant*> made;
             tool->RealizeCells(placed, &made, false);
             ASSERT_EQ(made.size(), count) << detour;
@@ -1436,6 +1445,181 @@ TEST_F(PlacementBuild, APieceHandedBackAsTheToolMadeItIsFiledAsAPieceOfAnyClass)
         for (size_t i = 0; i < filed[0].size(); ++i)
             EXPECT_EQ(filed[0][i], filed[1][i]) << occupiedToo << " " << i;
     }
+    for (const Uint32 kind : kinds)
+        messages->RemoveTarget(listener.recorder, kind);
+}
+
+namespace
+{
+
+// A tool of a class of its own that hands back each piece as the tool's class made it, and,
+// making a second piece after each when asked, so that the first is taken as of any class.
+class cPlacementBuildForwardingTool : public cVYRNetworkPlacementTool
+{
+public:
+    cPlacementBuildForwardingTool(Uint32 type, bool second)
+        : cVYRNetworkPlacementTool(type), mbSecond(second)
+    {
+    }
+    cIVYROccupant* CreatePieceOccupant(Uint32 classId, VYRNetworkCellRecord& record) override
+    {
+        cIVYROccupant* made = cVYRNetworkPlacementTool::CreatePieceOccupant(classId, record);
+        if (mbSecond)
+        {
+            VYRNetworkCellRecord scratch = record;
+            cKWRefPtr<cIVYROccupant> other;
+            other.Attach(cVYRNetworkPlacementTool::CreatePieceOccupant(classId, scratch));
+            scratch.occupant.Reset();
+            other->Shutdown();
+            mSeconds.push_back(other);
+        }
+        return made;
+    }
+    // Whether the object is a second piece, which tells of its making too.
+    bool IsSecond(const cIKWUnknown* object) const
+    {
+        return std::any_of(mSeconds.begin(), mSeconds.end(),
+                           [object](const cKWRefPtr<cIVYROccupant>& second)
+                           { return static_cast<const cIKWUnknown*>(second.get()) == object; });
+    }
+
+private:
+    // Kept to the tool's end, so that no piece made after takes a second piece's place.
+    std::vector<cKWRefPtr<cIVYROccupant>> mSeconds;
+    bool mbSecond;
+};
+
+// Reaches the commit mode of a tool of any class.
+struct sPlacementBuildCommit : cVYRNetworkPlacementTool
+{
+    static void Set(cVYRNetworkPlacementTool& tool)
+    {
+        tool.*(&sPlacementBuildCommit::mbCommitMode) = true;
+    }
+};
+
+} // namespace
+
+TEST_F(PlacementBuild, AToolOfItsOwnClassFilesThePiecesAToolOfAnyClassFiles)
+{
+    // The same cells realised by a tool of exactly the tool's class, which makes and files its
+    // plain pieces in one step, by a tool of another class handing back each piece as the tool
+    // made it, and by one whose pieces are taken as of any class: every piece, its record, its
+    // count of holders and every message told of them, in order, are the same, with the message
+    // server there and gone, with and without a list of the pieces, with and without a piece group
+    // for roads, over empty land and with a piece in the way. Raised cells, models, kept triangles
+    // and marks among the types take the step by step way in both.
+    constexpr Uint32 kModel = 0x300;
+    constexpr Uint32 kRoad = 1u << kVYRNetworkRoad;
+    constexpr Uint32 kRail = 1u << kVYRNetworkRail;
+    PlacementBuildDeckStraights();
+    PutPieceExemplar(kRoadPieceGroup, kModel);
+    const sPlacementBuildCell cells[] = {
+        {kStraight, 1, kRoad, 0x02000200, 0, 0, false},
+        {kStraight, 1, kRoad, 0x02000200, 0, 0, false},
+        {kDeadEnd, 0, kRoad, 0x00000200, 0, 0, false},
+        {kStraight, 1, kRoad, 0x02000200, 0, 0x11, false},
+        {kStraight, 1, kRoad, 0x00000301, 4.0f, 0, false},
+        {kDeadEnd, 2, kRoad, 0x00000200, 12.0f, 0, false},
+        {kStraight, 1, kRoad, 0x02000200, 12.0f, 0, false},
+        {kModel, 2, kRoad, 0x02000200, 0, 0, false},
+        {kStraight, 3, kRoad | kRail, 0x02000200, 0, 0, false},
+        {kStraight, 1, kRail, 0x02000200, 0, 0x22, false},
+        {kStraight, 0x81, kRoad | kVYRNetworkFlagKeepTriangles, 0x02000200, 0, 0, false},
+        {kStraight, 1, kRoad | kVYRNetworkFlagRaised, 0x00000B01, 0, 0, false},
+        {kStraight, 1, kRoad | kVYRNetworkFlagUsable, 0x02000200, 0, 0, false},
+        {kDeadEnd, 0, kRoad | kVYRNetworkFlagPreview | kVYRNetworkFlagPreBuiltModel, 0x00000200, 0,
+         0, false},
+        {kStraight, 1, kRoad, 0x02000200, 0, 0, true},
+        {kStraight, 1, kRoad, 0x02000200, 0, 0, false},
+    };
+    cPlacementBuildListener listener;
+    const auto placeInTheWay = [this](Sint32 z) {
+        Place(7, z, 3.0f, {{kVYRNetworkRoad, 0x00000200}});
+    };
+    const Uint32 kinds[] = {kVYRMessageCreateOccupant, kVYRMessageChangeOccupant,
+                            kVYRMessageInsertOccupant, kVYRMessageRemoveOccupant,
+                            kVYRMessageNetworkOccupantUsableChange};
+    for (const Uint32 kind : kinds)
+        messages->AddTarget(listener.recorder, kind);
+    for (const Uint32 group : {0u, kRoadPieceGroup})
+        for (const bool heard : {true, false})
+            for (const bool listed : {true, false})
+                for (const bool occupiedToo : {false, true})
+                {
+                    gNetworkTypeRules[kVYRNetworkRoad].pieceGroup = group;
+                    if (!heard)
+                        frameWork.RemoveSystemService(messages);
+                    const size_t count = std::size(cells) - (occupiedToo ? 0 : 2);
+                    std::vector<std::vector<double>> filed[3];
+                    for (const Uint32 way : {0, 1, 2})
+                    {
+                        const std::string where = std::to_string(group) + (heard ? " heard" : "") +
+                                                  (listed ? " listed" : "") +
+                                                  (occupiedToo ? " occupied " : " ") +
+                                                  std::to_string(way);
+                        messages->ProcessQueue(1000);
+                        listener.told.clear();
+                        cPlacementBuildForwardingTool* forwarding =
+                            way == 0 ? nullptr
+                                     : new cPlacementBuildForwardingTool(kVYRNetworkRoad, way == 2);
+                        cKWRefPtr<cVYRNetworkPlacementTool> tool(
+                            forwarding ? forwarding
+                                       : new cVYRNetworkPlacementTool(kVYRNetworkRoad));
+                        ASSERT_TRUE(tool->Init());
+                        sPlacementBuildCommit::Set(*tool);
+                        const std::vector<VYRPlacedCell> placed = PlacementBuildPlan(
+                            *tool, std::span(cells, count), placeInTheWay, [](Uint32) {});
+                        std::vector<cIVYROccupant*> made;
+                        tool->RealizeCells(placed, listed ? &made : nullptr, false);
+                        messages->ProcessQueue(1000);
+                        ASSERT_EQ(made.size(), listed ? count : 0) << where;
+                        std::vector<cIVYROccupant*> pieces;
+                        for (size_t i = 0; i < count; ++i)
+                        {
+                            const VYRNetworkCellRecord* record =
+                                tool->GetCellRecord(placed[i].cellKey);
+                            auto* piece = dynamic_cast<cVYRNetworkOccupant*>(
+                                record->occupant ? record->occupant->AsOccupant() : nullptr);
+                            ASSERT_TRUE(piece) << where << " " << i;
+                            if (listed)
+                                EXPECT_EQ(made[i], piece->AsOccupant()) << where << " " << i;
+                            pieces.push_back(piece->AsOccupant());
+                            filed[way].push_back(PlacementBuildPieceState(*piece));
+                            piece->AddRef();
+                            filed[way].back().push_back(piece->Release());
+                            filed[way].back().push_back(record->inserted);
+                            filed[way].back().push_back(record->fromOccupant);
+                        }
+                        // Every message in the order told, a piece by its cell.
+                        std::vector<double> told;
+                        for (const auto& [object, kind] : listener.told)
+                        {
+                            if (forwarding && forwarding->IsSecond(object))
+                                continue;
+                            const auto at = std::find(pieces.begin(), pieces.end(), object);
+                            told.push_back(double(at - pieces.begin()));
+                            told.push_back(kind);
+                        }
+                        EXPECT_EQ(told.empty(), !heard) << where;
+                        filed[way].push_back(told);
+                        for (cIVYROccupant* occupant : pieces)
+                            occupants->RemoveOccupant(occupant, true, 0);
+                        for (cIVYROccupant* occupant : made)
+                            occupant->Release();
+                        occupants->RemoveOccupants(nullptr, true, 0);
+                        tool->Shutdown();
+                    }
+                    if (!heard)
+                        frameWork.AddSystemService(messages);
+                    for (const Uint32 way : {1, 2})
+                    {
+                        ASSERT_EQ(filed[0].size(), filed[way].size());
+                        for (size_t i = 0; i < filed[0].size(); ++i)
+                            EXPECT_EQ(filed[0][i], filed[way][i])
+                                << group << heard << listed << occupiedToo << way << " " << i;
+                    }
+                }
     for (const Uint32 kind : kinds)
         messages->RemoveTarget(listener.recorder, kind);
 }
