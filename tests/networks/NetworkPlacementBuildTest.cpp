@@ -922,7 +922,8 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
     // of every rule set, before the count of the runs solved). Both leave the same pieces in the
     // same order, the same cells to solve in the same order, the same records and the same result;
     // over empty land and off it, against the city's edges, with diagonals, crossings and rules
-    // that leave cells unsolved.
+    // that leave cells unsolved. A drag along a row over empty land solves without filling its
+    // work set; one beside, across or up to a piece, or at the far edge, does not.
     class cStepTool : public cBuildTool
     {
     public:
@@ -938,6 +939,16 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
         };
         Uint32 SolvePieces(Uint32 type, Uint32 force) override
         {
+            if (shuffled)
+            {
+                // The same cells walked in another order, no longer from one end of the row.
+                std::vector<Uint32> cells(mCellsToSolve.begin(), mCellsToSolve.end());
+                std::shuffle(cells.begin(), cells.end(), std::mt19937(5));
+                mCellsToSolve = tCellKeySet();
+                mCellsToSolve.reserve(4 * cells.size());
+                for (Uint32 key : cells)
+                    mCellsToSolve.insert(key);
+            }
             // A record the solve reads from a piece is read first, for both runs to start with.
             const std::vector<Uint32> keys(mCellsToSolve.begin(), mCellsToSolve.end());
             for (Uint32 key : keys)
@@ -958,7 +969,10 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
                 *GetCellRecords().Find(key) = record;
             mCellsToSolve = toSolve;
             mPlacedCells = placed;
+            // The walk of a work set along a row is told only where no set is filled for it.
+            mRowWalk.clear();
             const sState solved = State(cBuildTool::SolvePieces(type, force));
+            alongRow = alongRow || !mRowWalk.empty();
             EXPECT_TRUE(solved == stepwise) << name;
             EXPECT_EQ(solved.placed, stepwise.placed) << name;
             EXPECT_EQ(solved.toSolve, stepwise.toSolve) << name;
@@ -966,7 +980,9 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
             return solved.result;
         }
         std::string name;
+        bool shuffled = false;
         int solves = 0;
+        bool alongRow = false;
 
     private:
         Uint32 SolveStepByStep(Uint32 type, Uint32 force)
@@ -1033,9 +1049,43 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
         // A road piece filed there first, or none for x < 0.
         VYRNetworkCell piece = {-1, 0};
         std::vector<std::string> railRules = {};
+        // The cells to solve walked out of order.
+        bool shuffled = false;
     };
     const sCase cases[] = {
         {"along a row", {5, 20}, {40, 20}},
+        {"along a row leftwards", {60, 33}, {1, 33}},
+        {"one cell", {7, 7}, {7, 7}},
+        {.name = "along a row walked out of order",
+         .from = {5, 20},
+         .to = {40, 20},
+         .shuffled = true},
+        {.name = "a rule placing two cells walked out of order",
+         .from = {5, 9},
+         .to = {20, 9},
+         .roadRules = {withTwoPieces},
+         .shuffled = true},
+        {"up to a piece on the row",
+         {5, 20},
+         {20, 20},
+         {kRoadRules},
+         kVYRNetworkRoad,
+         false,
+         {21, 20}},
+        {"over a piece on the row",
+         {5, 20},
+         {20, 20},
+         {kRoadRules},
+         kVYRNetworkRoad,
+         false,
+         {12, 20}},
+        {"a piece just past the cells around",
+         {5, 20},
+         {20, 20},
+         {kRoadRules},
+         kVYRNetworkRoad,
+         false,
+         {23, 23}},
         {"along a column", {30, 3}, {30, 50}},
         {"a corner", {5, 5}, {20, 30}},
         {"a diagonal", {5, 5}, {20, 20}, {kRoadRules}, kVYRNetworkRoad, true},
@@ -1064,6 +1114,17 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
          {-1, 0},
          {kRoadRules}},
     };
+    const std::set<std::string> alongRow = {"along a row",
+                                            "along a row leftwards",
+                                            "one cell",
+                                            "along a row walked out of order",
+                                            "a rule placing two cells walked out of order",
+                                            "at the city's near edges",
+                                            "no dead ends",
+                                            "straights beside the centre",
+                                            "a later set fills what the first left",
+                                            "a rule placing two cells",
+                                            "a rail drag after the road's rules"};
     for (const sCase& c : cases)
     {
         SetRules(kVYRNetworkRoad, c.roadRules);
@@ -1071,12 +1132,14 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
         cKWRefPtr<cStepTool> tool(new cStepTool(c.type));
         ASSERT_TRUE(tool->Init());
         tool->name = c.name;
+        tool->shuffled = c.shuffled;
         cKWRefPtr<cVYRNetworkOccupant> piece;
         if (c.piece.x >= 0)
             piece = &Place(c.piece.x, c.piece.z, 3.0f, {{kVYRNetworkRoad, 0x00020002}});
         tool->SetDragPoints({c.from, c.to});
         tool->SolveAndBuild(false, c.diagonal, false, c.type);
         EXPECT_GT(tool->solves, 0) << c.name;
+        EXPECT_EQ(tool->alongRow, alongRow.count(c.name) > 0) << c.name;
         tool->Reset();
         if (piece)
             occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
