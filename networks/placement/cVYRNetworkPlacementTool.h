@@ -393,6 +393,12 @@ protected:
     // A cell of the work set with its stored record, or null where it has none.
     struct sWorkCell
     {
+        // Left unset when made by a resize that fills it.
+        sWorkCell() {}
+        sWorkCell(Uint32 cellKey, VYRNetworkCellRecord* cellRecord)
+            : key(cellKey), record(cellRecord)
+        {
+        }
         Uint32 key;
         VYRNetworkCellRecord* record;
     };

@@ -498,7 +498,6 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
 {
     tCellKeySet work, rejected;
     work.reserve(kCellKeyBuckets);
-    rejected.reserve(kCellKeyBuckets);
     // A work set along a row is filed only for a step that walks the set itself.
     bool pending = false;
     const auto file = [&]
@@ -513,6 +512,8 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
     {
         onlyToSolve = false;
         file();
+        // Nothing else fills the rejected cells, and erasing from an empty set does nothing.
+        rejected.reserve(kCellKeyBuckets);
         FitCells(work, rejected, true);
     }
     for (Uint32 key : rejected)
@@ -578,16 +579,16 @@ bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work, bool& pend
     // The walk for the bounds takes each cell's record for the steps after. Keys order by row
     // first, so the lowest and the highest lie on the first and the last row, and where that is
     // one they are its ends.
-    Uint32 lowKey = UINT_MAX, highKey = 0, last = 0;
-    bool plain = true, rising = true, falling = true;
+    Uint32 lowKey = UINT_MAX, highKey = 0, last = *mCellsToSolve.begin();
+    size_t rises = 0;
+    bool plain = true;
     mSourceCells.resize(mCellsToSolve.size());
     sWorkCell* cell = mSourceCells.data();
     for (Uint32 key : mCellsToSolve)
     {
         lowKey = std::min(lowKey, key);
         highKey = std::max(highKey, key);
-        rising = rising && key > last;
-        falling = falling && (key < last || cell == mSourceCells.data());
+        rises += key > last;
         last = key;
         VYRNetworkCellRecord* record = mCellRecords.Find(key);
         plain = plain && record && !record->prebuilt;
@@ -612,6 +613,7 @@ bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work, bool& pend
     if (plain && spare && low[1] == high[1] && mCellRecords.Size() == mSourceCells.size() &&
         work.empty())
     {
+        const bool rising = rises + 1 == mSourceCells.size(), falling = rises == 0;
         const bool gapless = highKey - lowKey + 1 == mSourceCells.size();
         _JoinRowOfSources(low[0], high[0], 2, rising ? 1 : falling && gapless ? -1 : 0);
         pending = work.WalkOrderOfInsert(mWorkKeys.data(), mWorkKeys.size(), mRowWalk);
@@ -736,31 +738,48 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const cVYRTransmogrifyRuleSet& s
     const size_t firstPlaced = mPlacedCells.size();
     mPlacedCells.reserve(firstPlaced + mWorkCells.size());
     // Without forbidden types every piece may be placed, so a first rule of a centre word that
-    // checks no neighbour is the one found wherever that word stands.
+    // checks no neighbour is the one found wherever that word stands. Where every piece of a
+    // rule goes on the centre, the first stands for them all.
     struct sFound
     {
         Uint32 centre;
         const std::vector<TransmogrifyPiece>* pieces;
+        const TransmogrifyPiece* centrePiece;
     };
-    sFound found[4];
-    size_t foundCount = 0;
-    const auto lookup = [&](Uint32 key, const VYRNetworkCellRecord& record)
+    const auto make = [](Uint32 centre, const std::vector<TransmogrifyPiece>* pieces)
+    {
+        const bool centreOnly =
+            !pieces->empty() && std::all_of(pieces->begin(), pieces->end(),
+                                            [](const TransmogrifyPiece& p) { return p.cell == 0; });
+        return sFound{centre, pieces, centreOnly ? &pieces->front() : nullptr};
+    };
+    sFound found[4], looked = {};
+    size_t foundCount = 0, lastFound = 0;
+    const auto lookup = [&](Uint32 key, const VYRNetworkCellRecord& record) -> const sFound*
     {
         const Uint32 centre = record.edges[type];
+        // Neighbouring cells mostly share their centre word.
+        if (lastFound < foundCount && found[lastFound].centre == centre)
+            return &found[lastFound];
         for (size_t i = 0; i < foundCount; ++i)
             if (found[i].centre == centre)
-                return found[i].pieces;
+                return &found[lastFound = i];
         const auto rule = set.GetRules().lower_bound(centre);
         if (rule != set.GetRules().end() && rule->first == centre && rule->second.checks.empty())
         {
-            if (foundCount < std::size(found))
-                found[foundCount++] = {centre, &rule->second.pieces};
-            return &rule->second.pieces;
+            looked = make(centre, &rule->second.pieces);
+            if (foundCount == std::size(found))
+                return &looked;
+            found[foundCount] = looked;
+            return &found[lastFound = foundCount++];
         }
         cVYRTileRuleQuery query(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16),
                                 this, type, true);
         const std::vector<TransmogrifyPiece>* pieces = nullptr;
-        return set.FindRule(query, pieces) ? pieces : nullptr;
+        if (!set.FindRule(query, pieces) || !pieces)
+            return nullptr;
+        looked = make(centre, pieces);
+        return &looked;
     };
     const Uint32 typeBit = VYRNetworkTypeBit(type);
     // While every piece goes on its own rule's centre, no cell takes another's place and none
@@ -791,14 +810,22 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const cVYRTransmogrifyRuleSet& s
                 record &&
                 (((record->typeMask & kVYRNetworkFlagTypes) == typeBit && !record->joinable) ||
                  IsRuleLookupAllowed(*record, type));
-            const std::vector<TransmogrifyPiece>* pieces = allowed ? lookup(key, *record) : nullptr;
-            if (!pieces)
+            const sFound* const rule = allowed ? lookup(key, *record) : nullptr;
+            if (!rule)
             {
                 placedAll = false;
                 break;
             }
+            // A second piece on the centre finds it placed.
+            if (rule->centrePiece)
+            {
+                if (tracked)
+                    mSolveLeft.Remove(index(key));
+                _AddPlacedCell(*rule->centrePiece, key, record);
+                continue;
+            }
             bool centre = false;
-            for (const TransmogrifyPiece& piece : *pieces)
+            for (const TransmogrifyPiece& piece : *rule->pieces)
             {
                 // Neighbourhood cell 0 is the centre, which lies in the city; a second piece
                 // there finds it placed.

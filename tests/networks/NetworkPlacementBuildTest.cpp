@@ -1035,6 +1035,8 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
     };
     const std::string withTwoPieces =
         "#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n3,1,0x300,1,0\n1,2,0,0,0\n3,0,0x200,0,0\n";
+    const std::string withTwoOnTheCentre =
+        "#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n3,0,0x300,1,0\n1,2,0,0,0\n3,0,0x200,0,0\n";
     // The first straight one asks for a dead end beside it.
     const std::string withChecks =
         "#Transmogrify\n1,2,0,2,0\n2,1,2,0,0,0\n3,0,0x100,0,0\n1,2,0,2,0\n3,0,0x400,0,0\n"
@@ -1104,6 +1106,7 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
          {20, 9},
          {"#Transmogrify\n1,2,0,0,0\n3,0,0x200,0,0\n", kRoadRules}},
         {"a rule placing two cells", {5, 9}, {20, 9}, {withTwoPieces}},
+        {"a rule placing two pieces on its centre", {5, 9}, {20, 9}, {withTwoOnTheCentre}},
         {"a rule that checks a neighbour", {9, 5}, {9, 20}, {withChecks}},
         {"a rail drag after the road's rules",
          {5, 9},
@@ -1124,6 +1127,7 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
                                             "straights beside the centre",
                                             "a later set fills what the first left",
                                             "a rule placing two cells",
+                                            "a rule placing two pieces on its centre",
                                             "a rail drag after the road's rules"};
     for (const sCase& c : cases)
     {
