@@ -388,7 +388,7 @@ protected:
     std::vector<Uint32> mJoinedKeys;
     // SolvePieces' work set; true when it holds just the cells to solve, over empty land with a
     // cell to spare inside the city's far sides, and mWorkCells then holds them in its order.
-    // Pending tells that the set is left empty, its keys waiting in mWorkKeys to be filed.
+    // Pending tells that the set is left empty, its keys waiting in mRowPlaces to be filed.
     bool _ExpandCellsToSolve(tCellKeySet& work, bool& pending);
     // A cell of the work set with its stored record, or null where it has none.
     struct sWorkCell
@@ -405,19 +405,16 @@ protected:
     // The cells to solve as their set walks them, then the work set's cells in its order.
     std::vector<sWorkCell> mSourceCells;
     std::vector<sWorkCell> mWorkCells;
-    // The work set's keys in the order they join it.
-    std::vector<Uint32> mWorkKeys;
     // The cells to solve, all on one row from left to right with their records alone stored,
-    // joining a work set over empty land: their places in mSourceCells in mRowJoined and their
-    // keys in mWorkKeys, in the order they join. Walk tells whether the cells to solve are
+    // joining a work set over empty land: their keys in the order they join, then their places
+    // in mSourceCells in that order, in mRowPlaces. Walk tells whether the cells to solve are
     // walked left to right (1), right to left without a gap between them (-1) or otherwise (0).
     void _JoinRowOfSources(Uint32 left, Uint32 right, Uint32 radius, int walk);
-    // A bit per cell of that row not joined yet, from radius cells left of the first; the place
-    // in mSourceCells of the cell at each.
+    // A bit per cell of that row not joined yet, from radius cells left of the first; in
+    // mRowPlaces after the places joined, the place in mSourceCells of the cell at each.
     std::vector<Uint64> mRowLeft;
-    std::vector<Uint32> mRowSlots;
-    std::vector<Uint32> mRowJoined;
-    // The places in mRowJoined in the work set's order.
+    std::vector<Uint32> mRowPlaces;
+    // The places in the join of the keys in the work set's order.
     std::vector<Uint32> mRowWalk;
     // FitCells' stripping of such a work set; true when no fit can act on it either. Tells
     // too whether none of its records carries two network types or more.

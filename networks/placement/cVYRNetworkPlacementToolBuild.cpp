@@ -503,7 +503,7 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
     const auto file = [&]
     {
         if (pending)
-            work.InsertAbsent(mWorkKeys);
+            work.InsertAbsent(mRowPlaces.data(), mWorkCells.size());
         pending = false;
     };
     // Stripping twice changes nothing, so a fit that could act still finds the cells stripped.
@@ -616,23 +616,26 @@ bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work, bool& pend
         const bool rising = rises + 1 == mSourceCells.size(), falling = rises == 0;
         const bool gapless = highKey - lowKey + 1 == mSourceCells.size();
         _JoinRowOfSources(low[0], high[0], 2, rising ? 1 : falling && gapless ? -1 : 0);
-        pending = work.WalkOrderOfInsert(mWorkKeys.data(), mWorkKeys.size(), mRowWalk);
+        const size_t count = mSourceCells.size();
+        pending = work.WalkOrderOfInsert(mRowPlaces.data(), count, mRowWalk);
         if (pending)
         {
             mWorkCells.resize(mRowWalk.size());
             for (size_t i = 0; i < mRowWalk.size(); ++i)
-                mWorkCells[i] = mSourceCells[mRowJoined[mRowWalk[i]]];
+                mWorkCells[i] = mSourceCells[mRowPlaces[count + mRowWalk[i]]];
             return true;
         }
-        work.InsertAbsent(mWorkKeys);
+        work.InsertAbsent(mRowPlaces.data(), count);
     }
     else
         _ExpandOverEmptyArea(mCellsToSolve, work, 2, bounds);
     // The cells to solve always join, so the sizes tell that no other cell did.
     if (work.size() != mSourceCells.size() || !spare)
         return false;
+    mWorkCells.resize(work.size());
+    cell = mWorkCells.data();
     for (Uint32 key : work)
-        mWorkCells.push_back({key, mCellRecords.Find(key)});
+        *cell++ = {key, mCellRecords.Find(key)};
     return true;
 }
 
@@ -641,11 +644,10 @@ void cVYRNetworkPlacementTool::_JoinRowOfSources(Uint32 left, Uint32 right, Uint
     // Each cell joins once, at the latest in its own square, with the cells of its square not
     // joined yet, left to right.
     const size_t count = mSourceCells.size();
-    mRowJoined.resize(count);
-    mWorkKeys.resize(count);
+    mRowPlaces.resize(2 * count + right - left + 2 * radius + 1);
     const sWorkCell* const cells = mSourceCells.data();
-    Uint32* const joined = mRowJoined.data();
-    Uint32* const keys = mWorkKeys.data();
+    Uint32* const keys = mRowPlaces.data();
+    Uint32* const joined = keys + count;
     if (walk > 0)
     {
         // Walked left to right, a cell's square holds no cell left of it not joined yet.
@@ -679,12 +681,12 @@ void cVYRNetworkPlacementTool::_JoinRowOfSources(Uint32 left, Uint32 right, Uint
     // left of the first cell, so that a cell's square starts at its own bit.
     const size_t width = right - left + 2 * radius + 1;
     mRowLeft.assign(width / 64 + 2, 0);
-    mRowSlots.resize(width);
+    Uint32* const slots = joined + count;
     for (size_t i = 0; i < count; ++i)
     {
         const size_t at = (mSourceCells[i].key & 0xffff) - left + radius;
         mRowLeft[at / 64] |= Uint64(1) << (at % 64);
-        mRowSlots[at] = static_cast<Uint32>(i);
+        slots[at] = static_cast<Uint32>(i);
     }
     const Uint64 square = (Uint64(2) << (2 * radius)) - 1;
     for (const sWorkCell& cell : mSourceCells)
@@ -698,7 +700,7 @@ void cVYRNetworkPlacementTool::_JoinRowOfSources(Uint32 left, Uint32 right, Uint
         word[0] &= ~(joining << shift);
         word[1] &= ~((joining >> 1) >> (63 - shift));
         for (; joining; joining &= joining - 1)
-            join(mRowSlots[first + static_cast<size_t>(std::countr_zero(joining))]);
+            join(slots[first + static_cast<size_t>(std::countr_zero(joining))]);
     }
 }
 
@@ -746,13 +748,6 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const cVYRTransmogrifyRuleSet& s
         const std::vector<TransmogrifyPiece>* pieces;
         const TransmogrifyPiece* centrePiece;
     };
-    const auto make = [](Uint32 centre, const std::vector<TransmogrifyPiece>* pieces)
-    {
-        const bool centreOnly =
-            !pieces->empty() && std::all_of(pieces->begin(), pieces->end(),
-                                            [](const TransmogrifyPiece& p) { return p.cell == 0; });
-        return sFound{centre, pieces, centreOnly ? &pieces->front() : nullptr};
-    };
     sFound found[4], looked = {};
     size_t foundCount = 0, lastFound = 0;
     const auto lookup = [&](Uint32 key, const VYRNetworkCellRecord& record) -> const sFound*
@@ -765,21 +760,24 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const cVYRTransmogrifyRuleSet& s
             if (found[i].centre == centre)
                 return &found[lastFound = i];
         const auto rule = set.GetRules().lower_bound(centre);
-        if (rule != set.GetRules().end() && rule->first == centre && rule->second.checks.empty())
+        const bool plain =
+            rule != set.GetRules().end() && rule->first == centre && rule->second.checks.empty();
+        const std::vector<TransmogrifyPiece>* pieces = plain ? &rule->second.pieces : nullptr;
+        if (!plain)
         {
-            looked = make(centre, &rule->second.pieces);
-            if (foundCount == std::size(found))
-                return &looked;
-            found[foundCount] = looked;
-            return &found[lastFound = foundCount++];
+            cVYRTileRuleQuery query(static_cast<Sint32>(key & 0xffff),
+                                    static_cast<Sint32>(key >> 16), this, type, true);
+            if (!set.FindRule(query, pieces) || !pieces)
+                return nullptr;
         }
-        cVYRTileRuleQuery query(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16),
-                                this, type, true);
-        const std::vector<TransmogrifyPiece>* pieces = nullptr;
-        if (!set.FindRule(query, pieces) || !pieces)
-            return nullptr;
-        looked = make(centre, pieces);
-        return &looked;
+        bool centreOnly = !pieces->empty();
+        for (const TransmogrifyPiece& piece : *pieces)
+            centreOnly = centreOnly && piece.cell == 0;
+        looked = {centre, pieces, centreOnly ? &pieces->front() : nullptr};
+        if (!plain || foundCount == std::size(found))
+            return &looked;
+        found[foundCount] = looked;
+        return &found[lastFound = foundCount++];
     };
     const Uint32 typeBit = VYRNetworkTypeBit(type);
     // While every piece goes on its own rule's centre, no cell takes another's place and none
