@@ -915,6 +915,91 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     EXPECT_EQ(tool->rounds, 50);
 }
 
+TEST_F(PlacementBuild, AWorkSetAlongARowWalksAsTheSetTheNeighbourhoodGives)
+{
+    // Cells to solve on one row over empty land, in runs with and without gaps, walked from
+    // either end or out of order, some with a pre-built record, a record off the row or far off,
+    // or a cell without one: the work set the solve starts from walks as the cells around them
+    // do, whether it is filled at once or told and filed later, and holds just the cells to
+    // solve where nothing else joins.
+    class cRowTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        Uint32 SolvePieces(Uint32, Uint32) override
+        {
+            for (int round = 0; round < 60; ++round)
+                CompareRound(round);
+            return 0;
+        }
+        int told = 0, filled = 0;
+
+    private:
+        void CompareRound(int round)
+        {
+            GetCellRecords().Clear();
+            // Every cell around lies inside the city with a cell to spare.
+            const Uint32 z = 10 + random() % 40, first = 3 + random() % 10;
+            const Uint32 length = 1 + random() % 24, step = round % 4 == 3 ? 2 : 1;
+            std::vector<Uint32> keys;
+            for (Uint32 i = 0; i < length; ++i)
+                if (step == 1 || i == 0 || random() % 3 != 0)
+                    keys.push_back(VYRPackCellKey(first + i * step, z));
+            for (Uint32 key : keys)
+                GetOrMakeCellRecord(key & 0xffff, z, kVYRNetworkRoad);
+            switch (round % 6)
+            {
+                case 1:
+                    GetOrMakeCellRecord(first + length + 1, z, kVYRNetworkRoad).prebuilt = true;
+                    break;
+                case 2:
+                    GetOrMakeCellRecord(first + 1, z + 2, kVYRNetworkRoad);
+                    break;
+                case 3:
+                    GetOrMakeCellRecord(first, z > 30 ? z - 8 : z + 8, kVYRNetworkRoad);
+                    break;
+                case 4:
+                    keys.push_back(VYRPackCellKey(first + length * step + 2, z));
+                    break;
+            }
+            if (round % 3 == 1)
+                std::reverse(keys.begin(), keys.end());
+            else if (round % 3 == 2)
+                std::shuffle(keys.begin(), keys.end(), random);
+            mCellsToSolve = tCellKeySet();
+            if (round % 2)
+                mCellsToSolve.reserve(4 * keys.size());
+            for (Uint32 key : keys)
+                mCellsToSolve.insert(key);
+            tCellKeySet work, expected;
+            work.reserve(kCellKeyBuckets);
+            expected.reserve(kCellKeyBuckets);
+            ExpandToNeighbourhood(mCellsToSolve, expected, 2);
+            const std::vector<Uint32> walk(expected.begin(), expected.end());
+            bool pending = false;
+            const bool only = _ExpandCellsToSolve(work, pending);
+            EXPECT_EQ(only, expected.size() == keys.size()) << round;
+            std::vector<Uint32> cells;
+            for (const sWorkCell& cell : mWorkCells)
+                cells.push_back(cell.key);
+            if (only)
+                EXPECT_EQ(cells, walk) << round;
+            EXPECT_EQ(work.empty(), pending) << round;
+            if (pending)
+                work.InsertAbsent(mRowPlaces.data(), mWorkCells.size());
+            EXPECT_EQ(std::vector<Uint32>(work.begin(), work.end()), walk) << round;
+            told += pending;
+            filled += !pending;
+        }
+        std::mt19937 random{11};
+    };
+    cKWRefPtr<cRowTool> tool(new cRowTool(kVYRNetworkRoad));
+    ASSERT_TRUE(tool->Init());
+    Drag(*tool, {5, 2}, {5, 8}, false);
+    EXPECT_GT(tool->told, 15);
+    EXPECT_GT(tool->filled, 15);
+}
+
 TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
 {
     // Each solve of pieces runs twice from the same state: once as the tool solves, and once
