@@ -138,6 +138,56 @@ void cVYRCellKeySet::_LinkFresh(const Uint32* keys, size_t count)
     mSize += count;
 }
 
+bool cVYRCellKeySet::WalkOrderOfInsert(const Uint32* keys, size_t count,
+                                       std::vector<Uint32>& order) const
+{
+    order.clear();
+    if (mSize != 0 || mFree != kNone || count == 0 || count >= kHead || mBucketCount > 0xffffffffu)
+        return false;
+    // A key in an empty bucket leads the walk; a rehash files the keys it walks so, in turn,
+    // and the walk turns round. The keys lie from front to back, or back to front once turned.
+    // Keys closer together than the bucket count have buckets of their own.
+    std::__detail::_Prime_rehash_policy policy = mPolicy;
+    size_t buckets = mBucketCount, front = count, back = count;
+    Uint32 low = keys[0], high = keys[0];
+    bool turned = false;
+    order.resize(2 * count);
+    Uint32* const places = order.data();
+    for (size_t i = 0; i < count;)
+    {
+        if (i + 1 > policy._M_next_resize)
+            if (const std::pair<bool, size_t> grow = policy._M_need_rehash(buckets, i, 1);
+                grow.first)
+            {
+                if (high - low >= buckets)
+                {
+                    order.clear();
+                    return false;
+                }
+                buckets = grow.second;
+                turned = !turned;
+            }
+        // Up to the policy's next resize the keys go in without asking it.
+        const size_t stop = std::min(count, std::max<size_t>(i + 1, policy._M_next_resize));
+        for (; i < stop; ++i)
+        {
+            low = std::min(low, keys[i]);
+            high = std::max(high, keys[i]);
+            places[turned ? back++ : --front] = static_cast<Uint32>(i);
+        }
+    }
+    if (high - low >= buckets)
+    {
+        order.clear();
+        return false;
+    }
+    if (turned)
+        std::reverse(places + front, places + back);
+    std::copy(places + front, places + back, places);
+    order.resize(count);
+    return true;
+}
+
 size_t cVYRCellKeySet::erase(Uint32 key)
 {
     if (mSize == 0)

@@ -76,6 +76,12 @@ public:
     // InsertAbsent for each key in turn, with room for their nodes made at once.
     void InsertAbsent(const std::vector<Uint32>& keys) { InsertAbsent(keys.data(), keys.size()); }
     void InsertAbsent(const Uint32* keys, size_t count);
+    // For an empty set without freed nodes: the places in keys, in the order the set walks them
+    // once InsertAbsent(keys, count) has filed them. False, with order empty, unless the keys
+    // filed at each bucket count the set passes lie closer together than that count, as a row's
+    // cells joining from one end do: then each key has a bucket of its own throughout, and no
+    // set need be filled to tell.
+    bool WalkOrderOfInsert(const Uint32* keys, size_t count, std::vector<Uint32>& order) const;
     template <typename tIterator>
     void insert(tIterator first, tIterator last)
     {

@@ -371,6 +371,9 @@ protected:
     // The bounds of the squares of the radius around the source's cells; true when they lie in
     // the city and one look noted them all empty of network pieces.
     bool _IsNeighbourhoodEmpty(const tCellKeySet& source, Uint32 radius, Uint32 (&bounds)[4]);
+    // _IsNeighbourhoodEmpty for count cells whose coordinates run from low to high.
+    bool _IsBoxNeighbourhoodEmpty(const Uint32 (&low)[2], const Uint32 (&high)[2], size_t count,
+                                  Uint32 radius, Uint32 (&bounds)[4]);
     void _ExpandCellByCell(const tCellKeySet& source, tCellKeySet& out, Uint32 radius,
                            const Uint32 (&bounds)[4]);
     // ExpandToNeighbourhood over bounds whose cells are all noted empty of network pieces: only
@@ -387,14 +390,41 @@ protected:
     // it too.
     std::vector<Uint32> mJoinedKeys;
     // SolvePieces' work set; true when it holds just the cells to solve, over empty land with a
-    // cell to spare inside the city's far sides.
-    bool _ExpandCellsToSolve(tCellKeySet& work);
+    // cell to spare inside the city's far sides, and mWorkCells then holds them in its order.
+    // Pending tells that the set is left empty, its keys waiting in mRowPlaces to be filed.
+    bool _ExpandCellsToSolve(tCellKeySet& work, bool& pending);
+    // A cell of the work set with its stored record, or null where it has none.
+    struct sWorkCell
+    {
+        // Left unset when made by a resize that fills it.
+        sWorkCell() {}
+        sWorkCell(Uint32 cellKey, VYRNetworkCellRecord* cellRecord)
+            : key(cellKey), record(cellRecord)
+        {
+        }
+        Uint32 key;
+        VYRNetworkCellRecord* record;
+    };
+    // The cells to solve as their set walks them, then the work set's cells in its order.
+    std::vector<sWorkCell> mSourceCells;
+    std::vector<sWorkCell> mWorkCells;
+    // The cells to solve, all on one row from left to right with their records alone stored,
+    // joining a work set over empty land: their keys in the order they join, then their places
+    // in mSourceCells in that order, in mRowPlaces. Walk tells whether the cells to solve are
+    // walked left to right (1), right to left without a gap between them (-1) or otherwise (0).
+    void _JoinRowOfSources(Uint32 left, Uint32 right, Uint32 radius, int walk);
+    // A bit per cell of that row not joined yet, from radius cells left of the first; in
+    // mRowPlaces after the places joined, the place in mSourceCells of the cell at each.
+    std::vector<Uint64> mRowLeft;
+    std::vector<Uint32> mRowPlaces;
+    // The places in the join of the keys in the work set's order.
+    std::vector<Uint32> mRowWalk;
     // FitCells' stripping of such a work set; true when no fit can act on it either. Tells
     // too whether none of its records carries two network types or more.
-    bool _StripWorkWithoutFits(const tCellKeySet& work, bool& crossingFree);
+    bool _StripWorkWithoutFits(bool& crossingFree);
     // MatchRuleSet over such a work set, true when it placed every cell; false, with no entry
     // added, when a cell would stay unsolved.
-    bool _PlaceAllInOrder(const tCellKeySet& work, const cVYRTransmogrifyRuleSet& set, Uint32 type);
+    bool _PlaceAllInOrder(const cVYRTransmogrifyRuleSet& set, Uint32 type);
     // The work set's cells not placed yet, by their index in the city.
     cVYRIndexBits mSolveLeft;
     // A bit per cell of the area walked for its stored records, rows of whole words; the

@@ -147,8 +147,27 @@ bool PlacementBuildSingleType(const VYRNetworkCellRecord& record, Uint32& type)
     const Uint32 types = record.typeMask & kVYRNetworkFlagTypes;
     if (types == 0 || (types & (types - 1)) != 0)
         return false;
-    type = NetworkTypeFromBit(types);
+    // Each type's bit is its number, the last type's too.
+    static_assert(kVYRNetworkGroundHighway + 1 == kVYRNetworkTypeCount &&
+                  kVYRNetworkFlagTypes == (1u << kVYRNetworkTypeCount) - 1);
+    type = static_cast<Uint32>(std::countr_zero(types));
     return true;
+}
+
+// The lowest and highest coordinates of the keys, each key taken by key(entry).
+template <typename tEntries, typename tKey>
+void PlacementBuildKeyBounds(const tEntries& entries, tKey key, Uint32 (&low)[2], Uint32 (&high)[2])
+{
+    low[0] = low[1] = UINT_MAX;
+    high[0] = high[1] = 0;
+    for (const auto& entry : entries)
+    {
+        const Uint32 x = key(entry) & 0xffff, z = key(entry) >> 16;
+        low[0] = std::min(low[0], x);
+        low[1] = std::min(low[1], z);
+        high[0] = std::max(high[0], x);
+        high[1] = std::max(high[1], z);
+    }
 }
 } // namespace
 
@@ -284,15 +303,16 @@ bool cVYRNetworkPlacementTool::_IsNeighbourhoodEmpty(const tCellKeySet& source, 
 {
     // The rectangles of neighbouring cells overlap: each cell around is looked at once. A
     // rectangle's sides grow with its cell's, so the extreme cells' give the bounds.
-    Uint32 low[2] = {UINT_MAX, UINT_MAX}, high[2] = {0, 0};
-    for (Uint32 key : source)
-    {
-        const Uint32 x = key & 0xffff, z = key >> 16;
-        low[0] = std::min(low[0], x);
-        low[1] = std::min(low[1], z);
-        high[0] = std::max(high[0], x);
-        high[1] = std::max(high[1], z);
-    }
+    Uint32 low[2], high[2];
+    PlacementBuildKeyBounds(
+        source, [](Uint32 key) { return key; }, low, high);
+    return _IsBoxNeighbourhoodEmpty(low, high, source.size(), radius, bounds);
+}
+
+bool cVYRNetworkPlacementTool::_IsBoxNeighbourhoodEmpty(const Uint32 (&low)[2],
+                                                        const Uint32 (&high)[2], size_t count,
+                                                        Uint32 radius, Uint32 (&bounds)[4])
+{
     Uint32 rect[4];
     ClampedCellRect(low[0], low[1], radius, rect);
     bounds[0] = rect[0];
@@ -300,7 +320,7 @@ bool cVYRNetworkPlacementTool::_IsNeighbourhoodEmpty(const tCellKeySet& source, 
     ClampedCellRect(high[0], high[1], radius, rect);
     bounds[2] = rect[2];
     bounds[3] = rect[3];
-    return _NoteEmptyArea(bounds, source.size() * (2 * radius + 1) * (2 * radius + 1)) &&
+    return _NoteEmptyArea(bounds, count * (2 * radius + 1) * (2 * radius + 1)) &&
            bounds[2] < mCellsX && bounds[3] < mCellsZ;
 }
 
@@ -478,12 +498,22 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
 {
     tCellKeySet work, rejected;
     work.reserve(kCellKeyBuckets);
-    rejected.reserve(kCellKeyBuckets);
+    // A work set along a row is filed only for a step that walks the set itself.
+    bool pending = false;
+    const auto file = [&]
+    {
+        if (pending)
+            work.InsertAbsent(mRowPlaces.data(), mWorkCells.size());
+        pending = false;
+    };
     // Stripping twice changes nothing, so a fit that could act still finds the cells stripped.
-    bool onlyToSolve = _ExpandCellsToSolve(work), crossingFree = false;
-    if (!onlyToSolve || !_StripWorkWithoutFits(work, crossingFree))
+    bool onlyToSolve = _ExpandCellsToSolve(work, pending), crossingFree = false;
+    if (!onlyToSolve || !_StripWorkWithoutFits(crossingFree))
     {
         onlyToSolve = false;
+        file();
+        // Nothing else fills the rejected cells, and erasing from an empty set does nothing.
+        rejected.reserve(kCellKeyBuckets);
         FitCells(work, rejected, true);
     }
     for (Uint32 key : rejected)
@@ -507,9 +537,10 @@ Uint32 cVYRNetworkPlacementTool::SolvePieces([[maybe_unused]] Uint32 type,
             if (onlyToSolve)
             {
                 onlyToSolve = false;
-                if (_PlaceAllInOrder(work, *set, t))
+                if (_PlaceAllInOrder(*set, t))
                     continue;
             }
+            file();
             tCellKeySet unsolved;
             unsolved.reserve(kCellKeyBuckets);
             MatchRuleSet(work, mCellsToSolve, unsolved, *set, t);
@@ -540,33 +571,148 @@ Uint32 cVYRNetworkPlacementTool::_CountSolvedRuns(Uint32 force)
     return result;
 }
 
-bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work)
+bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work, bool& pending)
 {
+    pending = false;
     if (mCellsToSolve.empty())
         return false;
+    // The walk for the bounds takes each cell's record for the steps after. Keys order by row
+    // first, so the lowest and the highest lie on the first and the last row, and where that is
+    // one they are its ends.
+    Uint32 lowKey = UINT_MAX, highKey = 0, last = *mCellsToSolve.begin();
+    size_t rises = 0;
+    bool plain = true;
+    mSourceCells.resize(mCellsToSolve.size());
+    sWorkCell* cell = mSourceCells.data();
+    for (Uint32 key : mCellsToSolve)
+    {
+        lowKey = std::min(lowKey, key);
+        highKey = std::max(highKey, key);
+        rises += key > last;
+        last = key;
+        VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        plain = plain && record && !record->prebuilt;
+        *cell++ = {key, record};
+    }
+    Uint32 low[2] = {lowKey & 0xffff, lowKey >> 16}, high[2] = {highKey & 0xffff, highKey >> 16};
+    if (low[1] != high[1])
+        PlacementBuildKeyBounds(
+            mSourceCells, [](const sWorkCell& entry) { return entry.key; }, low, high);
     Uint32 bounds[4];
-    if (!_IsNeighbourhoodEmpty(mCellsToSolve, 2, bounds))
+    if (!_IsBoxNeighbourhoodEmpty(low, high, mSourceCells.size(), 2, bounds))
     {
         _ExpandCellByCell(mCellsToSolve, work, 2, bounds);
         return false;
     }
-    _ExpandOverEmptyArea(mCellsToSolve, work, 2, bounds);
-    // The cells to solve always join, so the sizes tell that no other cell did. With a cell to
-    // spare on the city's far sides every cell a rule looks at is then stored or noted empty,
-    // and looking at it changes nothing.
-    return work.size() == mCellsToSolve.size() && bounds[2] + 1 < mCellsX &&
-           bounds[3] + 1 < mCellsZ;
+    // With a cell to spare on the city's far sides every cell a rule looks at is then stored or
+    // noted empty, and looking at it changes nothing.
+    const bool spare = bounds[2] + 1 < mCellsX && bounds[3] + 1 < mCellsZ;
+    mWorkCells.clear();
+    // Records of the cells alone, on one row, are all the area holds: the cells join by
+    // themselves, and the order of the set they fill needs no set.
+    if (plain && spare && low[1] == high[1] && mCellRecords.Size() == mSourceCells.size() &&
+        work.empty())
+    {
+        const bool rising = rises + 1 == mSourceCells.size(), falling = rises == 0;
+        const bool gapless = highKey - lowKey + 1 == mSourceCells.size();
+        _JoinRowOfSources(low[0], high[0], 2, rising ? 1 : falling && gapless ? -1 : 0);
+        const size_t count = mSourceCells.size();
+        pending = work.WalkOrderOfInsert(mRowPlaces.data(), count, mRowWalk);
+        if (pending)
+        {
+            mWorkCells.resize(mRowWalk.size());
+            for (size_t i = 0; i < mRowWalk.size(); ++i)
+                mWorkCells[i] = mSourceCells[mRowPlaces[count + mRowWalk[i]]];
+            return true;
+        }
+        work.InsertAbsent(mRowPlaces.data(), count);
+    }
+    else
+        _ExpandOverEmptyArea(mCellsToSolve, work, 2, bounds);
+    // The cells to solve always join, so the sizes tell that no other cell did.
+    if (work.size() != mSourceCells.size() || !spare)
+        return false;
+    mWorkCells.resize(work.size());
+    cell = mWorkCells.data();
+    for (Uint32 key : work)
+        *cell++ = {key, mCellRecords.Find(key)};
+    return true;
 }
 
-bool cVYRNetworkPlacementTool::_StripWorkWithoutFits(const tCellKeySet& work, bool& crossingFree)
+void cVYRNetworkPlacementTool::_JoinRowOfSources(Uint32 left, Uint32 right, Uint32 radius, int walk)
+{
+    // Each cell joins once, at the latest in its own square, with the cells of its square not
+    // joined yet, left to right.
+    const size_t count = mSourceCells.size();
+    mRowPlaces.resize(2 * count + right - left + 2 * radius + 1);
+    const sWorkCell* const cells = mSourceCells.data();
+    Uint32* const keys = mRowPlaces.data();
+    Uint32* const joined = keys + count;
+    if (walk > 0)
+    {
+        // Walked left to right, a cell's square holds no cell left of it not joined yet.
+        for (size_t i = 0; i < count; ++i)
+        {
+            joined[i] = static_cast<Uint32>(i);
+            keys[i] = cells[i].key;
+        }
+        return;
+    }
+    if (walk < 0)
+    {
+        // Walked right to left without a gap, the first cell's square takes the cells within
+        // the radius of it, and each square after takes the cell a radius left of its own.
+        const size_t first = std::min<size_t>(radius + 1, count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const size_t at = i < first ? first - 1 - i : i;
+            joined[i] = static_cast<Uint32>(at);
+            keys[i] = cells[at].key;
+        }
+        return;
+    }
+    Uint32* out = joined;
+    const auto join = [&](size_t at)
+    {
+        keys[out - joined] = cells[at].key;
+        *out++ = static_cast<Uint32>(at);
+    };
+    // Otherwise a bit per cell tells those not joined yet, the row's bits starting a radius
+    // left of the first cell, so that a cell's square starts at its own bit.
+    const size_t width = right - left + 2 * radius + 1;
+    mRowLeft.assign(width / 64 + 2, 0);
+    Uint32* const slots = joined + count;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t at = (mSourceCells[i].key & 0xffff) - left + radius;
+        mRowLeft[at / 64] |= Uint64(1) << (at % 64);
+        slots[at] = static_cast<Uint32>(i);
+    }
+    const Uint64 square = (Uint64(2) << (2 * radius)) - 1;
+    for (const sWorkCell& cell : mSourceCells)
+    {
+        const size_t first = (cell.key & 0xffff) - left;
+        Uint64* const word = mRowLeft.data() + first / 64;
+        // The square's bits may reach into the next word; shifted in two steps, a square
+        // starting a word reads none of it.
+        const unsigned shift = first % 64;
+        Uint64 joining = ((word[0] >> shift) | ((word[1] << 1) << (63 - shift))) & square;
+        word[0] &= ~(joining << shift);
+        word[1] &= ~((joining >> 1) >> (63 - shift));
+        for (; joining; joining &= joining - 1)
+            join(slots[first + static_cast<size_t>(std::countr_zero(joining))]);
+    }
+}
+
+bool cVYRNetworkPlacementTool::_StripWorkWithoutFits(bool& crossingFree)
 {
     // The cells around the work set that FitCells fits are the work set's own here, and a fit
     // acts only where a half side meets a fitting style.
     bool fitsNone = true;
     crossingFree = true;
-    for (Uint32 key : work)
+    for (const sWorkCell& cell : mWorkCells)
     {
-        VYRNetworkCellRecord* record = mCellRecords.Find(key);
+        VYRNetworkCellRecord* record = cell.record;
         if (!record)
             continue;
         const Uint32 types = record->typeMask & kVYRNetworkFlagTypes;
@@ -585,41 +731,53 @@ bool cVYRNetworkPlacementTool::_StripWorkWithoutFits(const tCellKeySet& work, bo
     return fitsNone;
 }
 
-bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
-                                                const cVYRTransmogrifyRuleSet& set, Uint32 type)
+bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const cVYRTransmogrifyRuleSet& set, Uint32 type)
 {
     // MatchRuleSet takes the first cell left in the work set, so they come in the set's order;
     // while none is left unsolved, the work set and the cells to solve hold the same cells
     // throughout, and every target still in the work set is placed.
     const auto index = [this](Uint32 key) { return _CityIndex(key); };
     const size_t firstPlaced = mPlacedCells.size();
-    mPlacedCells.reserve(firstPlaced + work.size());
+    mPlacedCells.reserve(firstPlaced + mWorkCells.size());
     // Without forbidden types every piece may be placed, so a first rule of a centre word that
-    // checks no neighbour is the one found wherever that word stands.
+    // checks no neighbour is the one found wherever that word stands. Where every piece of a
+    // rule goes on the centre, the first stands for them all.
     struct sFound
     {
         Uint32 centre;
         const std::vector<TransmogrifyPiece>* pieces;
+        const TransmogrifyPiece* centrePiece;
     };
-    sFound found[4];
-    size_t foundCount = 0;
-    const auto lookup = [&](Uint32 key, const VYRNetworkCellRecord& record)
+    sFound found[4], looked = {};
+    size_t foundCount = 0, lastFound = 0;
+    const auto lookup = [&](Uint32 key, const VYRNetworkCellRecord& record) -> const sFound*
     {
         const Uint32 centre = record.edges[type];
+        // Neighbouring cells mostly share their centre word.
+        if (lastFound < foundCount && found[lastFound].centre == centre)
+            return &found[lastFound];
         for (size_t i = 0; i < foundCount; ++i)
             if (found[i].centre == centre)
-                return found[i].pieces;
+                return &found[lastFound = i];
         const auto rule = set.GetRules().lower_bound(centre);
-        if (rule != set.GetRules().end() && rule->first == centre && rule->second.checks.empty())
+        const bool plain =
+            rule != set.GetRules().end() && rule->first == centre && rule->second.checks.empty();
+        const std::vector<TransmogrifyPiece>* pieces = plain ? &rule->second.pieces : nullptr;
+        if (!plain)
         {
-            if (foundCount < std::size(found))
-                found[foundCount++] = {centre, &rule->second.pieces};
-            return &rule->second.pieces;
+            cVYRTileRuleQuery query(static_cast<Sint32>(key & 0xffff),
+                                    static_cast<Sint32>(key >> 16), this, type, true);
+            if (!set.FindRule(query, pieces) || !pieces)
+                return nullptr;
         }
-        cVYRTileRuleQuery query(static_cast<Sint32>(key & 0xffff), static_cast<Sint32>(key >> 16),
-                                this, type, true);
-        const std::vector<TransmogrifyPiece>* pieces = nullptr;
-        return set.FindRule(query, pieces) ? pieces : nullptr;
+        bool centreOnly = !pieces->empty();
+        for (const TransmogrifyPiece& piece : *pieces)
+            centreOnly = centreOnly && piece.cell == 0;
+        looked = {centre, pieces, centreOnly ? &pieces->front() : nullptr};
+        if (!plain || foundCount == std::size(found))
+            return &looked;
+        found[foundCount] = looked;
+        return &found[lastFound = foundCount++];
     };
     const Uint32 typeBit = VYRNetworkTypeBit(type);
     // While every piece goes on its own rule's centre, no cell takes another's place and none
@@ -635,27 +793,37 @@ bool cVYRNetworkPlacementTool::_PlaceAllInOrder(const tCellKeySet& work,
             mPlacedCells.erase(mPlacedCells.begin() + static_cast<std::ptrdiff_t>(firstPlaced),
                                mPlacedCells.end());
             mSolveLeft.Clear();
-            for (Uint32 key : work)
-                mSolveLeft.Add(index(key));
+            for (const sWorkCell& cell : mWorkCells)
+                mSolveLeft.Add(index(cell.key));
         }
-        for (Uint32 key : work)
+        for (const sWorkCell& cell : mWorkCells)
         {
+            const Uint32 key = cell.key;
             if (tracked && !mSolveLeft.Has(index(key)))
                 continue;
-            VYRNetworkCellRecord* record = GetCellRecord(key);
+            // A record stored stays where it is; a cell without one may read it now.
+            VYRNetworkCellRecord* record = cell.record ? cell.record : GetCellRecord(key);
             // A plain record of the type alone may look its rule up.
             const bool allowed =
                 record &&
                 (((record->typeMask & kVYRNetworkFlagTypes) == typeBit && !record->joinable) ||
                  IsRuleLookupAllowed(*record, type));
-            const std::vector<TransmogrifyPiece>* pieces = allowed ? lookup(key, *record) : nullptr;
-            if (!pieces)
+            const sFound* const rule = allowed ? lookup(key, *record) : nullptr;
+            if (!rule)
             {
                 placedAll = false;
                 break;
             }
+            // A second piece on the centre finds it placed.
+            if (rule->centrePiece)
+            {
+                if (tracked)
+                    mSolveLeft.Remove(index(key));
+                _AddPlacedCell(*rule->centrePiece, key, record);
+                continue;
+            }
             bool centre = false;
-            for (const TransmogrifyPiece& piece : *pieces)
+            for (const TransmogrifyPiece& piece : *rule->pieces)
             {
                 // Neighbourhood cell 0 is the centre, which lies in the city; a second piece
                 // there finds it placed.

@@ -238,6 +238,85 @@ TEST(CellKeySet, KeysKnownAbsentGoInAtOnceAsTheStandardSetTakesThemOneByOne)
     }
 }
 
+TEST(CellKeySet, TheWalkOfKeysToFileIsTheWalkOfTheSetTheyFill)
+{
+    // Where the keys filed at each bucket count lie closer together than it, the places told
+    // are those of the keys in the walk of the set filled with them: rows that fill the set
+    // from either end, cross its resizes or fill from the middle outwards. Where two keys could
+    // share a bucket, or the set holds keys or freed nodes, nothing is told.
+    const auto row = [](Uint32 first, Uint32 count, Sint32 step)
+    {
+        std::vector<Uint32> keys;
+        for (Uint32 i = 0; i < count; ++i)
+            keys.push_back(VYRPackCellKey(first + Uint32(Sint32(i) * step), 31));
+        return keys;
+    };
+    std::vector<Uint32> outwards, blocks;
+    for (Uint32 i = 0; i < 150; ++i)
+        outwards.push_back(VYRPackCellKey(i % 2 ? 200 + (i + 1) / 2 : 200 - i / 2, 9));
+    // As a row joins from its far end: three cells, then one at a time leftwards.
+    for (Uint32 x : {297u, 298u, 299u})
+        blocks.push_back(VYRPackCellKey(x, 4));
+    for (Uint32 x = 297; x-- > 100;)
+        blocks.push_back(VYRPackCellKey(x, 4));
+    std::vector<Uint32> farApart = row(0, 120, 1);
+    farApart[5] = VYRPackCellKey(0, 32);
+    // Reserved for 100 keys the set has 103 buckets up to its first resize, as the 104th key
+    // comes: a key far off may come after it.
+    std::vector<Uint32> spreadLate = row(0, 103, 1);
+    spreadLate.push_back(VYRPackCellKey(150, 31));
+    struct sCase
+    {
+        const char* name;
+        size_t reserve;
+        std::vector<Uint32> keys;
+        bool told;
+        std::vector<Uint32> before = {};
+        bool erase = false;
+    };
+    const sCase cases[] = {
+        {"a short row rightwards", 100, row(50, 40, 1), true},
+        {"a short row leftwards", 100, row(250, 40, -1), true},
+        {"a row across a resize", 100, row(10, 200, 1), true},
+        {"a row across several resizes", 10, row(10, 500, 1), true},
+        {"a cell into a new set", 0, {VYRPackCellKey(3, 3)}, true},
+        {"a row into a new set", 0, row(3, 60, 1), true},
+        {"a row outwards from its middle", 100, outwards, true},
+        {"a row joined from its far end", 100, blocks, true},
+        {"a row wider than the buckets", 500, row(0, 130, 5), false},
+        {"rows apart", 100, farApart, false},
+        {"a key too far once resized", 100, spreadLate, true},
+        {"a key too far before the resize", 100, row(0, 104, 2), false},
+        {"a set holding a key", 100, row(50, 40, 1), false, {VYRPackCellKey(1, 1)}},
+        {"a set with a freed node", 100, row(50, 40, 1), false, {VYRPackCellKey(1, 1)}, true},
+        {"no keys", 100, {}, false},
+    };
+    for (const sCase& c : cases)
+    {
+        tVYRCellKeySet set;
+        if (c.reserve)
+            set.reserve(c.reserve);
+        for (Uint32 key : c.before)
+            set.insert(key);
+        if (c.erase)
+            for (Uint32 key : c.before)
+                set.erase(key);
+        std::vector<Uint32> order = {7};
+        const bool told = set.WalkOrderOfInsert(c.keys.data(), c.keys.size(), order);
+        EXPECT_EQ(told, c.told) << c.name;
+        if (!told)
+        {
+            EXPECT_TRUE(order.empty()) << c.name;
+            continue;
+        }
+        std::vector<Uint32> walked;
+        for (Uint32 at : order)
+            walked.push_back(c.keys.at(at));
+        set.InsertAbsent(c.keys);
+        EXPECT_EQ(walked, Order(set)) << c.name;
+    }
+}
+
 TEST(CellKeySet, AMarkedSetTakesKeysKnownAbsentAtOnceAsItTakesThemOneByOne)
 {
     // Keys inside the width get their bits, keys past it only go in the set: asking either

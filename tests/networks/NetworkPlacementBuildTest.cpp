@@ -915,6 +915,91 @@ TEST_F(PlacementBuild, CellsAroundOthersJoinInTheOrderACellByCellWalkMeetsThem)
     EXPECT_EQ(tool->rounds, 50);
 }
 
+TEST_F(PlacementBuild, AWorkSetAlongARowWalksAsTheSetTheNeighbourhoodGives)
+{
+    // Cells to solve on one row over empty land, in runs with and without gaps, walked from
+    // either end or out of order, some with a pre-built record, a record off the row or far off,
+    // or a cell without one: the work set the solve starts from walks as the cells around them
+    // do, whether it is filled at once or told and filed later, and holds just the cells to
+    // solve where nothing else joins.
+    class cRowTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        Uint32 SolvePieces(Uint32, Uint32) override
+        {
+            for (int round = 0; round < 60; ++round)
+                CompareRound(round);
+            return 0;
+        }
+        int told = 0, filled = 0;
+
+    private:
+        void CompareRound(int round)
+        {
+            GetCellRecords().Clear();
+            // Every cell around lies inside the city with a cell to spare.
+            const Uint32 z = 10 + random() % 40, first = 3 + random() % 10;
+            const Uint32 length = 1 + random() % 24, step = round % 4 == 3 ? 2 : 1;
+            std::vector<Uint32> keys;
+            for (Uint32 i = 0; i < length; ++i)
+                if (step == 1 || i == 0 || random() % 3 != 0)
+                    keys.push_back(VYRPackCellKey(first + i * step, z));
+            for (Uint32 key : keys)
+                GetOrMakeCellRecord(key & 0xffff, z, kVYRNetworkRoad);
+            switch (round % 6)
+            {
+                case 1:
+                    GetOrMakeCellRecord(first + length + 1, z, kVYRNetworkRoad).prebuilt = true;
+                    break;
+                case 2:
+                    GetOrMakeCellRecord(first + 1, z + 2, kVYRNetworkRoad);
+                    break;
+                case 3:
+                    GetOrMakeCellRecord(first, z > 30 ? z - 8 : z + 8, kVYRNetworkRoad);
+                    break;
+                case 4:
+                    keys.push_back(VYRPackCellKey(first + length * step + 2, z));
+                    break;
+            }
+            if (round % 3 == 1)
+                std::reverse(keys.begin(), keys.end());
+            else if (round % 3 == 2)
+                std::shuffle(keys.begin(), keys.end(), random);
+            mCellsToSolve = tCellKeySet();
+            if (round % 2)
+                mCellsToSolve.reserve(4 * keys.size());
+            for (Uint32 key : keys)
+                mCellsToSolve.insert(key);
+            tCellKeySet work, expected;
+            work.reserve(kCellKeyBuckets);
+            expected.reserve(kCellKeyBuckets);
+            ExpandToNeighbourhood(mCellsToSolve, expected, 2);
+            const std::vector<Uint32> walk(expected.begin(), expected.end());
+            bool pending = false;
+            const bool only = _ExpandCellsToSolve(work, pending);
+            EXPECT_EQ(only, expected.size() == keys.size()) << round;
+            std::vector<Uint32> cells;
+            for (const sWorkCell& cell : mWorkCells)
+                cells.push_back(cell.key);
+            if (only)
+                EXPECT_EQ(cells, walk) << round;
+            EXPECT_EQ(work.empty(), pending) << round;
+            if (pending)
+                work.InsertAbsent(mRowPlaces.data(), mWorkCells.size());
+            EXPECT_EQ(std::vector<Uint32>(work.begin(), work.end()), walk) << round;
+            told += pending;
+            filled += !pending;
+        }
+        std::mt19937 random{11};
+    };
+    cKWRefPtr<cRowTool> tool(new cRowTool(kVYRNetworkRoad));
+    ASSERT_TRUE(tool->Init());
+    Drag(*tool, {5, 2}, {5, 8}, false);
+    EXPECT_GT(tool->told, 15);
+    EXPECT_GT(tool->filled, 15);
+}
+
 TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
 {
     // Each solve of pieces runs twice from the same state: once as the tool solves, and once
@@ -922,7 +1007,8 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
     // of every rule set, before the count of the runs solved). Both leave the same pieces in the
     // same order, the same cells to solve in the same order, the same records and the same result;
     // over empty land and off it, against the city's edges, with diagonals, crossings and rules
-    // that leave cells unsolved.
+    // that leave cells unsolved. A drag along a row over empty land solves without filling its
+    // work set; one beside, across or up to a piece, or at the far edge, does not.
     class cStepTool : public cBuildTool
     {
     public:
@@ -938,6 +1024,16 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
         };
         Uint32 SolvePieces(Uint32 type, Uint32 force) override
         {
+            if (shuffled)
+            {
+                // The same cells walked in another order, no longer from one end of the row.
+                std::vector<Uint32> cells(mCellsToSolve.begin(), mCellsToSolve.end());
+                std::shuffle(cells.begin(), cells.end(), std::mt19937(5));
+                mCellsToSolve = tCellKeySet();
+                mCellsToSolve.reserve(4 * cells.size());
+                for (Uint32 key : cells)
+                    mCellsToSolve.insert(key);
+            }
             // A record the solve reads from a piece is read first, for both runs to start with.
             const std::vector<Uint32> keys(mCellsToSolve.begin(), mCellsToSolve.end());
             for (Uint32 key : keys)
@@ -958,7 +1054,10 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
                 *GetCellRecords().Find(key) = record;
             mCellsToSolve = toSolve;
             mPlacedCells = placed;
+            // The walk of a work set along a row is told only where no set is filled for it.
+            mRowWalk.clear();
             const sState solved = State(cBuildTool::SolvePieces(type, force));
+            alongRow = alongRow || !mRowWalk.empty();
             EXPECT_TRUE(solved == stepwise) << name;
             EXPECT_EQ(solved.placed, stepwise.placed) << name;
             EXPECT_EQ(solved.toSolve, stepwise.toSolve) << name;
@@ -966,7 +1065,9 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
             return solved.result;
         }
         std::string name;
+        bool shuffled = false;
         int solves = 0;
+        bool alongRow = false;
 
     private:
         Uint32 SolveStepByStep(Uint32 type, Uint32 force)
@@ -1019,6 +1120,8 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
     };
     const std::string withTwoPieces =
         "#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n3,1,0x300,1,0\n1,2,0,0,0\n3,0,0x200,0,0\n";
+    const std::string withTwoOnTheCentre =
+        "#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n3,0,0x300,1,0\n1,2,0,0,0\n3,0,0x200,0,0\n";
     // The first straight one asks for a dead end beside it.
     const std::string withChecks =
         "#Transmogrify\n1,2,0,2,0\n2,1,2,0,0,0\n3,0,0x100,0,0\n1,2,0,2,0\n3,0,0x400,0,0\n"
@@ -1033,9 +1136,43 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
         // A road piece filed there first, or none for x < 0.
         VYRNetworkCell piece = {-1, 0};
         std::vector<std::string> railRules = {};
+        // The cells to solve walked out of order.
+        bool shuffled = false;
     };
     const sCase cases[] = {
         {"along a row", {5, 20}, {40, 20}},
+        {"along a row leftwards", {60, 33}, {1, 33}},
+        {"one cell", {7, 7}, {7, 7}},
+        {.name = "along a row walked out of order",
+         .from = {5, 20},
+         .to = {40, 20},
+         .shuffled = true},
+        {.name = "a rule placing two cells walked out of order",
+         .from = {5, 9},
+         .to = {20, 9},
+         .roadRules = {withTwoPieces},
+         .shuffled = true},
+        {"up to a piece on the row",
+         {5, 20},
+         {20, 20},
+         {kRoadRules},
+         kVYRNetworkRoad,
+         false,
+         {21, 20}},
+        {"over a piece on the row",
+         {5, 20},
+         {20, 20},
+         {kRoadRules},
+         kVYRNetworkRoad,
+         false,
+         {12, 20}},
+        {"a piece just past the cells around",
+         {5, 20},
+         {20, 20},
+         {kRoadRules},
+         kVYRNetworkRoad,
+         false,
+         {23, 23}},
         {"along a column", {30, 3}, {30, 50}},
         {"a corner", {5, 5}, {20, 30}},
         {"a diagonal", {5, 5}, {20, 20}, {kRoadRules}, kVYRNetworkRoad, true},
@@ -1054,6 +1191,7 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
          {20, 9},
          {"#Transmogrify\n1,2,0,0,0\n3,0,0x200,0,0\n", kRoadRules}},
         {"a rule placing two cells", {5, 9}, {20, 9}, {withTwoPieces}},
+        {"a rule placing two pieces on its centre", {5, 9}, {20, 9}, {withTwoOnTheCentre}},
         {"a rule that checks a neighbour", {9, 5}, {9, 20}, {withChecks}},
         {"a rail drag after the road's rules",
          {5, 9},
@@ -1064,6 +1202,18 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
          {-1, 0},
          {kRoadRules}},
     };
+    const std::set<std::string> alongRow = {"along a row",
+                                            "along a row leftwards",
+                                            "one cell",
+                                            "along a row walked out of order",
+                                            "a rule placing two cells walked out of order",
+                                            "at the city's near edges",
+                                            "no dead ends",
+                                            "straights beside the centre",
+                                            "a later set fills what the first left",
+                                            "a rule placing two cells",
+                                            "a rule placing two pieces on its centre",
+                                            "a rail drag after the road's rules"};
     for (const sCase& c : cases)
     {
         SetRules(kVYRNetworkRoad, c.roadRules);
@@ -1071,12 +1221,14 @@ TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
         cKWRefPtr<cStepTool> tool(new cStepTool(c.type));
         ASSERT_TRUE(tool->Init());
         tool->name = c.name;
+        tool->shuffled = c.shuffled;
         cKWRefPtr<cVYRNetworkOccupant> piece;
         if (c.piece.x >= 0)
             piece = &Place(c.piece.x, c.piece.z, 3.0f, {{kVYRNetworkRoad, 0x00020002}});
         tool->SetDragPoints({c.from, c.to});
         tool->SolveAndBuild(false, c.diagonal, false, c.type);
         EXPECT_GT(tool->solves, 0) << c.name;
+        EXPECT_EQ(tool->alongRow, alongRow.count(c.name) > 0) << c.name;
         tool->Reset();
         if (piece)
             occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
