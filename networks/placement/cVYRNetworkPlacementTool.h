@@ -356,8 +356,28 @@ protected:
         out = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
         return true;
     }
-    // Grows the cells to solve from the keys; mToSolveBits must hold those in the city.
-    void ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes);
+    // Grows the cells to solve from the keys, using them up as it goes; mToSolveBits must hold
+    // those in the city.
+    void ExpandAlongConnections(std::vector<Uint32>& keys, Uint32 passes);
+    // One cell's step of that growth, from its stored record: the neighbours it adds go to next.
+    void _ExpandFromCell(Uint32 key, const VYRNetworkCellRecord& record, std::vector<Uint32>& next);
+    // Adds a connected neighbour in the city that is not yet to solve, if its record lets it.
+    [[gnu::noinline]] void _JoinAlongConnection(Uint32 neighbour, std::vector<Uint32>& next);
+    // CollectCellsToSolve's seeds with the stored records it found for them (null for none), so
+    // that the first step of the growth need not look them up again.
+    struct sSeedCell
+    {
+        Uint32 key;
+        const VYRNetworkCellRecord* record;
+    };
+    std::vector<sSeedCell> mSeedCells;
+    // Whether no seed's first step of the growth can add a cell: the seeds lie in the city in a
+    // straight line, each a side's step from the one before, and connect only towards the seeds
+    // beside them.
+    bool _SeedsGrowNothing(const std::vector<sSeedCell>& seeds) const;
+    // The keys of the growth's current and next steps, kept for the next solve.
+    std::vector<Uint32> mGrowKeys;
+    std::vector<Uint32> mGrownKeys;
     // The cells to solve in the city, by their index there, while they grow along connections.
     cVYRIndexBits mToSolveBits;
     size_t _CityIndex(Uint32 key) const
