@@ -324,6 +324,11 @@ protected:
     Uint32 mFailureReason = 0;
     std::map<Uint32, cKWRefPtr<cIVYROccupant>> mHighlighted;
     Uint64 mLayoutDemolitionCost = 0;
+    // UpdateHighlights' cells along the path, kept for the next solve.
+    std::vector<VYRNetworkCell> mHighlightCells;
+    // Appends the path's cells of the first mSolvedCount runs but tunnels, in order: the cells
+    // UpdateHighlights takes along the path while no record is stored.
+    void _AppendRunCellsOffTunnels(std::vector<VYRNetworkCell>& cells) const;
     std::map<Uint32, cKWRefPtr<cIVYROccupant>> mPreviewOccupants;
     bool mbShowFeedback = true;
     Float32 mCellSize = 16.0f;
@@ -528,8 +533,6 @@ private:
     }
     // _TracePath's runs, kept for the next drag.
     std::vector<sTraceRun> mTraceRuns;
-    // UpdateHighlights' cells along the path, kept for the next solve.
-    std::vector<VYRNetworkCell> mHighlightCells;
     void _AlignWidePath(VYRNetworkCell& start, VYRNetworkCell& end, Uint32 type);
     void _ExtendDiagonalEnd(bool atStart);
     void _ClearPath();

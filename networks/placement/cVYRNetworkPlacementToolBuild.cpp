@@ -1834,13 +1834,16 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
         if (!record || !record->joinable)
             cells.push_back({static_cast<Sint32>(x), static_cast<Sint32>(z)});
     };
-    _ForEachRunCell(mSolvedCount,
-                    [&](Uint32, const VYRSegmentRecord& run, Uint32 i)
-                    {
-                        if (run.kind != kSegmentTunnel)
-                            add(static_cast<Uint32>(mPathCells[i].x),
-                                static_cast<Uint32>(mPathCells[i].z));
-                    });
+    if (mCellRecords.Size() == 0)
+        _AppendRunCellsOffTunnels(cells);
+    else
+        _ForEachRunCell(mSolvedCount,
+                        [&](Uint32, const VYRSegmentRecord& run, Uint32 i)
+                        {
+                            if (run.kind != kSegmentTunnel)
+                                add(static_cast<Uint32>(mPathCells[i].x),
+                                    static_cast<Uint32>(mPathCells[i].z));
+                        });
     for (const VYRExtraCell& entry : mExtraCells)
         add(entry.x, entry.z);
     cVYROccupantSet current;
@@ -1855,6 +1858,31 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
     for (cIVYROccupant* occupant : current)
         mHighlighted.emplace(static_cast<Uint32>(mHighlighted.size()), occupant);
     return accepted ? count : count - 1;
+}
+
+void cVYRNetworkPlacementTool::_AppendRunCellsOffTunnels(std::vector<VYRNetworkCell>& cells) const
+{
+    // The cells of runs that follow on from each other go in at once.
+    const size_t runs = std::min<size_t>(mSolvedCount, mSegments.size());
+    const size_t count = mPathCells.size();
+    const VYRNetworkCell* const path = mPathCells.data();
+    const VYRSegmentRecord* const segments = mSegments.data();
+    size_t begin = 0, end = 0;
+    for (size_t r = 0; r < runs; ++r)
+    {
+        const VYRSegmentRecord& run = segments[r];
+        const size_t first = run.firstCell;
+        const size_t last = std::min<size_t>(static_cast<size_t>(run.lastCell) + 1, count);
+        if (run.kind == kSegmentTunnel || first >= last)
+            continue;
+        if (first != end)
+        {
+            cells.insert(cells.end(), path + begin, path + end);
+            begin = first;
+        }
+        end = last;
+    }
+    cells.insert(cells.end(), path + begin, path + end);
 }
 
 void cVYRNetworkPlacementTool::_ReleaseLayoutGrid()

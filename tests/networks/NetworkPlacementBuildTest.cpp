@@ -628,6 +628,79 @@ TEST_F(PlacementBuild, ClearingACellDemolishesThePoleStandingOnItUnlessTheToolLa
     CacheCitySubsystems();
 }
 
+TEST_F(PlacementBuild, TheHighlightsLookAtTheSolvedRunsCellsButTunnelsAndJoinablePieces)
+{
+    // The cells the highlights check along a path are those a walk over the solved runs, cell
+    // by cell, finds off tunnels without a joinable record, then the extra cells; with no
+    // record stored (the first cases) as with some, over runs that follow on from each other,
+    // leave gaps, overlap, are empty or reach past the path, and more or fewer solved than run.
+    struct sCase
+    {
+        const char* name;
+        std::vector<VYRSegmentRecord> runs;
+        Uint32 cells, solved;
+        // Path cells given a record, joinable or not.
+        std::vector<std::pair<Uint32, bool>> records;
+        std::vector<VYRExtraCell> extra;
+    };
+    const sCase cases[] = {
+        {"one cell a run", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 4, 4, {}, {}},
+        {"a tunnel between",
+         {{0, 3}, {4, 6, kSegmentTunnel}, {7, 9, kSegmentBridge}},
+         10,
+         3,
+         {},
+         {}},
+        {"a gap and an overlap", {{0, 2}, {5, 6}, {6, 8}, {8, 8}}, 9, 4, {}, {}},
+        {"empty and past the path", {{0, 1}, {3, 2}, {2, 4}, {7, 12}, {20, 30}}, 9, 5, {}, {}},
+        {"fewer solved", {{0, 1}, {2, 3}, {4, 5}}, 6, 2, {}, {}},
+        {"more solved than runs", {{0, 1}, {2, 3}}, 4, 9, {}, {{1, 1}, {60, 60}}},
+        {"a joinable piece", {{0, 2}, {3, 5}}, 6, 2, {{1, true}, {4, false}}, {{1, 1}}},
+        {"a plain record only", {{0, 0}, {1, 1}, {2, 2}}, 3, 3, {{2, false}}, {}},
+    };
+    class cHighlightTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        void Check(const sCase& c)
+        {
+            GetCellRecords().Clear();
+            mPathCells.clear();
+            for (Uint32 i = 0; i < c.cells; ++i)
+                mPathCells.push_back({Sint32(3 + i), 5});
+            mSegments = c.runs;
+            mSolvedCount = c.solved;
+            mExtraCells = c.extra;
+            for (const auto& [i, joinable] : c.records)
+                GetOrMakeCellRecord(Uint32(3 + i), 5, kVYRNetworkRoad).joinable = joinable;
+            std::vector<VYRNetworkCell> expected;
+            const auto add = [&](Uint32 x, Uint32 z)
+            {
+                const VYRNetworkCellRecord* record = GetCellRecords().Find(VYRPackCellKey(x, z));
+                if (!record || !record->joinable)
+                    expected.push_back({Sint32(x), Sint32(z)});
+            };
+            for (Uint32 r = 0; r < std::min<size_t>(mSolvedCount, mSegments.size()); ++r)
+                for (Uint32 i = mSegments[r].firstCell;
+                     i <= mSegments[r].lastCell && i < mPathCells.size(); ++i)
+                    if (mSegments[r].kind != kSegmentTunnel)
+                        add(Uint32(mPathCells[i].x), Uint32(mPathCells[i].z));
+            for (const VYRExtraCell& entry : mExtraCells)
+                add(entry.x, entry.z);
+            UpdateHighlights(mSolvedCount);
+            ASSERT_EQ(mHighlightCells.size(), expected.size()) << c.name;
+            for (size_t i = 0; i < expected.size(); ++i)
+                EXPECT_TRUE(mHighlightCells[i].x == expected[i].x &&
+                            mHighlightCells[i].z == expected[i].z)
+                    << c.name << " " << i;
+        }
+    };
+    cKWRefPtr<cHighlightTool> tool(new cHighlightTool(kVYRNetworkRoad));
+    ASSERT_TRUE(tool->Init());
+    for (const sCase& c : cases)
+        tool->Check(c);
+}
+
 TEST_F(PlacementBuild, WithoutSolvedRunsTheHighlightsAreCleared)
 {
     cBuildTool& tool = Builder();
