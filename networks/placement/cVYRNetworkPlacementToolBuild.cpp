@@ -2051,14 +2051,13 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
                            (mpTypeRules && mpTypeRules->extentA == 1 && mpTypeRules->extentB == 1);
         if (job && crews)
         {
-            std::vector<VYRConstructionSegment> segments;
-            segments.reserve(mSegments.size());
-            for (const VYRSegmentRecord& run : mSegments)
-                segments.push_back({run.firstCell, run.lastCell, run.kind});
-            std::vector<VYRConstructionCell> cells;
-            cells.reserve(mPathCells.size());
-            for (const VYRNetworkCell& cell : mPathCells)
-                cells.push_back({cell.x, cell.z});
+            // Made at their size and filled in place, which copies them as one block.
+            std::vector<VYRConstructionSegment> segments(mSegments.size());
+            for (size_t r = 0; r < segments.size(); ++r)
+                segments[r] = {mSegments[r].firstCell, mSegments[r].lastCell, mSegments[r].kind};
+            std::vector<VYRConstructionCell> cells(mPathCells.size());
+            for (size_t i = 0; i < cells.size(); ++i)
+                cells[i] = {mPathCells[i].x, mPathCells[i].z};
             if (auto* crewJob = dynamic_cast<cVYRRoadConstructionJob*>(job))
                 crewJob->AddPath(pieces, segments, cells);
         }

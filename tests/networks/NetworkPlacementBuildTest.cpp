@@ -810,6 +810,45 @@ TEST_F(PlacementBuildJob, ACommittedPieceIsHeldOnlyByThoseThatKeepIt)
         EXPECT_EQ(holders(piece), 2u) << "the city and the network manager keep it";
 }
 
+TEST_F(PlacementBuildJob, ACommittedPathHandsItsRunsAndCellsToTheJob)
+{
+    // The job gets the runs and the cells the path holds once solved, as a job handed them one
+    // by one holds them; along either axis and backwards.
+    const std::pair<VYRNetworkCell, VYRNetworkCell> drags[] = {
+        {{5, 2}, {5, 8}}, {{8, 12}, {16, 12}}, {{30, 20}, {22, 20}}};
+    for (const auto& [from, to] : drags)
+    {
+        tool = new cBuildTool(kVYRNetworkRoad);
+        ASSERT_TRUE(tool->Init());
+        VYRNetworkCell start = from, end = to;
+        tool->BuildPath(start, end, false, kVYRNetworkRoad);
+        cKWRefPtr<cVYRRoadConstructionJob> job = tool->StartConstructionJob(kVYRNetworkRoad);
+        ASSERT_TRUE(job);
+        tool->SolvePath(true, job, false, false, kVYRNetworkRoad);
+        ASSERT_GT(tool->GetSolvedCount(), 0u) << from.x << "," << from.z;
+        std::vector<VYRNetworkCell> path;
+        tool->GetPathCells(path);
+        std::vector<VYRConstructionSegment> segments;
+        for (const VYRSegmentRecord& run : tool->GetSegments())
+            segments.push_back({run.firstCell, run.lastCell, run.kind});
+        std::vector<VYRConstructionCell> cells;
+        for (const VYRNetworkCell& cell : path)
+            cells.push_back({cell.x, cell.z});
+        cKWRefPtr<cVYRRoadConstructionJob> handed = tool->StartConstructionJob(kVYRNetworkRoad);
+        cVYRConstructionPieceList none;
+        handed->AddPath(none, segments, cells);
+        EXPECT_EQ(job->GetCells(), handed->GetCells()) << from.x << "," << from.z;
+        ASSERT_EQ(job->GetSegments().size(), handed->GetSegments().size());
+        for (size_t r = 0; r < segments.size(); ++r)
+            EXPECT_TRUE(job->GetSegments()[r].first == handed->GetSegments()[r].first &&
+                        job->GetSegments()[r].last == handed->GetSegments()[r].last &&
+                        job->GetSegments()[r].kind == handed->GetSegments()[r].kind)
+                << r;
+        job->Start();
+        tool->Reset();
+    }
+}
+
 TEST_F(PlacementBuildJob, OnlyNetworksBuiltByCrewsGetAJob)
 {
     for (Uint32 type = 0; type < kVYRNetworkTypeCount; ++type)
