@@ -329,6 +329,34 @@ protected:
     // Appends the path's cells of the first mSolvedCount runs but tunnels, in order: the cells
     // UpdateHighlights takes along the path while no record is stored.
     void _AppendRunCellsOffTunnels(std::vector<VYRNetworkCell>& cells) const;
+    // The path cells _ForEachRunCell visits, but those of the runs skip(run) leaves out, as
+    // visit(first, end) for each stretch of cell indices first to end - 1 in turn: runs that
+    // follow on from each other make one stretch.
+    template <typename tSkip, typename tVisit>
+    void _ForEachRunStretch(Uint32 count, tSkip&& skip, tVisit&& visit) const
+    {
+        const size_t runs = std::min<size_t>(count, mSegments.size());
+        const size_t cells = mPathCells.size();
+        const VYRSegmentRecord* const segments = mSegments.data();
+        size_t begin = 0, end = 0;
+        for (size_t r = 0; r < runs; ++r)
+        {
+            const VYRSegmentRecord& run = segments[r];
+            const size_t first = run.firstCell;
+            const size_t last = std::min<size_t>(static_cast<size_t>(run.lastCell) + 1, cells);
+            if (first >= last || skip(run))
+                continue;
+            if (first != end)
+            {
+                if (begin < end)
+                    visit(begin, end);
+                begin = first;
+            }
+            end = last;
+        }
+        if (begin < end)
+            visit(begin, end);
+    }
     std::map<Uint32, cKWRefPtr<cIVYROccupant>> mPreviewOccupants;
     bool mbShowFeedback = true;
     Float32 mCellSize = 16.0f;

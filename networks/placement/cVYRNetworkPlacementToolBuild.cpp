@@ -182,18 +182,23 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
     };
     std::vector<sSeedCell>& seeds = mSeedCells;
     seeds.clear();
-    _ForEachRunCell(mSolvedCount,
-                    [&](Uint32, const VYRSegmentRecord&, Uint32 i)
-                    {
-                        const Uint32 key = VYRPackCellKey(static_cast<Uint32>(mPathCells[i].x),
-                                                          static_cast<Uint32>(mPathCells[i].z));
-                        VYRNetworkCellRecord* record = GetCellRecord(key);
-                        if (!record || record->prebuilt)
-                            return;
-                        add(key);
-                        record->queued = 1;
-                        seeds.push_back({key, record});
-                    });
+    const VYRNetworkCell* const path = mPathCells.data();
+    _ForEachRunStretch(
+        mSolvedCount, [](const VYRSegmentRecord&) { return false; },
+        [&](size_t first, size_t end)
+        {
+            for (size_t i = first; i < end; ++i)
+            {
+                const Uint32 key =
+                    VYRPackCellKey(static_cast<Uint32>(path[i].x), static_cast<Uint32>(path[i].z));
+                VYRNetworkCellRecord* record = GetCellRecord(key);
+                if (!record || record->prebuilt)
+                    continue;
+                add(key);
+                record->queued = 1;
+                seeds.push_back({key, record});
+            }
+        });
     for (const VYRExtraCell& entry : mExtraCells)
     {
         if (entry.x >= mCellsX || entry.z >= mCellsZ)
@@ -1862,27 +1867,10 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
 
 void cVYRNetworkPlacementTool::_AppendRunCellsOffTunnels(std::vector<VYRNetworkCell>& cells) const
 {
-    // The cells of runs that follow on from each other go in at once.
-    const size_t runs = std::min<size_t>(mSolvedCount, mSegments.size());
-    const size_t count = mPathCells.size();
     const VYRNetworkCell* const path = mPathCells.data();
-    const VYRSegmentRecord* const segments = mSegments.data();
-    size_t begin = 0, end = 0;
-    for (size_t r = 0; r < runs; ++r)
-    {
-        const VYRSegmentRecord& run = segments[r];
-        const size_t first = run.firstCell;
-        const size_t last = std::min<size_t>(static_cast<size_t>(run.lastCell) + 1, count);
-        if (run.kind == kSegmentTunnel || first >= last)
-            continue;
-        if (first != end)
-        {
-            cells.insert(cells.end(), path + begin, path + end);
-            begin = first;
-        }
-        end = last;
-    }
-    cells.insert(cells.end(), path + begin, path + end);
+    _ForEachRunStretch(
+        mSolvedCount, [](const VYRSegmentRecord& run) { return run.kind == kSegmentTunnel; },
+        [&](size_t first, size_t end) { cells.insert(cells.end(), path + first, path + end); });
 }
 
 void cVYRNetworkPlacementTool::_ReleaseLayoutGrid()
