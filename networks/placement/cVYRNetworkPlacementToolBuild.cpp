@@ -288,18 +288,22 @@ bool cVYRNetworkPlacementTool::_SeedsGrowNothing(const std::vector<sSeedCell>& s
             backward = 1u << side;
     }
     // A seed whose every connection leads to a seed beside it adds nothing; one without a
-    // stored record takes no step.
-    const auto closed = [](const sSeedCell& seed, Uint32 beside)
-    {
-        return !seed.record ||
-               (PlacementBuildLinkedSides(seed.record->combinedEdges) & ~beside) == 0;
-    };
+    // stored record takes no step. A side is connected in the words of the seeds between the
+    // ends together just when it is in one of them.
+    const auto edges = [](const sSeedCell& seed)
+    { return seed.record ? seed.record->combinedEdges : 0; };
     const Uint32 step = static_cast<Uint32>(dz * 0x10000 + dx);
+    Uint32 between = 0;
     for (size_t i = 1; i + 1 < seeds.size(); ++i)
-        if (seeds[i].key - seeds[i - 1].key != step || !closed(seeds[i], forward | backward))
+    {
+        if (seeds[i].key - seeds[i - 1].key != step)
             return false;
-    return last - seeds[seeds.size() - 2].key == step && closed(seeds.front(), forward) &&
-           closed(seeds.back(), backward);
+        between |= edges(seeds[i]);
+    }
+    return last - seeds[seeds.size() - 2].key == step &&
+           (PlacementBuildLinkedSides(between) & ~(forward | backward)) == 0 &&
+           (PlacementBuildLinkedSides(edges(seeds.front())) & ~forward) == 0 &&
+           (PlacementBuildLinkedSides(edges(seeds.back())) & ~backward) == 0;
 }
 
 void cVYRNetworkPlacementTool::_ExpandFromCell(Uint32 key, const VYRNetworkCellRecord& record,
