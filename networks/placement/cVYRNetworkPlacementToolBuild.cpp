@@ -174,11 +174,8 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
             fresh.clear();
             mCellsToSolve.insert(key);
         }
-        else if (const size_t at = _CityIndex(key); !mToSolveBits.Has(at))
-        {
+        else if (mToSolveBits.AddIfClear(_CityIndex(key)))
             fresh.push_back(key);
-            mToSolveBits.Add(at);
-        }
     };
     std::vector<sSeedCell>& seeds = mSeedCells;
     seeds.clear();
