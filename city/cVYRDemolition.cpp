@@ -273,11 +273,25 @@ cIVYRBuildingOccupant* _DemolitionLotBuilding(cIVYRLot* lot,
 bool _DemolitionGridHasSetCell(const cPXRectBitGrid& cells)
 {
     const cPXBitGrid& grid = cells.GetGrid();
-    for (Uint32 row = 0; row < grid.GetRows(); ++row)
-        if (const Uint32* words = grid.GetRow(row))
-            for (Uint32 word = 0; word < grid.GetWordsPerRow(); ++word)
-                if (words[word] != 0)
-                    return true;
+    const Uint32 rows = grid.GetRows(), words = grid.GetWordsPerRow();
+    // A grid has every row or none.
+    if (rows == 0 || !grid.GetRow(0))
+        return false;
+    // Rows of one word, as a path along a row makes, are read without a loop each.
+    if (words == 1)
+    {
+        for (Uint32 row = 0; row < rows; ++row)
+            if (*grid.GetRow(row) != 0)
+                return true;
+        return false;
+    }
+    for (Uint32 row = 0; row < rows; ++row)
+    {
+        const Uint32* const at = grid.GetRow(row);
+        for (Uint32 word = 0; word < words; ++word)
+            if (at[word] != 0)
+                return true;
+    }
     return false;
 }
 

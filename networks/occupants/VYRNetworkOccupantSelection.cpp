@@ -51,14 +51,24 @@ bool CheckLotsAlongPath(const std::vector<VYRNetworkCell>& path,
     if (path.empty())
         return true;
     const auto* lotMap = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    KWRect bounds{path.front().x, path.front().z, path.front().x, path.front().z};
+    // The path's own box in a loop of its own, which keeps it in registers; the rectangles of
+    // the lots it crosses widen it after.
+    Sint32 left = path.front().x, top = path.front().z, right = left, bottom = top;
+    for (const VYRNetworkCell& cell : path)
+    {
+        left = std::min(left, cell.x);
+        top = std::min(top, cell.z);
+        right = std::max(right, cell.x);
+        bottom = std::max(bottom, cell.z);
+    }
+    KWRect bounds{left, top, right, bottom};
     std::set<cIVYRLot*> lots;
     std::vector<KWRect> lotRects;
     for (const VYRNetworkCell& cell : path)
     {
-        bounds = {std::min(bounds.left, cell.x), std::min(bounds.top, cell.z),
-                  std::max(bounds.right, cell.x), std::max(bounds.bottom, cell.z)};
-        cIVYRLot* lot = lotMap ? lotMap->GetLot(cell.x, cell.z, false) : nullptr;
+        if (!lotMap)
+            break;
+        cIVYRLot* lot = lotMap->GetLot(cell.x, cell.z, false);
         if (!lot || !lots.insert(lot).second)
             continue;
         KWRect rect;

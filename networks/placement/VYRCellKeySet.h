@@ -172,6 +172,21 @@ public:
             mWords.push_back(word);
         bits |= Uint64(1) << (index % 64);
     }
+    // Add that answers whether the bit was clear before, with one look at its word.
+    bool AddIfClear(size_t index)
+    {
+        const size_t word = index / 64;
+        if (mBits.size() <= word)
+            _Grow(word);
+        Uint64& bits = mBits[word];
+        const Uint64 bit = Uint64(1) << (index % 64);
+        if (bits & bit)
+            return false;
+        if (bits == 0)
+            mWords.push_back(word);
+        bits |= bit;
+        return true;
+    }
     void Remove(size_t index)
     {
         if (index / 64 < mBits.size())

@@ -327,6 +327,39 @@ protected:
     Uint32 mFailureReason = 0;
     std::map<Uint32, cKWRefPtr<cIVYROccupant>> mHighlighted;
     Uint64 mLayoutDemolitionCost = 0;
+    // UpdateHighlights' cells along the path, kept for the next solve.
+    std::vector<VYRNetworkCell> mHighlightCells;
+    // Appends the path's cells of the first mSolvedCount runs but tunnels, in order: the cells
+    // UpdateHighlights takes along the path while no record is stored.
+    void _AppendRunCellsOffTunnels(std::vector<VYRNetworkCell>& cells) const;
+    // The path cells _ForEachRunCell visits, but those of the runs skip(run) leaves out, as
+    // visit(first, end) for each stretch of cell indices first to end - 1 in turn: runs that
+    // follow on from each other make one stretch.
+    template <typename tSkip, typename tVisit>
+    void _ForEachRunStretch(Uint32 count, tSkip&& skip, tVisit&& visit) const
+    {
+        const size_t runs = std::min<size_t>(count, mSegments.size());
+        const size_t cells = mPathCells.size();
+        const VYRSegmentRecord* const segments = mSegments.data();
+        size_t begin = 0, end = 0;
+        for (size_t r = 0; r < runs; ++r)
+        {
+            const VYRSegmentRecord& run = segments[r];
+            const size_t first = run.firstCell;
+            const size_t last = std::min<size_t>(static_cast<size_t>(run.lastCell) + 1, cells);
+            if (first >= last || skip(run))
+                continue;
+            if (first != end)
+            {
+                if (begin < end)
+                    visit(begin, end);
+                begin = first;
+            }
+            end = last;
+        }
+        if (begin < end)
+            visit(begin, end);
+    }
     std::map<Uint32, cKWRefPtr<cIVYROccupant>> mPreviewOccupants;
     bool mbShowFeedback = true;
     Float32 mCellSize = 16.0f;
@@ -359,8 +392,28 @@ protected:
         out = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
         return true;
     }
-    // Grows the cells to solve from the keys; mToSolveBits must hold those in the city.
-    void ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes);
+    // Grows the cells to solve from the keys, using them up as it goes; mToSolveBits must hold
+    // those in the city.
+    void ExpandAlongConnections(std::vector<Uint32>& keys, Uint32 passes);
+    // One cell's step of that growth, from its stored record: the neighbours it adds go to next.
+    void _ExpandFromCell(Uint32 key, const VYRNetworkCellRecord& record, std::vector<Uint32>& next);
+    // Adds a connected neighbour in the city that is not yet to solve, if its record lets it.
+    [[gnu::noinline]] void _JoinAlongConnection(Uint32 neighbour, std::vector<Uint32>& next);
+    // CollectCellsToSolve's seeds with the stored records it found for them (null for none), so
+    // that the first step of the growth need not look them up again.
+    struct sSeedCell
+    {
+        Uint32 key;
+        const VYRNetworkCellRecord* record;
+    };
+    std::vector<sSeedCell> mSeedCells;
+    // Whether no seed's first step of the growth can add a cell: the seeds lie in the city in a
+    // straight line, each a side's step from the one before, and connect only towards the seeds
+    // beside them.
+    bool _SeedsGrowNothing(const std::vector<sSeedCell>& seeds) const;
+    // The keys of the growth's current and next steps, kept for the next solve.
+    std::vector<Uint32> mGrowKeys;
+    std::vector<Uint32> mGrownKeys;
     // The cells to solve in the city, by their index there, while they grow along connections.
     cVYRIndexBits mToSolveBits;
     size_t _CityIndex(Uint32 key) const
@@ -569,8 +622,6 @@ private:
     }
     // _TracePath's runs, kept for the next drag.
     std::vector<sTraceRun> mTraceRuns;
-    // UpdateHighlights' cells along the path, kept for the next solve.
-    std::vector<VYRNetworkCell> mHighlightCells;
     // A run of one cell for each of count steps from start, the first on start.
     void _AppendLine(VYRNetworkCell start, VYRNetworkCell step, Uint32 count);
     void _AlignWidePath(VYRNetworkCell& start, VYRNetworkCell& end, Uint32 type);

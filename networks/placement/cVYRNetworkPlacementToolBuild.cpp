@@ -27,6 +27,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <typeinfo>
 
 namespace
@@ -192,38 +193,49 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
             fresh.clear();
             mCellsToSolve.insert(key);
         }
-        else if (const size_t at = _CityIndex(key); !mToSolveBits.Has(at))
-        {
+        else if (mToSolveBits.AddIfClear(_CityIndex(key)))
             fresh.push_back(key);
-            mToSolveBits.Add(at);
-        }
     };
-    std::vector<Uint32> seeds;
-    seeds.reserve(mPathCells.size() + mExtraCells.size());
-    _ForEachRunCell(mSolvedCount,
-                    [&](Uint32, const VYRSegmentRecord&, Uint32 i)
-                    {
-                        const Uint32 key = VYRPackCellKey(static_cast<Uint32>(mPathCells[i].x),
-                                                          static_cast<Uint32>(mPathCells[i].z));
-                        VYRNetworkCellRecord* record = GetCellRecord(key);
-                        if (!record || record->prebuilt)
-                            return;
-                        add(key);
-                        record->queued = 1;
-                        seeds.push_back(key);
-                    });
+    std::vector<sSeedCell>& seeds = mSeedCells;
+    seeds.clear();
+    const VYRNetworkCell* const path = mPathCells.data();
+    _ForEachRunStretch(
+        mSolvedCount, [](const VYRSegmentRecord&) { return false; },
+        [&](size_t first, size_t end)
+        {
+            for (size_t i = first; i < end; ++i)
+            {
+                const Uint32 key =
+                    VYRPackCellKey(static_cast<Uint32>(path[i].x), static_cast<Uint32>(path[i].z));
+                VYRNetworkCellRecord* record = GetCellRecord(key);
+                if (!record || record->prebuilt)
+                    continue;
+                add(key);
+                record->queued = 1;
+                seeds.push_back({key, record});
+            }
+        });
     for (const VYRExtraCell& entry : mExtraCells)
     {
         if (entry.x >= mCellsX || entry.z >= mCellsZ)
             continue;
         const Uint32 key = VYRPackCellKey(entry.x, entry.z);
-        if (VYRNetworkCellRecord* record = GetCellRecord(key))
+        VYRNetworkCellRecord* record = GetCellRecord(key);
+        if (record)
             record->queued = 1;
-        seeds.push_back(key);
+        seeds.push_back({key, record});
         add(key);
     }
     mCellsToSolve.InsertAbsent(fresh);
-    ExpandAlongConnections(std::move(seeds), 4);
+    // Records are only added until the growth ends and stay where they are, and no seed's is
+    // added: a seed's record found here is the one its first step would look up.
+    std::vector<Uint32>& grown = mGrowKeys;
+    grown.clear();
+    if (!_SeedsGrowNothing(seeds))
+        for (const sSeedCell& seed : seeds)
+            if (seed.record)
+                _ExpandFromCell(seed.key, *seed.record, grown);
+    ExpandAlongConnections(grown, 3);
     // Rule layouts, tunnels and bridges of this placement build their own cells.
     const auto solved = [this](Sint64 run) { return run < static_cast<Sint64>(mSolvedCount); };
     for (VYRRuleLayout& layout : mDraftRuns)
@@ -255,35 +267,93 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
     }
 }
 
-void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32> keys, Uint32 passes)
+void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32>& keys, Uint32 passes)
 {
+    std::vector<Uint32>& next = mGrownKeys;
     for (Uint32 pass = 0; pass < passes && !keys.empty(); ++pass)
     {
-        std::vector<Uint32> next;
+        next.clear();
         for (Uint32 key : keys)
-        {
-            const VYRNetworkCellRecord* record = mCellRecords.Find(key);
-            if (!record)
-                continue;
-            // The sides with a connection, in turn.
-            for (Uint32 sides = PlacementBuildLinkedSides(record->combinedEdges); sides;
-                 sides &= sides - 1)
-            {
-                const Uint32 side = static_cast<Uint32>(std::countr_zero(sides));
-                Uint32 neighbour = 0;
-                if (!NeighbourKey(key, side, neighbour) || mToSolveBits.Has(_CityIndex(neighbour)))
-                    continue;
-                VYRNetworkCellRecord* other = GetCellRecord(neighbour);
-                if (!other || other->prebuilt || other->inTunnel)
-                    continue;
-                mCellsToSolve.InsertAbsent(neighbour);
-                mToSolveBits.Add(_CityIndex(neighbour));
-                other->queued = 1;
-                next.push_back(neighbour);
-            }
-        }
+            if (const VYRNetworkCellRecord* record = mCellRecords.Find(key))
+                _ExpandFromCell(key, *record, next);
         keys.swap(next);
     }
+}
+
+bool cVYRNetworkPlacementTool::_SeedsGrowNothing(const std::vector<sSeedCell>& seeds) const
+{
+    if (seeds.size() < 2)
+        return false;
+    const Uint32 first = seeds.front().key, last = seeds.back().key;
+    const Sint64 x0 = first & 0xffff, z0 = first >> 16, x1 = last & 0xffff, z1 = last >> 16;
+    const Sint64 steps = static_cast<Sint64>(seeds.size()) - 1;
+    const Sint64 dx = (x1 - x0) / steps, dz = (z1 - z0) / steps;
+    // The ends lie in the city and the keys step evenly from one to the other with no carry
+    // between their halves, so every seed lies in the city between them, a side from the one
+    // before, and is to solve by now.
+    if (!IsInCity(static_cast<Sint32>(x0), static_cast<Sint32>(z0)) ||
+        !IsInCity(static_cast<Sint32>(x1), static_cast<Sint32>(z1)) ||
+        std::abs(dx) + std::abs(dz) != 1 || x0 + dx * steps != x1 || z0 + dz * steps != z1)
+        return false;
+    Uint32 forward = 0, backward = 0;
+    for (Uint32 side = 0; side < 4; ++side)
+    {
+        if (kVYRNetworkSideDX[side] == dx && kVYRNetworkSideDZ[side] == dz)
+            forward = 1u << side;
+        if (kVYRNetworkSideDX[side] == -dx && kVYRNetworkSideDZ[side] == -dz)
+            backward = 1u << side;
+    }
+    // A seed whose every connection leads to a seed beside it adds nothing; one without a
+    // stored record takes no step. A side is connected in the words of the seeds between the
+    // ends together just when it is in one of them.
+    const auto edges = [](const sSeedCell& seed)
+    { return seed.record ? seed.record->combinedEdges : 0; };
+    const Uint32 step = static_cast<Uint32>(dz * 0x10000 + dx);
+    Uint32 between = 0;
+    for (size_t i = 1; i + 1 < seeds.size(); ++i)
+    {
+        if (seeds[i].key - seeds[i - 1].key != step)
+            return false;
+        between |= edges(seeds[i]);
+    }
+    return last - seeds[seeds.size() - 2].key == step &&
+           (PlacementBuildLinkedSides(between) & ~(forward | backward)) == 0 &&
+           (PlacementBuildLinkedSides(edges(seeds.front())) & ~forward) == 0 &&
+           (PlacementBuildLinkedSides(edges(seeds.back())) & ~backward) == 0;
+}
+
+void cVYRNetworkPlacementTool::_ExpandFromCell(Uint32 key, const VYRNetworkCellRecord& record,
+                                               std::vector<Uint32>& next)
+{
+    // The connected sides whose neighbour lies in the city and is not yet to solve, found
+    // first: most lead to a cell to solve, and a join changes no other neighbour's answer.
+    const Uint32 x = key & 0xffff, z = key >> 16, width = mCellsX, depth = mCellsZ;
+    Uint32 joining = 0;
+    for (Uint32 sides = PlacementBuildLinkedSides(record.combinedEdges); sides; sides &= sides - 1)
+    {
+        const Uint32 side = static_cast<Uint32>(std::countr_zero(sides));
+        const Uint32 nx = x + static_cast<Uint32>(kVYRNetworkSideDX[side]);
+        const Uint32 nz = z + static_cast<Uint32>(kVYRNetworkSideDZ[side]);
+        if (nx < width && nz < depth && !mToSolveBits.Has(static_cast<size_t>(nz) * width + nx))
+            joining |= 1u << side;
+    }
+    for (; joining; joining &= joining - 1)
+    {
+        Uint32 neighbour = 0;
+        NeighbourKey(key, static_cast<Uint32>(std::countr_zero(joining)), neighbour);
+        _JoinAlongConnection(neighbour, next);
+    }
+}
+
+void cVYRNetworkPlacementTool::_JoinAlongConnection(Uint32 neighbour, std::vector<Uint32>& next)
+{
+    VYRNetworkCellRecord* other = GetCellRecord(neighbour);
+    if (!other || other->prebuilt || other->inTunnel)
+        return;
+    mCellsToSolve.InsertAbsent(neighbour);
+    mToSolveBits.Add(_CityIndex(neighbour));
+    other->queued = 1;
+    next.push_back(neighbour);
 }
 
 void cVYRNetworkPlacementTool::ExpandToNeighbourhood(const tCellKeySet& source, tCellKeySet& out,
@@ -2087,13 +2157,16 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
         if (!record || !record->joinable)
             cells.push_back({static_cast<Sint32>(x), static_cast<Sint32>(z)});
     };
-    _ForEachRunCell(mSolvedCount,
-                    [&](Uint32, const VYRSegmentRecord& run, Uint32 i)
-                    {
-                        if (run.kind != kSegmentTunnel)
-                            add(static_cast<Uint32>(mPathCells[i].x),
-                                static_cast<Uint32>(mPathCells[i].z));
-                    });
+    if (mCellRecords.Size() == 0)
+        _AppendRunCellsOffTunnels(cells);
+    else
+        _ForEachRunCell(mSolvedCount,
+                        [&](Uint32, const VYRSegmentRecord& run, Uint32 i)
+                        {
+                            if (run.kind != kSegmentTunnel)
+                                add(static_cast<Uint32>(mPathCells[i].x),
+                                    static_cast<Uint32>(mPathCells[i].z));
+                        });
     for (const VYRExtraCell& entry : mExtraCells)
         add(entry.x, entry.z);
     cVYROccupantSet current;
@@ -2108,6 +2181,14 @@ Uint32 cVYRNetworkPlacementTool::UpdateHighlights(Uint32 count)
     for (cIVYROccupant* occupant : current)
         mHighlighted.emplace(static_cast<Uint32>(mHighlighted.size()), occupant);
     return accepted ? count : count - 1;
+}
+
+void cVYRNetworkPlacementTool::_AppendRunCellsOffTunnels(std::vector<VYRNetworkCell>& cells) const
+{
+    const VYRNetworkCell* const path = mPathCells.data();
+    _ForEachRunStretch(
+        mSolvedCount, [](const VYRSegmentRecord& run) { return run.kind == kSegmentTunnel; },
+        [&](size_t first, size_t end) { cells.insert(cells.end(), path + first, path + end); });
 }
 
 void cVYRNetworkPlacementTool::_ReleaseLayoutGrid()
@@ -2276,14 +2357,13 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
                            (mpTypeRules && mpTypeRules->extentA == 1 && mpTypeRules->extentB == 1);
         if (job && crews)
         {
-            std::vector<VYRConstructionSegment> segments;
-            segments.reserve(mSegments.size());
-            for (const VYRSegmentRecord& run : mSegments)
-                segments.push_back({run.firstCell, run.lastCell, run.kind});
-            std::vector<VYRConstructionCell> cells;
-            cells.reserve(mPathCells.size());
-            for (const VYRNetworkCell& cell : mPathCells)
-                cells.push_back({cell.x, cell.z});
+            // Made at their size and filled in place, which copies them as one block.
+            std::vector<VYRConstructionSegment> segments(mSegments.size());
+            for (size_t r = 0; r < segments.size(); ++r)
+                segments[r] = {mSegments[r].firstCell, mSegments[r].lastCell, mSegments[r].kind};
+            std::vector<VYRConstructionCell> cells(mPathCells.size());
+            for (size_t i = 0; i < cells.size(); ++i)
+                cells[i] = {mPathCells[i].x, mPathCells[i].z};
             if (auto* crewJob = dynamic_cast<cVYRRoadConstructionJob*>(job))
                 crewJob->AddPath(pieces, segments, cells);
         }

@@ -197,11 +197,13 @@ TEST_F(Demolition, AnOccupantOnACornerBelongsToEachOfItsFourCells)
 
 TEST_F(Demolition, OnlyTheSetCellsOfAGridOverOccupantsArePriced)
 {
-    // Grids over occupants with every cell clear, with one cell set, and cleared after a fill.
+    // Grids over occupants with every cell clear, with one cell set, and cleared after a fill;
+    // with rows of one word and of two, the one cell set in the last row.
     flora.cost = 3;
     cVYRDemolition& demolish = Demolish();
     cTestOccupant* first = Place(kVYROccupantTypeFlora, 8, 8);
     cTestOccupant* second = Place(kVYROccupantTypeFlora, 40, 8);
+    cTestOccupant* deep = Place(kVYROccupantTypeFlora, 40, 584);
     struct sCase
     {
         const char* name;
@@ -216,6 +218,13 @@ TEST_F(Demolition, OnlyTheSetCellsOfAGridOverOccupantsArePriced)
         {"one cell set", {0, 0, 5, 2}, {{2, 0}}, false, {second}},
         {"one cell set after a fill", {0, 0, 5, 2}, {{0, 0}}, true, {first}},
         {"clear, partly outside the city", {-4, -4, 1, 1}, {}, false, {}},
+        {"one cell set in the last row", {0, 0, 2, 2}, {{2, 0}}, false, {second}},
+        {"rows of two words, all clear", {0, 0, 2, 40}, {}, true, {}},
+        {"rows of two words, one cell set in the last row's second",
+         {0, 0, 2, 40},
+         {{2, 36}},
+         false,
+         {deep}},
     };
     for (const sCase& c : cases)
     {
@@ -234,7 +243,7 @@ TEST_F(Demolition, OnlyTheSetCellsOfAGridOverOccupantsArePriced)
         for (cIVYROccupant* occupant : priced)
             occupant->Release();
     }
-    EXPECT_TRUE(Holds(first) && Holds(second));
+    EXPECT_TRUE(Holds(first) && Holds(second) && Holds(deep));
 }
 
 TEST_F(Demolition, AWideAreaIsWalkedOnceInAddressOrder)

@@ -383,6 +383,30 @@ TEST(CellKeySet, IndexBitsHoldTheirRunsAndClearToNone)
     EXPECT_FALSE(bits.HasRun(1000, 1000));
 }
 
+TEST(CellKeySet, AddingABitIfClearAnswersAsALookThenAnAddDo)
+{
+    // Bits met once and again, within the words stored, past them and after a clear, into the
+    // set and into another set whose bits are looked at before each is added.
+    const size_t indices[] = {5, 5, 70, 6, 700, 69, 70, 700, 64, 4000, 63, 5, 4000};
+    cVYRIndexBits bits, looked;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (size_t index : indices)
+        {
+            const bool clear = !looked.Has(index);
+            if (clear)
+                looked.Add(index);
+            EXPECT_EQ(bits.AddIfClear(index), clear) << round << " " << index;
+            for (size_t i = 0; i < 4100; ++i)
+                ASSERT_EQ(bits.Has(i), looked.Has(i)) << round << " " << index << " at " << i;
+        }
+        bits.Clear();
+        looked.Clear();
+        for (size_t i = 0; i < 4100; ++i)
+            ASSERT_FALSE(bits.Has(i)) << round << " " << i;
+    }
+}
+
 TEST(CellKeySet, AMarkedSetAnswersForEveryKeyAsItsKeysDo)
 {
     // Cell keys inside the width, past it and before any width was given; then plain ids.

@@ -303,6 +303,30 @@ TEST_F(CheckLotsAlongPathTest, AGridOverTheSameRectangleIsClearedAndUsedAgain)
     }
 }
 
+TEST_F(CheckLotsAlongPathTest, TheGridSpansThePathsBoxAndTheLotsItCrosses)
+{
+    // Paths whose extremes lie anywhere along them, crossing a lot past their box or none.
+    AddLot(30, 30, 3, 2, kVYRZoneLowResidential);
+    const struct
+    {
+        std::vector<VYRNetworkCell> path;
+        KWRect rect;
+    } cases[] = {
+        {{{6, 8}}, {6, 8, 6, 8}},
+        {{{6, 8}, {3, 9}, {5, 2}, {4, 7}}, {3, 2, 6, 9}},
+        {{{9, 9}, {8, 9}, {7, 9}, {7, 10}}, {7, 9, 9, 10}},
+        {{{29, 31}, {30, 31}, {28, 29}}, {28, 29, 32, 31}},
+        {{{31, 35}, {31, 31}, {31, 36}}, {30, 30, 32, 36}},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(Check(c.path));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(KWRectEquals(grid->GetRect(), c.rect))
+            << c.path.front().x << "," << c.path.front().z;
+    }
+}
+
 TEST_F(CheckLotsAlongPathTest, ZonesTenToFifteenRefuseBeforeAnyQuery)
 {
     for (Uint32 zone = kVYRZoneHeavyIndustrial; zone <= kVYRZonePloppedBuilding; ++zone)

@@ -628,6 +628,79 @@ TEST_F(PlacementBuild, ClearingACellDemolishesThePoleStandingOnItUnlessTheToolLa
     CacheCitySubsystems();
 }
 
+TEST_F(PlacementBuild, TheHighlightsLookAtTheSolvedRunsCellsButTunnelsAndJoinablePieces)
+{
+    // The cells the highlights check along a path are those a walk over the solved runs, cell
+    // by cell, finds off tunnels without a joinable record, then the extra cells; with no
+    // record stored (the first cases) as with some, over runs that follow on from each other,
+    // leave gaps, overlap, are empty or reach past the path, and more or fewer solved than run.
+    struct sCase
+    {
+        const char* name;
+        std::vector<VYRSegmentRecord> runs;
+        Uint32 cells, solved;
+        // Path cells given a record, joinable or not.
+        std::vector<std::pair<Uint32, bool>> records;
+        std::vector<VYRExtraCell> extra;
+    };
+    const sCase cases[] = {
+        {"one cell a run", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 4, 4, {}, {}},
+        {"a tunnel between",
+         {{0, 3}, {4, 6, kSegmentTunnel}, {7, 9, kSegmentBridge}},
+         10,
+         3,
+         {},
+         {}},
+        {"a gap and an overlap", {{0, 2}, {5, 6}, {6, 8}, {8, 8}}, 9, 4, {}, {}},
+        {"empty and past the path", {{0, 1}, {3, 2}, {2, 4}, {7, 12}, {20, 30}}, 9, 5, {}, {}},
+        {"fewer solved", {{0, 1}, {2, 3}, {4, 5}}, 6, 2, {}, {}},
+        {"more solved than runs", {{0, 1}, {2, 3}}, 4, 9, {}, {{1, 1}, {60, 60}}},
+        {"a joinable piece", {{0, 2}, {3, 5}}, 6, 2, {{1, true}, {4, false}}, {{1, 1}}},
+        {"a plain record only", {{0, 0}, {1, 1}, {2, 2}}, 3, 3, {{2, false}}, {}},
+    };
+    class cHighlightTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        void Check(const sCase& c)
+        {
+            GetCellRecords().Clear();
+            mPathCells.clear();
+            for (Uint32 i = 0; i < c.cells; ++i)
+                mPathCells.push_back({Sint32(3 + i), 5});
+            mSegments = c.runs;
+            mSolvedCount = c.solved;
+            mExtraCells = c.extra;
+            for (const auto& [i, joinable] : c.records)
+                GetOrMakeCellRecord(Uint32(3 + i), 5, kVYRNetworkRoad).joinable = joinable;
+            std::vector<VYRNetworkCell> expected;
+            const auto add = [&](Uint32 x, Uint32 z)
+            {
+                const VYRNetworkCellRecord* record = GetCellRecords().Find(VYRPackCellKey(x, z));
+                if (!record || !record->joinable)
+                    expected.push_back({Sint32(x), Sint32(z)});
+            };
+            for (Uint32 r = 0; r < std::min<size_t>(mSolvedCount, mSegments.size()); ++r)
+                for (Uint32 i = mSegments[r].firstCell;
+                     i <= mSegments[r].lastCell && i < mPathCells.size(); ++i)
+                    if (mSegments[r].kind != kSegmentTunnel)
+                        add(Uint32(mPathCells[i].x), Uint32(mPathCells[i].z));
+            for (const VYRExtraCell& entry : mExtraCells)
+                add(entry.x, entry.z);
+            UpdateHighlights(mSolvedCount);
+            ASSERT_EQ(mHighlightCells.size(), expected.size()) << c.name;
+            for (size_t i = 0; i < expected.size(); ++i)
+                EXPECT_TRUE(mHighlightCells[i].x == expected[i].x &&
+                            mHighlightCells[i].z == expected[i].z)
+                    << c.name << " " << i;
+        }
+    };
+    cKWRefPtr<cHighlightTool> tool(new cHighlightTool(kVYRNetworkRoad));
+    ASSERT_TRUE(tool->Init());
+    for (const sCase& c : cases)
+        tool->Check(c);
+}
+
 TEST_F(PlacementBuild, WithoutSolvedRunsTheHighlightsAreCleared)
 {
     cBuildTool& tool = Builder();
@@ -735,6 +808,45 @@ TEST_F(PlacementBuildJob, ACommittedPieceIsHeldOnlyByThoseThatKeepIt)
     tool->Reset();
     for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
         EXPECT_EQ(holders(piece), 2u) << "the city and the network manager keep it";
+}
+
+TEST_F(PlacementBuildJob, ACommittedPathHandsItsRunsAndCellsToTheJob)
+{
+    // The job gets the runs and the cells the path holds once solved, as a job handed them one
+    // by one holds them; along either axis and backwards.
+    const std::pair<VYRNetworkCell, VYRNetworkCell> drags[] = {
+        {{5, 2}, {5, 8}}, {{8, 12}, {16, 12}}, {{30, 20}, {22, 20}}};
+    for (const auto& [from, to] : drags)
+    {
+        tool = new cBuildTool(kVYRNetworkRoad);
+        ASSERT_TRUE(tool->Init());
+        VYRNetworkCell start = from, end = to;
+        tool->BuildPath(start, end, false, kVYRNetworkRoad);
+        cKWRefPtr<cVYRRoadConstructionJob> job = tool->StartConstructionJob(kVYRNetworkRoad);
+        ASSERT_TRUE(job);
+        tool->SolvePath(true, job, false, false, kVYRNetworkRoad);
+        ASSERT_GT(tool->GetSolvedCount(), 0u) << from.x << "," << from.z;
+        std::vector<VYRNetworkCell> path;
+        tool->GetPathCells(path);
+        std::vector<VYRConstructionSegment> segments;
+        for (const VYRSegmentRecord& run : tool->GetSegments())
+            segments.push_back({run.firstCell, run.lastCell, run.kind});
+        std::vector<VYRConstructionCell> cells;
+        for (const VYRNetworkCell& cell : path)
+            cells.push_back({cell.x, cell.z});
+        cKWRefPtr<cVYRRoadConstructionJob> handed = tool->StartConstructionJob(kVYRNetworkRoad);
+        cVYRConstructionPieceList none;
+        handed->AddPath(none, segments, cells);
+        EXPECT_EQ(job->GetCells(), handed->GetCells()) << from.x << "," << from.z;
+        ASSERT_EQ(job->GetSegments().size(), handed->GetSegments().size());
+        for (size_t r = 0; r < segments.size(); ++r)
+            EXPECT_TRUE(job->GetSegments()[r].first == handed->GetSegments()[r].first &&
+                        job->GetSegments()[r].last == handed->GetSegments()[r].last &&
+                        job->GetSegments()[r].kind == handed->GetSegments()[r].kind)
+                << r;
+        job->Start();
+        tool->Reset();
+    }
 }
 
 TEST_F(PlacementBuildJob, OnlyNetworksBuiltByCrewsGetAJob)
@@ -998,6 +1110,203 @@ TEST_F(PlacementBuild, AWorkSetAlongARowWalksAsTheSetTheNeighbourhoodGives)
     Drag(*tool, {5, 2}, {5, 8}, false);
     EXPECT_GT(tool->told, 15);
     EXPECT_GT(tool->filled, 15);
+}
+
+TEST_F(PlacementBuild, CellsToSolveGrowAlongConnectionsAsAStepByStepWalkFindsThem)
+{
+    // Inside a solve, the records of the drag are changed as each case says and the cells to
+    // solve collected again, once by the tool and once by the walk below from the same state:
+    // the path's cells and the extra cells in turn, then four steps along the connected sides
+    // of each cell added in the step before, each asking for every record again. Both give the
+    // same cells in the same order and queue the same records. The straight drags of the first
+    // cases connect along themselves only, so that no seed's step can add a cell; the others
+    // branch off the path, past its ends, out of the city, or are bent or broken.
+    struct sCase
+    {
+        const char* name;
+        VYRNetworkCell from, to;
+        // Cells given a record, or a filed piece where piece is set, with the sides connected.
+        struct sCell
+        {
+            Sint32 x, z;
+            Uint32 sides;
+            bool prebuilt = false, inTunnel = false, piece = false;
+        };
+        std::vector<sCell> cells;
+        std::vector<VYRNetworkCell> extra;
+        bool growsNothing;
+    };
+    constexpr Uint32 kW = 1, kN = 2, kE = 4, kS = 8;
+    const sCase cases[] = {
+        {"along x", {5, 4}, {20, 4}, {}, {}, true},
+        {"along z", {7, 2}, {7, 30}, {}, {}, true},
+        {"along x, backwards", {40, 9}, {30, 9}, {}, {}, true},
+        {"against the city's edges", {0, 63}, {63, 63}, {}, {}, true},
+        {"an extra cell going on", {5, 4}, {20, 4}, {}, {{21, 4}}, true},
+        {"a side road",
+         {5, 4},
+         {20, 4},
+         {{9, 4, kW | kE | kS}, {9, 5, kN | kS}, {9, 6, kN}},
+         {},
+         false},
+        {"a side road to nothing", {5, 4}, {20, 4}, {{9, 4, kW | kE | kN}}, {}, false},
+        {"past the end, through four cells and no further",
+         {5, 4},
+         {8, 4},
+         {{8, 4, kW | kE},
+          {9, 4, kW | kE},
+          {10, 4, kW | kE},
+          {11, 4, kW | kE},
+          {12, 4, kW | kE},
+          {13, 4, kW}},
+         {},
+         false},
+        {"past the start to a pre-built cell",
+         {5, 4},
+         {8, 4},
+         {{5, 4, kW | kE}, {4, 4, kE, true}},
+         {},
+         false},
+        {"past the start into a tunnel",
+         {5, 4},
+         {8, 4},
+         {{5, 4, kW | kE}, {4, 4, kE, false, true}},
+         {},
+         false},
+        {"to a filed piece",
+         {5, 4},
+         {8, 4},
+         {{8, 4, kW | kS}, {8, 5, kN, false, false, true}},
+         {},
+         false},
+        {"out of the city", {0, 0}, {0, 6}, {{0, 0, kW | kN | kS}}, {}, false},
+        {"bent", {5, 4}, {9, 8}, {}, {}, false},
+        {"broken by a pre-built cell", {5, 4}, {12, 4}, {{8, 4, kW | kE, true}}, {}, false},
+        {"an extra cell off the line", {5, 4}, {12, 4}, {}, {{12, 6}}, false},
+        {"an extra cell out of the city", {5, 4}, {12, 4}, {}, {{70, 4}}, true},
+        {"one cell", {5, 4}, {5, 4}, {}, {}, false},
+    };
+    class cCollectTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        Uint32 SolvePieces(Uint32, Uint32) override
+        {
+            for (const sCase::sCell& cell : test->cells)
+            {
+                if (cell.piece)
+                    continue;
+                VYRNetworkCellRecord& record =
+                    GetOrMakeCellRecord(Uint32(cell.x), Uint32(cell.z), kVYRNetworkRoad);
+                record.edges[kVYRNetworkRoad] = 0;
+                for (Uint32 side = 0; side < 4; ++side)
+                    if (cell.sides & (1u << side))
+                        record.edges[kVYRNetworkRoad] |= 2u << (8 * side);
+                record.UpdateCombinedEdges();
+                record.prebuilt = cell.prebuilt;
+                record.inTunnel = cell.inTunnel;
+            }
+            mExtraCells.clear();
+            for (const VYRNetworkCell& cell : test->extra)
+                mExtraCells.push_back({Uint32(cell.x), Uint32(cell.z)});
+            // A cell already to solve stays first, as one out of the city.
+            mCellsToSolve = {VYRPackCellKey(30, 40), VYRPackCellKey(200, 3)};
+            for (const auto& [key, record] : GetCellRecords().GetRecords())
+                GetCellRecords().Find(key)->queued = 0;
+            const tCellKeySet before = mCellsToSolve;
+            GetCellRecords().Save();
+            CollectCellsToSolve();
+            const std::vector<Uint32> collected(mCellsToSolve.begin(), mCellsToSolve.end());
+            const std::map<Uint32, Uint8> queued = Queued();
+            EXPECT_EQ(_SeedsGrowNothing(mSeedCells), test->growsNothing) << test->name;
+            GetCellRecords().Restore();
+            mCellsToSolve = before;
+            Walk();
+            EXPECT_EQ(collected, std::vector<Uint32>(mCellsToSolve.begin(), mCellsToSolve.end()))
+                << test->name;
+            EXPECT_EQ(queued, Queued()) << test->name;
+            ++checks;
+            return 0;
+        }
+        // Each cell's key with its record's queued flag.
+        std::map<Uint32, Uint8> Queued()
+        {
+            std::map<Uint32, Uint8> flags;
+            for (const auto& [key, record] : GetCellRecords().GetRecords())
+                flags[key] = record.queued;
+            return flags;
+        }
+        void Walk()
+        {
+            std::set<Uint32> in(mCellsToSolve.begin(), mCellsToSolve.end());
+            const auto add = [&](Uint32 key)
+            {
+                if (in.insert(key).second)
+                    mCellsToSolve.insert(key);
+            };
+            std::vector<Uint32> keys;
+            for (Uint32 r = 0; r < mSolvedCount; ++r)
+                for (Uint32 i = mSegments[r].firstCell; i <= mSegments[r].lastCell; ++i)
+                {
+                    const Uint32 key =
+                        VYRPackCellKey(Uint32(mPathCells[i].x), Uint32(mPathCells[i].z));
+                    VYRNetworkCellRecord* record = GetCellRecord(key);
+                    if (!record || record->prebuilt)
+                        continue;
+                    add(key);
+                    record->queued = 1;
+                    keys.push_back(key);
+                }
+            for (const VYRExtraCell& entry : mExtraCells)
+            {
+                if (!IsInCity(Sint32(entry.x), Sint32(entry.z)))
+                    continue;
+                const Uint32 key = VYRPackCellKey(entry.x, entry.z);
+                if (VYRNetworkCellRecord* record = GetCellRecord(key))
+                    record->queued = 1;
+                keys.push_back(key);
+                add(key);
+            }
+            for (int step = 0; step < 4; ++step)
+            {
+                std::vector<Uint32> next;
+                for (Uint32 key : keys)
+                {
+                    const VYRNetworkCellRecord* record = GetCellRecords().Find(key);
+                    for (Uint32 side = 0; side < 4 && record; ++side)
+                    {
+                        Uint32 neighbour = 0;
+                        if (!SideHasConnection(record->combinedEdges, side) ||
+                            !NeighbourKey(key, side, neighbour) || in.count(neighbour))
+                            continue;
+                        VYRNetworkCellRecord* other = GetCellRecord(neighbour);
+                        if (!other || other->prebuilt || other->inTunnel)
+                            continue;
+                        add(neighbour);
+                        other->queued = 1;
+                        next.push_back(neighbour);
+                    }
+                }
+                keys.swap(next);
+            }
+        }
+        const sCase* test = nullptr;
+        int checks = 0;
+    };
+    for (const sCase& c : cases)
+    {
+        std::vector<cKWRefPtr<cVYRNetworkOccupant>> pieces;
+        for (const sCase::sCell& cell : c.cells)
+            if (cell.piece)
+                pieces.emplace_back(&Place(cell.x, cell.z, 3.0f, {{kVYRNetworkRoad, 2u << 8}}));
+        cKWRefPtr<cCollectTool> tool(new cCollectTool(kVYRNetworkRoad));
+        ASSERT_TRUE(tool->Init());
+        tool->test = &c;
+        Drag(*tool, c.from, c.to, false);
+        EXPECT_EQ(tool->checks, 1) << c.name;
+        for (cKWRefPtr<cVYRNetworkOccupant>& piece : pieces)
+            occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
+    }
 }
 
 TEST_F(PlacementBuild, EverySolveOfPiecesGivesWhatItsStepsOneByOneGive)
