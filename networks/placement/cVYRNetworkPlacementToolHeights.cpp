@@ -152,20 +152,26 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
         const VYRNetworkCellRecord* record = GetCellRecord(key);
         if (!record || record->joinable || !_CellShapesKeepLevel(*record, checkedTypes))
             return end(false);
+        const auto h = std::bit_cast<std::array<Uint32, 4>>(record->cornerHeight);
         if (first)
-            level = std::bit_cast<Uint32>(record->cornerHeight[0]);
+            level = h[0];
         first = false;
-        const bool prebuilt = record->prebuilt;
+        // A cell's corners are all checked before any is marked: one that fails fails the run,
+        // whatever the marks hold, and the marks set stay within the lowest to the highest.
+        const Uint32* const v = record->vertexIndex;
+        const Uint32 low = std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+        const Uint32 high = std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
+        if (((h[0] ^ level) | (h[1] ^ level) | (h[2] ^ level) | (h[3] ^ level)) != 0 ||
+            high >= markable)
+            return end(false);
+        if (!record->prebuilt &&
+            !(mPinnedVertices.Contains(v[0]) && mPinnedVertices.Contains(v[1]) &&
+              mPinnedVertices.Contains(v[2]) && mPinnedVertices.Contains(v[3])))
+            return end(false);
         for (Uint32 c = 0; c < 4; ++c)
-        {
-            const Uint32 v = record->vertexIndex[c];
-            if ((!prebuilt && !mPinnedVertices.Contains(v)) ||
-                std::bit_cast<Uint32>(record->cornerHeight[c]) != level || v >= markable)
-                return end(false);
-            marks[v / 64] |= Uint64(1) << (v % 64);
-            lowest = std::min(lowest, v);
-            highest = std::max(highest, v);
-        }
+            marks[v[c] / 64] |= Uint64(1) << (v[c] % 64);
+        lowest = std::min(lowest, low);
+        highest = std::max(highest, high);
     }
     // The marked vertices, each once.
     return end(lowest <= highest) &&
@@ -234,6 +240,7 @@ bool cVYRNetworkPlacementTool::_TouchKnownEmptyRect(Sint32 x0, Sint32 z0, Sint32
             return false;
     }
     const Uint32 left = static_cast<Uint32>(x0), top = static_cast<Uint32>(z0);
+    mKnownEmptyRect = {left, top, static_cast<Uint32>(x1), static_cast<Uint32>(z1)};
     const size_t words = static_cast<size_t>(x1 - x0) / 64 + 1;
     const size_t rows = static_cast<size_t>(z1 - z0) + 1;
     mAreaRecordBits.assign(words * rows, 0);
@@ -394,15 +401,19 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
     // The plane and what the fit reads, held apart from the records written.
     Float32 a = 0.0f, b = 1.0f, c = 0.0f, d = 0.0f, size = 0.0f, tolerance = 0.0f, flat = 0.0f;
     bool level = false;
-    const auto fit = [&tolerance](VYRNetworkCellRecord& record, Uint32 k, Float32 y)
+    const auto fitBand = [&tolerance](Float32 h, Float32 y)
     {
-        const Float32 h = record.cornerHeight[k];
         VYRHeightRange band{y - tolerance, y + tolerance};
         if (band.min > h)
             band.min = h;
         else if (band.max < h)
             band.max = h;
-        HeightsIntersect(record.heightRange[k], band);
+        return band;
+    };
+    const auto fit = [&fitBand](VYRNetworkCellRecord& record, Uint32 k, Float32 y)
+    {
+        const Float32 h = record.cornerHeight[k];
+        HeightsIntersect(record.heightRange[k], fitBand(h, y));
         record.heightLimit[k] = {std::min(y, h), std::max(y, h)};
     };
     // Nothing the fit calls changes the runs or the path.
@@ -459,8 +470,22 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
                 continue;
             if (level)
             {
+                // Corners of one height to the bit take one band and one pair of limits.
+                const auto h = std::bit_cast<std::array<Uint32, 4>>(record->cornerHeight);
+                if (h[0] != h[1] || h[0] != h[2] || h[0] != h[3])
+                {
+                    for (Uint32 k = 0; k < 4; ++k)
+                        fit(*record, k, flat);
+                    continue;
+                }
+                const Float32 corner = record->cornerHeight[0];
+                const VYRHeightRange band = fitBand(corner, flat);
+                const VYRHeightRange limit{std::min(flat, corner), std::max(flat, corner)};
                 for (Uint32 k = 0; k < 4; ++k)
-                    fit(*record, k, flat);
+                {
+                    HeightsIntersect(record->heightRange[k], band);
+                    record->heightLimit[k] = limit;
+                }
                 continue;
             }
             const Float32 wx[2] = {static_cast<Float32>(x) * size,
@@ -615,9 +640,12 @@ inline bool cVYRNetworkPlacementTool::_CellShapesKeepLevel(const VYRNetworkCellR
         const Sint32 nz = static_cast<Sint32>(record.z) + kHeightsSideDz[side];
         if (!IsInCity(nx, nz))
             continue;
+        // Known empty, by the rectangle all noted so or by its own bit, before a look-up.
         const Uint32 x = static_cast<Uint32>(nx), z = static_cast<Uint32>(nz);
-        if (!mCellRecords.Find(VYRPackCellKey(x, z)) &&
-            !(mbNoteEmptyCells && _IsCellKnownEmpty(x, z)))
+        if (_IsInKnownEmptyRect(x, z))
+            continue;
+        if (!(mbNoteEmptyCells && _IsCellKnownEmpty(x, z)) &&
+            !mCellRecords.Find(VYRPackCellKey(x, z)))
             return false;
     }
     return true;

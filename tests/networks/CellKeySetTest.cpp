@@ -429,6 +429,8 @@ TEST(CellKeySet, AMarkedListTakesARunAsItsIdsOneByOne)
         {"one id", {1}, 0, 0},
         {"none", {4}, 9, 8},
         {"far out", {3}, 100000, 100070},
+        {"a whole word between met ones", {63, 128}, 63, 128},
+        {"to a word's last id past a gap at its first", {64}, 64, 127},
     };
     for (const auto& c : cases)
     {
