@@ -609,6 +609,21 @@ private:
     // would one by one, when all its cells inside the city are known empty; false, touching
     // none, when they are not.
     bool _TouchKnownEmptyRect(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    // The touched cells' records by key as _TouchKnownEmptyRect found them, and whether one in
+    // its rectangle lies in a tunnel. A solve of the vertex heights holds them while it runs:
+    // nothing it calls erases a record or touches another cell.
+    std::vector<std::pair<Uint32, VYRNetworkCellRecord*>> mRectRecords;
+    bool mbRectHasTunnel = false;
+    bool mbTouchedByRect = false;
+    bool mbRectRecordsHeld = false;
+    bool _AreRectRecordsHeld() const
+    {
+        return mbRectRecordsHeld && mRectRecords.size() == mCellsTouched.Keys().size();
+    }
+    // Whether the cells of the first runs, all plain, lie each once on the cells of a rectangle
+    // inside the held one, which holds no record in a tunnel: their records are then the held
+    // records inside it. The rectangle comes out as (x0, z0, x1, z1).
+    bool _RunsFillHeldRect(Uint32 runs, Uint32 (&rect)[4]);
     // The last rectangle _TouchKnownEmptyRect found all noted empty, which its cells stay until
     // the notes are forgotten (nothing takes one back); none while x1 < x0.
     struct sKnownEmptyRect
