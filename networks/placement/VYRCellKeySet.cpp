@@ -333,6 +333,14 @@ bool cVYRIndexBits::HasRun(size_t first, size_t last) const
     return true;
 }
 
+bool cVYRIndexBits::HasAllOf(const Uint64* bits, size_t first, size_t last) const
+{
+    for (size_t word = first; word <= last; ++word)
+        if (bits[word] & ~(word < mBits.size() ? mBits[word] : Uint64(0)))
+            return false;
+    return true;
+}
+
 void cVYRIndexBits::Clear()
 {
     for (size_t word : mWords)

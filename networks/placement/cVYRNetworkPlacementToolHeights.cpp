@@ -157,6 +157,7 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
     // the checks and marks of one cell do not depend on those of another, and every corner is
     // at the first cell's level only when every corner is at any cell's.
     const bool held = _AreRectRecordsHeld();
+    bool deferPins = held;
     auto heldAt = mRectRecords.cbegin();
     auto keyAt = keys.begin();
     for (;;)
@@ -188,7 +189,16 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
         if (((h[0] ^ level) | (h[1] ^ level) | (h[2] ^ level) | (h[3] ^ level)) != 0 ||
             high >= markable)
             return end(false);
-        if (!record->prebuilt &&
+        // Held records' checks have no effects, so the corners of the cells not pre-built
+        // are asked all at once among the marks, until a pre-built cell marks its own.
+        if (deferPins && record->prebuilt)
+        {
+            deferPins = false;
+            if (lowest <= highest &&
+                !mPinnedVertices.ContainsAllOf(marks, lowest / 64, highest / 64))
+                return end(false);
+        }
+        if (!deferPins && !record->prebuilt &&
             !(mPinnedVertices.Contains(v[0]) && mPinnedVertices.Contains(v[1]) &&
               mPinnedVertices.Contains(v[2]) && mPinnedVertices.Contains(v[3])))
             return end(false);
@@ -197,6 +207,9 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
         lowest = std::min(lowest, low);
         highest = std::max(highest, high);
     }
+    if (deferPins && lowest <= highest &&
+        !mPinnedVertices.ContainsAllOf(marks, lowest / 64, highest / 64))
+        return end(false);
     // The marked vertices, each once.
     return end(lowest <= highest) &&
            mVertexHeights.SolveFixedMarks(marks, lowest / 64, highest / 64,

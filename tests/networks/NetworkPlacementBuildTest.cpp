@@ -1522,7 +1522,7 @@ TEST_F(PlacementBuild, AStraightDragTouchesItsBoxsRecordsRowByRowOverEmptyLand)
 TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalksAlongItsKeys)
 {
     // Inside a solve over empty land, with records made in and around a straight drag's box
-    // just before (some in a tunnel, some raised): the fit of the path's records must give bit
+    // just before (some in a tunnel, some raised, some pre-built): the fit of the path's records must give bit
     // for bit what the fit asked again afterwards gives, and the vertex heights with the level
     // run taken directly must be those of the full solve.
     class cLevelTool : public cBuildTool
@@ -1561,6 +1561,7 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
                 record.inTunnel = kind == 0;
                 if (kind == 1)
                     record.cornerHeight[2] += 1.0f;
+                record.prebuilt = kind == 2;
             }
             std::vector<VYRNetworkCellRecord> before;
             GetCellRecords().CopyRecordsTo(before);
