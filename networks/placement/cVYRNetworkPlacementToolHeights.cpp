@@ -464,6 +464,10 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
         HeightsIntersect(record.heightRange[k], fitBand(h, y));
         record.heightLimit[k] = {std::min(y, h), std::max(y, h)};
     };
+    // The band and limits of the last corner height, to the bit, that a cell had at every corner.
+    bool known = false;
+    Uint32 knownCorner = 0;
+    VYRHeightRange band, limit;
     const auto fitLevel = [&](VYRNetworkCellRecord& record)
     {
         // Corners of one height to the bit take one band and one pair of limits.
@@ -474,9 +478,14 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
                 fit(record, k, flat);
             return;
         }
-        const Float32 corner = record.cornerHeight[0];
-        const VYRHeightRange band = fitBand(corner, flat);
-        const VYRHeightRange limit{std::min(flat, corner), std::max(flat, corner)};
+        if (!known || h[0] != knownCorner)
+        {
+            const Float32 corner = record.cornerHeight[0];
+            band = fitBand(corner, flat);
+            limit = {std::min(flat, corner), std::max(flat, corner)};
+            known = true;
+            knownCorner = h[0];
+        }
         for (Uint32 k = 0; k < 4; ++k)
         {
             HeightsIntersect(record.heightRange[k], band);
@@ -571,26 +580,33 @@ bool cVYRNetworkPlacementTool::_RunsFillHeldRect(Uint32 runs, Uint32 (&rect)[4])
         return false;
     // The runs, all plain, follow each other along the path from its first cell.
     const VYRSegmentRecord* const segments = mSegments.data();
-    Uint32 next = 0;
+    Uint32 next = 0, off = 0;
     for (Uint32 r = 0; r < runs; ++r)
     {
-        if (segments[r].kind != kSegmentPlain || segments[r].firstCell != next ||
-            segments[r].lastCell < next)
-            return false;
-        next = segments[r].lastCell + 1;
+        const VYRSegmentRecord& run = segments[r];
+        off |= static_cast<Uint32>(run.kind != kSegmentPlain) | (run.firstCell ^ next) |
+               static_cast<Uint32>(run.lastCell < next);
+        next = run.lastCell + 1;
     }
-    if (next > mPathCells.size())
+    if (off != 0 || next > mPathCells.size())
         return false;
     // Each cell one step on from the one before along one side: no cell comes twice, and
     // together they fill the rectangle from the first to the last.
     const VYRNetworkCell* const cells = mPathCells.data();
-    const Sint32 dx = next > 1 ? cells[1].x - cells[0].x : 1;
-    const Sint32 dz = next > 1 ? cells[1].z - cells[0].z : 0;
-    if (std::abs(dx) + std::abs(dz) != 1)
+    // Steps are taken modulo 2^32: with both ends inside the held rectangle (asked below),
+    // every cell between is then exactly its number of steps on from the first.
+    const auto step = [](Sint32 to, Sint32 from)
+    { return static_cast<Uint32>(to) - static_cast<Uint32>(from); };
+    const Uint32 dx = next > 1 ? step(cells[1].x, cells[0].x) : 1;
+    const Uint32 dz = next > 1 ? step(cells[1].z, cells[0].z) : 0;
+    const auto unit = [](Uint32 d) { return d == 1 || d == 0xffffffffu; };
+    if (!(unit(dx) && dz == 0) && !(unit(dz) && dx == 0))
         return false;
+    Uint32 astray = 0;
     for (Uint32 i = 1; i < next; ++i)
-        if (cells[i].x - cells[i - 1].x != dx || cells[i].z - cells[i - 1].z != dz)
-            return false;
+        astray |= (step(cells[i].x, cells[i - 1].x) - dx) | (step(cells[i].z, cells[i - 1].z) - dz);
+    if (astray != 0)
+        return false;
     const Sint32 x0 = std::min(cells[0].x, cells[next - 1].x);
     const Sint32 z0 = std::min(cells[0].z, cells[next - 1].z);
     const Sint32 x1 = std::max(cells[0].x, cells[next - 1].x);

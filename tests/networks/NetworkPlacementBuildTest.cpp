@@ -1551,8 +1551,11 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
         {
             for (int i = 0; i < extra; ++i)
             {
-                const Sint32 x = first.x - 2 + Sint32(random() % Uint32(last.x - first.x + 6));
-                const Sint32 z = first.z - 2 + Sint32(random() % Uint32(last.z - first.z + 6));
+                // Over the box and two cells around it, whichever way the drag runs.
+                const Sint32 x0 = std::min(first.x, last.x), x1 = std::max(first.x, last.x);
+                const Sint32 z0 = std::min(first.z, last.z), z1 = std::max(first.z, last.z);
+                const Sint32 x = x0 - 2 + Sint32(random() % Uint32(x1 - x0 + 6));
+                const Sint32 z = z0 - 2 + Sint32(random() % Uint32(z1 - z0 + 6));
                 const Uint32 kind = random() % 6;
                 if (!IsInCity(x, z))
                     continue;
@@ -1607,6 +1610,7 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
         {{10, 20}, {30, 20}, 0},  {{10, 20}, {30, 20}, 12},  {{20, 10}, {20, 30}, 0},
         {{20, 10}, {20, 30}, 12}, {{0, 0}, {12, 0}, 6},      {{159, 40}, {159, 50}, 6},
         {{150, 159}, {158, 159}, 6}, {{30, 30}, {31, 30}, 3}, {{10, 80}, {110, 80}, 0},
+        {{60, 50}, {40, 50}, 8},  {{70, 60}, {70, 45}, 8},   {{92, 90}, {90, 90}, 2},
     };
     for (const auto& drag : drags)
     {
@@ -1626,7 +1630,7 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
             }
             answers[direct] = tool->answers;
         }
-        EXPECT_GE(answers[1].size(), 3u);
+        EXPECT_GE(answers[1].size(), 3u) << drag.from.x << "," << drag.from.z;
         EXPECT_TRUE(answers[0] == answers[1]) << drag.from.x << "," << drag.from.z << " extra "
                                               << drag.extra;
     }
