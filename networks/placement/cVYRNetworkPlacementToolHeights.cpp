@@ -464,7 +464,8 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
         HeightsIntersect(record.heightRange[k], fitBand(h, y));
         record.heightLimit[k] = {std::min(y, h), std::max(y, h)};
     };
-    // The band and limits of the last corner height, to the bit, that a cell had at every corner.
+    // The band and limits, under the plane, of the last corner height (to the bit) that a cell
+    // had at every corner.
     bool known = false;
     Uint32 knownCorner = 0;
     VYRHeightRange band, limit;
@@ -533,6 +534,7 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
             // their sum, whatever the corner.
             level = a == 0.0f && c == 0.0f && size > 0.0f && size <= kHeightsLargestCellSize;
             flat = -(a * size + c * size + d) / b;
+            known = false;
             // One level plane over every run, whose cells' records are the held ones of a
             // rectangle: each is fitted once as the walk along the path would, in any order.
             if (Uint32 rect[4]; level && r == 0 && mFixedSpans.empty() &&

@@ -26,6 +26,15 @@ public:
         mSegments = {{0, static_cast<Uint32>(cells.size() - 1), kSegmentPlain}};
         mSegmentCount = mStraightCount = mSolvedCount = 1;
     }
+    // A plain run for each cell.
+    void SetRunPerCell(const std::vector<VYRNetworkCell>& cells)
+    {
+        mPathCells = cells;
+        mSegments.clear();
+        for (Uint32 i = 0; i < cells.size(); ++i)
+            mSegments.push_back({i, i, kSegmentPlain});
+        mSegmentCount = mStraightCount = mSolvedCount = static_cast<Uint32>(cells.size());
+    }
     void Touch(Uint32 x, Uint32 z) { mCellsTouched.Insert(VYRPackCellKey(x, z)); }
     void ClearTouched() { mCellsTouched.Clear(mCellsX); }
     void SetDraftRuns(const std::vector<VYRRuleLayout>& runs) { mDraftRuns = runs; }
@@ -824,4 +833,56 @@ TEST_F(cHeightsTest, ALevelRunAfterOneThatFailedReportsOnlyItsOwnVertices)
         EXPECT_EQ(answers[0], answers[1]);
         EXPECT_EQ(answers[1].size(), 4u);
     }
+}
+
+TEST_F(cHeightsTest, EachLevelPlaneAroundASpanFitsItsCellsOfOneCornerHeightAsItsCornersAlone)
+{
+    // Runs on both sides of a span, each side under its own level plane at its own height: a
+    // cell of one corner height on either side must come out bit for bit as the corners of a
+    // cell beside it whose last corner differs, fitted one by one under the same plane.
+    constexpr Uint32 kX = 5, kZ = 5, kCells = 7, kSpan = 3;
+    constexpr Float32 kBefore = 4.0f, kAfter = 6.0f, kCorner = 5.0f;
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat4 = 0.5f;
+    cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+    for (Uint32 x = 0; x < kX + kCells + 2; ++x)
+        for (Uint32 z = kZ; z <= kZ + 1; ++z)
+            terrain.SetVertexAltitude(x, z, x <= kX + kSpan ? kBefore : kAfter);
+    std::vector<VYRNetworkCell> path;
+    for (Uint32 i = 0; i < kCells; ++i)
+        path.push_back({static_cast<Sint32>(kX + i), static_cast<Sint32>(kZ)});
+    tool.SetRunPerCell(path);
+    tool.GetFixedSpans() = {{Sint32(kSpan), Sint32(kSpan), kBefore, kAfter}};
+    // The cells whose last corner differs, one on each side.
+    const Uint32 alone[2] = {1, 5};
+    for (Uint32 i = 0; i < kCells; ++i)
+    {
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(kX + i, kZ, kVYRNetworkRoad);
+        for (Uint32 k = 0; k < 4; ++k)
+        {
+            record.cornerHeight[k] =
+                k == 3 && (i == alone[0] || i == alone[1]) ? kCorner + 0.25f : kCorner;
+            record.heightRange[k] = {-100.0f, 100.0f};
+        }
+    }
+    ASSERT_TRUE(tool.FitRunsToSpanPlanes());
+    const auto bits = [&](Uint32 i, Uint32 k)
+    {
+        const VYRNetworkCellRecord* record = tool.GetCellRecords().Find(VYRPackCellKey(kX + i, kZ));
+        return std::vector<Uint32>{std::bit_cast<Uint32>(record->heightRange[k].min),
+                                   std::bit_cast<Uint32>(record->heightRange[k].max),
+                                   std::bit_cast<Uint32>(record->heightLimit[k].min),
+                                   std::bit_cast<Uint32>(record->heightLimit[k].max)};
+    };
+    for (Uint32 i = 0; i < kCells; ++i)
+    {
+        if (i == alone[0] || i == alone[1])
+            continue;
+        const Uint32 beside = i <= kSpan ? alone[0] : alone[1];
+        for (Uint32 k = 0; k < 3; ++k)
+            EXPECT_EQ(bits(beside, k), bits(i, k)) << "cell " << i << " corner " << k;
+    }
+    // The two sides' planes do differ.
+    EXPECT_NE(bits(alone[0], 0), bits(alone[1], 0));
+    terrain.heights.clear();
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat4 = 0.0f;
 }
