@@ -353,8 +353,20 @@ void cVYRIndexBits::AddRunNoting(size_t first, size_t last, std::vector<Uint32>&
         if (mBits[word] == 0)
             mWords.push_back(word);
         mBits[word] |= fresh;
-        for (Uint64 bits = fresh; bits; bits &= bits - 1)
-            added.push_back(static_cast<Uint32>(word * 64 + std::countr_zero(bits)));
+        // The word's new indices are written into room made for them at once; a run of them
+        // without a gap is counted up from its first.
+        const size_t at = added.size();
+        const size_t count = static_cast<size_t>(std::popcount(fresh));
+        added.resize(at + count);
+        Uint32* out = added.data() + at;
+        const Uint32 shift = static_cast<Uint32>(std::countr_zero(fresh));
+        const Uint32 low = static_cast<Uint32>(word * 64 + shift);
+        if (const Uint64 run = fresh >> shift; (run & (run + 1)) == 0)
+            for (Uint32 i = 0; i < count; ++i)
+                out[i] = low + i;
+        else
+            for (Uint64 bits = fresh; bits; bits &= bits - 1)
+                *out++ = static_cast<Uint32>(word * 64 + std::countr_zero(bits));
     }
 }
 
@@ -368,6 +380,14 @@ bool cVYRIndexBits::HasRun(size_t first, size_t last) const
         if ((mBits[word] & run) != run)
             return false;
     }
+    return true;
+}
+
+bool cVYRIndexBits::HasAllOf(const Uint64* bits, size_t first, size_t last) const
+{
+    for (size_t word = first; word <= last; ++word)
+        if (bits[word] & ~(word < mBits.size() ? mBits[word] : Uint64(0)))
+            return false;
     return true;
 }
 

@@ -187,6 +187,16 @@ public:
         bits |= bit;
         return true;
     }
+    // Add of each index whose bit is set in bits, within the word given.
+    void AddBits(size_t word, Uint64 bits)
+    {
+        if (mBits.size() <= word)
+            _Grow(word);
+        Uint64& set = mBits[word];
+        if (set == 0)
+            mWords.push_back(word);
+        set |= bits;
+    }
     void Remove(size_t index)
     {
         if (index / 64 < mBits.size())
@@ -196,6 +206,8 @@ public:
     void AddRun(size_t first, size_t last);
     // Whether the bits first to last are all set.
     bool HasRun(size_t first, size_t last) const;
+    // Whether every bit set in the words first to last of bits is set here too.
+    bool HasAllOf(const Uint64* bits, size_t first, size_t last) const;
     // AddRun that appends each index of the run not set before to added, in rising order.
     void AddRunNoting(size_t first, size_t last, std::vector<Uint32>& added);
     void Clear();
@@ -246,9 +258,22 @@ public:
     // Insert of each key in turn, for distinct keys the set does not hold.
     void InsertAbsent(const std::vector<Uint32>& keys)
     {
+        // Keys one after another in a word of bits, as a row's keys in order, set it at once.
+        size_t word = 0;
+        Uint64 bits = 0;
         for (Uint32 key : keys)
             if (size_t bit = 0; _Bit(key, bit))
-                mBits.Add(bit);
+            {
+                if (bits != 0 && bit / 64 != word)
+                {
+                    mBits.AddBits(word, bits);
+                    bits = 0;
+                }
+                word = bit / 64;
+                bits |= Uint64(1) << (bit % 64);
+            }
+        if (bits != 0)
+            mBits.AddBits(word, bits);
         mKeys.InsertAbsent(keys);
     }
     bool Contains(Uint32 key) const
@@ -299,6 +324,11 @@ public:
     void InsertRun(Uint32 first, Uint32 last) { mBits.AddRunNoting(first, last, mKeys); }
     bool Contains(Uint32 key) const { return mBits.Has(key); }
     const cVYRIndexBits& Bits() const { return mBits; }
+    // Whether every id whose bit is set in the words first to last of bits is in the list.
+    bool ContainsAllOf(const Uint64* bits, size_t first, size_t last) const
+    {
+        return mBits.HasAllOf(bits, first, last);
+    }
 
 private:
     std::vector<Uint32> mKeys;

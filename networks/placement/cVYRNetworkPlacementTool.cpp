@@ -1008,6 +1008,7 @@ void cVYRNetworkPlacementTool::_NoteEmptyCells(const Uint32 (&rect)[4])
 void cVYRNetworkPlacementTool::_ForgetEmptyCells()
 {
     mEmptyCells.Clear();
+    mKnownEmptyRect = {};
     mbNoteEmptyCells = false;
 }
 

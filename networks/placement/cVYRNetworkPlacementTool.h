@@ -751,6 +751,32 @@ private:
     // would one by one, when all its cells inside the city are known empty; false, touching
     // none, when they are not.
     bool _TouchKnownEmptyRect(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    // The touched cells' records by key as _TouchKnownEmptyRect found them, and whether one in
+    // its rectangle lies in a tunnel. A solve of the vertex heights holds them while it runs:
+    // nothing it calls erases a record or touches another cell.
+    std::vector<std::pair<Uint32, VYRNetworkCellRecord*>> mRectRecords;
+    bool mbRectHasTunnel = false;
+    bool mbTouchedByRect = false;
+    bool mbRectRecordsHeld = false;
+    bool _AreRectRecordsHeld() const
+    {
+        return mbRectRecordsHeld && mRectRecords.size() == mCellsTouched.Keys().size();
+    }
+    // Whether the cells of the first runs, all plain, lie each once on the cells of a rectangle
+    // inside the held one, which holds no record in a tunnel: their records are then the held
+    // records inside it. The rectangle comes out as (x0, z0, x1, z1).
+    bool _RunsFillHeldRect(Uint32 runs, Uint32 (&rect)[4]);
+    // The last rectangle _TouchKnownEmptyRect found all noted empty, which its cells stay until
+    // the notes are forgotten (nothing takes one back); none while x1 < x0.
+    struct sKnownEmptyRect
+    {
+        Uint32 x0 = 1, z0 = 0, x1 = 0, z1 = 0;
+    } mKnownEmptyRect;
+    bool _IsInKnownEmptyRect(Uint32 x, Uint32 z) const
+    {
+        const sKnownEmptyRect& r = mKnownEmptyRect;
+        return x >= r.x0 && x <= r.x1 && z >= r.z0 && z <= r.z1;
+    }
     // Whether one look over the rectangle (x0, z0, x1, z1) finds no occupant the filter passes
     // (null: any); false without a look for a rectangle of more than `looks` cells, the looks
     // it saves.

@@ -100,6 +100,12 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
     AddRuleLayoutCells();
     AfterRealizeCells();
     CollectTouchedCells(static_cast<Sint32>(margin));
+    struct sHold
+    {
+        bool& held;
+        ~sHold() { held = false; }
+    } hold{mbRectRecordsHeld};
+    mbRectRecordsHeld = mbTouchedByRect;
     mPlacedCells.resize(placed);
     mFixedSpans.clear();
     PinBridgeCornerHeights(mFixedSpans);
@@ -147,26 +153,63 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
     Uint32 level = 0;
     bool first = true;
     Uint32 checkedTypes = 0;
-    for (const Uint32 key : keys)
+    // The held records are those GetCellRecord gives for the touched keys, in another order:
+    // the checks and marks of one cell do not depend on those of another, and every corner is
+    // at the first cell's level only when every corner is at any cell's.
+    const bool held = _AreRectRecordsHeld();
+    bool deferPins = held;
+    auto heldAt = mRectRecords.cbegin();
+    auto keyAt = keys.begin();
+    for (;;)
     {
-        const VYRNetworkCellRecord* record = GetCellRecord(key);
+        const VYRNetworkCellRecord* record = nullptr;
+        if (held)
+        {
+            if (heldAt == mRectRecords.cend())
+                break;
+            record = (heldAt++)->second;
+        }
+        else
+        {
+            if (keyAt == keys.end())
+                break;
+            record = GetCellRecord(*keyAt++);
+        }
         if (!record || record->joinable || !_CellShapesKeepLevel(*record, checkedTypes))
             return end(false);
+        const auto h = std::bit_cast<std::array<Uint32, 4>>(record->cornerHeight);
         if (first)
-            level = std::bit_cast<Uint32>(record->cornerHeight[0]);
+            level = h[0];
         first = false;
-        const bool prebuilt = record->prebuilt;
-        for (Uint32 c = 0; c < 4; ++c)
+        // A cell's corners are all checked before any is marked: one that fails fails the run,
+        // whatever the marks hold, and the marks set stay within the lowest to the highest.
+        const Uint32* const v = record->vertexIndex;
+        const Uint32 low = std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+        const Uint32 high = std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
+        if (((h[0] ^ level) | (h[1] ^ level) | (h[2] ^ level) | (h[3] ^ level)) != 0 ||
+            high >= markable)
+            return end(false);
+        // Held records' checks have no effects, so the corners of the cells not pre-built
+        // are asked all at once among the marks, until a pre-built cell marks its own.
+        if (deferPins && record->prebuilt)
         {
-            const Uint32 v = record->vertexIndex[c];
-            if ((!prebuilt && !mPinnedVertices.Contains(v)) ||
-                std::bit_cast<Uint32>(record->cornerHeight[c]) != level || v >= markable)
+            deferPins = false;
+            if (lowest <= highest &&
+                !mPinnedVertices.ContainsAllOf(marks, lowest / 64, highest / 64))
                 return end(false);
-            marks[v / 64] |= Uint64(1) << (v % 64);
-            lowest = std::min(lowest, v);
-            highest = std::max(highest, v);
         }
+        if (!deferPins && !record->prebuilt &&
+            !(mPinnedVertices.Contains(v[0]) && mPinnedVertices.Contains(v[1]) &&
+              mPinnedVertices.Contains(v[2]) && mPinnedVertices.Contains(v[3])))
+            return end(false);
+        for (Uint32 c = 0; c < 4; ++c)
+            marks[v[c] / 64] |= Uint64(1) << (v[c] % 64);
+        lowest = std::min(lowest, low);
+        highest = std::max(highest, high);
     }
+    if (deferPins && lowest <= highest &&
+        !mPinnedVertices.ContainsAllOf(marks, lowest / 64, highest / 64))
+        return end(false);
     // The marked vertices, each once.
     return end(lowest <= highest) &&
            mVertexHeights.SolveFixedMarks(marks, lowest / 64, highest / 64,
@@ -234,17 +277,28 @@ bool cVYRNetworkPlacementTool::_TouchKnownEmptyRect(Sint32 x0, Sint32 z0, Sint32
             return false;
     }
     const Uint32 left = static_cast<Uint32>(x0), top = static_cast<Uint32>(z0);
+    mKnownEmptyRect = {left, top, static_cast<Uint32>(x1), static_cast<Uint32>(z1)};
     const size_t words = static_cast<size_t>(x1 - x0) / 64 + 1;
     const size_t rows = static_cast<size_t>(z1 - z0) + 1;
     mAreaRecordBits.assign(words * rows, 0);
+    mRectRecords.clear();
+    mbRectHasTunnel = false;
+    // The map comes read-only so that no node is added or dropped past the store's index; its
+    // records are the tool's to change, as Find hands them out.
     for (const auto& [key, record] : mCellRecords.GetRecords())
     {
         const Uint32 x = key & 0xffff, z = key >> 16;
-        if (record.inTunnel || x < left || x > static_cast<Uint32>(x1) || z < top ||
-            z > static_cast<Uint32>(z1))
+        if (x < left || x > static_cast<Uint32>(x1) || z < top || z > static_cast<Uint32>(z1))
             continue;
+        if (record.inTunnel)
+        {
+            mbRectHasTunnel = true;
+            continue;
+        }
         mAreaRecordBits[(z - top) * words + (x - left) / 64] |= Uint64(1) << ((x - left) % 64);
+        mRectRecords.emplace_back(key, const_cast<VYRNetworkCellRecord*>(&record));
     }
+    mbTouchedByRect = true;
     // Each cell comes once, into the touched cells cleared just before.
     std::vector<Uint32>& keys = mJoinedKeys;
     keys.clear();
@@ -260,6 +314,7 @@ bool cVYRNetworkPlacementTool::_TouchKnownEmptyRect(Sint32 x0, Sint32 z0, Sint32
 
 void cVYRNetworkPlacementTool::CollectTouchedCells(Sint32 margin)
 {
+    mbTouchedByRect = false;
     mCellsTouched.Clear(mCellsX);
     mPinnedVertices.Clear();
     const Sint32 vx = static_cast<Sint32>(mVerticesX), vz = static_cast<Sint32>(mVerticesZ);
@@ -394,16 +449,49 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
     // The plane and what the fit reads, held apart from the records written.
     Float32 a = 0.0f, b = 1.0f, c = 0.0f, d = 0.0f, size = 0.0f, tolerance = 0.0f, flat = 0.0f;
     bool level = false;
-    const auto fit = [&tolerance](VYRNetworkCellRecord& record, Uint32 k, Float32 y)
+    const auto fitBand = [&tolerance](Float32 h, Float32 y)
     {
-        const Float32 h = record.cornerHeight[k];
         VYRHeightRange band{y - tolerance, y + tolerance};
         if (band.min > h)
             band.min = h;
         else if (band.max < h)
             band.max = h;
-        HeightsIntersect(record.heightRange[k], band);
+        return band;
+    };
+    const auto fit = [&fitBand](VYRNetworkCellRecord& record, Uint32 k, Float32 y)
+    {
+        const Float32 h = record.cornerHeight[k];
+        HeightsIntersect(record.heightRange[k], fitBand(h, y));
         record.heightLimit[k] = {std::min(y, h), std::max(y, h)};
+    };
+    // The band and limits, under the plane, of the last corner height (to the bit) that a cell
+    // had at every corner.
+    bool known = false;
+    Uint32 knownCorner = 0;
+    VYRHeightRange band, limit;
+    const auto fitLevel = [&](VYRNetworkCellRecord& record)
+    {
+        // Corners of one height to the bit take one band and one pair of limits.
+        const auto h = std::bit_cast<std::array<Uint32, 4>>(record.cornerHeight);
+        if (h[0] != h[1] || h[0] != h[2] || h[0] != h[3])
+        {
+            for (Uint32 k = 0; k < 4; ++k)
+                fit(record, k, flat);
+            return;
+        }
+        if (!known || h[0] != knownCorner)
+        {
+            const Float32 corner = record.cornerHeight[0];
+            band = fitBand(corner, flat);
+            limit = {std::min(flat, corner), std::max(flat, corner)};
+            known = true;
+            knownCorner = h[0];
+        }
+        for (Uint32 k = 0; k < 4; ++k)
+        {
+            HeightsIntersect(record.heightRange[k], band);
+            record.heightLimit[k] = limit;
+        }
     };
     // Nothing the fit calls changes the runs or the path.
     const VYRSegmentRecord* const segments = mSegments.data();
@@ -446,6 +534,20 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
             // their sum, whatever the corner.
             level = a == 0.0f && c == 0.0f && size > 0.0f && size <= kHeightsLargestCellSize;
             flat = -(a * size + c * size + d) / b;
+            known = false;
+            // One level plane over every run, whose cells' records are the held ones of a
+            // rectangle: each is fitted once as the walk along the path would, in any order.
+            if (Uint32 rect[4]; level && r == 0 && mFixedSpans.empty() &&
+                                _RunsFillHeldRect(runs, rect))
+            {
+                for (const auto& [key, record] : mRectRecords)
+                {
+                    const Uint32 x = key & 0xffff, z = key >> 16;
+                    if (x >= rect[0] && x <= rect[2] && z >= rect[1] && z <= rect[3])
+                        fitLevel(*record);
+                }
+                return true;
+            }
         }
         const Uint32 lastCell = segments[r].lastCell;
         for (Uint32 i = segments[r].firstCell; i <= lastCell && i < cellCount; ++i)
@@ -459,8 +561,7 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
                 continue;
             if (level)
             {
-                for (Uint32 k = 0; k < 4; ++k)
-                    fit(*record, k, flat);
+                fitLevel(*record);
                 continue;
             }
             const Float32 wx[2] = {static_cast<Float32>(x) * size,
@@ -472,6 +573,56 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
                     -(a * wx[kHeightsCornerDx[k]] + c * wz[kHeightsCornerDz[k]] + d) / b);
         }
     }
+    return true;
+}
+
+bool cVYRNetworkPlacementTool::_RunsFillHeldRect(Uint32 runs, Uint32 (&rect)[4])
+{
+    if (!_AreRectRecordsHeld() || mbRectHasTunnel || runs == 0)
+        return false;
+    // The runs, all plain, follow each other along the path from its first cell.
+    const VYRSegmentRecord* const segments = mSegments.data();
+    Uint32 next = 0, off = 0;
+    for (Uint32 r = 0; r < runs; ++r)
+    {
+        const VYRSegmentRecord& run = segments[r];
+        off |= static_cast<Uint32>(run.kind != kSegmentPlain) | (run.firstCell ^ next) |
+               static_cast<Uint32>(run.lastCell < next);
+        next = run.lastCell + 1;
+    }
+    if (off != 0 || next > mPathCells.size())
+        return false;
+    // Each cell one step on from the one before along one side: no cell comes twice, and
+    // together they fill the rectangle from the first to the last.
+    const VYRNetworkCell* const cells = mPathCells.data();
+    // Steps are taken modulo 2^32: with both ends inside the held rectangle (asked below),
+    // every cell between is then exactly its number of steps on from the first.
+    const auto step = [](Sint32 to, Sint32 from)
+    { return static_cast<Uint32>(to) - static_cast<Uint32>(from); };
+    const Uint32 dx = next > 1 ? step(cells[1].x, cells[0].x) : 1;
+    const Uint32 dz = next > 1 ? step(cells[1].z, cells[0].z) : 0;
+    const auto unit = [](Uint32 d) { return d == 1 || d == 0xffffffffu; };
+    if (!(unit(dx) && dz == 0) && !(unit(dz) && dx == 0))
+        return false;
+    Uint32 astray = 0;
+    for (Uint32 i = 1; i < next; ++i)
+        astray |= (step(cells[i].x, cells[i - 1].x) - dx) | (step(cells[i].z, cells[i - 1].z) - dz);
+    if (astray != 0)
+        return false;
+    const Sint32 x0 = std::min(cells[0].x, cells[next - 1].x);
+    const Sint32 z0 = std::min(cells[0].z, cells[next - 1].z);
+    const Sint32 x1 = std::max(cells[0].x, cells[next - 1].x);
+    const Sint32 z1 = std::max(cells[0].z, cells[next - 1].z);
+    // Inside the held rectangle, whose cells are all known empty and inside the city, so that
+    // their records are the held ones or in a tunnel.
+    const sKnownEmptyRect& known = mKnownEmptyRect;
+    if (x0 < static_cast<Sint32>(known.x0) || z0 < static_cast<Sint32>(known.z0) ||
+        x1 > static_cast<Sint32>(known.x1) || z1 > static_cast<Sint32>(known.z1))
+        return false;
+    rect[0] = static_cast<Uint32>(x0);
+    rect[1] = static_cast<Uint32>(z0);
+    rect[2] = static_cast<Uint32>(x1);
+    rect[3] = static_cast<Uint32>(z1);
     return true;
 }
 
@@ -534,13 +685,21 @@ void cVYRNetworkPlacementTool::GetAnchorHeight(Uint32 vertex, Float32& height, b
     // Waits for city/: the lot layer's answer for the vertex anchors it at a lot.
     if (!mpOccupantManager)
         return;
-    cKWRefPtr<cVYRNetworkPlacementFilter> filter(new cVYRNetworkPlacementFilter(mpOccupantFilter));
+    // The tool's placement filter wraps the same occupant filter, and a cell it found without
+    // a piece while this solve runs (nothing is filed or removed then) holds none it passes.
+    const bool own = mpPlacementFilter.get() != nullptr;
+    cKWRefPtr<cIVYROccupantFilter> made;
+    if (!own)
+        made = new cVYRNetworkPlacementFilter(mpOccupantFilter);
+    cIVYROccupantFilter* const filter = own ? mpPlacementFilter.get() : made.get();
     const Sint32 around[4][2] = {{x, z}, {x, z - 1}, {x - 1, z - 1}, {x - 1, z}};
     for (const auto& cell : around)
     {
-        if (!IsInCity(cell[0], cell[1]) ||
-            mCellsTouched.Contains(
-                VYRPackCellKey(static_cast<Uint32>(cell[0]), static_cast<Uint32>(cell[1]))))
+        if (!IsInCity(cell[0], cell[1]))
+            continue;
+        const Uint32 cx = static_cast<Uint32>(cell[0]), cz = static_cast<Uint32>(cell[1]);
+        if (mCellsTouched.Contains(VYRPackCellKey(cx, cz)) ||
+            (own && mbNoteEmptyCells && _IsCellKnownEmpty(cx, cz)))
             continue;
         cIVYROccupant* found = nullptr;
         if (!mpOccupantManager->GetOccupantInCell(&found, cell[0], cell[1], filter) || !found)
@@ -608,16 +767,27 @@ inline bool cVYRNetworkPlacementTool::_CellShapesKeepLevel(const VYRNetworkCellR
     // The neighbours a side's vertex pairs read: across the side and across its exit.
     const Uint32 e = record.edges[t];
     const Uint32 codes = (e & 0x3) | ((e >> 6) & 0xc) | ((e >> 12) & 0x30) | ((e >> 18) & 0xc0);
-    for (Uint32 read = kHeightsReadSides[codes]; read != 0; read &= read - 1)
+    Uint32 read = kHeightsReadSides[codes];
+    // A side whose neighbour lies in the rectangle known empty is read without a look.
+    if (const Uint32 x = record.x, z = record.z; _IsInKnownEmptyRect(x, z))
+    {
+        const sKnownEmptyRect& known = mKnownEmptyRect;
+        read &= ~((x > known.x0 ? 1u : 0u) | (z > known.z0 ? 2u : 0u) | (x < known.x1 ? 4u : 0u) |
+                  (z < known.z1 ? 8u : 0u));
+    }
+    for (; read != 0; read &= read - 1)
     {
         const Uint32 side = static_cast<Uint32>(std::countr_zero(read));
         const Sint32 nx = static_cast<Sint32>(record.x) + kHeightsSideDx[side];
         const Sint32 nz = static_cast<Sint32>(record.z) + kHeightsSideDz[side];
         if (!IsInCity(nx, nz))
             continue;
+        // Known empty, by the rectangle all noted so or by its own bit, before a look-up.
         const Uint32 x = static_cast<Uint32>(nx), z = static_cast<Uint32>(nz);
-        if (!mCellRecords.Find(VYRPackCellKey(x, z)) &&
-            !(mbNoteEmptyCells && _IsCellKnownEmpty(x, z)))
+        if (_IsInKnownEmptyRect(x, z))
+            continue;
+        if (!(mbNoteEmptyCells && _IsCellKnownEmpty(x, z)) &&
+            !mCellRecords.Find(VYRPackCellKey(x, z)))
             return false;
     }
     return true;

@@ -344,6 +344,10 @@ TEST(CellKeySet, AMarkedSetTakesKeysKnownAbsentAtOnceAsItTakesThemOneByOne)
         atOnce.Insert(keys[4]);
         oneByOne.Insert(keys[4]);
         ASSERT_EQ(Order(atOnce.Keys()), Order(oneByOne.Keys())) << width;
+        // Cleared, the set forgets every bit the fill set.
+        atOnce.Clear(width);
+        for (Uint32 key : keys)
+            ASSERT_FALSE(atOnce.Contains(key)) << width << " " << key;
     }
 }
 
@@ -532,6 +536,8 @@ TEST(CellKeySet, AMarkedListTakesARunAsItsIdsOneByOne)
         {"one id", {1}, 0, 0},
         {"none", {4}, 9, 8},
         {"far out", {3}, 100000, 100070},
+        {"a whole word between met ones", {63, 128}, 63, 128},
+        {"to a word's last id past a gap at its first", {64}, 64, 127},
     };
     for (const auto& c : cases)
     {
@@ -551,5 +557,40 @@ TEST(CellKeySet, AMarkedListTakesARunAsItsIdsOneByOne)
         ours.Clear();
         for (Uint32 id = c.first; id <= c.last; ++id)
             ASSERT_FALSE(ours.Contains(id)) << c.name << " " << id;
+    }
+}
+
+TEST(CellKeySet, AMarkedListHoldsTheMarkedIdsOnlyWhenItHoldsEachOfThem)
+{
+    // Marks within a word, across words, past the list's last word, and none: the list holds
+    // them all exactly when it contains each marked id.
+    const struct
+    {
+        const char* name;
+        std::vector<Uint32> ids, marked;
+        size_t first, last;
+    } cases[] = {
+        {"all held", {3, 4, 70, 71, 130}, {3, 70, 130}, 0, 2},
+        {"one missing", {3, 4, 70, 130}, {3, 71, 130}, 0, 2},
+        {"a mark past the list's words", {3, 4}, {3, 300}, 0, 4},
+        {"only the words asked", {3}, {3, 200}, 0, 1},
+        {"no marks", {}, {}, 0, 3},
+        {"an empty list", {}, {64}, 1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        cVYRMarkedKeyList list;
+        for (const Uint32 id : c.ids)
+            list.Insert(id);
+        std::vector<Uint64> marks(c.last + 2, 0);
+        bool expected = true;
+        for (const Uint32 id : c.marked)
+        {
+            if (id / 64 < marks.size())
+                marks[id / 64] |= Uint64(1) << (id % 64);
+            if (id / 64 >= c.first && id / 64 <= c.last)
+                expected = expected && list.Contains(id);
+        }
+        EXPECT_EQ(expected, list.ContainsAllOf(marks.data(), c.first, c.last)) << c.name;
     }
 }

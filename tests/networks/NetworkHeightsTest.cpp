@@ -26,7 +26,17 @@ public:
         mSegments = {{0, static_cast<Uint32>(cells.size() - 1), kSegmentPlain}};
         mSegmentCount = mStraightCount = mSolvedCount = 1;
     }
+    // A plain run for each cell.
+    void SetRunPerCell(const std::vector<VYRNetworkCell>& cells)
+    {
+        mPathCells = cells;
+        mSegments.clear();
+        for (Uint32 i = 0; i < cells.size(); ++i)
+            mSegments.push_back({i, i, kSegmentPlain});
+        mSegmentCount = mStraightCount = mSolvedCount = static_cast<Uint32>(cells.size());
+    }
     void Touch(Uint32 x, Uint32 z) { mCellsTouched.Insert(VYRPackCellKey(x, z)); }
+    void ClearTouched() { mCellsTouched.Clear(mCellsX); }
     void SetDraftRuns(const std::vector<VYRRuleLayout>& runs) { mDraftRuns = runs; }
     void Pin(Uint32 vertex) { mPinnedVertices.Insert(vertex); }
     using cVYRNetworkPlacementTool::CellShapesKeepLevelRun;
@@ -702,4 +712,177 @@ TEST_F(cHeightsTest, ARunsCornersAreBoundedByThePlaneThroughItsEndsHeights)
         terrain.heights.clear();
         gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat4 = 0.0f;
     }
+}
+
+TEST_F(cHeightsTest, ALevelPlaneFitsACellOfOneCornerHeightAsItFitsEachCornerAlone)
+{
+    // Two cells of a row under a level plane: the first's corners all at one height, the
+    // second's the same but for its last corner. The first's corners must come out bit for bit
+    // as the second's three that share the height, whatever the ranges held before.
+    struct sCase
+    {
+        const char* what;
+        Float32 ground, corner, other;
+        VYRHeightRange range;
+    } cases[] = {
+        {"at the plane", 4.0f, 4.0f, 4.25f, {-100.0f, 100.0f}},
+        {"above the band", 4.0f, 6.0f, 4.0f, {-100.0f, 100.0f}},
+        {"below the band within a narrow range", 4.0f, 2.0f, 2.5f, {3.9f, 4.2f}},
+        {"a range beyond the band stays apart", 4.0f, 4.0f, 3.0f, {10.0f, 20.0f}},
+        {"a range just past the band closes on it", 4.0f, 4.0f, 4.1f, {4.505f, 9.0f}},
+        {"zeros of both signs", 0.0f, 0.0f, -0.0f, {-1.0f, 1.0f}},
+    };
+    constexpr Float32 kBand = 0.5f;
+    constexpr Uint32 kX = 5, kZ = 5;
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat4 = kBand;
+        cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+        terrain.altitude = c.ground;
+        tool.SetStraightPath({{static_cast<Sint32>(kX), static_cast<Sint32>(kZ)},
+                              {static_cast<Sint32>(kX + 1), static_cast<Sint32>(kZ)}});
+        for (Uint32 i = 0; i < 2; ++i)
+        {
+            VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(kX + i, kZ, kVYRNetworkRoad);
+            for (Uint32 k = 0; k < 4; ++k)
+            {
+                record.cornerHeight[k] = i == 1 && k == 3 ? c.other : c.corner;
+                record.heightRange[k] = c.range;
+            }
+        }
+        ASSERT_TRUE(tool.FitRunsToSpanPlanes());
+        const VYRNetworkCellRecord* one = tool.GetCellRecords().Find(VYRPackCellKey(kX, kZ));
+        const VYRNetworkCellRecord* each = tool.GetCellRecords().Find(VYRPackCellKey(kX + 1, kZ));
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(each, nullptr);
+        const auto bits = [](const VYRNetworkCellRecord& record, Uint32 k)
+        {
+            return std::vector<Uint32>{std::bit_cast<Uint32>(record.heightRange[k].min),
+                                       std::bit_cast<Uint32>(record.heightRange[k].max),
+                                       std::bit_cast<Uint32>(record.heightLimit[k].min),
+                                       std::bit_cast<Uint32>(record.heightLimit[k].max)};
+        };
+        for (Uint32 k = 0; k < 4; ++k)
+            EXPECT_EQ(bits(*each, k < 3 ? k : 0), bits(*one, k)) << "corner " << k;
+        terrain.heights.clear();
+        gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat4 = 0.0f;
+    }
+}
+
+TEST_F(cHeightsTest, ALevelRunAfterOneThatFailedReportsOnlyItsOwnVertices)
+{
+    // A level run over a row that fails at one cell, however far the walk got, then one over
+    // the row's first cell alone: it must report what a tool that only ever ran the second
+    // reports, whichever cell failed and how.
+    enum eFault
+    {
+        kRaised,
+        kUnpinned,
+        kJoinable,
+    };
+    const struct sCase
+    {
+        const char* what;
+        Uint32 failing;
+        eFault fault;
+    } cases[] = {
+        {"a raised corner on the row's last cell", 3, kRaised},
+        {"a raised corner on a middle cell", 2, kRaised},
+        {"an unpinned corner", 3, kUnpinned},
+        {"a joinable cell", 3, kJoinable},
+    };
+    constexpr Uint32 kX = 5, kZ = 5, kCells = 4;
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<Uint32, Uint32>> answers[2];
+        for (const bool failedFirst : {true, false})
+        {
+            cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+            for (Uint32 i = 0; i < kCells; ++i)
+            {
+                VYRNetworkCellRecord& record =
+                    tool.GetOrMakeCellRecord(kX + i, kZ, kVYRNetworkRoad);
+                for (Uint32 k = 0; k < 4; ++k)
+                {
+                    record.cornerHeight[k] = 3.0f;
+                    if (!(i == c.failing && c.fault == kUnpinned && k == 2))
+                        tool.Pin(record.vertexIndex[k]);
+                }
+                if (i == c.failing && c.fault == kRaised)
+                    record.cornerHeight[2] = 4.0f;
+                record.joinable = i == c.failing && c.fault == kJoinable;
+            }
+            cVYRNetworkHeightSolver& heights = tool.GetVertexHeights();
+            if (failedFirst)
+            {
+                for (Uint32 i = 0; i < kCells; ++i)
+                    tool.Touch(kX + i, kZ);
+                heights.Reset();
+                ASSERT_TRUE(heights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded));
+                ASSERT_FALSE(tool.SolveLevelVertexRun());
+                tool.ClearTouched();
+            }
+            tool.Touch(kX, kZ);
+            heights.Reset();
+            ASSERT_TRUE(heights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded));
+            ASSERT_TRUE(tool.SolveLevelVertexRun());
+            answers[failedFirst] = HeightSolverBits(HeightSolverReported(heights));
+        }
+        EXPECT_EQ(answers[0], answers[1]);
+        EXPECT_EQ(answers[1].size(), 4u);
+    }
+}
+
+TEST_F(cHeightsTest, EachLevelPlaneAroundASpanFitsItsCellsOfOneCornerHeightAsItsCornersAlone)
+{
+    // Runs on both sides of a span, each side under its own level plane at its own height: a
+    // cell of one corner height on either side must come out bit for bit as the corners of a
+    // cell beside it whose last corner differs, fitted one by one under the same plane.
+    constexpr Uint32 kX = 5, kZ = 5, kCells = 7, kSpan = 3;
+    constexpr Float32 kBefore = 4.0f, kAfter = 6.0f, kCorner = 5.0f;
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat4 = 0.5f;
+    cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+    for (Uint32 x = 0; x < kX + kCells + 2; ++x)
+        for (Uint32 z = kZ; z <= kZ + 1; ++z)
+            terrain.SetVertexAltitude(x, z, x <= kX + kSpan ? kBefore : kAfter);
+    std::vector<VYRNetworkCell> path;
+    for (Uint32 i = 0; i < kCells; ++i)
+        path.push_back({static_cast<Sint32>(kX + i), static_cast<Sint32>(kZ)});
+    tool.SetRunPerCell(path);
+    tool.GetFixedSpans() = {{Sint32(kSpan), Sint32(kSpan), kBefore, kAfter}};
+    // The cells whose last corner differs, one on each side.
+    const Uint32 alone[2] = {1, 5};
+    for (Uint32 i = 0; i < kCells; ++i)
+    {
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(kX + i, kZ, kVYRNetworkRoad);
+        for (Uint32 k = 0; k < 4; ++k)
+        {
+            record.cornerHeight[k] =
+                k == 3 && (i == alone[0] || i == alone[1]) ? kCorner + 0.25f : kCorner;
+            record.heightRange[k] = {-100.0f, 100.0f};
+        }
+    }
+    ASSERT_TRUE(tool.FitRunsToSpanPlanes());
+    const auto bits = [&](Uint32 i, Uint32 k)
+    {
+        const VYRNetworkCellRecord* record = tool.GetCellRecords().Find(VYRPackCellKey(kX + i, kZ));
+        return std::vector<Uint32>{std::bit_cast<Uint32>(record->heightRange[k].min),
+                                   std::bit_cast<Uint32>(record->heightRange[k].max),
+                                   std::bit_cast<Uint32>(record->heightLimit[k].min),
+                                   std::bit_cast<Uint32>(record->heightLimit[k].max)};
+    };
+    for (Uint32 i = 0; i < kCells; ++i)
+    {
+        if (i == alone[0] || i == alone[1])
+            continue;
+        const Uint32 beside = i <= kSpan ? alone[0] : alone[1];
+        for (Uint32 k = 0; k < 3; ++k)
+            EXPECT_EQ(bits(beside, k), bits(i, k)) << "cell " << i << " corner " << k;
+    }
+    // The two sides' planes do differ.
+    EXPECT_NE(bits(alone[0], 0), bits(alone[1], 0));
+    terrain.heights.clear();
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat4 = 0.0f;
 }

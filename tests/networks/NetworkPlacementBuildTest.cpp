@@ -5,6 +5,7 @@
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/networks/HeightSolverReport.h"
 #include "tests/networks/PlacementBuildFixture.h"
 #include "tests/networks/PowerLineFixture.h"
 #include "tests/networks/RecordingNetworkManager.h"
@@ -2160,6 +2161,123 @@ TEST_F(PlacementBuild, AStraightDragTouchesItsBoxsRecordsRowByRowOverEmptyLand)
             tool->Reset();
         }
         EXPECT_GE(tool->checks, 4) << from.x << "," << from.z;
+    }
+}
+
+TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalksAlongItsKeys)
+{
+    // Inside a solve over empty land, with records made in and around a straight drag's box
+    // just before (some in a tunnel, some raised, some pre-built): the fit of the path's records must give bit
+    // for bit what the fit asked again afterwards gives, and the vertex heights with the level
+    // run taken directly must be those of the full solve.
+    class cLevelTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        bool MaySolveFixedRunsDirectly() const override { return direct; }
+        // Every record's ranges and limits as bits, by key.
+        std::vector<std::vector<Uint32>> Fits()
+        {
+            std::vector<std::vector<Uint32>> out;
+            for (const auto& [key, record] : GetCellRecords().GetRecords())
+            {
+                out.push_back({key});
+                for (Uint32 k = 0; k < 4; ++k)
+                    for (const VYRHeightRange& range : {record.heightRange[k], record.heightLimit[k]})
+                    {
+                        out.back().push_back(std::bit_cast<Uint32>(range.min));
+                        out.back().push_back(std::bit_cast<Uint32>(range.max));
+                    }
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        }
+        bool SolveVertexHeights(Uint32 margin) override
+        {
+            for (int i = 0; i < extra; ++i)
+            {
+                // Over the box and two cells around it, whichever way the drag runs.
+                const Sint32 x0 = std::min(first.x, last.x), x1 = std::max(first.x, last.x);
+                const Sint32 z0 = std::min(first.z, last.z), z1 = std::max(first.z, last.z);
+                const Sint32 x = x0 - 2 + Sint32(random() % Uint32(x1 - x0 + 6));
+                const Sint32 z = z0 - 2 + Sint32(random() % Uint32(z1 - z0 + 6));
+                const Uint32 kind = random() % 6;
+                if (!IsInCity(x, z))
+                    continue;
+                VYRNetworkCellRecord& record =
+                    GetOrMakeCellRecord(Uint32(x), Uint32(z), kVYRNetworkRoad);
+                record.inTunnel = kind == 0;
+                if (kind == 1)
+                    record.cornerHeight[2] += 1.0f;
+                record.prebuilt = kind == 2;
+            }
+            std::vector<VYRNetworkCellRecord> before;
+            GetCellRecords().CopyRecordsTo(before);
+            const bool solved = cBuildTool::SolveVertexHeights(margin);
+            answers.push_back({solved, GetVertexHeights().GetFailingPoint(),
+                               HeightSolverBits(HeightSolverReported(GetVertexHeights())),
+                               Fits()});
+            // The fit again, from the ranges and limits as they were, along the path.
+            for (const VYRNetworkCellRecord& record : before)
+                if (VYRNetworkCellRecord* now =
+                        GetCellRecords().Find(VYRPackCellKey(record.x, record.z)))
+                    for (Uint32 k = 0; k < 4; ++k)
+                    {
+                        now->heightRange[k] = record.heightRange[k];
+                        now->heightLimit[k] = record.heightLimit[k];
+                    }
+            FitRunsToSpanPlanes();
+            EXPECT_TRUE(answers.back().fits == Fits()) << first.x << "," << first.z;
+            return solved;
+        }
+        struct sAnswer
+        {
+            bool solved;
+            Uint32 failing;
+            std::vector<std::pair<Uint32, Uint32>> heights;
+            std::vector<std::vector<Uint32>> fits;
+            bool operator==(const sAnswer&) const = default;
+        };
+        VYRNetworkCell first, last;
+        std::mt19937 random{7};
+        int extra = 0;
+        bool direct = true;
+        std::vector<sAnswer> answers;
+    };
+    MakeTestCity(160);
+    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+    CacheCitySubsystems();
+    const struct
+    {
+        VYRNetworkCell from, to;
+        int extra;
+    } drags[] = {
+        {{10, 20}, {30, 20}, 0},  {{10, 20}, {30, 20}, 12},  {{20, 10}, {20, 30}, 0},
+        {{20, 10}, {20, 30}, 12}, {{0, 0}, {12, 0}, 6},      {{159, 40}, {159, 50}, 6},
+        {{150, 159}, {158, 159}, 6}, {{30, 30}, {31, 30}, 3}, {{10, 80}, {110, 80}, 0},
+        {{60, 50}, {40, 50}, 8},  {{70, 60}, {70, 45}, 8},   {{92, 90}, {90, 90}, 2},
+    };
+    for (const auto& drag : drags)
+    {
+        std::vector<cLevelTool::sAnswer> answers[2];
+        for (const bool direct : {true, false})
+        {
+            cKWRefPtr<cLevelTool> tool(new cLevelTool(kVYRNetworkRoad));
+            ASSERT_TRUE(tool->Init());
+            tool->direct = direct;
+            tool->extra = drag.extra;
+            for (int round = 0; round < 3; ++round)
+            {
+                tool->first = drag.from;
+                tool->last = drag.to;
+                Drag(*tool, drag.from, drag.to, false);
+                tool->Reset();
+            }
+            answers[direct] = tool->answers;
+        }
+        EXPECT_GE(answers[1].size(), 3u) << drag.from.x << "," << drag.from.z;
+        EXPECT_TRUE(answers[0] == answers[1]) << drag.from.x << "," << drag.from.z << " extra "
+                                              << drag.extra;
     }
 }
 
