@@ -321,8 +321,8 @@ void cVYROccupantManager::WorldToCitySector(Float32 x, Float32 z, Sint32& ox, Si
 
 void cVYROccupantManager::CellToWorld(Sint32 x, Sint32 z, Float32& ox, Float32& oz) const
 {
-    ox = _CellEdge(x, 0);
-    oz = _CellEdge(z, 0);
+    ox = CellEdge(x);
+    oz = CellEdge(z);
 }
 
 void cVYROccupantManager::WorldToCell(Float32 x, Float32 z, Sint32& ox, Sint32& oz) const

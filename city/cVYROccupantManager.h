@@ -57,6 +57,9 @@ public:
     void CitySectorToWorld(Sint32 x, Sint32 z, Float32& ox, Float32& oz) const override;
     void WorldToCitySector(Float32 x, Float32 z, Sint32& ox, Sint32& oz) const override;
     void CellToWorld(Sint32 x, Sint32 z, Float32& ox, Float32& oz) const override;
+    // CellToWorld's coordinate of a cell's low edge on either axis, for a holder that knows the
+    // manager is of exactly this class.
+    static Float32 CellEdge(Sint32 cell) { return static_cast<Float32>(cell) * kCellSize; }
     void WorldToCell(Float32 x, Float32 z, Sint32& ox, Sint32& oz) const override;
 
     bool InsertOccupant(cIVYROccupant* occupant, Uint32 data) override;

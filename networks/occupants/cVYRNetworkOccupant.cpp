@@ -390,18 +390,7 @@ void cVYRNetworkOccupant::GetNormalAt(Float32 x, Float32 z, Float32 (&normal)[3]
 
 void cVYRNetworkOccupant::SetTranslucency(bool on, Uint8 alpha)
 {
-    // Waits for render/: read the render part's state first and write it back after.
-    if (on)
-        mRenderState.flags |= kRenderStateTranslucent;
-    else
-    {
-        mRenderState.flags &= ~kRenderStateTranslucent;
-        alpha = 0xff;
-    }
-    for (VYRNetworkVertex& corner : mCorners)
-        corner.alpha = alpha;
-    mRenderState.opacity = alpha / 255.0f;
-    PostOccupantMessage(kVYRMessageChangeOccupant, 0);
+    _SetTranslucency(on, alpha);
 }
 
 void cVYRNetworkOccupant::GetCell(Sint32& x, Sint32& z) const

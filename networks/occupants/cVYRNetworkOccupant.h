@@ -120,8 +120,8 @@ public:
         mTextureId = textureId;
         mOrientation = orientation;
         SetTextureCoordinates(orientation);
-        for (VYRNetworkVertex& corner : mCorners)
-            corner.alpha = 0xff;
+        for (Uint32 k = 0; k < 4; ++k)
+            mCorners[k].alpha = 0xff;
     }
     void AddTriangle(const Float32 (*positions)[3], const Float32 (*uvs)[2],
                      const Uint32 (&index)[3], Uint32 textureId) override;
@@ -203,6 +203,14 @@ public:
     void GetMaterialKey(Uint32& key) const;
     eDrawState GetDrawState() const { return mDrawState; }
 
+    // SetFlags of the translucent mark alone, for a holder of a piece of exactly this class;
+    // inline, as every planned piece is marked twice.
+    [[gnu::always_inline]] void SetTranslucentFlag()
+    {
+        _SetTranslucency(true, kTranslucentAlpha);
+        mNetworkFlags |= kVYRNetworkFlagTranslucent;
+    }
+
     // The corner texture coordinates for an orientation: bits 0-1 quarter turns, bit 7 mirror.
     void SetTextureCoordinates(Uint8 orientation);
 
@@ -239,6 +247,22 @@ private:
         return const_cast<cVYRNetworkOccupant*>(this)->GetPropertyHolder();
     }
     void _DrawArrows(Uint8 code);
+    [[gnu::always_inline]] void _SetTranslucency(bool on, Uint8 alpha)
+    {
+        // Waits for render/: read the render part's state first and write it back after.
+        if (on)
+            mRenderState.flags |= kRenderStateTranslucent;
+        else
+        {
+            mRenderState.flags &= ~kRenderStateTranslucent;
+            alpha = 0xff;
+        }
+        // By index, so that the inlined stores need no walk over the array.
+        for (Uint32 k = 0; k < 4; ++k)
+            mCorners[k].alpha = alpha;
+        mRenderState.opacity = alpha / 255.0f;
+        PostOccupantMessage(kVYRMessageChangeOccupant, 0);
+    }
     // The transform of the oldest records: every part and a change counter.
     bool _ReadOldTransform(cIKWReadStream& stream);
     // Posts the change-occupant message of a texture change.

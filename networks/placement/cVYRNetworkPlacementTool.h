@@ -709,11 +709,7 @@ private:
         if (!mbFilingOnEmpty || x < mFilingRect[0] || x > mFilingRect[2] || z < mFilingRect[1] ||
             z > mFilingRect[3])
             return false;
-        const size_t cell = static_cast<size_t>(z) * mCellsX + x;
-        if (mFiledCells.Has(cell))
-            return false;
-        mFiledCells.Add(cell);
-        return true;
+        return mFiledCells.AddIfClear(static_cast<size_t>(z) * mCellsX + x);
     }
     // ClearConflictingOccupants' look at the cell and its clearing, once the cell needs them.
     void _ClearCellOccupants(Uint32 x, Uint32 z, cIVYROccupantFilter& filter);
@@ -725,6 +721,9 @@ private:
     // pieces are built, only the piece handed back as exactly that class.
     cVYRNetworkOccupant* mpMadePlainPiece = nullptr;
     bool mbFilingOnEmpty = false;
+    // While filing over an empty area: the occupant manager is of exactly the city's class, so
+    // its cell edges are known without asking it for each piece.
+    bool mbManagerCellEdgesKnown = false;
     Uint32 mFilingRect[4] = {};
     cVYRIndexBits mFiledCells;
     void _UpdateJoinedPiece(VYRNetworkCellRecord& record, const VYRPlacedCell& placed);

@@ -2,6 +2,7 @@
 #include "city/cIVYRDemolition.h"
 #include "city/cIVYROccupantFilter.h"
 #include "city/cIVYROccupantManager.h"
+#include "city/cVYROccupantManager.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cVYRRoadConstructionJob.h"
 #include "networks/occupants/VYRNetworkOccupantSelection.h"
@@ -1323,7 +1324,7 @@ cVYRNetworkPlacementTool::_MakePlainPiece(VYRNetworkCellRecord& record,
     network->InitWithCorners(corners);
     if (!commit)
         piece->cVYRNetworkOccupant::SetFlags(kVYRNetworkFlagPreview);
-    piece->cVYRNetworkOccupant::SetFlags(kVYRNetworkFlagTranslucent);
+    piece->SetTranslucentFlag();
     if (commit)
     {
         for (Uint32 types = record.typeMask & kVYRNetworkFlagTypes; types != 0; types &= types - 1)
@@ -1672,7 +1673,7 @@ cVYRNetworkPlacementTool::_FilePlainPiece(VYRNetworkCellRecord& record, const VY
     if (piece.cVYRNetworkOccupant::HasAllFlags(kVYRNetworkFlagUsable))
         piece.cVYRNetworkOccupant::ClearFlags(kVYRNetworkFlagTranslucent);
     else
-        piece.cVYRNetworkOccupant::SetFlags(kVYRNetworkFlagTranslucent);
+        piece.SetTranslucentFlag();
 }
 
 // The steps CreatePieceOccupant and _BuildCellOccupants take for a plain piece of this class's
@@ -1913,6 +1914,8 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
         return;
     }
     _BeginFilingOnEmptyArea(cells);
+    mbManagerCellEdgesKnown = mbFilingOnEmpty && mpOccupantManager &&
+                              typeid(*mpOccupantManager) == typeid(cVYROccupantManager);
     // The tool of exactly this class makes its pieces with this class's CreatePieceOccupant.
     const bool ownPieces = typeid(*this) == typeid(cVYRNetworkPlacementTool);
     sPieceLookup lookup;
@@ -1946,6 +1949,7 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
         }
     }
     mbFilingOnEmpty = false;
+    mbManagerCellEdgesKnown = false;
 }
 
 void cVYRNetworkPlacementTool::_BeginFilingOnEmptyArea(const std::vector<VYRPlacedCell>& cells)
@@ -1986,12 +1990,20 @@ cVYRNetworkPlacementTool::_NoteFiledBox(const VYRNetworkCellRecord& record, cons
                                         const Float32 (&high)[3])
 {
     // A piece within its own cell is found by no other cell's look.
+    const Sint32 x = static_cast<Sint32>(record.x), z = static_cast<Sint32>(record.z);
+    const auto within = [&low, &high](Float32 x0, Float32 z0, Float32 x1, Float32 z1)
+    { return low[0] >= x0 && high[0] <= x1 && low[2] >= z0 && high[2] <= z1; };
+    if (mbManagerCellEdgesKnown)
+    {
+        mbFilingOnEmpty =
+            within(cVYROccupantManager::CellEdge(x), cVYROccupantManager::CellEdge(z),
+                   cVYROccupantManager::CellEdge(x + 1), cVYROccupantManager::CellEdge(z + 1));
+        return;
+    }
     Float32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
-    mpOccupantManager->CellToWorld(static_cast<Sint32>(record.x), static_cast<Sint32>(record.z), x0,
-                                   z0);
-    mpOccupantManager->CellToWorld(static_cast<Sint32>(record.x) + 1,
-                                   static_cast<Sint32>(record.z) + 1, x1, z1);
-    mbFilingOnEmpty = low[0] >= x0 && high[0] <= x1 && low[2] >= z0 && high[2] <= z1;
+    mpOccupantManager->CellToWorld(x, z, x0, z0);
+    mpOccupantManager->CellToWorld(x + 1, z + 1, x1, z1);
+    mbFilingOnEmpty = within(x0, z0, x1, z1);
 }
 
 void cVYRNetworkPlacementTool::_UpdateJoinedPiece(VYRNetworkCellRecord& record,

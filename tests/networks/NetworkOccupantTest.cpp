@@ -168,6 +168,59 @@ TEST_F(NetworkOccupant, TranslucencySetsTheAlphaAndTheRenderState)
     EXPECT_EQ(Types(Deliver()), std::vector{kVYRMessageChangeOccupant});
 }
 
+TEST_F(NetworkOccupant, TheTranslucentFlagAloneIsSetAsSetFlagsSetsIt)
+{
+    // Two pieces alike, one given the translucent mark by SetFlags and one by the inline step:
+    // flags, corners, render state and what they tell, filed or not, are the same.
+    struct sCase
+    {
+        Uint32 flags;
+        bool filed;
+        bool textured;
+    };
+    const sCase cases[] = {
+        {0, false, false},
+        {kRoadBit, false, true},
+        {kVYRNetworkFlagTranslucent, false, true},
+        {kVYRNetworkFlagUsable | kRoadBit, true, true},
+        {kVYRNetworkFlagUsable | kVYRNetworkFlagTranslucent, true, false},
+        {kVYRNetworkFlagKeepTriangles | kVYRNetworkFlagRaised, true, true},
+    };
+    for (const sCase& c : cases)
+    {
+        std::vector<double> seen[2];
+        for (const bool direct : {false, true})
+        {
+            cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece();
+            piece->ClearFlags(~0u);
+            piece->SetFlags(c.flags);
+            if (c.textured)
+                piece->SetTexture(0x04003500, 1);
+            if (c.filed)
+                Insert(*piece);
+            Deliver();
+            PieceMessages();
+            if (direct)
+                piece->SetTranslucentFlag();
+            else
+                piece->SetFlags(kVYRNetworkFlagTranslucent);
+            std::vector<double>& out = seen[direct];
+            out.push_back(piece->GetFlags());
+            for (const VYRNetworkVertex& corner : piece->GetCorners())
+                out.insert(out.end(), {double(corner.alpha), corner.u, corner.v});
+            out.push_back(piece->GetRenderState().flags);
+            out.push_back(piece->GetRenderState().opacity);
+            for (const sOccupantMessage& m : Deliver())
+                out.insert(out.end(),
+                           {double(m.type),
+                            double(m.occupant == static_cast<cIKWUnknown*>(piece->AsOccupant())),
+                            double(m.visible), double(m.word3), double(m.word4)});
+            out.push_back(double(PieceMessages().size()));
+        }
+        EXPECT_EQ(seen[0], seen[1]) << std::hex << c.flags << " " << c.filed;
+    }
+}
+
 TEST_F(NetworkOccupant, TextureChangesAreAnnouncedOnlyWhenTheyChange)
 {
     cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece();

@@ -1951,6 +1951,32 @@ private:
     bool mbSecond;
 };
 
+// An occupant manager of a class of its own, whose cells may lie shifted from the city's, and
+// which counts its looks at cell rectangles.
+class cPlacementBuildOtherManager : public cVYROccupantManager
+{
+public:
+    explicit cPlacementBuildOtherManager(Float32 shift) : mShift(shift) {}
+    void CellToWorld(Sint32 x, Sint32 z, Float32& ox, Float32& oz) const override
+    {
+        cVYROccupantManager::CellToWorld(x, z, ox, oz);
+        ox += mShift;
+        oz += mShift;
+    }
+    bool GetOccupantsInCellRect(cVYROccupantRefList& list, const Sint32* minimum,
+                                const Sint32* maximum, cIVYROccupantFilter* filter,
+                                Uint32 maxCount) override
+    {
+        ++looks;
+        return cVYROccupantManager::GetOccupantsInCellRect(list, minimum, maximum, filter,
+                                                           maxCount);
+    }
+    size_t looks = 0;
+
+private:
+    Float32 mShift;
+};
+
 // Reaches the commit mode of a tool of any class.
 struct sPlacementBuildCommit : cVYRNetworkPlacementTool
 {
@@ -1970,7 +1996,9 @@ TEST_F(PlacementBuild, AToolOfItsOwnClassFilesThePiecesAToolOfAnyClassFiles)
     // count of holders and every message told of them, in order, are the same, with the message
     // server there and gone, with and without a list of the pieces, with and without a piece group
     // for roads, over empty land and with a piece in the way. Raised cells, models, kept triangles
-    // and marks among the types take the step by step way in both.
+    // and marks among the types take the step by step way in both. An occupant manager of another
+    // class with the city's cells files them as the city's own does; with its cells shifted, it is
+    // asked for them, and the pieces are no longer within them.
     constexpr Uint32 kModel = 0x300;
     constexpr Uint32 kRoad = 1u << kVYRNetworkRoad;
     constexpr Uint32 kRail = 1u << kVYRNetworkRail;
@@ -2004,84 +2032,114 @@ TEST_F(PlacementBuild, AToolOfItsOwnClassFilesThePiecesAToolOfAnyClassFiles)
                             kVYRMessageNetworkOccupantUsableChange};
     for (const Uint32 kind : kinds)
         messages->AddTarget(listener.recorder, kind);
-    for (const Uint32 group : {0u, kRoadPieceGroup})
-        for (const bool heard : {true, false})
-            for (const bool listed : {true, false})
-                for (const bool occupiedToo : {false, true})
-                {
-                    gNetworkTypeRules[kVYRNetworkRoad].pieceGroup = group;
-                    if (!heard)
-                        frameWork.RemoveSystemService(messages);
-                    const size_t count = std::size(cells) - (occupiedToo ? 0 : 2);
-                    std::vector<std::vector<double>> filed[3];
-                    for (const Uint32 way : {0, 1, 2})
+    const cKWRefPtr<cVYROccupantManager> cityManager = occupants;
+    // By manager: the first way's results, and the looks at cells over empty land.
+    std::map<std::tuple<Uint32, bool, bool, bool>, std::vector<std::vector<double>>> byManager[3];
+    size_t looksOverEmptyLand[3] = {};
+    for (const Uint32 manager : {0, 1, 2})
+    {
+        cKWRefPtr<cPlacementBuildOtherManager> other;
+        if (manager != 0)
+        {
+            other = new cPlacementBuildOtherManager(manager == 1 ? 0.0f : 4.0f);
+            other->SetSize(64 * 16.0f, 64 * 16.0f);
+            other->Init();
+        }
+        occupants = other ? cKWRefPtr<cVYROccupantManager>(other.get()) : cityManager;
+        testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+        CacheCitySubsystems();
+        for (const Uint32 group : {0u, kRoadPieceGroup})
+            for (const bool heard : {true, false})
+                for (const bool listed : {true, false})
+                    for (const bool occupiedToo : {false, true})
                     {
-                        const std::string where = std::to_string(group) + (heard ? " heard" : "") +
-                                                  (listed ? " listed" : "") +
-                                                  (occupiedToo ? " occupied " : " ") +
-                                                  std::to_string(way);
-                        messages->ProcessQueue(1000);
-                        listener.told.clear();
-                        cPlacementBuildForwardingTool* forwarding =
-                            way == 0 ? nullptr
-                                     : new cPlacementBuildForwardingTool(kVYRNetworkRoad, way == 2);
-                        cKWRefPtr<cVYRNetworkPlacementTool> tool(
-                            forwarding ? forwarding
-                                       : new cVYRNetworkPlacementTool(kVYRNetworkRoad));
-                        ASSERT_TRUE(tool->Init());
-                        sPlacementBuildCommit::Set(*tool);
-                        const std::vector<VYRPlacedCell> placed = PlacementBuildPlan(
-                            *tool, std::span(cells, count), placeInTheWay, [](Uint32) {});
-                        std::vector<cIVYROccupant*> made;
-                        tool->RealizeCells(placed, listed ? &made : nullptr, false);
-                        messages->ProcessQueue(1000);
-                        ASSERT_EQ(made.size(), listed ? count : 0) << where;
-                        std::vector<cIVYROccupant*> pieces;
-                        for (size_t i = 0; i < count; ++i)
+                        gNetworkTypeRules[kVYRNetworkRoad].pieceGroup = group;
+                        if (!heard)
+                            frameWork.RemoveSystemService(messages);
+                        const size_t count = std::size(cells) - (occupiedToo ? 0 : 2);
+                        std::vector<std::vector<double>> filed[3];
+                        for (const Uint32 way : {0, 1, 2})
                         {
-                            const VYRNetworkCellRecord* record =
-                                tool->GetCellRecord(placed[i].cellKey);
-                            auto* piece = dynamic_cast<cVYRNetworkOccupant*>(
-                                record->occupant ? record->occupant->AsOccupant() : nullptr);
-                            ASSERT_TRUE(piece) << where << " " << i;
-                            if (listed)
-                                EXPECT_EQ(made[i], piece->AsOccupant()) << where << " " << i;
-                            pieces.push_back(piece->AsOccupant());
-                            filed[way].push_back(PlacementBuildPieceState(*piece));
-                            piece->AddRef();
-                            filed[way].back().push_back(piece->Release());
-                            filed[way].back().push_back(record->inserted);
-                            filed[way].back().push_back(record->fromOccupant);
+                            const std::string where =
+                                std::to_string(group) + (heard ? " heard" : "") +
+                                (listed ? " listed" : "") + (occupiedToo ? " occupied " : " ") +
+                                std::to_string(way);
+                            messages->ProcessQueue(1000);
+                            listener.told.clear();
+                            cPlacementBuildForwardingTool* forwarding =
+                                way == 0
+                                    ? nullptr
+                                    : new cPlacementBuildForwardingTool(kVYRNetworkRoad, way == 2);
+                            cKWRefPtr<cVYRNetworkPlacementTool> tool(
+                                forwarding ? forwarding
+                                           : new cVYRNetworkPlacementTool(kVYRNetworkRoad));
+                            ASSERT_TRUE(tool->Init());
+                            sPlacementBuildCommit::Set(*tool);
+                            const std::vector<VYRPlacedCell> placed = PlacementBuildPlan(
+                                *tool, std::span(cells, count), placeInTheWay, [](Uint32) {});
+                            std::vector<cIVYROccupant*> made;
+                            const size_t looksBefore = other ? other->looks : 0;
+                            tool->RealizeCells(placed, listed ? &made : nullptr, false);
+                            if (other && way == 0 && !occupiedToo)
+                                looksOverEmptyLand[manager] += other->looks - looksBefore;
+                            messages->ProcessQueue(1000);
+                            ASSERT_EQ(made.size(), listed ? count : 0) << where;
+                            std::vector<cIVYROccupant*> pieces;
+                            for (size_t i = 0; i < count; ++i)
+                            {
+                                const VYRNetworkCellRecord* record =
+                                    tool->GetCellRecord(placed[i].cellKey);
+                                auto* piece = dynamic_cast<cVYRNetworkOccupant*>(
+                                    record->occupant ? record->occupant->AsOccupant() : nullptr);
+                                ASSERT_TRUE(piece) << where << " " << i;
+                                if (listed)
+                                    EXPECT_EQ(made[i], piece->AsOccupant()) << where << " " << i;
+                                pieces.push_back(piece->AsOccupant());
+                                filed[way].push_back(PlacementBuildPieceState(*piece));
+                                piece->AddRef();
+                                filed[way].back().push_back(piece->Release());
+                                filed[way].back().push_back(record->inserted);
+                                filed[way].back().push_back(record->fromOccupant);
+                            }
+                            // Every message in the order told, a piece by its cell.
+                            std::vector<double> told;
+                            for (const auto& [object, kind] : listener.told)
+                            {
+                                if (forwarding && forwarding->IsSecond(object))
+                                    continue;
+                                const auto at = std::find(pieces.begin(), pieces.end(), object);
+                                told.push_back(double(at - pieces.begin()));
+                                told.push_back(kind);
+                            }
+                            EXPECT_EQ(told.empty(), !heard) << where;
+                            filed[way].push_back(told);
+                            for (cIVYROccupant* occupant : pieces)
+                                occupants->RemoveOccupant(occupant, true, 0);
+                            for (cIVYROccupant* occupant : made)
+                                occupant->Release();
+                            occupants->RemoveOccupants(nullptr, true, 0);
+                            tool->Shutdown();
                         }
-                        // Every message in the order told, a piece by its cell.
-                        std::vector<double> told;
-                        for (const auto& [object, kind] : listener.told)
+                        if (!heard)
+                            frameWork.AddSystemService(messages);
+                        for (const Uint32 way : {1, 2})
                         {
-                            if (forwarding && forwarding->IsSecond(object))
-                                continue;
-                            const auto at = std::find(pieces.begin(), pieces.end(), object);
-                            told.push_back(double(at - pieces.begin()));
-                            told.push_back(kind);
+                            ASSERT_EQ(filed[0].size(), filed[way].size());
+                            for (size_t i = 0; i < filed[0].size(); ++i)
+                                EXPECT_EQ(filed[0][i], filed[way][i])
+                                    << manager << group << heard << listed << occupiedToo << way
+                                    << " " << i;
                         }
-                        EXPECT_EQ(told.empty(), !heard) << where;
-                        filed[way].push_back(told);
-                        for (cIVYROccupant* occupant : pieces)
-                            occupants->RemoveOccupant(occupant, true, 0);
-                        for (cIVYROccupant* occupant : made)
-                            occupant->Release();
-                        occupants->RemoveOccupants(nullptr, true, 0);
-                        tool->Shutdown();
+                        byManager[manager][{group, heard, listed, occupiedToo}] = filed[0];
                     }
-                    if (!heard)
-                        frameWork.AddSystemService(messages);
-                    for (const Uint32 way : {1, 2})
-                    {
-                        ASSERT_EQ(filed[0].size(), filed[way].size());
-                        for (size_t i = 0; i < filed[0].size(); ++i)
-                            EXPECT_EQ(filed[0][i], filed[way][i])
-                                << group << heard << listed << occupiedToo << way << " " << i;
-                    }
-                }
+        occupants = cityManager;
+        testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+        CacheCitySubsystems();
+        if (other)
+            other->Shutdown();
+    }
+    EXPECT_EQ(byManager[0], byManager[1]);
+    EXPECT_GT(looksOverEmptyLand[2], looksOverEmptyLand[1]);
     for (const Uint32 kind : kinds)
         messages->RemoveTarget(listener.recorder, kind);
 }
