@@ -7,6 +7,7 @@
 #include "resdb/cVYROccupantTransform.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 class cIKWPersistResourceManager;
@@ -211,8 +212,21 @@ public:
         mNetworkFlags |= kVYRNetworkFlagTranslucent;
     }
 
+    // The corner texture coordinates of each quarter turn (bits 0-1) and of each turn mirrored
+    // (bit 2).
+    using tCornerUVs = std::array<std::array<Float32, 2>, 4>;
+    static const std::array<tCornerUVs, 8> kTurnUVs;
     // The corner texture coordinates for an orientation: bits 0-1 quarter turns, bit 7 mirror.
-    void SetTextureCoordinates(Uint8 orientation);
+    // Inline, as every planned piece is given its texture right after it is made.
+    void SetTextureCoordinates(Uint8 orientation)
+    {
+        const tCornerUVs& uv = kTurnUVs[(orientation & 3) | ((orientation >> 5) & 4)];
+        for (Uint32 k = 0; k < 4; ++k)
+        {
+            mCorners[k].u = uv[k][0];
+            mCorners[k].v = uv[k][1];
+        }
+    }
 
     const VYRNetworkVertex (&GetCorners() const)[4] { return mCorners; }
     // The box GetBoundingBox hands out, for a holder of a piece of exactly this class.

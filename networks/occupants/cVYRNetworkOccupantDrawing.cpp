@@ -46,10 +46,9 @@ constexpr Uint8 kNetworkOccupantArrowOrientations[16][2] = {
 constexpr Float32 kNetworkOccupantCornerU[4] = {0, 0, 1, 1};
 constexpr Float32 kNetworkOccupantCornerV[4] = {0, 1, 1, 0};
 
-using tNetworkOccupantCornerUVs = std::array<std::array<Float32, 2>, 4>;
+using tNetworkOccupantCornerUVs = cVYRNetworkOccupant::tCornerUVs;
 
-// The corner texture coordinates of each quarter turn (bits 0-1) and of each turn mirrored
-// (bit 2), worked out once: a piece's texture is set more often than anything else it draws.
+// Worked out once: a piece's texture is set more often than anything else it draws.
 constexpr std::array<tNetworkOccupantCornerUVs, 8> _NetworkOccupantTurnUVs()
 {
     std::array<tNetworkOccupantCornerUVs, 8> turns{};
@@ -70,9 +69,6 @@ constexpr std::array<tNetworkOccupantCornerUVs, 8> _NetworkOccupantTurnUVs()
     }
     return turns;
 }
-
-constexpr std::array<tNetworkOccupantCornerUVs, 8> kNetworkOccupantTurnUVs =
-    _NetworkOccupantTurnUVs();
 
 struct sNetworkOccupantStatics
 {
@@ -130,6 +126,9 @@ bool _NetworkOccupantListed(const Uint32* begin, const Uint32* end, Uint32 value
 
 } // namespace
 
+constinit const std::array<cVYRNetworkOccupant::tCornerUVs, 8> cVYRNetworkOccupant::kTurnUVs =
+    _NetworkOccupantTurnUVs();
+
 bool cVYRNetworkOccupant::InitNetworkOccupantStatics()
 {
     sNetworkOccupantStatics& statics = _NetworkOccupantStatics();
@@ -166,17 +165,6 @@ bool cVYRNetworkOccupant::UsesListedAvenueTexture() const
     return CarriesNetworkType(kVYRNetworkAvenue) &&
            _NetworkOccupantListed(std::begin(kNetworkOccupantAvenueTextures),
                                   std::end(kNetworkOccupantAvenueTextures), mTextureId);
-}
-
-void cVYRNetworkOccupant::SetTextureCoordinates(Uint8 orientation)
-{
-    const tNetworkOccupantCornerUVs& uv =
-        kNetworkOccupantTurnUVs[(orientation & 3) | ((orientation >> 5) & 4)];
-    for (Uint32 k = 0; k < 4; ++k)
-    {
-        mCorners[k].u = uv[k][0];
-        mCorners[k].v = uv[k][1];
-    }
 }
 
 cVYRTexture* cVYRNetworkOccupant::GetTexture(Uint32 id, Uint32 fallbackId)
