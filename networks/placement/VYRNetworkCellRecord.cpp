@@ -44,6 +44,7 @@ VYRNetworkCellRecord& cVYRNetworkCellRecordStore::InsertAbsent(Uint32 key)
 
 void cVYRNetworkCellRecordStore::Clear()
 {
+    ++mRenewals;
     // In the map's order, as clearing the map would let go of each record's piece.
     while (!mRecords.empty())
     {
@@ -56,6 +57,7 @@ void cVYRNetworkCellRecordStore::Clear()
 
 void cVYRNetworkCellRecordStore::Restore()
 {
+    ++mRenewals;
     mRecords = mBackup;
     _Reindex();
 }

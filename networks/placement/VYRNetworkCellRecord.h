@@ -109,6 +109,9 @@ public:
     void CopyRecordsTo(std::vector<VYRNetworkCellRecord>& out) const;
     size_t Size() const { return mRecords.size(); }
     const tMap& GetRecords() const { return mRecords; }
+    // How often every record went at once (Clear, Restore): while it stays, a record found
+    // stays its key's record, as no other call drops one.
+    Uint32 Renewals() const { return mRenewals; }
 
 private:
     struct sSlot
@@ -140,4 +143,5 @@ private:
     std::vector<sSlot> mIndex;
     size_t mIndexCount = 0;
     Uint32 mIndexShift = 32;
+    Uint32 mRenewals = 0;
 };

@@ -47,6 +47,7 @@ bool cVYRNetworkHeightSolver::Reset()
     mResults.clear();
     mResultIndex.Clear();
     mbResultsById = false;
+    mbResultsByMarks = false;
     mResultCursor = 0;
     mbActive = false;
     return true;
@@ -289,7 +290,7 @@ void cVYRNetworkHeightSolver::_ReportFixedRun(size_t count, Uint32 lowest, Uint3
         byId.assign(highest - lowest + 1, kNoPosition);
         for (size_t at = 0; at < count; ++at)
             byId[pointAt(at).first - lowest] = static_cast<Uint32>(at);
-        if (!mResults.empty())
+        if (_HasResults())
         {
             for (size_t at = byId.size(); at-- > 0;)
                 if (byId[at] != kNoPosition)
@@ -372,7 +373,7 @@ bool cVYRNetworkHeightSolver::_FileRisingRun(size_t count, Uint32 lowest, Uint32
 {
     // Points whose ids rise from the first to the last are reported as _ReportFixedRun would
     // in one walk: filling the table by id, where it would make one, as the results are.
-    if (highest < lowest || highest - lowest >= 4 * count || !mResults.empty())
+    if (highest < lowest || highest - lowest >= 4 * count || _HasResults())
         return false;
     std::vector<Uint32>& byId = mPositionsById;
     byId.assign(highest - lowest + 1, kNoPosition);
@@ -408,32 +409,61 @@ bool cVYRNetworkHeightSolver::SolveFixedMarks(const Uint64* marks, size_t first,
         ++first;
     while (marks[last] == 0)
         --last;
-    const Uint32 lowest = static_cast<Uint32>(64 * first + std::countr_zero(marks[first]));
-    const Uint32 highest = static_cast<Uint32>(64 * last + 63 - std::countl_zero(marks[last]));
     const std::pair<Float32, Float32> range = _FixedRunRange();
     if (!(height >= range.first && height <= range.second))
         return false;
-    // The ids come out of the marks rising, each at the height as SolveFixedRun files it.
-    const std::pair<Uint32, Float32> point{0, std::max(mDefaultLow, height)};
-    size_t word = first;
-    Uint64 bits = marks[first];
-    const auto next = [&](size_t, std::pair<Uint32, Float32>& out)
+    if (!_HasResults())
     {
-        while (bits == 0)
-            bits = marks[++word];
-        out = {static_cast<Uint32>(64 * word + std::countr_zero(bits)), point.second};
-        bits &= bits - 1;
+        // The first results: the marks answer for them as they stand, every id at the height
+        // SolveFixedRun would file it at.
+        mResultMarks.assign(marks + first, marks + last + 1);
+        mMarksFirstWord = first;
+        mMarksHeight = std::max(mDefaultLow, height);
+        mMarksCount = count;
+        mMarksWord = mResultMarks.size();
+        mMarksBits = 0;
+        mbResultsByMarks = true;
+        mbOk = true;
         return true;
-    };
-    if (_FileRisingRun(count, lowest, highest, next))
-        return true;
-    // Too spread for the table, or after other results: listed for the general filing.
+    }
+    // After other results: listed for the general filing.
     std::vector<std::pair<Uint32, Float32>>& listed = mMarkedPoints;
     listed.clear();
-    for (word = first; word <= last; ++word)
-        for (bits = marks[word]; bits; bits &= bits - 1)
+    for (size_t word = first; word <= last; ++word)
+        for (Uint64 bits = marks[word]; bits; bits &= bits - 1)
             listed.emplace_back(static_cast<Uint32>(64 * word + std::countr_zero(bits)), height);
     return SolveFixedRun(listed);
+}
+
+void cVYRNetworkHeightSolver::_UnfoldMarks()
+{
+    // Highest id first, as a rising run reports them; the first and last words hold a mark.
+    mbResultsByMarks = false;
+    const size_t words = mResultMarks.size();
+    const Uint32 base = static_cast<Uint32>(64 * mMarksFirstWord);
+    const Uint32 lowest = base + static_cast<Uint32>(std::countr_zero(mResultMarks.front()));
+    const Uint32 highest =
+        base + static_cast<Uint32>(64 * (words - 1) + 63 - std::countl_zero(mResultMarks.back()));
+    mResults.clear();
+    mResults.reserve(mMarksCount);
+    for (size_t word = words; word-- > 0;)
+        for (Uint64 bits = mResultMarks[word]; bits;)
+        {
+            const Uint32 bit = static_cast<Uint32>(63 - std::countl_zero(bits));
+            bits &= ~(Uint64(1) << bit);
+            mResults.emplace_back(base + static_cast<Uint32>(64 * word) + bit, mMarksHeight);
+        }
+    if (highest - lowest < 4 * mResults.size())
+    {
+        mResultsById.assign(highest - lowest + 1, kNoPosition);
+        for (size_t at = 0; at < mResults.size(); ++at)
+            mResultsById[mResults[at].first - lowest] = static_cast<Uint32>(at);
+        mResultsLowest = lowest;
+        mbResultsById = true;
+        return;
+    }
+    for (size_t at = 0; at < mResults.size(); ++at)
+        mResultIndex.TryEmplace(mResults[at].first, static_cast<Uint32>(at));
 }
 
 bool cVYRNetworkHeightSolver::_SolveFixedPoints()
@@ -506,6 +536,8 @@ bool cVYRNetworkHeightSolver::_SolveFixedPoints()
 
 void cVYRNetworkHeightSolver::_FileResult(Uint32 id, Float32 height)
 {
+    if (mbResultsByMarks)
+        _UnfoldMarks();
     if (mbResultsById)
     {
         // Another result comes: the results so far go into the index.
@@ -523,10 +555,27 @@ void cVYRNetworkHeightSolver::_FileResult(Uint32 id, Float32 height)
 void cVYRNetworkHeightSolver::FirstHeight()
 {
     mResultCursor = 0;
+    mMarksWord = mResultMarks.size();
+    mMarksBits = 0;
 }
 
 bool cVYRNetworkHeightSolver::NextHeight(Uint32& id, Float32& height)
 {
+    if (mbResultsByMarks)
+    {
+        while (mMarksBits == 0)
+        {
+            if (mMarksWord == 0)
+                return false;
+            mMarksBits = mResultMarks[--mMarksWord];
+        }
+        const Uint32 bit = static_cast<Uint32>(63 - std::countl_zero(mMarksBits));
+        mMarksBits &= ~(Uint64(1) << bit);
+        id = static_cast<Uint32>(64 * (mMarksFirstWord + mMarksWord)) + bit;
+        height = mMarksHeight;
+        ++mResultCursor;
+        return true;
+    }
     if (mResultCursor >= mResults.size())
         return false;
     id = mResults[mResultCursor].first;

@@ -58,6 +58,13 @@ public:
     bool SolveFixedMarks(const Uint64* marks, size_t first, size_t last, Float32 height);
     bool GetHeight(Uint32 id, Float32& out) const
     {
+        if (mbResultsByMarks)
+        {
+            if (!_IsMarkedResult(id))
+                return false;
+            out = mMarksHeight;
+            return true;
+        }
         Uint32 at = kNoPosition;
         if (mbResultsById)
         {
@@ -75,6 +82,24 @@ public:
     // written when one is not.
     bool GetHeights(const Uint32 (&ids)[4], Uint32 offset, Float32 (&out)[4]) const
     {
+        if (mbResultsByMarks)
+        {
+            // Each id's bit, or none for an id outside the words.
+            const Uint64* const marks = mResultMarks.data();
+            const size_t size = mResultMarks.size();
+            Uint64 all = 1;
+            for (Uint32 c = 0; c < 4; ++c)
+            {
+                const Uint32 id = ids[c] + offset;
+                const size_t word = id / 64 - mMarksFirstWord;
+                all &= word < size ? marks[word] >> (id % 64) : 0;
+            }
+            if ((all & 1) == 0)
+                return false;
+            for (Uint32 c = 0; c < 4; ++c)
+                out[c] = mMarksHeight;
+            return true;
+        }
         if (!mbResultsById)
         {
             for (Uint32 c = 0; c < 4; ++c)
@@ -246,6 +271,15 @@ private:
     }
     Uint32 _Ensure(Uint32 id, Float32 preferred);
     void _FileResult(Uint32 id, Float32 height);
+    bool _HasResults() const { return mbResultsByMarks || !mResults.empty(); }
+    bool _IsMarkedResult(Uint32 id) const
+    {
+        // An id below the first word wraps past the words.
+        const size_t word = id / 64 - mMarksFirstWord;
+        return word < mResultMarks.size() && (mResultMarks[word] >> (id % 64) & 1) != 0;
+    }
+    // The marks' results as the results a rising run files, for another result to join them.
+    void _UnfoldMarks();
     // Changed points as (id << 32) + position: sorted, they come in the order of their ids.
     using ChangedList = std::vector<Uint64>;
     bool _Narrow(Uint32 id, Float32 low, Float32 high, ChangedList& changed);
@@ -308,6 +342,16 @@ private:
     Uint32 mResultsLowest = 0;
     bool mbResultsById = false;
     size_t mResultCursor = 0;
+    // Results that one run of marked ids reported into none are the words of the marks from
+    // mMarksFirstWord on, every id at one height, until another result comes; the next height
+    // reported is the highest marked id below word mMarksWord and the bits of it in mMarksBits.
+    std::vector<Uint64> mResultMarks;
+    size_t mMarksFirstWord = 0;
+    Float32 mMarksHeight = 0.0f;
+    size_t mMarksCount = 0;
+    bool mbResultsByMarks = false;
+    size_t mMarksWord = 0;
+    Uint64 mMarksBits = 0;
     // Points in the order they were made: the scan order of a pick.
     std::vector<Point> mPoints;
     std::vector<PointDetail> mDetails;

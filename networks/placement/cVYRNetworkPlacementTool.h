@@ -761,6 +761,32 @@ private:
     {
         return mbRectRecordsHeld && mRectRecords.size() == mCellsTouched.Keys().size();
     }
+    // The held records are the touched cells' records after the solve too: the rectangle
+    // touched the cells, and the store has dropped no record since.
+    Uint32 mRectRecordsRenewals = 0;
+    bool _AreRectRecordsCurrent() const
+    {
+        return mbTouchedByRect && mRectRecordsRenewals == mCellRecords.Renewals() &&
+               mRectRecords.size() == mCellsTouched.Keys().size();
+    }
+    // A walk over the touched cells' records: the held ones in their order, or the one
+    // GetCellRecord gives for each touched key in turn.
+    struct sTouchedWalk
+    {
+        bool held;
+        std::vector<std::pair<Uint32, VYRNetworkCellRecord*>>::const_iterator heldAt;
+        tVYRCellKeySet::const_iterator keyAt;
+    };
+    sTouchedWalk _BeginTouchedWalk(bool held) const
+    {
+        return {held, mRectRecords.cbegin(), mCellsTouched.Keys().begin()};
+    }
+    // The next record (null for a key without one); false once all came.
+    bool _NextTouchedRecord(sTouchedWalk& walk, const VYRNetworkCellRecord*& record);
+    // The solved heights of the record's corners, or the tool's own answer for a vertex the
+    // solve does not hold.
+    void _ReadSolvedCornerHeights(const VYRNetworkCellRecord& record, Float32 (&heights)[4]);
+    void _ReadCornerHeightsOneByOne(const VYRNetworkCellRecord& record, Float32 (&heights)[4]);
     // Whether the cells of the first runs, all plain, lie each once on the cells of a rectangle
     // inside the held one, which holds no record in a tunnel: their records are then the held
     // records inside it. The rectangle comes out as (x0, z0, x1, z1).

@@ -282,22 +282,51 @@ void cVYRNetworkPlacementTool::_QueueExistingCell(VYRNetworkCellRecord& record, 
     mPlacedCells.push_back({found->GetTextureId(), found->GetOrientation(), key});
 }
 
+inline void cVYRNetworkPlacementTool::_ReadSolvedCornerHeights(const VYRNetworkCellRecord& record,
+                                                               Float32 (&heights)[4])
+{
+    // A solved vertex's height is the solve's, whichever tool asks; only a vertex the solve
+    // does not hold needs the tool's own answer.
+    if (!mVertexHeights.GetHeights(record.vertexIndex, record.joinable ? 100000u : 0u, heights))
+        _ReadCornerHeightsOneByOne(record, heights);
+}
+
+void cVYRNetworkPlacementTool::_ReadCornerHeightsOneByOne(const VYRNetworkCellRecord& record,
+                                                          Float32 (&heights)[4])
+{
+    const Uint32 offset = record.joinable ? 100000u : 0u;
+    for (Uint32 c = 0; c < 4; ++c)
+        if (const Uint32 v = record.vertexIndex[c] + offset;
+            !mVertexHeights.GetHeight(v, heights[c]))
+            heights[c] = GetVertexHeight(v);
+}
+
 void cVYRNetworkPlacementTool::QueueChangedExistingCells(const tVYRCellKeySet& keys)
 {
+    // The touched cells' held records, in their own order, while none may be queued: a cell's
+    // heights do not depend on another's, and only the queue keeps the order of the keys.
+    if (&keys == &mCellsTouched.Keys() && _AreRectRecordsCurrent())
+    {
+        bool queueable = false;
+        for (const auto& [key, record] : mRectRecords)
+        {
+            if (record->placedIndex < 0 && record->fromOccupant)
+            {
+                queueable = true;
+                break;
+            }
+            _ReadSolvedCornerHeights(*record, record->cornerHeight);
+        }
+        if (!queueable)
+            return;
+    }
     for (Uint32 key : keys)
     {
         VYRNetworkCellRecord* record = mCellRecords.Find(key);
         if (!record)
             continue;
-        const Uint32 offset = record->joinable ? 100000u : 0u;
-        // A solved vertex's height is the solve's, whichever tool asks; only a vertex the solve
-        // does not hold needs the tool's own answer.
         Float32 heights[4];
-        if (!mVertexHeights.GetHeights(record->vertexIndex, offset, heights))
-            for (Uint32 c = 0; c < 4; ++c)
-                if (const Uint32 v = record->vertexIndex[c] + offset;
-                    !mVertexHeights.GetHeight(v, heights[c]))
-                    heights[c] = GetVertexHeight(v);
+        _ReadSolvedCornerHeights(*record, heights);
         // Only an existing piece not placed yet is queued, once one of its heights changed.
         const bool queue =
             record->placedIndex < 0 && record->fromOccupant &&

@@ -131,13 +131,28 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
     return mVertexHeights.Solve();
 }
 
+inline bool cVYRNetworkPlacementTool::_NextTouchedRecord(sTouchedWalk& walk,
+                                                         const VYRNetworkCellRecord*& record)
+{
+    if (walk.held)
+    {
+        if (walk.heldAt == mRectRecords.cend())
+            return false;
+        record = (walk.heldAt++)->second;
+        return true;
+    }
+    if (walk.keyAt == mCellsTouched.Keys().end())
+        return false;
+    record = GetCellRecord(*walk.keyAt++);
+    return true;
+}
+
 bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
 {
     // Every corner fixed at one height and every shape limit keeping it there: the solve would
     // take the run as it stands (see AddCellConstraints), so its points are never made.
     if (!MaySolveFixedRunsDirectly() || !mDraftRuns.empty())
         return false;
-    const tVYRCellKeySet& keys = mCellsTouched.Keys();
     _BeginFixedRun(0);
     Uint64* const marks = mFixedRunBits.data();
     const size_t markable = 64 * mFixedRunBits.size();
@@ -158,23 +173,9 @@ bool cVYRNetworkPlacementTool::SolveLevelVertexRun()
     // at the first cell's level only when every corner is at any cell's.
     const bool held = _AreRectRecordsHeld();
     bool deferPins = held;
-    auto heldAt = mRectRecords.cbegin();
-    auto keyAt = keys.begin();
-    for (;;)
+    sTouchedWalk walk = _BeginTouchedWalk(held);
+    for (const VYRNetworkCellRecord* record = nullptr; _NextTouchedRecord(walk, record);)
     {
-        const VYRNetworkCellRecord* record = nullptr;
-        if (held)
-        {
-            if (heldAt == mRectRecords.cend())
-                break;
-            record = (heldAt++)->second;
-        }
-        else
-        {
-            if (keyAt == keys.end())
-                break;
-            record = GetCellRecord(*keyAt++);
-        }
         if (!record || record->joinable || !_CellShapesKeepLevel(*record, checkedTypes))
             return end(false);
         const auto h = std::bit_cast<std::array<Uint32, 4>>(record->cornerHeight);
@@ -282,6 +283,7 @@ bool cVYRNetworkPlacementTool::_TouchKnownEmptyRect(Sint32 x0, Sint32 z0, Sint32
     const size_t rows = static_cast<size_t>(z1 - z0) + 1;
     mAreaRecordBits.assign(words * rows, 0);
     mRectRecords.clear();
+    mRectRecordsRenewals = mCellRecords.Renewals();
     mbRectHasTunnel = false;
     // The map comes read-only so that no node is added or dropped past the store's index; its
     // records are the tool's to change, as Find hands them out.
@@ -1059,11 +1061,17 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
     const size_t pinWordCount = mPinnedVertices.Bits().WordCount();
     const auto pinned = [pinWords, pinWordCount](Uint32 v)
     { return v / 64 < pinWordCount && (pinWords[v / 64] >> (v % 64) & 1) != 0; };
+    const auto ground = [terrain](Uint32 v)
+    { return terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f; };
     size_t count = 0;
-    // The corners of existing pieces that are not pinned, marked so that none comes twice.
-    for (const Uint32 key : keys)
+    // Every height the first one's, to the bit, while off stays 0.
+    Uint32 level = 0, off = 0;
+    // The corners of existing pieces that are not pinned, marked so that none comes twice. The
+    // held records are those GetCellRecord gives for the touched keys, in another order: a
+    // cell's checks and marks do not depend on another's.
+    sTouchedWalk walk = _BeginTouchedWalk(_AreRectRecordsCurrent());
+    for (const VYRNetworkCellRecord* record = nullptr; _NextTouchedRecord(walk, record);)
     {
-        const VYRNetworkCellRecord* record = GetCellRecord(key);
         if (!record || record->joinable)
             continue;
         // Most cells have every corner pinned, and add none.
@@ -1079,16 +1087,38 @@ bool cVYRNetworkPlacementTool::SolveFixedCornerRun()
                 return false;
             if (HeightsMarkNew(marks, v))
             {
-                out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
+                const Float32 h = ground(v);
+                level = count == 0 ? std::bit_cast<Uint32>(h) : level;
+                off |= std::bit_cast<Uint32>(h) ^ level;
+                out[count++] = {v, h};
                 mFixedRunLowest = std::min(mFixedRunLowest, v);
                 mFixedRunHighest = std::max(mFixedRunHighest, v);
             }
         }
     }
     // The pinned vertices, each once in the list, then.
+    Uint32 lowestPin = 0xffffffffu, highestPin = 0;
     for (const Uint32 v : pins)
-        out[count++] = {v, terrain ? terrain->GetVertexAltitudeByIndex(v) : 0.0f};
-    return mVertexHeights2.SolveFixedRun({out, count});
+    {
+        const Float32 h = ground(v);
+        level = count == 0 ? std::bit_cast<Uint32>(h) : level;
+        off |= std::bit_cast<Uint32>(h) ^ level;
+        out[count++] = {v, h};
+        lowestPin = std::min(lowestPin, v);
+        highestPin = std::max(highestPin, v);
+    }
+    // At one height the run is the marks of its vertices: the corners' and the pins' bits.
+    if (off != 0 || count == 0 || (!pins.empty() && highestPin >= markable))
+        return mVertexHeights2.SolveFixedRun({out, count});
+    if (!pins.empty())
+    {
+        for (size_t word = lowestPin / 64; word <= highestPin / 64; ++word)
+            marks[word] |= pinWords[word];
+        mFixedRunLowest = std::min(mFixedRunLowest, lowestPin);
+        mFixedRunHighest = std::max(mFixedRunHighest, highestPin);
+    }
+    return mVertexHeights2.SolveFixedMarks(marks, mFixedRunLowest / 64, mFixedRunHighest / 64,
+                                           std::bit_cast<Float32>(level));
 }
 
 void cVYRNetworkPlacementTool::AddRuleShapeConstraints(cVYRNetworkHeightSolver& solver)

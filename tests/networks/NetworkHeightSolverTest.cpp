@@ -703,3 +703,129 @@ TEST_F(NetworkHeightSolver, AFixedRunSolvesAsItsPointsFixedOneByOneAndSolved)
         }
     }
 }
+
+TEST_F(NetworkHeightSolver, MarkedResultsJoinLaterResultsAsTheirListedRunDoes)
+{
+    // A run of marked ids, close or spread (more ids apart than four times their count), at a
+    // height of either sign, is followed by later work: a second marked run, a fixed run, or
+    // points fixed and solved that name a marked id again and new ids. Part of the report may
+    // be read before the later work and the rest after it without starting over. Every step
+    // must report, find and find four at a time bit for bit as the same runs given as lists.
+    enum eLater
+    {
+        kMarks,
+        kFixedRun,
+        kSolve,
+    };
+    struct sCase
+    {
+        const char* what;
+        std::vector<Uint32> ids;
+        Float32 height;
+        eLater later;
+        size_t readBefore;
+    } cases[] = {
+        {"close ids, then marks", {3, 4, 5, 64, 65, 66, 130}, 2.0f, kMarks, 0},
+        {"close ids, then a fixed run", {3, 4, 5, 64, 65, 66, 130}, -1.5f, kFixedRun, 2},
+        {"close ids, then a solve", {3, 4, 5, 64, 65, 66, 130}, 2.0f, kSolve, 3},
+        {"spread ids, then a solve", {1, 250}, -0.0f, kSolve, 1},
+        {"spread ids, then marks", {1, 250}, 4.0f, kMarks, 2},
+        {"one id, then a fixed run", {77}, 0.5f, kFixedRun, 1},
+        {"ids of one word read through, then a solve", {70, 71, 90}, 1.0f, kSolve, 3},
+    };
+    const std::vector<Uint32> laterIds = {5, 66, 131, 132, 200};
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Uint64> marks(4, 0), laterMarks(4, 0);
+        std::vector<std::pair<Uint32, Float32>> run, laterRun;
+        for (const Uint32 id : c.ids)
+        {
+            marks[id / 64] |= Uint64(1) << (id % 64);
+            run.emplace_back(id, c.height);
+        }
+        for (const Uint32 id : laterIds)
+        {
+            laterMarks[id / 64] |= Uint64(1) << (id % 64);
+            laterRun.emplace_back(id, 3.0f);
+        }
+        cVYRNetworkHeightSolver marked, listed;
+        for (cVYRNetworkHeightSolver* solver : {&marked, &listed})
+            ASSERT_TRUE(solver->Begin(-kWide, kWide));
+        ASSERT_TRUE(listed.SolveFixedRun(run));
+        ASSERT_TRUE(marked.SolveFixedMarks(marks.data(), 0, 3, c.height));
+        const auto compare = [&](const char* step)
+        {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(listed.IsOk(), marked.IsOk());
+            for (Uint32 id = 0; id < 260; ++id)
+            {
+                Float32 heights[2] = {-7.0f, -7.0f};
+                EXPECT_EQ(listed.GetHeight(id, heights[0]), marked.GetHeight(id, heights[1])) << id;
+                EXPECT_EQ(std::bit_cast<Uint32>(heights[0]), std::bit_cast<Uint32>(heights[1]))
+                    << id;
+                for (const Uint32 offset : {0u, 1u})
+                {
+                    const Uint32 ids[4] = {id, c.ids.front(), c.ids.back(), 255 - id};
+                    Float32 together[2][4] = {};
+                    ASSERT_EQ(listed.GetHeights(ids, offset, together[0]),
+                              marked.GetHeights(ids, offset, together[1]))
+                        << id;
+                    if (listed.GetHeights(ids, offset, together[0]))
+                        for (Uint32 k = 0; k < 4; ++k)
+                            EXPECT_EQ(std::bit_cast<Uint32>(together[0][k]),
+                                      std::bit_cast<Uint32>(together[1][k]))
+                                << id;
+                }
+            }
+        };
+        compare("after the marks");
+        // The first part of the report, the rest read on after the later work.
+        std::vector<std::pair<Uint32, Float32>> read[2];
+        cVYRNetworkHeightSolver* solvers[2] = {&listed, &marked};
+        for (Uint32 k = 0; k < 2; ++k)
+        {
+            solvers[k]->FirstHeight();
+            Uint32 id = 0;
+            Float32 height = 0.0f;
+            for (size_t n = 0; n < c.readBefore && solvers[k]->NextHeight(id, height); ++n)
+                read[k].emplace_back(id, height);
+        }
+        for (cVYRNetworkHeightSolver* solver : solvers)
+            switch (c.later)
+            {
+                case kMarks:
+                    EXPECT_TRUE(solver == &marked
+                                    ? solver->SolveFixedMarks(laterMarks.data(), 0, 3, 3.0f)
+                                    : solver->SolveFixedRun(laterRun));
+                    break;
+                case kFixedRun:
+                    EXPECT_TRUE(solver->SolveFixedRun(laterRun));
+                    break;
+                case kSolve:
+                    solver->AddFixedPoint(c.ids.front(), 6.0f);
+                    solver->AddFixedPoint(200, 6.0f);
+                    solver->EnsurePoint(201, 1.0f);
+                    solver->AddSlopeLimit(200, 201, 0.5f);
+                    EXPECT_TRUE(solver->Solve());
+                    break;
+            }
+        for (Uint32 k = 0; k < 2; ++k)
+        {
+            Uint32 id = 0;
+            Float32 height = 0.0f;
+            while (solvers[k]->NextHeight(id, height))
+                read[k].emplace_back(id, height);
+        }
+        EXPECT_EQ(HeightSolverBits(read[0]), HeightSolverBits(read[1]));
+        EXPECT_EQ(HeightSolverBits(Reported(listed)), HeightSolverBits(Reported(marked)));
+        compare("after the later work");
+        for (cVYRNetworkHeightSolver* solver : solvers)
+        {
+            solver->Reset();
+            EXPECT_TRUE(Reported(*solver).empty());
+            Float32 height = 0.0f;
+            EXPECT_FALSE(solver->GetHeight(c.ids.front(), height));
+        }
+    }
+}

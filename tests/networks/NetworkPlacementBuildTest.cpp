@@ -53,6 +53,35 @@ void PlacementBuildDeckStraights()
     gNetworkTypeRules[kVYRNetworkRoad].pieceEntries[kStraight] = entry;
 }
 
+// A drag with records made at random around it before its vertex solve.
+struct sPlacementBuildDrag
+{
+    VYRNetworkCell from, to;
+    int extra;
+};
+
+// The record of a cell picked at random over the box of a drag and two cells around it,
+// whichever way the drag runs, made if need be, and a kind below kinds for it: kind 0 lies in a
+// tunnel and kind 1 has a raised corner. Null for a cell outside the city, which inCity tells.
+template <typename tInCity>
+VYRNetworkCellRecord* PlacementBuildRecordAround(cBuildTool& tool, const tInCity& inCity,
+                                                 VYRNetworkCell first, VYRNetworkCell last,
+                                                 std::mt19937& random, Uint32 kinds, Uint32& kind)
+{
+    const Sint32 x0 = std::min(first.x, last.x), x1 = std::max(first.x, last.x);
+    const Sint32 z0 = std::min(first.z, last.z), z1 = std::max(first.z, last.z);
+    const Sint32 x = x0 - 2 + Sint32(random() % Uint32(x1 - x0 + 6));
+    const Sint32 z = z0 - 2 + Sint32(random() % Uint32(z1 - z0 + 6));
+    kind = Uint32(random() % kinds);
+    if (!inCity(x, z))
+        return nullptr;
+    VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(Uint32(x), Uint32(z), kVYRNetworkRoad);
+    record.inTunnel = kind == 0;
+    if (kind == 1)
+        record.cornerHeight[2] += 1.0f;
+    return &record;
+}
+
 // What a look at each cell around the sources, row by row, adds: each source, and the first
 // sight of every other cell that holds a record not pre-built.
 void PlacementBuildAddCellsAround(const cVYRNetworkCellRecordStore& records,
@@ -2252,22 +2281,13 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
         }
         bool SolveVertexHeights(Uint32 margin) override
         {
+            const auto inCity = [this](Sint32 x, Sint32 z) { return IsInCity(x, z); };
             for (int i = 0; i < extra; ++i)
             {
-                // Over the box and two cells around it, whichever way the drag runs.
-                const Sint32 x0 = std::min(first.x, last.x), x1 = std::max(first.x, last.x);
-                const Sint32 z0 = std::min(first.z, last.z), z1 = std::max(first.z, last.z);
-                const Sint32 x = x0 - 2 + Sint32(random() % Uint32(x1 - x0 + 6));
-                const Sint32 z = z0 - 2 + Sint32(random() % Uint32(z1 - z0 + 6));
-                const Uint32 kind = random() % 6;
-                if (!IsInCity(x, z))
-                    continue;
-                VYRNetworkCellRecord& record =
-                    GetOrMakeCellRecord(Uint32(x), Uint32(z), kVYRNetworkRoad);
-                record.inTunnel = kind == 0;
-                if (kind == 1)
-                    record.cornerHeight[2] += 1.0f;
-                record.prebuilt = kind == 2;
+                Uint32 kind = 0;
+                if (VYRNetworkCellRecord* record =
+                        PlacementBuildRecordAround(*this, inCity, first, last, random, 6, kind))
+                    record->prebuilt = kind == 2;
             }
             std::vector<VYRNetworkCellRecord> before;
             GetCellRecords().CopyRecordsTo(before);
@@ -2305,11 +2325,7 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
     MakeTestCity(160);
     testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
     CacheCitySubsystems();
-    const struct
-    {
-        VYRNetworkCell from, to;
-        int extra;
-    } drags[] = {
+    const sPlacementBuildDrag drags[] = {
         {{10, 20}, {30, 20}, 0},  {{10, 20}, {30, 20}, 12},  {{20, 10}, {20, 30}, 0},
         {{20, 10}, {20, 30}, 12}, {{0, 0}, {12, 0}, 6},      {{159, 40}, {159, 50}, 6},
         {{150, 159}, {158, 159}, 6}, {{30, 30}, {31, 30}, 3}, {{10, 80}, {110, 80}, 0},
@@ -2336,6 +2352,109 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
         EXPECT_GE(answers[1].size(), 3u) << drag.from.x << "," << drag.from.z;
         EXPECT_TRUE(answers[0] == answers[1]) << drag.from.x << "," << drag.from.z << " extra "
                                               << drag.extra;
+    }
+}
+
+TEST_F(PlacementBuild, ACommitOverEmptyLandSetsItsCornersAsACommitWithNoRecordHeld)
+{
+    // Committed straight drags over empty land, with records made in and around the drag's box
+    // just before the vertex solve (some in a tunnel, some raised, some existing pieces, placed
+    // or not): the corner solve, and every record's corners and placement after the commit,
+    // must be bit for bit those of the same commit on a tool whose records all move to other
+    // places after the touch, so that it holds none.
+    class cRenewTool : public cBuildTool
+    {
+    public:
+        using cBuildTool::cBuildTool;
+        bool SolveVertexHeights(Uint32 margin) override
+        {
+            const auto inCity = [this](Sint32 x, Sint32 z) { return IsInCity(x, z); };
+            for (int i = 0; i < extra; ++i)
+            {
+                Uint32 kind = 0;
+                VYRNetworkCellRecord* record =
+                    PlacementBuildRecordAround(*this, inCity, first, last, random, 5, kind);
+                if (!record)
+                    continue;
+                record->prebuilt = record->fromOccupant = kind >= 2;
+                if (kind == 3)
+                    record->cornerHeight[0] += 0.5f;
+                if (kind == 4)
+                    record->placedIndex = 0;
+            }
+            return cBuildTool::SolveVertexHeights(margin);
+        }
+        bool SolveCornerHeights(Uint32 type) override
+        {
+            // A record made far from the drag. The renewing tool makes it once every record is
+            // dropped, and then takes the others back: each lies where another did.
+            std::vector<VYRNetworkCellRecord> kept;
+            if (renew)
+            {
+                GetCellRecords().CopyRecordsTo(kept);
+                GetCellRecords().Clear();
+            }
+            GetOrMakeCellRecord(140, 5, kVYRNetworkRoad);
+            for (const VYRNetworkCellRecord& record : kept)
+                GetCellRecords().FindOrInsert(VYRPackCellKey(record.x, record.z)) = record;
+            const bool solved = cBuildTool::SolveCornerHeights(type);
+            corners.emplace_back(solved,
+                                 HeightSolverBits(HeightSolverReported(GetCornerHeights())));
+            return solved;
+        }
+        VYRNetworkCell first, last;
+        std::mt19937 random{11};
+        int extra = 0;
+        bool renew = false;
+        std::vector<std::pair<bool, std::vector<std::pair<Uint32, Uint32>>>> corners;
+    };
+    MakeTestCity(160);
+    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+    CacheCitySubsystems();
+    const sPlacementBuildDrag drags[] = {
+        {{10, 20}, {30, 20}, 0}, {{10, 20}, {30, 20}, 4},   {{20, 10}, {20, 30}, 3},
+        {{0, 0}, {12, 0}, 6},    {{159, 40}, {159, 50}, 6}, {{60, 50}, {40, 50}, 8},
+        {{70, 60}, {70, 45}, 2}, {{10, 80}, {110, 80}, 0},
+    };
+    for (const auto& drag : drags)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << drag.from.x << "," << drag.from.z << " extra " << drag.extra);
+        struct sAnswer
+        {
+            std::vector<std::pair<bool, std::vector<std::pair<Uint32, Uint32>>>> corners;
+            std::vector<std::vector<Uint32>> records, placed;
+            bool operator==(const sAnswer&) const = default;
+        } answers[2];
+        for (const bool renew : {false, true})
+        {
+            cKWRefPtr<cRenewTool> tool(new cRenewTool(kVYRNetworkRoad));
+            ASSERT_TRUE(tool->Init());
+            tool->renew = renew;
+            tool->extra = drag.extra;
+            sAnswer& answer = answers[renew];
+            for (int round = 0; round < 2; ++round)
+            {
+                tool->first = drag.from;
+                tool->last = drag.to;
+                Drag(*tool, drag.from, drag.to, true);
+                for (const auto& [key, record] : tool->GetCellRecords().GetRecords())
+                {
+                    answer.records.push_back({key, Uint32(record.placedIndex)});
+                    for (const Float32 h : record.cornerHeight)
+                        answer.records.back().push_back(std::bit_cast<Uint32>(h));
+                }
+                std::sort(answer.records.begin(), answer.records.end());
+                for (const VYRPlacedCell& placed : tool->mPlacedCells)
+                    answer.placed.push_back({placed.pieceId, placed.orientation, placed.cellKey});
+                tool->Reset();
+                occupants->RemoveOccupants(nullptr, true, 0);
+            }
+            answer.corners = tool->corners;
+            terrain.heights.clear();
+        }
+        EXPECT_FALSE(answers[0].corners.empty());
+        EXPECT_TRUE(answers[0] == answers[1]);
     }
 }
 
