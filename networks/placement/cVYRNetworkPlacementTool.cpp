@@ -1009,6 +1009,7 @@ void cVYRNetworkPlacementTool::_ForgetEmptyCells()
 {
     mEmptyCells.Clear();
     mKnownEmptyRect = {};
+    mPathRunsNotedEmpty = 0;
     mbNoteEmptyCells = false;
 }
 

@@ -381,6 +381,11 @@ protected:
     // Solving the runs into pieces, the occupants of planned cells, realising the plan.
     using tCellKeySet = tVYRCellKeySet;
     static constexpr size_t kCellKeyBuckets = 100;
+    // How far around a cell to solve its pieces' rules read.
+    static constexpr Uint32 kPieceRuleRadius = 2;
+    // The first runs whose cells inside the city this solve's look found without occupants and
+    // noted empty, none of them a tunnel run; 0 while none are.
+    size_t mPathRunsNotedEmpty = 0;
     void CollectCellsToSolve();
     // False for a neighbour outside the city.
     bool NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const
@@ -666,7 +671,8 @@ private:
     bool _IsRunAreaFree(Sint32 run);
     // True when one look finds no occupant in the area of the first count runs' cells (tunnel
     // runs left out), which is then noted empty; false without a look where the area is larger
-    // than the cells.
+    // than the cells. While cells are noted, the look first takes in the cells a piece's rule
+    // reads around them, noted empty with the area where none holds an occupant.
     bool _IsPathAreaEmpty(Uint32 count);
     // Its runs become bridge runs and it gets its pieces.
     void _AddBridgeCandidate(VYRBridgeCandidate candidate, bool computeDeck);

@@ -669,9 +669,9 @@ bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work, bool& pend
         PlacementBuildKeyBounds(
             mSourceCells, [](const sWorkCell& entry) { return entry.key; }, low, high);
     Uint32 bounds[4];
-    if (!_IsBoxNeighbourhoodEmpty(low, high, mSourceCells.size(), 2, bounds))
+    if (!_IsBoxNeighbourhoodEmpty(low, high, mSourceCells.size(), kPieceRuleRadius, bounds))
     {
-        _ExpandCellByCell(mCellsToSolve, work, 2, bounds);
+        _ExpandCellByCell(mCellsToSolve, work, kPieceRuleRadius, bounds);
         return false;
     }
     // With a cell to spare on the city's far sides every cell a rule looks at is then stored or
@@ -685,7 +685,8 @@ bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work, bool& pend
     {
         const bool rising = rises + 1 == mSourceCells.size(), falling = rises == 0;
         const bool gapless = highKey - lowKey + 1 == mSourceCells.size();
-        _JoinRowOfSources(low[0], high[0], 2, rising ? 1 : falling && gapless ? -1 : 0);
+        const int walk = rising ? 1 : falling && gapless ? -1 : 0;
+        _JoinRowOfSources(low[0], high[0], kPieceRuleRadius, walk);
         const size_t count = mSourceCells.size();
         pending = work.WalkOrderOfInsert(mRowPlaces.data(), count, mRowWalk);
         if (pending)
@@ -698,7 +699,7 @@ bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work, bool& pend
         work.InsertAbsent(mRowPlaces.data(), count);
     }
     else
-        _ExpandOverEmptyArea(mCellsToSolve, work, 2, bounds);
+        _ExpandOverEmptyArea(mCellsToSolve, work, kPieceRuleRadius, bounds);
     // The cells to solve always join, so the sizes tell that no other cell did.
     if (work.size() != mSourceCells.size() || !spare)
         return false;

@@ -356,6 +356,13 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
             GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
         return record && record->occupant ? record : nullptr;
     };
+    // Over cells noted empty a cell's record is a stored one or none, so where no stored record
+    // holds a piece, as after a drag over empty land, no cell has one; a walk of the records
+    // costs less than one of the cells where they are not many more.
+    if (count <= mPathRunsNotedEmpty && mCellRecords.Size() <= cellCount &&
+        std::none_of(mCellRecords.GetRecords().begin(), mCellRecords.GetRecords().end(),
+                     [](const auto& entry) { return entry.second.occupant.get() != nullptr; }))
+        return count;
     // Up to the first cell with an existing piece the walk only looks at the cells, which a
     // walk of its own does at less cost: most drags cross no network. Runs that each go on at
     // the cell after the last of the one before are looked at as one stretch of cells, of a

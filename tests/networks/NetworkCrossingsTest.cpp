@@ -82,6 +82,25 @@ protected:
 constexpr Uint32 kStraightX = 0x00020002;
 constexpr Uint32 kStraightZ = 0x02000200;
 
+// Rule 0x44, placed by itself on a straight road's cell, its layout a run after it.
+void AddStraightRoadRule()
+{
+    IntersectionRule& rule = gIntersectionRules[0x44];
+    rule.id = 0x44;
+    rule.autoPlace = 1;
+    rule.networkMask = 1u << kVYRNetworkRoad;
+    IntersectionCheck check;
+    check.typeA = kVYRNetworkRoad;
+    check.edgesA = kStraightZ;
+    check.inFootprint = 0;
+    check.multiOk = 1;
+    rule.checks['a'] = check;
+    rule.taggedCells = {{0, 0, 'a'}};
+    rule.footprint = {{0, 0}};
+    rule.stepOffsets[0] = 1;
+    rule.stepOffsets[1] = 2;
+}
+
 } // namespace
 
 TEST_F(cCrossingsTest, CrossingsDropCoveredTypesOrLookUpTheirSolution)
@@ -368,20 +387,7 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
 {
     Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
     Place(6, 4, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
-    IntersectionRule& rule = gIntersectionRules[0x44];
-    rule.id = 0x44;
-    rule.autoPlace = 1;
-    rule.networkMask = 1u << kVYRNetworkRoad;
-    IntersectionCheck check;
-    check.typeA = kVYRNetworkRoad;
-    check.edgesA = kStraightZ;
-    check.inFootprint = 0;
-    check.multiOk = 1;
-    rule.checks['a'] = check;
-    rule.taggedCells = {{0, 0, 'a'}};
-    rule.footprint = {{0, 0}};
-    rule.stepOffsets[0] = 1;
-    rule.stepOffsets[1] = 2;
+    AddStraightRoadRule();
     struct Case
     {
         const char* what;
@@ -419,6 +425,92 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
         EXPECT_EQ(c.startRun + 1, layout.firstRun);
         EXPECT_EQ(static_cast<Sint32>(c.startRun) + 2, layout.runIndex);
         EXPECT_EQ(1, tool.Find(c.x, c.z)->inLayout);
+    }
+}
+
+TEST_F(cCrossingsTest, RuleLayoutsOfASolveOverNotedCellsAreThoseOfTheWalkOfEveryCell)
+{
+    // Inside a solve the layouts are found as the walk of every path cell finds them: over
+    // cells noted empty with no stored record holding a piece, beside a record given a piece
+    // there all the same, on a filed piece the path crosses, and beside a filed piece.
+    class cNotedTool : public cCrossingTool
+    {
+    public:
+        using cCrossingTool::cCrossingTool;
+        // Lots are not read here.
+        Uint32 UpdateHighlights(Uint32 count) override { return count; }
+        Uint32 FindRuleLayouts(Uint32 count, Uint32 type) override
+        {
+            if (given != 0)
+            {
+                VYRNetworkCellRecord& record = mCellRecords.FindOrInsert(given);
+                record.occupant = new cVYRNetworkOccupant();
+                record.typeMask = 1u << kVYRNetworkRoad;
+                record.edges[kVYRNetworkRoad] = kStraightZ;
+            }
+            const std::vector<VYRPendingQuery> queries = mPendingQueries;
+            notedRuns = mPathRunsNotedEmpty;
+            found = cCrossingTool::FindRuleLayouts(count, type);
+            layouts = GetRuleLayouts();
+            asked = GetPendingQueries().size();
+            mPendingQueries = queries;
+            mPathRunsNotedEmpty = 0;
+            walked = cCrossingTool::FindRuleLayouts(count, type);
+            mPathRunsNotedEmpty = notedRuns;
+            return 0;
+        }
+        Uint32 given = 0, found = 0, walked = 0;
+        size_t notedRuns = 0, asked = 0;
+        std::vector<VYRRuleLayout> layouts;
+    };
+    AddStraightRoadRule();
+    const struct
+    {
+        const char* what;
+        Uint32 given;
+        Sint32 pieceZ;
+        bool noted;
+        size_t layouts;
+    } cases[] = {
+        {"empty land", 0, -1, true, 0},
+        {"a record given a piece", VYRPackCellKey(6, 3), -1, true, 1},
+        {"a filed piece crossed", 0, 3, false, 1},
+        {"a filed piece beside", 0, 4, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.pieceZ >= 0)
+            Place(6, c.pieceZ, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+        crossingTools.emplace_back(new cNotedTool(kVYRNetworkRail));
+        ASSERT_TRUE(crossingTools.back()->Init());
+        auto& tool = static_cast<cNotedTool&>(*crossingTools.back());
+        tool.given = c.given;
+        tool.SetPath({{3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}},
+                     {1, 1, 1, 1, 1, 1, 1});
+        tool.SolvePath(false, nullptr, false, false, kVYRNetworkRail);
+        EXPECT_EQ(tool.notedRuns != 0, c.noted);
+        EXPECT_EQ(tool.found, 7u);
+        EXPECT_EQ(tool.walked, 7u);
+        ASSERT_EQ(tool.layouts.size(), c.layouts);
+        ASSERT_EQ(tool.GetRuleLayouts().size(), c.layouts);
+        EXPECT_EQ(tool.asked, tool.GetPendingQueries().size());
+        for (size_t i = 0; i < c.layouts; ++i)
+        {
+            const VYRRuleLayout& fast = tool.layouts[i];
+            const VYRRuleLayout& walk = tool.GetRuleLayouts()[i];
+            EXPECT_EQ(fast.ruleId, walk.ruleId);
+            EXPECT_EQ(fast.x, walk.x);
+            EXPECT_EQ(fast.z, walk.z);
+            EXPECT_EQ(fast.startRun, walk.startRun);
+            EXPECT_EQ(fast.firstRun, walk.firstRun);
+            EXPECT_EQ(fast.runIndex, walk.runIndex);
+        }
+        if (c.pieceZ >= 0)
+        {
+            occupants->RemoveOccupant(placed.back()->AsOccupant(), true, 0);
+            placed.pop_back();
+        }
     }
 }
 
