@@ -1062,8 +1062,8 @@ bool cVYRNetworkPlacementTool::_SolveAttemptOnce(Uint32 type)
     }
     else
     {
-        CollectCellsToSolve();
-        PropagateOneWay(kVYRNetworkOneWayRoad);
+        const bool stored = CollectCellsToSolve();
+        PropagateOneWay(kVYRNetworkOneWayRoad, stored);
         ApplyPendingEdges();
         if (SolvePieces(type, 0) < mSolvedCount)
         {

@@ -175,7 +175,8 @@ public:
     bool ApplyTileVerifiers(std::vector<VYRPlacedCell>& placed);
     void SetRuleLayoutCells(const VYRRuleLayout& layout, Uint8 value);
     void SetSolvedRuleLayouts(Uint8 value);
-    void PropagateOneWay(Uint32 type);
+    // toSolveStored: every cell to solve has a stored record, as CollectCellsToSolve answers.
+    void PropagateOneWay(Uint32 type, bool toSolveStored = false);
     const std::vector<VYRRuleLayout>& GetRuleLayouts() const { return mDraftRuns; }
     const std::vector<VYRPendingQuery>& GetPendingQueries() const { return mPendingQueries; }
     tVYRCellKeySet& GetCellsToSolve() { return mCellsToSolve; }
@@ -386,7 +387,8 @@ protected:
     // The first runs whose cells inside the city this solve's look found without occupants and
     // noted empty, none of them a tunnel run; 0 while none are.
     size_t mPathRunsNotedEmpty = 0;
-    void CollectCellsToSolve();
+    // True when every cell to solve has a stored record.
+    bool CollectCellsToSolve();
     // False for a neighbour outside the city.
     bool NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const
     {

@@ -174,8 +174,11 @@ void PlacementBuildKeyBounds(const tEntries& entries, tKey key, Uint32 (&low)[2]
 
 // Solving the runs into pieces
 
-void cVYRNetworkPlacementTool::CollectCellsToSolve()
+bool cVYRNetworkPlacementTool::CollectCellsToSolve()
 {
+    // The path's cells and the cells grown along connections join with their records; the cells
+    // there before and the extra cells may have none.
+    bool stored = mCellsToSolve.empty();
     // Every neighbour asked about lies in the city, so a bit per city cell tells the cells to
     // solve there; the set itself need not look for a cell that has one.
     mToSolveBits.Clear();
@@ -223,6 +226,7 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
         VYRNetworkCellRecord* record = GetCellRecord(key);
         if (record)
             record->queued = 1;
+        stored = stored && record;
         seeds.push_back({key, record});
         add(key);
     }
@@ -265,6 +269,7 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
             mCellsToSolve.erase(
                 VYRPackCellKey(static_cast<Uint32>(piece.x), static_cast<Uint32>(piece.z)));
     }
+    return stored;
 }
 
 void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32>& keys, Uint32 passes)

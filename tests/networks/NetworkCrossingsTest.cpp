@@ -797,6 +797,121 @@ TEST_F(cCrossingsTest, OneWayWavesRoundARingEnd)
         EXPECT_EQ(1u, tool.GetCellsToSolve().count(VYRPackCellKey(c.x, c.z))) << c.x << c.z;
 }
 
+TEST_F(cCrossingsTest, CellsToSolveAreToldStoredJustWhenEachHasAStoredRecord)
+{
+    // The path's cells with records, with an extra cell with or without one, a cell to solve
+    // there before with or without one, and a path cell grown onto a neighbour's record.
+    class cCollectTool : public cCrossingTool
+    {
+    public:
+        using cCrossingTool::cCrossingTool;
+        using cCrossingTool::CollectCellsToSolve;
+    };
+    const struct
+    {
+        const char* what;
+        bool extra, extraRecord, before, beforeRecord, grown;
+    } cases[] = {
+        {"the path alone", false, false, false, false, false},
+        {"an extra cell with a record", true, true, false, false, false},
+        {"an extra cell without one", true, false, false, false, false},
+        {"a cell there before with a record", false, false, true, true, false},
+        {"a cell there before without one", false, false, true, false, false},
+        {"a neighbour grown onto", false, false, false, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cKWRefPtr<cCollectTool> tool(new cCollectTool(kVYRNetworkRoad));
+        ASSERT_TRUE(tool->Init());
+        tool->SetPath({{4, 5}, {5, 5}, {6, 5}}, {1, 1, 1});
+        for (Uint32 x = 4; x <= 6; ++x)
+        {
+            VYRNetworkCellRecord& record = tool->Record(x, 5, kVYRNetworkRoad);
+            record.edges[kVYRNetworkRoad] = x == 6 && c.grown ? 0x02020202u : kStraightX;
+            record.UpdateCombinedEdges();
+        }
+        if (c.grown)
+            tool->Record(6, 6, kVYRNetworkRoad);
+        if (c.extra)
+        {
+            tool->GetExtraCells().push_back({9, 9, kStraightX, kVYRNetworkRoad, 0, 0});
+            if (c.extraRecord)
+                tool->Record(9, 9, kVYRNetworkRoad);
+        }
+        if (c.before)
+        {
+            tool->GetCellsToSolve().insert(VYRPackCellKey(12, 12));
+            if (c.beforeRecord)
+                tool->Record(12, 12, kVYRNetworkRoad);
+        }
+        const bool told = tool->CollectCellsToSolve();
+        bool stored = true;
+        for (const Uint32 key : tool->GetCellsToSolve())
+            stored = stored && tool->GetCellRecords().Find(key) != nullptr;
+        EXPECT_EQ(tool->GetCellsToSolve().count(VYRPackCellKey(6, 6)), c.grown ? 1u : 0u);
+        // Told stored, every cell has a record; a cell there before is not told apart.
+        if (told)
+            EXPECT_TRUE(stored);
+        EXPECT_EQ(told, !c.before && (!c.extra || c.extraRecord));
+    }
+}
+
+TEST_F(cCrossingsTest, OneWayLanesOfCellsWithStoredRecordsAreThoseOfTheWalkOfEveryCell)
+{
+    // Cells to solve that all have stored records, told so or not, over a row of a road without
+    // lanes, one whose lanes on a cell to solve cross (clearing them and its neighbour's, which
+    // joins the set a round later) or on a cell off the set, one whose ends' wave sets lanes,
+    // and one among many records off the set: the records and the set come out the same.
+    const Uint32 t = kVYRNetworkOneWayRoad;
+    const struct
+    {
+        const char* what;
+        Uint32 laneAt, records;
+        Uint8 lane;
+        Uint32 edges;
+    } cases[] = {
+        {"no lanes", 0, 12, 0, kStraightX},
+        {"crossing lanes on a cell to solve", 9, 12, 0x55, 0x03020102},
+        {"crossing lanes off the set", 11, 12, 0x55, 0x03020102},
+        {"the wave sets lanes", 4, 8, 0x11, kStraightX},
+        {"many records off the set", 0, 48, 0, kStraightX},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<Uint32>> results;
+        for (const bool told : {false, true})
+        {
+            cCrossingTool& tool = CrossingTool(t);
+            tool.SetPath({{4, 5}, {5, 5}, {6, 5}, {7, 5}}, {1, 1, 1, 1});
+            for (Uint32 i = 0; i < c.records; ++i)
+            {
+                const Uint32 x = 4 + i % 8, z = 5 + i / 8 * 2;
+                const bool lane = x == c.laneAt && z == 5;
+                VYRNetworkCellRecord& record = tool.Record(x, z, t);
+                record.edges[t] = lane ? c.edges : kStraightX;
+                record.oneWayCode = lane ? c.lane : 0;
+                record.planned = x < 8 && z == 5;
+                record.UpdateCombinedEdges();
+                if (x < 10 && z == 5)
+                {
+                    record.queued = 1;
+                    tool.GetCellsToSolve().insert(VYRPackCellKey(x, z));
+                }
+            }
+            tool.PropagateOneWay(t, told);
+            std::vector<Uint32> result(tool.GetCellsToSolve().begin(),
+                                       tool.GetCellsToSolve().end());
+            for (const auto& [key, record] : tool.GetCellRecords().GetRecords())
+                result.insert(result.end(),
+                              {key, record.oneWayCode, record.queued, record.planned});
+            results.push_back(result);
+        }
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
 TEST_F(cCrossingsTest, LanesClearedOnOneCellQueueItsNeighbourRoundAfterRound)
 {
     // Along +x, each of the first three cells sends lanes from -z and +z out through +x the
