@@ -1009,6 +1009,7 @@ void cVYRNetworkPlacementTool::_ForgetEmptyCells()
 {
     mEmptyCells.Clear();
     mKnownEmptyRect = {};
+    mPathRunsNotedEmpty = 0;
     mbNoteEmptyCells = false;
 }
 
@@ -1061,8 +1062,8 @@ bool cVYRNetworkPlacementTool::_SolveAttemptOnce(Uint32 type)
     }
     else
     {
-        CollectCellsToSolve();
-        PropagateOneWay(kVYRNetworkOneWayRoad);
+        const bool stored = CollectCellsToSolve();
+        PropagateOneWay(kVYRNetworkOneWayRoad, stored);
         ApplyPendingEdges();
         if (SolvePieces(type, 0) < mSolvedCount)
         {

@@ -175,7 +175,8 @@ public:
     bool ApplyTileVerifiers(std::vector<VYRPlacedCell>& placed);
     void SetRuleLayoutCells(const VYRRuleLayout& layout, Uint8 value);
     void SetSolvedRuleLayouts(Uint8 value);
-    void PropagateOneWay(Uint32 type);
+    // toSolveStored: every cell to solve has a stored record, as CollectCellsToSolve answers.
+    void PropagateOneWay(Uint32 type, bool toSolveStored = false);
     const std::vector<VYRRuleLayout>& GetRuleLayouts() const { return mDraftRuns; }
     const std::vector<VYRPendingQuery>& GetPendingQueries() const { return mPendingQueries; }
     tVYRCellKeySet& GetCellsToSolve() { return mCellsToSolve; }
@@ -381,7 +382,13 @@ protected:
     // Solving the runs into pieces, the occupants of planned cells, realising the plan.
     using tCellKeySet = tVYRCellKeySet;
     static constexpr size_t kCellKeyBuckets = 100;
-    void CollectCellsToSolve();
+    // How far around a cell to solve its pieces' rules read.
+    static constexpr Uint32 kPieceRuleRadius = 2;
+    // The first runs whose cells inside the city this solve's look found without occupants and
+    // noted empty, none of them a tunnel run; 0 while none are.
+    size_t mPathRunsNotedEmpty = 0;
+    // True when every cell to solve has a stored record.
+    bool CollectCellsToSolve();
     // False for a neighbour outside the city.
     bool NeighbourKey(Uint32 key, Uint32 side, Uint32& out) const
     {
@@ -666,7 +673,8 @@ private:
     bool _IsRunAreaFree(Sint32 run);
     // True when one look finds no occupant in the area of the first count runs' cells (tunnel
     // runs left out), which is then noted empty; false without a look where the area is larger
-    // than the cells.
+    // than the cells. While cells are noted, the look first takes in the cells a piece's rule
+    // reads around them, noted empty with the area where none holds an occupant.
     bool _IsPathAreaEmpty(Uint32 count);
     // Its runs become bridge runs and it gets its pieces.
     void _AddBridgeCandidate(VYRBridgeCandidate candidate, bool computeDeck);

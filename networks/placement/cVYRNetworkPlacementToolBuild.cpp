@@ -175,8 +175,11 @@ void PlacementBuildKeyBounds(const tEntries& entries, tKey key, Uint32 (&low)[2]
 
 // Solving the runs into pieces
 
-void cVYRNetworkPlacementTool::CollectCellsToSolve()
+bool cVYRNetworkPlacementTool::CollectCellsToSolve()
 {
+    // The path's cells and the cells grown along connections join with their records; the cells
+    // there before and the extra cells may have none.
+    bool stored = mCellsToSolve.empty();
     // Every neighbour asked about lies in the city, so a bit per city cell tells the cells to
     // solve there; the set itself need not look for a cell that has one.
     mToSolveBits.Clear();
@@ -224,6 +227,7 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
         VYRNetworkCellRecord* record = GetCellRecord(key);
         if (record)
             record->queued = 1;
+        stored = stored && record;
         seeds.push_back({key, record});
         add(key);
     }
@@ -266,6 +270,7 @@ void cVYRNetworkPlacementTool::CollectCellsToSolve()
             mCellsToSolve.erase(
                 VYRPackCellKey(static_cast<Uint32>(piece.x), static_cast<Uint32>(piece.z)));
     }
+    return stored;
 }
 
 void cVYRNetworkPlacementTool::ExpandAlongConnections(std::vector<Uint32>& keys, Uint32 passes)
@@ -670,9 +675,9 @@ bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work, bool& pend
         PlacementBuildKeyBounds(
             mSourceCells, [](const sWorkCell& entry) { return entry.key; }, low, high);
     Uint32 bounds[4];
-    if (!_IsBoxNeighbourhoodEmpty(low, high, mSourceCells.size(), 2, bounds))
+    if (!_IsBoxNeighbourhoodEmpty(low, high, mSourceCells.size(), kPieceRuleRadius, bounds))
     {
-        _ExpandCellByCell(mCellsToSolve, work, 2, bounds);
+        _ExpandCellByCell(mCellsToSolve, work, kPieceRuleRadius, bounds);
         return false;
     }
     // With a cell to spare on the city's far sides every cell a rule looks at is then stored or
@@ -686,7 +691,8 @@ bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work, bool& pend
     {
         const bool rising = rises + 1 == mSourceCells.size(), falling = rises == 0;
         const bool gapless = highKey - lowKey + 1 == mSourceCells.size();
-        _JoinRowOfSources(low[0], high[0], 2, rising ? 1 : falling && gapless ? -1 : 0);
+        const int walk = rising ? 1 : falling && gapless ? -1 : 0;
+        _JoinRowOfSources(low[0], high[0], kPieceRuleRadius, walk);
         const size_t count = mSourceCells.size();
         pending = work.WalkOrderOfInsert(mRowPlaces.data(), count, mRowWalk);
         if (pending)
@@ -699,7 +705,7 @@ bool cVYRNetworkPlacementTool::_ExpandCellsToSolve(tCellKeySet& work, bool& pend
         work.InsertAbsent(mRowPlaces.data(), count);
     }
     else
-        _ExpandOverEmptyArea(mCellsToSolve, work, 2, bounds);
+        _ExpandOverEmptyArea(mCellsToSolve, work, kPieceRuleRadius, bounds);
     // The cells to solve always join, so the sizes tell that no other cell did.
     if (work.size() != mSourceCells.size() || !spare)
         return false;

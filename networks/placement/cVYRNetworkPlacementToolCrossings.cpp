@@ -356,6 +356,13 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
             GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
         return record && record->occupant ? record : nullptr;
     };
+    // Over cells noted empty a cell's record is a stored one or none, so where no stored record
+    // holds a piece, as after a drag over empty land, no cell has one; a walk of the records
+    // costs less than one of the cells where they are not many more.
+    if (count <= mPathRunsNotedEmpty && mCellRecords.Size() <= cellCount &&
+        std::none_of(mCellRecords.GetRecords().begin(), mCellRecords.GetRecords().end(),
+                     [](const auto& entry) { return entry.second.occupant.get() != nullptr; }))
+        return count;
     // Up to the first cell with an existing piece the walk only looks at the cells, which a
     // walk of its own does at less cost: most drags cross no network. Runs that each go on at
     // the cell after the last of the one before are looked at as one stretch of cells, of a
@@ -500,7 +507,7 @@ Uint8 OneWayCarry(Uint8 code, Uint32 from, Uint32 to)
 
 } // namespace
 
-void cVYRNetworkPlacementTool::PropagateOneWay(Uint32 type)
+void cVYRNetworkPlacementTool::PropagateOneWay(Uint32 type, bool toSolveStored)
 {
     std::vector<OneWayWork> current, next;
     auto seed = [&](Uint32 run)
@@ -599,6 +606,12 @@ void cVYRNetworkPlacementTool::PropagateOneWay(Uint32 type)
     // The set's cells in its order, then each round's queued cells in theirs: a round adds its
     // cells to the set only once its walk is done, so the first may walk the set itself. A round
     // that queues none, as most do, makes no set for them.
+    // Where every cell to solve has a stored record and none stored carries a lane, the walk
+    // reads no other and changes nothing; the records, not many more, cost less to look at.
+    if (toSolveStored && mCellRecords.Size() <= 4 * mCellsToSolve.size() &&
+        std::none_of(mCellRecords.GetRecords().begin(), mCellRecords.GetRecords().end(),
+                     [](const auto& entry) { return entry.second.oneWayCode != 0; }))
+        return;
     std::optional<tCellKeySet> queued;
     const auto walk = [&](const Uint32 key)
     {

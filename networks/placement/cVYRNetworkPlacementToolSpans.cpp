@@ -148,35 +148,95 @@ bool cVYRNetworkPlacementTool::IsCellBlocked(Uint32 x, Uint32 z, Uint32 type)
 
 bool cVYRNetworkPlacementTool::_IsPathAreaEmpty(Uint32 count)
 {
+    mPathRunsNotedEmpty = 0;
     // The bounds stay in locals while the cells are walked.
     Uint32 x0 = UINT_MAX, z0 = UINT_MAX, x1 = 0, z1 = 0;
     size_t cells = 0;
+    bool tunnels = false;
     const VYRNetworkCell* const path = mPathCells.data();
-    const size_t size = mPathCells.size();
-    const size_t runs = std::min<size_t>(count, mSegments.size());
-    for (const VYRSegmentRecord* run = mSegments.data(); run != mSegments.data() + runs; ++run)
+    const auto add = [&](const VYRNetworkCell cell)
     {
-        if (run->kind == kSegmentTunnel)
-            continue;
-        // The run's cells that the path holds.
-        const size_t end = std::min(size_t(run->lastCell) + 1, size);
-        for (size_t i = run->firstCell; i < end; ++i)
+        x0 = std::min(x0, static_cast<Uint32>(cell.x));
+        z0 = std::min(z0, static_cast<Uint32>(cell.z));
+        x1 = std::max(x1, static_cast<Uint32>(cell.x));
+        z1 = std::max(z1, static_cast<Uint32>(cell.z));
+    };
+    // Runs that each go on at the cell after the one before, none a tunnel, as a straight drag's
+    // are, hold one stretch of cells, told by a walk of the runs alone.
+    const size_t runs = std::min<size_t>(count, mSegments.size()), size = mPathCells.size();
+    const VYRSegmentRecord* const segments = mSegments.data();
+    size_t next = runs ? segments[0].firstCell : 0;
+    bool astray = false;
+    for (size_t r = 0; r < runs; ++r)
+    {
+        astray |= segments[r].firstCell != next || segments[r].lastCell < segments[r].firstCell ||
+                  segments[r].kind == kSegmentTunnel;
+        next = size_t(segments[r].lastCell) + 1;
+    }
+    const auto visit = [&](size_t first, size_t end)
+    {
+        // A stretch inside the city, as most are, takes its corners without a check a cell.
+        Sint32 low[2] = {INT_MAX, INT_MAX}, high[2] = {INT_MIN, INT_MIN};
+        for (size_t i = first; i < end; ++i)
         {
-            const VYRNetworkCell cell = path[i];
-            if (!IsInCity(cell.x, cell.z))
-                continue;
-            x0 = std::min(x0, static_cast<Uint32>(cell.x));
-            z0 = std::min(z0, static_cast<Uint32>(cell.z));
-            x1 = std::max(x1, static_cast<Uint32>(cell.x));
-            z1 = std::max(z1, static_cast<Uint32>(cell.z));
-            ++cells;
+            low[0] = std::min(low[0], path[i].x);
+            low[1] = std::min(low[1], path[i].z);
+            high[0] = std::max(high[0], path[i].x);
+            high[1] = std::max(high[1], path[i].z);
+        }
+        if (low[0] >= 0 && low[1] >= 0 && IsInCity(high[0], high[1]))
+        {
+            add({low[0], low[1]});
+            add({high[0], high[1]});
+            cells += end - first;
+            return;
+        }
+        for (size_t i = first; i < end; ++i)
+            if (IsInCity(path[i].x, path[i].z))
+            {
+                add(path[i]);
+                ++cells;
+            }
+    };
+    if (!astray && runs && next <= size)
+        visit(segments[0].firstCell, next);
+    else
+        _ForEachRunStretch(
+            count,
+            [&](const VYRSegmentRecord& run)
+            {
+                tunnels = tunnels || run.kind == kSegmentTunnel;
+                return run.kind == kSegmentTunnel;
+            },
+            visit);
+    const Uint32 rect[4] = {x0, z0, x1, z1};
+    // Where the cells' pieces will ask of the cells around them, the look takes those in too,
+    // so that they are noted empty with the path's own; where something stands there, the
+    // look at the path's own cells answers as alone.
+    if (mbNoteEmptyCells && mpPlacementFilter && cells != 0 &&
+        static_cast<size_t>(x1 - x0 + 1) * (z1 - z0 + 1) <= cells)
+    {
+        Uint32 around[4], corner[4];
+        ClampedCellRect(x0, z0, kPieceRuleRadius, around);
+        ClampedCellRect(x1, z1, kPieceRuleRadius, corner);
+        around[2] = corner[2];
+        around[3] = corner[3];
+        if (_IsAreaEmpty(around,
+                         static_cast<size_t>(around[2] - around[0] + 1) *
+                             (around[3] - around[1] + 1),
+                         nullptr))
+        {
+            _NoteEmptyCells(around);
+            mPathRunsNotedEmpty = tunnels ? 0 : std::min<size_t>(count, mSegments.size());
+            return true;
         }
     }
-    const Uint32 rect[4] = {x0, z0, x1, z1};
     if (!_IsAreaEmpty(rect, cells, nullptr))
         return false;
     // Nothing stands there, so no network piece either.
     _NoteEmptyCells(rect);
+    mPathRunsNotedEmpty =
+        tunnels || !mbNoteEmptyCells ? 0 : std::min<size_t>(count, mSegments.size());
     return true;
 }
 

@@ -82,6 +82,25 @@ protected:
 constexpr Uint32 kStraightX = 0x00020002;
 constexpr Uint32 kStraightZ = 0x02000200;
 
+// Rule 0x44, placed by itself on a straight road's cell, its layout a run after it.
+void AddStraightRoadRule()
+{
+    IntersectionRule& rule = gIntersectionRules[0x44];
+    rule.id = 0x44;
+    rule.autoPlace = 1;
+    rule.networkMask = 1u << kVYRNetworkRoad;
+    IntersectionCheck check;
+    check.typeA = kVYRNetworkRoad;
+    check.edgesA = kStraightZ;
+    check.inFootprint = 0;
+    check.multiOk = 1;
+    rule.checks['a'] = check;
+    rule.taggedCells = {{0, 0, 'a'}};
+    rule.footprint = {{0, 0}};
+    rule.stepOffsets[0] = 1;
+    rule.stepOffsets[1] = 2;
+}
+
 } // namespace
 
 TEST_F(cCrossingsTest, CrossingsDropCoveredTypesOrLookUpTheirSolution)
@@ -368,20 +387,7 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
 {
     Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
     Place(6, 4, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
-    IntersectionRule& rule = gIntersectionRules[0x44];
-    rule.id = 0x44;
-    rule.autoPlace = 1;
-    rule.networkMask = 1u << kVYRNetworkRoad;
-    IntersectionCheck check;
-    check.typeA = kVYRNetworkRoad;
-    check.edgesA = kStraightZ;
-    check.inFootprint = 0;
-    check.multiOk = 1;
-    rule.checks['a'] = check;
-    rule.taggedCells = {{0, 0, 'a'}};
-    rule.footprint = {{0, 0}};
-    rule.stepOffsets[0] = 1;
-    rule.stepOffsets[1] = 2;
+    AddStraightRoadRule();
     struct Case
     {
         const char* what;
@@ -419,6 +425,92 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
         EXPECT_EQ(c.startRun + 1, layout.firstRun);
         EXPECT_EQ(static_cast<Sint32>(c.startRun) + 2, layout.runIndex);
         EXPECT_EQ(1, tool.Find(c.x, c.z)->inLayout);
+    }
+}
+
+TEST_F(cCrossingsTest, RuleLayoutsOfASolveOverNotedCellsAreThoseOfTheWalkOfEveryCell)
+{
+    // Inside a solve the layouts are found as the walk of every path cell finds them: over
+    // cells noted empty with no stored record holding a piece, beside a record given a piece
+    // there all the same, on a filed piece the path crosses, and beside a filed piece.
+    class cNotedTool : public cCrossingTool
+    {
+    public:
+        using cCrossingTool::cCrossingTool;
+        // Lots are not read here.
+        Uint32 UpdateHighlights(Uint32 count) override { return count; }
+        Uint32 FindRuleLayouts(Uint32 count, Uint32 type) override
+        {
+            if (given != 0)
+            {
+                VYRNetworkCellRecord& record = mCellRecords.FindOrInsert(given);
+                record.occupant = new cVYRNetworkOccupant();
+                record.typeMask = 1u << kVYRNetworkRoad;
+                record.edges[kVYRNetworkRoad] = kStraightZ;
+            }
+            const std::vector<VYRPendingQuery> queries = mPendingQueries;
+            notedRuns = mPathRunsNotedEmpty;
+            found = cCrossingTool::FindRuleLayouts(count, type);
+            layouts = GetRuleLayouts();
+            asked = GetPendingQueries().size();
+            mPendingQueries = queries;
+            mPathRunsNotedEmpty = 0;
+            walked = cCrossingTool::FindRuleLayouts(count, type);
+            mPathRunsNotedEmpty = notedRuns;
+            return 0;
+        }
+        Uint32 given = 0, found = 0, walked = 0;
+        size_t notedRuns = 0, asked = 0;
+        std::vector<VYRRuleLayout> layouts;
+    };
+    AddStraightRoadRule();
+    const struct
+    {
+        const char* what;
+        Uint32 given;
+        Sint32 pieceZ;
+        bool noted;
+        size_t layouts;
+    } cases[] = {
+        {"empty land", 0, -1, true, 0},
+        {"a record given a piece", VYRPackCellKey(6, 3), -1, true, 1},
+        {"a filed piece crossed", 0, 3, false, 1},
+        {"a filed piece beside", 0, 4, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.pieceZ >= 0)
+            Place(6, c.pieceZ, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+        crossingTools.emplace_back(new cNotedTool(kVYRNetworkRail));
+        ASSERT_TRUE(crossingTools.back()->Init());
+        auto& tool = static_cast<cNotedTool&>(*crossingTools.back());
+        tool.given = c.given;
+        tool.SetPath({{3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}},
+                     {1, 1, 1, 1, 1, 1, 1});
+        tool.SolvePath(false, nullptr, false, false, kVYRNetworkRail);
+        EXPECT_EQ(tool.notedRuns != 0, c.noted);
+        EXPECT_EQ(tool.found, 7u);
+        EXPECT_EQ(tool.walked, 7u);
+        ASSERT_EQ(tool.layouts.size(), c.layouts);
+        ASSERT_EQ(tool.GetRuleLayouts().size(), c.layouts);
+        EXPECT_EQ(tool.asked, tool.GetPendingQueries().size());
+        for (size_t i = 0; i < c.layouts; ++i)
+        {
+            const VYRRuleLayout& fast = tool.layouts[i];
+            const VYRRuleLayout& walk = tool.GetRuleLayouts()[i];
+            EXPECT_EQ(fast.ruleId, walk.ruleId);
+            EXPECT_EQ(fast.x, walk.x);
+            EXPECT_EQ(fast.z, walk.z);
+            EXPECT_EQ(fast.startRun, walk.startRun);
+            EXPECT_EQ(fast.firstRun, walk.firstRun);
+            EXPECT_EQ(fast.runIndex, walk.runIndex);
+        }
+        if (c.pieceZ >= 0)
+        {
+            occupants->RemoveOccupant(placed.back()->AsOccupant(), true, 0);
+            placed.pop_back();
+        }
     }
 }
 
@@ -703,6 +795,121 @@ TEST_F(cCrossingsTest, OneWayWavesRoundARingEnd)
     tool.PropagateOneWay(t);
     for (const auto& c : ring)
         EXPECT_EQ(1u, tool.GetCellsToSolve().count(VYRPackCellKey(c.x, c.z))) << c.x << c.z;
+}
+
+TEST_F(cCrossingsTest, CellsToSolveAreToldStoredJustWhenEachHasAStoredRecord)
+{
+    // The path's cells with records, with an extra cell with or without one, a cell to solve
+    // there before with or without one, and a path cell grown onto a neighbour's record.
+    class cCollectTool : public cCrossingTool
+    {
+    public:
+        using cCrossingTool::cCrossingTool;
+        using cCrossingTool::CollectCellsToSolve;
+    };
+    const struct
+    {
+        const char* what;
+        bool extra, extraRecord, before, beforeRecord, grown;
+    } cases[] = {
+        {"the path alone", false, false, false, false, false},
+        {"an extra cell with a record", true, true, false, false, false},
+        {"an extra cell without one", true, false, false, false, false},
+        {"a cell there before with a record", false, false, true, true, false},
+        {"a cell there before without one", false, false, true, false, false},
+        {"a neighbour grown onto", false, false, false, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cKWRefPtr<cCollectTool> tool(new cCollectTool(kVYRNetworkRoad));
+        ASSERT_TRUE(tool->Init());
+        tool->SetPath({{4, 5}, {5, 5}, {6, 5}}, {1, 1, 1});
+        for (Uint32 x = 4; x <= 6; ++x)
+        {
+            VYRNetworkCellRecord& record = tool->Record(x, 5, kVYRNetworkRoad);
+            record.edges[kVYRNetworkRoad] = x == 6 && c.grown ? 0x02020202u : kStraightX;
+            record.UpdateCombinedEdges();
+        }
+        if (c.grown)
+            tool->Record(6, 6, kVYRNetworkRoad);
+        if (c.extra)
+        {
+            tool->GetExtraCells().push_back({9, 9, kStraightX, kVYRNetworkRoad, 0, 0});
+            if (c.extraRecord)
+                tool->Record(9, 9, kVYRNetworkRoad);
+        }
+        if (c.before)
+        {
+            tool->GetCellsToSolve().insert(VYRPackCellKey(12, 12));
+            if (c.beforeRecord)
+                tool->Record(12, 12, kVYRNetworkRoad);
+        }
+        const bool told = tool->CollectCellsToSolve();
+        bool stored = true;
+        for (const Uint32 key : tool->GetCellsToSolve())
+            stored = stored && tool->GetCellRecords().Find(key) != nullptr;
+        EXPECT_EQ(tool->GetCellsToSolve().count(VYRPackCellKey(6, 6)), c.grown ? 1u : 0u);
+        // Told stored, every cell has a record; a cell there before is not told apart.
+        if (told)
+            EXPECT_TRUE(stored);
+        EXPECT_EQ(told, !c.before && (!c.extra || c.extraRecord));
+    }
+}
+
+TEST_F(cCrossingsTest, OneWayLanesOfCellsWithStoredRecordsAreThoseOfTheWalkOfEveryCell)
+{
+    // Cells to solve that all have stored records, told so or not, over a row of a road without
+    // lanes, one whose lanes on a cell to solve cross (clearing them and its neighbour's, which
+    // joins the set a round later) or on a cell off the set, one whose ends' wave sets lanes,
+    // and one among many records off the set: the records and the set come out the same.
+    const Uint32 t = kVYRNetworkOneWayRoad;
+    const struct
+    {
+        const char* what;
+        Uint32 laneAt, records;
+        Uint8 lane;
+        Uint32 edges;
+    } cases[] = {
+        {"no lanes", 0, 12, 0, kStraightX},
+        {"crossing lanes on a cell to solve", 9, 12, 0x55, 0x03020102},
+        {"crossing lanes off the set", 11, 12, 0x55, 0x03020102},
+        {"the wave sets lanes", 4, 8, 0x11, kStraightX},
+        {"many records off the set", 0, 48, 0, kStraightX},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<Uint32>> results;
+        for (const bool told : {false, true})
+        {
+            cCrossingTool& tool = CrossingTool(t);
+            tool.SetPath({{4, 5}, {5, 5}, {6, 5}, {7, 5}}, {1, 1, 1, 1});
+            for (Uint32 i = 0; i < c.records; ++i)
+            {
+                const Uint32 x = 4 + i % 8, z = 5 + i / 8 * 2;
+                const bool lane = x == c.laneAt && z == 5;
+                VYRNetworkCellRecord& record = tool.Record(x, z, t);
+                record.edges[t] = lane ? c.edges : kStraightX;
+                record.oneWayCode = lane ? c.lane : 0;
+                record.planned = x < 8 && z == 5;
+                record.UpdateCombinedEdges();
+                if (x < 10 && z == 5)
+                {
+                    record.queued = 1;
+                    tool.GetCellsToSolve().insert(VYRPackCellKey(x, z));
+                }
+            }
+            tool.PropagateOneWay(t, told);
+            std::vector<Uint32> result(tool.GetCellsToSolve().begin(),
+                                       tool.GetCellsToSolve().end());
+            for (const auto& [key, record] : tool.GetCellRecords().GetRecords())
+                result.insert(result.end(),
+                              {key, record.oneWayCode, record.queued, record.planned});
+            results.push_back(result);
+        }
+        EXPECT_EQ(results[0], results[1]);
+    }
 }
 
 TEST_F(cCrossingsTest, LanesClearedOnOneCellQueueItsNeighbourRoundAfterRound)

@@ -337,6 +337,130 @@ TEST_F(cSpanTest, ALandfillBlocksThePathOnlyOnOneOfItsCells)
     }
 }
 
+namespace
+{
+// Inside its solve, checks the path as a look at the path's own cells alone does (the look
+// without a placement filter) beside its own check, and then asks for the record of the cell a
+// test piece stands on, which no note of an empty cell may hide.
+class cPathAreaTool : public cSpanTool
+{
+public:
+    using cSpanTool::cSpanTool;
+    using cSpanTool::IsInCity;
+    Uint32 FindTunnels(Uint32 count) override
+    {
+        if (tunnelRun >= 0)
+            SetRun(static_cast<Uint32>(tunnelRun), kSegmentTunnel);
+        return count;
+    }
+    Uint32 CheckBlockedCells(Uint32 count, Uint32 type, bool skipPath) override
+    {
+        const cKWRefPtr<cIVYROccupantFilter> filter = mpPlacementFilter;
+        mpPlacementFilter = nullptr;
+        alone = cSpanTool::CheckBlockedCells(count, type, skipPath);
+        aloneRuns = mPathRunsNotedEmpty;
+        mpPlacementFilter = filter;
+        blocked = cSpanTool::CheckBlockedCells(count, type, skipPath);
+        notedRuns = mPathRunsNotedEmpty;
+        return blocked;
+    }
+    Uint32 UpdateHighlights(Uint32 count) override { return count; }
+    Uint32 FindRuleLayouts(Uint32, Uint32) override
+    {
+        pieceFound = GetCellRecord(pieceKey) != nullptr;
+        return 0;
+    }
+    Sint32 tunnelRun = -1;
+    Uint32 pieceKey = 0, alone = 0, blocked = 0;
+    size_t aloneRuns = 0, notedRuns = 0;
+    bool pieceFound = false;
+};
+} // namespace
+
+TEST_F(cSpanTest, ThePathCheckOfASolveAnswersAsALookAtThePathAlone)
+{
+    // Rows inside the city and along its edge, a column and a bent path, one with a tunnel
+    // run, each with nothing around, or with a landfill, a building or a road piece on a cell,
+    // beside it or past an end at one to three cells: the solve's check, which looks at the
+    // cells around the path first, answers as the look at the path's own cells does, notes
+    // the runs' cells empty just where that look finds nothing (and the path holds no tunnel),
+    // and hides no piece that stands around.
+    const struct
+    {
+        VYRNetworkCell from, to;
+        Sint32 tunnelRun;
+    } drags[] = {{{3, 4}, {12, 4}, -1}, {{0, 0}, {9, 0}, -1}, {{5, 3}, {5, 12}, -1},
+                 {{3, 4}, {9, 8}, -1},  {{3, 9}, {14, 9}, 4}, {{54, 63}, {63, 63}, -1}};
+    const VYRNetworkCell offsets[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, -2}, {1, 0},
+                                      {2, 0}, {3, 0}, {2, 2}, {3, 3}, {-2, -1}};
+    const Uint32 kinds[] = {0, kVYROccupantTypeLandfill, kVYROccupantTypeBuilding,
+                            kVYROccupantTypeNetwork};
+    for (const auto& drag : drags)
+        for (const Uint32 kind : kinds)
+            for (const VYRNetworkCell offset : offsets)
+            {
+                if (kind == 0 && (offset.x != 0 || offset.z != 0))
+                    continue;
+                cPathAreaTool& tool =
+                    static_cast<cPathAreaTool&>(SpanTool<cPathAreaTool>(kVYRNetworkRoad));
+                tool.tunnelRun = drag.tunnelRun;
+                tool.Path(drag.from, drag.to);
+                std::vector<VYRNetworkCell> cells;
+                tool.GetPathCells(cells);
+                const Uint32 runs = tool.GetSegmentCount();
+                // Past the last cell, or beside the middle one.
+                const VYRNetworkCell base = offset.x != 0 ? cells.back() : cells[cells.size() / 2];
+                const Sint32 x = base.x + offset.x, z = base.z + offset.z;
+                if (!tool.IsInCity(x, z))
+                    continue;
+                std::map<std::pair<Sint32, Sint32>, Uint32> runOfCell;
+                Uint32 x0 = UINT_MAX, z0 = UINT_MAX, x1 = 0, z1 = 0;
+                for (Uint32 r = 0; r < runs; ++r)
+                    for (Uint32 i = tool.GetSegments()[r].firstCell;
+                         i <= tool.GetSegments()[r].lastCell; ++i)
+                        if (static_cast<Sint32>(r) != drag.tunnelRun)
+                        {
+                            runOfCell.emplace(std::pair{cells[i].x, cells[i].z}, r);
+                            x0 = std::min<Uint32>(x0, cells[i].x);
+                            z0 = std::min<Uint32>(z0, cells[i].z);
+                            x1 = std::max<Uint32>(x1, cells[i].x);
+                            z1 = std::max<Uint32>(z1, cells[i].z);
+                        }
+                const bool looked = (x1 - x0 + 1) * (z1 - z0 + 1) <= runOfCell.size();
+                const bool inArea =
+                    Uint32(x) >= x0 && Uint32(x) <= x1 && Uint32(z) >= z0 && Uint32(z) <= z1;
+                if (kind == kVYROccupantTypeNetwork)
+                    Place(x, z, 0, {{kVYRNetworkRail, 0x2}});
+                else if (kind != 0)
+                    Put(x, z, kind);
+                tool.pieceKey = VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z));
+                tool.SolvePath(false, nullptr, false, false, kVYRNetworkRoad);
+                const auto on = runOfCell.find({x, z});
+                const Uint32 expected =
+                    kind == kVYROccupantTypeLandfill && on != runOfCell.end() ? on->second : runs;
+                SCOPED_TRACE(testing::Message() << drag.from.x << "," << drag.from.z << " kind "
+                                                << kind << " at " << x << "," << z);
+                EXPECT_EQ(tool.alone, expected);
+                EXPECT_EQ(tool.blocked, expected);
+                const size_t noted =
+                    looked && drag.tunnelRun < 0 && (kind == 0 || !inArea) ? runs : 0;
+                EXPECT_EQ(tool.aloneRuns, noted);
+                EXPECT_EQ(tool.notedRuns, noted);
+                if (kind == kVYROccupantTypeNetwork)
+                    EXPECT_TRUE(tool.pieceFound);
+                if (kind == kVYROccupantTypeNetwork)
+                {
+                    occupants->RemoveOccupant(placed.back()->AsOccupant(), true, 0);
+                    placed.pop_back();
+                }
+                else if (kind != 0)
+                {
+                    occupants->RemoveOccupant(others.back(), true, 0);
+                    others.pop_back();
+                }
+            }
+}
+
 class cTunnelTest : public cSpanTest
 {
 protected:
