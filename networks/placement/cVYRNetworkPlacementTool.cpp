@@ -676,8 +676,15 @@ cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 
 inline VYRNetworkCellRecord&
 cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance)
 {
-    // The new record holds the defaults already: no limits, corners at 0.
     VYRNetworkCellRecord& record = mCellRecords.InsertAbsent(VYRPackCellKey(x, z));
+    _FillMadeRecord(record, x, z, type, tolerance);
+    return record;
+}
+
+inline void cVYRNetworkPlacementTool::_FillMadeRecord(VYRNetworkCellRecord& record, Uint32 x,
+                                                      Uint32 z, Uint32 type, Float32 tolerance)
+{
+    // The new record holds the defaults already: no limits, corners at 0.
     record.x = x;
     record.z = z;
     record.typeMask = 1u << type;
@@ -690,7 +697,7 @@ cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float
         const VYRHeightRange range = {0.0f - tolerance, 0.0f + tolerance};
         for (VYRHeightRange& corner : record.heightRange)
             corner = range;
-        return record;
+        return;
     }
     for (Uint32 c = 0; c < 4; ++c)
     {
@@ -698,7 +705,19 @@ cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float
         record.cornerHeight[c] = h;
         record.heightRange[c] = {h - tolerance, h + tolerance};
     }
-    return record;
+}
+
+inline void cVYRNetworkPlacementTool::_KeepAboveWater(VYRNetworkCellRecord& record)
+{
+    if (!mpTerrain)
+        return;
+    // A corner is never planned below the water surface.
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        const Float32 water = mpTerrain->GetWaterSurfaceAltitudeByIndex(record.vertexIndex[c]);
+        record.heightRange[c].min = std::max(record.heightRange[c].min, water);
+        record.heightLimit[c].min = std::max(record.heightLimit[c].min, water);
+    }
 }
 
 inline VYRNetworkCellRecord& cVYRNetworkPlacementTool::_PlanPathCell(Uint32 r,
@@ -739,15 +758,7 @@ inline VYRNetworkCellRecord& cVYRNetworkPlacementTool::_PlanPathCell(Uint32 r,
         record->typeMask |= kVYRCellOnBridgeRun;
     else if (run.kind == kSegmentTunnelPortal)
         record->typeMask |= kVYRCellOnTunnelPortalRun;
-    if (!mpTerrain)
-        return *record;
-    // A corner is never planned below the water surface.
-    for (Uint32 c = 0; c < 4; ++c)
-    {
-        const Float32 water = mpTerrain->GetWaterSurfaceAltitudeByIndex(record->vertexIndex[c]);
-        record->heightRange[c].min = std::max(record->heightRange[c].min, water);
-        record->heightLimit[c].min = std::max(record->heightLimit[c].min, water);
-    }
+    _KeepAboveWater(*record);
     return *record;
 }
 
@@ -839,6 +850,64 @@ private:
     bool mbMerged = false;
 };
 
+Uint32 cVYRNetworkPlacementTool::_PlanFreshRuns(cPathEdges& edges, Uint32 type)
+{
+    // Each such cell is distinct from the others, as the path steps one way, and has no record
+    // for GetCellRecord to find or read: it gets a made record, as the walk would give it. A
+    // cell known empty lies in the city, so its key gives back its place.
+    if (mCellRecords.Size() != 0 || !mbNoteEmptyCells || mPathCells.empty() ||
+        mCellsX > 0x10000 || mCellsZ > 0x10000)
+        return 0;
+    const Uint32 inner = std::min(mSolvedCount, mStraightCount);
+    const size_t runs = std::min<size_t>(inner, mSegments.size());
+    if (mFreshKeys.size() < runs)
+    {
+        mFreshKeys.resize(runs);
+        mFreshRecords.resize(runs);
+    }
+    const VYRSegmentRecord* const segments = mSegments.data();
+    const VYRNetworkCell* const cells = mPathCells.data();
+    const size_t cellCount = mPathCells.size();
+    VYRNetworkCell previous = {}, step = {};
+    Uint32 count = 0;
+    for (; count < runs; ++count)
+    {
+        const VYRSegmentRecord run = segments[count];
+        if (run.kind != kSegmentPlain || run.firstCell != run.lastCell || run.firstCell >= cellCount)
+            break;
+        const VYRNetworkCell cell = cells[run.firstCell];
+        const VYRNetworkCell d = {cell.x - previous.x, cell.z - previous.z};
+        if (count == 1)
+        {
+            if (d.x == 0 && d.z == 0)
+                break;
+            step = d;
+        }
+        else if (count > 1 && (d.x != step.x || d.z != step.z))
+            break;
+        const Uint32 x = static_cast<Uint32>(cell.x), z = static_cast<Uint32>(cell.z);
+        if (!_IsCellKnownEmpty(x, z))
+            break;
+        mFreshKeys[count] = VYRPackCellKey(x, z);
+        previous = cell;
+    }
+    mCellRecords.InsertAbsent(mFreshKeys.data(), count, mFreshRecords.data());
+    // Past the first two runs, those before the last of the straight solved ones share sides.
+    const cPathEdges::sSides* sides = nullptr;
+    for (Uint32 r = 0; r < count; ++r)
+    {
+        VYRNetworkCellRecord& record = *mFreshRecords[r];
+        const Uint32 key = mFreshKeys[r];
+        _FillMadeRecord(record, key & 0xffff, key >> 16, type, mRules.tuningFloat5);
+        record.runIndex = static_cast<Sint32>(r);
+        _KeepAboveWater(record);
+        if (r <= 1 || r + 1 >= inner)
+            sides = &edges.StraightSides(r);
+        edges.Set(record, *sides, true);
+    }
+    return count;
+}
+
 void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
 {
     bool fresh = false;
@@ -852,7 +921,7 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
     // each is set as its cell is planned; a diagonal run's cells look for planned neighbours,
     // so theirs wait for the whole path.
     cPathEdges edges(*this, type);
-    _ForEachRunCell(mSolvedCount,
+    _ForEachRunCell(_PlanFreshRuns(edges, type), mSolvedCount,
                     [&](Uint32 r, const VYRSegmentRecord& run, Uint32 i)
                     {
                         VYRNetworkCellRecord& record = _PlanPathCell(r, run, i, type, fresh);

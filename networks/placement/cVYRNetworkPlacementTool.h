@@ -634,12 +634,23 @@ private:
     // GetOrMakeCellRecord for a cell without a stored record, its height ranges the tolerance
     // around its corners.
     VYRNetworkCellRecord& _MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance);
+    // _MakeCellRecord's work on the record filed for the cell.
+    void _FillMadeRecord(VYRNetworkCellRecord& record, Uint32 x, Uint32 z, Uint32 type,
+                         Float32 tolerance);
     // PlanPathCells' work on the cell i of run r, whose record it answers; fresh tells whether
     // it made the record.
     VYRNetworkCellRecord& _PlanPathCell(Uint32 r, const VYRSegmentRecord& run, Uint32 i,
                                         Uint32 type, bool& fresh);
+    // A planned record's corners are never planned below the water surface.
+    void _KeepAboveWater(VYRNetworkCellRecord& record);
     // SetPathEdges' work one cell at a time.
     class cPathEdges;
+    // PlanPathCells' work with edges on the leading straight runs of one cell each whose cells
+    // all get made records, filed at once; answers how many runs it planned.
+    Uint32 _PlanFreshRuns(cPathEdges& edges, Uint32 type);
+    // _PlanFreshRuns' keys and records, kept for the next drag.
+    std::vector<Uint32> mFreshKeys;
+    std::vector<VYRNetworkCellRecord*> mFreshRecords;
     // PlanPathCellsAndEdges' request, which this class's PlanPathCells takes.
     bool mbEdgesWithPlan = false;
     void _FillVertexIndexes(VYRNetworkCellRecord& record) const
