@@ -32,21 +32,20 @@ void cVYRNetworkCellRecordStore::InsertAbsent(const Uint32* keys, size_t count,
     // A map node stays where it is while the map grows: the index may point at it. The kept
     // nodes go in from the back, where a new one would, so the map's order is the same.
     const size_t spare = mSpareNodes.size(), kept = std::min(count, spare);
-    for (size_t k = 0; k < count; ++k)
+    size_t k = 0;
+    for (; k < kept; ++k)
     {
-        VYRNetworkCellRecord* record = nullptr;
-        if (k < kept)
-        {
-            tMap::node_type& node = mSpareNodes[spare - 1 - k];
-            node.key() = keys[k];
-            record = &mRecords.insert(std::move(node)).position->second;
-        }
-        else
-            record = &mRecords[keys[k]];
-        _Index(keys[k], *record);
-        records[k] = record;
+        tMap::node_type& node = mSpareNodes[spare - 1 - k];
+        node.key() = keys[k];
+        records[k] = &mRecords.insert(std::move(node)).position->second;
+        _Index(keys[k], *records[k]);
     }
     mSpareNodes.resize(spare - kept);
+    for (; k < count; ++k)
+    {
+        records[k] = &mRecords[keys[k]];
+        _Index(keys[k], *records[k]);
+    }
 }
 
 void cVYRNetworkCellRecordStore::Clear()

@@ -677,33 +677,32 @@ inline VYRNetworkCellRecord&
 cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance)
 {
     VYRNetworkCellRecord& record = mCellRecords.InsertAbsent(VYRPackCellKey(x, z));
-    _FillMadeRecord(record, x, z, type, tolerance);
+    _FillMadeRecord(record, x, z, _RecordMaking(type, tolerance));
     return record;
 }
 
 inline void cVYRNetworkPlacementTool::_FillMadeRecord(VYRNetworkCellRecord& record, Uint32 x,
-                                                      Uint32 z, Uint32 type, Float32 tolerance)
+                                                      Uint32 z, sRecordMaking making)
 {
     // The new record holds the defaults already: no limits, corners at 0.
     record.x = x;
     record.z = z;
-    record.typeMask = 1u << type;
+    record.typeMask = making.typeMask;
     record.planned = 1;
-    _FillVertexIndexes(record);
-    cITRNTerrain* const terrain = mpTerrain.get();
-    if (!terrain)
+    _FillVertexIndexes(record, making.verticesX);
+    if (!making.terrain)
     {
         // Every corner lies at 0.
-        const VYRHeightRange range = {0.0f - tolerance, 0.0f + tolerance};
+        const VYRHeightRange range = {0.0f - making.tolerance, 0.0f + making.tolerance};
         for (VYRHeightRange& corner : record.heightRange)
             corner = range;
         return;
     }
     for (Uint32 c = 0; c < 4; ++c)
     {
-        const Float32 h = terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]);
+        const Float32 h = making.terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]);
         record.cornerHeight[c] = h;
-        record.heightRange[c] = {h - tolerance, h + tolerance};
+        record.heightRange[c] = {h - making.tolerance, h + making.tolerance};
     }
 }
 
@@ -859,48 +858,49 @@ Uint32 cVYRNetworkPlacementTool::_PlanFreshRuns(cPathEdges& edges, Uint32 type)
         mCellsX > 0x10000 || mCellsZ > 0x10000)
         return 0;
     const Uint32 inner = std::min(mSolvedCount, mStraightCount);
-    const size_t runs = std::min<size_t>(inner, mSegments.size());
+    const size_t runs = std::min<size_t>({inner, mSegments.size(), mPathCells.size()});
     if (mFreshKeys.size() < runs)
     {
         mFreshKeys.resize(runs);
         mFreshRecords.resize(runs);
     }
+    // The runs taken are the path's cells one by one, each a step on from the one before; wide
+    // enough not to overflow before the first cell off the line ends the walk.
     const VYRSegmentRecord* const segments = mSegments.data();
     const VYRNetworkCell* const cells = mPathCells.data();
-    const size_t cellCount = mPathCells.size();
-    VYRNetworkCell previous = {}, step = {};
-    Uint32 count = 0;
-    for (; count < runs; ++count)
+    Sint64 stepX = 0, stepZ = 0;
+    if (runs > 1)
     {
-        const VYRSegmentRecord run = segments[count];
-        if (run.kind != kSegmentPlain || run.firstCell != run.lastCell || run.firstCell >= cellCount)
-            break;
-        const VYRNetworkCell cell = cells[run.firstCell];
-        const VYRNetworkCell d = {cell.x - previous.x, cell.z - previous.z};
-        if (count == 1)
-        {
-            if (d.x == 0 && d.z == 0)
-                break;
-            step = d;
-        }
-        else if (count > 1 && (d.x != step.x || d.z != step.z))
+        stepX = Sint64(cells[1].x) - cells[0].x;
+        stepZ = Sint64(cells[1].z) - cells[0].z;
+    }
+    const size_t distinct = stepX == 0 && stepZ == 0 ? std::min<size_t>(runs, 1) : runs;
+    Sint64 lineX = cells[0].x, lineZ = cells[0].z;
+    Uint32 count = 0;
+    for (; count < distinct; ++count, lineX += stepX, lineZ += stepZ)
+    {
+        const VYRSegmentRecord& run = segments[count];
+        const VYRNetworkCell cell = cells[count];
+        if (run.kind != kSegmentPlain || run.firstCell != count || run.lastCell != count ||
+            cell.x != lineX || cell.z != lineZ)
             break;
         const Uint32 x = static_cast<Uint32>(cell.x), z = static_cast<Uint32>(cell.z);
         if (!_IsCellKnownEmpty(x, z))
             break;
         mFreshKeys[count] = VYRPackCellKey(x, z);
-        previous = cell;
     }
     mCellRecords.InsertAbsent(mFreshKeys.data(), count, mFreshRecords.data());
     // Past the first two runs, those before the last of the straight solved ones share sides.
     const cPathEdges::sSides* sides = nullptr;
+    const sRecordMaking making = _RecordMaking(type, mRules.tuningFloat5);
     for (Uint32 r = 0; r < count; ++r)
     {
         VYRNetworkCellRecord& record = *mFreshRecords[r];
         const Uint32 key = mFreshKeys[r];
-        _FillMadeRecord(record, key & 0xffff, key >> 16, type, mRules.tuningFloat5);
+        _FillMadeRecord(record, key & 0xffff, key >> 16, making);
         record.runIndex = static_cast<Sint32>(r);
-        _KeepAboveWater(record);
+        if (making.terrain)
+            _KeepAboveWater(record);
         if (r <= 1 || r + 1 >= inner)
             sides = &edges.StraightSides(r);
         edges.Set(record, *sides, true);

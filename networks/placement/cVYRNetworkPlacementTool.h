@@ -634,9 +634,22 @@ private:
     // GetOrMakeCellRecord for a cell without a stored record, its height ranges the tolerance
     // around its corners.
     VYRNetworkCellRecord& _MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance);
+    // What _MakeCellRecord writes into a new record besides its place, read from the tool once
+    // for a walk over many cells.
+    struct sRecordMaking
+    {
+        Uint32 typeMask;
+        Float32 tolerance;
+        Uint32 verticesX;
+        cITRNTerrain* terrain;
+    };
+    sRecordMaking _RecordMaking(Uint32 type, Float32 tolerance) const
+    {
+        return {1u << type, tolerance, mVerticesX, mpTerrain.get()};
+    }
     // _MakeCellRecord's work on the record filed for the cell.
-    void _FillMadeRecord(VYRNetworkCellRecord& record, Uint32 x, Uint32 z, Uint32 type,
-                         Float32 tolerance);
+    static void _FillMadeRecord(VYRNetworkCellRecord& record, Uint32 x, Uint32 z,
+                                sRecordMaking making);
     // PlanPathCells' work on the cell i of run r, whose record it answers; fresh tells whether
     // it made the record.
     VYRNetworkCellRecord& _PlanPathCell(Uint32 r, const VYRSegmentRecord& run, Uint32 i,
@@ -655,11 +668,15 @@ private:
     bool mbEdgesWithPlan = false;
     void _FillVertexIndexes(VYRNetworkCellRecord& record) const
     {
+        _FillVertexIndexes(record, mVerticesX);
+    }
+    static void _FillVertexIndexes(VYRNetworkCellRecord& record, Uint32 verticesX)
+    {
         const Uint32 x = record.x, z = record.z;
-        record.vertexIndex[0] = z * mVerticesX + x;
-        record.vertexIndex[1] = (z + 1) * mVerticesX + x;
-        record.vertexIndex[2] = (z + 1) * mVerticesX + x + 1;
-        record.vertexIndex[3] = z * mVerticesX + x + 1;
+        record.vertexIndex[0] = z * verticesX + x;
+        record.vertexIndex[1] = (z + 1) * verticesX + x;
+        record.vertexIndex[2] = (z + 1) * verticesX + x + 1;
+        record.vertexIndex[3] = z * verticesX + x + 1;
     }
 
     // Path checks, tunnels, bridges and the city's edge.
