@@ -854,8 +854,8 @@ Uint32 cVYRNetworkPlacementTool::_PlanFreshRuns(cPathEdges& edges, Uint32 type)
     // Each such cell is distinct from the others, as the path steps one way, and has no record
     // for GetCellRecord to find or read: it gets a made record, as the walk would give it. A
     // cell known empty lies in the city, so its key gives back its place.
-    if (mCellRecords.Size() != 0 || !mbNoteEmptyCells || mPathCells.empty() ||
-        mCellsX > 0x10000 || mCellsZ > 0x10000)
+    if (mCellRecords.Size() != 0 || !mbNoteEmptyCells || mPathCells.empty() || mCellsX > 0x10000 ||
+        mCellsZ > 0x10000)
         return 0;
     const Uint32 inner = std::min(mSolvedCount, mStraightCount);
     const size_t runs = std::min<size_t>({inner, mSegments.size(), mPathCells.size()});
@@ -884,10 +884,23 @@ Uint32 cVYRNetworkPlacementTool::_PlanFreshRuns(cPathEdges& edges, Uint32 type)
         if (run.kind != kSegmentPlain || run.firstCell != count || run.lastCell != count ||
             cell.x != lineX || cell.z != lineZ)
             break;
-        const Uint32 x = static_cast<Uint32>(cell.x), z = static_cast<Uint32>(cell.z);
-        if (!_IsCellKnownEmpty(x, z))
+    }
+    // A line along x whose ends lie in the city is one row's run of cells.
+    const VYRNetworkCell first = cells[0], last = cells[count > 0 ? count - 1 : 0];
+    const bool row =
+        count > 0 && stepZ == 0 && (stepX == 1 || stepX == -1) && IsInCity(first.x, first.z) &&
+        IsInCity(last.x, last.z) &&
+        mEmptyCells.HasRun(size_t(first.z) * mCellsX + Uint32(std::min(first.x, last.x)),
+                           size_t(first.z) * mCellsX + Uint32(std::max(first.x, last.x)));
+    for (Uint32 k = 0; k < count; ++k)
+    {
+        const Uint32 x = static_cast<Uint32>(cells[k].x), z = static_cast<Uint32>(cells[k].z);
+        if (!row && !_IsCellKnownEmpty(x, z))
+        {
+            count = k;
             break;
-        mFreshKeys[count] = VYRPackCellKey(x, z);
+        }
+        mFreshKeys[k] = VYRPackCellKey(x, z);
     }
     mCellRecords.InsertAbsent(mFreshKeys.data(), count, mFreshRecords.data());
     // Past the first two runs, those before the last of the straight solved ones share sides.

@@ -201,7 +201,8 @@ TEST(NetworkCellRecordStore, FilingKeysAtOnceMatchesFilingThemOneByOne)
         {"after records held", before, false, row},
         {"into nodes a clear kept", row, true, block},
         {"more than a clear kept", before, true, row},
-        {"fewer than a clear kept", row, true, std::vector<Uint32>(block.begin(), block.begin() + 9)},
+        {"fewer than a clear kept", row, true,
+         std::vector<Uint32>(block.begin(), block.begin() + 9)},
         {"none", before, true, {}},
     };
     for (const sCase& c : cases)

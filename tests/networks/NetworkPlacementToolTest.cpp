@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -552,15 +553,20 @@ public:
         for (const VYRNetworkCell& cell : held)
             GetOrMakeCellRecord(static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z), type)
                 .edges[type] = 0x0202;
-        return checkArea ? cVYRNetworkPlacementTool::CheckBlockedCells(count, type, quiet)
-                         : count;
+        return checkArea ? cVYRNetworkPlacementTool::CheckBlockedCells(count, type, quiet) : count;
     }
     Uint32 FindRuleLayouts(Uint32 count, Uint32 type) override
     {
         planned = PlacementToolRecordTexts(GetCellRecords());
+        read.clear();
+        for (const auto& [key, record] : GetCellRecords().GetRecords())
+            if (record.fromOccupant && record.occupant)
+                read.insert(key);
         return cStagedPlacementTool::FindRuleLayouts(count, type);
     }
     bool checkArea = false;
+    // The cells whose records were read from their pieces.
+    std::set<Uint32> read;
     std::vector<std::pair<Uint32, Uint32>> kinds;
     std::vector<std::pair<Uint32, VYRNetworkCell>> moved;
     tCells held;
@@ -590,6 +596,15 @@ TEST_F(cPlacementToolTest, PlanningCellsKnownEmptyMatchesPlanningCellsLookedAt)
         {"road diagonal", kVYRNetworkRoad, {5, 5}, {17, 11}, true, {}, {}, {}, {}},
         {"avenue along +z", kVYRNetworkAvenue, {12, 3}, {12, 30}, false, {}, {}, {}, {}},
         {"a piece on the path", kVYRNetworkRoad, {3, 12}, {20, 12}, false, {{9, 12}}, {}, {}, {}},
+        {"a piece on a path along z",
+         kVYRNetworkRoad,
+         {44, 5},
+         {44, 20},
+         false,
+         {{44, 11}},
+         {},
+         {},
+         {}},
         {"bridge and portal runs",
          kVYRNetworkRoad,
          {2, 20},
@@ -617,7 +632,15 @@ TEST_F(cPlacementToolTest, PlanningCellsKnownEmptyMatchesPlanningCellsLookedAt)
          {},
          {{6, {10, 25}}},
          {}},
-        {"the path turning back", kVYRNetworkRoad, {2, 27}, {8, 27}, false, {}, {}, {{3, {3, 27}}}, {}},
+        {"the path turning back",
+         kVYRNetworkRoad,
+         {2, 27},
+         {8, 27},
+         false,
+         {},
+         {},
+         {{3, {3, 27}}},
+         {}},
         {"records held before", kVYRNetworkRoad, {3, 30}, {20, 30}, false, {}, {}, {}, {{7, 30}}},
     };
     for (const sCase& c : cases)
@@ -643,6 +666,11 @@ TEST_F(cPlacementToolTest, PlanningCellsKnownEmptyMatchesPlanningCellsLookedAt)
                 EXPECT_TRUE(tool->BuildPath(start, end, c.allowDiagonal, c.type));
                 tool->SolvePath(false, nullptr, c.allowDiagonal, false, c.type);
                 EXPECT_FALSE(tool->planned.empty());
+                // Known empty or not, a cell with a piece is planned from the piece.
+                for (const VYRNetworkCell& cell : c.pieces)
+                    EXPECT_EQ(tool->read.count(VYRPackCellKey(static_cast<Uint32>(cell.x),
+                                                              static_cast<Uint32>(cell.z))),
+                              1u);
                 drags.insert(drags.end(), tool->planned.begin(), tool->planned.end());
             }
             tool->Shutdown();
