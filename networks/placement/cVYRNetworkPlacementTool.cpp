@@ -904,7 +904,9 @@ Uint32 cVYRNetworkPlacementTool::_PlanFreshRuns(cPathEdges& edges, Uint32 type)
     }
     mCellRecords.InsertAbsent(mFreshKeys.data(), count, mFreshRecords.data());
     // Past the first two runs, those before the last of the straight solved ones share sides.
+    // A new record's edges are those of the one before it that got the same sides.
     const cPathEdges::sSides* sides = nullptr;
+    const VYRNetworkCellRecord* alike = nullptr;
     const sRecordMaking making = _RecordMaking(type, mRules.tuningFloat5);
     for (Uint32 r = 0; r < count; ++r)
     {
@@ -915,8 +917,19 @@ Uint32 cVYRNetworkPlacementTool::_PlanFreshRuns(cPathEdges& edges, Uint32 type)
         if (making.terrain)
             _KeepAboveWater(record);
         if (r <= 1 || r + 1 >= inner)
+        {
             sides = &edges.StraightSides(r);
+            alike = nullptr;
+        }
+        if (alike)
+        {
+            record.edges[type] = alike->edges[type];
+            record.combinedEdges = alike->combinedEdges;
+            record.oneWayCode = alike->oneWayCode;
+            continue;
+        }
         edges.Set(record, *sides, true);
+        alike = &record;
     }
     return count;
 }
