@@ -24,22 +24,28 @@ VYRNetworkCellRecord& cVYRNetworkCellRecordStore::FindOrInsert(Uint32 key)
     return InsertAbsent(key);
 }
 
-VYRNetworkCellRecord& cVYRNetworkCellRecordStore::InsertAbsent(Uint32 key)
+void cVYRNetworkCellRecordStore::InsertAbsent(const Uint32* keys, size_t count,
+                                              VYRNetworkCellRecord** records)
 {
-    // A map node stays where it is while the map grows: the index may point at it. A kept node
-    // goes in where a new one would, so the map's order is the same.
-    VYRNetworkCellRecord* record = nullptr;
-    if (mSpareNodes.empty())
-        record = &mRecords[key];
-    else
+    if (2 * (mIndexCount + count) > mIndex.size())
+        _GrowIndex(mIndexCount + count);
+    // A map node stays where it is while the map grows: the index may point at it. The kept
+    // nodes go in from the back, where a new one would, so the map's order is the same.
+    const size_t spare = mSpareNodes.size(), kept = std::min(count, spare);
+    size_t k = 0;
+    for (; k < kept; ++k)
     {
-        tMap::node_type node = std::move(mSpareNodes.back());
-        mSpareNodes.pop_back();
-        node.key() = key;
-        record = &mRecords.insert(std::move(node)).position->second;
+        tMap::node_type& node = mSpareNodes[spare - 1 - k];
+        node.key() = keys[k];
+        records[k] = &mRecords.insert(std::move(node)).position->second;
+        _Index(keys[k], *records[k]);
     }
-    _Index(key, *record);
-    return *record;
+    mSpareNodes.resize(spare - kept);
+    for (; k < count; ++k)
+    {
+        records[k] = &mRecords[keys[k]];
+        _Index(keys[k], *records[k]);
+    }
 }
 
 void cVYRNetworkCellRecordStore::Clear()
@@ -74,21 +80,25 @@ void cVYRNetworkCellRecordStore::CopyRecordsTo(std::vector<VYRNetworkCellRecord>
         out.push_back(record);
 }
 
-void cVYRNetworkCellRecordStore::_GrowIndex(const VYRNetworkCellRecord& record)
+void cVYRNetworkCellRecordStore::_GrowIndex(size_t count)
 {
     size_t slots = std::max(kCellRecordIndexSlots, mIndex.size());
-    while (2 * (mIndexCount + 1) > slots)
+    while (2 * count > slots)
         slots *= 2;
     mIndex.assign(slots, sSlot());
     mIndexShift = 32 - static_cast<Uint32>(std::countr_zero(slots));
     mIndexCount = 0;
-    for (auto& [known, held] : mRecords)
-        if (&held != &record)
-            _Index(known, held);
+    for (auto& [key, record] : mRecords)
+        _Index(key, record);
 }
 
 void cVYRNetworkCellRecordStore::_Reindex()
 {
+    if (2 * mRecords.size() > mIndex.size())
+    {
+        _GrowIndex(mRecords.size());
+        return;
+    }
     std::fill(mIndex.begin(), mIndex.end(), sSlot());
     mIndexCount = 0;
     for (auto& [key, record] : mRecords)

@@ -100,7 +100,14 @@ public:
     // A new record (made by the default constructor) when absent.
     VYRNetworkCellRecord& FindOrInsert(Uint32 key);
     // FindOrInsert for a key the caller knows has no record, without looking for it.
-    VYRNetworkCellRecord& InsertAbsent(Uint32 key);
+    VYRNetworkCellRecord& InsertAbsent(Uint32 key)
+    {
+        VYRNetworkCellRecord* record = nullptr;
+        InsertAbsent(&key, 1, &record);
+        return *record;
+    }
+    // InsertAbsent for each of count distinct keys in turn; records[k] answers keys[k].
+    void InsertAbsent(const Uint32* keys, size_t count, VYRNetworkCellRecord** records);
     void Clear();
     void Save() { mBackup = mRecords; }
     void Restore();
@@ -121,18 +128,17 @@ private:
     };
     // Fibonacci hashing spreads the runs of neighbouring keys over the index.
     size_t _Home(Uint32 key) const { return (key * 0x9E3779B1u) >> mIndexShift; }
+    // For an index with room for one more.
     void _Index(Uint32 key, VYRNetworkCellRecord& record)
     {
-        if (2 * (mIndexCount + 1) > mIndex.size())
-            _GrowIndex(record);
         size_t slot = _Home(key);
         while (mIndex[slot].record)
             slot = (slot + 1) & (mIndex.size() - 1);
         mIndex[slot] = {key, &record};
         ++mIndexCount;
     }
-    // Room for one more slot in use: the index doubles and takes in every record but this one.
-    void _GrowIndex(const VYRNetworkCellRecord& record);
+    // Makes room for count records and takes in every record of the map.
+    void _GrowIndex(size_t count);
     void _Reindex();
 
     tMap mRecords;

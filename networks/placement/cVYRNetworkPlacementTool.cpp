@@ -676,29 +676,47 @@ cKWRefPtr<cIVYRNetworkOccupant> cVYRNetworkPlacementTool::_FindNetworkAt(Sint32 
 inline VYRNetworkCellRecord&
 cVYRNetworkPlacementTool::_MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance)
 {
-    // The new record holds the defaults already: no limits, corners at 0.
     VYRNetworkCellRecord& record = mCellRecords.InsertAbsent(VYRPackCellKey(x, z));
+    _FillMadeRecord(record, x, z, _RecordMaking(type, tolerance));
+    return record;
+}
+
+inline void cVYRNetworkPlacementTool::_FillMadeRecord(VYRNetworkCellRecord& record, Uint32 x,
+                                                      Uint32 z, sRecordMaking making)
+{
+    // The new record holds the defaults already: no limits, corners at 0.
     record.x = x;
     record.z = z;
-    record.typeMask = 1u << type;
+    record.typeMask = making.typeMask;
     record.planned = 1;
-    _FillVertexIndexes(record);
-    cITRNTerrain* const terrain = mpTerrain.get();
-    if (!terrain)
+    _FillVertexIndexes(record, making.verticesX);
+    if (!making.terrain)
     {
         // Every corner lies at 0.
-        const VYRHeightRange range = {0.0f - tolerance, 0.0f + tolerance};
+        const VYRHeightRange range = {0.0f - making.tolerance, 0.0f + making.tolerance};
         for (VYRHeightRange& corner : record.heightRange)
             corner = range;
-        return record;
+        return;
     }
     for (Uint32 c = 0; c < 4; ++c)
     {
-        const Float32 h = terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]);
+        const Float32 h = making.terrain->GetVertexAltitudeByIndex(record.vertexIndex[c]);
         record.cornerHeight[c] = h;
-        record.heightRange[c] = {h - tolerance, h + tolerance};
+        record.heightRange[c] = {h - making.tolerance, h + making.tolerance};
     }
-    return record;
+}
+
+inline void cVYRNetworkPlacementTool::_KeepAboveWater(VYRNetworkCellRecord& record)
+{
+    if (!mpTerrain)
+        return;
+    // A corner is never planned below the water surface.
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        const Float32 water = mpTerrain->GetWaterSurfaceAltitudeByIndex(record.vertexIndex[c]);
+        record.heightRange[c].min = std::max(record.heightRange[c].min, water);
+        record.heightLimit[c].min = std::max(record.heightLimit[c].min, water);
+    }
 }
 
 inline VYRNetworkCellRecord& cVYRNetworkPlacementTool::_PlanPathCell(Uint32 r,
@@ -739,15 +757,7 @@ inline VYRNetworkCellRecord& cVYRNetworkPlacementTool::_PlanPathCell(Uint32 r,
         record->typeMask |= kVYRCellOnBridgeRun;
     else if (run.kind == kSegmentTunnelPortal)
         record->typeMask |= kVYRCellOnTunnelPortalRun;
-    if (!mpTerrain)
-        return *record;
-    // A corner is never planned below the water surface.
-    for (Uint32 c = 0; c < 4; ++c)
-    {
-        const Float32 water = mpTerrain->GetWaterSurfaceAltitudeByIndex(record->vertexIndex[c]);
-        record->heightRange[c].min = std::max(record->heightRange[c].min, water);
-        record->heightLimit[c].min = std::max(record->heightLimit[c].min, water);
-    }
+    _KeepAboveWater(*record);
     return *record;
 }
 
@@ -839,6 +849,91 @@ private:
     bool mbMerged = false;
 };
 
+Uint32 cVYRNetworkPlacementTool::_PlanFreshRuns(cPathEdges& edges, Uint32 type)
+{
+    // Each such cell is distinct from the others, as the path steps one way, and has no record
+    // for GetCellRecord to find or read: it gets a made record, as the walk would give it. A
+    // cell known empty lies in the city, so its key gives back its place.
+    if (mCellRecords.Size() != 0 || !mbNoteEmptyCells || mPathCells.empty() || mCellsX > 0x10000 ||
+        mCellsZ > 0x10000)
+        return 0;
+    const Uint32 inner = std::min(mSolvedCount, mStraightCount);
+    const size_t runs = std::min<size_t>({inner, mSegments.size(), mPathCells.size()});
+    if (mFreshKeys.size() < runs)
+    {
+        mFreshKeys.resize(runs);
+        mFreshRecords.resize(runs);
+    }
+    // The runs taken are the path's cells one by one, each a step on from the one before; wide
+    // enough not to overflow before the first cell off the line ends the walk.
+    const VYRSegmentRecord* const segments = mSegments.data();
+    const VYRNetworkCell* const cells = mPathCells.data();
+    Sint64 stepX = 0, stepZ = 0;
+    if (runs > 1)
+    {
+        stepX = Sint64(cells[1].x) - cells[0].x;
+        stepZ = Sint64(cells[1].z) - cells[0].z;
+    }
+    const size_t distinct = stepX == 0 && stepZ == 0 ? std::min<size_t>(runs, 1) : runs;
+    Sint64 lineX = cells[0].x, lineZ = cells[0].z;
+    Uint32 count = 0;
+    for (; count < distinct; ++count, lineX += stepX, lineZ += stepZ)
+    {
+        const VYRSegmentRecord& run = segments[count];
+        const VYRNetworkCell cell = cells[count];
+        if (run.kind != kSegmentPlain || run.firstCell != count || run.lastCell != count ||
+            cell.x != lineX || cell.z != lineZ)
+            break;
+    }
+    // A line along x whose ends lie in the city is one row's run of cells.
+    const VYRNetworkCell first = cells[0], last = cells[count > 0 ? count - 1 : 0];
+    const bool row =
+        count > 0 && stepZ == 0 && (stepX == 1 || stepX == -1) && IsInCity(first.x, first.z) &&
+        IsInCity(last.x, last.z) &&
+        mEmptyCells.HasRun(size_t(first.z) * mCellsX + Uint32(std::min(first.x, last.x)),
+                           size_t(first.z) * mCellsX + Uint32(std::max(first.x, last.x)));
+    for (Uint32 k = 0; k < count; ++k)
+    {
+        const Uint32 x = static_cast<Uint32>(cells[k].x), z = static_cast<Uint32>(cells[k].z);
+        if (!row && !_IsCellKnownEmpty(x, z))
+        {
+            count = k;
+            break;
+        }
+        mFreshKeys[k] = VYRPackCellKey(x, z);
+    }
+    mCellRecords.InsertAbsent(mFreshKeys.data(), count, mFreshRecords.data());
+    // Past the first two runs, those before the last of the straight solved ones share sides.
+    // A new record's edges are those of the one before it that got the same sides.
+    const cPathEdges::sSides* sides = nullptr;
+    const VYRNetworkCellRecord* alike = nullptr;
+    const sRecordMaking making = _RecordMaking(type, mRules.tuningFloat5);
+    for (Uint32 r = 0; r < count; ++r)
+    {
+        VYRNetworkCellRecord& record = *mFreshRecords[r];
+        const Uint32 key = mFreshKeys[r];
+        _FillMadeRecord(record, key & 0xffff, key >> 16, making);
+        record.runIndex = static_cast<Sint32>(r);
+        if (making.terrain)
+            _KeepAboveWater(record);
+        if (r <= 1 || r + 1 >= inner)
+        {
+            sides = &edges.StraightSides(r);
+            alike = nullptr;
+        }
+        if (alike)
+        {
+            record.edges[type] = alike->edges[type];
+            record.combinedEdges = alike->combinedEdges;
+            record.oneWayCode = alike->oneWayCode;
+            continue;
+        }
+        edges.Set(record, *sides, true);
+        alike = &record;
+    }
+    return count;
+}
+
 void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
 {
     bool fresh = false;
@@ -852,7 +947,7 @@ void cVYRNetworkPlacementTool::PlanPathCells(Uint32 type)
     // each is set as its cell is planned; a diagonal run's cells look for planned neighbours,
     // so theirs wait for the whole path.
     cPathEdges edges(*this, type);
-    _ForEachRunCell(mSolvedCount,
+    _ForEachRunCell(_PlanFreshRuns(edges, type), mSolvedCount,
                     [&](Uint32 r, const VYRSegmentRecord& run, Uint32 i)
                     {
                         VYRNetworkCellRecord& record = _PlanPathCell(r, run, i, type, fresh);

@@ -641,21 +641,49 @@ private:
     // GetOrMakeCellRecord for a cell without a stored record, its height ranges the tolerance
     // around its corners.
     VYRNetworkCellRecord& _MakeCellRecord(Uint32 x, Uint32 z, Uint32 type, Float32 tolerance);
+    // What _MakeCellRecord writes into a new record besides its place, read from the tool once
+    // for a walk over many cells.
+    struct sRecordMaking
+    {
+        Uint32 typeMask;
+        Float32 tolerance;
+        Uint32 verticesX;
+        cITRNTerrain* terrain;
+    };
+    sRecordMaking _RecordMaking(Uint32 type, Float32 tolerance) const
+    {
+        return {1u << type, tolerance, mVerticesX, mpTerrain.get()};
+    }
+    // _MakeCellRecord's work on the record filed for the cell.
+    static void _FillMadeRecord(VYRNetworkCellRecord& record, Uint32 x, Uint32 z,
+                                sRecordMaking making);
     // PlanPathCells' work on the cell i of run r, whose record it answers; fresh tells whether
     // it made the record.
     VYRNetworkCellRecord& _PlanPathCell(Uint32 r, const VYRSegmentRecord& run, Uint32 i,
                                         Uint32 type, bool& fresh);
+    // A planned record's corners are never planned below the water surface.
+    void _KeepAboveWater(VYRNetworkCellRecord& record);
     // SetPathEdges' work one cell at a time.
     class cPathEdges;
+    // PlanPathCells' work with edges on the leading straight runs of one cell each whose cells
+    // all get made records, filed at once; answers how many runs it planned.
+    Uint32 _PlanFreshRuns(cPathEdges& edges, Uint32 type);
+    // _PlanFreshRuns' keys and records, kept for the next drag.
+    std::vector<Uint32> mFreshKeys;
+    std::vector<VYRNetworkCellRecord*> mFreshRecords;
     // PlanPathCellsAndEdges' request, which this class's PlanPathCells takes.
     bool mbEdgesWithPlan = false;
     void _FillVertexIndexes(VYRNetworkCellRecord& record) const
     {
+        _FillVertexIndexes(record, mVerticesX);
+    }
+    static void _FillVertexIndexes(VYRNetworkCellRecord& record, Uint32 verticesX)
+    {
         const Uint32 x = record.x, z = record.z;
-        record.vertexIndex[0] = z * mVerticesX + x;
-        record.vertexIndex[1] = (z + 1) * mVerticesX + x;
-        record.vertexIndex[2] = (z + 1) * mVerticesX + x + 1;
-        record.vertexIndex[3] = z * mVerticesX + x + 1;
+        record.vertexIndex[0] = z * verticesX + x;
+        record.vertexIndex[1] = (z + 1) * verticesX + x;
+        record.vertexIndex[2] = (z + 1) * verticesX + x + 1;
+        record.vertexIndex[3] = z * verticesX + x + 1;
     }
 
     // Path checks, tunnels, bridges and the city's edge.

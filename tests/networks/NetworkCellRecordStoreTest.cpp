@@ -177,3 +177,63 @@ TEST(NetworkCellRecordStore, RecordsFiledAfterAClearAreFreshAndWalkAsTheMapWould
         }
     }
 }
+
+TEST(NetworkCellRecordStore, FilingKeysAtOnceMatchesFilingThemOneByOne)
+{
+    // Keys filed at once must leave the store as filing them in turn does: the same walk, each
+    // found as the map's own record, each a new record, whether the nodes come from a clear,
+    // are new, or some of each, and whether the index must grow on the way.
+    std::vector<Uint32> before, row, block;
+    for (Uint32 x = 0; x < 90; ++x)
+        before.push_back(VYRPackCellKey(x, 3));
+    for (Uint32 x = 0; x < 300; ++x)
+        row.push_back(VYRPackCellKey(x + 5, 20));
+    for (Uint32 i = 0; i < 140; ++i)
+        block.push_back(VYRPackCellKey(200 + i % 12, 30 + i / 12));
+    struct sCase
+    {
+        const char* name;
+        std::vector<Uint32> filed;
+        bool clear;
+        std::vector<Uint32> atOnce;
+    } cases[] = {
+        {"into a new store", {}, false, row},
+        {"after records held", before, false, row},
+        {"into nodes a clear kept", row, true, block},
+        {"more than a clear kept", before, true, row},
+        {"fewer than a clear kept", row, true,
+         std::vector<Uint32>(block.begin(), block.begin() + 9)},
+        {"none", before, true, {}},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cVYRNetworkCellRecordStore atOnce, oneByOne;
+        for (cVYRNetworkCellRecordStore* store : {&atOnce, &oneByOne})
+        {
+            for (Uint32 key : c.filed)
+                store->FindOrInsert(key).runIndex = 7;
+            if (c.clear)
+                store->Clear();
+        }
+        std::vector<VYRNetworkCellRecord*> records(c.atOnce.size());
+        atOnce.InsertAbsent(c.atOnce.data(), c.atOnce.size(), records.data());
+        for (Uint32 key : c.atOnce)
+            oneByOne.InsertAbsent(key);
+        std::vector<Uint32> ours, theirs;
+        for (const auto& [key, record] : atOnce.GetRecords())
+            ours.push_back(key);
+        for (const auto& [key, record] : oneByOne.GetRecords())
+            theirs.push_back(key);
+        EXPECT_EQ(ours, theirs);
+        for (size_t k = 0; k < c.atOnce.size(); ++k)
+        {
+            ASSERT_EQ(records[k], atOnce.Find(c.atOnce[k])) << k;
+            ASSERT_EQ(records[k]->runIndex, 0) << k;
+        }
+        ExpectFoundAsInTheMap(atOnce, 320, 45, "at once");
+        atOnce.Save();
+        atOnce.Restore();
+        ExpectFoundAsInTheMap(atOnce, 320, 45, "restored");
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -531,6 +532,151 @@ TEST_F(cPlacementToolTest, PlanningWithEdgesInOneWalkMatchesPlanningThenSettingE
         const std::vector<std::string> apart = plan(false);
         EXPECT_GT(apart.size(), 3u);
         EXPECT_EQ(plan(true), apart);
+        for (cKWRefPtr<cVYRNetworkOccupant>& piece : placed)
+            occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
+        placed.clear();
+    }
+}
+
+// A tool that checks its path's area for occupants as the solve does, so that the cells come
+// to be known empty, or leaves it unchecked; it keeps the records as planning left them.
+class cAreaCheckedTool : public cStagedPlacementTool
+{
+public:
+    using cStagedPlacementTool::cStagedPlacementTool;
+    Uint32 CheckBlockedCells(Uint32 count, Uint32 type, bool quiet) override
+    {
+        for (const auto& [run, kind] : kinds)
+            mSegments[run].kind = kind;
+        for (const auto& [i, cell] : moved)
+            mPathCells[i] = cell;
+        for (const VYRNetworkCell& cell : held)
+            GetOrMakeCellRecord(static_cast<Uint32>(cell.x), static_cast<Uint32>(cell.z), type)
+                .edges[type] = 0x0202;
+        return checkArea ? cVYRNetworkPlacementTool::CheckBlockedCells(count, type, quiet) : count;
+    }
+    Uint32 FindRuleLayouts(Uint32 count, Uint32 type) override
+    {
+        planned = PlacementToolRecordTexts(GetCellRecords());
+        read.clear();
+        for (const auto& [key, record] : GetCellRecords().GetRecords())
+            if (record.fromOccupant && record.occupant)
+                read.insert(key);
+        return cStagedPlacementTool::FindRuleLayouts(count, type);
+    }
+    bool checkArea = false;
+    // The cells whose records were read from their pieces.
+    std::set<Uint32> read;
+    std::vector<std::pair<Uint32, Uint32>> kinds;
+    std::vector<std::pair<Uint32, VYRNetworkCell>> moved;
+    tCells held;
+    std::vector<std::string> planned;
+};
+
+TEST_F(cPlacementToolTest, PlanningCellsKnownEmptyMatchesPlanningCellsLookedAt)
+{
+    // Where the solve found the path's area empty, the leading cells of one-cell straight runs
+    // get their records at once; the records, their order included, must be those the solve
+    // gives when it looks at each cell, also where only some runs or none can be taken so.
+    struct sCase
+    {
+        const char* name;
+        Uint32 type;
+        VYRNetworkCell start, end;
+        bool allowDiagonal;
+        std::vector<VYRNetworkCell> pieces;
+        std::vector<std::pair<Uint32, Uint32>> kinds;
+        std::vector<std::pair<Uint32, VYRNetworkCell>> moved;
+        tCells held;
+    } cases[] = {
+        {"road along +x", kVYRNetworkRoad, {3, 4}, {40, 4}, false, {}, {}, {}, {}},
+        {"road along -z", kVYRNetworkRoad, {8, 50}, {8, 20}, false, {}, {}, {}, {}},
+        {"one-way road along -x", kVYRNetworkOneWayRoad, {40, 6}, {10, 6}, false, {}, {}, {}, {}},
+        {"road of two cells", kVYRNetworkRoad, {4, 9}, {5, 9}, false, {}, {}, {}, {}},
+        {"road diagonal", kVYRNetworkRoad, {5, 5}, {17, 11}, true, {}, {}, {}, {}},
+        {"avenue along +z", kVYRNetworkAvenue, {12, 3}, {12, 30}, false, {}, {}, {}, {}},
+        {"a piece on the path", kVYRNetworkRoad, {3, 12}, {20, 12}, false, {{9, 12}}, {}, {}, {}},
+        {"a piece on a path along z",
+         kVYRNetworkRoad,
+         {44, 5},
+         {44, 20},
+         false,
+         {{44, 11}},
+         {},
+         {},
+         {}},
+        {"bridge and portal runs",
+         kVYRNetworkRoad,
+         {2, 20},
+         {30, 20},
+         false,
+         {},
+         {{3, kSegmentBridge}, {10, kSegmentTunnelPortal}},
+         {},
+         {}},
+        {"a tunnel run, left out of the area looked at",
+         kVYRNetworkRoad,
+         {2, 22},
+         {30, 22},
+         false,
+         {},
+         {{10, kSegmentTunnelPortal}, {11, kSegmentTunnel}, {12, kSegmentTunnelPortal}},
+         {},
+         {}},
+        {"a cell twice on the path",
+         kVYRNetworkRoad,
+         {2, 25},
+         {12, 25},
+         false,
+         {},
+         {},
+         {{6, {10, 25}}},
+         {}},
+        {"the path turning back",
+         kVYRNetworkRoad,
+         {2, 27},
+         {8, 27},
+         false,
+         {},
+         {},
+         {{3, {3, 27}}},
+         {}},
+        {"records held before", kVYRNetworkRoad, {3, 30}, {20, 30}, false, {}, {}, {}, {{7, 30}}},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const VYRNetworkCell& cell : c.pieces)
+            Place(cell.x, cell.z, 0.0f, {{c.type, 0x02000200}});
+        auto solve = [&](bool checkArea)
+        {
+            cKWRefPtr<cAreaCheckedTool> tool(new cAreaCheckedTool(c.type));
+            tools.emplace_back(tool.get());
+            EXPECT_TRUE(tool->Init());
+            tool->checkArea = checkArea;
+            tool->kinds = c.kinds;
+            tool->moved = c.moved;
+            tool->held = c.held;
+            // The second drag files its records in the nodes the first one left.
+            std::vector<std::string> drags;
+            for (int drag = 0; drag < 2; ++drag)
+            {
+                tool->Reset();
+                VYRNetworkCell start = c.start, end = c.end;
+                EXPECT_TRUE(tool->BuildPath(start, end, c.allowDiagonal, c.type));
+                tool->SolvePath(false, nullptr, c.allowDiagonal, false, c.type);
+                EXPECT_FALSE(tool->planned.empty());
+                // Known empty or not, a cell with a piece is planned from the piece.
+                for (const VYRNetworkCell& cell : c.pieces)
+                    EXPECT_EQ(tool->read.count(VYRPackCellKey(static_cast<Uint32>(cell.x),
+                                                              static_cast<Uint32>(cell.z))),
+                              1u);
+                drags.insert(drags.end(), tool->planned.begin(), tool->planned.end());
+            }
+            tool->Shutdown();
+            return drags;
+        };
+        EXPECT_EQ(solve(true), solve(false));
         for (cKWRefPtr<cVYRNetworkOccupant>& piece : placed)
             occupants->RemoveOccupant(piece->AsOccupant(), true, 0);
         placed.clear();
