@@ -21,18 +21,6 @@ constexpr Uint8 kNetworkOccupantAllBits = 0xff;
 constexpr Uint32 kNetworkOccupantCellSize = 16;
 constexpr size_t kNetworkOccupantFirstTriangles = 8;
 
-// std::lround of a cell coordinate without the library's call: below 2^23 a float's whole part
-// and what is left are both exact, and a half left over rounds away from zero.
-long _NetworkOccupantRound(Float32 value)
-{
-    constexpr Float32 kExactWholes = 8388608.0f;
-    if (!(std::fabs(value) < kExactWholes))
-        return std::lround(value);
-    const long whole = static_cast<long>(value);
-    const Float32 rest = value - static_cast<Float32>(whole);
-    return whole + (rest >= 0.5f) - (rest <= -0.5f);
-}
-
 void _NetworkOccupantPost(Uint32 type, cIKWUnknown* object, Uint32 word1, bool withWords,
                           cIVYROccupant* occupant)
 {
@@ -406,8 +394,7 @@ void cVYRNetworkOccupant::SetTranslucency(bool on, Uint8 alpha)
 
 void cVYRNetworkOccupant::GetCell(Sint32& x, Sint32& z) const
 {
-    x = static_cast<Sint32>(_NetworkOccupantRound(mCorners[0].x / kNetworkOccupantCellSize));
-    z = static_cast<Sint32>(_NetworkOccupantRound(mCorners[0].z / kNetworkOccupantCellSize));
+    GetCornerCell(x, z);
 }
 
 void cVYRNetworkOccupant::SetVisualState(bool state)
