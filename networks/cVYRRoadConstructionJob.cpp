@@ -7,6 +7,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "networks/cIVYRNetworkManager.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWProperty.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <new>
 #include <queue>
+#include <typeinfo>
 
 namespace
 {
@@ -28,10 +30,14 @@ constexpr Float32 kRoadJobSpeedScale = 0.000001f;
 constexpr Uint32 kRoadJobMessages[] = {kVYRMessageRemoveOccupant, kVYRMessagePreCityShutdown};
 constexpr Uint32 kRoadJobMicrosecondsPerMs = 1000;
 
-VYRConstructionCell _RoadJobCellOf(cIVYRNetworkOccupant* piece)
+inline VYRConstructionCell _RoadJobCellOf(cIVYRNetworkOccupant* piece)
 {
     VYRConstructionCell cell;
-    piece->GetCell(cell.x, cell.z);
+    // Asked of every piece of a stretch, so a plain piece's is worked out here.
+    if (typeid(*piece) == typeid(cVYRNetworkOccupant))
+        static_cast<const cVYRNetworkOccupant*>(piece)->GetCornerCell(cell.x, cell.z);
+    else
+        piece->GetCell(cell.x, cell.z);
     return cell;
 }
 

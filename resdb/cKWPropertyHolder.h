@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -136,9 +137,10 @@ public:
     }
     // The order of the vectors, for searches by id.
     static bool IdBelow(const cKWPropertyEntry& entry, Uint32 id) { return entry.id < id; }
-    // Files the property at its id, replacing the entry of that id. A set's first entry takes
-    // the one-entry block that growing would give it, without the general step of moving what
-    // it holds; inline, as sets are given their first property by the thousand.
+    // Files the property at its id, replacing the entry of that id. A set's first entry is
+    // moved into the one-entry block that growing would give it, without the general steps of
+    // moving what it holds and of growing again; inline, as sets are given their first
+    // property by the thousand.
     static void PutIn(cKWPropertyVector& properties, cIKWProperty* property)
     {
         if (properties.capacity() != 0)
@@ -146,8 +148,8 @@ public:
             _PutInHeld(properties, property);
             return;
         }
-        properties.reserve(1);
-        properties.push_back({property->GetPropertyID(), property});
+        cKWPropertyEntry entry{property->GetPropertyID(), property};
+        properties.assign(std::make_move_iterator(&entry), std::make_move_iterator(&entry + 1));
     }
     static bool RemoveFrom(cKWPropertyVector& properties, Uint32 id);
     static void Compact(cKWPropertyVector& properties);

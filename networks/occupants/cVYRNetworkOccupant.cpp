@@ -18,20 +18,7 @@ namespace
 constexpr Uint32 kNetworkOccupantConnectionRows = 8;
 constexpr Uint8 kNetworkOccupantAllSides = 0xff;
 constexpr Uint8 kNetworkOccupantAllBits = 0xff;
-constexpr Uint32 kNetworkOccupantCellSize = 16;
 constexpr size_t kNetworkOccupantFirstTriangles = 8;
-
-// std::lround of a cell coordinate without the library's call: below 2^23 a float's whole part
-// and what is left are both exact, and a half left over rounds away from zero.
-long _NetworkOccupantRound(Float32 value)
-{
-    constexpr Float32 kExactWholes = 8388608.0f;
-    if (!(std::fabs(value) < kExactWholes))
-        return std::lround(value);
-    const long whole = static_cast<long>(value);
-    const Float32 rest = value - static_cast<Float32>(whole);
-    return whole + (rest >= 0.5f) - (rest <= -0.5f);
-}
 
 void _NetworkOccupantPost(Uint32 type, cIKWUnknown* object, Uint32 word1, bool withWords,
                           cIVYROccupant* occupant)
@@ -366,8 +353,8 @@ Float32 cVYRNetworkOccupant::GetHeightAt(Float32 x, Float32 z) const
     const Float32 dz = z - mCorners[0].z;
     const Float32 h0 = mCorners[0].y, h1 = mCorners[1].y, h2 = mCorners[2].y, h3 = mCorners[3].y;
     if (dx <= dz)
-        return h0 + (dz * (h1 - h0) + dx * (h2 - h1)) / kNetworkOccupantCellSize;
-    return h0 + (dx * (h3 - h0) + dz * (h2 - h3)) / kNetworkOccupantCellSize;
+        return h0 + (dz * (h1 - h0) + dx * (h2 - h1)) / kCellSize;
+    return h0 + (dx * (h3 - h0) + dz * (h2 - h3)) / kCellSize;
 }
 
 void cVYRNetworkOccupant::GetNormalAt(Float32 x, Float32 z, Float32 (&normal)[3]) const
@@ -375,7 +362,7 @@ void cVYRNetworkOccupant::GetNormalAt(Float32 x, Float32 z, Float32 (&normal)[3]
     const Float32 dx = x - mCorners[0].x;
     const Float32 dz = z - mCorners[0].z;
     const Float32 h0 = mCorners[0].y, h1 = mCorners[1].y, h2 = mCorners[2].y, h3 = mCorners[3].y;
-    normal[1] = kNetworkOccupantCellSize;
+    normal[1] = kCellSize;
     if (dz > dx)
     {
         normal[0] = h1 - h2;
@@ -395,8 +382,7 @@ void cVYRNetworkOccupant::SetTranslucency(bool on, Uint8 alpha)
 
 void cVYRNetworkOccupant::GetCell(Sint32& x, Sint32& z) const
 {
-    x = static_cast<Sint32>(_NetworkOccupantRound(mCorners[0].x / kNetworkOccupantCellSize));
-    z = static_cast<Sint32>(_NetworkOccupantRound(mCorners[0].z / kNetworkOccupantCellSize));
+    GetCornerCell(x, z);
 }
 
 void cVYRNetworkOccupant::SetVisualState(bool state)

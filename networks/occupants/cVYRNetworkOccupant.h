@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 class cIKWPersistResourceManager;
@@ -155,6 +156,12 @@ public:
     void GetNormalAt(Float32 x, Float32 z, Float32 (&normal)[3]) const override;
     void SetTranslucency(bool on, Uint8 alpha) override;
     void GetCell(Sint32& x, Sint32& z) const override;
+    // The cell GetCell gives, for walks over many pieces known to be of exactly this class.
+    void GetCornerCell(Sint32& x, Sint32& z) const
+    {
+        x = static_cast<Sint32>(_RoundCellCoordinate(mCorners[0].x / kCellSize));
+        z = static_cast<Sint32>(_RoundCellCoordinate(mCorners[0].z / kCellSize));
+    }
     bool GetVisualState() const override { return HasAllFlags(kVYRNetworkFlagVisualState); }
     void SetVisualState(bool state) override;
     bool HasVisualState() const override { return false; }
@@ -256,6 +263,19 @@ protected:
     std::vector<VYRNetworkTriangle> mTriangles;
 
 private:
+    // The side of a cell in world units.
+    static constexpr Uint32 kCellSize = 16;
+
+    // std::lround of a cell coordinate without the library's call: below 2^23 a float plus a
+    // half of its sign is exact in a double, and cutting off what is left rounds away from zero.
+    static long _RoundCellCoordinate(Float32 value)
+    {
+        constexpr Float32 kExactWholes = 8388608.0f;
+        if (!(std::fabs(value) < kExactWholes))
+            return std::lround(value);
+        const Float64 wide = value;
+        return static_cast<long>(wide + std::copysign(0.5, wide));
+    }
     const cIKWPropertyHolder* _Properties() const
     {
         return const_cast<cVYRNetworkOccupant*>(this)->GetPropertyHolder();

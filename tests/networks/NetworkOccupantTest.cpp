@@ -414,8 +414,19 @@ TEST_F(NetworkOccupant, ThePieceStandsOnTheCellNearestItsFirstCorner)
                              -24.0f,
                              40.0f,
                              -40.0f,
+                             std::nextafter(8.0f, 0.0f),
+                             std::nextafter(-8.0f, 0.0f),
+                             std::nextafter(8.0f, 16.0f),
+                             std::nextafter(24.0f, 0.0f),
+                             std::nextafter(-24.0f, 0.0f),
+                             67108872.0f,
+                             -67108872.0f,
+                             134217704.0f,
+                             -134217704.0f,
+                             134217712.0f,
                              1e-40f,
                              -1e-40f,
+                             std::numeric_limits<Float32>::denorm_min(),
                              134217720.0f,
                              -134217720.0f,
                              134217728.0f,
@@ -434,6 +445,11 @@ TEST_F(NetworkOccupant, ThePieceStandsOnTheCellNearestItsFirstCorner)
         piece->GetCell(cellX, cellZ);
         EXPECT_EQ(cellX, static_cast<Sint32>(std::lround(x / 16))) << x;
         EXPECT_EQ(cellZ, static_cast<Sint32>(std::lround(z / 16))) << z;
+        // The walks that know the class read the same cell without the call.
+        Sint32 cornerX = 1, cornerZ = 1;
+        piece->GetCornerCell(cornerX, cornerZ);
+        EXPECT_EQ(cornerX, cellX) << x;
+        EXPECT_EQ(cornerZ, cellZ) << z;
     }
 }
 

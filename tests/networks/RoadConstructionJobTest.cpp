@@ -51,6 +51,22 @@ struct sCrewMessage
 
 constexpr Uint32 kRoadBit = 1u << kVYRNetworkRoad;
 
+// A piece of a class of its own that answers a cell of its own rather than its corners' one.
+class cRoadJobAnsweringPiece : public cVYRNetworkOccupant
+{
+public:
+    cRoadJobAnsweringPiece(Sint32 x, Sint32 z) : mX(x), mZ(z) {}
+    void GetCell(Sint32& x, Sint32& z) const override
+    {
+        x = mX;
+        z = mZ;
+    }
+
+private:
+    ~cRoadJobAnsweringPiece() override = default;
+    Sint32 mX, mZ;
+};
+
 // A city with a network manager, an animation tick manager, a clock the test sets and, when
 // asked, a sound system.
 class RoadConstructionJob : public cRecordingNetworkManagerTest
@@ -87,9 +103,11 @@ protected:
 
     // Lays a piece on each cell of layAt and adds them to a job along cells, one segment a
     // cell, expecting what a plain model of the matching gives.
+    // Pieces flagged in answering are of a class that answers the cell while its corners
+    // stand elsewhere.
     void ExpectPiecesMeetCells(const std::vector<VYRConstructionCell>& cells,
                                const std::vector<VYRConstructionCell>& layAt,
-                               const std::string& label);
+                               const std::string& label, const std::vector<bool>& answering = {});
     // Takes the laid pieces out of the city and forgets them.
     void ClearLaid()
     {
@@ -106,11 +124,14 @@ protected:
         frameWork.AddSystemService(sound);
     }
 
-    // A laid piece: filed in the city, hidden and closed.
-    cKWRefPtr<cIVYRNetworkOccupant> Lay(Sint32 x, Sint32 z)
+    // A laid piece: filed in the city, hidden and closed. One answering its cell stands with
+    // its corners on another.
+    cKWRefPtr<cIVYRNetworkOccupant> Lay(Sint32 x, Sint32 z, bool answering = false)
     {
-        cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
-        const Float32 x0 = 16.0f * x, z0 = 16.0f * z;
+        cKWRefPtr<cVYRNetworkOccupant> piece(answering ? new cRoadJobAnsweringPiece(x, z)
+                                                       : new cVYRNetworkOccupant());
+        const Sint32 apart = answering ? 50 : 0;
+        const Float32 x0 = 16.0f * (x + apart), z0 = 16.0f * (z + apart);
         const Float32 corners[4][3] = {
             {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
         EXPECT_TRUE(piece->InitWithCorners(corners));
@@ -511,12 +532,13 @@ TEST_F(RoadConstructionJob, ALaterPieceOnACellOfTheSameStretchReplacesTheEarlier
 // held and later ones replace it; the model keeps per cell its pieces in laid order.
 void RoadConstructionJob::ExpectPiecesMeetCells(const std::vector<VYRConstructionCell>& cells,
                                                 const std::vector<VYRConstructionCell>& layAt,
-                                                const std::string& label)
+                                                const std::string& label,
+                                                const std::vector<bool>& answering)
 {
     ClearLaid();
     cVYRConstructionPieceList pieces;
-    for (const VYRConstructionCell& cell : layAt)
-        pieces.push_back(Lay(cell.x, cell.z));
+    for (size_t i = 0; i < layAt.size(); ++i)
+        pieces.push_back(Lay(layAt[i].x, layAt[i].z, i < answering.size() && answering[i]));
     std::vector<VYRConstructionSegment> segments;
     for (Uint32 i = 0; i < cells.size(); ++i)
         segments.push_back({i, i, 0});
@@ -629,6 +651,42 @@ TEST_F(RoadConstructionJob, PiecesLaidAlongRisingOrFallingCellsMeetTheirCells)
     };
     for (const sCase& c : cases)
         ExpectPiecesMeetCells(c.cells, c.layAt, c.name);
+}
+
+TEST_F(RoadConstructionJob, APieceOfAnotherClassMeetsTheCellItAnswers)
+{
+    // A plain piece's cell is read off its corners; a piece of any other class is asked, and
+    // one answering a cell away from its corners is matched by its answer.
+    const auto row = [](Sint32 from, Sint32 to)
+    {
+        std::vector<VYRConstructionCell> cells;
+        for (Sint32 x = from;; x += to > from ? 1 : -1)
+        {
+            cells.push_back({x, 2});
+            if (x == to)
+                return cells;
+        }
+    };
+    const std::vector<bool> everyOther = {true, false, true, false, true, false, true, false};
+    struct sCase
+    {
+        const char* name;
+        std::vector<VYRConstructionCell> cells, layAt;
+        std::vector<bool> answering;
+    } cases[] = {
+        {"rising, every other asked", row(0, 7), row(0, 7), everyOther},
+        {"falling, every other asked", row(7, 0), row(7, 0), everyOther},
+        {"rising laid, falling walked, all asked", row(7, 0), row(0, 7),
+         std::vector<bool>(8, true)},
+        {"laid out of order", row(0, 7), {{5, 2}, {1, 2}, {7, 2}, {0, 2}, {3, 2}}, everyOther},
+        {"an asked piece laid twice on a cell", row(0, 3), {{1, 2}, {1, 2}, {0, 2}, {2, 2}},
+         {true, false, true, false}},
+        {"an asked piece off the stretch", row(0, 3), {{9, 9}, {0, 2}, {3, 2}}, {true, true}},
+        {"a wandering stretch", {{0, 2}, {1, 2}, {0, 2}, {0, 3}, {1, 2}},
+         {{0, 3}, {1, 2}, {0, 2}, {1, 2}}, {true, false, true, true}},
+    };
+    for (const sCase& c : cases)
+        ExpectPiecesMeetCells(c.cells, c.layAt, c.name, c.answering);
 }
 
 TEST_F(RoadConstructionJob, ASideFacesItsFourNeighbourOnly)

@@ -295,6 +295,8 @@ TEST(PropertyHolder, SetsOfOneEntryGrowShrinkAndCopyAsAPlainMapDoes)
         {
             ids.push_back(id);
             EXPECT_EQ(set->GetProperty(id), property.get()) << c.name << " " << id;
+            // The set holds one reference of each, its first entry's as any other's.
+            EXPECT_EQ(_RefCount(property.get()), 2u) << c.name << " " << id;
         }
         EXPECT_EQ(_ListedIDs(*set), ids) << c.name;
     }
