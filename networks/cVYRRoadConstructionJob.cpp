@@ -484,9 +484,9 @@ void cVYRRoadConstructionJob::_TakePiecesOnDistinctCells(cVYRConstructionPieceLi
             if (on(at))
                 step = 0 - step;
             else
-                at = static_cast<size_t>(std::lower_bound(mCells.begin(), mCells.end(),
-                                                          _RoadJobCellKey(cell), before) -
-                                         mCells.begin());
+                at = static_cast<size_t>(
+                    std::lower_bound(mCells.begin(), mCells.end(), _RoadJobCellKey(cell), before) -
+                    mCells.begin());
         }
         if (!on(at))
             continue;

@@ -539,8 +539,8 @@ bool cVYRNetworkPlacementTool::FitRunsToSpanPlanes()
             known = false;
             // One level plane over every run, whose cells' records are the held ones of a
             // rectangle: each is fitted once as the walk along the path would, in any order.
-            if (Uint32 rect[4]; level && r == 0 && mFixedSpans.empty() &&
-                                _RunsFillHeldRect(runs, rect))
+            if (Uint32 rect[4];
+                level && r == 0 && mFixedSpans.empty() && _RunsFillHeldRect(runs, rect))
             {
                 for (const auto& [key, record] : mRectRecords)
                 {

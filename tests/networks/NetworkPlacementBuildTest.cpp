@@ -2254,9 +2254,9 @@ TEST_F(PlacementBuild, AStraightDragTouchesItsBoxsRecordsRowByRowOverEmptyLand)
 TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalksAlongItsKeys)
 {
     // Inside a solve over empty land, with records made in and around a straight drag's box
-    // just before (some in a tunnel, some raised, some pre-built): the fit of the path's records must give bit
-    // for bit what the fit asked again afterwards gives, and the vertex heights with the level
-    // run taken directly must be those of the full solve.
+    // just before (some in a tunnel, some raised, some pre-built): the fit of the path's records
+    // must give bit for bit what the fit asked again afterwards gives, and the vertex heights with
+    // the level run taken directly must be those of the full solve.
     class cLevelTool : public cBuildTool
     {
     public:
@@ -2270,7 +2270,8 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
             {
                 out.push_back({key});
                 for (Uint32 k = 0; k < 4; ++k)
-                    for (const VYRHeightRange& range : {record.heightRange[k], record.heightLimit[k]})
+                    for (const VYRHeightRange& range :
+                         {record.heightRange[k], record.heightLimit[k]})
                     {
                         out.back().push_back(std::bit_cast<Uint32>(range.min));
                         out.back().push_back(std::bit_cast<Uint32>(range.max));
@@ -2293,8 +2294,7 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
             GetCellRecords().CopyRecordsTo(before);
             const bool solved = cBuildTool::SolveVertexHeights(margin);
             answers.push_back({solved, GetVertexHeights().GetFailingPoint(),
-                               HeightSolverBits(HeightSolverReported(GetVertexHeights())),
-                               Fits()});
+                               HeightSolverBits(HeightSolverReported(GetVertexHeights())), Fits()});
             // The fit again, from the ranges and limits as they were, along the path.
             for (const VYRNetworkCellRecord& record : before)
                 if (VYRNetworkCellRecord* now =
@@ -2326,10 +2326,10 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
     testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
     CacheCitySubsystems();
     const sPlacementBuildDrag drags[] = {
-        {{10, 20}, {30, 20}, 0},  {{10, 20}, {30, 20}, 12},  {{20, 10}, {20, 30}, 0},
-        {{20, 10}, {20, 30}, 12}, {{0, 0}, {12, 0}, 6},      {{159, 40}, {159, 50}, 6},
-        {{150, 159}, {158, 159}, 6}, {{30, 30}, {31, 30}, 3}, {{10, 80}, {110, 80}, 0},
-        {{60, 50}, {40, 50}, 8},  {{70, 60}, {70, 45}, 8},   {{92, 90}, {90, 90}, 2},
+        {{10, 20}, {30, 20}, 0},     {{10, 20}, {30, 20}, 12}, {{20, 10}, {20, 30}, 0},
+        {{20, 10}, {20, 30}, 12},    {{0, 0}, {12, 0}, 6},     {{159, 40}, {159, 50}, 6},
+        {{150, 159}, {158, 159}, 6}, {{30, 30}, {31, 30}, 3},  {{10, 80}, {110, 80}, 0},
+        {{60, 50}, {40, 50}, 8},     {{70, 60}, {70, 45}, 8},  {{92, 90}, {90, 90}, 2},
     };
     for (const auto& drag : drags)
     {
@@ -2350,8 +2350,8 @@ TEST_F(PlacementBuild, AStraightDragsVertexHeightsOverEmptyLandAreThoseOfTheWalk
             answers[direct] = tool->answers;
         }
         EXPECT_GE(answers[1].size(), 3u) << drag.from.x << "," << drag.from.z;
-        EXPECT_TRUE(answers[0] == answers[1]) << drag.from.x << "," << drag.from.z << " extra "
-                                              << drag.extra;
+        EXPECT_TRUE(answers[0] == answers[1])
+            << drag.from.x << "," << drag.from.z << " extra " << drag.extra;
     }
 }
 

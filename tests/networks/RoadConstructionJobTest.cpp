@@ -644,9 +644,11 @@ TEST_F(RoadConstructionJob, PiecesLaidAlongRisingOrFallingCellsMeetTheirCells)
         {"laid up, then down from the far end", row(0, 9, 2), join(row(0, 4, 2), row(9, 5, 2))},
         {"falling walked, laid from the middle both ways", row(9, 0, 2),
          join(row(4, 9, 2), row(3, 0, 2))},
-        {"laid in pairs that turn back", row(0, 7, 2),
+        {"laid in pairs that turn back",
+         row(0, 7, 2),
          {{1, 2}, {0, 2}, {3, 2}, {2, 2}, {5, 2}, {4, 2}, {7, 2}, {6, 2}}},
-        {"laid turning back onto a cell laid before", row(0, 5, 2),
+        {"laid turning back onto a cell laid before",
+         row(0, 5, 2),
          {{2, 2}, {3, 2}, {2, 2}, {1, 2}, {0, 2}, {4, 2}, {5, 2}}},
     };
     for (const sCase& c : cases)
@@ -679,11 +681,15 @@ TEST_F(RoadConstructionJob, APieceOfAnotherClassMeetsTheCellItAnswers)
         {"rising laid, falling walked, all asked", row(7, 0), row(0, 7),
          std::vector<bool>(8, true)},
         {"laid out of order", row(0, 7), {{5, 2}, {1, 2}, {7, 2}, {0, 2}, {3, 2}}, everyOther},
-        {"an asked piece laid twice on a cell", row(0, 3), {{1, 2}, {1, 2}, {0, 2}, {2, 2}},
+        {"an asked piece laid twice on a cell",
+         row(0, 3),
+         {{1, 2}, {1, 2}, {0, 2}, {2, 2}},
          {true, false, true, false}},
         {"an asked piece off the stretch", row(0, 3), {{9, 9}, {0, 2}, {3, 2}}, {true, true}},
-        {"a wandering stretch", {{0, 2}, {1, 2}, {0, 2}, {0, 3}, {1, 2}},
-         {{0, 3}, {1, 2}, {0, 2}, {1, 2}}, {true, false, true, true}},
+        {"a wandering stretch",
+         {{0, 2}, {1, 2}, {0, 2}, {0, 3}, {1, 2}},
+         {{0, 3}, {1, 2}, {0, 2}, {1, 2}},
+         {true, false, true, true}},
     };
     for (const sCase& c : cases)
         ExpectPiecesMeetCells(c.cells, c.layAt, c.name, c.answering);
