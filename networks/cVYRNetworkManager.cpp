@@ -18,6 +18,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/cIVYRRoadConstructionJob.h"
+#include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
 #include "networks/power/cVYRPowerLineNetworkTool.h"
 #include "networks/underground/VYRUndergroundCellQueries.h"
@@ -30,7 +31,9 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/KWResourceText.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -69,6 +72,8 @@ constexpr Uint32 kNetworkManagerFlagTextured = 0x02000000;
 constexpr Uint32 kNetworkManagerFlagTextureOriented = 0x04000000;
 constexpr Uint32 kNetworkManagerFlagFixedTexture = 0x08000000;
 constexpr Float32 kNetworkManagerCellSize = 16.0f;
+// The group of the model exemplars that converted groups take.
+constexpr Uint32 kNetworkManagerGroupModels = 0xa8434037;
 // One object reference in a record takes four bytes.
 constexpr Uint64 kNetworkManagerReferenceBytes = 4;
 
@@ -96,6 +101,18 @@ constexpr sNetworkManagerConversion kNetworkManagerConversions[] = {
     {0x02011200, 0x0c006000}, {0x02012000, 0x0c008000}, {0x02012100, 0x0c009000},
     {0x02012200, 0x0c00a000}, {0x02012300, 0x0c00b000},
 };
+
+// The model exemplar of one cell of a converted group.
+cKWRefPtr<cIKWExemplar> _NetworkManagerGroupExemplar(Uint32 instance)
+{
+    cKWRefPtr<cIKWExemplar> exemplar;
+    cKWPersistResourceManagerPtr resources;
+    if (resources)
+        resources->GetResource(
+            cKWPersistResourceKey(kKWExemplarType, kNetworkManagerGroupModels, instance),
+            kKWExemplarIID, exemplar.AsPPVoid(), 0, 0);
+    return exemplar;
+}
 
 Uint32 _NetworkManagerModelBase(Uint32 customPathId)
 {
@@ -356,12 +373,26 @@ bool cVYRNetworkManager::DemolishOccupant(cIVYRNetworkPlacementTool* tool, cIVYR
     cIVYROccupantManager* occupants = _NetworkManagerOccupants();
     if (!piece || !occupants)
         return false;
-    // Waits for networks/: a piece of a multi-cell group (kFlagGroupPiece) has the tool's cell
-    // record of its cell built again after the removal, in the tool's commit mode, and
-    // *usedTool set.
-    static_cast<void>(tool);
-    static_cast<void>(usedTool);
-    return occupants->RemoveOccupant(occupant, false, 0);
+    auto* placement = dynamic_cast<cVYRNetworkPlacementTool*>(tool);
+    if (!placement || !piece->HasAllFlags(kFlagGroupPiece))
+        return occupants->RemoveOccupant(occupant, false, 0);
+    // The record is read while the piece still stands on the cell; the tool builds the cell
+    // again from it once the piece is gone.
+    Sint32 x = 0;
+    Sint32 z = 0;
+    piece->GetCell(x, z);
+    VYRNetworkCellRecord* record =
+        placement->GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z)));
+    if (!occupants->RemoveOccupant(occupant, false, 0))
+        return false;
+    if (record)
+    {
+        placement->SetCommitMode(true);
+        placement->CreateCellOccupants(*record, nullptr);
+        if (usedTool)
+            *usedTool = true;
+    }
+    return true;
 }
 
 bool cVYRNetworkManager::HasSubwayKindProperty(const cIKWPropertyHolder* properties) const
@@ -500,8 +531,12 @@ void cVYRNetworkManager::_ConvertGroup(cIVYRNetworkOccupant* piece)
             offsetOf(member.get(), dx, dz);
             const Uint32 instance =
                 modelBase + static_cast<Uint32>(((dx - minX) * 16 + (dz - minZ)) * 16);
-            // Waits for networks/: a pre-built-model piece takes the exemplar (0x6534284a,
-            // 0xa8434037, instance) as its model, turned by orientation & 3.
+            if (auto* model = dynamic_cast<cVYRNetworkOccupantWithPreBuiltModel*>(member.get()))
+                if (cKWRefPtr<cIKWExemplar> exemplar = _NetworkManagerGroupExemplar(instance))
+                {
+                    const Float32 zero[3] = {};
+                    model->SetPreBuiltModel(exemplar, orientation & 3, zero);
+                }
             member->SetCustomPathIdField(0);
             member->SetTexture(instance, orientation);
             member->ClearFlags(kNetworkManagerFlagTextured);

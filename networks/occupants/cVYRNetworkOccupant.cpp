@@ -1,8 +1,10 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 
+#include "city/VYRCityGlobals.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "networks/cIVYRNetworkManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "util/cKWVariant.h"
@@ -67,8 +69,10 @@ bool cVYRNetworkOccupant::Init()
     {
         mNetworkFlags &= ~kVYRNetworkFlagConnectionsBuilt;
         mRenderMode = kRenderModeInitialised;
-        // Waits for networks/: queue a tracked piece for the network manager's group conversion
-        // (QueueGroupConversion, with a reference).
+        if (auto* networks =
+                VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager))
+            if (IsManagerTracked())
+                networks->QueueGroupConversion(this);
         return cVYROccupant::Init();
     }
     // Initialising again announces the piece once more.

@@ -49,8 +49,8 @@ Uint8 PlacementToolOneWayCode(Uint32 direction, Uint32 side)
 } // namespace
 
 cVYRNetworkPlacementTool::cVYRNetworkPlacementTool(Uint32 networkType)
-    : mCellsTouched(true),
-      mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
+    : mCellsTouched(true), mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)),
+      mNetworkType(networkType)
 {
     mCellsToSolve.reserve(100);
     mCellsTouched.Reserve(100);
@@ -998,36 +998,26 @@ bool cVYRNetworkPlacementTool::SolvePath(bool commit, cIVYRRoadConstructionJob* 
 {
     if (mSegmentCount == 0)
         return true;
-    const bool wasCommitMode = mbCommitMode;
+    // The mode stays as this solve set it: every other operation that builds sets its own.
     mbCommitMode = commit;
     mPendingEdges.clear();
     mEdgeConnections.clear();
     if (SolveOwnPath(allowDiagonal, allowExtension))
-    {
-        mbCommitMode = wasCommitMode;
         return true;
-    }
     bool solved = _SolveAttempt(type);
     if (!solved && !mbAllowRules)
-    {
-        mbCommitMode = wasCommitMode;
         return false;
-    }
     if (solved && allowExtension && mSolvedCount == mSegmentCount && mDragPoints.size() >= 2 &&
         AddEdgeConnections(allowDiagonal, type))
     {
         SetSolvedRuleLayouts(0);
         solved = _SolveAttempt(type);
         if (!solved && !mbAllowRules)
-        {
-            mbCommitMode = wasCommitMode;
             return false;
-        }
         if (solved && commit && mSolvedCount == mSegmentCount)
             CommitEdgeConnections();
     }
     _RealizeSolvedPath(commit, job);
-    mbCommitMode = wasCommitMode;
     return true;
 }
 
@@ -1158,7 +1148,11 @@ bool cVYRNetworkPlacementTool::_SolveAttemptOnce(Uint32 type)
     else
     {
         const bool stored = CollectCellsToSolve();
-        PropagateOneWay(kVYRNetworkOneWayRoad, stored);
+        // Only a one-way drag lays or turns lanes: any other type leaves the one-way edge words
+        // and lanes as they were, so its drag does not walk them, and a lane that an old city
+        // left clashing is kept until a one-way drag reaches it.
+        if (type == kVYRNetworkOneWayRoad)
+            PropagateOneWay(type, stored);
         ApplyPendingEdges();
         if (SolvePieces(type, 0) < mSolvedCount)
         {
