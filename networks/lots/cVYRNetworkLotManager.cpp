@@ -2,6 +2,7 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYRFloraOccupant.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupant.h"
@@ -33,6 +34,8 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRFloraSimulator.h"
+#include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -682,9 +685,11 @@ bool cVYRNetworkLotManager::AcceptsCell(const cVYRNetworkLotConfiguration& confi
         return false;
     if (configuration.mirrorRule == cVYRNetworkLotConfiguration::kMirrorNever && mirrored)
         return false;
-    // Waits for simulation/: the lot developer's slope of the single cell (flag 1), reached
-    // through the building development simulator, must lie in [minSlope, maxSlope].
-    return true;
+    auto* developer = VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
+    if (!developer)
+        return true;
+    const Float32 slope = developer->GetSlope(KWRect{x, z, x, z}, true);
+    return slope >= configuration.minSlope && slope <= configuration.maxSlope;
 }
 
 // Lots
@@ -771,6 +776,7 @@ void cVYRNetworkLotManager::PopulateNetworkLot(cVYRNetworkLot* lot)
 {
     auto* configurations = VYRGetCachedCitySubsystemAs<cIVYRLotConfigurationManager>(
         kVYRSubsystemLotConfigurationManager);
+    auto* flora = VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator);
     const std::vector<cVYRLotObject>& objects = lot->GetLotObjects();
     std::vector<Uint32> ids;
     for (Uint32 i = 0; i < objects.size(); ++i)
@@ -783,8 +789,20 @@ void cVYRNetworkLotManager::PopulateNetworkLot(cVYRNetworkLot* lot)
                 CreateLotObjectProp(
                     lot, i, ids[VYRNetworkLotRandom().Uniform(static_cast<Uint32>(ids.size()))]);
         }
-        // Waits for simulation/: a flora object (kind 4) draws one of its candidate ids and
-        // has the flora simulator plant it at the object's place (flag 1), giving it index i.
+        else if (object.type == kVYRLotObjectFlora && configurations && flora)
+        {
+            configurations->GetObjectOccupantIds(&object, ids);
+            if (ids.empty())
+                continue;
+            const Uint32 id = ids[VYRNetworkLotRandom().Uniform(static_cast<Uint32>(ids.size()))];
+            Float32 position[3] = {};
+            Uint32 rotation = 0;
+            GetLotObjectPosition(lot, object, position, rotation);
+            cKWRefPtr<cIVYRFloraOccupant> plant;
+            if (cIVYROccupant* planted = flora->PlaceFlora(id, position, true))
+                if (planted->QueryInterface(kVYRFloraOccupantIID, plant.AsPPVoid()) && plant)
+                    plant->SetLotObjectId(i);
+        }
     }
     // Waits for simulation/: the traffic network map hears of the lot's piece (its
     // piece-changed operation).

@@ -1,3 +1,5 @@
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "networks/VYRNetworkTypes.h"
@@ -6,6 +8,7 @@
 #include "networks/placement/cVYRNetworkPlacementTool.h"
 #include "networks/rules/IntersectionRule.h"
 #include "networks/rules/NetworkTypeRules.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/KWRect.h"
 
@@ -85,6 +88,41 @@ inline bool HeightsIntersect(VYRHeightRange& r, const VYRHeightRange& o)
         return false;
     r.max = r.min;
     return true;
+}
+
+// The lot's own copy of every corner of a joinable piece is held where it is; a corner where
+// the piece leads off its lot holds the network's vertex there too.
+void _HeightsAddJoinableVertices(cVYRNetworkHeightSolver& solver,
+                                 const VYRNetworkCellRecord& record)
+{
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    const Sint32 x = static_cast<Sint32>(record.x), z = static_cast<Sint32>(record.z);
+    const cIVYRLot* lot = lots ? lots->GetLot(x, z, false) : nullptr;
+    if (!lot)
+        return;
+    Sint32 rect[4] = {};
+    lot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
+    Uint32 edges = 0;
+    for (const Uint32 word : record.edges)
+        edges |= word;
+    // The sides that lead off the lot, and the two sides that meet at each corner.
+    Uint32 open = 0;
+    for (Uint32 side = 0; side < 4; ++side)
+    {
+        const Sint32 nx = x + kHeightsSideDx[side], nz = z + kHeightsSideDz[side];
+        const bool onLot = nx >= rect[0] && nx <= rect[2] && nz >= rect[1] && nz <= rect[3];
+        if (!onLot && (edges >> (8 * side) & 7) != 0)
+            open |= 1u << side;
+    }
+    static constexpr Uint32 kCornerSides[4] = {0x3, 0x9, 0xc, 0x6};
+    for (Uint32 c = 0; c < 4; ++c)
+    {
+        const Uint32 v = record.vertexIndex[c];
+        const Float32 h = record.cornerHeight[c];
+        solver.AddFixedPoint(v + kHeightsJoinableOffset, h);
+        if (open & kCornerSides[c])
+            solver.AddFixedPoint(v, h);
+    }
 }
 
 } // namespace
@@ -800,8 +838,7 @@ void cVYRNetworkPlacementTool::AddCellVertices(const VYRNetworkCellRecord& recor
     cVYRNetworkHeightSolver& solver = mVertexHeights;
     if (record.joinable)
     {
-        // Waits for city/: the lot on the cell and its rectangle give the joinable copies of the
-        // corners (vertex + 100000) and pin the corners on sides that leave the lot.
+        _HeightsAddJoinableVertices(solver, record);
         return;
     }
     for (Uint32 c = 0; c < 4; ++c)

@@ -15,6 +15,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/PXNumbers.h"
 #include "util/cIKWString.h"
@@ -217,7 +218,12 @@ Uint32 cVYRPowerLineNetworkTool::ClassifyCell(Uint32 x, Uint32 z)
                  !occupant->QueryInterface(kPowerLineToolUndergroundIID, underground.AsPPVoid()))
             verdict = kCellNetwork;
     }
-    // Waits for city/: the subsystem of the city's 33rd accessor, which can also claim a cell.
+    // A lot's cell without a building standing on it yet is taken as well.
+    if (verdict == kCellFree)
+        if (const auto* lots =
+                VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+            lots && lots->GetLot(static_cast<Sint32>(x), static_cast<Sint32>(z), false))
+            verdict = kCellBuilding;
     return verdict;
 }
 

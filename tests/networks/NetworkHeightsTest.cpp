@@ -886,3 +886,51 @@ TEST_F(cHeightsTest, EachLevelPlaneAroundASpanFitsItsCellsOfOneCornerHeightAsIts
     terrain.heights.clear();
     gNetworkTypeRules[kVYRNetworkRoad].tuning.tuningFloat4 = 0.0f;
 }
+
+TEST_F(cHeightsTest, AJoinablePieceHoldsItsLotsCornersAndItsOwnWhereItLeavesTheLot)
+{
+    // A lot over (4, 4)-(5, 5): a piece leading both onto the lot and off it holds the network's
+    // vertices at the corners on the side that leaves; without a lot the cell adds nothing.
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(4, 4, 2, 2, 0));
+    lotMap.lots.emplace_back(lot.get());
+    struct sCase
+    {
+        Uint32 x, z;
+        Uint32 edges;
+        bool onLot;
+        bool own[4];
+    };
+    const sCase cases[] = {
+        {5, 4, 0x00020002, true, {false, false, true, true}},
+        {4, 5, 0x01000100, true, {false, true, true, false}},
+        {4, 4, 0x00000000, true, {false, false, false, false}},
+        {9, 9, 0x00020002, false, {false, false, false, false}},
+    };
+    for (const sCase& c : cases)
+    {
+        cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+        VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(c.x, c.z, kVYRNetworkRoad);
+        record.joinable = 1;
+        record.edges[kVYRNetworkRail] = c.edges;
+        for (Uint32 k = 0; k < 4; ++k)
+            record.cornerHeight[k] = 1.0f + k;
+        cVYRNetworkHeightSolver& solver = tool.GetVertexHeights();
+        solver.Reset();
+        ASSERT_TRUE(solver.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded));
+        tool.AddCellVertices(record);
+        if (c.onLot)
+            EXPECT_TRUE(solver.Solve());
+        for (Uint32 k = 0; k < 4; ++k)
+        {
+            const Uint32 v = record.vertexIndex[k];
+            Float32 h = -1.0f;
+            EXPECT_EQ(solver.GetHeight(v + 100000, h), c.onLot) << c.x << "," << c.z << " " << k;
+            if (c.onLot)
+                EXPECT_FLOAT_EQ(h, 1.0f + k);
+            h = -1.0f;
+            EXPECT_EQ(solver.GetHeight(v, h), c.own[k]) << c.x << "," << c.z << " " << k;
+            if (c.own[k])
+                EXPECT_FLOAT_EQ(h, 1.0f + k);
+        }
+    }
+}

@@ -152,6 +152,7 @@ protected:
         s[kVYRSubsystemPropManager] = &props;
         s[kVYRSubsystemLotConfigurationManager] = &objectIds;
         s[kVYRSubsystemTerrain] = &terrain;
+        s[kVYRSubsystemLotDeveloper] = &lotDeveloper;
         SetVYRCity(city);
         map = new cVYRTrafficNetworkMap();
         ASSERT_TRUE(map->Init());
@@ -210,6 +211,7 @@ protected:
     cLotTestProps props;
     cLotTestObjectIds objectIds;
     cFakeTerrain terrain;
+    cFakeLotDeveloper lotDeveloper;
     cKWRefPtr<cVYRTrafficNetworkMap> map;
     cKWRefPtr<cVYRNetworkLotManager> lots;
     std::deque<cLotTestPiece> pieces;

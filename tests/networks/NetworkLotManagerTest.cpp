@@ -247,6 +247,62 @@ TEST_F(cNetworkLotTest, AcceptsCellsByPatternZoneWealthRotationAndMirror)
     }
 }
 
+TEST_F(cNetworkLotTest, AcceptsACellOnlyWhileItsSlopeLiesInTheConfigurationsRange)
+{
+    cKWRefPtr<cVYRNetworkLotConfiguration> c = Configuration(1, kLotTexture);
+    c->minSlope = 2.0f;
+    c->maxSlope = 5.0f;
+    const std::pair<Float32, bool> cases[] = {
+        {1.9f, false}, {2.0f, true}, {3.5f, true}, {5.0f, true}, {5.1f, false}};
+    for (const auto& [slope, accepted] : cases)
+    {
+        lotDeveloper.slopes[{6, 6}] = slope;
+        EXPECT_EQ(lots->AcceptsCell(*c, 6, 6, 0, 0, 0, false), accepted) << slope;
+    }
+    // The slope asked is that of the cell itself.
+    lotDeveloper.slopes[{6, 6}] = 9.0f;
+    EXPECT_TRUE(lots->AcceptsCell(*c, 7, 6, 0, 0, 0, false) == false);
+    lotDeveloper.slopes[{7, 6}] = 3.0f;
+    EXPECT_TRUE(lots->AcceptsCell(*c, 7, 6, 0, 0, 0, false));
+}
+
+TEST_F(cNetworkLotTest, PlantsTheFloraOfALotWithTheIndexOfItsObject)
+{
+    lots->Init();
+    Piece(10, 20, kLotStreet, kLotTexture);
+    auto floraObject = [](Float32 x, Float32 z, std::vector<Uint32> ids, Uint8 flags)
+    {
+        cVYRLotObject object = PropObject(x, 0, z, 0, std::move(ids), 0x700, flags);
+        object.type = kVYRLotObjectFlora;
+        return object;
+    };
+    // Flora is planted whether or not it is placed automatically; one without ids is not.
+    lots->AddConfiguration(
+        Configuration(1, kLotTexture,
+                      {PropObject(2, 0, 5, 0, {44}, 0x501), floraObject(3, 4, {61}, 0),
+                       floraObject(6, 7, {62}, 1), floraObject(1, 1, {}, 0)}));
+    lots->UpdateCell(10, 20);
+    cVYRNetworkLot* lot = lots->GetNetworkLotAt(10, 20);
+    ASSERT_NE(lot, nullptr);
+    ASSERT_EQ(flora.planted.size(), 2u);
+    const std::pair<Uint32, Uint32> expected[] = {{61, 1}, {62, 2}};
+    for (size_t k = 0; k < 2; ++k)
+    {
+        const cVYRFloraOccupant& plant = *flora.planted[k];
+        EXPECT_EQ(plant.GetTypeID(), expected[k].first);
+        Uint32 index = 0;
+        ASSERT_TRUE(plant.GetLotObjectId(index));
+        EXPECT_EQ(index, expected[k].second);
+        Float32 position[3] = {};
+        Float32 wanted[3] = {};
+        Uint32 turn = 0;
+        lots->GetLotObjectPosition(lot, lot->GetLotObjects()[expected[k].second], wanted, turn);
+        plant.GetPosition(position);
+        EXPECT_EQ(std::vector<Float32>(position, position + 3),
+                  std::vector<Float32>(wanted, wanted + 3));
+    }
+}
+
 TEST_F(cNetworkLotTest, AnEvaluationKeepsCreatesOrReplacesTheLot)
 {
     lots->Init();

@@ -1,5 +1,6 @@
 #include "app/VYRAppMessages.h"
 #include "city/VYRViewMessages.h"
+#include "city/cVYRLot.h"
 #include "framework/cKWMessage.h"
 #include "framework/cPXLanguageManager.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
@@ -124,6 +125,19 @@ public:
     {
         cManagerTestNetworkSide::ClearFlags(kVYRNetworkFlagLightingValid);
     }
+    void PostOccupantMessage(Uint32 type, Uint32 data) override
+    {
+        if (type == kVYRMessageChangeOccupant)
+            ++changes;
+        cVYROccupant::PostOccupantMessage(type, data);
+    }
+    bool GetTagPair(Uint32& a, Uint32& b) const override
+    {
+        a = tags[0];
+        b = tags[1];
+        return true;
+    }
+    Uint8 GetEdgeMaskAll() const override { return connected; }
 
     Sint32 x;
     Sint32 z;
@@ -137,6 +151,9 @@ public:
     Uint32 customPathId = 0;
     Uint8 orientation = 0;
     Uint32 texture = 0;
+    Uint32 changes = 0;
+    Uint32 tags[2] = {};
+    Uint8 connected = 0;
 };
 
 // A job that takes itself off the manager's list when it finishes, unless told to stay.
@@ -190,6 +207,13 @@ protected:
     {
         Send(kVYRMessageTerrainHeightsChanged, static_cast<Uint32>((x1 << 16) | x2),
              static_cast<Uint32>((z1 << 16) | z2), kind);
+    }
+    // The kept tool of the type, writing the paths and cells it is asked to build.
+    cRecordingTool& LoggingTool(Uint32 type)
+    {
+        auto* tool = static_cast<cRecordingTool*>(networks->GetPlacementTool(type, false));
+        tool->logsBuilding = true;
+        return *tool;
     }
     std::vector<cKWRefPtr<cManagerTestPiece>> placed;
 };
@@ -477,6 +501,175 @@ TEST_F(NetworkManager, ConvertsQueuedGroupsIntoModelInstancesAfterTheCityInit)
         EXPECT_EQ(piece->customPathId, 0u);
         EXPECT_TRUE(piece->HasAllFlags(kVYRNetworkFlagRaisedBase));
     }
+}
+
+TEST_F(NetworkManager, ConvertsAGroupAtEveryOrientationOfItsAnchor)
+{
+    // An L of three cells, the anchor at its corner; each orientation's turns and mirror move
+    // the cells, and the smallest offsets give the model's first instance.
+    struct sCase
+    {
+        Uint8 orientation;
+        Uint32 anchor, east, south;
+    };
+    const sCase cases[] = {
+        {0x00, 0, 256, 16},  {0x01, 16, 0, 272}, {0x02, 272, 16, 256}, {0x03, 256, 272, 0},
+        {0x80, 256, 0, 272}, {0x81, 0, 16, 256}, {0x82, 16, 272, 0},   {0x83, 272, 256, 16},
+    };
+    constexpr Uint32 kBase = 0x0c00b000;
+    for (const sCase& c : cases)
+    {
+        cManagerTestPiece& anchor = Place(10, 10, kRoad | kGroupPiece);
+        cManagerTestPiece& east = Place(11, 10, kRoad | kGroupPiece);
+        cManagerTestPiece& south = Place(10, 11, kRoad | kGroupPiece);
+        for (cManagerTestPiece* piece : {&anchor, &east, &south})
+        {
+            piece->hasAnchor = true;
+            piece->anchor[0] = piece->anchor[1] = 10;
+            piece->tracked = true;
+        }
+        anchor.customPathId = 0x02012300;
+        anchor.orientation = c.orientation;
+        networks->QueueGroupConversion(&south);
+        Send(kVYRMessagePostCityInit);
+        EXPECT_EQ(anchor.texture, kBase + c.anchor) << int(c.orientation);
+        EXPECT_EQ(east.texture, kBase + c.east) << int(c.orientation);
+        EXPECT_EQ(south.texture, kBase + c.south) << int(c.orientation);
+        for (cManagerTestPiece* piece : {&anchor, &east, &south})
+        {
+            EXPECT_EQ(piece->orientation, c.orientation);
+            EXPECT_EQ(piece->changes, 1u);
+        }
+        for (const cKWRefPtr<cManagerTestPiece>& piece : placed)
+            occupants->RemoveOccupant(piece, true, 0);
+        placed.clear();
+    }
+}
+
+TEST_F(NetworkManager, AGroupWithoutAConvertibleAnchorStaysAsItIs)
+{
+    struct sCase
+    {
+        bool hasAnchor;
+        Uint32 customPathId;
+        bool tracked;
+    };
+    const sCase cases[] = {
+        {false, 0x02010000, true}, {true, 0x02010400, true}, {true, 0x02010000, false}};
+    for (const sCase& c : cases)
+    {
+        cManagerTestPiece& anchor = Place(10, 10, kRoad | kGroupPiece);
+        cManagerTestPiece& east = Place(11, 10, kRoad | kGroupPiece);
+        for (cManagerTestPiece* piece : {&anchor, &east})
+        {
+            piece->hasAnchor = c.hasAnchor;
+            piece->anchor[0] = piece->anchor[1] = 10;
+            piece->tracked = c.tracked;
+        }
+        anchor.customPathId = c.customPathId;
+        networks->QueueGroupConversion(&east);
+        Send(kVYRMessagePostCityInit);
+        EXPECT_EQ(networks->GetConversionQueueSize(), 0u);
+        for (cManagerTestPiece* piece : {&anchor, &east})
+        {
+            EXPECT_EQ(piece->texture, 0u);
+            EXPECT_EQ(piece->changes, 0u);
+            EXPECT_EQ(piece->tracked, c.tracked);
+        }
+        EXPECT_EQ(anchor.customPathId, c.customPathId);
+        for (const cKWRefPtr<cManagerTestPiece>& piece : placed)
+            occupants->RemoveOccupant(piece, true, 0);
+        placed.clear();
+    }
+}
+
+TEST_F(NetworkManager, AWaterChangeRedrawsTheShownFloatingPiecesOnly)
+{
+    constexpr Uint32 kFloating = 0x00040000;
+    cManagerTestPiece& floating = Place(1, 1, kRoad | kFloating);
+    cManagerTestPiece& hidden = Place(2, 1, kRoad | kFloating);
+    hidden.cVYROccupant::ClearFlags(kVYROccupantFlagVisible);
+    cManagerTestPiece& grounded = Place(3, 1, kRoad);
+    Send(kVYRMessageWaterSurfaceStateChanged);
+    EXPECT_EQ(floating.changes, 1u);
+    EXPECT_EQ(hidden.changes, 0u);
+    EXPECT_EQ(grounded.changes, 0u);
+}
+
+TEST_F(NetworkManager, ADemolishedGroupPieceHasItsCellBuiltAgainByTheTool)
+{
+    cRecordingTool& road = LoggingTool(kVYRNetworkRoad);
+    cManagerTestPiece& group = Place(4, 4, kRoad | kGroupPiece);
+    cManagerTestPiece& plain = Place(5, 4, kRoad);
+    road.GetOrMakeCellRecord(4, 4, kVYRNetworkRoad);
+    road.GetOrMakeCellRecord(5, 4, kVYRNetworkRoad);
+    bool used = false;
+    EXPECT_TRUE(networks->DemolishOccupant(&road, &group, &used));
+    EXPECT_TRUE(used);
+    EXPECT_FALSE(group.IsInserted());
+    EXPECT_EQ(ToolLog("rebuild"), (std::vector<std::string>{"Road rebuild 4,4 commit"}));
+
+    // Any other piece is only taken out of the city.
+    used = false;
+    EXPECT_TRUE(networks->DemolishOccupant(&road, &plain, &used));
+    EXPECT_FALSE(used);
+    EXPECT_FALSE(plain.IsInserted());
+    // Neither a piece out of the city, nor none, nor an occupant of another kind is demolished.
+    cKWRefPtr<cTestOccupant> other(new cTestOccupant());
+    other->Init();
+    ASSERT_TRUE(occupants->InsertOccupant(other, 0));
+    EXPECT_FALSE(networks->DemolishOccupant(&road, &group, &used));
+    EXPECT_FALSE(networks->DemolishOccupant(&road, nullptr, &used));
+    EXPECT_FALSE(networks->DemolishOccupant(&road, other, &used));
+    EXPECT_TRUE(other->TestFlags(kVYROccupantFlagFiled));
+    occupants->RemoveOccupant(other, true, 0);
+    // Without a placement tool to build it again a group piece is only taken out too.
+    cManagerTestPiece& loose = Place(6, 4, kRoad | kGroupPiece);
+    EXPECT_TRUE(networks->DemolishOccupant(nullptr, &loose, &used));
+    EXPECT_FALSE(loose.IsInserted());
+    EXPECT_FALSE(used);
+    EXPECT_EQ(ToolLog("rebuild").size(), 1u);
+}
+
+TEST_F(NetworkManager, ALotsPiecesAreExtendedAlongTheirOpenSidesToThePiecesBeyond)
+{
+    LoggingTool(kVYRNetworkRoad);
+    LoggingTool(kVYRNetworkPipe);
+    // A lot over (4, 4)-(6, 6).
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(4, 4, 3, 3, 0));
+    // On the lot's right edge, asking for -x and +x: -x walks over the lot's pieces to its
+    // last, +x stops at the first piece off the lot.
+    cManagerTestPiece& across = Place(6, 5, kRoad);
+    across.tags[1] = 0x00020002;
+    Place(5, 5, kRoad);
+    Place(4, 5, kRoad);
+    Place(7, 5, kRoad);
+    Place(8, 5, kRoad);
+    // -z has no piece beyond it; +z lies on the lot, which a side of 2 or 3 does not reach into.
+    cManagerTestPiece& corner = Place(4, 4, kRoad);
+    corner.tags[1] = 0x01000100;
+    // +z is connected already.
+    cManagerTestPiece& joined = Place(5, 6, kRoad);
+    joined.tags[1] = 0x02000000;
+    joined.connected = 8;
+    Place(5, 7, kRoad);
+    // A pipe looks for the networks off the surface only: the road at (6, 3) does not count.
+    cManagerTestPiece& pipe = Place(6, 4, kPipe);
+    pipe.tags[1] = 0x00020200;
+    Place(7, 4, kPipe);
+    Place(6, 3, kRoad);
+    cKWRefPtr<cTestOccupant> other(new cTestOccupant());
+    networks->ExtendDanglingEdges(lot, {&across, &corner, &joined, other, &pipe});
+    EXPECT_EQ(ToolLog("place"), (std::vector<std::string>{
+                                    "Road place 6,5 to 4,5 0 alone fresh -1",
+                                    "Road place 6,5 to 7,5 0 alone fresh -1",
+                                    "Pipe place 6,4 to 7,4 0 alone fresh -1",
+                                }));
+    EXPECT_EQ(ToolLog("Road init").size(), 2u);
+    EXPECT_EQ(ToolLog("Road shutdown").size(), 2u);
+    toolLog.clear();
+    networks->ExtendDanglingEdges(nullptr, {&across});
+    EXPECT_TRUE(toolLog.empty());
 }
 
 TEST_F(NetworkManager, StopsTheConstructionJobsBeforeTheCityShutsDown)

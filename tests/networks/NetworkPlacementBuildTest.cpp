@@ -145,6 +145,49 @@ TEST_F(PlacementBuild, ACommittedStraightDragBecomesNetworkPieces)
         EXPECT_FALSE(FiledAt(x, z)) << x << "," << z;
 }
 
+TEST_F(PlacementBuild, APlainRoadDraggedBesideAOneWayRoadLeavesItsLanesAsTheyAre)
+{
+    // A one-way road along x = 6, every lane towards +z.
+    std::vector<cKWRefPtr<cVYRNetworkOccupant>> oneWay;
+    for (Sint32 z = 1; z <= 9; ++z)
+    {
+        oneWay.emplace_back(&Place(6, z, 3.0f, {{kVYRNetworkOneWayRoad, 0x02000200}}));
+        oneWay.back()->SetOneWayCode(0x44);
+    }
+    cBuildTool& tool = Builder();
+    Drag(tool, {5, 2}, {5, 8}, true);
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    EXPECT_EQ(tool.GetSolvedCount(), 7u);
+    for (Sint32 z = 2; z <= 8; ++z)
+    {
+        cKWRefPtr<cVYRNetworkOccupant> road = FiledAt(5, z);
+        ASSERT_TRUE(road) << z;
+        EXPECT_EQ(road->GetFlags() & kVYRNetworkFlagTypes, 1u << kVYRNetworkRoad) << z;
+        EXPECT_EQ(road->GetOneWayCode(), 0) << z;
+    }
+    for (Sint32 z = 1; z <= 9; ++z)
+    {
+        const cKWRefPtr<cVYRNetworkOccupant>& piece = oneWay[size_t(z - 1)];
+        EXPECT_EQ(FiledAt(6, z).get(), piece.get()) << z;
+        EXPECT_EQ(piece->GetOneWayCode(), 0x44) << z;
+        EXPECT_EQ(piece->GetEdgeWord(kVYRNetworkOneWayRoad), 0x02000200u) << z;
+        EXPECT_EQ(piece->GetFlags() & kVYRNetworkFlagTypes, 1u << kVYRNetworkOneWayRoad) << z;
+    }
+}
+
+TEST_F(PlacementBuild, ASolveLeavesTheToolInTheModeItSolvedIn)
+{
+    cBuildTool& tool = Builder();
+    Drag(tool, {5, 2}, {5, 8}, true);
+    EXPECT_TRUE(tool.mbCommitMode);
+    // A preview after it builds no piece for good.
+    Drag(tool, {7, 2}, {7, 8}, false);
+    EXPECT_FALSE(tool.mbCommitMode);
+    EXPECT_TRUE(FiledAt(5, 5));
+    for (Sint32 z = 2; z <= 8; ++z)
+        EXPECT_FALSE(FiledAt(7, z)) << z;
+}
+
 TEST_F(PlacementBuild, APieceReachingIntoTheNextCellIsClearedThereAsOverOtherLand)
 {
     // The piece of (5, 4) reaches half a cell into (5, 5), whose clearing then takes it; the

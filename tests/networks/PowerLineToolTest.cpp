@@ -1,3 +1,4 @@
+#include "city/cVYRLot.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/power/cVYRPowerLineNetworkTool.h"
 #include "tests/city/OccupantFixture.h"
@@ -217,6 +218,19 @@ TEST_F(PowerLineTool, ABuildingEndsTheUsablePath)
     Building(8, 3);
     Drag({2, 3}, {14, 3}, false);
     EXPECT_EQ(RecordCells(), (std::vector<std::pair<Uint32, Uint32>>{{2, 3}, {7, 3}}));
+}
+
+TEST_F(PowerLineTool, ALotWithoutABuildingYetEndsTheUsablePathAsABuildingDoes)
+{
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(8, 2, 2, 3, 0));
+    lotMap.lots.emplace_back(lot.get());
+    Drag({2, 3}, {14, 3}, false);
+    EXPECT_EQ(RecordCells(), (std::vector<std::pair<Uint32, Uint32>>{{2, 3}, {7, 3}}));
+    EXPECT_EQ(tool->ClassifyCell(8, 3), cVYRPowerLineNetworkTool::kCellBuilding);
+    EXPECT_EQ(tool->ClassifyCell(10, 3), cVYRPowerLineNetworkTool::kCellFree);
+    // Zoned land keeps its own verdict on a lot.
+    Zone({9, 3, 9, 3}, 1);
+    EXPECT_EQ(tool->ClassifyCell(9, 3), cVYRPowerLineNetworkTool::kCellZoned);
 }
 
 TEST_F(PowerLineTool, CheckRunsNamesWhatEndsTheLine)

@@ -54,10 +54,36 @@ public:
         mLog.push_back(line);
         return true;
     }
+    bool PlaceBetween(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, Uint32 flagsMask,
+                      cIVYRNetworkPlacementTool* secondTool, bool fresh, Sint32 asType) override
+    {
+        if (!logsBuilding)
+            return cVYRNetworkPlacementTool::PlaceBetween(x1, z1, x2, z2, flagsMask, secondTool,
+                                                          fresh, asType);
+        mLog.push_back(Name() + " place " + Cell(x1, z1) + " to " + Cell(x2, z2) + " " +
+                       std::to_string(flagsMask) + " " + (secondTool ? "second" : "alone") +
+                       (fresh ? " fresh " : " kept ") + std::to_string(asType));
+        return true;
+    }
+    bool CreateCellOccupants(VYRNetworkCellRecord& record,
+                             std::vector<cIVYROccupant*>* occupants) override
+    {
+        if (!logsBuilding)
+            return cVYRNetworkPlacementTool::CreateCellOccupants(record, occupants);
+        mLog.push_back(Name() + " rebuild " + Cell(Sint32(record.x), Sint32(record.z)) +
+                       (mbCommitMode ? " commit" : " preview") + (occupants ? " listed" : ""));
+        return true;
+    }
     std::string Name() const { return VYRNetworkTypeName(type); }
+    static std::string Cell(Sint32 x, Sint32 z)
+    {
+        return std::to_string(x) + "," + std::to_string(z);
+    }
 
     Uint32 type;
     Uint32 refs = 0;
+    // Paths and rebuilt cells are written into the log instead of being built.
+    bool logsBuilding = false;
 
 private:
     std::vector<std::string>& mLog;
