@@ -919,6 +919,26 @@ TEST_F(cPlacementToolTest, PathEdgesAndOneWayCodesFollowTheDrag)
     }
 }
 
+TEST_F(cPlacementToolTest, OnlyAOneWayDragWalksTheOneWayLanes)
+{
+    // A one-way cell whose lanes from -x and from +z both leave through +x the opposite ways,
+    // as an old city may hold it, and the one-way cell beyond: a one-way drag would take the
+    // +x lane of both; a road dragged across the first leaves every lane to the one-way road.
+    Place(5, 4, 0.0f, {{kVYRNetworkOneWayRoad, 0x03020002}}).SetOneWayCode(0x51);
+    Place(6, 4, 0.0f, {{kVYRNetworkOneWayRoad, 0x00020002}}).SetOneWayCode(0x11);
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    tool.SetDragPoints({{5, 2}, {5, 6}});
+    tool.SolveAndBuild(false, false, false, kVYRNetworkRoad);
+    EXPECT_FALSE(tool.HasFailureReason());
+    EXPECT_EQ(tool.GetSolvedCount(), tool.GetSegmentCount());
+    const VYRNetworkCellRecord* crossed = tool.GetCellRecords().Find(VYRPackCellKey(5, 4));
+    ASSERT_NE(crossed, nullptr);
+    EXPECT_EQ(crossed->oneWayCode, 0x51);
+    const VYRNetworkCellRecord* beyond = tool.GetCellRecords().Find(VYRPackCellKey(6, 4));
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_EQ(beyond->oneWayCode, 0x11);
+}
+
 TEST_F(cPlacementToolTest, WideSeamsMarkTheInnerSidesOfATwoCellRun)
 {
     cStagedPlacementTool& tool = Tool(kVYRNetworkAvenue);
