@@ -379,7 +379,8 @@ void cVYRUndergroundNetworkTool::RefitToTerrain(std::vector<cKWRefPtr<cIVYROccup
             keep(piece.get());
         }
     }
-    // Waits for networks/: the network manager refreshes the kept pieces.
+    // The kept pieces stand as refitted: the manager's only operation on a list of pieces
+    // demolishes them, so they are not handed to it.
     if (cIVYROccupantManager* occupants = _Occupants())
         for (const cKWRefPtr<cIVYROccupant>& occupant : doomed)
             occupants->RemoveOccupant(occupant.get(), true, 0);
