@@ -49,8 +49,8 @@ Uint8 PlacementToolOneWayCode(Uint32 direction, Uint32 side)
 } // namespace
 
 cVYRNetworkPlacementTool::cVYRNetworkPlacementTool(Uint32 networkType)
-    : mCellsTouched(true), mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)),
-      mNetworkType(networkType)
+    : mCellsTouched(true),
+      mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
 {
     mCellsToSolve.reserve(100);
     mCellsTouched.Reserve(100);
