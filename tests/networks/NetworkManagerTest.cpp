@@ -623,6 +623,14 @@ TEST_F(NetworkManager, ADemolishedGroupPieceHasItsCellBuiltAgainByTheTool)
     EXPECT_FALSE(networks->DemolishOccupant(&road, other, &used));
     EXPECT_TRUE(other->TestFlags(kVYROccupantFlagFiled));
     occupants->RemoveOccupant(other, true, 0);
+    // A group piece that says it is in the city but is not there is not built again.
+    cKWRefPtr<cManagerTestPiece> stray(new cManagerTestPiece(7, 4, kRoad | kGroupPiece));
+    stray->Init();
+    stray->cVYROccupant::SetFlags(kVYROccupantFlagFiled);
+    road.GetOrMakeCellRecord(7, 4, kVYRNetworkRoad);
+    EXPECT_FALSE(networks->DemolishOccupant(&road, stray, &used));
+    EXPECT_FALSE(used);
+    stray->cVYROccupant::ClearFlags(kVYROccupantFlagFiled);
     // Without a placement tool to build it again a group piece is only taken out too.
     cManagerTestPiece& loose = Place(6, 4, kRoad | kGroupPiece);
     EXPECT_TRUE(networks->DemolishOccupant(nullptr, &loose, &used));
