@@ -516,6 +516,12 @@ protected:
         app.regionalCity = static_cast<cIVYRRegionalCity*>(&self);
         neighbors.reachable = {&self, &first, &second};
     }
+    // The cities go before the fixture's neighbours simulator, which must not hold them then.
+    ~RegionalSums() override
+    {
+        neighbors.reachable.clear();
+        neighbors.connected.clear();
+    }
     cFakeRegionalCity self;
     cFakeRegionalCity first;
     cFakeRegionalCity second;
