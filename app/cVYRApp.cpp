@@ -601,6 +601,20 @@ cIVYRRegion* cVYRApp::GetCurrentRegion() const
     return mpNation ? mpNation->GetCurrentRegion() : nullptr;
 }
 
+cIKWUnknown* cVYRApp::_RefindRegionalCity(cIKWUnknown* given) const
+{
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    cIVYRRegion* region = GetCurrentRegion();
+    if (!region || !given || !given->QueryInterface(kVYRRegionalCityIID, regional.AsPPVoid()))
+        return given;
+    Sint32 x = 0;
+    Sint32 z = 0;
+    regional->GetLocation(x, z);
+    sVYRRegionCityHolder* holder = region->GetCityAt(x, z);
+    return holder && holder->city->GetCityID() == regional->GetCityID() ? holder->city.get()
+                                                                        : given;
+}
+
 void cVYRApp::_DropRegionalCity()
 {
     cKWRefPtr<cIVYRRegionalCity> regional;
@@ -1461,9 +1475,10 @@ void cVYRApp::_DrainMessages()
 
 bool cVYRApp::NewCity(cIKWUnknown* regionalCity)
 {
+    cKWRefPtr<cIKWUnknown> given(regionalCity);
     if (mpCity && !CloseCityPrompt(true))
         return false;
-    mpRegionalCity = regionalCity;
+    mpRegionalCity = _RefindRegionalCity(given);
     return _CreateCity();
 }
 
@@ -1523,9 +1538,10 @@ void cVYRApp::_InitCity(bool isNew)
 
 bool cVYRApp::LoadCity(const cIKWString& path, cIKWUnknown* regionalCity)
 {
+    cKWRefPtr<cIKWUnknown> given(regionalCity);
     if (mpCity)
         CloseCity();
-    mpRegionalCity = regionalCity;
+    mpRegionalCity = _RefindRegionalCity(given);
     cVYRScreenKeepAlive keepAlive(kKeepAliveIntervalMs);
     const cPXString file(path);
     bool loaded = false;

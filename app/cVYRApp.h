@@ -166,6 +166,9 @@ private:
     // region's record at its tile while a city is open.
     void _RefreshRegion();
     void _DropRegionalCity();
+    // Closing a city reads the region again: a regional city given before that is found anew
+    // at its tile.
+    cIKWUnknown* _RefindRegionalCity(cIKWUnknown* given) const;
 
     // The resource database
     bool _InitResourceDatabase();

@@ -90,6 +90,13 @@ TEST_F(RegionCityTest, ANewCitySavedOnATileShowsInTheRegionOnceClosed)
     cPXString loadedName;
     app->GetCity()->GetCityName(loadedName);
     EXPECT_STREQ(loadedName.c_str(), "Pine");
+
+    // Loading while a city is open closes it, which reads the region again.
+    cKWRefPtr<cIVYRRegionalCity> before = holder->city;
+    ASSERT_TRUE(app->LoadCity(name, before));
+    sVYRRegionCityHolder* again = region->GetCityAt(1, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(app->GetCurrentRegionalCity(), static_cast<cIKWUnknown*>(again->city.get()));
 }
 
 } // namespace

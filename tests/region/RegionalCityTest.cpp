@@ -4,6 +4,7 @@
 #include "framework/cKWMessage.h"
 #include "region/cVYRNation.h"
 #include "simulation/cIVYRDemandSimulator.h"
+#include "simulation/cIVYRNeighborConnection.h"
 #include "simulation/cIVYRNeighborDeal.h"
 #include "tests/resdb/PersistObjects.h"
 
@@ -458,6 +459,61 @@ TEST_F(RegionalCityMessages, TotalTheDealsByResourceAndSide)
     city->Shutdown();
     for (cTestDeal& deal : held)
         EXPECT_EQ(deal.refs, 1u);
+}
+
+class cEdgeConnection : public cIVYRNeighborConnection
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    Uint32 GetConnectionType() const override { return 2; }
+    const cIKWPropertyHolder* GetPropertyHolder() const override { return nullptr; }
+    cIVYRRegionalCity* GetNeighborCity() const override { return nullptr; }
+    void GetPosition(Sint32& x, Sint32& z) const override
+    {
+        x = -1;
+        z = 5;
+    }
+};
+
+TEST_F(RegionalCityMessages, ReconcilingTheTerrainRebuildsOnlyWhatChanged)
+{
+    cKWRefPtr<cRegionTestCity> loaded(new cRegionTestCity());
+    loaded->SetEstablished(true);
+    loaded->SetCityName(cPXString("Pine"));
+    app.city = loaded;
+    app.regionalCity = static_cast<cIVYRRegionalCity*>(city.get());
+    city->Init();
+    city->DoMessage(KWCreateMessage(kVYRMessagePostCityInit).get());
+    cPXString name;
+    city->GetCityName(name);
+    EXPECT_STREQ(name.c_str(), "Pine") << "the figures follow the city after its init";
+
+    cEdgeConnection connection;
+    city->AddConnectionPoint(&connection, true);
+    ASSERT_EQ(city->GetConnectionPoints().size(), 1u);
+    const auto reconcile = [&](Uint32 rebuild)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageTerrainReconcilation);
+        message->SetData(3, rebuild);
+        city->DoMessage(message.get());
+    };
+    reconcile(0);
+    EXPECT_EQ(city->GetConnectionPoints().size(), 1u) << "nothing moved: the points stay";
+    EXPECT_EQ(city->GetConnectionPoints()[0].x, -1);
+    EXPECT_TRUE(city->GetConnectionPoints()[0].fromNeighbor);
+    city->SetLocation(3, 3, true);
+    EXPECT_TRUE(city->AreConnectionsChanged());
+    reconcile(0);
+    EXPECT_FALSE(city->AreConnectionsChanged());
+    EXPECT_TRUE(city->GetConnectionPoints().empty()) << "collected anew: no neighbours here";
+    city->AddConnectionPoint(&connection, false);
+    reconcile(1);
+    EXPECT_TRUE(city->GetConnectionPoints().empty()) << "asked for";
+    app.regionalCity = nullptr;
+    app.city = nullptr;
+    city->Shutdown();
 }
 
 class cSharingDemand : public cIVYRDemandSimulator
