@@ -3,6 +3,9 @@
 #include "app/cVYRPreferences.h"
 #include "region/cVYRNation.h"
 #include "region/cVYRRegion.h"
+#include "region/cVYRRegionCellMap.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "tests/resdb/ImageSamples.h"
 #include "util/PXPath.h"
 
@@ -178,6 +181,63 @@ TEST_F(NationFolders, InstallTheTutorialRegionsWithTheDefaultOneLast)
     nation->InstallTutorialRegions();
     EXPECT_TRUE(registry.unlocked.empty()) << "nothing while a city is open";
     app.city = nullptr;
+}
+
+TEST_F(NationFolders, WriteTheStoredTutorialCitiesOntoTheirTiles)
+{
+    // The stored tutorial city: a whole save file, as a resource.
+    cKWRefPtr<cVYRRegionalCity> stored = MakeCity("Tut", 1, 0, 1, 4);
+    stored->SetTutorialID(0x1a);
+    const std::string source = RegionTestRoot() + "tutorial.vyr";
+    ASSERT_TRUE(WriteCityFile(source, stored));
+    std::ifstream in(source, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const cKWPersistResourceKey key{0x6a5b7bf5, 0x6a5b7b57, 0x1a};
+    cKWRefPtr<cKWPersistResourceManager> manager(new cKWPersistResourceManager());
+    ASSERT_TRUE(frameWork.AddSystemService(manager));
+    cKWRefPtr<cKWDBSegmentPackedFile> resources(new cKWDBSegmentPackedFile());
+    ASSERT_TRUE(resources->InitDefault());
+    ASSERT_TRUE(resources->SetPath(cPXString(RegionTestRoot() + "tutorials.dat")));
+    ASSERT_TRUE(resources->Open(true, true));
+    ASSERT_TRUE(resources->WriteRecord(key, bytes.data(), static_cast<Uint32>(bytes.size())));
+    ASSERT_TRUE(manager->AddSegment(resources));
+
+    sBMP bmp;
+    bmp.width = 2;
+    bmp.height = 1;
+    bmp.data = Rows24({{0xff0000, 0xff0000}});
+    const cBytes layout = MakeBMP(bmp);
+    Write(app.install + "Regions/t/region.ini", "[Regional Settings]\n");
+    std::ofstream(app.install + "Regions/t/config.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(layout.data()),
+               static_cast<std::streamsize>(layout.size()));
+    MakeRegion("x");
+    StartNation();
+    registry.names = {cPXString("t")};
+    registry.defaultName = "t";
+    registry.cities = {{0x1a}};
+    nation->InstallTutorialRegions();
+    EXPECT_EQ(Current(), "t");
+    EXPECT_EQ(registry.unlocked.at(0x1a), 1u);
+    cIVYRRegion* region = nation->GetCurrentRegion();
+    sVYRRegionCityHolder* holder = region->GetCityAt(1, 0);
+    ASSERT_NE(holder, nullptr) << "moved onto its tile";
+    EXPECT_EQ(holder->city->GetTutorialID(), 0x1au);
+    EXPECT_FALSE(PXFileExists(cPXString(Regions() + "t/Tutorial-City-0000001a.vyr")));
+    EXPECT_TRUE(PXFileExists(cPXString(Regions() + "t/City - Tut.vyr")));
+
+    registry.unlocked.clear();
+    EXPECT_TRUE(region->ResetTutorialCity(0x1a));
+    EXPECT_EQ(registry.unlocked.at(0x1a), 1u);
+    holder = region->GetCityAt(1, 0);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->city->GetTutorialID(), 0x1au);
+
+    nation->Shutdown();
+    manager->RemoveSegment(resources);
+    resources->Close();
+    manager->Shutdown();
+    frameWork.RemoveSystemService(manager);
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "app/VYRAppMessages.h"
 #include "framework/cKWMessage.h"
 #include "region/cVYRNation.h"
+#include "region/cVYRRegion.h"
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRNeighborConnection.h"
 #include "simulation/cIVYRNeighborDeal.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
 #include "tests/resdb/PersistObjects.h"
 
 #include <cmath>
@@ -514,6 +516,96 @@ TEST_F(RegionalCityMessages, ReconcilingTheTerrainRebuildsOnlyWhatChanged)
     app.regionalCity = nullptr;
     app.city = nullptr;
     city->Shutdown();
+}
+
+// The neighbours simulator of the loaded city, which only has to be there.
+class cQuietNeighbors : public cIVYRNeighborsSimulator
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    void GetReachableCities(cVYRRegionalCityList& out, Uint32) override { out.clear(); }
+    void GetConnectedNeighbors(cVYRRegionalCityList& out, Uint32) override { out.clear(); }
+    bool CheckConnection(Uint32, Sint32, Sint32, Uint32) override { return false; }
+};
+
+// A nation of one region, made current.
+class cOneRegionNation : public cVYRNation
+{
+public:
+    void Use(cIVYRRegion* region)
+    {
+        mRegions.emplace_back(region);
+        mCurrentRegion = 0;
+    }
+};
+
+TEST_F(RegionalCityMessages, SetAsideOnlyTheDealsOfTheCurrentCity)
+{
+    cKWRefPtr<cDealingCity> other(new cDealingCity());
+    cKWRefPtr<cDealingCity> far(new cDealingCity());
+    city->SetLocation(0, 0, false);
+    other->SetLocation(1, 0, false);
+    far->SetLocation(2, 0, false);
+    cKWRefPtr<cVYRRegion> region(new cVYRRegion());
+    for (cDealingCity* placed : {city.get(), other.get(), far.get()})
+        region->AddCity(placed);
+    cKWRefPtr<cOneRegionNation> nation(new cOneRegionNation());
+    nation->Use(region);
+    VYRNationSlot() = nation;
+    cKWRefPtr<cRegionTestCity> loaded(new cRegionTestCity());
+    cQuietNeighbors neighbors;
+    app.city = loaded;
+    app.regionalCity = static_cast<cIVYRRegionalCity*>(city.get());
+
+    cTestDeal withOther;
+    withOther.SetSecondEndPoint(1, 0);
+    cTestDeal between;
+    between.SetFirstEndPoint(1, 0);
+    between.SetSecondEndPoint(2, 0);
+    cTestDeal offMap;
+    offMap.SetSecondEndPoint(9, 9);
+    city->Init();
+    other->Init();
+    city->Hold(&withOther, false);
+    city->Hold(&between, false);
+    city->Hold(&offMap, false);
+    EXPECT_TRUE(city->SetAsideCurrentCityDeals());
+    EXPECT_EQ(city->GetDeals().size(), 3u) << "without a neighbours simulator nothing moves";
+
+    loaded->subsystems[kVYRSubsystemNeighborsSimulator] = &neighbors;
+    EXPECT_TRUE(city->SetAsideCurrentCityDeals());
+    cVYRNeighborDealList aside;
+    EXPECT_TRUE(city->GetSetAsideDeals(aside));
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].get(), &withOther);
+    EXPECT_EQ(city->GetDeals().size(), 2u);
+    EXPECT_FALSE(between.flags.at(0x80)) << "the deals left behind are cleared of the flag";
+
+    withOther.type = 0x4773ffe2;
+    withOther.amount = 30;
+    withOther.other = other;
+    between.type = 0x4773ffe2;
+    between.amount = 50;
+    between.other = far;
+    EXPECT_TRUE(other->TakeCurrentCityDeals({&withOther, &between, &offMap}));
+    EXPECT_TRUE(other->GetSetAsideDeals(aside));
+    ASSERT_EQ(aside.size(), 1u) << "another city keeps only its deals with the current one";
+    EXPECT_EQ(aside[0].get(), &withOther);
+    EXPECT_EQ(other->GetDealTotal2(2), 30.0) << "the totals follow the deals taken";
+
+    EXPECT_TRUE(SendGameMessageNow(kVYRMessagePostLoad));
+    EXPECT_EQ(city->GetDeals().size(), 3u) << "set-aside deals come back after the load";
+    app.regionalCity = nullptr;
+    app.city = nullptr;
+    city->Shutdown();
+    other->Shutdown();
+    region->Close();
+    region.Reset();
+    VYRNationSlot() = nullptr;
 }
 
 class cSharingDemand : public cIVYRDemandSimulator
