@@ -463,15 +463,15 @@ void cVYRNation::InstallTutorialRegions()
     // Each name is a folder of the regions folder: one plain component.
     for (const cPXString& name : names)
         if (!name.IsEmpty() && !PXHasParentStep(name.view()) && name.Find('/') < 0 &&
-            name.Find('\\') < 0)
-            _InstallTutorialRegion(name);
+            name.Find('\\') < 0 && !_InstallTutorialRegion(name))
+            break;
 }
 
-void cVYRNation::_InstallTutorialRegion(const cPXString& name)
+bool cVYRNation::_InstallTutorialRegion(const cPXString& name)
 {
     const cPXString& regions = GetProgramRegionsFolder();
     if (regions.IsEmpty())
-        return;
+        return false;
     Sint32 index = _FindRegionByFolder(name);
     if (index >= 0)
     {
@@ -503,7 +503,7 @@ void cVYRNation::_InstallTutorialRegion(const cPXString& name)
         index = AddNewRegion(name);
     cIVYRRegion* region = GetRegion(index);
     if (!region)
-        return;
+        return false;
     cPXString path(regions);
     path.Append(region->GetFolderName());
     path.Append("/");
@@ -540,6 +540,7 @@ void cVYRNation::_InstallTutorialRegion(const cPXString& name)
         }
         VYRSetUnlockState(registry, record.tutorialId, available ? 1 : 0);
     }
+    return true;
 }
 
 Float32 cVYRNation::GetTuningValue(Uint32 curveId)

@@ -107,5 +107,6 @@ private:
     Sint32 _FindRegionByFolder(const cPXString& name) const;
     // Every city file of the folder that is no tutorial's goes to the downloads folder.
     static void _RescuePlayerCities(const cPXString& folder);
-    void _InstallTutorialRegion(const cPXString& name);
+    // False when the region could not be had: the installation stops.
+    bool _InstallTutorialRegion(const cPXString& name);
 };
