@@ -5,6 +5,9 @@
 class cIKWString;
 class cIKWUnknown;
 class cIVYRCity;
+class cIVYRNation;
+class cIVYRTutorialRegistry;
+class cIVYRRegion;
 class cPXCriticalSection;
 class cVYRPreferences;
 
@@ -90,6 +93,12 @@ public:
     virtual cIVYRCity* GetCity() const = 0;
     // The region's record of the open city, without a reference; may be null.
     virtual cIKWUnknown* GetCurrentRegionalCity() const = 0;
+    // The nation the application made at start-up and its current region, without references;
+    // null while there is none.
+    virtual cIVYRNation* GetNation() const { return nullptr; }
+    virtual cIVYRRegion* GetCurrentRegion() const { return nullptr; }
+    // Without a reference; null while the application has none.
+    virtual cIVYRTutorialRegistry* GetTutorialRegistry() const { return nullptr; }
 
     // The shutdown calls every callback in the order added, then forgets them all. Removing
     // takes out the pair that matches both.

@@ -42,6 +42,11 @@
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
 #include "platform/PXModule.h"
+#include "region/VYRCitySaveFiles.h"
+#include "region/cIVYRNation.h"
+#include "region/cIVYRRegion.h"
+#include "region/cIVYRRegionalCity.h"
+#include "region/cVYRRegionCellMap.h"
 #include "resdb/KWExemplarKinds.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegment.h"
@@ -563,7 +568,86 @@ bool cVYRApp::PostFrameWorkInit()
     _WatchPlugInFolders();
     _StartFileCopier();
     _RunCommandLineScripts();
+    _CreateNation();
     return true;
+}
+
+void cVYRApp::_CreateNation()
+{
+    void* raw = nullptr;
+    cIKWCOM* com = KWGetCOM();
+    if (!com || !com->GetClassObject(kVYRNationCID, kVYRNationIID, &raw) || !raw)
+    {
+        KWLogError("Error: cVYRApp::PostFrameWorkInit : Could not create the nation (%08x)\n",
+                   kVYRNationCID);
+        return;
+    }
+    mpNation.Attach(static_cast<cIVYRNation*>(raw));
+    VYRNationSlot() = mpNation.get();
+    mpNation->Init();
+}
+
+void cVYRApp::_ReleaseNation()
+{
+    if (!mpNation)
+        return;
+    mpNation->Shutdown();
+    VYRNationSlot() = nullptr;
+    mpNation.Reset();
+}
+
+cIVYRRegion* cVYRApp::GetCurrentRegion() const
+{
+    return mpNation ? mpNation->GetCurrentRegion() : nullptr;
+}
+
+cIKWUnknown* cVYRApp::_RefindRegionalCity(cIKWUnknown* given) const
+{
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    cIVYRRegion* region = GetCurrentRegion();
+    if (!region || !given || !given->QueryInterface(kVYRRegionalCityIID, regional.AsPPVoid()))
+        return given;
+    Sint32 x = 0;
+    Sint32 z = 0;
+    regional->GetLocation(x, z);
+    sVYRRegionCityHolder* holder = region->GetCityAt(x, z);
+    return holder && holder->city->GetCityID() == regional->GetCityID() ? holder->city.get()
+                                                                        : given;
+}
+
+void cVYRApp::_DropRegionalCity()
+{
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    if (mpRegionalCity && mpRegionalCity->QueryInterface(kVYRRegionalCityIID, regional.AsPPVoid()))
+    {
+        // One the region does not hold was read with the city: it goes with it.
+        Sint32 x = 0;
+        Sint32 z = 0;
+        regional->GetLocation(x, z);
+        cIVYRRegion* region = GetCurrentRegion();
+        sVYRRegionCityHolder* holder = region ? region->GetCityAt(x, z) : nullptr;
+        if (!holder || holder->city != regional)
+            regional->Shutdown();
+    }
+    mpRegionalCity.Reset();
+}
+
+void cVYRApp::_RefreshRegion()
+{
+    cIVYRRegion* region = GetCurrentRegion();
+    if (!region)
+        return;
+    cKWRefPtr<cIVYRRegionalCity> current;
+    Sint32 x = 0;
+    Sint32 z = 0;
+    if (mpRegionalCity && mpRegionalCity->QueryInterface(kVYRRegionalCityIID, current.AsPPVoid()))
+        current->GetLocation(x, z);
+    region->Close();
+    region->Open();
+    if (!current || !mpCity)
+        return;
+    if (sVYRRegionCityHolder* holder = region->GetCityAt(x, z))
+        mpRegionalCity = holder->city.get();
 }
 
 void cVYRApp::_RunCommandLineScripts()
@@ -688,6 +772,7 @@ bool cVYRApp::Shutdown()
     mDataPlugInWatcher.Stop();
     mUserPlugInWatcher.Stop();
     mpFileCopier.Reset();
+    _ReleaseNation();
     // A callback may add or remove callbacks; those of this shutdown are the ones listed now.
     const auto callbacks = std::move(mShutdownCallbacks);
     mShutdownCallbacks.clear();
@@ -1390,9 +1475,10 @@ void cVYRApp::_DrainMessages()
 
 bool cVYRApp::NewCity(cIKWUnknown* regionalCity)
 {
+    cKWRefPtr<cIKWUnknown> given(regionalCity);
     if (mpCity && !CloseCityPrompt(true))
         return false;
-    mpRegionalCity = regionalCity;
+    mpRegionalCity = _RefindRegionalCity(given);
     return _CreateCity();
 }
 
@@ -1430,7 +1516,9 @@ bool cVYRApp::_CreateCity()
         return false;
     }
     mpCity.Attach(static_cast<cIVYRCity*>(raw));
-    // Waits for region/: bind the new city to the regional city.
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    if (mpRegionalCity && mpRegionalCity->QueryInterface(kVYRRegionalCityIID, regional.AsPPVoid()))
+        regional->SetUpNewCity(mpCity);
     _InitCity(true);
     _DrainMessages();
     _PurgeResources();
@@ -1450,9 +1538,10 @@ void cVYRApp::_InitCity(bool isNew)
 
 bool cVYRApp::LoadCity(const cIKWString& path, cIKWUnknown* regionalCity)
 {
+    cKWRefPtr<cIKWUnknown> given(regionalCity);
     if (mpCity)
         CloseCity();
-    mpRegionalCity = regionalCity;
+    mpRegionalCity = _RefindRegionalCity(given);
     cVYRScreenKeepAlive keepAlive(kKeepAliveIntervalMs);
     const cPXString file(path);
     bool loaded = false;
@@ -1514,8 +1603,13 @@ bool cVYRApp::_ReadCityHeader(cKWDBSegmentSaveFile* segment)
     if (!VYRReadObjectRef(*header.mpRecord, kVYRCityIID, &raw, false) || !raw)
         return false;
     mpCity.Attach(static_cast<cIVYRCity*>(raw));
-    // Waits for region/: read the region's city record and hand it to the regional city.
-    return !header.mpRecord->IsFailed();
+    if (header.mpRecord->IsFailed())
+        return false;
+    // A city opened without its region's record takes the one its file keeps.
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    if (!mpRegionalCity && VYRReadRegionalCityRecord(segment, regional))
+        mpRegionalCity = regional.get();
+    return true;
 }
 
 void cVYRApp::_ShutDownRefusedCities(cKWDBSegmentSaveFile* segment)
@@ -1543,11 +1637,13 @@ bool cVYRApp::_WriteCityHeader(cKWDBSegmentSaveFile* segment)
         record = header.mpRecord;
         record->WriteSint16(kCityHeaderVersion);
         VYRWriteObjectRef(*record, mpCity);
-        // Waits for region/: the region's city record, when the city has a regional city.
     }
     if (!record || record->IsFailed())
         return false;
-    return true;
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    return !mpRegionalCity ||
+           !mpRegionalCity->QueryInterface(kVYRRegionalCityIID, regional.AsPPVoid()) ||
+           VYRWriteRegionalCityRecord(segment, regional);
 }
 
 bool cVYRApp::SaveCurrentCity(bool option)
@@ -1567,9 +1663,14 @@ bool cVYRApp::SaveCity(const cIKWString& path, bool option)
     cVYRTaskKeyScope taskKeys;
     if (!mpCity)
         return false;
-    // Waits for region/: the target is the naming rule's path for the city's name and region,
-    // new when it differs from the given path.
-    const cPXString target(path);
+    // A city of the region goes where the region's naming rule puts it; one opened from a file
+    // of its own stays there.
+    cPXString target(path);
+    cPXString cityName;
+    mpCity->GetCityName(cityName);
+    if (mpRegionalCity)
+        VYRMakeCityFilePathInRegion(cityName, mpCity->GetCityID(), target);
+    const bool renamed = !target.IsEqual(path, true);
     cPXString oldPath;
     mpCity->GetSaveFilePath(oldPath);
     mpCity->SetSaveFilePath(target);
@@ -1589,8 +1690,8 @@ bool cVYRApp::SaveCity(const cIKWString& path, bool option)
         PXDeleteFile(temporary);
     mpCity->SetSaveFilePath(saved ? target : oldPath);
     _OpenCitySegment();
-    // Waits for region/: after a save under a new target, refresh every regional city of the
-    // region that has a save file.
+    if (saved && renamed)
+        _RefreshRegion();
     keepAlive.Poll();
     return saved;
 }
@@ -1693,8 +1794,11 @@ bool cVYRApp::CloseCity()
     const bool wasOpen = mpCity;
     if (wasOpen)
         _ShutdownCity();
-    // Waits for region/: refresh the regional cities around the closed one, or hand a regional
-    // city without a save file to the region's update.
+    if (wasOpen)
+    {
+        _DropRegionalCity();
+        _RefreshRegion();
+    }
     _PurgeResources();
     return wasOpen;
 }

@@ -101,6 +101,8 @@ public:
     bool SaveCurrentCity(bool option) override;
     cIVYRCity* GetCity() const override;
     cIKWUnknown* GetCurrentRegionalCity() const override { return mpRegionalCity.get(); }
+    cIVYRNation* GetNation() const override { return mpNation.get(); }
+    cIVYRRegion* GetCurrentRegion() const override;
     void AddShutdownCallback(VYRShutdownCallback callback, void* context) override;
     void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) override;
 
@@ -157,6 +159,16 @@ private:
     void _StartFileCopier();
     // Gives the script server the script of every LuaScript switch, in command-line order.
     void _RunCommandLineScripts();
+    // The nation, made once the services run, and let go at the shutdown.
+    void _CreateNation();
+    void _ReleaseNation();
+    // The current region read again from its folder; the current regional city becomes the
+    // region's record at its tile while a city is open.
+    void _RefreshRegion();
+    void _DropRegionalCity();
+    // Closing a city reads the region again: a regional city given before that is found anew
+    // at its tile.
+    cIKWUnknown* _RefindRegionalCity(cIKWUnknown* given) const;
 
     // The resource database
     bool _InitResourceDatabase();
@@ -238,6 +250,7 @@ private:
 
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIKWUnknown> mpRegionalCity;
+    cKWRefPtr<cIVYRNation> mpNation;
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;
     bool mbQuitOnce = false;
     bool mbPopupModalDialogs = false;

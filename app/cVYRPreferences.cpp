@@ -50,3 +50,10 @@ bool cVYRPreferences::SetCityDetail(Uint8 detail)
     mCityDetail = detail;
     return true;
 }
+
+void cVYRPreferences::SetRegionName(const char* name, Uint32 length)
+{
+    mRegionName.fill('\0');
+    if (name)
+        std::copy_n(name, std::min(length, kRegionNameSize), mRegionName.begin());
+}

@@ -45,6 +45,16 @@ public:
     Uint8 GetCityDetail() const { return mCityDetail; }
     bool SetCityDetail(Uint8 detail);
 
+    // The region the region screen showed last, a text of up to kRegionNameSize bytes ended by
+    // its first NUL or by its end, and the difficulty level new regional cities start with. Kept
+    // for the run only, like the background copy.
+    static constexpr Uint32 kRegionNameSize = 64;
+    const std::array<char, kRegionNameSize>& GetRegionName() const { return mRegionName; }
+    // Cut to kRegionNameSize bytes.
+    void SetRegionName(const char* name, Uint32 length);
+    Sint32 GetNewCityDifficulty() const { return mNewCityDifficulty; }
+    void SetNewCityDifficulty(Sint32 level) { mNewCityDifficulty = level; }
+
 private:
     static constexpr Uint32 kEffectSoundsAt = 4;
     static constexpr Uint32 kGraphicOptionsAt = 3852;
@@ -53,4 +63,6 @@ private:
     std::array<Uint8, kSize> mBytes{};
     bool mbBackgroundCopy = false;
     Uint8 mCityDetail = 3;
+    std::array<char, kRegionNameSize> mRegionName{};
+    Sint32 mNewCityDifficulty = 0;
 };

@@ -53,6 +53,8 @@
 #include "networks/underground/cVYRSubwayConnectionOccupant.h"
 #include "networks/underground/cVYRSubwayCustomView.h"
 #include "networks/underground/cVYRSubwayOccupant.h"
+#include "region/cVYRNation.h"
+#include "region/cVYRRegionalCity.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
@@ -98,6 +100,8 @@ struct sGameClass
 // framework's own director; the rest is added by each module as its classes come to exist.
 const sGameClass kGameClasses[] = {
     {kVYRCityCID, cVYRCity::Create},
+    {kVYRNationCID, cVYRNation::Create},
+    {kVYRRegionalCityCID, cVYRRegionalCity::Create},
     {kVYRZurGridBool8CID, cVYRZurGridUint8::Create},
     {kVYRZurGridUint8CID, cVYRZurGridUint8::Create},
     {kVYRZurGridSint8CID, cVYRZurGridSint8::Create},

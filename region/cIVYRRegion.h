@@ -1,13 +1,25 @@
 #pragma once
 
+#include "region/cIVYRRegionalCity.h"
 #include "util/cIKWUnknown.h"
+
+#include <vector>
 
 class cIKWString;
 struct sVYRRegionCityHolder;
 
 constexpr Uint32 kVYRRegionIID = 0x89d2be26;
 
-// One region of the nation: a folder of city saves laid out on a grid of region tiles.
+// A region tile: its column and row on the region's layout, and its size code (2^code cells).
+struct sVYRRegionTile
+{
+    Sint32 x;
+    Sint32 z;
+    Sint32 sizeCode;
+};
+
+// One region of the nation: a folder of city saves laid out on a grid of region tiles, with
+// "region.ini" and the layout picture "config.bmp".
 class cIVYRRegion : public cIKWUnknown
 {
 public:
@@ -16,13 +28,36 @@ public:
     virtual void SetName(const cIKWString& name) = 0;
     virtual const cIKWString& GetFolderName() const = 0;
     virtual void SetFolderName(const cIKWString& folder) = 0;
-    // The nation opens the current region and closes it when another becomes current.
+    // "region.ini": missing keys and values out of range leave the fields as they are.
+    virtual void LoadSettings() = 0;
+    // Reads the layout and places the folder's cities; true when a city covers any cell.
     virtual bool Open() = 0;
+    // Writes "region.ini" and lets the cities go.
     virtual bool Close() = 0;
-    virtual bool IsOpen() const = 0;
+    // Every city file, the settings, the layout and the folder go.
+    virtual void Delete() = 0;
     // The holder of the city that covers the region cell, without a reference; null for none.
     virtual sVYRRegionCityHolder* GetCityAt(Sint32 x, Sint32 z) const = 0;
-    // minX, minZ, maxX, maxZ of the tiles; all 0 when they span no width or no depth, and the
-    // empty bounds (the largest minimum, the smallest maximum) without tiles.
+    virtual void AddCity(cIVYRRegionalCity* city) = 0;
+    // The holder is freed and the handle nulled.
+    virtual void RemoveCity(sVYRRegionCityHolder*& holder) = 0;
+    virtual void DeleteCity(sVYRRegionCityHolder*& holder) = 0;
+    // The city read again from its file; false, with the handle nulled, when that fails.
+    virtual bool ReloadCity(sVYRRegionCityHolder*& holder) = 0;
+    // Places the city's file at the cell under a fresh id and file name; the source region, when
+    // another, is closed.
+    virtual bool MoveCity(cIVYRRegion* source, cIVYRRegionalCity* city, Sint32 x, Sint32 z) = 0;
+    // Each placed city once, with a reference.
+    virtual void GetCities(cVYRRegionalCityList& out) const = 0;
+    virtual Uint32 GetTerrainType() const = 0;
+    virtual void SetTerrainType(Uint32 type) = 0;
+    virtual Sint32 GetHighlightValue() const = 0;
+    virtual void GetWaterLevels(Uint8& minimum, Uint8& maximum) const = 0;
+    // The tutorial's city replaced by its stored copy; true when it was.
+    virtual bool ResetTutorialCity(Uint32 tutorialId) = 0;
+    virtual void GetTiles(std::vector<sVYRRegionTile>& out) const = 0;
+    // minX, minZ, maxX, maxZ of the tile origins; all 0 when they span no width or no depth, and
+    // the empty bounds (the largest minimum, the smallest maximum) without tiles.
     virtual void GetTileBounds(Sint32 (&rect)[4]) const = 0;
+    virtual bool IsOpen() const = 0;
 };

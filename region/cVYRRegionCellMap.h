@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/cIKWUnknown.h"
+#include "region/cIVYRRegionalCity.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
@@ -8,7 +8,7 @@
 // The region's record of one regional city, shared by every cell the city covers.
 struct sVYRRegionCityHolder
 {
-    cKWRefPtr<cIKWUnknown> city;
+    cKWRefPtr<cIVYRRegionalCity> city;
 };
 
 // Which city covers each region cell. Keys hash by the low four bits of each coordinate, so the

@@ -31,6 +31,23 @@ public:
     virtual void GetConnections(cVYRNeighborConnectionList& out) { out.clear(); }
     // Refilled with the connections of the type.
     virtual void GetConnectionsOfType(Uint32, cVYRNeighborConnectionList& out) { out.clear(); }
+    // Refilled with the regional cities that border the loaded city, each with a reference.
+    virtual void GetNeighborCities(cVYRRegionalCityList& out) { out.clear(); }
+    // The edge cell of the loaded city that a connection's position leads to.
+    virtual void MapToEdgeCell(Sint32 x, Sint32 z, Sint32& edgeX, Sint32& edgeZ)
+    {
+        edgeX = x;
+        edgeZ = z;
+    }
+    // A cell of the neighbour's grid in the loaded city's grid.
+    virtual void TranslateFromNeighbor(cIVYRRegionalCity*, Sint32 x, Sint32 z, Sint32& outX,
+                                       Sint32& outZ)
+    {
+        outX = x;
+        outZ = z;
+    }
+    // Copies the loaded city's figures, funds and deals into the current regional city.
+    virtual void UpdateCurrentRegionalCity(cIVYRCity*) {}
 };
 
 // A neighbour connection was created or removed.

@@ -14,6 +14,13 @@ public:
     virtual Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32 z) = 0;
     // The residential level grid's value at the cell, 0 to 255.
     virtual Float32 GetLevelAt(Sint32, Sint32) { return 0.0f; }
+    // The city's residents, and the share 0.0 to 1.0 of them that the region reads.
+    virtual Sint32 GetTotalPopulation() const { return 0; }
+    virtual const Float32* GetResidentialRatio() const
+    {
+        static const Float32 half = 0.5f;
+        return &half;
+    }
     // The resident count and value grids of a wealth level 0 to 2, with a reference; false and
     // null when there is none.
     virtual bool GetResidentCountGrid(Uint32, cIVYRZurGridUint16** out)

@@ -314,8 +314,8 @@ void _DemandReadCurve(const cIKWPropertyHolder* set, Uint32 id,
 // The ratio of a neighbour's figures of the type's second id to its first; 0.8 without the first.
 Float32 _DemandNeighborRatio(cIVYRRegionalCity* neighbor, Uint32 type)
 {
-    const Sint32 p = neighbor->GetStatistic(type);
-    const Sint32 q = neighbor->GetStatistic(type + 1);
+    const Sint32 p = neighbor->GetSharedValue(type);
+    const Sint32 q = neighbor->GetSharedValue(type + 1);
     return p > 0 ? static_cast<Float32>(q) / static_cast<Float32>(p) : kDemandDefaultJobRatio;
 }
 
@@ -930,18 +930,19 @@ void cVYRDemandSimulator::_ExchangeUnmetDemand()
         std::stable_sort(
             offers.begin(), offers.end(),
             [type](const cKWRefPtr<cIVYRRegionalCity>& a, const cKWRefPtr<cIVYRRegionalCity>& b)
-            { return 3.0f * a->GetRate(type) < 3.0f * b->GetRate(type); });
+            { return 3.0f * a->GetTaxRate(type) < 3.0f * b->GetTaxRate(type); });
         cIVYRDemand* regional = _Find(type + kDemandRegionalOffset);
         for (const cKWRefPtr<cIVYRRegionalCity>& neighbor : offers)
         {
             if (unmet < kDemandSmallestExchange)
                 break;
-            Float32 amount = std::min(neighbor->GetAvailable(type), kDemandLargestOffer);
+            Float32 amount = std::min(static_cast<Float32>(neighbor->GetAvailableValue(type)),
+                                      kDemandLargestOffer);
             if (amount > unmet)
                 amount = std::trunc(unmet);
             if (!(amount >= kDemandSmallestExchange))
                 continue;
-            neighbor->Take(type, amount);
+            neighbor->AddUsedValue(type, amount);
             if (regional)
                 regional->AddToSupply(amount);
             unmet -= amount;
@@ -962,12 +963,12 @@ void cVYRDemandSimulator::_ExchangeUnmetDemand()
 void cVYRDemandSimulator::_SpreadWorkforce(cIVYRRegionalCity* neighbor, Uint32 type, Float32 amount)
 {
     const Float32 workers =
-        _DemandNeighborRatio(neighbor, type) * neighbor->GetWorkforceShare() * amount;
+        _DemandNeighborRatio(neighbor, type) * *neighbor->GetResidentialRatio() * amount;
     Float32 levels[4] = {};
     Float32 sum = 0.0f;
     for (Uint32 l = 0; l < 4; ++l)
     {
-        levels[l] = static_cast<Float32>(neighbor->GetStatistic(type + 0x1100 + l + 1));
+        levels[l] = static_cast<Float32>(neighbor->GetSharedValue(type + 0x1100 + l + 1));
         sum += levels[l];
     }
     if (sum == 0.0f)
@@ -980,7 +981,7 @@ void cVYRDemandSimulator::_SpreadWorkforce(cIVYRRegionalCity* neighbor, Uint32 t
         const Float32 share = levels[l] * workers / sum;
         if (cIVYRDemand* demand = _Find(type + 0x1100 + l + 1 + kDemandRegionalOffset))
             demand->AddToSupply(share);
-        neighbor->Take(type + 0x1100 + l + 1, share);
+        neighbor->AddUsedValue(type + 0x1100 + l + 1, share);
     }
 }
 
@@ -989,14 +990,14 @@ void cVYRDemandSimulator::_SpreadJobs(cIVYRRegionalCity* neighbor, Uint32 type, 
     const Float32 jobs = _DemandNeighborRatio(neighbor, type) * amount;
     if (cIVYRDemand* demand = _Find(type + kDemandRegionalOffset + 1))
         demand->AddToSupply(jobs);
-    neighbor->Take(type + 1, jobs);
+    neighbor->AddUsedValue(type + 1, jobs);
     Float32 split[4] = {};
     GetWealthSplit(split, type + 1, 0);
     for (Uint32 k = 0; k < 3; ++k)
     {
         if (cIVYRDemand* demand = _Find(kDemandWealthNeeds[k]))
             demand->AddToNeed(split[k + 1] * jobs);
-        neighbor->Take(kDemandSplitTargets[k], split[k + 1] * jobs);
+        neighbor->AddUsedValue(kDemandSplitTargets[k], split[k + 1] * jobs);
     }
 }
 
@@ -1116,7 +1117,7 @@ void cVYRDemandSimulator::_SumRegionalDemands(bool reset)
         Float32 total = 0.0f;
         for (const cKWRefPtr<cIVYRRegionalCity>& city : cities)
             if (city && city != self)
-                total += static_cast<Float32>(city->GetRegionalFigure(id));
+                total += static_cast<Float32>(city->GetUsedValue(id));
         return total;
     };
     for (const auto& [id, demand] : mDemands)

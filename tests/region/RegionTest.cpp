@@ -141,6 +141,10 @@ TEST(Nation, SwitchingTheCurrentRegionClosesTheOldAndOpensTheNew)
     cKWRefPtr<cTestNation> nation(new cTestNation());
     nation->AddRegion(new cTestRegion("a", log));
     nation->AddRegion(new cTestRegion("b", log));
+    EXPECT_EQ(nation->GetCurrentRegionIndex(), -1) << "none before Init chooses one";
+    nation->SetCurrentRegion(0);
+    EXPECT_EQ(log, (std::vector<std::string>{"open a"}));
+    log.clear();
     nation->SetCurrentRegion(0);
     EXPECT_TRUE(log.empty()) << "the same index tells nobody";
     nation->SetCurrentRegion(1);
@@ -167,20 +171,20 @@ TEST(Nation, FindNameMatchesExactly)
 TEST(Nation, DateCurvesCountMonthsFromJanuary2000WithTheDifficultyOffset)
 {
     cKWRefPtr<cTestNation> nation(new cTestNation());
-    EXPECT_EQ(nation->GetDateCurveValueAt(5, 2001, 3), 0.0f) << "no curve at all";
+    EXPECT_EQ(nation->GetTuningValueAt(5, 2001, 3), 0.0f) << "no curve at all";
     nation->SetCurve(0, {{0, 0}, {100, 100}});
     nation->SetCurve(7, {{0, 1000}, {100, 2000}});
-    EXPECT_FLOAT_EQ(nation->GetDateCurveValueAt(0, 2001, 3), 14.0f);
-    EXPECT_FLOAT_EQ(nation->GetDateCurveValueAt(9, 2003, 3), 38.0f) << "falls back to key 0";
-    EXPECT_FLOAT_EQ(nation->GetDateCurveValueAt(7, 2000, 11), 1100.0f);
-    EXPECT_FLOAT_EQ(nation->GetDateCurveValue(0), 0.0f);
+    EXPECT_FLOAT_EQ(nation->GetTuningValueAt(0, 2001, 3), 14.0f);
+    EXPECT_FLOAT_EQ(nation->GetTuningValueAt(9, 2003, 3), 38.0f) << "falls back to key 0";
+    EXPECT_FLOAT_EQ(nation->GetTuningValueAt(7, 2000, 11), 1100.0f);
+    EXPECT_FLOAT_EQ(nation->GetTuningValue(0), 0.0f);
 
     nation->Offsets() = {0.5f, 1.5f};
     cKWRefPtr<cVYRCity> city(new cVYRCity());
     city->SetDifficultyLevel(1);
-    EXPECT_FLOAT_EQ(nation->GetDateCurveValueAt(0, 2001, 3), 15.5f);
+    EXPECT_FLOAT_EQ(nation->GetTuningValueAt(0, 2001, 3), 15.5f);
     city->SetDifficultyLevel(2);
-    EXPECT_FLOAT_EQ(nation->GetDateCurveValueAt(0, 2001, 3), 14.0f) << "no offset for level 2";
+    EXPECT_FLOAT_EQ(nation->GetTuningValueAt(0, 2001, 3), 14.0f) << "no offset for level 2";
 }
 
 TEST(Nation, AnswersItsInterfacesAndHearsTheRefreshMessage)

@@ -55,13 +55,16 @@ public:
 class cOfferingCity : public cFakeRegionalCity
 {
 public:
-    Float32 GetRate(Uint32 type) override { return rates.count(type) ? rates[type] : 7.0f; }
-    Float32 GetAvailable(Uint32 type) override { return offers[type]; }
-    void Take(Uint32 id, Float32 amount) override { taken.emplace_back(id, amount); }
-    Sint32 GetStatistic(Uint32 id) override { return statistics[id]; }
-    Float32 GetWorkforceShare() override { return workforceShare; }
+    Float32 GetTaxRate(Uint32 type) const override
+    {
+        return rates.count(type) ? rates.at(type) : 7.0f;
+    }
+    Sint32 GetAvailableValue(Uint32 type) override { return offers[type]; }
+    void AddUsedValue(Uint32 id, Float32 amount) override { taken.emplace_back(id, amount); }
+    Sint32 GetSharedValue(Uint32 id) override { return statistics[id]; }
+    const Float32* GetResidentialRatio() const override { return &workforceShare; }
     std::map<Uint32, Float32> rates;
-    std::map<Uint32, Float32> offers;
+    std::map<Uint32, Sint32> offers;
     std::map<Uint32, Sint32> statistics;
     std::vector<std::pair<Uint32, Float32>> taken;
     Float32 workforceShare = 0.5f;
@@ -114,11 +117,16 @@ public:
     bool Shutdown() override { return true; }
     Uint32 GetRegionCount() const override { return 0; }
     Sint32 GetCurrentRegionIndex() const override { return -1; }
+    void GetRegionsFolder(cIKWString&) const override {}
     cIVYRRegion* GetCurrentRegion() const override { return nullptr; }
+    bool FindRememberedRegion(Sint32&) const override { return false; }
     cIVYRRegion* GetRegion(Sint32) const override { return nullptr; }
     void SetCurrentRegion(Sint32) override {}
-    void RescanRegions() override {}
-    Float32 GetDateCurveValue(Uint32) override { return 0.0f; }
+    void DeleteRegion(Sint32) override {}
+    Sint32 AddNewRegion(const cIKWString&) override { return -1; }
+    void InstallTutorialRegions() override {}
+    void GetDownloadsFolder(cIKWString&) const override {}
+    Float32 GetTuningValue(Uint32) override { return 0.0f; }
     Float32 GetRegionalDemand(Uint32 type) override { return type == 0x3320 ? 0.25f : 0.0f; }
 };
 
@@ -367,9 +375,9 @@ TEST_F(DemandExchange, UnmetDemandIsTakenFromTheCheapestNeighbourFirst)
     cOfferingCity& cheap = cities[0];
     cOfferingCity& dear = cities[1];
     cheap.rates[0x4200] = 1.0f;
-    cheap.offers[0x4200] = 12.0f;
+    cheap.offers[0x4200] = 12;
     dear.rates[0x4200] = 2.0f;
-    dear.offers[0x4200] = 50.0f;
+    dear.offers[0x4200] = 50;
     connected.connected = {&dear, &cheap};
     driver.day = 100;
     s.DoMessage(KWCreateMessage(kVYRMessageNeighborConnectionAdded).get());
@@ -407,8 +415,8 @@ TEST_P(SmallExchanges, AreNotTakenAndRecentGrowthIsNotOffered)
     cOfferingCity& first = cities[0];
     cOfferingCity& second = cities[1];
     first.rates[0x3110] = 1.0f;
-    first.offers[0x3110] = c.firstOffer;
-    second.offers[0x3110] = 100.0f;
+    first.offers[0x3110] = static_cast<Sint32>(c.firstOffer);
+    second.offers[0x3110] = 100;
     connected.connected = {&first, &second};
     driver.day = 100;
     s.DoMessage(KWCreateMessage(kVYRMessageNeighborConnectionAdded).get());
@@ -433,7 +441,7 @@ TEST_F(DemandExchange, TakenResidentsBringTheirWorkersByLevel)
         Defined(0x12120 + l);
     cVYRDemandSimulator& s = Exchanging();
     cOfferingCity& home = cities[0];
-    home.offers[0x1020] = 40.0f;
+    home.offers[0x1020] = 40;
     home.statistics[0x1020] = 200;
     home.statistics[0x1021] = 100;
     home.statistics[0x2121] = 1;

@@ -5,6 +5,7 @@
 // and a recorder of the figures the demands post.
 
 #include "framework/cKWMessage.h"
+#include "region/cVYRRegionalCity.h"
 #include "simulation/cIVYRDemand.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
@@ -63,10 +64,11 @@ public:
     std::map<Uint32, sVYRBuildingRecord> buildingRecords;
 };
 
-// A city of the region with its figures by demand id.
-class cFakeRegionalCity : public cIVYRRegionalCity
+// A city of the region with its figures by demand id, kept by the test that makes it.
+class cFakeRegionalCity : public cVYRRegionalCity
 {
 public:
+    ~cFakeRegionalCity() override = default;
     bool QueryInterface(Uint32 iid, void** out) override
     {
         if (iid != kVYRRegionalCityIID && iid != kKWUnknownIID)
@@ -77,7 +79,7 @@ public:
     }
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    Sint32 GetRegionalFigure(Uint32 id) override { return figures[id]; }
+    Sint32 GetUsedValue(Uint32 id) override { return figures[id]; }
 
     std::map<Uint32, Sint32> figures;
     Uint32 refs = 0;

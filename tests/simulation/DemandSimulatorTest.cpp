@@ -513,8 +513,14 @@ protected:
         self.figures = {{kA, 1000}, {kB, 1000}};
         first.figures = {{kA, 40}, {kB, 3}};
         second.figures = {{kA, 2}, {kB, 5}};
-        app.regionalCity = &self;
+        app.regionalCity = static_cast<cIVYRRegionalCity*>(&self);
         neighbors.reachable = {&self, &first, &second};
+    }
+    // The cities go before the fixture's neighbours simulator, which must not hold them then.
+    ~RegionalSums() override
+    {
+        neighbors.reachable.clear();
+        neighbors.connected.clear();
     }
     cFakeRegionalCity self;
     cFakeRegionalCity first;

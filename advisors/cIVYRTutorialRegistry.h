@@ -1,0 +1,51 @@
+#pragma once
+
+#include "util/PXTypes.h"
+#include "util/cIKWUnknown.h"
+#include "util/cPXString.h"
+
+#include <vector>
+
+class cIVYRRegion;
+
+// The stored tutorial ids 0 and 1 of old saves, and the tutorials they stand for.
+constexpr Uint32 kVYRFirstDefaultTutorialID = 0x8a5b7a6c;
+constexpr Uint32 kVYRSecondDefaultTutorialID = 0xea5d6dc8;
+
+inline Uint32 VYRMapDefaultId(Uint32 value)
+{
+    if (value == 0)
+        return kVYRFirstDefaultTutorialID;
+    if (value == 1)
+        return kVYRSecondDefaultTutorialID;
+    return value;
+}
+
+// One tutorial city of a tutorial region.
+struct sVYRTutorialCityRecord
+{
+    Uint32 tutorialId;
+};
+
+// The tutorials the game knows, with their regions and cities, as the nation installs them.
+class cIVYRTutorialRegistry : public cIKWUnknown
+{
+public:
+    // The names of every tutorial region, lower-case, in ascending order.
+    virtual void GetTutorialRegionNames(std::vector<cPXString>& out) const = 0;
+    // The default tutorial region's folder name for the feature level (that of level 0 when the
+    // level has none).
+    virtual void GetDefaultRegionName(Uint32 featureLevel, cPXString& out) const = 0;
+    // The tutorial cities of the region whose lower-cased folder name the registry knows; with
+    // no region, those of every region.
+    virtual void GetTutorialCities(std::vector<sVYRTutorialCityRecord>& out,
+                                   cIVYRRegion* region) const = 0;
+    // The availability of the tutorial; the preferences follow a change.
+    virtual void SetUnlockState(Uint32 tutorialId, Uint32 state) = 0;
+};
+
+inline void VYRSetUnlockState(cIVYRTutorialRegistry* registry, Uint32 tutorialId, Uint32 state)
+{
+    if (registry)
+        registry->SetUnlockState(tutorialId, state);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "util/PXTypes.h"
+#include "util/cIKWUnknown.h"
+
+class cIVYRRegionalCity;
+
+constexpr Uint32 kVYRNeighborDealCID = 0x2a134f42;
+
+// The deal types: three resources, each bought (the even type) or sold (the odd one).
+constexpr Uint32 kVYRNeighborDealFirstType = 0x4773ffe0;
+constexpr Uint32 kVYRNeighborDealLastType = 0x4773ffe5;
+// The deal's flag that marks it as read from a save.
+constexpr Uint32 kVYRNeighborDealFlagStored = 0x80;
+
+// A deal between two cities of the region: its two end points (region cells), its type and
+// amount, and the regional city on the other side. Saved through its serialisable interface.
+class cIVYRNeighborDeal : public cIKWUnknown
+{
+public:
+    virtual void GetFirstEndPoint(Sint32& x, Sint32& z) const = 0;
+    virtual void SetFirstEndPoint(Sint32 x, Sint32 z) = 0;
+    virtual void GetSecondEndPoint(Sint32& x, Sint32& z) const = 0;
+    virtual void SetSecondEndPoint(Sint32 x, Sint32 z) = 0;
+    // Without a reference; null when there is none.
+    virtual cIVYRRegionalCity* GetOtherParty() const = 0;
+    virtual Uint32 GetDealType() const = 0;
+    virtual Sint64 GetAmount() const = 0;
+    virtual void SetFlag(Uint32 flag, bool value) = 0;
+    virtual bool TestFlag(Uint32 flag) const = 0;
+};
