@@ -86,13 +86,19 @@ vh_run_fuzzers() {
     return "$failed"
 }
 
+# Seconds one input may take before the fuzzer counts it as a failure: every input of every
+# target reads in milliseconds, and a save that takes seconds to read hangs the game as surely
+# as one that crashes it.
+VH_FUZZ_INPUT_SECONDS="${VH_FUZZ_INPUT_SECONDS:-3}"
+
 # vh_run_fuzzer <fuzz build dir> <fuzzer> <seconds>: one run of vh_run_fuzzers.
 vh_run_fuzzer() {
     local dir="$1" fuzzer="$2" seconds="$3" name limit=4096
     name="${fuzzer##*/fuzz_}"
     [ -f "$fuzzer.max_len" ] && limit="$(cat "$fuzzer.max_len")"
     mkdir -p "$dir/corpus/$name" "$dir/seeds/$name"
-    if ! "$fuzzer" -max_total_time="$seconds" -max_len="$limit" -close_fd_mask=3 \
+    if ! "$fuzzer" -max_total_time="$seconds" -timeout="$VH_FUZZ_INPUT_SECONDS" \
+        -max_len="$limit" -close_fd_mask=3 \
         -artifact_prefix="$dir/crash-$name-" \
         "$dir/corpus/$name" "$dir/seeds/$name" >"$dir/$name.log" 2>&1; then
         tail -n 60 "$dir/$name.log"
