@@ -761,8 +761,23 @@ bool cVYRApp::Init()
             frameWork->Quit(kKWStartupFailedExitCode);
     }
     _InitFonts();
+    _RemoveInterruptedSaves();
     SendGameMessageNow(kVYRMessagePostAppInit);
     return true;
+}
+
+void cVYRApp::_RemoveInterruptedSaves()
+{
+    // A save cut short leaves its temporary file beside the city; the cities are the region
+    // folders' files.
+    cPXString regions;
+    if (!GetRegionsFolder(regions) || regions.IsEmpty())
+        return;
+    std::vector<cPXString> folders;
+    cPXDirectoryIterator(regions).FindNext(folders, 0);
+    PXDeleteUnheldTempFiles(regions);
+    for (const cPXString& name : folders)
+        PXDeleteUnheldTempFiles(regions + name + cPXString("/"));
 }
 
 bool cVYRApp::Shutdown()
@@ -1674,10 +1689,21 @@ bool cVYRApp::SaveCity(const cIKWString& path, bool option)
     cPXString oldPath;
     mpCity->GetSaveFilePath(oldPath);
     mpCity->SetSaveFilePath(target);
-    // The new file is made beside the target so that it can replace it in one step.
+    // The new file is made beside the target so that it can replace it in one step. It is held
+    // while this save uses it, so that a save of another run into the same folder, which first
+    // deletes what saves cut short left there, passes it by.
+    cPXString folder;
+    PXGetPathDirectory(target, folder);
+    if (folder.IsEmpty())
+        folder = "./";
     cPXString temporary;
-    PXGetPathDirectory(target, temporary);
-    bool saved = !target.IsEmpty() && PXMakeTempFileNameInPlace(temporary);
+    Sint32 hold = -1;
+    if (!target.IsEmpty())
+    {
+        PXDeleteUnheldTempFiles(folder);
+        hold = PXMakeHeldTempFileName(folder, temporary);
+    }
+    bool saved = hold >= 0;
     if (!saved)
         KWLogError("Error: cVYRApp::SaveCity : No temporary file could be made beside \"%s\"\n",
                    target.ToChar());
@@ -1688,6 +1714,7 @@ bool cVYRApp::SaveCity(const cIKWString& path, bool option)
     saved = saved && _ReplaceCityFile(temporary, target);
     if (!temporary.IsEmpty() && PXFileExists(temporary))
         PXDeleteFile(temporary);
+    PXLetGoOfFile(hold);
     mpCity->SetSaveFilePath(saved ? target : oldPath);
     _OpenCitySegment();
     if (saved && renamed)

@@ -200,6 +200,8 @@ private:
     bool _WriteCityHeader(cKWDBSegmentSaveFile* segment);
     bool _WriteCityToFile(const cPXString& temporary, const cPXString& target, bool option);
     bool _ReplaceCityFile(const cPXString& temporary, const cPXString& target);
+    // Deletes the temporary files that killed saves left in the region folders.
+    void _RemoveInterruptedSaves();
     void _ShutdownCity();
     void _OpenCitySegment();
     void _ReleaseCitySegment();

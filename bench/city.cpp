@@ -5,6 +5,7 @@
 // a nested loop over the same cells; and a background model loader's request over a 256 x 256
 // city, worker and main-thread drain, against a nested loop that queries and builds the same
 // cells. Each side is timed in the same run and the ratio reported.
+#include "bench/support/Opaque.h"
 #include "city/cIVYROccupantAttachment.h"
 #include "city/cVYRCellSpiralIterator.h"
 #include "city/cVYRCity.h"
@@ -100,8 +101,8 @@ struct sGrids
 // The same average as a plain loop over rows of the vector, with the rectangle given at run time
 // as the grid gets it, not folded into the loop: every sample truncated to a whole number, the
 // sum divided by the cells.
-__attribute__((noipa)) float _PlainAverage(const std::vector<float>& plain, Sint32 x, Sint32 z,
-                                           Sint32 countX, Sint32 countZ)
+VH_BENCH_OPAQUE float _PlainAverage(const std::vector<float>& plain, Sint32 x, Sint32 z,
+                                    Sint32 countX, Sint32 countZ)
 {
     Sint64 sum = 0;
     for (Sint32 i = x; i < x + countX; ++i)
@@ -201,7 +202,7 @@ void _CurveEvaluations(benchmark::State& state)
 // The work each side does per cell, kept out of line as a loader's query of a cell is and
 // touching no memory, so that the walks are compared and neither a vectorised sum nor the cache
 // misses of the spiral's order.
-__attribute__((noipa)) Uint64 _VisitCell(Sint32 x, Sint32 z)
+VH_BENCH_OPAQUE Uint64 _VisitCell(Sint32 x, Sint32 z)
 {
     return (static_cast<Uint64>(x) * 2654435761u) ^ static_cast<Uint64>(z);
 }

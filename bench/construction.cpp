@@ -2,6 +2,7 @@
 // schedule records doing the same stage steps, welding sparks included. Each site stands on a
 // lot of its own with a tall building that is 24 units wide with its scaffold (two welding
 // effects), so that every day of the run falls inside the floors' stages.
+#include "bench/support/Opaque.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
@@ -49,8 +50,8 @@ struct sPlainSchedule
     bool dusty;
 };
 
-__attribute__((noipa)) void _AdvancePlain(std::vector<sPlainSchedule>& records, Uint32 today,
-                                          cPXRandom& random)
+VH_BENCH_OPAQUE void _AdvancePlain(std::vector<sPlainSchedule>& records, Uint32 today,
+                                   cPXRandom& random)
 {
     for (sPlainSchedule& r : records)
     {

@@ -3,6 +3,7 @@
 // 5 times), and bit-grid region growth against a plain breadth-first fill of the same cells
 // (goal: at least 4 times faster, a ratio of 0.25 or below). Each pair is timed in the same run;
 // the counters give both times per iteration and the ratio (ours over the reference).
+#include "bench/support/Opaque.h"
 #include "bench/support/PairedTimes.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
@@ -113,10 +114,10 @@ public:
 };
 
 // The same looks from plain arrays: zone by preference, wealth by majority, and the tables.
-__attribute__((noipa)) void _LotBenchPlainLooks(const std::vector<Sint8>& zones,
-                                                const std::vector<Uint8>& wealths,
-                                                std::vector<Uint32>& overlays,
-                                                std::vector<Uint8>& variants)
+VH_BENCH_OPAQUE void _LotBenchPlainLooks(const std::vector<Sint8>& zones,
+                                         const std::vector<Uint8>& wealths,
+                                         std::vector<Uint32>& overlays,
+                                         std::vector<Uint8>& variants)
 {
     const auto inside = [](Sint32 x, Sint32 z)
     { return x >= 0 && z >= 0 && x < kLotBenchSide && z < kLotBenchSide; };
@@ -247,8 +248,8 @@ std::vector<Uint8> _LotBenchMaze()
     return open;
 }
 
-__attribute__((noipa)) size_t _LotBenchPlainFill(const std::vector<Uint8>& open,
-                                                 std::vector<Uint8>& filled)
+VH_BENCH_OPAQUE size_t _LotBenchPlainFill(const std::vector<Uint8>& open,
+                                          std::vector<Uint8>& filled)
 {
     std::fill(filled.begin(), filled.end(), 0);
     std::deque<Sint32> queue{0};

@@ -968,7 +968,7 @@ void BM_IntersectionSearchOfAMouseMove(benchmark::State& state)
     benchmark::DoNotOptimize(fits);
     if (control->IsPlaceable() || fits != 0)
         state.SkipWithError("a rule fitted");
-    if (control->tests != 5 * kInputBenchRing * state.iterations())
+    if (control->tests != 5 * kInputBenchRing * static_cast<Uint64>(state.iterations()))
         state.SkipWithError("a move did not test every rule at every probe");
     control->Shutdown();
     for (Uint32 i = 0; i < kInputBenchRing; ++i)

@@ -28,7 +28,7 @@ constexpr Uint32 kPieces = 100000;
 // pooled.
 class cHeapNetworkPiece final : public cVYRNetworkOccupant
 {
-    Uint64 mPad = 0;
+    [[maybe_unused]] Uint64 mPad = 0;
 };
 
 void _BenchCorners(Uint32 i, Float32 (&corners)[4][3])

@@ -2,6 +2,7 @@
 // event delivery, against a plain loop of virtual DoMessage calls on the same targets.
 #include "app/VYRAppMessages.h"
 #include "bench/support/BenchStandIn.h"
+#include "bench/support/Opaque.h"
 #include "bench/support/OpaqueDelivery.h"
 #include "bench/support/PairedTimes.h"
 #include "city/VYRCityGlobals.h"
@@ -523,12 +524,12 @@ constexpr Sint16 kBudgetBenchGroups[36] = {-1, -1, -1, -1, -1, 0,  1,  2,  -1, 3
                                            -1, -1, 6,  7,  -1, 3,  4,  5,  -1, 8,  8,  8,
                                            -1, 9,  9,  9,  -1, 10, 10, 10, -1, 11, 11, 11};
 
-__attribute__((noipa)) Sint64 BudgetBenchPlainTaxes(const std::vector<sBudgetBenchLot>& lots,
-                                                    const cVYRPiecewiseLinearCurve& curve,
-                                                    const std::vector<Float32>& steps,
-                                                    const Float32 (&rates)[12],
-                                                    const Float32 (&weights)[12],
-                                                    Sint64 (&bases)[12], Float64 (&taxes)[12])
+VH_BENCH_OPAQUE Sint64 BudgetBenchPlainTaxes(const std::vector<sBudgetBenchLot>& lots,
+                                             const cVYRPiecewiseLinearCurve& curve,
+                                             const std::vector<Float32>& steps,
+                                             const Float32 (&rates)[12],
+                                             const Float32 (&weights)[12], Sint64 (&bases)[12],
+                                             Float64 (&taxes)[12])
 {
     Float64 total = 0.0;
     for (int g = 0; g < 12; ++g)
@@ -631,8 +632,8 @@ void BM_BudgetMonthlyTaxesOf10000Lots(benchmark::State& state)
 // The goal is a ratio within 2.
 BENCHMARK(BM_BudgetMonthlyTaxesOf10000Lots);
 
-__attribute__((noipa)) void BudgetBenchPlainSpread(std::vector<cKWPropertyHolder*>& holders,
-                                                   Float32 fraction)
+VH_BENCH_OPAQUE void BudgetBenchPlainSpread(std::vector<cKWPropertyHolder*>& holders,
+                                            Float32 fraction)
 {
     std::vector<Sint64> costs;
     for (cKWPropertyHolder* holder : holders)
@@ -711,6 +712,8 @@ struct sAuraBenchPlain
     std::vector<std::array<Sint32, 3>> candidates;
     std::vector<std::array<Sint32, 3>> clusters;
     Sint32 cityAura = 0;
+    // As the simulator keeps it: above every aura, so that every cell is a candidate.
+    Sint64 riotThreshold = 196;
 };
 
 Sint8 AuraBenchClamp(Sint64 v)
@@ -718,7 +721,7 @@ Sint8 AuraBenchClamp(Sint64 v)
     return static_cast<Sint8>(std::clamp<Sint64>(v, -127, 127));
 }
 
-__attribute__((noipa)) void AuraBenchPlainCycle(sAuraBenchPlain& p, Sint32 value)
+VH_BENCH_OPAQUE void AuraBenchPlainCycle(sAuraBenchPlain& p, Sint32 value)
 {
     std::fill(p.lots.begin(), p.lots.end(), Sint8{-128});
     for (const auto& [x, z, rich, other] : p.residents)
@@ -763,7 +766,7 @@ __attribute__((noipa)) void AuraBenchPlainCycle(sAuraBenchPlain& p, Sint32 value
             p.map[at] = AuraBenchClamp(Sint64{cell} + p.transient[at]);
             weighted += p.map[at];
             ++weight;
-            if (p.map[at] < 196)
+            if (static_cast<Sint64>(p.map[at]) < p.riotThreshold)
                 p.candidates.push_back({x, z, 1});
         }
     p.cityAura = weight ? static_cast<Sint32>(weighted / weight) : 0;
@@ -898,13 +901,14 @@ public:
     cIVYRCitySubsystem* subsystems[kVYRCitySubsystemCount] = {};
 };
 
-__attribute__((noipa)) Sint64 DayBenchPlainPass(std::vector<std::vector<Sint32>>& grids)
+VH_BENCH_OPAQUE Sint64 DayBenchPlainPass(std::vector<std::vector<Sint32>>& grids)
 {
     Sint64 sum = 0;
     for (std::vector<Sint32>& grid : grids)
         for (Sint32& cell : grid)
         {
-            cell = cell * 3 + 1;
+            // Unsigned, so that the cells wrap over many passes instead of overflowing.
+            cell = static_cast<Sint32>(static_cast<Uint32>(cell) * 3u + 1u);
             sum += cell;
         }
     return sum;

@@ -7,6 +7,7 @@
 // A whole census of a 256 x 256 city with 10,000 occupied lots, its 5 ms slices summed, against
 // a plain loop over the same lot records adding the same figures into the 24 totals.
 #include "bench/support/BenchStandIn.h"
+#include "bench/support/Opaque.h"
 #include "bench/support/PairedTimes.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
@@ -322,8 +323,8 @@ struct sCensusRecord
     Sint16 percent;
 };
 
-__attribute__((noipa)) void _CensusPlain(const std::vector<sCensusRecord>& records,
-                                         std::map<Uint32, Float32>& totals)
+VH_BENCH_OPAQUE void _CensusPlain(const std::vector<sCensusRecord>& records,
+                                  std::map<Uint32, Float32>& totals)
 {
     for (Uint32 key : kCensusKeys)
         totals[key] = 0.0f;

@@ -142,6 +142,8 @@ void BM_CellQueries(benchmark::State& state)
         times.ours += middle - start;
         times.reference += cClock::now() - middle;
     }
+    // The map lets go of its records (and calls them) before the piece on the stack dies.
+    map->Shutdown();
     if (found != foundPlain)
         state.SkipWithError("the answers differ");
     times.Report(state);

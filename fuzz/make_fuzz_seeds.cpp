@@ -1,21 +1,51 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
 #include "city/cVYRLot.h"
+#include "city/cVYRZoneManager.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/ImageFuzzing.h"
 #include "fuzz/OccupantFuzzing.h"
 #include "fuzz/PersistFuzzing.h"
 #include "fuzz/RecordFuzzing.h"
 #include "fuzz/SaveFileFuzzing.h"
+#include "networks/cVYRNetworkManager.h"
+#include "networks/lots/cVYRNetworkLotManager.h"
+#include "networks/occupants/cVYRNetworkBridgeOccupant.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
+#include "networks/occupants/cVYRNetworkTunnelOccupant.h"
+#include "networks/power/cVYRPowerLineOccupant.h"
+#include "networks/power/cVYRPowerPoleOccupant.h"
+#include "networks/underground/cVYRPipeConnectionOccupant.h"
+#include "networks/underground/cVYRPipeOccupant.h"
+#include "networks/underground/cVYRSubwayConnectionOccupant.h"
+#include "networks/underground/cVYRSubwayOccupant.h"
+#include "platform/cPXRegistryStore.h"
 #include "resdb/KWPackedFileFormat.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWDBSegmentDirectoryFiles.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWInheritingPropertyHolder.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "resdb/cKWRecordCompressor.h"
+#include "simulation/budget/cVYRBudgetSimulator.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
+#include "simulation/demand/cVYRDemand.h"
+#include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/dispatch/cVYRDispatchManager.h"
+#include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
+#include "simulation/driver/cVYRSimulator.h"
+#include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/services/cVYRAuraSimulator.h"
+#include "simulation/services/cVYRCivicBuildingSimulator.h"
+#include "simulation/services/cVYRCommercialSimulator.h"
+#include "simulation/services/cVYRCrimeSimulator.h"
+#include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "util/PXMemory.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXIniFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -405,6 +435,270 @@ bool _NetworkRuleTextSeeds(const std::filesystem::path& root)
     return true;
 }
 
+// ---- Seeds of the record targets, the text targets and the data texts that started from none
+
+// The record as a record target reads it: its byte order's byte (least significant byte first
+// when odd), then the record the object writes in that order.
+template <typename T>
+cBytes _RecordSeed(T& object, bool leastFirst)
+{
+    cBytes bytes = VYRFuzzWriteRecord(object, leastFirst);
+    bytes.insert(bytes.begin(), Uint8(leastFirst));
+    return bytes;
+}
+
+// The object's record in both byte orders, as <name>_big and <name>_little. The lead byte, when
+// given, goes after the byte order's byte: the targets that read several kinds pick one by it.
+template <typename T>
+bool _WriteRecordSeeds(const std::filesystem::path& folder, const std::string& name, T& object,
+                       int lead = -1)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (bool leastFirst : {false, true})
+    {
+        cBytes bytes = _RecordSeed(object, leastFirst);
+        if (lead >= 0)
+            bytes.insert(bytes.begin() + 1, Uint8(lead));
+        if (error || !_Write(folder, name + (leastFirst ? "_little" : "_big"), bytes))
+            return false;
+    }
+    return true;
+}
+
+// A fresh object of each type and its record.
+template <typename... T>
+bool _WriteFreshRecordSeeds(const std::filesystem::path& folder, const std::string& name)
+{
+    int index = 0;
+    return (
+        [&]
+        {
+            cKWRefPtr<T> object(new T());
+            return _WriteRecordSeeds(folder, name + std::to_string(index++), *object);
+        }() &&
+        ...);
+}
+
+bool _WriteTexts(const std::filesystem::path& folder, const std::string& name,
+                 const std::vector<std::string>& texts)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    int index = 0;
+    for (const std::string& text : texts)
+        if (error ||
+            !_Write(folder, name + std::to_string(index++), cBytes(text.begin(), text.end())))
+            return false;
+    return true;
+}
+
+// The budget with departments, line items and a bond, and each part's record on its own.
+bool _BudgetSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRBudgetSimulator> budget(new cVYRBudgetSimulator());
+    budget->SetTotalFunds(123456);
+    cKWRefPtr<cVYRDepartmentBudget> department(new cVYRDepartmentBudget());
+    department->SetID(0x6a42a8f5);
+    department->SetGroupID(0x4a357eaf);
+    department->SetNameKey(0x6a3ff01c, 0x4a493980);
+    department->SetYearSpending(900);
+    cKWRefPtr<cVYRLineItem> item(new cVYRLineItem());
+    item->SetID(1);
+    item->SetNameKey(0x6a3ff01c, 0x2a75f757);
+    item->SetOccupantCount(3);
+    item->SetIdealCost(250);
+    item->SetIncome(40);
+    item->SetPerOccupant(true);
+    return _WriteRecordSeeds(folder, "budget", *budget) &&
+           _WriteRecordSeeds(folder, "department", *department) &&
+           _WriteRecordSeeds(folder, "item", *item) &&
+           _WriteFreshRecordSeeds<cVYRBudgetSimulator, cVYRDepartmentBudget, cVYRLineItem>(folder,
+                                                                                           "fresh");
+}
+
+// The network pieces of every kind the target picks by its second byte, and the underground
+// records by the bits above the byte order's.
+bool _NetworkPieceSeeds(const std::filesystem::path& root)
+{
+    const std::filesystem::path pieces = root / "network_occupant";
+    int kind = 0;
+    const auto piece = [&]<typename T>(T*)
+    {
+        cKWRefPtr<T> object(new T());
+        const int lead = kind++;
+        return _WriteRecordSeeds(pieces, "kind" + std::to_string(lead), *object, lead);
+    };
+    if (!(piece(static_cast<cVYRNetworkOccupant*>(nullptr)) &&
+          piece(static_cast<cVYRNetworkOccupantWithPreBuiltModel*>(nullptr)) &&
+          piece(static_cast<cVYRNetworkTunnelOccupant*>(nullptr)) &&
+          piece(static_cast<cVYRNetworkBridgeOccupant*>(nullptr)) &&
+          piece(static_cast<cVYRPowerPoleOccupant*>(nullptr)) &&
+          piece(static_cast<cVYRPowerLineOccupant*>(nullptr))))
+        return false;
+
+    const std::filesystem::path underground = root / "underground_records";
+    std::error_code error;
+    std::filesystem::create_directories(underground, error);
+    // The record's kind sits in the byte order's byte.
+    const auto write = [&](cIKWSerializableObject& object, Uint32 record)
+    {
+        for (bool leastFirst : {false, true})
+        {
+            cKWRefPtr<cPersistBytesWriteStream> stream(new cPersistBytesWriteStream(leastFirst));
+            if (!object.Write(*stream))
+                return false;
+            cBytes bytes = stream->bytes;
+            bytes.insert(bytes.begin(), Uint8(record << 1 | Uint32(leastFirst)));
+            if (!_Write(underground, "record" + std::to_string(record) + (leastFirst ? "_1" : "_0"),
+                        bytes))
+                return false;
+        }
+        return true;
+    };
+    cKWRefPtr<cVYRPipeOccupant> pipe(new cVYRPipeOccupant());
+    cKWRefPtr<cVYRSubwayOccupant> subway(new cVYRSubwayOccupant());
+    cKWRefPtr<cIKWUnknown> connections[] = {
+        cKWRefPtr<cIKWUnknown>(cVYRPipeConnectionOccupant::Create()),
+        cKWRefPtr<cIKWUnknown>(cVYRSubwayConnectionOccupant::Create())};
+    bool written = !error && write(*pipe, 0) && write(*pipe, 1) && write(*subway, 3);
+    for (Uint32 i = 0; i < 2 && written; ++i)
+    {
+        cKWRefPtr<cIKWSerializableObject> record;
+        written = connections[i]->QueryInterface(kKWSerializableObjectIID, record.AsPPVoid()) &&
+                  write(*record, i == 0 ? 2 : 4);
+    }
+    return written;
+}
+
+bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
+{
+    return _BudgetSeeds(root / "budget_records") &&
+           _WriteFreshRecordSeeds<cVYRCrimeSimulator, cVYRCommercialSimulator>(
+               root / "crime_records", "crime") &&
+           _WriteFreshRecordSeeds<cVYRCivicBuildingSimulator, cVYRAuraSimulator>(
+               root / "civic_aura_records", "civic") &&
+           _WriteFreshRecordSeeds<cVYRDispatchManager, cVYRFirePlaneDispatchSource,
+                                  cVYRFireProtectionSimulator>(root / "dispatch_records",
+                                                               "dispatch") &&
+           _WriteFreshRecordSeeds<cVYRDemand, cVYRDemandSimulator>(root / "demand_records",
+                                                                   "demand") &&
+           _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
+           _WriteFreshRecordSeeds<cVYRSimulator>(root / "simulator_record", "simulator") &&
+           _WriteFreshRecordSeeds<cVYRZoneManager>(root / "zone_record", "zones") &&
+           _WriteFreshRecordSeeds<cVYRNetworkManager>(root / "network_manager_record",
+                                                      "networks") &&
+           _WriteFreshRecordSeeds<cVYRNetworkLotManager>(root / "network_lot_record", "lots") &&
+           _NetworkPieceSeeds(root);
+}
+
+// The settings store's file and an INI file as their own writers leave them.
+bool _WrittenFileSeeds(const std::filesystem::path& root)
+{
+    std::error_code error;
+    const std::filesystem::path scratch = root / "scratch";
+    std::filesystem::create_directories(scratch, error);
+    const auto take = [&](const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const cPXRegistryStore store((scratch / "registry.txt").string());
+    const bool stored = !error &&
+                        store.WriteString("HKEY_CURRENT_USER\\Fuzz", "Name", "Oak \"Hill\"\\x") &&
+                        store.WriteNumber("HKEY_CURRENT_USER\\Fuzz", "Number", 42) &&
+                        store.WriteString("HKEY_LOCAL_MACHINE\\Game\\Paths", "Data", "/data");
+    const std::string registry = take(scratch / "registry.txt");
+
+    const cPXString iniPath((scratch / "settings.ini").string());
+    bool saved = false;
+    {
+        cPXIniFile ini(iniPath);
+        saved = ini.SetValue("Paths", "Data", "/data/game") &&
+                ini.SetValueInt("Video", "Width", 1024) &&
+                ini.SetValue("Video", "Mode", "full screen ; not a comment") &&
+                ini.SetValue("Fuzz", "key", "value") && ini.Save();
+    }
+    const std::string settings = take(scratch / "settings.ini");
+    std::filesystem::remove_all(scratch, error);
+    return stored && saved && !registry.empty() && !settings.empty() &&
+           _WriteTexts(root / "registry_store", "store", {registry}) &&
+           _WriteTexts(root / "ini_file", "ini",
+                       {settings, "[A]\nx=1\n\n[b]\n; note\ny = two words \nz\n[A]\nx=2\n"});
+}
+
+// Names the loose-file folder makes for keys, in its naming modes.
+bool _FileNameSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cKWDBSegmentDirectoryFiles> segment(new cKWDBSegmentDirectoryFiles);
+    const cPXString path("/nonexistent/");
+    segment->Init(0x1234, &path, 0);
+    segment->AddTypeRule(0x856ddbac, cPXString("png"));
+    std::vector<std::string> names = {"picture.png", "0x856ddbac_0x1234_0x5678.png"};
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        segment->SetHexNameMode(mode & 1, mode & 2);
+        cPXString name;
+        cPXString extension;
+        if (segment->MakeFileNameForKey(cKWPersistResourceKey(0x856ddbac, 0x1234, 0xabcd), name,
+                                        extension))
+            names.push_back(name.str() + "." + extension.str());
+    }
+    return _WriteTexts(folder, "name", names);
+}
+
+bool _TextSeeds(const std::filesystem::path& root)
+{
+    return _WrittenFileSeeds(root) && _FileNameSeeds(root / "file_name_keys") &&
+           _WriteTexts(
+               root / "command_line", "line",
+               {"\"C:\\Program Files\\Game\\game.exe\" -intro:off /w:1024 -CustomResolution "
+                "-r1024x768x32 \\d:\"C:\\data dir\" 42",
+                "game -UserDir:\"/home/a b\" -KWLog:log.txt,all -Texture:12 x"}) &&
+           _WriteTexts(root / "command_tokens", "line",
+                       {"set q 'single quoted' # comment", "set r \"a\"'b'c", "set s [x (y {z})]",
+                        "setc tint (0.5 0.5 0.5) -scale 2", "create particle (0 4)"}) &&
+           _WriteTexts(root / "network_remapping", "rules",
+                       {"[Texture remapping]\na = 0x1000, 0xF000, 0x2000, 0x0FFF, 1, 0, 1\n"
+                        "b = 0x2000, 0xF000, 0x0, 0xFFFF, 0, 1, 0, 0xFFFFFFFF\n"
+                        "[Shadow remapping]\ngood = 0x10, 0xF0, 0, 0, 3, 1\n"
+                        "[Shadow edge remapping]\nedge = Highway, 0x77, 0x100, 0xF\n"
+                        "[UK path remapping]\nfour = 0x1, 0x2, 0x3, 0x4\n"}) &&
+           _WriteTexts(root / "network_tile_rules", "rules",
+                       {"#Transmogrify\n1,2,0,2,0\n3,0,0x100,0,0\n",
+                        "#Transmogrify\n1,1,0,0,0\n3,0,0x100,0,0\nnotrans\n1,0,1,0,0\n"
+                        "3,0,0x200,0,0\nnoflip\n1,0,0,1,0\n3,0,0x300,0,0\n",
+                        "#Plain\n1,2,0,2,0\n2,1,2,?,2,?\n3,0,0x100,0,0\n3,1,0x101,0,0\n"
+                        "1,2,0,2,0\n3,0,0x200,0,0\n"}) &&
+           _WriteTexts(root / "network_bridge_layouts", "layouts",
+                       {"section ramp\npiece <0x1,0,0.5> <0x1,0,2>\nend\nbridge 1\nlength 8\n"
+                        "piece ramp rev(ramp)\nend\nend\n",
+                        "bridge 2\nlength 8\npiece 3 * <0x1, 0, 1>\nend\nend\n",
+                        "section s\npiece <0x1,0,1,0>\nend\nbridge 1\nlength 8\nheight 2\n"
+                        "piece s\nend\nlength 3\npiece length(2) rev(length)(2) # both ways\n"
+                        "end\nend\n",
+                        "bridge 1;length 8;piece <0x4,1,0,0.5>:2.5,end;end;end\nstop\nbridge 2\n"});
+}
+
+// The power-line tool's pole kinds, text references in each form and the funds code; and
+// command files that include each other, with block comments.
+bool _DataTextSeeds(const std::filesystem::path& root)
+{
+    using namespace std::string_literals;
+    return _WriteTexts(root / "data_texts", "text",
+                       {"[PowerPoles]\n0 = 0x0a3c5b01\n1 = 0x0a3c5b02\n5=0x0a3c5b07\n15 = 7\n"
+                        "16 = 9\n[Other]\n1 = 2\n",
+                        "text@0x2a75f757", "text@4a493980", "text@1234567", "text@-5",
+                        "Bucksy 123456", "Bucksy", "Bucksy  -9000000000 extra"}) &&
+           _WriteTexts(root / "command_files", "files",
+                       {"probe a\ninclude b.fx\nsinclude e.fx\n#< a block\ncomment #> set x 1\n"
+                        "\0set y 2 #< x #> y\ninclude c.fx\n\0set z 3\ninclude d.fx\n"
+                        "\0namespace ns\nset v 1\nend\n"s,
+                        "include a.fx\n\0include b.fx\n"s,
+                        "define d (i)\nset x%i 1\nenddef\ncreate d (1)\n#<\n\0arrayCreate d 3\n"
+                        "include c.fx\n\0include d.fx\n\0sinclude a.fx\n"s});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -438,7 +732,8 @@ int main(int argc, char** argv)
         !WriteImageSeeds(root) || !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
         !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||
-        !_NetworkRuleTextSeeds(root))
+        !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
+        !_TextSeeds(root) || !_DataTextSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

@@ -64,6 +64,69 @@ vh_headless_env() {
     export MESA_SHADER_CACHE_DISABLE=true
 }
 
+# Tests a shard of a test program holds at most: every test of a program runs in its own process
+# under CTest, and the start of a sanitised program (loading, relocating and mapping it, and the
+# leak check at its end) costs more than most tests, so CI runs the programs in shards instead.
+VH_TESTS_PER_SHARD="${VH_TESTS_PER_SHARD:-50}"
+
+# vh_run_tests <build dir> <at once> [<test program>...]: runs every test of the programs (all of
+# the build's when none are named) in shards of at most VH_TESTS_PER_SHARD tests, as many at once
+# as asked, each in its program's folder as CTest runs it; the shards of the largest programs
+# start first. A shard that fails, or takes more than VH_TEST_SHARD_SECONDS, fails the run with
+# its log.
+vh_run_tests() {
+    local dir parallel="$2" programs=() program count shards index failed=0
+    dir="$(cd "$1" && pwd)"
+    shift 2
+    programs=("$@")
+    ((${#programs[@]})) ||
+        mapfile -t programs < <(find "$dir/tests" -maxdepth 2 -name 'test_*' -type f -perm -u+x | sort)
+    mkdir -p "$dir/test-logs"
+    rm -f "$dir/test-logs/"*.log
+    local plan=()
+    local list
+    for program in "${programs[@]}"; do
+        if ! list=$("$program" --gtest_list_tests 2>&1); then
+            printf '%s\n' "$list" | tail -n 40
+            echo "${program##*/} cannot list its tests" >&2
+            return 1
+        fi
+        count=$(grep -c '^  ' <<<"$list") || true
+        shards=$(((count + VH_TESTS_PER_SHARD - 1) / VH_TESTS_PER_SHARD))
+        for ((index = 0; index < shards; ++index)); do
+            plan+=("$count $program $shards $index")
+        done
+    done
+    mapfile -t plan < <(printf '%s\n' "${plan[@]}" | sort -s -k1,1nr)
+    local entry
+    for entry in "${plan[@]}"; do
+        while (($(jobs -rp | wc -l) >= parallel)); do
+            wait -n || failed=1
+        done
+        read -r count program shards index <<<"$entry"
+        vh_run_test_shard "$dir" "$program" "$shards" "$index" &
+    done
+    while (($(jobs -rp | wc -l) > 0)); do
+        wait -n || failed=1
+    done
+    ((failed)) || echo "${#plan[@]} shards of ${#programs[@]} test programs passed."
+    return "$failed"
+}
+
+VH_TEST_SHARD_SECONDS="${VH_TEST_SHARD_SECONDS:-900}"
+
+# vh_run_test_shard <build dir> <program> <shards> <index>: one shard of vh_run_tests.
+vh_run_test_shard() {
+    local dir="$1" program="$2" shards="$3" index="$4" log
+    log="$dir/test-logs/${program##*/}-$index.log"
+    if ! (cd "${program%/*}" && GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$index" \
+        timeout "$VH_TEST_SHARD_SECONDS" "$program" >"$log" 2>&1); then
+        tail -n 150 "$log"
+        echo "Shard $index of $shards of ${program##*/} failed; its log is $log" >&2
+        return 1
+    fi
+}
+
 # vh_run_fuzzers <fuzz build dir> <seconds> [<at once>]: runs every fuzz target for that long on
 # its seeds and the corpus it has grown, up to the target's own input limit, several at once (each
 # takes one core); a crash fails with the fuzzer's report. What the code under test prints is
@@ -86,19 +149,50 @@ vh_run_fuzzers() {
     return "$failed"
 }
 
+# Seconds one input may take before the fuzzer counts it as a failure: every input of every
+# target reads in milliseconds, and a save that takes seconds to read hangs the game as surely
+# as one that crashes it.
+VH_FUZZ_INPUT_SECONDS="${VH_FUZZ_INPUT_SECONDS:-3}"
+
 # vh_run_fuzzer <fuzz build dir> <fuzzer> <seconds>: one run of vh_run_fuzzers.
 vh_run_fuzzer() {
     local dir="$1" fuzzer="$2" seconds="$3" name limit=4096
     name="${fuzzer##*/fuzz_}"
     [ -f "$fuzzer.max_len" ] && limit="$(cat "$fuzzer.max_len")"
     mkdir -p "$dir/corpus/$name" "$dir/seeds/$name"
-    if ! "$fuzzer" -max_total_time="$seconds" -max_len="$limit" -close_fd_mask=3 \
+    if ! "$fuzzer" -max_total_time="$seconds" -timeout="$VH_FUZZ_INPUT_SECONDS" \
+        -max_len="$limit" -close_fd_mask=3 \
         -artifact_prefix="$dir/crash-$name-" \
         "$dir/corpus/$name" "$dir/seeds/$name" >"$dir/$name.log" 2>&1; then
         tail -n 60 "$dir/$name.log"
         echo "Fuzzer $name failed; its input is in $dir/crash-$name-*" >&2
         return 1
     fi
+}
+
+# vh_run_benchmarks <build dir> <at once>: runs every benchmark program of the build once with
+# the smallest time budget, several at once; one that fails fails the run with its log.
+vh_run_benchmarks() {
+    local dir="$1" parallel="$2" program failed=0
+    mkdir -p "$dir/bench-logs"
+    for program in "$dir"/bench/bench_*; do
+        [ -f "$program" ] && [ -x "$program" ] || continue
+        while (($(jobs -rp | wc -l) >= parallel)); do
+            wait -n || failed=1
+        done
+        (
+            log="$dir/bench-logs/${program##*/}.log"
+            if ! "$program" --benchmark_min_time=0 >"$log" 2>&1; then
+                tail -n 60 "$log"
+                echo "Benchmark ${program##*/} failed; its log is $log" >&2
+                exit 1
+            fi
+        ) &
+    done
+    while (($(jobs -rp | wc -l) > 0)); do
+        wait -n || failed=1
+    done
+    return "$failed"
 }
 
 # The locales that tests format by, compiled into the build folder: the machine itself may have

@@ -4,8 +4,11 @@
 #include "util/PXPath.h"
 #include "util/cPXDirectoryIterator.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -388,6 +391,37 @@ bool PXDeleteFileUnlessHeld(const cPXString& path)
     const bool deleted = PlatformLockFile(file, false) && _NamesOpenFile(system, file) &&
                          PlatformDeleteFile(system.c_str());
     PlatformCloseFile(file);
+    return deleted;
+}
+
+Uint32 PXDeleteUnheldTempFiles(const cPXString& folder, const char* extension)
+{
+    if (folder.IsEmpty())
+        return 0;
+    cPXString temp;
+    PXGetTempFolder(temp);
+    cPXString within(folder);
+    if (!PXIsPathSeparator(within.str().back()))
+        within.Append('/');
+    if (within == temp)
+        return 0;
+    constexpr std::string_view kPrefix = "PX_";
+    const std::string_view suffix = extension ? extension : ".tmp";
+    std::vector<cPXString> names;
+    cPXDirectoryIterator(within, cPXString("PX_*")).ListFiles(names);
+    Uint32 deleted = 0;
+    for (const cPXString& name : names)
+    {
+        const std::string_view text = name.str();
+        if (text.size() <= kPrefix.size() + suffix.size() || !text.starts_with(kPrefix) ||
+            !text.ends_with(suffix))
+            continue;
+        const std::string_view number =
+            text.substr(kPrefix.size(), text.size() - kPrefix.size() - suffix.size());
+        if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        deleted += PXDeleteFileUnlessHeld(within + name);
+    }
     return deleted;
 }
 

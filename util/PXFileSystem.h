@@ -75,6 +75,11 @@ Sint32 PXMakeHeldTempFileName(const cPXString& folder, cIKWString& name,
 void PXLetGoOfFile(Sint32 hold);
 // Deletes the file unless it is held; true when it was deleted.
 bool PXDeleteFileUnlessHeld(const cPXString& path);
+// Deletes, unless held, every plain file of the folder that has the name-making's form with the
+// default prefix: "PX_", a decimal number and the extension (".tmp" when null); no other name
+// is touched. An empty folder, or the system temporary folder, where such names may be anyone's,
+// is left alone. Answers the count deleted.
+Uint32 PXDeleteUnheldTempFiles(const cPXString& folder, const char* extension = nullptr);
 
 // The system's temporary folder with a trailing '/'.
 void PXGetTempFolder(cIKWString& out);

@@ -23,14 +23,20 @@
 #include "util/cPXFileVersionInfo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <random>
 #include <sys/inotify.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -221,6 +227,24 @@ std::vector<Uint32> Keys()
     for (const auto& [type, name] : kMessageNames)
         keys.push_back(type);
     return keys;
+}
+
+// The names of a folder's entries, sorted.
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save's own temporary file: "PX_", a number, ".tmp".
+bool IsSaveTemporary(const std::string& name)
+{
+    return name.size() > 7 && name.starts_with("PX_") && name.ends_with(".tmp") &&
+           std::all_of(name.begin() + 3, name.end() - 4,
+                       [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
@@ -602,4 +626,100 @@ TEST_F(CityFileTest, AKilledSaveLeavesThePreviousSave)
     ASSERT_TRUE(app->CloseCity());
     ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr));
     EXPECT_EQ(CityName(), "After");
+}
+
+// A child saves and is killed at a random moment of the save, again and again. Whatever the
+// moment, the folder holds the city, old or new, and besides it at most the save's temporary
+// file and the backup: each save deletes what the last one left. The last save leaves the city
+// alone in its folder.
+TEST_F(CityFileTest, SavesKilledAtRandomMomentsLeaveNothingPastTheNextSave)
+{
+    SaveNewCity("Round 0", CityPath());
+    // The kills are spread over a little more than a save's span, from the save's start on.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app->SaveCurrentCity(false));
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::mt19937 random(60);
+    std::uniform_int_distribution<long> delay(0, span.count() * 2 + 100);
+    const std::string folder = PathOf("Regions/Oak");
+    const std::string city = "City - Oak Hill.vyr";
+    std::string saved = "Round 0";
+    int cutShort = 0;
+    constexpr int kRounds = 24;
+    for (int round = 1; round <= kRounds; ++round)
+    {
+        const std::string name = "Round " + std::to_string(round);
+        City().SetCityName(cPXString(name));
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            close(started[0]);
+            (void)!write(started[1], "s", 1);
+            app->SaveCurrentCity(false);
+            _exit(0);
+        }
+        close(started[1]);
+        char byte = 0;
+        ASSERT_EQ(read(started[0], &byte, 1), 1);
+        close(started[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+
+        int temporaries = 0;
+        for (const std::string& entry : NamesIn(folder))
+        {
+            temporaries += IsSaveTemporary(entry);
+            EXPECT_TRUE(entry == city || entry == city + "_" || IsSaveTemporary(entry))
+                << entry << " in round " << round;
+        }
+        EXPECT_LE(temporaries, 1) << "round " << round;
+        const std::vector<std::string> names = NamesIn(folder);
+        cutShort += names != std::vector<std::string>{city};
+        ASSERT_TRUE(app->CloseCity());
+        ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr)) << "round " << round;
+        const std::string loaded = CityName();
+        EXPECT_TRUE(loaded == saved || loaded == name) << loaded << " in round " << round;
+        saved = loaded;
+    }
+    EXPECT_GT(cutShort, 0) << "no kill fell inside a save";
+    std::printf("%d of %d kills cut a save of %ld us short\n", cutShort, kRounds,
+                static_cast<long>(span.count()));
+    City().SetCityName(cPXString("Last"));
+    ASSERT_TRUE(app->SaveCurrentCity(false));
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{city});
+    ASSERT_TRUE(app->CloseCity());
+    ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr));
+    EXPECT_EQ(CityName(), "Last");
+}
+
+// What saves cut short left in the region folders goes when the game starts again; a file a
+// save still holds, and every other name, stay.
+TEST_F(CityFileTest, TheNextStartDeletesWhatKilledSavesLeft)
+{
+    const std::string regions = Folder(&cVYRApp::GetRegionsFolder, *app);
+    ASSERT_FALSE(regions.empty());
+    Stop();
+    const std::string oak = regions + "Oak/";
+    std::filesystem::create_directories(oak);
+    const std::pair<std::string, bool> files[] = {
+        {oak + "PX_1700000000.tmp", false}, {regions + "PX_1700000001.tmp", false},
+        {oak + "PX_notes.tmp", true},       {oak + "City - PX_1.tmp", true},
+        {oak + "City - Oak.vyr", true},
+    };
+    for (const auto& [path, stays] : files)
+        std::ofstream(path) << "bytes";
+    cPXString held;
+    const Sint32 hold = PXMakeHeldTempFileName(cPXString(oak), held);
+    ASSERT_GE(hold, 0);
+    ASSERT_TRUE(Start());
+    for (const auto& [path, stays] : files)
+        EXPECT_EQ(std::filesystem::exists(path), stays) << path;
+    EXPECT_TRUE(std::filesystem::exists(held.ToChar())) << "a save still at work holds its file";
+    PXLetGoOfFile(hold);
 }

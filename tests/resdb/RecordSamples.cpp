@@ -1,6 +1,7 @@
 #include "tests/resdb/RecordSamples.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace
@@ -212,8 +213,12 @@ cBytes ReferenceCompress(const cBytes& input, bool fast)
     // Hashing near the end reads two bytes past it, as the game's padded buffers allow.
     cBytes in = input;
     in.resize(input.size() + 2, 0);
-    std::vector<Sint32> head(65536, -1);
-    std::vector<Sint32> chain(131072, 0);
+    // The tables are the same for every call: set afresh, not made afresh, since making them
+    // (three quarters of a megabyte, filled word by word) cost more than most searches.
+    static thread_local std::vector<Sint32> head(65536);
+    static thread_local std::vector<Sint32> chain(131072);
+    std::memset(head.data(), 0xFF, head.size() * sizeof(Sint32));
+    std::memset(chain.data(), 0, chain.size() * sizeof(Sint32));
     auto hash = [&](Sint32 p) { return ((in[p] << 8) | in[p + 2]) ^ (in[p + 1] << 4); };
     auto insert = [&](Sint32 p)
     {

@@ -392,6 +392,41 @@ TEST_F(FileSystem, AHeldTempFileIsDeletedOnlyOnceItsHoldIsLetGo)
     EXPECT_LT(PXMakeHeldTempFileName(PathOf("missing"), missing), 0);
 }
 
+// Only the names the name-making gives with its default prefix go, and only while no one holds
+// them; the system temporary folder is never swept.
+TEST_F(FileSystem, UnheldTempFilesOfTheDefaultFormAreDeleted)
+{
+    for (const char* stale : {"PX_1.tmp", "PX_1700000000.tmp"})
+        WriteFile(std::string("folder/") + stale, "stale");
+    const char* kept[] = {"PX_.tmp",  "PX_12a.tmp", "PX_-5.tmp", "PX_1.tmpx",       "PX_1.tmp.vyr",
+                          "px_1.tmp", "XPX_1.tmp",  "PX_1.TMP",  "City - PX_1.tmp", "PX_1.vyr"};
+    for (const char* name : kept)
+        WriteFile(std::string("folder/") + name, "mine");
+    MakeFolder("folder/PX_7.tmp");
+    cPXString held;
+    const Sint32 hold = PXMakeHeldTempFileName(PathOf("folder"), held);
+    ASSERT_GE(hold, 0);
+
+    EXPECT_EQ(PXDeleteUnheldTempFiles(PathOf("folder")), 2u);
+    EXPECT_FALSE(fs::exists(PathOf("folder/PX_1.tmp")));
+    EXPECT_FALSE(fs::exists(PathOf("folder/PX_1700000000.tmp")));
+    for (const char* name : kept)
+        EXPECT_EQ(ReadFile(std::string("folder/") + name), "mine") << name;
+    EXPECT_TRUE(fs::is_directory(PathOf("folder/PX_7.tmp")));
+    EXPECT_TRUE(fs::is_regular_file(held.str())) << "a save still at work holds its file";
+    PXLetGoOfFile(hold);
+    EXPECT_EQ(PXDeleteUnheldTempFiles(PathOf("folder") + "/"), 1u);
+    EXPECT_FALSE(fs::exists(held.str()));
+
+    WriteFile("folder/PX_3.cur", "stale");
+    EXPECT_EQ(PXDeleteUnheldTempFiles(PathOf("folder"), ".cur"), 1u);
+    WriteFile("PX_2.tmp", "anyone's");
+    SetTempFolder(Root());
+    EXPECT_EQ(PXDeleteUnheldTempFiles(Root()), 0u);
+    EXPECT_EQ(PXDeleteUnheldTempFiles(""), 0u);
+    EXPECT_TRUE(fs::exists(PathOf("PX_2.tmp")));
+}
+
 TEST_F(FileSystem, ProgramDrivesAndShortcuts)
 {
     cPXString program;
