@@ -135,3 +135,18 @@ int VYRShowGameDataDamaged(const cIKWString& path)
     text.Sprintf("The game data file \"%s\" is damaged or cannot be read.", path.ToChar());
     return PXPlatformShowMessageBox(kGameName, text.ToChar());
 }
+
+int VYRShowDataFolderNotFound(const cIKWString& folder, const cIKWString& namedBy)
+{
+    cPXString text;
+    text.Sprintf("The data folder \"%s\" named in \"%s\" does not exist.", folder.ToChar(),
+                 namedBy.ToChar());
+    return PXPlatformShowMessageBox(kGameName, text.ToChar());
+}
+
+int VYRShowUserFolderUnusable(const cIKWString& folder)
+{
+    cPXString text;
+    text.Sprintf("The user folder \"%s\" given with -UserDir cannot be created.", folder.ToChar());
+    return PXPlatformShowMessageBox(kGameName, text.ToChar());
+}

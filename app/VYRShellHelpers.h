@@ -29,3 +29,7 @@ int VYRMessageBox(const cIKWString& text, const cIKWString& caption);
 int VYRShowGameDataNotFound(Uint32 language);
 // The box that names a damaged game data file.
 int VYRShowGameDataDamaged(const cIKWString& path);
+// The box that names a data folder that is not there and the settings file that named it.
+int VYRShowDataFolderNotFound(const cIKWString& folder, const cIKWString& namedBy);
+// The box that names the -UserDir folder that could not be made.
+int VYRShowUserFolderUnusable(const cIKWString& folder);

@@ -281,7 +281,8 @@ bool cVYRApp::PreFrameWorkInit()
     }
 
     _SetProgramFolders();
-    _SetUserFolder(commandLine);
+    if (!_SetUserFolder(commandLine))
+        return false;
 
     cPXString reportFolder;
     GetExceptionReportsFolder(reportFolder);
@@ -335,25 +336,30 @@ void cVYRApp::_SetProgramFolders()
         mDataFolder = mProgramFolder;
 }
 
-void cVYRApp::_SetUserFolder(const cPXCommandLine& commandLine)
+bool cVYRApp::_SetUserFolder(const cPXCommandLine& commandLine)
 {
     cPXString userDir;
     if (commandLine.GetOptionValue("UserDir", userDir, true) && !userDir.IsEmpty())
     {
         mUserFolder = _WithSeparator(userDir);
         if (PXDirectoryExists(mUserFolder) || PXCreateDirectoryTree(mUserFolder))
-            return;
-        KWLogWarning("Warning: cVYRApp::_SetUserFolder : Cannot create the folder \"%s\"\n",
-                     mUserFolder.ToChar());
+            return true;
+        // The player asked for this folder: writing elsewhere would go unnoticed.
+        mUnusableUserFolder = mUserFolder;
+        KWLogError("Error: cVYRApp::_SetUserFolder : Cannot create the user folder \"%s\" given "
+                   "with -UserDir\n",
+                   mUserFolder.ToChar());
+        return false;
     }
     VYRGetUserDocumentsFolder(mUserFolder, true);
     if (!mUserFolder.IsEmpty())
-        return;
+        return true;
     mUserFolder = mDataFolder;
     mUserFolder.Append(kVYRProductName);
     mUserFolder.Append('/');
     if (!PXDirectoryExists(mUserFolder) && !PXCreateDirectoryTree(mUserFolder))
         mUserFolder = mDataFolder;
+    return true;
 }
 
 void cVYRApp::ReadOptions(const cPXCommandLine& commandLine)
@@ -453,6 +459,13 @@ void cVYRApp::_TakeFileSystemFolders()
         fileSystem->GetMediaProgramDirectory(mMediaProgramFolder);
         fileSystem->GetDataDirectory(mDataFolder);
         fileSystem->GetMediaDataDirectory(mMediaDataFolder);
+    }
+    // Asked before the plug-in folder in it is made. The default data folder holds the
+    // program's own, so one that is not there was named by the folder settings beside it.
+    if (!mDataFolder.IsEmpty() && !PXDirectoryExists(mDataFolder))
+    {
+        mDataFolderNamedBy = mProgramFolder;
+        mDataFolderNamedBy.Append(kKWFolderSettingsFileName);
     }
     if (mDataPlugInFolder.IsEmpty() && !mDataFolder.IsEmpty())
     {

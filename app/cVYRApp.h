@@ -121,6 +121,10 @@ public:
     Uint32 GetMissingDataLanguage() const { return mMissingDataLanguage; }
     // The packed files of the data folders that could not be opened, in the order tried.
     const std::vector<cPXString>& GetDamagedDataFiles() const { return mDamagedDataFiles; }
+    // The settings file that named a data folder that is not there; empty otherwise.
+    const cPXString& GetDataFolderNamedBy() const { return mDataFolderNamedBy; }
+    // The folder given with -UserDir when it could not be made, which ends the start-up.
+    const cPXString& GetUnusableUserFolder() const { return mUnusableUserFolder; }
 
     // The settings file of the resource database; always true.
     bool ReadResourceConfiguration();
@@ -145,7 +149,7 @@ protected:
 private:
     // Start-up steps
     void _SetProgramFolders();
-    void _SetUserFolder(const cPXCommandLine& commandLine);
+    bool _SetUserFolder(const cPXCommandLine& commandLine);
     bool _TakeInstanceMutex(const cPXCommandLine& commandLine);
     void ReadOptions(const cPXCommandLine& commandLine);
     void AdoptModuleDirectors();
@@ -238,6 +242,8 @@ private:
     cGameClassDirectorAccessor mpGameClassDirector = nullptr;
     Uint32 mMissingDataLanguage = 0;
     std::vector<cPXString> mDamagedDataFiles;
+    cPXString mDataFolderNamedBy;
+    cPXString mUnusableUserFolder;
     std::vector<std::pair<VYRShutdownCallback, void*>> mShutdownCallbacks;
 
     // Resources.ini: the open groups of its DBSegments section and the switches that choose

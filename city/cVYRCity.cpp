@@ -17,6 +17,7 @@
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
+#include "gameui/cIVYRCheatCodeManager.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegment.h"
@@ -41,7 +42,6 @@
 namespace
 {
 
-constexpr Uint32 kCheatCodeMessage = 0x230e27ac;
 constexpr Uint32 kCheatRenameCity = 0xea73fcc2;
 constexpr Uint32 kCheatRenameMayor = 0xea73fcd8;
 constexpr Uint32 kCommandResultRefused = 2;
@@ -281,7 +281,7 @@ bool cVYRCity::Init()
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
         for (const KWCommandRecord& command : kCommands)
             commands->RegisterCommand(command.id, command.name, command.help);
-    // Waits for gameui/: hear every cheat code and register "WhyRUAsleep" and "GreetingsToMe".
+    _RegisterCheatCodes(true);
 
     _CreateSubsystems();
     CacheCitySubsystems();
@@ -324,7 +324,7 @@ bool cVYRCity::Shutdown()
             _DrainMessageQueue();
         subsystem.Reset();
     }
-    // Waits for gameui/: stop hearing cheat codes and unregister the city's two.
+    _RegisterCheatCodes(false);
     _RegisterTargets(false);
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
         for (const KWCommandRecord& command : kCommands)
@@ -345,6 +345,25 @@ void cVYRCity::_RegisterTargets(bool add)
     apply(kVYRMessagePreSave);
     for (const KWCommandRecord& command : kCommands)
         apply(command.id);
+}
+
+void cVYRCity::_RegisterCheatCodes(bool add)
+{
+    cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
+    if (!cheats)
+        return;
+    cIKWMessageTarget* target = this;
+    if (add)
+    {
+        // Code 0 hears every code; the typed code's id picks the rename.
+        cheats->AddNotificationTarget(target, 0);
+        cheats->RegisterCheatCode(kCheatRenameCity, cPXString("WhyRUAsleep"));
+        cheats->RegisterCheatCode(kCheatRenameMayor, cPXString("GreetingsToMe"));
+        return;
+    }
+    cheats->RemoveNotificationTarget(target, 0);
+    cheats->UnregisterCheatCode(kCheatRenameCity);
+    cheats->UnregisterCheatCode(kCheatRenameMayor);
 }
 
 void cVYRCity::_CreateSubsystems()
@@ -558,7 +577,7 @@ bool cVYRCity::DoMessage(cIKWMessage* message)
             segment->QueryInterface(kKWDBSegmentIID, target.AsPPVoid());
         _PrepareRegionImages(target, message->GetDataAs<cIKWString>(3), message->GetData4() != 0);
     }
-    else if (type == kCheatCodeMessage)
+    else if (type == kVYRMessageCheatCode)
         _DoCheatCode(message->GetData1(), message->GetDataAs<cIKWString>(2));
     else
         _DoCommand(type, message->GetDataAs<cKWCommandParameters>(1),

@@ -122,6 +122,7 @@ private:
 
     void _CreateSubsystems();
     void _RegisterTargets(bool add);
+    void _RegisterCheatCodes(bool add);
     void _PostNameChange(Uint32 type);
     void _DoCommand(Uint32 id, const cKWCommandParameters* input, cKWCommandParameters* output);
     void _DoCheatCode(Uint32 code, const cIKWString* text);

@@ -1056,7 +1056,8 @@ void cVYRConstructionOccupant::_CreateDirt()
     Sint32 x1, z1, x2, z2;
     mpLot->GetCellRect(x1, z1, x2, z2);
     const std::vector<sDirtCell> cells = CollectDirtCells(x1, z1, x2, z2, _ConstructionRandom());
-    // Waits for city/: hand the cells to the lot's base texture occupant and file it.
+    // Waits for simulation/: the lot developer's base texture occupant of the lot (made when
+    // missing) takes the cells and is filed or moved.
 }
 
 void cVYRConstructionOccupant::_PlaceCrane(cFreeAreas& areas)

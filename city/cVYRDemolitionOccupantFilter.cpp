@@ -1,12 +1,12 @@
 #include "city/cVYRDemolitionOccupantFilter.h"
 
 #include "city/VYROccupantRules.h"
+#include "city/cIVYRFoundationOccupant.h"
 #include "city/cIVYROccupant.h"
+#include "util/cKWRefPtr.h"
 
 namespace
 {
-
-constexpr Uint32 kFoundationIID = 0xc8fce101;
 
 // The types that a demolition may take down besides foundations.
 constexpr Uint32 kDemolishableTypes[] = {
@@ -65,11 +65,9 @@ bool cVYRDemolitionOccupantFilter::IsIncludedPastRealistic(cIVYROccupant* occupa
     const Uint32 type = occupant->GetOccupantType();
     if (type == kVYROccupantTypeFoundation)
     {
-        if (!VYRAnswersInterface(occupant, kFoundationIID))
-            return false;
-        // Waits for city/: foundation occupants; accept when the foundation interface's
-        // operation 9 returns 1.
-        return false;
+        cKWRefPtr<cIVYRFoundationOccupant> foundation;
+        return occupant->QueryInterface(kVYRFoundationOccupantIID, foundation.AsPPVoid()) &&
+               foundation->GetVariant() == 1;
     }
     if (!_IsDemolishable(type))
         return false;

@@ -224,12 +224,16 @@ bool cVYROccupantManager::Init()
 
 bool cVYROccupantManager::Shutdown()
 {
-    cPXCriticalSectionLock lock(mLock);
-    if (!mbInitialized)
-        return true;
-    RemoveOccupants(nullptr, true, 0);
-    mpTypeFilter.Reset();
-    mbInitialized = false;
+    std::vector<cIVYROccupant*> removed;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        if (!mbInitialized)
+            return true;
+        _UnfileAll(removed);
+        mpTypeFilter.Reset();
+        mbInitialized = false;
+    }
+    _AnnounceRemoved(removed, true, 0);
     return true;
 }
 
@@ -458,6 +462,14 @@ bool cVYROccupantManager::RemoveOccupants(cIVYROccupantFilter* filter, bool shut
         else
             _UnfileAll(removed);
     }
+    _AnnounceRemoved(removed, shutDown, data);
+    return true;
+}
+
+// Outside the lock, so that a message target on any thread may call the manager again.
+void cVYROccupantManager::_AnnounceRemoved(const std::vector<cIVYROccupant*>& removed,
+                                           bool shutDown, Uint32 data)
+{
     for (cIVYROccupant* occupant : removed)
     {
         occupant->PostOccupantMessage(kVYRMessageRemoveOccupant, data);
@@ -465,7 +477,6 @@ bool cVYROccupantManager::RemoveOccupants(cIVYROccupantFilter* filter, bool shut
             occupant->Shutdown();
         occupant->Release();
     }
-    return true;
 }
 
 void cVYROccupantManager::_UnfileAccepted(cIVYROccupantFilter* filter,
@@ -533,8 +544,15 @@ cIVYROccupantFilter* cVYROccupantManager::_TypeFilter(Uint32 type)
 
 bool cVYROccupantManager::RemoveOccupantsOfType(Uint32 type, bool shutDown, Uint32 data)
 {
-    cPXCriticalSectionLock lock(mLock);
-    return mbInitialized && RemoveOccupants(_TypeFilter(type), shutDown, data);
+    std::vector<cIVYROccupant*> removed;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        if (!mbInitialized)
+            return false;
+        _UnfileAccepted(_TypeFilter(type), removed);
+    }
+    _AnnounceRemoved(removed, shutDown, data);
+    return true;
 }
 
 bool cVYROccupantManager::MoveOccupant(cIVYROccupant* occupant, bool notify)

@@ -183,6 +183,7 @@ private:
     // the caller. Taking all clears each sector in one pass instead of seeking each entry.
     void _UnfileAccepted(cIVYROccupantFilter* filter, std::vector<cIVYROccupant*>& removed);
     void _UnfileAll(std::vector<cIVYROccupant*>& removed);
+    void _AnnounceRemoved(const std::vector<cIVYROccupant*>& removed, bool shutDown, Uint32 data);
     // Sets the shared type filter; the lock is held by the caller.
     cIVYROccupantFilter* _TypeFilter(Uint32 type);
     void _ReleaseGrid();

@@ -7,6 +7,7 @@
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRFloraOccupant.h"
+#include "city/cIVYRFoundationOccupant.h"
 #include "city/cIVYRLandfillOccupant.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
@@ -94,8 +95,6 @@ constexpr Uint32 kOccupantModelPlainPropFlags = 0x22;
 constexpr Uint32 kOccupantModelUnderConstructionFlag = 1;
 constexpr Uint8 kOccupantModelTintedDrawBit = 0x10;
 
-constexpr Uint32 kOccupantModelAllZooms = 0x1f;
-constexpr Uint32 kOccupantModelAllRotations = 15;
 constexpr Uint32 kOccupantModelTickPriority = 192;
 constexpr Sint32 kOccupantModelCellSize = 16;
 // A running load request follows the view only once its centre moved further than this.
@@ -149,6 +148,7 @@ void OccupantModelOrientation(cIVYROccupant* occupant, Uint32& orientation, Uint
     cKWRefPtr<cIVYRPropOccupant> prop;
     cKWRefPtr<cIVYRFloraOccupant> flora;
     cKWRefPtr<cIVYRLandfillOccupant> landfill;
+    cKWRefPtr<cIVYRFoundationOccupant> foundation;
     if (occupant->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid()))
         orientation = static_cast<Uint32>(building->GetOrientation());
     else if (occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()))
@@ -161,7 +161,8 @@ void OccupantModelOrientation(cIVYROccupant* occupant, Uint32& orientation, Uint
         orientation = flora->GetOrientation();
     else if (occupant->QueryInterface(kVYRLandfillOccupantIID, landfill.AsPPVoid()))
         orientation = static_cast<Uint32>(landfill->GetOrientation());
-    // Waits for city/: the orientation of the kind behind 0xc8fce101.
+    else if (occupant->QueryInterface(kVYRFoundationOccupantIID, foundation.AsPPVoid()))
+        orientation = static_cast<Uint32>(foundation->GetRotation());
     orientation &= 3;
 }
 
@@ -1190,8 +1191,8 @@ bool cVYROccupantModelManager::BuildModels(cIVYROccupant* occupant, Sint32 zoom,
     }
     if (const Uint8 highlight = occupant->GetHighlight() & 0x0f)
         _Highlight(occupant, 0, highlight);
-    attachment->SetField5(allZooms ? kOccupantModelAllZooms : 1u << zoom);
-    attachment->SetField4(allZooms ? kOccupantModelAllRotations : 1u << rotation);
+    attachment->SetField5(allZooms ? mZoomMask : 1u << zoom);
+    attachment->SetField4(allZooms ? mRotationMask : 1u << rotation);
     return built;
 }
 
@@ -1460,13 +1461,13 @@ void cVYROccupantModelManager::TrimModelsWhenIdle(Uint32 availableMB)
         {
             const cIVYROccupantAttachment* attachment = occupant->GetAttachment();
             if (!attachment || _Instances(occupant).empty() ||
-                (attachment->GetField5() == kOccupantModelAllZooms &&
-                 attachment->GetField4() == kOccupantModelAllRotations))
+                (attachment->GetField5() == mZoomMask && attachment->GetField4() == mRotationMask))
                 continue;
             RemoveModels(occupant, occupant->GetOccupantType());
         }
     }
-    // Waits for resdb/: ask the resource manager to trim its cache.
+    if (mpResourceManager)
+        mpResourceManager->PurgeResources();
 }
 
 void cVYROccupantModelManager::_ViewFilterChanged(cIVYROccupantFilter* filter)

@@ -213,6 +213,7 @@ private:
     cKWRefPtr<cITRNTerrain> mpTerrain;
     Sint32 mMargins[5] = {kDefaultMargin, kDefaultMargin, kDefaultMargin, kDefaultMargin,
                           kDefaultMargin};
+    // Every zoom level and every rotation: an attachment with models for all of them.
     Uint32 mZoomMask = 0x1f;
     Sint32 mViewRect[4] = {0, 0, -1, -1};
     Sint32 mViewCentre[2] = {0, 0};

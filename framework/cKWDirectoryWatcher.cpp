@@ -178,8 +178,8 @@ bool cKWDirectoryWatcher::Start()
     cPXCriticalSectionLock lock(mState->lock);
     if (mState->running || mFilter == 0 || mPath.IsEmpty())
         return false;
-    // A thread that has cleared the flag has nothing left to do but end.
-    mState->thread.Wait();
+    // A thread that has cleared the flag but not yet ended is not waited for under the lock:
+    // the thread object refuses to start another then, and this Start answers false.
     // Opened here, so that every change after Start is seen. A folder that cannot be watched
     // still starts the thread, which ends at once.
     const unsigned kinds = _KindsOf(mFilter);

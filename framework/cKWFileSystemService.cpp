@@ -11,7 +11,6 @@
 namespace
 {
 
-constexpr const char* kIniFileName = "Kelvor.ini";
 constexpr const char* kDirectoriesSection = "Directories";
 constexpr const char* kDataKey = "Data";
 constexpr const char* kPlugInKey = "PlugIn";
@@ -88,7 +87,13 @@ void cKWFileSystemService::_ReadFolders()
         return;
     mbRead = true;
     _EndWithSeparator(mProgramFolder);
-    cPXIniFile ini(cPXString(mProgramFolder + kIniFileName));
+    const cPXString iniPath(mProgramFolder + kKWFolderSettingsFileName);
+    cPXIniFile ini(iniPath);
+    // Read once, so said once; what could be read of it still counts.
+    if (!ini.IsWellFormed())
+        KWLogWarning("Warning: cKWFileSystemService::_ReadFolders : \"%s\" cannot be read as an "
+                     "INI file\n",
+                     iniPath.ToChar());
     mDataFolder = _FolderSetting(ini, kDataKey, mProgramFolder);
     if (mDataFolder.empty())
         mDataFolder = _ParentFolder(mProgramFolder);

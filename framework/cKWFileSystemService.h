@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The settings file beside the program that names the data and plug-in folders.
+constexpr const char* kKWFolderSettingsFileName = "Kelvor.ini";
+
 // The file-system service. The program folder is the running program's; the data and plug-in
 // folders come from "Kelvor.ini" beside the program ("Directories", keys "Data" and "PlugIn").
 // A relative value is taken from the program folder; a value with a ".." step is refused, so a

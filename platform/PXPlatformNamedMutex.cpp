@@ -18,7 +18,10 @@ cPXPlatformNamedMutex::cPXPlatformNamedMutex(const char* name)
     mPath += name;
     // The shared temporary folder holds one lock per user, so users do not shut each other out.
     if (!own)
-        mPath += " " + std::to_string(getuid());
+    {
+        mPath += ' ';
+        mPath += std::to_string(getuid());
+    }
 }
 
 cPXPlatformNamedMutex::~cPXPlatformNamedMutex()

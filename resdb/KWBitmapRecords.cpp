@@ -57,12 +57,6 @@ bool _LoadBMP(cIKWDBTypedRecord& record, cIKWPixelSurface& surface, const cKWPix
     return converted;
 }
 
-void _PutLe16(Uint8* at, Uint32 value)
-{
-    at[0] = static_cast<Uint8>(value);
-    at[1] = static_cast<Uint8>(value >> 8);
-}
-
 // A 16-bit surface as a 24-bit Windows bitmap: rows from the bottom, blue, green, red.
 bool _WriteBMP(cIKWDBTypedRecord& record, const cKWPixelArea& area)
 {

@@ -138,7 +138,7 @@ bool _Deliver(const sBMP& bmp, const Uint8* pixels, cIKWDBTypedRecord* record,
               cKWDitherScratch& ditherScratch)
 {
     cKWPixelArea area;
-    if (!surface.Create(bmp.width, bmp.height, format) || !surface.Lock(kKWPixelLockRead, area))
+    if (!surface.Create(bmp.width, bmp.height, format) || !surface.Lock(kKWPixelLockFill, area))
         return false;
     cKWImageRows rows;
     rows.first = pixels;
@@ -151,7 +151,7 @@ bool _Deliver(const sBMP& bmp, const Uint8* pixels, cIKWDBTypedRecord* record,
         _FillArea(rows, area, record, dithered,
                   [&](const cKWImageRows& chunk, const cKWPixelArea& part)
                   { return KWConvertImageRows(chunk, part, rules, ditherScratch); });
-    surface.Unlock(kKWPixelLockRead);
+    surface.Unlock(kKWPixelLockFill);
     return converted;
 }
 

@@ -64,7 +64,7 @@ bool KWReadPixelBlock(cIKWDBTypedRecord& record, Uint32 form, Uint32 dataSize,
     }
 
     cKWPixelArea area;
-    if (!surface.Create(width, height, format) || !surface.Lock(kKWPixelLockRead, area))
+    if (!surface.Create(width, height, format) || !surface.Lock(kKWPixelLockFill, area))
         return false;
     // A placeholder code may come out as another format of the same pixel size.
     bool read = area.format.bits == format.bits;
@@ -82,7 +82,7 @@ bool KWReadPixelBlock(cIKWDBTypedRecord& record, Uint32 form, Uint32 dataSize,
         if (read && !direct)
             _Unpack(into, area);
     }
-    surface.Unlock(kKWPixelLockRead);
+    surface.Unlock(kKWPixelLockFill);
     return read;
 }
 

@@ -2,9 +2,16 @@
 
 #include "resdb/cKWPixelArea.h"
 
-// Lock flags that the image readers and writers pass to the bitmap they fill or read.
+// Lock flags that the image readers and writers pass to the bitmap they fill or read. A lock
+// with kKWPixelLockWrites changes the pixels, and the bitmap counts it as new contents.
+constexpr Uint32 kKWPixelLockWrites = 0x8000;
+// Reads the pixels only.
+constexpr Uint32 kKWPixelLockRead = 0x0040;
+// Writes decoded rows straight into the pixels.
+constexpr Uint32 kKWPixelLockFill = 0x8040;
+// Copies another bitmap's pixels in.
 constexpr Uint32 kKWPixelLockCopy = 0x8010;
-constexpr Uint32 kKWPixelLockRead = 0x8040;
+// Reads and writes pixel by pixel.
 constexpr Uint32 kKWPixelLockWrite = 0x8080;
 
 // What the image readers and writers need of a bitmap: sizing it in a pixel format, locking its

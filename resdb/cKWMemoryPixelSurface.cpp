@@ -23,6 +23,7 @@ bool cKWMemoryPixelSurface::Create(Uint32 width, Uint32 height, const cKWPixelFo
     mArea.height = height;
     mArea.format = resolved;
     mbCreated = true;
+    ++mChangeCount;
     return true;
 }
 
@@ -39,6 +40,8 @@ bool cKWMemoryPixelSurface::Lock(Uint32 flags, cKWPixelArea& area)
         return false;
     ++mLockCount;
     mLastLockFlags = flags;
+    if (flags & kKWPixelLockWrites)
+        ++mChangeCount;
     area = mArea;
     return true;
 }

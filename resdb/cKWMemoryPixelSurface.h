@@ -27,6 +27,8 @@ public:
     const cKWPixelArea& GetArea() const { return mArea; }
     bool IsLocked() const { return mLockCount > 0; }
     Uint32 GetLastLockFlags() const { return mLastLockFlags; }
+    // Advanced by every writing lock (kKWPixelLockWrites) and by making the pixels.
+    Uint32 GetChangeCount() const { return mChangeCount; }
     std::optional<Uint32> GetTransparentColor() const { return mTransparentColor; }
 
 private:
@@ -36,5 +38,6 @@ private:
     cKWPixelArea mArea;
     Uint32 mLockCount = 0;
     Uint32 mLastLockFlags = 0;
+    Uint32 mChangeCount = 0;
     std::optional<Uint32> mTransparentColor;
 };

@@ -24,6 +24,8 @@ public:
     virtual ~cKWNamedResourceKey() = default;
 
     void GetKey(cKWPersistResourceKey& out) const { out = mKey; }
+    // The pixel format the image is asked in; kStoredFormat keeps it as stored.
+    Uint32 GetPixelFormat() const { return mPixelFormat; }
     // Neither loads.
     void SetKey(const cKWPersistResourceKey& key) { mKey = key; }
     void SetName(const cPXString& name) { mName = name; }

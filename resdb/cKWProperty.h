@@ -77,7 +77,15 @@ protected:
 
         // The count of the value itself, which is the plain property's count.
         Uint32 AddOwnRef() { return cKWVariant::AddRef(); }
-        Uint32 ReleaseOwnRef() { return cKWVariant::Release(); }
+        // Counts down only, as the count of a value that is not heap-made does: the value lives
+        // inside the property, which the property's own Release frees.
+        Uint32 ReleaseOwnRef()
+        {
+            if (mRefCount > 1)
+                return --mRefCount;
+            mRefCount = 0;
+            return 0;
+        }
 
     private:
         cIKWProperty& mOwner;

@@ -186,6 +186,22 @@ bool cPXIniFile::HasSection(const cPXString& section)
     return _EnsureLoaded() && _FindSection(section) != nullptr;
 }
 
+bool cPXIniFile::IsWellFormed()
+{
+    if (!_EnsureLoaded())
+        return false;
+    const auto sound = [](const std::vector<sLine>& lines)
+    {
+        return std::none_of(lines.begin(), lines.end(),
+                            [](const sLine& line) {
+                                return line.kind == eLineKind::Other ||
+                                       line.text.find('\0') != std::string::npos;
+                            });
+    };
+    return sound(mPreamble) && std::all_of(mSections.begin(), mSections.end(),
+                                           [&](const sSection& s) { return sound(s.lines); });
+}
+
 bool cPXIniFile::GetValue(const cPXString& section, const cPXString& key, cIKWString& out)
 {
     const sLine* entry = _FindEntry(section, key);

@@ -40,6 +40,10 @@ public:
     bool SetText(const cPXString& text);
 
     bool HasSection(const cPXString& section);
+    // False when the file is there but cannot be read, or when its text is no INI text: a line
+    // that is no section header, entry, comment or blank, or a NUL byte. A missing file is an
+    // empty INI file.
+    bool IsWellFormed();
 
     // The value of a key; false when the section or the key is missing.
     bool GetValue(const cPXString& section, const cPXString& key, cIKWString& out);

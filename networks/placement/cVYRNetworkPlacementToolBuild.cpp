@@ -1920,8 +1920,9 @@ void cVYRNetworkPlacementTool::RealizeCells(const std::vector<VYRPlacedCell>& ce
         return;
     }
     _BeginFilingOnEmptyArea(cells);
-    mbManagerCellEdgesKnown = mbFilingOnEmpty && mpOccupantManager &&
-                              typeid(*mpOccupantManager) == typeid(cVYROccupantManager);
+    const cIVYROccupantManager* manager = mpOccupantManager.get();
+    mbManagerCellEdgesKnown =
+        mbFilingOnEmpty && manager && typeid(*manager) == typeid(cVYROccupantManager);
     // The tool of exactly this class makes its pieces with this class's CreatePieceOccupant.
     const bool ownPieces = typeid(*this) == typeid(cVYRNetworkPlacementTool);
     sPieceLookup lookup;

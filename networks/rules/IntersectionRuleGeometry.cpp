@@ -297,7 +297,9 @@ Sint32 IntersectionRule::GetOriginNetworkType() const
         if (cell.x == 0 && cell.z == 0)
         {
             const auto check = checks.find(cell.tag);
-            return check == checks.end() ? kVYRNetworkHighway : check->second.typeA;
+            if (check == checks.end())
+                return kVYRNetworkHighway;
+            return check->second.typeA;
         }
     return kVYRNetworkHighway;
 }

@@ -63,9 +63,16 @@ int main(int argc, char** argv)
         gRunningFrameWork = nullptr;
     }
     frameWork.reset();
-    // Data that is there but damaged is named, not reported as missing.
-    if (app.IsGameDataMissing() && !app.GetDamagedDataFiles().empty())
+    // Data that is there but damaged is named, not reported as missing; so is a folder that a
+    // setting names and that is not there.
+    cPXString dataFolder;
+    if (!app.GetUnusableUserFolder().IsEmpty())
+        VYRShowUserFolderUnusable(app.GetUnusableUserFolder());
+    else if (app.IsGameDataMissing() && !app.GetDamagedDataFiles().empty())
         VYRShowGameDataDamaged(app.GetDamagedDataFiles().front());
+    else if (app.IsGameDataMissing() && !app.GetDataFolderNamedBy().IsEmpty() &&
+             app.GetDataFolder(dataFolder, kVYRNoLanguage))
+        VYRShowDataFolderNotFound(dataFolder, app.GetDataFolderNamedBy());
     else if (app.IsGameDataMissing())
         VYRShowGameDataNotFound(app.GetMissingDataLanguage());
     return result;

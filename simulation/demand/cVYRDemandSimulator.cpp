@@ -393,6 +393,8 @@ void cVYRDemandSimulator::_OnShutdown()
     _ReleaseDemands();
     mCensusScan = {};
     std::fill(std::begin(mCensusTotals), std::end(mCensusTotals), 0.0f);
+    mModifierTuning.sizeCurve.reset();
+    mModifierTuning.taxCurve.reset();
     mPreviousCensusTotals.clear();
 }
 

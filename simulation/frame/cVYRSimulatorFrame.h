@@ -42,7 +42,9 @@ public:
         if (static_cast<Sint32>(mRefCount) > 1)
             return --mRefCount;
         mbGoing = true;
-        Shutdown();
+        // The shutdown steps without Shutdown's own hold on the object: what they let go only
+        // counts down now, and the object is freed here alone.
+        _TakeDown();
         delete this;
         return 0;
     }
@@ -51,21 +53,18 @@ public:
     {
         if (mbInitialised)
             return true;
-        _OnInit();
+        // Set first: what _OnInit calls may ask for Init again, and that call must do nothing.
         mbInitialised = true;
+        _OnInit();
         return true;
     }
     bool Shutdown() override
     {
         if (!mbInitialised)
             return true;
-        mbInitialised = false;
         // The Lua table's references may be the last ones: the object stays until the end.
         AddRef();
-        mRegistrations.RemoveLuaTable();
-        _OnShutdown();
-        mRegistrations.RemoveZurEvents();
-        mRegistrations.RemoveMessages();
+        _TakeDown();
         Release();
         return true;
     }
@@ -93,6 +92,17 @@ protected:
     bool mbAnswersMessageTarget = true;
 
 private:
+    void _TakeDown()
+    {
+        if (!mbInitialised)
+            return;
+        mbInitialised = false;
+        mRegistrations.RemoveLuaTable();
+        _OnShutdown();
+        mRegistrations.RemoveZurEvents();
+        mRegistrations.RemoveMessages();
+    }
+
     Uint32 mRefCount = 0;
     bool mbInitialised = false;
     bool mbGoing = false;

@@ -8,6 +8,7 @@
 #include "city/cIVYROccupantFilter.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropManager.h"
+#include "city/cIVYRPropOccupant.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "effects/cIVYRDisasterLayer.h"
@@ -66,7 +67,6 @@ constexpr Uint32 kCrimeAutomatonType = 0x496e5783;
 constexpr Uint32 kCrimeAutomatonGroup = 0x4102;
 constexpr Uint32 kCrimeSceneType = 0xa823821e;
 constexpr Uint32 kCrimeSceneProperty = 0x8aa864d5;
-constexpr Uint32 kCrimeSceneIID = 0xe9793a65;
 constexpr Uint32 kCrimeAutomatonIID = 0xa9b40f05;
 constexpr Uint32 kCrimeFireValue = 2;
 // Type id, resource key and the counts of an empty lot reference and name at the least.
@@ -652,9 +652,11 @@ cIKWUnknown* cVYRCrimeSimulator::_FindNearest(const Float32 (&position)[3], Floa
                                     (at[1] - position[1]) * (at[1] - position[1]) +
                                     (at[2] - position[2]) * (at[2] - position[2]));
         cKWRefPtr<cIKWUnknown> answer;
-        // Waits for city/: a crime scene counts only while its operation 12 answers 0 (idle).
-        if (d < best && occupant->QueryInterface(automaton ? kCrimeAutomatonIID : kCrimeSceneIID,
-                                                 answer.AsPPVoid()))
+        // A scene counts only while it is idle (its prop in state 0).
+        if (d < best &&
+            occupant->QueryInterface(automaton ? kCrimeAutomatonIID : kVYRPropOccupantIID,
+                                     answer.AsPPVoid()) &&
+            (automaton || static_cast<cIVYRPropOccupant*>(answer.get())->GetState() == 0))
         {
             best = d;
             result = answer;

@@ -148,6 +148,14 @@ TEST_F(AppStartUpTest, UserDirReplacesTheUserFolder)
     EXPECT_TRUE(Exists("mine"));
 }
 
+TEST_F(AppStartUpTest, AUserDirThatCannotBeMadeEndsTheStartUp)
+{
+    WriteFile("a-file", "not a folder");
+    EXPECT_FALSE(Start({"-UserDir:" + PathOf("a-file/mine")}));
+    EXPECT_EQ(app->GetUnusableUserFolder().str(), PathOf("a-file/mine/"));
+    EXPECT_FALSE(Exists("home/Varnholt 4")) << "not the home folder in its place";
+}
+
 TEST_F(AppStartUpTest, DebugLevelSwitchSetsTheFrameworkLevel)
 {
     const struct

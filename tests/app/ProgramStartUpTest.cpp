@@ -165,6 +165,57 @@ TEST_F(ProgramStartUpTest, WithoutGameDataTheMessageComesInThePlayersLanguage)
     }
 }
 
+TEST_F(ProgramStartUpTest, BadSetUpsAreNamedInTheMessage)
+{
+    WriteFile("a-file", "not a folder");
+    const struct
+    {
+        const char* what;
+        std::string ini;
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {"a user folder that cannot be made",
+         "",
+         {"-UserDir:" + PathOf("a-file/mine")},
+         "Varnholt 4: The user folder \"" + PathOf("a-file/mine") +
+             "/\" given with -UserDir cannot be created."},
+        {"a data folder that is not there",
+         "[Directories]\nData = " + PathOf("nowhere") + "\n",
+         {},
+         "Varnholt 4: The data folder \"" + PathOf("nowhere") + "/\" named in \"" +
+             PathOf("inst/Apps/Kelvor.ini") + "\" does not exist."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile("inst/Apps/Kelvor.ini", c.ini);
+        Launch(c.arguments);
+        EXPECT_EQ(WaitForExit(), 255);
+        const std::string errors = ReadFile("stderr.txt");
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("Unable to find game data"), std::string::npos) << errors;
+        if (!c.arguments.empty())
+            EXPECT_FALSE(Exists("home/Varnholt 4")) << "no quiet fall-back to the home folder";
+    }
+}
+
+TEST_F(ProgramStartUpTest, AKelvorIniThatIsNoIniFileIsReportedOnce)
+{
+    WriteFile("inst/Apps/Kelvor.ini", std::string("\x7f"
+                                                  "ELF\x02\x01\x01\0\0\0",
+                                                  10));
+    Launch({});
+    EXPECT_EQ(WaitForExit(), 255) << "still no data";
+    const std::string errors = ReadFile("stderr.txt");
+    const std::string warning =
+        "\"" + PathOf("inst/Apps/Kelvor.ini") + "\" cannot be read as an INI file";
+    const size_t at = errors.find(warning);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(warning, at + 1), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Unable to find game data"), std::string::npos) << errors;
+}
+
 TEST_F(ProgramStartUpTest, SecondInstanceEndsAtOnce)
 {
     WritePackedFile("inst/one.dat", "one");

@@ -128,7 +128,7 @@ protected:
         return occupants->ContainsOccupant(occupant, true, nullptr, nullptr);
     }
     // Opens the city saved at one setting under another.
-    void Open(Uint8 saved, Uint8 current)
+    void Open(Uint32 saved, Uint8 current)
     {
         cKWRefPtr<cBytesWriteStream> record(new cBytesWriteStream());
         record->WriteUint32(0);

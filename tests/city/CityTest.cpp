@@ -2,11 +2,13 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
+#include "gameui/cIVYRCheatCodeManager.h"
 #include "tests/city/CityFixture.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
+#include <map>
 
 namespace
 {
@@ -311,4 +313,66 @@ TEST_F(CityProperties, CheatCodesRenameWithTheirSecondWord)
     EXPECT_EQ(_Mayor(city), "Grace");
     cheat(0x12345678, "Other Name");
     EXPECT_EQ(_Name(city), "Newtown");
+}
+
+namespace
+{
+
+// Keeps what the city registers and hands typed codes to the targets of every code.
+class cCityCheatCodes : public cIVYRCheatCodeManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool RegisterCheatCode(Uint32 codeId, const cIKWString& word) override
+    {
+        return words.emplace(codeId, word.ToChar()).second;
+    }
+    bool UnregisterCheatCode(Uint32 codeId) override { return words.erase(codeId) > 0; }
+    bool AddNotificationTarget(cIKWMessageTarget* target, Uint32 codeId) override
+    {
+        return targets.emplace(codeId, target).second;
+    }
+    bool RemoveNotificationTarget(cIKWMessageTarget*, Uint32 codeId) override
+    {
+        return targets.erase(codeId) > 0;
+    }
+    // The typed text of a registered word reaches the targets of every code.
+    void Type(const std::string& text)
+    {
+        for (const auto& [id, word] : words)
+            if (text.rfind(word, 0) == 0 && targets.count(0))
+            {
+                cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageCheatCode);
+                cPXString typed(text);
+                message->SetData1(id);
+                message->SetDataPointer(2, static_cast<cIKWString*>(&typed));
+                targets.at(0)->DoMessage(message);
+            }
+    }
+
+    std::map<Uint32, std::string> words;
+    std::map<Uint32, cIKWMessageTarget*> targets;
+};
+
+} // namespace
+
+TEST_F(CityProperties, TheCityRegistersItsCheatCodesWhileItRuns)
+{
+    cCityCheatCodes cheats;
+    VYRSetCachedCheatCodeManager(&cheats);
+    cVYRCity& city = MakeCity();
+    ASSERT_TRUE(city.Init());
+    EXPECT_EQ(cheats.words, (std::map<Uint32, std::string>{{0xea73fcc2, "WhyRUAsleep"},
+                                                           {0xea73fcd8, "GreetingsToMe"}}));
+    ASSERT_EQ(cheats.targets.size(), 1u) << "one target, for every code";
+    cheats.Type("WhyRUAsleep Newtown");
+    cheats.Type("GreetingsToMe Grace");
+    EXPECT_EQ(_Name(city), "Newtown");
+    EXPECT_EQ(_Mayor(city), "Grace");
+    city.Shutdown();
+    EXPECT_TRUE(cheats.words.empty());
+    EXPECT_TRUE(cheats.targets.empty());
+    VYRSetCachedCheatCodeManager(nullptr);
 }

@@ -79,7 +79,9 @@ TEST(PiecewiseLinearCurve, SetPointsAnswersWhetherThereWereAny)
     EXPECT_TRUE(curve.SetPoints({{0, 1}}));
 
     cVYRPiecewiseLinearCurve copy(curve);
-    copy = copy;
+    // Assigned to itself through another name, as a caller holding a reference would.
+    const cVYRPiecewiseLinearCurve& same = copy;
+    copy = same;
     EXPECT_EQ(copy.Evaluate(5), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "city/VYROccupantRules.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRDemolitionOccupantFilter.h"
+#include "city/cVYRFoundationOccupant.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupantGroupFilter.h"
 #include "city/cVYROccupantTypeFilter.h"
@@ -164,6 +165,19 @@ TEST_F(OccupantFilters, DefaultRealisticAndDemolitionRules)
     realistic->keepProps = true;
     EXPECT_TRUE(realistic->IsOccupantIncluded(cases[5].occupant));
     EXPECT_TRUE(realistic->IsOccupantIncluded(cases[6].occupant));
+}
+
+TEST_F(OccupantFilters, ADemolitionTakesFoundationsOfKindOneOnly)
+{
+    cKWRefPtr<cVYRDemolitionOccupantFilter> demolition(new cVYRDemolitionOccupantFilter());
+    const std::pair<Sint8, bool> cases[] = {{1, true}, {0, false}, {2, false}, {-1, false}};
+    for (const auto& [variant, included] : cases)
+    {
+        cKWRefPtr<cVYRFoundationOccupant> foundation(new cVYRFoundationOccupant());
+        foundation->SetVariant(variant);
+        EXPECT_EQ(demolition->IsOccupantIncluded(foundation->GetOccupant()), included)
+            << int(variant);
+    }
 }
 
 TEST_F(OccupantFilters, GroupTestsReadTheGroupsAsIsInGroupDoes)

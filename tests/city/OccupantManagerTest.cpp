@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
 
 namespace
@@ -437,6 +439,55 @@ TEST_F(OccupantManager, BulkRemovalAnnouncesAfterUnfiling)
     cVYROccupantRefList list;
     EXPECT_FALSE(manager->GetOccupants(list, nullptr, nullptr, nullptr, 10));
     EXPECT_FALSE(manager->RemoveOccupantsOfType(kVYROccupantTypeProp, false, 0));
+}
+
+// Answers its removal message by asking the manager from another thread, as a target that hands
+// its work to a worker does.
+class cAskingOccupant : public cTestOccupant
+{
+public:
+    void PostOccupantMessage(Uint32 type, Uint32 data) override
+    {
+        if (type == kVYRMessageRemoveOccupant && manager)
+        {
+            asked.push_back(
+                std::async(std::launch::async, [this]
+                           { return manager->ContainsOccupant(this, true, nullptr, nullptr); }));
+            // The wait only keeps a removal that still holds the lock from hanging the run.
+            answeredAtOnce.push_back(asked.back().wait_for(std::chrono::seconds(30)) ==
+                                     std::future_status::ready);
+        }
+        cTestOccupant::PostOccupantMessage(type, data);
+    }
+
+    cVYROccupantManager* manager = nullptr;
+    std::vector<std::future<bool>> asked;
+    std::vector<bool> answeredAtOnce;
+};
+
+TEST_F(OccupantManager, RemovalMessagesArriveWithTheLockReleased)
+{
+    const std::function<void(cVYROccupantManager&, cIVYROccupant*)> removals[] = {
+        [](cVYROccupantManager& m, cIVYROccupant* o) { m.RemoveOccupant(o, true, 0); },
+        [](cVYROccupantManager& m, cIVYROccupant*) { m.RemoveOccupants(nullptr, true, 0); },
+        [](cVYROccupantManager& m, cIVYROccupant*)
+        { m.RemoveOccupantsOfType(kVYROccupantTypeProp, true, 0); },
+        [](cVYROccupantManager& m, cIVYROccupant*) { m.Shutdown(); },
+    };
+    for (size_t i = 0; i < std::size(removals); ++i)
+    {
+        cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+        cKWRefPtr<cAskingOccupant> occupant(new cAskingOccupant());
+        occupant->SetType(kVYROccupantTypeProp);
+        manager->InsertOccupant(occupant, 0);
+        occupant->manager = manager.get();
+        removals[i](*manager, occupant);
+        ASSERT_EQ(occupant->asked.size(), 1u) << "removal " << i;
+        EXPECT_TRUE(occupant->answeredAtOnce[0]) << "removal " << i << " posted under the lock";
+        EXPECT_FALSE(occupant->asked[0].get()) << "removal " << i << " posted before unfiling";
+        occupant->manager = nullptr;
+        Deliver();
+    }
 }
 
 TEST_F(OccupantManager, RemovingAllAnnouncesWhatAFilterAcceptingAllWould)

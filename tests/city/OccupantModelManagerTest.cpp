@@ -1,6 +1,7 @@
 #include "app/VYRAppMessages.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRFoundationOccupant.h"
 #include "city/cVYROccupantFilter.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYROccupantModelManager.h"
@@ -164,6 +165,22 @@ TEST(OccupantModelMargins, HalvedPerZoomWithTheirFloors)
         Sint32 margins[5];
         cVYROccupantModelManager::ComputeViewMargins(c.totalMB, margins);
         EXPECT_TRUE(std::equal(margins, margins + 5, c.margins)) << c.totalMB;
+    }
+}
+
+TEST_F(OccupantModelManager, AFoundationTurnsItsModelsByItsRotation)
+{
+    for (Sint32 turns = 0; turns < 4; ++turns)
+    {
+        cKWRefPtr<cVYRFoundationOccupant> foundation(new cVYRFoundationOccupant());
+        foundation->SetRotation(turns);
+        cIVYROccupant* occupant = foundation->GetOccupant();
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(occupant), kKeyProperty + 1,
+                                           {kKeyType, kOwnGroup, 0x5000}));
+        // Rotation index (3 x view rotation + the foundation's turns) mod 4, at view rotation 1.
+        EXPECT_EQ(cVYROccupantModelManager::SelectFirstModelKey(occupant, 0, 1),
+                  0x5000u + 16 * ((3 + turns) % 4))
+            << turns;
     }
 }
 
@@ -657,6 +674,25 @@ TEST_F(OccupantModelManager, IdleTrimmingNeedsShortMemoryAndAViewChange)
     SendPairs(kVYRMessageViewZRChange2, {1, 0}, {2, 0});
     models->TrimModelsWhenIdle(0);
     EXPECT_EQ(Shown(building).size(), 1u) << "inside the view rectangle";
+}
+
+TEST_F(OccupantModelManager, IdleTrimmingPurgesTheResourcesOnlyTheCacheHolds)
+{
+    Model(0x1);
+    Model(0x2);
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                       {kKeyType, kVYRModelResourceGroup, 0x1}));
+    File(building);
+    Send(kVYRMessagePostCityInit);
+    const cKWPersistResourceKey unused{kKeyType, kVYRModelResourceGroup, 0x2};
+    SendPairs(kVYRMessageViewZRChange2, {0, 0}, {1, 0});
+    models->TrimModelsWhenIdle(33);
+    EXPECT_TRUE(manager->IsResourceCached(unused)) << "with memory to spare nothing goes";
+    SendPairs(kVYRMessageViewZRChange2, {1, 0}, {2, 0});
+    models->TrimModelsWhenIdle(0);
+    EXPECT_FALSE(manager->IsResourceCached(unused));
+    EXPECT_EQ(Shown(building).size(), 1u) << "what shows stays";
 }
 
 TEST_F(OccupantModelManager, OptionsSwitchOnlyOnOnAndOff)

@@ -111,6 +111,43 @@ TEST_F(FileSystemServiceTest, FoldersAreReadOnceAndKept)
     EXPECT_EQ(_Data(*service), Program() + "First/");
 }
 
+TEST_F(FileSystemServiceTest, AnIniThatIsNoIniTextIsReportedOnce)
+{
+    const struct
+    {
+        const char* what;
+        std::string ini;
+        bool reported;
+        const char* data;
+    } cases[] = {
+        {"sound", "[Directories]\nData = D\n", false, "D/"},
+        {"a stray line", "[Directories]\nData = D\nData D2\n", true, "D/"},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         true, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cKWRefPtr<cKWFileSystemService> service = MakeService(c.ini.c_str());
+        WriteFile("game/bin/Kelvor.ini", c.ini);
+        testing::internal::CaptureStderr();
+        const std::string data = _Data(*service);
+        _PlugIn(*service);
+        _Data(*service);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string warning = "\"" + Program() + "Kelvor.ini\" cannot be read as an INI file";
+        const size_t at = errors.find(warning);
+        EXPECT_EQ(at != std::string::npos, c.reported) << errors;
+        if (at != std::string::npos)
+            EXPECT_EQ(errors.find(warning, at + 1), std::string::npos) << "said once: " << errors;
+        // What could be read of it still counts; nothing of a binary file does.
+        EXPECT_EQ(data, c.data ? Program() + c.data : Game());
+    }
+}
+
 TEST(FileSystemServiceRoot, AProgramAtTheRootIsItsOwnDataFolder)
 {
     cKWRefPtr<cKWFileSystemService> service(new cKWFileSystemService(cPXString("/")));

@@ -544,15 +544,15 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStan
         // First and last cell of each run, in place of the lengths.
         std::vector<std::pair<Uint32, Uint32>> spans;
     } cases[] = {
-        {"at the first run's start", {6, 7, 8}, {1, 1, 1}, {}, true, 0},
-        {"inside a run", {4, 5, 6, 7, 8}, {1, 3, 1}, {}, true, 1},
-        {"at a run's end", {4, 5, 6, 7}, {3, 1}, {}, true, 0},
-        {"after cells outside the city", {-1, 70, 6}, {1, 1, 1}, {}, true, 2},
-        {"after records of no piece", {4, 5, 6}, {1, 1, 1}, {4, 5}, true, 2},
-        {"after a piece that does not fit", {10, 9, 8, 7, 6}, {1, 1, 1, 1, 1}, {}, true, 4},
-        {"after one that does not fit in its run", {9, 6, 5}, {2, 1}, {}, true, 0},
-        {"only a piece that does not fit", {10, 9, 8}, {1, 2}, {}, false, 0},
-        {"no piece", {11, 12, 13}, {1, 1, 1}, {12}, false, 0},
+        {"at the first run's start", {6, 7, 8}, {1, 1, 1}, {}, true, 0, {}},
+        {"inside a run", {4, 5, 6, 7, 8}, {1, 3, 1}, {}, true, 1, {}},
+        {"at a run's end", {4, 5, 6, 7}, {3, 1}, {}, true, 0, {}},
+        {"after cells outside the city", {-1, 70, 6}, {1, 1, 1}, {}, true, 2, {}},
+        {"after records of no piece", {4, 5, 6}, {1, 1, 1}, {4, 5}, true, 2, {}},
+        {"after a piece that does not fit", {10, 9, 8, 7, 6}, {1, 1, 1, 1, 1}, {}, true, 4, {}},
+        {"after one that does not fit in its run", {9, 6, 5}, {2, 1}, {}, true, 0, {}},
+        {"only a piece that does not fit", {10, 9, 8}, {1, 2}, {}, false, 0, {}},
+        {"no piece", {11, 12, 13}, {1, 1, 1}, {12}, false, 0, {}},
         {"runs that skip its cell", {4, 5, 6, 7, 8}, {}, {}, false, 0, {{0, 1}, {3, 4}}},
         {"a run back at its skipped cell",
          {4, 5, 6, 7, 8},
@@ -565,10 +565,10 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStan
         {"in a run reaching past the path", {4, 5, 6}, {}, {}, true, 1, {{0, 1}, {2, 9}}},
         {"in a run past the path", {4, 5, 6}, {}, {}, false, 0, {{0, 1}, {3, 9}}},
         {"in runs that overlap", {9, 6, 5}, {}, {}, true, 0, {{0, 2}, {1, 2}}},
-        {"at the sixteenth run", upTo6(-9), std::vector<Uint32>(16, 1), {}, true, 15},
-        {"at the seventeenth run", upTo6(-10), std::vector<Uint32>(17, 1), {}, true, 16},
-        {"after forty runs", upTo6(-34), std::vector<Uint32>(41, 1), {}, true, 40},
-        {"inside a long run after short ones", upTo6(-14), shortThenLong, {}, true, 15},
+        {"at the sixteenth run", upTo6(-9), std::vector<Uint32>(16, 1), {}, true, 15, {}},
+        {"at the seventeenth run", upTo6(-10), std::vector<Uint32>(17, 1), {}, true, 16, {}},
+        {"after forty runs", upTo6(-34), std::vector<Uint32>(41, 1), {}, true, 40, {}},
+        {"inside a long run after short ones", upTo6(-14), shortThenLong, {}, true, 15, {}},
     };
     for (const auto& c : cases)
     {

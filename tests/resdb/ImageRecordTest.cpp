@@ -1,5 +1,6 @@
 #include "resdb/KWBitmapRecords.h"
 #include "resdb/KWImageBytes.h"
+#include "resdb/KWImageDecoders.h"
 #include "resdb/KWImageRecords.h"
 #include "resdb/cKWColorMap.h"
 #include "resdb/cKWMemoryPixelSurface.h"
@@ -11,6 +12,8 @@
 #include "util/cPXPixelFormat.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ImageSamples;
 
@@ -79,6 +82,38 @@ TEST(ImageRecord, WritesAndReadsBackEveryBlockForm)
         EXPECT_EQ(read.GetArea().format, cKWPixelFormat(c.code));
         EXPECT_EQ(_Pixels(read), _Pixels(written)) << c.code;
     }
+}
+
+TEST(ImageRecord, ReadingASurfaceNeverCountsAsAChange)
+{
+    // 16 bits, which the bitmap writer needs.
+    cKWMemoryPixelSurface surface;
+    _Fill(surface, 3, 2, kKWPixelFormat_R5G6B5);
+    const Uint32 count = surface.GetChangeCount();
+    const std::function<bool()> readers[] = {
+        [&] { return KWWriteImage(surface, *_Record(), true); },
+        [&] { return KWWriteImage(surface, *_Record(), false); },
+        [&] { return KWWriteBitmapRecord(*_Record(), surface, kKWBitmapWriteFormatBMP); },
+        [&]
+        {
+            cKWMemoryPixelSurface copy;
+            return KWCopySurface(surface, copy) && copy.GetChangeCount() > 0;
+        },
+        [&] { return KWConvertSurface(surface, cKWPixelFormat(kKWPixelFormat_R5G6B5)); },
+    };
+    for (size_t i = 0; i < std::size(readers); ++i)
+    {
+        EXPECT_TRUE(readers[i]()) << i;
+        EXPECT_EQ(surface.GetChangeCount(), count) << "reader " << i << " marked it changed";
+        EXPECT_FALSE(surface.IsLocked()) << i;
+    }
+    // What fills a surface counts, down to the rows a record is read into.
+    cKWRefPtr<cTestRecord> record = _Record();
+    ASSERT_TRUE(KWWriteImage(surface, *record, false));
+    ASSERT_TRUE(record->Seek(0));
+    cKWMemoryPixelSurface read;
+    ASSERT_TRUE(KWReadImage(read, *record));
+    EXPECT_EQ(read.GetChangeCount(), 2u) << "made, then filled, then read for its format";
 }
 
 TEST(ImageRecord, ReadsTheARGBFormIntoSixteenBits)

@@ -35,6 +35,11 @@ TEST_F(NamedResourceKey, TypeZeroNamesAnImage)
 
     cKWNamedResourceKey copy(image);
     EXPECT_EQ(copy.GetImage(), image.GetImage()) << "a copy holds the same image";
+    // The format asked for is kept, in both forms of the key and in copies.
+    EXPECT_EQ(copy.GetPixelFormat(), cKWNamedResourceKey::kStoredFormat);
+    EXPECT_EQ(cKWNamedResourceKey(0, 0x46a006b0, 6, 3, false).GetPixelFormat(), 3u);
+    EXPECT_EQ(cKWNamedResourceKey(cPXString("missing.png"), 2, false).GetPixelFormat(), 2u);
+    EXPECT_EQ(cKWNamedResourceKey().GetPixelFormat(), cKWNamedResourceKey::kStoredFormat);
 }
 
 TEST_F(NamedResourceKey, OnlyTheFreshFlagFetchesAgain)

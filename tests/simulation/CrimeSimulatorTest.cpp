@@ -1,5 +1,6 @@
 #include "city/cVYRLot.h"
 #include "city/cVYRPropManager.h"
+#include "city/cVYRPropOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRPoliceSimulator.h"
@@ -378,6 +379,48 @@ TEST_F(cCrimeSimulatorTest, OccupantsWithACrimeEffectSpreadOnTheEffectGrid)
         Target().DoMessage(message);
         EXPECT_EQ(simulator->GetCrimeEffectGrid()->GetCellValue(1, 1), 0);
     }
+}
+
+TEST_F(cCrimeSimulatorTest, TheNearestSceneIsTheNearestIdleOne)
+{
+    simulator->Shutdown();
+    cKWRefPtr<cVYROccupantManager> occupants = NewOccupantManager(64);
+    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+    CacheCitySubsystems();
+    ASSERT_TRUE(simulator->Init());
+    // Props at growing distances from (40, 0, 40): a busy scene, a prop that is no scene, and
+    // an idle scene.
+    const struct
+    {
+        Float32 x;
+        Uint8 state;
+        bool scene;
+    } placed[] = {{44, 1, true}, {46, 0, false}, {60, 0, true}};
+    std::vector<cKWRefPtr<cVYRPropOccupant>> props;
+    for (const auto& p : placed)
+    {
+        props.emplace_back(static_cast<cVYRPropOccupant*>(
+            static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create())));
+        cVYRPropOccupant& prop = *props.back();
+        const Float32 minimum[3] = {p.x - 1, 0, 39};
+        const Float32 maximum[3] = {p.x + 1, 2, 41};
+        prop.SetBoundingBox(minimum, maximum);
+        prop.SetPosition(p.x, 0, 40);
+        prop.SetState(p.state);
+        if (p.scene)
+            SetPropertyBool(prop.GetPropertyHolder(), 0x8aa864d5, true);
+        ASSERT_TRUE(occupants->InsertOccupant(prop.GetOccupant(), 0));
+    }
+    // The answer comes without a reference of its own.
+    const cIKWUnknown* idle = static_cast<cIVYRPropOccupant*>(props[2].get());
+    EXPECT_EQ(simulator->FindNearestIdleBuilding(40, 0, 40, 50), idle);
+    props[0]->SetState(0);
+    const cIKWUnknown* nearest = static_cast<cIVYRPropOccupant*>(props[0].get());
+    EXPECT_EQ(simulator->FindNearestIdleBuilding(40, 0, 40, 50), nearest) << "idle again";
+    simulator->Shutdown();
+    occupants->Shutdown();
+    testCity->subsystems[kVYRSubsystemOccupantManager] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(cCrimeSimulatorTest, ChoosePropPrefersTheCrimeOfThisLot)

@@ -251,11 +251,20 @@ TEST_F(DemandModifiers, WithoutTuningTheDefaultsStand)
 
 TEST_F(DemandModifiers, TheSizeFactorReadsTheSizeCurveAtTheCitysSupply)
 {
-    SetPropertyFloat32Array(ModifierTuning(), 0x4a1f38b5, {0.0f, 0.1f, 1000.0f, 1.1f});
+    cIKWPropertyHolder* tuning = ModifierTuning();
+    SetPropertyFloat32Array(tuning, 0x4a1f38b5, {0.0f, 0.1f, 1000.0f, 1.1f});
+    SetPropertyFloat32Array(tuning, 0x4a1f38b6, {0.0f, 1.0f, 10.0f, 2.0f});
     Defined(0x1001, 1, 300);
     Defined(0x3001, 1, 100);
     Defined(0x4001, 1, 100);
-    EXPECT_FLOAT_EQ(Simulator().GetSizeFactor(), 0.6f);
+    cVYRDemandSimulator& s = Simulator();
+    EXPECT_FLOAT_EQ(s.GetSizeFactor(), 0.6f);
+    ASSERT_NE(s.GetModifierTuning().taxCurve, nullptr);
+    // Shut down, it holds neither curve and reads no factor from the old one.
+    s.Shutdown();
+    EXPECT_EQ(s.GetModifierTuning().sizeCurve, nullptr);
+    EXPECT_EQ(s.GetModifierTuning().taxCurve, nullptr);
+    EXPECT_EQ(s.GetSizeFactor(), 1.0f);
 }
 
 TEST_F(DemandModifiers, GrowthFactorsComeFromTaxesOrdinancesAndTheRegion)

@@ -594,6 +594,8 @@ TEST_F(DemandSimulator, SaveKeepsTheDemandsAndTheirLoadedState)
     simulator.Attach(
         static_cast<cVYRDemandSimulator*>(static_cast<cIVYRDemandSimulator*>(loaded[0])));
     simulator->Init();
+    // A loaded city takes its census at its first day, without waiting for a month.
+    EXPECT_EQ(simulator->GetCensusStage(), 0u);
     // A loaded demand keeps its supply; the definition sets caps and relations again.
     EXPECT_NEAR(Demand(kA).GetSupply(), 77.3f, 1e-3);
     EXPECT_EQ(Demand(kB).GetPendingSupply(), 0.0f);

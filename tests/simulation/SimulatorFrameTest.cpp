@@ -44,11 +44,15 @@ public:
     // Without the message server and the table, which hold references, only the driver's
     // subscription stands for the registrations.
     bool publish = true;
+    // Asks for Init again from its own steps, as a simulator's getter does.
+    bool reenter = false;
 
 private:
     void _OnInit() override
     {
         mLog.push_back("init");
+        if (reenter)
+            mLog.push_back(Init() && IsInitialised() ? "initialised" : "not initialised");
         if (VYREnsureZurGrid<cVYRZurGridUint8>(grid, 2, kFrameTestGridID))
             grid->Fill(7);
         static constexpr Uint32 kMessages[] = {kFrameTestMessage};
@@ -142,6 +146,17 @@ TEST_F(SimulatorFrame, InitAndShutdownRegisterOnceAndTakeEverythingBack)
     EXPECT_EQ(1, std::count(events.begin(), events.end(), "shutdown"));
     // A second life registers anew.
     simulator->Init();
+    EXPECT_TRUE(Registered(simulator));
+    simulator->Shutdown();
+}
+
+TEST_F(SimulatorFrame, InitAskedForFromItsOwnStepsDoesNothingTwice)
+{
+    cKWRefPtr<cFrameTestSimulator> simulator(Make());
+    simulator->reenter = true;
+    EXPECT_TRUE(simulator->Init());
+    EXPECT_EQ(events, (std::vector<std::string>{"init", "initialised"}));
+    EXPECT_EQ(2u, driver.subscriptions[simulator.get()].size()) << "subscribed once";
     EXPECT_TRUE(Registered(simulator));
     simulator->Shutdown();
 }

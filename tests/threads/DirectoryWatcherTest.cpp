@@ -193,10 +193,36 @@ TEST_F(DirectoryWatcherTest, TheOnceOptionStopsAfterOneReport)
     WriteFile("watched/one.fx", "");
     ASSERT_TRUE(Reported(0));
     ASSERT_TRUE(Until([&] { return !watcher->IsRunning(); }));
-    ASSERT_TRUE(watcher->Start()) << "a later Start watches again";
+    // The ending thread may still be on its way out: a Start then refuses, and a later one
+    // watches again.
+    ASSERT_TRUE(Until([&] { return watcher->Start(); })) << "a later Start watches again";
     const size_t before = reports.size();
     WriteFile("watched/two.fx", "");
     EXPECT_TRUE(Reported(before));
+}
+
+TEST_F(DirectoryWatcherTest, AStartWhileTheOldThreadEndsRefusesAndChangesNothing)
+{
+    cKWRefPtr<cIKWDirectoryWatcher> watcher = Watcher(kKWWatchFileNames, kKWWatchOnce);
+    for (int round = 0; round < 20; ++round)
+    {
+        ASSERT_TRUE(Until([&] { return watcher->Start(); })) << round;
+        WriteFile("watched/round" + std::to_string(round) + ".fx", "");
+        ASSERT_TRUE(Reported(reports.size())) << round;
+        // Straight after the flag clears, as closely as the test can follow it: the thread may
+        // not have returned yet. Start then answers at once, leaving the watcher idle.
+        while (watcher->IsRunning())
+            std::this_thread::yield();
+        if (!watcher->Start())
+        {
+            EXPECT_FALSE(watcher->IsRunning()) << round;
+            EXPECT_FALSE(watcher->Stop()) << "nothing runs to stop, round " << round;
+        }
+        else
+        {
+            EXPECT_TRUE(watcher->Stop()) << round;
+        }
+    }
 }
 
 TEST_F(DirectoryWatcherTest, SecurityChangesAreAttributeChangesHere)

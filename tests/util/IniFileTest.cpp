@@ -96,6 +96,33 @@ TEST(IniFileText, ReadsValuesByTheTextRules)
     EXPECT_FALSE(ini.HasSection("Missing"));
 }
 
+TEST(IniFileText, TellsTextThatIsNoIniText)
+{
+    const struct
+    {
+        std::string text;
+        bool wellFormed;
+    } cases[] = {
+        {"", true},
+        {"; only a comment\n\n", true},
+        {"top = outside\n[S]\nk = v\n  ; note\n[Cut short\nk=\n", true},
+        {kSample, false}, // "just some words"
+        {"[S]\nk = v\nstray\n", false},
+        {"no section, no entry", false},
+        {std::string("[S]\nk = v\0w\n", 12), false},
+        {std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        cPXIniFile ini;
+        ini.SetText(cPXString(c.text));
+        EXPECT_EQ(ini.IsWellFormed(), c.wellFormed) << c.text;
+    }
+}
+
 TEST(IniFileText, ReadsTheLeadingNumberOfAValue)
 {
     struct sCase
@@ -282,6 +309,7 @@ TEST_F(IniFileTest, MissingFileHasNoSectionsAndIsCreatedWhenSet)
 {
     {
         cPXIniFile ini(Path());
+        EXPECT_TRUE(ini.IsWellFormed()) << "a missing file is an empty one";
         EXPECT_FALSE(ini.HasSection("S"));
         tPairs entries;
         EXPECT_FALSE(ini.ForEachEntry("S", _CollectEntry, &entries));
@@ -380,6 +408,7 @@ TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten)
         if (!asUser.Active())
             GTEST_SKIP() << "cannot leave the superuser's rights";
         cPXIniFile ini(Path());
+        EXPECT_FALSE(ini.IsWellFormed());
         EXPECT_FALSE(ini.HasSection("S"));
         EXPECT_FALSE(ini.SetValue("S", "k", "lost?"));
     }
