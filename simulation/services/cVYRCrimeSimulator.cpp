@@ -8,6 +8,7 @@
 #include "city/cIVYROccupantFilter.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropManager.h"
+#include "city/cIVYRPropOccupant.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "effects/cIVYRDisasterLayer.h"
@@ -651,14 +652,25 @@ cIKWUnknown* cVYRCrimeSimulator::_FindNearest(const Float32 (&position)[3], Floa
         const Float32 d = std::sqrt((at[0] - position[0]) * (at[0] - position[0]) +
                                     (at[1] - position[1]) * (at[1] - position[1]) +
                                     (at[2] - position[2]) * (at[2] - position[2]));
-        cKWRefPtr<cIKWUnknown> answer;
-        // Waits for city/: a crime scene counts only while its operation 12 answers 0 (idle).
-        if (d < best && occupant->QueryInterface(automaton ? kCrimeAutomatonIID : kCrimeSceneIID,
-                                                 answer.AsPPVoid()))
+        if (!(d < best))
+            continue;
+        if (automaton)
         {
-            best = d;
+            cKWRefPtr<cIKWUnknown> answer;
+            if (!occupant->QueryInterface(kCrimeAutomatonIID, answer.AsPPVoid()))
+                continue;
             result = answer;
         }
+        else
+        {
+            // A building counts only while it is idle, in state 0.
+            cKWRefPtr<cIVYRPropOccupant> building;
+            if (!occupant->QueryInterface(kCrimeSceneIID, building.AsPPVoid()) ||
+                building->GetState() != 0)
+                continue;
+            result = building;
+        }
+        best = d;
     }
     return result;
 }
