@@ -32,6 +32,9 @@ constexpr Uint32 kVYRMessagePostAppServicesInitComplete = 0xab96b05f;
 constexpr Uint32 kVYRMessagePostCityInitComplete = 0xea8ae29a;
 // Posted by the application to itself to end the game; no data.
 constexpr Uint32 kVYRMessageUnilateralQuit = 0x26c63347;
+// The obliteration scene has played: the application rebuilds the city as a new one.
+// Waits for effects/: the city obliteration scene sends it.
+constexpr Uint32 kVYRMessageCityObliterationSceneEnded = 0x26d31ec6;
 
 // The developer editors changed exemplars; tuning that comes from exemplars is read again.
 constexpr Uint32 kVYRMessageTypeIngredChangesMade = 0xca1b151c;

@@ -41,6 +41,7 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
+#include "gameui/cIVYRConfirmDialog.h"
 #include "platform/PXModule.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
@@ -66,6 +67,7 @@
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWWriteRecordRef.h"
+#include "resdb/cVYRLocalizedString.h"
 #include "resdb/cVYRPropPlacementProperties.h"
 #include "script/cKWLuaScriptServer.h"
 #include "ui/cIKWFontManager.h"
@@ -95,7 +97,8 @@ constexpr Uint32 kRestartPollMicroseconds = 200000;
 constexpr Uint32 kMaxLogFields = 16;
 constexpr Uint32 kMinimumSegments = 3;
 // The application-level messages the application takes while it runs.
-constexpr Uint32 kApplicationMessages[] = {kVYRMessageUnhandledException};
+constexpr Uint32 kApplicationMessages[] = {kVYRMessageUnhandledException,
+                                           kVYRMessageCityObliterationSceneEnded};
 
 constexpr const char* kLocationSchemeSegments = "CN_PDBS";
 constexpr const char* kLocationSchemeDirectoryFiles = "CN_DBSDF";
@@ -828,6 +831,11 @@ bool cVYRApp::DoMessage(cIKWMessage* message)
 {
     if (message && message->GetType() == kVYRMessageUnilateralQuit)
         return _Quit();
+    if (message && message->GetType() == kVYRMessageCityObliterationSceneEnded)
+    {
+        _RebuildObliteratedCity();
+        return true;
+    }
     // Waits for a report uploader program: an unhandled exception would start it.
     return message && (message->GetType() == kMessageTypeFileChangeNotification ||
                        message->GetType() == kVYRMessageUnhandledException);
@@ -1435,6 +1443,10 @@ constexpr Sint16 kCityHeaderVersion = 2;
 constexpr const char* kSavedCityName = "SavedCity.vyr";
 // A file being replaced is first copied here, and kept until the replacement succeeded.
 constexpr const char* kBackupSuffix = "_";
+// The application's texts.
+constexpr Uint32 kAppTextGroup = 0x6a231eaa;
+constexpr Uint32 kCloseCityQuestion = 0x2a56cd9b;
+constexpr Uint32 kCloseCityCaption = 0x2a56cda8;
 
 // Data word 1 and object 1 the city; word 2 whether it is new.
 bool _DeliverCityMessage(Uint32 type, cIVYRCity* city, Uint32 isNew, bool now)
@@ -1655,18 +1667,14 @@ void cVYRApp::_ShutDownRefusedCities(cKWDBSegmentSaveFile* segment)
         nullptr);
 }
 
-bool cVYRApp::_WriteCityHeader(cKWDBSegmentSaveFile* segment)
+bool cVYRApp::_WriteCityHeader(cKWWriteRecordRef& header, cKWDBSegmentSaveFile* segment)
 {
-    cIKWWriteRecord* record = nullptr;
-    cKWWriteRecordRef header(static_cast<cIKWDBSegmentSaveFile*>(segment), kCityHeaderType,
-                             kCityHeaderGroup, kCityHeaderInstance, kCityHeaderRecordVersion);
-    if (header.IsValid())
-    {
-        record = header.mpRecord;
-        record->WriteSint16(kCityHeaderVersion);
-        VYRWriteObjectRef(*record, mpCity);
-    }
-    if (!record || record->IsFailed())
+    if (!header.IsValid())
+        return false;
+    cIKWWriteRecord* record = header.mpRecord;
+    record->WriteSint16(kCityHeaderVersion);
+    VYRWriteObjectRef(*record, mpCity);
+    if (record->IsFailed())
         return false;
     cKWRefPtr<cIVYRRegionalCity> regional;
     return !mpRegionalCity ||
@@ -1758,14 +1766,20 @@ bool cVYRApp::_WriteCityToFile(const cPXString& temporary, const cPXString& targ
             version.mpRecord->WriteUint32(module.GetVersionPart(part));
         saved = saved && version.IsValid() && !version.mpRecord->IsFailed();
     }
-    if (saved && _WriteCityHeader(segment))
+    if (saved)
     {
-        _SendSegmentMessage(kVYRMessageSave, database, &temporary, &target, option);
-        _SendSegmentMessage(kVYRMessagePostSave, nullptr, &temporary, &target, option);
-        saved = segment->SaveObjects();
+        // The save messages go out while the header record is open; it is closed before the
+        // objects are written.
+        cKWWriteRecordRef header(static_cast<cIKWDBSegmentSaveFile*>(segment), kCityHeaderType,
+                                 kCityHeaderGroup, kCityHeaderInstance, kCityHeaderRecordVersion);
+        saved = _WriteCityHeader(header, segment);
+        if (saved)
+        {
+            _SendSegmentMessage(kVYRMessageSave, database, &temporary, &target, option);
+            _SendSegmentMessage(kVYRMessagePostSave, nullptr, &temporary, &target, option);
+        }
     }
-    else
-        saved = false;
+    saved = saved && segment->SaveObjects();
     // Closing writes the index; the file is whole only once that succeeded.
     saved = segment->Close() && saved;
     segment->Shutdown();
@@ -1829,6 +1843,59 @@ void cVYRApp::_ReleaseCitySegment()
     mpCitySegment.Reset();
 }
 
+bool cVYRApp::_WriteCityToFile(const cPXString& path)
+{
+    cVYRScreenKeepAlive keepAlive(kKeepAliveIntervalMs);
+    cVYRSuspendScope suspend(false, true, true, true);
+    cKWRefPtr<cKWDBSegmentSaveFile> segment = _OpenSaveFile(path, true);
+    if (!segment)
+        return false;
+    const bool written =
+        mpCity->WriteRebuildData(static_cast<cIKWDBSegmentSaveFile*>(segment.get())) &&
+        segment->Close();
+    segment->Shutdown();
+    keepAlive.Poll();
+    return written;
+}
+
+void cVYRApp::_RebuildObliteratedCity()
+{
+    if (!mpCity)
+        return;
+    // Waits for ui/: the busy cursor (15) for the whole operation.
+    cPXString temporary;
+    if (PXMakeTempFileNameInPlace(temporary))
+        _WriteCityToFile(temporary);
+    // Waits for render/: note the view transform's two screen values.
+    cPXString path;
+    mpCity->GetSaveFilePath(path);
+    mpCity->SetEstablished(false);
+    _ShutdownCity();
+    if (!path.IsEmpty())
+        PXDeleteFile(path);
+    cKWRefPtr<cKWDBSegmentSaveFile> rebuild =
+        temporary.IsEmpty() ? nullptr : _OpenSaveFile(temporary, false);
+    if (rebuild)
+    {
+        mpRebuildSegment = rebuild;
+        if (_CreateCity())
+        {
+            mpCity->SetEstablished(false);
+            mpCity->SetSaveFilePath(path);
+        }
+        mpRebuildSegment.Reset();
+        rebuild->Close();
+        if (mpCity)
+            SaveCity(path, false);
+    }
+    // Waits for render/: hand the two noted screen values back to the 3D view.
+    if (rebuild)
+        rebuild->Shutdown();
+    rebuild.Reset();
+    if (!temporary.IsEmpty())
+        PXDeleteFile(temporary);
+}
+
 bool cVYRApp::CloseCity()
 {
     const bool wasOpen = mpCity;
@@ -1857,15 +1924,28 @@ void cVYRApp::_ShutdownCity()
     _ReleaseCitySegment();
 }
 
+void cVYRApp::SetConfirmDialog(cIVYRConfirmDialog* dialog)
+{
+    mpConfirmDialog = dialog;
+}
+
 bool cVYRApp::CloseCityPrompt(bool ask)
 {
     cVYRSuspendScope suspend(false, true, true, true);
     if (!mpCity)
         return false;
-    // Waits for gameui/: the two-button question (text 0x2a56cd9b, caption 0x2a56cda8); yes
-    // saves first and closes only after a good save, no closes without saving.
     if (ask)
-        return false;
+    {
+        // Without a dialog the player cannot be asked, so the city stays open.
+        if (!mpConfirmDialog)
+            return false;
+        cPXString caption, question;
+        cVYRLocalizedString::Load(caption, kAppTextGroup, kCloseCityCaption, nullptr);
+        cVYRLocalizedString::Load(question, kAppTextGroup, kCloseCityQuestion, nullptr);
+        if (mpConfirmDialog->ShowConfirmDialog(caption, question, nullptr, nullptr) &&
+            !SaveCityWithMessages(true, PXIsKeyDown(kAltKey)))
+            return false;
+    }
     return CloseCity();
 }
 
@@ -1895,7 +1975,8 @@ bool cVYRApp::QuitGame(bool ask, bool save)
     if (save && mpCity && !mpCity->IsDisasterLocked())
     {
         _DrainMessages();
-        // The player's city stays open when it could not be saved.
+        // A failed save stops the quit instead of going on: the player's city stays open rather
+        // than being lost with the game.
         if (!SaveCityWithMessages(false, PXIsKeyDown(kAltKey)))
             return false;
     }

@@ -18,6 +18,8 @@
 class cIKWCOMDirector;
 class cIKWDBSegment;
 class cIVYRCity;
+class cIVYRConfirmDialog;
+class cKWWriteRecordRef;
 class cKWDBSegmentSaveFile;
 class cIVYRFileCopier;
 class cPXCommandLine;
@@ -90,6 +92,9 @@ public:
     void SetPopupModalDialogsFlag(bool enabled) override;
     bool NewCity(cIKWUnknown* regionalCity) override;
     bool LoadSavedCity() override;
+    // The question CloseCityPrompt asks through; without one an open city is never closed on
+    // a question.
+    void SetConfirmDialog(cIVYRConfirmDialog* dialog);
     bool CloseCityPrompt(bool ask) override;
     bool SaveCityWithMessages(bool confirm, bool option) override;
     bool QuitGame(bool ask, bool save) override;
@@ -201,8 +206,11 @@ private:
     // Shuts down every city the refused save's objects hold, so their references to each other
     // are dropped with the file.
     static void _ShutDownRefusedCities(cKWDBSegmentSaveFile* segment);
-    bool _WriteCityHeader(cKWDBSegmentSaveFile* segment);
+    bool _WriteCityHeader(cKWWriteRecordRef& header, cKWDBSegmentSaveFile* segment);
     bool _WriteCityToFile(const cPXString& temporary, const cPXString& target, bool option);
+    // The data a rebuilt city starts from, written into a save file of its own.
+    bool _WriteCityToFile(const cPXString& path);
+    void _RebuildObliteratedCity();
     bool _ReplaceCityFile(const cPXString& temporary, const cPXString& target);
     // Deletes the temporary files that killed saves left in the region folders.
     void _RemoveInterruptedSaves();
@@ -260,6 +268,9 @@ private:
     cKWRefPtr<cIKWUnknown> mpRegionalCity;
     cKWRefPtr<cIVYRNation> mpNation;
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;
+    // The file of the obliterated city's rebuild data, open while the new city is made.
+    cKWRefPtr<cKWDBSegmentSaveFile> mpRebuildSegment;
+    cIVYRConfirmDialog* mpConfirmDialog = nullptr;
     bool mbQuitOnce = false;
     bool mbPopupModalDialogs = false;
 };

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 class cIVYRAutomaton;
+class cKWPersistResourceKey;
 struct cVYRAutomatonLocation;
 
 // The id the vehicle, pedestrian, aircraft and watercraft managers share.
@@ -22,6 +23,11 @@ public:
                                             const cVYRAutomatonLocation& destination, Uint32 flags,
                                             Uint32 reserved, const Uint32 (&extra)[3],
                                             Uint32 priority) = 0;
+    // An automaton of the model standing at the position, or none (the pedestrian manager makes
+    // the construction workers so); the caller takes its own reference.
+    virtual cIVYRAutomaton* CreateAutomaton(Uint32 flags, const Float32 (&position)[3], Uint32 mode,
+                                            const cKWPersistResourceKey& model, Uint32 reserved,
+                                            Uint32 option, Uint32 extra) = 0;
     // Sends a running automaton of this manager to a new destination.
     virtual bool RedirectAutomaton(cIVYRAutomaton* automaton, const cVYRAutomatonLocation& origin,
                                    const cVYRAutomatonLocation& destination, Uint32 flags,

@@ -3,6 +3,7 @@
 #include "city/cIVYRCitySubsystem.h"
 #include "util/PXTypes.h"
 
+class cIKWDBSegmentSaveFile;
 class cIKWString;
 
 constexpr Uint32 kVYRCityCID = 0x8990c372;
@@ -115,6 +116,9 @@ public:
     virtual bool IsEstablished() const = 0;
     // A change is sent at once as kVYRMessageCityEstablished or kVYRMessageCityObliterated.
     virtual void SetEstablished(bool established) = 0;
+    // Hands the save-file segment to the subsystems that write what a city rebuilt after its
+    // obliteration starts from; true.
+    virtual bool WriteRebuildData(cIKWDBSegmentSaveFile* segment) = 0;
     // 0, 1 or 2: an index into per-level tuning tables.
     virtual Uint32 GetDifficultyLevel() const = 0;
     virtual void SetDifficultyLevel(Uint32 level) = 0;

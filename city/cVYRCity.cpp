@@ -444,6 +444,13 @@ void cVYRCity::_PostNameChange(Uint32 type)
     server->Post(message, false);
 }
 
+bool cVYRCity::WriteRebuildData([[maybe_unused]] cIKWDBSegmentSaveFile* segment)
+{
+    // Waits for terrain/: the terrain, and the one further subsystem that keeps rebuild data,
+    // write it into the segment.
+    return true;
+}
+
 void cVYRCity::SetEstablished(bool established)
 {
     if (established == mbEstablished)

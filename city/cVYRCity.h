@@ -62,6 +62,7 @@ public:
     void SetOpeningDay(Uint32 day) override { mOpeningDay = day; }
     bool IsEstablished() const override { return mbEstablished; }
     void SetEstablished(bool established) override;
+    bool WriteRebuildData(cIKWDBSegmentSaveFile* segment) override;
     Uint32 GetDifficultyLevel() const override { return mDifficultyLevel; }
     // Levels above 2 are taken as 2.
     void SetDifficultyLevel(Uint32 level) override;

@@ -1,7 +1,9 @@
 #include "city/cVYRConstructionOccupant.h"
 
 #include "app/VYRAppMessages.h"
+#include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cVYRPreferences.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
@@ -29,6 +31,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRSimulator.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXRandom.h"
@@ -60,6 +63,16 @@ constexpr Uint32 kConstructionRandomSeedMask = 0xec09c32a;
 constexpr Uint32 kConstructionPropIDs[] = {0x02000000, 0x02010000, 0x02050000, 0x03040000,
                                            0x03050000, 0x03030000, 0x02050000, 0x02060000};
 constexpr size_t kConstructionFootprintKinds = 5;
+
+// Model instances of the workers' automata, under the workers' model type and group.
+constexpr Uint32 kConstructionYardWorkers[] = {0x0210b000, 0x0210c000, 0x0210a000};
+constexpr Uint32 kConstructionScaffoldWorkers[] = {0x02109000, 0x0210d000};
+// Workers walk only at this application detail or more.
+constexpr Uint8 kConstructionWorkerDetail = 3;
+// A worker needs an area wider and deeper than this.
+constexpr Float32 kConstructionWorkerRoom = 2.0f;
+// The occupant flag of an occupant filed in the occupant manager.
+constexpr Uint8 kConstructionFiledFlag = 1;
 
 struct sConstructionProp
 {
@@ -166,7 +179,9 @@ void _ConstructionPaint(cVYRConstructionOccupant::sColouredVertex* quad,
     }
 }
 
-void _ConstructionReadTuningValues()
+} // namespace
+
+void cVYRConstructionOccupant::ReadSharedValues()
 {
     sConstructionShared& shared = _ConstructionShared();
     shared.read = true;
@@ -191,8 +206,6 @@ void _ConstructionReadTuningValues()
                 shared.footprintProps = shared.props.size();
         }
 }
-
-} // namespace
 
 cVYRConstructionOccupant::cVYRConstructionOccupant()
 {
@@ -268,7 +281,7 @@ bool cVYRConstructionOccupant::Init()
         return true;
     cVYROccupant::Init();
     if (!_ConstructionShared().read)
-        _ConstructionReadTuningValues();
+        ReadSharedValues();
     _Listen(true);
     // Waits for render/: load the 30 scaffold textures and build the draw-state descriptor.
     AddToGroup(kVYROccupantGroupConstruction);
@@ -443,9 +456,9 @@ void cVYRConstructionOccupant::SetLot(cIVYRLot* lot)
     cFreeAreas areas = ComputeFreeAreas(_LotArea(), _BuildingArea(), GetTuning().scaffoldMargin);
     _PlaceCrane(areas);
     _PlaceYardProps(areas);
-    // Waits for automata/: yard and scaffold workers through the pedestrian manager, when the
-    // application's detail value is 3 or more.
-    _PlaceFootprintProps();
+    sArea scaffold = mScaffoldBox;
+    _PlaceWorkers(areas, scaffold);
+    _PlaceFootprintProps(scaffold);
     _CreateEffects();
     _CreateDirt();
 
@@ -966,10 +979,53 @@ void cVYRConstructionOccupant::_PlaceYardProps(cFreeAreas& areas)
     }
 }
 
-void cVYRConstructionOccupant::_PlaceFootprintProps()
+void cVYRConstructionOccupant::_PlaceWorkers(cFreeAreas& areas, sArea& scaffold)
+{
+    const cVYRPreferences* preferences = VYRGetCachedPreferences();
+    if ((preferences ? preferences->GetCityDetail() : kConstructionWorkerDetail) <
+        kConstructionWorkerDetail)
+        return;
+    cPXRandom& random = _ConstructionRandom();
+    const Sint32 passes = random.Range(2, 4);
+    bool placed = true;
+    for (Sint32 pass = 0; pass < passes && placed; ++pass)
+    {
+        placed = false;
+        cVYRShuffledSequence areaOrder;
+        areaOrder.n = static_cast<Sint32>(areas.size());
+        areaOrder.Start(true);
+        for (Sint32 a = 0; !placed && areaOrder.Next(a);)
+        {
+            sArea& area = areas[static_cast<size_t>(a)];
+            if (!(area.Width() > kConstructionWorkerRoom && area.Depth() > kConstructionWorkerRoom))
+                continue;
+            placed = true;
+            _CreateWorker(area, false, kConstructionYardWorkers[random.Uniform(3)]);
+        }
+    }
+    const Uint32 onScaffold = random.Uniform(2) + 1;
+    for (Uint32 i = 0; i < onScaffold && scaffold.Width() > kConstructionWorkerRoom &&
+                       scaffold.Depth() > kConstructionWorkerRoom;
+         ++i)
+        _CreateWorker(scaffold, true, kConstructionScaffoldWorkers[random.Uniform(2)]);
+}
+
+void cVYRConstructionOccupant::_CreateWorker(sArea& area, [[maybe_unused]] bool onScaffold,
+                                             [[maybe_unused]] Uint32 kind)
+{
+    cPXRandom& random = _ConstructionRandom();
+    const Float64 x = random.RangeDouble(area.x1 + 0.5, area.x2 - 1.5);
+    const Float64 z = random.RangeDouble(area.z1 + 0.5, area.z2 - 1.5);
+    CutFootprint(area, {static_cast<Float32>(x), 0.0f, static_cast<Float32>(z),
+                        static_cast<Float32>(x + 1.0), 1.0f, static_cast<Float32>(z + 1.0)});
+    // Waits for automata/: the pedestrian manager's positioned CreateAutomaton makes the worker
+    // of the kind at the footprint's middle on the ground; clear its flag value 2, turn it to a
+    // random heading and keep it with onScaffold in the worker list.
+}
+
+void cVYRConstructionOccupant::_PlaceFootprintProps(sArea& footprint)
 {
     const sConstructionShared& shared = _ConstructionShared();
-    sArea footprint = mScaffoldBox;
     const Float32 size = footprint.Width() * footprint.Depth();
     Sint32 count =
         _ConstructionRandom().Range(0, 1) + (size > 256.0f ? 1 : 0) + (size > 1024.0f ? 1 : 0);
@@ -1028,11 +1084,11 @@ void cVYRConstructionOccupant::_CreateEffects()
         }
 }
 
-std::vector<cVYRConstructionOccupant::sDirtCell>
-cVYRConstructionOccupant::CollectDirtCells(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
-                                           cPXRandom& random)
+std::vector<cVYRLotBaseTextureCell> cVYRConstructionOccupant::CollectDirtCells(Sint32 x1, Sint32 z1,
+                                                                               Sint32 x2, Sint32 z2,
+                                                                               cPXRandom& random)
 {
-    std::vector<sDirtCell> cells;
+    std::vector<cVYRLotBaseTextureCell> cells;
     const cIVYRCity* city = VYRGetCity();
     const cITRNTerrain* terrain = _ConstructionTerrain();
     if (!city || x2 < x1 || z2 < z1)
@@ -1045,8 +1101,10 @@ cVYRConstructionOccupant::CollectDirtCells(Sint32 x1, Sint32 z1, Sint32 x2, Sint
                 continue;
             if (terrain && terrain->IsWaterCell(static_cast<Uint32>(x), static_cast<Uint32>(z)))
                 continue;
-            cells.push_back({kDirtInstance + random.Uniform(4) * 256, static_cast<Uint8>(x),
-                             static_cast<Uint8>(z)});
+            cVYRLotBaseTextureCell& cell = cells.emplace_back();
+            cell.texture = kDirtInstance + random.Uniform(4) * 256;
+            cell.x = static_cast<Uint8>(x);
+            cell.z = static_cast<Uint8>(z);
         }
     return cells;
 }
@@ -1055,9 +1113,21 @@ void cVYRConstructionOccupant::_CreateDirt()
 {
     Sint32 x1, z1, x2, z2;
     mpLot->GetCellRect(x1, z1, x2, z2);
-    const std::vector<sDirtCell> cells = CollectDirtCells(x1, z1, x2, z2, _ConstructionRandom());
-    // Waits for simulation/: the lot developer's base texture occupant of the lot (made when
-    // missing) takes the cells and is filed or moved.
+    const std::vector<cVYRLotBaseTextureCell> cells =
+        CollectDirtCells(x1, z1, x2, z2, _ConstructionRandom());
+    auto* developer = VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
+    cKWRefPtr<cIVYRLotBaseTextureOccupant> ground;
+    if (!developer || !developer->GetLotBaseTexture(mpLot, ground.AsOutParam(), true) || !ground)
+        return;
+    ground->SetTextures(cells.data(), static_cast<Uint32>(cells.size()), nullptr);
+    cIVYROccupantManager* occupants = _ConstructionOccupantManager();
+    cIVYROccupant* occupant = ground->GetOccupant();
+    if (!occupants || !occupant)
+        return;
+    if (occupant->TestFlags(kConstructionFiledFlag))
+        occupants->MoveOccupant(occupant, false);
+    else
+        occupants->InsertOccupant(occupant, 0);
 }
 
 void cVYRConstructionOccupant::_PlaceCrane(cFreeAreas& areas)

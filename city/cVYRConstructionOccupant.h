@@ -2,6 +2,7 @@
 
 #include "city/VYRPooledClass.h"
 #include "city/cIVYRConstructionOccupant.h"
+#include "city/cIVYRLotBaseTextureOccupant.h"
 #include "city/cVYROccupant.h"
 #include "framework/cIKWMessageTarget.h"
 #include "resdb/cVYROccupantTransform.h"
@@ -140,13 +141,6 @@ public:
         Float32 target = 0, previous = 0;
     };
 
-    // A dirt cell for the lot's base texture.
-    struct sDirtCell
-    {
-        Uint32 instance;
-        Uint8 x, z;
-    };
-
     struct sWorker
     {
         bool reserved = false;
@@ -191,6 +185,11 @@ public:
         return mWeldingEffects;
     }
     bool IsRebuildPending() const { return mbRebuildPending; }
+    const std::vector<cKWRefPtr<cIVYRPropOccupant>>& GetYardProps() const { return mYardProps; }
+    const std::vector<cKWRefPtr<cIVYRPropOccupant>>& GetFootprintProps() const
+    {
+        return mFootprintProps;
+    }
 
     bool Write(cIKWWriteStream& stream) override;
     // Refuses other versions and records whose stage or floor cannot be.
@@ -214,8 +213,10 @@ public:
     static Uint32 WeldingEffectCount(Float32 size);
     // A dirt cell of a random kind for every cell of the inclusive rectangle inside the terrain
     // and not under water.
-    static std::vector<sDirtCell> CollectDirtCells(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
-                                                   cPXRandom& random);
+    static std::vector<cVYRLotBaseTextureCell> CollectDirtCells(Sint32 x1, Sint32 z1, Sint32 x2,
+                                                                Sint32 z2, cPXRandom& random);
+    // Reads the tuning values and the prop table again, as the first Init of a run does.
+    static void ReadSharedValues();
     // The walls in drawing order for a view rotation of 0 to 3.
     static std::array<Uint8, 4> GetWallOrder(Uint32 rotation);
     // Builds the walls, planks, plate and posts around the building box.
@@ -258,7 +259,10 @@ private:
     // One construction prop of the table's entry in the area, cut out of it; null on failure.
     cKWRefPtr<cIVYRPropOccupant> _PlaceSiteProp(sArea& area, Uint32 entry, bool visible);
     void _PlaceYardProps(cFreeAreas& areas);
-    void _PlaceFootprintProps();
+    // The workers in the free areas and on the scaffold box's copy, which they shrink.
+    void _PlaceWorkers(cFreeAreas& areas, sArea& scaffold);
+    void _CreateWorker(sArea& area, bool onScaffold, Uint32 kind);
+    void _PlaceFootprintProps(sArea& footprint);
     cKWRefPtr<cVYRPropOccupantVisualEffect> _CreateEffect(const char* name);
     void _CreateEffects();
     void _CreateDirt();

@@ -4,6 +4,7 @@
 #include "util/PXTypes.h"
 
 class cIVYRLot;
+class cIVYRLotBaseTextureOccupant;
 class cIVYRLotConfiguration;
 struct cVYRLotObject;
 struct KWRect;
@@ -23,4 +24,8 @@ public:
     virtual void GetLotObjectPosition(cIVYRLot* lot, cIVYRLotConfiguration* configuration,
                                       const cVYRLotObject& object, Float32 (&position)[3],
                                       Sint32& orientation) = 0;
+    // The lot's base texture occupant with a reference for the caller, made when create is set
+    // and the lot has none; false, and no object, when there is none.
+    virtual bool GetLotBaseTexture(cIVYRLot* lot, cIVYRLotBaseTextureOccupant** out,
+                                   bool create) = 0;
 };

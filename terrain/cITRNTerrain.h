@@ -12,6 +12,8 @@ constexpr Uint32 kTRNTerrainIID = 0xc70bd37e;
 class cITRNTerrain : public cIVYRCitySubsystem
 {
 public:
+    // The side of one cell in world units.
+    virtual Float32 GetCellSize() const = 0;
     // The ground height at a world point; 0.0 outside the terrain.
     virtual Float32 GetAltitude(Float32 x, Float32 z) const = 0;
     // False outside the terrain; true when water stands above any corner of the cell.

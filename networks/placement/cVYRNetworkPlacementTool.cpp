@@ -16,6 +16,9 @@
 #include "networks/placement/cVYRNetworkPlacementFilter.h"
 #include "networks/placement/cVYRNetworkView.h"
 #include "networks/rules/VYREdgeWords.h"
+#include "render/VYRViewState.h"
+#include "render/cIVYR3DRender.h"
+#include "render/cIVYRRenderScene.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cIKWString.h"
@@ -49,8 +52,8 @@ Uint8 PlacementToolOneWayCode(Uint32 direction, Uint32 side)
 } // namespace
 
 cVYRNetworkPlacementTool::cVYRNetworkPlacementTool(Uint32 networkType)
-    : mCellsTouched(true),
-      mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)), mNetworkType(networkType)
+    : mCellsTouched(true), mOtherNetworkMask(kSurfaceNetworkMask & ~(1u << networkType)),
+      mNetworkType(networkType)
 {
     mCellsToSolve.reserve(100);
     mCellsTouched.Reserve(100);
@@ -123,14 +126,16 @@ bool cVYRNetworkPlacementTool::Init()
     const Sint32 offsets[16] = {w + 1, w, w, 0, 0, 1, 1, w + 1, 1, 1, w + 1, w + 1, w, w, 0, 0};
     std::copy(std::begin(offsets), std::end(offsets), mVertexStepOffsets);
     mpTerrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-    if (city)
-        mCellSize = city->GetCellSizeX();
+    if (mpTerrain)
+        mCellSize = mpTerrain->GetCellSize();
     mpOccupantManager =
         VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
     mpCityMember = city ? static_cast<cIKWUnknown*>(city->GetLotManager()) : nullptr;
     mMaxRisePerCell = std::tan(mRules.tuningAngle1) * mCellSize;
-    // Waits for render/: the camera's zoom level; without a camera it is 0.
-    mViewZoom = 0;
+    cIVYR3DRender* render = VYRGetCurrent3DRender();
+    cIVYRRenderScene* scene = render ? render->GetScene() : nullptr;
+    const VYRViewState* view = scene ? scene->GetViewState() : nullptr;
+    mViewZoom = view ? view->zoom : 0;
     {
         cKWRefPtr<cVYRNetworkOccupant> plain(new cVYRNetworkOccupant());
         plain->Init();

@@ -159,6 +159,7 @@ public:
     Uint32 GetDirectionCode() const { return mDirectionCode; }
     Uint32 GetDiagonalCode() const { return mDiagonalCode; }
     Uint32 GetViewZoom() const { return mViewZoom; }
+    Float32 GetCellSize() const { return mCellSize; }
     const std::vector<VYRSegmentRecord>& GetSegments() const { return mSegments; }
     const std::vector<VYRNetworkCell>& GetDragPoints() const { return mDragPoints; }
     cVYRNetworkCellRecordStore& GetCellRecords() { return mCellRecords; }

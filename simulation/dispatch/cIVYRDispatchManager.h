@@ -7,6 +7,7 @@
 #include "util/cKWRefPtr.h"
 
 class cIVYRDispatchSource;
+class cVYRMarkerManager;
 
 constexpr Uint32 kVYRDispatchManagerCID = 0x4990bd93;
 constexpr Uint32 kVYRDispatchManagerIID = 0x694028ec;
@@ -58,4 +59,6 @@ public:
     virtual void SetSelectedPylon(cIVYRPylonOccupant* pylon) = 0;
     virtual cIVYRAutomaton* GetAutomatonForPylon(cIVYRPylonOccupant* pylon) = 0;
     virtual Uint32 CountAvailableUnits(Uint32 type) = 0;
+    // The marker manager that labels the vehicles, no reference added; null while there is none.
+    virtual cVYRMarkerManager* GetMarkerManager() = 0;
 };

@@ -32,6 +32,8 @@ constexpr Uint32 kDispatchManagerMessages[] = {kVYRMessageViewZRChange3, kVYRMes
 // Pylon selection states: standing, and picked by the player.
 constexpr Uint32 kDispatchPylonStanding = 1;
 constexpr Uint32 kDispatchPylonPicked = 2;
+// A pylon's kind shows its unit's dispatch state; 0 while the unit stands at its station.
+constexpr Uint32 kDispatchUnitAtStation = 0;
 constexpr Uint32 kDispatchCreatePriority = 255;
 constexpr Uint32 kDispatchRedirectMode = 2;
 // A saved record: type, id, unit number, active, the target and three references of at least
@@ -196,6 +198,7 @@ bool cVYRDispatchManager::_AssignUnit(cVYRDispatchRecord& record)
         {
             record.pylon = new cVYRPylonOccupant();
             record.pylon->Init();
+            record.pylon->SetKind(kDispatchUnitAtStation);
             record.pylon->SetTarget(station);
         }
     }
@@ -203,7 +206,7 @@ bool cVYRDispatchManager::_AssignUnit(cVYRDispatchRecord& record)
     {
         if (cIVYROccupant* occupant = record.pylon->GetOccupant())
             occupant->SetPosition(record.target[0], record.target[1], record.target[2]);
-        record.pylon->SetKind(record.type);
+        record.pylon->SetStyle(record.type);
     }
     return true;
 }
@@ -248,6 +251,8 @@ bool cVYRDispatchManager::_BeginDispatch(cVYRDispatchRecord& record)
                                    flags, kDispatchRedirectMode);
         record.automaton->AddListener(listener);
     }
+    if (record.pylon)
+        record.pylon->SetKind(record.automaton->GetDispatchState());
     _Post(kMessageTypeDispatchBegin, record);
     return true;
 }
@@ -295,7 +300,7 @@ bool cVYRDispatchManager::RecallPylon(cIVYRPylonOccupant* pylon)
                      [pylon](const cVYRDispatchRecord& r) { return r.pylon.get() == pylon; });
     const bool ended = it != mRecords.end() && EndDispatch(it->id);
     if (pylon)
-        _ReturnPylonToStation(GetDispatchSource(pylon->GetKind()), pylon);
+        _ReturnPylonToStation(GetDispatchSource(pylon->GetStyle()), pylon);
     return ended;
 }
 
@@ -413,7 +418,8 @@ bool cVYRDispatchManager::ShowPylons(Uint32 type)
                 cKWRefPtr<cIVYRPylonOccupant> pylon(new cVYRPylonOccupant());
                 pylon->Init();
                 pylon->SetNumber(static_cast<Uint16>(first + i));
-                pylon->SetKind(mShownType);
+                pylon->SetKind(kDispatchUnitAtStation);
+                pylon->SetStyle(mShownType);
                 pylon->SetState(kDispatchPylonStanding);
                 pylon->SetTarget(station.get());
                 const Float32 along = static_cast<Float32>(i + 1);
@@ -477,10 +483,13 @@ Uint32 cVYRDispatchManager::CountAvailableUnits(Uint32 type)
 void cVYRDispatchManager::_SetDispatchState(cVYRDispatchRecord& record, Uint32 state)
 {
     const bool active = state == kVYRDispatchStateWorking;
-    if (active == record.active)
-        return;
-    record.active = active;
-    _Post(active ? kMessageTypeDispatchActive : kMessageTypeDispatchInactive, record);
+    if (active != record.active)
+    {
+        record.active = active;
+        _Post(active ? kMessageTypeDispatchActive : kMessageTypeDispatchInactive, record);
+    }
+    if (record.pylon)
+        record.pylon->SetKind(state);
 }
 
 void cVYRDispatchManager::_ReturnPylonToStation(cIVYRDispatchSource* source,
@@ -507,6 +516,7 @@ void cVYRDispatchManager::_ReturnPylonToStation(cIVYRDispatchSource* source,
         if (cIVYROccupant* occupant = pylon->GetOccupant())
             occupant->SetPosition(base[0] + step[0] * along, base[1] + step[1] * along,
                                   base[2] + step[2] * along);
+        pylon->SetKind(kDispatchUnitAtStation);
         pylon->SetState(kDispatchPylonStanding);
     }
     if (_DispatchFindPylon(mShownPylons, pylon) == mShownPylons.end())

@@ -39,6 +39,8 @@ public:
     void SetSelectedPylon(cIVYRPylonOccupant* pylon) override;
     cIVYRAutomaton* GetAutomatonForPylon(cIVYRPylonOccupant* pylon) override;
     Uint32 CountAvailableUnits(Uint32 type) override;
+    // Null until _OnInit makes the marker manager.
+    cVYRMarkerManager* GetMarkerManager() override { return nullptr; }
 
     bool DoMessage(cIKWMessage* message) override;
 

@@ -651,16 +651,25 @@ cIKWUnknown* cVYRCrimeSimulator::_FindNearest(const Float32 (&position)[3], Floa
         const Float32 d = std::sqrt((at[0] - position[0]) * (at[0] - position[0]) +
                                     (at[1] - position[1]) * (at[1] - position[1]) +
                                     (at[2] - position[2]) * (at[2] - position[2]));
-        cKWRefPtr<cIKWUnknown> answer;
-        // A scene counts only while it is idle (its prop in state 0).
-        if (d < best &&
-            occupant->QueryInterface(automaton ? kCrimeAutomatonIID : kVYRPropOccupantIID,
-                                     answer.AsPPVoid()) &&
-            (automaton || static_cast<cIVYRPropOccupant*>(answer.get())->GetState() == 0))
+        if (!(d < best))
+            continue;
+        if (automaton)
         {
-            best = d;
+            cKWRefPtr<cIKWUnknown> answer;
+            if (!occupant->QueryInterface(kCrimeAutomatonIID, answer.AsPPVoid()))
+                continue;
             result = answer;
         }
+        else
+        {
+            // A building counts only while it is idle, in state 0.
+            cKWRefPtr<cIVYRPropOccupant> building;
+            if (!occupant->QueryInterface(kCrimeSceneIID, building.AsPPVoid()) ||
+                building->GetState() != 0)
+                continue;
+            result = building;
+        }
+        best = d;
     }
     return result;
 }

@@ -5,9 +5,13 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZurGrid.h"
 #include "framework/KWMessages.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
 #include "framework/cIKWMessageTarget.h"
+#include "framework/cKWMessage.h"
+#include "gameui/cIVYRConfirmDialog.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
@@ -90,7 +94,13 @@ public:
             finalPath = message->GetDataAs<cIKWString>(3)->ToChar();
         }
         if (type == kVYRMessageSave)
+        {
+            // A record can be opened once at a time: the header cannot while it is written.
+            cKWWriteRecordRef header(message->GetDataAs<cIKWUnknown>(1), 0x49dd6f4c, 0x49dd6f4e, 1,
+                                     1);
+            headerOpenAtSave = !header.IsValid();
             _WriteGrid(message->GetDataAs<cIKWUnknown>(1));
+        }
         if (type == kVYRMessageLoad)
         {
             loadedPath = message->GetDataAs<cIKWString>(2)->ToChar();
@@ -105,6 +115,7 @@ public:
     std::string temporaryPath;
     std::string finalPath;
     std::string loadedPath;
+    bool headerOpenAtSave = false;
 
 private:
     void _WriteGrid(cIKWUnknown* segment)
@@ -375,6 +386,7 @@ TEST_F(CityFileTest, ANewCitySavedClosedAndOpenedComesBackAsItWas)
     ASSERT_TRUE(app->SaveCity(cPXString(CityPath()), false));
     EXPECT_EQ(keeper.events,
               (std::vector<std::string>{"PreSave", "SaveBegin", "Save", "PostSave"}));
+    EXPECT_TRUE(keeper.headerOpenAtSave) << "the save is announced before the header is closed";
     EXPECT_EQ(keeper.finalPath, CityPath());
     EXPECT_EQ(std::filesystem::path(keeper.temporaryPath).parent_path(),
               std::filesystem::path(CityPath()).parent_path())
@@ -596,6 +608,107 @@ TEST_F(CityFileTest, AFailedSaveKeepsTheCityOpenWhenQuitting)
     EXPECT_TRUE(app->QuitGame(false, true));
     Drain();
     EXPECT_EQ(app->GetCity(), nullptr) << "the quit closes the city once it was saved";
+}
+
+// Answers every question as told, and counts them.
+class cAnsweringDialog : public cIVYRConfirmDialog
+{
+public:
+    bool ShowConfirmDialog(const cIKWString&, const cIKWString&, const cIKWString*,
+                           const cIKWString*) override
+    {
+        ++asked;
+        return answer;
+    }
+    bool answer = false;
+    int asked = 0;
+};
+
+TEST_F(CityFileTest, ClosingOnAQuestionFollowsThePlayersAnswer)
+{
+    const struct
+    {
+        const char* name;
+        bool dialog;
+        bool yes;
+        bool saveFails;
+        bool closed;
+        bool saved;
+    } cases[] = {
+        {"nobody to ask", false, false, false, false, false},
+        {"no", true, false, false, true, false},
+        {"yes", true, true, false, true, true},
+        {"yes, and the save fails", true, true, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        if (!app->GetCity())
+            SaveNewCity("Oak Hill", CityPath());
+        cAnsweringDialog dialog;
+        dialog.answer = c.yes;
+        app->SetConfirmDialog(c.dialog ? &dialog : nullptr);
+        if (c.saveFails)
+            MakeFolder("Regions/Oak/City - Oak Hill.vyr_/inside");
+        keeper.events.clear();
+        EXPECT_EQ(app->CloseCityPrompt(true), c.closed) << c.name;
+        EXPECT_EQ(app->GetCity() == nullptr, c.closed) << c.name;
+        EXPECT_EQ(dialog.asked, c.dialog ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(keeper.events.begin(), keeper.events.end(), "PreSave") > 0, c.saved)
+            << c.name;
+        app->SetConfirmDialog(nullptr);
+        std::filesystem::remove_all(PathOf("Regions/Oak/City - Oak Hill.vyr_"));
+        Drain();
+    }
+    // Without asking, the city closes at once.
+    ASSERT_TRUE(app->GetCity());
+    EXPECT_TRUE(app->CloseCityPrompt(false));
+    EXPECT_FALSE(app->CloseCityPrompt(false)) << "no city is open";
+}
+
+TEST_F(CityFileTest, ANewCityReplacesTheOpenOneOnlyWhenThePlayerLetsIt)
+{
+    SaveNewCity("Oak Hill", CityPath());
+    cIVYRCity* first = app->GetCity();
+    EXPECT_FALSE(app->NewCity(nullptr)) << "the player cannot be asked";
+    EXPECT_EQ(app->GetCity(), first);
+    cAnsweringDialog dialog;
+    app->SetConfirmDialog(&dialog);
+    ASSERT_TRUE(app->NewCity(nullptr));
+    EXPECT_EQ(dialog.asked, 1);
+    EXPECT_NE(app->GetCity(), nullptr);
+    EXPECT_NE(CityName(), "Oak Hill") << "a city of its own, not the one that was open";
+    EXPECT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr));
+    EXPECT_EQ(CityName(), "Oak Hill");
+    app->SetConfirmDialog(nullptr);
+}
+
+TEST_F(CityFileTest, AnObliteratedCityIsRebuiltAsANewOneUnderItsFileName)
+{
+    SaveNewCity("Oak Hill", CityPath());
+    City().SetEstablished(true);
+    Drain();
+    keeper.events.clear();
+    cKWRefPtr<cKWMessage> ended = KWCreateMessage(kVYRMessageCityObliterationSceneEnded);
+    ASSERT_TRUE(KWGetCachedMessageServer()->Send(ended));
+    Drain();
+    ASSERT_NE(app->GetCity(), nullptr);
+    EXPECT_FALSE(City().IsEstablished());
+    EXPECT_NE(CityName(), "Oak Hill");
+    cPXString path;
+    City().GetSaveFilePath(path);
+    EXPECT_EQ(path.ToChar(), CityPath());
+    const std::vector<std::string> expected = {"PreCityShutdown", "PreCityInit new", "PreSave",
+                                               "Save"};
+    auto at = keeper.events.begin();
+    for (const std::string& event : expected)
+    {
+        at = std::find(at, keeper.events.end(), event);
+        EXPECT_NE(at, keeper.events.end()) << event << " in its turn";
+    }
+    // The file under the old name now holds the new city.
+    ASSERT_TRUE(app->CloseCity());
+    ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr));
+    EXPECT_NE(CityName(), "Oak Hill");
 }
 
 TEST_F(CityFileTest, AKilledSaveLeavesThePreviousSave)

@@ -1,9 +1,12 @@
 #include "app/VYRAppMessages.h"
+#include "app/VYRServiceCache.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRConstructionOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYROccupantTypeFilter.h"
+#include "city/cVYRPropManager.h"
+#include "city/cVYRPropOccupant.h"
 #include "city/cVYRPropOccupantVisualEffect.h"
 #include "city/cVYRShuffledSequence.h"
 #include "framework/cKWMessage.h"
@@ -11,6 +14,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "tests/city/FakeApp.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
@@ -462,17 +466,188 @@ TEST_F(ConstructionOccupant, DirtCoversTheDryCellsOfTheLotInsideTheCity)
 {
     terrain.water.insert({3, 3});
     cPXRandom random(5);
-    const std::vector<cSite::sDirtCell> cells = cSite::CollectDirtCells(2, 2, 3, 3, random);
+    const std::vector<cVYRLotBaseTextureCell> cells = cSite::CollectDirtCells(2, 2, 3, 3, random);
     ASSERT_EQ(cells.size(), 3u);
-    for (const cSite::sDirtCell& cell : cells)
+    for (const cVYRLotBaseTextureCell& cell : cells)
     {
         EXPECT_FALSE(cell.x == 3 && cell.z == 3);
-        const Uint32 kind = cell.instance - cSite::kDirtInstance;
+        const Uint32 kind = cell.texture - cSite::kDirtInstance;
         EXPECT_EQ(kind % 256, 0u);
         EXPECT_LT(kind / 256, 4u);
     }
     // Only the cells inside the 64-cell city count.
     EXPECT_EQ(cSite::CollectDirtCells(62, 62, 65, 65, random).size(), 4u);
+}
+
+TEST_F(ConstructionOccupant, DirtReachesTheLotsGroundWhichIsFiled)
+{
+    terrain.water.insert({3, 3});
+    cKWRefPtr<cSite> site = StartSite();
+    ASSERT_EQ(lotDeveloper.grounds.count(lot.get()), 1u);
+    cVYRLotBaseTextureOccupant* ground = lotDeveloper.grounds[lot.get()].get();
+    std::vector<std::pair<Sint32, Sint32>> cells;
+    EXPECT_EQ(ground->GetCells(cells, nullptr), 3);
+    std::sort(cells.begin(), cells.end());
+    const std::vector<std::pair<Sint32, Sint32>> dry = {{2, 2}, {2, 3}, {3, 2}};
+    EXPECT_EQ(cells, dry);
+    for (const cVYRLotBaseTextureCell& cell : ground->GetTextureCells())
+    {
+        EXPECT_EQ((cell.texture - cSite::kDirtInstance) % 256, 0u);
+        EXPECT_EQ(cell.orientation, 0);
+        EXPECT_EQ(cell.mirror, 0);
+        EXPECT_EQ(cell.blendMode, 0xFF);
+    }
+    EXPECT_TRUE(Holds(ground));
+    // A second site on the lot moves the filed ground instead of filing it twice.
+    cKWRefPtr<cSite> again = NewSite();
+    again->SetLot(lot);
+    EXPECT_TRUE(Holds(ground));
+    EXPECT_EQ(lotDeveloper.grounds.size(), 1u);
+    again->Shutdown();
+    site->Shutdown();
+    occupants->RemoveOccupant(ground, false, 0);
+}
+
+// Construction props of one cell each, made as real prop occupants and kept by the lot.
+class cSiteProps : public cVYRPropManager
+{
+public:
+    const sVYRPropRecord* FindPropRecord(Uint32) const override { return &record; }
+    bool CreatePropByID(Uint32 propID, cIVYRPropOccupant** out) override
+    {
+        *out = static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create());
+        (*out)->AddRef();
+        (*out)->SetPropID(propID);
+        return true;
+    }
+    bool InsertLotProp(cIKWUnknown*, cIVYROccupant* occupant) override
+    {
+        inserted.push_back(occupant);
+        return true;
+    }
+    bool RemoveProp(cIVYROccupant* occupant) override
+    {
+        std::erase(inserted, occupant);
+        return true;
+    }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    sVYRPropRecord record{0, {1.0f, 1.0f, 1.0f}};
+    std::vector<cIVYROccupant*> inserted;
+    Uint32 refs = 0;
+};
+
+// Sites on lots of 4 x 4 cells at (10, 10), world 160 .. 224, with the construction props known
+// and the application's detail setting below that of the workers unless a test raises it.
+class ConstructionSiteDressing : public ConstructionOccupant
+{
+protected:
+    void SetUp() override
+    {
+        ConstructionOccupant::SetUp();
+        KWSetApplication(static_cast<cIVYRApp*>(&app));
+        CacheAppServices();
+        app.preferences.SetCityDetail(2);
+        testCity->subsystems[kVYRSubsystemPropManager] = &props;
+        CacheCitySubsystems();
+        cSite::ReadSharedValues();
+    }
+    void TearDown() override
+    {
+        testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
+        CacheCitySubsystems();
+        cSite::ReadSharedValues();
+        VYRClearServiceCache();
+        KWSetApplication(nullptr);
+        ConstructionOccupant::TearDown();
+    }
+    // A site on a fresh lot with a building of the size in its middle.
+    cKWRefPtr<cSite> SiteFor(Float32 width, Float32 depth)
+    {
+        builtLot = new cVYRLot(10, 10, 4, 4, 0);
+        builtLot->SetBuildingTypeId(7);
+        built = static_cast<cVYRBuildingOccupant*>(
+            static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()));
+        const Float32 minimum[3] = {192 - width / 2, 0, 192 - depth / 2};
+        const Float32 maximum[3] = {192 + width / 2, 7, 192 + depth / 2};
+        built->SetBoundingBox(minimum, maximum);
+        built->Init();
+        occupants->InsertOccupant(built, 0);
+        cKWRefPtr<cSite> site = NewSite();
+        site->SetLot(builtLot);
+        return site;
+    }
+    void EndSite(cSite& site)
+    {
+        site.Shutdown();
+        EXPECT_TRUE(props.inserted.empty());
+        occupants->RemoveOccupant(built, false, 0);
+        for (auto& [where, ground] : lotDeveloper.grounds)
+            occupants->RemoveOccupant(ground, false, 0);
+        lotDeveloper.grounds.clear();
+    }
+    static bool Hidden(const cKWRefPtr<cIVYRPropOccupant>& prop)
+    {
+        return prop->GetOccupant()->TestFlags(0x10);
+    }
+
+    cFakeApp app;
+    cSiteProps props;
+    cKWRefPtr<cVYRLot> builtLot;
+    cKWRefPtr<cVYRBuildingOccupant> built;
+};
+
+TEST_F(ConstructionSiteDressing, FootprintPropsGrowWithTheScaffoldAndAreHidden)
+{
+    // The scaffold stands one unit around the building.
+    const struct
+    {
+        Float32 width, depth;
+        size_t props;
+    } cases[] = {
+        {14.0f, 14.0f, 0}, // 256 square units
+        {14.0f, 14.5f, 1},
+        {30.0f, 30.0f, 1}, // 1024
+        {30.0f, 30.5f, 2},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cSite> site = SiteFor(c.width, c.depth);
+        const cSite::sArea box = site->GetScaffoldBox();
+        EXPECT_FLOAT_EQ(box.Width() * box.Depth(), (c.width + 2) * (c.depth + 2));
+        const auto& footprint = site->GetFootprintProps();
+        EXPECT_EQ(footprint.size(), c.props) << c.width << " x " << c.depth;
+        for (const auto& prop : footprint)
+        {
+            EXPECT_TRUE(Hidden(prop));
+            Float32 p[3];
+            prop->GetOccupant()->GetPosition(p);
+            EXPECT_TRUE(p[0] > box.x1 && p[0] < box.x2 && p[2] > box.z1 && p[2] < box.z2);
+        }
+        // The yard around the building gets between one and three props, all shown.
+        const auto& yard = site->GetYardProps();
+        EXPECT_GE(yard.size(), 1u);
+        EXPECT_LE(yard.size(), 3u);
+        EXPECT_TRUE(std::none_of(yard.begin(), yard.end(), Hidden));
+        EXPECT_EQ(props.inserted.size(),
+                  footprint.size() + yard.size() + 1 + site->GetWeldingEffects().size())
+            << "and the dust and the welding";
+        EndSite(*site);
+    }
+}
+
+TEST_F(ConstructionSiteDressing, ALotItsBuildingFillsHasNoYard)
+{
+    for (Uint8 detail : {2, 3})
+    {
+        app.preferences.SetCityDetail(detail);
+        cKWRefPtr<cSite> site = SiteFor(64.0f, 64.0f);
+        EXPECT_TRUE(site->GetYardProps().empty()) << int(detail);
+        // The scaffold's footprint, 66 units on each side, keeps room for two props also after
+        // the scaffold workers have taken theirs.
+        EXPECT_EQ(site->GetFootprintProps().size(), 2u) << int(detail);
+        EndSite(*site);
+    }
 }
 
 TEST_F(ConstructionOccupant, DustAndWeldingFollowTheScaffoldAndTheStages)

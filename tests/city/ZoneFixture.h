@@ -10,6 +10,7 @@
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRDemolition.h"
 #include "city/cVYRLot.h"
+#include "city/cVYRLotBaseTextureOccupant.h"
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYROccupantManager.h"
@@ -86,6 +87,7 @@ public:
 class cFakeTerrain : public cStandIn<cITRNTerrain>
 {
 public:
+    Float32 GetCellSize() const override { return cellSize; }
     Float32 GetAltitude(Float32, Float32) const override { return altitude; }
     bool IsWaterCell(Uint32 x, Uint32 z) const override { return water.count({x, z}) > 0; }
     void AddLevelledCell(Sint32 x, Sint32 z, Float32 height) override { levelled[{x, z}] = height; }
@@ -134,6 +136,7 @@ public:
     std::map<Uint32, Float32> waterDepths;
     Float32 altitude = 0.0f;
     Uint32 cellsX = 64;
+    Float32 cellSize = 16.0f;
 };
 
 class cFakeLotDeveloper : public cStandIn<cIVYRLotDeveloper>
@@ -155,8 +158,21 @@ public:
         position[2] = object.z + shift;
         orientation = 0;
     }
+    // The ground of every lot asked with create; none for a lot never asked so.
+    bool GetLotBaseTexture(cIVYRLot* lot, cIVYRLotBaseTextureOccupant** out, bool create) override
+    {
+        auto it = grounds.find(lot);
+        if (it == grounds.end() && create)
+            it = grounds.emplace(lot, new cVYRLotBaseTextureOccupant()).first;
+        if (it == grounds.end())
+            return false;
+        *out = it->second.get();
+        (*out)->AddRef();
+        return true;
+    }
     Float32 shift = 0.0f;
     std::map<std::pair<Sint32, Sint32>, Float32> slopes;
+    std::map<cIVYRLot*, cKWRefPtr<cVYRLotBaseTextureOccupant>> grounds;
     Float32 lotSlope = 0.0f;
     std::vector<cIVYRLot*> refreshed;
 };

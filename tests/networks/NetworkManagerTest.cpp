@@ -6,6 +6,10 @@
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/cIVYRRoadConstructionJob.h"
 #include "networks/cVYRNetworkManager.h"
+#include "networks/placement/cVYRNetworkPlacementTool.h"
+#include "networks/power/cVYRPowerLineNetworkTool.h"
+#include "networks/underground/cVYRPipeNetworkTool.h"
+#include "networks/underground/cVYRSubwayNetworkTool.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -22,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -260,6 +265,26 @@ TEST_F(NetworkManager, KeepsOneToolPerTypeAndMakesNewOnesOnRequest)
 
     Send(kVYRMessagePreCityShutdown);
     EXPECT_EQ(networks->GetPlacementTool(kVYRNetworkRoad, false), nullptr);
+}
+
+TEST(NetworkManagerTools, EachTypeGetsTheToolClassOfItsKind)
+{
+    cKWRefPtr<cVYRNetworkManager> manager(new cVYRNetworkManager());
+    const std::map<Uint32, const std::type_info*> derived = {
+        {kVYRNetworkPipe, &typeid(cVYRPipeNetworkTool)},
+        {kVYRNetworkPowerLine, &typeid(cVYRPowerLineNetworkTool)},
+        {kVYRNetworkSubway, &typeid(cVYRSubwayNetworkTool)}};
+    for (Uint32 type = 0; type < kVYRNetworkTypeCount; ++type)
+    {
+        cKWRefPtr<cIVYRNetworkPlacementTool> made(manager->GetPlacementTool(type, true));
+        ASSERT_TRUE(made) << type;
+        const auto found = derived.find(type);
+        const std::type_info& expected =
+            found == derived.end() ? typeid(cVYRNetworkPlacementTool) : *found->second;
+        const cIVYRNetworkPlacementTool& tool = *made;
+        EXPECT_EQ(typeid(tool), expected) << VYRNetworkTypeName(type);
+        EXPECT_EQ(static_cast<cVYRNetworkPlacementTool*>(made.get())->GetNetworkType(), type);
+    }
 }
 
 TEST_F(NetworkManager, NamesTheTypesAndNothingPastThem)

@@ -2,7 +2,9 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWMessage.h"
 #include "networks/rules/IntersectionRule.h"
+#include "render/VYRCurrentView.h"
 #include "tests/networks/PlacementToolFixture.h"
+#include "tests/render/RenderTestSupport.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -1200,6 +1202,33 @@ TEST_F(cPlacementToolTest, ZoomMessageSetsTheZoomAndOthersChangeNothing)
     change->SetDataPointer(2, &zoom);
     EXPECT_TRUE(tool.DoMessage(change));
     EXPECT_EQ(tool.GetViewZoom(), 4u);
+}
+
+TEST_F(cPlacementToolTest, StartUpReadsTheZoomOfTheViewAndTheTerrainsCellSize)
+{
+    terrain.cellSize = 8.0f;
+    cTestRenderScene scene;
+    scene.viewState.zoom = 3;
+    const struct
+    {
+        const char* name;
+        cIVYR3DRender* render;
+        bool viewState;
+        Uint32 zoom;
+    } cases[] = {
+        {"a view", &scene, true, 3},
+        {"a renderer without a view", &scene, false, 0},
+        {"no renderer", nullptr, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        scene.hasViewState = c.viewState;
+        VYRSetCurrent3DRender(c.render);
+        cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+        EXPECT_EQ(tool.GetViewZoom(), c.zoom) << c.name;
+        EXPECT_EQ(tool.GetCellSize(), 8.0f) << c.name;
+    }
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(cPlacementToolTest, MasksAndStartUpFollowTheType)

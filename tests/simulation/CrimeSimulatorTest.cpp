@@ -2,7 +2,9 @@
 #include "city/cVYRPropManager.h"
 #include "city/cVYRPropOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPropertyHolder.h"
+#include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/cIVYRPoliceSimulator.h"
 #include "simulation/cIVYRPropDeveloper.h"
 #include "simulation/cIVYRResidentialSimulator.h"
@@ -363,14 +365,18 @@ TEST_F(cCrimeSimulatorTest, OccupantsWithACrimeEffectSpreadOnTheEffectGrid)
     const struct
     {
         std::vector<Uint8> effect;
+        bool ignored;
         Uint8 centre;
-    } cases[] = {{{50, 8}, 50}, {{50}, 0}, {{}, 0}};
+    } cases[] = {{{50, 8}, false, 50}, {{50}, false, 0}, {{}, false, 0}, {{50, 8}, true, 0}};
     for (const auto& c : cases)
     {
         cKWRefPtr<cTestOccupant> occupant(new cTestOccupant());
         occupant->SetPosition(40.0f, 0.0f, 40.0f);
         if (!c.effect.empty())
             SetPropertyUint8Array(occupant->GetPropertyHolder(), 0xca5b9306, c.effect);
+        // Occupants marked so leave the effect grid alone.
+        if (c.ignored)
+            SetPropertyUint32(occupant->GetPropertyHolder(), 0x029244db, 1);
         cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageInsertOccupant));
         message->SetObject(2, static_cast<cIVYROccupant*>(occupant.get()));
         Target().DoMessage(message);
@@ -421,6 +427,213 @@ TEST_F(cCrimeSimulatorTest, TheNearestSceneIsTheNearestIdleOne)
     occupants->Shutdown();
     testCity->subsystems[kVYRSubsystemOccupantManager] = nullptr;
     CacheCitySubsystems();
+}
+
+TEST_F(cCrimeSimulatorTest, AnEffectAtOrAboveTheCoverageLeavesTheLotUnprotected)
+{
+    AddLot(4, 4);
+    residential.counts[0] = Grid<Uint16>(2, 0);
+    residential.values[0] = Grid<Float32>(2, 0.0f);
+    ASSERT_TRUE(simulator->Init());
+    police.coverage->Fill(100);
+    // The lot covers grid cell (2, 2) of both grids.
+    const struct
+    {
+        Uint8 effect;
+        bool allCommitted;
+    } cases[] = {{100, true}, {160, true}, {0, false}};
+    for (const auto& c : cases)
+    {
+        simulator->GetCrimeEffectGrid()->SetCellValue(2, 2, c.effect);
+        police.released = 50;
+        RunCycle();
+        EXPECT_EQ(simulator->GetCrimeCount() == 50u, c.allCommitted) << int(c.effect);
+    }
+}
+
+TEST_F(cCrimeSimulatorTest, TheAverageCrimeCountsOnlyZonedLand)
+{
+    ASSERT_TRUE(Zone({0, 0, 3, 1}, 1));
+    residential.counts[0] = Grid<Uint16>(2, 0);
+    residential.values[0] = Grid<Float32>(2, 0.0f);
+    ASSERT_TRUE(simulator->Init());
+    auto* grid = static_cast<cIVYRZurGridUint8*>(simulator->GetCrimeGrid());
+    grid->SetCellValue(0, 0, 100);
+    grid->SetCellValue(1, 0, 51);
+    grid->SetCellValue(5, 5, 200);
+    RunCycle();
+    // Halved first: 50 and 25 on zoned land; the 100 off it does not count.
+    EXPECT_EQ(simulator->GetAverageCrime(), 37);
+    testCity->subsystems[kVYRSubsystemZoneManager] = nullptr;
+    CacheCitySubsystems();
+    RunCycle();
+    EXPECT_EQ(simulator->GetAverageCrime(), 0) << "without zones nothing is zoned";
+}
+
+// The ordinances' product for one property.
+class cCrimeOrdinances : public cStandIn<cIVYROrdinanceSimulator>
+{
+public:
+    Float32 GetEffectProduct(Uint32 propertyId, Uint32 index) override
+    {
+        return propertyId == 0x28ed0380 && index == 0 ? factor : 1.0f;
+    }
+    Sint32 GetEffectSum(Uint32, Uint32) override { return 0; }
+    Sint64 GetMonthlyIncome() const override { return 0; }
+    Sint64 GetMonthlyExpense() const override { return 0; }
+    Float32 factor = 1.0f;
+};
+
+TEST_F(cCrimeSimulatorTest, OrdinancesScaleTheCrimesOnlyOnceTheyAreUpdated)
+{
+    cCrimeOrdinances ordinances;
+    testCity->subsystems[kVYRSubsystemOrdinanceSimulator] = &ordinances;
+    CacheCitySubsystems();
+    simulator->Shutdown();
+    ASSERT_TRUE(simulator->Init());
+    residential.counts[0] = Grid<Uint16>(2, 0);
+    residential.values[0] = Grid<Float32>(2, 0.0f);
+    const struct
+    {
+        Float32 factor;
+        bool updated;
+        Uint32 crimes;
+    } cases[] = {
+        {0.5f, false, 10}, {0.5f, true, 5}, {0.25f, true, 2}, // 2.5 rounds to even
+    };
+    for (const auto& c : cases)
+    {
+        ordinances.factor = c.factor;
+        if (c.updated)
+            Deliver(Target(), kVYRMessageOrdinanceUpdated);
+        police.released = 10;
+        RunCycle();
+        EXPECT_EQ(simulator->GetCrimesToCommit(), c.crimes) << c.factor << " " << c.updated;
+    }
+    simulator->Shutdown();
+    ASSERT_TRUE(simulator->Init());
+    police.released = 10;
+    RunCycle();
+    EXPECT_EQ(simulator->GetCrimesToCommit(), 10u) << "a new start forgets the ordinances";
+    simulator->Shutdown();
+    testCity->subsystems[kVYRSubsystemOrdinanceSimulator] = nullptr;
+    CacheCitySubsystems();
+}
+
+TEST_F(cCrimeSimulatorTest, ChangedExemplarsReadTheirOwnTuningOrTypesAgain)
+{
+    cExemplarServices services(frameWork);
+    const std::string head = "EQZT1###\r\nParentCohort=Key:{0,0,0}\r\n";
+    services.segment->Put(
+        {kKWExemplarType, 0xe7e2c2db, 0xc8e8f6c5},
+        TextBytes(head + "PropCount=1\r\n0x47e2c200:{\"cell\"}=Sint32:0:{0x4}\r\n"));
+    services.segment->Put({kKWExemplarType, cVYRCrimeType::kExemplarGroup, 7},
+                          TextBytes(head + "PropCount=0\r\n"));
+    ASSERT_EQ(simulator->GetCellSize(), 2);
+    const auto changed = [this](Uint32 group, Uint32 instance)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kKWMessageExemplarChanged));
+        message->SetData(1, group);
+        message->SetData(2, instance);
+        EXPECT_TRUE(Target().DoMessage(message));
+    };
+    changed(0xe7e2c2db, 0xc8e8f6c6);
+    EXPECT_EQ(simulator->GetCellSize(), 2) << "another exemplar of the group";
+    EXPECT_EQ(VYRGetCrimeTypes().size(), 1u);
+    EXPECT_EQ(VYRGetCrimeTypes()[0]->id, 0x5f000001u);
+    changed(0xe7e2c2db, 0xc8e8f6c5);
+    EXPECT_EQ(simulator->GetCellSize(), 4);
+    changed(cVYRCrimeType::kExemplarGroup, 0x12345678);
+    ASSERT_EQ(VYRGetCrimeTypes().size(), 1u);
+    EXPECT_EQ(VYRGetCrimeTypes()[0]->id, 7u) << "the types come from their group again";
+}
+
+// Automata and buildings around (100, 0, 100) for the nearest searches.
+class cCrimeSearchTest : public cCrimeSimulatorTest
+{
+protected:
+    void SetUp() override
+    {
+        cCrimeSimulatorTest::SetUp();
+        occupants = NewOccupantManager(64);
+        testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+        CacheCitySubsystems();
+        simulator->Shutdown();
+        ASSERT_TRUE(simulator->Init());
+    }
+    void TearDown() override
+    {
+        simulator->Shutdown();
+        for (const auto& placed : held)
+            occupants->RemoveOccupant(placed, false, 0);
+        held.clear();
+        occupants->Shutdown();
+        occupants.Reset();
+        cCrimeSimulatorTest::TearDown();
+    }
+    cTestOccupant& Automaton(Float32 x, Float32 z, bool inGroup, bool answers)
+    {
+        cKWRefPtr<cTestOccupant> occupant(new cTestOccupant(x - 1, z - 1, x + 1, z + 1));
+        occupant->SetType(0x496e5783);
+        occupant->SetPosition(x, 0.0f, z);
+        if (inGroup)
+            occupant->AddToGroup(0x4102);
+        if (answers)
+            occupant->answers.insert(0xa9b40f05);
+        EXPECT_TRUE(occupant->Init());
+        EXPECT_TRUE(occupants->InsertOccupant(occupant, 0));
+        held.emplace_back(occupant.get());
+        return *occupant;
+    }
+    cIVYRPropOccupant& Building(Float32 x, Float32 z, bool scene, Uint8 state)
+    {
+        cKWRefPtr<cIVYRPropOccupant> prop;
+        prop.Attach(static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create()));
+        prop->AddRef();
+        cIVYROccupant* occupant = prop->GetOccupant();
+        const Float32 minimum[3] = {x - 1, 0, z - 1};
+        const Float32 maximum[3] = {x + 1, 2, z + 1};
+        prop->SetBoundingBox(minimum, maximum);
+        occupant->SetPosition(x, 0.0f, z);
+        if (scene)
+            SetPropertyUint32(occupant->GetPropertyHolder(), 0x8aa864d5, 1);
+        prop->SetState(state);
+        EXPECT_TRUE(occupant->Init());
+        EXPECT_TRUE(occupants->InsertOccupant(occupant, 0));
+        held.emplace_back(occupant);
+        return *prop;
+    }
+    static const void* Same(cIKWUnknown* found) { return found; }
+
+    cKWRefPtr<cVYROccupantManager> occupants;
+    std::vector<cKWRefPtr<cIVYROccupant>> held;
+};
+
+TEST_F(cCrimeSearchTest, TheNearestAutomatonIsOfTheKindInTheGroupWithinTheBox)
+{
+    EXPECT_EQ(simulator->FindNearestAutomaton(100, 0, 100, 50), nullptr);
+    cTestOccupant& far = Automaton(130, 100, true, true);
+    Automaton(105, 100, false, true); // not of the group
+    Automaton(104, 100, true, false); // not an automaton
+    Automaton(100, 160, true, true);  // outside the box
+    cTestOccupant& near = Automaton(90, 110, true, true);
+    EXPECT_EQ(Same(simulator->FindNearestAutomaton(100, 0, 100, 50)),
+              static_cast<cIVYROccupant*>(&near));
+    EXPECT_EQ(Same(simulator->FindNearestAutomaton(130, 0, 95, 10)),
+              static_cast<cIVYROccupant*>(&far));
+    EXPECT_EQ(simulator->FindNearestAutomaton(100, 0, 100, 5), nullptr);
+}
+
+TEST_F(cCrimeSearchTest, TheNearestIdleBuildingIsAnIdleCrimeScene)
+{
+    cIVYRPropOccupant& idle = Building(120, 100, true, 0);
+    Building(101, 100, true, 2);  // busy
+    Building(102, 100, false, 0); // no crime scene
+    EXPECT_EQ(Same(simulator->FindNearestIdleBuilding(100, 0, 100, 50)), &idle);
+    EXPECT_EQ(simulator->FindNearestIdleBuilding(100, 0, 100, 10), nullptr)
+        << "the idle one is beyond the radius";
+    idle.SetState(1);
+    EXPECT_EQ(simulator->FindNearestIdleBuilding(100, 0, 100, 50), nullptr);
 }
 
 TEST_F(cCrimeSimulatorTest, ChoosePropPrefersTheCrimeOfThisLot)

@@ -83,6 +83,11 @@ public:
         automata.push_back(std::make_unique<cTestAutomaton>());
         return automata.back().get();
     }
+    cIVYRAutomaton* CreateAutomaton(Uint32, const Float32 (&)[3], Uint32,
+                                    const cKWPersistResourceKey&, Uint32, Uint32, Uint32) override
+    {
+        return nullptr;
+    }
     bool RedirectAutomaton(cIVYRAutomaton* automaton, const cVYRAutomatonLocation&,
                            const cVYRAutomatonLocation& destination, Uint32, Uint32) override
     {

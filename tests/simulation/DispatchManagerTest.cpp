@@ -55,7 +55,11 @@ TEST_F(cDispatchManager, DispatchSendsTheNearestUnitToTheTargetOnTheGround)
     EXPECT_EQ(Property(station, kTestPlaneMask), 0b10u);
     ASSERT_TRUE(record.pylon);
     EXPECT_EQ(record.pylon->GetNumber(), 1u);
-    EXPECT_EQ(record.pylon->GetKind(), kPlane);
+    // The pylon is styled by its dispatch type; its kind follows the vehicle's state.
+    EXPECT_EQ(record.pylon->GetStyle(), kPlane);
+    EXPECT_EQ(record.pylon->GetKind(), kVYRDispatchStateEnRoute);
+    EXPECT_EQ(record.pylon->GetState(), 1u);
+    EXPECT_EQ(manager->GetMarkerManager(), nullptr);
 }
 
 TEST_F(cDispatchManager, AllUnitsOutRefusesUnlessAPylonIsPicked)
@@ -89,17 +93,23 @@ TEST_F(cDispatchManager, AutomataEventsMoveTheDispatchThroughItsStates)
     cTestOccupant& station = Station(2);
     const Uint32 id = manager->Dispatch(kPlane, 100, 200);
     cTestAutomaton& automaton = LastAutomaton();
+    cVYRDispatchRecord record;
+    ASSERT_TRUE(manager->GetDispatchInfo(id, record));
+    cKWRefPtr<cIVYRPylonOccupant> pylon = record.pylon;
+    record = {};
     Delivered();
-    automaton.Report(kVYRAutomataEventDispatchState, 5);
-    automaton.Report(kVYRAutomataEventDispatchState, 5);
-    automaton.Report(kVYRAutomataEventDispatchState, 4);
+    // The pylon shows every state the vehicle reports, also one that changes nothing else.
+    for (Uint32 state : {5u, 5u, 4u, 6u})
+    {
+        automaton.Report(kVYRAutomataEventDispatchState, state);
+        EXPECT_EQ(pylon->GetKind(), state);
+    }
     automaton.Report(kVYRAutomataEventDispatchState, 0);
     const std::vector<std::tuple<Uint32, Uint32, Uint32>> expected = {
         {kMessageTypeDispatchActive, kPlane, id},
         {kMessageTypeDispatchInactive, kPlane, id},
         {kMessageTypeDispatchEnd, kPlane, id}};
     EXPECT_EQ(Delivered(), expected);
-    cVYRDispatchRecord record;
     EXPECT_FALSE(manager->GetDispatchInfo(id, record));
     EXPECT_EQ(Property(station, kTestPlaneMask), 0b11u);
 
@@ -138,7 +148,8 @@ TEST_F(cDispatchManager, PylonsStandAlongTheLotDiagonalWithGapsForUnitsOut)
         EXPECT_NEAR(position[2], expected[i].x, 1e-3);
         EXPECT_EQ(position[1], 10.0f);
         EXPECT_EQ(shown[i]->GetState(), 1u);
-        EXPECT_EQ(shown[i]->GetKind(), kPlane);
+        EXPECT_EQ(shown[i]->GetStyle(), kPlane);
+        EXPECT_EQ(shown[i]->GetKind(), 0u);
         EXPECT_EQ(shown[i]->GetTarget(), &station);
     }
     EXPECT_TRUE(manager->ShowPylons(kPlane));
@@ -167,6 +178,8 @@ TEST_F(cDispatchManager, ALoneUnitStandsAtItsStationAndComesBackToTheMiddleOfIts
     EXPECT_EQ(manager->GetAutomatonForPylon(pylon), &LastAutomaton());
     pylon->GetOccupant()->GetPosition(position);
     EXPECT_EQ(position[0], 300.0f);
+    EXPECT_EQ(pylon->GetKind(), kVYRDispatchStateEnRoute);
+    LastAutomaton().Report(kVYRAutomataEventDispatchState, 5);
     EXPECT_TRUE(manager->EndDispatch(id));
     EXPECT_FALSE(manager->EndDispatch(id));
     ASSERT_EQ(manager->GetShownPylons().size(), 1u);
@@ -174,6 +187,8 @@ TEST_F(cDispatchManager, ALoneUnitStandsAtItsStationAndComesBackToTheMiddleOfIts
     pylon->GetOccupant()->GetPosition(position);
     EXPECT_NEAR(position[0], 48.0f, 1e-3);
     EXPECT_NEAR(position[2], 48.0f, 1e-3);
+    EXPECT_EQ(pylon->GetKind(), 0u);
+    EXPECT_EQ(pylon->GetState(), 1u);
 }
 
 TEST_F(cDispatchManager, RecallingAPylonEndsItsDispatchAndStandsItAtHome)
@@ -185,7 +200,9 @@ TEST_F(cDispatchManager, RecallingAPylonEndsItsDispatchAndStandsItAtHome)
     ASSERT_TRUE(manager->GetDispatchInfo(id, record));
     cKWRefPtr<cIVYRPylonOccupant> pylon = record.pylon;
     record = {};
+    LastAutomaton().Report(kVYRAutomataEventDispatchState, 4);
     EXPECT_TRUE(manager->RecallPylon(pylon.get()));
+    EXPECT_EQ(pylon->GetKind(), 0u);
     EXPECT_EQ(manager->CountDispatches(kPlane), 0u);
     EXPECT_EQ(manager->GetShownPylons().size(), 2u);
     EXPECT_FALSE(manager->RecallPylon(pylon.get()));
