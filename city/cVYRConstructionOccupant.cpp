@@ -1043,7 +1043,7 @@ cVYRConstructionOccupant::CollectDirtCells(Sint32 x1, Sint32 z1, Sint32 x2, Sint
         {
             if (x < 0 || z < 0 || x >= city->GetCellCountX() || z >= city->GetCellCountZ())
                 continue;
-            if (terrain && terrain->IsWaterCell(static_cast<Uint32>(x), static_cast<Uint32>(z)))
+            if (terrain && terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z)))
                 continue;
             cells.push_back({kDirtInstance + random.Uniform(4) * 256, static_cast<Uint8>(x),
                              static_cast<Uint8>(z)});

@@ -24,10 +24,10 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/cIVYRZoneDeveloperControl.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
-#include "terrain/cITRNTerrain.h"
 #include "tests/city/CityFixture.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "util/KWRect.h"
 #include "util/cPXDateValue.h"
 #include "util/cPXRectBitGrid.h"
@@ -83,11 +83,11 @@ public:
     bool refuse = false;
 };
 
-class cFakeTerrain : public cStandIn<cITRNTerrain>
+class cFakeTerrain : public cStandIn<cTestTerrain>
 {
 public:
     Float32 GetAltitude(Float32, Float32) const override { return altitude; }
-    bool IsWaterCell(Uint32 x, Uint32 z) const override { return water.count({x, z}) > 0; }
+    bool CellHasWater(Uint32 x, Uint32 z) const override { return water.count({x, z}) > 0; }
     void AddLevelledCell(Sint32 x, Sint32 z, Float32 height) override { levelled[{x, z}] = height; }
     void RemoveLevelledCell(Sint32 x, Sint32 z) override { levelled.erase({x, z}); }
     Uint32 GetCellCountX() const override { return cellsX; }
