@@ -937,31 +937,28 @@ bool cTRNTerrain::IsCellSplit(Uint32 ix, Uint32 iz) const
            (mVertices[GetVertexIndex(ix, iz)].flags & (kTRNVertexSplitA | kTRNVertexSplitB)) != 0;
 }
 
-void cTRNTerrain::SetCellHidden(Uint32 ix, Uint32 iz, bool on)
+void cTRNTerrain::_SetCellFlags(Uint32 ix, Uint32 iz, Uint16 mask, bool on)
 {
     if (!_IsCell(ix, iz))
         return;
-    _ChangeFlags(ix, iz, kTRNVertexHideFirstTriangle | kTRNVertexHideSecondTriangle, on);
+    _ChangeFlags(ix, iz, mask, on);
     if (mbViewReady)
         _RebuildCell(ix, iz);
+}
+
+void cTRNTerrain::SetCellHidden(Uint32 ix, Uint32 iz, bool on)
+{
+    _SetCellFlags(ix, iz, kTRNVertexHideFirstTriangle | kTRNVertexHideSecondTriangle, on);
 }
 
 void cTRNTerrain::SetFirstTriangleHidden(Uint32 ix, Uint32 iz, bool on)
 {
-    if (!_IsCell(ix, iz))
-        return;
-    _ChangeFlags(ix, iz, kTRNVertexHideFirstTriangle, on);
-    if (mbViewReady)
-        _RebuildCell(ix, iz);
+    _SetCellFlags(ix, iz, kTRNVertexHideFirstTriangle, on);
 }
 
 void cTRNTerrain::SetSecondTriangleHidden(Uint32 ix, Uint32 iz, bool on)
 {
-    if (!_IsCell(ix, iz))
-        return;
-    _ChangeFlags(ix, iz, kTRNVertexHideSecondTriangle, on);
-    if (mbViewReady)
-        _RebuildCell(ix, iz);
+    _SetCellFlags(ix, iz, kTRNVertexHideSecondTriangle, on);
 }
 
 bool cTRNTerrain::IsFirstTriangleHidden(Uint32 ix, Uint32 iz) const

@@ -252,6 +252,19 @@ private:
     void _Retexture(const KWRect& rect);
     void _RebuildCell(Uint32 ix, Uint32 iz);
     bool _ChangeFlags(Uint32 ix, Uint32 iz, Uint16 mask, bool on);
+    // The flags of a cell, its triangles rebuilt in a ready view; nothing off the cells.
+    void _SetCellFlags(Uint32 ix, Uint32 iz, Uint16 mask, bool on);
+    // Calls the function with the index of every vertex of the rectangle clipped to the grid.
+    template <typename tFunction>
+    void _ForEachVertex(const KWRect& rect, tFunction function) const
+    {
+        KWRect clipped = rect;
+        if (TRNIsEmptyRect(rect) || !KWIntersectRects(clipped, mWholeRect))
+            return;
+        for (Sint32 z = clipped.top; z <= clipped.bottom; ++z)
+            for (Sint32 x = clipped.left; x <= clipped.right; ++x)
+                function(GetVertexIndex(x, z));
+    }
     void _PostRect(Uint32 type, const KWRect& rect, Uint32 word3, Uint32 source) const;
     void _Register(bool add);
     void _DoCommand(Uint32 id, const cKWCommandParameters* input, cKWCommandParameters* output);

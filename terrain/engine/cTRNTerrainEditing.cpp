@@ -104,29 +104,21 @@ void cTRNTerrain::RaiseLowerAll(bool raise, Float32 amount)
 
 void cTRNTerrain::SaveWaterDepths(const KWRect& rect)
 {
-    KWRect clipped = rect;
-    if (TRNIsEmptyRect(rect) || !KWIntersectRects(clipped, mWholeRect))
-        return;
-    for (Sint32 z = clipped.top; z <= clipped.bottom; ++z)
-        for (Sint32 x = clipped.left; x <= clipped.right; ++x)
-        {
-            const Uint32 index = GetVertexIndex(x, z);
-            const Float32 depth = _Depth(index);
-            std::memcpy(&mSavedDepths[index], &depth, sizeof depth);
-        }
+    _ForEachVertex(rect,
+                   [this](Uint32 index)
+                   {
+                       const Float32 depth = _Depth(index);
+                       std::memcpy(&mSavedDepths[index], &depth, sizeof depth);
+                   });
 }
 
 void cTRNTerrain::RestoreWaterDepths(const KWRect& rect)
 {
-    KWRect clipped = rect;
-    if (TRNIsEmptyRect(rect) || !KWIntersectRects(clipped, mWholeRect))
-        return;
-    for (Sint32 z = clipped.top; z <= clipped.bottom; ++z)
-        for (Sint32 x = clipped.left; x <= clipped.right; ++x)
-        {
-            const Uint32 index = GetVertexIndex(x, z);
-            Float32 depth = 0.0f;
-            std::memcpy(&depth, &mSavedDepths[index], sizeof depth);
-            _SetDepth(index, depth);
-        }
+    _ForEachVertex(rect,
+                   [this](Uint32 index)
+                   {
+                       Float32 depth = 0.0f;
+                       std::memcpy(&depth, &mSavedDepths[index], sizeof depth);
+                       _SetDepth(index, depth);
+                   });
 }

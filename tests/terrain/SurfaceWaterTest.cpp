@@ -1,5 +1,6 @@
 #include "city/cIVYROccupant.h"
 #include "framework/cKWMessage.h"
+#include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -8,6 +9,47 @@
 
 namespace
 {
+
+// A pole at a cell; only its cell and zapping flag are asked.
+class cStandInPole : public cIVYRPowerPoleOccupant
+{
+public:
+    cStandInPole(Sint32 x, Sint32 z, bool zapping) : mX(x), mZ(z), mbZapping(zapping) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRPowerPoleOccupantIID)
+            return false;
+        *out = static_cast<cIVYRPowerPoleOccupant*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    cIVYROccupant* GetOccupant() override { return nullptr; }
+    Uint32 GetConnectionCount() const override { return 0; }
+    bool GetSpanCells(Uint32, std::vector<VYRNetworkCell>&) override { return false; }
+    void DisconnectAll(bool) override {}
+    cIVYRPowerPoleOccupant* GetConnectedPole(Uint32) const override { return nullptr; }
+    void GetCell(Sint32& x, Sint32& z) const override
+    {
+        x = mX;
+        z = mZ;
+    }
+    void InsertWires() override {}
+    Uint64 GetWireStyle() const override { return 0; }
+    bool IsZapping() const override { return mbZapping; }
+    void SetZapping(bool on) override { mbZapping = on; }
+    Uint8 GetSimulationMark() const override { return 0; }
+    void SetSimulationMark(Uint8) override {}
+    bool Init(cIKWExemplar*, Uint32) override { return true; }
+    bool GetSpanCellsTo(cIVYRPowerPoleOccupant*, std::vector<VYRNetworkCell>&) override
+    {
+        return false;
+    }
+
+private:
+    Sint32 mX, mZ;
+    bool mbZapping;
+};
 
 class cSurfaceWater : public cTerrainTest
 {
@@ -127,16 +169,26 @@ TEST_F(cSurfaceWater, WaterKindAndLocalSurface)
 
 TEST_F(cSurfaceWater, ASunkenPolePutsOffTheRelabelToTheNextDay)
 {
+    SetCell(1, 1, {2, 2, 2, 2});
+    const auto pole = [this](Uint32 type, cIKWUnknown* occupant, Uint32 kind)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage());
+        message->SetType(type);
+        message->SetDataPointer(1, occupant);
+        message->SetData(3, kind);
+        EXPECT_TRUE(water->DoMessage(message.get()));
+    };
+    cStandInPole dry(2, 2, false), zapping(1, 1, true), sunken(1, 1, false);
+    // Poles on dry cells, zapping poles and occupants of other kinds change nothing.
+    pole(kVYRMessageInsertOccupant, &dry, kVYROccupantTypePowerPole);
+    pole(kVYRMessageInsertOccupant, &zapping, kVYROccupantTypePowerPole);
+    pole(kVYRMessageInsertOccupant, &sunken, 0x1234);
     EXPECT_FALSE(water->IsRelabelPending());
+    pole(kVYRMessageRemoveOccupant, &sunken, kVYROccupantTypePowerPole);
+    EXPECT_TRUE(water->IsRelabelPending());
     cKWRefPtr<cKWMessage> day(new cKWMessage());
     day->SetType(kVYRMessageZurNewDay);
     EXPECT_TRUE(water->DoMessage(day.get()));
-    EXPECT_FALSE(water->IsRelabelPending());
-    // An occupant of another type is not looked at.
-    cKWRefPtr<cKWMessage> insert(new cKWMessage());
-    insert->SetType(kVYRMessageInsertOccupant);
-    insert->SetData(3, 0x1234);
-    EXPECT_TRUE(water->DoMessage(insert.get()));
     EXPECT_FALSE(water->IsRelabelPending());
 }
 
