@@ -125,6 +125,7 @@ public:
     {
         notified.push_back({*rect, source});
     }
+    Float32 GetSeaLevel() const override { return seaLevel; }
     std::set<std::pair<Uint32, Uint32>> wet;
     std::vector<std::pair<KWRect, Uint32>> flattened;
     std::vector<std::pair<KWRect, Uint32>> notified;
@@ -133,6 +134,7 @@ public:
     std::map<std::pair<Uint32, Uint32>, Float32> heights;
     std::map<Uint32, Float32> waterDepths;
     Float32 altitude = 0.0f;
+    Float32 seaLevel = 0.0f;
     Uint32 cellsX = 64;
 };
 
