@@ -249,7 +249,7 @@ void cVYRPowerPoleOccupant::_HangWires(sConnection& connection, cIVYRPowerPoleOc
     const bool overWater =
         terrain && (terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z)) ||
                     terrain->CellHasWater(static_cast<Uint32>(connection.cellX),
-                                         static_cast<Uint32>(connection.cellZ)));
+                                          static_cast<Uint32>(connection.cellZ)));
     for (Uint32 k = 0; k < kWireCount; ++k)
     {
         sPoint c1;
