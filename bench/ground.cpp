@@ -12,7 +12,7 @@
 #include "city/cVYRLotRetainingWallOccupant.h"
 #include "city/cVYROccupantManager.h"
 #include "simulation/cIVYRZoneDeveloper.h"
-#include "terrain/cITRNTerrain.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "util/KWRect.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +41,7 @@ public:
 };
 
 // Rolling ground on a vertex grid.
-class cGround final : public cHeld<cITRNTerrain>
+class cGround final : public cHeld<cTestTerrain>
 {
 public:
     cGround() : mHeights((kCells + 1) * (kCells + 1))
@@ -52,7 +52,7 @@ public:
             h = height(rng);
     }
     Float32 GetAltitude(Float32, Float32) const override { return 0; }
-    bool IsWaterCell(Uint32, Uint32) const override { return false; }
+    bool CellHasWater(Uint32, Uint32) const override { return false; }
     void AddLevelledCell(Sint32, Sint32, Float32) override {}
     void RemoveLevelledCell(Sint32, Sint32) override {}
     Uint32 GetCellCountX() const override { return kCells; }

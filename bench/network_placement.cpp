@@ -22,6 +22,7 @@
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "networks/underground/cVYRSubwayCustomView.h"
 #include "terrain/cITRNTerrain.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "util/PXClock.h"
 
 #include <benchmark/benchmark.h>
@@ -652,12 +653,12 @@ constexpr Sint32 kLakeBenchDrag = 60;
 constexpr Sint32 kLakeBenchWater = 40;
 
 // Land at 20 with, when wet, a lake of surface 10 over the cells x = 20..59 of rows 0..19.
-class cLakeBenchTerrain final : public cBenchStandIn<cITRNTerrain>
+class cLakeBenchTerrain final : public cBenchStandIn<cTestTerrain>
 {
 public:
     explicit cLakeBenchTerrain(bool wet) : mbWet(wet) {}
     Float32 GetAltitude(Float32, Float32) const override { return 20.0f; }
-    bool IsWaterCell(Uint32 x, Uint32 z) const override
+    bool CellHasWater(Uint32 x, Uint32 z) const override
     {
         return mbWet && x >= 20 && x < 20 + kLakeBenchWater && z < 20;
     }

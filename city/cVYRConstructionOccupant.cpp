@@ -1099,7 +1099,7 @@ std::vector<cVYRLotBaseTextureCell> cVYRConstructionOccupant::CollectDirtCells(S
         {
             if (x < 0 || z < 0 || x >= city->GetCellCountX() || z >= city->GetCellCountZ())
                 continue;
-            if (terrain && terrain->IsWaterCell(static_cast<Uint32>(x), static_cast<Uint32>(z)))
+            if (terrain && terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z)))
                 continue;
             cVYRLotBaseTextureCell& cell = cells.emplace_back();
             cell.texture = kDirtInstance + random.Uniform(4) * 256;

@@ -443,8 +443,12 @@ void cVYROccupantModelManager::_PostCityInit()
     mpLotAtCell = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     mpLotDeveloper = VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
     mpTerrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-    // Waits for terrain/: the terrain's own size in cells; the city's stands in.
-    if (const cIVYRCity* city = VYRGetCity())
+    if (mpTerrain)
+    {
+        mCityWidth = static_cast<Sint32>(mpTerrain->GetCellCountX());
+        mCityDepth = static_cast<Sint32>(mpTerrain->GetCellCountZ());
+    }
+    else if (const cIVYRCity* city = VYRGetCity())
     {
         mCityWidth = city->GetCellCountX();
         mCityDepth = city->GetCellCountZ();

@@ -392,7 +392,7 @@ bool cVYRZoneManager::PlaceZone(cPXRectBitGrid& cells, Uint32 zone, bool carryOu
                     cost += piece->GetOwnerValue();
             }
 
-            if (mpTerrain && mpTerrain->IsWaterCell(x, z))
+            if (mpTerrain && mpTerrain->CellHasWater(x, z))
             {
                 if (zone == kVYRZoneLandfill)
                 {

@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as an INI file, walks it, sets a value and saves it: the saved text must
 // read back with every value the first reading gave and the value set.
+#include "terrain/engine/TRNTerrainTunables.h"
 #include "util/cPXIniFile.h"
 
 #include <cstdint>
@@ -29,10 +30,22 @@ void _CollectSection(const cPXString& section, cPXString&, void* context)
     static_cast<std::vector<std::string>*>(context)->push_back(section.str());
 }
 
+// The same text as the terrain's tunables: no key may write past its tables.
+void _TerrainTunables(const std::string& text)
+{
+    cPXIniFile ini;
+    ini.SetText(cPXString(text));
+    sTRNTerrainTunables tunables;
+    tunables.ReadText(ini);
+    _Check(tunables.maxSedimentAlpha <= 1.0f ||
+           tunables.maxSedimentAlpha != tunables.maxSedimentAlpha);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    _TerrainTunables(std::string(reinterpret_cast<const char*>(data), size));
     cPXIniFile ini;
     ini.SetText(cPXString(std::string(reinterpret_cast<const char*>(data), size)));
     std::vector<std::string> sections;

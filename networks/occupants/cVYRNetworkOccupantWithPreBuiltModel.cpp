@@ -339,7 +339,7 @@ void cVYRNetworkOccupantWithPreBuiltModel::_BuildDecal()
     mDecal.quarterTurns = IsMirrored() ? (r - 2) & 3 : (-r) & 3;
     mDecal.centerX = x * kPreBuiltCellSize + kPreBuiltCellSize / 2;
     mDecal.centerZ = z * kPreBuiltCellSize + kPreBuiltCellSize / 2;
-    mDecal.layer = terrain && terrain->IsWaterCell(static_cast<Uint32>(x), static_cast<Uint32>(z));
+    mDecal.layer = terrain && terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z));
     mbHasDecal = true;
     // Waits for render/: add the decal to its terrain layer and keep the handle in its entry.
 }

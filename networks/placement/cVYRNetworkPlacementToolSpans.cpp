@@ -26,7 +26,7 @@ constexpr Uint32 kSpansEveryOccupant = 0xffffffff;
 inline bool cVYRNetworkPlacementTool::_IsWaterCell(Sint32 x, Sint32 z) const
 {
     return mpTerrain && IsInCity(x, z) &&
-           mpTerrain->IsWaterCell(static_cast<Uint32>(x), static_cast<Uint32>(z));
+           mpTerrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z));
 }
 
 bool cVYRNetworkPlacementTool::_RunHasWater(Sint32 run) const

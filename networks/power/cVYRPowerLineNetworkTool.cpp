@@ -175,7 +175,7 @@ void cVYRPowerLineNetworkTool::GetPolePosition(Uint32 x, Uint32 z, Float32 (&pos
     position[1] = 0.5f;
     if (!mpTerrain)
         return;
-    const bool water = mpTerrain->IsWaterCell(x, z);
+    const bool water = mpTerrain->CellHasWater(x, z);
     Float32 top = -FLT_MAX;
     for (Uint32 k = 0; k < 4; ++k)
     {

@@ -247,9 +247,9 @@ void cVYRPowerPoleOccupant::_HangWires(sConnection& connection, cIVYRPowerPoleOc
         return;
     const cITRNTerrain* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
     const bool overWater =
-        terrain && (terrain->IsWaterCell(static_cast<Uint32>(x), static_cast<Uint32>(z)) ||
-                    terrain->IsWaterCell(static_cast<Uint32>(connection.cellX),
-                                         static_cast<Uint32>(connection.cellZ)));
+        terrain && (terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z)) ||
+                    terrain->CellHasWater(static_cast<Uint32>(connection.cellX),
+                                          static_cast<Uint32>(connection.cellZ)));
     for (Uint32 k = 0; k < kWireCount; ++k)
     {
         sPoint c1;

@@ -176,7 +176,7 @@ Uint32 TestIntersectionRule(const IntersectionRule& rule, Sint32 x0, Sint32 z0,
             return kIntersectionRuleBlocked;
         const Sint32 x = static_cast<Sint32>(wideX), z = static_cast<Sint32>(wideZ);
         if (cITRNTerrain* terrain = tool.GetTerrain();
-            terrain && terrain->IsWaterCell(static_cast<Uint32>(x), static_cast<Uint32>(z)))
+            terrain && terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z)))
             return kIntersectionRuleBlocked;
         if (cIVYROccupantManager* manager = tool.GetOccupantManager())
         {

@@ -419,8 +419,9 @@ bool cVYRProtectionSimulator::CanDispatchAt(Float32 x, Float32 z, bool* allBusy)
     const auto* terrain = mpCity ? static_cast<cITRNTerrain*>(mpCity->GetTerrain()) : nullptr;
     if (GetUnitCount() <= 0 || !terrain)
         return false;
-    // Waits for terrain/: a point whose height is not above the sea level cannot be served.
-    terrain->GetAltitude(x, z);
+    // A point whose ground is not above the sea cannot be served.
+    if (terrain->GetAltitude(x, z) <= terrain->GetSeaLevel())
+        return false;
     return VYRCanSourceDispatch(GetDispatchSourceType(), GetUnitCount(), allBusy);
 }
 

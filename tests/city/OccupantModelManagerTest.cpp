@@ -470,6 +470,33 @@ TEST_F(OccupantModelManager, ViewRectangleGrowsByTheMarginAndStaysInTheCity)
     EXPECT_TRUE(std::equal(city, city + 4, models->GetCityRect()));
 }
 
+TEST_F(OccupantModelManager, CityRectangleIsTheTerrainsSize)
+{
+    class cSizedTerrain : public cTestTerrain
+    {
+    public:
+        bool QueryInterface(Uint32, void**) override { return false; }
+        Uint32 AddRef() override { return 1; }
+        Uint32 Release() override { return 1; }
+        bool Init() override { return true; }
+        bool Shutdown() override { return true; }
+        Uint32 GetCellCountX() const override { return 32; }
+        Uint32 GetCellCountZ() const override { return 16; }
+    } terrain;
+    city->subsystems[kVYRSubsystemTerrain] = &terrain;
+    CacheCitySubsystems();
+    cKWRefPtr<cVYROccupantModelManager> sized = Make();
+    cKWRefPtr<cKWMessage> start(new cKWMessage());
+    start->SetType(kVYRMessagePostCityInit);
+    sized->DoMessage(start.get());
+    const Sint32 expected[4] = {0, 0, 31, 15};
+    EXPECT_TRUE(std::equal(expected, expected + 4, sized->GetCityRect()));
+    sized->Shutdown();
+    sized.Reset();
+    city->subsystems[kVYRSubsystemTerrain] = nullptr;
+    CacheCitySubsystems();
+}
+
 TEST_F(OccupantModelManager, DeferredOperationsFollowTheFlushRules)
 {
     Send(kVYRMessagePostCityInit);

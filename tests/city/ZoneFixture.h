@@ -25,10 +25,10 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/cIVYRZoneDeveloperControl.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
-#include "terrain/cITRNTerrain.h"
 #include "tests/city/CityFixture.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "util/KWRect.h"
 #include "util/cPXDateValue.h"
 #include "util/cPXRectBitGrid.h"
@@ -84,12 +84,12 @@ public:
     bool refuse = false;
 };
 
-class cFakeTerrain : public cStandIn<cITRNTerrain>
+class cFakeTerrain : public cStandIn<cTestTerrain>
 {
 public:
     Float32 GetCellSize() const override { return cellSize; }
     Float32 GetAltitude(Float32, Float32) const override { return altitude; }
-    bool IsWaterCell(Uint32 x, Uint32 z) const override { return water.count({x, z}) > 0; }
+    bool CellHasWater(Uint32 x, Uint32 z) const override { return water.count({x, z}) > 0; }
     void AddLevelledCell(Sint32 x, Sint32 z, Float32 height) override { levelled[{x, z}] = height; }
     void RemoveLevelledCell(Sint32 x, Sint32 z) override { levelled.erase({x, z}); }
     Uint32 GetCellCountX() const override { return cellsX; }
@@ -127,6 +127,7 @@ public:
     {
         notified.push_back({*rect, source});
     }
+    Float32 GetSeaLevel() const override { return seaLevel; }
     std::set<std::pair<Uint32, Uint32>> wet;
     std::vector<std::pair<KWRect, Uint32>> flattened;
     std::vector<std::pair<KWRect, Uint32>> notified;
@@ -135,6 +136,7 @@ public:
     std::map<std::pair<Uint32, Uint32>, Float32> heights;
     std::map<Uint32, Float32> waterDepths;
     Float32 altitude = 0.0f;
+    Float32 seaLevel = 0.0f;
     Uint32 cellsX = 64;
     Float32 cellSize = 16.0f;
 };

@@ -234,6 +234,16 @@ TEST_F(cFireProtection, WorkingTrucksAddCoverageAtTheirTarget)
     testCity->subsystems[kVYRSubsystemVehicleManager] = nullptr;
 }
 
+TEST_F(cFireProtection, NoTruckServesGroundThatIsNotAboveTheSea)
+{
+    Insert(FireStation(2, 2));
+    // The ground stands at 10.
+    terrain.seaLevel = 10.0f;
+    EXPECT_FALSE(fire->CanDispatchAt(500, 500, nullptr));
+    terrain.seaLevel = 9.5f;
+    EXPECT_TRUE(fire->CanDispatchAt(500, 500, nullptr));
+}
+
 TEST_F(cFireProtection, RecordKeepsTheFieldsAndRefusesANewerVersion)
 {
     Insert(FireStation(4, 4));

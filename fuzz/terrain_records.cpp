@@ -1,0 +1,124 @@
+// Reads arbitrary bytes as one of the terrain's save records (the first byte picks which) or the
+// surface water's record, over a city of 4 x 4 cells. A record that reads must write records that
+// read back to the same values.
+#include "city/cVYRCity.h"
+#include "terrain/engine/TRNTerrainRecords.h"
+#include "terrain/engine/cTRNTerrain.h"
+#include "terrain/water/cTRNSurfaceWater.h"
+#include "tests/resdb/ResDBTestSupport.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+void _Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+cVYRCity& _City()
+{
+    static cVYRCity* city = []
+    {
+        auto* made = new cVYRCity();
+        made->AddRef();
+        made->SetCitySize(64.0f, 64.0f);
+        return made;
+    }();
+    return *city;
+}
+
+// The terrain's header, altitude and flag records of a good 4 x 4 terrain, with the picked one
+// replaced by the bytes.
+void _TerrainCase(const cKWPersistResourceKey& key, cBytes bytes)
+{
+    cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
+    segment->records[{kTRNHeaderRecordType, kTRNTerrainCID, kTRNHeaderRecordInstance}] = {
+        2, 0, 5, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    segment->records[{kTRNAltitudeRecordType, kTRNTerrainCID, kTRNAltitudeRecordInstance}] =
+        cBytes(2 + 25 * 4, 0);
+    segment->records[{kTRNAltitudeRecordType, kTRNTerrainCID, kTRNAltitudeRecordInstance}][0] = 2;
+    segment->records[{kTRNFlagRecordType, kTRNTerrainCID, kTRNFlagRecordInstance}] =
+        cBytes(2 + 25 * 2, 0);
+    segment->records[{kTRNFlagRecordType, kTRNTerrainCID, kTRNFlagRecordInstance}][0] = 1;
+    segment->records[key] = std::move(bytes);
+    cKWRefPtr<cTRNTerrain> terrain(new cTRNTerrain());
+    if (!terrain->ReadFromSegment(segment.get()))
+        return;
+    cKWRefPtr<cTestSegment> written(new cTestSegment(1));
+    _Check(terrain->WriteToSegment(written.get()));
+    cKWRefPtr<cTRNTerrain> again(new cTRNTerrain());
+    _Check(again->ReadFromSegment(written.get()));
+    _Check(again->GetVertexCount() == terrain->GetVertexCount());
+    for (Uint32 index = 0; index < terrain->GetVertexCount(); ++index)
+    {
+        const Float32 a = terrain->GetVertexAltitudeByIndex(index);
+        const Float32 b = again->GetVertexAltitudeByIndex(index);
+        _Check(std::memcmp(&a, &b, sizeof a) == 0);
+        _Check(terrain->GetVertexFlags(index) == again->GetVertexFlags(index));
+    }
+    _Check(again->GetTerrainType() == terrain->GetTerrainType());
+}
+
+void _EdgeCase(cBytes bytes)
+{
+    cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
+    segment->records[{kTRNAltitudeRecordType, kTRNTerrainCID, kTRNEdgeRecordInstance + 1}] =
+        std::move(bytes);
+    std::vector<Float32> edge;
+    if (TRNReadEdgeRecord(segment.get(), 1, 5, edge))
+        _Check(edge.size() == 5);
+}
+
+void _WaterCase(cBytes bytes)
+{
+    cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
+    const cKWPersistResourceKey key(kTRNWaterRecordType, kTRNTerrainCID, kTRNWaterRecordInstance);
+    segment->records[key] = std::move(bytes);
+    cKWRefPtr<cTRNSurfaceWater> water(new cTRNSurfaceWater());
+    if (!water->ReadRecord(segment.get()))
+        return;
+    _Check(water->GetRecordCount() == 25);
+    cKWRefPtr<cTestSegment> written(new cTestSegment(1));
+    _Check(water->WriteRecord(written.get()));
+    cKWRefPtr<cTRNSurfaceWater> again(new cTRNSurfaceWater());
+    _Check(again->ReadRecord(written.get()));
+    for (Uint32 index = 0; index < 25; ++index)
+        _Check(std::memcmp(water->GetRecord(index), again->GetRecord(index),
+                           sizeof(cTRNWaterVertex)) == 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    _City();
+    cBytes bytes(data + 1, data + size);
+    switch (data[0] % 5)
+    {
+        case 0:
+            _TerrainCase({kTRNHeaderRecordType, kTRNTerrainCID, kTRNHeaderRecordInstance}, bytes);
+            break;
+        case 1:
+            _TerrainCase({kTRNAltitudeRecordType, kTRNTerrainCID, kTRNAltitudeRecordInstance},
+                         bytes);
+            break;
+        case 2:
+            _TerrainCase({kTRNFlagRecordType, kTRNTerrainCID, kTRNFlagRecordInstance}, bytes);
+            break;
+        case 3:
+            _EdgeCase(bytes);
+            break;
+        default:
+            _WaterCase(bytes);
+            break;
+    }
+    return 0;
+}
