@@ -707,10 +707,18 @@ bool cVYRCity::Read(cIKWReadStream& stream)
         if (version < _FirstVersionOf(which))
             continue;
         void* raw = nullptr;
-        VYRReadObjectRef(stream, kVYRCitySubsystems[which].iid, &raw, false);
+        // A reference that does not read, or to an object of another kind, is damage.
+        if (!VYRReadObjectRef(stream, kVYRCitySubsystems[which].iid, &raw, false))
+        {
+            KWLogError("Error: cVYRCity::Read : A stored subsystem is damaged (%08x)\n",
+                       static_cast<Uint32>(which));
+            return false;
+        }
         mSubsystems[which].Attach(static_cast<cIVYRCitySubsystem*>(raw));
     }
     VYRReadBool(stream, mbRegionImagesStale);
+    if (stream.IsFailed())
+        return false;
     // Waits for gameui/: hand the cheat-code state record of version 1 to the cheat-code
     // manager, its size bounded by the record.
     _ReadNameOverrides(stream);

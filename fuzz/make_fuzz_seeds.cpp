@@ -1,6 +1,7 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
 #include "city/cVYRLot.h"
+#include "fuzz/CityLoadSeeds.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/ImageFuzzing.h"
 #include "fuzz/OccupantFuzzing.h"
@@ -441,6 +442,11 @@ int main(int argc, char** argv)
         !_NetworkRuleTextSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteCityLoadSeeds(root) || !WriteSaveRecordSeeds(root))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the city seeds in %s\n", argv[1]);
         return 1;
     }
     return 0;
