@@ -9,6 +9,7 @@
 #include "city/cVYRCOMDirector.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
+#include "tests/city/LoadedObjects.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/resdb/SaveFileRecord.h"
 
@@ -64,6 +65,7 @@ public:
     }
     ~cFuzzRecordFile()
     {
+        VYRTestLetGoOfLoaded(loaded);
         Remove();
         KWSetCOM(mpBefore);
     }
@@ -72,6 +74,15 @@ public:
 
     const std::string& Path() const { return mPath; }
     void Remove() const { std::remove(mPath.c_str()); }
+    // Lets the object read the file's record, keeping what the load made.
+    template <typename T>
+    bool Load(T& object, bool atEnd)
+    {
+        return VYRTestLoadRecord(mPath, object, atEnd, [this](cIKWPersistObjectTable& table)
+                                 { VYRTestKeepLoaded(table, loaded); });
+    }
+
+    cVYRLoadedObjects loaded;
 
 private:
     std::string mPath;
@@ -108,14 +119,14 @@ int VYRFuzzSaveRecordRoundTrip(const uint8_t* data, size_t size)
         !VYRTestSetFileRecord(file.Path(), record))
         std::abort();
     cKWRefPtr<T> object(new T());
-    if (!VYRTestLoadRecord(file.Path(), *object))
+    if (!file.Load(*object, false))
         return 0;
     file.Remove();
     if (!VYRTestSaveRecord(file.Path(), *object))
         std::abort();
     const std::vector<Uint8> written = VYRTestFileRecord(file.Path());
     cKWRefPtr<T> again(new T());
-    if (!VYRTestLoadRecord(file.Path(), *again, true))
+    if (!file.Load(*again, true))
         std::abort();
     file.Remove();
     if (!VYRTestSaveRecord(file.Path(), *again) || VYRTestFileRecord(file.Path()) != written)

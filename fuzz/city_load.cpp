@@ -73,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)loaded;
         // A city that never started lets go of its subsystems, which may hold it in turn.
         if (cIKWPersistObjectTable* table = segment->GetObjectTable())
+        {
+            VYRTestKeepLoaded(*table, file.loaded);
             table->ForEachObject(
                 [](cIKWSerializableObject* object, void*)
                 {
@@ -81,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         each->Shutdown();
                 },
                 nullptr);
+        }
     }
     segment->Close();
     return 0;

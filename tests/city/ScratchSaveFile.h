@@ -7,6 +7,7 @@
 #include "resdb/cIKWReadRecord.h"
 #include "resdb/cIKWWriteRecord.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
+#include "tests/city/LoadedObjects.h"
 #include "tests/resdb/SaveFileRecord.h"
 #include "util/cPXString.h"
 
@@ -28,7 +29,11 @@ public:
         mFolder = pattern;
         mPath = mFolder + "/" + name;
     }
-    ~cScratchSaveFile() { std::filesystem::remove_all(mFolder); }
+    ~cScratchSaveFile()
+    {
+        VYRTestLetGoOfLoaded(mLoaded);
+        std::filesystem::remove_all(mFolder);
+    }
     cScratchSaveFile(const cScratchSaveFile&) = delete;
     cScratchSaveFile& operator=(const cScratchSaveFile&) = delete;
 
@@ -92,7 +97,8 @@ public:
     {
         if (bytes)
             EXPECT_TRUE(VYRTestSetFileRecord(mPath, *bytes));
-        return VYRTestLoadRecord(mPath, object, atEnd);
+        return VYRTestLoadRecord(mPath, object, atEnd, [this](cIKWPersistObjectTable& table)
+                                 { VYRTestKeepLoaded(table, mLoaded); });
     }
     // A fresh object of the class read from the object's saved record to its end; null when
     // the record is refused. Grids and referenced objects come back as a save brings them.
@@ -111,4 +117,6 @@ public:
 private:
     std::string mFolder;
     std::string mPath;
+    // What the record loads made, let go of with the file.
+    cVYRLoadedObjects mLoaded;
 };

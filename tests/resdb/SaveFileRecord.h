@@ -45,9 +45,11 @@ bool VYRTestSaveRecord(const std::string& path, T& object)
 }
 
 // Loads the file's objects, then lets the object read the root record. With atEnd, the record
-// must also be read to its last byte.
-template <typename T>
-bool VYRTestLoadRecord(const std::string& path, T& object, bool atEnd = false)
+// must also be read to its last byte. The objects the load made are handed to keep, when given,
+// before the file lets go of them.
+template <typename T, typename tKeep = void (*)(cIKWPersistObjectTable&)>
+bool VYRTestLoadRecord(const std::string& path, T& object, bool atEnd = false,
+                       tKeep keep = nullptr)
 {
     cKWRefPtr<cKWDBSegmentSaveFile> segment = VYRTestOpenSaveFile(path, false);
     if (!segment)
@@ -62,6 +64,8 @@ bool VYRTestLoadRecord(const std::string& path, T& object, bool atEnd = false)
                (!atEnd || (VYRGetBytesLeft(*record, left) && left == 0));
         segment->CloseReadRecord(record);
     }
+    if (keep && segment->GetObjectTable())
+        keep(*segment->GetObjectTable());
     segment->Close();
     return read;
 }

@@ -270,8 +270,10 @@ TEST_F(CivicBuildingSimulator, RecordKeepsTheBookAndItsBuildings)
     SendOccupant(Target(), kVYRMessageInsertOccupant, tagged);
     cVYRBuildingOccupant& zoo = CivicBuilding(30, 0x802);
     zoo.AddToGroup(cVYRCivicBuildingSimulator::kZooGroup);
-    SendOccupant(Target(), kVYRMessageInsertOccupant, zoo);
+    SendState(Target(), LotOf(zoo), kVYRLotStateOccupied);
     Booked(3, 0x901, kLandmark, 0, 250);
+    ASSERT_EQ(civic->GetZoos().size(), 1u);
+    ASSERT_NE(civic->GetCivicDepartment(), nullptr);
     civic->SetBuildingRecord(0x4444, {2, 5, cPXString("statue")});
     civic->SetBuildingRecord(0x3333, {1, 0, cPXString()});
     cScratchSaveFile file;
@@ -290,6 +292,10 @@ TEST_F(CivicBuildingSimulator, RecordKeepsTheBookAndItsBuildings)
     EXPECT_EQ(loaded->GetZoos().front()->GetOccupantType(), zoo.GetOccupantType());
     ASSERT_EQ(loaded->GetLandmarkCount(), 1u);
     EXPECT_NE(loaded->GetLandmarks().front(), nullptr);
+    // The department came back with its line items, which refer to it in turn.
+    cVYRDepartmentBudget* department = loaded->GetCivicDepartment();
+    ASSERT_NE(department, nullptr);
+    EXPECT_EQ(department->GetID(), kCivicDepartment);
     EXPECT_EQ(file.SaveRecord(*loaded), out);
     const auto refused = [&](std::vector<Uint8> bytes)
     {
