@@ -78,7 +78,8 @@ public:
     template <typename T>
     bool Load(T& object, bool atEnd)
     {
-        return VYRTestLoadRecord(mPath, object, atEnd, [this](cIKWPersistObjectTable& table)
+        return VYRTestLoadRecord(mPath, object, atEnd,
+                                 [this](cIKWPersistObjectTable& table)
                                  { VYRTestKeepLoaded(table, loaded); });
     }
 

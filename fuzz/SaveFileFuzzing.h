@@ -5,8 +5,8 @@
 // records into a save file.
 
 #include "resdb/cIKWPersistObjectTable.h"
-#include "resdb/cKWPersistObjectTable.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWPersistObjectTable.h"
 #include "tests/resdb/SaveFileObjects.h"
 #include "util/PXCRC.h"
 #include "util/cPXString.h"
@@ -111,10 +111,12 @@ inline void FuzzFixChecksums(cFuzzBytes& record)
     for (size_t at = 0; record.size() - at >= 12;)
     {
         const Uint32 size = Uint32(record[at]) | Uint32(record[at + 1]) << 8 |
-                           Uint32(record[at + 2]) << 16 | Uint32(record[at + 3]) << 24;
+                            Uint32(record[at + 2]) << 16 | Uint32(record[at + 3]) << 24;
         if (size < 12 || size > record.size() - at)
             return;
-        const Uint32 crc = PXCRC32(record.data() + at + 8, std::min<Uint32>(size - 8, cKWPersistObjectTable::kMaxChecksumBytes));
+        const Uint32 crc =
+            PXCRC32(record.data() + at + 8,
+                    std::min<Uint32>(size - 8, cKWPersistObjectTable::kMaxChecksumBytes));
         for (int i = 0; i < 4; ++i)
             record[at + 4 + i] = Uint8(crc >> (8 * i));
         at += size;

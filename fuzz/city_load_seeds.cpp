@@ -42,8 +42,9 @@ constexpr Sint16 kSeedHeaderVersion = 2;
 
 // A record of 52 bytes that once took a minute to read: its lists' references, read from a
 // plain byte stream, failed without failing the stream.
-const std::string kCivicSlowRecord = "01060000000000000000000000000000004900000000000000000000000000"
-                                     "000000000000000000fc019e9e9eff0407ffff0600";
+const std::string kCivicSlowRecord =
+    "01060000000000000000000000000000004900000000000000000000000000"
+    "000000000000000000fc019e9e9eff0407ffff0600";
 
 bool _WriteSeed(const std::filesystem::path& folder, const std::string& name,
                 const std::vector<Uint8>& bytes)

@@ -97,7 +97,8 @@ public:
     {
         if (bytes)
             EXPECT_TRUE(VYRTestSetFileRecord(mPath, *bytes));
-        return VYRTestLoadRecord(mPath, object, atEnd, [this](cIKWPersistObjectTable& table)
+        return VYRTestLoadRecord(mPath, object, atEnd,
+                                 [this](cIKWPersistObjectTable& table)
                                  { VYRTestKeepLoaded(table, mLoaded); });
     }
     // A fresh object of the class read from the object's saved record to its end; null when

@@ -15,6 +15,7 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,9 @@ bool VYRTestSaveRecord(const std::string& path, T& object)
 // Loads the file's objects, then lets the object read the root record. With atEnd, the record
 // must also be read to its last byte. The objects the load made are handed to keep, when given,
 // before the file lets go of them.
-template <typename T, typename tKeep = void (*)(cIKWPersistObjectTable&)>
+template <typename T>
 bool VYRTestLoadRecord(const std::string& path, T& object, bool atEnd = false,
-                       tKeep keep = nullptr)
+                       const std::function<void(cIKWPersistObjectTable&)>& keep = nullptr)
 {
     cKWRefPtr<cKWDBSegmentSaveFile> segment = VYRTestOpenSaveFile(path, false);
     if (!segment)
@@ -97,6 +98,5 @@ inline bool VYRTestSetFileRecord(const std::string& path, const std::vector<Uint
     file->InitDefault();
     file->SetPath(cPXString(path));
     return file->Open(true, true) &&
-           file->WriteRecord(key, bytes.data(), static_cast<Uint32>(bytes.size())) &&
-           file->Close();
+           file->WriteRecord(key, bytes.data(), static_cast<Uint32>(bytes.size())) && file->Close();
 }

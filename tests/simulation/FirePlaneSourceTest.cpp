@@ -191,6 +191,7 @@ TEST_F(cFirePlaneSource, AnsweringAndParameters)
 
 TEST_F(cFirePlaneSource, RecordKeepsTheNextNumberAndRefusesOtherVersions)
 {
+    ASSERT_TRUE(VYRRegisterTestOccupantClass());
     Station(3);
     cScratchSaveFile file;
     std::vector<Uint8> out;

@@ -237,6 +237,7 @@ TEST_F(cFireProtection, WorkingTrucksAddCoverageAtTheirTarget)
 
 TEST_F(cFireProtection, RecordKeepsTheFieldsAndRefusesANewerVersion)
 {
+    ASSERT_TRUE(VYRRegisterTestOccupantClass());
     Insert(FireStation(4, 4));
     fire->StrikeBegin(nullptr);
     cScratchSaveFile file;
