@@ -6,9 +6,8 @@
 // resolve, or fail, against the file's object table as they do in a saved city. A save file's
 // input goes on with the table record (its length first, two bytes, least significant first),
 // then the object's record.
-#include "city/cVYRCOMDirector.h"
-#include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
+#include "tests/city/DirectorCOM.h"
 #include "tests/city/LoadedObjects.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/resdb/SaveFileRecord.h"
@@ -32,23 +31,6 @@ std::vector<Uint8> VYRFuzzWriteRecord(T& object, bool leastFirst)
     return stream->bytes;
 }
 
-// Makes the game's classes by id, as the object table of a loading city does.
-class cFuzzDirectorCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return VYRGetCOMDirector().GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
-
 // The scratch save file of this process, and the director's factory while it is in use.
 class cFuzzRecordFile
 {
@@ -59,7 +41,7 @@ public:
                     .string()),
           mpBefore(KWGetCOM())
     {
-        static cFuzzDirectorCOM com;
+        static cVYRDirectorCOM com;
         KWSetCOM(&com);
         Remove();
     }

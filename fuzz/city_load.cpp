@@ -68,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     _Check(segment);
     if (VYRIsSaveVersionAccepted(ReadSaveVersion(segment->GetDBSegment())))
     {
-        const bool loaded = segment->LoadObjects();
-        cKWRefPtr<cIVYRCity> read = _ReadCityHeader(*segment);
-        (void)loaded;
+        // The header is read only after every object read, as the game reads it.
+        cKWRefPtr<cIVYRCity> read;
+        if (segment->LoadObjects())
+            read = _ReadCityHeader(*segment);
         // A city that never started lets go of its subsystems, which may hold it in turn.
         if (cIKWPersistObjectTable* table = segment->GetObjectTable())
         {

@@ -4,7 +4,10 @@
 
 #include "app/VYRSaveVersion.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBusinessUnit.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYRConstructionOccupant.h"
+#include "city/cIVYRLotRetainingWallOccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRConstructionOccupant.h"
@@ -12,6 +15,7 @@
 #include "city/cVYRFloraOccupant.h"
 #include "city/cVYRFoundationOccupant.h"
 #include "city/cVYRLandfillOccupant.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRLotBaseTextureOccupant.h"
 #include "city/cVYRLotRetainingWallOccupant.h"
 #include "city/cVYRPropOccupant.h"
@@ -116,6 +120,11 @@ bool WriteCityLoadSeeds(const std::filesystem::path& root)
                             kVYRTextDecalOccupantCID,
                             kVYRToxicOccupantCID};
     auto* occupants = static_cast<cIVYROccupantManager*>(city->GetOccupantManager());
+    // The lot of the construction site and of the retaining wall, with its business.
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(2, 4, 3, 2, 1));
+    cKWRefPtr<cIVYRBusinessUnit> business =
+        _Make<cIVYRBusinessUnit>(kVYRBusinessUnitCID, kVYRBusinessUnitIID);
+    lot->SetBusinessUnit(business);
     Float32 x = 40.0f;
     for (Uint32 kind : kinds)
     {
@@ -123,6 +132,12 @@ bool WriteCityLoadSeeds(const std::filesystem::path& root)
         if (!occupant || !occupants)
             continue;
         occupant->Init();
+        cKWRefPtr<cIVYRConstructionOccupant> site;
+        if (occupant->QueryInterface(kVYRConstructionOccupantIID, site.AsPPVoid()))
+            site->SetLot(lot);
+        cKWRefPtr<cIVYRLotRetainingWallOccupant> wall;
+        if (occupant->QueryInterface(kVYRLotRetainingWallOccupantIID, wall.AsPPVoid()))
+            wall->SetLot(lot);
         occupant->SetPosition(x, 0.0f, 72.0f);
         occupants->InsertOccupant(occupant, 0);
         x += 48.0f;

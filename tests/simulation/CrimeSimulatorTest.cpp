@@ -491,6 +491,12 @@ TEST_F(cCrimeSimulatorTest, RecordKeepsTheMapAndTheIncidents)
         other[0] = version;
         EXPECT_TRUE(refused(other)) << int(version);
     }
+    // A plain byte stream carries no references: the incidents' lots cannot be read, and the
+    // record is refused rather than read with holes.
+    cBytesWriteStream plain;
+    ASSERT_TRUE(simulator->Write(plain));
+    cBytesReadStream noReferences(plain.bytes);
+    EXPECT_FALSE(cKWRefPtr<cVYRCrimeSimulator>(new cVYRCrimeSimulator())->Read(noReferences));
     // The incident count is the last word before the incidents: claim more than there are.
     cKWRefPtr<cVYRCrimeSimulator> empty(new cVYRCrimeSimulator());
     std::vector<Uint8> claim = file.SaveRecord(*empty);

@@ -198,6 +198,12 @@ TEST_F(cFirePlaneSource, RecordKeepsTheNextNumberAndRefusesOtherVersions)
     cKWRefPtr<cVYRFirePlaneDispatchSource> loaded = file.RoundTrip(*source, &out);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->GetNextUnitNumber(), 4u);
+    // A plain byte stream carries no references: the station list cannot be read.
+    cBytesWriteStream plain;
+    ASSERT_TRUE(source->Write(plain));
+    cBytesReadStream noReferences(plain.bytes);
+    EXPECT_FALSE(cKWRefPtr<cVYRFirePlaneDispatchSource>(new cVYRFirePlaneDispatchSource())
+                     ->Read(noReferences));
     // The version, least significant byte first, then the high byte of the station count.
     const struct
     {
