@@ -84,10 +84,15 @@ bool cVYRBusinessUnit::Read(cIKWReadStream& stream)
         KWLogError("Error: cVYRBusinessUnit::Read : Stored lot count is damaged (%08x)\n", count);
         return false;
     }
-    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    // A reference that does not read fails the record: it may have consumed nothing.
+    for (Uint32 i = 0; i < count; ++i)
     {
         cKWRefPtr<cIVYRLot> lot;
-        VYRReadObjectRef(stream, kVYRLotIID, lot.AsPPVoid(), false);
+        if (!VYRReadObjectRef(stream, kVYRLotIID, lot.AsPPVoid(), false))
+        {
+            mLots.clear();
+            return false;
+        }
         mLots.push_back(lot);
     }
     return !stream.IsFailed();

@@ -732,11 +732,18 @@ bool cVYRCity::Read(cIKWReadStream& stream)
     {
         if (version < _FirstVersionOf(which))
             continue;
+        // An object of another kind leaves the place empty, for Init to fill.
         void* raw = nullptr;
         VYRReadObjectRef(stream, kVYRCitySubsystems[which].iid, &raw, false);
         mSubsystems[which].Attach(static_cast<cIVYRCitySubsystem*>(raw));
     }
     VYRReadBool(stream, mbRegionImagesStale);
+    // A record that failed on the way is damaged, whatever it gave before.
+    if (stream.IsFailed())
+    {
+        KWLogError("Error: cVYRCity::Read : The stored city is damaged (%08x)\n", version);
+        return false;
+    }
     // Waits for gameui/: hand the cheat-code state record of version 1 to the cheat-code
     // manager, its size bounded by the record.
     _ReadNameOverrides(stream);

@@ -1395,10 +1395,12 @@ bool _ConstructionReadRefs(cIKWReadStream& stream, Uint32 iid, std::vector<cKWRe
     Uint32 count = 0;
     if (!_ConstructionReadCount(stream, kConstructionReferenceBytes, count))
         return false;
-    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    for (Uint32 i = 0; i < count; ++i)
     {
         cKWRefPtr<tInterface> object;
-        VYRReadObjectRef(stream, iid, object.AsPPVoid(), false);
+        // A reference that does not read may have consumed nothing: it fails the list.
+        if (!VYRReadObjectRef(stream, iid, object.AsPPVoid(), false))
+            return false;
         out.push_back(static_cast<tHeld*>(object.get()));
     }
     return !stream.IsFailed();
@@ -1482,7 +1484,9 @@ bool cVYRConstructionOccupant::Read(cIKWReadStream& stream)
         sWorker worker;
         VYRReadBool(stream, worker.reserved);
         VYRReadBool(stream, worker.onScaffold);
-        VYRReadObjectRef(stream, kConstructionAutomatonIID, worker.automaton.AsPPVoid(), false);
+        if (!VYRReadObjectRef(stream, kConstructionAutomatonIID, worker.automaton.AsPPVoid(),
+                              false))
+            return _RefuseRecord();
         mWorkers.push_back(worker);
     }
     if (stream.IsFailed())

@@ -535,13 +535,18 @@ bool cVYRLotBaseTextureOccupant::Read(cIKWReadStream& stream)
                    count);
         return false;
     }
-    mCells.assign(count, cVYRLotBaseTextureCell());
-    for (cVYRLotBaseTextureCell& cell : mCells)
+    // A stream that cannot tell its size bounds nothing: the cells grow only as they are read.
+    mCells.clear();
+    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
     {
+        cVYRLotBaseTextureCell cell;
         stream.ReadUint32(&cell.texture);
         for (Uint8* byte : {&cell.x, &cell.z, &cell.orientation, &cell.mirror, &cell.red,
                             &cell.green, &cell.blue, &cell.opacity, &cell.blendMode, &cell.variant})
             stream.ReadUint8(byte);
+        mCells.push_back(cell);
     }
+    if (stream.IsFailed())
+        mCells.clear();
     return !stream.IsFailed();
 }

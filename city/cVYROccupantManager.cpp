@@ -1352,6 +1352,7 @@ bool cVYROccupantManager::Read(cIKWReadStream& stream)
                            "(%08x)\n",
                            count);
                 _ReleaseGrid();
+                mSeen.clear();
                 return false;
             }
             if (!listed.empty())
@@ -1360,7 +1361,16 @@ bool cVYROccupantManager::Read(cIKWReadStream& stream)
             for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
             {
                 void* raw = nullptr;
-                VYRReadObjectRef(stream, kVYROccupantIID, &raw, true);
+                // A reference that does not read may have consumed nothing.
+                if (!VYRReadObjectRef(stream, kVYROccupantIID, &raw, true))
+                {
+                    KWLogError("Error: cVYROccupantManager::Read : stored occupant reference "
+                               "refused (%08x)\n",
+                               i);
+                    _ReleaseGrid();
+                    mSeen.clear();
+                    return false;
+                }
                 if (!raw)
                     continue;
                 cIVYROccupant* occupant = static_cast<cIVYROccupant*>(raw);

@@ -6,8 +6,12 @@
 
 #include "resdb/cIKWPersistObjectTable.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWPersistObjectTable.h"
 #include "tests/resdb/SaveFileObjects.h"
+#include "util/PXCRC.h"
 #include "util/cPXString.h"
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -98,4 +102,23 @@ inline cFuzzBytes FuzzReadRecord(cKWDBSegmentPackedFile& segment, const cKWPersi
     if (size > 0)
         segment.ReadRecord(key, bytes.data(), length);
     return bytes;
+}
+
+// Makes every entry's checksum of an object class record right, walking the entries by their
+// stored sizes: a size, the checksum, then the bytes it covers.
+inline void FuzzFixChecksums(cFuzzBytes& record)
+{
+    for (size_t at = 0; record.size() - at >= 12;)
+    {
+        const Uint32 size = Uint32(record[at]) | Uint32(record[at + 1]) << 8 |
+                            Uint32(record[at + 2]) << 16 | Uint32(record[at + 3]) << 24;
+        if (size < 12 || size > record.size() - at)
+            return;
+        const Uint32 crc =
+            PXCRC32(record.data() + at + 8,
+                    std::min<Uint32>(size - 8, cKWPersistObjectTable::kMaxChecksumBytes));
+        for (int i = 0; i < 4; ++i)
+            record[at + 4 + i] = Uint8(crc >> (8 * i));
+        at += size;
+    }
 }

@@ -2,6 +2,7 @@
 // need to be kept in the repository.
 #include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
+#include "fuzz/CityLoadSeeds.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/ImageFuzzing.h"
 #include "fuzz/OccupantFuzzing.h"
@@ -736,6 +737,11 @@ int main(int argc, char** argv)
         !_TextSeeds(root) || !_DataTextSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteCityLoadSeeds(root) || !WriteSaveRecordSeeds(root))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the city seeds in %s\n", argv[1]);
         return 1;
     }
     return 0;

@@ -15,6 +15,8 @@ namespace
 template <typename tPiece>
 int FuzzNetworkPiece(const uint8_t* data, size_t size)
 {
+    if (data[0] & kFuzzThroughSaveFile)
+        return VYRFuzzSaveRecordRoundTrip<tPiece>(data, size);
     // An older record whose upgrade marks the piece for the manager adds a property, and a plain
     // byte stream carries no property values: such a record settles after one more round.
     const bool leastFirst = data[0] & 1;

@@ -4,7 +4,6 @@
 #include "framework/cKWCOM.h"
 #include "fuzz/SaveFileFuzzing.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
-#include "util/PXCRC.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,27 +29,6 @@ std::string _Path(const char* name)
     return (std::filesystem::temp_directory_path() /
             ("vh_fuzz_savefile_" + std::to_string(getpid()) + name))
         .string();
-}
-
-Uint32 _Word(const cFuzzBytes& bytes, size_t at)
-{
-    return Uint32(bytes[at]) | Uint32(bytes[at + 1]) << 8 | Uint32(bytes[at + 2]) << 16 |
-           Uint32(bytes[at + 3]) << 24;
-}
-
-// Makes every entry's checksum right, walking the entries by their stored sizes.
-void _FixChecksums(cFuzzBytes& record)
-{
-    for (size_t at = 0; record.size() - at >= 12;)
-    {
-        const Uint32 size = _Word(record, at);
-        if (size < 12 || size > record.size() - at)
-            return;
-        const Uint32 crc = PXCRC32(record.data() + at + 8, std::min<Uint32>(size - 8, 250000));
-        for (int i = 0; i < 4; ++i)
-            record[at + 4 + i] = Uint8(crc >> (8 * i));
-        at += size;
-    }
 }
 
 cKWRefPtr<cKWDBSegmentSaveFile> _SaveFile(const std::string& path, bool write)
@@ -135,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cFuzzSaveFile file = FuzzParse(data, size);
     if (file.flags & kFuzzFixChecksums)
         for (cFuzzBytes& record : file.classes)
-            _FixChecksums(record);
+            FuzzFixChecksums(record);
     {
         cKWRefPtr<cKWDBSegmentPackedFile> packed = FuzzPackedFile(input, true);
         _Check(packed);

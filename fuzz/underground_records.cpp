@@ -22,6 +22,8 @@ public:
 template <typename T>
 int _FuzzSettledRoundTrip(const uint8_t* data, size_t size)
 {
+    if (data[0] & kFuzzThroughSaveFile)
+        return VYRFuzzSaveRecordRoundTrip<T>(data, size);
     const bool leastFirst = data[0] & 1;
     cKWRefPtr<T> piece(new T());
     cKWRefPtr<cPersistBytesReadStream> in(
@@ -56,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default:
         {
             // A plain byte stream holds no object references, so no connection record reads to its
-            // end: what is read before them must hold.
+            // end there: what is read before them must hold. A save file's record reads them.
+            if (data[0] & kFuzzThroughSaveFile)
+                return record == 2
+                           ? VYRFuzzSaveRecordRoundTrip<cVYRPipeConnectionOccupant>(data, size)
+                           : VYRFuzzSaveRecordRoundTrip<cVYRSubwayConnectionOccupant>(data, size);
             cKWRefPtr<cIVYROccupant> connection(
                 static_cast<cIVYROccupant*>(record == 2 ? cVYRPipeConnectionOccupant::Create()
                                                         : cVYRSubwayConnectionOccupant::Create()));

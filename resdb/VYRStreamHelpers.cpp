@@ -605,7 +605,11 @@ cIKWReadStream& VYRReadOccupantRefList(cIKWReadStream& stream, cVYROccupantRefLi
     Uint32 count = 0;
     if (!stream.ReadUint32(&count) || count == 0)
         return stream;
-    if (count >= kVYRMaxReferenceCount)
+    // A reference takes at least its four-byte id; a stream that is no save-file record holds
+    // none, and a read of one there would consume nothing, to the count's end.
+    Uint64 left = 0;
+    const bool bounded = VYRGetBytesLeft(stream, left);
+    if (count >= kVYRMaxReferenceCount || !bounded || count > left / 4)
     {
         _LogRefusedCount(stream, "VYRReadOccupantRefList", count);
         return stream;

@@ -130,6 +130,7 @@ cIKWWriteStream& VYRWriteList(cIKWWriteStream& stream, const tList& objects)
     return stream;
 }
 // Empties the list, then appends each reference read as an occupant, a null reference or a
-// foreign object as a null element. A count of 0 or of kVYRMaxReferenceCount or more reads
-// nothing further.
+// foreign object as a null element. A count of 0, of kVYRMaxReferenceCount or more, or beyond
+// what a save-file record still holds reads nothing further; so does any count from a stream
+// that is no such record.
 cIKWReadStream& VYRReadOccupantRefList(cIKWReadStream& stream, cVYROccupantRefList& list);

@@ -144,10 +144,10 @@ bool cVYRPowerPoleOccupant::_ReadConnection(cIKWReadStream& stream, sConnection&
     for (Uint32 k = 0; k < wires && !stream.IsFailed(); ++k)
     {
         cIVYRPowerLineOccupant* wire = nullptr;
-        // A stream without references has no more wires to give.
+        // A reference that does not read may have consumed nothing: it fails the record.
         if (!VYRReadObjectRef(stream, kVYRPowerLineOccupantCID, reinterpret_cast<void**>(&wire),
                               false))
-            break;
+            return false;
         if (!wire)
             continue;
         connection.wires.emplace_back(static_cast<cVYRPowerLineOccupant*>(wire));

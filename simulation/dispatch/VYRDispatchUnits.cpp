@@ -158,10 +158,12 @@ bool VYRReadStationList(cIKWReadStream& stream, cVYROccupantRefList& stations, c
     if (!VYRReadRecordCount(stream, count, kReferenceBytes, caller))
         return false;
     stations.clear();
-    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    for (Uint32 i = 0; i < count; ++i)
     {
         void* raw = nullptr;
-        VYRReadObjectRef(stream, kVYROccupantIID, &raw, false);
+        // A reference that does not read may have consumed nothing: it fails the list.
+        if (!VYRReadObjectRef(stream, kVYROccupantIID, &raw, false))
+            return false;
         cKWRefPtr<cIVYROccupant> station;
         station.Attach(static_cast<cIVYROccupant*>(raw));
         if (station)

@@ -1091,7 +1091,8 @@ bool cVYRAuraSimulator::Read(cIKWReadStream& stream)
             Uint32 id = 0;
             stream.ReadUint32(&id);
             cKWRefPtr<cIVYRZurGridSint16> grid;
-            VYRReadZurGridRef(stream, grid);
+            if (!VYRReadZurGridRef(stream, grid))
+                return false;
             if (grid)
                 mDepartmentGrids[id] = grid;
         }

@@ -83,7 +83,9 @@ bool CivicContains(const cVYROccupantRefList& list, cIVYROccupant* occupant)
     return std::find(list.begin(), list.end(), occupant) != list.end();
 }
 
-// A saved list of occupant references, its count checked against the bytes left.
+// A saved list of occupant references, its count checked against the bytes left. A reference
+// that does not read fails the list: it may have consumed nothing, and the loop would otherwise
+// run to the count.
 bool CivicReadList(cIKWReadStream& stream, cVYROccupantRefList& list)
 {
     list.clear();
@@ -91,10 +93,14 @@ bool CivicReadList(cIKWReadStream& stream, cVYROccupantRefList& list)
     if (!VYRReadRecordCount(stream, count, kCivicReferenceBytes,
                             "cVYRCivicBuildingSimulator::Read"))
         return false;
-    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    for (Uint32 i = 0; i < count; ++i)
     {
         void* raw = nullptr;
-        VYRReadObjectRef(stream, kVYROccupantIID, &raw, false);
+        if (!VYRReadObjectRef(stream, kVYROccupantIID, &raw, false))
+        {
+            list.clear();
+            return false;
+        }
         list.emplace_back().Attach(static_cast<cIVYROccupant*>(raw));
     }
     return !stream.IsFailed();

@@ -801,8 +801,12 @@ bool cVYRCrimeSimulator::Read(cIKWReadStream& stream)
     {
         auto incident = std::make_unique<sVYRCrimeIncident>();
         void* raw = nullptr;
-        if (VYRReadObjectRef(stream, kVYRLotIID, &raw, false) && raw)
-            incident->lot.Attach(static_cast<cIVYRLot*>(raw));
+        if (!VYRReadObjectRef(stream, kVYRLotIID, &raw, false))
+        {
+            mIncidents.clear();
+            return false;
+        }
+        incident->lot.Attach(static_cast<cIVYRLot*>(raw));
         stream.ReadUint32(&incident->typeId);
         stream.ReadString(incident->name);
         for (Uint32& word : incident->resourceKey)

@@ -35,6 +35,8 @@ struct sOldRecord
     Uint8 difficulty = 1;
     Float32 size = 1024;
     Sint32 cells = 64;
+    // Without its last byte, so that the read runs out on the way.
+    bool cut = false;
 };
 
 } // namespace
@@ -141,7 +143,8 @@ protected:
             cKWRefPtr<cFakeSubsystem> subsystem(new cFakeSubsystem(kVYRSubsystemSimulator, log));
             VYRWriteObjectRef(r, static_cast<cIVYRCitySubsystem*>(subsystem.get()));
         }
-        r.WriteUint8(1);
+        if (!old.cut)
+            r.WriteUint8(1);
     }
 
     std::string mFolder;
@@ -260,6 +263,18 @@ TEST_F(CityPersistence, DamagedSizesAndVersionsAreRefused)
     }
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("cVYRCity::Read : The stored city size is damaged"), std::string::npos)
+        << errors;
+}
+
+TEST_F(CityPersistence, ARecordThatRunsOutOnTheWayIsRefused)
+{
+    testing::internal::CaptureStderr();
+    sOldRecord cut{12, true, 1};
+    cut.cut = true;
+    ASSERT_TRUE(SaveOld("cut.vyr", cut));
+    Load("cut.vyr");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("cVYRCity::Read : The stored city is damaged"), std::string::npos)
         << errors;
 }
 

@@ -4,6 +4,7 @@
 #include "city/cVYRPropManager.h"
 #include "framework/cKWMessage.h"
 #include "tests/city/LotConfigurationFixture.h"
+#include "tests/city/ScratchSaveFile.h"
 
 namespace
 {
@@ -417,15 +418,17 @@ TEST_F(LotConfigurationManager, CityStartDerivesTheBuildingValues)
 TEST_F(LotConfigurationManager, RecordKeepsItsVersionAndRefusesAnother)
 {
     cVYRLotConfigurationManager& manager = Lots();
-    cKWRefPtr<cBytesWriteStream> written(new cBytesWriteStream());
-    ASSERT_TRUE(manager.Write(*written));
-    ASSERT_GE(written->bytes.size(), 2u);
-    EXPECT_EQ(written->bytes[0], 0);
-    EXPECT_EQ(written->bytes[1], 1);
-    std::vector<Uint8> other = written->bytes;
-    other[1] = 2;
-    cKWRefPtr<cBytesReadStream> refused(new cBytesReadStream(other));
-    EXPECT_FALSE(manager.Read(*refused));
+    cScratchSaveFile file;
+    std::vector<Uint8> written;
+    cKWRefPtr<cVYRLotConfigurationManager> loaded = file.RoundTrip(manager, &written);
+    ASSERT_TRUE(loaded);
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[0], 1) << "the version, least significant byte first";
+    EXPECT_EQ(written[1], 0);
+    EXPECT_EQ(file.SaveRecord(*loaded), written);
+    std::vector<Uint8> other = written;
+    other[0] = 2;
+    EXPECT_FALSE(file.LoadRecord(manager, &other));
     EXPECT_EQ(manager.GetClassID(), 0x299062c0u);
     void* out = nullptr;
     EXPECT_TRUE(manager.QueryInterface(kKWSerializableObjectIID, &out));

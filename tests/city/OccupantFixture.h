@@ -3,6 +3,7 @@
 // Occupants with a box of their own, a framework with a running message server that records
 // every occupant message, and an object factory that makes managers and occupants by class id.
 
+#include "city/cVYRCOMDirector.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
 #include "framework/cIKWCOM.h"
@@ -102,6 +103,15 @@ private:
     Float32 mMaximum[3] = {};
     Float32 mPosition[3] = {};
 };
+
+// Lets the game's class director, and so a save file's load, make test occupants by class id.
+inline bool VYRRegisterTestOccupantClass()
+{
+    static const bool registered = VYRGetCOMDirector().RegisterClass(
+        kTestOccupantCID,
+        []() -> cIKWUnknown* { return static_cast<cIVYROccupant*>(new cTestOccupant()); });
+    return registered;
+}
 
 // Makes managers and occupants by class id.
 class cOccupantTestCOM : public cIKWCOM

@@ -2,6 +2,7 @@
 #include "city/cVYRPylonOccupant.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "tests/city/PropVariantFixture.h"
+#include "tests/city/ScratchSaveFile.h"
 
 #include <cmath>
 
@@ -254,14 +255,31 @@ TEST_F(PylonOccupant, RecordRestoresThePylonAndReadsOlderForms)
     pylon->SetExcluded(true);
     pylon->SetIcon(0x1234, cPXString("icons/avatar.png"));
     pylon->SetPosition(8, 1, 9);
-    const std::vector<Uint8> record = RecordOf(*pylon);
-    cKWRefPtr<cVYRPylonOccupant> read = Restored<cVYRPylonOccupant>(record);
+    // What the pylon points at and who placed it come back from a save file as objects.
+    cKWRefPtr<cVYRPylonOccupant> target(new cVYRPylonOccupant());
+    target->SetNumber(99);
+    cKWRefPtr<cVYRPylonOccupant> owner(new cVYRPylonOccupant());
+    pylon->SetTarget(target);
+    pylon->SetOwner(static_cast<cIVYRPylonOccupant*>(owner.get()));
+    cScratchSaveFile file;
+    std::vector<Uint8> saved;
+    cKWRefPtr<cVYRPylonOccupant> read = file.RoundTrip(*pylon, &saved);
+    ASSERT_TRUE(read);
     EXPECT_EQ(read->GetState(), 0xffffffffu) << "state bytes are sign-extended";
     EXPECT_EQ(read->GetStyle(), 4u);
     EXPECT_EQ(read->GetNumber(), 17);
     EXPECT_TRUE(read->IsExcluded());
     EXPECT_EQ(read->GetTransform().translation[2], 9);
-    EXPECT_EQ(RecordOf(*read), record);
+    cKWRefPtr<cIVYRPylonOccupant> readTarget;
+    ASSERT_NE(read->GetTarget(), nullptr);
+    ASSERT_TRUE(read->GetTarget()->QueryInterface(kVYRPylonOccupantIID, readTarget.AsPPVoid()));
+    EXPECT_EQ(readTarget->GetNumber(), 99);
+    EXPECT_NE(read->GetOwner(), nullptr);
+    EXPECT_EQ(file.SaveRecord(*read), saved);
+    pylon->SetTarget(nullptr);
+    pylon->SetOwner(nullptr);
+
+    const std::vector<Uint8> record = RecordOf(*pylon);
 
     // Version 4 ends before the icon and the owner.
     const size_t iconBytes = 4 + 1 + std::strlen("icons/avatar.png");

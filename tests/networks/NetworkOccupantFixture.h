@@ -5,27 +5,14 @@
 
 #include "city/cVYRCOMDirector.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "tests/city/DirectorCOM.h"
 #include "tests/city/OccupantFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-class cNetworkOccupantDirectorCOM : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return VYRGetCOMDirector().GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
+using cNetworkOccupantDirectorCOM = cVYRDirectorCOM;
 
 // One delivered message of a piece.
 struct sNetworkPieceMessage

@@ -320,7 +320,8 @@ TEST_F(RecordHandles, CountsAtTheLimitsAreRefused)
               std::string::npos)
         << log;
 
-    for (const Uint32 count : {0u, 10000000u})
+    // None, more than the record holds, and more than any record may hold.
+    for (const Uint32 count : {0u, 5u, 10000000u})
     {
         Write([&](cIKWWriteRecord& r) { r.WriteUint32(count); });
         Read(

@@ -1,9 +1,14 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "tests/resdb/PersistObjects.h"
 #include "tests/script/LuaTestSupport.h"
 #include "tests/simulation/CivicFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -258,18 +263,23 @@ TEST_F(CivicBuildingSimulator, TheLuaTableCountsTheLandmarks)
     EXPECT_EQ(lua.Eval("vyrgame.civic.get_landmark_count()"), "2");
 }
 
-TEST_F(CivicBuildingSimulator, RecordKeepsTheBook)
+TEST_F(CivicBuildingSimulator, RecordKeepsTheBookAndItsBuildings)
 {
     cVYRBuildingOccupant& tagged = CivicBuilding(1, 0xe01);
     SetPropertyUint32(tagged.GetPropertyHolder(), kUniqueTag, 0x77);
     SendOccupant(Target(), kVYRMessageInsertOccupant, tagged);
+    cVYRBuildingOccupant& zoo = CivicBuilding(30, 0x802);
+    zoo.AddToGroup(cVYRCivicBuildingSimulator::kZooGroup);
+    SendState(Target(), LotOf(zoo), kVYRLotStateOccupied);
+    Booked(3, 0x901, kLandmark, 0, 250);
+    ASSERT_EQ(civic->GetZoos().size(), 1u);
+    ASSERT_NE(civic->GetCivicDepartment(), nullptr);
     civic->SetBuildingRecord(0x4444, {2, 5, cPXString("statue")});
     civic->SetBuildingRecord(0x3333, {1, 0, cPXString()});
-    cBytesWriteStream out;
-    ASSERT_TRUE(civic->Write(out));
-    cKWRefPtr<cVYRCivicBuildingSimulator> loaded(new cVYRCivicBuildingSimulator());
-    cBytesReadStream in(out.bytes);
-    ASSERT_TRUE(loaded->Read(in));
+    cScratchSaveFile file;
+    std::vector<Uint8> out;
+    cKWRefPtr<cVYRCivicBuildingSimulator> loaded = file.RoundTrip(*civic, &out);
+    ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->HasUniqueTag(0x77));
     const cVYRCivicBuildingRecord* record = loaded->GetBuildingRecord(0x4444);
     ASSERT_NE(record, nullptr);
@@ -277,28 +287,66 @@ TEST_F(CivicBuildingSimulator, RecordKeepsTheBook)
     EXPECT_EQ(record->count, 5u);
     EXPECT_STREQ(record->text.ToChar(), "statue");
     EXPECT_NE(loaded->GetBuildingRecord(0x3333), nullptr);
-    cBytesWriteStream again;
-    ASSERT_TRUE(loaded->Write(again));
-    EXPECT_EQ(again.bytes, out.bytes);
-    for (Uint16 version : {5, 7})
+    ASSERT_EQ(loaded->GetZoos().size(), 1u);
+    ASSERT_NE(loaded->GetZoos().front(), nullptr);
+    EXPECT_EQ(loaded->GetZoos().front()->GetOccupantType(), zoo.GetOccupantType());
+    ASSERT_EQ(loaded->GetLandmarkCount(), 1u);
+    EXPECT_NE(loaded->GetLandmarks().front(), nullptr);
+    // The department came back with its line items, which refer to it in turn.
+    cVYRDepartmentBudget* department = loaded->GetCivicDepartment();
+    ASSERT_NE(department, nullptr);
+    EXPECT_EQ(department->GetID(), kCivicDepartment);
+    EXPECT_EQ(file.SaveRecord(*loaded), out);
+    const auto refused = [&](std::vector<Uint8> bytes)
     {
-        cBytesWriteStream other;
-        other.WriteUint16(version);
-        other.bytes.insert(other.bytes.end(), out.bytes.begin() + 2, out.bytes.end());
-        cBytesReadStream wrong(other.bytes);
-        EXPECT_FALSE(
-            cKWRefPtr<cVYRCivicBuildingSimulator>(new cVYRCivicBuildingSimulator())->Read(wrong));
+        cKWRefPtr<cVYRCivicBuildingSimulator> fresh(new cVYRCivicBuildingSimulator());
+        return !file.LoadRecord(*fresh, &bytes);
+    };
+    for (Uint8 version : {5, 7})
+    {
+        std::vector<Uint8> bytes = out;
+        bytes[0] = version;
+        EXPECT_TRUE(refused(bytes)) << int(version);
     }
     // A tag count, then a record count, beyond the bytes left.
     for (size_t at : {size_t{2}, size_t{10}})
     {
-        std::vector<Uint8> bytes = out.bytes;
+        std::vector<Uint8> bytes = out;
         bytes[at] = bytes[at + 1] = 0x7f;
-        cBytesReadStream beyond(bytes);
-        EXPECT_FALSE(
-            cKWRefPtr<cVYRCivicBuildingSimulator>(new cVYRCivicBuildingSimulator())->Read(beyond))
-            << at;
+        EXPECT_TRUE(refused(bytes)) << at;
     }
+}
+
+// A record of 52 bytes a fuzzer found, read as its target read it: a plain byte stream, least
+// significant byte first, which carries no references. Each reference of its lists then failed
+// without consuming a byte or failing the stream, and the read ran on for ten million entries.
+TEST_F(CivicBuildingSimulator, AListReferenceThatDoesNotReadRefusesTheRecord)
+{
+    const std::string hex = "01060000000000000000000000000000004900000000000000000000000000000000"
+                            "000000000000fc019e9e9eff0407ffff0600";
+    std::vector<Uint8> input;
+    for (size_t at = 0; at + 1 < hex.size(); at += 2)
+        input.push_back(static_cast<Uint8>(std::stoul(hex.substr(at, 2), nullptr, 16)));
+    ASSERT_EQ(input.size(), 52u);
+    cKWRefPtr<cPersistBytesReadStream> in(
+        new cPersistBytesReadStream(std::vector<Uint8>(input.begin() + 1, input.end()), true));
+    cKWRefPtr<cVYRCivicBuildingSimulator> read(new cVYRCivicBuildingSimulator());
+    EXPECT_FALSE(read->Read(*in));
+    EXPECT_TRUE(read->GetZoos().empty());
+    EXPECT_TRUE(read->GetLandmarks().empty());
+
+    // In a save file: a zoo whose reference names a class the file does not hold.
+    cScratchSaveFile file;
+    cKWRefPtr<cVYRCivicBuildingSimulator> empty(new cVYRCivicBuildingSimulator());
+    std::vector<Uint8> bytes = file.SaveRecord(*empty);
+    ASSERT_GE(bytes.size(), 8u);
+    // The zoo count, then the landmark count, end the record.
+    bytes[bytes.size() - 8] = 1;
+    const Uint8 unknown[] = {5, 0, 0, 0, 0x78, 0x56, 0x34, 0x12};
+    bytes.insert(bytes.end() - 4, std::begin(unknown), std::end(unknown));
+    cKWRefPtr<cVYRCivicBuildingSimulator> damaged(new cVYRCivicBuildingSimulator());
+    EXPECT_FALSE(file.LoadRecord(*damaged, &bytes));
+    EXPECT_TRUE(damaged->GetZoos().empty());
 }
 
 } // namespace

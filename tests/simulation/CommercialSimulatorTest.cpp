@@ -1,5 +1,6 @@
 #include "framework/cIKWMessageTarget.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/ServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -83,21 +84,19 @@ TEST_F(cCommercialSimulatorTest, ARecomputationSavedMidwayStartsOverAfterALoad)
 {
     ASSERT_TRUE(simulator->Init());
     Step(2);
-    cBytesWriteStream out;
-    ASSERT_TRUE(simulator->Write(out));
-    cKWRefPtr<cVYRCommercialSimulator> loaded(new cVYRCommercialSimulator());
-    cBytesReadStream in(out.bytes);
-    ASSERT_TRUE(loaded->Read(in));
+    cScratchSaveFile file;
+    std::vector<Uint8> out;
+    cKWRefPtr<cVYRCommercialSimulator> loaded = file.RoundTrip(*simulator, &out);
+    ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->IsRecomputePending());
     EXPECT_EQ(loaded->GetStage(), 3u);
-    for (Uint16 version : {0, 2})
+    EXPECT_EQ(file.SaveRecord(*loaded), out);
+    for (Uint8 version : {0, 2})
     {
-        cBytesWriteStream other;
-        other.WriteUint16(version);
-        other.bytes.insert(other.bytes.end(), out.bytes.begin() + 2, out.bytes.end());
-        cBytesReadStream wrong(other.bytes);
-        EXPECT_FALSE(
-            cKWRefPtr<cVYRCommercialSimulator>(new cVYRCommercialSimulator())->Read(wrong));
+        std::vector<Uint8> other = out;
+        other[0] = version;
+        cKWRefPtr<cVYRCommercialSimulator> wrong(new cVYRCommercialSimulator());
+        EXPECT_FALSE(file.LoadRecord(*wrong, &other)) << int(version);
     }
 }
 

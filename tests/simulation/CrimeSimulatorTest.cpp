@@ -11,6 +11,7 @@
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRCrimeType.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/simulation/ServicesFixture.h"
 
@@ -720,33 +721,43 @@ TEST_F(cCrimeSimulatorTest, RecordKeepsTheMapAndTheIncidents)
     police.released = 3;
     ASSERT_TRUE(simulator->Init());
     RunCycle();
-    cBytesWriteStream out;
-    ASSERT_TRUE(simulator->Write(out));
-    cKWRefPtr<cVYRCrimeSimulator> loaded(new cVYRCrimeSimulator());
-    cBytesReadStream in(out.bytes);
-    ASSERT_TRUE(loaded->Read(in));
+    cScratchSaveFile file;
+    std::vector<Uint8> out;
+    cKWRefPtr<cVYRCrimeSimulator> loaded = file.RoundTrip(*simulator, &out);
+    ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->GetCrimeCount(), 3u);
-    EXPECT_EQ(loaded->GetIncidents().size(), 3u);
+    ASSERT_EQ(loaded->GetIncidents().size(), 3u);
     EXPECT_EQ(loaded->GetIncidents()[2]->typeId, 0x5f000001u);
+    EXPECT_NE(loaded->GetIncidents()[2]->lot, nullptr) << "the incident's lot comes back";
+    ASSERT_NE(loaded->GetCrimeGrid(), nullptr) << "and so does the grid";
+    EXPECT_EQ(loaded->GetCrimeGrid()->GetWidth(), simulator->GetCrimeGrid()->GetWidth());
     EXPECT_EQ(loaded->GetStage(), 6);
     ASSERT_TRUE(loaded->Init());
     EXPECT_FALSE(loaded->GetCrimeHotSpot(nullptr, nullptr, nullptr)) << "Init clears it";
     EXPECT_EQ(propDeveloper.sources.size(), 1u) << "a loaded simulator does not register";
     loaded->Shutdown();
-    for (Uint16 version : {5, 7})
+    const auto refused = [&](const std::vector<Uint8>& bytes)
     {
-        cBytesWriteStream other;
-        other.WriteUint16(version);
-        other.bytes.insert(other.bytes.end(), out.bytes.begin() + 2, out.bytes.end());
-        cBytesReadStream wrong(other.bytes);
-        EXPECT_FALSE(cKWRefPtr<cVYRCrimeSimulator>(new cVYRCrimeSimulator())->Read(wrong));
+        cKWRefPtr<cVYRCrimeSimulator> fresh(new cVYRCrimeSimulator());
+        return !file.LoadRecord(*fresh, &bytes);
+    };
+    for (Uint8 version : {5, 7})
+    {
+        std::vector<Uint8> other = out;
+        other[0] = version;
+        EXPECT_TRUE(refused(other)) << int(version);
     }
+    // A plain byte stream carries no references: the incidents' lots cannot be read, and the
+    // record is refused rather than read with holes.
+    cBytesWriteStream plain;
+    ASSERT_TRUE(simulator->Write(plain));
+    cBytesReadStream noReferences(plain.bytes);
+    EXPECT_FALSE(cKWRefPtr<cVYRCrimeSimulator>(new cVYRCrimeSimulator())->Read(noReferences));
     // The incident count is the last word before the incidents: claim more than there are.
-    cBytesWriteStream claim;
     cKWRefPtr<cVYRCrimeSimulator> empty(new cVYRCrimeSimulator());
-    ASSERT_TRUE(empty->Write(claim));
-    claim.bytes.resize(claim.bytes.size() - 4);
-    claim.WriteSint32(1000);
-    cBytesReadStream beyond(claim.bytes);
-    EXPECT_FALSE(cKWRefPtr<cVYRCrimeSimulator>(new cVYRCrimeSimulator())->Read(beyond));
+    std::vector<Uint8> claim = file.SaveRecord(*empty);
+    ASSERT_GE(claim.size(), 4u);
+    claim[claim.size() - 4] = 0xe8;
+    claim[claim.size() - 3] = 0x03;
+    EXPECT_TRUE(refused(claim));
 }

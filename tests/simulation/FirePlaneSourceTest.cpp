@@ -1,5 +1,6 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/dispatch/VYRDispatchUnits.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/DispatchFixture.h"
 
 #include <limits>
@@ -190,26 +191,31 @@ TEST_F(cFirePlaneSource, AnsweringAndParameters)
 
 TEST_F(cFirePlaneSource, RecordKeepsTheNextNumberAndRefusesOtherVersions)
 {
+    ASSERT_TRUE(VYRRegisterTestOccupantClass());
     Station(3);
-    cBytesWriteStream out;
-    ASSERT_TRUE(source->Write(out));
-    cKWRefPtr<cVYRFirePlaneDispatchSource> loaded(new cVYRFirePlaneDispatchSource());
-    cBytesReadStream in(out.bytes);
-    ASSERT_TRUE(loaded->Read(in));
+    cScratchSaveFile file;
+    std::vector<Uint8> out;
+    cKWRefPtr<cVYRFirePlaneDispatchSource> loaded = file.RoundTrip(*source, &out);
+    ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->GetNextUnitNumber(), 4u);
+    // A plain byte stream carries no references: the station list cannot be read.
+    cBytesWriteStream plain;
+    ASSERT_TRUE(source->Write(plain));
+    cBytesReadStream noReferences(plain.bytes);
+    EXPECT_FALSE(cKWRefPtr<cVYRFirePlaneDispatchSource>(new cVYRFirePlaneDispatchSource())
+                     ->Read(noReferences));
+    // The version, least significant byte first, then the high byte of the station count.
     const struct
     {
         size_t offset;
         Uint8 value;
-    } damage[] = {{1, 0}, {1, 2}, {2, 0x7f}};
+    } damage[] = {{0, 0}, {0, 2}, {5, 0x7f}};
     for (const auto& d : damage)
     {
-        std::vector<Uint8> bytes = out.bytes;
+        std::vector<Uint8> bytes = out;
         bytes[d.offset] = d.value;
-        cBytesReadStream damaged(bytes);
-        EXPECT_FALSE(cKWRefPtr<cVYRFirePlaneDispatchSource>(new cVYRFirePlaneDispatchSource())
-                         ->Read(damaged))
-            << d.offset;
+        cKWRefPtr<cVYRFirePlaneDispatchSource> fresh(new cVYRFirePlaneDispatchSource());
+        EXPECT_FALSE(file.LoadRecord(*fresh, &bytes)) << d.offset;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "simulation/VYRSimulatorMessages.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/FireProtectionFixture.h"
 
 #include <algorithm>
@@ -246,21 +247,22 @@ TEST_F(cFireProtection, NoTruckServesGroundThatIsNotAboveTheSea)
 
 TEST_F(cFireProtection, RecordKeepsTheFieldsAndRefusesANewerVersion)
 {
+    ASSERT_TRUE(VYRRegisterTestOccupantClass());
     Insert(FireStation(4, 4));
     fire->StrikeBegin(nullptr);
-    cBytesWriteStream out;
-    ASSERT_TRUE(fire->Write(out));
-    cKWRefPtr<cVYRFireProtectionSimulator> loaded(new cVYRFireProtectionSimulator());
-    cBytesReadStream in(out.bytes);
-    ASSERT_TRUE(loaded->Read(in));
+    cScratchSaveFile file;
+    std::vector<Uint8> out;
+    cKWRefPtr<cVYRFireProtectionSimulator> loaded = file.RoundTrip(*fire, &out);
+    ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->IsLoaded());
     EXPECT_TRUE(loaded->IsStriking());
     EXPECT_EQ(loaded->GetNextUnitID(), fire->GetNextUnitID());
-    std::vector<Uint8> newer = out.bytes;
-    newer[1] = 4;
-    cBytesReadStream refused(newer);
-    EXPECT_FALSE(
-        cKWRefPtr<cVYRFireProtectionSimulator>(new cVYRFireProtectionSimulator())->Read(refused));
+    ASSERT_NE(loaded->GetCoverageGrid(), nullptr) << "the grids come back";
+    EXPECT_EQ(loaded->GetCoverageGrid()->GetRows(), fire->GetCoverageGrid()->GetRows());
+    std::vector<Uint8> newer = out;
+    newer[0] = 4;
+    cKWRefPtr<cVYRFireProtectionSimulator> refused(new cVYRFireProtectionSimulator());
+    EXPECT_FALSE(file.LoadRecord(*refused, &newer));
 }
 
 TEST_F(cFireProtection, ThePassCountsTheCoverageOfCellsWithAZonedCityCell)
