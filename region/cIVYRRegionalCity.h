@@ -14,10 +14,6 @@ class cIVYRNeighborDeal;
 constexpr Uint32 kVYRRegionalCityCID = 0x6a037c24;
 constexpr Uint32 kVYRRegionalCityIID = 0x69d2be1d;
 
-// The terrain of the loaded city was reconciled with the region; data word 3 asks for a rebuild
-// of the edge connections.
-constexpr Uint32 kVYRMessageTerrainReconcilation = 0xca63d517;
-
 // A tutorial id that names no tutorial.
 constexpr Uint32 kVYRNoTutorialID = 0xffffffff;
 

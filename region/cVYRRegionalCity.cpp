@@ -26,6 +26,7 @@
 #include "simulation/cIVYRNeighborDeal.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/PXPath.h"
 
 #include <algorithm>

@@ -664,7 +664,7 @@ cIKWUnknown* cVYRCrimeSimulator::_FindNearest(const Float32 (&position)[3], Floa
         {
             // A building counts only while it is idle, in state 0.
             cKWRefPtr<cIVYRPropOccupant> building;
-            if (!occupant->QueryInterface(kCrimeSceneIID, building.AsPPVoid()) ||
+            if (!occupant->QueryInterface(kVYRPropOccupantIID, building.AsPPVoid()) ||
                 building->GetState() != 0)
                 continue;
             result = building;

@@ -8,6 +8,7 @@
 #include "simulation/cIVYRNeighborConnection.h"
 #include "simulation/cIVYRNeighborDeal.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
+#include "terrain/cITRNTerrain.h"
 #include "tests/resdb/PersistObjects.h"
 
 #include <cmath>
