@@ -389,7 +389,7 @@ protected:
     {
         const Uint32 type = 0x700 + static_cast<Uint32>(x);
         buildings.records[type].purpose = purpose;
-        buildings.records[type].wealthStepBase = stepBase + wealth;
+        buildings.records[type].wealth = stepBase + wealth;
         cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x), 0, size, size, 0));
         lot->SetBuildingTypeId(type);
         lot->SetState(state, wealth, 0);
@@ -612,7 +612,7 @@ TEST_F(BudgetTaxes, LotsSharingTypesAndLandValuesPayWhatEachPaysAlone)
     for (const auto& [type, purpose] : purposes)
     {
         buildings.records[type].purpose = purpose;
-        buildings.records[type].wealthStepBase = 2;
+        buildings.records[type].wealth = 2;
     }
     const struct
     {
