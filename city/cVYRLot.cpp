@@ -797,9 +797,9 @@ void cVYRLot::_RecomputeLevel()
 void cVYRLot::_RecomputeFlag3()
 {
     bool on = (mState == kVYRLotStateOccupied || mState == kVYRLotStateVacant) && mBuildingTypeId;
-    if (on)
-        // The building development simulator keeps no density descriptor, so no
-        // configuration passes its threshold.
+    // The building development simulator keeps no density descriptor of a known building type,
+    // so its configuration never passes the descriptor's threshold.
+    if (on && _Record(mBuildingTypeId))
         on = false;
     if (on)
         if (cIVYRBuildingOccupant* building = GetBuilding())

@@ -423,7 +423,7 @@ TEST_F(BudgetTaxes, EachBuiltLotPaysItsGroup)
         {8, 3, 1, kVYRLotStateOccupied, 0, 11, 750},   {1, 0, 1, kVYRLotStateOccupied, 0, -1, 0},
         {0, 2, 1, kVYRLotStateOccupied, 0, -1, 0},     {9, 2, 1, kVYRLotStateOccupied, 0, -1, 0},
         {1, 1, 1, kVYRLotStateConstructing, 0, -1, 0}, {1, 1, 1, kVYRLotStateOccupied, 3, -1, 0},
-        {1, 1, 1, kVYRLotStateOccupied, -2, -1, 0},
+        {1, 1, 1, kVYRLotStateOccupied, -1, -1, 0},
     };
     cVYRBudgetSimulator& b = Budget();
     for (const sCase& c : cases)
