@@ -82,6 +82,11 @@ bool VYRZoneAccepts(Sint32 requested, Sint32 atCell)
     }
 }
 
+Uint32 VYRZoneGroupOfZoneType(Sint32 zoneType)
+{
+    return zoneType >= 1 && zoneType <= 9 ? static_cast<Uint32>(zoneType - 1) / 3 + 1 : 0;
+}
+
 Uint32 VYROccupantGroupMask(const std::vector<Uint32>& groups)
 {
     Uint32 mask = 0;

@@ -32,6 +32,8 @@ Uint8 VYRPurposeWealthCode(Uint32 purpose, Uint32 wealth);
 // Whether a cell zoned atCell takes a building that asks for the requested zone type: the
 // denser zones of a kind also take the lighter ones.
 bool VYRZoneAccepts(Sint32 requested, Sint32 atCell);
+// 1 for zone types 1 to 3, 2 for 4 to 6, 3 for 7 to 9, else 0.
+Uint32 VYRZoneGroupOfZoneType(Sint32 zoneType);
 // Bit i for each listed group that the group table holds at i.
 Uint32 VYROccupantGroupMask(const std::vector<Uint32>& groups);
 

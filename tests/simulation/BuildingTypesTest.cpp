@@ -75,6 +75,14 @@ TEST(BuildingTypes, DenserZonesTakeTheirLighterKinds)
         }
 }
 
+TEST(BuildingTypes, ZoneTypesFallIntoThreeGroups)
+{
+    const Uint32 groups[] = {0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 0, 0, 0, 0, 0, 0};
+    for (Sint32 zone = 0; zone < 16; ++zone)
+        EXPECT_EQ(VYRZoneGroupOfZoneType(zone), groups[zone]) << zone;
+    EXPECT_EQ(VYRZoneGroupOfZoneType(-1), 0u);
+}
+
 TEST(BuildingTypes, RecordReadsItsExemplar)
 {
     cKWRefPtr<cKWPropertyHolder> exemplar(new cKWPropertyHolder());
