@@ -67,9 +67,8 @@ class cBenchBuildings : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
-    bool GetDensityThreshold(Uint32, Uint32, Uint8&) const override { return false; }
-    void ReturnConstructionResources(Uint16) override {}
-    Sint64 GetBuildingDemolitionCost(cIVYROccupant*) const override { return 10; }
+    void ReleaseConstructionResources(Uint16) override {}
+    Sint64 GetBuildingInt64Property(cIVYROccupant*) const override { return 10; }
 };
 
 // The lots of the city by cell.

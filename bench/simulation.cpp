@@ -450,15 +450,13 @@ public:
 class cBudgetBenchTypes : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
 {
 public:
-    const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
-    bool GetDensityThreshold(Uint32, Uint32, Uint8&) const override { return false; }
-    void ReturnConstructionResources(Uint16) override {}
-    const sVYRDevelopmentRecord* GetDevelopmentRecord(Uint32 id) const override
+    void ReleaseConstructionResources(Uint16) override {}
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
     {
         return id >= 0x900 && id < 0x900 + std::size(records) ? &records[id - 0x900] : nullptr;
     }
-    sVYRDevelopmentRecord records[8];
+    sVYRBuildingRecord records[8];
 };
 
 class cBudgetBenchLand : public cBenchStandIn<cIVYRLandValueSimulator>
@@ -572,7 +570,7 @@ void BM_BudgetMonthlyTaxesOf10000Lots(benchmark::State& state)
     for (Uint32 b = 0; b < 8; ++b)
     {
         types.records[b].purpose = b + 1;
-        types.records[b].wealthStepBase = 3;
+        types.records[b].wealth = 3;
     }
     std::vector<sBudgetBenchLot> plain;
     for (Uint32 i = 0; i < kBudgetBenchLots; ++i)
@@ -972,7 +970,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     for (Uint32 b = 0; b < 8; ++b)
     {
         types.records[b].purpose = b + 1;
-        types.records[b].wealthStepBase = 3;
+        types.records[b].wealth = 3;
     }
     const auto send = [&](Uint32 type, cIKWUnknown* object, Uint32 word2 = 0)
     {

@@ -26,6 +26,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRDemand.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/demand/cVYRDemand.h"
@@ -250,35 +251,39 @@ public:
 
 // Four building types: residential of wealth 1 to 3 and one commercial, each with its type's
 // percentage grid.
+class cCensusDeveloper : public cIVYRGrowthDeveloper
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init(cIKWPropertyHolder*) override { return true; }
+    bool Shutdown() override { return true; }
+    cIVYRZurGridSint16* GetDesirabilityGrid() const override { return percentages; }
+    cKWRefPtr<cIVYRZurGridSint16> percentages;
+};
+
 class cCensusBuildings : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
     {
-        const auto it = buildings.find(id);
-        return it == buildings.end() ? nullptr : &it->second;
-    }
-    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
-    bool GetDensityThreshold(Uint32, Uint32, Uint8&) const override { return false; }
-    void ReturnConstructionResources(Uint16) override {}
-    const sVYRDevelopmentRecord* GetDevelopmentRecord(Uint32 id) const override
-    {
         const auto it = records.find(id);
         return it == records.end() ? nullptr : &it->second;
     }
-    Uint32 GetDevelopmentType(Uint32 purpose, Uint32 wealth) const override
+    void ReleaseConstructionResources(Uint16) override {}
+    Uint32 GetDemandId(Uint32 purpose, Uint32 wealth) const override
     {
         return purpose == 1 ? 0x1000 + 16 * wealth : 0x3110;
     }
-    const sVYRDevelopmentTypeEntry* GetTypeEntry(Uint32 type) const override
+    cIVYRGrowthDeveloper* GetDeveloper(Uint32 key) const override
     {
-        const auto it = entries.find(type);
-        return it == entries.end() ? nullptr : &it->second;
+        const auto it = developers.find(key);
+        return it == developers.end() ? nullptr : const_cast<cCensusDeveloper*>(&it->second);
     }
 
-    std::map<Uint32, sVYRBuildingRecord> buildings;
-    std::map<Uint32, sVYRDevelopmentRecord> records;
-    std::map<Uint32, sVYRDevelopmentTypeEntry> entries;
+    std::map<Uint32, sVYRBuildingRecord> records;
+    std::map<Uint32, cCensusDeveloper> developers;
 };
 
 class cCensusResidents : public cBenchStandIn<cIVYRResidentialSimulator>
@@ -357,16 +362,17 @@ public:
         for (Uint32 b = 0; b < 4; ++b)
         {
             const Uint32 purpose = b < 3 ? 1 : 3;
-            const Uint32 type = buildings.GetDevelopmentType(purpose, b + 1);
-            buildings.records[0x900 + b].purpose = purpose;
-            buildings.buildings[0x900 + b] = {1, 0, 0, {{{type, static_cast<Uint16>(20 + b)}}}};
+            const Uint32 type = buildings.GetDemandId(purpose, b + 1);
+            sVYRBuildingRecord& record = buildings.records[0x900 + b];
+            record.purpose = purpose;
+            record.capacities = {{type, static_cast<Uint16>(20 + b)}};
             cKWRefPtr<cVYRZurGridSint16> grid(new cVYRZurGridSint16());
             grid->Init();
             grid->SetCellSize(1);
             for (Sint32 x = 0; x < kCensusCells; ++x)
                 for (Sint32 z = 0; z < kCensusCells; ++z)
                     grid->SetCellValue(x, z, static_cast<Sint16>((x * 7 + z * 3) % 150 - 20));
-            buildings.entries[type].percentages = grid.get();
+            buildings.developers[type].percentages = grid.get();
         }
         // Every sixth cell, from the first, holds the origin of a one-cell lot.
         for (Uint32 i = 0; i < kCensusLots; ++i)
@@ -380,11 +386,11 @@ public:
             lot->SetBuildingTypeId(0x900 + b);
             lot->SetState(kVYRLotStateConstructing, static_cast<Uint8>(b < 3 ? b + 1 : 1), 0);
             lots.cells[static_cast<size_t>(cell)] = lot;
-            const sVYRBuildingRecord& building = buildings.buildings[0x900 + b];
-            const Uint32 type = building.capacityGroups[0].begin()->first;
-            records.push_back({x, z, b < 3 ? b + 1 : 0, buildings.records[0x900 + b].purpose, type,
-                               building.capacityGroups[0].begin()->second,
-                               buildings.entries[type].percentages->GetValue(x, z)});
+            const sVYRBuildingRecord& building = buildings.records[0x900 + b];
+            const Uint32 type = building.capacities.begin()->first;
+            records.push_back({x, z, b < 3 ? b + 1 : 0, building.purpose, type,
+                               building.capacities.begin()->second,
+                               buildings.developers[type].percentages->GetValue(x, z)});
             held.push_back(lot);
         }
         simulator = new cVYRDemandSimulator();

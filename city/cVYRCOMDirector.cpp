@@ -63,6 +63,7 @@
 #include "simulation/cVYRTrafficNetworkMap.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
@@ -155,6 +156,7 @@ const sGameClass kGameClasses[] = {
     {kVYRDemandCID, cVYRDemand::Create},
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
+    {kVYRBuildingDevelopmentSimulatorCID, cVYRBuildingDevelopmentSimulator::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
     {kVYRNetworkPreBuiltOccupantCID, cVYRNetworkOccupantWithPreBuiltModel::Create},
     {kVYRNetworkTunnelOccupantCID, cVYRNetworkTunnelOccupant::Create},

@@ -425,7 +425,7 @@ bool cVYRDemolition::DemolishOccupant(bool execute, cIVYROccupant* occupant, Uin
             if (auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
                     kVYRSubsystemBuildingDevelopmentSimulator))
             {
-                price = buildings->GetBuildingDemolitionCost(occupant);
+                price = buildings->GetBuildingInt64Property(occupant);
                 result = true;
             }
             break;

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace
 {
@@ -100,11 +101,18 @@ const cIVYRBuildingDevelopmentSimulator* _Buildings()
     return _Subsystem<cIVYRBuildingDevelopmentSimulator>(kVYRSubsystemBuildingDevelopmentSimulator);
 }
 
+// The record's capacity list is the lot's one capacity group.
+std::span<const cVYRCapacityGroup> _Groups(const sVYRBuildingRecord& record)
+{
+    return {&record.capacities, 1};
+}
+
 // The first group of the record that holds the key, or -1.
 Sint32 _GroupOf(const sVYRBuildingRecord& record, Uint32 key)
 {
-    for (size_t g = 0; g < record.capacityGroups.size(); ++g)
-        if (record.capacityGroups[g].count(key))
+    const std::span<const cVYRCapacityGroup> groups = _Groups(record);
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (groups[g].count(key))
             return static_cast<Sint32>(g);
     return -1;
 }
@@ -485,7 +493,7 @@ bool cVYRLot::_TestFamilyAccess(Sint32 family)
         const Uint8 state = lot->GetState();
         const sVYRBuildingRecord* record = _Record(lot->GetBuildingTypeId(true));
         if (state >= kVYRLotStateConstructing && state <= kVYRLotStateVacant && record &&
-            record->familyId == static_cast<Uint32>(family) && lot->HasAccess(family))
+            record->purpose == static_cast<Uint32>(family) && lot->HasAccess(family))
         {
             access = true;
             break;
@@ -678,7 +686,7 @@ const sVYRBuildingRecord* cVYRLot::_Record(Uint32 buildingTypeId) const
     const auto* buildings = _Buildings();
     const sVYRBuildingRecord* record =
         buildings && buildingTypeId ? buildings->FindBuildingRecord(buildingTypeId) : nullptr;
-    return record && record->familyId ? record : nullptr;
+    return record && record->purpose ? record : nullptr;
 }
 
 void cVYRLot::SetState(Uint8 state, Uint8 level, Uint8 reason)
@@ -693,10 +701,10 @@ void cVYRLot::SetState(Uint8 state, Uint8 level, Uint8 reason)
     if (previous == kVYRLotStateConstructing)
         if (const sVYRBuildingRecord* record = _Record(mBuildingTypeId))
         {
-            buildings->ReturnConstructionResources(record->constructionAmount);
+            buildings->ReleaseConstructionResources(record->ownCapacity);
             if (state == kVYRLotStateOccupied)
             {
-                const Uint32 key = buildings->GetDemandId(record->familyId, record->levelCount);
+                const Uint32 key = buildings->GetDemandId(record->purpose, record->wealth);
                 SetUsage(key, GetTypeCapacity(key, true));
             }
         }
@@ -704,7 +712,7 @@ void cVYRLot::SetState(Uint8 state, Uint8 level, Uint8 reason)
         if (const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true)))
         {
             mUsageGroups.clear();
-            for (const cVYRCapacityGroup& group : record->capacityGroups)
+            for (const cVYRCapacityGroup& group : _Groups(*record))
             {
                 cVYRUsageGroup& usage = mUsageGroups.emplace_back();
                 for (const auto& [key, capacity] : group)
@@ -771,13 +779,13 @@ void cVYRLot::_RecomputeLevel()
     const auto* buildings = _Buildings();
     std::map<Uint32, Float32> shares;
     GetKeyShares(shares);
-    const Uint8 defaultLevel = static_cast<Uint8>(record->levelCount);
-    if (mLevel == 0 || !shares.count(buildings->GetDemandId(record->familyId, mLevel)))
+    const Uint8 defaultLevel = static_cast<Uint8>(record->wealth);
+    if (mLevel == 0 || !shares.count(buildings->GetDemandId(record->purpose, mLevel)))
         mLevel = defaultLevel;
     Float32 best = 0.0f;
-    for (Uint32 level = record->levelCount; level >= 1; --level)
+    for (Uint32 level = record->wealth; level >= 1; --level)
     {
-        const auto it = shares.find(buildings->GetDemandId(record->familyId, level));
+        const auto it = shares.find(buildings->GetDemandId(record->purpose, level));
         if (it != shares.end() && it->second > best)
         {
             best = it->second;
@@ -789,14 +797,10 @@ void cVYRLot::_RecomputeLevel()
 void cVYRLot::_RecomputeFlag3()
 {
     bool on = (mState == kVYRLotStateOccupied || mState == kVYRLotStateVacant) && mBuildingTypeId;
-    if (on)
-        if (const sVYRBuildingRecord* record = _Record(mBuildingTypeId))
-        {
-            Uint8 threshold = 0;
-            on = _Buildings()->GetDensityThreshold(record->familyId, record->levelCount,
-                                                   threshold) &&
-                 mpConfiguration && mpConfiguration->GetOptionByte() > threshold;
-        }
+    // The building development simulator keeps no density descriptor of a known building type,
+    // so its configuration never passes the descriptor's threshold.
+    if (on && _Record(mBuildingTypeId))
+        on = false;
     if (on)
         if (cIVYRBuildingOccupant* building = GetBuilding())
         {
@@ -816,13 +820,13 @@ Uint16 cVYRLot::GetTypeCapacity(Uint32 key, bool anyState) const
         return 0;
     const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true));
     const Sint32 group = record ? _GroupOf(*record, key) : -1;
-    return group < 0 ? 0 : record->capacityGroups[group].at(key);
+    return group < 0 ? 0 : _Groups(*record)[group].at(key);
 }
 
 Uint16 cVYRLot::GetTypeCapacityForLevel(Uint8 level) const
 {
     const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true));
-    return record ? GetTypeCapacity(_Buildings()->GetDemandId(record->familyId, level), false) : 0;
+    return record ? GetTypeCapacity(_Buildings()->GetDemandId(record->purpose, level), false) : 0;
 }
 
 Uint16 cVYRLot::GetAvailableCapacity(Uint32 key, bool includeVacant) const
@@ -833,7 +837,7 @@ Uint16 cVYRLot::GetAvailableCapacity(Uint32 key, bool includeVacant) const
     const Sint32 g = record ? _GroupOf(*record, key) : -1;
     if (g < 0)
         return 0;
-    const cVYRCapacityGroup& group = record->capacityGroups[g];
+    const cVYRCapacityGroup& group = _Groups(*record)[g];
     const Uint16 capacity = group.at(key);
     Float32 free = 1.0f;
     if (static_cast<size_t>(g) < mUsageGroups.size())
@@ -928,7 +932,7 @@ void cVYRLot::GetKeyShares(std::map<Uint32, Float32>& out)
     const sVYRBuildingRecord* record = _Record(GetBuildingTypeId(true));
     if (!record)
         return;
-    const std::vector<cVYRCapacityGroup>& groups = record->capacityGroups;
+    const std::span<const cVYRCapacityGroup> groups = _Groups(*record);
     Uint32 total = 0;
     for (size_t g = 0; g < groups.size(); ++g)
     {
@@ -958,7 +962,7 @@ void cVYRLot::GetOccupancyRatio(Float32& out)
         return;
     Sint64 estimate = 0;
     Uint32 weight = 0;
-    const std::vector<cVYRCapacityGroup>& groups = record->capacityGroups;
+    const std::span<const cVYRCapacityGroup> groups = _Groups(*record);
     for (size_t g = 0; g < groups.size(); ++g)
     {
         const Uint32 average = _Average(groups[g]);
@@ -979,7 +983,7 @@ void cVYRLot::GetWealthTotals(Float32 (&record)[4]) const
     auto* demand = _Subsystem<cIVYRDemandSimulator>(kVYRSubsystemDemandSimulator);
     if (building)
     {
-        const Uint32 key = _Buildings()->GetDemandId(building->familyId, mLevel);
+        const Uint32 key = _Buildings()->GetDemandId(building->purpose, mLevel);
         const Uint16 used = GetUsedTotal(key);
         if (demand)
             demand->GetWealthSplit(record, key + 1, 0);

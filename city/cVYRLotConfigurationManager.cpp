@@ -385,7 +385,7 @@ bool cVYRLotConfigurationManager::_FindBuildingObject(cIVYRLotConfiguration* con
     const auto matches = [&](Uint32 id)
     {
         return id == buildingId ||
-               (families && mpBuildings && mpBuildings->IsBuildingInFamily(buildingId, id));
+               (families && mpBuildings && mpBuildings->IsInFamily(buildingId, id));
     };
     for (cVYRLotObject& object : configuration->GetObjects())
     {
@@ -433,16 +433,10 @@ void cVYRLotConfigurationManager::GetBuildingFootprint(const std::vector<Uint32>
     for (Uint32 id : ids)
     {
         buildings.clear();
-        if (mpBuildings->IsBuilding(id))
-            buildings.push_back(id);
-        else
-            mpBuildings->GetBuildingsForId(id, buildings);
+        mpBuildings->AppendFamilyMembers(buildings, id);
         for (Uint32 building : buildings)
-        {
-            Float32 width = 0.0f, depth = 0.0f;
-            if (mpBuildings->GetBuildingSize(building, width, depth))
-                _LotConfigRaise(out, width, depth);
-        }
+            if (const sVYRBuildingRecord* record = mpBuildings->FindBuildingRecord(building))
+                _LotConfigRaise(out, record->size[0], record->size[2]);
     }
 }
 
@@ -497,10 +491,7 @@ void cVYRLotConfigurationManager::GetObjectOccupantIds(const cVYRLotObject* obje
     {
         if (object->type == kVYRLotObjectBuilding && mpBuildings)
         {
-            if (mpBuildings->IsBuilding(id))
-                out.push_back(id);
-            else
-                mpBuildings->GetBuildingsForId(id, out);
+            mpBuildings->AppendFamilyMembers(out, id);
         }
         else if (object->type == kVYRLotObjectFlora && mpFlora)
         {
@@ -525,7 +516,7 @@ bool cVYRLotConfigurationManager::CreateLotConfigurationForBuilding(cIVYRLotConf
                                                                     Uint32 buildingId)
 {
     out = nullptr;
-    if (!mpBuildings || !mpBuildings->IsBuildingOrFamily(buildingId))
+    if (!mpBuildings || !mpBuildings->IsBuildingOrFamilyId(buildingId))
         return false;
     Float32 footprint[4];
     GetBuildingFootprint({buildingId}, footprint);
@@ -604,7 +595,7 @@ Uint32 cVYRLotConfigurationManager::ValidateLotConfiguration(cIVYRLotConfigurati
                                             [&](Uint32 id)
                                             {
                                                 return building
-                                                           ? !mpBuildings->IsBuildingOrFamily(id)
+                                                           ? !mpBuildings->IsBuildingOrFamilyId(id)
                                                        : flora ? !mpFlora->IsFloraOrFamily(id)
                                                                : !mpProps->IsPropOrFamilyID(id);
                                             });
@@ -650,7 +641,7 @@ Uint32 cVYRLotConfigurationManager::ValidateLotConfiguration(cIVYRLotConfigurati
     for (auto it = walls.begin(); it != walls.end(); ++it)
     {
         cKWPersistResourceKey key;
-        if (!mpBuildings->GetRetainingWallKey(*it, key))
+        if (!mpBuildings->GetType21ExemplarKey(*it, key))
         {
             walls.erase(it);
             return problem != 0 ? problem : kLotConfigRetainingWallsChanged;
@@ -687,7 +678,7 @@ void cVYRLotConfigurationManager::_FillDerivedValues(cIVYRLotConfiguration* conf
     for (Uint32 id : object->ids)
     {
         buildings.clear();
-        mpBuildings->AddBuildingsForId(id, buildings);
+        mpBuildings->AppendFamilyMembers(buildings, id);
         for (Uint32 building : buildings)
         {
             cKWPersistResourceKey key;
@@ -705,11 +696,10 @@ void cVYRLotConfigurationManager::_FillDerivedValues(cIVYRLotConfiguration* conf
                                  value) ||
                 !value)
                 flag = true;
-            Uint16 buildingValue = 0;
-            if (mpBuildings->GetBuildingValue(building, buildingValue))
+            if (const sVYRBuildingRecord* record = mpBuildings->FindBuildingRecord(building))
             {
-                minimum = std::min(minimum, buildingValue);
-                maximum = std::max(maximum, buildingValue);
+                minimum = std::min(minimum, record->ownCapacity);
+                maximum = std::max(maximum, record->ownCapacity);
             }
         }
     }

@@ -528,8 +528,8 @@ bool UpdateLotRetainingWall(cIVYRLot* lot, bool create)
     {
         auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
             kVYRSubsystemBuildingDevelopmentSimulator);
-        if (!buildings ||
-            !buildings->ApplyExemplar(static_cast<cIVYRLotRetainingWallOccupant*>(wall), id))
+        if (!buildings || !buildings->SetUpFromType21Exemplar(
+                              static_cast<cIVYRLotRetainingWallOccupant*>(wall), id))
             return false;
     }
     Uint32 mask = 0;

@@ -7,114 +7,180 @@
 #include "util/cKWRefPtr.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 class cIKWString;
-class cIVYRDemand;
+class cIVYRBuildingOccupant;
+class cIVYRGrowthDeveloper;
+class cIVYRLotDeveloper;
 class cIVYROccupant;
 
+constexpr Uint32 kVYRBuildingDevelopmentSimulatorCID = 0x8990be7a;
 constexpr Uint32 kVYRBuildingDevelopmentSimulatorIID = 0x07813eae;
 
-// The keys of one group share one pool of space.
+// Demand id to capacity; the keys share one pool of space.
 using cVYRCapacityGroup = std::map<Uint32, Uint16>;
 
 // What the simulator knows of one building type.
 struct sVYRBuildingRecord
 {
-    Uint32 familyId = 0;   // 0: no record
-    Uint32 levelCount = 0; // the highest level; its low byte is the default level
-    Uint16 constructionAmount = 0;
-    std::vector<cVYRCapacityGroup> capacityGroups;
-    Uint8 shared = 0;
-    Uint8 constructionDays = 0; // 0 when unset
-};
-
-// What the demand reads of a building type: its purpose (1 residential; 2, 3 and 5 to 8
-// job-providing; 0 and 4 neither) and its capacity tables by development type.
-struct sVYRDevelopmentRecord
-{
+    // 1 residence; 2, 3 and 5 to 8 jobs; 0 and 4 neither. 0 also for no record.
     Uint32 purpose = 0;
-    // Less the lot's wealth, the index of the budget's wealth step factor.
-    Sint32 wealthStepBase = 0;
-    std::vector<cVYRCapacityGroup> capacityTables;
+    // 1 to 3; 0 for none.
+    Uint32 wealth = 0;
+    // The capacity for the building's own demand id.
+    Uint16 ownCapacity = 0;
+    // The days a construction site takes; 0 when unset.
+    Uint8 constructionDays = 0;
+    cVYRCapacityGroup capacities;
+    bool shared = false;
+    // Bit i: the building is in the occupant group of the registry's group table at i.
+    Uint32 groupMask = 0;
+    Float32 size[3] = {};
+    Sint64 orderValue = 0;
+    Sint64 budgetAmount = 0;
 };
 
-// What the demand reads of a development type's entry: its third grid, a signed percentage per
-// city cell; its zone purpose (1 residential, 2 commercial, 3 industrial), its development type
-// and its demand.
-struct sVYRDevelopmentTypeEntry
+// A cell where a developer asks to build, and what the building there needs.
+struct sVYRDevelopmentSiteRequest
 {
-    cKWRefPtr<cIVYRZurGridSint16> percentages;
-    Uint32 purpose = 0;
-    Uint32 developmentType = 0;
-    cIVYRDemand* demand = nullptr;
+    Sint32 zoneType = 0;
+    Uint32 wealth = 0;
+    // Both 0: the wealth at the cell is checked instead.
+    Uint8 landValueMin = 0;
+    Uint8 landValueMax = 0;
+    Uint32 buildingId = 0;
+    Uint32 orientation = 0;
+    Sint32 x = 0;
+    Sint32 z = 0;
 };
 
-// The building development simulator, as lots ask it about their building types.
+// Why a site check failed.
+enum eVYRSiteCheckReason : Uint32
+{
+    kVYRSiteWrongZone = 0,
+    kVYRSiteLandValueOutOfRange = 1,
+    kVYRSiteWrongWealth = 2,
+    kVYRSiteNoLot = 3,
+    kVYRSiteLotNotReady = 4,
+    kVYRSiteNoPower = 5,
+};
+
+// The growth developers by demand id, ascending.
+using cVYRGrowthDeveloperRegistry = std::map<Uint32, cKWRefPtr<cIVYRGrowthDeveloper>>;
+
+// The building development simulator, as the other developers, lots and simulators ask it.
+// Answers empty for whatever it does not know.
 class cIVYRBuildingDevelopmentSimulator : public cIVYRCitySubsystem
 {
 public:
-    // Null for an unknown building type.
-    virtual const sVYRBuildingRecord* FindBuildingRecord(Uint32 buildingTypeId) const = 0;
-    // The capacity key of a family's level.
-    virtual Uint32 GetDemandId(Uint32 familyId, Uint32 level) const = 0;
-    // The threshold of the family's density descriptor; false when it has none.
-    virtual bool GetDensityThreshold(Uint32 familyId, Uint32 levelCount, Uint8& out) const = 0;
-    // Told the construction amount of a building whose lot leaves construction.
-    virtual void ReturnConstructionResources(Uint16 amount) = 0;
-
-    // The building and family catalogue, as lot templates ask it. A simulator that does not
-    // know an id answers no and gives nothing.
-    virtual bool IsBuilding(Uint32) const { return false; }
-    virtual bool IsBuildingOrFamily(Uint32) const { return false; }
-    virtual bool IsBuildingInFamily(Uint32, Uint32) const { return false; }
-    // Appends the members of the family with that id.
-    virtual void GetBuildingsForId(Uint32, std::vector<Uint32>&) const {}
-    // The building itself, or the members of the family.
-    virtual void AddBuildingsForId(Uint32, std::vector<Uint32>&) const {}
-    virtual bool GetBuildingKey(Uint32, cKWPersistResourceKey&) const { return false; }
-    // Width and depth in metres; false without a size record.
-    virtual bool GetBuildingSize(Uint32, Float32&, Float32&) const { return false; }
-    // The building's 16-bit value that lot templates keep the range of.
-    virtual bool GetBuildingValue(Uint32, Uint16&) const { return false; }
-    virtual bool GetRetainingWallKey(Uint32, cKWPersistResourceKey&) const { return false; }
-    // What demolishing the building costs.
-    virtual Sint64 GetBuildingDemolitionCost(cIVYROccupant*) const { return 0; }
-    // Makes the exemplar of a known id (0: the kind's own) the parent property set of the kind's
-    // occupant; false for an unknown id or an exemplar that does not load.
-    virtual bool ApplyExemplar(cIKWUnknown*, Uint32) { return false; }
-
-    // The demand's questions. The building type ids: with a null buffer only their count; with
-    // a buffer of count entries the first count of them. Answers the number known.
-    virtual Uint32 GetBuildingTypeIDs(Uint32* buffer, Uint32& count) const
+    virtual bool CanPlaceBuildingAt(Uint32, Sint32, Sint32) { return false; }
+    virtual bool PlaceBuildingAtCell(Uint32, Sint32, Sint32, Sint32) { return false; }
+    // The new building occupant, or null.
+    virtual cIVYRBuildingOccupant* PlaceBuilding(Uint32, const Float32 (&)[3], Sint32)
     {
-        (void)buffer;
+        return nullptr;
+    }
+    virtual bool InsertBuilding(cIVYRBuildingOccupant*) { return false; }
+    virtual Uint32 NoOperation(Uint32, Uint32) { return 0; }
+    // What demolishing the building costs (its property 0x099afacd).
+    virtual Sint64 GetBuildingInt64Property(cIVYROccupant*) const { return 0; }
+    virtual void ListBuildingIds(std::vector<Uint32>&) const {}
+    // With a null array only the count; copies at most count ids and lowers count to the number
+    // of buildings. Answers the number of buildings.
+    virtual Uint32 GetBuildingIds(Uint32* array, Uint32& count) const
+    {
+        (void)array;
         count = 0;
         return 0;
     }
-    // The key of the building type's exemplar; false for an unknown type.
-    virtual bool GetBuildingTypeKey(Uint32, cKWPersistResourceKey&) const { return false; }
-    // Null for an unknown building type.
-    virtual const sVYRDevelopmentRecord* GetDevelopmentRecord(Uint32) const { return nullptr; }
-    // The development type, 0x1010 to 0x4400, of a purpose at a wealth.
-    virtual Uint32 GetDevelopmentType(Uint32, Uint32) const { return 0; }
-    // Null for an unknown development type.
-    virtual const sVYRDevelopmentTypeEntry* GetTypeEntry(Uint32) const { return nullptr; }
-    // The display name of a building type; false for an unknown type.
-    virtual bool GetBuildingTypeName(Uint32, cIKWString&) const { return false; }
-    // The per-type entries in development type order.
-    virtual void GetTypeEntries(std::vector<const sVYRDevelopmentTypeEntry*>& out) const
+    virtual void ListFamilyIds(std::vector<Uint32>&) const {}
+    virtual bool GetBuildingKey(Uint32, cKWPersistResourceKey&) const { return false; }
+    virtual bool IsBuildingId(Uint32) const { return false; }
+    virtual bool IsBuildingOrFamilyId(Uint32) const { return false; }
+    // Appends the buildings the filter takes (all for null); answers how many.
+    virtual Uint32 ListBuildingIdsIf(bool (*)(Uint32), std::vector<Uint32>&) const { return 0; }
+    // Replaces the vector by the family's members (answers their count) or by a building id
+    // alone (answers 0); anything else answers 0 and leaves the vector.
+    virtual Uint32 GetFamilyMembers(std::vector<Uint32>&, Uint32) const { return 0; }
+    // As GetFamilyMembers, appending.
+    virtual Uint32 AppendFamilyMembers(std::vector<Uint32>&, Uint32) const { return 0; }
+    // True when equal or when the family lists the building.
+    virtual bool IsInFamily(Uint32, Uint32) const { return false; }
+    virtual Uint32 ListFoundationExemplarIds(std::vector<Uint32>&) const { return 0; }
+    virtual bool GetFoundationExemplarKey(Uint32, cKWPersistResourceKey&) const { return false; }
+    virtual cIVYROccupant* PlaceFoundation(Uint32, Uint32, const Float32 (&)[3], Float32, Float32,
+                                           Uint32, Float32)
     {
-        out.clear();
+        return nullptr;
     }
-    // The day number of the development type's last growth.
-    virtual Uint32 GetLastGrowthDay(Uint32) const { return 0; }
-
-    // The grid whose cells hold the development index of what stands on them; no reference is
-    // added, null when there is none.
-    virtual cIVYRZurGridUint8* GetDevelopmentGrid() const { return nullptr; }
-    virtual Uint8 GetDevelopmentIndex(Uint32 purpose, Uint32 wealth) const
+    virtual bool RemoveBuilding(cIVYRBuildingOccupant*) { return false; }
+    // Makes the exemplar of a known id (0: the kind's own) the parent property set of the
+    // occupant; false for an unknown id or an exemplar that does not load.
+    virtual bool SetUpFromFoundationExemplar(cIKWUnknown*, Uint32) { return false; }
+    virtual Uint32 ListType21ExemplarIds(std::vector<Uint32>&) const { return 0; }
+    virtual bool GetType21ExemplarKey(Uint32, cKWPersistResourceKey&) const { return false; }
+    virtual bool SetUpFromType21Exemplar(cIKWUnknown*, Uint32) { return false; }
+    // 0 for a purpose and wealth that no demand serves.
+    virtual Uint32 GetDemandId(Uint32 purpose, Uint32 wealth) const = 0;
+    virtual Uint32 GetWealthOfDemandId(Uint32) const { return 0; }
+    // No reference added; null for an unknown key.
+    virtual cIVYRGrowthDeveloper* GetDeveloper(Uint32) const { return nullptr; }
+    virtual cIVYRGrowthDeveloper* GetDeveloperFor(Uint32 purpose, Uint32 wealth) const
+    {
+        return GetDeveloper(GetDemandId(purpose, wealth));
+    }
+    // Null when there is none.
+    virtual const cVYRGrowthDeveloperRegistry* GetDeveloperRegistry() const { return nullptr; }
+    virtual cIVYRCitySubsystem* GetTractDeveloper() const { return nullptr; }
+    virtual cIVYRLotDeveloper* GetLotDeveloper() const { return nullptr; }
+    // The names of an unknown id are empty.
+    virtual bool GetBuildingDescription(Uint32, cIKWString&) const { return false; }
+    virtual bool GetBuildingName(Uint32, cIKWString&) const { return false; }
+    // An unknown id gets an empty record.
+    virtual const sVYRBuildingRecord& GetBuildingRecord(Uint32 id)
+    {
+        static const sVYRBuildingRecord empty;
+        const sVYRBuildingRecord* record = FindBuildingRecord(id);
+        return record ? *record : empty;
+    }
+    // Null for an unknown id.
+    virtual const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const = 0;
+    // Each cell holds the purpose-wealth code of the active building on it; no reference added,
+    // null when there is none.
+    virtual cIVYRZurGridUint8* GetBuildingGrid() const { return nullptr; }
+    virtual Uint8 MakePurposeWealthCode(Uint32 purpose, Uint32 wealth) const
     {
         return static_cast<Uint8>(purpose * 4 + wealth + 1);
     }
+    virtual Uint8 GetPurposeWealthCode(Uint32) const { return 0; }
+    virtual const std::vector<cKWRefPtr<cIVYROccupant>>* GetTrackedOccupants() const
+    {
+        return nullptr;
+    }
+    virtual Float32 GetMaxDensity(Sint32, Uint32, Uint32) const { return 0.0f; }
+    // False with the reason set when a building may not go there.
+    virtual bool CheckDevelopmentSite(const sVYRDevelopmentSiteRequest&, Uint32&) const
+    {
+        return false;
+    }
+    virtual cIVYRBuildingOccupant* PlaceBuildingForRequest(const sVYRDevelopmentSiteRequest&)
+    {
+        return nullptr;
+    }
+    virtual Sint32 GetAvailableConstructionResources() const { return 0; }
+    virtual Sint64 GetConstructionCapacity() const { return 0; }
+    virtual bool ReserveConstructionResources(Uint16) { return false; }
+    // Told the own capacity of a building whose lot leaves construction.
+    virtual void ReleaseConstructionResources(Uint16 amount) = 0;
+    // The day the developer last registered or developed a site.
+    virtual Uint32 GetLastSuccessDay(Uint32) const { return 0; }
+    virtual Float32 GetCityTuningFloat() const { return 0.0f; }
+    virtual bool GetFlagA() const { return false; }
+    // Development ignores power.
+    virtual bool GetFlagB() const { return false; }
+    virtual bool GetFlagC() const { return false; }
+    virtual bool GetFlagD() const { return false; }
+    virtual bool GetFlagE() const { return false; }
 };

@@ -567,15 +567,14 @@ Sint64 cVYRBudgetSimulator::_ComputeTaxes()
     const auto termsOf = [&](Uint32 type)
     {
         sBudgetTypeTerms terms = {type, {-1, -1, -1, -1}, {}};
-        const sVYRDevelopmentRecord* record =
-            type ? development->GetDevelopmentRecord(type) : nullptr;
+        const sVYRBuildingRecord* record = type ? development->FindBuildingRecord(type) : nullptr;
         // Purposes beyond the table and steps beyond the factors pay nothing.
         if (!record || record->purpose > kBudgetHighestPurpose)
             return terms;
         for (Uint32 wealth = 0; wealth <= kBudgetHighestWealth; ++wealth)
         {
             const Sint16 group = kBudgetTaxGroupTable[record->purpose * 4 + wealth];
-            const Sint64 stepIndex = Sint64(record->wealthStepBase) - Sint64(wealth);
+            const Sint64 stepIndex = Sint64(record->wealth) - Sint64(wealth);
             if (group < 0 || stepIndex < 0 ||
                 stepIndex >= static_cast<Sint64>(mTuning.wealthStepFactors.size()))
                 continue;

@@ -82,7 +82,7 @@ void cVYRLineItem::SetNameKey(Uint32 group, Uint32 instance)
     mName = "";
     if (auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
             kVYRSubsystemBuildingDevelopmentSimulator))
-        development->GetBuildingTypeName(instance, mName);
+        development->GetBuildingName(instance, mName);
 }
 
 Sint64 cVYRLineItem::GetOccupantCount() const

@@ -27,6 +27,7 @@
 #include "simulation/cIVYRAirportDeveloper.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRDemand.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRNeighborConnection.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
@@ -739,14 +740,14 @@ void cVYRDemandSimulator::_ReadTuningValues()
     if (!mpBuildingDevelopment)
         return;
     Uint32 count = 0;
-    mpBuildingDevelopment->GetBuildingTypeIDs(nullptr, count);
+    mpBuildingDevelopment->GetBuildingIds(nullptr, count);
     std::vector<Uint32> ids(count);
-    mpBuildingDevelopment->GetBuildingTypeIDs(ids.data(), count);
+    mpBuildingDevelopment->GetBuildingIds(ids.data(), count);
     ids.resize(std::min<size_t>(count, ids.size()));
     for (Uint32 id : ids)
     {
         cKWPersistResourceKey key;
-        if (mpBuildingDevelopment->GetBuildingTypeKey(id, key))
+        if (mpBuildingDevelopment->GetBuildingKey(id, key))
             _BuildBuildingContributions(id, key);
     }
 }
@@ -916,13 +917,14 @@ void cVYRDemandSimulator::_ExchangeUnmetDemand()
     Float32 taken[3] = {};
     auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
     const Uint32 now = driver ? driver->GetDayNumber() : 0;
-    std::vector<const sVYRDevelopmentTypeEntry*> entries;
-    mpBuildingDevelopment->GetTypeEntries(entries);
-    for (const sVYRDevelopmentTypeEntry* entry : entries)
+    const cVYRGrowthDeveloperRegistry* registry = mpBuildingDevelopment->GetDeveloperRegistry();
+    if (!registry)
+        return;
+    for (const auto& [key, developer] : *registry)
     {
-        const Uint32 type = entry ? entry->developmentType : 0;
-        cIVYRDemand* growth = entry ? entry->demand : nullptr;
-        if (!growth || Uint64(now) <= Uint64(mpBuildingDevelopment->GetLastGrowthDay(type)) +
+        const Uint32 type = developer ? developer->GetDeveloperId() : 0;
+        cIVYRDemand* growth = developer ? developer->GetDemandRecord() : nullptr;
+        if (!growth || Uint64(now) <= Uint64(mpBuildingDevelopment->GetLastSuccessDay(type)) +
                                           kDemandExchangeDays)
             continue;
         Float32 unmet = growth->GetNeed() - growth->GetSupply();
@@ -948,8 +950,8 @@ void cVYRDemandSimulator::_ExchangeUnmetDemand()
             if (regional)
                 regional->AddToSupply(amount);
             unmet -= amount;
-            if (entry->purpose >= 1 && entry->purpose <= 3)
-                taken[entry->purpose - 1] += amount;
+            if (const Uint32 group = developer->GetZoneGroup(); group >= 1 && group <= 3)
+                taken[group - 1] += amount;
             if (_DemandListed(kDemandWorkforceTypes, type))
                 _SpreadWorkforce(neighbor.get(), type, amount);
             if (_DemandListed(kDemandJobTypes, type))
@@ -1055,16 +1057,13 @@ void cVYRDemandSimulator::_ApplyBuildingContribution(Uint32 buildingTypeId, bool
 
 void cVYRDemandSimulator::_AddBuildingCapacity(Uint32 buildingTypeId, Uint32 wealth, bool add)
 {
-    const sVYRDevelopmentRecord* record =
-        mpBuildingDevelopment ? mpBuildingDevelopment->GetDevelopmentRecord(buildingTypeId)
-                              : nullptr;
+    const sVYRBuildingRecord* record =
+        mpBuildingDevelopment ? mpBuildingDevelopment->FindBuildingRecord(buildingTypeId) : nullptr;
     if (!record || record->purpose == 0)
         return;
-    const Uint32 type = mpBuildingDevelopment->GetDevelopmentType(record->purpose, wealth);
-    Float32 capacity = 0.0f;
-    for (const cVYRCapacityGroup& table : record->capacityTables)
-        if (const auto it = table.find(type); it != table.end())
-            capacity += it->second;
+    const Uint32 type = mpBuildingDevelopment->GetDemandId(record->purpose, wealth);
+    const auto it = record->capacities.find(type);
+    const Float32 capacity = it == record->capacities.end() ? 0.0f : it->second;
     if (cIVYRDemand* demand = _Find(type))
         demand->AddToSupply(add ? capacity : -capacity);
 }
@@ -1361,8 +1360,7 @@ void cVYRDemandSimulator::_ResolveCensusType(sCensusType& type, Uint32 buildingT
     type.buildingTypeId = buildingTypeId;
     type.wealth = wealth;
     type.total = kCensusKeyCount;
-    const sVYRDevelopmentRecord* record =
-        mpBuildingDevelopment->GetDevelopmentRecord(buildingTypeId);
+    const sVYRBuildingRecord* record = mpBuildingDevelopment->FindBuildingRecord(buildingTypeId);
     if (!record)
         return;
     const Uint32 purpose = record->purpose;
@@ -1372,7 +1370,7 @@ void cVYRDemandSimulator::_ResolveCensusType(sCensusType& type, Uint32 buildingT
     // Other wealths and job types have no census key.
     if (type.residential && (wealth < 1 || wealth > 3))
         return;
-    type.developmentType = mpBuildingDevelopment->GetDevelopmentType(purpose, wealth);
+    type.developmentType = mpBuildingDevelopment->GetDemandId(purpose, wealth);
     const Uint32* job =
         std::find(std::begin(kDemandJobKeys), std::end(kDemandJobKeys), type.developmentType + 1);
     if (type.residential)
@@ -1381,12 +1379,12 @@ void cVYRDemandSimulator::_ResolveCensusType(sCensusType& type, Uint32 buildingT
         type.total = kDemandCensusFirstJob + static_cast<Uint32>(job - kDemandJobKeys);
     else
         return;
-    const sVYRDevelopmentTypeEntry* entry =
-        mpBuildingDevelopment->GetTypeEntry(type.developmentType);
-    if (entry && entry->percentages)
+    const cIVYRGrowthDeveloper* developer =
+        mpBuildingDevelopment->GetDeveloper(type.developmentType);
+    if (cIVYRZurGridSint16* percentages = developer ? developer->GetDesirabilityGrid() : nullptr)
     {
-        type.percentages = entry->percentages->GetRows().data();
-        type.shift = entry->percentages->GetCellSizeShift();
+        type.percentages = percentages->GetRows().data();
+        type.shift = percentages->GetCellSizeShift();
     }
     // A developed lot holds its building type's capacity, so the first lot answers for all.
     type.capacity = lot.GetTypeCapacity(type.developmentType, false);

@@ -104,18 +104,18 @@ void cVYRCommercialSimulator::_Step()
         return;
     }
     cIVYRZurGridUint8* development =
-        mpBuildingDevelopment ? mpBuildingDevelopment->GetDevelopmentGrid() : nullptr;
+        mpBuildingDevelopment ? mpBuildingDevelopment->GetBuildingGrid() : nullptr;
     if (mStage <= 1)
     {
         if (mpBuildingDevelopment)
             VYRGridBuildDistanceField(mpCo2Grid, development,
-                                      mpBuildingDevelopment->GetDevelopmentIndex(3, 2));
+                                      mpBuildingDevelopment->MakePurposeWealthCode(3, 2));
         mStage = 2;
         return;
     }
     if (mpBuildingDevelopment)
         VYRGridBuildDistanceField(mpCo3Grid, development,
-                                  mpBuildingDevelopment->GetDevelopmentIndex(3, 3));
+                                  mpBuildingDevelopment->MakePurposeWealthCode(3, 3));
     mStage = kStageIdle;
 }
 
@@ -126,8 +126,8 @@ void cVYRCommercialSimulator::_OnOccupantMessage(cIKWMessage* message)
     cKWRefPtr<cIVYRBuildingOccupant> building;
     if (!message->GetObject(2, kVYRBuildingOccupantIID, building.AsPPVoid()))
         return;
-    const sVYRDevelopmentRecord* record =
-        mpBuildingDevelopment->GetDevelopmentRecord(building->GetBuildingKey());
+    const sVYRBuildingRecord* record =
+        mpBuildingDevelopment->FindBuildingRecord(building->GetBuildingKey());
     if (record && record->purpose == kCommercialOfficePurpose)
         mbRecomputePending = true;
 }

@@ -523,8 +523,8 @@ sVYRCrimeLotClasses cVYRCrimeSimulator::_GetLotCrimeMasks(cIVYRLot* lot) const
         // The building's two values: its purpose and the lot's wealth.
         const auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
             kVYRSubsystemBuildingDevelopmentSimulator);
-        const sVYRDevelopmentRecord* record =
-            development ? development->GetDevelopmentRecord(lot->GetBuildingTypeId(true)) : nullptr;
+        const sVYRBuildingRecord* record =
+            development ? development->FindBuildingRecord(lot->GetBuildingTypeId(true)) : nullptr;
         const Uint32 purpose = record ? record->purpose : 0;
         classes.firstBuilding = purpose == 0 ? 0x100 : cVYRCrimeType::ClassFromValue(purpose);
         classes.secondBuilding = cVYRCrimeType::ClassFromValue(lot->GetLevel());

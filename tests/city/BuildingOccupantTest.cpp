@@ -181,8 +181,8 @@ TEST_F(BuildingOccupant, GivesEmptyRecordAndNamesWithoutTheSimulator)
 {
     building->SetBuildingKey(0x1234);
     EXPECT_EQ(building->GetBuildingKey(), 0x1234u);
-    EXPECT_EQ(building->GetBuildingRecord().familyId, 0u);
-    EXPECT_TRUE(building->GetBuildingRecord().capacityGroups.empty());
+    EXPECT_EQ(building->GetBuildingRecord().purpose, 0u);
+    EXPECT_TRUE(building->GetBuildingRecord().capacities.empty());
     EXPECT_EQ(building->GetBuildingDisplayName().Strlen(), 0u);
     EXPECT_EQ(building->GetBuildingExemplarName().Strlen(), 0u);
 }

@@ -111,8 +111,7 @@ public:
         return id == kAccessBuildingType ? &record : nullptr;
     }
     Uint32 GetDemandId(Uint32 family, Uint32 level) const override { return family * 100 + level; }
-    bool GetDensityThreshold(Uint32, Uint32, Uint8&) const override { return false; }
-    void ReturnConstructionResources(Uint16) override {}
+    void ReleaseConstructionResources(Uint16) override {}
     sVYRBuildingRecord record;
 };
 
@@ -132,8 +131,8 @@ protected:
     void SetUp() override
     {
         cZoneTest::SetUp();
-        buildings.record.familyId = kAccessFamily;
-        buildings.record.levelCount = 1;
+        buildings.record.purpose = kAccessFamily;
+        buildings.record.wealth = 1;
         occupants = new cVYROccupantManager();
         occupants->SetSize(64 * 16, 64 * 16);
         occupants->Init();

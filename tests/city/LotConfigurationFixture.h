@@ -180,69 +180,65 @@ private:
 class cFakeCatalogue : public cStandIn<cIVYRBuildingDevelopmentSimulator>
 {
 public:
-    const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
-    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
-    bool GetDensityThreshold(Uint32, Uint32, Uint8&) const override { return false; }
-    void ReturnConstructionResources(Uint16) override {}
-    bool IsBuilding(Uint32 id) const override { return buildings.count(id) > 0; }
-    bool IsBuildingOrFamily(Uint32 id) const override
+    // A building's record holds its size and its value.
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
     {
-        return IsBuilding(id) || families.count(id) > 0;
+        const auto it = buildings.find(id);
+        if (it == buildings.end())
+            return nullptr;
+        sVYRBuildingRecord& record = records[id];
+        record.size[0] = it->second.first;
+        record.size[2] = it->second.second;
+        const auto value = values.find(id);
+        record.ownCapacity = value == values.end() ? 0 : value->second;
+        return &record;
     }
-    bool IsBuildingInFamily(Uint32 building, Uint32 family) const override
+    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+    void ReleaseConstructionResources(Uint16) override {}
+    bool IsBuildingId(Uint32 id) const override { return buildings.count(id) > 0; }
+    bool IsBuildingOrFamilyId(Uint32 id) const override
+    {
+        return IsBuildingId(id) || families.count(id) > 0;
+    }
+    bool IsInFamily(Uint32 building, Uint32 family) const override
     {
         const auto it = families.find(family);
-        return it != families.end() &&
-               std::find(it->second.begin(), it->second.end(), building) != it->second.end();
+        return building == family ||
+               (it != families.end() &&
+                std::find(it->second.begin(), it->second.end(), building) != it->second.end());
     }
-    void GetBuildingsForId(Uint32 id, std::vector<Uint32>& out) const override
+    Uint32 AppendFamilyMembers(std::vector<Uint32>& out, Uint32 id) const override
     {
-        const auto it = families.find(id);
-        if (it != families.end())
-            out.insert(out.end(), it->second.begin(), it->second.end());
-    }
-    void AddBuildingsForId(Uint32 id, std::vector<Uint32>& out) const override
-    {
-        if (IsBuilding(id))
+        if (IsBuildingId(id))
+        {
             out.push_back(id);
-        else
-            GetBuildingsForId(id, out);
+            return 0;
+        }
+        const auto it = families.find(id);
+        if (it == families.end())
+            return 0;
+        out.insert(out.end(), it->second.begin(), it->second.end());
+        return static_cast<Uint32>(it->second.size());
     }
     bool GetBuildingKey(Uint32 id, cKWPersistResourceKey& out) const override
     {
-        if (!IsBuilding(id))
+        if (!IsBuildingId(id))
             return false;
         out = {kKWExemplarType, 0x1001, id};
         return true;
     }
-    bool GetBuildingSize(Uint32 id, Float32& width, Float32& depth) const override
-    {
-        const auto it = buildings.find(id);
-        if (it == buildings.end())
-            return false;
-        width = it->second.first;
-        depth = it->second.second;
-        return true;
-    }
-    bool GetBuildingValue(Uint32 id, Uint16& out) const override
-    {
-        const auto it = values.find(id);
-        if (it == values.end())
-            return false;
-        out = it->second;
-        return true;
-    }
-    bool GetRetainingWallKey(Uint32 id, cKWPersistResourceKey& out) const override
+    bool GetType21ExemplarKey(Uint32 id, cKWPersistResourceKey& out) const override
     {
         if (!walls.count(id))
             return false;
         out = {kKWExemplarType, 0x1002, id};
         return true;
     }
-    Sint64 GetBuildingDemolitionCost(cIVYROccupant*) const override { return demolitionCost; }
+    Sint64 GetBuildingInt64Property(cIVYROccupant*) const override { return demolitionCost; }
     std::map<Uint32, std::pair<Float32, Float32>> buildings;
     std::map<Uint32, std::vector<Uint32>> families;
     std::map<Uint32, Uint16> values;
+    mutable std::map<Uint32, sVYRBuildingRecord> records;
     std::set<Uint32> walls;
     Sint64 demolitionCost = 0;
 };

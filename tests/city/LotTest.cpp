@@ -22,15 +22,8 @@ public:
         return it == records.end() ? nullptr : &it->second;
     }
     Uint32 GetDemandId(Uint32 family, Uint32 level) const override { return family * 100 + level; }
-    bool GetDensityThreshold(Uint32, Uint32, Uint8& out) const override
-    {
-        out = threshold;
-        return hasThreshold;
-    }
-    void ReturnConstructionResources(Uint16 amount) override { returned += amount; }
+    void ReleaseConstructionResources(Uint16 amount) override { returned += amount; }
     std::map<Uint32, sVYRBuildingRecord> records;
-    Uint8 threshold = 0;
-    bool hasThreshold = false;
     Uint32 returned = 0;
 };
 
@@ -87,16 +80,16 @@ protected:
         testCity->subsystems[kVYRSubsystemTrafficSimulator] = &traffic;
         CacheCitySubsystems();
     }
-    // A 2 × 2 lot with building type 1: levels 1 and 2 in one group, key A and B in another.
-    cKWRefPtr<cVYRLot> Developed(bool shared)
+    // A 2 × 2 lot with building type 1: levels 1 and 2, or other keys.
+    cKWRefPtr<cVYRLot> Developed(bool shared, cVYRCapacityGroup capacities = {
+                                                  {kFamily * 100 + 1, 40}, {kFamily * 100 + 2, 40}})
     {
         sVYRBuildingRecord& record = buildings.records[1];
-        record.familyId = kFamily;
-        record.levelCount = 2;
-        record.constructionAmount = 30;
+        record.purpose = kFamily;
+        record.wealth = 2;
+        record.ownCapacity = 30;
         record.shared = shared;
-        record.capacityGroups = {{{kFamily * 100 + 1, 40}, {kFamily * 100 + 2, 40}},
-                                 {{kKeyA, 100}, {kKeyB, 50}}};
+        record.capacities = std::move(capacities);
         cKWRefPtr<cVYRLot> lot(new cVYRLot(4, 4, 2, 2, 0));
         lot->Init();
         lot->SetBuildingTypeId(1);
@@ -205,7 +198,7 @@ TEST_F(Lot, StateChangesPostSnapshotsAndFillTheTopLevel)
 {
     simulator.day = 100;
     cKWRefPtr<cVYRLot> lot = Developed(false);
-    EXPECT_EQ(lot->GetUsageGroups().size(), 2u);
+    EXPECT_EQ(lot->GetUsageGroups().size(), 1u);
     Posted(kMessageStateChanged);
     simulator.day = 103;
     EXPECT_EQ(lot->GetDaysInState(), 3u);
@@ -247,7 +240,7 @@ TEST_F(Lot, KeysOfAGroupShareItsSpace)
 {
     for (bool shared : {true, false})
     {
-        cKWRefPtr<cVYRLot> lot = Developed(shared);
+        cKWRefPtr<cVYRLot> lot = Developed(shared, {{kKeyA, 100}, {kKeyB, 50}});
         lot->SetState(kVYRLotStateOccupied, 0, 0);
         EXPECT_EQ(lot->GetAvailableCapacity(kKeyA, false), 100);
         ASSERT_TRUE(lot->SetUsage(kKeyB, 25));
@@ -271,26 +264,26 @@ TEST_F(Lot, TheHigherOfEqualLevelsWins)
     EXPECT_EQ(lot->GetLevel(), 2);
     std::map<Uint32, Float32> shares;
     lot->GetKeyShares(shares);
-    // Each group weighs its average capacity: 40 and 75 of 115.
-    EXPECT_FLOAT_EQ(shares[kFamily * 100 + 1], 0.5f * 40 / 115);
-    EXPECT_FLOAT_EQ(shares[kFamily * 100 + 2], 0.5f * 40 / 115);
+    // The one group weighs the whole.
+    EXPECT_FLOAT_EQ(shares[kFamily * 100 + 1], 0.5f);
+    EXPECT_FLOAT_EQ(shares[kFamily * 100 + 2], 0.5f);
     Float32 ratio = 0;
     lot->GetOccupancyRatio(ratio);
-    EXPECT_FLOAT_EQ(ratio, 40.0f / 115);
+    EXPECT_FLOAT_EQ(ratio, 1.0f);
 }
 
 TEST_F(Lot, EmptyGroupsAndZeroCapacitiesHoldNoShare)
 {
     sVYRBuildingRecord& record = buildings.records[2];
-    record.familyId = kFamily;
-    record.levelCount = 1;
-    record.shared = 1;
-    record.capacityGroups = {{}, {{kKeyA, 0}, {kKeyB, 10}}};
+    record.purpose = kFamily;
+    record.wealth = 1;
+    record.shared = true;
+    record.capacities = {{kKeyA, 0}, {kKeyB, 10}};
     cKWRefPtr<cVYRLot> lot(new cVYRLot(0, 0, 1, 1, 0));
     lot->SetBuildingTypeId(2);
     lot->SetState(kVYRLotStateConstructing, 0, 0);
     lot->SetState(kVYRLotStateOccupied, 0, 0);
-    lot->GetUsageGroups()[1][kKeyA] = 5;
+    lot->GetUsageGroups()[0][kKeyA] = 5;
     std::map<Uint32, Float32> shares;
     lot->GetKeyShares(shares);
     EXPECT_EQ(shares[kKeyA], 0.0f);
@@ -307,7 +300,7 @@ TEST_F(Lot, HandsOnTrafficFiguresThatMoveMoreThanATenth)
     CacheCitySubsystems();
     cKWRefPtr<cVYRLot> lot(new cVYRLot(0, 0, 1, 1, 0));
     cKWRefPtr<cVYRLot> member = Developed(true);
-    buildings.records[1].capacityGroups[0][kFamily * 100 + 2] = 200;
+    buildings.records[1].capacities[kFamily * 100 + 2] = 200;
     member->SetState(kVYRLotStateOccupied, 0, 0);
     const struct
     {

@@ -17,9 +17,8 @@ class cFakeBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
-    bool GetDensityThreshold(Uint32, Uint32, Uint8&) const override { return false; }
-    void ReturnConstructionResources(Uint16) override {}
-    bool ApplyExemplar(cIKWUnknown*, Uint32 id) override
+    void ReleaseConstructionResources(Uint16) override {}
+    bool SetUpFromType21Exemplar(cIKWUnknown*, Uint32 id) override
     {
         applied.push_back(id);
         return known;

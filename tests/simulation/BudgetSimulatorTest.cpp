@@ -389,7 +389,7 @@ protected:
     {
         const Uint32 type = 0x700 + static_cast<Uint32>(x);
         buildings.records[type].purpose = purpose;
-        buildings.records[type].wealthStepBase = stepBase + wealth;
+        buildings.records[type].wealth = stepBase + wealth;
         cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x), 0, size, size, 0));
         lot->SetBuildingTypeId(type);
         lot->SetState(state, wealth, 0);
@@ -423,7 +423,7 @@ TEST_F(BudgetTaxes, EachBuiltLotPaysItsGroup)
         {8, 3, 1, kVYRLotStateOccupied, 0, 11, 750},   {1, 0, 1, kVYRLotStateOccupied, 0, -1, 0},
         {0, 2, 1, kVYRLotStateOccupied, 0, -1, 0},     {9, 2, 1, kVYRLotStateOccupied, 0, -1, 0},
         {1, 1, 1, kVYRLotStateConstructing, 0, -1, 0}, {1, 1, 1, kVYRLotStateOccupied, 3, -1, 0},
-        {1, 1, 1, kVYRLotStateOccupied, -2, -1, 0},
+        {1, 1, 1, kVYRLotStateOccupied, -1, -1, 0},
     };
     cVYRBudgetSimulator& b = Budget();
     for (const sCase& c : cases)
@@ -612,7 +612,7 @@ TEST_F(BudgetTaxes, LotsSharingTypesAndLandValuesPayWhatEachPaysAlone)
     for (const auto& [type, purpose] : purposes)
     {
         buildings.records[type].purpose = purpose;
-        buildings.records[type].wealthStepBase = 2;
+        buildings.records[type].wealth = 2;
     }
     const struct
     {

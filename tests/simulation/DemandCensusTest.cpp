@@ -82,26 +82,24 @@ protected:
     // A building type of the purpose whose lots hold capacity of the development type.
     void Type(Uint32 buildingTypeId, Uint32 purpose, Uint32 developmentType, Uint16 capacity)
     {
-        buildings.records[buildingTypeId].purpose = purpose;
-        sVYRBuildingRecord& record = buildings.buildingRecords[buildingTypeId];
-        record.familyId = 1;
+        sVYRBuildingRecord& record = buildings.records[buildingTypeId];
+        record.purpose = purpose;
         // No level of its own: the lot keeps the wealth it is built with.
-        record.levelCount = 0;
-        record.capacityGroups = {{{developmentType, capacity}}};
+        record.wealth = 0;
+        record.capacities = {{developmentType, capacity}};
     }
     // The development type's percentage at a cell; other cells hold 0.
     void Percent(Uint32 developmentType, Sint32 x, Sint32 z, Sint16 value)
     {
-        sVYRDevelopmentTypeEntry& entry = buildings.entries[developmentType];
-        if (!entry.percentages)
+        cKWRefPtr<cIVYRZurGridSint16>& grid = buildings.Developer(developmentType).desirability;
+        if (!grid)
         {
-            cKWRefPtr<cVYRZurGridSint16> grid(new cVYRZurGridSint16());
+            grid = new cVYRZurGridSint16();
             grid->Init();
             grid->SetCellSize(1);
             grid->Fill(0);
-            entry.percentages = grid.get();
         }
-        entry.percentages->SetCellValue(x, z, value);
+        grid->SetCellValue(x, z, value);
     }
     // A lot of the building type at (x, z), built up to the state with the wealth.
     void Lot(Uint32 buildingTypeId, Sint32 x, Sint32 z, Uint8 wealth, Uint8 size = 1,
@@ -234,7 +232,7 @@ TEST_F(Census, ResidentialLotAddsResidentsAndWorkforceAtItsLevel)
         for (Sint32 x = 3; x <= 4; ++x)
             for (Sint32 z = 4; z <= 5; ++z)
                 Percent(0x1020, x, z, c.percent);
-        buildings.buildingRecords[0x600].capacityGroups = {{{0x1020, c.capacity}}};
+        buildings.records[0x600].capacities = {{0x1020, c.capacity}};
         residents.share = c.share;
         residents.level = c.level;
         RunCensus();
@@ -310,14 +308,14 @@ TEST_F(Census, BuildingFiguresChangedBetweenSlicesCountForTheLotsAfter)
     };
     for (const sCase& c : cases)
     {
-        buildings.buildingRecords[0x600].capacityGroups = {{{0x1010, 200}, {0x3110, 50}}};
+        buildings.records[0x600].capacities = {{0x1010, 200}, {0x3110, 50}};
         buildings.records[0x600].purpose = 1;
         cVYRDemandSimulator::GetCensusTuning() = {1, 0};
         Send(kVYRMessageZurNewMonth, 1);
         VYRSetZurCyclesPerMillisecond(-1e9f);
         Send(kVYRMessageZurIdle, 1, 0, 5);
         ASSERT_EQ(simulator->GetCensusStage(), 1u) << c.change;
-        buildings.buildingRecords[0x600].capacityGroups = {{{0x1010, c.capacity}, {0x3110, 50}}};
+        buildings.records[0x600].capacities = {{0x1010, c.capacity}, {0x3110, 50}};
         buildings.records[0x600].purpose = c.purpose;
         VYRSetZurCyclesPerMillisecond(1e9f);
         Send(kVYRMessageZurIdle, 1, 0, 5);
@@ -549,7 +547,7 @@ TEST_F(Census, NeighbouringLotsOfOneTypeAtOtherWealthsOrOfACollidingTypeCountEac
         Counted(key);
     // 0x640 at wealth 2 takes the same place among the known types as 0x600 at wealth 2.
     Type(0x600, 1, 0x1010, 0);
-    buildings.buildingRecords[0x600].capacityGroups = {{{0x1010, 10}, {0x1020, 20}, {0x1030, 30}}};
+    buildings.records[0x600].capacities = {{0x1010, 10}, {0x1020, 20}, {0x1030, 30}};
     Type(0x640, 1, 0x1020, 7);
     const std::pair<Uint32, Uint8> lots[] = {
         {0x600, 1}, {0x600, 1}, {0x600, 2}, {0x600, 3}, {0x640, 2}, {0x600, 2},

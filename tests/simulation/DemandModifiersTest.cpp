@@ -149,17 +149,11 @@ public:
     std::vector<std::pair<Uint32, Uint32>> periods;
 };
 
-// Development types with their entries, last growth days and demands.
+// Growth developers with their last success days and demands.
 class cGrowingTypes : public cFakeBuildingTypes
 {
 public:
-    void GetTypeEntries(std::vector<const sVYRDevelopmentTypeEntry*>& out) const override
-    {
-        out.clear();
-        for (const auto& [type, entry] : entries)
-            out.push_back(&entry);
-    }
-    Uint32 GetLastGrowthDay(Uint32 type) const override
+    Uint32 GetLastSuccessDay(Uint32 type) const override
     {
         const auto it = grown.find(type);
         return it == grown.end() ? 0 : it->second;
@@ -356,14 +350,13 @@ protected:
     {
         Defined(0x20000 + type, 1, 0, unmet);
         Defined(type + 0x10000);
-        types.entries[type].purpose = purpose;
-        types.entries[type].developmentType = type;
+        types.Developer(type).zoneGroup = purpose;
     }
     cVYRDemandSimulator& Exchanging()
     {
         cVYRDemandSimulator& s = Simulator();
-        for (auto& [type, entry] : types.entries)
-            entry.demand = &Demand(0x20000 + type);
+        for (auto& [type, developer] : types.developers)
+            developer->demand = &Demand(0x20000 + type);
         s.PropagateDemands();
         return s;
     }

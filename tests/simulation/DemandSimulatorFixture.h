@@ -7,6 +7,7 @@
 #include "framework/cKWMessage.h"
 #include "region/cVYRRegionalCity.h"
 #include "simulation/cIVYRDemand.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
@@ -14,16 +15,37 @@
 #include "tests/simulation/DemandFixture.h"
 
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 constexpr Uint32 kTestDefinitionGroup = 0x5d000001;
 
-// The catalogue's buildings as building types, with their development records.
+// A growth developer of one demand id: its zone group, desirability grid and demand record.
+class cFakeGrowthDeveloper : public cIVYRGrowthDeveloper
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init(cIKWPropertyHolder*) override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetZoneGroup() const override { return zoneGroup; }
+    Uint32 GetDeveloperId() const override { return id; }
+    cIVYRZurGridSint16* GetDesirabilityGrid() const override { return desirability; }
+    cIVYRDemand* GetDemandRecord() const override { return demand; }
+
+    Uint32 id = 0;
+    Uint32 zoneGroup = 0;
+    cKWRefPtr<cIVYRZurGridSint16> desirability;
+    cIVYRDemand* demand = nullptr;
+};
+
+// The catalogue's buildings as building types, with their records and growth developers.
 class cFakeBuildingTypes : public cFakeCatalogue
 {
 public:
-    Uint32 GetBuildingTypeIDs(Uint32* buffer, Uint32& count) const override
+    Uint32 GetBuildingIds(Uint32* buffer, Uint32& count) const override
     {
         Uint32 i = 0;
         for (auto it = buildings.begin(); buffer && it != buildings.end() && i < count; ++it)
@@ -31,37 +53,48 @@ public:
         count = static_cast<Uint32>(buildings.size());
         return count;
     }
-    bool GetBuildingTypeKey(Uint32 id, cKWPersistResourceKey& out) const override
-    {
-        return GetBuildingKey(id, out);
-    }
-    const sVYRDevelopmentRecord* GetDevelopmentRecord(Uint32 id) const override
+    // The catalogue answers the buildings these do not name.
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
     {
         const auto it = records.find(id);
-        return it == records.end() ? nullptr : &it->second;
+        return it == records.end() ? cFakeCatalogue::FindBuildingRecord(id) : &it->second;
     }
     // Purpose 1 at wealth w develops 0x1000 + 16 w, unless types names another.
-    Uint32 GetDevelopmentType(Uint32 purpose, Uint32 wealth) const override
+    Uint32 GetDemandId(Uint32 purpose, Uint32 wealth) const override
     {
         const auto it = types.find({purpose, wealth});
         return it != types.end() ? it->second : purpose * 0x1000 + 16 * wealth;
     }
-    const sVYRDevelopmentTypeEntry* GetTypeEntry(Uint32 type) const override
+    cIVYRGrowthDeveloper* GetDeveloper(Uint32 key) const override
     {
-        const auto it = entries.find(type);
-        return it == entries.end() ? nullptr : &it->second;
+        const auto it = developers.find(key);
+        return it == developers.end() ? nullptr : it->second.get();
     }
-    // The lots' capacities come from these.
-    const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
+    // The registry holds the developers, each with its key as its id.
+    const cVYRGrowthDeveloperRegistry* GetDeveloperRegistry() const override
     {
-        const auto it = buildingRecords.find(id);
-        return it == buildingRecords.end() ? nullptr : &it->second;
+        registry.clear();
+        for (auto& [key, developer] : developers)
+        {
+            developer->id = key;
+            registry[key] = developer.get();
+        }
+        return &registry;
+    }
+    // The developer of a key, made when new.
+    cFakeGrowthDeveloper& Developer(Uint32 key)
+    {
+        std::unique_ptr<cFakeGrowthDeveloper>& developer = developers[key];
+        if (!developer)
+            developer = std::make_unique<cFakeGrowthDeveloper>();
+        developer->id = key;
+        return *developer;
     }
 
-    std::map<Uint32, sVYRDevelopmentRecord> records;
+    std::map<Uint32, sVYRBuildingRecord> records;
     std::map<std::pair<Uint32, Uint32>, Uint32> types;
-    std::map<Uint32, sVYRDevelopmentTypeEntry> entries;
-    std::map<Uint32, sVYRBuildingRecord> buildingRecords;
+    std::map<Uint32, std::unique_ptr<cFakeGrowthDeveloper>> developers;
+    mutable cVYRGrowthDeveloperRegistry registry;
 };
 
 // A city of the region with its figures by demand id, kept by the test that makes it.

@@ -443,7 +443,7 @@ protected:
         SetPropertyUint32Array(building, 0x27812840, {kB, 1, 0x7fff, 9, kA, 4});
         SetPropertyFloat32Array(building, 0x27812842, {7.0f, 9.0f});
         buildings.records[0x500].purpose = 1;
-        buildings.records[0x500].capacityTables = {{{0x1020, 150}}, {{0x1010, 9}, {0x1020, 50}}};
+        buildings.records[0x500].capacities = {{0x1010, 9}, {0x1020, 200}};
         Simulator();
     }
     // The settled supply and need of A and B, and the supply of 0x1020.

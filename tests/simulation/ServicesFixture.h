@@ -82,14 +82,14 @@ public:
 class cTestDevelopment : public cFakeCatalogue
 {
 public:
-    const sVYRDevelopmentRecord* GetDevelopmentRecord(Uint32 id) const override
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
     {
         const auto it = records.find(id);
         return it == records.end() ? nullptr : &it->second;
     }
-    cIVYRZurGridUint8* GetDevelopmentGrid() const override { return grid; }
+    cIVYRZurGridUint8* GetBuildingGrid() const override { return grid; }
 
-    std::map<Uint32, sVYRDevelopmentRecord> records;
+    std::map<Uint32, sVYRBuildingRecord> records;
     cKWRefPtr<cVYRZurGrid<Uint8>> grid;
 };
 

@@ -1,0 +1,176 @@
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPropertyHolder.h"
+#include "simulation/demand/cVYRDemand.h"
+#include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
+
+#include <gtest/gtest.h>
+
+TEST(BuildingDevelopmentSimulator, InitAndShutdownHappenOnce)
+{
+    cKWRefPtr<cVYRBuildingDevelopmentSimulator> simulator(new cVYRBuildingDevelopmentSimulator());
+    EXPECT_TRUE(simulator->Shutdown()) << "not initialised";
+    ASSERT_TRUE(simulator->Init());
+    cVYRDemand* pool = simulator->GetConstructionPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(simulator->GetConstructionCapacity(), 100);
+    ASSERT_TRUE(simulator->ReserveConstructionResources(30));
+    EXPECT_TRUE(simulator->Init());
+    EXPECT_EQ(simulator->GetConstructionPool(), pool) << "a second Init keeps the pool";
+    EXPECT_EQ(simulator->GetAvailableConstructionResources(), 70);
+    EXPECT_TRUE(simulator->Shutdown());
+    EXPECT_FALSE(simulator->IsInitialised());
+    EXPECT_EQ(simulator->GetConstructionPool(), nullptr);
+    EXPECT_TRUE(simulator->Shutdown());
+    EXPECT_FALSE(simulator->ReserveConstructionResources(1));
+
+    void* out = nullptr;
+    EXPECT_FALSE(simulator->QueryInterface(0x12345678, &out));
+    EXPECT_EQ(out, nullptr);
+    ASSERT_TRUE(simulator->QueryInterface(kVYRBuildingDevelopmentSimulatorIID, &out));
+    EXPECT_EQ(out, static_cast<cIVYRBuildingDevelopmentSimulator*>(simulator.get()));
+    simulator->Release();
+    EXPECT_EQ(simulator->GetDemandId(3, 1), 0u);
+    EXPECT_EQ(simulator->GetDemandId(6, 3), 0x4200u);
+    EXPECT_EQ(simulator->GetWealthOfDemandId(0x3330), 3u);
+    EXPECT_FALSE(simulator->GetFlagA() || simulator->GetFlagB() || simulator->GetFlagC() ||
+                 simulator->GetFlagD() || simulator->GetFlagE());
+}
+
+TEST(BuildingDevelopmentSimulator, ThePoolReservesWhatIsLeftAndReleasesBelowZero)
+{
+    cKWRefPtr<cVYRBuildingDevelopmentSimulator> simulator(new cVYRBuildingDevelopmentSimulator());
+    ASSERT_TRUE(simulator->Init());
+    ASSERT_TRUE(simulator->ReserveConstructionResources(95));
+    EXPECT_FALSE(simulator->ReserveConstructionResources(6));
+    EXPECT_EQ(simulator->GetAvailableConstructionResources(), 5) << "a failed reservation";
+    EXPECT_TRUE(simulator->ReserveConstructionResources(5));
+    EXPECT_EQ(simulator->GetAvailableConstructionResources(), 0);
+    EXPECT_FALSE(simulator->ReserveConstructionResources(1));
+    // Releasing more than is in use leaves a negative demand.
+    simulator->ReleaseConstructionResources(130);
+    EXPECT_EQ(simulator->GetConstructionPool()->GetNeed(), -30.0f);
+    EXPECT_EQ(simulator->GetAvailableConstructionResources(), 130);
+    EXPECT_EQ(simulator->GetConstructionCapacity(), 100);
+}
+
+TEST(BuildingDevelopmentSimulator, TuningKeepsItsDefaultsForWhatIsMissing)
+{
+    using sTuning = cVYRBuildingDevelopmentSimulator::sTuning;
+    const sTuning none = cVYRBuildingDevelopmentSimulator::ReadTuning(nullptr);
+    EXPECT_EQ(none.minimumCapacity, 100u);
+    EXPECT_EQ(none.maximumCapacity, 2000u);
+    EXPECT_FLOAT_EQ(none.capacityFactor, 0.5f);
+    EXPECT_EQ(none.weightBias, 10u);
+    EXPECT_TRUE(none.cityFloats.empty());
+
+    cKWRefPtr<cKWPropertyHolder> exemplar(new cKWPropertyHolder());
+    SetPropertyUint32Array(exemplar, 0x47e2c380, {300});
+    SetPropertyFloat32(exemplar, 0x47e2c381, 0.25f);
+    SetPropertyUint32(exemplar, 0x47e2c382, 4);
+    SetPropertyFloat32Array(exemplar, 0x47e2c383, {1.5f, 2.5f});
+    const sTuning read = cVYRBuildingDevelopmentSimulator::ReadTuning(exemplar);
+    EXPECT_EQ(read.minimumCapacity, 100u) << "one element keeps both defaults";
+    EXPECT_EQ(read.maximumCapacity, 2000u);
+    EXPECT_FLOAT_EQ(read.capacityFactor, 0.25f);
+    EXPECT_EQ(read.weightBias, 4u);
+    EXPECT_EQ(read.cityFloats, (std::vector<Float32>{1.5f, 2.5f}));
+    SetPropertyUint32Array(exemplar, 0x47e2c380, {300, 900, 7});
+    const sTuning both = cVYRBuildingDevelopmentSimulator::ReadTuning(exemplar);
+    EXPECT_EQ(both.minimumCapacity, 300u);
+    EXPECT_EQ(both.maximumCapacity, 900u);
+}
+
+TEST(BuildingDevelopmentSimulator, CityTuningFloatsOutsideTheListAreZero)
+{
+    cKWRefPtr<cVYRBuildingDevelopmentSimulator> simulator(new cVYRBuildingDevelopmentSimulator());
+    ASSERT_TRUE(simulator->Init());
+    EXPECT_EQ(simulator->GetCityTuningFloatAt(0), 0.0f) << "no tuning exemplar";
+    EXPECT_EQ(simulator->GetCityTuningFloatAt(0xffffffff), 0.0f);
+}
+
+namespace
+{
+
+// A building exemplar of a purpose and wealth in the families.
+cKWRefPtr<cKWPropertyHolder> _Building(Uint8 purpose, Uint8 wealth, std::vector<Uint32> families)
+{
+    cKWRefPtr<cKWPropertyHolder> exemplar(new cKWPropertyHolder());
+    SetPropertyUint8(exemplar, 0x27812833, purpose);
+    SetPropertyUint8(exemplar, 0x27812832, wealth);
+    SetPropertyUint32Array(exemplar, 0x27812870, families);
+    return exemplar;
+}
+
+class BuildingRegistry : public ::testing::Test
+{
+protected:
+    void SetUp() override { cVYRBuildingDevelopmentSimulator::ClearRegistry(); }
+    void TearDown() override { cVYRBuildingDevelopmentSimulator::ClearRegistry(); }
+    void Register(Uint32 id, const cKWRefPtr<cKWPropertyHolder>& exemplar)
+    {
+        cVYRBuildingDevelopmentSimulator::RegisterBuilding(id, {0x6534284a, 0x10, id}, exemplar,
+                                                           "b");
+    }
+    cKWRefPtr<cVYRBuildingDevelopmentSimulator> simulator{new cVYRBuildingDevelopmentSimulator()};
+};
+
+} // namespace
+
+TEST_F(BuildingRegistry, FamiliesListEachBuildingOnce)
+{
+    // Listed twice in one family, and registered again into another.
+    Register(0x10, _Building(1, 2, {0xf0, 0xf0, 0xf1}));
+    Register(0x11, _Building(3, 1, {0xf0}));
+    std::vector<Uint32> members = {7};
+    EXPECT_EQ(simulator->GetFamilyMembers(members, 0xf0), 2u);
+    EXPECT_EQ(members, (std::vector<Uint32>{0x10, 0x11}));
+    Register(0x10, _Building(1, 3, {0xf2}));
+    EXPECT_EQ(simulator->GetFamilyMembers(members, 0xf0), 1u);
+    EXPECT_EQ(members, (std::vector<Uint32>{0x11}));
+    EXPECT_FALSE(simulator->IsInFamily(0x10, 0xf1));
+    EXPECT_TRUE(simulator->IsInFamily(0x10, 0xf2));
+    EXPECT_TRUE(simulator->IsInFamily(0x10, 0x10));
+    EXPECT_EQ(simulator->FindBuildingRecord(0x10)->wealth, 3u);
+    // A building id gives itself and 0; anything else leaves the vector.
+    EXPECT_EQ(simulator->GetFamilyMembers(members, 0x10), 0u);
+    EXPECT_EQ(members, (std::vector<Uint32>{0x10}));
+    EXPECT_EQ(simulator->GetFamilyMembers(members, 0x99), 0u);
+    EXPECT_EQ(members, (std::vector<Uint32>{0x10}));
+    EXPECT_EQ(simulator->AppendFamilyMembers(members, 0xf2), 1u);
+    EXPECT_EQ(members, (std::vector<Uint32>{0x10, 0x10}));
+    EXPECT_TRUE(simulator->IsBuildingOrFamilyId(0xf1)) << "an emptied family stays";
+    EXPECT_FALSE(simulator->IsBuildingId(0xf1));
+}
+
+TEST_F(BuildingRegistry, BuildingIdsReportTheirNumber)
+{
+    Register(0x20, _Building(1, 1, {}));
+    Register(0x21, _Building(2, 2, {}));
+    Register(0x22, _Building(3, 1, {}));
+    Uint32 count = 10;
+    EXPECT_EQ(simulator->GetBuildingIds(nullptr, count), 3u);
+    Uint32 ids[4] = {};
+    count = 2;
+    EXPECT_EQ(simulator->GetBuildingIds(ids, count), 3u);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(ids[1], 0x21u);
+    count = 4;
+    EXPECT_EQ(simulator->GetBuildingIds(ids, count), 3u);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(ids[2], 0x22u);
+    std::vector<Uint32> odd;
+    EXPECT_EQ(simulator->ListBuildingIdsIf([](Uint32 id) { return (id & 1) != 0; }, odd), 1u);
+    EXPECT_EQ(odd, (std::vector<Uint32>{0x21}));
+    // Purpose 3 at wealth 1 serves no demand.
+    const sVYRBuildingRecord* office = simulator->FindBuildingRecord(0x22);
+    ASSERT_NE(office, nullptr);
+    EXPECT_EQ(simulator->GetDemandId(office->purpose, office->wealth), 0u);
+    EXPECT_EQ(office->ownCapacity, 0);
+    EXPECT_EQ(simulator->GetPurposeWealthCode(0x21), 2 * 4 + 2 + 1);
+    EXPECT_EQ(simulator->FindBuildingRecord(0x99), nullptr);
+    EXPECT_EQ(simulator->GetBuildingRecord(0x99).purpose, 0u);
+    EXPECT_NE(simulator->FindBuildingRecord(0x99), nullptr) << "made by GetBuildingRecord";
+    cKWPersistResourceKey key;
+    ASSERT_TRUE(simulator->GetBuildingKey(0x21, key));
+    EXPECT_EQ(key, cKWPersistResourceKey(0x6534284a, 0x10, 0x21));
+}
