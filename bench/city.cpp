@@ -42,7 +42,7 @@ struct cProcessClock
     using period = std::chrono::nanoseconds::period;
     using duration = std::chrono::nanoseconds;
     using time_point = std::chrono::time_point<cProcessClock>;
-    static constexpr bool is_steady = true;
+    [[maybe_unused]] static constexpr bool is_steady = true;
     static time_point now()
     {
         timespec now{};
