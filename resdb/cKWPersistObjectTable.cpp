@@ -411,6 +411,7 @@ bool cKWPersistObjectTable::LoadAll()
 {
     if (mMode != kKWObjectTableRead || mbLoaded)
         return false;
+    mbObjectRefused = false;
     bool result = _ReadTableRecord();
     if (result)
     {
@@ -434,7 +435,7 @@ bool cKWPersistObjectTable::LoadAll()
             ++index;
         }
         // Loading an object now may have opened a record again after its class was read.
-        result = _CloseClassReads() && result;
+        result = _CloseClassReads() && result && !mbObjectRefused;
     }
     mbLoaded = true;
     return result;
@@ -654,12 +655,20 @@ bool cKWPersistObjectTable::_ReadEntry(cClassRecord& read, Uint32 classId, cEntr
         read.busy = true;
         try
         {
-            object.Read(*reader);
+            // An object that refuses its data leaves the city damaged: the load fails as for
+            // an exception, also when a reference read it early.
+            if (!object.Read(*reader))
+            {
+                _LogEntryError(operation, classId, "object refused its data", place.id);
+                ok = false;
+                mbObjectRefused = true;
+            }
         }
         catch (...)
         {
             _LogEntryError(operation, classId, "object failed to read", place.id);
             ok = false;
+            mbObjectRefused = true;
         }
         read.busy = nested;
     }

@@ -161,6 +161,8 @@ private:
     Uint32 mMode = kKWObjectTableClosed;
     Uint32 mTotal = 0;
     bool mbLoaded = false;
+    // An object read during the load refused its data or threw.
+    bool mbObjectRefused = false;
     bool mbSaved = false;
     cIKWDBSegmentSaveFile* mpSegment = nullptr;
     // Reference ids are handed out per save, since an address does not fit 32 bits. Each object

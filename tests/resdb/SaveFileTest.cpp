@@ -369,6 +369,34 @@ TEST_F(SaveFile, AnObjectThatFailsToWriteIsLeftOutAndTheLoadReportsIt)
     }
 }
 
+// An object that refuses its data on reading fails the load, whichever class it is of and also
+// when a reference reads it early, as an exception would; the other classes are still read.
+TEST_F(SaveFile, AnObjectThatRefusesItsDataFailsTheLoad)
+{
+    for (const Uint32 classId : {kTestNodeClass, kTestOtherNodeClass})
+        for (const bool loadNow : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << classId << (loadNow ? " loaded now" : ""));
+            com.loadNow = loadNow;
+            cKWRefPtr<cTestNode> city = Node(1, "city");
+            cKWRefPtr<cTestNode> other = Node(2, "other", kTestOtherNodeClass);
+            cKWRefPtr<cTestNode> refusing = Node(3, "refusing", classId);
+            // More children than a node reads back: its reading answers false.
+            refusing->children.resize(cTestNode::kMaxChildren + 1);
+            city->children = {other, refusing};
+            ASSERT_TRUE(Save({city}));
+            com.Forget();
+
+            cNodes roots;
+            EXPECT_FALSE(Load(roots));
+            bool otherRead = false;
+            for (const cKWRefPtr<cTestNode>& node : com.made)
+                otherRead = otherRead || (node->name == "other" && node->reads == 1);
+            EXPECT_TRUE(otherRead) << "the good objects are still read";
+            com.Forget();
+        }
+}
+
 TEST_F(SaveFile, ReportsProgressAtEverySecondPercent)
 {
     struct cCase
