@@ -267,7 +267,7 @@ TEST_F(NetworkManager, KeepsOneToolPerTypeAndMakesNewOnesOnRequest)
     EXPECT_EQ(networks->GetPlacementTool(kVYRNetworkRoad, false), nullptr);
 }
 
-TEST(NetworkManagerTools, EachTypeGetsTheToolClassOfItsKind)
+TEST(NetworkManagerToolClasses, EachTypeGetsTheToolClassOfItsKind)
 {
     cKWRefPtr<cVYRNetworkManager> manager(new cVYRNetworkManager());
     const std::map<Uint32, const std::type_info*> derived = {
