@@ -1733,6 +1733,14 @@ bool cVYRApp::SaveCity(const cIKWString& path, bool option)
     _ReleaseCitySegment();
     // Waits for city/: on success clear the city's name-changed flag.
     saved = saved && _ReplaceCityFile(temporary, target);
+    // A city saved under a new name keeps no second copy under its old one; the old file goes
+    // only once the new one stands.
+    if (saved && renamed)
+    {
+        const cPXString given(path);
+        if (!given.IsEmpty() && PXFileExists(given))
+            PXDeleteFile(given);
+    }
     if (!temporary.IsEmpty() && PXFileExists(temporary))
         PXDeleteFile(temporary);
     PXLetGoOfFile(hold);

@@ -9,6 +9,7 @@
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionCellMap.h"
 #include "tests/resdb/ImageSamples.h"
+#include "util/PXFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,14 @@ TEST_F(RegionCityTest, ANewCitySavedOnATileShowsInTheRegionOnceClosed)
     sVYRRegionCityHolder* again = region->GetCityAt(1, 0);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(app->GetCurrentRegionalCity(), static_cast<cIKWUnknown*>(again->city.get()));
+
+    // Renamed, the city is saved under its new name and its old file goes.
+    app->GetCity()->SetCityName(cPXString("Cedar"));
+    ASSERT_TRUE(app->SaveCurrentCity(false));
+    EXPECT_TRUE(PXFileExists(cPXString(folder.str() + "City - Cedar.vyr")));
+    EXPECT_FALSE(PXFileExists(cPXString(folder.str() + "City - Pine.vyr")));
+    app->GetCity()->GetSaveFilePath(path);
+    EXPECT_EQ(path.str(), folder.str() + "City - Cedar.vyr");
 }
 
 } // namespace
