@@ -338,18 +338,32 @@ bool cTRNTerrain::_RectOnGrid(const KWRect& rect) const
     return onX(rect.left) && onX(rect.right) && onZ(rect.top) && onZ(rect.bottom);
 }
 
+namespace
+{
+// Copies one value a vertex of the rectangle, rowStride floats a row and elementStride floats a
+// vertex apart.
+template <typename tValueOf>
+void _TerrainCopyRect(const KWRect& rect, Float32* out, Uint32 rowStride, Uint32 elementStride,
+                      tValueOf valueOf)
+{
+    for (Sint32 z = rect.top; z <= rect.bottom; ++z)
+    {
+        Float32* at = out + static_cast<size_t>(z - rect.top) * rowStride;
+        for (Sint32 x = rect.left; x <= rect.right; ++x, at += elementStride)
+            *at = valueOf(x, z);
+    }
+}
+} // namespace
+
 void cTRNTerrain::CopyAltitudes(const KWRect& rect, Float32* out, Uint32 rowStride,
                                 Uint32 elementStride) const
 {
     // A rectangle off the grid copies nothing rather than read past the vertices.
     if (!out || TRNIsEmptyRect(rect) || !_RectOnGrid(rect))
         return;
-    for (Sint32 z = rect.top; z <= rect.bottom; ++z)
-    {
-        Float32* at = out + static_cast<size_t>(z - rect.top) * rowStride;
-        for (Sint32 x = rect.left; x <= rect.right; ++x, at += elementStride)
-            *at = mVertices[GetVertexIndex(x, z)].altitude;
-    }
+    _TerrainCopyRect(rect, out, rowStride, elementStride,
+                     [this](Sint32 x, Sint32 z)
+                     { return mVertices[GetVertexIndex(x, z)].altitude; });
 }
 
 void cTRNTerrain::CopyWaterDepths(const KWRect& rect, Float32* out, Uint32 rowStride,
@@ -357,12 +371,8 @@ void cTRNTerrain::CopyWaterDepths(const KWRect& rect, Float32* out, Uint32 rowSt
 {
     if (!out || TRNIsEmptyRect(rect) || !_RectOnGrid(rect))
         return;
-    for (Sint32 z = rect.top; z <= rect.bottom; ++z)
-    {
-        Float32* at = out + static_cast<size_t>(z - rect.top) * rowStride;
-        for (Sint32 x = rect.left; x <= rect.right; ++x, at += elementStride)
-            *at = _Depth(GetVertexIndex(x, z));
-    }
+    _TerrainCopyRect(rect, out, rowStride, elementStride,
+                     [this](Sint32 x, Sint32 z) { return _Depth(GetVertexIndex(x, z)); });
 }
 
 void cTRNTerrain::GetCellCornerAltitudes(Uint32 cx, Uint32 cz, Float32 (&out)[4]) const
