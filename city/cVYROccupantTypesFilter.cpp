@@ -42,8 +42,17 @@ bool VYRReadOccupantTypes(cIKWReadStream& stream, std::vector<Uint32>& types)
         KWLogError("Error: VYRReadOccupantTypes : stored type count too large (%08x)\n", count);
         return false;
     }
-    types.resize(count);
-    for (Uint32& type : types)
-        stream.ReadUint32(&type);
+    // A stream that cannot tell its size gets room only as its values arrive.
+    types.reserve(std::min<Uint32>(count, 1024));
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        Uint32 type = 0;
+        if (!stream.ReadUint32(&type))
+        {
+            types.clear();
+            return false;
+        }
+        types.push_back(type);
+    }
     return !stream.IsFailed();
 }
