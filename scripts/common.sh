@@ -110,6 +110,15 @@ vh_run_tests() {
         wait -n || failed=1
     done
     ((failed)) || echo "${#plan[@]} shards of ${#programs[@]} test programs passed."
+    # The shards' own counts, summed, close the run in the plain form.
+    local passed skipped failing
+    passed=$(cat "$dir/test-logs/"*.log | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' |
+        awk '{s += $1} END {print s + 0}')
+    skipped=$(cat "$dir/test-logs/"*.log | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?,.*/\1/p' |
+        awk '{s += $1} END {print s + 0}')
+    failing=$(cat "$dir/test-logs/"*.log | sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?,.*/\1/p' |
+        awk '{s += $1} END {print s + 0}')
+    echo "tests: $passed passed, $failing failed, $skipped skipped"
     return "$failed"
 }
 
