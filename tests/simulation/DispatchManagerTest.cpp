@@ -1,4 +1,5 @@
 #include "city/cIVYRPylonOccupant.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/DispatchFixture.h"
 
 #include <cmath>
@@ -263,23 +264,23 @@ TEST_F(cDispatchManager, DisasterEndReachesEveryVehicle)
 
 TEST_F(cDispatchManager, RecordKeepsTheLastIdAndALoadShowsNoPylons)
 {
+    ASSERT_TRUE(VYRRegisterTestOccupantClass());
     Station(3);
     ASSERT_TRUE(manager->ShowPylons(kPlane));
     manager->Dispatch(kPlane, 1, 1);
     manager->Dispatch(kPlane, 2, 2);
-    cBytesWriteStream out;
-    ASSERT_TRUE(manager->Write(out));
-
-    cKWRefPtr<cVYRDispatchManager> loaded(new cVYRDispatchManager());
-    cBytesReadStream in(out.bytes);
-    ASSERT_TRUE(loaded->Read(in));
-    EXPECT_EQ(in.position, in.bytes.size());
+    // Through a save file, so that the dispatches' stations come back as a save brings them.
+    cScratchSaveFile file;
+    cKWRefPtr<cVYRDispatchManager> loaded = file.RoundTrip(*manager);
+    ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->GetLastId(), 2u);
     EXPECT_EQ(loaded->CountDispatches(kPlane), 2u);
     cVYRDispatchRecord record;
     ASSERT_TRUE(loaded->GetDispatchInfo(2, record));
     EXPECT_EQ(record.target[0], 2.0f);
     EXPECT_EQ(record.unitNumber, 2u);
+    ASSERT_NE(record.station, nullptr) << "the station comes back";
+    EXPECT_EQ(Property(*record.station, kTestPlaneCount), 3u);
     EXPECT_EQ(loaded->GetShownType(), kPlane);
     loaded->Init();
     EXPECT_EQ(loaded->GetShownType(), kVYRDispatchTypeNone);
