@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class cIKWDBSegment;
 class cITRNTerrain;
 class cIVYRSimulator;
 
