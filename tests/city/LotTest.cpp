@@ -364,6 +364,8 @@ TEST_F(Lot, BusinessUnitRecordsRefuseOtherVersionsAndDamagedCounts)
         {"no lots", {1, 0, 0, 0, 0, 0}, true},
         {"version 2", {2, 0, 0, 0, 0, 0}, false},
         {"endless count", {1, 0, 0xff, 0xff, 0xff, 0xff}, false},
+        // A plain byte stream holds no references: the lots cannot be read.
+        {"lots without references", {1, 0, 0x40, 0x42, 0x0f, 0}, false},
     };
     for (const auto& c : cases)
     {
