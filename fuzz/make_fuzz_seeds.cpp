@@ -22,6 +22,7 @@
 #include "networks/underground/cVYRSubwayConnectionOccupant.h"
 #include "networks/underground/cVYRSubwayOccupant.h"
 #include "platform/cPXRegistryStore.h"
+#include "region/cVYRRegionalCity.h"
 #include "resdb/KWPackedFileFormat.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWDBSegmentDirectoryFiles.h"
@@ -593,6 +594,27 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _NetworkPieceSeeds(root);
 }
 
+// A regional city's record as it writes it, and the region's settings and tile layout.
+bool _RegionSeeds(const std::filesystem::path& root)
+{
+    cKWRefPtr<cVYRRegionalCity> city(new cVYRRegionalCity());
+    city->SetLocation(1, 0, false);
+    city->SetCityName(cPXString("Pine"));
+    city->SetMayorName(cPXString("Ada"));
+    if (!_WriteRecordSeeds(root / "regional_city_record", "regional", *city) ||
+        !_WriteTexts(root / "region_layout", "settings",
+                     {"[Regional Settings]\nName=Oak\nTerrain type=1\nWater Min=10\n"
+                      "Water Max=200\n"}))
+        return false;
+    using namespace ImageSamples;
+    // A large tile, a small one and a taken square.
+    sBMP layout;
+    layout.width = 4;
+    layout.height = 2;
+    layout.data = Rows24({{0x0000ff, 0x0000ff, 0xff0000, 0x00ff00}, {0x0000ff, 0x0000ff, 0, 0}});
+    return _Write(root / "region_layout", "layout", MakeBMP(layout));
+}
+
 // The settings store's file and an INI file as their own writers leave them.
 bool _WrittenFileSeeds(const std::filesystem::path& root)
 {
@@ -739,7 +761,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;
     }
-    if (!WriteCityLoadSeeds(root) || !WriteSaveRecordSeeds(root))
+    if (!WriteCityLoadSeeds(root) || !WriteSaveRecordSeeds(root) || !_RegionSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the city seeds in %s\n", argv[1]);
         return 1;
