@@ -5,6 +5,7 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSerializableObject.h"
+#include "platform/PXPlatformFileReplace.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
@@ -19,7 +20,6 @@
 #include "util/PXClock.h"
 #include "util/PXFileSystem.h"
 #include "util/PXPath.h"
-#include "util/cPXFile.h"
 #include "util/cPXRandom.h"
 #include "util/cPXString.h"
 
@@ -197,23 +197,10 @@ Sint32 VYRWriteRecordToFile(cIKWDBSegment* segment, const cKWPersistResourceKey&
                             const cPXString& path)
 {
     std::vector<Uint8> bytes;
-    if (!VYRReadRecordToBuffer(segment, key, bytes, 0x7fffffff))
+    if (!VYRReadRecordToBuffer(segment, key, bytes, 0x7fffffff) ||
+        !PXPlatformReplaceFileContents(PXToSystemPath(path.view()).c_str(), bytes.data(),
+                                       bytes.size()))
         return -1;
-    cPXString folder;
-    PXGetPathDirectory(path, folder);
-    cPXString temporary("vyr");
-    if (!PXMakeTempFileName(folder.IsEmpty() ? cPXString("./") : folder, temporary, ".tmp"))
-        return -1;
-    cPXFile file(temporary);
-    bool written =
-        file.Open(2, 4, 0) &&
-        (bytes.empty() || file.WriteExact(bytes.data(), static_cast<Uint32>(bytes.size())));
-    written = file.Close() && written;
-    if (!written || !PXReplaceFile(temporary, path))
-    {
-        PXDeleteFile(temporary);
-        return -1;
-    }
     return static_cast<Sint32>(bytes.size());
 }
 
