@@ -1,6 +1,7 @@
 #include "app/cVYRApp.h"
 
 #include "app/VYRAppMessages.h"
+#include "app/VYRCityHeader.h"
 #include "app/VYRLogHelpers.h"
 #include "app/VYRRecordFields.h"
 #include "app/VYRRegistryHelpers.h"
@@ -1435,11 +1436,6 @@ constexpr Uint32 kProgramVersionType = 0x0b7d45e0;
 constexpr Uint32 kProgramVersionGroup = 0x0b7d45e1;
 constexpr Uint32 kProgramVersionInstance = 0x0b7d45e2;
 constexpr Uint16 kProgramVersionRecordVersion = 3;
-constexpr Uint32 kCityHeaderType = 0x49dd6f4c;
-constexpr Uint32 kCityHeaderGroup = 0x49dd6f4e;
-constexpr Uint32 kCityHeaderInstance = 1;
-constexpr Uint16 kCityHeaderRecordVersion = 1;
-constexpr Sint16 kCityHeaderVersion = 2;
 constexpr const char* kSavedCityName = "SavedCity.vyr";
 // A file being replaced is first copied here, and kept until the replacement succeeded.
 constexpr const char* kBackupSuffix = "_";
@@ -1632,18 +1628,7 @@ bool cVYRApp::LoadCity(const cIKWString& path, cIKWUnknown* regionalCity)
 
 bool cVYRApp::_ReadCityHeader(cKWDBSegmentSaveFile* segment)
 {
-    cKWReadRecordRef header(static_cast<cIKWDBSegmentSaveFile*>(segment), kCityHeaderType,
-                            kCityHeaderGroup, kCityHeaderInstance);
-    if (!header.IsValid() || header.mVersion != kCityHeaderRecordVersion)
-        return false;
-    Sint16 version = 0;
-    if (!header.mpRecord->ReadSint16(&version) || version != kCityHeaderVersion)
-        return false;
-    void* raw = nullptr;
-    if (!VYRReadObjectRef(*header.mpRecord, kVYRCityIID, &raw, false) || !raw)
-        return false;
-    mpCity.Attach(static_cast<cIVYRCity*>(raw));
-    if (header.mpRecord->IsFailed())
+    if (!VYRReadCityHeader(segment, mpCity))
         return false;
     // A city opened without its region's record takes the one its file keeps.
     cKWRefPtr<cIVYRRegionalCity> regional;
@@ -1672,7 +1657,7 @@ bool cVYRApp::_WriteCityHeader(cKWWriteRecordRef& header, cKWDBSegmentSaveFile* 
     if (!header.IsValid())
         return false;
     cIKWWriteRecord* record = header.mpRecord;
-    record->WriteSint16(kCityHeaderVersion);
+    record->WriteSint16(kVYRCityHeaderVersion);
     VYRWriteObjectRef(*record, mpCity);
     if (record->IsFailed())
         return false;
@@ -1778,8 +1763,9 @@ bool cVYRApp::_WriteCityToFile(const cPXString& temporary, const cPXString& targ
     {
         // The save messages go out while the header record is open; it is closed before the
         // objects are written.
-        cKWWriteRecordRef header(static_cast<cIKWDBSegmentSaveFile*>(segment), kCityHeaderType,
-                                 kCityHeaderGroup, kCityHeaderInstance, kCityHeaderRecordVersion);
+        cKWWriteRecordRef header(static_cast<cIKWDBSegmentSaveFile*>(segment), kVYRCityHeaderType,
+                                 kVYRCityHeaderGroup, kVYRCityHeaderInstance,
+                                 kVYRCityHeaderRecordVersion);
         saved = _WriteCityHeader(header, segment);
         if (saved)
         {

@@ -2,11 +2,11 @@
 // object table and every object's record, then the city header and the city it refers to. A
 // damaged file is refused or gives a city; either way nothing outside its bytes is read, nothing
 // hangs, and whatever was made is let go as the game lets a refused city go.
+#include "app/VYRCityHeader.h"
 #include "app/VYRSaveVersion.h"
 #include "city/cIVYRCity.h"
 #include "fuzz/CityLoadFuzzing.h"
 #include "fuzz/RecordFuzzing.h"
-#include "resdb/cKWReadRecordRef.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,32 +15,10 @@
 namespace
 {
 
-// The app's city header record.
-constexpr Uint32 kCityHeaderType = 0x49dd6f4c;
-constexpr Uint32 kCityHeaderGroup = 0x49dd6f4e;
-constexpr Uint32 kCityHeaderInstance = 1;
-constexpr Uint16 kCityHeaderRecordVersion = 1;
-constexpr Sint16 kCityHeaderVersion = 2;
-
 void _Check(bool condition)
 {
     if (!condition)
         std::abort();
-}
-
-cKWRefPtr<cIVYRCity> _ReadCityHeader(cKWDBSegmentSaveFile& segment)
-{
-    cKWRefPtr<cIVYRCity> city;
-    cKWReadRecordRef header(static_cast<cIKWDBSegmentSaveFile*>(&segment), kCityHeaderType,
-                            kCityHeaderGroup, kCityHeaderInstance);
-    Sint16 version = 0;
-    if (!header.IsValid() || header.mVersion != kCityHeaderRecordVersion ||
-        !header.mpRecord->ReadSint16(&version) || version != kCityHeaderVersion)
-        return city;
-    void* raw = nullptr;
-    if (VYRReadObjectRef(*header.mpRecord, kVYRCityIID, &raw, false) && raw)
-        city.Attach(static_cast<cIVYRCity*>(raw));
-    return city;
 }
 
 } // namespace
@@ -71,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The header is read only after every object read, as the game reads it.
         cKWRefPtr<cIVYRCity> read;
         if (segment->LoadObjects())
-            read = _ReadCityHeader(*segment);
+            VYRReadCityHeader(segment, read);
         // A city that never started lets go of its subsystems, which may hold it in turn.
         if (cIKWPersistObjectTable* table = segment->GetObjectTable())
         {
