@@ -69,9 +69,9 @@ bool cVYRNetworkOccupant::Init()
     {
         mNetworkFlags &= ~kVYRNetworkFlagConnectionsBuilt;
         mRenderMode = kRenderModeInitialised;
-        if (auto* networks =
-                VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager))
-            if (IsManagerTracked())
+        if (IsManagerTracked())
+            if (auto* networks =
+                    VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager))
                 networks->QueueGroupConversion(this);
         return cVYROccupant::Init();
     }
