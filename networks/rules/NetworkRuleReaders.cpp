@@ -307,10 +307,13 @@ void RuleReadersVerifierLine(const cPXString& key, const cPXString& value, void*
                             "a check's cell outside the neighbourhood");
             continue;
         }
-        const long rotation = std::strtol(fields[i + 2].c_str(), nullptr, 10);
+        // The orientation is a byte: a rotation out of all range wraps into it instead of
+        // overflowing the sum.
+        const unsigned long rotation =
+            static_cast<unsigned long>(std::strtol(fields[i + 2].c_str(), nullptr, 10));
         const bool mirrored = std::strtol(fields[i + 3].c_str(), nullptr, 10) != 0;
         checks.push_back({PXHexToUint32(fields[i + 1].c_str()),
-                          static_cast<Uint8>(rotation + (mirrored ? 0x80 : 0)),
+                          static_cast<Uint8>(rotation + (mirrored ? 0x80u : 0u)),
                           static_cast<Uint8>(cell)});
     }
 }

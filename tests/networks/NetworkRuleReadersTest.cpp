@@ -324,6 +324,19 @@ TEST_F(NetworkRuleReaders, TileVerifierLinesTakeFourFieldsAChecksAndDropCellsOut
     EXPECT_NE(errors.Text().find("without its four fields"), std::string::npos);
 }
 
+TEST_F(NetworkRuleReaders, ATileVerifierRotationOutOfAllRangeWrapsIntoItsByte)
+{
+    cPXIniFile ini;
+    ASSERT_TRUE(ini.SetText("[TileVerifiers]\n"
+                            "0x5A40 = 0, 0x5A41, 9223372036854775807, 1, 1, 0x5A42, 257, 0\n"));
+    ReadTileVerifiers(ini, "TileVerifiers");
+    const auto entry = gTileVerifiers.find(0x5A40);
+    ASSERT_NE(entry, gTileVerifiers.end());
+    ASSERT_EQ(entry->second.size(), 2u);
+    EXPECT_EQ(entry->second[0].orientation, 0x7f);
+    EXPECT_EQ(entry->second[1].orientation, 1);
+}
+
 TEST_F(NetworkRuleReaders, TheTuningExemplarGivesAnglesInRadiansAndTheRiseLimits)
 {
     PutExemplar({kKWExemplarType, 0x084344e0, 0x0781214f},
