@@ -45,6 +45,7 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "tests/ui/FontSamples.h"
 #include "util/PXMemory.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXIniFile.h"
@@ -722,6 +723,21 @@ bool _DataTextSeeds(const std::filesystem::path& root)
                         "include c.fx\n\0include d.fx\n\0sinclude a.fx\n"s});
 }
 
+// The font scaler's test fonts and DejaVu Sans, which must be installed.
+bool _FontSeeds(const std::filesystem::path& root)
+{
+    using namespace FontSamples;
+    const std::filesystem::path folder = root / "font_scaler";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const cBytes dejaVu = ReadFile(kDejaVuSans);
+    if (error || dejaVu.empty())
+        return false;
+    return _Write(folder, "dejavu_sans", dejaVu) && _Write(folder, "small", SmallFont()) &&
+           _Write(folder, "compressed", CompressedFont()) &&
+           _Write(folder, "collection", Collection({SmallFontTables(), SmallFontTables()}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -759,6 +775,12 @@ int main(int argc, char** argv)
         !_TextSeeds(root) || !_DataTextSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
+        return 1;
+    }
+    if (!_FontSeeds(root))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the font seeds in %s (is %s there?)\n",
+                     argv[1], FontSamples::kDejaVuSans);
         return 1;
     }
     if (!WriteCityLoadSeeds(root) || !WriteSaveRecordSeeds(root) || !_RegionSeeds(root))

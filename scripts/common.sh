@@ -8,6 +8,8 @@ VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libsdl2-dev liblua5.1-0-dev)
 VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     lld zlib1g-dev locales)
+# The font engine's test fonts, and the rasteriser its tests and benchmarks compare with.
+VH_TEST_PACKAGES+=(fonts-dejavu-core fonts-urw-base35 libfreetype-dev)
 
 vh_install_missing() {
     local missing=() pkg

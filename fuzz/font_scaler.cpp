@@ -1,0 +1,102 @@
+// Detects and opens arbitrary bytes as a font, maps every code of the plane and reads every
+// glyph's outline, over a memory stream and through a read function. Every error must come back
+// through the entry points; the read function is never asked for bytes outside the file.
+#include "ui/fonts/scaler/GlyphData.h"
+#include "ui/fonts/scaler/GlyphOutline.h"
+#include "ui/fonts/scaler/Scaler.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+struct sFuzzFontFile
+{
+    const Uint8* data;
+    Uint32 size;
+};
+
+int _FuzzFontRead(void* context, Uint8* dst, Uint32 position, Sint32 count)
+{
+    const auto* file = static_cast<const sFuzzFontFile*>(context);
+    if (count < 0 || Uint64(position) + Uint64(count) > file->size)
+        std::abort();
+    std::memcpy(dst, file->data + position, size_t(count));
+    return 1;
+}
+
+void _FuzzFont(std::vector<Uint8>& bytes, bool callback)
+{
+    sFuzzFontFile file{bytes.data(), Uint32(bytes.size())};
+    int error = 0;
+    ScalerMemory* memory = ScalerMemoryCreate(&error);
+    if (!memory)
+        return;
+    ScalerStream* stream =
+        callback ? StreamOpenCallback(memory, &file, &_FuzzFontRead, file.size, &error)
+                 : StreamOpenMemory(memory, bytes.data(), file.size, &error);
+    if (error)
+        return;
+    Uint16 format = ScalerDetectFormat(stream, &error);
+    if (error)
+        return;
+    // Every number opens: the unknown ones read nothing.
+    ScalerFont* font = ScalerFontOpen(memory, format, 0, stream, 0, nullptr, &error);
+    if (error)
+        return;
+    ScalerContext* context = ScalerContextCreate(memory, font, &error);
+    if (error)
+        return;
+    font->wantedPlatform = 3;
+    font->wantedEncoding = 1;
+    for (Uint32 code = 0; code <= 0xFFFF; ++code)
+    {
+        ScalerCharToGlyph(context, code, &error);
+        if (error)
+            return;
+    }
+    ScalerGetFontName(context, 0x409, 4, &error);
+    if (error)
+        return;
+    Sint32 matrix[4] = {12 << 16, 0, 0x1000, 12 << 16};
+    ScalerSetTransform(context, 1, 72, 72, matrix, 1, &error);
+    if (error)
+        return;
+    const Sint32 glyphs = font->glyphCount;
+    for (Sint32 glyph = 0; glyph < glyphs && glyph <= 0xFFFF; ++glyph)
+    {
+        const auto body = [&]
+        {
+            Uint16 advanceWidth = 0, advanceHeight = 0;
+            GlyphOutline* outline =
+                GetGlyphOutline(font, Uint16(glyph), glyph % 2, &advanceWidth, &advanceHeight);
+            ReverseContours(outline);
+            FreeOutline(outline);
+        };
+        ScalerRunGuarded(memory, &error, body);
+        if (error)
+            return;
+    }
+    ScalerContextDestroy(context, &error);
+    if (!error)
+        ScalerFontClose(font, &error);
+    if (!error)
+        StreamClose(stream, &error);
+    if (!error)
+        ScalerMemoryDestroy(memory);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1 << 20))
+        return 0;
+    // An exact copy, so that the sanitizer sees every read past the file.
+    std::vector<Uint8> bytes(data, data + size);
+    _FuzzFont(bytes, false);
+    _FuzzFont(bytes, true);
+    return 0;
+}

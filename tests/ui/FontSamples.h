@@ -1,0 +1,136 @@
+#pragma once
+
+// Small sfnt fonts written byte by byte, for the scaler's tests and the font fuzz target's seeds.
+#include "util/PXTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace FontSamples
+{
+
+using cBytes = std::vector<Uint8>;
+
+constexpr Uint32 Tag(const char (&name)[5])
+{
+    return Uint32(Uint8(name[0])) << 24 | Uint32(Uint8(name[1])) << 16 |
+           Uint32(Uint8(name[2])) << 8 | Uint32(Uint8(name[3]));
+}
+
+void PutU16(cBytes& bytes, Uint32 value);
+void PutU32(cBytes& bytes, Uint32 value);
+
+struct sTable
+{
+    Uint32 tag;
+    cBytes data;
+};
+using cTables = std::vector<sTable>;
+
+// The directory and the tables in their order, each starting on 4 bytes; offsets count from the
+// file start, the font itself starting at base.
+cBytes Sfnt(const cTables& tables, Uint32 version = 0x00010000, Uint32 base = 0);
+// A "ttcf" collection of the fonts.
+cBytes Collection(const std::vector<cTables>& fonts);
+// Replaces the data of the font's table with the tag, or appends the table.
+void SetTable(cTables& tables, Uint32 tag, const cBytes& data);
+void RemoveTable(cTables& tables, Uint32 tag);
+
+struct sHead
+{
+    Uint32 version = 0x00010000;
+    Uint32 magic = 0x5F0F3CF5;
+    Uint16 unitsPerEm = 1000;
+    Sint16 xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    Uint16 lowestRecPPEM = 8;
+    Sint16 indexToLocFormat = 0;
+    Sint16 glyphDataFormat = 0;
+};
+cBytes Head(const sHead& head);
+
+struct sMetricsHeader
+{
+    Sint16 ascender = 800, descender = -200, lineGap = 90;
+    Uint16 advanceMax = 1000;
+    Sint16 caretRise = 1, caretRun = 0;
+    Uint16 longMetrics = 1;
+};
+cBytes MetricsHeader(const sMetricsHeader& header);
+
+cBytes Maxp05(Uint16 numGlyphs);
+// maxPoints to maxComponentDepth, in the table's order.
+cBytes Maxp10(Uint16 numGlyphs, const std::vector<Uint16>& fields);
+
+struct sLongMetric
+{
+    Uint16 advance;
+    Sint16 bearing;
+};
+cBytes Metrics(const std::vector<sLongMetric>& longs, const std::vector<Sint16>& bearings = {});
+cBytes Loca(const std::vector<Uint32>& offsets, bool longFormat);
+
+struct sPoint
+{
+    Sint16 x, y;
+    bool onCurve;
+};
+using cContour = std::vector<sPoint>;
+// Flags use the short, same and repeat forms wherever they fit.
+cBytes SimpleGlyph(const std::vector<cContour>& contours, const cBytes& instructions = {});
+// The component words as given; the bounding box is zero.
+cBytes CompositeGlyph(const std::vector<Uint16>& words, const cBytes& instructions = {});
+// The compressed format, every point as a 6-byte delta code.
+cBytes CompressedGlyph(const std::vector<cContour>& contours);
+
+struct sEncoding
+{
+    Uint16 platform, encoding;
+    cBytes subtable;
+};
+cBytes Cmap(const std::vector<sEncoding>& encodings);
+// glyphs[code] for codes below its size.
+cBytes CmapFormat0(const std::vector<Uint8>& glyphs);
+struct sSegment
+{
+    Uint16 start, end;
+    Sint16 delta;
+    // Empty: mapped by delta alone; else one glyph per code, through idRangeOffset.
+    std::vector<Uint16> glyphs;
+};
+// The segments in order; the final 0xFFFF segment is added.
+cBytes CmapFormat4(const std::vector<sSegment>& segments);
+cBytes CmapFormat6(Uint16 firstCode, const std::vector<Uint16>& glyphs);
+// One-byte codes from oneByteFirst map to oneByteGlyphs; two-byte codes lead, low from lowFirst
+// map to leadGlyphs.
+cBytes CmapFormat2(Uint8 oneByteFirst, const std::vector<Uint16>& oneByteGlyphs, Uint8 lead,
+                   Uint8 lowFirst, const std::vector<Uint16>& leadGlyphs);
+
+struct sName
+{
+    Uint16 platform, encoding, language, id;
+    cBytes text;
+};
+cBytes Name(const std::vector<sName>& names);
+cBytes Post(Sint16 underlinePosition, Sint16 underlineThickness, Uint32 isFixedPitch);
+cBytes OS2(Uint16 firstChar, Uint16 lastChar);
+
+// The glyphs of the small font: 0 empty, 1 a square, 2 two triangles, 3 glyphs 1 and 2 as a
+// composite, 4 a glyph of 0 contours.
+std::vector<cBytes> SmallGlyphs();
+// A complete TrueType font of the small glyphs: 'A' 1, 'B' 2, 'C' 3, 'D' 4 through (3, 1)
+// format 4 and (1, 0) format 0; names, post and OS/2.
+cTables SmallFontTables();
+cBytes SmallFont();
+// The small font's glyphs in the compressed format, head's glyphDataFormat 2000.
+cBytes CompressedFont();
+
+// The path of a system font, or empty when it is not installed.
+std::string SystemFontPath(const std::string& path);
+cBytes ReadFile(const std::string& path);
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kNimbusSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+constexpr const char* kNimbusSansOpenType =
+    "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+
+} // namespace FontSamples
