@@ -38,6 +38,7 @@
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
+#include "gfx/2d/cKW2DCOMDirector.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
@@ -89,6 +90,7 @@ struct sModuleDirector
 const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetResDBCOMDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
+    {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
 };
 
 struct sGameClass
