@@ -57,6 +57,7 @@
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionalCity.h"
 #include "resdb/cKWResDBCOMDirector.h"
+#include "resdb/cKWResDBImageCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
@@ -89,6 +90,7 @@ struct sModuleDirector
 // The resource database's director makes the resource manager service when it starts.
 const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetResDBCOMDirector(); }, true},
+    {[]() -> cIKWCOMDirector* { return KWGetResDBImageCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
 };
