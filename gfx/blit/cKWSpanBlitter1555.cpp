@@ -88,6 +88,20 @@ void _For1555Spans(const KWSpan* spans, Uint32 count, const KWSurfaceDesc& targe
     }
 }
 
+// Steps a gradient along each span; shade gives the pixel from the old one and the gradient.
+template <typename tShade>
+void _For1555GradientSpans(const KWSpan* spans, Uint32 count, const KWSurfaceDesc& target,
+                           const KWGradient& gradient, tShade shade)
+{
+    _For1555Spans(spans, count, target,
+                  [&gradient, shade](Uint8* out, Uint32 x, Uint32 y, Uint32 length)
+                  {
+                      s1555Gradient g(gradient, x, y);
+                      for (Uint32 n = 0; n < length; ++n, out += 2, g.Step())
+                          KWStorePixel<2>(out, shade(KWLoadPixel<2>(out), g));
+                  });
+}
+
 } // namespace
 
 void cKWSpanBlitter1555::FillSpans(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
@@ -104,13 +118,8 @@ void cKWSpanBlitter1555::FillSpansGradient(const KWSpan* spans, Uint32 count,
                                            const KWSurfaceDesc* target,
                                            const KWGradient* gradient)
 {
-    _For1555Spans(spans, count, *target,
-                  [gradient](Uint8* out, Uint32 x, Uint32 y, Uint32 length)
-                  {
-                      s1555Gradient g(*gradient, x, y);
-                      for (Uint32 n = 0; n < length; ++n, out += 2, g.Step())
-                          KWStorePixel<2>(out, 0x8000 | g.Color());
-                  });
+    _For1555GradientSpans(spans, count, *target, *gradient,
+                          [](Uint32, const s1555Gradient& g) { return 0x8000 | g.Color(); });
 }
 
 void cKWSpanBlitter1555::BlendSpans(const KWSpan* spans, Uint32 count,
@@ -130,14 +139,9 @@ void cKWSpanBlitter1555::BlendSpansGradient(const KWSpan* spans, Uint32 count,
                                             const KWSurfaceDesc* target,
                                             const KWGradient* gradient)
 {
-    _For1555Spans(spans, count, *target,
-                  [gradient](Uint8* out, Uint32 x, Uint32 y, Uint32 length)
-                  {
-                      s1555Gradient g(*gradient, x, y);
-                      for (Uint32 n = 0; n < length; ++n, out += 2, g.Step())
-                          KWStorePixel<2>(out,
-                                          KWBlend555(KWLoadPixel<2>(out), g.Color(), g.Alpha()));
-                  });
+    _For1555GradientSpans(spans, count, *target, *gradient,
+                          [](Uint32 old, const s1555Gradient& g)
+                          { return KWBlend555(old, g.Color(), g.Alpha()); });
 }
 
 void cKWSpanBlitter1555::BlitSpans(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
