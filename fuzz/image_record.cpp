@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const cKWRefPtr<cKWBitmap> held(new cKWBitmap);
         cKWBitmapPixelSurface face(*held);
-        FuzzImageCheck(
-            _SameAsBitmap(imageRead, image, KWReadImage(face, *FuzzImageRecord(data, size)), *held));
+        FuzzImageCheck(_SameAsBitmap(imageRead, image,
+                                     KWReadImage(face, *FuzzImageRecord(data, size)), *held));
     }
     if (imageRead)
         _RoundTrip(image);

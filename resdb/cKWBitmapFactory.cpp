@@ -54,8 +54,7 @@ bool cKWBitmapFactory::ReadResourceData(cIKWPersistResource* resource, cIKWDBTyp
     return bitmap && bitmap->LoadFromStream(record, mFormat);
 }
 
-bool cKWBitmapFactory::WriteResourceData(cIKWPersistResource* resource,
-                                         cIKWDBTypedRecord* record)
+bool cKWBitmapFactory::WriteResourceData(cIKWPersistResource* resource, cIKWDBTypedRecord* record)
 {
     const cKWRefPtr<cIKWBitmapResource> bitmap = _BitmapResourceOf(resource);
     return bitmap && bitmap->WriteToStream(record, GetWriteFormat());

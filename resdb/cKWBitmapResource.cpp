@@ -27,7 +27,8 @@ bool cKWBitmapResource::SetSurface(cIKWBitmap* surface)
 
 bool cKWBitmapResource::GetSurface(cIKWBitmap** out)
 {
-    return mpSurface && out && mpSurface->QueryInterface(kKWBitmapIID, reinterpret_cast<void**>(out));
+    return mpSurface && out &&
+           mpSurface->QueryInterface(kKWBitmapIID, reinterpret_cast<void**>(out));
 }
 
 bool cKWBitmapResource::QuerySurface(Uint32 iid, void** out)

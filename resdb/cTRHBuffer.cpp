@@ -4,9 +4,7 @@
 #include "resdb/KWImageDecoders.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 
-cTRHBuffer::cTRHBuffer(const cKWPixelFormat& format) : mpBitmap(KWNewBitmap()), mFormat(format)
-{
-}
+cTRHBuffer::cTRHBuffer(const cKWPixelFormat& format) : mpBitmap(KWNewBitmap()), mFormat(format) {}
 
 bool cTRHBuffer::QueryInterface(Uint32 iid, void** out)
 {

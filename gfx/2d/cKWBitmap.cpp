@@ -167,11 +167,10 @@ bool cKWBitmap::FillRect(Uint32 color, const KWRect* area, const KWRect* clip)
         return false;
     KWRect clipped = *area;
     // Only the area's size matters to the follower; taken modulo 2^32 like the bounds' words.
-    KWRect follower{0, 0,
-                    static_cast<Sint32>(static_cast<Uint32>(area->right) -
-                                        static_cast<Uint32>(area->left)),
-                    static_cast<Sint32>(static_cast<Uint32>(area->bottom) -
-                                        static_cast<Uint32>(area->top))};
+    KWRect follower{
+        0, 0,
+        static_cast<Sint32>(static_cast<Uint32>(area->right) - static_cast<Uint32>(area->left)),
+        static_cast<Sint32>(static_cast<Uint32>(area->bottom) - static_cast<Uint32>(area->top))};
     if (!ClipBlitRects(this, follower, clipped, clip))
         return false;
     if (mpPixels)
@@ -370,8 +369,7 @@ Uint32 cKWBitmap::MakeColorA(Uint8 red, Uint8 green, Uint8 blue, Uint8 alpha) co
     return KWMakeColorA(mFormat.code, red, green, blue, alpha);
 }
 
-bool cKWBitmap::SplitColorA(Uint32 value, Uint8& red, Uint8& green, Uint8& blue,
-                            Uint8& alpha) const
+bool cKWBitmap::SplitColorA(Uint32 value, Uint8& red, Uint8& green, Uint8& blue, Uint8& alpha) const
 {
     return KWSplitColorA(mFormat.code, value, red, green, blue, alpha);
 }

@@ -101,16 +101,14 @@ constexpr KWSpanOperationTable MakeTable(std::index_sequence<kIndices...>)
 template <class tTarget>
 constexpr KWSpanOperationTable KWMakeSpanOperationTable()
 {
-    return KWSpanOperations::MakeTable<tTarget>(
-        std::make_index_sequence<kKWSpanOperationCount>());
+    return KWSpanOperations::MakeTable<tTarget>(std::make_index_sequence<kKWSpanOperationCount>());
 }
 
 // Runs the operation the parameters and mode select; an index or mode out of range draws
 // nothing.
-inline void KWRunSpanOperation(const KWSpanOperationTable& table, const KWSpan* spans,
-                               Uint32 count, const KWSurfaceDesc& target,
-                               const KWSurfaceDesc& source, const KWSpanBlitParams& params,
-                               Uint32 mode)
+inline void KWRunSpanOperation(const KWSpanOperationTable& table, const KWSpan* spans, Uint32 count,
+                               const KWSurfaceDesc& target, const KWSurfaceDesc& source,
+                               const KWSpanBlitParams& params, Uint32 mode)
 {
     if (params.sourceIndex >= kKWSpanSourceCount || params.keyFlag > 1 || mode >= kKWSpanModeCount)
         return;

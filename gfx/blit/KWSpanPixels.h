@@ -46,8 +46,8 @@ inline Uint32 KWPackPixel(const KWChannels& c)
 {
     static_assert(kCode >= kKWPixelFormat_X1R5G5B5 && kCode <= kKWPixelFormat_A8R8G8B8);
     if constexpr (kCode == kKWPixelFormat_X1R5G5B5 || kCode == kKWPixelFormat_A1R5G5B5)
-        return (kCode == kKWPixelFormat_X1R5G5B5 ? 0x8000 : (c.a >> 7) << 15) |
-               ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+        return (kCode == kKWPixelFormat_X1R5G5B5 ? 0x8000 : (c.a >> 7) << 15) | ((c.r >> 3) << 10) |
+               ((c.g >> 3) << 5) | (c.b >> 3);
     else if constexpr (kCode == kKWPixelFormat_R5G6B5)
         return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
     else if constexpr (kCode == kKWPixelFormat_A4R4G4B4)

@@ -27,8 +27,8 @@ public:
     virtual void BlendSpans(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
                             Uint32 nativeColor, Uint32 argbColor) = 0;
     // Blends by the gradient's own alpha.
-    virtual void BlendSpansGradient(const KWSpan* spans, Uint32 count,
-                                    const KWSurfaceDesc* target, const KWGradient* gradient) = 0;
+    virtual void BlendSpansGradient(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
+                                    const KWGradient* gradient) = 0;
     // The operation of group 2 x source index + key flag and entry mode.
     virtual void BlitSpans(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
                            const KWSurfaceDesc* source, const KWSpanBlitParams* params,

@@ -107,24 +107,21 @@ void _For1555GradientSpans(const KWSpan* spans, Uint32 count, const KWSurfaceDes
 void cKWSpanBlitter1555::FillSpans(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
                                    Uint32 nativeColor)
 {
-    _For1555Spans(spans, count, *target,
-                  [nativeColor](Uint8* out, Uint32, Uint32, Uint32 length) {
-                      PXFill16(reinterpret_cast<Uint16*>(out), static_cast<Uint16>(nativeColor),
-                               length);
-                  });
+    _For1555Spans(
+        spans, count, *target,
+        [nativeColor](Uint8* out, Uint32, Uint32, Uint32 length)
+        { PXFill16(reinterpret_cast<Uint16*>(out), static_cast<Uint16>(nativeColor), length); });
 }
 
 void cKWSpanBlitter1555::FillSpansGradient(const KWSpan* spans, Uint32 count,
-                                           const KWSurfaceDesc* target,
-                                           const KWGradient* gradient)
+                                           const KWSurfaceDesc* target, const KWGradient* gradient)
 {
     _For1555GradientSpans(spans, count, *target, *gradient,
                           [](Uint32, const s1555Gradient& g) { return 0x8000 | g.Color(); });
 }
 
-void cKWSpanBlitter1555::BlendSpans(const KWSpan* spans, Uint32 count,
-                                    const KWSurfaceDesc* target, Uint32 nativeColor,
-                                    Uint32 argbColor)
+void cKWSpanBlitter1555::BlendSpans(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
+                                    Uint32 nativeColor, Uint32 argbColor)
 {
     const Uint32 alpha = ((argbColor >> 24) * 0x818180) >> 26;
     _For1555Spans(spans, count, *target,
@@ -136,8 +133,7 @@ void cKWSpanBlitter1555::BlendSpans(const KWSpan* spans, Uint32 count,
 }
 
 void cKWSpanBlitter1555::BlendSpansGradient(const KWSpan* spans, Uint32 count,
-                                            const KWSurfaceDesc* target,
-                                            const KWGradient* gradient)
+                                            const KWSurfaceDesc* target, const KWGradient* gradient)
 {
     _For1555GradientSpans(spans, count, *target, *gradient,
                           [](Uint32 old, const s1555Gradient& g)

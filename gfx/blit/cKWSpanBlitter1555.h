@@ -11,10 +11,10 @@ inline Uint32 KWBlend555(Uint32 target, Uint32 source, Uint32 alpha)
     {
         d &= mask;
         s &= mask;
-        const Sint32 value = static_cast<Sint32>(d << 5) +
-                             (static_cast<Sint32>(s) - static_cast<Sint32>(d)) *
-                                 static_cast<Sint32>(alpha) +
-                             rounding;
+        const Sint32 value =
+            static_cast<Sint32>(d << 5) +
+            (static_cast<Sint32>(s) - static_cast<Sint32>(d)) * static_cast<Sint32>(alpha) +
+            rounding;
         return (static_cast<Uint32>(value) >> 5) & mask;
     };
     return 0x8000 | blend(target, source, 0x7c1f, 0x4010) | blend(target, source, 0x3e0, 0x200);

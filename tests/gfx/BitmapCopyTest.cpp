@@ -57,9 +57,9 @@ TEST(BitmapCopy, ConvertsBetweenFormats)
         Uint32 from, pixel, to, expected;
     };
     const sCase cases[] = {
-        {4, 0x7c00, 5, 0xf800},     {4, 0x7c00, 8, 0xffff0000}, {5, 0x07e0, 4, 0x83e0},
-        {5, 0x07e0, 7, 0xf0f0},     {6, 0x8001, 9, 0xff000008}, {6, 0x0001, 9, 0x00000008},
-        {7, 0x9abc, 9, 0x99aabbcc}, {7, 0x9abc, 6, 0xd6f9},     {4, 0x1234, 4, 0x9234},
+        {4, 0x7c00, 5, 0xf800},         {4, 0x7c00, 8, 0xffff0000}, {5, 0x07e0, 4, 0x83e0},
+        {5, 0x07e0, 7, 0xf0f0},         {6, 0x8001, 9, 0xff000008}, {6, 0x0001, 9, 0x00000008},
+        {7, 0x9abc, 9, 0x99aabbcc},     {7, 0x9abc, 6, 0xd6f9},     {4, 0x1234, 4, 0x9234},
         {9, 0x12345678, 8, 0xff345678},
     };
     for (const sCase& c : cases)
@@ -95,8 +95,8 @@ TEST(BitmapCopy, EveryPairOfFormatsMatchesTheChannelConversion)
 TEST(BitmapCopy, KeyedSourceLeavesItsKeyPixels)
 {
     cKWRefPtr<cKWBitmap> source = _MakeBitmap(4, 1, kKWPixelFormat_R5G6B5);
-    for (const auto& [x, pixel] : {std::pair<Uint32, Uint32>{0, 0xf800}, {1, 0x07e0},
-                                   {2, 0xf800}, {3, 0xf801}})
+    for (const auto& [x, pixel] :
+         {std::pair<Uint32, Uint32>{0, 0xf800}, {1, 0x07e0}, {2, 0xf800}, {3, 0xf801}})
         source->SetPixel(x, 0, pixel);
     source->SetColorKey(0xf800);
     cKWRefPtr<cKWBitmap> destination = _MakeBitmap(4, 1, kKWPixelFormat_A8R8G8B8);

@@ -401,7 +401,7 @@ TEST(Bitmap, FillsWriteEachDepth)
         cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(5, 2, code);
         bitmap->Clear(0, nullptr);
         EXPECT_TRUE(bitmap->FillRect(0x89abcdef, 1, 0, 4, 2, nullptr));
-        const Uint32 value = code == kKWPixelFormat_A8           ? 0xef
+        const Uint32 value = code == kKWPixelFormat_A8         ? 0xef
                              : code == kKWPixelFormat_A4R4G4B4 ? 0xcdef
                                                                : 0x89abcdef;
         const std::vector<Uint32> row{0, value, value, value, 0};

@@ -144,8 +144,8 @@ TEST_F(ImageResource, DecodesWindowsBitmapsAndTargaImages)
     }
 
     cKWRefPtr<cIKWPersistResource> resource;
-    ASSERT_TRUE(factory->CreateInstance(kKWImageResourceType, kKWPersistResourceIID,
-                                        resource.AsPPVoid()));
+    ASSERT_TRUE(
+        factory->CreateInstance(kKWImageResourceType, kKWPersistResourceIID, resource.AsPPVoid()));
     resource->SetKey(cKWPersistResourceKey(kKWImageResourceType, 1, 2));
     const cKWRefPtr<cTestRecord> junk = _Record(kKWImageResourceType, {1, 2, 3});
     EXPECT_FALSE(factory->ReadResourceData(resource, junk));
@@ -217,8 +217,8 @@ protected:
 TEST_F(BitmapResource, AsksItsSurfaceFirst)
 {
     cKWRefPtr<cIKWPersistResource> resource;
-    ASSERT_TRUE(factory->CreateInstance(kKWBitmapResourceType, kKWPersistResourceIID,
-                                        resource.AsPPVoid()));
+    ASSERT_TRUE(
+        factory->CreateInstance(kKWBitmapResourceType, kKWPersistResourceIID, resource.AsPPVoid()));
     cKWRefPtr<cIKWBitmap> bitmap;
     ASSERT_TRUE(resource->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid()));
     cKWRefPtr<cIKWBitmapResource> own;
@@ -227,8 +227,8 @@ TEST_F(BitmapResource, AsksItsSurfaceFirst)
     ASSERT_TRUE(own->GetSurface(&surface));
     EXPECT_EQ(surface, bitmap.get());
     surface->Release();
-    EXPECT_FALSE(factory->CreateInstance(kKWImageResourceType, kKWPersistResourceIID,
-                                         resource.AsPPVoid()));
+    EXPECT_FALSE(
+        factory->CreateInstance(kKWImageResourceType, kKWPersistResourceIID, resource.AsPPVoid()));
 }
 
 TEST_F(BitmapResource, RecordsRoundTripInTheWriteFormat)
@@ -268,8 +268,8 @@ TEST_F(BitmapResource, RecordsRoundTripInTheWriteFormat)
 TEST_F(BitmapResource, FactoryReadsAndWritesItsResources)
 {
     cKWRefPtr<cIKWPersistResource> resource;
-    ASSERT_TRUE(factory->CreateInstance(kKWBitmapResourceType, kKWPersistResourceIID,
-                                        resource.AsPPVoid()));
+    ASSERT_TRUE(
+        factory->CreateInstance(kKWBitmapResourceType, kKWPersistResourceIID, resource.AsPPVoid()));
     resource->SetKey(cKWPersistResourceKey(kKWBitmapResourceType, 1, 2));
     const cKWRefPtr<cTestRecord> record = _Record(kKWBitmapResourceType, _SmallBMP());
     io->SetPixelFormat(cKWPixelFormat(kKWPixelFormat_X8R8G8B8));
@@ -301,8 +301,8 @@ TEST_F(BitmapFile, SavesAndLoadsFiles)
     bitmap->SetPixel(1, 0, 0x0abc);
     ASSERT_TRUE(io->SaveToFile(cPXString(PathOf("saved.bmp")), bitmap));
     cIKWBitmap* raw = nullptr;
-    ASSERT_TRUE(
-        io->LoadFromFile(cPXString(PathOf("saved.bmp")), &raw, cKWPixelFormat(kKWPixelFormat_A4R4G4B4)));
+    ASSERT_TRUE(io->LoadFromFile(cPXString(PathOf("saved.bmp")), &raw,
+                                 cKWPixelFormat(kKWPixelFormat_A4R4G4B4)));
     cKWRefPtr<cIKWBitmap> back;
     back.Attach(raw);
     EXPECT_EQ(_Pixels(*back), _Pixels(*bitmap));

@@ -18,7 +18,7 @@ struct sChannels
 
 TEST(PixelFormat, ColorMasksPerCode)
 {
-    const Uint32 masks[] = {0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0x7fff, 0xffff,
+    const Uint32 masks[] = {0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0x7fff,    0xffff,
                             0x7fff,     0xfff,      0xffffff,   0xffffff,   0xffffffff};
     for (Uint32 code = 0; code < 11; ++code)
         EXPECT_EQ(KWPixelFormatColorMask(code), masks[code]) << code;

@@ -49,11 +49,10 @@ Uint32 _ReferenceBlend(Uint32 d, Uint32 s, Uint32 a)
 {
     const auto channel = [a](Uint32 dc, Uint32 sc)
     {
-        return static_cast<Uint32>((static_cast<Sint32>(dc) * 32 +
-                                    (static_cast<Sint32>(sc) - static_cast<Sint32>(dc)) *
-                                        static_cast<Sint32>(a) +
-                                    16) >>
-                                   5);
+        return static_cast<Uint32>(
+            (static_cast<Sint32>(dc) * 32 +
+             (static_cast<Sint32>(sc) - static_cast<Sint32>(dc)) * static_cast<Sint32>(a) + 16) >>
+            5);
     };
     return 0x8000 | (channel(_Red(d), _Red(s)) << 10) | (channel(_Green(d), _Green(s)) << 5) |
            channel(_Blue(d), _Blue(s));
@@ -113,8 +112,8 @@ Uint32 _ReferenceShade(Uint32 source, Uint32 operation, Uint32 raw, Uint32 targe
         return _ReferenceBlend(target, _ReferenceConvert(source, raw), color >> 27);
     const KWChannels d = _ReferenceDecode(source, raw);
     const Uint32 a = _ReferenceModulate(d.a, color >> 24);
-    const Uint32 packed = ((a >> 7) << 15) | ((_ReferenceModulate(d.r, (color >> 16) & 255) >> 3)
-                                              << 10) |
+    const Uint32 packed = ((a >> 7) << 15) |
+                          ((_ReferenceModulate(d.r, (color >> 16) & 255) >> 3) << 10) |
                           ((_ReferenceModulate(d.g, (color >> 8) & 255) >> 3) << 5) |
                           (_ReferenceModulate(d.b, color & 255) >> 3);
     return operation == 2 ? packed : _ReferenceBlend(target, packed, a >> 3);
@@ -246,8 +245,8 @@ TEST_F(SpanBlitter1555, CopiesConvertEverySourceLayout)
 TEST_F(SpanBlitter1555, BlendsAndModulations)
 {
     // A blended copy takes the top five bits of the alpha byte, so 0xff leaves 1/32 of black.
-    const Uint32 blended = CopyOne<Uint16>(kKWSpanSourceX555, 0x7fff, kKWSpanMode_Blend,
-                                           0xff000000);
+    const Uint32 blended =
+        CopyOne<Uint16>(kKWSpanSourceX555, 0x7fff, kKWSpanMode_Blend, 0xff000000);
     EXPECT_EQ(_Red(blended), 30u);
     EXPECT_EQ(_Green(blended), 30u);
     EXPECT_EQ(_Blue(blended), 30u);
@@ -255,8 +254,7 @@ TEST_F(SpanBlitter1555, BlendsAndModulations)
               0xffffu);
     EXPECT_EQ(CopyOne<Uint16>(kKWSpanSourceX555, 0x7fff, kKWSpanMode_Modulate, 0xff808080),
               0xc210u);
-    EXPECT_EQ(CopyOne<Uint16>(kKWSpanSource1555, 0x7fff, kKWSpanMode_Modulate, 0xffffffff),
-              0x7fffu)
+    EXPECT_EQ(CopyOne<Uint16>(kKWSpanSource1555, 0x7fff, kKWSpanMode_Modulate, 0xffffffff), 0x7fffu)
         << "a transparent source stays transparent";
     // Modulated and blended by its own alpha: half of 128-grey over black.
     const Uint32 both = CopyOne<Uint32>(kKWSpanSource8888, 0x80ffffff,
@@ -282,8 +280,8 @@ TEST_F(SpanBlitter1555, BlendSpansScalesTheAlphaByte)
         EXPECT_EQ(_Green(p), (_Green(d) + _Green(s) + 1) / 2) << std::hex << d << " " << s;
         EXPECT_EQ(_Blue(p), (_Blue(d) + _Blue(s) + 1) / 2) << std::hex << d << " " << s;
     }
-    for (const auto& [alpha, kept] : {std::pair<Uint32, Uint32>{0x00, 0x1234 | 0x8000},
-                                      {0xfe, 0x8000 | 0x7fff}})
+    for (const auto& [alpha, kept] :
+         {std::pair<Uint32, Uint32>{0x00, 0x1234 | 0x8000}, {0xfe, 0x8000 | 0x7fff}})
     {
         sSurface<Uint16> one(1, 1, kKWPixelFormat_X1R5G5B5, 0x1234);
         const KWSpan s1 = _Span(0, 0, 1);
@@ -429,15 +427,16 @@ TEST_F(SpanBlitter1555, EveryOperationMatchesAPlainWalk)
                 for (Uint32 color : colors)
                 {
                     const Uint32 code = kKWSpanSourceFormat[sourceIndex];
-                    const Uint32 bytes = sourceIndex == kKWSpanSourceA8 ? 1
+                    const Uint32 bytes = sourceIndex == kKWSpanSourceA8     ? 1
                                          : sourceIndex >= kKWSpanSource8888 ? 4
                                                                             : 2;
                     const bool tiled = (mode & kKWSpanMode_Tiled) != 0;
                     const bool scaled = (mode & kKWSpanMode_Scaled) != 0;
-                    const Uint32 sw = tiled ? kTileWidth : kWidth, sh = tiled ? kTileHeight : kHeight;
+                    const Uint32 sw = tiled ? kTileWidth : kWidth,
+                                 sh = tiled ? kTileHeight : kHeight;
                     std::vector<Uint8> sourceBytes(sw * sh * bytes);
-                    KWSurfaceDesc source{sourceBytes.data(), static_cast<Sint32>(sw * bytes), sw,
-                                         sh, code, bytes};
+                    KWSurfaceDesc source{
+                        sourceBytes.data(), static_cast<Sint32>(sw * bytes), sw, sh, code, bytes};
                     const auto sourceAt = [&](Uint32 x, Uint32 y)
                     {
                         Uint32 v = 0;
