@@ -38,6 +38,7 @@
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
+#include "gfx/2d/cKW2DCOMDirector.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
@@ -56,6 +57,7 @@
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionalCity.h"
 #include "resdb/cKWResDBCOMDirector.h"
+#include "resdb/cKWResDBImageCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
@@ -88,7 +90,9 @@ struct sModuleDirector
 // The resource database's director makes the resource manager service when it starts.
 const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetResDBCOMDirector(); }, true},
+    {[]() -> cIKWCOMDirector* { return KWGetResDBImageCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
+    {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
 };
 
 struct sGameClass

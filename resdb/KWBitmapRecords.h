@@ -9,8 +9,6 @@ struct cKWPixelFormat;
 // Write format of the bitmap resources: a 24-bit Windows bitmap file.
 constexpr Uint32 kKWBitmapWriteFormatBMP = 0x55d4fb53;
 
-// Waits for gfx/: cKWBitmapResource and its factory read and write their surface with these.
-
 // Reads a bitmap resource's record into the surface in the given pixel format: an uncompressed
 // Windows bitmap of 4, 8 or 24 bits (the pixels follow the palette), the raw or compressed
 // block form, or the ARGB form. The first 8 bytes are little-endian; the rest is in the

@@ -29,7 +29,5 @@ bool KWDecodeImageRecord(cIKWDBTypedRecord& record, cIKWPixelSurface& surface,
 // A Windows bitmap file; 24-bit pictures loaded into format 7 are dithered.
 bool KWLoadBMPFile(const cPXString& path, cIKWPixelSurface& surface, const cKWPixelFormat& format);
 
-// Waits for gfx/: cTRHBuffer and its factory decode into their bitmap's locked area with these.
-
 // Makes the target at the source's size and format and copies the source's pixels into it.
 bool KWCopySurface(cIKWPixelSurface& source, cIKWPixelSurface& target);

@@ -1,5 +1,8 @@
 #include "resdb/cKWNamedResourceKey.h"
 
+#include "gfx/2d/cIKWBitmap.h"
+#include "resdb/cIKWPixelSurface.h"
+#include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 
 cKWNamedResourceKey::cKWNamedResourceKey(bool fresh) : mbFresh(fresh) {}
@@ -44,7 +47,33 @@ bool cKWNamedResourceKey::Load()
                                            : manager->GetResource(key, kImageIID, &raw, 0, 0));
     if (found && raw)
         mpImage.Attach(static_cast<cIKWUnknown*>(raw));
-    // Waits for gfx/: convert a held image whose pixel format differs from the asked one
-    // (other than kStoredFormat) into a new bitmap of that format.
+    if (mpImage && mPixelFormat != kStoredFormat)
+        _Convert();
     return mpImage != nullptr;
+}
+
+void cKWNamedResourceKey::_Convert()
+{
+    cKWRefPtr<cIKWBitmap> image;
+    if (!mpImage->QueryInterface(kKWBitmapIID, image.AsPPVoid()))
+        return;
+    cKWPixelFormat held;
+    image->GetPixelFormat(held);
+    // Asking for the 16-bit default takes any 16-bit image as it is.
+    if (mPixelFormat == kKWPixelFormat_Default16 ? held.bits == 16 : held.code == mPixelFormat)
+        return;
+    mpImage.Reset();
+    cKWRefPtr<cIKWBitmap> bitmap = KWNewBitmap();
+    if (!bitmap ||
+        !bitmap->Create(image->GetWidth(), image->GetHeight(), cKWPixelFormat(mPixelFormat)))
+        return;
+    const bool imageLocked = image->Lock(kKWPixelLockRead);
+    if (bitmap->Lock(kKWPixelLockCopy))
+    {
+        bitmap->Blit(image, image->GetBoundsRef(), image->GetBoundsRef(), nullptr);
+        bitmap->Unlock(kKWPixelLockCopy);
+        mpImage = static_cast<cIKWUnknown*>(bitmap.get());
+    }
+    if (imageLocked)
+        image->Unlock(kKWPixelLockRead);
 }

@@ -31,12 +31,17 @@ public:
     void SetName(const cPXString& name) { mName = name; }
 
     // True when an image is held afterwards. With the fresh flag clear a held image is kept;
-    // with it set every call fetches a new copy.
+    // with it set every call fetches a new copy. An image in another pixel format than the
+    // asked one is copied into a new bitmap of that format, which is then held; when that
+    // cannot be made nothing is held.
     bool Load();
-    // The held image in the image interface, without a new reference; null when none is held.
+    // The held image, without a new reference: the image resource in the image interface, or
+    // the bitmap it was converted into; null when none is held.
     cIKWUnknown* GetImage() const { return mpImage.get(); }
 
 private:
+    void _Convert();
+
     cKWRefPtr<cIKWUnknown> mpImage;
     cKWPersistResourceKey mKey;
     cPXString mName;

@@ -1,6 +1,7 @@
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/cKWWriteStreamBase.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "tests/city/CityFixture.h"
 
@@ -62,6 +63,10 @@ TEST_F(GameClassDirector, MakesTheGameClassesAndReachesTheAdoptedModules)
     cKWRefPtr<cIKWResourceKeyList> keys;
     EXPECT_TRUE(
         root->GetClassObject(kKWResourceKeyListCID, kKWResourceKeyListIID, keys.AsPPVoid()));
+    // And one of the 2D graphics module.
+    cKWRefPtr<cIKWBitmap> bitmap;
+    ASSERT_TRUE(root->GetClassObject(kKWBitmapCID, kKWBitmapIID, bitmap.AsPPVoid()));
+    EXPECT_FALSE(bitmap->IsCreated());
 }
 
 TEST_F(GameClassDirector, MakesTheOccupantClasses)
