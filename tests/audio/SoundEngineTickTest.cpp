@@ -166,6 +166,10 @@ TEST_F(SoundEngineTest, TickMovesAVoiceAsItsSetUpAsks)
          [](SndVoice& v)
          { v.fadeLevel = 80 * kOne, v.fadeStep = 0, v.volume = 80, v.segmentTicks -= 2; },
          "V0=50 V0=80"},
+        {"a step past 32 bits still ends at the target",
+         [](SndVoice& v) { v.fadeStep = 0x7FFFFFFF, v.fadeTarget = 0x7FFFFFF0; }, 1,
+         [](SndVoice& v) { v.fadeLevel = 0x7FFFFFF0, v.fadeStep = 0, v.segmentTicks -= 1; },
+         "V0=127"},
         {"slide below 0 stops the voice before its envelope step",
          [](SndVoice& v)
          {
