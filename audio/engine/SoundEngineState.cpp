@@ -1,0 +1,3 @@
+#include "audio/engine/SoundEngineState.h"
+
+SoundEngineState gSoundEngine;
