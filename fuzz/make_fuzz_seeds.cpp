@@ -613,7 +613,16 @@ bool _RegionSeeds(const std::filesystem::path& root)
     layout.width = 4;
     layout.height = 2;
     layout.data = Rows24({{0x0000ff, 0x0000ff, 0xff0000, 0x00ff00}, {0x0000ff, 0x0000ff, 0, 0}});
-    return _Write(root / "region_layout", "layout", MakeBMP(layout));
+    // A short file whose header claims a picture of gigabytes: it must be refused at once.
+    sBMP claimed;
+    claimed.width = 1;
+    claimed.height = 1;
+    claimed.data = Rows24({{0x0000ff}});
+    cBytes huge = MakeBMP(claimed);
+    PutLe32Into(huge, 18, 65540);
+    PutLe32Into(huge, 22, 10754);
+    return _Write(root / "region_layout", "layout", MakeBMP(layout)) &&
+           _Write(root / "region_layout", "claimed", huge);
 }
 
 // The settings store's file and an INI file as their own writers leave them.
