@@ -1,6 +1,10 @@
+#include "tests/simulation/DevelopmentFixture.h"
+
+#include "city/cVYROccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/demand/cVYRDemand.h"
+#include "simulation/development/cVYRBuildingCatalogue.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 
 #include <gtest/gtest.h>
@@ -104,12 +108,11 @@ cKWRefPtr<cKWPropertyHolder> _Building(Uint8 purpose, Uint8 wealth, std::vector<
 class BuildingRegistry : public ::testing::Test
 {
 protected:
-    void SetUp() override { cVYRBuildingDevelopmentSimulator::ClearRegistry(); }
-    void TearDown() override { cVYRBuildingDevelopmentSimulator::ClearRegistry(); }
+    void SetUp() override { cVYRBuildingCatalogue::Get().Clear(); }
+    void TearDown() override { cVYRBuildingCatalogue::Get().Clear(); }
     void Register(Uint32 id, const cKWRefPtr<cKWPropertyHolder>& exemplar)
     {
-        cVYRBuildingDevelopmentSimulator::RegisterBuilding(id, {0x6534284a, 0x10, id}, exemplar,
-                                                           "b");
+        cVYRBuildingCatalogue::Get().RegisterBuilding(id, {0x6534284a, 0x10, id}, exemplar);
     }
     cKWRefPtr<cVYRBuildingDevelopmentSimulator> simulator{new cVYRBuildingDevelopmentSimulator()};
 };
@@ -173,4 +176,149 @@ TEST_F(BuildingRegistry, BuildingIdsReportTheirNumber)
     cKWPersistResourceKey key;
     ASSERT_TRUE(simulator->GetBuildingKey(0x21, key));
     EXPECT_EQ(key, cKWPersistResourceKey(0x6534284a, 0x10, 0x21));
+}
+
+namespace
+{
+
+constexpr Uint32 kCheatA = 0x491865e1;
+constexpr Uint32 kCheatB = 0x08dad89a;
+constexpr Uint32 kCheatE = 0x6ab6a2d7;
+
+bool _Cheat(cIKWMessageTarget& target, Uint32 code)
+{
+    cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageCheatCode));
+    message->SetData(1, code);
+    return target.DoMessage(message);
+}
+
+// An occupant in the groups, carrying the ignore property when asked.
+cKWRefPtr<cIVYROccupant> _Occupant(std::vector<Uint32> groups, bool ignored = false)
+{
+    cKWRefPtr<cIVYROccupant> occupant(static_cast<cIVYROccupant*>(cVYROccupant::Create()));
+    SetPropertyUint32Array(occupant->GetPropertyHolder(), kVYROccupantGroupsProperty, groups);
+    if (ignored)
+        SetPropertyUint32(occupant->GetPropertyHolder(), 0x029244db, 1);
+    return occupant;
+}
+
+void _SendOccupant(cIKWMessageServer& server, Uint32 type, cIVYROccupant* occupant)
+{
+    cKWRefPtr<cKWMessage> message(new cKWMessage(type));
+    message->SetObject(2, occupant);
+    server.Send(message);
+}
+
+} // namespace
+
+class BuildingDevelopment : public cDevelopmentTest
+{
+};
+
+TEST_F(BuildingDevelopment, AnswersItsFourInterfaces)
+{
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    const Uint32 before = s.GetRefCount();
+    void* out = nullptr;
+    for (Uint32 iid : {1u, kVYRBuildingDevelopmentSimulatorIID})
+    {
+        ASSERT_TRUE(s.QueryInterface(iid, &out));
+        EXPECT_EQ(out, static_cast<cIVYRBuildingDevelopmentSimulator*>(&s));
+        s.Release();
+    }
+    cKWRefPtr<cIKWMessageTarget> idle;
+    ASSERT_TRUE(s.QueryInterface(0xe98b2f57, idle.AsPPVoid()));
+    EXPECT_NE(idle.get(), static_cast<cIKWMessageTarget*>(&s));
+    EXPECT_TRUE(_Cheat(*idle, kCheatB)) << "the second target takes every message";
+    EXPECT_FALSE(s.GetFlagB()) << "and does nothing with it";
+    idle.Reset();
+    cKWRefPtr<cIKWMessageTarget> target;
+    ASSERT_TRUE(s.QueryInterface(kKWMessageTargetIID, target.AsPPVoid()));
+    EXPECT_TRUE(_Cheat(*target, 0x1234));
+    target.Reset();
+    cKWRefPtr<cIKWSerializableObject> record;
+    ASSERT_TRUE(s.QueryInterface(kKWSerializableObjectIID, record.AsPPVoid()));
+    EXPECT_EQ(record->GetClassID(), 0x8990be7au);
+    record.Reset();
+    out = nullptr;
+    EXPECT_FALSE(s.QueryInterface(0x12345678, &out));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(s.GetRefCount(), before);
+}
+
+TEST_F(BuildingDevelopment, RegistersOnceAndTakesEverythingBackAtShutdown)
+{
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    Simulator();
+    auto* target = static_cast<cIKWMessageTarget*>(&s);
+    const std::vector<cRecordingDriver::sSubscription>& events = driver.subscriptions[target];
+    ASSERT_EQ(events.size(), 4u) << "a second Init registers nothing more";
+    const Uint32 kinds[] = {0, 4, 6, 10};
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ(events[i].kind, kinds[i]);
+        EXPECT_EQ(events[i].name, "cVYRBuildingDevelopmentSimulator");
+        EXPECT_EQ(events[i].modeMask, 2u);
+    }
+    cPXString name;
+    ASSERT_TRUE(commands->GetCommandName(0x0b99ae81, name));
+    EXPECT_STREQ(name.ToChar(), "PlaceBuilding");
+    const auto code = [](Uint32 id) { return std::to_string(id); };
+    EXPECT_EQ(cheats.calls, (std::vector<std::string>{
+                                "register WhatRainZ " + code(kCheatA), "target " + code(kCheatA),
+                                "register SingTheRivers " + code(kCheatB), "target " + code(kCheatB),
+                                "register Tavernly " + code(kCheatE), "target " + code(kCheatE)}));
+    const cKWRefPtr<cIVYROccupant> tracked = _Occupant({0x150a});
+    _SendOccupant(*messages, kVYRMessageInsertOccupant, tracked);
+    EXPECT_EQ(s.GetTrackedOccupants()->size(), 1u) << "registered for the occupant messages";
+    ASSERT_NE(s.GetBuildingGrid(), nullptr);
+    EXPECT_EQ(s.GetBuildingGrid()->GetGridID(), 0x49d5b678u);
+    EXPECT_EQ(s.GetBuildingGrid()->GetCellSize(), 1);
+    EXPECT_EQ(s.GetBuildingGrid()->GetWidth(), 64);
+
+    cheats.calls.clear();
+    EXPECT_TRUE(s.Shutdown());
+    EXPECT_TRUE(s.Shutdown());
+    EXPECT_TRUE(driver.subscriptions.find(target) == driver.subscriptions.end());
+    EXPECT_FALSE(commands->GetCommandName(0x0b99ae81, name));
+    EXPECT_TRUE(cheats.codes.empty());
+    EXPECT_EQ(cheats.calls.size(), 6u) << "one notification and one code each, once";
+    EXPECT_TRUE(s.GetTrackedOccupants()->empty());
+    EXPECT_EQ(s.GetBuildingGrid(), nullptr);
+    _SendOccupant(*messages, kVYRMessageInsertOccupant, tracked);
+    EXPECT_TRUE(s.GetTrackedOccupants()->empty());
+}
+
+TEST_F(BuildingDevelopment, CheatCodesSetTwoFlagsAndToggleTheThird)
+{
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    for (int round = 1; round <= 3; ++round)
+    {
+        for (Uint32 code : {kCheatA, kCheatB, kCheatE})
+            EXPECT_TRUE(_Cheat(s, code));
+        EXPECT_TRUE(s.GetFlagA());
+        EXPECT_TRUE(s.GetFlagB());
+        EXPECT_EQ(s.GetFlagE(), round % 2 == 1) << round;
+    }
+    EXPECT_FALSE(s.GetFlagC() || s.GetFlagD());
+}
+
+TEST_F(BuildingDevelopment, TracksTheOccupantsOfTwoGroups)
+{
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    const cKWRefPtr<cIVYROccupant> first = _Occupant({0x1000, 0x150a});
+    const cKWRefPtr<cIVYROccupant> second = _Occupant({0x150b});
+    const cKWRefPtr<cIVYROccupant> ignored = _Occupant({0x150b}, true);
+    const cKWRefPtr<cIVYROccupant> other = _Occupant({0x1509});
+    for (cIVYROccupant* occupant : {first.get(), second.get(), ignored.get(), other.get()})
+        _SendOccupant(*messages, kVYRMessageInsertOccupant, occupant);
+    ASSERT_EQ(s.GetTrackedOccupants()->size(), 2u);
+    EXPECT_EQ((*s.GetTrackedOccupants())[0], first);
+    EXPECT_EQ((*s.GetTrackedOccupants())[1], second);
+    _SendOccupant(*messages, kVYRMessageRemoveOccupant, other);
+    _SendOccupant(*messages, kVYRMessageRemoveOccupant, ignored);
+    EXPECT_EQ(s.GetTrackedOccupants()->size(), 2u) << "never tracked";
+    _SendOccupant(*messages, kVYRMessageRemoveOccupant, first);
+    ASSERT_EQ(s.GetTrackedOccupants()->size(), 1u);
+    EXPECT_EQ((*s.GetTrackedOccupants())[0], second);
 }
