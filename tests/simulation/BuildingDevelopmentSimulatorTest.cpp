@@ -322,3 +322,130 @@ TEST_F(BuildingDevelopment, TracksTheOccupantsOfTwoGroups)
     ASSERT_EQ(s.GetTrackedOccupants()->size(), 1u);
     EXPECT_EQ((*s.GetTrackedOccupants())[0], second);
 }
+
+namespace
+{
+
+// Keeps data word 2 of every message it gets.
+class cCountTarget : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        counts.push_back(message->GetData(2));
+        return true;
+    }
+    std::vector<Uint32> counts;
+};
+
+} // namespace
+
+TEST_F(BuildingDevelopment, ReadsItsCatalogueOnceAndAgainAfterTheCleanUp)
+{
+    PutBuilding(0x100, 1, 1,
+                {ExemplarLine(0x27812870, "Uint32", 3, "0xf0,0xf0,0xf1"),
+                 ExemplarLine(0x899afbad, "String", 0, "\"Shown\""),
+                 ExemplarLine(0x099afacd, "Sint64", 0, "77")});
+    PutBuilding(0x101, 2, 3, {ExemplarLine(0x27812870, "Uint32", 1, "0xf0")});
+    PutExemplar({kKWExemplarType, 0x2222, 0x200}, {ExemplarLine(0x10, "Uint32", 0, "0x11")});
+    PutExemplar({kKWExemplarType, 0x2222, 0x201}, {ExemplarLine(0x10, "Uint32", 0, "0x15")});
+    PutExemplar({kKWExemplarType, 0x2222, 0x202}, {ExemplarLine(0x10, "Uint32", 0, "7")});
+    cCountTarget updates;
+    messages->AddTarget(&updates, kVYRMessageBuildingTypesUpdated);
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    messages->ProcessQueue(100);
+    EXPECT_EQ(updates.counts, std::vector<Uint32>{2});
+
+    std::vector<Uint32> ids;
+    s.ListBuildingIds(ids);
+    EXPECT_EQ(ids, (std::vector<Uint32>{0x100, 0x101}));
+    EXPECT_STREQ(s.GetBuildingName(0x100).ToChar(), "b256");
+    EXPECT_STREQ(s.GetBuildingDescription(0x100).ToChar(), "Shown");
+    EXPECT_STREQ(s.GetBuildingDescription(0x101).ToChar(), "");
+    EXPECT_STREQ(s.GetBuildingName(0x999).ToChar(), "") << "an unknown id gets an empty name";
+    std::vector<Uint32> members;
+    EXPECT_EQ(s.GetFamilyMembers(members, 0xf0), 2u);
+    EXPECT_EQ(members, (std::vector<Uint32>{0x100, 0x101}));
+    EXPECT_EQ(s.FindBuildingRecord(0x101)->wealth, 3u);
+    std::vector<Uint32> foundations;
+    EXPECT_EQ(s.ListFoundationExemplarIds(foundations), 1u);
+    EXPECT_EQ(foundations, std::vector<Uint32>{0x200});
+    cKWPersistResourceKey key;
+    EXPECT_TRUE(s.GetFoundationExemplarKey(0x200, key));
+    EXPECT_EQ(key, cKWPersistResourceKey(kKWExemplarType, 0x2222, 0x200));
+    EXPECT_FALSE(s.GetType21ExemplarKey(0x200, key));
+    ASSERT_TRUE(s.GetType21ExemplarKey(0x201, key));
+    EXPECT_EQ(key.instance, 0x201u);
+    std::vector<Uint32> type21;
+    EXPECT_EQ(s.ListType21ExemplarIds(type21), 1u);
+    EXPECT_FALSE(s.IsBuildingOrFamilyId(0x202)) << "another exemplar type";
+
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    building->SetBuildingKey(0x100);
+    SetPropertySint64(building->GetPropertyHolder(), 0x099afacd, -12);
+    EXPECT_EQ(s.GetBuildingInt64Property(building.get()), -12);
+    EXPECT_STREQ(building->GetBuildingExemplarName().ToChar(), "b256");
+    EXPECT_STREQ(building->GetBuildingDisplayName().ToChar(), "Shown");
+    EXPECT_EQ(building->GetBuildingRecord().purpose, 1u);
+
+    // Loaded once for the program: a second start does not read it again.
+    PutBuilding(0x102, 1, 2);
+    s.Shutdown();
+    Simulator();
+    EXPECT_FALSE(s.IsBuildingId(0x102));
+    cVYRBuildingCatalogue::Get().Clear();
+    EXPECT_FALSE(s.IsBuildingId(0x100));
+    s.Shutdown();
+    Simulator();
+    EXPECT_TRUE(s.IsBuildingId(0x102));
+    messages->RemoveTarget(&updates, kVYRMessageBuildingTypesUpdated);
+}
+
+TEST_F(BuildingDevelopment, RegistersOneGrowthDeveloperPerDeveloperExemplar)
+{
+    const auto developer = [&](Uint32 instance, const std::string& key)
+    {
+        PutExemplar({kKWExemplarType, 0x3333, instance},
+                    {ExemplarLine(0x10, "Uint32", 0, "4"), ExemplarLine(0x21, "Uint32", 0, key),
+                     ExemplarLine(0x87cd6332, "Uint8", 0, "1")});
+    };
+    developer(1, "0x1010");
+    developer(2, "0x1020");
+    developer(3, "0");
+    driver.day = 730;
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    const cVYRGrowthDeveloperRegistry* registry = s.GetDeveloperRegistry();
+    ASSERT_EQ(registry->size(), 2u) << "a key of 0 is no developer";
+    cIVYRGrowthDeveloper* low = s.GetDeveloper(0x1010);
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->GetDeveloperId(), 0x1010u);
+    EXPECT_EQ(low->GetPurpose(), 1u);
+    EXPECT_EQ(s.GetDeveloperFor(1, 2), s.GetDeveloper(0x1020));
+    EXPECT_EQ(s.GetDeveloper(0x1030), nullptr);
+    EXPECT_EQ(s.GetLastSuccessDay(0x1010), 730u);
+    EXPECT_EQ(s.GetLastSuccessDay(0x1030), 0u);
+    EXPECT_EQ(s.GetHighestLevels(), (std::map<Uint32, Uint8>{{0x1010, 0}, {0x1020, 0}}));
+    EXPECT_TRUE(static_cast<cVYRGrowthDeveloper*>(low)->IsInitialised());
+    s.Shutdown();
+    EXPECT_TRUE(s.GetDeveloperRegistry()->empty());
+    EXPECT_TRUE(s.GetHighestLevels().empty());
+}
+
+TEST_F(BuildingDevelopment, CityTuningFloatFollowsTheDifficultyLevel)
+{
+    PutExemplar({kKWExemplarType, 0xe7e2c2db, 0xe8da7677},
+                {ExemplarLine(0x47e2c383, "Float32", 2, "1.5,2.5"),
+                 ExemplarLine(0x47e2c380, "Uint32", 2, "50,60")});
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    EXPECT_EQ(s.GetTuning().minimumCapacity, 50u);
+    EXPECT_EQ(s.GetTuning().maximumCapacity, 60u);
+    const Float32 expected[] = {1.5f, 2.5f, 0.0f};
+    for (Uint32 level = 0; level < 3; ++level)
+    {
+        testCity->SetDifficultyLevel(level);
+        EXPECT_EQ(s.GetCityTuningFloat(), expected[level]) << level;
+    }
+}
