@@ -449,3 +449,291 @@ TEST_F(BuildingDevelopment, CityTuningFloatFollowsTheDifficultyLevel)
         EXPECT_EQ(s.GetCityTuningFloat(), expected[level]) << level;
     }
 }
+
+namespace
+{
+
+// Lot configurations of the test only, listed by their table.
+class cTableConfigurations : public cFakeConfigurations
+{
+public:
+    cVYRLotConfigurationTable& GetLotConfigurationTable() override { return table; }
+    cVYRLotConfigurationTable table;
+};
+
+// A configuration of the size in cells, allowing the zone types, with one building object at
+// (x, z) in the lot listing the ids.
+struct sDensityLot
+{
+    Uint8 sizeX;
+    Uint8 sizeZ;
+    std::set<Uint32> zones;
+    Float32 x;
+    Float32 z;
+    Uint8 rotation;
+    std::vector<Uint32> ids;
+};
+
+} // namespace
+
+TEST_F(BuildingDevelopment, MaximumDensitiesTakeTheBestBuildingThatFitsItsLot)
+{
+    const auto capacity = [](Uint32 demand, Uint32 amount)
+    {
+        return ExemplarLine(0x27812834, "Uint32", 2,
+                            std::to_string(demand) + "," + std::to_string(amount));
+    };
+    const auto size = [](const char* values) { return ExemplarLine(0x27812810, "Float32", 3, values); };
+    const auto family = ExemplarLine(0x27812870, "Uint32", 1, "0xf0");
+    PutBuilding(0x300, 1, 1, {capacity(0x1010, 10), size("16,10,16"), family});
+    PutBuilding(0x301, 1, 1, {capacity(0x1010, 1), size("8,10,8"), family});
+    PutBuilding(0x302, 2, 1, {capacity(0x3110, 8), size("32,10,16")});
+    PutBuilding(0x303, 2, 2, {capacity(0x3120, 4), size("16.0005,10,16")});
+    PutBuilding(0x304, 2, 3, {capacity(0x3130, 4), size("16.01,10,16")});
+    PutBuilding(0x305, 0, 1, {capacity(0, 9), size("8,10,8")});
+    PutBuilding(0x306, 3, 2, {size("8,10,8")});
+    const sDensityLot lots[] = {
+        // The family: 10 over 4 cells + 0.5 and 1 over 4 raised to 1.
+        {2, 2, {1, 2}, 16, 16, 0, {0xf0}},
+        {1, 1, {1}, 8, 8, 0, {0x300}},
+        // 32 by 16 turned a quarter fits a lot 16 wide and 32 deep.
+        {1, 2, {4}, 8, 16, 1, {0x302}},
+        {1, 1, {4}, 8, 8, 0, {0x302, 0x999}},
+        {1, 1, {5}, 8, 8, 0, {0x303, 0x304, 0x305, 0x306}},
+        {0, 3, {6}, 0, 0, 0, {0x300}},
+    };
+    std::vector<std::unique_ptr<cFakeConfiguration>> made;
+    cTableConfigurations configurations;
+    for (const sDensityLot& lot : lots)
+    {
+        auto& configuration = made.emplace_back(std::make_unique<cFakeConfiguration>());
+        configuration->SetSize(lot.sizeX, lot.sizeZ);
+        configuration->zones = lot.zones;
+        cVYRLotObject object;
+        object.x = lot.x;
+        object.z = lot.z;
+        object.rotation = lot.rotation;
+        object.ids = lot.ids;
+        configuration->GetObjects().push_back(object);
+        configurations.table[static_cast<Uint32>(made.size())] = configuration.get();
+    }
+    testCity->subsystems[kVYRSubsystemLotConfigurationManager] = &configurations;
+    CacheCitySubsystems();
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    struct sExpected
+    {
+        Sint32 zone;
+        Uint32 purpose;
+        Uint32 wealth;
+        Float32 density;
+    };
+    const sExpected expected[] = {
+        {1, 1, 1, 10.0f}, {2, 1, 1, 3.0f}, {4, 2, 1, 4.0f}, {5, 2, 2, 4.0f},
+        {5, 2, 3, 0.0f},  // a hundredth too wide
+        {5, 0, 1, 0.0f},  // no purpose
+        {5, 3, 2, 0.0f},  // no capacity of its own: 0.5, not raised, truncated
+        {6, 1, 1, 0.0f},  // a lot of no cells
+        {3, 1, 1, 0.0f},  // a zone no lot allows
+    };
+    for (const sExpected& e : expected)
+        EXPECT_EQ(s.GetMaxDensity(e.zone, e.purpose, e.wealth), e.density)
+            << e.zone << " " << e.purpose << " " << e.wealth;
+    testCity->subsystems[kVYRSubsystemLotConfigurationManager] = &this->configurations;
+    CacheCitySubsystems();
+}
+
+TEST_F(BuildingDevelopment, SiteChecksStopAtTheFirstFailure)
+{
+    budget.funds = 1000000;
+    ASSERT_TRUE(Zone({2, 2, 2, 2}, 1));
+    ASSERT_TRUE(Zone({4, 4, 4, 4}, 8));
+    ASSERT_TRUE(Zone({6, 6, 6, 6}, 2));
+    for (Uint8 at : {2, 4})
+    {
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(at, at, 1, 1, 0));
+        lot->SetState(kVYRLotStateEmpty, 0, 0);
+        lotMap.lots.emplace_back(lot);
+    }
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    struct sCase
+    {
+        const char* name;
+        Sint32 cell;
+        Sint32 zoneType;
+        Uint32 wealth;
+        Uint8 minimum;
+        Uint8 maximum;
+        bool powered;
+        Sint32 wealthAtCell;
+        Uint8 valueAtCell;
+        Uint8 lotState;
+        Uint32 reason;  // 99 for a site that passes
+    };
+    const sCase cases[] = {
+        {"passes", 2, 1, 1, 0, 0, true, 1, 0, 1, 99},
+        {"a commercial building on a residential zone", 2, 4, 1, 0, 0, true, 1, 0, 1, 0},
+        {"no lot", 6, 2, 1, 0, 0, false, 3, 0, 1, 3},
+        {"unpowered before the wealth", 2, 1, 1, 0, 0, false, 3, 0, 1, 5},
+        {"wrong wealth", 2, 1, 1, 0, 0, true, 2, 0, 1, 2},
+        {"industry takes any wealth", 4, 8, 1, 0, 0, true, 3, 0, 1, 99},
+        {"a heavy industry on a light industrial zone", 4, 9, 1, 0, 0, true, 3, 0, 1, 99},
+        {"land value below", 2, 1, 3, 10, 20, true, 1, 9, 1, 1},
+        {"land value above", 2, 1, 3, 10, 20, true, 1, 21, 1, 1},
+        {"land value at the bounds ignores the wealth", 2, 1, 3, 10, 20, true, 1, 20, 1, 99},
+        {"land value at the lower bound", 2, 1, 3, 10, 20, true, 1, 10, 1, 99},
+        {"lot not ready", 2, 1, 1, 0, 0, true, 1, 0, 3, 4},
+        {"lot not yet empty", 2, 1, 1, 0, 0, true, 1, 0, 0, 4},
+    };
+    for (const sCase& c : cases)
+    {
+        cIVYRLot* lot = lotMap.GetLot(c.cell, c.cell, true);
+        if (lot)
+            static_cast<cVYRLot*>(lot)->SetState(c.lotState, 0, 0);
+        power.powered.clear();
+        if (c.powered)
+            power.powered.insert({c.cell, c.cell});
+        landValue.wealth = c.wealthAtCell;
+        landValue.value = c.valueAtCell;
+        sVYRDevelopmentSiteRequest request;
+        request.zoneType = c.zoneType;
+        request.wealth = c.wealth;
+        request.landValueMin = c.minimum;
+        request.landValueMax = c.maximum;
+        request.x = request.z = c.cell;
+        Uint32 reason = 99;
+        EXPECT_EQ(s.CheckDevelopmentSite(request, reason), c.reason == 99) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+
+    // The power cheat lets an unpowered site pass.
+    power.powered.clear();
+    static_cast<cVYRLot*>(lotMap.GetLot(2, 2, true))->SetState(kVYRLotStateEmpty, 0, 0);
+    landValue.wealth = 1;
+    sVYRDevelopmentSiteRequest request;
+    request.zoneType = 1;
+    request.wealth = 1;
+    request.x = request.z = 2;
+    Uint32 reason = 99;
+    EXPECT_FALSE(s.CheckDevelopmentSite(request, reason));
+    EXPECT_EQ(reason, 5u);
+    _Cheat(s, kCheatB);
+    reason = 99;
+    EXPECT_TRUE(s.CheckDevelopmentSite(request, reason));
+    EXPECT_EQ(reason, 99u);
+}
+
+namespace
+{
+
+// The advice events queued so far as {value, x, z}.
+struct sAdvice
+{
+    Uint32 value;
+    Float32 x;
+    Float32 z;
+    bool operator==(const sAdvice&) const = default;
+};
+
+} // namespace
+
+class BuildingStates : public BuildingDevelopment
+{
+protected:
+    // A lot over the cells holding a building of the id whose box lies in them.
+    cKWRefPtr<cVYRLot> Built(Uint32 id, const KWRect& cells)
+    {
+        cKWRefPtr<cVYRLot> lot(
+            new cVYRLot(static_cast<Uint8>(cells.left), static_cast<Uint8>(cells.top),
+                        static_cast<Uint8>(cells.right - cells.left + 1),
+                        static_cast<Uint8>(cells.bottom - cells.top + 1), 0));
+        lot->SetBuildingTypeId(id);
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        building->SetBuildingKey(id);
+        const Float32 x0 = cells.left * 16.0f;
+        const Float32 z0 = cells.top * 16.0f;
+        building->SetBoundingBox({x0 + 2, 0, z0}, {x0 + 30, 10, z0 + 8});
+        building->Init();
+        EXPECT_TRUE(occupants->InsertOccupant(building, 0));
+        buildings.push_back(building);
+        return lot;
+    }
+    std::vector<sAdvice> Advice() const
+    {
+        std::vector<sAdvice> out;
+        for (const auto& [id, subject] : advisors.advisor.events)
+        {
+            EXPECT_EQ(id, 0x4a64a9ccu);
+            const auto* test = static_cast<const cTestAdviceSubject*>(subject.get());
+            EXPECT_NE(test->object, nullptr);
+            out.push_back({test->value1, test->x, test->z});
+        }
+        return out;
+    }
+    Uint8 Cell(Sint32 x, Sint32 z) const { return simulator->GetBuildingGrid()->GetCellValue(x, z); }
+
+    std::vector<cKWRefPtr<cVYRBuildingOccupant>> buildings;
+};
+
+TEST_F(BuildingStates, ANewHighestLevelIsAdvisedOnce)
+{
+    PutBuilding(0x500, 1, 2);
+    PutBuilding(0x501, 1, 2);
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    cKWRefPtr<cVYRLot> lot = Built(0x500, {4, 4, 5, 5});
+    // The lot's own message: it reports its level, the wealth of its building, in word 4.
+    lot->SetState(kVYRLotStateConstructing, 0, 0);
+    messages->ProcessQueue(100);
+    const Uint8 code = 1 * 4 + 2 + 1;
+    EXPECT_EQ(Cell(4, 4), code);
+    EXPECT_EQ(Cell(5, 5), code);
+    EXPECT_EQ(Cell(6, 5), 0);
+    EXPECT_EQ(Cell(3, 4), 0);
+    EXPECT_EQ(Advice(), (std::vector<sAdvice>{{2u << 24 | 0x1020, 5.0f, 4.25f}}));
+    EXPECT_EQ(s.GetHighestLevels().at(0x1020), 2);
+
+    // Constructing to occupied stays active: nothing happens.
+    s.GetBuildingGrid()->SetCellValue(4, 4, 0);
+    lot->SetState(kVYRLotStateOccupied, 0, 0);
+    messages->ProcessQueue(100);
+    EXPECT_EQ(Cell(4, 4), 0);
+    s.GetBuildingGrid()->SetCellValue(4, 4, code);
+
+    // A second building of that demand at that level raises no second advice.
+    cKWRefPtr<cVYRLot> second = Built(0x501, {8, 8, 9, 8});
+    EXPECT_TRUE(DeliverStateChange(s, second, kVYRLotStateEmpty, kVYRLotStateOccupied, 2));
+    EXPECT_EQ(Cell(9, 8), code);
+    EXPECT_EQ(Advice().size(), 1u);
+
+    // Going vacant empties the cells; vacant to destroyed, both inactive, leaves them.
+    lot->SetState(kVYRLotStateVacant, 0, 0);
+    messages->ProcessQueue(100);
+    EXPECT_EQ(Cell(4, 4), 0);
+    EXPECT_EQ(Cell(5, 5), 0);
+    s.GetBuildingGrid()->SetCellValue(4, 4, 9);
+    EXPECT_TRUE(DeliverStateChange(s, lot, kVYRLotStateVacant, kVYRLotStateDestroyed, 2));
+    EXPECT_TRUE(DeliverStateChange(s, lot, kVYRLotStateCreated, kVYRLotStateVacant, 2));
+    EXPECT_EQ(Cell(4, 4), 9);
+    EXPECT_EQ(Advice().size(), 1u);
+}
+
+TEST_F(BuildingStates, AWealthUnlikeTheRecordsFillsTheGridWithoutAdvice)
+{
+    PutBuilding(0x510, 2, 1);
+    PutBuilding(0x511, 0, 0);
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    cKWRefPtr<cVYRLot> lot = Built(0x510, {1, 1, 2, 2});
+    lot->SetState(kVYRLotStateOccupied, 3, 0);
+    messages->ProcessQueue(100);
+    ASSERT_EQ(lot->GetLevel(), 3);
+    EXPECT_TRUE(DeliverStateChange(s, lot, kVYRLotStateVacant, kVYRLotStateOccupied, 3));
+    EXPECT_EQ(Cell(1, 1), 2 * 4 + 3 + 1) << "the message's wealth";
+    cKWRefPtr<cVYRLot> plain = Built(0x511, {10, 10, 10, 10});
+    EXPECT_TRUE(DeliverStateChange(s, plain, kVYRLotStateEmpty, kVYRLotStateConstructing, 0));
+    EXPECT_EQ(Cell(10, 10), 1) << "no purpose";
+    EXPECT_TRUE(Advice().empty());
+    EXPECT_EQ(s.GetHighestLevels().count(0x3110), 0u);
+    // A lot of no building is not one of the simulator's.
+    cKWRefPtr<cVYRLot> bare(new cVYRLot(12, 12, 1, 1, 0));
+    EXPECT_TRUE(DeliverStateChange(s, bare, kVYRLotStateEmpty, kVYRLotStateConstructing, 1));
+    EXPECT_EQ(Cell(12, 12), 0);
+}
