@@ -586,8 +586,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                                                                "dispatch") &&
            _WriteFreshRecordSeeds<cVYRDemand, cVYRDemandSimulator>(root / "demand_records",
                                                                    "demand") &&
-           _WriteFreshRecordSeeds<cVYRGrowthDeveloper>(root / "development_records",
-                                                       "developer") &&
+           _WriteFreshRecordSeeds<cVYRGrowthDeveloper>(root / "development_records", "developer") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRSimulator>(root / "simulator_record", "simulator") &&
            _WriteFreshRecordSeeds<cVYRZoneManager>(root / "zone_record", "zones") &&

@@ -72,16 +72,10 @@ constexpr struct
 constexpr Uint32 kDevelopmentMessages[] = {kMessageStateChanged, kVYRMessageTerrainHeightsChanged,
                                            kVYRMessageInsertOccupant, kVYRMessageRemoveOccupant,
                                            kCommandID_PlaceBuilding};
-constexpr Uint32 kDevelopmentEvents[] = {kVYRZurBegin, kVYRZurNewDay, kVYRZurNewMonth,
-                                         kVYRZurIdle};
+constexpr Uint32 kDevelopmentEvents[] = {kVYRZurBegin, kVYRZurNewDay, kVYRZurNewMonth, kVYRZurIdle};
 
 constexpr Sint32 kDevelopmentAdvisor = 0x17;
 constexpr Uint32 kDevelopmentHighestLevelAdvice = 0x4a64a9cc;
-
-bool _DevelopmentIsActive(Uint8 state)
-{
-    return state == kVYRLotStateConstructing || state == kVYRLotStateOccupied;
-}
 
 cVYRBuildingCatalogue& _Catalogue()
 {
@@ -241,8 +235,8 @@ void cVYRBuildingDevelopmentSimulator::_RegisterDevelopers()
 void cVYRBuildingDevelopmentSimulator::_RegisterCommandAndCheats()
 {
     if (cIKWCommandServer* commands = KWGetCachedCommandServer(); commands && !mbCommandRegistered)
-        mbCommandRegistered = commands->RegisterCommand(kCommandID_PlaceBuilding, "PlaceBuilding",
-                                                        nullptr);
+        mbCommandRegistered =
+            commands->RegisterCommand(kCommandID_PlaceBuilding, "PlaceBuilding", nullptr);
     cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
     if (!cheats || mbCheatCodesRegistered)
         return;
@@ -332,8 +326,8 @@ void cVYRBuildingDevelopmentSimulator::_OnStateChanged(cIKWMessage& message)
     if (!message.GetObject(2, kVYRLotIID, lot.AsPPVoid()) || !lot)
         return;
     const Uint32 buildingId = lot->GetBuildingTypeId(false);
-    const bool active = _DevelopmentIsActive(static_cast<Uint8>(message.GetData(2)));
-    if (buildingId == 0 || active == _DevelopmentIsActive(static_cast<Uint8>(message.GetData(1))))
+    const bool active = VYRLotStateIsActive(static_cast<Uint8>(message.GetData(2)));
+    if (buildingId == 0 || active == VYRLotStateIsActive(static_cast<Uint8>(message.GetData(1))))
         return;
     const Uint32 wealth = message.GetData(4);
     const sVYRBuildingRecord& record = GetBuildingRecord(buildingId);
@@ -382,8 +376,7 @@ void cVYRBuildingDevelopmentSimulator::_AdviseHighestLevel(cIVYRBuildingOccupant
     subject->SetObject(occupant);
     subject->SetValue1(static_cast<Uint32>(level) << 24 | demandId);
     // Waits for advisors/: no advisor system reads the queued advice yet.
-    auto* advisors =
-        VYRGetCachedCitySubsystemAs<cIVYRAdvisorSystem>(kVYRSubsystemAdvisorSystem);
+    auto* advisors = VYRGetCachedCitySubsystemAs<cIVYRAdvisorSystem>(kVYRSubsystemAdvisorSystem);
     if (cIVYRAdvisor* advisor = advisors ? advisors->GetAdvisor(kDevelopmentAdvisor) : nullptr)
         advisor->QueueEvent(kDevelopmentHighestLevelAdvice, subject);
 }
@@ -408,8 +401,7 @@ Sint64 cVYRBuildingDevelopmentSimulator::GetBuildingInt64Property(cIVYROccupant*
 {
     Sint64 value = 0;
     if (building)
-        GetPropertySint64(building->GetPropertyHolder(), kDevelopmentDemolitionCostProperty,
-                          value);
+        GetPropertySint64(building->GetPropertyHolder(), kDevelopmentDemolitionCostProperty, value);
     return value;
 }
 
@@ -588,7 +580,8 @@ bool cVYRBuildingDevelopmentSimulator::CheckDevelopmentSite(
     {
         // Industry grows whatever the wealth around it.
         const bool industrial = request.zoneType >= 7 && request.zoneType <= 9;
-        const Sint32 wealth = mpLandValue ? mpLandValue->GetLandValueLevel(request.x, request.z) : 0;
+        const Sint32 wealth =
+            mpLandValue ? mpLandValue->GetLandValueLevel(request.x, request.z) : 0;
         if (!industrial && static_cast<Uint32>(wealth) != request.wealth)
         {
             reason = kVYRSiteWrongWealth;

@@ -83,11 +83,6 @@ constexpr Float32 kGrowthDefaultLevelFactor = 0.2f;
 constexpr Uint32 kGrowthMessages[] = {kMessageStateChanged, kVYRMessageZoningChange};
 constexpr Uint32 kGrowthEvents[] = {kVYRZurIdle, kVYRZurNewDay};
 
-bool _GrowthIsActive(Uint8 state)
-{
-    return state == kVYRLotStateConstructing || state == kVYRLotStateOccupied;
-}
-
 // A grid read from a save must cover the city as a grid of its own cell size does.
 template <typename T>
 bool _GrowthGridFitsCity(const cKWRefPtr<T>& grid, const cIVYRCity* city)
@@ -110,8 +105,7 @@ Uint16 _GrowthAddCapacity(Uint16 value, Sint32 amount)
 
 } // namespace
 
-cVYRGrowthDeveloper::cVYRGrowthDeveloper()
-    : mRegistrations(static_cast<cIKWMessageTarget*>(this))
+cVYRGrowthDeveloper::cVYRGrowthDeveloper() : mRegistrations(static_cast<cIKWMessageTarget*>(this))
 {
 }
 
@@ -262,7 +256,8 @@ void cVYRGrowthDeveloper::_ReadTuning()
     {
         auto* demands =
             VYRGetCachedCitySubsystemAs<cIVYRDemandSimulator>(kVYRSubsystemDemandSimulator);
-        mpDemandRecord = demands ? demands->GetDemand(demandKey, kGrowthDemandRecordOffset) : nullptr;
+        mpDemandRecord =
+            demands ? demands->GetDemand(demandKey, kGrowthDemandRecordOffset) : nullptr;
     }
     if (GetPropertyUint8(tuning, kGrowthTractSizeProperty, byte))
         SetTractSize(byte);
@@ -346,9 +341,9 @@ void cVYRGrowthDeveloper::SetTractSize(Uint8 size)
         return;
     }
     mTractSize = size;
-    for (cIVYRZurGrid* grid : std::initializer_list<cIVYRZurGrid*>{
-             mpZonedCells, mpWorkingDesirability, mpDesirability, mpPopulation,
-             mpExistingCapacity, mpMaximumCapacity})
+    for (cIVYRZurGrid* grid :
+         std::initializer_list<cIVYRZurGrid*>{mpZonedCells, mpWorkingDesirability, mpDesirability,
+                                              mpPopulation, mpExistingCapacity, mpMaximumCapacity})
         if (grid)
             grid->SetCellSize(size);
     _ResetTractScan();
@@ -404,9 +399,7 @@ void cVYRGrowthDeveloper::SetCycleState(Uint32 stage, Uint32 startDay)
 void cVYRGrowthDeveloper::GetIndexedPair(Sint32 index, Uint32* first, Uint32* second) const
 {
     const auto at = [index](const std::vector<Uint32>& values, Uint32 outside)
-    {
-        return index >= 0 && static_cast<size_t>(index) < values.size() ? values[index] : outside;
-    };
+    { return index >= 0 && static_cast<size_t>(index) < values.size() ? values[index] : outside; };
     *first = at(mIndexedFirst, 0xfffffffc);
     *second = at(mIndexedSecond, 20);
 }
@@ -447,12 +440,12 @@ void cVYRGrowthDeveloper::_OnStateChanged(cIKWMessage& message)
     const Uint8 before = static_cast<Uint8>(message.GetData(1));
     const Uint8 after = static_cast<Uint8>(message.GetData(2));
     const Uint32 buildingId = message.GetData(3);
-    if (message.GetData(4) != mWealth || _GrowthIsActive(before) == _GrowthIsActive(after) ||
-        buildingId == 0)
+    if (message.GetData(4) != mWealth ||
+        VYRLotStateIsActive(before) == VYRLotStateIsActive(after) || buildingId == 0)
         return;
     cKWRefPtr<cIVYRLot> lot;
     if (message.GetObject(2, kVYRLotIID, lot.AsPPVoid()) && lot)
-        CountLotCapacity(*lot, buildingId, _GrowthIsActive(after));
+        CountLotCapacity(*lot, buildingId, VYRLotStateIsActive(after));
 }
 
 // ---- Zoning and lots
@@ -492,9 +485,8 @@ void cVYRGrowthDeveloper::RecountZoning(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 
             const Float32 rounded = std::nearbyint(capacity);
             mpMaximumCapacity->SetCellValue(
                 tx, tz,
-                static_cast<Uint16>(std::clamp(rounded, 0.0f,
-                                               static_cast<Float32>(
-                                                   std::numeric_limits<Uint16>::max()))));
+                static_cast<Uint16>(std::clamp(
+                    rounded, 0.0f, static_cast<Float32>(std::numeric_limits<Uint16>::max()))));
         }
 }
 

@@ -264,10 +264,11 @@ TEST_F(BuildingDevelopment, RegistersOnceAndTakesEverythingBackAtShutdown)
     ASSERT_TRUE(commands->GetCommandName(0x0b99ae81, name));
     EXPECT_STREQ(name.ToChar(), "PlaceBuilding");
     const auto code = [](Uint32 id) { return std::to_string(id); };
-    EXPECT_EQ(cheats.calls, (std::vector<std::string>{
-                                "register WhatRainZ " + code(kCheatA), "target " + code(kCheatA),
-                                "register SingTheRivers " + code(kCheatB), "target " + code(kCheatB),
-                                "register Tavernly " + code(kCheatE), "target " + code(kCheatE)}));
+    EXPECT_EQ(cheats.calls,
+              (std::vector<std::string>{
+                  "register WhatRainZ " + code(kCheatA), "target " + code(kCheatA),
+                  "register SingTheRivers " + code(kCheatB), "target " + code(kCheatB),
+                  "register Tavernly " + code(kCheatE), "target " + code(kCheatE)}));
     const cKWRefPtr<cIVYROccupant> tracked = _Occupant({0x150a});
     _SendOccupant(*messages, kVYRMessageInsertOccupant, tracked);
     EXPECT_EQ(s.GetTrackedOccupants()->size(), 1u) << "registered for the occupant messages";
@@ -483,7 +484,8 @@ TEST_F(BuildingDevelopment, MaximumDensitiesTakeTheBestBuildingThatFitsItsLot)
         return ExemplarLine(0x27812834, "Uint32", 2,
                             std::to_string(demand) + "," + std::to_string(amount));
     };
-    const auto size = [](const char* values) { return ExemplarLine(0x27812810, "Float32", 3, values); };
+    const auto size = [](const char* values)
+    { return ExemplarLine(0x27812810, "Float32", 3, values); };
     const auto family = ExemplarLine(0x27812870, "Uint32", 1, "0xf0");
     PutBuilding(0x300, 1, 1, {capacity(0x1010, 10), size("16,10,16"), family});
     PutBuilding(0x301, 1, 1, {capacity(0x1010, 1), size("8,10,8"), family});
@@ -528,12 +530,12 @@ TEST_F(BuildingDevelopment, MaximumDensitiesTakeTheBestBuildingThatFitsItsLot)
         Float32 density;
     };
     const sExpected expected[] = {
-        {1, 1, 1, 10.0f}, {2, 1, 1, 3.0f}, {4, 2, 1, 4.0f}, {5, 2, 2, 4.0f},
-        {5, 2, 3, 0.0f},  // a hundredth too wide
-        {5, 0, 1, 0.0f},  // no purpose
-        {5, 3, 2, 0.0f},  // no capacity of its own: 0.5, not raised, truncated
-        {6, 1, 1, 0.0f},  // a lot of no cells
-        {3, 1, 1, 0.0f},  // a zone no lot allows
+        {1, 1, 1, 10.0f}, {2, 1, 1, 3.0f}, {4, 2, 1, 4.0f},
+        {5, 2, 2, 4.0f},  {5, 2, 3, 0.0f}, // a hundredth too wide
+        {5, 0, 1, 0.0f},                   // no purpose
+        {5, 3, 2, 0.0f},                   // no capacity of its own: 0.5, not raised, truncated
+        {6, 1, 1, 0.0f},                   // a lot of no cells
+        {3, 1, 1, 0.0f},                   // a zone no lot allows
     };
     for (const sExpected& e : expected)
         EXPECT_EQ(s.GetMaxDensity(e.zone, e.purpose, e.wealth), e.density)
@@ -567,7 +569,7 @@ TEST_F(BuildingDevelopment, SiteChecksStopAtTheFirstFailure)
         Sint32 wealthAtCell;
         Uint8 valueAtCell;
         Uint8 lotState;
-        Uint32 reason;  // 99 for a site that passes
+        Uint32 reason; // 99 for a site that passes
     };
     const sCase cases[] = {
         {"passes", 2, 1, 1, 0, 0, true, 1, 0, 1, 99},
@@ -642,10 +644,10 @@ protected:
     // A lot over the cells holding a building of the id whose box lies in them.
     cKWRefPtr<cVYRLot> Built(Uint32 id, const KWRect& cells)
     {
-        cKWRefPtr<cVYRLot> lot(
-            new cVYRLot(static_cast<Uint8>(cells.left), static_cast<Uint8>(cells.top),
-                        static_cast<Uint8>(cells.right - cells.left + 1),
-                        static_cast<Uint8>(cells.bottom - cells.top + 1), 0));
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(cells.left),
+                                           static_cast<Uint8>(cells.top),
+                                           static_cast<Uint8>(cells.right - cells.left + 1),
+                                           static_cast<Uint8>(cells.bottom - cells.top + 1), 0));
         lot->SetBuildingTypeId(id);
         cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
         building->SetBuildingKey(id);
@@ -669,7 +671,10 @@ protected:
         }
         return out;
     }
-    Uint8 Cell(Sint32 x, Sint32 z) const { return simulator->GetBuildingGrid()->GetCellValue(x, z); }
+    Uint8 Cell(Sint32 x, Sint32 z) const
+    {
+        return simulator->GetBuildingGrid()->GetCellValue(x, z);
+    }
 
     std::vector<cKWRefPtr<cVYRBuildingOccupant>> buildings;
 };

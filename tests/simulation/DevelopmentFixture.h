@@ -11,7 +11,6 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
-#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/development/cVYRBuildingCatalogue.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
@@ -39,19 +38,6 @@ public:
     Uint8 GetLandValue(Sint32, Sint32) const override { return value; }
     Sint32 wealth = 1;
     Uint8 value = 0;
-};
-
-class cTestTraffic : public cStandIn<cIVYRTrafficSimulator>
-{
-public:
-    Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
-    Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
-    void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
-    void GetTripClassShares(Uint32, Float32 (&shares)[3]) const override
-    {
-        shares[0] = shares[1] = shares[2] = 0.0f;
-    }
-    Float32 GetFreightRate() const override { return 0.0f; }
 };
 
 // Keeps what it is told; codes and targets in the order they came.
@@ -208,8 +194,9 @@ protected:
     // An exemplar of the lines, in the resource manager's segment.
     void PutExemplar(const cKWPersistResourceKey& key, const std::vector<std::string>& lines)
     {
-        std::string text = "EQZT1###\r\nParentCohort=Key:{0,0,0}\r\nPropCount=" +
-                           std::to_string(lines.size()) + "\r\n";
+        std::string text =
+            "EQZT1###\r\nParentCohort=Key:{0,0,0}\r\nPropCount=" + std::to_string(lines.size()) +
+            "\r\n";
         for (const std::string& line : lines)
             text += line + "\r\n";
         services->segment->Put(key, TextBytes(text));

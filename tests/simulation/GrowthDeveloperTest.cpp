@@ -79,10 +79,10 @@ protected:
     // A lot over the cells whose building is of the id.
     static cKWRefPtr<cVYRLot> Lot(const KWRect& cells, Uint32 building)
     {
-        cKWRefPtr<cVYRLot> lot(
-            new cVYRLot(static_cast<Uint8>(cells.left), static_cast<Uint8>(cells.top),
-                        static_cast<Uint8>(cells.right - cells.left + 1),
-                        static_cast<Uint8>(cells.bottom - cells.top + 1), 0));
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(cells.left),
+                                           static_cast<Uint8>(cells.top),
+                                           static_cast<Uint8>(cells.right - cells.left + 1),
+                                           static_cast<Uint8>(cells.bottom - cells.top + 1), 0));
         lot->SetBuildingTypeId(building);
         return lot;
     }
@@ -110,8 +110,8 @@ TEST_F(GrowthDeveloper, InitTakesItsGridsAndSubscriptionsOnce)
         EXPECT_EQ(event.modeMask, 2u);
     }
     const std::pair<cIVYRZurGrid*, Uint32> grids[] = {
-        {d.GetZonedCellsGrid(), 0x1001010},         {d.GetWorkingDesirabilityGrid(), 0x2101010},
-        {d.GetDesirabilityGrid(), 0x2001010},       {d.GetPopulationGrid(), 0x3001010},
+        {d.GetZonedCellsGrid(), 0x1001010},       {d.GetWorkingDesirabilityGrid(), 0x2101010},
+        {d.GetDesirabilityGrid(), 0x2001010},     {d.GetPopulationGrid(), 0x3001010},
         {d.GetExistingCapacityGrid(), 0x5001010}, {d.GetMaximumCapacityGrid(), 0x6001010}};
     for (const auto& [grid, id] : grids)
     {
@@ -149,9 +149,9 @@ TEST_F(GrowthDeveloper, InitTakesItsGridsAndSubscriptionsOnce)
 
 TEST_F(GrowthDeveloper, InitFailsWithoutTheSubsystemsItReads)
 {
-    for (Uint32 slot : {kVYRSubsystemBuildingDevelopmentSimulator, kVYRSubsystemOccupantManager,
-                        kVYRSubsystemZoneManager, kVYRSubsystemLandValueSimulator,
-                        kVYRSubsystemTrafficSimulator})
+    for (Uint32 slot :
+         {kVYRSubsystemBuildingDevelopmentSimulator, kVYRSubsystemOccupantManager,
+          kVYRSubsystemZoneManager, kVYRSubsystemLandValueSimulator, kVYRSubsystemTrafficSimulator})
     {
         cIVYRCitySubsystem* kept = testCity->subsystems[slot];
         testCity->subsystems[slot] = nullptr;
@@ -256,8 +256,8 @@ TEST_F(GrowthDeveloper, TuningIsReadInOrderWithItsDefaults)
         Uint32 first;
         Uint32 second;
     };
-    for (const sPair& p : {sPair{0, 5, 8}, sPair{2, 7, 20}, sPair{-1, 0xfffffffc, 20},
-                           sPair{3, 0xfffffffc, 20}})
+    for (const sPair& p :
+         {sPair{0, 5, 8}, sPair{2, 7, 20}, sPair{-1, 0xfffffffc, 20}, sPair{3, 0xfffffffc, 20}})
     {
         Uint32 first = 0;
         Uint32 second = 0;
@@ -268,8 +268,8 @@ TEST_F(GrowthDeveloper, TuningIsReadInOrderWithItsDefaults)
 
     // Initialised again: the defaults come back first, the kept values stay.
     d.Shutdown();
-    for (Uint32 id : {0x87cd6340u, 0x87cd6355u, 0x87cd6356u, 0x87cd6310u, 0x87cd6381u,
-                      0x87cd63a0u, 0xcab1ce3au, 0x87cd6301u})
+    for (Uint32 id : {0x87cd6340u, 0x87cd6355u, 0x87cd6356u, 0x87cd6310u, 0x87cd6381u, 0x87cd63a0u,
+                      0xcab1ce3au, 0x87cd6301u})
         tuning->RemoveProperty(id, false);
     SetPropertySint32(tuning, 0x87cd6354, 70);
     SetPropertyFloat32Array(tuning, 0x87cd6380, {0.1f, 0.2f, 0.3f});
@@ -435,7 +435,8 @@ TEST_F(GrowthDeveloper, ALotSpreadsItsCapacityOverItsTracts)
     cKWRefPtr<cVYRLot> shop = Lot({12, 12, 12, 12}, 0x602);
     EXPECT_TRUE(DeliverStateChange(target, shop, kVYRLotStateEmpty, kVYRLotStateOccupied, 1));
     EXPECT_TRUE(DeliverStateChange(target, inside, kVYRLotStateEmpty, kVYRLotStateOccupied, 2));
-    EXPECT_TRUE(DeliverStateChange(target, inside, kVYRLotStateConstructing, kVYRLotStateOccupied, 1));
+    EXPECT_TRUE(
+        DeliverStateChange(target, inside, kVYRLotStateConstructing, kVYRLotStateOccupied, 1));
     EXPECT_TRUE(DeliverStateChange(target, inside, kVYRLotStateCreated, kVYRLotStateVacant, 1));
     EXPECT_EQ(Existing(3, 3), 0);
     EXPECT_EQ(Existing(1, 1), 10);
@@ -459,8 +460,8 @@ TEST_F(GrowthDeveloper, TheRecordKeepsFiveGridsAndTwoTotals)
 {
     buildings.records[0x600] = _GrowthRecord(1, 1, 0x1010, 10);
     cVYRGrowthDeveloper& d = Developer();
-    DeliverStateChange(Target(), Lot({4, 4, 5, 5}, 0x600), kVYRLotStateEmpty,
-                       kVYRLotStateOccupied, 1);
+    DeliverStateChange(Target(), Lot({4, 4, 5, 5}, 0x600), kVYRLotStateEmpty, kVYRLotStateOccupied,
+                       1);
     d.GetZonedCellsGrid()->SetCellValue(2, 3, 7);
     d.GetDesirabilityGrid()->SetCellValue(3, 2, -40);
     d.GetPopulationGrid()->SetCellValue(1, 0, 300);
