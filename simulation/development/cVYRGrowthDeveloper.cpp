@@ -17,6 +17,7 @@
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRDemand.h"
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRSimulator.h"
