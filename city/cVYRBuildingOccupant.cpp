@@ -1,5 +1,6 @@
 #include "city/cVYRBuildingOccupant.h"
 
+#include "city/VYRCityGlobals.h"
 #include "city/VYRGeometry.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
@@ -15,6 +16,23 @@
 
 #include <algorithm>
 #include <new>
+
+namespace
+{
+
+cIVYRBuildingDevelopmentSimulator* _BuildingTypes()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+        kVYRSubsystemBuildingDevelopmentSimulator);
+}
+
+const cPXString& _BuildingNoName()
+{
+    static const cPXString empty;
+    return empty;
+}
+
+} // namespace
 
 cVYRBuildingOccupant::cVYRBuildingOccupant()
 {
@@ -68,23 +86,23 @@ void cVYRBuildingOccupant::SetBoundingBox(const Float32 (&minimum)[3], const Flo
     std::copy(std::begin(maximum), std::end(maximum), mBoundsMax);
 }
 
-// Waits for simulation/: ask the building development simulator's tables for the entries of the
-// building key; until then the three getters give their empty values.
 const sVYRBuildingRecord& cVYRBuildingOccupant::GetBuildingRecord() const
 {
     static const sVYRBuildingRecord empty;
-    return empty;
+    cIVYRBuildingDevelopmentSimulator* types = _BuildingTypes();
+    return types ? types->GetBuildingRecord(mBuildingKey) : empty;
 }
 
 const cIKWString& cVYRBuildingOccupant::GetBuildingDisplayName() const
 {
-    static const cPXString empty;
-    return empty;
+    cIVYRBuildingDevelopmentSimulator* types = _BuildingTypes();
+    return types ? types->GetBuildingDescription(mBuildingKey) : _BuildingNoName();
 }
 
 const cIKWString& cVYRBuildingOccupant::GetBuildingExemplarName() const
 {
-    return GetBuildingDisplayName();
+    cIVYRBuildingDevelopmentSimulator* types = _BuildingTypes();
+    return types ? types->GetBuildingName(mBuildingKey) : _BuildingNoName();
 }
 
 bool cVYRBuildingOccupant::SetOrientation(Sint32 quarterTurns)

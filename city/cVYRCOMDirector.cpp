@@ -66,6 +66,7 @@
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
+#include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
@@ -161,6 +162,7 @@ const sGameClass kGameClasses[] = {
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
     {kVYRBuildingDevelopmentSimulatorCID, cVYRBuildingDevelopmentSimulator::Create},
+    {kVYRGrowthDeveloperCID, cVYRGrowthDeveloper::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
     {kVYRNetworkPreBuiltOccupantCID, cVYRNetworkOccupantWithPreBuiltModel::Create},
     {kVYRNetworkTunnelOccupantCID, cVYRNetworkTunnelOccupant::Create},

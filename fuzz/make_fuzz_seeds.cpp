@@ -36,6 +36,7 @@
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
@@ -586,6 +587,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                                                                "dispatch") &&
            _WriteFreshRecordSeeds<cVYRDemand, cVYRDemandSimulator>(root / "demand_records",
                                                                    "demand") &&
+           _WriteFreshRecordSeeds<cVYRGrowthDeveloper>(root / "development_records", "developer") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRSimulator>(root / "simulator_record", "simulator") &&
            _WriteFreshRecordSeeds<cVYRZoneManager>(root / "zone_record", "zones") &&

@@ -5,6 +5,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "util/PXTypes.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 
 #include <map>
 #include <string>
@@ -135,9 +136,9 @@ public:
     virtual const cVYRGrowthDeveloperRegistry* GetDeveloperRegistry() const { return nullptr; }
     virtual cIVYRCitySubsystem* GetTractDeveloper() const { return nullptr; }
     virtual cIVYRLotDeveloper* GetLotDeveloper() const { return nullptr; }
-    // The names of an unknown id are empty.
-    virtual bool GetBuildingDescription(Uint32, cIKWString&) const { return false; }
-    virtual bool GetBuildingName(Uint32, cIKWString&) const { return false; }
+    // The shown name (localised or custom) and the exemplar name; an unknown id gets empty ones.
+    virtual const cIKWString& GetBuildingDescription(Uint32) { return _EmptyName(); }
+    virtual const cIKWString& GetBuildingName(Uint32) { return _EmptyName(); }
     // An unknown id gets an empty record.
     virtual const sVYRBuildingRecord& GetBuildingRecord(Uint32 id)
     {
@@ -183,4 +184,11 @@ public:
     virtual bool GetFlagC() const { return false; }
     virtual bool GetFlagD() const { return false; }
     virtual bool GetFlagE() const { return false; }
+
+private:
+    static const cIKWString& _EmptyName()
+    {
+        static const cPXString empty;
+        return empty;
+    }
 };

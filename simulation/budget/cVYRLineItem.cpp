@@ -82,7 +82,7 @@ void cVYRLineItem::SetNameKey(Uint32 group, Uint32 instance)
     mName = "";
     if (auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
             kVYRSubsystemBuildingDevelopmentSimulator))
-        development->GetBuildingName(instance, mName);
+        mName = development->GetBuildingName(instance);
 }
 
 Sint64 cVYRLineItem::GetOccupantCount() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/cIVYRLot.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "util/PXTypes.h"
 
@@ -34,6 +35,11 @@ Uint8 VYRPurposeWealthCode(Uint32 purpose, Uint32 wealth);
 bool VYRZoneAccepts(Sint32 requested, Sint32 atCell);
 // 1 for zone types 1 to 3, 2 for 4 to 6, 3 for 7 to 9, else 0.
 Uint32 VYRZoneGroupOfZoneType(Sint32 zoneType);
+// Whether a lot in the state holds a building that counts: under construction or occupied.
+constexpr bool VYRLotStateIsActive(Uint8 state)
+{
+    return state == kVYRLotStateConstructing || state == kVYRLotStateOccupied;
+}
 // Bit i for each listed group that the group table holds at i.
 Uint32 VYROccupantGroupMask(const std::vector<Uint32>& groups);
 

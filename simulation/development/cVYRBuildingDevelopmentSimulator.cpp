@@ -1,37 +1,103 @@
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 
+#include "advisors/cIVYRAdviceSubject.h"
+#include "advisors/cIVYRAdvisorSystem.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cIVYRZoneManager.h"
+#include "city/cVYRZurGrid.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWCommandServer.h"
+#include "framework/cIKWMessage.h"
+#include "gameui/cIVYRCheatCodeManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRLandValueSimulator.h"
+#include "simulation/cIVYRLotDeveloper.h"
+#include "simulation/cIVYRPowerSimulator.h"
+#include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/development/VYRBuildingTypes.h"
+#include "simulation/development/cVYRBuildingCatalogue.h"
+#include "simulation/development/cVYRGrowthDeveloper.h"
+#include "simulation/frame/VYRTakeSubsystem.h"
+#include "terrain/cITRNTerrain.h"
+#include "util/cPXString.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
 namespace
 {
 
-constexpr Uint32 kCapacityRangeProperty = 0x47e2c380;
-constexpr Uint32 kCapacityFactorProperty = 0x47e2c381;
-constexpr Uint32 kWeightBiasProperty = 0x47e2c382;
-constexpr Uint32 kCityFloatsProperty = 0x47e2c383;
-constexpr Float32 kConstructionSupply = 100.0f;
+constexpr Uint32 kDevelopmentCapacityRangeProperty = 0x47e2c380;
+constexpr Uint32 kDevelopmentCapacityFactorProperty = 0x47e2c381;
+constexpr Uint32 kDevelopmentWeightBiasProperty = 0x47e2c382;
+constexpr Uint32 kDevelopmentCityFloatsProperty = 0x47e2c383;
+constexpr Float32 kDevelopmentConstructionSupply = 100.0f;
+constexpr Uint32 kDevelopmentDemolitionCostProperty = 0x099afacd;
 
-// The building types of the loaded content, one set for the program.
-struct sRegistry
+constexpr Uint32 kDevelopmentExemplarTypeProperty = 0x10;
+constexpr Uint32 kDevelopmentDeveloperExemplar = 4;
+constexpr Uint32 kDevelopmentDeveloperKeyProperty = 0x21;
+
+// Occupants carrying this property are no part of the simulation's bookkeeping.
+constexpr Uint32 kDevelopmentIgnoredOccupantProperty = 0x029244db;
+constexpr Uint32 kDevelopmentTrackedGroups[] = {0x150a, 0x150b};
+
+constexpr Uint32 kDevelopmentCheatIgnoreRain = 0x491865e1;
+constexpr Uint32 kDevelopmentCheatIgnorePower = 0x08dad89a;
+constexpr Uint32 kDevelopmentCheatToggle = 0x6ab6a2d7;
+constexpr struct
 {
-    std::map<Uint32, cKWPersistResourceKey> keys;
-    std::map<Uint32, sVYRBuildingRecord> records;
-    std::map<Uint32, std::vector<Uint32>> families;
+    Uint32 code;
+    const char* word;
+} kDevelopmentCheatCodes[] = {
+    {kDevelopmentCheatIgnoreRain, "WhatRainZ"},
+    {kDevelopmentCheatIgnorePower, "SingTheRivers"},
+    {kDevelopmentCheatToggle, "Tavernly"},
 };
 
-sRegistry& _Registry()
+constexpr Uint32 kDevelopmentMessages[] = {kMessageStateChanged, kVYRMessageTerrainHeightsChanged,
+                                           kVYRMessageInsertOccupant, kVYRMessageRemoveOccupant,
+                                           kCommandID_PlaceBuilding};
+constexpr Uint32 kDevelopmentEvents[] = {kVYRZurBegin, kVYRZurNewDay, kVYRZurNewMonth, kVYRZurIdle};
+
+constexpr Sint32 kDevelopmentAdvisor = 0x17;
+constexpr Uint32 kDevelopmentHighestLevelAdvice = 0x4a64a9cc;
+
+cVYRBuildingCatalogue& _Catalogue()
 {
-    static sRegistry registry;
-    return registry;
+    return cVYRBuildingCatalogue::Get();
+}
+
+bool _DevelopmentFindKey(const std::map<Uint32, cKWPersistResourceKey>& keys, Uint32 id,
+                         cKWPersistResourceKey& out)
+{
+    const auto it = keys.find(id);
+    if (it == keys.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+Uint32 _DevelopmentListIds(const std::map<Uint32, cKWPersistResourceKey>& keys,
+                           std::vector<Uint32>& out)
+{
+    for (const auto& [id, key] : keys)
+        out.push_back(id);
+    return static_cast<Uint32>(keys.size());
 }
 
 } // namespace
@@ -50,29 +116,19 @@ cIKWUnknown* cVYRBuildingDevelopmentSimulator::Create()
 
 bool cVYRBuildingDevelopmentSimulator::QueryInterface(Uint32 iid, void** out)
 {
-    // Waits for the message targets and the serialisable referent (0x452294aa, 0xe98b2f57,
-    // 0xe4fda3d4): the messages, the events and the record are not handled yet.
-    if (!out || (iid != 1 && iid != kVYRBuildingDevelopmentSimulatorIID))
-        return false;
-    *out = static_cast<cIVYRBuildingDevelopmentSimulator*>(this);
+    if (iid != kVYRBuildingDevelopmentIdleTargetIID)
+        return cVYRSimulatorFrame::QueryInterface(iid, out);
+    *out = static_cast<cIKWMessageTarget*>(&mIdleTarget);
     AddRef();
     return true;
 }
 
-Uint32 cVYRBuildingDevelopmentSimulator::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    Shutdown();
-    delete this;
-    return 0;
-}
+// ---- Life
 
-bool cVYRBuildingDevelopmentSimulator::Init()
+void cVYRBuildingDevelopmentSimulator::_OnInit()
 {
-    if (mbInitialised)
-        return true;
-    mbInitialised = true;
+    _Catalogue().Load();
+    _RegisterDevelopers();
     cKWPersistResourceManagerPtr resources;
     cKWRefPtr<cIKWExemplar> exemplar;
     const cKWPersistResourceKey key(kKWExemplarType, kVYRBuildingDevelopmentTuningGroup,
@@ -81,65 +137,282 @@ bool cVYRBuildingDevelopmentSimulator::Init()
                         resources->GetResource(key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) &&
                         exemplar;
     mTuning = ReadTuning(loaded ? exemplar->GetPropertySet() : nullptr);
+    if (!mbLoaded)
+        for (const auto& [developerKey, developer] : mDevelopers)
+            mHighestLevels[developerKey] = 0;
+
+    if (!mpCity)
+        mpCity = VYRGetCity();
+    VYRTakeSubsystem(mpOccupantManager, kVYRSubsystemOccupantManager);
+    VYRTakeSubsystem(mpZoneManager, kVYRSubsystemZoneManager);
+    VYRTakeSubsystem(mpLotManager, kVYRSubsystemLotManager);
+    VYRTakeSubsystem(mpLandValue, kVYRSubsystemLandValueSimulator);
+    VYRTakeSubsystem(mpPower, kVYRSubsystemPowerSimulator);
+    VYRTakeSubsystem(mpTerrain, kVYRSubsystemTerrain);
+    VYRTakeSubsystem(mpTractDeveloper, kVYRSubsystemTractDeveloper);
+    VYRTakeSubsystem(mpLotDeveloper, kVYRSubsystemLotDeveloper);
+    mCellCountX = mpTerrain ? mpTerrain->GetCellCountX() : 0;
+    mCornerCountX = mCellCountX + 1;
+    mCellCountZ = mpTerrain ? mpTerrain->GetCellCountZ() : 0;
+
+    VYREnsureZurGrid<cVYRZurGridUint8>(mpBuildingGrid, 1, kVYRBuildingGridID);
     if (!mpConstructionPool)
     {
         mpConstructionPool = new cVYRDemand();
         mpConstructionPool->Init();
-        mpConstructionPool->SetSupply(kConstructionSupply);
+        mpConstructionPool->SetSupply(kDevelopmentConstructionSupply);
         mpConstructionPool->SetNeed(0.0f);
     }
     else
         mpConstructionPool->Init();
-    return true;
+
+    mRegistrations.AddMessages(kDevelopmentMessages);
+    mRegistrations.AddZurEvents(kDevelopmentEvents, "cVYRBuildingDevelopmentSimulator",
+                                kVYRZurModeEstablished);
+    _RegisterCommandAndCheats();
 }
 
-bool cVYRBuildingDevelopmentSimulator::Shutdown()
+void cVYRBuildingDevelopmentSimulator::_OnShutdown()
 {
-    if (!mbInitialised)
-        return true;
-    mbInitialised = false;
+    _UnregisterCommandAndCheats();
+    cVYRGrowthDeveloperRegistry developers;
+    developers.swap(mDevelopers);
+    for (auto& [key, developer] : developers)
+        developer->Shutdown();
+    developers.clear();
+    mTrackedOccupants.clear();
+    mHighestLevels.clear();
+    mLastSuccessDays.clear();
+    VYRReleaseZurGrid(mpBuildingGrid);
     if (mpConstructionPool)
     {
         mpConstructionPool->Shutdown();
         mpConstructionPool.Reset();
     }
-    return true;
+    mpTractDeveloper.Reset();
+    mpLotDeveloper.Reset();
+    mpLandValue.Reset();
+    mpTerrain.Reset();
+    mpPower.Reset();
+    mpZoneManager.Reset();
+    mpLotManager.Reset();
+    mpCity.Reset();
+    mpOccupantManager.Reset();
+    _Catalogue().GetTriedSites().clear();
 }
 
-void cVYRBuildingDevelopmentSimulator::RegisterBuilding(Uint32 id, const cKWPersistResourceKey& key,
-                                                        const cIKWPropertyHolder* exemplar,
-                                                        const char* name)
+void cVYRBuildingDevelopmentSimulator::_RegisterDevelopers()
 {
-    sRegistry& registry = _Registry();
-    if (registry.records.erase(id))
-        for (auto& [family, members] : registry.families)
-            std::erase(members, id);
-    registry.keys[id] = key;
-    VYRReadBuildingRecord(exemplar, name, registry.records[id]);
-    std::vector<Uint32> families;
-    GetPropertyUint32Array(exemplar, kVYRBuildingFamiliesProperty, families);
-    for (Uint32 family : families)
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIKWResourceKeyList> keys;
+    if (!resources || !resources->GetResourceKeyListByType(keys.AsOutParam(), kKWExemplarType))
+        return;
+    const auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    const Uint32 today = driver ? driver->GetDayNumber() : 0;
+    for (Uint32 i = 0; i < keys->GetCount(); ++i)
     {
-        std::vector<Uint32>& members = registry.families[family];
-        if (std::find(members.begin(), members.end(), id) == members.end())
-            members.push_back(id);
+        const cKWPersistResourceKey* key = keys->GetKey(i);
+        cKWRefPtr<cIKWExemplar> exemplar;
+        Uint32 type = 0;
+        Uint32 developerKey = 0;
+        if (!key || !resources->GetResource(*key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) ||
+            !exemplar)
+            continue;
+        cIKWPropertyHolder* tuning = exemplar->GetPropertySet();
+        if (!GetPropertyUint32(tuning, kDevelopmentExemplarTypeProperty, type) ||
+            type != kDevelopmentDeveloperExemplar ||
+            !GetPropertyUint32(tuning, kDevelopmentDeveloperKeyProperty, developerKey) ||
+            developerKey == 0)
+            continue;
+        cKWRefPtr<cIVYRGrowthDeveloper>& developer = mDevelopers[developerKey];
+        if (!developer)
+            developer = static_cast<cIVYRGrowthDeveloper*>(new cVYRGrowthDeveloper());
+        developer->Init(tuning);
+        mLastSuccessDays[developerKey] = today;
     }
 }
 
-void cVYRBuildingDevelopmentSimulator::ClearRegistry()
+void cVYRBuildingDevelopmentSimulator::_RegisterCommandAndCheats()
 {
-    _Registry() = {};
+    if (cIKWCommandServer* commands = KWGetCachedCommandServer(); commands && !mbCommandRegistered)
+        mbCommandRegistered =
+            commands->RegisterCommand(kCommandID_PlaceBuilding, "PlaceBuilding", nullptr);
+    cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
+    if (!cheats || mbCheatCodesRegistered)
+        return;
+    auto* target = static_cast<cIKWMessageTarget*>(this);
+    for (const auto& cheat : kDevelopmentCheatCodes)
+    {
+        cheats->RegisterCheatCode(cheat.code, cPXString(cheat.word));
+        cheats->AddNotificationTarget(target, cheat.code);
+    }
+    mbCheatCodesRegistered = true;
+}
+
+void cVYRBuildingDevelopmentSimulator::_UnregisterCommandAndCheats()
+{
+    cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
+    if (cheats && mbCheatCodesRegistered)
+    {
+        auto* target = static_cast<cIKWMessageTarget*>(this);
+        for (const auto& cheat : kDevelopmentCheatCodes)
+        {
+            cheats->RemoveNotificationTarget(target, cheat.code);
+            cheats->UnregisterCheatCode(cheat.code);
+        }
+    }
+    mbCheatCodesRegistered = false;
+    if (cIKWCommandServer* commands = KWGetCachedCommandServer(); commands && mbCommandRegistered)
+        commands->UnregisterCommand(kCommandID_PlaceBuilding);
+    mbCommandRegistered = false;
+}
+
+// ---- Messages
+
+bool cVYRBuildingDevelopmentSimulator::DoMessage(cIKWMessage* message)
+{
+    switch (message->GetType())
+    {
+        case kVYRMessageCheatCode:
+            _OnCheatCode(message->GetData(1));
+            break;
+        case kVYRMessageInsertOccupant:
+        case kVYRMessageRemoveOccupant:
+            _OnOccupantMessage(*message);
+            break;
+        case kMessageStateChanged:
+            _OnStateChanged(*message);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void cVYRBuildingDevelopmentSimulator::_OnCheatCode(Uint32 code)
+{
+    if (code == kDevelopmentCheatIgnorePower)
+        mbFlagB = true;
+    else if (code == kDevelopmentCheatIgnoreRain)
+        mbFlagA = true;
+    else if (code == kDevelopmentCheatToggle)
+        mbFlagE = !mbFlagE;
+}
+
+void cVYRBuildingDevelopmentSimulator::_OnOccupantMessage(cIKWMessage& message)
+{
+    cKWRefPtr<cIVYROccupant> occupant;
+    if (!message.GetObject(2, kVYROccupantIID, occupant.AsPPVoid()) || !occupant)
+        return;
+    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+    if (properties && properties->HasProperty(kDevelopmentIgnoredOccupantProperty))
+        return;
+    if (std::none_of(std::begin(kDevelopmentTrackedGroups), std::end(kDevelopmentTrackedGroups),
+                     [&](Uint32 group) { return occupant->IsInGroup(group); }))
+        return;
+    if (message.GetType() == kVYRMessageInsertOccupant)
+    {
+        mTrackedOccupants.push_back(occupant);
+        return;
+    }
+    const auto it = std::find(mTrackedOccupants.begin(), mTrackedOccupants.end(), occupant);
+    if (it != mTrackedOccupants.end())
+        mTrackedOccupants.erase(it);
+}
+
+void cVYRBuildingDevelopmentSimulator::_OnStateChanged(cIKWMessage& message)
+{
+    cKWRefPtr<cIVYRLot> lot;
+    if (!message.GetObject(2, kVYRLotIID, lot.AsPPVoid()) || !lot)
+        return;
+    const Uint32 buildingId = lot->GetBuildingTypeId(false);
+    const bool active = VYRLotStateIsActive(static_cast<Uint8>(message.GetData(2)));
+    if (buildingId == 0 || active == VYRLotStateIsActive(static_cast<Uint8>(message.GetData(1))))
+        return;
+    const Uint32 wealth = message.GetData(4);
+    const sVYRBuildingRecord& record = GetBuildingRecord(buildingId);
+    if (mpBuildingGrid)
+    {
+        const Uint8 code = active ? MakePurposeWealthCode(record.purpose, wealth) : 0;
+        Sint32 x1 = 0;
+        Sint32 z1 = 0;
+        Sint32 x2 = 0;
+        Sint32 z2 = 0;
+        lot->GetCellRect(x1, z1, x2, z2);
+        for (Sint32 x = std::max(x1, 0); x <= std::min(x2, mpBuildingGrid->GetWidth() - 1); ++x)
+            for (Sint32 z = std::max(z1, 0); z <= std::min(z2, mpBuildingGrid->GetHeight() - 1);
+                 ++z)
+                mpBuildingGrid->SetCellValue(x, z, code);
+    }
+    if (!active || record.purpose == 0 || record.wealth != wealth)
+        return;
+    cIVYRBuildingOccupant* building = lot->GetBuilding();
+    if (!building || !building->GetOccupant())
+        return;
+    const Uint32 demandId = GetDemandId(record.purpose, wealth);
+    const Uint8 level = lot->GetLevel();
+    Uint8& highest = mHighestLevels[demandId];
+    if (level <= highest)
+        return;
+    highest = level;
+    _AdviseHighestLevel(*building, level, demandId);
+}
+
+void cVYRBuildingDevelopmentSimulator::_AdviseHighestLevel(cIVYRBuildingOccupant& building,
+                                                           Uint8 level, Uint32 demandId)
+{
+    cIKWCOM* com = KWGetCOM();
+    cKWRefPtr<cIVYRAdviceSubject> subject;
+    if (!com ||
+        !com->GetClassObject(kVYRAdviceSubjectCID, kVYRAdviceSubjectIID, subject.AsPPVoid()) ||
+        !subject)
+        return;
+    cIVYROccupant* occupant = building.GetOccupant();
+    Float32 position[3] = {};
+    occupant->GetPosition(position);
+    const Float32 cellX = mpCity ? mpCity->GetCellSizeX() : 16.0f;
+    const Float32 cellZ = mpCity ? mpCity->GetCellSizeZ() : 16.0f;
+    subject->SetLocation(position[0] / cellX, position[2] / cellZ);
+    subject->SetObject(occupant);
+    subject->SetValue1(static_cast<Uint32>(level) << 24 | demandId);
+    // Waits for advisors/: no advisor system reads the queued advice yet.
+    auto* advisors = VYRGetCachedCitySubsystemAs<cIVYRAdvisorSystem>(kVYRSubsystemAdvisorSystem);
+    if (cIVYRAdvisor* advisor = advisors ? advisors->GetAdvisor(kDevelopmentAdvisor) : nullptr)
+        advisor->QueueEvent(kDevelopmentHighestLevelAdvice, subject);
+}
+
+// ---- Record
+
+bool cVYRBuildingDevelopmentSimulator::Write(cIKWWriteStream&)
+{
+    // The registry, the tracked occupants and the levels are written with the development
+    // cycle's record; until then the simulator starts afresh with every city.
+    return true;
+}
+
+bool cVYRBuildingDevelopmentSimulator::Read(cIKWReadStream&)
+{
+    return true;
+}
+
+// ---- Building types
+
+Sint64 cVYRBuildingDevelopmentSimulator::GetBuildingInt64Property(cIVYROccupant* building) const
+{
+    Sint64 value = 0;
+    if (building)
+        GetPropertySint64(building->GetPropertyHolder(), kDevelopmentDemolitionCostProperty, value);
+    return value;
 }
 
 void cVYRBuildingDevelopmentSimulator::ListBuildingIds(std::vector<Uint32>& out) const
 {
-    for (const auto& [id, key] : _Registry().keys)
-        out.push_back(id);
+    _DevelopmentListIds(_Catalogue().GetBuildingKeys(), out);
 }
 
 Uint32 cVYRBuildingDevelopmentSimulator::GetBuildingIds(Uint32* array, Uint32& count) const
 {
-    const std::map<Uint32, cKWPersistResourceKey>& keys = _Registry().keys;
+    const std::map<Uint32, cKWPersistResourceKey>& keys = _Catalogue().GetBuildingKeys();
     const Uint32 known = static_cast<Uint32>(keys.size());
     if (array)
     {
@@ -153,34 +426,30 @@ Uint32 cVYRBuildingDevelopmentSimulator::GetBuildingIds(Uint32* array, Uint32& c
 
 void cVYRBuildingDevelopmentSimulator::ListFamilyIds(std::vector<Uint32>& out) const
 {
-    for (const auto& [id, members] : _Registry().families)
+    for (const auto& [id, members] : _Catalogue().GetFamilies())
         out.push_back(id);
 }
 
 bool cVYRBuildingDevelopmentSimulator::GetBuildingKey(Uint32 id, cKWPersistResourceKey& out) const
 {
-    const auto it = _Registry().keys.find(id);
-    if (it == _Registry().keys.end())
-        return false;
-    out = it->second;
-    return true;
+    return _DevelopmentFindKey(_Catalogue().GetBuildingKeys(), id, out);
 }
 
 bool cVYRBuildingDevelopmentSimulator::IsBuildingId(Uint32 id) const
 {
-    return _Registry().keys.count(id) > 0;
+    return _Catalogue().GetBuildingKeys().count(id) > 0;
 }
 
 bool cVYRBuildingDevelopmentSimulator::IsBuildingOrFamilyId(Uint32 id) const
 {
-    return IsBuildingId(id) || _Registry().families.count(id) > 0;
+    return IsBuildingId(id) || _Catalogue().GetFamilies().count(id) > 0;
 }
 
 Uint32 cVYRBuildingDevelopmentSimulator::ListBuildingIdsIf(bool (*filter)(Uint32),
                                                            std::vector<Uint32>& out) const
 {
     Uint32 appended = 0;
-    for (const auto& [id, key] : _Registry().keys)
+    for (const auto& [id, key] : _Catalogue().GetBuildingKeys())
         if (!filter || filter(id))
         {
             out.push_back(id);
@@ -200,42 +469,39 @@ Uint32 cVYRBuildingDevelopmentSimulator::GetFamilyMembers(std::vector<Uint32>& o
 Uint32 cVYRBuildingDevelopmentSimulator::AppendFamilyMembers(std::vector<Uint32>& out,
                                                              Uint32 id) const
 {
-    const auto it = _Registry().families.find(id);
-    if (it != _Registry().families.end())
-    {
-        out.insert(out.end(), it->second.begin(), it->second.end());
-        return static_cast<Uint32>(it->second.size());
-    }
-    if (IsBuildingId(id))
-        out.push_back(id);
-    return 0;
+    return _Catalogue().AppendMembers(out, id);
 }
 
 bool cVYRBuildingDevelopmentSimulator::IsInFamily(Uint32 buildingId, Uint32 familyId) const
 {
     if (buildingId == familyId)
         return true;
-    const auto it = _Registry().families.find(familyId);
-    return it != _Registry().families.end() &&
+    const auto& families = _Catalogue().GetFamilies();
+    const auto it = families.find(familyId);
+    return it != families.end() &&
            std::find(it->second.begin(), it->second.end(), buildingId) != it->second.end();
 }
 
-const sVYRBuildingRecord& cVYRBuildingDevelopmentSimulator::GetBuildingRecord(Uint32 id)
+Uint32 cVYRBuildingDevelopmentSimulator::ListFoundationExemplarIds(std::vector<Uint32>& out) const
 {
-    return _Registry().records[id];
+    return _DevelopmentListIds(_Catalogue().GetFoundationKeys(), out);
 }
 
-const sVYRBuildingRecord* cVYRBuildingDevelopmentSimulator::FindBuildingRecord(Uint32 id) const
+bool cVYRBuildingDevelopmentSimulator::GetFoundationExemplarKey(Uint32 id,
+                                                                cKWPersistResourceKey& out) const
 {
-    const auto it = _Registry().records.find(id);
-    return it == _Registry().records.end() ? nullptr : &it->second;
+    return _DevelopmentFindKey(_Catalogue().GetFoundationKeys(), id, out);
 }
 
-Uint8 cVYRBuildingDevelopmentSimulator::GetPurposeWealthCode(Uint32 id) const
+Uint32 cVYRBuildingDevelopmentSimulator::ListType21ExemplarIds(std::vector<Uint32>& out) const
 {
-    const sVYRBuildingRecord* record = FindBuildingRecord(id);
-    return record ? VYRPurposeWealthCode(record->purpose, record->wealth)
-                  : VYRPurposeWealthCode(0, 0);
+    return _DevelopmentListIds(_Catalogue().GetType21Keys(), out);
+}
+
+bool cVYRBuildingDevelopmentSimulator::GetType21ExemplarKey(Uint32 id,
+                                                            cKWPersistResourceKey& out) const
+{
+    return _DevelopmentFindKey(_Catalogue().GetType21Keys(), id, out);
 }
 
 Uint32 cVYRBuildingDevelopmentSimulator::GetDemandId(Uint32 purpose, Uint32 wealth) const
@@ -246,6 +512,97 @@ Uint32 cVYRBuildingDevelopmentSimulator::GetDemandId(Uint32 purpose, Uint32 weal
 Uint32 cVYRBuildingDevelopmentSimulator::GetWealthOfDemandId(Uint32 demandId) const
 {
     return VYRWealthOfDemandId(demandId);
+}
+
+cIVYRGrowthDeveloper* cVYRBuildingDevelopmentSimulator::GetDeveloper(Uint32 key) const
+{
+    const auto it = mDevelopers.find(key);
+    return it == mDevelopers.end() ? nullptr : it->second.get();
+}
+
+const cIKWString& cVYRBuildingDevelopmentSimulator::GetBuildingDescription(Uint32 id)
+{
+    return _Catalogue().GetDisplayName(id);
+}
+
+const cIKWString& cVYRBuildingDevelopmentSimulator::GetBuildingName(Uint32 id)
+{
+    return _Catalogue().GetExemplarName(id);
+}
+
+const sVYRBuildingRecord& cVYRBuildingDevelopmentSimulator::GetBuildingRecord(Uint32 id)
+{
+    return _Catalogue().GetRecord(id);
+}
+
+const sVYRBuildingRecord* cVYRBuildingDevelopmentSimulator::FindBuildingRecord(Uint32 id) const
+{
+    return _Catalogue().FindRecord(id);
+}
+
+Uint8 cVYRBuildingDevelopmentSimulator::GetPurposeWealthCode(Uint32 id) const
+{
+    const sVYRBuildingRecord* record = FindBuildingRecord(id);
+    return record ? VYRPurposeWealthCode(record->purpose, record->wealth)
+                  : VYRPurposeWealthCode(0, 0);
+}
+
+Float32 cVYRBuildingDevelopmentSimulator::GetMaxDensity(Sint32 zoneType, Uint32 purpose,
+                                                        Uint32 wealth) const
+{
+    return _Catalogue().GetMaxDensity(zoneType, VYRPurposeWealthCode(purpose, wealth));
+}
+
+// ---- Sites and construction
+
+bool cVYRBuildingDevelopmentSimulator::CheckDevelopmentSite(
+    const sVYRDevelopmentSiteRequest& request, Uint32& reason) const
+{
+    const Sint32 zone =
+        mpZoneManager ? static_cast<Sint8>(mpZoneManager->GetZoneType(request.x, request.z)) : 0;
+    if (!VYRZoneAccepts(request.zoneType, zone))
+    {
+        reason = kVYRSiteWrongZone;
+        return false;
+    }
+    cIVYRLot* lot = mpLotManager ? mpLotManager->GetLot(request.x, request.z, true) : nullptr;
+    if (!lot)
+    {
+        reason = kVYRSiteNoLot;
+        return false;
+    }
+    if (!mbFlagB && !(mpPower && mpPower->IsPoweredAt(request.x, request.z)))
+    {
+        reason = kVYRSiteNoPower;
+        return false;
+    }
+    if (request.landValueMin == 0 && request.landValueMax == 0)
+    {
+        // Industry grows whatever the wealth around it.
+        const bool industrial = request.zoneType >= 7 && request.zoneType <= 9;
+        const Sint32 wealth =
+            mpLandValue ? mpLandValue->GetLandValueLevel(request.x, request.z) : 0;
+        if (!industrial && static_cast<Uint32>(wealth) != request.wealth)
+        {
+            reason = kVYRSiteWrongWealth;
+            return false;
+        }
+    }
+    else
+    {
+        const Uint8 value = mpLandValue ? mpLandValue->GetLandValue(request.x, request.z) : 0;
+        if (value < request.landValueMin || value > request.landValueMax)
+        {
+            reason = kVYRSiteLandValueOutOfRange;
+            return false;
+        }
+    }
+    if (lot->GetState() != kVYRLotStateEmpty)
+    {
+        reason = kVYRSiteLotNotReady;
+        return false;
+    }
+    return true;
 }
 
 Sint32 cVYRBuildingDevelopmentSimulator::GetAvailableConstructionResources() const
@@ -280,10 +637,17 @@ void cVYRBuildingDevelopmentSimulator::ReleaseConstructionResources(Uint16 amoun
     mpConstructionPool->CommitPending();
 }
 
+Uint32 cVYRBuildingDevelopmentSimulator::GetLastSuccessDay(Uint32 developerId) const
+{
+    const auto it = mLastSuccessDays.find(developerId);
+    return it == mLastSuccessDays.end() ? 0 : it->second;
+}
+
+// ---- Tuning
+
 Float32 cVYRBuildingDevelopmentSimulator::GetCityTuningFloat() const
 {
-    // Waits for city/: the city's index setting picks the float (GetCityTuningFloatAt).
-    return 0.0f;
+    return mpCity ? GetCityTuningFloatAt(mpCity->GetDifficultyLevel()) : 0.0f;
 }
 
 Float32 cVYRBuildingDevelopmentSimulator::GetCityTuningFloatAt(Uint32 index) const
@@ -300,13 +664,14 @@ cVYRBuildingDevelopmentSimulator::ReadTuning(const cIKWPropertyHolder* exemplar)
         return tuning;
     std::vector<Uint32> range;
     // A shorter list keeps both defaults.
-    if (GetPropertyUint32Array(exemplar, kCapacityRangeProperty, range) && range.size() >= 2)
+    if (GetPropertyUint32Array(exemplar, kDevelopmentCapacityRangeProperty, range) &&
+        range.size() >= 2)
     {
         tuning.minimumCapacity = range[0];
         tuning.maximumCapacity = range[1];
     }
-    GetPropertyFloat32(exemplar, kCapacityFactorProperty, tuning.capacityFactor);
-    GetPropertyUint32(exemplar, kWeightBiasProperty, tuning.weightBias);
-    GetPropertyFloat32Array(exemplar, kCityFloatsProperty, tuning.cityFloats);
+    GetPropertyFloat32(exemplar, kDevelopmentCapacityFactorProperty, tuning.capacityFactor);
+    GetPropertyUint32(exemplar, kDevelopmentWeightBiasProperty, tuning.weightBias);
+    GetPropertyFloat32Array(exemplar, kDevelopmentCityFloatsProperty, tuning.cityFloats);
     return tuning;
 }

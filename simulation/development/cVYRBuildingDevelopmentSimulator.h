@@ -1,35 +1,50 @@
 #pragma once
 
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/frame/cVYRSimulatorFrame.h"
 #include "util/cKWRefPtr.h"
 
+#include <map>
 #include <vector>
 
 class cIKWPropertyHolder;
+class cITRNTerrain;
+class cIVYRCity;
+class cIVYRLandValueSimulator;
+class cIVYRLot;
+class cIVYROccupantManager;
+class cIVYRPowerSimulator;
+class cIVYRZoneDeveloper;
+class cIVYRZoneManager;
 class cVYRDemand;
 
 // The tuning exemplar of the simulator.
 constexpr Uint32 kVYRBuildingDevelopmentTuningGroup = 0xe7e2c2db;
 constexpr Uint32 kVYRBuildingDevelopmentTuningInstance = 0xe8da7677;
+// Grid id of the building grid.
+constexpr Uint32 kVYRBuildingGridID = 0x49d5b678;
+constexpr Uint32 kCommandID_PlaceBuilding = 0x0b99ae81;
+// The second message target, which takes every message and does nothing with it.
+constexpr Uint32 kVYRBuildingDevelopmentIdleTargetIID = 0xe98b2f57;
 
-// The city subsystem that turns demand into buildings. This share holds its flags, its tuning
-// and the pool of construction resources that limits how much is built at once.
-class cVYRBuildingDevelopmentSimulator final : public cIVYRBuildingDevelopmentSimulator
+// The city subsystem that turns demand into buildings: it knows every building type of the
+// content (through the program's building catalogue), keeps one growth developer per developer
+// exemplar, checks development sites, holds the pool of construction resources that limits how
+// much is built at once, keeps the building grid and the highest level each demand has reached,
+// and tracks the buildings of two occupant groups.
+class cVYRBuildingDevelopmentSimulator final
+    : public cVYRSimulatorFrame<cIVYRBuildingDevelopmentSimulator,
+                                kVYRBuildingDevelopmentSimulatorIID>
 {
 public:
     cVYRBuildingDevelopmentSimulator();
     ~cVYRBuildingDevelopmentSimulator() override;
-    cVYRBuildingDevelopmentSimulator(const cVYRBuildingDevelopmentSimulator&) = delete;
-    cVYRBuildingDevelopmentSimulator& operator=(const cVYRBuildingDevelopmentSimulator&) = delete;
 
     static cIKWUnknown* Create();
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
-    bool Init() override;
-    bool Shutdown() override;
 
+    Sint64 GetBuildingInt64Property(cIVYROccupant* building) const override;
     void ListBuildingIds(std::vector<Uint32>& out) const override;
     Uint32 GetBuildingIds(Uint32* array, Uint32& count) const override;
     void ListFamilyIds(std::vector<Uint32>& out) const override;
@@ -40,16 +55,37 @@ public:
     Uint32 GetFamilyMembers(std::vector<Uint32>& out, Uint32 id) const override;
     Uint32 AppendFamilyMembers(std::vector<Uint32>& out, Uint32 id) const override;
     bool IsInFamily(Uint32 buildingId, Uint32 familyId) const override;
+    Uint32 ListFoundationExemplarIds(std::vector<Uint32>& out) const override;
+    bool GetFoundationExemplarKey(Uint32 id, cKWPersistResourceKey& out) const override;
+    Uint32 ListType21ExemplarIds(std::vector<Uint32>& out) const override;
+    bool GetType21ExemplarKey(Uint32 id, cKWPersistResourceKey& out) const override;
     Uint32 GetDemandId(Uint32 purpose, Uint32 wealth) const override;
     Uint32 GetWealthOfDemandId(Uint32 demandId) const override;
+    cIVYRGrowthDeveloper* GetDeveloper(Uint32 key) const override;
+    const cVYRGrowthDeveloperRegistry* GetDeveloperRegistry() const override
+    {
+        return &mDevelopers;
+    }
+    cIVYRCitySubsystem* GetTractDeveloper() const override { return mpTractDeveloper; }
+    cIVYRLotDeveloper* GetLotDeveloper() const override { return mpLotDeveloper; }
+    const cIKWString& GetBuildingDescription(Uint32 id) override;
+    const cIKWString& GetBuildingName(Uint32 id) override;
     const sVYRBuildingRecord& GetBuildingRecord(Uint32 id) override;
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override;
+    cIVYRZurGridUint8* GetBuildingGrid() const override { return mpBuildingGrid; }
     Uint8 GetPurposeWealthCode(Uint32 id) const override;
-
+    const std::vector<cKWRefPtr<cIVYROccupant>>* GetTrackedOccupants() const override
+    {
+        return &mTrackedOccupants;
+    }
+    Float32 GetMaxDensity(Sint32 zoneType, Uint32 purpose, Uint32 wealth) const override;
+    bool CheckDevelopmentSite(const sVYRDevelopmentSiteRequest& request,
+                              Uint32& reason) const override;
     Sint32 GetAvailableConstructionResources() const override;
     Sint64 GetConstructionCapacity() const override;
     bool ReserveConstructionResources(Uint16 amount) override;
     void ReleaseConstructionResources(Uint16 amount) override;
+    Uint32 GetLastSuccessDay(Uint32 developerId) const override;
     Float32 GetCityTuningFloat() const override;
 
     bool GetFlagA() const override { return mbFlagA; }
@@ -58,12 +94,11 @@ public:
     bool GetFlagD() const override { return mbFlagD; }
     bool GetFlagE() const override { return mbFlagE; }
 
-    // Enters a building of the program-wide registry from its exemplar, in place of an earlier
-    // entry of the id (its record and its family memberships).
-    static void RegisterBuilding(Uint32 id, const cKWPersistResourceKey& key,
-                                 const cIKWPropertyHolder* exemplar, const char* name);
-    // Empties the program-wide registry.
-    static void ClearRegistry();
+    bool DoMessage(cIKWMessage* message) override;
+
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRBuildingDevelopmentSimulatorCID; }
 
     // The tuning; defaults for what the exemplar (or a null one) lacks.
     struct sTuning
@@ -78,12 +113,59 @@ public:
     const sTuning& GetTuning() const { return mTuning; }
     // The city tuning float at an index; 0 outside the list.
     Float32 GetCityTuningFloatAt(Uint32 index) const;
-    bool IsInitialised() const { return mbInitialised; }
     cVYRDemand* GetConstructionPool() const { return mpConstructionPool; }
+    // The highest level each demand id has reached.
+    const std::map<Uint32, Uint8>& GetHighestLevels() const { return mHighestLevels; }
 
 private:
-    Uint32 mRefCount = 0;
-    bool mbInitialised = false;
+    // Takes every message and does nothing with it; counts through the simulator.
+    class cIdleTarget final : public cIKWMessageTarget
+    {
+    public:
+        explicit cIdleTarget(cVYRBuildingDevelopmentSimulator& owner) : mOwner(owner) {}
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mOwner.QueryInterface(iid, out);
+        }
+        Uint32 AddRef() override { return mOwner.AddRef(); }
+        Uint32 Release() override { return mOwner.Release(); }
+        bool DoMessage(cIKWMessage*) override { return true; }
+
+    private:
+        cVYRBuildingDevelopmentSimulator& mOwner;
+    };
+
+    void _OnInit() override;
+    void _OnShutdown() override;
+    void _RegisterDevelopers();
+    void _RegisterCommandAndCheats();
+    void _UnregisterCommandAndCheats();
+    void _OnCheatCode(Uint32 code);
+    void _OnOccupantMessage(cIKWMessage& message);
+    void _OnStateChanged(cIKWMessage& message);
+    void _AdviseHighestLevel(cIVYRBuildingOccupant& building, Uint8 level, Uint32 demandId);
+
+    cIdleTarget mIdleTarget{*this};
+    bool mbLoaded = false;
+    bool mbCommandRegistered = false;
+    bool mbCheatCodesRegistered = false;
+    cKWRefPtr<cIVYRCity> mpCity;
+    cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
+    cKWRefPtr<cIVYRZoneManager> mpZoneManager;
+    cKWRefPtr<cIVYRZoneDeveloper> mpLotManager;
+    cKWRefPtr<cIVYRLandValueSimulator> mpLandValue;
+    cKWRefPtr<cIVYRPowerSimulator> mpPower;
+    cKWRefPtr<cITRNTerrain> mpTerrain;
+    cKWRefPtr<cIVYRCitySubsystem> mpTractDeveloper;
+    cKWRefPtr<cIVYRLotDeveloper> mpLotDeveloper;
+    Uint32 mCornerCountX = 0;
+    Uint32 mCellCountX = 0;
+    Uint32 mCellCountZ = 0;
+    cKWRefPtr<cIVYRZurGridUint8> mpBuildingGrid;
+    std::vector<cKWRefPtr<cIVYROccupant>> mTrackedOccupants;
+    std::map<Uint32, Uint8> mHighestLevels;
+    cVYRGrowthDeveloperRegistry mDevelopers;
+    std::map<Uint32, Uint32> mLastSuccessDays;
     cKWRefPtr<cVYRDemand> mpConstructionPool;
     sTuning mTuning;
     bool mbFlagA = false;

@@ -14,6 +14,7 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "tests/simulation/CivicFixture.h"
+#include "tests/simulation/ServicesFixture.h"
 
 #include <string>
 #include <vector>
@@ -133,17 +134,9 @@ public:
     cStrikeLog* log = nullptr;
 };
 
-class cAuraTraffic : public cStandIn<cIVYRTrafficSimulator>
+class cAuraTraffic : public cTestTraffic
 {
 public:
-    Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
-    Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
-    void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
-    void GetTripClassShares(Uint32, Float32 (&shares)[3]) const override
-    {
-        shares[0] = shares[1] = shares[2] = 0.0f;
-    }
-    Float32 GetFreightRate() const override { return 0.0f; }
     cIVYRZurGridUint8* GetTrafficGrid(Uint32 index) const override
     {
         return index < 2 ? grids[index].get() : nullptr;

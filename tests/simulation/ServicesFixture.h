@@ -10,6 +10,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRDemand.h"
 #include "simulation/cIVYRDemandSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/simulation/SimulatorFrameFixture.h"
 
@@ -76,6 +77,20 @@ public:
     }
 
     std::map<Uint32, cTestDemand> demands;
+};
+
+// A traffic simulator with no traffic.
+class cTestTraffic : public cStandIn<cIVYRTrafficSimulator>
+{
+public:
+    Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
+    Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
+    void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
+    void GetTripClassShares(Uint32, Float32 (&shares)[3]) const override
+    {
+        shares[0] = shares[1] = shares[2] = 0.0f;
+    }
+    Float32 GetFreightRate() const override { return 0.0f; }
 };
 
 // Building types with their purposes and a development grid at city resolution.
