@@ -170,8 +170,10 @@ vh_run_fuzzer() {
     local dir="$1" fuzzer="$2" seconds="$3" name limit=4096
     name="${fuzzer##*/fuzz_}"
     [ -f "$fuzzer.max_len" ] && limit="$(cat "$fuzzer.max_len")"
-    mkdir -p "$dir/corpus/$name" "$dir/seeds/$name"
-    if ! "$fuzzer" -max_total_time="$seconds" -timeout="$VH_FUZZ_INPUT_SECONDS" \
+    mkdir -p "$dir/corpus/$name" "$dir/seeds/$name" "$dir/fuzz-tmp/$name"
+    # Each target's scratch files go to a folder of its own, so that no other run on the machine
+    # can take their names.
+    if ! TMPDIR="$dir/fuzz-tmp/$name" "$fuzzer" -max_total_time="$seconds" -timeout="$VH_FUZZ_INPUT_SECONDS" \
         -max_len="$limit" -close_fd_mask=3 \
         -artifact_prefix="$dir/crash-$name-" \
         "$dir/corpus/$name" "$dir/seeds/$name" >"$dir/$name.log" 2>&1; then
