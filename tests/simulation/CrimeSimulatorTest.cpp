@@ -43,19 +43,21 @@ class cTestResidential : public cStandIn<cIVYRResidentialSimulator>
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
-    bool GetResidentCountGrid(Uint32 level, cIVYRZurGridUint16** out) override
+    void GetResidentGrids(cIVYRZurGridUint16** g1, cIVYRZurGridUint16** g2,
+                          cIVYRZurGridUint16** g3) override
     {
-        *out = counts[level];
-        if (*out)
-            (*out)->AddRef();
-        return *out != nullptr;
+        cIVYRZurGridUint16** outs[] = {g1, g2, g3};
+        for (Uint32 level = 0; level < 3; ++level)
+            if ((*outs[level] = counts[level].get()))
+                (*outs[level])->AddRef();
     }
-    bool GetResidentValueGrid(Uint32 level, cIVYRZurGridFloat32** out) override
+    void GetEQGrids(cIVYRZurGridFloat32** g1, cIVYRZurGridFloat32** g2,
+                    cIVYRZurGridFloat32** g3) override
     {
-        *out = values[level];
-        if (*out)
-            (*out)->AddRef();
-        return *out != nullptr;
+        cIVYRZurGridFloat32** outs[] = {g1, g2, g3};
+        for (Uint32 level = 0; level < 3; ++level)
+            if ((*outs[level] = values[level].get()))
+                (*outs[level])->AddRef();
     }
     cKWRefPtr<cVYRZurGrid<Uint16>> counts[3];
     cKWRefPtr<cVYRZurGrid<Float32>> values[3];
