@@ -3,7 +3,6 @@
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
-#include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cVYRZurGrid.h"
@@ -548,14 +547,8 @@ void cVYRResidentialService::_BuildingCentre(cIVYROccupant* building, Float32& x
     building->GetPosition(position);
     x = position[0];
     z = position[2];
-    const cIVYRCity* city = VYRGetCity();
     const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    if (!city || !lots)
-        return;
-    Sint32 cellX = 0;
-    Sint32 cellZ = 0;
-    city->WorldToCell(x, z, cellX, cellZ);
-    if (const cIVYRLot* lot = lots->GetLot(cellX, cellZ, false))
+    if (const cIVYRLot* lot = lots ? lots->GetOccupantLot(building) : nullptr)
     {
         lot->GetCenter(position);
         x = position[0];

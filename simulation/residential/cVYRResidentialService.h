@@ -153,8 +153,17 @@ public:
     }
     Uint32 GetDivisor(Uint32 type) const;
     cVYRDepartmentBudget* GetDepartment(Uint32 item) const;
-    Float32 GetBudgetValue() const { return mBudgetValue; }
     Uint32 GetStrikeStartDay() const { return static_cast<Uint32>(mStrikeStartDay); }
+    // The service record's tuned values.
+    Float32 GetDemandWeight() const { return mDemandWeight; }
+    Float32 GetBudgetValue() const { return mBudgetValue; }
+    Float32 GetBudgetFactor() const { return mBudgetFactor; }
+    Float32 GetStrikeEffectiveness() const { return mStrikeEffectiveness; }
+    Sint32 GetMaxStrikeDays() const { return mMaxStrikeDays; }
+    Float32 GetStrikeEndLevel() const { return mStrikeEndLevel; }
+    Uint32 GetStaffUnitSize() const { return mStaffUnitSize; }
+    const cVYRPiecewiseLinearCurve& GetFundingCurve() const { return mFundingCurve; }
+    const cVYRPiecewiseLinearCurve& GetStrikeCurve() const { return mStrikeCurve; }
 
     // The save record's parts, each in its place of the simulator's record.
     void WriteRecord(cIKWWriteStream& stream) const;
