@@ -146,11 +146,6 @@ Uint8 ResidentialTruncateByte(Float32 value)
 cVYRResidentialSimulator::cVYRResidentialSimulator()
     : mHealth(*this, kVYRResidentialHealth), mEducation(*this, kVYRResidentialEducation)
 {
-    // A fill without the tuning keeps the curves it had.
-    for (auto& curve : mPassRecord.pollutionCurves)
-        curve.SetPoints({{0, 0}, {32000, 100}});
-    for (auto& curve : mAgeCategoryCurves)
-        curve.SetPoints({{0, 0}, {100, 100}, {120, 110}});
 }
 
 cVYRResidentialSimulator::~cVYRResidentialSimulator() = default;
