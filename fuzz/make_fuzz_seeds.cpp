@@ -40,6 +40,7 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -586,6 +587,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _WriteFreshRecordSeeds<cVYRDemand, cVYRDemandSimulator>(root / "demand_records",
                                                                    "demand") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
+           _WriteFreshRecordSeeds<cVYRResidentialSimulator>(root / "residential_records",
+                                                            "residential") &&
            _WriteFreshRecordSeeds<cVYRSimulator>(root / "simulator_record", "simulator") &&
            _WriteFreshRecordSeeds<cVYRZoneManager>(root / "zone_record", "zones") &&
            _WriteFreshRecordSeeds<cVYRNetworkManager>(root / "network_manager_record",
