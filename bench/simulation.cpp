@@ -1,6 +1,7 @@
 // The driver's simulation events: one NewDay handed to 50 subscribers through the driver's
 // event delivery, against a plain loop of virtual DoMessage calls on the same targets.
 #include "app/VYRAppMessages.h"
+#include "bench/support/BenchGrowthDeveloper.h"
 #include "bench/support/BenchStandIn.h"
 #include "bench/support/Opaque.h"
 #include "bench/support/OpaqueDelivery.h"
@@ -22,7 +23,6 @@
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
-#include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/demand/cVYRDemand.h"
@@ -448,19 +448,6 @@ public:
     };
     cIVYRLotListIterator* NewLotIterator() override { return new cIterator(lots); }
     cVYRLotRefList lots;
-};
-
-// The residents one wealth's developers placed, by grid cell.
-class cBenchResidentsTracker final : public cIVYRGrowthDeveloper
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init(cIKWPropertyHolder*) override { return true; }
-    bool Shutdown() override { return true; }
-    cIVYRZurGridUint16* GetExistingCapacityGrid() const override { return grid; }
-    cKWRefPtr<cVYRZurGrid<Uint16>> grid;
 };
 
 class cBudgetBenchTypes : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
@@ -977,12 +964,12 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     cKWRefPtr<cVYRAuraSimulator> aura(new cVYRAuraSimulator());
     cKWRefPtr<cVYRResidentialSimulator> residential(new cVYRResidentialSimulator());
     // The residents of each wealth by 4 x 4 block, and the homes' codes by city cell.
-    cBenchResidentsTracker trackers[3];
+    cBenchGrowthDeveloper trackers[3];
     for (Uint32 w = 0; w < 3; ++w)
     {
-        trackers[w].grid = new cVYRZurGrid<Uint16>();
-        trackers[w].grid->Init();
-        trackers[w].grid->SetCellSize(4);
+        trackers[w].existing = new cVYRZurGrid<Uint16>();
+        trackers[w].existing->Init();
+        trackers[w].existing->SetCellSize(4);
         types.trackers[w] = &trackers[w];
     }
     cKWRefPtr<cVYRZurGrid<Uint8>> codes(new cVYRZurGrid<Uint8>());
@@ -1050,9 +1037,9 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
             SetPropertySint64(set, 0xe91a0b5f, 1000 + i % 97);
             // Homes of every wealth.
             const Uint32 w = i % 3;
-            trackers[w].grid->SetCellValue(
-                x / 4, z / 4,
-                static_cast<Uint16>(trackers[w].grid->GetCellValue(x / 4, z / 4) + 1 + i % 7));
+            cIVYRZurGridUint16& homes = *trackers[w].existing;
+            homes.SetCellValue(x / 4, z / 4,
+                               static_cast<Uint16>(homes.GetCellValue(x / 4, z / 4) + 1 + i % 7));
             codes->SetCellValue(x, z, static_cast<Uint8>(6 + w));
             continue;
         }

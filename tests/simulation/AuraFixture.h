@@ -14,6 +14,7 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "tests/simulation/CivicFixture.h"
+#include "tests/simulation/ResidentGridsStandIn.h"
 
 #include <string>
 #include <vector>
@@ -68,10 +69,7 @@ public:
     void GetResidentGrids(cIVYRZurGridUint16** g1, cIVYRZurGridUint16** g2,
                           cIVYRZurGridUint16** g3) override
     {
-        cIVYRZurGridUint16** outs[] = {g1, g2, g3};
-        for (Uint32 level = 0; level < 3; ++level)
-            if ((*outs[level] = counts[level].get()))
-                (*outs[level])->AddRef();
+        VYRTestHandOutGrids(counts, g1, g2, g3);
     }
     cIVYRZurGridFloat32* GetFloatGridByID(Uint32 id) override
     {

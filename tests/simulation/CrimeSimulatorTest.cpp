@@ -13,6 +13,7 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/ResidentGridsStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -46,18 +47,12 @@ public:
     void GetResidentGrids(cIVYRZurGridUint16** g1, cIVYRZurGridUint16** g2,
                           cIVYRZurGridUint16** g3) override
     {
-        cIVYRZurGridUint16** outs[] = {g1, g2, g3};
-        for (Uint32 level = 0; level < 3; ++level)
-            if ((*outs[level] = counts[level].get()))
-                (*outs[level])->AddRef();
+        VYRTestHandOutGrids(counts, g1, g2, g3);
     }
     void GetEQGrids(cIVYRZurGridFloat32** g1, cIVYRZurGridFloat32** g2,
                     cIVYRZurGridFloat32** g3) override
     {
-        cIVYRZurGridFloat32** outs[] = {g1, g2, g3};
-        for (Uint32 level = 0; level < 3; ++level)
-            if ((*outs[level] = values[level].get()))
-                (*outs[level])->AddRef();
+        VYRTestHandOutGrids(values, g1, g2, g3);
     }
     cKWRefPtr<cVYRZurGrid<Uint16>> counts[3];
     cKWRefPtr<cVYRZurGrid<Float32>> values[3];

@@ -355,6 +355,20 @@ TEST_F(ResidentialServices, TheFundingForALoadSearchesTheFundingCurve)
     EXPECT_FALSE(residential->FindFundingForLoad(&clinic, &funding)) << "no health info";
 }
 
+// A steep tuned curve asks a funding so large that a step of 0.01 no longer changes it: the
+// search gives up after its steps instead of looping for ever.
+TEST_F(ResidentialServices, TheFundingSearchEndsWhereItsStepsNoLongerMove)
+{
+    SetPropertyFloat32Array(ResidentialTuning(), 0x691894c6, {0, 0, 100, 1e9f});
+    Residential();
+    cVYRBuildingOccupant& school = Service(kSchool, 4, 4, 100, 100.0f);
+    Insert(school);
+    SetPropertyUint32(school.GetPropertyHolder(), kSchoolLoad, 100000000);
+    Float32 funding = 0.0f;
+    ASSERT_TRUE(residential->FindFundingForLoad(&school, &funding));
+    EXPECT_NEAR(funding, 1e6f, 1.0f);
+}
+
 TEST_F(ResidentialServices, AutoFundingSetsTheFirstLineToWhatTheLoadNeeds)
 {
     Residential();
