@@ -160,6 +160,8 @@ cVYRResidentialService::cVYRResidentialService(cVYRResidentialSimulator& owner,
     mSecondFundingCurve.SetPoints({{0, 20}, {100, 100}});
 }
 
+cVYRResidentialService::~cVYRResidentialService() = default;
+
 // Set-up
 
 void cVYRResidentialService::ReadTuning(const cIKWPropertyHolder* tuning)

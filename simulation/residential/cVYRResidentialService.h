@@ -94,6 +94,7 @@ public:
     static constexpr Uint32 kAutoFundingProperty = 0x6c05fc4d;
 
     cVYRResidentialService(cVYRResidentialSimulator& owner, const sVYRResidentialServiceKind& kind);
+    ~cVYRResidentialService();
     cVYRResidentialService(const cVYRResidentialService&) = delete;
     cVYRResidentialService& operator=(const cVYRResidentialService&) = delete;
 
