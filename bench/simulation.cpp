@@ -1,6 +1,7 @@
 // The driver's simulation events: one NewDay handed to 50 subscribers through the driver's
 // event delivery, against a plain loop of virtual DoMessage calls on the same targets.
 #include "app/VYRAppMessages.h"
+#include "bench/support/BenchGrowthDeveloper.h"
 #include "bench/support/BenchStandIn.h"
 #include "bench/support/Opaque.h"
 #include "bench/support/OpaqueDelivery.h"
@@ -24,6 +25,7 @@
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/driver/cVYRSimulator.h"
@@ -31,6 +33,7 @@
 #include "simulation/frame/VYRGridSpreads.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/protection/cVYRProtectionSimulator.h"
+#include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -456,7 +459,16 @@ public:
     {
         return id >= 0x900 && id < 0x900 + std::size(records) ? &records[id - 0x900] : nullptr;
     }
+    // The residential developers 0x1010, 0x1020 and 0x1030, when given.
+    cIVYRGrowthDeveloper* GetDeveloper(Uint32 key) const override
+    {
+        const Uint32 w = (key - 0x1010) / 0x10;
+        return key >= 0x1010 && key % 0x10 == 0 && w < std::size(trackers) ? trackers[w] : nullptr;
+    }
+    cIVYRZurGridUint8* GetBuildingGrid() const override { return codes; }
     sVYRBuildingRecord records[8];
+    cIVYRGrowthDeveloper* trackers[3] = {};
+    cIVYRZurGridUint8* codes = nullptr;
 };
 
 class cBudgetBenchLand : public cBenchStandIn<cIVYRLandValueSimulator>
@@ -853,8 +865,9 @@ BENCHMARK(BM_AuraMonthlyCycleOf10000Lots)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // One simulated day of every simulator of the city simulation so far (the driver, history,
-// demand and census, budget, crime, commercial, dispatch and fire, civic buildings and aura) on a
-// 256 x 256 city of 10,000 occupied lots and 200 service buildings, averaged over a year run
+// demand and census, budget, crime, commercial, dispatch and fire, civic buildings, aura and
+// residents) on a 256 x 256 city of 10,000 occupied lots, 200 service buildings and 60 schools and
+// health buildings, averaged over a year run
 // through the driver on a clock that moves a day per frame, against one plain pass that reads and
 // writes every cell of all the grids those simulators keep. The busiest day's ratio is reported
 // beside the average.
@@ -863,6 +876,7 @@ namespace
 {
 
 constexpr Uint32 kDayBenchServices = 200;
+constexpr Uint32 kDayBenchSchools = 60;
 constexpr Uint32 kDayBenchDays = 365;
 
 // The test clock: each read moves it on a millisecond, so that every per-frame loop of the driver
@@ -948,6 +962,20 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     cKWRefPtr<cVYRFireProtectionSimulator> fire(new cVYRFireProtectionSimulator());
     cKWRefPtr<cVYRCivicBuildingSimulator> civic(new cVYRCivicBuildingSimulator());
     cKWRefPtr<cVYRAuraSimulator> aura(new cVYRAuraSimulator());
+    cKWRefPtr<cVYRResidentialSimulator> residential(new cVYRResidentialSimulator());
+    // The residents of each wealth by 4 x 4 block, and the homes' codes by city cell.
+    cBenchGrowthDeveloper trackers[3];
+    for (Uint32 w = 0; w < 3; ++w)
+    {
+        trackers[w].existing = new cVYRZurGrid<Uint16>();
+        trackers[w].existing->Init();
+        trackers[w].existing->SetCellSize(4);
+        types.trackers[w] = &trackers[w];
+    }
+    cKWRefPtr<cVYRZurGrid<Uint8>> codes(new cVYRZurGrid<Uint8>());
+    codes->Init();
+    codes->SetCellSize(1);
+    types.codes = codes;
     s[kVYRSubsystemSimulator] = driver.get();
     s[kVYRSubsystemHistoryWarehouse] = history.get();
     s[kVYRSubsystemBudgetSimulator] = budget.get();
@@ -958,12 +986,21 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     s[kVYRSubsystemFireProtectionSimulator] = fire.get();
     s[kVYRSubsystemCivicBuildingSimulator] = civic.get();
     s[kVYRSubsystemAuraSimulator] = aura.get();
+    s[kVYRSubsystemResidentialSimulator] = residential.get();
     SetVYRCity(city);
     CacheCitySubsystems();
     std::vector<cIVYRCitySubsystem*> started;
     for (cIVYRCitySubsystem* subsystem : std::initializer_list<cIVYRCitySubsystem*>{
-             driver, history, budget, demand, commercial, crime, dispatch, fire, civic, aura})
+             driver, history, budget, demand, commercial, crime, dispatch, fire, civic, aura,
+             residential})
     {
+        // The residential demand, which no definition brings here.
+        if (subsystem == residential.get())
+        {
+            cKWRefPtr<cVYRDemand> homes(new cVYRDemand());
+            homes->SetDemandID(0x1000);
+            demand->AddDemand(homes);
+        }
         subsystem->Init();
         started.push_back(subsystem);
     }
@@ -972,14 +1009,15 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         types.records[b].purpose = b + 1;
         types.records[b].wealth = 3;
     }
-    const auto send = [&](Uint32 type, cIKWUnknown* object, Uint32 word2 = 0)
+    const auto send = [&](Uint32 type, cIKWUnknown* object, Uint32 word2 = 0, Uint32 word3 = 0)
     {
         cKWRefPtr<cKWMessage> message(new cKWMessage(type));
         message->SetObject(2, object);
         message->SetData(2, word2);
+        message->SetData(3, word3);
         messages->MessageSend(message);
     };
-    for (Uint32 i = 0; i < kBudgetBenchLots + kDayBenchServices; ++i)
+    for (Uint32 i = 0; i < kBudgetBenchLots + kDayBenchServices + kDayBenchSchools; ++i)
     {
         const Sint32 cell = static_cast<Sint32>(i * 6);
         const Sint32 x = cell / kBudgetBenchCells;
@@ -997,6 +1035,33 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
             lot->GetUsageGroups() = {
                 {{0x1010, static_cast<Uint16>(i % 7)}, {0x3110, static_cast<Uint16>(i % 5)}}};
             SetPropertySint64(set, 0xe91a0b5f, 1000 + i % 97);
+            // Homes of every wealth.
+            const Uint32 w = i % 3;
+            cIVYRZurGridUint16& homes = *trackers[w].existing;
+            homes.SetCellValue(x / 4, z / 4,
+                               static_cast<Uint16>(homes.GetCellValue(x / 4, z / 4) + 1 + i % 7));
+            codes->SetCellValue(x, z, static_cast<Uint8>(6 + w));
+            continue;
+        }
+        if (i >= kBudgetBenchLots + kDayBenchServices)
+        {
+            // Schools of the first three types and clinics, each with its two budget items.
+            const Uint32 k = i % 4;
+            const bool school = k != 3;
+            building->AddToGroup(school ? 0x150f + (k == 2 ? 5 : k) : 0x1512);
+            SetPropertyUint32(set, school ? 0x8922041b : 0x69220415, 200 + 50 * k);
+            SetPropertyFloat32(set, school ? 0x691b42b3 : 0x091b42a2, 300.0f);
+            SetPropertyUint32Array(set, kVYRBudgetItemDepartments,
+                                   school ? std::vector<Uint32>{0x09188f4c, 0x4a538cc6}
+                                          : std::vector<Uint32>{0x09188f42, 0xaa538cb3});
+            SetPropertyUint32Array(set, kVYRBudgetItemLineItems, {0, 1});
+            SetPropertyUint32Array(set, kVYRBudgetItemPurposes,
+                                   school ? std::vector<Uint32>{0xea5654b6, 0x4a5654ba}
+                                          : std::vector<Uint32>{0xca565486, 0xea56549e});
+            SetPropertySint64Array(set, kVYRBudgetItemCosts, {300, 100});
+            SetPropertyFloat32Array(set, kVYRBudgetItemPercentages, {100.0f, 100.0f});
+            send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(building.get()), 0,
+                 building->GetOccupantType());
             continue;
         }
         // Half fire stations, half landmarks whose effects the aura spreads.
@@ -1041,6 +1106,21 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     DayBenchAddGrid<Uint8>(plain, dynamic_cast<cIVYRZurGridUint8*>(crime->GetCrimeGrid()));
     DayBenchAddGrid<Uint8>(plain, crime->GetCrimeEffectGrid());
     DayBenchAddGrid<Uint8>(plain, fire->GetCoverageGrid());
+    for (Uint32 w = 0; w < 3; ++w)
+    {
+        DayBenchAddGrid<Uint8>(plain, residential->GetDistanceGrid(w + 1));
+        DayBenchAddGrid<Uint16>(plain, residential->GetResidentGrid(w));
+        DayBenchAddGrid<Float32>(plain, residential->GetQuotientGrid(true, w));
+        DayBenchAddGrid<Float32>(plain, residential->GetQuotientGrid(false, w));
+    }
+    DayBenchAddGrid<Uint8>(plain, residential->GetAgeGrid());
+    for (cVYRResidentialService* service :
+         {&residential->GetEducation(), &residential->GetHealth()})
+    {
+        for (Uint32 type = 0; type < service->GetKind().types.size(); ++type)
+            DayBenchAddGrid<Uint8>(plain, service->GetCoverageGrid(type));
+        DayBenchAddGrid<Float32>(plain, service->GetServiceGrid());
+    }
     Sint64 sum = 0;
     sPairedTimes times;
     std::chrono::steady_clock::duration busiest{};
@@ -1068,6 +1148,9 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         days += kDayBenchDays;
     }
     benchmark::DoNotOptimize(sum);
+    if (residential->GetPopulation() == 0 || residential->GetSchoolBuildingCount() == 0 ||
+        residential->GetHealth().GetResidentsNear() == 0)
+        state.SkipWithError("the residents' pass had nothing to do");
     const double referenceNs = std::chrono::duration<double, std::nano>(times.reference).count() /
                                static_cast<double>(days);
     state.counters["busiest_day_ratio"] =

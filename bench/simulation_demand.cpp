@@ -6,6 +6,7 @@
 //
 // A whole census of a 256 x 256 city with 10,000 occupied lots, its 5 ms slices summed, against
 // a plain loop over the same lot records adding the same figures into the 24 totals.
+#include "bench/support/BenchGrowthDeveloper.h"
 #include "bench/support/BenchStandIn.h"
 #include "bench/support/Opaque.h"
 #include "bench/support/PairedTimes.h"
@@ -250,19 +251,7 @@ public:
 };
 
 // Four building types: residential of wealth 1 to 3 and one commercial, each with its type's
-// percentage grid.
-class cCensusDeveloper : public cIVYRGrowthDeveloper
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init(cIKWPropertyHolder*) override { return true; }
-    bool Shutdown() override { return true; }
-    cIVYRZurGridSint16* GetDesirabilityGrid() const override { return percentages; }
-    cKWRefPtr<cIVYRZurGridSint16> percentages;
-};
-
+// percentage grid as its developer's desirability.
 class cCensusBuildings : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
 {
 public:
@@ -279,11 +268,11 @@ public:
     cIVYRGrowthDeveloper* GetDeveloper(Uint32 key) const override
     {
         const auto it = developers.find(key);
-        return it == developers.end() ? nullptr : const_cast<cCensusDeveloper*>(&it->second);
+        return it == developers.end() ? nullptr : const_cast<cBenchGrowthDeveloper*>(&it->second);
     }
 
     std::map<Uint32, sVYRBuildingRecord> records;
-    std::map<Uint32, cCensusDeveloper> developers;
+    std::map<Uint32, cBenchGrowthDeveloper> developers;
 };
 
 class cCensusResidents : public cBenchStandIn<cIVYRResidentialSimulator>
@@ -372,7 +361,7 @@ public:
             for (Sint32 x = 0; x < kCensusCells; ++x)
                 for (Sint32 z = 0; z < kCensusCells; ++z)
                     grid->SetCellValue(x, z, static_cast<Sint16>((x * 7 + z * 3) % 150 - 20));
-            buildings.developers[type].percentages = grid.get();
+            buildings.developers[type].desirability = grid.get();
         }
         // Every sixth cell, from the first, holds the origin of a one-cell lot.
         for (Uint32 i = 0; i < kCensusLots; ++i)
@@ -390,7 +379,7 @@ public:
             const Uint32 type = building.capacities.begin()->first;
             records.push_back({x, z, b < 3 ? b + 1 : 0, building.purpose, type,
                                building.capacities.begin()->second,
-                               buildings.developers[type].percentages->GetValue(x, z)});
+                               buildings.developers[type].desirability->GetValue(x, z)});
             held.push_back(lot);
         }
         simulator = new cVYRDemandSimulator();

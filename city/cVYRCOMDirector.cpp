@@ -71,6 +71,7 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -187,6 +188,7 @@ const sGameClass kGameClasses[] = {
     {kVYRSubwayConnectionOccupantCID, cVYRSubwayConnectionOccupant::Create},
     {kVYRPipeCustomViewCID, cVYRPipeCustomView::Create},
     {kVYRSubwayCustomViewCID, cVYRSubwayCustomView::Create},
+    {kVYRResidentialSimulatorCID, cVYRResidentialSimulator::Create},
 };
 
 } // namespace

@@ -41,6 +41,7 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -589,6 +590,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                                                                    "demand") &&
            _WriteFreshRecordSeeds<cVYRGrowthDeveloper>(root / "development_records", "developer") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
+           _WriteFreshRecordSeeds<cVYRResidentialSimulator>(root / "residential_records",
+                                                            "residential") &&
            _WriteFreshRecordSeeds<cVYRSimulator>(root / "simulator_record", "simulator") &&
            _WriteFreshRecordSeeds<cVYRZoneManager>(root / "zone_record", "zones") &&
            _WriteFreshRecordSeeds<cVYRNetworkManager>(root / "network_manager_record",

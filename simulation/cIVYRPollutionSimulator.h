@@ -15,4 +15,6 @@ public:
     // The grid of the kind (0 air, 1 water, 2 garbage, 3 radiation), no reference added; null
     // for another kind.
     virtual cIVYRZurGridSint16* GetPollutionGrid(Uint32 kind) = 0;
+    // What the sources of the kind emit at the city cell; 0 where nothing is known.
+    virtual Sint16 GetEmissionValue(Uint32, Sint32, Sint32) { return 0; }
 };

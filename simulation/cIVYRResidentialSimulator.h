@@ -2,42 +2,167 @@
 
 #include "city/cIVYRCitySubsystem.h"
 #include "city/cIVYRZurGrid.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "util/PXTypes.h"
+#include "util/cPXString.h"
 
+#include <vector>
+
+class cIVYROccupant;
+
+constexpr Uint32 kVYRResidentialSimulatorCID = 0x4990c013;
 constexpr Uint32 kVYRResidentialSimulatorIID = 0x077ac1ee;
 
-// The residential simulator, as lots turn their residents into trips.
+// Posted when a city-wide strike of the service begins (data word 1 and object 2 the first
+// striking building, word 2 1) and when it ends (word 2 0, word 3 the days it lasted).
+constexpr Uint32 kVYRMessageSchoolStrike = 0x077accd0;
+constexpr Uint32 kVYRMessageHealthStrike = 0x077accd2;
+
+// A school's or health building's figures, and their sums over a list of buildings.
+struct sVYRServiceBuildingInfo
+{
+    cPXString name;
+    Uint32 capacity = 0;
+    Uint32 currentCapacity = 0;
+    // The capacity in staff units, and the staff the current capacity asks for.
+    Uint32 capacityStaff = 0;
+    Uint32 staff = 0;
+    Uint32 load = 0;
+    Float32 level = 0.0f;
+    // The funding and the line item of the building's two budget items.
+    Float32 lineAValue = 0.0f;
+    Uint32 lineAId = 0;
+    Float32 lineBValue = 0.0f;
+    Uint32 lineBId = 0;
+};
+
+// The people of the residential buildings by wealth (1 low, 2 medium, 3 high): how many live in
+// each part of the city, their age, education (EQ) and health (HQ) quotients, the schools and
+// health buildings that serve them and the strikes of their staff. x and z are cells of the
+// grid named; city x and z are city cells. Grids handed out without a reference stay the
+// simulator's. Answers empty for whatever it does not keep.
 class cIVYRResidentialSimulator : public cIVYRCitySubsystem
 {
 public:
+    // Null for a wealth outside 1 to 3.
+    virtual cIVYRZurGridUint8* GetDistanceGrid(Uint32) const { return nullptr; }
+    virtual bool IsSchoolStrike() const { return false; }
+    virtual bool IsHealthStrike() const { return false; }
+    // Each ends the city-wide strike of the service, posting its end; false when none runs.
+    virtual bool EndSchoolStrike() { return false; }
+    virtual bool EndHealthStrike() { return false; }
+    // The chance that a building starts striking at the next check; 1.0 during a strike.
+    virtual void GetSchoolStrikeChance(Float32* out) { *out = 0.0f; }
+    virtual void GetHealthStrikeChance(Float32* out) { *out = 0.0f; }
+    // The buildings' current capacity over the population, at most 1.0.
+    virtual void GetSchoolCapacityRatio(Float32* out) { *out = 0.0f; }
+    virtual void GetHealthCapacityRatio(Float32* out) { *out = 0.0f; }
+    // The sums over the listed buildings in any of the groups; answers how many were added.
+    virtual Uint32 SumSchoolBuildings(sVYRServiceBuildingInfo*, const std::vector<Uint32>&)
+    {
+        return 0;
+    }
+    virtual Uint32 SumHealthBuildings(sVYRServiceBuildingInfo*, const std::vector<Uint32>&)
+    {
+        return 0;
+    }
+    // The residents the last completed pass counted.
+    virtual Sint32 GetPopulation() const { return 0; }
+    // A school's or health building's budget items set to the fundings.
+    virtual void ApplyAutoFunding(cIVYROccupant*, const Float32*, const Float32*, bool) {}
+    // The two budget items' fundings; both 1.0 without the first item.
+    virtual void GetBuildingFunding(cIVYROccupant*, Float32*, Float32*, bool) {}
+    // A new grid of the cells' resident-weighted quotients, with a reference, and its extremes.
+    virtual void CreateAverageEQGrid(cIVYRZurGridFloat32** out, Float32*, Float32*)
+    {
+        *out = nullptr;
+    }
+    virtual void CreateAverageHQGrid(cIVYRZurGridFloat32** out, Float32*, Float32*)
+    {
+        *out = nullptr;
+    }
+    // The grids of the three wealths, each with a reference.
+    virtual void GetEQGrids(cIVYRZurGridFloat32** g1, cIVYRZurGridFloat32** g2,
+                            cIVYRZurGridFloat32** g3)
+    {
+        *g1 = *g2 = *g3 = nullptr;
+    }
+    virtual void GetHQGrids(cIVYRZurGridFloat32** g1, cIVYRZurGridFloat32** g2,
+                            cIVYRZurGridFloat32** g3)
+    {
+        *g1 = *g2 = *g3 = nullptr;
+    }
+    virtual void GetResidentGrids(cIVYRZurGridUint16** g1, cIVYRZurGridUint16** g2,
+                                  cIVYRZurGridUint16** g3)
+    {
+        *g1 = *g2 = *g3 = nullptr;
+    }
+    // False for a building without the service's figures.
+    virtual bool GetSchoolBuildingInfo(cIVYROccupant*, sVYRServiceBuildingInfo*) { return false; }
+    virtual bool GetHealthBuildingInfo(cIVYROccupant*, sVYRServiceBuildingInfo*) { return false; }
+    // The residents a school or health building serves and the staff that asks for.
+    virtual void GetBuildingStaffing(cIVYROccupant*, Uint32*, Uint32*) {}
+    virtual Uint8 GetLifeExpectancy(Sint32, Sint32) { return 0; }
+    virtual void GetLifeFactor(Float32* out, Sint32, Sint32) { *out = 0.0f; }
+    virtual void GetCityLifeFactor(Float32* out) { *out = 0.0f; }
+    virtual Float32 GetCityAverageEQ() const { return 0.0f; }
+    virtual Float32 GetCityAverageHQ() const { return 0.0f; }
+    virtual Uint8 GetCityLifeExpectancy() { return 0; }
+    // At the city cell: weighted by the residents of each wealth, or of one wealth.
+    virtual Float32 GetAverageEQAt(Sint32, Sint32) const { return 0.0f; }
+    virtual Float32 GetAverageHQAt(Sint32, Sint32) const { return 0.0f; }
+    virtual Float32 GetEQAt(Sint32, Sint32, Uint32) const { return 0.0f; }
+    virtual Float32 GetHQAt(Sint32, Sint32, Uint32) const { return 0.0f; }
+    virtual cIVYRZurGridFloat32* GetSchoolServiceGrid() const { return nullptr; }
+    virtual cIVYRZurGridFloat32* GetHealthServiceGrid() const { return nullptr; }
+    virtual cIVYRZurGridUint8* GetAgeGrid() const { return nullptr; }
+    virtual Uint8 GetNewcomerAge(Uint32) { return 0; }
+    // The least and the most educated (healthy) cell with residents, as city cells, and their
+    // values; false, with every out 0, without population.
+    virtual bool FindEQExtremes(Sint32*, Sint32*, Sint32*, Sint32*, Float32*, Float32*)
+    {
+        return false;
+    }
+    virtual bool FindHQExtremes(Sint32*, Sint32*, Sint32*, Sint32*, Float32*, Float32*)
+    {
+        return false;
+    }
+    // How far the building's effect reaches at the level, and its radius; false for a building
+    // that is neither a school nor a health building.
+    virtual bool GetBuildingCoverage(cIVYROccupant*, const Float32*, Float32*, Float32*)
+    {
+        return false;
+    }
+    virtual Sint32 GetSchoolBuildingCount() const { return 0; }
+    // Appended, each with a reference; with groups only buildings in one of them.
+    virtual void GetSchoolBuildings(cVYROccupantRefList*, const std::vector<Uint32>*) {}
+    virtual Sint32 GetHealthBuildingCount() const { return 0; }
+    virtual void GetHealthBuildings(cVYROccupantRefList*, const std::vector<Uint32>*) {}
+    virtual Uint32 GetMaxEQ() const { return 200; }
+    virtual Uint32 GetMaxHQ() const { return 200; }
+    virtual bool GetSchoolAutoFunding() const { return false; }
+    virtual void SetSchoolAutoFunding(bool) {}
+    virtual bool GetHealthAutoFunding() const { return false; }
+    virtual void SetHealthAutoFunding(bool) {}
+    virtual bool GetBuildingAutoFunding(cIVYROccupant*) { return false; }
+    virtual void SetBuildingAutoFunding(cIVYROccupant*, bool) {}
+    // The first budget item's funding that serves the building's load.
+    virtual bool FindFundingForLoad(cIVYROccupant*, Float32*) { return false; }
+    // The other buildings the simulator keeps, each with a reference.
+    virtual void GetOtherBuildings(cVYROccupantRefList*) {}
+
+    // What the lots, the demand and the region read.
     // The share of the cell's residents that travel to work, written to out; answers &out.
     virtual Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32 z) = 0;
     // The residential level grid's value at the cell, 0 to 255.
     virtual Float32 GetLevelAt(Sint32, Sint32) { return 0.0f; }
     // The city's residents, and the share 0.0 to 1.0 of them that the region reads.
-    virtual Sint32 GetTotalPopulation() const { return 0; }
+    virtual Sint32 GetTotalPopulation() const { return GetPopulation(); }
     virtual const Float32* GetResidentialRatio() const
     {
         static const Float32 half = 0.5f;
         return &half;
     }
-    // The resident count and value grids of a wealth level 0 to 2, with a reference; false and
-    // null when there is none.
-    virtual bool GetResidentCountGrid(Uint32, cIVYRZurGridUint16** out)
-    {
-        *out = nullptr;
-        return false;
-    }
-    virtual bool GetResidentValueGrid(Uint32, cIVYRZurGridFloat32** out)
-    {
-        *out = nullptr;
-        return false;
-    }
-    // Its float grid of the grid id (0x69d5c324 or 0x69d5c330), no reference added; null for
-    // another id.
+    // A float grid by its grid id, no reference added; null for another id.
     virtual cIVYRZurGridFloat32* GetFloatGridByID(Uint32) { return nullptr; }
-    // Each ends that strike when one is in progress, posting its message with the time since it
-    // began; nothing otherwise.
-    virtual void HealthStrikeEnd() {}
-    virtual void SchoolStrikeEnd() {}
 };

@@ -262,6 +262,68 @@ bool GridSpreadReadsOld(Sint32 x, Sint32 y, Sint32 oldValue, void* context)
     return test->read(x, y, test->context) == oldValue;
 }
 
+template <typename tSample>
+void GridSpreadWeightedRadial(const tSample* sample, cIVYRZurGridFloat32& target,
+                              const cVYRGridCurveList& sampleCurves, Float32 worldX, Float32 worldZ,
+                              Float32 radius, const cVYRGridCurveList& distanceCurves,
+                              Float32 amount, Float32 cap, Sint32 reference,
+                              const cIVYRZurGridUint8& divisor, const cIVYRZurGridUint16& gate,
+                              Float32* total)
+{
+    const Sint32 k = target.GetCellSize();
+    const Float32 s = target.GetCellWorldSizeX();
+    if (!(s > 0.0f))
+        return;
+    const Sint32 width = std::min({target.GetWidth(), divisor.GetWidth(), gate.GetWidth()});
+    const Sint32 height = std::min({target.GetHeight(), divisor.GetHeight(), gate.GetHeight()});
+    const Sint32 xLow = std::max(VYRGridTruncate((worldX - radius) / s), 0);
+    const Sint32 xHigh = std::min(VYRGridTruncate((worldX + radius) / s), width - 1);
+    const Sint32 zLow = std::max(VYRGridTruncate((worldZ - radius) / s), 0);
+    const Sint32 zHigh = std::min(VYRGridTruncate((worldZ + radius) / s), height - 1);
+    auto& rows = target.GetRows();
+    for (Sint32 x = xLow; x <= xHigh; ++x)
+    {
+        const Float32 cx = static_cast<Float32>(x) * s + s / 2.0f;
+        Float32 cz = static_cast<Float32>(zLow) * s + s / 2.0f;
+        for (Sint32 z = zLow; z <= zHigh; ++z, cz += s)
+        {
+            Uint16 g = gate.GetCellValue(x, z);
+            if (g == 0)
+                continue;
+            const Float32 d =
+                std::sqrt((cx - worldX) * (cx - worldX) + (cz - worldZ) * (cz - worldZ));
+            if (d > radius)
+                continue;
+            Float32 w = 1.0f;
+            for (const cVYRPiecewiseLinearCurve* curve : distanceCurves)
+                w = curve->Evaluate(d / radius) * w * 0.01f;
+            const Sint64 sampleX = static_cast<Sint64>(x) * k;
+            const Sint64 sampleZ = static_cast<Sint64>(z) * k;
+            if (sample &&
+                sample->IsValidCell(static_cast<Sint32>(sampleX) >> sample->GetCellSizeShift(),
+                                    static_cast<Sint32>(sampleZ) >> sample->GetCellSizeShift()))
+            {
+                const Float32 v = static_cast<Float32>(
+                    sample->GetValue(static_cast<Sint32>(sampleX), static_cast<Sint32>(sampleZ)));
+                for (const cVYRPiecewiseLinearCurve* curve : sampleCurves)
+                    w = curve->Evaluate(v) * w * 0.01f;
+            }
+            Float32 a = w * amount;
+            const Uint8 b = divisor.GetCellValue(x, z);
+            if (b != 0)
+            {
+                const Float32 q = static_cast<Float32>(reference) / static_cast<Float32>(b);
+                a *= q;
+                g = static_cast<Uint16>(VYRGridTruncate(static_cast<Float32>(g) * q));
+            }
+            if (total)
+                *total += static_cast<Float32>(g) * a;
+            Float32& cell = rows[static_cast<size_t>(x)][static_cast<size_t>(z)];
+            cell = std::min(cell + a, cap);
+        }
+    }
+}
+
 } // namespace
 
 Sint32 VYRGridRoundWide(Float32 value)
@@ -305,58 +367,19 @@ void VYRGridAddWeightedRadial(const cIVYRZurGridFloat32* sample, cIVYRZurGridFlo
                               const cIVYRZurGridUint8& divisor, const cIVYRZurGridUint16& gate,
                               Float32* total)
 {
-    const Sint32 k = target.GetCellSize();
-    const Float32 s = target.GetCellWorldSizeX();
-    if (!(s > 0.0f))
-        return;
-    const Sint32 width = std::min({target.GetWidth(), divisor.GetWidth(), gate.GetWidth()});
-    const Sint32 height = std::min({target.GetHeight(), divisor.GetHeight(), gate.GetHeight()});
-    const Sint32 xLow = std::max(VYRGridTruncate((worldX - radius) / s), 0);
-    const Sint32 xHigh = std::min(VYRGridTruncate((worldX + radius) / s), width - 1);
-    const Sint32 zLow = std::max(VYRGridTruncate((worldZ - radius) / s), 0);
-    const Sint32 zHigh = std::min(VYRGridTruncate((worldZ + radius) / s), height - 1);
-    auto& rows = target.GetRows();
-    for (Sint32 x = xLow; x <= xHigh; ++x)
-    {
-        const Float32 cx = static_cast<Float32>(x) * s + s / 2.0f;
-        Float32 cz = static_cast<Float32>(zLow) * s + s / 2.0f;
-        for (Sint32 z = zLow; z <= zHigh; ++z, cz += s)
-        {
-            Uint16 g = gate.GetCellValue(x, z);
-            if (g == 0)
-                continue;
-            const Float32 d =
-                std::sqrt((cx - worldX) * (cx - worldX) + (cz - worldZ) * (cz - worldZ));
-            if (d > radius)
-                continue;
-            Float32 w = 1.0f;
-            for (const cVYRPiecewiseLinearCurve* curve : distanceCurves)
-                w = curve->Evaluate(d / radius) * w * 0.01f;
-            const Sint64 sampleX = static_cast<Sint64>(x) * k;
-            const Sint64 sampleZ = static_cast<Sint64>(z) * k;
-            if (sample &&
-                sample->IsValidCell(static_cast<Sint32>(sampleX) >> sample->GetCellSizeShift(),
-                                    static_cast<Sint32>(sampleZ) >> sample->GetCellSizeShift()))
-            {
-                const Float32 v =
-                    sample->GetValue(static_cast<Sint32>(sampleX), static_cast<Sint32>(sampleZ));
-                for (const cVYRPiecewiseLinearCurve* curve : sampleCurves)
-                    w = curve->Evaluate(v) * w * 0.01f;
-            }
-            Float32 a = w * amount;
-            const Uint8 b = divisor.GetCellValue(x, z);
-            if (b != 0)
-            {
-                const Float32 q = static_cast<Float32>(reference) / static_cast<Float32>(b);
-                a *= q;
-                g = static_cast<Uint16>(VYRGridTruncate(static_cast<Float32>(g) * q));
-            }
-            if (total)
-                *total += static_cast<Float32>(g) * a;
-            Float32& cell = rows[static_cast<size_t>(x)][static_cast<size_t>(z)];
-            cell = std::min(cell + a, cap);
-        }
-    }
+    GridSpreadWeightedRadial(sample, target, sampleCurves, worldX, worldZ, radius, distanceCurves,
+                             amount, cap, reference, divisor, gate, total);
+}
+
+void VYRGridAddWeightedRadialUint8(const cIVYRZurGridUint8* sample, cIVYRZurGridFloat32& target,
+                                   const cVYRGridCurveList& sampleCurves, Float32 worldX,
+                                   Float32 worldZ, Float32 radius,
+                                   const cVYRGridCurveList& distanceCurves, Float32 amount,
+                                   Float32 cap, Sint32 reference, const cIVYRZurGridUint8& divisor,
+                                   const cIVYRZurGridUint16& gate, Float32* total)
+{
+    GridSpreadWeightedRadial(sample, target, sampleCurves, worldX, worldZ, radius, distanceCurves,
+                             amount, cap, reference, divisor, gate, total);
 }
 
 void VYRGridCellsInCircle(Float32 x, Float32 z, Float32 radius, Float32 cellSize, Uint32 width,
@@ -634,6 +657,12 @@ void VYRGridForEachCellSint16To8(cIVYRZurGridSint8& destination, const cIVYRZurG
 
 void VYRGridForEachCellUint8To8(cIVYRZurGridSint8& destination, const cIVYRZurGridUint8& source,
                                 tVYRGridCellCallback<Sint8> callback, void* context)
+{
+    GridSpreadWalk(destination, source, callback, context);
+}
+
+void VYRGridForEachCellUint8To8(cIVYRZurGridUint8& destination, const cIVYRZurGridUint8& source,
+                                tVYRGridCellCallback<Uint8> callback, void* context)
 {
     GridSpreadWalk(destination, source, callback, context);
 }

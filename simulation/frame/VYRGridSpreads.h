@@ -50,6 +50,13 @@ void VYRGridAddWeightedRadial(const cIVYRZurGridFloat32* sample, cIVYRZurGridFlo
                               Float32 amount, Float32 cap, Sint32 reference,
                               const cIVYRZurGridUint8& divisor, const cIVYRZurGridUint16& gate,
                               Float32* total);
+// The same with an 8-bit sample grid.
+void VYRGridAddWeightedRadialUint8(const cIVYRZurGridUint8* sample, cIVYRZurGridFloat32& target,
+                                   const cVYRGridCurveList& sampleCurves, Float32 worldX,
+                                   Float32 worldZ, Float32 radius,
+                                   const cVYRGridCurveList& distanceCurves, Float32 amount,
+                                   Float32 cap, Sint32 reference, const cIVYRZurGridUint8& divisor,
+                                   const cIVYRZurGridUint16& gate, Float32* total);
 
 using cVYRGridCellList = std::vector<std::pair<Sint32, Sint32>>;
 
@@ -103,6 +110,8 @@ void VYRGridForEachCellSint16To8(cIVYRZurGridSint8& destination, const cIVYRZurG
                                  tVYRGridCellCallback<Sint8> callback, void* context);
 void VYRGridForEachCellUint8To8(cIVYRZurGridSint8& destination, const cIVYRZurGridUint8& source,
                                 tVYRGridCellCallback<Sint8> callback, void* context);
+void VYRGridForEachCellUint8To8(cIVYRZurGridUint8& destination, const cIVYRZurGridUint8& source,
+                                tVYRGridCellCallback<Uint8> callback, void* context);
 
 // Walk a city-resolution destination, visiting only cells of residential lots; the float
 // walker passes the source value's bit pattern.

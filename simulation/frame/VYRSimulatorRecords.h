@@ -1,5 +1,6 @@
 #pragma once
 
+#include "resdb/VYRStreamHelpers.h"
 #include "util/PXTypes.h"
 
 class cIKWReadStream;
@@ -9,3 +10,8 @@ class cIKWReadStream;
 // allocated for a count a damaged save makes up.
 bool VYRReadRecordCount(cIKWReadStream& stream, Uint32& count, Uint32 bytesEach,
                         const char* caller);
+
+// A saved list of occupant references, its count checked against the record as above. A
+// reference that does not read fails the list, left empty: it may have consumed nothing, and
+// the loop would otherwise run to the count.
+bool VYRReadOccupantList(cIKWReadStream& stream, cVYROccupantRefList& list, const char* caller);

@@ -554,9 +554,9 @@ void cVYRAuraSimulator::EndStrike(Uint32 kind)
     auto* residential =
         VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
     if (residential && (kind == 0 || kind == 3))
-        residential->HealthStrikeEnd();
+        residential->EndHealthStrike();
     if (residential && (kind == 0 || kind == 4))
-        residential->SchoolStrikeEnd();
+        residential->EndSchoolStrike();
 }
 
 Sint8 cVYRAuraSimulator::GetAuraAtCell(Sint32 x, Sint32 z)
@@ -874,8 +874,9 @@ void cVYRAuraSimulator::_Publish()
     auto* residential =
         VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
     cKWRefPtr<cIVYRZurGridUint16> counts[3];
-    for (Uint32 level = 0; residential && level < 3; ++level)
-        residential->GetResidentCountGrid(level, counts[level].AsOutParam());
+    if (residential)
+        residential->GetResidentGrids(counts[0].AsOutParam(), counts[1].AsOutParam(),
+                                      counts[2].AsOutParam());
     // Aura times residents over every cell outgrows 32 bits in a large city.
     Sint64 weight = 0;
     Sint64 weighted = 0;

@@ -47,7 +47,6 @@ constexpr Uint8 kCivicConditionDistressed = 2;
 // A tag; a record's id, status, count and empty text.
 constexpr Uint32 kCivicTagBytes = 4;
 constexpr Uint32 kCivicRecordBytes = 11;
-constexpr Uint32 kCivicReferenceBytes = 4;
 
 bool CivicGetLandmarkCount(cIKWUnknown* context, cKWCommandParameters&,
                            cKWCommandParameters& output)
@@ -81,29 +80,6 @@ void CivicRemoveFirst(cVYROccupantRefList& list, cIVYROccupant* occupant)
 bool CivicContains(const cVYROccupantRefList& list, cIVYROccupant* occupant)
 {
     return std::find(list.begin(), list.end(), occupant) != list.end();
-}
-
-// A saved list of occupant references, its count checked against the bytes left. A reference
-// that does not read fails the list: it may have consumed nothing, and the loop would otherwise
-// run to the count.
-bool CivicReadList(cIKWReadStream& stream, cVYROccupantRefList& list)
-{
-    list.clear();
-    Uint32 count = 0;
-    if (!VYRReadRecordCount(stream, count, kCivicReferenceBytes,
-                            "cVYRCivicBuildingSimulator::Read"))
-        return false;
-    for (Uint32 i = 0; i < count; ++i)
-    {
-        void* raw = nullptr;
-        if (!VYRReadObjectRef(stream, kVYROccupantIID, &raw, false))
-        {
-            list.clear();
-            return false;
-        }
-        list.emplace_back().Attach(static_cast<cIVYROccupant*>(raw));
-    }
-    return !stream.IsFailed();
 }
 
 } // namespace
@@ -409,5 +385,6 @@ bool cVYRCivicBuildingSimulator::Read(cIKWReadStream& stream)
     void* raw = nullptr;
     if (VYRReadObjectRef(stream, kVYRDepartmentBudgetIID, &raw, false) && raw)
         mpCivicDepartment.Attach(static_cast<cVYRDepartmentBudget*>(raw));
-    return CivicReadList(stream, mZoos) && CivicReadList(stream, mLandmarks);
+    return VYRReadOccupantList(stream, mZoos, "cVYRCivicBuildingSimulator::Read") &&
+           VYRReadOccupantList(stream, mLandmarks, "cVYRCivicBuildingSimulator::Read");
 }

@@ -328,13 +328,22 @@ void cVYRCrimeSimulator::_CountResidents()
 {
     auto* residential =
         VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
+    // The residents by wealth and their education quotients.
+    cKWRefPtr<cIVYRZurGridUint16> grids[kLevels];
+    cKWRefPtr<cIVYRZurGridFloat32> quotients[kLevels];
+    if (residential)
+    {
+        residential->GetResidentGrids(grids[0].AsOutParam(), grids[1].AsOutParam(),
+                                      grids[2].AsOutParam());
+        residential->GetEQGrids(quotients[0].AsOutParam(), quotients[1].AsOutParam(),
+                                quotients[2].AsOutParam());
+    }
     for (Uint32 level = 0; level < kLevels; ++level)
     {
         std::fill(std::begin(mBuckets[level]), std::end(mBuckets[level]), 0u);
-        cKWRefPtr<cIVYRZurGridUint16> counts;
-        cKWRefPtr<cIVYRZurGridFloat32> values;
-        if (!residential || !residential->GetResidentCountGrid(level, counts.AsOutParam()) ||
-            !residential->GetResidentValueGrid(level, values.AsOutParam()) || !counts || !values)
+        const cIVYRZurGridUint16* counts = grids[level];
+        const cIVYRZurGridFloat32* values = quotients[level];
+        if (!counts || !values)
             continue;
         for (Sint32 x = 0; x < counts->GetWidth(); ++x)
             for (Sint32 z = 0; z < counts->GetHeight(); ++z)

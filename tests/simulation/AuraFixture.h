@@ -14,6 +14,7 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "tests/simulation/CivicFixture.h"
+#include "tests/simulation/ResidentGridsStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 
 #include <string>
@@ -66,19 +67,25 @@ class cAuraResidential : public cStandIn<cIVYRResidentialSimulator>
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
-    bool GetResidentCountGrid(Uint32 level, cIVYRZurGridUint16** out) override
+    void GetResidentGrids(cIVYRZurGridUint16** g1, cIVYRZurGridUint16** g2,
+                          cIVYRZurGridUint16** g3) override
     {
-        *out = level < 3 ? counts[level].get() : nullptr;
-        if (*out)
-            (*out)->AddRef();
-        return *out != nullptr;
+        VYRTestHandOutGrids(counts, g1, g2, g3);
     }
     cIVYRZurGridFloat32* GetFloatGridByID(Uint32 id) override
     {
         return id == 0x69d5c324 ? first.get() : id == 0x69d5c330 ? second.get() : nullptr;
     }
-    void HealthStrikeEnd() override { log->push_back("health"); }
-    void SchoolStrikeEnd() override { log->push_back("school"); }
+    bool EndHealthStrike() override
+    {
+        log->push_back("health");
+        return true;
+    }
+    bool EndSchoolStrike() override
+    {
+        log->push_back("school");
+        return true;
+    }
 
     cKWRefPtr<cVYRZurGrid<Uint16>> counts[3];
     cKWRefPtr<cVYRZurGrid<Float32>> first;

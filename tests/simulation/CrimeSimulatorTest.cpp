@@ -13,6 +13,7 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/ResidentGridsStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -43,19 +44,15 @@ class cTestResidential : public cStandIn<cIVYRResidentialSimulator>
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
-    bool GetResidentCountGrid(Uint32 level, cIVYRZurGridUint16** out) override
+    void GetResidentGrids(cIVYRZurGridUint16** g1, cIVYRZurGridUint16** g2,
+                          cIVYRZurGridUint16** g3) override
     {
-        *out = counts[level];
-        if (*out)
-            (*out)->AddRef();
-        return *out != nullptr;
+        VYRTestHandOutGrids(counts, g1, g2, g3);
     }
-    bool GetResidentValueGrid(Uint32 level, cIVYRZurGridFloat32** out) override
+    void GetEQGrids(cIVYRZurGridFloat32** g1, cIVYRZurGridFloat32** g2,
+                    cIVYRZurGridFloat32** g3) override
     {
-        *out = values[level];
-        if (*out)
-            (*out)->AddRef();
-        return *out != nullptr;
+        VYRTestHandOutGrids(values, g1, g2, g3);
     }
     cKWRefPtr<cVYRZurGrid<Uint16>> counts[3];
     cKWRefPtr<cVYRZurGrid<Float32>> values[3];
