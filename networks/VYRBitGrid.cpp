@@ -234,6 +234,32 @@ bool ClearRect(Uint32* grid, Uint32 width, const Sint32 (&rect)[4])
     return true;
 }
 
+bool SetBitsInRect(Uint32* grid, Uint32 width, const Sint32 (&rect)[4])
+{
+    if (width == 0 || width % kBitGridWordBits != 0)
+        return false;
+    _BitGridVisitRect(width, rect,
+                      [grid](Uint32 word, Uint32 bits)
+                      {
+                          grid[word] |= bits;
+                          return false;
+                      });
+    return true;
+}
+
+bool OrBitsInRect(Uint32* grid, const Uint32* source, Uint32 width, const Sint32 (&rect)[4])
+{
+    if (width == 0 || width % kBitGridWordBits != 0)
+        return false;
+    _BitGridVisitRect(width, rect,
+                      [grid, source](Uint32 word, Uint32 bits)
+                      {
+                          grid[word] |= source[word] & bits;
+                          return false;
+                      });
+    return true;
+}
+
 bool AnyBitInRect(const Uint32* grid, Uint32 width, const Sint32 (&rect)[4])
 {
     return _BitGridVisitRect(width, rect,

@@ -107,16 +107,51 @@ TEST(BitGrid, RectanglesClipToTheGridAndKeepTheBitsAround)
     EXPECT_EQ(one.Count(), 0u);
 }
 
+TEST(BitGrid, SettingAndOringARectangleTouchOnlyItsClippedCells)
+{
+    sTestBitGrid grid(64);
+    const Sint32 rect[4] = {30, 1, 33, 2};
+    ASSERT_TRUE(SetBitsInRect(grid.words.data(), 64, rect));
+    EXPECT_EQ(grid.Count(), 8u);
+    EXPECT_TRUE(grid.Get(30, 1));
+    EXPECT_TRUE(grid.Get(33, 2));
+    EXPECT_FALSE(grid.Get(29, 1));
+    EXPECT_FALSE(grid.Get(34, 2));
+    const Sint32 corner[4] = {60, -5, 200, 1};
+    ASSERT_TRUE(SetBitsInRect(grid.words.data(), 64, corner));
+    EXPECT_EQ(grid.Count(), 16u);
+    EXPECT_TRUE(grid.Get(63, 0));
+
+    // Only the source's bits inside the rectangle arrive; the target's own bits stay.
+    sTestBitGrid source(64, true);
+    sTestBitGrid target(64);
+    target.Set(0, 0);
+    const Sint32 band[4] = {31, 5, 32, 5};
+    ASSERT_TRUE(OrBitsInRect(target.words.data(), source.words.data(), 64, band));
+    EXPECT_EQ(target.Count(), 3u);
+    EXPECT_TRUE(target.Get(31, 5));
+    EXPECT_TRUE(target.Get(32, 5));
+    source.Set(31, 5, false);
+    sTestBitGrid other(64);
+    ASSERT_TRUE(OrBitsInRect(other.words.data(), source.words.data(), 64, band));
+    EXPECT_EQ(other.Count(), 1u);
+    EXPECT_TRUE(other.Get(32, 5));
+}
+
 TEST(BitGrid, AWidthOfNoWholeWordsIsRefused)
 {
     std::vector<Uint32> words(64, ~0u);
+    std::vector<Uint32> empty(64, 0u);
     const Sint32 rect[4] = {0, 0, 10, 10};
     for (Uint32 width : {0u, 40u, 33u})
     {
         EXPECT_FALSE(ClearRect(words.data(), width, rect)) << width;
         EXPECT_FALSE(AnyBitInRect(words.data(), width, rect)) << width;
+        EXPECT_FALSE(SetBitsInRect(empty.data(), width, rect)) << width;
+        EXPECT_FALSE(OrBitsInRect(empty.data(), words.data(), width, rect)) << width;
     }
     EXPECT_EQ(words, std::vector<Uint32>(64, ~0u));
+    EXPECT_EQ(empty, std::vector<Uint32>(64, 0u));
 }
 
 TEST(BitGrid, GrowthStaysInsideTheMaskAndItsRows)
