@@ -15,4 +15,7 @@ public:
     // The grid of the kind (0 air, 1 water, 2 garbage, 3 radiation), no reference added; null
     // for another kind.
     virtual cIVYRZurGridSint16* GetPollutionGrid(Uint32 kind) = 0;
+    // Spreads radiation from the world position over the radius, the centre value falling to 0
+    // at its edge.
+    virtual void AddRadiation(const Float32 (&)[3], Float32, Float32) {}
 };
