@@ -199,7 +199,7 @@ Uint32 GrowRegion(Uint32* grid, const Uint32* mask, Uint32 width, Sint32 maxStep
     Sint32 rowsFirst = first;
     Sint32 rowsLast = last;
     Sint32 columnsFirst = std::max(first - 1, 0);
-    Sint32 columnsLast = std::min(last + 1, edge - 1);
+    Sint32 columnsLast = std::min(last + 1, edge);
     Uint32 steps = 0;
     for (;;)
     {

@@ -225,6 +225,18 @@ TEST(BitGrid, GrowRegionFloodsTheConnectedMaskCells)
     EXPECT_FALSE(flood.Get(20, 20));
     EXPECT_EQ(std::vector<Sint32>({first, last}), std::vector<Sint32>({2, 61}));
 
+    // A seed in the last row whose row does not widen still grows upward.
+    sTestBitGrid column(64);
+    for (Uint32 z = 40; z < 64; ++z)
+        column.Set(7, z);
+    sTestBitGrid bottom(64);
+    bottom.Set(7, 63);
+    first = 63;
+    last = 64;
+    GrowRegion(bottom.words.data(), column.words.data(), 64, 1000, first, last);
+    EXPECT_EQ(bottom.Count(), 24u);
+    EXPECT_EQ(first, 40);
+
     // A step limit stops the flood early.
     sTestBitGrid limited(64);
     limited.Set(3, 2);
@@ -245,7 +257,7 @@ Uint32 _BitGridTestStepGrowth(sTestBitGrid& grid, const sTestBitGrid& mask, Sint
 {
     const Sint32 edge = static_cast<Sint32>(grid.width);
     Sint32 rows[2] = {first, last};
-    Sint32 columns[2] = {std::max(first - 1, 0), std::min(last + 1, edge - 1)};
+    Sint32 columns[2] = {std::max(first - 1, 0), std::min(last + 1, edge)};
     Uint32 steps = 0;
     bool grew = true;
     while (grew)
