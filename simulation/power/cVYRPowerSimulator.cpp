@@ -556,6 +556,10 @@ bool cVYRPowerSimulator::_ReadBits(cIKWReadStream& stream)
         for (Uint32& word : *bits)
             stream.ReadUint32(&word);
     }
+    // The maps answer for the cells they cover until Init fits them to the city.
+    const size_t side = mDemand.size();
+    if (side > 0 && side == mDemand.front().size() && side % 32 == 0)
+        mWidth = mHeight = static_cast<Sint32>(side);
     return !stream.IsFailed();
 }
 
