@@ -967,9 +967,9 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     SetVYRCity(city);
     CacheCitySubsystems();
     std::vector<cIVYRCitySubsystem*> started;
-    for (cIVYRCitySubsystem* subsystem : std::initializer_list<cIVYRCitySubsystem*>{
-             driver, history, budget, demand, commercial, crime, dispatch, fire, civic, aura,
-             power})
+    for (cIVYRCitySubsystem* subsystem :
+         std::initializer_list<cIVYRCitySubsystem*>{driver, history, budget, demand, commercial,
+                                                    crime, dispatch, fire, civic, aura, power})
     {
         subsystem->Init();
         started.push_back(subsystem);
@@ -1045,7 +1045,8 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
                            cell % kBudgetBenchCells * 16.0f + 8.0f);
         cIKWPropertyHolder* set = plant->GetPropertyHolder();
         SetPropertyUint32(set, cVYRPowerSimulator::kCapacityProperty, 7000);
-        SetPropertySint32(set, cVYRPowerSimulator::kPlantTypeProperty, static_cast<Sint32>(1 + k % 3));
+        SetPropertySint32(set, cVYRPowerSimulator::kPlantTypeProperty,
+                          static_cast<Sint32>(1 + k % 3));
         SetPropertyFloat32Array(set, cVYRPowerSimulator::kCapacityCurveProperty,
                                 {0.0f, 1.0f, 100.0f, 0.9f});
         SetPropertyFloat32(set, cVYRPowerSimulator::kWearRateProperty, 0.5f);

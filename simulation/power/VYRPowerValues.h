@@ -3,6 +3,7 @@
 #include "city/cIVYROccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "simulation/budget/VYRBudgetArithmetic.h"
 #include "util/PXTypes.h"
 
 #include <cmath>
@@ -62,30 +63,10 @@ inline Sint32 VYRPowerAdd(Sint32 a, Sint64 b)
     return VYRPowerSaturate(Sint64{a} + b);
 }
 
-inline Sint64 VYRPowerAddWide(Sint64 a, Sint64 b)
-{
-    Sint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<Sint64>::max() : std::numeric_limits<Sint64>::min();
-    return sum;
-}
-
-// Toward zero, saturated to the Sint64 range; NaN gives 0.
-inline Sint64 VYRPowerTruncate64(Float64 value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 9223372036854775807.0)
-        return std::numeric_limits<Sint64>::max();
-    if (value <= -9223372036854775808.0)
-        return std::numeric_limits<Sint64>::min();
-    return static_cast<Sint64>(value);
-}
-
 // Toward zero, saturated to the Sint32 range; NaN gives 0.
 inline Sint32 VYRPowerTruncate(Float64 value)
 {
-    return VYRPowerSaturate(VYRPowerTruncate64(value));
+    return VYRPowerSaturate(VYRBudgetTruncate(value));
 }
 
 // Toward zero, saturated to the Uint32 range; NaN and negative values give 0.

@@ -40,11 +40,16 @@ namespace
 {
 
 constexpr Uint32 kPowerEvents[] = {kVYRZurNewMonth, kVYRZurNewDay, kVYRZurIdle};
-constexpr Uint32 kPowerMessages[] = {
-    kVYRMessageInsertOccupant,         kVYRMessageRemoveOccupant,   kVYRMessageZoningChange,
-    kVYRMessageTypeIngredChangesMade,  kVYRMessageTerrainHeightsChanged,
-    kVYRMessageOrdinanceUpdated,       kMessageStateChanged,        kVYRMessageNeighborDealChanged,
-    kVYRMessageConnectionsReady,       kVYRMessagePostCityInit};
+constexpr Uint32 kPowerMessages[] = {kVYRMessageInsertOccupant,
+                                     kVYRMessageRemoveOccupant,
+                                     kVYRMessageZoningChange,
+                                     kVYRMessageTypeIngredChangesMade,
+                                     kVYRMessageTerrainHeightsChanged,
+                                     kVYRMessageOrdinanceUpdated,
+                                     kMessageStateChanged,
+                                     kVYRMessageNeighborDealChanged,
+                                     kVYRMessageConnectionsReady,
+                                     kVYRMessagePostCityInit};
 const cKWPersistResourceKey kPowerTuningKey(kKWExemplarType, 0xe7e2c2db, 0xc911e35b);
 constexpr Uint32 kPowerMarginProperty = 0xa911e2f1;
 constexpr Uint32 kPowerEfficiencyProperty = 0x6911e2df;
@@ -210,8 +215,8 @@ void cVYRPowerSimulator::_AllocateBits()
 
 void cVYRPowerSimulator::_FitGridsToCity()
 {
-    const bool gridFits = mpPowerGrid && mpPowerGrid->GetWidth() == mWidth &&
-                          mpPowerGrid->GetHeight() == mHeight;
+    const bool gridFits =
+        mpPowerGrid && mpPowerGrid->GetWidth() == mWidth && mpPowerGrid->GetHeight() == mHeight;
     const bool demandFits =
         std::all_of(mDemand.begin(), mDemand.end(),
                     [this](const auto& row) { return row.size() == static_cast<size_t>(mHeight); });
@@ -438,8 +443,8 @@ bool cVYRPowerSimulator::_ReadBody(cIKWReadStream& stream, Uint16 version)
         stream.ReadSint32(&percent);
         mSpareRatio = static_cast<Float32>(percent) * 0.01f;
     }
-    for (Sint32* value : {&mConsumerCount, &mPoweredConsumerCells, &mUnpoweredConsumers,
-                          &mTotalDemand})
+    for (Sint32* value :
+         {&mConsumerCount, &mPoweredConsumerCells, &mUnpoweredConsumers, &mTotalDemand})
         stream.ReadSint32(value);
     stream.ReadSint64(&mPoleUpkeepSum);
     for (Sint32* value : {&mCapacity, &mDraw, &mImported, &mExported, &mNetworkDemand})
@@ -726,8 +731,8 @@ void cVYRPowerSimulator::_UpdateSpareRatio(bool monthly)
 {
     const bool set = mCapacitySum != 0 && (monthly ? mDrawSum > mCapacitySum && mCapacitySum > 0
                                                    : mCapacitySum > mDrawSum);
-    mSpareRatio = set ? static_cast<Float32>(
-                            static_cast<Float64>(Sint64{mCapacitySum} - mDrawSum) / mCapacitySum)
+    mSpareRatio = set ? static_cast<Float32>(static_cast<Float64>(Sint64{mCapacitySum} - mDrawSum) /
+                                             mCapacitySum)
                       : 0.0f;
 }
 
@@ -736,7 +741,8 @@ void cVYRPowerSimulator::_AdvanceMonthSlot()
     mMonthSlot = mMonthSlot + 1 >= static_cast<Sint32>(kMonthSlots) ? 0 : mMonthSlot + 1;
     for (Uint32 type = 0; type < kVYRPowerPlantTypeCount; ++type)
     {
-        mOutputTotals[type] = VYRPowerAdd(mOutputTotals[type], -Sint64{mOutputHistory[mMonthSlot][type]});
+        mOutputTotals[type] =
+            VYRPowerAdd(mOutputTotals[type], -Sint64{mOutputHistory[mMonthSlot][type]});
         mOutputHistory[mMonthSlot][type] = 0;
     }
 }

@@ -208,6 +208,9 @@ private:
     void _SetConductorRect(cIVYROccupant* occupant);
     void _AddConductorToDirtyRect(cIVYROccupant* occupant);
     // A network piece carrying the power line; skipPreview also refuses a previewed piece.
+    // A pole (given back in pole), line or power-carrying piece that the networks count.
+    bool _IsCountedConductor(cIVYROccupant* occupant,
+                             cKWRefPtr<cIVYRPowerPoleOccupant>& pole) const;
     bool _CarriesPowerLine(cIVYROccupant* occupant, bool skipPreview) const;
     bool _IsConsumer(cIVYROccupant* building, Uint32& consumption) const;
     bool _IsPlant(cIVYROccupant* building) const;

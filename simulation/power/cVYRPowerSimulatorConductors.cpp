@@ -146,87 +146,69 @@ void cVYRPowerSimulator::_OnOccupantInserted(cIVYROccupant* occupant)
 {
     if (!IsInitialised())
         return;
-    switch (occupant->GetOccupantType())
+    if (occupant->GetOccupantType() == kVYROccupantTypeBuilding)
     {
-        case kVYROccupantTypePowerPole:
-        {
-            auto pole = PowerQuery<cIVYRPowerPoleOccupant>(occupant, kVYRPowerPoleOccupantIID);
-            if (!pole || pole->IsExcludedFromPower())
-                return;
-            _SetConductorRect(occupant);
-            mPoleUpkeepSum = VYRPowerAddWide(mPoleUpkeepSum,
-                                             VYRPowerSint64(occupant, kPoleUpkeepProperty));
-            mPoles.push_back(std::move(pole));
-            ++mPoleCount;
-            mbRestartRequested = true;
-            break;
-        }
-        case kVYROccupantTypePowerLine:
-        {
-            auto line = PowerQuery<cIVYRPowerLineOccupant>(occupant, kVYRPowerLineOccupantIID);
-            if (!line || line->IsExcludedFromPower())
-                return;
-            _SetConductorRect(occupant);
-            mbRestartRequested = true;
-            break;
-        }
-        case kVYROccupantTypeNetwork:
-            if (!_CarriesPowerLine(occupant, true))
-                return;
-            _SetConductorRect(occupant);
-            mbRestartRequested = true;
-            break;
-        case kVYROccupantTypeBuilding:
-            _InsertBuilding(occupant);
-            break;
-        default:
-            break;
+        _InsertBuilding(occupant);
+        return;
     }
+    cKWRefPtr<cIVYRPowerPoleOccupant> pole;
+    if (!_IsCountedConductor(occupant, pole))
+        return;
+    _SetConductorRect(occupant);
+    if (pole)
+    {
+        mPoleUpkeepSum =
+            VYRBudgetAdd(mPoleUpkeepSum, VYRPowerSint64(occupant, kPoleUpkeepProperty));
+        mPoles.push_back(std::move(pole));
+        ++mPoleCount;
+    }
+    mbRestartRequested = true;
 }
 
 void cVYRPowerSimulator::_OnOccupantRemoved(cIVYROccupant* occupant)
 {
     if (!IsInitialised())
         return;
+    if (occupant->GetOccupantType() == kVYROccupantTypeBuilding)
+    {
+        _RemoveBuilding(occupant);
+        return;
+    }
+    cKWRefPtr<cIVYRPowerPoleOccupant> pole;
+    if (!_IsCountedConductor(occupant, pole))
+        return;
+    _AddConductorToDirtyRect(occupant);
+    if (pole)
+    {
+        const auto it = std::find(mPoles.begin(), mPoles.end(), pole);
+        if (it != mPoles.end())
+        {
+            mPoles.erase(it);
+            --mPoleCount;
+        }
+        mPoleUpkeepSum =
+            VYRBudgetAdd(mPoleUpkeepSum, -VYRPowerSint64(occupant, kPoleUpkeepProperty));
+    }
+    mbRestartRequested = true;
+}
+
+bool cVYRPowerSimulator::_IsCountedConductor(cIVYROccupant* occupant,
+                                             cKWRefPtr<cIVYRPowerPoleOccupant>& pole) const
+{
     switch (occupant->GetOccupantType())
     {
         case kVYROccupantTypePowerPole:
-        {
-            auto pole = PowerQuery<cIVYRPowerPoleOccupant>(occupant, kVYRPowerPoleOccupantIID);
-            if (!pole || pole->IsExcludedFromPower())
-                return;
-            _AddConductorToDirtyRect(occupant);
-            const auto it = std::find(mPoles.begin(), mPoles.end(), pole);
-            if (it != mPoles.end())
-            {
-                mPoles.erase(it);
-                --mPoleCount;
-            }
-            mPoleUpkeepSum = VYRPowerAddWide(mPoleUpkeepSum,
-                                             -VYRPowerSint64(occupant, kPoleUpkeepProperty));
-            mbRestartRequested = true;
-            break;
-        }
+            pole = PowerQuery<cIVYRPowerPoleOccupant>(occupant, kVYRPowerPoleOccupantIID);
+            return pole && !pole->IsExcludedFromPower();
         case kVYROccupantTypePowerLine:
         {
             auto line = PowerQuery<cIVYRPowerLineOccupant>(occupant, kVYRPowerLineOccupantIID);
-            if (!line || line->IsExcludedFromPower())
-                return;
-            _AddConductorToDirtyRect(occupant);
-            mbRestartRequested = true;
-            break;
+            return line && !line->IsExcludedFromPower();
         }
         case kVYROccupantTypeNetwork:
-            if (!_CarriesPowerLine(occupant, true))
-                return;
-            _AddConductorToDirtyRect(occupant);
-            mbRestartRequested = true;
-            break;
-        case kVYROccupantTypeBuilding:
-            _RemoveBuilding(occupant);
-            break;
+            return _CarriesPowerLine(occupant, true);
         default:
-            break;
+            return false;
     }
 }
 
@@ -262,7 +244,8 @@ void cVYRPowerSimulator::_InsertBuilding(cIVYROccupant* building)
                             static_cast<size_t>(z) < mDemand[static_cast<size_t>(x)].size();
         // A centre outside the city records no demand; the building still counts.
         if (inside)
-            mDemand[static_cast<size_t>(x)][static_cast<size_t>(z)] += static_cast<Uint16>(consumption);
+            mDemand[static_cast<size_t>(x)][static_cast<size_t>(z)] +=
+                static_cast<Uint16>(consumption);
         mConsumerCount = VYRPowerAdd(mConsumerCount, 1);
         mTotalDemand = VYRPowerAdd(mTotalDemand, consumption);
         if (inside && IsPoweredAt(x, z))
@@ -294,15 +277,16 @@ void cVYRPowerSimulator::_RemoveBuilding(cIVYROccupant* building)
         Sint32 z = 0;
         if (_CentreCell(building, x, z) && static_cast<size_t>(x) < mDemand.size() &&
             static_cast<size_t>(z) < mDemand[static_cast<size_t>(x)].size())
-            mDemand[static_cast<size_t>(x)][static_cast<size_t>(z)] -= static_cast<Uint16>(consumption);
+            mDemand[static_cast<size_t>(x)][static_cast<size_t>(z)] -=
+                static_cast<Uint16>(consumption);
         mConsumerCount = std::max(mConsumerCount - 1, 0);
         mTotalDemand = std::max(VYRPowerAdd(mTotalDemand, -Sint64{consumption}), 0);
     }
     _AddConductorToDirtyRect(building);
     _UnregisterPlantBudget(building);
-    const auto it = std::find_if(mPlants.begin(), mPlants.end(),
-                                 [building](const sPlant& plant)
-                                 { return plant.occupant.get() == building; });
+    const auto it =
+        std::find_if(mPlants.begin(), mPlants.end(),
+                     [building](const sPlant& plant) { return plant.occupant.get() == building; });
     if (it == mPlants.end())
         return;
     const Sint32 type = VYRPowerSint32(building, kPlantTypeProperty);

@@ -136,7 +136,7 @@ void cVYRPowerSimulator::_RunPlants()
             _ComputeNetwork(x, z);
         }
         const Sint64 cost = _UpdatePlantUpkeep(plant);
-        upkeep = VYRPowerAddWide(upkeep, cost);
+        upkeep = VYRBudgetAdd(upkeep, cost);
     }
     if (cVYRLineItem* line = mpDepartment ? mpDepartment->GetLineItem(1) : nullptr)
         line->SetIdealCost(upkeep);
@@ -234,9 +234,9 @@ void cVYRPowerSimulator::_PublishFigures()
     _RecordHistory(kPowerCapacitySeries, mCapacitySum);
     _RecordHistory(kPowerImportedSeries, mImportedSum);
     _RecordHistory(kPowerExportedSeries, mExportedSum);
-    _RecordHistory(kPowerOwnDrawSeries,
-                   VYRPowerTruncate((static_cast<Float64>(mDrawSum) - mExportedSum) *
-                                    mDemandMultiplier));
+    _RecordHistory(
+        kPowerOwnDrawSeries,
+        VYRPowerTruncate((static_cast<Float64>(mDrawSum) - mExportedSum) * mDemandMultiplier));
     _RecordHistory(kPowerNetworkDemandSeries,
                    VYRPowerTruncate(static_cast<Float64>(mNetworkDemandSum) * mDemandMultiplier));
     _RecordHistory(kPowerSpareSeries, VYRPowerSaturate(Sint64{mCapacitySum} - mDrawSum));
@@ -253,11 +253,10 @@ void cVYRPowerSimulator::_PublishFigures()
         _RecordHistory(kPowerCostPerUnitSeries, static_cast<Sint32>(figure / mDrawSum));
     }
     const Sint32 unserved =
-        mConsumerCount > 0
-            ? VYRPowerTruncate((1.0 - static_cast<Float64>(mPoweredConsumerCells) /
-                                          static_cast<Float64>(mConsumerCount)) *
-                               100.0)
-            : 0;
+        mConsumerCount > 0 ? VYRPowerTruncate((1.0 - static_cast<Float64>(mPoweredConsumerCells) /
+                                                         static_cast<Float64>(mConsumerCount)) *
+                                              100.0)
+                           : 0;
     _RecordHistory(kPowerUnservedSeries, unserved);
     for (Uint32 type = 1; type < kVYRPowerPlantTypeCount; ++type)
         _RecordHistory(kPlantSeries[type - 1], mOutputHistory[mMonthSlot][type]);

@@ -67,9 +67,8 @@ void cVYRPowerSimulator::_ComputeNetwork(Sint32 cellX, Sint32 cellZ)
     for (const auto& deal : purchases)
         if (PowerOutstanding(*deal) > 0 && _DealReachesNetwork(deal->GetOtherParty(), true, false))
             purchase += PowerOutstanding(*deal);
-    const Sint64 raw =
-        VYRPowerSaturate(purchase + VYRPowerTruncate(kPowerPlantBoost *
-                                                     static_cast<Float32>(networkCapacity)));
+    const Sint64 raw = VYRPowerSaturate(
+        purchase + VYRPowerTruncate(kPowerPlantBoost * static_cast<Float32>(networkCapacity)));
     // The supply in the units of the demand, which the ordinances scale.
     Sint64 supply = VYRPowerTruncateUnsigned(static_cast<Float64>(static_cast<Uint32>(raw)) /
                                              mDemandMultiplier);
@@ -136,12 +135,13 @@ void cVYRPowerSimulator::_ComputeNetwork(Sint32 cellX, Sint32 cellZ)
     if (wentShort)
         supply = 0;
 
-    const Sint64 remaining = VYRPowerTruncate64(static_cast<Float64>(supply) * mDemandMultiplier);
+    const Sint64 remaining = VYRBudgetTruncate(static_cast<Float64>(supply) * mDemandMultiplier);
     Sint64 used = raw - remaining;
     mDrawSum = VYRPowerAdd(mDrawSum, used);
     for (const auto& deal : purchases)
     {
-        if (PowerOutstanding(*deal) <= 0 || !_DealReachesNetwork(deal->GetOtherParty(), false, false))
+        if (PowerOutstanding(*deal) <= 0 ||
+            !_DealReachesNetwork(deal->GetOtherParty(), false, false))
             continue;
         const Sint64 take = std::min(PowerOutstanding(*deal), used);
         mImportedSum = VYRPowerAdd(mImportedSum, take);
@@ -190,7 +190,8 @@ void cVYRPowerSimulator::_SetPlantOutputs(Sint32 draw, Sint32 denominator)
         const Sint32 type = VYRPowerSint32(plant.occupant, kPlantTypeProperty);
         // A type outside the ten has no figures of its own.
         if (type >= 0 && type < static_cast<Sint32>(kVYRPowerPlantTypeCount))
-            mOutputHistory[mMonthSlot][type] = VYRPowerAdd(mOutputHistory[mMonthSlot][type], output);
+            mOutputHistory[mMonthSlot][type] =
+                VYRPowerAdd(mOutputHistory[mMonthSlot][type], output);
         plant.state = 2;
     }
 }

@@ -96,15 +96,15 @@ void cVYRPowerSimulator::_UnregisterPlantBudget(cIVYROccupant* building)
 Sint64 cVYRPowerSimulator::_UpdatePlantUpkeep(cIVYROccupant* plant)
 {
     const Sint64 cost =
-        VYRPowerTruncate64(static_cast<Float64>(VYRPowerSint32(plant, kOutputProperty)) *
-                           VYRPowerFloat32(plant, kCostPerUnitProperty));
+        VYRBudgetTruncate(static_cast<Float64>(VYRPowerSint32(plant, kOutputProperty)) *
+                          VYRPowerFloat32(plant, kCostPerUnitProperty));
     cIKWPropertyHolder* properties = plant ? plant->GetPropertyHolder() : nullptr;
     cVYRPiecewiseLinearCurve curve;
     if (!properties || !curve.SetFromProperty(properties->GetProperty(kUpkeepCurveProperty)))
         return cost;
-    const Sint64 upkeep =
-        VYRPowerTruncate64(static_cast<Float64>(curve.Evaluate(VYRPowerFloat32(plant, kWearProperty))) *
-                           static_cast<Float64>(VYRPowerSint64(plant, kBaseUpkeepProperty)));
+    const Sint64 upkeep = VYRBudgetTruncate(
+        static_cast<Float64>(curve.Evaluate(VYRPowerFloat32(plant, kWearProperty))) *
+        static_cast<Float64>(VYRPowerSint64(plant, kBaseUpkeepProperty)));
     sVYRBudgetItem item;
     if (!_FindPowerItem(plant, item) || item.cost == upkeep)
         return cost;
@@ -148,8 +148,8 @@ void cVYRPowerSimulator::_AgePlant(cIVYROccupant* plant)
     {
         const cVYRLotRefList lots = {cKWRefPtr<cIVYRLot>(lot)};
         if (mpDemolition)
-            mpDemolition->DemolishLots(true, &lots, 0, flags | kPowerEndOfLifeFlags, false,
-                                       nullptr, nullptr, nullptr);
+            mpDemolition->DemolishLots(true, &lots, 0, flags | kPowerEndOfLifeFlags, false, nullptr,
+                                       nullptr, nullptr);
         const Float32 radius = VYRPowerFloat32(plant, kRadiationRadiusProperty);
         const Float32 amount = VYRPowerFloat32(plant, kRadiationAmountProperty);
         if (radius > 0.0f)
@@ -189,8 +189,7 @@ void cVYRPowerSimulator::_UpdatePoles(Float32 funding)
     mPoleDecay -= mPoleDecayByFunding.Evaluate(funding * 100.0f);
     // NaN from a damaged curve counts as no decay.
     mPoleDecay = mPoleDecay > 1.0f ? 1.0f : (mPoleDecay > 0.0f ? mPoleDecay : 0.0f);
-    const Uint32 target =
-        VYRPowerTruncateUnsigned(static_cast<Float64>(mPoleCount) * mPoleDecay);
+    const Uint32 target = VYRPowerTruncateUnsigned(static_cast<Float64>(mPoleCount) * mPoleDecay);
     if (target == mBrokenPoles)
         return;
     std::vector<cIVYRPowerPoleOccupant*> order;
@@ -308,7 +307,8 @@ bool cVYRPowerSimulator::GetPlantFunding(cIVYROccupant* plant, Float32& out) con
 bool cVYRPowerSimulator::SetPlantFunding(cIVYROccupant* plant, const Float32* funding)
 {
     sVYRBudgetItem item;
-    cVYRDepartmentBudget* department = _FindPowerItem(plant, item) ? _ItemDepartment(item) : nullptr;
+    cVYRDepartmentBudget* department =
+        _FindPowerItem(plant, item) ? _ItemDepartment(item) : nullptr;
     if (!department)
         return false;
     department->SetOccupantFunding(plant->GetPropertyHolder(), funding, kPowerPurpose);

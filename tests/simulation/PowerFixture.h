@@ -165,8 +165,7 @@ public:
 
 // The posts the power simulator makes.
 constexpr Uint32 kTestPowerPosts[] = {kMessageTractPowerChanged, kMessageTypePowerMapChanged,
-                                      kVYRMessageNeighborDealChanged,
-                                      kVYRMessagePowerPlantFailure};
+                                      kVYRMessageNeighborDealChanged, kVYRMessagePowerPlantFailure};
 
 class cPowerTest : public cCivicTest
 {
@@ -232,8 +231,8 @@ protected:
         Deliver();
         powerPosts.posted.clear();
     }
-    bool Send(Uint32 type, Uint32 word1 = 0, Uint32 word2 = 0, Uint32 word3 = 0,
-              Uint32 word4 = 0, cIKWUnknown* object = nullptr)
+    bool Send(Uint32 type, Uint32 word1 = 0, Uint32 word2 = 0, Uint32 word3 = 0, Uint32 word4 = 0,
+              cIKWUnknown* object = nullptr)
     {
         cKWRefPtr<cKWMessage> message(new cKWMessage(type));
         message->SetData(1, word1);
@@ -251,10 +250,9 @@ protected:
                                    Uint32 capacity,
                                    const std::function<void(cIKWPropertyHolder*)>& prepare = {})
     {
-        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(std::max(x1, 0)),
-                                           static_cast<Uint8>(std::max(z1, 0)),
-                                           static_cast<Uint8>(x2 - x1 + 1),
-                                           static_cast<Uint8>(z2 - z1 + 1), 0));
+        cKWRefPtr<cVYRLot> lot(
+            new cVYRLot(static_cast<Uint8>(std::max(x1, 0)), static_cast<Uint8>(std::max(z1, 0)),
+                        static_cast<Uint8>(x2 - x1 + 1), static_cast<Uint8>(z2 - z1 + 1), 0));
         civicLots.lots.emplace_back(lot.get());
         cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
         const Float32 minimum[3] = {16.0f * x1, 0.0f, 16.0f * z1};
@@ -286,19 +284,18 @@ protected:
                                 Sint32 type = 1,
                                 const std::function<void(cIKWPropertyHolder*)>& prepare = {})
     {
-        return Building(x1, z1, x2, z2, 0, capacity,
-                        [&](cIKWPropertyHolder* properties)
-                        {
-                            SetPropertySint32(properties, cVYRPowerSimulator::kPlantTypeProperty,
-                                              type);
-                            Items(properties, {kTestPowerDepartment}, {0}, {kTestPowerPurpose},
-                                  {1000}, {100.0f});
-                            SetPropertyFloat32Array(properties,
-                                                    cVYRPowerSimulator::kCapacityCurveProperty,
-                                                    {0.0f, 1.0f, 100.0f, 1.0f});
-                            if (prepare)
-                                prepare(properties);
-                        });
+        return Building(
+            x1, z1, x2, z2, 0, capacity,
+            [&](cIKWPropertyHolder* properties)
+            {
+                SetPropertySint32(properties, cVYRPowerSimulator::kPlantTypeProperty, type);
+                Items(properties, {kTestPowerDepartment}, {0}, {kTestPowerPurpose}, {1000},
+                      {100.0f});
+                SetPropertyFloat32Array(properties, cVYRPowerSimulator::kCapacityCurveProperty,
+                                        {0.0f, 1.0f, 100.0f, 1.0f});
+                if (prepare)
+                    prepare(properties);
+            });
     }
     void Remove(cIVYROccupant& occupant)
     {
@@ -335,8 +332,8 @@ protected:
         poles.push_back(MakeTestPole(x, z));
         cIVYROccupant* occupant = poles.back().get();
         if (upkeep)
-            SetPropertySint64(occupant->GetPropertyHolder(), cVYRPowerSimulator::kPoleUpkeepProperty,
-                              upkeep);
+            SetPropertySint64(occupant->GetPropertyHolder(),
+                              cVYRPowerSimulator::kPoleUpkeepProperty, upkeep);
         if (insert)
         {
             EXPECT_TRUE(occupants->InsertOccupant(occupant, 0));

@@ -448,20 +448,15 @@ TEST_F(PowerUpkeep, APlantIsBookedOnItsOwnLineAndLetGo)
 
 TEST_F(PowerUpkeep, UpkeepFollowsWearAndTheLineCarriesTheOperatingCost)
 {
-    cVYRBuildingOccupant& plant = Plant(0, 0, 1, 1, 100, 1,
-                                        [](cIKWPropertyHolder* properties)
-                                        {
-                                            SetPropertyFloat32Array(
-                                                properties,
-                                                cVYRPowerSimulator::kUpkeepCurveProperty,
-                                                {0.0f, 1.0f, 100.0f, 2.0f});
-                                            SetPropertyFloat32(
-                                                properties, cVYRPowerSimulator::kWearProperty,
-                                                50.0f);
-                                            SetPropertyFloat32(
-                                                properties,
-                                                cVYRPowerSimulator::kCostPerUnitProperty, 2.0f);
-                                        });
+    cVYRBuildingOccupant& plant =
+        Plant(0, 0, 1, 1, 100, 1,
+              [](cIKWPropertyHolder* properties)
+              {
+                  SetPropertyFloat32Array(properties, cVYRPowerSimulator::kUpkeepCurveProperty,
+                                          {0.0f, 1.0f, 100.0f, 2.0f});
+                  SetPropertyFloat32(properties, cVYRPowerSimulator::kWearProperty, 50.0f);
+                  SetPropertyFloat32(properties, cVYRPowerSimulator::kCostPerUnitProperty, 2.0f);
+              });
     Consumer(3, 0, 20);
     Pole(40, 40, 7);
     Cycle();
@@ -502,20 +497,19 @@ TEST_F(PowerUpkeep, PlantsWearWithTheMonthsAndEndTheirLife)
         demolition.executedFlags = 0;
         pollution.radiation.clear();
         ForgetPosts();
-        cVYRBuildingOccupant& plant =
-            Plant(x, 10, x + 1, 11, 100, c.type,
-                  [&](cIKWPropertyHolder* properties)
-                  {
-                      SetPropertyFloat32(properties, cVYRPowerSimulator::kWearRateProperty, c.rate);
-                      SetPropertyFloat32(properties, cVYRPowerSimulator::kWearProperty, 98.5f);
-                      SetPropertyFloat32(properties, cVYRPowerSimulator::kEndWearProperty, 99.0f);
-                      SetPropertyUint32(properties, cVYRPowerSimulator::kDemolitionFlagsProperty,
-                                        c.flags);
-                      SetPropertyFloat32(properties,
-                                         cVYRPowerSimulator::kRadiationRadiusProperty, c.radius);
-                      SetPropertyFloat32(properties,
-                                         cVYRPowerSimulator::kRadiationAmountProperty, 3.0f);
-                  });
+        cVYRBuildingOccupant& plant = Plant(
+            x, 10, x + 1, 11, 100, c.type,
+            [&](cIKWPropertyHolder* properties)
+            {
+                SetPropertyFloat32(properties, cVYRPowerSimulator::kWearRateProperty, c.rate);
+                SetPropertyFloat32(properties, cVYRPowerSimulator::kWearProperty, 98.5f);
+                SetPropertyFloat32(properties, cVYRPowerSimulator::kEndWearProperty, 99.0f);
+                SetPropertyUint32(properties, cVYRPowerSimulator::kDemolitionFlagsProperty,
+                                  c.flags);
+                SetPropertyFloat32(properties, cVYRPowerSimulator::kRadiationRadiusProperty,
+                                   c.radius);
+                SetPropertyFloat32(properties, cVYRPowerSimulator::kRadiationAmountProperty, 3.0f);
+            });
         Send(kVYRMessageZurNewMonth);
         Cycle();
         cIKWPropertyHolder* properties = static_cast<cIVYROccupant&>(plant).GetPropertyHolder();
@@ -534,7 +528,8 @@ TEST_F(PowerUpkeep, PlantsWearWithTheMonthsAndEndTheirLife)
             EXPECT_FLOAT_EQ(pollution.radiation[0].radius, 12.0f);
             EXPECT_FLOAT_EQ(pollution.radiation[0].amount, 3.0f);
             EXPECT_FLOAT_EQ(pollution.radiation[0].x, 16.0f * (x + 1));
-            EXPECT_EQ(failures[0].object2, static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(&plant)));
+            EXPECT_EQ(failures[0].object2,
+                      static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(&plant)));
         }
         Remove(plant);
     }
@@ -565,18 +560,14 @@ TEST_F(PowerUpkeep, TheWorstPlantsAreTheLeastFundedAndTheMostWorn)
     EXPECT_EQ(oldest, nullptr);
     EXPECT_EQ(funding, -1.0f);
     cVYRBuildingOccupant& fresh = Plant(0, 0, 1, 1, 100);
-    cVYRBuildingOccupant& worn = Plant(10, 10, 11, 11, 100, 1,
-                                       [](cIKWPropertyHolder* properties)
-                                       {
-                                           SetPropertyFloat32(
-                                               properties, cVYRPowerSimulator::kWearProperty, 45.0f);
-                                           SetPropertyFloat32(
-                                               properties, cVYRPowerSimulator::kOldWearProperty,
-                                               80.0f);
-                                           SetPropertyFloat32(
-                                               properties, cVYRPowerSimulator::kEndWearProperty,
-                                               90.0f);
-                                       });
+    cVYRBuildingOccupant& worn =
+        Plant(10, 10, 11, 11, 100, 1,
+              [](cIKWPropertyHolder* properties)
+              {
+                  SetPropertyFloat32(properties, cVYRPowerSimulator::kWearProperty, 45.0f);
+                  SetPropertyFloat32(properties, cVYRPowerSimulator::kOldWearProperty, 80.0f);
+                  SetPropertyFloat32(properties, cVYRPowerSimulator::kEndWearProperty, 90.0f);
+              });
     const Float32 half = 0.5f;
     ASSERT_TRUE(power->SetPlantFunding(&worn, &half));
     Float32 fraction = 0.0f;

@@ -99,7 +99,6 @@ TEST_F(PowerSimulator, APlantPowersTheBlocksOfItsNetwork)
     EXPECT_EQ(output, 20);
 }
 
-
 TEST_F(PowerSimulator, OnlyADealChangeAboutPowerRestartsTheCycle)
 {
     cFakeRegionalCity partner;
@@ -112,9 +111,10 @@ TEST_F(PowerSimulator, OnlyADealChangeAboutPowerRestartsTheCycle)
         cIKWUnknown* deal;
         bool restarts;
     };
-    const sCase cases[] = {{0, &buy, true},    {0, &sell, true},   {8, &buy, false},
-                           {0, &water, false}, {0, nullptr, false},
-                           {0, static_cast<cIVYRRegionalCity*>(&partner), false}};
+    const sCase cases[] = {
+        {0, &buy, true},     {0, &sell, true},
+        {8, &buy, false},    {0, &water, false},
+        {0, nullptr, false}, {0, static_cast<cIVYRRegionalCity*>(&partner), false}};
     for (const sCase& c : cases)
     {
         Plant(0, 0, 1, 1, 100);
@@ -172,7 +172,8 @@ TEST_F(PowerSimulator, RemovingTheOnlyPlantPostsEachBlockThatLostPower)
     {
         EXPECT_EQ(post.words[2], post.words[0] + 7);
         EXPECT_EQ(post.words[3], post.words[1] + 7);
-        posted.insert({static_cast<Sint32>(post.words[0] / 8), static_cast<Sint32>(post.words[1] / 8)});
+        posted.insert(
+            {static_cast<Sint32>(post.words[0] / 8), static_cast<Sint32>(post.words[1] / 8)});
     }
     EXPECT_EQ(posted, blocks);
     EXPECT_EQ(Posted(kMessageTractPowerChanged).size(), blocks.size());
@@ -387,7 +388,8 @@ TEST_F(PowerSimulator, ADamagedRecordIsRefusedOrItsCycleRestarted)
         << "maps of another size";
     EXPECT_FALSE(load([&](std::vector<Uint8>& b) { layout.Put(b, layout.plantCount, 1000); }))
         << "more plants than the record holds";
-    EXPECT_FALSE(load([&](std::vector<Uint8>& b) { layout.Put(b, layout.wordCount - 8, 1u << 30); }))
+    EXPECT_FALSE(
+        load([&](std::vector<Uint8>& b) { layout.Put(b, layout.wordCount - 8, 1u << 30); }))
         << "more poles than the record holds";
     for (const std::pair<Uint32, Uint32>& damaged :
          {std::pair<Uint32, Uint32>{12, 2}, {0xffffffffu, 2}, {3, 5}})
