@@ -24,6 +24,7 @@
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRLandValueSimulator.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
@@ -32,6 +33,7 @@
 #include "simulation/driver/cVYRZurEventTable.h"
 #include "simulation/frame/VYRGridSpreads.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/protection/cVYRProtectionSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
@@ -865,9 +867,9 @@ BENCHMARK(BM_AuraMonthlyCycleOf10000Lots)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // One simulated day of every simulator of the city simulation so far (the driver, history,
-// demand and census, budget, crime, commercial, dispatch and fire, civic buildings, aura and
-// residents) on a 256 x 256 city of 10,000 occupied lots, 200 service buildings and 60 schools and
-// health buildings, averaged over a year run
+// demand and census, budget, crime, commercial, dispatch and fire, civic buildings, aura,
+// residents and power) on a 256 x 256 city of 10,000 occupied lots that consume power, 200
+// service buildings, 60 schools and health buildings and 8 power plants, averaged over a year run
 // through the driver on a clock that moves a day per frame, against one plain pass that reads and
 // writes every cell of all the grids those simulators keep. The busiest day's ratio is reported
 // beside the average.
@@ -877,6 +879,7 @@ namespace
 
 constexpr Uint32 kDayBenchServices = 200;
 constexpr Uint32 kDayBenchSchools = 60;
+constexpr Uint32 kDayBenchPlants = 8;
 constexpr Uint32 kDayBenchDays = 365;
 
 // The test clock: each read moves it on a millisecond, so that every per-frame loop of the driver
@@ -976,6 +979,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     codes->Init();
     codes->SetCellSize(1);
     types.codes = codes;
+    cKWRefPtr<cVYRPowerSimulator> power(new cVYRPowerSimulator());
     s[kVYRSubsystemSimulator] = driver.get();
     s[kVYRSubsystemHistoryWarehouse] = history.get();
     s[kVYRSubsystemBudgetSimulator] = budget.get();
@@ -987,12 +991,13 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     s[kVYRSubsystemCivicBuildingSimulator] = civic.get();
     s[kVYRSubsystemAuraSimulator] = aura.get();
     s[kVYRSubsystemResidentialSimulator] = residential.get();
+    s[kVYRSubsystemPowerSimulator] = power.get();
     SetVYRCity(city);
     CacheCitySubsystems();
     std::vector<cIVYRCitySubsystem*> started;
     for (cIVYRCitySubsystem* subsystem : std::initializer_list<cIVYRCitySubsystem*>{
              driver, history, budget, demand, commercial, crime, dispatch, fire, civic, aura,
-             residential})
+             residential, power})
     {
         // The residential demand, which no definition brings here.
         if (subsystem == residential.get())
@@ -1041,6 +1046,9 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
             homes.SetCellValue(x / 4, z / 4,
                                static_cast<Uint16>(homes.GetCellValue(x / 4, z / 4) + 1 + i % 7));
             codes->SetCellValue(x, z, static_cast<Uint8>(6 + w));
+            SetPropertyUint32(set, cVYRPowerSimulator::kConsumptionProperty, 4 + i % 5);
+            send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(building.get()), 0,
+                 building->GetOccupantType());
             continue;
         }
         if (i >= kBudgetBenchLots + kDayBenchServices)
@@ -1090,7 +1098,33 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(building.get()));
         send(kMessageStateChanged, static_cast<cIVYRLot*>(lot.get()), kVYRLotStateOccupied);
     }
+    // Plants between the lots across the city, whose conductors join the lots' into networks;
+    // together they fall a little short of the demand, so that some blocks go without.
+    std::vector<cKWRefPtr<cVYRBuildingOccupant>> plants;
+    for (Uint32 k = 0; k < kDayBenchPlants; ++k)
+    {
+        const Sint32 cell = static_cast<Sint32>(k * 1250 * 6 + 3);
+        cKWRefPtr<cVYRBuildingOccupant> plant(new cVYRBuildingOccupant());
+        plant->SetPosition(cell / kBudgetBenchCells * 16.0f + 8.0f, 0.0f,
+                           cell % kBudgetBenchCells * 16.0f + 8.0f);
+        cIKWPropertyHolder* set = plant->GetPropertyHolder();
+        SetPropertyUint32(set, cVYRPowerSimulator::kCapacityProperty, 7000);
+        SetPropertySint32(set, cVYRPowerSimulator::kPlantTypeProperty,
+                          static_cast<Sint32>(1 + k % 3));
+        SetPropertyFloat32Array(set, cVYRPowerSimulator::kCapacityCurveProperty,
+                                {0.0f, 1.0f, 100.0f, 0.9f});
+        SetPropertyFloat32(set, cVYRPowerSimulator::kWearRateProperty, 0.5f);
+        SetPropertyFloat32(set, cVYRPowerSimulator::kCostPerUnitProperty, 0.01f);
+        SetPropertyUint32Array(set, kVYRBudgetItemDepartments, {cVYRPowerSimulator::kDepartmentID});
+        SetPropertyUint32Array(set, kVYRBudgetItemLineItems, {0});
+        SetPropertyUint32Array(set, kVYRBudgetItemPurposes, {cVYRPowerSimulator::kPowerPurpose});
+        SetPropertySint64Array(set, kVYRBudgetItemCosts, {500});
+        SetPropertyFloat32Array(set, kVYRBudgetItemPercentages, {100.0f});
+        send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(plant.get()));
+        plants.push_back(plant);
+    }
     send(kVYRMessagePostCityInit, nullptr);
+    send(kVYRMessageConnectionsReady, nullptr);
     driver->SetCityEstablished(true);
     std::vector<std::vector<Sint32>> plain;
     DayBenchAddGrid<Sint8>(plain, aura->GetAuraGrid());
@@ -1121,6 +1155,9 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
             DayBenchAddGrid<Uint8>(plain, service->GetCoverageGrid(type));
         DayBenchAddGrid<Float32>(plain, service->GetServiceGrid());
     }
+    DayBenchAddGrid<Uint8>(plain, power->GetPowerGrid());
+    // The power demand, a cell each.
+    plain.emplace_back(static_cast<size_t>(kBudgetBenchCells) * kBudgetBenchCells);
     Sint64 sum = 0;
     sPairedTimes times;
     std::chrono::steady_clock::duration busiest{};
@@ -1151,6 +1188,8 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     if (residential->GetPopulation() == 0 || residential->GetSchoolBuildingCount() == 0 ||
         residential->GetHealth().GetResidentsNear() == 0)
         state.SkipWithError("the residents' pass had nothing to do");
+    else if (power->GetCapacity() == 0 || power->GetPoweredConsumerCellCount() == 0)
+        state.SkipWithError("the power simulator had no work");
     const double referenceNs = std::chrono::duration<double, std::nano>(times.reference).count() /
                                static_cast<double>(days);
     state.counters["busiest_day_ratio"] =

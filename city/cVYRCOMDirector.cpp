@@ -71,6 +71,7 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
@@ -184,6 +185,7 @@ const sGameClass kGameClasses[] = {
     {kVYRPowerLineOccupantCID, cVYRPowerLineOccupant::Create},
     {kVYRCivicBuildingSimulatorCID, cVYRCivicBuildingSimulator::Create},
     {kVYRAuraSimulatorCID, cVYRAuraSimulator::Create},
+    {kVYRPowerSimulatorCID, cVYRPowerSimulator::Create},
     {kVYRSubwayOccupantCID, cVYRSubwayOccupant::Create},
     {kVYRSubwayConnectionOccupantCID, cVYRSubwayConnectionOccupant::Create},
     {kVYRPipeCustomViewCID, cVYRPipeCustomView::Create},

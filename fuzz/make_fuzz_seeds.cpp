@@ -1,5 +1,7 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
 #include "fuzz/CityLoadSeeds.h"
@@ -41,6 +43,7 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
@@ -576,6 +579,23 @@ bool _NetworkPieceSeeds(const std::filesystem::path& root)
     return written;
 }
 
+// The power simulator of a small city, its maps and rows sized, plainly and through a save
+// file, and a fresh one.
+bool _PowerSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetCitySize(32 * 16.0f, 32 * 16.0f);
+    SetVYRCity(city);
+    cKWRefPtr<cVYRPowerSimulator> power(new cVYRPowerSimulator());
+    power->Init();
+    const bool written = _WriteRecordSeeds(folder, "sized", *power) &&
+                         _Write(folder, "sized_saved", VYRFuzzSaveRecordSeed(*power));
+    power->Shutdown();
+    power.Reset();
+    ClearVYRCity(city);
+    return written && _WriteFreshRecordSeeds<cVYRPowerSimulator>(folder, "fresh");
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _BudgetSeeds(root / "budget_records") &&
@@ -583,6 +603,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                root / "crime_records", "crime") &&
            _WriteFreshRecordSeeds<cVYRCivicBuildingSimulator, cVYRAuraSimulator>(
                root / "civic_aura_records", "civic") &&
+           _PowerSeeds(root / "power_records") &&
            _WriteFreshRecordSeeds<cVYRDispatchManager, cVYRFirePlaneDispatchSource,
                                   cVYRFireProtectionSimulator>(root / "dispatch_records",
                                                                "dispatch") &&

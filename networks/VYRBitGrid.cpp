@@ -199,7 +199,7 @@ Uint32 GrowRegion(Uint32* grid, const Uint32* mask, Uint32 width, Sint32 maxStep
     Sint32 rowsFirst = first;
     Sint32 rowsLast = last;
     Sint32 columnsFirst = std::max(first - 1, 0);
-    Sint32 columnsLast = std::min(last + 1, edge - 1);
+    Sint32 columnsLast = std::min(last + 1, edge);
     Uint32 steps = 0;
     for (;;)
     {
@@ -229,6 +229,32 @@ bool ClearRect(Uint32* grid, Uint32 width, const Sint32 (&rect)[4])
                       [grid](Uint32 word, Uint32 bits)
                       {
                           grid[word] &= ~bits;
+                          return false;
+                      });
+    return true;
+}
+
+bool SetBitsInRect(Uint32* grid, Uint32 width, const Sint32 (&rect)[4])
+{
+    if (width == 0 || width % kBitGridWordBits != 0)
+        return false;
+    _BitGridVisitRect(width, rect,
+                      [grid](Uint32 word, Uint32 bits)
+                      {
+                          grid[word] |= bits;
+                          return false;
+                      });
+    return true;
+}
+
+bool OrBitsInRect(Uint32* grid, const Uint32* source, Uint32 width, const Sint32 (&rect)[4])
+{
+    if (width == 0 || width % kBitGridWordBits != 0)
+        return false;
+    _BitGridVisitRect(width, rect,
+                      [grid, source](Uint32 word, Uint32 bits)
+                      {
+                          grid[word] |= source[word] & bits;
                           return false;
                       });
     return true;

@@ -22,6 +22,10 @@ Uint32 GrowRegion(Uint32* grid, const Uint32* mask, Uint32 width, Sint32 maxStep
 // rect = {x0, z0, x1, z1}, inclusive, clipped to the grid. A width that is no multiple of 32
 // has no word layout: it is refused with false.
 bool ClearRect(Uint32* grid, Uint32 width, const Sint32 (&rect)[4]);
+// The same clipping and refusal as ClearRect.
+bool SetBitsInRect(Uint32* grid, Uint32 width, const Sint32 (&rect)[4]);
+// grid := grid OR source inside the rectangle; the same clipping and refusal as ClearRect.
+bool OrBitsInRect(Uint32* grid, const Uint32* source, Uint32 width, const Sint32 (&rect)[4]);
 // False for an empty rectangle and for a refused width.
 bool AnyBitInRect(const Uint32* grid, Uint32 width, const Sint32 (&rect)[4]);
 

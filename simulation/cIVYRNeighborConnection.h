@@ -28,6 +28,12 @@ public:
     }
     // Its regional city was moved in the region: it binds itself anew.
     virtual void OnRegionalCityMoved() {}
+    // Claimed while a utility simulator routes supply across it in a cycle.
+    virtual bool IsClaimed() const { return false; }
+    virtual void SetClaimed(bool) {}
+    // Whether supply may cross it.
+    virtual bool IsUsable() const { return false; }
+    virtual void SetUsable(bool) {}
 };
 
 using cVYRNeighborConnectionList = std::vector<cKWRefPtr<cIVYRNeighborConnection>>;

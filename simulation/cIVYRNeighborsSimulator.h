@@ -3,6 +3,7 @@
 #include "city/cIVYRCitySubsystem.h"
 #include "region/cIVYRRegionalCity.h"
 #include "simulation/cIVYRNeighborConnection.h"
+#include "simulation/cIVYRNeighborDeal.h"
 
 constexpr Uint32 kVYRNeighborsSimulatorIID = 0x0773fef0;
 
@@ -48,8 +49,34 @@ public:
     }
     // Copies the loaded city's figures, funds and deals into the current regional city.
     virtual void UpdateCurrentRegionalCity(cIVYRCity*) {}
+    // Refilled with the deals of the type, each with a reference.
+    virtual void GetDealsOfType(Uint32, cVYRNeighborDealList& out) { out.clear(); }
+    // Refilled with the connections of the kind whose neighbour city is the city.
+    virtual void GetConnectionsOfKindToCity(Uint32, cIVYRRegionalCity*,
+                                            cVYRNeighborConnectionList& out)
+    {
+        out.clear();
+    }
+    // The first connection of the kind to the city that is not claimed, without a reference;
+    // null without one.
+    virtual cIVYRNeighborConnection* FindConnectionToCity(Uint32, cIVYRRegionalCity*)
+    {
+        return nullptr;
+    }
+    // The connection's counterpart on the neighbour's side, without a reference; null without.
+    virtual cIVYRNeighborConnection* GetMirrorConnection(cIVYRNeighborConnection*)
+    {
+        return nullptr;
+    }
+    // The deals changed: their trade figures are computed again.
+    virtual void MarkDealsDirty() {}
 };
 
 // A neighbour connection was created or removed.
 constexpr Uint32 kVYRMessageNeighborConnectionAdded = 0x8a0d15da;
 constexpr Uint32 kVYRMessageNeighborConnectionRemoved = 0xea0d163e;
+// A deal changed: data word 1 the change code 0..8, object 2 the deal; code 8 without a deal is
+// a utility simulator's finished cycle.
+constexpr Uint32 kVYRMessageNeighborDealChanged = 0xea418d8f;
+// The connections are known: the utility simulators work from here on.
+constexpr Uint32 kVYRMessageConnectionsReady = 0x6ac284f3;

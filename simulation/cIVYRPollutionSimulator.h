@@ -17,4 +17,7 @@ public:
     virtual cIVYRZurGridSint16* GetPollutionGrid(Uint32 kind) = 0;
     // What the sources of the kind emit at the city cell; 0 where nothing is known.
     virtual Sint16 GetEmissionValue(Uint32, Sint32, Sint32) { return 0; }
+    // Spreads radiation from the world position over the radius, the centre value falling to 0
+    // at its edge.
+    virtual void AddRadiation(const Float32 (&)[3], Float32, Float32) {}
 };

@@ -17,4 +17,6 @@ public:
     virtual void GetCell(Sint32& x, Sint32& z) const = 0;
     virtual Uint8 IsMarked() const = 0;
     virtual void SetMarked(Uint8 marked) = 0;
+    // A marked wire is the line tool's preview: the power simulation passes it by.
+    bool IsExcludedFromPower() const { return IsMarked() != 0; }
 };

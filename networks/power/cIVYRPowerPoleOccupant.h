@@ -35,5 +35,10 @@ public:
     virtual bool Init(cIKWExemplar* exemplar, Uint32 kindMask) = 0;
     // The span cells of the connection to the pole; false without one.
     virtual bool GetSpanCellsTo(cIVYRPowerPoleOccupant* pole, std::vector<VYRNetworkCell>& out) = 0;
+    // Drops the wire to the pole on both poles; nothing when they are not connected.
+    virtual void RemoveWireTo(cIVYRPowerPoleOccupant* pole, bool quiet) = 0;
+    // A pole the line tool only previews carries the simulation mark: the power simulation
+    // passes it by.
+    bool IsExcludedFromPower() const { return GetSimulationMark() != 0; }
     // Waits for render/: adding the pole's render object to a list, and taking a view change.
 };

@@ -304,6 +304,18 @@ void cVYRPowerPoleOccupant::Disconnect(cIVYRPowerPoleOccupant* neighbour, bool q
         }
 }
 
+void cVYRPowerPoleOccupant::RemoveWireTo(cIVYRPowerPoleOccupant* pole, bool quiet)
+{
+    if (!_FindConnection(pole))
+        return;
+    // The neighbour may hold the last reference to this pole, and this pole to the neighbour.
+    cKWRefPtr<cIVYRPowerPoleOccupant> self(this);
+    cKWRefPtr<cIVYRPowerPoleOccupant> other(pole);
+    if (cVYRPowerPoleOccupant* neighbour = FromInterface(pole))
+        neighbour->Disconnect(this, false);
+    Disconnect(pole, quiet);
+}
+
 void cVYRPowerPoleOccupant::UpdateOwnership(cIVYRPowerPoleOccupant* neighbour, bool allowed)
 {
     if (sConnection* connection = _FindConnection(neighbour))

@@ -103,6 +103,7 @@ public:
     void SetSimulationMark(Uint8 mark) override { mSimulationMark = mark; }
     bool Init(cIKWExemplar* exemplar, Uint32 kindMask) override;
     bool GetSpanCellsTo(cIVYRPowerPoleOccupant* pole, std::vector<VYRNetworkCell>& out) override;
+    void RemoveWireTo(cIVYRPowerPoleOccupant* pole, bool quiet) override;
 
     // Inserts the wires once the occupant manager announces this pole's own insertion.
     bool DoMessage(cIKWMessage* message) override;

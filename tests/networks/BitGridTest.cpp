@@ -107,16 +107,51 @@ TEST(BitGrid, RectanglesClipToTheGridAndKeepTheBitsAround)
     EXPECT_EQ(one.Count(), 0u);
 }
 
+TEST(BitGrid, SettingAndOringARectangleTouchOnlyItsClippedCells)
+{
+    sTestBitGrid grid(64);
+    const Sint32 rect[4] = {30, 1, 33, 2};
+    ASSERT_TRUE(SetBitsInRect(grid.words.data(), 64, rect));
+    EXPECT_EQ(grid.Count(), 8u);
+    EXPECT_TRUE(grid.Get(30, 1));
+    EXPECT_TRUE(grid.Get(33, 2));
+    EXPECT_FALSE(grid.Get(29, 1));
+    EXPECT_FALSE(grid.Get(34, 2));
+    const Sint32 corner[4] = {60, -5, 200, 1};
+    ASSERT_TRUE(SetBitsInRect(grid.words.data(), 64, corner));
+    EXPECT_EQ(grid.Count(), 16u);
+    EXPECT_TRUE(grid.Get(63, 0));
+
+    // Only the source's bits inside the rectangle arrive; the target's own bits stay.
+    sTestBitGrid source(64, true);
+    sTestBitGrid target(64);
+    target.Set(0, 0);
+    const Sint32 band[4] = {31, 5, 32, 5};
+    ASSERT_TRUE(OrBitsInRect(target.words.data(), source.words.data(), 64, band));
+    EXPECT_EQ(target.Count(), 3u);
+    EXPECT_TRUE(target.Get(31, 5));
+    EXPECT_TRUE(target.Get(32, 5));
+    source.Set(31, 5, false);
+    sTestBitGrid other(64);
+    ASSERT_TRUE(OrBitsInRect(other.words.data(), source.words.data(), 64, band));
+    EXPECT_EQ(other.Count(), 1u);
+    EXPECT_TRUE(other.Get(32, 5));
+}
+
 TEST(BitGrid, AWidthOfNoWholeWordsIsRefused)
 {
     std::vector<Uint32> words(64, ~0u);
+    std::vector<Uint32> empty(64, 0u);
     const Sint32 rect[4] = {0, 0, 10, 10};
     for (Uint32 width : {0u, 40u, 33u})
     {
         EXPECT_FALSE(ClearRect(words.data(), width, rect)) << width;
         EXPECT_FALSE(AnyBitInRect(words.data(), width, rect)) << width;
+        EXPECT_FALSE(SetBitsInRect(empty.data(), width, rect)) << width;
+        EXPECT_FALSE(OrBitsInRect(empty.data(), words.data(), width, rect)) << width;
     }
     EXPECT_EQ(words, std::vector<Uint32>(64, ~0u));
+    EXPECT_EQ(empty, std::vector<Uint32>(64, 0u));
 }
 
 TEST(BitGrid, GrowthStaysInsideTheMaskAndItsRows)
@@ -190,6 +225,18 @@ TEST(BitGrid, GrowRegionFloodsTheConnectedMaskCells)
     EXPECT_FALSE(flood.Get(20, 20));
     EXPECT_EQ(std::vector<Sint32>({first, last}), std::vector<Sint32>({2, 61}));
 
+    // A seed in the last row whose row does not widen still grows upward.
+    sTestBitGrid column(64);
+    for (Uint32 z = 40; z < 64; ++z)
+        column.Set(7, z);
+    sTestBitGrid bottom(64);
+    bottom.Set(7, 63);
+    first = 63;
+    last = 64;
+    GrowRegion(bottom.words.data(), column.words.data(), 64, 1000, first, last);
+    EXPECT_EQ(bottom.Count(), 24u);
+    EXPECT_EQ(first, 40);
+
     // A step limit stops the flood early.
     sTestBitGrid limited(64);
     limited.Set(3, 2);
@@ -210,7 +257,7 @@ Uint32 _BitGridTestStepGrowth(sTestBitGrid& grid, const sTestBitGrid& mask, Sint
 {
     const Sint32 edge = static_cast<Sint32>(grid.width);
     Sint32 rows[2] = {first, last};
-    Sint32 columns[2] = {std::max(first - 1, 0), std::min(last + 1, edge - 1)};
+    Sint32 columns[2] = {std::max(first - 1, 0), std::min(last + 1, edge)};
     Uint32 steps = 0;
     bool grew = true;
     while (grew)

@@ -45,6 +45,7 @@ public:
     {
         return false;
     }
+    void RemoveWireTo(cIVYRPowerPoleOccupant*, bool) override {}
 
 private:
     Sint32 mX, mZ;
