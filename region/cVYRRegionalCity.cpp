@@ -339,6 +339,18 @@ void cVYRRegionalCity::AddConnectionPoint(cIVYRNeighborConnection* connection, b
         {connection->GetConnectionType(), edgeX, edgeZ, fromNeighbor});
 }
 
+void cVYRRegionalCity::RegisterConnection(cIVYRNeighborConnection* connection, bool add)
+{
+    if (!connection)
+        return;
+    const auto found = std::find(mConnections.begin(), mConnections.end(), connection);
+    if (add && found == mConnections.end())
+        mConnections.emplace_back(connection);
+    else if (!add)
+        mConnections.erase(std::remove(mConnections.begin(), mConnections.end(), connection),
+                           mConnections.end());
+}
+
 void cVYRRegionalCity::GetSummary(sVYRRegionalCitySummary& out) const
 {
     _CopyToArea(mState.cityName, out.cityName);

@@ -58,6 +58,7 @@ public:
     cIVYRNeighborConnection* FindConnection(Uint32 type, Sint32 x, Sint32 z) override;
     void GetConnections(cVYRConnectionRefList& out) override;
     void AddConnectionPoint(cIVYRNeighborConnection* connection, bool fromNeighbor) override;
+    void RegisterConnection(cIVYRNeighborConnection* connection, bool add) override;
     void GetSummary(sVYRRegionalCitySummary& out) const override;
     void UpdateFromCity(cIVYRCity* city) override;
     void SetSummary(const sVYRRegionalCitySummary& summary) override;

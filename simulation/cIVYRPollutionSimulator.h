@@ -15,4 +15,12 @@ public:
     // The grid of the kind (0 air, 1 water, 2 garbage, 3 radiation), no reference added; null
     // for another kind.
     virtual cIVYRZurGridSint16* GetPollutionGrid(Uint32 kind) = 0;
+
+    // The garbage figures the neighbour deals weigh: what the disposal facilities take a month
+    // and what the city produced last month; none until the simulator counts them.
+    virtual Uint32 GetIncineratorCapacity() const { return 0; }
+    virtual Uint32 GetWasteToEnergyCapacity() const { return 0; }
+    virtual Uint64 GetOverflowLastMonth() const { return 0; }
+    virtual Sint64 GetLastMonthProduced() const { return 0; }
+    virtual Sint64 GetLastMonthRecycled() const { return 0; }
 };
