@@ -68,6 +68,9 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/neighbours/cVYRNeighborConnection.h"
+#include "simulation/neighbours/cVYRNeighborDeal.h"
+#include "simulation/neighbours/cVYRNeighborsSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -181,6 +184,9 @@ const sGameClass kGameClasses[] = {
     {kVYRSubwayConnectionOccupantCID, cVYRSubwayConnectionOccupant::Create},
     {kVYRPipeCustomViewCID, cVYRPipeCustomView::Create},
     {kVYRSubwayCustomViewCID, cVYRSubwayCustomView::Create},
+    {kVYRNeighborsSimulatorCID, cVYRNeighborsSimulator::Create},
+    {kVYRNeighborConnectionCID, cVYRNeighborConnection::Create},
+    {kVYRNeighborDealCID, cVYRNeighborDeal::Create},
 };
 
 } // namespace
