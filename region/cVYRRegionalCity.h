@@ -178,7 +178,8 @@ protected:
     cVYRNeighborDealList mSetAsideDeals;
 
 private:
-    static bool _ReadBody(cIKWReadStream& stream, Uint16 version, sState& state);
+    static bool _ReadBody(cIKWReadStream& stream, Uint16 version, sState& state,
+                          cVYRConnectionRefList& connections, cVYRNeighborDealList& deals);
     tDealTotals& _Totals(Sint32 key) { return mState.dealTotals[key]; }
     void _SetTotal(Sint32 key, Uint32 field, Float64 value);
     bool _IsCurrentRegionalCity() const;

@@ -248,7 +248,7 @@ TEST(RegionalCity, RefusesDamagedRecordsAndStaysAsItWas)
                                                       s.WriteUint32(0);
                                                   s.WriteUint32(13);
                                               })})},
-        {"a neighbour connection", OldRecord({13, 0.5f, 1, 1, -1,
+        {"a neighbour connection beyond the bytes", OldRecord({13, 0.5f, 1, 1, -1,
                                               counts(
                                                   [](cIKWWriteStream& s)
                                                   {
@@ -266,7 +266,7 @@ TEST(RegionalCity, RefusesDamagedRecordsAndStaysAsItWas)
                                                            s.WriteFloat64(0);
                                                            s.WriteSint32(-1);
                                                        })})},
-        {"a deal", OldRecord({13, 0.5f, 1, 1, -1,
+        {"a deal beyond the bytes", OldRecord({13, 0.5f, 1, 1, -1,
                               counts(
                                   [](cIKWWriteStream& s)
                                   {
