@@ -189,13 +189,31 @@ public:
     bool answer = false;
 };
 
+// An occupant of the type that keeps its position.
+class cNeighborsOccupant : public cVYROccupant
+{
+public:
+    explicit cNeighborsOccupant(Uint32 type) { mType = type; }
+    void GetPosition(Float32 (&position)[3]) const override
+    {
+        std::copy(std::begin(at), std::end(at), position);
+    }
+    void SetPosition(Float32 x, Float32 y, Float32 z) override
+    {
+        at[0] = x;
+        at[1] = y;
+        at[2] = z;
+    }
+    Float32 at[3] = {};
+};
+
 // A network piece of the types at a world point.
-class cNeighborsPiece : public cVYROccupant, public cTestNetworkOccupant
+class cNeighborsPiece : public cNeighborsOccupant, public cTestNetworkOccupant
 {
 public:
     cNeighborsPiece(std::initializer_list<Uint32> types, Float32 x, Float32 z)
+        : cNeighborsOccupant(kVYROccupantTypeNetwork)
     {
-        mType = kVYROccupantTypeNetwork;
         for (Uint32 type : types)
             bits |= VYRNetworkTypeBit(type);
         SetPosition(x, 0.0f, z);
@@ -213,6 +231,7 @@ public:
     bool HasAllFlags(Uint32 mask) const override { return (bits & mask) == mask; }
     bool HasAnyFlag(Uint32 mask) const override { return (bits & mask) != 0; }
     cIVYROccupant* AsOccupant() override { return this; }
+    bool IsInserted() const override { return true; }
     Float32 GetHeightAt(Float32, Float32) const override { return 0.0f; }
     void GetCell(Sint32& x, Sint32& z) const override { x = z = 0; }
     Sint64 GetOwnerValue() const override { return 0; }
@@ -376,7 +395,7 @@ protected:
         return *simulator;
     }
     void Deliver(Uint32 type, Uint32 word1 = 0, Uint32 word2 = 0, Uint32 word3 = 0,
-                 cIKWUnknown* object = nullptr)
+                 cIVYROccupant* object = nullptr)
     {
         cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
         message->SetData1(word1);
