@@ -281,9 +281,7 @@ void cVYRNeighborsSimulator::UpdateRegionalResourceRecord(cIVYRCity* city)
             if (const cIKWProperty* curve =
                     mpTuning->GetPropertySet()->GetProperty(kEconomicsGarbageCurve))
                 mPriceCurve.SetFromProperty(curve);
-        // An empty curve has no value to give.
-        if (!mPriceCurve.GetSegments().empty())
-            garbageUnitCost = mPriceCurve.Evaluate(static_cast<Float32>(garbageUnitCost));
+        garbageUnitCost = mPriceCurve.Evaluate(static_cast<Float32>(garbageUnitCost));
     }
     _WriteResourceRecord(own, 3, garbageCapacity, produced, garbageUnitCost);
     EconomicsRecord(history, kEconomicsGarbageProvidedSeries, garbageHeld.provided);
