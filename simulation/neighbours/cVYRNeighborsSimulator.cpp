@@ -114,6 +114,7 @@ void cVYRNeighborsSimulator::_OnShutdown()
     mConnections.clear();
     mDeals.clear();
     mpTuning.Reset();
+    mPriceCurve = cVYRPiecewiseLinearCurve();
 }
 
 void cVYRNeighborsSimulator::_DropUnsoundConnections()

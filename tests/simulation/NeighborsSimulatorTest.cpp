@@ -330,3 +330,41 @@ TEST_F(NeighborsSimulator, ConnectionsReadOutOfPlaceAreDroppedAtInit)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(NeighborsSimulator, RegionalRecordsKeepTheirConnectionsAndTheDealsThatRead)
+{
+    Started();
+    PowerLineEast();
+    cKWRefPtr<cIVYRNeighborDeal> good = Deal(kNeighborDealSellPower, east);
+    ASSERT_TRUE(simulator->AddDeal(good));
+    cKWRefPtr<cIVYRNeighborDeal> odd = Deal(kNeighborDealSellPower, east);
+    odd->SetDealType(0x12345678);
+    ASSERT_TRUE(simulator->AddDeal(odd));
+    cVYRConnectionRefList stored;
+    east->GetConnections(stored);
+    ASSERT_EQ(stored.size(), 2u) << "ours and its own";
+    cVYRNeighborDealList aside;
+    east->GetSetAsideDeals(aside);
+    ASSERT_EQ(aside.size(), 2u);
+
+    cKWRefPtr<cPersistBytesWriteStream> out(new cPersistBytesWriteStream(true));
+    ASSERT_TRUE(east->Write(*out));
+    cKWRefPtr<cVYRRegionalCity> copy(static_cast<cVYRRegionalCity*>(
+        static_cast<cIVYRRegionalCity*>(cVYRRegionalCity::Create())));
+    cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(out->bytes, true));
+    ASSERT_TRUE(copy->Read(*in));
+    copy->GetConnections(stored);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0]->GetKind(), kVYRConnectionPowerLine);
+    const cVYRNeighborDealList& deals = copy->GetDeals();
+    ASSERT_EQ(deals.size(), 1u) << "the deal of no deal type is dropped";
+    EXPECT_EQ(deals[0]->GetDealType(), kNeighborDealSellPower);
+    EXPECT_TRUE(deals[0]->HasAnyFlag(kVYRDealDetached));
+    copy->GetSetAsideDeals(aside);
+    EXPECT_TRUE(aside.empty());
+}
+
+} // namespace
