@@ -2,9 +2,9 @@
 
 #include "city/cIVYRLotTripSource.h"
 #include "framework/cIKWSerializableObject.h"
-#include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRTripRequest.h"
 #include "simulation/cIVYRNeighborConnection.h"
+#include "simulation/neighbours/cVYROwnedPropertyHolder.h"
 
 #include <vector>
 
@@ -66,22 +66,6 @@ private:
     static constexpr Uint8 kFlagClaimed = 0x01;
     static constexpr Uint8 kFlagNotUsable = 0x02;
 
-    class cProperties final : public cKWPropertyHolder
-    {
-    public:
-        explicit cProperties(cVYRNeighborConnection& owner) : mOwner(owner) {}
-        bool QueryInterface(Uint32 iid, void** out) override
-        {
-            return iid == kKWPropertyHolderIID ? cKWPropertyHolder::QueryInterface(iid, out)
-                                               : mOwner.QueryInterface(iid, out);
-        }
-        Uint32 AddRef() override { return mOwner.AddRef(); }
-        Uint32 Release() override { return mOwner.Release(); }
-
-    private:
-        cVYRNeighborConnection& mOwner;
-    };
-
     class cTripSource final : public cIVYRLotTripSource
     {
     public:
@@ -112,6 +96,6 @@ private:
     Uint8 mFlags = 0;
     std::vector<sVYRTripRequest> mTrips;
     bool mbTripsDirty = true;
-    cProperties mProperties{*this};
+    cVYROwnedPropertyHolder mProperties{*static_cast<cIVYRNeighborConnection*>(this)};
     cTripSource mTripSource{*this};
 };

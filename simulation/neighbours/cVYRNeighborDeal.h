@@ -1,8 +1,8 @@
 #pragma once
 
 #include "framework/cIKWSerializableObject.h"
-#include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRNeighborDeal.h"
+#include "simulation/neighbours/cVYROwnedPropertyHolder.h"
 #include "util/cPXDate.h"
 
 // A monthly contract with a neighbour city. The region's records hold every deal of the cities
@@ -76,22 +76,6 @@ public:
 private:
     ~cVYRNeighborDeal() override;
 
-    class cProperties final : public cKWPropertyHolder
-    {
-    public:
-        explicit cProperties(cVYRNeighborDeal& owner) : mOwner(owner) {}
-        bool QueryInterface(Uint32 iid, void** out) override
-        {
-            return iid == kKWPropertyHolderIID ? cKWPropertyHolder::QueryInterface(iid, out)
-                                               : mOwner.QueryInterface(iid, out);
-        }
-        Uint32 AddRef() override { return mOwner.AddRef(); }
-        Uint32 Release() override { return mOwner.Release(); }
-
-    private:
-        cVYRNeighborDeal& mOwner;
-    };
-
     // Posted, or sent at once, unless detached.
     void _Announce(bool now);
 
@@ -111,5 +95,5 @@ private:
     cPXDate mLastUpdateDate;
     cPXDate mNoticeDate;
     Uint32 mFlags = kVYRDealDetached | kVYRDealProposed;
-    cProperties mProperties{*this};
+    cVYROwnedPropertyHolder mProperties{*static_cast<cIVYRNeighborDeal*>(this)};
 };

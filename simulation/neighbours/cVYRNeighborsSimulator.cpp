@@ -72,6 +72,17 @@ Sint64 NeighborsWholeDays(Float64 days)
     return std::min<Sint64>(VYRBudgetTruncate(days), kNeighborsLastDay);
 }
 
+// A tuning value, the fallback when absent; one that is not a finite number counts 0.
+template <typename T>
+T NeighborsTuning(cIKWExemplar* tuning, Uint32 id, T fallback,
+                  bool (*get)(const cIKWPropertyHolder*, Uint32, T&))
+{
+    T value = fallback;
+    if (tuning && get(tuning->GetPropertySet(), id, value) && !std::isfinite(value))
+        value = 0;
+    return value;
+}
+
 void NeighborsPostChange(Uint32 code, cIVYRNeighborDeal* deal)
 {
     SendGameMessage(kVYRMessageNeighborDealChanged, code, 0, 0, 0, deal);
@@ -526,18 +537,10 @@ bool cVYRNeighborsSimulator::Read(cIKWReadStream& stream)
 
 Float32 cVYRNeighborsSimulator::_TuningFloat(Uint32 id, Float32 fallback) const
 {
-    Float32 value = fallback;
-    if (mpTuning && GetPropertyFloat32(mpTuning->GetPropertySet(), id, value) &&
-        !std::isfinite(value))
-        value = 0.0f;
-    return value;
+    return NeighborsTuning(mpTuning, id, fallback, &GetPropertyFloat32);
 }
 
 Float64 cVYRNeighborsSimulator::_TuningDouble(Uint32 id, Float64 fallback) const
 {
-    Float64 value = fallback;
-    if (mpTuning && GetPropertyFloat64(mpTuning->GetPropertySet(), id, value) &&
-        !std::isfinite(value))
-        value = 0.0;
-    return value;
+    return NeighborsTuning(mpTuning, id, fallback, &GetPropertyFloat64);
 }

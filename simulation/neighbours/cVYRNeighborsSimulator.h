@@ -126,6 +126,11 @@ private:
     void _WriteResourceRecord(cIVYRRegionalCity* own, Sint32 kind, Float64 capacity,
                               Float64 consumption, Float64 unitCost);
     Float64 _UnitCost(Uint32 department, Float64 extra, Float64 received, Float64 capacity) const;
+    // Power or water: the figures, the unit cost from the department, and the history of what
+    // the deals moved (series of received, then provided).
+    void _WriteUtilityRecord(cIVYRRegionalCity* own, Sint32 kind, Float64 capacity,
+                             Float64 consumption, Uint32 department, Float64 bought,
+                             const Uint32 (&series)[2]);
 
     bool mbConnectionsReady = false;
     cKWRefPtr<cIVYRCity> mpCity;

@@ -203,6 +203,20 @@ void cVYRNeighborsSimulator::_WriteResourceRecord(cIVYRRegionalCity* own, Sint32
     own->SetDealTotal4(kind, unitCost);
 }
 
+void cVYRNeighborsSimulator::_WriteUtilityRecord(cIVYRRegionalCity* own, Sint32 kind,
+                                                 Float64 capacity, Float64 consumption,
+                                                 Uint32 department, Float64 bought,
+                                                 const Uint32 (&series)[2])
+{
+    const sVYRNeighborFigures held = EconomicsFiguresOf(own, kind);
+    _WriteResourceRecord(own, kind, capacity, consumption,
+                         _UnitCost(department, bought, held.received, capacity));
+    auto* history =
+        VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse);
+    EconomicsRecord(history, series[0], held.received);
+    EconomicsRecord(history, series[1], held.provided);
+}
+
 void cVYRNeighborsSimulator::UpdateRegionalResourceRecord(cIVYRCity* city)
 {
     if (!city || city != VYRGetCity())
@@ -228,13 +242,9 @@ void cVYRNeighborsSimulator::UpdateRegionalResourceRecord(cIVYRCity* city)
         VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse);
 
     const auto* power = VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
-    const Float64 powerCapacity = power ? power->GetCapacity() : 0;
-    const sVYRNeighborFigures powerHeld = EconomicsFiguresOf(own, 1);
-    _WriteResourceRecord(own, 1, powerCapacity, power ? power->GetTotalDemand() : 0,
-                         _UnitCost(kEconomicsPowerDepartment, bought[0], powerHeld.received,
-                                   powerCapacity));
-    EconomicsRecord(history, kEconomicsPowerReceivedSeries, powerHeld.received);
-    EconomicsRecord(history, kEconomicsPowerProvidedSeries, powerHeld.provided);
+    _WriteUtilityRecord(own, 1, power ? power->GetCapacity() : 0, power ? power->GetTotalDemand() : 0,
+                        kEconomicsPowerDepartment, bought[0],
+                        {kEconomicsPowerReceivedSeries, kEconomicsPowerProvidedSeries});
     Float64 powerItem = 0.0;
     const cVYRDepartmentBudget* powerDepartment =
         budget ? budget->GetDepartmentBudget(kEconomicsPowerDepartment) : nullptr;
@@ -244,13 +254,9 @@ void cVYRNeighborsSimulator::UpdateRegionalResourceRecord(cIVYRCity* city)
 
     const auto* water =
         VYRGetCachedCitySubsystemAs<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator);
-    const Float64 waterCapacity = water ? water->GetWaterProduction() : 0;
-    const sVYRNeighborFigures waterHeld = EconomicsFiguresOf(own, 2);
-    _WriteResourceRecord(own, 2, waterCapacity, water ? water->GetWaterDemand() : 0,
-                         _UnitCost(kEconomicsWaterDepartment, bought[1], waterHeld.received,
-                                   waterCapacity));
-    EconomicsRecord(history, kEconomicsWaterReceivedSeries, waterHeld.received);
-    EconomicsRecord(history, kEconomicsWaterProvidedSeries, waterHeld.provided);
+    _WriteUtilityRecord(own, 2, water ? water->GetWaterProduction() : 0,
+                        water ? water->GetWaterDemand() : 0, kEconomicsWaterDepartment, bought[1],
+                        {kEconomicsWaterReceivedSeries, kEconomicsWaterProvidedSeries});
 
     const auto* pollution =
         VYRGetCachedCitySubsystemAs<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator);

@@ -18,8 +18,6 @@
 #include "region/cVYRRegionalCity.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
-#include "resdb/cKWPersistResourceManager.h"
-#include "resdb/cKWResourceKeyList.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
@@ -29,6 +27,7 @@
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
 #include "tests/city/FakeApp.h"
+#include "tests/city/ListingResources.h"
 #include "tests/simulation/DemandSimulatorFixture.h"
 #include "tests/simulation/SimulatorFrameFixture.h"
 
@@ -120,29 +119,6 @@ public:
     Sint64 income = 0;
     Sint64 expense = 0;
     std::map<Uint32, cKWRefPtr<cVYRDepartmentBudget>> departments;
-};
-
-// Lists the exemplars the test added, as a segment would, so that the prop catalogue finds the
-// marker.
-class cNeighborsResources : public cKWPersistResourceManager
-{
-public:
-    Uint32 GetResourceKeyListByType(cIKWResourceKeyList** list, Uint32 type) override
-    {
-        if (!list)
-            return 0;
-        if (!*list)
-        {
-            *list = new cKWResourceKeyList();
-            (*list)->AddRef();
-        }
-        Uint32 count = 0;
-        for (const cKWPersistResourceKey& key : keys)
-            if (key.type == type && (*list)->AddKey(key))
-                ++count;
-        return count;
-    }
-    std::vector<cKWPersistResourceKey> keys;
 };
 
 // A region whose tile records stay as they are when asked to be read again.
@@ -286,7 +262,7 @@ protected:
     void SetUp() override
     {
         cSimulatorFrameTest::SetUp();
-        resources = new cNeighborsResources();
+        resources = new cListingResources();
         frameWork.AddSystemService(resources);
         app.city = testCity;
         KWSetApplication(static_cast<cIVYRApp*>(&app));
@@ -435,7 +411,7 @@ protected:
         Deliver(kVYRMessageZurNewMonth);
     }
 
-    cKWRefPtr<cNeighborsResources> resources;
+    cKWRefPtr<cListingResources> resources;
     cKWRefPtr<cKWExemplar> tuning;
     cNeighborsApp app;
     cKWRefPtr<cVYROccupantManager> occupants;
