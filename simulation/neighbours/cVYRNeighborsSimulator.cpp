@@ -25,6 +25,7 @@
 #include "simulation/neighbours/VYRNeighborCells.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXDateValue.h"
+#include "util/cPXRandom.h"
 
 #include <algorithm>
 #include <cmath>
