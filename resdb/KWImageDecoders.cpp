@@ -328,9 +328,11 @@ bool KWLoadBMPFile(const cPXString& path, cIKWPixelSurface& surface, const cKWPi
     std::unique_ptr<Uint8[]> pixels;
     if (bmp.compression == 0)
     {
+        // A header can claim gigabytes that a short file never holds: check before allocating.
+        if (bmp.pixelBytes > available)
+            return false;
         pixels = KWNewPixelBlock(bmp.pixelBytes);
-        if (!pixels || bmp.pixelBytes > available ||
-            !file.ReadExact(pixels.get(), static_cast<Uint32>(bmp.pixelBytes)))
+        if (!pixels || !file.ReadExact(pixels.get(), static_cast<Uint32>(bmp.pixelBytes)))
             return false;
     }
     else
