@@ -71,6 +71,9 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/neighbours/cVYRNeighborConnection.h"
+#include "simulation/neighbours/cVYRNeighborDeal.h"
+#include "simulation/neighbours/cVYRNeighborsSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
@@ -191,6 +194,9 @@ const sGameClass kGameClasses[] = {
     {kVYRPipeCustomViewCID, cVYRPipeCustomView::Create},
     {kVYRSubwayCustomViewCID, cVYRSubwayCustomView::Create},
     {kVYRResidentialSimulatorCID, cVYRResidentialSimulator::Create},
+    {kVYRNeighborsSimulatorCID, cVYRNeighborsSimulator::Create},
+    {kVYRNeighborConnectionCID, cVYRNeighborConnection::Create},
+    {kVYRNeighborDealCID, cVYRNeighborDeal::Create},
 };
 
 } // namespace

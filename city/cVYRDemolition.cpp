@@ -26,6 +26,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/KWRect.h"
@@ -178,14 +179,19 @@ void _DemolitionNetworkOccupants(std::span<const cKWRefPtr<cIVYROccupant>> set,
                                  cIVYROccupantManager* occupants)
 {
     std::vector<cIVYROccupant*> pieces;
+    auto* neighbors =
+        VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(kVYRSubsystemNeighborsSimulator);
     for (cIVYROccupant* occupant : set)
     {
         if (!occupant->TestFlags(kVYROccupantFlagFiled))
             continue;
         const Uint32 type = occupant->GetOccupantType();
         if (type == kVYROccupantTypeNetwork)
+        {
             pieces.push_back(occupant);
-        // Waits for simulation/: each piece is reported to the neighbours simulator.
+            if (neighbors)
+                neighbors->RemoveConnectionsAtOccupant(occupant);
+        }
         if (type == kVYROccupantTypePowerPole && occupants)
         {
             _DemolitionAnnounce(occupant);

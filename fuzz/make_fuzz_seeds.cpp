@@ -43,6 +43,9 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/neighbours/cVYRNeighborConnection.h"
+#include "simulation/neighbours/cVYRNeighborDeal.h"
+#include "simulation/neighbours/cVYRNeighborsSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
@@ -525,6 +528,34 @@ bool _BudgetSeeds(const std::filesystem::path& folder)
                                                                                            "fresh");
 }
 
+// A neighbour connection and a deal as they are kept, the simulator with two connections through
+// a save file for its references, and fresh ones.
+bool _NeighbourSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRNeighborConnection> connection(
+        new cVYRNeighborConnection(kVYRConnectionRoad, -1, 5));
+    connection->SetUsable(false);
+    SetPropertyUint32Array(connection->GetPropertyHolder(), cVYRNeighborConnection::kTripCountsProperty,
+                           {4, 0, 2});
+    cKWRefPtr<cVYRNeighborDeal> deal(new cVYRNeighborDeal());
+    deal->SetDealType(kNeighborDealSellWater);
+    deal->SetOwnTile(1, 1);
+    deal->SetPartnerTile(2, 1);
+    deal->SetValueA(3);
+    deal->SetDelivered(7);
+    deal->SetFlags(kVYRDealActive | kVYRDealGrace, true);
+    cKWRefPtr<cVYRNeighborsSimulator> simulator(new cVYRNeighborsSimulator());
+    simulator->AddConnection(kVYRConnectionPipe, 64, 9, false);
+    simulator->AddConnection(kVYRConnectionRail, 3, -1, true);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return !error && _WriteRecordSeeds(folder, "connection", *connection) &&
+           _WriteRecordSeeds(folder, "deal", *deal) &&
+           _Write(folder, "simulator_saved", VYRFuzzSaveRecordSeed(*simulator)) &&
+           _WriteFreshRecordSeeds<cVYRNeighborsSimulator, cVYRNeighborConnection>(folder,
+                                                                                  "fresh");
+}
+
 // The network pieces of every kind the target picks by its second byte, and the underground
 // records by the bits above the byte order's.
 bool _NetworkPieceSeeds(const std::filesystem::path& root)
@@ -599,6 +630,7 @@ bool _PowerSeeds(const std::filesystem::path& folder)
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _BudgetSeeds(root / "budget_records") &&
+           _NeighbourSeeds(root / "neighbour_records") &&
            _WriteFreshRecordSeeds<cVYRCrimeSimulator, cVYRCommercialSimulator>(
                root / "crime_records", "crime") &&
            _WriteFreshRecordSeeds<cVYRCivicBuildingSimulator, cVYRAuraSimulator>(
@@ -628,7 +660,13 @@ bool _RegionSeeds(const std::filesystem::path& root)
     city->SetLocation(1, 0, false);
     city->SetCityName(cPXString("Pine"));
     city->SetMayorName(cPXString("Ada"));
+    cKWRefPtr<cVYRRegionalCity> connected(new cVYRRegionalCity());
+    connected->SetLocation(2, 0, false);
+    cKWRefPtr<cVYRNeighborConnection> crossing(
+        new cVYRNeighborConnection(kVYRConnectionHighway, -1, 12));
+    connected->RegisterConnection(crossing, true);
     if (!_WriteRecordSeeds(root / "regional_city_record", "regional", *city) ||
+        !_WriteRecordSeeds(root / "regional_city_record", "regional_connected", *connected) ||
         !_WriteTexts(root / "region_layout", "settings",
                      {"[Regional Settings]\nName=Oak\nTerrain type=1\nWater Min=10\n"
                       "Water Max=200\n"}))

@@ -4,5 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The record's neighbour connections and deals are made by their class ids.
+    static cVYRDirectorCOM com;
+    KWSetCOM(&com);
     return VYRFuzzRecordRoundTrip<cVYRRegionalCity>(data, size);
 }

@@ -78,6 +78,8 @@ public:
     virtual cIVYRNeighborConnection* FindConnection(Uint32 type, Sint32 x, Sint32 z) = 0;
     virtual void GetConnections(cVYRConnectionRefList& out) = 0;
     virtual void AddConnectionPoint(cIVYRNeighborConnection* connection, bool fromNeighbor) = 0;
+    // Adds the connection to the stored ones, once, or takes every entry of it out.
+    virtual void RegisterConnection(cIVYRNeighborConnection* connection, bool add) = 0;
     virtual void GetSummary(sVYRRegionalCitySummary& out) const = 0;
     virtual void UpdateFromCity(cIVYRCity* city) = 0;
     virtual void SetSummary(const sVYRRegionalCitySummary& summary) = 0;

@@ -7,9 +7,11 @@
 #include "city/cIVYRCity.h"
 #include "framework/KWMessages.h"
 #include "framework/KWServiceLookups.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
+#include "framework/cIKWSerializableObject.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWFrameWork.h"
 #include "region/VYRCitySaveFiles.h"
@@ -55,6 +57,8 @@ constexpr Uint32 kConnectionPointBytes = 13;
 constexpr Uint32 kDealTotalBytes = 44;
 constexpr Uint32 kPortEntryBytes = 8;
 constexpr Uint32 kPortPointBytes = 12;
+constexpr Uint32 kConnectionRecordBytes = 29;
+constexpr Uint32 kDealRecordBytes = 72;
 
 constexpr Uint32 kDefaultNameGroup = 0x6a231eaa;
 constexpr Uint32 kDefaultNameInstance = 0xaa738c4e;
@@ -133,6 +137,23 @@ bool _WriteObject(cIKWWriteStream& stream, cIKWUnknown* object)
     cKWRefPtr<cIKWSerializableObject> serializable;
     return object && object->QueryInterface(kKWSerializableObjectIID, serializable.AsPPVoid()) &&
            serializable->Write(stream);
+}
+
+bool _ReadObject(cIKWReadStream& stream, cIKWUnknown* object)
+{
+    cKWRefPtr<cIKWSerializableObject> serializable;
+    return object && object->QueryInterface(kKWSerializableObjectIID, serializable.AsPPVoid()) &&
+           serializable->Read(stream);
+}
+
+// A new object of the class with one reference; null when the class is not registered.
+template <typename T>
+cKWRefPtr<T> _NewRecordObject(Uint32 classId, Uint32 iid)
+{
+    cKWRefPtr<T> object;
+    if (cIKWCOM* com = KWGetCOM())
+        com->GetClassObject(classId, iid, object.AsPPVoid());
+    return object;
 }
 
 // A text of a summary area: up to its first NUL, never past the area.
@@ -339,6 +360,18 @@ void cVYRRegionalCity::AddConnectionPoint(cIVYRNeighborConnection* connection, b
         {connection->GetConnectionType(), edgeX, edgeZ, fromNeighbor});
 }
 
+void cVYRRegionalCity::RegisterConnection(cIVYRNeighborConnection* connection, bool add)
+{
+    if (!connection)
+        return;
+    const auto found = std::find(mConnections.begin(), mConnections.end(), connection);
+    if (add && found == mConnections.end())
+        mConnections.emplace_back(connection);
+    else if (!add)
+        mConnections.erase(std::remove(mConnections.begin(), mConnections.end(), connection),
+                           mConnections.end());
+}
+
 void cVYRRegionalCity::GetSummary(sVYRRegionalCitySummary& out) const
 {
     _CopyToArea(mState.cityName, out.cityName);
@@ -373,8 +406,11 @@ void cVYRRegionalCity::UpdateFromCity(cIVYRCity* city)
     if (auto* budget = _Subsystem<cIVYRBudgetSimulator>(city, kVYRSubsystemBudgetSimulator))
         for (Uint32 i = 0; i < kTaxRateCount; ++i)
             mState.taxRates[i] = budget->GetTaxRate(i);
-    // Waits for simulation/: the neighbours simulator replaces the connection list and hands the
-    // loaded city's deals over; until it does the lists stay as they are.
+    if (cIVYRNeighborsSimulator* neighbors = _Neighbors(city))
+    {
+        neighbors->GetConnections(mConnections);
+        neighbors->UpdateCurrentRegionalCity(city);
+    }
     // Waits for advisors/: a city without a tutorial takes the tutorial system's current one.
     if (auto* residential =
             _Subsystem<cIVYRResidentialSimulator>(city, kVYRSubsystemResidentialSimulator))
@@ -729,7 +765,9 @@ bool cVYRRegionalCity::Read(cIKWReadStream& stream)
     if (!stream.ReadUint16(&version) || version > kRecordVersion || version < kOldestRecordVersion)
         return false;
     sState state = mState;
-    if (!_ReadBody(stream, version, state) || stream.IsFailed())
+    cVYRConnectionRefList connections = mConnections;
+    cVYRNeighborDealList deals = mDeals;
+    if (!_ReadBody(stream, version, state, connections, deals) || stream.IsFailed())
         return false;
     if (!state.established)
         VYRLoadLocalizedText(state.cityName, kDefaultNameGroup, kDefaultNameInstance);
@@ -746,10 +784,14 @@ bool cVYRRegionalCity::Read(cIKWReadStream& stream)
                             state.mayorName);
     }
     mState = std::move(state);
+    mConnections = std::move(connections);
+    mDeals = std::move(deals);
     return true;
 }
 
-bool cVYRRegionalCity::_ReadBody(cIKWReadStream& stream, Uint16 version, sState& s)
+bool cVYRRegionalCity::_ReadBody(cIKWReadStream& stream, Uint16 version, sState& s,
+                                 cVYRConnectionRefList& connectionList,
+                                 cVYRNeighborDealList& dealList)
 {
     Sint32* const integers[] = {&s.location[0], &s.location[1],    &s.size[0],       &s.size[1],
                                 &s.population,  &s.commercialJobs, &s.industrialJobs};
@@ -799,10 +841,22 @@ bool cVYRRegionalCity::_ReadBody(cIKWReadStream& stream, Uint16 version, sState&
     for (Uint32 i = 0; i < rates; ++i)
         if (!stream.ReadFloat32(&s.taxRates[i]))
             return false;
-    // Neighbour connections cannot be made yet: a record that holds any is not read.
     Uint32 connections = 0;
-    if (!stream.ReadUint32(&connections) || connections != 0)
+    if (!stream.ReadUint32(&connections) || connections > kMaxListCount ||
+        !_Fits(stream, connections, kConnectionRecordBytes))
         return false;
+    for (Uint32 i = 0; i < connections; ++i)
+    {
+        cKWRefPtr<cIVYRNeighborConnection> connection = _NewRecordObject<cIVYRNeighborConnection>(
+            kVYRNeighborConnectionCID, kVYRNeighborConnectionIID);
+        if (!connection)
+            return false;
+        // It stays whatever its own read reports.
+        connectionList.push_back(connection);
+        _ReadObject(stream, connection);
+        if (stream.IsFailed())
+            return false;
+    }
     Uint32 points = 0;
     if (!stream.ReadUint32(&points) || points > kMaxListCount ||
         !_Fits(stream, points, kConnectionPointBytes))
@@ -833,12 +887,27 @@ bool cVYRRegionalCity::_ReadBody(cIKWReadStream& stream, Uint16 version, sState&
             if (!stream.ReadFloat64(&entry[field]))
                 return false;
     }
-    // Neighbour deals cannot be made yet either.
+    // The set-aside deals of the record come back as deals.
     for (int list = 0; list < 2; ++list)
     {
         Sint32 deals = 0;
-        if (!stream.ReadSint32(&deals) || deals != 0)
+        if (!stream.ReadSint32(&deals) || deals < 0 || static_cast<Uint32>(deals) > kMaxListCount ||
+            !_Fits(stream, static_cast<Uint32>(deals), kDealRecordBytes))
             return false;
+        for (Sint32 i = 0; i < deals; ++i)
+        {
+            cKWRefPtr<cIVYRNeighborDeal> deal =
+                _NewRecordObject<cIVYRNeighborDeal>(kVYRNeighborDealCID, kVYRNeighborDealIID);
+            if (!deal)
+                return false;
+            if (_ReadObject(stream, deal))
+            {
+                deal->SetFlag(kDealFlagCurrentCity, true);
+                dealList.push_back(deal);
+            }
+            if (stream.IsFailed())
+                return false;
+        }
     }
     if (version < 12)
         return true;

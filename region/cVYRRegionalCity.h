@@ -58,6 +58,7 @@ public:
     cIVYRNeighborConnection* FindConnection(Uint32 type, Sint32 x, Sint32 z) override;
     void GetConnections(cVYRConnectionRefList& out) override;
     void AddConnectionPoint(cIVYRNeighborConnection* connection, bool fromNeighbor) override;
+    void RegisterConnection(cIVYRNeighborConnection* connection, bool add) override;
     void GetSummary(sVYRRegionalCitySummary& out) const override;
     void UpdateFromCity(cIVYRCity* city) override;
     void SetSummary(const sVYRRegionalCitySummary& summary) override;
@@ -177,7 +178,8 @@ protected:
     cVYRNeighborDealList mSetAsideDeals;
 
 private:
-    static bool _ReadBody(cIKWReadStream& stream, Uint16 version, sState& state);
+    static bool _ReadBody(cIKWReadStream& stream, Uint16 version, sState& state,
+                          cVYRConnectionRefList& connections, cVYRNeighborDealList& deals);
     tDealTotals& _Totals(Sint32 key) { return mState.dealTotals[key]; }
     void _SetTotal(Sint32 key, Uint32 field, Float64 value);
     bool _IsCurrentRegionalCity() const;

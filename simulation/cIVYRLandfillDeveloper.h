@@ -13,4 +13,10 @@ class cIVYRLandfillDeveloper : public cIVYRCitySubsystem
 public:
     // The extra cost of turning the region's cells into landfill.
     virtual Sint64 EstimateLevellingCost(const cPXRectBitGrid& region) = 0;
+    // The landfill's used and total capacity, as the neighbour deals weigh garbage.
+    virtual void GetLandfillCapacity(Uint32& used, Uint32& total)
+    {
+        used = 0;
+        total = 0;
+    }
 };

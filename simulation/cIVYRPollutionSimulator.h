@@ -20,4 +20,12 @@ public:
     // Spreads radiation from the world position over the radius, the centre value falling to 0
     // at its edge.
     virtual void AddRadiation(const Float32 (&)[3], Float32, Float32) {}
+
+    // The garbage figures the neighbour deals weigh: what the disposal facilities take a month
+    // and what the city produced last month; none until the simulator counts them.
+    virtual Uint32 GetIncineratorCapacity() const { return 0; }
+    virtual Uint32 GetWasteToEnergyCapacity() const { return 0; }
+    virtual Uint64 GetOverflowLastMonth() const { return 0; }
+    virtual Sint64 GetLastMonthProduced() const { return 0; }
+    virtual Sint64 GetLastMonthRecycled() const { return 0; }
 };

@@ -244,7 +244,7 @@ void cVYRPowerSimulator::_PublishFigures()
     _GetPowerDeals(kNeighborDealSellPower, deals);
     for (const auto& deal : deals)
         if (deal->GetDelivered() < deal->GetQuantity())
-            deal->SetFlag(kVYRNeighborDealFlagOverCapacity, true);
+            deal->SetFlag(kVYRDealOverCapacity, true);
     if (mpNeighborsSimulator)
         mpNeighborsSimulator->MarkDealsDirty();
     if (mDrawSum > 0)

@@ -88,7 +88,7 @@ void cVYRPowerSimulator::_ComputeNetwork(Sint32 cellX, Sint32 cellZ)
             deal->SetDelivered(VYRPowerAdd(deal->GetDelivered(), give));
         }
         else
-            deal->SetFlag(kVYRNeighborDealFlagOverCapacity, true);
+            deal->SetFlag(kVYRDealOverCapacity, true);
     }
 
     // The blocks in a random order, each powered only when its whole demand fits.

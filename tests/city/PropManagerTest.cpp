@@ -15,6 +15,7 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWResourceKeyList.h"
+#include "tests/city/ListingResources.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
 #include "util/cPXString.h"
@@ -32,28 +33,6 @@ constexpr Uint32 kUntyped = 0x5a0f0004;
 constexpr Uint32 kFamilyStreet = 0x7a0f0001;
 constexpr Uint32 kFamilyPark = 0x7a0f0002;
 constexpr Uint32 kPropGroup = 0x1234;
-
-// Lists the exemplars the test added, as a segment would.
-class cListingResources : public cKWPersistResourceManager
-{
-public:
-    Uint32 GetResourceKeyListByType(cIKWResourceKeyList** list, Uint32 type) override
-    {
-        if (!list)
-            return 0;
-        if (!*list)
-        {
-            *list = new cKWResourceKeyList();
-            (*list)->AddRef();
-        }
-        Uint32 count = 0;
-        for (const cKWPersistResourceKey& key : keys)
-            if (key.type == type && (*list)->AddKey(key))
-                ++count;
-        return count;
-    }
-    std::vector<cKWPersistResourceKey> keys;
-};
 
 // A building that props attach to, one cell at its corner.
 class cHostOccupant : public cVYROccupant

@@ -6,9 +6,9 @@
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "networks/placement/VYRBridgeLayout.h"
-#include "simulation/cIVYRNeighborsSimulator.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/PlacementToolFixture.h"
+#include "tests/simulation/NeighborStandIns.h"
 
 #include <cmath>
 #include <map>
@@ -51,12 +51,10 @@ public:
     std::vector<cKWRefPtr<cVYRNetworkOccupantWithPreBuiltModel>> made;
 };
 
-class cSpanNeighbors : public cStandIn<cIVYRNeighborsSimulator>
+class cSpanNeighbors : public cNeighborsStandIn
 {
 public:
-    void GetReachableCities(cVYRRegionalCityList&, Uint32) override {}
-    void GetConnectedNeighbors(cVYRRegionalCityList&, Uint32) override {}
-    bool CheckConnection(Uint32, Sint32, Sint32, Uint32) override { return true; }
+    bool ConfirmNeighborConnection(Uint32, Sint32, Sint32, Uint32) override { return true; }
     void AddConnection(Uint32 kind, Sint32 x, Sint32 z, bool flip) override
     {
         calls.push_back({1, kind, x, z, flip});

@@ -1,7 +1,7 @@
 #include "networks/placement/cVYRNetworkView.h"
-#include "simulation/cIVYRNeighborsSimulator.h"
 #include "tests/networks/PlacementToolFixture.h"
 #include "tests/networks/TestCityView.h"
+#include "tests/simulation/NeighborStandIns.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +12,10 @@
 namespace
 {
 
-class cTestNeighbors : public cStandIn<cIVYRNeighborsSimulator>
+class cTestNeighbors : public cNeighborsStandIn
 {
 public:
-    void GetReachableCities(cVYRRegionalCityList&, Uint32) override {}
-    void GetConnectedNeighbors(cVYRRegionalCityList&, Uint32) override {}
-    bool CheckConnection(Uint32 kind, Sint32 x, Sint32 z, Uint32 flag) override
+    bool ConfirmNeighborConnection(Uint32 kind, Sint32 x, Sint32 z, Uint32 flag) override
     {
         asked.push_back({kind, static_cast<Uint32>(x), static_cast<Uint32>(z), flag});
         return accept;

@@ -5,11 +5,9 @@
 #include "region/cVYRNation.h"
 #include "region/cVYRRegion.h"
 #include "simulation/cIVYRDemandSimulator.h"
-#include "simulation/cIVYRNeighborConnection.h"
-#include "simulation/cIVYRNeighborDeal.h"
-#include "simulation/cIVYRNeighborsSimulator.h"
 #include "terrain/cITRNTerrain.h"
 #include "tests/resdb/PersistObjects.h"
+#include "tests/simulation/NeighborStandIns.h"
 
 #include <cmath>
 #include <cstring>
@@ -250,7 +248,7 @@ TEST(RegionalCity, RefusesDamagedRecordsAndStaysAsItWas)
                                                       s.WriteUint32(0);
                                                   s.WriteUint32(13);
                                               })})},
-        {"a neighbour connection", OldRecord({13, 0.5f, 1, 1, -1,
+        {"a neighbour connection beyond the bytes", OldRecord({13, 0.5f, 1, 1, -1,
                                               counts(
                                                   [](cIKWWriteStream& s)
                                                   {
@@ -268,7 +266,7 @@ TEST(RegionalCity, RefusesDamagedRecordsAndStaysAsItWas)
                                                            s.WriteFloat64(0);
                                                            s.WriteSint32(-1);
                                                        })})},
-        {"a deal", OldRecord({13, 0.5f, 1, 1, -1,
+        {"a deal beyond the bytes", OldRecord({13, 0.5f, 1, 1, -1,
                               counts(
                                   [](cIKWWriteStream& s)
                                   {
@@ -334,44 +332,47 @@ TEST(RegionalCity, SummariesStayInsideTheirAreas)
     EXPECT_EQ(out.difficulty, 2);
 }
 
-class cTestDeal : public cIVYRNeighborDeal
+class cTestDeal : public cDealStandIn
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    void GetFirstEndPoint(Sint32& x, Sint32& z) const override
+    cTestDeal() { refs = 1; }
+    void GetOwnTile(Sint32& x, Sint32& z) const override
     {
         x = ends[0];
         z = ends[1];
     }
-    void SetFirstEndPoint(Sint32 x, Sint32 z) override
+    void SetOwnTile(Sint32 x, Sint32 z) override
     {
         ends[0] = x;
         ends[1] = z;
     }
-    void GetSecondEndPoint(Sint32& x, Sint32& z) const override
+    void GetPartnerTile(Sint32& x, Sint32& z) const override
     {
         x = ends[2];
         z = ends[3];
     }
-    void SetSecondEndPoint(Sint32 x, Sint32 z) override
+    void SetPartnerTile(Sint32 x, Sint32 z) override
     {
         ends[2] = x;
         ends[3] = z;
     }
-    cIVYRRegionalCity* GetOtherParty() const override { return other; }
+    cIVYRRegionalCity* GetPartnerCity() const override { return other; }
     Uint32 GetDealType() const override { return type; }
-    Sint64 GetAmount() const override { return amount; }
-    void SetFlag(Uint32 flag, bool value) override { flags[flag] = value; }
-    bool TestFlag(Uint32 flag) const override { return flags.count(flag) && flags.at(flag); }
+    Sint32 GetQuantity() const override { return quantity; }
+    Uint32 GetFlags() const override { return flags; }
+    bool SetFlags(Uint32 mask, bool on) override
+    {
+        const Uint32 before = flags;
+        flags = on ? flags | mask : flags & ~mask;
+        return flags != before;
+    }
+    bool HasAnyFlag(Uint32 mask) const override { return (flags & mask) != 0; }
 
     Sint32 ends[4] = {0, 0, 0, 0};
     cIVYRRegionalCity* other = nullptr;
     Uint32 type = 0;
-    Sint64 amount = 0;
-    std::map<Uint32, bool> flags;
-    Uint32 refs = 1;
+    Sint32 quantity = 0;
+    Uint32 flags = 0;
 };
 
 class cDealingCity : public cVYRRegionalCity
@@ -436,7 +437,7 @@ TEST_F(RegionalCityMessages, TotalTheDealsByResourceAndSide)
     {
         Uint32 type;
         bool withSelf;
-        Sint64 amount;
+        Sint32 quantity;
         bool excluded;
     } deals[] = {{0x4773ffe0, true, 10, false},  {0x4773ffe0, false, 20, false},
                  {0x4773ffe1, true, 40, false},  {0x4773ffe3, false, 80, false},
@@ -446,10 +447,10 @@ TEST_F(RegionalCityMessages, TotalTheDealsByResourceAndSide)
     for (size_t i = 0; i < held.size(); ++i)
     {
         held[i].type = deals[i].type;
-        held[i].amount = deals[i].amount;
+        held[i].quantity = deals[i].quantity;
         held[i].other = deals[i].withSelf ? static_cast<cIVYRRegionalCity*>(city.get()) : &other;
         if (deals[i].excluded)
-            held[i].SetFlag(188, true);
+            held[i].SetFlag(kVYRDealCancelled, true);
         city->Hold(&held[i], i % 2 == 1);
     }
     city->SetDealTotal2(1, 999.0);
@@ -464,16 +465,11 @@ TEST_F(RegionalCityMessages, TotalTheDealsByResourceAndSide)
         EXPECT_EQ(deal.refs, 1u);
 }
 
-class cEdgeConnection : public cIVYRNeighborConnection
+class cEdgeConnection : public cConnectionStandIn
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    Uint32 GetConnectionType() const override { return 2; }
-    const cIKWPropertyHolder* GetPropertyHolder() const override { return nullptr; }
-    cIVYRRegionalCity* GetNeighborCity() const override { return nullptr; }
-    void GetPosition(Sint32& x, Sint32& z) const override
+    Uint32 GetKind() const override { return kVYRConnectionRoad; }
+    void GetCell(Sint32& x, Sint32& z) const override
     {
         x = -1;
         z = 5;
@@ -520,17 +516,8 @@ TEST_F(RegionalCityMessages, ReconcilingTheTerrainRebuildsOnlyWhatChanged)
 }
 
 // The neighbours simulator of the loaded city, which only has to be there.
-class cQuietNeighbors : public cIVYRNeighborsSimulator
+class cQuietNeighbors : public cNeighborsStandIn
 {
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    void GetReachableCities(cVYRRegionalCityList& out, Uint32) override { out.clear(); }
-    void GetConnectedNeighbors(cVYRRegionalCityList& out, Uint32) override { out.clear(); }
-    bool CheckConnection(Uint32, Sint32, Sint32, Uint32) override { return false; }
 };
 
 // A nation of one region, made current.
@@ -567,6 +554,7 @@ TEST_F(RegionalCityMessages, SetAsideOnlyTheDealsOfTheCurrentCity)
     cTestDeal between;
     between.SetFirstEndPoint(1, 0);
     between.SetSecondEndPoint(2, 0);
+    between.flags = kVYRDealDetached;
     cTestDeal offMap;
     offMap.SetSecondEndPoint(9, 9);
     city->Init();
@@ -584,13 +572,13 @@ TEST_F(RegionalCityMessages, SetAsideOnlyTheDealsOfTheCurrentCity)
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(aside[0].get(), &withOther);
     EXPECT_EQ(city->GetDeals().size(), 2u);
-    EXPECT_FALSE(between.flags.at(0x80)) << "the deals left behind are cleared of the flag";
+    EXPECT_FALSE(between.flags & kVYRDealDetached) << "the deals left behind are cleared of the flag";
 
     withOther.type = 0x4773ffe2;
-    withOther.amount = 30;
+    withOther.quantity = 30;
     withOther.other = other;
     between.type = 0x4773ffe2;
-    between.amount = 50;
+    between.quantity = 50;
     between.other = far;
     EXPECT_TRUE(other->TakeCurrentCityDeals({&withOther, &between, &offMap}));
     EXPECT_TRUE(other->GetSetAsideDeals(aside));

@@ -52,8 +52,8 @@ public:
 class cDealingNeighbors : public cFakeNeighbors
 {
 public:
-    Sint64 GetMonthlyIncome() const override { return income; }
-    Sint64 GetMonthlyExpense() const override { return expense; }
+    Sint64 GetMonthlyDealIncome() const override { return income; }
+    Sint64 GetMonthlyDealExpense() const override { return expense; }
     Sint64 income = 0;
     Sint64 expense = 0;
 };

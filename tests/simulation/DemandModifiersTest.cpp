@@ -14,22 +14,18 @@ namespace
 
 constexpr cKWPersistResourceKey kModifierTuning{0x6534284a, 0xe7e2c2db, 0x4a1f3ce6};
 
-class cTestConnection : public cIVYRNeighborConnection
+class cTestConnection : public cConnectionStandIn
 {
 public:
     cTestConnection(Uint32 kind, cIVYRRegionalCity* city) : type(kind), neighbor(city) {}
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    Uint32 GetConnectionType() const override { return type; }
-    const cIKWPropertyHolder* GetPropertyHolder() const override
+    Uint32 GetKind() const override { return type; }
+    cIKWPropertyHolder* GetPropertyHolder() override
     {
-        return reinterpret_cast<const cIKWPropertyHolder*>(this);
+        return reinterpret_cast<cIKWPropertyHolder*>(this);
     }
     cIVYRRegionalCity* GetNeighborCity() const override { return neighbor; }
     Uint32 type;
     cIVYRRegionalCity* neighbor;
-    Uint32 refs = 0;
 };
 
 class cConnectedNeighbors : public cFakeNeighbors
@@ -41,7 +37,7 @@ public:
         for (cTestConnection& c : connections)
             out.emplace_back(&c);
     }
-    void GetConnectionsOfType(Uint32 type, cVYRNeighborConnectionList& out) override
+    void GetConnectionsOfKind(Uint32 type, cVYRNeighborConnectionList& out) override
     {
         out.clear();
         for (cTestConnection& c : connections)

@@ -8,11 +8,11 @@
 #include "region/cVYRRegionalCity.h"
 #include "simulation/cIVYRDemand.h"
 #include "simulation/cIVYRGrowthDeveloper.h"
-#include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/simulation/DemandFixture.h"
+#include "tests/simulation/NeighborStandIns.h"
 
 #include <map>
 #include <memory>
@@ -118,12 +118,17 @@ public:
     Uint32 refs = 0;
 };
 
-class cFakeNeighbors : public cStandIn<cIVYRNeighborsSimulator>
+class cFakeNeighbors : public cNeighborsStandIn
 {
 public:
-    void GetReachableCities(cVYRRegionalCityList& out, Uint32) override { out = reachable; }
-    void GetConnectedNeighbors(cVYRRegionalCityList& out, Uint32) override { out = connected; }
-    bool CheckConnection(Uint32, Sint32, Sint32, Uint32) override { return false; }
+    void GetTransportReachableCities(cVYRRegionalCityList& out, bool) override
+    {
+        out = reachable;
+    }
+    void GetTransportNeighborCities(cVYRRegionalCityList& out, bool) override
+    {
+        out = connected;
+    }
 
     cVYRRegionalCityList reachable;
     cVYRRegionalCityList connected;

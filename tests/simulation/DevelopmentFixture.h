@@ -15,6 +15,7 @@
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 
 #include <cstdio>
@@ -24,59 +25,13 @@
 #include <utility>
 #include <vector>
 
-// Powered at the cells of the set; every other query answers nothing.
-class cTestPower : public cStandIn<cIVYRPowerSimulator>
+// Powered at the cells of the set.
+class cTestPower : public cPowerStandIn
 {
 public:
     bool IsPoweredAt(Sint32 x, Sint32 z) override { return powered.count({x, z}) > 0; }
     bool IsPoweredAt(Sint32 x, Sint32 z) const override { return powered.count({x, z}) > 0; }
     std::set<std::pair<Sint32, Sint32>> powered;
-
-    void WorldToCell(Float32, Float32, Sint32&, Sint32&) const override {}
-    void CellToWorld(Sint32, Sint32, Float32&, Float32&) const override {}
-    void CellToGridCell(Sint32, Sint32, Sint32&, Sint32&) const override {}
-    void GridCellToCell(Sint32, Sint32, Sint32&, Sint32&) const override {}
-    Sint32 GetRecentOutput() const override { return 0; }
-    Sint32 GetRecentOutputOfType(Uint32) const override { return 0; }
-    Sint32 GetTotalDemand() const override { return 0; }
-    Sint32 GetCapacity() const override { return 0; }
-    Sint32 GetImported() const override { return 0; }
-    Sint32 GetExported() const override { return 0; }
-    Sint32 GetNetworkDemand() const override { return 0; }
-    Sint32 GetDemandAt(Sint32, Sint32) const override { return 0; }
-    Sint32 GetDraw() const override { return 0; }
-    void GetDemandArray(const cVYRPowerDemandRows*&) const override {}
-    void GetPowerGridOut(cIVYRZurGridUint8*&) const override {}
-    Sint32 GetUnpoweredConsumerCount() const override { return 0; }
-    Sint32 GetPoweredConsumerCellCount() const override { return 0; }
-    Sint32 GetPlantCountOfType(Uint32) const override { return 0; }
-    Sint32 GetPlantCount() const override { return 0; }
-    void GetPowerPlants(cVYROccupantRefList&) const override {}
-    Uint32 GetPoleCount() const override { return 0; }
-    Sint32 GetOverloadedPlantCount() const override { return 0; }
-    Sint32 GetAgingPlantCount() const override { return 0; }
-    Sint32 GetOldPlantCount() const override { return 0; }
-    void GetWorstPlants(cIVYROccupant**, Float32&, cIVYROccupant**, Sint32&) override {}
-    bool IsOccupantPowered(cIVYROccupant*) const override { return false; }
-    bool GetConsumption(cIVYROccupant*, Uint32&) const override { return false; }
-    bool GetCapacityAndOutput(cIVYROccupant*, Sint32&, Sint32&) const override { return false; }
-    bool GetRatedCapacity(cIVYROccupant*, Uint32&) const override { return false; }
-    cIVYRZurGridUint8* GetPowerGrid() override { return nullptr; }
-    const cIVYRZurGridUint8* GetPowerGrid() const override { return nullptr; }
-    bool IsConductorAt(Sint32, Sint32) const override { return false; }
-    bool IsOnStrike() const override { return false; }
-    void GetStrikeChance(Float32&) const override {}
-    bool ReservedQueryA() const override { return false; }
-    bool ReservedQueryB() const override { return false; }
-    Sint32 GetReferenceDay() const override { return 0; }
-    Sint32 GetDaysSinceReference() const override { return 0; }
-    Float32* GetPlantEfficiency(Float32&, cIVYROccupant*) const override { return nullptr; }
-    Float32* GetPlantAgeFactor(Float32&, cIVYROccupant*) const override { return nullptr; }
-    const sVYRPowerReportThresholds* GetReportThresholds() const override { return nullptr; }
-    const Float32* GetDepartmentFunding() const override { return nullptr; }
-    bool GetPlantUpkeep(cIVYROccupant*, Sint64&) const override { return false; }
-    bool GetPlantFunding(cIVYROccupant*, Float32&) const override { return false; }
-    bool SetPlantFunding(cIVYROccupant*, const Float32*) override { return false; }
 };
 
 class cTestLandValue : public cStandIn<cIVYRLandValueSimulator>

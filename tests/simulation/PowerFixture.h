@@ -12,6 +12,7 @@
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "tests/networks/PowerLineFixture.h"
 #include "tests/simulation/AuraFixture.h"
+#include "tests/simulation/NeighborStandIns.h"
 
 #include <cstdlib>
 #include <functional>
@@ -31,7 +32,7 @@ public:
     std::set<std::pair<Sint32, Sint32>> zoned;
 };
 
-class cTestPowerDeal final : public cIVYRNeighborDeal
+class cTestPowerDeal final : public cDealStandIn
 {
 public:
     cTestPowerDeal(Uint32 dealType, cIVYRRegionalCity* partner, Sint32 amount)
@@ -46,17 +47,16 @@ public:
         AddRef();
         return true;
     }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    void GetFirstEndPoint(Sint32& x, Sint32& z) const override { x = z = 0; }
-    void SetFirstEndPoint(Sint32, Sint32) override {}
-    void GetSecondEndPoint(Sint32& x, Sint32& z) const override { x = z = 0; }
-    void SetSecondEndPoint(Sint32, Sint32) override {}
-    cIVYRRegionalCity* GetOtherParty() const override { return city; }
+    cIVYRRegionalCity* GetPartnerCity() const override { return city; }
     Uint32 GetDealType() const override { return type; }
-    Sint64 GetAmount() const override { return quantity; }
-    void SetFlag(Uint32 flag, bool value) override { flags = value ? flags | flag : flags & ~flag; }
-    bool TestFlag(Uint32 flag) const override { return (flags & flag) != 0; }
+    Uint32 GetFlags() const override { return flags; }
+    bool SetFlags(Uint32 mask, bool on) override
+    {
+        flags = on ? flags | mask : flags & ~mask;
+        return true;
+    }
+    bool HasAllFlags(Uint32 mask) const override { return (flags & mask) == mask; }
+    bool HasAnyFlag(Uint32 mask) const override { return (flags & mask) != 0; }
     Sint32 GetQuantity() const override { return quantity; }
     Sint32 GetDelivered() const override { return delivered; }
     void SetDelivered(Sint32 amount) override { delivered = amount; }
@@ -66,23 +66,18 @@ public:
     Sint32 quantity;
     Sint32 delivered = 0;
     Uint32 flags = 0;
-    Uint32 refs = 0;
 };
 
-class cTestPowerConnection final : public cIVYRNeighborConnection
+class cTestPowerConnection final : public cConnectionStandIn
 {
 public:
     cTestPowerConnection(cIVYRRegionalCity* neighbour, Sint32 cellX, Sint32 cellZ)
         : city(neighbour), x(cellX), z(cellZ)
     {
     }
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    Uint32 GetConnectionType() const override { return 4; }
-    const cIKWPropertyHolder* GetPropertyHolder() const override { return nullptr; }
+    Uint32 GetKind() const override { return 4; }
     cIVYRRegionalCity* GetNeighborCity() const override { return city; }
-    void GetPosition(Sint32& cellX, Sint32& cellZ) const override
+    void GetCell(Sint32& cellX, Sint32& cellZ) const override
     {
         cellX = x;
         cellZ = z;
@@ -99,7 +94,6 @@ public:
     bool usable = false;
     // The neighbour's side of the connection.
     cTestPowerConnection* mirror = nullptr;
-    Uint32 refs = 0;
 };
 
 // Power deals and power connections, each kept by the test.
@@ -113,7 +107,7 @@ public:
             if (deal->type == type)
                 out.emplace_back(deal);
     }
-    void GetConnectionsOfType(Uint32 kind, cVYRNeighborConnectionList& out) override
+    void GetConnectionsOfKind(Uint32 kind, cVYRNeighborConnectionList& out) override
     {
         out.clear();
         for (cTestPowerConnection* connection : connections)

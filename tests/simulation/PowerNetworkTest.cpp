@@ -410,8 +410,8 @@ TEST_F(PowerNetworks, SalesAreServedFirstAndFlaggedWhenShort)
     EXPECT_EQ(power->GetExported(), 50);
     EXPECT_FALSE(power->IsPoweredAt(5, 0)) << "60 left for a block of 80";
     EXPECT_TRUE(power->IsPoweredAt(3, 3)) << "the sale's cell";
-    EXPECT_FALSE(sale.TestFlag(kVYRNeighborDealFlagOverCapacity));
-    EXPECT_TRUE(unserved.TestFlag(kVYRNeighborDealFlagOverCapacity));
+    EXPECT_FALSE(sale.TestFlag(kVYRDealOverCapacity));
+    EXPECT_TRUE(unserved.TestFlag(kVYRDealOverCapacity));
     EXPECT_EQ(neighbors.dirtied, 1u);
     // A sale larger than the supply keeps the part delivered and is flagged every short cycle.
     sale.quantity = 200;
@@ -421,7 +421,7 @@ TEST_F(PowerNetworks, SalesAreServedFirstAndFlaggedWhenShort)
         Send(kVYRMessageZurNewMonth);
         Cycle();
         EXPECT_EQ(sale.delivered, 110) << cycle;
-        EXPECT_TRUE(sale.TestFlag(kVYRNeighborDealFlagOverCapacity)) << cycle;
+        EXPECT_TRUE(sale.TestFlag(kVYRDealOverCapacity)) << cycle;
     }
 }
 
