@@ -367,13 +367,18 @@ void cKWGDriverOpenGL::_SetUpTexCoordArrays()
     }
 }
 
+Uint8* cKWGDriverOpenGL::_ColorBase() const
+{
+    // The caller's array is writable during a draw and gets its bytes back after it.
+    return static_cast<Uint8*>(const_cast<void*>(mVertices)) +
+           KWGetVertexElementOffset(mVertexFormat, kKWVertexElement_Color, 0);
+}
+
 void cKWGDriverOpenGL::_SwapColors(const std::vector<Uint32>& vertices)
 {
     if (!mbColorArrayOn)
         return;
-    // The caller's array is writable during a draw and gets its bytes back after it.
-    auto* base = static_cast<Uint8*>(const_cast<void*>(mVertices)) +
-                 KWGetVertexElementOffset(mVertexFormat, kKWVertexElement_Color, 0);
+    Uint8* base = _ColorBase();
     for (const Uint32 vertex : vertices)
     {
         Uint8* colour = base + static_cast<size_t>(vertex) * mStride;
@@ -385,10 +390,9 @@ void cKWGDriverOpenGL::_SwapColorRange(Sint32 first, Sint32 count)
 {
     if (!mbColorArrayOn)
         return;
-    std::vector<Uint32> vertices(static_cast<size_t>(count));
-    for (Sint32 i = 0; i < count; ++i)
-        vertices[static_cast<size_t>(i)] = static_cast<Uint32>(first + i);
-    _SwapColors(vertices);
+    Uint8* colour = _ColorBase() + static_cast<size_t>(first) * mStride;
+    for (Sint32 i = 0; i < count; ++i, colour += mStride)
+        std::swap(colour[0], colour[2]);
 }
 
 void cKWGDriverOpenGL::DrawArrays(Uint32 primitive, Sint32 first, Sint32 count)

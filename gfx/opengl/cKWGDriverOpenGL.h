@@ -194,6 +194,7 @@ private:
     bool _HasExtension(const char* name) const;
     bool _CombineSupported();
     void _SetUpTexCoordArrays();
+    Uint8* _ColorBase() const;
     // Swaps red and blue of colour 0 of the listed vertices, in place.
     void _SwapColors(const std::vector<Uint32>& vertices);
     void _SwapColorRange(Sint32 first, Sint32 count);
