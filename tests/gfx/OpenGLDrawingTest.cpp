@@ -173,6 +173,12 @@ TEST_F(OpenGLDrawing, DepthAndAlphaTestsKeepWhatIsNearerOrOpaque)
     DrawQuad(0, 0, 64, 64, 0, 0xc0ffffff);
     EXPECT_EQ(Pixel(30, 30), 0xffffffffu);
     EXPECT_EQ(driver->GetError(), 0u);
+
+    // Bilinear filtering is the software driver's: here it is no state at all.
+    driver->Enable(kKWGDriverCap_Bilinear);
+    EXPECT_FALSE(driver->IsEnabled(kKWGDriverCap_Bilinear));
+    driver->Disable(kKWGDriverCap_Bilinear);
+    EXPECT_EQ(driver->GetError(), 0u);
 }
 
 TEST_F(OpenGLDrawing, TheViewportClipsDrawing)
