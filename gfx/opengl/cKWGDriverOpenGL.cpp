@@ -54,12 +54,12 @@ sOpenGLEntryPoints gOpenGL;
 std::set<std::string> gOpenGLHiddenExtensions;
 
 template <typename T>
-void _LoadEntryPoint(T& slot, const char* name)
+void _GLLoadEntryPoint(T& slot, const char* name)
 {
     slot = reinterpret_cast<T>(PXGetGLProcAddress(name));
 }
 
-void _ClearOpenGLErrors()
+void _GLClearErrors()
 {
     // A context keeps one flag per kind of error; the loop ends when none is set.
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i)
@@ -174,13 +174,13 @@ constexpr GLenum kGLMaterialParam[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_E
                                        GL_SHININESS};
 
 template <typename T, size_t tCount>
-bool _InTable(const T (&)[tCount], Uint32 value)
+bool _GLInTable(const T (&)[tCount], Uint32 value)
 {
     return value < tCount;
 }
 
 // Reads an index of a widenable type; false for the float types.
-bool _ReadIndex(const void* indices, Uint32 type, Sint32 i, Sint64& out)
+bool _GLReadIndex(const void* indices, Uint32 type, Sint32 i, Sint64& out)
 {
     const auto* p = static_cast<const Uint8*>(indices);
     switch (type)
@@ -397,7 +397,7 @@ void cKWGDriverOpenGL::_SwapColorRange(Sint32 first, Sint32 count)
 
 void cKWGDriverOpenGL::DrawArrays(Uint32 primitive, Sint32 first, Sint32 count)
 {
-    if (!_InTable(kGLPrimitive, primitive))
+    if (!_GLInTable(kGLPrimitive, primitive))
         return _StoreError(GL_INVALID_ENUM);
     // A negative range would swap colours outside the caller's array.
     if (first < 0 || count < 0)
@@ -414,7 +414,7 @@ void cKWGDriverOpenGL::DrawArrays(Uint32 primitive, Sint32 first, Sint32 count)
 void cKWGDriverOpenGL::DrawElements(Uint32 primitive, Sint32 count, Uint32 indexType,
                                     const void* indices)
 {
-    if (!_InTable(kGLPrimitive, primitive) || !_InTable(kGLType, indexType))
+    if (!_GLInTable(kGLPrimitive, primitive) || !_GLInTable(kGLType, indexType))
         return _StoreError(GL_INVALID_ENUM);
     if (count < 0)
         return _StoreError(GL_INVALID_VALUE);
@@ -426,7 +426,7 @@ void cKWGDriverOpenGL::DrawElements(Uint32 primitive, Sint32 count, Uint32 index
     {
         listed.reserve(static_cast<size_t>(count));
         Sint64 index = 0;
-        for (Sint32 i = 0; i < count && _ReadIndex(indices, indexType, i, index); ++i)
+        for (Sint32 i = 0; i < count && _GLReadIndex(indices, indexType, i, index); ++i)
             if (index >= 0)
                 listed.push_back(static_cast<Uint32>(index));
         std::sort(listed.begin(), listed.end());
@@ -544,7 +544,7 @@ void cKWGDriverOpenGL::ColorMask(bool write)
 
 void cKWGDriverOpenGL::DepthFunc(Uint32 compareFunction)
 {
-    if (!_InTable(kGLCompare, compareFunction))
+    if (!_GLInTable(kGLCompare, compareFunction))
         return _StoreError(GL_INVALID_ENUM);
     glDepthFunc(kGLCompare[compareFunction]);
 }
@@ -558,7 +558,7 @@ void cKWGDriverOpenGL::StencilFunc(Uint32 compareFunction, Sint32 reference, Uin
 {
     if (!mCurrentMode.hasStencil)
         return;
-    if (!_InTable(kGLCompare, compareFunction))
+    if (!_GLInTable(kGLCompare, compareFunction))
         return _StoreError(GL_INVALID_ENUM);
     glStencilFunc(kGLCompare[compareFunction], reference, mask);
 }
@@ -573,36 +573,36 @@ void cKWGDriverOpenGL::StencilOp(Uint32 fail, Uint32 depthFail, Uint32 pass)
 {
     if (!mCurrentMode.hasStencil)
         return;
-    if (!_InTable(kGLStencilOp, fail) || !_InTable(kGLStencilOp, depthFail) ||
-        !_InTable(kGLStencilOp, pass))
+    if (!_GLInTable(kGLStencilOp, fail) || !_GLInTable(kGLStencilOp, depthFail) ||
+        !_GLInTable(kGLStencilOp, pass))
         return _StoreError(GL_INVALID_ENUM);
     glStencilOp(kGLStencilOp[fail], kGLStencilOp[depthFail], kGLStencilOp[pass]);
 }
 
 void cKWGDriverOpenGL::BlendFunc(Uint32 sourceFactor, Uint32 destinationFactor)
 {
-    if (!_InTable(kGLBlend, sourceFactor) || !_InTable(kGLBlend, destinationFactor))
+    if (!_GLInTable(kGLBlend, sourceFactor) || !_GLInTable(kGLBlend, destinationFactor))
         return _StoreError(GL_INVALID_ENUM);
     glBlendFunc(kGLBlend[sourceFactor], kGLBlend[destinationFactor]);
 }
 
 void cKWGDriverOpenGL::AlphaFunc(Uint32 compareFunction, float reference)
 {
-    if (!_InTable(kGLCompare, compareFunction))
+    if (!_GLInTable(kGLCompare, compareFunction))
         return _StoreError(GL_INVALID_ENUM);
     glAlphaFunc(kGLCompare[compareFunction], reference);
 }
 
 void cKWGDriverOpenGL::ShadeModel(Uint32 mode)
 {
-    if (!_InTable(kGLShade, mode))
+    if (!_GLInTable(kGLShade, mode))
         return _StoreError(GL_INVALID_ENUM);
     glShadeModel(kGLShade[mode]);
 }
 
 void cKWGDriverOpenGL::BindTexture(Uint32 target, Uint32 texture)
 {
-    if (!_InTable(kGLTarget, target))
+    if (!_GLInTable(kGLTarget, target))
         return _StoreError(GL_INVALID_ENUM);
     glBindTexture(kGLTarget[target], texture);
 }
@@ -611,8 +611,8 @@ void cKWGDriverOpenGL::TexImage2D(Uint32 target, Sint32 level, Uint32 internalFo
                                   Sint32 height, Sint32 border, Uint32 pixelFormat,
                                   Uint32 pixelType, const void* pixels)
 {
-    if (!_InTable(kGLTarget, target) || !_InTable(kGLInternalFormat, internalFormat) ||
-        !_InTable(kGLPixelFormat, pixelFormat) || !_InTable(kGLPixelType, pixelType))
+    if (!_GLInTable(kGLTarget, target) || !_GLInTable(kGLInternalFormat, internalFormat) ||
+        !_GLInTable(kGLPixelFormat, pixelFormat) || !_GLInTable(kGLPixelType, pixelType))
         return _StoreError(GL_INVALID_ENUM);
     const GLenum internal =
         mbATI ? kGLInternalFormatATI[internalFormat] : kGLInternalFormat[internalFormat];
@@ -622,22 +622,22 @@ void cKWGDriverOpenGL::TexImage2D(Uint32 target, Sint32 level, Uint32 internalFo
 
 void cKWGDriverOpenGL::PixelStorei(Uint32 parameter, Sint32 value)
 {
-    if (!_InTable(kGLStateParameter, parameter))
+    if (!_GLInTable(kGLStateParameter, parameter))
         return _StoreError(GL_INVALID_ENUM);
     glPixelStorei(kGLStateParameter[parameter], value);
 }
 
 void cKWGDriverOpenGL::TexEnvfv(Uint32 target, Uint32 parameter, const float* values)
 {
-    if (!_InTable(kGLTexEnvTarget, target) || !_InTable(kGLTexEnvParameter, parameter))
+    if (!_GLInTable(kGLTexEnvTarget, target) || !_GLInTable(kGLTexEnvParameter, parameter))
         return _StoreError(GL_INVALID_ENUM);
     glTexEnvfv(kGLTexEnvTarget[target], kGLTexEnvParameter[parameter], values);
 }
 
 void cKWGDriverOpenGL::TexEnvi(Uint32 target, Uint32 parameter, Uint32 value)
 {
-    if (!_InTable(kGLTexEnvTarget, target) || !_InTable(kGLTexEnvParameter, parameter) ||
-        !_InTable(kGLTexEnvMode, value))
+    if (!_GLInTable(kGLTexEnvTarget, target) || !_GLInTable(kGLTexEnvParameter, parameter) ||
+        !_GLInTable(kGLTexEnvMode, value))
         return _StoreError(GL_INVALID_ENUM);
     glTexEnvi(kGLTexEnvTarget[target], kGLTexEnvParameter[parameter],
               static_cast<GLint>(kGLTexEnvMode[value]));
@@ -645,8 +645,8 @@ void cKWGDriverOpenGL::TexEnvi(Uint32 target, Uint32 parameter, Uint32 value)
 
 void cKWGDriverOpenGL::TexParameteri(Uint32 target, Uint32 parameter, Uint32 value)
 {
-    if (!_InTable(kGLTarget, target) || !_InTable(kGLTexParameter, parameter) ||
-        !_InTable(kGLTexValue, value))
+    if (!_GLInTable(kGLTarget, target) || !_GLInTable(kGLTexParameter, parameter) ||
+        !_GLInTable(kGLTexValue, value))
         return _StoreError(GL_INVALID_ENUM);
     glTexParameteri(kGLTarget[target], kGLTexParameter[parameter],
                     static_cast<GLint>(kGLTexValue[value]));
@@ -654,14 +654,14 @@ void cKWGDriverOpenGL::TexParameteri(Uint32 target, Uint32 parameter, Uint32 val
 
 void cKWGDriverOpenGL::Fogfv(Uint32 parameter, const float* values)
 {
-    if (!_InTable(kGLFogParameter, parameter))
+    if (!_GLInTable(kGLFogParameter, parameter))
         return _StoreError(GL_INVALID_ENUM);
     glFogfv(kGLFogParameter[parameter], values);
 }
 
 void cKWGDriverOpenGL::Fogi(Uint32 parameter, Uint32 value)
 {
-    if (!_InTable(kGLFogParameter, parameter) || !_InTable(kGLFogValue, value))
+    if (!_GLInTable(kGLFogParameter, parameter) || !_GLInTable(kGLFogValue, value))
         return _StoreError(GL_INVALID_ENUM);
     glFogi(kGLFogParameter[parameter], static_cast<GLint>(kGLFogValue[value]));
 }
@@ -736,7 +736,7 @@ bool cKWGDriverOpenGL::AreTexturesResident(Sint32 n, const Uint32* textures, Uin
 
 void cKWGDriverOpenGL::MatrixMode(Uint32 mode)
 {
-    if (!_InTable(kGLMatrixMode, mode))
+    if (!_GLInTable(kGLMatrixMode, mode))
         return _StoreError(GL_INVALID_ENUM);
     glMatrixMode(kGLMatrixMode[mode]);
 }
@@ -760,7 +760,7 @@ void cKWGDriverOpenGL::SwapBuffers()
 
 void cKWGDriverOpenGL::Enable(Uint32 capability)
 {
-    if (!_InTable(kGLCapability, capability))
+    if (!_GLInTable(kGLCapability, capability))
         return _StoreError(GL_INVALID_ENUM);
     if (capability == kKWGDriverCap_Texture)
         mUnits[mCurrentUnit].texturing = true;
@@ -770,7 +770,7 @@ void cKWGDriverOpenGL::Enable(Uint32 capability)
 
 void cKWGDriverOpenGL::Disable(Uint32 capability)
 {
-    if (!_InTable(kGLCapability, capability))
+    if (!_GLInTable(kGLCapability, capability))
         return _StoreError(GL_INVALID_ENUM);
     if (capability == kKWGDriverCap_Texture)
         mUnits[mCurrentUnit].texturing = false;
@@ -780,7 +780,7 @@ void cKWGDriverOpenGL::Disable(Uint32 capability)
 
 bool cKWGDriverOpenGL::IsEnabled(Uint32 capability)
 {
-    if (!_InTable(kGLCapability, capability))
+    if (!_GLInTable(kGLCapability, capability))
     {
         _StoreError(GL_INVALID_ENUM);
         return false;
@@ -790,21 +790,21 @@ bool cKWGDriverOpenGL::IsEnabled(Uint32 capability)
 
 void cKWGDriverOpenGL::GetBooleanv(Uint32 parameter, Uint8* out)
 {
-    if (!_InTable(kGLStateParameter, parameter))
+    if (!_GLInTable(kGLStateParameter, parameter))
         return _StoreError(GL_INVALID_ENUM);
     glGetBooleanv(kGLStateParameter[parameter], out);
 }
 
 void cKWGDriverOpenGL::GetIntegerv(Uint32 parameter, Sint32* out)
 {
-    if (!_InTable(kGLStateParameter, parameter))
+    if (!_GLInTable(kGLStateParameter, parameter))
         return _StoreError(GL_INVALID_ENUM);
     glGetIntegerv(kGLStateParameter[parameter], out);
 }
 
 void cKWGDriverOpenGL::GetFloatv(Uint32 parameter, float* out)
 {
-    if (!_InTable(kGLStateParameter, parameter))
+    if (!_GLInTable(kGLStateParameter, parameter))
         return _StoreError(GL_INVALID_ENUM);
     glGetFloatv(kGLStateParameter[parameter], out);
 }
@@ -895,7 +895,7 @@ void cKWGDriverOpenGL::SetCombineScale(Uint32 channel, Uint32 scale)
 {
     if (!_CombineSupported())
         return;
-    if (!_InTable(kGLCombineScaleName, channel) || !_InTable(kGLCombineScale, scale))
+    if (!_GLInTable(kGLCombineScaleName, channel) || !_GLInTable(kGLCombineScale, scale))
         return _StoreError(GL_INVALID_ENUM);
     glTexEnvfv(GL_TEXTURE_ENV, kGLCombineScaleName[channel], &kGLCombineScale[scale]);
 }
@@ -904,7 +904,7 @@ void cKWGDriverOpenGL::SetCombineOperand(Uint32 argument, Uint32 operand)
 {
     if (!_CombineSupported())
         return;
-    if (!_InTable(kGLCombineOperandArg, argument) || !_InTable(kGLBlend, operand))
+    if (!_GLInTable(kGLCombineOperandArg, argument) || !_GLInTable(kGLBlend, operand))
         return _StoreError(GL_INVALID_ENUM);
     glTexEnvi(GL_TEXTURE_ENV, kGLCombineOperandArg[argument],
               static_cast<GLint>(kGLBlend[operand]));
@@ -914,7 +914,7 @@ void cKWGDriverOpenGL::SetCombineSource(Uint32 argument, Uint32 source)
 {
     if (!_CombineSupported())
         return;
-    if (!_InTable(kGLCombineSourceArg, argument) || !_InTable(kGLCombineSource, source))
+    if (!_GLInTable(kGLCombineSourceArg, argument) || !_GLInTable(kGLCombineSource, source))
         return _StoreError(GL_INVALID_ENUM);
     glTexEnvi(GL_TEXTURE_ENV, kGLCombineSourceArg[argument],
               static_cast<GLint>(kGLCombineSource[source]));
@@ -924,7 +924,7 @@ void cKWGDriverOpenGL::SetCombineMode(Uint32 channel, Uint32 function)
 {
     if (!_CombineSupported())
         return;
-    if (!_InTable(kGLCombineMode, channel) || !_InTable(kGLCombineFunction, function))
+    if (!_GLInTable(kGLCombineMode, channel) || !_GLInTable(kGLCombineFunction, function))
         return _StoreError(GL_INVALID_ENUM);
     glTexEnvi(GL_TEXTURE_ENV, kGLCombineMode[channel],
               static_cast<GLint>(kGLCombineFunction[function]));
@@ -951,7 +951,7 @@ Uint32 cKWGDriverOpenGL::GetBoundTexture(Uint32 unit)
 Uint32 cKWGDriverOpenGL::CreateTexture(Uint32 internalFormat, Uint32 width, Uint32 height,
                                        Uint32 levels, Uint32)
 {
-    if (!_InTable(kGLInternalFormat, internalFormat))
+    if (!_GLInTable(kGLInternalFormat, internalFormat))
     {
         _StoreError(GL_INVALID_ENUM);
         return 0;
@@ -989,11 +989,11 @@ void cKWGDriverOpenGL::UpdateTexture(Uint32 texture, Sint32 level, Sint32 x, Sin
                                      Sint32 height, Uint32 pixelFormat, Uint32 pixelType,
                                      Sint32 rowLength, const void* pixels)
 {
-    if (!_InTable(kGLPixelFormat, pixelFormat) || !_InTable(kGLPixelType, pixelType))
+    if (!_GLInTable(kGLPixelFormat, pixelFormat) || !_GLInTable(kGLPixelType, pixelType))
         return _StoreError(GL_INVALID_ENUM);
-    _ClearOpenGLErrors();
+    _GLClearErrors();
     glBindTexture(GL_TEXTURE_2D, texture);
-    _ClearOpenGLErrors();
+    _GLClearErrors();
     GLint levelWidth = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &levelWidth);
     if (glGetError() != GL_NO_ERROR || levelWidth == 0)
@@ -1165,7 +1165,7 @@ bool cKWGDriverOpenGL::_CreateContext(sPXWindow* window)
     glEnableClientState(GL_VERTEX_ARRAY);
     mbNormalArrayOn = false;
     mbColorArrayOn = false;
-    _ClearOpenGLErrors();
+    _GLClearErrors();
     gOpenGLDriverUnderConstruction = nullptr;
     return true;
 }
@@ -1208,21 +1208,21 @@ void cKWGDriverOpenGL::_Activate(Uint32 index)
     gOpenGL = sOpenGLEntryPoints();
     if (_HasExtension("GL_ARB_multitexture"))
     {
-        _LoadEntryPoint(gOpenGL.activeTexture, "glActiveTextureARB");
-        _LoadEntryPoint(gOpenGL.clientActiveTexture, "glClientActiveTextureARB");
+        _GLLoadEntryPoint(gOpenGL.activeTexture, "glActiveTextureARB");
+        _GLLoadEntryPoint(gOpenGL.clientActiveTexture, "glClientActiveTextureARB");
     }
     if (_HasExtension("GL_KTX_buffer_region"))
     {
-        _LoadEntryPoint(gOpenGL.newBufferRegion, "glNewBufferRegion");
-        _LoadEntryPoint(gOpenGL.deleteBufferRegion, "glDeleteBufferRegion");
-        _LoadEntryPoint(gOpenGL.readBufferRegion, "glReadBufferRegion");
-        _LoadEntryPoint(gOpenGL.drawBufferRegion, "glDrawBufferRegion");
-        _LoadEntryPoint(gOpenGL.bufferRegionEnabled, "glBufferRegionEnabled");
+        _GLLoadEntryPoint(gOpenGL.newBufferRegion, "glNewBufferRegion");
+        _GLLoadEntryPoint(gOpenGL.deleteBufferRegion, "glDeleteBufferRegion");
+        _GLLoadEntryPoint(gOpenGL.readBufferRegion, "glReadBufferRegion");
+        _GLLoadEntryPoint(gOpenGL.drawBufferRegion, "glDrawBufferRegion");
+        _GLLoadEntryPoint(gOpenGL.bufferRegionEnabled, "glBufferRegionEnabled");
     }
     if (_HasExtension("GL_ARB_texture_compression"))
     {
-        _LoadEntryPoint(gOpenGL.compressedTexImage2D, "glCompressedTexImage2DARB");
-        _LoadEntryPoint(gOpenGL.compressedTexSubImage2D, "glCompressedTexSubImage2DARB");
+        _GLLoadEntryPoint(gOpenGL.compressedTexImage2D, "glCompressedTexImage2DARB");
+        _GLLoadEntryPoint(gOpenGL.compressedTexSubImage2D, "glCompressedTexSubImage2DARB");
     }
     const Uint8 multitexture = _HasExtension("GL_ARB_multitexture");
     Uint32 units = 1;
@@ -1428,7 +1428,7 @@ bool cKWGDriverOpenGL::IsBufferRegionSupported()
 
 Uint32 cKWGDriverOpenGL::CreateBufferRegion(Uint32 kind)
 {
-    if (!gOpenGL.newBufferRegion || !_InTable(kGLBufferRegionKind, kind))
+    if (!gOpenGL.newBufferRegion || !_GLInTable(kGLBufferRegionKind, kind))
         return 0;
     return gOpenGL.newBufferRegion(kGLBufferRegionKind[kind]);
 }
@@ -1573,7 +1573,7 @@ void cKWGDriverOpenGL::SetLightColor(Uint32 light, const float* ambient, const f
 
 void cKWGDriverOpenGL::SetLightParam(Uint32 light, Uint32 which, const float* rgba)
 {
-    if (_InTable(kGLLightParam, which))
+    if (_GLInTable(kGLLightParam, which))
         glLightfv(GL_LIGHT0 + light, kGLLightParam[which], rgba);
 }
 
@@ -1594,6 +1594,6 @@ void cKWGDriverOpenGL::SetMaterial(const float* ambient, const float* diffuse,
 
 void cKWGDriverOpenGL::SetMaterialParam(Uint32 which, const float* values)
 {
-    if (_InTable(kGLMaterialParam, which))
+    if (_GLInTable(kGLMaterialParam, which))
         glMaterialfv(GL_FRONT_AND_BACK, kGLMaterialParam[which], values);
 }

@@ -170,7 +170,7 @@ TEST_F(OpenGLDriver, MissingExtensionsTakeTheirCapabilitiesAway)
 {
     cKWGDriverOpenGL::HideExtension("GL_ARB_multitexture");
     cKWGDriverOpenGL::HideExtension("GL_EXT_texture_env_combine");
-    cKWGDriverOpenGL::HideExtension("GL_EXT_texture_compression_s3tc");
+    cKWGDriverOpenGL::HideExtension("GL_ARB_texture_compression");
     driver->Init();
     driver->SetDisplayMode(1, nullptr, false, 0);
     ASSERT_EQ(driver->GetError(), 0u);
@@ -190,6 +190,12 @@ TEST_F(OpenGLDriver, MissingExtensionsTakeTheirCapabilitiesAway)
     // Without a second unit, binding to it changes nothing either.
     driver->BindTextureToUnit(0, 1);
     EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidValue);
+
+    const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 4, 4, 1, 0);
+    const Uint8 block[8] = {};
+    driver->UpdateTexture(name, 0, 0, 0, 4, 4, kKWGDriverPixelFormat_DXT1,
+                          kKWGDriverType_UnsignedByte, 0, block);
+    EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidOperation);
 }
 
 TEST_F(OpenGLDriver, DestroyDriverDeletesWhateverTheCount)
