@@ -39,6 +39,7 @@
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
+#include "gfx/opengl/cKWGDriverOpenGL.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
@@ -197,6 +198,9 @@ const sGameClass kGameClasses[] = {
     {kVYRNeighborsSimulatorCID, cVYRNeighborsSimulator::Create},
     {kVYRNeighborConnectionCID, cVYRNeighborConnection::Create},
     {kVYRNeighborDealCID, cVYRNeighborDeal::Create},
+    // Waits for gfx/directx/ and gfx/software/: the DirectX (kKWGDriverDirectXID) and software
+    // (kKWGDriverSoftwareID) drivers register beside the OpenGL one.
+    {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},
 };
 
 } // namespace

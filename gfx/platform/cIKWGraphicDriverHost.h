@@ -2,6 +2,8 @@
 
 #include "util/cIKWUnknown.h"
 
+class cIKWGDriver;
+
 constexpr Uint32 kKWGraphicDriverHostIID = 0xc47b747c;
 
 // The display's pixel layout: the flags word holds the display's bits per pixel in bits 0 to 5,
@@ -18,5 +20,7 @@ struct KWDisplayPixelLayout
 class cIKWGraphicDriverHost : public cIKWUnknown
 {
 public:
+    // The active driver; no reference added.
+    virtual cIKWGDriver* GetDriver() = 0;
     virtual void GetDisplayPixelLayout(KWDisplayPixelLayout& out) = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWSystemService.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "resdb/cKWPixelFormat.h"
@@ -27,9 +28,24 @@ public:
     }
     Uint32 AddRef() override { return cKWSystemService::AddRef(); }
     Uint32 Release() override { return cKWSystemService::Release(); }
+    bool CreateBitmap(cIKWBitmap** out) override
+    {
+        ++bitmapsMade;
+        cIKWUnknown* made = makesBitmaps ? cKWBitmap::Create() : nullptr;
+        return made && made->QueryInterface(kKWBitmapIID, reinterpret_cast<void**>(out));
+    }
     void GetPixelFormat(cKWPixelFormat* out) override { *out = format; }
+    void GetDesktopMode(Uint32 out[3]) override
+    {
+        out[0] = 1024;
+        out[1] = 768;
+        out[2] = 32;
+    }
+    Uint32 GetTotalVideoMemory(Uint32) override { return 0; }
 
     cKWPixelFormat format{kKWPixelFormat_X1R5G5B5};
+    bool makesBitmaps = true;
+    int bitmapsMade = 0;
 };
 
 // The same system with its driver host, which reports the display's depth.
@@ -46,6 +62,7 @@ public:
     }
     Uint32 AddRef() override { return cGraphicSystemStandIn::AddRef(); }
     Uint32 Release() override { return cGraphicSystemStandIn::Release(); }
+    cIKWGDriver* GetDriver() override { return nullptr; }
     void GetDisplayPixelLayout(KWDisplayPixelLayout& out) override
     {
         askedFlags = out.flags;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+// The display's settings and changes of the screen resolution. Full-screen windows show at their
+// own size, so a change only checks that the display offers it.
+
+struct sPXDisplaySettings
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t bitsPerPixel = 0;
+    // Hertz; 0 when the display does not say.
+    std::uint32_t refreshRate = 0;
+};
+
+// Where the settings come from: the window system, or a source that a test installs.
+class cPXDisplaySource
+{
+public:
+    virtual ~cPXDisplaySource() = default;
+    virtual bool GetDesktopSettings(sPXDisplaySettings& out) = 0;
+    // The settings the display offers, from index 0 on; false past the last.
+    virtual bool GetSettings(std::uint32_t index, sPXDisplaySettings& out) = 0;
+    virtual bool ChangeResolution(std::uint32_t width, std::uint32_t height) = 0;
+    virtual void RestoreResolution() = 0;
+};
+
+// The settings of the desktop as it is now.
+bool PXGetDesktopDisplaySettings(sPXDisplaySettings& out);
+// Lists the settings the display offers; false past the last.
+bool PXGetDisplaySettings(std::uint32_t index, sPXDisplaySettings& out);
+// False when the display offers no such size.
+bool PXChangeScreenResolution(std::uint32_t width, std::uint32_t height);
+// The desktop's own resolution again.
+void PXRestoreScreenResolution();
+
+// Null goes back to the window system's settings. The source is not owned.
+void PXSetDisplaySource(cPXDisplaySource* source);
