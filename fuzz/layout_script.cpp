@@ -22,27 +22,9 @@ void _Check(bool condition)
 }
 
 // Counts the events and checks that they come in their order.
-class cFuzzMarkupHandler final : public cIKWMarkupDocumentHandler,
-                                 public cIKWMarkupTagHandler,
-                                 public cIKWMarkupElementHandler
+class cFuzzMarkupHandler final : public cMarkupHandlerBase
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid == kKWUnknownIID || iid == kKWMarkupDocumentHandlerIID)
-            *out = static_cast<cIKWMarkupDocumentHandler*>(this);
-        else if (iid == kKWMarkupTagHandlerIID)
-            *out = static_cast<cIKWMarkupTagHandler*>(this);
-        else if (iid == kKWMarkupElementHandlerIID)
-            *out = static_cast<cIKWMarkupElementHandler*>(this);
-        else
-            return false;
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-
     bool StartDocument(cIKWMarkupReader*) override
     {
         _Check(!mbInDocument);

@@ -11,6 +11,9 @@
 #include "ui/layout/KWWinBaseAttributes.h"
 #include "ui/layout/KWWinClassRegistry.h"
 #include "ui/layout/KWWinPlain.h"
+#include "ui/layout/cIKWMarkupDocumentHandler.h"
+#include "ui/layout/cIKWMarkupElementHandler.h"
+#include "ui/layout/cIKWMarkupTagHandler.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
 #include "ui/layout/cIKWWinLayoutElement.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
@@ -27,6 +30,32 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// A markup handler that answers its three interfaces and counts its references; the events
+// are left to the test's own class.
+class cMarkupHandlerBase : public cIKWMarkupDocumentHandler,
+                           public cIKWMarkupTagHandler,
+                           public cIKWMarkupElementHandler
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid == kKWUnknownIID || iid == kKWMarkupDocumentHandlerIID)
+            *out = static_cast<cIKWMarkupDocumentHandler*>(this);
+        else if (iid == kKWMarkupTagHandlerIID)
+            *out = static_cast<cIKWMarkupTagHandler*>(this);
+        else if (iid == kKWMarkupElementHandlerIID)
+            *out = static_cast<cIKWMarkupElementHandler*>(this);
+        else
+            return false;
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refCount; }
+    Uint32 Release() override { return refCount > 0 ? --refCount : 0; }
+
+    Uint32 refCount = 0;
+};
 
 // The test classes. TestLow and TestHigh share one interface; TestGone is registered but
 // cannot be made.

@@ -1,5 +1,6 @@
 #include "resdb/cKWPersistResourceManager.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/ui/LayoutTestSupport.h"
 #include "tests/util/TestFolder.h"
 #include "ui/layout/cIKWMarkupDocumentHandler.h"
 #include "ui/layout/cIKWMarkupElementHandler.h"
@@ -29,27 +30,9 @@ std::string _Shown(const cKWVariant* value)
 }
 
 // Logs every event as a short line; a test may act inside StartTag.
-class cRecordingHandler final : public cIKWMarkupDocumentHandler,
-                                public cIKWMarkupTagHandler,
-                                public cIKWMarkupElementHandler
+class cRecordingHandler final : public cMarkupHandlerBase
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid == kKWUnknownIID || iid == kKWMarkupDocumentHandlerIID)
-            *out = static_cast<cIKWMarkupDocumentHandler*>(this);
-        else if (iid == kKWMarkupTagHandlerIID)
-            *out = static_cast<cIKWMarkupTagHandler*>(this);
-        else if (iid == kKWMarkupElementHandlerIID)
-            *out = static_cast<cIKWMarkupElementHandler*>(this);
-        else
-            return false;
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return ++refCount; }
-    Uint32 Release() override { return refCount > 0 ? --refCount : 0; }
-
     bool StartDocument(cIKWMarkupReader*) override { return Note("start"); }
     bool EndDocument(cIKWMarkupReader*, bool ok) override { return Note(ok ? "end" : "fail"); }
     bool Characters(cIKWMarkupReader*, const cIKWString& text) override
@@ -87,7 +70,6 @@ public:
 
     std::vector<std::string> log;
     std::function<void(cIKWMarkupReader*)> onStartTag;
-    Uint32 refCount = 0;
 };
 
 class MarkupReader : public ::testing::Test

@@ -15,7 +15,7 @@ namespace
 constexpr Uint32 kLayoutTextType = 0x2026960b;
 constexpr Uint32 kLayoutImageType = 0x856ddbac;
 
-const cKWVariant* _FirstValue(const KWWinAttrList& attributes, Uint32 id, Uint16 type)
+const cKWVariant* _FirstAttrValue(const KWWinAttrList& attributes, Uint32 id, Uint16 type)
 {
     for (const KWWinAttr& attribute : attributes)
     {
@@ -44,7 +44,7 @@ cIKWBitmap* _BitmapOf(cIKWUnknown* image)
     return KWQuery(image, kKWBitmapIID, &bitmap) ? bitmap : nullptr;
 }
 
-void _Keep(cIKWWin* window, Uint32 key, const cKWRefPtr<cKWVariant>& value)
+void _KeepLayoutValue(cIKWWin* window, Uint32 key, const cKWRefPtr<cKWVariant>& value)
 {
     if (window)
         window->SetAttachedObject(key, value.get());
@@ -55,13 +55,13 @@ void _Keep(cIKWWin* window, Uint32 key, const cKWRefPtr<cKWVariant>& value)
 bool GetAttrString(const KWWinAttrList& attributes, Uint32 id, cPXString& out)
 {
     out.Clear();
-    const cKWVariant* value = _FirstValue(attributes, id, cKWVariant::kTypeString);
+    const cKWVariant* value = _FirstAttrValue(attributes, id, cKWVariant::kTypeString);
     return value && value->GetString(out);
 }
 
 bool GetAttrUint32(const KWWinAttrList& attributes, Uint32 id, Uint32& out)
 {
-    const cKWVariant* value = _FirstValue(attributes, id, cKWVariant::kTypeUint32);
+    const cKWVariant* value = _FirstAttrValue(attributes, id, cKWVariant::kTypeUint32);
     if (!value)
         return false;
     out = *value->GetUint32Address();
@@ -70,10 +70,10 @@ bool GetAttrUint32(const KWWinAttrList& attributes, Uint32 id, Uint32& out)
 
 bool GetAttrSint32(const KWWinAttrList& attributes, Uint32 id, Sint32& out)
 {
-    const cKWVariant* value = _FirstValue(attributes, id, cKWVariant::kTypeUint32);
-    if (!value)
+    Uint32 value = 0;
+    if (!GetAttrUint32(attributes, id, value))
         return false;
-    out = *value->GetSint32Address();
+    out = static_cast<Sint32>(value);
     return true;
 }
 
@@ -172,7 +172,7 @@ void KeepKeyProperty(cIKWWin* window, Uint32 key, const cKWPersistResourceKey& r
     const Uint32 words[3] = {resource.type, resource.group, resource.instance};
     cKWRefPtr<cKWVariant> value(cKWVariant::Create());
     value->SetBlock(words, sizeof(words));
-    _Keep(window, key, value);
+    _KeepLayoutValue(window, key, value);
 }
 
 void KeepPairProperty(cIKWWin* window, Uint32 index, Uint32 first, Uint32 second)
@@ -180,19 +180,19 @@ void KeepPairProperty(cIKWWin* window, Uint32 index, Uint32 first, Uint32 second
     const Uint32 words[2] = {first, second};
     cKWRefPtr<cKWVariant> value(cKWVariant::Create());
     value->SetBlock(words, sizeof(words));
-    _Keep(window, kKWWinPropertyPairBase + index, value);
+    _KeepLayoutValue(window, kKWWinPropertyPairBase + index, value);
 }
 
 void KeepFontIdProperty(cIKWWin* window, Uint32 index, Uint32 fontId)
 {
     cKWRefPtr<cKWVariant> value(cKWVariant::Create());
     value->SetUint32(fontId);
-    _Keep(window, kKWWinPropertyFontBase + index, value);
+    _KeepLayoutValue(window, kKWWinPropertyFontBase + index, value);
 }
 
 void KeepFontNameProperty(cIKWWin* window, Uint32 index, const cIKWString& name)
 {
     cKWRefPtr<cKWVariant> value(cKWVariant::Create());
     value->SetString(name);
-    _Keep(window, kKWWinPropertyFontBase + index, value);
+    _KeepLayoutValue(window, kKWWinPropertyFontBase + index, value);
 }

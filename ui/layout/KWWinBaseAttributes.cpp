@@ -13,19 +13,19 @@ namespace
 constexpr Uint32 kCaptionTextType = 0x2026960b;
 
 // The attributes of the window flags.
-constexpr Uint32 kAttrFlagVisible = 0xf01a;
-constexpr Uint32 kAttrFlagEnabled = 0xf01b;
-constexpr Uint32 kAttrFlagMoveable = 0xf01c;
-constexpr Uint32 kAttrFlagSizeable = 0xf01d;
-constexpr Uint32 kAttrFlagSortable = 0xf01e;
-constexpr Uint32 kAttrFlagPixelBuffer = 0xf01f;
-constexpr Uint32 kAttrFlagPixelBufferTransparent = 0xf020;
-constexpr Uint32 kAttrFlagPixelBufferErase = 0xf021;
-constexpr Uint32 kAttrFlagPixelBufferVideo = 0xf022;
-constexpr Uint32 kAttrFlagMouseTransparent = 0xf023;
-constexpr Uint32 kAttrFlagIgnoreMouse = 0xf024;
-constexpr Uint32 kAttrFlagAcceptFocus = 0xf025;
-constexpr Uint32 kAttrFlagAlphaBlend = 0xf026;
+constexpr Uint32 kBaseAttrFlagVisible = 0xf01a;
+constexpr Uint32 kBaseAttrFlagEnabled = 0xf01b;
+constexpr Uint32 kBaseAttrFlagMoveable = 0xf01c;
+constexpr Uint32 kBaseAttrFlagSizeable = 0xf01d;
+constexpr Uint32 kBaseAttrFlagSortable = 0xf01e;
+constexpr Uint32 kBaseAttrFlagPixelBuffer = 0xf01f;
+constexpr Uint32 kBaseAttrFlagPixelBufferTransparent = 0xf020;
+constexpr Uint32 kBaseAttrFlagPixelBufferErase = 0xf021;
+constexpr Uint32 kBaseAttrFlagPixelBufferVideo = 0xf022;
+constexpr Uint32 kBaseAttrFlagMouseTransparent = 0xf023;
+constexpr Uint32 kBaseAttrFlagIgnoreMouse = 0xf024;
+constexpr Uint32 kBaseAttrFlagAcceptFocus = 0xf025;
+constexpr Uint32 kBaseAttrFlagAlphaBlend = 0xf026;
 
 const KWWinWord kBaseWindowWords[] = {
     {"clsid", kKWWinAttrClassID},
@@ -79,38 +79,38 @@ const KWWinWord kBaseWindowWords[] = {
     {"commentsmm", kKWWinAttrComments + 5},
     {"commentsku", kKWWinAttrComments + 6},
     {"commentskd", kKWWinAttrComments + 7},
-    {"winflag_visible", kAttrFlagVisible},
-    {"winflag_enabled", kAttrFlagEnabled},
-    {"winflag_moveable", kAttrFlagMoveable},
-    {"winflag_sizeable", kAttrFlagSizeable},
-    {"winflag_sortable", kAttrFlagSortable},
-    {"winflag_pbuff", kAttrFlagPixelBuffer},
-    {"winflag_pbufftrans", kAttrFlagPixelBufferTransparent},
-    {"winflag_pbufferase", kAttrFlagPixelBufferErase},
-    {"winflag_pbuffvid", kAttrFlagPixelBufferVideo},
-    {"winflag_alphablend", kAttrFlagAlphaBlend},
-    {"winflag_mousetrans", kAttrFlagMouseTransparent},
-    {"winflag_ignoremouse", kAttrFlagIgnoreMouse},
-    {"winflag_acceptfocus", kAttrFlagAcceptFocus},
+    {"winflag_visible", kBaseAttrFlagVisible},
+    {"winflag_enabled", kBaseAttrFlagEnabled},
+    {"winflag_moveable", kBaseAttrFlagMoveable},
+    {"winflag_sizeable", kBaseAttrFlagSizeable},
+    {"winflag_sortable", kBaseAttrFlagSortable},
+    {"winflag_pbuff", kBaseAttrFlagPixelBuffer},
+    {"winflag_pbufftrans", kBaseAttrFlagPixelBufferTransparent},
+    {"winflag_pbufferase", kBaseAttrFlagPixelBufferErase},
+    {"winflag_pbuffvid", kBaseAttrFlagPixelBufferVideo},
+    {"winflag_alphablend", kBaseAttrFlagAlphaBlend},
+    {"winflag_mousetrans", kBaseAttrFlagMouseTransparent},
+    {"winflag_ignoremouse", kBaseAttrFlagIgnoreMouse},
+    {"winflag_acceptfocus", kBaseAttrFlagAcceptFocus},
 };
 
 // The flag attributes of each pass, in the order they are applied.
 const KWWinAttrFlag kFirstPassFlags[] = {
-    {kAttrFlagVisible, kKWWinFlagVisible},
-    {kAttrFlagMoveable, kKWWinFlagMoveable},
-    {kAttrFlagSizeable, kKWWinFlagSizeable},
-    {kAttrFlagSortable, kKWWinFlagSortable},
-    {kAttrFlagAcceptFocus, kKWWinFlagAcceptFocus},
-    {kAttrFlagAlphaBlend, kKWWinFlagAlphaBlend},
-    {kAttrFlagMouseTransparent, kKWWinFlagMouseTransparent},
-    {kAttrFlagIgnoreMouse, kKWWinFlagIgnoreMouse},
+    {kBaseAttrFlagVisible, kKWWinFlagVisible},
+    {kBaseAttrFlagMoveable, kKWWinFlagMoveable},
+    {kBaseAttrFlagSizeable, kKWWinFlagSizeable},
+    {kBaseAttrFlagSortable, kKWWinFlagSortable},
+    {kBaseAttrFlagAcceptFocus, kKWWinFlagAcceptFocus},
+    {kBaseAttrFlagAlphaBlend, kKWWinFlagAlphaBlend},
+    {kBaseAttrFlagMouseTransparent, kKWWinFlagMouseTransparent},
+    {kBaseAttrFlagIgnoreMouse, kKWWinFlagIgnoreMouse},
 };
 const KWWinAttrFlag kSecondPassFlags[] = {
-    {kAttrFlagEnabled, kKWWinFlagEnabled},
-    {kAttrFlagPixelBuffer, kKWWinFlagPixelBuffer},
-    {kAttrFlagPixelBufferTransparent, kKWWinFlagPixelBufferTransparent},
-    {kAttrFlagPixelBufferErase, kKWWinFlagPixelBufferErase},
-    {kAttrFlagPixelBufferVideo, kKWWinFlagPixelBufferVideo},
+    {kBaseAttrFlagEnabled, kKWWinFlagEnabled},
+    {kBaseAttrFlagPixelBuffer, kKWWinFlagPixelBuffer},
+    {kBaseAttrFlagPixelBufferTransparent, kKWWinFlagPixelBufferTransparent},
+    {kBaseAttrFlagPixelBufferErase, kKWWinFlagPixelBufferErase},
+    {kBaseAttrFlagPixelBufferVideo, kKWWinFlagPixelBufferVideo},
 };
 
 // Any non-zero value sets the flag; each flag is set on its own, for its side effects.

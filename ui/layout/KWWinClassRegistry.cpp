@@ -12,13 +12,13 @@ namespace
 {
 
 // Both maps live for the whole program; the symbol table comes and goes with its holders.
-std::map<Uint32, KWWinAttrReader>& _ReaderMap()
+std::map<Uint32, KWWinAttrReader>& _WinReaderMap()
 {
     static std::map<Uint32, KWWinAttrReader> readers;
     return readers;
 }
 
-std::map<Uint32, Uint32>& _ClassMap()
+std::map<Uint32, Uint32>& _WinClassMap()
 {
     static std::map<Uint32, Uint32> classes;
     return classes;
@@ -60,22 +60,24 @@ void KWWinRegisterClass(cIKWMarkupSymbolTable& table, const char* className, Uin
                         std::size_t count)
 {
     table.AddSymbol(className, classId);
-    table.AddSymbol(("I" + std::string(className)).c_str(), iid);
-    _ReaderMap().emplace(iid, reader);
-    _ClassMap().emplace(classId, iid);
+    std::string interfaceWord = "I";
+    interfaceWord += className;
+    table.AddSymbol(interfaceWord.c_str(), iid);
+    _WinReaderMap().emplace(iid, reader);
+    _WinClassMap().emplace(classId, iid);
     KWWinAddWords(table, words, count);
 }
 
 KWWinAttrReader KWWinFindReader(Uint32 iid)
 {
-    const auto found = _ReaderMap().find(iid);
-    return found == _ReaderMap().end() ? nullptr : found->second;
+    const auto found = _WinReaderMap().find(iid);
+    return found == _WinReaderMap().end() ? nullptr : found->second;
 }
 
 bool KWWinFindClassInterface(Uint32 classId, Uint32& iid)
 {
-    const auto found = _ClassMap().find(classId);
-    if (found == _ClassMap().end())
+    const auto found = _WinClassMap().find(classId);
+    if (found == _WinClassMap().end())
         return false;
     iid = found->second;
     return true;
@@ -83,7 +85,7 @@ bool KWWinFindClassInterface(Uint32 classId, Uint32& iid)
 
 bool KWWinFindClassOfInterface(Uint32 iid, Uint32& classId)
 {
-    for (const auto& [candidate, itsInterface] : _ClassMap())
+    for (const auto& [candidate, itsInterface] : _WinClassMap())
     {
         if (itsInterface == iid)
         {

@@ -5,6 +5,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "ui/layout/KWWinClassRegistry.h"
 #include "ui/layout/cIKWMarkupReader.h"
 #include "ui/layout/cIKWMarkupSymbolTable.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
@@ -20,36 +21,28 @@ namespace
 {
 
 // The numbers of the tags the service reads itself.
-constexpr Uint32 kTagChildren = 1;
-constexpr Uint32 kTagEndChildren = 2;
-constexpr Uint32 kTagDefine = 3;
-constexpr Uint32 kAttrDefineName = 4;
-constexpr Uint32 kAttrDefineValue = 5;
+constexpr Uint32 kLayoutTagChildren = 1;
+constexpr Uint32 kLayoutTagEndChildren = 2;
+constexpr Uint32 kLayoutTagDefine = 3;
+constexpr Uint32 kLayoutAttrDefineName = 4;
+constexpr Uint32 kLayoutAttrDefineValue = 5;
 
-const struct
-{
-    const char* word;
-    Uint32 number;
-} kLayoutBaseWords[] = {
+const KWWinWord kLayoutBaseWords[] = {
     {"_null", 0},
-    {"_children", kTagChildren},
-    {"_/children", kTagEndChildren},
-    {"_define", kTagDefine},
-    {"_name", kAttrDefineName},
-    {"_val", kAttrDefineValue},
+    {"_children", kLayoutTagChildren},
+    {"_/children", kLayoutTagEndChildren},
+    {"_define", kLayoutTagDefine},
+    {"_name", kLayoutAttrDefineName},
+    {"_val", kLayoutAttrDefineValue},
 };
 
-const struct
-{
-    const char* word;
-    Uint32 number;
-} kLayoutTagWords[] = {
+const KWWinWord kLayoutTagWords[] = {
     {"none", 0},
-    {"children", kTagChildren},
-    {"/children", kTagEndChildren},
-    {"define", kTagDefine},
-    {"name", kAttrDefineName},
-    {"val", kAttrDefineValue},
+    {"children", kLayoutTagChildren},
+    {"/children", kLayoutTagEndChildren},
+    {"define", kLayoutTagDefine},
+    {"name", kLayoutAttrDefineName},
+    {"val", kLayoutAttrDefineValue},
     {"LEGACY", kKWWinLegacyElementCID},
     {"comic9", 0x12},
     {"comic10", 0x13},
@@ -64,7 +57,7 @@ bool _MakeLayoutObject(Uint32 classId, Uint32 iid, cKWRefPtr<T>& out)
 }
 
 // The last entry of the id, or null.
-const KWWinAttr* _LastAttribute(const KWWinAttrList& attributes, Uint32 id)
+const KWWinAttr* _LastLayoutAttribute(const KWWinAttrList& attributes, Uint32 id)
 {
     const KWWinAttr* last = nullptr;
     for (const KWWinAttr& attribute : attributes)
@@ -316,7 +309,7 @@ bool cKWWinLayoutService::Element(cIKWMarkupReader* reader, Uint32 elementId,
     }
     switch (elementId)
     {
-        case kTagChildren:
+        case kLayoutTagChildren:
             if (!mpLastElement)
                 return true;
             // Window trees are taken down recursively, so a script cannot nest them without
@@ -329,14 +322,14 @@ bool cKWWinLayoutService::Element(cIKWMarkupReader* reader, Uint32 elementId,
             mParents.push_back(mpLastElement);
             mpLastElement.Reset();
             return true;
-        case kTagEndChildren:
+        case kLayoutTagEndChildren:
             if (mFlatLevels > 0)
                 --mFlatLevels;
             else if (!mParents.empty())
                 mParents.pop_back();
             mpLastElement = mParents.empty() ? nullptr : mParents.back().get();
             return true;
-        case kTagDefine:
+        case kLayoutTagDefine:
             _Define(reader, attributes);
             return true;
         default:
@@ -346,14 +339,14 @@ bool cKWWinLayoutService::Element(cIKWMarkupReader* reader, Uint32 elementId,
 
 void cKWWinLayoutService::_Define(cIKWMarkupReader* reader, const KWWinAttrList& attributes)
 {
-    const KWWinAttr* name = _LastAttribute(attributes, kAttrDefineName);
+    const KWWinAttr* name = _LastLayoutAttribute(attributes, kLayoutAttrDefineName);
     if (!name || !name->value || name->value->GetType() != cKWVariant::kTypeString)
         return;
     cPXString word;
     name->value->GetString(word);
     // A later definition replaces an earlier one; one without a value only removes it.
     reader->RemoveSymbol(word.ToChar());
-    const KWWinAttr* value = _LastAttribute(attributes, kAttrDefineValue);
+    const KWWinAttr* value = _LastLayoutAttribute(attributes, kLayoutAttrDefineValue);
     if (value && value->value)
         reader->AddSymbolValue(word.ToChar(), value->value.get());
 }
