@@ -12,6 +12,7 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRBackgroundFileCopier.h"
 #include "app/cVYRFramework.h"
+#include "app/cVYRLayoutResolver.h"
 #include "app/cVYRMessageServer.h"
 #include "app/cVYRScreenKeepAlive.h"
 #include "app/cVYRSuspendScope.h"
@@ -72,6 +73,7 @@
 #include "resdb/cVYRPropPlacementProperties.h"
 #include "script/cKWLuaScriptServer.h"
 #include "ui/cIKWFontManager.h"
+#include "ui/layout/cIKWWinLayoutService.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
 #include "util/PXKeyboard.h"
@@ -451,8 +453,13 @@ void cVYRApp::CreateServices()
             KWLogError("Error: cVYRApp::CreateServices : Failed to add the service %08x\n",
                        service->GetServiceID());
     }
-    // Waits for ui/: install a new cVYRLayoutResolver with the window-layout service's
-    // SetLayoutResolver when that service exists.
+    // Layouts take the texts and images they name from the game's resource database.
+    cKWRefPtr<cIKWWinLayoutService> layouts;
+    if (GetWindowLayoutService(layouts))
+    {
+        const cKWRefPtr<cVYRLayoutResolver> resolver(new cVYRLayoutResolver());
+        layouts->SetResourceSource(resolver.get());
+    }
 }
 
 void cVYRApp::_TakeFileSystemFolders()

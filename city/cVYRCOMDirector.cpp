@@ -82,6 +82,8 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
 
 namespace
 {
@@ -100,6 +102,9 @@ const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetResDBImageCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
+    {[]() -> cIKWCOMDirector* { return KWGetMarkupCOMDirector(); }, false},
+    // The layout module's director adds the window layout service when it starts.
+    {[]() -> cIKWCOMDirector* { return KWGetWinLayoutCOMDirector(); }, true},
 };
 
 struct sGameClass

@@ -2,9 +2,15 @@
 
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 
 cIKWLanguageManager* KWGetCachedLanguageManager()
 {
     return KWGetCachedService<cIKWLanguageManager, kKWLanguageManagerSysServiceID,
                               kKWLanguageManagerIID>();
+}
+
+cIKWWinMgr* KWGetCachedWinManager()
+{
+    return KWGetCachedService<cIKWWinMgr, kKWWinMgrDefaultSysServiceID, kKWWinMgrIID>();
 }

@@ -4,5 +4,8 @@
 // and is null while its service is missing.
 
 class cIKWLanguageManager;
+class cIKWWinMgr;
 
 cIKWLanguageManager* KWGetCachedLanguageManager();
+// The window manager service (ui/winmgr/cIKWWinMgr.h).
+cIKWWinMgr* KWGetCachedWinManager();

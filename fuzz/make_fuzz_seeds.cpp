@@ -54,6 +54,7 @@
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "tests/ui/FontSamples.h"
+#include "tests/ui/LayoutScripts.h"
 #include "util/PXMemory.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXIniFile.h"
@@ -796,6 +797,14 @@ bool _DataTextSeeds(const std::filesystem::path& root)
                         "include c.fx\n\0include d.fx\n\0sinclude a.fx\n"s});
 }
 
+// The layout tests' scripts.
+bool _LayoutSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(
+        root / "layout_script", "script",
+        std::vector<std::string>(std::begin(LayoutScripts::kAll), std::end(LayoutScripts::kAll)));
+}
+
 // The font scaler's test fonts and DejaVu Sans, which must be installed.
 bool _FontSeeds(const std::filesystem::path& root)
 {
@@ -845,7 +854,7 @@ int main(int argc, char** argv)
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
         !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
-        !_TextSeeds(root) || !_DataTextSeeds(root))
+        !_TextSeeds(root) || !_DataTextSeeds(root) || !_LayoutSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

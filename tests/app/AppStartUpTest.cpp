@@ -23,6 +23,7 @@
 #include "resdb/cVYRPropPlacementProperties.h"
 #include "script/cIKWLuaScriptServer.h"
 #include "tests/framework/MessageTestSupport.h"
+#include "ui/layout/cIKWWinLayoutService.h"
 #include "util/cPXCommandLine.h"
 
 #include <atomic>
@@ -305,6 +306,14 @@ TEST_F(AppStartUpTest, StartUpRegistersTheTextAndPropPlacementFactories)
     ASSERT_TRUE(manager);
     cKWRefPtr<cIKWPersistResourceFactory> factory;
     EXPECT_TRUE(manager->GetFactoryByType(kVYRPropPlacementPropertiesType, factory.AsOutParam()));
+}
+
+TEST_F(AppStartUpTest, LayoutsTakeTheirResourcesFromTheGame)
+{
+    ASSERT_TRUE(Start());
+    cKWRefPtr<cIKWWinLayoutService> layouts;
+    ASSERT_TRUE(GetWindowLayoutService(layouts));
+    EXPECT_NE(layouts->GetResourceSource(), nullptr);
 }
 
 TEST_F(AppStartUpTest, PlugInFoldersTakePackedFilesOfAnyNameAndSkipJunk)

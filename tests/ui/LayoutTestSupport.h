@@ -1,0 +1,337 @@
+#pragma once
+
+// A framework with the layout module's classes, recording test windows of their own classes, a
+// window manager with a main window and a started layout service, for the layout tests and the
+// layout script fuzz target.
+#include "framework/cKWCOM.h"
+#include "framework/cKWCOMDirector.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWSystemService.h"
+#include "ui/layout/KWWinAttrReaders.h"
+#include "ui/layout/KWWinBaseAttributes.h"
+#include "ui/layout/KWWinClassRegistry.h"
+#include "ui/layout/KWWinPlain.h"
+#include "ui/layout/cIKWMarkupDocumentHandler.h"
+#include "ui/layout/cIKWMarkupElementHandler.h"
+#include "ui/layout/cIKWMarkupTagHandler.h"
+#include "ui/layout/cIKWWinLayoutDocument.h"
+#include "ui/layout/cIKWWinLayoutElement.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/layout/cKWWinLayoutService.h"
+#include "ui/layout/cKWWinLegacyElement.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWinGen.h"
+#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "util/cPXString.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A markup handler that answers its three interfaces and counts its references; the events
+// are left to the test's own class.
+class cMarkupHandlerBase : public cIKWMarkupDocumentHandler,
+                           public cIKWMarkupTagHandler,
+                           public cIKWMarkupElementHandler
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid == kKWUnknownIID || iid == kKWMarkupDocumentHandlerIID)
+            *out = static_cast<cIKWMarkupDocumentHandler*>(this);
+        else if (iid == kKWMarkupTagHandlerIID)
+            *out = static_cast<cIKWMarkupTagHandler*>(this);
+        else if (iid == kKWMarkupElementHandlerIID)
+            *out = static_cast<cIKWMarkupElementHandler*>(this);
+        else
+            return false;
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refCount; }
+    Uint32 Release() override { return refCount > 0 ? --refCount : 0; }
+
+    Uint32 refCount = 0;
+};
+
+// The test classes. TestLow and TestHigh share one interface; TestGone is registered but
+// cannot be made.
+constexpr Uint32 kTestWindowCID = 0x7e57a001;
+constexpr Uint32 kTestWindowIID = 0x7e57a002;
+constexpr Uint32 kTestGenCID = 0x7e57a003;
+constexpr Uint32 kTestGenIID = 0x7e57a009;
+constexpr Uint32 kTestLowCID = 0x7e57a004;
+constexpr Uint32 kTestHighCID = 0x7e57a005;
+constexpr Uint32 kTestSharedIID = 0x7e57a006;
+constexpr Uint32 kTestGoneCID = 0x7e57a007;
+constexpr Uint32 kTestGoneIID = 0x7e57a008;
+
+// What the test windows and their reader saw, in order, as short lines such as "init 0x10".
+inline std::vector<std::string>& LayoutLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+inline std::string LayoutHex(Uint32 value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%x", value);
+    return text;
+}
+
+inline std::string LayoutRect(const KWRect& rect)
+{
+    return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+           std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ")";
+}
+
+inline void LayoutNote(const std::string& line)
+{
+    LayoutLog().push_back(line);
+}
+
+// A window that logs its life and keeps the records sent to it.
+class cTestWindow : public KWWinPlain
+{
+public:
+    explicit cTestWindow(Uint32 madeAs = kTestWindowCID) : mMadeAs(madeAs) {}
+
+    template <Uint32 kClassID>
+    static cIKWUnknown* Create()
+    {
+        return static_cast<cIKWWin*>(new cTestWindow(kClassID));
+    }
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kTestWindowIID)
+            return KWWinPlain::QueryInterface(iid, out);
+        *out = static_cast<cIKWWin*>(this);
+        AddRef();
+        return true;
+    }
+    bool DoWinMsg(const KWWinMsg& msg) override
+    {
+        messages.push_back(msg);
+        return KWWinPlain::DoWinMsg(msg);
+    }
+    bool Init() override
+    {
+        if (!GetFlag(kKWWinFlagInitialized))
+            LayoutNote("init " + LayoutHex(GetID()) +
+                       (GetFlag(kKWWinFlagVisible) ? " visible" : " hidden") +
+                       (GetFlag(kKWWinFlagEnabled) ? " enabled" : " disabled"));
+        return KWWinPlain::Init();
+    }
+    bool AddChild(cIKWWin* child) override
+    {
+        LayoutNote("add " + LayoutHex(child ? child->GetID() : 0) + " to " + LayoutHex(GetID()));
+        return KWWinPlain::AddChild(child);
+    }
+    bool BringToFront() override
+    {
+        LayoutNote("front " + LayoutHex(GetID()));
+        return KWWinPlain::BringToFront();
+    }
+    bool OnKeyDown(Uint32 key, Uint32 flags) override
+    {
+        LayoutNote("keydown " + LayoutHex(key) + " " + LayoutHex(flags));
+        return true;
+    }
+
+    Uint32 MadeAs() const { return mMadeAs; }
+    using KWWinPlain::Children;
+
+    std::vector<KWWinMsg> messages;
+
+private:
+    Uint32 mMadeAs;
+};
+
+// A window that answers the generic window's interface and keeps the handler it is given.
+class cTestGenWindow final : public cTestWindow, public cIKWWinGen
+{
+public:
+    cTestGenWindow() : cTestWindow(kTestGenCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestGenWindow()); }
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWWinGenIID)
+            return cTestWindow::QueryInterface(iid, out);
+        *out = static_cast<cIKWWinGen*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cTestWindow::AddRef(); }
+    Uint32 Release() override { return cTestWindow::Release(); }
+    bool SetMsgHandler(cIKWWinGenHandler* handler) override
+    {
+        LayoutNote("handler " + LayoutHex(GetID()) +
+                   (GetFlag(kKWWinFlagInitialized) ? " live" : ""));
+        this->handler = handler;
+        return true;
+    }
+
+    cKWRefPtr<cIKWWinGenHandler> handler;
+};
+
+// A handler that only counts.
+class cTestGenHandler final : public cIKWWinGenHandler
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIKWWinGenHandler*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refCount; }
+    Uint32 Release() override { return refCount > 0 ? --refCount : 0; }
+
+    Uint32 refCount = 0;
+};
+
+// Run by the test classes' reader in its first pass, when set.
+inline std::function<void(cIKWWin*)>& LayoutReadHook()
+{
+    static std::function<void(cIKWWin*)> hook;
+    return hook;
+}
+
+// The test classes' reader: which pass reached the record of which id, and whether its window
+// was live then.
+inline void ReadTestWindow(cIKWWin* window, const KWWinAttrList& attributes, bool firstPass)
+{
+    Uint32 id = 0;
+    GetAttrUint32(attributes, kKWWinAttrID, id);
+    LayoutNote(std::string(firstPass ? "read1 " : "read2 ") + LayoutHex(id) +
+               (window->GetFlag(kKWWinFlagInitialized) ? " live" : ""));
+    if (firstPass && LayoutReadHook())
+        LayoutReadHook()(window);
+}
+
+// The ids of the window's children, front first, each followed by its own in brackets:
+// "0x2 0x1(0x4 0x3)".
+inline std::string LayoutTree(cIKWWin* window)
+{
+    std::string text;
+    window->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32 id, void* child, void* context)
+        {
+            std::string& out = *static_cast<std::string*>(context);
+            out += (out.empty() ? "" : " ") + LayoutHex(id);
+            const std::string below = LayoutTree(static_cast<cIKWWin*>(child));
+            if (!below.empty())
+                out += "(" + below + ")";
+            return true;
+        },
+        &text);
+    return text;
+}
+
+// The test classes' words, into the global window symbol table.
+inline void RegisterTestWindowClasses(cIKWMarkupSymbolTable& table)
+{
+    KWWinRegisterClass(table, "TestWin", kTestWindowCID, kTestWindowIID, ReadTestWindow, nullptr,
+                       0);
+    KWWinRegisterClass(table, "TestGen", kTestGenCID, kTestGenIID, ReadTestWindow, nullptr, 0);
+    // Registered high first: the class map still offers the lower id first.
+    KWWinRegisterClass(table, "TestHigh", kTestHighCID, kTestSharedIID, ReadTestWindow, nullptr, 0);
+    KWWinRegisterClass(table, "TestLow", kTestLowCID, kTestSharedIID, ReadTestWindow, nullptr, 0);
+    KWWinRegisterClass(table, "TestGone", kTestGoneCID, kTestGoneIID, ReadTestWindow, nullptr, 0);
+}
+
+inline cKWCOMDirector& TestWindowDirector()
+{
+    static cKWCOMDirector director;
+    static const bool registered =
+        director.RegisterClass(kTestWindowCID, cTestWindow::Create<kTestWindowCID>) &&
+        director.RegisterClass(kTestGenCID, cTestGenWindow::Create) &&
+        director.RegisterClass(kTestLowCID, cTestWindow::Create<kTestLowCID>) &&
+        director.RegisterClass(kTestHighCID, cTestWindow::Create<kTestHighCID>);
+    static_cast<void>(registered);
+    return director;
+}
+
+// A window manager service with a main window of the given size.
+class cTestWinMgr final : public cKWSystemService, public cIKWWinMgr
+{
+public:
+    cTestWinMgr() : cKWSystemService(kKWWinMgrDefaultSysServiceID, 1250000)
+    {
+        root->SetArea(0, 0, 1024, 768);
+        root->Init();
+    }
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWWinMgrIID)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIKWWinMgr*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
+    cIKWWin* GetMainWindow() override { return withRoot ? root.get() : nullptr; }
+
+    cKWRefPtr<cTestWindow> root{new cTestWindow()};
+    bool withRoot = true;
+};
+
+// The framework, its object factory with the layout, markup and test classes, the window
+// manager and the layout service, current for the object's lifetime. An element held here keeps
+// the global window symbol table, with the test classes' words, alive meanwhile.
+class cLayoutWorld
+{
+public:
+    cLayoutWorld()
+    {
+        KWSetFrameWork(&frameWork);
+        KWSetCOM(&com);
+        KWGetCOMDirector()->AddDirector(KWGetMarkupCOMDirector());
+        KWGetCOMDirector()->AddDirector(KWGetWinLayoutCOMDirector());
+        KWGetCOMDirector()->AddDirector(&TestWindowDirector());
+        frameWork.AddSystemService(windows.get());
+        frameWork.AddSystemService(service.get());
+        service->Init();
+        anchor = new cKWWinLegacyElement();
+        if (cIKWMarkupSymbolTable* table = anchor->GetSymbolTable())
+            RegisterTestWindowClasses(*table);
+        LayoutLog().clear();
+    }
+    ~cLayoutWorld()
+    {
+        LayoutReadHook() = nullptr;
+        anchor.Reset();
+        service->Shutdown();
+        frameWork.RemoveSystemService(service.get());
+        frameWork.RemoveSystemService(windows.get());
+        KWSetCOM(nullptr);
+        KWSetFrameWork(nullptr);
+    }
+    cLayoutWorld(const cLayoutWorld&) = delete;
+    cLayoutWorld& operator=(const cLayoutWorld&) = delete;
+
+    // The document of a script text, with one reference.
+    cKWRefPtr<cIKWWinLayoutDocument> Parse(const char* text)
+    {
+        cKWRefPtr<cIKWWinLayoutDocument> document;
+        document.Attach(service->ParseLayoutText(cPXString(text)));
+        return document;
+    }
+
+    cKWFrameWork frameWork;
+    cKWCOM com;
+    cKWRefPtr<cTestWinMgr> windows{new cTestWinMgr()};
+    cKWRefPtr<cKWWinLayoutService> service{new cKWWinLayoutService()};
+    cKWRefPtr<cIKWWinLayoutElement> anchor;
+};

@@ -1,0 +1,121 @@
+#include "ui/layout/KWWinClassRegistry.h"
+
+#include "framework/cIKWCOM.h"
+#include "ui/layout/KWWinBaseAttributes.h"
+#include "ui/layout/KWWinCustom.h"
+#include "ui/layout/cIKWMarkupSymbolTable.h"
+
+#include <map>
+#include <string>
+
+namespace
+{
+
+// Both maps live for the whole program; the symbol table comes and goes with its holders.
+std::map<Uint32, KWWinAttrReader>& _WinReaderMap()
+{
+    static std::map<Uint32, KWWinAttrReader> readers;
+    return readers;
+}
+
+std::map<Uint32, Uint32>& _WinClassMap()
+{
+    static std::map<Uint32, Uint32> classes;
+    return classes;
+}
+
+struct sWindowSymbols
+{
+    cKWRefPtr<cIKWMarkupSymbolTable> table;
+    Uint32 holders = 0;
+};
+
+sWindowSymbols& _WindowSymbols()
+{
+    static sWindowSymbols symbols;
+    return symbols;
+}
+
+void _RegisterWindowClasses(cIKWMarkupSymbolTable& table)
+{
+    RegisterBaseWindowAttributes(table);
+    // Waits for ui/layout/classes/: the registrations of KWWinFlatRect, KWWinText,
+    // KWWinTextEdit, KWWinListBox, KWWinCombo, KWWinBtn, KWWinBMP, KWWinSlider, KWWinScrollbar,
+    // KWWinLineInput, KWWinOptGrp, KWWinSpinner, KWWinOutline, KWWinTextTicker,
+    // KWWinFileBrowser, KWWinTreeView, KWWinFolders and KWWinGrid, in this order.
+    RegisterCustomWindowClass(table);
+    // Waits for ui/layout/classes/: the registration of KWWinGen.
+}
+
+} // namespace
+
+void KWWinAddWords(cIKWMarkupSymbolTable& table, const KWWinWord* words, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        table.AddSymbol(words[i].word, words[i].number);
+}
+
+void KWWinRegisterClass(cIKWMarkupSymbolTable& table, const char* className, Uint32 classId,
+                        Uint32 iid, KWWinAttrReader reader, const KWWinWord* words,
+                        std::size_t count)
+{
+    table.AddSymbol(className, classId);
+    std::string interfaceWord = "I";
+    interfaceWord += className;
+    table.AddSymbol(interfaceWord.c_str(), iid);
+    _WinReaderMap().emplace(iid, reader);
+    _WinClassMap().emplace(classId, iid);
+    KWWinAddWords(table, words, count);
+}
+
+KWWinAttrReader KWWinFindReader(Uint32 iid)
+{
+    const auto found = _WinReaderMap().find(iid);
+    return found == _WinReaderMap().end() ? nullptr : found->second;
+}
+
+bool KWWinFindClassInterface(Uint32 classId, Uint32& iid)
+{
+    const auto found = _WinClassMap().find(classId);
+    if (found == _WinClassMap().end())
+        return false;
+    iid = found->second;
+    return true;
+}
+
+bool KWWinFindClassOfInterface(Uint32 iid, Uint32& classId)
+{
+    for (const auto& [candidate, itsInterface] : _WinClassMap())
+    {
+        if (itsInterface == iid)
+        {
+            classId = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+cIKWMarkupSymbolTable* KWWinHoldSymbolTable()
+{
+    sWindowSymbols& symbols = _WindowSymbols();
+    ++symbols.holders;
+    if (!symbols.table)
+    {
+        cIKWCOM* com = KWGetCOM();
+        void* made = nullptr;
+        if (com && com->GetClassObject(kKWMarkupSymbolTableCID, kKWMarkupSymbolTableIID, &made))
+        {
+            symbols.table.Attach(static_cast<cIKWMarkupSymbolTable*>(made));
+            _RegisterWindowClasses(*symbols.table);
+        }
+    }
+    return symbols.table.get();
+}
+
+void KWWinDropSymbolTable()
+{
+    sWindowSymbols& symbols = _WindowSymbols();
+    if (symbols.holders > 0 && --symbols.holders == 0)
+        symbols.table.Reset();
+}

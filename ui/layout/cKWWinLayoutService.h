@@ -1,0 +1,96 @@
+#pragma once
+
+#include "framework/cKWSystemService.h"
+#include "ui/layout/cIKWMarkupDocumentHandler.h"
+#include "ui/layout/cIKWMarkupElementHandler.h"
+#include "ui/layout/cIKWMarkupTagHandler.h"
+#include "ui/layout/cIKWWinLayoutBuilder.h"
+#include "ui/layout/cIKWWinLayoutService.h"
+
+#include <vector>
+
+class cIKWLayoutResolver;
+class cIKWMarkupSymbolTable;
+class cIKWWinGenHandler;
+class cIKWWinLayoutElement;
+
+// The window layout service: it runs the markup reader over a script with itself as the
+// handler, lets each record's element make its window, and keeps the stack of parents that
+// the "children" tags open and close. The reader holds the service's handler interfaces, so the
+// service lets the reader go at its Shutdown. One parse runs at a time: a parse asked for while
+// one runs answers null and leaves the running one alone.
+// The most parents a script's "children" levels keep open at once, the caller's parent included.
+constexpr Uint32 kKWWinLayoutMaxDepth = 64;
+
+class cKWWinLayoutService final : public cKWSystemService,
+                                  public cIKWWinLayoutService,
+                                  public cIKWWinLayoutBuilder,
+                                  public cIKWMarkupDocumentHandler,
+                                  public cIKWMarkupTagHandler,
+                                  public cIKWMarkupElementHandler
+{
+public:
+    cKWWinLayoutService();
+    ~cKWWinLayoutService() override;
+    cKWWinLayoutService(const cKWWinLayoutService&) = delete;
+    cKWWinLayoutService& operator=(const cKWWinLayoutService&) = delete;
+
+    static cIKWUnknown* Create();
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
+
+    bool Init() override;
+    bool Shutdown() override;
+
+    bool LoadWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent, Uint32 windowId,
+                              Uint32 iid, void** out) override;
+    cIKWWin* CreateWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent,
+                                    Uint32 windowId) override;
+    cIKWWinLayoutDocument* ParseLayoutText(const cIKWString& text) override;
+    cIKWWinLayoutDocument* ParseLayoutFile(const cIKWString& path) override;
+    cIKWWinLayoutDocument* ParseLayoutResource(const cKWPersistResourceKey& key) override;
+    cIKWMarkupReader* GetMarkupReader() override;
+    cIKWLayoutResolver* GetResourceSource() override { return mpResourceSource.get(); }
+    void SetResourceSource(cIKWLayoutResolver* source) override;
+
+    bool SetParentWindow(cIKWWin* parent) override;
+    bool SetElementContext(cIKWWinGenHandler* context) override;
+
+    bool StartDocument(cIKWMarkupReader* reader) override;
+    bool EndDocument(cIKWMarkupReader* reader, bool ok) override;
+    bool Characters(cIKWMarkupReader*, const cIKWString&) override { return true; }
+    bool StartTag(cIKWMarkupReader* reader, Uint32 elementId) override;
+    bool EndStartTag(cIKWMarkupReader* reader, Uint32 elementId) override;
+    bool Attribute(cIKWMarkupReader*, Uint32, cKWVariant*) override { return true; }
+    bool Element(cIKWMarkupReader* reader, Uint32 elementId,
+                 const KWWinAttrList& attributes) override;
+
+private:
+    // Makes the reader on first use and gives it the service's words.
+    bool _MakeReader();
+    // Runs one of the reader's parse operations and hands out its document.
+    template <typename tParse>
+    cIKWWinLayoutDocument* _Parse(tParse parse);
+    void _Define(cIKWMarkupReader* reader, const KWWinAttrList& attributes);
+    void _PopElementScope(cIKWMarkupReader* reader);
+
+    bool mbInitialized = false;
+    cKWRefPtr<cIKWMarkupReader> mpReader;
+    cKWRefPtr<cIKWMarkupSymbolTable> mpDocumentSymbols;
+    // While set, the document events leave the reader's symbol stack alone.
+    bool mbReaderSetup = false;
+    // The back is the current parent.
+    std::vector<cKWRefPtr<cIKWWinLayoutElement>> mParents;
+    // The element made last at the current level: the parent a "children" tag opens.
+    cKWRefPtr<cIKWWinLayoutElement> mpLastElement;
+    bool mbElementScope = false;
+    // "children" levels past the depth limit that are open.
+    Uint32 mFlatLevels = 0;
+    cKWRefPtr<cIKWWinLayoutDocument> mpResult;
+    cKWRefPtr<cIKWWinLayoutElement> mpCurrent;
+    cKWRefPtr<cIKWWinGenHandler> mpElementContext;
+    cKWRefPtr<cIKWLayoutResolver> mpResourceSource;
+    bool mbParsing = false;
+};
