@@ -71,6 +71,7 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/lots/cVYRLotDeveloper.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -163,6 +164,7 @@ const sGameClass kGameClasses[] = {
     {kVYRDemandSimulatorCID, cVYRDemandSimulator::Create},
     {kVYRBuildingDevelopmentSimulatorCID, cVYRBuildingDevelopmentSimulator::Create},
     {kVYRGrowthDeveloperCID, cVYRGrowthDeveloper::Create},
+    {kVYRLotDeveloperCID, cVYRLotDeveloper::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
     {kVYRNetworkPreBuiltOccupantCID, cVYRNetworkOccupantWithPreBuiltModel::Create},
     {kVYRNetworkTunnelOccupantCID, cVYRNetworkTunnelOccupant::Create},
