@@ -41,6 +41,7 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/lots/cVYRLotDeveloper.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -587,7 +588,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                                                                "dispatch") &&
            _WriteFreshRecordSeeds<cVYRDemand, cVYRDemandSimulator>(root / "demand_records",
                                                                    "demand") &&
-           _WriteFreshRecordSeeds<cVYRGrowthDeveloper>(root / "development_records", "developer") &&
+           _WriteFreshRecordSeeds<cVYRGrowthDeveloper, cVYRLotDeveloper>(
+               root / "development_records", "developer") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRSimulator>(root / "simulator_record", "simulator") &&
            _WriteFreshRecordSeeds<cVYRZoneManager>(root / "zone_record", "zones") &&
