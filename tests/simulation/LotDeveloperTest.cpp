@@ -513,10 +513,11 @@ TEST_F(cLotDeveloperUnits, EveryCandidateCanBeChosen)
     cAccessLot& west = Developed(29, 30, kFarm, true);
     cAccessLot& east = Developed(31, 30, kFarm, true);
     std::set<cIVYRLot*> chosen;
-    for (Uint32 seed = 1; seed <= 16 && chosen.size() < 2; ++seed)
+    // Small seeds all draw 0 first, so the seeds are spread over the whole state.
+    for (Uint32 step = 1; step <= 16 && chosen.size() < 2; ++step)
     {
         cAccessLot& farm = Developed(30, 30, kFarm, false);
-        lots.GetRandom().Seed(seed);
+        lots.GetRandom().Seed(step * 0x9E3779B9u);
         lots.JoinNeighbourUnit(&farm);
         ASSERT_NE(farm.GetOwnerLot(), nullptr);
         chosen.insert(farm.GetOwnerLot());
