@@ -59,6 +59,18 @@ cIVYRFoundationOccupant* _ShapingFoundation(cIVYROccupant* occupant, Uint32 kind
     return foundation.get();
 }
 
+// The first foundation of the kind in the list, which goes back to the manager.
+cIVYRFoundationOccupant* _ShapingFirstFoundation(cIVYROccupantManager& manager,
+                                                 cVYROccupantRefList& occupants, Uint32 kind)
+{
+    cIVYRFoundationOccupant* found = nullptr;
+    for (const cKWRefPtr<cIVYROccupant>& occupant : occupants)
+        if ((found = _ShapingFoundation(occupant, kind)) != nullptr)
+            break;
+    manager.ReleaseOccupantList(occupants);
+    return found;
+}
+
 } // namespace
 
 // ---- Height queries
@@ -364,12 +376,7 @@ cIVYRFoundationOccupant* cVYRLotDeveloper::GetFoundationAtCell(Uint32 kind, Sint
     cVYROccupantRefList occupants;
     mpOccupantManager->GetOccupantsInCellRectOfType(occupants, cell, cell,
                                                     kVYROccupantTypeFoundation, 0xffffffffu);
-    cIVYRFoundationOccupant* found = nullptr;
-    for (const cKWRefPtr<cIVYROccupant>& occupant : occupants)
-        if ((found = _ShapingFoundation(occupant, kind)) != nullptr)
-            break;
-    mpOccupantManager->ReleaseOccupantList(occupants);
-    return found;
+    return _ShapingFirstFoundation(*mpOccupantManager, occupants, kind);
 }
 
 cIVYRFoundationOccupant* cVYRLotDeveloper::GetFoundationAtPoint(Uint32 kind, Float32 x, Float32 z)
@@ -381,12 +388,7 @@ cIVYRFoundationOccupant* cVYRLotDeveloper::GetFoundationAtPoint(Uint32 kind, Flo
     cVYROccupantRefList occupants;
     mpOccupantManager->GetOccupantsInBoxOfType(occupants, minimum, maximum,
                                                kVYROccupantTypeFoundation, 0xffffffffu);
-    cIVYRFoundationOccupant* found = nullptr;
-    for (const cKWRefPtr<cIVYROccupant>& occupant : occupants)
-        if ((found = _ShapingFoundation(occupant, kind)) != nullptr)
-            break;
-    mpOccupantManager->ReleaseOccupantList(occupants);
-    return found;
+    return _ShapingFirstFoundation(*mpOccupantManager, occupants, kind);
 }
 
 cIVYRFoundationOccupant* cVYRLotDeveloper::GetFoundationUnder(cIVYROccupant* occupant)
