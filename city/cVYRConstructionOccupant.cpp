@@ -8,6 +8,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRFoundationOccupant.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupantFilter.h"
 #include "city/cIVYROccupantManager.h"
@@ -924,9 +925,16 @@ cKWRefPtr<cIVYRPropOccupant> cVYRConstructionOccupant::_PlaceSiteProp(sArea& are
         static_cast<Float32>(area.x1 + random.RangeDouble(0, w - extentX) + extentX / 2);
     const Float32 z =
         static_cast<Float32>(area.z1 + random.RangeDouble(0, d - extentZ) + extentZ / 2);
-    // Waits for simulation/: stand on the lot's foundation when the lot developer finds one.
     Float32 y = 0.0f;
-    if (const cITRNTerrain* terrain = _ConstructionTerrain())
+    auto* developer = VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
+    if (cIVYRFoundationOccupant* foundation =
+            developer ? developer->GetLotFoundation(mpLot) : nullptr)
+    {
+        Float32 top[3];
+        foundation->GetOccupant()->GetPosition(top);
+        y = top[1];
+    }
+    else if (const cITRNTerrain* terrain = _ConstructionTerrain())
     {
         y = -std::numeric_limits<Float32>::max();
         for (Float32 cx : {x - extentX / 2, x + extentX / 2})

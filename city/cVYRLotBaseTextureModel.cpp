@@ -2,6 +2,7 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
+#include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -57,12 +58,14 @@ bool cVYRLotBaseTextureModel::Update(bool geometry, bool colours, const cITRNTer
     {
         if (!terrain)
             terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-        // Waits for simulation/: the lot developer's flag for terrain-following base textures
-        // makes every square follow the ground.
+        // The lot developer's generic textures follow the ground even on levelled lots.
+        const auto* developer =
+            VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
         const auto* lotMap =
             VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
         const cIVYRLot* lot = lotMap ? lotMap->GetLot(mCell.x, mCell.z, false) : nullptr;
-        mbFlat = lot && (lot->GetFlags() & kLotBaseTextureLevelled) != 0;
+        mbFlat = !(developer && developer->AreGenericBaseTextures()) && lot &&
+                 (lot->GetFlags() & kLotBaseTextureLevelled) != 0;
         for (Uint32 corner = 0; corner < 4; ++corner)
         {
             const Uint32 vx = mCell.x + (corner & 1);

@@ -43,6 +43,7 @@
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/lots/cVYRLotDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
@@ -642,7 +643,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                                                                "dispatch") &&
            _WriteFreshRecordSeeds<cVYRDemand, cVYRDemandSimulator>(root / "demand_records",
                                                                    "demand") &&
-           _WriteFreshRecordSeeds<cVYRGrowthDeveloper>(root / "development_records", "developer") &&
+           _WriteFreshRecordSeeds<cVYRGrowthDeveloper, cVYRLotDeveloper>(
+               root / "development_records", "developer") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRResidentialSimulator>(root / "residential_records",
                                                             "residential") &&

@@ -27,4 +27,8 @@ public:
     // Its two 8-bit grids over the residential lots, no reference added: index 0, in which 0
     // means no value, and index 1; null for another index.
     virtual cIVYRZurGridUint8* GetTrafficGrid(Uint32) const { return nullptr; }
+    // The road-access map's byte at a city cell; 0 means the cell reaches no road.
+    virtual Uint8 GetRoadAccessAt(Sint32, Sint32) const { return 0; }
+    // Whether the lot has a trip of the kind (0 to 3).
+    virtual bool HasLotTrip(cIVYRLot*, Uint32) const { return false; }
 };

@@ -283,6 +283,12 @@ bool cVYRBuildingDevelopmentSimulator::DoMessage(cIKWMessage* message)
         case kMessageStateChanged:
             _OnStateChanged(*message);
             break;
+        case kCommandID_PlaceBuilding:
+            _OnPlaceBuildingCommand(*message);
+            break;
+        case kVYRMessageTerrainHeightsChanged:
+            _OnTerrainHeightsChanged(*message);
+            break;
         default:
             break;
     }

@@ -44,6 +44,25 @@ public:
 
     bool QueryInterface(Uint32 iid, void** out) override;
 
+    bool CanPlaceBuildingAt(Uint32 buildingId, Sint32 x, Sint32 z) override;
+    bool PlaceBuildingAtCell(Uint32 buildingId, Sint32 x, Sint32 z, Sint32 orientation) override;
+    // Null for an unknown building, a cell holding a building, or an exemplar that does not load;
+    // a y below 0 stands the building on the highest ground under it.
+    cIVYRBuildingOccupant* PlaceBuilding(Uint32 buildingId, const Float32 (&position)[3],
+                                         Sint32 orientation) override;
+    bool InsertBuilding(cIVYRBuildingOccupant* building) override;
+    // (exemplar id, kind, top centre, width, depth, rotation, base height): y and base below 0
+    // are measured under the foundation's cells.
+    cIVYROccupant* PlaceFoundation(Uint32 exemplarId, Uint32 kind, const Float32 (&position)[3],
+                                   Float32 width, Float32 depth, Uint32 rotation,
+                                   Float32 baseHeight) override;
+    bool RemoveBuilding(cIVYRBuildingOccupant* building) override;
+    bool SetUpFromFoundationExemplar(cIKWUnknown* kind, Uint32 id) override;
+    bool SetUpFromType21Exemplar(cIKWUnknown* kind, Uint32 id) override;
+    cIVYRBuildingOccupant* PlaceBuildingForRequest(const sVYRDevelopmentSiteRequest& request) override;
+    // The building exemplar the parent of the occupant's property set, and its size the box.
+    bool SetUpFromBuildingExemplar(cIVYRBuildingOccupant* building, Uint32 id);
+
     Sint64 GetBuildingInt64Property(cIVYROccupant* building) const override;
     void ListBuildingIds(std::vector<Uint32>& out) const override;
     Uint32 GetBuildingIds(Uint32* array, Uint32& count) const override;
@@ -144,6 +163,8 @@ private:
     void _OnOccupantMessage(cIKWMessage& message);
     void _OnStateChanged(cIKWMessage& message);
     void _AdviseHighestLevel(cIVYRBuildingOccupant& building, Uint8 level, Uint32 demandId);
+    void _OnPlaceBuildingCommand(cIKWMessage& message);
+    void _OnTerrainHeightsChanged(cIKWMessage& message);
 
     cIdleTarget mIdleTarget{*this};
     bool mbLoaded = false;

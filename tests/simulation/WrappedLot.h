@@ -32,8 +32,9 @@ private:
     Uint32 mRefs = 0;
 };
 
-// A lot of another class than the city's own, answering as the lot it wraps.
-class cWrappedLot final : public cTestWrapper<cWrappedLot, cIVYRLot, cVYRLot>
+// A lot of another class than the city's own, answering as the lot it wraps; a test may
+// answer some questions itself.
+class cWrappedLot : public cTestWrapper<cWrappedLot, cIVYRLot, cVYRLot>
 {
 public:
     using cTestWrapper::cTestWrapper;

@@ -1,0 +1,264 @@
+#pragma once
+
+#include "city/cVYRLinearCurve.h"
+#include "framework/cIKWMessageTarget.h"
+#include "framework/cIKWSerializableObject.h"
+#include "simulation/cIVYRLotDeveloper.h"
+#include "simulation/frame/cVYRSimulatorRegistrations.h"
+#include "util/KWRect.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXRandom.h"
+
+#include <deque>
+#include <map>
+#include <vector>
+
+class cIKWPropertyHolder;
+class cITRNTerrain;
+class cIVYRBuildingDevelopmentSimulator;
+class cIVYRCity;
+class cIVYRDemolition;
+class cIVYRFloraSimulator;
+class cIVYROccupantFilter;
+class cIVYROccupantManager;
+class cIVYRPowerSimulator;
+class cIVYRPropManager;
+class cIVYRTrafficSimulator;
+class cIVYRZoneDeveloper;
+struct cVYRLotBaseTextureCell;
+
+constexpr Uint32 kVYRLotDeveloperKindID = 0x6818e5c9;
+constexpr Uint16 kVYRLotDeveloperVersion = 1;
+// The lot's current problem code, and the code an indicator prop carries.
+constexpr Uint32 kVYRLotProblemCodeProperty = 0xc999c45e;
+constexpr Uint32 kVYRLotIndicatorCodeProperty = 0x48e95539;
+// Problem codes and the props that show them.
+constexpr Uint32 kVYRLotProblemNoPower = 4;
+constexpr Uint32 kVYRLotProblemNoWater = 5;
+constexpr Uint32 kVYRLotProblemNoRoad = 6;
+constexpr Uint32 kVYRLotProblemCommute = 7;
+constexpr Uint32 kVYRLotIndicatorNoPower = 0x0fd10000;
+constexpr Uint32 kVYRLotIndicatorNoWater = 0x1c430000;
+constexpr Uint32 kVYRLotIndicatorNoRoad = 0x107a0000;
+constexpr Uint32 kVYRLotIndicatorCommute = 0x1c440000;
+
+// The city subsystem that carries every lot through its life: it answers height questions for
+// lots and shapes the ground under them (levelling, foundations, retaining walls), paints their
+// base textures, marks their problems with indicator props and groups lots without road access
+// into business units. It keeps the city's buildings in a list for their lights.
+class cVYRLotDeveloper final : public cIVYRLotDeveloper,
+                               public cIKWMessageTarget,
+                               public cIKWSerializableObject
+{
+public:
+    // What the tuning exemplar sets; the defaults stand for what it lacks.
+    struct sTuning
+    {
+        Uint16 conditionDelay = 90;
+        Float32 desirabilityThreshold = 0.2f;
+        Float32 lowOccupancyThreshold = 0.4f;
+        Float32 highOccupancyThreshold = 0.6f;
+        Float32 flatnessTolerance = 1.0f;
+        Float32 slopeLimit = 1.0f;
+        Uint32 lotFoundationId = 0x890b7312;
+        Uint32 buildingFoundationId = 0x890b7312;
+        bool levelUnderBuildings = true;
+        bool levelWholeLots = true;
+        Float32 minimumLevellingStep = 0.0f;
+        Float32 maximumHeightRange = 0.0f;
+        Uint32 lightsElapsedTime = 200;
+        Uint32 lightsBatchSize = 8;
+        cVYRPiecewiseLinearCurve slopeCurve;
+    };
+    // A generic texture: the edge pattern's texture, turned and mirrored.
+    struct sBaseTexture
+    {
+        Uint32 texture = 0;
+        Uint8 rotation = 0;
+        Uint8 mirror = 0;
+    };
+
+    cVYRLotDeveloper();
+    ~cVYRLotDeveloper() override;
+    cVYRLotDeveloper(const cVYRLotDeveloper&) = delete;
+    cVYRLotDeveloper& operator=(const cVYRLotDeveloper&) = delete;
+
+    static cIKWUnknown* Create();
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return ++mRefCount; }
+    Uint32 Release() override;
+    // False, and uninitialised, without the city, one of its subsystems, the terrain, the
+    // traffic simulator, the driver or the message server.
+    bool Init() override;
+    bool Shutdown() override;
+    Uint32 GetKindId() const override { return kVYRLotDeveloperKindID; }
+    void AbandonLot(cIVYRLot* lot, Uint32 reason) override;
+    void ClearProblemIndicator(cIVYRLot* lot) override;
+
+    // Terrain shaping.
+    Float32 GetVertexHeight(Sint32 x, Sint32 z, bool includeWater) override;
+    Float32 GetExtremeHeightInArea(const Float32 (&area)[4], bool wantMinimum,
+                                   bool includeWater) override;
+    Float32 GetExtremeHeight(const KWRect& rect, bool wantMinimum, bool includeWater) override;
+    Float32 GetAverageHeight(const KWRect& rect, bool includeWater) override;
+    Uint32 LevelVertices(const KWRect& rect, Float32 height, bool skipWater, bool force,
+                         cIVYRLot* lot) override;
+    Uint32 FlattenRect(const KWRect& rect, Float32 height, bool perVertex, cIVYRLot* lot) override;
+    bool FlattenRectIfModest(const KWRect& rect, Float32 maximumRange, bool includeWater,
+                             bool perVertex, Float32 rangeLimit, cIVYRLot* lot) override;
+    void GetOccupantRect(cIVYROccupant* occupant, KWRect& out) override;
+    bool IsLotSpecial(cIVYRLot* lot) override;
+    bool IsRectFlat(const KWRect& rect, bool includeWater) override;
+    bool IsLotFlat(cIVYRLot* lot, bool includeWater) override;
+    Float32 GetHeightRange(const KWRect& rect, bool includeWater) override;
+    Float32 GetLotHeightRange(cIVYRLot* lot, bool includeWater) override;
+    Float32 GetSlope(const KWRect& rect, bool includeWater) override;
+    Float32 GetLotSlope(cIVYRLot* lot, bool includeWater) override;
+    Float32 GetOccupantSlope(cIVYROccupant* occupant, bool includeWater) override;
+    Sint32 GetSlopeCost(const KWRect& rect) override;
+
+    // Business units.
+    void RemoveFromBusinessUnit(cIVYRLot* lot) override;
+    void ReviewBusinessUnit(cKWRefPtr<cIVYRBusinessUnit>& unit) override;
+    void RefreshBusinessUnit(cIVYRBusinessUnit* unit) override;
+    bool FindBusinessUnitPartner(const KWRect& rect, Uint32 purpose) override;
+    bool RefitLot(cIVYRLot* lot, Uint32 reason) override;
+
+    cIVYRBuildingOccupant* GetBuildingOnLot(cIVYRLot* lot) override;
+    void GetLotObjectPosition(cIVYRLot* lot, cIVYRLotConfiguration* configuration,
+                              const cVYRLotObject& object, Float32 (&position)[3],
+                              Sint32& orientation) override;
+    void GetBuildingPlacement(cIVYRLot* lot, Float32 (&position)[3], Sint32& orientation) override;
+
+    // Base textures.
+    bool GetLotBaseTexture(cIVYRLot* lot, cIVYRLotBaseTextureOccupant** out, bool create) override;
+    void LookUpBaseTexture(const Uint8 (&codes)[4], Uint32& texture, Uint8& rotation,
+                           Uint8& mirror) override;
+    void BuildGenericBaseTexture(cIVYRLot* lot) override;
+    void UpdateBaseTextures(cIVYRLot* lot, cIVYRLotConfiguration* configuration) override;
+    void RefreshBaseTexture(cIVYRLot* lot, bool changed) override;
+    bool AreGenericBaseTextures() const override { return mbGenericBaseTextures; }
+    void SetGenericBaseTextures(bool on) override;
+
+    // Foundations and fitting.
+    cIVYRFoundationOccupant* GetFoundationUnder(cIVYROccupant* occupant) override;
+    cIVYRFoundationOccupant* GetFoundationAtCell(Uint32 kind, Sint32 x, Sint32 z) override;
+    cIVYRFoundationOccupant* GetFoundationAtPoint(Uint32 kind, Float32 x, Float32 z) override;
+    cIVYRFoundationOccupant* GetLotFoundation(cIVYRLot* lot) override;
+    bool RemoveFoundationAtPoint(Uint32 kind, Float32 x, Float32 z) override;
+    bool RemoveLotFoundationAt(Sint32 x, Sint32 z) override;
+    bool FitLotToTerrain(cIVYRLot* lot, cIVYRLotConfiguration* configuration, bool refit,
+                         bool level, bool walls) override;
+    bool FitLotOnFoundation(cIVYRLot* lot, Uint32 foundationId, bool refit, bool level,
+                            bool walls) override;
+    bool IsOccupantTooSteep(cIVYROccupant* occupant) override;
+    bool IsAreaTooSteep(const Float32 (&a)[3], const Float32 (&b)[3]) override;
+    bool AddBuildingFoundation(cIVYRBuildingOccupant* building,
+                               cIVYRLotConfiguration* configuration) override;
+    bool AddFoundationOccupant(cIVYRBuildingOccupant* building, Uint32 foundationId) override;
+    bool RemoveFoundationUnder(cIVYROccupant* occupant) override;
+    void RefitFoundation(cIVYRLot* lot) override;
+    void UpdateRetainingWalls(cIVYRLot* lot) override;
+
+    bool DoMessage(cIKWMessage* message) override;
+
+    // Version 1: the terrain's sizes, the building list, its cursor, the walk mode and the
+    // default lights state.
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRLotDeveloperCID; }
+
+    // Problem indicators.
+    void ShowProblem(cIVYRLot* lot, Uint32 indicatorPropId, Uint32 code);
+    bool RemoveIndicators(cIVYRLot* lot, Uint32 code);
+    // Code 0 clears whatever code the lot shows.
+    void ClearProblem(cIVYRLot* lot, Uint32 code);
+
+    // A farm or a factory without road access joins a neighbour of its purpose.
+    void JoinNeighbourUnit(cIVYRLot* lot);
+
+    // The reading of a tuning exemplar (null keeps the defaults).
+    static void ReadTuning(const cIKWPropertyHolder* exemplar, sTuning& tuning);
+    const sTuning& GetTuning() const { return mTuning; }
+    // The generic texture table, by edge pattern.
+    const std::map<Uint16, sBaseTexture>& GetBaseTextureTable() const { return mBaseTextures; }
+    // The generator of every random choice; tests seed it.
+    cPXRandom& GetRandom() { return mRandom; }
+    bool IsInitialised() const { return mbInitialised; }
+    bool HasPositiveDemand() const { return mbPositiveDemand; }
+    bool GetBusinessUnitReviewFlag() const { return mbBusinessUnitReview; }
+    Uint32 GetReviewStartDay() const { return mReviewStartDay; }
+    const std::deque<cKWRefPtr<cIVYRBuildingOccupant>>& GetBuildings() const { return mBuildings; }
+    size_t GetBuildingCursor() const { return mBuildingCursor; }
+    Uint32 GetWalkMode() const { return mWalkMode; }
+    Uint32 GetLightsElapsedTime() const { return mLightsElapsedTime; }
+    Sint32 GetVertexCountX() const { return mVertexCountX; }
+    Float32 GetTerrainWidth() const { return mTerrainWidth; }
+    Float32 GetTerrainDepth() const { return mTerrainDepth; }
+
+private:
+    // Whether every subsystem Init asks for could be taken.
+    bool _TakeSubsystems();
+    void _ReleaseSubsystems();
+    void _ReadTuningExemplar();
+    void _FillBaseTextureTable();
+    void _OnTrafficMapChanged();
+    void _OnOccupantMessage(cIKWMessage& message);
+    void _OnLotMessage(cIKWMessage& message);
+    void _RegisterBuilding(cIVYROccupant* occupant);
+    void _UnregisterBuilding(cIVYROccupant* occupant);
+
+    // The vertex rectangle of a rect, clipped to the terrain; false when nothing is left.
+    bool _ClipVertices(const KWRect& rect, KWRect& vertices) const;
+    Float32 _WaterSurface(Sint32 x, Sint32 z) const;
+    static KWRect _LotRect(cIVYRLot* lot);
+    Float32 _NeighbourPlatformHeight(cIVYRLot* lot);
+    void _RefitNeighbourFoundations(cIVYRLot* lot);
+    void _UpdateNeighbourWalls(cIVYRLot* lot);
+    void _ClearFoundationFlags(cIVYRLot* lot);
+    void _RefitLotOccupants(cIVYRLot* lot);
+
+    Uint32 _ChooseConfigurationTexture(cIVYRLot* lot, const std::vector<Uint32>& ids);
+    void _SetLotTextures(cIVYRLot* lot, const std::vector<cVYRLotBaseTextureCell>& cells);
+    void _RemoveBaseTextureOccupants(cIVYRLot* lot);
+    void _SendNotification(cIVYRLot* lot, Uint32 value);
+    // The purpose of the lot's building, its configuration's building when it has none.
+    Uint32 _BuildingPurpose(cIVYRLot* lot) const;
+
+    Uint32 mRefCount = 0;
+    bool mbInitialised = false;
+    cVYRSimulatorRegistrations mRegistrations;
+    bool mbTickTarget = false;
+    cKWRefPtr<cIKWMessageServer> mpMessageServer;
+    cKWRefPtr<cIVYRBuildingDevelopmentSimulator> mpDevelopment;
+    cKWRefPtr<cIVYRCity> mpCity;
+    cKWRefPtr<cIVYRDemolition> mpDemolition;
+    cKWRefPtr<cIVYRZoneDeveloper> mpLotManager;
+    cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
+    cKWRefPtr<cIVYRCitySubsystem> mpPlumbing;
+    cKWRefPtr<cIVYRPropManager> mpPropManager;
+    cKWRefPtr<cIVYRPowerSimulator> mpPower;
+    cKWRefPtr<cIVYRFloraSimulator> mpFlora;
+    cKWRefPtr<cITRNTerrain> mpTerrain;
+    cKWRefPtr<cIVYRTrafficSimulator> mpTraffic;
+    Sint32 mVertexCountX = 0;
+    Float32 mTerrainWidth = 0.0f;
+    Float32 mTerrainDepth = 0.0f;
+    Uint32 mCitySizeZ = 0;
+    Uint32 mCitySizeX = 0;
+    cKWRefPtr<cIVYROccupantFilter> mpFloraFilter;
+    bool mbGenericBaseTextures = false;
+    bool mbBusinessUnitReview = true;
+    bool mbPositiveDemand = false;
+    Uint32 mReviewStartDay = 0;
+    std::deque<cKWRefPtr<cIVYRBuildingOccupant>> mBuildings;
+    size_t mBuildingCursor = 0;
+    Uint32 mWalkMode = 0;
+    Uint32 mLightsBatchSize = 8;
+    Uint32 mLightsElapsedTime = 200;
+    bool mbDefaultLightsState = false;
+    sTuning mTuning;
+    std::map<Uint16, sBaseTexture> mBaseTextures;
+    cPXRandom mRandom;
+};
