@@ -28,7 +28,8 @@ inline Uint8* KWSpanRow(void* pixels, Uint32 y, Sint32 pitch)
 
 // Calls run(first pixel, x, y, length) for every span that covers a pixel.
 template <Uint32 kBytes, typename tRun>
-void KWForEachSpan(const KWSpan* spans, Uint32 count, const KWSurfaceDesc& target, tRun run)
+[[gnu::always_inline]] inline void KWForEachSpan(const KWSpan* spans, Uint32 count,
+                                                 const KWSurfaceDesc& target, tRun run)
 {
     for (const KWSpan* span = spans; span != spans + count; ++span)
     {
@@ -37,6 +38,33 @@ void KWForEachSpan(const KWSpan* spans, Uint32 count, const KWSurfaceDesc& targe
         const Uint32 y = span->start >> 16, x = span->start & 0xffff;
         run(KWSpanRow(target.pixels, y, target.pitch) + x * kBytes, x, y, span->end - span->start);
     }
+}
+
+// Whether the processor has AVX2, asked once.
+inline bool KWSpanHasAVX2()
+{
+    static const bool kHas = __builtin_cpu_supports("avx2");
+    return kHas;
+}
+
+template <Uint32 kBytes, typename tRun>
+[[gnu::target("avx2")]] void KWForEachSpanAVX2(const KWSpan* spans, Uint32 count,
+                                               const KWSurfaceDesc& target, tRun run)
+{
+    KWForEachSpan<kBytes>(spans, count, target, run);
+}
+
+// As KWForEachSpan, compiled for AVX2's wider vectors where the processor has them; run's call
+// operator must be always inline to be compiled so. The arithmetic is the same either way, and so
+// are the pixels.
+template <Uint32 kBytes, typename tRun>
+void KWForEachSpanVectorised(const KWSpan* spans, Uint32 count, const KWSurfaceDesc& target,
+                             tRun run)
+{
+    if (KWSpanHasAVX2())
+        KWForEachSpanAVX2<kBytes>(spans, count, target, run);
+    else
+        KWForEachSpan<kBytes>(spans, count, target, run);
 }
 
 // A gradient's channels in 32-bit wrap-around accumulators, set at a span's first pixel and
@@ -92,61 +120,85 @@ void KWForEachGradientSpan(const KWSpan* spans, Uint32 count, const KWSurfaceDes
 namespace KWSpanOperations
 {
 
+// One source pixel onto one target pixel, unless the key skips it.
+template <class tTarget, Uint32 kSource, bool kKeyed, Uint32 kOperation>
+[[gnu::always_inline]] inline void Shade(Uint8* out, Uint32 raw, Uint32 key, Uint32 color)
+{
+    if (kKeyed && (raw & kKWSpanSourceKeyMask[kSource]) == key)
+        return;
+    tTarget::template Put<kKWSpanSourceFormat[kSource], kOperation>(out, raw, color);
+}
+
+// A span of direct addressing: the source pixel under the target pixel, walked by pointer so
+// that the loop vectorises. It holds copies of what it reads, which no pixel store can alias.
+template <class tTarget, Uint32 kSource, bool kKeyed, Uint32 kOperation>
+struct sDirectSpan
+{
+    static constexpr Uint32 kCode = kKWSpanSourceFormat[kSource];
+    static constexpr Uint32 kSourceBytes = KWPixelBytes<kCode>();
+
+    KWSurfaceDesc source;
+    Uint32 key;
+    Uint32 color;
+
+    [[gnu::always_inline]] void operator()(Uint8* out, Uint32 x, Uint32 y, Uint32 length) const
+    {
+        const Uint8* in = KWSpanRow(source.pixels, y, source.pitch) + x * kSourceBytes;
+        if constexpr (!kKeyed && kOperation == 0 && kCode == tTarget::kCode)
+            std::memcpy(out, in, length * kSourceBytes);
+        else
+            for (Uint32 n = 0; n < length; ++n, out += tTarget::kBytes, in += kSourceBytes)
+                Shade<tTarget, kSource, kKeyed, kOperation>(out, KWLoadPixel<kSourceBytes>(in), key,
+                                                            color);
+    }
+};
+
 template <class tTarget, Uint32 kSource, bool kKeyed, Uint32 kMode>
 void Run(const KWSpan* spans, Uint32 count, KWSurfaceDesc target, KWSurfaceDesc source,
          KWSpanBlitParams params)
 {
-    constexpr Uint32 kCode = kKWSpanSourceFormat[kSource];
-    constexpr Uint32 kSourceBytes = KWPixelBytes<kCode>();
-    constexpr Uint32 kKeyMask = kKWSpanSourceKeyMask[kSource];
+    constexpr Uint32 kSourceBytes = KWPixelBytes<kKWSpanSourceFormat[kSource]>();
     constexpr Uint32 kOperation = kMode & (kKWSpanMode_Blend | kKWSpanMode_Modulate);
     constexpr bool kScaled = (kMode & kKWSpanMode_Scaled) != 0;
     constexpr bool kTiled = (kMode & kKWSpanMode_Tiled) != 0;
     static_assert(!(kScaled && kTiled));
-    KWForEachSpan<tTarget::kBytes>(
-        spans, count, target,
-        [&source, &params](Uint8* out, Uint32 x, Uint32 y, Uint32 length)
-        {
-            // Direct: the pixel under the target pixel. Scaled: 16.16 steps from the start.
-            // Tiled: the tile's column and row, the column wrapping at the tile's width.
-            const Uint8* row;
-            Uint32 u;
-            if constexpr (kScaled)
+    if constexpr (!kScaled && !kTiled)
+        KWForEachSpanVectorised<tTarget::kBytes>(
+            spans, count, target,
+            sDirectSpan<tTarget, kSource, kKeyed, kOperation>{source, params.key, params.color});
+    else
+        KWForEachSpan<tTarget::kBytes>(
+            spans, count, target,
+            [&source, &params](Uint8* out, Uint32 x, Uint32 y, Uint32 length)
             {
-                row = KWSpanRow(source.pixels, (params.stepV * y + params.startV) >> 16,
-                                source.pitch);
-                u = params.stepU * x + params.startU;
-            }
-            else if constexpr (kTiled)
-            {
-                row = KWSpanRow(source.pixels, (y + params.startV) % source.height, source.pitch);
-                u = (x + params.startU) % source.width;
-            }
-            else
-            {
-                row = KWSpanRow(source.pixels, y, source.pitch);
-                u = x;
-                if constexpr (!kKeyed && kOperation == 0 && kCode == tTarget::kCode)
-                {
-                    std::memcpy(out, row + u * kSourceBytes, length * kSourceBytes);
-                    return;
-                }
-            }
-            for (Uint32 n = 0; n < length; ++n, out += tTarget::kBytes)
-            {
-                const Uint32 column = kScaled ? u >> 16 : u;
-                const Uint32 raw = KWLoadPixel<kSourceBytes>(row + column * kSourceBytes);
+                // Scaled: 16.16 steps from the start. Tiled: the tile's column and row, the
+                // column wrapping at the tile's width.
+                const Uint8* row;
+                Uint32 u;
                 if constexpr (kScaled)
-                    u += params.stepU;
-                else if constexpr (kTiled)
-                    u = u + 1 == source.width ? 0 : u + 1;
+                {
+                    row = KWSpanRow(source.pixels, (params.stepV * y + params.startV) >> 16,
+                                    source.pitch);
+                    u = params.stepU * x + params.startU;
+                }
                 else
-                    ++u;
-                if (kKeyed && (raw & kKeyMask) == params.key)
-                    continue;
-                tTarget::template Put<kCode, kOperation>(out, raw, params.color);
-            }
-        });
+                {
+                    row =
+                        KWSpanRow(source.pixels, (y + params.startV) % source.height, source.pitch);
+                    u = (x + params.startU) % source.width;
+                }
+                for (Uint32 n = 0; n < length; ++n, out += tTarget::kBytes)
+                {
+                    const Uint32 column = kScaled ? u >> 16 : u;
+                    Shade<tTarget, kSource, kKeyed, kOperation>(
+                        out, KWLoadPixel<kSourceBytes>(row + column * kSourceBytes), params.key,
+                        params.color);
+                    if constexpr (kScaled)
+                        u += params.stepU;
+                    else
+                        u = u + 1 == source.width ? 0 : u + 1;
+                }
+            });
 }
 
 template <class tTarget, std::size_t kIndex>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "gfx/blit/KWSpanOperations.h"
-#include "util/PXMemFill.h"
 
 // The span blitter of a colour target of 16 or 32 bits: the five operations and the table of
 // 168 span operations, built from what every colour target shares. The layout supplies the
@@ -25,7 +24,7 @@ public:
     // One pixel of a table entry: copy, blend by the colour's alpha, modulate, or blend the
     // modulated pixel by its own alpha.
     template <Uint32 kSourceCode, Uint32 kOperation>
-    static void Put(Uint8* pixel, Uint32 raw, Uint32 color)
+    [[gnu::always_inline]] static void Put(Uint8* pixel, Uint32 raw, Uint32 color)
     {
         constexpr Uint32 kNarrow = 8 - tLayout::kAlphaBits;
         if constexpr (kOperation == 0)
@@ -49,16 +48,7 @@ public:
     void FillSpans(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
                    Uint32 nativeColor) override
     {
-        KWForEachSpan<kBytes>(spans, count, *target,
-                              [nativeColor](Uint8* out, Uint32, Uint32, Uint32 length)
-                              {
-                                  if constexpr (kBytes == 2)
-                                      PXFill16(reinterpret_cast<Uint16*>(out),
-                                               static_cast<Uint16>(nativeColor), length);
-                                  else
-                                      PXMemSet32(reinterpret_cast<Uint32*>(out), nativeColor,
-                                                 length);
-                              });
+        KWForEachSpanVectorised<kBytes>(spans, count, *target, sFill{nativeColor});
     }
 
     void FillSpansGradient(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
@@ -73,15 +63,8 @@ public:
     void BlendSpans(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
                     Uint32 nativeColor, Uint32 argbColor) override
     {
-        const Uint32 alpha = tLayout::BlendAlpha(argbColor);
-        KWForEachSpan<kBytes>(spans, count, *target,
-                              [nativeColor, alpha](Uint8* out, Uint32, Uint32, Uint32 length)
-                              {
-                                  for (Uint32 n = 0; n < length; ++n, out += kBytes)
-                                      KWStorePixel<kBytes>(out,
-                                                           tLayout::Blend(KWLoadPixel<kBytes>(out),
-                                                                          nativeColor, alpha));
-                              });
+        KWForEachSpanVectorised<kBytes>(spans, count, *target,
+                                        sBlend{nativeColor, tLayout::BlendAlpha(argbColor)});
     }
 
     void BlendSpansGradient(const KWSpan* spans, Uint32 count, const KWSurfaceDesc* target,
@@ -105,4 +88,28 @@ public:
             KWMakeSpanOperationTable<cKWColorSpanBlitter>();
         KWRunSpanOperation(kOperations, spans, count, *target, *source, *params, mode);
     }
+
+private:
+    struct sFill
+    {
+        Uint32 color;
+
+        [[gnu::always_inline]] void operator()(Uint8* out, Uint32, Uint32, Uint32 length) const
+        {
+            for (Uint32 n = 0; n < length; ++n, out += kBytes)
+                KWStorePixel<kBytes>(out, color);
+        }
+    };
+
+    struct sBlend
+    {
+        Uint32 color;
+        Uint32 alpha;
+
+        [[gnu::always_inline]] void operator()(Uint8* out, Uint32, Uint32, Uint32 length) const
+        {
+            for (Uint32 n = 0; n < length; ++n, out += kBytes)
+                KWStorePixel<kBytes>(out, tLayout::Blend(KWLoadPixel<kBytes>(out), color, alpha));
+        }
+    };
 };

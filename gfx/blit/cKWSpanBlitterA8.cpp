@@ -14,7 +14,7 @@ struct sA8Target
     // Copies store the source's alpha, modulations that alpha times the colour's, and every
     // blend full coverage.
     template <Uint32 kSourceCode, Uint32 kOperation>
-    static void Put(Uint8* pixel, Uint32 raw, Uint32 color)
+    [[gnu::always_inline]] static void Put(Uint8* pixel, Uint32 raw, Uint32 color)
     {
         if constexpr ((kOperation & kKWSpanMode_Blend) != 0)
             *pixel = 255;

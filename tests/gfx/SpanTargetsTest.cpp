@@ -520,3 +520,64 @@ TEST(SpanBlitterA8, EveryOperationMatchesAPlainWalk)
     cKWSpanBlitterA8 blitter;
     KWExpectEveryOperationMatches(blitter, kKWPixelFormat_A8, _A8Reference);
 }
+
+namespace
+{
+
+// One direct copy run through both builds of the span walk.
+template <class tTarget, Uint32 kSource, bool kKeyed, Uint32 kOperation>
+void _ExpectTwinsAgree()
+{
+    constexpr Uint32 kWidth = 45, kHeight = 3;
+    const Uint32 bytes = KWTestPixelBytes(kKWSpanSourceFormat[kSource]);
+    std::vector<Uint8> sourcePixels(kWidth * kHeight * bytes);
+    for (Uint32 i = 0; i < kWidth * kHeight; ++i)
+    {
+        const Uint32 v = KWTestSourcePixel(kSource, i % kWidth, i / kWidth);
+        std::memcpy(&sourcePixels[i * bytes], &v, bytes);
+    }
+    const KWSurfaceDesc source{sourcePixels.data(),
+                               static_cast<Sint32>(kWidth * bytes),
+                               kWidth,
+                               kHeight,
+                               kKWSpanSourceFormat[kSource],
+                               bytes};
+    std::vector<Uint8> plain(kWidth * kHeight * tTarget::kBytes);
+    for (Uint32 i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<Uint8>(i * 0x3d + 7);
+    std::vector<Uint8> wide = plain;
+    const KWSpan spans[] = {
+        {0, kWidth}, {(1 << 16) | 3, (1 << 16) | 40}, {(2 << 16) | 9, (2 << 16) | 10}};
+    const KWSpanOperations::sDirectSpan<tTarget, kSource, kKeyed, kOperation> run{
+        source, KWTestSourcePixel(kSource, 5, 0) & kKWSpanSourceKeyMask[kSource], 0x80c04020};
+    const auto describe = [&](std::vector<Uint8>& pixels)
+    {
+        return KWSurfaceDesc{pixels.data(),  static_cast<Sint32>(kWidth * tTarget::kBytes),
+                             kWidth,         kHeight,
+                             tTarget::kCode, tTarget::kBytes};
+    };
+    KWForEachSpan<tTarget::kBytes>(spans, 3, describe(plain), run);
+    KWForEachSpanAVX2<tTarget::kBytes>(spans, 3, describe(wide), run);
+    EXPECT_EQ(plain, wide) << "target " << tTarget::kCode << " source " << kSource << " keyed "
+                           << kKeyed << " operation " << kOperation;
+}
+
+// Every source, key and operation of direct addressing.
+template <class tTarget, std::size_t... kIndices>
+void _ExpectEveryTwinAgrees(std::index_sequence<kIndices...>)
+{
+    (_ExpectTwinsAgree<tTarget, kIndices / 8, (kIndices / 4) % 2 != 0, kIndices % 4>(), ...);
+}
+
+} // namespace
+
+// Direct copies run compiled for AVX2 where the processor has it.
+TEST(SpanVectorised, BothBuildsOfDirectCopiesWriteTheSamePixels)
+{
+    if (!KWSpanHasAVX2())
+        GTEST_SKIP() << "the processor has no AVX2";
+    const auto all = std::make_index_sequence<8 * kKWSpanSourceCount>();
+    _ExpectEveryTwinAgrees<cKWColorSpanBlitter<sKWSpanLayout565>>(all);
+    _ExpectEveryTwinAgrees<cKWColorSpanBlitter<sKWSpanLayout4444>>(all);
+    _ExpectEveryTwinAgrees<cKWColorSpanBlitter<sKWSpanLayout8888>>(all);
+}
