@@ -91,6 +91,13 @@ inline Uint32 KWBlendFields(Uint32 target, Uint32 source, Uint32 alpha)
     return blend(kMaskA, kRoundA) | blend(kMaskB, kRoundB);
 }
 
+// An ARGB colour's alpha byte as a five-bit blend alpha from 0 to 32: 0x08 gives 1, 0x7f and
+// 0x80 give 16, 0xfe and 0xff give 32.
+constexpr Uint32 KWFiveBitBlendAlpha(Uint32 argb)
+{
+    return ((argb >> 24) * 0x818180) >> 26;
+}
+
 // One pixel of 1, 2 or 4 bytes at p.
 template <Uint32 kBytes>
 inline Uint32 KWLoadPixel(const Uint8* p)

@@ -21,8 +21,7 @@ struct sKWSpanLayout1555
     {
         return KWBlend555(target, source, alpha);
     }
-    // 0x80 gives 16, 0xfe and 0xff give 32.
-    static Uint32 BlendAlpha(Uint32 argb) { return ((argb >> 24) * 0x818180) >> 26; }
+    static Uint32 BlendAlpha(Uint32 argb) { return KWFiveBitBlendAlpha(argb); }
 
     using Gradient = KWSpanGradient<3, 4, 128, 132>;
     static constexpr Uint32 kGradientFillBits = 0;

@@ -21,8 +21,7 @@ struct sKWSpanLayout565
     {
         return KWBlend565(target, source, alpha);
     }
-    // 0x08 gives 1, 0x7f and 0x80 give 16, 0xfe and 0xff give 32.
-    static Uint32 BlendAlpha(Uint32 argb) { return ((argb >> 24) * 0x818180) >> 26; }
+    static Uint32 BlendAlpha(Uint32 argb) { return KWFiveBitBlendAlpha(argb); }
 
     using Gradient = KWSpanGradient<3, 8, 256, 132>;
     static constexpr Uint32 kGradientFillBits = 0;

@@ -432,6 +432,7 @@ TEST_F(SpanRenderer, TilesRepeatFromTheSourcesPosition)
         {"a tile inside the source", 1, {2, 1, 5, 2}, inside},
         {"a tile past the source is cut", 1, {6, 0, 14, 1}, {9, 6, 7, 8, 9, 6, 7, 8, 9, 6, 7}},
         {"an empty tile copies untiled", 1, {4, 0, 4, 1}, untiled},
+        {"a tile of negative height copies untiled", 1, {0, 1, 8, 0}, untiled},
         {"a tile off the source copies untiled", 1, {20, 0, 30, 1}, untiled},
     };
 
