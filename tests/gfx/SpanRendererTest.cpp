@@ -256,6 +256,17 @@ TEST_F(SpanRenderer, GradientsInSixteenSixteen)
     EXPECT_EQ(target->GetPixel(11, 0), 0xff00ff09u);
     EXPECT_EQ(target->GetPixel(5, 1), 0xff00f503u);
 
+    // Values past the 16.16 range saturate and NaN counts as 0, instead of converting out of range.
+    const float huge[12] = {1e30f, 1e30f, 1e30f, 1e30f, -1e30f};
+    renderer->SetGradient(huge, 0, 0);
+    renderer->DrawSpans(spans, 1);
+    EXPECT_EQ(target->GetPixel(0, 0), 0xffffffffu);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float notANumber[12] = {nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan};
+    renderer->SetGradient(notANumber, nan, nan);
+    renderer->DrawSpans(spans, 1);
+    EXPECT_EQ(target->GetPixel(11, 0), 0xff000000u);
+
     renderer->SetGradient(nullptr, 0, 0);
     SetColor(0xff102030);
     renderer->DrawSpans(spans, 1);
