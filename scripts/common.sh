@@ -12,6 +12,8 @@ VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang li
 VH_TEST_PACKAGES+=(libgl1-mesa-dri libegl-mesa0)
 # The font engine's test fonts, and the rasteriser its tests and benchmarks compare with.
 VH_TEST_PACKAGES+=(fonts-dejavu-core fonts-urw-base35 libfreetype-dev)
+# The compositor the span blitters' tests and benchmark compare with.
+VH_TEST_PACKAGES+=(libpixman-1-dev)
 
 vh_install_missing() {
     local missing=() pkg

@@ -11,6 +11,10 @@ constexpr Uint32 kKWBitmapCID = 0xc470d325;
 // Lock flags name what their unlock clears. A lock with kKWBitmapLockWrite changes the pixels
 // and advances the change count.
 constexpr Uint32 kKWBitmapLockWrite = 0x8000;
+// A renderer holds its target with this lock, and the span renderer a source for one drawing call
+// with the other.
+constexpr Uint32 kKWBitmapLockRenderTarget = 0x8040;
+constexpr Uint32 kKWBitmapLockRenderSource = 0x800;
 
 // A rectangle of pixels in one of the pixel formats, with a lock count, an optional colour key
 // and an optional companion. Rectangles have exclusive right and bottom; pixel values are in

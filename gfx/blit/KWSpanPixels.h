@@ -40,12 +40,15 @@ inline KWChannels KWDecodePixel(Uint32 p)
 }
 
 // Each channel keeps its top bits. Codes 4 and 8 are always opaque; 6 takes the alpha's top
-// bit, 7 its top four bits, 9 all of it.
+// bit, 7 its top four bits, 9 all of it; an 8-bit alpha pixel is the alpha alone.
 template <Uint32 kCode>
 inline Uint32 KWPackPixel(const KWChannels& c)
 {
-    static_assert(kCode >= kKWPixelFormat_X1R5G5B5 && kCode <= kKWPixelFormat_A8R8G8B8);
-    if constexpr (kCode == kKWPixelFormat_X1R5G5B5 || kCode == kKWPixelFormat_A1R5G5B5)
+    static_assert(kCode == kKWPixelFormat_A8 ||
+                  (kCode >= kKWPixelFormat_X1R5G5B5 && kCode <= kKWPixelFormat_A8R8G8B8));
+    if constexpr (kCode == kKWPixelFormat_A8)
+        return c.a;
+    else if constexpr (kCode == kKWPixelFormat_X1R5G5B5 || kCode == kKWPixelFormat_A1R5G5B5)
         return (kCode == kKWPixelFormat_X1R5G5B5 ? 0x8000 : (c.a >> 7) << 15) | ((c.r >> 3) << 10) |
                ((c.g >> 3) << 5) | (c.b >> 3);
     else if constexpr (kCode == kKWPixelFormat_R5G6B5)
@@ -71,6 +74,28 @@ inline KWChannels KWModulate(const KWChannels& c, Uint32 color)
     const auto times = [](Uint32 channel, Uint32 k) { return (channel * (k & 255) + 128) >> 8; };
     return {times(c.a, color >> 24), times(c.r, color >> 16), times(c.g, color >> 8),
             times(c.b, color)};
+}
+
+// Blends the colour fields of two pixels by an alpha a from 0 (target kept) to 1 << kShift
+// (source taken): each field becomes (d << kShift + (s - d) x a + half) >> kShift. The fields of
+// one mask share a multiply: d x (2^kShift - a) + s x a + half never leaves its field, so the
+// unsigned wrap-around sum is exact field by field.
+template <Uint32 kShift, Uint32 kMaskA, Uint32 kRoundA, Uint32 kMaskB, Uint32 kRoundB>
+inline Uint32 KWBlendFields(Uint32 target, Uint32 source, Uint32 alpha)
+{
+    const auto blend = [target, source, alpha](Uint32 mask, Uint32 rounding)
+    {
+        const Uint32 d = target & mask, s = source & mask;
+        return (((d << kShift) - d * alpha + s * alpha + rounding) >> kShift) & mask;
+    };
+    return blend(kMaskA, kRoundA) | blend(kMaskB, kRoundB);
+}
+
+// An ARGB colour's alpha byte as a five-bit blend alpha from 0 to 32: 0x08 gives 1, 0x7f and
+// 0x80 give 16, 0xfe and 0xff give 32.
+constexpr Uint32 KWFiveBitBlendAlpha(Uint32 argb)
+{
+    return ((argb >> 24) * 0x818180) >> 26;
 }
 
 // One pixel of 1, 2 or 4 bytes at p.

@@ -1,6 +1,7 @@
 #include "gfx/2d/KWPixelFormats.h"
 #include "gfx/blit/KWSpanPixels.h"
 #include "gfx/blit/cKWSpanBlitter1555.h"
+#include "tests/gfx/SpanTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -8,22 +9,6 @@
 
 namespace
 {
-
-// A surface over a vector of pixels of one size.
-template <typename tPixel>
-struct sSurface
-{
-    sSurface(Uint32 width, Uint32 height, Uint32 code, tPixel fill = 0)
-        : pixels(width * height, fill)
-    {
-        desc = {pixels.data(), static_cast<Sint32>(width * sizeof(tPixel)), width, height, code,
-                sizeof(tPixel)};
-    }
-    tPixel& At(Uint32 x, Uint32 y) { return pixels[y * desc.width + x]; }
-
-    std::vector<tPixel> pixels;
-    KWSurfaceDesc desc;
-};
 
 KWSpan _Span(Uint32 y, Uint32 x0, Uint32 x1)
 {
@@ -117,17 +102,6 @@ Uint32 _ReferenceShade(Uint32 source, Uint32 operation, Uint32 raw, Uint32 targe
                           ((_ReferenceModulate(d.g, (color >> 8) & 255) >> 3) << 5) |
                           (_ReferenceModulate(d.b, color & 255) >> 3);
     return operation == 2 ? packed : _ReferenceBlend(target, packed, a >> 3);
-}
-
-// Source pixels of every layout, varied enough to take every branch.
-Uint32 _SourcePixel(Uint32 source, Uint32 x, Uint32 y)
-{
-    const Uint32 seed = (x * 0x9e37 + y * 0x7f4a + 0x1234) * 0x2545f491u;
-    if (source == kKWSpanSourceA8)
-        return (seed >> 24) & 255;
-    if (source >= kKWSpanSource8888)
-        return seed;
-    return seed >> 16;
 }
 
 } // namespace
@@ -419,79 +393,5 @@ TEST_F(SpanBlitter1555, EmptySpansDrawNothing)
 // Every entry of the table against a plain walk: addressing, key, then the mode's arithmetic.
 TEST_F(SpanBlitter1555, EveryOperationMatchesAPlainWalk)
 {
-    constexpr Uint32 kWidth = 6, kHeight = 3, kTileWidth = 4, kTileHeight = 2;
-    const Uint32 colors[] = {0xffffffff, 0x80c04020, 0x10ff8001};
-    for (Uint32 sourceIndex = 0; sourceIndex < kKWSpanSourceCount; ++sourceIndex)
-        for (Uint32 keyed = 0; keyed < 2; ++keyed)
-            for (Uint32 mode = 0; mode < kKWSpanModeCount; ++mode)
-                for (Uint32 color : colors)
-                {
-                    const Uint32 code = kKWSpanSourceFormat[sourceIndex];
-                    const Uint32 bytes = sourceIndex == kKWSpanSourceA8     ? 1
-                                         : sourceIndex >= kKWSpanSource8888 ? 4
-                                                                            : 2;
-                    const bool tiled = (mode & kKWSpanMode_Tiled) != 0;
-                    const bool scaled = (mode & kKWSpanMode_Scaled) != 0;
-                    const Uint32 sw = tiled ? kTileWidth : kWidth,
-                                 sh = tiled ? kTileHeight : kHeight;
-                    std::vector<Uint8> sourceBytes(sw * sh * bytes);
-                    KWSurfaceDesc source{
-                        sourceBytes.data(), static_cast<Sint32>(sw * bytes), sw, sh, code, bytes};
-                    const auto sourceAt = [&](Uint32 x, Uint32 y)
-                    {
-                        Uint32 v = 0;
-                        std::memcpy(&v, &sourceBytes[(y * sw + x) * bytes], bytes);
-                        return v;
-                    };
-                    for (Uint32 y = 0; y < sh; ++y)
-                        for (Uint32 x = 0; x < sw; ++x)
-                        {
-                            const Uint32 v = _SourcePixel(sourceIndex, x, y);
-                            std::memcpy(&sourceBytes[(y * sw + x) * bytes], &v, bytes);
-                        }
-                    KWSpanBlitParams params;
-                    params.sourceIndex = sourceIndex;
-                    params.color = color;
-                    params.keyFlag = static_cast<Uint8>(keyed);
-                    params.key = sourceAt(1, 1) & kKWSpanSourceKeyMask[sourceIndex];
-                    params.startU = scaled ? 0x2000 : tiled ? 3 : 0;
-                    params.startV = scaled ? 0x4000 : tiled ? 1 : 0;
-                    params.stepU = 0xa000;
-                    params.stepV = 0x8000;
-
-                    sSurface<Uint16> target(kWidth, kHeight, kKWPixelFormat_A1R5G5B5);
-                    for (Uint32 i = 0; i < target.pixels.size(); ++i)
-                        target.pixels[i] = static_cast<Uint16>(i * 0x1357 + 0x0a0a);
-                    std::vector<Uint16> expected = target.pixels;
-                    const KWSpan spans[] = {_Span(0, 0, 6), _Span(1, 1, 5), _Span(2, 3, 6)};
-                    for (const KWSpan& span : spans)
-                    {
-                        const Uint32 y = span.start >> 16;
-                        for (Uint32 x = span.start & 0xffff; x < (span.end & 0xffff); ++x)
-                        {
-                            Uint32 sx = x, sy = y;
-                            if (scaled)
-                            {
-                                sx = (params.stepU * x + params.startU) >> 16;
-                                sy = (params.stepV * y + params.startV) >> 16;
-                            }
-                            else if (tiled)
-                            {
-                                sx = (x + params.startU) % sw;
-                                sy = (y + params.startV) % sh;
-                            }
-                            const Uint32 raw = sourceAt(sx, sy);
-                            if (keyed && sourceIndex != kKWSpanSourceA8 &&
-                                (raw & kKWSpanSourceKeyMask[sourceIndex]) == params.key)
-                                continue;
-                            Uint16& pixel = expected[y * kWidth + x];
-                            pixel = static_cast<Uint16>(
-                                _ReferenceShade(sourceIndex, mode & 3, raw, pixel, color));
-                        }
-                    }
-                    blitter.BlitSpans(spans, 3, &target.desc, &source, &params, mode);
-                    ASSERT_EQ(target.pixels, expected)
-                        << "source " << sourceIndex << " keyed " << keyed << " mode " << mode
-                        << " colour " << std::hex << color;
-                }
+    KWExpectEveryOperationMatches(blitter, kKWPixelFormat_A1R5G5B5, _ReferenceShade);
 }

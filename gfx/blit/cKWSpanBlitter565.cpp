@@ -1,0 +1,3 @@
+#include "gfx/blit/cKWSpanBlitter565.h"
+
+template class cKWColorSpanBlitter<sKWSpanLayout565>;
