@@ -5,6 +5,8 @@
 #include "ui/fonts/scaler/ScalerMemory.h"
 #include "ui/fonts/scaler/ScalerStream.h"
 #include "ui/fonts/scaler/SfntTables.h"
+#include "ui/fonts/scaler/Type1Charstrings.h"
+#include "ui/fonts/scaler/Type1Hints.h"
 
 #include <algorithm>
 
@@ -335,14 +337,29 @@ GlyphOutline* _GlyphCompressed(ScalerFont* font, ScalerStream* stream)
     return outline;
 }
 
+// Hints are recorded only when instructions are wanted, at the smaller size (0 before one is
+// set).
+GlyphOutline* _GlyphTypeOne(ScalerFont* font, Uint16 glyphIndex, int withInstructions,
+                            Uint16* advanceWidth, Uint16* advanceHeight)
+{
+    T1HintContext* hints = withInstructions ? font->typeOneHints : nullptr;
+    const Sint32 ppem = font->ppemX < 0 || font->ppemY < 0 ? 0 : std::min(font->ppemX, font->ppemY);
+    T1ResetHints(hints);
+    GlyphOutline* outline =
+        BuildType1Glyph(font->typeOne, glyphIndex, advanceWidth, advanceHeight, hints, ppem);
+    if (outline->pointCount == 0)
+        T1ResetHints(hints);
+    outline->glyphIndex = glyphIndex;
+    return outline;
+}
+
 } // namespace
 
 GlyphOutline* GetGlyphOutline(ScalerFont* font, Uint16 glyphIndex, int withInstructions,
                               Uint16* advanceWidth, Uint16* advanceHeight)
 {
-    // Waits for ui/fonts/scaler/: a Type 1 font builds the outline with BuildType1Glyph, with
-    // its T1HintContext and the smaller ppem when instructions are wanted, and an outline
-    // without points empties the recorded stems (T1ResetHints).
+    if (font->typeOne)
+        return _GlyphTypeOne(font, glyphIndex, withInstructions, advanceWidth, advanceHeight);
     ScalerMemory* memory = font->memory;
     const SfntTableEntry* glyf = FindTable(font, SfntTag("glyf"));
     GlyphOutline* outline = nullptr;
