@@ -60,6 +60,9 @@ GlyphOutline* NewOutline(ScalerMemory* memory);
 // Cleared point arrays for n real points and the phantom points; n beyond kGlyphMaxPoints
 // raises 10025.
 void AllocOutlinePoints(GlyphOutline* outline, Sint32 n);
+// An ordinary tracked block of cleared point arrays for n real points and the phantom points
+// takes the place of the outline's arrays; the old block is the caller's to give back.
+void NewOutlinePointBlock(GlyphOutline* outline, Sint32 n);
 void AddOutlinePoint(GlyphOutline* outline, Sint16 x, Sint16 y, Uint8 onCurve);
 // An on-curve point, unless it equals the last point.
 void AddOutlineLineTo(GlyphOutline* outline, Sint16 x, Sint16 y);
