@@ -554,6 +554,156 @@ cBytes CompressedFont()
     return Sfnt(_FontTables(glyphs, 2000));
 }
 
+namespace
+{
+
+cBytes _SbitLineMetrics(const sSbitStrike& strike)
+{
+    cBytes bytes = {Uint8(strike.ascender), Uint8(strike.descender), strike.widthMax,
+                    Uint8(strike.caretNumerator), Uint8(strike.caretDenominator)};
+    bytes.resize(12, 0);
+    return bytes;
+}
+
+// The index sub-table of the images placed at imageDataOffset in the data table.
+cBytes _SbitIndexSubTable(const sSbitIndex& index, Uint32 imageDataOffset)
+{
+    cBytes bytes;
+    PutU16(bytes, index.indexFormat);
+    PutU16(bytes, index.imageFormat);
+    PutU32(bytes, imageDataOffset);
+    Uint32 offset = 0;
+    std::vector<Uint32> offsets;
+    for (const sSbitImage& image : index.images)
+    {
+        offsets.push_back(offset);
+        offset += Uint32(image.data.size());
+    }
+    offsets.push_back(offset);
+    const Uint32 size = index.images.empty() ? 0 : Uint32(index.images.front().data.size());
+    switch (index.indexFormat)
+    {
+        case 1:
+            for (Uint32 value : offsets)
+                PutU32(bytes, value);
+            break;
+        case 3:
+            for (Uint32 value : offsets)
+                PutU16(bytes, value);
+            break;
+        case 2:
+            PutU32(bytes, size);
+            _Append(bytes, index.bigMetrics);
+            break;
+        case 4:
+            PutU32(bytes, Uint32(index.images.size()));
+            for (size_t i = 0; i <= index.images.size(); ++i)
+            {
+                PutU16(bytes, i < index.images.size() ? index.images[i].glyph : 0);
+                PutU16(bytes, offsets[i]);
+            }
+            break;
+        case 5:
+            PutU32(bytes, size);
+            _Append(bytes, index.bigMetrics);
+            PutU32(bytes, Uint32(index.images.size()));
+            for (const sSbitImage& image : index.images)
+                PutU16(bytes, image.glyph);
+            break;
+        default:
+            break;
+    }
+    _Pad(bytes);
+    return bytes;
+}
+
+} // namespace
+
+sSbitTables SbitTables(const std::vector<sSbitStrike>& strikes)
+{
+    sSbitTables tables;
+    PutU32(tables.data, 0x00020000);
+    // The header and the size records first, then each strike's sub-table array and sub-tables.
+    cBytes arrays;
+    const Uint32 arraysStart = 8 + 48 * Uint32(strikes.size());
+    PutU32(tables.location, 0x00020000);
+    PutU32(tables.location, Uint32(strikes.size()));
+    for (const sSbitStrike& strike : strikes)
+    {
+        const Uint32 arrayOffset = arraysStart + Uint32(arrays.size());
+        const Uint32 count = Uint32(strike.indexes.size());
+        cBytes array, subTables;
+        Uint16 first = 0xFFFF, last = 0;
+        for (const sSbitIndex& index : strike.indexes)
+        {
+            const Uint16 low = index.images.empty() ? 0 : index.images.front().glyph;
+            const Uint16 high = index.images.empty() ? 0 : index.images.back().glyph;
+            first = std::min(first, low);
+            last = std::max(last, high);
+            PutU16(array, low);
+            PutU16(array, high);
+            PutU32(array, 8 * count + Uint32(subTables.size()));
+            _Append(subTables, _SbitIndexSubTable(index, Uint32(tables.data.size())));
+            for (const sSbitImage& image : index.images)
+                _Append(tables.data, image.data);
+        }
+        PutU32(tables.location, arrayOffset);
+        PutU32(tables.location, Uint32(array.size() + subTables.size()));
+        PutU32(tables.location, count);
+        PutU32(tables.location, 0);
+        _Append(tables.location, _SbitLineMetrics(strike));
+        _Append(tables.location, _SbitLineMetrics(strike));
+        PutU16(tables.location, first);
+        PutU16(tables.location, last);
+        tables.location.push_back(strike.ppemX);
+        tables.location.push_back(strike.ppemY);
+        tables.location.push_back(strike.bitDepth);
+        tables.location.push_back(strike.flags);
+        _Append(arrays, array);
+        _Append(arrays, subTables);
+    }
+    _Append(tables.location, arrays);
+    return tables;
+}
+
+cBytes SbitScaleTable(const std::vector<sSbitScale>& scales)
+{
+    cBytes bytes;
+    PutU32(bytes, 0x00020000);
+    PutU32(bytes, Uint32(scales.size()));
+    for (const sSbitScale& scale : scales)
+    {
+        bytes.resize(bytes.size() + 24, 0);
+        bytes.push_back(scale.ppemX);
+        bytes.push_back(scale.ppemY);
+        bytes.push_back(scale.substituteX);
+        bytes.push_back(scale.substituteY);
+    }
+    return bytes;
+}
+
+cBytes SbitSmallMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY, Uint8 advance)
+{
+    return {height, width, Uint8(bearingX), Uint8(bearingY), advance};
+}
+
+cBytes SbitBigMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY, Uint8 advance)
+{
+    return {height, width, Uint8(bearingX), Uint8(bearingY), advance, 0, 0, height};
+}
+
+cBytes SmallFontWithStrikes(const std::vector<sSbitStrike>& strikes,
+                            const std::vector<sSbitScale>& scales)
+{
+    cTables tables = SmallFontTables();
+    const sSbitTables sbit = SbitTables(strikes);
+    SetTable(tables, Tag("EBDT"), sbit.data);
+    SetTable(tables, Tag("EBLC"), sbit.location);
+    if (!scales.empty())
+        SetTable(tables, Tag("EBSC"), SbitScaleTable(scales));
+    return Sfnt(tables);
+}
+
 std::string SystemFontPath(const std::string& path)
 {
     std::error_code error;

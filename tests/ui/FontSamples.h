@@ -124,6 +124,50 @@ cBytes SmallFont();
 // The small font's glyphs in the compressed format, head's glyphDataFormat 2000.
 cBytes CompressedFont();
 
+// Embedded bitmap strikes. An image's bytes as the data table stores them: its metrics (when
+// the image format has them) and its rows.
+struct sSbitImage
+{
+    Uint16 glyph;
+    cBytes data;
+};
+// An index sub-table. Formats 1 and 3 list consecutive glyphs; formats 2 and 5 give every image
+// the size of the first and bigMetrics.
+struct sSbitIndex
+{
+    Uint16 indexFormat, imageFormat;
+    std::vector<sSbitImage> images;
+    cBytes bigMetrics = {};
+};
+struct sSbitStrike
+{
+    Uint8 ppemX, ppemY;
+    Uint8 bitDepth = 1;
+    std::vector<sSbitIndex> indexes;
+    // The horizontal line metrics; the vertical ones are the same.
+    Sint8 ascender = 8, descender = -2;
+    Uint8 widthMax = 10;
+    Sint8 caretNumerator = 1, caretDenominator = 0;
+    Uint8 flags = 1;
+};
+struct sSbitTables
+{
+    cBytes location, data;
+};
+// The "EBLC" and "EBDT" tables of the strikes.
+sSbitTables SbitTables(const std::vector<sSbitStrike>& strikes);
+struct sSbitScale
+{
+    Uint8 ppemX, ppemY, substituteX, substituteY;
+};
+// The "EBSC" table.
+cBytes SbitScaleTable(const std::vector<sSbitScale>& scales);
+cBytes SbitSmallMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY, Uint8 advance);
+cBytes SbitBigMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY, Uint8 advance);
+// The small font with strikes.
+cBytes SmallFontWithStrikes(const std::vector<sSbitStrike>& strikes,
+                            const std::vector<sSbitScale>& scales = {});
+
 // The path of a system font, or empty when it is not installed.
 std::string SystemFontPath(const std::string& path);
 cBytes ReadFile(const std::string& path);

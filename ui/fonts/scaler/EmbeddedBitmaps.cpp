@@ -593,5 +593,9 @@ Sint32 SbitScaleValue(Sint32 value, Sint32 requested, Sint32 strike)
 {
     if (requested == strike || strike == 0)
         return value;
-    return Sint32((Sint64(value) * requested + strike / 2) / strike);
+    // Rounded by magnitude: a negative product rounded up would lose a pixel (-2 at twice the
+    // size would become -3).
+    const Sint64 product = Sint64(value) * requested;
+    return Sint32(product < 0 ? -((strike / 2 - product) / strike)
+                              : (product + strike / 2) / strike);
 }
