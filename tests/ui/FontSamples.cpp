@@ -704,6 +704,132 @@ cBytes SmallFontWithStrikes(const std::vector<sSbitStrike>& strikes,
     return Sfnt(tables);
 }
 
+namespace
+{
+
+// The standard's encryption: each byte XOR the key's high byte, the key advanced by the cipher.
+cBytes _Type1Encrypt(const cBytes& plain, Uint16 key)
+{
+    cBytes cipher;
+    for (Uint8 byte : plain)
+    {
+        const Uint8 c = Uint8(byte ^ (key >> 8));
+        key = Uint16((c + key) * 52845u + 22719u);
+        cipher.push_back(c);
+    }
+    return cipher;
+}
+
+void _AppendText(cBytes& bytes, const std::string& text)
+{
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+cBytes _Type1CharString(const sType1Sample& sample, const cBytes& plain)
+{
+    cBytes leading;
+    for (Sint32 i = 0; i < sample.leadingBytes; ++i)
+        leading.push_back(Uint8(0x5A + i));
+    _Append(leading, plain);
+    return _Type1Encrypt(leading, 4330);
+}
+
+} // namespace
+
+cBytes Type1Numbers(const std::vector<Sint32>& numbers)
+{
+    cBytes bytes;
+    for (const Sint32 v : numbers)
+    {
+        if (v >= -107 && v <= 107)
+            bytes.push_back(Uint8(v + 139));
+        else if (v >= 108 && v <= 1131)
+        {
+            bytes.push_back(Uint8((v - 108) / 256 + 247));
+            bytes.push_back(Uint8((v - 108) % 256));
+        }
+        else if (v <= -108 && v >= -1131)
+        {
+            bytes.push_back(Uint8((-v - 108) / 256 + 251));
+            bytes.push_back(Uint8((-v - 108) % 256));
+        }
+        else
+        {
+            bytes.push_back(255);
+            PutU32(bytes, Uint32(v));
+        }
+    }
+    return bytes;
+}
+
+cBytes Type1Text(const sType1Sample& sample)
+{
+    cBytes text;
+    _AppendText(text, "%!PS-AdobeFont-1.0: Sample 001.000\n"
+                      "11 dict begin\n"
+                      "/FontInfo 3 dict dup begin\n"
+                      "/FullName (Sample Regular) readonly def\n"
+                      "end readonly def\n"
+                      "/FontName /Sample def\n"
+                      "/PaintType 0 def\n"
+                      "/FontType 1 def\n"
+                      "/FontMatrix " +
+                          sample.fontMatrix + " readonly def\n" + sample.publicExtra +
+                          "/Encoding " + sample.encoding +
+                          " def\n"
+                          "currentdict end\n"
+                          "currentfile eexec\n");
+    const std::string token = " " + sample.token + " ";
+    cBytes plain = {'S', 'a', 'm', 'p'};
+    _AppendText(plain, "dup /Private 8 dict dup begin\n"
+                       "/RD{string currentfile exch readstring pop}executeonly def\n"
+                       "/ND{noaccess def}executeonly def\n"
+                       "/NP{noaccess put}executeonly def\n" +
+                           sample.privateExtra + "/lenIV " + std::to_string(sample.lenIV) +
+                           " def\n");
+    const Sint64 subrCount = sample.subrCount.value_or(Sint32(sample.subrs.size()));
+    _AppendText(plain, "/Subrs " + std::to_string(subrCount) + " array\n");
+    for (size_t i = 0; i < sample.subrs.size(); ++i)
+    {
+        const cBytes bytes = _Type1CharString(sample, sample.subrs[i]);
+        _AppendText(plain, "dup " + std::to_string(i) + " " + std::to_string(bytes.size()) + token);
+        _Append(plain, bytes);
+        _AppendText(plain, " NP\n");
+    }
+    _AppendText(plain, "ND\n");
+    const Sint64 glyphCount = sample.charStringCount.value_or(Sint32(sample.glyphs.size()));
+    _AppendText(plain, "2 index /CharStrings " + std::to_string(glyphCount) + " dict dup begin\n");
+    for (const sType1Glyph& glyph : sample.glyphs)
+    {
+        const cBytes bytes = _Type1CharString(sample, glyph.charString);
+        _AppendText(plain, "/" + glyph.name + " " + std::to_string(bytes.size()) + token);
+        _Append(plain, bytes);
+        _AppendText(plain, " ND\n");
+    }
+    _AppendText(plain, "end\nend\nreadonly put\nnoaccess put\n"
+                       "dup/FontName get exch definefont pop\n"
+                       "mark currentfile closefile\n");
+    const cBytes cipher = _Type1Encrypt(plain, 55665);
+    if (sample.hex)
+    {
+        static const char digits[] = "0123456789abcdef";
+        for (size_t i = 0; i < cipher.size(); ++i)
+        {
+            text.push_back(Uint8(digits[cipher[i] >> 4]));
+            text.push_back(Uint8(digits[cipher[i] & 15]));
+            if (i % 32 == 31)
+                text.push_back('\n');
+        }
+        text.push_back('\n');
+    }
+    else
+        _Append(text, cipher);
+    for (int line = 0; line < 8; ++line)
+        _AppendText(text, "\n0000000000000000000000000000000000000000000000000000000000000000");
+    _AppendText(text, "\ncleartomark\n");
+    return text;
+}
+
 std::string SystemFontPath(const std::string& path)
 {
     std::error_code error;

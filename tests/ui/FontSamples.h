@@ -3,6 +3,7 @@
 // Small sfnt fonts written byte by byte, for the scaler's tests and the font fuzz target's seeds.
 #include "util/PXTypes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,39 @@ cBytes SbitBigMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY,
 // The small font with strikes.
 cBytes SmallFontWithStrikes(const std::vector<sSbitStrike>& strikes,
                             const std::vector<sSbitScale>& scales = {});
+
+// A Type 1 font as text with an eexec part, written the way font tools write them.
+struct sType1Glyph
+{
+    std::string name;
+    // The charstring before encryption, without its leading random bytes.
+    cBytes charString;
+};
+struct sType1Sample
+{
+    // Behind "/Encoding ": "StandardEncoding", "ISOLatin1Encoding" or an own encoding's
+    // "256 array" with its "dup" lines.
+    std::string encoding = "StandardEncoding";
+    std::string fontMatrix = "[0.001 0 0 0.001 0 0]";
+    // More lines of the clear and of the private part.
+    std::string publicExtra;
+    std::string privateExtra;
+    std::vector<cBytes> subrs;
+    std::vector<sType1Glyph> glyphs;
+    // The eexec part in hexadecimal, or raw bytes.
+    bool hex = true;
+    // The lenIV written, and the random bytes that lead each charstring.
+    Sint32 lenIV = 4;
+    Sint32 leadingBytes = 4;
+    // The token that ends a charstring header: "RD" or "-|".
+    std::string token = "RD";
+    // The counts written behind "/Subrs " and "/CharStrings ", when not the real ones.
+    std::optional<Sint32> subrCount;
+    std::optional<Sint32> charStringCount;
+};
+cBytes Type1Text(const sType1Sample& sample);
+// Charstring numbers in their shortest encoding.
+cBytes Type1Numbers(const std::vector<Sint32>& numbers);
 
 // The path of a system font, or empty when it is not installed.
 std::string SystemFontPath(const std::string& path);
