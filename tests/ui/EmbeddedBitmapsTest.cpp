@@ -312,3 +312,23 @@ TEST(EmbeddedBitmaps, RenderingTakesTheStrikeWhenAllowed)
         EXPECT_GT(context->bitmapWidth, 0);
     }
 }
+
+TEST(EmbeddedBitmaps, TheSampleStrikesRender)
+{
+    cOpenedFont opened;
+    ASSERT_EQ(opened.Open(SmallFontWithSampleStrikes(), false), 0);
+    // Glyph and size: 1 to 3 at 12 pixels, and at 14 through the scaling table; 1, 2 and 4 at 16.
+    const std::pair<Uint32, Sint32> drawn[] = {{1, 12}, {2, 12}, {3, 12}, {3, 14},
+                                               {1, 16}, {2, 16}, {4, 16}};
+    for (const auto& [glyph, ppem] : drawn)
+    {
+        SCOPED_TRACE(testing::Message() << glyph << " at " << ppem);
+        Sint32 matrix[4] = {ppem << 16, 0, 0, ppem << 16};
+        ScalerSetTransform(opened.context, 0, 72, 72, matrix, 1, &opened.error);
+        ScalerRenderGlyph(opened.context, glyph, 0, 0, 0,
+                          kScalerRenderGlyphIndex | kScalerRenderBitmap, &opened.error);
+        ASSERT_EQ(opened.error, 0);
+        EXPECT_EQ(opened.context->fromEmbeddedBitmap, 1);
+        EXPECT_NE(opened.context->bitmap, nullptr);
+    }
+}

@@ -830,6 +830,83 @@ cBytes Type1Text(const sType1Sample& sample)
     return text;
 }
 
+sType1Sample Type1SampleFont()
+{
+    const auto ops = [](std::initializer_list<cBytes> parts)
+    {
+        cBytes bytes;
+        for (const cBytes& part : parts)
+            _Append(bytes, part);
+        return bytes;
+    };
+    const auto n = [](std::initializer_list<Sint32> numbers) { return Type1Numbers(numbers); };
+    // hsbw 13, hstem 1, vstem 3, rlineto 5, rrcurveto 8, closepath 9, callsubr 10, return 11,
+    // escape 12, rmoveto 21; escapes seac 6, callothersubr 16, pop 17, setcurrentpoint 33.
+    const cBytes box =
+        ops({n({0, 0}), {21}, n({400, 0}), {5}, n({0, 600}), {5}, n({-400, 0}), {5}, {9}});
+    sType1Sample sample;
+    sample.privateExtra = "/BlueValues [-10 0 700 710] def\n/StdVW [80] def\n/StdHW [70] def\n"
+                          "/StemSnapH [70 75] def\n";
+    // The usual flex and hint replacement subroutines.
+    sample.subrs = {
+        ops({n({3, 0}), {12, 16, 12, 17, 12, 17, 12, 33, 11}}),
+        ops({n({0, 1}), {12, 16, 11}}),
+        ops({n({0, 2}), {12, 16, 11}}),
+        ops({{11}}),
+        ops({n({0, 80}), {3}, {11}}),
+    };
+    cBytes flex = ops({n({50, 500}), {13}, n({0, 0}), {21}, n({100, 0}), {5}, n({1}), {10}});
+    const Sint32 moves[7][2] = {{100, 5}, {-67, -5}, {33, 10}, {34, 0},
+                                {34, 0},  {33, -10}, {33, 0}};
+    for (const auto& move : moves)
+        flex = ops({flex, n({move[0], move[1]}), {21}, n({2}), {10}});
+    flex = ops({flex, n({50, 300, 0, 0}), {10}, n({0, 300}), {5}, {9}, {14}});
+    sample.glyphs = {
+        {".notdef", ops({n({0, 250}), {13}, {14}})},
+        {"A", ops({n({20, 600}),
+                   {13},
+                   n({0, 70}),
+                   {1},
+                   n({0, 80}),
+                   {3},
+                   box,
+                   n({4, 1, 3}),
+                   {12, 16, 12, 17},
+                   {10},
+                   n({0, 50, 100, 50, 100, 0}),
+                   {8},
+                   {14}})},
+        {"acute", ops({n({50, 300}), {13}, box, {14}})},
+        {"Aacute", ops({n({20, 600}), {13}, n({20, 150, 200, 'A', 0xC2}), {12, 6}})},
+        {"f", flex},
+    };
+    return sample;
+}
+
+cBytes SmallFontWithSampleStrikes()
+{
+    const auto image = [](Uint16 glyph, const cBytes& metrics, const cBytes& rows)
+    {
+        sSbitImage made{glyph, metrics};
+        _Append(made.data, rows);
+        return made;
+    };
+    const cBytes small = SbitSmallMetrics(2, 10, 0, 2, 10);
+    const cBytes composite = {4, 12, 0, 4, 12, 0, 0, 2, 0, 1, 0, 0, 0, 2, 3, 1};
+    sSbitStrike one{12,
+                    12,
+                    1,
+                    {{1, 1, {image(1, small, {0xFF, 0xC0, 0x80, 0x40})}},
+                     {3, 2, {image(2, small, {0xFF, 0xE0, 0x10})}},
+                     {4, 8, {{3, composite}}}}};
+    sSbitStrike two{16,
+                    16,
+                    2,
+                    {{2, 5, {{1, {0x1B, 0xE4}}, {2, {0xFF, 0x00}}}, SbitBigMetrics(2, 4, 0, 2, 5)},
+                     {5, 5, {{4, {0x1B, 0xE4}}}, SbitBigMetrics(2, 4, 0, 2, 5)}}};
+    return SmallFontWithStrikes({one, two}, {{14, 14, 12, 12}});
+}
+
 std::string SystemFontPath(const std::string& path)
 {
     std::error_code error;

@@ -201,6 +201,10 @@ struct sType1Sample
 cBytes Type1Text(const sType1Sample& sample);
 // Charstring numbers in their shortest encoding.
 cBytes Type1Numbers(const std::vector<Sint32>& numbers);
+// A font of a few glyphs using stems, hint replacement, flex, subroutines and an accent.
+sType1Sample Type1SampleFont();
+// The small font with strikes of several index and image formats and a composite image.
+cBytes SmallFontWithSampleStrikes();
 
 // The path of a system font, or empty when it is not installed.
 std::string SystemFontPath(const std::string& path);

@@ -585,3 +585,28 @@ TEST(Type1Hints, FlexIsDrawnFlatBelowItsThreshold)
     EXPECT_EQ(curved[0].size(), 8u);
     EXPECT_EQ(offCurve(curved), 4);
 }
+
+TEST(Type1Font, TheSampleFontRendersEveryGlyph)
+{
+    cOpenedFont opened;
+    ASSERT_EQ(_Open(opened, Type1SampleFont()), 0);
+    ASSERT_EQ(opened.font->glyphCount, 5);
+    Sint32 matrix[4] = {12 << 16, 0, 0, 12 << 16};
+    ScalerSetTransform(opened.context, 0, 72, 72, matrix, 0, &opened.error);
+    std::vector<Sint32> points;
+    for (const Uint32 hint : {0u, Uint32(kScalerRenderHint)})
+    {
+        for (Uint32 glyph = 0; glyph < 5; ++glyph)
+        {
+            ScalerRenderGlyph(opened.context, glyph, 0, 0, 0,
+                              kScalerRenderGlyphIndex | kScalerRenderKeepOutline |
+                                  kScalerRenderBitmap | hint,
+                              &opened.error);
+            ASSERT_EQ(opened.error, 0);
+            points.push_back(opened.context->outline->pointCount);
+        }
+    }
+    // .notdef, A (a box, then a curve after a hint replacement), acute, Aacute (A and acute),
+    // f: its flex drawn flat when hinted at 12 pixels.
+    EXPECT_EQ(points, (std::vector<Sint32>{0, 7, 4, 11, 9, 0, 7, 4, 11, 4}));
+}
