@@ -667,28 +667,30 @@ private:
 
 } // namespace
 
-TEST(RenderReference, DejaVuSansAtFourSizes)
+namespace
 {
-    ASSERT_TRUE(HaveSystemFont(kDejaVuSans));
-    cReferenceFont reference(kDejaVuSans, kScalerFormatTrueType);
+
+void _ExpectTheSameAsTheReference(const char* path, Uint16 format, int atLeast, int skippedAtMost)
+{
+    ASSERT_TRUE(HaveSystemFont(path));
+    cReferenceFont reference(path, format);
     reference.CompareAll();
-    EXPECT_GT(reference.compared, 4 * 6000);
-    EXPECT_LT(reference.skipped, 100);
+    EXPECT_GT(reference.compared, atLeast);
+    EXPECT_LE(reference.skipped, skippedAtMost);
     EXPECT_EQ(reference.points.Count(), 0);
     EXPECT_EQ(reference.box.Count(), 0);
     EXPECT_EQ(reference.mono.Count(), 0);
     EXPECT_EQ(reference.gray.Count(), 0);
 }
 
+} // namespace
+
+TEST(RenderReference, DejaVuSansAtFourSizes)
+{
+    _ExpectTheSameAsTheReference(kDejaVuSans, kScalerFormatTrueType, 4 * 6000, 100);
+}
+
 TEST(RenderReference, NimbusSansType1AtFourSizes)
 {
-    ASSERT_TRUE(HaveSystemFont(kNimbusSansType1));
-    cReferenceFont reference(kNimbusSansType1, kScalerFormatType1);
-    reference.CompareAll();
-    EXPECT_GT(reference.compared, 4 * 800);
-    EXPECT_EQ(reference.skipped, 0);
-    EXPECT_EQ(reference.points.Count(), 0);
-    EXPECT_EQ(reference.box.Count(), 0);
-    EXPECT_EQ(reference.mono.Count(), 0);
-    EXPECT_EQ(reference.gray.Count(), 0);
+    _ExpectTheSameAsTheReference(kNimbusSansType1, kScalerFormatType1, 4 * 800, 0);
 }

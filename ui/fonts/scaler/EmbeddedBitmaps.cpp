@@ -568,11 +568,8 @@ void SbitBuildGlyph(const SbitLocationTable* location, const SbitScaleTable* sca
 
 void SbitReadBigMetrics(ScalerStream* stream, SbitGlyph* glyph)
 {
-    glyph->height = StreamReadU8(stream);
-    glyph->width = StreamReadU8(stream);
-    glyph->horiBearingX = Sint8(StreamReadU8(stream));
-    glyph->horiBearingY = Sint8(StreamReadU8(stream));
-    glyph->horiAdvance = StreamReadU8(stream);
+    // The small record with the vertical metrics behind it.
+    SbitReadSmallMetrics(stream, glyph);
     glyph->vertBearingX = Sint8(StreamReadU8(stream));
     glyph->vertBearingY = Sint8(StreamReadU8(stream));
     glyph->vertAdvance = StreamReadU8(stream);

@@ -17,16 +17,6 @@ namespace
 constexpr Sint16 kGlyphDataTrueType = 0;
 constexpr Sint16 kGlyphDataCompressed = 2000;
 
-enum : Uint16
-{
-    kComponentArgsAreWords = 0x0001,
-    kComponentScale = 0x0008,
-    kComponentMore = 0x0020,
-    kComponentXYScale = 0x0040,
-    kComponentTwoByTwo = 0x0080,
-    kComponentInstructions = 0x0100
-};
-
 enum : Uint8
 {
     kGlyphFlagOnCurve = 0x01,

@@ -18,18 +18,6 @@
 namespace
 {
 
-enum : Uint16
-{
-    kProduceArgsAreWords = 0x0001,
-    kProduceArgsAreOffsets = 0x0002,
-    kProduceRoundToGrid = 0x0004,
-    kProduceScale = 0x0008,
-    kProduceMoreComponents = 0x0020,
-    kProduceXYScale = 0x0040,
-    kProduceTwoByTwo = 0x0080,
-    kProduceUseMetrics = 0x0200
-};
-
 // What a component keeps of the caller's flags, and what it always adds: the outline is kept
 // and the code is a glyph index.
 constexpr Uint32 kProduceComponentKeep = 0x9D;
@@ -183,7 +171,7 @@ GlyphOutline* _ProduceComposite(ScalerContext* context, GlyphOutline* shell, Sin
         const Uint16 componentFlag = words[at];
         const Uint16 glyph = words[at + 1];
         Sint32 a1 = 0, a2 = 0;
-        if (componentFlag & kProduceArgsAreWords)
+        if (componentFlag & kComponentArgsAreWords)
         {
             if (at + 3 >= wordCount)
                 break;
@@ -194,19 +182,19 @@ GlyphOutline* _ProduceComposite(ScalerContext* context, GlyphOutline* shell, Sin
         else
         {
             const Uint16 both = words[at + 2];
-            a1 = componentFlag & kProduceArgsAreOffsets ? Sint8(both >> 8) : both >> 8;
-            a2 = componentFlag & kProduceArgsAreOffsets ? Sint8(both & 0xFF) : both & 0xFF;
+            a1 = componentFlag & kComponentArgsAreOffsets ? Sint8(both >> 8) : both >> 8;
+            a2 = componentFlag & kComponentArgsAreOffsets ? Sint8(both & 0xFF) : both & 0xFF;
             at += 3;
         }
-        if (componentFlag & kProduceArgsAreOffsets)
+        if (componentFlag & kComponentArgsAreOffsets)
         {
             a1 = _ProducePixels(a1, context->ppemX, unitsPerEm);
             a2 = _ProducePixels(a2, context->ppemY, unitsPerEm);
         }
-        at += componentFlag & kProduceScale      ? 1
-              : componentFlag & kProduceXYScale  ? 2
-              : componentFlag & kProduceTwoByTwo ? 4
-                                                 : 0;
+        at += componentFlag & kComponentScale      ? 1
+              : componentFlag & kComponentXYScale  ? 2
+              : componentFlag & kComponentTwoByTwo ? 4
+                                                   : 0;
         allFlags |= componentFlag;
         if (depth + 1 <= kProduceMaxDepth && *budget > 0)
         {
@@ -218,7 +206,7 @@ GlyphOutline* _ProduceComposite(ScalerContext* context, GlyphOutline* shell, Sin
             if (component != merged)
                 FreeOutline(component);
         }
-        if (!(componentFlag & kProduceMoreComponents))
+        if (!(componentFlag & kComponentMore))
             break;
     }
     ScalerFree(memory, const_cast<Uint16*>(words));
@@ -234,7 +222,7 @@ GlyphOutline* _ProduceComposite(ScalerContext* context, GlyphOutline* shell, Sin
     merged->instructionLength = instructionLength;
 
     const Sint32 p0 = merged->pointCount, p1 = p0 + 1;
-    if (!(allFlags & kProduceUseMetrics))
+    if (!(allFlags & kComponentUseMetrics))
     {
         merged->xUnits[p0] = 0;
         merged->xUnits[p1] = Sint16(advanceWidth);
@@ -516,10 +504,10 @@ void MergeComponent(GlyphOutline** composite, GlyphOutline* component, Uint16 co
                     Sint32 argument1, Sint32 argument2)
 {
     Sint32 dx = 0, dy = 0;
-    if (componentFlags & kProduceArgsAreOffsets)
+    if (componentFlags & kComponentArgsAreOffsets)
     {
-        dx = componentFlags & kProduceRoundToGrid ? _ProduceRound(argument1) : argument1;
-        dy = componentFlags & kProduceRoundToGrid ? _ProduceRound(argument2) : argument2;
+        dx = componentFlags & kComponentRoundToGrid ? _ProduceRound(argument1) : argument1;
+        dy = componentFlags & kComponentRoundToGrid ? _ProduceRound(argument2) : argument2;
     }
     GlyphOutline* base = *composite;
     if (!base)
@@ -538,7 +526,7 @@ void MergeComponent(GlyphOutline** composite, GlyphOutline* component, Uint16 co
     // What a 16-bit count cannot hold is left out.
     if (n1 + n2 > kGlyphMaxPoints || c1 + c2 > 0x7FFF)
         return;
-    if (!(componentFlags & kProduceArgsAreOffsets))
+    if (!(componentFlags & kComponentArgsAreOffsets))
     {
         if (argument1 >= 0 && argument1 < n1 && argument2 >= 0 && argument2 < n2)
         {
@@ -562,7 +550,7 @@ void MergeComponent(GlyphOutline** composite, GlyphOutline* component, Uint16 co
         copy(base, i, i, 0, 0);
     for (Sint32 i = 0; i < n2; ++i)
         copy(component, i, n1 + i, dx, dy);
-    const bool componentMetrics = componentFlags & kProduceUseMetrics;
+    const bool componentMetrics = componentFlags & kComponentUseMetrics;
     const GlyphOutline* phantoms = componentMetrics ? component : base;
     for (Sint32 k = 0; k < kGlyphPhantomPoints; ++k)
         copy(phantoms, phantoms->pointCount + k, n1 + n2 + k, 0, 0);

@@ -17,6 +17,9 @@ constexpr Sint32 kCharStringMaxDepth = 10;
 // that calls itself several times would otherwise multiply its work at every level.
 constexpr Sint32 kCharStringBudget = 1 << 16;
 constexpr Sint32 kCharStringComponentWords = 64;
+// An accent's components: word arguments, offsets rounded to the grid.
+constexpr Uint16 kSeacComponent =
+    kComponentArgsAreWords | kComponentArgsAreOffsets | kComponentRoundToGrid;
 
 enum : Uint8
 {
@@ -234,9 +237,9 @@ void _CsSeac(Type1Font* font)
         outline->componentWordCount += 4;
     };
     if (base >= 0)
-        component(accent >= 0 ? 0x0027 : 0x0007, base, 0, 0);
+        component(accent >= 0 ? kSeacComponent | kComponentMore : kSeacComponent, base, 0, 0);
     if (accent >= 0)
-        component(0x0007, accent, adx - d, ady);
+        component(kSeacComponent, accent, adx - d, ady);
 }
 
 // Flex end: a flex shallower than the threshold at this size is drawn as the line to its end.
