@@ -166,6 +166,14 @@ TEST(GlyphProduction, CompositesTakeOffsetsPointsAndMetrics)
     EXPECT_EQ(outline->x[0], 64 + 64);
     EXPECT_EQ(outline->y[0], 0);
     EXPECT_EQ(outline->x[4], 64 + 96);
+
+    // Turned by 90 degrees (x' = -y, y' = x), each component's points once.
+    _SetSize(opened, 10, {0, -1, 1, 0});
+    ASSERT_TRUE(_Render(opened, 3));
+    outline = opened.context->outline;
+    ASSERT_EQ(outline->pointCount, 7);
+    EXPECT_EQ(outline->x[4], -32);
+    EXPECT_EQ(outline->y[4], 96);
 }
 
 TEST(GlyphProduction, LargeOffsetsAreExactAtLargeSizes)
