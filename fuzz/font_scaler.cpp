@@ -1,6 +1,8 @@
-// Detects and opens arbitrary bytes as a font, maps every code of the plane and reads every
-// glyph's outline, over a memory stream and through a read function. Every error must come back
-// through the entry points; the read function is never asked for bytes outside the file.
+// Detects and opens arbitrary bytes as a font (sfnt or Type 1), maps every code of the plane and
+// reads every glyph's outline, over a memory stream and through a read function; over the memory
+// stream every glyph is also rendered, monochrome from embedded strikes or its outline, and gray
+// under a slanted transform. Every error must come back through the entry points; the read
+// function is never asked for bytes outside the file.
 #include "ui/fonts/scaler/GlyphData.h"
 #include "ui/fonts/scaler/GlyphOutline.h"
 #include "ui/fonts/scaler/Scaler.h"
@@ -60,12 +62,37 @@ void _FuzzFont(std::vector<Uint8>& bytes, bool callback)
     ScalerGetFontName(context, 0x409, 4, &error);
     if (error)
         return;
+    const Sint32 glyphs = font->glyphCount;
+    if (!callback)
+    {
+        // Monochrome at 12 pixels, strikes allowed; then gray, slanted.
+        const Sint32 matrices[2][4] = {{12 << 16, 0, 0, 12 << 16}, {12 << 16, 0, 0x1000, 12 << 16}};
+        for (const Sint32 renderMode : {0, 2})
+        {
+            Sint32 matrix[4];
+            std::memcpy(matrix, matrices[renderMode / 2], sizeof matrix);
+            ScalerSetTransform(context, 1, 72, 72, matrix, 1, &error);
+            if (error)
+                return;
+            for (Sint32 glyph = 0; glyph < glyphs && glyph <= 0xFFFF; ++glyph)
+            {
+                const Uint32 flags = kScalerRenderGlyphIndex | kScalerRenderBitmap |
+                                     (glyph % 2 ? kScalerRenderHint : 0);
+                ScalerRenderGlyph(context, Uint32(glyph), 0, 0, renderMode, flags, &error);
+                if (error)
+                    return;
+            }
+        }
+        ScalerReleaseGlyph(context, 100, &error);
+        if (error)
+            return;
+    }
     Sint32 matrix[4] = {12 << 16, 0, 0x1000, 12 << 16};
     ScalerSetTransform(context, 1, 72, 72, matrix, 1, &error);
     if (error)
         return;
-    const Sint32 glyphs = font->glyphCount;
-    for (Sint32 glyph = 0; glyph < glyphs && glyph <= 0xFFFF; ++glyph)
+    // Rendering read the outlines of the memory stream already.
+    for (Sint32 glyph = 0; callback && glyph < glyphs && glyph <= 0xFFFF; ++glyph)
     {
         const auto body = [&]
         {

@@ -815,11 +815,18 @@ bool _FontSeeds(const std::filesystem::path& root)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const cBytes dejaVu = ReadFile(kDejaVuSans);
-    if (error || dejaVu.empty())
+    const cBytes nimbus = ReadFile(kNimbusSansType1);
+    if (error || dejaVu.empty() || nimbus.empty())
         return false;
+    sType1Sample raw = Type1SampleFont();
+    raw.hex = false;
     return _Write(folder, "dejavu_sans", dejaVu) && _Write(folder, "small", SmallFont()) &&
            _Write(folder, "compressed", CompressedFont()) &&
-           _Write(folder, "collection", Collection({SmallFontTables(), SmallFontTables()}));
+           _Write(folder, "collection", Collection({SmallFontTables(), SmallFontTables()})) &&
+           _Write(folder, "strikes", SmallFontWithSampleStrikes()) &&
+           _Write(folder, "nimbus_sans_type1", nimbus) &&
+           _Write(folder, "type1_hex", Type1Text(Type1SampleFont())) &&
+           _Write(folder, "type1_raw", Type1Text(raw));
 }
 
 int main(int argc, char** argv)
@@ -863,8 +870,9 @@ int main(int argc, char** argv)
     }
     if (!_FontSeeds(root))
     {
-        std::fprintf(stderr, "make_fuzz_seeds: cannot write the font seeds in %s (is %s there?)\n",
-                     argv[1], FontSamples::kDejaVuSans);
+        std::fprintf(stderr,
+                     "make_fuzz_seeds: cannot write the font seeds in %s (are %s and %s there?)\n",
+                     argv[1], FontSamples::kDejaVuSans, FontSamples::kNimbusSansType1);
         return 1;
     }
     if (!WriteCityLoadSeeds(root) || !WriteSaveRecordSeeds(root) || !_RegionSeeds(root))

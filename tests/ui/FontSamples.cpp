@@ -554,6 +554,359 @@ cBytes CompressedFont()
     return Sfnt(_FontTables(glyphs, 2000));
 }
 
+namespace
+{
+
+cBytes _SbitLineMetrics(const sSbitStrike& strike)
+{
+    cBytes bytes = {Uint8(strike.ascender), Uint8(strike.descender), strike.widthMax,
+                    Uint8(strike.caretNumerator), Uint8(strike.caretDenominator)};
+    bytes.resize(12, 0);
+    return bytes;
+}
+
+// The index sub-table of the images placed at imageDataOffset in the data table.
+cBytes _SbitIndexSubTable(const sSbitIndex& index, Uint32 imageDataOffset)
+{
+    cBytes bytes;
+    PutU16(bytes, index.indexFormat);
+    PutU16(bytes, index.imageFormat);
+    PutU32(bytes, imageDataOffset);
+    Uint32 offset = 0;
+    std::vector<Uint32> offsets;
+    for (const sSbitImage& image : index.images)
+    {
+        offsets.push_back(offset);
+        offset += Uint32(image.data.size());
+    }
+    offsets.push_back(offset);
+    const Uint32 size = index.images.empty() ? 0 : Uint32(index.images.front().data.size());
+    switch (index.indexFormat)
+    {
+        case 1:
+            for (Uint32 value : offsets)
+                PutU32(bytes, value);
+            break;
+        case 3:
+            for (Uint32 value : offsets)
+                PutU16(bytes, value);
+            break;
+        case 2:
+            PutU32(bytes, size);
+            _Append(bytes, index.bigMetrics);
+            break;
+        case 4:
+            PutU32(bytes, Uint32(index.images.size()));
+            for (size_t i = 0; i <= index.images.size(); ++i)
+            {
+                PutU16(bytes, i < index.images.size() ? index.images[i].glyph : 0);
+                PutU16(bytes, offsets[i]);
+            }
+            break;
+        case 5:
+            PutU32(bytes, size);
+            _Append(bytes, index.bigMetrics);
+            PutU32(bytes, Uint32(index.images.size()));
+            for (const sSbitImage& image : index.images)
+                PutU16(bytes, image.glyph);
+            break;
+        default:
+            break;
+    }
+    _Pad(bytes);
+    return bytes;
+}
+
+} // namespace
+
+sSbitTables SbitTables(const std::vector<sSbitStrike>& strikes)
+{
+    sSbitTables tables;
+    PutU32(tables.data, 0x00020000);
+    // The header and the size records first, then each strike's sub-table array and sub-tables.
+    cBytes arrays;
+    const Uint32 arraysStart = 8 + 48 * Uint32(strikes.size());
+    PutU32(tables.location, 0x00020000);
+    PutU32(tables.location, Uint32(strikes.size()));
+    for (const sSbitStrike& strike : strikes)
+    {
+        const Uint32 arrayOffset = arraysStart + Uint32(arrays.size());
+        const Uint32 count = Uint32(strike.indexes.size());
+        cBytes array, subTables;
+        Uint16 first = 0xFFFF, last = 0;
+        for (const sSbitIndex& index : strike.indexes)
+        {
+            const Uint16 low = index.images.empty() ? 0 : index.images.front().glyph;
+            const Uint16 high = index.images.empty() ? 0 : index.images.back().glyph;
+            first = std::min(first, low);
+            last = std::max(last, high);
+            PutU16(array, low);
+            PutU16(array, high);
+            PutU32(array, 8 * count + Uint32(subTables.size()));
+            _Append(subTables, _SbitIndexSubTable(index, Uint32(tables.data.size())));
+            for (const sSbitImage& image : index.images)
+                _Append(tables.data, image.data);
+        }
+        PutU32(tables.location, arrayOffset);
+        PutU32(tables.location, Uint32(array.size() + subTables.size()));
+        PutU32(tables.location, count);
+        PutU32(tables.location, 0);
+        _Append(tables.location, _SbitLineMetrics(strike));
+        _Append(tables.location, _SbitLineMetrics(strike));
+        PutU16(tables.location, first);
+        PutU16(tables.location, last);
+        tables.location.push_back(strike.ppemX);
+        tables.location.push_back(strike.ppemY);
+        tables.location.push_back(strike.bitDepth);
+        tables.location.push_back(strike.flags);
+        _Append(arrays, array);
+        _Append(arrays, subTables);
+    }
+    _Append(tables.location, arrays);
+    return tables;
+}
+
+cBytes SbitScaleTable(const std::vector<sSbitScale>& scales)
+{
+    cBytes bytes;
+    PutU32(bytes, 0x00020000);
+    PutU32(bytes, Uint32(scales.size()));
+    for (const sSbitScale& scale : scales)
+    {
+        bytes.resize(bytes.size() + 24, 0);
+        bytes.push_back(scale.ppemX);
+        bytes.push_back(scale.ppemY);
+        bytes.push_back(scale.substituteX);
+        bytes.push_back(scale.substituteY);
+    }
+    return bytes;
+}
+
+cBytes SbitSmallMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY, Uint8 advance)
+{
+    return {height, width, Uint8(bearingX), Uint8(bearingY), advance};
+}
+
+cBytes SbitBigMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY, Uint8 advance)
+{
+    return {height, width, Uint8(bearingX), Uint8(bearingY), advance, 0, 0, height};
+}
+
+cBytes SmallFontWithStrikes(const std::vector<sSbitStrike>& strikes,
+                            const std::vector<sSbitScale>& scales)
+{
+    cTables tables = SmallFontTables();
+    const sSbitTables sbit = SbitTables(strikes);
+    SetTable(tables, Tag("EBDT"), sbit.data);
+    SetTable(tables, Tag("EBLC"), sbit.location);
+    if (!scales.empty())
+        SetTable(tables, Tag("EBSC"), SbitScaleTable(scales));
+    return Sfnt(tables);
+}
+
+namespace
+{
+
+// The standard's encryption: each byte XOR the key's high byte, the key advanced by the cipher.
+cBytes _Type1Encrypt(const cBytes& plain, Uint16 key)
+{
+    cBytes cipher;
+    for (Uint8 byte : plain)
+    {
+        const Uint8 c = Uint8(byte ^ (key >> 8));
+        key = Uint16((c + key) * 52845u + 22719u);
+        cipher.push_back(c);
+    }
+    return cipher;
+}
+
+void _AppendText(cBytes& bytes, const std::string& text)
+{
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+cBytes _Type1CharString(const sType1Sample& sample, const cBytes& plain)
+{
+    cBytes leading;
+    for (Sint32 i = 0; i < sample.leadingBytes; ++i)
+        leading.push_back(Uint8(0x5A + i));
+    _Append(leading, plain);
+    return _Type1Encrypt(leading, 4330);
+}
+
+} // namespace
+
+cBytes Type1Numbers(const std::vector<Sint32>& numbers)
+{
+    cBytes bytes;
+    for (const Sint32 v : numbers)
+    {
+        if (v >= -107 && v <= 107)
+            bytes.push_back(Uint8(v + 139));
+        else if (v >= 108 && v <= 1131)
+        {
+            bytes.push_back(Uint8((v - 108) / 256 + 247));
+            bytes.push_back(Uint8((v - 108) % 256));
+        }
+        else if (v <= -108 && v >= -1131)
+        {
+            bytes.push_back(Uint8((-v - 108) / 256 + 251));
+            bytes.push_back(Uint8((-v - 108) % 256));
+        }
+        else
+        {
+            bytes.push_back(255);
+            PutU32(bytes, Uint32(v));
+        }
+    }
+    return bytes;
+}
+
+cBytes Type1Text(const sType1Sample& sample)
+{
+    cBytes text;
+    _AppendText(text, "%!PS-AdobeFont-1.0: Sample 001.000\n"
+                      "11 dict begin\n"
+                      "/FontInfo 3 dict dup begin\n"
+                      "/FullName (Sample Regular) readonly def\n"
+                      "end readonly def\n"
+                      "/FontName /Sample def\n"
+                      "/PaintType 0 def\n"
+                      "/FontType 1 def\n"
+                      "/FontMatrix " +
+                          sample.fontMatrix + " readonly def\n" + sample.publicExtra +
+                          "/Encoding " + sample.encoding +
+                          " def\n"
+                          "currentdict end\n"
+                          "currentfile eexec\n");
+    const std::string token = " " + sample.token + " ";
+    cBytes plain = {'S', 'a', 'm', 'p'};
+    _AppendText(plain, "dup /Private 8 dict dup begin\n"
+                       "/RD{string currentfile exch readstring pop}executeonly def\n"
+                       "/ND{noaccess def}executeonly def\n"
+                       "/NP{noaccess put}executeonly def\n" +
+                           sample.privateExtra + "/lenIV " + std::to_string(sample.lenIV) +
+                           " def\n");
+    const Sint64 subrCount = sample.subrCount.value_or(Sint32(sample.subrs.size()));
+    _AppendText(plain, "/Subrs " + std::to_string(subrCount) + " array\n");
+    for (size_t i = 0; i < sample.subrs.size(); ++i)
+    {
+        const cBytes bytes = _Type1CharString(sample, sample.subrs[i]);
+        _AppendText(plain, "dup " + std::to_string(i) + " " + std::to_string(bytes.size()) + token);
+        _Append(plain, bytes);
+        _AppendText(plain, " NP\n");
+    }
+    _AppendText(plain, "ND\n");
+    const Sint64 glyphCount = sample.charStringCount.value_or(Sint32(sample.glyphs.size()));
+    _AppendText(plain, "2 index /CharStrings " + std::to_string(glyphCount) + " dict dup begin\n");
+    for (const sType1Glyph& glyph : sample.glyphs)
+    {
+        const cBytes bytes = _Type1CharString(sample, glyph.charString);
+        _AppendText(plain, "/" + glyph.name + " " + std::to_string(bytes.size()) + token);
+        _Append(plain, bytes);
+        _AppendText(plain, " ND\n");
+    }
+    _AppendText(plain, "end\nend\nreadonly put\nnoaccess put\n"
+                       "dup/FontName get exch definefont pop\n"
+                       "mark currentfile closefile\n");
+    const cBytes cipher = _Type1Encrypt(plain, 55665);
+    if (sample.hex)
+    {
+        static const char digits[] = "0123456789abcdef";
+        for (size_t i = 0; i < cipher.size(); ++i)
+        {
+            text.push_back(Uint8(digits[cipher[i] >> 4]));
+            text.push_back(Uint8(digits[cipher[i] & 15]));
+            if (i % 32 == 31)
+                text.push_back('\n');
+        }
+        text.push_back('\n');
+    }
+    else
+        _Append(text, cipher);
+    for (int line = 0; line < 8; ++line)
+        _AppendText(text, "\n0000000000000000000000000000000000000000000000000000000000000000");
+    _AppendText(text, "\ncleartomark\n");
+    return text;
+}
+
+sType1Sample Type1SampleFont()
+{
+    const auto ops = [](std::initializer_list<cBytes> parts)
+    {
+        cBytes bytes;
+        for (const cBytes& part : parts)
+            _Append(bytes, part);
+        return bytes;
+    };
+    const auto n = [](std::initializer_list<Sint32> numbers) { return Type1Numbers(numbers); };
+    // hsbw 13, hstem 1, vstem 3, rlineto 5, rrcurveto 8, closepath 9, callsubr 10, return 11,
+    // escape 12, rmoveto 21; escapes seac 6, callothersubr 16, pop 17, setcurrentpoint 33.
+    const cBytes box =
+        ops({n({0, 0}), {21}, n({400, 0}), {5}, n({0, 600}), {5}, n({-400, 0}), {5}, {9}});
+    sType1Sample sample;
+    sample.privateExtra = "/BlueValues [-10 0 700 710] def\n/StdVW [80] def\n/StdHW [70] def\n"
+                          "/StemSnapH [70 75] def\n";
+    // The usual flex and hint replacement subroutines.
+    sample.subrs = {
+        ops({n({3, 0}), {12, 16, 12, 17, 12, 17, 12, 33, 11}}),
+        ops({n({0, 1}), {12, 16, 11}}),
+        ops({n({0, 2}), {12, 16, 11}}),
+        ops({{11}}),
+        ops({n({0, 80}), {3}, {11}}),
+    };
+    cBytes flex = ops({n({50, 500}), {13}, n({0, 0}), {21}, n({100, 0}), {5}, n({1}), {10}});
+    const Sint32 moves[7][2] = {{100, 5}, {-67, -5}, {33, 10}, {34, 0},
+                                {34, 0},  {33, -10}, {33, 0}};
+    for (const auto& move : moves)
+        flex = ops({flex, n({move[0], move[1]}), {21}, n({2}), {10}});
+    flex = ops({flex, n({50, 300, 0, 0}), {10}, n({0, 300}), {5}, {9}, {14}});
+    sample.glyphs = {
+        {".notdef", ops({n({0, 250}), {13}, {14}})},
+        {"A", ops({n({20, 600}),
+                   {13},
+                   n({0, 70}),
+                   {1},
+                   n({0, 80}),
+                   {3},
+                   box,
+                   n({4, 1, 3}),
+                   {12, 16, 12, 17},
+                   {10},
+                   n({0, 50, 100, 50, 100, 0}),
+                   {8},
+                   {14}})},
+        {"acute", ops({n({50, 300}), {13}, box, {14}})},
+        {"Aacute", ops({n({20, 600}), {13}, n({20, 150, 200, 'A', 0xC2}), {12, 6}})},
+        {"f", flex},
+    };
+    return sample;
+}
+
+cBytes SmallFontWithSampleStrikes()
+{
+    const auto image = [](Uint16 glyph, const cBytes& metrics, const cBytes& rows)
+    {
+        sSbitImage made{glyph, metrics};
+        _Append(made.data, rows);
+        return made;
+    };
+    const cBytes small = SbitSmallMetrics(2, 10, 0, 2, 10);
+    const cBytes composite = {4, 12, 0, 4, 12, 0, 0, 2, 0, 1, 0, 0, 0, 2, 3, 1};
+    sSbitStrike one{12,
+                    12,
+                    1,
+                    {{1, 1, {image(1, small, {0xFF, 0xC0, 0x80, 0x40})}},
+                     {3, 2, {image(2, small, {0xFF, 0xE0, 0x10})}},
+                     {4, 8, {{3, composite}}}}};
+    sSbitStrike two{16,
+                    16,
+                    2,
+                    {{2, 5, {{1, {0x1B, 0xE4}}, {2, {0xFF, 0x00}}}, SbitBigMetrics(2, 4, 0, 2, 5)},
+                     {5, 5, {{4, {0x1B, 0xE4}}}, SbitBigMetrics(2, 4, 0, 2, 5)}}};
+    return SmallFontWithStrikes({one, two}, {{14, 14, 12, 12}});
+}
+
 std::string SystemFontPath(const std::string& path)
 {
     std::error_code error;

@@ -3,6 +3,7 @@
 // Small sfnt fonts written byte by byte, for the scaler's tests and the font fuzz target's seeds.
 #include "util/PXTypes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,87 @@ cTables SmallFontTables();
 cBytes SmallFont();
 // The small font's glyphs in the compressed format, head's glyphDataFormat 2000.
 cBytes CompressedFont();
+
+// Embedded bitmap strikes. An image's bytes as the data table stores them: its metrics (when
+// the image format has them) and its rows.
+struct sSbitImage
+{
+    Uint16 glyph;
+    cBytes data;
+};
+// An index sub-table. Formats 1 and 3 list consecutive glyphs; formats 2 and 5 give every image
+// the size of the first and bigMetrics.
+struct sSbitIndex
+{
+    Uint16 indexFormat, imageFormat;
+    std::vector<sSbitImage> images;
+    cBytes bigMetrics = {};
+};
+struct sSbitStrike
+{
+    Uint8 ppemX, ppemY;
+    Uint8 bitDepth = 1;
+    std::vector<sSbitIndex> indexes;
+    // The horizontal line metrics; the vertical ones are the same.
+    Sint8 ascender = 8, descender = -2;
+    Uint8 widthMax = 10;
+    Sint8 caretNumerator = 1, caretDenominator = 0;
+    Uint8 flags = 1;
+};
+struct sSbitTables
+{
+    cBytes location, data;
+};
+// The "EBLC" and "EBDT" tables of the strikes.
+sSbitTables SbitTables(const std::vector<sSbitStrike>& strikes);
+struct sSbitScale
+{
+    Uint8 ppemX, ppemY, substituteX, substituteY;
+};
+// The "EBSC" table.
+cBytes SbitScaleTable(const std::vector<sSbitScale>& scales);
+cBytes SbitSmallMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY, Uint8 advance);
+cBytes SbitBigMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY, Uint8 advance);
+// The small font with strikes.
+cBytes SmallFontWithStrikes(const std::vector<sSbitStrike>& strikes,
+                            const std::vector<sSbitScale>& scales = {});
+
+// A Type 1 font as text with an eexec part, written the way font tools write them.
+struct sType1Glyph
+{
+    std::string name;
+    // The charstring before encryption, without its leading random bytes.
+    cBytes charString;
+};
+struct sType1Sample
+{
+    // Behind "/Encoding ": "StandardEncoding", "ISOLatin1Encoding" or an own encoding's
+    // "256 array" with its "dup" lines.
+    std::string encoding = "StandardEncoding";
+    std::string fontMatrix = "[0.001 0 0 0.001 0 0]";
+    // More lines of the clear and of the private part.
+    std::string publicExtra;
+    std::string privateExtra;
+    std::vector<cBytes> subrs;
+    std::vector<sType1Glyph> glyphs;
+    // The eexec part in hexadecimal, or raw bytes.
+    bool hex = true;
+    // The lenIV written, and the random bytes that lead each charstring.
+    Sint32 lenIV = 4;
+    Sint32 leadingBytes = 4;
+    // The token that ends a charstring header: "RD" or "-|".
+    std::string token = "RD";
+    // The counts written behind "/Subrs " and "/CharStrings ", when not the real ones.
+    std::optional<Sint32> subrCount;
+    std::optional<Sint32> charStringCount;
+};
+cBytes Type1Text(const sType1Sample& sample);
+// Charstring numbers in their shortest encoding.
+cBytes Type1Numbers(const std::vector<Sint32>& numbers);
+// A font of a few glyphs using stems, hint replacement, flex, subroutines and an accent.
+sType1Sample Type1SampleFont();
+// The small font with strikes of several index and image formats and a composite image.
+cBytes SmallFontWithSampleStrikes();
 
 // The path of a system font, or empty when it is not installed.
 std::string SystemFontPath(const std::string& path);

@@ -165,19 +165,19 @@ TEST(ScalerEntry, FontOpenWithoutAnErrorPointerAbandonsTheMemory)
 
 TEST(ScalerEntry, OpensOtherFormatsWithoutTables)
 {
-    for (Uint16 format : {Uint16(kScalerFormatType1), Uint16(9)})
-    {
-        cOpenedFont opened;
-        ASSERT_EQ(opened.Open(_Text("%!PS-AdobeFont-1.0"), false, format), 0);
-        EXPECT_EQ(opened.font->glyphCount, 0);
-        int error = -1;
-        ScalerGetFontName(opened.context, 0x409, 1, &error);
-        EXPECT_EQ(opened.context->name8, nullptr);
-        EXPECT_EQ(opened.context->name16, nullptr);
-        EXPECT_EQ(ScalerCharToGlyph(opened.context, 'A', &error), 0);
-        EXPECT_EQ(ScalerGlyphNameToCode(opened.context, "A", &error), 0u);
-        EXPECT_EQ(error, 0);
-    }
+    cOpenedFont opened;
+    ASSERT_EQ(opened.Open(_Text("%!PS-AdobeFont-1.0"), false, 9), 0);
+    EXPECT_EQ(opened.font->glyphCount, 0);
+    int error = -1;
+    ScalerGetFontName(opened.context, 0x409, 1, &error);
+    EXPECT_EQ(opened.context->name8, nullptr);
+    EXPECT_EQ(opened.context->name16, nullptr);
+    EXPECT_EQ(ScalerCharToGlyph(opened.context, 'A', &error), 0);
+    EXPECT_EQ(ScalerGlyphNameToCode(opened.context, "A", &error), 0u);
+    EXPECT_EQ(error, 0);
+    // A Type 1 font needs its charstrings.
+    EXPECT_EQ(opened.Open(_Text("%!PS-AdobeFont-1.0"), false, kScalerFormatType1),
+              kScalerErrorBadData);
 }
 
 TEST(ScalerEntry, ContextCreateAndDestroy)
@@ -298,16 +298,29 @@ TEST(ScalerEntry, SetTransformBelowAPixelAndItsErrors)
     opened.Settle();
 }
 
-TEST(ScalerEntry, RenderingHasNoOutlineYetAndRefusesADeadRecord)
+TEST(ScalerEntry, RendersAGlyphAndRefusesABadModeOrADeadRecord)
 {
     cOpenedFont opened;
     ASSERT_EQ(opened.Open(SmallFont(), false), 0);
     int error = -1;
     ScalerReleaseGlyph(opened.context, 100, &error);
     EXPECT_EQ(error, 0);
-    ScalerRenderGlyph(opened.context, 'A', 0, 0, 0, kScalerRenderBitmap | kScalerRenderHint,
-                      &opened.error);
-    EXPECT_EQ(opened.error, kScalerErrorNoOutline);
+    Sint32 matrix[4] = {10 << 16, 0, 0, 10 << 16};
+    ScalerSetTransform(opened.context, 0, 72, 72, matrix, 0, &error);
+    ScalerRenderGlyph(opened.context, 'A', 0, 0, 0, kScalerRenderBitmap, &error);
+    ASSERT_EQ(error, 0);
+    // The square of glyph 1, 100 to 600 by 0 to 700 units at 10 pixels per em, fills columns 1
+    // to 5 and rows 0 to 6; its edges, crossed by the dropout columns, add a column and a row.
+    EXPECT_EQ(opened.context->glyphIndex, 1);
+    EXPECT_EQ(opened.context->bitmapLeft, 64);
+    EXPECT_EQ(opened.context->bitmapTop, 512);
+    EXPECT_EQ(opened.context->bitmapWidth, 6);
+    EXPECT_EQ(opened.context->bitmapHeight, 8);
+    EXPECT_EQ(opened.context->bitmap[0], 0x00);
+    EXPECT_EQ(opened.context->bitmap[7], 0xF8);
+    EXPECT_EQ(opened.context->advance.x, 7 << 16);
+    ScalerRenderGlyph(opened.context, 'A', 0, 0, 6, kScalerRenderBitmap, &opened.error);
+    EXPECT_EQ(opened.error, kScalerErrorRenderMode);
     opened.Settle();
 
     ASSERT_EQ(opened.Open(SmallFont(), true), 0);

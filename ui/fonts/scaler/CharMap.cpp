@@ -4,6 +4,7 @@
 #include "ui/fonts/scaler/ScalerMemory.h"
 #include "ui/fonts/scaler/ScalerStream.h"
 #include "ui/fonts/scaler/SfntTables.h"
+#include "ui/fonts/scaler/Type1Font.h"
 
 namespace
 {
@@ -225,8 +226,8 @@ Uint16 CharMapLookup(const CharMap* map, Uint32 code)
 
 Uint16 CharToGlyph(ScalerFont* font, Uint32 code)
 {
-    // Waits for ui/fonts/scaler/: a Type 1 font maps codes through its encoding
-    // (Type1CharToGlyph).
+    if (font->typeOne)
+        return Type1CharToGlyph(font->typeOne, code);
     if (!font->cmap)
     {
         const SfntTableEntry* entry = FindTable(font, SfntTag("cmap"));

@@ -5,6 +5,8 @@
 #include "ui/fonts/scaler/ScalerMemory.h"
 #include "ui/fonts/scaler/ScalerStream.h"
 #include "ui/fonts/scaler/SfntTables.h"
+#include "ui/fonts/scaler/Type1Charstrings.h"
+#include "ui/fonts/scaler/Type1Hints.h"
 
 #include <algorithm>
 
@@ -14,16 +16,6 @@ namespace
 // Format 0 is the published "glyf" format, 2000 the engine's own compressed one.
 constexpr Sint16 kGlyphDataTrueType = 0;
 constexpr Sint16 kGlyphDataCompressed = 2000;
-
-enum : Uint16
-{
-    kComponentArgsAreWords = 0x0001,
-    kComponentScale = 0x0008,
-    kComponentMore = 0x0020,
-    kComponentXYScale = 0x0040,
-    kComponentTwoByTwo = 0x0080,
-    kComponentInstructions = 0x0100
-};
 
 enum : Uint8
 {
@@ -335,14 +327,29 @@ GlyphOutline* _GlyphCompressed(ScalerFont* font, ScalerStream* stream)
     return outline;
 }
 
+// Hints are recorded only when instructions are wanted, at the smaller size (0 before one is
+// set).
+GlyphOutline* _GlyphTypeOne(ScalerFont* font, Uint16 glyphIndex, int withInstructions,
+                            Uint16* advanceWidth, Uint16* advanceHeight)
+{
+    T1HintContext* hints = withInstructions ? font->typeOneHints : nullptr;
+    const Sint32 ppem = font->ppemX < 0 || font->ppemY < 0 ? 0 : std::min(font->ppemX, font->ppemY);
+    T1ResetHints(hints);
+    GlyphOutline* outline =
+        BuildType1Glyph(font->typeOne, glyphIndex, advanceWidth, advanceHeight, hints, ppem);
+    if (outline->pointCount == 0)
+        T1ResetHints(hints);
+    outline->glyphIndex = glyphIndex;
+    return outline;
+}
+
 } // namespace
 
 GlyphOutline* GetGlyphOutline(ScalerFont* font, Uint16 glyphIndex, int withInstructions,
                               Uint16* advanceWidth, Uint16* advanceHeight)
 {
-    // Waits for ui/fonts/scaler/: a Type 1 font builds the outline with BuildType1Glyph, with
-    // its T1HintContext and the smaller ppem when instructions are wanted, and an outline
-    // without points empties the recorded stems (T1ResetHints).
+    if (font->typeOne)
+        return _GlyphTypeOne(font, glyphIndex, withInstructions, advanceWidth, advanceHeight);
     ScalerMemory* memory = font->memory;
     const SfntTableEntry* glyf = FindTable(font, SfntTag("glyf"));
     GlyphOutline* outline = nullptr;

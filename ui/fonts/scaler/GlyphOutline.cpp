@@ -65,18 +65,24 @@ void AllocOutlinePoints(GlyphOutline* outline, Sint32 n)
     _OutlineSetArrays(outline, block, n);
 }
 
+void NewOutlinePointBlock(GlyphOutline* outline, Sint32 n)
+{
+    _OutlineCheckCapacity(outline, n);
+    const Uint32 bytes = kOutlinePointBytes * Uint32(n + kGlyphPhantomPoints);
+    auto* block = static_cast<Uint8*>(ScalerAlloc(outline->memory, bytes));
+    std::memset(block, 0, bytes);
+    _OutlineSetArrays(outline, block, n);
+}
+
 void AddOutlinePoint(GlyphOutline* outline, Sint16 x, Sint16 y, Uint8 onCurve)
 {
     if (outline->pointCapacity <= outline->pointCount)
     {
         _OutlineCheckCapacity(outline, outline->pointCount + 1);
-        const Sint32 capacity =
-            std::min(outline->pointCapacity + outline->pointCapacity / 2 + 32, kGlyphMaxPoints);
-        const Uint32 bytes = kOutlinePointBytes * Uint32(capacity + kGlyphPhantomPoints);
-        auto* block = static_cast<Uint8*>(ScalerAlloc(outline->memory, bytes));
-        std::memset(block, 0, bytes);
         GlyphOutline grown = *outline;
-        _OutlineSetArrays(&grown, block, capacity);
+        NewOutlinePointBlock(
+            &grown,
+            std::min(outline->pointCapacity + outline->pointCapacity / 2 + 32, kGlyphMaxPoints));
         if (outline->x)
         {
             const size_t kept = size_t(outline->pointCount + kGlyphPhantomPoints);

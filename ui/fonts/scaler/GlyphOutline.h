@@ -48,6 +48,21 @@ constexpr Sint32 kGlyphPhantomPoints = 4;
 // The real points a 16-bit point count holds with the phantom points behind them.
 constexpr Sint32 kGlyphMaxPoints = 0x7FFF - kGlyphPhantomPoints;
 
+// The flags of a composite glyph's component records.
+enum : Uint16
+{
+    kComponentArgsAreWords = 0x0001,
+    // Else point numbers.
+    kComponentArgsAreOffsets = 0x0002,
+    kComponentRoundToGrid = 0x0004,
+    kComponentScale = 0x0008,
+    kComponentMore = 0x0020,
+    kComponentXYScale = 0x0040,
+    kComponentTwoByTwo = 0x0080,
+    kComponentInstructions = 0x0100,
+    kComponentUseMetrics = 0x0200
+};
+
 constexpr Sint16 kGlyphQuadratic = 2;
 constexpr Sint16 kGlyphCubic = 3;
 
@@ -60,6 +75,9 @@ GlyphOutline* NewOutline(ScalerMemory* memory);
 // Cleared point arrays for n real points and the phantom points; n beyond kGlyphMaxPoints
 // raises 10025.
 void AllocOutlinePoints(GlyphOutline* outline, Sint32 n);
+// An ordinary tracked block of cleared point arrays for n real points and the phantom points
+// takes the place of the outline's arrays; the old block is the caller's to give back.
+void NewOutlinePointBlock(GlyphOutline* outline, Sint32 n);
 void AddOutlinePoint(GlyphOutline* outline, Sint16 x, Sint16 y, Uint8 onCurve);
 // An on-curve point, unless it equals the last point.
 void AddOutlineLineTo(GlyphOutline* outline, Sint16 x, Sint16 y);

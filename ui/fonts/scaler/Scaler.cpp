@@ -1,9 +1,13 @@
 #include "ui/fonts/scaler/Scaler.h"
 
 #include "ui/fonts/scaler/CharMap.h"
+#include "ui/fonts/scaler/EmbeddedBitmaps.h"
 #include "ui/fonts/scaler/GlyphOutline.h"
+#include "ui/fonts/scaler/GlyphProduction.h"
 #include "ui/fonts/scaler/ScalerFixed.h"
 #include "ui/fonts/scaler/SfntTables.h"
+#include "ui/fonts/scaler/Type1Font.h"
+#include "ui/fonts/scaler/Type1Hints.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,6 +132,31 @@ ScalerVector _ScalerCaret(const ScalerContext* context, Sint32 run, Sint32 rise)
             _ScalerWrapAdd(FixedMul(m[3], rise), FixedMul(m[2], run))};
 }
 
+// Strike metrics arrive in whole pixels and are not transformed.
+void _ScalerStrikeMetrics(ScalerContext* context, const SbitLineRecord& horizontal,
+                          const SbitLineRecord& vertical)
+{
+    const auto pixels = [](Sint32 v) { return Sint32(Uint32(v) << 16); };
+    context->horizontalValid = horizontal.valid;
+    if (horizontal.valid)
+    {
+        context->ascender = {0, pixels(horizontal.ascender)};
+        context->descender = {0, pixels(horizontal.descender)};
+        context->lineGap = {0, pixels(horizontal.lineGap)};
+        context->advanceMax = {pixels(horizontal.widthMax), 0};
+        context->caretSlope = {horizontal.caretDenominator, horizontal.caretNumerator};
+    }
+    context->verticalValid = vertical.valid;
+    if (vertical.valid)
+    {
+        context->verticalAscender = {pixels(vertical.ascender), 0};
+        context->verticalDescender = {pixels(vertical.descender), 0};
+        context->verticalLineGap = {pixels(vertical.lineGap), 0};
+        context->verticalAdvanceMax = {0, pixels(vertical.widthMax)};
+        context->verticalCaretSlope = {vertical.caretDenominator, vertical.caretNumerator};
+    }
+}
+
 void _ScalerLineMetrics(ScalerContext* context)
 {
     ScalerLineMetrics horizontal{}, vertical{};
@@ -192,7 +221,7 @@ void _ScalerFreeAdvanceFlags(ScalerAdvanceFlags* flags)
 }
 
 void _ScalerSetTransform(ScalerContext* context, int prepareHinting, Sint32 xResolution,
-                         Sint32 yResolution, Sint32* matrix)
+                         Sint32 yResolution, Sint32* matrix, int allowEmbeddedBitmaps)
 {
     ScalerMemory* memory = context->memory;
     if (!matrix)
@@ -200,7 +229,16 @@ void _ScalerSetTransform(ScalerContext* context, int prepareHinting, Sint32 xRes
     if (xResolution < 1 || yResolution < 1)
         ScalerThrow(memory, kScalerErrorResolution);
     ScalerFont* font = context->font;
-    // Waits for ui/fonts/scaler/: a Type 1 font's matrix combines with its font matrix first.
+    if (font->typeOne)
+    {
+        const Sint32* f = font->typeOne->fontMatrix;
+        const Sint32 a = f[0], c = f[1], b = f[2], d = f[3];
+        const Sint32 m00 = matrix[0], m01 = matrix[1], m10 = matrix[2], m11 = matrix[3];
+        matrix[0] = _ScalerWrapAdd(FixedMul(a, m00), FixedMul(c, m10));
+        matrix[2] = _ScalerWrapAdd(FixedMul(b, m00), FixedMul(d, m10));
+        matrix[1] = _ScalerWrapAdd(FixedMul(a, m01), FixedMul(c, m11));
+        matrix[3] = _ScalerWrapAdd(FixedMul(b, m01), FixedMul(d, m11));
+    }
     const Uint16 unitsPerEm = GetUnitsPerEm(font);
     context->unitsPerEm = unitsPerEm;
     Sint32 sx = 0, sy = 0;
@@ -247,15 +285,22 @@ void _ScalerSetTransform(ScalerContext* context, int prepareHinting, Sint32 xRes
         context->preparedPpemX = ppemX;
         context->preparedPpemY = ppemY;
     }
-    // Waits for ui/fonts/scaler/: the x and y scale records from (ppem, unitsPerEm)
-    // (BuildScaleRecord).
+    BuildScaleRecord(ppemX, unitsPerEm, &context->scaleRecordX);
+    BuildScaleRecord(ppemY, unitsPerEm, &context->scaleRecordY);
     _ScalerPrepareAdvanceFlags(context);
     context->halfUnit = std::min(ppemX, ppemY) * 64 / (Sint32(unitsPerEm) * 2);
-    // Waits for ui/fonts/scaler/: with allowEmbeddedBitmaps, bitmap locations and the identity
-    // the embedded strikes are used, and their line metrics for this size (SbitLineMetrics)
-    // stand in for the outline's.
-    context->useEmbeddedBitmaps = 0;
+    context->useEmbeddedBitmaps =
+        allowEmbeddedBitmaps && font->bitmapLocations && context->identity;
+    // The outline's metrics first: strikes carry no underline.
     _ScalerLineMetrics(context);
+    if (context->useEmbeddedBitmaps)
+    {
+        SbitLineRecord horizontal{}, vertical{};
+        SbitLineMetrics(font->bitmapLocations, font->bitmapScales, Uint16(ppemX), Uint16(ppemY),
+                        &horizontal, &vertical);
+        if (horizontal.valid || vertical.valid)
+            _ScalerStrikeMetrics(context, horizontal, vertical);
+    }
 }
 
 ScalerFont* _ScalerOpenFont(ScalerMemory* memory, Uint16 format, Uint32 fontIndex,
@@ -281,10 +326,17 @@ ScalerFont* _ScalerOpenFont(ScalerMemory* memory, Uint16 format, Uint32 fontInde
                 ScalerThrow(memory, kScalerErrorBadData);
             break;
         case kScalerFormatType1:
-            // Waits for ui/fonts/scaler/: read the Type 1 font over the whole stream
-            // (ReadType1Font), make its T1HintContext with the units per em, take isFixedPitch,
-            // firstChar and lastChar from it, and call the open hook with no hmtx record.
+        {
+            Type1Font* typeOne = ReadType1Font(memory, stream, StreamLength(stream));
+            font->typeOne = typeOne;
+            font->typeOneHints = T1NewHintContext(memory, GetUnitsPerEm(font));
+            font->isFixedPitch = typeOne->isFixedPitch;
+            font->firstChar = typeOne->firstCode;
+            font->lastChar = typeOne->lastCode;
+            if (font->hooks.hook)
+                font->hooks.hook(nullptr, memory, GetUnitsPerEm(font), font->hooks.privateWords);
             break;
+        }
         default:
             break;
     }
@@ -296,8 +348,9 @@ void _ScalerCloseFont(ScalerFont* font)
 {
     FreeSfntTables(font);
     FreeCharMap(font->cmap);
-    // Waits for ui/fonts/scaler/: free the Type 1 font (FreeType1Font), the TrueType hinting
-    // context (TTFreeHintContext) and the T1HintContext (T1FreeHintContext).
+    FreeType1Font(font->typeOne);
+    T1FreeHintContext(font->typeOneHints);
+    // Waits for ui/fonts/scaler/: free the TrueType hinting context (TTFreeHintContext).
     ScalerFree(font->memory, font);
 }
 
@@ -332,7 +385,8 @@ void _ScalerDestroyContext(ScalerContext* context)
     ScalerFree(memory, context);
 }
 
-void _ScalerRenderGlyph(ScalerContext* context, Sint32 renderMode, Uint32 flags)
+void _ScalerRenderGlyph(ScalerContext* context, Uint32 code, Sint32 xDelta, Sint32 yDelta,
+                        Sint32 renderMode, Uint32 flags)
 {
     ScalerMemory* memory = context->memory;
     if (memory->state != kScalerMemoryAlive)
@@ -343,21 +397,27 @@ void _ScalerRenderGlyph(ScalerContext* context, Sint32 renderMode, Uint32 flags)
     context->notFlag100 = !(flags & kScalerRenderExtraColumn);
     context->useBitmapAllocator =
         context->bitmapAllocFunction && !context->glyphDoneHook && context->notFlag100;
-    // Waits for ui/fonts/scaler/: with useEmbeddedBitmaps and flag 0x02 the glyph of an embedded
-    // strike (TakeEmbeddedBitmap, fromEmbeddedBitmap 1); otherwise the glyph is produced
-    // (ProduceGlyph at depth 0; fromEmbeddedBitmap and verticalMetricsValid 0,
-    // horizontalMetricsValid 1); then the glyph-done hook when set. Until then no glyph has an
-    // outline.
-    ScalerThrow(memory, kScalerErrorNoOutline);
+    if (context->useEmbeddedBitmaps && flags & kScalerRenderBitmap &&
+        TakeEmbeddedBitmap(context, code, renderMode, flags))
+        context->fromEmbeddedBitmap = 1;
+    else
+    {
+        ProduceGlyph(context, code, 0, xDelta, yDelta, renderMode, flags);
+        context->fromEmbeddedBitmap = 0;
+        context->verticalMetricsValid = 0;
+        context->horizontalMetricsValid = 1;
+    }
+    if (context->glyphDoneHook)
+        context->glyphDoneHook(context, context->glyphDoneArgument);
 }
 
 int _ScalerHasGlyph(ScalerContext* context, Uint32 code, Uint32 flags)
 {
     if (flags & kScalerRenderGlyphIndex)
         return Sint64(code) < context->font->glyphCount ? 1 : 0;
-    // Waits for ui/fonts/scaler/: glyph 0 of a Type 1 font answers whether its encoding holds
-    // the code.
-    return CharToGlyph(context->font, code) != 0 ? 1 : 0;
+    if (CharToGlyph(context->font, code) != 0)
+        return 1;
+    return context->font->typeOne ? context->font->typeOne->lastCodeFound : 0;
 }
 
 void _ScalerGetFontName(ScalerContext* context, Uint16 languageId, Uint16 nameId)
@@ -366,8 +426,11 @@ void _ScalerGetFontName(ScalerContext* context, Uint16 languageId, Uint16 nameId
     ScalerFree(context->memory, context->name16);
     context->name8 = nullptr;
     context->name16 = nullptr;
-    // Waits for ui/fonts/scaler/: a Type 1 font gives only nameId 4, from "/FullName"
-    // (Type1GetFullName), as 8-bit text.
+    if (context->font->typeOne)
+    {
+        context->name8 = Type1GetFullName(context->font->typeOne, nameId);
+        return;
+    }
     GetNameString(context->font, languageId, nameId, &context->name8, &context->name16);
 }
 
@@ -452,19 +515,21 @@ void ScalerContextDestroy(ScalerContext* context, int* error)
 }
 
 void ScalerSetTransform(ScalerContext* context, int prepareHinting, Sint32 xResolution,
-                        Sint32 yResolution, Sint32* matrix, int /*allowEmbeddedBitmaps*/,
-                        int* error)
-{
-    ScalerRunGuarded(
-        context->memory, error,
-        [&] { _ScalerSetTransform(context, prepareHinting, xResolution, yResolution, matrix); });
-}
-
-void ScalerRenderGlyph(ScalerContext* context, Uint32 /*code*/, Sint32 /*xDelta*/,
-                       Sint32 /*yDelta*/, Sint32 renderMode, Uint32 flags, int* error)
+                        Sint32 yResolution, Sint32* matrix, int allowEmbeddedBitmaps, int* error)
 {
     ScalerRunGuarded(context->memory, error,
-                     [&] { _ScalerRenderGlyph(context, renderMode, flags); });
+                     [&]
+                     {
+                         _ScalerSetTransform(context, prepareHinting, xResolution, yResolution,
+                                             matrix, allowEmbeddedBitmaps);
+                     });
+}
+
+void ScalerRenderGlyph(ScalerContext* context, Uint32 code, Sint32 xDelta, Sint32 yDelta,
+                       Sint32 renderMode, Uint32 flags, int* error)
+{
+    ScalerRunGuarded(context->memory, error,
+                     [&] { _ScalerRenderGlyph(context, code, xDelta, yDelta, renderMode, flags); });
 }
 
 void ScalerReleaseGlyph(ScalerContext* context, Sint32 level, int* error)
@@ -484,11 +549,16 @@ int ScalerHasGlyph(ScalerContext* context, Uint32 code, Uint32 flags, int* error
                                  [&] { return _ScalerHasGlyph(context, code, flags); });
 }
 
-Uint32 ScalerGlyphNameToCode(ScalerContext* context, const char* /*name*/, int* error)
+Uint32 ScalerGlyphNameToCode(ScalerContext* context, const char* name, int* error)
 {
-    // Waits for ui/fonts/scaler/: a Type 1 font looks the name up (Type1GlyphNameToCode); an
-    // sfnt font has no glyph names.
-    return ScalerRunGuarded<Uint32>(context->memory, error, 0, [] { return Uint32(0); });
+    // An sfnt font has no glyph names.
+    return ScalerRunGuarded<Uint32>(context->memory, error, 0,
+                                    [&]
+                                    {
+                                        const Type1Font* typeOne = context->font->typeOne;
+                                        return typeOne ? Type1GlyphNameToCode(typeOne, name)
+                                                       : Uint32(0);
+                                    });
 }
 
 void ScalerGetFontName(ScalerContext* context, Uint16 languageId, Uint16 nameId, int* error)

@@ -1,6 +1,8 @@
 #include "ui/fonts/scaler/ScalerFont.h"
 
+#include "ui/fonts/scaler/ScalerFixed.h"
 #include "ui/fonts/scaler/SfntTables.h"
+#include "ui/fonts/scaler/Type1Font.h"
 
 namespace
 {
@@ -32,20 +34,39 @@ void _FontLineMetrics(const SfntMetricsHeader* header, ScalerLineMetrics* metric
     _FontCaret(*header, metrics);
 }
 
+// The caret leans by the italic angle: run sin a, rise cos a.
+void _FontTypeOneMetrics(const Type1Font* typeOne, ScalerLineMetrics* horizontal)
+{
+    *horizontal = {};
+    horizontal->valid = 1;
+    horizontal->ascender = Sint16(typeOne->ascent);
+    horizontal->descender = Sint16(typeOne->descent);
+    horizontal->lineGap = Sint16(typeOne->lineGap);
+    horizontal->advanceMax = Uint16(typeOne->advanceMax);
+    const Sint32 angle =
+        typeOne->italicAngle < 0 ? Sint32(0u - Uint32(typeOne->italicAngle)) : typeOne->italicAngle;
+    horizontal->caretRun = angle == 0 ? 0 : FixedSine(angle);
+    horizontal->caretRise = angle == 0 ? 0x10000 : FixedSine(0x5A0000 - angle);
+    horizontal->underlinePosition = Sint16(typeOne->underlinePosition);
+    horizontal->underlineThickness = Sint16(typeOne->underlineThickness);
+}
+
 } // namespace
 
 Uint16 GetUnitsPerEm(ScalerFont* font)
 {
     if (font->unitsPerEmCache)
         return font->unitsPerEmCache;
-    // Waits for ui/fonts/scaler/: a Type 1 font's em value comes first.
-    font->unitsPerEmCache = font->head ? font->head->unitsPerEm : 2048;
+    font->unitsPerEmCache = font->typeOne ? Uint16(font->typeOne->em)
+                            : font->head  ? font->head->unitsPerEm
+                                          : 2048;
     return font->unitsPerEmCache;
 }
 
 Sint32 GetGlyphCount(const ScalerFont* font)
 {
-    // Waits for ui/fonts/scaler/: a Type 1 font has as many glyphs as charstrings.
+    if (font->typeOne)
+        return font->typeOne->glyphCount;
     if (!font->maxp)
         return 0;
     Sint32 count = font->maxp->numGlyphs;
@@ -57,7 +78,12 @@ Sint32 GetGlyphCount(const ScalerFont* font)
 void GetFontMetrics(const ScalerFont* font, ScalerLineMetrics* horizontal,
                     ScalerLineMetrics* vertical)
 {
-    // Waits for ui/fonts/scaler/: a Type 1 font's metrics and caret from its italic angle.
+    if (font->typeOne)
+    {
+        _FontTypeOneMetrics(font->typeOne, horizontal);
+        *vertical = {};
+        return;
+    }
     _FontLineMetrics(font->hhea, horizontal);
     _FontLineMetrics(font->vhea, vertical);
     horizontal->underlinePosition = font->underlinePosition;

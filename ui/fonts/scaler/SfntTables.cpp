@@ -1,5 +1,6 @@
 #include "ui/fonts/scaler/SfntTables.h"
 
+#include "ui/fonts/scaler/EmbeddedBitmaps.h"
 #include "ui/fonts/scaler/ScalerFont.h"
 #include "ui/fonts/scaler/ScalerMemory.h"
 #include "ui/fonts/scaler/ScalerStream.h"
@@ -290,6 +291,38 @@ void _SfntReadOS2(ScalerFont* font, ScalerStream* stream)
     StreamClose(table, nullptr);
 }
 
+const SfntTableEntry* _SfntFindEither(const ScalerFont* font, Uint32 tag, Uint32 otherTag)
+{
+    const SfntTableEntry* entry = FindTable(font, tag);
+    return entry ? entry : FindTable(font, otherTag);
+}
+
+// The embedded strikes; the nearest strike is never taken for a size, only exact and scaled
+// ones.
+void _SfntReadBitmapTables(ScalerFont* font, ScalerStream* stream)
+{
+    if (const SfntTableEntry* entry = _SfntFindEither(font, SfntTag("EBLC"), SfntTag("bloc")))
+    {
+        ScalerStream* table = _SfntOpenTable(font, stream, entry);
+        font->bitmapLocations = SbitReadLocationTable(font->memory, 0, table);
+        StreamClose(table, nullptr);
+    }
+    if (const SfntTableEntry* entry = _SfntFindEither(font, SfntTag("EBDT"), SfntTag("bdat")))
+    {
+        ScalerStream* table = _SfntOpenTable(font, stream, entry);
+        const Uint32 version = StreamReadU32(table);
+        StreamClose(table, nullptr);
+        if (version >= 0x00020000 && version <= 0x0002FFFF)
+            font->bitmapDataOffset = entry->offset;
+    }
+    if (const SfntTableEntry* entry = FindTable(font, SfntTag("EBSC")))
+    {
+        ScalerStream* table = _SfntOpenTable(font, stream, entry);
+        font->bitmapScales = SbitReadScaleTable(font->memory, table);
+        StreamClose(table, nullptr);
+    }
+}
+
 } // namespace
 
 SfntDirectory* ReadSfntDirectory(ScalerMemory* memory, ScalerStream* stream)
@@ -360,7 +393,11 @@ void FreeSfntTables(ScalerFont* font)
     _SfntFree(font->memory, font->maxp);
     _SfntFreeLoca(font->loca);
     _SfntFreeGasp(font->gasp);
-    // Waits for ui/fonts/scaler/: free the embedded bitmap location and scale records.
+    SbitFreeLocationTable(font->bitmapLocations);
+    SbitFreeScaleTable(font->bitmapScales);
+    font->bitmapLocations = nullptr;
+    font->bitmapScales = nullptr;
+    font->bitmapDataOffset = 0;
     font->directory = nullptr;
     font->collection = nullptr;
     font->head = nullptr;
@@ -426,9 +463,7 @@ int ReadSfntTables(ScalerFont* font, ScalerStream* stream, Uint32 fontIndex)
         font->vmtx = _SfntReadMetrics(font, stream, vmtxEntry, font->vhea);
     if (const SfntTableEntry* entry = FindTable(font, SfntTag("gasp")); entry && entry->length)
         font->gasp = _SfntReadGasp(font, stream, entry);
-    // Waits for ui/fonts/scaler/: "EBLC" (else "bloc") makes the bitmap location record, and
-    // "EBDT" (else "bdat") of version 2.x keeps its offset; "EBSC" makes the bitmap scale
-    // record.
+    _SfntReadBitmapTables(font, stream);
     // Waits for ui/fonts/scaler/: unless glyphDataFormat is 2000, 2001 or 2002 or the font has
     // "CFF ", the TrueType hinting context (TTNewHintContext).
     _SfntReadPost(font, stream);
