@@ -51,8 +51,8 @@ void WriteFlagTable(cPXString& out, Uint32 flags, Uint32 defaults, const KWWinFl
 
 // Script values kept on the window. The value under the key; empty when there is none.
 cKWRefPtr<cKWVariant> GetKeptValue(cIKWWin* window, Uint32 key);
-// The resource key of a 12-byte block; false for another size
-// or none.
+// The resource key of a 12-byte block under the key; false for a block of another size or
+// none.
 bool GetKeptKey(cIKWWin* window, Uint32 key, cKWPersistResourceKey& out);
 // The two words kept under 0xdaa3b860 + index.
 bool GetKeptPair(cIKWWin* window, Uint32& first, Uint32& second, Uint32 index);
