@@ -2,6 +2,7 @@
 
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
+#include "ui/builder/cIKWWinBuilder.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 
 cIKWLanguageManager* KWGetCachedLanguageManager()
@@ -13,4 +14,9 @@ cIKWLanguageManager* KWGetCachedLanguageManager()
 cIKWWinMgr* KWGetCachedWinManager()
 {
     return KWGetCachedService<cIKWWinMgr, kKWWinMgrDefaultSysServiceID, kKWWinMgrIID>();
+}
+
+cIKWWinBuilder* KWGetCachedWindowBuilder()
+{
+    return KWGetCachedService<cIKWWinBuilder, kKWWinBuilderServiceID, kKWWinBuilderIID>();
 }

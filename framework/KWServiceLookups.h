@@ -4,8 +4,11 @@
 // and is null while its service is missing.
 
 class cIKWLanguageManager;
+class cIKWWinBuilder;
 class cIKWWinMgr;
 
 cIKWLanguageManager* KWGetCachedLanguageManager();
 // The window manager service (ui/winmgr/cIKWWinMgr.h).
 cIKWWinMgr* KWGetCachedWinManager();
+// The window builder service (ui/builder/cIKWWinBuilder.h).
+cIKWWinBuilder* KWGetCachedWindowBuilder();

@@ -1,10 +1,12 @@
 // Reads arbitrary bytes as a layout script, with the markup reader alone and with the window
-// layout service building the windows under a parent. Whatever the text, each parse must leave
-// the reader ready for the next, with only its base words, and releasing the document must take
-// every window the script made down again.
-#include "tests/ui/LayoutTestSupport.h"
+// layout service building the windows, the recording controls among them, under a parent, and
+// writes every window's record back. Whatever the text, each parse must leave the reader ready
+// for the next, with only its base words, and releasing the document must take every window the
+// script made down again.
+#include "tests/ui/LayoutControls.h"
 #include "ui/layout/cIKWMarkupReader.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
+#include "ui/layout/cIKWWinLayoutNode.h"
 #include "ui/layout/cKWMarkupReader.h"
 #include "util/cPXString.h"
 
@@ -92,7 +94,7 @@ std::size_t _ChildCount(cIKWWin* window)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static cLayoutWorld world;
+    static cControlWorld world;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const cPXString text(bytes.c_str());
 
@@ -113,7 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (document)
         {
             for (Uint32 index = 0; index < document->GetElementCount(); ++index)
-                _Check(document->GetElement(index) != nullptr);
+            {
+                cIKWWinLayoutElement* element = document->GetElement(index);
+                _Check(element != nullptr);
+                cKWRefPtr<cIKWWinLayoutNode> node;
+                cKWRefPtr<cIKWString> record;
+                if (element->QueryInterface(kKWWinLayoutNodeIID, node.AsPPVoid()) &&
+                    node->WriteRecord(record.AsOutParam()))
+                    _Check(record->ToChar()[0] == '<');
+            }
         }
     }
     _Check(!world.service->GetMarkupReader()->PopSymbolTable());

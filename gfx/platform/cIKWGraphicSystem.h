@@ -21,6 +21,11 @@ public:
     virtual void GetDesktopMode(Uint32 out[3]) = 0;
     // Bytes of video memory (kind 2) or texture memory (kind 0).
     virtual Uint32 GetTotalVideoMemory(Uint32 kind) = 0;
+    // The display's colour value of the components; 0 while there is no display bitmap.
+    virtual Uint32 MakeDisplayColor(Uint8 red, Uint8 green, Uint8 blue) = 0;
+    // The components of a display colour value; false, and the outputs left alone, while there
+    // is no display bitmap.
+    virtual bool SplitDisplayColor(Uint32 value, Uint8& red, Uint8& green, Uint8& blue) = 0;
 };
 
 // The graphics system service, asked once and kept without a reference; null while no such

@@ -42,6 +42,8 @@ public:
         out[2] = 32;
     }
     Uint32 GetTotalVideoMemory(Uint32) override { return 0; }
+    Uint32 MakeDisplayColor(Uint8, Uint8, Uint8) override { return 0; }
+    bool SplitDisplayColor(Uint32, Uint8&, Uint8&, Uint8&) override { return false; }
 
     cKWPixelFormat format{kKWPixelFormat_X1R5G5B5};
     bool makesBitmaps = true;

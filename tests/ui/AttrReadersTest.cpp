@@ -233,20 +233,9 @@ namespace
 {
 
 // A resource source that answers one text and one resource.
-class cTestResourceSource final : public cIKWLayoutResolver
+class cTestResourceSource final : public cTestResolverBase
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWUnknownIID && iid != kKWLayoutResolverIID)
-            return false;
-        *out = static_cast<cIKWLayoutResolver*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return ++refCount; }
-    Uint32 Release() override { return refCount > 0 ? --refCount : 0; }
-
     cIKWUnknown* GetResource(const cKWPersistResourceKey& key) override
     {
         asked.push_back(key);
@@ -265,7 +254,6 @@ public:
     }
     cIKWString* NewText(const cKWPersistResourceKey&) override { return nullptr; }
 
-    Uint32 refCount = 0;
     cKWRefPtr<cIKWUnknown> resource;
     std::vector<cKWPersistResourceKey> asked;
 };

@@ -58,8 +58,8 @@ inline constexpr const char* kSkipped = R"(<?xml version="1.0"?>
 
 // Words defined by the script, replaced and removed again.
 inline constexpr const char* kDefines = R"(<define name="Wide" val=300>
-<define name=Label val="Hello">
-<LEGACY clsid=TestWin id=Wide caption=Label>
+<define name=Greeting val="Hello">
+<LEGACY clsid=TestWin id=Wide caption=Greeting>
 <define name="Wide" val=301>
 <LEGACY clsid=TestWin id=Wide>
 <define name="Wide">
@@ -92,7 +92,53 @@ inline constexpr const char* kBroken = R"(<LEGACY clsid=TestWin id=1>
 <LEGACY clsid=TestWin id=3 <
 )";
 
-inline constexpr const char* kAll[] = {kNested,  kReopened, kExtraClose,     kClasses, kSkipped,
-                                       kDefines, kTwins,    kBaseAttributes, kBroken};
+// Records of the control classes, each of which reads back as it is written; the round trips
+// start from them.
+inline constexpr const char* kTextRecords =
+    R"--(<LEGACY clsid=KWWinText id=1 caption="Plain">
+<LEGACY clsid=KWWinText iid=IKWWinText id=2 area=(5,5,120,25) notify=yes wrapped=no opaque=no
+ font=title12 forecolor=(10,20,30) bkgcolor=(200,100,0) gutters=(-3,200) textoffsets=(1,-2)
+ align=rightbottom autofit>
+<LEGACY clsid=KWWinText id=3 font=0x4a809903 align=center autofit=no comments="note">
+)--";
+
+inline constexpr const char* kButtonRecords =
+    R"--(<LEGACY clsid=KWWinBtn id=1>
+<LEGACY clsid=KWWinBtn id=2 caption="Go" showcaption=no toggle=on triggerondown=yes fill=no
+ tipsdelay=yes style=checkbox image={4a00,10} font=title12 colorfontnormal=(1,2,3)
+ colorfonthilitedbkg=(250,251,252) gutters=(3,5) align=right tiptext="Press"
+ tipres={4a00,20} tipoffsets=(-4,6) tipflag=0x22 btnclicksnd={1,2} btnupsnd={0,7}>
+<LEGACY clsid=KWWinBtn id=3 style=label image={4a00,99} gutters=(1,2,3,4) tipflag=0>
+)--";
+
+inline constexpr const char* kGenRecords =
+    R"--(<LEGACY clsid=KWWinGen id=1>
+<LEGACY clsid=TRHWinGen id=2 titlebar=no sizeable=yes closevisible=no fill=no outline=off
+ paint=no sidebar=yes minmaxdisabled=1 userdata=77 image={4a00,11} blttype=normal
+ gutters=(300,5)>
+<LEGACY clsid=KWWinGen id=3 image={4a00,10}>
+)--";
+
+inline constexpr const char* kSmallRecords =
+    R"--(<LEGACY clsid=KWWinFlatRect id=1 style=left style=raised colorbottom=(1,2,3)>
+<LEGACY clsid=KWWinFlatRect id=2 style=trb style=nofill>
+<LEGACY clsid=KWWinTextTicker id=3 speed=4 frequency=20 message="A" forecolor=(1,2,3)
+ message="B" font=title12>
+<LEGACY clsid=KWWinTextTicker id=4>
+<LEGACY clsid=KWWinFolders id=5 font=main9 image={4a00,11} listelement="One" listelement=Two
+ listelement="Three">
+<LEGACY clsid=KWWinCustom id=6 area=(1,2,3,4) caption="Mine">
+)--";
+
+// Bars of a generic window, each made once it is in its parent.
+inline constexpr const char* kGenBars =
+    R"--(<LEGACY clsid=KWWinGen id=1 divider="(5,40)" divider="(5,60)" divider="(6,2147483639)"
+ divider="(7,2147483640)" divider="(8)" divider=9 bluebar="(9,1,2,3,4)" bluebar="(10,1,2)"
+ divider>
+)--";
+
+inline constexpr const char* kAll[] = {
+    kNested,         kReopened, kExtraClose,  kClasses,       kSkipped,    kDefines,      kTwins,
+    kBaseAttributes, kBroken,   kTextRecords, kButtonRecords, kGenRecords, kSmallRecords, kGenBars};
 
 } // namespace LayoutScripts

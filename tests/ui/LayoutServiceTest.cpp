@@ -302,10 +302,10 @@ TEST_F(LayoutService, DefinedWordsLastForTheirScript)
     ASSERT_TRUE(document);
     EXPECT_EQ(document->GetWindowByIndex(0)->GetID(), 4u);
 
-    document = world.Parse("<LEGACY clsid=TestWin id=Tall caption=Label>");
+    document = world.Parse("<LEGACY clsid=TestWin id=Tall caption=Greeting>");
     ASSERT_TRUE(document);
     EXPECT_EQ(document->GetWindowByIndex(0)->GetID(), 0u);
-    EXPECT_EQ(Caption(document->GetWindowByIndex(0)), "Label");
+    EXPECT_EQ(Caption(document->GetWindowByIndex(0)), "Greeting");
 }
 
 TEST_F(LayoutService, ACutOffRecordLeavesTheWordStackAsItWas)

@@ -3,10 +3,12 @@
 // A framework with the layout module's classes, recording test windows of their own classes, a
 // window manager with a main window and a started layout service, for the layout tests and the
 // layout script fuzz target.
+#include "app/cIKWLayoutResolver.h"
 #include "framework/cKWCOM.h"
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWSystemService.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/KWWinBaseAttributes.h"
 #include "ui/layout/KWWinClassRegistry.h"
@@ -28,6 +30,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,25 @@ inline void LayoutNote(const std::string& line)
     LayoutLog().push_back(line);
 }
 
+// A resource source that counts its references and is not deleted by them; what it answers is
+// its subclass's.
+class cTestResolverBase : public cIKWLayoutResolver
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWUnknownIID && iid != kKWLayoutResolverIID)
+            return false;
+        *out = static_cast<cIKWLayoutResolver*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refCount; }
+    Uint32 Release() override { return refCount > 0 ? --refCount : 0; }
+
+    Uint32 refCount = 0;
+};
+
 // A window that logs its life and keeps the records sent to it.
 class cTestWindow : public KWWinPlain
 {
@@ -152,23 +174,46 @@ private:
     Uint32 mMadeAs;
 };
 
-// A window that answers the generic window's interface and keeps the handler it is given.
-class cTestGenWindow final : public cTestWindow, public cIKWWinGen
+// A test window that also answers one interface of a control.
+template <class tInterface, Uint32 kIID>
+class cTestControlWindow : public cTestWindow, public tInterface
 {
 public:
-    cTestGenWindow() : cTestWindow(kTestGenCID) {}
-    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestGenWindow()); }
+    explicit cTestControlWindow(Uint32 madeAs) : cTestWindow(madeAs) {}
 
     bool QueryInterface(Uint32 iid, void** out) override
     {
-        if (iid != kKWWinGenIID)
+        if (iid != kIID)
             return cTestWindow::QueryInterface(iid, out);
-        *out = static_cast<cIKWWinGen*>(this);
+        *out = static_cast<tInterface*>(this);
         AddRef();
         return true;
     }
     Uint32 AddRef() override { return cTestWindow::AddRef(); }
     Uint32 Release() override { return cTestWindow::Release(); }
+};
+
+// A generic window: it keeps its flags (0x15 when new), blit type (2), image, user data,
+// gutters (4, 4) and handler, and notes the calls the readers make. Its bars are kept by id,
+// one each.
+class cTestGenWindow final : public cTestControlWindow<cIKWWinGen, kKWWinGenIID>
+{
+public:
+    explicit cTestGenWindow(Uint32 madeAs) : cTestControlWindow(madeAs) {}
+    template <Uint32 kClassID>
+    static cIKWUnknown* Create()
+    {
+        return static_cast<cIKWWin*>(new cTestGenWindow(kClassID));
+    }
+
+    cIKWWin* GetWindow() override { return this; }
+    bool GetGenFlag(Uint32 mask) override { return (genFlags & mask) != 0; }
+    bool SetGenFlag(Uint32 mask, bool on) override
+    {
+        LayoutNote("SetGenFlag " + LayoutHex(mask) + (on ? " 1" : " 0"));
+        genFlags = on ? genFlags | mask : genFlags & ~mask;
+        return true;
+    }
     bool SetMsgHandler(cIKWWinGenHandler* handler) override
     {
         LayoutNote("handler " + LayoutHex(GetID()) +
@@ -176,7 +221,57 @@ public:
         this->handler = handler;
         return true;
     }
+    bool SetImageAndBltType(Uint32 type, cIKWBitmap* held) override
+    {
+        LayoutNote("SetImageAndBltType " + std::to_string(type));
+        bltType = type;
+        image = held;
+        return true;
+    }
+    bool GetImageAndBltType(Uint32& type, cIKWBitmap*& held) override
+    {
+        type = bltType;
+        held = image.get();
+        return true;
+    }
+    bool SetUserData(Uint32 value) override
+    {
+        LayoutNote("SetUserData " + LayoutHex(value));
+        userData = value;
+        return true;
+    }
+    Uint32 GetUserData() override { return userData; }
+    bool SetGutters(Uint8 x, Uint8 y) override
+    {
+        LayoutNote("SetGutters " + std::to_string(x) + " " + std::to_string(y));
+        gutters[0] = x;
+        gutters[1] = y;
+        return true;
+    }
+    bool GetGutters(Uint32& x, Uint32& y) override
+    {
+        x = gutters[0];
+        y = gutters[1];
+        return true;
+    }
+    bool AddFlatRect(Uint32 id, Uint8 style, Uint8 edges, const KWRect& area) override
+    {
+        LayoutNote("AddFlatRect " + LayoutHex(id) + " " + std::to_string(style) + " " +
+                   std::to_string(edges) + " " + LayoutRect(area));
+        return bars.emplace(id, area).second;
+    }
+    bool AddDivider(Uint32 id, Sint32 y) override
+    {
+        LayoutNote("AddDivider " + LayoutHex(id) + " " + std::to_string(y));
+        return bars.emplace(id, KWRect{0, y, 0, y + 8}).second;
+    }
 
+    Uint32 genFlags = 0x15;
+    Uint32 bltType = 2;
+    cKWRefPtr<cIKWBitmap> image;
+    Uint32 userData = 0;
+    Uint8 gutters[2] = {4, 4};
+    std::map<Uint32, KWRect> bars;
     cKWRefPtr<cIKWWinGenHandler> handler;
 };
 
@@ -194,6 +289,12 @@ public:
     }
     Uint32 AddRef() override { return ++refCount; }
     Uint32 Release() override { return refCount > 0 ? --refCount : 0; }
+    bool HandleMsg(cIKWWinGen*, KWWinMsg*) override { return false; }
+    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
+                         std::uintptr_t) override
+    {
+        return false;
+    }
 
     Uint32 refCount = 0;
 };
@@ -254,7 +355,7 @@ inline cKWCOMDirector& TestWindowDirector()
     static cKWCOMDirector director;
     static const bool registered =
         director.RegisterClass(kTestWindowCID, cTestWindow::Create<kTestWindowCID>) &&
-        director.RegisterClass(kTestGenCID, cTestGenWindow::Create) &&
+        director.RegisterClass(kTestGenCID, cTestGenWindow::Create<kTestGenCID>) &&
         director.RegisterClass(kTestLowCID, cTestWindow::Create<kTestLowCID>) &&
         director.RegisterClass(kTestHighCID, cTestWindow::Create<kTestHighCID>);
     static_cast<void>(registered);

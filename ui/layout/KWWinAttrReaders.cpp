@@ -101,19 +101,23 @@ Uint32 ApplyAttrFlags(const KWWinAttrList& attributes, const KWWinAttrFlag* tabl
     return flags;
 }
 
-bool GetAttrColor(const KWWinAttrList& attributes, Uint32 id, Uint8& red, Uint8& green, Uint8& blue)
+bool KWScanColor(const char* text, Uint8& red, Uint8& green, Uint8& blue)
 {
-    cPXString text;
     Sint32 r = 0;
     Sint32 g = 0;
     Sint32 b = 0;
-    if (!GetAttrString(attributes, id, text) ||
-        KWScanText(text.ToChar(), "(%d,%d,%d)", {&r, &g, &b}) != 3)
+    if (KWScanText(text, "(%d,%d,%d)", {&r, &g, &b}) != 3)
         return false;
     red = static_cast<Uint8>(r);
     green = static_cast<Uint8>(g);
     blue = static_cast<Uint8>(b);
     return true;
+}
+
+bool GetAttrColor(const KWWinAttrList& attributes, Uint32 id, Uint8& red, Uint8& green, Uint8& blue)
+{
+    cPXString text;
+    return GetAttrString(attributes, id, text) && KWScanColor(text.ToChar(), red, green, blue);
 }
 
 bool GetAttrPoint(const KWWinAttrList& attributes, Uint32 id, Sint32& x, Sint32& y)
@@ -134,9 +138,9 @@ bool KWScanRect(const char* text, KWRect& out)
     return KWScanText(text, "(%d,%d,%d,%d)", {&out.left, &out.top, &out.right, &out.bottom}) == 4;
 }
 
-void KWScanResourceKey(const char* text, Uint32& group, Uint32& instance)
+Uint32 KWScanResourceKey(const char* text, Uint32& group, Uint32& instance)
 {
-    KWScanText(text, "{%x,%x}", {&group, &instance});
+    return KWScanText(text, "{%x,%x}", {&group, &instance});
 }
 
 bool LoadLayoutText(Uint32 group, Uint32 instance, cIKWString& out)
@@ -167,20 +171,23 @@ cIKWBitmap* LoadLayoutImage(Uint32 group, Uint32 instance)
     return _BitmapOf(image.get());
 }
 
+void KeepBlockProperty(cIKWWin* window, Uint32 key, const Uint32* words, Uint32 count)
+{
+    cKWRefPtr<cKWVariant> value(cKWVariant::Create());
+    value->SetBlock(words, count * sizeof(Uint32));
+    _KeepLayoutValue(window, key, value);
+}
+
 void KeepKeyProperty(cIKWWin* window, Uint32 key, const cKWPersistResourceKey& resource)
 {
     const Uint32 words[3] = {resource.type, resource.group, resource.instance};
-    cKWRefPtr<cKWVariant> value(cKWVariant::Create());
-    value->SetBlock(words, sizeof(words));
-    _KeepLayoutValue(window, key, value);
+    KeepBlockProperty(window, key, words, 3);
 }
 
 void KeepPairProperty(cIKWWin* window, Uint32 index, Uint32 first, Uint32 second)
 {
     const Uint32 words[2] = {first, second};
-    cKWRefPtr<cKWVariant> value(cKWVariant::Create());
-    value->SetBlock(words, sizeof(words));
-    _KeepLayoutValue(window, kKWWinPropertyPairBase + index, value);
+    KeepBlockProperty(window, kKWWinPropertyPairBase + index, words, 2);
 }
 
 void KeepFontIdProperty(cIKWWin* window, Uint32 index, Uint32 fontId)

@@ -31,7 +31,9 @@ struct KWWinAttrFlag
 // again when the value is exactly 1. Answers the flag word after.
 Uint32 ApplyAttrFlags(const KWWinAttrList& attributes, const KWWinAttrFlag* table, Uint32 flags);
 
-// "(r,g,b)": each component is the low 8 bits of its number; false unless all three were read.
+// "(r,g,b)": each component is the low 8 bits of its number; false, and the outputs left alone,
+// unless all three were read.
+bool KWScanColor(const char* text, Uint8& red, Uint8& green, Uint8& blue);
 bool GetAttrColor(const KWWinAttrList& attributes, Uint32 id, Uint8& red, Uint8& green,
                   Uint8& blue);
 // "(x,y)" and "(left,top,right,bottom)" are scanned straight into the outputs: numbers read
@@ -40,8 +42,9 @@ bool GetAttrPoint(const KWWinAttrList& attributes, Uint32 id, Sint32& x, Sint32&
 bool GetAttrRect(const KWWinAttrList& attributes, Uint32 id, KWRect& out);
 // Scans a "(left,top,right,bottom)" text; true when all four were read.
 bool KWScanRect(const char* text, KWRect& out);
-// Scans a "{group,instance}" key of two hexadecimal numbers; what was read is kept.
-void KWScanResourceKey(const char* text, Uint32& group, Uint32& instance);
+// Scans a "{group,instance}" key of two hexadecimal numbers; what was read is kept. Answers how
+// many were read.
+Uint32 KWScanResourceKey(const char* text, Uint32& group, Uint32& instance);
 
 // The text resource {0x2026960b, group, instance}: from the layout service's resource source
 // when it has one, else from the resource manager without its cache. False when it is missing.
@@ -52,6 +55,8 @@ bool LoadLayoutText(Uint32 group, Uint32 instance, cIKWString& out);
 cIKWBitmap* LoadLayoutImage(Uint32 group, Uint32 instance);
 
 // Script values kept on the window as properties, so that they can be written back.
+// A block of the words under the key.
+void KeepBlockProperty(cIKWWin* window, Uint32 key, const Uint32* words, Uint32 count);
 // A 12-byte block: type, group, instance.
 void KeepKeyProperty(cIKWWin* window, Uint32 key, const cKWPersistResourceKey& resource);
 // An 8-byte block under 0xdaa3b860 + index: the two words in this order.

@@ -4,6 +4,7 @@
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/KWWinClassRegistry.h"
 #include "ui/layout/KWWinComments.h"
+#include "ui/layout/KWWinLayoutWriter.h"
 #include "ui/window/cIKWWin.h"
 #include "util/cPXString.h"
 
@@ -45,32 +46,32 @@ const KWWinWord kBaseWindowWords[] = {
     {"caption", kKWWinAttrCaption},
     {"captionres", kKWWinAttrCaptionRes},
     {"transparent", kKWWinAttrTransparent},
-    {"font", 0xf000},
-    {"bkgcolor", 0xf001},
-    {"forecolor", 0xf002},
-    {"notify", 0xf003},
-    {"gutters", 0xf004},
-    {"style", 0xf005},
-    {"left", 0xf006},
-    {"right", 0xf007},
-    {"center", 0xf008},
+    {"font", kKWWinAttrFont},
+    {"bkgcolor", kKWWinAttrBkgColor},
+    {"forecolor", kKWWinAttrForeColor},
+    {"notify", kKWWinAttrNotify},
+    {"gutters", kKWWinAttrGutters},
+    {"style", kKWWinAttrStyle},
+    {"left", kKWWinWordLeft},
+    {"right", kKWWinWordRight},
+    {"center", kKWWinWordCenter},
     {"flat", 0xf009},
-    {"normal", 0xf00a},
-    {"sunken", 0xf00b},
-    {"raised", 0xf00c},
-    {"fill", 0xf00d},
-    {"nofill", 0xf00e},
-    {"colorfontnormal", 0xf00f},
+    {"normal", kKWWinWordNormal},
+    {"sunken", kKWWinWordSunken},
+    {"raised", kKWWinWordRaised},
+    {"fill", kKWWinAttrFill},
+    {"nofill", kKWWinWordNoFill},
+    {"colorfontnormal", kKWWinAttrColorFontNormal},
     {"colorfontdisabled", 0xf010},
     {"colorfonthilited", 0xf011},
     {"colorfontnormalbkg", 0xf012},
     {"colorfontdisabledbkg", 0xf013},
     {"colorfonthilitedbkg", 0xf014},
-    {"align", 0xf015},
-    {"image", 0xf016},
+    {"align", kKWWinAttrAlign},
+    {"image", kKWWinAttrImage},
     {"imagetype", 0xf017},
     {"imagerect", 0xf018},
-    {"outline", 0xf019},
+    {"outline", kKWWinAttrOutline},
     {"comments", kKWWinAttrComments},
     {"commentslmd", kKWWinAttrComments + 1},
     {"commentsrmd", kKWWinAttrComments + 2},
@@ -111,6 +112,28 @@ const KWWinAttrFlag kSecondPassFlags[] = {
     {kBaseAttrFlagPixelBufferTransparent, kKWWinFlagPixelBufferTransparent},
     {kBaseAttrFlagPixelBufferErase, kKWWinFlagPixelBufferErase},
     {kBaseAttrFlagPixelBufferVideo, kKWWinFlagPixelBufferVideo},
+};
+
+// The flags as the writer writes them, all of them, in this order.
+struct sBaseFlagWord
+{
+    const char* name;
+    Uint32 mask;
+};
+const sBaseFlagWord kBaseFlagWords[] = {
+    {"winflag_visible", kKWWinFlagVisible},
+    {"winflag_enabled", kKWWinFlagEnabled},
+    {"winflag_moveable", kKWWinFlagMoveable},
+    {"winflag_sizeable", kKWWinFlagSizeable},
+    {"winflag_sortable", kKWWinFlagSortable},
+    {"winflag_pbuff", kKWWinFlagPixelBuffer},
+    {"winflag_pbufftrans", kKWWinFlagPixelBufferTransparent},
+    {"winflag_pbufferase", kKWWinFlagPixelBufferErase},
+    {"winflag_pbuffvid", kKWWinFlagPixelBufferVideo},
+    {"winflag_alphablend", kKWWinFlagAlphaBlend},
+    {"winflag_acceptfocus", kKWWinFlagAcceptFocus},
+    {"winflag_mousetrans", kKWWinFlagMouseTransparent},
+    {"winflag_ignoremouse", kKWWinFlagIgnoreMouse},
 };
 
 // Any non-zero value sets the flag; each flag is set on its own, for its side effects.
@@ -171,6 +194,25 @@ void _KeepBaseComments(cIKWWin* window, const KWWinAttrList& attributes)
     window->SetAttachedObject(kKWWinPropertyComments, value.get());
 }
 
+void _WriteBaseComments(cIKWWin* window, cPXString& out)
+{
+    cKWRefPtr<cIKWUnknown> object;
+    if (!window->GetAttachedObject(kKWWinPropertyComments, object.AsOutParam()) || !object)
+        return;
+    cKWRefPtr<cKWVariant> value;
+    cKWRefPtr<KWWinComments> comments;
+    if (!object->QueryInterface(kKWVariantIID, value.AsPPVoid()) ||
+        !value->QueryObject(kKWWinCommentsIID, comments.AsPPVoid()))
+        return;
+    // The comment attributes are the words numbered after the first one.
+    for (const KWWinWord& word : kBaseWindowWords)
+    {
+        const Uint32 i = word.number - kKWWinAttrComments;
+        if (i < KWWinComments::kCount && !comments->GetText(i).IsEmpty())
+            WriteAttrString(out, word.word, comments->GetText(i).ToChar());
+    }
+}
+
 } // namespace
 
 void RegisterBaseWindowAttributes(cIKWMarkupSymbolTable& table)
@@ -208,4 +250,25 @@ void ReadBaseWindowAttributes(cIKWWin* window, const KWWinAttrList& attributes, 
     if (HasAttr(attributes, kKWWinAttrTransparent))
         window->SetFlag(kKWWinFlagPixelBufferTransparent, true);
     _KeepBaseComments(window, attributes);
+}
+
+void WriteBaseWindowAttributes(cIKWWin* window, cPXString& out)
+{
+    if (const Uint32 id = window->GetID())
+        WriteAttrHex(out, "id", id);
+    WriteAttrRect(out, "area", window->GetLeft(), window->GetTop(), window->GetRight(),
+                  window->GetBottom());
+    Uint8 red = 0;
+    Uint8 green = 0;
+    Uint8 blue = 0;
+    window->GetFillColorRGB(red, green, blue);
+    WriteAttrColor(out, "fillcolor", red, green, blue);
+    if (window->GetCaption().Strlen() > 0)
+        WriteAttrString(out, "caption", window->GetCaption().ToChar());
+    cKWPersistResourceKey key;
+    if (GetKeptKey(window, kKWWinPropertyCaptionKey, key) && (key.group != 0 || key.instance != 0))
+        WriteAttrKey(out, "captionres", key.group, key.instance);
+    _WriteBaseComments(window, out);
+    for (const sBaseFlagWord& flag : kBaseFlagWords)
+        WriteAttrBool(out, flag.name, window->GetFlag(flag.mask));
 }

@@ -4,6 +4,12 @@
 #include "ui/layout/KWWinBaseAttributes.h"
 #include "ui/layout/KWWinCustom.h"
 #include "ui/layout/cIKWMarkupSymbolTable.h"
+#include "ui/layout/classes/KWWinBtnAttributes.h"
+#include "ui/layout/classes/KWWinFlatRectAttributes.h"
+#include "ui/layout/classes/KWWinFoldersAttributes.h"
+#include "ui/layout/classes/KWWinGenAttributes.h"
+#include "ui/layout/classes/KWWinTextAttributes.h"
+#include "ui/layout/classes/KWWinTextTickerAttributes.h"
 
 #include <map>
 #include <string>
@@ -39,12 +45,20 @@ sWindowSymbols& _WindowSymbols()
 void _RegisterWindowClasses(cIKWMarkupSymbolTable& table)
 {
     RegisterBaseWindowAttributes(table);
-    // Waits for ui/layout/classes/: the registrations of KWWinFlatRect, KWWinText,
-    // KWWinTextEdit, KWWinListBox, KWWinCombo, KWWinBtn, KWWinBMP, KWWinSlider, KWWinScrollbar,
-    // KWWinLineInput, KWWinOptGrp, KWWinSpinner, KWWinOutline, KWWinTextTicker,
-    // KWWinFileBrowser, KWWinTreeView, KWWinFolders and KWWinGrid, in this order.
+    RegisterKWWinFlatRect(table);
+    RegisterKWWinText(table);
+    // Waits for ui/layout/classes/: the registrations of KWWinTextEdit, KWWinListBox and
+    // KWWinCombo, in this order.
+    RegisterKWWinBtn(table);
+    // Waits for ui/layout/classes/: the registrations of KWWinBMP, KWWinSlider, KWWinScrollbar,
+    // KWWinLineInput, KWWinOptGrp, KWWinSpinner and KWWinOutline, in this order.
+    RegisterKWWinTextTicker(table);
+    // Waits for ui/layout/classes/: the registrations of KWWinFileBrowser and KWWinTreeView, in
+    // this order.
+    RegisterKWWinFolders(table);
+    // Waits for ui/layout/classes/: the registration of KWWinGrid.
     RegisterCustomWindowClass(table);
-    // Waits for ui/layout/classes/: the registration of KWWinGen.
+    RegisterKWWinGen(table);
 }
 
 } // namespace

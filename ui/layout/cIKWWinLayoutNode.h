@@ -2,6 +2,7 @@
 
 #include "util/cIKWUnknown.h"
 
+class cIKWString;
 class cIKWWin;
 class cIKWWinGenHandler;
 
@@ -17,5 +18,7 @@ public:
     virtual void SetNodeWindow(cIKWWin* window) = 0;
     // Given to the window as its message handler when the window is a generic window.
     virtual void SetGenContent(cIKWWinGenHandler* content) = 0;
-    // Waits for ui/layout/: WriteRecord (out text), the record writer, follows here.
+    // The window's record as script text, in a new string with one reference for the caller;
+    // false without a window.
+    virtual bool WriteRecord(cIKWString** out) = 0;
 };

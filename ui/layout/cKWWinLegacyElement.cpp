@@ -6,10 +6,12 @@
 #include "ui/layout/KWWinBaseAttributes.h"
 #include "ui/layout/KWWinClassRegistry.h"
 #include "ui/layout/KWWinCustom.h"
+#include "ui/layout/KWWinLayoutWriter.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cIKWWinGenHandler.h"
 #include "ui/winmgr/cIKWWinMgr.h"
+#include "util/cPXString.h"
 
 namespace
 {
@@ -169,4 +171,15 @@ bool cKWWinLegacyElement::GetElementArea(KWRect& out)
 void cKWWinLegacyElement::SetGenContent(cIKWWinGenHandler* content)
 {
     mpContent = content;
+}
+
+bool cKWWinLegacyElement::WriteRecord(cIKWString** out)
+{
+    if (!mpWindow || !out)
+        return false;
+    cKWRefPtr<cPXString> text(cPXString::Create());
+    WriteWindowRecord(mpWindow.get(), *text);
+    *out = text.get();
+    (*out)->AddRef();
+    return true;
 }

@@ -45,6 +45,7 @@ public:
     cIKWWin* GetNodeWindow() override { return mpWindow.get(); }
     void SetNodeWindow(cIKWWin* window) override { mpWindow = window; }
     void SetGenContent(cIKWWinGenHandler* content) override;
+    bool WriteRecord(cIKWString** out) override;
 
 private:
     // An owned window leaves its parent and is shut down.

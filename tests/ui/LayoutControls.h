@@ -1,0 +1,644 @@
+#pragma once
+
+// Recording stand-ins for the controls, the generic window, the window builder and the graphics
+// system that the layout classes reach, registered under the real class and service ids. Each
+// control keeps what its writer asks back and notes every call the readers make in the layout
+// log, as "Operation arguments".
+#include "app/cIKWLayoutResolver.h"
+#include "framework/cKWCOMDirector.h"
+#include "framework/cKWSystemService.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
+#include "tests/gfx/GraphicSystemStandIn.h"
+#include "tests/ui/LayoutTestSupport.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinFolders.h"
+#include "ui/controls/cIKWWinText.h"
+#include "ui/controls/cIKWWinTextTicker.h"
+#include "ui/fonts/cIKWFont.h"
+#include "ui/layout/cIKWMarkupSymbolTable.h"
+#include "ui/layout/cIKWWinLayoutNode.h"
+#include "util/cPXString.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// A font known by its name.
+class cTestFont final : public cIKWFont
+{
+public:
+    explicit cTestFont(const char* name) : name(name) {}
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWUnknownIID && iid != kKWIIDFont)
+            return false;
+        *out = static_cast<cIKWFont*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refCount; }
+    Uint32 Release() override
+    {
+        if (refCount > 1)
+            return --refCount;
+        delete this;
+        return 0;
+    }
+
+    std::string name;
+    Uint32 refCount = 0;
+};
+
+inline std::string LayoutFontName(cIKWFont* font)
+{
+    return font ? static_cast<cTestFont*>(font)->name : "null";
+}
+
+inline std::string LayoutBitmapSize(cIKWBitmap* image)
+{
+    return image ? std::to_string(image->GetWidth()) + "x" + std::to_string(image->GetHeight())
+                 : "null";
+}
+
+// The fonts and names of the builder: "main9" and "title12" with fonts, "nameonly" without one,
+// and a font without a name.
+constexpr Uint32 kTestFontMain9 = 0x4a809900;
+constexpr Uint32 kTestFontTitle12 = 0x4a809901;
+constexpr Uint32 kTestFontNameOnly = 0x4a809902;
+constexpr Uint32 kTestFontUnnamed = 0x4a809903;
+
+class cTestWinBuilder final : public cKWSystemService, public cIKWWinBuilder
+{
+public:
+    cTestWinBuilder() : cKWSystemService(kKWWinBuilderServiceID, 0)
+    {
+        fonts.emplace(kTestFontMain9, new cTestFont("main9"));
+        fonts.emplace(kTestFontTitle12, new cTestFont("title12"));
+        fonts.emplace(kTestFontUnnamed, new cTestFont("unnamed"));
+        names.emplace(kTestFontMain9, "main9");
+        names.emplace(kTestFontTitle12, "title12");
+        names.emplace(kTestFontNameOnly, "nameonly");
+    }
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWWinBuilderIID)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIKWWinBuilder*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
+
+    cIKWFont* GetFontStyle(Uint32 id) override
+    {
+        const auto found = fonts.find(id);
+        return found == fonts.end() ? nullptr : found->second.get();
+    }
+    cIKWString* GetName(Uint32 id) override
+    {
+        const auto found = names.find(id);
+        return found == names.end() ? nullptr : &found->second;
+    }
+    Uint32 FindIDByName(const cIKWString& name) override
+    {
+        for (const auto& [id, known] : names)
+        {
+            if (known.IsEqual(name, true))
+                return id;
+        }
+        return 0;
+    }
+
+    std::map<Uint32, cKWRefPtr<cTestFont>> fonts;
+    std::map<Uint32, cPXString> names;
+};
+
+// A display whose colour values hold blue, green and red in that order under a marker byte, so
+// that a reader that forgot to convert, or a writer that forgot to convert back, shows.
+class cTestColorSystem final : public cGraphicSystemStandIn
+{
+public:
+    static Uint32 Value(Uint8 red, Uint8 green, Uint8 blue)
+    {
+        return 0x01000000 | (Uint32(blue) << 16) | (Uint32(green) << 8) | red;
+    }
+
+    Uint32 MakeDisplayColor(Uint8 red, Uint8 green, Uint8 blue) override
+    {
+        return Value(red, green, blue);
+    }
+    bool SplitDisplayColor(Uint32 value, Uint8& red, Uint8& green, Uint8& blue) override
+    {
+        red = static_cast<Uint8>(value);
+        green = static_cast<Uint8>(value >> 8);
+        blue = static_cast<Uint8>(value >> 16);
+        return true;
+    }
+};
+
+// Images and texts by instance: 0x10 a 64 by 16 image, 0x11 a 32 by 8 one, 0x20 a text.
+class cTestLayoutSource final : public cTestResolverBase
+{
+public:
+    cTestLayoutSource()
+    {
+        for (auto [instance, width, height] : {std::tuple{0x10u, 64u, 16u}, {0x11u, 32u, 8u}})
+        {
+            cKWRefPtr<cIKWUnknown> made(cKWBitmap::Create());
+            cKWRefPtr<cIKWBitmap> bitmap;
+            if (made->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid()))
+                bitmap->Create(width, height, cKWPixelFormat(kKWPixelFormat_X1R5G5B5));
+            images.emplace(instance, bitmap);
+        }
+    }
+
+    cIKWUnknown* GetResource(const cKWPersistResourceKey& key) override
+    {
+        const auto found = images.find(key.instance);
+        if (found == images.end() || !found->second)
+            return nullptr;
+        found->second->AddRef();
+        return found->second.get();
+    }
+    bool GetText(const cKWPersistResourceKey& key, cIKWString& out) override
+    {
+        if (key.instance != 0x20)
+            return false;
+        out.FromChar("from the resource");
+        return true;
+    }
+    cIKWString* NewText(const cKWPersistResourceKey&) override { return nullptr; }
+
+    std::map<Uint32, cKWRefPtr<cIKWBitmap>> images;
+};
+
+// The control stand-ins note their calls as "Operation arguments".
+inline void ControlNote(const std::string& operation, const std::string& arguments)
+{
+    LayoutNote(operation + (arguments.empty() ? "" : " " + arguments));
+}
+
+inline std::string LayoutInts(std::initializer_list<Sint64> values)
+{
+    std::string text;
+    for (Sint64 value : values)
+        text += (text.empty() ? "" : " ") + std::to_string(value);
+    return text;
+}
+
+// The static text: flags wrapped and opaque, gutters (2, 2), no colours, font or alignment. Its
+// interface is a part of its own, as the text's flags are not the window's.
+class cTestText final : public cTestWindow
+{
+public:
+    cTestText() : cTestWindow(kKWWinTextCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestText()); }
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWWinTextIID)
+            return cTestWindow::QueryInterface(iid, out);
+        *out = static_cast<cIKWWinText*>(&part);
+        AddRef();
+        return true;
+    }
+
+    class cPart final : public cIKWWinText
+    {
+    public:
+        explicit cPart(cTestText& text) : t(text) {}
+
+        bool QueryInterface(Uint32 iid, void** out) override { return t.QueryInterface(iid, out); }
+        Uint32 AddRef() override { return t.AddRef(); }
+        Uint32 Release() override { return t.Release(); }
+
+        cIKWWin* GetWindow() override { return &t; }
+        bool AutoFit(bool keepWidth, bool splitAtLineFeeds) override
+        {
+            ControlNote("AutoFit", LayoutInts({keepWidth, splitAtLineFeeds}));
+            return true;
+        }
+        bool GetFlag(Uint32 mask) override { return (flags & mask) != 0; }
+        bool SetFlag(Uint32 mask, bool on) override
+        {
+            ControlNote("SetFlag", LayoutHex(mask) + " " + LayoutInts({on}));
+            flags = on ? flags | mask : flags & ~mask;
+            // The opaque state shows in the window's pixel buffer flags.
+            if (mask & kKWWinTextFlagOpaque)
+            {
+                t.SetFlag(kKWWinFlagPixelBufferTransparent, !on);
+                t.SetFlag(kKWWinFlagPixelBufferErase, !on);
+            }
+            return true;
+        }
+        void SetColorNative(Uint32 index, Uint32 native) override
+        {
+            ControlNote("SetColorNative", LayoutInts({index}) + " " + LayoutHex(native));
+            if (index < 2)
+                colors[index] = native;
+        }
+        bool GetColorNative(Uint32 index, Uint32& native) override
+        {
+            const auto found = colors.find(index);
+            if (found == colors.end())
+                return false;
+            native = found->second;
+            return true;
+        }
+        bool SetFont(Uint32 id) override
+        {
+            ControlNote("SetFont", LayoutHex(id));
+            fontId = id;
+            return true;
+        }
+        bool GetFont(Uint32& id) override
+        {
+            id = fontId;
+            return fontId != 0;
+        }
+        bool SetAlignment(Uint32 value) override
+        {
+            ControlNote("SetAlignment", LayoutInts({value}));
+            if (value > 8)
+                return false;
+            alignment = value;
+            return true;
+        }
+        bool GetAlignment(Uint32& value) override
+        {
+            value = alignment;
+            return true;
+        }
+        void SetGutters(Sint8 x, Sint8 y) override
+        {
+            ControlNote("SetGutters", LayoutInts({x, y}));
+            gutters[0] = x;
+            gutters[1] = y;
+        }
+        void GetGutters(Sint8& x, Sint8& y) override
+        {
+            x = gutters[0];
+            y = gutters[1];
+        }
+        void SetTextOffsets(Sint8 x, Sint8 y) override
+        {
+            ControlNote("SetTextOffsets", LayoutInts({x, y}));
+            offsets[0] = x;
+            offsets[1] = y;
+        }
+        void GetTextOffsets(Sint8& x, Sint8& y) override
+        {
+            x = offsets[0];
+            y = offsets[1];
+        }
+
+        cTestText& t;
+        Uint32 flags = kKWWinTextFlagWrapped | kKWWinTextFlagOpaque;
+        std::map<Uint32, Uint32> colors;
+        Uint32 fontId = 0;
+        Uint32 alignment = 0;
+        Sint8 gutters[2] = {2, 2};
+        Sint8 offsets[2] = {0, 0};
+    };
+    cPart part{*this};
+};
+
+// The button: flags 0x6a0 and nothing else set. Its caption shows exactly while it has one.
+class cTestBtn final : public cTestControlWindow<cIKWWinBtn, kKWWinBtnIID>
+{
+public:
+    cTestBtn() : cTestControlWindow(kKWWinBtnCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestBtn()); }
+
+    void SetCaption(const cIKWString& text) override
+    {
+        cTestWindow::SetCaption(text);
+        flags = text.Strlen() > 0 ? flags | kKWWinBtnFlagShowCaption
+                                  : flags & ~kKWWinBtnFlagShowCaption;
+    }
+
+    cIKWWin* GetWindow() override { return this; }
+    bool GetBtnFlag(Uint32 mask) override { return (flags & mask) != 0; }
+    bool SetBtnFlag(Uint32 mask, bool on) override
+    {
+        ControlNote("SetBtnFlag", LayoutHex(mask) + " " + LayoutInts({on}));
+        flags = on ? flags | mask : flags & ~mask;
+        return true;
+    }
+    Uint32 GetStyle() override { return style; }
+    bool SetStyle(Uint32 value, cIKWBitmap* image, const KWRect* rect) override
+    {
+        ControlNote("SetStyle", LayoutInts({value}) + " " + LayoutBitmapSize(image) + " " +
+                                    (rect ? LayoutRect(*rect) : "null"));
+        if (value == kKWWinBtnStyleUnset || value > kKWWinBtnStyleRadioCheck)
+            return false;
+        style = value;
+        if (value == kKWWinBtnStyleRadioCheck)
+            flags &= ~kKWWinBtnFlagShiftCaption;
+        return true;
+    }
+    bool SetFont(cIKWFont* font) override
+    {
+        ControlNote("SetFont", LayoutFontName(font));
+        return true;
+    }
+    bool SetFontID(Uint32 id) override
+    {
+        ControlNote("SetFontID", LayoutHex(id));
+        fontId = id;
+        return true;
+    }
+    bool GetFontID(Uint32& id) override
+    {
+        id = fontId;
+        return fontId != 0;
+    }
+    bool SetColor(Uint32 index, Uint32 native) override
+    {
+        ControlNote("SetColor", LayoutInts({index}) + " " + LayoutHex(native));
+        colors[index] = native;
+        return true;
+    }
+    bool GetColor(Uint32 index, Uint32& native) override
+    {
+        const auto found = colors.find(index);
+        if (found == colors.end())
+            return false;
+        native = found->second;
+        return true;
+    }
+    bool SetAlign(Uint32 value) override
+    {
+        ControlNote("SetAlign", LayoutInts({value}));
+        align = value;
+        return true;
+    }
+    bool GetAlign(Uint32& value) override
+    {
+        value = align;
+        return true;
+    }
+    bool SetGutters(Uint32 left, Uint32 top, Uint32 right, Uint32 bottom) override
+    {
+        ControlNote("SetGutters", LayoutInts({left, top, right, bottom}));
+        const Uint32 values[4] = {left, top, right, bottom};
+        for (int i = 0; i < 4; ++i)
+            gutters[i] = static_cast<Uint8>(values[i]);
+        return true;
+    }
+    bool SetGuttersSymmetric(Uint32 x, Uint32 y) override
+    {
+        ControlNote("SetGuttersSymmetric", LayoutInts({x, y}));
+        gutters[0] = gutters[2] = static_cast<Uint8>(x);
+        gutters[1] = gutters[3] = static_cast<Uint8>(y);
+        return true;
+    }
+    bool GetGutters(Uint32& left, Uint32& top, Uint32& right, Uint32& bottom) override
+    {
+        left = gutters[0];
+        top = gutters[1];
+        right = gutters[2];
+        bottom = gutters[3];
+        return true;
+    }
+    bool SetTipText(const cIKWString& text) override
+    {
+        ControlNote("SetTipText", text.ToChar());
+        tipText.Copy(text);
+        return true;
+    }
+    bool GetTipText(cIKWString& out) override
+    {
+        out.Copy(tipText);
+        return true;
+    }
+    bool SetTipFlags(Uint32 value) override
+    {
+        ControlNote("SetTipFlags", LayoutHex(value));
+        tipFlags = value;
+        return true;
+    }
+    bool GetTipFlags(Uint32& out) override
+    {
+        out = tipFlags;
+        return true;
+    }
+    bool SetTipOffsets(Sint32 x, Sint32 y) override
+    {
+        ControlNote("SetTipOffsets", LayoutInts({x, y}));
+        tipOffsets[0] = static_cast<Sint16>(x);
+        tipOffsets[1] = static_cast<Sint16>(y);
+        return true;
+    }
+    bool GetTipOffsets(Sint32& x, Sint32& y) override
+    {
+        x = tipOffsets[0];
+        y = tipOffsets[1];
+        return true;
+    }
+    bool SetSound(Uint32 event, Uint32 soundId) override
+    {
+        ControlNote("SetSound", LayoutInts({event}) + " " + LayoutHex(soundId));
+        return true;
+    }
+
+    Uint32 flags = 0x6a0;
+    Uint32 style = kKWWinBtnStyleUnset;
+    Uint32 fontId = 0;
+    std::map<Uint32, Uint32> colors;
+    Uint32 align = 0;
+    Uint8 gutters[4] = {};
+    cPXString tipText;
+    Uint32 tipFlags = 0;
+    Sint16 tipOffsets[2] = {};
+};
+
+// The flat rectangle: style 0 and black edges. The bevel styles give the left and top edges a
+// light colour and the others a dark one, or the other way round.
+class cTestFlatRect final : public cTestControlWindow<cIKWWinFlatRect, kKWWinFlatRectIID>
+{
+public:
+    cTestFlatRect() : cTestControlWindow(kKWWinFlatRectCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestFlatRect()); }
+
+    void SetEdgeColor(Uint32 edge, Uint8 red, Uint8 green, Uint8 blue) override
+    {
+        ControlNote("SetEdgeColor", LayoutInts({edge, red, green, blue}));
+        if (edge < 4)
+            edges[edge] = {red, green, blue};
+    }
+    void GetEdgeColor(Uint32 edge, Uint8& red, Uint8& green, Uint8& blue) override
+    {
+        if (edge >= 4)
+            return;
+        red = edges[edge][0];
+        green = edges[edge][1];
+        blue = edges[edge][2];
+    }
+    bool SetStyle(Uint8 value) override
+    {
+        ControlNote("SetStyle", LayoutHex(value));
+        style = value;
+        const std::vector<Uint8> light = {192, 192, 192};
+        const std::vector<Uint8> dark = {64, 64, 64};
+        if (value & (kKWWinFlatRectRaised | kKWWinFlatRectSunken))
+        {
+            const bool raised = (value & kKWWinFlatRectRaised) != 0;
+            edges[0] = edges[1] = raised ? light : dark;
+            edges[2] = edges[3] = raised ? dark : light;
+        }
+        return true;
+    }
+    Uint32 GetStyle() override { return style; }
+
+    Uint8 style = 0;
+    std::vector<Uint8> edges[4] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+};
+
+// The ticker: speed 2, frequency 50 and no font; a message is kept only while it has one.
+class cTestTicker final : public cTestControlWindow<cIKWWinTextTicker, kKWWinTextTickerIID>
+{
+public:
+    cTestTicker() : cTestControlWindow(kKWWinTextTickerCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestTicker()); }
+
+    Uint32 AddMessage(cIKWString* text, Uint32 textColor, Uint32 backColor, Uint32 flags,
+                      const KWTickMessage* notification) override
+    {
+        const Uint32 id = font ? ++lastId : 0;
+        ControlNote("AddMessage", std::string(text ? text->ToChar() : "null") + " " +
+                                      LayoutHex(textColor) + " " + LayoutHex(backColor) + " " +
+                                      LayoutHex(flags) + (notification ? " notified" : "") +
+                                      " -> " + std::to_string(id));
+        return id;
+    }
+    bool SetFont(cIKWFont* value) override
+    {
+        ControlNote("SetFont", LayoutFontName(value));
+        font = value;
+        return true;
+    }
+    void SetSpeed(Uint32 pixels) override
+    {
+        ControlNote("SetSpeed", LayoutInts({pixels}));
+        speed = pixels;
+    }
+    void SetFrequency(Uint32 milliseconds) override
+    {
+        ControlNote("SetFrequency", LayoutInts({milliseconds}));
+        frequency = milliseconds;
+    }
+    Uint32 GetSpeed() override { return speed; }
+    Uint32 GetFrequency() override { return frequency; }
+    cIKWWin* GetWindow() override { return this; }
+
+    cKWRefPtr<cIKWFont> font;
+    Uint32 speed = 2;
+    Uint32 frequency = 50;
+    Uint32 lastId = 0;
+};
+
+// The folder tabs, with no font and no image.
+class cTestFolders final : public cTestControlWindow<cIKWWinFolders, kKWWinFoldersIID>
+{
+public:
+    cTestFolders() : cTestControlWindow(kKWWinFoldersCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestFolders()); }
+
+    cIKWWin* GetWindow() override { return this; }
+    bool AddTab(const cIKWString& text, Uint32 data) override
+    {
+        ControlNote("AddTab", std::string(text.ToChar()) + " " + LayoutHex(data));
+        tabs.emplace_back(text.ToChar());
+        return true;
+    }
+    void ClearTabs() override
+    {
+        ControlNote("ClearTabs", "");
+        tabs.clear();
+    }
+    void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
+    void SetTabImage(cIKWBitmap* image) override
+    {
+        ControlNote("SetTabImage", LayoutBitmapSize(image));
+    }
+    bool GetTabText(Uint32 index, cIKWString& out) override
+    {
+        if (index >= tabs.size())
+            return false;
+        out.FromChar(tabs[index].c_str());
+        return true;
+    }
+
+    std::vector<std::string> tabs;
+};
+
+// The stand-ins of the real classes.
+inline cKWCOMDirector& TestControlDirector()
+{
+    static cKWCOMDirector director;
+    static const bool registered =
+        director.RegisterClass(kKWWinTextCID, cTestText::Create) &&
+        director.RegisterClass(kKWWinBtnCID, cTestBtn::Create) &&
+        director.RegisterClass(kKWWinFlatRectCID, cTestFlatRect::Create) &&
+        director.RegisterClass(kKWWinTextTickerCID, cTestTicker::Create) &&
+        director.RegisterClass(kKWWinFoldersCID, cTestFolders::Create) &&
+        director.RegisterClass(kKWWinGenCID, cTestGenWindow::Create<kKWWinGenCID>);
+    static_cast<void>(registered);
+    return director;
+}
+
+// The layout world with the stand-ins of the real classes, the window builder, the graphics
+// system and a resource source.
+class cControlWorld : public cLayoutWorld
+{
+public:
+    cControlWorld()
+    {
+        KWGetCOMDirector()->AddDirector(&TestControlDirector());
+        frameWork.AddSystemService(builder.get());
+        frameWork.AddSystemService(colors.get());
+        service->SetResourceSource(&source);
+        // As the font styles register their names.
+        if (cIKWMarkupSymbolTable* table = anchor->GetSymbolTable())
+        {
+            table->AddSymbol("main9", kTestFontMain9);
+            table->AddSymbol("title12", kTestFontTitle12);
+        }
+    }
+    ~cControlWorld()
+    {
+        service->SetResourceSource(nullptr);
+        frameWork.RemoveSystemService(colors.get());
+        frameWork.RemoveSystemService(builder.get());
+    }
+    cControlWorld(const cControlWorld&) = delete;
+    cControlWorld& operator=(const cControlWorld&) = delete;
+
+    // The record of every element of the document, in order.
+    static std::string Written(cIKWWinLayoutDocument* document)
+    {
+        std::string text;
+        for (Uint32 index = 0; document && index < document->GetElementCount(); ++index)
+        {
+            cKWRefPtr<cIKWWinLayoutNode> node;
+            cKWRefPtr<cIKWString> record;
+            if (document->GetElement(index)->QueryInterface(kKWWinLayoutNodeIID, node.AsPPVoid()) &&
+                node->WriteRecord(record.AsOutParam()))
+                text += record->ToChar();
+        }
+        return text;
+    }
+
+    cKWRefPtr<cTestWinBuilder> builder{new cTestWinBuilder()};
+    cKWRefPtr<cTestColorSystem> colors{new cTestColorSystem()};
+    cTestLayoutSource source;
+};

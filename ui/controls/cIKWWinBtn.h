@@ -1,0 +1,73 @@
+#pragma once
+
+#include "util/KWRect.h"
+#include "util/cIKWUnknown.h"
+
+class cIKWBitmap;
+class cIKWFont;
+class cIKWString;
+class cIKWWin;
+
+constexpr Uint32 kKWWinBtnCID = 0x22ecfc47;
+constexpr Uint32 kKWWinBtnIID = 0x00008810;
+
+// Button flags.
+constexpr Uint32 kKWWinBtnFlagToggle = 0x1;
+constexpr Uint32 kKWWinBtnFlagTriggerOnDown = 0x2;
+constexpr Uint32 kKWWinBtnFlagShowCaption = 0x4;
+constexpr Uint32 kKWWinBtnFlagNoFill = 0x10;
+constexpr Uint32 kKWWinBtnFlagAutoSize = 0x20;
+constexpr Uint32 kKWWinBtnFlagWrapCaption = 0x40;
+constexpr Uint32 kKWWinBtnFlagShiftCaption = 0x80;
+constexpr Uint32 kKWWinBtnFlagTips = 0x100;
+constexpr Uint32 kKWWinBtnFlagNoTipDelay = 0x200;
+constexpr Uint32 kKWWinBtnFlagNoTipTimeOut = 0x400;
+
+// Button styles: how the image is cut into state frames.
+constexpr Uint32 kKWWinBtnStyleUnset = 0;
+constexpr Uint32 kKWWinBtnStyleLabel = 1;
+constexpr Uint32 kKWWinBtnStyleStandard = 2;
+constexpr Uint32 kKWWinBtnStyleToggle = 3;
+constexpr Uint32 kKWWinBtnStyleRadioCheck = 4;
+
+// The button control's own interface. Declared with the operations called so far, in its slot
+// order; the control itself comes with the controls.
+class cIKWWinBtn : public cIKWUnknown
+{
+public:
+    // Without a reference.
+    virtual cIKWWin* GetWindow() = 0;
+    // True when any bit of the mask is set.
+    virtual bool GetBtnFlag(Uint32 mask) = 0;
+    virtual bool SetBtnFlag(Uint32 mask, bool on) = 0;
+    virtual Uint32 GetStyle() = 0;
+    // The image's frames are taken from the rectangle, or from the whole image without one;
+    // false for style 0 or above 4.
+    virtual bool SetStyle(Uint32 style, cIKWBitmap* image, const KWRect* rect) = 0;
+    virtual bool SetFont(cIKWFont* font) = 0;
+    // The window builder's font under the id; 0 stands for the default font.
+    virtual bool SetFontID(Uint32 id) = 0;
+    // False while no font id is set.
+    virtual bool GetFontID(Uint32& id) = 0;
+    // Caption colour slots 0 to 5 as display colour values: normal, hilited and disabled text,
+    // each followed by its background.
+    virtual bool SetColor(Uint32 index, Uint32 native) = 0;
+    // False for a slot never set.
+    virtual bool GetColor(Uint32 index, Uint32& native) = 0;
+    // 0 centre, 1 left, 2 right.
+    virtual bool SetAlign(Uint32 align) = 0;
+    virtual bool GetAlign(Uint32& align) = 0;
+    // Each kept as its low byte.
+    virtual bool SetGutters(Uint32 left, Uint32 top, Uint32 right, Uint32 bottom) = 0;
+    virtual bool SetGuttersSymmetric(Uint32 x, Uint32 y) = 0;
+    virtual bool GetGutters(Uint32& left, Uint32& top, Uint32& right, Uint32& bottom) = 0;
+    virtual bool SetTipText(const cIKWString& text) = 0;
+    virtual bool GetTipText(cIKWString& out) = 0;
+    virtual bool SetTipFlags(Uint32 flags) = 0;
+    virtual bool GetTipFlags(Uint32& out) = 0;
+    // Each kept as a signed 16-bit number.
+    virtual bool SetTipOffsets(Sint32 x, Sint32 y) = 0;
+    virtual bool GetTipOffsets(Sint32& x, Sint32& y) = 0;
+    // Event 0 press, 1 release, 2 click; sound 0 plays nothing.
+    virtual bool SetSound(Uint32 event, Uint32 soundId) = 0;
+};
