@@ -68,6 +68,18 @@ void LandValueReadCurve(const cIKWPropertyHolder* tuning, Uint32 id,
         curve = std::move(read);
 }
 
+// The cursor at the first cell of the grid, walking all of it.
+void LandValueRewind(VYRCellArea& cursor, const cIVYRZurGrid* grid)
+{
+    const Sint32 width = grid ? grid->GetWidth() : 0;
+    const Sint32 height = grid ? grid->GetHeight() : 0;
+    VYRAreaSetBounds(cursor, 0, 0, width - 1, height - 1);
+    VYRAreaSetCell(cursor, 0, 0);
+    // Bounds raised to the start would still hold a cell that an empty grid lacks.
+    if (width <= 0 || height <= 0)
+        cursor.state = VYRCellArea::kFinished;
+}
+
 } // namespace
 
 cVYRLandValueSimulator::cVYRLandValueSimulator() : mEntryCursor(mSources.end()) {}
@@ -184,23 +196,12 @@ void cVYRLandValueSimulator::_ReadSources(const cIKWPropertyHolder* tuning)
 
 void cVYRLandValueSimulator::_RewindCells()
 {
-    const Sint32 width = mpTerrainValueGrid ? mpTerrainValueGrid->GetWidth() : 0;
-    const Sint32 height = mpTerrainValueGrid ? mpTerrainValueGrid->GetHeight() : 0;
-    VYRAreaSetBounds(mCellCursor, 0, 0, width - 1, height - 1);
-    VYRAreaSetCell(mCellCursor, 0, 0);
-    // Bounds raised to the start would still hold a cell that an empty grid lacks.
-    if (width <= 0 || height <= 0)
-        mCellCursor.state = VYRCellArea::kFinished;
+    LandValueRewind(mCellCursor, mpTerrainValueGrid);
 }
 
 void cVYRLandValueSimulator::_RewindSlopes()
 {
-    const Sint32 width = mpSlopeGrid ? mpSlopeGrid->GetWidth() : 0;
-    const Sint32 height = mpSlopeGrid ? mpSlopeGrid->GetHeight() : 0;
-    VYRAreaSetBounds(mSlopeCursor, 0, 0, width - 1, height - 1);
-    VYRAreaSetCell(mSlopeCursor, 0, 0);
-    if (width <= 0 || height <= 0)
-        mSlopeCursor.state = VYRCellArea::kFinished;
+    LandValueRewind(mSlopeCursor, mpSlopeGrid);
 }
 
 bool cVYRLandValueSimulator::PeekCell(Sint32& x, Sint32& z) const
