@@ -302,6 +302,39 @@ TEST_F(LandValueSimulator, HeightStatisticsGiveTheTypicalHeightAndTheAverage)
               std::make_pair(cVYRLandValueSimulator::kAverageSeries, Uint32{1}));
 }
 
+TEST_F(LandValueSimulator, ThePeakValueGrowsWithTheLandAboveTheReference)
+{
+    terrain.altitude = 40.0f;
+    Zone(8, 8, 11, 11);
+    LandValue();
+    // One unzoned block raises the highest land; the reference stays at 40.
+    const struct
+    {
+        Float32 height;
+        Sint32 peak;
+    } cases[] = {{140.0f, 100}, {460.0f, 135}, {1000.0f, 150}};
+    for (const auto& c : cases)
+    {
+        terrain.blocks = {{{20, 20}, c.height}};
+        Restart();
+        RunTo(cVYRLandValueSimulator::kStageIdle);
+        EXPECT_FLOAT_EQ(landValue->GetReferenceHeight(), 40.0f);
+        EXPECT_EQ(landValue->GetPeakValue(), c.peak) << c.height;
+    }
+}
+
+TEST_F(LandValueSimulator, ATerrainLowerThanOneBandStillCountsItsHeights)
+{
+    terrain.altitude = 10.0f;
+    terrain.highest = 20.0f;
+    Zone(0, 0, 63, 63);
+    LandValue();
+    RunTo(cVYRLandValueSimulator::kStageIdle);
+    EXPECT_EQ(landValue->GetHeightHistogram(), (std::vector<Sint32>{32 * 32}));
+    EXPECT_FLOAT_EQ(landValue->GetAverageHeight(), 10.0f);
+    EXPECT_FLOAT_EQ(landValue->GetTypicalLandHeight(), 10.0f);
+}
+
 TEST_F(LandValueSimulator, WithoutZonesEveryLandCellCountsAndWithoutLandTheTypicalHeightIsTheLowest)
 {
     terrain.altitude = 40.0f;
