@@ -71,7 +71,10 @@
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
+#include "simulation/flammability/cVYRFlammabilitySimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/industrial/cVYRIndustrialSimulator.h"
+#include "simulation/landvalue/cVYRLandValueSimulator.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
@@ -205,6 +208,9 @@ const sGameClass kGameClasses[] = {
     {kVYRNeighborsSimulatorCID, cVYRNeighborsSimulator::Create},
     {kVYRNeighborConnectionCID, cVYRNeighborConnection::Create},
     {kVYRNeighborDealCID, cVYRNeighborDeal::Create},
+    {kVYRLandValueSimulatorCID, cVYRLandValueSimulator::Create},
+    {kVYRFlammabilitySimulatorCID, cVYRFlammabilitySimulator::Create},
+    {kVYRIndustrialSimulatorCID, cVYRIndustrialSimulator::Create},
     // Waits for gfx/directx/ and gfx/software/: the DirectX (kKWGDriverDirectXID) and software
     // (kKWGDriverSoftwareID) drivers register beside the OpenGL one.
     {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},

@@ -2,6 +2,7 @@
 
 #include "city/cIVYRCitySubsystem.h"
 #include "util/PXTypes.h"
+#include "util/cKWRefPtr.h"
 
 // The fire kind's manager answers this interface.
 constexpr Uint32 kVYRFireDisasterManagerIID = 0x49b43f57;
@@ -21,11 +22,13 @@ public:
 
 class cIVYROccupant;
 
-// The fire kind's manager, as crimes set buildings on fire.
+// The fire kind's manager, as crimes set buildings on fire and dry places catch fire.
 class cIVYRFireDisasterManager : public cIKWUnknown
 {
 public:
     virtual bool StartFireAtBuilding(cIVYROccupant* building) = 0;
+    // (cell x, cell z, random fire, 0, 0); true when a fire started there.
+    virtual bool StartFireInCell(Sint32 cellX, Sint32 cellZ, Uint32 randomFire, Uint32, Uint32) = 0;
     // Passes the value on to the running fire.
     virtual void ForwardToInstance(Uint32 value) = 0;
 };
@@ -37,3 +40,15 @@ public:
     // With a reference; null for a kind it does not know.
     virtual cIVYRDisasterManager* GetDisasterManager(Uint32 kind) = 0;
 };
+
+// The fire kind's manager of the layer, or null without a layer or a fire kind.
+inline cKWRefPtr<cIVYRFireDisasterManager> VYRGetFireDisasterManager(cIVYRDisasterLayer* layer)
+{
+    cKWRefPtr<cIVYRFireDisasterManager> fire;
+    cKWRefPtr<cIVYRDisasterManager> manager;
+    if (layer)
+        manager.Attach(layer->GetDisasterManager(kVYRDisasterKindFire));
+    if (manager)
+        manager->QueryInterface(kVYRFireDisasterManagerIID, fire.AsPPVoid());
+    return fire;
+}

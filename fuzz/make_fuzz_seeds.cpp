@@ -42,7 +42,10 @@
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
+#include "simulation/flammability/cVYRFlammabilitySimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/industrial/cVYRIndustrialSimulator.h"
+#include "simulation/landvalue/cVYRLandValueSimulator.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
@@ -629,6 +632,33 @@ bool _PowerSeeds(const std::filesystem::path& folder)
     return written && _WriteFreshRecordSeeds<cVYRPowerSimulator>(folder, "fresh");
 }
 
+// The land value and flammability simulators of a small city, with their grids and a hot spot,
+// plainly and through a save file, and a fresh one of each of the three.
+bool _LandFireIndustrySeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetCitySize(32 * 16.0f, 32 * 16.0f);
+    SetVYRCity(city);
+    cKWRefPtr<cVYRLandValueSimulator> values(new cVYRLandValueSimulator());
+    values->Init();
+    values->GetLandValueGrid()->SetCellValue(3, 4, 60);
+    cKWRefPtr<cVYRFlammabilitySimulator> fire(new cVYRFlammabilitySimulator());
+    fire->Init();
+    fire->GetBaseGrid()->SetCellValue(5, 6, 200);
+    fire->GetHotSpots() = {{5, 6, 16}, {20, 21, 30}};
+    const bool written = _WriteRecordSeeds(folder, "land", *values) &&
+                         _Write(folder, "land_saved", VYRFuzzSaveRecordSeed(*values)) &&
+                         _WriteRecordSeeds(folder, "fire", *fire) &&
+                         _Write(folder, "fire_saved", VYRFuzzSaveRecordSeed(*fire));
+    values->Shutdown();
+    fire->Shutdown();
+    values.Reset();
+    fire.Reset();
+    ClearVYRCity(city);
+    return written && _WriteFreshRecordSeeds<cVYRLandValueSimulator, cVYRFlammabilitySimulator,
+                                             cVYRIndustrialSimulator>(folder, "fresh");
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _BudgetSeeds(root / "budget_records") &&
@@ -638,6 +668,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _WriteFreshRecordSeeds<cVYRCivicBuildingSimulator, cVYRAuraSimulator>(
                root / "civic_aura_records", "civic") &&
            _PowerSeeds(root / "power_records") &&
+           _LandFireIndustrySeeds(root / "land_fire_industry_records") &&
            _WriteFreshRecordSeeds<cVYRDispatchManager, cVYRFirePlaneDispatchSource,
                                   cVYRFireProtectionSimulator>(root / "dispatch_records",
                                                                "dispatch") &&

@@ -72,4 +72,6 @@ public:
     virtual Sint16 GetDesirabilityAt(Sint32, Sint32) { return 0; }
     // Outside the tuning lists: -4 and 20.
     virtual void GetIndexedPair(Sint32, Uint32*, Uint32*) const {}
+    // The grid the land value weighs this developer's tracts by.
+    virtual cIVYRZurGridSint16* GetSourceGrid() const { return nullptr; }
 };

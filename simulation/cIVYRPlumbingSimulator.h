@@ -6,7 +6,8 @@
 constexpr Uint32 kVYRPlumbingSimulatorIID = 0x47782ccc;
 constexpr Uint32 kVYRPlumbingSimulatorCID = 0x0990c075;
 
-// The plumbing simulator, as the neighbour deals weigh the city's water trade.
+// The plumbing simulator, as the neighbour deals weigh the city's water trade and the
+// flammability asks where the water reaches.
 class cIVYRPlumbingSimulator : public cIVYRCitySubsystem
 {
 public:
@@ -14,4 +15,6 @@ public:
     virtual Sint32 GetWaterProduction() const = 0;
     // What the city's buildings ask for.
     virtual Sint32 GetWaterDemand() const = 0;
+    // Whether water reaches the city cell.
+    virtual bool HasWater(Sint32 x, Sint32 z) const = 0;
 };

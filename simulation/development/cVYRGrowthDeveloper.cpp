@@ -84,19 +84,6 @@ constexpr Float32 kGrowthDefaultLevelFactor = 0.2f;
 constexpr Uint32 kGrowthMessages[] = {kMessageStateChanged, kVYRMessageZoningChange};
 constexpr Uint32 kGrowthEvents[] = {kVYRZurIdle, kVYRZurNewDay};
 
-// A grid read from a save must cover the city as a grid of its own cell size does.
-template <typename T>
-bool _GrowthGridFitsCity(const cKWRefPtr<T>& grid, const cIVYRCity* city)
-{
-    if (!grid)
-        return true;
-    const Sint32 shift = grid->GetCellSizeShift();
-    const Sint32 width = city ? city->GetCellCountX() : 0;
-    const Sint32 height = city ? city->GetCellCountZ() : 0;
-    return shift >= 0 && shift < 31 && grid->GetWidth() == width >> shift &&
-           grid->GetHeight() == height >> shift;
-}
-
 // Adds to a 16-bit tract value, staying within 0 and its largest value.
 Uint16 _GrowthAddCapacity(Uint16 value, Sint32 amount)
 {
@@ -567,9 +554,9 @@ bool cVYRGrowthDeveloper::Read(cIKWReadStream& stream)
     // The tract developer reads these grids over the whole city: one that does not cover it
     // would be read past its end.
     const cIVYRCity* city = VYRGetCity();
-    if (!_GrowthGridFitsCity(zoned, city) || !_GrowthGridFitsCity(desirability, city) ||
-        !_GrowthGridFitsCity(population, city) || !_GrowthGridFitsCity(existing, city) ||
-        !_GrowthGridFitsCity(maximum, city))
+    if (!VYRZurGridFitsCity(zoned, city) || !VYRZurGridFitsCity(desirability, city) ||
+        !VYRZurGridFitsCity(population, city) || !VYRZurGridFitsCity(existing, city) ||
+        !VYRZurGridFitsCity(maximum, city))
     {
         KWLogError("Error: cVYRGrowthDeveloper::Read : A tract grid does not cover the city "
                    "(%08x)\n",

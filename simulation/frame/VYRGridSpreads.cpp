@@ -649,12 +649,6 @@ void VYRGridForEachCellSint8(cIVYRZurGridSint8& destination, const cIVYRZurGridS
     GridSpreadWalk(destination, source, callback, context);
 }
 
-void VYRGridForEachCellSint16To8(cIVYRZurGridSint8& destination, const cIVYRZurGridSint16& source,
-                                 tVYRGridCellCallback<Sint8> callback, void* context)
-{
-    GridSpreadWalk(destination, source, callback, context);
-}
-
 void VYRGridForEachCellUint8To8(cIVYRZurGridSint8& destination, const cIVYRZurGridUint8& source,
                                 tVYRGridCellCallback<Sint8> callback, void* context)
 {
@@ -663,6 +657,18 @@ void VYRGridForEachCellUint8To8(cIVYRZurGridSint8& destination, const cIVYRZurGr
 
 void VYRGridForEachCellUint8To8(cIVYRZurGridUint8& destination, const cIVYRZurGridUint8& source,
                                 tVYRGridCellCallback<Uint8> callback, void* context)
+{
+    GridSpreadWalk(destination, source, callback, context);
+}
+
+void ApplySourceGrid(cIVYRZurGridUint8& destination, const cIVYRZurGridSint16& source,
+                     tVYRGridCellCallback<Uint8> callback, void* context)
+{
+    GridSpreadWalk(destination, source, callback, context);
+}
+
+void ApplySourceGrid(cIVYRZurGridSint8& destination, const cIVYRZurGridSint16& source,
+                     tVYRGridCellCallback<Sint8> callback, void* context)
 {
     GridSpreadWalk(destination, source, callback, context);
 }

@@ -106,12 +106,16 @@ void VYRGridForEachCell(cIVYRZurGridSint16& destination, const cIVYRZurGridSint1
                         tVYRGridCellCallback<Sint16> callback, void* context);
 void VYRGridForEachCellSint8(cIVYRZurGridSint8& destination, const cIVYRZurGridSint8& source,
                              tVYRGridCellCallback<Sint8> callback, void* context);
-void VYRGridForEachCellSint16To8(cIVYRZurGridSint8& destination, const cIVYRZurGridSint16& source,
-                                 tVYRGridCellCallback<Sint8> callback, void* context);
 void VYRGridForEachCellUint8To8(cIVYRZurGridSint8& destination, const cIVYRZurGridUint8& source,
                                 tVYRGridCellCallback<Sint8> callback, void* context);
 void VYRGridForEachCellUint8To8(cIVYRZurGridUint8& destination, const cIVYRZurGridUint8& source,
                                 tVYRGridCellCallback<Uint8> callback, void* context);
+// The transfer of a 16-bit grid onto a byte grid, as the walkers above resample: the land value
+// weighs the growth developers' grids through it, and the aura adds its 16-bit terms.
+void ApplySourceGrid(cIVYRZurGridUint8& destination, const cIVYRZurGridSint16& source,
+                     tVYRGridCellCallback<Uint8> callback, void* context);
+void ApplySourceGrid(cIVYRZurGridSint8& destination, const cIVYRZurGridSint16& source,
+                     tVYRGridCellCallback<Sint8> callback, void* context);
 
 // Walk a city-resolution destination, visiting only cells of residential lots; the float
 // walker passes the source value's bit pattern.

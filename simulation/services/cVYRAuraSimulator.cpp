@@ -745,7 +745,7 @@ void cVYRAuraSimulator::_AddTerms(Uint32 stage)
             if (mParkCurve && mpParkEffect)
             {
                 term.curve = &*mParkCurve;
-                VYRGridForEachCellSint16To8(lots, *mpParkEffect, AuraAddIntegerTerm, &term);
+                ApplySourceGrid(lots, *mpParkEffect, AuraAddIntegerTerm, &term);
             }
             break;
         case 7:
@@ -758,7 +758,7 @@ void cVYRAuraSimulator::_AddTerms(Uint32 stage)
                 if (!mPollutionCurves[i] || !grid)
                     continue;
                 term.curve = &*mPollutionCurves[i];
-                VYRGridForEachCellSint16To8(lots, *grid, AuraAddIntegerTerm, &term);
+                ApplySourceGrid(lots, *grid, AuraAddIntegerTerm, &term);
             }
             break;
         }

@@ -590,13 +590,11 @@ Uint8 cVYRCrimeSimulator::_ChooseCrime(cIVYRLot* lot)
 void cVYRCrimeSimulator::_StartArson(const cVYRCrimeType&, cIVYRLot* lot)
 {
     cIVYRBuildingOccupant* building = lot->GetBuilding();
-    auto* layer = VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer);
-    if (!building || !layer)
+    if (!building)
         return;
-    cKWRefPtr<cIVYRDisasterManager> manager;
-    manager.Attach(layer->GetDisasterManager(kVYRDisasterKindFire));
-    cKWRefPtr<cIVYRFireDisasterManager> fire;
-    if (!manager || !manager->QueryInterface(kVYRFireDisasterManagerIID, fire.AsPPVoid()))
+    cKWRefPtr<cIVYRFireDisasterManager> fire = VYRGetFireDisasterManager(
+        VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer));
+    if (!fire)
         return;
     fire->StartFireAtBuilding(building->GetOccupant());
     fire->ForwardToInstance(kCrimeFireValue);

@@ -34,10 +34,12 @@ public:
     Uint32 GetDeveloperId() const override { return id; }
     cIVYRZurGridSint16* GetDesirabilityGrid() const override { return desirability; }
     cIVYRDemand* GetDemandRecord() const override { return demand; }
+    cIVYRZurGridSint16* GetSourceGrid() const override { return source; }
 
     Uint32 id = 0;
     Uint32 zoneGroup = 0;
     cKWRefPtr<cIVYRZurGridSint16> desirability;
+    cKWRefPtr<cIVYRZurGridSint16> source;
     cIVYRDemand* demand = nullptr;
 };
 
@@ -70,6 +72,7 @@ public:
         const auto it = developers.find(key);
         return it == developers.end() ? nullptr : it->second.get();
     }
+    cIVYRLotDeveloper* GetLotDeveloper() const override { return lotDeveloper; }
     // The registry holds the developers, each with its key as its id.
     const cVYRGrowthDeveloperRegistry* GetDeveloperRegistry() const override
     {
@@ -95,6 +98,7 @@ public:
     std::map<std::pair<Uint32, Uint32>, Uint32> types;
     std::map<Uint32, std::unique_ptr<cFakeGrowthDeveloper>> developers;
     mutable cVYRGrowthDeveloperRegistry registry;
+    cIVYRLotDeveloper* lotDeveloper = nullptr;
 };
 
 // A city of the region with its figures by demand id, kept by the test that makes it.

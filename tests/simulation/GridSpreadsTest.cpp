@@ -10,6 +10,7 @@
 #include <limits>
 #include <queue>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -300,8 +301,26 @@ TEST_F(cGridSpreadsCityTest, WalkersResampleTheSourceToTheDestination)
     EXPECT_EQ(coarser->GetCellValue(0, 0), -1) << "floor(-3 / 4)";
     EXPECT_EQ(coarser->GetCellValue(2, 3), 10);
     EXPECT_EQ(coarser->GetCellValue(1, 1), 0);
+    // Onto a byte grid the block mean reaches the function as it is, below zero too.
+    auto fine = Grid<Sint16>(1, 0);
+    fine->SetCellValue(0, 0, 1);
+    fine->SetCellValue(0, 1, 2);
+    fine->SetCellValue(1, 0, 2);
+    fine->SetCellValue(1, 1, 2);
+    fine->SetCellValue(2, 0, -1);
+    std::vector<Sint32> seen;
+    auto bytes = Grid<Uint8>(2, 0);
+    ApplySourceGrid(
+        *bytes, *fine,
+        [](Uint8*, Sint32 value, void* context)
+        { static_cast<std::vector<Sint32>*>(context)->push_back(value); },
+        &seen);
+    ASSERT_EQ(seen.size(), 32u * 32u);
+    EXPECT_EQ(seen[0], 1) << "(1, 2, 2, 2)";
+    EXPECT_EQ(seen[32], -1) << "(-1, 0, 0, 0)";
+    EXPECT_EQ(seen[1], 0);
     auto finer = Grid<Sint8>(1, 99);
-    VYRGridForEachCellSint16To8(*finer, *source, StoreValue<Sint8>, nullptr);
+    ApplySourceGrid(*finer, *source, StoreValue<Sint8>, nullptr);
     EXPECT_EQ(finer->GetCellValue(10, 12), 40);
     EXPECT_EQ(finer->GetCellValue(11, 13), 40);
     EXPECT_EQ(finer->GetCellValue(12, 13), 0);

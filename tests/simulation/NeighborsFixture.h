@@ -55,6 +55,7 @@ class cNeighborsWater : public cStandIn<cIVYRPlumbingSimulator>
 public:
     Sint32 GetWaterProduction() const override { return production; }
     Sint32 GetWaterDemand() const override { return demand; }
+    bool HasWater(Sint32, Sint32) const override { return false; }
     Sint32 production = 0;
     Sint32 demand = 0;
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+#include "util/PXTypes.h"
+
+constexpr Uint32 kVYRWeatherSimulatorIID = 0xc6c66245;
+
+// Posted when the month step finds a new season.
+constexpr Uint32 kVYRMessageSeasonChange = 0x6716a4e5;
+
+// The weather simulator, as the simulators that follow the seasons ask it.
+class cIVYRWeatherSimulator : public cIVYRCitySubsystem
+{
+public:
+    // 0 to 3, the quarters of the seasonal year.
+    virtual Sint32 GetSeason() const = 0;
+};
