@@ -908,6 +908,27 @@ public:
     }
 };
 
+// The lot manager answers the water towers' cells, which a source needs to be recorded.
+class cDayBenchLots : public cBudgetBenchLots
+{
+public:
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
+    {
+        for (const auto& lot : towerLots)
+        {
+            Sint32 x1 = 0;
+            Sint32 z1 = 0;
+            Sint32 x2 = 0;
+            Sint32 z2 = 0;
+            lot->GetCellRect(x1, z1, x2, z2);
+            if (x >= x1 && x <= x2 && z >= z1 && z <= z2)
+                return lot;
+        }
+        return nullptr;
+    }
+    std::vector<cKWRefPtr<cVYRLot>> towerLots;
+};
+
 // A pipe over the cell joined on the sides (bit 0 west, 1 north, 2 east, 3 south).
 cKWRefPtr<cVYRPipeOccupant> DayBenchPipe(Sint32 x, Sint32 z, Uint32 sides)
 {
@@ -990,7 +1011,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     frameWork.AddSystemService(messages);
     messages->Init();
     cDayBenchClock clock;
-    cBudgetBenchLots lots;
+    cDayBenchLots lots;
     cBudgetBenchTypes types;
     cBudgetBenchLand land;
     cKWRefPtr<cDayBenchOccupants> occupants(new cDayBenchOccupants());
@@ -1197,6 +1218,8 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     {
         const Sint32 x = firstColumn + static_cast<Sint32>(k * 4) * kDayBenchPipeSpacing;
         const Sint32 z = static_cast<Sint32>(k * 31 % kBudgetBenchCells);
+        lots.towerLots.emplace_back(
+            new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
         cKWRefPtr<cVYRBuildingOccupant> tower(new cVYRBuildingOccupant());
         tower->SetPosition(x * 16.0f + 8.0f, 0.0f, z * 16.0f + 8.0f);
         cIKWPropertyHolder* set = tower->GetPropertyHolder();
@@ -1301,6 +1324,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     for (const auto& pipe : pipes)
         pipe->Shutdown();
     lots.lots.clear();
+    lots.towerLots.clear();
     ClearCitySubsystemCache();
     ClearVYRCity(city);
     messages->Shutdown();
