@@ -181,7 +181,13 @@ void cVYRPlumbingSimulator::_ReadTuning()
 
 void cVYRPlumbingSimulator::_MakeDepartment()
 {
-    if (mpDepartment || !mpBudgetSimulator)
+    if (mpDepartment)
+    {
+        // A loaded city's department comes back into use.
+        mpDepartment->SetActive(true);
+        return;
+    }
+    if (!mpBudgetSimulator)
         return;
     mpDepartment = mpBudgetSimulator->GetOrCreateDepartmentBudget(kDepartmentID, kDepartmentGroup);
     if (!mpDepartment)

@@ -54,6 +54,8 @@ TEST_F(PlumbingNetworks, SourcesOnOneNetworkPoolTheirWaterAndAreFloodedOnce)
     cVYRBuildingOccupant& first = Source(10, 10, 10, 10, 100);
     cVYRBuildingOccupant& second = Source(20, 10, 20, 10, 50);
     cVYRBuildingOccupant& dry = Source(40, 40, 40, 40, 0);
+    // Merged into the network, it adds nothing and is not flooded on its own.
+    cVYRBuildingOccupant& empty = Source(17, 10, 17, 10, 0);
     PipeRow(10, 20, 10);
     WaterUser(15, 11, 75);
     RunWater();
@@ -64,6 +66,7 @@ TEST_F(PlumbingNetworks, SourcesOnOneNetworkPoolTheirWaterAndAreFloodedOnce)
     EXPECT_EQ(Delivered(first), 50u) << "half of what the network had was used";
     EXPECT_EQ(Delivered(second), 25u);
     EXPECT_EQ(Delivered(dry), 0u);
+    EXPECT_EQ(Delivered(empty), 0u);
     EXPECT_FALSE(water->HasWater(40, 40)) << "a source of no output waters nothing";
     // States 0, 1, 2, two networks of states 3 and 4, the last state 3, then 5 to 8.
     EXPECT_EQ(steps, 12);
@@ -206,6 +209,43 @@ TEST_F(PlumbingNoRing, WatersThePipeCellsToo)
     ExpectPipeCellsAlone();
 }
 
+// Plug-ins that give negative counts, percentages, capacities or consumptions count 0.
+class cPlumbingNegativeTuning : public cPlumbingTest
+{
+protected:
+    void Tune(cIKWPropertyHolder* tuning) override
+    {
+        SetPropertySint32(tuning, 0x68f5436a, -3);
+        SetPropertySint32(tuning, 0x68f5436d, -20);
+    }
+};
+
+using PlumbingNegativeValues = cPlumbingNegativeTuning;
+
+TEST_F(PlumbingNegativeValues, CountZero)
+{
+    terrain.water = {{32, 30}};
+    cVYRBuildingOccupant& far = Source(30, 30, 30, 30, 100, 0);
+    cVYRBuildingOccupant& negative =
+        Source(10, 10, 10, 10, 0, 2,
+               [](cIKWPropertyHolder* p)
+               { SetPropertySint32(p, cPlumbing::kCapacityProperty, -100); });
+    Source(50, 50, 50, 50, 100);
+    cIVYROccupant& user = WaterUser(50, 51, 0);
+    SetPropertySint32(user.GetPropertyHolder(), cPlumbing::kConsumptionProperty, -7);
+    SendWater(kVYRMessageInsertOccupant, 0, 0, user.GetOccupantType(), &user);
+    RunWater();
+    EXPECT_EQ(water->GetSourceOutput(&far), 0u) << "no share of distant water";
+    Uint32 rated = 1;
+    ASSERT_TRUE(water->GetSourceInfo(&negative, nullptr, &rated, nullptr, nullptr, nullptr));
+    EXPECT_EQ(rated, 0u);
+    EXPECT_EQ(water->GetSourceOutput(&negative), 0u);
+    EXPECT_EQ(water->GetWaterDemand(), 0) << "inserted twice, asking nothing";
+    EXPECT_EQ(water->GetWaterProduction(), 100);
+    EXPECT_TRUE(water->HasWater(50, 50)) << "no rings: the start cell alone";
+    EXPECT_FALSE(water->HasWater(50, 51));
+}
+
 // ---- Sources
 
 TEST_F(PlumbingNetworks, AKindZeroSourceNeedsWaterNearby)
@@ -282,6 +322,15 @@ TEST_F(PlumbingNetworks, BookkeepingOfSourcesAndConsumers)
     EXPECT_EQ(water->GetCellFlags(21, 21), 0);
     EXPECT_TRUE(water->IsRestartRequested());
     EXPECT_EQ(water->DemandAt(5, 5), 7);
+}
+
+TEST_F(PlumbingNetworks, ASourceLotPastTheCityEdgeIsClipped)
+{
+    Source(61, 61, 65, 65, 100);
+    ASSERT_EQ(water->GetWaterSourceCount(), 1u);
+    EXPECT_EQ(water->GetCellFlags(63, 63), cPlumbing::kFlagSourceLot);
+    RunWater();
+    EXPECT_EQ(water->GetWaterValue(63, 63) & 0x06, 0x06);
 }
 
 // ---- Results

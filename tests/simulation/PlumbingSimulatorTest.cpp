@@ -290,7 +290,10 @@ TEST_F(PlumbingSimulator, TheFirstCycleAfterALoadComparesWithTheLoadedGrids)
     ASSERT_TRUE(loaded);
     water->Shutdown();
     water = loaded;
+    ASSERT_NE(water->GetDepartment(), nullptr);
+    water->GetDepartment()->SetActive(false);
     ASSERT_TRUE(water->Init());
+    EXPECT_TRUE(water->GetDepartment()->IsActive()) << "the loaded department is in use again";
     SendWater(kVYRMessageConnectionsReady);
     terrain.changes.clear();
     RunWater();
