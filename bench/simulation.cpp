@@ -1315,6 +1315,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
                                static_cast<double>(days);
     state.counters["busiest_day_ratio"] =
         std::chrono::duration<double, std::nano>(busiest).count() / referenceNs;
+    state.counters["busiest_day_ms"] = std::chrono::duration<double, std::milli>(busiest).count();
     state.counters["days"] = static_cast<double>(days);
     state.SetItemsProcessed(static_cast<Sint64>(days));
     times.Report(state);
