@@ -16,6 +16,7 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
+#include "networks/underground/cVYRPipeOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -33,6 +34,7 @@
 #include "simulation/driver/cVYRZurEventTable.h"
 #include "simulation/frame/VYRGridSpreads.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/plumbing/cVYRPlumbingSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/protection/cVYRProtectionSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
@@ -868,8 +870,9 @@ BENCHMARK(BM_AuraMonthlyCycleOf10000Lots)->Unit(benchmark::kMillisecond);
 
 // One simulated day of every simulator of the city simulation so far (the driver, history,
 // demand and census, budget, crime, commercial, dispatch and fire, civic buildings, aura,
-// residents and power) on a 256 x 256 city of 10,000 occupied lots that consume power, 200
-// service buildings, 60 schools and health buildings and 8 power plants, averaged over a year run
+// residents, power and plumbing) on a 256 x 256 city of 10,000 occupied lots that consume power
+// and water, 200 service buildings, 60 schools and health buildings, 8 power plants and 8 water
+// towers on pipes laid every eighth column, averaged over a year run
 // through the driver on a clock that moves a day per frame, against one plain pass that reads and
 // writes every cell of all the grids those simulators keep. The busiest day's ratio is reported
 // beside the average.
@@ -881,6 +884,70 @@ constexpr Uint32 kDayBenchServices = 200;
 constexpr Uint32 kDayBenchSchools = 60;
 constexpr Uint32 kDayBenchPlants = 8;
 constexpr Uint32 kDayBenchDays = 365;
+constexpr Sint32 kDayBenchPipeSpacing = 8;
+
+// The occupant manager answers the cell walks too, which the plumbing simulator's demand asks.
+class cDayBenchOccupants : public cBudgetBenchOccupants
+{
+public:
+    bool ForEachOccupantInCellRectOfType(VYROccupantCallback callback, void* context,
+                                         const Sint32* minimum, const Sint32* maximum,
+                                         Uint32 type) override
+    {
+        for (Sint32 x = std::max(minimum[0], 0); x <= std::min(maximum[0], kBudgetBenchCells - 1);
+             ++x)
+            for (Sint32 z = std::max(minimum[1], 0);
+                 z <= std::min(maximum[1], kBudgetBenchCells - 1); ++z)
+            {
+                cVYRBuildingOccupant* building =
+                    buildings[static_cast<size_t>(x) * kBudgetBenchCells + z].get();
+                if (building && building->GetOccupantType() == type && !callback(building, context))
+                    return false;
+            }
+        return true;
+    }
+};
+
+// The lot manager answers the water towers' cells, which a source needs to be recorded.
+class cDayBenchLots : public cBudgetBenchLots
+{
+public:
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
+    {
+        for (const auto& lot : towerLots)
+        {
+            Sint32 x1 = 0;
+            Sint32 z1 = 0;
+            Sint32 x2 = 0;
+            Sint32 z2 = 0;
+            lot->GetCellRect(x1, z1, x2, z2);
+            if (x >= x1 && x <= x2 && z >= z1 && z <= z2)
+                return lot;
+        }
+        return nullptr;
+    }
+    std::vector<cKWRefPtr<cVYRLot>> towerLots;
+};
+
+// A pipe over the cell joined on the sides (bit 0 west, 1 north, 2 east, 3 south).
+cKWRefPtr<cVYRPipeOccupant> DayBenchPipe(Sint32 x, Sint32 z, Uint32 sides)
+{
+    cKWRefPtr<cVYRPipeOccupant> pipe(static_cast<cVYRPipeOccupant*>(
+        static_cast<cIVYRNetworkOccupant*>(cVYRPipeOccupant::Create())));
+    const Float32 x0 = 16.0f * static_cast<Float32>(x);
+    const Float32 z0 = 16.0f * static_cast<Float32>(z);
+    const Float32 corners[4][3] = {
+        {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
+    cIVYRNetworkOccupant& piece = *pipe;
+    piece.InitWithCorners(corners);
+    piece.SetFlags(1u << kVYRNetworkPipe);
+    Uint32 word = 0;
+    for (Uint32 side = 0; side < 4; ++side)
+        if (sides & (1u << side))
+            word |= 1u << (8 * side);
+    piece.SetEdgeWord(kVYRNetworkPipe, word);
+    return pipe;
+}
 
 // The test clock: each read moves it on a millisecond, so that every per-frame loop of the driver
 // ends after a few rounds of work instead of filling its frame budget; a frame moves it on a day.
@@ -944,10 +1011,10 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     frameWork.AddSystemService(messages);
     messages->Init();
     cDayBenchClock clock;
-    cBudgetBenchLots lots;
+    cDayBenchLots lots;
     cBudgetBenchTypes types;
     cBudgetBenchLand land;
-    cKWRefPtr<cBudgetBenchOccupants> occupants(new cBudgetBenchOccupants());
+    cKWRefPtr<cDayBenchOccupants> occupants(new cDayBenchOccupants());
     cKWRefPtr<cDayBenchCity> city(new cDayBenchCity());
     city->SetCitySize(kBudgetBenchCells * 16.0f, kBudgetBenchCells * 16.0f);
     cIVYRCitySubsystem** s = city->subsystems;
@@ -980,6 +1047,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     codes->SetCellSize(1);
     types.codes = codes;
     cKWRefPtr<cVYRPowerSimulator> power(new cVYRPowerSimulator());
+    cKWRefPtr<cVYRPlumbingSimulator> plumbing(new cVYRPlumbingSimulator());
     s[kVYRSubsystemSimulator] = driver.get();
     s[kVYRSubsystemHistoryWarehouse] = history.get();
     s[kVYRSubsystemBudgetSimulator] = budget.get();
@@ -992,12 +1060,13 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     s[kVYRSubsystemAuraSimulator] = aura.get();
     s[kVYRSubsystemResidentialSimulator] = residential.get();
     s[kVYRSubsystemPowerSimulator] = power.get();
+    s[kVYRSubsystemPlumbingSimulator] = plumbing.get();
     SetVYRCity(city);
     CacheCitySubsystems();
     std::vector<cIVYRCitySubsystem*> started;
     for (cIVYRCitySubsystem* subsystem : std::initializer_list<cIVYRCitySubsystem*>{
              driver, history, budget, demand, commercial, crime, dispatch, fire, civic, aura,
-             residential, power})
+             residential, power, plumbing})
     {
         // The residential demand, which no definition brings here.
         if (subsystem == residential.get())
@@ -1047,6 +1116,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
                                static_cast<Uint16>(homes.GetCellValue(x / 4, z / 4) + 1 + i % 7));
             codes->SetCellValue(x, z, static_cast<Uint8>(6 + w));
             SetPropertyUint32(set, cVYRPowerSimulator::kConsumptionProperty, 4 + i % 5);
+            SetPropertyUint32(set, cVYRPlumbingSimulator::kConsumptionProperty, 4 + i % 5);
             send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(building.get()), 0,
                  building->GetOccupantType());
             continue;
@@ -1123,6 +1193,50 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(plant.get()));
         plants.push_back(plant);
     }
+    // Pipes down every eighth column, joined along the first row, so that the rings of water
+    // around them reach every cell; towers on them that together fall a little short of the
+    // demand.
+    std::vector<cKWRefPtr<cVYRPipeOccupant>> pipes;
+    const Sint32 lastCell = kBudgetBenchCells - 1;
+    const Sint32 firstColumn = kDayBenchPipeSpacing / 2;
+    const Sint32 lastColumn = lastCell - (lastCell - firstColumn) % kDayBenchPipeSpacing;
+    for (Sint32 x = firstColumn; x <= lastColumn; ++x)
+    {
+        const bool column = (x - firstColumn) % kDayBenchPipeSpacing == 0;
+        for (Sint32 z = 0; z <= (column ? lastCell : 0); ++z)
+        {
+            const Uint32 sides = (z == 0 && x > firstColumn ? 1u : 0u) |
+                                 (z > 0 ? 2u : 0u) |
+                                 (z == 0 && x < lastColumn ? 4u : 0u) |
+                                 (column && z < lastCell ? 8u : 0u);
+            pipes.push_back(DayBenchPipe(x, z, sides));
+            send(kVYRMessageInsertOccupant, pipes.back()->AsOccupant());
+        }
+    }
+    std::vector<cKWRefPtr<cVYRBuildingOccupant>> towers;
+    for (Uint32 k = 0; k < kDayBenchPlants; ++k)
+    {
+        const Sint32 x = firstColumn + static_cast<Sint32>(k * 4) * kDayBenchPipeSpacing;
+        const Sint32 z = static_cast<Sint32>(k * 31 % kBudgetBenchCells);
+        lots.towerLots.emplace_back(
+            new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
+        cKWRefPtr<cVYRBuildingOccupant> tower(new cVYRBuildingOccupant());
+        tower->SetPosition(x * 16.0f + 8.0f, 0.0f, z * 16.0f + 8.0f);
+        cIKWPropertyHolder* set = tower->GetPropertyHolder();
+        SetPropertyUint32(set, cVYRPlumbingSimulator::kCapacityProperty, 7000);
+        SetPropertyUint8(set, cVYRPlumbingSimulator::kSourceKindProperty, 2);
+        SetPropertyFloat32Array(set, cVYRPlumbingSimulator::kOutputCurveProperty,
+                                {0.0f, 1.0f, 100.0f, 0.9f});
+        SetPropertyUint32Array(set, kVYRBudgetItemDepartments,
+                               {cVYRPlumbingSimulator::kDepartmentID});
+        SetPropertyUint32Array(set, kVYRBudgetItemLineItems, {0});
+        SetPropertyUint32Array(set, kVYRBudgetItemPurposes,
+                               {cVYRPlumbingSimulator::kSourcePurpose});
+        SetPropertySint64Array(set, kVYRBudgetItemCosts, {500});
+        SetPropertyFloat32Array(set, kVYRBudgetItemPercentages, {100.0f});
+        send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(tower.get()));
+        towers.push_back(tower);
+    }
     send(kVYRMessagePostCityInit, nullptr);
     send(kVYRMessageConnectionsReady, nullptr);
     driver->SetCityEstablished(true);
@@ -1158,6 +1272,10 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     DayBenchAddGrid<Uint8>(plain, power->GetPowerGrid());
     // The power demand, a cell each.
     plain.emplace_back(static_cast<size_t>(kBudgetBenchCells) * kBudgetBenchCells);
+    DayBenchAddGrid<Uint8>(plain, plumbing->GetWaterMap());
+    // The plumbing simulator's cell flags and its work grid, a cell each.
+    plain.emplace_back(static_cast<size_t>(kBudgetBenchCells) * kBudgetBenchCells);
+    plain.emplace_back(static_cast<size_t>(kBudgetBenchCells) * kBudgetBenchCells);
     Sint64 sum = 0;
     sPairedTimes times;
     std::chrono::steady_clock::duration busiest{};
@@ -1190,17 +1308,24 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         state.SkipWithError("the residents' pass had nothing to do");
     else if (power->GetCapacity() == 0 || power->GetPoweredConsumerCellCount() == 0)
         state.SkipWithError("the power simulator had no work");
+    else if (plumbing->GetWaterProduction() == 0 || plumbing->GetWateredBuildingCount() == 0 ||
+             plumbing->GetUnwateredBuildingCount() == 0)
+        state.SkipWithError("the plumbing simulator had no work");
     const double referenceNs = std::chrono::duration<double, std::nano>(times.reference).count() /
                                static_cast<double>(days);
     state.counters["busiest_day_ratio"] =
         std::chrono::duration<double, std::nano>(busiest).count() / referenceNs;
+    state.counters["busiest_day_ms"] = std::chrono::duration<double, std::milli>(busiest).count();
     state.counters["days"] = static_cast<double>(days);
     state.SetItemsProcessed(static_cast<Sint64>(days));
     times.Report(state);
     for (auto it = started.rbegin(); it != started.rend(); ++it)
         (*it)->Shutdown();
     messages->ProcessQueue(1000000);
+    for (const auto& pipe : pipes)
+        pipe->Shutdown();
     lots.lots.clear();
+    lots.towerLots.clear();
     ClearCitySubsystemCache();
     ClearVYRCity(city);
     messages->Shutdown();

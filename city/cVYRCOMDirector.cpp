@@ -79,6 +79,7 @@
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
+#include "simulation/plumbing/cVYRPlumbingSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
@@ -200,6 +201,7 @@ const sGameClass kGameClasses[] = {
     {kVYRCivicBuildingSimulatorCID, cVYRCivicBuildingSimulator::Create},
     {kVYRAuraSimulatorCID, cVYRAuraSimulator::Create},
     {kVYRPowerSimulatorCID, cVYRPowerSimulator::Create},
+    {kVYRPlumbingSimulatorCID, cVYRPlumbingSimulator::Create},
     {kVYRSubwayOccupantCID, cVYRSubwayOccupant::Create},
     {kVYRSubwayConnectionOccupantCID, cVYRSubwayConnectionOccupant::Create},
     {kVYRPipeCustomViewCID, cVYRPipeCustomView::Create},

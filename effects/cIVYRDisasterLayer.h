@@ -11,6 +11,7 @@ constexpr Uint32 kVYRFireDisasterManagerIID = 0x49b43f57;
 constexpr Uint32 kVYRDisasterKindFire = 0x621cda33;
 constexpr Uint32 kVYRDisasterKindRiot = 0xca380b06;
 constexpr Uint32 kVYRDisasterKindBudgetCheat = 0x42963812;
+constexpr Uint32 kVYRDisasterKindPipeBurst = 0x4a1332e8;
 
 // The manager of one kind of disaster.
 class cIVYRDisasterManager : public cIKWUnknown

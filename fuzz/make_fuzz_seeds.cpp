@@ -50,6 +50,7 @@
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
+#include "simulation/plumbing/cVYRPlumbingSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
@@ -615,21 +616,21 @@ bool _NetworkPieceSeeds(const std::filesystem::path& root)
     return written;
 }
 
-// The power simulator of a small city, its maps and rows sized, plainly and through a save
-// file, and a fresh one.
-bool _PowerSeeds(const std::filesystem::path& folder)
+// A simulator of a small city (power, plumbing), its maps and rows sized, plainly and through a
+// save file, and a fresh one.
+template <class Simulator> bool _CitySimulatorSeeds(const std::filesystem::path& folder)
 {
     cKWRefPtr<cVYRCity> city(new cVYRCity());
     city->SetCitySize(32 * 16.0f, 32 * 16.0f);
     SetVYRCity(city);
-    cKWRefPtr<cVYRPowerSimulator> power(new cVYRPowerSimulator());
-    power->Init();
-    const bool written = _WriteRecordSeeds(folder, "sized", *power) &&
-                         _Write(folder, "sized_saved", VYRFuzzSaveRecordSeed(*power));
-    power->Shutdown();
-    power.Reset();
+    cKWRefPtr<Simulator> simulator(new Simulator());
+    simulator->Init();
+    const bool written = _WriteRecordSeeds(folder, "sized", *simulator) &&
+                         _Write(folder, "sized_saved", VYRFuzzSaveRecordSeed(*simulator));
+    simulator->Shutdown();
+    simulator.Reset();
     ClearVYRCity(city);
-    return written && _WriteFreshRecordSeeds<cVYRPowerSimulator>(folder, "fresh");
+    return written && _WriteFreshRecordSeeds<Simulator>(folder, "fresh");
 }
 
 // The land value and flammability simulators of a small city, with their grids and a hot spot,
@@ -667,7 +668,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                root / "crime_records", "crime") &&
            _WriteFreshRecordSeeds<cVYRCivicBuildingSimulator, cVYRAuraSimulator>(
                root / "civic_aura_records", "civic") &&
-           _PowerSeeds(root / "power_records") &&
+           _CitySimulatorSeeds<cVYRPowerSimulator>(root / "power_records") &&
+           _CitySimulatorSeeds<cVYRPlumbingSimulator>(root / "plumbing_records") &&
            _LandFireIndustrySeeds(root / "land_fire_industry_records") &&
            _WriteFreshRecordSeeds<cVYRDispatchManager, cVYRFirePlaneDispatchSource,
                                   cVYRFireProtectionSimulator>(root / "dispatch_records",

@@ -9,7 +9,7 @@
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "effects/cIVYRDisasterLayer.h"
-#include "simulation/cIVYRPlumbingSimulator.h"
+#include "tests/simulation/PlumbingStandIn.h"
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "simulation/flammability/cVYRFlammabilitySimulator.h"
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
@@ -66,11 +66,9 @@ public:
 };
 
 // Water reaches every cell but the dry ones.
-class cFirePlumbing : public cStandIn<cIVYRPlumbingSimulator>
+class cFirePlumbing : public cPlumbingStandIn
 {
 public:
-    Sint32 GetWaterProduction() const override { return 0; }
-    Sint32 GetWaterDemand() const override { return 0; }
     bool HasWater(Sint32 x, Sint32 z) const override { return dry.count({x, z}) == 0; }
     std::set<std::pair<Sint32, Sint32>> dry;
 };

@@ -20,7 +20,6 @@
 #include "resdb/cKWExemplar.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
-#include "simulation/cIVYRPlumbingSimulator.h"
 #include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
@@ -29,6 +28,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/city/ListingResources.h"
 #include "tests/simulation/DemandSimulatorFixture.h"
+#include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/SimulatorFrameFixture.h"
 
@@ -50,7 +50,7 @@ public:
     Sint32 capacity = 0;
 };
 
-class cNeighborsWater : public cStandIn<cIVYRPlumbingSimulator>
+class cNeighborsWater : public cPlumbingStandIn
 {
 public:
     Sint32 GetWaterProduction() const override { return production; }

@@ -75,7 +75,7 @@ public:
         : city(neighbour), x(cellX), z(cellZ)
     {
     }
-    Uint32 GetKind() const override { return 4; }
+    Uint32 GetKind() const override { return kind; }
     cIVYRRegionalCity* GetNeighborCity() const override { return city; }
     void GetCell(Sint32& cellX, Sint32& cellZ) const override
     {
@@ -94,6 +94,8 @@ public:
     bool usable = false;
     // The neighbour's side of the connection.
     cTestPowerConnection* mirror = nullptr;
+    // Power lines; pipes are 5.
+    Uint32 kind = 4;
 };
 
 // Power deals and power connections, each kept by the test.
@@ -111,7 +113,7 @@ public:
     {
         out.clear();
         for (cTestPowerConnection* connection : connections)
-            if (kind == 4)
+            if (connection->kind == kind)
                 out.emplace_back(connection);
     }
     void GetConnectionsOfKindToCity(Uint32 kind, cIVYRRegionalCity* city,
@@ -119,13 +121,13 @@ public:
     {
         out.clear();
         for (cTestPowerConnection* connection : connections)
-            if (kind == 4 && connection->city == city)
+            if (connection->kind == kind && connection->city == city)
                 out.emplace_back(connection);
     }
     cIVYRNeighborConnection* FindConnectionToCity(Uint32 kind, cIVYRRegionalCity* city) override
     {
         for (cTestPowerConnection* connection : connections)
-            if (kind == 4 && connection->city == city && !connection->claimed)
+            if (connection->kind == kind && connection->city == city && !connection->claimed)
                 return connection;
         return nullptr;
     }
