@@ -27,4 +27,6 @@ public:
     // Its two 8-bit grids over the residential lots, no reference added: index 0, in which 0
     // means no value, and index 1; null for another index.
     virtual cIVYRZurGridUint8* GetTrafficGrid(Uint32) const { return nullptr; }
+    // The traffic load of each city cell, no reference added; null without one.
+    virtual const cIVYRZurGridUint8* GetTrafficGrid() const { return nullptr; }
 };
