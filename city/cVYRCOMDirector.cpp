@@ -75,6 +75,7 @@
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
+#include "simulation/pollution/cVYRPollutionSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
@@ -198,6 +199,7 @@ const sGameClass kGameClasses[] = {
     {kVYRNeighborsSimulatorCID, cVYRNeighborsSimulator::Create},
     {kVYRNeighborConnectionCID, cVYRNeighborConnection::Create},
     {kVYRNeighborDealCID, cVYRNeighborDeal::Create},
+    {kVYRPollutionSimulatorCID, cVYRPollutionSimulator::Create},
     // Waits for gfx/directx/ and gfx/software/: the DirectX (kKWGDriverDirectXID) and software
     // (kKWGDriverSoftwareID) drivers register beside the OpenGL one.
     {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},
