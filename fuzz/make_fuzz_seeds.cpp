@@ -46,6 +46,7 @@
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
+#include "simulation/pollution/cVYRPollutionSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
@@ -610,21 +611,22 @@ bool _NetworkPieceSeeds(const std::filesystem::path& root)
     return written;
 }
 
-// The power simulator of a small city, its maps and rows sized, plainly and through a save
-// file, and a fresh one.
-bool _PowerSeeds(const std::filesystem::path& folder)
+// The simulator of a small city, its maps and rows sized, plainly and through a save file,
+// and a fresh one.
+template <typename T>
+bool _SizedSimulatorSeeds(const std::filesystem::path& folder)
 {
     cKWRefPtr<cVYRCity> city(new cVYRCity());
     city->SetCitySize(32 * 16.0f, 32 * 16.0f);
     SetVYRCity(city);
-    cKWRefPtr<cVYRPowerSimulator> power(new cVYRPowerSimulator());
-    power->Init();
-    const bool written = _WriteRecordSeeds(folder, "sized", *power) &&
-                         _Write(folder, "sized_saved", VYRFuzzSaveRecordSeed(*power));
-    power->Shutdown();
-    power.Reset();
+    cKWRefPtr<T> simulator(new T());
+    simulator->Init();
+    const bool written = _WriteRecordSeeds(folder, "sized", *simulator) &&
+                         _Write(folder, "sized_saved", VYRFuzzSaveRecordSeed(*simulator));
+    simulator->Shutdown();
+    simulator.Reset();
     ClearVYRCity(city);
-    return written && _WriteFreshRecordSeeds<cVYRPowerSimulator>(folder, "fresh");
+    return written && _WriteFreshRecordSeeds<T>(folder, "fresh");
 }
 
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
@@ -635,7 +637,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                root / "crime_records", "crime") &&
            _WriteFreshRecordSeeds<cVYRCivicBuildingSimulator, cVYRAuraSimulator>(
                root / "civic_aura_records", "civic") &&
-           _PowerSeeds(root / "power_records") &&
+           _SizedSimulatorSeeds<cVYRPowerSimulator>(root / "power_records") &&
+           _SizedSimulatorSeeds<cVYRPollutionSimulator>(root / "pollution_records") &&
            _WriteFreshRecordSeeds<cVYRDispatchManager, cVYRFirePlaneDispatchSource,
                                   cVYRFireProtectionSimulator>(root / "dispatch_records",
                                                                "dispatch") &&
