@@ -33,6 +33,7 @@
 #include "simulation/driver/cVYRZurEventTable.h"
 #include "simulation/frame/VYRGridSpreads.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "simulation/pollution/cVYRPollutionSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/protection/cVYRProtectionSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
@@ -449,7 +450,14 @@ public:
         size_t next = 0;
     };
     cIVYRLotListIterator* NewLotIterator() override { return new cIterator(lots); }
+    cIVYRLot* GetOccupantLot(cIVYROccupant* occupant) const override
+    {
+        const auto it = of.find(occupant);
+        return it == of.end() ? nullptr : it->second.get();
+    }
     cVYRLotRefList lots;
+    // The lots of the buildings that ask for theirs, which the walk passes by.
+    std::map<cIVYROccupant*, cKWRefPtr<cIVYRLot>> of;
 };
 
 class cBudgetBenchTypes : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
@@ -868,11 +876,11 @@ BENCHMARK(BM_AuraMonthlyCycleOf10000Lots)->Unit(benchmark::kMillisecond);
 
 // One simulated day of every simulator of the city simulation so far (the driver, history,
 // demand and census, budget, crime, commercial, dispatch and fire, civic buildings, aura,
-// residents and power) on a 256 x 256 city of 10,000 occupied lots that consume power, 200
-// service buildings, 60 schools and health buildings and 8 power plants, averaged over a year run
-// through the driver on a clock that moves a day per frame, against one plain pass that reads and
-// writes every cell of all the grids those simulators keep. The busiest day's ratio is reported
-// beside the average.
+// residents, power and pollution) on a 256 x 256 city of 10,000 occupied lots that consume power
+// and pollute, 200 service buildings, 60 schools and health buildings, 8 power plants and 8
+// disposal facilities, averaged over a year run through the driver on a clock that moves a day per
+// frame, against one plain pass that reads and writes every cell of all the grids those simulators
+// keep. The busiest day's ratio is reported beside the average.
 
 namespace
 {
@@ -880,6 +888,7 @@ namespace
 constexpr Uint32 kDayBenchServices = 200;
 constexpr Uint32 kDayBenchSchools = 60;
 constexpr Uint32 kDayBenchPlants = 8;
+constexpr Uint32 kDayBenchDisposal = 8;
 constexpr Uint32 kDayBenchDays = 365;
 
 // The test clock: each read moves it on a millisecond, so that every per-frame loop of the driver
@@ -936,6 +945,19 @@ void DayBenchAddGrid(std::vector<std::vector<Sint32>>& grids, const cIVYRZurGrid
         grids.emplace_back(static_cast<size_t>(grid->GetWidth()) * grid->GetHeight());
 }
 
+// The air has a worst block and the garbage went every way a month: produced, burned and left
+// for the overflow.
+bool DayBenchPolluted(const cVYRPollutionSimulator& pollution)
+{
+    Uint16 x = 0;
+    Uint16 z = 0;
+    Uint32 worstAir = 0;
+    pollution.GetHighestAir(x, z, worstAir);
+    return worstAir > 0 && pollution.GetLastMonthProduced() > 0 &&
+           pollution.GetLastMonthIncinerated() > 0 && pollution.GetLastMonthToEnergy() > 0 &&
+           pollution.GetOverflowLastMonth() > 0;
+}
+
 void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
 {
     cKWFrameWork frameWork;
@@ -980,6 +1002,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     codes->SetCellSize(1);
     types.codes = codes;
     cKWRefPtr<cVYRPowerSimulator> power(new cVYRPowerSimulator());
+    cKWRefPtr<cVYRPollutionSimulator> pollution(new cVYRPollutionSimulator());
     s[kVYRSubsystemSimulator] = driver.get();
     s[kVYRSubsystemHistoryWarehouse] = history.get();
     s[kVYRSubsystemBudgetSimulator] = budget.get();
@@ -992,12 +1015,13 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     s[kVYRSubsystemAuraSimulator] = aura.get();
     s[kVYRSubsystemResidentialSimulator] = residential.get();
     s[kVYRSubsystemPowerSimulator] = power.get();
+    s[kVYRSubsystemPollutionSimulator] = pollution.get();
     SetVYRCity(city);
     CacheCitySubsystems();
     std::vector<cIVYRCitySubsystem*> started;
     for (cIVYRCitySubsystem* subsystem : std::initializer_list<cIVYRCitySubsystem*>{
              driver, history, budget, demand, commercial, crime, dispatch, fire, civic, aura,
-             residential, power})
+             residential, power, pollution})
     {
         // The residential demand, which no definition brings here.
         if (subsystem == residential.get())
@@ -1047,6 +1071,10 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
                                static_cast<Uint16>(homes.GetCellValue(x / 4, z / 4) + 1 + i % 7));
             codes->SetCellValue(x, z, static_cast<Uint8>(6 + w));
             SetPropertyUint32(set, cVYRPowerSimulator::kConsumptionProperty, 4 + i % 5);
+            SetPropertySint32Array(set, cVYRPollutionSimulator::kCentreEmissionProperty,
+                                   {static_cast<Sint32>(200 + i % 300),
+                                    static_cast<Sint32>(100 + i % 200),
+                                    static_cast<Sint32>(20 + i % 40), 0});
             send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(building.get()), 0,
                  building->GetOccupantType());
             continue;
@@ -1123,6 +1151,30 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(plant.get()));
         plants.push_back(plant);
     }
+    // Disposal facilities beside the plants: water treatment, incinerators, waste-to-energy
+    // and recycling in turn.
+    constexpr Uint32 kDisposalCapacities[] = {cVYRPollutionSimulator::kWaterTreatmentCapacity,
+                                              cVYRPollutionSimulator::kIncineratorCapacity,
+                                              cVYRPollutionSimulator::kWasteToEnergyCapacity,
+                                              cVYRPollutionSimulator::kRecyclingReduction};
+    for (Uint32 k = 0; k < kDayBenchDisposal; ++k)
+    {
+        const Sint32 cell = static_cast<Sint32>(k * 1250 * 6 + 9);
+        cKWRefPtr<cVYRBuildingOccupant> facility(new cVYRBuildingOccupant());
+        facility->SetPosition(cell / kBudgetBenchCells * 16.0f + 8.0f, 0.0f,
+                              cell % kBudgetBenchCells * 16.0f + 8.0f);
+        cIKWPropertyHolder* set = facility->GetPropertyHolder();
+        SetPropertyUint32(set, kDisposalCapacities[k % 4], k % 4 == 3 ? 40 : 20000);
+        SetPropertyFloat32(set, cVYRPollutionSimulator::kRecyclingCapacity, 50000.0f);
+        SetPropertyFloat32(set, cVYRPollutionSimulator::kWearRateProperty, 0.01f);
+        SetPropertyUint32(set, cVYRPollutionSimulator::kPowerOutput, 200);
+        // On a lot of its own, which counts as powered.
+        lots.of[facility.get()] =
+            new cVYRLot(static_cast<Uint8>(cell / kBudgetBenchCells),
+                        static_cast<Uint8>(cell % kBudgetBenchCells), 1, 1, 0);
+        send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(facility.get()));
+        plants.push_back(facility);
+    }
     send(kVYRMessagePostCityInit, nullptr);
     send(kVYRMessageConnectionsReady, nullptr);
     driver->SetCityEstablished(true);
@@ -1156,6 +1208,11 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         DayBenchAddGrid<Float32>(plain, service->GetServiceGrid());
     }
     DayBenchAddGrid<Uint8>(plain, power->GetPowerGrid());
+    for (Uint32 kind = 0; kind < kVYRPollutionKindCount; ++kind)
+    {
+        DayBenchAddGrid<Sint16>(plain, pollution->GetEmissionGrid(kind));
+        DayBenchAddGrid<Sint16>(plain, pollution->GetStoredPollutionGrid(kind));
+    }
     // The power demand, a cell each.
     plain.emplace_back(static_cast<size_t>(kBudgetBenchCells) * kBudgetBenchCells);
     Sint64 sum = 0;
@@ -1190,6 +1247,8 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         state.SkipWithError("the residents' pass had nothing to do");
     else if (power->GetCapacity() == 0 || power->GetPoweredConsumerCellCount() == 0)
         state.SkipWithError("the power simulator had no work");
+    else if (!DayBenchPolluted(*pollution))
+        state.SkipWithError("the pollution simulator had no work");
     const double referenceNs = std::chrono::duration<double, std::nano>(times.reference).count() /
                                static_cast<double>(days);
     state.counters["busiest_day_ratio"] =
@@ -1201,6 +1260,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         (*it)->Shutdown();
     messages->ProcessQueue(1000000);
     lots.lots.clear();
+    lots.of.clear();
     ClearCitySubsystemCache();
     ClearVYRCity(city);
     messages->Shutdown();
