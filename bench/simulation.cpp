@@ -945,6 +945,15 @@ void DayBenchAddGrid(std::vector<std::vector<Sint32>>& grids, const cIVYRZurGrid
         grids.emplace_back(static_cast<size_t>(grid->GetWidth()) * grid->GetHeight());
 }
 
+// A building at the centre of the city cell of that number, counted row by row along z.
+cKWRefPtr<cVYRBuildingOccupant> DayBenchBuildingAt(Sint32 cell)
+{
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    building->SetPosition(static_cast<Float32>(cell / kBudgetBenchCells) * 16.0f + 8.0f, 0.0f,
+                          static_cast<Float32>(cell % kBudgetBenchCells) * 16.0f + 8.0f);
+    return building;
+}
+
 // The air has a worst block and the garbage went every way a month: produced, burned and left
 // for the overflow.
 bool DayBenchPolluted(const cVYRPollutionSimulator& pollution)
@@ -1131,10 +1140,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     std::vector<cKWRefPtr<cVYRBuildingOccupant>> plants;
     for (Uint32 k = 0; k < kDayBenchPlants; ++k)
     {
-        const Sint32 cell = static_cast<Sint32>(k * 1250 * 6 + 3);
-        cKWRefPtr<cVYRBuildingOccupant> plant(new cVYRBuildingOccupant());
-        plant->SetPosition(cell / kBudgetBenchCells * 16.0f + 8.0f, 0.0f,
-                           cell % kBudgetBenchCells * 16.0f + 8.0f);
+        cKWRefPtr<cVYRBuildingOccupant> plant = DayBenchBuildingAt(static_cast<Sint32>(k * 1250 * 6 + 3));
         cIKWPropertyHolder* set = plant->GetPropertyHolder();
         SetPropertyUint32(set, cVYRPowerSimulator::kCapacityProperty, 7000);
         SetPropertySint32(set, cVYRPowerSimulator::kPlantTypeProperty,
@@ -1160,9 +1166,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     for (Uint32 k = 0; k < kDayBenchDisposal; ++k)
     {
         const Sint32 cell = static_cast<Sint32>(k * 1250 * 6 + 9);
-        cKWRefPtr<cVYRBuildingOccupant> facility(new cVYRBuildingOccupant());
-        facility->SetPosition(cell / kBudgetBenchCells * 16.0f + 8.0f, 0.0f,
-                              cell % kBudgetBenchCells * 16.0f + 8.0f);
+        cKWRefPtr<cVYRBuildingOccupant> facility = DayBenchBuildingAt(cell);
         cIKWPropertyHolder* set = facility->GetPropertyHolder();
         SetPropertyUint32(set, kDisposalCapacities[k % 4], k % 4 == 3 ? 40 : 20000);
         SetPropertyFloat32(set, cVYRPollutionSimulator::kRecyclingCapacity, 50000.0f);

@@ -38,6 +38,32 @@ void EffectsRaise(cVYRPollutionSimulator::sHighest& highest, Uint64 average, Sin
     highest.value = static_cast<Uint32>(average);
 }
 
+// The sum of the grid over the block's city cells, read from the rows directly as the rebuild
+// visits every cell of four grids; a cell beyond the grid or a negative one counts 0, and a
+// garbage cell by its bits 0-14.
+Uint64 EffectsBlockSum(const cIVYRZurGridSint16* grid, Sint32 x0, Sint32 z0, bool garbage)
+{
+    if (!grid)
+        return 0;
+    const cIVYRZurGridSint16::cRows& rows = grid->GetRows();
+    const Sint32 shift = grid->GetCellSizeShift();
+    const Sint32 width = grid->GetWidth();
+    const Sint32 height = grid->GetHeight();
+    constexpr Sint32 kSize = cVYRPollutionSimulator::kBlockSize;
+    Uint64 sum = 0;
+    for (Sint32 x = x0; x < x0 + kSize && (x >> shift) < width; ++x)
+    {
+        const cIVYRZurGridSint16::cRow& row = rows[static_cast<size_t>(x >> shift)];
+        for (Sint32 z = z0; z < z0 + kSize && (z >> shift) < height; ++z)
+        {
+            const Sint16 value = row[static_cast<size_t>(z >> shift)];
+            sum += garbage ? static_cast<Uint16>(value) & 0x7fffu
+                           : static_cast<Uint64>(std::max<Sint32>(value, 0));
+        }
+    }
+    return sum;
+}
+
 } // namespace
 
 void cVYRPollutionSimulator::_SizeBlocks()
@@ -78,18 +104,13 @@ void cVYRPollutionSimulator::RebuildEffects()
     {
         if (bx < 0 || bz < 0 || bx >= mBlocksX || bz >= mBlocksZ)
             continue;
-        // Sums by kind, wide enough for the block; a negative cell counts 0.
-        Uint64 sums[kVYRPollutionKindCount] = {};
-        for (Sint32 x = bx * kBlockSize; x < (bx + 1) * kBlockSize; ++x)
-            for (Sint32 z = bz * kBlockSize; z < (bz + 1) * kBlockSize; ++z)
-            {
-                Sint32 garbage = 0;
-                GetGarbage(x, z, garbage);
-                sums[1] += static_cast<Uint64>(std::max<Sint32>(_ValueAt(1, false, x, z), 0));
-                sums[0] += static_cast<Uint64>(std::max<Sint32>(_ValueAt(0, false, x, z), 0));
-                sums[3] += static_cast<Uint64>(std::max<Sint32>(_ValueAt(3, true, x, z), 0));
-                sums[2] += static_cast<Uint64>(garbage);
-            }
+        const Sint32 x0 = bx * kBlockSize;
+        const Sint32 z0 = bz * kBlockSize;
+        const Uint64 sums[kVYRPollutionKindCount] = {
+            EffectsBlockSum(mpPollutionGrids[0].get(), x0, z0, false),
+            EffectsBlockSum(mpPollutionGrids[1].get(), x0, z0, false),
+            EffectsBlockSum(mpPollutionGrids[2].get(), x0, z0, true),
+            EffectsBlockSum(mpEmissionGrids[3].get(), x0, z0, false)};
         Uint64 averages[kVYRPollutionKindCount] = {};
         for (Uint32 kind = 0; kind < kVYRPollutionKindCount; ++kind)
             averages[kind] = sums[kind] / kEffectsBlockCells;
