@@ -35,6 +35,7 @@
 #include "simulation/frame/VYRGridSpreads.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
+#include "simulation/pollution/cVYRPollutionSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/protection/cVYRProtectionSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
@@ -451,7 +452,14 @@ public:
         size_t next = 0;
     };
     cIVYRLotListIterator* NewLotIterator() override { return new cIterator(lots); }
+    cIVYRLot* GetOccupantLot(cIVYROccupant* occupant) const override
+    {
+        const auto it = of.find(occupant);
+        return it == of.end() ? nullptr : it->second.get();
+    }
     cVYRLotRefList lots;
+    // The lots of the buildings that ask for theirs, which the walk passes by.
+    std::map<cIVYROccupant*, cKWRefPtr<cIVYRLot>> of;
 };
 
 class cBudgetBenchTypes : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
@@ -870,12 +878,12 @@ BENCHMARK(BM_AuraMonthlyCycleOf10000Lots)->Unit(benchmark::kMillisecond);
 
 // One simulated day of every simulator of the city simulation so far (the driver, history,
 // demand and census, budget, crime, commercial, dispatch and fire, civic buildings, aura,
-// residents, power and plumbing) on a 256 x 256 city of 10,000 occupied lots that consume power
-// and water, 200 service buildings, 60 schools and health buildings, 8 power plants and 8 water
-// towers on pipes laid every eighth column, averaged over a year run
-// through the driver on a clock that moves a day per frame, against one plain pass that reads and
-// writes every cell of all the grids those simulators keep. The busiest day's ratio is reported
-// beside the average.
+// residents, power, plumbing and pollution) on a 256 x 256 city of 10,000 occupied lots that
+// consume power and water and pollute, 200 service buildings, 60 schools and health buildings, 8
+// power plants, 8 disposal facilities and 8 water towers on pipes laid every eighth column,
+// averaged over a year run through the driver on a clock that moves a day per frame, against one
+// plain pass that reads and writes every cell of all the grids those simulators keep. The busiest
+// day's ratio is reported beside the average.
 
 namespace
 {
@@ -883,6 +891,7 @@ namespace
 constexpr Uint32 kDayBenchServices = 200;
 constexpr Uint32 kDayBenchSchools = 60;
 constexpr Uint32 kDayBenchPlants = 8;
+constexpr Uint32 kDayBenchDisposal = 8;
 constexpr Uint32 kDayBenchDays = 365;
 constexpr Sint32 kDayBenchPipeSpacing = 8;
 
@@ -1003,6 +1012,28 @@ void DayBenchAddGrid(std::vector<std::vector<Sint32>>& grids, const cIVYRZurGrid
         grids.emplace_back(static_cast<size_t>(grid->GetWidth()) * grid->GetHeight());
 }
 
+// A building at the centre of the city cell of that number, counted row by row along z.
+cKWRefPtr<cVYRBuildingOccupant> DayBenchBuildingAt(Sint32 cell)
+{
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    building->SetPosition(static_cast<Float32>(cell / kBudgetBenchCells) * 16.0f + 8.0f, 0.0f,
+                          static_cast<Float32>(cell % kBudgetBenchCells) * 16.0f + 8.0f);
+    return building;
+}
+
+// The air has a worst block and the garbage went every way a month: produced, burned and left
+// for the overflow.
+bool DayBenchPolluted(const cVYRPollutionSimulator& pollution)
+{
+    Uint16 x = 0;
+    Uint16 z = 0;
+    Uint32 worstAir = 0;
+    pollution.GetHighestAir(x, z, worstAir);
+    return worstAir > 0 && pollution.GetLastMonthProduced() > 0 &&
+           pollution.GetLastMonthIncinerated() > 0 && pollution.GetLastMonthToEnergy() > 0 &&
+           pollution.GetOverflowLastMonth() > 0;
+}
+
 void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
 {
     cKWFrameWork frameWork;
@@ -1048,6 +1079,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     types.codes = codes;
     cKWRefPtr<cVYRPowerSimulator> power(new cVYRPowerSimulator());
     cKWRefPtr<cVYRPlumbingSimulator> plumbing(new cVYRPlumbingSimulator());
+    cKWRefPtr<cVYRPollutionSimulator> pollution(new cVYRPollutionSimulator());
     s[kVYRSubsystemSimulator] = driver.get();
     s[kVYRSubsystemHistoryWarehouse] = history.get();
     s[kVYRSubsystemBudgetSimulator] = budget.get();
@@ -1061,12 +1093,13 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     s[kVYRSubsystemResidentialSimulator] = residential.get();
     s[kVYRSubsystemPowerSimulator] = power.get();
     s[kVYRSubsystemPlumbingSimulator] = plumbing.get();
+    s[kVYRSubsystemPollutionSimulator] = pollution.get();
     SetVYRCity(city);
     CacheCitySubsystems();
     std::vector<cIVYRCitySubsystem*> started;
     for (cIVYRCitySubsystem* subsystem : std::initializer_list<cIVYRCitySubsystem*>{
              driver, history, budget, demand, commercial, crime, dispatch, fire, civic, aura,
-             residential, power, plumbing})
+             residential, power, plumbing, pollution})
     {
         // The residential demand, which no definition brings here.
         if (subsystem == residential.get())
@@ -1117,6 +1150,10 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
             codes->SetCellValue(x, z, static_cast<Uint8>(6 + w));
             SetPropertyUint32(set, cVYRPowerSimulator::kConsumptionProperty, 4 + i % 5);
             SetPropertyUint32(set, cVYRPlumbingSimulator::kConsumptionProperty, 4 + i % 5);
+            SetPropertySint32Array(set, cVYRPollutionSimulator::kCentreEmissionProperty,
+                                   {static_cast<Sint32>(200 + i % 300),
+                                    static_cast<Sint32>(100 + i % 200),
+                                    static_cast<Sint32>(20 + i % 40), 0});
             send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(building.get()), 0,
                  building->GetOccupantType());
             continue;
@@ -1173,10 +1210,8 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     std::vector<cKWRefPtr<cVYRBuildingOccupant>> plants;
     for (Uint32 k = 0; k < kDayBenchPlants; ++k)
     {
-        const Sint32 cell = static_cast<Sint32>(k * 1250 * 6 + 3);
-        cKWRefPtr<cVYRBuildingOccupant> plant(new cVYRBuildingOccupant());
-        plant->SetPosition(cell / kBudgetBenchCells * 16.0f + 8.0f, 0.0f,
-                           cell % kBudgetBenchCells * 16.0f + 8.0f);
+        cKWRefPtr<cVYRBuildingOccupant> plant =
+            DayBenchBuildingAt(static_cast<Sint32>(k * 1250 * 6 + 3));
         cIKWPropertyHolder* set = plant->GetPropertyHolder();
         SetPropertyUint32(set, cVYRPowerSimulator::kCapacityProperty, 7000);
         SetPropertySint32(set, cVYRPowerSimulator::kPlantTypeProperty,
@@ -1237,6 +1272,28 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(tower.get()));
         towers.push_back(tower);
     }
+    // Disposal facilities beside the plants: water treatment, incinerators, waste-to-energy
+    // and recycling in turn.
+    constexpr Uint32 kDisposalCapacities[] = {cVYRPollutionSimulator::kWaterTreatmentCapacity,
+                                              cVYRPollutionSimulator::kIncineratorCapacity,
+                                              cVYRPollutionSimulator::kWasteToEnergyCapacity,
+                                              cVYRPollutionSimulator::kRecyclingReduction};
+    for (Uint32 k = 0; k < kDayBenchDisposal; ++k)
+    {
+        const Sint32 cell = static_cast<Sint32>(k * 1250 * 6 + 9);
+        cKWRefPtr<cVYRBuildingOccupant> facility = DayBenchBuildingAt(cell);
+        cIKWPropertyHolder* set = facility->GetPropertyHolder();
+        SetPropertyUint32(set, kDisposalCapacities[k % 4], k % 4 == 3 ? 40 : 20000);
+        SetPropertyFloat32(set, cVYRPollutionSimulator::kRecyclingCapacity, 50000.0f);
+        SetPropertyFloat32(set, cVYRPollutionSimulator::kWearRateProperty, 0.01f);
+        SetPropertyUint32(set, cVYRPollutionSimulator::kPowerOutput, 200);
+        // On a lot of its own, which counts as powered.
+        lots.of[facility.get()] =
+            new cVYRLot(static_cast<Uint8>(cell / kBudgetBenchCells),
+                        static_cast<Uint8>(cell % kBudgetBenchCells), 1, 1, 0);
+        send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(facility.get()));
+        plants.push_back(facility);
+    }
     send(kVYRMessagePostCityInit, nullptr);
     send(kVYRMessageConnectionsReady, nullptr);
     driver->SetCityEstablished(true);
@@ -1270,6 +1327,11 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         DayBenchAddGrid<Float32>(plain, service->GetServiceGrid());
     }
     DayBenchAddGrid<Uint8>(plain, power->GetPowerGrid());
+    for (Uint32 kind = 0; kind < kVYRPollutionKindCount; ++kind)
+    {
+        DayBenchAddGrid<Sint16>(plain, pollution->GetEmissionGrid(kind));
+        DayBenchAddGrid<Sint16>(plain, pollution->GetStoredPollutionGrid(kind));
+    }
     // The power demand, a cell each.
     plain.emplace_back(static_cast<size_t>(kBudgetBenchCells) * kBudgetBenchCells);
     DayBenchAddGrid<Uint8>(plain, plumbing->GetWaterMap());
@@ -1311,6 +1373,8 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     else if (plumbing->GetWaterProduction() == 0 || plumbing->GetWateredBuildingCount() == 0 ||
              plumbing->GetUnwateredBuildingCount() == 0)
         state.SkipWithError("the plumbing simulator had no work");
+    else if (!DayBenchPolluted(*pollution))
+        state.SkipWithError("the pollution simulator had no work");
     const double referenceNs = std::chrono::duration<double, std::nano>(times.reference).count() /
                                static_cast<double>(days);
     state.counters["busiest_day_ratio"] =
@@ -1326,6 +1390,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         pipe->Shutdown();
     lots.lots.clear();
     lots.towerLots.clear();
+    lots.of.clear();
     ClearCitySubsystemCache();
     ClearVYRCity(city);
     messages->Shutdown();

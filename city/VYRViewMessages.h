@@ -19,3 +19,5 @@ constexpr Uint32 kVYRMessageMouseScrollBegin = 0xcad61e00;
 constexpr Uint32 kVYRMessageMouseScrollEnd = 0xead61e16;
 // Data word 1 points to the control that was current (may be null), word 2 to the new one.
 constexpr Uint32 kVYRMessageChangeInputControl = 0x09c8b8ea;
+// Data word 2 points to the view level (Uint32) the view is about to show; delivered at once.
+constexpr Uint32 kVYRMessagePreViewLevelChange = 0xc6cdbf1a;

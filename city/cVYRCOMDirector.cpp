@@ -80,6 +80,7 @@
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
+#include "simulation/pollution/cVYRPollutionSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
@@ -213,6 +214,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLandValueSimulatorCID, cVYRLandValueSimulator::Create},
     {kVYRFlammabilitySimulatorCID, cVYRFlammabilitySimulator::Create},
     {kVYRIndustrialSimulatorCID, cVYRIndustrialSimulator::Create},
+    {kVYRPollutionSimulatorCID, cVYRPollutionSimulator::Create},
     // Waits for gfx/directx/ and gfx/software/: the DirectX (kKWGDriverDirectXID) and software
     // (kKWGDriverSoftwareID) drivers register beside the OpenGL one.
     {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},

@@ -13,6 +13,8 @@ public:
     virtual bool IsRunning() const = 0;
     virtual void SetTransform(const cVYRModelTransform& transform) = 0;
     virtual void Place(const cVYRModelTransform& transform) = 0;
+    // Sets the numbered parameter to the count values.
+    virtual void SetParameter(Uint32, const Float32*, Uint32) {}
 };
 
 // The city's effects, made from the effects descriptions.
@@ -21,4 +23,10 @@ class cIVYREffectsManager : public cIVYRCitySubsystem
 public:
     // The effect of the description of that name, with a reference; false for an unknown name.
     virtual bool CreateEffect(const char* name, cIVYREffect** out) = 0;
+    // The variant of the effect of that id, with a reference; false when there is none.
+    virtual bool CreateEffect(Uint32, Uint32, cIVYREffect** out)
+    {
+        *out = nullptr;
+        return false;
+    }
 };

@@ -51,6 +51,7 @@
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
+#include "simulation/pollution/cVYRPollutionSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
@@ -670,6 +671,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                root / "civic_aura_records", "civic") &&
            _CitySimulatorSeeds<cVYRPowerSimulator>(root / "power_records") &&
            _CitySimulatorSeeds<cVYRPlumbingSimulator>(root / "plumbing_records") &&
+           _CitySimulatorSeeds<cVYRPollutionSimulator>(root / "pollution_records") &&
            _LandFireIndustrySeeds(root / "land_fire_industry_records") &&
            _WriteFreshRecordSeeds<cVYRDispatchManager, cVYRFirePlaneDispatchSource,
                                   cVYRFireProtectionSimulator>(root / "dispatch_records",

@@ -19,4 +19,6 @@ public:
         used = 0;
         total = 0;
     }
+    // The size of the landfills, which sets how much they take in.
+    virtual Sint32 GetLandfillSize() { return 0; }
 };

@@ -10,4 +10,6 @@ class cIVYRPropDeveloper : public cIVYRCitySubsystem
 public:
     // Takes a reference to the source and asks it from then on.
     virtual bool AddPropSource(cIVYRPropPlacementSource* source) = 0;
+    // Lets the source go; false when it was not added.
+    virtual bool RemovePropSource(cIVYRPropPlacementSource*) { return false; }
 };

@@ -31,4 +31,6 @@ public:
     virtual Uint8 GetRoadAccessAt(Sint32, Sint32) const { return 0; }
     // Whether the lot has a trip of the kind (0 to 3).
     virtual bool HasLotTrip(cIVYRLot*, Uint32) const { return false; }
+    // The traffic load of each city cell, no reference added; null without one.
+    virtual const cIVYRZurGridUint8* GetTrafficGrid() const { return nullptr; }
 };

@@ -54,6 +54,7 @@ public:
 class cTestEffects : public cStandIn<cIVYREffectsManager>
 {
 public:
+    using cStandIn<cIVYREffectsManager>::CreateEffect;
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         created.push_back(name);

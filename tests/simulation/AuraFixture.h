@@ -9,11 +9,11 @@
 #include "effects/cIVYRDisasterLayer.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
 #include "simulation/cIVYRPoliceSimulator.h"
-#include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "tests/simulation/CivicFixture.h"
+#include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/ResidentGridsStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 
@@ -144,6 +144,7 @@ public:
 class cAuraTraffic : public cTestTraffic
 {
 public:
+    using cTestTraffic::GetTrafficGrid;
     cIVYRZurGridUint8* GetTrafficGrid(Uint32 index) const override
     {
         return index < 2 ? grids[index].get() : nullptr;
@@ -151,7 +152,7 @@ public:
     cKWRefPtr<cVYRZurGrid<Uint8>> grids[2];
 };
 
-class cAuraPollution : public cStandIn<cIVYRPollutionSimulator>
+class cAuraPollution : public cPollutionStandIn
 {
 public:
     cIVYRZurGridSint16* GetPollutionGrid(Uint32 kind) override

@@ -13,6 +13,7 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/PropDeveloperStandIn.h"
 #include "tests/simulation/ResidentGridsStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 
@@ -56,17 +57,6 @@ public:
     }
     cKWRefPtr<cVYRZurGrid<Uint16>> counts[3];
     cKWRefPtr<cVYRZurGrid<Float32>> values[3];
-};
-
-class cTestPropDeveloper : public cStandIn<cIVYRPropDeveloper>
-{
-public:
-    bool AddPropSource(cIVYRPropPlacementSource* source) override
-    {
-        sources.push_back(source);
-        return true;
-    }
-    std::vector<cIVYRPropPlacementSource*> sources;
 };
 
 // Hands out its lots in turn as the random developed lot.

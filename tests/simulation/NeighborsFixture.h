@@ -20,6 +20,7 @@
 #include "resdb/cKWExemplar.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
+#include "simulation/cIVYRPlumbingSimulator.h"
 #include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
@@ -28,7 +29,9 @@
 #include "tests/city/FakeApp.h"
 #include "tests/city/ListingResources.h"
 #include "tests/simulation/DemandSimulatorFixture.h"
+#include "tests/simulation/LandfillStandIn.h"
 #include "tests/simulation/PlumbingStandIn.h"
+#include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/SimulatorFrameFixture.h"
 
@@ -60,10 +63,9 @@ public:
     Sint32 demand = 0;
 };
 
-class cNeighborsPollution : public cStandIn<cIVYRPollutionSimulator>
+class cNeighborsPollution : public cPollutionStandIn
 {
 public:
-    cIVYRZurGridSint16* GetPollutionGrid(Uint32) override { return nullptr; }
     Uint32 GetIncineratorCapacity() const override { return incinerators; }
     Uint32 GetWasteToEnergyCapacity() const override { return wasteToEnergy; }
     Uint64 GetOverflowLastMonth() const override { return overflow; }
@@ -74,18 +76,6 @@ public:
     Uint64 overflow = 0;
     Sint64 produced = 0;
     Sint64 recycled = 0;
-};
-
-class cNeighborsLandfill : public cFakeLandfill
-{
-public:
-    void GetLandfillCapacity(Uint32& usedOut, Uint32& totalOut) override
-    {
-        usedOut = used;
-        totalOut = total;
-    }
-    Uint32 used = 0;
-    Uint32 total = 0;
 };
 
 // Funds, the month's estimates and the departments the test makes.
