@@ -40,6 +40,7 @@
 #include "framework/KWLog.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
+#include "gfx/platform/cKWGraphicsCOMDirector.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
@@ -100,6 +101,7 @@ const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetResDBImageCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
+    {[]() -> cIKWCOMDirector* { return KWGetGraphicsCOMDirector(); }, false},
 };
 
 struct sGameClass
