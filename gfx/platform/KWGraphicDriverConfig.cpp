@@ -1,44 +1,26 @@
 #include "gfx/platform/KWGraphicDriverConfig.h"
 
 #include <cctype>
-
-namespace
-{
-
-int _DriverConfigHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
+#include <charconv>
+#include <system_error>
 
 bool KWParseDriverClassID(std::string_view text, Uint32& out)
 {
     size_t at = 0;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
         ++at;
-    if (at + 2 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
-        _DriverConfigHexDigit(text[at + 2]) >= 0)
+    const auto isDigit = [&text](size_t i)
+    { return i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); };
+    if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
+        isDigit(at + 2))
         at += 2;
-    if (at == text.size() || _DriverConfigHexDigit(text[at]) < 0)
+    if (!isDigit(at))
         return false;
     Uint32 value = 0;
-    for (; at < text.size(); ++at)
-    {
-        const int digit = _DriverConfigHexDigit(text[at]);
-        if (digit < 0)
-            break;
-        // The digit would push a set bit out of the top nibble.
-        if (value > 0x0fffffffu)
-            return false;
-        value = (value << 4) | static_cast<Uint32>(digit);
-    }
+    const std::from_chars_result read =
+        std::from_chars(text.data() + at, text.data() + text.size(), value, 16);
+    if (read.ec != std::errc())
+        return false;
     out = value;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWMessage.h"
 #include "gfx/platform/cKWInputMessagePool.h"
+#include "util/cKWRefPtr.h"
 
 #include <new>
 
@@ -45,14 +46,9 @@ public:
     // A new message of the same kind with its initial values, in the asked interface.
     bool Create(Uint32 iid, void** out) override
     {
-        tDerived* made = new (std::nothrow) tDerived;
-        if (!made)
-            return false;
-        if (made->QueryInterface(iid, out))
-            return true;
-        made->AddRef();
-        made->Release();
-        return false;
+        // Held across the query, so that a refused interface destroys the new message.
+        const cKWRefPtr<tDerived> made(new (std::nothrow) tDerived);
+        return made && made->QueryInterface(iid, out);
     }
     Uint32 GetType() const override { return mType; }
     void SetType(Uint32 type) override { mType = type; }

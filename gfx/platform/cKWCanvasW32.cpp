@@ -434,13 +434,12 @@ void cKWCanvasW32::_SendCanvasMessage(Uint32 code)
     message->Release();
 }
 
-void cKWCanvasW32::_SendMouseMessage(Uint32 code, Sint32 x, Sint32 y, Uint32 flags, Sint32 delta)
+void cKWCanvasW32::_SendMouseMessage(Uint32 code, const KWPoint& point, Uint32 flags, Sint32 delta)
 {
     cIKWMouseMessage* message = nullptr;
     if (!mpMessageServer || !mpMouseTemplate ||
         !mpMouseTemplate->Create(kKWIIDMouseMessage, reinterpret_cast<void**>(&message)))
         return;
-    const KWPoint point{x, y};
     message->Set(code, &point, flags, delta);
     mpMessageServer->Send(message);
     message->Release();
@@ -606,14 +605,10 @@ void cKWCanvasW32::_OnText(const sPXWindowMessage& message)
         _SendKeyboardMessage(kKWKeyboardCodeChar, static_cast<Sint8>(*byte), flags, 1);
 }
 
-Sint32 cKWCanvasW32::_ClampX(Sint32 x) const
+KWPoint cKWCanvasW32::_ClampToCanvas(Sint32 x, Sint32 y) const
 {
-    return std::max(0, std::min(x, mRect.right - mRect.left - 1));
-}
-
-Sint32 cKWCanvasW32::_ClampY(Sint32 y) const
-{
-    return std::max(0, std::min(y, mRect.bottom - mRect.top - 1));
+    return {std::max(0, std::min(x, mRect.right - mRect.left - 1)),
+            std::max(0, std::min(y, mRect.bottom - mRect.top - 1))};
 }
 
 void cKWCanvasW32::_OnMouse(Uint32 code, sPXWindow* window, const sPXWindowMessage& message)
@@ -632,7 +627,7 @@ void cKWCanvasW32::_OnMouse(Uint32 code, sPXWindow* window, const sPXWindowMessa
         if (PXGetCapture() == window && !(message.keyState & (kPXMouseKeyLeft | kPXMouseKeyRight)))
             PXReleaseCapture();
     }
-    _SendMouseMessage(code, _ClampX(message.x), _ClampY(message.y),
+    _SendMouseMessage(code, _ClampToCanvas(message.x, message.y),
                       _CanvasMouseKeyFlags(message.keyState), 0);
 }
 
@@ -647,6 +642,6 @@ void cKWCanvasW32::_OnWheel(sPXWindow* window, const sPXWindowMessage& message)
     if (delta >= 1000)
         delta = 100;
     delta *= static_cast<Sint32>(std::min(PXGetWheelScrollLines(), kCanvasMaxWheelLines));
-    _SendMouseMessage(kKWMouseCodeWheel, _ClampX(x), _ClampY(y),
+    _SendMouseMessage(kKWMouseCodeWheel, _ClampToCanvas(x, y),
                       _CanvasMouseKeyFlags(message.keyState & 0xffff), delta);
 }

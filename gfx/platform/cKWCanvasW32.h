@@ -108,7 +108,7 @@ private:
     bool _CreateWindow();
     bool _ReleaseWindow();
     void _SendCanvasMessage(Uint32 code);
-    void _SendMouseMessage(Uint32 code, Sint32 x, Sint32 y, Uint32 flags, Sint32 delta);
+    void _SendMouseMessage(Uint32 code, const KWPoint& point, Uint32 flags, Sint32 delta);
     void _SendKeyboardMessage(Uint32 code, Sint32 key, Uint32 flags, Uint32 count);
     // The rectangle from the window system, told to the display surface too.
     void _StoreRect(const KWRect& rect);
@@ -117,8 +117,7 @@ private:
     void _OnMouse(Uint32 code, sPXWindow* window, const sPXWindowMessage& message);
     void _OnWheel(sPXWindow* window, const sPXWindowMessage& message);
     // Client coordinates limited to the canvas.
-    Sint32 _ClampX(Sint32 x) const;
-    Sint32 _ClampY(Sint32 y) const;
+    KWPoint _ClampToCanvas(Sint32 x, Sint32 y) const;
 
     static cKWCanvasW32* sInstance;
 

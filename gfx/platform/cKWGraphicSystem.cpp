@@ -427,14 +427,9 @@ bool cKWGraphicSystem::CreateBitmap(cIKWBitmap** out)
 
 bool cKWGraphicSystem::CreateBitmapAs(Uint32 iid, void** out)
 {
-    cIKWUnknown* made = cKWBitmap::Create();
-    if (!made)
-        return false;
-    if (made->QueryInterface(iid, out))
-        return true;
-    made->AddRef();
-    made->Release();
-    return false;
+    // Held across the query, so that a refused interface destroys the new bitmap.
+    const cKWRefPtr<cIKWUnknown> made(cKWBitmap::Create());
+    return made && made->QueryInterface(iid, out);
 }
 
 cIKWBitmap* cKWGraphicSystem::GetDrawBitmap()
