@@ -36,6 +36,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,8 @@ public:
     {
         *out = nullptr;
         created.push_back(classId);
+        if (refused.count(classId))
+            return false;
         const auto found = drivers.find(classId);
         if (found == drivers.end())
             return other && other->GetClassObject(classId, iid, out);
@@ -218,6 +221,8 @@ public:
     std::vector<Uint32> created;
     std::vector<std::string> libraries;
     cIKWCOMDirector* other = nullptr;
+    // Classes that cannot be made.
+    std::set<Uint32> refused;
 };
 
 // The program folder of the tests.

@@ -1,11 +1,14 @@
 #include "framework/KWSystemServices.h"
 #include "gfx/platform/cIKWGraphicDriverList.h"
 #include "gfx/platform/cKWGraphicsCOMDirector.h"
+#include "platform/PXPlatformCursor.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "tests/gfx/GraphicDriverStandIn.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,44 @@ TEST_F(GraphicSystem, AFailedStartUpStillClosesItsDriversAndShutdownClosesThemAl
     EXPECT_EQ(soft.shutdowns, 1);
     EXPECT_EQ(system->GetDriver(), nullptr);
     EXPECT_EQ(system->GetDriverCount(), 0u);
+}
+
+TEST_F(GraphicSystem, ASecondStartUpChangesNothing)
+{
+    com.drivers[kKWGDriverSoftwareID].modes = {_Mode(640, 480, 16, true)};
+    ASSERT_TRUE(StartSystem());
+    cIKWGDriver* driver = system->GetDriver();
+    const std::vector<Uint32> created = com.created;
+    EXPECT_TRUE(system->Init());
+    EXPECT_EQ(com.created, created);
+    EXPECT_EQ(system->GetDriver(), driver);
+    EXPECT_EQ(com.drivers[kKWGDriverSoftwareID].inits, 1);
+}
+
+TEST_F(GraphicSystem, OnlyAFlippingValueBeginningWithOffSwitchesPageFlippingOff)
+{
+    const struct
+    {
+        const char* commandLine;
+        bool flip;
+    } cases[] = {
+        {"-flipping:OFF", false}, {"-flipping:offline", false}, {"-flipping:\"off\"", false},
+        {"-flipping:of", true},   {"-flipping:no", true},       {"-flipping:on", true},
+        {"", true},
+    };
+    for (const auto& c : cases)
+    {
+        cPXCommandLine commandLine(c.commandLine);
+        frameWork.commandLine = &commandLine;
+        com.drivers[kKWGDriverSoftwareID] = sTestDriverRecord();
+        com.drivers[kKWGDriverSoftwareID].modes = {_Mode(640, 480, 16, true)};
+        system = new cSurfaceGraphicSystem;
+        ASSERT_TRUE(StartSystem()) << c.commandLine;
+        EXPECT_EQ(cKWGraphicSystem::sbPageFlip, c.flip) << c.commandLine;
+        StopAll();
+        frameWork.commandLine = nullptr;
+        cKWGraphicSystem::ResetStartSettings();
+    }
 }
 
 TEST_F(GraphicSystem, WithoutACanvasServiceStartUpFails)
@@ -412,6 +453,58 @@ TEST_F(GraphicSystem, TheSoftwareCursorIsDrawnAtTheMouseWhileNoHideIsOpen)
     EXPECT_NE(screen->GetPixel(21, 31), green);
 }
 
+TEST_F(GraphicSystem, TheSystemCursorIsSwitchedOnlyWhenItsStateChanges)
+{
+    com.drivers[kKWGDriverSoftwareID].modes = {_Mode(640, 480, 16, true)};
+    ASSERT_TRUE(StartSystem());
+    ASSERT_TRUE(PXIsSystemCursorShown());
+    system->HideSystemCursor(true);
+    EXPECT_FALSE(system->IsSystemCursorShown());
+    EXPECT_FALSE(PXIsSystemCursorShown());
+    // Shown again behind the system's back: a second hide does not reach the window system.
+    PXShowSystemCursor(true);
+    system->HideSystemCursor(true);
+    EXPECT_TRUE(PXIsSystemCursorShown());
+    PXShowSystemCursor(false);
+    system->HideSystemCursor(false);
+    EXPECT_TRUE(system->IsSystemCursorShown());
+    EXPECT_TRUE(PXIsSystemCursorShown());
+}
+
+TEST_F(GraphicSystem, WhileMinimisedTheCursorIsAtTheMiddleOfTheRestoredWindow)
+{
+    display.desktop = {1024, 768, 32, 60};
+    com.drivers[kKWGDriverSoftwareID].modes = {_Mode(800, 600, 32)};
+    system = new cSurfaceGraphicSystem;
+    system->SetStartWindowed(true);
+    system->SetDefaultMode(KWDisplayMode{800, 600, 32});
+    ASSERT_TRUE(StartSystem());
+    ASSERT_TRUE(StartCanvas());
+    Pump();
+    // The layer keeps its window system's window to itself: found by its title.
+    constexpr char kTitle[] = "Minimised canvas";
+    canvas->SetTitle(cPXString(kTitle));
+    Uint32 windowId = 0;
+    for (Uint32 id = 1; id < 1000 && !windowId; ++id)
+        if (SDL_Window* window = SDL_GetWindowFromID(id))
+            if (std::strcmp(SDL_GetWindowTitle(window), kTitle) == 0)
+                windowId = id;
+    ASSERT_NE(windowId, 0u);
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = windowId;
+    event.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    Pump();
+    ASSERT_TRUE(PXIsWindowMinimized(canvas->GetWindowHandle()));
+    Sint32 x = -1;
+    Sint32 y = -1;
+    EXPECT_TRUE(system->GetCursorPosition(&x, &y));
+    EXPECT_EQ(x, 400);
+    EXPECT_EQ(y, 300);
+}
+
 // Drivers at run time
 
 TEST_F(GraphicSystem, DriverDescriptionsGiveTheirSecondAndThirdLines)
@@ -540,5 +633,28 @@ TEST_F(GraphicSystem, TheDirectorAddsTheGraphicsSystemAndTheCanvas)
         frameWork.RemoveSystemService(service.get());
     if (KWGetSystemService(kKWCanvas_SystemServiceID, kKWSystemServiceIID, service))
         frameWork.RemoveSystemService(service.get());
+    director->InitializeCOM(nullptr, cPXString());
+}
+
+TEST_F(GraphicSystem, ADirectorStartWithoutOneOfItsServicesStillAddsTheOther)
+{
+    cKWGraphicsCOMDirector* director = KWGetGraphicsCOMDirector();
+    com.other = director;
+    ASSERT_TRUE(director->InitializeCOM(&com, cPXString()));
+    for (const Uint32 refused : {kKWCLSIDGraphicSystemW32, kKWCLSIDCanvasW32})
+    {
+        com.refused = {refused};
+        EXPECT_TRUE(director->OnStart(&com));
+        cKWRefPtr<cIKWSystemService> system;
+        cKWRefPtr<cIKWSystemService> canvasService;
+        EXPECT_EQ(KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWSystemServiceIID, system),
+                  refused != kKWCLSIDGraphicSystemW32);
+        EXPECT_EQ(KWGetSystemService(kKWCanvas_SystemServiceID, kKWSystemServiceIID, canvasService),
+                  refused != kKWCLSIDCanvasW32);
+        for (cIKWSystemService* service : {system.get(), canvasService.get()})
+            if (service)
+                frameWork.RemoveSystemService(service);
+    }
+    com.refused.clear();
     director->InitializeCOM(nullptr, cPXString());
 }
