@@ -1,5 +1,6 @@
 #include "gfx/platform/KWInputModifiers.h"
 #include "gfx/platform/cIKWWindowMessageFilter.h"
+#include "gfx/platform/cKWMouseMessage.h"
 #include "platform/PXPlatformCursor.h"
 #include "tests/gfx/GraphicDriverStandIn.h"
 #include "util/cKWVariant.h"
@@ -210,6 +211,73 @@ TEST_F(Canvas, InputSwitchesNestAndCloseTurnsThemOn)
     canvas->Close();
     EXPECT_TRUE(canvas->IsInputEnabled(kKWCanvasInputKeyboard));
     EXPECT_TRUE(canvas->IsInputEnabled(kKWCanvasInputMouse));
+}
+
+TEST_F(Canvas, WithMouseInputOffMovesFromAnySenderKeepThePosition)
+{
+    Start();
+    const auto sendMove = [this](Uint32 code, Sint32 x, Sint32 y)
+    {
+        cKWRefPtr<cKWMouseMessage> message(new cKWMouseMessage);
+        const KWPoint point{x, y};
+        message->Set(code, &point, 0, 0);
+        messages->Send(message.get());
+    };
+    canvas->EnableInput(kKWCanvasInputKeyboard | kKWCanvasInputMouse, false);
+    canvas->EnableInput(kKWCanvasInputKeyboard | kKWCanvasInputMouse, false);
+    canvas->EnableInput(kKWCanvasInputMouse, true);
+    sendMove(kKWMouseCodeMove, 70, 80);
+    sendMove(kKWMouseCodeLeftDown, 5, 6);
+    EXPECT_EQ(canvas->GetMouseX(), 70);
+    EXPECT_EQ(canvas->GetMouseY(), 80);
+    // Mouse input on again: the listener is gone.
+    canvas->EnableInput(kKWCanvasInputMouse, true);
+    EXPECT_TRUE(canvas->IsInputEnabled(kKWCanvasInputMouse));
+    sendMove(kKWMouseCodeMove, 1, 2);
+    EXPECT_EQ(canvas->GetMouseX(), 70);
+}
+
+TEST_F(Canvas, AnEmptyTitleLeavesTheWindowsText)
+{
+    Start();
+    const Uint32 id = CanvasWindowId("Varnholt");
+    ASSERT_NE(id, 0u);
+    canvas->SetTitle(cPXString(""));
+    EXPECT_STREQ(SDL_GetWindowTitle(SDL_GetWindowFromID(id)), "Varnholt");
+}
+
+TEST_F(Canvas, AKeyboardFlushKeepsOnlyThePressesStillHeld)
+{
+    Start();
+    const Uint32 id = CanvasWindowId("Flushed");
+    ASSERT_NE(id, 0u);
+    const auto pushKey = [id](Uint32 type, SDL_Scancode scancode)
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = type;
+        event.key.windowID = id;
+        event.key.keysym.scancode = scancode;
+        SDL_PushEvent(&event);
+    };
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_A);
+    SDL_Event text;
+    SDL_zero(text);
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = id;
+    text.text.text[0] = 'a';
+    SDL_PushEvent(&text);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_A);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_B);
+    EXPECT_EQ(canvas->FlushKeyboardInput(), 3u);
+    Pump();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"key 5 66 0x0 1"});
+
+    // A key up whose key down was handled already stays.
+    pushKey(SDL_KEYUP, SDL_SCANCODE_A);
+    EXPECT_EQ(canvas->FlushKeyboardInput(), 0u);
+    Pump();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"key 6 65 0x0 1"});
 }
 
 // The window procedure

@@ -32,9 +32,11 @@
 #include "util/cPXCommandLine.h"
 #include "util/cPXString.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -467,6 +469,16 @@ protected:
         void* window = w32->GetMainWindowHandle();
         w32->Release();
         return window;
+    }
+    // The window system's id of the canvas window, found by the title it is given.
+    Uint32 CanvasWindowId(const char* title)
+    {
+        canvas->SetTitle(cPXString(title));
+        for (Uint32 id = 1; id < 1000; ++id)
+            if (SDL_Window* window = SDL_GetWindowFromID(id))
+                if (std::strcmp(SDL_GetWindowTitle(window), title) == 0)
+                    return id;
+        return 0;
     }
     Uint32 LayoutDepth()
     {

@@ -8,7 +8,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -481,14 +480,7 @@ TEST_F(GraphicSystem, WhileMinimisedTheCursorIsAtTheMiddleOfTheRestoredWindow)
     ASSERT_TRUE(StartSystem());
     ASSERT_TRUE(StartCanvas());
     Pump();
-    // The layer keeps its window system's window to itself: found by its title.
-    constexpr char kTitle[] = "Minimised canvas";
-    canvas->SetTitle(cPXString(kTitle));
-    Uint32 windowId = 0;
-    for (Uint32 id = 1; id < 1000 && !windowId; ++id)
-        if (SDL_Window* window = SDL_GetWindowFromID(id))
-            if (std::strcmp(SDL_GetWindowTitle(window), kTitle) == 0)
-                windowId = id;
+    const Uint32 windowId = CanvasWindowId("Minimised canvas");
     ASSERT_NE(windowId, 0u);
     SDL_Event event;
     SDL_zero(event);
