@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -223,7 +224,12 @@ void _TranslateEvent(sPXWindow* window, const SDL_Event& event, sPXWindowMessage
             const double notches = event.wheel.y != 0 ? event.wheel.y : event.wheel.preciseY;
             const double sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
             message.type = kPXWindowMessageWheel;
-            message.wheelDelta = static_cast<std::int32_t>(std::lround(sign * notches * 120.0));
+            // Held to the signed 16-bit wheel word, so that scaling it cannot overflow.
+            const double delta = std::round(sign * notches * 120.0);
+            message.wheelDelta =
+                std::isnan(delta)
+                    ? 0
+                    : static_cast<std::int32_t>(std::clamp(delta, -32768.0, 32767.0));
             int left = 0;
             int top = 0;
             SDL_GetWindowPosition(window->window, &left, &top);

@@ -224,6 +224,9 @@ TEST_F(WindowInput, TheWheelCountsInHundredTwentiethsAtTheScreenPoint)
         {1, SDL_MOUSEWHEEL_NORMAL, 120},
         {-2, SDL_MOUSEWHEEL_NORMAL, -240},
         {1, SDL_MOUSEWHEEL_FLIPPED, -120},
+        // A wheel word holds 16 bits.
+        {1000000, SDL_MOUSEWHEEL_NORMAL, 32767},
+        {-1000000, SDL_MOUSEWHEEL_NORMAL, -32768},
     };
     for (const auto& c : cases)
     {
