@@ -125,6 +125,42 @@ TEST(InputMessages, APooledKindReusesItsNewestBlockFirst)
     EXPECT_TRUE(pool.SetSource(PXDefaultBlockSource()));
 }
 
+TEST(InputMessages, ThePoolGrowsByChunksOf128AndTakesARefusedMessageBack)
+{
+    cKWInputMessagePool& pool = cKWMouseMessage::Pool();
+    ASSERT_EQ(pool.GetBlocksOut(), 0u);
+    ASSERT_TRUE(pool.SetSource(PXBlockSource::kPooled));
+    {
+        auto maker = _NewInputMessage<cIKWMouseMessage>(new cKWMouseMessage, kKWIIDMouseMessage);
+        std::vector<cKWRefPtr<cIKWMouseMessage>> live;
+        const auto makeMore = [&maker, &live](int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                cIKWMouseMessage* made = nullptr;
+                ASSERT_TRUE(maker->Create(kKWIIDMouseMessage, reinterpret_cast<void**>(&made)));
+                live.emplace_back().Attach(made);
+            }
+        };
+        // With the maker's own block, 128 live messages fill the first chunk.
+        makeMore(127);
+        EXPECT_EQ(pool.GetPool().GetChunkCount(), 1u);
+        makeMore(1);
+        EXPECT_EQ(pool.GetPool().GetChunkCount(), 2u);
+        live.clear();
+        // Every block of both chunks is free again.
+        makeMore(255);
+        EXPECT_EQ(pool.GetPool().GetChunkCount(), 2u);
+        live.clear();
+
+        void* refused = nullptr;
+        EXPECT_FALSE(maker->Create(kKWIIDCanvasMessage, &refused));
+        EXPECT_EQ(pool.GetBlocksOut(), 1u);
+    }
+    EXPECT_EQ(pool.GetBlocksOut(), 0u);
+    EXPECT_TRUE(pool.SetSource(PXDefaultBlockSource()));
+}
+
 // Keyboard flushes, written as "d65" (key down of 'A'), "u65", "c" (a character).
 TEST(InputMessages, AFlushDropsCharactersAndFinishedPresses)
 {
