@@ -196,9 +196,10 @@ void _TranslateEvent(sPXWindow* window, const SDL_Event& event, sPXWindowMessage
             message.param2 = static_cast<std::uintptr_t>(event.edit.length);
             break;
         case SDL_MOUSEMOTION:
-            gMouseButtons = (event.motion.state & SDL_BUTTON_LMASK ? kPXMouseKeyLeft : 0) |
-                            (event.motion.state & SDL_BUTTON_RMASK ? kPXMouseKeyRight : 0) |
-                            (event.motion.state & SDL_BUTTON_MMASK ? kPXMouseKeyMiddle : 0);
+            gMouseButtons =
+                (event.motion.state & SDL_BUTTON_LMASK ? std::uint32_t{kPXMouseKeyLeft} : 0u) |
+                (event.motion.state & SDL_BUTTON_RMASK ? std::uint32_t{kPXMouseKeyRight} : 0u) |
+                (event.motion.state & SDL_BUTTON_MMASK ? std::uint32_t{kPXMouseKeyMiddle} : 0u);
             message.type = kPXWindowMessageMouseMove;
             message.x = event.motion.x;
             message.y = event.motion.y;
@@ -227,9 +228,8 @@ void _TranslateEvent(sPXWindow* window, const SDL_Event& event, sPXWindowMessage
             // Held to the signed 16-bit wheel word, so that scaling it cannot overflow.
             const double delta = std::round(sign * notches * 120.0);
             message.wheelDelta =
-                std::isnan(delta)
-                    ? 0
-                    : static_cast<std::int32_t>(std::clamp(delta, -32768.0, 32767.0));
+                std::isnan(delta) ? 0
+                                  : static_cast<std::int32_t>(std::clamp(delta, -32768.0, 32767.0));
             int left = 0;
             int top = 0;
             SDL_GetWindowPosition(window->window, &left, &top);

@@ -70,8 +70,8 @@ TEST_F(GameClassDirector, MakesTheGameClassesAndReachesTheAdoptedModules)
     EXPECT_FALSE(bitmap->IsCreated());
     // And the graphics system of the platform director the graphics module adopts.
     cKWRefPtr<cIKWGraphicSystem> graphics;
-    EXPECT_TRUE(root->GetClassObject(kKWCLSIDGraphicSystemW32, kKWGraphicSystemIID,
-                                     graphics.AsPPVoid()));
+    EXPECT_TRUE(
+        root->GetClassObject(kKWCLSIDGraphicSystemW32, kKWGraphicSystemIID, graphics.AsPPVoid()));
 }
 
 TEST_F(GameClassDirector, MakesTheOccupantClasses)

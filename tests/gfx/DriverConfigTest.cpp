@@ -51,10 +51,17 @@ TEST(DriverConfig, LibrariesStayInTheProgramFolder)
         const char* library;
         const char* file;
     } cases[] = {
-        {"PellGLRef.dll", "PellGLRef.so"}, {"Plug.DLL", "Plug.so"}, {"libplug.so", "libplug.so"},
-        {".dll", ".dll"},                  {"", ""},                {"..", ""},
-        {".", ""},                         {"../Plug.dll", ""},     {"sub/Plug.so", ""},
-        {"C:\\Plug.dll", ""},              {"/usr/lib/x.so", ""},
+        {"PellGLRef.dll", "PellGLRef.so"},
+        {"Plug.DLL", "Plug.so"},
+        {"libplug.so", "libplug.so"},
+        {".dll", ".dll"},
+        {"", ""},
+        {"..", ""},
+        {".", ""},
+        {"../Plug.dll", ""},
+        {"sub/Plug.so", ""},
+        {"C:\\Plug.dll", ""},
+        {"/usr/lib/x.so", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KWDriverLibraryFile(c.library), c.file) << c.library;

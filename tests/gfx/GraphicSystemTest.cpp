@@ -127,8 +127,12 @@ TEST_F(GraphicSystem, OnlyAFlippingValueBeginningWithOffSwitchesPageFlippingOff)
         const char* commandLine;
         bool flip;
     } cases[] = {
-        {"-flipping:OFF", false}, {"-flipping:offline", false}, {"-flipping:\"off\"", false},
-        {"-flipping:of", true},   {"-flipping:no", true},       {"-flipping:on", true},
+        {"-flipping:OFF", false},
+        {"-flipping:offline", false},
+        {"-flipping:\"off\"", false},
+        {"-flipping:of", true},
+        {"-flipping:no", true},
+        {"-flipping:on", true},
         {"", true},
     };
     for (const auto& c : cases)
