@@ -193,6 +193,32 @@ TEST_F(GraphicSystem, TheClosestDepthOfTheRequestedSizeIsChosen)
     }
 }
 
+TEST_F(GraphicSystem, OfModesOfEqualScoreTheFirstIsChosenAndEightBitsNeverQualify)
+{
+    display.desktop = {1024, 768, 32, 60};
+    sTestDriverRecord& soft = com.drivers[kKWGDriverSoftwareID];
+    soft.modes = {_Mode(800, 600, 24), _Mode(800, 600, 24)};
+    soft.modes[0].redMask = 0xff0000;
+    soft.modes[1].redMask = 0x00ff00;
+    system = new cSurfaceGraphicSystem;
+    system->SetStartWindowed(true);
+    system->SetDefaultMode(KWDisplayMode{800, 600, 32});
+    ASSERT_TRUE(StartSystem());
+    KWDisplayPixelLayout layout;
+    system->GetDisplayPixelLayout(layout);
+    EXPECT_EQ(layout.flags & 0x3f, 24u);
+    EXPECT_EQ(layout.masks[1], 0xff0000u);
+    StopAll();
+
+    soft = sTestDriverRecord();
+    soft.modes = {_Mode(800, 600, 8)};
+    system = new cSurfaceGraphicSystem;
+    system->SetStartWindowed(true);
+    system->SetDefaultMode(KWDisplayMode{800, 600, 32});
+    EXPECT_FALSE(StartSystem());
+    EXPECT_EQ(system->GetDisplaySurface(), nullptr);
+}
+
 TEST_F(GraphicSystem, TheFullScreenSettingFollowsTheDesktopAndTheOfferedModes)
 {
     const struct
