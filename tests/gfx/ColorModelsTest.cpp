@@ -1,8 +1,11 @@
 #include "gfx/platform/KWColorModels.h"
+#include "gfx/platform/cKWGraphicSystemW32.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -138,4 +141,84 @@ TEST(ColorModels, RoundTripsStayWithinAStep)
                 KWCMYKToRGB(c, m, y, k, &back[0], &back[1], &back[2]);
                 _ExpectColorNear(back[0], back[1], back[2], rgb, 0, "CMYK");
             }
+}
+
+// The graphics system's conversions are the free functions: each case runs through both.
+TEST(ColorModels, TheGraphicSystemConvertsAsTheFreeFunctionsDo)
+{
+    using tBytes = std::vector<int>;
+    const struct
+    {
+        const char* what;
+        std::function<tBytes(cIKWGraphicSystem*)> convert;
+        tBytes expected;
+    } cases[] = {
+        {"HSV of red",
+         [](cIKWGraphicSystem* system)
+         {
+             Uint8 h, s, v;
+             system ? system->RGBToHSV(255, 0, 0, &h, &s, &v) : KWRGBToHSV(255, 0, 0, &h, &s, &v);
+             return tBytes{h, s, v};
+         },
+         {0, 255, 255}},
+        {"HSV of green",
+         [](cIKWGraphicSystem* system)
+         {
+             Uint8 h, s, v;
+             system ? system->RGBToHSV(0, 255, 0, &h, &s, &v) : KWRGBToHSV(0, 255, 0, &h, &s, &v);
+             return tBytes{h, s, v};
+         },
+         {85, 255, 255}},
+        {"hue 360 is hue 0",
+         [](cIKWGraphicSystem* system)
+         {
+             Uint8 r, g, b;
+             system ? system->HSVToRGBFloat(360.0f, 1.0f, 1.0f, &r, &g, &b)
+                    : KWHSVToRGB(360.0f, 1.0f, 1.0f, &r, &g, &b);
+             return tBytes{r, g, b};
+         },
+         {255, 0, 0}},
+        {"grey HLS",
+         [](cIKWGraphicSystem* system)
+         {
+             Uint8 r, g, b;
+             system ? system->HLSToRGB(200, 60, 0, &r, &g, &b)
+                    : KWHLSToRGB(Uint8{200}, Uint8{60}, Uint8{0}, &r, &g, &b);
+             return tBytes{r, g, b};
+         },
+         {60, 60, 60}},
+        {"CMYK",
+         [](cIKWGraphicSystem* system)
+         {
+             Uint8 c, m, y, k;
+             system ? system->RGBToCMYK(10, 20, 30, &c, &m, &y, &k)
+                    : KWRGBToCMYK(10, 20, 30, &c, &m, &y, &k);
+             return tBytes{c, m, y, k};
+         },
+         {235, 225, 215, 10}},
+        {"CMYK back",
+         [](cIKWGraphicSystem* system)
+         {
+             Uint8 r, g, b;
+             system ? system->CMYKToRGB(235, 225, 215, 10, &r, &g, &b)
+                    : KWCMYKToRGB(235, 225, 215, 10, &r, &g, &b);
+             return tBytes{r, g, b};
+         },
+         {10, 20, 30}},
+        {"CMY back",
+         [](cIKWGraphicSystem* system)
+         {
+             Uint8 r, g, b;
+             system ? system->CMYToRGB(245, 235, 225, &r, &g, &b)
+                    : KWRGBToCMY(245, 235, 225, &r, &g, &b);
+             return tBytes{r, g, b};
+         },
+         {10, 20, 30}},
+    };
+    cKWRefPtr<cKWGraphicSystemW32> system(new cKWGraphicSystemW32);
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.convert(nullptr), c.expected) << c.what;
+        EXPECT_EQ(c.convert(system.get()), c.expected) << c.what;
+    }
 }
