@@ -57,6 +57,36 @@ TEST_F(GraphicSystem, WithoutADriverSectionTheKnownDriversAreTriedAndSoftwareSta
     EXPECT_EQ(system->GetDriver()->GetDriverClassID(), kKWGDriverSoftwareID);
 }
 
+TEST_F(GraphicSystem, TheFilesDriverValueIsReadAsHexadecimalOrLeavesDirectX)
+{
+    const struct
+    {
+        const char* value;
+        Uint32 chosen;
+    } cases[] = {
+        {"7aca35c6", kKWGDriverSoftwareID}, {"  C4554841", kKWGDriverOpenGLID},
+        {"xyz", kKWGDriverDirectXID},       {"", kKWGDriverDirectXID},
+        {"17ACA35C6", kKWGDriverDirectXID}, {"12345678", kKWGDriverSoftwareID},
+    };
+    for (const auto& c : cases)
+    {
+        WriteConfig(std::string("[Graphics Drivers]\nA=, 7ACA35C6\nB=C4554841\nC=,BADB6906\n"
+                                "[Current Graphics Driver]\nDriver=") +
+                    c.value + "\n");
+        for (Uint32 id : {kKWGDriverSoftwareID, kKWGDriverOpenGLID, kKWGDriverDirectXID})
+        {
+            com.drivers[id] = sTestDriverRecord();
+            com.drivers[id].modes = {_Mode(640, 480, 16, true)};
+        }
+        system = new cSurfaceGraphicSystem;
+        ASSERT_TRUE(StartSystem()) << c.value;
+        EXPECT_EQ(system->GetDriverCount(), 3u) << c.value;
+        EXPECT_EQ(system->GetDriver()->GetDriverClassID(), c.chosen) << c.value;
+        EXPECT_TRUE(com.libraries.empty());
+        StopAll();
+    }
+}
+
 TEST_F(GraphicSystem, AnIdSetBeforeStartUpWinsOverTheFile)
 {
     WriteConfig("[Current Graphics Driver]\nDriver=7ACA35C6\n");
