@@ -44,6 +44,7 @@
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
 #include "gameui/cIVYRConfirmDialog.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "platform/PXModule.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
@@ -215,6 +216,16 @@ bool _StorePreferences(const cPXString& path, const cVYRPreferences& preferences
     const bool written =
         segment->WriteRecord(kPreferencesKey, preferences.GetBytes(), cVYRPreferences::kSize);
     return segment->Close() && written;
+}
+
+// Two frames, so that what the screen showed last is drawn before the city goes.
+void _UpdateGraphicsTwice()
+{
+    if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
+    {
+        system->Update();
+        system->Update();
+    }
 }
 
 } // namespace
@@ -2007,7 +2018,7 @@ bool cVYRApp::ExitToRegion(bool ask)
     // Waits for gameui/: the dialogs of QuitGame (0x6a553aa4 in place of 0x0a55161d).
     if (ask)
         return false;
-    // Waits for gfx/: run the graphics system's frame update twice.
+    _UpdateGraphicsTwice();
     CloseCity();
     // Waits for gameui/: with no city left, hide and show the region screen again.
     return true;
@@ -2018,7 +2029,7 @@ bool cVYRApp::_Quit()
     if (mbQuitOnce)
         return false;
     mbQuitOnce = true;
-    // Waits for gfx/: run the graphics system's frame update twice.
+    _UpdateGraphicsTwice();
     CloseCity();
     // Waits for gameui/: hide the region screen.
     if (cKWFrameWork* frameWork = KWFrameWork())

@@ -2,6 +2,7 @@
 
 #include "app/cIVYRAnimationTickManager.h"
 #include "framework/KWSystemServices.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRSimulator.h"
 
@@ -20,7 +21,15 @@ cVYRSuspendScope::~cVYRSuspendScope()
 
 void cVYRSuspendScope::Apply(bool suspend)
 {
-    // Waits for gfx/: suspend or resume the graphics system (service 0xc416025c).
+    // The graphics system draws no frames while a modal operation runs.
+    if (mbGraphics)
+        if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
+        {
+            if (suspend)
+                system->EnterModal();
+            else
+                system->LeaveModal();
+        }
     if (mbAnimation)
     {
         cKWRefPtr<cIVYRAnimationTickManager> ticks;

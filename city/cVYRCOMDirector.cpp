@@ -40,6 +40,7 @@
 #include "framework/KWLog.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
+#include "gfx/platform/cKWGraphicsCOMDirector.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
@@ -111,6 +112,7 @@ const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetMarkupCOMDirector(); }, false},
     // The layout module's director adds the window layout service when it starts.
     {[]() -> cIKWCOMDirector* { return KWGetWinLayoutCOMDirector(); }, true},
+    {[]() -> cIKWCOMDirector* { return KWGetGraphicsCOMDirector(); }, false},
 };
 
 struct sGameClass

@@ -1,9 +1,12 @@
 // Reads arbitrary bytes as an INI file, walks it, sets a value and saves it: the saved text must
-// read back with every value the first reading gave and the value set.
+// read back with every value the first reading gave and the value set. The same text is read as
+// the graphics driver configuration too.
+#include "gfx/platform/KWGraphicDriverConfig.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "util/cPXIniFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -41,11 +44,44 @@ void _TerrainTunables(const std::string& text)
            tunables.maxSedimentAlpha != tunables.maxSedimentAlpha);
 }
 
+// A class id that reads back from its own hexadecimal form; a library file that stays in the
+// program's folder.
+void _CheckDriverClassID(const std::string& text)
+{
+    Uint32 id = 0;
+    if (!KWParseDriverClassID(text, id))
+        return;
+    char formatted[16];
+    std::snprintf(formatted, sizeof formatted, "%X", id);
+    Uint32 again = 0;
+    _Check(KWParseDriverClassID(formatted, again) && again == id);
+}
+
+void _DriverLine(const cPXString&, const cPXString& value, void*)
+{
+    const KWDriverLine line = KWSplitDriverLine(value.str());
+    if (line.library.size() < value.str().size())
+        _CheckDriverClassID(value.str().substr(line.library.size() + 1));
+    const std::string file = KWDriverLibraryFile(line.library);
+    _Check(file.find_first_of("/\\") == std::string::npos && file != ".." && file != ".");
+}
+
+void _GraphicDriverConfig(const std::string& text)
+{
+    cPXIniFile ini;
+    ini.SetText(cPXString(text));
+    ini.ForEachEntry("Graphics Drivers", _DriverLine, nullptr);
+    cPXString driver;
+    if (ini.GetValue("Current Graphics Driver", "Driver", driver))
+        _CheckDriverClassID(driver.str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     _TerrainTunables(std::string(reinterpret_cast<const char*>(data), size));
+    _GraphicDriverConfig(std::string(reinterpret_cast<const char*>(data), size));
     cPXIniFile ini;
     ini.SetText(cPXString(std::string(reinterpret_cast<const char*>(data), size)));
     std::vector<std::string> sections;

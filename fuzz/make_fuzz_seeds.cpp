@@ -759,7 +759,10 @@ bool _WrittenFileSeeds(const std::filesystem::path& root)
     return stored && saved && !registry.empty() && !settings.empty() &&
            _WriteTexts(root / "registry_store", "store", {registry}) &&
            _WriteTexts(root / "ini_file", "ini",
-                       {settings, "[A]\nx=1\n\n[b]\n; note\ny = two words \nz\n[A]\nx=2\n"});
+                       {settings, "[A]\nx=1\n\n[b]\n; note\ny = two words \nz\n[A]\nx=2\n",
+                        "[Graphics Drivers]\nOpenGL=PellGLRef.dll,  C4554841\nSoftware=, 7aca35c6\n"
+                        "Long=Plug.dll,123456789\nPath=../Plug.dll,BADB6906\n"
+                        "[Current Graphics Driver]\nDriver=0x7ACA35C6\n"});
 }
 
 // Names the loose-file folder makes for keys, in its naming modes.

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -112,4 +113,30 @@ void PXRestoreScreenResolution()
 void PXSetDisplaySource(cPXDisplaySource* source)
 {
     gDisplaySource = source ? source : &gSystemDisplaySource;
+}
+
+bool PXQueryVideoMemory(std::uint32_t& freeBytes, std::uint32_t& totalBytes)
+{
+    // Reported in KiB by the NVIDIA and Mesa Gallium drivers; the software rasterisers keep no
+    // memory of their own and do not say.
+    constexpr int kTotalAvailableKiB = 0x9048;
+    constexpr int kCurrentAvailableKiB = 0x9049;
+    if (!SDL_GL_GetCurrentContext() || !SDL_GL_ExtensionSupported("GL_NVX_gpu_memory_info"))
+        return false;
+    using tGetIntegerv = void (*)(unsigned int, int*);
+    auto getIntegerv = reinterpret_cast<tGetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    if (!getIntegerv)
+        return false;
+    int total = 0;
+    int available = 0;
+    getIntegerv(kTotalAvailableKiB, &total);
+    getIntegerv(kCurrentAvailableKiB, &available);
+    const auto bytes = [](int kib)
+    {
+        const std::uint64_t value = static_cast<std::uint64_t>(std::max(kib, 0)) * 1024;
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, 0xffffffffu));
+    };
+    freeBytes = bytes(available);
+    totalBytes = bytes(total);
+    return total > 0;
 }

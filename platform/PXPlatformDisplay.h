@@ -35,5 +35,9 @@ bool PXChangeScreenResolution(std::uint32_t width, std::uint32_t height);
 // The desktop's own resolution again.
 void PXRestoreScreenResolution();
 
+// The graphics memory in bytes (at most 4 GiB less one) as the current OpenGL context's device
+// reports it; false when no context is current or its device does not say.
+bool PXQueryVideoMemory(std::uint32_t& freeBytes, std::uint32_t& totalBytes);
+
 // Null goes back to the window system's settings. The source is not owned.
 void PXSetDisplaySource(cPXDisplaySource* source);

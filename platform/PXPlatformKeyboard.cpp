@@ -73,6 +73,30 @@ sKeyMapping _Find(std::uint32_t virtualKey)
 
 } // namespace
 
+std::uint32_t PXPlatformVirtualKeyOfScancode(int scancode)
+{
+    const auto inRange = [scancode](SDL_Scancode first, SDL_Scancode last)
+    { return scancode >= first && scancode <= last; };
+    if (inRange(SDL_SCANCODE_A, SDL_SCANCODE_Z))
+        return 'A' + static_cast<std::uint32_t>(scancode - SDL_SCANCODE_A);
+    if (inRange(SDL_SCANCODE_1, SDL_SCANCODE_9))
+        return '1' + static_cast<std::uint32_t>(scancode - SDL_SCANCODE_1);
+    if (scancode == SDL_SCANCODE_0)
+        return '0';
+    if (inRange(SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_9))
+        return 0x61 + static_cast<std::uint32_t>(scancode - SDL_SCANCODE_KP_1);
+    if (scancode == SDL_SCANCODE_KP_0)
+        return 0x60;
+    if (inRange(SDL_SCANCODE_F1, SDL_SCANCODE_F12))
+        return 0x70 + static_cast<std::uint32_t>(scancode - SDL_SCANCODE_F1);
+    // The first entry that names the code: the modifiers that stand for both sides come first.
+    for (const sKeyMapping& key : kKeys)
+        if (key.scancode == scancode ||
+            (key.otherSide != SDL_SCANCODE_UNKNOWN && key.otherSide == scancode))
+            return key.virtualKey;
+    return 0;
+}
+
 int PXPlatformScancodeOfVirtualKey(std::uint32_t virtualKey)
 {
     return _Find(virtualKey).scancode;

@@ -9,5 +9,8 @@
 // The window system's scan code of a virtual key, or 0 for a key without one (the mouse buttons
 // and codes it has no key for).
 int PXPlatformScancodeOfVirtualKey(std::uint32_t virtualKey);
+// The virtual key of a window-system scan code, either side of a modifier giving the code that
+// stands for both; 0 for a key without one.
+std::uint32_t PXPlatformVirtualKeyOfScancode(int scancode);
 // True while the key or button is down; false for codes without a key.
 bool PXPlatformIsKeyDown(std::uint32_t virtualKey);

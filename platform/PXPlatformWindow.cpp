@@ -1,10 +1,13 @@
 #include "platform/PXPlatformWindow.h"
 
 #include "platform/PXMessagePump.h"
+#include "platform/PXPlatformKeyboard.h"
 #include "platform/PXPlatformVideo.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,6 +18,7 @@ struct sPXWindow
     PXWindowProcedure procedure = nullptr;
     void* userData = nullptr;
     bool shown = false;
+    bool minimized = false;
 };
 
 struct sPXGLContext
@@ -27,6 +31,13 @@ namespace
 
 std::map<std::string, PXWindowProcedure> gWindowClasses;
 std::map<Uint32, sPXWindow*> gWindows;
+std::map<std::string, std::uint32_t> gRegisteredMessages;
+sPXWindow* gCapture = nullptr;
+// The buttons as the dispatched events left them: events pushed into the queue do not reach the
+// window system's own record.
+std::uint32_t gMouseButtons = 0;
+// Registered on the first post; SDL hands out user event types from a counter of its own.
+Uint32 gPostedEventType = static_cast<Uint32>(-1);
 
 std::intptr_t _SendWindowMessage(sPXWindow* window, const sPXWindowMessage& message)
 {
@@ -42,6 +53,8 @@ sPXWindow* _FindWindow(Uint32 windowId)
 // The window an event belongs to; 0 for events of no window.
 Uint32 _EventWindowId(const SDL_Event& event)
 {
+    if (event.type == gPostedEventType)
+        return event.user.windowID;
     switch (event.type)
     {
         case SDL_WINDOWEVENT:
@@ -51,6 +64,8 @@ Uint32 _EventWindowId(const SDL_Event& event)
             return event.key.windowID;
         case SDL_TEXTINPUT:
             return event.text.windowID;
+        case SDL_TEXTEDITING:
+            return event.edit.windowID;
         case SDL_MOUSEMOTION:
             return event.motion.windowID;
         case SDL_MOUSEBUTTONDOWN:
@@ -63,6 +78,171 @@ Uint32 _EventWindowId(const SDL_Event& event)
     }
 }
 
+std::uint32_t _ButtonBit(Uint8 button)
+{
+    switch (button)
+    {
+        case SDL_BUTTON_LEFT:
+            return kPXMouseKeyLeft;
+        case SDL_BUTTON_RIGHT:
+            return kPXMouseKeyRight;
+        case SDL_BUTTON_MIDDLE:
+            return kPXMouseKeyMiddle;
+        default:
+            return 0;
+    }
+}
+
+std::uint32_t _MouseKeyState()
+{
+    const SDL_Keymod modifiers = SDL_GetModState();
+    std::uint32_t state = gMouseButtons;
+    if (modifiers & KMOD_SHIFT)
+        state |= kPXMouseKeyShift;
+    if (modifiers & KMOD_CTRL)
+        state |= kPXMouseKeyControl;
+    return state;
+}
+
+std::uint32_t _ButtonMessage(Uint8 button, bool down)
+{
+    switch (button)
+    {
+        case SDL_BUTTON_LEFT:
+            return down ? kPXWindowMessageLeftButtonDown : kPXWindowMessageLeftButtonUp;
+        case SDL_BUTTON_RIGHT:
+            return down ? kPXWindowMessageRightButtonDown : kPXWindowMessageRightButtonUp;
+        case SDL_BUTTON_MIDDLE:
+            return down ? kPXWindowMessageMiddleButtonDown : kPXWindowMessageMiddleButtonUp;
+        default:
+            return kPXWindowMessageNative;
+    }
+}
+
+void _TranslateWindowEvent(sPXWindow* window, const SDL_WindowEvent& event,
+                           sPXWindowMessage& message)
+{
+    switch (event.event)
+    {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            message.type = kPXWindowMessageSize;
+            message.width = event.data1;
+            message.height = event.data2;
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            message.type = kPXWindowMessageMove;
+            message.x = event.data1;
+            message.y = event.data2;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            message.type = kPXWindowMessageActivate;
+            message.active = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            message.type = kPXWindowMessagePaint;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            message.type = kPXWindowMessageClose;
+            break;
+        case SDL_WINDOWEVENT_RESIZED:
+            message.type = kPXWindowMessageExitSizeMove;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            window->minimized = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            window->minimized = false;
+            break;
+        default:
+            break;
+    }
+}
+
+// The event as the message its window procedure gets; native when it stands for none.
+void _TranslateEvent(sPXWindow* window, const SDL_Event& event, sPXWindowMessage& message)
+{
+    if (event.type == gPostedEventType)
+    {
+        message.type = static_cast<std::uint32_t>(event.user.code);
+        message.param1 = reinterpret_cast<std::uintptr_t>(event.user.data1);
+        message.param2 = reinterpret_cast<std::uintptr_t>(event.user.data2);
+        return;
+    }
+    switch (event.type)
+    {
+        case SDL_WINDOWEVENT:
+            _TranslateWindowEvent(window, event.window, message);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            message.key = PXPlatformVirtualKeyOfScancode(event.key.keysym.scancode);
+            if (message.key == 0)
+                break;
+            message.type =
+                event.type == SDL_KEYDOWN ? kPXWindowMessageKeyDown : kPXWindowMessageKeyUp;
+            message.repeatCount = 1;
+            message.wasDown = event.key.repeat != 0;
+            break;
+        case SDL_TEXTINPUT:
+            message.type = kPXWindowMessageText;
+            message.text = event.text.text;
+            break;
+        case SDL_TEXTEDITING:
+            message.type = kPXWindowMessageComposition;
+            message.text = event.edit.text;
+            message.param1 = static_cast<std::uintptr_t>(event.edit.start);
+            message.param2 = static_cast<std::uintptr_t>(event.edit.length);
+            break;
+        case SDL_MOUSEMOTION:
+            gMouseButtons =
+                (event.motion.state & SDL_BUTTON_LMASK ? std::uint32_t{kPXMouseKeyLeft} : 0u) |
+                (event.motion.state & SDL_BUTTON_RMASK ? std::uint32_t{kPXMouseKeyRight} : 0u) |
+                (event.motion.state & SDL_BUTTON_MMASK ? std::uint32_t{kPXMouseKeyMiddle} : 0u);
+            message.type = kPXWindowMessageMouseMove;
+            message.x = event.motion.x;
+            message.y = event.motion.y;
+            message.keyState = _MouseKeyState();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        {
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            message.type = _ButtonMessage(event.button.button, down);
+            if (message.type == kPXWindowMessageNative)
+                break;
+            const std::uint32_t bit = _ButtonBit(event.button.button);
+            gMouseButtons = down ? gMouseButtons | bit : gMouseButtons & ~bit;
+            message.x = event.button.x;
+            message.y = event.button.y;
+            message.keyState = _MouseKeyState();
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+        {
+            // Whole notches come as y, a touch pad's fractions only in preciseY.
+            const double notches = event.wheel.y != 0 ? event.wheel.y : event.wheel.preciseY;
+            const double sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+            message.type = kPXWindowMessageWheel;
+            // Held to the signed 16-bit wheel word, so that scaling it cannot overflow.
+            const double delta = std::round(sign * notches * 120.0);
+            message.wheelDelta =
+                std::isnan(delta) ? 0
+                                  : static_cast<std::int32_t>(std::clamp(delta, -32768.0, 32767.0));
+            int left = 0;
+            int top = 0;
+            SDL_GetWindowPosition(window->window, &left, &top);
+            message.x = event.wheel.mouseX + left;
+            message.y = event.wheel.mouseY + top;
+            message.keyState = _MouseKeyState();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 void _DispatchWindowEvent(const PXMessage& pumped, void*)
 {
     SDL_Event event;
@@ -72,12 +252,7 @@ void _DispatchWindowEvent(const PXMessage& pumped, void*)
         return;
     sPXWindowMessage message;
     message.native = &event;
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-    {
-        message.type = kPXWindowMessageSize;
-        message.width = event.window.data1;
-        message.height = event.window.data2;
-    }
+    _TranslateEvent(window, event, message);
     _SendWindowMessage(window, message);
 }
 
@@ -159,6 +334,9 @@ sPXWindow* PXCreateWindow(const sPXWindowDesc& desc)
     if (gWindows.empty())
         PXSetMessageDispatcher(_DispatchWindowEvent, nullptr);
     gWindows[SDL_GetWindowID(sdlWindow)] = window;
+    sPXWindowMessage created;
+    created.type = kPXWindowMessageCreate;
+    _SendWindowMessage(window, created);
     return window;
 }
 
@@ -167,6 +345,8 @@ void PXDestroyWindow(sPXWindow* window)
     if (!window)
         return;
     gWindows.erase(SDL_GetWindowID(window->window));
+    if (gCapture == window)
+        PXReleaseCapture();
     if (gWindows.empty())
         PXSetMessageDispatcher(nullptr, nullptr);
     SDL_DestroyWindow(window->window);
@@ -206,6 +386,187 @@ void PXSetWindowUserData(sPXWindow* window, void* data)
 void* PXGetWindowUserData(sPXWindow* window)
 {
     return window->userData;
+}
+
+bool PXGetWorkArea(sPXRect& out)
+{
+    SDL_Rect area;
+    if (!PXPlatformStartVideo() || SDL_GetDisplayUsableBounds(0, &area) != 0)
+        return false;
+    out = {area.x, area.y, area.x + area.w, area.y + area.h};
+    return true;
+}
+
+void PXSetWindowTitle(sPXWindow* window, const char* title)
+{
+    SDL_SetWindowTitle(window->window, title ? title : "");
+}
+
+void PXSetWindowRect(sPXWindow* window, std::int32_t x, std::int32_t y, std::uint32_t width,
+                     std::uint32_t height)
+{
+    SDL_SetWindowPosition(window->window, x, y);
+    if (width > 0 && height > 0)
+        SDL_SetWindowSize(window->window, static_cast<int>(width), static_cast<int>(height));
+}
+
+void PXGetWindowClientRect(sPXWindow* window, sPXRect& out)
+{
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowPosition(window->window, &x, &y);
+    SDL_GetWindowSize(window->window, &w, &h);
+    out = {x, y, x + w, y + h};
+}
+
+bool PXGetWindowFrameRect(sPXWindow* window, sPXRect& out)
+{
+    PXGetWindowClientRect(window, out);
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    // A window system that cannot tell the frame draws none the layer knows of.
+    if (SDL_GetWindowBordersSize(window->window, &top, &left, &bottom, &right) == 0)
+        out = {out.left - left, out.top - top, out.right + right, out.bottom + bottom};
+    return true;
+}
+
+void PXMoveWindow(sPXWindow* window, std::int32_t x, std::int32_t y)
+{
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(window->window, &top, &left, nullptr, nullptr) != 0)
+        top = left = 0;
+    SDL_SetWindowPosition(window->window, x + left, y + top);
+}
+
+bool PXIsWindowVisible(sPXWindow* window)
+{
+    return (SDL_GetWindowFlags(window->window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void PXFocusWindow(sPXWindow* window)
+{
+    SDL_RaiseWindow(window->window);
+}
+
+bool PXIsWindowMinimized(sPXWindow* window)
+{
+    return window->minimized || (SDL_GetWindowFlags(window->window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void PXGetWindowRestoredSize(sPXWindow* window, std::uint32_t& width, std::uint32_t& height)
+{
+    // The window system keeps the windowed size while the window is minimised.
+    sPXRect frame;
+    PXGetWindowFrameRect(window, frame);
+    width = static_cast<std::uint32_t>(frame.right - frame.left);
+    height = static_cast<std::uint32_t>(frame.bottom - frame.top);
+}
+
+void PXScreenToClient(sPXWindow* window, std::int32_t& x, std::int32_t& y)
+{
+    int left = 0;
+    int top = 0;
+    SDL_GetWindowPosition(window->window, &left, &top);
+    x -= left;
+    y -= top;
+}
+
+void PXSetCapture(sPXWindow* window)
+{
+    gCapture = window;
+    // Best effort: some window systems cannot hold the mouse outside the window.
+    SDL_CaptureMouse(window ? SDL_TRUE : SDL_FALSE);
+}
+
+sPXWindow* PXGetCapture()
+{
+    return gCapture;
+}
+
+void PXReleaseCapture()
+{
+    PXSetCapture(nullptr);
+}
+
+std::uint32_t PXRegisterWindowMessage(const char* name)
+{
+    if (!name)
+        return 0;
+    const auto found = gRegisteredMessages.find(name);
+    if (found != gRegisteredMessages.end())
+        return found->second;
+    const std::uint32_t next =
+        kPXFirstRegisteredWindowMessage + static_cast<std::uint32_t>(gRegisteredMessages.size());
+    if (next > 0xffff)
+        return 0;
+    gRegisteredMessages.emplace(name, next);
+    return next;
+}
+
+bool PXPostWindowMessage(sPXWindow* window, std::uint32_t type, std::uintptr_t param1,
+                         std::uintptr_t param2)
+{
+    if (!window || !PXMessagePumpIsRunning())
+        return false;
+    if (gPostedEventType == static_cast<Uint32>(-1))
+        gPostedEventType = SDL_RegisterEvents(1);
+    if (gPostedEventType == static_cast<Uint32>(-1))
+        return false;
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = gPostedEventType;
+    event.user.windowID = SDL_GetWindowID(window->window);
+    event.user.code = static_cast<Sint32>(type);
+    event.user.data1 = reinterpret_cast<void*>(param1);
+    event.user.data2 = reinterpret_cast<void*>(param2);
+    return SDL_PushEvent(&event) == 1;
+}
+
+std::uint32_t PXTakeKeyboardMessages(sPXQueuedKeyMessage* out, std::uint32_t max)
+{
+    static_assert(sizeof(SDL_Event) <= sizeof(sPXQueuedKeyMessage::native));
+    if (!PXMessagePumpIsRunning())
+        return 0;
+    SDL_PumpEvents();
+    std::uint32_t kept = 0;
+    SDL_Event event;
+    // The key, editing and text events are one range of event types.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) == 1)
+    {
+        if (kept == max)
+            continue;
+        sPXQueuedKeyMessage& message = out[kept++];
+        std::memcpy(message.native, &event, sizeof(event));
+        message.key = 0;
+        switch (event.type)
+        {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                message.type =
+                    event.type == SDL_KEYDOWN ? kPXWindowMessageKeyDown : kPXWindowMessageKeyUp;
+                message.key = PXPlatformVirtualKeyOfScancode(event.key.keysym.scancode);
+                break;
+            case SDL_TEXTINPUT:
+                message.type = kPXWindowMessageText;
+                break;
+            default:
+                message.type = kPXWindowMessageComposition;
+                break;
+        }
+    }
+    return kept;
+}
+
+bool PXRepostKeyboardMessage(const sPXQueuedKeyMessage& message)
+{
+    SDL_Event event;
+    std::memcpy(&event, message.native, sizeof(event));
+    return PXMessagePumpIsRunning() && SDL_PushEvent(&event) == 1;
 }
 
 sPXGLContext* PXCreateGLContext(sPXWindow* window)

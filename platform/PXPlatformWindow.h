@@ -9,19 +9,76 @@
 struct sPXWindow;
 struct sPXGLContext;
 
+// Messages carry the numbers of the Windows messages they stand for, so that code written
+// against those numbers reads them unchanged.
 enum ePXWindowMessageType : std::uint32_t
 {
+    // Any other window-system event, kept whole in native.
+    kPXWindowMessageNative = 0,
+    // The first message of a window, sent while PXCreateWindow makes it.
+    kPXWindowMessageCreate = 0x1,
+    // The client area moved: x, y is its new top-left corner on the screen.
+    kPXWindowMessageMove = 0x3,
     // The client area has a new size (width, height); a window also gets one when first shown.
-    kPXWindowMessageSize = 1,
-    // Any other window-system event of the window, kept whole in native.
-    kPXWindowMessageNative = 2,
+    kPXWindowMessageSize = 0x5,
+    // The window gained (active) or lost the keyboard focus.
+    kPXWindowMessageActivate = 0x6,
+    kPXWindowMessagePaint = 0xf,
+    // The player asked to close the window; it stays open.
+    kPXWindowMessageClose = 0x10,
+    // A key by its virtual-key code; wasDown on the repeats of a held key.
+    kPXWindowMessageKeyDown = 0x100,
+    kPXWindowMessageKeyUp = 0x101,
+    // Typed text as UTF-8 in text.
+    kPXWindowMessageText = 0x102,
+    // The input method's text being composed in text, param1 the cursor, param2 the length.
+    kPXWindowMessageComposition = 0x10f,
+    // The mouse at x, y in client coordinates, keyState the buttons and modifiers after the event.
+    kPXWindowMessageMouseMove = 0x200,
+    kPXWindowMessageLeftButtonDown = 0x201,
+    kPXWindowMessageLeftButtonUp = 0x202,
+    kPXWindowMessageRightButtonDown = 0x204,
+    kPXWindowMessageRightButtonUp = 0x205,
+    kPXWindowMessageMiddleButtonDown = 0x207,
+    kPXWindowMessageMiddleButtonUp = 0x208,
+    // wheelDelta in 120ths of a notch, away from the player positive; x, y the mouse on the screen.
+    kPXWindowMessageWheel = 0x20a,
+    // The player finished resizing the window.
+    kPXWindowMessageExitSizeMove = 0x232,
 };
 
+// Messages registered by name are numbered from here.
+constexpr std::uint32_t kPXFirstRegisteredWindowMessage = 0xc000;
+
+// keyState bits of the mouse messages.
+enum : std::uint32_t
+{
+    kPXMouseKeyLeft = 0x1,
+    kPXMouseKeyRight = 0x2,
+    kPXMouseKeyShift = 0x4,
+    kPXMouseKeyControl = 0x8,
+    kPXMouseKeyMiddle = 0x10,
+};
+
+// One message to a window procedure. Fields a type does not name are 0. A message posted with
+// PXPostWindowMessage carries its two words in param1 and param2.
 struct sPXWindowMessage
 {
     std::uint32_t type = kPXWindowMessageNative;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t wheelDelta = 0;
+    std::uint32_t keyState = 0;
+    std::uint32_t key = 0;
+    std::uint32_t repeatCount = 0;
+    bool wasDown = false;
+    bool active = false;
+    // Valid while the message is handled.
+    const char* text = nullptr;
+    std::uintptr_t param1 = 0;
+    std::uintptr_t param2 = 0;
     // The window system's event; null for messages the layer makes itself.
     const void* native = nullptr;
 };
@@ -68,13 +125,73 @@ struct sPXWindowDesc
 };
 
 // A hidden window of a registered class; null when the class is unknown or the window system
-// cannot make it.
+// cannot make it. Its procedure gets kPXWindowMessageCreate before this returns.
 sPXWindow* PXCreateWindow(const sPXWindowDesc& desc);
 void PXDestroyWindow(sPXWindow* window);
 void PXShowWindow(sPXWindow* window);
 void PXGetWindowClientSize(sPXWindow* window, std::uint32_t& width, std::uint32_t& height);
 void PXSetWindowUserData(sPXWindow* window, void* data);
 void* PXGetWindowUserData(sPXWindow* window);
+
+// Screen rectangles, right and bottom exclusive.
+struct sPXRect
+{
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
+// The screen less the desktop's panels; false without a display.
+bool PXGetWorkArea(sPXRect& out);
+
+void PXSetWindowTitle(sPXWindow* window, const char* title);
+// The client area at x, y on the screen, of that size.
+void PXSetWindowRect(sPXWindow* window, std::int32_t x, std::int32_t y, std::uint32_t width,
+                     std::uint32_t height);
+// The client area in screen coordinates.
+void PXGetWindowClientRect(sPXWindow* window, sPXRect& out);
+// The whole window with its frame; false when the window system cannot say.
+bool PXGetWindowFrameRect(sPXWindow* window, sPXRect& out);
+// Moves the whole window, frame included, to x, y; the size stays.
+void PXMoveWindow(sPXWindow* window, std::int32_t x, std::int32_t y);
+bool PXIsWindowVisible(sPXWindow* window);
+// Raises the window and gives it the keyboard.
+void PXFocusWindow(sPXWindow* window);
+// Minimised as the window system last reported it.
+bool PXIsWindowMinimized(sPXWindow* window);
+// The size of the window, frame included, once it is restored.
+void PXGetWindowRestoredSize(sPXWindow* window, std::uint32_t& width, std::uint32_t& height);
+void PXScreenToClient(sPXWindow* window, std::int32_t& x, std::int32_t& y);
+
+// The window that gets the mouse while a button is held; null when none has it.
+void PXSetCapture(sPXWindow* window);
+sPXWindow* PXGetCapture();
+void PXReleaseCapture();
+
+// One number per name for the life of the process, from kPXFirstRegisteredWindowMessage on; 0
+// when no more can be had.
+std::uint32_t PXRegisterWindowMessage(const char* name);
+// Queues a message for the window's procedure; it arrives with the pump's next messages. False
+// without a window or a running pump.
+bool PXPostWindowMessage(sPXWindow* window, std::uint32_t type, std::uintptr_t param1,
+                         std::uintptr_t param2);
+
+// A keyboard message taken out of the queue, of any window: type kPXWindowMessageKeyDown,
+// kPXWindowMessageKeyUp, kPXWindowMessageText or kPXWindowMessageComposition, with the
+// virtual key of the key messages.
+struct sPXQueuedKeyMessage
+{
+    std::uint32_t type = kPXWindowMessageNative;
+    std::uint32_t key = 0;
+    alignas(8) unsigned char native[64] = {};
+};
+
+// Removes every waiting keyboard message and keeps the first max of them in out, in arrival
+// order; answers how many it kept.
+std::uint32_t PXTakeKeyboardMessages(sPXQueuedKeyMessage* out, std::uint32_t max);
+// Puts a taken message back at the end of the queue.
+bool PXRepostKeyboardMessage(const sPXQueuedKeyMessage& message);
 
 // A context in the window's pixel format; null when none can be made.
 sPXGLContext* PXCreateGLContext(sPXWindow* window);

@@ -3,7 +3,15 @@
 #include "framework/cIKWCOM.h"
 #include "gfx/2d/cIKWBitmap.h"
 
+#include <atomic>
 #include <limits>
+
+namespace
+{
+
+std::atomic<KWImageBitmapMaker> gImageBitmapMaker{nullptr};
+
+} // namespace
 
 bool cKWBitmapPixelSurface::Create(Uint32 width, Uint32 height, const cKWPixelFormat& format)
 {
@@ -49,5 +57,22 @@ cKWRefPtr<cIKWBitmap> KWNewBitmap()
     cKWRefPtr<cIKWBitmap> bitmap;
     if (cIKWCOM* com = KWGetCOM())
         com->GetClassObject(kKWBitmapCID, kKWBitmapIID, bitmap.AsPPVoid());
+    return bitmap;
+}
+
+void KWSetImageBitmapMaker(KWImageBitmapMaker maker)
+{
+    gImageBitmapMaker.store(maker);
+}
+
+cKWRefPtr<cIKWBitmap> KWNewImageBitmap()
+{
+    const KWImageBitmapMaker maker = gImageBitmapMaker.load();
+    if (!maker)
+        return KWNewBitmap();
+    cKWRefPtr<cIKWBitmap> bitmap;
+    cIKWBitmap* made = nullptr;
+    if (maker(&made))
+        bitmap.Attach(made);
     return bitmap;
 }

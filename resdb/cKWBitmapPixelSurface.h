@@ -27,3 +27,10 @@ private:
 // A new bitmap of the 2D module, made by class id through the object factory; null when none
 // can be made.
 cKWRefPtr<cIKWBitmap> KWNewBitmap();
+
+// Who makes the bitmaps of the images read from records: the graphics system registers its
+// CreateBitmap while it runs; without it they come from the object factory.
+using KWImageBitmapMaker = bool (*)(cIKWBitmap** out);
+// Null goes back to the object factory.
+void KWSetImageBitmapMaker(KWImageBitmapMaker maker);
+cKWRefPtr<cIKWBitmap> KWNewImageBitmap();

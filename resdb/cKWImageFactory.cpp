@@ -65,9 +65,7 @@ bool cKWImageFactory::LoadImageFile(const cPXString& path, cIKWBitmap** out,
 
 bool cKWImageFactory::ReadImage(cIKWBitmap** out, cIKWDBTypedRecord* record)
 {
-    // Waits for gfx/platform/: the graphics system makes the bitmap (its CreateBitmap, the same
-    // memory bitmap as the object factory's).
-    cKWRefPtr<cIKWBitmap> bitmap = KWNewBitmap();
+    cKWRefPtr<cIKWBitmap> bitmap = KWNewImageBitmap();
     if (!out || !record || !bitmap)
         return false;
     cKWBitmapPixelSurface surface(*bitmap);

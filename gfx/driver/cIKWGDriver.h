@@ -276,8 +276,10 @@ struct GDriverDisplayMode
     Uint8 textureCombine4 = 0;
     Uint8 fogCoordinate = 0;
     Uint8 compressedTextures = 0;
-    // 0 in the hardware drivers, both 1 in the software driver.
-    Uint8 reserved[2] = {};
+    // Caller pixels may be copied straight into the frame buffer, at the same size or
+    // stretched: 0 in the hardware drivers, both 1 in the software driver.
+    Uint8 directCopy = 0;
+    Uint8 directStretch = 0;
     Uint8 perspectiveTextures = 0;
     // Set in the modes of the drivers that draw with graphics hardware.
     Uint8 hardwareRendering = 0;

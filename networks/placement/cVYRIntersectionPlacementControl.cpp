@@ -4,6 +4,8 @@
 #include "city/cIVYRCity.h"
 #include "effects/cIVYREffectsManager.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gfx/platform/cIKWCanvas.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
@@ -265,7 +267,10 @@ bool cVYRIntersectionPlacementControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)
         mCellZ = hoveredZ - mpCurrentRule->handleZ;
     }
     _UpdatePreview();
-    // Waits for gfx/: the graphics system's current window is told to refresh.
+    // The window drops the keys pressed and released while the search ran.
+    if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
+        if (cIKWCanvas* canvas = system->GetCanvas())
+            canvas->FlushKeyboardInput();
     return false;
 }
 

@@ -2,6 +2,7 @@
 #include "city/cVYRZurGrid.h"
 #include "framework/cKWWriteStreamBase.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "gfx/platform/cKWGraphicSystemW32.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "tests/city/CityFixture.h"
 
@@ -67,6 +68,10 @@ TEST_F(GameClassDirector, MakesTheGameClassesAndReachesTheAdoptedModules)
     cKWRefPtr<cIKWBitmap> bitmap;
     ASSERT_TRUE(root->GetClassObject(kKWBitmapCID, kKWBitmapIID, bitmap.AsPPVoid()));
     EXPECT_FALSE(bitmap->IsCreated());
+    // And the graphics system of the platform director the graphics module adopts.
+    cKWRefPtr<cIKWGraphicSystem> graphics;
+    EXPECT_TRUE(
+        root->GetClassObject(kKWCLSIDGraphicSystemW32, kKWGraphicSystemIID, graphics.AsPPVoid()));
 }
 
 TEST_F(GameClassDirector, MakesTheOccupantClasses)

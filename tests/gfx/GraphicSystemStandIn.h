@@ -4,35 +4,28 @@
 // with a framework of its own while a test runs.
 
 #include "framework/cKWFrameWork.h"
-#include "framework/cKWSystemService.h"
 #include "gfx/2d/cKWBitmap.h"
-#include "gfx/platform/cIKWGraphicDriverHost.h"
-#include "gfx/platform/cIKWGraphicSystem.h"
+#include "gfx/platform/cKWGraphicSystemW32.h"
 #include "resdb/cKWPixelFormat.h"
 #include "util/cKWRefPtr.h"
 
 #include <gtest/gtest.h>
 
-class cGraphicSystemStandIn : public cKWSystemService, public cIKWGraphicSystem
+// The platform's graphics system, not started, with a display format and a desktop of the
+// test's choice and without its driver host.
+class cGraphicSystemStandIn : public cKWGraphicSystemW32
 {
 public:
-    cGraphicSystemStandIn() : cKWSystemService(kKWGraphicSystem_SystemServiceID, 1500000) {}
-
     bool QueryInterface(Uint32 iid, void** out) override
     {
-        if (iid != kKWGraphicSystemIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWGraphicSystem*>(this);
-        AddRef();
-        return true;
+        if (iid == kKWGraphicDriverHostIID)
+            return false;
+        return cKWGraphicSystemW32::QueryInterface(iid, out);
     }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
     bool CreateBitmap(cIKWBitmap** out) override
     {
         ++bitmapsMade;
-        cIKWUnknown* made = makesBitmaps ? cKWBitmap::Create() : nullptr;
-        return made && made->QueryInterface(kKWBitmapIID, reinterpret_cast<void**>(out));
+        return makesBitmaps && cKWGraphicSystemW32::CreateBitmap(out);
     }
     void GetPixelFormat(cKWPixelFormat* out) override { *out = format; }
     void GetDesktopMode(Uint32 out[3]) override
@@ -41,9 +34,6 @@ public:
         out[1] = 768;
         out[2] = 32;
     }
-    Uint32 GetTotalVideoMemory(Uint32) override { return 0; }
-    Uint32 MakeDisplayColor(Uint8, Uint8, Uint8) override { return 0; }
-    bool SplitDisplayColor(Uint32, Uint8&, Uint8&, Uint8&) override { return false; }
 
     cKWPixelFormat format{kKWPixelFormat_X1R5G5B5};
     bool makesBitmaps = true;
@@ -51,20 +41,13 @@ public:
 };
 
 // The same system with its driver host, which reports the display's depth.
-class cGraphicSystemWithHost : public cGraphicSystemStandIn, public cIKWGraphicDriverHost
+class cGraphicSystemWithHost : public cGraphicSystemStandIn
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override
     {
-        if (iid != kKWGraphicDriverHostIID)
-            return cGraphicSystemStandIn::QueryInterface(iid, out);
-        *out = static_cast<cIKWGraphicDriverHost*>(this);
-        AddRef();
-        return true;
+        return cKWGraphicSystemW32::QueryInterface(iid, out);
     }
-    Uint32 AddRef() override { return cGraphicSystemStandIn::AddRef(); }
-    Uint32 Release() override { return cGraphicSystemStandIn::Release(); }
-    cIKWGDriver* GetDriver() override { return nullptr; }
     void GetDisplayPixelLayout(KWDisplayPixelLayout& out) override
     {
         askedFlags = out.flags;

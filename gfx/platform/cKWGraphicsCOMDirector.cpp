@@ -1,0 +1,44 @@
+#include "gfx/platform/cKWGraphicsCOMDirector.h"
+
+#include "framework/cIKWCOM.h"
+#include "framework/cKWFrameWork.h"
+#include "gfx/platform/cKWCanvasW32.h"
+#include "gfx/platform/cKWGraphicSystemW32.h"
+#include "gfx/platform/cKWW32COMDirector.h"
+
+namespace
+{
+
+void _AddPlatformService(cIKWCOM* com, Uint32 classId)
+{
+    cIKWSystemService* service = nullptr;
+    if (!com ||
+        !com->GetClassObject(classId, kKWSystemServiceIID, reinterpret_cast<void**>(&service)) ||
+        !service)
+        return;
+    if (cKWFrameWork* frameWork = KWFrameWork())
+        frameWork->AddSystemService(service);
+    service->Release();
+}
+
+} // namespace
+
+cKWGraphicsCOMDirector::cKWGraphicsCOMDirector()
+{
+    AddDirector(KWGetW32COMDirector());
+    // Waits for gfx/effects/: the 2D blend service (0x63260361) registers here.
+}
+
+bool cKWGraphicsCOMDirector::OnStart(cIKWCOM*)
+{
+    cIKWCOM* com = GetCOM();
+    _AddPlatformService(com, kKWCLSIDGraphicSystemW32);
+    _AddPlatformService(com, kKWCLSIDCanvasW32);
+    return true;
+}
+
+cKWGraphicsCOMDirector* KWGetGraphicsCOMDirector()
+{
+    static cKWGraphicsCOMDirector director;
+    return &director;
+}
