@@ -44,6 +44,7 @@
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
 #include "gameui/cIVYRConfirmDialog.h"
+#include "gfx/2d/cIKW2DGraphicsService.h"
 #include "platform/PXModule.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
@@ -73,6 +74,7 @@
 #include "resdb/cVYRPropPlacementProperties.h"
 #include "script/cKWLuaScriptServer.h"
 #include "ui/cIKWFontManager.h"
+#include "ui/cIKWGlyphRenderer.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
@@ -2058,6 +2060,14 @@ void cVYRApp::_InitFonts()
     cKWRefPtr<cIKWFontManager> fonts;
     if (!KWGetSystemService(kKWFontManagerServiceID, kKWIIDFontManager, fonts))
         return;
+    // With the 2D graphics service, text reaches bitmaps that only a renderer can draw on;
+    // without it the font engine keeps its own renderer.
+    cKWRefPtr<cIKW2DGraphicsService> graphics;
+    cKWRefPtr<cIKWGlyphRenderer> renderer;
+    cIKWCOM* com = KWGetCOM();
+    if (KWGetSystemService(kKW2DGraphics_SystemServiceID, kKW2DGraphicsServiceIID, graphics) &&
+        com && com->GetClassObject(kKWTextRendererCID, kKWIIDGlyphRenderer, renderer.AsPPVoid()))
+        fonts->SetGlyphRenderer(renderer);
     fonts->AddFontFolder(mDataPlugInFolder);
     cPXString dataFonts(mDataFolder);
     dataFonts.Append("Fonts/");

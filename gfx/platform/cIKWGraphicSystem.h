@@ -17,6 +17,8 @@ public:
     virtual bool CreateBitmap(cIKWBitmap** out) = 0;
     // The display bitmap's pixel format; {1, 16} while there is no display bitmap.
     virtual void GetPixelFormat(cKWPixelFormat* out) = 0;
+    // A pixel value of the display bitmap into 8-bit channels; false without a display bitmap.
+    virtual bool SplitDisplayColor(Uint32 value, Uint8& red, Uint8& green, Uint8& blue) = 0;
     // Width, height and bits per pixel of the current screen mode.
     virtual void GetDesktopMode(Uint32 out[3]) = 0;
     // Bytes of video memory (kind 2) or texture memory (kind 0).

@@ -3,6 +3,7 @@
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cKWSystemService.h"
 #include "ui/cIKWFontManager.h"
+#include "ui/cIKWGlyphRenderer.h"
 #include "util/cPXString.h"
 
 #include <cstring>
@@ -45,6 +46,7 @@ public:
         return count;
     }
     void ExcludeFace(const cIKWString& name) override { excluded.push_back(name.ToChar()); }
+    void SetGlyphRenderer(cIKWGlyphRenderer* given) override { renderer = given; }
 
     std::vector<std::string> faces = {"Arial MT Bold", "MHei GB Regular", "MHei GB",
                                       "MHei B5",       "HY Round Gothic", "CordiaUPC",
@@ -53,6 +55,7 @@ public:
     std::vector<std::string> folders;
     std::vector<std::string> files;
     std::vector<std::string> excluded;
+    cKWRefPtr<cIKWGlyphRenderer> renderer;
 };
 
 class FontSetUp : public cAppFixture

@@ -5,6 +5,7 @@
 
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWSystemService.h"
+#include "gfx/2d/KWPixelFormats.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
@@ -35,6 +36,10 @@ public:
         return made && made->QueryInterface(kKWBitmapIID, reinterpret_cast<void**>(out));
     }
     void GetPixelFormat(cKWPixelFormat* out) override { *out = format; }
+    bool SplitDisplayColor(Uint32 value, Uint8& red, Uint8& green, Uint8& blue) override
+    {
+        return KWSplitColor(format.code, value, red, green, blue);
+    }
     void GetDesktopMode(Uint32 out[3]) override
     {
         out[0] = 1024;
