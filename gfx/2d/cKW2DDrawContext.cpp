@@ -11,8 +11,8 @@
 namespace
 {
 
-// Points per item of each primitive type; the polygon takes them all.
-constexpr Sint32 kContextPointsPerItem[] = {1, 2, 4, 2, 2, 2, 3, 4};
+// Points per item of each primitive type; the polygon (0 here) takes them all.
+constexpr Sint32 kContextPointsPerItem[] = {1, 2, 4, 2, 2, 2, 3, 4, 0};
 
 Sint32 _ContextClampToSint32(Sint64 value)
 {
