@@ -2065,8 +2065,8 @@ void cVYRApp::_InitFonts()
     cKWRefPtr<cIKW2DGraphicsService> graphics;
     cKWRefPtr<cIKWGlyphRenderer> renderer;
     cIKWCOM* com = KWGetCOM();
-    if (KWGetSystemService(kKW2DGraphics_SystemServiceID, kKW2DGraphicsServiceIID, graphics) &&
-        com && com->GetClassObject(kKWTextRendererCID, kKWIIDGlyphRenderer, renderer.AsPPVoid()))
+    if (Get2DGraphicsService(graphics) && com &&
+        com->GetClassObject(kKWTextRendererCID, kKWIIDGlyphRenderer, renderer.AsPPVoid()))
         fonts->SetGlyphRenderer(renderer);
     fonts->AddFontFolder(mDataPlugInFolder);
     cPXString dataFonts(mDataFolder);

@@ -433,8 +433,10 @@ void KWAppendPolygonSpans(std::vector<KWSpan>& spans, const KWRect& clip,
 {
     if (count < 3)
         return;
-    std::vector<float> corners;
-    corners.reserve(2 * static_cast<std::size_t>(count));
+    // Kept between calls, as drawing converts many polygons a frame.
+    thread_local std::vector<float> corners;
+    thread_local std::vector<KWCoverageSpan> runs;
+    corners.clear();
     for (Sint32 i = 0; i < count; ++i)
     {
         if (!_PrimWithin(vertices[i], kPrimPolygonLimit))
@@ -442,7 +444,7 @@ void KWAppendPolygonSpans(std::vector<KWSpan>& spans, const KWRect& clip,
         corners.push_back(vertices[i].x);
         corners.push_back(vertices[i].y);
     }
-    std::vector<KWCoverageSpan> runs;
+    runs.clear();
     PXScanConvertPolygon(runs, corners.data(), count);
     for (const KWCoverageSpan& run : runs)
         _PrimAddSpan(spans, clip, run.y, run.x0, run.x1);

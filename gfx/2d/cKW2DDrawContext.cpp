@@ -65,20 +65,6 @@ bool cKW2DDrawContext::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-Uint32 cKW2DDrawContext::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cKW2DDrawContext::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    delete this;
-    return 0;
-}
-
 void cKW2DDrawContext::PushState()
 {
     mStates.push_back({mOriginX, mOriginY, mClip});

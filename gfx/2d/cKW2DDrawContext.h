@@ -2,6 +2,7 @@
 
 #include "gfx/2d/cIKW2DDrawContext.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
@@ -11,10 +12,10 @@
 // quads and polygons, or, without antialiasing, into spans (KW2DPrimitives.h). Spans are cut to
 // the clip, and to the source's cover while an untiled source is set, as renderers write them
 // unchecked.
-class cKW2DDrawContext final : public cIKW2DDrawContext
+class cKW2DDrawContext final : public cKWRefCountOf<cIKW2DDrawContext>
 {
 public:
-    cKW2DDrawContext() = default;
+    cKW2DDrawContext() { mbHeap = true; }
     cKW2DDrawContext(const cKW2DDrawContext&) = delete;
     cKW2DDrawContext& operator=(const cKW2DDrawContext&) = delete;
 
@@ -22,8 +23,6 @@ public:
     static cIKWUnknown* Create();
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
 
     void PushState() override;
     void ResetClip() override;
@@ -121,5 +120,4 @@ private:
     std::vector<KWPoint2f> mConverted[2];
     Uint32 mDepth = 0;
     std::vector<KWSpan> mSpans;
-    Uint32 mRefCount = 0;
 };

@@ -15,20 +15,6 @@ bool cKW2DRendererFactory::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-Uint32 cKW2DRendererFactory::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cKW2DRendererFactory::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    delete this;
-    return 0;
-}
-
 bool cKW2DRendererFactory::CreateRenderer(cIKWUnknown* target, cIKW2DRenderer** out)
 {
     cKWRefPtr<cIKWBitmap> bitmap;

@@ -160,8 +160,10 @@ void cKWContextBitmap::ClearColorKey()
 bool cKWContextBitmap::DrawLine(Sint32 x0, Sint32 y0, Sint32 x1, Sint32 y1, Uint32 color,
                                 Sint32 width)
 {
-    if (!mpContext || width < 0)
+    if (!mpContext)
         return false;
+    if (width < 0)
+        return true;
     mpContext->PushState();
     mpContext->SetColor(0, ToARGB(color));
     mpContext->SetLineWidth(static_cast<float>(width));

@@ -22,6 +22,8 @@ constexpr Sint32 kTextBlendMode = 2;
 
 cKWTextRenderer::cKWTextRenderer() : mFonts(kTextBuckets)
 {
+    // Waits for ui/: the font engine's own renderer (kKWCLSIDGlyphRenderer) registers with the
+    // object factory; until it does, only context bitmaps that hide their pixels get text.
     if (cIKWCOM* com = KWGetCOM())
         com->GetClassObject(kKWCLSIDGlyphRenderer, kKWIIDGlyphRenderer, mpNative.AsPPVoid());
 }
