@@ -75,6 +75,7 @@ TEST_F(ContextBitmap, ThickLinesGrowDownwardsOrToTheRight)
         {0, 0, 2, 9, 5, "prim 1 2,0 4,9"},
         {1, 1, 4, 1, 1, "prim 1 1.5,1.5 4.5,1.5"},
         {1, 1, 4, 1, 0, "prim 1 1.5,1.5 4.5,1.5"},
+        {1, 1, 4, 1, -1, nullptr},
     };
     for (const auto& c : cases)
     {
@@ -82,8 +83,9 @@ TEST_F(ContextBitmap, ThickLinesGrowDownwardsOrToTheRight)
         ASSERT_TRUE(outer->GetDrawContext());
         factory.last->log.clear();
         EXPECT_TRUE(outer->DrawLine(c.x0, c.y0, c.x1, c.y1, 0xff0000, c.width));
-        EXPECT_EQ(factory.last->Calls("prim"), tStrings{c.drawn}) << c.width;
-        if (c.width != 1)
+        EXPECT_EQ(factory.last->Calls("prim"), c.drawn ? tStrings{c.drawn} : tStrings{})
+            << c.width;
+        if (c.width != 1 && c.drawn)
             EXPECT_EQ(factory.last->Calls("width"), tStrings{"width " + std::to_string(c.width)});
     }
 }
