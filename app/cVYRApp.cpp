@@ -44,6 +44,7 @@
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
 #include "gameui/cIVYRConfirmDialog.h"
+#include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "platform/PXModule.h"
 #include "region/VYRCitySaveFiles.h"
@@ -74,6 +75,7 @@
 #include "resdb/cVYRPropPlacementProperties.h"
 #include "script/cKWLuaScriptServer.h"
 #include "ui/cIKWFontManager.h"
+#include "ui/cIKWGlyphRenderer.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
@@ -2069,6 +2071,14 @@ void cVYRApp::_InitFonts()
     cKWRefPtr<cIKWFontManager> fonts;
     if (!KWGetSystemService(kKWFontManagerServiceID, kKWIIDFontManager, fonts))
         return;
+    // With the 2D graphics service, text reaches bitmaps that only a renderer can draw on;
+    // without it the font engine keeps its own renderer.
+    cKWRefPtr<cIKW2DGraphicsService> graphics;
+    cKWRefPtr<cIKWGlyphRenderer> renderer;
+    cIKWCOM* com = KWGetCOM();
+    if (Get2DGraphicsService(graphics) && com &&
+        com->GetClassObject(kKWTextRendererCID, kKWIIDGlyphRenderer, renderer.AsPPVoid()))
+        fonts->SetGlyphRenderer(renderer);
     fonts->AddFontFolder(mDataPlugInFolder);
     cPXString dataFonts(mDataFolder);
     dataFonts.Append("Fonts/");

@@ -2,6 +2,7 @@
 
 #include "util/cIKWUnknown.h"
 
+class cIKWGlyphRenderer;
 class cIKWString;
 
 constexpr Uint32 kKWFontManagerServiceID = 0x20673960;
@@ -17,7 +18,7 @@ struct FontFaceInfo
 };
 static_assert(sizeof(FontFaceInfo) == 136);
 
-// The font service's operations that the application's font set-up uses.
+// The font service's operations that the application's set-up uses.
 class cIKWFontManager : public cIKWUnknown
 {
 public:
@@ -29,4 +30,7 @@ public:
     virtual Uint32 GetFaces(FontFaceInfo* out, Uint32 max) = 0;
     // Remembers the lower-cased name as excluded and drops every cached face of that name.
     virtual void ExcludeFace(const cIKWString& name) = 0;
+    // Every glyph run of the fonts goes through the renderer from now on; it is kept with a
+    // reference and may be null.
+    virtual void SetGlyphRenderer(cIKWGlyphRenderer* renderer) = 0;
 };

@@ -43,6 +43,8 @@ public:
     virtual void SetBlendMode(Sint32 mode) = 0;
     virtual void SetModulate(bool modulate) = 0;
     virtual void SetAntialias(bool antialias) = 0;
+    // The width of the lines that follow, for renderers that draw lines themselves.
+    virtual void SetLineWidth(float width) = 0;
     // Per channel blue, green, red, alpha: four values at (x0, y0), four changes per pixel along
     // x and four along y, 1.0 being full intensity. Null turns the gradient off.
     virtual void SetGradient(const float* gradient, float x0, float y0) = 0;
@@ -53,9 +55,13 @@ public:
     virtual void ClearTileRect() = 0;
     // The part of the source, in its pixels, that copies repeat.
     virtual void SetTileRect(const KWRect& tile) = 0;
+    // Draws what the renderer holds back, before the target's pixels are used directly.
+    virtual void Flush() = 0;
     virtual void UnlockTarget() = 0;
     virtual void LockTarget() = 0;
     virtual bool GetTargetDesc(KWSurfaceDesc& out) const = 0;
+    // Ends a GetTargetDesc whose descriptor showed no pixels.
+    virtual void ReleaseTargetDesc() = 0;
     // kKW2DRendererDrawn, kKW2DRendererUnknownType or kKW2DRendererAntialiasOff.
     virtual Uint32 DrawPrimitive(Uint32 type, const KWPoint2f* vertices, Sint32 count) = 0;
     // Spans lie inside the target.

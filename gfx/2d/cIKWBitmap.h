@@ -15,6 +15,8 @@ constexpr Uint32 kKWBitmapLockWrite = 0x8000;
 // with the other.
 constexpr Uint32 kKWBitmapLockRenderTarget = 0x8040;
 constexpr Uint32 kKWBitmapLockRenderSource = 0x800;
+// Drawing code holds a context bitmap with this lock.
+constexpr Uint32 kKWBitmapLockContext = 0x8010;
 
 // A rectangle of pixels in one of the pixel formats, with a lock count, an optional colour key
 // and an optional companion. Rectangles have exclusive right and bottom; pixel values are in

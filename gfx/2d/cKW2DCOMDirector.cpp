@@ -1,19 +1,34 @@
 #include "gfx/2d/cKW2DCOMDirector.h"
 
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWSystemService.h"
+#include "framework/cKWFrameWork.h"
+#include "gfx/2d/cIKW2DDrawContext.h"
+#include "gfx/2d/cIKW2DGraphicsService.h"
+#include "gfx/2d/cIKWContextBitmap.h"
+#include "gfx/2d/cKW2DDrawContext.h"
+#include "gfx/2d/cKW2DGraphicsService.h"
 #include "gfx/2d/cKWBitmap.h"
+#include "gfx/2d/cKWContextBitmap.h"
+#include "gfx/2d/cKWTextRenderer.h"
+#include "util/cKWRefPtr.h"
 
 cKW2DCOMDirector::cKW2DCOMDirector()
 {
-    // Waits for gfx/2d/: the draw context (0x0ae6320e), the 2D graphics service (0xab2ea3aa),
-    // the context bitmap (0xab300b20) and the text renderer (0x8b3255f9) register first, in
-    // this order.
+    RegisterClass(kKW2DDrawContextCID, cKW2DDrawContext::Create);
+    RegisterClass(kKW2DGraphicsServiceCID, cKW2DGraphicsService::Create);
+    RegisterClass(kKWContextBitmapCID, cKWContextBitmap::Create);
+    RegisterClass(kKWTextRendererCID, cKWTextRenderer::Create);
     RegisterClass(kKWBitmapCID, cKWBitmap::Create);
 }
 
-bool cKW2DCOMDirector::OnStart(cIKWCOM*)
+bool cKW2DCOMDirector::OnStart(cIKWCOM* com)
 {
-    // Waits for gfx/2d/: make the 2D graphics service (0xab2ea3aa) through the object factory
-    // and add it to the framework's services.
+    cKWRefPtr<cIKWSystemService> service;
+    if (com)
+        com->GetClassObject(kKW2DGraphicsServiceCID, kKWSystemServiceIID, service.AsPPVoid());
+    if (cKWFrameWork* frameWork = KWFrameWork())
+        frameWork->AddSystemService(service);
     return true;
 }
 

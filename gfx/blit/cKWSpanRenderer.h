@@ -35,6 +35,10 @@ public:
     void SetBlendMode(Sint32 mode) override;
     void SetModulate(bool modulate) override;
     void SetAntialias(bool antialias) override;
+    // The span renderer holds nothing back and draws no lines itself: these three do nothing.
+    void SetLineWidth(float) override {}
+    void Flush() override {}
+    void ReleaseTargetDesc() override {}
     void SetGradient(const float* gradient, float x0, float y0) override;
     // An object without a bitmap interface answers true and leaves no source. A scale of 0 or a
     // position or scale whose 16.16 or pixel value does not fit 32 bits refuses the source.

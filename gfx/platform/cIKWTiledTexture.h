@@ -12,6 +12,11 @@ class cIKWTiledTexture : public cIKWUnknown
 {
 public:
     virtual bool SetSource(cIKWBitmap* bitmap) = 0;
+    // Gives the driver textures back; they are made again when next needed.
+    virtual void DeleteTextures() = 0;
     // The textures are refilled before their next use.
     virtual void SetDirty() = 0;
+    virtual bool HasTextures() const = 0;
+    // The frame of the last update.
+    virtual Uint32 GetUpdateStamp() const = 0;
 };

@@ -2,7 +2,9 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cKWSystemService.h"
+#include "gfx/2d/cIKW2DGraphicsService.h"
 #include "ui/cIKWFontManager.h"
+#include "ui/cIKWGlyphRenderer.h"
 #include "util/cPXString.h"
 
 #include <cstring>
@@ -45,6 +47,7 @@ public:
         return count;
     }
     void ExcludeFace(const cIKWString& name) override { excluded.push_back(name.ToChar()); }
+    void SetGlyphRenderer(cIKWGlyphRenderer* given) override { renderer = given; }
 
     std::vector<std::string> faces = {"Arial MT Bold", "MHei GB Regular", "MHei GB",
                                       "MHei B5",       "HY Round Gothic", "CordiaUPC",
@@ -53,6 +56,7 @@ public:
     std::vector<std::string> folders;
     std::vector<std::string> files;
     std::vector<std::string> excluded;
+    cKWRefPtr<cIKWGlyphRenderer> renderer;
 };
 
 class FontSetUp : public cAppFixture
@@ -132,4 +136,25 @@ TEST_F(FontSetUp, TheConditionalFaceNeedsTheSystemFontAccepted)
     EXPECT_EQ(Excluded(19),
               (std::vector<std::string>{"arial mt bold", "mhei gb regular", "mhei gb", "mhei b5",
                                         "hy round gothic", "cordiaupc", "hg-gothic-e"}));
+}
+
+TEST_F(FontSetUp, TheFontServiceGetsTheTextRendererOnlyWithThe2DService)
+{
+    cKWRefPtr<cIKW2DGraphicsService> graphics;
+    ASSERT_TRUE(Get2DGraphicsService(graphics)) << "the game's director starts the 2D module";
+    app->_InitFonts();
+    ASSERT_TRUE(fonts->renderer);
+    cKWRefPtr<cIKWGlyphRenderer> same;
+    EXPECT_TRUE(fonts->renderer->QueryInterface(kKWIIDGlyphRenderer, same.AsPPVoid()));
+    same.Reset();
+    EXPECT_EQ(fonts->renderer->AddRef(), 2u) << "the application keeps no reference of its own";
+    fonts->renderer->Release();
+
+    cKWRefPtr<cIKWSystemService> asService;
+    ASSERT_TRUE(graphics->QueryInterface(kKWSystemServiceIID, asService.AsPPVoid()));
+    graphics.Reset();
+    ASSERT_TRUE(frameWork->RemoveSystemService(asService));
+    fonts->renderer.Reset();
+    app->_InitFonts();
+    EXPECT_FALSE(fonts->renderer) << "the font engine keeps its own renderer";
 }

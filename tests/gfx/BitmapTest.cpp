@@ -1,6 +1,6 @@
 #include "gfx/2d/cKWBitmap.h"
-#include "gfx/platform/cIKWTiledTexture.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
+#include "tests/gfx/TiledTextureStandIn.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -34,36 +34,6 @@ public:
         ResolvePixelFormat();
         return false;
     }
-};
-
-// A companion that takes the bitmap when it is willing and counts what it is told.
-class cTiledTextureStandIn : public cIKWTiledTexture
-{
-public:
-    explicit cTiledTextureStandIn(bool take) : mbTake(take) {}
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWUnknownIID && iid != kKWTiledTextureIID)
-            return false;
-        *out = static_cast<cIKWTiledTexture*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    bool SetSource(cIKWBitmap* bitmap) override
-    {
-        source = bitmap;
-        return mbTake;
-    }
-    void SetDirty() override { ++dirtied; }
-
-    Uint32 refs = 1;
-    cIKWBitmap* source = nullptr;
-    Uint32 dirtied = 0;
-
-private:
-    bool mbTake;
 };
 
 // Any object that is not a tiled texture.

@@ -4,6 +4,8 @@
 // with a framework of its own while a test runs.
 
 #include "framework/cKWFrameWork.h"
+#include "framework/cKWSystemService.h"
+#include "gfx/2d/KWPixelFormats.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "gfx/platform/cKWGraphicSystemW32.h"
 #include "resdb/cKWPixelFormat.h"
@@ -28,6 +30,10 @@ public:
         return makesBitmaps && cKWGraphicSystemW32::CreateBitmap(out);
     }
     void GetPixelFormat(cKWPixelFormat* out) override { *out = format; }
+    bool SplitDisplayColor(Uint32 value, Uint8& red, Uint8& green, Uint8& blue) override
+    {
+        return KWSplitColor(format.code, value, red, green, blue);
+    }
     void GetDesktopMode(Uint32 out[3]) override
     {
         out[0] = 1024;
