@@ -10,6 +10,8 @@
 #include "region/cVYRRegionCellMap.h"
 #include "simulation/cIVYRNeighborConnection.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -228,4 +230,28 @@ bool VYRIsSoundStoredConnection(cIVYRNeighborConnection* connection, Sint32 cell
     const bool alongX = x >= 0 && x < cellsX;
     const bool alongZ = z >= 0 && z < cellsZ;
     return (edgeX && alongZ) || (edgeZ && alongX);
+}
+
+void VYRNeighborDealsOfType(cIVYRNeighborsSimulator* neighbors, Uint32 type,
+                            cVYRNeighborDealList& out)
+{
+    out.clear();
+    if (neighbors)
+        neighbors->GetDealsOfType(type, out);
+}
+
+void VYRNeighborConnectionsOfType(cIVYRNeighborsSimulator* neighbors, Uint32 kind,
+                                  cVYRNeighborConnectionList& out)
+{
+    out.clear();
+    if (neighbors)
+        neighbors->GetConnectionsOfType(kind, out);
+}
+
+void VYRConnectionCellInCity(cIVYRNeighborConnection* connection, Sint32 cellsX, Sint32 cellsZ,
+                             Sint32& x, Sint32& z)
+{
+    connection->GetPosition(x, z);
+    x = std::clamp(x, 0, std::max(cellsX - 1, 0));
+    z = std::clamp(z, 0, std::max(cellsZ - 1, 0));
 }

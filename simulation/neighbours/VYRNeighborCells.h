@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simulation/cIVYRNeighborsSimulator.h"
 #include "util/PXTypes.h"
 #include "util/cKWRefPtr.h"
 
@@ -47,3 +48,13 @@ cIVYRNeighborConnection* VYRFindMirrorConnection(Uint32 kind, Sint32 x, Sint32 z
 // at a cell just outside one side.
 bool VYRIsSoundStoredConnection(cIVYRNeighborConnection* connection, Sint32 cellsX,
                                 Sint32 cellsZ);
+
+// The neighbour deals of the type and the connections of the kind, as a city's utility trades
+// them; empty without a neighbours simulator.
+void VYRNeighborDealsOfType(cIVYRNeighborsSimulator* neighbors, Uint32 type,
+                            cVYRNeighborDealList& out);
+void VYRNeighborConnectionsOfType(cIVYRNeighborsSimulator* neighbors, Uint32 kind,
+                                  cVYRNeighborConnectionList& out);
+// The connection's cell held inside a city of the cell counts, where its trade enters.
+void VYRConnectionCellInCity(cIVYRNeighborConnection* connection, Sint32 cellsX, Sint32 cellsZ,
+                             Sint32& x, Sint32& z);

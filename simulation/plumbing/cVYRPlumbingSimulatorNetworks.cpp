@@ -7,6 +7,7 @@
 #include "simulation/budget/VYRBudgetArithmetic.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
+#include "simulation/neighbours/VYRNeighborCells.h"
 #include "simulation/plumbing/VYRPlumbingValues.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
 
@@ -92,24 +93,18 @@ bool cVYRPlumbingSimulator::RunCycleStep(Sint32 budgetMs)
 
 void cVYRPlumbingSimulator::_GetDeals(Uint32 type, cVYRNeighborDealList& out) const
 {
-    out.clear();
-    if (mpNeighborsSimulator)
-        mpNeighborsSimulator->GetDealsOfType(type, out);
+    VYRNeighborDealsOfType(mpNeighborsSimulator, type, out);
 }
 
 void cVYRPlumbingSimulator::_GetPipeConnections(cVYRNeighborConnectionList& out) const
 {
-    out.clear();
-    if (mpNeighborsSimulator)
-        mpNeighborsSimulator->GetConnectionsOfType(kPlumbingConnectionKind, out);
+    VYRNeighborConnectionsOfType(mpNeighborsSimulator, kPlumbingConnectionKind, out);
 }
 
 void cVYRPlumbingSimulator::_ConnectionCell(cIVYRNeighborConnection* connection, Sint32& x,
                                             Sint32& z) const
 {
-    connection->GetPosition(x, z);
-    x = std::clamp(x, 0, std::max(mWidth - 1, 0));
-    z = std::clamp(z, 0, std::max(mHeight - 1, 0));
+    VYRConnectionCellInCity(connection, mWidth, mHeight, x, z);
 }
 
 void cVYRPlumbingSimulator::_StartCycle()

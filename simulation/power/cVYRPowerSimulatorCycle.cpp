@@ -9,6 +9,7 @@
 #include "simulation/cIVYRNeighborDeal.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
+#include "simulation/neighbours/VYRNeighborCells.h"
 #include "simulation/power/VYRPowerValues.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 
@@ -74,24 +75,18 @@ void cVYRPowerSimulator::RunCycleStep()
 
 void cVYRPowerSimulator::_GetPowerDeals(Uint32 type, cVYRNeighborDealList& out) const
 {
-    out.clear();
-    if (mpNeighborsSimulator)
-        mpNeighborsSimulator->GetDealsOfType(type, out);
+    VYRNeighborDealsOfType(mpNeighborsSimulator, type, out);
 }
 
 void cVYRPowerSimulator::_GetPowerConnections(cVYRNeighborConnectionList& out) const
 {
-    out.clear();
-    if (mpNeighborsSimulator)
-        mpNeighborsSimulator->GetConnectionsOfType(kPowerConnectionKind, out);
+    VYRNeighborConnectionsOfType(mpNeighborsSimulator, kPowerConnectionKind, out);
 }
 
 void cVYRPowerSimulator::_ClampedConnectionCell(cIVYRNeighborConnection* connection, Sint32& x,
                                                 Sint32& z) const
 {
-    connection->GetPosition(x, z);
-    x = std::clamp(x, 0, std::max(mWidth - 1, 0));
-    z = std::clamp(z, 0, std::max(mHeight - 1, 0));
+    VYRConnectionCellInCity(connection, mWidth, mHeight, x, z);
 }
 
 void cVYRPowerSimulator::_ResetCycle()
