@@ -115,7 +115,7 @@ void _TTCReserveOriginals(TTHintContext* context, Sint32 count)
 int _TTCRun(TTHintContext* context, const Uint8* program, Sint32 length)
 {
     TTGraphicsState& gs = context->gs;
-    return TTExecute(gs.zones, program, program + length, &gs, nullptr);
+    return TTExecute(gs.zones, program, program + length, &gs, gs.trace);
 }
 
 } // namespace

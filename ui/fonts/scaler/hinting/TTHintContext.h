@@ -148,6 +148,8 @@ struct TTGraphicsState
     Sint32 instructionDefCapacity;
     // Per program run; kTTInstructionBudget unless a test sets another.
     Sint32 instructionBudget;
+    // Called before each instruction of every run; null but in tests.
+    void (*trace)(TTExecState* state);
 };
 
 struct TTHintContext

@@ -432,9 +432,13 @@ void _TTPDelta(TTExecState* state)
     const Sint32 depth = Sint32(state->sp - state->gs->stack);
     if (count < 0 || count > depth / 2)
         TTFail(state, kTTErrorStackUnderflow);
-    const Sint32 slots = 2 * count;
-    Sint32* pairs = state->sp - slots;
-    state->sp = pairs;
+    const Sint32* const top = state->sp;
+    state->sp -= 2 * count;
+    // Pair k is the k-th popped, its point above its argument. Every pair at the size applies,
+    // in the order popped: fonts push them in either order, so a search that assumes one order
+    // would drop deltas.
+    const auto argument = [&](Sint32 k) { return top[-2 - 2 * k]; };
+    const auto target = [&](Sint32 k) { return top[-1 - 2 * k]; };
     const Uint32 opcode = state->opcode;
     const Sint32 variant = opcode == 0x5D ? 0 : Sint32(opcode - 0x70) % 3;
     const bool cvt = opcode >= 0x73;
@@ -442,31 +446,21 @@ void _TTPDelta(TTExecState* state)
     const Sint32 relative = TTPixelSize(state) - (gs->current.deltaBase + 16 * variant);
     if (relative < 0 || relative >= 16)
         return;
-    const Sint32 target = relative * 16;
-    Sint32 lo = 0;
-    for (Sint32 step = slots; step > 2;)
-    {
-        step = (step / 2) & ~1;
-        if (lo + step < slots && (pairs[lo + step] & ~15) < target)
-            lo += step;
-    }
+    const Sint32 wanted = relative * 16;
     const Sint32 shift = std::min<Sint32>(gs->current.deltaShift, 31);
-    for (Sint32 at = lo; at < slots; at += 2)
+    for (Sint32 k = 0; k < count; ++k)
     {
-        const Sint32 argument = pairs[at] & ~15;
-        if (argument < target)
+        if ((argument(k) & ~15) != wanted)
             continue;
-        if (argument > target)
-            break;
-        const Sint32 s = pairs[at] & 15;
+        const Sint32 s = argument(k) & 15;
         const Sint32 amount = (Sint32(s < 8 ? s - 8 : s - 7) * 64) >> shift;
         if (!cvt)
         {
-            const Sint32 p = TTCheckPoint(state, state->zp0, pairs[at + 1]);
+            const Sint32 p = TTCheckPoint(state, state->zp0, target(k));
             state->movePoint(state, state->zp0, p, amount);
             continue;
         }
-        const Sint32 index = pairs[at + 1];
+        const Sint32 index = target(k);
         if (index < 0 || index >= gs->cvtCount)
             TTFail(state, kTTErrorCvt);
         Sint32 added = amount;
