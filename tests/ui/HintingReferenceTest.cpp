@@ -17,8 +17,7 @@ using namespace FontSamples;
 
 // The simple glyphs of DejaVu Sans hinted at 9 to 32 pixels against FreeType's classic
 // interpreter. Glyphs whose programs use an instruction this interpreter computes otherwise are
-// left to tests of their own: IP (original scaled positions, not font units), MD (bit 0 chooses
-// the other measure), MPS (0), GETINFO (version 1) and the vectors off the axes (their
+// left to tests of their own: IP (original scaled positions, not font units), MPS (0), GETINFO (version 1) and the vectors off the axes (their
 // normalising and the freedom mover's rounding).
 
 namespace
@@ -34,7 +33,7 @@ void _RecordOpcode(TTExecState* state)
 bool _ComputedOtherwise()
 {
     for (const Uint32 opcode : {0x06u, 0x07u, 0x08u, 0x09u, 0x0Au, 0x0Bu, 0x0Eu, 0x0Fu, 0x39u,
-                                0x49u, 0x4Au, 0x4Cu, 0x7Fu, 0x86u, 0x87u, 0x88u})
+                                0x4Cu, 0x7Fu, 0x86u, 0x87u, 0x88u})
     {
         if (sUsedOpcodes[opcode])
             return true;

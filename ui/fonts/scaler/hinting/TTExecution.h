@@ -34,7 +34,7 @@ enum : int
     kTTErrorLoop = 0x110F,
     kTTErrorDivideByZero = 0x1110,
     kTTErrorBudget = 0x1111,
-    // FDEF or IDEF in a glyph program.
+    // FDEF or IDEF in a glyph program, or in code that is not a kept copy of fpgm or prep.
     kTTErrorDefinitionInGlyph = 0x1112
 };
 

@@ -121,8 +121,9 @@ void _TTPMeasureDistance(TTExecState* state)
 {
     const Sint32 p2 = TTPopPoint(state, state->zp1);
     const Sint32 p1 = TTPopPoint(state, state->zp0);
-    TTPush(state, state->opcode & 1 ? _TTPDualUnscaled(state, state->zp0, p1, state->zp1, p2)
-                                    : _TTPProjectCurrent(state, state->zp0, p1, state->zp1, p2));
+    // MD[0] is 0x49.
+    TTPush(state, state->opcode == 0x4A ? _TTPDualUnscaled(state, state->zp0, p1, state->zp1, p2)
+                                        : _TTPProjectCurrent(state, state->zp0, p1, state->zp1, p2));
 }
 
 void _TTPAlignPoints(TTExecState* state)

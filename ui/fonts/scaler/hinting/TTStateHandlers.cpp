@@ -3,6 +3,8 @@
 #include "ui/fonts/scaler/ScalerFixed.h"
 #include "ui/fonts/scaler/SfntTables.h"
 
+#include <cstdint>
+
 namespace
 {
 
@@ -412,6 +414,11 @@ void _TTSSkipDefinition(TTExecState* state, Uint32* offset, Uint16* length)
         TTFail(state, kTTErrorDefinitionInGlyph);
     const Uint8* program = state->gs->programs[state->rangeProgram];
     const Uint8* start = state->ip;
+    // Bodies are read back from the kept copy, so the code must lie inside it.
+    const uintptr_t at = uintptr_t(start), base = uintptr_t(program);
+    if (!program || at < base ||
+        at > base + uintptr_t(state->gs->programLengths[state->rangeProgram]))
+        TTFail(state, kTTErrorDefinitionInGlyph);
     while (TTSkipInstruction(state) != 0x2D)
     {
     }
@@ -663,8 +670,8 @@ void _TTSSuperRound(TTExecState* state)
     const Sint32 phases[4] = {0, (period + 2) >> 2, (period + 1) >> 1, (3 * period + 2) >> 2};
     current.period = Sint16(period);
     current.phase = Sint16(phases[n >> 4 & 3]);
-    const Sint32 threshold = n & 15 ? ((n & 15) - 4) * period + 4 : period - 1;
-    current.threshold = Sint16(threshold >> 3);
+    // In eighths of the period, rounded; 0 rounds every fraction up.
+    current.threshold = Sint16(n & 15 ? (((n & 15) - 4) * period + 4) >> 3 : period - 1);
 }
 
 void _TTSGetInfo(TTExecState* state)
