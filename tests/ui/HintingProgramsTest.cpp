@@ -37,8 +37,8 @@ cProgram operator+(cProgram a, const cProgram& b)
 
 // Functions: 0 pushes 7, 1 calls itself. At opening the font program also stores 11 in
 // storage 1.
-const cProgram kFontProgram = {0xB1, 0x01, 0x00, 0x2C, 0xB0, 0x07, 0x2D, 0x2C, 0xB0,
-                               0x01, 0x2B, 0x2D, 0xB1, 0x01, 0x0B, 0x42};
+const cProgram kFontProgram = {0xB1, 0x01, 0x00, 0x2C, 0xB0, 0x07, 0x2D, 0x2C,
+                               0xB0, 0x01, 0x2B, 0x2D, 0xB1, 0x01, 0x0B, 0x42};
 // Counts its runs in storage 0 and leaves scan control 0x01FF to the glyphs.
 const cProgram kSizeProgram = {0xB0, 0x00, 0xB0, 0x00, 0x43, 0xB0, 0x01,
                                0x60, 0x42, 0xB8, 0x01, 0xFF, 0x85};
@@ -107,18 +107,17 @@ protected:
         mZoneSet = false;
         TTGraphicsState& gs = hints->gs;
         TTZone& zone = gs.zones[1];
-        zone = TTZone{x.data(),    y.data(),       ox.data(),     oy.data(),
-                      oox.data(),  ooy.data(),     onCurve.data(), 1,
-                      0,           starts.data(),  ends.data(),   touched.data(),
-                      8};
+        zone = TTZone{x.data(),    y.data(),       ox.data(), oy.data(), oox.data(),
+                      ooy.data(),  onCurve.data(), 1,         0,         starts.data(),
+                      ends.data(), touched.data(), 8};
         gs.inPreProgram = gs.defineProgram = 0;
         gs.current = gs.defaults;
         // A last instruction that does nothing, so that the trace sees the stack the program
         // left.
         const cProgram code = program + cProgram{0x59};
         sLastStack.clear();
-        const int code_ = TTExecute(gs.zones, code.data(), code.data() + code.size(), &gs,
-                                    &_RecordStack);
+        const int code_ =
+            TTExecute(gs.zones, code.data(), code.data() + code.size(), &gs, &_RecordStack);
         return code_;
     }
 
@@ -167,10 +166,9 @@ TEST_F(cHintingPrograms, StackArithmeticAndFlow)
         {"MUL is a × b / 64", Push({128, 192}) + cProgram{0x63}, {384}},
         {"MUL truncates toward zero", Push({-1, 1}) + cProgram{0x63}, {0}},
         {"DIV wraps in 32 bits", big + Push({1}) + cProgram{0x62}, {-262144}},
-        {"ADD wraps in 32 bits",
-         big + doubled + doubled + doubled + doubled + doubled, {-131072}},
-        {"ODD of 100 is 0 whatever the round state", cProgram{0x7A} + Push({100}) +
-                                                         cProgram{0x56},
+        {"ADD wraps in 32 bits", big + doubled + doubled + doubled + doubled + doubled, {-131072}},
+        {"ODD of 100 is 0 whatever the round state",
+         cProgram{0x7A} + Push({100}) + cProgram{0x56},
          {0}},
         {"EVEN of 100", Push({100}) + cProgram{0x57}, {1}},
         {"ODD of 64", Push({64}) + cProgram{0x56}, {1}},
@@ -188,50 +186,58 @@ TEST_F(cHintingPrograms, StackArithmeticAndFlow)
         {"MAX", Push({-3, 2}) + cProgram{0x8B}, {2}},
         {"MIN", Push({-3, 2}) + cProgram{0x8C}, {-3}},
         {"IF true runs to ELSE", Push({1}) + cProgram{0x58, 0xB0, 5, 0x1B, 0xB0, 6, 0x59}, {5}},
-        {"IF false runs the ELSE part", Push({0}) + cProgram{0x58, 0xB0, 5, 0x1B, 0xB0, 6, 0x59},
+        {"IF false runs the ELSE part",
+         Push({0}) + cProgram{0x58, 0xB0, 5, 0x1B, 0xB0, 6, 0x59},
          {6}},
         {"a false IF skips nested IFs and push data that looks like EIF",
-         {0xB0, 0, 0x58, 0xB0, 0x59, 0x58, 0xB0, 7, 0x59, 0x59, 0xB0, 9}, {9}},
-        {"ELSE skips to its own EIF", {0xB0, 1, 0x58, 0xB0, 1, 0x1B, 0xB0, 2, 0x58, 0xB0, 3,
-                                       0x59, 0x59},
+         {0xB0, 0, 0x58, 0xB0, 0x59, 0x58, 0xB0, 7, 0x59, 0x59, 0xB0, 9},
+         {9}},
+        {"ELSE skips to its own EIF",
+         {0xB0, 1, 0x58, 0xB0, 1, 0x1B, 0xB0, 2, 0x58, 0xB0, 3, 0x59, 0x59},
          {1}},
         {"JMPR counts from its own opcode", {0xB0, 4, 0x1C, 0xB0, 7, 0x59, 0xB0, 8}, {8}},
-        {"JROT pops the condition, then the offset", {0xB1, 4, 1, 0x78, 0xB0, 7, 0x59, 0xB0, 8},
+        {"JROT pops the condition, then the offset",
+         {0xB1, 4, 1, 0x78, 0xB0, 7, 0x59, 0xB0, 8},
          {8}},
-        {"JROF with a true condition falls through", {0xB1, 4, 1, 0x79, 0xB0, 7, 0x59, 0xB0, 8},
+        {"JROF with a true condition falls through",
+         {0xB1, 4, 1, 0x79, 0xB0, 7, 0x59, 0xB0, 8},
          {7, 8}},
-        {"round to grid", Push({100, -100, 10}) + cProgram{0x68, 0x8A, 0x68, 0x8A, 0x68, 0x8A},
+        {"round to grid",
+         Push({100, -100, 10}) + cProgram{0x68, 0x8A, 0x68, 0x8A, 0x68, 0x8A},
          {128, -128, 0}},
-        {"round to half grid", cProgram{0x19} + Push({100, -100, 10}) +
-                                   cProgram{0x68, 0x8A, 0x68, 0x8A, 0x68, 0x8A},
+        {"round to half grid",
+         cProgram{0x19} + Push({100, -100, 10}) + cProgram{0x68, 0x8A, 0x68, 0x8A, 0x68, 0x8A},
          {96, -96, 32}},
-        {"round to half grid keeps the sign of a small value", cProgram{0x19} + Push({-10}) +
-                                                                   cProgram{0x68},
+        {"round to half grid keeps the sign of a small value",
+         cProgram{0x19} + Push({-10}) + cProgram{0x68},
          {-32}},
         {"round to double grid", cProgram{0x3D} + Push({100}) + cProgram{0x68}, {96}},
         {"round down to grid", cProgram{0x7D} + Push({100}) + cProgram{0x68}, {64}},
         {"round up to grid", cProgram{0x7C} + Push({100}) + cProgram{0x68}, {128}},
         {"round off", cProgram{0x7A} + Push({100}) + cProgram{0x68}, {100}},
         {"SROUND: period 64, phase 16, threshold half a period",
-         Push({100, 0x58}) + cProgram{0x76, 0x68}, {80}},
-        {"SROUND threshold 0 rounds every fraction up", Push({65, 0x40}) + cProgram{0x76, 0x68},
+         Push({100, 0x58}) + cProgram{0x76, 0x68},
+         {80}},
+        {"SROUND threshold 0 rounds every fraction up",
+         Push({65, 0x40}) + cProgram{0x76, 0x68},
          {128}},
         {"S45ROUND: period √2/2", Push({100, 0x48}) + cProgram{0x77, 0x68}, {90}},
         {"NROUND does nothing", Push({100}) + cProgram{0x6C}, {100}},
-        {"GETINFO reports version 1 and no transform", Push({1, 6}) + cProgram{0x88, 0x23, 0x88},
+        {"GETINFO reports version 1 and no transform",
+         Push({1, 6}) + cProgram{0x88, 0x23, 0x88},
          {0, 1}},
         {"MPPEM and MPS", cProgram{0x4B, 0x4C}, {16, 0}},
         {"WS and RS at -1 and maxStorage use the last entry",
-         Push({-1, 42, kStorage - 1}) + cProgram{0x23, 0x42, 0x43} +
-             Push({kStorage, 7, -1}) + cProgram{0x23, 0x42, 0x43},
+         Push({-1, 42, kStorage - 1}) + cProgram{0x23, 0x42, 0x43} + Push({kStorage, 7, -1}) +
+             cProgram{0x23, 0x42, 0x43},
          {42, 7}},
         {"RCVT", Push({1}) + cProgram{0x45}, {-50}},
         {"RCVT past the count reads cvt[0]", Push({10}) + cProgram{0x45}, {100}},
         {"RCVT below 0 reads cvt[0]", Push({-1}) + cProgram{0x45}, {100}},
         {"GPV and GFV", cProgram{0x00, 0x0C, 0x05, 0x0D}, {0, 0x4000, 0x4000, 0}},
         {"the unhinted advance width", cProgram{0x28}, {500}},
-        {"functions of the font program", Push({0}) + cProgram{0x2B} + Push({3, 0}) +
-                                              cProgram{0x2A},
+        {"functions of the font program",
+         Push({0}) + cProgram{0x2B} + Push({3, 0}) + cProgram{0x2A},
          {7, 7, 7, 7}},
         {"LOOPCALL 0 and -1 times run nothing", Push({0, 0, -1, 0}) + cProgram{0x2A, 0x2A}, {}},
     };
@@ -300,8 +306,8 @@ TEST_F(cHintingPrograms, ScanControlAndType)
 
 TEST_F(cHintingPrograms, FaultsStopTheRunWithTheirCode)
 {
-    const cProgram overflow = cProgram{0x40, kStackElements + 1} +
-                              cProgram(size_t(kStackElements + 1), 0);
+    const cProgram overflow =
+        cProgram{0x40, kStackElements + 1} + cProgram(size_t(kStackElements + 1), 0);
     const struct
     {
         const char* what;
@@ -333,8 +339,7 @@ TEST_F(cHintingPrograms, FaultsStopTheRunWithTheirCode)
         {"push data past the end", {0xB2, 0x01}, kTTErrorPastEnd},
         {"an IF without EIF", Push({0}) + cProgram{0x58, 0x58, 0xB0, 1}, kTTErrorPastEnd},
         {"calls nested deeper than 64", Push({1}) + cProgram{0x2B}, kTTErrorCallDepth},
-        {"a loop count above the zone's points", Push({0, 9}) + cProgram{0x17, 0x32},
-         kTTErrorLoop},
+        {"a loop count above the zone's points", Push({0, 9}) + cProgram{0x17, 0x32}, kTTErrorLoop},
         {"DIV by zero", Push({1, 0}) + cProgram{0x62}, kTTErrorDivideByZero},
     };
     for (const auto& c : cases)
@@ -389,32 +394,41 @@ TEST_F(cHintingPrograms, PointMovement)
 {
     const sPointCase cases[] = {
         {"MDAP rounds", Push({3}) + cProgram{0x2F}, {{3, 0, 200}}},
-        {"MIAP within the cut-in takes the control value", Push({3, 2}) + cProgram{0x3F},
+        {"MIAP within the cut-in takes the control value",
+         Push({3, 2}) + cProgram{0x3F},
          {{3, 64, 200}}},
-        {"MIAP past the cut-in keeps the position, rounded", Push({3, 3}) + cProgram{0x3F},
+        {"MIAP past the cut-in keeps the position, rounded",
+         Push({3, 3}) + cProgram{0x3F},
          {{3, 0, 200}}},
-        {"MDRP with minimum distance on 10 gives 64", Push({3, 0}) + cProgram{0x10, 0xC8},
+        {"MDRP with minimum distance on 10 gives 64",
+         Push({3, 0}) + cProgram{0x10, 0xC8},
          {{3, 64, 200}}},
         {"MDRP rounds", Push({1, 3}) + cProgram{0x10, 0xC4}, {{1, 74, 0}}},
         {"MIRP with auto flip negates a control value of the other sign",
-         Push({0, 2, 1}) + cProgram{0x10, 0xE0}, {{0, 36, 0}}},
-        {"MIRP without auto flip", cProgram{0x4E} + Push({0, 2, 1}) + cProgram{0x10, 0xE0},
+         Push({0, 2, 1}) + cProgram{0x10, 0xE0},
+         {{0, 36, 0}}},
+        {"MIRP without auto flip",
+         cProgram{0x4E} + Push({0, 2, 1}) + cProgram{0x10, 0xE0},
          {{0, 164, 0}}},
         {"MIRP past the cut-in rounds the original distance",
-         Push({3, 3, 0}) + cProgram{0x10, 0xE4}, {{3, 0, 200}}},
+         Push({3, 3, 0}) + cProgram{0x10, 0xE4},
+         {{3, 0, 200}}},
         {"MSIRP", Push({3, 30, 0}) + cProgram{0x10, 0x3A}, {{3, 30, 200}}},
         {"SHP after SLOOP 0 pops and moves nothing",
-         Push({3, 0, 1, 1, 64}) + cProgram{0x38, 0x12, 0x17, 0x32}, {{3, 10, 200}, {1, 164, 0}}},
+         Push({3, 0, 1, 1, 64}) + cProgram{0x38, 0x12, 0x17, 0x32},
+         {{3, 10, 200}, {1, 164, 0}}},
         {"SHP", Push({3, 1, 1, 64}) + cProgram{0x38, 0x12, 0x32}, {{3, 74, 200}}},
         {"SHC moves the contour but the reference",
          Push({0, 1, 1, 64}) + cProgram{0x38, 0x12, 0x34},
          {{0, 64, 0}, {1, 164, 0}, {2, 164, 200}, {3, 74, 200}, {5, 500, 0}}},
         {"SHC of a contour past the count does nothing",
-         Push({1, 1, 1, 64}) + cProgram{0x38, 0x12, 0x34}, {{0, 0, 0}, {3, 10, 200}}},
+         Push({1, 1, 1, 64}) + cProgram{0x38, 0x12, 0x34},
+         {{0, 0, 0}, {3, 10, 200}}},
         {"SHZ leaves the phantom points",
          Push({1, 1, 1, 64}) + cProgram{0x38, 0x12, 0x36},
          {{0, 64, 0}, {1, 164, 0}, {3, 74, 200}, {5, 500, 0}}},
-        {"SHPIX along y", cProgram{0x00} + Push({2, 3, -32, 2}) + cProgram{0x17, 0x38},
+        {"SHPIX along y",
+         cProgram{0x00} + Push({2, 3, -32, 2}) + cProgram{0x17, 0x38},
          {{2, 100, 168}, {3, 10, 168}}},
         {"ALIGNRP", Push({3, 1}) + cProgram{0x10, 0x3C}, {{3, 100, 200}}},
         {"ALIGNPTS meets halfway", Push({3, 1}) + cProgram{0x27}, {{1, 55, 0}, {3, 55, 200}}},
@@ -424,17 +438,18 @@ TEST_F(cHintingPrograms, PointMovement)
         {"IUP interpolates by font units",
          Push({0, 1, 100}) + cProgram{0x38, 0x2E, 0x31},
          {{0, 0, 0}, {1, 200, 0}, {2, 200, 200}, {3, 20, 200}}},
-        {"IP scales the original scaled distance", Push({3, 0, 1, 1, 50}) +
-                                                       cProgram{0x38, 0x12, 0x11, 0x39},
+        {"IP scales the original scaled distance",
+         Push({3, 0, 1, 1, 50}) + cProgram{0x38, 0x12, 0x11, 0x39},
          {{1, 150, 0}, {3, 15, 200}}},
         {"ISECT", Push({6, 0, 2, 1, 3}) + cProgram{0x0F}, {{6, 53, 105}}},
         {"ISECT of parallel lines takes the mean of the midpoints",
-         Push({6, 0, 1, 3, 2}) + cProgram{0x0F}, {{6, 52, 100}}},
+         Push({6, 0, 1, 3, 2}) + cProgram{0x0F},
+         {{6, 52, 100}}},
         {"SCFS", Push({3, 50}) + cProgram{0x48}, {{3, 50, 200}}},
-        {"AA turns the projection to the nearest direction", Push({3, 0}) + cProgram{0x10, 0x7F},
+        {"AA turns the projection to the nearest direction",
+         Push({3, 0}) + cProgram{0x10, 0x7F},
          {{3, 0, 200}}},
-        {"SFVTL moves along the line", Push({2, 64, 2, 0}) + cProgram{0x08, 0x38},
-         {{2, 129, 257}}},
+        {"SFVTL moves along the line", Push({2, 64, 2, 0}) + cProgram{0x08, 0x38}, {{2, 129, 257}}},
     };
     for (const sPointCase& c : cases)
     {
@@ -481,8 +496,11 @@ TEST_F(cHintingPrograms, VectorsAreNormalised)
     {
         Sint32 x, y;
         Sint16 ux, uy;
-    } cases[] = {{64, 0, 0x4000, 0}, {0, -64, 0, -0x4000}, {192, 256, 9830, 13107},
-                 {64, 64, 11585, 11585}, {0, 0, 0x4000, 0}};
+    } cases[] = {{64, 0, 0x4000, 0},
+                 {0, -64, 0, -0x4000},
+                 {192, 256, 9830, 13107},
+                 {64, 64, 11585, 11585},
+                 {0, 0, 0x4000, 0}};
     for (const auto& c : cases)
     {
         const TTVector v = TTNormalise(c.x, c.y);

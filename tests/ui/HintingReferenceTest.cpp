@@ -17,8 +17,8 @@ using namespace FontSamples;
 
 // The simple glyphs of DejaVu Sans hinted at 9 to 32 pixels against FreeType's classic
 // interpreter. Glyphs whose programs use an instruction this interpreter computes otherwise are
-// left to tests of their own: IP (original scaled positions, not font units), MPS (0), GETINFO (version 1) and the vectors off the axes (their
-// normalising and the freedom mover's rounding).
+// left to tests of their own: IP (original scaled positions, not font units), MPS (0), GETINFO
+// (version 1) and the vectors off the axes (their normalising and the freedom mover's rounding).
 
 namespace
 {
@@ -65,9 +65,9 @@ protected:
 
     bool Composite(FT_UInt glyph)
     {
-        EXPECT_EQ(FT_Load_Glyph(mFace, glyph,
-                                FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_RECURSE),
-                  0);
+        EXPECT_EQ(
+            FT_Load_Glyph(mFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_RECURSE),
+            0);
         return mFace->glyph->format == FT_GLYPH_FORMAT_COMPOSITE;
     }
 
@@ -123,10 +123,9 @@ TEST_F(cHintingReference, DejaVuSansPointsAndAdvancesFrom9To32Pixels)
                 {
                     if (++differing <= 5)
                         examples += "\nsize " + std::to_string(size) + " glyph " +
-                                    std::to_string(glyph) + " point " + std::to_string(i) +
-                                    ": (" + std::to_string(own->x[i]) + ", " +
-                                    std::to_string(own->y[i]) + ") against (" +
-                                    std::to_string(reference.points[i].x) + ", " +
+                                    std::to_string(glyph) + " point " + std::to_string(i) + ": (" +
+                                    std::to_string(own->x[i]) + ", " + std::to_string(own->y[i]) +
+                                    ") against (" + std::to_string(reference.points[i].x) + ", " +
                                     std::to_string(reference.points[i].y) + ")";
                     break;
                 }

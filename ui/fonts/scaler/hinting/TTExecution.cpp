@@ -23,16 +23,13 @@ struct sTTDirection
     Uint16 cost;
 };
 constexpr sTTDirection kTTDirections[kTTDirectionCount] = {
-    {0x0, 0x40000000, 64},           {-0x2D413CCD, 0x2D413CCD, 91},
-    {-0x1C9F25C6, 0x393E4B8B, 143},  {-0x143D1362, 0x3CB73A27, 202},
-    {-0x23803540, 0x35404FE1, 231},  {-0xF85B424, 0x3E16D092, 264},
-    {-0x26666666, 0x33333333, 320},  {-0xC8D2AB1, 0x3EC1D573, 326},
-    {-0x17C4DD66, 0x3B6C2980, 345},  {-0x20ED7F9B, 0x36E12A02, 373},
-    {-0xA858354, 0x3F2113FB, 389},   {-0x27FB00F0, 0x31F9C12C, 410},
-    {-0x90D0C29, 0x3F5B551F, 453},   {-0x119507ED, 0x3D899BBD, 466},
-    {-0x1935F94A, 0x3AD345AD, 487},  {-0x28F8C7FD, 0x312A8996, 500},
-    {-0x1FC0BD89, 0x37914BAF, 516},  {-0x7F02F62, 0x3F817B11, 516},
-    {-0x1678CE75, 0x3BECD137, 547},  {-0x253301AE, 0x3414358E, 551},
+    {0x0, 0x40000000, 64},          {-0x2D413CCD, 0x2D413CCD, 91},  {-0x1C9F25C6, 0x393E4B8B, 143},
+    {-0x143D1362, 0x3CB73A27, 202}, {-0x23803540, 0x35404FE1, 231}, {-0xF85B424, 0x3E16D092, 264},
+    {-0x26666666, 0x33333333, 320}, {-0xC8D2AB1, 0x3EC1D573, 326},  {-0x17C4DD66, 0x3B6C2980, 345},
+    {-0x20ED7F9B, 0x36E12A02, 373}, {-0xA858354, 0x3F2113FB, 389},  {-0x27FB00F0, 0x31F9C12C, 410},
+    {-0x90D0C29, 0x3F5B551F, 453},  {-0x119507ED, 0x3D899BBD, 466}, {-0x1935F94A, 0x3AD345AD, 487},
+    {-0x28F8C7FD, 0x312A8996, 500}, {-0x1FC0BD89, 0x37914BAF, 516}, {-0x7F02F62, 0x3F817B11, 516},
+    {-0x1678CE75, 0x3BECD137, 547}, {-0x253301AE, 0x3414358E, 551},
 };
 
 Uint32 _TTMagnitude(Sint32 v)
@@ -169,7 +166,7 @@ int TTExecute(TTZone* zones, const Uint8* start, const Uint8* end, TTGraphicsSta
     const bool square = gs->square || fontProgram;
     state.readCvt = square ? &_TTReadCvtSquare : &_TTReadCvtStretched;
     state.singleWidth = square ? &_TTSingleWidthSquare : &_TTSingleWidthStretched;
-    state.rangeProgram = fontProgram         ? kTTProgramFpgm
+    state.rangeProgram = fontProgram        ? kTTProgramFpgm
                          : gs->inPreProgram ? kTTProgramPrep
                                             : kTTProgramGlyph;
     state.budget = gs->instructionBudget;

@@ -18,8 +18,8 @@ namespace
 constexpr Sint32 kTTCOne16 = 0x10000;
 
 // The table's bytes, as many as the file holds of it; null when there is no such table.
-Uint8* _TTCReadTable(ScalerMemory* memory, ScalerStream* stream, const ScalerFont* font,
-                     Uint32 tag, Sint32* length)
+Uint8* _TTCReadTable(ScalerMemory* memory, ScalerStream* stream, const ScalerFont* font, Uint32 tag,
+                     Sint32* length)
 {
     *length = 0;
     const SfntTableEntry* entry = FindTable(font, tag);
@@ -137,8 +137,8 @@ TTHintContext* TTNewHintContext(ScalerMemory* memory, ScalerStream* fontStream, 
     gs.stack = _TTCCleared<Sint32>(memory, Uint32(gs.stackElements));
     gs.storageCount = maxp->maxStorage;
     gs.storage = _TTCCleared<Sint32>(memory, Uint32(gs.storageCount));
-    _TTCReserveOriginals(context, std::max(maxp->maxPoints, maxp->maxCompositePoints) +
-                                      kGlyphPhantomPoints);
+    _TTCReserveOriginals(context,
+                         std::max(maxp->maxPoints, maxp->maxCompositePoints) + kGlyphPhantomPoints);
 
     Sint32 cvtBytes = 0;
     Uint8* cvtTable = _TTCReadTable(memory, fontStream, font, SfntTag("cvt "), &cvtBytes);
@@ -264,8 +264,8 @@ void TTHintGlyph(TTHintContext* context, GlyphOutline* outline)
     {
         const Sint32 origin = v[first];
         v[first] = Sint32((Uint32(origin) + 32) & ~63u);
-        v[first + 1] = TTWrapAdd(v[first],
-                                 Sint32((Uint32(v[first + 1]) - Uint32(origin) + 32) & ~63u));
+        v[first + 1] =
+            TTWrapAdd(v[first], Sint32((Uint32(v[first + 1]) - Uint32(origin) + 32) & ~63u));
     };
     roundPhantoms(glyph.x, n);
     roundPhantoms(glyph.y, n + 2);
@@ -284,17 +284,25 @@ void TTFreeHintContext(TTHintContext* context)
     ScalerMemory* memory = context->memory;
     TTGraphicsState& gs = context->gs;
     TTZone& twilight = gs.zones[0];
-    for (void* block : {static_cast<void*>(twilight.x), static_cast<void*>(twilight.y),
-                        static_cast<void*>(twilight.ox), static_cast<void*>(twilight.oy),
-                        static_cast<void*>(twilight.oox), static_cast<void*>(twilight.ooy),
-                        static_cast<void*>(twilight.onCurve), static_cast<void*>(twilight.touched),
-                        static_cast<void*>(gs.programs[0]), static_cast<void*>(gs.programs[1]),
-                        static_cast<void*>(gs.functionDefs), static_cast<void*>(gs.instructionDefs),
-                        static_cast<void*>(gs.cvt), static_cast<void*>(context->unscaledCvt),
+    for (void* block : {static_cast<void*>(twilight.x),
+                        static_cast<void*>(twilight.y),
+                        static_cast<void*>(twilight.ox),
+                        static_cast<void*>(twilight.oy),
+                        static_cast<void*>(twilight.oox),
+                        static_cast<void*>(twilight.ooy),
+                        static_cast<void*>(twilight.onCurve),
+                        static_cast<void*>(twilight.touched),
+                        static_cast<void*>(gs.programs[0]),
+                        static_cast<void*>(gs.programs[1]),
+                        static_cast<void*>(gs.functionDefs),
+                        static_cast<void*>(gs.instructionDefs),
+                        static_cast<void*>(gs.cvt),
+                        static_cast<void*>(context->unscaledCvt),
                         static_cast<void*>(context->originalX),
                         static_cast<void*>(context->originalY),
                         static_cast<void*>(context->originalTouched),
-                        static_cast<void*>(gs.storage), static_cast<void*>(gs.stack),
+                        static_cast<void*>(gs.storage),
+                        static_cast<void*>(gs.stack),
                         static_cast<void*>(gs.dispatch)})
         ScalerFree(memory, block);
     ScalerFree(memory, context);

@@ -36,15 +36,16 @@ Sint32 _TTPDualOriginal(const TTExecState* state, const TTZone* za, Sint32 a, co
 Sint32 _TTPDualUnscaled(const TTExecState* state, const TTZone* za, Sint32 a, const TTZone* zb,
                         Sint32 b)
 {
-    const Sint32 units = state->dualProject(state, za->oox[a] - zb->oox[b], za->ooy[a] - zb->ooy[b]);
+    const Sint32 units =
+        state->dualProject(state, za->oox[a] - zb->oox[b], za->ooy[a] - zb->ooy[b]);
     return TTScaleUnits(state->gs, units);
 }
 
-void _TTPPlace(const TTExecState* state, TTZone* zone, Sint32 p, Sint32 x, Sint32 y)
+// A twilight point placed before an instruction measures from it.
+void _TTPPlace(TTZone* zone, Sint32 p, Sint32 x, Sint32 y)
 {
     zone->ox[p] = zone->x[p] = x;
     zone->oy[p] = zone->y[p] = y;
-    (void)state;
 }
 
 // The distance moved to the single width value when it lies within the cut-in of it.
@@ -109,7 +110,8 @@ void _TTPSetCoordinate(TTExecState* state)
     const Sint32 value = TTPop(state);
     TTZone* zone = state->zp2;
     const Sint32 p = TTPopPoint(state, zone);
-    state->movePoint(state, zone, p, TTWrapSub(value, state->project(state, zone->x[p], zone->y[p])));
+    state->movePoint(state, zone, p,
+                     TTWrapSub(value, state->project(state, zone->x[p], zone->y[p])));
     if (_TTPTwilight(state, zone))
     {
         zone->ox[p] = zone->x[p];
@@ -122,8 +124,9 @@ void _TTPMeasureDistance(TTExecState* state)
     const Sint32 p2 = TTPopPoint(state, state->zp1);
     const Sint32 p1 = TTPopPoint(state, state->zp0);
     // MD[0] is 0x49.
-    TTPush(state, state->opcode == 0x4A ? _TTPDualUnscaled(state, state->zp0, p1, state->zp1, p2)
-                                        : _TTPProjectCurrent(state, state->zp0, p1, state->zp1, p2));
+    TTPush(state, state->opcode == 0x4A
+                      ? _TTPDualUnscaled(state, state->zp0, p1, state->zp1, p2)
+                      : _TTPProjectCurrent(state, state->zp0, p1, state->zp1, p2));
 }
 
 void _TTPAlignPoints(TTExecState* state)
@@ -168,7 +171,7 @@ void _TTPMoveIndirectAbsolute(TTExecState* state)
     const Sint32 p = TTPopPoint(state, zone);
     Sint32 value = state->readCvt(state, index);
     if (_TTPTwilight(state, zone))
-        _TTPPlace(state, zone, p, MulBy2Dot14(value, state->projection.x),
+        _TTPPlace(zone, p, MulBy2Dot14(value, state->projection.x),
                   MulBy2Dot14(value, state->projection.y));
     const Sint32 current = state->project(state, zone->x[p], zone->y[p]);
     if (state->opcode & 1)
@@ -188,7 +191,7 @@ void _TTPMoveStackIndirectRelative(TTExecState* state)
     const Sint32 p = TTPopPoint(state, zone);
     const Sint32 reference = TTCheckPoint(state, state->zp0, state->rp0);
     if (_TTPTwilight(state, zone))
-        _TTPPlace(state, zone, p,
+        _TTPPlace(zone, p,
                   TTWrapAdd(state->zp0->ox[reference], MulBy2Dot14(distance, state->projection.x)),
                   TTWrapAdd(state->zp0->oy[reference], MulBy2Dot14(distance, state->projection.y)));
     const Sint32 current = _TTPProjectCurrent(state, zone, p, state->zp0, reference);
@@ -231,7 +234,7 @@ void _TTPMoveIndirectRelative(TTExecState* state)
     if (state->opcode & 0x10)
         state->rp0 = p;
     if (_TTPTwilight(state, zone))
-        _TTPPlace(state, zone, p,
+        _TTPPlace(zone, p,
                   TTWrapAdd(state->zp0->ox[reference], MulBy2Dot14(value, state->projection.x)),
                   TTWrapAdd(state->zp0->oy[reference], MulBy2Dot14(value, state->projection.y)));
     const Sint32 original = _TTPDualOriginal(state, zone, p, state->zp0, reference);
@@ -379,9 +382,9 @@ void _TTPInterpolateRun(const sTTPAxis& axis, Sint32 a, Sint32 b, Sint32 first, 
         else if (o >= o2)
             value = TTWrapAdd(o, d2);
         else if (small)
-            value = TTWrapAdd(c1, Sint32(Uint32(Uint64((Sint64(axis.u[p] - u1) * currentRange +
-                                                        unitRange / 2) /
-                                                       unitRange))));
+            value = TTWrapAdd(
+                c1, Sint32(Uint32(Uint64((Sint64(axis.u[p] - u1) * currentRange + unitRange / 2) /
+                                         unitRange))));
         else
             value = TTWrapAdd(c1, FixedMul(axis.u[p] - u1, ratio));
         axis.c[p] = value;
@@ -496,15 +499,14 @@ void _TTPIntersect(TTExecState* state)
     const Sint32 dbx = TTWrapSub(zb->x[b1], zb->x[b0]), dby = TTWrapSub(zb->y[b1], zb->y[b0]);
     const Sint32 dax = TTWrapSub(za->x[a1], za->x[a0]), day = TTWrapSub(za->y[a1], za->y[a0]);
     const Sint32 dx = TTWrapSub(zb->x[b0], za->x[a0]), dy = TTWrapSub(zb->y[b0], za->y[a0]);
-    const Sint64 discriminant = Sint64(_TTPMulDiv(dax, TTWrapSub(0, dby), 64)) +
-                                _TTPMulDiv(day, dbx, 64);
+    const Sint64 discriminant =
+        Sint64(_TTPMulDiv(dax, TTWrapSub(0, dby), 64)) + _TTPMulDiv(day, dbx, 64);
     const Sint64 dot = Sint64(_TTPMulDiv(dax, dbx, 64)) + _TTPMulDiv(day, dby, 64);
     const Sint64 magnitude = discriminant < 0 ? -discriminant : discriminant;
-    if (magnitude != 0 && 19 * magnitude > (dot < 0 ? -dot : dot) &&
-        magnitude <= 0x7FFFFFFF)
+    if (magnitude != 0 && 19 * magnitude > (dot < 0 ? -dot : dot) && magnitude <= 0x7FFFFFFF)
     {
-        const Sint32 value = TTWrapAdd(_TTPMulDiv(dx, TTWrapSub(0, dby), 64),
-                                       _TTPMulDiv(dy, dbx, 64));
+        const Sint32 value =
+            TTWrapAdd(_TTPMulDiv(dx, TTWrapSub(0, dby), 64), _TTPMulDiv(dy, dbx, 64));
         zone->x[p] = TTWrapAdd(za->x[a0], _TTPMulDiv(value, dax, Sint32(discriminant)));
         zone->y[p] = TTWrapAdd(za->y[a0], _TTPMulDiv(value, day, Sint32(discriminant)));
     }

@@ -367,6 +367,7 @@ void _TTSAdvanceWidth(TTExecState* state)
 {
     const TTZone* glyph = state->zonesBase + 1;
     const Sint32 n = glyph->contourCount > 0 ? glyph->endPoints[glyph->contourCount - 1] + 1 : 0;
+    TTCheckPoint(state, glyph, n);
     TTCheckPoint(state, glyph, n + 1);
     TTPush(state, TTWrapSub(glyph->ox[n + 1], glyph->ox[n]));
 }
