@@ -100,7 +100,11 @@ void TTFail(TTExecState*, int code)
     throw sTTFault{code};
 }
 
-void TTRunLoop(TTExecState* state, const Uint8* start, const Uint8* end)
+namespace
+{
+
+// Runs [start, end) as the code in range, then returns to the caller's code.
+void _TTRunRange(TTExecState* state, const Uint8* start, const Uint8* end, bool traced)
 {
     const Uint8* const ip = state->ip;
     const Uint8* const rangeStart = state->rangeStart;
@@ -109,31 +113,33 @@ void TTRunLoop(TTExecState* state, const Uint8* start, const Uint8* end)
     state->rangeStart = start;
     state->rangeEnd = end;
     while (state->ip < end)
-        _TTRunOne(state);
-    state->ip = ip;
-    state->rangeStart = rangeStart;
-    state->rangeEnd = rangeEnd;
-}
-
-void TTRunLoopTraced(TTExecState* state, const Uint8* start, const Uint8* end)
-{
-    const Uint8* const ip = state->ip;
-    const Uint8* const rangeStart = state->rangeStart;
-    const Uint8* const rangeEnd = state->rangeEnd;
-    state->ip = start;
-    state->rangeStart = start;
-    state->rangeEnd = end;
-    while (state->ip < end && state->trace)
     {
-        state->roundStateCode = _TTRoundStateCode(state->gs->current.round);
-        state->trace(state);
-        if (!state->trace)
-            break;
+        if (traced)
+        {
+            if (!state->trace)
+                break;
+            state->roundStateCode = _TTRoundStateCode(state->gs->current.round);
+            state->trace(state);
+            if (!state->trace)
+                break;
+        }
         _TTRunOne(state);
     }
     state->ip = ip;
     state->rangeStart = rangeStart;
     state->rangeEnd = rangeEnd;
+}
+
+} // namespace
+
+void TTRunLoop(TTExecState* state, const Uint8* start, const Uint8* end)
+{
+    _TTRunRange(state, start, end, false);
+}
+
+void TTRunLoopTraced(TTExecState* state, const Uint8* start, const Uint8* end)
+{
+    _TTRunRange(state, start, end, true);
 }
 
 int TTExecute(TTZone* zones, const Uint8* start, const Uint8* end, TTGraphicsState* gs,

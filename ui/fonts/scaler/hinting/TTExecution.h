@@ -112,6 +112,12 @@ void TTRunLoop(TTExecState* state, const Uint8* start, const Uint8* end);
 // Also calls the trace callback before each instruction, and stops once it has cleared itself.
 void TTRunLoopTraced(TTExecState* state, const Uint8* start, const Uint8* end);
 
+// handler for the opcodes first to last.
+inline void TTSetHandlers(TTHandler* handlers, Uint32 first, Uint32 last, TTHandler handler)
+{
+    for (Uint32 opcode = first; opcode <= last; ++opcode)
+        handlers[opcode] = handler;
+}
 // The handlers of each instruction family, into the table.
 void TTFillStateHandlers(TTHandler* handlers);
 void TTFillPointHandlers(TTHandler* handlers);

@@ -48,6 +48,17 @@ void _TTPPlace(TTZone* zone, Sint32 p, Sint32 x, Sint32 y)
     zone->oy[p] = zone->y[p] = y;
 }
 
+// A twilight point of zp1 placed the distance along the projection from rp0's original position.
+void _TTPPlaceFromReference(const TTExecState* state, TTZone* zone, Sint32 p, Sint32 reference,
+                            Sint32 distance)
+{
+    if (!_TTPTwilight(state, zone))
+        return;
+    _TTPPlace(zone, p,
+              TTWrapAdd(state->zp0->ox[reference], MulBy2Dot14(distance, state->projection.x)),
+              TTWrapAdd(state->zp0->oy[reference], MulBy2Dot14(distance, state->projection.y)));
+}
+
 // The distance moved to the single width value when it lies within the cut-in of it.
 Sint32 _TTPSingleWidth(const TTExecState* state, Sint32 distance)
 {
@@ -190,10 +201,7 @@ void _TTPMoveStackIndirectRelative(TTExecState* state)
     TTZone* zone = state->zp1;
     const Sint32 p = TTPopPoint(state, zone);
     const Sint32 reference = TTCheckPoint(state, state->zp0, state->rp0);
-    if (_TTPTwilight(state, zone))
-        _TTPPlace(zone, p,
-                  TTWrapAdd(state->zp0->ox[reference], MulBy2Dot14(distance, state->projection.x)),
-                  TTWrapAdd(state->zp0->oy[reference], MulBy2Dot14(distance, state->projection.y)));
+    _TTPPlaceFromReference(state, zone, p, reference, distance);
     const Sint32 current = _TTPProjectCurrent(state, zone, p, state->zp0, reference);
     state->movePoint(state, zone, p, TTWrapSub(distance, current));
     state->rp1 = reference;
@@ -233,10 +241,7 @@ void _TTPMoveIndirectRelative(TTExecState* state)
     state->rp2 = p;
     if (state->opcode & 0x10)
         state->rp0 = p;
-    if (_TTPTwilight(state, zone))
-        _TTPPlace(zone, p,
-                  TTWrapAdd(state->zp0->ox[reference], MulBy2Dot14(value, state->projection.x)),
-                  TTWrapAdd(state->zp0->oy[reference], MulBy2Dot14(value, state->projection.y)));
+    _TTPPlaceFromReference(state, zone, p, reference, value);
     const Sint32 original = _TTPDualOriginal(state, zone, p, state->zp0, reference);
     const Sint32 current = _TTPProjectCurrent(state, zone, p, state->zp0, reference);
     if (state->gs->current.autoFlip && (value < 0) != (original < 0))
@@ -578,10 +583,7 @@ void _TTPAdjustAngle(TTExecState* state)
 void TTFillPointHandlers(TTHandler* handlers)
 {
     const auto set = [&](Uint32 first, Uint32 last, TTHandler handler)
-    {
-        for (Uint32 opcode = first; opcode <= last; ++opcode)
-            handlers[opcode] = handler;
-    };
+    { TTSetHandlers(handlers, first, last, handler); };
     set(0x0F, 0x0F, &_TTPIntersect);
     set(0x27, 0x27, &_TTPAlignPoints);
     set(0x29, 0x29, &_TTPUntouch);

@@ -745,10 +745,7 @@ Sint32 TTPixelSize(const TTExecState* state)
 void TTFillStateHandlers(TTHandler* handlers)
 {
     const auto set = [&](Uint32 first, Uint32 last, TTHandler handler)
-    {
-        for (Uint32 opcode = first; opcode <= last; ++opcode)
-            handlers[opcode] = handler;
-    };
+    { TTSetHandlers(handlers, first, last, handler); };
     set(0x00, 0xFF, &_TTSUndefined);
     set(0x00, 0x05, &_TTSVectorToAxis);
     set(0x06, 0x09, &_TTSVectorToLine);
