@@ -476,6 +476,29 @@ TEST_F(cHintingPrograms, MeasuresAndFlags)
     EXPECT_EQ(onCurve, (std::vector<Uint8>{0, 0, 1, 0, 1, 1, 1, 1}));
 }
 
+// FreeType interpolates by font units; this interpolation takes the original scaled positions.
+TEST_F(cHintingPrograms, InterpolationTakesTheOriginalScaledPositions)
+{
+    ResetZone();
+    oox[3] = 20;
+    KeepZone();
+    // Point 1 to 150, then IP of point 3 between points 0 and 1: 10 × 1.5.
+    ASSERT_EQ(Run(Push({3, 0, 1, 1, 50}) + cProgram{0x38, 0x12, 0x11, 0x39}), 0);
+    EXPECT_EQ(x[3], 15);
+}
+
+// A glyph zone at 20 by 10 pixels: MPPEM, control values and DELTAP measure along the projection.
+TEST_F(cHintingPrograms, NonSquareSizes)
+{
+    TTSetHintSize(hints, 20, 10);
+    // 20 pixels along x and 10 along y; cvt[3], 200 units, is 250 at 20 pixels, halved along y.
+    ASSERT_EQ(Run(cProgram{0x4B, 0x00, 0x4B} + Push({3}) + cProgram{0x45, 0x01} + Push({3}) +
+                  cProgram{0x45}),
+              0);
+    const Sint32 cvt = hints->gs.cvt[3];
+    EXPECT_EQ(sLastStack, (std::vector<Sint32>{20, 10, (cvt + 1) / 2, cvt}));
+}
+
 TEST_F(cHintingPrograms, DeltaAtNinePixels)
 {
     TTSetHintSize(hints, 9, 9);

@@ -71,7 +71,7 @@ Sint32 _TTReadCvtSquare(TTExecState* state, Sint32 index)
 Sint32 _TTReadCvtStretched(TTExecState* state, Sint32 index)
 {
     const Sint32 value = _TTReadCvtSquare(state, index);
-    return (FixedMul(TTWrapAdd(value, value), TTProjectionFactor(state)) + 1) >> 1;
+    return TTWrapAdd(FixedMul(TTWrapAdd(value, value), TTProjectionFactor(state)), 1) >> 1;
 }
 
 Sint32 _TTSingleWidthSquare(const TTExecState* state)

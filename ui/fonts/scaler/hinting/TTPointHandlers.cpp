@@ -475,7 +475,7 @@ void _TTPDelta(TTExecState* state)
         Sint32 added = amount;
         const Sint32 factor = TTProjectionFactor(state);
         if (!gs->square && factor != 0 && factor != kTTPOne16)
-            added = (FixedDiv(amount * 2, factor) + 1) >> 1;
+            added = TTWrapAdd(FixedDiv(amount * 2, factor), 1) >> 1;
         gs->cvt[index] = TTWrapAdd(gs->cvt[index], added);
     }
 }

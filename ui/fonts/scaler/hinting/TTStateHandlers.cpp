@@ -739,7 +739,7 @@ Sint32 TTPixelSize(const TTExecState* state)
     const TTGraphicsState* gs = state->gs;
     if (gs->square)
         return gs->ppem;
-    return (FixedMul(gs->ppem * 2, TTProjectionFactor(state)) + 1) / 2;
+    return TTWrapAdd(FixedMul(gs->ppem * 2, TTProjectionFactor(state)), 1) / 2;
 }
 
 void TTFillStateHandlers(TTHandler* handlers)
