@@ -483,7 +483,7 @@ void _TTPDelta(TTExecState* state)
 // (a × b + c / 2) / c on magnitudes, with a's and b's and c's signs; c is not 0.
 Sint32 _TTPMulDiv(Sint32 a, Sint32 b, Sint32 c)
 {
-    const bool negative = (a < 0) != (b < 0) != (c < 0);
+    const bool negative = ((a < 0) != (b < 0)) != (c < 0);
     const Uint64 ua = a < 0 ? 0u - Uint64(Sint64(a)) : Uint64(a);
     const Uint64 ub = b < 0 ? 0u - Uint64(Sint64(b)) : Uint64(b);
     const Uint64 uc = c < 0 ? 0u - Uint64(Sint64(c)) : Uint64(c);

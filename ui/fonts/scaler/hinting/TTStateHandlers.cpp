@@ -4,6 +4,7 @@
 #include "ui/fonts/scaler/SfntTables.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace
 {
