@@ -867,6 +867,70 @@ bool _FontSeeds(const std::filesystem::path& root)
            _Write(folder, "type1_raw", Type1Text(raw));
 }
 
+// A table of an sfnt file, or nothing.
+cBytes _SfntTable(const cBytes& font, Uint32 tag)
+{
+    const auto u32 = [&](size_t at)
+    {
+        return Uint32(font[at]) << 24 | Uint32(font[at + 1]) << 16 | Uint32(font[at + 2]) << 8 |
+               Uint32(font[at + 3]);
+    };
+    if (font.size() < 12)
+        return {};
+    const size_t tables = size_t(font[4] << 8 | font[5]);
+    for (size_t i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i)
+    {
+        const size_t entry = 12 + 16 * i;
+        const Uint32 offset = u32(entry + 8), length = u32(entry + 12);
+        if (u32(entry) == tag && Uint64(offset) + length <= font.size())
+            return cBytes(font.begin() + offset, font.begin() + offset + length);
+    }
+    return {};
+}
+
+// The hinting target's input: both program lengths, the font and size programs, the glyph
+// program.
+cBytes _HintingInput(const cBytes& fpgm, const cBytes& prep, const cBytes& glyph)
+{
+    cBytes bytes;
+    FontSamples::PutU16(bytes, Uint32(fpgm.size()));
+    FontSamples::PutU16(bytes, Uint32(prep.size()));
+    bytes.insert(bytes.end(), fpgm.begin(), fpgm.end());
+    bytes.insert(bytes.end(), prep.begin(), prep.end());
+    bytes.insert(bytes.end(), glyph.begin(), glyph.end());
+    return bytes;
+}
+
+// DejaVu Sans's own programs with a glyph program of rounding, moves and deltas, and small
+// programs of functions, loops and faults.
+bool _HintingSeeds(const std::filesystem::path& root)
+{
+    using namespace FontSamples;
+    const std::filesystem::path folder = root / "font_hinting";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const cBytes dejaVu = ReadFile(kDejaVuSans);
+    const cBytes fpgm = _SfntTable(dejaVu, Tag("fpgm")), prep = _SfntTable(dejaVu, Tag("prep"));
+    if (error || fpgm.empty() || prep.empty())
+        return false;
+    // MDAP[1] 3, MIRP from it, SHP, IUP in y and x, DELTAP1 at 12 pixels, ISECT.
+    const cBytes glyph = {0xB0, 3,    0x2F, 0xB1, 1,    0,    0xEC, 0xB0, 2,    0x32, 0x30,
+                          0x31, 0xB3, 0x38, 2,    0x3F, 1,    0x5D, 0xB4, 6,    0,    2,
+                          1,    3,    0x0F, 0x00, 0xB1, 4,    5,    0x06, 0xB0, 4,    0x2E};
+    // FDEF 0 { LOOPCALL of itself }, then calls into it from the size and glyph programs.
+    const cBytes functions = {0xB0, 0, 0x2C, 0xB1, 2, 0, 0x2A, 0x2D};
+    const cBytes call = {0xB1, 3, 0, 0x2B};
+    // An endless jump, an IF never closed, an undefined opcode and SLOOP past the points.
+    const cBytes faults = {0xB8, 0xFF, 0xFD, 0x1C};
+    const cBytes unclosed = {0xB0, 0, 0x58, 0x58, 0xB0, 1};
+    const cBytes loop = {0xB8, 0x7F, 0xFF, 0x17, 0xB0, 1, 0x32, 0x91};
+    return _Write(folder, "dejavu_programs", _HintingInput(fpgm, prep, glyph)) &&
+           _Write(folder, "functions", _HintingInput(functions, call, call)) &&
+           _Write(folder, "endless", _HintingInput({}, faults, faults)) &&
+           _Write(folder, "unclosed", _HintingInput(unclosed, unclosed, unclosed)) &&
+           _Write(folder, "loop", _HintingInput({}, {}, loop));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -906,7 +970,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;
     }
-    if (!_FontSeeds(root))
+    if (!_FontSeeds(root) || !_HintingSeeds(root))
     {
         std::fprintf(stderr,
                      "make_fuzz_seeds: cannot write the font seeds in %s (are %s and %s there?)\n",

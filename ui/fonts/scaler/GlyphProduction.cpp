@@ -11,6 +11,7 @@
 #include "ui/fonts/scaler/SfntTables.h"
 #include "ui/fonts/scaler/Type1Font.h"
 #include "ui/fonts/scaler/Type1Hints.h"
+#include "ui/fonts/scaler/hinting/TTHintContext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,9 +59,9 @@ Sint32 _ProducePixels(Sint32 units, Sint32 ppem, Sint32 unitsPerEm)
 }
 
 // Runs the TrueType glyph program over the scaled outline.
-void _ProduceTrueTypeHints(ScalerContext*, GlyphOutline*)
+void _ProduceTrueTypeHints(ScalerContext* context, GlyphOutline* outline)
 {
-    // Waits for ui/fonts/scaler/: the glyph program runs over the outline (TTHintGlyph).
+    TTHintGlyph(context->font->trueTypeHints, outline);
 }
 
 struct sProduceHinting
@@ -398,13 +399,25 @@ void _ProduceResults(ScalerContext* context, GlyphOutline* outline, Sint32 rende
     context->verticalBitmapTop = context->verticalBitmapLeft = 0;
     outline->dropoutFlag = 1;
     Sint32 threshold = kProduceDropoutThreshold;
-    const int smart = 1;
-    // Waits for ui/fonts/scaler/: with TrueType hinting the hinting context's scan-control word
-    // sets the dropout threshold, the smart and stub options and the dropoutFlag.
+    int smart = 1, stub = hinting.stub;
+    if (hinting.trueType && context->font->trueTypeHints)
+    {
+        const Uint32 word = TTScanControlWord(context->font->trueTypeHints);
+        if (context->identity)
+        {
+            if ((word & 0xFF) != 0xFF)
+                threshold = Sint32(word & 0xFF);
+            if (word & 1u << 13)
+                threshold = 0;
+        }
+        smart = int(word >> 17 & 1);
+        stub = int(word >> 18 & 1);
+        outline->dropoutFlag = Uint8(word >> 16 & 1);
+    }
     if (threshold < context->ppemX)
         outline->dropoutFlag = 0;
     if (flags & kScalerRenderBitmap && outline->pointCount > 0)
-        _ProduceBitmap(context, outline, renderMode, flags, smart, hinting.stub);
+        _ProduceBitmap(context, outline, renderMode, flags, smart, stub);
 }
 
 void _ProduceGlyph(ScalerContext* context, Uint32 code, Sint32 depth, Sint32 xDelta, Sint32 yDelta,
@@ -470,27 +483,27 @@ void BuildScaleRecord(Sint32 ppem, Sint32 unitsPerEm, ScaleRecord* record)
     }
 }
 
+Sint32 ScaleValue(const ScaleRecord* record, Sint32 units)
+{
+    const Sint64 product = Sint64(units) * record->multiplier;
+    const Sint64 addend = record->roundingAddend;
+    switch (record->method)
+    {
+        case 0:
+            return Sint32(Uint32(Uint64((product + addend) >> record->shift)));
+        case 1:
+            return Sint32(Uint32(Uint64(product >= 0 ? (product + addend) / record->divisor
+                                                     : -((addend - product) / record->divisor))));
+        default:
+            return FixedMul(record->factor, units);
+    }
+}
+
 void ScaleCoordinates(const ScaleRecord* record, const Sint16* source, Sint32* destination,
                       Sint32 count)
 {
-    const Sint32 multiplier = record->multiplier, addend = record->roundingAddend;
     for (Sint32 i = 0; i < count; ++i)
-    {
-        const Sint32 product = source[i] * multiplier;
-        switch (record->method)
-        {
-            case 0:
-                destination[i] = (product + addend) >> record->shift;
-                break;
-            case 1:
-                destination[i] = product >= 0 ? (product + addend) / record->divisor
-                                              : -((addend - product) / record->divisor);
-                break;
-            default:
-                destination[i] = FixedMul(record->factor, source[i]);
-                break;
-        }
-    }
+        destination[i] = ScaleValue(record, source[i]);
 }
 
 void ProduceGlyph(ScalerContext* context, Uint32 code, Sint32 depth, Sint32 xDelta, Sint32 yDelta,

@@ -10,7 +10,8 @@ struct ScalerContext;
 // scaling, hinting, advances, transform and scan conversion, or an embedded bitmap.
 
 void BuildScaleRecord(Sint32 ppem, Sint32 unitsPerEm, ScaleRecord* record);
-// Font units to 26.6.
+// Font units to 26.6; a value beyond 16 bits wraps as the 32-bit result does.
+Sint32 ScaleValue(const ScaleRecord* record, Sint32 units);
 void ScaleCoordinates(const ScaleRecord* record, const Sint16* source, Sint32* destination,
                       Sint32 count);
 // depth is 0 for the caller's glyph and grows by one per composite level.

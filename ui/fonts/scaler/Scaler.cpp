@@ -8,6 +8,7 @@
 #include "ui/fonts/scaler/SfntTables.h"
 #include "ui/fonts/scaler/Type1Font.h"
 #include "ui/fonts/scaler/Type1Hints.h"
+#include "ui/fonts/scaler/hinting/TTHintContext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -280,8 +281,7 @@ void _ScalerSetTransform(ScalerContext* context, int prepareHinting, Sint32 xRes
     context->scaleY = FixedDiv(sizeY, em);
     if (prepareHinting && (ppemX != context->preparedPpemX || ppemY != context->preparedPpemY))
     {
-        // Waits for ui/fonts/scaler/: the TrueType size program runs for the new size
-        // (TTSetHintSize) in a font with a TrueType hinting context.
+        TTSetHintSize(font->trueTypeHints, ppemX, ppemY);
         context->preparedPpemX = ppemX;
         context->preparedPpemY = ppemY;
     }
@@ -350,7 +350,8 @@ void _ScalerCloseFont(ScalerFont* font)
     FreeCharMap(font->cmap);
     FreeType1Font(font->typeOne);
     T1FreeHintContext(font->typeOneHints);
-    // Waits for ui/fonts/scaler/: free the TrueType hinting context (TTFreeHintContext).
+    TTFreeHintContext(font->trueTypeHints);
+    font->trueTypeHints = nullptr;
     ScalerFree(font->memory, font);
 }
 

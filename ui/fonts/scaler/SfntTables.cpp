@@ -4,6 +4,7 @@
 #include "ui/fonts/scaler/ScalerFont.h"
 #include "ui/fonts/scaler/ScalerMemory.h"
 #include "ui/fonts/scaler/ScalerStream.h"
+#include "ui/fonts/scaler/hinting/TTHintContext.h"
 
 #include <algorithm>
 
@@ -464,8 +465,12 @@ int ReadSfntTables(ScalerFont* font, ScalerStream* stream, Uint32 fontIndex)
     if (const SfntTableEntry* entry = FindTable(font, SfntTag("gasp")); entry && entry->length)
         font->gasp = _SfntReadGasp(font, stream, entry);
     _SfntReadBitmapTables(font, stream);
-    // Waits for ui/fonts/scaler/: unless glyphDataFormat is 2000, 2001 or 2002 or the font has
-    // "CFF ", the TrueType hinting context (TTNewHintContext).
+    TTFreeHintContext(font->trueTypeHints);
+    font->trueTypeHints = nullptr;
+    const Sint16 dataFormat = font->head ? font->head->glyphDataFormat : 2000;
+    if (dataFormat != 2000 && dataFormat != 2001 && dataFormat != 2002 &&
+        !FindTable(font, SfntTag("CFF ")))
+        font->trueTypeHints = TTNewHintContext(memory, stream, font);
     _SfntReadPost(font, stream);
     _SfntReadOS2(font, stream);
     return 1;
