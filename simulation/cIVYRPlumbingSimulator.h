@@ -14,4 +14,6 @@ public:
     virtual Sint32 GetWaterProduction() const = 0;
     // What the city's buildings ask for.
     virtual Sint32 GetWaterDemand() const = 0;
+    // Whether city cell (x, z) has water.
+    virtual bool HasWater(Sint32, Sint32) const { return false; }
 };
