@@ -229,7 +229,11 @@ bool cVYRLotDeveloper::DevelopLotWithFamilies(cIVYRLot* lot, cIVYRLotConfigurati
     {
         std::vector<Uint32> candidates;
         for (Uint32 id : object->ids)
+        {
+            if (mpDevelopment->IsBuildingId(id))
+                candidates.push_back(id);
             mpDevelopment->AppendFamilyMembers(candidates, id);
+        }
         // The first building in the order of a set of that many buckets keyed by the id.
         for (Uint32 id : candidates)
             if (buildingId == 0 ||

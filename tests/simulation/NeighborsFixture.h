@@ -29,6 +29,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/city/ListingResources.h"
 #include "tests/simulation/DemandSimulatorFixture.h"
+#include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/SimulatorFrameFixture.h"
 
@@ -50,14 +51,7 @@ public:
     Sint32 capacity = 0;
 };
 
-class cNeighborsWater : public cStandIn<cIVYRPlumbingSimulator>
-{
-public:
-    Sint32 GetWaterProduction() const override { return production; }
-    Sint32 GetWaterDemand() const override { return demand; }
-    Sint32 production = 0;
-    Sint32 demand = 0;
-};
+using cNeighborsWater = cPlumbingStandIn;
 
 class cNeighborsPollution : public cStandIn<cIVYRPollutionSimulator>
 {
