@@ -235,7 +235,10 @@ bool cVYRLotDeveloper::Shutdown()
     mpMessageServer.Reset();
     _ReleaseSubsystems();
     mBaseTextures.clear();
+    // The lots walked belong to the city just left: the next start sweeps anew.
     _DiscardLotIterator();
+    mSweepState = 3;
+    mLotsReviewedToday = 0;
     return true;
 }
 
