@@ -309,6 +309,8 @@ cIKWUnknown* cVYRDemolition::Create()
     return static_cast<cIVYRDemolition*>(new cVYRDemolition());
 }
 
+cVYRDemolition::cVYRDemolition() = default;
+
 cVYRDemolition::~cVYRDemolition()
 {
     Shutdown();

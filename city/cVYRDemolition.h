@@ -44,7 +44,8 @@ public:
     // The demolition effect, in variants of family, kind and size class.
     static constexpr Uint32 kEffectId = 0x6a3589a0;
 
-    cVYRDemolition() = default;
+    // Out of line: the members are held through interfaces only declared here.
+    cVYRDemolition();
     cVYRDemolition(const cVYRDemolition&) = delete;
     cVYRDemolition& operator=(const cVYRDemolition&) = delete;
 

@@ -287,7 +287,8 @@ private:
     // Construction and clearing.
     bool _BuildOnLot(cIVYRLot* lot, cIVYRLotConfiguration* configuration, Uint32 buildingId,
                      bool withConstruction);
-    static void _UnplacedBuildingPosition(cIVYRLot* lot, Float32 (&position)[3]);
+    // The building at the lot's placement; null when it could not be placed.
+    cIVYRBuildingOccupant* _PlaceLotBuilding(cIVYRLot* lot, Uint32 buildingId);
     void _FitBuildingSlope(cIVYRBuildingOccupant* building, cIVYRLotConfiguration* configuration,
                            bool waterAware, cIVYRLot* lot);
     void _RemoveBuildings(cIVYRLot* lot, Uint8 newState, bool withFoundations, Uint32 flags);

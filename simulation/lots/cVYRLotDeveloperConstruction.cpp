@@ -173,12 +173,7 @@ bool cVYRLotDeveloper::_BuildOnLot(cIVYRLot* lot, cIVYRLotConfiguration* configu
         }
     }
     _ClearVegetation(lot);
-    Float32 position[3];
-    Sint32 orientation = 0;
-    _UnplacedBuildingPosition(lot, position);
-    GetBuildingPlacement(lot, position, orientation);
-    cIVYRBuildingOccupant* building =
-        mpDevelopment ? mpDevelopment->PlaceBuilding(buildingId, position, orientation) : nullptr;
+    cIVYRBuildingOccupant* building = _PlaceLotBuilding(lot, buildingId);
     if (!building)
         return false;
     if (!fitted)
@@ -197,11 +192,16 @@ bool cVYRLotDeveloper::_BuildOnLot(cIVYRLot* lot, cIVYRLotConfiguration* configu
     return true;
 }
 
-void cVYRLotDeveloper::_UnplacedBuildingPosition(cIVYRLot* lot, Float32 (&position)[3])
+cIVYRBuildingOccupant* cVYRLotDeveloper::_PlaceLotBuilding(cIVYRLot* lot, Uint32 buildingId)
 {
     // A configuration that places no building stands it on the ground at the lot's centre.
+    Float32 position[3];
     lot->GetCenter(position);
     position[1] = -1.0f;
+    Sint32 orientation = 0;
+    GetBuildingPlacement(lot, position, orientation);
+    return mpDevelopment ? mpDevelopment->PlaceBuilding(buildingId, position, orientation)
+                         : nullptr;
 }
 
 void cVYRLotDeveloper::_FitBuildingSlope(cIVYRBuildingOccupant* building,
@@ -353,12 +353,7 @@ void cVYRLotDeveloper::RebuildLot(cIVYRLot* lot, Uint32 buildingId)
     const cKWRefPtr<cIVYRLot> hold(lot);
     const cKWRefPtr<cIVYRLotConfiguration> holdConfiguration(configuration);
     _RemoveBuildings(lot, kVYRLotStateEmpty, true, 0);
-    Float32 position[3];
-    Sint32 orientation = 0;
-    _UnplacedBuildingPosition(lot, position);
-    GetBuildingPlacement(lot, position, orientation);
-    cIVYRBuildingOccupant* building =
-        mpDevelopment ? mpDevelopment->PlaceBuilding(buildingId, position, orientation) : nullptr;
+    cIVYRBuildingOccupant* building = _PlaceLotBuilding(lot, buildingId);
     if (building && (lot->GetFlags() & kConstructionBaseFlags) == 0)
         _FitBuildingSlope(building, configuration, configuration->GetOptionFlagA(), lot);
     lot->SetState(kVYRLotStateOccupied, 0, 0);

@@ -131,19 +131,21 @@ bool cVYRTractDeveloper::_TakeSubsystems()
 {
     if (!mpCity)
         mpCity = VYRGetCity();
-    if (!mpCity)
-        return false;
-    VYRTakeSubsystem(mpDevelopment, kVYRSubsystemBuildingDevelopmentSimulator);
-    VYRTakeSubsystem(mpLandValue, kVYRSubsystemLandValueSimulator);
-    VYRTakeSubsystem(mpLotDeveloper, kVYRSubsystemLotDeveloper);
-    VYRTakeSubsystem(mpConfigurations, kVYRSubsystemLotConfigurationManager);
-    VYRTakeSubsystem(mpLotMap, kVYRSubsystemLotManager);
-    VYRTakeSubsystem(mpPlumbing, kVYRSubsystemPlumbingSimulator);
-    VYRTakeSubsystem(mpPower, kVYRSubsystemPowerSimulator);
-    VYRTakeSubsystem(mpTraffic, kVYRSubsystemTrafficSimulator);
-    VYRTakeSubsystem(mpZoneManager, kVYRSubsystemZoneManager);
-    return mpDevelopment && mpLandValue && mpLotDeveloper && mpConfigurations && mpLotMap &&
-           mpPlumbing && mpPower && mpTraffic && mpZoneManager;
+    // In this order, stopping at the first one missing: what was taken stays held.
+    const auto take = [](auto& member, eVYRCitySubsystem which)
+    {
+        VYRTakeSubsystem(member, which);
+        return static_cast<bool>(member);
+    };
+    return mpCity && take(mpDevelopment, kVYRSubsystemBuildingDevelopmentSimulator) &&
+           take(mpLandValue, kVYRSubsystemLandValueSimulator) &&
+           take(mpLotDeveloper, kVYRSubsystemLotDeveloper) &&
+           take(mpConfigurations, kVYRSubsystemLotConfigurationManager) &&
+           take(mpLotMap, kVYRSubsystemLotManager) &&
+           take(mpPlumbing, kVYRSubsystemPlumbingSimulator) &&
+           take(mpPower, kVYRSubsystemPowerSimulator) &&
+           take(mpTraffic, kVYRSubsystemTrafficSimulator) &&
+           take(mpZoneManager, kVYRSubsystemZoneManager);
 }
 
 bool cVYRTractDeveloper::Shutdown()
@@ -305,14 +307,19 @@ bool cVYRTractDeveloper::Read(cIKWReadStream& stream)
         Uint32 count = 0;
         stream.ReadUint8(&rotation);
         stream.ReadUint32(&count);
-        // Each style takes four bytes: a count beyond what is left is damage.
+        // Each style takes four bytes: a count beyond what is left is damage. Where the stream
+        // cannot tell, the styles are taken one by one until it runs out.
         Uint64 left = 0;
-        if (stream.IsFailed() || (count > 0 && (!VYRGetBytesLeft(stream, left) || count > left / 4)))
+        if (stream.IsFailed() || (VYRGetBytesLeft(stream, left) && count > left / 4))
             return false;
         rotate = rotation != 0;
-        styles.resize(count);
-        for (Uint32& style : styles)
-            stream.ReadUint32(&style);
+        styles.clear();
+        for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+        {
+            Uint32 style = 0;
+            if (stream.ReadUint32(&style))
+                styles.push_back(style);
+        }
     }
     if (version >= 3)
         stream.ReadSint32(&yearsBetween);

@@ -16,6 +16,11 @@ constexpr Uint32 kHouse = 0x7101;
 constexpr Uint32 kRichHouse = 0x7102;
 constexpr Uint32 kFarmhouse = 0x7103;
 constexpr Uint32 kMissing = 0x7199;
+// A family of two and a building beside it; by id mod 193 the second member comes first.
+constexpr Uint32 kFamily = 0xf0;
+constexpr Uint32 kMember = 0x7110;
+constexpr Uint32 kFirstByBucket = 0x7140;
+constexpr Uint32 kBeside = 0x7111;
 constexpr Uint32 kBurntRubble[] = {0x1c470000, 0x1c490000};
 constexpr Uint32 kRubble[] = {0x1dcf0000, 0x1dd00000, 0x1dd10000, 0x1dd20000, 0x1dd30000};
 
@@ -30,12 +35,11 @@ protected:
         PutBuilding(kHouse, 1, 1, {footprint});
         PutBuilding(kRichHouse, 1, 3, {footprint});
         PutBuilding(kFarmhouse, 5, 1, {footprint});
-        developer = new cVYRLotDeveloper();
-        cIVYRCitySubsystem** s = testCity->subsystems;
-        s[kVYRSubsystemLotDeveloper] = static_cast<cIVYRLotDeveloper*>(developer.get());
-        CacheCitySubsystems();
-        Simulator();
-        Developer(true);
+        const std::string family = ExemplarLine(0x27812870, "Uint32", 1, std::to_string(kFamily));
+        PutBuilding(kMember, 1, 1, {footprint, family});
+        PutBuilding(kFirstByBucket, 1, 1, {footprint, family});
+        PutBuilding(kBeside, 1, 1, {footprint});
+        CityDeveloper(true);
     }
     cIVYRBuildingOccupant* BuildingOn(cIVYRLot& lot) { return developer->GetBuildingOnLot(&lot); }
     cIVYROccupant* ConstructionOn(cIVYRLot& lot)
@@ -104,6 +108,27 @@ TEST_F(cLotConstruction, DevelopmentSetsTheStatesAndAFailedSiteGivesTheLotBack)
     cAccessLot& failedAtOnce = AddLot(20, 4, 1, 1);
     EXPECT_FALSE(developer->DevelopLot(&failedAtOnce, &configurationA, kMissing, false));
     EXPECT_EQ(failedAtOnce.GetState(), kVYRLotStateOccupied) << "without a site it is developed";
+}
+
+TEST_F(cLotConstruction, AConfigurationsFamiliesGiveTheFirstBuildingOfTheirSet)
+{
+    cVYRLotObject object;
+    object.type = kVYRLotObjectBuilding;
+    object.ids = {kBeside, kFamily, kMissing};
+    configurationB.GetObjects() = {object};
+    cAccessLot& lot = AddLot(4, 8, 1, 1);
+    EXPECT_TRUE(developer->DevelopLotWithFamilies(&lot, &configurationB, 0, false));
+    EXPECT_EQ(lot.GetBuildingTypeId(false), kFirstByBucket);
+    EXPECT_NE(BuildingOn(lot), nullptr);
+
+    cAccessLot& given = AddLot(8, 8, 1, 1);
+    EXPECT_TRUE(developer->DevelopLotWithFamilies(&given, &configurationB, kHouse, false));
+    EXPECT_EQ(given.GetBuildingTypeId(false), kHouse) << "a building asked for is kept";
+    object.ids = {kMissing};
+    configurationB.GetObjects() = {object};
+    cAccessLot& none = AddLot(12, 8, 1, 1);
+    EXPECT_TRUE(developer->DevelopLotWithFamilies(&none, &configurationB, 0, false));
+    EXPECT_EQ(none.GetBuildingTypeId(false), 0u) << "no building listed develops without one";
 }
 
 TEST_F(cLotConstruction, OnlyLotsWiderThanTwoCellsAndNoFarmsAreLevelledWhole)
@@ -193,6 +218,40 @@ TEST_F(cLotConstruction, ObjectsTurnWithTheLot)
     EXPECT_EQ(developer->CreateLotConfigurationProp(&lot, 0, 0), nullptr);
     EXPECT_EQ(props.orientations, std::vector<Sint32>{1});
     EXPECT_EQ(props.Ids(), std::vector<Uint32>{0x3005});
+}
+
+TEST_F(cLotConstruction, AnOccupantIsFoundOnTheLotByItsObjectId)
+{
+    cAccessLot& lot = AddLot(4, 4, 2, 1);
+    std::vector<cKWRefPtr<cVYRPropOccupant>> kept;
+    const auto put = [&](Float32 x, Float32 z, Uint32 id)
+    {
+        cKWRefPtr<cVYRPropOccupant> prop(static_cast<cVYRPropOccupant*>(
+            static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create())));
+        prop->GetOccupant()->Init();
+        prop->GetOccupant()->SetPosition(x, 100.0f, z);
+        const Float32 low[3] = {x - 1.0f, 99.0f, z - 1.0f};
+        const Float32 high[3] = {x + 1.0f, 101.0f, z + 1.0f};
+        prop->SetBoundingBox(low, high);
+        prop->SetLotObjectId(id);
+        EXPECT_TRUE(occupants->InsertOccupant(prop->GetOccupant(), 0));
+        kept.push_back(prop);
+        return prop->GetOccupant();
+    };
+    // The lot spans 64 to 96 by 64 to 80 metres; its far edges are not on it.
+    put(96.0f, 70.0f, 5);
+    put(70.0f, 80.0f, 5);
+    cIVYROccupant* inside = put(95.5f, 64.0f, 5);
+    put(70.0f, 70.0f, 6);
+    cIVYROccupant* found = nullptr;
+    EXPECT_FALSE(developer->FindOccupantOnLot(&lot, 5, &found)) << "no configuration";
+    lot.SetLotConfiguration(&configurationA);
+    ASSERT_TRUE(developer->FindOccupantOnLot(&lot, 5, &found));
+    EXPECT_EQ(found, inside);
+    found->Release();
+    EXPECT_FALSE(developer->FindOccupantOnLot(&lot, 7, &found));
+    for (const cKWRefPtr<cVYRPropOccupant>& prop : kept)
+        occupants->RemoveOccupant(prop->GetOccupant(), true, 0);
 }
 
 TEST_F(cLotConstruction, RebuildingClearingAndDestruction)

@@ -213,6 +213,16 @@ protected:
         EXPECT_TRUE(developer->Init());
         return *developer;
     }
+    // A new developer as the city's own, taken by the simulator, initialised.
+    cVYRLotDeveloper& CityDeveloper(bool realLevelling = false)
+    {
+        developer = new cVYRLotDeveloper();
+        testCity->subsystems[kVYRSubsystemLotDeveloper] =
+            static_cast<cIVYRLotDeveloper*>(developer.get());
+        CacheCitySubsystems();
+        Simulator();
+        return Developer(realLevelling);
+    }
     void Flat(Float32 altitude)
     {
         terrain->SetRectAltitude(terrain->GetWholeRect(), altitude, false, 0);

@@ -34,12 +34,7 @@ protected:
         PutBuilding(kFactory, 7, 1);
         PutDeveloper(1, "0x1010", 1);
         PutDeveloper(2, "0x4100", 5);
-        developer = new cVYRLotDeveloper();
-        testCity->subsystems[kVYRSubsystemLotDeveloper] =
-            static_cast<cIVYRLotDeveloper*>(developer.get());
-        CacheCitySubsystems();
-        Simulator();
-        Developer();
+        CityDeveloper();
         // Desirable everywhere unless a test says otherwise.
         for (Uint32 key : {0x1010u, 0x4100u})
             simulator->GetDeveloper(key)->GetDesirabilityGrid()->Fill(100);
