@@ -13,6 +13,7 @@
 #include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
+#include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/cVYRSimulatorRegistrations.h"
