@@ -89,6 +89,7 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "simulation/tracts/cVYRTractDeveloper.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 
@@ -183,6 +184,7 @@ const sGameClass kGameClasses[] = {
     {kVYRBuildingDevelopmentSimulatorCID, cVYRBuildingDevelopmentSimulator::Create},
     {kVYRGrowthDeveloperCID, cVYRGrowthDeveloper::Create},
     {kVYRLotDeveloperCID, cVYRLotDeveloper::Create},
+    {kVYRTractDeveloperCID, cVYRTractDeveloper::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
     {kVYRNetworkPreBuiltOccupantCID, cVYRNetworkOccupantWithPreBuiltModel::Create},
     {kVYRNetworkTunnelOccupantCID, cVYRNetworkTunnelOccupant::Create},

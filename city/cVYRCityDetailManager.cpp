@@ -30,32 +30,6 @@ bool _IsCityDetailObject(const cVYRLotObject& object)
     return object.type == kVYRLotObjectProp || object.type == kVYRLotObjectFlora;
 }
 
-// The id of the lot object that placed a prop or flora occupant.
-bool _CityDetailObjectId(cIVYROccupant* occupant, Uint32& id)
-{
-    const Uint32 type = occupant->GetOccupantType();
-    if (type == kVYROccupantTypeProp)
-    {
-        cKWRefPtr<cIVYRPropOccupant> prop;
-        return occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()) &&
-               prop->GetLotObjectId(id);
-    }
-    cKWRefPtr<cIVYRFloraOccupant> flora;
-    return type == kVYROccupantTypeFlora &&
-           occupant->QueryInterface(kVYRFloraOccupantIID, flora.AsPPVoid()) &&
-           flora->GetLotObjectId(id);
-}
-
-void _GiveCityDetailObjectId(cIVYROccupant* occupant, Uint32 id)
-{
-    cKWRefPtr<cIVYRPropOccupant> prop;
-    cKWRefPtr<cIVYRFloraOccupant> flora;
-    if (occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()))
-        prop->SetLotObjectId(id);
-    else if (occupant->QueryInterface(kVYRFloraOccupantIID, flora.AsPPVoid()))
-        flora->SetLotObjectId(id);
-}
-
 // Calls visit with every lot of the lot manager that has a configuration, in its order.
 template <typename tVisit>
 void _ForEachCityDetailLot(tVisit&& visit)
@@ -74,7 +48,7 @@ void _ForEachCityDetailLot(tVisit&& visit)
 bool _ForgetCityDetailObject(cIVYROccupant* occupant, void* context)
 {
     Uint32 id = 0;
-    if (_CityDetailObjectId(occupant, id))
+    if (VYRGetOccupantLotObjectId(occupant, id))
         static_cast<cVYRCityDetailIdSet*>(context)->erase(id);
     return true;
 }
@@ -135,7 +109,7 @@ void cVYRCityDetailManager::_RemoveUnlisted()
             for (cIVYROccupant* occupant : standing)
             {
                 Uint32 id = 0;
-                if (!_CityDetailObjectId(occupant, id) || listed.count(id))
+                if (!VYRGetOccupantLotObjectId(occupant, id) || listed.count(id))
                     continue;
                 if (occupant->GetOccupantType() == kVYROccupantTypeProp && props)
                     props->RemoveProp(occupant);
@@ -200,7 +174,7 @@ void cVYRCityDetailManager::_PlaceMissing()
                 else if (object.type == kVYRLotObjectFlora && flora)
                     placed = flora->PlaceFlora(id, position, false);
                 if (placed)
-                    _GiveCityDetailObjectId(placed, object.objectId);
+                    VYRSetOccupantLotObjectId(placed, object.objectId);
             }
         });
     if (auto* networkLots =

@@ -26,6 +26,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -308,6 +309,8 @@ cIKWUnknown* cVYRDemolition::Create()
     return static_cast<cIVYRDemolition*>(new cVYRDemolition());
 }
 
+cVYRDemolition::cVYRDemolition() = default;
+
 cVYRDemolition::~cVYRDemolition()
 {
     Shutdown();
@@ -347,9 +350,10 @@ bool cVYRDemolition::Init()
     mCellsZ = mpCity ? mpCity->GetCellCountZ() : 0;
     mpOccupantManager =
         VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    if (auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+            kVYRSubsystemBuildingDevelopmentSimulator))
+        mpLotTracker = development->GetLotDeveloper();
     mpTerrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-    // Waits for simulation/: the lot tracker of the building development simulator (its
-    // operation 36), told of every demolished lot.
     mpFilter = new cVYRDemolitionOccupantFilter();
     LoadTuning();
     return true;
@@ -361,6 +365,7 @@ bool cVYRDemolition::Shutdown()
         return true;
     mpFilter.Reset();
     mpTerrain.Reset();
+    mpLotTracker.Reset();
     mpOccupantManager.Reset();
     mpCity.Reset();
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
@@ -794,11 +799,15 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
         const cIVYRLotConfiguration* configuration = lot->GetLotConfiguration();
         if ((flags & kReportToTracker) && (!configuration || !configuration->GetOptionFlagA()))
         {
-            // Waits for simulation/: hand the lot to the lot tracker's operation 14 with whether
-            // flags lacks 0x1000.
+            if (mpLotTracker)
+                mpLotTracker->WreckLot(lot, (flags & kUnburntWreck) == 0);
             continue;
         }
-        // Waits for simulation/: report the lot to the lot tracker (its operations 12 and 13).
+        if (mpLotTracker)
+        {
+            mpLotTracker->ClearLot(lot);
+            mpLotTracker->DestroyLot(lot);
+        }
         RestoreZoning(lot, flags, lot->GetZoneType(), rezone);
     }
     for (const cKWRefPtr<cIVYROccupant>& occupant : released)

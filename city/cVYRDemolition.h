@@ -11,6 +11,7 @@
 
 class cIVYRCity;
 struct KWRect;
+class cIVYRLotDeveloper;
 class cIVYROccupantManager;
 class cIVYRPowerPoleOccupant;
 class cITRNTerrain;
@@ -37,11 +38,14 @@ public:
     static constexpr Uint32 kRefuseMarked = 0x100;
     static constexpr Uint32 kReportToTracker = 0x300;
     static constexpr Uint32 kKeepLots = 0x800;
+    // A wreck reported with this flag is not a burnt one.
+    static constexpr Uint32 kUnburntWreck = 0x1000;
     static constexpr Uint32 kLotDriven = 0x2000;
     // The demolition effect, in variants of family, kind and size class.
     static constexpr Uint32 kEffectId = 0x6a3589a0;
 
-    cVYRDemolition() = default;
+    // Out of line: the members are held through interfaces only declared here.
+    cVYRDemolition();
     cVYRDemolition(const cVYRDemolition&) = delete;
     cVYRDemolition& operator=(const cVYRDemolition&) = delete;
 
@@ -124,5 +128,6 @@ private:
     cKWRefPtr<cVYRDemolitionOccupantFilter> mpFilter;
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
+    cKWRefPtr<cIVYRLotDeveloper> mpLotTracker;
     cKWRefPtr<cITRNTerrain> mpTerrain;
 };

@@ -1,8 +1,12 @@
 #include "city/cVYRLotObject.h"
 
+#include "city/cIVYRFloraOccupant.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYRPropOccupant.h"
 #include "framework/cIKWCOM.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "util/cKWRefPtr.h"
 
 #include <cmath>
 #include <limits>
@@ -156,4 +160,29 @@ void WriteEncodedLotObjects(cIKWPropertyHolder* set,
 {
     for (Uint32 n = 0; n < objects.size(); ++n)
         SetPropertyUint32Array(set, kLotConfigFirstObjectProperty + n, objects[n]);
+}
+
+bool VYRGetOccupantLotObjectId(cIVYROccupant* occupant, Uint32& id)
+{
+    const Uint32 type = occupant->GetOccupantType();
+    if (type == kVYROccupantTypeProp)
+    {
+        cKWRefPtr<cIVYRPropOccupant> prop;
+        return occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()) &&
+               prop->GetLotObjectId(id);
+    }
+    cKWRefPtr<cIVYRFloraOccupant> flora;
+    return type == kVYROccupantTypeFlora &&
+           occupant->QueryInterface(kVYRFloraOccupantIID, flora.AsPPVoid()) &&
+           flora->GetLotObjectId(id);
+}
+
+void VYRSetOccupantLotObjectId(cIVYROccupant* occupant, Uint32 id)
+{
+    cKWRefPtr<cIVYRPropOccupant> prop;
+    cKWRefPtr<cIVYRFloraOccupant> flora;
+    if (occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()))
+        prop->SetLotObjectId(id);
+    else if (occupant->QueryInterface(kVYRFloraOccupantIID, flora.AsPPVoid()))
+        flora->SetLotObjectId(id);
 }

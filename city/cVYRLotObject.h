@@ -5,6 +5,7 @@
 #include <vector>
 
 class cIKWPropertyHolder;
+class cIVYROccupant;
 
 // The kinds of object a lot configuration places on its lot.
 enum eVYRLotObjectType : Uint8
@@ -67,6 +68,11 @@ private:
     Uint32 mId = 0;
     bool mbSet = false;
 };
+
+// The id of the lot object that placed a prop or plant; false for another occupant or none.
+bool VYRGetOccupantLotObjectId(cIVYROccupant* occupant, Uint32& id);
+// Gives a prop or plant the id of the lot object that places it.
+void VYRSetOccupantLotObjectId(cIVYROccupant* occupant, Uint32 id);
 
 // A lot rectangle in metres, max first like the objects' bounds.
 struct sVYRLotRect

@@ -1,10 +1,13 @@
-// Reads arbitrary bytes as a growth developer's and the lot developer's record.
+// Reads arbitrary bytes as a growth developer's, the lot developer's and the tract developer's
+// record.
 #include "fuzz/RecordFuzzing.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
+#include "simulation/tracts/cVYRTractDeveloper.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     VYRFuzzRecordRoundTrip<cVYRLotDeveloper>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRTractDeveloper>(data, size);
     return VYRFuzzRecordRoundTrip<cVYRGrowthDeveloper>(data, size);
 }

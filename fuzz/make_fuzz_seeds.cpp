@@ -59,6 +59,7 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "simulation/tracts/cVYRTractDeveloper.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/LayoutScripts.h"
 #include "util/PXMemory.h"
@@ -535,6 +536,16 @@ bool _BudgetSeeds(const std::filesystem::path& folder)
                                                                                            "fresh");
 }
 
+// A tract developer with its own styles, all at once, the years between changes set.
+bool _TractSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRTractDeveloper> tracts(new cVYRTractDeveloper());
+    tracts->SetStyles({0x2000, 0x2001, 0x2003});
+    tracts->SetYearsBetweenStyleChanges(40);
+    tracts->SetUseAllStylesAtOnce(true);
+    return _WriteRecordSeeds(folder, "tracts", *tracts);
+}
+
 // A neighbour connection and a deal as they are kept, the simulator with two connections through
 // a save file for its references, and fresh ones.
 bool _NeighbourSeeds(const std::filesystem::path& folder)
@@ -678,8 +689,9 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                                                                "dispatch") &&
            _WriteFreshRecordSeeds<cVYRDemand, cVYRDemandSimulator>(root / "demand_records",
                                                                    "demand") &&
-           _WriteFreshRecordSeeds<cVYRGrowthDeveloper, cVYRLotDeveloper>(
+           _WriteFreshRecordSeeds<cVYRGrowthDeveloper, cVYRLotDeveloper, cVYRTractDeveloper>(
                root / "development_records", "developer") &&
+           _TractSeeds(root / "development_records") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRResidentialSimulator>(root / "residential_records",
                                                             "residential") &&

@@ -16,6 +16,7 @@ class cIVYRBuildingOccupant;
 class cIVYRGrowthDeveloper;
 class cIVYRLotDeveloper;
 class cIVYROccupant;
+class cIVYRTractDeveloper;
 
 constexpr Uint32 kVYRBuildingDevelopmentSimulatorCID = 0x8990be7a;
 constexpr Uint32 kVYRBuildingDevelopmentSimulatorIID = 0x07813eae;
@@ -134,7 +135,7 @@ public:
     }
     // Null when there is none.
     virtual const cVYRGrowthDeveloperRegistry* GetDeveloperRegistry() const { return nullptr; }
-    virtual cIVYRCitySubsystem* GetTractDeveloper() const { return nullptr; }
+    virtual cIVYRTractDeveloper* GetTractDeveloper() const { return nullptr; }
     virtual cIVYRLotDeveloper* GetLotDeveloper() const { return nullptr; }
     // The shown name (localised or custom) and the exemplar name; an unknown id gets empty ones.
     virtual const cIKWString& GetBuildingDescription(Uint32) { return _EmptyName(); }

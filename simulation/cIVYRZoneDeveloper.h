@@ -62,6 +62,8 @@ public:
     virtual cIVYRLot* GetRandomDevelopedLot() { return nullptr; }
     // Null when the lots cannot be walked; the caller destroys the iterator.
     virtual cIVYRLotListIterator* NewLotIterator() { return nullptr; }
+    // How many lots the list holds.
+    virtual Uint32 GetLotCount() const { return 0; }
     // The lot an occupant stands on, no reference added; null when none.
     virtual cIVYRLot* GetOccupantLot(cIVYROccupant*) const { return nullptr; }
 };

@@ -25,6 +25,7 @@
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRTractDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/development/VYRBuildingTypes.h"

@@ -85,7 +85,7 @@ public:
     {
         return &mDevelopers;
     }
-    cIVYRCitySubsystem* GetTractDeveloper() const override { return mpTractDeveloper; }
+    cIVYRTractDeveloper* GetTractDeveloper() const override { return mpTractDeveloper; }
     cIVYRLotDeveloper* GetLotDeveloper() const override { return mpLotDeveloper; }
     const cIKWString& GetBuildingDescription(Uint32 id) override;
     const cIKWString& GetBuildingName(Uint32 id) override;
@@ -177,7 +177,7 @@ private:
     cKWRefPtr<cIVYRLandValueSimulator> mpLandValue;
     cKWRefPtr<cIVYRPowerSimulator> mpPower;
     cKWRefPtr<cITRNTerrain> mpTerrain;
-    cKWRefPtr<cIVYRCitySubsystem> mpTractDeveloper;
+    cKWRefPtr<cIVYRTractDeveloper> mpTractDeveloper;
     cKWRefPtr<cIVYRLotDeveloper> mpLotDeveloper;
     Uint32 mCornerCountX = 0;
     Uint32 mCellCountX = 0;

@@ -10,7 +10,6 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRFoundationOccupant.h"
-#include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cKWCommandParameters.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -21,6 +20,7 @@
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
+#include "simulation/frame/VYRMakeByClass.h"
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
@@ -64,19 +64,6 @@ cIVYROccupant* _PlacementOccupantOf(cIKWUnknown* kind)
     if (!kind || !kind->QueryInterface(kVYROccupantIID, occupant.AsPPVoid()))
         return nullptr;
     return occupant.get();
-}
-
-template <typename tInterface>
-cKWRefPtr<tInterface> _PlacementCreate(Uint32 classId, Uint32 iid, cIKWUnknown* (*create)())
-{
-    cKWRefPtr<tInterface> made;
-    cIKWCOM* com = KWGetCOM();
-    if (com && com->GetClassObject(classId, iid, made.AsPPVoid()) && made)
-        return made;
-    cKWRefPtr<cIKWUnknown> direct(create());
-    made.Reset();
-    direct->QueryInterface(iid, made.AsPPVoid());
-    return made;
 }
 
 } // namespace
@@ -177,7 +164,7 @@ cIVYRBuildingOccupant* cVYRBuildingDevelopmentSimulator::PlaceBuilding(Uint32 bu
         !CanPlaceBuildingAt(buildingId, static_cast<Sint32>(position[0]),
                             static_cast<Sint32>(position[2])))
         return nullptr;
-    cKWRefPtr<cIVYRBuildingOccupant> building = _PlacementCreate<cIVYRBuildingOccupant>(
+    cKWRefPtr<cIVYRBuildingOccupant> building = VYRMakeByClass<cIVYRBuildingOccupant>(
         kVYRBuildingOccupantCID, kVYRBuildingOccupantIID, cVYRBuildingOccupant::Create);
     if (!building)
         return nullptr;
@@ -232,7 +219,7 @@ cIVYROccupant* cVYRBuildingDevelopmentSimulator::PlaceFoundation(Uint32 exemplar
 {
     if (!mpOccupantManager)
         return nullptr;
-    cKWRefPtr<cIVYRFoundationOccupant> foundation = _PlacementCreate<cIVYRFoundationOccupant>(
+    cKWRefPtr<cIVYRFoundationOccupant> foundation = VYRMakeByClass<cIVYRFoundationOccupant>(
         kVYRFoundationOccupantCID, kVYRFoundationOccupantIID, cVYRFoundationOccupant::Create);
     if (!foundation)
         return nullptr;

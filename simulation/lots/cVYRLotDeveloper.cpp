@@ -25,6 +25,7 @@
 #include "simulation/cIVYRDemand.h"
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "simulation/cIVYRPlumbingSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
@@ -56,7 +57,6 @@ constexpr Uint32 kLotDeveloperLightsBatchProperty = 0xe900ea2c;
 constexpr Uint32 kLotDeveloperSlopeCurveProperty = 0x2a2d7824;
 
 constexpr Uint32 kVYRMessageDayNightChange = 0x44778234;
-constexpr Uint32 kMessageTractPowerChanged = 0x8a07ae00;
 // In the order of their registration.
 constexpr Uint32 kLotDeveloperMessages[] = {
     kVYRMessageDayNightChange, kVYRMessageInsertOccupant,  kVYRMessageRemoveOccupant,
@@ -120,6 +120,7 @@ cVYRLotDeveloper::cVYRLotDeveloper()
 cVYRLotDeveloper::~cVYRLotDeveloper()
 {
     Shutdown();
+    _DiscardLotIterator();
     mRegistrations.RemoveAll();
 }
 
@@ -234,6 +235,10 @@ bool cVYRLotDeveloper::Shutdown()
     mpMessageServer.Reset();
     _ReleaseSubsystems();
     mBaseTextures.clear();
+    // The lots walked belong to the city just left: the next start sweeps anew.
+    _DiscardLotIterator();
+    mSweepState = 3;
+    mLotsReviewedToday = 0;
     return true;
 }
 
@@ -313,7 +318,12 @@ bool cVYRLotDeveloper::DoMessage(cIKWMessage* message)
     switch (message->GetType())
     {
         case kVYRMessageZurNewDay:
-            // Waits for simulation/lots/: the daily review step answers here.
+            return ReviewStep();
+        case kMessageTractPowerChanged:
+            RefreshPower({static_cast<Sint32>(message->GetData(1)),
+                          static_cast<Sint32>(message->GetData(2)),
+                          static_cast<Sint32>(message->GetData(3)),
+                          static_cast<Sint32>(message->GetData(4))});
             break;
         case kMsgTrafficMapChanged:
             _OnTrafficMapChanged();
@@ -412,7 +422,8 @@ void cVYRLotDeveloper::_OnLotMessage(cIKWMessage& message)
         lot->GetSize(liveWidth, liveDepth);
         if (width != liveWidth || depth != liveDepth)
             return;
-        // Waits for simulation/lots/: a construction completed (2 to 3) adds its props here.
+        if (message.GetData(1) == kVYRLotStateConstructing && state == kVYRLotStateOccupied)
+            _AddConfigurationObjects(lot);
     }
     UpdateBaseTextures(lot, lot->GetLotConfiguration());
 }

@@ -19,13 +19,16 @@ class cIVYRBuildingDevelopmentSimulator;
 class cIVYRCity;
 class cIVYRDemolition;
 class cIVYRFloraSimulator;
+class cIVYRLotListIterator;
 class cIVYROccupantFilter;
 class cIVYROccupantManager;
+class cIVYRPlumbingSimulator;
 class cIVYRPowerSimulator;
 class cIVYRPropManager;
 class cIVYRTrafficSimulator;
 class cIVYRZoneDeveloper;
 struct cVYRLotBaseTextureCell;
+struct cVYRZurTimeSliceTuning;
 
 constexpr Uint32 kVYRLotDeveloperKindID = 0x6818e5c9;
 constexpr Uint16 kVYRLotDeveloperVersion = 1;
@@ -41,11 +44,28 @@ constexpr Uint32 kVYRLotIndicatorNoPower = 0x0fd10000;
 constexpr Uint32 kVYRLotIndicatorNoWater = 0x1c430000;
 constexpr Uint32 kVYRLotIndicatorNoRoad = 0x107a0000;
 constexpr Uint32 kVYRLotIndicatorCommute = 0x1c440000;
+// The review's counters of consecutive failing reviews, kept on the lot.
+constexpr Uint32 kVYRLotNoPowerCounterProperty = 0xe999b11f;
+constexpr Uint32 kVYRLotNoWaterCounterProperty = 0x8999b20b;
+constexpr Uint32 kVYRLotTransportCounterProperty = 0x8999b10b;
+constexpr Uint32 kVYRLotDesirabilityCounterProperty = 0xc999e206;
+// Why a lot was abandoned.
+constexpr Uint32 kVYRVacancyLowDesirability = 1;
+constexpr Uint32 kVYRVacancyNoPower = 2;
+constexpr Uint32 kVYRVacancyNoWater = 3;
+constexpr Uint32 kVYRVacancyTerribleCommute = 4;
+// The results of the power test.
+constexpr Uint32 kVYRLotUnpoweredTooLong = 0;
+constexpr Uint32 kVYRLotUnpoweredInGrace = 1;
+constexpr Uint32 kVYRLotPowered = 2;
 
-// The city subsystem that carries every lot through its life: it answers height questions for
-// lots and shapes the ground under them (levelling, foundations, retaining walls), paints their
-// base textures, marks their problems with indicator props and groups lots without road access
-// into business units. It keeps the city's buildings in a list for their lights.
+// The city subsystem that carries every lot through its life: it builds a chosen building on a
+// lot (through a construction site or at once) and takes buildings off again, reviews every lot
+// once in 28 days and abandons what lacks power, water, transport or desirability, answers
+// height questions for lots and shapes the ground under them (levelling, foundations, retaining
+// walls), paints their base textures, marks their problems with indicator props and groups lots
+// without road access into business units. It keeps the city's buildings in a list for their
+// lights.
 class cVYRLotDeveloper final : public cIVYRLotDeveloper,
                                public cIKWMessageTarget,
                                public cIKWSerializableObject
@@ -93,8 +113,24 @@ public:
     bool Init() override;
     bool Shutdown() override;
     Uint32 GetKindId() const override { return kVYRLotDeveloperKindID; }
+
+    // Construction and clearing. DevelopLot is false only when the building could not be
+    // placed; a lot that was to get a construction site then goes back to what it was.
+    bool DevelopLot(cIVYRLot* lot, cIVYRLotConfiguration* configuration, Uint32 buildingId,
+                    bool withConstruction) override;
+    // A configuration's building object that lists families gives a building of them.
+    bool DevelopLotWithFamilies(cIVYRLot* lot, cIVYRLotConfiguration* configuration,
+                                Uint32 buildingId, bool withConstruction) override;
     void AbandonLot(cIVYRLot* lot, Uint32 reason) override;
+    void CompleteConstruction(cIVYRLot* lot, Uint32 demandId) override;
+    void RebuildLot(cIVYRLot* lot, Uint32 buildingId) override;
     void ClearProblemIndicator(cIVYRLot* lot) override;
+    void ClearLot(cIVYRLot* lot) override;
+    void DestroyLot(cIVYRLot* lot) override;
+    // Nothing for a lot being destructed or destroyed.
+    void WreckLot(cIVYRLot* lot, bool burnt) override;
+    cIVYROccupant* CreateLotConfigurationProp(cIVYRLot* lot, Uint32 index, Uint32 propId) override;
+    bool FindOccupantOnLot(cIVYRLot* lot, Uint32 value, cIVYROccupant** out) override;
 
     // Terrain shaping.
     Float32 GetVertexHeight(Sint32 x, Sint32 z, bool includeWater) override;
@@ -178,6 +214,23 @@ public:
     // A farm or a factory without road access joins a neighbour of its purpose.
     void JoinNeighbourUnit(cIVYRLot* lot);
 
+    // The daily review: a day's share of the lots; false when the share did not fit in the
+    // time slice or the sweep ran out of lots first, so that the day is delivered again.
+    bool ReviewStep();
+    void ReviewLot(cIVYRLot* lot);
+    // (lot, anchor x, anchor z): 2 powered, 1 unpowered within grace, 0 unpowered too long.
+    Uint32 CheckPower(cIVYRLot* lot, Sint32 x, Sint32 z);
+    // Each true while the lot may go on.
+    bool CheckWater(cIVYRLot* lot, Sint32 x, Sint32 z);
+    bool CheckTransport(cIVYRLot* lot, Uint32 purpose, Sint32 x, Sint32 z);
+    bool CheckDesirability(cIVYRLot* lot, Sint32 x, Sint32 z);
+    // How far the building has run down, from the lot's state, wealth and occupancy.
+    Uint8 ComputeCondition(cIVYRLot* lot, Sint32 x, Sint32 z);
+    // The power of every lot in the rectangle, asked again at once.
+    void RefreshPower(const KWRect& rect);
+    // The review's adaptive check rate, shared by every review of the program.
+    static cVYRZurTimeSliceTuning& GetReviewTuning();
+
     // The reading of a tuning exemplar (null keeps the defaults).
     static void ReadTuning(const cIKWPropertyHolder* exemplar, sTuning& tuning);
     const sTuning& GetTuning() const { return mTuning; }
@@ -189,6 +242,8 @@ public:
     bool HasPositiveDemand() const { return mbPositiveDemand; }
     bool GetBusinessUnitReviewFlag() const { return mbBusinessUnitReview; }
     Uint32 GetReviewStartDay() const { return mReviewStartDay; }
+    Uint32 GetSweepState() const { return mSweepState; }
+    bool IsVacantLotReview() const { return mbVacantLotReview; }
     const std::deque<cKWRefPtr<cIVYRBuildingOccupant>>& GetBuildings() const { return mBuildings; }
     size_t GetBuildingCursor() const { return mBuildingCursor; }
     Uint32 GetWalkMode() const { return mWalkMode; }
@@ -226,6 +281,36 @@ private:
     // The purpose of the lot's building, its configuration's building when it has none.
     Uint32 _BuildingPurpose(cIVYRLot* lot) const;
 
+    // The lot's world extent (x0, z0, x1, z1).
+    static void _LotWorldExtent(cIVYRLot* lot, Float32 (&extent)[4]);
+
+    // Construction and clearing.
+    bool _BuildOnLot(cIVYRLot* lot, cIVYRLotConfiguration* configuration, Uint32 buildingId,
+                     bool withConstruction);
+    // The building at the lot's placement; null when it could not be placed.
+    cIVYRBuildingOccupant* _PlaceLotBuilding(cIVYRLot* lot, Uint32 buildingId);
+    void _FitBuildingSlope(cIVYRBuildingOccupant* building, cIVYRLotConfiguration* configuration,
+                           bool waterAware, cIVYRLot* lot);
+    void _RemoveBuildings(cIVYRLot* lot, Uint8 newState, bool withFoundations, Uint32 flags);
+    void _ClearVegetation(cIVYRLot* lot);
+    void _RemoveLotNetworkPieces(cIVYRLot* lot);
+    void _ScatterRubble(const Float32 (&minimum)[3], const Float32 (&maximum)[3], bool burnt);
+    void _AddConfigurationObjects(cIVYRLot* lot);
+    cIVYROccupant* _PlaceConfigurationProp(cIVYRLot* lot, cIVYRLotConfiguration* configuration,
+                                           const cVYRLotObject& object, Uint32 propId);
+    void _ClearProblemCode(cIVYRLot* lot);
+    // Walls and foundation off, and the lot back to an empty one.
+    void _ResetLot(cIVYRLot* lot);
+
+    // The review.
+    void _ReviewUnits(cIVYRLot* lot);
+    void _ReplaceLot(cIVYRLot* lot);
+    // The cell whose power counts for the lot: its building's centre, else its anchor.
+    void _PowerCell(cIVYRLot* lot, cIVYRBuildingOccupant* building, Sint32& x, Sint32& z) const;
+    // Stores a change of the lot's power, moving its condition between 0 and 1.
+    void _StorePower(cIVYRLot* lot, bool powered);
+    void _DiscardLotIterator();
+
     Uint32 mRefCount = 0;
     bool mbInitialised = false;
     cVYRSimulatorRegistrations mRegistrations;
@@ -236,7 +321,7 @@ private:
     cKWRefPtr<cIVYRDemolition> mpDemolition;
     cKWRefPtr<cIVYRZoneDeveloper> mpLotManager;
     cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
-    cKWRefPtr<cIVYRCitySubsystem> mpPlumbing;
+    cKWRefPtr<cIVYRPlumbingSimulator> mpPlumbing;
     cKWRefPtr<cIVYRPropManager> mpPropManager;
     cKWRefPtr<cIVYRPowerSimulator> mpPower;
     cKWRefPtr<cIVYRFloraSimulator> mpFlora;
@@ -252,6 +337,12 @@ private:
     bool mbBusinessUnitReview = true;
     bool mbPositiveDemand = false;
     Uint32 mReviewStartDay = 0;
+    // The review sweep: 0 or 3 ready for the next, 1 running.
+    Uint32 mSweepState = 3;
+    cIVYRLotListIterator* mpLotIterator = nullptr;
+    Sint32 mLotsReviewedToday = 0;
+    bool mbSweepUnitReview = false;
+    bool mbVacantLotReview = false;
     std::deque<cKWRefPtr<cIVYRBuildingOccupant>> mBuildings;
     size_t mBuildingCursor = 0;
     Uint32 mWalkMode = 0;

@@ -51,17 +51,27 @@ cIVYRBuildingOccupant* cVYRLotDeveloper::GetBuildingOnLot(cIVYRLot* lot)
     return building.get();
 }
 
+void cVYRLotDeveloper::_LotWorldExtent(cIVYRLot* lot, Float32 (&extent)[4])
+{
+    const KWRect rect = _LotRect(lot);
+    extent[0] = static_cast<Float32>(rect.left) * kProblemsCellSize;
+    extent[1] = static_cast<Float32>(rect.top) * kProblemsCellSize;
+    extent[2] = static_cast<Float32>(rect.right + 1) * kProblemsCellSize;
+    extent[3] = static_cast<Float32>(rect.bottom + 1) * kProblemsCellSize;
+}
+
 void cVYRLotDeveloper::GetLotObjectPosition(cIVYRLot* lot, cIVYRLotConfiguration* configuration,
                                             const cVYRLotObject& object, Float32 (&position)[3],
                                             Sint32& orientation)
 {
     if (!lot)
         return;
-    const KWRect rect = _LotRect(lot);
-    const Float32 X0 = static_cast<Float32>(rect.left) * kProblemsCellSize;
-    const Float32 Z0 = static_cast<Float32>(rect.top) * kProblemsCellSize;
-    const Float32 X1 = static_cast<Float32>(rect.right + 1) * kProblemsCellSize;
-    const Float32 Z1 = static_cast<Float32>(rect.bottom + 1) * kProblemsCellSize;
+    Float32 extent[4];
+    _LotWorldExtent(lot, extent);
+    const Float32 X0 = extent[0];
+    const Float32 Z0 = extent[1];
+    const Float32 X1 = extent[2];
+    const Float32 Z1 = extent[3];
     const Uint32 r = lot->GetFacing();
     Float32 ox = object.x;
     Float32 oz = object.z;

@@ -515,6 +515,22 @@ void cVYRLotDeveloper::_UpdateNeighbourWalls(cIVYRLot* lot)
     RefreshNeighbourRetainingWalls(lot);
 }
 
+void cVYRLotDeveloper::_ResetLot(cIVYRLot* lot)
+{
+    UpdateLotRetainingWall(lot, false);
+    Sint32 x = 0;
+    Sint32 z = 0;
+    lot->GetAnchor(x, z);
+    RemoveLotFoundationAt(x, z);
+    _RefitNeighbourFoundations(lot);
+    _UpdateNeighbourWalls(lot);
+    lot->SetFlag6(false);
+    lot->SetState(kVYRLotStateEmpty, 0, 0);
+    lot->SetBuildingTypeId(0);
+    lot->SetLotConfiguration(nullptr);
+    BuildGenericBaseTexture(lot);
+}
+
 bool cVYRLotDeveloper::FitLotToTerrain(cIVYRLot* lot, cIVYRLotConfiguration* configuration,
                                        bool refit, bool level, bool walls)
 {

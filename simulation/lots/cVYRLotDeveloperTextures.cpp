@@ -9,10 +9,10 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRLotBaseTextureOccupant.h"
-#include "framework/cIKWCOM.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/frame/VYRMakeByClass.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
 
 #include <cmath>
@@ -54,15 +54,10 @@ bool cVYRLotDeveloper::GetLotBaseTexture(cIVYRLot* lot, cIVYRLotBaseTextureOccup
         found->QueryInterface(kVYRLotBaseTextureOccupantIID, reinterpret_cast<void**>(out));
     else if (create)
     {
-        cIKWCOM* com = KWGetCOM();
-        if (!com || !com->GetClassObject(kVYRLotBaseTextureOccupantCID,
-                                         kVYRLotBaseTextureOccupantIID,
-                                         reinterpret_cast<void**>(out)) ||
-            !*out)
-        {
-            cKWRefPtr<cIKWUnknown> made(cVYRLotBaseTextureOccupant::Create());
-            made->QueryInterface(kVYRLotBaseTextureOccupantIID, reinterpret_cast<void**>(out));
-        }
+        *out = VYRMakeByClass<cIVYRLotBaseTextureOccupant>(kVYRLotBaseTextureOccupantCID,
+                                                           kVYRLotBaseTextureOccupantIID,
+                                                           cVYRLotBaseTextureOccupant::Create)
+                   .Detach();
         if (*out)
             (*out)->GetOccupant()->Init();
     }

@@ -5,9 +5,9 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cVYRBusinessUnit.h"
-#include "framework/cIKWCOM.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/frame/VYRMakeByClass.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
 
 #include <algorithm>
@@ -21,19 +21,6 @@ constexpr Uint32 kUnitsLastIndustry = 8;
 // Buildings of this group need no partner.
 constexpr Uint32 kUnitsSelfSufficientGroup = 0x3000;
 constexpr Uint32 kUnitsSides[] = {1, 2, 4, 8};
-
-cKWRefPtr<cIVYRBusinessUnit> _UnitsNew()
-{
-    cKWRefPtr<cIVYRBusinessUnit> unit;
-    cIKWCOM* com = KWGetCOM();
-    if (!com || !com->GetClassObject(kVYRBusinessUnitCID, kVYRBusinessUnitIID, unit.AsPPVoid()) ||
-        !unit)
-    {
-        cKWRefPtr<cIKWUnknown> made(cVYRBusinessUnit::Create());
-        made->QueryInterface(kVYRBusinessUnitIID, unit.AsPPVoid());
-    }
-    return unit;
-}
 
 bool _UnitsHolds(const cIVYRBusinessUnit& unit, const cIVYRLot* lot)
 {
@@ -87,7 +74,8 @@ void cVYRLotDeveloper::JoinNeighbourUnit(cIVYRLot* lot)
     cKWRefPtr<cIVYRBusinessUnit> unit(chosen->GetBusinessUnit());
     if (!unit)
     {
-        unit = _UnitsNew();
+        unit = VYRMakeByClass<cIVYRBusinessUnit>(kVYRBusinessUnitCID, kVYRBusinessUnitIID,
+                                                  cVYRBusinessUnit::Create);
         if (!unit)
             return;
         unit->AddLot(chosen);

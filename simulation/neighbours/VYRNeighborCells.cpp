@@ -9,6 +9,7 @@
 #include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegionCellMap.h"
 #include "simulation/cIVYRNeighborConnection.h"
+#include "simulation/cIVYRNeighborDeal.h"
 
 #include <algorithm>
 

@@ -5,7 +5,10 @@
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantFixture.h"
 
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -436,4 +439,76 @@ TEST_F(DemolitionLots, LevellingStaysOnTheTerrainsVertices)
     for (const auto& [vertex, height] : terrain.heights)
         EXPECT_TRUE(vertex.first <= 64 && vertex.second == 0) << vertex.first;
     EXPECT_EQ(demolish->LevelTerrain(true, true, 70, 70, 90, 90, 12.0f, nullptr, 0, 0), 0u);
+}
+
+namespace
+{
+
+// Records what the demolition tells it of each lot, in order.
+class cRecordingLotTracker : public cFakeLotDeveloper
+{
+public:
+    void ClearLot(cIVYRLot* lot) override { calls.emplace_back("clear", lot); }
+    void DestroyLot(cIVYRLot* lot) override { calls.emplace_back("destroy", lot); }
+    void WreckLot(cIVYRLot* lot, bool burnt) override
+    {
+        calls.emplace_back(burnt ? "burnt wreck" : "wreck", lot);
+    }
+    std::vector<std::pair<std::string, cIVYRLot*>> calls;
+};
+
+class cTrackingCatalogue : public cFakeCatalogue
+{
+public:
+    cIVYRLotDeveloper* GetLotDeveloper() const override { return tracker; }
+    cIVYRLotDeveloper* tracker = nullptr;
+};
+
+class DemolitionTracker : public DemolitionLots
+{
+protected:
+    void SetUp() override
+    {
+        DemolitionLots::SetUp();
+        demolish->Shutdown();
+        tracking.tracker = &tracker;
+        testCity->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = &tracking;
+        CacheCitySubsystems();
+        demolish->Init();
+    }
+
+    cRecordingLotTracker tracker;
+    cTrackingCatalogue tracking;
+};
+
+} // namespace
+
+TEST_F(DemolitionTracker, DemolishedLotsAreClearedAndDestroyedAndReportedOnesWrecked)
+{
+    cVYRLot* house = MakeLot({0, 0, 1, 1}, kVYRLotStateOccupied, true);
+    cVYRLot* shop = MakeLot({4, 0, 5, 1}, kVYRLotStateOccupied, true);
+    const cVYRLotRefList both{house, shop};
+    EXPECT_TRUE(demolish->DemolishLots(false, &both, 0, 0, false, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(tracker.calls.empty()) << "a dry run tells nobody";
+    EXPECT_TRUE(demolish->DemolishLots(true, &both, 0, 0, false, nullptr, nullptr, nullptr));
+    using tCalls = std::vector<std::pair<std::string, cIVYRLot*>>;
+    EXPECT_EQ(tracker.calls,
+              (tCalls{{"clear", house}, {"destroy", house}, {"clear", shop}, {"destroy", shop}}));
+
+    struct sCase
+    {
+        Uint32 flags;
+        const char* call;
+    };
+    const sCase cases[] = {{0x200, "burnt wreck"}, {0x200 | 0x1000, "wreck"}};
+    Uint8 x = 8;
+    for (const sCase& c : cases)
+    {
+        tracker.calls.clear();
+        cVYRLot* lot = MakeLot({x, 0, static_cast<Sint32>(x + 1), 1}, kVYRLotStateOccupied, true);
+        x = static_cast<Uint8>(x + 4);
+        const cVYRLotRefList one{lot};
+        EXPECT_TRUE(demolish->DemolishLots(true, &one, 0, c.flags, false, nullptr, nullptr, nullptr));
+        EXPECT_EQ(tracker.calls, (tCalls{{c.call, lot}})) << c.flags;
+    }
 }

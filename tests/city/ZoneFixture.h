@@ -286,6 +286,7 @@ public:
         size_t next = 0;
     };
     cIVYRLotListIterator* NewLotIterator() override { return new cIterator(lots); }
+    Uint32 GetLotCount() const override { return static_cast<Uint32>(lots.size()); }
     cVYRLotRefList lots;
     std::map<std::pair<Sint32, Sint32>, cIVYRLot*> answers;
 };

@@ -14,17 +14,21 @@
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "tests/simulation/DevelopmentFixture.h"
+#include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/WrappedLot.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 // Lot props kept by the test: placed as real prop occupants, listed per lot by their cell.
 class cKeptLotProps : public cVYRPropManager
 {
 public:
-    cIVYROccupant* PlaceLotProp(Uint32 propID, const Float32 (&position)[3], Sint32) override
+    cIVYROccupant* PlaceLotProp(Uint32 propID, const Float32 (&position)[3],
+                                Sint32 orientation) override
     {
+        orientations.push_back(orientation);
         cKWRefPtr<cVYRPropOccupant> prop(static_cast<cVYRPropOccupant*>(
             static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create())));
         prop->SetPropID(propID);
@@ -53,6 +57,31 @@ public:
                       { return prop->GetOccupant() == occupant; });
         return true;
     }
+    bool CreatePropByID(Uint32 propID, cIVYRPropOccupant** out) override
+    {
+        cVYRPropOccupant* prop =
+            static_cast<cVYRPropOccupant*>(static_cast<cIVYRPropOccupant*>(
+                cVYRPropOccupant::Create()));
+        prop->SetPropID(propID);
+        *out = prop;
+        prop->AddRef();
+        return true;
+    }
+    // Wreck pieces and other props made outside.
+    bool InsertLotProp(cIKWUnknown*, cIVYROccupant* occupant) override
+    {
+        inserted.emplace_back(occupant);
+        return true;
+    }
+    bool RemoveLotProps(cIVYRLot* lot) override
+    {
+        cVYROccupantRefList on;
+        GetLotProps(on, lot);
+        for (const cKWRefPtr<cIVYROccupant>& prop : on)
+            RemoveProp(prop);
+        clearedLots.push_back(lot);
+        return true;
+    }
     // The prop ids placed, in order.
     std::vector<Uint32> Ids() const
     {
@@ -64,6 +93,9 @@ public:
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return refs > 0 ? --refs : 0; }
     std::vector<cKWRefPtr<cVYRPropOccupant>> placed;
+    std::vector<cKWRefPtr<cIVYROccupant>> inserted;
+    std::vector<Sint32> orientations;
+    std::vector<cIVYRLot*> clearedLots;
     Uint32 refs = 0;
 };
 
@@ -77,17 +109,30 @@ public:
     Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return 0; }
 };
 
-class cTestPlumbing : public cStandIn<cIVYRCitySubsystem>
-{
-};
 
-// A lot that answers its road access as the test sets it.
+// A lot that answers its road access as the test sets it, and what else a test sets: access
+// for the purposes of the set when it holds any, its occupancy and its need of power when set (not negative).
 class cAccessLot final : public cWrappedLot
 {
 public:
     using cWrappedLot::cWrappedLot;
     bool HasRoadAccess() override { return access; }
+    bool HasAccess(Sint32 family) override
+    {
+        return families.empty() ? cWrappedLot::HasAccess(family) : families.count(family) > 0;
+    }
+    void GetOccupancyRatio(Float32& out) override
+    {
+        if (occupancy < 0.0f)
+            cWrappedLot::GetOccupancyRatio(out);
+        else
+            out = occupancy;
+    }
+    bool GetFlag3() const override { return needsPower < 0 ? cWrappedLot::GetFlag3() : needsPower; }
     bool access = false;
+    std::set<Sint32> families;
+    Float32 occupancy = -1.0f;
+    Sint32 needsPower = -1;
 };
 
 // Records what it is sent.
@@ -136,6 +181,7 @@ protected:
                 unit->RemoveLot(lot);
         lotMap.lots.clear();
         props.placed.clear();
+        props.inserted.clear();
         for (const cKWRefPtr<cVYRBuildingOccupant>& building : standing)
             occupants->RemoveOccupant(building->GetOccupant(), true, 0);
         standing.clear();
@@ -166,6 +212,16 @@ protected:
         developer->GetRandom().Seed(7);
         EXPECT_TRUE(developer->Init());
         return *developer;
+    }
+    // A new developer as the city's own, taken by the simulator, initialised.
+    cVYRLotDeveloper& CityDeveloper(bool realLevelling = false)
+    {
+        developer = new cVYRLotDeveloper();
+        testCity->subsystems[kVYRSubsystemLotDeveloper] =
+            static_cast<cIVYRLotDeveloper*>(developer.get());
+        CacheCitySubsystems();
+        Simulator();
+        return Developer(realLevelling);
     }
     void Flat(Float32 altitude)
     {
@@ -220,7 +276,7 @@ protected:
     cKWRefPtr<cTRNSurfaceWater> water;
     cKWRefPtr<cVYRDemolition> levelling;
     cKeptLotProps props;
-    cTestPlumbing plumbing;
+    cPlumbingStandIn plumbing;
     cTestFlora flora;
     cFakeConfiguration configurationA;
     cFakeConfiguration configurationB;

@@ -53,15 +53,7 @@ public:
     Sint32 capacity = 0;
 };
 
-class cNeighborsWater : public cPlumbingStandIn
-{
-public:
-    Sint32 GetWaterProduction() const override { return production; }
-    Sint32 GetWaterDemand() const override { return demand; }
-    bool HasWater(Sint32, Sint32) const override { return false; }
-    Sint32 production = 0;
-    Sint32 demand = 0;
-};
+using cNeighborsWater = cPlumbingStandIn;
 
 class cNeighborsPollution : public cPollutionStandIn
 {

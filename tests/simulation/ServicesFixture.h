@@ -15,6 +15,8 @@
 #include "tests/simulation/SimulatorFrameFixture.h"
 
 #include <map>
+#include <set>
+#include <utility>
 
 // A demand whose figures the test sets.
 class cTestDemand : public cStandIn<cIVYRDemand>
@@ -91,6 +93,13 @@ public:
         shares[0] = shares[1] = shares[2] = 0.0f;
     }
     Float32 GetFreightRate() const override { return 0.0f; }
+    Uint8 GetRoadAccessAt(Sint32, Sint32) const override { return reach; }
+    bool HasLotTrip(cIVYRLot* lot, Uint32 kind) const override
+    {
+        return trips.count({lot, kind}) > 0;
+    }
+    Uint8 reach = 0;
+    std::set<std::pair<cIVYRLot*, Uint32>> trips;
 };
 
 // Building types with their purposes and a development grid at city resolution.
