@@ -122,6 +122,26 @@ void cVYRProtectionSimulator::SetDepartment(cVYRDepartmentBudget* department)
     mpDepartment = department;
 }
 
+void cVYRProtectionSimulator::ScaleCoverage(VYRCoverageInfo& info, Float32 factor)
+{
+    info.radius *= factor;
+    info.centreValue = VYRGridTruncate(static_cast<Float32>(info.centreValue) * factor);
+    info.edgeValue = VYRGridTruncate(static_cast<Float32>(info.edgeValue) * factor);
+}
+
+Float32 cVYRProtectionSimulator::RadiusForShare(const VYRCoverageInfo& info, Float32 share)
+{
+    const Sint64 level = static_cast<Sint64>(static_cast<Uint32>(info.baseCentreValue) * share);
+    if (level > info.centreValue)
+        return 0.0f;
+    if (level < info.edgeValue)
+        return info.radius;
+    if (info.centreValue == info.edgeValue)
+        return 0.0f;
+    return static_cast<Float32>(info.centreValue - level) * info.radius /
+           static_cast<Float32>(info.centreValue - info.edgeValue);
+}
+
 bool cVYRProtectionSimulator::Init()
 {
     if (!mpCity)
@@ -143,6 +163,12 @@ bool cVYRProtectionSimulator::Init()
     // empty pass with statistics of 0. A loaded one keeps its place.
     if (mCellIterator.cellCount == 0)
         mCellIterator.Reset(true);
+    VYRRenumberClashingStations(*this, mStations, mNextUnitID,
+                                [this](cIVYROccupant* station, Uint32 first, Uint32 mask)
+                                {
+                                    SetAvailableUnits(station, mask);
+                                    SetFirstUnitID(station, first);
+                                });
     mRegistrations.AddZurEvents(kProtectionEvents, "cVYRProtectionSimulator",
                                 kProtectionEventModes);
     mRegistrations.AddMessages(kProtectionMessages);

@@ -104,6 +104,11 @@ protected:
     void RefreshAround(Float32 x, Float32 z, Float32 radius);
     cVYRDepartmentBudget* GetDepartment() const { return mpDepartment.get(); }
     void SetDepartment(cVYRDepartmentBudget* department);
+    // Radius and values times the factor, the values truncated.
+    static void ScaleCoverage(VYRCoverageInfo& info, Float32 factor);
+    // The distance from the centre of scaled coverage at which it falls to the share of its
+    // unscaled centre value: 0 above the centre, the radius below the edge.
+    static Float32 RadiusForShare(const VYRCoverageInfo& info, Float32 share);
     // The lot under the station, if any, passes its check.
     bool StationLotPasses(cIVYROccupant* station) const;
     void StoreUnitMask(cIVYROccupant* station, Uint32 mask) override

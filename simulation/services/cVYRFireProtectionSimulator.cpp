@@ -19,6 +19,7 @@
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRPoliceSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/dispatch/VYRDispatchUnits.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
@@ -347,13 +348,6 @@ bool cVYRFireProtectionSimulator::IsStationStriking(cIVYROccupant* station)
     return set && GetPropertyUint32(set, kFireStrikeDay, start) && start != 0;
 }
 
-void cVYRFireProtectionSimulator::_Scale(VYRCoverageInfo& info, Float32 effectiveness) const
-{
-    info.radius *= effectiveness;
-    info.centreValue = _FireTruncate(static_cast<Float32>(info.centreValue) * effectiveness);
-    info.edgeValue = _FireTruncate(static_cast<Float32>(info.edgeValue) * effectiveness);
-}
-
 bool cVYRFireProtectionSimulator::GetStationCoverage(cIVYROccupant* station, VYRCoverageInfo& info)
 {
     info = {};
@@ -381,7 +375,7 @@ bool cVYRFireProtectionSimulator::GetStationCoverage(cIVYROccupant* station, VYR
     }
     else
         GetStationEffectiveness(&e, station);
-    _Scale(info, e);
+    ScaleCoverage(info, e);
     return true;
 }
 
@@ -397,7 +391,7 @@ bool cVYRFireProtectionSimulator::GetDispatchCoverage(cIVYROccupant* station, VY
     info.baseCentreValue = info.centreValue;
     Float32 e = 0.0f;
     GetStationEffectiveness(&e, station);
-    _Scale(info, e);
+    ScaleCoverage(info, e);
     return true;
 }
 
@@ -414,18 +408,8 @@ bool cVYRFireProtectionSimulator::GetCoverageDistance(cIVYROccupant* station,
         return false;
     if (radius)
         *radius = info.radius;
-    const Float32 share = fraction ? *fraction : 0.0f;
-    const Sint64 level = static_cast<Sint64>(static_cast<Uint32>(info.baseCentreValue) * share);
-    Float32 out = 0.0f;
-    if (level > info.centreValue)
-        out = 0.0f;
-    else if (level < info.edgeValue)
-        out = info.radius;
-    else if (info.centreValue != info.edgeValue)
-        out = static_cast<Float32>(info.centreValue - level) * info.radius /
-              static_cast<Float32>(info.centreValue - info.edgeValue);
     if (distance)
-        *distance = out;
+        *distance = RadiusForShare(info, fraction ? *fraction : 0.0f);
     return true;
 }
 
@@ -535,8 +519,9 @@ void cVYRFireProtectionSimulator::CoverageCycleComplete()
     if (auto* history =
             VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse))
     {
-        // Waits for simulation/services/: the police simulator's covered fraction; 0 until then.
-        const Float32 police = 0.0f;
+        auto* policeSimulator =
+            VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator);
+        const Float32 police = policeSimulator ? policeSimulator->GetCoveredFraction() : 0.0f;
         history->RecordValue(kFireCoveredSeries, _FireTruncate(mCoveredFraction * 100.0f));
         history->RecordValue(kFireAverageSeries, _FireTruncate(mAverageCoverage));
         history->RecordValue(kFireSafetySeries,

@@ -9,6 +9,7 @@
 #include "effects/cIVYRDisasterLayer.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
 #include "simulation/cIVYRPoliceSimulator.h"
+#include "tests/simulation/PoliceStandIn.h"
 #include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
@@ -93,7 +94,7 @@ public:
     cStrikeLog* log = nullptr;
 };
 
-class cAuraPolice : public cStandIn<cIVYRPoliceSimulator>
+class cAuraPolice : public cPoliceStandIn
 {
 public:
     cIVYRZurGridUint8* GetCoverageGrid() override { return nullptr; }
