@@ -292,12 +292,6 @@ bool cVYRPoliceSimulator::_FindItem(cIVYROccupant* building, Uint32 type,
     return set && mpBudgetSimulator && mpBudgetSimulator->FindOccupantBudgetItem(set, type, out);
 }
 
-Float32 cVYRPoliceSimulator::_OwnFunding(cIVYROccupant* station) const
-{
-    sVYRBudgetItem item;
-    return _FindItem(station, kStationItemType, item) ? item.fraction : 1.0f;
-}
-
 Float32 cVYRPoliceSimulator::_BuildingFunding(cIVYROccupant* building, Uint32 type) const
 {
     sVYRBudgetItem item;
@@ -311,28 +305,15 @@ Float32 cVYRPoliceSimulator::_BuildingFunding(cIVYROccupant* building, Uint32 ty
     return *department->GetFundingFraction();
 }
 
-Uint32 cVYRPoliceSimulator::_Today() const
-{
-    const auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
-    return driver ? driver->GetDayNumber() : 0;
-}
-
-void cVYRPoliceSimulator::_Post(Uint32 type, const void* data, cIKWUnknown* object)
-{
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
-    if (!message)
-        return;
-    if (data)
-        message->SetDataPointer(1, data);
-    if (object)
-        message->SetObject2(object);
-    server->MessagePost(message, false);
-}
-
 cIKWUnknown* cVYRPoliceSimulator::_Self()
 {
     return static_cast<cIVYRPoliceSimulator*>(this);
+}
+
+cVYRProtectionSimulator::sVYRStrikeRules cVYRPoliceSimulator::_StrikeRules() const
+{
+    return {&mStrikeChanceCurve,     mMaxStrikeDays,          mStrikeEndFunding,
+            kPolicePicketController, kMessageTypeStrikeBegin, kMessageTypeStrikeEnd};
 }
 
 void cVYRPoliceSimulator::_SetController(const char* name, cIVYROccupant* at, bool add)
@@ -525,7 +506,7 @@ void cVYRPoliceSimulator::OccupantInserted(cIVYROccupant* occupant)
     if (IsJail(occupant))
         _JailInserted(occupant);
     if (VYRFindListedStation(mStations, occupant) != mStations.end())
-        _Post(kMessageTypePoliceBuildingChange, nullptr, _Self());
+        PostMessage(kMessageTypePoliceBuildingChange, nullptr, _Self());
 }
 
 void cVYRPoliceSimulator::OccupantRemoved(cIVYROccupant* occupant)
@@ -537,14 +518,14 @@ void cVYRPoliceSimulator::OccupantRemoved(cIVYROccupant* occupant)
     const bool station = VYRFindListedStation(mStations, occupant) != mStations.end();
     cVYRProtectionSimulator::OccupantRemoved(occupant);
     if (station)
-        _Post(kMessageTypePoliceBuildingChange, nullptr, _Self());
+        PostMessage(kMessageTypePoliceBuildingChange, nullptr, _Self());
 }
 
 void cVYRPoliceSimulator::BuildingStateChanged(cIVYROccupant* occupant)
 {
     cVYRProtectionSimulator::BuildingStateChanged(occupant);
     if (occupant && VYRFindListedStation(mStations, occupant) != mStations.end())
-        _Post(kMessageTypePoliceBuildingChange, nullptr, _Self());
+        PostMessage(kMessageTypePoliceBuildingChange, nullptr, _Self());
 }
 
 void cVYRPoliceSimulator::CoverageCycleComplete()
@@ -555,102 +536,46 @@ void cVYRPoliceSimulator::CoverageCycleComplete()
         history->AddHistoryValue(kPoliceCoveredSeries, VYRGridTruncate(mCoveredFraction * 100.0f));
         history->AddHistoryValue(kPoliceAverageSeries, VYRGridTruncate(mAverageCoverage));
     }
-    _Post(kMessageTypeZurCycleComplete, _Self(), _Self());
+    PostMessage(kMessageTypeZurCycleComplete, _Self(), _Self());
 }
 
 // Strikes.
 
 bool cVYRPoliceSimulator::IsStationOnStrike(cIVYROccupant* station)
 {
-    Uint32 start = 0;
-    const cIKWPropertyHolder* set = _PoliceSet(station);
-    return set && GetPropertyUint32(set, kPoliceStrikeDay, start) && start != 0;
+    return IsStationStrikingNow(station);
 }
 
 Float32* cVYRPoliceSimulator::GetStrikeChance(Float32* out)
 {
-    if (!out)
-        return out;
-    if (mbOnStrike)
-    {
-        *out = 1.0f;
-        return out;
-    }
-    Float32 p = 0.0f;
-    for (const auto& station : mStations)
-    {
-        const Float32 v = mStrikeChanceCurve.Evaluate(_OwnFunding(station.get()) * 100.0f) * 0.01f;
-        p = p + v - p * v;
-    }
-    *out = p;
+    if (out)
+        *out = CombinedStrikeChance(_StrikeRules());
     return out;
 }
 
 bool cVYRPoliceSimulator::StrikeBegin(cIVYROccupant* cause)
 {
-    if (mbOnStrike)
-        return false;
-    mbOnStrike = true;
-    mStrikeStartDay = _Today();
-    _Post(kMessageTypeStrikeBegin, cause, cause);
-    return true;
+    return BeginServiceStrike(cause, _StrikeRules());
 }
 
 bool cVYRPoliceSimulator::StrikeEnd()
 {
-    if (!mbOnStrike)
-        return false;
-    mbOnStrike = false;
-    mStrikeStartDay = 0;
-    _Post(kMessageTypeStrikeEnd, nullptr, nullptr);
-    return true;
+    return EndServiceStrike(_StrikeRules());
 }
 
 Uint32 cVYRPoliceSimulator::GetStrikeDays()
 {
-    return mStrikeStartDay == 0 ? 0xffffffffu : _Today() - mStrikeStartDay;
+    return ServiceStrikeDays();
 }
 
 Uint32 cVYRPoliceSimulator::GetStrikingStations(cVYROccupantRefList& out)
 {
-    if (!mbOnStrike)
-        return 0;
-    Uint32 count = 0;
-    for (const auto& station : mStations)
-        if (IsStationOnStrike(station.get()))
-        {
-            out.push_back(station);
-            ++count;
-        }
-    return count;
+    return mbOnStrike ? AppendStrikingStations(out) : 0;
 }
 
 bool cVYRPoliceSimulator::UpdateStationStrike(cIVYROccupant* station)
 {
-    cIKWPropertyHolder* set = _PoliceSet(station);
-    if (!set)
-        return false;
-    const Uint32 today = _Today();
-    Uint32 start = 0;
-    GetPropertyUint32(set, kPoliceStrikeDay, start);
-    const Float32 funding = _OwnFunding(station);
-    Uint32 next = start;
-    if (start != 0)
-    {
-        if (today - start > static_cast<Uint32>(mMaxStrikeDays) || funding >= mStrikeEndFunding)
-            next = 0;
-    }
-    else
-    {
-        const Float64 chance = mStrikeChanceCurve.Evaluate(funding * 100.0f) * 0.01;
-        if (chance > mRandom.NextDouble())
-            next = today;
-    }
-    if (next == start)
-        return false;
-    SetPropertyUint32(set, kPoliceStrikeDay, next);
-    _SetController(kPolicePicketController, station, next != 0);
-    return true;
+    return cVYRProtectionSimulator::UpdateStationStrike(station, _StrikeRules());
 }
 
 void cVYRPoliceSimulator::OnNewMonth()
@@ -659,25 +584,7 @@ void cVYRPoliceSimulator::OnNewMonth()
     if (released != 0)
         _AddJailPrisoners(-released);
 
-    bool changed = false;
-    Sint32 striking = 0;
-    const cVYROccupantRefList stations = mStations;
-    for (const auto& station : stations)
-    {
-        changed = UpdateStationStrike(station.get()) || changed;
-        if (IsStationOnStrike(station.get()))
-        {
-            ++striking;
-            if (changed)
-                StrikeBegin(station.get());
-        }
-    }
-    if (changed)
-    {
-        if (striking == 0 && mbOnStrike)
-            StrikeEnd();
-        RebuildAccumulation();
-    }
+    RunStationStrikes(_StrikeRules());
 
     const cVYROccupantRefList breaking = mJailbreaks;
     for (const auto& jail : breaking)
@@ -918,7 +825,7 @@ bool cVYRPoliceSimulator::JailbreakBegin(cIVYROccupant* jail)
     const Sint64 escaped = _PoliceRound(Float64(GetJailCapacity(jail)) * share);
     if (escaped != 0)
         _AddJailPrisoners(-escaped);
-    _Post(kMessageTypeJailbreakBegin, _Self(), jail);
+    PostMessage(kMessageTypeJailbreakBegin, _Self(), jail);
     _SetController(kPoliceJailbreakController, jail, true);
     return true;
 }
@@ -933,7 +840,7 @@ bool cVYRPoliceSimulator::JailbreakEnd(cIVYROccupant* jail)
         return false;
     const cKWRefPtr<cIVYROccupant> held(jail);
     mJailbreaks.erase(it);
-    _Post(kMessageTypeJailbreakEnd, _Self(), jail);
+    PostMessage(kMessageTypeJailbreakEnd, _Self(), jail);
     return false;
 }
 

@@ -129,13 +129,10 @@ public:
 private:
     void _LoadTuning();
     bool _FindItem(cIVYROccupant* building, Uint32 type, sVYRBudgetItem& out) const;
-    Float32 _OwnFunding(cIVYROccupant* station) const;
     Float32 _BuildingFunding(cIVYROccupant* building, Uint32 type) const;
     Float32 _JailFactor(cIVYROccupant* jail) const;
-    Uint32 _Today() const;
-    // Posted with the data pointer in word 1 and the object in slot 2, each when given.
-    void _Post(Uint32 type, const void* data, cIKWUnknown* object);
     cIKWUnknown* _Self();
+    sVYRStrikeRules _StrikeRules() const;
     void _SetController(const char* name, cIVYROccupant* at, bool add);
     void _JailInserted(cIVYROccupant* jail);
     bool _JailRemoved(cIVYROccupant* jail);
