@@ -71,6 +71,7 @@
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
+#include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/flammability/cVYRFlammabilitySimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
@@ -89,6 +90,7 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
@@ -195,10 +197,12 @@ const sGameClass kGameClasses[] = {
     {kVYRPipeConnectionOccupantCID, cVYRPipeConnectionOccupant::Create},
     {kVYRDispatchManagerCID, cVYRDispatchManager::Create},
     {kVYRFirePlaneDispatchSourceCID, cVYRFirePlaneDispatchSource::Create},
+    {kVYRPoliceHelicopterDispatchSourceCID, cVYRPoliceHelicopterDispatchSource::Create},
     {kVYRBudgetSimulatorCID, cVYRBudgetSimulator::Create},
     {kVYRDepartmentBudgetCID, cVYRDepartmentBudget::Create},
     {kVYRLineItemCID, cVYRLineItem::Create},
     {kVYRFireProtectionSimulatorCID, cVYRFireProtectionSimulator::Create},
+    {kVYRPoliceSimulatorCID, cVYRPoliceSimulator::Create},
     {kVYRCommercialSimulatorCID, cVYRCommercialSimulator::Create},
     {kVYRCrimeSimulatorCID, cVYRCrimeSimulator::Create},
     {kVYRPowerPoleOccupantCID, cVYRPowerPoleOccupant::Create},

@@ -41,6 +41,7 @@
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
+#include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/flammability/cVYRFlammabilitySimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
@@ -59,6 +60,7 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/LayoutScripts.h"
@@ -687,6 +689,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _WriteFreshRecordSeeds<cVYRDispatchManager, cVYRFirePlaneDispatchSource,
                                   cVYRFireProtectionSimulator>(root / "dispatch_records",
                                                                "dispatch") &&
+           _WriteFreshRecordSeeds<cVYRPoliceHelicopterDispatchSource, cVYRPoliceSimulator>(
+               root / "dispatch_records", "police") &&
            _WriteFreshRecordSeeds<cVYRDemand, cVYRDemandSimulator>(root / "demand_records",
                                                                    "demand") &&
            _WriteFreshRecordSeeds<cVYRGrowthDeveloper, cVYRLotDeveloper, cVYRTractDeveloper>(

@@ -130,6 +130,37 @@ Uint32 VYRAssignUnitBlock(cIVYRDispatchSource& source, const cVYROccupantRefList
     return first;
 }
 
+void VYRRenumberClashingStations(
+    cIVYRDispatchSource& source, const cVYROccupantRefList& stations, Uint32& next,
+    const std::function<void(cIVYROccupant* station, Uint32 first, Uint32 mask)>& store)
+{
+    cVYROccupantRefList checked;
+    std::vector<std::pair<Uint64, Uint64>> blocks;
+    for (const auto& station : stations)
+    {
+        Uint32 first = 0;
+        Uint32 count = 0;
+        if (!station || !source.GetStationUnits(station.get(), nullptr, &first, &count))
+            continue;
+        count = VYRCapUnitCount(count);
+        const Uint64 end = Uint64(first) + count;
+        const bool clashes =
+            count > 0 && (first == 0 || end > std::numeric_limits<Uint32>::max() ||
+                          std::any_of(blocks.begin(), blocks.end(),
+                                      [first, end](const std::pair<Uint64, Uint64>& block)
+                                      { return first < block.second && block.first < end; }));
+        if (clashes)
+        {
+            first = VYRAssignUnitBlock(source, checked, count, next);
+            store(station.get(), first, VYRUnitMask(count));
+        }
+        else
+            next = static_cast<Uint32>(std::max<Uint64>(next, end));
+        blocks.emplace_back(first, Uint64(first) + count);
+        checked.push_back(station);
+    }
+}
+
 Sint32 VYRCountUnits(cIVYRDispatchSource& source, const cVYROccupantRefList& stations)
 {
     Sint32 total = 0;

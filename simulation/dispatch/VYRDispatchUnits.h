@@ -74,6 +74,12 @@ void VYRSetStationProperty(cIVYROccupant* station, Uint32 property, Uint32 value
 // grows past the block.
 Uint32 VYRAssignUnitBlock(cIVYRDispatchSource& source, const cVYROccupantRefList& stations,
                           Uint32 count, Uint32& next);
+// Gives the stations whose blocks a damaged save left clashing (number 0, past the last number,
+// or overlapping an earlier station's block) a free block, all units at home; next grows past
+// every block.
+void VYRRenumberClashingStations(
+    cIVYRDispatchSource& source, const cVYROccupantRefList& stations, Uint32& next,
+    const std::function<void(cIVYROccupant* station, Uint32 first, Uint32 mask)>& store);
 // The units of every listed station, each counting at most 32.
 Sint32 VYRCountUnits(cIVYRDispatchSource& source, const cVYROccupantRefList& stations);
 

@@ -47,6 +47,13 @@ bool cVYRUnitDispatchSource::Init()
     mbInitialised = true;
     if (!mpCity)
         mpCity = VYRGetCity();
+    VYRRenumberClashingStations(*this, mStations, mNextUnitNumber,
+                                [this](cIVYROccupant* station, Uint32 first, Uint32 mask)
+                                {
+                                    StoreUnitMask(station, mask);
+                                    VYRSetStationProperty(station, mConstants.firstProperty,
+                                                          first);
+                                });
     mRegistrations.AddMessages(kUnitSourceMessages);
     if (cIVYRDispatchManager* manager = VYRGetDispatchManager())
         manager->AddDispatchSource(this);

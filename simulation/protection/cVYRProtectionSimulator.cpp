@@ -1,16 +1,22 @@
 #include "simulation/protection/cVYRProtectionSimulator.h"
 
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
+#include "city/cVYRLinearCurve.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "framework/cKWMessage.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -122,6 +128,26 @@ void cVYRProtectionSimulator::SetDepartment(cVYRDepartmentBudget* department)
     mpDepartment = department;
 }
 
+void cVYRProtectionSimulator::ScaleCoverage(VYRCoverageInfo& info, Float32 factor)
+{
+    info.radius *= factor;
+    info.centreValue = VYRGridTruncate(static_cast<Float32>(info.centreValue) * factor);
+    info.edgeValue = VYRGridTruncate(static_cast<Float32>(info.edgeValue) * factor);
+}
+
+Float32 cVYRProtectionSimulator::RadiusForShare(const VYRCoverageInfo& info, Float32 share)
+{
+    const Sint64 level = static_cast<Sint64>(static_cast<Uint32>(info.baseCentreValue) * share);
+    if (level > info.centreValue)
+        return 0.0f;
+    if (level < info.edgeValue)
+        return info.radius;
+    if (info.centreValue == info.edgeValue)
+        return 0.0f;
+    return static_cast<Float32>(info.centreValue - level) * info.radius /
+           static_cast<Float32>(info.centreValue - info.edgeValue);
+}
+
 bool cVYRProtectionSimulator::Init()
 {
     if (!mpCity)
@@ -143,6 +169,12 @@ bool cVYRProtectionSimulator::Init()
     // empty pass with statistics of 0. A loaded one keeps its place.
     if (mCellIterator.cellCount == 0)
         mCellIterator.Reset(true);
+    VYRRenumberClashingStations(*this, mStations, mNextUnitID,
+                                [this](cIVYROccupant* station, Uint32 first, Uint32 mask)
+                                {
+                                    SetAvailableUnits(station, mask);
+                                    SetFirstUnitID(station, first);
+                                });
     mRegistrations.AddZurEvents(kProtectionEvents, "cVYRProtectionSimulator",
                                 kProtectionEventModes);
     mRegistrations.AddMessages(kProtectionMessages);
@@ -445,6 +477,146 @@ bool cVYRProtectionSimulator::StationLotPasses(cIVYROccupant* station) const
     mpCity->WorldToCell(position[0], position[2], x, z);
     cIVYRLot* lot = lots->GetLot(x, z, false);
     return !lot || lot->HasAccess(0);
+}
+
+Uint32 cVYRProtectionSimulator::Today() const
+{
+    const auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    return driver ? driver->GetDayNumber() : 0;
+}
+
+bool cVYRProtectionSimulator::IsStationStrikingNow(cIVYROccupant* station)
+{
+    Uint32 start = 0;
+    const cIKWPropertyHolder* set = station ? station->GetPropertyHolder() : nullptr;
+    return set && GetPropertyUint32(set, kStrikeDayProperty, start) && start != 0;
+}
+
+Float32 cVYRProtectionSimulator::OwnFunding(cIVYROccupant* station) const
+{
+    const cIKWPropertyHolder* set = station ? station->GetPropertyHolder() : nullptr;
+    sVYRBudgetItem item;
+    return set && mpBudgetSimulator &&
+                   mpBudgetSimulator->FindOccupantBudgetItem(set, mBudgetItemType, item)
+               ? item.fraction
+               : 1.0f;
+}
+
+bool cVYRProtectionSimulator::UpdateStationStrike(cIVYROccupant* station,
+                                                  const sVYRStrikeRules& rules)
+{
+    cIKWPropertyHolder* set = station ? station->GetPropertyHolder() : nullptr;
+    if (!set)
+        return false;
+    const Uint32 today = Today();
+    Uint32 start = 0;
+    GetPropertyUint32(set, kStrikeDayProperty, start);
+    const Float32 funding = OwnFunding(station);
+    Uint32 next = start;
+    if (start != 0)
+    {
+        if (today - start > static_cast<Uint32>(rules.maxDays) || funding >= rules.endFunding)
+            next = 0;
+    }
+    else if (mRandom.RangeDouble(0.0, 100.0) < rules.chanceCurve->Evaluate(funding * 100.0f))
+        next = today;
+    if (next == start)
+        return false;
+    SetPropertyUint32(set, kStrikeDayProperty, next);
+    if (auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
+            kVYRSubsystemAutomataControllerManager))
+    {
+        if (next != 0)
+            controllers->AddController(rules.picketController, station, 0);
+        else
+            controllers->RemoveController(rules.picketController, station);
+    }
+    return true;
+}
+
+void cVYRProtectionSimulator::RunStationStrikes(const sVYRStrikeRules& rules)
+{
+    bool changed = false;
+    Sint32 striking = 0;
+    const cVYROccupantRefList stations = mStations;
+    for (const auto& station : stations)
+    {
+        changed = UpdateStationStrike(station.get(), rules) || changed;
+        if (IsStationStrikingNow(station.get()))
+        {
+            ++striking;
+            if (changed)
+                BeginServiceStrike(station.get(), rules);
+        }
+    }
+    if (!changed)
+        return;
+    if (striking == 0 && mbOnStrike)
+        EndServiceStrike(rules);
+    RebuildAccumulation();
+}
+
+bool cVYRProtectionSimulator::BeginServiceStrike(cIVYROccupant* cause, const sVYRStrikeRules& rules)
+{
+    if (mbOnStrike)
+        return false;
+    mbOnStrike = true;
+    mStrikeStartDay = Today();
+    PostMessage(rules.beginMessage, cause, cause);
+    return true;
+}
+
+bool cVYRProtectionSimulator::EndServiceStrike(const sVYRStrikeRules& rules)
+{
+    if (!mbOnStrike)
+        return false;
+    mbOnStrike = false;
+    mStrikeStartDay = 0;
+    PostMessage(rules.endMessage, nullptr, nullptr);
+    return true;
+}
+
+Float32 cVYRProtectionSimulator::CombinedStrikeChance(const sVYRStrikeRules& rules) const
+{
+    if (mbOnStrike)
+        return 1.0f;
+    Float32 p = 0.0f;
+    for (const auto& station : mStations)
+    {
+        const Float32 v = rules.chanceCurve->Evaluate(OwnFunding(station.get()) * 100.0f) * 0.01f;
+        p = p + v - p * v;
+    }
+    return p;
+}
+
+Uint32 cVYRProtectionSimulator::ServiceStrikeDays() const
+{
+    return mStrikeStartDay == 0 ? 0xffffffffu : Today() - mStrikeStartDay;
+}
+
+Uint32 cVYRProtectionSimulator::AppendStrikingStations(cVYROccupantRefList& out) const
+{
+    Uint32 count = 0;
+    for (const auto& station : mStations)
+        if (IsStationStrikingNow(station.get()))
+        {
+            out.push_back(station);
+            ++count;
+        }
+    return count;
+}
+
+void cVYRProtectionSimulator::PostMessage(Uint32 type, const void* data, cIKWUnknown* object)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
+    if (!message)
+        return;
+    if (data)
+        message->SetDataPointer(1, data);
+    if (object)
+        message->SetObject2(object);
+    server->MessagePost(message, false);
 }
 
 bool cVYRProtectionSimulator::DoMessage(cIKWMessage* message)

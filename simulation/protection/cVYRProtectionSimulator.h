@@ -9,7 +9,9 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXRandom.h"
 
+class cIKWUnknown;
 class cIVYRBudgetSimulator;
+class cVYRPiecewiseLinearCurve;
 class cIVYRCity;
 class cIVYRZoneManager;
 class cVYRDepartmentBudget;
@@ -95,6 +97,41 @@ public:
     void RebuildAccumulation();
 
 protected:
+    // What a service's station strikes follow.
+    struct sVYRStrikeRules
+    {
+        // Funding percent to strike chance percent.
+        const cVYRPiecewiseLinearCurve* chanceCurve;
+        // A strike ends once it is older, or once the station's own funding reaches endFunding.
+        Sint32 maxDays;
+        Float32 endFunding;
+        const char* picketController;
+        Uint32 beginMessage;
+        Uint32 endMessage;
+    };
+    // The day a station's strike began, 0 when it is not on strike.
+    static constexpr Uint32 kStrikeDayProperty = 0xeaa69f83;
+
+    Uint32 Today() const;
+    static bool IsStationStrikingNow(cIVYROccupant* station);
+    // The own funding share of the station's budget record, 1 without one.
+    Float32 OwnFunding(cIVYROccupant* station) const;
+    // The monthly check of one station; true when its strike began or ended.
+    bool UpdateStationStrike(cIVYROccupant* station, const sVYRStrikeRules& rules);
+    // Every station's check; a change begins the service strike at a striking station, or ends
+    // it when none strikes, and the coverage is rebuilt.
+    void RunStationStrikes(const sVYRStrikeRules& rules);
+    bool BeginServiceStrike(cIVYROccupant* cause, const sVYRStrikeRules& rules);
+    bool EndServiceStrike(const sVYRStrikeRules& rules);
+    // The chance that at least one station begins a strike this month; 1 while on strike.
+    Float32 CombinedStrikeChance(const sVYRStrikeRules& rules) const;
+    // Days since the service strike began; 0xFFFFFFFF without one.
+    Uint32 ServiceStrikeDays() const;
+    // Appends the striking stations with new references; how many.
+    Uint32 AppendStrikingStations(cVYROccupantRefList& out) const;
+    // Posted, with the data pointer in word 1 and the object in slot 2, each when given.
+    static void PostMessage(Uint32 type, const void* data, cIKWUnknown* object);
+
     // Called by the derived Init once the cell size and the passes per cycle are set.
     bool Init();
     bool Shutdown();
@@ -104,6 +141,11 @@ protected:
     void RefreshAround(Float32 x, Float32 z, Float32 radius);
     cVYRDepartmentBudget* GetDepartment() const { return mpDepartment.get(); }
     void SetDepartment(cVYRDepartmentBudget* department);
+    // Radius and values times the factor, the values truncated.
+    static void ScaleCoverage(VYRCoverageInfo& info, Float32 factor);
+    // The distance from the centre of scaled coverage at which it falls to the share of its
+    // unscaled centre value: 0 above the centre, the radius below the edge.
+    static Float32 RadiusForShare(const VYRCoverageInfo& info, Float32 share);
     // The lot under the station, if any, passes its check.
     bool StationLotPasses(cIVYROccupant* station) const;
     void StoreUnitMask(cIVYROccupant* station, Uint32 mask) override

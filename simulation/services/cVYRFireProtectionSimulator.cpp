@@ -19,6 +19,7 @@
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRPoliceSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/dispatch/VYRDispatchUnits.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
@@ -38,7 +39,6 @@ constexpr Uint32 kFireTruckCentreValue = 0x29233e9a;
 constexpr Uint32 kFireTruckEdgeValue = 0x29233e9b;
 constexpr Uint32 kFireTruckRadius = 0x29233e9c;
 constexpr Uint32 kFireTruckUnits[3] = {0x08f55dc5, 0x69b425de, 0x69b425dd};
-constexpr Uint32 kFireStrikeDay = 0xeaa69f83;
 
 // Tuning.
 constexpr Uint32 kFireTuningType = 0x6534284a;
@@ -200,16 +200,10 @@ bool cVYRFireProtectionSimulator::_FindBudgetItem(cIVYROccupant* station, sVYRBu
            mpBudgetSimulator->FindOccupantBudgetItem(set, kPurpose, out);
 }
 
-Float32 cVYRFireProtectionSimulator::_ItemFunding(cIVYROccupant* station) const
+cVYRProtectionSimulator::sVYRStrikeRules cVYRFireProtectionSimulator::_StrikeRules() const
 {
-    sVYRBudgetItem item;
-    return _FindBudgetItem(station, item) ? item.fraction : 1.0f;
-}
-
-Uint32 cVYRFireProtectionSimulator::_Today() const
-{
-    const auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
-    return driver ? driver->GetDayNumber() : 0;
+    return {&mStrikeChanceCurve,   mStrikeLength,           mStrikeEndFunding,
+            kFirePicketController, kMessageTypeStrikeBegin, kMessageTypeStrikeEnd};
 }
 
 bool cVYRFireProtectionSimulator::IsFireStation(cIVYROccupant* occupant)
@@ -271,87 +265,33 @@ void cVYRFireProtectionSimulator::GetStationEffectiveness(Float32* effectiveness
 
 void cVYRFireProtectionSimulator::GetStrikeChance(Float32* chance)
 {
-    if (!chance)
-        return;
-    if (mbOnStrike)
-    {
-        *chance = 1.0f;
-        return;
-    }
-    Float32 p = 0.0f;
-    for (const auto& station : mStations)
-    {
-        const Float32 q = mStrikeChanceCurve.Evaluate(_ItemFunding(station.get()) * 100.0f) * 0.01f;
-        p = p + q - p * q;
-    }
-    *chance = p;
-}
-
-void cVYRFireProtectionSimulator::_PostSelf(Uint32 type, cIVYROccupant* station)
-{
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
-    if (!message)
-        return;
-    if (station)
-    {
-        message->SetDataPointer(1, station);
-        message->SetObject2(station);
-    }
-    server->MessagePost(message, false);
+    if (chance)
+        *chance = CombinedStrikeChance(_StrikeRules());
 }
 
 bool cVYRFireProtectionSimulator::StrikeBegin(cIVYROccupant* station)
 {
-    if (mbOnStrike)
-        return false;
-    mbOnStrike = true;
-    mStrikeStartDay = _Today();
-    _PostSelf(kMessageTypeStrikeBegin, station);
-    return true;
+    return BeginServiceStrike(station, _StrikeRules());
 }
 
 bool cVYRFireProtectionSimulator::StrikeEnd()
 {
-    if (!mbOnStrike)
-        return false;
-    mbOnStrike = false;
-    mStrikeStartDay = 0;
-    _PostSelf(kMessageTypeStrikeEnd, nullptr);
-    return true;
+    return EndServiceStrike(_StrikeRules());
 }
 
 Sint32 cVYRFireProtectionSimulator::GetStrikeDays()
 {
-    if (mStrikeStartDay == 0)
-        return -1;
-    return static_cast<Sint32>(_Today() - mStrikeStartDay);
+    return static_cast<Sint32>(ServiceStrikeDays());
 }
 
 Sint32 cVYRFireProtectionSimulator::GetStrikingStations(cVYROccupantRefList& out)
 {
-    Sint32 count = 0;
-    for (const auto& station : mStations)
-        if (IsStationStriking(station.get()))
-        {
-            out.push_back(station);
-            ++count;
-        }
-    return count;
+    return static_cast<Sint32>(AppendStrikingStations(out));
 }
 
 bool cVYRFireProtectionSimulator::IsStationStriking(cIVYROccupant* station)
 {
-    Uint32 start = 0;
-    const cIKWPropertyHolder* set = _FireSet(station);
-    return set && GetPropertyUint32(set, kFireStrikeDay, start) && start != 0;
-}
-
-void cVYRFireProtectionSimulator::_Scale(VYRCoverageInfo& info, Float32 effectiveness) const
-{
-    info.radius *= effectiveness;
-    info.centreValue = _FireTruncate(static_cast<Float32>(info.centreValue) * effectiveness);
-    info.edgeValue = _FireTruncate(static_cast<Float32>(info.edgeValue) * effectiveness);
+    return IsStationStrikingNow(station);
 }
 
 bool cVYRFireProtectionSimulator::GetStationCoverage(cIVYROccupant* station, VYRCoverageInfo& info)
@@ -381,7 +321,7 @@ bool cVYRFireProtectionSimulator::GetStationCoverage(cIVYROccupant* station, VYR
     }
     else
         GetStationEffectiveness(&e, station);
-    _Scale(info, e);
+    ScaleCoverage(info, e);
     return true;
 }
 
@@ -397,7 +337,7 @@ bool cVYRFireProtectionSimulator::GetDispatchCoverage(cIVYROccupant* station, VY
     info.baseCentreValue = info.centreValue;
     Float32 e = 0.0f;
     GetStationEffectiveness(&e, station);
-    _Scale(info, e);
+    ScaleCoverage(info, e);
     return true;
 }
 
@@ -414,18 +354,8 @@ bool cVYRFireProtectionSimulator::GetCoverageDistance(cIVYROccupant* station,
         return false;
     if (radius)
         *radius = info.radius;
-    const Float32 share = fraction ? *fraction : 0.0f;
-    const Sint64 level = static_cast<Sint64>(static_cast<Uint32>(info.baseCentreValue) * share);
-    Float32 out = 0.0f;
-    if (level > info.centreValue)
-        out = 0.0f;
-    else if (level < info.edgeValue)
-        out = info.radius;
-    else if (info.centreValue != info.edgeValue)
-        out = static_cast<Float32>(info.centreValue - level) * info.radius /
-              static_cast<Float32>(info.centreValue - info.edgeValue);
     if (distance)
-        *distance = out;
+        *distance = RadiusForShare(info, fraction ? *fraction : 0.0f);
     return true;
 }
 
@@ -461,58 +391,12 @@ void cVYRFireProtectionSimulator::OnNewDay(Uint32 dayNumber)
 
 bool cVYRFireProtectionSimulator::CheckStationStrike(cIVYROccupant* station)
 {
-    cIKWPropertyHolder* set = station ? station->GetPropertyHolder() : nullptr;
-    if (!set)
-        return false;
-    const Uint32 today = _Today();
-    Uint32 start = 0;
-    GetPropertyUint32(set, kFireStrikeDay, start);
-    const Float32 funding = _ItemFunding(station);
-    Uint32 next = 0;
-    if (start != 0)
-        next = today - start > static_cast<Uint32>(mStrikeLength) || funding >= mStrikeEndFunding
-                   ? 0
-                   : start;
-    else
-    {
-        const Float64 chance = mStrikeChanceCurve.Evaluate(funding * 100.0f);
-        next = mRandom.RangeDouble(0.0, 100.0) < chance ? today : 0;
-    }
-    if (next == start)
-        return false;
-    SetPropertyUint32(set, kFireStrikeDay, next);
-    auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
-        kVYRSubsystemAutomataControllerManager);
-    if (controllers)
-    {
-        if (next != 0)
-            controllers->AddController(kFirePicketController, station, 0);
-        else
-            controllers->RemoveController(kFirePicketController, station);
-    }
-    return true;
+    return UpdateStationStrike(station, _StrikeRules());
 }
 
 void cVYRFireProtectionSimulator::OnNewMonth()
 {
-    bool changed = false;
-    Sint32 striking = 0;
-    const cVYROccupantRefList stations = mStations;
-    for (const auto& station : stations)
-    {
-        changed = CheckStationStrike(station.get()) || changed;
-        if (IsStationStriking(station.get()))
-        {
-            ++striking;
-            if (changed)
-                StrikeBegin(station.get());
-        }
-    }
-    if (!changed)
-        return;
-    if (striking == 0 && mbOnStrike)
-        StrikeEnd();
-    RebuildAccumulation();
+    RunStationStrikes(_StrikeRules());
 }
 
 void cVYRFireProtectionSimulator::SetAvailableUnits(cIVYROccupant* station, Uint32 mask)
@@ -535,22 +419,16 @@ void cVYRFireProtectionSimulator::CoverageCycleComplete()
     if (auto* history =
             VYRGetCachedCitySubsystemAs<cIVYRHistoryWarehouse>(kVYRSubsystemHistoryWarehouse))
     {
-        // Waits for simulation/services/: the police simulator's covered fraction; 0 until then.
-        const Float32 police = 0.0f;
+        auto* policeSimulator =
+            VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator);
+        const Float32 police = policeSimulator ? policeSimulator->GetCoveredFraction() : 0.0f;
         history->RecordValue(kFireCoveredSeries, _FireTruncate(mCoveredFraction * 100.0f));
         history->RecordValue(kFireAverageSeries, _FireTruncate(mAverageCoverage));
         history->RecordValue(kFireSafetySeries,
                              _FireTruncate((mCoveredFraction * 100.0f + police * 100.0f) * 0.5f));
     }
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    cKWRefPtr<cKWMessage> message =
-        server ? KWCreateMessage(kMessageTypeZurCycleComplete) : nullptr;
-    if (!message)
-        return;
     auto* self = static_cast<cIVYRFireProtectionSimulator*>(this);
-    message->SetDataPointer(1, self);
-    message->SetObject2(self);
-    server->MessagePost(message, false);
+    PostMessage(kMessageTypeZurCycleComplete, self, self);
 }
 
 bool cVYRFireProtectionSimulator::DoMessage(cIKWMessage* message)

@@ -85,10 +85,7 @@ public:
 private:
     void _ReadTuningValues();
     bool _FindBudgetItem(cIVYROccupant* station, struct sVYRBudgetItem& out) const;
-    Float32 _ItemFunding(cIVYROccupant* station) const;
-    Uint32 _Today() const;
-    void _Scale(VYRCoverageInfo& info, Float32 effectiveness) const;
-    void _PostSelf(Uint32 type, cIVYROccupant* station);
+    sVYRStrikeRules _StrikeRules() const;
 
     bool mbInitialised = false;
     sVYRShutdownRefCount mRefs;

@@ -9,10 +9,12 @@
 #include "effects/cIVYRDisasterLayer.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
 #include "simulation/cIVYRPoliceSimulator.h"
+#include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "tests/simulation/CivicFixture.h"
+#include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/ResidentGridsStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
@@ -93,7 +95,7 @@ public:
     cStrikeLog* log = nullptr;
 };
 
-class cAuraPolice : public cStandIn<cIVYRPoliceSimulator>
+class cAuraPolice : public cPoliceStandIn
 {
 public:
     cIVYRZurGridUint8* GetCoverageGrid() override { return nullptr; }

@@ -13,6 +13,7 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PropDeveloperStandIn.h"
 #include "tests/simulation/ResidentGridsStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
@@ -27,7 +28,7 @@
 namespace
 {
 
-class cTestPolice : public cStandIn<cIVYRPoliceSimulator>
+class cTestPolice : public cPoliceStandIn
 {
 public:
     cIVYRZurGridUint8* GetCoverageGrid() override { return coverage; }

@@ -1,0 +1,6 @@
+#include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
+
+cIKWUnknown* cVYRPoliceHelicopterDispatchSource::Create()
+{
+    return static_cast<cIVYRDispatchSource*>(new cVYRPoliceHelicopterDispatchSource());
+}
