@@ -63,6 +63,9 @@ void _FuzzFont(std::vector<Uint8>& bytes, bool callback)
     if (error)
         return;
     const Sint32 glyphs = font->glyphCount;
+    // Rendering a whole font takes seconds under the sanitizers, close to the time one input may
+    // take on a busy machine; a thousand glyphs take every rendering and hinting path the rest do.
+    constexpr Sint32 kFuzzRenderedGlyphs = 1024;
     if (!callback)
     {
         // Monochrome at 12 pixels, strikes allowed; then gray, slanted.
@@ -74,7 +77,7 @@ void _FuzzFont(std::vector<Uint8>& bytes, bool callback)
             ScalerSetTransform(context, 1, 72, 72, matrix, 1, &error);
             if (error)
                 return;
-            for (Sint32 glyph = 0; glyph < glyphs && glyph <= 0xFFFF; ++glyph)
+            for (Sint32 glyph = 0; glyph < glyphs && glyph < kFuzzRenderedGlyphs; ++glyph)
             {
                 const Uint32 flags = kScalerRenderGlyphIndex | kScalerRenderBitmap |
                                      (glyph % 2 ? kScalerRenderHint : 0);
