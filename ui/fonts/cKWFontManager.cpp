@@ -4,9 +4,12 @@
 #include "ui/cIKWGlyphRenderer.h"
 #include "ui/fonts/cIKWFont.h"
 #include "util/PXMemory.h"
+#include "util/PXPath.h"
+#include "util/cPXFile.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -135,6 +138,33 @@ const std::pair<Uint32, Uint32>* cKWFontManager::FindFaceSizeRange(const cPXStri
 {
     const auto found = mFaceSizeRanges.find(family);
     return found == mFaceSizeRanges.end() ? nullptr : &found->second;
+}
+
+Uint32 cKWFontManager::DetectFontFileType(const cIKWString& given)
+{
+    const cPXString path(given);
+    cPXString extension;
+    PXGetPathExtension(path, extension);
+    extension.MakeLower();
+    if (extension == cPXString(".ttf"))
+        return 1;
+    if (extension == cPXString(".ttc") || extension == cPXString(".otf"))
+        return 4;
+    if (extension == cPXString(".pfb"))
+        return 2;
+
+    cPXFile file;
+    char head[32];
+    if (!file.Open(path, kPXFileAccessRead) || !file.ReadExact(head, sizeof(head)))
+        return 0;
+    const std::string_view text(head, sizeof(head));
+    if (text.find("%!PS") != std::string_view::npos)
+        return 2;
+    if (text.substr(0, 4) == std::string_view("\0\1\0\0", 4))
+        return 1;
+    if (text.substr(0, 4) == "ttcf")
+        return 4;
+    return 0;
 }
 
 // Matching, the cache and the face reader come with the font object.

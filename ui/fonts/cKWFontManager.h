@@ -71,6 +71,10 @@ public:
     bool OnTick(Uint32) override { return false; }
     Sint32 GetServiceIdlePriority() const override { return kKWFontManagerPriority; }
 
+    // 0 not recognised, 1 TrueType, 2 Type 1, 4 collection or OpenType: by extension first,
+    // then by the first 32 bytes.
+    static Uint32 DetectFontFileType(const cIKWString& path);
+
     // Read by the matching and by tests.
     Uint32 GetDefaultRenderMode() const { return mDefaultRenderMode; }
     Uint32 GetDefaultEncoding() const { return mDefaultEncoding; }
