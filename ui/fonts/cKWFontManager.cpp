@@ -1,10 +1,14 @@
 #include "ui/fonts/cKWFontManager.h"
 
 #include "framework/KWFrameWorkIDs.h"
+#include "platform/PXPlatformShell.h"
 #include "ui/cIKWGlyphRenderer.h"
+#include "ui/fonts/cKWFontFace.h"
 #include "ui/fonts/cIKWFont.h"
 #include "util/PXMemory.h"
 #include "util/PXPath.h"
+#include "util/PXFileSystem.h"
+#include "util/cPXDirectoryIterator.h"
 #include "util/cPXFile.h"
 
 #include <algorithm>
@@ -193,14 +197,90 @@ bool cKWFontManager::AddFont(cIKWFont*)
     return false;
 }
 
-bool cKWFontManager::AddFontFile(const cIKWString&)
+namespace
 {
-    return false;
+
+bool FontManagerEndsInSeparator(const cPXString& folder)
+{
+    return !folder.IsEmpty() && (folder.EndsWith("/") || folder.EndsWith("\\"));
 }
 
-Uint32 cKWFontManager::AddFontFolder(const cIKWString&)
+// The system keeps its faces in sub-folders of its font folder: the first file of that name
+// found there, depth first.
+cPXString FontManagerFindSystemFont(const cPXString& name)
 {
-    return 0;
+    if (name.IsEmpty() || name.Find("/", 0) >= 0 || name.Find("*", 0) >= 0 ||
+        name.Find("?", 0) >= 0)
+        return {};
+    const cPXString folder(PXPlatformGetFontsFolder());
+    const cPXString direct = folder + name;
+    if (PXFileExists(direct))
+        return direct;
+    cPXDirectoryIterator search(folder, name);
+    std::vector<cPXString> paths;
+    search.CollectFiles(folder, paths, true);
+    return paths.empty() ? cPXString() : paths.front();
+}
+
+} // namespace
+
+bool cKWFontManager::AddFontFile(const cIKWString& given)
+{
+    cPXString path(given);
+    if (mFaces.count(path))
+        return false;
+    if (!PXFileExists(path))
+    {
+        path = FontManagerFindSystemFont(path);
+        if (path.IsEmpty() || mFaces.count(path))
+            return false;
+    }
+    cKWFontFace face;
+    if (!face.Open(path))
+        return false;
+    FontFaceEntry entry;
+    entry.fileType = DetectFontFileType(path);
+    face.GetName(entry.family, cKWFontFace::kNameFamily);
+    entry.style = face.GetStyle();
+    entry.pitch = face.IsOpen() && face.GetContext()->isFixedPitch ? 2 : 1;
+    if (entry.family.IsEmpty())
+        return false;
+    RegisterFace(path, std::move(entry));
+    return true;
+}
+
+Uint32 cKWFontManager::AddFontFolder(const cIKWString& given)
+{
+    cPXString folder(given);
+    const bool system = folder.IsEmpty();
+    if (system)
+        folder = PXPlatformGetFontsFolder();
+    if (!FontManagerEndsInSeparator(folder))
+        folder.Append('/');
+    Uint32 count = 0;
+    for (const cPXString& pattern : mFilePatterns)
+    {
+        cPXDirectoryIterator search(folder, pattern);
+        std::vector<cPXString> paths;
+        if (system)
+            search.CollectFiles(folder, paths, true);
+        else
+        {
+            search.ListFiles(paths);
+            for (cPXString& name : paths)
+                name = folder + name;
+        }
+        for (const cPXString& path : paths)
+        {
+            cPXString name;
+            PXGetPathFileName(path, name, true);
+            if (name.Find(".PFB", 0) >= 0)
+                ++count;
+            if (AddFontFile(path))
+                ++count;
+        }
+    }
+    return count;
 }
 
 void cKWFontManager::RegisterFace(const cPXString& path, FontFaceEntry entry)
