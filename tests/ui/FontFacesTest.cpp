@@ -1,3 +1,4 @@
+#include "tests/ui/FontFolderTestSupport.h"
 #include "tests/ui/FontSamples.h"
 #include "ui/fonts/cKWFontFace.h"
 #include "ui/fonts/cKWFontManager.h"
@@ -34,16 +35,7 @@ std::vector<Uint8> FacesSegmented(const std::vector<Uint8>& text)
     return bytes;
 }
 
-std::vector<Uint8> FacesWrapped(const std::vector<Uint8>& font, Uint32 n, Uint8 key)
-{
-    std::vector<Uint8> bytes = {'Q', 'D', 'F', 'N', Uint8(n >> 24), Uint8(n >> 16),
-                                Uint8(n >> 8), Uint8(n), key};
-    for (Uint32 i = 0; i < font.size(); ++i)
-        bytes.push_back(i < n ? font[i] ^ key : font[i]);
-    return bytes;
-}
-
-class FontFaces : public ::testing::Test
+class FontFaces : public cFontFolderTest
 {
 protected:
     void SetUp() override
@@ -52,8 +44,7 @@ protected:
                                  FontSamples::kNimbusSansType1})
             ASSERT_TRUE(std::filesystem::exists(path))
                 << path << " is missing; install fonts-dejavu-core and fonts-urw-base35";
-        folder = std::filesystem::path(::testing::TempDir()) / "fontfaces";
-        std::filesystem::remove_all(folder);
+        cFontFolderTest::SetUp();
         std::filesystem::create_directories(folder / "game");
         std::filesystem::create_directories(folder / "share/fonts/truetype/extra");
         manager->AddRef();
@@ -62,18 +53,9 @@ protected:
     void TearDown() override
     {
         manager->Release();
-        std::filesystem::remove_all(folder);
+        cFontFolderTest::TearDown();
     }
 
-    cPXString Write(const std::string& name, const std::vector<Uint8>& bytes)
-    {
-        const std::string path = (folder / name).string();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return cPXString(path);
-    }
-
-    std::filesystem::path folder;
     cKWFontManager* manager = new cKWFontManager;
 };
 
@@ -92,8 +74,8 @@ TEST_F(FontFaces, FacesOpenByContentAndGiveTheirNamesAndStyle)
     } cases[] = {
         {"plain.ttf", regular, true, "DejaVu Sans", 0, 1, 0x8a},
         {"bold.ttf", FacesRead(kFacesDejaVuBold), true, "DejaVu Sans", 1, 1, 0x8a},
-        {"wrapped.qdf", FacesWrapped(regular, 100, 0xa5), true, "DejaVu Sans", 0, 1, 0x8a},
-        {"all.qdf", FacesWrapped(regular, Uint32(regular.size()), 0x3c), true, "DejaVu Sans", 0,
+        {"wrapped.qdf", FontWrapped(regular, 100, 0xa5), true, "DejaVu Sans", 0, 1, 0x8a},
+        {"all.qdf", FontWrapped(regular, Uint32(regular.size()), 0x3c), true, "DejaVu Sans", 0,
          1, 0x8a},
         // The scaler decides the format, whatever the extension says.
         {"type1.ttf", type1, true, "Nimbus Sans", 0, 2, 0x0b},
@@ -162,7 +144,7 @@ TEST_F(FontFaces, AddFontFolderCountsCapitalPfbTwice)
     const std::vector<Uint8> type1 = FacesSegmented(FacesRead(FontSamples::kNimbusSansType1));
     Write("game/a.ttf", FacesRead(FontSamples::kDejaVuSans));
     Write("game/b.ttf", FacesRead(kFacesDejaVuBold));
-    Write("game/c.qdf", FacesWrapped(FacesRead(kFacesDejaVuMono), 200, 9));
+    Write("game/c.qdf", FontWrapped(FacesRead(kFacesDejaVuMono), 200, 9));
     Write("game/N.PFB", type1);
     Write("game/notes.txt", {'x'});
     Write("game/bad.otf", std::vector<Uint8>(50, 0));

@@ -1,61 +1,29 @@
+#include "tests/ui/FontFolderTestSupport.h"
 #include "ui/fonts/cKWFontFileStream.h"
 #include "ui/fonts/cKWFontManager.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-class FontFiles : public ::testing::Test
+using FontFiles = cFontFolderTest;
+
+// A payload of 200 bytes 0, 1, 2 ...
+std::vector<Uint8> FontCounting()
 {
-protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::path(::testing::TempDir()) /
-                 ("fontfiles_" + std::string(::testing::UnitTest::GetInstance()
-                                                 ->current_test_info()
-                                                 ->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    cPXString Write(const std::string& name, const std::vector<Uint8>& bytes)
-    {
-        const std::string path = (folder / name).string();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return cPXString(path);
-    }
-
-    std::filesystem::path folder;
-};
-
-// A wrapped payload of 200 bytes 0, 1, 2 ... whose first n bytes are scrambled with the key.
-std::vector<Uint8> FontWrapped(Uint32 n, Uint8 key)
-{
-    std::vector<Uint8> bytes = {'Q',
-                                'D',
-                                'F',
-                                'N',
-                                Uint8(n >> 24),
-                                Uint8(n >> 16),
-                                Uint8(n >> 8),
-                                Uint8(n),
-                                key};
+    std::vector<Uint8> bytes(200);
     for (Uint32 i = 0; i < 200; ++i)
-        bytes.push_back(Uint8(i < n ? i ^ key : i));
+        bytes[i] = Uint8(i);
     return bytes;
 }
 
 TEST_F(FontFiles, TheWrapperUnscramblesOnlyItsCount)
 {
-    cKWFontFileStream stream(Write("a.qdf", FontWrapped(100, 0x5a)));
+    cKWFontFileStream stream(Write("a.qdf", FontWrapped(FontCounting(), 100, 0x5a)));
     EXPECT_EQ(stream.GetHeaderLength(), 9u);
     EXPECT_EQ(stream.GetScrambledCount(), 100u);
     EXPECT_EQ(stream.PayloadLength(), 200u);
@@ -93,7 +61,7 @@ TEST_F(FontFiles, ShortAndPlainFilesAreReadUnchanged)
 
 TEST_F(FontFiles, FailedReadsAnswerAnErrorToTheScaler)
 {
-    cKWFontFileStream stream(Write("a.qdf", FontWrapped(100, 7)));
+    cKWFontFileStream stream(Write("a.qdf", FontWrapped(FontCounting(), 100, 7)));
     Uint8 buffer[16];
     EXPECT_EQ(cKWFontFileStream::ReadCallback(&stream, buffer, 0, 16), 1);
     EXPECT_EQ(buffer[3], 3);

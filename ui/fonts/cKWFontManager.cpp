@@ -209,13 +209,15 @@ bool FontManagerEndsInSeparator(const cPXString& folder)
 // found there, depth first.
 cPXString FontManagerFindSystemFont(const cPXString& name)
 {
-    if (name.IsEmpty() || name.Find("/", 0) >= 0 || name.Find("*", 0) >= 0 ||
-        name.Find("?", 0) >= 0)
+    if (name.IsEmpty())
         return {};
     const cPXString folder(PXPlatformGetFontsFolder());
     const cPXString direct = folder + name;
     if (PXFileExists(direct))
         return direct;
+    // Only a bare name is looked for deeper, and never as a wildcard pattern.
+    if (name.Find("/", 0) >= 0 || name.Find("*", 0) >= 0 || name.Find("?", 0) >= 0)
+        return {};
     cPXDirectoryIterator search(folder, name);
     std::vector<cPXString> paths;
     search.CollectFiles(folder, paths, true);
