@@ -2069,7 +2069,7 @@ const sFaceExclusions kFaceExclusions[] = {
 void cVYRApp::_InitFonts()
 {
     cKWRefPtr<cIKWFontManager> fonts;
-    if (!KWGetSystemService(kKWFontManagerServiceID, kKWIIDFontManager, fonts))
+    if (!KWGetSystemService(kKWFontManagerSysServiceID, kKWIIDFontManager, fonts))
         return;
     // With the 2D graphics service, text reaches bitmaps that only a renderer can draw on;
     // without it the font engine keeps its own renderer.
@@ -2113,6 +2113,6 @@ void cVYRApp::_InitFonts()
         // A face that matches several entries is excluded once per match.
         for (const std::string& entry : excluded)
             if (name.str().find(entry) != std::string::npos)
-                fonts->ExcludeFace(name);
+                fonts->RemoveFamily(name);
     }
 }

@@ -6,9 +6,14 @@
 #include "ui/fonts/scaler/GlyphData.h"
 #include "ui/fonts/scaler/GlyphOutline.h"
 #include "ui/fonts/scaler/Scaler.h"
+#include "ui/fonts/cKWFontFace.h"
+#include "util/cPXString.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -118,6 +123,33 @@ void _FuzzFont(std::vector<Uint8>& bytes, bool callback)
         ScalerMemoryDestroy(memory);
 }
 
+// The face reader over a file of the bytes, plain and in the scrambled wrapper.
+void _FuzzFontFace(const std::vector<Uint8>& bytes, bool wrapped)
+{
+    static const std::string path = "/tmp/vh_fuzz_face_" + std::to_string(getpid());
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (wrapped)
+        {
+            const Uint8 header[9] = {'Q', 'D', 'F', 'N', 0, 0, 1, 0, 0x5a};
+            file.write(reinterpret_cast<const char*>(header), sizeof(header));
+            for (size_t i = 0; i < bytes.size(); ++i)
+                file.put(char(i < 256 ? bytes[i] ^ 0x5a : bytes[i]));
+        }
+        else
+            file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    cKWFontFace face;
+    if (face.Open(cPXString(path.c_str())))
+    {
+        cPXString name;
+        face.GetName(name, cKWFontFace::kNameFamily);
+        face.GetStyle();
+    }
+    face.Close();
+    unlink(path.c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -128,5 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<Uint8> bytes(data, data + size);
     _FuzzFont(bytes, false);
     _FuzzFont(bytes, true);
+    _FuzzFontFace(bytes, false);
+    _FuzzFontFace(bytes, true);
     return 0;
 }

@@ -16,7 +16,7 @@ namespace
 class cTestFontService : public cKWSystemService, public cIKWFontManager
 {
 public:
-    cTestFontService() : cKWSystemService(kKWFontManagerServiceID, 900000) {}
+    cTestFontService() : cKWSystemService(kKWFontManagerSysServiceID, 900000) {}
 
     bool QueryInterface(Uint32 iid, void** out) override
     {
@@ -46,8 +46,33 @@ public:
             std::strncpy(out[count].name, faces[count].c_str(), FontFaceInfo::kNameSize - 1);
         return count;
     }
-    void ExcludeFace(const cIKWString& name) override { excluded.push_back(name.ToChar()); }
+    bool RemoveFamily(const cIKWString& name) override
+    {
+        excluded.push_back(name.ToChar());
+        return false;
+    }
     void SetGlyphRenderer(cIKWGlyphRenderer* given) override { renderer = given; }
+
+    // Not used by the set-up.
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool SetDefaultEncoding(Uint32) override { return true; }
+    Uint32 SetDefaultRenderMode(Uint32 mode) override { return mode; }
+    void SetRenderModeSizeRange(Sint32, Sint32, const cIKWString*) override {}
+    cIKWFont* CreateFontOfKind(Uint32, Uint32, Uint32, Uint32, bool) override { return nullptr; }
+    cIKWFont* OpenFontFile(const cIKWString&, Uint32, Uint32, bool) override { return nullptr; }
+    cIKWFont* CreateFont(const cIKWString&, Uint32, Uint32, Uint32, bool) override
+    {
+        return nullptr;
+    }
+    Uint32 ReleaseFont(cIKWFont*) override { return 0; }
+    bool AddFont(cIKWFont*) override { return false; }
+    bool Reserved16(Uint32) override { return false; }
+    Uint32 GetFonts(cIKWFont**, Uint32) override { return 0; }
+    bool AddAlias(const cIKWString&, const cIKWString&) override { return true; }
+    Uint32 GetAliases(const cIKWString&, cIKWString**, Uint32) override { return 0; }
+    bool HasFamily(const cIKWString&, Uint32, Uint32) override { return false; }
+    bool FindAvailableAlias(const cIKWString&, cIKWString&) override { return false; }
 
     std::vector<std::string> faces = {"Arial MT Bold", "MHei GB Regular", "MHei GB",
                                       "MHei B5",       "HY Round Gothic", "CordiaUPC",

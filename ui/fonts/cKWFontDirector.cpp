@@ -1,0 +1,30 @@
+#include "ui/fonts/cKWFontDirector.h"
+
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWSystemService.h"
+#include "framework/cKWFrameWork.h"
+#include "ui/fonts/cKWFontManager.h"
+#include "util/cKWRefPtr.h"
+
+cKWFontDirector::cKWFontDirector()
+{
+    RegisterClass(kKWFontManagerSysServiceID, cKWFontManager::Create);
+    // Waits for the font object: register kKWCLSIDFont.
+    // Waits for the glyph renderer: register kKWCLSIDGlyphRenderer.
+}
+
+bool cKWFontDirector::OnStart(cIKWCOM* com)
+{
+    cKWRefPtr<cIKWSystemService> service;
+    cKWFrameWork* frameWork = KWFrameWork();
+    if (com && frameWork &&
+        com->GetClassObject(kKWFontManagerSysServiceID, kKWSystemServiceIID, service.AsPPVoid()))
+        frameWork->AddSystemService(service.get());
+    return true;
+}
+
+cKWFontDirector* KWGetFontDirector()
+{
+    static cKWFontDirector director;
+    return &director;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/fonts/cKWFontFileStream.h"
+#include "ui/fonts/scaler/Scaler.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// One open font file with the scaler's memory record, stream, font and rendering context.
+class cKWFontFace
+{
+public:
+    // Name ids of the name table.
+    static constexpr Uint32 kNameFamily = 1;
+    static constexpr Uint32 kNameSubfamily = 2;
+    static constexpr Uint32 kNameFull = 4;
+    // Face types.
+    static constexpr Uint32 kFaceTrueType = 1;
+    static constexpr Uint32 kFaceType1 = 2;
+
+    cKWFontFace() = default;
+    ~cKWFontFace();
+    cKWFontFace(const cKWFontFace&) = delete;
+    cKWFontFace& operator=(const cKWFontFace&) = delete;
+
+    bool Open(const cIKWString& path);
+    bool Close();
+    bool IsOpen() const { return mpContext != nullptr; }
+    // True when the name found is not empty. Family names lose a trailing style word, style
+    // names what comes before it.
+    bool GetName(cIKWString& out, Uint32 nameId);
+    // Bit 0 bold, bit 1 italic.
+    Uint32 GetStyle();
+
+    ScalerMemory* GetMemory() const { return mpMemory; }
+    ScalerFont* GetFont() const { return mpFont; }
+    ScalerContext* GetContext() const { return mpContext; }
+    Uint32 GetFaceType() const { return mFaceType; }
+    Uint16 GetRenderFlags() const { return mRenderFlags; }
+    std::map<Uint16, Uint16>& NameGlyphs() { return mNameGlyphs; }
+
+private:
+    // After a scaler error the memory record and all made from it are already gone.
+    void Forget();
+    // Asks the scaler for one name; true when it found one.
+    bool FetchName(Uint16 languageId, Uint16 nameId, bool anyEncoding);
+
+    ScalerMemory* mpMemory = nullptr;
+    ScalerFont* mpFont = nullptr;
+    ScalerContext* mpContext = nullptr;
+    std::unique_ptr<cKWFontFileStream> mpFile;
+    ScalerStream* mpStream = nullptr;
+    std::vector<Uint8> mTypeOneData;
+    Uint16 mRenderFlags = 0x0a;
+    Uint32 mFaceType = 0;
+    std::map<Uint16, Uint16> mNameGlyphs;
+};
