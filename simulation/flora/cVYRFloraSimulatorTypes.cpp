@@ -41,8 +41,9 @@ struct sFloraTables
 
 sFloraTables& FloraTables()
 {
-    static sFloraTables tables;
-    return tables;
+    // Never destroyed: records still held at exit stay reachable instead of lost with the map.
+    static sFloraTables* const tables = new sFloraTables();
+    return *tables;
 }
 
 void ReadFloraValues(const cIKWPropertyHolder* set, cVYRFloraType& record)
