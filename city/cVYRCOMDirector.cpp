@@ -74,6 +74,7 @@
 #include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/flammability/cVYRFlammabilitySimulator.h"
+#include "simulation/flora/cVYRFloraSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/industrial/cVYRIndustrialSimulator.h"
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
@@ -221,6 +222,7 @@ const sGameClass kGameClasses[] = {
     {kVYRNeighborDealCID, cVYRNeighborDeal::Create},
     {kVYRLandValueSimulatorCID, cVYRLandValueSimulator::Create},
     {kVYRFlammabilitySimulatorCID, cVYRFlammabilitySimulator::Create},
+    {kVYRFloraSimulatorCID, cVYRFloraSimulator::Create},
     {kVYRIndustrialSimulatorCID, cVYRIndustrialSimulator::Create},
     {kVYRPollutionSimulatorCID, cVYRPollutionSimulator::Create},
     // Waits for gfx/directx/ and gfx/software/: the DirectX (kKWGDriverDirectXID) and software

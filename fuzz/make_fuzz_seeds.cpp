@@ -44,6 +44,7 @@
 #include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/flammability/cVYRFlammabilitySimulator.h"
+#include "simulation/flora/cVYRFloraSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/industrial/cVYRIndustrialSimulator.h"
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
@@ -665,13 +666,20 @@ bool _LandFireIndustrySeeds(const std::filesystem::path& folder)
                          _Write(folder, "land_saved", VYRFuzzSaveRecordSeed(*values)) &&
                          _WriteRecordSeeds(folder, "fire", *fire) &&
                          _Write(folder, "fire_saved", VYRFuzzSaveRecordSeed(*fire));
+    cKWRefPtr<cVYRFloraSimulator> flora(new cVYRFloraSimulator());
+    flora->Init();
+    const bool floraWritten = _WriteRecordSeeds(folder, "flora", *flora) &&
+                              _Write(folder, "flora_saved", VYRFuzzSaveRecordSeed(*flora));
+    flora->Shutdown();
+    flora.Reset();
     values->Shutdown();
     fire->Shutdown();
     values.Reset();
     fire.Reset();
     ClearVYRCity(city);
-    return written && _WriteFreshRecordSeeds<cVYRLandValueSimulator, cVYRFlammabilitySimulator,
-                                             cVYRIndustrialSimulator>(folder, "fresh");
+    return written && floraWritten &&
+           _WriteFreshRecordSeeds<cVYRLandValueSimulator, cVYRFlammabilitySimulator,
+                                  cVYRIndustrialSimulator>(folder, "fresh");
 }
 
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)

@@ -7,6 +7,7 @@
 
 class cIVYROccupant;
 
+constexpr Uint32 kVYRFloraSimulatorCID = 0xc990c034;
 constexpr Uint32 kVYRFloraSimulatorIID = 0x06c66177;
 
 // The flora simulator, as lot templates and the city's detail pass ask it.

@@ -14,4 +14,6 @@ class cIVYRWeatherSimulator : public cIVYRCitySubsystem
 public:
     // 0 to 3, the quarters of the seasonal year.
     virtual Sint32 GetSeason() const = 0;
+    // 0 to 15: the weather's 8-bit value at the point, by sixteenths.
+    virtual Sint32 GetWeatherBand(Float32 x, Float32 z) const = 0;
 };

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "city/cVYRFloraType.h"
+#include "city/cVYRRandomCellIterator.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRFloraSimulator.h"
+#include "simulation/frame/cVYRSimulatorFrame.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXRandom.h"
+
+#include <functional>
+#include <map>
+#include <unordered_set>
+#include <vector>
+
+class cIKWExemplar;
+class cIVYROccupantManager;
+class cIVYRWeatherSimulator;
+class cITRNTerrain;
+class cKWPersistResourceKey;
+
+constexpr Uint32 kVYRMessageFloraTypesUpdated = 0x87a6277f;
+constexpr Uint32 kVYRCommandPlaceFlora = 0xab99a64b;
+
+// The city's trees and plants: the program-wide registry of plant types read from exemplars,
+// and the month-by-month life of the plants standing in the city.
+class cVYRFloraSimulator final
+    : public cVYRSimulatorFrame<cIVYRFloraSimulator, kVYRFloraSimulatorIID>
+{
+public:
+    static constexpr Uint16 kVersion = 2;
+    static constexpr Uint32 kFloraExemplarKind = 15;
+    static constexpr Uint32 kTuningInstance = 0x1a2fdb6a;
+    static constexpr Uint32 kCheatCode = 0x095bdc9c;
+    static constexpr Uint32 kBurntTypeID = 0x29cff3cb;
+    static constexpr Uint8 kFlagNoAutoChoice = 1;
+    static constexpr Uint8 kFlagKeptWhileDormant = 2;
+    static constexpr Uint8 kFlagCounterpart = 4;
+
+    cVYRFloraSimulator();
+    ~cVYRFloraSimulator() override;
+
+    static cIKWUnknown* Create();
+
+    // Types.
+    bool AddFloraType(const cKWPersistResourceKey* key, cIKWExemplar* exemplar);
+    bool AddFloraTypeRecord(cVYRFloraType* record);
+    cVYRFloraType* GetFloraType(Uint32 typeId) const;
+    void GetFloraTypeIDs(std::vector<Uint32>& out) const;
+    Uint32 GetFloraTypeIDArray(Uint32* out, Uint32& count) const;
+    void GetFloraFamilyIDs(std::vector<Uint32>& out) const;
+    bool IsFlora(Uint32 id) const override;
+    bool IsFloraOrFamily(Uint32 id) const override;
+    bool GetFloraRadius(Uint32 floraId, Float32& radius) const override;
+    void GetFloraForId(Uint32 familyId, std::vector<Uint32>& out) const override;
+    Sint64 GetFloraDemolitionCost(cIVYROccupant* flora) const override;
+    // A null predicate takes every type.
+    Uint32 CollectFloraTypes(std::unordered_set<Uint32>& out,
+                             const std::function<bool(Uint32)>& accept) const;
+    // The length of the family's list, which may name one type twice.
+    Uint32 GetFloraFamilyMembers(Uint32 familyId, std::unordered_set<Uint32>& out) const;
+    // Reads every flora exemplar of the resources, then tells who follows the types.
+    void LoadFloraTypes();
+    // The application's cleanup: the types go, the families stay.
+    static bool UnloadFloraTypes(void* context);
+    static bool AreFloraTypesLoaded();
+
+    bool DoMessage(cIKWMessage* message) override;
+    bool Write(cIKWWriteStream& stream) override;
+    // Version 2 only; nothing changes on a refused record.
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRFloraSimulatorCID; }
+
+    // The cheat's text, its first word the code word.
+    void DoCheat(const char* text);
+
+    bool IsSimulationOn() const { return mbSimulationOn; }
+    bool IsPropagationActive() const { return mbPropagationActive; }
+    bool IsPropagationForced() const { return mbPropagationForced; }
+    bool IsPreserve() const { return mbPreserve; }
+    Uint32 GetCurrentDay() const { return mCurrentDay; }
+    Uint32 GetPassPeriod() const { return mPassPeriod; }
+    Uint32 GetBlocksPerMonth() const { return mBlocksPerMonth; }
+    Uint32 GetRandomPlantingsPerMonth() const { return mRandomPlantingsPerMonth; }
+    Float32 GetBandScale() const { return mBandScale; }
+    Float32 GetRemovalClockStep() const { return mRemovalClockStep; }
+    Float32 GetRemovalsPerStep() const { return mRemovalsPerStep; }
+    Float32 GetRemovalClock() const { return mRemovalClock; }
+    Float32 GetRemovalCredit() const { return mRemovalCredit; }
+    cVYRRandomCellIterator& GetBlockIterator() { return mBlocks; }
+    cPXRandom& GetRandom() { return mRandom; }
+    cVYROccupantRefList& GetBurntQueue() { return mBurnt; }
+
+private:
+    void _OnInit() override;
+    void _OnShutdown() override;
+    void _ReadTuning();
+    void _ComputeBlocksPerMonth();
+    static void _ClearFloraTypes(bool families);
+    static void _EnsureDefaultFloraType();
+    static void _MarkFloraTypesLoaded();
+
+    cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
+    cKWRefPtr<cIVYRWeatherSimulator> mpWeather;
+    cKWRefPtr<cITRNTerrain> mpTerrain;
+    bool mbSimulationOn = true;
+    bool mbPropagationActive = true;
+    bool mbPropagationForced = false;
+    bool mbPreserve = false;
+    Float32 mCityWidth = 1;
+    Float32 mCityDepth = 1;
+    Sint32 mCellsX = 1;
+    Sint32 mCellsZ = 1;
+    Uint32 mCurrentDay = 0;
+    Uint32 mPassPeriod = 6;
+    Uint32 mBlocksPerMonth = 1;
+    Uint32 mRandomPlantingsPerMonth = 5;
+    Uint8 mIteratorKept = 0;
+    cVYRRandomCellIterator mBlocks;
+    cPXRandom mRandom;
+    Float32 mBandScale = 0.08f;
+    cVYROccupantRefList mBurnt;
+    Float32 mRemovalClock = 0;
+    Float32 mRemovalCredit = 0;
+    Float32 mRemovalClockStep = 1;
+    Float32 mRemovalsPerStep = 4;
+};
