@@ -186,7 +186,7 @@ bool cVYRFloraSimulator::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessageZurNewMonth:
             mCurrentDay = message->GetData(1);
-            // Waits for the life cycle: the monthly pass.
+            // Waits for simulation/flora/: the life cycle's monthly pass.
             break;
         case kKWMessageExemplarChanged:
         {
@@ -216,7 +216,7 @@ void cVYRFloraSimulator::DoCheat(const char* text)
     if (command == "on")
         mbSimulationOn = true;
     else if (command == "off")
-        // Waits for the life cycle: removing every flora as the simulation stops.
+        // Waits for simulation/flora/: the life cycle removes every flora as the simulation stops.
         mbSimulationOn = false;
     else if (command == "preserve")
         mbPreserve = !off;
@@ -224,7 +224,7 @@ void cVYRFloraSimulator::DoCheat(const char* text)
         mbPropagationForced = mbPropagationActive = !off;
     else if (command == "blast")
     {
-        // Waits for placement: plant the clusters.
+        // Waits for simulation/flora/: placement plants the clusters.
     }
 }
 
