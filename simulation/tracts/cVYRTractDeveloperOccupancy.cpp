@@ -93,7 +93,7 @@ void cVYRTractDeveloper::DistributeTractOccupancy(const sVYRDevelopmentRequest* 
     const Float64 jitter = mTuning.occupancyJitter;
     for (const cKWRefPtr<cIVYRLot>& lot : lots)
     {
-        const Uint8 state = lot ? lot->GetState() : kVYRLotStateCreated;
+        const Uint8 state = lot ? lot->GetState() : static_cast<Uint8>(kVYRLotStateCreated);
         if (state < kVYRLotStateConstructing || state > kVYRLotStateVacant ||
             lot->GetLevel() != wealth)
             continue;
