@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <vector>
 
 namespace
 {
@@ -443,21 +444,40 @@ void cVYRNetworkLotManager::ProcessPendingCells()
 
 // Persistence
 
+namespace
+{
+
+// The keys of a table in ascending order, so that a city saves the same bytes however its
+// tables were filled.
+template <typename Table>
+std::vector<typename Table::key_type> _NetworkLotSortedKeys(const Table& table)
+{
+    std::vector<typename Table::key_type> keys;
+    keys.reserve(table.size());
+    for (const auto& entry : table)
+        keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+} // namespace
+
 bool cVYRNetworkLotManager::Write(cIKWWriteStream& stream)
 {
     stream.WriteUint16(kVersion);
     stream.WriteUint32(static_cast<Uint32>(mLots.size()));
-    for (const auto& [key, lot] : mLots)
+    for (const auto key : _NetworkLotSortedKeys(mLots))
     {
+        const cVYRNetworkLot* lot = mLots.at(key).get();
         stream.WriteUint16(key);
         VYRWriteObjectRef(stream, lot->piece.get());
         stream.WriteUint32(lot->configuration ? lot->configuration->GetId() : lot->configurationId);
     }
     stream.WriteUint32(static_cast<Uint32>(mPotholes.size()));
-    for (const auto& [key, effect] : mPotholes)
+    for (const auto key : _NetworkLotSortedKeys(mPotholes))
     {
         stream.WriteUint16(key);
-        VYRWriteObjectRef(stream, effect.get());
+        VYRWriteObjectRef(stream, mPotholes.at(key).get());
     }
     return !stream.IsFailed();
 }

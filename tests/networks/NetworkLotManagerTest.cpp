@@ -9,11 +9,16 @@
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/networks/NetworkLotFixture.h"
 #include "tests/resdb/PersistObjects.h"
+#include "tests/resdb/SaveFileRecord.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -685,6 +690,45 @@ TEST_F(cNetworkLotTest, ARecordWithCountsBeyondItsBytesIsRefused)
         cKWRefPtr<cVYRNetworkLotManager> loaded(new cVYRNetworkLotManager());
         EXPECT_EQ(loaded->Read(*in), c.read) << c.version << " " << c.lotCount;
     }
+}
+
+// The tables are hashed, so their order depends on how they were filled; a save must not.
+TEST_F(cNetworkLotTest, ARecordIsWrittenInKeyOrderHoweverItWasRead)
+{
+    const auto record = [](std::initializer_list<Uint16> potholeKeys)
+    {
+        cKWRefPtr<cPersistBytesWriteStream> out(new cPersistBytesWriteStream(true));
+        out->WriteUint16(2);
+        out->WriteUint32(0);
+        out->WriteUint32(static_cast<Uint32>(potholeKeys.size()));
+        for (const Uint16 key : potholeKeys)
+        {
+            out->WriteUint16(key);
+            out->WriteUint32(0);
+        }
+        return out->bytes;
+    };
+    // References are read from a save file's record; these are all null.
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("vh_network_lot_order_" + std::to_string(getpid()) + ".vyr"))
+            .string();
+    const auto saved = [&path](const std::vector<Uint8>& bytes)
+    {
+        std::remove(path.c_str());
+        EXPECT_TRUE(VYRTestSetFileRecord(path, bytes));
+        cKWRefPtr<cVYRNetworkLotManager> loaded(new cVYRNetworkLotManager());
+        EXPECT_TRUE(VYRTestLoadRecord(path, *loaded, true));
+        std::remove(path.c_str());
+        EXPECT_TRUE(VYRTestSaveRecord(path, *loaded));
+        const std::vector<Uint8> written = VYRTestFileRecord(path);
+        std::remove(path.c_str());
+        return written;
+    };
+    const std::vector<Uint8> ascending = record({0x0000, 0x0107, 0xff00});
+    EXPECT_EQ(saved(record({0xff00, 0x0000, 0x0107})), ascending);
+    EXPECT_EQ(saved(record({0x0107, 0xff00, 0x0000})), ascending);
+    EXPECT_EQ(saved(saved(ascending)), ascending);
 }
 
 TEST_F(cNetworkLotTest, SavedLotsBindToTheirConfigurationsAndLoseMissingOnes)
