@@ -9,6 +9,7 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegionCellMap.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -266,11 +267,15 @@ bool cVYRNeighborsSimulator::DoMessage(cIKWMessage* message)
                 RemoveConnectionsAtOccupant(occupant);
             break;
         case kVYRMessageRemoveOccupant:
-            // Waits for networks/: a pole excluded from power (IsExcludedFromPower) keeps its
-            // connections; until poles answer it every pole gives them up.
+            // A pole excluded from power keeps its connections.
             if (auto* occupant = message->GetDataAs<cIVYROccupant>(1))
                 if (occupant->GetOccupantType() == kVYROccupantTypePowerPole)
-                    RemoveConnectionsAtOccupant(occupant);
+                {
+                    cKWRefPtr<cIVYRPowerPoleOccupant> pole;
+                    if (!occupant->QueryInterface(kVYRPowerPoleOccupantIID, pole.AsPPVoid()) ||
+                        !pole || !pole->IsExcludedFromPower())
+                        RemoveConnectionsAtOccupant(occupant);
+                }
             break;
         case kVYRMessageCityEstablished:
         case kVYRMessageCityObliterated:

@@ -1,4 +1,5 @@
 #include "city/cIVYRPropOccupant.h"
+#include "networks/power/cVYRPowerPoleOccupant.h"
 #include "simulation/neighbours/VYRNeighborCells.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/resdb/PersistObjects.h"
@@ -182,6 +183,16 @@ TEST_F(NeighborConnections, DemolishedEdgePiecesTakeTheirConnectionsOnEverySideT
     cKWRefPtr<cNeighborsOccupant> pole(new cNeighborsOccupant(kVYROccupantTypePowerPole));
     pole->SetPosition(63 * 16 + 8, 0, 63 * 16 + 8);
     Deliver(kVYRMessageRemoveOccupant, 0, 0, 0, pole.get());
+    EXPECT_FALSE(simulator->HasConnection(kVYRConnectionPowerLine, 64, 63));
+    // A pole excluded from power keeps its connections when it is removed.
+    cKWRefPtr<cVYRPowerPoleOccupant> excluded(new cVYRPowerPoleOccupant());
+    excluded->SetPosition(63 * 16 + 8, 0, 63 * 16 + 8);
+    simulator->AddConnection(kVYRConnectionPowerLine, 64, 63, false);
+    excluded->SetSimulationMark(1);
+    Deliver(kVYRMessageRemoveOccupant, 0, 0, 0, static_cast<cIVYROccupant*>(excluded.get()));
+    EXPECT_TRUE(simulator->HasConnection(kVYRConnectionPowerLine, 64, 63));
+    excluded->SetSimulationMark(0);
+    Deliver(kVYRMessageRemoveOccupant, 0, 0, 0, static_cast<cIVYROccupant*>(excluded.get()));
     EXPECT_FALSE(simulator->HasConnection(kVYRConnectionPowerLine, 64, 63));
     simulator->AddConnection(kVYRConnectionPowerLine, 64, 63, false);
     Deliver(kVYRMessagePreDemolishNetworkOccupant, 0, 0, 0, pole.get());
