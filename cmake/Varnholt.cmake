@@ -52,10 +52,9 @@ function(vh_library folder)
     target_link_libraries(vh_all INTERFACE ${target})
 endfunction()
 
-# vh_tests(<folder> [BATCHED] [LIBS <link items>...]): every .cpp of the folder in one GoogleTest
-# program.
+# vh_tests(<folder> [LIBS <link items>...]): every .cpp of the folder in one GoogleTest program.
 function(vh_tests folder)
-    cmake_parse_arguments(ARG "BATCHED" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     find_package(GTest REQUIRED)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     set(target test_${folder})
@@ -65,9 +64,9 @@ function(vh_tests folder)
     target_link_libraries(${target} PRIVATE vh_${folder} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     # Every test source includes the test framework: parse its headers once per program.
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    # BATCHED: the folder's test sources share no file-local names, so they compile in batches
-    # like the libraries.
-    if(VH_UNITY AND ARG_BATCHED)
+    # Test sources compile in batches like the libraries, so their file-local names must differ
+    # too: most of a test source's compile time is the headers it shares with its neighbours.
+    if(VH_UNITY)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

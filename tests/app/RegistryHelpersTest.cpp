@@ -7,7 +7,7 @@
 namespace
 {
 
-constexpr const char* kGameKey = "HKEY_LOCAL_MACHINE\\Software\\Kelvor\\Varnholt 4\\1.0";
+constexpr const char* kHelpersGameKey = "HKEY_LOCAL_MACHINE\\Software\\Kelvor\\Varnholt 4\\1.0";
 constexpr const char* kEditionKey = "HKEY_LOCAL_MACHINE\\Software\\Kelvor\\Varnholt 4 Gildane\\1.0";
 
 class RegistryHelpersTest : public cAppTestFolder
@@ -42,8 +42,8 @@ TEST_F(RegistryHelpersTest, WrittenValuesReadBackUnderEveryRoot)
 
 TEST_F(RegistryHelpersTest, NumbersReadAsDecimalText)
 {
-    ASSERT_TRUE(Store().WriteNumber(kGameKey, "Language", 4000000000u));
-    const std::string path = std::string(kGameKey) + "\\Language";
+    ASSERT_TRUE(Store().WriteNumber(kHelpersGameKey, "Language", 4000000000u));
+    const std::string path = std::string(kHelpersGameKey) + "\\Language";
     cPXString text;
     ASSERT_TRUE(VYRReadRegistryPath(path.c_str(), text));
     EXPECT_EQ(text.str(), "4000000000");
@@ -52,7 +52,7 @@ TEST_F(RegistryHelpersTest, NumbersReadAsDecimalText)
     EXPECT_EQ(number, 4000000000u);
 
     // A string holding a number serves as well; one without digits does not.
-    const std::string stringPath = std::string(kGameKey) + "\\Count";
+    const std::string stringPath = std::string(kHelpersGameKey) + "\\Count";
     ASSERT_TRUE(VYRWriteRegistryPath(stringPath.c_str(), cPXString("17")));
     ASSERT_TRUE(VYRReadRegistryNumber(stringPath.c_str(), number));
     EXPECT_EQ(number, 17u);
@@ -87,7 +87,7 @@ TEST_F(RegistryHelpersTest, PathsThatNameNoValueReadAndWriteNothing)
 
 TEST_F(RegistryHelpersTest, MissingValuesAndOverlongStringsAreNotRead)
 {
-    const std::string path = std::string(kGameKey) + "\\Text";
+    const std::string path = std::string(kHelpersGameKey) + "\\Text";
     cPXString out("untouched");
     EXPECT_FALSE(VYRReadRegistryPath(path.c_str(), out));
 
@@ -110,7 +110,7 @@ TEST_F(RegistryHelpersTest, LanguageMapsRegistryValuesToLanguageNumbers)
     const sCase cases[] = {{1, 1}, {2, 3}, {10, 35}, {13, 27}, {19, 2}, {22, 10}, {23, 0}, {0, 0}};
     for (const sCase& c : cases)
     {
-        ASSERT_TRUE(Store().WriteNumber(kGameKey, "Language", c.value));
+        ASSERT_TRUE(Store().WriteNumber(kHelpersGameKey, "Language", c.value));
         Uint32 language = 99, second = 99;
         ASSERT_TRUE(VYRReadRegistryLanguage(language, second)) << c.value;
         EXPECT_EQ(language, c.language) << c.value;

@@ -8,7 +8,7 @@
 namespace
 {
 
-constexpr Sint32 kOne = 1 << 16;
+constexpr Sint32 kVoiceOne = 1 << 16;
 
 } // namespace
 
@@ -156,23 +156,26 @@ TEST_F(SoundEngineTest, VolumeFromItsFactorsTremoloAndCurve)
         Uint8 volume;
     };
     const sCase cases[] = {
-        {"all full", 127, 127 * kOne, 127 * kOne, 127, nullptr, 0, nullptr, 127},
-        {"the product truncates", 100, 64 * kOne, 127 * kOne + 0xFFFF, 127, nullptr, 0, nullptr,
-         50},
-        {"only integer parts count", 127, kOne - 1, 127 * kOne, 127, nullptr, 0, nullptr, 0},
-        {"master volume", 127, 127 * kOne, 127 * kOne, 64, nullptr, 0, nullptr, 64},
-        {"tremolo", 127, 127 * kOne, 127 * kOne, 127, kTremolo, 0, nullptr, 64},
-        {"tremolo truncates", 100, 127 * kOne, 127 * kOne, 127, kTremolo, 0, nullptr, 50},
-        {"full tremolo", 127, 127 * kOne, 127 * kOne, 127, kTremolo, 2, nullptr, 127},
-        {"curve", 127, 127 * kOne, 127 * kOne, 127, kTremolo, 0, curveEntries, 20},
+        {"all full", 127, 127 * kVoiceOne, 127 * kVoiceOne, 127, nullptr, 0, nullptr, 127},
+        {"the product truncates", 100, 64 * kVoiceOne, 127 * kVoiceOne + 0xFFFF, 127, nullptr, 0,
+         nullptr, 50},
+        {"only integer parts count", 127, kVoiceOne - 1, 127 * kVoiceOne, 127, nullptr, 0, nullptr,
+         0},
+        {"master volume", 127, 127 * kVoiceOne, 127 * kVoiceOne, 64, nullptr, 0, nullptr, 64},
+        {"tremolo", 127, 127 * kVoiceOne, 127 * kVoiceOne, 127, kTremolo, 0, nullptr, 64},
+        {"tremolo truncates", 100, 127 * kVoiceOne, 127 * kVoiceOne, 127, kTremolo, 0, nullptr, 50},
+        {"full tremolo", 127, 127 * kVoiceOne, 127 * kVoiceOne, 127, kTremolo, 2, nullptr, 127},
+        {"curve", 127, 127 * kVoiceOne, 127 * kVoiceOne, 127, kTremolo, 0, curveEntries, 20},
         // Sound data out of range: each factor counts at most 127, none below 0.
-        {"envelope past 127", 127, 30000 * kOne, 127 * kOne, 127, nullptr, 0, nullptr, 127},
-        {"fade past 127", 127, 127 * kOne, 0x7FFFFFFF, 127, nullptr, 0, nullptr, 127},
+        {"envelope past 127", 127, 30000 * kVoiceOne, 127 * kVoiceOne, 127, nullptr, 0, nullptr,
+         127},
+        {"fade past 127", 127, 127 * kVoiceOne, 0x7FFFFFFF, 127, nullptr, 0, nullptr, 127},
         {"everything past 127", 255, 0x7FFFFFFF, 0x7FFFFFFF, 255, nullptr, 0, nullptr, 127},
-        {"negative envelope", 127, -kOne, 127 * kOne, 127, nullptr, 0, nullptr, 0},
-        {"negative tremolo entry reads the curve at 0", 127, 127 * kOne, 127 * kOne, 127, kTremolo,
-         1, curveEntries, 9},
-        {"a curve entry past 127", 127, 50 * kOne, 127 * kOne, 127, nullptr, 0, curveEntries, 127},
+        {"negative envelope", 127, -kVoiceOne, 127 * kVoiceOne, 127, nullptr, 0, nullptr, 0},
+        {"negative tremolo entry reads the curve at 0", 127, 127 * kVoiceOne, 127 * kVoiceOne, 127,
+         kTremolo, 1, curveEntries, 9},
+        {"a curve entry past 127", 127, 50 * kVoiceOne, 127 * kVoiceOne, 127, nullptr, 0,
+         curveEntries, 127},
     };
     for (const sCase& c : cases)
     {
@@ -218,12 +221,12 @@ TEST(SoundEngineEnvelope, EnteringAPointSetsItsTicksAndRate)
     };
     const sCase cases[] = {
         {"rise", 0, {300, 100}, 300, 21845},
-        {"fall truncates towards zero", 100 * kOne, {300, 0}, 300, -21845},
-        {"hold", 50 * kOne, {-1, 100}, kSndEnvelopeHold, 0},
-        {"no duration lasts one tick", 0, {0, 100}, 1, 100 * kOne},
-        {"no duration, falling", 127 * kOne, {0, 0}, 1, -127 * kOne},
-        {"level past the scale", 0, {1, 40000}, 1, 127 * kOne},
-        {"negative level", 10 * kOne, {2, -5}, 2, -5 * kOne},
+        {"fall truncates towards zero", 100 * kVoiceOne, {300, 0}, 300, -21845},
+        {"hold", 50 * kVoiceOne, {-1, 100}, kSndEnvelopeHold, 0},
+        {"no duration lasts one tick", 0, {0, 100}, 1, 100 * kVoiceOne},
+        {"no duration, falling", 127 * kVoiceOne, {0, 0}, 1, -127 * kVoiceOne},
+        {"level past the scale", 0, {1, 40000}, 1, 127 * kVoiceOne},
+        {"negative level", 10 * kVoiceOne, {2, -5}, 2, -5 * kVoiceOne},
         {"a level far off the scale still gives a rate in range",
          std::numeric_limits<Sint32>::min(),
          {1, 127},

@@ -19,7 +19,7 @@ namespace
 {
 
 // A stream over a byte vector, for the grids' stored form.
-class cBytesWriteStream : public cKWWriteStreamBase
+class cGridBytesWriteStream : public cKWWriteStreamBase
 {
 public:
     bool WriteBytes(const void* data, Uint32 size) override
@@ -32,10 +32,10 @@ public:
     std::vector<Uint8> bytes;
 };
 
-class cBytesReadStream : public cKWReadStreamBase
+class cGridBytesReadStream : public cKWReadStreamBase
 {
 public:
-    explicit cBytesReadStream(std::vector<Uint8> bytes) : mBytes(std::move(bytes)) {}
+    explicit cGridBytesReadStream(std::vector<Uint8> bytes) : mBytes(std::move(bytes)) {}
     bool ReadBytes(void* data, Uint32 size) override
     {
         if (mbFailed || size > mBytes.size() - mAt)
@@ -77,7 +77,7 @@ void CheckRecordForm(const std::string& path)
         for (Sint32 z = 0; z < grid->GetHeight(); ++z)
             grid->SetCellValue(x, z, static_cast<T>(value++ * 37 - 100));
     // The save file keeps integers least significant byte first.
-    cBytesWriteStream plain;
+    cGridBytesWriteStream plain;
     plain.SetSwapBytes(true);
     grid->Write(plain);
 
@@ -336,12 +336,12 @@ TEST_F(ZurGrid, WritesAndReadsItsStoredForm)
     for (Sint32 x = 0; x < 8; ++x)
         for (Sint32 z = 0; z < 8; ++z)
             grid->SetCellValue(x, z, x * 100 - z);
-    cBytesWriteStream out;
+    cGridBytesWriteStream out;
     EXPECT_TRUE(grid->Write(out));
     EXPECT_EQ(out.bytes.size(), 2u + 1 + 4 * 10 + 64 * 4);
 
     cKWRefPtr<cVYRZurGridSint32> back(new cVYRZurGridSint32());
-    cBytesReadStream in(out.bytes);
+    cGridBytesReadStream in(out.bytes);
     ASSERT_TRUE(back->Read(in));
     EXPECT_EQ(back->GetGridID(), 0x1234u);
     EXPECT_EQ(back->GetClassID(), kVYRZurGridSint32CID);
@@ -368,7 +368,7 @@ TEST_F(ZurGrid, ReadRefusesDamagedStoredForms)
 {
     cKWRefPtr<cVYRZurGridUint16> grid = Grid<Uint16>(4);
     grid->Fill(3);
-    cBytesWriteStream out;
+    cGridBytesWriteStream out;
     grid->Write(out);
     const std::vector<Uint8> good = out.bytes;
     // Offsets: version 0, initialised 2, class id 3, grid id 7, n 11, shift 15, width 19,
@@ -399,7 +399,7 @@ TEST_F(ZurGrid, ReadRefusesDamagedStoredForms)
     {
         cKWRefPtr<cVYRZurGridUint16> target = Grid<Uint16>(2);
         target->SetCellValue(1, 1, 9);
-        cBytesReadStream in(c.bytes);
+        cGridBytesReadStream in(c.bytes);
         EXPECT_FALSE(target->Read(in)) << c.name;
         EXPECT_EQ(target->GetCellSize(), 2) << c.name;
         EXPECT_EQ(target->GetCellValue(1, 1), 9) << c.name;

@@ -8,7 +8,7 @@
 namespace
 {
 
-cKWRefPtr<cKWBitmap> _MakeBitmap(Uint32 width, Uint32 height, Uint32 code)
+cKWRefPtr<cKWBitmap> _MakeTestBitmap(Uint32 width, Uint32 height, Uint32 code)
 {
     cKWRefPtr<cKWBitmap> bitmap(new cKWBitmap);
     EXPECT_TRUE(bitmap->Create(width, height, cKWPixelFormat(code)));
@@ -92,7 +92,7 @@ TEST(Bitmap, CreatePadsRowsToFourBytes)
     };
     for (const sCase& c : cases)
     {
-        cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(c.width, c.height, c.code);
+        cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(c.width, c.height, c.code);
         EXPECT_TRUE(bitmap->IsCreated());
         EXPECT_NE(bitmap->GetBits(), nullptr);
         EXPECT_EQ(bitmap->GetPitch(), c.pitch) << c.width << "x" << c.height;
@@ -170,7 +170,7 @@ TEST(Bitmap, FailedAllocationLeavesACreatedBitmapWithoutPixels)
     EXPECT_TRUE(bitmap->DrawLine(0, 0, 9, 5, 0xffff, 3));
     EXPECT_TRUE(bitmap->DrawLine(0, 2, 9, 2, 0xffff, 1));
 
-    cKWRefPtr<cKWBitmap> source = _MakeBitmap(4, 4, kKWPixelFormat_R5G6B5);
+    cKWRefPtr<cKWBitmap> source = _MakeTestBitmap(4, 4, kKWPixelFormat_R5G6B5);
     const KWRect area{0, 0, 4, 4};
     EXPECT_TRUE(bitmap->Blit(source, &area, &area, nullptr)) << "nothing to copy into";
     EXPECT_TRUE(source->Blit(bitmap, &area, &area, nullptr)) << "nothing to copy from";
@@ -178,7 +178,7 @@ TEST(Bitmap, FailedAllocationLeavesACreatedBitmapWithoutPixels)
 
 TEST(Bitmap, PixelsOutsideTheBitmapAreRefused)
 {
-    cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(3, 2, kKWPixelFormat_X8R8G8B8);
+    cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(3, 2, kKWPixelFormat_X8R8G8B8);
     bitmap->FillRect(0x11223344, bitmap->GetBoundsRef(), nullptr);
     for (const auto& [x, y] : {std::pair<Uint32, Uint32>{3, 0}, {0, 2}, {0xffffffff, 0}, {4, 1}})
     {
@@ -221,7 +221,7 @@ TEST(Bitmap, PixelsAreReadAndWrittenByTheirDepth)
 
 TEST(Bitmap, LocksNestAndOnlyWritingLocksCountAsChanges)
 {
-    cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(2, 2, kKWPixelFormat_R5G6B5);
+    cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(2, 2, kKWPixelFormat_R5G6B5);
     const Uint32 start = bitmap->GetChangeCount();
     ASSERT_TRUE(bitmap->Lock(0x8000));
     EXPECT_EQ(bitmap->GetChangeCount(), start + 1);
@@ -238,7 +238,7 @@ TEST(Bitmap, PlaceholderFormatsBecomeFiveWithoutAGraphicSystem)
 {
     for (Uint32 code : {kKWPixelFormat_Display, kKWPixelFormat_Default16})
     {
-        cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(2, 2, code);
+        cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(2, 2, code);
         cKWPixelFormat format;
         bitmap->GetPixelFormat(format);
         EXPECT_EQ(format, cKWPixelFormat(kKWPixelFormat_R5G6B5));
@@ -260,7 +260,7 @@ TEST_F(BitmapOnADisplay, PlaceholderFormatsFollowTheDisplayDepth)
         host->depth = c.depth;
         for (Uint32 placeholder : {kKWPixelFormat_Display, kKWPixelFormat_Default16})
         {
-            cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(3, 1, placeholder);
+            cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(3, 1, placeholder);
             cKWPixelFormat format;
             bitmap->GetPixelFormat(format);
             EXPECT_EQ(format, cKWPixelFormat(c.code)) << c.depth;
@@ -269,7 +269,7 @@ TEST_F(BitmapOnADisplay, PlaceholderFormatsFollowTheDisplayDepth)
     }
     EXPECT_EQ(host->askedFlags, 0x40u);
     // A concrete code is kept.
-    cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(3, 1, kKWPixelFormat_X1R5G5B5);
+    cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(3, 1, kKWPixelFormat_X1R5G5B5);
     cKWPixelFormat format;
     bitmap->GetPixelFormat(format);
     EXPECT_EQ(format.code, kKWPixelFormat_X1R5G5B5);
@@ -280,7 +280,7 @@ TEST_F(BitmapOnADisplay, WithoutADriverHostTheSystemsFormatIsTaken)
     auto* stand = new cGraphicSystemStandIn;
     stand->format = cKWPixelFormat(kKWPixelFormat_X1R5G5B5);
     Register(stand);
-    cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(3, 1, kKWPixelFormat_Display);
+    cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(3, 1, kKWPixelFormat_Display);
     cKWPixelFormat format;
     bitmap->GetPixelFormat(format);
     EXPECT_EQ(format, cKWPixelFormat(kKWPixelFormat_X1R5G5B5));
@@ -288,7 +288,7 @@ TEST_F(BitmapOnADisplay, WithoutADriverHostTheSystemsFormatIsTaken)
 
 TEST(Bitmap, ColorKeysCompareUnderTheFormatsMask)
 {
-    cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(3, 1, kKWPixelFormat_X1R5G5B5);
+    cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(3, 1, kKWPixelFormat_X1R5G5B5);
     bitmap->SetPixel(0, 0, 0x001f);
     bitmap->SetPixel(1, 0, 0x801f);
     bitmap->SetPixel(2, 0, 0x001e);
@@ -352,7 +352,7 @@ TEST(Bitmap, FillsAreClippedToTheBitmapAndTheClip)
     };
     for (const sCase& c : cases)
     {
-        cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(4, 3, kKWPixelFormat_R5G6B5);
+        cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(4, 3, kKWPixelFormat_R5G6B5);
         bitmap->Clear(0, nullptr);
         const Uint32 changes = bitmap->GetChangeCount();
         EXPECT_EQ(bitmap->FillRect(0xabcd, &c.area, c.clip), c.result) << c.rows;
@@ -368,7 +368,7 @@ TEST(Bitmap, FillsWriteEachDepth)
 {
     for (Uint32 code : {kKWPixelFormat_A8, kKWPixelFormat_A4R4G4B4, kKWPixelFormat_A8R8G8B8})
     {
-        cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(5, 2, code);
+        cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(5, 2, code);
         bitmap->Clear(0, nullptr);
         EXPECT_TRUE(bitmap->FillRect(0x89abcdef, 1, 0, 4, 2, nullptr));
         const Uint32 value = code == kKWPixelFormat_A8         ? 0xef
@@ -402,7 +402,7 @@ TEST(Bitmap, LinesFollowBresenhamAndFillStraightRuns)
     };
     for (const sCase& c : cases)
     {
-        cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(6, 6, kKWPixelFormat_R5G6B5);
+        cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(6, 6, kKWPixelFormat_R5G6B5);
         bitmap->Clear(0, nullptr);
         EXPECT_TRUE(bitmap->DrawLine(c.x0, c.y0, c.x1, c.y1, 0x1234, c.width));
         std::vector<Uint32> expected(36, 0);
@@ -415,7 +415,7 @@ TEST(Bitmap, LinesFollowBresenhamAndFillStraightRuns)
 
 TEST(Bitmap, AHorizontalLineFillsItsRow)
 {
-    cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(10, 10, kKWPixelFormat_X8R8G8B8);
+    cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(10, 10, kKWPixelFormat_X8R8G8B8);
     bitmap->Clear(0, nullptr);
     EXPECT_TRUE(bitmap->DrawLine(0, 5, 9, 5, 0xff00ff00, 1));
     for (Uint32 y = 0; y < 10; ++y)
@@ -428,7 +428,7 @@ TEST(Bitmap, ThickLinesStayInsideTheBitmap)
 {
     for (Uint32 code : {kKWPixelFormat_A8, kKWPixelFormat_R5G6B5, kKWPixelFormat_A8R8G8B8})
     {
-        cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(7, 5, code);
+        cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(7, 5, code);
         bitmap->Clear(0, nullptr);
         EXPECT_TRUE(bitmap->DrawLine(6, 4, 0, 0, 0xff, 3));
         // Clipped to (3, 2) - (0, 0) inside [0, 4] x [0, 2]: the points (3, 2), (2, 1), (1, 1)
@@ -443,7 +443,7 @@ TEST(Bitmap, ThickLinesStayInsideTheBitmap)
 
 TEST(Bitmap, CompanionTakesTheBitmapAndHearsOfKeyChanges)
 {
-    cKWRefPtr<cKWBitmap> bitmap = _MakeBitmap(2, 2, kKWPixelFormat_R5G6B5);
+    cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(2, 2, kKWPixelFormat_R5G6B5);
     cTiledTextureStandIn taker(true), refuser(false);
     cPlainObject plain;
 

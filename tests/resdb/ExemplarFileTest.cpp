@@ -17,7 +17,7 @@
 namespace
 {
 
-const cKWPersistResourceKey kKey = ExemplarKey(0x77);
+const cKWPersistResourceKey kExemplarKey = ExemplarKey(0x77);
 const char* const kHead = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n";
 
 // Each local property as "id type count bytes", so that two sets compare as text.
@@ -65,7 +65,7 @@ void _Add(cIKWExemplar* exemplar, Uint32 id, std::function<void(cKWVariant&)> se
 
 // An exemplar with a property of every type that has a text form, each with values that test
 // the edges of its text.
-cKWRefPtr<cKWExemplar> _EveryTextType(const cKWPersistResourceKey& key = kKey)
+cKWRefPtr<cKWExemplar> _EveryTextType(const cKWPersistResourceKey& key = kExemplarKey)
 {
     cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
     exemplar->SetKey(key);
@@ -132,7 +132,7 @@ class ExemplarFile : public cExemplarDatabase
 protected:
     // Reads the bytes as the record of the key into a new exemplar; ok tells the result.
     cKWRefPtr<cKWExemplar> Read(const cBytes& bytes, bool& ok,
-                                const cKWPersistResourceKey& key = kKey)
+                                const cKWPersistResourceKey& key = kExemplarKey)
     {
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
         exemplar->SetKey(key);
@@ -167,14 +167,14 @@ protected:
 };
 
 // Reads what a test feeds in and expects it refused, with a logged error naming the key.
-struct cBadInput
+struct cExemplarBadInput
 {
     const char* name;
     cBytes bytes;
     const char* logged;
 };
 
-void _ExpectRefused(const cBadInput& input,
+void _ExpectRefused(const cExemplarBadInput& input,
                     const std::function<cKWRefPtr<cKWExemplar>(const cBytes&, bool&)>& read)
 {
     SCOPED_TRACE(input.name);
@@ -187,7 +187,7 @@ void _ExpectRefused(const cBadInput& input,
     EXPECT_NE(log.find(input.logged), std::string::npos) << log;
 }
 
-cBytes _Uint32Value(Uint32 id, Uint32 value)
+cBytes _ExemplarUint32Value(Uint32 id, Uint32 value)
 {
     return ValueProperty(id, 3, U32(value));
 }
@@ -248,7 +248,7 @@ TEST_F(ExemplarFile, TextFormWritesEachTypeAsItsLine)
     {
         SCOPED_TRACE(c.name);
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
-        exemplar->SetKey(kKey);
+        exemplar->SetKey(kExemplarKey);
         _Add(exemplar, 0x1234abcd, c.set);
         EXPECT_EQ(WriteText(exemplar), std::string(kHead) + "PropCount=0x00000001\r\n" +
                                            "0x1234abcd:{\"unknown\"}=" + c.line + "}\r\n");
@@ -258,7 +258,7 @@ TEST_F(ExemplarFile, TextFormWritesEachTypeAsItsLine)
     cKWRefPtr<cKWCohort> cohort(new cKWCohort);
     cohort->SetKey(CohortKey(0x33, 0x22));
     cKWRefPtr<cKWExemplar> child(new cKWExemplar);
-    child->SetKey(kKey);
+    child->SetKey(kExemplarKey);
     child->SetParentCohort(cohort, false);
     EXPECT_EQ(WriteText(child), "EQZT1###\r\nParentCohort=Key:{0x00000022,0x00000033,0x05342861}"
                                 "\r\nPropCount=0x00000000\r\n");
@@ -393,7 +393,7 @@ TEST_F(ExemplarFile, Float32TextReadsToTheNearestFloat32AndKeepsInfinitiesAndNaN
     const Float32 specials[] = {std::numeric_limits<Float32>::infinity(),
                                 -std::numeric_limits<Float32>::infinity(), std::nanf("")};
     cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
-    exemplar->SetKey(kKey);
+    exemplar->SetKey(kExemplarKey);
     _Add(exemplar, 1, [&](cKWVariant& v) { v.SetFloat32Array(specials, 3); });
     const std::string text = WriteText(exemplar);
     EXPECT_NE(text.find("=Float32:3:{inf,-inf,nan}"), std::string::npos) << text;
@@ -442,7 +442,7 @@ TEST_F(ExemplarFile, OnlyTheFirstFourSignatureBytesTellTheForm)
     for (const char* signature : {"EQZB1###", "EQZBxyzw"})
     {
         bool ok = false;
-        auto exemplar = Read(BinaryRecord(signature, {}, 1, {_Uint32Value(9, 99)}), ok);
+        auto exemplar = Read(BinaryRecord(signature, {}, 1, {_ExemplarUint32Value(9, 99)}), ok);
         EXPECT_TRUE(ok) << signature;
         EXPECT_TRUE(exemplar->GetPropertySet()->HasProperty(9));
     }
@@ -460,8 +460,8 @@ TEST_F(ExemplarFile, OnlyTheFirstFourSignatureBytesTellTheForm)
 
 TEST_F(ExemplarFile, RejectsBadBinaryRecords)
 {
-    const cBytes good = BinaryRecord("EQZB1###", {}, 1, {_Uint32Value(1, 2)});
-    const cBadInput cases[] = {
+    const cBytes good = BinaryRecord("EQZB1###", {}, 1, {_ExemplarUint32Value(1, 2)});
+    const cExemplarBadInput cases[] = {
         {"empty record", {}, "too short for its signature"},
         {"another signature", TextBytes("EQZX1###"), "neither form"},
         {"truncated parent key", cBytes(good.begin(), good.begin() + 14), "inside the parent key"},
@@ -472,7 +472,7 @@ TEST_F(ExemplarFile, RejectsBadBinaryRecords)
          "inside a property"},
         {"count larger than the record", BinaryRecord("EQZB1###", {}, 0x40000000, {}),
          "property count larger than the record"},
-        {"count one more than given", BinaryRecord("EQZB1###", {}, 2, {_Uint32Value(1, 2)}),
+        {"count one more than given", BinaryRecord("EQZB1###", {}, 2, {_ExemplarUint32Value(1, 2)}),
          "property count larger than the record"},
         {"unknown kind", BinaryRecord("EQZB1###", {}, 1, {Join({U32(1), U8(2), U32(0)})}),
          "unknown property kind"},
@@ -493,14 +493,14 @@ TEST_F(ExemplarFile, RejectsBadBinaryRecords)
         {"truncated reference", BinaryRecord("EQZB1###", {}, 1, {Join({U32(3), U8(1), U32(0)})}),
          "inside a resource reference"},
     };
-    for (const cBadInput& input : cases)
+    for (const cExemplarBadInput& input : cases)
         _ExpectRefused(input, [this](const cBytes& bytes, bool& ok) { return Read(bytes, ok); });
 
     // What was read before the fault stays.
     testing::internal::CaptureStderr();
     bool ok = true;
-    auto partial =
-        Read(BinaryRecord("EQZB1###", {}, 2, {_Uint32Value(1, 2), Join({U32(2), U8(7)})}), ok);
+    auto partial = Read(
+        BinaryRecord("EQZB1###", {}, 2, {_ExemplarUint32Value(1, 2), Join({U32(2), U8(7)})}), ok);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(ok);
     EXPECT_TRUE(partial->HasLocalProperty(1));
@@ -509,7 +509,7 @@ TEST_F(ExemplarFile, RejectsBadBinaryRecords)
 TEST_F(ExemplarFile, RejectsBadTextRecords)
 {
     const std::string head = kHead;
-    const cBadInput cases[] = {
+    const cExemplarBadInput cases[] = {
         {"no line at all", TextBytes("EQZT1###"), "ends after its signature"},
         {"no parent line", TextBytes("EQZT1###\r\nPropCount=0\r\n"), "bad parent cohort line"},
         {"parent line without =", TextBytes("EQZT1###\r\nParentCohort\r\nPropCount=0\r\n"),
@@ -548,7 +548,7 @@ TEST_F(ExemplarFile, RejectsBadTextRecords)
         {"an empty value", TextBytes(head + "PropCount=1\r\n1:{}=}\r\n"),
          "without its type and count"},
     };
-    for (const cBadInput& input : cases)
+    for (const cExemplarBadInput& input : cases)
         _ExpectRefused(input, [this](const cBytes& bytes, bool& ok) { return Read(bytes, ok); });
 }
 
@@ -557,7 +557,7 @@ TEST_F(ExemplarFile, ReadersRefuseAnObjectOfAnotherType)
     cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
     exemplar->SetKey(CohortKey(1));
     cKWRefPtr<cTestRecord> record(
-        new cTestRecord(kKey, nullptr, true, BinaryRecord("EQZB1###", {}, 0, {})));
+        new cTestRecord(kExemplarKey, nullptr, true, BinaryRecord("EQZB1###", {}, 0, {})));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(exemplarFactory->ReadExemplar(exemplar, record));
     EXPECT_FALSE(exemplarFactory->WriteExemplar(exemplar, record));
@@ -575,16 +575,17 @@ TEST_F(ExemplarFile, ExcludedIdsAreConsumedButNotAdded)
     };
     cKWRefPtr<cKWExemplarFactory> factory(new cExcludingFactory({2, 3}));
     segment->Put(ExemplarKey(9), BinaryRecord("EQZB1###", {}, 0, {}));
-    const cBytes binary = BinaryRecord("EQZB1###", {}, 4,
-                                       {_Uint32Value(1, 1), _Uint32Value(2, 2),
-                                        ReferenceProperty(3, ExemplarKey(9)), _Uint32Value(4, 4)});
+    const cBytes binary =
+        BinaryRecord("EQZB1###", {}, 4,
+                     {_ExemplarUint32Value(1, 1), _ExemplarUint32Value(2, 2),
+                      ReferenceProperty(3, ExemplarKey(9)), _ExemplarUint32Value(4, 4)});
     const std::string text = std::string(kHead) + "PropCount=3\r\n1:{}=Uint32:0:{1}}\r\n" +
                              "2:{}=Uint32:0:{2}}\r\n4:{}=Uint32:0:{4}}\r\n";
     for (const cBytes& bytes : {binary, TextBytes(text)})
     {
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
-        exemplar->SetKey(kKey);
-        cKWRefPtr<cTestRecord> record(new cTestRecord(kKey, nullptr, true, bytes));
+        exemplar->SetKey(kExemplarKey);
+        cKWRefPtr<cTestRecord> record(new cTestRecord(kExemplarKey, nullptr, true, bytes));
         ASSERT_TRUE(factory->ReadExemplar(exemplar, record));
         std::vector<Uint32> ids;
         exemplar->GetPropertySet()->EnumProperties(
@@ -627,7 +628,7 @@ TEST_F(ExemplarFile, WhatTheTextFormCannotHoldIsSavedInTheBinaryForm)
     {
         SCOPED_TRACE(c.name);
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
-        exemplar->SetKey(kKey);
+        exemplar->SetKey(kExemplarKey);
         c.add(exemplar);
         const cBytes bytes = Write(exemplar, true);
         ASSERT_GE(bytes.size(), 8u);
@@ -637,7 +638,7 @@ TEST_F(ExemplarFile, WhatTheTextFormCannotHoldIsSavedInTheBinaryForm)
         EXPECT_TRUE(ok);
         EXPECT_TRUE(back->HasLocalProperty(1));
         // The text writer itself still refuses the value.
-        cKWRefPtr<cTestRecord> record(new cTestRecord(kKey, nullptr, true));
+        cKWRefPtr<cTestRecord> record(new cTestRecord(kExemplarKey, nullptr, true));
         cKWVariant value(Uint32(1));
         EXPECT_FALSE(exemplarFactory->WritePropertyText(
             "x", 1,
@@ -649,7 +650,7 @@ TEST_F(ExemplarFile, WhatTheTextFormCannotHoldIsSavedInTheBinaryForm)
 
     // An object value has no stored form in the binary form either.
     cKWRefPtr<cKWExemplar> holder(new cKWExemplar);
-    holder->SetKey(kKey);
+    holder->SetKey(kExemplarKey);
     holder->GetPropertySet()->SetPropertyObject(1, static_cast<cIKWExemplar*>(referenced.get()),
                                                 false);
     holder->RebuildMergedProperties(nullptr);
@@ -663,14 +664,15 @@ TEST_F(ExemplarFile, WhatTheTextFormCannotHoldIsSavedInTheBinaryForm)
 
 TEST_F(ExemplarFile, AnExemplarInheritsThroughAChainOfCohorts)
 {
-    PutCohort(1, {}, {_Uint32Value(1, 10), _Uint32Value(2, 20)});
-    PutCohort(2, CohortKey(1), {_Uint32Value(2, 200), _Uint32Value(3, 300)});
-    segment->Put(kKey, BinaryRecord("EQZB1###", CohortKey(2), 1, {_Uint32Value(3, 3000)}));
+    PutCohort(1, {}, {_ExemplarUint32Value(1, 10), _ExemplarUint32Value(2, 20)});
+    PutCohort(2, CohortKey(1), {_ExemplarUint32Value(2, 200), _ExemplarUint32Value(3, 300)});
+    segment->Put(kExemplarKey,
+                 BinaryRecord("EQZB1###", CohortKey(2), 1, {_ExemplarUint32Value(3, 3000)}));
     segment->Put(ExemplarKey(0x78),
                  TextBytes("EQZT1###\r\nParentCohort=Key:{0x00000200,0x00000002,0x05342861}\r\n"
                            "PropCount=0\r\n"));
 
-    for (const cKWPersistResourceKey& key : {kKey, ExemplarKey(0x78)})
+    for (const cKWPersistResourceKey& key : {kExemplarKey, ExemplarKey(0x78)})
     {
         auto exemplar = GetExemplar(key);
         ASSERT_TRUE(exemplar);
@@ -680,7 +682,7 @@ TEST_F(ExemplarFile, AnExemplarInheritsThroughAChainOfCohorts)
             EXPECT_TRUE(GetPropertyUint32(set, id, values[id - 1]));
         EXPECT_EQ(values[0], 10u);
         EXPECT_EQ(values[1], 200u);
-        EXPECT_EQ(values[2], key == kKey ? 3000u : 300u);
+        EXPECT_EQ(values[2], key == kExemplarKey ? 3000u : 300u);
         EXPECT_EQ(exemplar->GetParentCohort(), GetCohort(CohortKey(2)).get());
     }
     EXPECT_EQ(GetCohort(CohortKey(2))->GetParentCohort(), GetCohort(CohortKey(1)).get());
@@ -688,7 +690,7 @@ TEST_F(ExemplarFile, AnExemplarInheritsThroughAChainOfCohorts)
 
 TEST_F(ExemplarFile, AZeroParentKeyClearsTheParentOnlyInTheBinaryForm)
 {
-    PutCohort(1, {}, {_Uint32Value(1, 10)});
+    PutCohort(1, {}, {_ExemplarUint32Value(1, 10)});
     auto cohort = GetCohort(CohortKey(1));
     ASSERT_TRUE(cohort);
     const std::string text = std::string(kHead) + "PropCount=0\r\n";
@@ -696,9 +698,9 @@ TEST_F(ExemplarFile, AZeroParentKeyClearsTheParentOnlyInTheBinaryForm)
     for (const cBytes& bytes : {TextBytes(text), binary})
     {
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
-        exemplar->SetKey(kKey);
+        exemplar->SetKey(kExemplarKey);
         exemplar->SetParentCohort(cohort, false);
-        cKWRefPtr<cTestRecord> record(new cTestRecord(kKey, nullptr, true, bytes));
+        cKWRefPtr<cTestRecord> record(new cTestRecord(kExemplarKey, nullptr, true, bytes));
         ASSERT_TRUE(exemplarFactory->ReadExemplar(exemplar, record));
         EXPECT_EQ(exemplar->GetParentCohort(), bytes == binary ? nullptr : cohort.get());
     }
@@ -706,10 +708,10 @@ TEST_F(ExemplarFile, AZeroParentKeyClearsTheParentOnlyInTheBinaryForm)
 
 TEST_F(ExemplarFile, ACohortChainThatLoopsIsRejected)
 {
-    PutCohort(1, CohortKey(2), {_Uint32Value(1, 1)});
-    PutCohort(2, CohortKey(1), {_Uint32Value(2, 2)});
+    PutCohort(1, CohortKey(2), {_ExemplarUint32Value(1, 1)});
+    PutCohort(2, CohortKey(1), {_ExemplarUint32Value(2, 2)});
     PutCohort(3, CohortKey(3), {});
-    segment->Put(kKey, BinaryRecord("EQZB1###", CohortKey(1), 0, {}));
+    segment->Put(kExemplarKey, BinaryRecord("EQZB1###", CohortKey(1), 0, {}));
     // Two exemplars that refer to each other.
     segment->Put(ExemplarKey(0x81),
                  BinaryRecord("EQZB1###", {}, 1, {ReferenceProperty(5, ExemplarKey(0x82))}));
@@ -722,7 +724,7 @@ TEST_F(ExemplarFile, ACohortChainThatLoopsIsRejected)
         const char* looped;
     };
     const cCase cases[] = {
-        {kKey, "05342861 00000200 00000001"},
+        {kExemplarKey, "05342861 00000200 00000001"},
         {CohortKey(3), "05342861 00000200 00000003"},
         {ExemplarKey(0x81), "6534284a 00000100 00000081"},
     };
@@ -741,7 +743,8 @@ TEST_F(ExemplarFile, ChainsDeeperThanTheLimitAreRejected)
 {
     const Uint32 limit = cKWExemplarFactory::kMaxNesting;
     for (Uint32 i = 1; i <= limit + 1; ++i)
-        PutCohort(i, i > 1 ? CohortKey(i - 1) : cKWPersistResourceKey(), {_Uint32Value(i, i)});
+        PutCohort(i, i > 1 ? CohortKey(i - 1) : cKWPersistResourceKey(),
+                  {_ExemplarUint32Value(i, i)});
     // Every read of the chain fails, so nothing of it is cached.
     testing::internal::CaptureStderr();
     EXPECT_FALSE(GetCohort(CohortKey(limit + 1)));
@@ -757,9 +760,10 @@ TEST_F(ExemplarFile, ChainsDeeperThanTheLimitAreRejected)
 
 TEST_F(ExemplarFile, AResourceReferenceHandsOutTheResourceAndKeepsItsKey)
 {
-    segment->Put(ExemplarKey(9), BinaryRecord("EQZB1###", {}, 1, {_Uint32Value(1, 91)}));
-    segment->Put(kKey, BinaryRecord("EQZB1###", {}, 1, {ReferenceProperty(5, ExemplarKey(9))}));
-    auto exemplar = GetExemplar(kKey);
+    segment->Put(ExemplarKey(9), BinaryRecord("EQZB1###", {}, 1, {_ExemplarUint32Value(1, 91)}));
+    segment->Put(kExemplarKey,
+                 BinaryRecord("EQZB1###", {}, 1, {ReferenceProperty(5, ExemplarKey(9))}));
+    auto exemplar = GetExemplar(kExemplarKey);
     ASSERT_TRUE(exemplar);
     auto referenced = GetExemplar(ExemplarKey(9));
     cIKWExemplar* found = nullptr;

@@ -13,7 +13,7 @@ namespace
 
 using cFileRecordPtr = cKWRefPtr<cKWDBFileRecord>;
 
-const cKWPersistResourceKey kKey(1, 2, 3);
+const cKWPersistResourceKey kFileKey(1, 2, 3);
 
 } // namespace
 
@@ -30,7 +30,7 @@ protected:
     cFileRecordPtr Opened(Uint32 mode, const std::string& name = "file.bin") const
     {
         cFileRecordPtr record = new cKWDBFileRecord(nullptr);
-        EXPECT_TRUE(record->Open(kKey, cPXString(PathOf(name)), mode)) << mode;
+        EXPECT_TRUE(record->Open(kFileKey, cPXString(PathOf(name)), mode)) << mode;
         return record;
     }
     bool TempFolderIsEmpty() const { return std::filesystem::is_empty(PathOf("tmp")); }
@@ -59,7 +59,7 @@ TEST_F(FileRecord, OpensOnlyTheFilesItsModeAllows)
         if (test.exists)
             WriteFile("file.bin", "old");
         cFileRecordPtr record = new cKWDBFileRecord(nullptr);
-        EXPECT_EQ(record->Open(kKey, cPXString(PathOf("file.bin")), test.mode), test.opens)
+        EXPECT_EQ(record->Open(kFileKey, cPXString(PathOf("file.bin")), test.mode), test.opens)
             << test.mode << " " << test.exists;
         EXPECT_EQ(record->IsOpen(), test.opens);
         if (test.opens)
@@ -67,7 +67,7 @@ TEST_F(FileRecord, OpensOnlyTheFilesItsModeAllows)
             EXPECT_EQ(record->GetOpenMode(),
                       test.mode == kKWDBFileModeRead ? kKWDBRecordModeRead : kKWDBRecordModeWrite);
             cKWPersistResourceKey key;
-            EXPECT_EQ(*record->GetKey(key), kKey);
+            EXPECT_EQ(*record->GetKey(key), kFileKey);
             EXPECT_TRUE(record->CloseFile());
         }
         EXPECT_TRUE(TempFolderIsEmpty()) << "no backup is left behind";
@@ -177,7 +177,7 @@ TEST_F(FileRecord, ASecondOpenLeavesTheFirstAlone)
 {
     WriteFile("file.bin", "abc");
     cFileRecordPtr record = Opened(kKWDBFileModeRead);
-    EXPECT_FALSE(record->Open(kKey, cPXString(PathOf("file.bin")), kKWDBFileModeRewrite));
+    EXPECT_FALSE(record->Open(kFileKey, cPXString(PathOf("file.bin")), kKWDBFileModeRewrite));
     char buffer[3];
     EXPECT_TRUE(record->Read(buffer, 3));
     EXPECT_EQ(ReadFile("file.bin"), "abc");

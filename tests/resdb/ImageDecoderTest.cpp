@@ -19,7 +19,7 @@ using namespace ImageSamples;
 namespace
 {
 
-cKWRefPtr<cTestRecord> _Record(const ImageSamples::cBytes& bytes)
+cKWRefPtr<cTestRecord> _DecoderRecord(const ImageSamples::cBytes& bytes)
 {
     return new cTestRecord(cKWPersistResourceKey(0x856ddbac, 1, 2), nullptr, true, bytes);
 }
@@ -29,7 +29,7 @@ bool _Decode(const ImageSamples::cBytes& bytes, cKWMemoryPixelSurface& surface,
              Uint32 code = kKWPixelFormat_A8R8G8B8)
 {
     cKWDitherScratch scratch;
-    return KWDecodeImageRecord(*_Record(bytes), surface, cKWPixelFormat(code), scratch);
+    return KWDecodeImageRecord(*_DecoderRecord(bytes), surface, cKWPixelFormat(code), scratch);
 }
 
 std::vector<Uint32> _Pixels(const cKWMemoryPixelSurface& surface)
@@ -184,7 +184,7 @@ TEST(BMPRecord, RefusesWhatTheHeaderRules)
             c.bmp.data = ImageSamples::cBytes(4, 0x40);
         cKWMemoryPixelSurface surface;
         cKWDitherScratch scratch;
-        EXPECT_EQ(KWDecodeBMPRecord(*_Record(MakeBMP(c.bmp)), surface,
+        EXPECT_EQ(KWDecodeBMPRecord(*_DecoderRecord(MakeBMP(c.bmp)), surface,
                                     cKWPixelFormat(kKWPixelFormat_A8R8G8B8), scratch),
                   c.decodes)
             << c.what;

@@ -20,7 +20,7 @@ using namespace ImageSamples;
 namespace
 {
 
-cKWRefPtr<cTestRecord> _Record(const ImageSamples::cBytes& bytes = {})
+cKWRefPtr<cTestRecord> _ImageRecord(const ImageSamples::cBytes& bytes = {})
 {
     return new cTestRecord(cKWPersistResourceKey(0x62b9da24, 1, 2), nullptr, true, bytes);
 }
@@ -38,7 +38,7 @@ void _Fill(cKWMemoryPixelSurface& surface, Uint32 width, Uint32 height, Uint32 c
     surface.Unlock(kKWPixelLockWrite);
 }
 
-std::vector<Uint32> _Pixels(const cKWMemoryPixelSurface& surface)
+std::vector<Uint32> _ImagePixels(const cKWMemoryPixelSurface& surface)
 {
     std::vector<Uint32> pixels;
     const cKWPixelArea& area = surface.GetArea();
@@ -72,7 +72,7 @@ TEST(ImageRecord, WritesAndReadsBackEveryBlockForm)
     {
         cKWMemoryPixelSurface written;
         _Fill(written, c.width, c.height, c.code);
-        cKWRefPtr<cTestRecord> record = _Record();
+        cKWRefPtr<cTestRecord> record = _ImageRecord();
         ASSERT_TRUE(KWWriteImage(written, *record, c.compress));
         EXPECT_EQ(_Form(*record), c.form);
         EXPECT_FALSE(written.IsLocked());
@@ -80,7 +80,7 @@ TEST(ImageRecord, WritesAndReadsBackEveryBlockForm)
         cKWMemoryPixelSurface read;
         ASSERT_TRUE(KWReadImage(read, *record)) << c.code;
         EXPECT_EQ(read.GetArea().format, cKWPixelFormat(c.code));
-        EXPECT_EQ(_Pixels(read), _Pixels(written)) << c.code;
+        EXPECT_EQ(_ImagePixels(read), _ImagePixels(written)) << c.code;
     }
 }
 
@@ -91,9 +91,9 @@ TEST(ImageRecord, ReadingASurfaceNeverCountsAsAChange)
     _Fill(surface, 3, 2, kKWPixelFormat_R5G6B5);
     const Uint32 count = surface.GetChangeCount();
     const std::function<bool()> readers[] = {
-        [&] { return KWWriteImage(surface, *_Record(), true); },
-        [&] { return KWWriteImage(surface, *_Record(), false); },
-        [&] { return KWWriteBitmapRecord(*_Record(), surface, kKWBitmapWriteFormatBMP); },
+        [&] { return KWWriteImage(surface, *_ImageRecord(), true); },
+        [&] { return KWWriteImage(surface, *_ImageRecord(), false); },
+        [&] { return KWWriteBitmapRecord(*_ImageRecord(), surface, kKWBitmapWriteFormatBMP); },
         [&]
         {
             cKWMemoryPixelSurface copy;
@@ -108,7 +108,7 @@ TEST(ImageRecord, ReadingASurfaceNeverCountsAsAChange)
         EXPECT_FALSE(surface.IsLocked()) << i;
     }
     // What fills a surface counts, down to the rows a record is read into.
-    cKWRefPtr<cTestRecord> record = _Record();
+    cKWRefPtr<cTestRecord> record = _ImageRecord();
     ASSERT_TRUE(KWWriteImage(surface, *record, false));
     ASSERT_TRUE(record->Seek(0));
     cKWMemoryPixelSurface read;
@@ -122,9 +122,9 @@ TEST(ImageRecord, ReadsTheARGBFormIntoSixteenBits)
     for (Uint32 word : {kKWImageFormARGB, 2u, 1u, 0xFF00F800u, 0x0000001Fu})
         PutLe32(bytes, word);
     cKWMemoryPixelSurface surface;
-    ASSERT_TRUE(KWReadImage(surface, *_Record(bytes)));
+    ASSERT_TRUE(KWReadImage(surface, *_ImageRecord(bytes)));
     EXPECT_EQ(surface.GetArea().format.bits, 16u);
-    EXPECT_EQ(_Pixels(surface), (std::vector<Uint32>{0xF800, 0x001F}));
+    EXPECT_EQ(_ImagePixels(surface), (std::vector<Uint32>{0xF800, 0x001F}));
 }
 
 TEST(ImageRecord, RefusesStatedSizesThatAreNotThePicture)
@@ -138,7 +138,7 @@ TEST(ImageRecord, RefusesStatedSizesThatAreNotThePicture)
     };
     cKWMemoryPixelSurface source;
     _Fill(source, 4, 4, kKWPixelFormat_A8R8G8B8);
-    cKWRefPtr<cTestRecord> compressed = _Record();
+    cKWRefPtr<cTestRecord> compressed = _ImageRecord();
     ASSERT_TRUE(KWWriteImage(source, *compressed, true));
     ImageSamples::cBytes grown = compressed->bytes;
     PutLe32Into(grown, 12, 5); // the stored height no longer matches what expands
@@ -163,7 +163,7 @@ TEST(ImageRecord, RefusesStatedSizesThatAreNotThePicture)
     {
         c.bytes.resize(c.bytes.size() + 16, 0);
         cKWMemoryPixelSurface surface;
-        EXPECT_FALSE(KWReadImage(surface, *_Record(c.bytes))) << c.what;
+        EXPECT_FALSE(KWReadImage(surface, *_ImageRecord(c.bytes))) << c.what;
         EXPECT_FALSE(surface.IsCreated()) << c.what;
     }
 }
@@ -174,10 +174,10 @@ TEST(BitmapRecord, LoadsWindowsBitmapsThroughTheColourMapping)
     bmp.width = 2;
     bmp.data = Rows24({{0x10E020, 0xFF00FF}});
     cKWMemoryPixelSurface surface;
-    ASSERT_TRUE(KWLoadBitmapRecord(*_Record(MakeBMP(bmp)), surface,
+    ASSERT_TRUE(KWLoadBitmapRecord(*_ImageRecord(MakeBMP(bmp)), surface,
                                    cKWPixelFormat(kKWPixelFormat_X1R5G5B5)));
     const cKWColorMap map(cKWPixelFormat(kKWPixelFormat_X1R5G5B5).GetChannels());
-    EXPECT_EQ(_Pixels(surface), (std::vector<Uint32>{map.Map(0x10, 0xE0, 0x20), 0x7C1F}));
+    EXPECT_EQ(_ImagePixels(surface), (std::vector<Uint32>{map.Map(0x10, 0xE0, 0x20), 0x7C1F}));
 
     // A colour count of 0 means a palette of 1024 bytes for 8 bits; the pixels follow it
     // whatever offset the header states.
@@ -189,17 +189,17 @@ TEST(BitmapRecord, LoadsWindowsBitmapsThroughTheColourMapping)
     eight.palette[4 * 200 + 2] = 0xFF;
     eight.data = {200, 0, 0, 0};
     cKWMemoryPixelSurface indexed;
-    ASSERT_TRUE(KWLoadBitmapRecord(*_Record(MakeBMP(eight)), indexed,
+    ASSERT_TRUE(KWLoadBitmapRecord(*_ImageRecord(MakeBMP(eight)), indexed,
                                    cKWPixelFormat(kKWPixelFormat_R5G6B5)));
-    EXPECT_EQ(_Pixels(indexed), (std::vector<Uint32>{0xF800, 0}));
+    EXPECT_EQ(_ImagePixels(indexed), (std::vector<Uint32>{0xF800, 0}));
     cKWMemoryPixelSurface wide;
-    EXPECT_FALSE(
-        KWLoadBitmapRecord(*_Record(MakeBMP(eight)), wide, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
+    EXPECT_FALSE(KWLoadBitmapRecord(*_ImageRecord(MakeBMP(eight)), wide,
+                                    cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
         << "8-bit bitmaps only fill 8- and 16-bit surfaces";
 
     eight.compression = 1;
     cKWMemoryPixelSurface runLength;
-    EXPECT_FALSE(KWLoadBitmapRecord(*_Record(MakeBMP(eight)), runLength,
+    EXPECT_FALSE(KWLoadBitmapRecord(*_ImageRecord(MakeBMP(eight)), runLength,
                                     cKWPixelFormat(kKWPixelFormat_R5G6B5)));
 }
 
@@ -207,14 +207,14 @@ TEST(BitmapRecord, CompressedFormRoundTripsAndConvertsToTheAskedFormat)
 {
     cKWMemoryPixelSurface written;
     _Fill(written, 3, 2, kKWPixelFormat_A8R8G8B8, 0x80402010);
-    cKWRefPtr<cTestRecord> record = _Record();
+    cKWRefPtr<cTestRecord> record = _ImageRecord();
     ASSERT_TRUE(KWWriteBitmapRecord(*record, written, cKWWriteFormatStack::kDefaultFormat));
     EXPECT_EQ(_Form(*record), kKWImageFormCompressed);
 
     ASSERT_TRUE(record->Seek(0));
     cKWMemoryPixelSurface same;
     ASSERT_TRUE(KWLoadBitmapRecord(*record, same, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
-    EXPECT_EQ(_Pixels(same), _Pixels(written));
+    EXPECT_EQ(_ImagePixels(same), _ImagePixels(written));
 
     ASSERT_TRUE(record->Seek(0));
     cKWMemoryPixelSurface converted;
@@ -225,14 +225,14 @@ TEST(BitmapRecord, CompressedFormRoundTripsAndConvertsToTheAskedFormat)
     ASSERT_TRUE(cPXPixelFormat::ConvertRow(cKWPixelFormat(kKWPixelFormat_R5G6B5).GetChannels(),
                                            expected.data(), 3 * 2, from.format.GetChannels(),
                                            from.pixels, from.pitch, 3, 2));
-    EXPECT_EQ(_Pixels(converted), std::vector<Uint32>(expected.begin(), expected.end()));
+    EXPECT_EQ(_ImagePixels(converted), std::vector<Uint32>(expected.begin(), expected.end()));
 }
 
 TEST(BitmapRecord, WritesSixteenBitSurfacesAsWindowsBitmaps)
 {
     cKWMemoryPixelSurface written;
     _Fill(written, 3, 2, kKWPixelFormat_R5G6B5);
-    cKWRefPtr<cTestRecord> record = _Record();
+    cKWRefPtr<cTestRecord> record = _ImageRecord();
     ASSERT_TRUE(KWWriteBitmapRecord(*record, written, kKWBitmapWriteFormatBMP));
     ASSERT_EQ(record->bytes.size(), 54u + 2 * 12);
     EXPECT_EQ(record->bytes[0], 'B');
@@ -243,14 +243,14 @@ TEST(BitmapRecord, WritesSixteenBitSurfacesAsWindowsBitmaps)
     ASSERT_TRUE(record->Seek(0));
     cKWMemoryPixelSurface read;
     ASSERT_TRUE(KWLoadBitmapRecord(*record, read, cKWPixelFormat(kKWPixelFormat_R5G6B5)));
-    EXPECT_EQ(_Pixels(read), _Pixels(written));
+    EXPECT_EQ(_ImagePixels(read), _ImagePixels(written));
 
     cKWMemoryPixelSurface wide;
     _Fill(wide, 2, 2, kKWPixelFormat_A8R8G8B8);
-    EXPECT_FALSE(KWWriteBitmapRecord(*_Record(), wide, kKWBitmapWriteFormatBMP));
-    EXPECT_FALSE(KWWriteBitmapRecord(*_Record(), wide, 1));
+    EXPECT_FALSE(KWWriteBitmapRecord(*_ImageRecord(), wide, kKWBitmapWriteFormatBMP));
+    EXPECT_FALSE(KWWriteBitmapRecord(*_ImageRecord(), wide, 1));
     cKWMemoryPixelSurface empty;
-    EXPECT_FALSE(KWWriteBitmapRecord(*_Record(), empty, cKWWriteFormatStack::kDefaultFormat));
+    EXPECT_FALSE(KWWriteBitmapRecord(*_ImageRecord(), empty, cKWWriteFormatStack::kDefaultFormat));
 }
 
 TEST(BitmapRecord, ReadsTheARGBFormInTheAskedFormat)
@@ -260,11 +260,12 @@ TEST(BitmapRecord, ReadsTheARGBFormInTheAskedFormat)
         PutLe32(bytes, word);
     cKWMemoryPixelSurface surface;
     ASSERT_TRUE(
-        KWLoadBitmapRecord(*_Record(bytes), surface, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
-    EXPECT_EQ(_Pixels(surface), (std::vector<Uint32>{0x80112233u, 0xFF445566u}));
+        KWLoadBitmapRecord(*_ImageRecord(bytes), surface, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    EXPECT_EQ(_ImagePixels(surface), (std::vector<Uint32>{0x80112233u, 0xFF445566u}));
     bytes.resize(bytes.size() - 1);
     cKWMemoryPixelSurface cut;
-    EXPECT_FALSE(KWLoadBitmapRecord(*_Record(bytes), cut, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    EXPECT_FALSE(
+        KWLoadBitmapRecord(*_ImageRecord(bytes), cut, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
 }
 
 TEST(BitmapWriteFormats, KeepTheDefaultAtTheBottom)

@@ -13,11 +13,11 @@
 namespace
 {
 
-using cRecordPtr = cKWRefPtr<cIKWDBRecord>;
+using cSegmentRecordPtr = cKWRefPtr<cIKWDBRecord>;
 
-cRecordPtr _Open(cIKWDBSegment& segment, const cKWPersistResourceKey& key, Uint32 mode)
+cSegmentRecordPtr _Open(cIKWDBSegment& segment, const cKWPersistResourceKey& key, Uint32 mode)
 {
-    cRecordPtr record;
+    cSegmentRecordPtr record;
     segment.OpenRecord(key, record.AsOutParam(), mode);
     return record;
 }
@@ -115,17 +115,17 @@ TEST_F(LooseFolderSegment, ReadersShareAFileAndAWriterHasItAlone)
 {
     WriteFolderFile("0000002a.png", "abc");
     cLooseSegmentPtr segment = Segment();
-    cRecordPtr first = _Open(*segment, Key(0x2a), kKWDBRecordModeRead);
-    cRecordPtr second = _Open(*segment, Key(0x2a), kKWDBRecordModeRead);
+    cSegmentRecordPtr first = _Open(*segment, Key(0x2a), kKWDBRecordModeRead);
+    cSegmentRecordPtr second = _Open(*segment, Key(0x2a), kKWDBRecordModeRead);
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(_Open(*segment, Key(0x2a), kKWDBRecordModeWrite));
-    EXPECT_FALSE(segment->OpenRecordForRewrite(Key(0x2a), cRecordPtr().AsOutParam()));
+    EXPECT_FALSE(segment->OpenRecordForRewrite(Key(0x2a), cSegmentRecordPtr().AsOutParam()));
     EXPECT_FALSE(segment->DeleteRecord(Key(0x2a))) << "a file in use stays";
     EXPECT_TRUE(segment->CloseRecord(*first));
     EXPECT_TRUE(second->Close()) << "the record hands itself back";
     EXPECT_FALSE(segment->CloseRecord(*first)) << "already handed back";
 
-    cRecordPtr writer = _Open(*segment, Key(0x2a), kKWDBRecordModeReadWrite);
+    cSegmentRecordPtr writer = _Open(*segment, Key(0x2a), kKWDBRecordModeReadWrite);
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->GetOpenMode(), kKWDBRecordModeWrite);
     EXPECT_FALSE(_Open(*segment, Key(0x2a), kKWDBRecordModeRead));
@@ -145,7 +145,7 @@ TEST_F(LooseFolderSegment, AnAbortedRewriteLeavesTheFileAsItWas)
 {
     WriteFolderFile("0000002a.png", "old");
     cLooseSegmentPtr segment = Segment();
-    cRecordPtr writer;
+    cSegmentRecordPtr writer;
     ASSERT_TRUE(segment->OpenRecordForRewrite(Key(0x2a), writer.AsOutParam()));
     EXPECT_TRUE(writer->Write("new bytes", 9));
     EXPECT_TRUE(segment->AbortRecord(*writer));
@@ -166,7 +166,7 @@ TEST_F(LooseFolderSegment, NewRecordsBecomeFilesNamedByTheirKeys)
     };
     for (const auto& test : cases)
     {
-        cRecordPtr record;
+        cSegmentRecordPtr record;
         ASSERT_TRUE(segment->CreateNewRecord(test.key, record.AsOutParam())) << test.file;
         EXPECT_TRUE(record->Write("data", 4));
         EXPECT_TRUE(record->Close());
@@ -177,14 +177,15 @@ TEST_F(LooseFolderSegment, NewRecordsBecomeFilesNamedByTheirKeys)
         EXPECT_EQ(path.str(), Folder() + test.file);
         EXPECT_FALSE(segment->CreateNewRecord(test.key, record.AsOutParam())) << "it exists";
     }
-    EXPECT_FALSE(segment->CreateNewRecord(Key(1, 0x77), cRecordPtr().AsOutParam())) << "no rule";
+    EXPECT_FALSE(segment->CreateNewRecord(Key(1, 0x77), cSegmentRecordPtr().AsOutParam()))
+        << "no rule";
     EXPECT_FALSE(segment->WriteRecord(Key(0x2a), "x", 1));
 }
 
 TEST_F(LooseFolderSegment, AnAbortedNewRecordKeepsItsKey)
 {
     cLooseSegmentPtr segment = Segment();
-    cRecordPtr record;
+    cSegmentRecordPtr record;
     ASSERT_TRUE(segment->CreateNewRecord(Key(0x30), record.AsOutParam()));
     EXPECT_TRUE(segment->AbortRecord(*record));
     EXPECT_TRUE(segment->DoesRecordExist(Key(0x30)));
@@ -277,7 +278,7 @@ TEST_F(LooseFolderSegment, RefreshKeepsFilesInUse)
     WriteFolderFile("00000001.png", "a");
     WriteFolderFile("00000002.png", "b");
     cLooseSegmentPtr segment = Segment();
-    cRecordPtr reader = _Open(*segment, Key(1), kKWDBRecordModeRead);
+    cSegmentRecordPtr reader = _Open(*segment, Key(1), kKWDBRecordModeRead);
     ASSERT_TRUE(reader);
     std::filesystem::remove(PathOf("files/00000001.png"));
     segment->Refresh();
@@ -344,7 +345,7 @@ TEST_F(LooseFolderSegment, AnOpenWithAutoRefreshStartsTheTimer)
 TEST_F(LooseFolderSegment, ClosingKeepsWhatOpenRecordsWrote)
 {
     cLooseSegmentPtr segment = Segment();
-    cRecordPtr record;
+    cSegmentRecordPtr record;
     ASSERT_TRUE(segment->CreateNewRecord(Key(0x40), record.AsOutParam()));
     EXPECT_TRUE(record->Write("kept", 4));
     EXPECT_TRUE(segment->Close());
@@ -393,7 +394,7 @@ TEST_F(LooseFolderSegment, RefreshesOnAnotherThreadBesideReaders)
         std::filesystem::remove(PathOf(
             "files/" + (round % 2 ? std::string("00000004.png") : std::string("00000003.png"))));
         EXPECT_EQ(_Read(*segment, Key(1)), "stays");
-        cRecordPtr record = _Open(*segment, Key(1), kKWDBRecordModeRead);
+        cSegmentRecordPtr record = _Open(*segment, Key(1), kKWDBRecordModeRead);
         ASSERT_TRUE(record);
         EXPECT_TRUE(segment->CloseRecord(*record));
         EXPECT_GE(segment->GetRecordCount(nullptr), 1u);

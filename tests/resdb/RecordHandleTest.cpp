@@ -17,8 +17,8 @@
 namespace
 {
 
-constexpr Uint32 kType = 0x7e5a7001;
-constexpr Uint32 kGroup = 0x7e5a7002;
+constexpr Uint32 kHandleType = 0x7e5a7001;
+constexpr Uint32 kHandleGroup = 0x7e5a7002;
 
 using cWriter = std::function<void(cIKWWriteRecord&)>;
 using cReader = std::function<void(cIKWReadRecord&)>;
@@ -58,7 +58,7 @@ protected:
     // What the writer puts into a fresh record, in bytes.
     Uint32 Write(const cWriter& write)
     {
-        const cKWPersistResourceKey key(kType, kGroup, ++mInstance);
+        const cKWPersistResourceKey key(kHandleType, kHandleGroup, ++mInstance);
         cKWRefPtr<cIKWWriteRecord> record;
         EXPECT_TRUE(mSegment->OpenWriteRecord(&key, record.AsOutParam(), true));
         write(*record);
@@ -70,7 +70,7 @@ protected:
     // Reads the last record written; answers whether the whole record was read.
     bool Read(const cReader& read)
     {
-        const cKWPersistResourceKey key(kType, kGroup, mInstance);
+        const cKWPersistResourceKey key(kHandleType, kHandleGroup, mInstance);
         cKWRefPtr<cIKWReadRecord> record;
         EXPECT_TRUE(mSegment->OpenReadRecord(&key, record.AsOutParam()));
         read(*record);
@@ -87,23 +87,26 @@ protected:
 TEST_F(RecordHandles, WriteHandlesStartTheirRecordWithTheVersion)
 {
     {
-        cKWWriteRecordRef handle(static_cast<cIKWDBSegment*>(mSegment.get()), kType, kGroup, 1, 7);
+        cKWWriteRecordRef handle(static_cast<cIKWDBSegment*>(mSegment.get()), kHandleType,
+                                 kHandleGroup, 1, 7);
         ASSERT_TRUE(handle.IsValid());
         handle.mpRecord->WriteUint32(0x1234);
     }
-    cKWReadRecordRef handle(static_cast<cIKWDBSegment*>(mSegment.get()), kType, kGroup, 1);
+    cKWReadRecordRef handle(static_cast<cIKWDBSegment*>(mSegment.get()), kHandleType, kHandleGroup,
+                            1);
     ASSERT_TRUE(handle.IsValid());
     EXPECT_EQ(handle.mVersion, 7);
     Uint32 value = 0;
     EXPECT_TRUE(handle.mpRecord->ReadUint32(&value));
     EXPECT_EQ(value, 0x1234u);
 
-    cKWReadRecordRef missing(static_cast<cIKWDBSegment*>(mSegment.get()), kType, kGroup, 2);
+    cKWReadRecordRef missing(static_cast<cIKWDBSegment*>(mSegment.get()), kHandleType, kHandleGroup,
+                             2);
     EXPECT_FALSE(missing.IsValid());
     EXPECT_EQ(missing.mVersion, 0xFFFF);
-    cKWReadRecordRef foreign(&progress, kType, kGroup, 1);
+    cKWReadRecordRef foreign(&progress, kHandleType, kHandleGroup, 1);
     EXPECT_FALSE(foreign.IsValid());
-    cKWWriteRecordRef nowhere(nullptr, kType, kGroup, 3, 1);
+    cKWWriteRecordRef nowhere(nullptr, kHandleType, kHandleGroup, 3, 1);
     EXPECT_FALSE(nowhere.IsValid());
 }
 
@@ -111,19 +114,22 @@ TEST_F(RecordHandles, RecordStreamsOpenOnTheSegmentOfASaveFileRecord)
 {
     cIKWDBSegment* database = mSegment->GetDBSegment();
     {
-        cKWRecordStreamWriter writer(database, kType, kGroup, 9, 3);
+        cKWRecordStreamWriter writer(database, kHandleType, kHandleGroup, 9, 3);
         ASSERT_TRUE(writer.IsOpen());
         writer.mpRecord->WriteUint8(0x42);
     }
     cKWRefPtr<cIKWReadRecord> record;
     {
-        cKWWriteRecordRef other(static_cast<cIKWDBSegment*>(mSegment.get()), kType, kGroup, 10, 1);
-        cKWRecordStreamReader reader(static_cast<cIKWReadStream*>(nullptr), kType, kGroup, 9);
+        cKWWriteRecordRef other(static_cast<cIKWDBSegment*>(mSegment.get()), kHandleType,
+                                kHandleGroup, 10, 1);
+        cKWRecordStreamReader reader(static_cast<cIKWReadStream*>(nullptr), kHandleType,
+                                     kHandleGroup, 9);
         EXPECT_FALSE(reader.IsOpen());
     }
-    cKWReadRecordRef handle(static_cast<cIKWDBSegment*>(mSegment.get()), kType, kGroup, 10);
+    cKWReadRecordRef handle(static_cast<cIKWDBSegment*>(mSegment.get()), kHandleType, kHandleGroup,
+                            10);
     ASSERT_TRUE(handle.IsValid());
-    cKWRecordStreamReader reader(handle.mpRecord.get(), kType, kGroup, 9);
+    cKWRecordStreamReader reader(handle.mpRecord.get(), kHandleType, kHandleGroup, 9);
     ASSERT_TRUE(reader.IsOpen());
     EXPECT_EQ(reader.mVersion, 3);
     Uint8 byte = 0;
@@ -132,7 +138,7 @@ TEST_F(RecordHandles, RecordStreamsOpenOnTheSegmentOfASaveFileRecord)
     reader.Close();
     EXPECT_FALSE(reader.IsOpen());
 
-    cKWRecordStreamReader missing(database, kType, kGroup, 11);
+    cKWRecordStreamReader missing(database, kHandleType, kHandleGroup, 11);
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_EQ(missing.mVersion, 0xFFFF);
 }

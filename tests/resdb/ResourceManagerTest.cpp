@@ -15,10 +15,10 @@
 namespace
 {
 
-constexpr Uint32 kType = 0x6534284a;
+constexpr Uint32 kManagerType = 0x6534284a;
 constexpr Uint32 kOtherType = 0x2026960b;
 constexpr Uint32 kFactoryCID = 0x7e5a1001;
-const cKWPersistResourceKey kKey(kType, 0x10, 0x20);
+const cKWPersistResourceKey kManagerKey(kManagerType, 0x10, 0x20);
 
 // An object factory that knows one factory class.
 class cStubCOM : public cIKWCOM
@@ -44,7 +44,10 @@ private:
 
 struct ResourceManager : ::testing::Test
 {
-    void SetUp() override { ASSERT_TRUE(manager->RegisterFactory(kFactoryCID, kType, factory)); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(manager->RegisterFactory(kFactoryCID, kManagerType, factory));
+    }
 
     cKWRefPtr<cTestSegment> NewSegment(Uint32 id, std::initializer_list<cKWPersistResourceKey> keys,
                                        Uint8 fill = 0)
@@ -80,7 +83,7 @@ struct ResourceManager : ::testing::Test
 
     cKWRefPtr<cKWPersistResourceManager> manager{new cKWPersistResourceManager};
     std::atomic<int> resourceDeaths{0};
-    cKWRefPtr<cTestFactory> factory{new cTestFactory({kType}, &resourceDeaths)};
+    cKWRefPtr<cTestFactory> factory{new cTestFactory({kManagerType}, &resourceDeaths)};
     int segmentDeaths = 0;
 };
 
@@ -96,23 +99,23 @@ std::vector<Uint32> _SegmentIDs(cIKWPersistResourceManager& manager)
 
 TEST_F(ResourceManager, TheSegmentAddedLastWinsAKeyUntilItIsRemoved)
 {
-    auto older = NewSegment(1, {kKey}, 1);
-    auto newer = NewSegment(2, {kKey}, 2);
+    auto older = NewSegment(1, {kManagerKey}, 1);
+    auto newer = NewSegment(2, {kManagerKey}, 2);
     ASSERT_TRUE(manager->RegisterSegment(older));
     ASSERT_TRUE(manager->AddSegment(newer));
-    EXPECT_EQ(Load(kKey), (cBytes{2, 0x20}));
+    EXPECT_EQ(Load(kManagerKey), (cBytes{2, 0x20}));
     EXPECT_TRUE(manager->RemoveSegment(newer));
     EXPECT_FALSE(manager->RemoveSegment(newer));
     EXPECT_FALSE(manager->IsSegmentRegistered(newer));
     EXPECT_EQ(newer->RefCount(), 1u);
-    EXPECT_EQ(Load(kKey), (cBytes{1, 0x20}));
+    EXPECT_EQ(Load(kManagerKey), (cBytes{1, 0x20}));
 }
 
 TEST_F(ResourceManager, AddingASegmentAgainMovesItAndABackSegmentComesLast)
 {
     auto first = NewSegment(1, {});
     auto second = NewSegment(2, {});
-    auto save = NewSegment(3, {kKey}, 3);
+    auto save = NewSegment(3, {kManagerKey}, 3);
     ASSERT_TRUE(manager->AddSegment(first));
     ASSERT_TRUE(manager->AddSegmentToBack(save));
     ASSERT_TRUE(manager->AddSegment(second));
@@ -121,21 +124,21 @@ TEST_F(ResourceManager, AddingASegmentAgainMovesItAndABackSegmentComesLast)
     EXPECT_EQ(first->RefCount(), 2u);
 
     // A key only the save file holds still comes from it.
-    EXPECT_EQ(Load(kKey), (cBytes{3, 0x20}));
-    second->Put(kKey, {4});
-    EXPECT_EQ(Load(kKey), (cBytes{4}));
+    EXPECT_EQ(Load(kManagerKey), (cBytes{3, 0x20}));
+    second->Put(kManagerKey, {4});
+    EXPECT_EQ(Load(kManagerKey), (cBytes{4}));
     EXPECT_FALSE(manager->AddSegment(nullptr));
 }
 
 TEST_F(ResourceManager, GetResourceCachesTheLoadedObjectAndAsksNoSegmentAgain)
 {
-    auto segment = NewSegment(1, {kKey});
+    auto segment = NewSegment(1, {kManagerKey});
     manager->AddSegment(segment);
-    auto first = Get(kKey);
+    auto first = Get(kManagerKey);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(manager->IsResourceCached(kKey));
+    EXPECT_TRUE(manager->IsResourceCached(kManagerKey));
     const int opens = segment->opens;
-    auto second = Get(kKey);
+    auto second = Get(kManagerKey);
     EXPECT_EQ(first, second);
     EXPECT_EQ(segment->opens, opens);
     EXPECT_EQ(factory->reads, 1);
@@ -144,7 +147,7 @@ TEST_F(ResourceManager, GetResourceCachesTheLoadedObjectAndAsksNoSegmentAgain)
 
     // LoadResource makes a fresh object every time and caches nothing.
     void* out = nullptr;
-    ASSERT_TRUE(manager->LoadResource(kKey, kKWPersistResourceIID, &out, 0, 0));
+    ASSERT_TRUE(manager->LoadResource(kManagerKey, kKWPersistResourceIID, &out, 0, 0));
     EXPECT_NE(out, static_cast<cIKWPersistResource*>(first.get()));
     static_cast<cIKWPersistResource*>(out)->Release();
     EXPECT_EQ(factory->reads, 2);
@@ -152,11 +155,11 @@ TEST_F(ResourceManager, GetResourceCachesTheLoadedObjectAndAsksNoSegmentAgain)
 
 TEST_F(ResourceManager, HandsOutNothingWhenTheResourceCannotBeHad)
 {
-    auto segment = NewSegment(1, {kKey, {kOtherType, 1, 1}});
+    auto segment = NewSegment(1, {kManagerKey, {kOtherType, 1, 1}});
     manager->AddSegment(segment);
 
     // No segment holds the key.
-    EXPECT_FALSE(Get({kType, 9, 9}));
+    EXPECT_FALSE(Get({kManagerType, 9, 9}));
     // No factory serves the type: the segment is not even asked.
     const int opens = segment->opens;
     EXPECT_FALSE(Get({kOtherType, 1, 1}));
@@ -164,31 +167,31 @@ TEST_F(ResourceManager, HandsOutNothingWhenTheResourceCannotBeHad)
 
     // The segment will not open the record.
     segment->refuseOpen = true;
-    EXPECT_FALSE(Get(kKey));
+    EXPECT_FALSE(Get(kManagerKey));
     segment->refuseOpen = false;
 
     // The record cannot be read: it is given back unchanged and nothing is cached.
     segment->failRecordReads = true;
-    EXPECT_FALSE(Get(kKey));
+    EXPECT_FALSE(Get(kManagerKey));
     EXPECT_EQ(segment->aborts, 1);
     EXPECT_EQ(segment->OpenRecordCount(), 0u);
-    EXPECT_FALSE(manager->IsResourceCached(kKey));
+    EXPECT_FALSE(manager->IsResourceCached(kManagerKey));
     EXPECT_EQ(resourceDeaths, 1);
     segment->failRecordReads = false;
 
     // A resource that refuses the interface stays cached.
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_FALSE(manager->GetResource(kKey, kKWDBRecordIID, &out, 0, 0));
+    EXPECT_FALSE(manager->GetResource(kManagerKey, kKWDBRecordIID, &out, 0, 0));
     EXPECT_EQ(out, nullptr);
-    EXPECT_TRUE(manager->IsResourceCached(kKey));
-    EXPECT_TRUE(Get(kKey));
+    EXPECT_TRUE(manager->IsResourceCached(kManagerKey));
+    EXPECT_TRUE(Get(kManagerKey));
 }
 
 TEST_F(ResourceManager, PassesTheExtraValuesToTheFactory)
 {
-    manager->AddSegment(NewSegment(1, {kKey}));
+    manager->AddSegment(NewSegment(1, {kManagerKey}));
     void* out = nullptr;
-    ASSERT_TRUE(manager->GetResource(kKey, kKWPersistResourceIID, &out, 5, 6));
+    ASSERT_TRUE(manager->GetResource(kManagerKey, kKWPersistResourceIID, &out, 5, 6));
     static_cast<cIKWPersistResource*>(out)->Release();
     EXPECT_EQ(factory->hintedCreations, 1);
     EXPECT_EQ(factory->lastHints[0], 5u);
@@ -200,55 +203,55 @@ TEST_F(ResourceManager, CreatedResourcesTakeTheNextInstancesOfGroupZero)
     for (Uint32 instance : {0xFFFFu, 0x10000u})
     {
         void* out = nullptr;
-        ASSERT_TRUE(manager->CreateResource(kType, kTestResourceIID, &out, 0, 0));
+        ASSERT_TRUE(manager->CreateResource(kManagerType, kTestResourceIID, &out, 0, 0));
         cKWRefPtr<cTestResource> resource;
         resource.Attach(static_cast<cTestResource*>(out));
         cKWPersistResourceKey key;
         resource->GetKey(key);
-        EXPECT_EQ(key, cKWPersistResourceKey(kType, 0, instance));
+        EXPECT_EQ(key, cKWPersistResourceKey(kManagerType, 0, instance));
         EXPECT_EQ(Get(key), resource);
     }
     void* out = reinterpret_cast<void*>(1);
     EXPECT_FALSE(manager->CreateResource(kOtherType, kTestResourceIID, &out, 0, 0));
     EXPECT_EQ(out, nullptr);
 
-    ASSERT_TRUE(manager->CreateResourceWithKey({kType, 4, 4}, kTestResourceIID, &out, 0, 0));
+    ASSERT_TRUE(manager->CreateResourceWithKey({kManagerType, 4, 4}, kTestResourceIID, &out, 0, 0));
     static_cast<cTestResource*>(out)->Release();
-    EXPECT_TRUE(manager->IsResourceCached({kType, 4, 4}));
-    EXPECT_FALSE(manager->CreateResourceWithKey({kType, 5, 5}, kKWDBRecordIID, &out, 0, 0));
-    EXPECT_FALSE(manager->IsResourceCached({kType, 5, 5}));
+    EXPECT_TRUE(manager->IsResourceCached({kManagerType, 4, 4}));
+    EXPECT_FALSE(manager->CreateResourceWithKey({kManagerType, 5, 5}, kKWDBRecordIID, &out, 0, 0));
+    EXPECT_FALSE(manager->IsResourceCached({kManagerType, 5, 5}));
 }
 
 TEST_F(ResourceManager, AddsResourcesFromOutsideUnderTheirKeysOnce)
 {
     cKWRefPtr<cTestResource> resource(new cTestResource(&resourceDeaths));
-    resource->SetKey({kType, 1, 1});
+    resource->SetKey({kManagerType, 1, 1});
     EXPECT_TRUE(manager->AddResource(resource));
     EXPECT_FALSE(manager->AddResource(resource));
     cKWRefPtr<cTestResource> other(new cTestResource(&resourceDeaths));
-    EXPECT_TRUE(manager->AddResourceWithKey({kType, 1, 2}, other));
+    EXPECT_TRUE(manager->AddResourceWithKey({kManagerType, 1, 2}, other));
     EXPECT_EQ(other->GetInstance(), 2u);
-    EXPECT_EQ(Get({kType, 1, 2}), other);
-    EXPECT_TRUE(manager->RemoveResource({kType, 1, 1}));
-    EXPECT_FALSE(manager->RemoveResource({kType, 1, 1}));
-    EXPECT_FALSE(manager->IsResourceCached({kType, 1, 1}));
+    EXPECT_EQ(Get({kManagerType, 1, 2}), other);
+    EXPECT_TRUE(manager->RemoveResource({kManagerType, 1, 1}));
+    EXPECT_FALSE(manager->RemoveResource({kManagerType, 1, 1}));
+    EXPECT_FALSE(manager->IsResourceCached({kManagerType, 1, 1}));
     EXPECT_EQ(resource->GetRefCount(), 1u);
 }
 
 TEST_F(ResourceManager, AutoPurgeDropsWhatTheCallerReleasedAtThe129thTick)
 {
-    manager->AddSegment(NewSegment(1, {kKey, {kType, 0x10, 0x21}}));
-    auto kept = Get(kKey);
-    Get({kType, 0x10, 0x21});
+    manager->AddSegment(NewSegment(1, {kManagerKey, {kManagerType, 0x10, 0x21}}));
+    auto kept = Get(kManagerKey);
+    Get({kManagerType, 0x10, 0x21});
     EXPECT_FALSE(manager->IsAutoPurge());
     manager->SetAutoPurge(true);
     EXPECT_TRUE(manager->IsAutoPurge());
     for (Uint32 tick = 1; tick <= 128; ++tick)
         manager->OnTick(tick);
-    EXPECT_TRUE(manager->IsResourceCached({kType, 0x10, 0x21}));
+    EXPECT_TRUE(manager->IsResourceCached({kManagerType, 0x10, 0x21}));
     manager->OnTick(129);
-    EXPECT_FALSE(manager->IsResourceCached({kType, 0x10, 0x21}));
-    EXPECT_TRUE(manager->IsResourceCached(kKey));
+    EXPECT_FALSE(manager->IsResourceCached({kManagerType, 0x10, 0x21}));
+    EXPECT_TRUE(manager->IsResourceCached(kManagerKey));
     EXPECT_EQ(resourceDeaths, 1);
 
     kept.Reset();
@@ -260,17 +263,17 @@ TEST_F(ResourceManager, AutoPurgeDropsWhatTheCallerReleasedAtThe129thTick)
 TEST_F(ResourceManager, ListsTheKeysOfEverySegmentInSegmentOrder)
 {
     const cKWPersistResourceKey other(kOtherType, 0x10, 1);
-    manager->AddSegment(NewSegment(1, {kKey, other}));
-    manager->AddSegment(NewSegment(2, {kKey}));
+    manager->AddSegment(NewSegment(1, {kManagerKey, other}));
+    manager->AddSegment(NewSegment(2, {kManagerKey}));
 
     cIKWResourceKeyList* list = nullptr;
     EXPECT_EQ(manager->GetResourceKeyList(&list, nullptr), 3u);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetCount(), 3u);
     // The front segment first; the test segment lists its keys in key order.
-    EXPECT_EQ(*list->GetKey(0), kKey);
+    EXPECT_EQ(*list->GetKey(0), kManagerKey);
     EXPECT_EQ(*list->GetKey(1), other);
-    EXPECT_EQ(*list->GetKey(2), kKey);
+    EXPECT_EQ(*list->GetKey(2), kManagerKey);
 
     // The keys are added to a list the caller already has.
     EXPECT_EQ(manager->GetResourceKeyList(&list, kOtherType), 1u);
@@ -278,20 +281,20 @@ TEST_F(ResourceManager, ListsTheKeysOfEverySegmentInSegmentOrder)
     EXPECT_EQ(*list->GetKey(3), other);
     list->Release();
 
-    cKWTypeGroupKeyFilter filter(kType, 0x10);
+    cKWTypeGroupKeyFilter filter(kManagerType, 0x10);
     EXPECT_EQ(manager->GetResourceKeyList(nullptr, &filter), 2u);
     EXPECT_EQ(manager->GetResourceKeyListByType(nullptr, 0x99), 0u);
 }
 
 TEST_F(ResourceManager, ListsTheCachedKeys)
 {
-    manager->AddSegment(NewSegment(1, {kKey, {kType, 2, 2}}));
-    auto a = Get(kKey);
-    auto b = Get({kType, 2, 2});
+    manager->AddSegment(NewSegment(1, {kManagerKey, {kManagerType, 2, 2}}));
+    auto a = Get(kManagerKey);
+    auto b = Get({kManagerType, 2, 2});
     cKWRefPtr<cIKWResourceKeyList> list;
-    EXPECT_EQ(manager->GetCachedResourceKeyListByType(list.AsOutParam(), kType), 2u);
-    EXPECT_TRUE(list->HasKey(kKey));
-    cKWTypeGroupKeyFilter filter(kType, 2);
+    EXPECT_EQ(manager->GetCachedResourceKeyListByType(list.AsOutParam(), kManagerType), 2u);
+    EXPECT_TRUE(list->HasKey(kManagerKey));
+    cKWTypeGroupKeyFilter filter(kManagerType, 2);
     EXPECT_EQ(manager->GetCachedResourceKeyList(nullptr, &filter), 1u);
     EXPECT_EQ(manager->GetCachedResourceKeyListByType(nullptr, kOtherType), 0u);
 }
@@ -299,7 +302,7 @@ TEST_F(ResourceManager, ListsTheCachedKeys)
 TEST_F(ResourceManager, FindsFactoriesByTypeAndRegistersOneClassForSeveralTypes)
 {
     cKWRefPtr<cIKWPersistResourceFactory> found;
-    ASSERT_TRUE(manager->GetFactoryByType(kType, found.AsOutParam()));
+    ASSERT_TRUE(manager->GetFactoryByType(kManagerType, found.AsOutParam()));
     EXPECT_EQ(found.get(), static_cast<cIKWPersistResourceFactory*>(factory.get()));
     EXPECT_FALSE(manager->GetFactoryByType(kOtherType, found.AsOutParam()));
     EXPECT_EQ(found.get(), nullptr);
@@ -320,20 +323,20 @@ TEST_F(ResourceManager, FindsFactoriesByTypeAndRegistersOneClassForSeveralTypes)
     EXPECT_TRUE(manager->UnregisterFactory(kFactoryCID));
     EXPECT_FALSE(manager->UnregisterFactory(kFactoryCID));
     EXPECT_EQ(factory->RefCount(), 1u);
-    EXPECT_FALSE(manager->GetFactoryByType(kType, found.AsOutParam()));
+    EXPECT_FALSE(manager->GetFactoryByType(kManagerType, found.AsOutParam()));
 }
 
 TEST_F(ResourceManager, TheFirstFactoryOfATypeServesItUntilItsClassIsUnregistered)
 {
     constexpr Uint32 kLaterCID = 0x7e5a1003;
-    cKWRefPtr<cTestFactory> later(new cTestFactory({kType}));
-    ASSERT_TRUE(manager->RegisterFactory(kLaterCID, kType, later));
+    cKWRefPtr<cTestFactory> later(new cTestFactory({kManagerType}));
+    ASSERT_TRUE(manager->RegisterFactory(kLaterCID, kManagerType, later));
     cKWRefPtr<cIKWPersistResourceFactory> found;
-    ASSERT_TRUE(manager->GetFactoryByType(kType, found.AsOutParam()));
+    ASSERT_TRUE(manager->GetFactoryByType(kManagerType, found.AsOutParam()));
     EXPECT_EQ(found.get(), static_cast<cIKWPersistResourceFactory*>(factory.get()));
 
     EXPECT_TRUE(manager->UnregisterFactory(kFactoryCID));
-    ASSERT_TRUE(manager->GetFactoryByType(kType, found.AsOutParam()));
+    ASSERT_TRUE(manager->GetFactoryByType(kManagerType, found.AsOutParam()));
     EXPECT_EQ(found.get(), static_cast<cIKWPersistResourceFactory*>(later.get()));
 }
 
@@ -351,51 +354,51 @@ TEST_F(ResourceManager, CreatesAMissingFactoryThroughTheObjectFactory)
 
 TEST_F(ResourceManager, SavesAResourceIntoANewOrAnExistingRecord)
 {
-    auto segment = NewSegment(1, {kKey});
+    auto segment = NewSegment(1, {kManagerKey});
     cKWRefPtr<cTestResource> resource(new cTestResource);
-    resource->SetKey({kType, 7, 7});
+    resource->SetKey({kManagerType, 7, 7});
     resource->bytes = {5, 6, 7};
-    EXPECT_TRUE(manager->SaveResource(resource, {kType, 7, 7}, segment));
-    EXPECT_EQ(segment->records[cKWPersistResourceKey(kType, 7, 7)], (cBytes{5, 6, 7}));
+    EXPECT_TRUE(manager->SaveResource(resource, {kManagerType, 7, 7}, segment));
+    EXPECT_EQ(segment->records[cKWPersistResourceKey(kManagerType, 7, 7)], (cBytes{5, 6, 7}));
 
     resource->bytes = {8};
-    EXPECT_TRUE(manager->SaveResource(resource, kKey, segment));
-    EXPECT_EQ(segment->records[kKey], (cBytes{8}));
+    EXPECT_TRUE(manager->SaveResource(resource, kManagerKey, segment));
+    EXPECT_EQ(segment->records[kManagerKey], (cBytes{8}));
     EXPECT_EQ(segment->OpenRecordCount(), 0u);
 
     // A failed write leaves the record as it was.
     factory->failWrites = true;
     resource->bytes = {9};
-    EXPECT_FALSE(manager->SaveResource(resource, kKey, segment));
-    EXPECT_EQ(segment->records[kKey], (cBytes{8}));
+    EXPECT_FALSE(manager->SaveResource(resource, kManagerKey, segment));
+    EXPECT_EQ(segment->records[kManagerKey], (cBytes{8}));
     EXPECT_EQ(segment->aborts, 1);
     EXPECT_EQ(segment->OpenRecordCount(), 0u);
     factory->failWrites = false;
 
     // The segment refuses the record.
     segment->refuseOpen = true;
-    EXPECT_FALSE(manager->SaveResource(resource, kKey, segment));
+    EXPECT_FALSE(manager->SaveResource(resource, kManagerKey, segment));
     segment->refuseOpen = false;
 
     // A resource without a factory cannot be saved.
     resource->SetType(kOtherType);
     EXPECT_FALSE(manager->SaveResource(resource, {kOtherType, 0, 0}, segment));
-    EXPECT_FALSE(manager->SaveResource(nullptr, kKey, segment));
+    EXPECT_FALSE(manager->SaveResource(nullptr, kManagerKey, segment));
 }
 
 TEST_F(ResourceManager, SavesCachedResourcesByKey)
 {
-    manager->AddSegment(NewSegment(1, {kKey, {kType, 1, 1}}));
+    manager->AddSegment(NewSegment(1, {kManagerKey, {kManagerType, 1, 1}}));
     auto target = NewSegment(2, {});
     cKWRefPtr<cKWResourceKeyList> keys(new cKWResourceKeyList);
-    keys->AddKey(kKey);
-    keys->AddKey({kType, 1, 1});
+    keys->AddKey(kManagerKey);
+    keys->AddKey({kManagerType, 1, 1});
     EXPECT_TRUE(manager->SaveResources(*keys, target));
     EXPECT_EQ(target->records.size(), 2u);
-    EXPECT_EQ(target->records[kKey], (cBytes{0, 0x20}));
+    EXPECT_EQ(target->records[kManagerKey], (cBytes{0, 0x20}));
 
     // Every key is tried; one that cannot be had fails the whole.
-    keys->AddKey({kType, 9, 9});
+    keys->AddKey({kManagerType, 9, 9});
     target->records.clear();
     EXPECT_FALSE(manager->SaveResources(*keys, target));
     EXPECT_EQ(target->records.size(), 2u);
@@ -403,11 +406,11 @@ TEST_F(ResourceManager, SavesCachedResourcesByKey)
 
 TEST_F(ResourceManager, FindsSegmentsByIdAndByKey)
 {
-    auto first = NewSegment(1, {kKey});
+    auto first = NewSegment(1, {kManagerKey});
     auto second = NewSegment(2, {});
     manager->AddSegment(first);
     manager->AddSegment(second);
-    EXPECT_TRUE(manager->DoesRecordExist(kKey));
+    EXPECT_TRUE(manager->DoesRecordExist(kManagerKey));
     EXPECT_FALSE(manager->DoesRecordExist({1, 1, 1}));
 
     cKWRefPtr<cIKWDBSegment> found;
@@ -415,7 +418,7 @@ TEST_F(ResourceManager, FindsSegmentsByIdAndByKey)
     EXPECT_EQ(found.get(), static_cast<cIKWDBSegment*>(first.get()));
     EXPECT_FALSE(manager->FindSegmentByID(3, found.AsOutParam()));
     EXPECT_EQ(found.get(), nullptr);
-    ASSERT_TRUE(manager->FindSegmentForKey(kKey, found.AsOutParam()));
+    ASSERT_TRUE(manager->FindSegmentForKey(kManagerKey, found.AsOutParam()));
     EXPECT_EQ(found.get(), static_cast<cIKWDBSegment*>(first.get()));
     EXPECT_FALSE(manager->FindSegmentForKey({1, 1, 1}, found.AsOutParam()));
     EXPECT_EQ(found.get(), nullptr);
@@ -461,24 +464,24 @@ TEST_F(ResourceManager, CopiesSegmentsOutAndWalksThemFrontToBack)
 
 TEST_F(ResourceManager, OpensAndClosesRecordsOfTheSegmentThatHoldsTheKey)
 {
-    auto segment = NewSegment(1, {kKey});
+    auto segment = NewSegment(1, {kManagerKey});
     manager->AddSegment(segment);
     cIKWDBRecord* record = reinterpret_cast<cIKWDBRecord*>(1);
     EXPECT_FALSE(manager->OpenRecord({1, 1, 1}, &record, false));
     EXPECT_EQ(record, nullptr);
 
-    ASSERT_TRUE(manager->OpenRecord(kKey, &record, true));
+    ASSERT_TRUE(manager->OpenRecord(kManagerKey, &record, true));
     EXPECT_EQ(record->GetOpenMode(), kKWDBRecordModeReadWrite);
     ASSERT_TRUE(record->Write("z", 1));
-    EXPECT_TRUE(manager->CloseRecord(kKey, record));
+    EXPECT_TRUE(manager->CloseRecord(kManagerKey, record));
     EXPECT_EQ(record, nullptr);
-    EXPECT_EQ(segment->records[kKey], (cBytes{'z', 0x20}));
+    EXPECT_EQ(segment->records[kManagerKey], (cBytes{'z', 0x20}));
     EXPECT_EQ(segment->OpenRecordCount(), 0u);
-    EXPECT_FALSE(manager->CloseRecord(kKey, record));
+    EXPECT_FALSE(manager->CloseRecord(kManagerKey, record));
 
-    ASSERT_TRUE(manager->OpenRecord(kKey, &record, false));
+    ASSERT_TRUE(manager->OpenRecord(kManagerKey, &record, false));
     EXPECT_EQ(record->GetOpenMode(), kKWDBRecordModeRead);
-    EXPECT_TRUE(manager->CloseRecord(kKey, record));
+    EXPECT_TRUE(manager->CloseRecord(kManagerKey, record));
 }
 
 TEST_F(ResourceManager, ACacheThatRefusesAKeyLeavesItToTheNextCache)
@@ -492,16 +495,16 @@ TEST_F(ResourceManager, ACacheThatRefusesAKeyLeavesItToTheNextCache)
     EXPECT_FALSE(manager->AddCache(narrow));
     EXPECT_TRUE(manager->AddCache(wide));
 
-    for (Uint32 type : {kType, kOtherType})
+    for (Uint32 type : {kManagerType, kOtherType})
     {
         cKWRefPtr<cTestResource> resource(new cTestResource);
         resource->SetKey({type, 1, 1});
         EXPECT_TRUE(manager->AddResource(resource));
     }
     EXPECT_TRUE(narrow->HasResource({kOtherType, 1, 1}));
-    EXPECT_FALSE(narrow->HasResource({kType, 1, 1}));
-    EXPECT_TRUE(wide->HasResource({kType, 1, 1}));
-    EXPECT_TRUE(manager->IsResourceCached({kType, 1, 1}));
+    EXPECT_FALSE(narrow->HasResource({kManagerType, 1, 1}));
+    EXPECT_TRUE(wide->HasResource({kManagerType, 1, 1}));
+    EXPECT_TRUE(manager->IsResourceCached({kManagerType, 1, 1}));
 
     EXPECT_TRUE(manager->RemoveCache(narrow));
     EXPECT_FALSE(manager->RemoveCache(narrow));
@@ -510,26 +513,26 @@ TEST_F(ResourceManager, ACacheThatRefusesAKeyLeavesItToTheNextCache)
     // Without a cache that takes the key the resource is still handed out, uncached.
     EXPECT_TRUE(manager->RemoveCache(wide));
     cKWRefPtr<cTestResource> loose(new cTestResource);
-    loose->SetKey({kType, 2, 2});
+    loose->SetKey({kManagerType, 2, 2});
     EXPECT_FALSE(manager->AddResource(loose));
-    ASSERT_TRUE(manager->RegisterFactory(kFactoryCID, kType, factory));
-    manager->AddSegment(NewSegment(1, {kKey}));
-    EXPECT_TRUE(Get(kKey));
-    EXPECT_FALSE(manager->IsResourceCached(kKey));
+    ASSERT_TRUE(manager->RegisterFactory(kFactoryCID, kManagerType, factory));
+    manager->AddSegment(NewSegment(1, {kManagerKey}));
+    EXPECT_TRUE(Get(kManagerKey));
+    EXPECT_FALSE(manager->IsResourceCached(kManagerKey));
     EXPECT_EQ(resourceDeaths, 1);
 }
 
 TEST_F(ResourceManager, ShutdownDropsCachesFactoriesAndSegments)
 {
-    manager->AddSegment(NewSegment(1, {kKey}));
-    Get(kKey);
+    manager->AddSegment(NewSegment(1, {kManagerKey}));
+    Get(kManagerKey);
     EXPECT_TRUE(manager->Shutdown());
     EXPECT_EQ(segmentDeaths, 1);
     EXPECT_EQ(resourceDeaths, 1);
     EXPECT_EQ(manager->GetFactoryCount(), 0u);
     EXPECT_EQ(factory->RefCount(), 1u);
     EXPECT_EQ(manager->GetSegmentCount(), 0u);
-    EXPECT_FALSE(Get(kKey));
+    EXPECT_FALSE(Get(kManagerKey));
 }
 
 TEST_F(ResourceManager, AnswersTheManagerServiceAndBaseIds)

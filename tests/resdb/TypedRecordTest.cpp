@@ -10,11 +10,12 @@
 namespace
 {
 
-const cKWPersistResourceKey kKey(0x11, 0x22, 0x33);
+const cKWPersistResourceKey kTypedKey(0x11, 0x22, 0x33);
 
 cKWRefPtr<cTestRecord> _Record(bool littleEndian, cBytes bytes = {})
 {
-    return cKWRefPtr<cTestRecord>(new cTestRecord(kKey, nullptr, littleEndian, std::move(bytes)));
+    return cKWRefPtr<cTestRecord>(
+        new cTestRecord(kTypedKey, nullptr, littleEndian, std::move(bytes)));
 }
 
 cBytes _Text(const std::string& text)
@@ -445,5 +446,5 @@ TEST(TypedRecord, RecordPartReadsAndWritesThroughTheRawOperations)
     EXPECT_EQ(std::string(read, 3), "bcd");
     cKWPersistResourceKey key;
     EXPECT_EQ(base->GetKey(key), &key);
-    EXPECT_EQ(key, kKey);
+    EXPECT_EQ(key, kTypedKey);
 }

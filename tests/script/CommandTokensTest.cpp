@@ -9,7 +9,7 @@
 namespace
 {
 
-std::vector<std::string> _Tokens(const char* line)
+std::vector<std::string> _TokenTexts(const char* line)
 {
     cKWTokenList tokens;
     const Uint32 count = Tokenize(tokens, cPXString(line));
@@ -44,7 +44,7 @@ TEST(CommandTokens, SplitsLines)
         {"\t a\r\n", {"a"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.tokens, _Tokens(c.line)) << c.line;
+        EXPECT_EQ(c.tokens, _TokenTexts(c.line)) << c.line;
 }
 
 TEST(CommandTokens, ReportsMissingEnds)

@@ -15,7 +15,7 @@ namespace
 
 constexpr Uint32 kCounted = 0xea3209f8;
 constexpr Uint32 kUniqueTag = 0xea2e078b;
-constexpr Uint32 kLandmark = cVYRCivicBuildingSimulator::kLandmarkPurpose;
+constexpr Uint32 kCivicLandmark = cVYRCivicBuildingSimulator::kLandmarkPurpose;
 constexpr Uint32 kIncome = cVYRCivicBuildingSimulator::kIncomePurpose;
 constexpr Uint32 kCivicDepartment = cVYRCivicBuildingSimulator::kCivicDepartmentID;
 
@@ -153,13 +153,13 @@ TEST_F(CivicBuildingSimulator, UniqueTagsFollowTheBuildings)
 
 TEST_F(CivicBuildingSimulator, ALandmarkIsBookedOnTheLineItemOfItsType)
 {
-    cVYRBuildingOccupant& landmark = Booked(3, 0x901, kLandmark, 0, 250);
+    cVYRBuildingOccupant& landmark = Booked(3, 0x901, kCivicLandmark, 0, 250);
     cVYRDepartmentBudget& department = Department(kCivicDepartment);
     cVYRLineItem* line = department.GetLineItem(0x901);
     ASSERT_NE(line, nullptr) << "line item 0 becomes the building type";
     EXPECT_EQ(line->GetIdealCost(), 250);
     sVYRBudgetItem item;
-    ASSERT_TRUE(budget->FindOccupantBudgetItem(landmark.GetPropertyHolder(), kLandmark, item));
+    ASSERT_TRUE(budget->FindOccupantBudgetItem(landmark.GetPropertyHolder(), kCivicLandmark, item));
     EXPECT_EQ(item.lineItemId, 0x901u) << "and in the occupant's properties";
     EXPECT_EQ(civic->GetLandmarkCount(), 1u);
     // Occupied again: listed and booked once.
@@ -167,7 +167,7 @@ TEST_F(CivicBuildingSimulator, ALandmarkIsBookedOnTheLineItemOfItsType)
     EXPECT_EQ(civic->GetLandmarkCount(), 1u);
     EXPECT_EQ(line->GetIdealCost(), 250);
     // Other states add nothing.
-    Booked(4, 0x902, kLandmark, 7, 100);
+    Booked(4, 0x902, kCivicLandmark, 7, 100);
     SendState(Target(), LotOf(landmark), kVYRLotStateVacant);
     EXPECT_EQ(civic->GetLandmarkCount(), 2u);
     ASSERT_NE(department.GetLineItem(7), nullptr);
@@ -246,7 +246,7 @@ TEST_F(CivicBuildingSimulator, UnderfundedLandmarksLookDistressed)
         civic->Shutdown();
         civic = new cVYRCivicBuildingSimulator();
         civic->Init();
-        cVYRBuildingOccupant& landmark = Booked(6, 0xc01, kLandmark, 1, 10);
+        cVYRBuildingOccupant& landmark = Booked(6, 0xc01, kCivicLandmark, 1, 10);
         SetFunding(kCivicDepartment, c.funding);
         LotOf(landmark).SetCondition(c.condition);
         civic->DoMessage(KWCreateMessage(kVYRMessageZurNewMonth));
@@ -258,8 +258,8 @@ TEST_F(CivicBuildingSimulator, TheLuaTableCountsTheLandmarks)
 {
     cLuaUniverse lua;
     EXPECT_EQ(lua.Eval("vyrgame.civic.get_landmark_count()"), "0");
-    Booked(1, 0xd01, kLandmark, 1, 10);
-    Booked(2, 0xd02, kLandmark, 1, 10);
+    Booked(1, 0xd01, kCivicLandmark, 1, 10);
+    Booked(2, 0xd02, kCivicLandmark, 1, 10);
     EXPECT_EQ(lua.Eval("vyrgame.civic.get_landmark_count()"), "2");
 }
 
@@ -271,7 +271,7 @@ TEST_F(CivicBuildingSimulator, RecordKeepsTheBookAndItsBuildings)
     cVYRBuildingOccupant& zoo = CivicBuilding(30, 0x802);
     zoo.AddToGroup(cVYRCivicBuildingSimulator::kZooGroup);
     SendState(Target(), LotOf(zoo), kVYRLotStateOccupied);
-    Booked(3, 0x901, kLandmark, 0, 250);
+    Booked(3, 0x901, kCivicLandmark, 0, 250);
     ASSERT_EQ(civic->GetZoos().size(), 1u);
     ASSERT_NE(civic->GetCivicDepartment(), nullptr);
     civic->SetBuildingRecord(0x4444, {2, 5, cPXString("statue")});

@@ -13,10 +13,10 @@
 namespace
 {
 
-constexpr Uint32 kHouse = 0x7201;
-constexpr Uint32 kPlain = 0x7202;
-constexpr Uint32 kFarm = 0x7203;
-constexpr Uint32 kFactory = 0x7204;
+constexpr Uint32 kReviewHouse = 0x7201;
+constexpr Uint32 kReviewPlain = 0x7202;
+constexpr Uint32 kReviewFarm = 0x7203;
+constexpr Uint32 kReviewFactory = 0x7204;
 
 class cLotReview : public cLotDeveloperTest
 {
@@ -28,10 +28,10 @@ protected:
         // A slice that does not run out unless a test wants it to.
         VYRSetZurCyclesPerMillisecond(1.0e9f);
         driver.day = 1000;
-        PutBuilding(kHouse, 1, 1);
-        PutBuilding(kPlain, 0, 0);
-        PutBuilding(kFarm, 5, 1);
-        PutBuilding(kFactory, 7, 1);
+        PutBuilding(kReviewHouse, 1, 1);
+        PutBuilding(kReviewPlain, 0, 0);
+        PutBuilding(kReviewFarm, 5, 1);
+        PutBuilding(kReviewFactory, 7, 1);
         PutDeveloper(1, "0x1010", 1);
         PutDeveloper(2, "0x4100", 5);
         CityDeveloper();
@@ -51,7 +51,7 @@ protected:
                      ExemplarLine(0x87cd6332, "Uint8", 0, std::to_string(purpose))});
     }
     // A developed house with its building, powered, on a road with trips that reach.
-    cAccessLot& House(Uint8 x, Uint8 z, Uint32 id = kHouse)
+    cAccessLot& House(Uint8 x, Uint8 z, Uint32 id = kReviewHouse)
     {
         cAccessLot& lot = Developed(x, z, id, true);
         lot.needsPower = 1;
@@ -85,9 +85,9 @@ protected:
         lotMap.lots.clear();
         for (Uint32 i = 0; i < count; ++i)
         {
-            cAccessLot& lot = AddLot(static_cast<Uint8>(i % 16 * 2), static_cast<Uint8>(i / 16 * 2),
-                                     1, 1, 0, 0);
-            lot.SetBuildingTypeId(kPlain);
+            cAccessLot& lot =
+                AddLot(static_cast<Uint8>(i % 16 * 2), static_cast<Uint8>(i / 16 * 2), 1, 1, 0, 0);
+            lot.SetBuildingTypeId(kReviewPlain);
         }
         ASSERT_TRUE(developer->Init());
     }
@@ -175,7 +175,7 @@ TEST_F(cLotReview, UndesirableLotsGoAfterTheirOwnToleranceAndFarmsNever)
 {
     for (Uint32 key : {0x1010u, 0x4100u})
         simulator->GetDeveloper(key)->GetDesirabilityGrid()->Fill(10);
-    cAccessLot& farm = House(10, 10, kFarm);
+    cAccessLot& farm = House(10, 10, kReviewFarm);
     cAccessLot& house = House(3, 5);
     for (Uint32 i = 0; i < 12; ++i)
         EXPECT_TRUE(developer->CheckDesirability(&farm, 10, 10));
@@ -229,15 +229,14 @@ TEST_F(cLotReview, VacantLotsHaveTheirPowerTestedOnAPatternOfAnchors)
         Uint8 zone;
         bool sampled;
     };
-    const sCase cases[] = {{1, 3, 2, true},  {1, 2, 2, false}, {8, 12, 8, true},
-                           {8, 14, 8, false}, {12, 12, 0, false}};
+    const sCase cases[] = {
+        {1, 3, 2, true}, {1, 2, 2, false}, {8, 12, 8, true}, {8, 14, 8, false}, {12, 12, 0, false}};
     for (const sCase& c : cases)
     {
         cAccessLot& lot = AddLot(c.x, c.z, 1, 1, 0, c.zone);
         lot.SetState(kVYRLotStateEmpty, 0, 0);
         developer->ReviewLot(&lot);
-        EXPECT_EQ(Counter(lot, kVYRLotProblemCodeProperty),
-                  c.sampled ? kVYRLotProblemNoPower : 0u)
+        EXPECT_EQ(Counter(lot, kVYRLotProblemCodeProperty), c.sampled ? kVYRLotProblemNoPower : 0u)
             << int(c.x) << "," << int(c.z);
     }
 }
@@ -254,16 +253,14 @@ TEST_F(cLotReview, ConditionsFollowTheWealthGapOccupancyAndTheDelay)
         Uint8 expected;
     };
     const sCase cases[] = {
-        {3, 0, 10, 0.3f, 0, 0},  // not yet looked at
-        {3, 0, 91, 0.3f, 0, 2},  // too empty after the delay
-        {3, 0, 91, 0.5f, 0, 0},  // full enough
-        {3, 0, 91, 0.5f, 1, 1},  // lately without power
-        {3, 3, 10, 0.5f, 0, 2},  // declining and not full: one level better than it was
-        {3, 3, 10, 0.7f, 0, 0},  // declining but full
-        {4, 0, 10, 0.0f, 0, 1},  // abandoned counts as at least 1
-        {4, 0, 91, 0.0f, 0, 2},
-        {4, 3, 91, 0.0f, 0, 4},
-        {4, 4, 91, 0.0f, 0, 4},
+        {3, 0, 10, 0.3f, 0, 0}, // not yet looked at
+        {3, 0, 91, 0.3f, 0, 2}, // too empty after the delay
+        {3, 0, 91, 0.5f, 0, 0}, // full enough
+        {3, 0, 91, 0.5f, 1, 1}, // lately without power
+        {3, 3, 10, 0.5f, 0, 2}, // declining and not full: one level better than it was
+        {3, 3, 10, 0.7f, 0, 0}, // declining but full
+        {4, 0, 10, 0.0f, 0, 1}, // abandoned counts as at least 1
+        {4, 0, 91, 0.0f, 0, 2}, {4, 3, 91, 0.0f, 0, 4}, {4, 4, 91, 0.0f, 0, 4},
     };
     Uint8 x = 2;
     for (const sCase& c : cases)
@@ -308,9 +305,9 @@ TEST_F(cLotReview, APowerChangeRefreshesTheLotsOfItsRectangle)
 
 TEST_F(cLotReview, TheReviewJoinsAFactoryWithoutRoadToItsNeighbour)
 {
-    cAccessLot& road = Developed(10, 10, kFactory, true);
-    cAccessLot& works = Developed(11, 10, kFactory, true);
-    cAccessLot& mill = Developed(12, 10, kFactory, false);
+    cAccessLot& road = Developed(10, 10, kReviewFactory, true);
+    cAccessLot& works = Developed(11, 10, kReviewFactory, true);
+    cAccessLot& mill = Developed(12, 10, kReviewFactory, false);
     for (cAccessLot* lot : {&road, &works, &mill})
         lot->families = {7};
     developer->ReviewLot(&mill);

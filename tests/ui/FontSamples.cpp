@@ -666,7 +666,7 @@ sSbitTables SbitTables(const std::vector<sSbitStrike>& strikes)
     return tables;
 }
 
-cBytes SbitScaleTable(const std::vector<sSbitScale>& scales)
+cBytes SbitScaleTableBytes(const std::vector<sSbitScale>& scales)
 {
     cBytes bytes;
     PutU32(bytes, 0x00020000);
@@ -700,7 +700,7 @@ cBytes SmallFontWithStrikes(const std::vector<sSbitStrike>& strikes,
     SetTable(tables, Tag("EBDT"), sbit.data);
     SetTable(tables, Tag("EBLC"), sbit.location);
     if (!scales.empty())
-        SetTable(tables, Tag("EBSC"), SbitScaleTable(scales));
+        SetTable(tables, Tag("EBSC"), SbitScaleTableBytes(scales));
     return Sfnt(tables);
 }
 

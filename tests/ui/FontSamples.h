@@ -162,7 +162,7 @@ struct sSbitScale
     Uint8 ppemX, ppemY, substituteX, substituteY;
 };
 // The "EBSC" table.
-cBytes SbitScaleTable(const std::vector<sSbitScale>& scales);
+cBytes SbitScaleTableBytes(const std::vector<sSbitScale>& scales);
 cBytes SbitSmallMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY, Uint8 advance);
 cBytes SbitBigMetrics(Uint8 height, Uint8 width, Sint8 bearingX, Sint8 bearingY, Uint8 advance);
 // The small font with strikes.
