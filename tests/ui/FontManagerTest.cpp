@@ -1,6 +1,6 @@
 #include "framework/KWFrameWorkIDs.h"
+#include "tests/ui/FontStandIn.h"
 #include "ui/cIKWGlyphRenderer.h"
-#include "ui/fonts/cIKWFont.h"
 #include "ui/fonts/cKWFontDirector.h"
 #include "ui/fonts/cKWFontManager.h"
 #include "util/cPXString.h"
@@ -15,7 +15,7 @@ namespace
 {
 
 // Counts its references so the tests see what the service keeps and gives back.
-class cCountedFont : public cIKWFont
+class cCountedFont : public cFontStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -3,13 +3,14 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
 #include "framework/cKWFrameWork.h"
+#include "ui/fonts/cKWFont.h"
 #include "ui/fonts/cKWFontManager.h"
 #include "util/cKWRefPtr.h"
 
 cKWFontDirector::cKWFontDirector()
 {
     RegisterClass(kKWFontManagerSysServiceID, cKWFontManager::Create);
-    // Waits for the font object: register kKWCLSIDFont.
+    RegisterClass(kKWCLSIDFont, cKWFont::Create);
     // Waits for the glyph renderer: register kKWCLSIDGlyphRenderer.
 }
 

@@ -233,3 +233,28 @@ Uint32 cKWFontFace::GetStyle()
         style |= 1;
     return style;
 }
+
+bool cKWFontFace::SetTransform(Sint32 matrix[4])
+{
+    if (!IsOpen())
+        return false;
+    int error = 0;
+    ScalerSetTransform(mpContext, 1, 72, 72, matrix, 1, &error);
+    if (error)
+        Forget();
+    return !error;
+}
+
+Uint16 cKWFontFace::CharToGlyph(Uint32 character)
+{
+    if (!IsOpen())
+        return 0;
+    int error = 0;
+    const Uint16 glyph = ScalerCharToGlyph(mpContext, character, &error);
+    if (error)
+    {
+        Forget();
+        return 0;
+    }
+    return glyph;
+}

@@ -32,6 +32,12 @@ public:
     bool GetName(cIKWString& out, Uint32 nameId);
     // Bit 0 bold, bit 1 italic.
     Uint32 GetStyle();
+    bool IsFixedPitch() const { return mpContext && mpContext->isFixedPitch; }
+    // The scaling at 72 dots per inch with hinting and embedded bitmaps; false after an error,
+    // which closes the face.
+    bool SetTransform(Sint32 matrix[4]);
+    // 0 when the character has no glyph or after an error, which closes the face.
+    Uint16 CharToGlyph(Uint32 character);
 
     ScalerMemory* GetMemory() const { return mpMemory; }
     ScalerFont* GetFont() const { return mpFont; }

@@ -1,0 +1,85 @@
+#pragma once
+
+// A font whose every operation answers as for a closed font without glyphs, for stand-ins that
+// only need a few of them.
+#include "ui/fonts/cIKWFont.h"
+
+class cFontStandIn : public cIKWFont
+{
+public:
+    bool Open() override { return false; }
+    bool Close() override { return false; }
+    void GetFamilyName(cIKWString&) override {}
+    bool HasStyle(Uint32) override { return false; }
+    Uint32 GetStyle() override { return 0; }
+    void SetStyle(Uint32, bool) override {}
+    Uint32 GetPitch() override { return 0; }
+    Uint32 GetSize() override { return 0; }
+    bool SetSize(Uint32) override { return false; }
+    Uint32 GetColor() override { return 0; }
+    Uint32 GetBackColor() override { return 0; }
+    void SetColor(Uint32, Uint32) override {}
+    Uint32 GetRenderMode() override { return 0; }
+    void SetRenderMode(Uint32) override {}
+    float GetGamma() override { return 0.0f; }
+    void SetGamma(float) override {}
+    float GetContrast() override { return 0.0f; }
+    void SetContrast(float) override {}
+    void GetFilePath(cIKWString&) override {}
+    void SetFilePath(const cIKWString&) override {}
+    bool GetEncoding(Uint32*) override { return false; }
+    bool SetEncoding(Uint32) override { return false; }
+    bool SupportsCodePage(Uint32) override { return false; }
+    bool HasCapability(Uint32) override { return false; }
+    bool HasGlyphs(const void*, Uint32) override { return false; }
+    bool PreloadGlyphs(const void*, Uint32) override { return false; }
+    void GetScale(float*, float*) override {}
+    void SetScale(float, float) override {}
+    void GetAdvanceScale(float*, float*) override {}
+    void SetAdvanceScale(float) override {}
+    void GetSpacing(Sint32*, Sint32*) override {}
+    void SetSpacing(Sint32, Sint32) override {}
+    Sint32 GetLineHeight() override { return 0; }
+    Sint32 GetCharWidth(const void*, Uint32) override { return 0; }
+    Uint32 GetCellHeight(Uint32, Uint32) override { return 0; }
+    Sint32 GetBaseline() override { return 0; }
+    Sint32 GetDescent() override { return 0; }
+    Sint32 GetCharAdvance(const void*, Uint32) override { return 0; }
+    Uint32 FitLine(const void*, Uint32, Uint32, Uint32*, Uint32) override { return 0; }
+    Uint32 FitChars(const void*, Uint32, Uint32, Uint32*) override { return 0; }
+    Uint32 CountLines(const void*, Uint32, Uint32) override { return 0; }
+    Uint32 GetWidthForHeight(const void*, Uint32, Uint32) override { return 0; }
+    bool ComputeTextBox(const void*, Uint32, KWRect&, Sint32, Sint32, Sint32) override
+    {
+        return false;
+    }
+    void GetTextRect(const void*, Uint32, KWRect&, bool, bool) override {}
+    void GetTextExtent(const void*, Uint32, KWRect&) override {}
+    Uint32 GetTextWidth(const void*, Uint32) override { return 0; }
+    Uint32 GetTrimmedTextWidth(const void*, Uint32, Uint32*) override { return 0; }
+    Uint32 EllipsizeText(cIKWString&, const cIKWString&, const KWRect&, bool) override { return 0; }
+    bool DrawText(cIKWBitmap*, Sint32, Sint32, const void*, Uint32, Uint32, Uint32, const KWRect*,
+                  KWPoint*) override
+    {
+        return false;
+    }
+    bool DrawTextInRect(cIKWBitmap*, const KWRect*, const void*, Uint32, Uint32, Uint32, Uint32,
+                        const KWRect*, KWPoint*) override
+    {
+        return false;
+    }
+    cIKWGlyphRenderer* GetGlyphRenderer() override { return nullptr; }
+    void SetGlyphRenderer(cIKWGlyphRenderer*) override {}
+    bool BeginDraw(cIKWBitmap*) override { return false; }
+    bool EndDraw(cIKWBitmap*) override { return false; }
+    Sint32 GetCharBearing(const void*, Uint32) override { return 0; }
+    GlyphCache* GetGlyphCache() override { return nullptr; }
+    GlyphRecord* GetGlyph(Uint32) override { return nullptr; }
+    GlyphRecord* RenderGlyph(Uint32, GlyphCache*) override { return nullptr; }
+    bool StoreGlyphBitmap(GlyphCache*, GlyphRecord*, Uint32, Uint32, const Uint8*, Uint32, Uint32,
+                          Uint32, Uint32) override
+    {
+        return false;
+    }
+    bool ResizeGlyphAtlas(GlyphCache*, Uint32, Uint32) override { return false; }
+};

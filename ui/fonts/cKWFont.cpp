@@ -1,0 +1,452 @@
+#include "ui/fonts/cKWFont.h"
+
+#include "ui/cIKWGlyphRenderer.h"
+#include "util/PXFileSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+// Out-of-range values are clamped; a NaN takes the default, since it compares with nothing.
+float FontClamp(float value, float low, float high, float fallback)
+{
+    return std::isnan(value) ? fallback : std::clamp(value, low, high);
+}
+
+// A scale times 65536 times the size, truncated, held within the matrix's 32 bits.
+Sint32 FontMatrixEntry(float scale, Uint32 size)
+{
+    const double entry = std::trunc(double(scale) * 65536.0 * size);
+    return static_cast<Sint32>(std::clamp(entry, double(std::numeric_limits<Sint32>::min()),
+                                          double(std::numeric_limits<Sint32>::max())));
+}
+
+} // namespace
+
+cKWFont::~cKWFont()
+{
+    Close();
+}
+
+cIKWUnknown* cKWFont::Create()
+{
+    return static_cast<cIKWFont*>(new cKWFont);
+}
+
+bool cKWFont::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWUnknownIID && iid != kKWIIDFont)
+        return false;
+    *out = static_cast<cIKWFont*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cKWFont::AddRef()
+{
+    return ++mRefCount;
+}
+
+Uint32 cKWFont::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    delete this;
+    return 0;
+}
+
+bool cKWFont::Open()
+{
+    if (mbOpened || mFilePath.IsEmpty())
+        return mbOpened;
+    if (PXFileExists(mFilePath) && mFace.Open(mFilePath))
+    {
+        if (mSize == 0 || SetSize(mSize))
+        {
+            mFace.GetName(mFamily, cKWFontFace::kNameFamily);
+            mStyle = mFace.GetStyle() | (mStyle & 0x3c);
+            mPitch = mFace.IsFixedPitch() ? 2 : 1;
+            mDefaultGlyph = mFace.CharToGlyph(mDefaultCharacter);
+            mbOpened = mFace.IsOpen() && !mFamily.IsEmpty();
+        }
+    }
+    if (!mbOpened)
+    {
+        // Left closed, so that the next Open after a fix starts afresh.
+        mFace.Close();
+        return false;
+    }
+    // Waits for the glyph renderer of ui/fonts/: a font without a renderer gets a new one.
+    _RebuildCoverageTable();
+    return true;
+}
+
+bool cKWFont::Close()
+{
+    if (!mbOpened)
+        return true;
+    SetGlyphRenderer(nullptr);
+    _ClearCaches();
+    mFace.Close();
+    mbOpened = false;
+    return true;
+}
+
+void cKWFont::GetFamilyName(cIKWString& out)
+{
+    out.FromChar(mFamily.c_str(), mFamily.size());
+}
+
+void cKWFont::SetStyle(Uint32 bits, bool on)
+{
+    if (on)
+        mStyle |= bits & 0x3c;
+    else
+        mStyle &= ~(bits & 0x3c);
+}
+
+bool cKWFont::SetSize(Uint32 size)
+{
+    if (size == 0 || !mMonochromeCache.IsEmpty() || !mGrayCache.IsEmpty())
+        return false;
+    mSize = std::min(size, kMaxSize);
+    if (!mFace.IsOpen())
+        return true;
+    if (!_SetTransform())
+        return false;
+    _TakeLineMetrics();
+    return true;
+}
+
+bool cKWFont::_SetTransform()
+{
+    Sint32 matrix[4] = {FontMatrixEntry(mScaleX, mSize), 0, 0, FontMatrixEntry(mScaleY, mSize)};
+    return mFace.SetTransform(matrix);
+}
+
+void cKWFont::_TakeLineMetrics()
+{
+    const ScalerContext* context = mFace.GetContext();
+    // Wide sums: the metrics are outside input.
+    const Sint64 ascender = context->ascender.y;
+    const Sint64 descender = context->descender.y;
+    const Sint64 lineGap = context->lineGap.y;
+    mAscent = static_cast<Uint32>((lineGap + ascender) / 65536);
+    Sint64 height = std::max<Sint64>((ascender - descender + lineGap) / 65536, 1);
+    const Uint32 type = mFace.GetFaceType();
+    if (type == 2 || type == 3)
+    {
+        ++height;
+        if (height > 28)
+            ++height;
+    }
+    mLineHeight = static_cast<Uint32>(std::min<Sint64>(height, std::numeric_limits<Sint32>::max()));
+}
+
+void cKWFont::SetColor(Uint32 color, Uint32 backColor)
+{
+    mColor = color;
+    mBackColor = backColor;
+}
+
+void cKWFont::SetRenderMode(Uint32 mode)
+{
+    if (mode != 0)
+        mRenderMode = mode;
+}
+
+void cKWFont::SetGamma(float gamma)
+{
+    const float clamped = FontClamp(gamma, 0.0f, 10.0f, 1.0f);
+    if (clamped == mGamma)
+        return;
+    mGamma = clamped;
+    _RebuildCoverageTable();
+}
+
+void cKWFont::SetContrast(float contrast)
+{
+    const float clamped = FontClamp(contrast, -1.0f, 1.0f, 0.0f);
+    if (clamped == mContrast)
+        return;
+    mContrast = clamped;
+    _RebuildCoverageTable();
+}
+
+void cKWFont::_RebuildCoverageTable()
+{
+    mGrayCache.Clear();
+    if (mGamma == 1.0f && mContrast == 0.0f)
+    {
+        mCoverageTable.clear();
+        return;
+    }
+    mCoverageTable.resize(256);
+    const float k = static_cast<float>(std::pow(double(mContrast) + 1.0, 1.0 / std::log(2.0)));
+    const float step = 1.0f / 255.0f;
+    for (Uint32 i = 0; i < 256; ++i)
+    {
+        float v = float(i) * step;
+        if (mGamma != 1.0f)
+            v = std::pow(v, mGamma);
+        if (mContrast != 0.0f)
+        {
+            v = std::min(v, 1.0f);
+            if (i <= 127)
+                v = std::pow(2.0f * v, k) * 0.5f;
+            else
+                v = 1.0f - std::pow(2.0f * (1.0f - v), k) * 0.5f;
+        }
+        mCoverageTable[i] = static_cast<Uint8>(std::clamp(std::trunc(v * 255.0f), 0.0f, 255.0f));
+    }
+}
+
+void cKWFont::GetFilePath(cIKWString& out)
+{
+    out.FromChar(mFilePath.c_str(), mFilePath.size());
+}
+
+void cKWFont::SetFilePath(const cIKWString& path)
+{
+    mFilePath = path;
+}
+
+bool cKWFont::GetEncoding(Uint32* out)
+{
+    *out = mEncoding;
+    return true;
+}
+
+bool cKWFont::SetEncoding(Uint32 encoding)
+{
+    mEncoding = encoding;
+    return true;
+}
+
+void cKWFont::GetScale(float* x, float* y)
+{
+    *x = mScaleX;
+    *y = mScaleY;
+}
+
+void cKWFont::SetScale(float x, float y)
+{
+    const float clampedX = FontClamp(x, 0.01f, 1000.0f, 1.0f);
+    const float clampedY = FontClamp(y, 0.01f, 1000.0f, 1.0f);
+    if (clampedX == mScaleX && clampedY == mScaleY)
+        return;
+    mScaleX = clampedX;
+    mScaleY = clampedY;
+    _ClearCaches();
+    // The line metrics stay those of the size.
+    if (mFace.IsOpen())
+        _SetTransform();
+}
+
+void cKWFont::GetAdvanceScale(float* horizontal, float* vertical)
+{
+    *horizontal = mAdvanceScale;
+    *vertical = 1.0f;
+}
+
+void cKWFont::SetAdvanceScale(float scale)
+{
+    const float clamped = FontClamp(scale, 0.1f, 10.0f, 1.0f);
+    if (clamped == mAdvanceScale)
+        return;
+    mAdvanceScale = clamped;
+    _ClearCaches();
+}
+
+void cKWFont::GetSpacing(Sint32* character, Sint32* line)
+{
+    *character = mCharacterSpacing;
+    *line = mLineSpacing;
+}
+
+void cKWFont::SetSpacing(Sint32 character, Sint32 line)
+{
+    mCharacterSpacing = character;
+    mLineSpacing = line;
+}
+
+Sint32 cKWFont::GetLineHeight()
+{
+    return mLineSpacing + static_cast<Sint32>(mLineHeight);
+}
+
+Sint32 cKWFont::GetBaseline()
+{
+    return mLineSpacing + static_cast<Sint32>(mAscent);
+}
+
+void cKWFont::SetGlyphRenderer(cIKWGlyphRenderer* renderer)
+{
+    if (renderer == mpGlyphRenderer)
+        return;
+    if (renderer)
+    {
+        renderer->AddRef();
+        renderer->Attach(this);
+    }
+    if (mpGlyphRenderer)
+    {
+        mpGlyphRenderer->Detach(this);
+        mpGlyphRenderer->Release();
+    }
+    mpGlyphRenderer = renderer;
+}
+
+void cKWFont::_ClearCaches()
+{
+    mMonochromeCache.Clear();
+    mGrayCache.Clear();
+}
+
+GlyphCache* cKWFont::GetGlyphCache()
+{
+    return mRenderMode == 1 ? &mMonochromeCache : &mGrayCache;
+}
+
+bool cKWFont::ResizeGlyphAtlas(GlyphCache* cache, Uint32 width, Uint32 height)
+{
+    if (width <= cache->width && height <= cache->height)
+        return true;
+    std::vector<Uint8> storage((std::size_t(height) + 2 * GlyphCache::kSpareRows) * width, 0);
+    const Uint8* rows = cache->Rows();
+    Uint8* target = storage.data() + GlyphCache::kSpareRows * width;
+    for (Uint32 row = 0; rows && row < std::min(cache->height, height); ++row)
+        std::copy_n(rows + std::size_t(row) * cache->pitch, std::min(cache->width, width),
+                    target + std::size_t(row) * width);
+    cache->storage = std::move(storage);
+    cache->width = width;
+    cache->height = height;
+    cache->pitch = width;
+    return true;
+}
+
+// Glyph rendering, text preparation, measuring and drawing follow with the glyph cache; until
+// then these slots answer as for a font without glyphs.
+bool cKWFont::SupportsCodePage(Uint32)
+{
+    return false;
+}
+
+bool cKWFont::HasGlyphs(const void*, Uint32 length)
+{
+    return length == 0;
+}
+
+bool cKWFont::PreloadGlyphs(const void*, Uint32)
+{
+    return mbOpened;
+}
+
+GlyphRecord* cKWFont::GetGlyph(Uint32)
+{
+    return nullptr;
+}
+
+GlyphRecord* cKWFont::RenderGlyph(Uint32, GlyphCache*)
+{
+    return nullptr;
+}
+
+bool cKWFont::StoreGlyphBitmap(GlyphCache*, GlyphRecord*, Uint32, Uint32, const Uint8*, Uint32,
+                               Uint32, Uint32, Uint32)
+{
+    return false;
+}
+
+Sint32 cKWFont::GetCharWidth(const void*, Uint32)
+{
+    return 0;
+}
+
+Sint32 cKWFont::GetCharAdvance(const void*, Uint32)
+{
+    return 0;
+}
+
+Sint32 cKWFont::GetCharBearing(const void*, Uint32)
+{
+    return 0;
+}
+
+Uint32 cKWFont::FitLine(const void*, Uint32, Uint32, Uint32* outWidth, Uint32)
+{
+    if (outWidth)
+        *outWidth = 0;
+    return 0;
+}
+
+Uint32 cKWFont::FitChars(const void*, Uint32, Uint32, Uint32* outWidth)
+{
+    if (outWidth)
+        *outWidth = 0;
+    return 0;
+}
+
+Uint32 cKWFont::CountLines(const void*, Uint32, Uint32)
+{
+    return 0;
+}
+
+Uint32 cKWFont::GetWidthForHeight(const void*, Uint32, Uint32)
+{
+    return 0;
+}
+
+bool cKWFont::ComputeTextBox(const void*, Uint32, KWRect&, Sint32, Sint32, Sint32)
+{
+    return false;
+}
+
+void cKWFont::GetTextRect(const void*, Uint32, KWRect&, bool, bool) {}
+
+void cKWFont::GetTextExtent(const void*, Uint32, KWRect& out)
+{
+    out = KWRect{};
+}
+
+Uint32 cKWFont::GetTextWidth(const void*, Uint32)
+{
+    return 0;
+}
+
+Uint32 cKWFont::GetTrimmedTextWidth(const void*, Uint32, Uint32* outLength)
+{
+    if (outLength)
+        *outLength = 0;
+    return 0;
+}
+
+Uint32 cKWFont::EllipsizeText(cIKWString&, const cIKWString&, const KWRect&, bool)
+{
+    return 0;
+}
+
+bool cKWFont::DrawText(cIKWBitmap*, Sint32, Sint32, const void*, Uint32, Uint32, Uint32,
+                       const KWRect*, KWPoint*)
+{
+    return false;
+}
+
+bool cKWFont::DrawTextInRect(cIKWBitmap*, const KWRect*, const void*, Uint32, Uint32, Uint32,
+                             Uint32, const KWRect*, KWPoint*)
+{
+    return false;
+}
+
+bool cKWFont::BeginDraw(cIKWBitmap*)
+{
+    return false;
+}
+
+bool cKWFont::EndDraw(cIKWBitmap*)
+{
+    return false;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "ui/fonts/GlyphCache.h"
+#include "ui/fonts/cIKWFont.h"
+#include "ui/fonts/cKWFontFace.h"
+#include "util/cPXString.h"
+
+#include <vector>
+
+// The font object: one face at one size and style with its colours, gamma and contrast,
+// spacing, glyph caches and glyph renderer. Made by the font manager or by class id; configured,
+// then opened.
+class cKWFont : public cIKWFont
+{
+public:
+    static constexpr Uint32 kMaxSize = 2048;
+
+    cKWFont() = default;
+    ~cKWFont() override;
+    cKWFont(const cKWFont&) = delete;
+    cKWFont& operator=(const cKWFont&) = delete;
+
+    static cIKWUnknown* Create();
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override;
+    Uint32 Release() override;
+    bool Open() override;
+    bool Close() override;
+    void GetFamilyName(cIKWString& out) override;
+    bool HasStyle(Uint32 mask) override { return (mStyle & mask) == mask; }
+    Uint32 GetStyle() override { return mStyle; }
+    void SetStyle(Uint32 bits, bool on) override;
+    Uint32 GetPitch() override { return mPitch; }
+    Uint32 GetSize() override { return mSize; }
+    bool SetSize(Uint32 size) override;
+    Uint32 GetColor() override { return mColor; }
+    Uint32 GetBackColor() override { return mBackColor; }
+    void SetColor(Uint32 color, Uint32 backColor) override;
+    Uint32 GetRenderMode() override { return mRenderMode; }
+    void SetRenderMode(Uint32 mode) override;
+    float GetGamma() override { return mGamma; }
+    void SetGamma(float gamma) override;
+    float GetContrast() override { return mContrast; }
+    void SetContrast(float contrast) override;
+    void GetFilePath(cIKWString& out) override;
+    void SetFilePath(const cIKWString& path) override;
+    bool GetEncoding(Uint32* out) override;
+    bool SetEncoding(Uint32 encoding) override;
+    bool SupportsCodePage(Uint32 codePage) override;
+    bool HasCapability(Uint32 what) override { return what == 2; }
+    bool HasGlyphs(const void* text, Uint32 length) override;
+    bool PreloadGlyphs(const void* text, Uint32 length) override;
+    void GetScale(float* x, float* y) override;
+    void SetScale(float x, float y) override;
+    void GetAdvanceScale(float* horizontal, float* vertical) override;
+    void SetAdvanceScale(float scale) override;
+    void GetSpacing(Sint32* character, Sint32* line) override;
+    void SetSpacing(Sint32 character, Sint32 line) override;
+    Sint32 GetLineHeight() override;
+    Sint32 GetCharWidth(const void* text, Uint32 length) override;
+    Uint32 GetCellHeight(Uint32, Uint32) override { return mLineHeight; }
+    Sint32 GetBaseline() override;
+    Sint32 GetDescent() override { return GetLineHeight() - GetBaseline(); }
+    Sint32 GetCharAdvance(const void* text, Uint32 length) override;
+    Uint32 FitLine(const void* text, Uint32 length, Uint32 width, Uint32* outWidth,
+                   Uint32 breakMode) override;
+    Uint32 FitChars(const void* text, Uint32 length, Uint32 width, Uint32* outWidth) override;
+    Uint32 CountLines(const void* text, Uint32 length, Uint32 width) override;
+    Uint32 GetWidthForHeight(const void* text, Uint32 length, Uint32 height) override;
+    bool ComputeTextBox(const void* text, Uint32 length, KWRect& inOut, Sint32 minWidth,
+                        Sint32 maxWidth, Sint32 maxHeight) override;
+    void GetTextRect(const void* text, Uint32 length, KWRect& inOut, bool wrap,
+                     bool keepWidth) override;
+    void GetTextExtent(const void* text, Uint32 length, KWRect& out) override;
+    Uint32 GetTextWidth(const void* text, Uint32 length) override;
+    Uint32 GetTrimmedTextWidth(const void* text, Uint32 length, Uint32* outLength) override;
+    Uint32 EllipsizeText(cIKWString& text, const cIKWString& ellipsis, const KWRect& area,
+                         bool keep) override;
+    bool DrawText(cIKWBitmap* surface, Sint32 x, Sint32 y, const void* text, Uint32 length,
+                  Uint32 color, Uint32 backColor, const KWRect* clip, KWPoint* pen) override;
+    bool DrawTextInRect(cIKWBitmap* surface, const KWRect* area, const void* text, Uint32 length,
+                        Uint32 align, Uint32 color, Uint32 backColor, const KWRect* clip,
+                        KWPoint* pen) override;
+    cIKWGlyphRenderer* GetGlyphRenderer() override { return mpGlyphRenderer; }
+    void SetGlyphRenderer(cIKWGlyphRenderer* renderer) override;
+    bool BeginDraw(cIKWBitmap* surface) override;
+    bool EndDraw(cIKWBitmap* surface) override;
+    Sint32 GetCharBearing(const void* text, Uint32 length) override;
+    GlyphCache* GetGlyphCache() override;
+    GlyphRecord* GetGlyph(Uint32 character) override;
+    GlyphRecord* RenderGlyph(Uint32 character, GlyphCache* cache) override;
+    bool StoreGlyphBitmap(GlyphCache* cache, GlyphRecord* record, Uint32 x, Uint32 y,
+                          const Uint8* bits, Uint32 width, Uint32 height, Uint32 pitch,
+                          Uint32 format) override;
+    bool ResizeGlyphAtlas(GlyphCache* cache, Uint32 width, Uint32 height) override;
+
+    bool IsOpen() const { return mbOpened; }
+    // Empty while coverage passes unchanged, else 256 entries.
+    const std::vector<Uint8>& GetCoverageTable() const { return mCoverageTable; }
+    Uint32 GetAscent() const { return mAscent; }
+
+private:
+    void _ClearCaches();
+    void _RebuildCoverageTable();
+    // Sets the face's scaling from the size and the shape scale.
+    bool _SetTransform();
+    // Ascent and line height from the face's line metrics at the current transform.
+    void _TakeLineMetrics();
+
+    bool mbOpened = false;
+    Uint32 mRefCount = 0;
+    cPXString mFilePath;
+    cPXString mFamily;
+    Uint32 mPitch = 0;
+    Uint32 mSize = 16;
+    Uint32 mLineHeight = 16;
+    Uint32 mStyle = 0;
+    Uint32 mColor = 0;
+    Uint32 mBackColor = 0;
+    Uint32 mRenderMode = 1;
+    float mGamma = 1.0f;
+    float mContrast = 0.0f;
+    std::vector<Uint8> mCoverageTable;
+    float mScaleX = 1.0f;
+    float mScaleY = 1.0f;
+    float mAdvanceScale = 1.0f;
+    Sint32 mCharacterSpacing = 0;
+    Sint32 mLineSpacing = 0;
+    Uint32 mEncoding = 0;
+    Uint32 mAscent = 0;
+    cIKWGlyphRenderer* mpGlyphRenderer = nullptr;
+    Uint16 mDefaultCharacter = 0x20;
+    Uint16 mDefaultGlyph = 0;
+    cKWFontFace mFace;
+    GlyphCache mMonochromeCache;
+    GlyphCache mGrayCache;
+};
