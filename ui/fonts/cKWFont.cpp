@@ -1,7 +1,9 @@
 #include "ui/fonts/cKWFont.h"
 
 #include "ui/cIKWGlyphRenderer.h"
+#include "ui/fonts/KWThaiShaping.h"
 #include "util/PXFileSystem.h"
+#include "util/PXText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -298,6 +300,101 @@ void cKWFont::SetGlyphRenderer(cIKWGlyphRenderer* renderer)
         mpGlyphRenderer->Release();
     }
     mpGlyphRenderer = renderer;
+}
+
+Uint16 cKWFont::DecodeChar(const void* text, Uint32 length, Uint32* consumed) const
+{
+    *consumed = 0;
+    if (length == 0)
+        return 0;
+    if (mEncoding == kPXEncodingUTF16)
+    {
+        *consumed = 1;
+        return *static_cast<const Uint16*>(text);
+    }
+    const Uint8* bytes = static_cast<const Uint8*>(text);
+    if (bytes[0] <= 0x7f)
+    {
+        *consumed = 1;
+        return bytes[0];
+    }
+    const Uint32 available =
+        mEncoding == kPXEncodingSingleByte ? 1 : PXCharByteLength(bytes, length, Sint32(mEncoding));
+    Uint16 unit = kPXReplacementChar;
+    Uint32 written = 1;
+    *consumed =
+        PXConvertTextCore(bytes, available, Sint32(mEncoding), &unit, written, kPXEncodingUTF16);
+    // A character the converter cannot take whole still moves the walk on.
+    if (*consumed == 0 || written == 0)
+    {
+        *consumed = std::max<Uint32>(available, 1);
+        return kPXReplacementChar;
+    }
+    return unit;
+}
+
+Uint32 cKWFont::ToUTF16(const void* text, Uint32 length, std::vector<Uint16>& out) const
+{
+    if (mEncoding == kPXEncodingUTF16)
+    {
+        const Uint16* units = static_cast<const Uint16*>(text);
+        out.assign(units, units + length);
+        return length;
+    }
+    Uint32 written = Uint32(std::min<std::size_t>(out.size(), 0xffffffffu));
+    PXConvertTextCore(text, length, Sint32(mEncoding), out.data(), written, kPXEncodingUTF16);
+    return written;
+}
+
+void cKWFont::PrepareText(const void* text, Uint32 length, const Uint16** outText, Uint32* outCount,
+                          Uint32 scratchIndex, bool recordPositions)
+{
+    if (recordPositions)
+        mPositionMap.clear();
+    std::vector<Uint16>& scratch = mScratch[scratchIndex];
+    Uint32 count = 0;
+    if (mEncoding == kPXEncodingUTF16)
+    {
+        const Uint16* units = static_cast<const Uint16*>(text);
+        if (std::none_of(units, units + length, [](Uint16 c) { return ThaiMarkKind(c) != 0; }))
+        {
+            *outText = units;
+            *outCount = length;
+            return;
+        }
+        count = ToUTF16(text, length, scratch);
+    }
+    else
+    {
+        // No character of a byte encoding takes more UTF-16 units than it has bytes.
+        if (scratch.size() < length)
+            scratch.resize(length);
+        count = ToUTF16(text, length, scratch);
+        if (std::none_of(scratch.begin(), scratch.begin() + count,
+                         [](Uint16 c) { return ThaiMarkKind(c) != 0; }))
+        {
+            *outText = scratch.data();
+            *outCount = count;
+            return;
+        }
+    }
+    Uint16* shaped = scratch.data();
+    *outCount = ThaiShape(shaped, count, mScratch[5], recordPositions ? &mPositionMap : nullptr);
+    *outText = shaped;
+}
+
+Sint32 cKWFont::FindChar(const void* text, Uint32 length, Uint16 c) const
+{
+    const Uint8* bytes = static_cast<const Uint8*>(text);
+    const Uint32 unitBytes = mEncoding == kPXEncodingUTF16 ? 2 : 1;
+    for (Uint32 at = 0; at < length && at <= 0x7fffffffu;)
+    {
+        Uint32 consumed = 0;
+        if (DecodeChar(bytes + std::size_t(at) * unitBytes, length - at, &consumed) == c)
+            return Sint32(at);
+        at += consumed;
+    }
+    return -1;
 }
 
 void cKWFont::_ClearCaches()

@@ -95,6 +95,22 @@ public:
                           Uint32 format) override;
     bool ResizeGlyphAtlas(GlyphCache* cache, Uint32 width, Uint32 height) override;
 
+    // Scratch texts of the operations; 5 takes the split of SARA AM.
+    static constexpr Uint32 kScratchTexts = 6;
+
+    // The first character of the text as UTF-16, and the units of the encoding it took.
+    Uint16 DecodeChar(const void* text, Uint32 length, Uint32* consumed) const;
+    // The text as UTF-16 into out, whose size must give room; the units written.
+    Uint32 ToUTF16(const void* text, Uint32 length, std::vector<Uint16>& out) const;
+    // The text as shaped UTF-16: the caller's own UTF-16 when nothing needs rewriting, else
+    // the scratch text of the index. With recordPositions a split of SARA AM fills the
+    // position map.
+    void PrepareText(const void* text, Uint32 length, const Uint16** outText, Uint32* outCount,
+                     Uint32 scratchIndex, bool recordPositions);
+    // Offset in the encoding's units of the first character equal to c, or -1.
+    Sint32 FindChar(const void* text, Uint32 length, Uint16 c) const;
+    const std::vector<Uint32>& GetPositionMap() const { return mPositionMap; }
+
     bool IsOpen() const { return mbOpened; }
     // Empty while coverage passes unchanged, else 256 entries.
     const std::vector<Uint8>& GetCoverageTable() const { return mCoverageTable; }
@@ -130,6 +146,8 @@ private:
     Uint32 mEncoding = 0;
     Uint32 mAscent = 0;
     cIKWGlyphRenderer* mpGlyphRenderer = nullptr;
+    std::vector<Uint16> mScratch[kScratchTexts];
+    std::vector<Uint32> mPositionMap;
     Uint16 mDefaultCharacter = 0x20;
     Uint16 mDefaultGlyph = 0;
     cKWFontFace mFace;
