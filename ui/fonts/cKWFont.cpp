@@ -425,37 +425,265 @@ bool cKWFont::ResizeGlyphAtlas(GlyphCache* cache, Uint32 width, Uint32 height)
     return true;
 }
 
-// Glyph rendering, text preparation, measuring and drawing follow with the glyph cache; until
-// then these slots answer as for a font without glyphs.
-bool cKWFont::SupportsCodePage(Uint32)
+namespace
 {
-    return false;
+
+constexpr Uint16 kFontZeroWidthSpace = 0x200B;
+constexpr Uint16 kFontByteOrderMark = 0xFEFF;
+constexpr Uint32 kFontFormatBits = 2;
+constexpr Uint32 kFontFormatBytes = 0x100;
+
+bool FontIsZeroWidth(Uint32 c)
+{
+    return c == kFontZeroWidthSpace || c == kFontByteOrderMark;
 }
 
-bool cKWFont::HasGlyphs(const void*, Uint32 length)
+Uint32 FontUnderlineThickness(Uint32 size)
 {
-    return length == 0;
+    return size < 16 ? 1 : size < 26 ? 2 : size < 36 ? 3 : 4;
 }
 
-bool cKWFont::PreloadGlyphs(const void*, Uint32)
+Uint32 FontStrikeOutThickness(Uint32 size)
 {
+    return size < 24 ? 1 : size < 48 ? 2 : size < 72 ? 3 : 4;
+}
+
+struct sFontCodePageSample
+{
+    Uint32 codePage;
+    std::vector<Uint16> characters;
+};
+
+const sFontCodePageSample kFontCodePageSamples[] = {
+    {0, {0x0061}},
+    {1252, {0x0061}},
+    {874, {0x0E01, 0x0E2C}},
+    {932, {0x3061, 0x30A4}},
+    {936, {0x70A7, 0x7535}},
+    {949, {0xC2B9, 0xC9D1}},
+    {950, {0x6F54, 0x70B5}},
+    {1250, {0x0142}},
+    {1251, {0x0401}},
+    {1253, {0x0370, 0x0393}},
+    {1254, {0x011E}},
+    {1255, {0x05D0, 0x05E2}},
+    {1256, {0x0621, 0x0641}},
+    {1257, {0x0160}},
+};
+
+} // namespace
+
+bool cKWFont::SupportsCodePage(Uint32 codePage)
+{
+    for (const sFontCodePageSample& sample : kFontCodePageSamples)
+        if (sample.codePage == codePage)
+        {
+            for (Uint16 c : sample.characters)
+                if (!mFace.HasGlyph(c))
+                    return false;
+            return true;
+        }
+    return true;
+}
+
+bool cKWFont::HasGlyphs(const void* text, Uint32 length)
+{
+    if (length == 0)
+        return true;
+    const Uint16* units = nullptr;
+    Uint32 count = 0;
+    PrepareText(text, length, &units, &count, 0, false);
+    for (Uint32 i = 0; i < count; ++i)
+        if (!mFace.HasGlyph(units[i]))
+            return false;
+    return true;
+}
+
+bool cKWFont::PreloadGlyphs(const void* text, Uint32 length)
+{
+    if (mbOpened && length != 0)
+    {
+        const Uint16* units = nullptr;
+        Uint32 count = 0;
+        PrepareText(text, length, &units, &count, 0, false);
+        for (Uint32 i = 0; i < count; ++i)
+            GetGlyph(units[i]);
+    }
     return mbOpened;
 }
 
-GlyphRecord* cKWFont::GetGlyph(Uint32)
+GlyphRecord* cKWFont::GetGlyph(Uint32 character)
 {
-    return nullptr;
+    GlyphCache* cache = GetGlyphCache();
+    const auto found = cache->records.find(character);
+    if (found != cache->records.end())
+        return &found->second;
+    return RenderGlyph(character, cache);
 }
 
-GlyphRecord* cKWFont::RenderGlyph(Uint32, GlyphCache*)
+Sint16 cKWFont::_ScaledAdvance(Sint64 advance, Uint32 character) const
 {
-    return nullptr;
+    if (FontIsZeroWidth(character))
+        return 0;
+    const Sint64 plain = advance / 65536;
+    Sint64 scaled = plain;
+    if (mAdvanceScale > 0.98f && mAdvanceScale < 1.0f)
+    {
+        // Only the space narrows, by at least a pixel.
+        if (character == 0x20)
+        {
+            scaled = Sint64(std::trunc(double(advance) * mAdvanceScale / 65536.0));
+            if (scaled >= plain)
+                --scaled;
+        }
+    }
+    else if (mAdvanceScale != 1.0f)
+        scaled = Sint64(std::trunc(double(advance) * mAdvanceScale / 65536.0));
+    return Sint16(std::clamp<Sint64>(scaled, -32768, 32767));
 }
 
-bool cKWFont::StoreGlyphBitmap(GlyphCache*, GlyphRecord*, Uint32, Uint32, const Uint8*, Uint32,
-                               Uint32, Uint32, Uint32)
+GlyphRecord* cKWFont::_MissingGlyphBox(Uint32 character, GlyphCache* cache)
 {
-    return false;
+    const Uint32 h = mLineHeight / 2;
+    GlyphRecord record;
+    record.left = Sint32(cache->nextX);
+    record.right = Sint32(cache->nextX + h);
+    record.bottom = Sint32(h);
+    if (FontIsZeroWidth(character))
+    {
+        // An empty image: its columns are the next glyph's.
+        record.right = record.left;
+        record.bottom = 0;
+        record.advance = 0;
+        StoreGlyphBitmap(cache, &record, cache->nextX, 0, nullptr, 0, 0, 0, kFontFormatBits);
+    }
+    else
+    {
+        record.advance =
+            Sint16(std::clamp<double>(std::trunc(h * double(mAdvanceScale)), 0, 32767));
+        std::vector<Uint8> box(std::size_t(h) * h, 0);
+        for (Uint32 i = 0; i < h; ++i)
+        {
+            box[i] = box[std::size_t(h - 1) * h + i] = 255;
+            box[std::size_t(i) * h] = box[std::size_t(i) * h + h - 1] = 255;
+        }
+        StoreGlyphBitmap(cache, &record, cache->nextX, 0, box.data(), h, h, h, kFontFormatBytes);
+    }
+    return &(cache->records[character] = record);
+}
+
+GlyphRecord* cKWFont::RenderGlyph(Uint32 character, GlyphCache* cache)
+{
+    if (!mFace.IsOpen())
+        return _MissingGlyphBox(character, cache);
+    const Uint32 type = mFace.GetFaceType();
+    const bool typeOne = type == 2 || type == 3;
+    Uint16 glyph = 0;
+    if (character < 0x80 || !typeOne)
+        glyph = mFace.CharToGlyph(character);
+    if ((glyph == 0 || character >= 0x80) && typeOne && character >= 0x20)
+        glyph = mFace.GlyphByName(Uint16(character));
+    if (glyph == 0)
+        glyph = mDefaultGlyph;
+    const bool monochrome = mRenderMode == 1;
+    if (glyph == 0 || !mFace.RenderGlyph(glyph, monochrome ? 0 : 3))
+        return _MissingGlyphBox(character, cache);
+
+    const ScalerContext* context = mFace.GetContext();
+    const bool hasBitmap = context->bitmap && context->bitmapWidth > 0 && context->bitmapHeight > 0;
+    GlyphRecord record;
+    record.left = Sint32(cache->nextX);
+    record.right = record.left + (hasBitmap ? context->bitmapWidth : 0);
+    record.bottom = hasBitmap ? context->bitmapHeight : 0;
+    record.xOffset = Sint16(context->bitmapLeft / 64);
+    record.yOffset = Sint16((Sint64(context->ascender.y) + context->lineGap.y) / 65536 -
+                            context->bitmapTop / 64);
+    record.advance = _ScaledAdvance(
+        context->isFixedPitch ? context->advanceMax.x : context->advance.x, character);
+    if (hasBitmap)
+        StoreGlyphBitmap(cache, &record, cache->nextX, 0, context->bitmap,
+                         Uint32(context->bitmapWidth), Uint32(context->bitmapHeight),
+                         Uint32(context->rowBytes),
+                         monochrome ? kFontFormatBits : kFontFormatBytes);
+    else
+        StoreGlyphBitmap(cache, &record, cache->nextX, 0, nullptr, 0, 0, 0, kFontFormatBits);
+    GlyphRecord* stored = &(cache->records[character] = record);
+    mFace.ReleaseGlyph();
+    return stored;
+}
+
+bool cKWFont::StoreGlyphBitmap(GlyphCache* cache, GlyphRecord* record, Uint32 x, Uint32 y,
+                               const Uint8* bits, Uint32 width, Uint32 height, Uint32 pitch,
+                               Uint32 format)
+{
+    Uint32 cell = width;
+    const bool decorated = (mStyle & 0x0c) != 0;
+    if (decorated)
+    {
+        if (record->advance > 0)
+            cell = std::max<Uint32>(width, Uint32(record->advance));
+        // The line starts at the pen position, so the image moves into the cell.
+        if (record->xOffset > 0)
+        {
+            cell += Uint32(record->xOffset);
+            record->left += record->xOffset;
+            record->right += record->xOffset;
+            record->xOffset = 0;
+        }
+    }
+    cache->nextX = x + cell;
+    if (cache->width <= cache->nextX)
+        ResizeGlyphAtlas(cache, 32 * cell + x, std::max(cache->height, mLineHeight));
+    if (cache->height < y + height)
+        ResizeGlyphAtlas(cache, cache->width, y + height);
+    Uint8* rows = cache->Rows();
+    const auto atlasRow = [cache, rows](Uint32 row)
+    { return rows + std::size_t(row) * cache->pitch; };
+    const bool mapped = mRenderMode != 1 && !mCoverageTable.empty();
+
+    if (width != 0 && bits && rows)
+    {
+        const Uint32 left = Uint32(std::max(record->left, 0));
+        const Uint32 copied = left < cache->width ? std::min(width, cache->width - left) : 0;
+        for (Uint32 r = 0; r < height && y + r < cache->height; ++r)
+        {
+            const Uint8* source = bits + std::size_t(r) * pitch;
+            Uint8* target = atlasRow(y + r) + left;
+            for (Uint32 i = 0; i < copied; ++i)
+            {
+                Uint8 value = format == kFontFormatBits
+                                  ? ((source[i / 8] >> (7 - i % 8)) & 1 ? 255 : 0)
+                                  : source[i];
+                target[i] = mapped ? mCoverageTable[value] : value;
+            }
+        }
+    }
+
+    const auto fillRows = [&](Sint64 first, Uint32 thickness)
+    {
+        const Sint64 last =
+            std::min<Sint64>({first + thickness, Sint64(mLineHeight), Sint64(cache->height)});
+        first = std::max<Sint64>(first, 0);
+        const Uint32 span = x < cache->width ? std::min(cell, cache->width - x) : 0;
+        for (Sint64 row = first; row < last && rows; ++row)
+            std::fill_n(atlasRow(Uint32(row)) + x, span, Uint8(255));
+        if (last > record->bottom)
+            record->bottom = Sint32(last);
+    };
+    if (mStyle & 4)
+    {
+        const Uint32 t = FontUnderlineThickness(mSize);
+        fillRows(Sint64(mAscent) - record->yOffset + t, t);
+    }
+    if (mStyle & 8)
+        fillRows(Sint64(mAscent) - mLineHeight / 4 - record->yOffset,
+                 FontStrikeOutThickness(mSize));
+    if (decorated)
+    {
+        record->left = Sint32(x);
+        record->right = Sint32(x + cell);
+    }
+    return true;
 }
 
 Sint32 cKWFont::GetCharWidth(const void*, Uint32)

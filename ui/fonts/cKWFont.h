@@ -118,6 +118,10 @@ public:
 
 private:
     void _ClearCaches();
+    // A 16.16 advance in pixels after the advance scale.
+    Sint16 _ScaledAdvance(Sint64 advance, Uint32 character) const;
+    // The hollow square that stands for a glyph nothing could produce.
+    GlyphRecord* _MissingGlyphBox(Uint32 character, GlyphCache* cache);
     void _RebuildCoverageTable();
     // Sets the face's scaling from the size and the shape scale.
     bool _SetTransform();
