@@ -3,7 +3,9 @@
 #include "ui/cIKWGlyphRenderer.h"
 #include "ui/fonts/KWThaiShaping.h"
 #include "util/PXFileSystem.h"
+#include "util/PXLineBreak.h"
 #include "util/PXText.h"
+#include "util/PXThai.h"
 
 #include <algorithm>
 #include <cmath>
@@ -686,72 +688,343 @@ bool cKWFont::StoreGlyphBitmap(GlyphCache* cache, GlyphRecord* record, Uint32 x,
     return true;
 }
 
-Sint32 cKWFont::GetCharWidth(const void*, Uint32)
+namespace
 {
-    return 0;
+
+bool FontIsBreakSpace(Uint16 c)
+{
+    return c == 0x20 || (c >= 0x2002 && c <= 0x200B);
 }
 
-Sint32 cKWFont::GetCharAdvance(const void*, Uint32)
+bool FontIsLineEnd(Uint16 c)
 {
-    return 0;
+    return c == 0x0A || c == 0x0D;
 }
 
-Sint32 cKWFont::GetCharBearing(const void*, Uint32)
+} // namespace
+
+// Measures UTF-16 text for the time of one operation.
+class cKWFont::cUtf16Scope
 {
-    return 0;
+public:
+    explicit cUtf16Scope(cKWFont& font) : mFont(font), mSaved(font.mEncoding)
+    {
+        font.mEncoding = kPXEncodingUTF16;
+    }
+    ~cUtf16Scope() { mFont.mEncoding = mSaved; }
+    cUtf16Scope(const cUtf16Scope&) = delete;
+    cUtf16Scope& operator=(const cUtf16Scope&) = delete;
+
+private:
+    cKWFont& mFont;
+    Uint32 mSaved;
+};
+
+const void* cKWFont::_UnitsAt(const void* text, Uint32 offset) const
+{
+    const std::size_t unitBytes = mEncoding == kPXEncodingUTF16 ? 2 : 1;
+    return static_cast<const Uint8*>(text) + offset * unitBytes;
 }
 
-Uint32 cKWFont::FitLine(const void*, Uint32, Uint32, Uint32* outWidth, Uint32)
+Uint32 cKWFont::_CharLength(const void* text, Uint32 length) const
+{
+    if (mEncoding == kPXEncodingUTF16 || length == 0)
+        return std::min<Uint32>(length, 1);
+    return std::max<Uint32>(
+        PXCharByteLength(static_cast<const Uint8*>(text), length, Sint32(mEncoding)), 1);
+}
+
+Uint32 cKWFont::_UnitsOfCharacters(const void* text, Uint32 length, Uint32 characters) const
+{
+    if (mEncoding == kPXEncodingUTF16 || mEncoding == kPXEncodingSingleByte)
+        return std::min(characters, length);
+    return PXTextUnitLength(static_cast<const Uint8*>(text), characters, Sint32(mEncoding), length);
+}
+
+const GlyphRecord* cKWFont::_FirstGlyph(const void* text, Uint32 length)
+{
+    if (!mbOpened || length == 0)
+        return nullptr;
+    Uint32 consumed = 0;
+    return GetGlyph(DecodeChar(text, length, &consumed));
+}
+
+Sint32 cKWFont::GetCharWidth(const void* text, Uint32 length)
+{
+    const GlyphRecord* record = _FirstGlyph(text, length);
+    return record ? record->right - record->left : 0;
+}
+
+Sint32 cKWFont::GetCharAdvance(const void* text, Uint32 length)
+{
+    const GlyphRecord* record = _FirstGlyph(text, length);
+    return record ? record->advance + mCharacterSpacing : 0;
+}
+
+Sint32 cKWFont::GetCharBearing(const void* text, Uint32 length)
+{
+    const GlyphRecord* record = _FirstGlyph(text, length);
+    return record ? record->xOffset : 0;
+}
+
+Uint32 cKWFont::GetTextWidth(const void* text, Uint32 length)
+{
+    if (length == 0)
+        return 0;
+    const Uint16* units = nullptr;
+    Uint32 count = 0;
+    PrepareText(text, length, &units, &count, 4, false);
+    const cUtf16Scope utf16(*this);
+    Sint64 width = 0;
+    for (Uint32 i = 0; i < count;)
+    {
+        width += GetCharAdvance(units + i, count - i);
+        i += std::max<Uint32>(PXThaiClusterLength(units + i, count - i), 1);
+    }
+    return Uint32(std::clamp<Sint64>(width, std::numeric_limits<Sint32>::min(),
+                                     std::numeric_limits<Sint32>::max()));
+}
+
+Uint32 cKWFont::GetTrimmedTextWidth(const void* text, Uint32 length, Uint32* outLength)
+{
+    Uint32 kept = 0;
+    Uint32 width = 0;
+    if (length != 0)
+    {
+        const Uint16* units = nullptr;
+        Uint32 count = 0;
+        PrepareText(text, length, &units, &count, 3, false);
+        while (count > 0 && FontIsBreakSpace(units[count - 1]))
+            --count;
+        if (count > 0)
+        {
+            {
+                const cUtf16Scope utf16(*this);
+                width = GetTextWidth(units, count);
+            }
+            kept = _UnitsOfCharacters(text, length, count);
+        }
+    }
+    if (outLength)
+        *outLength = kept;
+    return width;
+}
+
+Uint32 cKWFont::FitChars(const void* text, Uint32 length, Uint32 width, Uint32* outWidth)
+{
+    Uint32 fitted = 0;
+    Uint32 fittedWidth = 0;
+    for (Uint32 at = 0; at < length;)
+    {
+        const Uint32 next = at + _CharLength(_UnitsAt(text, at), length - at);
+        const Uint32 measured = GetTextWidth(text, next);
+        if (measured > width)
+            break;
+        fitted = next;
+        fittedWidth = measured;
+        if (measured == width)
+            break;
+        at = next;
+    }
+    if (outWidth)
+        *outWidth = fittedWidth;
+    return fitted;
+}
+
+Uint32 cKWFont::FitLine(const void* text, Uint32 length, Uint32 width, Uint32* outWidth,
+                        Uint32 breakMode)
 {
     if (outWidth)
         *outWidth = 0;
-    return 0;
-}
-
-Uint32 cKWFont::FitChars(const void*, Uint32, Uint32, Uint32* outWidth)
-{
+    if (width == 0 || length == 0)
+        return 0;
+    const Uint16* units = nullptr;
+    Uint32 n = 0;
+    PrepareText(text, length, &units, &n, 2, true);
+    Uint32 pos = 0;
+    {
+        const cUtf16Scope utf16(*this);
+        Uint32 used = 0;
+        while (pos < n)
+        {
+            if (FontIsLineEnd(units[pos]))
+            {
+                ++pos;
+                break;
+            }
+            const Uint32 segment = PXNextBreakLength(units + pos, n - pos);
+            if (Uint64(used) + GetTrimmedTextWidth(units + pos, segment, nullptr) > width)
+                break;
+            used += GetTextWidth(units + pos, segment);
+            pos += segment;
+        }
+        if (pos == 0 && breakMode == 1)
+            while (pos < n && units[pos] != 0 && !FontIsLineEnd(units[pos]) &&
+                   !FontIsBreakSpace(units[pos]))
+                ++pos;
+        else if (pos == 0 && breakMode == 2)
+        {
+            Uint32 last = 0;
+            while (pos < n)
+            {
+                last = std::max<Uint32>(PXThaiClusterLength(units + pos, n - pos), 1);
+                pos += last;
+                if (GetTextWidth(units, pos) >= width)
+                    break;
+            }
+            if (pos > last)
+                pos -= last;
+            // A split SARA AM stays whole.
+            while (!mPositionMap.empty() && pos < n && mPositionMap[pos] == mPositionMap[pos - 1])
+                ++pos;
+        }
+        if (pos > 1 && pos < n && !FontIsBreakSpace(units[pos - 1]) && FontIsBreakSpace(units[pos]))
+            ++pos;
+    }
+    if (!mPositionMap.empty())
+        pos = mPositionMap[std::min<std::size_t>(pos, mPositionMap.size() - 1)];
+    const Uint32 taken = _UnitsOfCharacters(text, length, pos);
     if (outWidth)
-        *outWidth = 0;
+        *outWidth = GetTextWidth(text, taken);
+    return taken;
+}
+
+Uint32 cKWFont::CountLines(const void* text, Uint32 length, Uint32 width)
+{
+    width = std::max<Uint32>(width, 1);
+    Uint32 lines = 0;
+    for (Uint32 at = 0; at < length; ++lines)
+        // Never stuck: every line takes at least one unit.
+        at += std::max<Uint32>(FitLine(_UnitsAt(text, at), length - at, width, nullptr, 2), 1);
+    return lines;
+}
+
+Uint32 cKWFont::GetWidthForHeight(const void* text, Uint32 length, Uint32 height)
+{
+    const Sint32 lineHeight = GetLineHeight();
+    if (lineHeight <= 0)
+        return 0;
+    const Uint32 lines = height / Uint32(lineHeight);
+    Uint32 low = 2;
+    Uint32 high = 400;
+    while (low <= high)
+    {
+        const Uint32 middle = (low + high) / 2;
+        if (CountLines(text, length, 10 * middle) > lines)
+            low = middle + 1;
+        else if (low == high)
+            return 10 * low;
+        else
+            high = middle;
+    }
     return 0;
 }
 
-Uint32 cKWFont::CountLines(const void*, Uint32, Uint32)
+bool cKWFont::ComputeTextBox(const void* text, Uint32 length, KWRect& r, Sint32 minWidth,
+                             Sint32 maxWidth, Sint32 maxHeight)
 {
-    return 0;
-}
-
-Uint32 cKWFont::GetWidthForHeight(const void*, Uint32, Uint32)
-{
-    return 0;
-}
-
-bool cKWFont::ComputeTextBox(const void*, Uint32, KWRect&, Sint32, Sint32, Sint32)
-{
+    const Sint32 lh = GetLineHeight();
+    maxHeight = std::max(maxHeight, lh);
+    if (minWidth == -1 || maxWidth == -1)
+    {
+        const Sint32 a = _CharWidthOfA();
+        if (minWidth == -1)
+            minWidth = 12 * a;
+        if (maxWidth == -1)
+            maxWidth = 32 * a;
+        if (maxWidth <= minWidth)
+            maxWidth = 2 * minWidth;
+    }
+    const auto box = [&r](Sint64 width, Sint64 height)
+    {
+        r.right = Sint32(r.left + width);
+        r.bottom = Sint32(r.top + height);
+        return true;
+    };
+    Uint32 w = 1;
+    if (FindChar(text, length, '\n') < 0)
+    {
+        w = GetTextWidth(text, length);
+        if (Sint64(w) < minWidth)
+            return box(w, lh);
+        if (Sint64(w) < 2 * Sint64(minWidth))
+        {
+            const Uint32 w2 = GetWidthForHeight(text, length, Uint32(std::max(2 * lh, 0)));
+            if (w2 < Uint32(maxWidth) && 2 * lh <= maxHeight)
+                return box(w2, 2 * lh);
+        }
+        if (Sint64(w) < maxWidth)
+            return box(w, lh);
+    }
+    // No width or line height to divide by: nothing fits.
+    if (maxWidth > 0 && lh > 0)
+    {
+        const Sint32 lines = maxHeight / lh;
+        for (Sint64 k = w / Uint32(maxWidth) + 1; k < lines; ++k)
+        {
+            const Uint32 w2 = GetWidthForHeight(text, length, Uint32(k * lh));
+            if (w2 != 0 && w2 < Uint32(maxWidth) && k * lh <= maxHeight)
+                return box(w2, k * lh);
+        }
+    }
+    r.right = r.left;
+    r.bottom = r.top;
     return false;
 }
 
-void cKWFont::GetTextRect(const void*, Uint32, KWRect&, bool, bool) {}
-
-void cKWFont::GetTextExtent(const void*, Uint32, KWRect& out)
+Sint32 cKWFont::_CharWidthOfA()
 {
-    out = KWRect{};
+    const cUtf16Scope utf16(*this);
+    const Uint16 a = 'a';
+    return GetCharWidth(&a, 1);
 }
 
-Uint32 cKWFont::GetTextWidth(const void*, Uint32)
+void cKWFont::GetTextRect(const void* text, Uint32 length, KWRect& r, bool wrap, bool keepWidth)
 {
-    return 0;
+    if (length == 0)
+    {
+        r.right = r.left;
+        r.bottom = r.top + GetLineHeight();
+    }
+    else if (wrap && !keepWidth)
+        r.right =
+            r.left + Sint32(GetWidthForHeight(text, length, Uint32(std::max(r.bottom - r.top, 0))));
+    else if (wrap)
+        r.bottom = r.top + Sint32(CountLines(text, length, Uint32(std::max(r.right - r.left, 0)))) *
+                               GetLineHeight();
+    else
+    {
+        r.right = r.left + Sint32(GetTextWidth(text, length));
+        r.bottom = r.top + GetLineHeight();
+    }
 }
 
-Uint32 cKWFont::GetTrimmedTextWidth(const void*, Uint32, Uint32* outLength)
+void cKWFont::GetTextExtent(const void* text, Uint32 length, KWRect& out)
 {
-    if (outLength)
-        *outLength = 0;
-    return 0;
+    out = KWRect{0, 0, Sint32(GetTextWidth(text, length)), Sint32(mLineHeight)};
 }
 
-Uint32 cKWFont::EllipsizeText(cIKWString&, const cIKWString&, const KWRect&, bool)
+Uint32 cKWFont::EllipsizeText(cIKWString& text, const cIKWString& ellipsis, const KWRect& r,
+                              bool keep)
 {
-    return 0;
+    const Uint32 n = text.Strlen();
+    if (keep)
+        return n;
+    const Uint32 width = Uint32(std::max(r.right - r.left, 0));
+    if (FitChars(text.ToChar(), n, width, nullptr) >= n)
+        return n;
+    const Uint32 e = GetTextWidth(ellipsis.ToChar(), ellipsis.Strlen());
+    if (e >= width)
+    {
+        text.FromChar("", 0);
+        return n;
+    }
+    cPXString cut(text.ToChar(), Sint32(FitChars(text.ToChar(), n, width - e, nullptr)));
+    while (!cut.IsEmpty() && cut[cut.size() - 1] == ' ')
+        cut.Truncate(cut.size() - 1);
+    cut.Append(ellipsis);
+    text.Copy(cut);
+    return n;
 }
 
 bool cKWFont::DrawText(cIKWBitmap*, Sint32, Sint32, const void*, Uint32, Uint32, Uint32,

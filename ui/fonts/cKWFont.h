@@ -117,6 +117,17 @@ public:
     Uint32 GetAscent() const { return mAscent; }
 
 private:
+    class cUtf16Scope;
+
+    // The text at a unit offset of the font's encoding.
+    const void* _UnitsAt(const void* text, Uint32 offset) const;
+    // Units of the character at text, at least 1 for text that is not empty.
+    Uint32 _CharLength(const void* text, Uint32 length) const;
+    // Units of the first characters of the text.
+    Uint32 _UnitsOfCharacters(const void* text, Uint32 length, Uint32 characters) const;
+    // The glyph of the text's first character; null for a closed font or no text.
+    const GlyphRecord* _FirstGlyph(const void* text, Uint32 length);
+    Sint32 _CharWidthOfA();
     void _ClearCaches();
     // A 16.16 advance in pixels after the advance scale.
     Sint16 _ScaledAdvance(Sint64 advance, Uint32 character) const;
