@@ -1,5 +1,6 @@
 #include "ui/fonts/cKWFont.h"
 
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "ui/cIKWGlyphRenderer.h"
 #include "ui/fonts/KWThaiShaping.h"
 #include "util/PXFileSystem.h"
@@ -94,6 +95,8 @@ bool cKWFont::Close()
         return true;
     SetGlyphRenderer(nullptr);
     _ClearCaches();
+    mpCurrentRamp = nullptr;
+    mRamps.clear();
     mFace.Close();
     mbOpened = false;
     return true;
@@ -1027,24 +1030,198 @@ Uint32 cKWFont::EllipsizeText(cIKWString& text, const cIKWString& ellipsis, cons
     return n;
 }
 
-bool cKWFont::DrawText(cIKWBitmap*, Sint32, Sint32, const void*, Uint32, Uint32, Uint32,
-                       const KWRect*, KWPoint*)
+Uint32 cKWFont::_RendererMode() const
 {
-    return false;
+    return mRenderMode >= 1 && mRenderMode <= 3 ? mRenderMode : 1;
 }
 
-bool cKWFont::DrawTextInRect(cIKWBitmap*, const KWRect*, const void*, Uint32, Uint32, Uint32,
-                             Uint32, const KWRect*, KWPoint*)
+bool cKWFont::BeginDraw(cIKWBitmap* surface)
 {
-    return false;
+    if (mDrawingDepth == 0 && mpGlyphRenderer)
+        mpGlyphRenderer->BeginDraw(this, surface, _RendererMode());
+    ++mDrawingDepth;
+    return true;
 }
 
-bool cKWFont::BeginDraw(cIKWBitmap*)
+bool cKWFont::EndDraw(cIKWBitmap* surface)
 {
-    return false;
+    if (mDrawingDepth == 1 && mpGlyphRenderer)
+        mpGlyphRenderer->EndDraw(this, surface, _RendererMode());
+    if (mDrawingDepth > 0)
+        --mDrawingDepth;
+    return true;
 }
 
-bool cKWFont::EndDraw(cIKWBitmap*)
+bool cKWFont::_BeginRun(cIKWBitmap* surface, bool& began)
 {
-    return false;
+    began = false;
+    if (!surface || mDrawingDepth != 0)
+        return true;
+    if (mpGlyphRenderer && !mpGlyphRenderer->BeginDraw(this, surface, _RendererMode()))
+        return false;
+    began = true;
+    ++mDrawingDepth;
+    return true;
+}
+
+void cKWFont::_EndRun(cIKWBitmap* surface, bool began)
+{
+    if (!began)
+        return;
+    if (mpGlyphRenderer)
+        mpGlyphRenderer->EndDraw(this, surface, _RendererMode());
+    --mDrawingDepth;
+}
+
+void cKWFont::_SelectRamp(Uint32 color, Uint32 back)
+{
+    const auto matches = [color, back](const tRamp& ramp)
+    { return ramp[kRampEntries - 1] == color && ramp[0] == back; };
+    if (mpCurrentRamp && matches(*mpCurrentRamp))
+        return;
+    for (auto it = mRamps.begin(); it != mRamps.end(); ++it)
+        if (matches(*it))
+        {
+            mRamps.splice(mRamps.begin(), mRamps, it);
+            mpCurrentRamp = &mRamps.front();
+            return;
+        }
+    if (mRamps.size() == kMaxRamps)
+        mRamps.pop_back();
+    tRamp ramp;
+    Uint8 textRGB[3] = {};
+    Uint8 backRGB[3] = {};
+    cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
+    const bool split =
+        graphics &&
+        graphics->SplitDisplayColor(color & 0xffff, textRGB[0], textRGB[1], textRGB[2]) &&
+        graphics->SplitDisplayColor(back & 0xffff, backRGB[0], backRGB[1], backRGB[2]);
+    for (Uint32 level = 0; level < 16; ++level)
+    {
+        Uint32 entry = level == 15 ? color : back;
+        if (level >= 1 && level <= 14 && split)
+        {
+            Uint8 mixed[3];
+            for (int i = 0; i < 3; ++i)
+                mixed[i] =
+                    Uint8(backRGB[i] + (Sint32(textRGB[i]) - backRGB[i]) * Sint32(level - 1) / 16);
+            entry = graphics->MakeDisplayColor(mixed[0], mixed[1], mixed[2]);
+        }
+        std::fill_n(ramp.begin() + 8 * level, 8, entry);
+    }
+    mRamps.push_front(ramp);
+    mpCurrentRamp = &mRamps.front();
+}
+
+bool cKWFont::DrawText(cIKWBitmap* surface, Sint32 x, Sint32 y, const void* text, Uint32 length,
+                       Uint32 color, Uint32 backColor, const KWRect* clip, KWPoint* pen)
+{
+    if (!mbOpened || length == 0)
+        return mbOpened;
+    const Uint16* units = nullptr;
+    Uint32 n = 0;
+    PrepareText(text, length, &units, &n, 1, false);
+    // The ramp runs towards the colour drawn, so an unset one is resolved first.
+    if (color == kKWFontColorUnset)
+        color = mColor;
+    if (mRenderMode == 2)
+    {
+        if (backColor == kKWFontColorUnset)
+            backColor = color != 0 ? 0 : 0xffffffffu;
+        _SelectRamp(color, backColor);
+    }
+    bool began = false;
+    if (!_BeginRun(surface, began))
+        return false;
+    if (pen)
+    {
+        x = pen->x;
+        y = pen->y;
+    }
+    // Every glyph first: rendering one may move the atlas the quads point into.
+    for (Uint32 i = 0; i < n; ++i)
+        GetGlyph(units[i]);
+    GlyphCache* cache = GetGlyphCache();
+    Uint8* rows = cache->Rows();
+    mQuads.clear();
+    mQuads.reserve(n);
+    for (Uint32 i = 0; i < n; ++i)
+    {
+        const GlyphRecord* record = GetGlyph(units[i]);
+        GlyphQuad quad;
+        quad.width = Uint32(std::max(record->right - record->left, 0));
+        quad.height = Uint32(std::max(record->bottom - record->top, 0));
+        quad.rect.left = x + record->xOffset;
+        quad.rect.top = y + mLineSpacing + record->yOffset;
+        quad.rect.right = quad.rect.left + Sint32(quad.width);
+        quad.rect.bottom = quad.rect.top + Sint32(quad.height);
+        quad.character = units[i];
+        const bool visible =
+            !clip || (quad.rect.left < clip->right && quad.rect.top < clip->bottom &&
+                      clip->left < quad.rect.right && clip->top < quad.rect.bottom);
+        if (quad.width && quad.height && visible && rows)
+        {
+            quad.bits = rows + std::size_t(record->top) * cache->pitch + record->left;
+            quad.pitch = cache->pitch;
+            mQuads.push_back(quad);
+        }
+        x += record->advance + mCharacterSpacing;
+    }
+    if (surface && mpGlyphRenderer && !mQuads.empty())
+    {
+        const Uint32* colors = mRenderMode == 2 && mpCurrentRamp ? mpCurrentRamp->data() : &color;
+        mpGlyphRenderer->DrawGlyphs(this, surface, mQuads.data(), Uint32(mQuads.size()),
+                                    _RendererMode(), colors, clip);
+    }
+    if (pen)
+        *pen = KWPoint{x, y};
+    _EndRun(surface, began);
+    return mbOpened;
+}
+
+bool cKWFont::DrawTextInRect(cIKWBitmap* surface, const KWRect* area, const void* text,
+                             Uint32 length, Uint32 align, Uint32 color, Uint32 backColor,
+                             const KWRect* clip, KWPoint* pen)
+{
+    if (!mbOpened || length == 0 || !area)
+        return mbOpened;
+    const Uint16* units = nullptr;
+    Uint32 n = 0;
+    PrepareText(text, length, &units, &n, 0, false);
+    const cUtf16Scope utf16(*this);
+    bool began = false;
+    if (!_BeginRun(surface, began))
+        return false;
+    const Sint32 width = area->right - area->left;
+    Sint32 x = pen && pen->x != area->left ? pen->x : area->left;
+    Sint32 y = area->top;
+    KWPoint local{x, y};
+    const Sint32 lineHeight = GetLineHeight();
+    Uint32 at = 0;
+    while (width > 0 && y < area->bottom && at < n)
+    {
+        const Uint32 taken =
+            std::max<Uint32>(FitLine(units + at, n - at, Uint32(width), nullptr, 2), 1);
+        if (align == 0)
+            x = area->left;
+        else if (align == 1)
+            x = area->left + width / 2 - Sint32(GetTextWidth(units + at, taken)) / 2;
+        else if (align == 2)
+            x = area->right - Sint32(GetTextWidth(units + at, taken));
+        local = KWPoint{x, y};
+        Uint32 drawn = taken;
+        while (drawn > 0 && FontIsLineEnd(units[at + drawn - 1]))
+            --drawn;
+        if (drawn > 0)
+            DrawText(surface, x, y, units + at, drawn, color, backColor, clip,
+                     pen ? &local : nullptr);
+        at += taken;
+        if (lineHeight <= 0)
+            break;
+        y += lineHeight;
+    }
+    if (pen)
+        *pen = local;
+    _EndRun(surface, began);
+    return mbOpened;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ui/cIKWGlyphRenderer.h"
 #include "ui/fonts/GlyphCache.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/fonts/cKWFontFace.h"
 #include "util/cPXString.h"
 
+#include <array>
+#include <list>
 #include <vector>
 
 // The font object: one face at one size and style with its colours, gamma and contrast,
@@ -116,8 +119,23 @@ public:
     const std::vector<Uint8>& GetCoverageTable() const { return mCoverageTable; }
     Uint32 GetAscent() const { return mAscent; }
 
+    // Palette drawing's colour ramps: 16 levels of 8 entries from the back to the text colour.
+    static constexpr Uint32 kRampEntries = 128;
+    static constexpr Uint32 kMaxRamps = 4;
+    using tRamp = std::array<Uint32, kRampEntries>;
+    // Most recent first.
+    const std::list<tRamp>& GetRamps() const { return mRamps; }
+    const tRamp* GetCurrentRamp() const { return mpCurrentRamp; }
+
 private:
     class cUtf16Scope;
+
+    // 1, 2 or 3 for the renderer.
+    Uint32 _RendererMode() const;
+    // Begins a run on the surface unless a bracket is open; false when the renderer refuses.
+    bool _BeginRun(cIKWBitmap* surface, bool& began);
+    void _EndRun(cIKWBitmap* surface, bool began);
+    void _SelectRamp(Uint32 color, Uint32 back);
 
     // The text at a unit offset of the font's encoding.
     const void* _UnitsAt(const void* text, Uint32 offset) const;
@@ -163,6 +181,10 @@ private:
     cIKWGlyphRenderer* mpGlyphRenderer = nullptr;
     std::vector<Uint16> mScratch[kScratchTexts];
     std::vector<Uint32> mPositionMap;
+    Uint32 mDrawingDepth = 0;
+    std::vector<GlyphQuad> mQuads;
+    std::list<tRamp> mRamps;
+    tRamp* mpCurrentRamp = nullptr;
     Uint16 mDefaultCharacter = 0x20;
     Uint16 mDefaultGlyph = 0;
     cKWFontFace mFace;
