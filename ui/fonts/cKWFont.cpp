@@ -3,10 +3,12 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "ui/cIKWGlyphRenderer.h"
 #include "ui/fonts/KWThaiShaping.h"
+#include "ui/fonts/cKWGlyphRenderer.h"
 #include "util/PXFileSystem.h"
 #include "util/PXLineBreak.h"
 #include "util/PXText.h"
 #include "util/PXThai.h"
+#include "util/cKWRefPtr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +86,8 @@ bool cKWFont::Open()
         mFace.Close();
         return false;
     }
-    // Waits for the glyph renderer of ui/fonts/: a font without a renderer gets a new one.
+    if (!mpGlyphRenderer)
+        SetGlyphRenderer(cKWRefPtr<cIKWGlyphRenderer>(new cKWGlyphRenderer).get());
     _RebuildCoverageTable();
     return true;
 }

@@ -5,13 +5,14 @@
 #include "framework/cKWFrameWork.h"
 #include "ui/fonts/cKWFont.h"
 #include "ui/fonts/cKWFontManager.h"
+#include "ui/fonts/cKWGlyphRenderer.h"
 #include "util/cKWRefPtr.h"
 
 cKWFontDirector::cKWFontDirector()
 {
     RegisterClass(kKWFontManagerSysServiceID, cKWFontManager::Create);
     RegisterClass(kKWCLSIDFont, cKWFont::Create);
-    // Waits for the glyph renderer: register kKWCLSIDGlyphRenderer.
+    RegisterClass(kKWCLSIDGlyphRenderer, cKWGlyphRenderer::Create);
 }
 
 bool cKWFontDirector::OnStart(cIKWCOM* com)
