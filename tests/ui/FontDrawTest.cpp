@@ -1,5 +1,5 @@
 #include "tests/ui/FontSamples.h"
-#include "ui/cIKWGlyphRenderer.h"
+#include "tests/ui/FontStandIn.h"
 #include "ui/fonts/cKWFont.h"
 #include "util/cPXString.h"
 
@@ -10,40 +10,6 @@
 
 namespace
 {
-
-// Keeps what fonts hand it; the surface is only a token here.
-class cRecordingRenderer : public cIKWGlyphRenderer
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    bool Attach(cIKWFont*) override { return true; }
-    bool Detach(cIKWFont*) override { return true; }
-    bool BeginDraw(cIKWFont*, cIKWBitmap*, Uint32 mode) override
-    {
-        calls.push_back("begin " + std::to_string(mode));
-        return acceptBegin;
-    }
-    bool EndDraw(cIKWFont*, cIKWBitmap*, Uint32) override
-    {
-        calls.push_back("end");
-        return true;
-    }
-    bool DrawGlyphs(cIKWFont*, cIKWBitmap*, const GlyphQuad* given, Uint32 count, Uint32 mode,
-                    const Uint32* colors, const KWRect*) override
-    {
-        calls.push_back("draw " + std::to_string(count) + " mode " + std::to_string(mode));
-        quads.insert(quads.end(), given, given + count);
-        firstColor = colors[0];
-        return true;
-    }
-    Uint32 refs = 1;
-    bool acceptBegin = true;
-    std::vector<std::string> calls;
-    std::vector<GlyphQuad> quads;
-    Uint32 firstColor = 0;
-};
 
 class FontDraw : public ::testing::Test
 {
@@ -58,6 +24,7 @@ protected:
         ASSERT_TRUE(font->Open());
         font->SetRenderMode(3);
         font->SetColor(0x123, kKWFontColorUnset);
+        renderer.calls.clear();
     }
     void TearDown() override { font->Release(); }
 

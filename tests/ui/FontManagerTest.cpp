@@ -24,24 +24,6 @@ public:
     Uint32 refs = 1;
 };
 
-class cCountedRenderer : public cIKWGlyphRenderer
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    bool Attach(cIKWFont*) override { return true; }
-    bool Detach(cIKWFont*) override { return true; }
-    bool BeginDraw(cIKWFont*, cIKWBitmap*, Uint32) override { return true; }
-    bool EndDraw(cIKWFont*, cIKWBitmap*, Uint32) override { return true; }
-    bool DrawGlyphs(cIKWFont*, cIKWBitmap*, const GlyphQuad*, Uint32, Uint32, const Uint32*,
-                    const KWRect*) override
-    {
-        return true;
-    }
-    Uint32 refs = 1;
-};
-
 FontFaceEntry FontEntry(const char* family, Uint32 style, Uint32 pitch = 1)
 {
     FontFaceEntry entry;
@@ -242,7 +224,7 @@ TEST_F(FontManager, RemoveFamilyDropsFacesAndTheirFontsButAnswersFalse)
 
 TEST_F(FontManager, ShutdownReleasesTheCacheAndTheRendererAndKeepsTheRanges)
 {
-    cCountedRenderer first, second;
+    cRecordingRenderer first, second;
     manager->SetGlyphRenderer(&first);
     manager->SetGlyphRenderer(&second);
     EXPECT_EQ(first.refs, 1u);

@@ -1,11 +1,12 @@
 #include "tests/ui/FontSamples.h"
-#include "ui/cIKWGlyphRenderer.h"
+#include "tests/ui/FontStandIn.h"
 #include "ui/fonts/cKWFont.h"
 #include "ui/fonts/cKWFontDirector.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -16,34 +17,6 @@ namespace
 
 constexpr const char* kObjectDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr const char* kObjectDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-
-// Writes down what fonts ask of it.
-class cNotingRenderer : public cIKWGlyphRenderer
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    bool Attach(cIKWFont*) override
-    {
-        notes.push_back("attach");
-        return true;
-    }
-    bool Detach(cIKWFont*) override
-    {
-        notes.push_back("detach");
-        return true;
-    }
-    bool BeginDraw(cIKWFont*, cIKWBitmap*, Uint32) override { return true; }
-    bool EndDraw(cIKWFont*, cIKWBitmap*, Uint32) override { return true; }
-    bool DrawGlyphs(cIKWFont*, cIKWBitmap*, const GlyphQuad*, Uint32, Uint32, const Uint32*,
-                    const KWRect*) override
-    {
-        return true;
-    }
-    Uint32 refs = 1;
-    std::vector<std::string> notes;
-};
 
 class FontObject : public ::testing::Test
 {
@@ -317,14 +290,14 @@ TEST_F(FontObject, TypeOneLinesGetTheirExtraPixels)
 
 TEST_F(FontObject, TheRendererIsAttachedOnceAndLetGoOnClose)
 {
-    cNotingRenderer first, second;
+    cRecordingRenderer first, second;
     font->SetGlyphRenderer(&first);
     font->SetGlyphRenderer(&first);
     EXPECT_EQ(first.refs, 2u);
     font->SetGlyphRenderer(&second);
     EXPECT_EQ(first.refs, 1u);
     EXPECT_EQ(second.refs, 2u);
-    EXPECT_EQ(first.notes, (std::vector<std::string>{"attach", "detach"}));
+    EXPECT_EQ(first.calls, (std::vector<std::string>{"attach", "detach"}));
     EXPECT_EQ(font->GetGlyphRenderer(), &second);
 
     EXPECT_TRUE(font->Close()) << "closed already: the renderer stays";
@@ -333,7 +306,7 @@ TEST_F(FontObject, TheRendererIsAttachedOnceAndLetGoOnClose)
     EXPECT_TRUE(font->Close());
     EXPECT_EQ(font->GetGlyphRenderer(), nullptr);
     EXPECT_EQ(second.refs, 1u);
-    EXPECT_EQ(second.notes, (std::vector<std::string>{"attach", "detach"}));
+    EXPECT_EQ(second.calls, (std::vector<std::string>{"attach", "detach"}));
 }
 
 TEST(FontObjectClass, IsMadeByItsClassId)

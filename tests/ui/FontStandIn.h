@@ -2,7 +2,11 @@
 
 // A font whose every operation answers as for a closed font without glyphs, for stand-ins that
 // only need a few of them.
+#include "ui/cIKWGlyphRenderer.h"
 #include "ui/fonts/cIKWFont.h"
+
+#include <string>
+#include <vector>
 
 class cFontStandIn : public cIKWFont
 {
@@ -82,4 +86,48 @@ public:
         return false;
     }
     bool ResizeGlyphAtlas(GlyphCache*, Uint32, Uint32) override { return false; }
+};
+
+// A renderer that counts its references and writes down what fonts ask of it: "attach",
+// "detach", "begin <mode>", "draw <count> mode <mode>" and "end". The surface is only a token.
+class cRecordingRenderer : public cIKWGlyphRenderer
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    bool Attach(cIKWFont*) override
+    {
+        calls.push_back("attach");
+        return true;
+    }
+    bool Detach(cIKWFont*) override
+    {
+        calls.push_back("detach");
+        return true;
+    }
+    bool BeginDraw(cIKWFont*, cIKWBitmap*, Uint32 mode) override
+    {
+        calls.push_back("begin " + std::to_string(mode));
+        return acceptBegin;
+    }
+    bool EndDraw(cIKWFont*, cIKWBitmap*, Uint32) override
+    {
+        calls.push_back("end");
+        return true;
+    }
+    bool DrawGlyphs(cIKWFont*, cIKWBitmap*, const GlyphQuad* given, Uint32 count, Uint32 mode,
+                    const Uint32* colors, const KWRect*) override
+    {
+        calls.push_back("draw " + std::to_string(count) + " mode " + std::to_string(mode));
+        quads.insert(quads.end(), given, given + count);
+        firstColor = colors[0];
+        return true;
+    }
+
+    Uint32 refs = 1;
+    bool acceptBegin = true;
+    std::vector<std::string> calls;
+    std::vector<GlyphQuad> quads;
+    Uint32 firstColor = 0;
 };
