@@ -466,6 +466,7 @@ void cVYRApp::CreateServices()
             KWLogError("Error: cVYRApp::CreateServices : Failed to add the service %08x\n",
                        service->GetServiceID());
     }
+    _CreateFontService();
     // Layouts take the texts and images they name from the game's resource database.
     cKWRefPtr<cIKWWinLayoutService> layouts;
     if (GetWindowLayoutService(layouts))
@@ -798,6 +799,8 @@ bool cVYRApp::Init()
             frameWork->Quit(kKWStartupFailedExitCode);
     }
     _InitFonts();
+    // Waits for ui/services/: the font styles of "FontStyle.ini" become fonts, and its "Font
+    // Aliases" reach the font service's AddAlias.
     _RemoveInterruptedSaves();
     SendGameMessageNow(kVYRMessagePostAppInit);
     return true;
@@ -2065,6 +2068,29 @@ const sFaceExclusions kFaceExclusions[] = {
 };
 
 } // namespace
+
+void cVYRApp::_CreateFontService()
+{
+    cIKWCOM* com = KWGetCOM();
+    cKWRefPtr<cIKWFontManager> fonts;
+    cKWRefPtr<cIKWSystemService> service;
+    if (!com || !com->GetClassObject(kKWFontManagerSysServiceID, kKWIIDFontManager,
+                                     fonts.AsPPVoid()))
+    {
+        KWLogError("Error: cVYRApp::_CreateFontService : There is no font service (%08x)\n",
+                   kKWFontManagerSysServiceID);
+        return;
+    }
+    if (!fonts->QueryInterface(kKWSystemServiceIID, service.AsPPVoid()) ||
+        !KWFrameWork()->AddSystemService(service.get()))
+    {
+        KWLogError("Error: cVYRApp::_CreateFontService : Failed to add the service %08x\n",
+                   kKWFontManagerSysServiceID);
+        return;
+    }
+    // Text is blended unless a size range asks for monochrome.
+    fonts->SetDefaultRenderMode(3);
+}
 
 void cVYRApp::_InitFonts()
 {

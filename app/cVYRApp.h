@@ -146,6 +146,8 @@ protected:
     // Gives the font service the game's font folders and, for the East Asian and Thai languages,
     // excludes the faces of the other scripts and the game's Latin faces.
     virtual void _InitFonts();
+    // Made by class id and added to the framework, blended by default.
+    void _CreateFontService();
     // The game's folders as the file-system service gives them.
     void _TakeFileSystemFolders();
     // The developer's route of the resource database: the segments that "Resources.ini" names.

@@ -93,6 +93,7 @@
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
+#include "ui/fonts/cKWFontDirector.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 
@@ -117,6 +118,8 @@ const sModuleDirector kModuleDirectors[] = {
     // The layout module's director adds the window layout service when it starts.
     {[]() -> cIKWCOMDirector* { return KWGetWinLayoutCOMDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetGraphicsCOMDirector(); }, false},
+    // Not started: the application makes the font service itself.
+    {[]() -> cIKWCOMDirector* { return KWGetFontDirector(); }, false},
 };
 
 struct sGameClass

@@ -6,6 +6,7 @@
 #include "ui/fonts/scaler/GlyphData.h"
 #include "ui/fonts/scaler/GlyphOutline.h"
 #include "ui/fonts/scaler/Scaler.h"
+#include "ui/fonts/cKWFont.h"
 #include "ui/fonts/cKWFontFace.h"
 #include "util/cPXString.h"
 
@@ -147,6 +148,19 @@ void _FuzzFontFace(const std::vector<Uint8>& bytes, bool wrapped)
         face.GetStyle();
     }
     face.Close();
+    // The font object over the same file: its metrics, glyph images and decoration rows.
+    cKWFont* font = new cKWFont;
+    font->AddRef();
+    font->SetFilePath(cPXString(path.c_str()));
+    font->SetStyle(0x0c, true);
+    font->SetEncoding(8);
+    if (font->Open())
+    {
+        font->GetTextWidth("Ab \xc3\xa9", 5);
+        font->SetRenderMode(1);
+        font->GetGlyph('A');
+    }
+    font->Release();
     unlink(path.c_str());
 }
 

@@ -5,6 +5,7 @@
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
+#include "ui/fonts/cKWFontManager.h"
 #include "util/cPXString.h"
 
 #include <cstring>
@@ -96,6 +97,10 @@ protected:
         MakeFolder("share/fonts");
         SetEnvironment("XDG_DATA_DIRS", PathOf("share").c_str());
         ASSERT_TRUE(Start());
+        // The start-up made the real service; this one stands in for it.
+        cKWRefPtr<cIKWSystemService> real;
+        ASSERT_TRUE(KWGetSystemService(kKWFontManagerSysServiceID, kKWSystemServiceIID, real));
+        ASSERT_TRUE(frameWork->RemoveSystemService(real));
         ASSERT_TRUE(frameWork->AddSystemService(fonts));
     }
     // The faces excluded for the language.
@@ -182,4 +187,28 @@ TEST_F(FontSetUp, TheFontServiceGetsTheTextRendererOnlyWithThe2DService)
     fonts->renderer.Reset();
     app->_InitFonts();
     EXPECT_FALSE(fonts->renderer) << "the font engine keeps its own renderer";
+}
+
+class AppFonts : public cAppFixture
+{
+protected:
+    void SetUp() override
+    {
+        cAppFixture::SetUp();
+        for (const char* name : {"inst/one.dat", "inst/two.dat", "inst/three.dat"})
+            WritePackedFile(name, {});
+        MakeFolder("share/fonts");
+        SetEnvironment("XDG_DATA_DIRS", PathOf("share").c_str());
+    }
+};
+
+TEST_F(AppFonts, TheStartUpMakesTheBlendedFontServiceAndGivesItTheGameFolders)
+{
+    WriteFile("inst/Fonts/game.ttf", "not a font");
+    ASSERT_TRUE(Start());
+    cKWRefPtr<cIKWFontManager> fonts;
+    ASSERT_TRUE(KWGetSystemService(kKWFontManagerSysServiceID, kKWIIDFontManager, fonts));
+    EXPECT_EQ(static_cast<cKWFontManager*>(fonts.get())->GetDefaultRenderMode(), 3u);
+    EXPECT_EQ(fonts->GetFaces(nullptr, 0), 0u) << "a file that is no font is skipped";
+    EXPECT_EQ(ReadFile("log.txt").find("_CreateFontService"), std::string::npos);
 }

@@ -1,6 +1,6 @@
 #include "framework/KWFrameWorkIDs.h"
+#include "tests/ui/FontStandIn.h"
 #include "ui/cIKWGlyphRenderer.h"
-#include "ui/fonts/cIKWFont.h"
 #include "ui/fonts/cKWFontDirector.h"
 #include "ui/fonts/cKWFontManager.h"
 #include "util/cPXString.h"
@@ -15,30 +15,12 @@ namespace
 {
 
 // Counts its references so the tests see what the service keeps and gives back.
-class cCountedFont : public cIKWFont
+class cCountedFont : public cFontStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return --refs; }
-    Uint32 refs = 1;
-};
-
-class cCountedRenderer : public cIKWGlyphRenderer
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    bool Attach(cIKWFont*) override { return true; }
-    bool Detach(cIKWFont*) override { return true; }
-    bool BeginDraw(cIKWFont*, cIKWBitmap*, Uint32) override { return true; }
-    bool EndDraw(cIKWFont*, cIKWBitmap*, Uint32) override { return true; }
-    bool DrawGlyphs(cIKWFont*, cIKWBitmap*, const GlyphQuad*, Uint32, Uint32, const Uint32*,
-                    const KWRect*) override
-    {
-        return true;
-    }
     Uint32 refs = 1;
 };
 
@@ -242,7 +224,7 @@ TEST_F(FontManager, RemoveFamilyDropsFacesAndTheirFontsButAnswersFalse)
 
 TEST_F(FontManager, ShutdownReleasesTheCacheAndTheRendererAndKeepsTheRanges)
 {
-    cCountedRenderer first, second;
+    cRecordingRenderer first, second;
     manager->SetGlyphRenderer(&first);
     manager->SetGlyphRenderer(&second);
     EXPECT_EQ(first.refs, 1u);

@@ -11,6 +11,7 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
+#include "tests/ui/FontStandIn.h"
 #include "tests/ui/LayoutTestSupport.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -18,7 +19,6 @@
 #include "ui/controls/cIKWWinFolders.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
-#include "ui/fonts/cIKWFont.h"
 #include "ui/layout/cIKWMarkupSymbolTable.h"
 #include "ui/layout/cIKWWinLayoutNode.h"
 #include "util/cPXString.h"
@@ -29,7 +29,7 @@
 #include <vector>
 
 // A font known by its name.
-class cTestFont final : public cIKWFont
+class cTestFont final : public cFontStandIn
 {
 public:
     explicit cTestFont(const char* name) : name(name) {}

@@ -3,14 +3,16 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
 #include "framework/cKWFrameWork.h"
+#include "ui/fonts/cKWFont.h"
 #include "ui/fonts/cKWFontManager.h"
+#include "ui/fonts/cKWGlyphRenderer.h"
 #include "util/cKWRefPtr.h"
 
 cKWFontDirector::cKWFontDirector()
 {
     RegisterClass(kKWFontManagerSysServiceID, cKWFontManager::Create);
-    // Waits for the font object: register kKWCLSIDFont.
-    // Waits for the glyph renderer: register kKWCLSIDGlyphRenderer.
+    RegisterClass(kKWCLSIDFont, cKWFont::Create);
+    RegisterClass(kKWCLSIDGlyphRenderer, cKWGlyphRenderer::Create);
 }
 
 bool cKWFontDirector::OnStart(cIKWCOM* com)

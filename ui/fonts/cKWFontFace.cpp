@@ -1,10 +1,12 @@
 #include "ui/fonts/cKWFontFace.h"
 
+#include "ui/fonts/KWGlyphNames.h"
 #include "ui/fonts/scaler/SfntTables.h"
 #include "util/PXText.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -232,4 +234,97 @@ Uint32 cKWFontFace::GetStyle()
     if (subfamily.Find("bold", 0, true) >= 0)
         style |= 1;
     return style;
+}
+
+bool cKWFontFace::SetTransform(Sint32 matrix[4])
+{
+    if (!IsOpen())
+        return false;
+    int error = 0;
+    ScalerSetTransform(mpContext, 1, 72, 72, matrix, 1, &error);
+    if (error)
+        Forget();
+    return !error;
+}
+
+Uint16 cKWFontFace::CharToGlyph(Uint32 character)
+{
+    if (!IsOpen())
+        return 0;
+    int error = 0;
+    const Uint16 glyph = ScalerCharToGlyph(mpContext, character, &error);
+    if (error)
+    {
+        Forget();
+        return 0;
+    }
+    return glyph;
+}
+
+bool cKWFontFace::HasGlyph(Uint32 character)
+{
+    if (!IsOpen())
+        return false;
+    int error = 0;
+    const int has = ScalerHasGlyph(mpContext, character, 0, &error);
+    if (error)
+    {
+        Forget();
+        return false;
+    }
+    return has != 0;
+}
+
+Uint16 cKWFontFace::_GlyphOfName(const char* name)
+{
+    int error = 0;
+    const Uint32 code = ScalerGlyphNameToCode(mpContext, name, &error);
+    if (error)
+    {
+        Forget();
+        return 0;
+    }
+    return code ? CharToGlyph(code) : 0;
+}
+
+Uint16 cKWFontFace::GlyphByName(Uint16 character)
+{
+    const auto known = mNameGlyphs.find(character);
+    if (known != mNameGlyphs.end())
+        return known->second;
+    if (!IsOpen())
+        return 0;
+    Uint16 glyph = 0;
+    if (const char* name = KWGlyphNameOf(character))
+        glyph = _GlyphOfName(name);
+    if (glyph == 0 && IsOpen())
+    {
+        char name[8];
+        std::snprintf(name, sizeof(name), "uni%04X", character);
+        glyph = _GlyphOfName(name);
+    }
+    if (glyph != 0)
+        mNameGlyphs[character] = glyph;
+    return glyph;
+}
+
+bool cKWFontFace::RenderGlyph(Uint16 glyph, Sint32 mode)
+{
+    if (!IsOpen())
+        return false;
+    int error = 0;
+    ScalerRenderGlyph(mpContext, glyph, 0, 0, mode, mRenderFlags, &error);
+    if (error)
+        Forget();
+    return !error;
+}
+
+void cKWFontFace::ReleaseGlyph()
+{
+    if (!IsOpen())
+        return;
+    int error = 0;
+    ScalerReleaseGlyph(mpContext, 1, &error);
+    if (error)
+        Forget();
 }

@@ -32,6 +32,20 @@ public:
     bool GetName(cIKWString& out, Uint32 nameId);
     // Bit 0 bold, bit 1 italic.
     Uint32 GetStyle();
+    bool IsFixedPitch() const { return mpContext && mpContext->isFixedPitch; }
+    // The scaling at 72 dots per inch with hinting and embedded bitmaps; false after an error,
+    // which closes the face.
+    bool SetTransform(Sint32 matrix[4]);
+    // 0 when the character has no glyph or after an error, which closes the face.
+    Uint16 CharToGlyph(Uint32 character);
+    // Through the scaler's encoding only; false after an error, which closes the face.
+    bool HasGlyph(Uint32 character);
+    // A Type 1 glyph by the character's glyph name, then by "uniXXXX"; 0 when none has one.
+    Uint16 GlyphByName(Uint16 character);
+    // The glyph's image into the context, monochrome (0) or coverage bytes (3); false after an
+    // error, which closes the face. ReleaseGlyph lets the image go again.
+    bool RenderGlyph(Uint16 glyph, Sint32 mode);
+    void ReleaseGlyph();
 
     ScalerMemory* GetMemory() const { return mpMemory; }
     ScalerFont* GetFont() const { return mpFont; }
@@ -45,6 +59,8 @@ private:
     void Forget();
     // Asks the scaler for one name; true when it found one.
     bool FetchName(Uint16 languageId, Uint16 nameId, bool anyEncoding);
+    // The glyph of the character the Type 1 font's encoding gives the name.
+    Uint16 _GlyphOfName(const char* name);
 
     ScalerMemory* mpMemory = nullptr;
     ScalerFont* mpFont = nullptr;

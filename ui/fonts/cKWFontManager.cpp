@@ -1,13 +1,15 @@
 #include "ui/fonts/cKWFontManager.h"
 
 #include "framework/KWFrameWorkIDs.h"
+#include "framework/cIKWCOM.h"
 #include "platform/PXPlatformShell.h"
 #include "ui/cIKWGlyphRenderer.h"
+#include "ui/fonts/cKWFont.h"
 #include "ui/fonts/cKWFontFace.h"
-#include "ui/fonts/cIKWFont.h"
+#include "util/PXFields.h"
+#include "util/PXFileSystem.h"
 #include "util/PXMemory.h"
 #include "util/PXPath.h"
-#include "util/PXFileSystem.h"
 #include "util/cPXDirectoryIterator.h"
 #include "util/cPXFile.h"
 
@@ -23,6 +25,27 @@ cPXString FontManagerLower(const cIKWString& text)
     cPXString lower(text);
     lower.MakeLower();
     return lower;
+}
+
+bool FontManagerEndsInSeparator(const cPXString& folder)
+{
+    return !folder.IsEmpty() && (folder.EndsWith("/") || folder.EndsWith("\\"));
+}
+
+// The system keeps its faces in sub-folders of its font folder: the first file of the name
+// found there, depth first; else the name in the font folder itself.
+cPXString FontManagerSystemFontPath(const cPXString& name)
+{
+    const cPXString folder(PXPlatformGetFontsFolder());
+    const cPXString direct = folder + name;
+    // Only a bare name is looked for deeper, and never as a wildcard pattern.
+    if (name.IsEmpty() || PXFileExists(direct) || name.Find("/", 0) >= 0 ||
+        name.Find("*", 0) >= 0 || name.Find("?", 0) >= 0)
+        return direct;
+    cPXDirectoryIterator search(folder, name);
+    std::vector<cPXString> paths;
+    search.CollectFiles(folder, paths, true);
+    return paths.empty() ? direct : paths.front();
 }
 
 } // namespace
@@ -171,60 +194,219 @@ Uint32 cKWFontManager::DetectFontFileType(const cIKWString& given)
     return 0;
 }
 
-// Matching, the cache and the face reader come with the font object.
-cIKWFont* cKWFontManager::CreateFontOfKind(Uint32, Uint32, Uint32, Uint32, bool)
-{
-    return nullptr;
-}
-
-cIKWFont* cKWFontManager::OpenFontFile(const cIKWString&, Uint32, Uint32, bool)
-{
-    return nullptr;
-}
-
-cIKWFont* cKWFontManager::CreateFont(const cIKWString&, Uint32, Uint32, Uint32, bool)
-{
-    return nullptr;
-}
-
-Uint32 cKWFontManager::ReleaseFont(cIKWFont*)
-{
-    return 0;
-}
-
-bool cKWFontManager::AddFont(cIKWFont*)
-{
-    return false;
-}
-
 namespace
 {
 
-bool FontManagerEndsInSeparator(const cPXString& folder)
+constexpr Uint32 kFontManagerMaxNames = 32;
+
+// The score of a face against a request: lower is better.
+Uint32 FontManagerScore(const FontFaceEntry& face, const cPXString* names, Uint32 count,
+                        Uint32 pitch, Uint32 faceStyle)
 {
-    return !folder.IsEmpty() && (folder.EndsWith("/") || folder.EndsWith("\\"));
+    Uint32 score = 0;
+    if (count > 0)
+    {
+        const cPXString family = FontManagerLower(face.family);
+        score = 32;
+        for (Uint32 i = 0; i < count; ++i)
+            if (family == names[i])
+            {
+                score = i == 0 ? 0 : 2;
+                break;
+            }
+    }
+    else if (face.pitch != pitch)
+        score = 4;
+    if (face.style != faceStyle)
+        score += (face.style & ~faceStyle) ? 16 : 8;
+    return score;
 }
 
-// The system keeps its faces in sub-folders of its font folder: the first file of that name
-// found there, depth first.
-cPXString FontManagerFindSystemFont(const cPXString& name)
+cIKWFont* FontManagerFindCached(const FontFaceEntry& face, Uint32 size, Uint32 style)
 {
-    if (name.IsEmpty())
-        return {};
-    const cPXString folder(PXPlatformGetFontsFolder());
-    const cPXString direct = folder + name;
-    if (PXFileExists(direct))
-        return direct;
-    // Only a bare name is looked for deeper, and never as a wildcard pattern.
-    if (name.Find("/", 0) >= 0 || name.Find("*", 0) >= 0 || name.Find("?", 0) >= 0)
-        return {};
-    cPXDirectoryIterator search(folder, name);
-    std::vector<cPXString> paths;
-    search.CollectFiles(folder, paths, true);
-    return paths.empty() ? cPXString() : paths.front();
+    for (const auto& [font, cachedStyle] : face.fonts)
+        if (cachedStyle == style && font->GetSize() == size)
+        {
+            font->AddRef();
+            return font;
+        }
+    return nullptr;
 }
 
 } // namespace
+
+void cKWFontManager::_ApplyAliases(cPXString& name) const
+{
+    for (const auto& [replacement, names] : mAliases)
+        for (const cPXString& alias : names)
+            if (alias.IsEqual(name, false) && !mKnownFamilies.count(name))
+            {
+                name = FontManagerLower(replacement);
+                break;
+            }
+}
+
+cIKWFont* cKWFontManager::CreateFont(const cIKWString& faceList, Uint32 pitch, Uint32 size,
+                                     Uint32 style, bool share)
+{
+    const cPXString list = FontManagerLower(faceList);
+    cPXString names[kFontManagerMaxNames];
+    Uint32 count = kFontManagerMaxNames;
+    // More names than there is room for: the first ones are kept.
+    PXSplitQuotedFields(list.c_str(), list.size(), ',', names, count);
+    if (count == 1 && names[0].IsEmpty())
+        count = 0;
+    const Uint32 faceStyle = style & ~0x3cu;
+    for (Uint32 i = count; i-- > 0;)
+        _ApplyAliases(names[i]);
+
+    Uint32 best = 1000;
+    const std::pair<const cPXString, FontFaceEntry>* bestFace = nullptr;
+    for (const auto& face : mFaces)
+    {
+        const Uint32 score = FontManagerScore(face.second, names, count, pitch, faceStyle);
+        if (score < best)
+        {
+            best = score;
+            bestFace = &face;
+        }
+    }
+    if (!bestFace)
+        return nullptr;
+    if (share)
+        if (cIKWFont* cached = FontManagerFindCached(bestFace->second, size, style))
+            return cached;
+    return OpenFontFile(bestFace->first, size, style, share);
+}
+
+cIKWFont* cKWFontManager::CreateFontOfKind(Uint32 pitch, Uint32 size, Uint32 style, Uint32 color,
+                                           bool share)
+{
+    cIKWFont* font = CreateFont(cPXString(), pitch, size, style, share);
+    if (font)
+        font->SetColor(color, kKWFontColorUnset);
+    return font;
+}
+
+Uint32 cKWFontManager::_RenderModeFor(cIKWFont* font, Uint32 size) const
+{
+    if (mSizeRangeLow <= size && size <= mSizeRangeHigh)
+        return 1;
+    cPXString family;
+    font->GetFamilyName(family);
+    const std::pair<Uint32, Uint32>* range = FindFaceSizeRange(family);
+    if (range && range->first <= size && size <= range->second)
+        return 1;
+    return mDefaultRenderMode;
+}
+
+cIKWFont* cKWFontManager::OpenFontFile(const cIKWString& given, Uint32 size, Uint32 style,
+                                       bool share)
+{
+    cPXString path(given);
+    if (!PXFileExists(path))
+        path = FontManagerSystemFontPath(path);
+    if (size == 0)
+        return nullptr;
+    const auto face = mFaces.find(path);
+    if (share && face != mFaces.end())
+        if (cIKWFont* cached = FontManagerFindCached(face->second, size, style))
+            return cached;
+
+    cIKWFont* font = nullptr;
+    cIKWCOM* com = KWGetCOM();
+    void* made = nullptr;
+    if (com && com->GetClassObject(kKWCLSIDFont, kKWIIDFont, &made))
+        font = static_cast<cIKWFont*>(made);
+    else
+    {
+        font = new cKWFont;
+        font->AddRef();
+    }
+    font->SetFilePath(path);
+    font->SetSize(size);
+    font->SetStyle(style, true);
+    font->SetEncoding(mDefaultEncoding);
+    font->SetGlyphRenderer(mpGlyphRenderer);
+    if (!font->Open())
+    {
+        font->Release();
+        return nullptr;
+    }
+    font->SetRenderMode(_RenderModeFor(font, size));
+    if (share)
+    {
+        // The creation's reference becomes the cache's.
+        if (face != mFaces.end())
+            face->second.fonts.emplace_back(font, style);
+        else
+        {
+            FontFaceEntry entry = _EntryOf(font);
+            entry.fonts.emplace_back(font, style);
+            RegisterFace(path, std::move(entry));
+        }
+    }
+    font->AddRef();
+    if (!share)
+        font->Release();
+    return font;
+}
+
+FontFaceEntry cKWFontManager::_EntryOf(cIKWFont* font)
+{
+    FontFaceEntry entry;
+    font->GetFamilyName(entry.family);
+    entry.style = font->GetStyle();
+    entry.pitch = font->GetPitch();
+    return entry;
+}
+
+Uint32 cKWFontManager::ReleaseFont(cIKWFont* font)
+{
+    Uint32 result = 0;
+    for (auto& [path, entry] : mFaces)
+        for (auto it = entry.fonts.begin(); it != entry.fonts.end();)
+        {
+            if (it->first != font)
+            {
+                ++it;
+                continue;
+            }
+            result = font->Release();
+            if (result == 1)
+            {
+                result = font->Release();
+                it = entry.fonts.erase(it);
+            }
+            else
+                ++it;
+        }
+    return result;
+}
+
+bool cKWFontManager::AddFont(cIKWFont* font)
+{
+    if (!font)
+        return false;
+    cPXString path;
+    font->GetFilePath(path);
+    const auto face = mFaces.find(path);
+    if (face == mFaces.end())
+    {
+        FontFaceEntry entry = _EntryOf(font);
+        font->AddRef();
+        entry.fonts.emplace_back(font, font->GetStyle());
+        RegisterFace(path, std::move(entry));
+        return true;
+    }
+    const Uint32 size = font->GetSize();
+    for (const auto& [cached, style] : face->second.fonts)
+        if (cached->GetSize() == size)
+            return false;
+    font->AddRef();
+    face->second.fonts.emplace_back(font, font->GetStyle());
+    return true;
+}
 
 bool cKWFontManager::AddFontFile(const cIKWString& given)
 {
@@ -233,8 +415,8 @@ bool cKWFontManager::AddFontFile(const cIKWString& given)
         return false;
     if (!PXFileExists(path))
     {
-        path = FontManagerFindSystemFont(path);
-        if (path.IsEmpty() || mFaces.count(path))
+        path = FontManagerSystemFontPath(path);
+        if (!PXFileExists(path) || mFaces.count(path))
             return false;
     }
     cKWFontFace face;

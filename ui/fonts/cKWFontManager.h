@@ -2,6 +2,7 @@
 
 #include "framework/cIKWSystemService.h"
 #include "ui/cIKWFontManager.h"
+#include "ui/fonts/cIKWFont.h"
 #include "util/cPXString.h"
 
 #include <map>
@@ -9,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-constexpr Uint32 kKWCLSIDFont = 0x1aa404ac;
 constexpr Sint32 kKWFontManagerPriority = 900000;
 
 // One registered font file: its cached font objects and what the file says of its face.
@@ -45,8 +45,7 @@ public:
     void SetRenderModeSizeRange(Sint32 low, Sint32 high, const cIKWString* family) override;
     cIKWFont* CreateFontOfKind(Uint32 pitch, Uint32 size, Uint32 style, Uint32 color,
                                bool share) override;
-    cIKWFont* OpenFontFile(const cIKWString& path, Uint32 size, Uint32 style,
-                           bool share) override;
+    cIKWFont* OpenFontFile(const cIKWString& path, Uint32 size, Uint32 style, bool share) override;
     cIKWFont* CreateFont(const cIKWString& faceList, Uint32 pitch, Uint32 size, Uint32 style,
                          bool share) override;
     Uint32 ReleaseFont(cIKWFont* font) override;
@@ -93,6 +92,13 @@ public:
 private:
     // Releases the cache's reference of every font of the entry.
     static void ReleaseFonts(FontFaceEntry& entry);
+    // A face entry with the open font's family, style and pitch and no fonts.
+    static FontFaceEntry _EntryOf(cIKWFont* font);
+    // Replaces a lower-cased name that is no known family by the replacements it is an alias
+    // of, in key order, each taking the name as the one before left it.
+    void _ApplyAliases(cPXString& name) const;
+    // 1 inside the global size range or the family's, else the default.
+    Uint32 _RenderModeFor(cIKWFont* font, Uint32 size) const;
 
     bool mbInitialised = false;
     Uint32 mRefCount = 0;
