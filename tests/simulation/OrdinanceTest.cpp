@@ -288,6 +288,22 @@ TEST_F(OrdinanceTest, FeesLandInTheNextMonthsTotals)
     }
 }
 
+TEST_F(OrdinanceTest, TheSimulationsStartSumsTheAmountsAsTheyStandAndKeepsTheFees)
+{
+    OrdinanceExemplar(1, -500, -200);
+    cVYROrdinanceSimulator& ordinances = Simulator();
+    NewMonth();
+    ordinances.SetOrdinanceOn(1, true);
+    Posted();
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageZurBegin);
+    EXPECT_TRUE(static_cast<cIKWMessageTarget*>(simulator.get())->DoMessage(message));
+    // The enact fee's 500 that switching on added to the month's amount, not recomputed.
+    EXPECT_EQ(ordinances.GetMonthlyIncome(), 500);
+    EXPECT_EQ(ordinances.GetMonthlyExpenses(), 0);
+    EXPECT_EQ(ordinances.GetPendingFees(), -500);
+    EXPECT_TRUE(Posted().empty());
+}
+
 TEST_F(OrdinanceTest, EnactingTwiceAnnouncesOnceAndAWithdrawalRepealsFirst)
 {
     OrdinanceExemplar(1, -500, -200);
@@ -401,9 +417,9 @@ TEST_F(OrdinanceTest, ALoadedCityKeepsItsOrdinancesTunedByTheirCurrentExemplars)
     EXPECT_TRUE(loaded->IsOrdinanceOn(1));
     // A new exemplar since the save makes no ordinance; the saved one follows its exemplar.
     cKWRefPtr<cIKWExemplar> tuning;
-    ASSERT_TRUE(manager->GetResource({kKWExemplarType, kOrdinanceTestGroup + 1,
-                                      kVYROrdinanceSimpleCID},
-                                     kKWExemplarIID, tuning.AsPPVoid(), 0, 0));
+    ASSERT_TRUE(
+        manager->GetResource({kKWExemplarType, kOrdinanceTestGroup + 1, kVYROrdinanceSimpleCID},
+                             kKWExemplarIID, tuning.AsPPVoid(), 0, 0));
     SetPropertySint64(tuning->GetPropertySet(), kOrdinanceTestEnactFee, -900);
     OrdinanceExemplar(2);
     Pack();
