@@ -78,6 +78,10 @@
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/industrial/cVYRIndustrialSimulator.h"
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
+#include "simulation/ordinances/cVYROrdinanceSimple.h"
+#include "simulation/ordinances/cVYROrdinanceSimulator.h"
+#include "simulation/parks/cVYRParkManager.h"
+#include "simulation/weather/cVYRWeatherSimulator.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
@@ -228,6 +232,10 @@ const sGameClass kGameClasses[] = {
     {kVYRFloraSimulatorCID, cVYRFloraSimulator::Create},
     {kVYRIndustrialSimulatorCID, cVYRIndustrialSimulator::Create},
     {kVYRPollutionSimulatorCID, cVYRPollutionSimulator::Create},
+    {kVYRWeatherSimulatorCID, cVYRWeatherSimulator::Create},
+    {kVYROrdinanceSimpleCID, cVYROrdinanceSimple::Create},
+    {kVYROrdinanceSimulatorCID, cVYROrdinanceSimulator::Create},
+    {kVYRParkManagerCID, cVYRParkManager::Create},
     // Waits for gfx/directx/ and gfx/software/: the DirectX (kKWGDriverDirectXID) and software
     // (kKWGDriverSoftwareID) drivers register beside the OpenGL one.
     {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},

@@ -52,6 +52,9 @@
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
+#include "simulation/ordinances/cVYROrdinanceSimple.h"
+#include "simulation/ordinances/cVYROrdinanceSimulator.h"
+#include "simulation/parks/cVYRParkManager.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
 #include "simulation/pollution/cVYRPollutionSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
@@ -63,6 +66,7 @@
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
+#include "simulation/weather/cVYRWeatherSimulator.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/LayoutScripts.h"
 #include "util/PXMemory.h"
@@ -712,6 +716,9 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _WriteFreshRecordSeeds<cVYRNetworkManager>(root / "network_manager_record",
                                                       "networks") &&
            _WriteFreshRecordSeeds<cVYRNetworkLotManager>(root / "network_lot_record", "lots") &&
+           _CitySimulatorSeeds<cVYRWeatherSimulator>(root / "weather_ordinance_park_records") &&
+           _WriteFreshRecordSeeds<cVYROrdinanceSimple, cVYROrdinanceSimulator, cVYRParkManager>(
+               root / "weather_ordinance_park_records", "ordinance") &&
            _NetworkPieceSeeds(root);
 }
 

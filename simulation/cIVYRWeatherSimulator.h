@@ -3,17 +3,64 @@
 #include "city/cIVYRCitySubsystem.h"
 #include "util/PXTypes.h"
 
+#include <vector>
+
 constexpr Uint32 kVYRWeatherSimulatorIID = 0xc6c66245;
 
 // Posted when the month step finds a new season.
 constexpr Uint32 kVYRMessageSeasonChange = 0x6716a4e5;
+// Posted when a weekly step finishes a pass over the weather grid.
+constexpr Uint32 kVYRMessageWeatherCycleCompleted = 0x6716a4e6;
+// Posted on every recomputation of the moisture map.
+constexpr Uint32 kVYRMessageMoistureMapChanged = 0x09b6d58e;
 
-// The weather simulator, as the simulators that follow the seasons ask it.
+// The city's climate on a grid of 16 m weather cells indexed [x][z]. The operations past the
+// season and the moisture band answer as a city without weather would, so that stand-ins need
+// only what they are asked for.
 class cIVYRWeatherSimulator : public cIVYRCitySubsystem
 {
 public:
+    // Brings the maps up to date; once per object.
+    virtual bool Start() { return false; }
+    virtual Float32 GetCellSizeX() const { return 16.0f; }
+    virtual Float32 GetCellSizeZ() const { return 16.0f; }
+    virtual Sint32 GetWidth() const { return 0; }
+    virtual Sint32 GetDepth() const { return 0; }
+    virtual void WorldToWeatherCell(Float32, Float32, Sint32& cellX, Sint32& cellZ) const
+    {
+        cellX = cellZ = 0;
+    }
+    virtual void WeatherCellToWorld(Sint32, Sint32, Float32& x, Float32& z) const { x = z = 0; }
+    virtual void WeatherCellToCityCell(Sint32, Sint32, Sint32& cityX, Sint32& cityZ) const
+    {
+        cityX = cityZ = 0;
+    }
+    virtual void CityCellToWeatherCell(Sint32, Sint32, Sint32& cellX, Sint32& cellZ) const
+    {
+        cellX = cellZ = 0;
+    }
     // 0 to 3, the quarters of the seasonal year.
     virtual Sint32 GetSeason() const = 0;
-    // 0 to 15: the weather's 8-bit value at the point, by sixteenths.
-    virtual Sint32 GetWeatherBand(Float32 x, Float32 z) const = 0;
+    // The calendar month, six months on in the southern hemisphere.
+    virtual Sint32 GetSeasonMonth() const { return 1; }
+    // The changed area in whole metres, both corners included.
+    virtual void RecomputeMoisture(Sint32, Sint32, Sint32, Sint32) {}
+    virtual Uint8 GetMoistureAt(Float32, Float32) const { return 0; }
+    // The moisture bytes, [x][z].
+    virtual const std::vector<std::vector<Uint8>>* GetMoistureMap() const { return nullptr; }
+    // 0 to 15: the moisture byte at the point, by sixteenths.
+    virtual Sint32 GetMoistureLevelAt(Float32 x, Float32 z) const = 0;
+    virtual void FillHumidityRect(Float32, Float32, Float32, Float32, Float32) {}
+    virtual Float32 GetHumidityAt(Float32, Float32) const { return 0.0f; }
+    // The wind's strength; the direction, of length 1, goes to directionXZ when one is given.
+    virtual Float32 GetWind(Float32* directionXZ) const
+    {
+        if (directionXZ)
+            directionXZ[0] = directionXZ[1] = 0.0f;
+        return 0.0f;
+    }
+    virtual Float32 GetWindAt(Float32, Float32, Float32* directionXZ) const
+    {
+        return GetWind(directionXZ);
+    }
 };

@@ -35,14 +35,14 @@ public:
 class cFakeOrdinances : public cStandIn<cIVYROrdinanceSimulator>
 {
 public:
-    Float32 GetEffectProduct(Uint32 id, Uint32) override
+    Float32 MultiplyOrdinanceProperty(Uint32 id, Uint32) override
     {
         const auto it = products.find(id);
         return it == products.end() ? 1.0f : it->second;
     }
-    Sint32 GetEffectSum(Uint32, Uint32) override { return 0; }
+    Sint32 SumOrdinanceProperty(Uint32, Uint32) override { return 0; }
     Sint64 GetMonthlyIncome() const override { return income; }
-    Sint64 GetMonthlyExpense() const override { return expense; }
+    Sint64 GetMonthlyExpenses() const override { return expense; }
 
     std::map<Uint32, Float32> products;
     Sint64 income = 0;

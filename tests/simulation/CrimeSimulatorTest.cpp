@@ -463,13 +463,13 @@ TEST_F(cCrimeSimulatorTest, TheAverageCrimeCountsOnlyZonedLand)
 class cCrimeOrdinances : public cStandIn<cIVYROrdinanceSimulator>
 {
 public:
-    Float32 GetEffectProduct(Uint32 propertyId, Uint32 index) override
+    Float32 MultiplyOrdinanceProperty(Uint32 propertyId, Uint32 index) override
     {
         return propertyId == 0x28ed0380 && index == 0 ? factor : 1.0f;
     }
-    Sint32 GetEffectSum(Uint32, Uint32) override { return 0; }
+    Sint32 SumOrdinanceProperty(Uint32, Uint32) override { return 0; }
     Sint64 GetMonthlyIncome() const override { return 0; }
-    Sint64 GetMonthlyExpense() const override { return 0; }
+    Sint64 GetMonthlyExpenses() const override { return 0; }
     Float32 factor = 1.0f;
 };
 

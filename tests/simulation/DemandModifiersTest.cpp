@@ -97,10 +97,13 @@ public:
 class cEffects : public cStandIn<cIVYROrdinanceSimulator>
 {
 public:
-    Float32 GetEffectProduct(Uint32 id, Uint32) override { return id == 0x2a651010 ? 1.2f : 1.0f; }
-    Sint32 GetEffectSum(Uint32, Uint32) override { return 0; }
+    Float32 MultiplyOrdinanceProperty(Uint32 id, Uint32) override
+    {
+        return id == 0x2a651010 ? 1.2f : 1.0f;
+    }
+    Sint32 SumOrdinanceProperty(Uint32, Uint32) override { return 0; }
     Sint64 GetMonthlyIncome() const override { return 0; }
-    Sint64 GetMonthlyExpense() const override { return 0; }
+    Sint64 GetMonthlyExpenses() const override { return 0; }
 };
 
 class cRegionalNation : public cIVYRNation

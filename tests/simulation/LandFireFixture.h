@@ -62,7 +62,7 @@ class cFireWeather : public cStandIn<cIVYRWeatherSimulator>
 {
 public:
     Sint32 GetSeason() const override { return season; }
-    Sint32 GetWeatherBand(Float32, Float32) const override { return 0; }
+    Sint32 GetMoistureLevelAt(Float32, Float32) const override { return 0; }
     Sint32 season = 0;
 };
 

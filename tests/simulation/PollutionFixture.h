@@ -66,10 +66,11 @@ public:
 class cPollutionOrdinances : public cFakeOrdinances
 {
 public:
-    Float32 GetEffectProduct(Uint32 id, Uint32 index) override
+    Float32 MultiplyOrdinanceProperty(Uint32 id, Uint32 index) override
     {
         const auto it = effects.find({id, index});
-        return it == effects.end() ? cFakeOrdinances::GetEffectProduct(id, index) : it->second;
+        return it == effects.end() ? cFakeOrdinances::MultiplyOrdinanceProperty(id, index)
+                                   : it->second;
     }
     std::map<std::pair<Uint32, Uint32>, Float32> effects;
 };

@@ -1,0 +1,6 @@
+#pragma once
+
+// The weight of a source sample at the signed distance x, in kernel units, from the point being
+// reconstructed: the Catmull-Rom cubic, 1 at 0, 0 at every other integer and from 2 on. The
+// caller scales each filter phase to its own total. NaN and infinities weigh 0.
+double CubicKernelWeight(double x);
