@@ -6,6 +6,7 @@
 #include "city/cIVYROccupantManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
+#include "framework/cKWCommandParameters.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
@@ -25,6 +26,7 @@
 #include "util/cPXCommandLine.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -80,6 +82,10 @@ void cVYRFloraSimulator::_OnInit()
     VYRTakeSubsystem(mpOccupantManager, kVYRSubsystemOccupantManager);
     VYRTakeSubsystem(mpWeather, kVYRSubsystemWeatherSimulator);
     VYRTakeSubsystem(mpTerrain, kVYRSubsystemTerrain);
+    VYRTakeSubsystem(mpDriver, kVYRSubsystemSimulator);
+    // Waits for terrain/: take the lot manager's ground-height query.
+    if (!mpBlocking)
+        mpBlocking = new cVYRFloraBlockingFilter();
     cIVYRCity* city = VYRGetCity();
     if (city)
     {
@@ -120,9 +126,11 @@ void cVYRFloraSimulator::_OnShutdown()
         cheats->RemoveNotificationTarget(static_cast<cIKWMessageTarget*>(this), kCheatCode);
         cheats->UnregisterCheatCode(kCheatCode);
     }
+    mpBlocking.Reset();
     mpTerrain.Reset();
     mpOccupantManager.Reset();
     mpWeather.Reset();
+    mpDriver.Reset();
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
         commands->UnregisterCommand(kVYRCommandPlaceFlora);
 }
@@ -186,7 +194,32 @@ bool cVYRFloraSimulator::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessageZurNewMonth:
             mCurrentDay = message->GetData(1);
-            // Waits for simulation/flora/: the life cycle's monthly pass.
+            RunMonthlyPass();
+            break;
+        case kVYRMessageZurNewDay:
+            AdvanceBurntRemoval();
+            break;
+        case kVYRMessageInsertOccupant:
+        case kVYRMessageRemoveOccupant:
+        {
+            cKWRefPtr<cIVYROccupant> occupant;
+            if (!message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()) || !occupant)
+                break;
+            // A placement preview is no occupant of the city yet.
+            const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+            if (properties && properties->HasProperty(kPreviewProperty))
+                break;
+            if (message->GetType() == kVYRMessageInsertOccupant)
+                _OnOccupantInserted(occupant.get());
+            else
+                _OnOccupantRemoved(occupant.get());
+            break;
+        }
+        case kVYRCommandPlaceFlora:
+            _OnPlaceFloraCommand(*message);
+            break;
+        case kVYRMessageTerrainHeightsChanged:
+            _OnTerrainHeightsChanged(*message);
             break;
         case kKWMessageExemplarChanged:
         {
@@ -216,16 +249,73 @@ void cVYRFloraSimulator::DoCheat(const char* text)
     if (command == "on")
         mbSimulationOn = true;
     else if (command == "off")
-        // Waits for simulation/flora/: the life cycle removes every flora as the simulation stops.
-        mbSimulationOn = false;
+        SetSimulationOn(false);
     else if (command == "preserve")
         mbPreserve = !off;
     else if (command == "propogation")
         mbPropagationForced = mbPropagationActive = !off;
     else if (command == "blast")
     {
-        // Waits for simulation/flora/: placement plants the clusters.
+        // A missing number reads as 0.
+        const auto number = [&words](Uint32 index)
+        {
+            return index < words.GetArgumentCount()
+                       ? PXStrToUint32(std::string(words.GetArgument(index).view()).c_str())
+                       : 0u;
+        };
+        _Blast(number(2), number(3), number(4));
     }
+}
+
+void cVYRFloraSimulator::_Blast(Uint32 clusters, Uint32 attempts, Uint32 radius)
+{
+    const Float64 r = radius;
+    for (Uint32 i = 0; i < clusters; ++i)
+    {
+        const Float64 cx = mRandom.NextDouble() * mCityWidth;
+        const Float64 cz = mRandom.NextDouble() * mCityDepth;
+        for (Uint32 j = 0; j < attempts; ++j)
+        {
+            const Float32 x = static_cast<Float32>(cx + mRandom.Gaussian() * r);
+            const Float32 z = static_cast<Float32>(cz + mRandom.Gaussian() * r);
+            if (!(0.0f <= x && x < mCityWidth && 0.0f <= z && z < mCityDepth))
+                continue;
+            Float32 suitability = 0.0f;
+            TryPlantFlora(ChooseFloraType(x, z, suitability), x, z);
+        }
+    }
+}
+
+void cVYRFloraSimulator::_OnPlaceFloraCommand(cIKWMessage& message)
+{
+    const auto* input = message.GetDataAs<cKWCommandParameters>(1);
+    if (!input)
+        return;
+    Uint32 id = 0;
+    Float32 x = 0.0f;
+    Float32 z = 0.0f;
+    // A script's numbers reach the terrain and the cell conversions: only places in the city.
+    if (!input->GetParameter(0).GetUint32(id) || !input->GetParameter(1).GetFloat32(x) ||
+        !input->GetParameter(2).GetFloat32(z) ||
+        !(0.0f <= x && x < mCityWidth && 0.0f <= z && z < mCityDepth))
+        return;
+    Float32 position[3] = {x, -1.0f, z};
+    PlaceFlora(id, position, false);
+}
+
+void cVYRFloraSimulator::_OnTerrainHeightsChanged(cIKWMessage& message)
+{
+    if (!mpTerrain || !mpTerrain->IsInitialized())
+        return;
+    const Uint32 xs = message.GetData(1);
+    const Uint32 zs = message.GetData(2);
+    const Sint32 rect[4] = {
+        std::max(static_cast<Sint32>(xs >> 16) - 1, 0),
+        std::max(static_cast<Sint32>(zs >> 16) - 1, 0),
+        std::min(static_cast<Sint32>(xs & 0xffff), mCellsX - 1),
+        std::min(static_cast<Sint32>(zs & 0xffff), mCellsZ - 1),
+    };
+    OnTerrainChanged(rect);
 }
 
 bool cVYRFloraSimulator::Write(cIKWWriteStream& stream)
