@@ -4,14 +4,19 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
+#include "city/cVYRFloraOccupant.h"
+#include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
-#include "framework/cKWCommandParameters.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "framework/cKWCommandParameters.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWDBRecord.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -28,6 +33,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 namespace
@@ -47,6 +53,34 @@ constexpr Uint32 kFloraRemovalsProperty = 0xc9dbdd01;
 constexpr Uint32 kFloraPassPeriodProperty = 0x8761abd0;
 constexpr Uint32 kFloraPlantingsProperty = 0x085489c7;
 constexpr Uint32 kFloraBandRangeProperty = 0xc9dbdd02;
+
+constexpr Uint32 kFloraRecordType = 0xc9bb3fc6;
+constexpr Uint32 kFloraRecordGroup = 0x4a664f83;
+const cKWPersistResourceKey kFloraCountKey(kFloraRecordType, 0xc9bb3fc7, 1);
+
+cKWRefPtr<cIKWDBTypedRecord> FloraOpenRecord(cIKWDBSegment& segment,
+                                             const cKWPersistResourceKey& key, bool write)
+{
+    cIKWDBRecord* opened = nullptr;
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    if (!segment.OpenRecord(key, &opened, write ? kKWDBRecordModeWrite : kKWDBRecordModeRead) ||
+        !opened)
+        return typed;
+    if (!opened->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()))
+    {
+        typed.Reset();
+        segment.CloseRecord(*opened);
+    }
+    opened->Release();
+    return typed;
+}
+
+void FloraCloseRecord(cIKWDBSegment& segment, cKWRefPtr<cIKWDBTypedRecord>& record)
+{
+    if (record)
+        segment.CloseRecord(*record->GetRecord());
+    record.Reset();
+}
 
 std::string FloraLowerWord(const cPXCommandLine& words, Uint32 index)
 {
@@ -110,7 +144,7 @@ void cVYRFloraSimulator::_OnInit()
         cheats->RegisterCheatCode(kCheatCode, cPXString("Ferny"));
         cheats->AddNotificationTarget(static_cast<cIKWMessageTarget*>(this), kCheatCode);
     }
-    // Waits for app/: import flora from the application's city-import segment.
+    // Waits for app/: ImportFlora from the application's city-import segment.
 }
 
 void cVYRFloraSimulator::_OnShutdown()
@@ -170,6 +204,81 @@ void cVYRFloraSimulator::_ReadTuning()
     const Uint32 t1 = truncate(Float64(mRandomPlantingsPerMonth) * mCityWidth);
     const Uint32 t2 = truncate(Float64(t1) * mCityDepth);
     mRandomPlantingsPerMonth = t2 >> 20;
+}
+
+void cVYRFloraSimulator::ImportFlora(cIKWDBSegment* segment)
+{
+    if (!segment)
+        return;
+    Uint32 count = 0;
+    {
+        cKWRefPtr<cIKWDBTypedRecord> record = FloraOpenRecord(*segment, kFloraCountKey, false);
+        if (record && !record->ReadUint32(&count))
+            count = 0;
+        FloraCloseRecord(*segment, record);
+    }
+    if (!mpOccupantManager)
+        return;
+    // Every flora has a record of its own: a count beyond the segment's records is damage.
+    count = std::min(count, segment->GetRecordCount(nullptr));
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        const cKWPersistResourceKey key(kFloraRecordType, kFloraRecordGroup, i);
+        if (!segment->DoesRecordExist(key))
+            continue;
+        cKWRefPtr<cIKWDBTypedRecord> record = FloraOpenRecord(*segment, key, false);
+        cKWRefPtr<cIKWReadStream> stream;
+        cKWRefPtr<cVYRFloraOccupant> plant(new cVYRFloraOccupant());
+        Float32 position[3] = {};
+        // A flora that does not read whole, or stands at no number, stays out of the city.
+        const bool read = record &&
+                          record->QueryInterface(kKWReadStreamIID, stream.AsPPVoid()) && stream &&
+                          static_cast<cIKWSerializableObject*>(plant.get())->Read(*stream);
+        FloraCloseRecord(*segment, record);
+        plant->GetPosition(position);
+        if (!read || !std::isfinite(position[0]) || !std::isfinite(position[1]) ||
+            !std::isfinite(position[2]))
+            continue;
+        plant->ClearFlags(kVYROccupantFlagFiled);
+        if (cVYRFloraType* type = GetFloraType(plant->GetTypeID()))
+            plant->SetTypeRecord(type);
+        plant->Init();
+        mpOccupantManager->InsertOccupant(plant.get(), 0);
+    }
+}
+
+bool cVYRFloraSimulator::ExportFlora(cIKWDBSegment* segment)
+{
+    if (!segment || !mpOccupantManager)
+        return true;
+    cVYROccupantRefList all;
+    mpOccupantManager->GetOccupantsInCellRectOfType(all, nullptr, nullptr, kVYROccupantTypeFlora,
+                                                    kAllOccupants);
+    {
+        cKWRefPtr<cIKWDBTypedRecord> record = FloraOpenRecord(*segment, kFloraCountKey, true);
+        if (record)
+            record->WriteUint32(static_cast<Uint32>(all.size()));
+        FloraCloseRecord(*segment, record);
+    }
+    Uint32 i = 0;
+    for (const cKWRefPtr<cIVYROccupant>& occupant : all)
+    {
+        const cKWPersistResourceKey key(kFloraRecordType, kFloraRecordGroup, i++);
+        cKWRefPtr<cIKWDBTypedRecord> record = FloraOpenRecord(*segment, key, true);
+        cKWRefPtr<cIKWWriteStream> stream;
+        cKWRefPtr<cIKWSerializableObject> persist;
+        if (record && record->QueryInterface(kKWWriteStreamIID, stream.AsPPVoid()) && stream &&
+            occupant->QueryInterface(kKWSerializableObjectIID, persist.AsPPVoid()) && persist)
+        {
+            // The record is of a flora not yet in the city that reads it.
+            occupant->ClearFlags(kVYROccupantFlagFiled);
+            persist->Write(*stream);
+            occupant->SetFlags(kVYROccupantFlagFiled);
+        }
+        FloraCloseRecord(*segment, record);
+    }
+    mpOccupantManager->ReleaseOccupantList(all);
+    return true;
 }
 
 Sint64 cVYRFloraSimulator::GetFloraDemolitionCost(cIVYROccupant*) const
@@ -366,6 +475,11 @@ bool cVYRFloraSimulator::Read(cIKWReadStream& stream)
     // The cell list is bounded by the record and by what a rectangle can pack.
     cVYRRandomCellIterator blocks;
     if (stream.IsFailed() || !VYRReadRandomCellIterator(stream, blocks))
+        return false;
+    // The list holds the blocks of 2 x 2 cells of the record's city, never more.
+    const Uint64 cityBlocks = static_cast<Uint64>(std::max(cellsX / 2, 0)) *
+                              static_cast<Uint64>(std::max(cellsZ / 2, 0));
+    if (blocks.cells.size() > cityBlocks)
         return false;
     cPXRandom::sState random;
     stream.ReadUint32(&random.integerState);

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+class cIKWDBSegment;
 class cIKWExemplar;
 class cIKWMessage;
 class cIVYRFloraOccupant;
@@ -47,6 +48,8 @@ public:
     static constexpr Uint32 kCheatCode = 0x095bdc9c;
     static constexpr Uint32 kBurntTypeID = 0x29cff3cb;
     static constexpr Uint32 kPreviewProperty = 0x029244db;
+    // No limit on an occupant query's list.
+    static constexpr Uint32 kAllOccupants = 0xffffffff;
     static constexpr Uint8 kFlagNoAutoChoice = 1;
     static constexpr Uint8 kFlagKeptWhileDormant = 2;
     static constexpr Uint8 kFlagCounterpart = 4;
@@ -111,6 +114,11 @@ public:
     void OnTerrainChanged(const Sint32 (&rect)[4]);
     void AdjustFloraHeight(cIVYROccupant* occupant, cIVYRFloraOccupant* flora);
 
+    // The flora of a city brought in through a segment, and the city's flora written into one:
+    // a count record, then a record per flora.
+    void ImportFlora(cIKWDBSegment* segment);
+    bool ExportFlora(cIKWDBSegment* segment);
+
     bool DoMessage(cIKWMessage* message) override;
     bool Write(cIKWWriteStream& stream) override;
     // Version 2 only; nothing changes on a refused record.
@@ -142,6 +150,8 @@ private:
     void _OnShutdown() override;
     void _ReadTuning();
     void _OnOccupantInserted(cIVYROccupant* occupant);
+    // Removes each listed flora and empties the list; false when a removal failed.
+    bool _RemoveListedFlora(cVYROccupantRefList& flora);
     void _OnOccupantRemoved(cIVYROccupant* occupant);
     void _OnPlaceFloraCommand(cIKWMessage& message);
     void _OnTerrainHeightsChanged(cIKWMessage& message);
@@ -151,6 +161,8 @@ private:
     Float32 _GetSeaLevel() const;
     Sint32 _GetWeatherBand(Float32 x, Float32 z) const;
     Uint32 _GetToday() const;
+    // The occupant's flora interface, or null when it is none.
+    static cKWRefPtr<cIVYRFloraOccupant> _FloraOf(cIVYROccupant* occupant);
     void _ComputeBlocksPerMonth();
     static void _ClearFloraTypes(bool families);
     // The shared type table, in ascending type id.

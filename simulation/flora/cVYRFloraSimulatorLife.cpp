@@ -6,24 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
 
-constexpr Uint32 kFloraLifeAllOccupants = std::numeric_limits<Uint32>::max();
 // Heights closer than this are the same ground.
 constexpr Float32 kFloraHeightTolerance = 0.001f;
 // Seeds one flora may cast in one seeding: a type's count is tuning from a plug-in.
 constexpr Float32 kFloraMostSeeds = 1000.0f;
-
-cKWRefPtr<cIVYRFloraOccupant> LifeFloraOf(cIVYROccupant* occupant)
-{
-    cKWRefPtr<cIVYRFloraOccupant> flora;
-    if (occupant && !occupant->QueryInterface(kVYRFloraOccupantIID, flora.AsPPVoid()))
-        flora.Reset();
-    return flora;
-}
 
 } // namespace
 
@@ -58,10 +48,10 @@ void cVYRFloraSimulator::RunMonthlyPass()
             const Sint32 maximum[2] = {2 * bx + 1, 2 * bz + 1};
             cVYROccupantRefList listed;
             mpOccupantManager->GetOccupantsInCellRectOfType(
-                listed, minimum, maximum, kVYROccupantTypeFlora, kFloraLifeAllOccupants);
+                listed, minimum, maximum, kVYROccupantTypeFlora, kAllOccupants);
             for (const cKWRefPtr<cIVYROccupant>& occupant : listed)
                 if (occupant->TestFlags(kVYROccupantFlagFiled))
-                    if (const cKWRefPtr<cIVYRFloraOccupant> flora = LifeFloraOf(occupant.get()))
+                    if (const cKWRefPtr<cIVYRFloraOccupant> flora = _FloraOf(occupant.get()))
                         UpdateFloraOccupant(flora.get());
             mpOccupantManager->ReleaseOccupantList(listed);
         }
@@ -159,7 +149,7 @@ void cVYRFloraSimulator::UpdateFloraOccupant(cIVYRFloraOccupant* flora)
 
 bool cVYRFloraSimulator::BurnFlora(cIVYROccupant* occupant)
 {
-    const cKWRefPtr<cIVYRFloraOccupant> flora = LifeFloraOf(occupant);
+    const cKWRefPtr<cIVYRFloraOccupant> flora = _FloraOf(occupant);
     if (!flora || !occupant->TestFlags(kVYROccupantFlagFiled))
         return false;
     if (flora->GetGrowthStage() == 3)
@@ -219,10 +209,8 @@ void cVYRFloraSimulator::SetSimulationOn(bool on)
         return;
     cVYROccupantRefList all;
     mpOccupantManager->GetOccupantsInCellRectOfType(all, nullptr, nullptr, kVYROccupantTypeFlora,
-                                                    kFloraLifeAllOccupants);
-    for (const cKWRefPtr<cIVYROccupant>& occupant : all)
-        RemoveFloraOccupant(occupant.get(), 0);
-    mpOccupantManager->ReleaseOccupantList(all);
+                                                    kAllOccupants);
+    _RemoveListedFlora(all);
 }
 
 void cVYRFloraSimulator::OnTerrainChanged(const Sint32 (&rect)[4])
@@ -233,10 +221,10 @@ void cVYRFloraSimulator::OnTerrainChanged(const Sint32 (&rect)[4])
     const Sint32 maximum[2] = {rect[2], rect[3]};
     cVYROccupantRefList listed;
     mpOccupantManager->GetOccupantsInCellRectOfType(listed, minimum, maximum,
-                                                    kVYROccupantTypeFlora, kFloraLifeAllOccupants);
+                                                    kVYROccupantTypeFlora, kAllOccupants);
     for (const cKWRefPtr<cIVYROccupant>& occupant : listed)
     {
-        const cKWRefPtr<cIVYRFloraOccupant> flora = LifeFloraOf(occupant.get());
+        const cKWRefPtr<cIVYRFloraOccupant> flora = _FloraOf(occupant.get());
         if (!flora)
             continue;
         Float32 position[3];

@@ -11,13 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <unordered_set>
 
 namespace
 {
 
-constexpr Uint32 kFloraAllOccupants = std::numeric_limits<Uint32>::max();
 // How far under the ground the clearance box reaches.
 constexpr Float32 kFloraClearanceDepth = 16.0f;
 constexpr Float32 kFloraBuildingMargin = 2.0f;
@@ -33,15 +31,15 @@ bool FloraBoxesOverlap(const Float32 (&aMin)[3], const Float32 (&aMax)[3], const
     return true;
 }
 
-cKWRefPtr<cIVYRFloraOccupant> FloraOf(cIVYROccupant* occupant)
+} // namespace
+
+cKWRefPtr<cIVYRFloraOccupant> cVYRFloraSimulator::_FloraOf(cIVYROccupant* occupant)
 {
     cKWRefPtr<cIVYRFloraOccupant> flora;
     if (occupant && !occupant->QueryInterface(kVYRFloraOccupantIID, flora.AsPPVoid()))
         flora.Reset();
     return flora;
 }
-
-} // namespace
 
 bool cVYRFloraBlockingFilter::IsOccupantIncluded(cIVYROccupant* occupant)
 {
@@ -157,7 +155,7 @@ bool cVYRFloraSimulator::CanPlaceFlora(Uint32 typeId, Float32 x, Float32 z, cIVY
         return true;
     cVYROccupantRefList blocking;
     mpOccupantManager->GetOccupants(blocking, minimum, maximum, mpBlocking.get(),
-                                    kFloraAllOccupants);
+                                    kAllOccupants);
     bool free = true;
     for (const cKWRefPtr<cIVYROccupant>& occupant : blocking)
     {
@@ -248,13 +246,13 @@ cIVYROccupant* cVYRFloraSimulator::PlaceFlora(Uint32 typeId, Float32 (&position)
             const Float32 maximum[3] = {position[0] + w, h + v, position[2] + w};
             cVYROccupantRefList near;
             mpOccupantManager->GetOccupantsInBoxOfType(near, minimum, maximum,
-                                                       kVYROccupantTypeFlora, kFloraAllOccupants);
+                                                       kVYROccupantTypeFlora, kAllOccupants);
             Float32 sum[2] = {2.0f * position[0], 2.0f * position[2]};
             Float32 n = 2.0f;
             Uint32 merged = 1;
             for (const cKWRefPtr<cIVYROccupant>& occupant : near)
             {
-                const cKWRefPtr<cIVYRFloraOccupant> other = FloraOf(occupant.get());
+                const cKWRefPtr<cIVYRFloraOccupant> other = _FloraOf(occupant.get());
                 if (!other)
                     continue;
                 const Uint32 t = IsChainNeighbour(other->GetTypeID(), typeId);
@@ -325,7 +323,12 @@ bool cVYRFloraSimulator::RemoveFloraInCellRect(const Sint32 (&rect)[4])
     const Sint32 maximum[2] = {rect[2], rect[3]};
     cVYROccupantRefList flora;
     mpOccupantManager->GetOccupantsInCellRectOfType(flora, minimum, maximum,
-                                                    kVYROccupantTypeFlora, kFloraAllOccupants);
+                                                    kVYROccupantTypeFlora, kAllOccupants);
+    return _RemoveListedFlora(flora);
+}
+
+bool cVYRFloraSimulator::_RemoveListedFlora(cVYROccupantRefList& flora)
+{
     bool removed = true;
     for (const cKWRefPtr<cIVYROccupant>& occupant : flora)
         removed = RemoveFloraOccupant(occupant.get(), 0) && removed;
@@ -340,12 +343,8 @@ bool cVYRFloraSimulator::RemoveFloraInBox(const Float32 (&minimum)[3], const Flo
         return true;
     cVYROccupantRefList flora;
     mpOccupantManager->GetOccupantsInBoxOfType(flora, minimum, maximum, kVYROccupantTypeFlora,
-                                               kFloraAllOccupants);
-    bool removed = true;
-    for (const cKWRefPtr<cIVYROccupant>& occupant : flora)
-        removed = RemoveFloraOccupant(occupant.get(), 0) && removed;
-    mpOccupantManager->ReleaseOccupantList(flora);
-    return removed;
+                                               kAllOccupants);
+    return _RemoveListedFlora(flora);
 }
 
 void cVYRFloraSimulator::_OnOccupantInserted(cIVYROccupant* occupant)

@@ -1,4 +1,5 @@
 #include "city/cIVYROccupantManager.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
 #include "tests/simulation/FloraFixture.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,51 @@ TEST_F(FloraPlacement, AFloraWithoutItsRecordFindsItByItsTypeId)
     plant->SetTypeRecord(nullptr);
     plant->GetBoundingBox(minimum, maximum);
     EXPECT_EQ(maximum[0] - minimum[0], 2.0f * cVYRFloraOccupant::kDefaultExtent);
+}
+
+TEST_F(FloraPlacement, ExportedFloraComesBackThroughASegmentAndDamagedRecordsStayOut)
+{
+    Plant(kPine);
+    Plant(kMoss);
+    cVYRFloraSimulator& simulator = Begin();
+    ASSERT_NE(Planted(kPine, 40.0f, 40.0f), nullptr);
+    ASSERT_NE(Planted(kMoss, 300.0f, 200.0f), nullptr);
+    ASSERT_NE(Planted(kPine, 600.0f, 500.0f), nullptr);
+    cKWRefPtr<cKWDBSegmentPackedFile> segment = Pack(true, "flora.dat");
+    EXPECT_TRUE(simulator.ExportFlora(segment.get()));
+    const auto kept = [this]
+    {
+        std::vector<std::pair<Uint32, Float32>> out;
+        for (const auto& plant : AllFlora())
+        {
+            Float32 position[3];
+            plant->GetOccupant()->GetPosition(position);
+            out.emplace_back(plant->GetTypeID(), position[0]);
+            EXPECT_TRUE(plant->GetOccupant()->TestFlags(kVYROccupantFlagFiled));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto exported = kept();
+    ASSERT_EQ(exported.size(), 3u);
+    Cheat("Ferny off");
+    Cheat("Ferny on");
+    ASSERT_TRUE(AllFlora().empty());
+    simulator.ImportFlora(segment.get());
+    EXPECT_EQ(kept(), exported);
+
+    // A count far beyond the records, one record cut short and one missing.
+    Cheat("Ferny off");
+    Cheat("Ferny on");
+    const Uint32 count = 0x7fffffff;
+    ASSERT_TRUE(segment->WriteRecord({0xc9bb3fc6, 0xc9bb3fc7, 1}, &count, sizeof count));
+    const Uint8 cut[3] = {3, 0, 4};
+    ASSERT_TRUE(segment->WriteRecord({0xc9bb3fc6, 0x4a664f83, 0}, cut, sizeof cut));
+    ASSERT_TRUE(segment->DeleteRecord({0xc9bb3fc6, 0x4a664f83, 2}));
+    simulator.ImportFlora(segment.get());
+    const auto left = kept();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(std::find(exported.begin(), exported.end(), left[0]), exported.end());
 }
 
 } // namespace

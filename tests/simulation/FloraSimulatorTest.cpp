@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -255,6 +256,14 @@ TEST_F(FloraSimulator, TheRecordRoundTripsAndOtherVersionsAreRefused)
     EXPECT_EQ(loaded->GetBlocksPerMonth(), simulator.GetBlocksPerMonth());
     EXPECT_EQ(loaded->GetBlockIterator().cells, simulator.GetBlockIterator().cells);
     EXPECT_EQ(loaded->GetRandom().Gaussian(), simulator.GetRandom().Gaussian());
+    // A block list longer than the city's blocks: 2 x 64 cells hold 32 blocks, not 1024.
+    std::vector<Uint8> narrow = bytes;
+    ASSERT_EQ(simulator.GetBlockIterator().cells.size(), 1024u);
+    const Sint32 cellsX = 2;
+    std::memcpy(&narrow[14], &cellsX, sizeof cellsX);
+    cKWRefPtr<cVYRFloraSimulator> tooLong(new cVYRFloraSimulator());
+    EXPECT_FALSE(file.LoadRecord(*tooLong, &narrow));
+    EXPECT_TRUE(tooLong->IsSimulationOn());
     bytes[0] = 1;
     cKWRefPtr<cVYRFloraSimulator> refused(new cVYRFloraSimulator());
     EXPECT_FALSE(file.LoadRecord(*refused, &bytes));
