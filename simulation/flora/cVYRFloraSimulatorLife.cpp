@@ -47,8 +47,8 @@ void cVYRFloraSimulator::RunMonthlyPass()
             const Sint32 minimum[2] = {2 * bx, 2 * bz};
             const Sint32 maximum[2] = {2 * bx + 1, 2 * bz + 1};
             cVYROccupantRefList listed;
-            mpOccupantManager->GetOccupantsInCellRectOfType(
-                listed, minimum, maximum, kVYROccupantTypeFlora, kAllOccupants);
+            mpOccupantManager->GetOccupantsInCellRectOfType(listed, minimum, maximum,
+                                                            kVYROccupantTypeFlora, kAllOccupants);
             for (const cKWRefPtr<cIVYROccupant>& occupant : listed)
                 if (occupant->TestFlags(kVYROccupantFlagFiled))
                     if (const cKWRefPtr<cIVYRFloraOccupant> flora = _FloraOf(occupant.get()))
@@ -69,12 +69,10 @@ void cVYRFloraSimulator::RunMonthlyPass()
                                      });
     if (!anyOpen)
         return;
-    const Uint32 width = mCityWidth >= 1.0f && mCityWidth < 4294967296.0f
-                             ? static_cast<Uint32>(mCityWidth)
-                             : 1u;
-    const Uint32 depth = mCityDepth >= 1.0f && mCityDepth < 4294967296.0f
-                             ? static_cast<Uint32>(mCityDepth)
-                             : 1u;
+    const Uint32 width =
+        mCityWidth >= 1.0f && mCityWidth < 4294967296.0f ? static_cast<Uint32>(mCityWidth) : 1u;
+    const Uint32 depth =
+        mCityDepth >= 1.0f && mCityDepth < 4294967296.0f ? static_cast<Uint32>(mCityDepth) : 1u;
     for (Uint32 made = 0; made < mRandomPlantingsPerMonth;)
     {
         const Uint32 id = ids[mRandom.Uniform(static_cast<Uint32>(ids.size()))];
@@ -139,8 +137,10 @@ void cVYRFloraSimulator::UpdateFloraOccupant(cIVYRFloraOccupant* flora)
     const Uint32 root = type->rootTypeId;
     for (Uint32 i = 0; i < k; ++i)
     {
-        const Float32 x = static_cast<Float32>(mRandom.RangeDouble(position[0] - r, position[0] + r));
-        const Float32 z = static_cast<Float32>(mRandom.RangeDouble(position[2] - r, position[2] + r));
+        const Float32 x =
+            static_cast<Float32>(mRandom.RangeDouble(position[0] - r, position[0] + r));
+        const Float32 z =
+            static_cast<Float32>(mRandom.RangeDouble(position[2] - r, position[2] + r));
         if (0.0f <= x && x < mCityWidth && 0.0f <= z && z < mCityDepth)
             TryPlantFlora(root, x, z);
         flora->SetLastSeedDay(today);
@@ -194,8 +194,8 @@ void cVYRFloraSimulator::_OnOccupantRemoved(cIVYROccupant* occupant)
 {
     if (occupant->GetOccupantType() != kVYROccupantTypeFlora || mBurnt.empty())
         return;
-    const auto it = std::find_if(mBurnt.begin(), mBurnt.end(), [occupant](const auto& held)
-                                 { return held.get() == occupant; });
+    const auto it = std::find_if(mBurnt.begin(), mBurnt.end(),
+                                 [occupant](const auto& held) { return held.get() == occupant; });
     if (it != mBurnt.end())
         mBurnt.erase(it);
 }
@@ -220,8 +220,8 @@ void cVYRFloraSimulator::OnTerrainChanged(const Sint32 (&rect)[4])
     const Sint32 minimum[2] = {rect[0], rect[1]};
     const Sint32 maximum[2] = {rect[2], rect[3]};
     cVYROccupantRefList listed;
-    mpOccupantManager->GetOccupantsInCellRectOfType(listed, minimum, maximum,
-                                                    kVYROccupantTypeFlora, kAllOccupants);
+    mpOccupantManager->GetOccupantsInCellRectOfType(listed, minimum, maximum, kVYROccupantTypeFlora,
+                                                    kAllOccupants);
     for (const cKWRefPtr<cIVYROccupant>& occupant : listed)
     {
         const cKWRefPtr<cIVYRFloraOccupant> flora = _FloraOf(occupant.get());

@@ -100,8 +100,7 @@ Float32 cVYRFloraSimulator::GetSuitability(Uint32 typeId, Float32 x, Float32 z) 
     const cVYRFloraType* type = GetFloraType(typeId);
     if (!type)
         return 0.0f;
-    return type->suitability[GetAltitudeBand(x, z, type->underwater != 0)]
-                            [_GetWeatherBand(x, z)] /
+    return type->suitability[GetAltitudeBand(x, z, type->underwater != 0)][_GetWeatherBand(x, z)] /
            255.0f;
 }
 
@@ -154,8 +153,7 @@ bool cVYRFloraSimulator::CanPlaceFlora(Uint32 typeId, Float32 x, Float32 z, cIVY
     if (!mpOccupantManager)
         return true;
     cVYROccupantRefList blocking;
-    mpOccupantManager->GetOccupants(blocking, minimum, maximum, mpBlocking.get(),
-                                    kAllOccupants);
+    mpOccupantManager->GetOccupants(blocking, minimum, maximum, mpBlocking.get(), kAllOccupants);
     bool free = true;
     for (const cKWRefPtr<cIVYROccupant>& occupant : blocking)
     {
@@ -322,8 +320,8 @@ bool cVYRFloraSimulator::RemoveFloraInCellRect(const Sint32 (&rect)[4])
     const Sint32 minimum[2] = {rect[0], rect[1]};
     const Sint32 maximum[2] = {rect[2], rect[3]};
     cVYROccupantRefList flora;
-    mpOccupantManager->GetOccupantsInCellRectOfType(flora, minimum, maximum,
-                                                    kVYROccupantTypeFlora, kAllOccupants);
+    mpOccupantManager->GetOccupantsInCellRectOfType(flora, minimum, maximum, kVYROccupantTypeFlora,
+                                                    kAllOccupants);
     return _RemoveListedFlora(flora);
 }
 

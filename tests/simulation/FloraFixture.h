@@ -121,8 +121,8 @@ protected:
     // Mature age, seeding age, interval, seeds, radius, old age, final age, slope, minimum
     // suitability, planting chance, half-width, reserve, clearance half-width, height.
     using tValues = std::array<Float32, 14>;
-    static constexpr tValues kDefaults = {730, 730, 365, 2, 128, 1460, 1560,
-                                          0.5f, 0.3f, 0.5f, 1, 4, 3, 3};
+    static constexpr tValues kDefaults = {730,  730,  365,  2, 128, 1460, 1560,
+                                          0.5f, 0.3f, 0.5f, 1, 4,   3,    3};
 
     void SetUp() override
     {
@@ -147,8 +147,7 @@ protected:
     {
         cIKWPropertyHolder* set = Type(id, id);
         SetPropertyFloat32Array(set, kFloraTestValues, {values.begin(), values.end()});
-        SetPropertyFloat32Array(set, kFloraTestSuitability,
-                                std::vector<Float32>(256, suitability));
+        SetPropertyFloat32Array(set, kFloraTestSuitability, std::vector<Float32>(256, suitability));
         return set;
     }
     static tValues With(std::initializer_list<std::pair<size_t, Float32>> changes)

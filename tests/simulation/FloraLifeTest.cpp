@@ -1,5 +1,5 @@
-#include "tests/simulation/FloraFixture.h"
 #include "terrain/cITRNTerrain.h"
+#include "tests/simulation/FloraFixture.h"
 
 #include <gtest/gtest.h>
 

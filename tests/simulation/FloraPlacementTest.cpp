@@ -35,10 +35,10 @@ TEST_F(FloraPlacement, WaterSlopeAndTheCityEdgeDecideWhereATypeMayStand)
     };
     // Clearance half-width 3: the box may touch the edge, not cross it.
     const sCase cases[] = {
-        {kPine, 100.0f, 100.0f, true},  {kPine, 1021.0f, 100.0f, true},
+        {kPine, 100.0f, 100.0f, true},   {kPine, 1021.0f, 100.0f, true},
         {kPine, 1021.5f, 100.0f, false}, {kPine, 100.0f, 3.0f, true},
-        {kPine, 100.0f, 2.5f, false},   {kPine, 105.0f, 105.0f, true},
-        {kPine, 135.0f, 105.0f, false}, {kReed, 135.0f, 105.0f, true},
+        {kPine, 100.0f, 2.5f, false},    {kPine, 105.0f, 105.0f, true},
+        {kPine, 135.0f, 105.0f, false},  {kReed, 135.0f, 105.0f, true},
         {0x99, 100.0f, 100.0f, false},
     };
     for (const sCase& c : cases)
@@ -82,7 +82,8 @@ TEST_F(FloraPlacement, PlacementStandsOnTheGroundAndForceSkipsOnlyTheChecks)
     EXPECT_EQ(position[1], 12.0f);
     EXPECT_LT(plant->GetOrientation(), 4);
     EXPECT_EQ(plant->GetPlantedDay(), simulator.GetCurrentDay());
-    EXPECT_EQ(static_cast<cVYRFloraOccupant*>(plant)->GetTypeRecord(), simulator.GetFloraType(kPine));
+    EXPECT_EQ(static_cast<cVYRFloraOccupant*>(plant)->GetTypeRecord(),
+              simulator.GetFloraType(kPine));
     // Where the first stands a second cannot, unless forced.
     EXPECT_EQ(Planted(kPine, 70.5f, 70.0f, false), nullptr);
     EXPECT_NE(Planted(kPine, 70.5f, 70.0f, true), nullptr);
