@@ -32,6 +32,7 @@
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/driver/cVYRZurEventTable.h"
+#include "simulation/flora/cVYRFloraSimulator.h"
 #include "simulation/frame/VYRGridSpreads.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
@@ -1094,6 +1095,9 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     s[kVYRSubsystemPowerSimulator] = power.get();
     s[kVYRSubsystemPlumbingSimulator] = plumbing.get();
     s[kVYRSubsystemPollutionSimulator] = pollution.get();
+    // The flora simulator, a level later than the others; it keeps no grid.
+    cKWRefPtr<cVYRFloraSimulator> flora(new cVYRFloraSimulator());
+    s[kVYRSubsystemFloraSimulator] = flora.get();
     SetVYRCity(city);
     CacheCitySubsystems();
     std::vector<cIVYRCitySubsystem*> started;
@@ -1111,6 +1115,8 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         subsystem->Init();
         started.push_back(subsystem);
     }
+    flora->Init();
+    started.push_back(flora.get());
     for (Uint32 b = 0; b < 8; ++b)
     {
         types.records[b].purpose = b + 1;

@@ -1,10 +1,12 @@
 #include "city/cVYRFloraOccupant.h"
 
+#include "city/VYRCityGlobals.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWInheritingPropertyHolder.h"
+#include "simulation/cIVYRFloraSimulator.h"
 
 #include <algorithm>
 
@@ -54,8 +56,12 @@ void cVYRFloraOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
 
 void cVYRFloraOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
 {
-    // Waits for simulation/: without a record, ask the flora simulator for the record of the
-    // type id (GetFloraType) and attach it with SetTypeRecord.
+    if (!mpTypeRecord)
+        if (const auto* flora =
+                VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator))
+            if (cVYRFloraType* record = flora->GetFloraType(mTypeId))
+                // A loaded plant finds its record on first use; the record is no saved state.
+                const_cast<cVYRFloraOccupant*>(this)->SetTypeRecord(record);
     const Float32 halfWidth = mpTypeRecord ? mpTypeRecord->halfWidth : kDefaultExtent;
     const Float32 height = mpTypeRecord ? mpTypeRecord->height : kDefaultExtent;
     minimum[0] = mPosition[0] - halfWidth;

@@ -6,6 +6,7 @@
 #include <vector>
 
 class cIVYROccupant;
+class cVYRFloraType;
 
 constexpr Uint32 kVYRFloraSimulatorCID = 0xc990c034;
 constexpr Uint32 kVYRFloraSimulatorIID = 0x06c66177;
@@ -27,4 +28,11 @@ public:
     virtual cIVYROccupant* PlaceFlora(Uint32, Float32 (&)[3], bool) { return nullptr; }
     // (occupant, ignored)
     virtual bool RemoveFloraOccupant(cIVYROccupant*, Uint32) { return false; }
+    // The record of a registered type, no reference added; null for any other id.
+    virtual cVYRFloraType* GetFloraType(Uint32) const { return nullptr; }
+    // Every flora of the inclusive cell rectangle {x min, z min, x max, z max}; false when a
+    // removal failed.
+    virtual bool RemoveFloraInCellRect(const Sint32 (&)[4]) { return false; }
+    // The fire has reached the flora: it stands burnt until the daily clearing takes it.
+    virtual bool BurnFlora(cIVYROccupant*) { return false; }
 };

@@ -773,7 +773,8 @@ void cVYRNetworkLotManager::_RemoveCellContents(Sint32 x, Sint32 z)
 {
     if (auto* props = VYRGetCachedCitySubsystemAs<cIVYRPropManager>(kVYRSubsystemPropManager))
         props->RemoveCellPropsAt(x, z);
-    // Waits for simulation/: the flora simulator removes the flora of {x, z, x, z} (flag 0).
+    if (auto* flora = VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator))
+        flora->RemoveFloraInCellRect({x, z, x, z});
 }
 
 void cVYRNetworkLotManager::RemoveNetworkLotAt(cIVYRNetworkOccupant* piece)

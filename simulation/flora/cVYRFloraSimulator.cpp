@@ -4,13 +4,19 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
+#include "city/cVYRFloraOccupant.h"
+#include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "framework/cKWCommandParameters.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWDBRecord.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -25,7 +31,9 @@
 #include "util/cPXCommandLine.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 namespace
@@ -45,6 +53,34 @@ constexpr Uint32 kFloraRemovalsProperty = 0xc9dbdd01;
 constexpr Uint32 kFloraPassPeriodProperty = 0x8761abd0;
 constexpr Uint32 kFloraPlantingsProperty = 0x085489c7;
 constexpr Uint32 kFloraBandRangeProperty = 0xc9dbdd02;
+
+constexpr Uint32 kFloraRecordType = 0xc9bb3fc6;
+constexpr Uint32 kFloraRecordGroup = 0x4a664f83;
+const cKWPersistResourceKey kFloraCountKey(kFloraRecordType, 0xc9bb3fc7, 1);
+
+cKWRefPtr<cIKWDBTypedRecord> FloraOpenRecord(cIKWDBSegment& segment,
+                                             const cKWPersistResourceKey& key, bool write)
+{
+    cIKWDBRecord* opened = nullptr;
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    if (!segment.OpenRecord(key, &opened, write ? kKWDBRecordModeWrite : kKWDBRecordModeRead) ||
+        !opened)
+        return typed;
+    if (!opened->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()))
+    {
+        typed.Reset();
+        segment.CloseRecord(*opened);
+    }
+    opened->Release();
+    return typed;
+}
+
+void FloraCloseRecord(cIKWDBSegment& segment, cKWRefPtr<cIKWDBTypedRecord>& record)
+{
+    if (record)
+        segment.CloseRecord(*record->GetRecord());
+    record.Reset();
+}
 
 std::string FloraLowerWord(const cPXCommandLine& words, Uint32 index)
 {
@@ -80,6 +116,10 @@ void cVYRFloraSimulator::_OnInit()
     VYRTakeSubsystem(mpOccupantManager, kVYRSubsystemOccupantManager);
     VYRTakeSubsystem(mpWeather, kVYRSubsystemWeatherSimulator);
     VYRTakeSubsystem(mpTerrain, kVYRSubsystemTerrain);
+    VYRTakeSubsystem(mpDriver, kVYRSubsystemSimulator);
+    // Waits for terrain/: take the lot manager's ground-height query.
+    if (!mpBlocking)
+        mpBlocking = new cVYRFloraBlockingFilter();
     cIVYRCity* city = VYRGetCity();
     if (city)
     {
@@ -104,7 +144,7 @@ void cVYRFloraSimulator::_OnInit()
         cheats->RegisterCheatCode(kCheatCode, cPXString("Ferny"));
         cheats->AddNotificationTarget(static_cast<cIKWMessageTarget*>(this), kCheatCode);
     }
-    // Waits for app/: import flora from the application's city-import segment.
+    // Waits for app/: ImportFlora from the application's city-import segment.
 }
 
 void cVYRFloraSimulator::_OnShutdown()
@@ -120,9 +160,11 @@ void cVYRFloraSimulator::_OnShutdown()
         cheats->RemoveNotificationTarget(static_cast<cIKWMessageTarget*>(this), kCheatCode);
         cheats->UnregisterCheatCode(kCheatCode);
     }
+    mpBlocking.Reset();
     mpTerrain.Reset();
     mpOccupantManager.Reset();
     mpWeather.Reset();
+    mpDriver.Reset();
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
         commands->UnregisterCommand(kVYRCommandPlaceFlora);
 }
@@ -164,6 +206,81 @@ void cVYRFloraSimulator::_ReadTuning()
     mRandomPlantingsPerMonth = t2 >> 20;
 }
 
+void cVYRFloraSimulator::ImportFlora(cIKWDBSegment* segment)
+{
+    if (!segment)
+        return;
+    Uint32 count = 0;
+    {
+        cKWRefPtr<cIKWDBTypedRecord> record = FloraOpenRecord(*segment, kFloraCountKey, false);
+        if (record && !record->ReadUint32(&count))
+            count = 0;
+        FloraCloseRecord(*segment, record);
+    }
+    if (!mpOccupantManager)
+        return;
+    // Every flora has a record of its own: a count beyond the segment's records is damage.
+    count = std::min(count, segment->GetRecordCount(nullptr));
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        const cKWPersistResourceKey key(kFloraRecordType, kFloraRecordGroup, i);
+        if (!segment->DoesRecordExist(key))
+            continue;
+        cKWRefPtr<cIKWDBTypedRecord> record = FloraOpenRecord(*segment, key, false);
+        cKWRefPtr<cIKWReadStream> stream;
+        cKWRefPtr<cVYRFloraOccupant> plant(new cVYRFloraOccupant());
+        Float32 position[3] = {};
+        // A flora that does not read whole, or stands at no number, stays out of the city.
+        const bool read = record &&
+                          record->QueryInterface(kKWReadStreamIID, stream.AsPPVoid()) && stream &&
+                          static_cast<cIKWSerializableObject*>(plant.get())->Read(*stream);
+        FloraCloseRecord(*segment, record);
+        plant->GetPosition(position);
+        if (!read || !std::isfinite(position[0]) || !std::isfinite(position[1]) ||
+            !std::isfinite(position[2]))
+            continue;
+        plant->ClearFlags(kVYROccupantFlagFiled);
+        if (cVYRFloraType* type = GetFloraType(plant->GetTypeID()))
+            plant->SetTypeRecord(type);
+        plant->Init();
+        mpOccupantManager->InsertOccupant(plant.get(), 0);
+    }
+}
+
+bool cVYRFloraSimulator::ExportFlora(cIKWDBSegment* segment)
+{
+    if (!segment || !mpOccupantManager)
+        return true;
+    cVYROccupantRefList all;
+    mpOccupantManager->GetOccupantsInCellRectOfType(all, nullptr, nullptr, kVYROccupantTypeFlora,
+                                                    kAllOccupants);
+    {
+        cKWRefPtr<cIKWDBTypedRecord> record = FloraOpenRecord(*segment, kFloraCountKey, true);
+        if (record)
+            record->WriteUint32(static_cast<Uint32>(all.size()));
+        FloraCloseRecord(*segment, record);
+    }
+    Uint32 i = 0;
+    for (const cKWRefPtr<cIVYROccupant>& occupant : all)
+    {
+        const cKWPersistResourceKey key(kFloraRecordType, kFloraRecordGroup, i++);
+        cKWRefPtr<cIKWDBTypedRecord> record = FloraOpenRecord(*segment, key, true);
+        cKWRefPtr<cIKWWriteStream> stream;
+        cKWRefPtr<cIKWSerializableObject> persist;
+        if (record && record->QueryInterface(kKWWriteStreamIID, stream.AsPPVoid()) && stream &&
+            occupant->QueryInterface(kKWSerializableObjectIID, persist.AsPPVoid()) && persist)
+        {
+            // The record is of a flora not yet in the city that reads it.
+            occupant->ClearFlags(kVYROccupantFlagFiled);
+            persist->Write(*stream);
+            occupant->SetFlags(kVYROccupantFlagFiled);
+        }
+        FloraCloseRecord(*segment, record);
+    }
+    mpOccupantManager->ReleaseOccupantList(all);
+    return true;
+}
+
 Sint64 cVYRFloraSimulator::GetFloraDemolitionCost(cIVYROccupant*) const
 {
     return 0;
@@ -186,7 +303,32 @@ bool cVYRFloraSimulator::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessageZurNewMonth:
             mCurrentDay = message->GetData(1);
-            // Waits for simulation/flora/: the life cycle's monthly pass.
+            RunMonthlyPass();
+            break;
+        case kVYRMessageZurNewDay:
+            AdvanceBurntRemoval();
+            break;
+        case kVYRMessageInsertOccupant:
+        case kVYRMessageRemoveOccupant:
+        {
+            cKWRefPtr<cIVYROccupant> occupant;
+            if (!message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()) || !occupant)
+                break;
+            // A placement preview is no occupant of the city yet.
+            const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+            if (properties && properties->HasProperty(kPreviewProperty))
+                break;
+            if (message->GetType() == kVYRMessageInsertOccupant)
+                _OnOccupantInserted(occupant.get());
+            else
+                _OnOccupantRemoved(occupant.get());
+            break;
+        }
+        case kVYRCommandPlaceFlora:
+            _OnPlaceFloraCommand(*message);
+            break;
+        case kVYRMessageTerrainHeightsChanged:
+            _OnTerrainHeightsChanged(*message);
             break;
         case kKWMessageExemplarChanged:
         {
@@ -216,16 +358,73 @@ void cVYRFloraSimulator::DoCheat(const char* text)
     if (command == "on")
         mbSimulationOn = true;
     else if (command == "off")
-        // Waits for simulation/flora/: the life cycle removes every flora as the simulation stops.
-        mbSimulationOn = false;
+        SetSimulationOn(false);
     else if (command == "preserve")
         mbPreserve = !off;
     else if (command == "propogation")
         mbPropagationForced = mbPropagationActive = !off;
     else if (command == "blast")
     {
-        // Waits for simulation/flora/: placement plants the clusters.
+        // A missing number reads as 0.
+        const auto number = [&words](Uint32 index)
+        {
+            return index < words.GetArgumentCount()
+                       ? PXStrToUint32(std::string(words.GetArgument(index).view()).c_str())
+                       : 0u;
+        };
+        _Blast(number(2), number(3), number(4));
     }
+}
+
+void cVYRFloraSimulator::_Blast(Uint32 clusters, Uint32 attempts, Uint32 radius)
+{
+    const Float64 r = radius;
+    for (Uint32 i = 0; i < clusters; ++i)
+    {
+        const Float64 cx = mRandom.NextDouble() * mCityWidth;
+        const Float64 cz = mRandom.NextDouble() * mCityDepth;
+        for (Uint32 j = 0; j < attempts; ++j)
+        {
+            const Float32 x = static_cast<Float32>(cx + mRandom.Gaussian() * r);
+            const Float32 z = static_cast<Float32>(cz + mRandom.Gaussian() * r);
+            if (!(0.0f <= x && x < mCityWidth && 0.0f <= z && z < mCityDepth))
+                continue;
+            Float32 suitability = 0.0f;
+            TryPlantFlora(ChooseFloraType(x, z, suitability), x, z);
+        }
+    }
+}
+
+void cVYRFloraSimulator::_OnPlaceFloraCommand(cIKWMessage& message)
+{
+    const auto* input = message.GetDataAs<cKWCommandParameters>(1);
+    if (!input)
+        return;
+    Uint32 id = 0;
+    Float32 x = 0.0f;
+    Float32 z = 0.0f;
+    // A script's numbers reach the terrain and the cell conversions: only places in the city.
+    if (!input->GetParameter(0).GetUint32(id) || !input->GetParameter(1).GetFloat32(x) ||
+        !input->GetParameter(2).GetFloat32(z) ||
+        !(0.0f <= x && x < mCityWidth && 0.0f <= z && z < mCityDepth))
+        return;
+    Float32 position[3] = {x, -1.0f, z};
+    PlaceFlora(id, position, false);
+}
+
+void cVYRFloraSimulator::_OnTerrainHeightsChanged(cIKWMessage& message)
+{
+    if (!mpTerrain || !mpTerrain->IsInitialized())
+        return;
+    const Uint32 xs = message.GetData(1);
+    const Uint32 zs = message.GetData(2);
+    const Sint32 rect[4] = {
+        std::max(static_cast<Sint32>(xs >> 16) - 1, 0),
+        std::max(static_cast<Sint32>(zs >> 16) - 1, 0),
+        std::min(static_cast<Sint32>(xs & 0xffff), mCellsX - 1),
+        std::min(static_cast<Sint32>(zs & 0xffff), mCellsZ - 1),
+    };
+    OnTerrainChanged(rect);
 }
 
 bool cVYRFloraSimulator::Write(cIKWWriteStream& stream)
@@ -276,6 +475,11 @@ bool cVYRFloraSimulator::Read(cIKWReadStream& stream)
     // The cell list is bounded by the record and by what a rectangle can pack.
     cVYRRandomCellIterator blocks;
     if (stream.IsFailed() || !VYRReadRandomCellIterator(stream, blocks))
+        return false;
+    // The list holds the blocks of 2 x 2 cells of the record's city, never more.
+    const Uint64 cityBlocks = static_cast<Uint64>(std::max(cellsX / 2, 0)) *
+                              static_cast<Uint64>(std::max(cellsZ / 2, 0));
+    if (blocks.cells.size() > cityBlocks)
         return false;
     cPXRandom::sState random;
     stream.ReadUint32(&random.integerState);

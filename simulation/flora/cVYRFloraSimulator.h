@@ -1,6 +1,7 @@
 #pragma once
 
 #include "city/cVYRFloraType.h"
+#include "city/cVYROccupantFilter.h"
 #include "city/cVYRRandomCellIterator.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRFloraSimulator.h"
@@ -13,14 +14,27 @@
 #include <unordered_set>
 #include <vector>
 
+class cIKWDBSegment;
 class cIKWExemplar;
+class cIKWMessage;
+class cIVYRFloraOccupant;
 class cIVYROccupantManager;
+class cIVYRSimulator;
 class cIVYRWeatherSimulator;
 class cITRNTerrain;
 class cKWPersistResourceKey;
 
 constexpr Uint32 kVYRMessageFloraTypesUpdated = 0x87a6277f;
 constexpr Uint32 kVYRCommandPlaceFlora = 0xab99a64b;
+
+// The occupants that keep flora away: buildings, props, landfill, other flora and the surface
+// networks that cover the ground.
+class cVYRFloraBlockingFilter final : public cVYROccupantFilter
+{
+public:
+    static constexpr Uint32 kSurfaceNetworkFlags = 0x1f4f;
+    bool IsOccupantIncluded(cIVYROccupant* occupant) override;
+};
 
 // The city's trees and plants: the program-wide registry of plant types read from exemplars,
 // and the month-by-month life of the plants standing in the city.
@@ -33,6 +47,9 @@ public:
     static constexpr Uint32 kTuningInstance = 0x1a2fdb6a;
     static constexpr Uint32 kCheatCode = 0x095bdc9c;
     static constexpr Uint32 kBurntTypeID = 0x29cff3cb;
+    static constexpr Uint32 kPreviewProperty = 0x029244db;
+    // No limit on an occupant query's list.
+    static constexpr Uint32 kAllOccupants = 0xffffffff;
     static constexpr Uint8 kFlagNoAutoChoice = 1;
     static constexpr Uint8 kFlagKeptWhileDormant = 2;
     static constexpr Uint8 kFlagCounterpart = 4;
@@ -45,7 +62,7 @@ public:
     // Types.
     bool AddFloraType(const cKWPersistResourceKey* key, cIKWExemplar* exemplar);
     bool AddFloraTypeRecord(cVYRFloraType* record);
-    cVYRFloraType* GetFloraType(Uint32 typeId) const;
+    cVYRFloraType* GetFloraType(Uint32 typeId) const override;
     void GetFloraTypeIDs(std::vector<Uint32>& out) const;
     Uint32 GetFloraTypeIDArray(Uint32* out, Uint32& count) const;
     void GetFloraFamilyIDs(std::vector<Uint32>& out) const;
@@ -64,6 +81,43 @@ public:
     // The application's cleanup: the types go, the families stay.
     static bool UnloadFloraTypes(void* context);
     static bool AreFloraTypesLoaded();
+
+    // Placement.
+    // 0 to 15 by the height above the sea, or with below by the depth under it.
+    Sint32 GetAltitudeBand(Float32 x, Float32 z, bool below) const;
+    // 0.0 to 1.0; 0.0 for an unregistered type.
+    Float32 GetSuitability(Uint32 typeId, Float32 x, Float32 z) const;
+    // The type that suits the place best, 0 when none suits it at all.
+    Uint32 ChooseFloraType(Float32 x, Float32 z, Float32& suitability) const;
+    bool CanPlaceFlora(Uint32 typeId, Float32 x, Float32 z, cIVYROccupant* ignore);
+    // True when the chance fell on planting, whether or not the flora then stood.
+    bool TryPlantFlora(Uint32 typeId, Float32 x, Float32 z);
+    // Type 0 chooses the type; a position y of 0 or below is moved onto the ground. Without
+    // force, flora of one chain nearby merges with the new one into the chain's next type.
+    cIVYROccupant* PlaceFlora(Uint32 typeId, Float32 (&position)[3], bool force) override;
+    bool InsertFloraOccupant(cIVYROccupant* occupant);
+    bool RemoveFloraOccupant(cIVYROccupant* occupant, Uint32 ignored) override;
+    bool RemoveFloraInCellRect(const Sint32 (&rect)[4]) override;
+    bool RemoveFloraInBox(const Float32 (&minimum)[3], const Float32 (&maximum)[3], Uint32 ignored);
+    // The type that a and b merge into when one leads to the other along its chain, else 0.
+    Uint32 IsChainNeighbour(Uint32 a, Uint32 b) const;
+
+    // Life cycle.
+    void RunMonthlyPass();
+    void UpdateFloraOccupant(cIVYRFloraOccupant* flora);
+    static Sint32 GetAgeStage(const cVYRFloraType& type, Float32 age);
+    bool BurnFlora(cIVYROccupant* occupant) override;
+    void AdvanceBurntRemoval();
+    void RemoveBurntFlora(Uint32 count);
+    void SetSimulationOn(bool on);
+    // The inclusive cell rectangle {x min, z min, x max, z max} whose ground changed.
+    void OnTerrainChanged(const Sint32 (&rect)[4]);
+    void AdjustFloraHeight(cIVYROccupant* occupant, cIVYRFloraOccupant* flora);
+
+    // The flora of a city brought in through a segment, and the city's flora written into one:
+    // a count record, then a record per flora.
+    void ImportFlora(cIKWDBSegment* segment);
+    bool ExportFlora(cIKWDBSegment* segment);
 
     bool DoMessage(cIKWMessage* message) override;
     bool Write(cIKWWriteStream& stream) override;
@@ -95,14 +149,32 @@ private:
     void _OnInit() override;
     void _OnShutdown() override;
     void _ReadTuning();
+    void _OnOccupantInserted(cIVYROccupant* occupant);
+    // Removes each listed flora and empties the list; false when a removal failed.
+    bool _RemoveListedFlora(cVYROccupantRefList& flora);
+    void _OnOccupantRemoved(cIVYROccupant* occupant);
+    void _OnPlaceFloraCommand(cIKWMessage& message);
+    void _OnTerrainHeightsChanged(cIKWMessage& message);
+    void _Blast(Uint32 clusters, Uint32 attempts, Uint32 radius);
+    // The height the flora stands on at the point.
+    Float32 _GetGroundHeight(Float32 x, Float32 z, bool& onLot) const;
+    Float32 _GetSeaLevel() const;
+    Sint32 _GetWeatherBand(Float32 x, Float32 z) const;
+    Uint32 _GetToday() const;
+    // The occupant's flora interface, or null when it is none.
+    static cKWRefPtr<cIVYRFloraOccupant> _FloraOf(cIVYROccupant* occupant);
     void _ComputeBlocksPerMonth();
     static void _ClearFloraTypes(bool families);
+    // The shared type table, in ascending type id.
+    static const std::map<Uint32, cVYRFloraType*>& _GetFloraTypeTable();
     static void _EnsureDefaultFloraType();
     static void _MarkFloraTypesLoaded();
 
     cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
     cKWRefPtr<cIVYRWeatherSimulator> mpWeather;
     cKWRefPtr<cITRNTerrain> mpTerrain;
+    cKWRefPtr<cIVYRSimulator> mpDriver;
+    cKWRefPtr<cVYRFloraBlockingFilter> mpBlocking;
     bool mbSimulationOn = true;
     bool mbPropagationActive = true;
     bool mbPropagationForced = false;

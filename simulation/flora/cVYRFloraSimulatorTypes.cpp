@@ -73,6 +73,11 @@ void ReadFloraValues(const cIKWPropertyHolder* set, cVYRFloraType& record)
 
 } // namespace
 
+const std::map<Uint32, cVYRFloraType*>& cVYRFloraSimulator::_GetFloraTypeTable()
+{
+    return FloraTables().types;
+}
+
 bool cVYRFloraSimulator::AreFloraTypesLoaded()
 {
     return FloraTables().loaded;

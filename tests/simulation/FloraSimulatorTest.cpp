@@ -1,90 +1,14 @@
-#include "framework/cKWMessage.h"
-#include "gameui/cIVYRCheatCodeManager.h"
-#include "resdb/KWPropertyFunctions.h"
-#include "simulation/VYRSimulatorMessages.h"
-#include "simulation/flora/cVYRFloraSimulator.h"
-#include "tests/city/ScratchSaveFile.h"
-#include "tests/simulation/LandFireFixture.h"
-#include "util/cPXString.h"
+#include "tests/simulation/FloraFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
 namespace
 {
-
-constexpr Uint32 kFloraTestKind = 0x10;
-constexpr Uint32 kFloraTestId = 0x21;
-constexpr Uint32 kFloraTestNext = 0x2a0348ba;
-constexpr Uint32 kFloraTestValues = 0x083dc35b;
-constexpr Uint32 kFloraTestSuitability = 0x083dc487;
-constexpr Uint32 kFloraTestFamilies = 0xa8f149c5;
-constexpr Uint32 kFloraTestKeep = 0x6a37ebb6;
-constexpr Uint32 kFloraTestNoChoice = 0xe9d117c3;
-constexpr cKWPersistResourceKey kFloraTestTuningKey{0x6534284a, 0x7a4a8458, 0x1a2fdb6a};
-constexpr Uint32 kFloraTestPassPeriod = 0x8761abd0;
-constexpr Uint32 kFloraTestPlantings = 0x085489c7;
-
-class FloraSimulator : public cLandFireTest
-{
-protected:
-    void SetUp() override
-    {
-        cLandFireTest::SetUp();
-        messages->AddTarget(&posts, kVYRMessageFloraTypesUpdated);
-    }
-    void TearDown() override
-    {
-        if (flora)
-            flora->Shutdown();
-        flora.Reset();
-        messages->ProcessQueue(1000000);
-        messages->RemoveTarget(&posts, kVYRMessageFloraTypesUpdated);
-        // The tables are the program's: each test starts without types.
-        cVYRFloraSimulator::UnloadFloraTypes(nullptr);
-        cLandFireTest::TearDown();
-    }
-    // A flora exemplar of the id, packed at the next start; nullopt writes no id.
-    cIKWPropertyHolder* Type(std::optional<Uint32> id, Uint32 instance)
-    {
-        cIKWPropertyHolder* set = Exemplar({0x6534284a, 0x1ab4e56a, instance}, 0);
-        SetPropertyUint32(set, kFloraTestKind, cVYRFloraSimulator::kFloraExemplarKind);
-        if (id)
-            SetPropertyUint32(set, kFloraTestId, *id);
-        return set;
-    }
-    cVYRFloraSimulator& Start()
-    {
-        Pack();
-        flora = new cVYRFloraSimulator();
-        city->subsystems[kVYRSubsystemFloraSimulator] = flora.get();
-        CacheCitySubsystems();
-        flora->Init();
-        return *flora;
-    }
-    cIKWMessageTarget& Target() { return *static_cast<cIKWMessageTarget*>(flora.get()); }
-    void Cheat(const char* text, Uint32 code = cVYRFloraSimulator::kCheatCode)
-    {
-        cPXString words(text);
-        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageCheatCode));
-        message->SetData(1, code);
-        message->SetDataPointer(2, static_cast<cIKWString*>(&words));
-        Target().DoMessage(message);
-    }
-    static void SendWords(cIKWMessageTarget& target, Uint32 type, Uint32 word1, Uint32 word2)
-    {
-        cKWRefPtr<cKWMessage> message(new cKWMessage(type));
-        message->SetData(1, word1);
-        message->SetData(2, word2);
-        target.DoMessage(message);
-    }
-
-    cBudgetRecorder posts;
-    cKWRefPtr<cVYRFloraSimulator> flora;
-};
 
 TEST_F(FloraSimulator, TheFirstExemplarOfAnIdIsTheTypeAndTheDefaultTypeComesLast)
 {
@@ -332,6 +256,14 @@ TEST_F(FloraSimulator, TheRecordRoundTripsAndOtherVersionsAreRefused)
     EXPECT_EQ(loaded->GetBlocksPerMonth(), simulator.GetBlocksPerMonth());
     EXPECT_EQ(loaded->GetBlockIterator().cells, simulator.GetBlockIterator().cells);
     EXPECT_EQ(loaded->GetRandom().Gaussian(), simulator.GetRandom().Gaussian());
+    // A block list longer than the city's blocks: 2 x 64 cells hold 32 blocks, not 1024.
+    std::vector<Uint8> narrow = bytes;
+    ASSERT_EQ(simulator.GetBlockIterator().cells.size(), 1024u);
+    const Sint32 cellsX = 2;
+    std::memcpy(&narrow[14], &cellsX, sizeof cellsX);
+    cKWRefPtr<cVYRFloraSimulator> tooLong(new cVYRFloraSimulator());
+    EXPECT_FALSE(file.LoadRecord(*tooLong, &narrow));
+    EXPECT_TRUE(tooLong->IsSimulationOn());
     bytes[0] = 1;
     cKWRefPtr<cVYRFloraSimulator> refused(new cVYRFloraSimulator());
     EXPECT_FALSE(file.LoadRecord(*refused, &bytes));
