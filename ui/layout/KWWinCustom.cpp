@@ -18,7 +18,7 @@ cIKWUnknown* KWWinCustom::Create()
 bool KWWinCustom::QueryInterface(Uint32 iid, void** out)
 {
     if (iid != kKWWinCustomIID)
-        return KWWinPlain::QueryInterface(iid, out);
+        return KWWin::QueryInterface(iid, out);
     *out = static_cast<cIKWWin*>(this);
     AddRef();
     return true;
