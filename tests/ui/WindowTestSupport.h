@@ -36,6 +36,23 @@ public:
         _Note("keydown " + std::to_string(key));
         return consume;
     }
+    bool OnChar(Uint8 ch) override { return _Simple("char " + std::to_string(ch)); }
+    bool OnKeyUp(Uint32 key, Uint32) override { return _Simple("keyup " + std::to_string(key)); }
+    bool OnFocusLost(cIKWWin*) override { return _Simple("focuslost"); }
+    bool OnMouseDownR(Sint32 x, Sint32 y, Uint32 flags) override
+    {
+        return _Mouse("rdown", x, y, flags);
+    }
+    bool OnMouseUpR(Sint32 x, Sint32 y, Uint32 flags) override
+    {
+        return _Mouse("rup", x, y, flags);
+    }
+    bool OnCaptureChanged(cIKWWin*, cIKWWin*) override { return _Simple("capture"); }
+    bool OnMouseLeave(cIKWWin*) override
+    {
+        _Note("leave");
+        return false;
+    }
     bool OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags) override
     {
         return _Mouse("ldown", x, y, flags);
@@ -83,6 +100,11 @@ private:
               (flags ? " " + std::to_string(flags) : ""));
         if (onMouseDown && std::string(what) == "ldown")
             onMouseDown();
+        return consume;
+    }
+    bool _Simple(const std::string& text)
+    {
+        _Note(text);
         return consume;
     }
     void _Note(const std::string& text)
