@@ -102,6 +102,7 @@ public:
         const auto found = fonts.find(id);
         return found == fonts.end() ? nullptr : found->second.get();
     }
+    Uint32 GetColor(Uint32) override { return 0; }
     cIKWString* GetName(Uint32 id) override
     {
         const auto found = names.find(id);

@@ -2,10 +2,19 @@
 
 #include "framework/KWServiceLookups.h"
 #include "framework/KWTickMessage.h"
+#include "gfx/2d/cIKW2DDrawContext.h"
+#include "gfx/2d/cIKW2DGraphicsService.h"
+#include "gfx/2d/cIKWBitmapTint.h"
+#include "gfx/2d/cIKWContextBitmap.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/window/KWWinFadeGhost.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
+#include "util/PXClock.h"
+#include "util/cKWVariant.h"
 
 #include <algorithm>
 #include <limits>
@@ -117,6 +126,9 @@ bool KWWin::Init()
     if (IsInitialized())
         return true;
     mFlags |= kKWWinFlagInitialized;
+    if (GetFlag(kKWWinFlagPixelBuffer) && IsVisible())
+        EnablePixelBuffer(true);
+    UpdateDrawSurfaceTree();
     return true;
 }
 
@@ -130,6 +142,7 @@ bool KWWin::Shutdown()
     mPendingFilterRemovals.clear();
     Hide();
     DestroyAllChildren();
+    EnablePixelBuffer(false);
     mAttached.clear();
     return true;
 }
@@ -158,6 +171,10 @@ Uint32 KWWin::SetFlag(Uint32 mask, bool on)
     switch (mask)
     {
         case kKWWinFlagVisible:
+            if (GetFlag(kKWWinFlagPixelBuffer))
+                EnablePixelBuffer(on);
+            else
+                PropagatePixelBuffers(on);
             if (!on)
                 _PassFocusOn();
             if (mpParent)
@@ -171,6 +188,24 @@ Uint32 KWWin::SetFlag(Uint32 mask, bool on)
                     ReleaseMouseCapture();
                 _PassFocusOn();
             }
+            break;
+        case kKWWinFlagFade:
+            if (on)
+                StartFade(0, mFadeInMs);
+            break;
+        case kKWWinFlagPixelBuffer:
+            EnablePixelBuffer(on && IsVisible());
+            break;
+        case kKWWinFlagPixelBufferTransparent:
+            if (GetFlag(kKWWinFlagPixelBuffer))
+            {
+                SetPixelBufferColorKey(on);
+                Invalidate();
+            }
+            break;
+        case kKWWinFlagSeparatePass:
+            UpdateDrawSurfaceTree();
+            UpdateSurfaceRectTree();
             break;
         default:
             break;
@@ -187,14 +222,20 @@ void KWWin::_PassFocusOn()
 
 void KWWin::Show()
 {
-    if (!IsVisible())
-        SetFlag(kKWWinFlagVisible, true);
+    if (IsVisible())
+        return;
+    SetFlag(kKWWinFlagVisible, true);
+    if (GetFlag(kKWWinFlagFade))
+        StartFade(0, mFadeInMs);
 }
 
 void KWWin::Hide()
 {
-    if (IsVisible())
-        SetFlag(kKWWinFlagVisible, false);
+    if (!IsVisible())
+        return;
+    SetFlag(kKWWinFlagVisible, false);
+    if (GetFlag(kKWWinFlagFade))
+        StartFade(255, 0);
 }
 
 void KWWin::SetInitializedFlag(bool on)
@@ -599,6 +640,7 @@ bool KWWin::AddChild(cIKWWin* child)
     children.insert(children.begin(), child);
     child->AddRef();
     child->UpdateScreenArea();
+    child->UpdateDrawSurfaceTree();
     return true;
 }
 
@@ -926,8 +968,13 @@ void KWWin::SetAreaRect(const KWRect& area)
 
 void KWWin::SetArea(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom)
 {
+    const Sint32 oldWidth = GetWidth();
+    const Sint32 oldHeight = GetHeight();
     mArea = {left, top, right, bottom};
+    if (GetFlag(kKWWinFlagPixelBuffer) && (GetWidth() != oldWidth || GetHeight() != oldHeight))
+        EnablePixelBuffer(true);
     UpdateScreenArea();
+    UpdateSurfaceRectTree();
 }
 
 void KWWin::MoveTo(Sint32 x, Sint32 y)
@@ -1017,16 +1064,619 @@ bool KWWin::MapPointToWindow(cIKWWin* other, Sint32& x, Sint32& y)
 
 bool KWWin::ContainsScreenPoint(Sint32 x, Sint32 y)
 {
-    return x >= mScreenArea.left && x < mScreenArea.right && y >= mScreenArea.top &&
-           y < mScreenArea.bottom;
+    if (x < mScreenArea.left || x >= mScreenArea.right || y < mScreenArea.top ||
+        y >= mScreenArea.bottom)
+        return false;
+    return !GetFlag(kKWWinFlagMouseTransparent) ||
+           !IsPointTransparent(_Clamped(Sint64(x) - mScreenArea.left),
+                               _Clamped(Sint64(y) - mScreenArea.top));
 }
 
 bool KWWin::ContainsPoint(Sint32 x, Sint32 y)
 {
-    return x >= 0 && x < GetWidth() && y >= 0 && y < GetHeight();
+    if (x < 0 || x >= GetWidth() || y < 0 || y >= GetHeight())
+        return false;
+    return !GetFlag(kKWWinFlagMouseTransparent) || !IsPointTransparent(x, y);
 }
 
 bool KWWin::ContainsParentPoint(Sint32 x, Sint32 y)
 {
     return x >= mArea.left && x < mArea.right && y >= mArea.top && y < mArea.bottom;
+}
+
+// Drawing surfaces and rectangles
+
+void KWWin::_OffsetToBuffer(Sint64& dx, Sint64& dy)
+{
+    for (cIKWWin* ancestor = mpParent; ancestor && !ancestor->GetPixelBuffer();
+         ancestor = ancestor->GetParent())
+    {
+        dx += ancestor->GetLeft();
+        dy += ancestor->GetTop();
+    }
+}
+
+bool KWWin::_AncestorsVisible()
+{
+    for (cIKWWin* ancestor = mpParent; ancestor; ancestor = ancestor->GetParent())
+        if (!ancestor->IsVisible())
+            return false;
+    return true;
+}
+
+void KWWin::UpdateDrawSurface()
+{
+    mpDrawSurface = nullptr;
+    mDrawsIntoBuffer = 0;
+    if (mPixelBuffer)
+    {
+        mpDrawSurface = mPixelBuffer.get();
+        mDrawsIntoBuffer = 1;
+    }
+    else
+    {
+        // A window drawn in a pass of its own looks only at its direct parent.
+        const bool separate = GetFlag(kKWWinFlagSeparatePass);
+        for (cIKWWin* ancestor = mpParent; ancestor && !mpDrawSurface;
+             ancestor = separate ? nullptr : ancestor->GetParent())
+            if (cIKWBitmap* buffer = ancestor->GetPixelBuffer())
+            {
+                mpDrawSurface = buffer;
+                mDrawsIntoBuffer = 1;
+            }
+        if (!mpDrawSurface)
+            if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
+                mpDrawSurface = system->GetDrawBitmap();
+    }
+    mpDrawContext = nullptr;
+    cIKWContextBitmap* provider = nullptr;
+    if (mpDrawSurface && KWQuery(mpDrawSurface, kKWContextBitmapIID, &provider))
+    {
+        mpDrawContext = provider->GetDrawContext();
+        provider->Release();
+    }
+    UpdateSurfaceRectTree();
+}
+
+void KWWin::UpdateDrawSurfaceTree()
+{
+    UpdateDrawSurface();
+    const cChildWalk walk(*this);
+    for (cIKWWin* child : walk.Children())
+        child->UpdateDrawSurfaceTree();
+}
+
+void KWWin::UpdateSurfaceRect()
+{
+    const Sint64 width = GetWidth();
+    const Sint64 height = GetHeight();
+    if (mPixelBuffer)
+    {
+        Sint64 dx = 0;
+        Sint64 dy = 0;
+        _OffsetToBuffer(dx, dy);
+        mBufferRect = {0, 0, _Clamped(width), _Clamped(height)};
+        mBlitRect = {_Clamped(mArea.left + dx), _Clamped(mArea.top + dy),
+                     _Clamped(mArea.right + dx), _Clamped(mArea.bottom + dy)};
+        mDrawRect = mBufferRect;
+        return;
+    }
+    Sint64 bufferLeft = 0;
+    Sint64 bufferTop = 0;
+    cKWRefPtr<cIKW2DGraphicsService> service;
+    if (!Get2DGraphicsService(service))
+    {
+        if (GetFlag(kKWWinFlagSeparatePass) && mpParent && !mpParent->GetPixelBuffer())
+        {
+            bufferLeft = mScreenArea.left;
+            bufferTop = mScreenArea.top;
+        }
+        else
+        {
+            bufferLeft = mArea.left;
+            bufferTop = mArea.top;
+            _OffsetToBuffer(bufferLeft, bufferTop);
+        }
+    }
+    mBufferRect = {_Clamped(bufferLeft), _Clamped(bufferTop), _Clamped(bufferLeft + width),
+                   _Clamped(bufferTop + height)};
+    // The place in the surface: this window's and its ancestors' offsets down to the buffer,
+    // or down to the screen place of a window drawn in a pass of its own.
+    Sint64 dx = 0;
+    Sint64 dy = 0;
+    for (cIKWWin* window = this; window && !window->GetPixelBuffer(); window = window->GetParent())
+    {
+        if (window->GetFlag(kKWWinFlagSeparatePass))
+        {
+            const KWRect* screen = window->GetScreenAreaRef();
+            dx += screen->left;
+            dy += screen->top;
+            break;
+        }
+        dx += window->GetLeft();
+        dy += window->GetTop();
+    }
+    mDrawRect = {_Clamped(mBufferRect.left + dx), _Clamped(mBufferRect.top + dy),
+                 _Clamped(mBufferRect.right + dx), _Clamped(mBufferRect.bottom + dy)};
+}
+
+void KWWin::UpdateSurfaceRectTree()
+{
+    UpdateSurfaceRect();
+    const cChildWalk walk(*this);
+    for (cIKWWin* child : walk.Children())
+        child->UpdateSurfaceRectTree();
+}
+
+// Pixel buffers
+
+bool KWWin::EnablePixelBuffer(bool on)
+{
+    if (on && !_AncestorsVisible())
+        on = false;
+    bool result = true;
+    if (on)
+    {
+        mFlags |= kKWWinFlagPixelBuffer;
+        const bool fits = mPixelBuffer && Sint64(mPixelBuffer->GetWidth()) == GetWidth() &&
+                          Sint64(mPixelBuffer->GetHeight()) == GetHeight();
+        if (!fits)
+        {
+            result = CreatePixelBuffer(GetWidth(), GetHeight());
+            if (result)
+            {
+                if (GetFlag(kKWWinFlagPixelBufferTransparent))
+                    SetPixelBufferColorKey(true);
+                SetArea(mArea.left, mArea.top, mArea.right, mArea.bottom);
+            }
+        }
+    }
+    else if (mPixelBuffer)
+    {
+        if (mPixelBuffer->IsCreated())
+        {
+            bool handedOver = false;
+            if (GetFlag(kKWWinFlagFade) && GetFlag(kKWWinFlagBufferDrawn))
+            {
+                mFlags &= ~kKWWinFlagBufferDrawn;
+                cKWRefPtr<cIKWUnknown> marker;
+                if (!GetAttachedObject(kKWWinFadeGhostKey, marker.AsOutParam()) &&
+                    _AncestorsVisible())
+                {
+                    const cKWRefPtr<KWWinFadeGhost> ghost(
+                        new KWWinFadeGhost(mpWinMgr, mpWinMgrContext));
+                    ghost->SetFlag(kKWWinFlagAlphaBlend, true);
+                    handedOver = ghost->TakeOver(this);
+                }
+            }
+            if (!handedOver)
+                mPixelBuffer->Destroy();
+        }
+        mPixelBuffer = nullptr;
+    }
+    UpdateDrawSurfaceTree();
+    PropagatePixelBuffers(IsVisible());
+    Invalidate();
+    return result;
+}
+
+bool KWWin::CreatePixelBuffer(Sint32 width, Sint32 height)
+{
+    if (width < 1 && height < 1)
+    {
+        mPixelBuffer = nullptr;
+        return false;
+    }
+    // Negative sizes reach the service as 0, which refuses them.
+    const Uint32 w = static_cast<Uint32>(std::max(width, 0));
+    const Uint32 h = static_cast<Uint32>(std::max(height, 0));
+    cKWRefPtr<cIKW2DGraphicsService> service;
+    if (Get2DGraphicsService(service))
+    {
+        if (mPixelBuffer)
+        {
+            mPixelBuffer->Destroy();
+            mPixelBuffer = nullptr;
+        }
+        return service->CreateContextBitmap(mPixelBuffer.AsOutParam(), w, h, 1);
+    }
+    cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
+    if (!mPixelBuffer && (!system || !system->CreateBitmap(mPixelBuffer.AsOutParam())))
+        return false;
+    mPixelBuffer->Destroy();
+    if (!mPixelBuffer->Create(w, h, cKWPixelFormat(1)))
+    {
+        mPixelBuffer = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool KWWin::PropagatePixelBuffers(bool on)
+{
+    bool all = true;
+    const cChildWalk walk(*this);
+    for (cIKWWin* child : walk.Children())
+    {
+        if (child->GetFlag(kKWWinFlagPixelBuffer))
+        {
+            const bool wanted = on && child->IsVisible();
+            all = child->EnablePixelBuffer(wanted) && all;
+            if (on && !child->IsVisible())
+                if (auto* window = dynamic_cast<KWWin*>(child))
+                    window->PropagatePixelBuffers(false);
+        }
+        else if (auto* window = dynamic_cast<KWWin*>(child))
+            all = window->PropagatePixelBuffers(on) && all;
+        if (on)
+            child->MoveTo(child->GetLeft(), child->GetTop());
+    }
+    return all;
+}
+
+bool KWWin::ClearPixelBuffer()
+{
+    if (!mPixelBuffer || !mPixelBuffer->Lock(kKWWinLockFill))
+        return false;
+    Uint32 key = 0;
+    if (mPixelBuffer->GetColorKey(key))
+        mPixelBuffer->FillRect(key, &mBufferRect, nullptr);
+    mPixelBuffer->Unlock(kKWWinLockFill);
+    return true;
+}
+
+bool KWWin::SetPixelBufferColorKey(bool on)
+{
+    if (!mPixelBuffer)
+        return false;
+    if (!on)
+    {
+        mPixelBuffer->ClearColorKey();
+        return true;
+    }
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    if (!builder)
+        return false;
+    mPixelBuffer->SetColorKey(builder->GetColor(kKWColorTransparent));
+    return true;
+}
+
+bool KWWin::IsPointTransparent(Sint32 x, Sint32 y)
+{
+    if (!mPixelBuffer || !mPixelBuffer->IsCreated())
+        return false;
+    if (x < 0 || y < 0 || Uint32(x) >= mPixelBuffer->GetWidth() ||
+        Uint32(y) >= mPixelBuffer->GetHeight() || !mPixelBuffer->Lock(kKWWinLockPixelQuery))
+        return false;
+    const bool transparent = mPixelBuffer->IsColorKeyPixel(Uint32(x), Uint32(y));
+    mPixelBuffer->Unlock(kKWWinLockPixelQuery);
+    return transparent;
+}
+
+// Drawing
+
+void KWWin::_QueueForPass(cIKWWin* window)
+{
+    window->SetFlag(kKWWinFlagQueuedPass, true);
+    if (mpWinMgr)
+        mpWinMgr->DeferDraw(window);
+}
+
+void KWWin::_QueueSeparatePasses(cIKWWin* window)
+{
+    window->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            auto* self = static_cast<KWWin*>(context);
+            auto* window = static_cast<cIKWWin*>(child);
+            if (!window->IsVisible())
+                return true;
+            if (window->GetFlag(kKWWinFlagSeparatePass))
+                self->_QueueForPass(window);
+            else
+                self->_QueueSeparatePasses(window);
+            return true;
+        },
+        this);
+}
+
+bool KWWin::Draw()
+{
+    if (GetFlag(kKWWinFlagFade))
+    {
+        if (!IsVisible() && !IsFading())
+            return false;
+        UpdateFadeAlpha();
+    }
+    else if (!IsVisible())
+        return false;
+
+    const bool walking = mFilterWalk != 0;
+    const bool filtered = _CallFilters({kKWWinMsgDraw, 0, 0, 0});
+    if (!walking)
+    {
+        for (const cKWRefPtr<cIKWWinMsgFilter>& removed : mPendingFilterRemovals)
+        {
+            const auto found = std::find(mFilters.begin(), mFilters.end(), removed);
+            if (found != mFilters.end())
+                mFilters.erase(found);
+        }
+        mPendingFilterRemovals.clear();
+    }
+    if (filtered)
+        return true;
+
+    if (!mDirty)
+    {
+        _QueueSeparatePasses(this);
+        return true;
+    }
+    if (mPixelBuffer)
+    {
+        // Top windows and windows without a buffer are drawn every frame.
+        if (mpParent)
+            mDirty = 0;
+        if (GetFlag(kKWWinFlagPixelBufferTransparent) && GetFlag(kKWWinFlagPixelBufferErase))
+            ClearPixelBuffer();
+    }
+
+    cIKWContextBitmap* provider = nullptr;
+    if (mpDrawContext)
+    {
+        mpDrawContext->PushState();
+        mpDrawContext->SetOrigin({float(mDrawRect.left), float(mDrawRect.top)});
+        mpDrawContext->ResetClip();
+        mpDrawContext->ClipToRectAbsolute(mDrawRect);
+        mpDrawContext->PushRenderState();
+        mpDrawContext->ResetRenderState();
+        const bool blend = GetFlag(kKWWinFlagAlphaBlend) && !mPixelBuffer;
+        mpDrawContext->SetBlendMode(blend ? 1 : 0);
+        mpDrawContext->SetModulate(blend);
+        mpDrawContext->SetColor(
+            GetFlag(kKWWinFlagTransparentColor) && !mPixelBuffer ? mTransparentColor : 0xffffffff);
+        if (mpDrawSurface && KWQuery(mpDrawSurface, kKWContextBitmapIID, &provider))
+            provider->BeginDraw();
+    }
+    OnDraw();
+    if (mPixelBuffer)
+        mFlags |= kKWWinFlagBufferDrawn;
+    if (mpDrawContext)
+    {
+        if (provider)
+        {
+            provider->EndDraw();
+            provider->Release();
+        }
+        mpDrawContext->PopRenderState();
+        mpDrawContext->PopState();
+    }
+
+    const cChildWalk walk(*this);
+    const std::vector<cIKWWin*>& children = walk.Children();
+    if (GetFlag(kKWWinFlagSeparatePass))
+    {
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            _QueueForPass(*child);
+        return true;
+    }
+    std::vector<KWRect> covered;
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    {
+        cIKWWin* child = *it;
+        if (!child->IsVisible())
+            continue;
+        const KWRect* area = child->GetScreenAreaRef();
+        const bool overlaps =
+            std::any_of(covered.begin(), covered.end(),
+                        [area](const KWRect& other)
+                        {
+                            return area->left < other.right && other.left < area->right &&
+                                   area->top < other.bottom && other.top < area->bottom;
+                        });
+        if (child->GetFlag(kKWWinFlagSeparatePass) || overlaps)
+        {
+            // Drawn after the window it overlaps, in the manager's queue.
+            _QueueForPass(child);
+            covered.push_back(*area);
+        }
+        else
+            child->Redraw();
+    }
+    return true;
+}
+
+bool KWWin::Redraw()
+{
+    const bool drawn = Draw() && BlitPixelBuffer();
+    if (!mDrawsIntoBuffer && mpWinMgr)
+        mpWinMgr->DrawDeferred();
+    return drawn;
+}
+
+bool KWWin::BlitPixelBuffer()
+{
+    if (!mPixelBuffer)
+        return true;
+    cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
+    cIKWBitmap* destination = nullptr;
+    KWRect target = mBlitRect;
+    if (GetFlag(kKWWinFlagQueuedPass) && mpParent)
+    {
+        destination = system ? system->GetDrawBitmap() : nullptr;
+        target = mScreenArea;
+        mFlags &= ~kKWWinFlagQueuedPass;
+    }
+    else if (mpParent && mpParent->GetDrawSurface())
+        destination = mpParent->GetDrawSurface();
+    else
+        destination = system ? system->GetDrawBitmap() : nullptr;
+    if (!destination)
+        return true;
+
+    cIKWContextBitmap* provider = nullptr;
+    if (KWQuery(destination, kKWContextBitmapIID, &provider))
+    {
+        if (cIKW2DDrawContext* context = provider->BeginDraw())
+        {
+            context->PushState();
+            context->PushRenderState();
+            context->SetOrigin({0, 0});
+            context->ResetClip();
+            const bool blend = GetFlag(kKWWinFlagAlphaBlend);
+            context->SetBlendMode(blend ? 1 : 0);
+            context->SetModulate(blend);
+            const bool keyed = GetFlag(kKWWinFlagTransparentColor);
+            Uint32 color = keyed ? mTransparentColor : 0xffffffff;
+            cIKWBitmapTint* tint = nullptr;
+            if (KWQuery(mPixelBuffer.get(), kKWBitmapTintIID, &tint))
+            {
+                Uint8 red = 0;
+                Uint8 green = 0;
+                Uint8 blue = 0;
+                Uint8 alpha = 0;
+                if (tint->GetTint(red, green, blue, alpha))
+                    color = (Uint32(alpha) << 24) |
+                            (keyed ? mTransparentColor & 0xffffff
+                                   : (Uint32(red) << 16) | (Uint32(green) << 8) | blue);
+                tint->Release();
+            }
+            context->SetColor(color);
+            context->DrawBitmap(mPixelBuffer.get(), mBufferRect, target);
+            context->PopRenderState();
+            context->PopState();
+        }
+        provider->EndDraw();
+        provider->Release();
+    }
+    else if (destination->Lock(kKWWinLockCopy))
+    {
+        destination->Blit(mPixelBuffer.get(), &mBufferRect, &target, nullptr);
+        destination->Unlock(kKWWinLockCopy);
+    }
+    return true;
+}
+
+// Colour conversion
+
+Uint32 KWWin::MapFillColor()
+{
+    Uint8 red = 0;
+    Uint8 green = 0;
+    Uint8 blue = 0;
+    GetFillColorRGB(red, green, blue);
+    cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
+    return system ? system->MakeDisplayColor(red, green, blue) : 0;
+}
+
+void KWWin::SetFillColorNative(Uint32 pixel)
+{
+    Uint8 red = 0;
+    Uint8 green = 0;
+    Uint8 blue = 0;
+    if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
+        system->SplitDisplayColor(pixel, red, green, blue);
+    SetFillColor(red, green, blue);
+}
+
+Uint32 KWWin::MapColor(Uint8 red, Uint8 green, Uint8 blue)
+{
+    if (mpDrawSurface)
+        return mpDrawSurface->MakeColor(red, green, blue);
+    cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
+    return system ? system->MakeDisplayColor(red, green, blue) : 0;
+}
+
+Uint32 KWWin::MapColorValue(Uint32 rgb)
+{
+    return MapColor(static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                    static_cast<Uint8>(rgb));
+}
+
+Uint32 KWWin::UnmapColor(Uint32 pixel)
+{
+    Uint8 red = 0;
+    Uint8 green = 0;
+    Uint8 blue = 0;
+    if (mpDrawSurface)
+        mpDrawSurface->SplitColor(pixel, red, green, blue);
+    else if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
+        system->SplitDisplayColor(pixel, red, green, blue);
+    return 0xff000000 | (Uint32(red) << 16) | (Uint32(green) << 8) | blue;
+}
+
+// Fading
+
+void KWWin::_SetFadeAlpha(Uint8 alpha)
+{
+    cIKWBitmapTint* tint = nullptr;
+    if (KWQuery(mPixelBuffer.get(), kKWBitmapTintIID, &tint))
+    {
+        tint->SetTint(255, 255, 255, alpha);
+        tint->Release();
+    }
+}
+
+cKWRefPtr<cKWVariant> KWWin::_FadeValue(Uint32 key)
+{
+    cKWRefPtr<cIKWUnknown> held;
+    cKWRefPtr<cKWVariant> value;
+    if (GetAttachedObject(key, held.AsOutParam()))
+        KWQuery(held.get(), kKWVariantIID, value.AsOutParam());
+    return value;
+}
+
+Sint32 KWWin::_FadeDuration()
+{
+    Sint32 duration = 0;
+    if (const cKWRefPtr<cKWVariant> value = _FadeValue(kKWWinFadeDurationKey))
+        value->GetSint32(duration);
+    return duration;
+}
+
+void KWWin::StartFade(Uint8 startAlpha, Sint32 durationMs)
+{
+    if (!GetFlag(kKWWinFlagFade) || !GetFlag(kKWWinFlagPixelBuffer))
+        return;
+    const cKWRefPtr<cKWVariant> alpha(cKWVariant::Create());
+    const cKWRefPtr<cKWVariant> start(cKWVariant::Create());
+    const cKWRefPtr<cKWVariant> duration(cKWVariant::Create());
+    alpha->SetUint8(startAlpha);
+    start->SetUint32(PXTickCount());
+    duration->SetSint32(durationMs);
+    SetAttachedObject(kKWWinFadeAlphaKey, alpha.get());
+    SetAttachedObject(kKWWinFadeStartKey, start.get());
+    SetAttachedObject(kKWWinFadeDurationKey, duration.get());
+    _SetFadeAlpha(startAlpha);
+}
+
+void KWWin::UpdateFadeAlpha()
+{
+    if (!IsFading())
+        return;
+    const cKWRefPtr<cKWVariant> alphaValue = _FadeValue(kKWWinFadeAlphaKey);
+    const cKWRefPtr<cKWVariant> startValue = _FadeValue(kKWWinFadeStartKey);
+    const cKWRefPtr<cKWVariant> durationValue = _FadeValue(kKWWinFadeDurationKey);
+    Uint8 startAlpha = 0;
+    Uint32 start = 0;
+    Sint32 duration = 0;
+    if (!alphaValue || !startValue || !durationValue || !alphaValue->GetUint8(startAlpha) ||
+        !startValue->GetUint32(start) || !durationValue->GetSint32(duration) || duration == 0)
+        return;
+    const Uint32 elapsed = PXTickCount() - start;
+    const double alpha = startAlpha + elapsed * 255.0 / duration;
+    Uint8 value = 0;
+    if (alpha < 0 || alpha >= 256)
+    {
+        durationValue->SetSint32(0);
+        value = alpha < 0 ? 0 : 255;
+    }
+    else
+        value = static_cast<Uint8>(alpha);
+    _SetFadeAlpha(value);
+}
+
+bool KWWin::IsFading()
+{
+    return GetFlag(kKWWinFlagFade) && GetFlag(kKWWinFlagPixelBuffer) && _FadeDuration() != 0;
 }

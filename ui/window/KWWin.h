@@ -1,12 +1,31 @@
 #pragma once
 
 #include "framework/cIKWWinMsgTarget.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "ui/window/cIKWWin.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+#include "util/cKWVariant.h"
+
 #include <map>
 #include <vector>
+
+// Objects the window attaches to itself while a fade runs: the start alpha (Uint8), the start
+// time in milliseconds of the process clock (Uint32) and the duration (Sint32; negative for a
+// fade-out, 0 when none runs). The last key marks a fade-out ghost.
+constexpr Uint32 kKWWinFadeAlphaKey = 0xe6e998fb;
+constexpr Uint32 kKWWinFadeStartKey = 0xe6e998fc;
+constexpr Uint32 kKWWinFadeDurationKey = 0xe6e998fd;
+constexpr Uint32 kKWWinFadeGhostKey = 0xe6e998fe;
+
+// The window builder's colour that keys out the transparent pixels of pixel buffers.
+constexpr Uint32 kKWColorTransparent = 0x08963f6c;
+
+// Brackets of the surface for a pixel query, a fill and a plain copy.
+constexpr Uint32 kKWWinLockPixelQuery = 0x800;
+constexpr Uint32 kKWWinLockFill = 0x8001;
+constexpr Uint32 kKWWinLockCopy = 0x8010;
 
 // The base of every window: a reference-counted node of the window tree with an area, flags, a
 // caption, a fill colour, attached objects and message filters. It registers with the window
@@ -126,14 +145,28 @@ public:
     cIKWWin* GetNotifyTarget() override { return mpNotifyTarget; }
 
     bool OnDraw() override { return true; }
+    bool Redraw() override;
     void UpdateScreenArea() override;
     void MarkDirty() override { mDirty = 1; }
     void Invalidate() override;
+    cIKW2DDrawContext* GetDrawContext() override { return mpDrawContext; }
+    cIKWBitmap* GetDrawSurface() override { return mpDrawSurface; }
+    void UpdateDrawSurface() override;
+    void UpdateDrawSurfaceTree() override;
+    void UpdateSurfaceRect() override;
+    void UpdateSurfaceRectTree() override;
+    const KWRect* GetSurfaceRectRef() override { return &mBufferRect; }
+    // A buffer the 2D service refuses leaves the window drawing unbuffered.
+    bool EnablePixelBuffer(bool on) override;
+    cIKWBitmap* GetPixelBuffer() override { return mPixelBuffer.get(); }
 
     bool GetFillColor(Uint32& out) override;
+    Uint32 MapFillColor() override;
     void GetFillColorRGB(Uint8& red, Uint8& green, Uint8& blue) override;
     bool SetFillColorPacked(Uint32 rgb) override;
+    void SetFillColorNative(Uint32 pixel) override;
     void SetFillColor(Uint8 red, Uint8 green, Uint8 blue) override;
+    Uint32 MapColor(Uint8 red, Uint8 green, Uint8 blue) override;
     void SetFadeTimes(Sint32 fadeInMs, Sint32 fadeOutMs) override;
     void GetFadeTimes(Sint32& fadeInMs, Sint32& fadeOutMs) override;
     void SetTransparentColor(Uint32 color) override { mTransparentColor = color; }
@@ -152,8 +185,12 @@ public:
     bool ContainsPoint(Sint32 x, Sint32 y) override;
     bool ContainsParentPoint(Sint32 x, Sint32 y) override;
 
+    bool Draw() override;
+    bool BlitPixelBuffer() override;
     void SetFillColorWord(Uint32 rgb) override { mFillColor = rgb; }
     Uint32 GetFillColorWord() override { return mFillColor; }
+    Uint32 MapColorValue(Uint32 rgb) override;
+    Uint32 UnmapColor(Uint32 pixel) override;
 
     bool OnChar(Uint8) override { return false; }
     bool OnKeyDown(Uint32, Uint32) override { return false; }
@@ -180,6 +217,17 @@ public:
     // False without a manager, which alone can deliver it.
     bool PostWinMsg(cIKWWin* target, const KWWinMsg& msg) override;
 
+    bool IsPointTransparent(Sint32 x, Sint32 y) override;
+    bool CreatePixelBuffer(Sint32 width, Sint32 height) override;
+
+    bool PropagatePixelBuffers(bool on);
+    bool ClearPixelBuffer();
+    // The key is the window builder's colour for pixel-buffer transparency.
+    bool SetPixelBufferColorKey(bool on);
+    void StartFade(Uint8 startAlpha, Sint32 durationMs);
+    void UpdateFadeAlpha();
+    bool IsFading();
+
     bool IsInitialized() const { return (mFlags & kKWWinFlagInitialized) != 0; }
     void SetInitializedFlag(bool on);
     void SetDragAnchor(Sint32 x, Sint32 y);
@@ -199,6 +247,9 @@ protected:
 
     // Sets the flag word without any side effect.
     void SetFlagsWord(Uint32 flags) { mFlags = flags; }
+    Uint32 GetFlagsWord() const { return mFlags; }
+    // Shares the buffer with this window, which keeps a reference of its own.
+    void AdoptPixelBuffer(cIKWBitmap* buffer) { mPixelBuffer = buffer; }
 
 private:
     // One list of children with the number of walks going over it.
@@ -246,6 +297,16 @@ private:
     bool _CallFilters(const KWWinMsg& msg);
     // Passes the focus to the notify target when this window holds it.
     void _PassFocusOn();
+    // Marks and queues the visible descendants drawn in passes of their own.
+    void _QueueSeparatePasses(cIKWWin* window);
+    void _QueueForPass(cIKWWin* window);
+    // Left and top of the ancestors up to, not including, the first with its own buffer.
+    void _OffsetToBuffer(Sint64& dx, Sint64& dy);
+    bool _AncestorsVisible();
+    void _SetFadeAlpha(Uint8 alpha);
+    // The value attached under the key, when it is a variant.
+    cKWRefPtr<cKWVariant> _FadeValue(Uint32 key);
+    Sint32 _FadeDuration();
     static Sint32 _Clamped(Sint64 value);
 
     cIKWWinMgr* mpWinMgr = nullptr;
@@ -253,11 +314,17 @@ private:
     Uint32 mRefCount = 0;
     Uint32 mID = 0;
     KWRect mScreenArea;
+    KWRect mBufferRect;
+    KWRect mDrawRect;
     sChildList* mpChildren;
     cIKWWin* mpParent = nullptr;
     cIKWWin* mpNotifyTarget = nullptr;
     cPXString mCaption;
+    cKWRefPtr<cIKWBitmap> mPixelBuffer;
+    cIKWBitmap* mpDrawSurface = nullptr;
+    cIKW2DDrawContext* mpDrawContext = nullptr;
     Uint8 mDirty = 1;
+    Uint8 mDrawsIntoBuffer = 0;
     cKWRefPtr<cIPXWinKeyAccelerator> mKeyAccelerator;
     std::map<Uint32, cKWRefPtr<cIKWUnknown>> mAttached;
     std::vector<cKWRefPtr<cIKWWinMsgFilter>> mFilters;
@@ -269,6 +336,7 @@ private:
     Sint32 mDragAnchorX = 0;
     Sint32 mDragAnchorY = 0;
     KWRect mArea;
+    KWRect mBlitRect;
     Uint32 mFlags = kKWWinDefaultFlags;
     Uint32 mSerialNumber = 0;
     Uint32 mTransparentColor = 0xffffffff;

@@ -3,6 +3,8 @@
 #include "util/KWRect.h"
 #include "util/cIKWUnknown.h"
 
+class cIKW2DDrawContext;
+class cIKWBitmap;
 class cIKWString;
 class cIKWWinMgr;
 class cIKWWinMsgFilter;
@@ -169,16 +171,33 @@ public:
 
     // Draws the window's own content.
     virtual bool OnDraw() = 0;
+    // Draws the window and copies its pixel buffer onto the surface below.
+    virtual bool Redraw() = 0;
     virtual void UpdateScreenArea() = 0;
     virtual void MarkDirty() = 0;
     // Marks this window and its ancestors up to the first drawn in a pass of its own.
     virtual void Invalidate() = 0;
+    // Both without a reference; null while the window has no surface.
+    virtual cIKW2DDrawContext* GetDrawContext() = 0;
+    virtual cIKWBitmap* GetDrawSurface() = 0;
+    virtual void UpdateDrawSurface() = 0;
+    virtual void UpdateDrawSurfaceTree() = 0;
+    virtual void UpdateSurfaceRect() = 0;
+    virtual void UpdateSurfaceRectTree() = 0;
+    // The window's rectangle inside the surface it draws on.
+    virtual const KWRect* GetSurfaceRectRef() = 0;
+    virtual bool EnablePixelBuffer(bool on) = 0;
+    // Without a reference.
+    virtual cIKWBitmap* GetPixelBuffer() = 0;
 
-    // The fill colour is 0x00RRGGBB.
+    // The fill colour is 0x00RRGGBB; native colours are pixel values of the display.
     virtual bool GetFillColor(Uint32& out) = 0;
+    virtual Uint32 MapFillColor() = 0;
     virtual void GetFillColorRGB(Uint8& red, Uint8& green, Uint8& blue) = 0;
     virtual bool SetFillColorPacked(Uint32 rgb) = 0;
+    virtual void SetFillColorNative(Uint32 pixel) = 0;
     virtual void SetFillColor(Uint8 red, Uint8 green, Uint8 blue) = 0;
+    virtual Uint32 MapColor(Uint8 red, Uint8 green, Uint8 blue) = 0;
     virtual void SetFadeTimes(Sint32 fadeInMs, Sint32 fadeOutMs) = 0;
     virtual void GetFadeTimes(Sint32& fadeInMs, Sint32& fadeOutMs) = 0;
     virtual void SetTransparentColor(Uint32 color) = 0;
@@ -202,8 +221,14 @@ public:
     // In the parent's coordinates, right and bottom exclusive.
     virtual bool ContainsParentPoint(Sint32 x, Sint32 y) = 0;
 
+    virtual bool Draw() = 0;
+    // True also without a buffer.
+    virtual bool BlitPixelBuffer() = 0;
     virtual void SetFillColorWord(Uint32 rgb) = 0;
     virtual Uint32 GetFillColorWord() = 0;
+    virtual Uint32 MapColorValue(Uint32 rgb) = 0;
+    // Answers 0xff000000 | rgb.
+    virtual Uint32 UnmapColor(Uint32 pixel) = 0;
 
     // Handlers; true when the message was consumed. Mouse points are window-local.
     virtual bool OnChar(Uint8 ch) = 0;
@@ -230,4 +255,9 @@ public:
     virtual bool PostWinMsgFields(cIKWWin* target, Uint32 type, Uint32 word1, Uint32 word2,
                                   Uint32 word3) = 0;
     virtual bool PostWinMsg(cIKWWin* target, const KWWinMsg& msg) = 0;
+
+    // Window-local; false without a buffer holding pixels.
+    virtual bool IsPointTransparent(Sint32 x, Sint32 y) = 0;
+    // Both sizes below 1 only let the buffer go.
+    virtual bool CreatePixelBuffer(Sint32 width, Sint32 height) = 0;
 };
