@@ -5,6 +5,7 @@
 #include "gfx/2d/cIKW2DDrawContext.h"
 #include "gfx/2d/cIKWBitmapTint.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/layout/KWWinCustom.h"
 #include "ui/window/KWWinFadeGhost.h"
 #include "util/cKWVariant.h"
 
@@ -435,4 +436,20 @@ TEST(WindowFading, ATopWindowsGhostGoesUnderTheRootAtTheSameScreenPlace)
     ghost->SetFlag(kKWWinFlagVisible, false);
     EXPECT_EQ(world.root->GetChildCount(), 1u);
     top->Shutdown();
+}
+
+TEST(WindowDrawing, TheCustomWindowFillsItsClipWithItsFillColour)
+{
+    cDrawWorld world;
+    cKWRefPtr<cIKWWin> custom(static_cast<cIKWWin*>(KWWinCustom::Create()));
+    custom->SetWinMgr(&world.manager);
+    world.manager.RegisterWindow(custom.get());
+    custom->SetArea(2, 3, 6, 8);
+    custom->SetFillColor(0x00, 0x80, 0xff);
+    ASSERT_TRUE(world.root->AddChild(custom.get()));
+    world.Frame();
+    EXPECT_EQ(world.Pixel(2, 3), 0x0080ffu);
+    EXPECT_EQ(world.Pixel(5, 7), 0x0080ffu);
+    EXPECT_EQ(world.Pixel(6, 7), 0u);
+    EXPECT_EQ(world.Pixel(5, 8), 0u);
 }

@@ -22,8 +22,8 @@ public:
     // Sent on to the notify target as key records.
     bool OnKeyDown(Uint32 key, Uint32 flags) override;
     bool OnKeyUp(Uint32 key, Uint32 flags) override;
-    // Waits for ui/window/: OnDraw fills the window's clip rectangle on its drawing surface
-    // with the fill colour.
+    // Fills the clip rectangle with the fill colour.
+    bool OnDraw() override;
 
 private:
     ~KWWinCustom() override = default;
