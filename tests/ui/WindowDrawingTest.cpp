@@ -1,4 +1,5 @@
 #include "tests/gfx/DrawTestSupport.h"
+#include "tests/ui/LayoutControls.h"
 #include "tests/ui/WindowTestSupport.h"
 #include "tests/util/FakeClock.h"
 
@@ -30,26 +31,6 @@ public:
         return (Uint32(red) << 16) | (Uint32(green) << 8) | blue;
     }
     cKWRefPtr<cIKWBitmap> screen;
-};
-
-class cKeyBuilder final : public cKWSystemService, public cIKWWinBuilder
-{
-public:
-    cKeyBuilder() : cKWSystemService(kKWWinBuilderServiceID, 0) {}
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWWinBuilderIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWWinBuilder*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
-    cIKWFont* GetFontStyle(Uint32) override { return nullptr; }
-    Uint32 GetColor(Uint32 id) override { return id == kKWColorTransparent ? kDrawKey : 0; }
-    cIKWString* GetName(Uint32) override { return nullptr; }
-    Uint32 FindIDByName(const cIKWString&) override { return 0; }
 };
 
 // Fills its whole area, or the left columns of it, with its colour and notes each draw.
@@ -92,6 +73,7 @@ public:
         frameWork.AddSystemService(system.get());
         frameWork.AddSystemService(service.get());
         service->Init();
+        builder->colors[kKWColorTransparent] = kDrawKey;
         frameWork.AddSystemService(builder.get());
         service->CreateContextBitmap(system->screen.AsOutParam(), 64, 48, kKWPixelFormat_X8R8G8B8);
         system->screen->Clear(0, nullptr);
@@ -148,7 +130,7 @@ public:
     cDrawTestCOM com;
     cKWRefPtr<cScreenSystem> system{new cScreenSystem};
     cKWRefPtr<cKW2DGraphicsService> service{new cKW2DGraphicsService};
-    cKWRefPtr<cKeyBuilder> builder{new cKeyBuilder};
+    cKWRefPtr<cTestWinBuilder> builder{new cTestWinBuilder};
     cLocalWinMgr manager;
     std::vector<std::string> log;
     cKWRefPtr<cPaintWin> root;
