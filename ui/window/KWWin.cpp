@@ -1435,8 +1435,13 @@ bool KWWin::Draw()
         mpDrawContext->SetModulate(blend);
         mpDrawContext->SetColor(
             GetFlag(kKWWinFlagTransparentColor) && !mPixelBuffer ? mTransparentColor : 0xffffffff);
-        if (mpDrawSurface && KWQuery(mpDrawSurface, kKWContextBitmapIID, &provider))
-            provider->BeginDraw();
+        if (mpDrawSurface && KWQuery(mpDrawSurface, kKWContextBitmapIID, &provider) &&
+            !provider->BeginDraw())
+        {
+            // Only a bracket that opened is closed.
+            provider->Release();
+            provider = nullptr;
+        }
     }
     OnDraw();
     if (mPixelBuffer)
@@ -1545,8 +1550,8 @@ bool KWWin::BlitPixelBuffer()
             context->DrawBitmap(mPixelBuffer.get(), mBufferRect, target);
             context->PopRenderState();
             context->PopState();
+            provider->EndDraw();
         }
-        provider->EndDraw();
         provider->Release();
     }
     else if (destination->Lock(kKWWinLockCopy))
