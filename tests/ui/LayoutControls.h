@@ -102,6 +102,11 @@ public:
         const auto found = fonts.find(id);
         return found == fonts.end() ? nullptr : found->second.get();
     }
+    Uint32 GetColor(Uint32 id) override
+    {
+        const auto found = colors.find(id);
+        return found == colors.end() ? 0 : found->second;
+    }
     cIKWString* GetName(Uint32 id) override
     {
         const auto found = names.find(id);
@@ -119,6 +124,7 @@ public:
 
     std::map<Uint32, cKWRefPtr<cTestFont>> fonts;
     std::map<Uint32, cPXString> names;
+    std::map<Uint32, Uint32> colors;
 };
 
 // A display whose colour values hold blue, green and red in that order under a marker byte, so

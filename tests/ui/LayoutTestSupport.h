@@ -12,7 +12,7 @@
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/KWWinBaseAttributes.h"
 #include "ui/layout/KWWinClassRegistry.h"
-#include "ui/layout/KWWinPlain.h"
+#include "ui/window/KWWin.h"
 #include "ui/layout/cIKWMarkupDocumentHandler.h"
 #include "ui/layout/cIKWMarkupElementHandler.h"
 #include "ui/layout/cIKWMarkupTagHandler.h"
@@ -26,6 +26,7 @@
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cIKWWinGenHandler.h"
 #include "ui/winmgr/cIKWWinMgr.h"
+#include "tests/ui/WinMgrStandIn.h"
 #include "util/cPXString.h"
 
 #include <cstdio>
@@ -117,7 +118,7 @@ public:
 };
 
 // A window that logs its life and keeps the records sent to it.
-class cTestWindow : public KWWinPlain
+class cTestWindow : public KWWin
 {
 public:
     explicit cTestWindow(Uint32 madeAs = kTestWindowCID) : mMadeAs(madeAs) {}
@@ -131,7 +132,7 @@ public:
     bool QueryInterface(Uint32 iid, void** out) override
     {
         if (iid != kTestWindowIID)
-            return KWWinPlain::QueryInterface(iid, out);
+            return KWWin::QueryInterface(iid, out);
         *out = static_cast<cIKWWin*>(this);
         AddRef();
         return true;
@@ -139,7 +140,7 @@ public:
     bool DoWinMsg(const KWWinMsg& msg) override
     {
         messages.push_back(msg);
-        return KWWinPlain::DoWinMsg(msg);
+        return KWWin::DoWinMsg(msg);
     }
     bool Init() override
     {
@@ -147,17 +148,17 @@ public:
             LayoutNote("init " + LayoutHex(GetID()) +
                        (GetFlag(kKWWinFlagVisible) ? " visible" : " hidden") +
                        (GetFlag(kKWWinFlagEnabled) ? " enabled" : " disabled"));
-        return KWWinPlain::Init();
+        return KWWin::Init();
     }
     bool AddChild(cIKWWin* child) override
     {
         LayoutNote("add " + LayoutHex(child ? child->GetID() : 0) + " to " + LayoutHex(GetID()));
-        return KWWinPlain::AddChild(child);
+        return KWWin::AddChild(child);
     }
     bool BringToFront() override
     {
         LayoutNote("front " + LayoutHex(GetID()));
-        return KWWinPlain::BringToFront();
+        return KWWin::BringToFront();
     }
     bool OnKeyDown(Uint32 key, Uint32 flags) override
     {
@@ -166,7 +167,6 @@ public:
     }
 
     Uint32 MadeAs() const { return mMadeAs; }
-    using KWWinPlain::Children;
 
     std::vector<KWWinMsg> messages;
 
@@ -363,13 +363,16 @@ inline cKWCOMDirector& TestWindowDirector()
 }
 
 // A window manager service with a main window of the given size.
-class cTestWinMgr final : public cKWSystemService, public cIKWWinMgr
+class cTestWinMgr final : public cKWSystemService, public cWinMgrStandIn
 {
 public:
     cTestWinMgr() : cKWSystemService(kKWWinMgrDefaultSysServiceID, 1250000)
     {
+        root->SetWinMgr(this);
+        RegisterWindow(root.get());
         root->SetArea(0, 0, 1024, 768);
         root->Init();
+        mainWindow = root.get();
     }
 
     bool QueryInterface(Uint32 iid, void** out) override
@@ -383,6 +386,10 @@ public:
     Uint32 AddRef() override { return cKWSystemService::AddRef(); }
     Uint32 Release() override { return cKWSystemService::Release(); }
     cIKWWin* GetMainWindow() override { return withRoot ? root.get() : nullptr; }
+    cIKWWin* WindowFromPoint(Sint32 x, Sint32 y) override
+    {
+        return withRoot ? root->WindowFromPoint(x, y) : nullptr;
+    }
 
     cKWRefPtr<cTestWindow> root{new cTestWindow()};
     bool withRoot = true;

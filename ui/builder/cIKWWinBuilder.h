@@ -19,6 +19,8 @@ class cIKWWinBuilder : public cIKWUnknown
 public:
     // The font under the id, without a reference; null when there is none.
     virtual cIKWFont* GetFontStyle(Uint32 id) = 0;
+    // The named colour as a display pixel value; 0 for an unknown id or without a display.
+    virtual Uint32 GetColor(Uint32 id) = 0;
     // The name kept under the id, without a reference; null when there is none.
     virtual cIKWString* GetName(Uint32 id) = 0;
     // The id of the first name that equals the given one, letter case included; 0 for none.

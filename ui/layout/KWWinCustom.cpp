@@ -1,5 +1,6 @@
 #include "ui/layout/KWWinCustom.h"
 
+#include "gfx/2d/cIKW2DDrawContext.h"
 #include "ui/layout/KWWinClassRegistry.h"
 #include "ui/window/KWWinMsg.h"
 
@@ -18,7 +19,7 @@ cIKWUnknown* KWWinCustom::Create()
 bool KWWinCustom::QueryInterface(Uint32 iid, void** out)
 {
     if (iid != kKWWinCustomIID)
-        return KWWinPlain::QueryInterface(iid, out);
+        return KWWin::QueryInterface(iid, out);
     *out = static_cast<cIKWWin*>(this);
     AddRef();
     return true;
@@ -38,6 +39,16 @@ bool KWWinCustom::DoWinMsg(const KWWinMsg& msg)
         forwarded.word2 = Uint32(msg.word2) + Uint32(GetTop());
     }
     return parent->DoWinMsg(forwarded);
+}
+
+bool KWWinCustom::OnDraw()
+{
+    if (cIKW2DDrawContext* context = GetDrawContext())
+    {
+        context->SetColor(0xff000000 | GetFillColorWord());
+        context->FillClipRect();
+    }
+    return true;
 }
 
 bool KWWinCustom::OnKeyDown(Uint32 key, Uint32 flags)

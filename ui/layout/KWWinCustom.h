@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/layout/KWWinPlain.h"
+#include "ui/window/KWWin.h"
 
 class cIKWMarkupSymbolTable;
 
@@ -9,7 +9,7 @@ constexpr Uint32 kKWWinCustomIID = 0x678d1e84;
 
 // The window a record gets when its class cannot be made. It passes its input on to its
 // parent, so that a screen stays usable without the class.
-class KWWinCustom final : public KWWinPlain
+class KWWinCustom final : public KWWin
 {
 public:
     static cIKWUnknown* Create();
@@ -22,8 +22,8 @@ public:
     // Sent on to the notify target as key records.
     bool OnKeyDown(Uint32 key, Uint32 flags) override;
     bool OnKeyUp(Uint32 key, Uint32 flags) override;
-    // Waits for ui/window/: OnDraw fills the window's clip rectangle on its drawing surface
-    // with the fill colour.
+    // Fills the clip rectangle with the fill colour.
+    bool OnDraw() override;
 
 private:
     ~KWWinCustom() override = default;
