@@ -289,6 +289,8 @@ bool cVYRApp::PreFrameWorkInit()
 
     VYRSetFPUSinglePrecision();
     VYRSetErrorMode();
+    if (!mpRenderSettings)
+        mpRenderSettings = cVYRRenderSettings::New();
 
     cPXString value;
     if (commandLine.GetOptionValue("DebugLevel", value, true))
@@ -798,6 +800,8 @@ bool cVYRApp::Init()
             frameWork->Quit(kKWStartupFailedExitCode);
     }
     _InitFonts();
+    // Waits for gfx/: the graphics rule manager made, Init with the render settings and
+    // ApplyRules; the player's options applied and kVYRMessageRenderSettingsChanged posted.
     _RemoveInterruptedSaves();
     SendGameMessageNow(kVYRMessagePostAppInit);
     return true;
