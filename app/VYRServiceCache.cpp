@@ -13,6 +13,7 @@ std::atomic<cIVYRApp*> gApp{nullptr};
 std::atomic<cVYRPreferences*> gPreferences{nullptr};
 std::atomic<cIKWMessageServer*> gMessageServer{nullptr};
 std::atomic<cIKWCommandServer*> gCommandServer{nullptr};
+std::atomic<cVYRRenderSettings*> gRenderSettings{nullptr};
 
 } // namespace
 
@@ -24,6 +25,11 @@ cIVYRApp* VYRGetCachedApp()
 cVYRPreferences* VYRGetCachedPreferences()
 {
     return gPreferences.load();
+}
+
+cVYRRenderSettings* VYRGetCachedRenderSettings()
+{
+    return gRenderSettings.load();
 }
 
 cIKWMessageServer* VYRGetCachedMessageServer()
@@ -47,7 +53,7 @@ void CacheAppServices()
     app->Release();
     gApp.store(app);
     gPreferences.store(app->GetPreferences());
-    // Waits for render/: the render settings of cIVYRApp::GetRenderSettings.
+    gRenderSettings.store(app->GetRenderSettings());
 }
 
 void CacheSystemServices()
@@ -61,6 +67,7 @@ void VYRClearServiceCache()
 {
     gApp.store(nullptr);
     gPreferences.store(nullptr);
+    gRenderSettings.store(nullptr);
     gMessageServer.store(nullptr);
     gCommandServer.store(nullptr);
 }

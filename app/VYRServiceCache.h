@@ -1,7 +1,7 @@
 #pragma once
 
 // The game's service cache: process-wide pointers, without references, to the application, its
-// preferences record, the message server and the command server, filled by the application's
+// preferences record and render settings, the message server and the command server, filled by the application's
 // initialisation and cleared by its shutdown; null while absent.
 
 class cIKWCommandServer;
@@ -9,9 +9,11 @@ class cIKWMessageServer;
 class cIKWString;
 class cIVYRApp;
 class cVYRPreferences;
+class cVYRRenderSettings;
 
 cIVYRApp* VYRGetCachedApp();
 cVYRPreferences* VYRGetCachedPreferences();
+cVYRRenderSettings* VYRGetCachedRenderSettings();
 cIKWMessageServer* VYRGetCachedMessageServer();
 cIKWCommandServer* VYRGetCachedCommandServer();
 

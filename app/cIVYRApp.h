@@ -9,6 +9,7 @@ class cIVYRNation;
 class cIVYRTutorialRegistry;
 class cIVYRRegion;
 class cPXCriticalSection;
+class cVYRRenderSettings;
 class cVYRPreferences;
 
 constexpr Uint32 kVYRAppIID = 0x26ce01c0;
@@ -99,6 +100,8 @@ public:
     virtual cIVYRRegion* GetCurrentRegion() const { return nullptr; }
     // Without a reference; null while the application has none.
     virtual cIVYRTutorialRegistry* GetTutorialRegistry() const { return nullptr; }
+    // The render properties, without a reference; never null once the start-up hook has run.
+    virtual cVYRRenderSettings* GetRenderSettings() { return nullptr; }
 
     // The shutdown calls every callback in the order added, then forgets them all. Removing
     // takes out the pair that matches both.

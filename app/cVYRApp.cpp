@@ -289,6 +289,8 @@ bool cVYRApp::PreFrameWorkInit()
 
     VYRSetFPUSinglePrecision();
     VYRSetErrorMode();
+    if (!mpRenderSettings)
+        mpRenderSettings = cVYRRenderSettings::New();
 
     cPXString value;
     if (commandLine.GetOptionValue("DebugLevel", value, true))
@@ -801,6 +803,8 @@ bool cVYRApp::Init()
     _InitFonts();
     // Waits for ui/services/: the font styles of "FontStyle.ini" become fonts, and its "Font
     // Aliases" reach the font service's AddAlias.
+    // Waits for gfx/: the graphics rule manager made, Init with the render settings and
+    // ApplyRules; the player's options applied and kVYRMessageRenderSettingsChanged posted.
     _RemoveInterruptedSaves();
     SendGameMessageNow(kVYRMessagePostAppInit);
     return true;

@@ -7,6 +7,7 @@
 #include "framework/cKWSystemService.h"
 #include "framework/cPXFileWatcher.h"
 #include "platform/PXPlatformNamedMutex.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "util/ExceptionReporter.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXCriticalSection.h"
@@ -108,6 +109,7 @@ public:
     cIKWUnknown* GetCurrentRegionalCity() const override { return mpRegionalCity.get(); }
     cIVYRNation* GetNation() const override { return mpNation.get(); }
     cIVYRRegion* GetCurrentRegion() const override;
+    cVYRRenderSettings* GetRenderSettings() override { return mpRenderSettings.get(); }
     void AddShutdownCallback(VYRShutdownCallback callback, void* context) override;
     void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) override;
 
@@ -269,6 +271,7 @@ private:
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIKWUnknown> mpRegionalCity;
     cKWRefPtr<cIVYRNation> mpNation;
+    cKWRefPtr<cVYRRenderSettings> mpRenderSettings;
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;
     // The file of the obliterated city's rebuild data, open while the new city is made.
     cKWRefPtr<cKWDBSegmentSaveFile> mpRebuildSegment;

@@ -24,25 +24,6 @@ Sint32 FoundationVertexOf(Float32 world)
 
 } // namespace
 
-bool cVYRFoundationModel::QueryInterface(Uint32 iid, void** out)
-{
-    // Waits for render/: the model owner answers 0x26a68449 with the render object.
-    if (iid != kKWUnknownIID)
-        return false;
-    *out = static_cast<cIKWUnknown*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRFoundationModel::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    // Waits for render/: release the side and top textures.
-    delete this;
-    return 0;
-}
-
 void cVYRFoundationModel::SetTextureIDs(const Uint32* sideIds, const Uint32* topIds)
 {
     if (sideIds)
@@ -188,6 +169,12 @@ void cVYRFoundationModel::GetWorldBounds(Float32 (&minimum)[3], Float32 (&maximu
 {
     std::copy_n(mMinimum, 3, minimum);
     std::copy_n(mMaximum, 3, maximum);
+}
+
+void cVYRFoundationModel::GetWorldBounds(Float32 (&box)[6]) const
+{
+    std::copy_n(mMinimum, 3, box);
+    std::copy_n(mMaximum, 3, box + 3);
 }
 
 Uint32 cVYRFoundationModel::GetMaterialKey() const

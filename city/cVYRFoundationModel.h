@@ -2,14 +2,14 @@
 
 #include "city/VYRLitVertex.h"
 #include "city/VYRPooledClass.h"
-#include "util/cIKWUnknown.h"
+#include "render/models/cVYRModelOwner.h"
 
 class cITRNTerrain;
 
 // The drawable of a foundation: four textured side walls and a textured top over its box, whose
 // bottom is lowered in whole 16-unit steps to the lowest ground along the lot's border.
 class cVYRFoundationModel
-    : public cIKWUnknown,
+    : public cVYRModelOwner,
       public cVYRPooled<cVYRFoundationModel, 16, cPXFixedSizePool::kAsManyAsFit>
 {
 public:
@@ -24,9 +24,7 @@ public:
 
     cVYRFoundationModel() = default;
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
+    using cVYRModelOwner::Draw;
 
     // Five ids each, one a zoom level; a null array leaves its ids.
     void SetTextureIDs(const Uint32* sideIds, const Uint32* topIds);
@@ -40,7 +38,9 @@ public:
     // The draw context's zoom level and view rotation.
     bool Draw(Sint8 zoomLevel, Uint8 viewRotation, bool skip);
     void GetWorldBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) const;
+    void GetWorldBounds(Float32 (&box)[6]) const override;
     Uint32 GetMaterialKey() const;
+    void GetFirstTextureID(Uint32& out) const override { out = GetMaterialKey(); }
 
     // The two side walls that face the camera; -1 for none.
     Sint32 GetVisibleSideA() const { return mVisibleSides[0]; }
@@ -50,10 +50,10 @@ public:
     const sVertex (&GetTopVertices() const)[4] { return mTopVertices; }
 
 private:
-    ~cVYRFoundationModel() = default;
+    // Waits for render/: release the side and top textures.
+    ~cVYRFoundationModel() override = default;
     void _SetVisibleSides(Uint8 viewRotation);
 
-    Uint32 mRefCount = 0;
     Float32 mMinimum[3] = {1, 1, 1};
     Float32 mMaximum[3] = {0, 0, 0};
     Sint8 mZoomLevel = -1;

@@ -28,21 +28,11 @@ constexpr Float32 kLotBaseTextureCoordinates[4][8] = {
 
 bool cVYRLotBaseTextureModel::QueryInterface(Uint32 iid, void** out)
 {
-    // Waits for render/: the model owner answers 1 and 0x26a68449 with the render object.
     if (iid != kVYRLotBaseTextureModelIID)
-        return false;
+        return cVYRModelOwner::QueryInterface(iid, out);
     *out = static_cast<cIVYRLotBaseTextureModel*>(this);
     AddRef();
     return true;
-}
-
-Uint32 cVYRLotBaseTextureModel::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    // Waits for render/: release the texture and the model owner's held model.
-    delete this;
-    return 0;
 }
 
 void cVYRLotBaseTextureModel::SetCell(Uint8 zoomLevel, const cVYRLotBaseTextureCell& cell)
@@ -140,6 +130,12 @@ void cVYRLotBaseTextureModel::GetWorldBounds(Float32 (&minimum)[3], Float32 (&ma
 {
     std::copy_n(mMinimum, 3, minimum);
     std::copy_n(mMaximum, 3, maximum);
+}
+
+void cVYRLotBaseTextureModel::GetWorldBounds(Float32 (&box)[6]) const
+{
+    std::copy_n(mMinimum, 3, box);
+    std::copy_n(mMaximum, 3, box + 3);
 }
 
 Uint32 cVYRLotBaseTextureModel::GetMaterialKey() const

@@ -3,11 +3,13 @@
 #include "city/VYRPooledClass.h"
 #include "city/cIVYRLotBaseTextureModel.h"
 #include "city/cIVYRLotBaseTextureOccupant.h"
+#include "render/models/cVYRModelOwner.h"
 
 // One textured square of 16 by 16 units on a city cell. On a levelled lot it lies flat at the
 // lot's elevation and carries lit vertex colours of its own; elsewhere the terrain renderer draws
 // its texture on the terrain cell. Translucent and blended squares wait for the second pass.
 class cVYRLotBaseTextureModel : public cIVYRLotBaseTextureModel,
+                                public cVYRModelOwner,
                                 public cVYRPooled<cVYRLotBaseTextureModel, kVYRPoolPage16K, 68>
 {
 public:
@@ -38,8 +40,10 @@ public:
     explicit cVYRLotBaseTextureModel(const cVYRLotBaseTextureCell& cell) : mCell(cell) {}
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
+    // The count is the model owner's.
+    Uint32 AddRef() override { return cVYRModelOwner::AddRef(); }
+    Uint32 Release() override { return cVYRModelOwner::Release(); }
+    using cVYRModelOwner::Draw;
 
     void SetCell(Uint8 zoomLevel, const cVYRLotBaseTextureCell& cell) override;
     bool Update(bool geometry, bool colours, const cITRNTerrain* terrain) override;
@@ -49,7 +53,9 @@ public:
     Uint32 Draw(Uint8 zoomLevel, Uint8 viewRotation, Uint32 pass, bool skip);
     eMode GetDrawMode() const;
     void GetWorldBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) const;
+    void GetWorldBounds(Float32 (&box)[6]) const override;
     Uint32 GetMaterialKey() const;
+    void GetFirstTextureID(Uint32& out) const override { out = GetMaterialKey(); }
 
     const cVYRLotBaseTextureCell& GetCell() const { return mCell; }
     const sVertex (&GetVertices() const)[4] { return mVertices; }
@@ -57,17 +63,14 @@ public:
     bool IsFlat() const { return mbFlat; }
     Uint8 GetZoomLevel() const { return mZoomLevel; }
     Uint8 GetViewRotation() const { return mViewRotation; }
-    Uint32 GetDrawField2() const { return mDrawField2; }
-    void SetDrawField2(Uint32 value) { mDrawField2 = value; }
 
 private:
-    ~cVYRLotBaseTextureModel() = default;
+    // Waits for render/: release the texture.
+    ~cVYRLotBaseTextureModel() override = default;
     bool _LoadTexture(Uint8 zoomLevel);
     void _SetTextureCoordinates();
     void _SetZoomLevel(Uint8 zoomLevel);
 
-    Uint16 mRefCount = 0;
-    Uint32 mDrawField2 = 0;
     cVYRLotBaseTextureCell mCell;
     bool mbHasAlpha = false;
     Uint8 mZoomLevel = kNone;

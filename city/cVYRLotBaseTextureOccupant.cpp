@@ -414,7 +414,7 @@ void cVYRLotBaseTextureOccupant::BuildModels(bool activate)
         for (const cVYRLotBaseTextureCell& cell : mCells)
         {
             cKWRefPtr<cVYRLotBaseTextureModel> model(new cVYRLotBaseTextureModel(cell));
-            model->SetDrawField2(kModelDrawField2);
+            model->SetPassFlags(kModelDrawField2);
             model->Update(true, false, nullptr);
             attachment->AddItem(static_cast<cIVYRLotBaseTextureModel*>(model.get()));
         }

@@ -32,21 +32,11 @@ bool RetainingWallLevelledLotAt(const cIVYRZoneDeveloper* lotMap, Sint32 x, Sint
 
 bool cVYRLotRetainingWallModel::QueryInterface(Uint32 iid, void** out)
 {
-    // Waits for render/: the model owner answers 1 and 0x26a68449 with the render object.
     if (iid != kVYRLotRetainingWallModelIID)
-        return false;
+        return cVYRModelOwner::QueryInterface(iid, out);
     *out = static_cast<cIVYRLotRetainingWallModel*>(this);
     AddRef();
     return true;
-}
-
-Uint32 cVYRLotRetainingWallModel::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    // Waits for render/: release the texture and the model owner's held model.
-    delete this;
-    return 0;
 }
 
 void cVYRLotRetainingWallModel::SetTextures(const Uint32 (&ids)[kZoomLevels], Float32 repeatLength)
@@ -237,6 +227,12 @@ void cVYRLotRetainingWallModel::GetWorldBounds(Float32 (&minimum)[3], Float32 (&
 {
     std::copy_n(mMinimum, 3, minimum);
     std::copy_n(mMaximum, 3, maximum);
+}
+
+void cVYRLotRetainingWallModel::GetWorldBounds(Float32 (&box)[6]) const
+{
+    std::copy_n(mMinimum, 3, box);
+    std::copy_n(mMaximum, 3, box + 3);
 }
 
 Uint32 cVYRLotRetainingWallModel::GetMaterialKey() const

@@ -3,6 +3,7 @@
 #include "city/VYRLitVertex.h"
 #include "city/VYRPooledClass.h"
 #include "city/cIVYRLotRetainingWallModel.h"
+#include "render/models/cVYRModelOwner.h"
 
 #include <vector>
 
@@ -14,6 +15,7 @@ class cIVYRZoneDeveloper;
 // levelled neighbour lot stands outside the edge.
 class cVYRLotRetainingWallModel
     : public cIVYRLotRetainingWallModel,
+      public cVYRModelOwner,
       public cVYRPooled<cVYRLotRetainingWallModel, kVYRPoolPage16K, cPXFixedSizePool::kAsManyAsFit>
 {
 public:
@@ -27,8 +29,10 @@ public:
     cVYRLotRetainingWallModel() = default;
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
+    // The count is the model owner's.
+    Uint32 AddRef() override { return cVYRModelOwner::AddRef(); }
+    Uint32 Release() override { return cVYRModelOwner::Release(); }
+    using cVYRModelOwner::Draw;
     cVYRLotRetainingWallModel* GetModel() override { return this; }
 
     void SetTextures(const Uint32 (&ids)[kZoomLevels], Float32 repeatLength);
@@ -44,7 +48,9 @@ public:
     // Whether the camera of that view rotation sees the wall's face.
     bool FacesView(Uint8 viewRotation) const;
     void GetWorldBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) const;
+    void GetWorldBounds(Float32 (&box)[6]) const override;
     Uint32 GetMaterialKey() const;
+    void GetFirstTextureID(Uint32& out) const override { out = GetMaterialKey(); }
 
     Sint32 GetSide() const { return mSide; }
     bool IsBuilt() const { return mbBuilt; }
@@ -55,9 +61,9 @@ public:
     Float32 GetRepeatLength() const { return mRepeatLength; }
 
 private:
-    ~cVYRLotRetainingWallModel() = default;
+    // Waits for render/: release the texture.
+    ~cVYRLotRetainingWallModel() override = default;
 
-    Uint32 mRefCount = 0;
     bool mbBuilt = false;
     Float32 mMinimum[3] = {1, 1, 1};
     Float32 mMaximum[3] = {0, 0, 0};

@@ -27,7 +27,7 @@
 #include "render/VYRCurrentView.h"
 #include "render/VYRViewState.h"
 #include "render/cIVYR3DRender.h"
-#include "render/cIVYRModelInstance.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "render/cIVYRModelResource.h"
 #include "render/cIVYRRenderScene.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -801,7 +801,7 @@ void cVYROccupantModelManager::_Move(cIVYROccupant* occupant, Uint32 type)
         return;
     Float32 position[3];
     occupant->GetPosition(position);
-    for (cIVYRModelInstance* instance : _Instances(occupant))
+    for (cIVYRModelDrawable* instance : _Instances(occupant))
     {
         cVYRModelTransform transform;
         instance->GetTransform(transform);
@@ -818,7 +818,7 @@ void cVYROccupantModelManager::_Highlight(cIVYROccupant* occupant, Uint8 oldValu
 {
     if (oldValue == newValue)
         return;
-    for (cIVYRModelInstance* instance : _Instances(occupant))
+    for (cIVYRModelDrawable* instance : _Instances(occupant))
     {
         cVYRModelDrawInfo info;
         instance->GetDrawInfo(info);
@@ -831,10 +831,10 @@ void cVYROccupantModelManager::_Highlight(cIVYROccupant* occupant, Uint8 oldValu
     }
 }
 
-std::vector<cKWRefPtr<cIVYRModelInstance>>
+std::vector<cKWRefPtr<cIVYRModelDrawable>>
 cVYROccupantModelManager::_Instances(cIVYROccupant* occupant)
 {
-    std::vector<cKWRefPtr<cIVYRModelInstance>> out;
+    std::vector<cKWRefPtr<cIVYRModelDrawable>> out;
     const cIVYROccupantAttachment* attachment = occupant->GetAttachment();
     if (!attachment)
         return out;
@@ -845,8 +845,8 @@ cVYROccupantModelManager::_Instances(cIVYROccupant* occupant)
     attachment->GetItems(items.data(), count);
     for (Sint16 index = 0; index < count; ++index)
     {
-        cKWRefPtr<cIVYRModelInstance> instance;
-        if (items[index] && items[index]->QueryInterface(kVYRModelInstanceIID, instance.AsPPVoid()))
+        cKWRefPtr<cIVYRModelDrawable> instance;
+        if (items[index] && items[index]->QueryInterface(kVYRModelDrawableIID, instance.AsPPVoid()))
             out.push_back(instance);
     }
     return out;
@@ -991,11 +991,11 @@ Uint32 cVYROccupantModelManager::SelectFirstModelKey(cIVYROccupant* occupant, Si
     return SelectModelKeys(occupant, zoom, rotation, keys) ? keys.front().key.instance : 0;
 }
 
-cKWRefPtr<cIVYRModelInstance>
+cKWRefPtr<cIVYRModelDrawable>
 cVYROccupantModelManager::_CreateInstance(cIVYROccupant* occupant, const cKWPersistResourceKey& key,
                                           Sint32 zoom, Sint32 rotation)
 {
-    cKWRefPtr<cIVYRModelInstance> instance;
+    cKWRefPtr<cIVYRModelDrawable> instance;
     const Uint32 stateKey = ModelStateKey(occupant);
     if (stateKey == kOccupantModelEffectKey || stateKey == kOccupantModelFreeEffectKey)
         // Waits for render/: the model library's effect-driven model of the key.
@@ -1037,7 +1037,7 @@ cVYROccupantModelManager::_CreateInstance(cIVYROccupant* occupant, const cKWPers
     return instance;
 }
 
-void cVYROccupantModelManager::_PlaceInstance(cIVYROccupant* occupant, cIVYRModelInstance* instance,
+void cVYROccupantModelManager::_PlaceInstance(cIVYROccupant* occupant, cIVYRModelDrawable* instance,
                                               const std::array<Float32, 3>& offset)
 {
     const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
@@ -1076,12 +1076,12 @@ bool cVYROccupantModelManager::_BuildSelectedKeys(cIVYROccupant* occupant, Sint3
     {
         if (keys[index].key.instance == 0)
             continue;
-        cKWRefPtr<cIVYRModelInstance> instance =
+        cKWRefPtr<cIVYRModelDrawable> instance =
             _CreateInstance(occupant, keys[index].key, zoom, rotation);
         if (!instance)
             continue;
         _PlaceInstance(occupant, instance, keys[index].offset);
-        Uint32 flags = instance->GetFlags();
+        Uint32 flags = instance->GetPassFlags();
         if (type == kVYROccupantTypeBuilding && !anyBuilt)
             flags |= kOccupantModelBuildingFirstFlag;
         else if (type == kVYROccupantTypeFlora)
@@ -1104,8 +1104,8 @@ bool cVYROccupantModelManager::_BuildSelectedKeys(cIVYROccupant* occupant, Sint3
         }
         if (occupant->TestFlags(kOccupantModelHiddenFlag))
             flags &= 1;
-        instance->SetFlags(flags);
-        instance->SetOwner(occupant);
+        instance->SetPassFlags(flags);
+        instance->SetAssociatedObject(occupant);
         if (attachment)
             attachment->AddItem(instance);
         if (index == 0)
@@ -1252,7 +1252,7 @@ void cVYROccupantModelManager::RefreshModels(cIVYROccupant* occupant, Sint32 zoo
     }
     if (!turned || properties->HasProperty(kOccupantModelIgnoreOrientationProperty))
         return;
-    for (cIVYRModelInstance* instance : _Instances(occupant))
+    for (cIVYRModelDrawable* instance : _Instances(occupant))
     {
         cVYRModelTransform transform;
         instance->GetTransform(transform);
@@ -1272,7 +1272,7 @@ void cVYROccupantModelManager::BuildingCompletionChanged(cIVYRBuildingOccupant* 
     const Float32 completion = building->GetCompletion();
     Float32 position[3];
     occupant->GetPosition(position);
-    for (cIVYRModelInstance* instance : _Instances(occupant))
+    for (cIVYRModelDrawable* instance : _Instances(occupant))
     {
         Float32 bounds[6];
         instance->GetLocalBounds(bounds);
@@ -1284,9 +1284,9 @@ void cVYROccupantModelManager::BuildingCompletionChanged(cIVYRBuildingOccupant* 
         transform.kind |= cVYRModelTransform::kTranslationSet;
         ++transform.serial;
         instance->SetTransform(transform);
-        const Uint32 flags = instance->GetFlags();
-        instance->SetFlags(completion < 1.0f ? flags | kOccupantModelUnderConstructionFlag
-                                             : flags & ~kOccupantModelUnderConstructionFlag);
+        const Uint32 flags = instance->GetPassFlags();
+        instance->SetPassFlags(completion < 1.0f ? flags | kOccupantModelUnderConstructionFlag
+                                                 : flags & ~kOccupantModelUnderConstructionFlag);
         if (mpScene && mpScene->Contains(instance))
         {
             mpScene->Refresh(instance, kVYRSceneRefreshGeometry);

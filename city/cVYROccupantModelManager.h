@@ -16,7 +16,7 @@ class cITRNTerrain;
 class cIVYRAnimationTickManager;
 class cIVYRBuildingOccupant;
 class cIVYRLotDeveloper;
-class cIVYRModelInstance;
+class cIVYRModelDrawable;
 class cIVYROccupant;
 class cIVYROccupantFilter;
 class cIVYROccupantManager;
@@ -166,13 +166,13 @@ private:
     bool _ViewAccepts(cIVYROccupant* occupant) const;
 
     bool _BuildSelectedKeys(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation, Uint32 type);
-    cKWRefPtr<cIVYRModelInstance> _CreateInstance(cIVYROccupant* occupant,
+    cKWRefPtr<cIVYRModelDrawable> _CreateInstance(cIVYROccupant* occupant,
                                                   const cKWPersistResourceKey& key, Sint32 zoom,
                                                   Sint32 rotation);
-    void _PlaceInstance(cIVYROccupant* occupant, cIVYRModelInstance* instance,
+    void _PlaceInstance(cIVYROccupant* occupant, cIVYRModelDrawable* instance,
                         const std::array<Float32, 3>& offset);
     // Model instances on the occupant's attachment, with a reference each.
-    static std::vector<cKWRefPtr<cIVYRModelInstance>> _Instances(cIVYROccupant* occupant);
+    static std::vector<cKWRefPtr<cIVYRModelDrawable>> _Instances(cIVYROccupant* occupant);
 
     void _UpdateViewRect();
     void _ViewPairs(cIKWMessage* message, Sint32 (&oldPair)[2], Sint32 (&newPair)[2]) const;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "city/cIVYRCitySubsystem.h"
-#include "render/cIVYRModelInstance.h"
+#include "render/models/cIVYRModelDrawable.h"
 
 // One running visual effect.
 class cIVYREffect : public cIKWUnknown

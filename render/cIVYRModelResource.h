@@ -2,7 +2,7 @@
 
 #include "util/cIKWUnknown.h"
 
-class cIVYRModelInstance;
+class cIVYRModelDrawable;
 
 constexpr Uint32 kVYRModelResourceType = 0x5ad0e817;
 constexpr Uint32 kVYRModelResourceIID = 0x9ad0e7e3;
@@ -16,5 +16,5 @@ public:
     // Minimum x, y, z then maximum x, y, z.
     virtual void GetBoundingBox(Float32 (&box)[6]) const = 0;
     // A new instance of the frame, with one reference for the caller.
-    virtual bool CreateInstance(Uint32 frame, cIVYRModelInstance** out) = 0;
+    virtual bool CreateInstance(Uint32 frame, cIVYRModelDrawable** out) = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "util/cIKWUnknown.h"
 
-class cIVYRModelInstance;
+class cIVYRModelDrawable;
 struct VYRViewState;
 
 // The interface by which the renderer's scene is stored and read back.
@@ -21,10 +21,10 @@ public:
     virtual VYRViewState* GetViewState() = 0;
     // Leaves both unchanged when the size is unknown.
     virtual void GetViewportSize(Uint32& width, Uint32& height) const = 0;
-    virtual bool Contains(cIVYRModelInstance* instance) const = 0;
+    virtual bool Contains(cIVYRModelDrawable* instance) const = 0;
     // The instance's transform or bounds changed.
-    virtual void Update(cIVYRModelInstance* instance) = 0;
-    virtual void Refresh(cIVYRModelInstance* instance, Uint32 kind) = 0;
+    virtual void Update(cIVYRModelDrawable* instance) = 0;
+    virtual void Refresh(cIVYRModelDrawable* instance, Uint32 kind) = 0;
     // The three angles the view uses for a zoom and rotation.
     virtual void GetViewAngles(Uint32 zoom, Uint32 rotation, Float32 (&angles)[3]) const = 0;
 };

@@ -7,7 +7,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cVYRPowerLineOccupant.h"
-#include "render/cIVYRModelInstance.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWInheritingPropertyHolder.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 class cIKWPropertyHolder;
-class cIVYRModelInstance;
+class cIVYRModelDrawable;
 class cVYRPowerLineOccupant;
 
 // The wire tuning exemplar that all poles share.
@@ -199,7 +199,7 @@ private:
     Float32 mPosition[3] = {};
     std::vector<sConnection> mConnections;
     Uint32 mKindMask = 0;
-    cKWRefPtr<cIVYRModelInstance> mpModel;
+    cKWRefPtr<cIVYRModelDrawable> mpModel;
     Sint32 mRotation = -1;
     Sint32 mZoom = -1;
     Sint32 mCellX = 0;

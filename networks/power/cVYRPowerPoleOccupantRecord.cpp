@@ -6,7 +6,7 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "networks/power/cVYRPowerLineOccupant.h"
-#include "render/cIVYRModelInstance.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/VYRStreamHelpers.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include "city/VYRCityGlobals.h"
 #include "networks/power/VYRCellWalker.h"
-#include "render/cIVYRModelInstance.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPersistResourceManager.h"

@@ -14,6 +14,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWPersistResourceFactory.h"
@@ -100,6 +101,17 @@ TEST_F(AppStartUpTest, LifeCycleMessagesComeAroundTheApplicationsOwnInitAndShutd
                                    "message PostAppInit cached", "hook PostFrameWorkInit",
                                    "hook PreFrameWorkShutdown", "message PreAppShutdown cached"}));
     EXPECT_EQ(VYRGetCachedApp(), nullptr) << "the shutdown clears the cache";
+}
+
+TEST_F(AppStartUpTest, TheStartUpMakesTheRenderSettingsThatTheCacheHandsOut)
+{
+    ASSERT_TRUE(Start());
+    cVYRRenderSettings* settings = app->GetRenderSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(VYRGetCachedRenderSettings(), settings);
+    EXPECT_TRUE(settings->GetBool(cIVYRRenderSettings::kRenderShadows));
+    Stop();
+    EXPECT_EQ(VYRGetCachedRenderSettings(), nullptr);
 }
 
 TEST_F(AppStartUpTest, DocumentsFolderFallsBackToTheDataFolderOnceTheApplicationRuns)

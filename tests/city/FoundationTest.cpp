@@ -1,5 +1,7 @@
 #include "city/cVYRFoundationModel.h"
 #include "city/cVYRFoundationOccupant.h"
+#include "city/cVYRLotBaseTextureModel.h"
+#include "city/cVYRLotRetainingWallModel.h"
 #include "tests/city/PropVariantFixture.h"
 
 namespace
@@ -114,6 +116,48 @@ TEST_F(Foundation, FittingReadsNoVertexOffTheGrid)
     Float32 maximum[3];
     model->GetWorldBounds(minimum, maximum);
     EXPECT_EQ(minimum[1], 10);
+}
+
+// The drawable each lot model gives the renderer: its world box and texture, the model owner's
+// pass flags and count.
+TEST_F(Foundation, LotModelsAreDrawablesOfTheirBoxAndTexture)
+{
+    cKWRefPtr<cVYRFoundationModel> foundation(new cVYRFoundationModel());
+    foundation->SetBoundingBox({0, 0, 0}, {32, 16, 48});
+    cVYRLotBaseTextureCell cell;
+    cell.texture = 0x5000;
+    cKWRefPtr<cVYRLotBaseTextureModel> baseTexture(new cVYRLotBaseTextureModel(cell));
+    cKWRefPtr<cVYRLotRetainingWallModel> wall(new cVYRLotRetainingWallModel());
+    cIKWUnknown* const primaries[] = {foundation.get(),
+                                      static_cast<cIVYRLotBaseTextureModel*>(baseTexture.get()),
+                                      static_cast<cIVYRLotRetainingWallModel*>(wall.get())};
+    const Uint32 textures[] = {cVYRFoundationModel::kClassID, 0x5000,
+                               cVYRLotRetainingWallModel::kClassID};
+    for (int i = 0; i < 3; ++i)
+    {
+        cKWRefPtr<cIVYRModelDrawable> drawable;
+        ASSERT_TRUE(primaries[i]->QueryInterface(kVYRModelDrawableIID, drawable.AsPPVoid())) << i;
+        cKWRefPtr<cIKWUnknown> base;
+        EXPECT_TRUE(primaries[i]->QueryInterface(kKWUnknownIID, base.AsPPVoid())) << i;
+        EXPECT_EQ(drawable->GetPassFlags(), 2u);
+        Uint32 texture = 0;
+        drawable->GetFirstTextureID(texture);
+        EXPECT_EQ(texture, textures[i]) << i;
+        Float32 box[6];
+        Float32 local[6];
+        drawable->GetWorldBounds(box);
+        drawable->GetLocalBounds(local);
+        EXPECT_EQ(std::vector<Float32>(box, box + 6), std::vector<Float32>(local, local + 6));
+        if (i == 0)
+            EXPECT_EQ(std::vector<Float32>(box, box + 6),
+                      (std::vector<Float32>{0, 0, 0, 32, 16, 48}));
+        // The caller's reference, the two queries and this one share the owner's count.
+        EXPECT_EQ(drawable->AddRef(), 4u);
+        drawable->Release();
+    }
+    cKWRefPtr<cIVYRLotRetainingWallModel> same;
+    EXPECT_TRUE(wall->QueryInterface(kVYRLotRetainingWallModelIID, same.AsPPVoid()));
+    EXPECT_EQ(same.get(), static_cast<cIVYRLotRetainingWallModel*>(wall.get()));
 }
 
 TEST_F(Foundation, ModelSidesAndTopFollowTheBox)

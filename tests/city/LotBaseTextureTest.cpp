@@ -606,7 +606,7 @@ TEST_F(LotBaseTexture, TurningShownBuildsTheMissingModels)
     const std::vector<cIKWUnknown*> items = Items(*ground);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(Model(items[1])->GetCell().texture, 2u);
-    EXPECT_EQ(Model(items[1])->GetDrawField2(), 10u);
+    EXPECT_EQ(Model(items[1])->GetPassFlags(), 10u);
     EXPECT_TRUE(Model(items[1])->IsFlat());
     EXPECT_EQ(ground->GetAttachment()->GetField4(), 15u);
     EXPECT_EQ(ground->GetAttachment()->GetField5(), 31u);

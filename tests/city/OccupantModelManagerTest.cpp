@@ -105,7 +105,7 @@ protected:
         std::vector<cIKWUnknown*> items(static_cast<size_t>(std::max<Sint16>(count, 0)));
         attachment->GetItems(items.data(), count);
         for (cIKWUnknown* item : items)
-            out.push_back(static_cast<cTestModelInstance*>(static_cast<cIVYRModelInstance*>(item)));
+            out.push_back(static_cast<cTestModelInstance*>(static_cast<cIVYRModelDrawable*>(item)));
         return out;
     }
     static cTestModelInstance* Item(cIVYROccupant* occupant, size_t index)
@@ -594,7 +594,7 @@ TEST_F(OccupantModelManager, MoveAndHighlightReachEveryInstanceAndTheScene)
         EXPECT_TRUE(instance->transform.kind & cVYRModelTransform::kTranslationSet);
     }
     EXPECT_EQ(b->transform.serial, static_cast<Uint8>(serial + 1));
-    EXPECT_EQ(scene.updates, std::vector<cIVYRModelInstance*>{a});
+    EXPECT_EQ(scene.updates, std::vector<cIVYRModelDrawable*>{a});
 
     Send(kVYRMessageOccupantHighlightChange, building, 0, 3);
     EXPECT_EQ(a->drawInfo.highlight, 3);

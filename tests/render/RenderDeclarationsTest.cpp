@@ -31,7 +31,7 @@ TEST(ModelResourceTest, AModelFoundByKeyMakesInstancesOfItsBox)
     Float32 box[6];
     model->GetBoundingBox(box);
     EXPECT_EQ(box[4], 5.0f);
-    cKWRefPtr<cIVYRModelInstance> instance;
+    cKWRefPtr<cIVYRModelDrawable> instance;
     ASSERT_TRUE(model->CreateInstance(0, instance.AsOutParam()));
     cVYRModelTransform transform;
     instance->GetTransform(transform);

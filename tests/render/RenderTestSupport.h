@@ -5,7 +5,7 @@
 
 #include "render/VYRViewState.h"
 #include "render/cIVYR3DRender.h"
-#include "render/cIVYRModelInstance.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "render/cIVYRModelResource.h"
 #include "render/cIVYRRenderScene.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-class cTestModelInstance : public cIVYRModelInstance
+class cTestModelInstance : public cIVYRModelDrawable
 {
 public:
     explicit cTestModelInstance(Uint32 instance, const std::array<Float32, 6>& box)
@@ -27,9 +27,9 @@ public:
     }
     bool QueryInterface(Uint32 iid, void** out) override
     {
-        if (iid != 1 && iid != kVYRModelInstanceIID)
+        if (iid != 1 && iid != kVYRModelDrawableIID)
             return false;
-        *out = static_cast<cIVYRModelInstance*>(this);
+        *out = static_cast<cIVYRModelDrawable*>(this);
         AddRef();
         return true;
     }
@@ -41,23 +41,32 @@ public:
         delete this;
         return 0;
     }
-    cIKWUnknown* GetOwner() const override { return owner; }
-    void SetOwner(cIKWUnknown* value) override { owner = value; }
+    // Placed models do not reference the object they stand for.
+    cIKWUnknown* GetAssociatedObject() const override { return owner; }
+    void SetAssociatedObject(cIKWUnknown* value) override { owner = value; }
+    Uint32 GetTag() const override { return tag; }
+    void SetTag(Uint32 value) override { tag = value; }
     void GetLocalBounds(Float32 (&box)[6]) const override
     {
         std::copy(bounds.begin(), bounds.end(), box);
     }
+    void GetWorldBounds(Float32 (&box)[6]) const override { GetLocalBounds(box); }
     void GetTransform(cVYRModelTransform& out) const override { out = transform; }
     void SetTransform(const cVYRModelTransform& value) override { transform = value; }
-    Uint32 GetFlags() const override { return flags; }
-    void SetFlags(Uint32 value) override { flags = value; }
+    bool HitTest(cVYRRayHitQuery&) const override { return false; }
+    bool Draw(cVYRDrawContext&, Uint32) override { return true; }
+    Uint32 GetPassFlags() const override { return flags; }
+    void SetPassFlags(Uint32 value) override { flags = value; }
     void GetDrawInfo(cVYRModelDrawInfo& out) const override { out = drawInfo; }
     void SetDrawInfo(const cVYRModelDrawInfo& value) override { drawInfo = value; }
+    void GetFirstTextureID(Uint32& out) const override { out = 0; }
+    cIVYRModelResource* GetSourceModel() const override { return nullptr; }
 
     // The instance of the model's key.
     Uint32 modelInstance;
     std::array<Float32, 6> bounds;
     cIKWUnknown* owner = nullptr;
+    Uint32 tag = 0;
     cVYRModelTransform transform;
     Uint32 flags = 0;
     cVYRModelDrawInfo drawInfo;
@@ -84,9 +93,9 @@ public:
     {
         std::copy(mBox.begin(), mBox.end(), box);
     }
-    bool CreateInstance(Uint32, cIVYRModelInstance** out) override
+    bool CreateInstance(Uint32, cIVYRModelDrawable** out) override
     {
-        cIVYRModelInstance* made = new cTestModelInstance(GetInstance(), mBox);
+        cIVYRModelDrawable* made = new cTestModelInstance(GetInstance(), mBox);
         made->AddRef();
         *out = made;
         return true;
@@ -122,6 +131,7 @@ public:
 
     cIVYRRenderScene* GetScene() override { return this; }
     cIVYROccupantFilter* GetViewOccupantFilter() override { return viewFilter; }
+    cVYRViewProjection* GetViewProjection() override { return projection; }
 
     VYRViewState* GetViewState() override { return hasViewState ? &viewState : nullptr; }
     void GetViewportSize(Uint32& width, Uint32& height) const override
@@ -129,9 +139,9 @@ public:
         width = viewportWidth;
         height = viewportHeight;
     }
-    bool Contains(cIVYRModelInstance* instance) const override { return held.count(instance) != 0; }
-    void Update(cIVYRModelInstance* instance) override { updates.push_back(instance); }
-    void Refresh(cIVYRModelInstance* instance, Uint32 kind) override
+    bool Contains(cIVYRModelDrawable* instance) const override { return held.count(instance) != 0; }
+    void Update(cIVYRModelDrawable* instance) override { updates.push_back(instance); }
+    void Refresh(cIVYRModelDrawable* instance, Uint32 kind) override
     {
         refreshes.emplace_back(instance, kind);
     }
@@ -159,7 +169,8 @@ public:
     Uint32 viewportWidth = 1024;
     Uint32 viewportHeight = 768;
     cIVYROccupantFilter* viewFilter = nullptr;
-    std::set<cIVYRModelInstance*> held;
-    std::vector<cIVYRModelInstance*> updates;
-    std::vector<std::pair<cIVYRModelInstance*, Uint32>> refreshes;
+    cVYRViewProjection* projection = nullptr;
+    std::set<cIVYRModelDrawable*> held;
+    std::vector<cIVYRModelDrawable*> updates;
+    std::vector<std::pair<cIVYRModelDrawable*, Uint32>> refreshes;
 };
