@@ -1,6 +1,10 @@
 #include "simulation/props/cVYRPropDeveloper.h"
 
+#include "advisors/cIVYR24HourClock.h"
+#include "app/VYRAppMessages.h"
+#include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRAnimationTicks.h"
+#include "city/cIVYRLot.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRPropManager.h"
@@ -8,6 +12,7 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "networks/lots/cIVYRNetworkLotManager.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -17,6 +22,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/VYRTakeSubsystem.h"
 #include "simulation/props/cVYRWealthRequester.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/cPXTime.h"
 
 #include <algorithm>
@@ -31,18 +37,15 @@ constexpr Uint8 kPropDeveloperSignShown = 2;
 
 // The ids the developer hears, in the order it registers them.
 constexpr Uint32 kPropDeveloperMessages[] = {
-    kVYRMessageInsertOccupant,       kVYRMessageRemoveOccupant,
-    kVYRMessageLightsOff,            kVYRMessageLightsOn,
-    0x44778231, // the 24-hour clock's time changed
-    0x44778234, // the 24-hour clock's day or night began
-    0x26d31ec1, // the city opened
-    0xe8bda2e7, // a lot's state changed
-    0x8a07ae00, // the power of a cell rectangle changed
-    kVYRMessageViewConditionChanged, kVYRMessagePropDeveloperLotCheck,
-    0x278e6003, // terrain heights changed
-    0x678e6e3a, // water heights changed
+    kVYRMessageInsertOccupant,         kVYRMessageRemoveOccupant,
+    kVYRMessageLightsOff,              kVYRMessageLightsOn,
+    kVYRMessageClockTimeChanged,       kVYRMessageDayNightChange,
+    kVYRMessagePostCityInit,           kMessageStateChanged,
+    kMessageTractPowerChanged,         kVYRMessageViewConditionChanged,
+    kVYRMessagePropDeveloperLotCheck,  kVYRMessageTerrainHeightsChanged,
+    kVYRMessageWaterHeightsChanged,
 };
-constexpr Uint32 kPropDeveloperAnimationTick = 0x86ad10ee;
+constexpr Uint32 kPropDeveloperAnimationTick = kVYRMessageAnimationTick;
 
 // A stored reference takes four bytes at the least.
 constexpr Uint32 kPropDeveloperReferenceBytes = 4;
@@ -272,17 +275,73 @@ bool cVYRPropDeveloper::DoMessage(cIKWMessage* message)
     switch (message->GetType())
     {
         case kPropDeveloperAnimationTick:
-            // Waits for simulation/props/: the lights walk steps here.
-            return mLightsWalkMode != 0;
+            if (mLightsWalkMode == 0)
+                return false;
+            _StepLights(message->GetData(2) / 1000);
+            break;
+        case kVYRMessageDayNightChange:
+            _OnDayNightChange(message->GetData(2));
+            break;
+        case kVYRMessagePostCityInit:
+            // Waits for render/: the view's night lighting decides whether the lights are on.
+            _ApplyLightsToAll(mbLightsOn);
+            break;
+        case kVYRMessageTerrainHeightsChanged:
+        case kVYRMessageWaterHeightsChanged:
+            _OnHeightsChanged();
+            break;
+        case kVYRMessageClockTimeChanged:
+            _OnClockTimeChanged();
+            break;
         case kVYRMessageZurNewDay:
             StepBlockWalker();
-            // Waits for simulation/props/: the dated props take the new day.
+            _OnNewDayDated();
             break;
         case kVYRMessageZurIdle:
             StepBlockWalker();
             break;
+        case kVYRMessageViewConditionChanged:
+            _OnViewConditionChanged(message->GetData(1), message->GetData(2) != 0);
+            break;
+        case kMessageTractPowerChanged:
+        {
+            const Sint32 cells[4] = {static_cast<Sint32>(message->GetData(1)),
+                                     static_cast<Sint32>(message->GetData(2)),
+                                     static_cast<Sint32>(message->GetData(3)),
+                                     static_cast<Sint32>(message->GetData(4))};
+            _OnTractPowerChanged(cells);
+            break;
+        }
+        case kVYRMessageInsertOccupant:
+        case kVYRMessageRemoveOccupant:
+        {
+            cIVYROccupant* occupant = static_cast<cIVYROccupant*>(message->GetDataPointer(1));
+            if (!occupant)
+                break;
+            const bool inserted = message->GetType() == kVYRMessageInsertOccupant;
+            if (message->GetData(3) == kVYROccupantTypeProp)
+            {
+                if (inserted)
+                    _OnPropInserted(occupant);
+                else
+                    _OnPropRemoved(occupant);
+            }
+            else if (!inserted && message->GetData(3) == kVYROccupantTypeNetwork)
+                _OnNetworkRemoved(occupant);
+            break;
+        }
+        case kVYRMessagePropDeveloperLotCheck:
+            _OnLotCheck(static_cast<Sint32>(message->GetData(1)),
+                        static_cast<Sint32>(message->GetData(2)));
+            break;
+        case kVYRMessageLightsOff:
+        case kVYRMessageLightsOn:
+            _StartLightsWalk(message->GetType() == kVYRMessageLightsOn);
+            break;
+        case kMessageStateChanged:
+            _OnLotStateChanged(*message);
+            break;
         default:
-            // Waits for simulation/props/: the registries, the lights and the signs' heights.
             break;
     }
     return true;

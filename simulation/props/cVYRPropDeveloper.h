@@ -13,6 +13,8 @@
 
 class cIKWMessage;
 class cIVYRNetworkLotManager;
+class cIVYROccupant;
+class cIVYRView3DWin;
 class cIVYRPowerSimulator;
 class cIVYRPropManager;
 class cIVYRPropOccupant;
@@ -23,8 +25,6 @@ struct cVYRLotObject;
 constexpr Uint16 kVYRPropDeveloperVersion = 5;
 // Data words 1 and 2 the cell of the lot, word 3 1 when it has just been built.
 constexpr Uint32 kVYRMessagePropDeveloperLotCheck = 0xca5e5027;
-// Data word 1 the view condition, word 2 1 when it became active.
-constexpr Uint32 kVYRMessageViewConditionChanged = 0xaa375fe8;
 // Posted by the view's lighting as the sun passes its threshold.
 constexpr Uint32 kVYRMessageLightsOff = 0xc9da96e8;
 constexpr Uint32 kVYRMessageLightsOn = 0xc9da96e9;
@@ -120,8 +120,32 @@ public:
     const tPropList& GetPoweredProps() const { return mPoweredProps; }
     const tPropList& GetSigns() const { return mSigns; }
 
+    // Waits for gameui/: the city view hands itself over as it opens, and takes itself back.
+    void SetView(cIVYRView3DWin* view) { mpView = view; }
+
+    // Whether the cell of the occupant's position has power; never without the power simulator.
+    bool IsPoweredAt(cIVYROccupant* occupant) const;
+
 private:
     void _ReleaseRegistries();
+
+    // Registries.
+    void _OnPropInserted(cIVYROccupant* occupant);
+    void _OnPropRemoved(cIVYROccupant* occupant);
+    void _OnNetworkRemoved(cIVYROccupant* occupant);
+    void _OnViewConditionChanged(Uint32 condition, bool active);
+    void _OnTractPowerChanged(const Sint32 (&cells)[4]);
+    void _OnLotStateChanged(const cIKWMessage& message);
+    void _OnLotCheck(Sint32 x, Sint32 z);
+    void _OnHeightsChanged();
+
+    // Lights and the clock.
+    void _ApplyLightsToAll(bool on);
+    void _OnDayNightChange(Uint32 dayBegins);
+    void _StartLightsWalk(bool on);
+    void _StepLights(Uint32 elapsed);
+    void _OnClockTimeChanged();
+    void _OnNewDayDated();
     // A prop for the requester in slot index of the records at (x, z); false when none came.
     bool _PlaceBlockProp(Uint32 requesterIndex, Sint32 x, Sint32 z,
                          std::vector<cVYRLotObject>& records, Uint32 index);
@@ -152,6 +176,8 @@ private:
     tPropList mTimedProps;
     tPropList mPoweredProps;
     bool mbSignsVisible = true;
+    // Not held: the view outlives the city's subsystems.
+    cIVYRView3DWin* mpView = nullptr;
     // Held like the other registries, so that a sign read from a record that the city never
     // takes stays valid.
     tPropList mSigns;

@@ -1,8 +1,11 @@
 // The prop developer: the prop properties it reads, its own wealth requester, its life and
 // requesters, the block pass that shares a block's props among the requesters, and its record.
+#include "advisors/cIVYR24HourClock.h"
+#include "app/cIVYRAnimationTickManager.h"
 #include "city/cVYRPropManager.h"
 #include "city/cVYRPropOccupant.h"
 #include "framework/cKWMessage.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -11,11 +14,14 @@
 #include "simulation/props/cVYRWealthRequester.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/WrappedLot.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <set>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,6 +68,14 @@ class cBlockLot final : public cWrappedLot
 {
 public:
     cBlockLot(Uint8 x, Uint8 z) : cWrappedLot(new cVYRLot(x, z, 1, 1, 0)) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRLotIID)
+            return cWrappedLot::QueryInterface(iid, out);
+        AddRef();
+        *out = static_cast<cIVYRLot*>(this);
+        return true;
+    }
     Uint8 GetState() const override { return state; }
     Uint32 GetBuildingTypeId(bool) const override { return building; }
     void GetOccupancyRatio(Float32& out) override { out = ratio; }
@@ -635,4 +649,324 @@ TEST_F(cPropDeveloperTest, TheRecordRefusesOtherVersionsAndCountsBeyondTheStream
         cKWRefPtr<cVYRPropDeveloper> back(new cVYRPropDeveloper());
         EXPECT_FALSE(file.LoadRecord(*back, &c.record)) << c.what;
     }
+}
+
+// ---- Registries and lights
+
+namespace
+{
+
+class cTestClock final : public cStandIn<cIVYR24HourClock>
+{
+public:
+    Uint32 GetHour() const override { return hour; }
+    Uint32 GetMinute() const override { return minute; }
+    Uint32 GetMode() const override { return mode; }
+    Uint32 hour = 12;
+    Uint32 minute = 0;
+    Uint32 mode = kVYRClockModeCycle;
+};
+
+class cCellPower final : public cPowerStandIn
+{
+public:
+    bool IsPoweredAt(Sint32 x, Sint32 z) override { return all || cells.count({x, z}) > 0; }
+    bool all = false;
+    std::set<std::pair<Sint32, Sint32>> cells;
+};
+
+class cConditionView final : public cIVYRView3DWin
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Pick(Sint32, Sint32, Float32 (&)[3], Uint32) override { return false; }
+    bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
+    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
+    void ClearPointerText(Uint32) override {}
+    void SetCostDisplay(bool) override {}
+    void ShowCost(Sint64) override {}
+    cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
+    bool PopInputControl(bool) override { return false; }
+    void OnControlDragBegin() override {}
+    Uint32 GetCameraRotation() const override { return 0; }
+    bool IsConditionActive(Uint32 id) const override { return active.count(id) > 0; }
+    std::set<Uint32> active;
+};
+
+class cPropRegistryTest : public cPropDeveloperTest
+{
+protected:
+    void SetUp() override
+    {
+        cPropDeveloperTest::SetUp();
+        testCity->subsystems[kVYRSubsystem24HourClock] = &clock;
+        testCity->subsystems[kVYRSubsystemPowerSimulator] = &power;
+        CacheCitySubsystems();
+        Developer().SetView(&view);
+    }
+    // A prop at the cell with the properties the filler sets, told to the developer.
+    cVYRPropOccupant* Prop(Sint32 x, Sint32 z, const std::function<void(cIKWPropertyHolder*)>& fill)
+    {
+        cVYRPropOccupant* prop = props->Make(0x5e000050, x, z, 0);
+        if (fill)
+            fill(prop->GetOccupant()->GetPropertyHolder());
+        Tell(kVYRMessageInsertOccupant, prop);
+        return prop;
+    }
+    void Tell(Uint32 type, cVYRPropOccupant* prop)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(type));
+        message->SetDataPointer(1, prop->GetOccupant());
+        message->SetData(3, prop->GetOccupant()->GetOccupantType());
+        EXPECT_TRUE(developer->DoMessage(message));
+    }
+    bool Deliver(Uint32 type, std::initializer_list<Uint32> words = {})
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(type));
+        Uint32 word = 1;
+        for (Uint32 value : words)
+            message->SetData(word++, value);
+        return developer->DoMessage(message);
+    }
+    // Lit props among the night-lit ones.
+    Uint32 CountLit() const
+    {
+        Uint32 lit = 0;
+        for (const auto& prop : developer->GetNightLitProps())
+            lit += prop->GetState() == 1 ? 1 : 0;
+        return lit;
+    }
+    // The lot checks posted since the last call.
+    std::vector<cKWRefPtr<cIKWMessage>> PostedChecks()
+    {
+        struct sRecorder final : cIKWMessageTarget
+        {
+            bool QueryInterface(Uint32, void**) override { return false; }
+            Uint32 AddRef() override { return 1; }
+            Uint32 Release() override { return 1; }
+            bool DoMessage(cIKWMessage* message) override
+            {
+                heard.emplace_back(message);
+                return true;
+            }
+            std::vector<cKWRefPtr<cIKWMessage>> heard;
+        } recorder;
+        // The developer hears them too; it only listens here.
+        messages->RemoveTarget(developer, kVYRMessagePropDeveloperLotCheck);
+        messages->AddTarget(&recorder, kVYRMessagePropDeveloperLotCheck);
+        messages->ProcessQueue(1000);
+        messages->RemoveTarget(&recorder, kVYRMessagePropDeveloperLotCheck);
+        messages->AddTarget(developer, kVYRMessagePropDeveloperLotCheck);
+        return recorder.heard;
+    }
+    static void NightLit(cIKWPropertyHolder* s) { SetPropertyUint8(s, kVYRPropNightLightsProperty, 1); }
+
+    cTestClock clock;
+    cCellPower power;
+    cConditionView view;
+};
+
+} // namespace
+
+TEST_F(cPropRegistryTest, ConditionalPropsWaitForTheirConditions)
+{
+    cVYRPropOccupant* unwindowed = Prop(1, 1, [](cIKWPropertyHolder* s)
+                                        { SetPropertyFloat32Array(s, kVYRPropTimeOfDayProperty,
+                                                                  {6.0f, 6.0f}); });
+    EXPECT_EQ(unwindowed->GetState(), kVYRPropStateOff);
+    EXPECT_FALSE(unwindowed->HasConditionFlag(1)) << "an empty window is never timed";
+    EXPECT_TRUE(developer->GetTimedProps().empty());
+
+    cVYRPropOccupant* powered = Prop(2, 2, [](cIKWPropertyHolder* s)
+                                     { SetPropertyBool(s, kVYRPropNeedsPowerProperty, true); });
+    EXPECT_EQ(powered->GetState(), kVYRPropStateOff);
+    EXPECT_EQ(developer->GetPoweredProps().size(), 1u);
+    power.cells.insert({2, 2});
+    Deliver(kMessageTractPowerChanged, {0, 0, 3, 3});
+    EXPECT_EQ(powered->GetState(), kVYRPropStateOn) << "power reaches it";
+
+    cVYRPropOccupant* powerless = Prop(5, 5, [](cIKWPropertyHolder* s)
+                                       { SetPropertyBool(s, kVYRPropNeedsPowerProperty, false); });
+    EXPECT_TRUE(powerless->HasConditionFlag(8));
+    EXPECT_EQ(powerless->GetState(), kVYRPropStateOn) << "every condition holds at once";
+    EXPECT_EQ(developer->GetPoweredProps().size(), 1u);
+
+    const auto viewed = [](cIKWPropertyHolder* s)
+    { SetPropertyUint32(s, kVYRPropViewConditionProperty, 0x77); };
+    cVYRPropOccupant* a = Prop(6, 6, viewed);
+    cVYRPropOccupant* b = Prop(6, 7, viewed);
+    ASSERT_EQ(developer->GetConditionMap().count(0x77), 1u);
+    EXPECT_EQ(developer->GetConditionMap().at(0x77).size(), 2u);
+    EXPECT_EQ(a->GetState(), kVYRPropStateOff);
+    Deliver(kVYRMessageViewConditionChanged, {0x77, 1});
+    EXPECT_EQ(a->GetState(), kVYRPropStateOn);
+    EXPECT_EQ(b->GetState(), kVYRPropStateOn);
+    Tell(kVYRMessageRemoveOccupant, a);
+    EXPECT_EQ(developer->GetConditionMap().at(0x77).size(), 1u);
+    Tell(kVYRMessageRemoveOccupant, b);
+    EXPECT_EQ(developer->GetConditionMap().count(0x77), 0u) << "the last prop takes the id";
+
+    Tell(kVYRMessageRemoveOccupant, powered);
+    EXPECT_TRUE(developer->GetPoweredProps().empty());
+
+    cVYRPropOccupant* exempt = Prop(7, 7, [](cIKWPropertyHolder* s)
+                                    { SetPropertyUint8(s, kVYRPropNightLightsProperty, 1);
+                                      SetPropertyUint8(s, kVYRSimulationExemptProperty, 1); });
+    EXPECT_TRUE(developer->GetNightLitProps().empty());
+    (void)exempt;
+}
+
+TEST_F(cPropRegistryTest, ALotChangingStateChecksItsPropsAndDropsManagedOnes)
+{
+    cBlockLot& lot = Lot(3, 3, 2, {0x5e000001}, 1.0f);
+    Standing(3, 3, 0x5e000001, 1, 0);
+    cVYRPropOccupant* lotState = Standing(3, 3, 0x5e000002, 9, -1);
+    SetPropertyUint8(lotState->GetOccupant()->GetPropertyHolder(), kVYRPropLotStateProperty, 3);
+    lotState->SetState(kVYRPropStateOff);
+
+    cKWRefPtr<cKWMessage> built(new cKWMessage(kMessageStateChanged));
+    built->SetObject(2, static_cast<cIVYRLot*>(&lot));
+    built->SetData(1, kVYRLotStateConstructing);
+    built->SetData(2, kVYRLotStateOccupied);
+    EXPECT_TRUE(developer->DoMessage(built));
+    EXPECT_EQ(props->placed.size(), 2u) << "a developed lot keeps its props";
+    auto checks = PostedChecks();
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0]->GetData(1), 3u);
+    EXPECT_EQ(checks[0]->GetData(2), 3u);
+    EXPECT_EQ(checks[0]->GetData(3), 1u);
+    EXPECT_TRUE(developer->DoMessage(checks[0]));
+    EXPECT_EQ(lotState->GetState(), kVYRPropStateOn) << "its lot state came";
+
+    lot.state = kVYRLotStateVacant;
+    cKWRefPtr<cKWMessage> abandoned(new cKWMessage(kMessageStateChanged));
+    abandoned->SetObject(2, static_cast<cIVYRLot*>(&lot));
+    abandoned->SetData(1, kVYRLotStateOccupied);
+    abandoned->SetData(2, kVYRLotStateVacant);
+    EXPECT_TRUE(developer->DoMessage(abandoned));
+    ASSERT_EQ(props->placed.size(), 1u) << "the prop of a managed slot goes";
+    EXPECT_EQ(props->placed[0].get(), lotState);
+    checks = PostedChecks();
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0]->GetData(3), 0u);
+    EXPECT_TRUE(developer->DoMessage(checks[0]));
+    EXPECT_EQ(lotState->GetState(), kVYRPropStateOff);
+}
+
+TEST_F(cPropRegistryTest, ALightsWalkSwitchesAnEighthRoundedUpEveryStep)
+{
+    power.all = true;
+    // Props come in with the lights as they are: dark for the first walk, lit for the second.
+    struct sCase
+    {
+        Uint32 props;
+        bool on;
+        Uint32 batch;
+        std::vector<Uint32> switchedAfterSteps;
+        Uint32 stepOfIdle;
+    };
+    const sCase cases[] = {
+        {17, true, 3, {3, 6, 9, 12, 15, 17}, 6},
+        {16, false, 2, {2, 4, 6, 8, 10, 12, 14, 16, 16}, 9},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.props);
+        for (const auto& prop : std::vector(developer->GetNightLitProps()))
+            Tell(kVYRMessageRemoveOccupant, static_cast<cVYRPropOccupant*>(prop.get()));
+        for (Uint32 i = 0; i < c.props; ++i)
+            Prop(static_cast<Sint32>(i), 0, &NightLit);
+        const auto switched = [&] { return c.on ? CountLit() : c.props - CountLit(); };
+        EXPECT_TRUE(Deliver(c.on ? kVYRMessageLightsOn : kVYRMessageLightsOff));
+        EXPECT_EQ(developer->GetLightsBatchSize(), c.batch);
+        EXPECT_TRUE(Deliver(kVYRMessageAnimationTick, {0, 150000}));
+        EXPECT_EQ(switched(), 0u) << "150 ms is not yet a step";
+        for (size_t step = 0; step < c.switchedAfterSteps.size(); ++step)
+        {
+            EXPECT_TRUE(Deliver(kVYRMessageAnimationTick, {0, 201000}));
+            EXPECT_EQ(switched(), c.switchedAfterSteps[step]) << step;
+            const Uint32 walking = c.on ? 1 : 2;
+            EXPECT_EQ(developer->GetLightsWalkMode(), step + 1 < c.stepOfIdle ? walking : 0u)
+                << step;
+        }
+        EXPECT_FALSE(Deliver(kVYRMessageAnimationTick, {0, 201000}));
+    }
+}
+
+TEST_F(cPropRegistryTest, AFixedClockSwitchesEveryPoweredLightAtOnce)
+{
+    power.cells = {{0, 0}, {1, 0}};
+    for (Sint32 x = 0; x < 3; ++x)
+        Prop(x, 0, &NightLit);
+    clock.mode = kVYRClockModeNightOnly;
+    Deliver(kVYRMessageDayNightChange, {0, 1});
+    EXPECT_EQ(CountLit(), 0u) << "day begins: nothing while fixed at night";
+    Deliver(kVYRMessageDayNightChange, {0, 0});
+    EXPECT_EQ(CountLit(), 2u) << "the unpowered prop stays dark";
+    clock.mode = kVYRClockModeCycle;
+    Deliver(kVYRMessageDayNightChange, {0, 1});
+    EXPECT_EQ(CountLit(), 2u) << "the cycle leaves it to the lighting messages";
+}
+
+TEST_F(cPropRegistryTest, TimedPropsFollowTheClockInStepsOfFourTenthsOfAnHour)
+{
+    const auto window = [](Float32 start, Float32 end)
+    {
+        return [=](cIKWPropertyHolder* s)
+        { SetPropertyFloat32Array(s, kVYRPropTimeOfDayProperty, {start, end}); };
+    };
+    cVYRPropOccupant* night = Prop(1, 1, window(20.0f, 4.0f));
+    cVYRPropOccupant* day = Prop(1, 2, window(6.0f, 18.0f));
+    const struct
+    {
+        Uint32 hour, minute;
+        bool night, day;
+    } hours[] = {{23, 30, true, false}, {3, 0, true, false}, {12, 0, false, true},
+                 {18, 0, false, true}};
+    for (const auto& h : hours)
+    {
+        clock.hour = h.hour;
+        clock.minute = h.minute;
+        Deliver(kVYRMessageClockTimeChanged);
+        EXPECT_EQ(night->HasConditionFlag(1), h.night) << h.hour;
+        EXPECT_EQ(day->HasConditionFlag(1), h.day) << h.hour;
+    }
+
+    cVYRPropOccupant* late = Prop(1, 3, window(10.3f, 10.5f));
+    const struct
+    {
+        Uint32 minute;
+        bool inside;
+    } minutes[] = {{0, false}, {20, false}, {24, false}, {25, true}};
+    for (const auto& m : minutes)
+    {
+        clock.hour = 10;
+        clock.minute = m.minute;
+        Deliver(kVYRMessageClockTimeChanged);
+        EXPECT_EQ(late->HasConditionFlag(1), m.inside) << m.minute;
+    }
+}
+
+TEST_F(cPropRegistryTest, ASaveInTheMiddleOfALightsWalkContinuesIt)
+{
+    power.all = true;
+    for (Sint32 x = 0; x < 17; ++x)
+        Prop(x, 0, &NightLit);
+    Deliver(kVYRMessageLightsOn);
+    Deliver(kVYRMessageAnimationTick, {0, 201000});
+    Deliver(kVYRMessageAnimationTick, {0, 201000});
+    cScratchSaveFile file;
+    cKWRefPtr<cVYRPropDeveloper> back = file.RoundTrip(*developer);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetLightsWalkMode(), 1u);
+    EXPECT_EQ(back->GetLightsWalkIndex(), 6u);
+    EXPECT_EQ(back->GetLightsBatchSize(), 3u);
+    EXPECT_TRUE(back->GetLightsOn());
+    ASSERT_EQ(back->GetNightLitProps().size(), 17u);
+    cKWRefPtr<cKWMessage> tick(new cKWMessage(kVYRMessageAnimationTick));
+    tick->SetData(2, 201000);
+    EXPECT_TRUE(back->DoMessage(tick));
+    EXPECT_EQ(back->GetLightsWalkIndex(), 9u);
 }
