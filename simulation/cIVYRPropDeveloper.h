@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/VYRCityGlobals.h"
 #include "city/cIVYRCitySubsystem.h"
 
 class cIVYRWealthRequester;
@@ -23,3 +24,11 @@ public:
     virtual void ToggleSignsVisible() { SetSignsVisible(!GetSignsVisible()); }
     virtual bool GetSignsVisible() const { return true; }
 };
+
+// Whether the city's prop developer shows the signs; true without one.
+inline bool VYRAreSignsVisible()
+{
+    const auto* props =
+        VYRGetCachedCitySubsystemAs<cIVYRPropDeveloper>(kVYRSubsystemPropDeveloper);
+    return !props || props->GetSignsVisible();
+}

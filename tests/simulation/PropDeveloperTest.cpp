@@ -4,6 +4,7 @@
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/cVYRPropManager.h"
 #include "city/cVYRPropOccupant.h"
+#include "city/cVYRSignpostOccupant.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -969,4 +970,28 @@ TEST_F(cPropRegistryTest, ASaveInTheMiddleOfALightsWalkContinuesIt)
     tick->SetData(2, 201000);
     EXPECT_TRUE(back->DoMessage(tick));
     EXPECT_EQ(back->GetLightsWalkIndex(), 9u);
+}
+
+TEST_F(cPropRegistryTest, HiddenSignsStayHiddenUntilShownAgain)
+{
+    testCity->subsystems[kVYRSubsystemPropDeveloper] = static_cast<cIVYRPropDeveloper*>(developer);
+    CacheCitySubsystems();
+    cKWRefPtr<cVYRSignpostOccupant> sign(static_cast<cVYRSignpostOccupant*>(
+        static_cast<cIVYRPropOccupant*>(cVYRSignpostOccupant::Create())));
+    sign->SetPropID(kVYRSignpostOccupantCID);
+    sign->SetFlags(kVYROccupantFlagShown);
+    Tell(kVYRMessageInsertOccupant, sign);
+    ASSERT_EQ(developer->GetSigns().size(), 1u);
+
+    developer->SetSignsVisible(false);
+    EXPECT_FALSE(sign->TestFlags(kVYROccupantFlagShown));
+    sign->SetFlagByte(kVYROccupantFlagShown);
+    EXPECT_FALSE(sign->TestFlags(kVYROccupantFlagShown)) << "hidden signs are not shown";
+    developer->SetSignsVisible(true);
+    EXPECT_TRUE(sign->TestFlags(kVYROccupantFlagShown));
+
+    Tell(kVYRMessageRemoveOccupant, sign);
+    EXPECT_TRUE(developer->GetSigns().empty());
+    testCity->subsystems[kVYRSubsystemPropDeveloper] = nullptr;
+    CacheCitySubsystems();
 }
