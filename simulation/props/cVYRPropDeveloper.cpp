@@ -50,15 +50,15 @@ constexpr Uint32 kPropDeveloperAnimationTick = kVYRMessageAnimationTick;
 // A stored reference takes four bytes at the least.
 constexpr Uint32 kPropDeveloperReferenceBytes = 4;
 
-// A count of references that the stream can hold; a stream that cannot tell its length is
-// bounded by the damage limit only.
+// A count of references that the record can hold, each taking its four-byte id at the least; a
+// stream that cannot tell what it holds carries none.
 bool _PropDeveloperReadCount(cIKWReadStream& stream, Uint32& count)
 {
-    if (!stream.ReadUint32(&count) || count >= kVYRMaxReferenceCount)
+    if (!stream.ReadUint32(&count))
         return false;
     Uint64 left = 0;
-    return !VYRGetBytesLeft(stream, left) ||
-           static_cast<Uint64>(count) * kPropDeveloperReferenceBytes <= left;
+    return count == 0 || (count < kVYRMaxReferenceCount && VYRGetBytesLeft(stream, left) &&
+                          static_cast<Uint64>(count) * kPropDeveloperReferenceBytes <= left);
 }
 
 template <typename T>
@@ -315,8 +315,8 @@ bool cVYRPropDeveloper::DoMessage(cIKWMessage* message)
         case kVYRMessageInsertOccupant:
         case kVYRMessageRemoveOccupant:
         {
-            cIVYROccupant* occupant = static_cast<cIVYROccupant*>(message->GetDataPointer(1));
-            if (!occupant)
+            cKWRefPtr<cIVYROccupant> occupant;
+            if (!message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()) || !occupant)
                 break;
             const bool inserted = message->GetType() == kVYRMessageInsertOccupant;
             if (message->GetData(3) == kVYROccupantTypeProp)

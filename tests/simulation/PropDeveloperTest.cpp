@@ -16,6 +16,7 @@
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
 #include "tests/simulation/PowerStandIn.h"
+#include "tests/simulation/LotDeveloperFixture.h"
 #include "tests/simulation/WrappedLot.h"
 
 #include <gtest/gtest.h>
@@ -89,42 +90,23 @@ public:
     cIVYRLotConfiguration* configuration = nullptr;
 };
 
-// Props kept by the test as real prop occupants, each on the cell of its position; prop types
+// Props kept by the test as real prop occupants, each on the lot of its position; prop types
 // by their requester id and wealth.
-class cBlockProps final : public cVYRPropManager
+class cBlockProps final : public cKeptLotProps
 {
 public:
     cVYRPropOccupant* Make(Uint32 propID, Sint32 x, Sint32 z, Uint32 objectId)
     {
-        cKWRefPtr<cVYRPropOccupant> prop(static_cast<cVYRPropOccupant*>(
-            static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create())));
-        prop->SetPropID(propID);
+        const Float32 at[3] = {x * 16.0f + 8.0f, 0.0f, z * 16.0f + 8.0f};
+        PlaceLotProp(propID, at, 0);
+        cVYRPropOccupant* prop = placed.back();
         prop->SetLotObjectId(objectId);
-        prop->GetOccupant()->SetPosition(x * 16.0f + 8.0f, 0.0f, z * 16.0f + 8.0f);
-        placed.push_back(prop);
         return prop;
-    }
-    bool GetLotProps(cVYROccupantRefList& list, cIVYRLot* lot) override
-    {
-        Sint32 x1, z1, x2, z2;
-        lot->GetCellRect(x1, z1, x2, z2);
-        for (const cKWRefPtr<cVYRPropOccupant>& prop : placed)
-        {
-            Float32 at[3];
-            prop->GetOccupant()->GetPosition(at);
-            const Sint32 x = static_cast<Sint32>(at[0] / 16.0f);
-            const Sint32 z = static_cast<Sint32>(at[2] / 16.0f);
-            if (x >= x1 && x <= x2 && z >= z1 && z <= z2)
-                list.emplace_back(prop->GetOccupant());
-        }
-        return true;
     }
     bool RemoveProp(cIVYROccupant* occupant) override
     {
         ++removed;
-        std::erase_if(placed, [&](const cKWRefPtr<cVYRPropOccupant>& prop)
-                      { return prop->GetOccupant() == occupant; });
-        return true;
+        return cKeptLotProps::RemoveProp(occupant);
     }
     bool IsPropID(Uint32 id) const override { return types.count(id) > 0; }
     Uint32 ResolvePropIDs(Uint32 id, std::vector<Uint32>& out) const override
@@ -158,7 +140,6 @@ public:
         }
         return counts;
     }
-    std::vector<cKWRefPtr<cVYRPropOccupant>> placed;
     std::map<Uint32, sVYRPropRecord> types;
     std::map<Uint32, std::vector<Uint32>> families;
     Uint32 removed = 0;
@@ -184,7 +165,6 @@ protected:
     void SetUp() override
     {
         cZoneTest::SetUp();
-        props = new cBlockProps();
         lotDevelopment.props = props;
         testCity->subsystems[kVYRSubsystemPropManager] = props;
         testCity->subsystems[kVYRSubsystemLotDeveloper] = &lotDevelopment;
@@ -197,7 +177,7 @@ protected:
         developer.Reset();
         blockLots.clear();
         configurationsKept.clear();
-        props.Reset();
+        props->placed.clear();
         cZoneTest::TearDown();
     }
     cVYRPropDeveloper& Developer()
@@ -258,7 +238,9 @@ protected:
     }
 
     std::deque<cFixedRequester> requesters;
-    cKWRefPtr<cBlockProps> props;
+    // A stand-in: counting never frees it.
+    cBlockProps propStore;
+    cBlockProps* props = &propStore;
     cBlockLotDeveloper lotDevelopment;
     cKWRefPtr<cVYRPropDeveloper> developer;
     std::vector<cKWRefPtr<cBlockLot>> blockLots;
@@ -720,6 +702,7 @@ protected:
     {
         cKWRefPtr<cKWMessage> message(new cKWMessage(type));
         message->SetDataPointer(1, prop->GetOccupant());
+        message->SetObject(2, prop->GetOccupant());
         message->SetData(3, prop->GetOccupant()->GetOccupantType());
         EXPECT_TRUE(developer->DoMessage(message));
     }
