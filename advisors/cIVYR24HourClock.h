@@ -23,5 +23,5 @@ public:
     // The clock time's minute within its hour, 0 to 59.
     virtual Uint32 GetMinute() const = 0;
     // Running through day and night, or fixed at noon or midnight.
-    virtual Uint32 GetMode() const = 0;
+    virtual Uint32 GetMode() const { return kVYRClockModeCycle; }
 };
