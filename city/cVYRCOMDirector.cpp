@@ -89,6 +89,8 @@
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
 #include "simulation/pollution/cVYRPollutionSimulator.h"
 #include "simulation/power/cVYRPowerSimulator.h"
+#include "simulation/props/cVYRPropDeveloper.h"
+#include "simulation/props/cVYRWealthRequester.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
@@ -236,6 +238,8 @@ const sGameClass kGameClasses[] = {
     {kVYROrdinanceSimpleCID, cVYROrdinanceSimple::Create},
     {kVYROrdinanceSimulatorCID, cVYROrdinanceSimulator::Create},
     {kVYRParkManagerCID, cVYRParkManager::Create},
+    {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},
+    {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
     // Waits for gfx/directx/ and gfx/software/: the DirectX (kKWGDriverDirectXID) and software
     // (kKWGDriverSoftwareID) drivers register beside the OpenGL one.
     {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},

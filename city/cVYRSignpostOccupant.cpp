@@ -13,6 +13,7 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRPropDeveloper.h"
 
 namespace
 {
@@ -107,8 +108,8 @@ bool cVYRSignpostOccupant::DoMessage(cIKWMessage* message)
         case kVYRMessagePostViewFilterChange:
         {
             auto* filter = static_cast<cIVYROccupantFilter*>(message->GetDataPointer(2));
-            // Waits for simulation/: signs hidden by the prop developer are never visible.
-            const bool visible = filter && filter->IsOccupantIncluded(this);
+            const bool visible =
+                filter && filter->IsOccupantIncluded(this) && VYRAreSignsVisible();
             const bool shown = TestFlags(kVYROccupantFlagShown);
             if (visible && !shown)
                 SetFlags(kVYROccupantFlagShown);
@@ -181,7 +182,8 @@ void cVYRSignpostOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
 
 void cVYRSignpostOccupant::SetFlagByte(Uint8 value)
 {
-    // Waits for simulation/: keep the shown bit clear while the prop developer hides signs.
+    if (!VYRAreSignsVisible())
+        value = static_cast<Uint8>(value & ~kVYROccupantFlagShown);
     // Waits for render/: add the sign to the renderer when it is shown and take it out when it
     // is hidden, each only once.
     cVYROccupant::SetFlagByte(value);

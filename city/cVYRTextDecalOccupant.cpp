@@ -9,6 +9,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "resdb/cIKWInheritingPropertyHolder.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "simulation/cIVYRPropDeveloper.h"
 #include "util/cPXFixedSizePool.h"
 
 #include <algorithm>
@@ -198,7 +199,8 @@ void cVYRTextDecalOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
 
 void cVYRTextDecalOccupant::SetFlagByte(Uint8 value)
 {
-    // Waits for simulation/: drop the shown bit while the prop developer hides signs.
+    if (!VYRAreSignsVisible())
+        value = static_cast<Uint8>(value & ~kVYROccupantFlagShown);
     cVYRPropOccupant::SetFlagByte(value);
     // Waits for terrain/: a change of the shown bit removes the decals or lays them (binding
     // the layers first when needed), rendering the text first when it has no text item yet.

@@ -49,6 +49,7 @@
 #include "simulation/industrial/cVYRIndustrialSimulator.h"
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
+#include "simulation/props/cVYRPropDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
@@ -708,6 +709,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _WriteFreshRecordSeeds<cVYRGrowthDeveloper, cVYRLotDeveloper, cVYRTractDeveloper>(
                root / "development_records", "developer") &&
            _TractSeeds(root / "development_records") &&
+           _WriteFreshRecordSeeds<cVYRPropDeveloper>(root / "development_records", "props") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRResidentialSimulator>(root / "residential_records",
                                                             "residential") &&

@@ -5,6 +5,9 @@
 class cIKWString;
 class cVYRViewInputControl;
 
+// Data word 1 the view condition, word 2 1 when it became active, 0 when it ended.
+constexpr Uint32 kVYRMessageViewConditionChanged = 0xaa375fe8;
+
 // The city's 3D view window, as far as the network view drives it.
 class cIVYRView3DWin : public cIKWUnknown
 {
@@ -29,4 +32,7 @@ public:
     virtual void OnControlDragBegin() = 0;
     // The camera's turn in quarters, 0 to 3.
     virtual Uint32 GetCameraRotation() const = 0;
+
+    // Whether a view condition is switched on; props that wait for one ask it.
+    virtual bool IsConditionActive(Uint32) const { return false; }
 };

@@ -1,15 +1,34 @@
 #pragma once
 
+#include "city/VYRCityGlobals.h"
 #include "city/cIVYRCitySubsystem.h"
 
-class cIVYRPropPlacementSource;
+class cIVYRWealthRequester;
 
-// The prop developer, as prop sources register with it.
+constexpr Uint32 kVYRPropDeveloperIID = 0xe9a1f4b6;
+constexpr Uint32 kVYRPropDeveloperCID = 0x89c48f47;
+
+// The city subsystem that keeps the decorative props alive and fitting: it fills the lots' prop
+// slots for the wealth requesters, tells conditional props when their conditions change, switches
+// night lights and shows or hides the signs.
 class cIVYRPropDeveloper : public cIVYRCitySubsystem
 {
 public:
-    // Takes a reference to the source and asks it from then on.
-    virtual bool AddPropSource(cIVYRPropPlacementSource* source) = 0;
-    // Lets the source go; false when it was not added.
-    virtual bool RemovePropSource(cIVYRPropPlacementSource*) { return false; }
+    // Takes a reference and appends the requester; its position is its requester index.
+    virtual void AddWealthRequester(cIVYRWealthRequester* requester) = 0;
+    // The first entry of the requester goes; later requesters move down one index.
+    virtual void RemoveWealthRequester(cIVYRWealthRequester*) {}
+    // The block pass over every block of the city.
+    virtual void DevelopAllBlocks() {}
+    virtual void SetSignsVisible(bool) {}
+    virtual void ToggleSignsVisible() { SetSignsVisible(!GetSignsVisible()); }
+    virtual bool GetSignsVisible() const { return true; }
 };
+
+// Whether the city's prop developer shows the signs; true without one.
+inline bool VYRAreSignsVisible()
+{
+    const auto* props =
+        VYRGetCachedCitySubsystemAs<cIVYRPropDeveloper>(kVYRSubsystemPropDeveloper);
+    return !props || props->GetSignsVisible();
+}

@@ -1,5 +1,7 @@
 #include "simulation/lots/cVYRLotDeveloper.h"
 
+#include "advisors/cIVYR24HourClock.h"
+
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
@@ -56,7 +58,6 @@ constexpr Uint32 kLotDeveloperLightsTimeProperty = 0xe900ea2b;
 constexpr Uint32 kLotDeveloperLightsBatchProperty = 0xe900ea2c;
 constexpr Uint32 kLotDeveloperSlopeCurveProperty = 0x2a2d7824;
 
-constexpr Uint32 kVYRMessageDayNightChange = 0x44778234;
 // In the order of their registration.
 constexpr Uint32 kLotDeveloperMessages[] = {
     kVYRMessageDayNightChange, kVYRMessageInsertOccupant,  kVYRMessageRemoveOccupant,
@@ -341,8 +342,13 @@ bool cVYRLotDeveloper::DoMessage(cIKWMessage* message)
             _OnLotMessage(*message);
             break;
         case kVYRMessageAnimationTick:
-            // Waits for simulation/lots/: the lights walk steps here; idle it answers false.
-            return mWalkMode != 0;
+            if (mWalkMode == 0)
+                return false;
+            StepLights(message->GetData(2) / 1000);
+            break;
+        case kVYRMessageDayNightChange:
+            OnDayNightChange(message->GetData(2));
+            break;
         default:
             break;
     }

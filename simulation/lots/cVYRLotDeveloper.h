@@ -30,6 +30,8 @@ class cIVYRZoneDeveloper;
 struct cVYRLotBaseTextureCell;
 struct cVYRZurTimeSliceTuning;
 
+// Posted when the whole city changed its look at once.
+constexpr Uint32 kVYRMessagePostViewRefresh = 0xa6b79621;
 constexpr Uint32 kVYRLotDeveloperKindID = 0x6818e5c9;
 constexpr Uint16 kVYRLotDeveloperVersion = 1;
 // The lot's current problem code, and the code an indicator prop carries.
@@ -248,6 +250,18 @@ public:
     size_t GetBuildingCursor() const { return mBuildingCursor; }
     Uint32 GetWalkMode() const { return mWalkMode; }
     Uint32 GetLightsElapsedTime() const { return mLightsElapsedTime; }
+
+    // Building lights. The clock fixed at the time a day or night message announces switches
+    // every building at once; otherwise a walk over the shuffled buildings switches a batch a
+    // step.
+    void OnDayNightChange(Uint32 dayBegins);
+    void SwitchAllLights(bool night);
+    // The walk's step for the milliseconds since the last one.
+    void StepLights(Uint32 elapsed);
+    // The building's night look, and that of the night-lit props of its lot.
+    void SetVisualState(cIVYRBuildingOccupant* building, bool night);
+    Uint32 GetLightsBatchSize() const { return mLightsBatchSize; }
+    void SetLightsBatchSize(Uint32 size) { mLightsBatchSize = size; }
     Sint32 GetVertexCountX() const { return mVertexCountX; }
     Float32 GetTerrainWidth() const { return mTerrainWidth; }
     Float32 GetTerrainDepth() const { return mTerrainDepth; }

@@ -94,9 +94,9 @@ cIKWUnknown* cVYRPollutionSimulator::Create()
 
 bool cVYRPollutionSimulator::QueryInterface(Uint32 iid, void** out)
 {
-    if (iid != kVYRPropPlacementSourceIID)
+    if (iid != kVYRWealthRequesterIID)
         return cVYRSimulatorFrame::QueryInterface(iid, out);
-    *out = static_cast<cIVYRPropPlacementSource*>(&mConditionSource);
+    *out = static_cast<cIVYRWealthRequester*>(&mConditionSource);
     AddRef();
     return true;
 }
@@ -113,7 +113,7 @@ void cVYRPollutionSimulator::_OnInit()
         _ResetScanState();
         if (auto* props =
                 VYRGetCachedCitySubsystemAs<cIVYRPropDeveloper>(kVYRSubsystemPropDeveloper))
-            props->AddPropSource(&mConditionSource);
+            props->AddWealthRequester(&mConditionSource);
     }
     else
         _FitLoadedState();
@@ -261,7 +261,7 @@ void cVYRPollutionSimulator::_OnShutdown()
         VYRReleaseZurGrid(mpPollutionGrids[kind]);
     }
     if (auto* props = VYRGetCachedCitySubsystemAs<cIVYRPropDeveloper>(kVYRSubsystemPropDeveloper))
-        props->RemovePropSource(&mConditionSource);
+        props->RemoveWealthRequester(&mConditionSource);
 }
 
 void cVYRPollutionSimulator::_ReleaseEffects()

@@ -3,7 +3,7 @@
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYRRandomCellIterator.h"
 #include "simulation/cIVYRPollutionSimulator.h"
-#include "simulation/cIVYRPropPlacementSource.h"
+#include "simulation/cIVYRWealthRequester.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
 #include "util/cKWRefPtr.h"
 
@@ -260,7 +260,7 @@ public:
 
 private:
     // The prop developer's view of the simulator.
-    class cConditionSource final : public cIVYRPropPlacementSource
+    class cConditionSource final : public cIVYRWealthRequester
     {
     public:
         explicit cConditionSource(cVYRPollutionSimulator& owner) : mOwner(owner) {}
@@ -270,12 +270,13 @@ private:
         }
         Uint32 AddRef() override { return mOwner.AddRef(); }
         Uint32 Release() override { return mOwner.Release(); }
-        Sint32 GetPropDensity(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1) override
+        Uint32 GetRequestWeight(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1) override
         {
-            return mOwner.GetLevel(x0, z0, x1, z1);
+            const Sint32 level = mOwner.GetLevel(x0, z0, x1, z1);
+            return level > 0 ? static_cast<Uint32>(level) : 0;
         }
-        Uint32 GetPropFamily() override { return kConditionID; }
-        bool IsActive() override { return false; }
+        Uint32 GetRequesterID() override { return kConditionID; }
+        bool ChoosesProps() override { return false; }
         Uint32 ChooseProp(const std::vector<Uint32>&, Sint32, Sint32) override { return 0; }
 
     private:

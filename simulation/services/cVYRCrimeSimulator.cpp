@@ -164,9 +164,9 @@ cPXMersenneTwister& cVYRCrimeSimulator::GetCrimeGenerator()
 
 bool cVYRCrimeSimulator::QueryInterface(Uint32 iid, void** out)
 {
-    if (iid != kVYRPropPlacementSourceIID)
+    if (iid != kVYRWealthRequesterIID)
         return cVYRSimulatorFrame::QueryInterface(iid, out);
-    *out = static_cast<cIVYRPropPlacementSource*>(&mPlacementSource);
+    *out = static_cast<cIVYRWealthRequester*>(&mPlacementSource);
     AddRef();
     return true;
 }
@@ -199,7 +199,7 @@ void cVYRCrimeSimulator::_OnInit()
                              mpCrimeGrid->GetHeight() - 1);
         if (auto* props =
                 VYRGetCachedCitySubsystemAs<cIVYRPropDeveloper>(kVYRSubsystemPropDeveloper))
-            props->AddPropSource(&mPlacementSource);
+            props->AddWealthRequester(&mPlacementSource);
     }
     mHotSpotX = mHotSpotZ = mHotSpotValue = 0;
     mOrdinanceFactor = 1.0f;

@@ -4,7 +4,7 @@
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYRRandomCellIterator.h"
 #include "simulation/cIVYRCrimeSimulator.h"
-#include "simulation/cIVYRPropPlacementSource.h"
+#include "simulation/cIVYRWealthRequester.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
@@ -87,7 +87,7 @@ public:
     const cVYRRandomCellIterator& GetCellIterator() const { return mCellIterator; }
 
 private:
-    class cPlacementSource : public cIVYRPropPlacementSource
+    class cPlacementSource : public cIVYRWealthRequester
     {
     public:
         explicit cPlacementSource(cVYRCrimeSimulator& owner) : mOwner(owner) {}
@@ -97,12 +97,13 @@ private:
         }
         Uint32 AddRef() override { return mOwner.AddRef(); }
         Uint32 Release() override { return mOwner.Release(); }
-        Sint32 GetPropDensity(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2) override
+        Uint32 GetRequestWeight(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2) override
         {
-            return mOwner.GetPropDensity(x1, z1, x2, z2);
+            const Sint32 density = mOwner.GetPropDensity(x1, z1, x2, z2);
+            return density > 0 ? static_cast<Uint32>(density) : 0;
         }
-        Uint32 GetPropFamily() override { return 0x49a1e996; }
-        bool IsActive() override { return true; }
+        Uint32 GetRequesterID() override { return 0x49a1e996; }
+        bool ChoosesProps() override { return true; }
         Uint32 ChooseProp(const std::vector<Uint32>& candidates, Sint32 x, Sint32 z) override
         {
             return mOwner.ChooseProp(candidates, x, z);

@@ -201,7 +201,7 @@ TEST_F(cCrimeSimulatorTest, StagesRunOnlyAfterTheMonthArmsThem)
     ASSERT_TRUE(simulator->Init());
     EXPECT_EQ(driver.subscriptions[&Target()].size(), 3u);
     ASSERT_EQ(propDeveloper.sources.size(), 1u);
-    EXPECT_EQ(propDeveloper.sources[0]->GetPropFamily(), 0x49a1e996u);
+    EXPECT_EQ(propDeveloper.sources[0]->GetRequesterID(), 0x49a1e996u);
     EXPECT_EQ(simulator->GetCellIterator().xMax, 31);
     for (int i = 0; i < 3; ++i)
         Deliver(Target(), kVYRMessageZurNewDay);

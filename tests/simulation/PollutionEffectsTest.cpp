@@ -203,14 +203,14 @@ TEST_F(PollutionEffects, ThePropDeveloperReadsTheGarbageLevelOfARectangle)
     SetPropertyFloat32Array(PollutionTuning(), kTestPropLevelCurve, {0.0f, 0.0f, 1.0f, 100.0f});
     cVYRPollutionSimulator& p = Pollution();
     ASSERT_EQ(props.sources.size(), 1u);
-    cIVYRPropPlacementSource& source = *props.sources[0];
+    cIVYRWealthRequester& source = *props.sources[0];
     p.SetGarbage(0, 0, 32767);
     p.SetGarbage(63, 63, 32767);
     // 32767 / 4 = 8191 on average, both ends inclusive: 24.997 rounds to 25.
-    EXPECT_EQ(source.GetPropDensity(0, 0, 1, 1), 25);
-    EXPECT_EQ(source.GetPropDensity(0, 0, 0, 0), 100);
-    EXPECT_EQ(source.GetPropDensity(62, 62, 65, 65), 6) << "cells beyond the city hold none";
-    EXPECT_EQ(source.GetPropDensity(1, 1, 0, 0), 0);
+    EXPECT_EQ(source.GetRequestWeight(0, 0, 1, 1), 25);
+    EXPECT_EQ(source.GetRequestWeight(0, 0, 0, 0), 100);
+    EXPECT_EQ(source.GetRequestWeight(62, 62, 65, 65), 6) << "cells beyond the city hold none";
+    EXPECT_EQ(source.GetRequestWeight(1, 1, 0, 0), 0);
 }
 
 } // namespace

@@ -60,12 +60,12 @@ TEST_F(PollutionSimulator, InitMakesTheGridsTheDepartmentAndTheRegistrations)
     // The prop developer asks the third sub-object.
     ASSERT_EQ(props.sources.size(), 1u);
     void* raw = nullptr;
-    ASSERT_TRUE(p.QueryInterface(kVYRPropPlacementSourceIID, &raw));
-    cKWRefPtr<cIVYRPropPlacementSource> source;
-    source.Attach(static_cast<cIVYRPropPlacementSource*>(raw));
+    ASSERT_TRUE(p.QueryInterface(kVYRWealthRequesterIID, &raw));
+    cKWRefPtr<cIVYRWealthRequester> source;
+    source.Attach(static_cast<cIVYRWealthRequester*>(raw));
     EXPECT_EQ(source.get(), props.sources[0]);
-    EXPECT_EQ(source->GetPropFamily(), 0xe9a4300bu);
-    EXPECT_FALSE(source->IsActive());
+    EXPECT_EQ(source->GetRequesterID(), 0xe9a4300bu);
+    EXPECT_FALSE(source->ChoosesProps());
     EXPECT_EQ(source->ChooseProp({1, 2}, 0, 0), 0u);
     source.Reset();
 

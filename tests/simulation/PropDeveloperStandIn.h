@@ -1,6 +1,6 @@
 #pragma once
 
-// A prop developer that keeps the sources it is given, in order.
+// A prop developer that keeps the requesters it is given, in order.
 
 #include "simulation/cIVYRPropDeveloper.h"
 #include "tests/city/ZoneFixture.h"
@@ -11,18 +11,15 @@
 class cTestPropDeveloper : public cStandIn<cIVYRPropDeveloper>
 {
 public:
-    bool AddPropSource(cIVYRPropPlacementSource* source) override
+    void AddWealthRequester(cIVYRWealthRequester* requester) override
     {
-        sources.push_back(source);
-        return true;
+        sources.push_back(requester);
     }
-    bool RemovePropSource(cIVYRPropPlacementSource* source) override
+    void RemoveWealthRequester(cIVYRWealthRequester* requester) override
     {
-        const auto it = std::find(sources.begin(), sources.end(), source);
-        if (it == sources.end())
-            return false;
-        sources.erase(it);
-        return true;
+        const auto it = std::find(sources.begin(), sources.end(), requester);
+        if (it != sources.end())
+            sources.erase(it);
     }
-    std::vector<cIVYRPropPlacementSource*> sources;
+    std::vector<cIVYRWealthRequester*> sources;
 };
