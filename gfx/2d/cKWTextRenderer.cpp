@@ -22,8 +22,7 @@ constexpr Sint32 kTextBlendMode = 2;
 
 cKWTextRenderer::cKWTextRenderer() : mFonts(kTextBuckets)
 {
-    // Waits for ui/: the font engine's own renderer (kKWCLSIDGlyphRenderer) registers with the
-    // object factory; until it does, only context bitmaps that hide their pixels get text.
+    // The font engine's own renderer draws into bitmaps whose pixels the context can reach.
     if (cIKWCOM* com = KWGetCOM())
         com->GetClassObject(kKWCLSIDGlyphRenderer, kKWIIDGlyphRenderer, mpNative.AsPPVoid());
 }

@@ -76,7 +76,7 @@ Float32 cVYRFloraSimulator::_GetSeaLevel() const
 Sint32 cVYRFloraSimulator::_GetWeatherBand(Float32 x, Float32 z) const
 {
     // Without a weather simulator every place has the calmest band. The band indexes a table.
-    return mpWeather ? std::clamp(mpWeather->GetWeatherBand(x, z), 0, 15) : 0;
+    return mpWeather ? std::clamp(mpWeather->GetMoistureLevelAt(x, z), 0, 15) : 0;
 }
 
 Uint32 cVYRFloraSimulator::_GetToday() const

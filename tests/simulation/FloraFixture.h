@@ -109,7 +109,7 @@ class cFloraWeather : public cStandIn<cIVYRWeatherSimulator>
 {
 public:
     Sint32 GetSeason() const override { return 0; }
-    Sint32 GetWeatherBand(Float32, Float32) const override { return band; }
+    Sint32 GetMoistureLevelAt(Float32, Float32) const override { return band; }
     Sint32 band = 0;
 };
 

@@ -40,7 +40,7 @@ protected:
     }
 
     static inline cIKWBitmap* const kSurface = reinterpret_cast<cIKWBitmap*>(0x1000);
-    cRecordingRenderer renderer;
+    cRecordingGlyphRenderer renderer;
     cKWFont* font = new cKWFont;
 };
 

@@ -134,8 +134,8 @@ TEST_F(FontManager, HasFamilyIgnoresCaseAndDrawnStyleBits)
         Uint32 style;
         bool found;
     } cases[] = {
-        {"ARIAL", 5, true},   // underline masked off, bold face
-        {"arial", 2, true},   {"Arial", 3, false}, {"Tahoma", 3 | 0x3c, true},
+        {"ARIAL", 5, true}, // underline masked off, bold face
+        {"arial", 2, true},   {"Arial", 3, false},     {"Tahoma", 3 | 0x3c, true},
         {"Tahoma", 0, false}, {"Helvetica", 0, false},
     };
     for (const auto& c : cases)
@@ -183,11 +183,9 @@ TEST_F(FontManager, SizeRangesFollowTheirRules)
         bool present;
         std::pair<Uint32, Uint32> range;
     } steps[] = {
-        {8, 12, true, {8, 12}},
-        {6, 20, true, {8, 12}}, // an existing range is kept
-        {10, 10, false, {}},    // equal ends remove it
-        {6, 20, true, {6, 20}},
-        {20, 6, false, {}},
+        {8, 12, true, {8, 12}}, {6, 20, true, {8, 12}}, // an existing range is kept
+        {10, 10, false, {}},                            // equal ends remove it
+        {6, 20, true, {6, 20}}, {20, 6, false, {}},
     };
     for (const auto& step : steps)
     {
@@ -224,7 +222,7 @@ TEST_F(FontManager, RemoveFamilyDropsFacesAndTheirFontsButAnswersFalse)
 
 TEST_F(FontManager, ShutdownReleasesTheCacheAndTheRendererAndKeepsTheRanges)
 {
-    cRecordingRenderer first, second;
+    cRecordingGlyphRenderer first, second;
     manager->SetGlyphRenderer(&first);
     manager->SetGlyphRenderer(&second);
     EXPECT_EQ(first.refs, 1u);

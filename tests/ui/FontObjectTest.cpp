@@ -290,7 +290,7 @@ TEST_F(FontObject, TypeOneLinesGetTheirExtraPixels)
 
 TEST_F(FontObject, TheRendererIsAttachedOnceAndLetGoOnClose)
 {
-    cRecordingRenderer first, second;
+    cRecordingGlyphRenderer first, second;
     font->SetGlyphRenderer(&first);
     font->SetGlyphRenderer(&first);
     EXPECT_EQ(first.refs, 2u);

@@ -90,7 +90,7 @@ public:
 
 // A renderer that counts its references and writes down what fonts ask of it: "attach",
 // "detach", "begin <mode>", "draw <count> mode <mode>" and "end". The surface is only a token.
-class cRecordingRenderer : public cIKWGlyphRenderer
+class cRecordingGlyphRenderer : public cIKWGlyphRenderer
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
