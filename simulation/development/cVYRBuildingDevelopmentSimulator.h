@@ -115,6 +115,8 @@ public:
     bool GetFlagC() const override { return mbFlagC; }
     bool GetFlagD() const override { return mbFlagD; }
     bool GetFlagE() const override { return mbFlagE; }
+    // Flag D turns the tract developer's log on; nothing in a running city sets it.
+    void SetFlagD(bool on) { mbFlagD = on; }
 
     bool DoMessage(cIKWMessage* message) override;
 

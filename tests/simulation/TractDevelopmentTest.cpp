@@ -39,13 +39,13 @@ public:
     bool Init(cIKWPropertyHolder*) override { return true; }
     bool Shutdown() override { return true; }
     Uint32 GetZoneGroup() const override { return 1; }
-    Uint32 GetDeveloperId() const override { return kHomes; }
+    Uint32 GetDeveloperId() const override { return id; }
     Uint32 GetPurpose() const override { return 1; }
-    Uint32 GetWealth() const override { return 1; }
+    Uint32 GetWealth() const override { return wealth; }
     sVYRSiteDescription* GetSiteDescription(sVYRSiteDescription* out) const override
     {
         out->zoneCategory = 1;
-        out->wealth = 1;
+        out->wealth = static_cast<Sint32>(wealth);
         out->purpose = 1;
         return out;
     }
@@ -59,6 +59,8 @@ public:
 
     cKWRefPtr<cVYRZurGridSint16> desirability;
     mutable cTestDemand demand;
+    Uint32 id = kHomes;
+    Uint32 wealth = 1;
 };
 
 // A lot configuration of homes of wealth 1 whose size, stage, buildings and roads the test sets.
@@ -96,7 +98,17 @@ public:
         developed.emplace_back(lot, configuration, building, construct);
         return true;
     }
+    void AbandonLot(cIVYRLot* lot, Uint32 reason) override
+    {
+        calls.push_back("abandon " + std::to_string(reason));
+        lot->SetState(kVYRLotStateVacant, lot->GetLevel(), static_cast<Uint8>(reason));
+    }
+    void CompleteConstruction(cIVYRLot*, Uint32 type) override
+    {
+        calls.push_back("reoccupy " + std::to_string(type));
+    }
     std::vector<std::tuple<cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool>> developed;
+    std::vector<std::string> calls;
 };
 
 class TractDevelopment : public cLotDeveloperTest
@@ -282,6 +294,112 @@ TEST_F(TractDevelopment, LotsThatMayNotBeReplacedGiveTheirReason)
         EXPECT_EQ(results, (std::vector<Sint32>{c.code, c.code})) << c.building;
         lotMap.lots.clear();
     }
+}
+
+TEST_F(TractDevelopment, ALotIsCutIntoPiecesOfTheConfigurationsWidthOnly)
+{
+    const struct
+    {
+        Uint8 width;
+        Uint32 pieceWidth;
+        Float32 demand;
+        size_t built;
+        size_t lotsAfter;
+        std::vector<Sint32> results;
+    } cases[] = {
+        {4, 2, 8.0f, 2, 2, {27}},
+        // Demand 6 allows 9: the third piece would pass it and stays an empty lot.
+        {6, 2, 6.0f, 2, 3, {27}},
+        {4, 3, 8.0f, 0, 1, {5, 5}},
+    };
+    for (const auto& c : cases)
+    {
+        configuration.sizeX = c.pieceWidth;
+        configuration.sizeZ = 2;
+        cAccessLot& lot = AddLot(0, 0, c.width, 2, 0, 1);
+        lot.SetState(kVYRLotStateEmpty, 0, 0);
+        builder.developed.clear();
+        std::vector<Sint32> results;
+        Develop(c.demand, results);
+        EXPECT_EQ(results, c.results) << int(c.width) << " by " << c.pieceWidth;
+        EXPECT_EQ(builder.developed.size(), c.built) << int(c.width) << " by " << c.pieceWidth;
+        EXPECT_EQ(lotMap.lots.size(), c.lotsAfter) << int(c.width) << " by " << c.pieceWidth;
+        for (const auto& [piece, chosen, building, construct] : builder.developed)
+        {
+            Uint8 w = 0;
+            Uint8 d = 0;
+            piece->GetSize(w, d);
+            EXPECT_EQ(w, c.pieceWidth);
+            EXPECT_EQ(building, kSmallHome);
+        }
+        lotMap.lots.clear();
+    }
+}
+
+TEST_F(TractDevelopment, ABuildingIsRefurbishedForTheWealthierAfterItsResidentsAreKickedOut)
+{
+    growth.id = 0x1020;
+    growth.wealth = 2;
+    cAccessLot& lot = AddLot(1, 1, 1, 1, 0, 1);
+    lot.SetBuildingTypeId(kRichHome);
+    // Residents of wealth 1 in a building made for wealth 2.
+    lot.SetState(kVYRLotStateOccupied, 1, 0);
+    standing.push_back(Stand(lot, kRichHome));
+    std::vector<Sint32> results;
+    EXPECT_EQ(Develop(1000.0f, results), 10);
+    EXPECT_EQ(results, (std::vector<Sint32>{27})) << "one pass, whatever is still missing";
+    EXPECT_EQ(builder.calls, (std::vector<std::string>{"abandon 5", "reoccupy 4128"}));
+    EXPECT_TRUE(builder.developed.empty());
+}
+
+TEST_F(TractDevelopment, TheLogKeepsTheLastGrowthAndTheLastFailureOfEachTract)
+{
+    // The look-ups find the tract size through the simulator's developer of the type.
+    PutExemplar({kKWExemplarType, 0x3333, 1},
+                {ExemplarLine(0x10, "Uint32", 0, "4"), ExemplarLine(0x21, "Uint32", 0, "0x1010"),
+                 ExemplarLine(0x87cd6332, "Uint8", 0, "1"),
+                 ExemplarLine(0x87cd6310, "Uint8", 0, "4")});
+    simulator->Shutdown();
+    Simulator();
+    ASSERT_NE(simulator->GetDeveloper(kHomes), nullptr);
+    std::vector<Sint32> results;
+    EmptyLot(1, 1);
+    Develop(3.0f, results);
+    EXPECT_EQ(tracts->GetStatistics()[kVYRCheckBuild][27], 1u) << "counted with logging off";
+    EXPECT_EQ(tracts->FindFailureLog(1, 1, kHomes), nullptr);
+    EXPECT_EQ(tracts->FindLatestGrowthLog(
+                  1, 1, std::make_unique<std::vector<Uint32>>(std::vector<Uint32>{kHomes})),
+              nullptr);
+
+    simulator->SetFlagD(true);
+    driver.day = 2000;
+    Develop(3.0f, results);
+    lotMap.lots.clear();
+    driver.day = 2001;
+    Develop(3.0f, results);
+    const sVYRTractRequestLog* failure = tracts->FindFailureLog(2, 3, kHomes);
+    ASSERT_NE(failure, nullptr) << "the tract of cell (2, 3)";
+    EXPECT_EQ(failure->date.GetDayNumber(), 2001u);
+    EXPECT_EQ(failure->demand, 3);
+    const auto homes = []
+    { return std::make_unique<std::vector<Uint32>>(std::vector<Uint32>{kHomes}); };
+    const sVYRTractRequestLog* growthLog = tracts->FindLatestGrowthLog(0, 0, homes());
+    ASSERT_NE(growthLog, nullptr);
+    EXPECT_EQ(growthLog->date.GetDayNumber(), 2000u);
+    ASSERT_EQ(growthLog->attempts.size(), 1u);
+    EXPECT_EQ(growthLog->attempts[0].outcome, 27);
+    EXPECT_EQ(growthLog->attempts[0].chosenBuilding, kSmallHome);
+    EXPECT_EQ(growthLog->statistics[kVYRCheckBuild][27], 1u);
+
+    EmptyLot(2, 2);
+    driver.day = 2002;
+    Develop(3.0f, results);
+    EXPECT_EQ(tracts->FindLatestGrowthLog(0, 0, homes())->date.GetDayNumber(), 2002u);
+    EXPECT_EQ(tracts->FindFailureLog(0, 0, kHomes)->date.GetDayNumber(), 2001u)
+        << "a growth replaces only the last growth";
+    EXPECT_EQ(tracts->FindFailureLog(0, 0, 0x1020), nullptr) << "no such developer";
+    simulator->SetFlagD(false);
+    EXPECT_EQ(tracts->FindFailureLog(0, 0, kHomes), nullptr);
 }
 
 TEST(TractCandidates, ThePoolHandsOutBlankRecordsTenAtATime)
