@@ -188,6 +188,10 @@ private:
     bool _ZoneAllowsConfiguration(const cIVYRLotConfiguration& configuration, Sint32 x,
                                   Sint32 z) const;
     Sint32 _ZoneTypeAt(Sint32 x, Sint32 z) const;
+    // 27 when the zone at the lot's anchor takes the configuration and its slope fits; else 6
+    // or 10.
+    Sint32 _FitsLot(const cIVYRLotConfiguration& configuration, const cIVYRLot& lot, Sint32 x,
+                    Sint32 z) const;
     bool _CarriesStyle(const cIVYRLotConfiguration& configuration) const;
     // Choosing the configuration and building of a candidate, and building it.
     Sint32 _ChooseBuilding(sVYRTractCandidate& candidate);

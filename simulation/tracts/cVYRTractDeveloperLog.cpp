@@ -53,8 +53,14 @@ void cVYRTractDeveloper::_AddAttempt(Sint32 outcome)
     attempt.lenient = mRequest.lenient;
     for (const auto& [id, configuration] : mRequest.usableConfigurations)
         attempt.configurations.push_back(configuration);
+    // The copies outlive the lots they name, which merges and demolitions take away: they keep
+    // the figures, not the lots.
     for (const sVYRTractCandidate* candidate : mRequest.candidates)
-        attempt.candidates.push_back(*candidate);
+    {
+        sVYRTractCandidate& copy = attempt.candidates.emplace_back(*candidate);
+        copy.lot = nullptr;
+        copy.lots.clear();
+    }
     attempt.chosenConfiguration = mRequest.chosenConfiguration;
     attempt.chosenBuilding = mRequest.chosenBuilding;
     attempt.lastLandValue = mRequest.lastLandValue;

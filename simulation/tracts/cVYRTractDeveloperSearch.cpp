@@ -73,6 +73,15 @@ bool cVYRTractDeveloper::_ZoneAllowsConfiguration(const cIVYRLotConfiguration& c
     return zone >= 0 && configuration.HasZoneKind(static_cast<Uint32>(zone));
 }
 
+Sint32 cVYRTractDeveloper::_FitsLot(const cIVYRLotConfiguration& configuration,
+                                    const cIVYRLot& lot, Sint32 x, Sint32 z) const
+{
+    if (!_ZoneAllowsConfiguration(configuration, x, z))
+        return kVYRDevelopWrongZone;
+    return _SearchSlopeFits(configuration, lot.GetSlope()) ? kVYRDevelopSuccess
+                                                           : kVYRDevelopTooSteep;
+}
+
 bool cVYRTractDeveloper::_CarriesStyle(const cIVYRLotConfiguration& configuration) const
 {
     if (mbRotateStyles)
@@ -239,14 +248,10 @@ Sint32 cVYRTractDeveloper::_SearchBuildNew()
             Uint32 sizeX = 0;
             Uint32 sizeZ = 0;
             configuration->GetSize(sizeX, sizeZ);
-            Sint32 r = kVYRDevelopSuccess;
-            if (sizeX != width || sizeZ != depth)
-                r = kVYRDevelopNoLotConfiguration;
-            else if (!_ZoneAllowsConfiguration(*configuration, anchor.first, anchor.second))
-                r = kVYRDevelopWrongZone;
-            else if (!_SearchSlopeFits(*configuration, lot.GetSlope()))
-                r = kVYRDevelopTooSteep;
-            else
+            Sint32 r = sizeX != width || sizeZ != depth
+                           ? kVYRDevelopNoLotConfiguration
+                           : _FitsLot(*configuration, lot, anchor.first, anchor.second);
+            if (r == kVYRDevelopSuccess)
             {
                 sVYRTractCandidate* candidate = pool.Take();
                 candidate->kind = kVYRCandidateBuildNew;
@@ -573,11 +578,7 @@ Sint32 cVYRTractDeveloper::_SearchAggregates()
                 best = std::max<Sint32>(best, kVYRDevelopNoLotConfiguration);
                 continue;
             }
-            const Sint32 reason =
-                !_ZoneAllowsConfiguration(*configuration, anchor.first, anchor.second)
-                    ? kVYRDevelopWrongZone
-                : !_SearchSlopeFits(*configuration, lot.GetSlope()) ? kVYRDevelopTooSteep
-                                                                    : kVYRDevelopSuccess;
+            const Sint32 reason = _FitsLot(*configuration, lot, anchor.first, anchor.second);
             if (reason != kVYRDevelopSuccess)
             {
                 _Count(kVYRCheckAggregate, reason);
@@ -640,15 +641,12 @@ Sint32 cVYRTractDeveloper::_SearchSubdivisions()
             Uint32 sizeX = 0;
             Uint32 sizeZ = 0;
             configuration->GetSize(sizeX, sizeZ);
-            Sint32 r = kVYRDevelopSuccess;
-            if (sizeX == 0 || width < sizeX || depth < sizeZ ||
-                (width == sizeX && depth == sizeZ) || width % sizeX != 0 || depth != sizeZ)
-                r = kVYRDevelopNoLot;
-            else if (!_ZoneAllowsConfiguration(*configuration, anchor.first, anchor.second))
-                r = kVYRDevelopWrongZone;
-            else if (!_SearchSlopeFits(*configuration, lot.GetSlope()))
-                r = kVYRDevelopTooSteep;
-            else
+            const bool cuts = sizeX != 0 && width >= sizeX && depth >= sizeZ &&
+                              (width != sizeX || depth != sizeZ) && width % sizeX == 0 &&
+                              depth == sizeZ;
+            Sint32 r = cuts ? _FitsLot(*configuration, lot, anchor.first, anchor.second)
+                            : kVYRDevelopNoLot;
+            if (r == kVYRDevelopSuccess)
             {
                 sVYRTractCandidate* candidate = pool.Take();
                 candidate->kind = kVYRCandidateSubdivide;

@@ -96,7 +96,7 @@ public:
                     bool construct) override
     {
         developed.emplace_back(lot, configuration, building, construct);
-        return true;
+        return builds;
     }
     void AbandonLot(cIVYRLot* lot, Uint32 reason) override
     {
@@ -109,6 +109,7 @@ public:
     }
     std::vector<std::tuple<cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool>> developed;
     std::vector<std::string> calls;
+    bool builds = true;
 };
 
 class TractDevelopment : public cLotDeveloperTest
@@ -236,23 +237,28 @@ TEST_F(TractDevelopment, FailingPassesEndTheCallAfterTheLenientOne)
         const char* what;
         std::vector<bool> edges;
         std::vector<Uint32> buildings;
+        bool builds;
         std::vector<Sint32> results;
-        Sint32 available;
+        size_t attempts;
     } cases[] = {
-        {"front road missing", {false, false, false, true}, {kSmallHome}, {21, 21}, 100},
-        {"too big for the pool", {false, false, false, false}, {kBigHome}, {20, 20}, 100},
-        {"no building of the request", {false, false, false, false}, {kRichHome}, {8, 8}, 100},
+        {"front road missing", {false, false, false, true}, {kSmallHome}, true, {21, 21}, 0},
+        {"too big for the pool", {false, false, false, false}, {kBigHome}, true, {20, 20}, 0},
+        {"no building of the request", {false, false, false, false}, {kRichHome}, true, {8, 8}, 0},
+        // A lot that is not built on gives its reservation back.
+        {"the lot developer refuses", {false, false, false, false}, {kSmallHome}, false, {0, 0}, 2},
     };
     for (const auto& c : cases)
     {
         configuration.edges = c.edges;
         configuration.building.ids = c.buildings;
+        builder.builds = c.builds;
+        builder.developed.clear();
         EmptyLot(1, 1);
         std::vector<Sint32> results;
         EXPECT_EQ(Develop(1000.0f, results), 0) << c.what;
         EXPECT_EQ(results, c.results) << c.what;
-        EXPECT_EQ(simulator->GetAvailableConstructionResources(), c.available) << c.what;
-        EXPECT_TRUE(builder.developed.empty()) << c.what;
+        EXPECT_EQ(simulator->GetAvailableConstructionResources(), 100) << c.what;
+        EXPECT_EQ(builder.developed.size(), c.attempts) << c.what;
         lotMap.lots.clear();
     }
 }
