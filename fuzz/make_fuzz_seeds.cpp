@@ -38,6 +38,8 @@
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/development/cVYRBuildingCatalogue.h"
+#include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
@@ -554,6 +556,18 @@ bool _TractSeeds(const std::filesystem::path& folder)
     return _WriteRecordSeeds(folder, "tracts", *tracts);
 }
 
+// The building development simulator with tried sites, one set of them empty.
+bool _BuildingDevelopmentSeeds(const std::filesystem::path& folder)
+{
+    cVYRTriedSites& tried = cVYRBuildingCatalogue::Get().GetTriedSites();
+    tried[0x1010] = {{3, 4}, {-1, 2}};
+    tried[0x1020] = {};
+    cKWRefPtr<cVYRBuildingDevelopmentSimulator> simulator(new cVYRBuildingDevelopmentSimulator());
+    const bool written = _WriteRecordSeeds(folder, "buildings", *simulator);
+    tried.clear();
+    return written;
+}
+
 // A neighbour connection and a deal as they are kept, the simulator with two connections through
 // a save file for its references, and fresh ones.
 bool _NeighbourSeeds(const std::filesystem::path& folder)
@@ -710,6 +724,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                root / "development_records", "developer") &&
            _TractSeeds(root / "development_records") &&
            _WriteFreshRecordSeeds<cVYRPropDeveloper>(root / "development_records", "props") &&
+           _BuildingDevelopmentSeeds(root / "development_records") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRResidentialSimulator>(root / "residential_records",
                                                             "residential") &&

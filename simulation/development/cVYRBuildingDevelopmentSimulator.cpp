@@ -16,11 +16,13 @@
 #include "framework/cIKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRPowerSimulator.h"
@@ -31,7 +33,9 @@
 #include "simulation/development/VYRBuildingTypes.h"
 #include "simulation/development/cVYRBuildingCatalogue.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
+#include "simulation/frame/VYRSimulatorRecords.h"
 #include "simulation/frame/VYRTakeSubsystem.h"
+#include "simulation/frame/VYRZurGridRecord.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXString.h"
 
@@ -103,7 +107,11 @@ Uint32 _DevelopmentListIds(const std::map<Uint32, cKWPersistResourceKey>& keys,
 
 } // namespace
 
-cVYRBuildingDevelopmentSimulator::cVYRBuildingDevelopmentSimulator() = default;
+cVYRBuildingDevelopmentSimulator::cVYRBuildingDevelopmentSimulator()
+    : mCycle(mDevelopers, mLastSuccessDays, _Catalogue().GetTriedSites(),
+             cVYRBuildingCatalogue::GetRandom())
+{
+}
 
 cVYRBuildingDevelopmentSimulator::~cVYRBuildingDevelopmentSimulator()
 {
@@ -138,6 +146,8 @@ void cVYRBuildingDevelopmentSimulator::_OnInit()
                         resources->GetResource(key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) &&
                         exemplar;
     mTuning = ReadTuning(loaded ? exemplar->GetPropertySet() : nullptr);
+    mCycle.SetTuning({mTuning.minimumCapacity, mTuning.maximumCapacity, mTuning.capacityFactor,
+                      mTuning.weightBias});
     if (!mbLoaded)
         for (const auto& [developerKey, developer] : mDevelopers)
             mHighestLevels[developerKey] = 0;
@@ -177,6 +187,7 @@ void cVYRBuildingDevelopmentSimulator::_OnShutdown()
 {
     _UnregisterCommandAndCheats();
     cVYRGrowthDeveloperRegistry developers;
+    mCycle.Clear();
     developers.swap(mDevelopers);
     for (auto& [key, developer] : developers)
         developer->Shutdown();
@@ -184,6 +195,7 @@ void cVYRBuildingDevelopmentSimulator::_OnShutdown()
     mTrackedOccupants.clear();
     mHighestLevels.clear();
     mLastSuccessDays.clear();
+    mFailedSites.clear();
     VYRReleaseZurGrid(mpBuildingGrid);
     if (mpConstructionPool)
     {
@@ -290,10 +302,28 @@ bool cVYRBuildingDevelopmentSimulator::DoMessage(cIKWMessage* message)
         case kVYRMessageTerrainHeightsChanged:
             _OnTerrainHeightsChanged(*message);
             break;
+        case kVYRMessageZurBegin:
+        case kVYRMessageZurNewMonth:
+            mCycle.StartMonth(_CycleCity());
+            break;
+        case kVYRMessageZurIdle:
+            mCycle.IdleStep(_CycleCity());
+            break;
+        case kVYRMessageZurNewDay:
+            mCycle.IdleStep(_CycleCity());
+            mCycle.DailyDevelopment(_CycleCity());
+            break;
         default:
             break;
     }
     return true;
+}
+
+cVYRDevelopmentCycle::sCity cVYRBuildingDevelopmentSimulator::_CycleCity() const
+{
+    const auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    return {VYRGetCachedCitySubsystemAs<cIVYRDemandSimulator>(kVYRSubsystemDemandSimulator),
+            mpConstructionPool.get(), mpTractDeveloper.get(), driver ? driver->GetDayNumber() : 0};
 }
 
 void cVYRBuildingDevelopmentSimulator::_OnCheatCode(Uint32 code)
@@ -390,16 +420,141 @@ void cVYRBuildingDevelopmentSimulator::_AdviseHighestLevel(cIVYRBuildingOccupant
 
 // ---- Record
 
-bool cVYRBuildingDevelopmentSimulator::Write(cIKWWriteStream&)
+bool cVYRBuildingDevelopmentSimulator::Write(cIKWWriteStream& stream)
 {
-    // The registry, the tracked occupants and the levels are written with the development
-    // cycle's record; until then the simulator starts afresh with every city.
-    return true;
+    if (stream.IsFailed())
+        return false;
+    stream.WriteUint16(kVYRBuildingDevelopmentSimulatorVersion);
+    VYRWriteObjectRef(stream, mpBuildingGrid);
+    VYRWriteObjectRef(stream, static_cast<cIVYRDemand*>(mpConstructionPool.get()));
+    stream.WriteUint32(static_cast<Uint32>(mDevelopers.size()));
+    for (const auto& [key, developer] : mDevelopers)
+    {
+        stream.WriteUint32(key);
+        VYRWriteObjectRef(stream, developer);
+    }
+    VYRWriteList(stream, mTrackedOccupants);
+    stream.WriteUint32(static_cast<Uint32>(mHighestLevels.size()));
+    for (const auto& [demandId, level] : mHighestLevels)
+    {
+        stream.WriteUint32(demandId);
+        stream.WriteUint8(level);
+    }
+    const cVYRTriedSites& tried = _Catalogue().GetTriedSites();
+    stream.WriteUint32(static_cast<Uint32>(tried.size()));
+    for (const auto& [developerId, cells] : tried)
+    {
+        stream.WriteUint32(developerId);
+        stream.WriteUint32(static_cast<Uint32>(cells.size()));
+        for (const auto& [x, z] : cells)
+        {
+            stream.WriteSint32(x);
+            stream.WriteSint32(z);
+        }
+    }
+    stream.WriteUint32(static_cast<Uint32>(mFailedSites.size()));
+    for (const auto& [site, day] : mFailedSites)
+    {
+        VYRWriteObjectRef(stream, site.developer);
+        stream.WriteSint32(site.x);
+        stream.WriteSint32(site.z);
+        stream.WriteUint8(site.maximumStage);
+        stream.WriteUint32(day);
+    }
+    VYRWriteBool(stream, mbFlagA);
+    VYRWriteBool(stream, mbFlagB);
+    VYRWriteBool(stream, mbFlagC);
+    return !stream.IsFailed();
 }
 
-bool cVYRBuildingDevelopmentSimulator::Read(cIKWReadStream&)
+bool cVYRBuildingDevelopmentSimulator::Read(cIKWReadStream& stream)
 {
-    return true;
+    // A reference is an index of four bytes; the least each entry of a list takes.
+    constexpr Uint32 kDeveloperEntryBytes = 8;
+    constexpr Uint32 kOccupantEntryBytes = 4;
+    constexpr Uint32 kLevelEntryBytes = 5;
+    constexpr Uint32 kTriedSetBytes = 8;
+    constexpr Uint32 kTriedCellBytes = 8;
+    constexpr Uint32 kFailedSiteBytes = 17;
+    constexpr const char* kCaller = "cVYRBuildingDevelopmentSimulator::Read";
+    Uint16 version = 0;
+    if (stream.IsFailed() || !stream.ReadUint16(&version) ||
+        version != kVYRBuildingDevelopmentSimulatorVersion)
+        return false;
+    mbLoaded = true;
+    // The decline schedule borrows developers that the record may replace.
+    mCycle.Clear();
+    VYRReadZurGridRef(stream, mpBuildingGrid);
+    cKWRefPtr<cIVYRDemand> pool;
+    VYRReadObjectRef(stream, kVYRDemandIID, pool.AsPPVoid(), false);
+    mpConstructionPool = dynamic_cast<cVYRDemand*>(pool.get());
+
+    Uint32 count = 0;
+    if (!VYRReadRecordCount(stream, count, kDeveloperEntryBytes, kCaller))
+        return false;
+    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    {
+        Uint32 key = 0;
+        cKWRefPtr<cIVYRGrowthDeveloper> developer;
+        stream.ReadUint32(&key);
+        VYRReadObjectRef(stream, kVYRGrowthDeveloperIID, developer.AsPPVoid(), false);
+        if (developer && !stream.IsFailed())
+            mDevelopers[key] = developer;
+    }
+    if (!VYRReadRecordCount(stream, count, kOccupantEntryBytes, kCaller))
+        return false;
+    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    {
+        cKWRefPtr<cIVYROccupant> occupant;
+        VYRReadObjectRef(stream, kVYROccupantIID, occupant.AsPPVoid(), false);
+        if (occupant)
+            mTrackedOccupants.push_back(occupant);
+    }
+    if (!VYRReadRecordCount(stream, count, kLevelEntryBytes, kCaller))
+        return false;
+    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    {
+        Uint32 demandId = 0;
+        Uint8 level = 0;
+        if (stream.ReadUint32(&demandId) && stream.ReadUint8(&level))
+            mHighestLevels[demandId] = level;
+    }
+    if (!VYRReadRecordCount(stream, count, kTriedSetBytes, kCaller))
+        return false;
+    cVYRTriedSites& tried = _Catalogue().GetTriedSites();
+    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    {
+        Uint32 developerId = 0;
+        Uint32 cells = 0;
+        if (!stream.ReadUint32(&developerId) ||
+            !VYRReadRecordCount(stream, cells, kTriedCellBytes, kCaller))
+            return false;
+        std::set<std::pair<Sint32, Sint32>>& set = tried[developerId];
+        for (Uint32 j = 0; j < cells && !stream.IsFailed(); ++j)
+        {
+            Sint32 x = 0;
+            Sint32 z = 0;
+            if (stream.ReadSint32(&x) && stream.ReadSint32(&z))
+                set.insert({x, z});
+        }
+    }
+    if (!VYRReadRecordCount(stream, count, kFailedSiteBytes, kCaller))
+        return false;
+    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    {
+        sFailedSite site;
+        Uint32 day = 0;
+        VYRReadObjectRef(stream, kVYRGrowthDeveloperIID, site.developer.AsPPVoid(), false);
+        stream.ReadSint32(&site.x);
+        stream.ReadSint32(&site.z);
+        stream.ReadUint8(&site.maximumStage);
+        if (stream.ReadUint32(&day))
+            mFailedSites[site] = day;
+    }
+    VYRReadBool(stream, mbFlagA);
+    VYRReadBool(stream, mbFlagB);
+    VYRReadBool(stream, mbFlagC);
+    return !stream.IsFailed();
 }
 
 // ---- Building types

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/development/cVYRDevelopmentCycle.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
 #include "util/cKWRefPtr.h"
 
 #include <map>
+#include <tuple>
 #include <vector>
 
 class cIKWPropertyHolder;
@@ -24,6 +26,7 @@ constexpr Uint32 kVYRBuildingDevelopmentTuningInstance = 0xe8da7677;
 // Grid id of the building grid.
 constexpr Uint32 kVYRBuildingGridID = 0x49d5b678;
 constexpr Uint32 kCommandID_PlaceBuilding = 0x0b99ae81;
+constexpr Uint16 kVYRBuildingDevelopmentSimulatorVersion = 4;
 // The second message target, which takes every message and does nothing with it.
 constexpr Uint32 kVYRBuildingDevelopmentIdleTargetIID = 0xe98b2f57;
 
@@ -112,12 +115,31 @@ public:
     bool GetFlagC() const override { return mbFlagC; }
     bool GetFlagD() const override { return mbFlagD; }
     bool GetFlagE() const override { return mbFlagE; }
+    // Flag D turns the tract developer's log on; nothing in a running city sets it.
+    void SetFlagD(bool on) { mbFlagD = on; }
 
     bool DoMessage(cIKWMessage* message) override;
 
+    // Version 4 alone: the grid, the pool, the developers, the tracked occupants, the highest
+    // levels, the tried sites, the failed sites and three flags.
     bool Write(cIKWWriteStream& stream) override;
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRBuildingDevelopmentSimulatorCID; }
+
+    // A site kept with a saved city and written back unchanged.
+    struct sFailedSite
+    {
+        cKWRefPtr<cIVYRGrowthDeveloper> developer;
+        Sint32 x = 0;
+        Sint32 z = 0;
+        Uint8 maximumStage = 0;
+        bool operator<(const sFailedSite& other) const
+        {
+            return std::make_tuple(developer.get(), x, z, maximumStage) <
+                   std::make_tuple(other.developer.get(), other.x, other.z, other.maximumStage);
+        }
+    };
+    const std::map<sFailedSite, Uint32>& GetFailedSites() const { return mFailedSites; }
 
     // The tuning; defaults for what the exemplar (or a null one) lacks.
     struct sTuning
@@ -135,6 +157,8 @@ public:
     cVYRDemand* GetConstructionPool() const { return mpConstructionPool; }
     // The highest level each demand id has reached.
     const std::map<Uint32, Uint8>& GetHighestLevels() const { return mHighestLevels; }
+    const cVYRDevelopmentCycle& GetDevelopmentCycle() const { return mCycle; }
+    bool IsLoaded() const { return mbLoaded; }
 
 private:
     // Takes every message and does nothing with it; counts through the simulator.
@@ -165,6 +189,7 @@ private:
     void _AdviseHighestLevel(cIVYRBuildingOccupant& building, Uint8 level, Uint32 demandId);
     void _OnPlaceBuildingCommand(cIKWMessage& message);
     void _OnTerrainHeightsChanged(cIKWMessage& message);
+    cVYRDevelopmentCycle::sCity _CycleCity() const;
 
     cIdleTarget mIdleTarget{*this};
     bool mbLoaded = false;
@@ -187,8 +212,10 @@ private:
     std::map<Uint32, Uint8> mHighestLevels;
     cVYRGrowthDeveloperRegistry mDevelopers;
     std::map<Uint32, Uint32> mLastSuccessDays;
+    std::map<sFailedSite, Uint32> mFailedSites;
     cKWRefPtr<cVYRDemand> mpConstructionPool;
     sTuning mTuning;
+    cVYRDevelopmentCycle mCycle;
     bool mbFlagA = false;
     bool mbFlagB = false;
     bool mbFlagC = false;

@@ -3,6 +3,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYRLotConfigurationFilter.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
@@ -155,6 +156,12 @@ bool cVYRTractDeveloper::Shutdown()
     mbInitialised = false;
     mpMessageServer.Reset();
     mRegistrations.RemoveZurEvents();
+    _ReleaseFilters();
+    cVYRTractCandidatePool::Get().Return(mRequest.candidates);
+    cVYRTractCandidatePool::Get().Clear();
+    mRequest = sRequest();
+    mLog = sVYRTractRequestLog();
+    mLogs.clear();
     _ReleaseSubsystems();
     return true;
 }
@@ -265,13 +272,6 @@ bool cVYRTractDeveloper::DoMessage(cIKWMessage* message)
     if (message && message->GetType() == kVYRMessageZurNewYear)
         _OnNewYear();
     return true;
-}
-
-Sint32 cVYRTractDeveloper::DevelopTract(const sVYRDevelopmentRequest*, std::vector<Sint32>*,
-                                        bool*)
-{
-    // Waits for simulation/tracts/: the search passes, scoring and building of the request.
-    return 0;
 }
 
 // ---- Record

@@ -2,16 +2,25 @@
 
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRTractDeveloper.h"
 #include "simulation/frame/cVYRSimulatorRegistrations.h"
+#include "simulation/tracts/VYRTractDevelopment.h"
 #include "util/cKWRefPtr.h"
 
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class cIKWPropertyHolder;
 class cIVYRBuildingDevelopmentSimulator;
 class cIVYRCity;
 class cIVYRLandValueSimulator;
+class cIVYRLot;
+class cIVYRLotConfiguration;
+class cIVYRLotConfigurationFilter;
+class cPXRandom;
 class cIVYRLotConfigurationManager;
 class cIVYRLotDeveloper;
 class cIVYRPlumbingSimulator;
@@ -93,7 +102,116 @@ public:
     Sint32 GetActiveStyleIndex() const { return mActiveStyleIndex; }
     Sint32 GetYearsSinceStyleChange() const { return mYearsSinceStyleChange; }
 
+    // The tract developer's generator, seeded from the clock at start: the scores' random term
+    // and the building choice draw from it.
+    static cPXRandom& GetRandom();
+    // The counts of the last request's checks, by check and result code.
+    const cVYRDevelopmentStatistics& GetStatistics() const { return mRequest.statistics; }
+    // The capacity a candidate replaces, occupied and vacant, with the highest stage and wealth
+    // of its lots; worked out once.
+    void ComputeCandidateCapacities(sVYRTractCandidate& candidate) const;
+    // The candidate's cell rectangle from its anchor, size and orientation; without an
+    // orientation its lot's.
+    static void ComputeCandidateRect(sVYRTractCandidate& candidate);
+
+    // The log is kept while the building development simulator's flag D is set.
+    bool IsLogging() const;
+    // The last growth at the tract holding the cell, the latest over the types (the first
+    // listed on equal dates); null when logging is off or none is kept. The log stays the
+    // developer's, valid until the next request of its type at its tract.
+    const sVYRTractRequestLog*
+    FindLatestGrowthLog(Sint32 x, Sint32 z, std::unique_ptr<std::vector<Uint32>> types) const;
+    // The type's last failure at the tract holding the cell; null as above.
+    const sVYRTractRequestLog* FindFailureLog(Sint32 x, Sint32 z, Uint32 type) const;
+
 private:
+    struct sLogEntry
+    {
+        sVYRTractRequestLog lastGrowth;
+        sVYRTractRequestLog lastFailure;
+    };
+
+    // Lots by anchor, configurations by id: sets walked in an order that stays the same.
+    using cTractLots = std::map<std::pair<Sint32, Sint32>, cKWRefPtr<cIVYRLot>>;
+    using cTractConfigurations = std::map<Uint32, cKWRefPtr<cIVYRLotConfiguration>>;
+
+    // The working state of one development request.
+    struct sRequest
+    {
+        cIVYRGrowthDeveloper* developer = nullptr;
+        Sint32 x = 0;
+        Sint32 z = 0;
+        Sint32 maximumStage = 0;
+        Uint32 purpose = 0;
+        sVYRSiteDescription site;
+        Sint32 existingCapacity = 0;
+        Sint32 demand = 1;
+        Sint32 capacityLimit = 0;
+        Sint32 developedCapacity = 0;
+        bool lenient = false;
+        Sint32 lastLandValue = 0;
+        Sint32 wantedCapacityLow = -1;
+        Sint32 wantedCapacityHigh = -1;
+        cIVYRLotConfiguration* chosenConfiguration = nullptr;
+        Uint32 chosenBuilding = 0;
+        Sint32 subdividedCapacity = 0;
+        cTractLots tractLots;
+        cTractConfigurations usableConfigurations;
+        std::vector<sVYRTractCandidate*> candidates;
+        std::map<cIVYRLot*, Sint32> lotCheckMemo;
+        bool hasOpenLots = false;
+        cVYRDevelopmentStatistics statistics = {};
+    };
+
+    // Counts the code in the check's row and answers it.
+    Sint32 _Count(eVYRDevelopmentCheck check, Sint32 code);
+    void _StartRequest(const sVYRDevelopmentRequest& request);
+    void _StartPass(bool firstPass);
+    void _CollectTractLots();
+    void _ScoreCandidate(sVYRTractCandidate& candidate);
+    // The searches and checks of a pass.
+    Sint32 _CheckLot(cIVYRLot& lot, bool full);
+    Sint32 _SearchConfigurations();
+    Sint32 _CheckConfiguration(cIVYRLotConfiguration& configuration);
+    Sint32 _SearchBuildNew();
+    Sint32 _CheckConfigurationCandidate(cIVYRLotConfiguration& configuration,
+                                        sVYRTractCandidate& candidate, bool cornerRequired);
+    // The services a configuration of the stage needs at the cell: power and water past the
+    // resident developer's stages (none without one), fire and parks past the own.
+    Sint32 _CheckUtilities(Sint32 stage, const cIVYRGrowthDeveloper* resident,
+                           const cIVYRGrowthDeveloper& stages, Sint32 x, Sint32 z) const;
+    Sint32 _SearchRefurbish();
+    Sint32 _SearchAggregates();
+    Sint32 _SearchSubdivisions();
+    bool _ValidateAggregate(sVYRTractCandidate& candidate);
+    void _CountSides(sVYRTractCandidate& candidate) const;
+    bool _ZoneAllowsConfiguration(const cIVYRLotConfiguration& configuration, Sint32 x,
+                                  Sint32 z) const;
+    Sint32 _ZoneTypeAt(Sint32 x, Sint32 z) const;
+    // 27 when the zone at the lot's anchor takes the configuration and its slope fits; else 6
+    // or 10.
+    Sint32 _FitsLot(const cIVYRLotConfiguration& configuration, const cIVYRLot& lot, Sint32 x,
+                    Sint32 z) const;
+    bool _CarriesStyle(const cIVYRLotConfiguration& configuration) const;
+    // Choosing the configuration and building of a candidate, and building it.
+    Sint32 _ChooseBuilding(sVYRTractCandidate& candidate);
+    Sint32 _CheckBuilding(Uint32 buildingId);
+    Uint32 _DrawStyleGroup(const sVYRTractCandidate& candidate);
+    Sint32 _CarryOut(sVYRTractCandidate& candidate);
+    // The aggregate's lots cleared and removed, and the new lot over its rectangle (null when
+    // the lot map makes none).
+    cKWRefPtr<cIVYRLot> _Merge(sVYRTractCandidate& candidate);
+    // The old lot cleared and removed, and a lot per piece, built on while capacity is wanted.
+    void _Subdivide(sVYRTractCandidate& candidate);
+    // A farm goes up only with fields around it: the lots next to it that may be built on.
+    Sint32 _CarryOutFarm(sVYRTractCandidate& candidate);
+    void _Demolish(cIVYRLot& lot);
+    void _ReleaseFilters();
+    void _StartLog();
+    void _AddAttempt(Sint32 outcome);
+    void _FinishLog();
+    const sLogEntry* _FindLogEntry(Sint32 x, Sint32 z, Uint32 type) const;
+
     bool _TakeSubsystems();
     void _ReleaseSubsystems();
     void _ReadTuningExemplar();
@@ -119,4 +237,8 @@ private:
     Sint32 mActiveStyleIndex = 0;
     Sint32 mYearsSinceStyleChange = 0;
     bool mbRotateStyles = true;
+    sRequest mRequest;
+    sVYRTractRequestLog mLog;
+    std::map<Uint32, std::map<std::pair<Sint32, Sint32>, sLogEntry>> mLogs;
+    std::map<std::pair<Uint32, Uint32>, cKWRefPtr<cIVYRLotConfigurationFilter>> mFilters;
 };

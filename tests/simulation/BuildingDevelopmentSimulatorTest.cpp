@@ -742,3 +742,42 @@ TEST_F(BuildingStates, AWealthUnlikeTheRecordsFillsTheGridWithoutAdvice)
     EXPECT_TRUE(DeliverStateChange(s, bare, kVYRLotStateEmpty, kVYRLotStateConstructing, 1));
     EXPECT_EQ(Cell(12, 12), 0);
 }
+
+namespace
+{
+
+bool _ZurEvent(cIKWMessageTarget& target, Uint32 type, Uint32 day)
+{
+    cKWRefPtr<cKWMessage> message(new cKWMessage(type));
+    message->SetData(1, day);
+    return target.DoMessage(message);
+}
+
+} // namespace
+
+TEST_F(BuildingDevelopment, SimulationEventsDriveTheMonthlyCycle)
+{
+    PutExemplar({kKWExemplarType, 0xe7e2c2db, 0xe8da7677},
+                {ExemplarLine(0x47e2c380, "Uint32", 2, "300,900")});
+    PutExemplar({kKWExemplarType, 0x3333, 1},
+                {ExemplarLine(0x10, "Uint32", 0, "4"), ExemplarLine(0x21, "Uint32", 0, "0x1010"),
+                 ExemplarLine(0x87cd6332, "Uint8", 0, "1")});
+    cVYRBuildingDevelopmentSimulator& s = Simulator();
+    auto* developer = static_cast<cVYRGrowthDeveloper*>(s.GetDeveloper(0x1010));
+    ASSERT_NE(developer, nullptr);
+    EXPECT_TRUE(_ZurEvent(s, kVYRMessageZurBegin, 1));
+    EXPECT_EQ(s.GetConstructionCapacity(), 300) << "no supply: the minimum";
+    EXPECT_EQ(s.GetDevelopmentCycle().GetIdleStage(), 1u);
+    EXPECT_EQ(developer->GetCycleStage(), 1u) << "its planning started";
+    EXPECT_TRUE(_ZurEvent(s, kVYRMessageZurNewDay, 2));
+    EXPECT_EQ(s.GetDevelopmentCycle().GetIdleStage(), 2u);
+    developer->SetCycleState(0, 0);
+    EXPECT_TRUE(_ZurEvent(s, kVYRMessageZurIdle, 2));
+    EXPECT_EQ(s.GetDevelopmentCycle().GetIdleStage(), 4u);
+    EXPECT_TRUE(_ZurEvent(s, kVYRMessageZurNewMonth, 3));
+    EXPECT_EQ(s.GetDevelopmentCycle().GetIdleStage(), 4u) << "a month during the cycle is ignored";
+    EXPECT_TRUE(_ZurEvent(s, kVYRMessageZurNewDay, 3));
+    EXPECT_EQ(s.GetDevelopmentCycle().GetIdleStage(), 0u);
+    s.Shutdown();
+    EXPECT_EQ(s.GetDevelopmentCycle().GetIdleStage(), 0u);
+}

@@ -1,0 +1,455 @@
+// Development requests of the tract developer over a small city of lots, lot configurations
+// and building exemplars.
+#include "city/cVYRZurGrid.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
+#include "simulation/tracts/cVYRTractDeveloper.h"
+#include "tests/simulation/LotDeveloperFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kSmallHome = 0x7501;
+constexpr Uint32 kBigHome = 0x7502;
+constexpr Uint32 kFarm = 0x7503;
+constexpr Uint32 kRichHome = 0x7504;
+constexpr Uint32 kTinyHome = 0x7505;
+constexpr Uint32 kHomes = 0x1010;
+
+// A residential developer of wealth 1 with a tract grid the test sizes; it asks for no services.
+class cRequestGrowth final : public cIVYRGrowthDeveloper
+{
+public:
+    void MakeGrid(Sint32 cellSize)
+    {
+        desirability = new cVYRZurGridSint16();
+        desirability->Init();
+        desirability->SetCellSize(cellSize);
+        desirability->Fill(0);
+    }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init(cIKWPropertyHolder*) override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetZoneGroup() const override { return 1; }
+    Uint32 GetDeveloperId() const override { return id; }
+    Uint32 GetPurpose() const override { return 1; }
+    Uint32 GetWealth() const override { return wealth; }
+    sVYRSiteDescription* GetSiteDescription(sVYRSiteDescription* out) const override
+    {
+        out->zoneCategory = 1;
+        out->wealth = static_cast<Sint32>(wealth);
+        out->purpose = 1;
+        return out;
+    }
+    cIVYRZurGridSint16* GetDesirabilityGrid() const override { return desirability; }
+    cIVYRDemand* GetDemandRecord() const override { return &demand; }
+    Uint8 GetTuningByte1() const override { return 255; }
+    Uint8 GetTuningByte2() const override { return 255; }
+    Uint8 GetTuningByte3() const override { return 255; }
+    Uint8 GetTuningByte4() const override { return 255; }
+    Uint32 GetLockDownDays() const override { return 3; }
+
+    cKWRefPtr<cVYRZurGridSint16> desirability;
+    mutable cTestDemand demand;
+    Uint32 id = kHomes;
+    Uint32 wealth = 1;
+};
+
+// A lot configuration of homes of wealth 1 whose size, stage, buildings and roads the test sets.
+class cRequestConfiguration final : public cFakeConfiguration
+{
+public:
+    void GetSize(Uint32& x, Uint32& z) const override
+    {
+        x = sizeX;
+        z = sizeZ;
+    }
+    bool HasPurposeKind(Uint32 index) const override { return index == 1; }
+    bool HasWealthKind(Uint32 index) const override { return index == 1; }
+    Uint16 GetMinBuildingValue() const override { return 0; }
+    Uint16 GetMaxBuildingValue() const override { return 1000; }
+    cVYRLotObject* GetBuildingObject() override
+    {
+        return building.ids.empty() ? nullptr : &building;
+    }
+    void GetRoadEdges(std::vector<bool>& out) const override { out = edges; }
+
+    Uint32 sizeX = 1;
+    Uint32 sizeZ = 1;
+    cVYRLotObject building;
+    std::vector<bool> edges = {false, false, false, false};
+};
+
+// Keeps every lot it is asked to develop.
+class cRecordingBuilder : public cFakeLotDeveloper
+{
+public:
+    bool DevelopLot(cIVYRLot* lot, cIVYRLotConfiguration* configuration, Uint32 building,
+                    bool construct) override
+    {
+        developed.emplace_back(lot, configuration, building, construct);
+        return builds;
+    }
+    void AbandonLot(cIVYRLot* lot, Uint32 reason) override
+    {
+        calls.push_back("abandon " + std::to_string(reason));
+        lot->SetState(kVYRLotStateVacant, lot->GetLevel(), static_cast<Uint8>(reason));
+    }
+    void CompleteConstruction(cIVYRLot*, Uint32 type) override
+    {
+        calls.push_back("reoccupy " + std::to_string(type));
+    }
+    std::vector<std::tuple<cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool>> developed;
+    std::vector<std::string> calls;
+    bool builds = true;
+};
+
+class TractDevelopment : public cLotDeveloperTest
+{
+protected:
+    void SetUp() override
+    {
+        cLotDeveloperTest::SetUp();
+        driver.day = 1000;
+        const auto capacity = [](Uint32 amount)
+        {
+            return ExemplarLine(0x27812834, "Uint32", 2,
+                                std::to_string(kHomes) + "," + std::to_string(amount));
+        };
+        PutBuilding(kSmallHome, 1, 1, {capacity(4)});
+        PutBuilding(kBigHome, 1, 1, {capacity(500)});
+        PutBuilding(kFarm, 5, 1, {ExemplarLine(0x27812834, "Uint32", 2, "16640,10")});
+        PutBuilding(kRichHome, 1, 2, {ExemplarLine(0x27812834, "Uint32", 2, "4128,10")});
+        PutBuilding(kTinyHome, 1, 1, {capacity(2)});
+        testCity->subsystems[kVYRSubsystemLotDeveloper] = &builder;
+        CacheCitySubsystems();
+        Simulator();
+        growth.MakeGrid(4);
+        traffic.reach = 1;
+        configuration.id = 0x100;
+        configuration.option = 1;
+        configuration.zones = {1};
+        configuration.building.ids = {kSmallHome};
+    }
+    void TearDown() override
+    {
+        if (tracts)
+            tracts->Shutdown();
+        tracts.Reset();
+        // The table is the program's: the configuration must not outlive the test in it.
+        configurations.SetLotConfiguration(&configuration, false);
+        cLotDeveloperTest::TearDown();
+    }
+    cVYRTractDeveloper& Tracts()
+    {
+        configurations.SetLotConfiguration(&configuration, true);
+        if (!tracts)
+            tracts = new cVYRTractDeveloper();
+        EXPECT_TRUE(tracts->Init());
+        tracts->SetStyles({});
+        return *tracts;
+    }
+    // The request for the tract at (0, 0) with the demand.
+    Sint32 Develop(Float32 demand, std::vector<Sint32>& results, bool* open = nullptr)
+    {
+        growth.demand.value = demand;
+        const sVYRDevelopmentRequest request{&growth, 0, 0, 3};
+        bool hasOpenLots = true;
+        const Sint32 developed = Tracts().DevelopTract(&request, &results, &hasOpenLots);
+        if (open)
+            *open = hasOpenLots;
+        return developed;
+    }
+    cAccessLot& EmptyLot(Uint8 x, Uint8 z)
+    {
+        cAccessLot& lot = AddLot(x, z, 1, 1, 0, 1);
+        lot.SetState(kVYRLotStateEmpty, 0, 0);
+        return lot;
+    }
+
+    cRequestGrowth growth;
+    cRequestConfiguration configuration;
+    cRecordingBuilder builder;
+    cKWRefPtr<cVYRTractDeveloper> tracts;
+};
+
+TEST_F(TractDevelopment, BuildsOnAnEmptyLotAndReservesItsCapacity)
+{
+    cAccessLot& lot = EmptyLot(1, 1);
+    std::vector<Sint32> results;
+    bool open = false;
+    EXPECT_EQ(Develop(3.0f, results, &open), 4);
+    EXPECT_EQ(results, (std::vector<Sint32>{27}));
+    EXPECT_TRUE(open) << "an empty lot may grow later";
+    ASSERT_EQ(builder.developed.size(), 1u);
+    EXPECT_EQ(std::get<0>(builder.developed[0]), &lot);
+    EXPECT_EQ(std::get<1>(builder.developed[0]), &configuration);
+    EXPECT_EQ(std::get<2>(builder.developed[0]), kSmallHome);
+    EXPECT_TRUE(std::get<3>(builder.developed[0])) << "with construction";
+    EXPECT_EQ(simulator->GetAvailableConstructionResources(), 96);
+    const cVYRDevelopmentStatistics& statistics = tracts->GetStatistics();
+    EXPECT_EQ(statistics[kVYRCheckBuild][27], 1u);
+    EXPECT_EQ(statistics[kVYRCheckBuildNew][27], 1u);
+}
+
+TEST_F(TractDevelopment, ResidentialRequestsBuildOnceAPassUpToTheirPassLimit)
+{
+    // A lot the stand-in builder never changes can be built on in every pass.
+    const struct
+    {
+        Sint32 cellSize;
+        size_t passes;
+    } cases[] = {{1, 3}, {2, 6}};
+    for (const auto& c : cases)
+    {
+        growth.MakeGrid(c.cellSize);
+        EmptyLot(0, 0);
+        builder.developed.clear();
+        std::vector<Sint32> results;
+        EXPECT_EQ(Develop(1000.0f, results), static_cast<Sint32>(4 * c.passes)) << c.cellSize;
+        EXPECT_EQ(results, std::vector<Sint32>(c.passes, 27)) << c.cellSize;
+        lotMap.lots.clear();
+    }
+}
+
+TEST_F(TractDevelopment, ADemandBelowOneIsTakenAsOne)
+{
+    EmptyLot(1, 1);
+    configuration.building.ids = {kBigHome, kSmallHome, kTinyHome};
+    std::vector<Sint32> results;
+    // Demand 1 wants at most 1 x 1.5, truncated; the wanted range is at least 1 to 2.
+    EXPECT_EQ(Develop(-40.0f, results), 2);
+    EXPECT_EQ(results, (std::vector<Sint32>{27}));
+}
+
+TEST_F(TractDevelopment, FailingPassesEndTheCallAfterTheLenientOne)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<bool> edges;
+        std::vector<Uint32> buildings;
+        bool builds;
+        std::vector<Sint32> results;
+        size_t attempts;
+    } cases[] = {
+        {"front road missing", {false, false, false, true}, {kSmallHome}, true, {21, 21}, 0},
+        {"too big for the pool", {false, false, false, false}, {kBigHome}, true, {20, 20}, 0},
+        {"no building of the request", {false, false, false, false}, {kRichHome}, true, {8, 8}, 0},
+        // A lot that is not built on gives its reservation back.
+        {"the lot developer refuses", {false, false, false, false}, {kSmallHome}, false, {0, 0}, 2},
+    };
+    for (const auto& c : cases)
+    {
+        configuration.edges = c.edges;
+        configuration.building.ids = c.buildings;
+        builder.builds = c.builds;
+        builder.developed.clear();
+        EmptyLot(1, 1);
+        std::vector<Sint32> results;
+        EXPECT_EQ(Develop(1000.0f, results), 0) << c.what;
+        EXPECT_EQ(results, c.results) << c.what;
+        EXPECT_EQ(simulator->GetAvailableConstructionResources(), 100) << c.what;
+        EXPECT_EQ(builder.developed.size(), c.attempts) << c.what;
+        lotMap.lots.clear();
+    }
+}
+
+TEST_F(TractDevelopment, WithoutAConfigurationNoPassAppendsAResult)
+{
+    EmptyLot(1, 1);
+    configuration.building.ids.clear();
+    std::vector<Sint32> results;
+    EXPECT_EQ(Develop(10.0f, results), 0);
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(tracts->GetStatistics()[kVYRCheckConfiguration][0], 2u) << "once a pass";
+}
+
+TEST_F(TractDevelopment, LotsThatMayNotBeReplacedGiveTheirReason)
+{
+    const struct
+    {
+        Uint32 building;
+        Uint8 wealth;
+        Uint32 daysAgo;
+        Sint32 code;
+    } cases[] = {
+        {kFarm, 1, 400, 15},
+        {kRichHome, 2, 400, 16},
+        {kSmallHome, 1, 20, 19},
+    };
+    for (const auto& c : cases)
+    {
+        cAccessLot& lot = AddLot(1, 1, 1, 1, 0, 1);
+        lot.SetBuildingTypeId(c.building);
+        driver.day = 1000 - c.daysAgo;
+        lot.SetState(kVYRLotStateConstructing, 0, 0);
+        lot.SetState(kVYRLotStateOccupied, c.wealth, 0);
+        driver.day = 1000;
+        standing.push_back(Stand(lot, c.building));
+        std::vector<Sint32> results;
+        EXPECT_EQ(Develop(10.0f, results), 0) << c.building;
+        EXPECT_EQ(results, (std::vector<Sint32>{c.code, c.code})) << c.building;
+        lotMap.lots.clear();
+    }
+}
+
+TEST_F(TractDevelopment, ALotIsCutIntoPiecesOfTheConfigurationsWidthOnly)
+{
+    const struct
+    {
+        Uint8 width;
+        Uint32 pieceWidth;
+        Float32 demand;
+        size_t built;
+        size_t lotsAfter;
+        std::vector<Sint32> results;
+    } cases[] = {
+        {4, 2, 8.0f, 2, 2, {27}},
+        // Demand 6 allows 9: the third piece would pass it and stays an empty lot.
+        {6, 2, 6.0f, 2, 3, {27}},
+        {4, 3, 8.0f, 0, 1, {5, 5}},
+    };
+    for (const auto& c : cases)
+    {
+        configuration.sizeX = c.pieceWidth;
+        configuration.sizeZ = 2;
+        cAccessLot& lot = AddLot(0, 0, c.width, 2, 0, 1);
+        lot.SetState(kVYRLotStateEmpty, 0, 0);
+        builder.developed.clear();
+        std::vector<Sint32> results;
+        Develop(c.demand, results);
+        EXPECT_EQ(results, c.results) << int(c.width) << " by " << c.pieceWidth;
+        EXPECT_EQ(builder.developed.size(), c.built) << int(c.width) << " by " << c.pieceWidth;
+        EXPECT_EQ(lotMap.lots.size(), c.lotsAfter) << int(c.width) << " by " << c.pieceWidth;
+        for (const auto& [piece, chosen, building, construct] : builder.developed)
+        {
+            Uint8 w = 0;
+            Uint8 d = 0;
+            piece->GetSize(w, d);
+            EXPECT_EQ(w, c.pieceWidth);
+            EXPECT_EQ(building, kSmallHome);
+        }
+        lotMap.lots.clear();
+    }
+}
+
+TEST_F(TractDevelopment, ABuildingIsRefurbishedForTheWealthierAfterItsResidentsAreKickedOut)
+{
+    growth.id = 0x1020;
+    growth.wealth = 2;
+    cAccessLot& lot = AddLot(1, 1, 1, 1, 0, 1);
+    lot.SetBuildingTypeId(kRichHome);
+    // Residents of wealth 1 in a building made for wealth 2.
+    lot.SetState(kVYRLotStateOccupied, 1, 0);
+    standing.push_back(Stand(lot, kRichHome));
+    std::vector<Sint32> results;
+    EXPECT_EQ(Develop(1000.0f, results), 10);
+    EXPECT_EQ(results, (std::vector<Sint32>{27})) << "one pass, whatever is still missing";
+    EXPECT_EQ(builder.calls, (std::vector<std::string>{"abandon 5", "reoccupy 4128"}));
+    EXPECT_TRUE(builder.developed.empty());
+}
+
+TEST_F(TractDevelopment, TheLogKeepsTheLastGrowthAndTheLastFailureOfEachTract)
+{
+    // The look-ups find the tract size through the simulator's developer of the type.
+    PutExemplar({kKWExemplarType, 0x3333, 1},
+                {ExemplarLine(0x10, "Uint32", 0, "4"), ExemplarLine(0x21, "Uint32", 0, "0x1010"),
+                 ExemplarLine(0x87cd6332, "Uint8", 0, "1"),
+                 ExemplarLine(0x87cd6310, "Uint8", 0, "4")});
+    simulator->Shutdown();
+    Simulator();
+    ASSERT_NE(simulator->GetDeveloper(kHomes), nullptr);
+    std::vector<Sint32> results;
+    EmptyLot(1, 1);
+    Develop(3.0f, results);
+    EXPECT_EQ(tracts->GetStatistics()[kVYRCheckBuild][27], 1u) << "counted with logging off";
+    EXPECT_EQ(tracts->FindFailureLog(1, 1, kHomes), nullptr);
+    EXPECT_EQ(tracts->FindLatestGrowthLog(
+                  1, 1, std::make_unique<std::vector<Uint32>>(std::vector<Uint32>{kHomes})),
+              nullptr);
+
+    simulator->SetFlagD(true);
+    driver.day = 2000;
+    Develop(3.0f, results);
+    lotMap.lots.clear();
+    driver.day = 2001;
+    Develop(3.0f, results);
+    const sVYRTractRequestLog* failure = tracts->FindFailureLog(2, 3, kHomes);
+    ASSERT_NE(failure, nullptr) << "the tract of cell (2, 3)";
+    EXPECT_EQ(failure->date.GetDayNumber(), 2001u);
+    EXPECT_EQ(failure->demand, 3);
+    const auto homes = []
+    { return std::make_unique<std::vector<Uint32>>(std::vector<Uint32>{kHomes}); };
+    const sVYRTractRequestLog* growthLog = tracts->FindLatestGrowthLog(0, 0, homes());
+    ASSERT_NE(growthLog, nullptr);
+    EXPECT_EQ(growthLog->date.GetDayNumber(), 2000u);
+    ASSERT_EQ(growthLog->attempts.size(), 1u);
+    EXPECT_EQ(growthLog->attempts[0].outcome, 27);
+    EXPECT_EQ(growthLog->attempts[0].chosenBuilding, kSmallHome);
+    EXPECT_EQ(growthLog->statistics[kVYRCheckBuild][27], 1u);
+
+    EmptyLot(2, 2);
+    driver.day = 2002;
+    Develop(3.0f, results);
+    EXPECT_EQ(tracts->FindLatestGrowthLog(0, 0, homes())->date.GetDayNumber(), 2002u);
+    EXPECT_EQ(tracts->FindFailureLog(0, 0, kHomes)->date.GetDayNumber(), 2001u)
+        << "a growth replaces only the last growth";
+    EXPECT_EQ(tracts->FindFailureLog(0, 0, 0x1020), nullptr) << "no such developer";
+    simulator->SetFlagD(false);
+    EXPECT_EQ(tracts->FindFailureLog(0, 0, kHomes), nullptr);
+}
+
+TEST(TractCandidates, ThePoolHandsOutBlankRecordsTenAtATime)
+{
+    cVYRTractCandidatePool& pool = cVYRTractCandidatePool::Get();
+    pool.Clear();
+    sVYRTractCandidate* candidate = pool.Take();
+    EXPECT_EQ(pool.GetSpareCount(), 9u);
+    candidate->kind = kVYRCandidateAggregate;
+    candidate->score = 4.0f;
+    candidate->lots.insert(nullptr);
+    std::vector<sVYRTractCandidate*> used = {candidate};
+    pool.Return(used);
+    EXPECT_TRUE(used.empty());
+    sVYRTractCandidate* again = pool.Take();
+    EXPECT_EQ(again, candidate);
+    EXPECT_EQ(again->kind, kVYRCandidateBlank);
+    EXPECT_EQ(again->score, -1.0f);
+    EXPECT_TRUE(again->lots.empty());
+    EXPECT_EQ(again->existingCapacity, -1);
+    EXPECT_EQ(again->rect, (std::array<Sint32, 4>{-1, -1, -1, -1}));
+    pool.Return(again);
+    pool.Clear();
+}
+
+TEST(TractCandidates, TheRectangleFollowsTheOrientation)
+{
+    const struct
+    {
+        Sint32 orientation;
+        std::array<Sint32, 4> rect;
+    } cases[] = {
+        {0, {8, 20, 10, 21}}, {1, {9, 18, 10, 20}}, {2, {10, 19, 12, 20}}, {3, {10, 20, 11, 22}}};
+    for (const auto& c : cases)
+    {
+        sVYRTractCandidate candidate;
+        candidate.x = 10;
+        candidate.z = 20;
+        candidate.width = 3;
+        candidate.depth = 2;
+        candidate.orientation = c.orientation;
+        cVYRTractDeveloper::ComputeCandidateRect(candidate);
+        EXPECT_EQ(candidate.rect, c.rect) << c.orientation;
+    }
+}
+
+} // namespace
