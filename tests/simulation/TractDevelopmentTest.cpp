@@ -15,12 +15,12 @@
 namespace
 {
 
-constexpr Uint32 kSmallHome = 0x7501;
-constexpr Uint32 kBigHome = 0x7502;
-constexpr Uint32 kFarm = 0x7503;
-constexpr Uint32 kRichHome = 0x7504;
-constexpr Uint32 kTinyHome = 0x7505;
-constexpr Uint32 kHomes = 0x1010;
+constexpr Uint32 kRequestSmallHome = 0x7501;
+constexpr Uint32 kRequestBigHome = 0x7502;
+constexpr Uint32 kRequestFarm = 0x7503;
+constexpr Uint32 kRequestRichHome = 0x7504;
+constexpr Uint32 kRequestTinyHome = 0x7505;
+constexpr Uint32 kRequestHomes = 0x1010;
 
 // A residential developer of wealth 1 with a tract grid the test sizes; it asks for no services.
 class cRequestGrowth final : public cIVYRGrowthDeveloper
@@ -59,7 +59,7 @@ public:
 
     cKWRefPtr<cVYRZurGridSint16> desirability;
     mutable cTestDemand demand;
-    Uint32 id = kHomes;
+    Uint32 id = kRequestHomes;
     Uint32 wealth = 1;
 };
 
@@ -122,13 +122,13 @@ protected:
         const auto capacity = [](Uint32 amount)
         {
             return ExemplarLine(0x27812834, "Uint32", 2,
-                                std::to_string(kHomes) + "," + std::to_string(amount));
+                                std::to_string(kRequestHomes) + "," + std::to_string(amount));
         };
-        PutBuilding(kSmallHome, 1, 1, {capacity(4)});
-        PutBuilding(kBigHome, 1, 1, {capacity(500)});
-        PutBuilding(kFarm, 5, 1, {ExemplarLine(0x27812834, "Uint32", 2, "16640,10")});
-        PutBuilding(kRichHome, 1, 2, {ExemplarLine(0x27812834, "Uint32", 2, "4128,10")});
-        PutBuilding(kTinyHome, 1, 1, {capacity(2)});
+        PutBuilding(kRequestSmallHome, 1, 1, {capacity(4)});
+        PutBuilding(kRequestBigHome, 1, 1, {capacity(500)});
+        PutBuilding(kRequestFarm, 5, 1, {ExemplarLine(0x27812834, "Uint32", 2, "16640,10")});
+        PutBuilding(kRequestRichHome, 1, 2, {ExemplarLine(0x27812834, "Uint32", 2, "4128,10")});
+        PutBuilding(kRequestTinyHome, 1, 1, {capacity(2)});
         testCity->subsystems[kVYRSubsystemLotDeveloper] = &builder;
         CacheCitySubsystems();
         Simulator();
@@ -137,7 +137,7 @@ protected:
         configuration.id = 0x100;
         configuration.option = 1;
         configuration.zones = {1};
-        configuration.building.ids = {kSmallHome};
+        configuration.building.ids = {kRequestSmallHome};
     }
     void TearDown() override
     {
@@ -192,7 +192,7 @@ TEST_F(TractDevelopment, BuildsOnAnEmptyLotAndReservesItsCapacity)
     ASSERT_EQ(builder.developed.size(), 1u);
     EXPECT_EQ(std::get<0>(builder.developed[0]), &lot);
     EXPECT_EQ(std::get<1>(builder.developed[0]), &configuration);
-    EXPECT_EQ(std::get<2>(builder.developed[0]), kSmallHome);
+    EXPECT_EQ(std::get<2>(builder.developed[0]), kRequestSmallHome);
     EXPECT_TRUE(std::get<3>(builder.developed[0])) << "with construction";
     EXPECT_EQ(simulator->GetAvailableConstructionResources(), 96);
     const cVYRDevelopmentStatistics& statistics = tracts->GetStatistics();
@@ -223,7 +223,7 @@ TEST_F(TractDevelopment, ResidentialRequestsBuildOnceAPassUpToTheirPassLimit)
 TEST_F(TractDevelopment, ADemandBelowOneIsTakenAsOne)
 {
     EmptyLot(1, 1);
-    configuration.building.ids = {kBigHome, kSmallHome, kTinyHome};
+    configuration.building.ids = {kRequestBigHome, kRequestSmallHome, kRequestTinyHome};
     std::vector<Sint32> results;
     // Demand 1 wants at most 1 x 1.5, truncated; the wanted range is at least 1 to 2.
     EXPECT_EQ(Develop(-40.0f, results), 2);
@@ -241,11 +241,26 @@ TEST_F(TractDevelopment, FailingPassesEndTheCallAfterTheLenientOne)
         std::vector<Sint32> results;
         size_t attempts;
     } cases[] = {
-        {"front road missing", {false, false, false, true}, {kSmallHome}, true, {21, 21}, 0},
-        {"too big for the pool", {false, false, false, false}, {kBigHome}, true, {20, 20}, 0},
-        {"no building of the request", {false, false, false, false}, {kRichHome}, true, {8, 8}, 0},
+        {"front road missing", {false, false, false, true}, {kRequestSmallHome}, true, {21, 21}, 0},
+        {"too big for the pool",
+         {false, false, false, false},
+         {kRequestBigHome},
+         true,
+         {20, 20},
+         0},
+        {"no building of the request",
+         {false, false, false, false},
+         {kRequestRichHome},
+         true,
+         {8, 8},
+         0},
         // A lot that is not built on gives its reservation back.
-        {"the lot developer refuses", {false, false, false, false}, {kSmallHome}, false, {0, 0}, 2},
+        {"the lot developer refuses",
+         {false, false, false, false},
+         {kRequestSmallHome},
+         false,
+         {0, 0},
+         2},
     };
     for (const auto& c : cases)
     {
@@ -282,9 +297,9 @@ TEST_F(TractDevelopment, LotsThatMayNotBeReplacedGiveTheirReason)
         Uint32 daysAgo;
         Sint32 code;
     } cases[] = {
-        {kFarm, 1, 400, 15},
-        {kRichHome, 2, 400, 16},
-        {kSmallHome, 1, 20, 19},
+        {kRequestFarm, 1, 400, 15},
+        {kRequestRichHome, 2, 400, 16},
+        {kRequestSmallHome, 1, 20, 19},
     };
     for (const auto& c : cases)
     {
@@ -336,7 +351,7 @@ TEST_F(TractDevelopment, ALotIsCutIntoPiecesOfTheConfigurationsWidthOnly)
             Uint8 d = 0;
             piece->GetSize(w, d);
             EXPECT_EQ(w, c.pieceWidth);
-            EXPECT_EQ(building, kSmallHome);
+            EXPECT_EQ(building, kRequestSmallHome);
         }
         lotMap.lots.clear();
     }
@@ -347,10 +362,10 @@ TEST_F(TractDevelopment, ABuildingIsRefurbishedForTheWealthierAfterItsResidentsA
     growth.id = 0x1020;
     growth.wealth = 2;
     cAccessLot& lot = AddLot(1, 1, 1, 1, 0, 1);
-    lot.SetBuildingTypeId(kRichHome);
+    lot.SetBuildingTypeId(kRequestRichHome);
     // Residents of wealth 1 in a building made for wealth 2.
     lot.SetState(kVYRLotStateOccupied, 1, 0);
-    standing.push_back(Stand(lot, kRichHome));
+    standing.push_back(Stand(lot, kRequestRichHome));
     std::vector<Sint32> results;
     EXPECT_EQ(Develop(1000.0f, results), 10);
     EXPECT_EQ(results, (std::vector<Sint32>{27})) << "one pass, whatever is still missing";
@@ -367,14 +382,14 @@ TEST_F(TractDevelopment, TheLogKeepsTheLastGrowthAndTheLastFailureOfEachTract)
                  ExemplarLine(0x87cd6310, "Uint8", 0, "4")});
     simulator->Shutdown();
     Simulator();
-    ASSERT_NE(simulator->GetDeveloper(kHomes), nullptr);
+    ASSERT_NE(simulator->GetDeveloper(kRequestHomes), nullptr);
     std::vector<Sint32> results;
     EmptyLot(1, 1);
     Develop(3.0f, results);
     EXPECT_EQ(tracts->GetStatistics()[kVYRCheckBuild][27], 1u) << "counted with logging off";
-    EXPECT_EQ(tracts->FindFailureLog(1, 1, kHomes), nullptr);
+    EXPECT_EQ(tracts->FindFailureLog(1, 1, kRequestHomes), nullptr);
     EXPECT_EQ(tracts->FindLatestGrowthLog(
-                  1, 1, std::make_unique<std::vector<Uint32>>(std::vector<Uint32>{kHomes})),
+                  1, 1, std::make_unique<std::vector<Uint32>>(std::vector<Uint32>{kRequestHomes})),
               nullptr);
 
     simulator->SetFlagD(true);
@@ -383,29 +398,29 @@ TEST_F(TractDevelopment, TheLogKeepsTheLastGrowthAndTheLastFailureOfEachTract)
     lotMap.lots.clear();
     driver.day = 2001;
     Develop(3.0f, results);
-    const sVYRTractRequestLog* failure = tracts->FindFailureLog(2, 3, kHomes);
+    const sVYRTractRequestLog* failure = tracts->FindFailureLog(2, 3, kRequestHomes);
     ASSERT_NE(failure, nullptr) << "the tract of cell (2, 3)";
     EXPECT_EQ(failure->date.GetDayNumber(), 2001u);
     EXPECT_EQ(failure->demand, 3);
     const auto homes = []
-    { return std::make_unique<std::vector<Uint32>>(std::vector<Uint32>{kHomes}); };
+    { return std::make_unique<std::vector<Uint32>>(std::vector<Uint32>{kRequestHomes}); };
     const sVYRTractRequestLog* growthLog = tracts->FindLatestGrowthLog(0, 0, homes());
     ASSERT_NE(growthLog, nullptr);
     EXPECT_EQ(growthLog->date.GetDayNumber(), 2000u);
     ASSERT_EQ(growthLog->attempts.size(), 1u);
     EXPECT_EQ(growthLog->attempts[0].outcome, 27);
-    EXPECT_EQ(growthLog->attempts[0].chosenBuilding, kSmallHome);
+    EXPECT_EQ(growthLog->attempts[0].chosenBuilding, kRequestSmallHome);
     EXPECT_EQ(growthLog->statistics[kVYRCheckBuild][27], 1u);
 
     EmptyLot(2, 2);
     driver.day = 2002;
     Develop(3.0f, results);
     EXPECT_EQ(tracts->FindLatestGrowthLog(0, 0, homes())->date.GetDayNumber(), 2002u);
-    EXPECT_EQ(tracts->FindFailureLog(0, 0, kHomes)->date.GetDayNumber(), 2001u)
+    EXPECT_EQ(tracts->FindFailureLog(0, 0, kRequestHomes)->date.GetDayNumber(), 2001u)
         << "a growth replaces only the last growth";
     EXPECT_EQ(tracts->FindFailureLog(0, 0, 0x1020), nullptr) << "no such developer";
     simulator->SetFlagD(false);
-    EXPECT_EQ(tracts->FindFailureLog(0, 0, kHomes), nullptr);
+    EXPECT_EQ(tracts->FindFailureLog(0, 0, kRequestHomes), nullptr);
 }
 
 TEST(TractCandidates, ThePoolHandsOutBlankRecordsTenAtATime)
