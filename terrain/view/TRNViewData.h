@@ -1,0 +1,133 @@
+#pragma once
+
+#include "util/KWRect.h"
+#include "util/PXTypes.h"
+
+#include <vector>
+
+struct cVYRTexture;
+
+// One vertex of the view's render copy of the ground or the water, as the driver's vertex format
+// 11 lays it out.
+struct sTRNRenderVertex
+{
+    Float32 x, y, z;
+    Uint8 blue, green, red, alpha;
+    Float32 u, v;
+    Float32 u2, v2;
+};
+static_assert(sizeof(sTRNRenderVertex) == 32);
+
+// A levelled cell's corners (x, z), (x, z + 1), (x + 1, z + 1), (x + 1, z).
+struct sTRNLevelledQuad
+{
+    sTRNRenderVertex corners[4];
+};
+
+struct sTRNLevelledEntry
+{
+    Sint32 x;
+    Float32 altitude;
+};
+
+// The visible columns of one view volume, per vertex row.
+struct sTRNVolumeColumns
+{
+    std::vector<Sint32> colFirst;
+    std::vector<Sint32> colEnd;
+    std::vector<Uint8> groundVisible;
+    std::vector<Uint8> waterVisible;
+};
+
+// An 8-bit or 32-bit image as the image reader hands it over; a pixel off the image is 0.
+struct sTRNImage
+{
+    Uint32 width = 0;
+    Uint32 height = 0;
+    std::vector<Uint32> pixels;
+
+    bool IsLoaded() const { return width > 0 && height > 0; }
+    Uint32 GetPixel(Uint32 x, Uint32 y) const
+    {
+        return x < width && y < height ? pixels[static_cast<size_t>(y) * width + x] : 0;
+    }
+};
+
+// The view's tuning exemplar.
+struct sTRNViewTuning
+{
+    static constexpr Uint32 kExemplarGroup = 0x88cd66e9;
+    static constexpr Uint32 kExemplarInstance = 1;
+
+    // Already multiplied by 0.01.
+    Float32 textureScale = 0.0017578125f * 0.01f;
+    Float32 fullDepth = 10.0f;
+    Uint8 baseAlpha = 32;
+    Float32 depthScale = 0.72f;
+    bool drawWater = true;
+    bool drawGroundLayers = true;
+    Float32 tint[3] = {};
+    Float32 strataThickness[2] = {};
+    Float32 edgeShade = 0.7f;
+};
+
+// What the graphics settings report of the driver.
+struct sTRNGraphicsSettings
+{
+    bool forceOpaque = false;
+    bool hardwareVertexBuffers = false;
+    bool alternativeCombine = false;
+    bool multitexture = false;
+};
+
+// The render data that every terrain view shares: the grid sizes and the mesh buffers of the last
+// terrain given to a view, the grid flag, the tunables and the loaded images and textures.
+struct sTRNViewData
+{
+    bool loaded = false;
+
+    Uint32 cellsX = 0;
+    Uint32 cellsZ = 0;
+    Uint32 vertexCountX = 0;
+    Uint32 vertexCountZ = 0;
+    Uint32 vertexCount = 0;
+    Float32 worldSizeX = 0.0f;
+    Float32 worldSizeZ = 0.0f;
+
+    std::vector<sTRNRenderVertex> ground;
+    std::vector<sTRNRenderVertex> water;
+    // cellsZ rows of 6 cellsX row-relative indices.
+    std::vector<Uint16> rowTriangles;
+    std::vector<Uint16> rowQuadsDiagonalA;
+    std::vector<Uint16> rowQuadsDiagonalB;
+    std::vector<Uint16> quadIndices;
+    std::vector<std::vector<sTRNLevelledQuad>> levelledQuads;
+    std::vector<std::vector<sTRNLevelledEntry>> levelledEntries;
+    // cellsZ rows of vertexCountX counters.
+    std::vector<Uint16> levelledStart;
+    // 0 the primary view volume, 1 the secondary.
+    sTRNVolumeColumns volumes[2];
+    Uint32 textureZoom = 5;
+    Uint32 textureRotation = 4;
+
+    bool gridDisplayed = false;
+    Uint32 textureSet = 1;
+    Uint32 zoom = 5;
+    Uint32 rotation = 4;
+
+    sTRNViewTuning tuning;
+    sTRNGraphicsSettings graphics;
+    sTRNImage waterGradient;
+    sTRNImage edgeColour;
+    sTRNImage waterShading;
+};
+
+sTRNViewData& TRNGetViewData();
+
+// Over four 16-bit corner indices (x, z), (x + 1, z), (x, z + 1), (x + 1, z + 1).
+constexpr Uint16 kTRNCellDiagonalA[6] = {0, 2, 3, 0, 3, 1};
+constexpr Uint16 kTRNCellDiagonalB[6] = {0, 2, 1, 1, 2, 3};
+
+// The user preference of the ground's grid.
+// Waits for ui/: the showTerrainGrid byte of the user preferences; this stands in for it.
+Uint8& TRNShowTerrainGridPreference();
