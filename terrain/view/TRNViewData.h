@@ -3,8 +3,10 @@
 #include "util/KWRect.h"
 #include "util/PXTypes.h"
 
+#include <map>
 #include <vector>
 
+class cIVYRTextureManager;
 struct cVYRTexture;
 
 // One vertex of the view's render copy of the ground or the water, as the driver's vertex format
@@ -51,6 +53,29 @@ struct sTRNImage
     {
         return x < width && y < height ? pixels[static_cast<size_t>(y) * width + x] : 0;
     }
+};
+
+// Inclusive vertex columns [x0, x1] of a row of cells where a ground texture shows.
+struct sTRNColumnSpan
+{
+    Sint32 x0;
+    Sint32 x1;
+};
+
+// One ground texture id of a row of cells with its spans, ordered by x0.
+struct sTRNTextureSpans
+{
+    Uint16 textureId;
+    std::vector<sTRNColumnSpan> spans;
+};
+
+// The cells [x0, x1) of row z that one texture layer draws with the texture id.
+struct sTRNTextureDraw
+{
+    Uint16 textureId;
+    Sint32 z;
+    Sint32 x0;
+    Sint32 x1;
 };
 
 // The view's tuning exemplar.
@@ -115,6 +140,18 @@ struct sTRNViewData
     Uint32 zoom = 5;
     Uint32 rotation = 4;
 
+    // The ground textures of each zoom, indexed by texture-map index; null until looked up.
+    std::vector<cVYRTexture*> groundTextures[5];
+    bool texturesLoaded[5] = {};
+    // Per texture set, the texture-map indices it uses, and the size of the texture map.
+    // Waits for terrain/: the terrain's texture map fills these.
+    std::map<Uint32, std::vector<Uint32>> textureSetIndices;
+    Uint32 textureMapSize = 0;
+    cIVYRTextureManager* textures = nullptr;
+    // Per row of cells the ids in ascending order, and the rows to rebuild before use.
+    std::vector<std::vector<sTRNTextureSpans>> textureRows;
+    std::vector<bool> dirtyTextureRows;
+
     sTRNViewTuning tuning;
     sTRNGraphicsSettings graphics;
     sTRNImage waterGradient;
@@ -123,10 +160,18 @@ struct sTRNViewData
 };
 
 sTRNViewData& TRNGetViewData();
+// Sizes every mesh buffer for the grid; nothing when the size is unchanged.
+void TRNSetGridSize(Uint32 cellsX, Uint32 cellsZ);
+void TRNFreeMeshBuffers();
+// The application's clean-up of the shared data; the next view's Init loads it again.
+void TRNReleaseViewData();
 
 // Over four 16-bit corner indices (x, z), (x + 1, z), (x, z + 1), (x + 1, z + 1).
 constexpr Uint16 kTRNCellDiagonalA[6] = {0, 2, 3, 0, 3, 1};
 constexpr Uint16 kTRNCellDiagonalB[6] = {0, 2, 1, 1, 2, 3};
+
+// The grid fades in between 2 m and 4 m above the water surface.
+Uint8 TRNGridAlpha(Float32 groundY, Float32 waterY);
 
 // The user preference of the ground's grid.
 // Waits for ui/: the showTerrainGrid byte of the user preferences; this stands in for it.

@@ -8,6 +8,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/cIVYRTextureManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -20,9 +21,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-
-void TRNSetGridSize(Uint32 cellsX, Uint32 cellsZ);
-void TRNFreeMeshBuffers();
 
 namespace
 {
@@ -72,6 +70,13 @@ void _LoadViewData()
     // Waits for render/: the image reader; without it nothing but the tuning loads.
     data.tuning = {};
     _ReadViewTuning(data.tuning);
+    data.textures =
+        KWGetCachedService<cIVYRTextureManager, kVYRTextureManagerServiceID, kVYRTextureManagerIID>();
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+    {
+        data.groundTextures[zoom].assign(data.textureMapSize, nullptr);
+        data.texturesLoaded[zoom] = false;
+    }
     // Waits for render/: the texture manager's two sets of five water textures, texture
     // 0x0912220f, the edge colour and water gradient images and the strata profiles.
     data.loaded = true;
@@ -98,6 +103,13 @@ void TRNReleaseViewData()
         return;
     data.loaded = false;
     TRNFreeMeshBuffers();
+    // Waits for render/: release the ground textures (cVYRTexture::Release).
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+    {
+        data.groundTextures[zoom] = {};
+        data.texturesLoaded[zoom] = false;
+    }
+    data.textures = nullptr;
     data.waterGradient = {};
     data.edgeColour = {};
     data.waterShading = {};
@@ -176,8 +188,7 @@ bool cTRNTerrainView::Init(cTRNTerrain* terrain)
     if (!mpTerrain)
         return true;
     TRNSetGridSize(mpTerrain->GetCellCountX(), mpTerrain->GetCellCountZ());
-    // Waits for terrain/view/: a new texture set drops the old set's ground textures and loads
-    // the current zoom's.
+    SetTextureSet(mpTerrain->GetTerrainType());
     data.rotation = 4;
     data.zoom = 5;
     if (!mpCellOverlay)
@@ -189,7 +200,8 @@ bool cTRNTerrainView::Init(cTRNTerrain* terrain)
     OnHeightsChanged(whole);
     OnWaterChanged(whole);
     InvalidateLighting(nullptr);
-    // Waits for terrain/view/: mark every texture row dirty.
+    if (data.cellsZ > 0)
+        MarkTextureRowsDirty(0, data.cellsZ - 1);
     for (Uint32 z = 0; z < data.cellsZ; ++z)
         for (Uint32 x = 0; x < data.cellsX; ++x)
             BuildCellTriangles(z, x);

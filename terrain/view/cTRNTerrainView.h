@@ -135,6 +135,27 @@ public:
     void GetPrimaryRows(Sint32& rowFirst, Sint32& rowEnd, const Sint32*& colFirst,
                         const Sint32*& colEnd) const;
 
+    // Ground textures of the current texture set, per zoom.
+    void SetTextureSet(Uint32 set);
+    void LoadZoomTextures(Uint32 zoom);
+    void DropTextures();
+    // The texture span cache of the rows of cells z0 to z1 is rebuilt before its next use.
+    void MarkTextureRowsDirty(Uint32 z0, Uint32 z1);
+    void RebuildTextureRow(Uint32 z);
+
+    // The ground pass: the camera's volumes, zoom, rotation and the two map edges it faces bring
+    // the render copy up to date.
+    void PrepareGroundPass(const sTRNViewVolume& primary, const sTRNViewVolume& secondary,
+                           Uint32 zoom, Uint32 rotation, Uint32 edgeP, Uint32 edgeQ);
+    // The base colours (or the light colours) into the ground vertices of the primary rows.
+    void CopyGroundColours(bool lit);
+    // The texture layers' draws in their order, each id once, over the visible columns.
+    void CollectTextureDraws(std::vector<sTRNTextureDraw>& out);
+    // The id's weight into the alpha of the ground vertices under a draw.
+    void ApplyTextureAlpha(const sTRNTextureDraw& draw);
+    // The grid's alpha of the ground vertices of the primary rows.
+    void ApplyGridAlpha();
+
     // The pending rectangles.
     bool IsLightingPending(KWRect& out) const;
     bool IsWaterColourPending(KWRect& out) const;

@@ -76,6 +76,9 @@ void TRNSetGridSize(Uint32 cellsX, Uint32 cellsZ)
     }
     data.textureZoom = 5;
     data.textureRotation = 4;
+    const size_t rowSlots = std::max<size_t>(256, cellsZ);
+    data.textureRows.assign(rowSlots, {});
+    data.dirtyTextureRows.assign(rowSlots, true);
     // Waits for render/: load the water shading image through the image reader.
     // Waits for terrain/view/: the edge walk tables and the edge arrays.
 }
@@ -94,6 +97,8 @@ void TRNFreeMeshBuffers()
     data.levelledStart = {};
     for (sTRNVolumeColumns& volume : data.volumes)
         volume = {};
+    data.textureRows = {};
+    data.dirtyTextureRows = {};
     data.cellsX = data.cellsZ = data.vertexCountX = data.vertexCountZ = data.vertexCount = 0;
     data.worldSizeX = data.worldSizeZ = 0.0f;
 }

@@ -1,4 +1,5 @@
 #include "framework/KWMessages.h"
+#include "render/cIVYRTextureManager.h"
 #include "render/cVYRDrawContext.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
@@ -10,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace
 {
@@ -607,6 +609,202 @@ TEST_F(cTerrainView, OverlayOperationsNeedAnOverlay)
     EXPECT_FALSE(bare->SetCellDecal({1, 1}, key, 0, false, 0, 0, false));
     EXPECT_FALSE(bare->SetCellDecalColour({1, 1}, key, 0, false, 0, 0, false));
     bare->RefreshOverlayStates();
+}
+
+} // namespace
+
+namespace
+{
+
+// A texture manager that hands out a distinct handle per key and counts the lookups.
+class cCountingTextures final : public cIVYRTextureManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetTextureByKey(const cKWPersistResourceKey* key, cVYRTexture** out) override
+    {
+        keys.push_back(key->instance);
+        if (missing.count(key->instance))
+            return false;
+        *out = reinterpret_cast<cVYRTexture*>(static_cast<uintptr_t>(0x1000 + key->instance));
+        return true;
+    }
+    std::vector<Uint32> keys;
+    std::set<Uint32> missing;
+};
+
+class cGroundPass : public cTerrainView
+{
+protected:
+    void SetUp() override
+    {
+        cTerrainView::SetUp();
+        Data().textureMapSize = 32;
+        Data().textureSetIndices = {{terrain->GetTerrainType(), {5, 6, 17}}, {7, {2}}};
+        for (auto& table : Data().groundTextures)
+            table.assign(32, nullptr);
+        std::fill(std::begin(Data().texturesLoaded), std::end(Data().texturesLoaded), false);
+        Data().textures = &textures;
+        Data().zoom = 5;
+        view->ComputeVolumeRows(Volume(0.0f, 128.0f, 0.0f, 128.0f, -1000.0f), 0);
+    }
+    void TearDown() override
+    {
+        Data().textures = nullptr;
+        Data().textureSetIndices.clear();
+        cTerrainView::TearDown();
+    }
+    void Layer(Uint32 x, Uint32 z, Uint32 k, Uint16 id, Uint16 weight)
+    {
+        auto& vertex = const_cast<sTRNVertex&>(terrain->GetVertices()[terrain->GetVertexIndex(x, z)]);
+        vertex.textureLayers[k] = {id, weight};
+    }
+    std::vector<sTRNColumnSpan> Spans(Uint32 z, Uint16 id)
+    {
+        view->RebuildTextureRow(z);
+        for (const sTRNTextureSpans& entry : Data().textureRows[z])
+            if (entry.textureId == id)
+                return entry.spans;
+        return {};
+    }
+    static bool Same(const std::vector<sTRNColumnSpan>& spans,
+                     std::initializer_list<sTRNColumnSpan> expected)
+    {
+        return std::equal(spans.begin(), spans.end(), expected.begin(), expected.end(),
+                          [](const sTRNColumnSpan& a, const sTRNColumnSpan& b)
+                          { return a.x0 == b.x0 && a.x1 == b.x1; });
+    }
+
+    cCountingTextures textures;
+};
+
+TEST_F(cGroundPass, TextureSpansWidenAndMergeSharedColumns)
+{
+    Layer(3, 2, 0, 5, 200);
+    EXPECT_TRUE(Same(Spans(2, 5), {{2, 4}}));
+    // Columns 3 and 5 widen to [2, 4] and [4, 6], which share column 4.
+    Layer(5, 3, 1, 5, 90);
+    EXPECT_TRUE(Same(Spans(2, 5), {{2, 6}}));
+    // [2, 4] and [5, 7] only adjoin.
+    Layer(5, 3, 1, 0, 0);
+    Layer(6, 2, 1, 5, 90);
+    EXPECT_TRUE(Same(Spans(2, 5), {{2, 4}, {5, 7}}));
+    // A run open at the row's end closes at the last column; ids stay in ascending order.
+    for (Uint32 x = 6; x <= 8; ++x)
+        Layer(x, 4, 2, 9, 10);
+    Layer(1, 4, 0, 6, 10);
+    EXPECT_TRUE(Same(Spans(4, 9), {{5, 8}}));
+    ASSERT_EQ(Data().textureRows[4].size(), 2u);
+    EXPECT_EQ(Data().textureRows[4][0].textureId, 6);
+}
+
+TEST_F(cGroundPass, TextureDrawsTakeEachIdOnceInRowOrder)
+{
+    Layer(6, 1, 0, 6, 70);
+    Layer(2, 1, 0, 6, 50);
+    Layer(2, 1, 1, 5, 100);
+    Layer(2, 3, 0, 5, 200);
+    // Index 40 lies past the texture table.
+    Layer(4, 2, 0, 40, 255);
+    view->MarkTextureRowsDirty(0, 7);
+    std::vector<sTRNTextureDraw> draws;
+    view->CollectTextureDraws(draws);
+    // Row 0 holds ids 5 and 6 and comes first; each id draws all its rows before the next.
+    const sTRNTextureDraw expected[] = {{5, 0, 1, 3}, {5, 1, 1, 3}, {5, 2, 1, 3}, {5, 3, 1, 3},
+                                        {6, 0, 1, 3}, {6, 0, 5, 7}, {6, 1, 1, 3}, {6, 1, 5, 7}};
+    ASSERT_EQ(draws.size(), std::size(expected));
+    for (size_t k = 0; k < draws.size(); ++k)
+    {
+        EXPECT_EQ(draws[k].textureId, expected[k].textureId) << k;
+        EXPECT_EQ(draws[k].z, expected[k].z) << k;
+        EXPECT_EQ(draws[k].x0, expected[k].x0) << k;
+        EXPECT_EQ(draws[k].x1, expected[k].x1) << k;
+    }
+    // The weight of the id becomes the alpha; a vertex without the id gets 0.
+    view->ApplyTextureAlpha(draws[0]);
+    EXPECT_EQ(Data().ground[9 * 1 + 2].alpha, 100);
+    EXPECT_EQ(Data().ground[9 * 1 + 3].alpha, 0);
+    view->ApplyTextureAlpha(draws[4]);
+    EXPECT_EQ(Data().ground[9 * 1 + 2].alpha, 50);
+    // A vertex's layers end at the first id 0.
+    Layer(2, 1, 0, 0, 0);
+    view->ApplyTextureAlpha(draws[0]);
+    EXPECT_EQ(Data().ground[9 * 1 + 2].alpha, 0);
+    // Columns outside the volume's are clipped away.
+    view->ComputeVolumeRows(Volume(128.0f, 140.0f, 0.0f, 128.0f, -1000.0f), 0);
+    view->CollectTextureDraws(draws);
+    EXPECT_TRUE(draws.empty());
+}
+
+TEST_F(cGroundPass, ZoomTablesLoadOnce)
+{
+    const sTRNViewVolume volume = Volume(0.0f, 128.0f, 0.0f, 128.0f, -1000.0f);
+    textures.missing = {0x200 + 6};
+    view->PrepareGroundPass(volume, volume, 2, 0, 0, 1);
+    EXPECT_EQ(textures.keys, (std::vector<Uint32>{0x205, 0x206, 6, 0x211}));
+    view->PrepareGroundPass(volume, volume, 3, 0, 0, 1);
+    view->PrepareGroundPass(volume, volume, 2, 0, 0, 1);
+    EXPECT_EQ(textures.keys.size(), 7u);
+    EXPECT_NE(Data().groundTextures[2][6], nullptr);
+    EXPECT_NE(Data().groundTextures[3][17], nullptr);
+    EXPECT_TRUE(Data().texturesLoaded[2] && Data().texturesLoaded[3]);
+    // A zoom outside 0..4 loads nothing.
+    view->LoadZoomTextures(5);
+    EXPECT_EQ(textures.keys.size(), 7u);
+    // Another texture set drops both tables and loads the current zoom's.
+    view->SetTextureSet(7);
+    EXPECT_FALSE(Data().texturesLoaded[3]);
+    EXPECT_EQ(Data().groundTextures[2][6], nullptr);
+    EXPECT_NE(Data().groundTextures[2][2], nullptr);
+}
+
+TEST_F(cGroundPass, ZoomAndRotationChangesRelightAndRetexture)
+{
+    const sTRNViewVolume volume = Volume(0.0f, 128.0f, 0.0f, 128.0f, -1000.0f);
+    view->PrepareGroundPass(volume, volume, 1, 3, 0, 1);
+    KWRect pending;
+    EXPECT_FALSE(view->IsLightingPending(pending));
+    EXPECT_TRUE(view->IsWaterColourPending(pending));
+    EXPECT_FALSE(view->AreVolumesDirty());
+    const Float32 s = 2.0f * Data().tuning.textureScale;
+    EXPECT_FLOAT_EQ(Data().ground[9 * 2 + 1].u, s * (128 - 32));
+    EXPECT_FLOAT_EQ(Data().ground[9 * 2 + 1].v, s * 16);
+    EXPECT_EQ(view->GetFacingSideA(), 2u);
+    EXPECT_EQ(view->GetFacingSideB(), 1u);
+}
+
+TEST_F(cGroundPass, GridFadesInAboveTheWater)
+{
+    struct sCase
+    {
+        Float32 ground, water;
+        Uint8 alpha;
+    };
+    const sCase cases[] = {{23, 20, 128}, {21, 20, 0}, {22, 20, 0},    {22.5f, 20, 64},
+                           {24, 20, 255}, {30, 20, 255}, {10, 20, 0}};
+    for (const sCase& c : cases)
+        EXPECT_EQ(TRNGridAlpha(c.ground, c.water), c.alpha) << c.ground;
+    view->ApplyGridAlpha();
+    // Flat ground 20 m over a sea at 0 shows the grid fully.
+    EXPECT_EQ(Data().ground[9 * 4 + 4].alpha, 255);
+}
+
+TEST_F(cGroundPass, BaseAndLightColoursFillTheGroundVertices)
+{
+    auto& vertex = const_cast<sTRNVertex&>(terrain->GetVertices()[terrain->GetVertexIndex(3, 3)]);
+    const Uint8 base[3] = {10, 20, 30};
+    const Uint8 light[3] = {200, 150, 100};
+    std::copy(std::begin(base), std::end(base), vertex.baseColour);
+    std::copy(std::begin(light), std::end(light), vertex.lightColour);
+    view->CopyGroundColours(false);
+    const sTRNRenderVertex& drawn = Data().ground[9 * 3 + 3];
+    EXPECT_EQ(drawn.red, 10);
+    EXPECT_EQ(drawn.blue, 30);
+    view->CopyGroundColours(true);
+    EXPECT_EQ(drawn.red, 200);
+    EXPECT_EQ(drawn.green, 150);
 }
 
 } // namespace
