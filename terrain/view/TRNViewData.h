@@ -32,6 +32,43 @@ struct sTRNLevelledEntry
     Float32 altitude;
 };
 
+// A vertex of the strata walls at the map edges, as the driver's vertex format 10 lays it out.
+struct sTRNEdgeVertex
+{
+    Float32 x, y, z;
+    Uint8 blue, green, red, alpha;
+    Float32 u, v;
+};
+static_assert(sizeof(sTRNEdgeVertex) == 24);
+
+// A vertex of the water walls, as the driver's vertex format 1 lays it out.
+struct sTRNWallVertex
+{
+    Float32 x, y, z;
+    Uint8 blue, green, red, alpha;
+};
+static_assert(sizeof(sTRNWallVertex) == 16);
+
+// One map edge: how it walks the vertex grid and its walls, each a top row of count vertices
+// followed by the bottom row. Side 0 is z = cellsZ, 1 x = cellsX, 2 z = 0, 3 x = 0.
+struct sTRNEdgeSide
+{
+    Uint32 first = 0;
+    Sint32 step = 0;
+    Uint32 count = 0;
+    Float32 startX = 0.0f, startZ = 0.0f;
+    Float32 stepX = 0.0f, stepZ = 0.0f;
+    std::vector<sTRNEdgeVertex> layers[3];
+    std::vector<sTRNWallVertex> water;
+};
+
+// A run of wall quads [first, end) along an edge.
+struct sTRNWallRun
+{
+    Uint32 first;
+    Uint32 end;
+};
+
 // The visible columns of one view volume, per vertex row.
 struct sTRNVolumeColumns
 {
@@ -152,6 +189,10 @@ struct sTRNViewData
     std::vector<std::vector<sTRNTextureSpans>> textureRows;
     std::vector<bool> dirtyTextureRows;
 
+    sTRNEdgeSide sides[4];
+    // The strata thickness of layers 0 and 1 along an edge, per position.
+    Float32 strataProfiles[2][257] = {};
+
     sTRNViewTuning tuning;
     sTRNGraphicsSettings graphics;
     sTRNImage waterGradient;
@@ -163,12 +204,18 @@ sTRNViewData& TRNGetViewData();
 // Sizes every mesh buffer for the grid; nothing when the size is unchanged.
 void TRNSetGridSize(Uint32 cellsX, Uint32 cellsZ);
 void TRNFreeMeshBuffers();
+// The edge walk tables and walls of the grid size.
+void TRNSetEdgeGrid();
 // The application's clean-up of the shared data; the next view's Init loads it again.
 void TRNReleaseViewData();
 
 // Over four 16-bit corner indices (x, z), (x + 1, z), (x, z + 1), (x + 1, z + 1).
 constexpr Uint16 kTRNCellDiagonalA[6] = {0, 2, 3, 0, 3, 1};
 constexpr Uint16 kTRNCellDiagonalB[6] = {0, 2, 1, 1, 2, 3};
+
+// A strata thickness profile from its 8-bit image: (sample(i, 0) - 127) / 2 + base; zero
+// without the image.
+void TRNBuildStrataProfile(const sTRNImage& image, Float32 base, Float32 (&out)[257]);
 
 // The grid fades in between 2 m and 4 m above the water surface.
 Uint8 TRNGridAlpha(Float32 groundY, Float32 waterY);

@@ -156,6 +156,20 @@ public:
     // The grid's alpha of the ground vertices of the primary rows.
     void ApplyGridAlpha();
 
+    // The map edges and the water surface.
+    void SetEdgeColumn(Uint32 side, Uint32 j, Float32 altitude, Float32 seaLevel);
+    void UpdateWaterWalls();
+    // light: the light colour (0 to 1) of each side's outward normal.
+    void UpdateEdgeShading(const Float32 (&light)[4][3]);
+    void UpdateWaterColours();
+    // The positions [from, to] along a side that the primary volume sees.
+    bool GetVisiblePositions(Uint32 side, Uint32& from, Uint32& to) const;
+    // The runs of wall quads over the visible positions where the wall stands: layer 0 to 2 of
+    // the strata, 3 the water wall.
+    void CollectWallRuns(Uint32 side, Uint32 layer, std::vector<sTRNWallRun>& out) const;
+    // Whether the water pass draws walls: the lowest ground is at or below the sea.
+    bool HasWaterWalls() const;
+
     // The pending rectangles.
     bool IsLightingPending(KWRect& out) const;
     bool IsWaterColourPending(KWRect& out) const;
@@ -190,5 +204,6 @@ private:
     Float32 mDrawnMinAltitude = -3.4028235e38f;
     cKWRefPtr<cTRNTerrainCellOverlay> mpCellOverlay;
     sTRNVolumeRows mRows[2];
+    sTRNViewVolume mPrimaryVolume;
     bool mbVolumesDirty = true;
 };

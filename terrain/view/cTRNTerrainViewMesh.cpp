@@ -79,8 +79,8 @@ void TRNSetGridSize(Uint32 cellsX, Uint32 cellsZ)
     const size_t rowSlots = std::max<size_t>(256, cellsZ);
     data.textureRows.assign(rowSlots, {});
     data.dirtyTextureRows.assign(rowSlots, true);
+    TRNSetEdgeGrid();
     // Waits for render/: load the water shading image through the image reader.
-    // Waits for terrain/view/: the edge walk tables and the edge arrays.
 }
 
 void TRNFreeMeshBuffers()
@@ -130,30 +130,48 @@ void cTRNTerrainView::BuildCellTriangles(Uint32 z, Uint32 x)
     std::copy(std::begin(second), std::end(second), out + 3);
 }
 
-void cTRNTerrainView::OnHeightsChanged(const KWRect& rect)
+void cTRNTerrainView::OnHeightsChanged(const KWRect& changed)
 {
     sTRNViewData& data = TRNGetViewData();
     if (!mpTerrain || data.ground.size() != mpTerrain->GetVertexCount())
         return;
     const sTRNVertex* vertices = mpTerrain->GetVertices();
+    const Float32 seaLevel = mpTerrain->GetSeaLevel();
+    // A rectangle from a message is held to the grid, so that a column never wraps a row.
+    KWRect rect = changed;
+    if (!KWIntersectRects(rect, _WholeMap()))
+        return;
     for (Sint32 z = rect.top; z <= rect.bottom; ++z)
         for (Sint32 x = rect.left; x <= rect.right; ++x)
         {
             const Uint32 index = data.vertexCountX * static_cast<Uint32>(z) + static_cast<Uint32>(x);
             if (index >= data.vertexCount)
                 continue;
-            data.ground[index].y = vertices[index].altitude;
-            // Waits for terrain/view/: the edge columns of a vertex on the map boundary.
+            const Float32 altitude = vertices[index].altitude;
+            data.ground[index].y = altitude;
+            const Uint32 ux = static_cast<Uint32>(x), uz = static_cast<Uint32>(z);
+            if (uz == data.cellsZ)
+                SetEdgeColumn(0, ux, altitude, seaLevel);
+            if (ux == data.cellsX)
+                SetEdgeColumn(1, data.cellsZ - uz, altitude, seaLevel);
+            if (uz == 0)
+                SetEdgeColumn(2, data.cellsX - ux, altitude, seaLevel);
+            if (ux == 0)
+                SetEdgeColumn(3, uz, altitude, seaLevel);
         }
 }
 
-void cTRNTerrainView::OnWaterChanged(const KWRect& rect)
+void cTRNTerrainView::OnWaterChanged(const KWRect& changed)
 {
     sTRNViewData& data = TRNGetViewData();
     if (!mpTerrain || data.water.size() != mpTerrain->GetVertexCount())
         return;
     const sTRNVertex* vertices = mpTerrain->GetVertices();
     const Float32 seaLevel = mpTerrain->GetSeaLevel();
+    // A rectangle from a message is held to the grid, so that a column never wraps a row.
+    KWRect rect = changed;
+    if (!KWIntersectRects(rect, _WholeMap()))
+        return;
     for (Sint32 z = rect.top; z <= rect.bottom; ++z)
         for (Sint32 x = rect.left; x <= rect.right; ++x)
         {
@@ -163,7 +181,7 @@ void cTRNTerrainView::OnWaterChanged(const KWRect& rect)
             const Float32 depth = mpWater ? mpWater->GetDepthByIndex(index) : 0.0f;
             data.water[index].y = depth > 0.0f ? vertices[index].altitude + depth : seaLevel;
         }
-    // Waits for terrain/view/: update the water walls.
+    UpdateWaterWalls();
     _AddRect(mbWaterColourRectEmpty, mWaterColourRect, rect);
 }
 

@@ -92,6 +92,8 @@ void cTRNTerrainView::ComputeVolumeRows(const sTRNViewVolume& volume, Uint32 whi
     sTRNViewData& data = TRNGetViewData();
     sTRNVolumeColumns& columns = data.volumes[which & 1];
     sTRNVolumeRows& rows = mRows[which & 1];
+    if ((which & 1) == 0)
+        mPrimaryVolume = volume;
     const Sint32 countX = static_cast<Sint32>(data.vertexCountX);
     const Sint32 countZ = static_cast<Sint32>(data.vertexCountZ);
     rows.rowEnd = std::clamp(_CellCeil(volume.zMax) + 1, 0, countZ);
@@ -191,6 +193,40 @@ void cTRNTerrainView::ComputeVolumeRows(const sTRNViewVolume& volume, Uint32 whi
     };
     narrow(firstGround, lastGround, rows.groundRowFirst, rows.groundRowEnd, rows.groundRowLast);
     narrow(firstWater, lastWater, rows.waterRowFirst, rows.waterRowEnd, rows.waterRowLast);
+}
+
+bool cTRNTerrainView::GetVisiblePositions(Uint32 side, Uint32& from, Uint32& to) const
+{
+    const sTRNViewData& data = TRNGetViewData();
+    const sTRNEdgeSide& edge = data.sides[side & 3];
+    if (edge.count == 0)
+        return false;
+    Float32 along[2];
+    for (Uint32 k = 0; k < 2; ++k)
+    {
+        const Float32(&line)[2][2] = mPrimaryVolume.edges[k];
+        if (side % 2 == 0)
+            along[k] = _EdgeX(line, edge.startZ);
+        else
+        {
+            // The boundary edge with x and z exchanged gives z as a function of x.
+            const Float32 swapped[2][2] = {{line[0][1], line[0][0]}, {line[1][1], line[1][0]}};
+            along[k] = _EdgeX(swapped, edge.startX);
+        }
+    }
+    Sint32 first = _CellFloor(std::min(along[0], along[1]));
+    Sint32 last = _CellCeil(std::max(along[0], along[1]));
+    if (side == 1 || side == 2)
+    {
+        const Sint32 cells = static_cast<Sint32>(side == 1 ? data.cellsZ : data.cellsX);
+        const Sint32 backwards = cells - first;
+        first = cells - last;
+        last = backwards;
+    }
+    const Sint32 top = static_cast<Sint32>(edge.count) - 1;
+    from = static_cast<Uint32>(std::clamp(first, 0, top));
+    to = static_cast<Uint32>(std::clamp(last, 0, top));
+    return true;
 }
 
 void cTRNTerrainView::ComputeFacingSides(Uint32 edgeP, Uint32 edgeQ)

@@ -808,3 +808,229 @@ TEST_F(cGroundPass, BaseAndLightColoursFillTheGroundVertices)
 }
 
 } // namespace
+
+namespace
+{
+
+class cWaterAndEdges : public cTerrainView
+{
+protected:
+    void SetUp() override
+    {
+        cTerrainView::SetUp();
+        saved = Data().tuning;
+        for (Uint32 j = 0; j < 257; ++j)
+        {
+            Data().strataProfiles[0][j] = 20.0f;
+            Data().strataProfiles[1][j] = 30.0f;
+        }
+        // Gradient rows 0 to 7 are told apart by their red byte.
+        Data().waterGradient = {1, 8, {}};
+        for (Uint32 row = 0; row < 8; ++row)
+            Data().waterGradient.pixels.push_back(0xFF000000u | ((10 + row) << 16) | 0x6432);
+        Data().waterShading = {1, 1, {0}};
+    }
+    void TearDown() override
+    {
+        Data().tuning = saved;
+        Data().waterGradient = {};
+        Data().waterShading = {};
+        Data().graphics = {};
+        for (auto& profile : Data().strataProfiles)
+            std::fill(std::begin(profile), std::end(profile), 0.0f);
+        cTerrainView::TearDown();
+    }
+    const sTRNEdgeSide& Side(Uint32 s) { return Data().sides[s]; }
+    void Colour(const KWRect& rect)
+    {
+        terrain->NotifyChanged(false, true, &rect, 0);
+        Drain();
+        view->UpdateWaterColours();
+    }
+    const sTRNRenderVertex& Water(Uint32 x, Uint32 z) { return Data().water[9 * z + x]; }
+
+    sTRNViewTuning saved;
+};
+
+TEST_F(cWaterAndEdges, StrataLayersOfAnEdgeVertex)
+{
+    struct sCase
+    {
+        Float32 altitude;
+        Float32 tops[3], bottoms[3];
+        Float32 topV;
+    };
+    const sCase cases[] = {
+        {150, {150, 130, 100}, {130, 100, 0}, 1.5625f},
+        {10, {10, 0, 0}, {0, 0, 0}, 0.0f},
+        {45, {45, 25, 0}, {25, 0, 0}, 0.0f},
+    };
+    for (const sCase& c : cases)
+    {
+        view->SetEdgeColumn(2, 3, c.altitude, 0.0f);
+        const sTRNEdgeSide& side = Side(2);
+        for (Uint32 layer = 0; layer < 3; ++layer)
+        {
+            EXPECT_FLOAT_EQ(side.layers[layer][3].y, c.tops[layer]) << c.altitude << layer;
+            EXPECT_FLOAT_EQ(side.layers[layer][side.count + 3].y, c.bottoms[layer]);
+        }
+        EXPECT_FLOAT_EQ(side.layers[2][3].v, c.topV);
+        EXPECT_FLOAT_EQ(side.water[side.count + 3].y, 0.0f);
+    }
+    // Ground below the sea closes the water wall at the ground.
+    view->SetEdgeColumn(2, 3, -4.0f, 0.0f);
+    EXPECT_FLOAT_EQ(Side(2).water[Side(2).count + 3].y, -4.0f);
+}
+
+TEST_F(cWaterAndEdges, BoundaryHeightsReachTheirSideAndPosition)
+{
+    struct sCase
+    {
+        Uint32 x, z, side, position;
+    };
+    const sCase cases[] = {{3, 8, 0, 3}, {8, 2, 1, 6}, {5, 0, 2, 3}, {0, 6, 3, 6}};
+    for (const sCase& c : cases)
+    {
+        Height(c.x, c.z, 77.0f);
+        const KWRect rect{static_cast<Sint32>(c.x), static_cast<Sint32>(c.z),
+                          static_cast<Sint32>(c.x), static_cast<Sint32>(c.z)};
+        terrain->NotifyChanged(true, false, &rect, 0);
+        Drain();
+        EXPECT_FLOAT_EQ(Side(c.side).layers[0][c.position].y, 77.0f) << c.side;
+        EXPECT_FLOAT_EQ(Side(c.side).layers[0][Side(c.side).count + c.position].y, 57.0f);
+    }
+    // The corner (8, 8) lies on sides 0 and 1.
+    Height(8, 8, 66.0f);
+    const KWRect corner{8, 8, 8, 8};
+    terrain->NotifyChanged(true, false, &corner, 0);
+    Drain();
+    EXPECT_FLOAT_EQ(Side(0).layers[0][8].y, 66.0f);
+    EXPECT_FLOAT_EQ(Side(1).layers[0][0].y, 66.0f);
+    // The walls' u runs along the edge in repeats of the layer's thickness.
+    EXPECT_FLOAT_EQ(Side(0).water[3].x, 48.0f);
+    EXPECT_FLOAT_EQ(Side(1).water[2].z, 96.0f);
+}
+
+TEST_F(cWaterAndEdges, WaterWallsStandWhereTheWaterIsAboveTheEdge)
+{
+    SetDepth(0, 4, 3.0f);
+    const KWRect rect{0, 4, 0, 4};
+    terrain->NotifyChanged(false, true, &rect, 0);
+    Drain();
+    const sTRNEdgeSide& side = Side(3);
+    EXPECT_FLOAT_EQ(side.water[4].y, 23.0f);
+    // 23 m over the sea's bottom row picks the gradient's last row.
+    EXPECT_EQ(side.water[4].red, 17);
+    EXPECT_FALSE(view->HasWaterWalls());
+    Flat(-3.0f);
+    terrain->NotifyChanged(true, false, &terrain->GetWholeRect(), 0);
+    EXPECT_TRUE(view->HasWaterWalls());
+}
+
+TEST_F(cWaterAndEdges, WaterAlphaFollowsTheDepth)
+{
+    struct sCase
+    {
+        Float32 depth;
+        Uint8 alpha;
+        Uint8 red;
+    };
+    const sCase cases[] = {{0.0f, 32, 10}, {2.0f, 77, 11}, {12.0f, 255, 17}, {-5.0f, 32, 10},
+                           {9.99f, 255, 17}, {5.0f, 144, 13}};
+    for (const sCase& c : cases)
+    {
+        SetDepth(3, 3, c.depth);
+        Colour({3, 3, 3, 3});
+        EXPECT_EQ(Water(3, 3).alpha, c.alpha) << c.depth;
+        EXPECT_EQ(Water(3, 3).red, c.red) << c.depth;
+        EXPECT_EQ(Water(3, 3).blue, 0x32);
+    }
+    Data().graphics.forceOpaque = true;
+    SetDepth(3, 3, 0.0f);
+    Colour({3, 3, 3, 3});
+    EXPECT_EQ(Water(3, 3).alpha, 255);
+}
+
+TEST_F(cWaterAndEdges, TintAndShadingImageColourTheWater)
+{
+    Data().tuning.tint[0] = 0.0f;
+    Data().tuning.tint[1] = 0.5f;
+    Data().tuning.tint[2] = 1.0f;
+    for (Uint32 row = 0; row < 8; ++row)
+        Data().waterGradient.pixels[row] = 0xFFC86432;
+    SendGameMessageNow(kVYRMessageTerrainShadingChanged, 0, std::bit_cast<Uint32>(0.5f));
+    SetDepth(2, 2, 1.0f);
+    Colour({2, 2, 2, 2});
+    EXPECT_EQ(Water(2, 2).red, 100);
+    EXPECT_EQ(Water(2, 2).green, 75);
+    EXPECT_EQ(Water(2, 2).blue, 50);
+    // Without tint the shading image lightens towards white.
+    SendGameMessageNow(kVYRMessageTerrainShadingChanged, 0, std::bit_cast<Uint32>(0.0f));
+    Data().waterShading.pixels[0] = 0xFF;
+    Colour({2, 2, 2, 2});
+    EXPECT_EQ(Water(2, 2).red, 255);
+    view->SetWaterImageShading(false);
+    KWRect pending;
+    EXPECT_TRUE(view->IsWaterColourPending(pending));
+    view->UpdateWaterColours();
+    EXPECT_EQ(Water(2, 2).red, 200);
+    // Without the shading image the colours stay and the rectangle waits.
+    Data().waterShading = {};
+    Data().waterGradient.pixels.assign(8, 0xFF010203);
+    Colour({2, 2, 2, 2});
+    EXPECT_EQ(Water(2, 2).red, 200);
+    EXPECT_TRUE(view->IsWaterColourPending(pending));
+}
+
+TEST_F(cWaterAndEdges, EdgeShadingRisesWithTheAltitude)
+{
+    view->SetEdgeColumn(0, 2, 150.0f, 0.0f);
+    view->SetEdgeColumn(0, 3, 35.0f, 0.0f);
+    const Float32 light[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}};
+    view->UpdateEdgeShading(light);
+    const sTRNEdgeSide& side = Side(0);
+    const Uint32 count = side.count;
+    // lo = 255 * 0.7 = 178.5, hi = 254, k = 75.5 / 70.
+    EXPECT_EQ(side.layers[0][2].red, 254);
+    EXPECT_EQ(side.layers[2][2].red, 254);
+    EXPECT_EQ(side.layers[2][count + 2].red, 178);
+    // 35 m: layer 0 grey 216, its bottom at 15 m takes layer 1's top grey, 194.
+    EXPECT_EQ(side.layers[0][3].green, 216);
+    EXPECT_EQ(side.layers[0][count + 3].green, 194);
+    EXPECT_EQ(side.layers[1][count + 3].blue, 178);
+    EXPECT_EQ(Side(3).layers[0][1].red, 0);
+}
+
+TEST_F(cWaterAndEdges, WallRunsCoverTheVisibleStandingPositions)
+{
+    // The edges take the profiles at their next height change.
+    terrain->NotifyChanged(true, false, &terrain->GetWholeRect(), 0);
+    Drain();
+    view->ComputeVolumeRows(Volume(20.0f, 70.0f, 0.0f, 128.0f, -1000.0f), 0);
+    Uint32 from = 0, to = 0;
+    ASSERT_TRUE(view->GetVisiblePositions(0, from, to));
+    EXPECT_EQ(from, 1u);
+    EXPECT_EQ(to, 5u);
+    ASSERT_TRUE(view->GetVisiblePositions(2, from, to));
+    EXPECT_EQ(from, 3u);
+    EXPECT_EQ(to, 7u);
+    std::vector<sTRNWallRun> runs;
+    view->CollectWallRuns(0, 0, runs);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, 0u);
+    EXPECT_EQ(runs[0].end, 6u);
+    // A position without ground above the bottom splits the run.
+    view->SetEdgeColumn(0, 3, 0.0f, 0.0f);
+    view->CollectWallRuns(0, 0, runs);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].end, 3u);
+    EXPECT_EQ(runs[1].first, 3u);
+    // The sea's wall stands only where the edge's ground drops below it: position 3.
+    ASSERT_GT(terrain->GetSeaLevel(), 0.0f);
+    view->CollectWallRuns(0, 3, runs);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, 2u);
+    EXPECT_EQ(runs[0].end, 4u);
+}
+
+} // namespace
