@@ -201,6 +201,16 @@ struct sTRNViewData
 };
 
 sTRNViewData& TRNGetViewData();
+
+// A float as an integer within [low, high]; NaN gives low.
+inline Sint32 TRNClampToInt(Float32 value, Sint32 low, Sint32 high)
+{
+    if (!(value > static_cast<Float32>(low)))
+        return low;
+    if (!(value < static_cast<Float32>(high)))
+        return high;
+    return static_cast<Sint32>(value);
+}
 // Sizes every mesh buffer for the grid; nothing when the size is unchanged.
 void TRNSetGridSize(Uint32 cellsX, Uint32 cellsZ);
 void TRNFreeMeshBuffers();

@@ -22,8 +22,7 @@ constexpr Float32 kTRNDecalV[4] = {0, 1, 1, 0};
 
 Uint8 TRNColourByte(Float32 component)
 {
-    const Float32 scaled = std::round(component * 256.0f);
-    return static_cast<Uint8>(std::clamp(scaled, 0.0f, 255.0f));
+    return static_cast<Uint8>(TRNClampToInt(std::round(component * 256.0f), 0, 255));
 }
 
 bool cTRNTerrainCellOverlay::QueryInterface(Uint32 iid, void** out)
@@ -79,50 +78,47 @@ void cTRNTerrainCellOverlay::_Clear()
     // Waits for render/: prepare the draw states again when the multitexture capability changed.
 }
 
+bool cTRNTerrainCellOverlay::_PutDecal(const KWPoint& cell, const cKWPersistResourceKey& texture,
+                                       Uint8 rotation, bool flip, Uint8 brightness,
+                                       const Float32 (&colour)[4], Uint32 mode, bool clearFirst)
+{
+    if (clearFirst)
+        _Clear();
+    sTRNCellDecal& decal = mDecals[GetCellIndex(cell)];
+    decal.textureKey = texture;
+    decal.rotation = rotation;
+    decal.flip = flip ? 1 : 0;
+    decal.brightness = brightness;
+    std::copy(std::begin(colour), std::end(colour), decal.colour);
+    decal.mode = mode;
+    return true;
+}
+
 bool cTRNTerrainCellOverlay::SetCellDecalColour(const KWPoint& cell,
                                                 const cKWPersistResourceKey& texture,
                                                 Uint8 rotation, bool flip, Uint32 rgba, Uint32 mode,
                                                 bool clearFirst)
 {
-    if (clearFirst)
-        _Clear();
-    sTRNCellDecal decal;
-    decal.textureKey = texture;
-    decal.rotation = rotation;
-    decal.flip = flip ? 1 : 0;
-    decal.brightness = static_cast<Uint8>(rgba & 0xFF);
-    decal.colour[0] = static_cast<Float32>((rgba >> 24) & 0xFF) / 255.0f;
-    decal.colour[1] = static_cast<Float32>((rgba >> 16) & 0xFF) / 255.0f;
-    decal.colour[2] = static_cast<Float32>((rgba >> 8) & 0xFF) / 255.0f;
-    decal.colour[3] = 1.0f;
-    decal.mode = mode;
+    Float32 colour[4] = {static_cast<Float32>((rgba >> 24) & 0xFF) / 255.0f,
+                         static_cast<Float32>((rgba >> 16) & 0xFF) / 255.0f,
+                         static_cast<Float32>((rgba >> 8) & 0xFF) / 255.0f, 1.0f};
     if (mode == 3 && TRNGetViewData().graphics.alternativeCombine)
     {
-        decal.mode = 1;
-        decal.colour[3] = 0.5f;
+        mode = 1;
+        colour[3] = 0.5f;
     }
-    mDecals[GetCellIndex(cell)] = decal;
-    return true;
+    return _PutDecal(cell, texture, rotation, flip, static_cast<Uint8>(rgba & 0xFF), colour, mode,
+                     clearFirst);
 }
 
 bool cTRNTerrainCellOverlay::SetCellDecal(const KWPoint& cell, const cKWPersistResourceKey& texture,
                                           Uint8 rotation, bool flip, Uint32 colourIndex,
                                           Uint8 brightness, bool clearFirst)
 {
-    if (clearFirst)
-        _Clear();
-    sTRNCellDecal decal;
-    decal.textureKey = texture;
-    decal.rotation = rotation;
-    decal.flip = flip ? 1 : 0;
-    decal.brightness = brightness;
-    // An index past the table takes black rather than reading beyond it.
-    const Float32(&colour)[3] = kTRNDecalColours[std::min<Uint32>(colourIndex, 4)];
-    std::copy(std::begin(colour), std::end(colour), decal.colour);
-    decal.colour[3] = 1.0f;
-    decal.mode = 2;
-    mDecals[GetCellIndex(cell)] = decal;
-    return true;
+    // An index past the table takes its last colour rather than reading beyond it.
+    const Float32(&table)[3] = kTRNDecalColours[std::min<Uint32>(colourIndex, 4)];
+    const Float32 colour[4] = {table[0], table[1], table[2], 1.0f};
+    return _PutDecal(cell, texture, rotation, flip, brightness, colour, 2, clearFirst);
 }
 
 bool cTRNTerrainCellOverlay::SetCellColour(const KWPoint& cell, Uint32 colourIndex,

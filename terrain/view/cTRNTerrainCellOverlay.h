@@ -84,6 +84,9 @@ public:
 
 private:
     void _Clear();
+    bool _PutDecal(const KWPoint& cell, const cKWPersistResourceKey& texture, Uint8 rotation,
+                   bool flip, Uint8 brightness, const Float32 (&colour)[4], Uint32 mode,
+                   bool clearFirst);
     // The higher of the ground and the water at a corner vertex.
     Float32 _CornerAltitude(Uint32 ix, Uint32 iz) const;
 

@@ -19,6 +19,8 @@
 #include "util/cPXString.h"
 
 #include <bit>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -326,8 +328,12 @@ bool cTRNTerrainView::RunCommand(std::vector<cPXString>& parameters)
         return false;
     const cPXString word = parameters.front();
     parameters.erase(parameters.begin());
+    // A number past the 32-bit range stays past the grid instead of wrapping onto a cell.
     const auto integer = [&](size_t k)
-    { return static_cast<Sint32>(std::strtol(parameters[k].c_str(), nullptr, 10)); };
+    {
+        const long long value = std::strtoll(parameters[k].c_str(), nullptr, 10);
+        return static_cast<Sint32>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+    };
     if (word == cPXString("level") && parameters.size() == 3)
     {
         const Float32 altitude = std::strtof(parameters[2].c_str(), nullptr);

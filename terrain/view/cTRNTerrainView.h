@@ -179,6 +179,23 @@ public:
 private:
     static void _AddRect(bool& empty, KWRect& pending, const KWRect& rect);
     KWRect _WholeMap() const;
+    // Calls function(x, z, index) for every vertex of the rectangle held to the grid, so that a
+    // column never wraps into the next row; false when none of it lies on the grid.
+    template <typename tFunction>
+    bool _ForEachMapVertex(const KWRect& changed, KWRect& clipped, tFunction function) const
+    {
+        const sTRNViewData& data = TRNGetViewData();
+        clipped = changed;
+        if (!KWIntersectRects(clipped, _WholeMap()))
+            return false;
+        for (Sint32 z = clipped.top; z <= clipped.bottom; ++z)
+            for (Sint32 x = clipped.left; x <= clipped.right; ++x)
+            {
+                const Uint32 ux = static_cast<Uint32>(x), uz = static_cast<Uint32>(z);
+                function(ux, uz, data.vertexCountX * uz + ux);
+            }
+        return true;
+    }
     void _Register(bool add);
     void _ReleaseReferences();
     bool _RayHitsCell(const Float32 (&origin)[3], const Float32 (&direction)[3], Sint32 x,

@@ -137,28 +137,21 @@ void cTRNTerrainView::OnHeightsChanged(const KWRect& changed)
         return;
     const sTRNVertex* vertices = mpTerrain->GetVertices();
     const Float32 seaLevel = mpTerrain->GetSeaLevel();
-    // A rectangle from a message is held to the grid, so that a column never wraps a row.
-    KWRect rect = changed;
-    if (!KWIntersectRects(rect, _WholeMap()))
-        return;
-    for (Sint32 z = rect.top; z <= rect.bottom; ++z)
-        for (Sint32 x = rect.left; x <= rect.right; ++x)
-        {
-            const Uint32 index = data.vertexCountX * static_cast<Uint32>(z) + static_cast<Uint32>(x);
-            if (index >= data.vertexCount)
-                continue;
-            const Float32 altitude = vertices[index].altitude;
-            data.ground[index].y = altitude;
-            const Uint32 ux = static_cast<Uint32>(x), uz = static_cast<Uint32>(z);
-            if (uz == data.cellsZ)
-                SetEdgeColumn(0, ux, altitude, seaLevel);
-            if (ux == data.cellsX)
-                SetEdgeColumn(1, data.cellsZ - uz, altitude, seaLevel);
-            if (uz == 0)
-                SetEdgeColumn(2, data.cellsX - ux, altitude, seaLevel);
-            if (ux == 0)
-                SetEdgeColumn(3, uz, altitude, seaLevel);
-        }
+    KWRect rect;
+    _ForEachMapVertex(changed, rect,
+                      [&](Uint32 x, Uint32 z, Uint32 index)
+                      {
+                          const Float32 altitude = vertices[index].altitude;
+                          data.ground[index].y = altitude;
+                          if (z == data.cellsZ)
+                              SetEdgeColumn(0, x, altitude, seaLevel);
+                          if (x == data.cellsX)
+                              SetEdgeColumn(1, data.cellsZ - z, altitude, seaLevel);
+                          if (z == 0)
+                              SetEdgeColumn(2, data.cellsX - x, altitude, seaLevel);
+                          if (x == 0)
+                              SetEdgeColumn(3, z, altitude, seaLevel);
+                      });
 }
 
 void cTRNTerrainView::OnWaterChanged(const KWRect& changed)
@@ -168,19 +161,15 @@ void cTRNTerrainView::OnWaterChanged(const KWRect& changed)
         return;
     const sTRNVertex* vertices = mpTerrain->GetVertices();
     const Float32 seaLevel = mpTerrain->GetSeaLevel();
-    // A rectangle from a message is held to the grid, so that a column never wraps a row.
-    KWRect rect = changed;
-    if (!KWIntersectRects(rect, _WholeMap()))
+    KWRect rect;
+    if (!_ForEachMapVertex(changed, rect,
+                           [&](Uint32, Uint32, Uint32 index)
+                           {
+                               const Float32 depth = mpWater ? mpWater->GetDepthByIndex(index) : 0.0f;
+                               data.water[index].y =
+                                   depth > 0.0f ? vertices[index].altitude + depth : seaLevel;
+                           }))
         return;
-    for (Sint32 z = rect.top; z <= rect.bottom; ++z)
-        for (Sint32 x = rect.left; x <= rect.right; ++x)
-        {
-            const Uint32 index = data.vertexCountX * static_cast<Uint32>(z) + static_cast<Uint32>(x);
-            if (index >= data.vertexCount)
-                continue;
-            const Float32 depth = mpWater ? mpWater->GetDepthByIndex(index) : 0.0f;
-            data.water[index].y = depth > 0.0f ? vertices[index].altitude + depth : seaLevel;
-        }
     UpdateWaterWalls();
     _AddRect(mbWaterColourRectEmpty, mWaterColourRect, rect);
 }

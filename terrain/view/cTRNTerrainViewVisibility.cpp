@@ -16,12 +16,12 @@ constexpr Uint32 kTRNPickSteps = 768;
 // A world coordinate divided into cells, clamped so that it converts safely.
 Sint32 _CellFloor(Float32 world)
 {
-    return static_cast<Sint32>(std::clamp(std::floor(world / 16.0f), -1.0e6f, 1.0e6f));
+    return TRNClampToInt(std::floor(world / 16.0f), -1000000, 1000000);
 }
 
 Sint32 _CellCeil(Float32 world)
 {
-    return static_cast<Sint32>(std::clamp(std::ceil(world / 16.0f), -1.0e6f, 1.0e6f));
+    return TRNClampToInt(std::ceil(world / 16.0f), -1000000, 1000000);
 }
 
 // x where the edge through two (x, z) points meets the line at z.

@@ -22,7 +22,7 @@ void _SetColour(Uint32 pixel, Uint8& red, Uint8& green, Uint8& blue)
 Uint8 _GreyByte(const Float32 (&light)[3])
 {
     const Float32 grey = 0.299f * light[0] + 0.587f * light[1] + 0.114f * light[2];
-    return static_cast<Uint8>(std::clamp(std::round(grey * 256.0f), 0.0f, 255.0f));
+    return static_cast<Uint8>(TRNClampToInt(std::round(grey * 256.0f), 0, 255));
 }
 
 Float32 _Profile(const sTRNViewData& data, Uint32 layer, Uint32 j)
@@ -123,8 +123,8 @@ void cTRNTerrainView::UpdateWaterWalls()
             const Float32 height = top.y - edge.water[edge.count + j].y;
             if (height <= 0.0f)
                 continue;
-            const Uint32 row = std::min(
-                static_cast<Uint32>(std::min(height * data.tuning.depthScale, 1.0e9f)), lastRow);
+            const Uint32 row = static_cast<Uint32>(TRNClampToInt(
+                height * data.tuning.depthScale, 0, static_cast<Sint32>(lastRow)));
             _SetColour(data.waterGradient.GetPixel(0, row), top.red, top.green, top.blue);
         }
 }
@@ -140,7 +140,10 @@ void cTRNTerrainView::UpdateEdgeShading(const Float32 (&light)[4][3])
         const Float32 hi = std::min(2.0f * lo, 254.0f);
         const Float32 k = (hi - lo) / 70.0f;
         const auto grey = [&](Float32 y)
-        { return static_cast<Uint8>(y < 70.0f ? std::max(k * y + lo, 0.0f) : hi); };
+        {
+            return static_cast<Uint8>(y < 70.0f ? TRNClampToInt(k * y + lo, 0, 255)
+                                                : TRNClampToInt(hi, 0, 255));
+        };
         const auto paint = [](sTRNEdgeVertex& vertex, Uint8 value)
         { vertex.red = vertex.green = vertex.blue = value; };
         for (Uint32 j = 0; j < edge.count; ++j)
@@ -153,7 +156,7 @@ void cTRNTerrainView::UpdateEdgeShading(const Float32 (&light)[4][3])
             }
             paint(edge.layers[0][edge.count + j], tops[1]);
             paint(edge.layers[1][edge.count + j], tops[2]);
-            paint(edge.layers[2][edge.count + j], static_cast<Uint8>(lo));
+            paint(edge.layers[2][edge.count + j], static_cast<Uint8>(TRNClampToInt(lo, 0, 255)));
         }
     }
 }
@@ -188,8 +191,8 @@ void cTRNTerrainView::UpdateWaterColours()
             const Uint32 ux = static_cast<Uint32>(x), uz = static_cast<Uint32>(z);
             const Uint32 index = data.vertexCountX * uz + ux;
             const Float32 d = mpWater ? mpWater->GetDepthByIndex(index) : 0.0f;
-            const Sint32 row = static_cast<Sint32>(std::clamp(d * tuning.depthScale, 0.0f,
-                                                              static_cast<Float32>(lastRow)));
+            const Sint32 row =
+                TRNClampToInt(d * tuning.depthScale, 0, static_cast<Sint32>(lastRow));
             Uint8 rgb[3];
             _SetColour(data.waterGradient.GetPixel(0, static_cast<Uint32>(row)), rgb[0], rgb[1],
                        rgb[2]);
@@ -214,16 +217,16 @@ void cTRNTerrainView::UpdateWaterColours()
                     c = (1.0f - t) * c + t * 255.0f;
             }
             sTRNRenderVertex& vertex = data.water[index];
-            vertex.red = static_cast<Uint8>(std::clamp(value[0], 0.0f, 255.0f));
-            vertex.green = static_cast<Uint8>(std::clamp(value[1], 0.0f, 255.0f));
-            vertex.blue = static_cast<Uint8>(std::clamp(value[2], 0.0f, 255.0f));
+            vertex.red = static_cast<Uint8>(TRNClampToInt(value[0], 0, 255));
+            vertex.green = static_cast<Uint8>(TRNClampToInt(value[1], 0, 255));
+            vertex.blue = static_cast<Uint8>(TRNClampToInt(value[2], 0, 255));
             if (d >= tuning.fullDepth)
                 vertex.alpha = 255;
-            else if (d <= 0.0f)
+            else if (!(d > 0.0f))
                 vertex.alpha = tuning.baseAlpha;
             else
                 vertex.alpha = static_cast<Uint8>(
-                    std::clamp(std::round(d * alphaScale + tuning.baseAlpha), 0.0f, 255.0f));
+                    TRNClampToInt(std::round(d * alphaScale + tuning.baseAlpha), 0, 255));
             if (data.graphics.forceOpaque)
                 vertex.alpha = 255;
         }

@@ -295,6 +295,7 @@ TEST_F(cTerrainView, CommandWordsLevelAndUnlevel)
         {Words({"level", "3", "4", "nan"}), false, false},
         {Words({"level", "3", "4", "inf"}), false, false},
         {Words({"level", "300", "4", "10.5"}), true, false},
+        {Words({"level", "4294967299", "4", "10.5"}), true, false},
         {Words({}), false, false},
     };
     for (const sCase& c : cases)
@@ -936,7 +937,9 @@ TEST_F(cWaterAndEdges, WaterAlphaFollowsTheDepth)
         Uint8 red;
     };
     const sCase cases[] = {{0.0f, 32, 10}, {2.0f, 77, 11}, {12.0f, 255, 17}, {-5.0f, 32, 10},
-                           {9.99f, 255, 17}, {5.0f, 144, 13}};
+                           {9.99f, 255, 17}, {5.0f, 144, 13},
+                           // A depth that is not a number shows no water.
+                           {std::numeric_limits<Float32>::quiet_NaN(), 32, 10}};
     for (const sCase& c : cases)
     {
         SetDepth(3, 3, c.depth);
