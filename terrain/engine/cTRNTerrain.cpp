@@ -172,7 +172,7 @@ bool cTRNTerrain::Shutdown()
         return true;
     mbInitialized = false;
     _Register(false);
-    // Waits for terrain/water/: release the view's shore-wave object.
+    // Waits for terrain/view/: release the view's shore-wave object.
     // Waits for render/: release the view's decal list 0.
     if (mpView)
         mpView->Shutdown();
@@ -244,7 +244,7 @@ void cTRNTerrain::OnPostCityInit()
     }
     mpView->Init(this);
     mbViewReady = true;
-    // Waits for terrain/water/: keep the view's shore-wave object.
+    // Waits for terrain/view/: keep the view's shore-wave object.
     // Waits for render/: keep the view's decal list 0.
     // Waits for simulation/: tell the weather simulator that the terrain is ready.
     _Retexture(mWholeRect);

@@ -134,6 +134,8 @@ struct sTRNViewTuning
 };
 
 // What the graphics settings report of the driver.
+// Waits for gfx/: the driver's capability queries fill these; until then the smallest driver
+// (one texture unit, no hardware vertex buffers) is assumed.
 struct sTRNGraphicsSettings
 {
     bool forceOpaque = false;

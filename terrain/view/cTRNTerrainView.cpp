@@ -196,7 +196,7 @@ bool cTRNTerrainView::Init(cTRNTerrain* terrain)
     if (!mpCellOverlay)
         mpCellOverlay = new cTRNTerrainCellOverlay();
     mpCellOverlay->Init(mpTerrain.get());
-    // Waits for terrain/water/: create and initialise the shore-wave object.
+    // Waits for terrain/view/: create and initialise the shore-wave object.
     // Waits for render/: create the four decal draw lists and initialise them with this view.
     const KWRect whole = _WholeMap();
     OnHeightsChanged(whole);
@@ -461,6 +461,8 @@ bool cTRNTerrainView::Draw(cVYRDrawContext&)
     }
     // Waits for render/: the vertex-buffer batch, depth bias -3, the ground draw state, the view
     // transform, then the ground pass in pass 0 and the water pass otherwise.
+    // Waits for simulation/: in pass 0 of the underground view, the underground overlay from the
+    // plumbing simulator's cell status map and the pipe occupants.
     return true;
 }
 
