@@ -36,7 +36,7 @@ void cVYRPropOccupantTerrainDecal::SetTexture(const cKWPersistResourceKey& key, 
 void cVYRPropOccupantTerrainDecal::SetValue(Float32 alpha)
 {
     mAlpha = alpha;
-    // Waits for terrain/: give the held decal layer the decal's new alpha.
+    // Waits for render/: give the held decal layer the decal's new alpha.
 }
 
 void cVYRPropOccupantTerrainDecal::StartFade(Float32 seconds, Uint8 mode, Float32 from, Float32 to)
@@ -57,7 +57,7 @@ void cVYRPropOccupantTerrainDecal::StartFade(Float32 seconds, Uint8 mode, Float3
 void cVYRPropOccupantTerrainDecal::SetSize(Float32 size)
 {
     mSize = size;
-    // Waits for terrain/: write the new size into the decal's placement record in its layer.
+    // Waits for render/: write the new size into the decal's placement record in its layer.
 }
 
 bool cVYRPropOccupantTerrainDecal::DoMessage(cIKWMessage* message)
@@ -75,17 +75,17 @@ bool cVYRPropOccupantTerrainDecal::_FadeStep(Float32 milliseconds)
     if ((mFadeValue - mFadeTarget) * mFadeRate < 0)
     {
         mAlpha = mFadeValue;
-        // Waits for terrain/: give the decal layer the new alpha.
+        // Waits for render/: give the decal layer the new alpha.
         return true;
     }
     switch (mFadeMode)
     {
         case kVYRDecalFadeKeep:
-            // Waits for terrain/: give the decal layer the last alpha (the target is never
+            // Waits for render/: give the decal layer the last alpha (the target is never
             // applied).
             break;
         case kVYRDecalFadeDrop:
-            // Waits for terrain/: remove the decal from its layer and release the layer.
+            // Waits for render/: remove the decal from its layer and release the layer.
             mDecalHandle = kNoDecal;
             break;
         case kVYRDecalFadeRemoveProp:
@@ -128,7 +128,7 @@ bool cVYRPropOccupantTerrainDecal::Shutdown()
 {
     if (!IsInitialized())
         return true;
-    // Waits for terrain/: remove the decal from the held layer and release the layer.
+    // Waits for render/: remove the decal from the held layer and release the layer.
     mDecalHandle = kNoDecal;
     mTextureKey.instance = 0;
     cVYRPropOccupant::Shutdown();
@@ -150,12 +150,12 @@ void cVYRPropOccupantTerrainDecal::SetPosition(Float32 x, Float32 y, Float32 z)
     mDecalPosition[0] = x;
     mDecalPosition[1] = z;
     cVYRPropOccupant::SetPosition(x, y, z);
-    // Waits for terrain/: move the decal in its layer to the new position and size.
+    // Waits for render/: move the decal in its layer to the new position and size.
 }
 
 void cVYRPropOccupantTerrainDecal::SetFlagByte(Uint8 value)
 {
-    // Waits for terrain/: show or hide the decal in its layer when the shown bit changes, or,
+    // Waits for render/: show or hide the decal in its layer when the shown bit changes, or,
     // being shown with a texture and a size, place it in layer 2 when |fadeRate| >= 0.1 and in
     // layer 0 otherwise, keep the handle and give it the alpha.
     cVYROccupant::SetFlagByte(value);

@@ -122,7 +122,7 @@ void cVYRTextDecalOccupant::SetDynamicLayers(bool dynamic)
     if (dynamic == mbDynamicLayers)
         return;
     mbDynamicLayers = dynamic;
-    // Waits for terrain/: take decal layers 1 and 0 (3 and 2 when dynamic) and lay the decals.
+    // Waits for render/: take decal layers 1 and 0 (3 and 2 when dynamic) and lay the decals.
 }
 
 void cVYRTextDecalOccupant::SetColour(Float32 r, Float32 g, Float32 b)
@@ -134,7 +134,7 @@ void cVYRTextDecalOccupant::SetColour(Float32 r, Float32 g, Float32 b)
     if (!changed)
         return;
     std::copy(std::begin(colour), std::end(colour), mColour);
-    // Waits for terrain/: in the dynamic layers recolour the placed decals in place.
+    // Waits for render/: in the dynamic layers recolour the placed decals in place.
     if (!mbDynamicLayers)
         _PlaceDecals();
 }
@@ -159,7 +159,7 @@ void cVYRTextDecalOccupant::SetAlpha(Float32 alpha)
     if (alpha == mAlpha)
         return;
     mAlpha = alpha;
-    // Waits for terrain/: in the dynamic layers give the placed decals the opacity in place.
+    // Waits for render/: in the dynamic layers give the placed decals the opacity in place.
     if (!mbDynamicLayers)
         _PlaceDecals();
 }
@@ -170,7 +170,7 @@ bool cVYRTextDecalOccupant::Init()
         return true;
     SetPropID(kPropID);
     cVYRPropOccupant::Init();
-    // Waits for terrain/: a decal not restored from a save binds its decal layers here.
+    // Waits for render/: a decal not restored from a save binds its decal layers here.
     // Waits for gameui/: and is shown when the view's occupant filter accepts it and signs are
     // shown.
     _TextDecalTargets(this, true);
@@ -182,7 +182,7 @@ bool cVYRTextDecalOccupant::Shutdown()
     if (!IsInitialized())
         return true;
     _TextDecalTargets(this, false);
-    // Waits for terrain/: remove each placed decal and release the decal layers.
+    // Waits for render/: remove each placed decal and release the decal layers.
     // Waits for render/: release the text item.
     return cVYRPropOccupant::Shutdown();
 }
@@ -192,7 +192,7 @@ void cVYRTextDecalOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
     mX = x;
     mZ = z;
     cVYRPropOccupant::SetPosition(x, y, z);
-    // Waits for terrain/: in the dynamic layers move the placed decals to (x, z).
+    // Waits for render/: in the dynamic layers move the placed decals to (x, z).
     if (!mbDynamicLayers)
         _PlaceDecals();
 }
@@ -202,7 +202,7 @@ void cVYRTextDecalOccupant::SetFlagByte(Uint8 value)
     if (!VYRAreSignsVisible())
         value = static_cast<Uint8>(value & ~kVYROccupantFlagShown);
     cVYRPropOccupant::SetFlagByte(value);
-    // Waits for terrain/: a change of the shown bit removes the decals or lays them (binding
+    // Waits for render/: a change of the shown bit removes the decals or lays them (binding
     // the layers first when needed), rendering the text first when it has no text item yet.
 }
 

@@ -70,6 +70,7 @@
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
+#include "terrain/view/cTRNTerrainView.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/LayoutScripts.h"
 #include "util/PXMemory.h"
@@ -979,6 +980,26 @@ bool _HintingSeeds(const std::filesystem::path& root)
            _Write(folder, "loop", _HintingInput({}, {}, loop));
 }
 
+// The terrain view's record with the grid shown and hidden, behind the target's case byte 5.
+bool _TerrainViewSeeds(const std::filesystem::path& root)
+{
+    const std::filesystem::path folder = root / "terrain_records";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    bool written = !error;
+    for (const bool shown : {true, false})
+    {
+        cKWRefPtr<cTRNTerrainView> view(new cTRNTerrainView());
+        TRNGetViewData().gridDisplayed = shown;
+        cPersistBytesWriteStream out(true);
+        view->Write(out);
+        cBytes bytes = {5};
+        bytes.insert(bytes.end(), out.bytes.begin(), out.bytes.end());
+        written = written && _Write(folder, shown ? "view_grid" : "view_plain", bytes);
+    }
+    return written;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1028,6 +1049,11 @@ int main(int argc, char** argv)
     if (!WriteCityLoadSeeds(root) || !WriteSaveRecordSeeds(root) || !_RegionSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the city seeds in %s\n", argv[1]);
+        return 1;
+    }
+    if (!_TerrainViewSeeds(root))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the terrain seeds in %s\n", argv[1]);
         return 1;
     }
     return 0;

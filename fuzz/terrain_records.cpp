@@ -1,10 +1,12 @@
-// Reads arbitrary bytes as one of the terrain's save records (the first byte picks which) or the
-// surface water's record, over a city of 4 x 4 cells. A record that reads must write records that
-// read back to the same values.
+// Reads arbitrary bytes as one of the terrain's save records (the first byte picks which), the
+// surface water's record or the terrain view's, over a city of 4 x 4 cells. A record that reads
+// must write records that read back to the same values.
 #include "city/cVYRCity.h"
 #include "terrain/engine/TRNTerrainRecords.h"
 #include "terrain/engine/cTRNTerrain.h"
+#include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
+#include "tests/resdb/PersistObjects.h"
 #include "tests/resdb/ResDBTestSupport.h"
 
 #include <cstdint>
@@ -93,6 +95,22 @@ void _WaterCase(cBytes bytes)
                            sizeof(cTRNWaterVertex)) == 0);
 }
 
+void _ViewCase(cBytes bytes)
+{
+    cKWRefPtr<cTRNTerrainView> view(new cTRNTerrainView());
+    cPersistBytesReadStream in(std::move(bytes), true);
+    if (!view->Read(in))
+        return;
+    const bool shown = view->IsGridDisplayed();
+    cPersistBytesWriteStream out(true);
+    _Check(view->Write(out));
+    cKWRefPtr<cTRNTerrainView> again(new cTRNTerrainView());
+    cPersistBytesReadStream back(out.bytes, true);
+    TRNGetViewData().gridDisplayed = !shown;
+    _Check(again->Read(back));
+    _Check(again->IsGridDisplayed() == shown);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -101,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     _City();
     cBytes bytes(data + 1, data + size);
-    switch (data[0] % 5)
+    switch (data[0] % 6)
     {
         case 0:
             _TerrainCase({kTRNHeaderRecordType, kTRNTerrainCID, kTRNHeaderRecordInstance}, bytes);
@@ -115,6 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 3:
             _EdgeCase(bytes);
+            break;
+        case 5:
+            _ViewCase(bytes);
             break;
         default:
             _WaterCase(bytes);

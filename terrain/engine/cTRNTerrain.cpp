@@ -7,6 +7,7 @@
 #include "city/VYRViewMessages.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -15,6 +16,8 @@
 #include "simulation/cIVYRSimulator.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/engine/TRNTerrainTunables.h"
+#include "terrain/view/cTRNTerrainCellOverlay.h"
+#include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "util/cPXString.h"
 
@@ -169,7 +172,10 @@ bool cTRNTerrain::Shutdown()
         return true;
     mbInitialized = false;
     _Register(false);
-    // Waits for terrain/view/: shut the view down and release it with its three helpers.
+    // Waits for terrain/view/: release the view's shore-wave object.
+    // Waits for render/: release the view's decal list 0.
+    if (mpView)
+        mpView->Shutdown();
     mpView.Reset();
     mbViewReady = false;
     _ReleaseReferences();
@@ -225,8 +231,21 @@ void cTRNTerrain::OnPostCityInit()
     mbPostCityInitDone = true;
     // Waits for render/: the zoom level of the renderer's view object; 0 stands in.
     mZoomLevel = 0;
-    // Waits for terrain/view/: create the terrain view (class 0xc9b84e10), Init it with this
-    // terrain, set viewReady and keep its three helper objects.
+    if (!mpView)
+    {
+        void* raw = nullptr;
+        if (cIKWCOM* com = KWGetCOM())
+            com->GetClassObject(kTRNTerrainViewCID, kTRNTerrainViewIID, &raw);
+        cKWRefPtr<cITRNTerrainView> asked;
+        asked.Attach(static_cast<cITRNTerrainView*>(raw));
+        mpView = dynamic_cast<cTRNTerrainView*>(asked.get());
+        if (!mpView)
+            mpView = new cTRNTerrainView();
+    }
+    mpView->Init(this);
+    mbViewReady = true;
+    // Waits for terrain/view/: keep the view's shore-wave object.
+    // Waits for render/: keep the view's decal list 0.
     // Waits for simulation/: tell the weather simulator that the terrain is ready.
     _Retexture(mWholeRect);
 }
@@ -680,9 +699,10 @@ void cTRNTerrain::_Retexture(const KWRect&)
     // Waits for terrain/: the ground texturing and the shore distance grid.
 }
 
-void cTRNTerrain::_RebuildCell(Uint32, Uint32)
+void cTRNTerrain::_RebuildCell(Uint32 ix, Uint32 iz)
 {
-    // Waits for terrain/view/: rebuild the cell's triangles in the view.
+    if (mpView)
+        mpView->BuildCellTriangles(iz, ix);
 }
 
 void cTRNTerrain::UpdateVertexLighting(const KWRect&)
@@ -692,14 +712,12 @@ void cTRNTerrain::UpdateVertexLighting(const KWRect&)
 
 cIKWUnknown* cTRNTerrain::GetViewInterface() const
 {
-    // Waits for terrain/view/: the view's second interface.
-    return nullptr;
+    return mpView ? static_cast<cITRNTerrainView*>(mpView.get()) : nullptr;
 }
 
 cITRNCellOverlay* cTRNTerrain::GetCellOverlay() const
 {
-    // Waits for terrain/view/: the overlay that the view owns.
-    return nullptr;
+    return mpView ? mpView->GetCellOverlay() : nullptr;
 }
 
 // ---- Brushes
@@ -859,7 +877,14 @@ void cTRNTerrain::_AltitudeBounds(const KWRect& rect, Float32& lower, Float32& u
     // the camera gets a lower bound of 0. Rotation 0 faces the edges z = 0 and x = 0.
     if (rect.top <= 0 || rect.left <= 0)
         lower = 0.0f;
-    // Waits for terrain/view/: widen both bounds by the view's own.
+    if (mpView)
+    {
+        lower = std::min(lower, mpView->GetDrawnMinAltitude());
+        upper = std::max(upper, mpView->GetDrawnMaxAltitude());
+    }
+    // The bounds travel as 16-bit halves of one word; an undrawn view's are unbounded.
+    lower = std::clamp(lower, -32768.0f, 32767.0f);
+    upper = std::clamp(upper, -32768.0f, 32767.0f);
 }
 
 void cTRNTerrain::_PostRect(Uint32 type, const KWRect& rect, Uint32 word3, Uint32 source) const
@@ -880,7 +905,8 @@ void cTRNTerrain::NotifyChanged(bool heights, bool water, const KWRect* rect, Ui
         KWRect grown = *rect;
         GrowRect(grown, 1);
         _RecomputeNormals(grown);
-        // Waits for terrain/view/: relight the caller's rectangle (InvalidateLighting).
+        if (mpView)
+            mpView->InvalidateLighting(rect);
         if (mbNotifyDeferred)
         {
             VYRUnionRect(mDeferredRect, *rect);

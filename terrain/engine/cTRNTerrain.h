@@ -15,6 +15,7 @@ class cIVYRCity;
 class cIVYRSimulator;
 class cKWCommandParameters;
 class cTRNSurfaceWater;
+class cTRNTerrainView;
 struct cTRNWaterVertex;
 struct sTRNTerrainTunables;
 
@@ -234,6 +235,7 @@ public:
     Float32 GetSizeValue() const { return mSizeValue; }
     bool IsViewReady() const { return mbViewReady; }
     Uint32 GetZoomLevel() const { return mZoomLevel; }
+    cTRNTerrainView* GetView() const { return mpView.get(); }
 
 private:
     void _SetSize(Uint32 cellsX, Uint32 cellsZ);
@@ -304,7 +306,7 @@ private:
     bool mbWaterSurfaceEnabled = true;
     std::vector<Uint32> mSavedDepths;
     Uint32 mWetVertexCount = 0;
-    cKWRefPtr<cIKWUnknown> mpView;
+    cKWRefPtr<cTRNTerrainView> mpView;
     bool mbViewReady = false;
     std::vector<Float32> mNormalRows[2];
     cPXRandom mRandom{16};

@@ -8,6 +8,7 @@
 #include "resdb/cKWRecordStreamReader.h"
 #include "resdb/cKWRecordStreamWriter.h"
 #include "terrain/engine/TRNTerrainRecords.h"
+#include "terrain/view/cTRNTerrainView.h"
 #include "terrain/engine/cTRNTerrain.h"
 
 #include <vector>
@@ -56,7 +57,7 @@ bool TRNReadEdgeRecord(cIKWDBSegment* segment, Uint32 edge, Uint32 expectedCount
 bool cTRNTerrain::Write(cIKWWriteStream& stream)
 {
     stream.WriteUint16(kTRNTerrainVersion);
-    VYRWriteObjectRef(stream, mpView.get());
+    VYRWriteObjectRef(stream, static_cast<cIVYRRenderLayer*>(mpView.get()));
     WriteToSegment(KWSegmentOfRecordStream(&stream, kKWWriteRecordIID));
     return !stream.IsFailed();
 }
@@ -68,7 +69,7 @@ bool cTRNTerrain::Read(cIKWReadStream& stream)
         return false;
     cKWRefPtr<cIKWUnknown> view;
     VYRReadObjectRef(stream, kTerrainViewIID, view.AsPPVoid(), false);
-    mpView = view;
+    mpView = dynamic_cast<cTRNTerrainView*>(view.get());
     mbLoadedFromSave = ReadFromSegment(KWSegmentOfRecordStream(&stream, kKWReadRecordIID));
     return true;
 }

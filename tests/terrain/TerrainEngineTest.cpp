@@ -1,4 +1,6 @@
 #include "terrain/TRNBrushOperation.h"
+#include "render/cVYRDrawContext.h"
+#include "terrain/view/cTRNTerrainView.h"
 #include "tests/terrain/TerrainFixture.h"
 
 #include <cmath>
@@ -234,6 +236,12 @@ TEST_F(cTerrainEngine, NotifyPacksTheRectangleAndTheBounds)
 {
     StartTerrain(8);
     Flat(20.0f);
+    // The view widens the bounds by what it drew last: the flat ground.
+    terrain->NotifyChanged(true, false, &terrain->GetWholeRect(), 0);
+    cVYRDrawContext context;
+    terrain->GetView()->Draw(context);
+    Drain();
+    recorder.posted.clear();
     Height(4, 5, 37.9f);
     const KWRect rect{3, 4, 5, 6};
     terrain->NotifyChanged(true, true, &rect, 3);

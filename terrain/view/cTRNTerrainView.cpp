@@ -1,0 +1,473 @@
+#include "terrain/view/cTRNTerrainView.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/VYRViewMessages.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "render/cIVYRTextureManager.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "terrain/cITRNSurfaceWater.h"
+#include "terrain/engine/cTRNTerrain.h"
+#include "terrain/view/cTRNTerrainCellOverlay.h"
+#include "util/cPXString.h"
+
+#include <bit>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+constexpr Uint16 kTRNViewVersion = 1;
+
+constexpr Uint32 kTRNViewMessages[] = {
+    kVYRMessageToggleTerrainGridDisplay, kVYRMessageTerrainHeightsChanged,
+    kVYRMessageWaterHeightsChanged,      kVYRMessageViewZRChange2,
+    kVYRMessageViewTChange2,             kVYRMessageTerrainShadingChanged};
+
+void _ReadViewTuning(sTRNViewTuning& tuning)
+{
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIKWExemplar> exemplar;
+    Float32 scale = tuning.textureScale / 0.01f;
+    if (resources &&
+        resources->GetResource(cKWPersistResourceKey(kKWExemplarType,
+                                                     sTRNViewTuning::kExemplarGroup,
+                                                     sTRNViewTuning::kExemplarInstance),
+                               kKWExemplarIID, exemplar.AsPPVoid(), 0, 0))
+    {
+        const cIKWPropertyHolder* properties = exemplar->GetPropertySet();
+        GetPropertyFloat32(properties, 0x89a312c0, scale);
+        GetPropertyFloat32(properties, 0x29ab15c0, tuning.fullDepth);
+        GetPropertyUint8(properties, 0x29ab15c1, tuning.baseAlpha);
+        GetPropertyFloat32(properties, 0x29ab15c2, tuning.depthScale);
+        GetPropertyBool(properties, 0x29ab15c3, tuning.drawWater);
+        GetPropertyBool(properties, 0x29ab15c4, tuning.drawGroundLayers);
+        std::vector<Float32> values;
+        if (GetPropertyFloat32Array(properties, 0x29ab15c5, values))
+            for (size_t k = 0; k < 3 && k < values.size(); ++k)
+                tuning.tint[k] = values[k];
+        if (GetPropertyFloat32Array(properties, 0x29ab15c6, values))
+            for (size_t k = 0; k < 2 && k < values.size(); ++k)
+                tuning.strataThickness[k] = values[k];
+        GetPropertyFloat32(properties, 0x29ab15c7, tuning.edgeShade);
+    }
+    tuning.textureScale = scale * 0.01f;
+}
+
+// Loaded once for every view of the program run.
+void _LoadViewData()
+{
+    sTRNViewData& data = TRNGetViewData();
+    // Waits for app/: register the clean-up callback (TRNReleaseViewData) with the application.
+    // Waits for render/: the image reader; without it nothing but the tuning loads.
+    data.tuning = {};
+    _ReadViewTuning(data.tuning);
+    data.textures =
+        KWGetCachedService<cIVYRTextureManager, kVYRTextureManagerServiceID, kVYRTextureManagerIID>();
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+    {
+        data.groundTextures[zoom].assign(data.textureMapSize, nullptr);
+        data.texturesLoaded[zoom] = false;
+    }
+    // Waits for render/: the texture manager's two sets of five water textures, texture
+    // 0x0912220f, the edge colour and water gradient images and the strata profiles.
+    data.loaded = true;
+}
+
+} // namespace
+
+sTRNViewData& TRNGetViewData()
+{
+    static sTRNViewData data;
+    return data;
+}
+
+Uint8& TRNShowTerrainGridPreference()
+{
+    static Uint8 preference = 0;
+    return preference;
+}
+
+void TRNReleaseViewData()
+{
+    sTRNViewData& data = TRNGetViewData();
+    if (!data.loaded)
+        return;
+    data.loaded = false;
+    TRNFreeMeshBuffers();
+    // Waits for render/: release the ground textures (cVYRTexture::Release).
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+    {
+        data.groundTextures[zoom] = {};
+        data.texturesLoaded[zoom] = false;
+    }
+    data.textures = nullptr;
+    data.waterGradient = {};
+    data.edgeColour = {};
+    data.waterShading = {};
+}
+
+cTRNTerrainView::cTRNTerrainView() = default;
+
+cIKWUnknown* cTRNTerrainView::Create()
+{
+    return static_cast<cITRNTerrainView*>(new cTRNTerrainView());
+}
+
+bool cTRNTerrainView::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kVYRRenderLayerIID || iid == kTRNTerrainViewCID)
+        *out = static_cast<cIVYRRenderLayer*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(this);
+    else if (iid == kTRNTerrainViewIID)
+        *out = static_cast<cITRNTerrainView*>(this);
+    else if (iid == kKWSerializableObjectIID)
+        *out = static_cast<cIKWSerializableObject*>(this);
+    else if (iid == kKWUnknownIID)
+        *out = static_cast<cITRNTerrainView*>(this);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+Uint32 cTRNTerrainView::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    if (mbInitialized)
+        Shutdown();
+    delete this;
+    return 0;
+}
+
+// ---- Life
+
+KWRect cTRNTerrainView::_WholeMap() const
+{
+    const sTRNViewData& data = TRNGetViewData();
+    return {0, 0, static_cast<Sint32>(data.cellsX), static_cast<Sint32>(data.cellsZ)};
+}
+
+void cTRNTerrainView::_AddRect(bool& empty, KWRect& pending, const KWRect& rect)
+{
+    if (empty)
+    {
+        pending = rect;
+        empty = false;
+        return;
+    }
+    pending.left = std::min(pending.left, rect.left);
+    pending.top = std::min(pending.top, rect.top);
+    pending.right = std::max(pending.right, rect.right);
+    pending.bottom = std::max(pending.bottom, rect.bottom);
+}
+
+bool cTRNTerrainView::Init(cTRNTerrain* terrain)
+{
+    sTRNViewData& data = TRNGetViewData();
+    if (!data.loaded)
+        _LoadViewData();
+    if (mbInitialized)
+        return false;
+    mbInitialized = true;
+    if (!mbLoadedFromSave)
+        data.gridDisplayed = TRNShowTerrainGridPreference() != 0;
+    mpCity = VYRGetCity();
+    mpTerrain = terrain;
+    mpWater = VYRGetCachedCitySubsystemAs<cITRNSurfaceWater>(kVYRSubsystemSurfaceWater);
+    if (!mpTerrain)
+        return true;
+    TRNSetGridSize(mpTerrain->GetCellCountX(), mpTerrain->GetCellCountZ());
+    SetTextureSet(mpTerrain->GetTerrainType());
+    data.rotation = 4;
+    data.zoom = 5;
+    if (!mpCellOverlay)
+        mpCellOverlay = new cTRNTerrainCellOverlay();
+    mpCellOverlay->Init(mpTerrain.get());
+    // Waits for terrain/view/: create and initialise the shore-wave object.
+    // Waits for render/: create the four decal draw lists and initialise them with this view.
+    const KWRect whole = _WholeMap();
+    OnHeightsChanged(whole);
+    OnWaterChanged(whole);
+    InvalidateLighting(nullptr);
+    if (data.cellsZ > 0)
+        MarkTextureRowsDirty(0, data.cellsZ - 1);
+    for (Uint32 z = 0; z < data.cellsZ; ++z)
+        for (Uint32 x = 0; x < data.cellsX; ++x)
+            BuildCellTriangles(z, x);
+    std::fill(data.levelledStart.begin(), data.levelledStart.end(), 0);
+    for (auto& row : data.levelledQuads)
+        row.clear();
+    for (auto& row : data.levelledEntries)
+        row.clear();
+    _Register(true);
+    // Waits for render/: register the view (passes 0 and 2), the decal lists, the cell overlay
+    // and the shore waves as render layers.
+    for (sTRNRenderVertex& vertex : data.water)
+        vertex.alpha = 0;
+    // Waits for render/: look up the grid texture 0xa990b2f0 by instance.
+    return true;
+}
+
+bool cTRNTerrainView::Shutdown()
+{
+    if (!mbInitialized)
+        return true;
+    mbInitialized = false;
+    // Waits for render/: remove the decal lists, the shore waves, the overlay and the view from
+    // the renderer's layers.
+    _Register(false);
+    // Waits for render/: shut down and release the four decal lists.
+    if (mpCellOverlay)
+    {
+        mpCellOverlay->Shutdown();
+        mpCellOverlay.Reset();
+    }
+    _ReleaseReferences();
+    TRNShowTerrainGridPreference() = TRNGetViewData().gridDisplayed ? 1 : 0;
+    return true;
+}
+
+void cTRNTerrainView::_ReleaseReferences()
+{
+    mpWater.Reset();
+    mpTerrain.Reset();
+    mpCity = nullptr;
+}
+
+void cTRNTerrainView::_Register(bool add)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    if (!server)
+        return;
+    auto* target = static_cast<cIKWMessageTarget*>(this);
+    for (Uint32 type : kTRNViewMessages)
+        add ? server->AddTarget(target, type) : server->RemoveTarget(target, type);
+}
+
+// ---- Messages, save and commands
+
+bool cTRNTerrainView::DoMessage(cIKWMessage* message)
+{
+    if (!message)
+        return true;
+    const auto rectOf = [message]
+    {
+        const Uint32 word1 = message->GetData1(), word2 = message->GetData2();
+        return KWRect{static_cast<Sint32>(word1 >> 16), static_cast<Sint32>(word2 >> 16),
+                      static_cast<Sint32>(word1 & 0xFFFF), static_cast<Sint32>(word2 & 0xFFFF)};
+    };
+    switch (message->GetType())
+    {
+        case kVYRMessageToggleTerrainGridDisplay:
+            SetGridDisplayed(!TRNGetViewData().gridDisplayed);
+            break;
+        case kVYRMessageTerrainHeightsChanged:
+            OnHeightsChanged(rectOf());
+            mbVolumesDirty = true;
+            break;
+        case kVYRMessageWaterHeightsChanged:
+            OnWaterChanged(rectOf());
+            mbVolumesDirty = true;
+            break;
+        case kVYRMessageViewZRChange2:
+        case kVYRMessageViewTChange2:
+            mbVolumesDirty = true;
+            break;
+        case kVYRMessageTerrainShadingChanged:
+            InvalidateLighting(nullptr);
+            _AddRect(mbWaterColourRectEmpty, mWaterColourRect, _WholeMap());
+            mWaterTint = std::bit_cast<Float32>(message->GetData2());
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+bool cTRNTerrainView::Write(cIKWWriteStream& stream)
+{
+    if (stream.IsOK())
+    {
+        stream.WriteUint16(kTRNViewVersion);
+        stream.WriteUint8(TRNGetViewData().gridDisplayed ? 1 : 0);
+    }
+    return stream.IsOK();
+}
+
+bool cTRNTerrainView::Read(cIKWReadStream& stream)
+{
+    mbLoadedFromSave = true;
+    if (stream.IsOK())
+    {
+        Uint16 version = 0;
+        if (!stream.ReadUint16(&version) || version != kTRNViewVersion)
+            return false;
+        Uint8 shown = 0;
+        if (stream.ReadUint8(&shown))
+            TRNGetViewData().gridDisplayed = shown != 0;
+    }
+    return stream.IsOK();
+}
+
+bool cTRNTerrainView::RunCommand(std::vector<cPXString>& parameters)
+{
+    if (parameters.empty())
+        return false;
+    const cPXString word = parameters.front();
+    parameters.erase(parameters.begin());
+    // A number past the 32-bit range stays past the grid instead of wrapping onto a cell.
+    const auto integer = [&](size_t k)
+    {
+        const long long value = std::strtoll(parameters[k].c_str(), nullptr, 10);
+        return static_cast<Sint32>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+    };
+    if (word == cPXString("level") && parameters.size() == 3)
+    {
+        const Float32 altitude = std::strtof(parameters[2].c_str(), nullptr);
+        // A script's altitude must stay a number the ground can hold.
+        if (!std::isfinite(altitude))
+            return false;
+        LevelCell(integer(0), integer(1), altitude);
+        return true;
+    }
+    if (word == cPXString("unlevel") && parameters.size() == 2)
+    {
+        UnlevelCell(integer(0), integer(1));
+        return true;
+    }
+    return false;
+}
+
+// ---- Flags and pending rectangles
+
+bool cTRNTerrainView::IsGridDisplayed() const
+{
+    return TRNGetViewData().gridDisplayed;
+}
+
+void cTRNTerrainView::SetGridDisplayed(bool on)
+{
+    sTRNViewData& data = TRNGetViewData();
+    if (data.gridDisplayed == on)
+        return;
+    data.gridDisplayed = on;
+    if (mpTerrain)
+    {
+        const KWRect whole = _WholeMap();
+        mpTerrain->NotifyChanged(false, false, &whole, 0);
+    }
+}
+
+bool cTRNTerrainView::SetPickHighlight(bool on)
+{
+    const bool previous = mbPickHighlight;
+    mbPickHighlight = on;
+    return previous;
+}
+
+void cTRNTerrainView::SetWaterImageShading(bool on)
+{
+    if (mbWaterImageShading == on)
+        return;
+    mbWaterImageShading = on;
+    _AddRect(mbWaterColourRectEmpty, mWaterColourRect, _WholeMap());
+}
+
+void cTRNTerrainView::InvalidateLighting(const KWRect* rect)
+{
+    _AddRect(mbLightingRectEmpty, mLightingRect, rect ? *rect : _WholeMap());
+}
+
+bool cTRNTerrainView::IsLightingPending(KWRect& out) const
+{
+    out = mLightingRect;
+    return !mbLightingRectEmpty;
+}
+
+bool cTRNTerrainView::IsWaterColourPending(KWRect& out) const
+{
+    out = mWaterColourRect;
+    return !mbWaterColourRectEmpty;
+}
+
+cIKWUnknown* cTRNTerrainView::GetDecalList(Uint32) const
+{
+    // Waits for render/: the four decal draw lists.
+    return nullptr;
+}
+
+// ---- The cell overlay
+
+bool cTRNTerrainView::SetCellDecalColour(const KWPoint& cell, const cKWPersistResourceKey& texture,
+                                         Uint8 rotation, bool flip, Uint32 rgba, Uint32 mode,
+                                         bool clearFirst)
+{
+    return mpCellOverlay &&
+           mpCellOverlay->SetCellDecalColour(cell, texture, rotation, flip, rgba, mode, clearFirst);
+}
+
+bool cTRNTerrainView::SetCellDecal(const KWPoint& cell, const cKWPersistResourceKey& texture,
+                                   Uint8 rotation, bool flip, Uint32 colourIndex, Uint8 brightness,
+                                   bool clearFirst)
+{
+    return mpCellOverlay && mpCellOverlay->SetCellDecal(cell, texture, rotation, flip, colourIndex,
+                                                        brightness, clearFirst);
+}
+
+bool cTRNTerrainView::SetCellColour(const KWPoint& cell, Uint32 colourIndex, bool clearFirst)
+{
+    return mpCellOverlay && mpCellOverlay->SetCellColour(cell, colourIndex, clearFirst);
+}
+
+bool cTRNTerrainView::SetRectColour(const KWRect& rect, Uint32 colourIndex, bool clearFirst)
+{
+    return mpCellOverlay && mpCellOverlay->SetRectColour(rect, colourIndex, clearFirst);
+}
+
+bool cTRNTerrainView::SetCellsColour(const std::vector<KWPoint>& cells, Uint32 colourIndex,
+                                     bool clearFirst)
+{
+    return mpCellOverlay && mpCellOverlay->SetCellsColour(cells, colourIndex, clearFirst);
+}
+
+void cTRNTerrainView::RefreshOverlayStates()
+{
+    if (mpCellOverlay)
+        mpCellOverlay->RefreshOverlayStates();
+}
+
+// ---- Drawing
+
+bool cTRNTerrainView::Draw(cVYRDrawContext&)
+{
+    // Waits for render/: nothing unless the context's view shows the ground.
+    if (mpTerrain)
+    {
+        mDrawnMaxAltitude = mpTerrain->GetMaxAltitude();
+        mDrawnMinAltitude = mpTerrain->GetMinAltitude();
+    }
+    // Waits for render/: the vertex-buffer batch, depth bias -3, the ground draw state, the view
+    // transform, then the ground pass in pass 0 and the water pass otherwise.
+    // Waits for simulation/: in pass 0 of the underground view, the underground overlay from the
+    // plumbing simulator's cell status map and the pipe occupants.
+    return true;
+}
+
+bool cTRNTerrainView::Pick(const Float32 (&origin)[3], const Float32 (&direction)[3],
+                           Uint32 reserved, Float32 (&outHit)[3])
+{
+    return Pick(origin, direction, reserved, outHit, false);
+}
