@@ -37,7 +37,8 @@ struct sVYRPropRecord
     Uint32 classID = 0;
     Float32 size[3] = {};
     Uint32 value49a1e05a = 0;
-    bool flagE9a316eb = false;
+    // The wealth the prop type suits, 0 to 3, kept as the word it is stored in.
+    Uint32 flagE9a316eb = 0;
     Uint32 value8aa864d5 = 0;
     // The crime type id a prop marks the scene of, 0 for none.
     Uint32 crimeTag = 0;

@@ -243,7 +243,7 @@ void cVYRPropManager::_RegisterExemplar(const cKWPersistResourceKey& key, cIKWEx
     GetPropertyUint32(set, kVYRPropClassIDProperty, record.classID);
     _PropManagerReadSize(exemplar, key, record.size);
     GetPropertyUint32(set, kPropManagerRecordValueA, record.value49a1e05a);
-    GetPropertyBool(set, kPropManagerRecordFlag, record.flagE9a316eb);
+    GetPropertyUint32(set, kPropManagerRecordFlag, record.flagE9a316eb);
     GetPropertyUint32(set, kPropManagerRecordValueB, record.value8aa864d5);
     catalogues.records[propID] = record;
     std::vector<Uint32> families;

@@ -71,6 +71,7 @@ protected:
                                                {kFamilyStreet, kFamilyStreet, kFamilyPark});
                         SetPropertyFloat32Array(set, kVYROccupantSizeProperty, {2, 3, 4});
                         SetPropertyUint32(set, 0x49a1e05a, 7);
+                        SetPropertyUint8(set, 0xe9a316eb, 2);
                         SetPropertyUint32(set, 0x12345678, 99);
                     });
         AddExemplar(kLamp, kVYRPropExemplarType,
@@ -206,6 +207,8 @@ TEST_F(PropManager, RecordsTakeTheExemplarOrTheDefaults)
     EXPECT_EQ(bench->size[0], 2);
     EXPECT_EQ(bench->size[2], 4);
     EXPECT_EQ(bench->value49a1e05a, 7u);
+    // The wealth is a value, not a flag: wealth 2 stays 2.
+    EXPECT_EQ(bench->flagE9a316eb, 2u);
     // A size that is not above 0 is logged and kept as none.
     const sVYRPropRecord* lamp = props->FindPropRecord(kLamp);
     ASSERT_NE(lamp, nullptr);
