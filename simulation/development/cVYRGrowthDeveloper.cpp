@@ -3,6 +3,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
@@ -12,20 +13,30 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "region/cIVYRRegionalCity.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRCommercialSimulator.h"
+#include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRDemand.h"
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRLandValueSimulator.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
+#include "simulation/cIVYRPollutionSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRTractDeveloper.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/development/VYRBuildingTypes.h"
+#include "simulation/frame/VYRGridSpreads.h"
 #include "simulation/frame/VYRTakeSubsystem.h"
 #include "simulation/frame/VYRZurGridRecord.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
+#include "simulation/frame/cVYRZurTimeSlice.h"
 #include "util/cPXRandom.h"
 #include "util/cPXRectBitGrid.h"
 #include "util/cPXString.h"
@@ -182,6 +193,8 @@ bool cVYRGrowthDeveloper::Shutdown()
     mRegistrations.RemoveZurEvents();
     mRegistrations.RemoveMessages();
     mpTractScan.reset();
+    mRadiantOccupants.clear();
+    mRadiantCursor = 0;
     _ReleaseGrids();
     mpTuning.Reset();
     mpDemandRecord.Reset();
@@ -405,7 +418,11 @@ bool cVYRGrowthDeveloper::DoMessage(cIKWMessage* message)
                 RecountZoning(rect.left, rect.top, rect.right, rect.bottom);
             }
             return true;
+        case kVYRMessageZurIdle:
+            Step(static_cast<Sint32>(message->GetData(3)));
+            return true;
         case kVYRMessageZurNewDay:
+            Step(5);
             return _OnNewDay();
         case kMessageStateChanged:
             _OnStateChanged(*message);
@@ -571,4 +588,533 @@ bool cVYRGrowthDeveloper::Read(cIKWReadStream& stream)
     mpExistingCapacity = existing;
     mpMaximumCapacity = maximum;
     return true;
+}
+
+// ---- The desirability cycle: twenty stages over idle slices and new days that add up the
+// effects of the other simulators' grids per tract, set the population each tract should
+// reach, report the capacity left unused and rebuild the candidate lists.
+
+namespace
+{
+
+constexpr Uint32 kDesirabilityRadiantDevelopersProperty = 0x4a5f7c4b;
+constexpr Uint32 kDesirabilityRadiantValuesProperty = 0x4a5f7315;
+constexpr Uint8 kDesirabilityEmptyTrip = 255;
+
+// The curve's value at the source value, truncated toward zero and wrapped into 16 bits.
+Sint16 _DesirabilityAdd(Sint16 cell, const cVYRPiecewiseLinearCurve& curve, Float32 value)
+{
+    const Sint32 added = VYRGridTruncate(curve.Evaluate(value));
+    return static_cast<Sint16>(static_cast<Uint16>(static_cast<Uint16>(cell) +
+                                                   static_cast<Uint16>(added)));
+}
+
+// Adds the source's value for every tract: the cell at the same place, the mean of the finer
+// cells inside the tract, or the coarser cell holding it.
+template <typename T>
+void _DesirabilityCombine(const cIVYRZurGridT<T>* source, cIVYRZurGridSint16& target,
+                          const cVYRPiecewiseLinearCurve& curve)
+{
+    if (!source)
+        return;
+    const Sint32 k = target.GetCellSizeShift() - source->GetCellSizeShift();
+    if (k > 15 || k < -30)
+        return;
+    for (Sint32 x = 0; x < target.GetWidth(); ++x)
+        for (Sint32 z = 0; z < target.GetHeight(); ++z)
+        {
+            Float32 value = 0.0f;
+            if (k == 0)
+            {
+                if (!source->IsValidCell(x, z))
+                    continue;
+                value = static_cast<Float32>(source->GetCellValue(x, z));
+            }
+            else if (k > 0)
+            {
+                // An integer sum; a float source is truncated after each addition.
+                Sint64 sum = 0;
+                const Sint32 side = 1 << k;
+                for (Sint32 i = 0; i < side; ++i)
+                    for (Sint32 j = 0; j < side; ++j)
+                    {
+                        const Sint32 sx = (x << k) + i;
+                        const Sint32 sz = (z << k) + j;
+                        if (source->IsValidCell(sx, sz))
+                            sum = static_cast<Sint64>(
+                                std::trunc(static_cast<Float64>(sum) +
+                                           static_cast<Float64>(source->GetCellValue(sx, sz))));
+                    }
+                value = static_cast<Float32>((sum >> k) >> k);
+            }
+            else
+            {
+                if (!source->IsValidCell(x >> -k, z >> -k))
+                    continue;
+                value = static_cast<Float32>(source->GetCellValue(x >> -k, z >> -k));
+            }
+            target.SetCellValue(x, z, _DesirabilityAdd(target.GetCellValue(x, z), curve, value));
+        }
+}
+
+template <typename T>
+void _DesirabilityPoint(const cIVYRZurGridT<T>* source, const cVYRPiecewiseLinearCurve* curve,
+                        Sint32 x, Sint32 z, Sint16& sum)
+{
+    if (source && curve)
+        sum = _DesirabilityAdd(sum, *curve, static_cast<Float32>(source->GetValue(x, z)));
+}
+
+Float32 _DesirabilitySupply(cIVYRDemandSimulator* demands, Uint32 key)
+{
+    const cIVYRDemand* record = demands ? demands->GetDemand(key, 0) : nullptr;
+    return record ? record->GetSupply() : 0.0f;
+}
+
+// The stage 18 pacing, the program's.
+cVYRZurTimeSliceTuning& _DesirabilityPacing()
+{
+    static cVYRZurTimeSliceTuning pacing;
+    return pacing;
+}
+
+} // namespace
+
+// ---- Sources
+
+void cVYRGrowthDeveloper::_ForEachSource(const sSourceVisitor& visit) const
+{
+    const auto* landValue = mpLandValue.get();
+    auto* residential =
+        VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
+    auto* commercial =
+        VYRGetCachedCitySubsystemAs<cIVYRCommercialSimulator>(kVYRSubsystemCommercialSimulator);
+    auto* aura = VYRGetCachedCitySubsystemAs<cIVYRAuraSimulator>(kVYRSubsystemAuraSimulator);
+    auto* pollution =
+        VYRGetCachedCitySubsystemAs<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator);
+    auto* crime = VYRGetCachedCitySubsystemAs<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator);
+    const auto curve = [this](eVYRDesirabilityEffect effect) { return GetEffectCurve(effect); };
+    for (Uint32 e = 0; e < kVYRDesirabilityEffectCount; ++e)
+    {
+        const auto effect = static_cast<eVYRDesirabilityEffect>(e);
+        const cVYRPiecewiseLinearCurve* c = curve(effect);
+        if (!c)
+            continue;
+        switch (effect)
+        {
+            case kVYREffectLandValue:
+                visit.uint8(effect, !landValue ? nullptr
+                                    : mbUseSecondaryLandValue ? landValue->GetTerrainValueGrid()
+                                                              : landValue->GetLandValueGrid(),
+                            *c);
+                break;
+            case kVYREffectSlope:
+                visit.float32(effect, landValue ? landValue->GetSlopeGrid() : nullptr, *c);
+                break;
+            case kVYREffectResidentialLowProximity:
+            case kVYREffectResidentialMediumProximity:
+            case kVYREffectResidentialHighProximity:
+                visit.uint8(effect,
+                            residential ? residential->GetDistanceGrid(
+                                              e - kVYREffectResidentialLowProximity + 1)
+                                        : nullptr,
+                            *c);
+                break;
+            case kVYREffectOfficeMediumProximity:
+            case kVYREffectOfficeHighProximity:
+                visit.uint8(effect,
+                            commercial ? commercial->GetOfficeDistanceGrid(
+                                             effect == kVYREffectOfficeMediumProximity ? 0x3320
+                                                                                       : 0x3330)
+                                       : nullptr,
+                            *c);
+                break;
+            case kVYREffectPark:
+                visit.sint16(effect, aura ? aura->GetParkEffectGrid() : nullptr, *c);
+                break;
+            case kVYREffectAirPollution:
+            case kVYREffectWaterPollution:
+            case kVYREffectGarbagePollution:
+            case kVYREffectRadiationPollution:
+                visit.sint16(effect,
+                             pollution ? pollution->GetPollutionGrid(e - kVYREffectAirPollution)
+                                       : nullptr,
+                             *c);
+                break;
+            case kVYREffectSchool:
+                visit.float32(effect, residential ? residential->GetSchoolServiceGrid() : nullptr,
+                              *c);
+                break;
+            case kVYREffectHospital:
+                visit.float32(effect, residential ? residential->GetHealthServiceGrid() : nullptr,
+                              *c);
+                break;
+            case kVYREffectCrime:
+                visit.uint8(effect,
+                            crime ? dynamic_cast<cIVYRZurGridUint8*>(crime->GetCrimeGrid())
+                                  : nullptr,
+                            *c);
+                break;
+            case kVYREffectTripLength:
+                visit.uint8(effect, mpTraffic ? mpTraffic->GetTrafficGrid(0) : nullptr, *c);
+                break;
+            case kVYREffectTraffic:
+                visit.uint8(effect,
+                            mpTraffic ? mpTraffic->GetTrafficGrid() : nullptr,
+                            *c);
+                break;
+            case kVYREffectLandmark:
+                visit.sint16(effect, aura ? aura->GetServiceEffectGrid() : nullptr, *c);
+                break;
+            case kVYREffectTransient:
+                visit.sint8(effect, aura ? aura->GetTransientGrid() : nullptr, *c);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+Uint32 cVYRGrowthDeveloper::GetEffectStage(eVYRDesirabilityEffect effect)
+{
+    static constexpr Uint32 kStages[kVYRDesirabilityEffectCount] = {
+        3, 4, 5, 5, 5, 6, 6, 7, 8, 8, 8, 8, 9, 10, 11, 12, 13, 14, 16};
+    return kStages[effect];
+}
+
+// ---- The cycle
+
+void cVYRGrowthDeveloper::Step(Sint32 budget)
+{
+    switch (mCycleStage)
+    {
+        case 1:
+        {
+            if (!mbInitialised)
+                return;
+            const auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+            mCycleStartDay = driver ? driver->GetDayNumber() : 0;
+            mCycleStage = 2;
+            return;
+        }
+        case 2:
+            if (mpWorkingDesirability)
+                mpWorkingDesirability->Fill(static_cast<Sint16>(mBaseDesirability));
+            mCycleStage = 3;
+            return;
+        case 15:
+            _SpreadRadiantBuildings();
+            return;
+        case 17:
+            _StartCandidates();
+            return;
+        case 18:
+            _SetPopulationTargets(budget);
+            return;
+        case 19:
+            _ReportUnmetCapacity();
+            mCycleStage = 20;
+            return;
+        case 20:
+            _BuildCandidateLists();
+            mCycleStage = 0;
+            return;
+        default:
+            break;
+    }
+    if (mCycleStage < 3 || mCycleStage > 16)
+        return;
+    if (mpWorkingDesirability)
+        _CombineStage(mCycleStage);
+    if (mCycleStage == 14)
+    {
+        // Held until the next cycle takes the list anew.
+        mRadiantOccupants.clear();
+        if (const auto* tracked = mpBuildings ? mpBuildings->GetTrackedOccupants() : nullptr)
+            mRadiantOccupants = *tracked;
+        mRadiantCursor = 0;
+    }
+    ++mCycleStage;
+}
+
+void cVYRGrowthDeveloper::_CombineStage(Uint32 stage)
+{
+    cIVYRZurGridSint16& target = *mpWorkingDesirability;
+    sSourceVisitor visit;
+    const auto at = [stage](eVYRDesirabilityEffect effect)
+    { return GetEffectStage(effect) == stage && effect != kVYREffectTripLength; };
+    visit.uint8 = [&](eVYRDesirabilityEffect e, const cIVYRZurGridUint8* grid,
+                      const cVYRPiecewiseLinearCurve& curve)
+    {
+        if (at(e))
+            _DesirabilityCombine(grid, target, curve);
+        else if (e == kVYREffectTripLength && stage == 12)
+            _CombineTripLength(grid, curve);
+    };
+    visit.sint8 = [&](eVYRDesirabilityEffect e, const cIVYRZurGridSint8* grid,
+                      const cVYRPiecewiseLinearCurve& curve)
+    {
+        if (at(e))
+            _DesirabilityCombine(grid, target, curve);
+    };
+    visit.sint16 = [&](eVYRDesirabilityEffect e, const cIVYRZurGridSint16* grid,
+                       const cVYRPiecewiseLinearCurve& curve)
+    {
+        if (at(e))
+            _DesirabilityCombine(grid, target, curve);
+    };
+    visit.float32 = [&](eVYRDesirabilityEffect e, const cIVYRZurGridFloat32* grid,
+                        const cVYRPiecewiseLinearCurve& curve)
+    {
+        if (at(e))
+            _DesirabilityCombine(grid, target, curve);
+    };
+    _ForEachSource(visit);
+}
+
+void cVYRGrowthDeveloper::_CombineTripLength(const cIVYRZurGridUint8* trips,
+                                             const cVYRPiecewiseLinearCurve& curve)
+{
+    if (!trips)
+        return;
+    cIVYRZurGridSint16& target = *mpWorkingDesirability;
+    const Sint32 shift = target.GetCellSizeShift();
+    const Sint32 side = 1 << std::clamp(shift, 0, 15);
+    for (Sint32 x = 0; x < target.GetWidth(); ++x)
+        for (Sint32 z = 0; z < target.GetHeight(); ++z)
+        {
+            Uint8 shortest = kDesirabilityEmptyTrip;
+            for (Sint32 i = 0; i < side; ++i)
+                for (Sint32 j = 0; j < side; ++j)
+                {
+                    const Uint8 trip = trips->GetValue(x * side + i, z * side + j);
+                    if (trip != 0 && trip < shortest)
+                        shortest = trip;
+                }
+            const Float32 sum =
+                static_cast<Float32>(target.GetCellValue(x, z)) + curve.Evaluate(shortest);
+            target.SetCellValue(x, z, static_cast<Sint16>(static_cast<Uint16>(
+                                          static_cast<Uint32>(VYRGridTruncate(sum)))));
+        }
+}
+
+void cVYRGrowthDeveloper::_SpreadRadiantBuildings()
+{
+    const cIVYRCity* city = mpCity;
+    const Sint32 shift = mpWorkingDesirability ? mpWorkingDesirability->GetCellSizeShift() : 0;
+    while (mRadiantCursor < mRadiantOccupants.size())
+    {
+        cIVYROccupant* occupant = mRadiantOccupants[mRadiantCursor++].get();
+        const cIKWPropertyHolder* properties = occupant ? occupant->GetPropertyHolder() : nullptr;
+        std::vector<Uint32> developers;
+        std::vector<Float32> values;
+        if (!GetPropertyUint32Array(properties, kDesirabilityRadiantDevelopersProperty,
+                                    developers))
+            continue;
+        const auto found = std::find(developers.begin(), developers.end(), mDeveloperId);
+        if (found == developers.end() ||
+            !GetPropertyFloat32Array(properties, kDesirabilityRadiantValuesProperty, values))
+            continue;
+        const size_t i = static_cast<size_t>(found - developers.begin());
+        if (values.size() < 3 * (i + 1))
+            continue;
+        const Float32 radius = values[3 * i];
+        const Float32 centre = values[3 * i + 1];
+        const Float32 edge = values[3 * i + 2];
+        // Plug-in content: a value that is no finite number would poison the saturating spread.
+        if (!std::isfinite(radius) || !std::isfinite(centre) || !std::isfinite(edge))
+            continue;
+        if (!city || !mpWorkingDesirability)
+            continue;
+        Float32 position[3] = {};
+        occupant->GetPosition(position);
+        Sint32 cellX = 0;
+        Sint32 cellZ = 0;
+        city->WorldToCell(position[0], position[2], cellX, cellZ);
+        VYRGridAddRadial(mpWorkingDesirability->GetRows(), mpWorkingDesirability->GetWidth(),
+                         mpWorkingDesirability->GetHeight(), cellX >> shift, cellZ >> shift,
+                         radius / static_cast<Float32>(mTractSize), centre, edge);
+        if (mRadiantCursor < mRadiantOccupants.size())
+            return;
+        break;
+    }
+    mCycleStage = 16;
+}
+
+void cVYRGrowthDeveloper::_StartCandidates()
+{
+    if (mpWorkingDesirability && mpDesirability)
+        mpDesirability->GetRows() = mpWorkingDesirability->GetRows();
+    mGrowthCandidates.clear();
+    if (mpZonedCells)
+        for (Sint32 x = 0; x < mpZonedCells->GetWidth(); ++x)
+            for (Sint32 z = 0; z < mpZonedCells->GetHeight(); ++z)
+                if (mpZonedCells->GetCellValue(x, z) > 0)
+                    mGrowthCandidates.push_back({x, z, 1});
+    mCycleStage = 18;
+    _ResetTractScan();
+}
+
+void cVYRGrowthDeveloper::_SetPopulationTargets(Sint32 budget)
+{
+    cIVYRTractDeveloper* tracts = mpBuildings ? mpBuildings->GetTractDeveloper() : nullptr;
+    cVYRZurTimeSlice slice(budget, &_DesirabilityPacing());
+    for (;;)
+    {
+        if (slice.CountItemAndCheckExpired())
+            break;
+        Sint32 x = 0;
+        Sint32 z = 0;
+        if (!mpTractScan || !VYRAreaNextCell(*mpTractScan, x, z))
+        {
+            mCycleStage = 19;
+            break;
+        }
+        if (!mpWorkingDesirability || !mpWorkingDesirability->IsValidCell(x, z))
+            continue;
+        const Float32 share =
+            std::clamp(mpWorkingDesirability->GetCellValue(x, z) * 0.01f, 0.0f, 1.0f);
+        const Float32 existing =
+            mpExistingCapacity ? static_cast<Float32>(mpExistingCapacity->GetCellValue(x, z)) : 0.0f;
+        if (mpPopulation)
+            mpPopulation->SetCellValue(x, z, static_cast<Sint16>(std::clamp(
+                                                 std::nearbyint(existing * share), -32768.0f,
+                                                 32767.0f)));
+        const sVYRDevelopmentRequest request{this, x, z, 0};
+        if (tracts)
+            tracts->DistributeTractOccupancy(&request);
+    }
+    slice.AdaptStepSize();
+}
+
+void cVYRGrowthDeveloper::_ReportUnmetCapacity()
+{
+    Sint64 unmet = 0;
+    if (mbReportUnmetCapacity && mpWorkingDesirability)
+        for (const sVYRGrowthCandidate& candidate : mGrowthCandidates)
+        {
+            const Sint32 d = mGrowthThreshold -
+                             mpWorkingDesirability->GetCellValue(candidate.x, candidate.z);
+            if (d <= 0)
+                continue;
+            const Float32 f = std::min(d * 0.01f, 1.0f);
+            const Sint32 population =
+                mpPopulation ? mpPopulation->GetCellValue(candidate.x, candidate.z) : 0;
+            unmet += static_cast<Sint64>(f * static_cast<Float32>(population));
+        }
+    const Sint32 total = static_cast<Sint32>(
+        std::clamp<Sint64>(unmet, std::numeric_limits<Sint32>::min(),
+                           std::numeric_limits<Sint32>::max()));
+    const Sint64 delta = static_cast<Sint64>(total) - mReportedUnmetCapacity;
+    if (delta == 0)
+        return;
+    if (mpDemandRecord)
+        mpDemandRecord->AddToNeed(static_cast<Float32>(delta));
+    mReportedUnmetCapacity = total;
+}
+
+Float32 cVYRGrowthDeveloper::GetGrowthRate() const
+{
+    auto* demands =
+        VYRGetCachedCitySubsystemAs<cIVYRDemandSimulator>(kVYRSubsystemDemandSimulator);
+    auto* neighbours =
+        VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(kVYRSubsystemNeighborsSimulator);
+    Float32 p = 0.0f;
+    if (neighbours)
+    {
+        cVYRRegionalCityList direct;
+        cVYRRegionalCityList reachable;
+        neighbours->GetTransportNeighborCities(direct, false);
+        neighbours->GetTransportReachableCities(reachable, false);
+        if (!reachable.empty())
+            p = 0.5f * _DesirabilitySupply(demands, 0x13301) * static_cast<Float32>(direct.size()) /
+                static_cast<Float32>(reachable.size());
+    }
+    Float32 r = 0.0f;
+    if (mZoneGroup == 1)
+        r = std::max(_DesirabilitySupply(demands, 0x1001), _DesirabilitySupply(demands, 0x3001)) + p;
+    else if (mZoneGroup == 2)
+        r = _DesirabilitySupply(demands, 0x3001) + p;
+    else if (mZoneGroup == 3)
+        r = _DesirabilitySupply(demands, 0x24001);
+    return r * (mpBuildings ? mpBuildings->GetCityTuningFloat() : 0.0f);
+}
+
+void cVYRGrowthDeveloper::_BuildCandidateLists()
+{
+    const cIVYRZurGridSint16* working = mpWorkingDesirability;
+    const auto desirability = [working](const sVYRGrowthCandidate& candidate) -> Sint32
+    { return working ? working->GetCellValue(candidate.x, candidate.z) : 0; };
+    std::stable_sort(mGrowthCandidates.begin(), mGrowthCandidates.end(),
+                     [&](const sVYRGrowthCandidate& a, const sVYRGrowthCandidate& b)
+                     { return desirability(a) > desirability(b); });
+    mDeclineCandidates.clear();
+    for (auto it = mGrowthCandidates.rbegin(); it != mGrowthCandidates.rend(); ++it)
+        if (desirability(*it) < mDeclineThreshold)
+            mDeclineCandidates.push_back(*it);
+    if (mPurpose >= 5 && mPurpose <= 8)
+    {
+        // Keyed by the tract, salted anew each cycle: the order is the tracts', not the list's.
+        const Uint32 salt = GetRandom().NextRaw();
+        const auto key = [salt](const sVYRGrowthCandidate& candidate)
+        {
+            const Uint32 seed =
+                ((static_cast<Uint32>(candidate.z) << 16) + static_cast<Uint32>(candidate.x)) * 16u;
+            return cPXRandom(seed ^ salt).NextRaw();
+        };
+        std::stable_sort(mDeclineCandidates.begin(), mDeclineCandidates.end(),
+                         [&](const sVYRGrowthCandidate& a, const sVYRGrowthCandidate& b)
+                         { return key(a) > key(b); });
+    }
+    mGrowthCandidates.erase(std::remove_if(mGrowthCandidates.begin(), mGrowthCandidates.end(),
+                                           [&](const sVYRGrowthCandidate& candidate)
+                                           { return desirability(candidate) < mGrowthThreshold; }),
+                            mGrowthCandidates.end());
+    AssignGrowthStages(GetGrowthRate());
+}
+
+void cVYRGrowthDeveloper::AssignGrowthStages(Float32 rate)
+{
+    const size_t m = mStageCurves.size();
+    const size_t n = mGrowthCandidates.size();
+    if (m == 0 || n == 0)
+        return;
+    size_t level = m;
+    Float32 accumulated = mStageCurves[level - 1].Evaluate(rate);
+    const Float32 step = 1.0f / static_cast<Float32>(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Float32 t = 100.0f * static_cast<Float32>(i) * step;
+        while (!(t < accumulated) && level > 1)
+        {
+            --level;
+            accumulated += mStageCurves[level - 1].Evaluate(rate);
+        }
+        mGrowthCandidates[i].stage = static_cast<Sint32>(level);
+    }
+}
+
+// ---- Point evaluation
+
+Sint16 cVYRGrowthDeveloper::GetDesirabilityAt(Sint32 x, Sint32 z)
+{
+    Sint16 sum = static_cast<Sint16>(mBaseDesirability);
+    sSourceVisitor visit;
+    visit.uint8 = [&](eVYRDesirabilityEffect e, const cIVYRZurGridUint8* grid,
+                      const cVYRPiecewiseLinearCurve& curve)
+    {
+        if (e != kVYREffectTripLength)
+            _DesirabilityPoint(grid, &curve, x, z, sum);
+    };
+    visit.sint8 = [&](eVYRDesirabilityEffect, const cIVYRZurGridSint8* grid,
+                      const cVYRPiecewiseLinearCurve& curve)
+    { _DesirabilityPoint(grid, &curve, x, z, sum); };
+    visit.sint16 = [&](eVYRDesirabilityEffect, const cIVYRZurGridSint16* grid,
+                       const cVYRPiecewiseLinearCurve& curve)
+    { _DesirabilityPoint(grid, &curve, x, z, sum); };
+    visit.float32 = [&](eVYRDesirabilityEffect, const cIVYRZurGridFloat32* grid,
+                        const cVYRPiecewiseLinearCurve& curve)
+    { _DesirabilityPoint(grid, &curve, x, z, sum); };
+    _ForEachSource(visit);
+    return sum;
 }

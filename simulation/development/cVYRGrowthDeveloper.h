@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/cIVYROccupant.h"
 #include "city/cVYRLinearCurve.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
@@ -9,6 +10,7 @@
 #include "util/cKWRefPtr.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -105,6 +107,9 @@ public:
     void StartCycle() override;
     bool IsCycleIdle() const override { return mCycleStage == 0; }
     void GetIndexedPair(Sint32 index, Uint32* first, Uint32* second) const override;
+    // The desirability at a city cell from the sources alone, without trips and radiant
+    // buildings.
+    Sint16 GetDesirabilityAt(Sint32 x, Sint32 z) override;
 
     bool DoMessage(cIKWMessage* message) override;
 
@@ -142,6 +147,15 @@ public:
     // The desirability cycle's stage (0 idle to 20) and the day it began.
     Uint32 GetCycleStage() const { return mCycleStage; }
     void SetCycleState(Uint32 stage, Uint32 startDay);
+    // Runs one stage of the desirability cycle; only the population targets heed the budget.
+    void Step(Sint32 budget);
+    // The stage that adds the effect.
+    static Uint32 GetEffectStage(eVYRDesirabilityEffect effect);
+    // The rate the growth stages are drawn at: the zone group's supply and the city tuning.
+    Float32 GetGrowthRate() const;
+    // Gives each growth candidate, in list order, the highest stage the stage curves allow at
+    // the rate.
+    void AssignGrowthStages(Float32 rate);
 
 private:
     // From this stage on the cycle rebuilds the candidate lists.
@@ -154,6 +168,32 @@ private:
     void _ResetTractScan();
     bool _OnNewDay();
     void _OnStateChanged(cIKWMessage& message);
+
+    // Called with every present effect's source grid (null when its simulator has none) and
+    // curve, in effect order.
+    struct sSourceVisitor
+    {
+        std::function<void(eVYRDesirabilityEffect, const cIVYRZurGridUint8*,
+                           const cVYRPiecewiseLinearCurve&)>
+            uint8;
+        std::function<void(eVYRDesirabilityEffect, const cIVYRZurGridSint8*,
+                           const cVYRPiecewiseLinearCurve&)>
+            sint8;
+        std::function<void(eVYRDesirabilityEffect, const cIVYRZurGridSint16*,
+                           const cVYRPiecewiseLinearCurve&)>
+            sint16;
+        std::function<void(eVYRDesirabilityEffect, const cIVYRZurGridFloat32*,
+                           const cVYRPiecewiseLinearCurve&)>
+            float32;
+    };
+    void _ForEachSource(const sSourceVisitor& visit) const;
+    void _CombineStage(Uint32 stage);
+    void _CombineTripLength(const cIVYRZurGridUint8* trips, const cVYRPiecewiseLinearCurve& curve);
+    void _SpreadRadiantBuildings();
+    void _StartCandidates();
+    void _SetPopulationTargets(Sint32 budget);
+    void _ReportUnmetCapacity();
+    void _BuildCandidateLists();
 
     Uint32 mRefCount = 0;
     bool mbInitialised = false;
@@ -189,6 +229,8 @@ private:
     Uint32 mCycleStage = 0;
     Uint32 mCycleStartDay = 0;
     std::unique_ptr<VYRCellArea> mpTractScan;
+    std::vector<cKWRefPtr<cIVYROccupant>> mRadiantOccupants;
+    size_t mRadiantCursor = 0;
     std::vector<sVYRGrowthCandidate> mGrowthCandidates;
     std::vector<sVYRGrowthCandidate> mDeclineCandidates;
     Sint32 mReportedUnmetCapacity = 0;

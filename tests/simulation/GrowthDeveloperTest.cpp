@@ -5,13 +5,21 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRAuraSimulator.h"
+#include "simulation/frame/cVYRZurTimeSlice.h"
+#include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/KeptLog.h"
 #include "util/cPXRectBitGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -338,8 +346,9 @@ TEST_F(GrowthDeveloper, ALateCycleHoldsTheNextDayBack)
         Uint32 startDay;
         bool answer;
     };
-    for (const sCase& c : {sCase{5, 94, false}, sCase{6, 94, true}, sCase{0, 10, true},
-                           sCase{5, 95, true}, sCase{20, 50, false}})
+    // The day runs a stage first, so the stage compared is one further; above 20 none runs.
+    for (const sCase& c : {sCase{4, 94, false}, sCase{5, 94, true}, sCase{0, 10, true},
+                           sCase{4, 95, true}, sCase{25, 50, false}, sCase{20, 50, true}})
     {
         d.SetCycleState(c.stage, c.startDay);
         EXPECT_EQ(_NewDay(Target()), c.answer) << c.stage << " " << c.startDay;
@@ -504,4 +513,388 @@ TEST_F(GrowthDeveloper, TheRecordKeepsFiveGridsAndTwoTotals)
     ASSERT_EQ(kept.texts.size(), 1u);
     EXPECT_NE(kept.texts[0].find("does not cover the city"), std::string::npos);
     testCity->SetCitySize(64 * 16.0f, 64 * 16.0f);
+}
+
+namespace
+{
+
+constexpr Uint32 kDesirabilityTestDemand = 0x1010;
+constexpr Uint32 kDesirabilityTestRadiantIds = 0x4a5f7c4b;
+constexpr Uint32 kDesirabilityTestRadiantValues = 0x4a5f7315;
+
+// Tracked occupants and a city tuning float for the developer to read.
+class cDesirabilityDevelopment : public cTestDevelopment
+{
+public:
+    const std::vector<cKWRefPtr<cIVYROccupant>>* GetTrackedOccupants() const override
+    {
+        return &tracked;
+    }
+    Float32 GetCityTuningFloat() const override { return tuningFloat; }
+    std::vector<cKWRefPtr<cIVYROccupant>> tracked;
+    Float32 tuningFloat = 1.0f;
+};
+
+// Hands out the grids the test sets; the rest answers nothing.
+class cDesirabilityAura : public cStandIn<cIVYRAuraSimulator>
+{
+public:
+    Sint8 GetAuraAtCell(Sint32, Sint32) override { return 0; }
+    void AddTransientEffectOfKind(Float32, Float32, Uint32) override {}
+    void AddTransientEffect(Float32, Float32, Float32, Float32) override {}
+    Sint8 GetCityAura() override { return 0; }
+    Sint8 GetHighestAura(Sint32*, Sint32*) override { return 0; }
+    Sint8 GetLowestAura(Sint32*, Sint32*) override { return 0; }
+    void EndStrike(Uint32) override {}
+    cIVYRZurGridSint8* GetAuraGrid() override { return nullptr; }
+    cIVYRZurGridSint8* GetTransientGrid() override { return transient; }
+    cIVYRZurGridSint16* GetParkEffectGrid() override { return nullptr; }
+    cIVYRZurGridSint16* GetServiceEffectGrid() override { return nullptr; }
+    cIVYRZurGridSint8* transient = nullptr;
+};
+
+class cDesirabilityLandValue : public cTestLandValue
+{
+public:
+    cIVYRZurGridUint8* GetLandValueGrid() const override { return landValues; }
+    cIVYRZurGridFloat32* GetSlopeGrid() const override { return slopes; }
+    cIVYRZurGridUint8* landValues = nullptr;
+    cIVYRZurGridFloat32* slopes = nullptr;
+};
+
+template <typename T>
+cKWRefPtr<cVYRZurGrid<T>> _DesirabilityGrid(Sint32 cellSize)
+{
+    cKWRefPtr<cVYRZurGrid<T>> grid(new cVYRZurGrid<T>());
+    grid->Init();
+    grid->SetCellSize(cellSize);
+    grid->Fill(T{});
+    return grid;
+}
+
+} // namespace
+
+class GrowthDesirability : public cDevelopmentTest
+{
+protected:
+    void SetUp() override
+    {
+        cDevelopmentTest::SetUp();
+        cIVYRCitySubsystem** s = testCity->subsystems;
+        s[kVYRSubsystemBuildingDevelopmentSimulator] = &buildings;
+        s[kVYRSubsystemLandValueSimulator] = &values;
+        s[kVYRSubsystemAuraSimulator] = &aura;
+        CacheCitySubsystems();
+        tuning = new cKWPropertyHolder();
+        SetPropertyUint32(tuning, 0x21, kDesirabilityTestDemand);
+        SetPropertyUint8(tuning, 0x87cd6300, 1);
+        SetPropertyUint8(tuning, 0x87cd6330, 1);
+        SetPropertyUint8(tuning, 0x87cd6332, 1);
+        SetPropertyUint8(tuning, 0x87cd6310, 4);
+        // Slices that do not run out while a test steps.
+        cyclesPerMillisecond = VYRGetZurCyclesPerMillisecond();
+        VYRSetZurCyclesPerMillisecond(1e9f);
+    }
+    void TearDown() override
+    {
+        VYRSetZurCyclesPerMillisecond(cyclesPerMillisecond);
+        developer.Reset();
+        tuning.Reset();
+        buildings.tracked.clear();
+        cDevelopmentTest::TearDown();
+    }
+    cVYRGrowthDeveloper& Developer()
+    {
+        developer = new cVYRGrowthDeveloper();
+        EXPECT_TRUE(developer->Init(tuning));
+        return *developer;
+    }
+    // The curve y = x over the values the tests use.
+    void Identity(Uint32 property)
+    {
+        SetPropertyFloat32Array(tuning, property, {-1000.0f, -1000.0f, 1000.0f, 1000.0f});
+    }
+    // Steps from a start until the cycle is idle again.
+    static void RunCycle(cVYRGrowthDeveloper& d)
+    {
+        d.StartCycle();
+        for (int i = 0; i < 1000 && !d.IsCycleIdle(); ++i)
+            d.Step(1000);
+        EXPECT_TRUE(d.IsCycleIdle());
+    }
+    static std::vector<std::pair<Sint32, Sint32>> Tracts(
+        const std::vector<sVYRGrowthCandidate>& candidates)
+    {
+        std::vector<std::pair<Sint32, Sint32>> out;
+        for (const sVYRGrowthCandidate& c : candidates)
+            out.push_back({c.x, c.z});
+        return out;
+    }
+
+    cDesirabilityDevelopment buildings;
+    cDesirabilityLandValue values;
+    cDesirabilityAura aura;
+    Float32 cyclesPerMillisecond = 1.0f;
+    cKWRefPtr<cKWPropertyHolder> tuning;
+    cKWRefPtr<cVYRGrowthDeveloper> developer;
+};
+
+TEST_F(GrowthDesirability, WithoutCurvesEveryTractHasTheBase)
+{
+    cVYRGrowthDeveloper& d = Developer();
+    d.GetZonedCellsGrid()->SetCellValue(2, 3, 5);
+    d.GetZonedCellsGrid()->SetCellValue(1, 0, 16);
+    d.GetExistingCapacityGrid()->SetCellValue(1, 0, 100);
+    driver.day = 40;
+    d.StartCycle();
+    std::set<Uint32> offeringStages;
+    for (int i = 0; i < 1000 && !d.IsCycleIdle(); ++i)
+    {
+        if (!d.CanOfferSites())
+            offeringStages.insert(d.GetCycleStage());
+        d.Step(1000);
+    }
+    EXPECT_EQ(offeringStages, (std::set<Uint32>{17, 18, 19, 20}));
+    const cIVYRZurGridSint16& desirability = *d.GetDesirabilityGrid();
+    for (Sint32 x = 0; x < desirability.GetWidth(); ++x)
+        for (Sint32 z = 0; z < desirability.GetHeight(); ++z)
+            ASSERT_EQ(desirability.GetCellValue(x, z), 80) << x << " " << z;
+    // Listed with x outer, z inner; equal desirability keeps that order.
+    EXPECT_EQ(Tracts(*d.GetGrowthCandidates()),
+              (std::vector<std::pair<Sint32, Sint32>>{{1, 0}, {2, 3}}));
+    EXPECT_TRUE(d.GetDeclineCandidates()->empty());
+    EXPECT_EQ(d.GetPopulationGrid()->GetCellValue(1, 0), 80);
+    EXPECT_EQ(d.GetDesirabilityAt(5, 9), 80);
+}
+
+TEST_F(GrowthDesirability, NewDaysAndIdleSlicesEachRunAStage)
+{
+    cVYRGrowthDeveloper& d = Developer();
+    cIKWMessageTarget& target = *static_cast<cIKWMessageTarget*>(&d);
+    driver.day = 12;
+    d.StartCycle();
+    cKWRefPtr<cKWMessage> day(new cKWMessage(kVYRMessageZurNewDay));
+    EXPECT_TRUE(target.DoMessage(day));
+    EXPECT_EQ(d.GetCycleStage(), 2u);
+    cKWRefPtr<cKWMessage> idle(new cKWMessage(kVYRMessageZurIdle));
+    idle->SetData(3, 4);
+    EXPECT_TRUE(target.DoMessage(idle));
+    EXPECT_EQ(d.GetCycleStage(), 3u);
+    // Day 20 and stage 4 after the step: the cycle has fallen behind.
+    driver.day = 20;
+    EXPECT_FALSE(target.DoMessage(day));
+    EXPECT_EQ(d.GetCycleStage(), 4u);
+}
+
+TEST_F(GrowthDesirability, SourcesOfOtherCellSizesAreMeanedOrSpread)
+{
+    Identity(0x87cd6340); // land value
+    Identity(0x87cd6398); // slope
+    Identity(0x87cd6397); // transient
+    SetPropertySint32(tuning, 0x87cd6357, 0);
+    auto land = _DesirabilityGrid<Uint8>(2);
+    auto slope = _DesirabilityGrid<Float32>(8);
+    auto transient = _DesirabilityGrid<Sint8>(2);
+    values.landValues = land;
+    values.slopes = slope;
+    aura.transient = transient;
+    // Tract (1, 1) covers the two-cell source cells (2..3, 2..3).
+    land->SetCellValue(2, 2, 10);
+    land->SetCellValue(3, 2, 20);
+    land->SetCellValue(2, 3, 30);
+    land->SetCellValue(3, 3, 41);
+    transient->SetCellValue(2, 2, -1);
+    // One eight-cell slope cell covers tracts (0..1, 0..1).
+    slope->SetCellValue(0, 0, 2.7f);
+    slope->SetCellValue(1, 0, -3.9f);
+    cVYRGrowthDeveloper& d = Developer();
+    RunCycle(d);
+    const cIVYRZurGridSint16& desirability = *d.GetDesirabilityGrid();
+    // 101 / 4 = 25, plus the slope's 2, and -1 / 4 rounds down to -1.
+    EXPECT_EQ(desirability.GetCellValue(1, 1), 25 + 2 - 1);
+    EXPECT_EQ(desirability.GetCellValue(0, 0), 2);
+    EXPECT_EQ(desirability.GetCellValue(2, 0), -3);
+    EXPECT_EQ(desirability.GetCellValue(3, 1), -3);
+    EXPECT_EQ(desirability.GetCellValue(4, 4), 0);
+    // The point evaluation reads the cell itself.
+    EXPECT_EQ(d.GetDesirabilityAt(7, 7), 41 + 2);
+    EXPECT_EQ(d.GetDesirabilityAt(4, 4), 10 + 2 - 1);
+    EXPECT_EQ(d.GetDesirabilityAt(8, 0), -3);
+}
+
+TEST_F(GrowthDesirability, TheShortestTripOfATractCounts)
+{
+    Identity(0x87cd6347);
+    auto trips = _DesirabilityGrid<Uint8>(1);
+    traffic.tripLengths = trips;
+    trips->SetCellValue(4, 0, 7);
+    trips->SetCellValue(7, 3, 3);
+    cVYRGrowthDeveloper& d = Developer();
+    RunCycle(d);
+    EXPECT_EQ(d.GetDesirabilityGrid()->GetCellValue(0, 0), 80 + 255);
+    EXPECT_EQ(d.GetDesirabilityGrid()->GetCellValue(1, 0), 80 + 3);
+    // Trips are left out of the point evaluation.
+    EXPECT_EQ(d.GetDesirabilityAt(7, 3), 80);
+}
+
+TEST_F(GrowthDesirability, RadiantBuildingsSpreadOnePerStep)
+{
+    SetPropertySint32(tuning, 0x87cd6357, 0);
+    const auto place = [this](Sint32 cx, Sint32 cz, std::vector<Uint32> ids,
+                              std::vector<Float32> spread)
+    {
+        cKWRefPtr<cTestOccupant> occupant(new cTestOccupant());
+        occupant->SetPosition(cx * 16.0f + 8.0f, 0.0f, cz * 16.0f + 8.0f);
+        SetPropertyUint32Array(occupant->GetPropertyHolder(), kDesirabilityTestRadiantIds, ids);
+        SetPropertyFloat32Array(occupant->GetPropertyHolder(), kDesirabilityTestRadiantValues,
+                                spread);
+        buildings.tracked.push_back(cKWRefPtr<cIVYROccupant>(occupant.get()));
+    };
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    const Float32 inf = std::numeric_limits<Float32>::infinity();
+    place(2, 2, {7, kDesirabilityTestDemand}, {0, 0, 0, 4, 40, 40});
+    place(10, 2, {kDesirabilityTestDemand}, {4, 40});               // too short
+    place(14, 2, {7}, {4, 40, 40});                                  // another developer's
+    place(18, 2, {kDesirabilityTestDemand}, {4, nan, 40});           // no number
+    place(22, 2, {kDesirabilityTestDemand}, {inf, 40, 40});          // no finite radius
+    place(26, 2, {kDesirabilityTestDemand}, {4, 40, -inf});          // no finite edge
+    place(30, 2, {kDesirabilityTestDemand}, {4, 30, 30});
+    cVYRGrowthDeveloper& d = Developer();
+    d.GetWorkingDesirabilityGrid()->Fill(0);
+    d.SetCycleState(14, 0);
+    d.Step(5);
+    ASSERT_EQ(d.GetCycleStage(), 15u);
+    d.Step(5);
+    EXPECT_EQ(d.GetCycleStage(), 15u);
+    const cIVYRZurGridSint16& working = *d.GetWorkingDesirabilityGrid();
+    EXPECT_EQ(working.GetCellValue(0, 0), 40);
+    // The skipped ones are passed in the same call as the last one.
+    d.Step(5);
+    EXPECT_EQ(d.GetCycleStage(), 16u);
+    EXPECT_EQ(working.GetCellValue(7, 0), 30);
+    for (Sint32 x : {2, 3, 4, 5, 6})
+        EXPECT_EQ(working.GetCellValue(x, 0), 0) << x;
+}
+
+TEST_F(GrowthDesirability, PopulationTargetsFollowTheDesirability)
+{
+    struct sCase
+    {
+        Sint16 desirability;
+        Uint16 existing;
+        Sint16 population;
+    };
+    const sCase cases[] = {{150, 100, 100}, {-20, 100, 0}, {50, 5, 2}, {50, 7, 4}, {80, 1000, 800}};
+    cVYRGrowthDeveloper& d = Developer();
+    for (Sint32 i = 0; i < static_cast<Sint32>(std::size(cases)); ++i)
+    {
+        d.GetWorkingDesirabilityGrid()->SetCellValue(i, 1, cases[i].desirability);
+        d.GetExistingCapacityGrid()->SetCellValue(i, 1, cases[i].existing);
+    }
+    d.SetCycleState(17, 0);
+    d.Step(5);
+    d.Step(1000);
+    EXPECT_EQ(d.GetCycleStage(), 19u);
+    for (Sint32 i = 0; i < static_cast<Sint32>(std::size(cases)); ++i)
+        EXPECT_EQ(d.GetPopulationGrid()->GetCellValue(i, 1), cases[i].population)
+            << cases[i].desirability << " " << cases[i].existing;
+}
+
+TEST_F(GrowthDesirability, UnmetCapacityIsReportedByItsChange)
+{
+    SetPropertyUint32(tuning, 0x87cd6301, 0x3000);
+    SetPropertyBool(tuning, 0x87cd6356, true);
+    cTestDemand& record = demands.demands[0x23000];
+    cVYRGrowthDeveloper& d = Developer();
+    ASSERT_EQ(d.GetDemandRecord(), &record);
+    d.GetWorkingDesirabilityGrid()->SetCellValue(0, 0, 30);
+    d.GetWorkingDesirabilityGrid()->SetCellValue(1, 0, -50);
+    d.GetWorkingDesirabilityGrid()->SetCellValue(2, 0, 120);
+    for (Sint32 x = 0; x < 3; ++x)
+        d.GetPopulationGrid()->SetCellValue(x, 0, 200);
+    *d.GetGrowthCandidates() = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    d.SetCycleState(19, 0);
+    d.Step(5);
+    EXPECT_EQ(d.GetReportedUnmetCapacity(), 300);
+    EXPECT_FLOAT_EQ(record.pendingNeed, 300.0f);
+    EXPECT_EQ(d.GetCycleStage(), 20u);
+    // Only the difference to what was reported goes to the record.
+    d.GetPopulationGrid()->SetCellValue(1, 0, 50);
+    d.SetCycleState(19, 0);
+    d.Step(5);
+    EXPECT_EQ(d.GetReportedUnmetCapacity(), 150);
+    EXPECT_FLOAT_EQ(record.pendingNeed, 150.0f);
+}
+
+TEST_F(GrowthDesirability, StageCurvesShareOutTheGrowthStages)
+{
+    SetPropertyUint8(tuning, 0x87cd6360, 2);
+    SetPropertyFloat32Array(tuning, 0x87cd6361, {0.0f, 10.0f, 100.0f, 10.0f});
+    SetPropertyFloat32Array(tuning, 0x87cd6362, {0.0f, 30.0f, 100.0f, 30.0f});
+    cVYRGrowthDeveloper& d = Developer();
+    std::vector<sVYRGrowthCandidate>& candidates = *d.GetGrowthCandidates();
+    for (Sint32 i = 0; i < 10; ++i)
+        candidates.push_back({i, 0, 1});
+    d.AssignGrowthStages(5.0f);
+    std::vector<Sint32> stages;
+    for (const sVYRGrowthCandidate& c : candidates)
+        stages.push_back(c.stage);
+    EXPECT_EQ(stages, (std::vector<Sint32>{2, 2, 2, 1, 1, 1, 1, 1, 1, 1}));
+}
+
+TEST_F(GrowthDesirability, GrowthRateFollowsTheZoneGroupsSupply)
+{
+    demands.demands[0x1001].supply = 7.0f;
+    demands.demands[0x3001].supply = 5.0f;
+    demands.demands[0x24001].supply = 3.0f;
+    buildings.tuningFloat = 2.0f;
+    struct sCase
+    {
+        Uint8 group;
+        Float32 rate;
+    };
+    for (const sCase& c : {sCase{1, 14.0f}, sCase{2, 10.0f}, sCase{3, 6.0f}, sCase{4, 0.0f}})
+    {
+        SetPropertyUint8(tuning, 0x87cd6300, c.group);
+        EXPECT_FLOAT_EQ(Developer().GetGrowthRate(), c.rate) << int(c.group);
+    }
+}
+
+TEST_F(GrowthDesirability, DeclineOrderIsAscendingOrSaltedByPurpose)
+{
+    Identity(0x87cd6340);
+    auto land = _DesirabilityGrid<Uint8>(4);
+    values.landValues = land;
+    SetPropertySint32(tuning, 0x87cd6357, 0);
+    SetPropertySint32(tuning, 0x87cd6355, 50);
+    SetPropertySint32(tuning, 0x87cd6354, 40);
+    const std::vector<std::pair<Sint32, Sint32>> ascending = {
+        {5, 0}, {0, 1}, {4, 0}, {1, 1}, {3, 0}, {2, 1}, {2, 0}, {3, 1}};
+    for (size_t i = 0; i < ascending.size(); ++i)
+        land->SetCellValue(ascending[i].first, ascending[i].second, static_cast<Uint8>(i * 4));
+    land->SetCellValue(6, 6, 60);
+    land->SetCellValue(7, 6, 45);
+    for (Uint8 purpose : {1, 6})
+    {
+        SetPropertyUint8(tuning, 0x87cd6332, purpose);
+        cVYRGrowthDeveloper& d = Developer();
+        for (const auto& [x, z] : ascending)
+            d.GetZonedCellsGrid()->SetCellValue(x, z, 1);
+        d.GetZonedCellsGrid()->SetCellValue(6, 6, 1);
+        d.GetZonedCellsGrid()->SetCellValue(7, 6, 1);
+        std::set<std::vector<std::pair<Sint32, Sint32>>> orders;
+        for (int cycle = 0; cycle < 5; ++cycle)
+        {
+            RunCycle(d);
+            const auto decline = Tracts(*d.GetDeclineCandidates());
+            if (purpose == 1)
+                EXPECT_EQ(decline, ascending);
+            EXPECT_EQ(std::set(decline.begin(), decline.end()),
+                      std::set(ascending.begin(), ascending.end()));
+            orders.insert(decline);
+            EXPECT_EQ(Tracts(*d.GetGrowthCandidates()),
+                      (std::vector<std::pair<Sint32, Sint32>>{{6, 6}}));
+        }
+        EXPECT_EQ(orders.size() > 1, purpose == 6);
+    }
 }

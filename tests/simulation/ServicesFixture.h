@@ -25,15 +25,15 @@ public:
     bool AnnounceValue() override { return true; }
     Uint32 GetDemandID() const override { return id; }
     bool SetDemandID(Uint32 value) override { return (id = value), true; }
-    Float32 GetSupply() const override { return 0.0f; }
+    Float32 GetSupply() const override { return supply; }
     Float32 GetNeed() const override { return 0.0f; }
     Float32 GetPendingSupply() const override { return 0.0f; }
-    Float32 GetPendingNeed() const override { return 0.0f; }
+    Float32 GetPendingNeed() const override { return pendingNeed; }
     Float32 GetValue() const override { return value; }
     Float32 GetUpperCap() const override { return upper; }
     Float32 GetLowerCap() const override { return lower; }
     bool AddToSupply(Float32) override { return true; }
-    bool AddToNeed(Float32) override { return true; }
+    bool AddToNeed(Float32 delta) override { return (pendingNeed += delta), true; }
     bool SetSupply(Float32) override { return true; }
     bool SetNeed(Float32) override { return true; }
     void SetUpperCap(Float32 cap) override { upper = cap; }
@@ -54,6 +54,8 @@ public:
     Float32 upper = 1.0f;
     Float32 lower = -1.0f;
     Float32 saturation = 0.0f;
+    Float32 supply = 0.0f;
+    Float32 pendingNeed = 0.0f;
 };
 
 class cTestDemandSimulator : public cStandIn<cIVYRDemandSimulator>
@@ -98,8 +100,13 @@ public:
     {
         return trips.count({lot, kind}) > 0;
     }
+    cIVYRZurGridUint8* GetTrafficGrid(Uint32 index) const override
+    {
+        return index == 0 ? tripLengths : nullptr;
+    }
     Uint8 reach = 0;
     std::set<std::pair<cIVYRLot*, Uint32>> trips;
+    cIVYRZurGridUint8* tripLengths = nullptr;
 };
 
 // Building types with their purposes and a development grid at city resolution.
