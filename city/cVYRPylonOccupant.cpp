@@ -43,7 +43,7 @@ cIVYROccupantManager* _PylonOccupantManager()
 cVYRPylonOccupant::cVYRPylonOccupant()
 {
     mType = kVYROccupantTypePylon;
-    // Waits for render/: the model owner's second draw field starts at 3.
+    SetPassFlags(kPassFlags);
 }
 
 cVYRPylonOccupant::~cVYRPylonOccupant() = default;
@@ -60,10 +60,19 @@ bool cVYRPylonOccupant::QueryInterface(Uint32 iid, void** out)
     else if (iid == kKWMessageTargetIID)
         *out = static_cast<cIKWMessageTarget*>(this);
     else
-        // Waits for render/: the model owner answers 1 and 0x26a68449 with the render object.
-        return cVYROccupant::QueryInterface(iid, out);
+        return cVYROccupant::QueryInterface(iid, out) || cVYRModelOwner::QueryInterface(iid, out);
     AddRef();
     return true;
+}
+
+void cVYRPylonOccupant::GetLocalBounds(Float32 (&box)[6]) const
+{
+    JoinBounds(mLocalBounds[0], mLocalBounds[1], box);
+}
+
+void cVYRPylonOccupant::GetWorldBounds(Float32 (&box)[6]) const
+{
+    JoinBounds(mWorldBounds[0], mWorldBounds[1], box);
 }
 
 bool cVYRPylonOccupant::Init()

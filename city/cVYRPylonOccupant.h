@@ -4,13 +4,17 @@
 #include "city/cIVYRPylonOccupant.h"
 #include "city/cVYROccupant.h"
 #include "framework/cIKWMessageTarget.h"
+#include "render/models/cVYRModelOwner.h"
 #include "resdb/cVYROccupantTransform.h"
 #include "util/cPXString.h"
 
 // A marker sign on a point of the city: one quad showing a frame of a texture strip, turned to
 // face the camera and sized in screen pixels, rebuilt lazily whenever the camera, its settings
 // or its place change. Blinking kinds share one 500 ms clock.
-class cVYRPylonOccupant : public cIVYRPylonOccupant, public cIKWMessageTarget, public cVYROccupant
+class cVYRPylonOccupant : public cIVYRPylonOccupant,
+                          public cIKWMessageTarget,
+                          public cVYROccupant,
+                          public cVYRModelOwner
 {
 public:
     static constexpr Uint16 kVersion = 5;
@@ -28,6 +32,7 @@ public:
     static constexpr Sint32 kCompositeFramePixels = 52;
     static constexpr Uint32 kCompositeFrames = 4;
     static constexpr Uint32 kTransparentColour = 0xff00ff;
+    static constexpr Uint32 kPassFlags = 3;
 
     // What a rebuild reads of the city view's camera.
     struct sView
@@ -57,7 +62,9 @@ public:
     // nearly transparent and the icon is not magenta; nothing lands outside a frame or the base.
     static void StampIcon(sImage& base, const sImage& icon);
 
+    // The drawable id reaches the model owner only after the occupant's ids.
     bool QueryInterface(Uint32 iid, void** out) override;
+    // One count for the whole object: the model owner's is never used.
     Uint32 AddRef() override { return cVYROccupant::AddRef(); }
     Uint32 Release() override { return cVYROccupant::Release(); }
     cIVYROccupant* GetOccupant() override { return this; }
@@ -80,6 +87,19 @@ public:
     cIKWUnknown* GetOwner() const override { return mpOwner; }
 
     bool DoMessage(cIKWMessage* message) override;
+
+    // The drawable stands for the pylon itself; a pylon has no model to hold.
+    cIKWUnknown* GetAssociatedObject() const override
+    {
+        return const_cast<cIVYROccupant*>(static_cast<const cIVYROccupant*>(this));
+    }
+    void SetAssociatedObject(cIKWUnknown*) override {}
+    void GetLocalBounds(Float32 (&box)[6]) const override;
+    void GetWorldBounds(Float32 (&box)[6]) const override;
+    // Waits for render/: the driver name of the sign's texture.
+    void GetFirstTextureID(Uint32& out) const override { out = 0; }
+    using cVYRModelOwner::GetTransform;
+    using cVYRModelOwner::HitTest;
 
     void GetPosition(Float32 (&position)[3]) const override;
     // Takes the pylon out of the occupant manager, moves it and files it again.

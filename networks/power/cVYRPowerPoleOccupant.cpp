@@ -68,10 +68,25 @@ bool cVYRPowerPoleOccupant::QueryInterface(Uint32 iid, void** out)
     else if (iid == kKWMessageTargetIID)
         *out = static_cast<cIKWMessageTarget*>(this);
     else
-        // Waits for render/: the model instance answers 0x26a68448 and the render object the rest.
-        return cVYROccupant::QueryInterface(iid, out);
+        // Waits for render/: 0x26a68448 goes to the model the pole shows, when it has one.
+        return cVYROccupant::QueryInterface(iid, out) || cVYRModelOwner::QueryInterface(iid, out);
     AddRef();
     return true;
+}
+
+void cVYRPowerPoleOccupant::GetLocalBounds(Float32 (&box)[6]) const
+{
+    if (mpModel)
+        mpModel->GetLocalBounds(box);
+    else
+        cVYRModelOwner::GetLocalBounds(box);
+}
+
+void cVYRPowerPoleOccupant::GetWorldBounds(Float32 (&box)[6]) const
+{
+    Float32 minimum[3], maximum[3];
+    GetBoundingBox(minimum, maximum);
+    JoinBounds(minimum, maximum, box);
 }
 
 bool cVYRPowerPoleOccupant::GetSpanCells(Uint32 index, std::vector<VYRNetworkCell>& out)

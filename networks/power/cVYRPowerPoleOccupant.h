@@ -6,13 +6,13 @@
 #include "framework/cIKWMessageTarget.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "networks/underground/VYRUndergroundVertexList.h"
+#include "render/models/cVYRModelOwner.h"
 #include "resdb/cVYROccupantTransform.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
 
 class cIKWPropertyHolder;
-class cIVYRModelDrawable;
 class cVYRPowerLineOccupant;
 
 // The wire tuning exemplar that all poles share.
@@ -37,10 +37,13 @@ struct VYRPowerSpanCell
 class cVYRPowerPoleOccupant : public cIVYRPowerPoleOccupant,
                               public cIKWMessageTarget,
                               public cVYROccupant,
+                              public cVYRModelOwner,
                               public cVYRPooled<cVYRPowerPoleOccupant, 15, 112>
 {
 public:
     static constexpr Uint16 kVersion = 5;
+    // The first texture the renderer sorts poles by.
+    static constexpr Uint32 kMaterialKey = 0xaa9da78e;
     static constexpr Uint16 kOldestVersion = 4;
     static constexpr Uint32 kWireCount = 4;
     static constexpr Uint32 kMarkerPoints = 3;
@@ -85,7 +88,9 @@ public:
     // The pole behind the interface when it is one of this class; no reference is added.
     static cVYRPowerPoleOccupant* FromInterface(cIVYRPowerPoleOccupant* pole);
 
+    // The drawable id reaches the model owner only after the occupant's ids.
     bool QueryInterface(Uint32 iid, void** out) override;
+    // One count for the whole object: the model owner's is never used.
     Uint32 AddRef() override { return cVYROccupant::AddRef(); }
     Uint32 Release() override { return cVYROccupant::Release(); }
 
@@ -114,6 +119,17 @@ public:
     void SetPosition(Float32 x, Float32 y, Float32 z) override;
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
     void SetHighlight(Uint8 value, bool changeOnly) override;
+
+    // The drawable stands for itself; the pole keeps its model apart.
+    cIKWUnknown* GetAssociatedObject() const override
+    {
+        return const_cast<cIVYRModelDrawable*>(static_cast<const cIVYRModelDrawable*>(this));
+    }
+    void SetAssociatedObject(cIKWUnknown*) override {}
+    // The model's bounds when the pole shows one.
+    void GetLocalBounds(Float32 (&box)[6]) const override;
+    void GetWorldBounds(Float32 (&box)[6]) const override;
+    void GetFirstTextureID(Uint32& out) const override { out = kMaterialKey; }
 
     // Joins the neighbour; the owner of the span takes the wires of the span's cells.
     void Connect(cIVYRPowerPoleOccupant* neighbour, const std::vector<VYRPowerSpanCell>* span);

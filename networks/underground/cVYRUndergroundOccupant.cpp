@@ -76,7 +76,8 @@ const cVYRUndergroundOccupant::sTubeTuning& cVYRUndergroundOccupant::GetTubeTuni
 bool cVYRUndergroundOccupant::QueryInterface(Uint32 iid, void** out)
 {
     if (iid != kVYRUndergroundOccupantIID)
-        return cVYRNetworkOccupant::QueryInterface(iid, out);
+        return cVYRNetworkOccupant::QueryInterface(iid, out) ||
+               cVYRModelOwner::QueryInterface(iid, out);
     *out = static_cast<cIVYRNetworkOccupant*>(this);
     AddRef();
     return true;
@@ -185,6 +186,13 @@ void cVYRUndergroundOccupant::_Bounds(Float32 (&minimum)[3], Float32 (&maximum)[
 void cVYRUndergroundOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
 {
     _Bounds(minimum, maximum);
+}
+
+void cVYRUndergroundOccupant::GetWorldBounds(Float32 (&box)[6]) const
+{
+    Float32 minimum[3], maximum[3];
+    GetBoundingBox(minimum, maximum);
+    JoinBounds(minimum, maximum, box);
 }
 
 void cVYRUndergroundOccupant::ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum)[3])

@@ -3,6 +3,7 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/underground/VYRUndergroundVertexList.h"
 #include "networks/underground/cVYRTubeDescriptor.h"
+#include "render/models/cVYRModelOwner.h"
 
 class cIVYRTextureManager;
 
@@ -32,7 +33,7 @@ constexpr Uint32 kVYRUndergroundShapeDoubleCurve = 0x14e00;
 // neighbouring pieces, side walls down from the ground and a cap. The geometry is rebuilt lazily,
 // at the next draw after a change. The concrete classes give the descriptor, the network type
 // and the class id.
-class cVYRUndergroundOccupant : public cVYRNetworkOccupant
+class cVYRUndergroundOccupant : public cVYRNetworkOccupant, public cVYRModelOwner
 {
 public:
     static constexpr Uint16 kVersion = 3;
@@ -48,7 +49,13 @@ public:
     static constexpr Uint32 kDrawDone = 1;
     static constexpr Uint32 kDrawCapDone = 2;
 
+    // The drawable id reaches the model owner only after the occupant's ids.
     bool QueryInterface(Uint32 iid, void** out) override;
+    // One count for the whole object: the model owner's is never used.
+    Uint32 AddRef() override { return cVYRNetworkOccupant::AddRef(); }
+    Uint32 Release() override { return cVYRNetworkOccupant::Release(); }
+    using cVYRNetworkOccupant::Draw;
+    using cVYRNetworkOccupant::GetTransform;
     bool Init() override;
     bool Shutdown() override;
     void SetFlags(Uint32 mask) override;
@@ -59,6 +66,8 @@ public:
     void SetCornerHeights(const Float32 (&heights)[4]) override;
     void GetPosition(Float32 (&position)[3]) const override;
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
+    void GetWorldBounds(Float32 (&box)[6]) const override;
+    void GetFirstTextureID(Uint32& out) const override { out = GetDrawKey(); }
     void ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) override;
     void PostOccupantMessage(Uint32 type, Uint32 data) override;
     void SetHighlight(Uint8, bool) override {}

@@ -40,6 +40,18 @@ public:
     void SetDrawInfo(const cVYRModelDrawInfo& info) override { mDrawInfo = info; }
     cIVYRModelResource* GetSourceModel() const override { return nullptr; }
 
+protected:
+    // The box of a minimum and a maximum corner, as the bounds getters hand it out.
+    static void JoinBounds(const Float32 (&minimum)[3], const Float32 (&maximum)[3],
+                           Float32 (&box)[6])
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            box[i] = minimum[i];
+            box[i + 3] = maximum[i];
+        }
+    }
+
 private:
     cIKWUnknown* mpAssociatedObject = nullptr;
     Uint32 mTag = 0;

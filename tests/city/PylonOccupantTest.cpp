@@ -3,6 +3,7 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/render/ModelOwnerChecks.h"
 
 #include <cmath>
 
@@ -55,6 +56,27 @@ TEST_F(PylonOccupant, AnswersItsInterfacesAndStartsInStateOne)
         EXPECT_TRUE(made->QueryInterface(iid, out.AsPPVoid())) << std::hex << iid;
     }
     EXPECT_TRUE(pylon->IsDirty());
+}
+
+TEST_F(PylonOccupant, IsItsOwnDrawableOnOneCount)
+{
+    VYRExpectModelOwnerSharesTheCount(
+        pylon.get(), cVYRPylonOccupant::kPassFlags,
+        {kVYRPylonOccupantIID, kKWMessageTargetIID, kKWUnknownIID, kVYROccupantIID});
+    cIVYRModelDrawable& drawable = *pylon.get();
+    EXPECT_EQ(drawable.GetAssociatedObject(), pylon->GetOccupant());
+    drawable.SetAssociatedObject(nullptr);
+    EXPECT_EQ(drawable.GetAssociatedObject(), pylon->GetOccupant());
+    pylon->Rebuild({});
+    Float32 world[6], local[6], minimum[3], maximum[3];
+    drawable.GetWorldBounds(world);
+    drawable.GetLocalBounds(local);
+    pylon->GetBoundingBox(minimum, maximum);
+    EXPECT_EQ(std::vector<Float32>(world, world + 6),
+              std::vector<Float32>({minimum[0], minimum[1], minimum[2], maximum[0], maximum[1],
+                                    maximum[2]}));
+    EXPECT_LT(local[0], local[3]);
+    VYRExpectDrawableReleaseDestroys(cKWRefPtr<cVYRPylonOccupant>(new cVYRPylonOccupant()));
 }
 
 TEST_F(PylonOccupant, OnlyANewStateStyleOrKindRedrawsAndEndsTheBlink)

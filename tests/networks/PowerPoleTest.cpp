@@ -2,6 +2,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/networks/PowerLineFixture.h"
+#include "tests/render/ModelOwnerChecks.h"
 
 #include <cmath>
 
@@ -38,6 +39,29 @@ protected:
         return loaded;
     }
 };
+
+TEST_F(PowerPole, IsItsOwnDrawableOnOneCount)
+{
+    cKWRefPtr<cVYRPowerPoleOccupant> pole(new cVYRPowerPoleOccupant());
+    VYRExpectModelOwnerSharesTheCount(pole.get(), cVYRModelOwner::kDefaultPassFlags,
+                                      {kVYRPowerPoleOccupantIID, kVYRPowerPoleOccupantCID,
+                                       kKWMessageTargetIID, kKWUnknownIID, kVYROccupantIID});
+    cIVYRModelDrawable& drawable = *pole.get();
+    EXPECT_EQ(drawable.GetAssociatedObject(), static_cast<cIKWUnknown*>(&drawable));
+    Float32 world[6], local[6], minimum[3], maximum[3];
+    drawable.GetWorldBounds(world);
+    drawable.GetLocalBounds(local);
+    pole->GetBoundingBox(minimum, maximum);
+    const std::vector<Float32> box = {minimum[0], minimum[1], minimum[2],
+                                      maximum[0], maximum[1], maximum[2]};
+    EXPECT_EQ(std::vector<Float32>(world, world + 6), box);
+    // Without a model the pole's own box stands in.
+    EXPECT_EQ(std::vector<Float32>(local, local + 6), box);
+    Uint32 key = 0;
+    drawable.GetFirstTextureID(key);
+    EXPECT_EQ(key, cVYRPowerPoleOccupant::kMaterialKey);
+    VYRExpectDrawableReleaseDestroys(cKWRefPtr<cVYRPowerPoleOccupant>(new cVYRPowerPoleOccupant()));
+}
 
 TEST_F(PowerPole, WiresSagByTheirLength)
 {

@@ -1,5 +1,6 @@
 #include "framework/cKWMessage.h"
 #include "tests/networks/UndergroundFixture.h"
+#include "tests/render/ModelOwnerChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,25 @@ private:
 };
 
 } // namespace
+
+TEST_F(UndergroundOccupant, IsItsOwnDrawableOnOneCount)
+{
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kTubeStraight, 0);
+    VYRExpectModelOwnerSharesTheCount(pipe.get(), cVYRModelOwner::kDefaultPassFlags,
+                                      {kVYRPipeOccupantCID, kVYRUndergroundOccupantIID,
+                                       kVYRNetworkOccupantIID, kKWUnknownIID, kVYROccupantIID});
+    cIVYRModelDrawable& drawable = *pipe.get();
+    Float32 world[6], minimum[3], maximum[3];
+    drawable.GetWorldBounds(world);
+    pipe->GetBoundingBox(minimum, maximum);
+    EXPECT_EQ(std::vector<Float32>(world, world + 6),
+              std::vector<Float32>({minimum[0], minimum[1], minimum[2], maximum[0], maximum[1],
+                                    maximum[2]}));
+    Uint32 key = 0;
+    drawable.GetFirstTextureID(key);
+    EXPECT_EQ(key, pipe->GetDrawKey());
+    VYRExpectDrawableReleaseDestroys(cKWRefPtr<cVYRPipeOccupant>(new cVYRPipeOccupant()));
+}
 
 TEST_F(UndergroundOccupant, TheStraightTubeTurnsAndMirrorsWithThePiece)
 {
