@@ -4,6 +4,7 @@
 #include "city/cIVYRDemolition.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYRLotConfigurationFilter.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"

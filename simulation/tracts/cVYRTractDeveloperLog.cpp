@@ -1,6 +1,9 @@
 // The tract developer's log of its development requests: the current request's, and the last
 // growth and the last failure of each developer type at each tract while logging is on.
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYRLotConfigurationFilter.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRSimulator.h"
