@@ -14,6 +14,7 @@
 #include "framework/cKWCommandParameters.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRWeatherSimulator.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
@@ -246,7 +247,10 @@ void cTRNTerrain::OnPostCityInit()
     mbViewReady = true;
     // Waits for terrain/view/: keep the view's shore-wave object.
     // Waits for render/: keep the view's decal list 0.
-    // Waits for simulation/: tell the weather simulator that the terrain is ready.
+    // The weather's moisture follows the ground, so it starts once the ground is there.
+    if (cIVYRWeatherSimulator* weather =
+            VYRGetCachedCitySubsystemAs<cIVYRWeatherSimulator>(kVYRSubsystemWeatherSimulator))
+        weather->Start();
     _Retexture(mWholeRect);
 }
 

@@ -1,5 +1,6 @@
-#include "terrain/TRNBrushOperation.h"
 #include "render/cVYRDrawContext.h"
+#include "simulation/cIVYRWeatherSimulator.h"
+#include "terrain/TRNBrushOperation.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/terrain/TerrainFixture.h"
 
@@ -363,3 +364,35 @@ TEST_F(cTerrainEngine, SwitchesPostTheirChangesOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+class cStartCountingWeather : public cIVYRWeatherSimulator
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool Start() override { return ++starts > 0; }
+    Sint32 GetSeason() const override { return 0; }
+    Sint32 GetMoistureLevelAt(Float32, Float32) const override { return 0; }
+    Sint32 starts = 0;
+};
+
+} // namespace
+
+TEST_F(cTerrainEngine, TheWeatherStartsOnceTheGroundIsReady)
+{
+    cStartCountingWeather weather;
+    gVYRCachedCitySubsystems[kVYRSubsystemWeatherSimulator] =
+        static_cast<cIVYRWeatherSimulator*>(&weather);
+    StartTerrain(4, false);
+    EXPECT_EQ(weather.starts, 0);
+    terrain->OnPostCityInit();
+    EXPECT_EQ(weather.starts, 1);
+    StopTerrain();
+    gVYRCachedCitySubsystems[kVYRSubsystemWeatherSimulator] = nullptr;
+}
