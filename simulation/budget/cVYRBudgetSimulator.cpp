@@ -1128,6 +1128,9 @@ bool cVYRBudgetSimulator::Read(cIKWReadStream& stream)
         for (Sint64* value : {&bond.principal, &bond.totalRepayment, &bond.remainingRepayment,
                               &bond.paid, &bond.monthlyPayment, &bond.outstandingPrincipal})
             stream.ReadSint64(value);
+        // A stream that cannot tell its length lets the count run far past the data.
+        if (stream.IsFailed())
+            return false;
         mBonds.push_back(bond);
     }
     for (Sint64* value :
@@ -1151,9 +1154,12 @@ bool cVYRBudgetSimulator::Read(cIKWReadStream& stream)
         for (Uint32 d = 0; d < departments; ++d)
         {
             Uint32 id = 0;
-            stream.ReadUint32(&id);
+            if (!stream.ReadUint32(&id))
+                return false;
             group.departments.insert(id);
         }
+        if (stream.IsFailed())
+            return false;
         group.name = cVYRLocalizedString(kBudgetGroupNameGroup, group.groupId, false);
         mBudgetGroups[key] = std::move(group);
     }
