@@ -127,13 +127,14 @@ bool _ReadRefs(cIKWReadStream& stream, Uint32 iid, tList& refs)
     Uint32 count = 0;
     if (!_TrafficMapReadCount(stream, count, kTrafficMapRefBytes))
         return false;
-    for (Uint32 n = 0; n < count; ++n)
+    // A stream that cannot tell its length bounds the count only loosely: stop where it fails.
+    for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)
     {
         typename tList::value_type ref;
         _ReadRef(stream, iid, ref);
         refs.push_back(ref);
     }
-    return true;
+    return !stream.IsFailed();
 }
 
 Uint32 _PendingKey(Sint32 x, Sint32 z)

@@ -1121,9 +1121,10 @@ bool cVYRResidentialService::ReadCoverageGrids(cIKWReadStream& stream)
     Uint32 count = 0;
     if (!VYRReadRecordCount(stream, count, 4, kServiceReader))
         return false;
-    std::vector<cKWRefPtr<cIVYRZurGridUint8>> grids(count);
-    for (auto& grid : grids)
-        if (!VYRReadZurGridRef(stream, grid))
+    // Grown as the grids read: a stream that cannot tell its length bounds the count loosely.
+    std::vector<cKWRefPtr<cIVYRZurGridUint8>> grids;
+    for (Uint32 i = 0; i < count; ++i)
+        if (!VYRReadZurGridRef(stream, grids.emplace_back()))
             return false;
     // One grid per type: those the record lacks are made afresh, any beyond are let go.
     grids.resize(mKind.types.size());
@@ -1144,9 +1145,9 @@ bool cVYRResidentialService::ReadTypeLists(cIKWReadStream& stream)
     Uint32 count = 0;
     if (!VYRReadRecordCount(stream, count, 4, kServiceReader))
         return false;
-    std::vector<cVYROccupantRefList> lists(count);
-    for (auto& list : lists)
-        if (!VYRReadOccupantList(stream, list, kServiceReader))
+    std::vector<cVYROccupantRefList> lists;
+    for (Uint32 i = 0; i < count; ++i)
+        if (!VYRReadOccupantList(stream, lists.emplace_back(), kServiceReader))
             return false;
     lists.resize(mKind.types.size());
     mTypeLists = std::move(lists);
