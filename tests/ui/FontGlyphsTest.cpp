@@ -1,11 +1,13 @@
 #include "tests/ui/FontFolderTestSupport.h"
 #include "tests/ui/FontSamples.h"
+#include "ui/fonts/KWGlyphNames.h"
 #include "ui/fonts/cKWFont.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ios>
 #include <vector>
 
 namespace
@@ -127,6 +129,44 @@ TEST_F(FontGlyphs, TypeOneFacesFindAccentedLettersByGlyphName)
     EXPECT_LT(eacute->yOffset, e->yOffset) << "the accent reaches higher";
     EXPECT_NE(font->GetGlyph('B')->right, font->GetGlyph('B')->left);
     EXPECT_EQ(font->GetGlyph(0x3042)->advance, space.advance);
+}
+
+TEST_F(FontGlyphs, SymbolFacesFindGreekArrowsOperatorsAndPiecesByGlyphName)
+{
+    Open(cPXString(FontSamples::kStandardSymbolsType1), 24);
+    const GlyphRecord space = *font->GetGlyph(' ');
+    // Greek, letterlike, arrows, operators, technical, card suits and private-use pieces.
+    for (Uint16 c : {0x03B1, 0x03A9, 0x03C2, 0x2111, 0x21D4, 0x2200, 0x2229, 0x22C5, 0x2320,
+                     0x2660, 0xF8E5, 0xF8F4})
+    {
+        const GlyphRecord* glyph = font->GetGlyph(c);
+        ASSERT_NE(glyph, nullptr) << std::hex << c;
+        EXPECT_GT(glyph->right - glyph->left, 0) << std::hex << c << " is not drawn as the space";
+        EXPECT_GT(glyph->bottom - glyph->top, 0) << std::hex << c;
+    }
+    EXPECT_EQ(font->GetGlyph(0x3042)->advance, space.advance) << "a character with no name";
+}
+
+TEST(GlyphNames, TheFirstNameOfACharacterCounts)
+{
+    const struct
+    {
+        Uint16 character;
+        const char* name;
+    } cases[] = {{0x00B7, "periodcentered"}, {0x03A5, "Upsilon"}, {0x03C2, "sigma1"},
+                 {0x2126, "Omega"},          {0x25CA, "lozenge"}, {0xF8F4, "braceex"},
+                 {0xFB02, "fl"},             {0x3042, nullptr},   {0x0000, nullptr}};
+    for (const auto& c : cases)
+    {
+        const char* name = KWGlyphNameOf(c.character);
+        if (!c.name)
+            EXPECT_EQ(name, nullptr) << std::hex << c.character;
+        else
+        {
+            ASSERT_NE(name, nullptr) << std::hex << c.character;
+            EXPECT_STREQ(name, c.name);
+        }
+    }
 }
 
 TEST_F(FontGlyphs, UnderlineAndStrikeOutFillRowsAcrossTheAdvance)

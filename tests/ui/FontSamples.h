@@ -212,6 +212,8 @@ cBytes ReadFile(const std::string& path);
 
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kNimbusSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+constexpr const char* kStandardSymbolsType1 =
+    "/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1";
 constexpr const char* kNimbusSansOpenType =
     "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
