@@ -128,6 +128,8 @@ TEST_F(FontGlyphs, TypeOneFacesFindAccentedLettersByGlyphName)
     EXPECT_EQ(eacute->advance, e->advance);
     EXPECT_LT(eacute->yOffset, e->yOffset) << "the accent reaches higher";
     EXPECT_NE(font->GetGlyph('B')->right, font->GetGlyph('B')->left);
+    // The face's first charstring is a letter.
+    EXPECT_GT(font->GetGlyph('A')->right - font->GetGlyph('A')->left, 0) << "not the space";
     EXPECT_EQ(font->GetGlyph(0x3042)->advance, space.advance);
 }
 

@@ -434,6 +434,20 @@ void _Type1NameGlyph(Type1Font* font, const sType1Names& names, Sint32 glyph, co
     font->standardCodes[glyph] = names.encoding == Type1Encoding::Own ? standard : code;
 }
 
+void _Type1SwapGlyphs(Type1Font* font, Sint32 a, Sint32 b)
+{
+    std::swap(font->charStrings[a], font->charStrings[b]);
+    std::swap(font->glyphCodes[a], font->glyphCodes[b]);
+    std::swap(font->standardCodes[a], font->standardCodes[b]);
+    GlyphNameHash* hash = font->nameHash;
+    for (Sint32 i = 0; i < hash->extraCount; ++i)
+    {
+        Uint16& glyph = hash->extra[i].glyph;
+        if (glyph == Uint16(a) || glyph == Uint16(b))
+            glyph = Uint16(glyph == Uint16(a) ? b : a);
+    }
+}
+
 // Charstring headers end in " RD " or " -| ".
 bool _Type1HeaderToken(const Uint8* t, Uint32 at)
 {
@@ -446,6 +460,7 @@ void _Type1ReadCharStrings(Type1Font* font, const sType1Names& names, Uint32 at)
     Uint8* t = font->text;
     const Uint32 end = font->searchEnd;
     Sint64 name = -1;
+    Sint32 notdef = -1;
     for (Sint32 glyph = 0; glyph < font->glyphCount && Uint64(at) + 4 <= end;)
     {
         if (t[at] == '/')
@@ -466,12 +481,19 @@ void _Type1ReadCharStrings(Type1Font* font, const sType1Names& names, Uint32 at)
                 ++cut;
             t[cut] = 0;
             font->charStrings[glyph] = t + at + 4;
-            _Type1NameGlyph(font, names, glyph, reinterpret_cast<const char*>(t + name));
+            const char* glyphName = reinterpret_cast<const char*>(t + name);
+            if (notdef < 0 && std::strcmp(glyphName, ".notdef") == 0)
+                notdef = glyph;
+            _Type1NameGlyph(font, names, glyph, glyphName);
             ++glyph;
         }
         name = -1;
         at = Uint32(std::min<Uint64>(Uint64(at) + 4 + count, end));
     }
+    // Glyph 0 means none: a font whose first charstring is a letter would lose that letter,
+    // so ".notdef" trades places with it.
+    if (notdef > 0)
+        _Type1SwapGlyphs(font, 0, notdef);
 }
 
 void _Type1ReadSubrs(Type1Font* font)
