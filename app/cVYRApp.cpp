@@ -76,7 +76,13 @@
 #include "script/cKWLuaScriptServer.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/fonts/cIKWFont.h"
+#include "ui/layout/cIKWMarkupReader.h"
+#include "ui/layout/cIKWMarkupSymbolTable.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/services/KWFontStyle.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
 #include "util/PXKeyboard.h"
@@ -801,8 +807,7 @@ bool cVYRApp::Init()
             frameWork->Quit(kKWStartupFailedExitCode);
     }
     _InitFonts();
-    // Waits for ui/services/: the font styles of "FontStyle.ini" become fonts, and its "Font
-    // Aliases" reach the font service's AddAlias.
+    _InitFontStyles();
     // Waits for gfx/: the graphics rule manager made, Init with the render settings and
     // ApplyRules; the player's options applied and kVYRMessageRenderSettingsChanged posted.
     _RemoveInterruptedSaves();
@@ -1234,6 +1239,12 @@ void cVYRApp::_RegisterFactories()
     // The manager reports a factory class that does not exist yet.
     for (const sFactoryEntry& entry : kFactories)
         manager->RegisterFactory(entry.factoryClassId, entry.type, nullptr);
+    // The window toolkit's resource kind; the resource module cannot make it.
+    cKWRefPtr<cIKWPersistResourceFactory> accelerators(static_cast<cIKWPersistResourceFactory*>(
+        cPXWinKeyAcceleratorResFactory::Create()));
+    if (accelerators)
+        manager->RegisterFactory(kPXWinKeyAcceleratorResFactoryCID, kPXWinKeyAcceleratorResType,
+                                 accelerators.get());
 }
 
 bool cVYRApp::ReadResourceConfiguration()
@@ -2094,6 +2105,56 @@ void cVYRApp::_CreateFontService()
     }
     // Text is blended unless a size range asks for monochrome.
     fonts->SetDefaultRenderMode(3);
+}
+
+void cVYRApp::RegisterFontStyle(const cPXString& name, const cPXString& value, void* context)
+{
+    cIKWMarkupSymbolTable* symbols = static_cast<cIKWMarkupSymbolTable*>(context);
+    Uint32 id = 0;
+    cKWRefPtr<cIKWFont> font;
+    font.Attach(CreateFontFromStyle(value, &id));
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    if (!font || !builder)
+        return;
+    builder->SetFontStyle(id, font.get());
+    cKWRefPtr<cIKWString> copy(new cPXString(name));
+    builder->SetName(id, copy.get());
+    if (symbols)
+        symbols->AddSymbol(name.ToChar(), id);
+}
+
+void cVYRApp::_InitFontStyles()
+{
+    cKWRefPtr<cIKWFontManager> fonts;
+    if (!KWGetSystemService(kKWFontManagerSysServiceID, kKWIIDFontManager, fonts))
+        return;
+    cPXString path(mDataFolder);
+    path.Append("FontStyle.ini");
+    cPXIniFile styles(path);
+    // "replacement = name, name": each name stands for the replacement's family.
+    styles.ForEachEntry(
+        cPXString("Font Aliases"),
+        [](const cPXString& replacement, const cPXString& names, void* context)
+        {
+            constexpr Uint32 kMaxAliasNames = 32;
+            cPXString split[kMaxAliasNames];
+            Uint32 count = kMaxAliasNames;
+            PXSplitQuotedFields(names.ToChar(), names.Strlen(), ',', split, count);
+            for (Uint32 i = 0; i < count; ++i)
+                if (!split[i].IsEmpty())
+                    static_cast<cIKWFontManager*>(context)->AddAlias(replacement, split[i]);
+        },
+        fonts.get());
+    // The style names stay words of the layout reader after this table's last reference here.
+    cKWRefPtr<cIKWMarkupSymbolTable> symbols;
+    cKWRefPtr<cIKWWinLayoutService> layout;
+    cIKWCOM* com = KWGetCOM();
+    if (KWGetSystemService(kKWWinLayoutServiceID, kKWWinLayoutServiceIID, layout) &&
+        layout->GetMarkupReader() && com &&
+        com->GetClassObject(kKWMarkupSymbolTableCID, kKWMarkupSymbolTableIID,
+                            symbols.AsPPVoid()))
+        layout->GetMarkupReader()->PushSymbolTable(symbols.get());
+    styles.ForEachEntry(cPXString("Font Styles"), &cVYRApp::RegisterFontStyle, symbols.get());
 }
 
 void cVYRApp::_InitFonts()

@@ -150,6 +150,10 @@ protected:
     virtual void _InitFonts();
     // Made by class id and added to the framework, blended by default.
     void _CreateFontService();
+    // "FontStyle.ini" of the data folder: its "Font Aliases" reach the font service, and each of
+    // its "Font Styles" becomes a font of the window builder and a word that scripts can name.
+    void _InitFontStyles();
+    static void RegisterFontStyle(const cPXString& name, const cPXString& value, void* context);
     // The game's folders as the file-system service gives them.
     void _TakeFileSystemFolders();
     // The developer's route of the resource database: the segments that "Resources.ini" names.

@@ -102,6 +102,7 @@
 #include "ui/fonts/cKWFontDirector.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/window/cKWWinModuleDirector.h"
 
 namespace
 {
@@ -126,6 +127,8 @@ const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetGraphicsCOMDirector(); }, false},
     // Not started: the application makes the font service itself.
     {[]() -> cIKWCOMDirector* { return KWGetFontDirector(); }, false},
+    // Adds the window manager and the window builder when it starts.
+    {[]() -> cIKWCOMDirector* { return GetWinModuleDirector(); }, true},
 };
 
 struct sGameClass

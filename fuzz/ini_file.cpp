@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as an INI file, walks it, sets a value and saves it: the saved text must
 // read back with every value the first reading gave and the value set. The same text is read as
-// the graphics driver configuration too.
+// the graphics driver configuration and as font styles too.
 #include "gfx/platform/KWGraphicDriverConfig.h"
 #include "terrain/engine/TRNTerrainTunables.h"
+#include "ui/services/KWFontStyle.h"
 #include "util/cPXIniFile.h"
 
 #include <cstdint>
@@ -76,12 +77,31 @@ void _GraphicDriverConfig(const std::string& text)
         _CheckDriverClassID(driver.str());
 }
 
+// Every value of "Font Styles" parses into finite settings.
+void _FontStyle(const cPXString&, const cPXString& value, void*)
+{
+    sKWFontStyle style;
+    KWParseFontStyle(value.ToChar(), value.Strlen(), style);
+    for (float setting : {style.gamma, style.sharpness, style.xScale, style.yScale,
+                          style.xAdvanceScale})
+        _Check(setting == setting && setting - setting == 0.0f);
+    _Check(style.antialiasMode <= 3 && (style.styleFlags & ~0x1fu) == 0);
+}
+
+void _FontStyles(const std::string& text)
+{
+    cPXIniFile ini;
+    ini.SetText(cPXString(text));
+    ini.ForEachEntry("Font Styles", _FontStyle, nullptr);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     _TerrainTunables(std::string(reinterpret_cast<const char*>(data), size));
     _GraphicDriverConfig(std::string(reinterpret_cast<const char*>(data), size));
+    _FontStyles(std::string(reinterpret_cast<const char*>(data), size));
     cPXIniFile ini;
     ini.SetText(cPXString(std::string(reinterpret_cast<const char*>(data), size)));
     std::vector<std::string> sections;

@@ -811,7 +811,10 @@ bool _WrittenFileSeeds(const std::filesystem::path& root)
                        {settings, "[A]\nx=1\n\n[b]\n; note\ny = two words \nz\n[A]\nx=2\n",
                         "[Graphics Drivers]\nOpenGL=PellGLRef.dll,  C4554841\nSoftware=, 7aca35c6\n"
                         "Long=Plug.dll,123456789\nPath=../Plug.dll,BADB6906\n"
-                        "[Current Graphics Driver]\nDriver=0x7ACA35C6\n"});
+                        "[Current Graphics Driver]\nDriver=0x7ACA35C6\n",
+                        "[Font Styles]\nmain = Sans,12,\"bold|color=255,255,0|aa=bg\",0x12\n"
+                        "cut = Sans,12,bold|color=255,255,0,0x12\n"
+                        "odd = \"A, B\",0x10,\"gamma=1e999|xscale=2|linespacing=-3\",123456789\n"});
 }
 
 // Names the loose-file folder makes for keys, in its naming modes.
@@ -884,6 +887,18 @@ bool _DataTextSeeds(const std::filesystem::path& root)
                         "include a.fx\n\0include b.fx\n"s,
                         "define d (i)\nset x%i 1\nenddef\ncreate d (1)\n#<\n\0arrayCreate d 3\n"
                         "include c.fx\n\0include d.fx\n\0sinclude a.fx\n"s});
+}
+
+// Accelerator texts with every kind of key name and line.
+bool _KeyAcceleratorSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(
+        root / "key_accelerators", "keys",
+        {"Control x = 0x00001234\r\nAlt = 0x10\nshift control = 0x10\ns up = 0x1 0x2 0x3 0x4 0x5\n",
+         "; comment\n// comment\nControl = = 0x00000007 \"the 0x9 equals\"\nnumpad* = 0x1\n"
+         "pageup = 0x2\nf10 = 0x3\nnumpad7 = 0x4\n53 = 0x5\ncontrol\tx = 0x6\nbackspace = 0x7",
+         "[ = 0x1\n] = 0x2\n` = 0x3\n' = 0x4\n, = 0x5\n. = 0x6\n/ = 0x7\nsemicolon = 0x8\n"
+         "F99999999999 = 0x9\nnumpad = 0xa\nup down up = 0xb\n"});
 }
 
 // The layout tests' scripts.
@@ -1034,7 +1049,8 @@ int main(int argc, char** argv)
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
         !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
-        !_TextSeeds(root) || !_DataTextSeeds(root) || !_LayoutSeeds(root))
+        !_TextSeeds(root) || !_DataTextSeeds(root) || !_LayoutSeeds(root) ||
+        !_KeyAcceleratorSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

@@ -22,6 +22,7 @@ public:
     explicit cTestApp(std::string programPath) : mProgramPath(std::move(programPath)) {}
     Uint32 restartWaitSeconds = 1;
     using cVYRApp::_InitFonts;
+    using cVYRApp::_InitFontStyles;
 
 protected:
     void _GetModulePath(cIKWString& out) override { out.FromChar(mProgramPath.c_str()); }

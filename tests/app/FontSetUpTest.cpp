@@ -9,6 +9,7 @@
 #include "util/cPXString.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -62,15 +63,22 @@ public:
     void SetRenderModeSizeRange(Sint32, Sint32, const cIKWString*) override {}
     cIKWFont* CreateFontOfKind(Uint32, Uint32, Uint32, Uint32, bool) override { return nullptr; }
     cIKWFont* OpenFontFile(const cIKWString&, Uint32, Uint32, bool) override { return nullptr; }
-    cIKWFont* CreateFont(const cIKWString&, Uint32, Uint32, Uint32, bool) override
+    cIKWFont* CreateFont(const cIKWString& faces, Uint32, Uint32 size, Uint32 style,
+                         bool) override
     {
+        created.push_back(std::string(faces.ToChar()) + "/" + std::to_string(size) + "/" +
+                          std::to_string(style));
         return nullptr;
     }
     Uint32 ReleaseFont(cIKWFont*) override { return 0; }
     bool AddFont(cIKWFont*) override { return false; }
     bool Reserved16(Uint32) override { return false; }
     Uint32 GetFonts(cIKWFont**, Uint32) override { return 0; }
-    bool AddAlias(const cIKWString&, const cIKWString&) override { return true; }
+    bool AddAlias(const cIKWString& replacement, const cIKWString& name) override
+    {
+        aliases.push_back(std::string(replacement.ToChar()) + "<-" + name.ToChar());
+        return true;
+    }
     Uint32 GetAliases(const cIKWString&, cIKWString**, Uint32) override { return 0; }
     bool HasFamily(const cIKWString&, Uint32, Uint32) override { return false; }
     bool FindAvailableAlias(const cIKWString&, cIKWString&) override { return false; }
@@ -82,6 +90,8 @@ public:
     std::vector<std::string> folders;
     std::vector<std::string> files;
     std::vector<std::string> excluded;
+    std::vector<std::string> created;
+    std::vector<std::string> aliases;
     cKWRefPtr<cIKWGlyphRenderer> renderer;
 };
 
@@ -211,4 +221,15 @@ TEST_F(AppFonts, TheStartUpMakesTheBlendedFontServiceAndGivesItTheGameFolders)
     EXPECT_EQ(static_cast<cKWFontManager*>(fonts.get())->GetDefaultRenderMode(), 3u);
     EXPECT_EQ(fonts->GetFaces(nullptr, 0), 0u) << "a file that is no font is skipped";
     EXPECT_EQ(ReadFile("log.txt").find("_CreateFontService"), std::string::npos);
+}
+
+TEST_F(FontSetUp, FontStyleAliasesReachTheServiceAndEachStyleAsksForItsFont)
+{
+    WriteFile("inst/FontStyle.ini", "[Font Aliases]\nDejaVu Sans = \"Arial MT\", helvetica\n"
+                                    "[Font Styles]\nmain9 = Arial MT,9,\"bold|italic\",4a809900\n"
+                                    "title = helvetica,0x10,,1\n");
+    app->_InitFontStyles();
+    EXPECT_EQ(fonts->aliases,
+              (std::vector<std::string>{"DejaVu Sans<-Arial MT", "DejaVu Sans<-helvetica"}));
+    EXPECT_EQ(fonts->created, (std::vector<std::string>{"Arial MT/9/3", "helvetica/16/0"}));
 }

@@ -102,6 +102,12 @@ public:
         const auto found = fonts.find(id);
         return found == fonts.end() ? nullptr : found->second.get();
     }
+    void SetFontStyle(Uint32 id, cIKWFont* font) override
+    {
+        fonts.erase(id);
+        if (font)
+            fonts.emplace(id, font);
+    }
     Uint32 GetColor(Uint32 id) override
     {
         const auto found = colors.find(id);
@@ -121,8 +127,14 @@ public:
         }
         return 0;
     }
+    void SetName(Uint32 id, cIKWString* name) override
+    {
+        names.erase(id);
+        if (name)
+            names.emplace(id, cPXString(*name));
+    }
 
-    std::map<Uint32, cKWRefPtr<cTestFont>> fonts;
+    std::map<Uint32, cKWRefPtr<cIKWFont>> fonts;
     std::map<Uint32, cPXString> names;
     std::map<Uint32, Uint32> colors;
 };

@@ -13,6 +13,17 @@ public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return ++refCount; }
     Uint32 Release() override { return --refCount; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool AddBinding(Uint32, const KWTickMessage&) override { return true; }
+    bool AddCommand(Uint32, Uint32) override { return true; }
+    bool RemoveBinding(Uint32) override { return false; }
+    bool IsKeyBound(Uint32, bool, bool) override { return false; }
+    bool Lookup(Uint32, Uint32, bool, KWTickMessage*) override { return false; }
+    bool LookupType(Uint32, Uint32, bool, Uint32*) override { return false; }
+    bool Translate(const KWWinMsg*, KWTickMessage*) override { return false; }
+    bool TranslateType(const KWWinMsg*, Uint32*) override { return false; }
+    Uint32 FindKeysForType(Uint32, Uint32*, Uint32*) override { return 0; }
     bool Dispatch(const KWWinMsg* msg) override
     {
         dispatched.push_back(msg->type);

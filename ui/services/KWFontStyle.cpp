@@ -1,0 +1,163 @@
+#include "ui/services/KWFontStyle.h"
+
+#include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
+#include "ui/cIKWFontManager.h"
+#include "ui/fonts/cIKWFont.h"
+#include "ui/layout/KWLayoutServices.h"
+#include "util/PXFields.h"
+#include "util/PXNumbers.h"
+#include "util/cKWRefPtr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+constexpr Uint32 kFontStyleFields = 4;
+constexpr Uint32 kFontStyleItems = 12;
+
+// A setting's float, unless the text is empty or names or gives no finite number. The value
+// is lower case already.
+void _StyleFloat(const cPXString& value, float& out)
+{
+    if (value.IsEmpty())
+        return;
+    cPXString number(value);
+    number.Trim();
+    const char* text = number.ToChar();
+    if (*text == '+' || *text == '-')
+        ++text;
+    if (std::strncmp(text, "nan", 3) == 0 || std::strncmp(text, "inf", 3) == 0)
+        return;
+    const double read = PXAtof(value.ToChar());
+    if (std::isfinite(read) && std::isfinite(static_cast<float>(read)))
+        out = static_cast<float>(read);
+}
+
+void _StyleInteger(const cPXString& value, Sint32& out)
+{
+    if (!value.IsEmpty())
+        out = static_cast<Sint32>(PXStrToInt64(value.ToChar()));
+}
+
+// "r,g,b" with missing or empty components 0; each held to a byte.
+Uint32 _StyleColor(const cPXString& value)
+{
+    cPXString parts[3];
+    Uint32 count = 3;
+    PXSplitQuotedFields(value.ToChar(), value.Strlen(), ',', parts, count);
+    Uint8 rgb[3] = {};
+    for (Uint32 i = 0; i < count; ++i)
+        rgb[i] = static_cast<Uint8>(std::clamp<Sint64>(PXStrToInt64(parts[i].ToChar()), 0, 255));
+    return KWLayoutColorFromRGB(rgb[0], rgb[1], rgb[2]);
+}
+
+void _ApplyStyleItem(const cPXString& item, sKWFontStyle& style)
+{
+    cPXString name(item);
+    cPXString value;
+    const Sint32 equals = item.Find('=');
+    if (equals > 0)
+    {
+        name = item.Left(static_cast<Uint32>(equals));
+        value = item.Mid(static_cast<Uint32>(equals) + 1);
+    }
+    name.MakeLower();
+    value.MakeLower();
+    const auto is = [&name](const char* word) { return name.IsEqual(word); };
+    if (is("bold"))
+        style.styleFlags |= kKWFontStyleBold;
+    else if (is("italic"))
+        style.styleFlags |= kKWFontStyleItalic;
+    else if (is("under") || is("underline"))
+        style.styleFlags |= kKWFontStyleUnderline;
+    else if (is("strike") || is("strikethrough"))
+        style.styleFlags |= kKWFontStyleStrikeOut;
+    else if (is("shadow"))
+        style.styleFlags |= kKWFontStyleShadow;
+    else if (is("aa"))
+    {
+        if (value.IsEqual("none"))
+            style.antialiasMode = 1;
+        else if (value.IsEqual("color"))
+            style.antialiasMode = 2;
+        else if (value.IsEqual("bg") || value.IsEqual("background"))
+            style.antialiasMode = 3;
+    }
+    else if (is("color") || is("bgcolor"))
+    {
+        (is("color") ? style.textColor : style.backColor) = _StyleColor(value);
+        style.colorsGiven = true;
+    }
+    else if (is("gamma"))
+        _StyleFloat(value, style.gamma);
+    else if (is("sharpness"))
+        _StyleFloat(value, style.sharpness);
+    else if (is("xscale"))
+        _StyleFloat(value, style.xScale);
+    else if (is("yscale"))
+        _StyleFloat(value, style.yScale);
+    else if (is("xadvancescale"))
+        _StyleFloat(value, style.xAdvanceScale);
+    else if (is("linespacing"))
+        _StyleInteger(value, style.lineSpacing);
+    else if (is("charspacing"))
+        _StyleInteger(value, style.charSpacing);
+}
+
+} // namespace
+
+void KWParseFontStyle(const char* text, Uint32 length, sKWFontStyle& out)
+{
+    out = sKWFontStyle();
+    cPXString fields[kFontStyleFields];
+    Uint32 count = kFontStyleFields;
+    // Fields and items beyond the room are ignored.
+    PXSplitQuotedFields(text, length, ',', fields, count);
+    out.face = fields[0];
+    out.size = fields[1].IsEmpty() ? 0 : PXStrToUint32(fields[1].ToChar());
+    cPXString items[kFontStyleItems];
+    Uint32 itemCount = kFontStyleItems;
+    if (!fields[2].IsEmpty())
+        PXSplitQuotedFields(fields[2].ToChar(), fields[2].Strlen(), '|', items, itemCount);
+    else
+        itemCount = 0;
+    for (Uint32 i = 0; i < itemCount; ++i)
+        _ApplyStyleItem(items[i], out);
+    out.fontId = fields[3].IsEmpty() ? 0 : PXHexToUint32(fields[3].ToChar());
+}
+
+cIKWFont* CreateFontFromStyle(const cIKWString& style, Uint32* fontId)
+{
+    cKWRefPtr<cIKWFontManager> fonts;
+    if (!KWGetSystemService(kKWFontManagerSysServiceID, kKWIIDFontManager, fonts))
+        return nullptr;
+    const cPXString text(style);
+    sKWFontStyle parsed;
+    KWParseFontStyle(text.ToChar(), text.Strlen(), parsed);
+    if (fontId)
+        *fontId = parsed.fontId;
+    cIKWFont* font = fonts->CreateFont(parsed.face, 0, parsed.size, parsed.styleFlags, true);
+    if (!font || !KWGetCachedWindowBuilder())
+        return font;
+    if (parsed.antialiasMode != 0)
+        font->SetRenderMode(parsed.antialiasMode);
+    if (parsed.colorsGiven)
+        font->SetColor(parsed.textColor, parsed.backColor);
+    else
+        font->SetColor(KWLayoutColorFromRGB(0, 0, 0), kKWFontStyleNoBackground);
+    if (parsed.gamma != 0.0f)
+        font->SetGamma(parsed.gamma);
+    if (parsed.sharpness != 0.0f)
+        font->SetContrast(parsed.sharpness);
+    if (parsed.xScale != 1.0f || parsed.yScale != 1.0f)
+        font->SetScale(parsed.xScale, parsed.yScale);
+    if (parsed.charSpacing != 0 || parsed.lineSpacing != 0)
+        font->SetSpacing(parsed.charSpacing, parsed.lineSpacing);
+    if (parsed.xAdvanceScale != 1.0f)
+        font->SetAdvanceScale(parsed.xAdvanceScale);
+    return font;
+}
