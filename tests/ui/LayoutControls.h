@@ -349,6 +349,19 @@ public:
         style = value;
         if (value == kKWWinBtnStyleRadioCheck)
             flags &= ~kKWWinBtnFlagShiftCaption;
+        // A check or radio button's strip holds eight frames, the others' four.
+        const Sint32 frames = value == kKWWinBtnStyleRadioCheck ? 8 : 4;
+        imageRect = KWRect{};
+        if (rect)
+            imageRect = *rect;
+        else if (image)
+            imageRect = KWRect{0, 0, Sint32(image->GetWidth()), Sint32(image->GetHeight())};
+        imageRect.right = imageRect.left + (imageRect.right - imageRect.left) / frames;
+        return true;
+    }
+    bool GetImageRect(KWRect& rect) override
+    {
+        rect = imageRect;
         return true;
     }
     bool SetFont(cIKWFont* font) override
@@ -455,8 +468,10 @@ public:
         ControlNote("SetSound", LayoutInts({event}) + " " + LayoutHex(soundId));
         return true;
     }
+    const char* GetCaptionText() override { return GetCaption().ToChar(); }
 
     Uint32 flags = 0x6a0;
+    KWRect imageRect;
     Uint32 style = kKWWinBtnStyleUnset;
     Uint32 fontId = 0;
     std::map<Uint32, Uint32> colors;
