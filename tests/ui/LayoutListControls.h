@@ -27,6 +27,15 @@ class cTestColorSlots
 {
 public:
     void Set(Uint32 index, Uint32 color) { colors[index] = color; }
+    // Notes the call and keeps the colour when the index is below the count.
+    bool Noted(const char* operation, Uint32 index, Uint32 color, Uint32 count)
+    {
+        ControlNote(operation, LayoutInts({index}) + " " + LayoutHex(color));
+        if (index >= count)
+            return false;
+        Set(index, color);
+        return true;
+    }
     bool Get(Uint32 index, Uint32& color) const
     {
         const auto found = colors.find(index);
@@ -119,11 +128,7 @@ public:
     void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
     bool SetTextColor(Uint32 state, Uint32 color) override
     {
-        ControlNote("SetTextColor", LayoutInts({state}) + " " + LayoutHex(color));
-        if (state > 2)
-            return false;
-        textColors.Set(state, color);
-        return true;
+        return textColors.Noted("SetTextColor", state, color, 3);
     }
     bool GetTextColor(Uint32 state, Uint32& color) override { return textColors.Get(state, color); }
     void SetHighlightColor(Uint32 color) override
@@ -236,8 +241,7 @@ public:
     }
     void SetColor(Uint32 state, Uint32 color) override
     {
-        ControlNote("SetColor", LayoutInts({state}) + " " + LayoutHex(color));
-        colors.Set(state, color);
+        colors.Noted("SetColor", state, color, 6);
     }
     bool GetColor(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
     void SetCaretColor(Uint32 color) override
@@ -410,11 +414,7 @@ public:
     void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
     bool SetTextColor(Uint32 state, Uint32 color) override
     {
-        ControlNote("SetTextColor", LayoutInts({state}) + " " + LayoutHex(color));
-        if (state > 2)
-            return false;
-        colors.Set(state, color);
-        return true;
+        return colors.Noted("SetTextColor", state, color, 3);
     }
     bool GetTextColor(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
     void SetHighlightColor(Uint32 color) override
@@ -544,11 +544,7 @@ public:
     void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
     bool SetTextColor(Uint32 state, Uint32 color) override
     {
-        ControlNote("SetTextColor", LayoutInts({state}) + " " + LayoutHex(color));
-        if (state > 2)
-            return false;
-        colors.Set(state, color);
-        return true;
+        return colors.Noted("SetTextColor", state, color, 3);
     }
     bool GetTextColor(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
     void SetFilled(bool on) override
@@ -747,8 +743,7 @@ public:
     void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
     void SetTextColor(Uint32 index, Uint32 color) override
     {
-        ControlNote("SetTextColor", LayoutInts({index}) + " " + LayoutHex(color));
-        colors.Set(index, color);
+        colors.Noted("SetTextColor", index, color, 3);
     }
     bool GetTextColor(Uint32 index, Uint32& color) override { return colors.Get(index, color); }
     bool SetAlign(Uint32 wanted) override
@@ -861,9 +856,7 @@ public:
         }
         void SetColor(Uint32 index, Uint32 color) override
         {
-            ControlNote("SetColor", LayoutInts({index}) + " " + LayoutHex(color));
-            if (index < 5)
-                colors.Set(index, color);
+            colors.Noted("SetColor", index, color, 5);
         }
         bool GetColor(Uint32 index, Uint32& color) override { return colors.Get(index, color); }
         Uint32 GetSelection() override { return selection; }
