@@ -359,7 +359,7 @@ public:
         imageRect.right = imageRect.left + (imageRect.right - imageRect.left) / frames;
         return true;
     }
-    bool GetImageRect(KWRect& rect) override
+    bool GetFrameRect(KWRect& rect) override
     {
         rect = imageRect;
         return true;
@@ -468,7 +468,8 @@ public:
         ControlNote("SetSound", LayoutInts({event}) + " " + LayoutHex(soundId));
         return true;
     }
-    const char* GetCaptionText() override { return GetCaption().ToChar(); }
+    // The window's and the button's caption are one.
+    cIKWString& GetCaption() override { return cTestWindow::GetCaption(); }
 
     Uint32 flags = 0x6a0;
     KWRect imageRect;

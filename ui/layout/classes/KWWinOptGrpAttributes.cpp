@@ -8,6 +8,7 @@
 #include "ui/layout/KWWinClassRegistry.h"
 #include "ui/layout/classes/KWWinClassAttrs.h"
 #include "ui/window/cIKWWin.h"
+#include "util/cIKWString.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -309,17 +310,17 @@ void WriteKWWinOptGrpAttrs(cIKWWinOptGrp* group, cPXString& out)
 bool WriteKWWinOptGrpOption(cIKWWin*, Uint32 optionId, cIKWWinBtn* button, cPXString& out)
 {
     cIKWWin* window = button->GetWindow();
-    const char* caption = button->GetCaptionText();
+    const cIKWString& caption = button->GetCaption();
     Uint32 group = 0;
     Uint32 instance = 0;
     if (!GetKeptPair(window, group, instance, 0))
         group = instance = 0;
     KWRect frame;
-    button->GetImageRect(frame);
+    button->GetFrameRect(frame);
     // The button shows the first of its frames; the record gives the whole strip, so that it
     // reads back to the same frame.
     const Sint64 right = frame.left + (Sint64(frame.right) - frame.left) * kOptButtonFrames;
-    WriteAttrOption(out, "option", optionId, caption ? caption : "", 0, group, instance, frame.left,
+    WriteAttrOption(out, "option", optionId, caption.ToChar(), 0, group, instance, frame.left,
                     frame.top, static_cast<Sint32>(right), frame.bottom);
     KWRect area;
     window->GetArea(area);
