@@ -356,7 +356,8 @@ public:
             imageRect = *rect;
         else if (image)
             imageRect = KWRect{0, 0, Sint32(image->GetWidth()), Sint32(image->GetHeight())};
-        imageRect.right = imageRect.left + (imageRect.right - imageRect.left) / frames;
+        imageRect.right =
+            Sint32(imageRect.left + (Sint64(imageRect.right) - imageRect.left) / frames);
         return true;
     }
     bool GetFrameRect(KWRect& rect) override

@@ -573,6 +573,17 @@ TEST_F(LayoutListClasses, OptionRecordsOfHugeFieldsKeepTheirBounds)
              "MoveOption",
              {"MoveOption 3 2147483647 -2147483648"}},
         });
+
+    // A strip as wide as the numbers go is written back whole, in eight whole frames.
+    const std::string written =
+        WrittenClass("KWWinOptGrp", "option=\"5:Wide:0:{4a00,10}:(-2147483648,0,2147483647,16)\" "
+                                    "optionmoveto=\"5:(-2147483648,2147483647)\" "
+                                    "optionsetsize=\"5:(2147483647,2147483647)\"");
+    EXPECT_NE(written.find("option=\"5:Wide:0:{00004a00,00000010}:(-2147483648,0,2147483640,16)\" "
+                           "optionmoveto=\"5:(-2147483648,2147483647)\" "
+                           "optionsetsize=\"5:(2147483647,0)\""),
+              std::string::npos)
+        << written;
 }
 
 TEST_F(LayoutListClasses, OptionGroupsAreWrittenBack)

@@ -473,16 +473,17 @@ public:
                     LayoutBitmapSize(value) + " " + (rect ? LayoutRect(*rect) : "null"));
         image = value;
         if (rect)
-            frame = KWRect{rect->left, rect->top, rect->left + (rect->right - rect->left) / 4,
-                           rect->bottom};
+            frame =
+                KWRect{rect->left, rect->top,
+                       Sint32(rect->left + (Sint64(rect->right) - rect->left) / 4), rect->bottom};
         else if (value)
             frame = KWRect{0, 0, Sint32(value->GetWidth()) / 4, Sint32(value->GetHeight())};
     }
     bool GetDownArrowImage(cIKWBitmap*& value, KWRect& rect) override
     {
         value = image.get();
-        const Sint32 width = frame.right - frame.left;
-        rect = KWRect{frame.left, frame.top, frame.left + 4 * width, frame.bottom};
+        const Sint64 width = Sint64(frame.right) - frame.left;
+        rect = KWRect{frame.left, frame.top, Sint32(frame.left + 4 * width), frame.bottom};
         return value != nullptr;
     }
     void SetDownArrowColor(Uint32 color) override

@@ -325,7 +325,8 @@ bool WriteKWWinOptGrpOption(cIKWWin*, Uint32 optionId, cIKWWinBtn* button, cPXSt
     KWRect area;
     window->GetArea(area);
     WriteAttrIndexedPoint(out, "optionmoveto", optionId, area.left, area.top);
-    WriteAttrIndexedPoint(out, "optionsetsize", optionId, area.right - area.left,
-                          area.bottom - area.top);
+    WriteAttrIndexedPoint(out, "optionsetsize", optionId,
+                          static_cast<Sint32>(Sint64(area.right) - area.left),
+                          static_cast<Sint32>(Sint64(area.bottom) - area.top));
     return true;
 }
