@@ -606,6 +606,13 @@ TEST_F(LayoutListClasses, OptionGroupsAreWrittenBack)
              "maincaption=yes itemcaption=yes drawfill=no outline=yes gutters=(4,4) "
              "outlinecolor=(0,0,0)(0,0,0)(0,0,0)(0,0,0) initselection=0 "
              "autofilltype=automatic autofillsize=128 >\n"},
+            // A refused record of a taken id leaves the option of that id as it was.
+            {"option=\"5:Five:0:{4a00,10}:(0,0,64,16)\" option=\"5:Again::\" option=\"0:Zero::\"",
+             "maincaption=yes itemcaption=yes drawfill=no outline=yes gutters=(4,4) "
+             "outlinecolor=(0,0,0)(0,0,0)(0,0,0)(0,0,0) initselection=0 "
+             "autofilltype=automatic autofillsize=128 "
+             "option=\"5:Five:0:{00004a00,00000010}:(0,0,64,16)\" optionmoveto=\"5:(0,0)\" "
+             "optionsetsize=\"5:(0,0)\" >\n"},
             // One entry per option button, in child order, the option added last in front; a
             // record without a key after one with a key keeps none, and the strip is written
             // whole.

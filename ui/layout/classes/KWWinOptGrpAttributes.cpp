@@ -188,7 +188,10 @@ void _ReadOptOption(cIKWWinOptGrp* group, const cPXString& record)
     KWRect given;
     if (KWScanRect(rest.ToChar(), given))
         rect = given;
-    group->AddOption(id, caption, number, image.get(), rect);
+    // A record the group refuses, its id being taken, must not give its key to the option that
+    // has the id.
+    if (!group->AddOption(id, caption, number, image.get(), rect))
+        return;
     cKWRefPtr<cIKWWinBtn> button;
     if (group->GetOptionButton(id, button.AsOutParam()) && button)
         KeepPairProperty(button->GetWindow(), 0, key[0], key[1]);
