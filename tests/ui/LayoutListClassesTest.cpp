@@ -2,6 +2,7 @@
 #include "tests/ui/LayoutListControls.h"
 #include "tests/ui/LayoutScripts.h"
 #include "ui/layout/KWWinLayoutWriter.h"
+#include "ui/layout/classes/KWWinClassAttrs.h"
 #include "ui/layout/classes/KWWinTextEditAttributes.h"
 
 #include <gtest/gtest.h>
@@ -634,6 +635,23 @@ TEST_F(LayoutListClasses, OptionGroupsAreWrittenBack)
     cTestBtn* button = dynamic_cast<cTestBtn*>(group->GetChildByID(5));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->GetBtnFlag(kKWWinBtnFlagToggle));
+}
+
+TEST_F(LayoutListClasses, AWindowWithoutTheClassInterfaceIsLeftAlone)
+{
+    for (const char* iid : {"IKWWinListBox", "IKWWinTextEdit", "IKWWinCombo", "IKWWinLineInput",
+                            "IKWWinSpinner", "IKWWinOptGrp"})
+    {
+        Read(std::string("<LEGACY clsid=TestWin iid=") + iid +
+             " id=1 font=title12 listelement=\"a\" option=\"5:Five::\" autofit>");
+        cIKWWin* window = documents.back()->GetWindowByWindowId(1);
+        ASSERT_NE(window, nullptr) << iid;
+        EXPECT_EQ(window->GetChildCount(), 0u) << iid;
+        cKWRefPtr<cIKWUnknown> kept;
+        EXPECT_FALSE(window->GetAttachedObject(kKWWinPropertyFontBase, kept.AsOutParam())) << iid;
+        EXPECT_FALSE(window->GetAttachedObject(kKWWinPropertyAutoFit, kept.AsOutParam())) << iid;
+        EXPECT_EQ(ClassPart(1), ">\n") << iid;
+    }
 }
 
 TEST_F(LayoutListClasses, EveryListClassReadsBackWhatItWrites)
