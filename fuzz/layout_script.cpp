@@ -3,7 +3,7 @@
 // writes every window's record back. Whatever the text, each parse must leave the reader ready
 // for the next, with only its base words, and releasing the document must take every window the
 // script made down again.
-#include "tests/ui/LayoutControls.h"
+#include "tests/ui/LayoutListControls.h"
 #include "ui/layout/cIKWMarkupReader.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
 #include "ui/layout/cIKWWinLayoutNode.h"
@@ -94,7 +94,7 @@ std::size_t _ChildCount(cIKWWin* window)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static cControlWorld world;
+    static cListControlWorld world;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const cPXString text(bytes.c_str());
 

@@ -1,3 +1,4 @@
+#include "tests/ui/LayoutClassFixture.h"
 #include "tests/ui/LayoutControls.h"
 #include "tests/ui/LayoutScripts.h"
 #include "ui/layout/KWWinCustom.h"
@@ -11,99 +12,9 @@
 namespace
 {
 
-using cLines = std::vector<std::string>;
-
-// One record's attributes, the operation whose calls are compared and the calls expected.
-struct sCallCase
-{
-    const char* attributes;
-    const char* operation;
-    cLines calls;
-};
-
-class LayoutClasses : public ::testing::Test
-{
-protected:
-    // Reads the script under a window of its own; the document stays until the next read.
-    void Read(const std::string& script)
-    {
-        hosts.emplace_back(new cTestWindow());
-        world.service->SetParentWindow(hosts.back().get());
-        LayoutLog().clear();
-        documents.push_back(world.Parse(script.c_str()));
-        ASSERT_TRUE(documents.back());
-    }
-
-    // The calls of the operation that one record of the class made.
-    cLines Calls(const char* className, const sCallCase& c)
-    {
-        Read(std::string("<LEGACY clsid=") + className + " id=1 " + c.attributes + ">");
-        const std::string operation = c.operation;
-        cLines calls;
-        for (const std::string& line : LayoutLog())
-        {
-            if (line == operation || line.rfind(operation + " ", 0) == 0)
-                calls.push_back(line);
-        }
-        return calls;
-    }
-
-    void ExpectCalls(const char* className, const std::vector<sCallCase>& cases)
-    {
-        for (const sCallCase& c : cases)
-            EXPECT_EQ(Calls(className, c), c.calls) << className << " " << c.attributes;
-    }
-
-    // The class attributes of the record of the last read's window with the id: what follows
-    // the base window's, which end with the last flag.
-    std::string ClassPart(Uint32 id)
-    {
-        const cKWRefPtr<cIKWWinLayoutDocument>& document = documents.back();
-        for (Uint32 index = 0; index < document->GetElementCount(); ++index)
-        {
-            cKWRefPtr<cIKWWinLayoutNode> node;
-            cKWRefPtr<cIKWString> record;
-            if (!document->GetElement(index)->QueryInterface(kKWWinLayoutNodeIID,
-                                                             node.AsPPVoid()) ||
-                !node->GetNodeWindow() || node->GetNodeWindow()->GetID() != id ||
-                !node->WriteRecord(record.AsOutParam()))
-                continue;
-            const std::string text = record->ToChar();
-            const std::size_t at = text.find("winflag_ignoremouse=");
-            const std::size_t end = text.find(' ', at);
-            return at == std::string::npos || end == std::string::npos ? text
-                                                                       : text.substr(end + 1);
-        }
-        return "no record";
-    }
-
-    std::string Written() { return cControlWorld::Written(documents.back().get()); }
-
-    template <class T>
-    T* Window(Uint32 id)
-    {
-        cIKWWin* window = documents.back()->GetWindowByWindowId(id);
-        return window ? dynamic_cast<T*>(window) : nullptr;
-    }
-
-    // Reads the script, writes it, reads what was written and writes that again: both readings
-    // give the same windows and both writings the same text.
-    void ExpectRoundTrip(const char* script)
-    {
-        Read(script);
-        const std::string first = Written();
-        const std::string firstTree = LayoutTree(hosts.back().get());
-        Read(first);
-        EXPECT_EQ(Written(), first);
-        EXPECT_EQ(LayoutTree(hosts.back().get()), firstTree);
-        EXPECT_EQ(documents.back()->GetElementCount(),
-                  documents[documents.size() - 2]->GetElementCount());
-    }
-
-    cControlWorld world;
-    std::vector<cKWRefPtr<cTestWindow>> hosts;
-    std::vector<cKWRefPtr<cIKWWinLayoutDocument>> documents;
-};
+using cLines = cLayoutLines;
+using sCallCase = sLayoutCallCase;
+using LayoutClasses = cLayoutClassFixture;
 
 } // namespace
 

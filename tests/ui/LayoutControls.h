@@ -361,6 +361,20 @@ public:
         style = value;
         if (value == kKWWinBtnStyleRadioCheck)
             flags &= ~kKWWinBtnFlagShiftCaption;
+        // A check or radio button's strip holds eight frames, the others' four.
+        const Sint32 frames = value == kKWWinBtnStyleRadioCheck ? 8 : 4;
+        imageRect = KWRect{};
+        if (rect)
+            imageRect = *rect;
+        else if (image)
+            imageRect = KWRect{0, 0, Sint32(image->GetWidth()), Sint32(image->GetHeight())};
+        imageRect.right =
+            Sint32(imageRect.left + (Sint64(imageRect.right) - imageRect.left) / frames);
+        return true;
+    }
+    bool GetFrameRect(KWRect& rect) override
+    {
+        rect = imageRect;
         return true;
     }
     bool SetFont(cIKWFont* font) override
@@ -467,8 +481,11 @@ public:
         ControlNote("SetSound", LayoutInts({event}) + " " + LayoutHex(soundId));
         return true;
     }
+    // The window's and the button's caption are one.
+    cIKWString& GetCaption() override { return cTestWindow::GetCaption(); }
 
     Uint32 flags = 0x6a0;
+    KWRect imageRect;
     Uint32 style = kKWWinBtnStyleUnset;
     Uint32 fontId = 0;
     std::map<Uint32, Uint32> colors;

@@ -137,8 +137,58 @@ inline constexpr const char* kGenBars =
  divider>
 )--";
 
+// Records of the list, edit and choice classes, each of which reads back as it is written.
+inline constexpr const char* kListBoxRecords =
+    R"--(<LEGACY clsid=KWWinListBox id=1 font=title12 colorfontnormal=(1,2,3)
+ highlightcolor=(4,5,6) outlinecolor=(1,1,1)(2,2,2) outline=yes gutters=(300,2)
+ scrollbargutters=(-1,4) listelement="b" listelement="a" sort=yes initselection=1
+ hscrollbar=yes autofit>
+<LEGACY clsid=KWWinListBox id=2 font=nameonly drop=yes vscrollbar=no>
+)--";
+
+inline constexpr const char* kTextEditRecords =
+    R"--(<LEGACY clsid=KWWinTextEdit id=1 caption="abc" passwordmode=yes overwrite=yes
+ caretperiod=20000 insertindex=2 font=title12 colorfonthilitedbkg=(1,2,3) caretcolor=(4,5,6)
+ outlinecolor=(7,8,9) outline=yes maxtext=40 gutters=(2,3) maxundo=9 hscrollimage={4a00,10}
+ hscrollimageRect=(0,0,4,16) vscrollimage={1a2b,3c4d} enableclipboard=no notifyonchange=yes
+ autofit>
+)--";
+
+inline constexpr const char* kComboRecords =
+    R"--(<LEGACY clsid=KWWinCombo id=1 font=title12 combodownarrowimage={4a00,10}
+ combodownarrowrect=(0,0,50,20) buttongutter=-3 gutters=(2,1) colorfontnormal=(1,2,3)
+ highlightcolor=(4,5,6) outlinecolor=(7,8,9) combodowncolor=(1,1,1) editable=no
+ listelement="x" listelement="y" initselection=1>
+<LEGACY clsid=KWWinCombo id=2 combodownarrowimage={4a00,99} font=nameonly>
+)--";
+
+inline constexpr const char* kLineInputRecords =
+    R"--(<LEGACY clsid=KWWinLineInput id=1 caption="0123456789" font=nameonly
+ colorfontnormal=(1,2,3) colorltinside=(4,5,6) fillcolorhilite=(7,8,9) fillalphahilite=77
+ filled=yes style=outline3dex gutters=(1,2) editable=no charlimit=12 selection=(2,5)>
+)--";
+
+inline constexpr const char* kSpinnerRecords =
+    R"--(<LEGACY clsid=KWWinSpinner id=1 image={4a00,10} font=title12 digits=right align=left
+ outline=yes fill=yes autonumbercurrency=yes gutters=(200,3) coloroutline=(1,2,3)
+ coloroutlineb=(4,5,6) colorfontdisabled=(7,8,9) minmax=(2,90) stepsize=4 initvalue=40>
+)--";
+
+// Groups of one option each: a group of more reads back with its options in the other order,
+// as each option added comes in front of those before it.
+inline constexpr const char* kOptGrpRecords =
+    R"--(<LEGACY clsid=KWWinOptGrp id=1 maincaption=no drawfill=yes gutters=(2,3)
+ labelfont=title12 buttonfont=nameonly labelfontcolordisabled=(1,2,3)
+ captiontextresid={4a00,20} backimage={4a00,10} outlinecolor=(1,2,3)(4,5,6)(7,8,9)(10,11,12)
+ autofilltype=automatic autofillsize=60 option="5:Five:0:{4a00,11}:(0,0,32,8)"
+ optionmoveto="5:(3,4)" optionsetsize="5:(40,12)" initselection=5 autofit>
+<LEGACY clsid=KWWinOptGrp id=2 autofilltype=manual option="6:Six::" initselection=6>
+)--";
+
 inline constexpr const char* kAll[] = {
-    kNested,         kReopened, kExtraClose,  kClasses,       kSkipped,    kDefines,      kTwins,
-    kBaseAttributes, kBroken,   kTextRecords, kButtonRecords, kGenRecords, kSmallRecords, kGenBars};
+    kNested,          kReopened,     kExtraClose,       kClasses,        kSkipped,
+    kDefines,         kTwins,        kBaseAttributes,   kBroken,         kTextRecords,
+    kButtonRecords,   kGenRecords,   kSmallRecords,     kGenBars,        kListBoxRecords,
+    kTextEditRecords, kComboRecords, kLineInputRecords, kSpinnerRecords, kOptGrpRecords};
 
 } // namespace LayoutScripts

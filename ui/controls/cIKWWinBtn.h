@@ -44,6 +44,8 @@ public:
     // The image's frames are taken from the rectangle, or from the whole image without one;
     // false for style 0 or above 4.
     virtual bool SetStyle(Uint32 style, cIKWBitmap* image, const KWRect* rect) = 0;
+    // The first frame of the image, as SetStyle cut it.
+    virtual bool GetFrameRect(KWRect& rect) = 0;
     virtual bool SetFont(cIKWFont* font) = 0;
     // The window builder's font under the id; 0 stands for the default font.
     virtual bool SetFontID(Uint32 id) = 0;
@@ -70,4 +72,6 @@ public:
     virtual bool GetTipOffsets(Sint32& x, Sint32& y) = 0;
     // Event 0 press, 1 release, 2 click; sound 0 plays nothing.
     virtual bool SetSound(Uint32 event, Uint32 soundId) = 0;
+    // The window's caption.
+    virtual cIKWString& GetCaption() = 0;
 };

@@ -5,10 +5,16 @@
 #include "ui/layout/KWWinCustom.h"
 #include "ui/layout/cIKWMarkupSymbolTable.h"
 #include "ui/layout/classes/KWWinBtnAttributes.h"
+#include "ui/layout/classes/KWWinComboAttributes.h"
 #include "ui/layout/classes/KWWinFlatRectAttributes.h"
 #include "ui/layout/classes/KWWinFoldersAttributes.h"
 #include "ui/layout/classes/KWWinGenAttributes.h"
+#include "ui/layout/classes/KWWinLineInputAttributes.h"
+#include "ui/layout/classes/KWWinListBoxAttributes.h"
+#include "ui/layout/classes/KWWinOptGrpAttributes.h"
+#include "ui/layout/classes/KWWinSpinnerAttributes.h"
 #include "ui/layout/classes/KWWinTextAttributes.h"
+#include "ui/layout/classes/KWWinTextEditAttributes.h"
 #include "ui/layout/classes/KWWinTextTickerAttributes.h"
 
 #include <map>
@@ -47,11 +53,16 @@ void _RegisterWindowClasses(cIKWMarkupSymbolTable& table)
     RegisterBaseWindowAttributes(table);
     RegisterKWWinFlatRect(table);
     RegisterKWWinText(table);
-    // Waits for ui/layout/classes/: the registrations of KWWinTextEdit, KWWinListBox and
-    // KWWinCombo, in this order.
+    RegisterKWWinTextEdit(table);
+    RegisterKWWinListBox(table);
+    RegisterKWWinCombo(table);
     RegisterKWWinBtn(table);
-    // Waits for ui/layout/classes/: the registrations of KWWinBMP, KWWinSlider, KWWinScrollbar,
-    // KWWinLineInput, KWWinOptGrp, KWWinSpinner and KWWinOutline, in this order.
+    // Waits for ui/layout/classes/: the registrations of KWWinBMP, KWWinSlider and
+    // KWWinScrollbar, in this order.
+    RegisterKWWinLineInput(table);
+    RegisterKWWinOptGrp(table);
+    RegisterKWWinSpinner(table);
+    // Waits for ui/layout/classes/: the registration of KWWinOutline.
     RegisterKWWinTextTicker(table);
     // Waits for ui/layout/classes/: the registrations of KWWinFileBrowser and KWWinTreeView, in
     // this order.

@@ -2,20 +2,32 @@
 
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinFolders.h"
+#include "ui/controls/cIKWWinLineInput.h"
+#include "ui/controls/cIKWWinListBox.h"
+#include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/KWLayoutServices.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/KWWinBaseAttributes.h"
 #include "ui/layout/KWWinClassRegistry.h"
 #include "ui/layout/KWWinCustom.h"
 #include "ui/layout/classes/KWWinBtnAttributes.h"
+#include "ui/layout/classes/KWWinComboAttributes.h"
 #include "ui/layout/classes/KWWinFlatRectAttributes.h"
 #include "ui/layout/classes/KWWinFoldersAttributes.h"
 #include "ui/layout/classes/KWWinGenAttributes.h"
+#include "ui/layout/classes/KWWinLineInputAttributes.h"
+#include "ui/layout/classes/KWWinListBoxAttributes.h"
+#include "ui/layout/classes/KWWinOptGrpAttributes.h"
+#include "ui/layout/classes/KWWinSpinnerAttributes.h"
 #include "ui/layout/classes/KWWinTextAttributes.h"
+#include "ui/layout/classes/KWWinTextEditAttributes.h"
 #include "ui/layout/classes/KWWinTextTickerAttributes.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
@@ -36,16 +48,16 @@ struct sWriterClass
 const sWriterClass kWriterClasses[] = {
     {"KWWinFlatRect", kKWWinFlatRectCID, kKWWinFlatRectIID},
     {"KWWinText", kKWWinTextCID, kKWWinTextIID},
-    {"KWWinTextEdit", 0x231a1c58, 0x231a1c57},
-    {"KWWinListBox", 0x00000598, 0x4132242b},
-    {"KWWinLineInput", 0x21335c5a, 0x21335c59},
-    {"KWWinCombo", 0x0000059b, 0x412ce496},
+    {"KWWinTextEdit", kKWWinTextEditCID, kKWWinTextEditIID},
+    {"KWWinListBox", kKWWinListBoxCID, kKWWinListBoxIID},
+    {"KWWinLineInput", kKWWinLineInputCID, kKWWinLineInputIID},
+    {"KWWinCombo", kKWWinComboCID, kKWWinComboIID},
     {"KWWinBtn", kKWWinBtnCID, kKWWinBtnIID},
     {"KWWinBMP", 0x82fe68c4, 0xc12cea13},
     {"KWWinScrollbar", 0x61325a2e, 0x61325a2d},
     {"KWWinSlider", 0x21325208, 0x21325207},
-    {"KWWinOptGrp", 0xa1336cc1, 0xa1336cc0},
-    {"KWWinSpinner", 0x612ce0c4, 0x612ce0c3},
+    {"KWWinOptGrp", kKWWinOptGrpCID, kKWWinOptGrpIID},
+    {"KWWinSpinner", kKWWinSpinnerCID, kKWWinSpinnerIID},
     {"KWWinOutline", 0x4303e5b6, 0xe303e5ae},
     {"KWWinTextTicker", kKWWinTextTickerCID, kKWWinTextTickerIID},
     {"KWWinGen", kKWWinGenCID, kKWWinGenIID},
@@ -74,11 +86,15 @@ struct sClassWriter
 const sClassWriter kClassWriters[] = {
     {kKWWinFlatRectIID, _WriteClassAs<cIKWWinFlatRect, WriteKWWinFlatRectAttrs>},
     {kKWWinTextIID, _WriteClassAs<cIKWWinText, WriteKWWinTextAttrs>},
-    // Waits for ui/layout/classes/: the writers of the text edit, list box, line input and combo
-    // box.
+    {kKWWinTextEditIID, _WriteClassAs<cIKWWinTextEdit, WriteKWWinTextEditAttrs>},
+    {kKWWinListBoxIID, _WriteClassAs<cIKWWinListBox, WriteKWWinListBoxAttrs>},
+    {kKWWinLineInputIID, _WriteClassAs<cIKWWinLineInput, WriteKWWinLineInputAttrs>},
+    {kKWWinComboIID, _WriteClassAs<cIKWWinCombo, WriteKWWinComboAttrs>},
     {kKWWinBtnIID, _WriteClassAs<cIKWWinBtn, WriteKWWinBtnAttrs>},
-    // Waits for ui/layout/classes/: the writers of the bitmap window, scroll bar, slider, option
-    // group, spinner and outline.
+    // Waits for ui/layout/classes/: the writers of the bitmap window, scroll bar and slider.
+    {kKWWinOptGrpIID, _WriteClassAs<cIKWWinOptGrp, WriteKWWinOptGrpAttrs>},
+    {kKWWinSpinnerIID, _WriteClassAs<cIKWWinSpinner, WriteKWWinSpinnerAttrs>},
+    // Waits for ui/layout/classes/: the writer of the outline.
     {kKWWinTextTickerIID, _WriteClassAs<cIKWWinTextTicker, WriteKWWinTextTickerAttrs>},
     {kKWWinGenIID, _WriteClassAs<cIKWWinGen, WriteKWWinGenAttrs>},
     // Waits for ui/layout/classes/: the writers of the file browser and the tree view.

@@ -40,14 +40,8 @@ void _ReadFoldersFirstPass(cIKWWin* window, cIKWWinFolders* folders,
 void _ReadFoldersSecondPass(cIKWWin*, cIKWWinFolders* folders, const KWWinAttrList& attributes)
 {
     folders->ClearTabs();
-    for (const KWWinAttr& attribute : attributes)
-    {
-        cPXString text;
-        if (attribute.id == kKWWinAttrListElement && attribute.value &&
-            attribute.value->GetType() == cKWVariant::kTypeString &&
-            attribute.value->GetString(text))
-            folders->AddTab(text, 0);
-    }
+    KWWinForEachStringAttr(attributes, kKWWinAttrListElement,
+                           [folders](const cPXString& text) { folders->AddTab(text, 0); });
 }
 
 } // namespace

@@ -57,9 +57,7 @@ void _TextFlagAttr(cIKWWinText* text, const KWWinAttrList& attributes, Uint32 id
 void _TextAutoFit(cIKWWin* window, cIKWWinText* text, const KWWinAttrList& attributes)
 {
     const bool autoFit = HasAttr(attributes, kTextAttrAutoFit);
-    cKWRefPtr<cKWVariant> value(cKWVariant::Create());
-    value->SetBool(autoFit);
-    window->SetAttachedObject(kKWWinPropertyAutoFit, value.get());
+    KWWinKeepAutoFit(window, autoFit);
     if (autoFit)
         text->AutoFit(false, false);
 }
@@ -108,13 +106,8 @@ void _ReadTextSecondPass(cIKWWin* window, cIKWWinText* text, const KWWinAttrList
 void _WriteTextColor(cIKWWinText* text, cPXString& out, const char* name, Uint32 index)
 {
     Uint32 native = 0;
-    if (!text->GetColorNative(index, native))
-        return;
-    Uint8 red = 0;
-    Uint8 green = 0;
-    Uint8 blue = 0;
-    KWLayoutRGBFromColor(native, red, green, blue);
-    WriteAttrColor(out, name, red, green, blue);
+    if (text->GetColorNative(index, native))
+        KWWinWriteColorAttr(out, name, native);
 }
 
 } // namespace
@@ -156,8 +149,5 @@ void WriteKWWinTextAttrs(cIKWWinText* text, cPXString& out)
     WriteAttrPoint(out, "gutters", x, y);
     text->GetTextOffsets(x, y);
     WriteAttrPoint(out, "textoffsets", x, y);
-    const cKWRefPtr<cKWVariant> autoFit = GetKeptValue(text->GetWindow(), kKWWinPropertyAutoFit);
-    bool on = false;
-    if (autoFit && autoFit->GetType() == cKWVariant::kTypeBool && autoFit->GetBool(on) && on)
-        AppendWithBlank(out, "autofit");
+    KWWinWriteAutoFit(text->GetWindow(), out);
 }

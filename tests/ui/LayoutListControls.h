@@ -1,0 +1,980 @@
+#pragma once
+
+// Recording stand-ins for the list box, text edit, combo box, line input, spinner and option
+// group that the layout classes reach, registered under the real class ids. As the other control
+// stand-ins, each keeps what its writer asks back, applies the rules the readers rely on
+// (clamping, exclusive styles) and notes every call in the layout log.
+#include "tests/ui/LayoutControls.h"
+#include "ui/controls/cIKWWinCombo.h"
+#include "ui/controls/cIKWWinLineInput.h"
+#include "ui/controls/cIKWWinListBox.h"
+#include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinSpinner.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+inline std::string LayoutText(const cIKWString& text)
+{
+    return std::string("\"") + text.ToChar() + "\"";
+}
+
+// A colour kept per index, unset until given.
+class cTestColorSlots
+{
+public:
+    void Set(Uint32 index, Uint32 color) { colors[index] = color; }
+    // Notes the call and keeps the colour when the index is below the count.
+    bool Noted(const char* operation, Uint32 index, Uint32 color, Uint32 count)
+    {
+        ControlNote(operation, LayoutInts({index}) + " " + LayoutHex(color));
+        if (index >= count)
+            return false;
+        Set(index, color);
+        return true;
+    }
+    bool Get(Uint32 index, Uint32& color) const
+    {
+        const auto found = colors.find(index);
+        if (found == colors.end())
+            return false;
+        color = found->second;
+        return true;
+    }
+
+    std::map<Uint32, Uint32> colors;
+};
+
+// The list box as a new one is: sunken, vertical bar on, nothing selected, scroll bar gutters
+// (3, 0) and gutters (3, 1).
+class cTestListBox final : public cTestControlWindow<cIKWWinListBox, kKWWinListBoxIID>
+{
+public:
+    cTestListBox() : cTestControlWindow(kKWWinListBoxCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestListBox()); }
+
+    cIKWWin* GetWindow() override { return this; }
+    bool AddItem(const cIKWString& text, Sint32 position, Uint32 data) override
+    {
+        ControlNote("AddItem", LayoutText(text) + " " + LayoutInts({position, data}));
+        const Sint32 count = GetCount();
+        const Sint32 at = position == -2 || position > count ? count : std::max(position, 0);
+        items.insert(items.begin() + at, text.ToChar());
+        if (selection >= at)
+            ++selection;
+        return true;
+    }
+    bool FitHeightToLines() override
+    {
+        ControlNote("FitHeightToLines", "");
+        return true;
+    }
+    bool SetSelection(Sint32 index, bool notify) override
+    {
+        ControlNote("SetSelection", LayoutInts({index, notify}));
+        if (index == -1)
+            selection = -1;
+        else
+            selection = std::min(std::max(index, 0), GetCount() - 1);
+        return true;
+    }
+    Sint32 GetSelection() override { return selection; }
+    void SetSorted() override
+    {
+        ControlNote("SetSorted", "");
+        if (!sorted)
+        {
+            sorted = true;
+            Sort();
+        }
+    }
+    bool IsSorted() override { return sorted; }
+    void Sort() override
+    {
+        ControlNote("Sort", "");
+        const std::string selected = selection >= 0 ? items[selection] : "";
+        std::stable_sort(items.begin(), items.end());
+        if (selection >= 0)
+            selection = Sint32(std::find(items.begin(), items.end(), selected) - items.begin());
+    }
+    void SetDropMode(bool on) override
+    {
+        ControlNote("SetDropMode", LayoutInts({on}));
+        drop = on;
+    }
+    bool IsDropMode() override { return drop; }
+    void MakeLineVisible(Sint32 line) override
+    {
+        ControlNote("MakeLineVisible", LayoutInts({line}));
+    }
+    void SetTopLine(Sint32 line) override { ControlNote("SetTopLine", LayoutInts({line})); }
+    Sint32 GetCount() override { return Sint32(items.size()); }
+    bool SetScrollbars(bool vertical, bool horizontal) override
+    {
+        ControlNote("SetScrollbars", LayoutInts({vertical, horizontal}));
+        bars[0] = vertical;
+        bars[1] = horizontal;
+        return true;
+    }
+    bool GetScrollbars(bool& vertical, bool& horizontal) override
+    {
+        vertical = bars[0];
+        horizontal = bars[1];
+        return true;
+    }
+    void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
+    bool SetTextColor(Uint32 state, Uint32 color) override
+    {
+        return textColors.Noted("SetTextColor", state, color, 3);
+    }
+    bool GetTextColor(Uint32 state, Uint32& color) override { return textColors.Get(state, color); }
+    void SetHighlightColor(Uint32 color) override
+    {
+        ControlNote("SetHighlightColor", LayoutHex(color));
+        textColors.Set(3, color);
+    }
+    bool GetHighlightColor(Uint32& color) override { return textColors.Get(3, color); }
+    bool FitDropHeight() override
+    {
+        ControlNote("FitDropHeight", "");
+        return drop;
+    }
+    bool FitDropWidth() override
+    {
+        ControlNote("FitDropWidth", "");
+        return drop;
+    }
+    bool GetItemText(Sint32 index, cIKWString& out) override
+    {
+        if (index < 0 || index >= GetCount())
+            return false;
+        out.FromChar(items[index].c_str());
+        return true;
+    }
+    void SetOutline(bool on) override
+    {
+        ControlNote("SetOutline", LayoutInts({on}));
+        outline = on;
+        sunken = false;
+    }
+    bool IsOutline() override { return outline; }
+    void SetSunken(bool on) override
+    {
+        ControlNote("SetSunken", LayoutInts({on}));
+        sunken = on;
+        outline = false;
+    }
+    bool IsSunken() override { return sunken; }
+    void SetOutlineColors(Uint32 first, Uint32 second) override
+    {
+        ControlNote("SetOutlineColors", LayoutHex(first) + " " + LayoutHex(second));
+        outlineColors.Set(0, first);
+        outlineColors.Set(1, second);
+    }
+    bool GetOutlineColors(Uint32& first, Uint32& second) override
+    {
+        return outlineColors.Get(0, first) && outlineColors.Get(1, second);
+    }
+    bool SetScrollbarGutters(Sint8 x, Sint8 y) override
+    {
+        ControlNote("SetScrollbarGutters", LayoutInts({x, y}));
+        barGutters[0] = x;
+        barGutters[1] = y;
+        return true;
+    }
+    bool GetScrollbarGutters(Sint8& x, Sint8& y) override
+    {
+        x = barGutters[0];
+        y = barGutters[1];
+        return true;
+    }
+    bool SetGutters(Sint8 x, Sint8 y) override
+    {
+        ControlNote("SetGutters", LayoutInts({x, y}));
+        gutters[0] = x;
+        gutters[1] = y;
+        return true;
+    }
+    bool GetGutters(Sint8& x, Sint8& y) override
+    {
+        x = gutters[0];
+        y = gutters[1];
+        return true;
+    }
+
+    std::vector<std::string> items;
+    Sint32 selection = -1;
+    bool sorted = false;
+    bool drop = false;
+    bool outline = false;
+    bool sunken = true;
+    bool bars[2] = {true, false};
+    // Slot 3 is the highlight colour.
+    cTestColorSlots textColors;
+    cTestColorSlots outlineColors;
+    Sint8 barGutters[2] = {3, 0};
+    Sint8 gutters[2] = {3, 1};
+};
+
+// The text edit: flags 0x9, no text limit, gutters (5, 0), caret period 1000, undo limit
+// 0x4000. Its text is its caption.
+class cTestTextEdit final : public cTestControlWindow<cIKWWinTextEdit, kKWWinTextEditIID>
+{
+public:
+    cTestTextEdit() : cTestControlWindow(kKWWinTextEditCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestTextEdit()); }
+
+    cIKWWin* GetWindow() override { return this; }
+    bool SetFontId(Uint32 id) override
+    {
+        ControlNote("SetFontId", LayoutHex(id));
+        fontId = id;
+        return true;
+    }
+    bool GetFontId(Uint32& id) override
+    {
+        id = fontId;
+        return fontId != 0;
+    }
+    void SetColor(Uint32 state, Uint32 color) override
+    {
+        colors.Noted("SetColor", state, color, 6);
+    }
+    bool GetColor(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
+    void SetCaretColor(Uint32 color) override
+    {
+        ControlNote("SetCaretColor", LayoutHex(color));
+        caretColor = color;
+    }
+    bool GetCaretColor(Uint32& color) override
+    {
+        color = caretColor;
+        return true;
+    }
+    Uint32 GetHighlightColor() override { return highlightColor; }
+    void SetHighlightColor(Uint32 color) override
+    {
+        ControlNote("SetHighlightColor", LayoutHex(color));
+        highlightColor = color;
+    }
+    Uint32 GetMaxText() override { return maxText; }
+    void SetMaxText(Uint32 count) override
+    {
+        ControlNote("SetMaxText", LayoutHex(count));
+        maxText = count;
+    }
+    void SetOutline(bool on, Uint32 color) override
+    {
+        ControlNote("SetOutline", LayoutInts({on}) + " " + LayoutHex(color));
+        flags = on ? flags | kKWWinTextEditOutline : flags & ~kKWWinTextEditOutline;
+        outlineColor = color;
+    }
+    void GetOutline(bool& on, Uint32& color) override
+    {
+        on = (flags & kKWWinTextEditOutline) != 0;
+        color = outlineColor;
+    }
+    Sint32 GetHorzGutter() override { return gutters[0]; }
+    void SetHorzGutter(Sint32 gutter) override
+    {
+        ControlNote("SetHorzGutter", LayoutInts({gutter}));
+        gutters[0] = gutter;
+    }
+    Sint32 GetVertGutter() override { return gutters[1]; }
+    void SetVertGutter(Sint32 gutter) override
+    {
+        ControlNote("SetVertGutter", LayoutInts({gutter}));
+        gutters[1] = gutter;
+    }
+    bool FitHeightToLines() override
+    {
+        ControlNote("FitHeightToLines", GetFlag(kKWWinFlagInitialized) ? "live" : "");
+        return true;
+    }
+    const char* GetText() override { return GetCaption().ToChar(); }
+    bool SetInsertMode(bool insert) override
+    {
+        ControlNote("SetInsertMode", LayoutInts({insert}));
+        flags = insert ? flags & ~kKWWinTextEditOverwrite : flags | kKWWinTextEditOverwrite;
+        return true;
+    }
+    bool IsInsertMode() override { return (flags & kKWWinTextEditOverwrite) == 0; }
+    bool SetInsertIndex(Uint32 index) override
+    {
+        ControlNote("SetInsertIndex", LayoutHex(index));
+        insertIndex = std::min(index, GetCaption().Strlen());
+        return true;
+    }
+    bool GetInsertIndex(Uint32& index) override
+    {
+        index = insertIndex;
+        return true;
+    }
+    bool SetInsertPos(Uint32 line, Uint32 column) override
+    {
+        ControlNote("SetInsertPos", LayoutHex(line) + " " + LayoutHex(column));
+        // One line: the caption.
+        insertPos[0] = 0;
+        insertPos[1] = std::min(column, GetCaption().Strlen());
+        return true;
+    }
+    bool GetInsertPos(Uint32& line, Uint32& column) override
+    {
+        line = insertPos[0];
+        column = insertPos[1];
+        return true;
+    }
+    bool SetCaretPeriod(Uint32 milliseconds) override
+    {
+        ControlNote("SetCaretPeriod", LayoutInts({milliseconds}));
+        caretPeriod = std::min<Uint32>(std::max<Uint32>(milliseconds, 250), 10000);
+        return true;
+    }
+    bool GetCaretPeriod(Uint32& milliseconds) override
+    {
+        milliseconds = caretPeriod;
+        return true;
+    }
+    void SetEditFlags(Uint32 value) override
+    {
+        ControlNote("SetEditFlags", LayoutHex(value));
+        if (value & kKWWinTextEditPasswordMode)
+            value |= kKWWinTextEditSingleLine;
+        if (value & kKWWinTextEditSingleLine)
+            value &= ~(kKWWinTextEditWrapped | kKWWinTextEditHScrollbar);
+        if (value & kKWWinTextEditWrapped)
+            value &= ~kKWWinTextEditHScrollbar;
+        flags = value;
+    }
+    Uint32 GetEditFlags() override { return flags; }
+    void SetMaxUndo(Uint32 count) override
+    {
+        ControlNote("SetMaxUndo", LayoutInts({count}));
+        maxUndo = count;
+    }
+    Uint32 GetMaxUndo() override { return maxUndo; }
+    bool GetVScrollImage(cIKWBitmap*& image, KWRect& rect) override
+    {
+        return GetScrollImage(1, image, rect);
+    }
+    bool GetHScrollImage(cIKWBitmap*& image, KWRect& rect) override
+    {
+        return GetScrollImage(0, image, rect);
+    }
+    bool SetVScrollImage(cIKWBitmap* image, const KWRect& rect) override
+    {
+        ControlNote("SetVScrollImage", LayoutBitmapSize(image) + " " + LayoutRect(rect));
+        scrollImages[1] = image;
+        scrollRects[1] = rect;
+        return true;
+    }
+    bool SetHScrollImage(cIKWBitmap* image, const KWRect& rect) override
+    {
+        ControlNote("SetHScrollImage", LayoutBitmapSize(image) + " " + LayoutRect(rect));
+        scrollImages[0] = image;
+        scrollRects[0] = rect;
+        return true;
+    }
+
+    bool GetScrollImage(Uint32 bar, cIKWBitmap*& image, KWRect& rect)
+    {
+        image = scrollImages[bar].get();
+        rect = scrollRects[bar];
+        return image != nullptr;
+    }
+
+    Uint32 flags = kKWWinTextEditEditable | kKWWinTextEditVScrollbar;
+    Uint32 fontId = 0;
+    cTestColorSlots colors;
+    Uint32 caretColor = 0;
+    Uint32 highlightColor = 0;
+    Uint32 outlineColor = 0;
+    Uint32 maxText = 0xffffffff;
+    Sint32 gutters[2] = {5, 0};
+    Uint32 insertIndex = 0;
+    Uint32 insertPos[2] = {};
+    Uint32 caretPeriod = 1000;
+    Uint32 maxUndo = 0x4000;
+    cKWRefPtr<cIKWBitmap> scrollImages[2];
+    KWRect scrollRects[2];
+};
+
+// The combo box: editable, nothing selected, button gutter 1, gutters (3, 0), a down-arrow
+// frame of 16 by 8 and outline colour 0.
+class cTestCombo final : public cTestControlWindow<cIKWWinCombo, kKWWinComboIID>
+{
+public:
+    cTestCombo() : cTestControlWindow(kKWWinComboCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestCombo()); }
+
+    cIKWWin* GetWindow() override { return this; }
+    void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
+    bool SetTextColor(Uint32 state, Uint32 color) override
+    {
+        return colors.Noted("SetTextColor", state, color, 3);
+    }
+    bool GetTextColor(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
+    void SetHighlightColor(Uint32 color) override
+    {
+        ControlNote("SetHighlightColor", LayoutHex(color));
+        colors.Set(3, color);
+    }
+    bool GetHighlightColor(Uint32& color) override { return colors.Get(3, color); }
+    bool IsEditable() override { return editable; }
+    void SetEditable(bool on) override
+    {
+        ControlNote("SetEditable", LayoutInts({on}));
+        editable = on;
+    }
+    void SetOutlineColor(Uint32 color) override
+    {
+        ControlNote("SetOutlineColor", LayoutHex(color));
+        outlineColor = color;
+    }
+    bool GetOutlineColor(Uint32& color) override
+    {
+        color = outlineColor;
+        return true;
+    }
+    bool AddItem(const cIKWString& text, Sint32 position) override
+    {
+        ControlNote("AddItem", LayoutText(text) + " " + LayoutInts({position}));
+        const Sint32 count = Sint32(items.size());
+        if (position < 0 && position != -2)
+            return false;
+        items.insert(items.begin() + (position == -2 || position > count ? count : position),
+                     text.ToChar());
+        return true;
+    }
+    bool SetSelection(Sint32 index, bool notify) override
+    {
+        ControlNote("SetSelection", LayoutInts({index, notify}));
+        if (index < 0 || index >= Sint32(items.size()))
+            return false;
+        selection = index;
+        // The selected item shows in the text field.
+        field = items[index];
+        return true;
+    }
+    Sint32 GetSelection() override { return selection; }
+    bool GetItemText(Sint32 index, cIKWString& out) override
+    {
+        if (index < 0 || index >= Sint32(items.size()))
+            return false;
+        out.FromChar(items[index].c_str());
+        return true;
+    }
+    void SetDownArrowImage(cIKWBitmap* value, const KWRect* rect) override
+    {
+        ControlNote("SetDownArrowImage",
+                    LayoutBitmapSize(value) + " " + (rect ? LayoutRect(*rect) : "null"));
+        image = value;
+        if (rect)
+            frame =
+                KWRect{rect->left, rect->top,
+                       Sint32(rect->left + (Sint64(rect->right) - rect->left) / 4), rect->bottom};
+        else if (value)
+            frame = KWRect{0, 0, Sint32(value->GetWidth()) / 4, Sint32(value->GetHeight())};
+    }
+    bool GetDownArrowImage(cIKWBitmap*& value, KWRect& rect) override
+    {
+        value = image.get();
+        const Sint64 width = Sint64(frame.right) - frame.left;
+        rect = KWRect{frame.left, frame.top, Sint32(frame.left + 4 * width), frame.bottom};
+        return value != nullptr;
+    }
+    void SetDownArrowColor(Uint32 color) override
+    {
+        ControlNote("SetDownArrowColor", LayoutHex(color));
+        downColor = color;
+    }
+    bool GetDownArrowColor(Uint32& color) override
+    {
+        color = downColor;
+        return true;
+    }
+    void SetButtonGutter(Sint8 gutter) override
+    {
+        ControlNote("SetButtonGutter", LayoutInts({gutter}));
+        buttonGutter = gutter;
+    }
+    bool GetButtonGutter(Sint8& gutter) override
+    {
+        gutter = buttonGutter;
+        return true;
+    }
+    void SetGutters(Sint8 x, Sint8 y) override
+    {
+        ControlNote("SetGutters", LayoutInts({x, y}));
+        gutters[0] = x;
+        gutters[1] = y;
+    }
+    bool GetGutters(Sint8& x, Sint8& y) override
+    {
+        x = gutters[0];
+        y = gutters[1];
+        return true;
+    }
+
+    std::vector<std::string> items;
+    std::string field;
+    Sint32 selection = -1;
+    bool editable = true;
+    // Slot 3 is the highlight colour.
+    cTestColorSlots colors;
+    Uint32 outlineColor = 0;
+    Uint32 downColor = 0;
+    cKWRefPtr<cIKWBitmap> image;
+    KWRect frame{0, 0, 16, 8};
+    Sint8 buttonGutter = 1;
+    Sint8 gutters[2] = {3, 0};
+};
+
+// The line input: frame style normal, frame and fill colours 0, alpha 0.5, no gutters, editable,
+// 256 characters. Its text is its caption.
+class cTestLineInput final : public cTestControlWindow<cIKWWinLineInput, kKWWinLineInputIID>
+{
+public:
+    cTestLineInput() : cTestControlWindow(kKWWinLineInputCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestLineInput()); }
+
+    cIKWWin* GetWindow() override { return this; }
+    void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
+    bool SetTextColor(Uint32 state, Uint32 color) override
+    {
+        return colors.Noted("SetTextColor", state, color, 3);
+    }
+    bool GetTextColor(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
+    void SetFilled(bool on) override
+    {
+        ControlNote("SetFilled", LayoutInts({on}));
+        filled = on;
+    }
+    bool IsFilled() override { return filled; }
+    void SetFrameStyle(Uint32 style) override
+    {
+        ControlNote("SetFrameStyle", LayoutInts({style}));
+        frameStyle = style;
+    }
+    bool GetFrameStyle(Uint32& style) override
+    {
+        style = frameStyle;
+        return true;
+    }
+    bool SetFrameColor(Uint32 index, Uint32 color) override
+    {
+        ControlNote("SetFrameColor", LayoutInts({index}) + " " + LayoutHex(color));
+        if (index > 3)
+            return false;
+        frameColors[index] = color;
+        return true;
+    }
+    bool GetFrameColor(Uint32 index, Uint32& color) override
+    {
+        if (index > 3)
+            return false;
+        color = frameColors[index];
+        return true;
+    }
+    void SetFillColorHilite(Uint32 color) override
+    {
+        ControlNote("SetFillColorHilite", LayoutHex(color));
+        fillColor = color;
+    }
+    bool GetFillColorHilite(Uint32& color) override
+    {
+        color = fillColor;
+        return true;
+    }
+    void SetFillAlphaHilite(float value) override
+    {
+        ControlNote("SetFillAlphaHilite", std::to_string(value));
+        alpha = std::min(std::max(value, 0.0f), 1.0f);
+    }
+    bool GetFillAlphaHilite(float& value) override
+    {
+        value = alpha;
+        return true;
+    }
+    void SetCaretPos(Uint32 position) override
+    {
+        ControlNote("SetCaretPos", LayoutInts({position}));
+        caret = std::min(position, GetCaption().Strlen());
+        selection[0] = caret;
+        selection[1] = 0;
+    }
+    bool GetCaretPos(Uint32& position) override
+    {
+        position = caret;
+        return true;
+    }
+    bool IsEditable() override { return editable; }
+    void SetEditable(bool on) override
+    {
+        ControlNote("SetEditable", LayoutInts({on}));
+        editable = on;
+    }
+    void SetCharLimit(Uint32 count) override
+    {
+        ControlNote("SetCharLimit", LayoutInts({count}));
+        charLimit = count;
+    }
+    bool GetCharLimit(Uint32& count) override
+    {
+        count = charLimit;
+        return true;
+    }
+    void SetSelection(Uint32 start, Uint32 length) override
+    {
+        ControlNote("SetSelection", LayoutInts({start, length}));
+        const Uint32 size = GetCaption().Strlen();
+        start = std::min(start, size > 0 ? size - 1 : 0);
+        const Uint32 end = std::min<Uint64>(Uint64(start) + length, size);
+        selection[0] = start;
+        selection[1] = end - start;
+        caret = end;
+    }
+    bool GetSelection(Uint32& start, Uint32& length) override
+    {
+        start = selection[0];
+        length = selection[1];
+        return true;
+    }
+    void SetGutters(Sint8 left, Sint8 top, Sint8 right, Sint8 bottom) override
+    {
+        ControlNote("SetGutters", LayoutInts({left, top, right, bottom}));
+        gutters[0] = left;
+        gutters[1] = top;
+        gutters[2] = right;
+        gutters[3] = bottom;
+    }
+    bool GetGutters(Sint8& left, Sint8& top, Sint8& right, Sint8& bottom) override
+    {
+        left = gutters[0];
+        top = gutters[1];
+        right = gutters[2];
+        bottom = gutters[3];
+        return true;
+    }
+
+    cTestColorSlots colors;
+    bool filled = false;
+    Uint32 frameStyle = kKWWinLineInputFrameNormal;
+    Uint32 frameColors[4] = {};
+    Uint32 fillColor = 0;
+    float alpha = 0.5f;
+    Uint32 caret = 0;
+    Uint32 selection[2] = {};
+    bool editable = true;
+    Uint32 charLimit = 256;
+    Sint8 gutters[4] = {};
+};
+
+// The spinner: value shown as text, no number placement, range (0, 0), value 0, step 1,
+// aligned right, gutters (4, 1), outline colours 0, no text colours.
+class cTestSpinner final : public cTestControlWindow<cIKWWinSpinner, kKWWinSpinnerIID>
+{
+public:
+    cTestSpinner() : cTestControlWindow(kKWWinSpinnerCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestSpinner()); }
+
+    cIKWWin* GetWindow() override { return this; }
+    bool SetDigitsPlacement(Uint32 value) override
+    {
+        ControlNote("SetDigitsPlacement", LayoutInts({value}));
+        if (value > 2)
+            return false;
+        placement = value;
+        return true;
+    }
+    bool GetDigitsPlacement(Uint32& value) override
+    {
+        value = placement;
+        return true;
+    }
+    void SetStyleFlag(Uint32 mask, bool on) override
+    {
+        ControlNote("SetStyleFlag", LayoutHex(mask) + " " + LayoutInts({on}));
+        style = on ? style | mask : style & ~mask;
+        if (on && (mask & kKWWinSpinnerStyleComma))
+            style &= ~kKWWinSpinnerStyleCurrency;
+        if (on && (mask & kKWWinSpinnerStyleCurrency))
+            style &= ~kKWWinSpinnerStyleComma;
+    }
+    bool HasStyleFlag(Uint32 mask) override { return (style & mask) != 0; }
+    Sint32 GetValue() override { return value; }
+    void SetValue(Sint32 wanted) override
+    {
+        ControlNote("SetValue", LayoutInts({wanted}));
+        const Sint32 clamped = std::min(std::max(wanted, range[0]), range[1]);
+        if (clamped != value)
+            ControlNote("ValueNotification", LayoutInts({clamped}));
+        value = clamped;
+    }
+    void SetRange(Sint32 lowest, Sint32 highest) override
+    {
+        ControlNote("SetRange", LayoutInts({lowest, highest}));
+        range[0] = lowest;
+        range[1] = highest;
+    }
+    bool GetRange(Sint32& lowest, Sint32& highest) override
+    {
+        lowest = range[0];
+        highest = range[1];
+        return true;
+    }
+    void SetStep(Sint32 wanted) override
+    {
+        ControlNote("SetStep", LayoutInts({wanted}));
+        step = wanted;
+    }
+    bool GetStep(Sint32& out) override
+    {
+        out = step;
+        return true;
+    }
+    void SetImage(cIKWBitmap* image, const KWRect* rect) override
+    {
+        ControlNote("SetImage",
+                    LayoutBitmapSize(image) + " " + (rect ? LayoutRect(*rect) : "null"));
+    }
+    void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
+    void SetTextColor(Uint32 index, Uint32 color) override
+    {
+        colors.Noted("SetTextColor", index, color, 3);
+    }
+    bool GetTextColor(Uint32 index, Uint32& color) override { return colors.Get(index, color); }
+    bool SetAlign(Uint32 wanted) override
+    {
+        ControlNote("SetAlign", LayoutInts({wanted}));
+        if (wanted > 2)
+            return false;
+        align = wanted;
+        return true;
+    }
+    bool GetAlign(Uint32& out) override
+    {
+        out = align;
+        return true;
+    }
+    void SetGutters(Uint8 x, Uint8 y) override
+    {
+        ControlNote("SetGutters", LayoutInts({x, y}));
+        gutters[0] = x;
+        gutters[1] = y;
+    }
+    bool GetGutters(Uint8& x, Uint8& y) override
+    {
+        x = gutters[0];
+        y = gutters[1];
+        return true;
+    }
+    void SetOutlineColors(Uint32 left, Uint32 top, Uint32 right, Uint32 bottom) override
+    {
+        ControlNote("SetOutlineColors", LayoutHex(left) + " " + LayoutHex(top) + " " +
+                                            LayoutHex(right) + " " + LayoutHex(bottom));
+        outline[0] = left;
+        outline[1] = top;
+        outline[2] = right;
+        outline[3] = bottom;
+    }
+    bool GetOutlineColors(Uint32& left, Uint32& top, Uint32& right, Uint32& bottom) override
+    {
+        left = outline[0];
+        top = outline[1];
+        right = outline[2];
+        bottom = outline[3];
+        return true;
+    }
+
+    Uint32 placement = 0;
+    Uint32 style = kKWWinSpinnerStyleAutoNumber;
+    Sint32 value = 0;
+    Sint32 range[2] = {0, 0};
+    Sint32 step = 1;
+    cTestColorSlots colors;
+    Uint32 align = 2;
+    Uint8 gutters[2] = {4, 1};
+    Uint32 outline[4] = {};
+};
+
+// The option group: flags 0xb, gutters (4, 4), automatic fill of 128, no colours, outline
+// colours 0. Its options are button stand-ins, its children, under their ids. Its interface is a
+// part of its own, as the group's flags are not the window's.
+class cTestOptGrp final : public cTestWindow
+{
+public:
+    cTestOptGrp() : cTestWindow(kKWWinOptGrpCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestOptGrp()); }
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWWinOptGrpIID)
+            return cTestWindow::QueryInterface(iid, out);
+        *out = static_cast<cIKWWinOptGrp*>(&part);
+        AddRef();
+        return true;
+    }
+
+    class cPart final : public cIKWWinOptGrp
+    {
+    public:
+        explicit cPart(cTestOptGrp& group) : g(group) {}
+
+        bool QueryInterface(Uint32 iid, void** out) override { return g.QueryInterface(iid, out); }
+        Uint32 AddRef() override { return g.AddRef(); }
+        Uint32 Release() override { return g.Release(); }
+
+        cIKWWin* GetWindow() override { return &g; }
+        bool GetFlag(Uint32 mask) override { return (flags & mask) != 0; }
+        void SetFlag(Uint32 mask, bool on) override
+        {
+            ControlNote("SetFlag", LayoutHex(mask) + " " + LayoutInts({on}));
+            flags = on ? flags | mask : flags & ~mask;
+        }
+        void SetGutters(Uint32 x, Uint32 y) override
+        {
+            ControlNote("SetGutters", LayoutInts({x, y}));
+            gutters[0] = Uint8(x);
+            gutters[1] = Uint8(y);
+        }
+        bool GetGutters(Uint32& x, Uint32& y) override
+        {
+            x = gutters[0];
+            y = gutters[1];
+            return true;
+        }
+        void SetLabelFont(cIKWFont* font) override
+        {
+            ControlNote("SetLabelFont", LayoutFontName(font));
+        }
+        void SetButtonFont(cIKWFont* font) override
+        {
+            ControlNote("SetButtonFont", LayoutFontName(font));
+        }
+        void SetColor(Uint32 index, Uint32 color) override
+        {
+            colors.Noted("SetColor", index, color, 5);
+        }
+        bool GetColor(Uint32 index, Uint32& color) override { return colors.Get(index, color); }
+        Uint32 GetSelection() override { return selection; }
+        bool SetSelection(Uint32 id) override
+        {
+            ControlNote("SetSelection", LayoutInts({id}));
+            cKWRefPtr<cIKWWinBtn> button;
+            if (g.GetChildByIDAs(selection, kKWWinBtnIID, button.AsPPVoid()))
+                button->SetBtnFlag(kKWWinBtnFlagToggle, false);
+            if (!g.GetChildByIDAs(id, kKWWinBtnIID, button.AsPPVoid()))
+                return false;
+            button->SetBtnFlag(kKWWinBtnFlagToggle, true);
+            selection = id;
+            return true;
+        }
+        bool AddOption(Uint32 id, const cIKWString& caption, Uint32 number, cIKWBitmap* image,
+                       const KWRect& rect) override
+        {
+            ControlNote("AddOption", LayoutInts({id}) + " " + LayoutText(caption) + " " +
+                                         LayoutInts({number}) + " " + LayoutBitmapSize(image) +
+                                         " " + LayoutRect(rect));
+            if (id == 0 || g.HasChildWithID(id))
+                return false;
+            cKWRefPtr<cTestBtn> button(new cTestBtn());
+            if (image)
+                button->SetStyle(kKWWinBtnStyleRadioCheck, image, &rect);
+            button->SetID(id);
+            button->SetCaption(caption);
+            button->SetBtnFlag(kKWWinBtnFlagShowCaption,
+                               (flags & kKWWinOptGrpFlagItemCaptions) != 0);
+            return g.AddChild(button.get());
+        }
+        bool MoveOption(Uint32 id, Sint32 x, Sint32 y) override
+        {
+            ControlNote("MoveOption", LayoutInts({id, x, y}));
+            cIKWWin* button = g.GetChildByID(id);
+            if (button)
+                button->MoveTo(x, y);
+            return button != nullptr;
+        }
+        bool SizeOption(Uint32 id, Sint32 width, Sint32 height) override
+        {
+            ControlNote("SizeOption", LayoutInts({id, width, height}));
+            cIKWWin* button = g.GetChildByID(id);
+            if (button)
+                button->SetSize(width, height);
+            return button != nullptr;
+        }
+        bool GetOptionButton(Uint32 id, cIKWWinBtn** out) override
+        {
+            return g.GetChildByIDAs(id, kKWWinBtnIID, reinterpret_cast<void**>(out));
+        }
+        void SetBackImage(cIKWBitmap* image) override
+        {
+            ControlNote("SetBackImage", LayoutBitmapSize(image));
+        }
+        void SetOutlineColors(Uint32 first, Uint32 second, Uint32 third, Uint32 fourth) override
+        {
+            ControlNote("SetOutlineColors", LayoutHex(first) + " " + LayoutHex(second) + " " +
+                                                LayoutHex(third) + " " + LayoutHex(fourth));
+            outline[0] = first;
+            outline[1] = second;
+            outline[2] = third;
+            outline[3] = fourth;
+        }
+        bool GetOutlineColors(Uint32& first, Uint32& second, Uint32& third, Uint32& fourth) override
+        {
+            first = outline[0];
+            second = outline[1];
+            third = outline[2];
+            fourth = outline[3];
+            return true;
+        }
+        void AutoFit() override { ControlNote("AutoFit", ""); }
+        void SetAutoFill(Uint32 type, Sint32 size) override
+        {
+            ControlNote("SetAutoFill", LayoutInts({type, size}));
+            fillType = type;
+            fillSize = std::max(size, 1);
+        }
+        bool GetAutoFill(Uint32& type, Sint32& size) override
+        {
+            type = fillType;
+            size = fillSize;
+            return true;
+        }
+
+        cTestOptGrp& g;
+        Uint32 flags =
+            kKWWinOptGrpFlagMainCaption | kKWWinOptGrpFlagItemCaptions | kKWWinOptGrpFlagOutline;
+        Uint8 gutters[2] = {4, 4};
+        cTestColorSlots colors;
+        Uint32 selection = 0;
+        Uint32 outline[4] = {};
+        Uint32 fillType = 0;
+        Sint32 fillSize = 128;
+    };
+    cPart part{*this};
+};
+
+inline cKWCOMDirector& TestListControlDirector()
+{
+    static cKWCOMDirector director;
+    static const bool registered =
+        director.RegisterClass(kKWWinListBoxCID, cTestListBox::Create) &&
+        director.RegisterClass(kKWWinTextEditCID, cTestTextEdit::Create) &&
+        director.RegisterClass(kKWWinComboCID, cTestCombo::Create) &&
+        director.RegisterClass(kKWWinLineInputCID, cTestLineInput::Create) &&
+        director.RegisterClass(kKWWinSpinnerCID, cTestSpinner::Create) &&
+        director.RegisterClass(kKWWinOptGrpCID, cTestOptGrp::Create);
+    static_cast<void>(registered);
+    return director;
+}
+
+// The layout world with every control stand-in.
+class cListControlWorld : public cControlWorld
+{
+public:
+    cListControlWorld() { KWGetCOMDirector()->AddDirector(&TestListControlDirector()); }
+};
