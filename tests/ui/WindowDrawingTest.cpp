@@ -278,6 +278,8 @@ TEST(WindowDrawing, PixelBufferLifeFollowsFlagsVisibilityAndSize)
     EXPECT_FALSE(panel->CreatePixelBuffer(0, 0));
     EXPECT_EQ(panel->GetPixelBuffer(), nullptr);
     EXPECT_FALSE(panel->CreatePixelBuffer(-3, 10));
+    EXPECT_FALSE(panel->CreatePixelBuffer(400, 300888800)) << "beyond any display";
+    EXPECT_FALSE(panel->CreatePixelBuffer(8193, 1));
     EXPECT_TRUE(panel->CreatePixelBuffer(4, 10));
     EXPECT_EQ(panel->GetPixelBuffer()->GetHeight(), 10u);
 

@@ -1,5 +1,6 @@
 #include "ui/window/KWWin.h"
 
+#include "framework/KWLog.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWTickMessage.h"
 #include "gfx/2d/cIKW2DDrawContext.h"
@@ -1264,6 +1265,18 @@ bool KWWin::CreatePixelBuffer(Sint32 width, Sint32 height)
 {
     if (width < 1 && height < 1)
     {
+        mPixelBuffer = nullptr;
+        return false;
+    }
+    // A window's area comes from layout scripts: a side beyond any display would have the
+    // buffer take gigabytes.
+    constexpr Sint32 kMaxPixelBufferSide = 8192;
+    if (width > kMaxPixelBufferSide || height > kMaxPixelBufferSide)
+    {
+        KWLogError("Error: KWWin::CreatePixelBuffer : A pixel buffer of %d x %d is refused\n",
+                   width, height);
+        if (mPixelBuffer)
+            mPixelBuffer->Destroy();
         mPixelBuffer = nullptr;
         return false;
     }
