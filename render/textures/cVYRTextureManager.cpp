@@ -382,9 +382,16 @@ void cVYRTextureManager::UploadTexture(cVYRTexture* texture, const cVYRTextureDe
             const void* pixels = desc->pixels[i * desc->levels + first + level];
             if (!pixels)
                 continue;
-            // Levels never shrink below one pixel, as the driver made them.
-            const Sint32 width = static_cast<Sint32>(std::max<Uint32>(1, shape.width >> level));
-            const Sint32 height = static_cast<Sint32>(std::max<Uint32>(1, shape.height >> level));
+            // Levels never shrink below one pixel, as the driver made them, and a description
+            // smaller than its rounded-up texture fills only its own corner: its rows are no
+            // longer than its width.
+            const Uint32 shift = std::min<Uint32>(first + level, 31);
+            const Sint32 width =
+                static_cast<Sint32>(std::min(std::max<Uint32>(1, shape.width >> level),
+                                             std::max<Uint32>(1, desc->width >> shift)));
+            const Sint32 height =
+                static_cast<Sint32>(std::min(std::max<Uint32>(1, shape.height >> level),
+                                             std::max<Uint32>(1, desc->height >> shift)));
             mpDriver->UpdateTexture(record->names[i], static_cast<Sint32>(level), 0, 0, width,
                                     height, desc->pixelFormat, desc->pixelType, width, pixels);
         }

@@ -39,12 +39,15 @@ TEST_F(TextureManager, SizesRoundUpToPowersOfTwoAndDropSkippedLevels)
     {
         Uint32 width, height, levels, skip;
         Uint32 madeWidth, madeHeight, madeLevels, firstLevel;
+        // Of level 0.
+        Sint32 uploadWidth, uploadHeight;
     };
     const sCase cases[] = {
-        {100, 60, 1, 0, 128, 64, 1, 0},
-        {256, 256, 4, 2, 64, 64, 2, 2},
-        {256, 256, 4, 5, 32, 32, 1, 3},
-        {1, 0, 1, 0, 1, 1, 1, 0},
+        // Only the description's own pixels are read: its rows are 100 wide.
+        {100, 60, 1, 0, 128, 64, 1, 0, 100, 60},
+        {256, 256, 4, 2, 64, 64, 2, 2, 64, 64},
+        {256, 256, 4, 5, 32, 32, 1, 3, 32, 32},
+        {1, 0, 1, 0, 1, 1, 1, 0, 1, 1},
     };
     for (const sCase& c : cases)
     {
@@ -65,7 +68,8 @@ TEST_F(TextureManager, SizesRoundUpToPowersOfTwoAndDropSkippedLevels)
         for (Uint32 level = 0; level < c.madeLevels; ++level)
         {
             EXPECT_EQ(driver->uploads[level].pixels, table[c.firstLevel + level]);
-            EXPECT_EQ(driver->uploads[level].width, static_cast<Sint32>(c.madeWidth >> level));
+            EXPECT_EQ(driver->uploads[level].width, c.uploadWidth >> level);
+            EXPECT_EQ(driver->uploads[level].height, c.uploadHeight >> level);
             EXPECT_EQ(driver->uploads[level].rowLength, driver->uploads[level].width);
         }
         ASSERT_EQ(texture->nameCount, 1u);
