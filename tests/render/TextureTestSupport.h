@@ -56,6 +56,11 @@ public:
     {
         uploads.push_back(
             {texture, level, width, height, pixelFormat, pixelType, rowLength, pixels});
+        if (copyBytes > 0)
+        {
+            const auto* bytes = static_cast<const Uint8*>(pixels);
+            copied.assign(bytes, bytes + copyBytes);
+        }
     }
     void DeleteTextures(Sint32 n, const Uint32* textures) override
     {
@@ -73,6 +78,9 @@ public:
     std::multiset<Uint32> deleted;
     Uint32 nextName = 100;
     std::size_t failAt = ~std::size_t{0};
+    // The uploads keep a copy of that many bytes of their pixels, the last one in copied.
+    std::size_t copyBytes = 0;
+    std::vector<Uint8> copied;
     Uint32 error = 0;
 };
 
