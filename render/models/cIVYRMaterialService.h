@@ -9,6 +9,7 @@ struct cVYRMaterialDescription;
 constexpr Uint32 kVYRMaterialServiceID = 0x1ac0e11b;
 constexpr Uint32 kVYRMaterialServiceIID = 0xfac0e21a;
 constexpr Uint32 kVYRMaterialServiceCID = 0x9ac0e23d;
+constexpr Sint32 kVYRMaterialServicePriority = 1249000;
 
 // Makes the materials of models from their descriptions.
 class cIVYRMaterialService : public cIKWUnknown

@@ -1,6 +1,5 @@
 #include "render/models/cVYRMaterialService.h"
 
-#include "render/cIVYRTextureManager.h"
 #include "render/models/cVYRMaterial.h"
 #include "util/cIKWString.h"
 
@@ -8,7 +7,7 @@
 #include <new>
 
 cVYRMaterialService::cVYRMaterialService()
-    : cKWSystemService(kVYRMaterialServiceID, kVYRTextureManagerPriority)
+    : cKWSystemService(kVYRMaterialServiceID, kVYRMaterialServicePriority)
 {
 }
 

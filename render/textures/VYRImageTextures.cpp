@@ -43,6 +43,24 @@ void _ImageTexturePut16(std::vector<Uint8>& out, Uint16 value)
     out.push_back(static_cast<Uint8>(value >> 8));
 }
 
+// A texture of one image of one level.
+bool _ImageTextureCreate(cIVYRTextureManager& textures, Uint32 width, Uint32 height,
+                         Uint32 rowLength, Uint32 pixelFormat, Uint32 pixelType, const void* pixels,
+                         cVYRTexture** out)
+{
+    const void* levels[1] = {pixels};
+    cVYRTextureDesc desc;
+    desc.imageCount = 1;
+    desc.levels = 1;
+    desc.width = width;
+    desc.height = height;
+    desc.rowLength = rowLength;
+    desc.pixelFormat = pixelFormat;
+    desc.pixelType = pixelType;
+    desc.pixels = levels;
+    return textures.CreateTexture(&desc, out);
+}
+
 } // namespace
 
 bool MapPixelFormatToDriver(Uint32 imageCode, Uint32, Uint32* pixelFormat, Uint32* pixelType)
@@ -102,16 +120,11 @@ bool CreateTextureFromImage(cIKWBitmap* source, cVYRTexture** out, const Sint32*
     }
     cKWPixelFormat format;
     source->GetPixelFormat(format);
-    const void* levels[1] = {pixels};
-    cVYRTextureDesc desc;
-    desc.imageCount = 1;
-    desc.levels = 1;
-    desc.width = width;
-    desc.height = height;
-    desc.rowLength = rowLength;
-    MapPixelFormatToDriver(format.code, format.bits, &desc.pixelFormat, &desc.pixelType);
-    desc.pixels = levels;
-    const bool made = textures->CreateTexture(&desc, out);
+    Uint32 pixelFormat = 0;
+    Uint32 pixelType = 0;
+    MapPixelFormatToDriver(format.code, format.bits, &pixelFormat, &pixelType);
+    const bool made = _ImageTextureCreate(*textures, width, height, rowLength, pixelFormat,
+                                          pixelType, pixels, out);
     source->Unlock(kImageTextureLockRead);
     return made;
 }
@@ -152,17 +165,8 @@ bool CreateAlphaTextureFromImage(cIKWBitmap* source, cVYRTexture** out)
             _ImageTexturePut16(blocks, 0x5555);
             _ImageTexturePut16(blocks, 0x5555);
         }
-    const void* levels[1] = {blocks.data()};
-    cVYRTextureDesc desc;
-    desc.imageCount = 1;
-    desc.levels = 1;
-    desc.width = width;
-    desc.height = height;
-    desc.rowLength = width;
-    desc.pixelFormat = kKWGDriverPixelFormat_DXT3;
-    desc.pixelType = 0;
-    desc.pixels = levels;
-    const bool made = textures->CreateTexture(&desc, out);
+    const bool made = _ImageTextureCreate(*textures, width, height, width,
+                                          kKWGDriverPixelFormat_DXT3, 0, blocks.data(), out);
     source->Unlock(kImageTextureLockRead);
     return made;
 }

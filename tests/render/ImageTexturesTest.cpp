@@ -63,7 +63,8 @@ public:
 };
 
 // A 32-bit image whose pixels the test sets.
-cKWRefPtr<cKWBitmap> _ImageOf(Uint32 width, Uint32 height, Uint32 code = kKWPixelFormat_A8R8G8B8)
+cKWRefPtr<cKWBitmap> _ImageTextureBitmap(Uint32 width, Uint32 height,
+                                         Uint32 code = kKWPixelFormat_A8R8G8B8)
 {
     cKWRefPtr<cKWBitmap> image(new cKWBitmap);
     EXPECT_TRUE(image->Create(width, height, cKWPixelFormat(code)));
@@ -119,7 +120,7 @@ TEST(ImageTextureFormats, ImageCodesMapToDriverFormats)
 
 TEST_F(ImageTextures, ImagesAndTheirRectanglesBecomeTextures)
 {
-    const cKWRefPtr<cKWBitmap> image = _ImageOf(16, 8);
+    const cKWRefPtr<cKWBitmap> image = _ImageTextureBitmap(16, 8);
     cVYRTexture* texture = nullptr;
     ASSERT_TRUE(CreateTextureFromImage(image, &texture, nullptr));
     ASSERT_EQ(driver->uploads.size(), 1u);
@@ -153,7 +154,7 @@ TEST_F(ImageTextures, ImagesAndTheirRectanglesBecomeTextures)
 
 TEST_F(ImageTextures, AlphaMasksBecomeWhiteDXT3Blocks)
 {
-    const cKWRefPtr<cKWBitmap> image = _ImageOf(8, 4);
+    const cKWRefPtr<cKWBitmap> image = _ImageTextureBitmap(8, 4);
     for (Uint32 y = 0; y < 4; ++y)
         for (Uint32 x = 0; x < 8; ++x)
             image->SetPixel(x, y, x < 4 ? 0xF0123456 : (x * 0x10 + y * 0x40) << 24);
@@ -175,9 +176,10 @@ TEST_F(ImageTextures, AlphaMasksBecomeWhiteDXT3Blocks)
     texture->Release();
 
     cVYRTexture* none = nullptr;
-    EXPECT_FALSE(CreateAlphaTextureFromImage(_ImageOf(30, 16), &none));
-    EXPECT_FALSE(CreateAlphaTextureFromImage(_ImageOf(8, 6), &none));
-    EXPECT_FALSE(CreateAlphaTextureFromImage(_ImageOf(8, 8, kKWPixelFormat_X8R8G8B8), &none));
+    EXPECT_FALSE(CreateAlphaTextureFromImage(_ImageTextureBitmap(30, 16), &none));
+    EXPECT_FALSE(CreateAlphaTextureFromImage(_ImageTextureBitmap(8, 6), &none));
+    EXPECT_FALSE(
+        CreateAlphaTextureFromImage(_ImageTextureBitmap(8, 8, kKWPixelFormat_X8R8G8B8), &none));
     EXPECT_EQ(driver->uploads.size(), 1u);
 }
 

@@ -23,25 +23,11 @@ protected:
         driver->Init();
         driver->SetDisplayMode(1, _ClientProcedure, true, 0);
         ASSERT_EQ(driver->GetError(), 0u);
-        resources = new cKWPersistResourceManager();
-        ASSERT_TRUE(frameWork.AddSystemService(resources));
-        messages = new cKWMessageServer();
-        ASSERT_TRUE(frameWork.AddSystemService(messages));
-        cIVYRTextureManager* made = nullptr;
-        ASSERT_TRUE(KWQuery(cVYRTextureManager::Create(), kVYRTextureManagerIID, &made));
-        textures.Attach(made);
-        manager = static_cast<cVYRTextureManager*>(made);
-        ASSERT_TRUE(manager->Init());
+        services.Start(frameWork);
     }
     void TearDown() override
     {
-        if (manager)
-            manager->Shutdown();
-        textures.Reset();
-        if (resources)
-            resources->Shutdown();
-        frameWork.RemoveSystemService(messages);
-        frameWork.RemoveSystemService(resources);
+        services.Stop(frameWork);
         OpenGLDriver::TearDown();
     }
 
@@ -75,10 +61,10 @@ protected:
     }
 
     cTextureGraphicSystem* graphics = nullptr;
-    cKWRefPtr<cKWPersistResourceManager> resources;
-    cKWRefPtr<cKWMessageServer> messages;
-    cKWRefPtr<cIVYRTextureManager> textures;
-    cVYRTextureManager* manager = nullptr;
+    sTextureServices services;
+    cKWRefPtr<cKWPersistResourceManager>& resources = services.resources;
+    cKWRefPtr<cKWMessageServer>& messages = services.messages;
+    cKWRefPtr<cIVYRTextureManager>& textures = services.textures;
 };
 
 // Levels of 4 x 4 halving down, each one flat colour (0xRRGGBB), as BGRA bytes.

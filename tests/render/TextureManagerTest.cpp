@@ -11,7 +11,7 @@ namespace
 using TextureManager = TextureManagerFixture;
 
 // Releases a handle that a test got from the manager.
-void _Drop(cVYRTexture*& texture)
+void _ReleaseTextureHandle(cVYRTexture*& texture)
 {
     if (texture)
         texture->Release();
@@ -76,7 +76,7 @@ TEST_F(TextureManager, SizesRoundUpToPowersOfTwoAndDropSkippedLevels)
         EXPECT_EQ(texture->names[0], driver->created[0].name);
         EXPECT_EQ(texture->refCount, 2u) << "the manager's and the caller's";
         textures->ReleaseAll();
-        _Drop(texture);
+        _ReleaseTextureHandle(texture);
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(TextureManager, InternalFormatsFollowTheAlphaAndTheDepth)
         textures->GetTextureInfo(texture, &info);
         EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel);
         EXPECT_EQ(info.width, 16u);
-        _Drop(texture);
+        _ReleaseTextureHandle(texture);
         textures->FlushReuse();
     }
 }
@@ -142,13 +142,13 @@ TEST_F(TextureManager, TheLastUserReferenceMakesTheTextureReusable)
     EXPECT_EQ(driver->uploads.size(), 2u) << "the reused texture is filled again";
 
     // Another shape is not served by a waiting texture.
-    _Drop(second);
+    _ReleaseTextureHandle(second);
     const cVYRTextureDesc wider = TestImageDesc(128, 64, 1, table, bytes);
     cVYRTexture* third = nullptr;
     ASSERT_TRUE(textures->CreateTexture(&wider, &third));
     EXPECT_NE(third, first);
     EXPECT_EQ(driver->created.size(), 2u);
-    _Drop(third);
+    _ReleaseTextureHandle(third);
 }
 
 TEST_F(TextureManager, TheBudgetDestroysTheOldestWaitingTexturesFirst)
@@ -165,7 +165,7 @@ TEST_F(TextureManager, TheBudgetDestroysTheOldestWaitingTexturesFirst)
     EXPECT_EQ(textures->GetReuseBudget(), 2000000u);
     const Uint32 firstName = made[0]->names[0];
     for (cVYRTexture*& texture : made)
-        _Drop(texture);
+        _ReleaseTextureHandle(texture);
     // The first is 256 x 256, the others round up to 256 x 512: only the newest three fit.
     EXPECT_EQ(driver->deleted.size(), 5u);
     EXPECT_EQ(driver->deleted.count(firstName), 1u);
@@ -182,7 +182,7 @@ TEST_F(TextureManager, TheBudgetDestroysTheOldestWaitingTexturesFirst)
     const cVYRTextureDesc desc = TestImageDesc(8, 8, 1, table, bytes);
     cVYRTexture* texture = nullptr;
     ASSERT_TRUE(textures->CreateTexture(&desc, &texture));
-    _Drop(texture);
+    _ReleaseTextureHandle(texture);
     EXPECT_EQ(driver->deleted.size(), 9u) << "a budget of 0 keeps nothing";
 }
 
@@ -206,14 +206,14 @@ TEST_F(TextureManager, KeyedTexturesAreLoadedOnceAndCountedOnce)
     EXPECT_EQ(info.levels, 2u);
 
     // A waiting keyed texture comes back by its key.
-    _Drop(first);
-    _Drop(second);
+    _ReleaseTextureHandle(first);
+    _ReleaseTextureHandle(second);
     ASSERT_TRUE(textures->GetTexture(7, &first));
     EXPECT_EQ(first->refCount, 2u);
     EXPECT_EQ(image->infoRequests, 1);
     EXPECT_EQ(Statistics(), "Textures: 1 (0.0 MB) in use, 0 (0.0 MB) awaiting reuse, 1 (0.0 MB) "
                             "total\n");
-    _Drop(first);
+    _ReleaseTextureHandle(first);
 
     cVYRTexture* missing = reinterpret_cast<cVYRTexture*>(1);
     EXPECT_FALSE(textures->GetTexture(8, &missing));
@@ -229,7 +229,7 @@ TEST_F(TextureManager, ANewGroupForgetsTheKeysButKeepsTheTextures)
     cVYRTexture* again = nullptr;
     ASSERT_TRUE(textures->GetTexture(7, &again));
     EXPECT_EQ(again, first) << "the same group changes nothing";
-    _Drop(again);
+    _ReleaseTextureHandle(again);
 
     textures->SetTextureGroup(0x1234);
     EXPECT_EQ(textures->GetTextureGroup(), 0x1234u);
@@ -239,8 +239,8 @@ TEST_F(TextureManager, ANewGroupForgetsTheKeysButKeepsTheTextures)
     ASSERT_TRUE(textures->GetTexture(7, &again));
     EXPECT_NE(again, first);
     EXPECT_EQ(image->infoRequests, 2);
-    _Drop(again);
-    _Drop(first);
+    _ReleaseTextureHandle(again);
+    _ReleaseTextureHandle(first);
 }
 
 TEST_F(TextureManager, ReusingAKeyedTextureForAnotherRequestForgetsItsKey)
@@ -248,14 +248,14 @@ TEST_F(TextureManager, ReusingAKeyedTextureForAnotherRequestForgetsItsKey)
     cTestTextureImage* image = AddImage(kVYRDefaultTextureGroup, 7, 16, 16, 1);
     cVYRTexture* keyed = nullptr;
     ASSERT_TRUE(textures->GetTexture(7, &keyed));
-    _Drop(keyed);
+    _ReleaseTextureHandle(keyed);
     cVYRTexture* plain = nullptr;
     ASSERT_TRUE(textures->CreateTexture(&image->desc, &plain));
     ASSERT_TRUE(textures->GetTexture(7, &keyed));
     EXPECT_NE(keyed, plain);
     EXPECT_EQ(image->infoRequests, 2);
-    _Drop(keyed);
-    _Drop(plain);
+    _ReleaseTextureHandle(keyed);
+    _ReleaseTextureHandle(plain);
 }
 
 TEST_F(TextureManager, FailedDriverCreationDeletesTheNamesMadeSoFar)
@@ -275,7 +275,7 @@ TEST_F(TextureManager, FailedDriverCreationDeletesTheNamesMadeSoFar)
     ASSERT_TRUE(textures->CreateTexture(&desc, &texture));
     EXPECT_EQ(texture->nameCount, 3u);
     EXPECT_EQ(driver->uploads.size(), 3u);
-    _Drop(texture);
+    _ReleaseTextureHandle(texture);
 }
 
 TEST_F(TextureManager, ADriverChangeReleasesEveryTextureButHeldHandlesStayValid)
@@ -287,7 +287,7 @@ TEST_F(TextureManager, ADriverChangeReleasesEveryTextureButHeldHandlesStayValid)
     cVYRTexture* waiting = nullptr;
     ASSERT_TRUE(textures->CreateTexture(&desc, &held));
     ASSERT_TRUE(textures->CreateTexture(&desc, &waiting));
-    _Drop(waiting);
+    _ReleaseTextureHandle(waiting);
     EXPECT_FALSE(textures->SetDriver(driver));
 
     cKWRefPtr<cTextureRecordingDriver> other(new cTextureRecordingDriver);
@@ -306,7 +306,7 @@ TEST_F(TextureManager, ADriverChangeReleasesEveryTextureButHeldHandlesStayValid)
 
     ASSERT_TRUE(textures->CreateTexture(&desc, &held));
     EXPECT_EQ(other->created.size(), 1u);
-    _Drop(held);
+    _ReleaseTextureHandle(held);
 }
 
 TEST_F(TextureManager, TheRestoreMessageUploadsOnlyTheKeyedTexturesAgain)
@@ -336,8 +336,8 @@ TEST_F(TextureManager, TheRestoreMessageUploadsOnlyTheKeyedTexturesAgain)
     manager->Shutdown();
     messages->Send(restore);
     EXPECT_EQ(driver->uploads.size(), 2u) << "shut down, the manager no longer listens";
-    _Drop(keyed);
-    _Drop(plain);
+    _ReleaseTextureHandle(keyed);
+    _ReleaseTextureHandle(plain);
 }
 
 TEST_F(TextureManager, TheManagerIsReachedAsAServiceInItsInterfaces)

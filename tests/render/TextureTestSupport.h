@@ -139,34 +139,54 @@ inline cVYRTextureDesc TestImageDesc(Uint32 width, Uint32 height, Uint32 levels,
     return desc;
 }
 
-class TextureManagerFixture : public cGraphicSystemTest
+// The resource manager, the message server and a texture manager started over them in a
+// framework whose graphics system is registered already.
+struct sTextureServices
 {
-protected:
-    void SetUp() override
+    void Start(cKWFrameWork& frameWork)
     {
-        cGraphicSystemTest::SetUp();
         resources = new cKWPersistResourceManager();
         ASSERT_TRUE(frameWork.AddSystemService(resources));
         messages = new cKWMessageServer();
         ASSERT_TRUE(frameWork.AddSystemService(messages));
-        driver = new cTextureRecordingDriver;
-        graphics = new cTextureGraphicSystem;
-        graphics->current = driver;
-        Register(graphics);
         cIVYRTextureManager* made = nullptr;
         ASSERT_TRUE(KWQuery(cVYRTextureManager::Create(), kVYRTextureManagerIID, &made));
         textures.Attach(made);
         manager = static_cast<cVYRTextureManager*>(made);
         ASSERT_TRUE(manager->Init());
     }
-    void TearDown() override
+    void Stop(cKWFrameWork& frameWork)
     {
         if (manager)
             manager->Shutdown();
         textures.Reset();
-        resources->Shutdown();
+        if (resources)
+            resources->Shutdown();
         frameWork.RemoveSystemService(messages);
         frameWork.RemoveSystemService(resources);
+    }
+
+    cKWRefPtr<cKWPersistResourceManager> resources;
+    cKWRefPtr<cKWMessageServer> messages;
+    cKWRefPtr<cIVYRTextureManager> textures;
+    cVYRTextureManager* manager = nullptr;
+};
+
+class TextureManagerFixture : public cGraphicSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        cGraphicSystemTest::SetUp();
+        driver = new cTextureRecordingDriver;
+        graphics = new cTextureGraphicSystem;
+        graphics->current = driver;
+        Register(graphics);
+        services.Start(frameWork);
+    }
+    void TearDown() override
+    {
+        services.Stop(frameWork);
         cGraphicSystemTest::TearDown();
     }
 
@@ -189,10 +209,11 @@ protected:
         return text.c_str();
     }
 
-    cKWRefPtr<cKWPersistResourceManager> resources;
-    cKWRefPtr<cKWMessageServer> messages;
     cKWRefPtr<cTextureRecordingDriver> driver;
     cTextureGraphicSystem* graphics = nullptr;
-    cKWRefPtr<cIVYRTextureManager> textures;
-    cVYRTextureManager* manager = nullptr;
+    sTextureServices services;
+    cKWRefPtr<cKWPersistResourceManager>& resources = services.resources;
+    cKWRefPtr<cKWMessageServer>& messages = services.messages;
+    cKWRefPtr<cIVYRTextureManager>& textures = services.textures;
+    cVYRTextureManager*& manager = services.manager;
 };
