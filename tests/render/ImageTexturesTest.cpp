@@ -2,8 +2,8 @@
 
 #include "gfx/2d/cKWBitmap.h"
 #include "render/textures/VYRImageTextures.h"
+#include "tests/ui/FontStandIn.h"
 #include "ui/builder/cIKWWinBuilder.h"
-#include "ui/fonts/cKWFont.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,20 @@ namespace
 {
 
 // A font whose text is a box of the size the test gives, drawn in the text's colour.
-class cBoxFont : public cKWFont
+class cBoxFont : public cFontStandIn
 {
 public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refCount; }
+    Uint32 Release() override
+    {
+        if (--refCount > 0)
+            return refCount;
+        delete this;
+        return 0;
+    }
+    Uint32 GetRenderMode() override { return renderMode; }
+    void SetRenderMode(Uint32 mode) override { renderMode = mode; }
     Uint32 GetTextWidth(const void*, Uint32) override { return textWidth; }
     Uint32 GetCellHeight(Uint32, Uint32) override { return textHeight; }
     bool DrawText(cIKWBitmap* surface, Sint32 x, Sint32 y, const void*, Uint32, Uint32 color,
@@ -29,6 +40,8 @@ public:
         return surface->FillRect(color, &box, nullptr);
     }
 
+    Uint32 refCount = 0;
+    Uint32 renderMode = 1;
     Uint32 textWidth = 30;
     Uint32 textHeight = 12;
     Uint32 modeWhileDrawing = 0;
