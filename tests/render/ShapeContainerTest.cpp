@@ -154,13 +154,16 @@ TEST(ShapeFile, ContainersThatLieAboutTheirSizesAreRefused)
             cVYRShapeFile shapes;
             const cKWRefPtr<cTestRecord> record = _ShapeRecord(bytes);
             const bool opened = directory ? shapes.OpenDirectory(record) : shapes.Open(record);
-            if (!directory)
-                EXPECT_EQ(opened, c.opens);
-            else if (!c.opens)
-                EXPECT_FALSE(opened);
+            // The directory alone does not reach every field that the whole container lies in.
+            if (!directory || !c.opens)
+            {
+                EXPECT_EQ(opened, c.opens) << directory;
+            }
             cVYRShapePaletteInfo palette;
             if (opened && !directory)
+            {
                 EXPECT_EQ(shapes.GetPaletteInfo(palette), c.hasPalette);
+            }
         }
     }
 
