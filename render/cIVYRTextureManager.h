@@ -63,35 +63,36 @@ struct cVYRTextureInfo
 };
 
 // The service through which every part of the game gets driver textures. Requests hand the
-// caller one reference on the handle.
+// caller one reference on the handle. Every operation but the keyed lookup has a default that
+// does nothing, so that a stand-in need answer only what its callers ask.
 class cIVYRTextureManager : public cIKWUnknown
 {
 public:
     // Releases every texture of the old driver; false when the driver is the current one.
-    virtual bool SetDriver(cIKWGDriver* driver) = 0;
+    virtual bool SetDriver(cIKWGDriver*) { return false; }
     // A texture for the description, reused or new, filled from it.
-    virtual bool CreateTexture(const cVYRTextureDesc* desc, cVYRTexture** out) = 0;
+    virtual bool CreateTexture(const cVYRTextureDesc*, cVYRTexture**) { return false; }
     // The texture resource of that instance in the default texture group.
-    virtual bool GetTexture(Uint32 instance, cVYRTexture** out) = 0;
+    virtual bool GetTexture(Uint32, cVYRTexture**) { return false; }
     // The cached texture of that key, or one loaded from the resource.
     virtual bool GetTextureByKey(const cKWPersistResourceKey* key, cVYRTexture** out) = 0;
-    virtual void UploadTexture(cVYRTexture* texture, const cVYRTextureDesc* desc) = 0;
+    virtual void UploadTexture(cVYRTexture*, const cVYRTextureDesc*) {}
     // Leaves out untouched for a texture the manager does not know.
-    virtual void GetTextureInfo(cVYRTexture* texture, cVYRTextureInfo* out) = 0;
+    virtual void GetTextureInfo(cVYRTexture*, cVYRTextureInfo*) {}
     // The number of top levels later textures drop.
-    virtual void SetMipmapSkip(Uint32 levels) = 0;
+    virtual void SetMipmapSkip(Uint32) {}
     // Below 24 bits textures take 16-bit internal formats.
-    virtual void SetTextureDepth(Uint32 bits) = 0;
-    virtual Uint32 GetTextureGroup() = 0;
+    virtual void SetTextureDepth(Uint32) {}
+    virtual Uint32 GetTextureGroup() { return kVYRDefaultTextureGroup; }
     // A new group forgets the keys of the loaded textures.
-    virtual void SetTextureGroup(Uint32 group) = 0;
-    virtual Uint32 GetReuseBudget() = 0;
-    virtual void SetReuseBudget(Uint32 bytes) = 0;
+    virtual void SetTextureGroup(Uint32) {}
+    virtual Uint32 GetReuseBudget() { return 0; }
+    virtual void SetReuseBudget(Uint32) {}
     // Destroys every texture awaiting reuse.
-    virtual void FlushReuse() = 0;
-    virtual void ReleaseAll() = 0;
+    virtual void FlushReuse() {}
+    virtual void ReleaseAll() {}
     // One line of counts and megabytes.
-    virtual void WriteStatistics(cIKWString& out) = 0;
+    virtual void WriteStatistics(cIKWString&) {}
     // Called by cVYRTexture::Release when only the manager's reference is left.
-    virtual void ReturnForReuse(cVYRTexture* texture) = 0;
+    virtual void ReturnForReuse(cVYRTexture*) {}
 };
