@@ -11,6 +11,7 @@
 #include "fuzz/PersistFuzzing.h"
 #include "fuzz/RecordFuzzing.h"
 #include "fuzz/SaveFileFuzzing.h"
+#include "fuzz/TextureImageFuzzing.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
@@ -1045,7 +1046,8 @@ int main(int argc, char** argv)
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
-        !WriteImageSeeds(root) || !_PersistSeeds(persistRecords, keyFiles) ||
+        !WriteImageSeeds(root) || !WriteTextureImageSeeds(root) ||
+        !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
         !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||

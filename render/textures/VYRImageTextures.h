@@ -1,0 +1,28 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+class cIKWBitmap;
+class cIKWFont;
+struct cVYRTexture;
+
+// Textures of 2D images through the texture manager: whole images or rectangles of them, alpha
+// masks as DXT3 blocks, and text labels drawn with a font.
+
+// The driver pixel format and type of a bitmap pixel-format code; false for codes without one.
+bool MapPixelFormatToDriver(Uint32 imageCode, Uint32 bits, Uint32* pixelFormat, Uint32* pixelType);
+
+// The rect (left, top, right, bottom) may be null for the whole image; one outside the image
+// is refused.
+bool CreateTextureFromImage(cIKWBitmap* source, cVYRTexture** out, const Sint32* rect);
+
+// A DXT3 texture, white everywhere, of the alpha of a 32-bit ARGB image whose sides are
+// multiples of 4.
+bool CreateAlphaTextureFromImage(cIKWBitmap* source, cVYRTexture** out);
+
+// The text drawn in opaque white on transparent black in the smallest power-of-two image that
+// holds it with a transparent border. A null font takes the window builder's default UI font.
+// outSize gets the image's width and height, outRect the text's right, bottom, left and top in
+// its pixels; either may be null.
+bool CreateTextTexture(const char* text, cVYRTexture** out, cIKWFont* font, Sint32* outSize,
+                       float* outRect, bool alphaOnly);
