@@ -71,6 +71,8 @@ public:
     Uint32 GetColor(Uint32) override { return 0; }
     cIKWString* GetName(Uint32) override { return nullptr; }
     Uint32 FindIDByName(const cIKWString&) override { return 0; }
+    void SetFontStyle(Uint32, cIKWFont*) override {}
+    void SetName(Uint32, cIKWString*) override {}
 
     cKWRefPtr<cBoxFont> font{new cBoxFont};
 };
