@@ -76,6 +76,9 @@
 #include "script/cKWLuaScriptServer.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
+#include "render/models/cIVYRTextureImage.h"
+#include "render/models/cVYRMaterialService.h"
+#include "render/textures/cVYRTextureManager.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/layout/cIKWMarkupReader.h"
@@ -133,6 +136,8 @@ constexpr sFactoryEntry kFactories[] = {
     {kKWExemplarFactoryCID, kKWExemplarType},
     {kKWCohortFactoryCID, kKWCohortType},
     {kVYRPropPlacementPropertiesFactoryCID, kVYRPropPlacementPropertiesType},
+    {kVYRTextureImageFactoryCID, kVYRTextureResourceType},
+    {kVYRTextureImageFactoryCID, kVYRTextureImageAltType},
 };
 
 cPXString _WithSeparator(const cPXString& folder)
@@ -466,6 +471,8 @@ void cVYRApp::CreateServices()
         new cPXLanguageManager(),
         fromRegistry(kKWLuaScriptServerCID, [] { return new cKWLuaScriptServer(); }),
         new cVYRAnimationTickManager(),
+        fromRegistry(kVYRTextureManagerCID, [] { return new cVYRTextureManager(); }),
+        fromRegistry(kVYRMaterialServiceCID, [] { return new cVYRMaterialService(); }),
         static_cast<cKWSystemService*>(this),
     };
     for (const auto& service : services)

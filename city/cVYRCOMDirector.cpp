@@ -97,6 +97,10 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "render/models/cVYRMaterialService.h"
+#include "render/models/cIVYRTextureImage.h"
+#include "render/models/cVYRTextureImageFactory.h"
+#include "render/textures/cVYRTextureManager.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "ui/fonts/cKWFontDirector.h"
@@ -140,6 +144,9 @@ struct sGameClass
 // The game's classes in their order of registration. The message classes come with the
 // framework's own director; the rest is added by each module as its classes come to exist.
 const sGameClass kGameClasses[] = {
+    {kVYRTextureManagerCID, cVYRTextureManager::Create},
+    {kVYRTextureImageFactoryCID, cVYRTextureImageFactory::Create},
+    {kVYRMaterialServiceCID, cVYRMaterialService::Create},
     {kVYRCityCID, cVYRCity::Create},
     {kVYRNationCID, cVYRNation::Create},
     {kVYRRegionalCityCID, cVYRRegionalCity::Create},

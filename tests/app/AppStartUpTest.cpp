@@ -7,6 +7,11 @@
 #include "framework/cIKWMessage.h"
 
 #include "AppFixture.h"
+#include "framework/cIKWCOM.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/models/cIVYRMaterialService.h"
+#include "render/models/cIVYRTextureImage.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "city/cVYRCOMDirector.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
@@ -318,6 +323,21 @@ TEST_F(AppStartUpTest, StartUpRegistersTheTextAndPropPlacementFactories)
     ASSERT_TRUE(manager);
     cKWRefPtr<cIKWPersistResourceFactory> factory;
     EXPECT_TRUE(manager->GetFactoryByType(kVYRPropPlacementPropertiesType, factory.AsOutParam()));
+    for (Uint32 type : {kVYRTextureResourceType, kVYRTextureImageAltType,
+                        kPXWinKeyAcceleratorResType})
+        EXPECT_TRUE(manager->GetFactoryByType(type, factory.AsOutParam())) << std::hex << type;
+}
+
+TEST_F(AppStartUpTest, TheMaterialServiceRunsAndTheTextureManagerWaitsForAGraphicsDriver)
+{
+    ASSERT_TRUE(Start());
+    cKWRefPtr<cIVYRMaterialService> materials;
+    EXPECT_TRUE(KWGetSystemService(kVYRMaterialServiceID, kVYRMaterialServiceIID, materials));
+    // Without a display there is no driver for it to upload to.
+    cKWRefPtr<cIVYRTextureManager> textures;
+    EXPECT_FALSE(KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures));
+    ASSERT_TRUE(KWGetCOM()->GetClassObject(kVYRTextureManagerCID, kVYRTextureManagerIID,
+                                           textures.AsPPVoid()));
 }
 
 TEST_F(AppStartUpTest, LayoutsTakeTheirResourcesFromTheGame)
