@@ -1,5 +1,7 @@
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
 
+#include "framework/KWSystemServices.h"
+
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "render/cIVYR3DRender.h"
@@ -77,11 +79,15 @@ void cVYRNetworkCellOverlay::AddPlainQuad(Sint32 x, Sint32 z, Uint32 colour,
 
 void cVYRNetworkCellOverlay::AddTexturedQuad(Sint32 x, Sint32 z, Uint32 colour,
                                              const Float32* minHeights,
-                                             [[maybe_unused]] Uint32 textureId, Uint8 rotation,
-                                             bool mirror, Float32 heightOffset, bool flat)
+                                             Uint32 textureId, Uint8 rotation, bool mirror,
+                                             Float32 heightOffset, bool flat)
 {
-    // Waits for render/: the texture manager loads the texture of textureId into texture.
-    cKWRefPtr<cIKWUnknown> texture;
+    cKWRefPtr<cVYRTexture> texture;
+    cKWRefPtr<cIVYRTextureManager> textures;
+    cVYRTexture* loaded = nullptr;
+    if (KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures) &&
+        textures->GetTexture(textureId, &loaded))
+        texture.Attach(loaded);
     if (!texture)
     {
         AddPlainQuad(x, z, colour, minHeights, heightOffset, flat);

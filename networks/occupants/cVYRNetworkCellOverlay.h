@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/cIVYRTextureManager.h"
+
 #include "networks/cIVYRNetworkOccupant.h"
 #include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
@@ -40,7 +42,7 @@ public:
     struct sTexturedQuad
     {
         VYRCellQuad quad;
-        cKWRefPtr<cIKWUnknown> texture;
+        cKWRefPtr<cVYRTexture> texture;
     };
     using tPlainQuads = std::multimap<Uint32, VYRCellQuad>;
     using tTexturedQuads = std::multimap<Uint32, sTexturedQuad>;

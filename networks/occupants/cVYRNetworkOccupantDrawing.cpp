@@ -93,7 +93,9 @@ void _NetworkOccupantShutdownCallback(void*)
 
 void _NetworkOccupantEmptyCache(sNetworkOccupantStatics& statics)
 {
-    // Waits for render/: release every cached texture (cVYRTexture::Release).
+    for (auto& [key, texture] : statics.cache)
+        if (texture)
+            texture->Release();
     statics.cache.clear();
 }
 

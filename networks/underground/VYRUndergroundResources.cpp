@@ -24,7 +24,8 @@ cVYRTexture* VYRLoadUndergroundTexture(Uint32 group, Uint32 instance, cIVYRTextu
 
 void VYRReleaseUndergroundTexture(cVYRTexture*& texture)
 {
-    // Waits for render/: release the texture's reference (cVYRTexture::Release).
+    if (texture)
+        texture->Release();
     texture = nullptr;
 }
 

@@ -39,12 +39,16 @@ public:
     // The texture handed out for the instance.
     cVYRTexture* Texture(Uint32 instance)
     {
-        return reinterpret_cast<cVYRTexture*>(&storage[instance % 64]);
+        cVYRTexture& texture = storage[instance % 64];
+        // Held here for good: the cache's releases never free it.
+        if (texture.refCount == 0)
+            texture.refCount = 1000;
+        return &texture;
     }
 
     std::vector<Uint32> requests;
     std::set<Uint32> missing;
-    char storage[64] = {};
+    cVYRTexture storage[64];
 };
 
 // Gives every corner a colour from its height and every surface one from its normal.
