@@ -1614,6 +1614,8 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         Float32 position[3] = {across(scatter), 0.0f, across(scatter)};
         flora->PlaceFlora(kDayBenchFirstFloraType + k % kDayBenchFloraTypes, position, true);
     }
+    // The plantings' notices belong to the set-up, not to the first day.
+    messages->ProcessQueue(1000000);
     send(kVYRMessagePostCityInit, nullptr);
     send(kVYRMessageConnectionsReady, nullptr);
     driver->SetCityEstablished(true);
