@@ -1135,7 +1135,7 @@ private:
         mManager->SaveResource(resource, mPendingKey, mSegment);
         mPending.Reset();
     }
-    // Short lives, so that a year sees flora grow, seed, grow old and start again; each type
+    // Short lives, so that a month sees flora grow, seed, grow old and start again; each type
     // suits its own altitude bands only.
     void _WriteFlora()
     {
@@ -1251,7 +1251,7 @@ bool DayBenchPolluted(const cVYRPollutionSimulator& pollution)
            pollution.GetOverflowLastMonth() > 0;
 }
 
-// Flora grew, seeded or started again during the year, and some of the first died.
+// Flora seeded or started again, and some of the first died.
 bool DayBenchFloraLived(cVYROccupantManager& occupants, Uint32 planted, Uint32 plantedOn)
 {
     cVYROccupantRefList all;
@@ -1605,14 +1605,23 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         message->SetDataPointer(2, &zoned);
         messages->MessageSend(message);
     }
-    // Flora of every type all over the city, some of it where its type cannot live.
+    // Flora of every type and of every age up to old all over the city, some of it where its
+    // type cannot live: the first monthly pass finds flora to grow, seed, start again and die.
     const Uint32 firstDay = driver->GetDayNumber();
     std::mt19937 scatter(5);
     std::uniform_real_distribution<Float32> across(8.0f, kBudgetBenchCells * 16.0f - 8.0f);
     for (Uint32 k = 0; k < kDayBenchFlora; ++k)
     {
         Float32 position[3] = {across(scatter), 0.0f, across(scatter)};
-        flora->PlaceFlora(kDayBenchFirstFloraType + k % kDayBenchFloraTypes, position, true);
+        cKWRefPtr<cIVYRFloraOccupant> plant;
+        cIVYROccupant* placed =
+            flora->PlaceFlora(kDayBenchFirstFloraType + k % kDayBenchFloraTypes, position, true);
+        if (placed && placed->QueryInterface(kVYRFloraOccupantIID, plant.AsPPVoid()) && plant)
+        {
+            const Uint32 age = k * 7 % 300;
+            plant->SetPlantedDay(firstDay - age);
+            plant->SetLastSeedDay(firstDay - age);
+        }
     }
     // The plantings' notices belong to the set-up, not to the first day.
     messages->ProcessQueue(1000000);
