@@ -311,4 +311,45 @@ TEST_F(TractPaths, CandidatesAreScoredByTheirZoneGroupsWeights)
     }
 }
 
+TEST_F(TractPaths, MergingLotsCostsItsPenaltyOutsideIndustryOnly)
+{
+    // A lot of the configuration's size at (1, 3) to build on, with two road cells beside it
+    // that cost a residential candidate 2, and two lots at (1, 1) and (2, 1) to merge into one
+    // of that size.
+    const struct
+    {
+        Uint32 zoneGroup;
+        // The kinds built first over the seeds.
+        std::set<char> first;
+    } cases[] = {{1, {'N'}}, {3, {'N', 'M'}}};
+    configuration.sizeX = 2;
+    Lay(kPathsRoad, {{1, 4}, {2, 4}});
+    for (const auto& c : cases)
+    {
+        growth.zoneGroup = c.zoneGroup;
+        growth.purpose = c.zoneGroup == 1 ? 1 : 6;
+        growth.id = c.zoneGroup == 1 ? kRequestHomes : 0x4200;
+        configuration.purpose = growth.purpose;
+        configuration.building.ids = {c.zoneGroup == 1 ? kPathsPlainHome : kPathsWorks};
+        const Uint8 zone = c.zoneGroup == 1 ? 1 : 8;
+        configuration.zones = {zone};
+        std::set<char> seen;
+        for (Uint32 seed = 1; seed <= 24; ++seed)
+        {
+            cAccessLot& whole = Open(1, 3, 2, zone);
+            for (cAccessLot* lot : {&whole, &Open(1, 1, 1, zone), &Open(2, 1, 1, zone)})
+                lot->families = {6};
+            cVYRTractDeveloper::GetRandom().Seed(seed);
+            builder.developed.clear();
+            std::vector<Sint32> results;
+            Develop(3.0f, results);
+            ASSERT_EQ(builder.developed.size(), 1u) << c.zoneGroup << ", seed " << seed;
+            seen.insert(Built() == &whole ? 'N' : 'M');
+            ReleaseAll();
+            lotMap.lots.clear();
+        }
+        EXPECT_EQ(seen, c.first) << "zone group " << c.zoneGroup;
+    }
+}
+
 } // namespace
