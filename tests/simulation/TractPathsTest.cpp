@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +85,42 @@ protected:
     cIVYRLot* Built() const
     {
         return builder.developed.empty() ? nullptr : std::get<0>(builder.developed[0]);
+    }
+    // A residential developer for group 1, an industrial one for group 3, with the
+    // configuration and the building of that purpose; the zone they grow in.
+    Uint8 GrowAs(Uint32 zoneGroup)
+    {
+        const bool homes = zoneGroup == 1;
+        growth.zoneGroup = zoneGroup;
+        growth.purpose = homes ? 1 : 6;
+        growth.id = homes ? kRequestHomes : 0x4200;
+        configuration.purpose = growth.purpose;
+        configuration.building.ids = {homes ? kPathsPlainHome : kPathsWorks};
+        const Uint8 zone = homes ? 1 : 8;
+        configuration.zones = {zone};
+        return zone;
+    }
+    // The names of the lots built first over 24 seeds of the tract developer's generator; the
+    // lots are made anew for each seed, named by the maker.
+    std::set<char> FirstBuilt(const std::function<std::map<cIVYRLot*, char>()>& make)
+    {
+        std::set<char> seen;
+        for (Uint32 seed = 1; seed <= 24; ++seed)
+        {
+            const std::map<cIVYRLot*, char> names = make();
+            for (const auto& [lot, name] : names)
+                static_cast<cAccessLot*>(lot)->families = {6};
+            cVYRTractDeveloper::GetRandom().Seed(seed);
+            builder.developed.clear();
+            std::vector<Sint32> results;
+            Develop(3.0f, results);
+            EXPECT_EQ(builder.developed.size(), 1u) << "seed " << seed;
+            const auto it = names.find(Built());
+            seen.insert(it == names.end() ? '?' : it->second);
+            ReleaseAll();
+            lotMap.lots.clear();
+        }
+        return seen;
     }
 
     std::deque<cPathsPiece> pieces;
@@ -276,34 +314,17 @@ TEST_F(TractPaths, CandidatesAreScoredByTheirZoneGroupsWeights)
     };
     for (const auto& c : cases)
     {
-        growth.zoneGroup = c.zoneGroup;
-        growth.purpose = c.zoneGroup == 1 ? 1 : 6;
-        growth.id = c.zoneGroup == 1 ? kRequestHomes : 0x4200;
-        configuration.purpose = growth.purpose;
-        configuration.building.ids = {c.zoneGroup == 1 ? kPathsPlainHome : kPathsWorks};
-        const Uint8 zone = c.zoneGroup == 1 ? 1 : 8;
-        configuration.zones = {zone};
+        const Uint8 zone = GrowAs(c.zoneGroup);
         network->Shutdown();
         ASSERT_TRUE(network->Init());
         pieces.clear();
         for (const sSides& sides : {c.a, c.b})
             if (sides.type != 0)
                 Lay(sides.type, sides.cells);
-        std::set<char> seen;
-        for (Uint32 seed = 1; seed <= 24; ++seed)
-        {
-            cAccessLot& a = Open(1, 1, 1, zone);
-            cAccessLot& b = Open(3, 3, 1, zone);
-            a.families = b.families = {6};
-            cVYRTractDeveloper::GetRandom().Seed(seed);
-            builder.developed.clear();
-            std::vector<Sint32> results;
-            Develop(3.0f, results);
-            ASSERT_EQ(builder.developed.size(), 1u) << c.what << ", seed " << seed;
-            seen.insert(Built() == &a ? 'A' : 'B');
-            ReleaseAll();
-            lotMap.lots.clear();
-        }
+        const std::set<char> seen = FirstBuilt(
+            [&]() -> std::map<cIVYRLot*, char> {
+                return {{&Open(1, 1, 1, zone), 'A'}, {&Open(3, 3, 1, zone), 'B'}};
+            });
         if (c.first == '*')
             EXPECT_EQ(seen, (std::set<char>{'A', 'B'})) << c.what;
         else
@@ -319,35 +340,21 @@ TEST_F(TractPaths, MergingLotsCostsItsPenaltyOutsideIndustryOnly)
     const struct
     {
         Uint32 zoneGroup;
-        // The kinds built first over the seeds.
+        // The kinds built first over the seeds: N the whole lot, ? the merged one.
         std::set<char> first;
-    } cases[] = {{1, {'N'}}, {3, {'N', 'M'}}};
+    } cases[] = {{1, {'N'}}, {3, {'N', '?'}}};
     configuration.sizeX = 2;
     Lay(kPathsRoad, {{1, 4}, {2, 4}});
     for (const auto& c : cases)
     {
-        growth.zoneGroup = c.zoneGroup;
-        growth.purpose = c.zoneGroup == 1 ? 1 : 6;
-        growth.id = c.zoneGroup == 1 ? kRequestHomes : 0x4200;
-        configuration.purpose = growth.purpose;
-        configuration.building.ids = {c.zoneGroup == 1 ? kPathsPlainHome : kPathsWorks};
-        const Uint8 zone = c.zoneGroup == 1 ? 1 : 8;
-        configuration.zones = {zone};
-        std::set<char> seen;
-        for (Uint32 seed = 1; seed <= 24; ++seed)
-        {
-            cAccessLot& whole = Open(1, 3, 2, zone);
-            for (cAccessLot* lot : {&whole, &Open(1, 1, 1, zone), &Open(2, 1, 1, zone)})
-                lot->families = {6};
-            cVYRTractDeveloper::GetRandom().Seed(seed);
-            builder.developed.clear();
-            std::vector<Sint32> results;
-            Develop(3.0f, results);
-            ASSERT_EQ(builder.developed.size(), 1u) << c.zoneGroup << ", seed " << seed;
-            seen.insert(Built() == &whole ? 'N' : 'M');
-            ReleaseAll();
-            lotMap.lots.clear();
-        }
+        const Uint8 zone = GrowAs(c.zoneGroup);
+        // The merged lot is new, so it goes by no name of these.
+        const std::set<char> seen = FirstBuilt(
+            [&]() -> std::map<cIVYRLot*, char> {
+                return {{&Open(1, 1, 1, zone), 'a'},
+                        {&Open(2, 1, 1, zone), 'b'},
+                        {&Open(1, 3, 2, zone), 'N'}};
+            });
         EXPECT_EQ(seen, c.first) << "zone group " << c.zoneGroup;
     }
 }
