@@ -1,23 +1,29 @@
 // The driver's simulation events: one NewDay handed to 50 subscribers through the driver's
 // event delivery, against a plain loop of virtual DoMessage calls on the same targets.
 #include "app/VYRAppMessages.h"
-#include "bench/support/BenchGrowthDeveloper.h"
 #include "bench/support/BenchStandIn.h"
 #include "bench/support/Opaque.h"
 #include "bench/support/OpaqueDelivery.h"
 #include "bench/support/PairedTimes.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRFloraOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYRLot.h"
+#include "city/cVYRLotConfigurationManager.h"
 #include "city/cVYROccupantManager.h"
+#include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "networks/underground/cVYRPipeOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWExemplarFactory.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/budget/VYRBudgetArithmetic.h"
@@ -25,10 +31,15 @@
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRLandValueSimulator.h"
+#include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "simulation/development/cVYRBuildingCatalogue.h"
+#include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
+#include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "simulation/driver/cVYRZurEventTable.h"
@@ -45,7 +56,10 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "simulation/tracts/cVYRTractDeveloper.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "util/PXClock.h"
+#include "util/cPXRectBitGrid.h"
 #include "util/cPXString.h"
 #include "util/cPXTimer.h"
 
@@ -55,9 +69,12 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -472,16 +489,7 @@ public:
     {
         return id >= 0x900 && id < 0x900 + std::size(records) ? &records[id - 0x900] : nullptr;
     }
-    // The residential developers 0x1010, 0x1020 and 0x1030, when given.
-    cIVYRGrowthDeveloper* GetDeveloper(Uint32 key) const override
-    {
-        const Uint32 w = (key - 0x1010) / 0x10;
-        return key >= 0x1010 && key % 0x10 == 0 && w < std::size(trackers) ? trackers[w] : nullptr;
-    }
-    cIVYRZurGridUint8* GetBuildingGrid() const override { return codes; }
     sVYRBuildingRecord records[8];
-    cIVYRGrowthDeveloper* trackers[3] = {};
-    cIVYRZurGridUint8* codes = nullptr;
 };
 
 class cBudgetBenchLand : public cBenchStandIn<cIVYRLandValueSimulator>
@@ -879,9 +887,11 @@ BENCHMARK(BM_AuraMonthlyCycleOf10000Lots)->Unit(benchmark::kMillisecond);
 
 // One simulated day of every simulator of the city simulation so far (the driver, history,
 // demand and census, budget, crime, commercial, dispatch and fire, civic buildings, aura,
-// residents, power, plumbing and pollution) on a 256 x 256 city of 10,000 occupied lots that
-// consume power and water and pollute, 200 service buildings, 60 schools and health buildings, 8
-// power plants, 8 disposal facilities and 8 water towers on pipes laid every eighth column,
+// residents, power, plumbing, pollution, flora and building development with its growth and
+// tract developers) on a 256 x 256 city of 10,000 occupied lots that consume power and water and
+// pollute, 200 service buildings, 60 schools and health buildings, 8 power plants, 8 disposal
+// facilities and 8 water towers on pipes laid every eighth column, 6,000 flora of three
+// short-lived types, and a residential zone of empty lots along the east edge,
 // averaged over a year run through the driver on a clock that moves a day per frame, against one
 // plain pass that reads and writes every cell of all the grids those simulators keep. The busiest
 // day's ratio is reported beside the average.
@@ -895,6 +905,8 @@ constexpr Uint32 kDayBenchPlants = 8;
 constexpr Uint32 kDayBenchDisposal = 8;
 constexpr Uint32 kDayBenchDays = 365;
 constexpr Sint32 kDayBenchPipeSpacing = 8;
+// The residential zone east of the last occupied lot, where the homes' developers grow.
+constexpr Sint32 kDayBenchFirstZonedColumn = 241;
 
 // The occupant manager answers the cell walks too, which the plumbing simulator's demand asks.
 class cDayBenchOccupants : public cBudgetBenchOccupants
@@ -934,9 +946,37 @@ public:
             if (x >= x1 && x <= x2 && z >= z1 && z <= z2)
                 return lot;
         }
-        return nullptr;
+        return _Zoned(x, z);
+    }
+    // The empty lots of the zone, which the tract developer searches.
+    Uint32 GetLotsInRect(cVYRLotRefList& list, Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
+                         bool) const override
+    {
+        Uint32 added = 0;
+        for (Sint32 x = std::max(x1, kDayBenchFirstZonedColumn);
+             x <= std::min(x2, kBudgetBenchCells - 1); ++x)
+            for (Sint32 z = std::max(z1, 0); z <= std::min(z2, kBudgetBenchCells - 1); ++z)
+                if (cIVYRLot* lot = _Zoned(x, z))
+                {
+                    list.emplace_back(lot);
+                    ++added;
+                }
+        return added;
     }
     std::vector<cKWRefPtr<cVYRLot>> towerLots;
+    // By cell, column by column from the zone's first.
+    std::vector<cKWRefPtr<cVYRLot>> zoned;
+
+private:
+    cIVYRLot* _Zoned(Sint32 x, Sint32 z) const
+    {
+        if (x < kDayBenchFirstZonedColumn || x >= kBudgetBenchCells || z < 0 ||
+            z >= kBudgetBenchCells)
+            return nullptr;
+        const size_t at = static_cast<size_t>(x - kDayBenchFirstZonedColumn) * kBudgetBenchCells +
+                          static_cast<size_t>(z);
+        return at < zoned.size() ? zoned[at].get() : nullptr;
+    }
 };
 
 // A pipe over the cell joined on the sides (bit 0 west, 1 north, 2 east, 3 south).
@@ -993,6 +1033,182 @@ public:
     cIVYRCitySubsystem* subsystems[kVYRCitySubsystemCount] = {};
 };
 
+constexpr Uint32 kDayBenchFirstFloraType = 0x7a1000;
+constexpr Uint32 kDayBenchFloraTypes = 3;
+constexpr Uint32 kDayBenchFlora = 6000;
+constexpr Uint32 kDayBenchHomeDevelopers[3] = {0x1010, 0x1020, 0x1030};
+constexpr Uint32 kDayBenchDemandOffset = 0x20000;
+
+// Ground rising from the sea eastwards, so that the flora's altitude bands change across the
+// city and some flora stands where it cannot live.
+class cDayBenchTerrain final : public cBenchStandIn<cTestTerrain>
+{
+public:
+    bool IsInitialized() const override { return true; }
+    Uint32 GetCellCountX() const override { return kBudgetBenchCells; }
+    Uint32 GetCellCountZ() const override { return kBudgetBenchCells; }
+    Float32 GetAltitude(Float32 x, Float32) const override { return 1.0f + x * (190.0f / 4096.0f); }
+    void GetSurfaceNormal(Float32, Float32, Float32 (&out)[3]) const override
+    {
+        out[0] = 0.0f;
+        out[1] = 1.0f;
+        out[2] = 0.0f;
+    }
+};
+
+class cDayBenchTraffic final : public cBenchStandIn<cIVYRTrafficSimulator>
+{
+public:
+    Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
+    Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
+    void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
+    void GetTripClassShares(Uint32, Float32 (&shares)[3]) const override
+    {
+        shares[0] = shares[1] = shares[2] = 0.0f;
+    }
+    Float32 GetFreightRate() const override { return 0.0f; }
+};
+
+// Builds nothing: the tract developer's searches and choices run, no construction follows.
+class cDayBenchLotDeveloper final : public cBenchStandIn<cIVYRLotDeveloper>
+{
+public:
+    Float32 GetSlope(const KWRect&, bool) override { return 0.0f; }
+    Float32 GetLotSlope(cIVYRLot*, bool) override { return 0.0f; }
+    void GetLotObjectPosition(cIVYRLot*, cIVYRLotConfiguration*, const cVYRLotObject&,
+                              Float32 (&)[3], Sint32&) override
+    {
+    }
+    bool GetLotBaseTexture(cIVYRLot*, cIVYRLotBaseTextureOccupant**, bool) override
+    {
+        return false;
+    }
+    void RefreshBaseTexture(cIVYRLot*, bool) override {}
+};
+
+// The content the simulators read at their start, in a packed file: the flora types, the
+// homes' growth developers and the lots' building types.
+class cDayBenchContent
+{
+public:
+    explicit cDayBenchContent(cKWFrameWork& frameWork)
+        : mPath(std::filesystem::temp_directory_path() /
+                ("vh_bench_day_" + std::to_string(getpid()) + ".dat")),
+          mFrameWork(frameWork)
+    {
+        mFrameWork.AddSystemService(mManager);
+        mManager->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType, mFactory);
+        mSegment->InitDefault();
+        mSegment->SetPath(cPXString(mPath.string()));
+        mSegment->Open(true, true);
+        _WriteFlora();
+        _WriteDevelopers();
+        _WriteBuildings();
+        mSegment->Close();
+        mSegment->Open(true, false);
+        mManager->AddSegment(mSegment);
+    }
+    ~cDayBenchContent()
+    {
+        mManager->RemoveSegment(mSegment);
+        mSegment->Close();
+        mManager->Shutdown();
+        mFrameWork.RemoveSystemService(mManager);
+        std::filesystem::remove(mPath);
+    }
+    cDayBenchContent(const cDayBenchContent&) = delete;
+    cDayBenchContent& operator=(const cDayBenchContent&) = delete;
+
+private:
+    cIKWPropertyHolder* _New(Uint32 group, Uint32 instance, Uint32 kind)
+    {
+        mPending = new cKWExemplar();
+        mPendingKey = cKWPersistResourceKey(kKWExemplarType, group, instance);
+        mPending->SetKey(mPendingKey);
+        SetPropertyUint32(mPending->GetPropertySet(), 0x10, kind);
+        return mPending->GetPropertySet();
+    }
+    void _Save()
+    {
+        cKWRefPtr<cIKWPersistResource> resource;
+        mPending->QueryInterface(kKWPersistResourceIID, resource.AsPPVoid());
+        mManager->SaveResource(resource, mPendingKey, mSegment);
+        mPending.Reset();
+    }
+    // Short lives, so that a month sees flora grow, seed, grow old and start again; each type
+    // suits its own altitude bands only.
+    void _WriteFlora()
+    {
+        for (Uint32 t = 0; t < kDayBenchFloraTypes; ++t)
+        {
+            const Uint32 id = kDayBenchFirstFloraType + t;
+            cIKWPropertyHolder* set = _New(0x1ab4e56a, id, cVYRFloraSimulator::kFloraExemplarKind);
+            SetPropertyUint32(set, 0x21, id);
+            SetPropertyFloat32Array(set, 0x083dc35b,
+                                    {120.0f + 30.0f * t, 60.0f, 90.0f, 2.0f, 48.0f, 240.0f, 300.0f,
+                                     0.5f, 0.3f, 0.5f, 1.0f, 4.0f, 3.0f, 3.0f});
+            std::vector<Float32> suitability(256, 0.0f);
+            for (Uint32 band = 0; band < 16; ++band)
+                if (band % kDayBenchFloraTypes != (t + 2) % kDayBenchFloraTypes)
+                    std::fill_n(suitability.begin() + band * 16, 16, 0.9f - 0.2f * t);
+            SetPropertyFloat32Array(set, 0x083dc487, suitability);
+            SetPropertyBool(set, 0x6a37ebb6, false);
+            _Save();
+        }
+    }
+    // The three homes' developers on tracts of 4 x 4 cells; their desirability adds the land,
+    // pollution, crime, park, landmark, school and hospital effects.
+    void _WriteDevelopers()
+    {
+        for (Uint32 w = 0; w < 3; ++w)
+        {
+            const Uint32 id = kDayBenchHomeDevelopers[w];
+            cIKWPropertyHolder* set = _New(0x2e5d0a11, id, 4);
+            SetPropertyUint32(set, 0x21, id);
+            SetPropertyUint8(set, 0x87cd6300, 1);
+            SetPropertyUint32(set, 0x87cd6301, id);
+            SetPropertyUint8(set, 0x87cd6310, 4);
+            SetPropertyUint8(set, 0x87cd6330, static_cast<Uint8>(w + 1));
+            SetPropertyUint8(set, 0x87cd6332, 1);
+            for (Uint32 good : {0x87cd6340u, 0x87cd6341u, 0x87cd6399u, 0x87cd6348u, 0x87cd6349u})
+                SetPropertyFloat32Array(set, good, {0.0f, 0.0f, 255.0f, 40.0f});
+            for (Uint32 bad : {0x87cd634bu, 0x87cd634cu, 0x87cd634du, 0x87cd634au})
+                SetPropertyFloat32Array(set, bad, {0.0f, 0.0f, 255.0f, -40.0f});
+            SetPropertySint32(set, 0x87cd6357, 80);
+            SetPropertySint32(set, 0x87cd6355, 78);
+            SetPropertySint32(set, 0x87cd6354, 84);
+            SetPropertyUint8(set, 0x87cd6360, 3);
+            for (Uint32 stage = 0; stage < 3; ++stage)
+                SetPropertyFloat32Array(set, 0x87cd6361 + stage, {0.0f, 30.0f, 100.0f, 40.0f});
+            _Save();
+        }
+    }
+    // The lots' building types: purposes 1 to 8 of wealth 3; the homes hold each wealth's
+    // residents.
+    void _WriteBuildings()
+    {
+        for (Uint32 b = 0; b < 8; ++b)
+        {
+            cIKWPropertyHolder* set = _New(0x1111, 0x900 + b, 2);
+            SetPropertyUint8(set, 0x27812833, static_cast<Uint8>(b + 1));
+            SetPropertyUint8(set, 0x27812832, 3);
+            if (b == 0)
+                SetPropertyUint32Array(set, 0x27812834,
+                                       {kDayBenchHomeDevelopers[0], 12, kDayBenchHomeDevelopers[1],
+                                        12, kDayBenchHomeDevelopers[2], 12});
+            _Save();
+        }
+    }
+
+    std::filesystem::path mPath;
+    cKWFrameWork& mFrameWork;
+    cKWRefPtr<cKWPersistResourceManager> mManager{new cKWPersistResourceManager};
+    cKWRefPtr<cKWExemplarFactory> mFactory{new cKWExemplarFactory};
+    cKWRefPtr<cKWDBSegmentPackedFile> mSegment{new cKWDBSegmentPackedFile()};
+    cKWRefPtr<cKWExemplar> mPending;
+    cKWPersistResourceKey mPendingKey;
+};
+
 VH_BENCH_OPAQUE Sint64 DayBenchPlainPass(std::vector<std::vector<Sint32>>& grids)
 {
     Sint64 sum = 0;
@@ -1035,6 +1251,42 @@ bool DayBenchPolluted(const cVYRPollutionSimulator& pollution)
            pollution.GetOverflowLastMonth() > 0;
 }
 
+// Flora seeded or started again, and some of the first died.
+bool DayBenchFloraLived(cVYROccupantManager& occupants, Uint32 planted, Uint32 plantedOn)
+{
+    cVYROccupantRefList all;
+    occupants.GetOccupantsInCellRectOfType(all, nullptr, nullptr, kVYROccupantTypeFlora,
+                                           cVYRFloraSimulator::kAllOccupants);
+    Uint32 young = 0;
+    for (const auto& occupant : all)
+    {
+        cKWRefPtr<cIVYRFloraOccupant> plant;
+        if (occupant->QueryInterface(kVYRFloraOccupantIID, plant.AsPPVoid()) && plant &&
+            plant->GetPlantedDay() > plantedOn)
+            ++young;
+    }
+    const size_t standing = all.size();
+    occupants.ReleaseOccupantList(all);
+    return young > 0 && standing - young < planted;
+}
+
+// The developers found tracts to grow and to decline, and the tract developer searched them.
+bool DayBenchDeveloped(const std::vector<cVYRGrowthDeveloper*>& developers,
+                       const cVYRDevelopmentStatistics& statistics)
+{
+    const bool grows = std::any_of(developers.begin(), developers.end(),
+                                   [](cVYRGrowthDeveloper* developer)
+                                   { return !developer->GetGrowthCandidates()->empty(); });
+    const bool declines = std::any_of(developers.begin(), developers.end(),
+                                      [](cVYRGrowthDeveloper* developer)
+                                      { return !developer->GetDeclineCandidates()->empty(); });
+    Uint64 checks = 0;
+    for (const auto& codes : statistics)
+        for (Uint32 count : codes)
+            checks += count;
+    return grows && declines && checks > 0;
+}
+
 void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
 {
     cKWFrameWork frameWork;
@@ -1042,18 +1294,26 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     cKWRefPtr<cKWMessageServer> messages(new cKWMessageServer());
     frameWork.AddSystemService(messages);
     messages->Init();
+    const cDayBenchContent content(frameWork);
     cDayBenchClock clock;
     cDayBenchLots lots;
-    cBudgetBenchTypes types;
     cBudgetBenchLand land;
+    cDayBenchTerrain ground;
+    cDayBenchTraffic traffic;
+    cDayBenchLotDeveloper builder;
     cKWRefPtr<cDayBenchOccupants> occupants(new cDayBenchOccupants());
     cKWRefPtr<cDayBenchCity> city(new cDayBenchCity());
     city->SetCitySize(kBudgetBenchCells * 16.0f, kBudgetBenchCells * 16.0f);
+    // Filed for the flora, which it keeps; the buildings are answered by cell.
+    occupants->SetSize(kBudgetBenchCells * 16.0f, kBudgetBenchCells * 16.0f);
+    occupants->Init();
     cIVYRCitySubsystem** s = city->subsystems;
     s[kVYRSubsystemLotManager] = &lots;
-    s[kVYRSubsystemBuildingDevelopmentSimulator] = &types;
     s[kVYRSubsystemLandValueSimulator] = &land;
     s[kVYRSubsystemOccupantManager] = occupants.get();
+    s[kVYRSubsystemTerrain] = &ground;
+    s[kVYRSubsystemTrafficSimulator] = &traffic;
+    s[kVYRSubsystemLotDeveloper] = &builder;
     cKWRefPtr<cVYRSimulator> driver(new cVYRSimulator());
     cKWRefPtr<cVYRHistoryWarehouse> history(new cVYRHistoryWarehouse());
     cKWRefPtr<cVYRBudgetSimulator> budget(new cVYRBudgetSimulator());
@@ -1065,19 +1325,18 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     cKWRefPtr<cVYRCivicBuildingSimulator> civic(new cVYRCivicBuildingSimulator());
     cKWRefPtr<cVYRAuraSimulator> aura(new cVYRAuraSimulator());
     cKWRefPtr<cVYRResidentialSimulator> residential(new cVYRResidentialSimulator());
-    // The residents of each wealth by 4 x 4 block, and the homes' codes by city cell.
-    cBenchGrowthDeveloper trackers[3];
-    for (Uint32 w = 0; w < 3; ++w)
-    {
-        trackers[w].existing = new cVYRZurGrid<Uint16>();
-        trackers[w].existing->Init();
-        trackers[w].existing->SetCellSize(4);
-        types.trackers[w] = &trackers[w];
-    }
-    cKWRefPtr<cVYRZurGrid<Uint8>> codes(new cVYRZurGrid<Uint8>());
-    codes->Init();
-    codes->SetCellSize(1);
-    types.codes = codes;
+    // The building development simulator with the homes' growth developers, its tract
+    // developer, and the zones and lot configurations they read.
+    cKWRefPtr<cVYRBuildingDevelopmentSimulator> development(new cVYRBuildingDevelopmentSimulator());
+    cKWRefPtr<cVYRTractDeveloper> tracts(new cVYRTractDeveloper());
+    cKWRefPtr<cVYRZoneManager> zones(new cVYRZoneManager());
+    cKWRefPtr<cVYRLotConfigurationManager> configurations(new cVYRLotConfigurationManager());
+    s[kVYRSubsystemBuildingDevelopmentSimulator] =
+        static_cast<cIVYRBuildingDevelopmentSimulator*>(development.get());
+    s[kVYRSubsystemTractDeveloper] = static_cast<cIVYRTractDeveloper*>(tracts.get());
+    s[kVYRSubsystemZoneManager] = static_cast<cIVYRZoneManager*>(zones.get());
+    s[kVYRSubsystemLotConfigurationManager] =
+        static_cast<cIVYRLotConfigurationManager*>(configurations.get());
     cKWRefPtr<cVYRPowerSimulator> power(new cVYRPowerSimulator());
     cKWRefPtr<cVYRPlumbingSimulator> plumbing(new cVYRPlumbingSimulator());
     cKWRefPtr<cVYRPollutionSimulator> pollution(new cVYRPollutionSimulator());
@@ -1102,10 +1361,23 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     CacheCitySubsystems();
     std::vector<cIVYRCitySubsystem*> started;
     for (cIVYRCitySubsystem* subsystem : std::initializer_list<cIVYRCitySubsystem*>{
-             driver, history, budget, demand, commercial, crime, dispatch, fire, civic, aura,
-             residential, power, plumbing, pollution})
+             driver, history, budget, demand, zones, configurations, development, tracts,
+             commercial, crime, dispatch, fire, civic, aura, residential, power, plumbing,
+             pollution})
     {
-        // The residential demand, which no definition brings here.
+        // The residential demand, which no definition brings here, and the developers' own:
+        // the two poorer ones want to grow, the richest one to decline.
+        if (subsystem == development.get())
+            for (Uint32 w = 0; w < 3; ++w)
+            {
+                cKWRefPtr<cVYRDemand> wanted(new cVYRDemand());
+                wanted->SetDemandID(kDayBenchHomeDevelopers[w] + kDayBenchDemandOffset);
+                wanted->SetUpperCap(5000.0f);
+                wanted->SetLowerCap(-5000.0f);
+                wanted->SetSupply(w == 2 ? 900.0f : 0.0f);
+                wanted->SetNeed(w == 2 ? 0.0f : 800.0f);
+                demand->AddDemand(wanted);
+            }
         if (subsystem == residential.get())
         {
             cKWRefPtr<cVYRDemand> homes(new cVYRDemand());
@@ -1117,17 +1389,30 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     }
     flora->Init();
     started.push_back(flora.get());
-    for (Uint32 b = 0; b < 8; ++b)
-    {
-        types.records[b].purpose = b + 1;
-        types.records[b].wealth = 3;
-    }
+    // Seeding goes on in the established city. Every generator is fixed, so that each run
+    // does the same work.
+    flora->DoCheat("Ferny propogation");
+    flora->GetRandom().Seed(7);
+    cVYRGrowthDeveloper::GetRandom().Seed(11);
+    cVYRTractDeveloper::GetRandom().Seed(13);
+    cVYRBuildingCatalogue::GetRandom().Seed(17);
     const auto send = [&](Uint32 type, cIKWUnknown* object, Uint32 word2 = 0, Uint32 word3 = 0)
     {
         cKWRefPtr<cKWMessage> message(new cKWMessage(type));
         message->SetObject(2, object);
         message->SetData(2, word2);
         message->SetData(3, word3);
+        messages->MessageSend(message);
+    };
+    // A lot built and occupied, as its developer tells the city.
+    const auto occupied = [&](cVYRLot* lot, Uint32 wealth)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kMessageStateChanged));
+        message->SetObject(2, static_cast<cIVYRLot*>(lot));
+        message->SetData(1, kVYRLotStateEmpty);
+        message->SetData(2, kVYRLotStateOccupied);
+        message->SetData(3, lot->GetBuildingTypeId(false));
+        message->SetData(4, wealth);
         messages->MessageSend(message);
     };
     for (Uint32 i = 0; i < kBudgetBenchLots + kDayBenchServices + kDayBenchSchools; ++i)
@@ -1145,15 +1430,12 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         occupants->buildings[static_cast<size_t>(cell)] = building;
         if (i < kBudgetBenchLots)
         {
-            lot->GetUsageGroups() = {
-                {{0x1010, static_cast<Uint16>(i % 7)}, {0x3110, static_cast<Uint16>(i % 5)}}};
-            SetPropertySint64(set, 0xe91a0b5f, 1000 + i % 97);
-            // Homes of every wealth.
+            // Homes of every wealth, whose developers count their residents.
             const Uint32 w = i % 3;
-            cIVYRZurGridUint16& homes = *trackers[w].existing;
-            homes.SetCellValue(x / 4, z / 4,
-                               static_cast<Uint16>(homes.GetCellValue(x / 4, z / 4) + 1 + i % 7));
-            codes->SetCellValue(x, z, static_cast<Uint8>(6 + w));
+            lot->GetUsageGroups() = {{{kDayBenchHomeDevelopers[w], static_cast<Uint16>(i % 7)},
+                                      {0x3110, static_cast<Uint16>(i % 5)}}};
+            occupied(lot.get(), w + 1);
+            SetPropertySint64(set, 0xe91a0b5f, 1000 + i % 97);
             SetPropertyUint32(set, cVYRPowerSimulator::kConsumptionProperty, 4 + i % 5);
             SetPropertyUint32(set, cVYRPlumbingSimulator::kConsumptionProperty, 4 + i % 5);
             SetPropertySint32Array(set, cVYRPollutionSimulator::kCentreEmissionProperty,
@@ -1300,6 +1582,49 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(facility.get()));
         plants.push_back(facility);
     }
+    // The residential zone of low, medium and high density bands, each cell an empty lot of
+    // its own, told to the developers as the zone tool tells them.
+    cIVYRZurGridSint8* zoneGrid = zones->GetZoneGrid();
+    for (Sint32 x = kDayBenchFirstZonedColumn; x < kBudgetBenchCells; ++x)
+        for (Sint32 z = 0; z < kBudgetBenchCells; ++z)
+        {
+            if (zoneGrid)
+                zoneGrid->SetCellValue(x, z, static_cast<Sint8>(kVYRZoneLowResidential + z % 3));
+            cKWRefPtr<cVYRLot> lot(
+                new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
+            lot->Init();
+            lot->RefreshZoneType();
+            lot->SetState(kVYRLotStateEmpty, 0, 0);
+            lots.zoned.push_back(lot);
+        }
+    {
+        cPXRectBitGrid zoned(KWRect{kDayBenchFirstZonedColumn, 0, kBudgetBenchCells - 1,
+                                    kBudgetBenchCells - 1},
+                             true);
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageZoningChange));
+        message->SetDataPointer(2, &zoned);
+        messages->MessageSend(message);
+    }
+    // Flora of every type and of every age up to old all over the city, some of it where its
+    // type cannot live: the first monthly pass finds flora to grow, seed, start again and die.
+    const Uint32 firstDay = driver->GetDayNumber();
+    std::mt19937 scatter(5);
+    std::uniform_real_distribution<Float32> across(8.0f, kBudgetBenchCells * 16.0f - 8.0f);
+    for (Uint32 k = 0; k < kDayBenchFlora; ++k)
+    {
+        Float32 position[3] = {across(scatter), 0.0f, across(scatter)};
+        cKWRefPtr<cIVYRFloraOccupant> plant;
+        cIVYROccupant* placed =
+            flora->PlaceFlora(kDayBenchFirstFloraType + k % kDayBenchFloraTypes, position, true);
+        if (placed && placed->QueryInterface(kVYRFloraOccupantIID, plant.AsPPVoid()) && plant)
+        {
+            const Uint32 age = k * 7 % 300;
+            plant->SetPlantedDay(firstDay - age);
+            plant->SetLastSeedDay(firstDay - age);
+        }
+    }
+    // The plantings' notices belong to the set-up, not to the first day.
+    messages->ProcessQueue(1000000);
     send(kVYRMessagePostCityInit, nullptr);
     send(kVYRMessageConnectionsReady, nullptr);
     driver->SetCityEstablished(true);
@@ -1344,6 +1669,22 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     // The plumbing simulator's cell flags and its work grid, a cell each.
     plain.emplace_back(static_cast<size_t>(kBudgetBenchCells) * kBudgetBenchCells);
     plain.emplace_back(static_cast<size_t>(kBudgetBenchCells) * kBudgetBenchCells);
+    DayBenchAddGrid<Uint8>(plain, development->GetBuildingGrid());
+    DayBenchAddGrid<Sint8>(plain, zoneGrid);
+    std::vector<cVYRGrowthDeveloper*> developers;
+    for (Uint32 key : kDayBenchHomeDevelopers)
+        if (auto* developer = dynamic_cast<cVYRGrowthDeveloper*>(development->GetDeveloper(key)))
+        {
+            developers.push_back(developer);
+            DayBenchAddGrid<Uint8>(plain, developer->GetZonedCellsGrid());
+            DayBenchAddGrid<Sint16>(plain, developer->GetWorkingDesirabilityGrid());
+            DayBenchAddGrid<Sint16>(plain, developer->GetDesirabilityGrid());
+            DayBenchAddGrid<Sint16>(plain, developer->GetPopulationGrid());
+            DayBenchAddGrid<Uint16>(plain, developer->GetExistingCapacityGrid());
+            DayBenchAddGrid<Uint16>(plain, developer->GetMaximumCapacityGrid());
+        }
+    // The flora, whose life the monthly pass walks, a cell each.
+    plain.emplace_back(static_cast<size_t>(kBudgetBenchCells) * kBudgetBenchCells);
     Sint64 sum = 0;
     sPairedTimes times;
     std::chrono::steady_clock::duration busiest{};
@@ -1381,6 +1722,11 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         state.SkipWithError("the plumbing simulator had no work");
     else if (!DayBenchPolluted(*pollution))
         state.SkipWithError("the pollution simulator had no work");
+    else if (!DayBenchFloraLived(*occupants, kDayBenchFlora, firstDay))
+        state.SkipWithError("the flora simulator had no work");
+    else if (developers.size() != std::size(kDayBenchHomeDevelopers) ||
+             !DayBenchDeveloped(developers, tracts->GetStatistics()))
+        state.SkipWithError("the development simulator had no work");
     const double referenceNs = std::chrono::duration<double, std::nano>(times.reference).count() /
                                static_cast<double>(days);
     state.counters["busiest_day_ratio"] =
@@ -1394,9 +1740,16 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     messages->ProcessQueue(1000000);
     for (const auto& pipe : pipes)
         pipe->Shutdown();
+    // The types and the catalogue are the program's.
+    cVYRFloraSimulator::UnloadFloraTypes(nullptr);
+    cVYRBuildingCatalogue::Get().Clear();
+    cVYRBuildingCatalogue::Get().GetTriedSites().clear();
+    occupants->Shutdown();
+    messages->ProcessQueue(1000000);
     lots.lots.clear();
     lots.towerLots.clear();
     lots.of.clear();
+    lots.zoned.clear();
     ClearCitySubsystemCache();
     ClearVYRCity(city);
     messages->Shutdown();

@@ -103,7 +103,9 @@ Sint32 cVYRTractDeveloper::_CheckLot(cIVYRLot& lot, bool full)
         Sint32 ax = 0;
         Sint32 az = 0;
         lot.GetAnchor(ax, az);
-        if (!VYRZoneAccepts(site.zoneCategory, _ZoneTypeAt(ax, az)))
+        // The zone at the cell takes the category, as the growth developer counts its cells: a
+        // residential request grows in every residential density.
+        if (!VYRZoneAccepts(_ZoneTypeAt(ax, az), site.zoneCategory))
             return kVYRDevelopWrongZone;
         const Uint8 state = lot.GetState();
         if (full && state == kVYRLotStateOccupied && lot.GetDaysInState() < kSearchJustBuiltDays)
