@@ -232,7 +232,8 @@ void cVYRTrafficSimulator::AddTrafficLot(cIVYRLot* lot)
         }
         Uint8 entryTypes = 0;
         for (size_t at = 0; at + 4 <= points.size(); at += 4)
-            if (points[at] != kLotExitPoint && points[at + 2] < 8)
+            if (points[at] != kLotExitPoint && points[at + 2] < 8 &&
+                points[at + 3] < kVYRTravelTypeCount)
                 entryTypes = static_cast<Uint8>(entryTypes | (1u << points[at + 2]));
         for (Sint32 x = std::max(x0, 0); x <= std::min(x1, mMaxCellX); ++x)
             for (Sint32 z = std::max(z0, 0); z <= std::min(z1, mMaxCellZ); ++z)

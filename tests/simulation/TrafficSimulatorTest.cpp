@@ -93,9 +93,12 @@ TEST_F(TrafficSimulator, InitSubscribesToTheDriverAndShutdownTakesItBack)
         EXPECT_EQ(own[i].target, static_cast<cIKWMessageTarget*>(traffic.get()));
         EXPECT_EQ(own[i].mode, kVYRZurModeEstablished);
     }
-    // The last release of an initialised simulator unregisters before it destroys.
-    traffic.Reset();
+    // The message server holds the simulator while it is registered; Shutdown lets go of it.
+    EXPECT_TRUE(traffic->Shutdown());
     EXPECT_TRUE(TrafficSubscriptions(dated).empty());
+    EXPECT_EQ(traffic->GetRefCount(), 1u);
+    EXPECT_EQ(traffic->GetTrafficVolumeByteGrid(), nullptr);
+    EXPECT_TRUE(traffic->Shutdown());
 }
 
 TEST_F(TrafficSimulator, AnswersItsThreeInterfaces)
