@@ -8,10 +8,9 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
-#include "simulation/cIVYROrdinance.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "util/cKWVariant.h"
-#include "tests/simulation/CivicFixture.h"
+#include "tests/simulation/ResidentialFixture.h"
 
 #include <initializer_list>
 #include <map>
@@ -32,35 +31,14 @@ inline void SetTrafficFlags(cIKWPropertyHolder* set, Uint32 id, std::initializer
     set->AddPropertyValue(id, &value, false);
 }
 
-class cTrafficOrdinance : public cIVYROrdinance
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    cIKWPropertyHolder* GetPropertyHolder() override { return &properties; }
-    cTestHolder properties;
-    Uint32 refs = 0;
-};
-
-// Every ordinance the test files, in id order.
-class cTrafficOrdinances : public cFakeOrdinances
+// Every ordinance the test files, in force or not, in id order.
+class cTrafficOrdinances : public cOrdinancesInForce
 {
 public:
     Uint32 GetAllOrdinances(Uint32* ids, Uint32* count) override
     {
-        Uint32 written = 0;
-        for (auto it = all.begin(); ids && it != all.end() && written < *count; ++it)
-            ids[written++] = it->first;
-        *count = written;
-        return static_cast<Uint32>(all.size());
+        return GetOnOrdinances(ids, count);
     }
-    cIVYROrdinance* GetOrdinance(Uint32 id) override
-    {
-        const auto it = all.find(id);
-        return it == all.end() ? nullptr : it->second.get();
-    }
-    std::map<Uint32, std::unique_ptr<cTrafficOrdinance>> all;
 };
 
 class cTrafficConnection : public cConnectionStandIn

@@ -1,10 +1,34 @@
+#include "city/cVYRPropOccupant.h"
 #include "tests/simulation/TrafficFixture.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
 {
+
+// The buildings by their lot's first cell, and the props of a ferry terminal by cell rectangle.
+class cFerryLotOccupants : public cCivicLotBuildings
+{
+public:
+    bool GetOccupantsInCellRectOfType(cVYROccupantRefList& list, const Sint32* minimum,
+                                      const Sint32* maximum, Uint32 type, Uint32) override
+    {
+        for (const auto& prop : props)
+        {
+            Float32 position[3] = {};
+            prop->GetPosition(position);
+            const Sint32 x = static_cast<Sint32>(position[0] / 16.0f);
+            const Sint32 z = static_cast<Sint32>(position[2] / 16.0f);
+            if (type == kVYROccupantTypeProp && x >= minimum[0] && x <= maximum[0] &&
+                z >= minimum[1] && z <= maximum[1])
+                list.emplace_back(static_cast<cIVYROccupant*>(prop.get()));
+        }
+        return !list.empty();
+    }
+    std::vector<cKWRefPtr<cVYRPropOccupant>> props;
+};
 
 class TrafficLots : public cTrafficTest
 {
@@ -22,6 +46,7 @@ protected:
         const Float32 maximum[3] = {16.0f * (x + size), 10.0f, 16.0f * (z + size)};
         building->SetBoundingBox(minimum, maximum);
         civicBuildings.at[{x, z}] = building;
+        ferryOccupants.at[{x, z}] = building;
         civicLots.of[static_cast<cIVYROccupant*>(building.get())] = lot.get();
         return *building;
     }
@@ -38,8 +63,37 @@ protected:
         return traffic->DoMessage(message);
     }
     Uint32 KeyAt(Sint32 x, Sint32 z) { return traffic->GetLotKeyGrid()->GetValue(x, z); }
+    // A ferry terminal's lot of three cells a side at (x, z): entry, exit and a dock at its far
+    // corner, with water beyond the dock in x.
+    cVYRBuildingOccupant& FerryLot(Sint32 x, Sint32 z, Uint8 kind)
+    {
+        if (!ferries)
+        {
+            ferries = true;
+            city->subsystems[kVYRSubsystemOccupantManager] = &ferryOccupants;
+            city->subsystems[kVYRSubsystemTerrain] = &terrain;
+            CacheCitySubsystems();
+            ferryOccupants.AddRef();
+        }
+        cVYRBuildingOccupant& building = LotBuilding(x, z, 3);
+        SetPropertyUint8(SetOf(building), 0x0bd86fd3, kind);
+        const std::pair<Uint32, std::pair<Sint32, Sint32>> props[] = {
+            {0x2c520000, {x, z}}, {0x2c530000, {x + 1, z}}, {0x2c540000, {x + 2, z + 2}}};
+        for (const auto& [id, cell] : props)
+        {
+            cKWRefPtr<cVYRPropOccupant> prop(new cVYRPropOccupant());
+            prop->SetPropID(id);
+            prop->SetPosition(16.0f * cell.first + 8.0f, 0.0f, 16.0f * cell.second + 8.0f);
+            ferryOccupants.props.push_back(prop);
+        }
+        terrain.water.insert({static_cast<Uint32>(x + 3), static_cast<Uint32>(z + 2)});
+        return building;
+    }
 
     Uint32 types = 0x5000;
+    bool ferries = false;
+    cFerryLotOccupants ferryOccupants;
+    cFakeTerrain terrain;
 };
 
 } // namespace
@@ -230,4 +284,39 @@ TEST_F(TrafficLots, TunnelLinksJoinPortalsForTheTypesOfTheirNetwork)
         a->SetOtherEnd(nullptr);
         b->SetOtherEnd(nullptr);
     }
+}
+
+TEST_F(TrafficLots, AFerryLotGetsATerminalButNoTrafficLotRecord)
+{
+    cTrafficTest::Traffic();
+    cVYRBuildingOccupant& ferry = FerryLot(20, 20, 1);
+    EXPECT_TRUE(SendState(*traffic, LotOf(ferry), 3));
+    EXPECT_EQ(traffic->GetLotRecordCount(), 0u);
+    ASSERT_EQ(traffic->GetFerryTerminals().size(), 1u);
+    const sVYRFerryTerminal& terminal = traffic->GetFerryTerminals().front();
+    EXPECT_EQ(terminal.travelTypeMask, 0x0003);
+    const std::vector<int> cells{terminal.entryX, terminal.entryZ, terminal.exitX,
+                                 terminal.exitZ,  terminal.waterX, terminal.waterZ};
+    EXPECT_EQ(cells, (std::vector<int>{20, 20, 21, 20, 23, 22}));
+    EXPECT_EQ(traffic->GetFerryTerminalCount(1), 1u);
+    EXPECT_EQ(traffic->GetFerryTerminalCount(0), 0u);
+    sVYRTransitStopInfo info;
+    ASSERT_TRUE(traffic->GetTransitStopInfo(21, 21, info));
+    EXPECT_EQ(info.loadRatio, 1.0f);
+    EXPECT_EQ(info.capacity, 0u);
+    EXPECT_TRUE(Leave(LotOf(ferry)));
+    EXPECT_TRUE(traffic->GetFerryTerminals().empty());
+    EXPECT_EQ(traffic->GetFerryTerminalCount(1), 0u);
+    EXPECT_FALSE(traffic->GetTransitStopInfo(21, 21, info));
+}
+
+TEST_F(TrafficLots, FerryKindsOutsideTwoAndASeventeenthTerminalAreRefused)
+{
+    cTrafficTest::Traffic();
+    SendState(*traffic, LotOf(FerryLot(1, 40, 2)), 3);
+    EXPECT_TRUE(traffic->GetFerryTerminals().empty());
+    for (Sint32 i = 0; i < 17; ++i)
+        SendState(*traffic, LotOf(FerryLot(3 * i, 3 * (i % 2), 0)), 3);
+    EXPECT_EQ(traffic->GetFerryTerminalCount(0), 16u);
+    EXPECT_EQ(traffic->GetFerryTerminals().size(), 16u);
 }

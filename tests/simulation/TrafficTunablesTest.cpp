@@ -135,8 +135,8 @@ TEST_F(TrafficTunables, TripModeSharesAreFractionsAdjustedOnceByOrdinances)
     std::vector<Float32> shares{9.0f, 9.0f, 9.0f, 9.0f};
     t.GetTripModeShares(0, shares);
     EXPECT_EQ(shares, (std::vector<Float32>{1.0f, 0.0f, 0.5f}));
-    auto& ordinance = trafficOrdinances.all[7];
-    ordinance = std::make_unique<cTrafficOrdinance>();
+    auto& ordinance = trafficOrdinances.on[7];
+    ordinance = std::make_unique<cTestOrdinance>();
     SetPropertySint32Array(&ordinance->properties, 0x8a612fee, {50, -50, 5, 0, 0, 0, 0, 0, 0});
     EXPECT_TRUE(SendTraffic(kVYRMessageOrdinanceUpdated));
     // Twice: the rows are read again before the ordinances are added.
