@@ -132,8 +132,10 @@ public:
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRTrafficSimulatorCID; }
 
-    // Tunables.
+    // Tunables, from the exemplar or from a property set that stands for it.
     void LoadTunables();
+    void ApplyTunables(const cIKWPropertyHolder& set);
+    void ReadTripModeRows(const cIKWPropertyHolder& set);
     void RebuildTripModeShares();
 
     // Per-cell data.
@@ -181,6 +183,9 @@ public:
     void AddTrafficLot(cIVYRLot* lot);
     void RemoveTrafficLot(cIVYRLot* lot);
     void BuildLotTransferPoints(sVYRTrafficLotRecord& record);
+    // The transfer point property's entries turned by the lot's orientation.
+    static void ReadTransferPoints(const std::vector<Uint8>& bytes, Uint8 orientation,
+                                   sVYRTrafficLotRecord& record);
     void AddFerryTerminal(cIVYRLot* lot);
     Float32 GetLotTransferCost(Uint32 key) const;
     const sVYRTrafficLotRecord* FindLotRecord(Uint32 key) const;

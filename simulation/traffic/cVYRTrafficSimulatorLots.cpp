@@ -128,8 +128,15 @@ void cVYRTrafficSimulator::BuildLotTransferPoints(sVYRTrafficLotRecord& record)
     cIVYRLot* lot = zones->GetLot(rect[0], rect[1], false);
     if (!lot)
         return;
+    ReadTransferPoints(bytes, static_cast<Uint8>(lot->GetFacing() & 3), record);
+}
+
+void cVYRTrafficSimulator::ReadTransferPoints(const std::vector<Uint8>& bytes, Uint8 orientation,
+                                              sVYRTrafficLotRecord& record)
+{
     record.transferPoints.clear();
-    const Uint8 orientation = static_cast<Uint8>(lot->GetFacing() & 3);
+    record.entryOutTypeMask = 0;
+    orientation &= 3;
     for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
     {
         sVYRLotTransferPoint point;

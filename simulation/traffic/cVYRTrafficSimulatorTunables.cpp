@@ -157,6 +157,9 @@ void cVYRTrafficSimulator::_LoadCongestionCurve(const cIKWPropertyHolder* set)
         return;
     std::vector<cVYRPiecewiseLinearCurve::cPoint> points;
     loaded.GetPoints(points);
+    // Points that are no numbers leave the curve without any.
+    if (points.empty())
+        return;
     for (auto& point : points)
     {
         // A speed of 0 would make an infinite multiplier: the curve is refused.
@@ -182,6 +185,14 @@ void cVYRTrafficSimulator::LoadTunables()
     const cIKWPropertyHolder* set = exemplar->GetPropertySet();
     if (!set)
         return;
+    ApplyTunables(*set);
+    exemplar.Reset();
+    RebuildTripModeShares();
+}
+
+void cVYRTrafficSimulator::ApplyTunables(const cIKWPropertyHolder& tunableSet)
+{
+    const cIKWPropertyHolder* set = &tunableSet;
     const Float32 cellMetres = mpCity ? mpCity->GetCellSizeX()
                                       : (VYRGetCity() ? VYRGetCity()->GetCellSizeX() : 16.0f);
     sTrafficSharedTables& tables = _TrafficTables();
@@ -253,8 +264,6 @@ void cVYRTrafficSimulator::LoadTunables()
     GetPropertyFloat32(set, kTunDamageChance, mDamageBlockChance);
     GetPropertyFloat32(set, kTunPathCostScale, mPathCostScale);
     GetPropertyFloat32(set, kTunPeakCountScale, mPeakCountScale);
-    exemplar.Reset();
-    RebuildTripModeShares();
 }
 
 void cVYRTrafficSimulator::RebuildTripModeShares()
@@ -265,12 +274,7 @@ void cVYRTrafficSimulator::RebuildTripModeShares()
         resources->GetResource(kTunablesKey, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) &&
         exemplar)
         if (const cIKWPropertyHolder* set = exemplar->GetPropertySet())
-            for (Uint32 r = 0; r < 4; ++r)
-            {
-                std::vector<Uint8> row;
-                if (GetPropertyUint8Array(set, kTunTripModeRows + r, row))
-                    std::copy_n(row.begin(), std::min<size_t>(row.size(), 3), mTripModeShares[r]);
-            }
+            ReadTripModeRows(*set);
     exemplar.Reset();
     auto* ordinances =
         VYRGetCachedCitySubsystemAs<cIVYROrdinanceSimulator>(kVYRSubsystemOrdinanceSimulator);
@@ -296,6 +300,16 @@ void cVYRTrafficSimulator::RebuildTripModeShares()
             share = static_cast<Uint8>(
                 std::clamp<Sint64>(static_cast<Sint64>(share) + shifts[i], 0, 100));
         }
+    }
+}
+
+void cVYRTrafficSimulator::ReadTripModeRows(const cIKWPropertyHolder& set)
+{
+    for (Uint32 r = 0; r < 4; ++r)
+    {
+        std::vector<Uint8> row;
+        if (GetPropertyUint8Array(&set, kTunTripModeRows + r, row))
+            std::copy_n(row.begin(), std::min<size_t>(row.size(), 3), mTripModeShares[r]);
     }
 }
 

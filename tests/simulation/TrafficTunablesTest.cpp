@@ -71,9 +71,11 @@ TEST_F(TrafficTunables, ACongestionCurveIsInvertedAndScaledOrRefusedWhole)
     };
     const sCase cases[] = {
         {{0.0f, 1.0f, 1.0f, 0.5f, 2.0f, 0.25f}, true},
-        // A speed of 0 and a last multiplier of 1 leave the curve and scale as they were.
+        // A speed of 0, a last multiplier of 1 and points that are no numbers leave the curve
+        // and scale as they were.
         {{0.0f, 1.0f, 1.0f, 0.0f}, false},
         {{0.0f, 0.5f, 1.0f, 1.0f}, false},
+        {{NAN, NAN, NAN, NAN}, false},
     };
     for (const sCase& c : cases)
     {
