@@ -18,12 +18,11 @@ using cFuzzTrafficBytes = std::vector<Uint8>;
 
 // The properties an entry may name, by its first byte modulo the count.
 inline constexpr Uint32 kFuzzTrafficIds[] = {
-    0x491332e7, 0x491332e8, 0x491332ef, 0x29136788, 0x6a84493e, 0xa92356ae, 0xa92356af,
-    0xa92356b0, 0xa92356b6, 0xa92356b7, 0xa92356b8, 0xa92356b1, 0xa92356b3, 0xa92356b4,
-    0xa92356bf, 0xa92356b5, 0xa92356b9, 0xa92356ba, 0xa92356bb, 0xa92356bc, 0xea8c3cdb,
-    0xcad64136, 0xa92356be, 0x49a2e8be, 0x4a678060, 0xca76013b, 0xca5f7821, 0x4be09ec9,
-    0x4be09eca, 0x4be09ecb, 0x4be09ecc, 0x0bd86fd4, 0x0bd86fd5, 0x8c3caef5, 0x0caaaeb8,
-    0x4953e8a3, 0x4953e8a4, 0xe90e25a1};
+    0x491332e7, 0x491332e8, 0x491332ef, 0x29136788, 0x6a84493e, 0xa92356ae, 0xa92356af, 0xa92356b0,
+    0xa92356b6, 0xa92356b7, 0xa92356b8, 0xa92356b1, 0xa92356b3, 0xa92356b4, 0xa92356bf, 0xa92356b5,
+    0xa92356b9, 0xa92356ba, 0xa92356bb, 0xa92356bc, 0xea8c3cdb, 0xcad64136, 0xa92356be, 0x49a2e8be,
+    0x4a678060, 0xca76013b, 0xca5f7821, 0x4be09ec9, 0x4be09eca, 0x4be09ecb, 0x4be09ecc, 0x0bd86fd4,
+    0x0bd86fd5, 0x8c3caef5, 0x0caaaeb8, 0x4953e8a3, 0x4953e8a4, 0xe90e25a1};
 
 // The value kinds, by an entry's second byte modulo the count.
 enum eFuzzTrafficKind : Uint8
@@ -66,10 +65,9 @@ inline void FuzzTrafficReadSet(const Uint8* data, size_t size, cIKWPropertyHolde
         const Uint8 kind = static_cast<Uint8>(data[at + 1] % kFuzzTrafficKindCount);
         size_t count = static_cast<size_t>(data[at + 2]) | static_cast<size_t>(data[at + 3]) << 8;
         at += 4;
-        const size_t width = kind == kFuzzTrafficFloats || kind == kFuzzTrafficWord ||
-                                     kind == kFuzzTrafficFloat
-                                 ? 4
-                                 : 1;
+        const size_t width =
+            kind == kFuzzTrafficFloats || kind == kFuzzTrafficWord || kind == kFuzzTrafficFloat ? 4
+                                                                                                : 1;
         if (kind == kFuzzTrafficWord || kind == kFuzzTrafficFloat)
             count = 1;
         count = std::min(count, (size - at) / width);

@@ -127,7 +127,8 @@ public:
     {
         out.clear();
     }
-    virtual void GetRoadComponentsInShape(const std::vector<Uint16>&, std::vector<Uint32>& out) const
+    virtual void GetRoadComponentsInShape(const std::vector<Uint16>&,
+                                          std::vector<Uint32>& out) const
     {
         out.clear();
     }

@@ -7,7 +7,6 @@
 #include <list>
 #include <vector>
 
-
 constexpr Uint32 kVYRTravelTypeCount = 9;
 constexpr Uint32 kVYRNetworkClassCount = 6;
 constexpr Uint32 kVYRTrafficNetworkTypeCount = 13;

@@ -5,6 +5,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "city/cVYRZurGrid.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -13,7 +14,6 @@
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
-#include "city/cVYRZurGrid.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
@@ -59,8 +59,8 @@ struct sTrafficLaterItem
     Uint32 name;
 };
 constexpr sTrafficLaterItem kTrafficLaterItems[] = {
-    {true, 4, 0x2ab7ea93},  {true, 5, 0x8bce33e0},  {false, 4, 0xcbce33d5},
-    {true, 6, 0x8bce33e1},  {false, 5, 0x0c3bf3c4}, {false, 6, 0xea5f96e7},
+    {true, 4, 0x2ab7ea93}, {true, 5, 0x8bce33e0},  {false, 4, 0xcbce33d5},
+    {true, 6, 0x8bce33e1}, {false, 5, 0x0c3bf3c4}, {false, 6, 0xea5f96e7},
 };
 
 constexpr Uint32 kTrafficSubwayFlag = 0x80000000;
@@ -207,9 +207,9 @@ cVYRDepartmentBudget* cVYRTrafficSimulator::_MakeDepartment(Uint32 id, Uint32 na
 void cVYRTrafficSimulator::_MakeDepartments()
 {
     if (!mpRoadDepartment)
-        mpRoadDepartment = _MakeDepartment(kVYRRoadDepartmentID, kTrafficRoadName,
-                                           mRoadDepartmentCostFactor, kTrafficRoadItems,
-                                           std::size(kTrafficRoadItems));
+        mpRoadDepartment =
+            _MakeDepartment(kVYRRoadDepartmentID, kTrafficRoadName, mRoadDepartmentCostFactor,
+                            kTrafficRoadItems, std::size(kTrafficRoadItems));
     if (!mpTransitDepartment)
         mpTransitDepartment = _MakeDepartment(kVYRTransitDepartmentID, kTrafficTransitName,
                                               mTransitDepartmentCostFactor, kTrafficTransitItems,
@@ -229,9 +229,9 @@ void cVYRTrafficSimulator::_OnShutdown()
 {
     mpTrafficNetworkMap.Reset();
     mpCity.Reset();
-    for (auto* grid : {&mpTrafficVolumeByteGrid, &mpCoarseGridA, &mpCoarseTrafficGrid,
-                       &mpCellByteGridA, &mpCommuteTimeGrid, &mpCongestionByteGrid,
-                       &mpLotEntryTypeGrid})
+    for (auto* grid :
+         {&mpTrafficVolumeByteGrid, &mpCoarseGridA, &mpCoarseTrafficGrid, &mpCellByteGridA,
+          &mpCommuteTimeGrid, &mpCongestionByteGrid, &mpLotEntryTypeGrid})
         VYRReleaseZurGrid(*grid);
     for (auto* grid : {&mpTrafficVolumeGrid, &mpFloatGridC, &mpCongestionRatioGrid})
         VYRReleaseZurGrid(*grid);

@@ -85,10 +85,7 @@ public:
         return mpTrafficVolumeByteGrid.get();
     }
     cIVYRZurGridUint8* GetCoarseGridA() const override { return mpCoarseGridA.get(); }
-    cIVYRZurGridUint8* GetCongestionByteGrid() const override
-    {
-        return mpCongestionByteGrid.get();
-    }
+    cIVYRZurGridUint8* GetCongestionByteGrid() const override { return mpCongestionByteGrid.get(); }
     Float32 GetCellActivity(Sint32 x, Sint32 z) const override;
     const sVYRCellModeRecord& GetCellModeRecord(Sint32 x, Sint32 z, Uint32 travelType,
                                                 bool direction) const override;
@@ -148,7 +145,7 @@ public:
     Sint32 ClampToBorder(Sint32 x, Sint32 z, Sint32& outX, Sint32& outZ) const;
     bool IsBorderCellConnected(Sint32 x, Sint32 z);
     cIVYRNeighborConnection* FindBorderConnection(Uint32 travelType, Sint32 x, Sint32 z,
-                                                   Uint32 typeMask);
+                                                  Uint32 typeMask);
     cIKWPropertyHolder* GetBorderHolder(Sint32 travelType, Sint32 x, Sint32 z);
     static Sint32 GetCellDirectionCode(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
     void StepAlongBorder(Sint32& x, Sint32& z, bool reverse) const;
@@ -248,10 +245,7 @@ public:
     Float32 GetVolumeDecay() const { return mVolumeDecay; }
     Float32 GetLocalActivityWeight(Uint32 i) const { return mLocalActivityWeight[i]; }
     Float32 GetTravelTypeStepWeight(Uint32 i) const { return mTravelTypeStepWeight[i]; }
-    const cVYRPiecewiseLinearCurve& GetTransitFundingCurve() const
-    {
-        return mTransitFundingCurve;
-    }
+    const cVYRPiecewiseLinearCurve& GetTransitFundingCurve() const { return mTransitFundingCurve; }
     const cVYRPiecewiseLinearCurve& GetWearRateCurve() const { return mWearRateCurve; }
 
 private:

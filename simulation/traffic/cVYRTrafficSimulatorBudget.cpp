@@ -117,7 +117,8 @@ void cVYRTrafficSimulator::StepTransitStrike()
                 if (mTransitStrikeChance > draw)
                 {
                     mTransitStrikeState = 0;
-                    // Waits for gameui/: the news of a threatened, begun, called-off or ended strike.
+                    // Waits for gameui/: the news of a threatened, begun, called-off or ended
+                    // strike.
                     _Post(kMsgTransitStrikeThreatened);
                 }
             }

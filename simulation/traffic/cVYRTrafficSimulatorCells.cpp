@@ -96,8 +96,7 @@ Uint32 cVYRTrafficSimulator::GetLotCapacity(const cIKWPropertyHolder* holder, Ui
     return kind < 4 ? _CellsCapacityElement(holder, kind) : 0;
 }
 
-Uint32 cVYRTrafficSimulator::GetLotCapacityUsed(const cIKWPropertyHolder* holder,
-                                                Uint32 kind) const
+Uint32 cVYRTrafficSimulator::GetLotCapacityUsed(const cIKWPropertyHolder* holder, Uint32 kind) const
 {
     return kind < 4 ? _CellsCapacityElement(holder, 4 + kind) : 0;
 }
@@ -156,9 +155,8 @@ Uint8 cVYRTrafficSimulator::GetCellClassByte(Uint32 networkClass, Sint32 x, Sint
 
 // Per-cell travel-type records.
 
-const sVYRCellModeRecord& cVYRTrafficSimulator::GetCellModeRecord(Sint32 x, Sint32 z,
-                                                                  Uint32 travelType,
-                                                                  bool direction) const
+const sVYRCellModeRecord&
+cVYRTrafficSimulator::GetCellModeRecord(Sint32 x, Sint32 z, Uint32 travelType, bool direction) const
 {
     static const sVYRCellModeRecord kNoRecord;
     if (!IsInsideCity(x, z) || travelType >= kVYRTravelTypeCount)
@@ -259,7 +257,7 @@ bool cVYRTrafficSimulator::IsBorderCellConnected(Sint32 x, Sint32 z)
 }
 
 cIVYRNeighborConnection* cVYRTrafficSimulator::FindBorderConnection(Uint32 travelType, Sint32 x,
-                                                                     Sint32 z, Uint32 typeMask)
+                                                                    Sint32 z, Uint32 typeMask)
 {
     Sint32 insideX = 0;
     Sint32 insideZ = 0;

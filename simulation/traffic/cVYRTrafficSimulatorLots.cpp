@@ -71,7 +71,8 @@ cIVYRZoneDeveloper* _LotZones()
 Uint32 _LotFundedAmount(const sVYRBudgetItem& item)
 {
     cIVYRBudgetSimulator* budget = _LotBudget();
-    cVYRDepartmentBudget* department = budget ? budget->GetDepartmentBudget(item.departmentId) : nullptr;
+    cVYRDepartmentBudget* department =
+        budget ? budget->GetDepartmentBudget(item.departmentId) : nullptr;
     const Float32* funding = department ? department->GetFundingFraction() : nullptr;
     if (!funding)
         return 0;
@@ -269,7 +270,8 @@ void cVYRTrafficSimulator::AddTrafficLot(cIVYRLot* lot)
         Sint32 ax = 0;
         Sint32 az = 0;
         zoneLot->GetAnchor(ax, az);
-        mStaggeredLots.emplace(bucket, std::make_pair(static_cast<Uint8>(ax), static_cast<Uint8>(az)));
+        mStaggeredLots.emplace(bucket,
+                               std::make_pair(static_cast<Uint8>(ax), static_cast<Uint8>(az)));
         SetPropertyUint8(lotSet, kLotRandomByte,
                          static_cast<Uint8>(mpRandom ? mpRandom->Uniform(100) : 0));
     }
@@ -340,10 +342,10 @@ void cVYRTrafficSimulator::RemoveTrafficLot(cIVYRLot* lot)
         if (budget->FindOccupantBudgetItem(lotSet, kLotTransitItem, item))
         {
             budget->RevokeOccupantBudgetItem(lotSet, item.index);
-            mTransitRidership = _LotAddRidership(
-                mTransitRidership, item.cost == std::numeric_limits<Sint64>::min()
-                                       ? std::numeric_limits<Sint64>::max()
-                                       : -item.cost);
+            mTransitRidership =
+                _LotAddRidership(mTransitRidership, item.cost == std::numeric_limits<Sint64>::min()
+                                                        ? std::numeric_limits<Sint64>::max()
+                                                        : -item.cost);
         }
         else if (budget->FindOccupantBudgetItem(lotSet, kLotOtherItem, item))
             budget->RevokeOccupantBudgetItem(lotSet, item.index);
@@ -369,8 +371,8 @@ void cVYRTrafficSimulator::RemoveTrafficLot(cIVYRLot* lot)
         {
             const auto target = mFerryTerminalsByEntry.find(route.targetKey);
             if (target != mFerryTerminalsByEntry.end())
-                target->second->terminalRoutes.remove_if(
-                    [entryKey](const sVYRFerryTerminalRoute& r) { return r.targetKey == entryKey; });
+                target->second->terminalRoutes.remove_if([entryKey](const sVYRFerryTerminalRoute& r)
+                                                         { return r.targetKey == entryKey; });
         }
         // The ferry route pass's cursors come with the ferry routes.
         mFerryTerminalsByEntry.erase(entryKey);
@@ -482,9 +484,8 @@ bool cVYRTrafficSimulator::GetTransitStopInfo(Sint32 x, Sint32 z, sVYRTransitSto
                 info.lastLoad = _LotWord(record->lastLoad);
                 info.loadRatio = record->loadRatio;
             }
-            if (budget &&
-                budget->FindOccupantBudgetItem(_LotBuildingSet(record->building.get()),
-                                               kLotTransitItem, item))
+            if (budget && budget->FindOccupantBudgetItem(_LotBuildingSet(record->building.get()),
+                                                         kLotTransitItem, item))
                 info.budgetAmount = _LotFundedAmount(item);
         }
         return true;
@@ -495,9 +496,10 @@ bool cVYRTrafficSimulator::GetTransitStopInfo(Sint32 x, Sint32 z, sVYRTransitSto
         return false;
     Sint32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
     lot->GetCellRect(x0, z0, x1, z1);
-    const auto terminal = std::find_if(
-        mFerryTerminals.begin(), mFerryTerminals.end(), [&](const sVYRFerryTerminal& t)
-        { return t.lotX >= x0 && t.lotX <= x1 && t.lotZ >= z0 && t.lotZ <= z1; });
+    const auto terminal =
+        std::find_if(mFerryTerminals.begin(), mFerryTerminals.end(),
+                     [&](const sVYRFerryTerminal& t)
+                     { return t.lotX >= x0 && t.lotX <= x1 && t.lotZ >= z0 && t.lotZ <= z1; });
     if (terminal == mFerryTerminals.end())
         return false;
     if (!strike)

@@ -193,8 +193,8 @@ void cVYRTrafficSimulator::LoadTunables()
 void cVYRTrafficSimulator::ApplyTunables(const cIKWPropertyHolder& tunableSet)
 {
     const cIKWPropertyHolder* set = &tunableSet;
-    const Float32 cellMetres = mpCity ? mpCity->GetCellSizeX()
-                                      : (VYRGetCity() ? VYRGetCity()->GetCellSizeX() : 16.0f);
+    const Float32 cellMetres =
+        mpCity ? mpCity->GetCellSizeX() : (VYRGetCity() ? VYRGetCity()->GetCellSizeX() : 16.0f);
     sTrafficSharedTables& tables = _TrafficTables();
     for (Uint32 m = 0; m < kVYRTravelTypeCount; ++m)
     {
@@ -203,7 +203,8 @@ void cVYRTrafficSimulator::ApplyTunables(const cIKWPropertyHolder& tunableSet)
         for (Uint32 t = 0; t < kVYRTrafficNetworkTypeCount; ++t)
         {
             const Float32 v = t < speeds.size() ? speeds[t] : 0.0f;
-            const Float32 speed = v > 0.0f && cellMetres > 0.0f ? v * 16.666666f / cellMetres : 0.0f;
+            const Float32 speed =
+                v > 0.0f && cellMetres > 0.0f ? v * 16.666666f / cellMetres : 0.0f;
             mTravelSpeed[m][t] = speed;
             tables.minutesPerCell[m][t] = speed > 0.0f ? 1.0f / speed : FLT_MAX;
         }
@@ -271,8 +272,7 @@ void cVYRTrafficSimulator::RebuildTripModeShares()
     cKWPersistResourceManagerPtr resources;
     cKWRefPtr<cIKWExemplar> exemplar;
     if (resources &&
-        resources->GetResource(kTunablesKey, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) &&
-        exemplar)
+        resources->GetResource(kTunablesKey, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) && exemplar)
         if (const cIKWPropertyHolder* set = exemplar->GetPropertySet())
             ReadTripModeRows(*set);
     exemplar.Reset();

@@ -54,7 +54,7 @@ TEST_F(TrafficCells, CapacityArraysWidenOnceAValueNoLongerFits)
         for (Uint32 i = 0; i < 12; ++i)
         {
             const Uint32 expected = i == c.index ? c.value : 0;
-            const Uint32 read = i < 4 ? t.GetLotCapacity(&holder, i)
+            const Uint32 read = i < 4   ? t.GetLotCapacity(&holder, i)
                                 : i < 8 ? t.GetLotCapacityUsed(&holder, i - 4)
                                         : t.GetLotCapacityLastUsed(&holder, i - 8);
             EXPECT_EQ(read, expected) << c.value << " at " << i;
@@ -171,18 +171,18 @@ TEST_F(TrafficCells, DirectionCodesAndBorderClamps)
     {
         Sint32 x1, z1, x2, z2, code;
     };
-    for (const sStep& s : {sStep{5, 5, 4, 5, 0}, sStep{5, 5, 5, 4, 1}, sStep{5, 5, 6, 5, 2},
-                           sStep{5, 5, 5, 6, 3}, sStep{5, 5, 6, 6, -1}, sStep{5, 5, 5, 5, -1},
-                           sStep{0, 0, 65535, 0, 0}})
+    for (const sStep& s :
+         {sStep{5, 5, 4, 5, 0}, sStep{5, 5, 5, 4, 1}, sStep{5, 5, 6, 5, 2}, sStep{5, 5, 5, 6, 3},
+          sStep{5, 5, 6, 6, -1}, sStep{5, 5, 5, 5, -1}, sStep{0, 0, 65535, 0, 0}})
         EXPECT_EQ(cVYRTrafficSimulator::GetCellDirectionCode(s.x1, s.z1, s.x2, s.z2), s.code)
             << s.x2 << "," << s.z2;
     struct sClamp
     {
         Sint32 x, z, side, outX, outZ;
     };
-    for (const sClamp& c : {sClamp{-1, 7, 0, 0, 7}, sClamp{64, 7, 2, 63, 7}, sClamp{7, -1, 1, 7, 0},
-                            sClamp{7, 64, 3, 7, 63}, sClamp{-1, -1, -1, 99, 99},
-                            sClamp{7, 7, -1, 99, 99}})
+    for (const sClamp& c :
+         {sClamp{-1, 7, 0, 0, 7}, sClamp{64, 7, 2, 63, 7}, sClamp{7, -1, 1, 7, 0},
+          sClamp{7, 64, 3, 7, 63}, sClamp{-1, -1, -1, 99, 99}, sClamp{7, 7, -1, 99, 99}})
     {
         Sint32 outX = 99;
         Sint32 outZ = 99;
@@ -265,9 +265,9 @@ TEST_F(TrafficCells, BorderStepsFollowTheDrivingSide)
         bool reverse;
         Sint32 toX, toZ;
     };
-    for (const sStep& s : {sStep{-1, 5, false, -1, 6}, sStep{64, 5, false, 64, 4},
-                           sStep{5, -1, false, 4, -1}, sStep{5, 64, false, 6, 64},
-                           sStep{-1, 5, true, -1, 4}, sStep{5, 5, false, 5, 5}})
+    for (const sStep& s :
+         {sStep{-1, 5, false, -1, 6}, sStep{64, 5, false, 64, 4}, sStep{5, -1, false, 4, -1},
+          sStep{5, 64, false, 6, 64}, sStep{-1, 5, true, -1, 4}, sStep{5, 5, false, 5, 5}})
     {
         Sint32 x = s.x;
         Sint32 z = s.z;

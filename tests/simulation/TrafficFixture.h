@@ -9,8 +9,8 @@
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
-#include "util/cKWVariant.h"
 #include "tests/simulation/ResidentialFixture.h"
+#include "util/cKWVariant.h"
 
 #include <initializer_list>
 #include <map>

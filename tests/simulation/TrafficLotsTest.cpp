@@ -36,8 +36,8 @@ protected:
     // A building of its own type on a new lot of the facing at (x, z), its box over the lot.
     cVYRBuildingOccupant& LotBuilding(Sint32 x, Sint32 z, Uint8 size = 2, Uint8 facing = 0)
     {
-        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), size,
-                                           size, facing));
+        cKWRefPtr<cVYRLot> lot(
+            new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), size, size, facing));
         lot->SetBuildingTypeId(++types);
         civicLots.lots.emplace_back(lot.get());
         cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());

@@ -39,14 +39,10 @@ TEST_F(TrafficSimulator, InitMakesEveryGridWithItsIdAndCellSize)
         Sint32 cellSize;
     };
     const sGrid grids[] = {
-        {t.GetTrafficVolumeByteGrid(), 0x89d5c3a2, 1},
-        {t.GetCoarseGridA(), 0xcabd2925, 4},
-        {t.GetCommuteTimeGrid(), 0x69d5c3bf, 1},
-        {t.GetCongestionByteGrid(), 0x69d5c402, 1},
-        {t.GetLotEntryTypeGrid(), 0x69d5c424, 1},
-        {t.GetLotKeyGrid(), 0x69d5c42d, 1},
-        {t.GetModeVolumeGrid(0), 0x69d5c3e0, 1},
-        {t.GetModeVolumeGrid(5), 0x69d5c3e5, 1},
+        {t.GetTrafficVolumeByteGrid(), 0x89d5c3a2, 1}, {t.GetCoarseGridA(), 0xcabd2925, 4},
+        {t.GetCommuteTimeGrid(), 0x69d5c3bf, 1},       {t.GetCongestionByteGrid(), 0x69d5c402, 1},
+        {t.GetLotEntryTypeGrid(), 0x69d5c424, 1},      {t.GetLotKeyGrid(), 0x69d5c42d, 1},
+        {t.GetModeVolumeGrid(0), 0x69d5c3e0, 1},       {t.GetModeVolumeGrid(5), 0x69d5c3e5, 1},
     };
     for (const sGrid& g : grids)
     {
@@ -113,8 +109,8 @@ TEST_F(TrafficSimulator, AnswersItsThreeInterfaces)
                                 sAsked{0xe4fda3d4, true}, sAsked{0x12345678, false}})
     {
         cKWRefPtr<cIKWUnknown> out;
-        EXPECT_EQ(t.QueryInterface(asked.iid, out.AsPPVoid()), asked.answered) << std::hex
-                                                                                << asked.iid;
+        EXPECT_EQ(t.QueryInterface(asked.iid, out.AsPPVoid()), asked.answered)
+            << std::hex << asked.iid;
     }
 }
 
@@ -188,8 +184,7 @@ TEST_F(TrafficSimulator, MismatchedMessagesAreIgnoredAndAnsweredTrue)
 
 TEST_F(TrafficSimulator, SubwayPiecesCountUnlessFlaggedAndNeverBelowZero)
 {
-    SetPropertyFloat32Array(Tunables(), 0x6a84493e,
-                            {0, 0, 0, 0, 0, 0, 0, 2.5f, 0, 0, 0, 0, 0});
+    SetPropertyFloat32Array(Tunables(), 0x6a84493e, {0, 0, 0, 0, 0, 0, 0, 2.5f, 0, 0, 0, 0, 0});
     cVYRTrafficSimulator& t = Traffic();
     cKWRefPtr<cVYRNetworkOccupant> subway = Piece(TrafficBit(7), 2, 2);
     cKWRefPtr<cVYRNetworkOccupant> flagged = Piece(TrafficBit(7) | 0x80000000u, 3, 2);

@@ -10,8 +10,7 @@ namespace
 class TrafficStrike : public cTrafficTest
 {
 protected:
-    static constexpr Uint32 kStrikeMessages[] = {kMsgTransitStrikeCalledOff,
-                                                 kMsgTransitStrikeBegin,
+    static constexpr Uint32 kStrikeMessages[] = {kMsgTransitStrikeCalledOff, kMsgTransitStrikeBegin,
                                                  kMsgTransitStrikeFinished,
                                                  kMsgTransitStrikeThreatened};
 
