@@ -103,6 +103,7 @@
 #include "render/textures/cVYRTextureManager.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
+#include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "ui/fonts/cKWFontDirector.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
@@ -244,6 +245,7 @@ const sGameClass kGameClasses[] = {
     {kVYRFloraSimulatorCID, cVYRFloraSimulator::Create},
     {kVYRIndustrialSimulatorCID, cVYRIndustrialSimulator::Create},
     {kVYRPollutionSimulatorCID, cVYRPollutionSimulator::Create},
+    {kVYRTrafficSimulatorCID, cVYRTrafficSimulator::Create},
     {kVYRWeatherSimulatorCID, cVYRWeatherSimulator::Create},
     {kVYROrdinanceSimpleCID, cVYROrdinanceSimple::Create},
     {kVYROrdinanceSimulatorCID, cVYROrdinanceSimulator::Create},

@@ -12,6 +12,7 @@
 #include "fuzz/RecordFuzzing.h"
 #include "fuzz/SaveFileFuzzing.h"
 #include "fuzz/TextureImageFuzzing.h"
+#include "fuzz/TrafficFuzzing.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
@@ -78,6 +79,7 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXIniFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -703,9 +705,40 @@ bool _LandFireIndustrySeeds(const std::filesystem::path& folder)
                                   cVYRIndustrialSimulator>(folder, "fresh");
 }
 
+// The index of a traffic property in the target's list.
+Uint8 _TrafficProperty(Uint32 id)
+{
+    const auto* found = std::find(std::begin(kFuzzTrafficIds), std::end(kFuzzTrafficIds), id);
+    return static_cast<Uint8>(found - std::begin(kFuzzTrafficIds));
+}
+
+bool _TrafficSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cFuzzTrafficBytes tunables;
+    FuzzTrafficFloats(tunables, _TrafficProperty(0x491332e8), {60.0f, 0.0f, 90.0f, 30.0f, -1.0f});
+    FuzzTrafficFloats(tunables, _TrafficProperty(0xa92356b3), {500.0f, 0.0f, 1200.0f});
+    FuzzTrafficFloats(tunables, _TrafficProperty(0xa92356b9), {0.0f, 1.0f, 1.0f, 0.5f, 2.0f, 0.2f});
+    FuzzTrafficFloats(tunables, _TrafficProperty(0xa92356bb), std::vector<Float32>(300, 0.9f));
+    FuzzTrafficFloats(tunables, _TrafficProperty(0xa92356be), {1.0f, 0.5f});
+    FuzzTrafficEntry(tunables, _TrafficProperty(0x4953e8a3), kFuzzTrafficBytes, {100, 0, 50}, 3);
+    FuzzTrafficEntry(tunables, _TrafficProperty(0xa92356bf), kFuzzTrafficFlags, {1, 0, 1}, 3);
+    FuzzTrafficEntry(tunables, _TrafficProperty(0xa92356b7), kFuzzTrafficWord, {128, 0, 0, 0}, 1);
+    cFuzzTrafficBytes lot;
+    FuzzTrafficEntry(lot, _TrafficProperty(0xe90e25a1), kFuzzTrafficBytes,
+                     {0x01, 0x80, 1, 6, 0x82, 0x10, 6, 7, 0x01, 0xf0, 2, 9}, 12);
+    lot.push_back(2);
+    cFuzzTrafficBytes refused;
+    FuzzTrafficFloats(refused, _TrafficProperty(0xa92356b9), {0.0f, 0.5f, 1.0f, 1.0f});
+    FuzzTrafficFloats(refused, _TrafficProperty(0x4be09ec9), {0.0f, 0.0f, 1.0f});
+    return !error && _Write(folder, "tunables", tunables) && _Write(folder, "lot", lot) &&
+           _Write(folder, "refused", refused);
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
-    return _BudgetSeeds(root / "budget_records") &&
+    return _BudgetSeeds(root / "budget_records") && _TrafficSeeds(root / "traffic_tunables") &&
            _NeighbourSeeds(root / "neighbour_records") &&
            _WriteFreshRecordSeeds<cVYRCrimeSimulator, cVYRCommercialSimulator>(
                root / "crime_records", "crime") &&

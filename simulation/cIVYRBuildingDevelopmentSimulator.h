@@ -152,6 +152,9 @@ public:
     // Each cell holds the purpose-wealth code of the active building on it; no reference added,
     // null when there is none.
     virtual cIVYRZurGridUint8* GetBuildingGrid() const { return nullptr; }
+    // The developed amount of a building type code (0x1010 to 0x4400) on each cell; no reference
+    // added, null when there is none.
+    virtual cIVYRZurGridSint16* GetDevelopedAmountGrid(Uint32) const { return nullptr; }
     virtual Uint8 MakePurposeWealthCode(Uint32 purpose, Uint32 wealth) const
     {
         return static_cast<Uint8>(purpose * 4 + wealth + 1);

@@ -4,33 +4,158 @@
 #include "city/cIVYRZurGrid.h"
 #include "util/PXTypes.h"
 
+#include <list>
+#include <vector>
+
 class cIKWPropertyHolder;
 class cIVYRLot;
+class cIVYRLotListIterator;
+class cIVYROccupant;
+class cIVYRTrafficPathFinder;
+struct sVYRTripStatistics;
 
 constexpr Uint32 kVYRTrafficSimulatorIID = 0x68027f37;
+constexpr Uint32 kVYRTrafficSimulatorCID = 0x6990c1aa;
+constexpr Uint32 kVYRTrafficSimulatorKind = 0x88027f0d;
 
-// The traffic simulator, as lots report their traffic.
+// The capacity property of a lot, a neighbour connection or a border holder: capacities of kinds
+// 0..3, the amounts in use, then the amounts used in the last pass; Uint16 or Uint32 elements.
+constexpr Uint32 kVYRLotCapacityProperty = 0x8a0b4100;
+constexpr Uint32 kVYRLotCapacityCount = 12;
+
+// One cell's counts of one travel type and trip direction: turns by entry edge x 4 + exit edge.
+struct sVYRCellModeRecord
+{
+    Uint16 publishedTurns[16] = {};
+    Uint16 publishedTotal = 0;
+    Uint16 turns[16] = {};
+};
+
+// What a transit stop shows: capacity in use and in all, load ratio, last load, budget amount.
+struct sVYRTransitStopInfo
+{
+    Uint32 effectiveCapacity = 0;
+    Uint32 capacity = 0;
+    Float32 loadRatio = 0.0f;
+    Uint32 lastLoad = 0;
+    Uint32 budgetAmount = 0;
+};
+
+// A route as a byte encoding of its cells.
+using cVYRPathRecord = std::vector<Uint8>;
+// Occupants listed with a reference for the caller; emptying the list releases nothing.
+using cVYRTrafficLotOccupantList = std::list<cIVYROccupant*>;
+using cVYRFerryRouteList = std::list<cVYRPathRecord>;
+
+// Inclusive cell rectangle {x0, z0, x1, z1}.
+struct sVYRTrafficCellRect
+{
+    Sint32 x0 = 0;
+    Sint32 z0 = 0;
+    Sint32 x1 = 0;
+    Sint32 z1 = 0;
+};
+
+// The traffic simulator: the city's traffic grids, the per-cell travel data, lot capacities,
+// the transit budget and strikes, and the queries other subsystems make of traffic. The
+// operations keep the order of the traffic simulator's table; the ones after it are those the
+// lots, the developers and the simulators call by their own names.
 class cIVYRTrafficSimulator : public cIVYRCitySubsystem
 {
 public:
-    // The lot's value in column 0 or 1; 0 for none.
+    virtual Uint32 GetSimulatorKind() const { return kVYRTrafficSimulatorKind; }
+    virtual bool CreatePathFinder(cIVYRTrafficPathFinder** out)
+    {
+        *out = nullptr;
+        return false;
+    }
+    virtual bool SetupPathFinderForOccupant(cIVYRTrafficPathFinder*, cIVYROccupant*)
+    {
+        return false;
+    }
+    // The grids carry no new reference.
+    virtual cIVYRZurGridUint8* GetTrafficVolumeByteGrid() const { return nullptr; }
+    virtual cIVYRZurGridUint8* GetCoarseGridA() const { return nullptr; }
+    virtual cIVYRZurGridUint8* GetCongestionByteGrid() const { return nullptr; }
+    virtual Float32 GetCellActivity(Sint32, Sint32) const { return 0.0f; }
+    // A shared record of zeros when the cell has none.
+    virtual const sVYRCellModeRecord& GetCellModeRecord(Sint32, Sint32, Uint32, bool) const
+    {
+        static const sVYRCellModeRecord kNone;
+        return kNone;
+    }
+    virtual cIVYRZurGridUint8* GetCommuteTimeGrid() const { return nullptr; }
+    virtual Float32 GetMaxCommuteTime() const { return 0.0f; }
+    virtual Float32 GetQueryValueB() const { return 0.0f; }
+    virtual bool IsCellPairFlagged(Uint8, Uint8) const { return false; }
+    virtual bool IsCellBlockedByDamage(Sint32, Sint32) { return false; }
+    virtual Float32 GetTotalStepCount() const { return 0.0f; }
+    virtual void SetLotCapacityValue(cIKWPropertyHolder*, Uint32, Uint32) {}
+    virtual Uint32 GetLotCapacity(const cIKWPropertyHolder*, Uint32) const { return 0; }
+    virtual Uint32 GetLotCapacityLastUsed(const cIKWPropertyHolder*, Uint32) const { return 0; }
+    // The lot iterator while the lot pass runs, else null.
+    virtual cIVYRLotListIterator* GetScanLotList() const { return nullptr; }
+    virtual Float32 GetCellClassCapacity(Uint32, Sint32, Sint32) const { return 0.0f; }
+    virtual Float32 GetCongestionFactor(Sint32, Sint32, Uint32) const { return 1.0f; }
+    virtual Uint8 GetCellClassByte(Uint32, Sint32, Sint32) const { return 0; }
+    // Row 0..3 of the trip mode percentages as fractions.
+    virtual void GetTripModeShares(Uint32, std::vector<Float32>& out) const { out.assign(3, 0.0f); }
+    virtual Float32 GetQueryValueA() const { return 0.0f; }
+    virtual void GetTrafficLotOccupants(cVYRTrafficLotOccupantList& out) const { out.clear(); }
+    // Into the simulator's own data, valid until the ferry routes next change.
+    virtual const cVYRPathRecord* GetFerryRoutePath(Sint32, Sint32, Sint32, Sint32) const
+    {
+        return nullptr;
+    }
+    virtual void GetAllFerryRoutePaths(cVYRFerryRouteList& out) const { out.clear(); }
+    virtual void GetFerryServices(std::vector<cIVYROccupant*>& out) const { out.clear(); }
+    virtual Uint32 GetFerryTerminalCount(Uint32) const { return 0; }
+    virtual bool FindWaterPath(Sint32, Sint32, Sint32, Sint32, cVYRPathRecord&) { return false; }
+    virtual const sVYRTripStatistics* GetTripStatistics() const { return nullptr; }
+    virtual bool GetTransitStopInfo(Sint32, Sint32, sVYRTransitStopInfo&) { return false; }
+    virtual bool SharesRoadComponent(const cIKWPropertyHolder*, const cIKWPropertyHolder*) const
+    {
+        return false;
+    }
+    virtual Uint32 GetComponentValue(const cIKWPropertyHolder*, Uint32) const { return 0; }
+    virtual Uint32 GetComponentCapacity(const cIKWPropertyHolder*, Uint32) const { return 0; }
+    virtual void GetLotComponents(const cIKWPropertyHolder*, std::vector<Uint32>& out) const
+    {
+        out.clear();
+    }
+    virtual void GetRoadComponentsInRect(const sVYRTrafficCellRect&, std::vector<Uint32>& out) const
+    {
+        out.clear();
+    }
+    virtual void GetRoadComponentsInShape(const std::vector<Uint16>&,
+                                          std::vector<Uint32>& out) const
+    {
+        out.clear();
+    }
+    virtual void GetComponentGroupTotals(Uint32, std::vector<Uint32>& out) const { out.clear(); }
+
+    // The names the lots call: the last-pass use of capacity kind 0 or 1 (GetLotCapacityLastUsed);
+    // the stored traffic figure of kind 0..2 and its replacement (GetLotCapacity,
+    // SetLotCapacityValue); the trip mode shares of a wealth level (GetTripModeShares); freight
+    // trips per job (GetQueryValueA).
     virtual Uint32 GetLotValue(cIVYRLot* lot, Uint32 column) const = 0;
-    // The traffic figure stored for the lot and index 0..2, and its replacement.
     virtual Sint32 GetLotTrafficFigure(cIVYRLot* lot, Uint32 index) const = 0;
     virtual void SetLotTrafficFigure(cIVYRLot* lot, Uint32 index, Sint32 value) = 0;
-    // The shares of trip classes 0, 1 and 2 among the residents of a wealth level 1..3.
     virtual void GetTripClassShares(Uint32 wealthLevel, Float32 (&shares)[3]) const = 0;
-    // Freight trips per job.
     virtual Float32 GetFreightRate() const = 0;
-    // The traffic of a neighbour connection, by its property set, for the index.
-    virtual Uint32 GetConnectionTraffic(const cIKWPropertyHolder*, Uint32) const { return 0; }
-    // Its two 8-bit grids over the residential lots, no reference added: index 0, in which 0
-    // means no value, and index 1; null for another index.
+    // The demand simulator's name of GetLotCapacity on a neighbour connection's property set.
+    virtual Uint32 GetConnectionTraffic(const cIKWPropertyHolder* holder, Uint32 index) const
+    {
+        return GetLotCapacity(holder, index);
+    }
+    // The aura simulator's and the developers' two 8-bit grids over the residential lots: index
+    // 0, the commute time grid, in which 0 means no value, and index 1; null for another index.
     virtual cIVYRZurGridUint8* GetTrafficGrid(Uint32) const { return nullptr; }
-    // The road-access map's byte at a city cell; 0 means the cell reaches no road.
+    // The developers' road-access map's byte at a city cell; 0 means the cell reaches no road.
     virtual Uint8 GetRoadAccessAt(Sint32, Sint32) const { return 0; }
-    // Whether the lot has a trip of the kind (0 to 3).
+    // The developers' test whether the lot has a trip of the kind (0 to 3).
     virtual bool HasLotTrip(cIVYRLot*, Uint32) const { return false; }
-    // The traffic load of each city cell, no reference added; null without one.
+    // The pollution simulator's traffic load of each city cell, no reference added; null
+    // without one.
     virtual const cIVYRZurGridUint8* GetTrafficGrid() const { return nullptr; }
 };

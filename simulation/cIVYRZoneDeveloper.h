@@ -12,6 +12,8 @@ class cIVYRLotListIterator
 public:
     // The current lot, no reference added, and a step on; false at the end.
     virtual bool Next(cIVYRLot*& out) = 0;
+    // Back to the first lot of the list.
+    virtual void Rewind() {}
     // Unregisters the iterator from its list and frees it.
     virtual void Destroy() = 0;
 

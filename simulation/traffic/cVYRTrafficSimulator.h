@@ -1,0 +1,401 @@
+#pragma once
+
+#include "city/cVYRLinearCurve.h"
+#include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/frame/cVYRSimulatorFrame.h"
+#include "simulation/traffic/VYRTrafficTypes.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXMersenneTwister.h"
+#include "util/cPXTimer.h"
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class cIKWMessage;
+class cIVYRCity;
+class cIVYRNetworkOccupant;
+class cIVYRLotTripSource;
+class cIVYRNeighborConnection;
+class cIVYRTrafficNetworkMap;
+class cKWPropertyHolder;
+class cPXFixedSizePool;
+class cVYRDepartmentBudget;
+
+constexpr Uint32 kVYRTrafficTuningGroup = 0xe7e2c2db;
+constexpr Uint32 kVYRTrafficTuningInstance = 0xc9133286;
+constexpr Uint32 kVYRRoadDepartmentID = 0xc921ceea;
+constexpr Uint32 kVYRTransitDepartmentID = 0xc921ceeb;
+
+// The four transit strike messages; data word 1 and object 2 are the simulator.
+constexpr Uint32 kMsgTransitStrikeCalledOff = 0x69247dc3;
+constexpr Uint32 kMsgTransitStrikeBegin = 0x69247dc4;
+constexpr Uint32 kMsgTransitStrikeFinished = 0x69247dc5;
+constexpr Uint32 kMsgTransitStrikeThreatened = 0x69247dc6;
+
+// The grid ids the simulator publishes its grids under.
+constexpr Uint32 kVYRTrafficVolumeByteGridID = 0x89d5c3a2;
+constexpr Uint32 kVYRTrafficVolumeGridID = 0x69d5c3ac;
+constexpr Uint32 kVYRCoarseGridAID = 0xcabd2925;
+constexpr Uint32 kVYRCoarseTrafficGridID = 0xcabd2926;
+constexpr Uint32 kVYRCellByteGridAID = 0x69d5c3b5;
+constexpr Uint32 kVYRCommuteTimeGridID = 0x69d5c3bf;
+constexpr Uint32 kVYRModeVolumeGridID = 0x69d5c3e0;
+constexpr Uint32 kVYRFloatGridCID = 0x69d5c3fa;
+constexpr Uint32 kVYRCongestionByteGridID = 0x69d5c402;
+constexpr Uint32 kVYRCongestionRatioGridID = 0x69d5c40e;
+constexpr Uint32 kVYRLotEntryTypeGridID = 0x69d5c424;
+constexpr Uint32 kVYRLotKeyGridID = 0x69d5c42d;
+
+// Walks an inclusive cell rectangle, x fastest.
+struct sVYRTrafficRectWalker
+{
+    Uint8 state = 0; // 0 not started, 1 running, 2 finished
+    Sint32 x = 0;
+    Sint32 z = 0;
+    Sint32 step = 1;
+    Sint32 startX = 0;
+    Sint32 startZ = 0;
+    Sint32 endX = 0;
+    Sint32 endZ = 0;
+};
+
+// The city's traffic: its grids and per-cell travel data, the lots that take part in traffic,
+// tunnels, the road and transit budget, the transit strike cycle, and the queries of the other
+// subsystems.
+class cVYRTrafficSimulator final
+    : public cVYRSimulatorFrame<cIVYRTrafficSimulator, kVYRTrafficSimulatorIID>
+{
+public:
+    static constexpr Uint32 kMessageTargetIID = 0x452294a9;
+
+    cVYRTrafficSimulator();
+    ~cVYRTrafficSimulator() override;
+
+    static cIKWUnknown* Create();
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+
+    // The table's operations.
+    cIVYRZurGridUint8* GetTrafficVolumeByteGrid() const override
+    {
+        return mpTrafficVolumeByteGrid.get();
+    }
+    cIVYRZurGridUint8* GetCoarseGridA() const override { return mpCoarseGridA.get(); }
+    cIVYRZurGridUint8* GetCongestionByteGrid() const override { return mpCongestionByteGrid.get(); }
+    Float32 GetCellActivity(Sint32 x, Sint32 z) const override;
+    const sVYRCellModeRecord& GetCellModeRecord(Sint32 x, Sint32 z, Uint32 travelType,
+                                                bool direction) const override;
+    cIVYRZurGridUint8* GetCommuteTimeGrid() const override { return mpCommuteTimeGrid.get(); }
+    Float32 GetMaxCommuteTime() const override { return mMaxCommuteTime; }
+    Float32 GetQueryValueB() const override { return mQueryValueB; }
+    bool IsCellPairFlagged(Uint8 x, Uint8 z) const override;
+    bool IsCellBlockedByDamage(Sint32 x, Sint32 z) override;
+    Float32 GetTotalStepCount() const override { return mPublishedStepTotal; }
+    void SetLotCapacityValue(cIKWPropertyHolder* holder, Uint32 index, Uint32 value) override;
+    Uint32 GetLotCapacity(const cIKWPropertyHolder* holder, Uint32 kind) const override;
+    Uint32 GetLotCapacityLastUsed(const cIKWPropertyHolder* holder, Uint32 kind) const override;
+    cIVYRLotListIterator* GetScanLotList() const override;
+    Float32 GetCellClassCapacity(Uint32 networkClass, Sint32 x, Sint32 z) const override;
+    Float32 GetCongestionFactor(Sint32 x, Sint32 z, Uint32 travelType) const override;
+    Uint8 GetCellClassByte(Uint32 networkClass, Sint32 x, Sint32 z) const override;
+    void GetTripModeShares(Uint32 row, std::vector<Float32>& out) const override;
+    Float32 GetQueryValueA() const override { return mQueryValueA; }
+    Uint32 GetFerryTerminalCount(Uint32 kind) const override;
+    bool GetTransitStopInfo(Sint32 x, Sint32 z, sVYRTransitStopInfo& info) override;
+    bool SharesRoadComponent(const cIKWPropertyHolder* a,
+                             const cIKWPropertyHolder* b) const override;
+    void GetLotComponents(const cIKWPropertyHolder* holder,
+                          std::vector<Uint32>& out) const override;
+
+    // The lots' names of the table's operations.
+    Uint32 GetLotValue(cIVYRLot* lot, Uint32 column) const override;
+    Sint32 GetLotTrafficFigure(cIVYRLot* lot, Uint32 index) const override;
+    void SetLotTrafficFigure(cIVYRLot* lot, Uint32 index, Sint32 value) override;
+    void GetTripClassShares(Uint32 wealthLevel, Float32 (&shares)[3]) const override;
+    Float32 GetFreightRate() const override { return mQueryValueA; }
+    cIVYRZurGridUint8* GetTrafficGrid(Uint32 index) const override;
+    const cIVYRZurGridUint8* GetTrafficGrid() const override
+    {
+        return mpTrafficVolumeByteGrid.get();
+    }
+
+    bool DoMessage(cIKWMessage* message) override;
+
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRTrafficSimulatorCID; }
+
+    // Tunables, from the exemplar or from a property set that stands for it.
+    void LoadTunables();
+    void ApplyTunables(const cIKWPropertyHolder& set);
+    void ReadTripModeRows(const cIKWPropertyHolder& set);
+    void RebuildTripModeShares();
+
+    // Per-cell data.
+    Uint32 GetLotCapacityUsed(const cIKWPropertyHolder* holder, Uint32 kind) const;
+    sVYRTrafficCellNode* FindCellClassEntry(Uint32 networkClass, Sint32 x, Sint32 z) const;
+    sVYRTrafficCellNode* GetOrAddCellClassEntry(Uint32 networkClass, Sint32 x, Sint32 z);
+    void RemoveCellClassEntry(Uint32 networkClass, Sint32 x, Sint32 z);
+    void ClearCellNodeComponents();
+    sVYRBorderRecord& GetBorderRecord(Sint32 x, Sint32 z);
+    Sint32 ClampToBorder(Sint32 x, Sint32 z, Sint32& outX, Sint32& outZ) const;
+    bool IsBorderCellConnected(Sint32 x, Sint32 z);
+    cIVYRNeighborConnection* FindBorderConnection(Uint32 travelType, Sint32 x, Sint32 z,
+                                                  Uint32 typeMask);
+    cIKWPropertyHolder* GetBorderHolder(Sint32 travelType, Sint32 x, Sint32 z);
+    static Sint32 GetCellDirectionCode(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
+    void StepAlongBorder(Sint32& x, Sint32& z, bool reverse) const;
+    void ResetTripSourceCursor();
+    // The owner, the lot or connection the source belongs to, is held for the caller.
+    bool NextTripSource(Sint32& x, Sint32& z, cIVYRLotTripSource*& source,
+                        cKWRefPtr<cIKWUnknown>& owner);
+    sVYRTrafficCellRecord& GetCellConnection(Sint32 x, Sint32 z)
+    {
+        return mCellConnections[VYRTrafficCellKey(x, z)];
+    }
+    bool IsInsideCity(Sint32 x, Sint32 z) const
+    {
+        return x >= 0 && z >= 0 && x <= mMaxCellX && z <= mMaxCellZ;
+    }
+
+    // Budget and strikes.
+    void UpdateRoadBudget();
+    void UpdateTransitBudget();
+    void OnSubwayPieceChanged(bool inserted);
+    void StepTransitStrike();
+    void OnTransitFundingChanged();
+
+    // Tunnels and car turns.
+    void OnTunnelChanged(cIVYRNetworkOccupant* tunnel, bool inserted);
+    sVYRTunnelLink& GetOrCreateTunnelLink(Uint16 key) { return mTunnelLinks[key]; }
+    const sVYRTunnelLink* FindTunnelLink(Uint16 key) const;
+    // Waits for automata/: the car turns narrowed by the travel paths of the pieces' path
+    // information.
+
+    // Traffic lots and ferry terminals.
+    void AddTrafficLot(cIVYRLot* lot);
+    void RemoveTrafficLot(cIVYRLot* lot);
+    void BuildLotTransferPoints(sVYRTrafficLotRecord& record);
+    // The transfer point property's entries turned by the lot's orientation.
+    static void ReadTransferPoints(const std::vector<Uint8>& bytes, Uint8 orientation,
+                                   sVYRTrafficLotRecord& record);
+    void AddFerryTerminal(cIVYRLot* lot);
+    Float32 GetLotTransferCost(Uint32 key) const;
+    const sVYRTrafficLotRecord* FindLotRecord(Uint32 key) const;
+
+    // What tests and the later stages read.
+    cIVYRZurGridUint32* GetLotKeyGrid() const { return mpLotKeyGrid.get(); }
+    cIVYRZurGridUint8* GetLotEntryTypeGrid() const { return mpLotEntryTypeGrid.get(); }
+    cIVYRZurGridFloat32* GetModeVolumeGrid(Uint32 i) const { return mpModeVolumeGrids[i].get(); }
+    cKWPropertyHolder* GetDefaultBorderHolder() const { return mpDefaultBorderHolder.get(); }
+    cVYRDepartmentBudget* GetRoadDepartment() const { return mpRoadDepartment.get(); }
+    cVYRDepartmentBudget* GetTransitDepartment() const { return mpTransitDepartment.get(); }
+    cPXMersenneTwister& GetRandom() { return *mpRandom; }
+    Uint32 GetTransitStrikeState() const { return mTransitStrikeState; }
+    Uint32 GetTransitStrikeMonths() const { return mTransitStrikeMonths; }
+    Float32 GetTransitStrikeChance() const { return mTransitStrikeChance; }
+    bool IsTransitStrikeActive() const { return mbTransitStrikeActive != 0; }
+    Float32 GetTransitFundingFactor() const { return mTransitFundingFactor; }
+    Sint64 GetTransitRidership() const { return mTransitRidership; }
+    void SetTransitRidership(Sint64 value) { mTransitRidership = value; }
+    Uint32& NetworkTileCount(Uint32 type) { return mNetworkTileCounts[type]; }
+    Uint32 GetCapacityLotCount(Uint32 kind) const { return mCapacityLotCounts[kind]; }
+    Uint8 GetCellFlags(Sint32 x, Sint32 z) const { return mCellFlags[x + 1][z + 1]; }
+    bool IsNetworkChanged() const { return mbNetworkChanged != 0; }
+    Uint32 GetStage() const { return mStage; }
+    void SetStage(Uint32 stage) { mStage = stage; }
+    Uint32 GetNextStaggerBucket() const { return mNextStaggerBucket; }
+    const std::multimap<Uint32, std::pair<Uint8, Uint8>>& GetStaggeredLots() const
+    {
+        return mStaggeredLots;
+    }
+    const std::list<sVYRFerryTerminal>& GetFerryTerminals() const { return mFerryTerminals; }
+    size_t GetLotRecordCount() const { return mLotRecords.size(); }
+    const sVYRTunnelLink* GetTunnelLinkAt(Sint32 x, Sint32 z) const
+    {
+        return FindTunnelLink(VYRTrafficCellKey(x, z));
+    }
+    size_t GetTunnelLinkCount() const { return mTunnelLinks.size(); }
+    std::unordered_map<Uint16, cKWRefPtr<cIKWPropertyHolder>>& NeighborHolders()
+    {
+        return mNeighborHolders;
+    }
+
+    // Tunable fields.
+    Float32 GetMinutesPerCell(Uint32 travelType, Uint32 networkType) const;
+    Float32 GetTravelSpeed(Uint32 travelType, Uint32 networkType) const
+    {
+        return mTravelSpeed[travelType][networkType];
+    }
+    Float32 GetNetworkTypeCostFactor(Uint32 type) const { return mNetworkTypeCostFactor[type]; }
+    Float32 GetMaintenanceCost(Uint32 type) const { return mMaintenanceCostPerTile[type]; }
+    bool IsTravelTypeEnabled(Uint32 type) const;
+    bool LoadsNetwork(Uint32 type) const { return mTravelTypeLoadsNetwork[type]; }
+    const std::vector<Float32>& GetJunctionFactors() const { return mJunctionFactors; }
+    Uint8 GetJunctionFactorCount() const { return mJunctionFactorCount; }
+    Float32 GetCongestionByteScale() const { return mCongestionByteScale; }
+    Float32 EvaluateCongestionSpeed(Float32 ratio) const;
+    Uint32 GetRefreshSliceCount() const { return mRefreshSliceCount; }
+    const Uint8 (&GetTripModeRow(Uint32 row) const)[3] { return mTripModeShares[row]; }
+    Float32 GetDamageBlockChance() const { return mDamageBlockChance; }
+    Float32 GetVolumeDecay() const { return mVolumeDecay; }
+    Float32 GetLocalActivityWeight(Uint32 i) const { return mLocalActivityWeight[i]; }
+    Float32 GetTravelTypeStepWeight(Uint32 i) const { return mTravelTypeStepWeight[i]; }
+    const cVYRPiecewiseLinearCurve& GetTransitFundingCurve() const { return mTransitFundingCurve; }
+    const cVYRPiecewiseLinearCurve& GetWearRateCurve() const { return mWearRateCurve; }
+
+private:
+    void _OnInit() override;
+    void _OnShutdown() override;
+
+    void _MakeGrids();
+    void _MakeDepartments();
+    cVYRDepartmentBudget* _MakeDepartment(Uint32 id, Uint32 nameInstance, Float32 costFactor,
+                                          const std::pair<Uint32, Uint32>* items, size_t count);
+    void _OnNetworkOccupant(cIKWMessage* message, bool inserted);
+    void _OnStateChanged(cIKWMessage* message);
+    void _ClearCellNodes();
+    void _RewindTripSources();
+    void _Post(Uint32 type);
+    Float32 _TransitFunding() const;
+    Sint64 _SumCosts(std::initializer_list<Uint32> types) const;
+    void _SetLotCellFlags(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1, Uint8 bits);
+    void _RebuildCellConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    bool _LoadCurve(const cIKWPropertyHolder* set, Uint32 id, cVYRPiecewiseLinearCurve& curve);
+    void _LoadCongestionCurve(const cIKWPropertyHolder* set);
+
+    // Links.
+    cKWRefPtr<cIVYRCity> mpCity;
+    cKWRefPtr<cIVYRTrafficNetworkMap> mpTrafficNetworkMap;
+
+    // Dimensions.
+    Sint32 mCellCountX = 0;
+    Sint32 mCellCountZ = 0;
+    Sint32 mMaxCellX = -1;
+    Sint32 mMaxCellZ = -1;
+
+    // Grids.
+    cKWRefPtr<cIVYRZurGridUint8> mpTrafficVolumeByteGrid;
+    cKWRefPtr<cIVYRZurGridFloat32> mpTrafficVolumeGrid;
+    cKWRefPtr<cIVYRZurGridUint8> mpCoarseGridA;
+    cKWRefPtr<cIVYRZurGridUint8> mpCoarseTrafficGrid;
+    cKWRefPtr<cIVYRZurGridUint8> mpCellByteGridA;
+    cKWRefPtr<cIVYRZurGridUint8> mpCommuteTimeGrid;
+    cKWRefPtr<cIVYRZurGridFloat32> mpModeVolumeGrids[kVYRNetworkClassCount];
+    cKWRefPtr<cIVYRZurGridFloat32> mpFloatGridC;
+    cKWRefPtr<cIVYRZurGridUint8> mpCongestionByteGrid;
+    cKWRefPtr<cIVYRZurGridFloat32> mpCongestionRatioGrid;
+    cKWRefPtr<cIVYRZurGridUint8> mpLotEntryTypeGrid;
+    cKWRefPtr<cIVYRZurGridUint32> mpLotKeyGrid;
+
+    // Per-cell structures: west, north, east, south.
+    std::vector<sVYRBorderRecord> mBorderRecords[4];
+    std::vector<std::vector<Uint8>> mCellFlags;
+    std::unique_ptr<sVYRTrafficCellRecord[]> mCellConnections;
+    std::vector<std::vector<sVYRTrafficCellNode*>> mCellClassEntries;
+    Uint16 mComponentsReset = 0;
+    std::unordered_map<Uint32, sVYRCellModeRecord> mCellModeRecords;
+    std::unordered_multiset<Uint16> mDamagedRoadCells;
+    std::unordered_multiset<Uint16> mDamagedRailCells;
+    std::unordered_map<Uint16, sVYRTunnelLink> mTunnelLinks;
+
+    // Traffic lots and ferry terminals.
+    Uint32 mNextLotKey = 1;
+    std::unordered_map<Uint32, sVYRTrafficLotRecord> mLotRecords;
+    std::multimap<Uint32, std::pair<Uint8, Uint8>> mStaggeredLots;
+    Uint32 mNextStaggerBucket = 0;
+    std::list<sVYRFerryTerminal> mFerryTerminals;
+    std::unordered_map<Uint16, std::list<sVYRFerryTerminal>::iterator> mFerryTerminalsByEntry;
+    std::unordered_map<Uint16, std::list<sVYRFerryTerminal>::iterator> mFerryTerminalsByExit;
+    Sint32 mFerryTerminalCounts[2] = {};
+
+    // Cycle state.
+    std::unique_ptr<sVYRTrafficRectWalker> mpScanCursor;
+    std::unique_ptr<sVYRTrafficRectWalker> mpBorderCursor;
+    Uint32 mStage = 0;
+    Uint8 mbDirtyRectValid = 0;
+    Sint32 mDirtyRect[4] = {};
+    bool mbRoutingKeepSearch = false;
+    bool mbPathFinderReset = false;
+    cIVYRLotListIterator* mpLotIterator = nullptr;
+    // The trip-source cursor: the lot iterator above, then the neighbour connections.
+    bool mbTripSourceCursor = false;
+    std::vector<cKWRefPtr<cIVYRNeighborConnection>> mTripConnections;
+    size_t mTripConnectionPosition = 0;
+    Uint8 mTripSourcePhase = 0;
+    std::unordered_map<Uint16, cKWRefPtr<cIKWPropertyHolder>> mNeighborHolders;
+    cKWRefPtr<cKWPropertyHolder> mpDefaultBorderHolder;
+    std::unique_ptr<cPXMersenneTwister> mpRandom;
+    Uint8 mbNetworkChanged = 0;
+    std::unique_ptr<cPXTimer> mpIncidentTimer;
+    Uint32 mNextIncidentTime = 0;
+
+    // Statistics.
+    Uint32 mLotCapacityTotals[3] = {};
+    Uint32 mTripsAttempted[3] = {};
+    Uint32 mTripsRouted[3] = {};
+    Uint32 mTravelTypeTripCounts[kVYRTravelTypeCount] = {};
+    Float32 mPublishedStepTotal = 0.0f;
+    Uint32 mCapacityLotCounts[4] = {};
+    Uint32 mNetworkTileCounts[kVYRTrafficNetworkTypeCount] = {};
+
+    // Budget and strikes.
+    cKWRefPtr<cVYRDepartmentBudget> mpRoadDepartment;
+    cKWRefPtr<cVYRDepartmentBudget> mpTransitDepartment;
+    Float32 mTransitFundingFactor = 1.0f;
+    Uint32 mTransitStrikeState = 2;
+    Uint32 mTransitStrikeMonths = 0;
+    Uint8 mbTransitStrikeActive = 0;
+    Float32 mTransitStrikeChance = 0.0f;
+    Sint64 mTransitRidership = 0;
+    Float32 mStrikeFundingThreshold = 1.0f;
+    Float32 mStrikeThreatThreshold = 0.7f;
+    Uint32 mStrikeMaxMonths = 24;
+    Float32 mStrikeChanceScale = 1.0f;
+    Uint32 mTrafficGridCellSize = 1;
+
+    // Tunables.
+    Float32 mTravelSpeed[kVYRTravelTypeCount][kVYRTrafficNetworkTypeCount] = {};
+    Float32 mVolumeDecay = 1.0f;
+    Float32 mMaintenanceCostPerTile[kVYRTrafficNetworkTypeCount] = {};
+    Float32 mRoadDepartmentCostFactor = 1.2f;
+    Float32 mTransitDepartmentCostFactor = 1.2f;
+    Float32 mDamagedSegmentPenalty = 32.0f;
+    Uint32 mRefreshCycleDays = 365;
+    Uint32 mRefreshSliceCount = 128;
+    Uint32 mStartRadius = 1;
+    Float32 mTravelTypeStepWeight[kVYRTravelTypeCount] = {};
+    Float32 mNetworkTypeCostFactor[kVYRTrafficNetworkTypeCount];
+    bool mTravelTypeLoadsNetwork[kVYRTravelTypeCount];
+    bool mTravelTypeCanArrive[kVYRTravelTypeCount];
+    Float32 mCongestionByteScale = 0.0f;
+    Float32 mMaxCommuteTime = 90.0f;
+    Uint8 mJunctionFactorCount = 0;
+    std::vector<Float32> mJunctionFactors;
+    Float32 mTravelTypeFactorA[kVYRTravelTypeCount] = {};
+    Float32 mTravelTypeFactorB[kVYRTravelTypeCount] = {};
+    Float32 mTravelTypeFactorC[kVYRTravelTypeCount] = {};
+    Float32 mLocalActivityWeight[3] = {1.0f, 1.0f, 1.0f};
+    Float32 mQueryValueA = 1.0f;
+    Float32 mEstimateWeight = 0.75f;
+    Float32 mQueryValueB = 0.5f;
+    cVYRPiecewiseLinearCurve mTransitFundingCurve;
+    cVYRPiecewiseLinearCurve mIncidentCongestionCurve;
+    cVYRPiecewiseLinearCurve mIncidentCapacityCurve;
+    Float32 mIncidentDuration = 10.0f;
+    Float32 mIncidentInterval = 60.0f;
+    cVYRPiecewiseLinearCurve mWearRateCurve;
+    Float32 mDamageBlockChance = 1.0f;
+    Float32 mPathCostScale = 0.001f;
+    Float32 mPeakCountScale = 0.128f;
+    Uint8 mTripModeShares[4][3] = {};
+};
+
+// The shared tables every traffic simulator and the path costing read.
+Float32 VYRTrafficMinutesPerCell(Uint32 travelType, Uint32 networkType);
+bool VYRTrafficTravelTypeEnabled(Uint32 travelType);
+Float32 VYRTrafficCongestionSpeed(Float32 ratio);
