@@ -77,7 +77,9 @@
 #include "simulation/flora/cVYRFloraSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/industrial/cVYRIndustrialSimulator.h"
+#include "simulation/landfill/cVYRLandfillDeveloper.h"
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
+#include "simulation/ordinances/cVYROrdinanceKinds.h"
 #include "simulation/ordinances/cVYROrdinanceSimple.h"
 #include "simulation/ordinances/cVYROrdinanceSimulator.h"
 #include "simulation/parks/cVYRParkManager.h"
@@ -230,12 +232,33 @@ const sGameClass kGameClasses[] = {
     {kVYRNeighborConnectionCID, cVYRNeighborConnection::Create},
     {kVYRNeighborDealCID, cVYRNeighborDeal::Create},
     {kVYRLandValueSimulatorCID, cVYRLandValueSimulator::Create},
+    {kVYRLandfillDeveloperCID, cVYRLandfillDeveloper::Create},
     {kVYRFlammabilitySimulatorCID, cVYRFlammabilitySimulator::Create},
     {kVYRFloraSimulatorCID, cVYRFloraSimulator::Create},
     {kVYRIndustrialSimulatorCID, cVYRIndustrialSimulator::Create},
     {kVYRPollutionSimulatorCID, cVYRPollutionSimulator::Create},
     {kVYRWeatherSimulatorCID, cVYRWeatherSimulator::Create},
     {kVYROrdinanceSimpleCID, cVYROrdinanceSimple::Create},
+    {0xa2bf1ddc, cVYROrdinanceKind<0xa2bf1ddc>::Create},
+    {0xa2bf1e43, cVYROrdinanceKind<0xa2bf1e43>::Create},
+    {0x00d0723d, cVYROrdinanceKind<0x00d0723d>::Create},
+    {0x62bf1daa, cVYROrdinanceKind<0x62bf1daa>::Create},
+    {0xe0d0722e, cVYROrdinanceKind<0xe0d0722e>::Create},
+    {0x22f6e81b, cVYROrdinanceKind<0x22f6e81b>::Create},
+    {0x82b9999b, cVYROrdinanceKind<0x82b9999b>::Create},
+    {0xa2bf1de5, cVYROrdinanceKind<0xa2bf1de5>::Create},
+    {0xc2f6e81f, cVYROrdinanceKind<0xc2f6e81f>::Create},
+    {0xc2bf1e04, cVYROrdinanceKind<0xc2bf1e04>::Create},
+    {0x02bf1dfa, cVYROrdinanceKind<0x02bf1dfa>::Create},
+    {0xc2bf1dc5, cVYROrdinanceKind<0xc2bf1dc5>::Create},
+    {cVYROrdinanceLineItem::kClassID, cVYROrdinanceLineItem::Create},
+    {cVYROrdinanceTwoLineItems::kClassID, cVYROrdinanceTwoLineItems::Create},
+    {cVYROrdinanceDepartment::kClassID, cVYROrdinanceDepartment::Create},
+    {cVYROrdinanceParks::kClassID, cVYROrdinanceParks::Create},
+    {cVYROrdinanceLandfill::kClassID, cVYROrdinanceLandfill::Create},
+    {cVYROrdinanceDemolishing::kClassID, cVYROrdinanceDemolishing::Create},
+    {cVYROrdinancePolice::kClassID, cVYROrdinancePolice::Create},
+    {cVYROrdinancePollution::kClassID, cVYROrdinancePollution::Create},
     {kVYROrdinanceSimulatorCID, cVYROrdinanceSimulator::Create},
     {kVYRParkManagerCID, cVYRParkManager::Create},
     {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},

@@ -4,8 +4,11 @@
 #include "city/cIVYRZurGrid.h"
 #include "util/PXTypes.h"
 
+#include <vector>
+
 class cIKWPropertyHolder;
 class cIVYRLot;
+class cPXRectBitGrid;
 
 constexpr Uint32 kVYRTrafficSimulatorIID = 0x68027f37;
 
@@ -33,4 +36,15 @@ public:
     virtual bool HasLotTrip(cIVYRLot*, Uint32) const { return false; }
     // The traffic load of each city cell, no reference added; null without one.
     virtual const cIVYRZurGridUint8* GetTrafficGrid() const { return nullptr; }
+
+    // The trips of the type (a demand id) in every traffic zone, by zone index.
+    virtual void GetZoneTrips(Uint32, std::vector<Uint32>& trips) const { trips.clear(); }
+    virtual Uint32 GetZoneTripCount(Uint32, Uint32) const { return 0; }
+    // The traffic zones the lot serves, from its property 0x2a4f9c74.
+    virtual void GetLotZones(cIVYRLot*, std::vector<Uint32>& zones) const { zones.clear(); }
+    // The traffic zones the cells of the region lie in.
+    virtual void GetRegionZones(const cPXRectBitGrid&, std::vector<Uint32>& zones) const
+    {
+        zones.clear();
+    }
 };
