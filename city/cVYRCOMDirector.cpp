@@ -83,6 +83,8 @@
 #include "simulation/ordinances/cVYROrdinanceSimple.h"
 #include "simulation/ordinances/cVYROrdinanceSimulator.h"
 #include "simulation/parks/cVYRParkManager.h"
+#include "simulation/ports/cVYRAirportDeveloper.h"
+#include "simulation/ports/cVYRSeaportDeveloper.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
@@ -261,6 +263,8 @@ const sGameClass kGameClasses[] = {
     {cVYROrdinancePollution::kClassID, cVYROrdinancePollution::Create},
     {kVYROrdinanceSimulatorCID, cVYROrdinanceSimulator::Create},
     {kVYRParkManagerCID, cVYRParkManager::Create},
+    {kVYRAirportDeveloperCID, cVYRAirportDeveloper::Create},
+    {kVYRSeaportDeveloperCID, cVYRSeaportDeveloper::Create},
     {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},
     {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
     // Waits for gfx/directx/ and gfx/software/: the DirectX (kKWGDriverDirectXID) and software

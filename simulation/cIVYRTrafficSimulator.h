@@ -42,6 +42,10 @@ public:
     virtual Uint32 GetZoneTripCount(Uint32, Uint32) const { return 0; }
     // The traffic zones the lot serves, from its property 0x2a4f9c74.
     virtual void GetLotZones(cIVYRLot*, std::vector<Uint32>& zones) const { zones.clear(); }
+    // Element kind (0 to 3) of the lot's traffic capacity property 0x8a0b4100, made when
+    // missing, and element 8 + kind, the usage of that kind.
+    virtual void SetLotTripCapacity(cIVYRLot*, Uint32, Uint32) {}
+    virtual Uint32 GetLotTripUsage(cIVYRLot*, Uint32) const { return 0; }
     // The traffic zones the cells of the region lie in.
     virtual void GetRegionZones(const cPXRectBitGrid&, std::vector<Uint32>& zones) const
     {
