@@ -145,12 +145,12 @@ bool cVYRLandfillDeveloper::DoMessage(cIKWMessage* message)
         return true;
     switch (message->GetType())
     {
-        case kVYRMessageZurNewMonth:
-            OnNewMonth();
-            break;
         case kVYRMessageZoningChange:
             if (const auto* region = static_cast<const cPXRectBitGrid*>(message->GetDataPointer(2)))
                 OnZoningChange(*region, message->GetData(3));
+            break;
+        case kVYRMessageZurNewMonth:
+            OnNewMonth();
             break;
         case kVYRMessagePostCityInit:
             OnPostCityInit();

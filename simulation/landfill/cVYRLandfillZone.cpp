@@ -48,7 +48,7 @@ constexpr Uint32 kLandfillRemoveData = 3;
 constexpr Float32 kLandfillMarkerHeight = 3.0f;
 constexpr Float32 kLandfillGullHeight = 64.0f;
 constexpr Float32 kLandfillPileTolerance = 0.25f;
-constexpr Sint32 kLargestCity = 4096;
+constexpr Sint32 kLargestCity = 1024;
 
 const sVYRLandfillPile kLandfillPiles[16] = {
     {0x2f10000, 0}, {0x34e0000, 3}, {0x34e0000, 2}, {0x2f90000, 3},
@@ -887,6 +887,11 @@ bool cVYRLandfillZone::Read(cIKWReadStream& stream)
     const Sint32 depth = city && city->GetCellCountZ() > 0 ? city->GetCellCountZ() : kLargestCity;
     if (bounds[0] < 0 || bounds[1] < 0 || bounds[2] < bounds[0] || bounds[3] < bounds[1] ||
         bounds[2] >= width || bounds[3] >= depth)
+        return false;
+    // The mask bytes and a version per fill point must still be there before either is made.
+    const Uint64 cells = static_cast<Uint64>(bounds[2] - bounds[0]) * (bounds[3] - bounds[1]);
+    Uint64 left = 0;
+    if (VYRGetBytesLeft(stream, left) && left < cells * 3)
         return false;
     mpRegion = std::make_unique<cPXRectBitGrid>(KWRect{bounds[0], bounds[1], bounds[2], bounds[3]},
                                                 true);

@@ -1,8 +1,6 @@
 #include "simulation/ordinances/cVYROrdinanceKinds.h"
 
 #include "city/VYRCityGlobals.h"
-#include "city/cIVYRDemolition.h"
-#include "city/cIVYRLot.h"
 #include "simulation/budget/VYRBudgetArithmetic.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
@@ -12,7 +10,6 @@
 #include "simulation/cIVYRPoliceSimulator.h"
 #include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
-#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/VYRTakeSubsystem.h"
 #include "simulation/parks/cIVYRParkManager.h"
 
@@ -56,70 +53,38 @@ Sint64 VYROrdinanceLineItemAmount(const cIVYRBudgetSimulator* budget, Uint32 dep
     return item ? item->GetIncome() : 0;
 }
 
-// ---- Line items
+// ---- Budget figures
 
-cIKWUnknown* cVYROrdinanceLineItem::Create()
+bool cVYROrdinanceBudgetKind::Shutdown()
 {
-    return static_cast<cIVYROrdinance*>(new cVYROrdinanceLineItem());
+    mpBudget.Reset();
+    return cVYROrdinanceSimple::Shutdown();
+}
+
+cIVYRBudgetSimulator* cVYROrdinanceBudgetKind::_Budget()
+{
+    VYRTakeSubsystem(mpBudget, kVYRSubsystemBudgetSimulator);
+    return mpBudget.get();
 }
 
 Sint64 cVYROrdinanceLineItem::ComputeMonthlyAmount()
 {
-    VYRTakeSubsystem(mpBudget, kVYRSubsystemBudgetSimulator);
-    return KindSum(*this, VYROrdinanceLineItemAmount(mpBudget.get(), kDepartment, kLineItem));
-}
-
-bool cVYROrdinanceLineItem::Shutdown()
-{
-    mpBudget.Reset();
-    return cVYROrdinanceSimple::Shutdown();
-}
-
-cIKWUnknown* cVYROrdinanceTwoLineItems::Create()
-{
-    return static_cast<cIVYROrdinance*>(new cVYROrdinanceTwoLineItems());
+    return KindSum(*this, VYROrdinanceLineItemAmount(_Budget(), kDepartment, kLineItem));
 }
 
 Sint64 cVYROrdinanceTwoLineItems::ComputeMonthlyAmount()
 {
-    VYRTakeSubsystem(mpBudget, kVYRSubsystemBudgetSimulator);
-    const Sint64 sum =
-        VYRBudgetAdd(VYROrdinanceLineItemAmount(mpBudget.get(), kDepartment, kLineItemA),
-                     VYROrdinanceLineItemAmount(mpBudget.get(), kDepartment, kLineItemB));
-    return KindSum(*this, sum);
-}
-
-bool cVYROrdinanceTwoLineItems::Shutdown()
-{
-    mpBudget.Reset();
-    return cVYROrdinanceSimple::Shutdown();
-}
-
-// ---- Department totals
-
-cIKWUnknown* cVYROrdinanceDepartment::Create()
-{
-    return static_cast<cIVYROrdinance*>(new cVYROrdinanceDepartment());
+    const cIVYRBudgetSimulator* budget = _Budget();
+    return KindSum(*this, VYRBudgetAdd(VYROrdinanceLineItemAmount(budget, kDepartment, kLineItemA),
+                                       VYROrdinanceLineItemAmount(budget, kDepartment, kLineItemB)));
 }
 
 Sint64 cVYROrdinanceDepartment::ComputeMonthlyAmount()
 {
-    VYRTakeSubsystem(mpBudget, kVYRSubsystemBudgetSimulator);
-    return KindProductThenBase(*this, VYROrdinanceDepartmentTotal(mpBudget.get(), kDepartment));
-}
-
-bool cVYROrdinanceDepartment::Shutdown()
-{
-    mpBudget.Reset();
-    return cVYROrdinanceSimple::Shutdown();
+    return KindProductThenBase(*this, VYROrdinanceDepartmentTotal(_Budget(), kDepartment));
 }
 
 // ---- Parks
-
-cIKWUnknown* cVYROrdinanceParks::Create()
-{
-    return static_cast<cIVYROrdinance*>(new cVYROrdinanceParks());
-}
 
 Sint64 cVYROrdinanceParks::_Total()
 {
@@ -145,11 +110,6 @@ bool cVYROrdinanceParks::Shutdown()
 }
 
 // ---- Landfill and power
-
-cIKWUnknown* cVYROrdinanceLandfill::Create()
-{
-    return static_cast<cIVYROrdinance*>(new cVYROrdinanceLandfill());
-}
 
 bool cVYROrdinanceLandfill::Init()
 {
@@ -192,22 +152,14 @@ bool cVYROrdinanceLandfill::CheckAvailability()
 
 // ---- Demolishing when switched off
 
-cIKWUnknown* cVYROrdinanceDemolishing::Create()
-{
-    return static_cast<cIVYROrdinance*>(new cVYROrdinanceDemolishing());
-}
-
 bool cVYROrdinanceDemolishing::SetOn(bool on)
 {
     const bool result = cVYROrdinanceSimple::SetOn(on);
     if (on)
         return result;
-    // Waits for city/: collect the lots whose stored kind (the lot's GetLotKind) is kLotKind
-    // from the zone developer's lots; the lot interface does not answer the kind yet.
-    cVYRLotRefList lots;
-    auto* demolition = VYRGetCachedCitySubsystemAs<cIVYRDemolition>(kVYRSubsystemDemolition);
-    if (!lots.empty() && demolition)
-        demolition->DemolishLots(true, &lots, 0, 1, false, nullptr, nullptr, nullptr);
+    // Waits for city/: the lot's stored kind. Then the zone developer's lots of kind kLotKind
+    // go to the demolition in one request (DemolishLots(true, lots, 0, 1, ...)), none when there
+    // is no such lot.
     if (auto* civic = VYRGetCachedCitySubsystemAs<cIVYRCivicBuildingSimulator>(
             kVYRSubsystemCivicBuildingSimulator))
         if (const cVYRCivicBuildingRecord* record = civic->GetBuildingRecord(kLotKind))
@@ -223,11 +175,6 @@ bool cVYROrdinanceDemolishing::SetOn(bool on)
 
 // ---- Police
 
-cIKWUnknown* cVYROrdinancePolice::Create()
-{
-    return static_cast<cIVYROrdinance*>(new cVYROrdinancePolice());
-}
-
 bool cVYROrdinancePolice::CheckAvailability()
 {
     VYRTakeSubsystem(mpPolice, kVYRSubsystemPoliceSimulator);
@@ -236,17 +183,12 @@ bool cVYROrdinancePolice::CheckAvailability()
 
 // ---- Pollution
 
-cIKWUnknown* cVYROrdinancePollution::Create()
-{
-    return static_cast<cIVYROrdinance*>(new cVYROrdinancePollution());
-}
-
 Sint64 cVYROrdinancePollution::ComputeMonthlyAmount()
 {
-    VYRTakeSubsystem(mpBudget, kVYRSubsystemBudgetSimulator);
-    if (!mpBudget)
+    const cIVYRBudgetSimulator* budget = _Budget();
+    if (!budget)
         return GetBaseMonthlyAmount();
-    return KindProductThenBase(*this, VYROrdinanceDepartmentTotal(mpBudget.get(), kDepartment));
+    return KindProductThenBase(*this, VYROrdinanceDepartmentTotal(budget, kDepartment));
 }
 
 bool cVYROrdinancePollution::CheckAvailability()
@@ -261,6 +203,5 @@ bool cVYROrdinancePollution::CheckAvailability()
 bool cVYROrdinancePollution::Shutdown()
 {
     mpPollution.Reset();
-    mpBudget.Reset();
-    return cVYROrdinanceSimple::Shutdown();
+    return cVYROrdinanceBudgetKind::Shutdown();
 }

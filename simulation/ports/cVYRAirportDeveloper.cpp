@@ -30,7 +30,7 @@ constexpr Uint32 kAirportAllLevels = 0x1f;
 } // namespace
 
 cVYRAirportDeveloper::cVYRAirportDeveloper()
-    : cVYRPortDeveloper(0xca270e9d, 11, 0x6a3e9032, 0x6a4119f0, 0x1508)
+    : cVYRPortFront(0xca270e9d, 11, 0x6a3e9032, 0x6a4119f0, 0x1508)
 {
 }
 
@@ -57,71 +57,11 @@ void cVYRAirportDeveloper::_OnInit()
     mRegistrations.AddMessages(kGrowMessages);
 }
 
-void cVYRAirportDeveloper::_OnShutdown()
-{
-    _ShutdownPorts();
-}
-
-const Float32& cVYRAirportDeveloper::GetAverageSpareCapacity(Float32& out)
-{
-    cVYRPortDeveloper::GetAverageSpareCapacity(out);
-    return out;
-}
-
-bool cVYRAirportDeveloper::GetMostLoadedPort(Float32& spare, Uint32 (&cell)[2])
-{
-    return cVYRPortDeveloper::GetMostLoadedPort(spare, cell);
-}
-
-void cVYRAirportDeveloper::GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out)
-{
-    cVYRPortDeveloper::GetPortLots(out);
-}
-
-Uint32 cVYRAirportDeveloper::CountPorts(Uint32 sizeMask, Uint32 levelMask)
-{
-    return cVYRPortDeveloper::CountPorts(sizeMask, levelMask);
-}
-
 Uint32 cVYRAirportDeveloper::GetPortCount(Uint32 sizeClass)
 {
     if (sizeClass == 0)
         return static_cast<Uint32>(GetPorts().size());
     return sizeClass < 32 ? cVYRPortDeveloper::CountPorts(1u << sizeClass, kAirportAllLevels) : 0;
-}
-
-bool cVYRAirportDeveloper::GetPortUsageAndCapacity(cIVYRLot* lot, Uint32& usage,
-                                                   Uint32& capacity)
-{
-    if (!cVYRPortDeveloper::GetPortUsageAndCapacity(lot, usage, capacity))
-        return false;
-    const cVYRLineItem* item = GetDepartment() ? GetDepartment()->GetLineItem(kLineItem) : nullptr;
-    if (item && item->GetIdealCost() > 0)
-        capacity = static_cast<Uint32>(static_cast<Float64>(capacity) /
-                                       static_cast<Float64>(item->GetIdealCost()) *
-                                       static_cast<Float64>(std::max<Sint64>(0, item->GetActualCost())));
-    usage = std::min(usage, capacity);
-    return true;
-}
-
-Uint32 cVYRAirportDeveloper::GetTotalUsage() const
-{
-    return SumUsage();
-}
-
-Sint64 cVYRAirportDeveloper::GetPortFunding(cIVYRLot* lot)
-{
-    const cVYRPortRecord* record = FindPortByLot(lot);
-    const cVYRPortLevel* level =
-        record && record->stage ? record->stage->GetLevel(record->level) : nullptr;
-    if (!level)
-        return 0;
-    const cVYRLineItem* item = GetDepartment() ? GetDepartment()->GetLineItem(kLineItem) : nullptr;
-    if (!item || item->GetIdealCost() <= 0)
-        return level->upkeep;
-    return static_cast<Sint64>(static_cast<Float64>(level->upkeep) *
-                               static_cast<Float64>(item->GetActualCost()) /
-                               static_cast<Float64>(item->GetIdealCost()));
 }
 
 void cVYRAirportDeveloper::_OnPortCanGrow(cVYRPortRecord& record)
@@ -186,25 +126,7 @@ bool cVYRAirportDeveloper::DoMessage(cIKWMessage* message)
     if (std::find(std::begin(kGrowMessages), std::end(kGrowMessages), type) !=
         std::end(kGrowMessages))
         GrowAllPorts();
-    else if (type == kVYRMessageZurNewMonth)
-        OnNewMonth();
-    else if (type == kVYRMessagePostCityInit)
-        OnPostCityInit();
-    else if (type == kVYRMessageInsertOccupant)
-        OnInsertOccupant(message);
-    else if (type == kMessageStateChanged)
-        OnStateChanged(message);
+    else
+        DoPortMessage(message);
     return true;
-}
-
-bool cVYRAirportDeveloper::Write(cIKWWriteStream& stream)
-{
-    stream.WriteUint16(kDerivedVersion);
-    return _WriteRecord(stream);
-}
-
-bool cVYRAirportDeveloper::Read(cIKWReadStream& stream)
-{
-    Uint16 version = 0;
-    return stream.ReadUint16(&version) && version == kDerivedVersion && _ReadRecord(stream);
 }

@@ -1,5 +1,6 @@
 #include "simulation/ports/cVYRPortDeveloper.h"
 
+#include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupant.h"
@@ -179,6 +180,48 @@ Float32 cVYRPortDeveloper::GetFundingFactor() const
     if (!item || item->GetIdealCost() <= 0)
         return 1.0f;
     return static_cast<Float32>(item->GetActualCost()) / static_cast<Float32>(item->GetIdealCost());
+}
+
+Uint32 cVYRPortDeveloper::FundedCapacity(Uint32 capacity) const
+{
+    const cVYRLineItem* item = _LineItem();
+    if (!item || item->GetIdealCost() <= 0)
+        return capacity;
+    const Float64 funded = static_cast<Float64>(capacity) /
+                           static_cast<Float64>(item->GetIdealCost()) *
+                           static_cast<Float64>(std::max<Sint64>(0, item->GetActualCost()));
+    return static_cast<Uint32>(std::min(funded, 4294967295.0));
+}
+
+Sint64 cVYRPortDeveloper::FundedUpkeep(Sint64 upkeep) const
+{
+    const cVYRLineItem* item = _LineItem();
+    if (!item || item->GetIdealCost() <= 0)
+        return upkeep;
+    return static_cast<Sint64>(static_cast<Float64>(upkeep) *
+                               static_cast<Float64>(item->GetActualCost()) /
+                               static_cast<Float64>(item->GetIdealCost()));
+}
+
+bool cVYRPortDeveloper::DoPortMessage(cIKWMessage* message)
+{
+    switch (message->GetType())
+    {
+        case kVYRMessageZurNewMonth:
+            OnNewMonth();
+            return true;
+        case kVYRMessagePostCityInit:
+            OnPostCityInit();
+            return true;
+        case kVYRMessageInsertOccupant:
+            OnInsertOccupant(message);
+            return true;
+        case kMessageStateChanged:
+            OnStateChanged(message);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void cVYRPortDeveloper::_UpdateDepartmentCost()

@@ -89,6 +89,12 @@ public:
 
     // Funded over required of line item 1; 1 without the item or a required amount.
     Float32 GetFundingFactor() const;
+    // The amount over required times funded of line item 1, truncated; as it is without the
+    // item or a required amount.
+    Uint32 FundedCapacity(Uint32 capacity) const;
+    Sint64 FundedUpkeep(Sint64 upkeep) const;
+    // The messages every port developer handles; false for another.
+    bool DoPortMessage(cIKWMessage* message);
     // The monthly usage refresh, then the evaluation.
     void OnNewMonth();
     void OnInsertOccupant(cIKWMessage* message);

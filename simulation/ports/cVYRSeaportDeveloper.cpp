@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -35,7 +36,7 @@ constexpr Uint32 kSeaportMarkerProperty = 0xc98204b8;
 } // namespace
 
 cVYRSeaportDeveloper::cVYRSeaportDeveloper()
-    : cVYRPortDeveloper(0xea29ad92, 12, 0xea3e904a, 0x4a4155ab, 0x1509)
+    : cVYRPortFront(0xea29ad92, 12, 0xea3e904a, 0x4a4155ab, 0x1509)
 {
 }
 
@@ -53,57 +54,6 @@ void cVYRSeaportDeveloper::_OnInit()
     mRegistrations.AddMessages(kSeaportMessages);
     _TakeDepartment(kSeaportNameInstance);
     BuildAccessMap();
-}
-
-void cVYRSeaportDeveloper::_OnShutdown()
-{
-    _ShutdownPorts();
-}
-
-const Float32& cVYRSeaportDeveloper::GetAverageSpareCapacity(Float32& out)
-{
-    cVYRPortDeveloper::GetAverageSpareCapacity(out);
-    return out;
-}
-
-bool cVYRSeaportDeveloper::GetMostLoadedPort(Float32& spare, Uint32 (&cell)[2])
-{
-    return cVYRPortDeveloper::GetMostLoadedPort(spare, cell);
-}
-
-void cVYRSeaportDeveloper::GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out)
-{
-    cVYRPortDeveloper::GetPortLots(out);
-}
-
-Uint32 cVYRSeaportDeveloper::CountPorts(Uint32 sizeMask, Uint32 levelMask)
-{
-    return cVYRPortDeveloper::CountPorts(sizeMask, levelMask);
-}
-
-bool cVYRSeaportDeveloper::GetPortUsageAndCapacity(cIVYRLot* lot, Uint32& usage,
-                                                   Uint32& capacity)
-{
-    if (!cVYRPortDeveloper::GetPortUsageAndCapacity(lot, usage, capacity))
-        return false;
-    capacity = static_cast<Uint32>(std::trunc(static_cast<Float64>(capacity) * GetFundingFactor()));
-    usage = std::min(usage, capacity);
-    return true;
-}
-
-Uint32 cVYRSeaportDeveloper::GetTotalUsage() const
-{
-    return SumUsage();
-}
-
-Sint64 cVYRSeaportDeveloper::GetPortFunding(cIVYRLot* lot)
-{
-    const cVYRPortRecord* record = FindPortByLot(lot);
-    const cVYRPortLevel* level =
-        record && record->stage ? record->stage->GetLevel(record->level) : nullptr;
-    if (!level)
-        return 0;
-    return static_cast<Sint64>(static_cast<Float64>(level->upkeep) * GetFundingFactor());
 }
 
 Uint8 cVYRSeaportDeveloper::GetSeaAccess(Sint32 x, Sint32 z)
@@ -198,9 +148,7 @@ void cVYRSeaportDeveloper::_SetTrafficCapacity(cVYRPortRecord& record)
     cIVYRLot* lot = ResolveLot(record);
     if (!traffic || !level || !lot)
         return;
-    traffic->SetLotTripCapacity(
-        lot, kSeaportTripKind,
-        static_cast<Uint32>(std::trunc(static_cast<Float64>(level->capacity) * GetFundingFactor())));
+    traffic->SetLotTripCapacity(lot, kSeaportTripKind, FundedCapacity(level->capacity));
 }
 
 Uint32 cVYRSeaportDeveloper::_GetPortUsage(cVYRPortRecord& record)
@@ -220,7 +168,39 @@ void cVYRSeaportDeveloper::_OnPortAdded(cVYRPortRecord& record)
 {
     _SetTrafficCapacity(record);
     mbCheckPending = true;
-    // Waits for terrain/: the stage's shape grid set as terrain altitudes under the lot.
+    _ApplyShape(record);
+}
+
+void cVYRSeaportDeveloper::_ApplyShape(cVYRPortRecord& record)
+{
+    auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    cIVYRLot* lot = ResolveLot(record);
+    if (!terrain || !lot || !record.stage || record.stage->shape.empty() || lot->GetFacing() > 3)
+        return;
+    const std::vector<std::vector<Float32>>& grid = record.stage->shape;
+    Sint32 x1 = 0;
+    Sint32 z1 = 0;
+    Sint32 x2 = 0;
+    Sint32 z2 = 0;
+    lot->GetCellRect(x1, z1, x2, z2);
+    const Sint32 w = x2 - x1;
+    const Sint32 d = z2 - z1;
+    const Sint32 rows = static_cast<Sint32>(grid.size());
+    const Sint32 columns = static_cast<Sint32>(grid[0].size());
+    if (static_cast<Sint64>(rows) * columns != static_cast<Sint64>(w) * d)
+        return;
+    for (Sint32 i = 0; i < w; ++i)
+        for (Sint32 j = 0; j < d; ++j)
+        {
+            // A quarter turn per orientation step.
+            const Uint8 facing = lot->GetFacing();
+            const Sint32 row = facing == 0 ? i : facing == 1 ? j : facing == 2 ? w - 1 - i : d - 1 - j;
+            const Sint32 column =
+                facing == 0 ? j : facing == 1 ? w - 1 - i : facing == 2 ? d - 1 - j : i;
+            if (row < rows && column < columns && x1 + i >= 0 && z1 + j >= 0)
+                terrain->SetVertexAltitude(static_cast<Uint32>(x1 + i), static_cast<Uint32>(z1 + j),
+                                           grid[row][column]);
+        }
 }
 
 void cVYRSeaportDeveloper::_OnPortCanGrow(cVYRPortRecord&)
@@ -286,32 +266,9 @@ bool cVYRSeaportDeveloper::DoMessage(cIKWMessage* message)
             BuildAccessMap();
             mbCheckPending = true;
             break;
-        case kVYRMessageZurNewMonth:
-            OnNewMonth();
-            break;
-        case kVYRMessagePostCityInit:
-            OnPostCityInit();
-            break;
-        case kVYRMessageInsertOccupant:
-            OnInsertOccupant(message);
-            break;
-        case kMessageStateChanged:
-            OnStateChanged(message);
-            break;
         default:
+            DoPortMessage(message);
             break;
     }
     return true;
-}
-
-bool cVYRSeaportDeveloper::Write(cIKWWriteStream& stream)
-{
-    stream.WriteUint16(kDerivedVersion);
-    return _WriteRecord(stream);
-}
-
-bool cVYRSeaportDeveloper::Read(cIKWReadStream& stream)
-{
-    Uint16 version = 0;
-    return stream.ReadUint16(&version) && version == kDerivedVersion && _ReadRecord(stream);
 }

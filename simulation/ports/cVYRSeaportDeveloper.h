@@ -1,16 +1,14 @@
 #pragma once
 
 #include "simulation/cIVYRSeaportDeveloper.h"
-#include "simulation/frame/cVYRSimulatorFrame.h"
-#include "simulation/ports/cVYRPortDeveloper.h"
+#include "simulation/ports/cVYRPortFront.h"
 
 #include <vector>
 
 // The port developer for seaports: a map of the water that reaches the city's edges, the check
 // that each seaport touches such water, and the seaports' traffic capacity.
 class cVYRSeaportDeveloper final
-    : public cVYRSimulatorFrame<cIVYRSeaportDeveloper, kVYRSeaportDeveloperIID>,
-      public cVYRPortDeveloper
+    : public cVYRPortFront<cIVYRSeaportDeveloper, kVYRSeaportDeveloperIID>
 {
 public:
     static constexpr Uint32 kDeveloperTypeID = 0xea3957ad;
@@ -24,23 +22,12 @@ public:
 
     static cIKWUnknown* Create();
 
-    const Float32& GetAverageSpareCapacity(Float32& out) override;
     Uint32 GetDeveloperTypeID() override { return kDeveloperTypeID; }
-    bool GetMostLoadedPort(Float32& spare, Uint32 (&cell)[2]) override;
-    void GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out) override;
-    Uint32 CountPorts(Uint32 sizeMask, Uint32 levelMask) override;
-    cVYRPortDeveloper* GetPortDeveloper() override { return this; }
     Uint32 GetPortCount() override { return static_cast<Uint32>(GetPorts().size()); }
-    bool GetPortUsageAndCapacity(cIVYRLot* lot, Uint32& usage, Uint32& capacity) override;
-    Uint32 GetTotalUsage() const override;
-    Sint64 GetPortFunding(cIVYRLot* lot) override;
     bool HasEdgeWater() override { return mbEdgeWater; }
     Uint8 GetSeaAccess(Sint32 x, Sint32 z) override;
-    Uint32 GetFacilityTotal() const override { return GetTotalUsage(); }
 
     bool DoMessage(cIKWMessage* message) override;
-    bool Write(cIKWWriteStream& stream) override;
-    bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRSeaportDeveloperCID; }
 
     void BuildAccessMap();
@@ -51,13 +38,14 @@ public:
 
 private:
     void _OnInit() override;
-    void _OnShutdown() override;
     Uint32 _GetPortUsage(cVYRPortRecord& record) override;
     void _OnPortGrown(cVYRPortRecord& record) override;
     void _OnPortAdded(cVYRPortRecord& record) override;
     void _OnPortCanGrow(cVYRPortRecord& record) override;
     void _UpdatePortUsage() override;
     void _SetTrafficCapacity(cVYRPortRecord& record);
+    // The stage's shape grid as the terrain's altitudes under the lot.
+    void _ApplyShape(cVYRPortRecord& record);
     void _Fill(Sint32 x, Sint32 z, Uint8 bit);
 
     bool mbCheckPending = false;

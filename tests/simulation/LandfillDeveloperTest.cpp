@@ -15,15 +15,6 @@ class LandfillDeveloper : public cLandfillTest
 {
 protected:
     const std::vector<cKWRefPtr<cVYRLandfillZone>>& Zones() { return developer->GetZones(); }
-    // The history values recorded under the id, in order.
-    std::vector<Sint32> Recorded(Uint32 id) const
-    {
-        std::vector<Sint32> out;
-        for (const auto& [key, value] : history.values)
-            if (key == id)
-                out.push_back(value);
-        return out;
-    }
     static bool SameRect(const KWRect& a, const KWRect& b)
     {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

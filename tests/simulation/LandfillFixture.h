@@ -186,6 +186,15 @@ protected:
         messages->ProcessQueue(1000000);
     }
     void Reachable() { roads.zoneTrips[{0, 0x3320}] = 10; }
+    // The history values recorded under the id, in order.
+    std::vector<Sint32> Recorded(Uint32 id) const
+    {
+        std::vector<Sint32> out;
+        for (const auto& [key, value] : history.values)
+            if (key == id)
+                out.push_back(value);
+        return out;
+    }
     void NewMonth() { Deliver(kVYRMessageZurNewMonth); }
 
     cLandfillBudget landfillBudget;

@@ -92,8 +92,13 @@ protected:
         for (const Uint32 tuning : {0xca270e9du, 0xea29ad92u})
             PutExemplar({kKWExemplarType, 0x67cd5fa1, tuning},
                         {ExemplarLine(0x8a270fc3, "Uint32", 2, "0x7100,0x7101")});
-        PutExemplar({kKWExemplarType, 0x67cd5fa1, kPortTestSmallStage},
-                    PortStage(1, {kPortTestSmallLot, 0x502}, {100, 200}, {100, 1000}, {0, 5000}));
+        std::vector<std::string> small =
+            PortStage(1, {kPortTestSmallLot, 0x502}, {100, 200}, {100, 1000}, {0, 5000});
+        // One altitude: the shape of a lot two cells square.
+        small.push_back(ExemplarLine(0xca271788, "Uint8", 0, "0x1"));
+        small.push_back(ExemplarLine(0xca271789, "Uint8", 0, "0x1"));
+        small.push_back(ExemplarLine(0xca271800, "Float32", 1, "5.5"));
+        PutExemplar({kKWExemplarType, 0x67cd5fa1, kPortTestSmallStage}, small);
         PutExemplar({kKWExemplarType, 0x67cd5fa1, kPortTestMediumStage},
                     PortStage(2, {kPortTestMediumLot, 0x602, 0x603}, {100, 200, 300},
                               {1000, 2000, 3000}, {0, 7000, 9000}));
@@ -156,14 +161,6 @@ protected:
     {
         cKWRefPtr<cKWMessage> message(new cKWMessage(type));
         target.DoMessage(message);
-    }
-    std::vector<Sint32> Recorded(Uint32 id) const
-    {
-        std::vector<Sint32> out;
-        for (const auto& [key, value] : history.values)
-            if (key == id)
-                out.push_back(value);
-        return out;
     }
 
     cPortLots portLots;
@@ -468,6 +465,15 @@ TEST_F(SeaportAccess, SeaportsWithoutSeaAccessAreReportedOnceAMonth)
     EXPECT_TRUE(ports.IsCheckPending());
     Send(ports, kVYRMessageZurNewMonth);
     EXPECT_EQ(ports.GetBadLocationReports(), 2u);
+}
+
+TEST_F(SeaportAccess, AStageShapeSetsTheGroundOfAFittingLot)
+{
+    cVYRSeaportDeveloper& ports = Seaports();
+    AddPort(ports, kPortTestSmallLot, 20, 20, 0x1509, 2);
+    AddPort(ports, kPortTestSmallLot, 40, 40, 0x1509, 3); // the shape does not fit
+    EXPECT_EQ(ground.heights.at({20, 20}), 5.5f);
+    EXPECT_EQ(ground.heights.count({40, 40}), 0u);
 }
 
 } // namespace
