@@ -5,6 +5,10 @@
 constexpr Uint32 kVYRSeaportDeveloperIID = 0xca22fe3e;
 constexpr Uint32 kVYRSeaportDeveloperCID = 0xea230a28;
 
+// Told to the advisor system when a seaport may grow, and when seaports lack sea access.
+constexpr Uint32 kVYRMessageGrowSeaport = 0x8a394dc4;
+constexpr Uint32 kVYRMessageSeaportBadLocation = 0x4a490d33;
+
 // The seaport developer: the city's seaports, their use and growth, and which water reaches
 // the map's edge.
 class cIVYRSeaportDeveloper : public cIVYRPortDeveloper

@@ -10,8 +10,10 @@ class cVYRAirportDeveloper final
 {
 public:
     static constexpr Uint32 kDeveloperTypeID = 0xea3955c4;
-    static constexpr Uint32 kGrowMessages[] = {0xea394b74, 0xcb3be815, 0xeb3be415,
-                                               0x2b3be44a, 0x6b3be6d8, 0x0b3be81a};
+    static constexpr Uint32 kGrowMessages[] = {
+        kVYRMessageGrowSmallAirport1,  kVYRMessageGrowSmallAirport2,
+        kVYRMessageGrowMediumAirport1, kVYRMessageGrowMediumAirport2,
+        kVYRMessageGrowLargeAirport1,  kVYRMessageGrowLargeAirport2};
 
     cVYRAirportDeveloper();
     ~cVYRAirportDeveloper() override;

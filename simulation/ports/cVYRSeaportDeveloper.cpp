@@ -27,7 +27,7 @@ namespace
 constexpr Uint32 kSeaportEvents[] = {kVYRZurNewMonth};
 constexpr Uint32 kSeaportMessages[] = {kMessageStateChanged, kVYRMessagePostCityInit,
                                        kVYRMessageInsertOccupant,
-                                       cVYRSeaportDeveloper::kGrowMessage,
+                                       kVYRMessageGrowSeaport,
                                        kVYRMessageLongTerrainOperationEnd};
 constexpr Uint32 kSeaportNameInstance = 0xca493af3;
 constexpr Uint32 kSeaportTripKind = 3;
@@ -205,7 +205,7 @@ void cVYRSeaportDeveloper::_ApplyShape(cVYRPortRecord& record)
 
 void cVYRSeaportDeveloper::_OnPortCanGrow(cVYRPortRecord&)
 {
-    _NotifyAdvisors(kGrowMessage);
+    _NotifyAdvisors(kVYRMessageGrowSeaport);
 }
 
 void cVYRSeaportDeveloper::_UpdatePortUsage()
@@ -249,7 +249,7 @@ void cVYRSeaportDeveloper::_UpdatePortUsage()
     if (lacking)
     {
         ++mBadLocationReports;
-        _NotifyAdvisors(kBadLocationTrigger);
+        _NotifyAdvisors(kVYRMessageSeaportBadLocation);
     }
 }
 
@@ -259,7 +259,7 @@ bool cVYRSeaportDeveloper::DoMessage(cIKWMessage* message)
         return true;
     switch (message->GetType())
     {
-        case kGrowMessage:
+        case kVYRMessageGrowSeaport:
             GrowAllPorts();
             break;
         case kVYRMessageLongTerrainOperationEnd:

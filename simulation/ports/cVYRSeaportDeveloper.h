@@ -12,8 +12,6 @@ class cVYRSeaportDeveloper final
 {
 public:
     static constexpr Uint32 kDeveloperTypeID = 0xea3957ad;
-    static constexpr Uint32 kGrowMessage = 0x8a394dc4;
-    static constexpr Uint32 kBadLocationTrigger = 0x4a490d33;
     static constexpr Uint8 kWater = 0x80;
     static constexpr Uint8 kEdgeBits = 0x0f;
 

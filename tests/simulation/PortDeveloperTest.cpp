@@ -274,7 +274,7 @@ TEST_F(PortDeveloper, GrowthNeedsNinetySixPercentOfCapacity)
         record.usage = c.usage;
         EXPECT_EQ(ports.CanGrow(record), c.grows) << c.usage;
         landfillBudget.funds = 100000;
-        Send(ports, 0x2b3be44a); // any grow message grows any airport that can
+        Send(ports, kVYRMessageGrowMediumAirport2); // any grow message grows any airport that can
         EXPECT_EQ(record.level, c.grows ? 1u : 0u);
         EXPECT_EQ(landfillBudget.funds, c.grows ? 95000 : 100000);
         if (c.grows)
