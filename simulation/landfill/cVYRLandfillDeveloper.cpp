@@ -223,7 +223,8 @@ void cVYRLandfillDeveloper::OnNewMonth()
         return;
     }
     const Sint32 waiting = mpPollution ? std::max(0, mpPollution->GetLandfillContent()) : 0;
-    Uint32 available = std::min<Uint32>(static_cast<Uint32>(waiting), VYRLandfillTuning().intakeTotal);
+    Uint32 available =
+        std::min<Uint32>(static_cast<Uint32>(waiting), VYRLandfillTuning().intakeTotal);
     const Sint64 funded = GetFunding();
     if (mMonthlyCost > 0 && funded < mMonthlyCost)
     {
@@ -239,7 +240,8 @@ void cVYRLandfillDeveloper::OnNewMonth()
             remaining = LandfillSaturatingAdd(remaining, zone->GetRemainingRoom());
     }
     if (mpPollution)
-        mpPollution->SetLandfillCapacity(static_cast<Sint32>(std::min<Uint32>(remaining, INT32_MAX)));
+        mpPollution->SetLandfillCapacity(
+            static_cast<Sint32>(std::min<Uint32>(remaining, INT32_MAX)));
     RecomputeMonthlyCost();
     RecomputeTotals();
     _RecordHistory();

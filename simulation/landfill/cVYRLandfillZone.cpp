@@ -51,9 +51,8 @@ constexpr Float32 kLandfillPileTolerance = 0.25f;
 constexpr Sint32 kLargestCity = 1024;
 
 const sVYRLandfillPile kLandfillPiles[16] = {
-    {0x2f10000, 0}, {0x34e0000, 3}, {0x34e0000, 2}, {0x2f90000, 3},
-    {0x34e0000, 1}, {0x34f0000, 0}, {0x2f90000, 2}, {0x2fb0000, 3},
-    {0x34e0000, 0}, {0x2f90000, 0}, {0x34f0000, 2}, {0x2fb0000, 0},
+    {0x2f10000, 0}, {0x34e0000, 3}, {0x34e0000, 2}, {0x2f90000, 3}, {0x34e0000, 1}, {0x34f0000, 0},
+    {0x2f90000, 2}, {0x2fb0000, 3}, {0x34e0000, 0}, {0x2f90000, 0}, {0x34f0000, 2}, {0x2fb0000, 0},
     {0x2f90000, 1}, {0x2fb0000, 1}, {0x2fb0000, 2}, {0x2fa0000, 0},
 };
 
@@ -148,8 +147,8 @@ bool cVYRLandfillZone::Init()
     if (mReferenceAltitude == 0.0f && mpRegion)
     {
         const KWRect rect = mpRegion->GetRect();
-        mReferenceAltitude = VYRLandfillCellAltitude(LandfillTerrain(), (rect.left + rect.right) / 2,
-                                                     (rect.top + rect.bottom) / 2);
+        mReferenceAltitude = VYRLandfillCellAltitude(
+            LandfillTerrain(), (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     }
     return true;
 }
@@ -192,7 +191,8 @@ void cVYRLandfillZone::_BuildFillPoints()
     for (Sint32 row = 0; row < mRows; ++row)
         for (Sint32 column = 0; column < mColumns; ++column)
         {
-            cVYRLandfillFillPoint& point = mFillPoints[static_cast<size_t>(row) * mColumns + column];
+            cVYRLandfillFillPoint& point =
+                mFillPoints[static_cast<size_t>(row) * mColumns + column];
             point.column = static_cast<Uint32>(column);
             point.row = static_cast<Uint32>(row);
         }
@@ -313,8 +313,8 @@ void cVYRLandfillZone::TakeGarbage(Uint32& available)
         _RemoveMarker();
     else if (!mpMarker)
         _PlaceMarker();
-    Uint64 limit = std::min<Uint64>(
-        available, static_cast<Uint64>(GetCellCount()) * VYRLandfillTuning().intakePerCell);
+    Uint64 limit = std::min<Uint64>(available, static_cast<Uint64>(GetCellCount()) *
+                                                   VYRLandfillTuning().intakePerCell);
     cIVYRPollutionSimulator* pollution = LandfillPollution();
     for (Sint32 row = 0; row < mRows; ++row)
         for (Sint32 column = 0; column < mColumns; ++column)
@@ -331,8 +331,10 @@ void cVYRLandfillZone::TakeGarbage(Uint32& available)
                 point.garbage += put;
                 if (pollution)
                 {
-                    pollution->AddToLandfill(-static_cast<Sint32>(std::min<Uint32>(put, 0x7fffffff)));
-                    pollution->AddToLandfilled(static_cast<Sint32>(std::min<Uint32>(put, 0x7fffffff)));
+                    pollution->AddToLandfill(
+                        -static_cast<Sint32>(std::min<Uint32>(put, 0x7fffffff)));
+                    pollution->AddToLandfilled(
+                        static_cast<Sint32>(std::min<Uint32>(put, 0x7fffffff)));
                 }
                 available -= put;
                 limit -= put;
@@ -404,8 +406,7 @@ Uint32 cVYRLandfillZone::_CornerMask(Sint32 x, Sint32 z)
     Uint32 bit = 1;
     for (const auto& [column, row] : {std::pair{i - 1, j - 1}, {i - 1, j}, {i, j}, {i, j - 1}})
     {
-        if (const cVYRLandfillFillPoint* point = GetFillPoint(column, row);
-            point && point->hasPile)
+        if (const cVYRLandfillFillPoint* point = GetFillPoint(column, row); point && point->hasPile)
             mask |= bit;
         bit <<= 1;
     }
@@ -419,7 +420,8 @@ void cVYRLandfillZone::_UpdatePilesAround(Sint32 column, Sint32 row)
     const Sint32 z = rect.top + row;
     for (const auto& [cx, cz] : {std::pair{x, z}, {x + 1, z}, {x, z + 1}, {x + 1, z + 1}})
     {
-        const sVYRLandfillPile pile = VYRLandfillPileFor(_CornerMask(cx, cz), LandfillRandom().Uniform(4));
+        const sVYRLandfillPile pile =
+            VYRLandfillPileFor(_CornerMask(cx, cz), LandfillRandom().Uniform(4));
         _RemovePile(cx, cz);
         _PlacePile(cx, cz, pile.model, pile.rotation);
     }
@@ -515,10 +517,9 @@ void cVYRLandfillZone::_AddGroundTexture(Sint32 x, Sint32 z)
     cIVYROccupantManager* occupants = LandfillOccupants();
     if (!occupants || x < 0 || z < 0 || x > 0xff || z > 0xff)
         return;
-    cKWRefPtr<cIVYRLotBaseTextureOccupant> ground =
-        VYRMakeByClass<cIVYRLotBaseTextureOccupant>(kVYRLotBaseTextureOccupantCID,
-                                                    kVYRLotBaseTextureOccupantIID,
-                                                    cVYRLotBaseTextureOccupant::Create);
+    cKWRefPtr<cIVYRLotBaseTextureOccupant> ground = VYRMakeByClass<cIVYRLotBaseTextureOccupant>(
+        kVYRLotBaseTextureOccupantCID, kVYRLotBaseTextureOccupantIID,
+        cVYRLotBaseTextureOccupant::Create);
     if (!ground)
         return;
     ground->SetOwnerTag(static_cast<Sint8>(kLandfillGroundOwner));
@@ -580,8 +581,8 @@ void cVYRLandfillZone::_PlaceMarker()
     const Float32 wx = (static_cast<Float32>(cx) + 0.5f) * kVYRLandfillCellSize;
     const Float32 wz = (static_cast<Float32>(cz) + 0.5f) * kVYRLandfillCellSize;
     const cITRNTerrain* terrain = LandfillTerrain();
-    occupant->SetPosition(wx, (terrain ? terrain->GetAltitude(wx, wz) : 0.0f) + kLandfillMarkerHeight,
-                          wz);
+    occupant->SetPosition(
+        wx, (terrain ? terrain->GetAltitude(wx, wz) : 0.0f) + kLandfillMarkerHeight, wz);
     props->InsertProp(occupant.get());
     occupant->IncrementCounter(3);
     mpMarker = occupant;
@@ -776,7 +777,8 @@ void cVYRLandfillZone::_FindEntrance()
     const Sint32 zb = std::min(lastZ, rect.bottom + 1);
     mEntranceX = rect.left;
     mEntranceZ = rect.top;
-    const auto found = [this](Sint32 x, Sint32 z) {
+    const auto found = [this](Sint32 x, Sint32 z)
+    {
         if (!LandfillHasNetwork(x, z))
             return false;
         mEntranceX = x;
@@ -893,8 +895,8 @@ bool cVYRLandfillZone::Read(cIKWReadStream& stream)
     Uint64 left = 0;
     if (VYRGetBytesLeft(stream, left) && left < cells * 3)
         return false;
-    mpRegion = std::make_unique<cPXRectBitGrid>(KWRect{bounds[0], bounds[1], bounds[2], bounds[3]},
-                                                true);
+    mpRegion =
+        std::make_unique<cPXRectBitGrid>(KWRect{bounds[0], bounds[1], bounds[2], bounds[3]}, true);
     for (Sint32 x = bounds[0]; x < bounds[2]; ++x)
         for (Sint32 z = bounds[1]; z < bounds[3]; ++z)
         {

@@ -75,8 +75,9 @@ Sint64 cVYROrdinanceLineItem::ComputeMonthlyAmount()
 Sint64 cVYROrdinanceTwoLineItems::ComputeMonthlyAmount()
 {
     const cIVYRBudgetSimulator* budget = _Budget();
-    return KindSum(*this, VYRBudgetAdd(VYROrdinanceLineItemAmount(budget, kDepartment, kLineItemA),
-                                       VYROrdinanceLineItemAmount(budget, kDepartment, kLineItemB)));
+    return KindSum(*this,
+                   VYRBudgetAdd(VYROrdinanceLineItemAmount(budget, kDepartment, kLineItemA),
+                                VYROrdinanceLineItemAmount(budget, kDepartment, kLineItemB)));
 }
 
 Sint64 cVYROrdinanceDepartment::ComputeMonthlyAmount()
@@ -113,7 +114,8 @@ bool cVYROrdinanceParks::Shutdown()
 
 bool cVYROrdinanceLandfill::Init()
 {
-    mpLandfill = VYRGetCachedCitySubsystemAs<cIVYRLandfillDeveloper>(kVYRSubsystemLandfillDeveloper);
+    mpLandfill =
+        VYRGetCachedCitySubsystemAs<cIVYRLandfillDeveloper>(kVYRSubsystemLandfillDeveloper);
     mpPower = VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
     return cVYROrdinanceSimple::Init();
 }

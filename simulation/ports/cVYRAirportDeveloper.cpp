@@ -93,8 +93,10 @@ void cVYRAirportDeveloper::_UpdatePortUsage()
                 served[zone].push_back(record.get());
     }
     const Float64 f = GetFundingFactor();
-    const auto funded = [f](const cVYRPortRecord* record) {
-        const cVYRPortLevel* level = record->stage ? record->stage->GetLevel(record->level) : nullptr;
+    const auto funded = [f](const cVYRPortRecord* record)
+    {
+        const cVYRPortLevel* level =
+            record->stage ? record->stage->GetLevel(record->level) : nullptr;
         return level ? std::trunc(static_cast<Float64>(level->capacity) * f) : 0.0;
     };
     for (size_t zone = 0; zone < zoneCount; ++zone)
@@ -104,7 +106,8 @@ void cVYRAirportDeveloper::_UpdatePortUsage()
         Float64 capacities = 0.0;
         for (const cVYRPortRecord* record : served[zone])
         {
-            const cVYRPortLevel* level = record->stage ? record->stage->GetLevel(record->level) : nullptr;
+            const cVYRPortLevel* level =
+                record->stage ? record->stage->GetLevel(record->level) : nullptr;
             capacities += level ? level->capacity : 0;
         }
         const Float64 total = std::trunc(capacities * f);

@@ -11,9 +11,8 @@ class cVYRAirportDeveloper final
 public:
     static constexpr Uint32 kDeveloperTypeID = 0xea3955c4;
     static constexpr Uint32 kGrowMessages[] = {
-        kVYRMessageGrowSmallAirport1,  kVYRMessageGrowSmallAirport2,
-        kVYRMessageGrowMediumAirport1, kVYRMessageGrowMediumAirport2,
-        kVYRMessageGrowLargeAirport1,  kVYRMessageGrowLargeAirport2};
+        kVYRMessageGrowSmallAirport1,  kVYRMessageGrowSmallAirport2, kVYRMessageGrowMediumAirport1,
+        kVYRMessageGrowMediumAirport2, kVYRMessageGrowLargeAirport1, kVYRMessageGrowLargeAirport2};
 
     cVYRAirportDeveloper();
     ~cVYRAirportDeveloper() override;

@@ -117,9 +117,9 @@ void cVYRPortDeveloper::LoadTuning()
             GetPropertyUint32Array(set, kPortCapacityProperty, capacities) &&
             GetPropertySint64Array(set, kPortGrowthCostProperty, costs))
         {
-            const size_t count = std::min({static_cast<size_t>(stage->levelCount),
-                                           configurations.size(), upkeep.size(),
-                                           capacities.size(), costs.size()});
+            const size_t count =
+                std::min({static_cast<size_t>(stage->levelCount), configurations.size(),
+                          upkeep.size(), capacities.size(), costs.size()});
             for (size_t level = 0; level < count; ++level)
                 stage->levels.push_back({static_cast<Uint32>(level), configurations[level],
                                          upkeep[level], capacities[level], costs[level]});
@@ -299,7 +299,8 @@ Sint64 cVYRPortDeveloper::GetTotalUpkeep() const
 {
     Sint64 sum = 0;
     for (const auto& record : mPorts)
-        if (const cVYRPortLevel* level = record->stage ? record->stage->GetLevel(record->level) : nullptr)
+        if (const cVYRPortLevel* level =
+                record->stage ? record->stage->GetLevel(record->level) : nullptr)
             sum += level->upkeep;
     return sum;
 }
@@ -336,8 +337,7 @@ bool cVYRPortDeveloper::GetPortUsageAndCapacity(cIVYRLot* lot, Uint32& usage, Ui
 
 bool cVYRPortDeveloper::CanGrow(cVYRPortRecord& record)
 {
-    const cVYRPortLevel* level =
-        record.stage ? record.stage->GetLevel(record.level) : nullptr;
+    const cVYRPortLevel* level = record.stage ? record.stage->GetLevel(record.level) : nullptr;
     cIVYRLot* lot = ResolveLot(record);
     if (!level || record.level + 1 >= record.stage->levelCount || !lot ||
         lot->GetState() == kPortStateConstructing)
@@ -378,14 +378,13 @@ void cVYRPortDeveloper::_Evaluate()
         else
             record.spareRatio = 0.0f;
         const Float32 utilisation =
-            level->capacity > 0
-                ? static_cast<Float32>(std::min(usage, level->capacity)) / capacity
-                : 0.0f;
+            level->capacity > 0 ? static_cast<Float32>(std::min(usage, level->capacity)) / capacity
+                                : 0.0f;
         PortDemandChange(lot, record.lastUtilisation, utilisation);
         record.lastUtilisation = utilisation;
         const bool old = lot->GetDaysInState() > kPortRunDownAge;
-        const bool runDown = old && (record.spareRatio <= record.stage->congestionThreshold ||
-                                     funded <= 0.0f);
+        const bool runDown =
+            old && (record.spareRatio <= record.stage->congestionThreshold || funded <= 0.0f);
         lot->SetCondition(runDown ? kPortConditionRunDown : 0);
         if ((state == 1 || state == 3 || state == 4) && !offered && CanGrow(record))
         {
@@ -469,7 +468,8 @@ void cVYRPortDeveloper::OnInsertOccupant(cIKWMessage* message)
         return;
     cVYRPortStage* stage = nullptr;
     for (const auto& candidate : mStages)
-        if (candidate->levelCount > 0 && candidate->levels[0].configuration == configuration->GetID())
+        if (candidate->levelCount > 0 &&
+            candidate->levels[0].configuration == configuration->GetID())
         {
             stage = candidate.get();
             break;
@@ -503,9 +503,9 @@ void cVYRPortDeveloper::OnStateChanged(cIKWMessage* message)
     Sint32 x = 0;
     Sint32 z = 0;
     lot->GetAnchor(x, z);
-    const auto it = std::find_if(mPorts.begin(), mPorts.end(), [x, z](const auto& record) {
-        return record->cellX == x && record->cellZ == z;
-    });
+    const auto it = std::find_if(mPorts.begin(), mPorts.end(),
+                                 [x, z](const auto& record)
+                                 { return record->cellX == x && record->cellZ == z; });
     if (it == mPorts.end())
         return;
     cVYRPortRecord& record = **it;
@@ -578,9 +578,9 @@ bool cVYRPortDeveloper::_ReadRecord(cIKWReadStream& stream)
             return false;
         // The stage is found by its index; a port of no loaded stage, or beyond its stage's
         // levels, is refused.
-        const auto stage = std::find_if(mStages.begin(), mStages.end(), [stageIndex](const auto& s) {
-            return s->index == stageIndex;
-        });
+        const auto stage =
+            std::find_if(mStages.begin(), mStages.end(),
+                         [stageIndex](const auto& s) { return s->index == stageIndex; });
         if (stage == mStages.end() || level >= (*stage)->levelCount)
             continue;
         auto record = std::make_unique<cVYRPortRecord>();

@@ -69,8 +69,8 @@ public:
     static constexpr Uint32 kDepartmentNameGroup = 0x6a3ff01c;
     static constexpr Uint32 kLineItem = 1;
 
-    cVYRPortDeveloper(Uint32 tuningInstance, Uint32 kindCode, Uint32 historyId,
-                      Uint32 departmentId, Uint32 occupantGroup);
+    cVYRPortDeveloper(Uint32 tuningInstance, Uint32 kindCode, Uint32 historyId, Uint32 departmentId,
+                      Uint32 occupantGroup);
     virtual ~cVYRPortDeveloper();
     cVYRPortDeveloper(const cVYRPortDeveloper&) = delete;
     cVYRPortDeveloper& operator=(const cVYRPortDeveloper&) = delete;

@@ -26,8 +26,7 @@ namespace
 
 constexpr Uint32 kSeaportEvents[] = {kVYRZurNewMonth};
 constexpr Uint32 kSeaportMessages[] = {kMessageStateChanged, kVYRMessagePostCityInit,
-                                       kVYRMessageInsertOccupant,
-                                       kVYRMessageGrowSeaport,
+                                       kVYRMessageInsertOccupant, kVYRMessageGrowSeaport,
                                        kVYRMessageLongTerrainOperationEnd};
 constexpr Uint32 kSeaportNameInstance = 0xca493af3;
 constexpr Uint32 kSeaportTripKind = 3;
@@ -109,7 +108,8 @@ void cVYRSeaportDeveloper::BuildAccessMap()
     for (const sEdge& edge : edges)
     {
         bool previous = false;
-        const Sint32 length = edge.alongX ? static_cast<Sint32>(mWidth) : static_cast<Sint32>(mHeight);
+        const Sint32 length =
+            edge.alongX ? static_cast<Sint32>(mWidth) : static_cast<Sint32>(mHeight);
         for (Sint32 i = 0; i < length; ++i)
         {
             const Sint32 x = edge.alongX ? i : edge.fixed;
@@ -143,7 +143,8 @@ bool cVYRSeaportDeveloper::HasSeaAccess(cIVYRLot* lot)
 
 void cVYRSeaportDeveloper::_SetTrafficCapacity(cVYRPortRecord& record)
 {
-    auto* traffic = VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    auto* traffic =
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
     const cVYRPortLevel* level = record.stage ? record.stage->GetLevel(record.level) : nullptr;
     cIVYRLot* lot = ResolveLot(record);
     if (!traffic || !level || !lot)
@@ -194,9 +195,14 @@ void cVYRSeaportDeveloper::_ApplyShape(cVYRPortRecord& record)
         {
             // A quarter turn per orientation step.
             const Uint8 facing = lot->GetFacing();
-            const Sint32 row = facing == 0 ? i : facing == 1 ? j : facing == 2 ? w - 1 - i : d - 1 - j;
-            const Sint32 column =
-                facing == 0 ? j : facing == 1 ? w - 1 - i : facing == 2 ? d - 1 - j : i;
+            const Sint32 row = facing == 0   ? i
+                               : facing == 1 ? j
+                               : facing == 2 ? w - 1 - i
+                                             : d - 1 - j;
+            const Sint32 column = facing == 0   ? j
+                                  : facing == 1 ? w - 1 - i
+                                  : facing == 2 ? d - 1 - j
+                                                : i;
             if (row < rows && column < columns && x1 + i >= 0 && z1 + j >= 0)
                 terrain->SetVertexAltitude(static_cast<Uint32>(x1 + i), static_cast<Uint32>(z1 + j),
                                            grid[row][column]);

@@ -222,8 +222,8 @@ TEST_F(LandfillDeveloper, OneCornerPilesTurnAroundThePoint)
         EXPECT_TRUE(pollution.marked.count(cell));
     }
     cKWRefPtr<cIVYROccupant> none;
-    EXPECT_FALSE(occupants->GetOccupantInCellOfType(none.AsOutParam(), 12, 12,
-                                                    kVYROccupantTypeLandfill));
+    EXPECT_FALSE(
+        occupants->GetOccupantInCellOfType(none.AsOutParam(), 12, 12, kVYROccupantTypeLandfill));
     // The ground texture lies under every landfill cell.
     EXPECT_TRUE(occupants->GetOccupantInCellOfType(none.AsOutParam(), 12, 12,
                                                    kVYROccupantTypeLotBaseTexture));
@@ -261,7 +261,7 @@ TEST_F(LandfillDeveloper, RecordKeepsZonesAndTheUnstoredEdge)
 
 // A developer record of one zone over the rectangle, written field by field.
 std::vector<Uint8> LandfillRecord(Sint32 count, const Sint32 (&rect)[4], Sint32 columns,
-                                 Sint32 rows)
+                                  Sint32 rows)
 {
     cBytesWriteStream out;
     out.WriteUint16(cVYRLandfillDeveloper::kVersion);

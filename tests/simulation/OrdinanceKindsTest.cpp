@@ -78,8 +78,8 @@ protected:
         std::snprintf(name, sizeof name, "kind%08x.dat", classId);
         Pack(true, name);
         cKWRefPtr<cIVYROrdinance> kind;
-        EXPECT_TRUE(VYRGetCOMDirector().GetClassObject(classId, kVYROrdinanceSimpleCID,
-                                                       kind.AsPPVoid()));
+        EXPECT_TRUE(
+            VYRGetCOMDirector().GetClassObject(classId, kVYROrdinanceSimpleCID, kind.AsPPVoid()));
         if (kind)
         {
             kind->SetResourceKey(key);
@@ -104,15 +104,17 @@ protected:
 
 TEST_F(OrdinanceKinds, EveryKindIsRegisteredUnderItsId)
 {
-    const Uint32 ids[] = {0xa2bf1ddc, 0xa2bf1e43, 0x00d0723d, 0x40d07236, 0x815b4cef, 0x22f6e80c,
-                          0xa0d07129, 0x62bf1daa, 0x62bf1db9, 0xe0d0722e, 0x22f6e81b, 0x82b9999b,
-                          0xe0d07233, 0xa2bf1de5, 0xc2f6e81f, 0x62f6e7cf, 0x42bf1e18, 0xc2bf1e04,
+    const Uint32 ids[] = {0xa2bf1ddc, 0xa2bf1e43, 0x00d0723d,
+                          0x40d07236, 0x815b4cef, 0x22f6e80c,
+                          0xa0d07129, 0x62bf1daa, 0x62bf1db9,
+                          0xe0d0722e, 0x22f6e81b, 0x82b9999b,
+                          0xe0d07233, 0xa2bf1de5, 0xc2f6e81f,
+                          0x62f6e7cf, 0x42bf1e18, 0xc2bf1e04,
                           0x02bf1dfa, 0xc2bf1dc5, kVYROrdinanceSimpleCID};
     for (const Uint32 id : ids)
     {
         cKWRefPtr<cIVYROrdinance> kind;
-        ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(id, kVYROrdinanceSimpleCID,
-                                                       kind.AsPPVoid()))
+        ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(id, kVYROrdinanceSimpleCID, kind.AsPPVoid()))
             << std::hex << id;
         cKWRefPtr<cIKWSerializableObject> record;
         ASSERT_TRUE(kind->QueryInterface(kKWSerializableObjectIID, record.AsPPVoid()));

@@ -57,12 +57,14 @@ std::vector<std::string> PortStage(Uint8 sizeClass, std::vector<Uint32> configur
                                    std::vector<Sint64> costs)
 {
     // Numbers of a text exemplar are read as hexadecimal.
-    const auto hex = [](Uint64 value) {
+    const auto hex = [](Uint64 value)
+    {
         char text[24];
         std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
         return std::string(text);
     };
-    const auto join = [hex](const auto& values) {
+    const auto join = [hex](const auto& values)
+    {
         std::string out;
         for (const auto& value : values)
             out += (out.empty() ? "" : ",") + hex(static_cast<Uint64>(value));
@@ -143,8 +145,8 @@ protected:
     cVYRLot& AddPort(cIKWMessageTarget& target, Uint32 configuration, Sint32 x, Sint32 z = 0,
                      Uint32 group = 0x1508, Uint8 size = 1)
     {
-        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), size,
-                                           size, 0));
+        cKWRefPtr<cVYRLot> lot(
+            new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), size, size, 0));
         lot->SetLotConfiguration(&lotKinds[configuration]);
         lot->SetState(3, 0, 0);
         portLots.lots.emplace_back(lot.get());
@@ -187,7 +189,7 @@ TEST_F(PortDeveloper, OnlyFirstLevelLotsOfTheGroupBecomePorts)
 {
     cVYRAirportDeveloper& ports = Airports();
     AddPort(ports, kPortTestMediumLot, 1);
-    AddPort(ports, 0x602, 3);                     // not a first level
+    AddPort(ports, 0x602, 3);                         // not a first level
     AddPort(ports, kPortTestMediumLot, 5, 0, 0x1509); // a seaport's group
     ASSERT_EQ(ports.GetPorts().size(), 1u);
     EXPECT_EQ(ports.GetPortCount(0), 1u);
@@ -431,7 +433,7 @@ TEST_F(SeaportAccess, EdgeWaterCarriesTheBitsOfItsEdges)
     Water(30, 30, 34, 34); // a lake
     Water(5, 0, 6, 0);     // two runs along z = 0
     Water(9, 0, 9, 0);
-    Water(0, 60, 0, 63);   // a run turning the corner
+    Water(0, 60, 0, 63); // a run turning the corner
     Water(1, 63, 3, 63);
     cVYRSeaportDeveloper& ports = Seaports();
     EXPECT_TRUE(ports.HasEdgeWater());
