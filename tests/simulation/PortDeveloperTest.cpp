@@ -3,6 +3,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/ports/cVYRAirportDeveloper.h"
 #include "simulation/ports/cVYRSeaportDeveloper.h"
+#include "tests/simulation/CivicFixture.h"
 #include "tests/simulation/LandfillFixture.h"
 
 #include <gtest/gtest.h>
