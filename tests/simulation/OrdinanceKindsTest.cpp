@@ -2,6 +2,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
+#include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "simulation/cIVYRLandfillDeveloper.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/ordinances/cVYROrdinanceKinds.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace
@@ -54,6 +56,23 @@ public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
 };
 
+class cKindsCivic : public cStandIn<cIVYRCivicBuildingSimulator>
+{
+public:
+    bool HasUniqueTag(Uint32) override { return false; }
+    cVYRCivicBuildingRecord* GetBuildingRecord(Uint32 id) override
+    {
+        const auto it = records.find(id);
+        return it == records.end() ? nullptr : &it->second;
+    }
+    void SetBuildingRecord(Uint32 id, const cVYRCivicBuildingRecord& record) override
+    {
+        records[id] = record;
+    }
+    Uint32 GetLandmarkCount() override { return 0; }
+    std::map<Uint32, cVYRCivicBuildingRecord> records;
+};
+
 class OrdinanceKinds : public cBudgetTest
 {
 protected:
@@ -65,6 +84,7 @@ protected:
         city->subsystems[kVYRSubsystemPowerSimulator] = &power;
         city->subsystems[kVYRSubsystemPoliceSimulator] = &police;
         city->subsystems[kVYRSubsystemResidentialSimulator] = &residents;
+        city->subsystems[kVYRSubsystemCivicBuildingSimulator] = &civic;
         CacheCitySubsystems();
     }
     // The kind of the class through the game's registry, tuned by base and factor, initialised.
@@ -100,6 +120,7 @@ protected:
     cKindsPower power;
     cKindsPolice police;
     cKindsResidents residents;
+    cKindsCivic civic;
 };
 
 TEST_F(OrdinanceKinds, EveryKindIsRegisteredUnderItsId)
@@ -203,6 +224,27 @@ TEST_F(OrdinanceKinds, PoliceKindNeedsStations)
     EXPECT_GT(police.refs, 0u);
     kind.Reset();
     EXPECT_EQ(police.refs, 0u);
+}
+
+TEST_F(OrdinanceKinds, SwitchingDemolishingOffMarksItsBuildingRecord)
+{
+    cKWRefPtr<cIVYROrdinance> kind = Kind(cVYROrdinanceDemolishing::kClassID);
+    // Without a record nothing is created.
+    kind->SetOn(false);
+    EXPECT_TRUE(civic.records.empty());
+
+    cVYRCivicBuildingRecord record;
+    record.count = 4;
+    record.text = "kept";
+    civic.records[cVYROrdinanceDemolishing::kLotKind] = record;
+    kind->SetOn(true);
+    EXPECT_EQ(civic.records[cVYROrdinanceDemolishing::kLotKind].status, 0);
+    kind->SetOn(false);
+    const cVYRCivicBuildingRecord& marked = civic.records[cVYROrdinanceDemolishing::kLotKind];
+    EXPECT_EQ(marked.status, 1);
+    EXPECT_EQ(marked.count, 4);
+    EXPECT_EQ(marked.text, "kept");
+    EXPECT_EQ(civic.records.size(), 1u);
 }
 
 } // namespace
