@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -329,6 +330,45 @@ TEST_F(PortDeveloper, YoungLotsKeepConditionZero)
         EXPECT_EQ(lot.GetCondition(), c.condition) << c.age;
         ports.Shutdown();
     }
+}
+
+// Ports whose use is set by the test, remembering which were offered to grow.
+class cOfferingPorts final : public cVYRPortFront<cIVYRAirportDeveloper, kVYRAirportDeveloperIID>
+{
+public:
+    cOfferingPorts() : cVYRPortFront(0xca270e9d, 11, 0x6a3e9032, 0x6a4119f0, 0x1508) {}
+    Uint32 GetDeveloperTypeID() override { return 0; }
+    Uint32 GetClassID() const override { return 0; }
+    bool DoMessage(cIKWMessage* message) override { return DoPortMessage(message); }
+    std::vector<cVYRPortRecord*> offered;
+
+private:
+    void _OnInit() override
+    {
+        LoadTuning();
+        _TakeDepartment(0xca493564);
+    }
+    Uint32 _GetPortUsage(cVYRPortRecord& record) override { return record.usage; }
+    void _OnPortCanGrow(cVYRPortRecord& record) override { offered.push_back(&record); }
+    void _UpdatePortUsage() override {}
+};
+
+TEST_F(PortDeveloper, OnlyTheFirstGrowablePortIsOffered)
+{
+    cKWRefPtr<cOfferingPorts> ports(new cOfferingPorts());
+    ports->Init();
+    SetFunding(*ports, 1.0f);
+    landfillBudget.funds = 100000;
+    const Uint32 usages[] = {50, 96, 100};
+    for (Sint32 i = 0; i < 3; ++i)
+    {
+        AddPort(*ports, kPortTestSmallLot, 10 + 2 * i);
+        ports->GetPorts().back()->usage = usages[i];
+    }
+    Send(*ports, kVYRMessageZurNewMonth);
+    ASSERT_EQ(ports->offered.size(), 1u);
+    EXPECT_EQ(ports->offered[0], std::next(ports->GetPorts().begin())->get());
+    ports->Shutdown();
 }
 
 TEST_F(PortDeveloper, MostLoadedPortIsTheFirstOfEquals)
