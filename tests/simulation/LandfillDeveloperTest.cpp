@@ -1,5 +1,7 @@
 #include "city/cIVYRLandfillOccupant.h"
 #include "city/cIVYROccupant.h"
+#include "city/cVYRPropManager.h"
+#include "city/cVYRPropOccupant.h"
 #include "tests/simulation/LandfillFixture.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -10,6 +12,33 @@
 
 namespace
 {
+
+// Props made and inserted whole, for the zone's marker.
+class cLandfillMarkerProps : public cVYRPropManager
+{
+public:
+    bool CreatePropByID(Uint32 propID, cIVYRPropOccupant** out) override
+    {
+        auto* prop = static_cast<cVYRPropOccupant*>(
+            static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create()));
+        prop->SetPropID(propID);
+        prop->AddRef();
+        *out = prop;
+        return true;
+    }
+    bool InsertProp(cIVYROccupant* occupant) override
+    {
+        inserted.emplace_back(occupant);
+        return true;
+    }
+    bool RemoveProp(cIVYROccupant* occupant) override
+    {
+        std::erase_if(inserted,
+                      [&](const cKWRefPtr<cIVYROccupant>& held) { return held.get() == occupant; });
+        return true;
+    }
+    std::vector<cKWRefPtr<cIVYROccupant>> inserted;
+};
 
 class LandfillDeveloper : public cLandfillTest
 {
@@ -302,6 +331,46 @@ TEST_F(LandfillDeveloper, RefusesZonesTheSaveCannotHold)
         developer->Read(in);
         EXPECT_TRUE(Zones().empty());
     }
+}
+
+TEST_F(LandfillDeveloper, TripsOfTheListedTypesConnectTheZone)
+{
+    cLandfillMarkerProps props;
+    testCity->subsystems[kVYRSubsystemPropManager] = &props;
+    CacheCitySubsystems();
+    Developer();
+    ZoneCells({10, 10, 12, 12}, kVYRZoneLandfill);
+    cVYRLandfillZone& zone = *Zones()[0];
+    // Without trips of a listed type the zone waits for a road and shows its marker.
+    roads.zoneTrips[{0, 0x2220}] = 10;
+    NewMonth();
+    EXPECT_FALSE(zone.IsConnected());
+    ASSERT_EQ(props.inserted.size(), 1u);
+    ASSERT_EQ(zone.GetMarkerProp(), props.inserted[0].get());
+    cKWRefPtr<cIVYRPropOccupant> marker;
+    ASSERT_TRUE(props.inserted[0]->QueryInterface(kVYRPropOccupantIID, marker.AsPPVoid()));
+    EXPECT_EQ(marker->GetPropID(), cVYRLandfillZone::kMarkerProp);
+    Float32 at[3];
+    props.inserted[0]->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 11.5f * 16.0f);
+    EXPECT_FLOAT_EQ(at[2], 11.5f * 16.0f);
+    // A second month without trips keeps the one marker.
+    NewMonth();
+    EXPECT_EQ(props.inserted.size(), 1u);
+    for (const Uint32 type : {0x1010u, 0x1020u, 0x1030u, 0x3110u, 0x3120u, 0x3130u, 0x3320u,
+                              0x3330u, 0x4200u, 0x4300u, 0x4100u, 0x4400u})
+    {
+        roads.zoneTrips.clear();
+        roads.zoneTrips[{0, type}] = 1;
+        NewMonth();
+        EXPECT_TRUE(zone.IsConnected()) << std::hex << type;
+        EXPECT_TRUE(props.inserted.empty()) << std::hex << type;
+        EXPECT_EQ(zone.GetMarkerProp(), nullptr);
+    }
+    developer->Shutdown();
+    developer.Reset();
+    testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
+    CacheCitySubsystems();
 }
 
 } // namespace
