@@ -2,6 +2,7 @@
 #include "city/cIVYROccupant.h"
 #include "city/cVYRPropManager.h"
 #include "city/cVYRPropOccupant.h"
+#include "tests/simulation/EffectsStandIn.h"
 #include "tests/simulation/LandfillFixture.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -370,6 +371,43 @@ TEST_F(LandfillDeveloper, TripsOfTheListedTypesConnectTheZone)
     developer->Shutdown();
     developer.Reset();
     testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
+    CacheCitySubsystems();
+}
+
+TEST_F(LandfillDeveloper, SeagullsCircleTheZoneInTheNearView)
+{
+    cRecordingEffects effects;
+    testCity->subsystems[kVYRSubsystemEffectsManager] = &effects;
+    CacheCitySubsystems();
+    Developer();
+    ZoneCells({10, 10, 14, 12}, kVYRZoneLandfill);
+    ASSERT_EQ(effects.names, std::vector<std::string>{"flock_of_seagulls"});
+    cBuzzardsEffect& gulls = *effects.made[0];
+    EXPECT_TRUE(gulls.running);
+    EXPECT_FLOAT_EQ(gulls.transform.translation[0], 12.5f * 16.0f);
+    EXPECT_FLOAT_EQ(gulls.transform.translation[2], 11.5f * 16.0f);
+    struct sCase
+    {
+        Uint32 viewLevel;
+        bool running;
+    };
+    const sCase cases[] = {{0, false}, {1, true}, {2, false}};
+    for (const sCase& c : cases)
+    {
+        Deliver(kVYRMessagePreViewLevelChange, c.viewLevel);
+        EXPECT_EQ(gulls.running, c.running) << c.viewLevel;
+    }
+    // Growing the zone makes the flock again over the new middle.
+    ZoneCells({15, 10, 16, 12}, kVYRZoneLandfill);
+    ASSERT_EQ(effects.made.size(), 2u);
+    EXPECT_FALSE(gulls.running);
+    EXPECT_TRUE(effects.made[1]->running);
+    EXPECT_FLOAT_EQ(effects.made[1]->transform.translation[0], 13.5f * 16.0f);
+    developer->Shutdown();
+    developer.Reset();
+    EXPECT_FALSE(effects.made[1]->running);
+    EXPECT_EQ(effects.made[1]->refs, 0u);
+    testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
     CacheCitySubsystems();
 }
 
