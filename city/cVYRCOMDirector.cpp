@@ -77,10 +77,14 @@
 #include "simulation/flora/cVYRFloraSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/industrial/cVYRIndustrialSimulator.h"
+#include "simulation/landfill/cVYRLandfillDeveloper.h"
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
+#include "simulation/ordinances/cVYROrdinanceKinds.h"
 #include "simulation/ordinances/cVYROrdinanceSimple.h"
 #include "simulation/ordinances/cVYROrdinanceSimulator.h"
 #include "simulation/parks/cVYRParkManager.h"
+#include "simulation/ports/cVYRAirportDeveloper.h"
+#include "simulation/ports/cVYRSeaportDeveloper.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
@@ -241,6 +245,7 @@ const sGameClass kGameClasses[] = {
     {kVYRNeighborConnectionCID, cVYRNeighborConnection::Create},
     {kVYRNeighborDealCID, cVYRNeighborDeal::Create},
     {kVYRLandValueSimulatorCID, cVYRLandValueSimulator::Create},
+    {kVYRLandfillDeveloperCID, cVYRLandfillDeveloper::Create},
     {kVYRFlammabilitySimulatorCID, cVYRFlammabilitySimulator::Create},
     {kVYRFloraSimulatorCID, cVYRFloraSimulator::Create},
     {kVYRIndustrialSimulatorCID, cVYRIndustrialSimulator::Create},
@@ -248,8 +253,38 @@ const sGameClass kGameClasses[] = {
     {kVYRTrafficSimulatorCID, cVYRTrafficSimulator::Create},
     {kVYRWeatherSimulatorCID, cVYRWeatherSimulator::Create},
     {kVYROrdinanceSimpleCID, cVYROrdinanceSimple::Create},
+    {0xa2bf1ddc, cVYROrdinanceKind<0xa2bf1ddc>::Create},
+    {0xa2bf1e43, cVYROrdinanceKind<0xa2bf1e43>::Create},
+    {0x00d0723d, cVYROrdinanceKind<0x00d0723d>::Create},
+    {0x62bf1daa, cVYROrdinanceKind<0x62bf1daa>::Create},
+    {0xe0d0722e, cVYROrdinanceKind<0xe0d0722e>::Create},
+    {0x22f6e81b, cVYROrdinanceKind<0x22f6e81b>::Create},
+    {0x82b9999b, cVYROrdinanceKind<0x82b9999b>::Create},
+    {0xa2bf1de5, cVYROrdinanceKind<0xa2bf1de5>::Create},
+    {0xc2f6e81f, cVYROrdinanceKind<0xc2f6e81f>::Create},
+    {0xc2bf1e04, cVYROrdinanceKind<0xc2bf1e04>::Create},
+    {0x02bf1dfa, cVYROrdinanceKind<0x02bf1dfa>::Create},
+    {0xc2bf1dc5, cVYROrdinanceKind<0xc2bf1dc5>::Create},
+    {cVYROrdinanceLineItem::kClassID,
+     cVYROrdinanceKind<cVYROrdinanceLineItem::kClassID, cVYROrdinanceLineItem>::Create},
+    {cVYROrdinanceTwoLineItems::kClassID,
+     cVYROrdinanceKind<cVYROrdinanceTwoLineItems::kClassID, cVYROrdinanceTwoLineItems>::Create},
+    {cVYROrdinanceDepartment::kClassID,
+     cVYROrdinanceKind<cVYROrdinanceDepartment::kClassID, cVYROrdinanceDepartment>::Create},
+    {cVYROrdinanceParks::kClassID,
+     cVYROrdinanceKind<cVYROrdinanceParks::kClassID, cVYROrdinanceParks>::Create},
+    {cVYROrdinanceLandfill::kClassID,
+     cVYROrdinanceKind<cVYROrdinanceLandfill::kClassID, cVYROrdinanceLandfill>::Create},
+    {cVYROrdinanceDemolishing::kClassID,
+     cVYROrdinanceKind<cVYROrdinanceDemolishing::kClassID, cVYROrdinanceDemolishing>::Create},
+    {cVYROrdinancePolice::kClassID,
+     cVYROrdinanceKind<cVYROrdinancePolice::kClassID, cVYROrdinancePolice>::Create},
+    {cVYROrdinancePollution::kClassID,
+     cVYROrdinanceKind<cVYROrdinancePollution::kClassID, cVYROrdinancePollution>::Create},
     {kVYROrdinanceSimulatorCID, cVYROrdinanceSimulator::Create},
     {kVYRParkManagerCID, cVYRParkManager::Create},
+    {kVYRAirportDeveloperCID, cVYRAirportDeveloper::Create},
+    {kVYRSeaportDeveloperCID, cVYRSeaportDeveloper::Create},
     {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},
     {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
     // Waits for gfx/directx/ and gfx/software/: the DirectX (kKWGDriverDirectXID) and software

@@ -43,6 +43,13 @@
 #include "simulation/development/cVYRBuildingCatalogue.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
+#include "framework/cIKWWriteStream.h"
+#include "simulation/landfill/cVYRLandfillDeveloper.h"
+#include "simulation/landfill/cVYRLandfillZone.h"
+#include "simulation/ports/cVYRAirportDeveloper.h"
+#include "simulation/ports/cVYRSeaportDeveloper.h"
+#include "util/KWRect.h"
+#include "util/cPXRectBitGrid.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
@@ -736,9 +743,56 @@ bool _TrafficSeeds(const std::filesystem::path& folder)
            _Write(folder, "refused", refused);
 }
 
+// A landfill record of one zone, and a port record of one port, as the developers write them.
+struct sLandfillSeed
+{
+    bool Write(cIKWWriteStream& stream)
+    {
+        cPXRectBitGrid region(KWRect{2, 3, 6, 5}, true);
+        region.Set(4, 4, false);
+        cKWRefPtr<cVYRLandfillZone> zone(new cVYRLandfillZone(region));
+        zone->GetFillPoints()[1].garbage = 500;
+        stream.WriteUint16(cVYRLandfillDeveloper::kVersion);
+        stream.WriteSint32(1);
+        return zone->Write(stream);
+    }
+};
+
+struct sPortSeed
+{
+    Uint32 tuning;
+    Uint16 kind;
+    bool Write(cIKWWriteStream& stream)
+    {
+        stream.WriteUint16(cVYRPortDeveloper::kDerivedVersion);
+        stream.WriteUint16(cVYRPortDeveloper::kVersion);
+        stream.WriteUint32(tuning);
+        stream.WriteUint16(kind);
+        stream.WriteUint16(1);
+        stream.WriteUint32(1);
+        stream.WriteUint16(0);
+        stream.WriteSint16(7);
+        stream.WriteSint16(9);
+        return stream.IsOK();
+    }
+};
+
+bool _LandfillPortSeeds(const std::filesystem::path& folder)
+{
+    sLandfillSeed landfill;
+    sPortSeed airport{0xca270e9d, 11};
+    sPortSeed seaport{0xea29ad92, 12};
+    return _WriteRecordSeeds(folder, "landfill", landfill) &&
+           _WriteRecordSeeds(folder, "airport", airport) &&
+           _WriteRecordSeeds(folder, "seaport", seaport) &&
+           _WriteFreshRecordSeeds<cVYRLandfillDeveloper, cVYRAirportDeveloper,
+                                  cVYRSeaportDeveloper>(folder, "fresh");
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _BudgetSeeds(root / "budget_records") && _TrafficSeeds(root / "traffic_tunables") &&
+           _LandfillPortSeeds(root / "landfill_port_records") &&
            _NeighbourSeeds(root / "neighbour_records") &&
            _WriteFreshRecordSeeds<cVYRCrimeSimulator, cVYRCommercialSimulator>(
                root / "crime_records", "crime") &&

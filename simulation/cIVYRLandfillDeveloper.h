@@ -4,21 +4,36 @@
 #include "util/PXTypes.h"
 
 class cPXRectBitGrid;
+class cVYRLandfillZone;
 
 constexpr Uint32 kVYRLandfillDeveloperIID = 0x8a09d502;
+constexpr Uint32 kVYRLandfillDeveloperCID = 0xea09d4ae;
 
-// The landfill developer, as landfill zoning is priced.
+// The landfill developer: the city's landfill zones, what they take in and what they cost.
 class cIVYRLandfillDeveloper : public cIVYRCitySubsystem
 {
 public:
+    // Funded over the monthly cost; 1 while nothing costs.
+    virtual void GetFundingRatio(Float32& out) { out = 1.0f; }
+    virtual Uint32 GetDeveloperTypeID() { return 0; }
+    virtual Sint64 GetMonthlyCost() { return 0; }
+    // What the budget funds of the landfill line this month.
+    virtual Sint64 GetFunding() { return 0; }
     // The extra cost of turning the region's cells into landfill.
     virtual Sint64 EstimateLevellingCost(const cPXRectBitGrid& region) = 0;
-    // The landfill's used and total capacity, as the neighbour deals weigh garbage.
-    virtual void GetLandfillCapacity(Uint32& used, Uint32& total)
+    // The garbage the connected zones hold, never above their capacity, and the capacity.
+    virtual void GetFill(Uint32& filled, Uint32& capacity)
     {
-        used = 0;
-        total = 0;
+        filled = 0;
+        capacity = 0;
     }
-    // The size of the landfills, which sets how much they take in.
-    virtual Sint32 GetLandfillSize() { return 0; }
+    virtual Uint32 GetLandfillCellCount() { return 0; }
+    // The first zone whose rectangle holds the cell, the last row and column left out; no
+    // reference added.
+    virtual cVYRLandfillZone* GetZoneAt(Sint32, Sint32) { return nullptr; }
+
+    // The names the neighbour deals and the pollution use for GetFill and
+    // GetLandfillCellCount.
+    virtual void GetLandfillCapacity(Uint32& used, Uint32& total) { GetFill(used, total); }
+    virtual Sint32 GetLandfillSize() { return static_cast<Sint32>(GetLandfillCellCount()); }
 };

@@ -12,6 +12,7 @@ class cIVYRLot;
 class cIVYRLotListIterator;
 class cIVYROccupant;
 class cIVYRTrafficPathFinder;
+class cPXRectBitGrid;
 struct sVYRTripStatistics;
 
 constexpr Uint32 kVYRTrafficSimulatorIID = 0x68027f37;
@@ -158,4 +159,15 @@ public:
     // The pollution simulator's traffic load of each city cell, no reference added; null
     // without one.
     virtual const cIVYRZurGridUint8* GetTrafficGrid() const { return nullptr; }
+
+    // The trips of the type (a demand id) in every traffic zone, by zone index.
+    virtual void GetZoneTrips(Uint32, std::vector<Uint32>& trips) const { trips.clear(); }
+    virtual Uint32 GetZoneTripCount(Uint32, Uint32) const { return 0; }
+    // The traffic zones the lot serves, from its property 0x2a4f9c74.
+    virtual void GetLotZones(cIVYRLot*, std::vector<Uint32>& zones) const { zones.clear(); }
+    // The traffic zones the cells of the region lie in.
+    virtual void GetRegionZones(const cPXRectBitGrid&, std::vector<Uint32>& zones) const
+    {
+        zones.clear();
+    }
 };
