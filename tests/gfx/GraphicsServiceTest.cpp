@@ -69,7 +69,9 @@ TEST_F(GraphicsService, TheDefaultFactoryMakesSpanRenderersForBitmapsOnly)
 
 TEST_F(GraphicsService, TheFactoryAddedLastIsAskedFirst)
 {
-    cRefusingFactory refusing;
+    // The service keeps its factories until it goes, after the test body.
+    static cRefusingFactory refusing;
+    refusing.asked = 0;
     Record();
     service->AddRendererFactory(&refusing);
     cKWRefPtr<cIKWBitmap> bitmap = Bitmap(2, 2, kKWPixelFormat_A8R8G8B8);
