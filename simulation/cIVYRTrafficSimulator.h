@@ -6,6 +6,7 @@
 
 class cIKWPropertyHolder;
 class cIVYRLot;
+class cIVYRLotListIterator;
 
 constexpr Uint32 kVYRTrafficSimulatorIID = 0x68027f37;
 
@@ -33,4 +34,6 @@ public:
     virtual bool HasLotTrip(cIVYRLot*, Uint32) const { return false; }
     // The traffic load of each city cell, no reference added; null without one.
     virtual const cIVYRZurGridUint8* GetTrafficGrid() const { return nullptr; }
+    // The zone developer's lot iterator while the lot pass walks it; null outside that pass.
+    virtual cIVYRLotListIterator* GetScanLotList() const { return nullptr; }
 };
