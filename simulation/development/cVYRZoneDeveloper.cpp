@@ -157,7 +157,10 @@ bool cVYRZoneDeveloper::Init()
         mLotGrid.assign(static_cast<size_t>(std::max(mCellsX, 0)),
                         std::vector<cIVYRLot*>(static_cast<size_t>(std::max(mCellsZ, 0)), nullptr));
     else
+    {
+        _DropMisplacedLots();
         _ForEachAnchoredLot([](cIVYRLot* lot) { lot->Init(); });
+    }
 
     if (!mpStatusGrid)
     {
@@ -261,6 +264,34 @@ void cVYRZoneDeveloper::_ForEachAnchoredLot(void (*visit)(cIVYRLot*))
         for (size_t z = 0; z < mLotGrid[x].size(); ++z)
             if (cIVYRLot* lot = GetLot(static_cast<Sint32>(x), static_cast<Sint32>(z), true))
                 visit(lot);
+}
+
+void cVYRZoneDeveloper::_DropMisplacedLots()
+{
+    // A saved cell may name a lot whose rectangle lies elsewhere: the cell is emptied, and a lot
+    // left in no cell leaves the list, so that removing lots never frees one twice.
+    std::set<cIVYRLot*> placed;
+    for (size_t x = 0; x < mLotGrid.size(); ++x)
+        for (size_t z = 0; z < mLotGrid[x].size(); ++z)
+            if (cIVYRLot* lot = mLotGrid[x][z])
+            {
+                Sint32 x1, z1, x2, z2;
+                lot->GetCellRect(x1, z1, x2, z2);
+                const Sint32 cx = static_cast<Sint32>(x), cz = static_cast<Sint32>(z);
+                if (cx < x1 || cx > x2 || cz < z1 || cz > z2)
+                    mLotGrid[x][z] = nullptr;
+                else
+                    placed.insert(lot);
+            }
+    for (auto it = mLots.begin(); it != mLots.end();)
+    {
+        cIVYRLot* lot = *it++;
+        if (!placed.count(lot))
+        {
+            _UnlinkLot(lot);
+            lot->Release();
+        }
+    }
 }
 
 void cVYRZoneDeveloper::_OnPostCityInit()
@@ -474,15 +505,6 @@ bool cVYRZoneDeveloper::Read(cIKWReadStream& stream)
             if (!VYRReadObjectRef(stream, kVYRLotIID, &raw, false) || !raw)
                 continue;
             auto* lot = static_cast<cIVYRLot*>(raw);
-            Sint32 x1, z1, x2, z2;
-            lot->GetCellRect(x1, z1, x2, z2);
-            const Sint32 cx = static_cast<Sint32>(x), cz = static_cast<Sint32>(z);
-            // A cell outside the lot's own rectangle would let Shutdown free the lot twice.
-            if (cx < x1 || cx > x2 || cz < z1 || cz > z2)
-            {
-                lot->Release();
-                continue;
-            }
             mLotGrid[x][z] = lot;
             if (seen.insert(lot).second)
             {

@@ -58,7 +58,8 @@ cIVYRLot* cVYRZoneDeveloper::GetLotAtPosition(const Float32 (&position)[3]) cons
 
 cIVYRLot* cVYRZoneDeveloper::GetLot(Sint32 x, Sint32 z, bool anchorOnly) const
 {
-    if (!_InCity(x, z) || static_cast<size_t>(x) >= mLotGrid.size() ||
+    // The grid has the city's size once sized, and a loaded grid before Init.
+    if (x < 0 || z < 0 || static_cast<size_t>(x) >= mLotGrid.size() ||
         static_cast<size_t>(z) >= mLotGrid[x].size())
         return nullptr;
     cIVYRLot* lot = mLotGrid[x][z];
