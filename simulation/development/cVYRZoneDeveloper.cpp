@@ -431,16 +431,9 @@ void cVYRZoneDeveloper::_LinkLot(cIVYRLot* lot)
         mLots.push_back(lot);
     else
     {
-        // The traffic pass walking the list meets the new lot at its position.
+        // The traffic pass walking the list meets the new lot next, at its position.
         cLotIterator& iterator = **found;
-        if (iterator.current == mLots.end())
-            mLots.push_back(lot);
-        else
-        {
-            mLots.insert(std::next(iterator.current), lot);
-            if (iterator.current != mLots.begin())
-                --iterator.current;
-        }
+        iterator.current = mLots.insert(iterator.current, lot);
     }
     ++mLotCount;
 }

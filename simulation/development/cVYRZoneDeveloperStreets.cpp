@@ -245,12 +245,12 @@ void cVYRZoneDeveloper::EdgeStreets(const cPXRectBitGrid& area, Uint32 networkTy
         for (Sint32 i = from; i <= to && !along; ++i)
         {
             const Sint32 x = edge.alongX ? i : edge.fixed, z = edge.alongX ? edge.fixed : i;
-            if (!HasNetwork(x, z, mask))
-                continue;
             Sint32 side = -1;
-            if (_CountConnectedSides(x, z, mask, networkType, side) == 1 &&
+            if (HasNetwork(x, z, mask) &&
+                _CountConnectedSides(x, z, mask, networkType, side) == 1 &&
                 side == edge.deadEndSide)
                 deadEnd = true;
+            // Any network running along the edge outside already serves it.
             along = _RunsAlongEdge(x, z, edge.sideA, edge.sideB);
         }
         if (deadEnd && !along)

@@ -13,11 +13,13 @@
 #include "networks/placement/cVYRNetworkPlacementTool.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRGrowthDeveloper.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/development/cVYRZoneDeveloper.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/ZoneFixture.h"
 #include "util/cPXRectBitGrid.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -48,11 +50,18 @@ public:
     }
     bool Shutdown() override { return true; }
     void Reset() override { ++resets; }
+    // A planned path marks its cells as planned pieces connecting along it.
     bool PlaceBetween(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, Uint32, cIVYRNetworkPlacementTool*,
-                      bool, Sint32) override
+                      bool commit, Sint32) override
     {
         paths.push_back({x1, z1, x2, z2});
-        return !refuseAll;
+        if (refuseAll)
+            return false;
+        if (!commit)
+            for (Sint32 x = std::min(x1, x2); x <= std::max(x1, x2); ++x)
+                for (Sint32 z = std::min(z1, z2); z <= std::max(z1, z2); ++z)
+                    planned[{x, z}] = x1 == x2 ? 0x02000200u : 0x00020002u;
+        return true;
     }
     Uint32 GetPieceEdgeAt(Uint32 x, Uint32 z, Uint32) override
     {
@@ -125,6 +134,40 @@ public:
     std::vector<cIVYRLot*> created;
 };
 
+// The traffic simulator's lot pass holds one of the developer's iterators.
+class cZoneDevTraffic : public cStandIn<cIVYRTrafficSimulator>
+{
+public:
+    Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
+    Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
+    void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
+    void GetTripClassShares(Uint32, Float32 (&shares)[3]) const override
+    {
+        shares[0] = shares[1] = shares[2] = 0.0f;
+    }
+    Float32 GetFreightRate() const override { return 0.0f; }
+    cIVYRLotListIterator* GetScanLotList() const override { return scanning; }
+    cIVYRLotListIterator* scanning = nullptr;
+};
+
+// Keeps the cells it is asked to demolish.
+class cZoneDevDemolition : public cFakeDemolition
+{
+public:
+    bool DemolishCells(bool, const cPXRectBitGrid* cells, Uint32, Uint32, bool,
+                       cIVYROccupantFilter*, Sint64*, cVYROccupantSet*, cIVYROccupant*, Uint32,
+                       Uint32) override
+    {
+        const KWRect& r = cells->GetRect();
+        for (Sint32 x = r.left; x <= r.right; ++x)
+            for (Sint32 z = r.top; z <= r.bottom; ++z)
+                if (cells->IsSet(x, z))
+                    demolishedCells.insert({x, z});
+        return true;
+    }
+    std::set<std::pair<Sint32, Sint32>> demolishedCells;
+};
+
 class cZoneDevCheats : public cIVYRCheatCodeManager
 {
 public:
@@ -183,6 +226,8 @@ protected:
         networks = new cZoneDevNetworks(toolLog);
         s[kVYRSubsystemNetworkManager] = static_cast<cIVYRNetworkManager*>(networks.get());
         s[kVYRSubsystemBuildingDevelopmentSimulator] = &buildings;
+        s[kVYRSubsystemTrafficSimulator] = &traffic;
+        s[kVYRSubsystemDemolition] = &cells;
         developer = new cVYRZoneDeveloper();
         developer->GetRandom().Seed(7);
         s[kVYRSubsystemZoneDeveloper] = static_cast<cIVYRZoneDeveloperControl*>(developer.get());
@@ -235,6 +280,16 @@ protected:
     }
     // Zones the rectangle through the zone manager, which develops it.
     void ZoneArea(KWRect rect, Uint32 zone) { ASSERT_TRUE(Zone(rect, zone)); }
+    // Zones the rectangle without developing it.
+    void PaintZone(KWRect rect, Uint32 zone)
+    {
+        cIVYRCitySubsystem** s = testCity->subsystems;
+        s[kVYRSubsystemZoneDeveloper] = nullptr;
+        CacheCitySubsystems();
+        EXPECT_TRUE(Zone(rect, zone));
+        s[kVYRSubsystemZoneDeveloper] = static_cast<cIVYRZoneDeveloperControl*>(developer.get());
+        CacheCitySubsystems();
+    }
     // The lot rectangles in the list's order.
     std::vector<KWRect> LotRects()
     {
@@ -255,6 +310,8 @@ protected:
     cKWRefPtr<cVYROccupantManager> occupants;
     cKWRefPtr<cZoneDevNetworks> networks;
     cZoneDevBuildings buildings;
+    cZoneDevTraffic traffic;
+    cZoneDevDemolition cells;
     cKWRefPtr<cVYRZoneDeveloper> developer;
     std::vector<cKWRefPtr<cVYRNetworkOccupant>> placed;
 };

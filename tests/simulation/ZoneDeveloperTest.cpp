@@ -139,9 +139,19 @@ TEST_F(ZoneDeveloper, IteratorsStepOverRemovedLotsAndMeetLotsLinkedByTheTrafficP
     EXPECT_FALSE(walk->Next(got));
     ASSERT_TRUE(other->Next(got));
     EXPECT_EQ(got, lots[0]);
+    // While the traffic pass walks `other`, a new lot is linked in at its position.
+    traffic.scanning = other;
+    cIVYRLot* linked = nullptr;
+    ASSERT_TRUE(developer->CreateLot(8, 0, 1, 1, 0, &linked));
+    linked->Release();
+    traffic.scanning = nullptr;
+    std::vector<cIVYRLot*> rest;
+    while (other->Next(got))
+        rest.push_back(got);
+    EXPECT_EQ(rest, (std::vector<cIVYRLot*>{linked, lots[2]}));
     walk->Destroy();
     other->Destroy();
-    EXPECT_EQ(developer->GetLotCount(), 2u);
+    EXPECT_EQ(developer->GetLotCount(), 3u);
 }
 
 TEST_F(ZoneDeveloper, ALotOfSixCellsComesBackOnceWithOneGridReference)
