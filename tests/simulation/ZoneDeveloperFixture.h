@@ -4,6 +4,7 @@
 // network tools that record the paths they are asked for (and plan streets on request), real
 // network pieces on cells, and a building development stand-in that counts new lots.
 
+#include "app/VYRAppMessages.h"
 #include "city/cIVYROccupant.h"
 #include "city/cVYRLot.h"
 #include "framework/cKWMessage.h"
