@@ -6,6 +6,7 @@
 
 #include "app/VYRAppMessages.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYRLotConfigurationFilter.h"
 #include "city/cVYRLot.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
@@ -123,7 +124,11 @@ class cZoneDevBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
 {
 public:
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
-    const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
+    {
+        const auto it = records.find(id);
+        return it == records.end() ? nullptr : &it->second;
+    }
     void ReleaseConstructionResources(Uint16) override {}
     cIVYRGrowthDeveloper* GetDeveloper(Uint32 type) const override
     {
@@ -132,6 +137,7 @@ public:
     }
     void OnLotCreated(cIVYRLot* lot) override { created.push_back(lot); }
     std::map<Uint32, cIVYRGrowthDeveloper*> developers;
+    std::map<Uint32, sVYRBuildingRecord> records;
     std::vector<cIVYRLot*> created;
 };
 
@@ -167,6 +173,36 @@ public:
         return true;
     }
     std::set<std::pair<Sint32, Sint32>> demolishedCells;
+};
+
+// A lot configuration of every purpose and wealth, of a size and a building list.
+class cZoneDevConfiguration : public cFakeConfiguration
+{
+public:
+    cZoneDevConfiguration(Uint32 configurationId, Uint8 w, Uint8 d, std::vector<Uint32> buildings)
+    {
+        id = configurationId;
+        SetSize(w, d);
+        GetListedIds() = std::move(buildings);
+    }
+    bool HasPurposeKind(Uint32) const override { return true; }
+    bool HasWealthKind(Uint32) const override { return true; }
+};
+
+// Hands out the configurations its filter accepts, without references.
+class cZoneDevConfigurations : public cFakeConfigurations
+{
+public:
+    Uint32 GetLotConfigurations(cVYRLotConfigurationSet& out,
+                                cIVYRLotConfigurationFilter* filter) override
+    {
+        for (cIVYRLotConfiguration* configuration : offered)
+            if (!filter || filter->IsLotConfigurationIncluded(configuration))
+                out.insert(configuration);
+        return static_cast<Uint32>(out.size());
+    }
+    void ReleaseLotConfigurations(cVYRLotConfigurationSet& set) override { set.clear(); }
+    std::vector<cIVYRLotConfiguration*> offered;
 };
 
 class cZoneDevCheats : public cIVYRCheatCodeManager
@@ -229,6 +265,7 @@ protected:
         s[kVYRSubsystemBuildingDevelopmentSimulator] = &buildings;
         s[kVYRSubsystemTrafficSimulator] = &traffic;
         s[kVYRSubsystemDemolition] = &cells;
+        s[kVYRSubsystemLotConfigurationManager] = &offers;
         developer = new cVYRZoneDeveloper();
         developer->GetRandom().Seed(7);
         s[kVYRSubsystemZoneDeveloper] = static_cast<cIVYRZoneDeveloperControl*>(developer.get());
@@ -313,6 +350,7 @@ protected:
     cZoneDevBuildings buildings;
     cZoneDevTraffic traffic;
     cZoneDevDemolition cells;
+    cZoneDevConfigurations offers;
     cKWRefPtr<cVYRZoneDeveloper> developer;
     std::vector<cKWRefPtr<cVYRNetworkOccupant>> placed;
 };

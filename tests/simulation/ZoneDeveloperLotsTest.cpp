@@ -255,3 +255,29 @@ TEST_F(ZoneDeveloperLots, WithoutConfigurationsTheLotIsTwoByTwo)
         EXPECT_EQ(developer->GetStreetSpacing(), c.spacing) << c.zone;
     }
 }
+
+TEST_F(ZoneDeveloperLots, TheLotSizeIsTheCandidateNearestTheDemandAndNeverOfWidthZero)
+{
+    cZoneDevGrowth residents(1, 2, 10);
+    buildings.developers[0x1020] = &residents;
+    for (const auto& [id, capacity] : {std::pair<Uint32, Uint16>{0x100, 10}, {0x200, 60}, {0x300, 10}})
+    {
+        sVYRBuildingRecord record;
+        record.purpose = 1;
+        record.wealth = 2;
+        record.ownCapacity = capacity;
+        buildings.records[id] = record;
+    }
+    // Scores 10 / 2 = 5 and 60 / 6 = 10 against a demand of 0; the zero-width one is passed over.
+    cZoneDevConfiguration narrow(1, 1, 2, {0x100});
+    cZoneDevConfiguration wide(2, 2, 3, {0x200});
+    cZoneDevConfiguration empty(3, 0, 3, {0x300});
+    offers.offered = {&wide, &empty, &narrow};
+    developer->SetPassState(2, nullptr, true);
+    developer->ChooseLotSize(cPXRectBitGrid(KWRect{0, 0, 9, 9}, true));
+    EXPECT_EQ(developer->GetLotWidth(), 1);
+    EXPECT_EQ(developer->GetLotDepth(), 2);
+    EXPECT_EQ(developer->GetMinLotDepth(), 1);
+    EXPECT_EQ(developer->GetMaxLotDepth(), 3);
+    EXPECT_EQ(developer->GetStreetSpacing(), 5);
+}
