@@ -41,6 +41,7 @@
 #include "simulation/development/cVYRBuildingCatalogue.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
+#include "simulation/development/cVYRZoneDeveloper.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
@@ -725,6 +726,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                root / "development_records", "developer") &&
            _TractSeeds(root / "development_records") &&
            _WriteFreshRecordSeeds<cVYRPropDeveloper>(root / "development_records", "props") &&
+           _WriteFreshRecordSeeds<cVYRZoneDeveloper>(root / "development_records", "zones") &&
            _BuildingDevelopmentSeeds(root / "development_records") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRResidentialSimulator>(root / "residential_records",

@@ -70,6 +70,9 @@ cVYRZoneDeveloper::~cVYRZoneDeveloper()
 {
     for (cLotIterator* iterator : mLotIterators)
         iterator->current = mLots.end();
+    // Lots read but never shut down, or no longer in the grid, still hold the list's reference.
+    for (cIVYRLot* lot : mLots)
+        lot->Release();
 }
 
 cIKWUnknown* cVYRZoneDeveloper::Create()
