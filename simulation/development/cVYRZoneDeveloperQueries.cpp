@@ -18,9 +18,6 @@ namespace
 {
 
 constexpr Uint32 kQuerySurfaceNetworks = 0x1f4f;
-constexpr Uint32 kQueryLotObjectWater = 5;
-constexpr Uint32 kQueryLotObjectLand = 6;
-constexpr Uint32 kQueryLotObjectNetwork = 7;
 
 void QueryAppendOnce(cVYRLotRefList& list, cIVYRLot* lot, Uint32& added)
 {
@@ -299,7 +296,7 @@ Sint32 cVYRZoneDeveloper::GetAreaStatus(Sint32 x, Sint32 z, Sint32 w, Sint32 d, 
                                         bool ignoreWater, cIVYRLotConfiguration* configuration)
 {
     // A configuration with water objects may stand in water.
-    if (!ignoreWater && configuration && configuration->HasObjectOfType(kQueryLotObjectWater))
+    if (!ignoreWater && configuration && configuration->HasObjectOfType(kVYRLotObjectWaterConstraint))
         ignoreWater = true;
     Sint32 result = kVYRZoneCellFree;
     for (Sint32 cx = x; cx < x + w && result > kVYRZoneCellOutside; ++cx)
@@ -315,20 +312,20 @@ bool cVYRZoneDeveloper::MatchNibbleMask(Uint32 pattern, Uint32 value)
 }
 
 Sint32 cVYRZoneDeveloper::CheckLotConfigurationFit(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
-                                                   Sint32 orientation,
+                                                   Sint32,
                                                    cIVYRLotConfiguration* configuration)
 {
     if (!configuration)
         return kVYRZoneCellOutside;
-    const bool hasObjects = configuration->HasObjectOfType(kQueryLotObjectWater) ||
-                            configuration->HasObjectOfType(kQueryLotObjectLand);
+    const bool hasObjects = configuration->HasObjectOfType(kVYRLotObjectWaterConstraint) ||
+                            configuration->HasObjectOfType(kVYRLotObjectTerrainConstraint);
     if (hasObjects)
     {
         // The configuration's water objects must stand in water and its land objects on land.
         Sint32 objects = kVYRZoneCellFree;
         for (const cVYRLotObject& object : configuration->GetObjects())
         {
-            if (object.type != kQueryLotObjectWater && object.type != kQueryLotObjectLand)
+            if (object.type != kVYRLotObjectWaterConstraint && object.type != kVYRLotObjectTerrainConstraint)
                 continue;
             // Waits for simulation/lots/: the object's own cells on the lot (through the lot
             // developer's placement); until then the object stands over the whole lot.
@@ -339,9 +336,9 @@ Sint32 cVYRZoneDeveloper::CheckLotConfigurationFit(Sint32 x1, Sint32 z1, Sint32 
                     const bool dryCorner =
                         mpTerrain && _InCity(x, z) &&
                         mpTerrain->CellHasDryCorner(static_cast<Uint32>(x), static_cast<Uint32>(z));
-                    if (object.type == kQueryLotObjectLand && wet)
+                    if (object.type == kVYRLotObjectTerrainConstraint && wet)
                         objects = std::min<Sint32>(objects, kVYRZoneCellLandObjectWet);
-                    else if (object.type == kQueryLotObjectWater && (!wet || dryCorner))
+                    else if (object.type == kVYRLotObjectWaterConstraint && (!wet || dryCorner))
                         objects = std::min<Sint32>(objects, kVYRZoneCellWaterObjectDry);
                 }
         }
@@ -361,14 +358,11 @@ Sint32 cVYRZoneDeveloper::CheckLotConfigurationFit(Sint32 x1, Sint32 z1, Sint32 
                 cell = kVYRZoneCellOutside;
             else if (!hasObjects && CellHasWater(x, z))
                 cell = kVYRZoneCellWater;
-            else if (cIVYRNetworkOccupant* piece = GetNetworkOccupantAt(x, z, kQuerySurfaceNetworks))
-            {
+            else if (GetNetworkOccupantAt(x, z, kQuerySurfaceNetworks))
+                // Waits for simulation/lots/: a network lot object of the configuration standing
+                // on the cell (its cell through the lot's orientation) whose type and connection
+                // masks match a piece without flag 0x200000 lets the cell pass as 8.
                 cell = kVYRZoneCellNetwork;
-                if (!piece->HasAnyFlag(0x200000))
-                    // Waits for simulation/lots/: a network lot object of the configuration on
-                    // this cell whose type and connection masks match the piece makes it 8.
-                    (void)orientation;
-            }
             else
             {
                 const Sint32 zone = mpZoneManager ? mpZoneManager->GetZoneType(x, z) : 0;
@@ -378,6 +372,5 @@ Sint32 cVYRZoneDeveloper::CheckLotConfigurationFit(Sint32 x1, Sint32 z1, Sint32 
             }
             result = std::min(result, cell);
         }
-    (void)kQueryLotObjectNetwork;
     return result;
 }

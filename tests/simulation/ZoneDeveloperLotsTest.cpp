@@ -1,8 +1,10 @@
+#include "city/cVYRLotObject.h"
 #include "tests/simulation/ZoneDeveloperFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,6 +46,13 @@ protected:
         return out;
     }
     std::unique_ptr<cPXRectBitGrid> block;
+};
+
+// Stands on slopes up to 5.
+class cZoneDevFitConfiguration : public cFakeConfiguration
+{
+public:
+    Float32 GetMaxSlope() const override { return 5.0f; }
 };
 
 } // namespace
@@ -280,4 +289,39 @@ TEST_F(ZoneDeveloperLots, TheLotSizeIsTheCandidateNearestTheDemandAndNeverOfWidt
     EXPECT_EQ(developer->GetMinLotDepth(), 1);
     EXPECT_EQ(developer->GetMaxLotDepth(), 3);
     EXPECT_EQ(developer->GetStreetSpacing(), 5);
+}
+
+TEST_F(ZoneDeveloperLots, ConfigurationFitTellsSlopeAndWaterObjects)
+{
+    PaintZone({10, 10, 20, 20}, 1);
+    terrain.water.insert({12, 12});
+    lotDeveloper.slopes[{15, 15}] = 10.0f;
+    const struct
+    {
+        KWRect rect;
+        Sint32 object;
+        Sint32 expected;
+    } cases[] = {
+        {{10, 10, 11, 11}, -1, 8},
+        {{15, 15, 16, 16}, -1, 4},
+        {{11, 11, 12, 12}, -1, 1},
+        {{10, 10, 11, 11}, kVYRLotObjectWaterConstraint, 5},
+        {{12, 12, 12, 12}, kVYRLotObjectTerrainConstraint, 6},
+        {{62, 10, 64, 11}, -1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        cZoneDevFitConfiguration configuration;
+        if (c.object >= 0)
+        {
+            cVYRLotObject object;
+            object.type = static_cast<Uint8>(c.object);
+            configuration.GetObjects().push_back(object);
+        }
+        const KWRect& r = c.rect;
+        EXPECT_EQ(developer->CheckLotConfigurationFit(r.left, r.top, r.right, r.bottom, 0,
+                                                      &configuration),
+                  c.expected)
+            << r.left << "," << r.top;
+    }
 }
