@@ -102,8 +102,7 @@ public:
         return 0.0f;
     }
     // (x, z, width, depth, ignore zone, ignore water, configuration): the worst cell status.
-    virtual Sint32 GetAreaStatus(Sint32, Sint32, Sint32, Sint32, bool, bool,
-                                 cIVYRLotConfiguration*)
+    virtual Sint32 GetAreaStatus(Sint32, Sint32, Sint32, Sint32, bool, bool, cIVYRLotConfiguration*)
     {
         return kVYRZoneCellOutside;
     }

@@ -14,9 +14,9 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
-#include "framework/cKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
@@ -320,25 +320,25 @@ bool cVYRZoneDeveloper::DoMessage(cIKWMessage* message)
 {
     switch (message->GetType())
     {
-    case kVYRMessagePostCityInit:
-        _OnPostCityInit();
-        break;
-    case kVYRMessageViewZRChange3:
-        if (const auto* record = message->GetDataAs<const Sint32>(2))
-            mZoomLevel = *record;
-        break;
-    case kVYRMessageInsertOccupant:
-        if (message->GetData(3) == kVYROccupantTypeNetwork)
-            _OnInsertOccupant(message);
-        break;
-    case kVYRMessageCheatCode:
-        if (message->GetData(1) == kCheatPlaceLotConfigurations)
-            _DebugPlaceAllLotConfigurations();
-        else if (message->GetData(1) == kCheatPlaceBuildingTypes)
-            _DebugPlaceAllBuildingTypes();
-        break;
-    default:
-        break;
+        case kVYRMessagePostCityInit:
+            _OnPostCityInit();
+            break;
+        case kVYRMessageViewZRChange3:
+            if (const auto* record = message->GetDataAs<const Sint32>(2))
+                mZoomLevel = *record;
+            break;
+        case kVYRMessageInsertOccupant:
+            if (message->GetData(3) == kVYROccupantTypeNetwork)
+                _OnInsertOccupant(message);
+            break;
+        case kVYRMessageCheatCode:
+            if (message->GetData(1) == kCheatPlaceLotConfigurations)
+                _DebugPlaceAllLotConfigurations();
+            else if (message->GetData(1) == kCheatPlaceBuildingTypes)
+                _DebugPlaceAllBuildingTypes();
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -394,7 +394,7 @@ void cVYRZoneDeveloper::_DebugPlaceAllLotConfigurations()
     cVYRLotConfigurationSet all;
     configurations->GetLotConfigurations(all, nullptr);
     Sint32 x = 0, z = 0;
-    Uint32 placed = 0;
+    // Waits for app/: VYRNewTextBuffer256(1000, true) after every 16 configurations.
     for (cIVYRLotConfiguration* configuration : all)
     {
         Uint32 w = 0, d = 0;
@@ -411,23 +411,22 @@ void cVYRZoneDeveloper::_DebugPlaceAllLotConfigurations()
         x += static_cast<Sint32>(w) + 1;
         if (x >= mCellsX)
             x = 0, ++z;
-        // Waits for app/: the text buffer refresh (1000, true) every 16 configurations.
-        ++placed;
     }
     configurations->ReleaseLotConfigurations(all);
 }
 
 void cVYRZoneDeveloper::_DebugPlaceAllBuildingTypes()
 {
-    // Waits for city/: the building types' lot sizes and the cell spiral walk from the city's
-    // centre that places each at the first cell PlaceLot accepts.
+    // Left out: the lot size of a bare building type, which the spiral walk from the city's centre
+    // would place at the first cell PlaceLot accepts, is not named anywhere.
 }
 
 // ---- Lot list
 
 void cVYRZoneDeveloper::_LinkLot(cIVYRLot* lot)
 {
-    cIVYRLotListIterator* scan = mpTrafficSimulator ? mpTrafficSimulator->GetScanLotList() : nullptr;
+    cIVYRLotListIterator* scan =
+        mpTrafficSimulator ? mpTrafficSimulator->GetScanLotList() : nullptr;
     auto found = std::find_if(mLotIterators.begin(), mLotIterators.end(),
                               [scan](cLotIterator* it) { return it == scan; });
     if (found == mLotIterators.end())

@@ -224,7 +224,10 @@ private:
     void _UnlinkLot(cIVYRLot* lot);
     void _ForEachAnchoredLot(void (*visit)(cIVYRLot*));
     void _DropMisplacedLots();
-    bool _InCity(Sint32 x, Sint32 z) const { return x >= 0 && z >= 0 && x < mCellsX && z < mCellsZ; }
+    bool _InCity(Sint32 x, Sint32 z) const
+    {
+        return x >= 0 && z >= 0 && x < mCellsX && z < mCellsZ;
+    }
     bool _InCurrentArea(Sint32 x, Sint32 z) const;
     bool _IsLevelled(const cIVYRLot* lot) const;
     bool _PlannedPieceConnects(Sint32 x, Sint32 z, Uint32 networkSide);

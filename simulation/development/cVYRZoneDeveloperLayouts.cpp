@@ -163,20 +163,20 @@ void cVYRZoneDeveloper::LayoutSmallLots(Sint32 spacing)
         bool xUp = true, zUp = true;
         switch (mSecondFacing)
         {
-        case 0:
-            xUp = mFirstFacing == 3;
-            break;
-        case 1:
-            xUp = false;
-            zUp = mFirstFacing == 0;
-            break;
-        case 2:
-            xUp = mFirstFacing == 3;
-            zUp = false;
-            break;
-        default:
-            zUp = mFirstFacing == 0;
-            break;
+            case 0:
+                xUp = mFirstFacing == 3;
+                break;
+            case 1:
+                xUp = false;
+                zUp = mFirstFacing == 0;
+                break;
+            case 2:
+                xUp = mFirstFacing == 3;
+                zUp = false;
+                break;
+            default:
+                zUp = mFirstFacing == 0;
+                break;
         }
         const auto lines = [&](Sint32 lo, Sint32 hi, bool up, auto draw)
         {
@@ -215,8 +215,7 @@ bool cVYRZoneDeveloper::_FillStripUsable(Sint32 x, Sint32 z)
 
 bool cVYRZoneDeveloper::FillStrips(Sint32 x, Sint32 z, Sint32 w, Sint32 d, Sint32 orientation)
 {
-    const auto place = [this](Sint32 px, Sint32 pz, Sint32 pw, Sint32 pd,
-                              std::vector<Sint32> order)
+    const auto place = [this](Sint32 px, Sint32 pz, Sint32 pw, Sint32 pd, std::vector<Sint32> order)
     {
         cIVYRLot* lot = nullptr;
         const bool placed = PlaceLotFacingNetwork(px, pz, pw, pd, std::move(order), &lot);

@@ -256,7 +256,8 @@ void cVYRZoneDeveloper::ChooseLotSize(const cPXRectBitGrid& block)
                 buildings.push_back(id);
             for (const Uint32 building : buildings)
             {
-                const sVYRBuildingRecord* record = mpBuildingDevelopment->FindBuildingRecord(building);
+                const sVYRBuildingRecord* record =
+                    mpBuildingDevelopment->FindBuildingRecord(building);
                 if (!record || record->purpose != chosen->GetPurpose() ||
                     record->wealth != chosen->GetWealth())
                     continue;
@@ -268,7 +269,8 @@ void cVYRZoneDeveloper::ChooseLotSize(const cPXRectBitGrid& block)
         if (!counted)
             continue;
         const Uint32 mid = (minimum + maximum) / 2;
-        const double share = static_cast<double>(resolution * resolution) / static_cast<double>(w * d);
+        const double share =
+            static_cast<double>(resolution * resolution) / static_cast<double>(w * d);
         const Sint64 score = static_cast<Sint64>(std::trunc(share * mid));
         const Sint64 distance = std::llabs(score - bestDemand);
         if (!best || distance < bestDistance)

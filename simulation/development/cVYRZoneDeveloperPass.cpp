@@ -27,22 +27,18 @@ struct sPassPreviewRow
     Uint8 flip;
 };
 constexpr sPassPreviewRow kPassPreviewRows[] = {
-    {0x0000, 0x3000, 0, 0}, {0x1000, 0x2000, 0, 0}, {0x0100, 0x2000, 1, 0},
-    {0x0010, 0x2000, 2, 0}, {0x0001, 0x2000, 3, 0}, {0x2000, 0x2600, 0, 0},
-    {0x0200, 0x2600, 1, 0}, {0x0020, 0x2600, 2, 0}, {0x0002, 0x2600, 3, 0},
-    {0x1001, 0x2100, 0, 0}, {0x1100, 0x2100, 1, 0}, {0x0110, 0x2100, 2, 0},
-    {0x0011, 0x2100, 3, 0}, {0x2001, 0x2400, 0, 0}, {0x1200, 0x2400, 1, 0},
-    {0x0120, 0x2400, 2, 0}, {0x0012, 0x2400, 3, 0}, {0x2100, 0x2400, 0, 1},
-    {0x1002, 0x2400, 1, 1}, {0x0021, 0x2400, 2, 1}, {0x0210, 0x2400, 3, 1},
-    {0x1010, 0x2500, 0, 0}, {0x0101, 0x2500, 1, 0}, {0x2010, 0x2900, 0, 0},
-    {0x0201, 0x2900, 1, 0}, {0x1020, 0x2900, 2, 0}, {0x0102, 0x2900, 3, 0},
-    {0x1101, 0x2200, 0, 0}, {0x1110, 0x2200, 1, 0}, {0x0111, 0x2200, 2, 0},
-    {0x1011, 0x2200, 3, 0}, {0x2011, 0x2700, 0, 0}, {0x1201, 0x2700, 1, 0},
-    {0x1120, 0x2700, 2, 0}, {0x0112, 0x2700, 3, 0}, {0x2110, 0x2700, 0, 1},
-    {0x1102, 0x2700, 1, 1}, {0x1021, 0x2700, 2, 1}, {0x0211, 0x2700, 3, 1},
-    {0x2101, 0x2800, 0, 0}, {0x1210, 0x2800, 1, 0}, {0x0121, 0x2800, 2, 0},
-    {0x1012, 0x2800, 3, 0}, {0x2111, 0x2300, 0, 0}, {0x1211, 0x2300, 1, 0},
-    {0x1121, 0x2300, 2, 0}, {0x1112, 0x2300, 3, 0},
+    {0x0000, 0x3000, 0, 0}, {0x1000, 0x2000, 0, 0}, {0x0100, 0x2000, 1, 0}, {0x0010, 0x2000, 2, 0},
+    {0x0001, 0x2000, 3, 0}, {0x2000, 0x2600, 0, 0}, {0x0200, 0x2600, 1, 0}, {0x0020, 0x2600, 2, 0},
+    {0x0002, 0x2600, 3, 0}, {0x1001, 0x2100, 0, 0}, {0x1100, 0x2100, 1, 0}, {0x0110, 0x2100, 2, 0},
+    {0x0011, 0x2100, 3, 0}, {0x2001, 0x2400, 0, 0}, {0x1200, 0x2400, 1, 0}, {0x0120, 0x2400, 2, 0},
+    {0x0012, 0x2400, 3, 0}, {0x2100, 0x2400, 0, 1}, {0x1002, 0x2400, 1, 1}, {0x0021, 0x2400, 2, 1},
+    {0x0210, 0x2400, 3, 1}, {0x1010, 0x2500, 0, 0}, {0x0101, 0x2500, 1, 0}, {0x2010, 0x2900, 0, 0},
+    {0x0201, 0x2900, 1, 0}, {0x1020, 0x2900, 2, 0}, {0x0102, 0x2900, 3, 0}, {0x1101, 0x2200, 0, 0},
+    {0x1110, 0x2200, 1, 0}, {0x0111, 0x2200, 2, 0}, {0x1011, 0x2200, 3, 0}, {0x2011, 0x2700, 0, 0},
+    {0x1201, 0x2700, 1, 0}, {0x1120, 0x2700, 2, 0}, {0x0112, 0x2700, 3, 0}, {0x2110, 0x2700, 0, 1},
+    {0x1102, 0x2700, 1, 1}, {0x1021, 0x2700, 2, 1}, {0x0211, 0x2700, 3, 1}, {0x2101, 0x2800, 0, 0},
+    {0x1210, 0x2800, 1, 0}, {0x0121, 0x2800, 2, 0}, {0x1012, 0x2800, 3, 0}, {0x2111, 0x2300, 0, 0},
+    {0x1211, 0x2300, 1, 0}, {0x1121, 0x2300, 2, 0}, {0x1112, 0x2300, 3, 0},
 };
 
 } // namespace
@@ -70,11 +66,11 @@ void cVYRZoneDeveloper::SetLayoutOptions(bool swapOrientation, bool autoStreets,
 
 // ---- Entry points
 
-void cVYRZoneDeveloper::DevelopZone(const cPXRectBitGrid& area, Sint32 zoneType,
-                                    bool removeStreets)
+void cVYRZoneDeveloper::DevelopZone(const cPXRectBitGrid& area, Sint32 zoneType, bool removeStreets)
 {
     mCurrentZoneType = zoneType;
-    if (mpZoneManager && zoneType >= 0 && mpZoneManager->IsRCIZoneType(static_cast<Uint32>(zoneType)))
+    if (mpZoneManager && zoneType >= 0 &&
+        mpZoneManager->IsRCIZoneType(static_cast<Uint32>(zoneType)))
     {
         ClearPlanning();
         DevelopArea(area, nullptr);
@@ -92,7 +88,8 @@ void cVYRZoneDeveloper::PreviewZone(const cPXRectBitGrid& area, Sint32 zoneType,
     mpSeedCell = seedCell;
     mbCommit = false;
     mCurrentZoneType = zoneType;
-    if (mpZoneManager && zoneType >= 0 && mpZoneManager->IsRCIZoneType(static_cast<Uint32>(zoneType)))
+    if (mpZoneManager && zoneType >= 0 &&
+        mpZoneManager->IsRCIZoneType(static_cast<Uint32>(zoneType)))
     {
         ClearPlanning();
         DevelopArea(area, outArea);
@@ -429,7 +426,8 @@ void cVYRZoneDeveloper::ClearArea(const cPXRectBitGrid& area, bool removeStreets
             }
         }
     if (flagged)
-        if (auto* demolition = VYRGetCachedCitySubsystemAs<cIVYRDemolition>(kVYRSubsystemDemolition))
+        if (auto* demolition =
+                VYRGetCachedCitySubsystemAs<cIVYRDemolition>(kVYRSubsystemDemolition))
             demolition->DemolishCells(true, &streets, 1, 1, true, nullptr, nullptr, nullptr,
                                       nullptr, 0, 0);
     _PostDefer(0);
@@ -450,8 +448,7 @@ void cVYRZoneDeveloper::AssignZonesAfterLayout(const cPXRectBitGrid& area)
             {
                 const Uint8 zone = lot->GetZoneType();
                 lot->RefreshZoneType();
-                if (zone != lot->GetZoneType() && (always || lot->GetState() < 2) &&
-                    mpLotDeveloper)
+                if (zone != lot->GetZoneType() && (always || lot->GetState() < 2) && mpLotDeveloper)
                     mpLotDeveloper->OnLotZoneChanged(lot);
             }
             else if (!GetLot(x, z, false))
@@ -476,7 +473,8 @@ void cVYRZoneDeveloper::_PreviewCell(Sint32, Sint32, Uint32 code, Uint32)
 void cVYRZoneDeveloper::DrawLayoutPreview(const cPXRectBitGrid& area)
 {
     const Uint32 colour =
-        mpZoneManager ? mpZoneManager->GetZoneOverlayColor(static_cast<Uint32>(mCurrentZoneType)) : 0;
+        mpZoneManager ? mpZoneManager->GetZoneOverlayColor(static_cast<Uint32>(mCurrentZoneType))
+                      : 0;
     const bool sideCodes = mCurrentZoneType < 7 || mCurrentZoneType > 9;
     const Sint32 steps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     for (const auto& [cell, planned] : mPlannedCells)
@@ -485,7 +483,8 @@ void cVYRZoneDeveloper::DrawLayoutPreview(const cPXRectBitGrid& area)
         if (sideCodes)
             for (Sint32 k = 0; k < 4; ++k)
             {
-                const auto other = mPlannedCells.find({cell.first + steps[k][0], cell.second + steps[k][1]});
+                const auto other =
+                    mPlannedCells.find({cell.first + steps[k][0], cell.second + steps[k][1]});
                 const bool same = other != mPlannedCells.end() &&
                                   other->second.anchorX == planned.anchorX &&
                                   other->second.anchorZ == planned.anchorZ;

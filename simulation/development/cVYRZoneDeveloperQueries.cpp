@@ -161,8 +161,7 @@ void cVYRZoneDeveloper::GetRectEdge(const KWRect& cells, Uint32 side, KWRect& ve
         vertices = {x1, z1, x1, z2 + 1};
 }
 
-bool cVYRZoneDeveloper::GetRectNeighbourStrip(const KWRect& cells, Uint32 side,
-                                              KWRect& strip) const
+bool cVYRZoneDeveloper::GetRectNeighbourStrip(const KWRect& cells, Uint32 side, KWRect& strip) const
 {
     strip = {0, 0, -1, -1};
     const Sint32 x1 = cells.left, z1 = cells.top, x2 = cells.right, z2 = cells.bottom;
@@ -296,7 +295,8 @@ Sint32 cVYRZoneDeveloper::GetAreaStatus(Sint32 x, Sint32 z, Sint32 w, Sint32 d, 
                                         bool ignoreWater, cIVYRLotConfiguration* configuration)
 {
     // A configuration with water objects may stand in water.
-    if (!ignoreWater && configuration && configuration->HasObjectOfType(kVYRLotObjectWaterConstraint))
+    if (!ignoreWater && configuration &&
+        configuration->HasObjectOfType(kVYRLotObjectWaterConstraint))
         ignoreWater = true;
     Sint32 result = kVYRZoneCellFree;
     for (Sint32 cx = x; cx < x + w && result > kVYRZoneCellOutside; ++cx)
@@ -312,8 +312,7 @@ bool cVYRZoneDeveloper::MatchNibbleMask(Uint32 pattern, Uint32 value)
 }
 
 Sint32 cVYRZoneDeveloper::CheckLotConfigurationFit(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
-                                                   Sint32,
-                                                   cIVYRLotConfiguration* configuration)
+                                                   Sint32, cIVYRLotConfiguration* configuration)
 {
     if (!configuration)
         return kVYRZoneCellOutside;
@@ -325,7 +324,8 @@ Sint32 cVYRZoneDeveloper::CheckLotConfigurationFit(Sint32 x1, Sint32 z1, Sint32 
         Sint32 objects = kVYRZoneCellFree;
         for (const cVYRLotObject& object : configuration->GetObjects())
         {
-            if (object.type != kVYRLotObjectWaterConstraint && object.type != kVYRLotObjectTerrainConstraint)
+            if (object.type != kVYRLotObjectWaterConstraint &&
+                object.type != kVYRLotObjectTerrainConstraint)
                 continue;
             // Waits for simulation/lots/: the object's own cells on the lot (through the lot
             // developer's placement); until then the object stands over the whole lot.

@@ -37,7 +37,7 @@ cIVYRNetworkOccupant* cVYRZoneDeveloper::GetNetworkOccupantAt(Sint32 x, Sint32 z
     cVYROccupantRefList occupants;
     const Sint32 cell[2] = {x, z};
     mpOccupantManager->GetOccupantsInCellRectOfType(occupants, cell, cell, kVYROccupantTypeNetwork,
-                                                     0xffffffff);
+                                                    0xffffffff);
     for (const cKWRefPtr<cIVYROccupant>& occupant : occupants)
     {
         cKWRefPtr<cIVYRNetworkOccupant> piece;
@@ -104,7 +104,8 @@ bool cVYRZoneDeveloper::_TryStreetRun(Sint32 sx, Sint32 sz, Sint32 ex, Sint32 ez
     { return tool->PlaceBetween(ax, az, bx, bz, kStreetLotNetworks, tool, mbCommit, -1); };
     const bool single = sx == ex && sz == ez;
     if (!(cellByCell && single))
-        if (!lay(sx, sz, ex, ez) && !lay(sx + dx, sz + dz, ex, ez) && !lay(sx, sz, ex - dx, ez - dz))
+        if (!lay(sx, sz, ex, ez) && !lay(sx + dx, sz + dz, ex, ez) &&
+            !lay(sx, sz, ex - dx, ez - dz))
             lay(sx + dx, sz + dz, ex - dx, ez - dz);
     if (cellByCell)
     {
@@ -119,8 +120,7 @@ bool cVYRZoneDeveloper::_TryStreetRun(Sint32 sx, Sint32 sz, Sint32 ex, Sint32 ez
     return true;
 }
 
-void cVYRZoneDeveloper::DrawStreetLine(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
-                                       bool cellByCell)
+void cVYRZoneDeveloper::DrawStreetLine(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, bool cellByCell)
 {
     if (!mpStreetTool)
         return;
@@ -155,8 +155,8 @@ void cVYRZoneDeveloper::DrawStreetLine(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z
         _TryStreetRun(sx, sz, x2, z2, dx, dz, cellByCell);
 }
 
-Sint32 cVYRZoneDeveloper::_CountConnectedSides(Sint32 x, Sint32 z, Uint32 mask,
-                                               Uint32 networkType, Sint32& side)
+Sint32 cVYRZoneDeveloper::_CountConnectedSides(Sint32 x, Sint32 z, Uint32 mask, Uint32 networkType,
+                                               Sint32& side)
 {
     Sint32 count = 0;
     for (Sint32 s = 0; s < 4 && count < 2; ++s)

@@ -5,8 +5,8 @@
 // network pieces on cells, and a building development stand-in that counts new lots.
 
 #include "app/VYRAppMessages.h"
-#include "city/cIVYROccupant.h"
 #include "city/cIVYRLotConfigurationFilter.h"
+#include "city/cIVYROccupant.h"
 #include "city/cVYRLot.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
@@ -53,8 +53,8 @@ public:
     bool Shutdown() override { return true; }
     void Reset() override { ++resets; }
     // A planned path marks its cells as planned pieces connecting along it.
-    bool PlaceBetween(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, Uint32, cIVYRNetworkPlacementTool*,
-                      bool commit, Sint32) override
+    bool PlaceBetween(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, Uint32,
+                      cIVYRNetworkPlacementTool*, bool commit, Sint32) override
     {
         paths.push_back({x1, z1, x2, z2});
         if (refuseAll)

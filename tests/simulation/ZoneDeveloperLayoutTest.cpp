@@ -77,8 +77,8 @@ TEST_F(ZoneDeveloperLayout, AutomaticStreetsRunBetweenRowPairsOnTheFirstStripOnl
     developer->SetLotSize(2, 2, 1, 3, 100);
     developer->SetFacings(3, 0, streetOnA, false);
     developer->LayoutStripLots();
-    const std::vector<std::vector<Sint32>> expected = {
-        {0, 0, 3}, {0, 2, 3}, {2, 0, 1}, {2, 2, 1}, {5, 0, 3}, {5, 2, 3}, {7, 0, 1}, {7, 2, 1}};
+    const std::vector<std::vector<Sint32>> expected = {{0, 0, 3}, {0, 2, 3}, {2, 0, 1}, {2, 2, 1},
+                                                       {5, 0, 3}, {5, 2, 3}, {7, 0, 1}, {7, 2, 1}};
     EXPECT_EQ(PlannedLots(), expected);
     for (Sint32 z = 0; z < 4; ++z)
     {

@@ -93,8 +93,9 @@ TEST_F(ZoneDeveloperLots, AreaStatusIsTheWorstCellCode)
         {20, 20, 2, 2, false, false, 8},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(developer->GetAreaStatus(c.x, c.z, c.w, c.d, c.ignoreZone, c.ignoreWater, nullptr),
-                  c.expected)
+        EXPECT_EQ(
+            developer->GetAreaStatus(c.x, c.z, c.w, c.d, c.ignoreZone, c.ignoreWater, nullptr),
+            c.expected)
             << c.x << "," << c.z;
 }
 
@@ -183,8 +184,11 @@ TEST_F(ZoneDeveloperLots, NibbleMasksCompareOnlyTheBytesThePatternSets)
     {
         Uint32 pattern, value;
         bool match;
-    } cases[] = {{0x102, 0xf1f2, true},          {0x102, 0x103, false}, {0, 0xffffffff, true},
-                 {0x01000000, 0x31000000, true}, {0x01000000, 0x02000000, false}};
+    } cases[] = {{0x102, 0xf1f2, true},
+                 {0x102, 0x103, false},
+                 {0, 0xffffffff, true},
+                 {0x01000000, 0x31000000, true},
+                 {0x01000000, 0x02000000, false}};
     for (const auto& c : cases)
         EXPECT_EQ(cVYRZoneDeveloper::MatchNibbleMask(c.pattern, c.value), c.match)
             << std::hex << c.pattern << " " << c.value;
@@ -269,7 +273,8 @@ TEST_F(ZoneDeveloperLots, TheLotSizeIsTheCandidateNearestTheDemandAndNeverOfWidt
 {
     cZoneDevGrowth residents(1, 2, 10);
     buildings.developers[0x1020] = &residents;
-    for (const auto& [id, capacity] : {std::pair<Uint32, Uint16>{0x100, 10}, {0x200, 60}, {0x300, 10}})
+    for (const auto& [id, capacity] :
+         {std::pair<Uint32, Uint16>{0x100, 10}, {0x200, 60}, {0x300, 10}})
     {
         sVYRBuildingRecord record;
         record.purpose = 1;

@@ -85,8 +85,9 @@ TEST_F(ZoneDeveloper, CheatCodesNeedTheApplicationsDeveloperFlag)
         ASSERT_TRUE(fresh->Init());
         if (flag)
         {
-            EXPECT_EQ(cheats.codes, (std::map<Uint32, std::string>{
-                                        {0x8929e68e, "TidePitFern"}, {0x4ab569c9, "HulkBaySandpiper"}}));
+            EXPECT_EQ(cheats.codes,
+                      (std::map<Uint32, std::string>{{0x8929e68e, "TidePitFern"},
+                                                     {0x4ab569c9, "HulkBaySandpiper"}}));
             EXPECT_EQ(cheats.targets, (std::set<Uint32>{0x8929e68e, 0x4ab569c9}));
         }
         else

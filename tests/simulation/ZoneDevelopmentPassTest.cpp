@@ -99,8 +99,7 @@ TEST_F(ZoneDevelopmentPass, DezoningRemovesLotsAndOnlyStreetOnlyCells)
     cPXRectBitGrid area(KWRect{10, 10, 22, 20}, true);
     developer->DevelopZone(area, 0, true);
     EXPECT_EQ(developer->GetLotCount(), 0u);
-    EXPECT_EQ(cells.demolishedCells,
-              (std::set<std::pair<Sint32, Sint32>>{{20, 20}, {22, 20}}));
+    EXPECT_EQ(cells.demolishedCells, (std::set<std::pair<Sint32, Sint32>>{{20, 20}, {22, 20}}));
 }
 
 TEST_F(ZoneDevelopmentPass, ANewRoadPieceRemovesTheLotUnderIt)
