@@ -324,17 +324,12 @@ void cVYRZoneDeveloper::_ScoreSideCell(Sint32 x, Sint32 z, Sint32& score, Sint32
     else
     {
         bool blocked = GetLot(x, z, false) || CellHasWater(x, z);
-        if (!blocked && mpOccupantManager)
+        for (Uint32 type : {kVYROccupantTypeBuilding, kVYROccupantTypePowerPole})
         {
-            cIVYROccupant* found = nullptr;
-            for (Uint32 type : {kVYROccupantTypeBuilding, kVYROccupantTypePowerPole})
-                if (!blocked && mpOccupantManager->GetOccupantInCellOfType(&found, x, z, type))
-                {
-                    blocked = found != nullptr;
-                    if (found)
-                        found->Release();
-                    found = nullptr;
-                }
+            cKWRefPtr<cIVYROccupant> found;
+            if (!blocked && mpOccupantManager &&
+                mpOccupantManager->GetOccupantInCellOfType(found.AsOutParam(), x, z, type))
+                blocked = found != nullptr;
         }
         if (blocked)
             kind = 2, score += 5;
