@@ -1,5 +1,6 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRServiceCache.h"
+#include "city/VYRViewMessages.h"
 #include "city/cIVYRZurGrid.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWFrameWork.h"
@@ -239,5 +240,33 @@ TEST_F(ZoneDeveloper, ReadRefusesAnotherVersionOrAGridOfAnotherSize)
         cBytesReadStream in(out.bytes);
         EXPECT_FALSE(fresh->Read(in)) << c.version << " " << c.columns << " " << c.rows;
         EXPECT_EQ(fresh->GetLotCount(), 0u);
+    }
+}
+
+TEST_F(ZoneDeveloper, TheViewsZoomChangeSetsTheZoomLevel)
+{
+    const Sint32 record[2] = {3, 99};
+    cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageViewZRChange3));
+    message->SetDataPointer(2, record);
+    EXPECT_TRUE(developer->DoMessage(message));
+    EXPECT_EQ(developer->GetZoomLevel(), 3);
+}
+
+TEST_F(ZoneDeveloper, AnOccupantsLotIsTheLotUnderItsPosition)
+{
+    cIVYRLot* lot = nullptr;
+    ASSERT_TRUE(developer->CreateLot(4, 6, 2, 2, 0, &lot));
+    lot->Release();
+    const struct
+    {
+        Sint32 x, z;
+        cIVYRLot* expected;
+    } cases[] = {{5, 7, lot}, {4, 6, lot}, {6, 6, nullptr}, {3, 7, nullptr}};
+    for (const auto& c : cases)
+    {
+        cVYRNetworkOccupant& piece = Piece(c.x, c.z, 1, 0);
+        EXPECT_EQ(developer->GetLotAtOccupant(piece.AsOccupant()), c.expected) << c.x << "," << c.z;
+        const Float32 centre[3] = {c.x * 16.0f + 8, 0, c.z * 16.0f + 8};
+        EXPECT_EQ(developer->GetLotAtPosition(centre), c.expected);
     }
 }
