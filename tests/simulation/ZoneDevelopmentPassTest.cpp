@@ -131,3 +131,33 @@ TEST_F(ZoneDevelopmentPass, ARoadNextToAOneEndedStreetFacingItJoinsThem)
     Insert(Piece(20, 20, kPassTestRoad, 0), 1);
     EXPECT_EQ(Tool(0).paths, (std::vector<KWRect>{{20, 20, 19, 20}}));
 }
+
+TEST_F(ZoneDevelopmentPass, AStreetIsCarriedOverAStraightRailToTheStreetBeyond)
+{
+    const struct
+    {
+        Uint32 railSides;
+        Uint32 beyond;
+        Uint32 tool;
+        bool laid;
+    } cases[] = {
+        {0xa, kPassTestStreet, 3, true},
+        {0xa, 1u << 11, 11, true},
+        {0x5, kPassTestStreet, 3, false},
+        {0xa, kPassTestRoad, 3, false},
+    };
+    for (const auto& c : cases)
+    {
+        Tool(3).paths.clear();
+        Tool(11).paths.clear();
+        Piece(21, 20, 1u << 1, c.railSides);
+        Piece(22, 20, c.beyond, 0x1);
+        Insert(Piece(20, 20, kPassTestStreet, 0), 3);
+        EXPECT_EQ(Tool(c.tool).paths.size(), c.laid ? 1u : 0u) << c.railSides << " " << c.beyond;
+        if (c.laid)
+            EXPECT_EQ(Tool(c.tool).paths.front(), (KWRect{20, 20, 22, 20}));
+        for (cKWRefPtr<cVYRNetworkOccupant>& piece : placed)
+            occupants->RemoveOccupant(piece->AsOccupant(), false, 0);
+        placed.clear();
+    }
+}
