@@ -8,6 +8,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cIVYRZurGrid.h"
 #include "framework/KWSystemServices.h"

@@ -155,7 +155,9 @@ TEST_F(ZoneDevelopmentPass, AStreetIsCarriedOverAStraightRailToTheStreetBeyond)
         Insert(Piece(20, 20, kPassTestStreet, 0), 3);
         EXPECT_EQ(Tool(c.tool).paths.size(), c.laid ? 1u : 0u) << c.railSides << " " << c.beyond;
         if (c.laid)
+        {
             EXPECT_EQ(Tool(c.tool).paths.front(), (KWRect{20, 20, 22, 20}));
+        }
         for (cKWRefPtr<cVYRNetworkOccupant>& piece : placed)
             occupants->RemoveOccupant(piece->AsOccupant(), false, 0);
         placed.clear();
