@@ -52,6 +52,18 @@ public:
         Uint8 rotation = 0;
         Uint8 flip = 0;
     };
+    // One cell of the planned layout as the terrain's decal layer is to draw it.
+    struct sPreviewDecal
+    {
+        Sint32 x = 0;
+        Sint32 z = 0;
+        Uint32 type = 0;
+        Uint32 group = 0;
+        Uint32 instance = 0;
+        Uint8 rotation = 0;
+        Uint8 flip = 0;
+        Uint32 colour = 0;
+    };
 
     cVYRZoneDeveloper();
     ~cVYRZoneDeveloper() override;
@@ -184,6 +196,7 @@ public:
     const Sint32 (&GetSideScores() const)[4] { return mSideScore; }
     Sint32 GetZoomLevel() const { return mZoomLevel; }
     size_t GetPreviewPieceCount() const { return mPreviewPieces.size(); }
+    const std::vector<sPreviewDecal>& GetPreviewDecals() const { return mPreviewDecals; }
     cPXRandom& GetRandom() { return mRandom; }
     // Sets what a pass would: the zone type, the block, the commit flag and the facings.
     void SetPassState(Sint32 zoneType, cPXRectBitGrid* area, bool commit)
@@ -284,6 +297,7 @@ private:
     tCellMap mPlannedCells;
     tCellMap mFreedCells;
     std::map<Uint32, sPreviewPiece> mPreviewPieces;
+    std::vector<sPreviewDecal> mPreviewDecals;
     bool mbCheatsRegistered = false;
     cPXRandom mRandom;
 };

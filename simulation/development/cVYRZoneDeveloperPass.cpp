@@ -19,6 +19,8 @@ namespace
 
 constexpr Uint32 kPassSurfaceNetworks = 0x1f4f;
 constexpr Uint32 kPassStreetTypes[] = {11, 3, 10, 0, 6};
+constexpr Uint32 kPassPreviewTextureType = 0x7ab50e44;
+constexpr Uint32 kPassPreviewTextureGroup = 0x0986135e;
 
 // (s0 s1 s2 s3 code, piece, rotation, flip) of the planned layout's decals.
 struct sPassPreviewRow
@@ -106,6 +108,7 @@ void cVYRZoneDeveloper::ClearPlanning()
 {
     mPlannedCells.clear();
     mFreedCells.clear();
+    mPreviewDecals.clear();
     if (mpStreetTool)
         mpStreetTool->Reset();
     if (mpRoadTool)
@@ -460,11 +463,13 @@ void cVYRZoneDeveloper::AssignZonesAfterLayout(const cPXRectBitGrid& area)
                                  nullptr);
 }
 
-void cVYRZoneDeveloper::_PreviewCell(Sint32, Sint32, Uint32 code, Uint32)
+void cVYRZoneDeveloper::_PreviewCell(Sint32 x, Sint32 z, Uint32 code, Uint32 colour)
 {
-    // Waits for terrain/: the decal layer draws texture {0x7ab50e44, 0x0986135e, piece + zoom}
-    // at the cell with the piece's rotation and flip, the colour and the constants 3 and 0.
-    LookupPreviewPiece(code);
+    const sPreviewPiece piece = LookupPreviewPiece(code);
+    mPreviewDecals.push_back({x, z, kPassPreviewTextureType, kPassPreviewTextureGroup,
+                              piece.piece + static_cast<Uint32>(mZoomLevel), piece.rotation,
+                              piece.flip, colour});
+    // Waits for terrain/: the decal layer draws the record at the cell with the constants 3 and 0.
 }
 
 void cVYRZoneDeveloper::DrawLayoutPreview(const cPXRectBitGrid& area)

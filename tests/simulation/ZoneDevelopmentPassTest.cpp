@@ -1,3 +1,4 @@
+#include "city/VYRViewMessages.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "tests/simulation/ZoneDeveloperFixture.h"
@@ -162,4 +163,34 @@ TEST_F(ZoneDevelopmentPass, AStreetIsCarriedOverAStraightRailToTheStreetBeyond)
             occupants->RemoveOccupant(piece->AsOccupant(), false, 0);
         placed.clear();
     }
+}
+
+TEST_F(ZoneDevelopmentPass, APlannedLotBecomesDecalsOfItsSides)
+{
+    const Sint32 record[1] = {2};
+    cKWRefPtr<cKWMessage> zoom(new cKWMessage(kVYRMessageViewZRChange3));
+    zoom->SetDataPointer(2, record);
+    developer->DoMessage(zoom);
+    developer->SetLayoutOptions(false, false, true);
+    cPXRectBitGrid area(KWRect{10, 10, 11, 10}, true);
+    developer->PreviewZone(area, 1, nullptr, nullptr);
+    // One lot of two cells: each cell is open on three sides, its facing side marked 2.
+    ASSERT_EQ(developer->GetPreviewDecals().size(), 2u);
+    const Sint32 facing = developer->GetPlannedCells().at({10, 10}).orientation;
+    for (const cVYRZoneDeveloper::sPreviewDecal& decal : developer->GetPreviewDecals())
+    {
+        EXPECT_EQ(decal.type, 0x7ab50e44u);
+        EXPECT_EQ(decal.group, 0x0986135eu);
+        const bool west = decal.x == 10;
+        Uint32 code = 0;
+        for (Sint32 k = 0; k < 4; ++k)
+        {
+            const bool inner = (west && k == 1) || (!west && k == 3);
+            code |= Uint32(inner ? 0 : facing == k ? 2 : 1) << (4 * (3 - k));
+        }
+        EXPECT_EQ(decal.instance, developer->LookupPreviewPiece(code).piece + 2)
+            << std::hex << code;
+    }
+    developer->ClearPlanning();
+    EXPECT_TRUE(developer->GetPreviewDecals().empty());
 }
