@@ -136,6 +136,12 @@ public:
         return it == developers.end() ? nullptr : it->second;
     }
     void OnLotCreated(cIVYRLot* lot) override { created.push_back(lot); }
+    bool BuildOnLot(cIVYRLot* lot, Uint32 id) override
+    {
+        built.emplace_back(lot, id);
+        return true;
+    }
+    std::vector<std::pair<cIVYRLot*, Uint32>> built;
     std::map<Uint32, cIVYRGrowthDeveloper*> developers;
     std::map<Uint32, sVYRBuildingRecord> records;
     std::vector<cIVYRLot*> created;

@@ -4,6 +4,7 @@
 #include "city/cIVYRZurGrid.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/cIVYRCheatCodeManager.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/ZoneDeveloperFixture.h"
 
@@ -269,4 +270,28 @@ TEST_F(ZoneDeveloper, AnOccupantsLotIsTheLotUnderItsPosition)
         const Float32 centre[3] = {c.x * 16.0f + 8, 0, c.z * 16.0f + 8};
         EXPECT_EQ(developer->GetLotAtPosition(centre), c.expected);
     }
+}
+
+TEST_F(ZoneDeveloper, TheLotConfigurationCheatPlacesEachConfigurationOnceOnZonedLand)
+{
+    PaintZone({10, 10, 19, 12}, 1);
+    cZoneDevConfiguration square(7, 2, 2, {});
+    cZoneDevConfiguration single(8, 1, 1, {});
+    offers.offered = {&square, &single};
+    cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageCheatCode));
+    message->SetData(1, 0x8929e68e);
+    EXPECT_TRUE(developer->DoMessage(message));
+    ASSERT_EQ(buildings.built.size(), 2u);
+    EXPECT_EQ(developer->GetLotCount(), 2u);
+    std::set<Uint32> ids;
+    for (const auto& [lot, id] : buildings.built)
+    {
+        ids.insert(id);
+        Sint32 x1, z1, x2, z2;
+        lot->GetCellRect(x1, z1, x2, z2);
+        EXPECT_GE(x1, 10);
+        EXPECT_GE(z1, 10);
+        EXPECT_EQ(x2 - x1 + 1, id == 7 ? 2 : 1);
+    }
+    EXPECT_EQ(ids, (std::set<Uint32>{7, 8}));
 }
