@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -207,4 +208,27 @@ TEST_F(ZoneDeveloperLayout, AnAvenueOutweighsARoadAndTiesChooseTheNorth)
         EXPECT_EQ(developer->GetSideScores()[side], expected[side]) << side;
     EXPECT_EQ(developer->GetFirstFacing(), 1);
     EXPECT_EQ(developer->GetSecondFacing(), 2);
+}
+
+TEST_F(ZoneDeveloperLayout, CrossStreetsComeEveryStreetSpacingButNotNearTheFarEnd)
+{
+    const Sint32 streetOnA[4] = {0, 0, 0, 1};
+    developer->SetLayoutOptions(false, true, false);
+    Block({0, 0, 3, 19}, 1, false);
+    developer->SetLotSize(2, 2, 1, 3, 6);
+    developer->SetFacings(3, 0, streetOnA, false);
+    developer->LayoutStripLots();
+    const std::vector<KWRect>& paths = Tool(3).paths;
+    const auto laid = [&](KWRect line)
+    { return std::find(paths.begin(), paths.end(), line) != paths.end(); };
+    EXPECT_TRUE(laid({0, 6, 3, 6}));
+    EXPECT_TRUE(laid({0, 13, 3, 13}));
+    // After the last three strips the street would stand within a strip of the end.
+    EXPECT_FALSE(laid({0, 20, 3, 20}));
+    for (Sint32 x = 0; x < 3; ++x)
+    {
+        EXPECT_EQ(developer->GetPlannedCells().count({x, 6}), 0u);
+        EXPECT_EQ(developer->GetPlannedCells().count({x, 13}), 0u);
+        EXPECT_EQ(developer->GetPlannedCells().count({x, 19}), 1u);
+    }
 }
