@@ -257,7 +257,6 @@ private:
     bool mbLoadedFromSave = false;
     Uint32 mRefCount = 0;
     cKWRefPtr<cIKWMessageServer> mpMessageServer;
-    // Waits for render/: the city view's camera holder, whose view record gives the zoom level.
     cKWRefPtr<cIVYRBuildingDevelopmentSimulator> mpBuildingDevelopment;
     cKWRefPtr<cIVYRCity> mpCity;
     Sint32 mCellsX = 0;
