@@ -69,6 +69,7 @@
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
+#include "simulation/development/cVYRZoneDeveloper.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
@@ -212,6 +213,7 @@ const sGameClass kGameClasses[] = {
     {kVYRGrowthDeveloperCID, cVYRGrowthDeveloper::Create},
     {kVYRLotDeveloperCID, cVYRLotDeveloper::Create},
     {kVYRTractDeveloperCID, cVYRTractDeveloper::Create},
+    {kVYRZoneDeveloperCID, cVYRZoneDeveloper::Create},
     {kVYRNetworkOccupantCID, cVYRNetworkOccupant::Create},
     {kVYRNetworkPreBuiltOccupantCID, cVYRNetworkOccupantWithPreBuiltModel::Create},
     {kVYRNetworkTunnelOccupantCID, cVYRNetworkTunnelOccupant::Create},

@@ -4,6 +4,7 @@
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
+#include "framework/cIKWWriteStream.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/ImageFuzzing.h"
@@ -43,13 +44,7 @@
 #include "simulation/development/cVYRBuildingCatalogue.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
-#include "framework/cIKWWriteStream.h"
-#include "simulation/landfill/cVYRLandfillDeveloper.h"
-#include "simulation/landfill/cVYRLandfillZone.h"
-#include "simulation/ports/cVYRAirportDeveloper.h"
-#include "simulation/ports/cVYRSeaportDeveloper.h"
-#include "util/KWRect.h"
-#include "util/cPXRectBitGrid.h"
+#include "simulation/development/cVYRZoneDeveloper.h"
 #include "simulation/dispatch/cVYRDispatchManager.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
@@ -58,9 +53,10 @@
 #include "simulation/flora/cVYRFloraSimulator.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/industrial/cVYRIndustrialSimulator.h"
+#include "simulation/landfill/cVYRLandfillDeveloper.h"
+#include "simulation/landfill/cVYRLandfillZone.h"
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
-#include "simulation/props/cVYRPropDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
@@ -69,7 +65,10 @@
 #include "simulation/parks/cVYRParkManager.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
 #include "simulation/pollution/cVYRPollutionSimulator.h"
+#include "simulation/ports/cVYRAirportDeveloper.h"
+#include "simulation/ports/cVYRSeaportDeveloper.h"
 #include "simulation/power/cVYRPowerSimulator.h"
+#include "simulation/props/cVYRPropDeveloper.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
@@ -82,9 +81,11 @@
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/LayoutScripts.h"
+#include "util/KWRect.h"
 #include "util/PXMemory.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXIniFile.h"
+#include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -813,6 +814,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                root / "development_records", "developer") &&
            _TractSeeds(root / "development_records") &&
            _WriteFreshRecordSeeds<cVYRPropDeveloper>(root / "development_records", "props") &&
+           _WriteFreshRecordSeeds<cVYRZoneDeveloper>(root / "development_records", "zones") &&
            _BuildingDevelopmentSeeds(root / "development_records") &&
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRResidentialSimulator>(root / "residential_records",

@@ -15,6 +15,7 @@ class cIKWString;
 class cIVYRBuildingOccupant;
 class cIVYRGrowthDeveloper;
 class cIVYRLotDeveloper;
+class cIVYRLot;
 class cIVYROccupant;
 class cIVYRTractDeveloper;
 
@@ -137,6 +138,13 @@ public:
     virtual const cVYRGrowthDeveloperRegistry* GetDeveloperRegistry() const { return nullptr; }
     virtual cIVYRTractDeveloper* GetTractDeveloper() const { return nullptr; }
     virtual cIVYRLotDeveloper* GetLotDeveloper() const { return nullptr; }
+    // What the zone developer tells of its lots: a new lot, the building standing on a lot (no
+    // reference added), a lot with a pending building request going away, and a building of a
+    // lot configuration or building type wanted on a lot.
+    virtual void OnLotCreated(cIVYRLot*) {}
+    virtual cIVYROccupant* GetLotBuildingOccupant(cIVYRLot*) { return nullptr; }
+    virtual void OnPendingLotRemoved(cIVYRLot*) {}
+    virtual bool BuildOnLot(cIVYRLot*, Uint32) { return false; }
     // The shown name (localised or custom) and the exemplar name; an unknown id gets empty ones.
     virtual const cIKWString& GetBuildingDescription(Uint32) { return _EmptyName(); }
     virtual const cIKWString& GetBuildingName(Uint32) { return _EmptyName(); }

@@ -21,6 +21,15 @@ struct sVYRGrowthCandidate
 };
 
 // What the tract developer reads of a developer while it builds.
+// One entry of a growth developer's lot size table: the size limit that holds while the
+// desirability grid at (x, y) stays above the desirability looked at.
+struct sVYRLotSizeEntry
+{
+    Uint32 x = 0;
+    Uint32 y = 0;
+    Uint32 size = 0;
+};
+
 struct sVYRSiteDescription
 {
     Sint32 zoneCategory = 0;
@@ -74,4 +83,6 @@ public:
     virtual void GetIndexedPair(Sint32, Uint32*, Uint32*) const {}
     // The grid the land value weighs this developer's tracts by.
     virtual cIVYRZurGridSint16* GetSourceGrid() const { return nullptr; }
+    // Null while the lot size table is not in use.
+    virtual const std::vector<sVYRLotSizeEntry>* GetLotSizeTable() const { return nullptr; }
 };

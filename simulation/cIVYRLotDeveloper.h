@@ -39,6 +39,12 @@ public:
     virtual void ClearLot(cIVYRLot*) {}
     virtual void DestroyLot(cIVYRLot*) {}
     virtual void WreckLot(cIVYRLot*, bool) {}
+    // The zone developer is about to remove the lot.
+    virtual void OnLotRemoved(cIVYRLot*) {}
+    // The lot's zone changed under a new layout.
+    virtual void OnLotZoneChanged(cIVYRLot*) {}
+    // Whether lots whose zone changed are redeveloped whatever their state.
+    virtual bool RedevelopsRezonedLots() const { return false; }
 
     // Heights in metres; include water takes the higher of ground and water surface.
     virtual Float32 GetVertexHeight(Sint32, Sint32, bool) { return 0.0f; }

@@ -338,7 +338,6 @@ void cVYRTrafficSimulator::ResetTripSourceCursor()
     if (!mpLotIterator)
         if (auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
             mpLotIterator = lots->NewLotIterator();
-    // Waits for development/: the zone developer's iterator rewinding to its first lot.
     if (mpLotIterator)
         mpLotIterator->Rewind();
     mTripConnections.clear();
