@@ -1,0 +1,113 @@
+#include "tests/terrain/TerrainShapingFixture.h"
+
+#include <set>
+
+namespace
+{
+
+class cLakes : public cTerrainShapingTest
+{
+protected:
+    void SetUp() override
+    {
+        cTerrainShapingTest::SetUp();
+        StartTerrain(10);
+        Flat(50.0f);
+    }
+    // A hollow around (5, 5): its bottom at 38, the ring around it at 40.
+    void Hollow()
+    {
+        for (Uint32 z = 4; z <= 6; ++z)
+            for (Uint32 x = 4; x <= 6; ++x)
+                Height(x, z, 40.0f);
+        Height(5, 5, 38.0f);
+        water->ResetWater(terrain->GetWholeRect());
+    }
+    KWRect Fill(Uint32 ix, Uint32 iz, Float32 amount, std::set<Uint32> uncovered = {})
+    {
+        KWRect changed{};
+        water->AddWater(terrain->GetVertexIndex(ix, iz),
+                        [&uncovered](Uint32 v) { return !uncovered.count(v); }, changed, amount);
+        return changed;
+    }
+    // Water deep enough to sail over the cells of the rectangle.
+    void Pool(const KWRect& cells, Float32 depth)
+    {
+        for (Sint32 z = cells.top; z <= cells.bottom + 1; ++z)
+            for (Sint32 x = cells.left; x <= cells.right + 1; ++x)
+                water->GetRecord(terrain->GetVertexIndex(x, z))->depth = depth;
+    }
+    Uint16 Body(Sint32 cx, Sint32 cz) const { return water->GetWaterBodyGrid()->GetValue(cx, cz); }
+};
+
+TEST_F(cLakes, AClickInAHollowFillsItAndASecondClickRaisesThePool)
+{
+    Hollow();
+    const KWRect changed = Fill(4, 5, 5.0f);
+    // The click runs down to the bottom: its altitude plus the amount.
+    EXPECT_FLOAT_EQ(Depth(5, 5), 5.0f);
+    EXPECT_FLOAT_EQ(Depth(4, 4), 3.0f);
+    EXPECT_LE(Depth(3, 5), 0.0f);
+    EXPECT_EQ(changed.left, 4);
+    EXPECT_EQ(changed.right, 6);
+    Fill(6, 6, 5.0f);
+    EXPECT_FLOAT_EQ(Depth(5, 5), 10.0f);
+    EXPECT_FLOAT_EQ(Depth(6, 4), 8.0f);
+    EXPECT_LE(Depth(7, 5), 0.0f);
+}
+
+TEST_F(cLakes, ARidgeOutsideTheBrushKeepsTheLevel)
+{
+    Hollow();
+    // East of the ring a one-vertex ridge with lower ground behind it.
+    Height(7, 5, 45.0f);
+    Height(8, 5, 30.0f);
+    water->ResetWater(terrain->GetWholeRect());
+    Fill(5, 5, 2.0f);
+    ASSERT_FLOAT_EQ(Depth(5, 5), 2.0f);
+    const Uint32 ridge = terrain->GetVertexIndex(7, 5);
+    const KWRect kept = Fill(5, 5, 10.0f, {ridge});
+    EXPECT_TRUE(TRNIsEmptyRect(kept));
+    EXPECT_FLOAT_EQ(Depth(5, 5), 2.0f);
+    Fill(5, 5, 10.0f);
+    EXPECT_FLOAT_EQ(Depth(5, 5), 12.0f);
+}
+
+TEST_F(cLakes, ASinkOutsideTheBrushChangesNothing)
+{
+    Hollow();
+    const KWRect changed = Fill(4, 4, 5.0f, {terrain->GetVertexIndex(5, 5)});
+    EXPECT_TRUE(TRNIsEmptyRect(changed));
+    EXPECT_LE(Depth(5, 5), 0.0f);
+}
+
+TEST_F(cLakes, TheAddWaterBrushFillsUnderItsShape)
+{
+    Hollow();
+    AddBrush(0x66, kTRNBrushAddWater, 64.0f, 3.0f);
+    sTRNBrushOperation record = At(5, 4);
+    ASSERT_TRUE(terrain->ApplyBrush(0x66, record));
+    EXPECT_FLOAT_EQ(Depth(5, 5), 3.0f);
+    EXPECT_EQ(record.changed.left, 4);
+    Drain();
+    EXPECT_FALSE(recorder.Of(kVYRMessageWaterHeightsChanged).empty());
+}
+
+TEST_F(cLakes, SeparatePoolsBecomeSeparateBodies)
+{
+    Pool({1, 1, 1, 1}, 6.0f);
+    Pool({5, 2, 7, 2}, 6.0f);
+    // Too shallow to sail.
+    Pool({1, 7, 2, 7}, 4.0f);
+    water->LabelWaterBodies();
+    EXPECT_EQ(Body(1, 1), 1);
+    EXPECT_EQ(Body(5, 2), 2);
+    EXPECT_EQ(Body(7, 2), 2);
+    EXPECT_EQ(Body(1, 7), 0);
+    EXPECT_EQ(Body(0, 0), 0);
+    EXPECT_TRUE(water->IsCellNavigable(6, 2, 0, nullptr));
+    EXPECT_FALSE(water->IsCellNavigable(6, 2, 1, nullptr));
+    EXPECT_FALSE(water->IsCellNavigable(-1, 2, 0, nullptr));
+}
+
+} // namespace
