@@ -231,8 +231,7 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                 effect = [this, s, &record](Uint32 i, Uint8 sample)
                 {
                     const Float32 step = static_cast<Float32>(sample) * s / 256.0f;
-                    return sample != 0 &&
-                           _BrushMoveTowards(i, record.targetAltitude, step, false);
+                    return sample != 0 && _BrushMoveTowards(i, record.targetAltitude, step, false);
                 };
                 break;
             case kTRNBrushGroundMark:
@@ -247,8 +246,8 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
             case kTRNBrushProfile:
                 effect = [this, &entry, &record, level](Uint32 i, Uint8 sample)
                 {
-                    const Float32 rise = static_cast<Float32>(sample - entry.neutral) *
-                                         entry.strength[level];
+                    const Float32 rise =
+                        static_cast<Float32>(sample - entry.neutral) * entry.strength[level];
                     return _BrushMoveTowards(i, record.targetAltitude + rise,
                                              std::fabs(rise) / 16.0f, true);
                 };
@@ -343,8 +342,9 @@ Float32 cTRNTerrain::GetBrushSize(Uint32 brushId) const
 {
     const auto& table = TRNGetBrushTable();
     const auto found = table.find(brushId);
-    return found == table.end() ? 32.0f
-                                : found->second.maxSize[std::min(mZoomLevel, kTRNBrushZoomLevels - 1)];
+    return found == table.end()
+               ? 32.0f
+               : found->second.maxSize[std::min(mZoomLevel, kTRNBrushZoomLevels - 1)];
 }
 
 Sint32 cTRNTerrain::GetBrushCursorSize(Uint32 brushId) const

@@ -165,8 +165,8 @@ bool cTRNTerrain::ReconcileTargets(tTRNEdgeTargets& targets, bool requested, boo
         {
             std::vector<KWPoint> highlighted;
             for (Uint32 cell : cells)
-                highlighted.push_back({static_cast<Sint32>(cell % mCellsX),
-                                       static_cast<Sint32>(cell / mCellsX)});
+                highlighted.push_back(
+                    {static_cast<Sint32>(cell % mCellsX), static_cast<Sint32>(cell / mCellsX)});
             mpView->SetCellsColour(highlighted, 0, true);
             // Waits for gameui/: ConfirmReconcileEdges, shown while the cells are highlighted;
             // yes until the dialog exists.
@@ -267,7 +267,8 @@ void cTRNTerrain::MaskedThermalSmooth(const KWRect& area, Uint32 iterations, Uin
                 {
                     if (!(neighbours & (1u << d)))
                         continue;
-                    const Uint32 n = static_cast<Uint32>(static_cast<Sint32>(i) + mNeighbourOffsets[d]);
+                    const Uint32 n =
+                        static_cast<Uint32>(static_cast<Sint32>(i) + mNeighbourOffsets[d]);
                     if (!((mVertices[i].flags | mVertices[n].flags) & mask))
                         continue;
                     const Float32 diff = mVertices[i].altitude - mVertices[n].altitude;
@@ -289,8 +290,8 @@ void cTRNTerrain::MaskedThermalSmooth(const KWRect& area, Uint32 iterations, Uin
             }
 }
 
-void cTRNTerrain::MarkNear(Sint32 radius, const tTRNVertexTest& testA,
-                           const tTRNVertexTest& testB, Uint16 flag)
+void cTRNTerrain::MarkNear(Sint32 radius, const tTRNVertexTest& testA, const tTRNVertexTest& testB,
+                           Uint16 flag)
 {
     radius = std::clamp(radius, 0, 256);
     const Sint32 lastX = static_cast<Sint32>(mCellsX), lastZ = static_cast<Sint32>(mCellsZ);
@@ -441,7 +442,8 @@ void cTRNTerrain::_OnAnimationTick(Uint32 milliseconds)
     if (mbWaterPending)
         _WaterFlowTick();
     _AgeGroundMarks(milliseconds);
-    mShoreTimer = milliseconds > 0xFFFFFFFFu - mShoreTimer ? 0xFFFFFFFFu : mShoreTimer + milliseconds;
+    mShoreTimer =
+        milliseconds > 0xFFFFFFFFu - mShoreTimer ? 0xFFFFFFFFu : mShoreTimer + milliseconds;
     if (mShoreTimer >= kShoreRebuildMilliseconds && !TRNIsEmptyRect(mPendingShoreRect))
         _RebuildShoreDistance();
 }

@@ -30,8 +30,8 @@ void cTRNTerrain::DoErosion(Uint32 kind, bool useAlternativeSettings)
         return;
     Sint32 passes = tunables.waterErosionIterationsPerClick;
     Sint32 steps = tunables.flowStepsForGlobalWaterErosion;
-    Sint32 followUp = static_cast<Sint32>(
-        std::min<Uint32>(tunables.windIterationsAfterWaterErosion, 0x7FFFFFFF));
+    Sint32 followUp =
+        static_cast<Sint32>(std::min<Uint32>(tunables.windIterationsAfterWaterErosion, 0x7FFFFFFF));
     if (useAlternativeSettings)
     {
         const sTRNAlternativeErosion& settings = TRNGetAlternativeErosion();
@@ -65,8 +65,8 @@ bool cTRNTerrain::_ThermalStep(Uint32 index, Float32 scale)
         // A locked or floored vertex still hands its neighbour the full amount.
         LowerVertex(index, amount);
         RaiseVertex(n, amount);
-        changed = changed || mVertices[index].altitude != oldHere ||
-                  mVertices[n].altitude != oldThere;
+        changed =
+            changed || mVertices[index].altitude != oldHere || mVertices[n].altitude != oldThere;
     }
     return changed;
 }
@@ -99,7 +99,8 @@ Sint32 cTRNTerrain::FindSteepestDescent(Uint32 index) const
         if (mask & (1u << k))
         {
             const Float32 drop =
-                here - surface(static_cast<Uint32>(static_cast<Sint32>(index) + mNeighbourOffsets[k]));
+                here -
+                surface(static_cast<Uint32>(static_cast<Sint32>(index) + mNeighbourOffsets[k]));
             if (drop > bestDrop)
             {
                 best = static_cast<Sint32>(k);
@@ -111,7 +112,8 @@ Sint32 cTRNTerrain::FindSteepestDescent(Uint32 index) const
         if (mask & (1u << k))
         {
             const Float32 drop =
-                here - surface(static_cast<Uint32>(static_cast<Sint32>(index) + mNeighbourOffsets[k]));
+                here -
+                surface(static_cast<Uint32>(static_cast<Sint32>(index) + mNeighbourOffsets[k]));
             if (drop > threshold)
             {
                 best = static_cast<Sint32>(k);
@@ -128,7 +130,8 @@ void cTRNTerrain::WaterErosion(const KWRect& area, Sint32 steps)
         return;
     const sTRNTerrainTunables& tunables = TRNGetTerrainTunables();
     const Float32 deep = mSeaLevel - 15.0f;
-    const auto record = [this](Uint32 i) -> cTRNWaterVertex& { return *mpWaterRecords->GetRecord(i); };
+    const auto record = [this](Uint32 i) -> cTRNWaterVertex&
+    { return *mpWaterRecords->GetRecord(i); };
     _ForEachVertex(rect,
                    [&](Uint32 i)
                    {
@@ -169,9 +172,9 @@ void cTRNTerrain::WaterErosion(const KWRect& area, Sint32 steps)
                     if (k < 0)
                         continue;
                     n = static_cast<Uint32>(static_cast<Sint32>(v) + mNeighbourOffsets[k]);
-                    flow = std::min((altitude + here.depth - mVertices[n].altitude - record(n).depth) *
-                                        0.5f,
-                                    here.depth);
+                    flow = std::min(
+                        (altitude + here.depth - mVertices[n].altitude - record(n).depth) * 0.5f,
+                        here.depth);
                 }
                 if (!(flow > 0.0f))
                     continue;
@@ -283,10 +286,9 @@ void cTRNTerrain::_WaterFlowTick()
                 if (k < 0)
                     return;
                 const Uint32 n = static_cast<Uint32>(static_cast<Sint32>(v) + mNeighbourOffsets[k]);
-                flow = std::min((GetWaterSurfaceAltitudeByIndex(v) -
-                                 GetWaterSurfaceAltitudeByIndex(n)) *
-                                    0.5f,
-                                _Depth(v));
+                flow = std::min(
+                    (GetWaterSurfaceAltitudeByIndex(v) - GetWaterSurfaceAltitudeByIndex(n)) * 0.5f,
+                    _Depth(v));
             }
             if (!(flow > 0.0f))
                 return;

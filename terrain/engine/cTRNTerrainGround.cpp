@@ -51,13 +51,14 @@ bool cTRNTerrain::ImportHeightmap(const sTRNGreyImage& image)
     const Float32 scale = TRNGetTerrainTunables().heightmapScale;
     for (Uint32 z = 0; z < mVertexCountZ; ++z)
     {
-        const auto pz = static_cast<Uint32>(std::floor(static_cast<Float64>(z) * image.height /
-                                                       mVertexCountZ));
+        const auto pz =
+            static_cast<Uint32>(std::floor(static_cast<Float64>(z) * image.height / mVertexCountZ));
         for (Uint32 x = 0; x < mVertexCountX; ++x)
         {
-            const auto px = static_cast<Uint32>(std::floor(static_cast<Float64>(x) * image.width /
-                                                           mVertexCountX));
-            mVertices[GetVertexIndex(x, z)].altitude = static_cast<Float32>(image.At(px, pz)) * scale;
+            const auto px = static_cast<Uint32>(
+                std::floor(static_cast<Float64>(x) * image.width / mVertexCountX));
+            mVertices[GetVertexIndex(x, z)].altitude =
+                static_cast<Float32>(image.At(px, pz)) * scale;
         }
     }
     mbHeightmapImported = true;

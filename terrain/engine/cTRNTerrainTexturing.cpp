@@ -314,7 +314,8 @@ void cTRNTerrain::_AssignTextures(const KWRect& area)
             int wetness = 0;
             if (depth > 0.0f)
             {
-                texture = depth >= tunables.deepWaterDepth ? kTextureDeepWater : kTextureShallowWater;
+                texture =
+                    depth >= tunables.deepWaterDepth ? kTextureDeepWater : kTextureShallowWater;
                 wetness = 1;
             }
             else if (mShoreDistance[z][x] <= tunables.beachWidth && vertex.altitude <= beachTop)
@@ -327,7 +328,8 @@ void cTRNTerrain::_AssignTextures(const KWRect& area)
             {
                 Float32 band = 31.0f;
                 if (vertex.altitude > beachTop)
-                    band = 31.0f - std::nearbyint((vertex.altitude - mSeaLevel) / bandRange * 30.0f);
+                    band =
+                        31.0f - std::nearbyint((vertex.altitude - mSeaLevel) / bandRange * 30.0f);
                 // A band scale of 0 puts all high ground in the top band.
                 if (!(band >= 0.0f))
                     band = 0.0f;

@@ -118,6 +118,8 @@ bool cTRNSurfaceWater::Init()
         auto* grid = new cVYRZurGridUint16();
         mpWaterBodies = grid;
         grid->Init();
+        // One element per city cell: a grid left without a cell size has no elements.
+        grid->SetCellSize(1);
         grid->SetGridID(kTRNWaterBodyGridID);
     }
     _Register(true);

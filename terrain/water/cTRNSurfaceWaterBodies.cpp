@@ -3,11 +3,11 @@
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRCellSpiralIterator.h"
-#include "resdb/VYRStreamHelpers.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -44,8 +44,8 @@ Uint32 cTRNSurfaceWater::FindSink(Uint32 vertex) const
     // Each step goes strictly down, so the walk ends.
     while (vertex < mVertices.size() && !(mVertices[vertex].depth > 0.0f))
     {
-        const Uint8 mask = TRNNeighbourMask(vertex % (cellsX + 1), vertex / (cellsX + 1), cellsX,
-                                            cellsZ);
+        const Uint8 mask =
+            TRNNeighbourMask(vertex % (cellsX + 1), vertex / (cellsX + 1), cellsX, cellsZ);
         Uint32 best = vertex;
         Float32 lowest = mpTerrain->GetVertexAltitudeByIndex(vertex);
         for (Uint32 k = 0; k < kTRNNeighbourCount; ++k)
@@ -182,8 +182,7 @@ bool cTRNSurfaceWater::IsCellNavigable(Sint32 cx, Sint32 cz, Sint32 radius, cIVY
             cKWRefPtr<cIVYROccupant> occupant;
             Float32 height = 0.0f;
             if (!piece->QueryInterface(kVYROccupantIID, occupant.AsPPVoid()) || !occupant ||
-                !GetPropertyFloat32(occupant->GetPropertyHolder(), kVYRPropNetworkFloatTag,
-                                    height))
+                !GetPropertyFloat32(occupant->GetPropertyHolder(), kVYRPropNetworkFloatTag, height))
                 return false;
             const Uint32 v = _Index(static_cast<Uint32>(qx), static_cast<Uint32>(qz));
             return height - (mpTerrain->GetVertexAltitudeByIndex(v) + mVertices[v].depth) >=
@@ -311,7 +310,8 @@ void cTRNSurfaceWater::UpdateEdgeWaterConnections()
                 const Sint32 mid = (i + runStart) / 2;
                 // A run cut at either end keeps its spot off the cut, over deep water.
                 if (prevRunWater)
-                    while (spot - runStart <= 2 && spot < mid && !(depth(spot + 1) < kEdgeSpotDepth))
+                    while (spot - runStart <= 2 && spot < mid &&
+                           !(depth(spot + 1) < kEdgeSpotDepth))
                         ++spot;
                 if (w)
                     while (i - spot <= 2 && spot > mid && !(depth(spot - 1) < kEdgeSpotDepth))

@@ -26,8 +26,9 @@ protected:
     KWRect Fill(Uint32 ix, Uint32 iz, Float32 amount, std::set<Uint32> uncovered = {})
     {
         KWRect changed{};
-        water->AddWater(terrain->GetVertexIndex(ix, iz),
-                        [&uncovered](Uint32 v) { return !uncovered.count(v); }, changed, amount);
+        water->AddWater(
+            terrain->GetVertexIndex(ix, iz), [&uncovered](Uint32 v) { return !uncovered.count(v); },
+            changed, amount);
         return changed;
     }
     // Water deep enough to sail over the cells of the rectangle.
@@ -100,6 +101,9 @@ TEST_F(cLakes, SeparatePoolsBecomeSeparateBodies)
     // Too shallow to sail.
     Pool({1, 7, 2, 7}, 4.0f);
     water->LabelWaterBodies();
+    // One element per cell.
+    ASSERT_EQ(water->GetWaterBodyGrid()->GetWidth(), 10);
+    ASSERT_EQ(water->GetWaterBodyGrid()->GetHeight(), 10);
     EXPECT_EQ(Body(1, 1), 1);
     EXPECT_EQ(Body(5, 2), 2);
     EXPECT_EQ(Body(7, 2), 2);

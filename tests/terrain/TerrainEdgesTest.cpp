@@ -74,8 +74,10 @@ TEST_F(cTerrainEdges, NeighbourEdgesGiveTargetsAndACornerTakesTheLarger)
     west[10] = 12.0f;
     north[0] = 65.0f;
     tTRNEdgeTargets targets;
-    EXPECT_TRUE(terrain->AddNeighbourEdgeTargets(0, tile, {0, 1, 1, 1}, Save(2, west).get(), targets));
-    EXPECT_TRUE(terrain->AddNeighbourEdgeTargets(1, tile, {1, 0, 1, 1}, Save(3, north).get(), targets));
+    EXPECT_TRUE(
+        terrain->AddNeighbourEdgeTargets(0, tile, {0, 1, 1, 1}, Save(2, west).get(), targets));
+    EXPECT_TRUE(
+        terrain->AddNeighbourEdgeTargets(1, tile, {1, 0, 1, 1}, Save(3, north).get(), targets));
     EXPECT_EQ(targets.size(), 65u + 64u);
     EXPECT_FLOAT_EQ(targets[Index(0, 0)], 70.0f);
     EXPECT_FLOAT_EQ(targets[Index(0, 10)], 12.0f);
@@ -85,7 +87,8 @@ TEST_F(cTerrainEdges, NeighbourEdgesGiveTargetsAndACornerTakesTheLarger)
     std::vector<Float32> tall_edge(129, 30.0f);
     tall_edge[64] = 33.0f;
     tall_edge[128] = 34.0f;
-    EXPECT_TRUE(terrain->AddNeighbourEdgeTargets(2, tile, {2, 0, 1, 2}, Save(0, tall_edge).get(), tall));
+    EXPECT_TRUE(
+        terrain->AddNeighbourEdgeTargets(2, tile, {2, 0, 1, 2}, Save(0, tall_edge).get(), tall));
     EXPECT_EQ(tall.size(), 65u);
     EXPECT_FLOAT_EQ(tall[Index(64, 0)], 33.0f);
     EXPECT_FLOAT_EQ(tall[Index(64, 64)], 34.0f);
@@ -95,13 +98,11 @@ TEST_F(cTerrainEdges, RecordsOfAnotherLengthOrFacingNothingGiveNothing)
 {
     const sTRNRegionTile tile{1, 1, 1, 1};
     tTRNEdgeTargets targets;
-    EXPECT_FALSE(terrain->AddNeighbourEdgeTargets(0, tile, {0, 1, 1, 1},
-                                                  Save(2, std::vector<Float32>(64, 1.0f)).get(),
-                                                  targets));
+    EXPECT_FALSE(terrain->AddNeighbourEdgeTargets(
+        0, tile, {0, 1, 1, 1}, Save(2, std::vector<Float32>(64, 1.0f)).get(), targets));
     // A tile that does not touch this edge.
-    EXPECT_FALSE(terrain->AddNeighbourEdgeTargets(0, tile, {5, 1, 1, 1},
-                                                  Save(2, std::vector<Float32>(65, 1.0f)).get(),
-                                                  targets));
+    EXPECT_FALSE(terrain->AddNeighbourEdgeTargets(
+        0, tile, {5, 1, 1, 1}, Save(2, std::vector<Float32>(65, 1.0f)).get(), targets));
     EXPECT_TRUE(targets.empty());
 }
 
@@ -171,7 +172,8 @@ TEST_F(cTerrainEdges, ShoreLinesAreMarkedAndTracedAlongTheWater)
     EXPECT_TRUE(TRNIsEmptyRect(terrain->GetFlagBounds(kTRNVertexVisited)));
     // Land within two vertices of the sea.
     terrain->MarkNear(
-        2, [this](Uint32 v) { return terrain->GetVertexAltitudeByIndex(v) < terrain->GetSeaLevel(); },
+        2,
+        [this](Uint32 v) { return terrain->GetVertexAltitudeByIndex(v) < terrain->GetSeaLevel(); },
         [this](Uint32 v) { return terrain->GetVertexAltitudeByIndex(v) > terrain->GetSeaLevel(); },
         kTRNVertexVisited);
     const KWRect near = terrain->GetFlagBounds(kTRNVertexVisited);
