@@ -24,8 +24,9 @@ Sint32 _BrushVertexBound(Float32 metres, Sint32 last, bool up)
 
 // Visits every vertex of the rows of vertices that the quadrilateral covers: the corners are
 // intersected with each row at z x 16 and the span's ends are rounded to vertices.
+template <typename tVisit>
 void _BrushScanQuad(const Float32 (&px)[4], const Float32 (&pz)[4], Sint32 lastX, Sint32 lastZ,
-                    const std::function<void(Sint32, Sint32)>& visit)
+                    tVisit visit)
 {
     Float32 minZ = pz[0], maxZ = pz[0];
     for (Uint32 k = 1; k < 4; ++k)
@@ -197,7 +198,13 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
         if (!std::isfinite(s) || !std::isfinite(size) || (entry.HasShapeFlag() && size <= 0.0f))
             continue;
         KWRect working = TRNEmptyRect();
-        const auto grow = [&working](Sint32 x, Sint32 z) { VYRUnionRect(working, {x, z, x, z}); };
+        const auto grow = [&working](Sint32 x, Sint32 z)
+        {
+            working.left = std::min(working.left, x);
+            working.top = std::min(working.top, z);
+            working.right = std::max(working.right, x);
+            working.bottom = std::max(working.bottom, z);
+        };
         const sTRNGreyImage* shape = entry.HasShapeFlag() ? entry.shape.get() : nullptr;
         const Float32 height =
             shape ? size * static_cast<Float32>(shape->height) / static_cast<Float32>(shape->width)
@@ -209,51 +216,70 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                                         std::cos(angle),
                                         std::sin(angle),
                                         shape};
-        std::function<bool(Uint32, Uint8)> effect;
+        // Every vertex of the footprint that the shape covers gets the effect; those it changes
+        // grow the working rectangle.
+        const auto scan = [&](auto effect)
+        {
+            Float32 px[4], pz[4];
+            footprint.Corners(px, pz);
+            _BrushScanQuad(px, pz, static_cast<Sint32>(mCellsX), static_cast<Sint32>(mCellsZ),
+                           [&](Sint32 x, Sint32 z)
+                           {
+                               Uint8 sample = 0;
+                               if (footprint.Sample(x, z, sample) &&
+                                   effect(GetVertexIndex(x, z), sample))
+                                   grow(x, z);
+                           });
+        };
         switch (entry.kind)
         {
             case kTRNBrushRaiseLower:
-                effect = [this, &entry, s](Uint32 i, Uint8 sample)
-                {
-                    const Float32 old = mVertices[i].altitude;
-                    if (sample > entry.neutral)
-                        RaiseVertex(i, static_cast<Float32>(sample - entry.neutral) * s);
-                    else if (sample < entry.neutral)
-                        LowerVertex(i, static_cast<Float32>(entry.neutral - sample) * s);
-                    return mVertices[i].altitude != old;
-                };
+                scan(
+                    [this, &entry, s](Uint32 i, Uint8 sample)
+                    {
+                        const Float32 old = mVertices[i].altitude;
+                        if (sample > entry.neutral)
+                            RaiseVertex(i, static_cast<Float32>(sample - entry.neutral) * s);
+                        else if (sample < entry.neutral)
+                            LowerVertex(i, static_cast<Float32>(entry.neutral - sample) * s);
+                        return mVertices[i].altitude != old;
+                    });
                 break;
             case kTRNBrushThermalErosion:
-                effect = [this, s](Uint32 i, Uint8 sample)
-                { return _ErodeVertex(i, static_cast<Float32>(sample) * s / 256.0f); };
+                scan([this, s](Uint32 i, Uint8 sample)
+                     { return _ErodeVertex(i, static_cast<Float32>(sample) * s / 256.0f); });
                 break;
             case kTRNBrushLevel:
-                effect = [this, s, &record](Uint32 i, Uint8 sample)
-                {
-                    const Float32 step = static_cast<Float32>(sample) * s / 256.0f;
-                    return sample != 0 && _BrushMoveTowards(i, record.targetAltitude, step, false);
-                };
+                scan(
+                    [this, s, &record](Uint32 i, Uint8 sample)
+                    {
+                        const Float32 step = static_cast<Float32>(sample) * s / 256.0f;
+                        return sample != 0 &&
+                               _BrushMoveTowards(i, record.targetAltitude, step, false);
+                    });
                 break;
             case kTRNBrushGroundMark:
-                effect = [this](Uint32 i, Uint8 sample)
-                {
-                    if (sample == 0)
-                        return false;
-                    mVertices[i].flags |= kTRNVertexGroundMark;
-                    return true;
-                };
+                scan(
+                    [this](Uint32 i, Uint8 sample)
+                    {
+                        if (sample == 0)
+                            return false;
+                        mVertices[i].flags |= kTRNVertexGroundMark;
+                        return true;
+                    });
                 break;
             case kTRNBrushProfile:
-                effect = [this, &entry, &record, level](Uint32 i, Uint8 sample)
-                {
-                    const Float32 rise =
-                        static_cast<Float32>(sample - entry.neutral) * entry.strength[level];
-                    return _BrushMoveTowards(i, record.targetAltitude + rise,
-                                             std::fabs(rise) / 16.0f, true);
-                };
+                scan(
+                    [this, &entry, &record, level](Uint32 i, Uint8 sample)
+                    {
+                        const Float32 rise =
+                            static_cast<Float32>(sample - entry.neutral) * entry.strength[level];
+                        return _BrushMoveTowards(i, record.targetAltitude + rise,
+                                                 std::fabs(rise) / 16.0f, true);
+                    });
                 break;
             case kTRNBrushNone:
-                effect = [](Uint32, Uint8) { return false; };
+                scan([](Uint32, Uint8) { return false; });
                 break;
             case kTRNBrushPlantFlora:
                 // Waits for simulation/: the flora simulator's list of flora types and its
@@ -295,19 +321,6 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                 break;
             default:
                 break;
-        }
-        if (effect)
-        {
-            Float32 px[4], pz[4];
-            footprint.Corners(px, pz);
-            _BrushScanQuad(px, pz, static_cast<Sint32>(mCellsX), static_cast<Sint32>(mCellsZ),
-                           [&](Sint32 x, Sint32 z)
-                           {
-                               Uint8 sample = 0;
-                               if (footprint.Sample(x, z, sample) &&
-                                   effect(GetVertexIndex(x, z), sample))
-                                   grow(x, z);
-                           });
         }
         if (entry.kind == kTRNBrushThermalErosion && !TRNIsEmptyRect(working))
             GrowRect(working, 1);
