@@ -123,8 +123,8 @@ void _BrushCase(const cBytes& bytes)
     for (Uint32 index = 0; index < terrain->GetVertexCount(); ++index)
     {
         const Float32 altitude = terrain->GetVertexAltitudeByIndex(index);
-        _Check(altitude == 0.0f ||
-               (altitude >= tunables.minAltitude && altitude <= tunables.maxAltitude));
+        // The ground started at 0: no write takes it below that or past the ceiling.
+        _Check(std::isfinite(altitude) && altitude >= 0.0f && altitude <= tunables.maxAltitude);
     }
     TRNReleaseBrushTable();
 }
