@@ -42,9 +42,8 @@ cVYRCity& _City()
     return *city;
 }
 
-// The terrain's header, altitude and flag records of a good 4 x 4 terrain, with the picked one
-// replaced by the bytes.
-void _TerrainCase(const cKWPersistResourceKey& key, cBytes bytes)
+// The header, altitude and flag records of a good 4 x 4 terrain of altitude 0.
+cKWRefPtr<cTestSegment> _GoodSegment()
 {
     cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
     segment->records[{kTRNHeaderRecordType, kTRNTerrainCID, kTRNHeaderRecordInstance}] = {
@@ -55,6 +54,13 @@ void _TerrainCase(const cKWPersistResourceKey& key, cBytes bytes)
     segment->records[{kTRNFlagRecordType, kTRNTerrainCID, kTRNFlagRecordInstance}] =
         cBytes(2 + 25 * 2, 0);
     segment->records[{kTRNFlagRecordType, kTRNTerrainCID, kTRNFlagRecordInstance}][0] = 1;
+    return segment;
+}
+
+// The good terrain's records with the picked one replaced by the bytes.
+void _TerrainCase(const cKWPersistResourceKey& key, cBytes bytes)
+{
+    cKWRefPtr<cTestSegment> segment = _GoodSegment();
     segment->records[key] = std::move(bytes);
     cKWRefPtr<cTRNTerrain> terrain(new cTRNTerrain());
     if (!terrain->ReadFromSegment(segment.get()))
@@ -77,15 +83,7 @@ void _TerrainCase(const cKWPersistResourceKey& key, cBytes bytes)
 // A good 4 x 4 terrain of altitude 0.
 cKWRefPtr<cTRNTerrain> _SmallTerrain()
 {
-    cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
-    segment->records[{kTRNHeaderRecordType, kTRNTerrainCID, kTRNHeaderRecordInstance}] = {
-        2, 0, 5, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    segment->records[{kTRNAltitudeRecordType, kTRNTerrainCID, kTRNAltitudeRecordInstance}] =
-        cBytes(2 + 25 * 4, 0);
-    segment->records[{kTRNAltitudeRecordType, kTRNTerrainCID, kTRNAltitudeRecordInstance}][0] = 2;
-    segment->records[{kTRNFlagRecordType, kTRNTerrainCID, kTRNFlagRecordInstance}] =
-        cBytes(2 + 25 * 2, 0);
-    segment->records[{kTRNFlagRecordType, kTRNTerrainCID, kTRNFlagRecordInstance}][0] = 1;
+    cKWRefPtr<cTestSegment> segment = _GoodSegment();
     cKWRefPtr<cTRNTerrain> terrain(new cTRNTerrain());
     _Check(terrain->ReadFromSegment(segment.get()));
     return terrain;

@@ -2,12 +2,8 @@
 
 #include "framework/cKWFrameWork.h"
 #include "resdb/KWPropertyFunctions.h"
-#include "resdb/cIKWExemplar.h"
-#include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWPersistResourceKey.h"
-#include "resdb/cKWPersistResourceManagerPtr.h"
-#include "resdb/cKWTypeGroupKeyFilter.h"
-#include "util/cKWRefPtr.h"
+#include "terrain/engine/TRNExemplars.h"
 #include "util/cPXRandom.h"
 
 #include <algorithm>
@@ -102,23 +98,15 @@ void _BrushReleaseHook(void*)
 
 void _LoadBrushes(std::map<Uint32, sTRNBrush>& table)
 {
-    const cKWTypeGroupKeyFilter filter(kKWExemplarType, kTRNBrushExemplarGroup);
-    cKWPersistResourceManagerPtr resources;
-    cKWRefPtr<cIKWResourceKeyList> keys;
-    if (!resources || !resources->GetResourceKeyList(keys.AsOutParam(), &filter) || !keys)
-        return;
-    for (Uint32 i = 0; i < keys->GetCount(); ++i)
-    {
-        const cKWPersistResourceKey* key = keys->GetKey(i);
-        if (!key || table.count(key->instance))
-            continue;
-        cKWRefPtr<cIKWExemplar> exemplar;
-        if (!resources->GetResource(*key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) || !exemplar)
-            continue;
-        sTRNBrush brush;
-        if (TRNReadBrush(exemplar->GetPropertySet(), brush, TRNGetTerrainBrushRandom()))
-            table.emplace(key->instance, std::move(brush));
-    }
+    TRNForEachExemplarOfGroup(
+        kTRNBrushExemplarGroup,
+        [&table](const cKWPersistResourceKey& key, const cIKWPropertyHolder* properties)
+        {
+            sTRNBrush brush;
+            if (!table.count(key.instance) &&
+                TRNReadBrush(properties, brush, TRNGetTerrainBrushRandom()))
+                table.emplace(key.instance, std::move(brush));
+        });
 }
 
 } // namespace

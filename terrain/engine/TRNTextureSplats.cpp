@@ -2,12 +2,8 @@
 
 #include "framework/cKWFrameWork.h"
 #include "resdb/KWPropertyFunctions.h"
-#include "resdb/cIKWExemplar.h"
-#include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWPersistResourceKey.h"
-#include "resdb/cKWPersistResourceManagerPtr.h"
-#include "resdb/cKWTypeGroupKeyFilter.h"
-#include "util/cKWRefPtr.h"
+#include "terrain/engine/TRNExemplars.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,22 +29,14 @@ void _SplatReleaseHook(void*)
 
 void _LoadSplats(sTRNTextureSplats& table)
 {
-    const cKWTypeGroupKeyFilter filter(kKWExemplarType, kTRNTextureSplatGroup);
-    cKWPersistResourceManagerPtr resources;
-    cKWRefPtr<cIKWResourceKeyList> keys;
-    if (!resources || !resources->GetResourceKeyList(keys.AsOutParam(), &filter) || !keys)
-        return;
-    for (Uint32 i = 0; i < keys->GetCount(); ++i)
-    {
-        const cKWPersistResourceKey* key = keys->GetKey(i);
-        cKWRefPtr<cIKWExemplar> exemplar;
-        if (!key || !resources->GetResource(*key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) ||
-            !exemplar)
-            continue;
-        sTRNTextureSplat splat;
-        if (TRNReadTextureSplat(exemplar->GetPropertySet(), splat))
-            table.Add(key->instance, splat);
-    }
+    TRNForEachExemplarOfGroup(
+        kTRNTextureSplatGroup,
+        [&table](const cKWPersistResourceKey& key, const cIKWPropertyHolder* properties)
+        {
+            sTRNTextureSplat splat;
+            if (TRNReadTextureSplat(properties, splat))
+                table.Add(key.instance, splat);
+        });
 }
 
 } // namespace

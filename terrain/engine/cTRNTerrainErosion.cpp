@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -94,32 +95,25 @@ Sint32 cTRNTerrain::FindSteepestDescent(Uint32 index) const
     const Uint8 mask = GetNeighbourMask(ix, iz);
     const Float32 here = surface(index);
     Sint32 best = -1;
-    Float32 bestDrop = 0.0f;
-    for (Uint32 k = 0; k < kTRNNeighbourCount; k += 2)
-        if (mask & (1u << k))
+    // Orthogonal neighbours first; a diagonal must drop sqrt(2) times more to win.
+    Float32 threshold = 0.0f;
+    for (Uint32 first : {0u, 1u})
+    {
+        for (Uint32 k = first; k < kTRNNeighbourCount; k += 2)
         {
-            const Float32 drop =
-                here -
-                surface(static_cast<Uint32>(static_cast<Sint32>(index) + mNeighbourOffsets[k]));
-            if (drop > bestDrop)
-            {
-                best = static_cast<Sint32>(k);
-                bestDrop = drop;
-            }
-        }
-    Float32 threshold = kErosionSqrt2 * bestDrop;
-    for (Uint32 k = 1; k < kTRNNeighbourCount; k += 2)
-        if (mask & (1u << k))
-        {
-            const Float32 drop =
-                here -
-                surface(static_cast<Uint32>(static_cast<Sint32>(index) + mNeighbourOffsets[k]));
+            if (!(mask & (1u << k)))
+                continue;
+            const Uint32 n = static_cast<Uint32>(static_cast<Sint32>(index) + mNeighbourOffsets[k]);
+            const Float32 drop = here - surface(n);
             if (drop > threshold)
             {
                 best = static_cast<Sint32>(k);
                 threshold = drop;
             }
         }
+        if (first == 0)
+            threshold *= kErosionSqrt2;
+    }
     return best;
 }
 
