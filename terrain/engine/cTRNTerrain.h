@@ -436,6 +436,8 @@ private:
         Uint32 age;
     };
     std::vector<sTRNGroundMark> mGroundMarks;
+    // The flora types of the planting brush, asked for once.
+    std::vector<Uint32> mFloraTypes;
     // Placements per cell index in the current brush stroke.
     std::map<Uint32, Uint32> mStrokeObjectCounts;
     bool mbWaterPending = false;

@@ -1,3 +1,5 @@
+#include "city/VYRCityGlobals.h"
+#include "simulation/cIVYRFloraSimulator.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/engine/TRNBrushTable.h"
 #include "terrain/engine/TRNTerrainTunables.h"
@@ -282,9 +284,37 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                 scan([](Uint32, Uint8) { return false; });
                 break;
             case kTRNBrushPlantFlora:
-                // Waits for simulation/: the flora simulator's list of flora types and its
-                // planting, with the aura simulator told of each new flora.
+            {
+                cIVYRFloraSimulator* flora =
+                    VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator);
+                if (flora && mFloraTypes.empty())
+                    flora->GetFloraTypeIDs(mFloraTypes);
+                if (!flora || mFloraTypes.empty())
+                    break;
+                scan(
+                    [this, flora](Uint32 i, Uint8 sample)
+                    {
+                        if (sample <= 9)
+                            return false;
+                        // Waits for audio/: a wet vertex asks for the splash sound instead.
+                        if (mRandom.Uniform(100) >= 31 || IsWetVertex(i))
+                            return false;
+                        Uint32 ix = 0, iz = 0;
+                        GetVertexXZ(i, ix, iz);
+                        const Float32 cellX = static_cast<Float32>(std::min(ix, mCellsX - 1));
+                        const Float32 cellZ = static_cast<Float32>(std::min(iz, mCellsZ - 1));
+                        Float32 position[3] = {
+                            16.0f * (cellX + static_cast<Float32>(mRandom.NextDouble())), 0.0f,
+                            16.0f * (cellZ + static_cast<Float32>(mRandom.NextDouble()))};
+                        const Uint32 type =
+                            mFloraTypes[mRandom.Uniform(static_cast<Uint32>(mFloraTypes.size()))];
+                        // Waits for simulation/: when the city allows it, the aura simulator is
+                        // told of the new flora.
+                        flora->PlaceFlora(type, position, false);
+                        return false;
+                    });
                 break;
+            }
             case kTRNBrushScatterObjects:
                 // Waits for render/: the terrain view's decal list 0 that takes the objects.
                 break;

@@ -1,9 +1,13 @@
+#include "city/VYRCityGlobals.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
+#include "simulation/cIVYRFloraSimulator.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "util/cPXRandom.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -209,6 +213,59 @@ TEST_F(cTerrainBrush, AWaterSourceBrushAddsASourceAtTheCentre)
     EXPECT_FLOAT_EQ(water->GetRecord(terrain->GetVertexIndex(2, 3))->source, 1.0f);
     EXPECT_EQ(record.changed.left, 2);
     EXPECT_EQ(record.changed.bottom, 3);
+}
+
+// A flora simulator of two types that records what it is asked to plant.
+class cPlantingFlora final : public cIVYRFloraSimulator
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool IsFlora(Uint32) const override { return false; }
+    bool IsFloraOrFamily(Uint32) const override { return false; }
+    bool GetFloraRadius(Uint32, Float32&) const override { return false; }
+    void GetFloraForId(Uint32, std::vector<Uint32>&) const override {}
+    Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return 0; }
+    void GetFloraTypeIDs(std::vector<Uint32>& out) const override { out = {0x10, 0x20}; }
+    cIVYROccupant* PlaceFlora(Uint32 type, Float32 (&position)[3], bool) override
+    {
+        planted.push_back({type, {position[0], position[2]}});
+        return nullptr;
+    }
+    std::vector<std::pair<Uint32, std::pair<Float32, Float32>>> planted;
+};
+
+TEST_F(cTerrainBrush, PlantingPutsFloraOfTheTypesIntoTheCellsOfDryVerticesOnly)
+{
+    cPlantingFlora flora;
+    gVYRCachedCitySubsystems[kVYRSubsystemFloraSimulator] = &flora;
+    AddBrush(kBrushId, kTRNBrushPlantFlora, 100.0f, 1.0f);
+    // Water under the western half of the footprint.
+    for (Uint32 z = 0; z <= 8; ++z)
+        for (Uint32 x = 0; x <= 3; ++x)
+            water->GetRecord(terrain->GetVertexIndex(x, z))->depth = 2.0f;
+    for (Uint32 n = 0; n < 20; ++n)
+    {
+        sTRNBrushOperation record = At(4, 4);
+        ASSERT_TRUE(terrain->ApplyBrush(kBrushId, record));
+        // The ground does not change.
+        EXPECT_TRUE(TRNIsEmptyRect(record.changed));
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemFloraSimulator] = nullptr;
+    // About 31 in 100 of 20 x 35 dry vertices.
+    EXPECT_GT(flora.planted.size(), 100u);
+    EXPECT_LT(flora.planted.size(), 330u);
+    for (const auto& [type, at] : flora.planted)
+    {
+        EXPECT_TRUE(type == 0x10 || type == 0x20);
+        EXPECT_GE(at.first, 4 * 16.0f);
+        EXPECT_LT(at.first, 8 * 16.0f);
+        EXPECT_GE(at.second, 16.0f);
+        EXPECT_LT(at.second, 8 * 16.0f);
+    }
 }
 
 } // namespace
