@@ -4,9 +4,7 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRCellSpiralIterator.h"
 #include "networks/cIVYRNetworkOccupant.h"
-#include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
-#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
@@ -179,10 +177,9 @@ bool cTRNSurfaceWater::IsCellNavigable(Sint32 cx, Sint32 cz, Sint32 radius, cIVY
                 map ? map->GetNetworkOccupant(qx, qz, kBodiesBridgeSearchTypes, true) : nullptr;
             piece && piece->HasAllFlags(kBodiesBridgePieceFlag))
         {
-            cKWRefPtr<cIVYROccupant> occupant;
+            // The piece's height property.
             Float32 height = 0.0f;
-            if (!piece->QueryInterface(kVYROccupantIID, occupant.AsPPVoid()) || !occupant ||
-                !GetPropertyFloat32(occupant->GetPropertyHolder(), kVYRPropNetworkFloatTag, height))
+            if (!piece->GetFloatTag(height))
                 return false;
             const Uint32 v = _Index(static_cast<Uint32>(qx), static_cast<Uint32>(qz));
             return height - (mpTerrain->GetVertexAltitudeByIndex(v) + mVertices[v].depth) >=

@@ -1,4 +1,7 @@
+#include "city/VYRCityGlobals.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
 #include "tests/terrain/TerrainShapingFixture.h"
+#include "tests/terrain/cBridgeMap.h"
 
 #include <set>
 
@@ -112,6 +115,46 @@ TEST_F(cLakes, SeparatePoolsBecomeSeparateBodies)
     EXPECT_TRUE(water->IsCellNavigable(6, 2, 0, nullptr));
     EXPECT_FALSE(water->IsCellNavigable(6, 2, 1, nullptr));
     EXPECT_FALSE(water->IsCellNavigable(-1, 2, 0, nullptr));
+}
+
+TEST_F(cLakes, ABridgeDecidesByItsHeightOverTheWater)
+{
+    // 6 m of water over ground at 50: the surface stands at 56.
+    Pool({2, 2, 6, 6}, 6.0f);
+    cKWRefPtr<cVYRNetworkOccupant> bridge(new cVYRNetworkOccupant());
+    static_cast<cIVYRNetworkOccupant*>(bridge.get())->SetFlags(0x40000);
+    cBridgeMap map;
+    map.piece = bridge.get();
+    // At the pool's east side: the cells east of it are dry.
+    map.cellX = 6;
+    map.cellZ = 4;
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = &map;
+    struct
+    {
+        const char* name;
+        bool hasHeight;
+        Float32 height;
+        Sint32 radius;
+        bool navigable;
+    } const cases[] = {
+        {"24 m above the surface", true, 56.0f + 24.0f, 0, true},
+        {"19.9 m above the surface", true, 56.0f + 19.9f, 0, false},
+        {"no height", false, 0.0f, 0, false},
+        // The spiral starts at the bridge, before the dry cells beyond the pool.
+        {"radius 1 around the bridge", true, 56.0f + 24.0f, 1, true},
+    };
+    for (const auto& test : cases)
+    {
+        if (test.hasHeight)
+            bridge->SetFloatTag(test.height);
+        else
+            bridge->GetPropertyHolder()->RemoveProperty(kVYRPropNetworkFloatTag, false);
+        EXPECT_EQ(water->IsCellNavigable(6, 4, test.radius, nullptr), test.navigable) << test.name;
+    }
+    map.piece = nullptr;
+    EXPECT_TRUE(water->IsCellNavigable(6, 4, 0, nullptr));
+    EXPECT_FALSE(water->IsCellNavigable(6, 4, 1, nullptr));
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = nullptr;
 }
 
 } // namespace
