@@ -2,6 +2,7 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "tests/terrain/cBridgeMap.h"
+#include "tests/terrain/cEdgeNeighbours.h"
 
 #include <set>
 
@@ -155,6 +156,63 @@ TEST_F(cLakes, ABridgeDecidesByItsHeightOverTheWater)
     EXPECT_TRUE(water->IsCellNavigable(6, 4, 0, nullptr));
     EXPECT_FALSE(water->IsCellNavigable(6, 4, 1, nullptr));
     gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = nullptr;
+}
+
+} // namespace
+
+namespace
+{
+
+class cEdgeWater : public cTerrainShapingTest
+{
+protected:
+    void SetUp() override
+    {
+        cTerrainShapingTest::SetUp();
+        StartTerrain(64);
+        Flat(50.0f);
+        gVYRCachedCitySubsystems[kVYRSubsystemNeighborsSimulator] = &neighbours;
+    }
+    void TearDown() override
+    {
+        gVYRCachedCitySubsystems[kVYRSubsystemNeighborsSimulator] = nullptr;
+        cTerrainShapingTest::TearDown();
+    }
+    // Water of the depth at positions first to last of the north edge and the row inside it.
+    void EdgeWater(Uint32 first, Uint32 last, Float32 depth)
+    {
+        for (Uint32 x = first; x <= last; ++x)
+            for (Uint32 z = 0; z <= 1; ++z)
+                water->GetRecord(terrain->GetVertexIndex(x, z))->depth = depth;
+    }
+    cEdgeNeighbours neighbours;
+};
+
+TEST_F(cEdgeWater, ARunOfWaterAtTheEdgeGetsOneConnectionOutsideItsDeepestPlace)
+{
+    EdgeWater(10, 13, 8.0f);
+    EdgeWater(12, 12, 12.0f);
+    water->UpdateEdgeWaterConnections();
+    EXPECT_EQ(neighbours.connections, (std::set<cEdgeNeighbours::tConnection>{{9, 12, -1}}));
+}
+
+TEST_F(cEdgeWater, RunsTooShortOrAlreadyLinkedGetNone)
+{
+    EdgeWater(10, 11, 8.0f);
+    EdgeWater(30, 35, 8.0f);
+    neighbours.connections.insert({9, 32, -1});
+    water->UpdateEdgeWaterConnections();
+    EXPECT_EQ(neighbours.added, 0u);
+}
+
+TEST_F(cEdgeWater, WaterAlongTheWholeEdgeIsClosedAtItsEnd)
+{
+    EdgeWater(0, 64, 8.0f);
+    water->UpdateEdgeWaterConnections();
+    Uint32 north = 0;
+    for (const auto& [kind, x, z] : neighbours.connections)
+        north += kind == 9 && z == -1 ? 1 : 0;
+    EXPECT_EQ(north, 1u);
 }
 
 } // namespace
