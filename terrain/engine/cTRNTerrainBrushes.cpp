@@ -152,11 +152,11 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
     if (found == table.end())
         return false;
     sTRNBrush& brush = found->second;
-    if (!(record.point[0] >= 0.0f && record.point[1] >= 0.0f))
-        return true;
     const Float32 fcx = std::trunc(record.point[0] / 16.0f);
     const Float32 fcz = std::trunc(record.point[1] / 16.0f);
-    if (!(fcx < static_cast<Float32>(mVertexCountX) && fcz < static_cast<Float32>(mVertexCountZ)))
+    // Off the grid (or not a number) nothing happens.
+    if (!(fcx >= 0.0f && fcz >= 0.0f && fcx < static_cast<Float32>(mVertexCountX) &&
+          fcz < static_cast<Float32>(mVertexCountZ)))
         return true;
     const Uint32 cx = static_cast<Uint32>(fcx), cz = static_cast<Uint32>(fcz);
     Uint32 level = record.level < 0 ? mZoomLevel : static_cast<Uint32>(record.level);

@@ -193,6 +193,10 @@ TEST_F(cTerrainBrush, QueriesOfKnownAndUnknownBrushes)
     EXPECT_FALSE(terrain->GetBrushCursor(99, cursor));
     sTRNBrushOperation record = At(4, 4);
     EXPECT_FALSE(terrain->ApplyBrush(99, record));
+    // A centre off the grid changes nothing, yet the brush is known.
+    sTRNBrushOperation outside = At(20, 4);
+    EXPECT_TRUE(terrain->ApplyBrush(kBrushId, outside));
+    EXPECT_TRUE(TRNIsEmptyRect(outside.changed));
 }
 
 TEST_F(cTerrainBrush, AStrokeIsALongOperation)
