@@ -438,8 +438,6 @@ private:
     std::vector<sTRNGroundMark> mGroundMarks;
     // The flora types of the planting brush, asked for once.
     std::vector<Uint32> mFloraTypes;
-    // Placements per cell index in the current brush stroke.
-    std::map<Uint32, Uint32> mStrokeObjectCounts;
     bool mbWaterPending = false;
     KWRect mTestWaterRect = TRNEmptyRect();
     Uint32 mTestWaterTicks = 0;

@@ -316,10 +316,12 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                 break;
             }
             case kTRNBrushScatterObjects:
-                // Waits for render/: the terrain view's decal list 0 that takes the objects.
+                // Waits for render/: the terrain view's decal list 0 that takes the objects, at
+                // most maxPerCell a cell in one stroke.
                 break;
             case kTRNBrushEffects:
-                // Waits for effects/: the effects manager that starts the effect of the key.
+                // Waits for effects/: the effects manager that starts the effect of the key, at
+                // most maxPerCell a cell in one stroke.
                 break;
             case kTRNBrushWaterErosion:
             {
@@ -365,7 +367,6 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
 
 void cTRNTerrain::BeginBrushStroke(Uint32, Uint32)
 {
-    mStrokeObjectCounts.clear();
     // Waits for audio/: the brush's start sound (event 0xea451903) through the game's sound
     // service.
     PostLongOperationBegin();
@@ -373,7 +374,6 @@ void cTRNTerrain::BeginBrushStroke(Uint32, Uint32)
 
 void cTRNTerrain::EndBrushStroke(Uint32, Uint32 a, Uint32 b)
 {
-    mStrokeObjectCounts.clear();
     // Waits for audio/: stop the stroke sound (event 0x6a451908) and play the brush's end sound
     // (event 0xea451903).
     if (mpWaterRecords)
