@@ -188,8 +188,9 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
         if (entry.HasShapeFlag() && entry.shapeId != 0 && !entry.shape)
         {
             entry.shape = TRNLoadBrushShape(entry.shapeId);
+            // The operations before it stay applied and are notified.
             if (!entry.shape)
-                return true;
+                break;
         }
         const Float32 angle = entry.followStroke ? brush.strokeAngle : brush.rotation;
         Float32 s = entry.strength[level] * record.strengthFactor;

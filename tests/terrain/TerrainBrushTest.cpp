@@ -5,7 +5,9 @@
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "util/cPXRandom.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -140,6 +142,24 @@ TEST_F(cTerrainBrush, ShapesThatAreNeutralOrUnusableChangeAndNotifyNothing)
         Drain();
         EXPECT_TRUE(recorder.Of(kVYRMessageTerrainHeightsChanged).empty()) << test.name;
     }
+}
+
+TEST_F(cTerrainBrush, AShapeThatDoesNotLoadEndsTheApplicationAfterTheOperationsBeforeIt)
+{
+    AddBrush(kBrushId, kTRNBrushLevel, 40.0f, 100.0f);
+    sTRNBrushEntry second;
+    second.kind = kTRNBrushRaiseLower;
+    second.shapeId = 0x999;
+    std::fill(std::begin(second.size), std::end(second.size), 40.0f);
+    std::fill(std::begin(second.strength), std::end(second.strength), 1.0f);
+    TRNGetBrushTable()[kBrushId].operations.push_back(second);
+    sTRNBrushOperation record = At(4, 4);
+    record.targetAltitude = 60.0f;
+    ASSERT_TRUE(terrain->ApplyBrush(kBrushId, record));
+    EXPECT_FLOAT_EQ(Altitude(4, 4), 60.0f);
+    EXPECT_EQ(record.changed.left, 3);
+    Drain();
+    EXPECT_EQ(recorder.Of(kVYRMessageTerrainHeightsChanged).size(), 1u);
 }
 
 TEST_F(cTerrainBrush, LevelRisesByItsStepUntilItReachesTheTargetExactly)
