@@ -96,6 +96,31 @@ TEST_F(cTerrainErosion, WaterErosionUnderDeepWaterLeavesTheGround)
     EXPECT_FLOAT_EQ(water->GetRecord(terrain->GetVertexIndex(4, 4))->sediment, 0.0f);
 }
 
+TEST_F(cTerrainErosion, OneStepRainsFlowsAndErodesByTheSlopeRamp)
+{
+    const sTRNTerrainTunables& tunables = Tunables();
+    Height(2, 2, 60.0f);
+    terrain->WaterErosion({1, 1, 3, 3}, 1);
+    // The border's rain leaves the rectangle and takes the least rate of its capacity.
+    const Float32 rain = tunables.rainFallFactor * 50.0f;
+    const Float32 border =
+        50.0f - tunables.minErosionRate * tunables.maxSedimentPerUnitWater * rain;
+    EXPECT_FLOAT_EQ(Altitude(1, 1), border);
+    EXPECT_FLOAT_EQ(Altitude(3, 3), border);
+    // The raised vertex sends all its rain west, down the slope to the eroded border.
+    const Float32 slope = 60.0f - border;
+    const Float32 rate =
+        tunables.minErosionRate + (slope - tunables.erosionRampBegin) *
+                                      (tunables.maxErosionRate - tunables.minErosionRate) /
+                                      (tunables.erosionRampEnd - tunables.erosionRampBegin);
+    const Float32 flow = tunables.rainFallFactor * 60.0f;
+    EXPECT_NEAR(Altitude(2, 2), 60.0f - rate * tunables.maxSedimentPerUnitWater * flow, 1e-4);
+    // Outside the rectangle nothing changes, and the water is the sea's again.
+    EXPECT_FLOAT_EQ(Altitude(0, 2), 50.0f);
+    EXPECT_FLOAT_EQ(Depth(1, 2), terrain->GetSeaLevel() - border);
+    EXPECT_FLOAT_EQ(water->GetRecord(terrain->GetVertexIndex(1, 2))->sediment, 0.0f);
+}
+
 TEST_F(cTerrainErosion, RainOnASlopeErodesTheTopAndTheMessageNotifies)
 {
     Tunables().erosionFactor = 0.0f;
