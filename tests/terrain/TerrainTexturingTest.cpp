@@ -166,4 +166,31 @@ TEST_F(cTerrainTexturing, GroundMarksFadeAndGoWhenTheyExpire)
     EXPECT_EQ(Layers(4, 4)[0].textureId, 0);
 }
 
+TEST_F(cTerrainTexturing, ASmallShoreChangeWaitsForTheTimerAndALargeOneRebuildsAtOnce)
+{
+    constexpr Uint32 kRebuildMilliseconds = 10000000;
+    const int far = Tunables().beachWidth + 2;
+    Changed(terrain->GetWholeRect());
+    ASSERT_EQ(terrain->GetShoreDistance(0, 4), far);
+    // A pool along x = 0 the distances do not know of yet.
+    ASSERT_TRUE(terrain->SetSeaLevel(10.0f));
+    for (Uint32 z = 0; z <= 16; ++z)
+        Height(0, z, 6.0f);
+    water->ResetWater(terrain->GetWholeRect());
+    // Ten by nine cells is small: it waits.
+    terrain->UpdateShoreDistance({0, 0, 10, 9});
+    EXPECT_EQ(terrain->GetShoreDistance(0, 4), far);
+    Tick(kRebuildMilliseconds - 1);
+    EXPECT_EQ(terrain->GetShoreDistance(0, 4), far);
+    Tick(1);
+    EXPECT_EQ(terrain->GetShoreDistance(0, 4), 0);
+    EXPECT_EQ(terrain->GetShoreDistance(1, 4), 1);
+    // Dry again; ten by ten cells rebuilds without a tick.
+    for (Uint32 z = 0; z <= 16; ++z)
+        Height(0, z, 50.0f);
+    water->ResetWater(terrain->GetWholeRect());
+    terrain->UpdateShoreDistance({0, 0, 10, 10});
+    EXPECT_EQ(terrain->GetShoreDistance(0, 4), far);
+}
+
 } // namespace
