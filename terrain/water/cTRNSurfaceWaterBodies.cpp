@@ -189,8 +189,9 @@ bool cTRNSurfaceWater::IsCellNavigable(Sint32 cx, Sint32 cz, Sint32 radius, cIVY
         {
             cVYROccupantRefList poles;
             const Sint32 cell[2] = {qx, qz};
+            // A count of 0 would list nothing: every pole in the cell is wanted.
             occupants->GetOccupantsInCellRectOfType(poles, cell, cell, kVYROccupantTypePowerPole,
-                                                    0);
+                                                    0xffffffffu);
             for (const auto& found : poles)
             {
                 cKWRefPtr<cIVYRPowerPoleOccupant> pole;

@@ -1,5 +1,8 @@
 #include "city/VYRCityGlobals.h"
+#include "city/cVYROccupantManager.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/power/cVYRPowerPoleOccupant.h"
+#include "resdb/cKWExemplar.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "tests/terrain/cBridgeMap.h"
 #include "tests/terrain/cEdgeNeighbours.h"
@@ -213,6 +216,30 @@ TEST_F(cEdgeWater, WaterAlongTheWholeEdgeIsClosedAtItsEnd)
     for (const auto& [kind, x, z] : neighbours.connections)
         north += kind == 9 && z == -1 ? 1 : 0;
     EXPECT_EQ(north, 1u);
+}
+
+TEST_F(cLakes, APowerPoleStandingInTheWaterBlocksItsOwnCellOnly)
+{
+    Pool({2, 2, 6, 6}, 6.0f);
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    // The manager files occupants in sectors 64 cells wide.
+    occupants->SetSize(1024.0f, 1024.0f);
+    ASSERT_TRUE(occupants->Init());
+    gVYRCachedCitySubsystems[kVYRSubsystemOccupantManager] = occupants.get();
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+    cKWRefPtr<cVYRPowerPoleOccupant> pole(new cVYRPowerPoleOccupant());
+    ASSERT_TRUE(pole->Init(exemplar.get(), 1));
+    pole->SetPosition(16.0f * 4 + 8.0f, 56.0f, 16.0f * 4 + 8.0f);
+    ASSERT_TRUE(occupants->InsertOccupant(static_cast<cIVYROccupant*>(pole.get()), 0));
+    EXPECT_FALSE(water->IsCellNavigable(4, 4, 0, nullptr));
+    EXPECT_FALSE(water->IsCellNavigable(3, 4, 1, nullptr));
+    EXPECT_TRUE(water->IsCellNavigable(3, 4, 0, nullptr));
+    EXPECT_TRUE(water->IsCellNavigable(5, 5, 0, nullptr));
+    occupants->RemoveOccupant(static_cast<cIVYROccupant*>(pole.get()), true, 0);
+    EXPECT_TRUE(water->IsCellNavigable(4, 4, 0, nullptr));
+    gVYRCachedCitySubsystems[kVYRSubsystemOccupantManager] = nullptr;
+    occupants->Shutdown();
+    cVYRPowerPoleOccupant::ReleasePoleClassData();
 }
 
 } // namespace
