@@ -1,8 +1,10 @@
 #include "city/VYRCityGlobals.h"
+#include "city/cVYRLot.h"
 #include "city/cVYROccupantManager.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/power/cVYRPowerPoleOccupant.h"
 #include "resdb/cKWExemplar.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "tests/terrain/cBridgeMap.h"
 #include "tests/terrain/cEdgeNeighbours.h"
@@ -11,6 +13,35 @@
 
 namespace
 {
+
+// A zone developer whose lot grid holds one lot over an inclusive cell rectangle.
+class cOneLotZones final : public cIVYRZoneDeveloper
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
+    {
+        return x >= cells.left && x <= cells.right && z >= cells.top && z <= cells.bottom ? lot
+                                                                                          : nullptr;
+    }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    bool GetSideCellRect(const KWRect&, Uint32, KWRect& strip) const override
+    {
+        strip = {};
+        return false;
+    }
+    Uint32 CollectNeighbourLots(cIVYRLot*, cVYRLotRefList&, Uint32) const override { return 0; }
+
+    cIVYRLot* lot = nullptr;
+    KWRect cells{};
+};
 
 class cLakes : public cTerrainShapingTest
 {
@@ -240,6 +271,32 @@ TEST_F(cLakes, APowerPoleStandingInTheWaterBlocksItsOwnCellOnly)
     gVYRCachedCitySubsystems[kVYRSubsystemOccupantManager] = nullptr;
     occupants->Shutdown();
     cVYRPowerPoleOccupant::ReleasePoleClassData();
+}
+
+TEST_F(cLakes, ALotBlocksShipsOfOtherLotsButNotItsOwn)
+{
+    Pool({2, 2, 6, 6}, 6.0f);
+    cKWRefPtr<cVYRLot> pier(new cVYRLot(4, 4, 2, 1, 0));
+    cKWRefPtr<cVYRLot> other(new cVYRLot(0, 0, 1, 1, 0));
+    cOneLotZones zones;
+    zones.lot = pier.get();
+    zones.cells = {4, 4, 5, 4};
+    gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper] = &zones;
+    struct
+    {
+        const char* name;
+        Sint32 cx;
+        cIVYRLot* asking;
+        bool navigable;
+    } const cases[] = {
+        {"no lot asking", 4, nullptr, true},
+        {"the pier's own ship", 5, pier.get(), true},
+        {"another lot's ship", 5, other.get(), false},
+        {"another lot's ship beside the pier", 3, other.get(), true},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(water->IsCellNavigable(test.cx, 4, 0, test.asking), test.navigable) << test.name;
+    gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper] = nullptr;
 }
 
 } // namespace
