@@ -4,6 +4,7 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/power/cVYRPowerPoleOccupant.h"
 #include "resdb/cKWExemplar.h"
+#include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "tests/terrain/cBridgeMap.h"
@@ -249,28 +250,80 @@ TEST_F(cEdgeWater, WaterAlongTheWholeEdgeIsClosedAtItsEnd)
     EXPECT_EQ(north, 1u);
 }
 
-TEST_F(cLakes, APowerPoleStandingInTheWaterBlocksItsOwnCellOnly)
+// The city's occupant manager with power poles put in and taken out of it.
+class cLakePoles : public cLakes
+{
+protected:
+    void SetUp() override
+    {
+        cLakes::SetUp();
+        // The manager files occupants in sectors 64 cells wide.
+        occupants->SetSize(1024.0f, 1024.0f);
+        ASSERT_TRUE(occupants->Init());
+        gVYRCachedCitySubsystems[kVYRSubsystemOccupantManager] = occupants.get();
+        // Only an established city relabels its water.
+        city->SetEstablished(true);
+        Drain();
+    }
+    void TearDown() override
+    {
+        gVYRCachedCitySubsystems[kVYRSubsystemOccupantManager] = nullptr;
+        occupants->Shutdown();
+        cVYRPowerPoleOccupant::ReleasePoleClassData();
+        cLakes::TearDown();
+    }
+    cIVYROccupant* PutPole(Sint32 cx, Sint32 cz)
+    {
+        cKWRefPtr<cVYRPowerPoleOccupant> pole(new cVYRPowerPoleOccupant());
+        EXPECT_TRUE(pole->Init(exemplar.get(), 1));
+        pole->SetPosition(16.0f * cx + 8.0f, 56.0f, 16.0f * cz + 8.0f);
+        EXPECT_TRUE(occupants->InsertOccupant(static_cast<cIVYROccupant*>(pole.get()), 0));
+        return static_cast<cIVYROccupant*>(pole.get());
+    }
+    void NewDay()
+    {
+        cKWRefPtr<cKWMessage> day = KWCreateMessage(kVYRMessageZurNewDay);
+        water->DoMessage(day.get());
+    }
+
+    cKWRefPtr<cVYROccupantManager> occupants{new cVYROccupantManager()};
+    cKWRefPtr<cKWExemplar> exemplar{new cKWExemplar()};
+};
+
+TEST_F(cLakePoles, APowerPoleStandingInTheWaterBlocksItsOwnCellOnly)
 {
     Pool({2, 2, 6, 6}, 6.0f);
-    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
-    // The manager files occupants in sectors 64 cells wide.
-    occupants->SetSize(1024.0f, 1024.0f);
-    ASSERT_TRUE(occupants->Init());
-    gVYRCachedCitySubsystems[kVYRSubsystemOccupantManager] = occupants.get();
-    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
-    cKWRefPtr<cVYRPowerPoleOccupant> pole(new cVYRPowerPoleOccupant());
-    ASSERT_TRUE(pole->Init(exemplar.get(), 1));
-    pole->SetPosition(16.0f * 4 + 8.0f, 56.0f, 16.0f * 4 + 8.0f);
-    ASSERT_TRUE(occupants->InsertOccupant(static_cast<cIVYROccupant*>(pole.get()), 0));
+    cIVYROccupant* pole = PutPole(4, 4);
     EXPECT_FALSE(water->IsCellNavigable(4, 4, 0, nullptr));
     EXPECT_FALSE(water->IsCellNavigable(3, 4, 1, nullptr));
     EXPECT_TRUE(water->IsCellNavigable(3, 4, 0, nullptr));
     EXPECT_TRUE(water->IsCellNavigable(5, 5, 0, nullptr));
-    occupants->RemoveOccupant(static_cast<cIVYROccupant*>(pole.get()), true, 0);
+    occupants->RemoveOccupant(pole, true, 0);
     EXPECT_TRUE(water->IsCellNavigable(4, 4, 0, nullptr));
-    gVYRCachedCitySubsystems[kVYRSubsystemOccupantManager] = nullptr;
-    occupants->Shutdown();
-    cVYRPowerPoleOccupant::ReleasePoleClassData();
+}
+
+TEST_F(cLakePoles, APolePutInAChannelSplitsItsBodyOnTheNextDay)
+{
+    // A channel one cell wide from x = 2 to 7.
+    Pool({2, 4, 7, 4}, 6.0f);
+    water->LabelWaterBodies();
+    ASSERT_EQ(Body(2, 4), 1);
+    ASSERT_EQ(Body(7, 4), 1);
+    cIVYROccupant* pole = PutPole(4, 4);
+    Drain();
+    EXPECT_TRUE(water->IsRelabelPending());
+    EXPECT_EQ(Body(7, 4), 1);
+    NewDay();
+    EXPECT_EQ(Body(2, 4), 1);
+    EXPECT_EQ(Body(4, 4), 0);
+    EXPECT_EQ(Body(5, 4), 2);
+    EXPECT_EQ(Body(7, 4), 2);
+    // Taken out again: one body once more.
+    occupants->RemoveOccupant(pole, true, 0);
+    Drain();
+    NewDay();
+    EXPECT_EQ(Body(4, 4), 1);
+    EXPECT_EQ(Body(7, 4), 1);
 }
 
 TEST_F(cLakes, ALotBlocksShipsOfOtherLotsButNotItsOwn)
