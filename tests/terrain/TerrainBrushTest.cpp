@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -289,6 +290,55 @@ TEST_F(cTerrainBrush, PlantingPutsFloraOfTheTypesIntoTheCellsOfDryVerticesOnly)
         EXPECT_LT(at.first, 8 * 16.0f);
         EXPECT_GE(at.second, 16.0f);
         EXPECT_LT(at.second, 8 * 16.0f);
+    }
+}
+
+TEST_F(cTerrainBrush, ARotatingBrushTurnsItsShapeByItsStepAndAStillOneNever)
+{
+    constexpr Float32 kQuarter = 3.14159265f / 2;
+    // Columns 200 and 50: unturned, each row of the footprint holds a raised and a lowered
+    // vertex; a quarter turn either way makes each row one value.
+    Shape(kShapeId, 2, 2, {200, 50, 200, 50});
+    struct
+    {
+        const char* name;
+        bool rotates;
+        Float32 step;
+        Float32 start;
+        bool turned;
+    } const cases[] = {
+        {"a step of 0 starting turned", false, 0.0f, 1.0f, false},
+        {"a quarter step", true, kQuarter, 0.0f, true},
+    };
+    for (const auto& test : cases)
+    {
+        Flat(50.0f);
+        AddBrush(kBrushId, kTRNBrushRaiseLower, 32.0f, 0.5f, kShapeId, 128);
+        sTRNBrush& brush = TRNGetBrushTable()[kBrushId];
+        brush.rotates = test.rotates;
+        brush.rotationStep = test.step;
+        brush.rotation = test.start;
+        sTRNBrushOperation record = At(4, 4);
+        ASSERT_TRUE(terrain->ApplyBrush(kBrushId, record)) << test.name;
+        if (test.turned)
+            EXPECT_TRUE(std::fabs(brush.rotation - kQuarter) < 1e-4f ||
+                        std::fabs(brush.rotation - 3 * kQuarter) < 1e-4f)
+                << test.name << " " << brush.rotation;
+        else
+            EXPECT_FLOAT_EQ(brush.rotation, 0.0f) << test.name;
+        bool rowsOfOneValue = true;
+        std::set<Float32> changed;
+        for (Uint32 z = 0; z <= 8; ++z)
+        {
+            std::set<Float32> row;
+            for (Uint32 x = 0; x <= 8; ++x)
+                if (Altitude(x, z) != 50.0f)
+                    row.insert(Altitude(x, z));
+            rowsOfOneValue = rowsOfOneValue && row.size() <= 1;
+            changed.insert(row.begin(), row.end());
+        }
+        EXPECT_EQ(changed, (std::set<Float32>{50.0f - 78 * 0.5f, 50.0f + 72 * 0.5f})) << test.name;
+        EXPECT_EQ(rowsOfOneValue, test.turned) << test.name;
     }
 }
 
