@@ -16,12 +16,9 @@ namespace
 {
 
 // A zone developer whose lot grid holds one lot over an inclusive cell rectangle.
-class cOneLotZones final : public cIVYRZoneDeveloper
+class cOneLotZones final : public cCountedStandIn<cIVYRZoneDeveloper>
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 2; }
-    Uint32 Release() override { return 1; }
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
     cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override

@@ -2,6 +2,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "tests/simulation/NeighborStandIns.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "util/cPXRandom.h"
 
@@ -241,12 +242,9 @@ TEST_F(cTerrainBrush, AWaterSourceBrushAddsASourceAtTheCentre)
 }
 
 // A flora simulator of two types that records what it is asked to plant.
-class cPlantingFlora final : public cIVYRFloraSimulator
+class cPlantingFlora final : public cCountedStandIn<cIVYRFloraSimulator>
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 2; }
-    Uint32 Release() override { return 1; }
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
     bool IsFlora(Uint32) const override { return false; }

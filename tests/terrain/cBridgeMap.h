@@ -3,13 +3,11 @@
 // A traffic network map that knows one network piece at one cell and nothing else.
 
 #include "simulation/cIVYRTrafficNetworkMap.h"
+#include "tests/simulation/NeighborStandIns.h"
 
-class cBridgeMap final : public cIVYRTrafficNetworkMap
+class cBridgeMap final : public cCountedStandIn<cIVYRTrafficNetworkMap>
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 2; }
-    Uint32 Release() override { return 1; }
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
     cVYRTrafficMapPiece* GetCellRecords(Sint32, Sint32) const override { return nullptr; }
