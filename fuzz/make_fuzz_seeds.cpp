@@ -1105,6 +1105,29 @@ bool _TerrainViewSeeds(const std::filesystem::path& root)
     return written;
 }
 
+// A brush exemplar of two operations, behind case byte 6, and a small heightmap behind byte 7.
+bool _TerrainShapingSeeds(const std::filesystem::path& root)
+{
+    const std::filesystem::path folder = root / "terrain_records";
+    const std::string brush = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n"
+                              "PropCount=0x0000000b\r\n"
+                              "0x8a020102:{\"p\"}=Float32:0:{5}\r\n"
+                              "0x8a020205:{\"p\"}=Uint32:0:{0x00000000}\r\n"
+                              "0x8a020202:{\"p\"}=Float32:2:{40,80}\r\n"
+                              "0x8a020203:{\"p\"}=Float32:1:{0.5}\r\n"
+                              "0x8a020200:{\"p\"}=Uint32:0:{0x00000077}\r\n"
+                              "0x8a020204:{\"p\"}=Uint8:0:{0x80}\r\n"
+                              "0x8a020305:{\"p\"}=Uint32:0:{0x00000005}\r\n"
+                              "0x8a020302:{\"p\"}=Float32:1:{30}\r\n"
+                              "0x8a020303:{\"p\"}=Float32:1:{2}\r\n"
+                              "0x8a020300:{\"p\"}=Uint32:0:{0x00000000}\r\n"
+                              "0x8a020304:{\"p\"}=Uint8:0:{0x00}\r\n";
+    cBytes brushBytes = {6};
+    brushBytes.insert(brushBytes.end(), brush.begin(), brush.end());
+    const cBytes heightmap = {7, 3, 2, 0, 100, 255, 30, 60, 90};
+    return _Write(folder, "brush", brushBytes) && _Write(folder, "heightmap", heightmap);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1158,7 +1181,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the city seeds in %s\n", argv[1]);
         return 1;
     }
-    if (!_TerrainViewSeeds(root))
+    if (!_TerrainViewSeeds(root) || !_TerrainShapingSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the terrain seeds in %s\n", argv[1]);
         return 1;

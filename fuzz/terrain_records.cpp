@@ -1,14 +1,21 @@
 // Reads arbitrary bytes as one of the terrain's save records (the first byte picks which), the
 // surface water's record or the terrain view's, over a city of 4 x 4 cells. A record that reads
-// must write records that read back to the same values.
+// must write records that read back to the same values. Two further cases read a brush exemplar,
+// whose brush is then applied with a square and a shaped footprint, and a grey heightmap (a
+// width byte, a height byte, the pixels).
 #include "city/cVYRCity.h"
+#include "fuzz/ExemplarFuzzing.h"
+#include "terrain/TRNBrushOperation.h"
+#include "terrain/engine/TRNBrushTable.h"
 #include "terrain/engine/TRNTerrainRecords.h"
+#include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/resdb/ResDBTestSupport.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,9 +42,8 @@ cVYRCity& _City()
     return *city;
 }
 
-// The terrain's header, altitude and flag records of a good 4 x 4 terrain, with the picked one
-// replaced by the bytes.
-void _TerrainCase(const cKWPersistResourceKey& key, cBytes bytes)
+// The header, altitude and flag records of a good 4 x 4 terrain of altitude 0.
+cKWRefPtr<cTestSegment> _GoodSegment()
 {
     cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
     segment->records[{kTRNHeaderRecordType, kTRNTerrainCID, kTRNHeaderRecordInstance}] = {
@@ -48,6 +54,13 @@ void _TerrainCase(const cKWPersistResourceKey& key, cBytes bytes)
     segment->records[{kTRNFlagRecordType, kTRNTerrainCID, kTRNFlagRecordInstance}] =
         cBytes(2 + 25 * 2, 0);
     segment->records[{kTRNFlagRecordType, kTRNTerrainCID, kTRNFlagRecordInstance}][0] = 1;
+    return segment;
+}
+
+// The good terrain's records with the picked one replaced by the bytes.
+void _TerrainCase(const cKWPersistResourceKey& key, cBytes bytes)
+{
+    cKWRefPtr<cTestSegment> segment = _GoodSegment();
     segment->records[key] = std::move(bytes);
     cKWRefPtr<cTRNTerrain> terrain(new cTRNTerrain());
     if (!terrain->ReadFromSegment(segment.get()))
@@ -65,6 +78,72 @@ void _TerrainCase(const cKWPersistResourceKey& key, cBytes bytes)
         _Check(terrain->GetVertexFlags(index) == again->GetVertexFlags(index));
     }
     _Check(again->GetTerrainType() == terrain->GetTerrainType());
+}
+
+// A good 4 x 4 terrain of altitude 0.
+cKWRefPtr<cTRNTerrain> _SmallTerrain()
+{
+    cKWRefPtr<cTestSegment> segment = _GoodSegment();
+    cKWRefPtr<cTRNTerrain> terrain(new cTRNTerrain());
+    _Check(terrain->ReadFromSegment(segment.get()));
+    return terrain;
+}
+
+void _BrushCase(const cBytes& bytes)
+{
+    cKWRefPtr<cKWExemplar> exemplar = FuzzRead(bytes);
+    if (!exemplar)
+        return;
+    cPXRandom random(1);
+    sTRNBrush brush;
+    if (!TRNReadBrush(exemplar->GetPropertySet(), brush, random))
+        return;
+    _Check(!brush.operations.empty() && brush.operations.size() <= 4);
+    for (const sTRNBrushEntry& entry : brush.operations)
+        _Check(entry.kind <= kTRNBrushNone);
+    // A 3 x 2 shape under every shape id.
+    sTRNGreyImage shape;
+    shape.width = 3;
+    shape.height = 2;
+    shape.pixels = {0, 90, 255, 128, 7, 200};
+    for (const sTRNBrushEntry& entry : brush.operations)
+        TRNSetBrushShape(entry.shapeId, shape);
+    TRNGetBrushTable()[1] = brush;
+    cKWRefPtr<cTRNTerrain> terrain = _SmallTerrain();
+    const sTRNTerrainTunables& tunables = TRNGetTerrainTunables();
+    for (const Float32 x : {0.0f, 31.0f, 64.0f})
+    {
+        sTRNBrushOperation record;
+        record.previousPoint[0] = 10.0f;
+        record.point[0] = record.point[1] = x;
+        _Check(terrain->ApplyBrush(1, record));
+    }
+    for (Uint32 index = 0; index < terrain->GetVertexCount(); ++index)
+    {
+        const Float32 altitude = terrain->GetVertexAltitudeByIndex(index);
+        // The ground started at 0: no write takes it below that or past the ceiling.
+        _Check(std::isfinite(altitude) && altitude >= 0.0f && altitude <= tunables.maxAltitude);
+    }
+    TRNReleaseBrushTable();
+}
+
+void _HeightmapCase(const cBytes& bytes)
+{
+    if (bytes.size() < 2)
+        return;
+    sTRNGreyImage image;
+    image.width = bytes[0];
+    image.height = bytes[1];
+    image.pixels.assign(bytes.begin() + 2, bytes.end());
+    cKWRefPtr<cTRNTerrain> terrain = _SmallTerrain();
+    if (!terrain->ImportHeightmap(image))
+        return;
+    const Float32 highest = 255.0f * TRNGetTerrainTunables().heightmapScale;
+    for (Uint32 index = 0; index < terrain->GetVertexCount(); ++index)
+    {
+        const Float32 altitude = terrain->GetVertexAltitudeByIndex(index);
+        _Check(altitude >= 0.0f && altitude <= highest);
+    }
 }
 
 void _EdgeCase(cBytes bytes)
@@ -119,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     _City();
     cBytes bytes(data + 1, data + size);
-    switch (data[0] % 6)
+    switch (data[0] % 8)
     {
         case 0:
             _TerrainCase({kTRNHeaderRecordType, kTRNTerrainCID, kTRNHeaderRecordInstance}, bytes);
@@ -136,6 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 5:
             _ViewCase(bytes);
+            break;
+        case 6:
+            _BrushCase(bytes);
+            break;
+        case 7:
+            _HeightmapCase(bytes);
             break;
         default:
             _WaterCase(bytes);

@@ -35,4 +35,6 @@ public:
     virtual bool RemoveFloraInCellRect(const Sint32 (&)[4]) { return false; }
     // The fire has reached the flora: it stands burnt until the daily clearing takes it.
     virtual bool BurnFlora(cIVYROccupant*) { return false; }
+    // Empties the vector, then appends the registered type ids in the order they were added.
+    virtual void GetFloraTypeIDs(std::vector<Uint32>& out) const { out.clear(); }
 };

@@ -289,6 +289,12 @@ const sTRNTerrainTunables& TRNGetTerrainTunables()
     return *tunables;
 }
 
+sTRNTerrainTunables& TRNEditTerrainTunables()
+{
+    TRNGetTerrainTunables();
+    return *_Tunables();
+}
+
 void TRNReleaseTerrainTunables()
 {
     if (!_Tunables())

@@ -113,5 +113,7 @@ struct sTRNTerrainTunables
 // the resource manager) and kept until TRNReleaseTerrainTunables.
 const sTRNTerrainTunables& TRNGetTerrainTunables();
 void TRNReleaseTerrainTunables();
+// The same tunables, loaded as above, for the debugging panels and tests that change them.
+sTRNTerrainTunables& TRNEditTerrainTunables();
 // The program-wide generator of the terrain's random tables.
 cPXRandom& TRNGetTerrainRandom();

@@ -162,7 +162,9 @@ bool cTRNTerrain::Init()
     {
         if (mpWater)
             mpWater->Init();
-        // Waits for terrain/: the ground of a new city (flat ground or a height map).
+        // Waits for app/: the new-city parameters (heightmap name or image, terrain segment)
+        // and the region's ground level; without them a new city is flat.
+        CreateGround(sTRNNewGround{});
     }
     return true;
 }
@@ -265,7 +267,7 @@ bool cTRNTerrain::DoMessage(cIKWMessage* message)
             OnPostCityInit();
             break;
         case kVYRMessageTerrainDoErosion:
-            // Waits for terrain/: the water (0) or wind (1) erosion of data word 1.
+            DoErosion(message->GetData1(), false);
             NotifyChanged(true, true, &mWholeRect, 1);
             break;
         case kVYRMessageViewZRChange3:
@@ -279,8 +281,9 @@ bool cTRNTerrain::DoMessage(cIKWMessage* message)
             _OnAnimationTick(message->GetData2());
             break;
         case kTRNMessageDeferredReconcile:
-            // Waits for ui/: while the window manager holds a capture post this again to the
-            // terrain, else Reconcile(false, true, true).
+            // Waits for ui/: while the window manager holds a capture, post this again to the
+            // terrain instead.
+            Reconcile(false, true, true);
             break;
         default:
             for (const sTerrainCommand& command : kTerrainCommands)
@@ -290,12 +293,6 @@ bool cTRNTerrain::DoMessage(cIKWMessage* message)
             break;
     }
     return true;
-}
-
-void cTRNTerrain::_OnAnimationTick(Uint32)
-{
-    // Waits for terrain/: the deferred edge reconciliation and the shore and ground-mark
-    // timers.
 }
 
 // ---- Sampling
@@ -677,30 +674,15 @@ bool cTRNTerrain::ShapeShores(bool)
     return false;
 }
 
-void cTRNTerrain::AddTestWater()
-{
-    // Waits for terrain/: the water-flow test of the erosion.
-}
-
 void cTRNTerrain::PlaceShoreObjects()
 {
     // Waits for terrain/: the shore objects.
-}
-
-void cTRNTerrain::Reconcile(bool, bool, bool)
-{
-    // Waits for terrain/: the region edge reconciliation.
 }
 
 bool cTRNTerrain::TestFootprint(Float32, Float32, Float32, cIKWUnknown*)
 {
     // Waits for terrain/view/: the footprint test needs the view's second helper object.
     return false;
-}
-
-void cTRNTerrain::_Retexture(const KWRect&)
-{
-    // Waits for terrain/: the ground texturing and the shore distance grid.
 }
 
 void cTRNTerrain::_RebuildCell(Uint32 ix, Uint32 iz)
@@ -726,46 +708,10 @@ cITRNCellOverlay* cTRNTerrain::GetCellOverlay() const
 
 // ---- Brushes
 
-bool cTRNTerrain::ApplyBrush(Uint32, sTRNBrushOperation& record)
-{
-    record.changed = TRNEmptyRect();
-    // Waits for terrain/: the brush table; no brush is known until it is loaded.
-    return false;
-}
-
 bool cTRNTerrain::GetStandardBrushId(Uint32 index, Uint32& id) const
 {
     id = index < std::size(kStandardBrushIds) ? kStandardBrushIds[index] : 0;
     return id != 0;
-}
-
-void cTRNTerrain::BeginBrushStroke(Uint32, Uint32)
-{
-    // Waits for terrain/: empty the stroke's object counts and play the brush's start sound.
-    PostLongOperationBegin();
-}
-
-void cTRNTerrain::EndBrushStroke(Uint32, Uint32 a, Uint32 b)
-{
-    // Waits for terrain/: empty the stroke's object counts and play the brush's end sound.
-    if (mpWaterRecords)
-        mpWaterRecords->RebuildWaterBodies(a, b);
-    PostLongOperationEnd();
-}
-
-Float32 cTRNTerrain::GetBrushSize(Uint32) const
-{
-    return 32.0f;
-}
-
-Sint32 cTRNTerrain::GetBrushCursorSize(Uint32) const
-{
-    return 32;
-}
-
-bool cTRNTerrain::GetBrushCursor(Uint32, Uint32 (&)[10]) const
-{
-    return false;
 }
 
 // ---- Notification
@@ -818,7 +764,6 @@ void cTRNTerrain::_RecomputeNormals(const KWRect& rect)
         for (Sint32 x = rect.left; x <= rect.right; ++x)
         {
             sTRNVertex& vertex = mVertices[GetVertexIndex(x, z)];
-            vertex.flags &= ~kTRNVertexCliff;
             Float32 sum[3] = {};
             const auto add = [&sum](const Float32(&n)[3])
             {
@@ -852,7 +797,7 @@ void cTRNTerrain::_RecomputeNormals(const KWRect& rect)
             }
             _Normalise(sum[0], sum[1], sum[2], vertex.normal);
         }
-    // Waits for terrain/: the cliff marks and re-splits of steep cells.
+    _RecomputeCliffs(rect);
 }
 
 void cTRNTerrain::_AltitudeBounds(const KWRect& rect, Float32& lower, Float32& upper) const

@@ -2,12 +2,18 @@
 
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
+#include "terrain/TRNGreyImage.h"
 #include "terrain/TRNGrid.h"
 #include "terrain/cITRNSurfaceWater.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXRandom.h"
 
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class cIKWCommandServer;
@@ -18,6 +24,8 @@ class cTRNSurfaceWater;
 class cTRNTerrainView;
 struct cTRNWaterVertex;
 struct sTRNTerrainTunables;
+struct sTRNTextureSplat;
+class cIKWDBSegment;
 
 constexpr Uint32 kTRNTerrainCID = 0xe98f9525;
 
@@ -35,6 +43,39 @@ constexpr Uint16 kTRNVertexCliffSplit = 0x0800;
 constexpr Uint16 kTRNVertexSplitA = 0x1000;
 constexpr Uint16 kTRNVertexSplitB = 0x2000;
 constexpr Uint16 kTRNVertexLocked = 0x4000;
+
+// The water erosion settings of the debugging panel, used instead of the tunables on request.
+struct sTRNAlternativeErosion
+{
+    Sint32 passes = 0;
+    Sint32 steps = 0;
+    Sint32 windIterations = 0;
+};
+sTRNAlternativeErosion& TRNGetAlternativeErosion();
+
+// What a new city's ground is made from: a saved terrain segment, a grey heightmap image or the
+// name of its file, else flat ground at the region's ground level or the tunables' altitude.
+struct sTRNNewGround
+{
+    std::string name;
+    const sTRNGreyImage* image = nullptr;
+    cIKWDBSegment* segment = nullptr;
+    bool hasRegion = false;
+    Sint32 regionGroundLevel = 0;
+};
+
+// A city tile's place in the region, in region cells of 64 city cells.
+struct sTRNRegionTile
+{
+    Sint32 originX = 0;
+    Sint32 originZ = 0;
+    Sint32 width = 1;
+    Sint32 height = 1;
+};
+
+// Target altitudes of edge vertices by vertex index.
+using tTRNEdgeTargets = std::map<Uint32, Float32>;
+using tTRNVertexTest = std::function<bool(Uint32)>;
 
 // The terrain's save records: type, instance and record version; the group is the class id.
 constexpr Uint16 kTRNTerrainVersion = 2;
@@ -211,6 +252,66 @@ public:
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kTRNTerrainCID; }
 
+    // Erosion.
+    // 0 water erosion, 1 wind erosion; other kinds do nothing. Neither notifies.
+    void DoErosion(Uint32 kind, bool useAlternativeSettings);
+    void WindErosion(Sint32 iterations);
+    void WaterErosion(const KWRect& rect, Sint32 steps);
+    // The direction 0 to 7 of the lowest water surface around the vertex, or -1.
+    Sint32 FindSteepestDescent(Uint32 index) const;
+    // Water erosion around the vertex nearest the point; out is the eroded rectangle.
+    void ErodeAround(const Float32 (&point)[2], Sint32 size, KWRect& out, Sint32 passes,
+                     Sint32 steps);
+    bool IsWaterPending() const { return mbWaterPending; }
+
+    // Texturing.
+    void UpdateShoreDistance(const KWRect& rect);
+    Uint8 GetShoreDistance(Uint32 ix, Uint32 iz) const;
+    void AddTextureWeight(Uint32 index, Uint16 textureId, Float32 weight);
+    void NormaliseTextureWeights(const KWRect& rect);
+    void ClearTextureLayers(const KWRect& rect);
+    void UpdateTextures(const KWRect& rect) { _Retexture(rect); }
+    void QueueGroundMark(const KWRect& rect);
+    size_t GetGroundMarkCount() const { return mGroundMarks.size(); }
+
+    // New ground.
+    void CreateGround(const sTRNNewGround& ground);
+    // False, leaving the ground, for an image without usable pixels.
+    bool ImportHeightmap(const sTRNGreyImage& image);
+    bool LoadHeightmap(const std::string& name);
+    void ClampToFloor();
+    bool IsHeightmapImported() const { return mbHeightmapImported; }
+
+    // Region edges.
+    void AddRegionGroundTargets(Uint32 edge, Sint32 cellX, Sint32 cellZ, const sTRNRegionTile& tile,
+                                Float32 ground, tTRNEdgeTargets& targets) const;
+    // The neighbour's facing edge record from its save; false when it gives nothing.
+    bool AddNeighbourEdgeTargets(Uint32 edge, const sTRNRegionTile& tile,
+                                 const sTRNRegionTile& neighbour, cIKWDBSegment* save,
+                                 tTRNEdgeTargets& targets) const;
+    // Empties the targets when every one is within the tolerance, else drops the equal ones.
+    void MatchEdgeTargets(tTRNEdgeTargets& targets) const;
+    // The reconciliation once the targets are known; true when the edges were blended.
+    bool ReconcileTargets(tTRNEdgeTargets& targets, bool requested, bool interactive);
+    void CollectBlendRegion(const tTRNEdgeTargets& targets, std::unordered_set<Uint32>& vertices,
+                            std::unordered_set<Uint32>& cells) const;
+    void ApplyEdgeTargets(const tTRNEdgeTargets& targets,
+                          const std::unordered_set<Uint32>& vertices);
+
+    // Vertex-flag tools.
+    void MaskedThermalSmooth(const KWRect& rect, Uint32 iterations, Uint16 mask);
+    void MarkNear(Sint32 radius, const tTRNVertexTest& testA, const tTRNVertexTest& testB,
+                  Uint16 flag);
+    KWRect GetFlagBounds(Uint16 mask) const;
+    void ClearFlags(const KWRect& rect, Uint16 mask);
+    void ClearAllFlags(Uint16 mask);
+    bool IsShoreVertex(Uint32 index) const;
+    void MarkShoreVertices();
+    // Marks the line's vertices visited; the caller clears the flag.
+    std::deque<Uint32> TraceShoreLine(Uint32 start);
+    Sint32 FindNeighbourBelowSea(Uint32 index) const;
+    Uint32 GetReconcileTickCount() const { return mReconcileTickCount; }
+
     // Direct operations, beside the interface.
     Uint8 GetNeighbourMask(Uint32 ix, Uint32 iz) const
     {
@@ -271,6 +372,23 @@ private:
     void _Register(bool add);
     void _DoCommand(Uint32 id, const cKWCommandParameters* input, cKWCommandParameters* output);
     void _OnAnimationTick(Uint32 milliseconds);
+    bool _BrushWrite(Uint32 index, Float32 altitude);
+    bool _BrushMoveTowards(Uint32 index, Float32 target, Float32 step, bool keepSurface);
+    bool _ThermalStep(Uint32 index, Float32 scale);
+    bool _ErodeVertex(Uint32 index, Float32 scale);
+    void _WaterFlowTick();
+    void _RecomputeCliffs(const KWRect& rect);
+    void _RebuildShoreDistance();
+    bool _IsBeachVertex(Uint32 ix, Uint32 iz) const;
+    Uint16 _TextureVariant(Uint32 texture, Uint32 ix, Uint32 iz) const;
+    // Spreads the texture around vertex (x, z) into the area; wetness 1 only onto wet vertices,
+    // -1 only onto dry ones.
+    void _Splat(const KWRect& area, Sint32 x, Sint32 z, const sTRNTextureSplat& splat, Uint16 id,
+                Float32 factor, int wetness);
+    void _AssignTextures(const KWRect& area);
+    void _ApplyGroundMarks(const KWRect& area);
+    void _AgeGroundMarks(Uint32 milliseconds);
+    void _CollectEdgeTargets(tTRNEdgeTargets& targets, bool useRegionMap);
     bool _ReadHeader(cIKWDBSegment* segment);
     bool _ReadAltitudes(cIKWDBSegment* segment);
     bool _ReadFlags(cIKWDBSegment* segment);
@@ -311,4 +429,18 @@ private:
     std::vector<Float32> mNormalRows[2];
     cPXRandom mRandom{16};
     std::vector<std::vector<Uint8>> mShoreDistance;
+    Uint32 mShoreTimer = 0;
+    struct sTRNGroundMark
+    {
+        KWRect rect;
+        Uint32 age;
+    };
+    std::vector<sTRNGroundMark> mGroundMarks;
+    // The flora types of the planting brush, asked for once.
+    std::vector<Uint32> mFloraTypes;
+    bool mbWaterPending = false;
+    KWRect mTestWaterRect = TRNEmptyRect();
+    Uint32 mTestWaterTicks = 0;
+    bool mbHeightmapImported = false;
+    Uint32 mReconcileTickCount = 0;
 };

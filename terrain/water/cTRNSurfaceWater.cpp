@@ -118,6 +118,8 @@ bool cTRNSurfaceWater::Init()
         auto* grid = new cVYRZurGridUint16();
         mpWaterBodies = grid;
         grid->Init();
+        // One element per city cell: a grid left without a cell size has no elements.
+        grid->SetCellSize(1);
         grid->SetGridID(kTRNWaterBodyGridID);
     }
     _Register(true);
@@ -206,12 +208,6 @@ bool cTRNSurfaceWater::IsNavigableAt(Float32 x, Float32, Float32 z, Sint32 radiu
     return IsCellNavigable(cx, cz, radius, lot);
 }
 
-bool cTRNSurfaceWater::IsCellNavigable(Sint32, Sint32, Sint32, cIVYRLot*)
-{
-    // Waits for terrain/: the navigation test over the water bodies.
-    return false;
-}
-
 Float32 cTRNSurfaceWater::GetLocalSurfaceAltitude(Uint32 ix, Uint32 iz) const
 {
     if (!mpTerrain)
@@ -282,11 +278,6 @@ void cTRNSurfaceWater::AddWaterSource(Uint32 index)
         mVertices[index].source += 1.0f;
 }
 
-void cTRNSurfaceWater::RebuildWaterBodies(Uint32, Uint32)
-{
-    // Waits for terrain/: fill the lakes and number the water bodies of the cells.
-}
-
 // ---- Messages
 
 bool cTRNSurfaceWater::DoMessage(cIKWMessage* message)
@@ -303,7 +294,6 @@ bool cTRNSurfaceWater::DoMessage(cIKWMessage* message)
             [[fallthrough]];
         }
         case kVYRMessageCityEstablished:
-            // Waits for terrain/: update the water connections at the tile's edges first.
             RebuildWaterBodies();
             break;
         case kVYRMessageZurNewDay:

@@ -7,6 +7,7 @@
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 
+#include <functional>
 #include <vector>
 
 class cIKWDBSegment;
@@ -64,7 +65,21 @@ public:
     // Depth by the sea rule and no source, amounts or sediment over the vertex rectangle.
     void ResetWater(const KWRect& rect);
     void AddWaterSource(Uint32 index);
+    // After a brush stroke, once the city is established: the edge water connections, then the
+    // water bodies.
     void RebuildWaterBodies(Uint32 a = 0, Uint32 b = 0);
+    // Fills the basin under the vertex by the amount where the brush covers it (covered tells
+    // of a vertex index); changed gets the vertices whose depth changed.
+    void AddWater(Uint32 vertexIndex, const std::function<bool(Uint32)>& covered, KWRect& changed,
+                  Float32 amount);
+    // The first wet vertex down the slope from the vertex, or the bottom of a dry hollow.
+    Uint32 FindSink(Uint32 vertex) const;
+    // The vertices at or below the level reached from the seed, with its rim, and the one-vertex
+    // ridges where the ground falls away again.
+    void FloodBasin(Uint32 seed, Float32 level, std::vector<Uint32>& flooded,
+                    std::vector<Uint32>& ridges) const;
+    void LabelWaterBodies();
+    void UpdateEdgeWaterConnections();
     // Null past the records.
     cTRNWaterVertex* GetRecord(Uint32 index)
     {

@@ -1,6 +1,9 @@
 #include "framework/cKWCommandParameters.h"
+#include "terrain/engine/TRNBrushTable.h"
 #include "tests/terrain/TerrainFixture.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -116,6 +119,33 @@ TEST_F(cTerrainCommands, MissingOutOfRangeAndNonFiniteArgumentsFail)
     for (Uint32 index = 0; index < terrain->GetVertexCount(); ++index)
         EXPECT_FLOAT_EQ(terrain->GetVertexAltitudeByIndex(index), 20.0f);
     EXPECT_FLOAT_EQ(terrain->GetSeaLevel(), 5.0f);
+}
+
+TEST_F(cTerrainCommands, ApplyTerrainBrushLevelsTowardsTheGroundAtItsPoint)
+{
+    // A level brush of full strength over a plain square.
+    sTRNBrush brush;
+    brush.rotates = false;
+    sTRNBrushEntry entry;
+    entry.kind = kTRNBrushLevel;
+    std::fill(std::begin(entry.size), std::end(entry.size), 40.0f);
+    std::fill(std::begin(entry.strength), std::end(entry.strength), 100.0f);
+    brush.operations.push_back(entry);
+    TRNGetBrushTable()[7] = brush;
+    Height(2, 2, 20.0f);
+    Height(1, 2, 26.0f);
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    EXPECT_EQ(Run(kTRNCommandApplyTerrainBrush, {7, 32, 32, 32, 32, nan}), 2);
+    EXPECT_EQ(Run(kTRNCommandApplyTerrainBrush, {7, 32, 32, 32, 32, 1, nan}), 2);
+    EXPECT_FLOAT_EQ(terrain->GetVertexAltitude(1, 2), 26.0f);
+    // The target is the ground at the point: 20 m at vertex (2, 2).
+    EXPECT_EQ(Run(kTRNCommandApplyTerrainBrush, {7, 32, 32, 32, 32}), 0);
+    EXPECT_FLOAT_EQ(terrain->GetVertexAltitude(1, 2), 20.0f);
+    Drain();
+    const auto heights = recorder.Of(kVYRMessageTerrainHeightsChanged);
+    ASSERT_EQ(heights.size(), 1u);
+    EXPECT_EQ(heights[0].data[3], 2u);
+    TRNReleaseBrushTable();
 }
 
 TEST_F(cTerrainCommands, ShutdownWithdrawsAllSeven)
