@@ -1,7 +1,7 @@
 #include "render/view/cVYRViewTransform.h"
 
 #include "render/cIVYR3DRender.h"
-#include "render/view/cVYRCameraControl.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/view/cVYRViewProjection.h"
 
 #include <algorithm>
@@ -190,7 +190,6 @@ void cVYRViewTransform::UpdateFromCamera(const cVYRCameraControl& camera)
     screenWidthF = static_cast<Float32>(screenWidth);
     screenHeightF = static_cast<Float32>(screenHeight);
 
-    camera.GetViewParams(cameraParams);
     projection->GetViewExtents(view.left, view.right, view.bottom, view.top, view.nearZ, view.farZ);
 
     scaleX = screenWidthF / (view.right - view.left);
