@@ -105,6 +105,11 @@ public:
         out[0] = mPixelPosition[0];
         out[1] = mPixelPosition[1];
     }
+    void GetPreviousPixelPosition(Float32 (&out)[2]) const
+    {
+        out[0] = mPreviousPixelPosition[0];
+        out[1] = mPreviousPixelPosition[1];
+    }
     const VYRZoomRotation& GetPreviousPair() const { return mPreviousPair; }
     const VYRZoomRotation& GetNewPair() const { return mNewPair; }
     bool IsLoaded() const { return mbLoaded; }

@@ -79,6 +79,18 @@ void cVYRDrawContext::Init()
     mbInitialised = true;
 }
 
+void cVYRDrawContext::SetPaletteColour(Uint32 index, const Float32 (&rgba)[4])
+{
+    if (index >= kPaletteSize)
+        return;
+    std::copy(std::begin(rgba), std::end(rgba), palette.begin() + index * 4);
+}
+
+const Float32* cVYRDrawContext::GetPaletteColour(Uint32 index) const
+{
+    return index < kPaletteSize ? palette.data() + index * 4 : nullptr;
+}
+
 const cVYRTextureUnitState* cVYRDrawContext::GetUnitRecord(Uint32 unit) const
 {
     return _HasUnit(unit) ? &mUnits[unit] : nullptr;

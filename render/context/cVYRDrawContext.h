@@ -129,8 +129,10 @@ public:
     Uint32 passCode = 0;
     Uint32 drawLayer = 0;
 
-    // Highlight colours, RGBA.
+    // Highlight colours, RGBA; an index past the palette does nothing.
     static constexpr Uint32 kPaletteSize = 11;
+    void SetPaletteColour(Uint32 index, const Float32 (&rgba)[4]);
+    const Float32* GetPaletteColour(Uint32 index) const;
     std::vector<Float32> palette;
 
 private:

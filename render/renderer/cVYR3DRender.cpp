@@ -1,0 +1,917 @@
+#include "render/renderer/cVYR3DRender.h"
+
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
+#include "render/cIVYRLighting.h"
+#include "render/camera/VYRCameraMessages.h"
+#include "render/camera/cVYRCameraControl.h"
+#include "render/settings/cIVYRRenderSettings.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewProjection.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWPersistResourceManager.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// The messages of other subsystems the renderer hears; their headers lie above render/.
+constexpr Uint32 kRenderPostCityInit = 0x26d31ec1;
+constexpr Uint32 kRenderRestoreComplete = 0x6acb92a9;
+constexpr Uint32 kRenderRedisplayTerrain = 0x870bc918;
+constexpr Uint32 kRenderExemplarsReloaded = 0xc53d10aa;
+constexpr Uint16 kRenderRecordVersion = 2;
+constexpr Float32 kRenderFarDistance = 65536.0f;
+constexpr Float32 kRenderScreenDepth = 32767.0f;
+constexpr Float32 kRenderFillDepth = -32500.0f;
+constexpr Uint32 kRenderFillDefaultColour = 0xFF000000;
+constexpr Uint32 kRenderHighlightCount = 11;
+constexpr Uint32 kRenderHighlightProperty = 0xea639fb1;
+constexpr cKWPersistResourceKey kRenderHighlightKey{0x6534284a, 0x690f693f, 0x4a639ef2};
+constexpr Uint32 kRenderMessages[] = {kVYRMessageCameraUpdated,        kRenderPostCityInit,
+                                      kRenderRestoreComplete,          kVYRMessagePostViewRefresh,
+                                      kRenderRedisplayTerrain,         kPGLMessage_RestoreTextures,
+                                      kVYRMessageViewZRChange2,        kVYRMessageViewZRChange3,
+                                      kVYRMessageViewTChange3,         kRenderExemplarsReloaded,
+                                      kVYRMessageRenderSettingsChanged};
+// Vertex format of the screen quads: position and colour, or position and texture coordinates.
+constexpr Sint32 kRenderColourVertexFormat = 0x0c;
+constexpr Sint32 kRenderTexturedVertexFormat = 0x12;
+
+// The driver state all renderers share.
+struct sRenderDriverState
+{
+    cKWRefPtr<cIKWGDriver> driver;
+    cKWRefPtr<cIKWGDriverBufferRegion> regions;
+    cKWRefPtr<cIKWGDriverScreenCapture> capture;
+    Uint32 colourRegion = 0;
+    Uint32 depthRegion = 0;
+    bool backingStoreEnabled = true;
+};
+
+sRenderDriverState& RenderDriver()
+{
+    static sRenderDriverState state;
+    return state;
+}
+
+void RenderDeleteRegions()
+{
+    sRenderDriverState& s = RenderDriver();
+    for (Uint32* handle : {&s.colourRegion, &s.depthRegion})
+    {
+        if (*handle != 0 && s.regions)
+            s.regions->DeleteBufferRegion(*handle);
+        *handle = 0;
+    }
+}
+
+// Makes both regions and tries them once over the viewport; any failure deletes both.
+bool RenderAllocateRegions()
+{
+    sRenderDriverState& s = RenderDriver();
+    if (!s.regions)
+        return false;
+    if (s.colourRegion == 0)
+        s.colourRegion = s.regions->CreateBufferRegion(0);
+    if (s.depthRegion == 0)
+        s.depthRegion = s.regions->CreateBufferRegion(1);
+    if (s.colourRegion == 0 || s.depthRegion == 0)
+    {
+        RenderDeleteRegions();
+        return false;
+    }
+    Sint32 viewport[4] = {0, 0, 0, 0};
+    s.driver->GetViewport(viewport);
+    const Sint32 w = viewport[2] - viewport[0];
+    const Sint32 h = viewport[3] - viewport[1];
+    bool ok = true;
+    for (Uint32 handle : {s.colourRegion, s.depthRegion})
+    {
+        ok = ok && s.regions->SaveBufferRegion(handle, 0, 0, w, h, 0, 0);
+        ok = ok && s.regions->RestoreBufferRegion(handle, 0, 0, w, h, 0, 0);
+    }
+    if (!ok)
+        RenderDeleteRegions();
+    return s.colourRegion != 0;
+}
+
+Uint32 RenderPackColour(const Float32 (&rgba)[4])
+{
+    return static_cast<Uint32>(VYRColourComponentToByte(rgba[0])) |
+           static_cast<Uint32>(VYRColourComponentToByte(rgba[1])) << 8 |
+           static_cast<Uint32>(VYRColourComponentToByte(rgba[2])) << 16 |
+           static_cast<Uint32>(VYRColourComponentToByte(rgba[3])) << 24;
+}
+
+} // namespace
+
+Uint8 VYRColourComponentToByte(Float32 component)
+{
+    const Float32 c = std::isnan(component) ? 0.0f : std::clamp(component, 0.0f, 1.0f);
+    const Sint32 n = static_cast<Sint32>(std::lround(c * 256.0f));
+    return static_cast<Uint8>(n - (n >> 8));
+}
+
+bool KWRectIsEmpty(const Sint32 (&rect)[4])
+{
+    return rect[2] <= rect[0] || rect[3] <= rect[1];
+}
+
+void SetGraphicsDriver(cIKWGDriver* driver)
+{
+    sRenderDriverState& s = RenderDriver();
+    if (driver == s.driver)
+        return;
+    if (s.driver)
+        RenderDeleteRegions();
+    s.driver = driver;
+    s.regions = nullptr;
+    s.capture = nullptr;
+    if (!driver)
+        return;
+    driver->QueryInterface(kKWGDriverBufferRegionIID, s.regions.AsPPVoid());
+    driver->QueryInterface(kKWGDriverScreenCaptureIID, s.capture.AsPPVoid());
+    RenderAllocateRegions();
+}
+
+cIKWGDriver* VYRGetGraphicsDriver()
+{
+    return RenderDriver().driver;
+}
+
+bool HasBackingRegions()
+{
+    return RenderDriver().colourRegion != 0;
+}
+
+void VYRRendererCleanup()
+{
+    RenderDeleteRegions();
+    sRenderDriverState& s = RenderDriver();
+    s.regions = nullptr;
+    s.capture = nullptr;
+    s.driver = nullptr;
+}
+
+// The object.
+
+cVYR3DRender::cVYR3DRender()
+{
+    mRegistry.SetView(&mViewTransform);
+    mRegistry.SetInvalidation(
+        [this](Uint32, const Float32(&)[6], cIVYRModelDrawable*, Uint32)
+        {
+            // Waits for render/renderer: the dirty regions of the frame take the box.
+            mbBackingStoreValid = false;
+        },
+        [this]() { return !mbFullRedrawPending && IsBackingStoreEnabled(); },
+        [this]() { RedrawAll(); });
+}
+
+cVYR3DRender::~cVYR3DRender()
+{
+    Shutdown();
+}
+
+bool cVYR3DRender::QueryInterface(Uint32 iid, void** out)
+{
+    cIKWUnknown* answer = nullptr;
+    if (iid == kKWUnknownIID || iid == kVYR3DRenderIID || iid == kVYR3DRenderCID)
+        answer = static_cast<cIVYR3DRender*>(this);
+    else if (iid == kKWMessageTargetIID)
+        answer = &mMessageTarget;
+    else if (iid == kKWSerializableObjectIID)
+        answer = &mRecord;
+    if (!answer)
+        return false;
+    *out = answer;
+    AddRef();
+    return true;
+}
+
+Uint32 cVYR3DRender::AddRef()
+{
+    return ++mRefCount;
+}
+
+Uint32 cVYR3DRender::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    mRefCount = 0;
+    Shutdown();
+    delete this;
+    return 0;
+}
+
+cIVYRRenderSettings* cVYR3DRender::_Settings() const
+{
+    return mpSettings;
+}
+
+void cVYR3DRender::_ReadPartialCopies()
+{
+    sRenderDriverState& s = RenderDriver();
+    // Waits for gfx/: whether the driver copies rectangles smaller than the screen.
+    mbPartialCopiesSupported = false;
+    (void)s;
+    mbPartialCopiesAllowed =
+        mbPartialCopiesSupported &&
+        !(mpSettings && mpSettings->GetBool(cIVYRRenderSettings::kNoPartialBackingStoreCopies));
+}
+
+bool cVYR3DRender::Init()
+{
+    if (mbInitialised)
+        return true;
+    mRegistry.Create(mPlaneScale);
+    mRegistry.SetSettings(mpSettings);
+    _ReadPartialCopies();
+    if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        for (Uint32 type : kRenderMessages)
+            server->AddTarget(&mMessageTarget, type);
+
+    mpScreenProjection = cVYRViewProjection::New();
+    mpScreenProjection->SetScreenSize(static_cast<Float32>(mViewWidth),
+                                      static_cast<Float32>(mViewHeight));
+    mpScreenProjection->SetOrthographic(0.0f, static_cast<Float32>(mViewWidth), 0.0f,
+                                        static_cast<Float32>(mViewHeight), 0.0f,
+                                        kRenderScreenDepth);
+    const Float32* m = mpScreenProjection->GetProjectionMatrix();
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            mScreenMatrix[column * 4 + row] = m[row * 4 + column];
+
+    mViewTransform.renderer = this;
+    mViewTransform.worldSizeX = mWorldExtent[0];
+    mViewTransform.worldSizeZ = mWorldExtent[1];
+    if (mpCamera)
+        mViewTransform.UpdateFromCamera(*mpCamera);
+    mViewTransform.SetRedrawRect(mViewRect[0], mViewRect[1], mViewRect[2], mViewRect[3]);
+
+    mContext.subPass = 0;
+    mContext.SetViewTransform(&mViewTransform);
+    mContext.SetDriver(RenderDriver().driver);
+    mContext.SetRenderSettings(mpSettings);
+    mContext.SetCameraControl(mpCamera);
+    mContext.SetSceneLighting(mpSceneLighting);
+    mContext.rendererValues[0] = mViewWidth;
+    mContext.rendererValues[1] = mViewHeight;
+    mContext.zoom = mViewTransform.zoomIndex;
+    mContext.zoomValue = mViewTransform.zoom;
+    mContext.rotation = mViewTransform.rotation;
+    mContext.Init();
+    mRegistry.SetZoom(mContext.zoom);
+    mRegistry.SetRotation(mContext.rotation);
+    _ReloadHighlightColours();
+    mbInitialised = true;
+    return true;
+}
+
+bool cVYR3DRender::Shutdown()
+{
+    if (!mbInitialised)
+        return true;
+    mRegistry.Clear();
+    for (std::vector<sHook>& list : mHooks)
+        list.clear();
+    if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        for (Uint32 type : kRenderMessages)
+            server->RemoveTarget(&mMessageTarget, type);
+    if (mBackgroundTexture != 0 && RenderDriver().driver)
+        RenderDriver().driver->DeleteTextures(1, &mBackgroundTexture);
+    mBackgroundTexture = 0;
+    mpViewProjection = nullptr;
+    mpCamera = nullptr;
+    mContext.SetCameraControl(nullptr);
+    mpGraphicSystem = nullptr;
+    mpGraphicSystemInterface = nullptr;
+    mpScreenProjection = nullptr;
+    mContext.SetRenderSettings(nullptr);
+    mRegistry.SetSettings(nullptr);
+    mbInitialised = false;
+    return true;
+}
+
+void cVYR3DRender::SetRenderSettings(cIVYRRenderSettings* settings)
+{
+    mpSettings = settings;
+    mRegistry.SetSettings(settings);
+    mContext.SetRenderSettings(settings);
+}
+
+void cVYR3DRender::SetPlaneScale(Sint32 scale)
+{
+    mPlaneScale = std::max(scale, 1);
+}
+
+void cVYR3DRender::SetGraphicSystem(cIKWUnknown* system)
+{
+    mpGraphicSystem = system;
+    mpGraphicSystemInterface = nullptr;
+    if (system)
+        system->QueryInterface(kKWGraphicSystemIID, mpGraphicSystemInterface.AsPPVoid());
+    if (!mpGraphicSystemInterface ||
+        !mpGraphicSystemInterface->GetCurrentDriverInfo(mDriverName, mDriverVersion))
+    {
+        mDriverName.FromChar("");
+        mDriverVersion.FromChar("");
+    }
+}
+
+void cVYR3DRender::SetDriver(cIKWGDriver* driver)
+{
+    SetGraphicsDriver(driver);
+    mContext.SetDriver(driver);
+    _ReadPartialCopies();
+    if (mpViewProjection && driver)
+    {
+        GDriverDisplayMode mode;
+        driver->GetCurrentDisplayMode(&mode);
+        // Waits for render/view: the projection's far distance of 65536.
+    }
+}
+
+void cVYR3DRender::GetViewSize(Uint32& width, Uint32& height) const
+{
+    width = static_cast<Uint32>(mViewWidth);
+    height = static_cast<Uint32>(mViewHeight);
+}
+
+void cVYR3DRender::SetViewSize(Uint32 width, Uint32 height)
+{
+    mViewWidth = static_cast<Sint32>(std::min<Uint32>(width, 0x7fffffff));
+    mViewHeight = static_cast<Sint32>(std::min<Uint32>(height, 0x7fffffff));
+    mViewRect[0] = mViewRect[1] = 0;
+    mViewRect[2] = mViewWidth;
+    mViewRect[3] = mViewHeight;
+}
+
+void cVYR3DRender::SetScreenOrigin(Sint32 x, Sint32 y)
+{
+    mScreenOrigin[0] = x;
+    mScreenOrigin[1] = y;
+}
+
+cVYRViewProjection* cVYR3DRender::GetViewProjection()
+{
+    return mpViewProjection;
+}
+
+void cVYR3DRender::SetViewProjection(cVYRViewProjection* projection)
+{
+    if (projection == mpViewProjection)
+        return;
+    mpViewProjection = projection;
+    if (!projection)
+        return;
+    // Waits for render/view: the projection's far distance of 65536.
+    mProjectionSerials[0] = projection->GetChangeCount() - 1;
+}
+
+cVYRCameraControl* cVYR3DRender::GetCameraControl()
+{
+    return mpCamera;
+}
+
+void cVYR3DRender::SetCameraControl(cVYRCameraControl* camera)
+{
+    if (camera == mpCamera)
+        return;
+    mpCamera = camera;
+    mContext.SetCameraControl(camera);
+    if (camera)
+        mViewTransform.UpdateFromCamera(*camera);
+}
+
+void cVYR3DRender::RedrawAll()
+{
+    // Waits for render/renderer: the frame's pass code 4 redraws the backing store.
+    mbFullRedrawPending = true;
+    mbBackingStoreValid = false;
+}
+
+bool cVYR3DRender::SaveScreenshot(const char*, Uint32)
+{
+    // Waits for image/: capture the screen and write it with quality 100.
+    return false;
+}
+
+void cVYR3DRender::UseViewProjection()
+{
+    if (mProjectionMode == 2)
+        return;
+    mContext.SetViewProjection(mpViewProjection);
+    mProjectionMode = 2;
+    if (mpViewProjection)
+        mProjectionSerials[1] = mpViewProjection->GetCameraSerial();
+}
+
+void cVYR3DRender::UseScreenProjection()
+{
+    if (mProjectionMode == 1)
+        return;
+    mContext.SetViewProjection(mpScreenProjection);
+    mProjectionMode = 1;
+}
+
+void cVYR3DRender::UseScreenMatrix()
+{
+    if (mProjectionMode == 3)
+        return;
+    if (cIKWGDriver* driver = RenderDriver().driver)
+    {
+        driver->MatrixMode(kKWGDriverMatrix_Projection);
+        driver->LoadMatrixf(mScreenMatrix);
+        driver->MatrixMode(kKWGDriverMatrix_ModelView);
+        driver->LoadIdentity();
+    }
+    mContext.InvalidateViewMatrix();
+    mProjectionMode = 3;
+}
+
+void cVYR3DRender::_ReapplyProjection(Sint32 mode)
+{
+    mProjectionMode = 0;
+    if (mode == 1)
+        UseScreenProjection();
+    else if (mode == 2)
+        UseViewProjection();
+    else if (mode == 3)
+        UseScreenMatrix();
+}
+
+// Render objects.
+
+bool cVYR3DRender::PrepareObjectChange(cIVYRModelDrawable* object)
+{
+    return mRegistry.PrepareObjectChange(object);
+}
+
+bool cVYR3DRender::AddRenderObject(cIVYRModelDrawable* object)
+{
+    return mRegistry.AddRenderObject(object);
+}
+
+bool cVYR3DRender::RemoveRenderObject(cIVYRModelDrawable* object)
+{
+    return mRegistry.RemoveRenderObject(object);
+}
+
+bool cVYR3DRender::MoveRenderObject(cIVYRModelDrawable* object)
+{
+    return mRegistry.MoveRenderObject(object);
+}
+
+bool cVYR3DRender::ChangeRenderObject(cIVYRModelDrawable* object, Uint32 what)
+{
+    return mRegistry.ChangeRenderObject(object, what);
+}
+
+// Hooks.
+
+std::vector<cVYR3DRender::sHook>* cVYR3DRender::_HookList(Uint32 phase)
+{
+    switch (phase)
+    {
+        case kVYRRenderHookBeforeStatic:
+            return &mHooks[0];
+        case kVYRRenderHookAfterStatic:
+            return &mHooks[1];
+        case kVYRRenderHookBeforeDynamic:
+            return &mHooks[2];
+        case kVYRRenderHookAfterDynamic:
+            return &mHooks[3];
+        default:
+            return nullptr;
+    }
+}
+
+const std::vector<cVYR3DRender::sHook>* cVYR3DRender::_HookList(Uint32 phase) const
+{
+    return const_cast<cVYR3DRender*>(this)->_HookList(phase);
+}
+
+bool cVYR3DRender::AddRenderHook(cIKWUnknown* hook, Uint32 phase, Uint32 order)
+{
+    std::vector<sHook>* list = _HookList(phase);
+    if (!list || !hook)
+        return false;
+    const auto at = std::find_if(list->begin(), list->end(),
+                                 [order](const sHook& entry) { return entry.order > order; });
+    list->insert(at, sHook{cKWRefPtr<cIKWUnknown>(hook), order});
+    if (phase == kVYRRenderHookBeforeStatic || phase == kVYRRenderHookAfterStatic)
+        mbBackingStoreValid = false;
+    return true;
+}
+
+bool cVYR3DRender::RemoveRenderHook(cIKWUnknown* hook)
+{
+    bool removed = false;
+    for (Uint32 phase : {kVYRRenderHookBeforeStatic, kVYRRenderHookAfterStatic,
+                         kVYRRenderHookBeforeDynamic, kVYRRenderHookAfterDynamic})
+    {
+        std::vector<sHook>& list = *_HookList(phase);
+        const auto at = std::find_if(list.begin(), list.end(),
+                                     [hook](const sHook& entry) { return entry.hook == hook; });
+        if (at == list.end())
+            continue;
+        list.erase(at);
+        removed = true;
+        if (phase == kVYRRenderHookBeforeStatic || phase == kVYRRenderHookAfterStatic)
+            mbBackingStoreValid = false;
+    }
+    return removed;
+}
+
+bool cVYR3DRender::IsRenderHook(cIKWUnknown* hook) const
+{
+    return std::any_of(std::begin(mHooks), std::end(mHooks),
+                       [hook](const std::vector<sHook>& list)
+                       {
+                           return std::any_of(list.begin(), list.end(),
+                                              [hook](const sHook& entry)
+                                              { return entry.hook == hook; });
+                       });
+}
+
+std::vector<cIKWUnknown*> cVYR3DRender::GetRenderHooks(Uint32 phase) const
+{
+    std::vector<cIKWUnknown*> out;
+    if (const std::vector<sHook>* list = _HookList(phase))
+        for (const sHook& entry : *list)
+            out.push_back(entry.hook);
+    return out;
+}
+
+// Camera forwards.
+
+bool cVYR3DRender::SetZoom(Sint32 zoom)
+{
+    return mpCamera && mpCamera->SetZoom(static_cast<Float32>(zoom));
+}
+
+bool cVYR3DRender::ZoomIn()
+{
+    return mpCamera && mpCamera->ZoomIn();
+}
+
+bool cVYR3DRender::ZoomOut()
+{
+    return mpCamera && mpCamera->ZoomOut();
+}
+
+bool cVYR3DRender::SetRotation(Sint32 rotation)
+{
+    return mpCamera && mpCamera->SetRotation(rotation);
+}
+
+bool cVYR3DRender::RotateNext()
+{
+    return mpCamera && mpCamera->RotateNext();
+}
+
+bool cVYR3DRender::RotatePrevious()
+{
+    return mpCamera && mpCamera->RotatePrevious();
+}
+
+bool cVYR3DRender::SetZoomAndRotation(Sint32 zoom, Sint32 rotation)
+{
+    return mpCamera && mpCamera->SetZoomAndRotation(zoom, rotation);
+}
+
+// Screen drawing.
+
+void cVYR3DRender::SetClearColour(const Float32 (&rgba)[4])
+{
+    std::copy(std::begin(rgba), std::end(rgba), mClearColour);
+    mbClearStateApplied = false;
+}
+
+void cVYR3DRender::ClearScreen(Float32 r, Float32 g, Float32 b, bool depthToo)
+{
+    cIKWGDriver* driver = RenderDriver().driver;
+    if (!driver)
+        return;
+    driver->ClearColor(r, g, b, 0.0f);
+    mContext.SetColourWrite(true);
+    if (depthToo)
+    {
+        mContext.SetDepthWrite(true);
+        driver->ClearDepth(mClearDepth);
+        driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+    }
+    else
+    {
+        driver->Clear(kKWGDriverClearColor);
+    }
+    driver->ClearColor(mClearColour[0], mClearColour[1], mClearColour[2], mClearColour[3]);
+}
+
+void cVYR3DRender::FillScreenRect(const Sint32 (&rect)[4], const Float32 (&rgba)[4],
+                                  bool depthWrite, bool colourWrite)
+{
+    if (!RenderDriver().driver)
+        return;
+    struct sVertex
+    {
+        Float32 x, y, z;
+        Uint32 colour;
+    };
+    const Uint32 colour = colourWrite ? RenderPackColour(rgba) : kRenderFillDefaultColour;
+    const Float32 l = static_cast<Float32>(rect[0]);
+    const Float32 t = static_cast<Float32>(rect[1]);
+    const Float32 r = static_cast<Float32>(rect[2]);
+    const Float32 b = static_cast<Float32>(rect[3]);
+    const sVertex quad[4] = {{l, t, kRenderFillDepth, colour},
+                             {l, b, kRenderFillDepth, colour},
+                             {r, t, kRenderFillDepth, colour},
+                             {r, b, kRenderFillDepth, colour}};
+    UseScreenProjection();
+    mContext.SetTexturing(false, 0);
+    mContext.SetDepthTest(true);
+    mContext.SetDepthFunc(kKWGDriverCompare_Always);
+    mContext.SetDepthWrite(depthWrite);
+    mContext.SetColourWrite(colourWrite);
+    mContext.FetchViewTransform();
+    mContext.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kRenderColourVertexFormat, 4, quad);
+}
+
+void cVYR3DRender::DrawScreenQuad(const Sint32 (&rect)[4], Uint32 texture, Float32 depth,
+                                  bool depthWrite, bool enable)
+{
+    if (!RenderDriver().driver)
+        return;
+    struct sVertex
+    {
+        Float32 x, y, z, u, v;
+    };
+    const Float32 l = static_cast<Float32>(rect[0]);
+    const Float32 t = static_cast<Float32>(rect[1]);
+    const Float32 r = static_cast<Float32>(rect[2]);
+    const Float32 b = static_cast<Float32>(rect[3]);
+    const sVertex quad[4] = {
+        {l, t, -depth, 0, 0}, {l, b, -depth, 0, 1}, {r, t, -depth, 1, 0}, {r, b, -depth, 1, 1}};
+    UseScreenProjection();
+    mContext.SetTexturing(enable, 0);
+    mContext.SetColourWrite(enable);
+    mContext.SetDepthTest(true);
+    mContext.SetDepthFunc(kKWGDriverCompare_LessOrEqual);
+    mContext.SetDepthWrite(depthWrite);
+    mContext.BindTexture(texture, 0);
+    mContext.FetchViewTransform();
+    mContext.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kRenderTexturedVertexFormat, 4, quad);
+}
+
+bool cVYR3DRender::SetBackgroundTexture(Uint32 texture, Uint32 width, Uint32 height,
+                                        bool worldAnchored)
+{
+    mbWorldAnchored = worldAnchored;
+    if (texture == mBackgroundTexture)
+        return true;
+    if (mBackgroundTexture != 0 && RenderDriver().driver)
+        RenderDriver().driver->DeleteTextures(1, &mBackgroundTexture);
+    mBackgroundTexture = texture;
+    mBackgroundWidth = width;
+    mBackgroundHeight = height;
+    return true;
+}
+
+bool cVYR3DRender::IsBackingStoreEnabled() const
+{
+    return RenderDriver().backingStoreEnabled;
+}
+
+void cVYR3DRender::SetBackingStoreEnabled(bool on)
+{
+    RenderDriver().backingStoreEnabled = on && HasBackingRegions();
+}
+
+bool cVYR3DRender::EndExternalDrawing()
+{
+    mbExternalDrawing = false;
+    if (mpCamera)
+        mpCamera->UpdateView(5);
+    _ReapplyProjection(mProjectionMode);
+    mContext.ResetAllTextureUnits();
+    return true;
+}
+
+void cVYR3DRender::SetFogEnabled(bool on)
+{
+    if (on == mbFogEnabled)
+        return;
+    mbFogEnabled = on;
+    RedrawAll();
+}
+
+void cVYR3DRender::SetLightingEnabled(bool on)
+{
+    if (on == mbLightingEnabled)
+        return;
+    mbLightingEnabled = on;
+    RedrawAll();
+}
+
+void cVYR3DRender::FormatStatistics(cIKWString& out) const
+{
+    cPXString text;
+    text.Sprintf("SPS:%.1f BST:%u BRT:%u VCT:%u PrVDT:%u TeDT:%u PoVDT:%u ToDT:%u",
+                 static_cast<double>(mStatisticsRate), mStatistics[0], mStatistics[1],
+                 mStatistics[2], mStatistics[3], mStatistics[4], mStatistics[5], mStatistics[6]);
+    out.Assign(text);
+}
+
+void cVYR3DRender::FormatModelStatistics(cIKWString& out) const
+{
+    cPXString text;
+    text.Sprintf("QGT:%u MST:%u MTC:%u, MC1:%u MDC:%u AIT:%u AMT:%u ART:%u TPT%u MPT:%u",
+                 mStatistics[7], mStatistics[8], mStatistics[9], mStatistics[10], mStatistics[11],
+                 mStatistics[12], mStatistics[13], mStatistics[14], mStatistics[15],
+                 mStatistics[16]);
+    out.Assign(text);
+}
+
+// Messages.
+
+void cVYR3DRender::_ReloadHighlightColours()
+{
+    cKWRefPtr<cIKWPersistResourceManager> resources;
+    if (!GetResourceManagerService(resources) || !resources)
+        return;
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (!resources->GetResource(kRenderHighlightKey, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) ||
+        !exemplar)
+        return;
+    std::vector<Float32> values;
+    for (Uint32 i = 0; i < kRenderHighlightCount; ++i)
+    {
+        values.clear();
+        if (!GetPropertyFloat32Array(exemplar->GetPropertySet(), kRenderHighlightProperty + i,
+                                     values) ||
+            values.size() != 4)
+            continue;
+        mContext.SetPaletteColour(i, {values[0], values[1], values[2], values[3]});
+    }
+}
+
+void cVYR3DRender::_OnZoomRotation(const Sint32* oldPair, const Sint32* newPair, bool zoomStep)
+{
+    if (!oldPair || !newPair)
+        return;
+    mContext.zoom = mViewTransform.zoomIndex;
+    mContext.zoomValue = mViewTransform.zoom;
+    mContext.rotation = mViewTransform.rotation;
+    if (!zoomStep)
+    {
+        if (oldPair[1] != newPair[1])
+        {
+            mRegistry.Rebuild(oldPair[0], oldPair[1], oldPair[0], newPair[1]);
+            RedrawAll();
+        }
+        return;
+    }
+    mPendingScroll[0] = mPendingScroll[1] = 0;
+    if (oldPair[0] != newPair[0])
+    {
+        mRegistry.SetZoom(newPair[0]);
+        mRegistry.Rebuild(oldPair[0], newPair[1], newPair[0], newPair[1]);
+        mRegistry.ReevaluateStatic();
+        SetBackingStoreEnabled(
+            mpSettings &&
+            newPair[0] < mpSettings->GetInt(cIVYRRenderSettings::kBackingStoreMaxZoomAll));
+        RedrawAll();
+    }
+    if (oldPair[1] != newPair[1] && mRegistry.GetChangeCount() != 0)
+        mRegistry.ProcessRenderChanges();
+}
+
+bool cVYR3DRender::DoMessage(cIKWMessage* message)
+{
+    if (!message)
+        return true;
+    switch (message->GetType())
+    {
+        case kRenderRestoreComplete:
+        case kVYRMessagePostViewRefresh:
+            RedrawAll();
+            break;
+        case kVYRMessageViewZRChange2:
+            _OnZoomRotation(message->GetDataAs<const Sint32>(1),
+                            message->GetDataAs<const Sint32>(2), false);
+            break;
+        case kVYRMessageViewZRChange3:
+            _OnZoomRotation(message->GetDataAs<const Sint32>(1),
+                            message->GetDataAs<const Sint32>(2), true);
+            break;
+        case kVYRMessageViewTChange3:
+            if (mpCamera)
+            {
+                Float32 now[2];
+                mpCamera->GetPixelPosition(now);
+                Float32 before[2];
+                mpCamera->GetPreviousPixelPosition(before);
+                for (int i = 0; i < 2; ++i)
+                {
+                    const Float32 step = std::round(now[i] - before[i]);
+                    if (std::isfinite(step) && std::fabs(step) < 1.0e9f)
+                        mPendingScroll[i] += static_cast<Sint32>(step);
+                }
+            }
+            break;
+        case kRenderExemplarsReloaded:
+            _ReloadHighlightColours();
+            break;
+        case kVYRMessageRenderSettingsChanged:
+            _ReadPartialCopies();
+            SetBackingStoreEnabled(
+                mpSettings &&
+                mContext.zoom < mpSettings->GetInt(cIVYRRenderSettings::kBackingStoreMaxZoomAll));
+            break;
+        default:
+            // Waits for city/ and terrain/: the city's extent and terrain at city start, the
+            // terrain's redisplayed boxes and the view focus on camera updates.
+            break;
+    }
+    return true;
+}
+
+// The record.
+
+bool cVYR3DRender::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kRenderRecordVersion);
+    stream.WriteSint32(mViewWidth);
+    stream.WriteSint32(mViewHeight);
+    for (Sint32 value : mViewRect)
+        stream.WriteSint32(value);
+    VYRWriteObjectRef(stream,
+                      mpCamera ? static_cast<cIKWSerializableObject*>(mpCamera.get()) : nullptr);
+    stream.WriteUint32(mProjectionSerials[0]);
+    stream.WriteUint32(mProjectionSerials[1]);
+    stream.WriteSint32(mProjectionMode);
+    return stream.IsOK();
+}
+
+bool cVYR3DRender::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || version != kRenderRecordVersion)
+        return false;
+    Sint32 size[2] = {0, 0};
+    Sint32 rect[4] = {0, 0, 0, 0};
+    stream.ReadSint32(&size[0]);
+    stream.ReadSint32(&size[1]);
+    for (Sint32& value : rect)
+        stream.ReadSint32(&value);
+    cKWRefPtr<cIKWSerializableObject> camera;
+    VYRReadObjectRef(stream, kVYRCameraControlCID, camera.AsPPVoid(), false);
+    Uint32 serials[2] = {0, 0};
+    Sint32 mode = 0;
+    stream.ReadUint32(&serials[0]);
+    stream.ReadUint32(&serials[1]);
+    stream.ReadSint32(&mode);
+    if (!stream.IsOK())
+        return false;
+    // Sizes and the rectangle size the screen projection and the backing regions.
+    if (size[0] < 0 || size[1] < 0 || rect[2] < rect[0] || rect[3] < rect[1])
+        return false;
+    mViewWidth = size[0];
+    mViewHeight = size[1];
+    std::copy(std::begin(rect), std::end(rect), mViewRect);
+    SetCameraControl(static_cast<cVYRCameraControl*>(camera.get()));
+    mProjectionSerials[0] = serials[0];
+    mProjectionSerials[1] = serials[1];
+    mProjectionMode = mode >= 0 && mode <= 3 ? mode : 0;
+    return true;
+}
+
+// The current view.
+
+void cVYR3DRender::MakeCurrent()
+{
+    VYRSetCurrent3DRender(this);
+    VYRSetCurrentViewTransform(&mViewTransform);
+    VYRSetCurrentViewProjection(mpViewProjection);
+    VYRSetCurrentLighting(mpSceneLighting);
+}
+
+void cVYR3DRender::ClearCurrent()
+{
+    VYRSetCurrent3DRender(nullptr);
+    VYRSetCurrentViewTransform(nullptr);
+    VYRSetCurrentViewProjection(nullptr);
+    VYRSetCurrentLighting(nullptr);
+}
