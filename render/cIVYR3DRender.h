@@ -12,6 +12,7 @@ class cVYRCameraControl;
 class cVYRDrawContext;
 class cVYRViewProjection;
 class cVYRViewTransform;
+struct cVYRScreenShakeParams;
 
 constexpr Uint32 kVYR3DRenderCID = 0xe9c622d8;
 constexpr Uint32 kVYR3DRenderIID = 0x681bd529;
@@ -81,6 +82,13 @@ public:
     virtual bool RotateNext() = 0;
     virtual bool RotatePrevious() = 0;
     virtual bool SetZoomAndRotation(Sint32 zoom, Sint32 rotation) = 0;
+
+    // Shakes of the whole image; identifier 0 when nothing was added.
+    virtual Uint32 AddScreenShake(const cVYRScreenShakeParams& params,
+                                  const Float32 (*position)[3]) = 0;
+    virtual Uint32 StartScreenShake(Float32 strength, Float32 duration) = 0;
+    virtual void StopScreenShake(Uint32 identifier) = 0;
+    virtual void GetScreenShakeOffset(Float32& x, Float32& y) const = 0;
 
     virtual void SetClearColour(const Float32 (&rgba)[4]) = 0;
     virtual bool IsBackingStoreEnabled() const = 0;

@@ -592,6 +592,48 @@ bool cVYR3DRender::SetZoomAndRotation(Sint32 zoom, Sint32 rotation)
     return mpCamera && mpCamera->SetZoomAndRotation(zoom, rotation);
 }
 
+// Screen shake.
+
+Uint32 cVYR3DRender::AddScreenShake(const cVYRScreenShakeParams& params,
+                                    const Float32 (*position)[3])
+{
+    if (mShakes.IsEmpty())
+        mShakeTimer.Start();
+    Float32 ground[2] = {0, 0};
+    if (position)
+    {
+        ground[0] = (*position)[0];
+        ground[1] = (*position)[2];
+    }
+    return mShakes.Add(params, position ? &ground : nullptr, mShakeTimer.GetElapsedTimeFloat());
+}
+
+Uint32 cVYR3DRender::StartScreenShake(Float32 strength, Float32 duration)
+{
+    if (mShakes.IsEmpty())
+        mShakeTimer.Start();
+    return mShakes.Start(strength, duration, mShakeTimer.GetElapsedTimeFloat());
+}
+
+void cVYR3DRender::StopScreenShake(Uint32 identifier)
+{
+    mShakes.Stop(identifier, mShakeTimer.GetElapsedTimeFloat());
+}
+
+void cVYR3DRender::GetScreenShakeOffset(Float32& x, Float32& y) const
+{
+    x = static_cast<Float32>(mShakeOffset[0]);
+    y = static_cast<Float32>(mShakeOffset[1]);
+}
+
+void cVYR3DRender::ComputeScreenShake()
+{
+    const Float32 worldPerPixel = mpCamera ? mpCamera->worldPerPixel : 1.0f;
+    mShakes.Compute(mShakeTimer.GetElapsedTimeFloat(), mViewTransform.focusCentre.x,
+                    mViewTransform.focusCentre.z, worldPerPixel, mContext.zoom, mShakeOffset[0],
+                    mShakeOffset[1]);
+}
+
 // Screen drawing.
 
 void cVYR3DRender::SetClearColour(const Float32 (&rgba)[4])

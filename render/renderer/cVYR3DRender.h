@@ -5,9 +5,11 @@
 #include "render/cIVYR3DRender.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/renderer/cVYRRenderRegistry.h"
+#include "render/renderer/cVYRScreenShakes.h"
 #include "render/view/cVYRViewTransform.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
+#include "util/cPXTimer.h"
 
 #include <memory>
 #include <vector>
@@ -83,6 +85,14 @@ public:
     bool RotateNext() override;
     bool RotatePrevious() override;
     bool SetZoomAndRotation(Sint32 zoom, Sint32 rotation) override;
+
+    Uint32 AddScreenShake(const cVYRScreenShakeParams& params,
+                          const Float32 (*position)[3]) override;
+    Uint32 StartScreenShake(Float32 strength, Float32 duration) override;
+    void StopScreenShake(Uint32 identifier) override;
+    void GetScreenShakeOffset(Float32& x, Float32& y) const override;
+    // Once a frame: the shakes' offsets at the view focus.
+    void ComputeScreenShake();
 
     void SetClearColour(const Float32 (&rgba)[4]) override;
     // Colour, and depth when depthToo, cleared; the stored clear colour is set again.
@@ -218,6 +228,9 @@ private:
     Float32 mClearDepth = 1.0f;
     bool mbExternalDrawing = false;
     Sint32 mPlaneScale = 1;
+    cVYRScreenShakes mShakes;
+    cPXTimer mShakeTimer{cPXTimer::kSeconds};
+    Sint32 mShakeOffset[2] = {0, 0};
     Uint32 mStatistics[17] = {};
     Float32 mStatisticsRate = 0.0f;
 };

@@ -179,6 +179,10 @@ public:
     bool RotateNext() override { return false; }
     bool RotatePrevious() override { return false; }
     bool SetZoomAndRotation(Sint32, Sint32) override { return false; }
+    Uint32 AddScreenShake(const cVYRScreenShakeParams&, const Float32 (*)[3]) override { return 0; }
+    Uint32 StartScreenShake(Float32, Float32) override { return 0; }
+    void StopScreenShake(Uint32) override {}
+    void GetScreenShakeOffset(Float32& x, Float32& y) const override { x = y = 0.0f; }
     void SetClearColour(const Float32 (&)[4]) override {}
     bool IsBackingStoreEnabled() const override { return false; }
     void SetBackingStoreEnabled(bool) override {}
