@@ -8,6 +8,7 @@ class cIKWString;
 class cIVYRLighting;
 class cIVYRModelDrawable;
 class cIVYROccupantFilter;
+class cIVYRRenderLayer;
 class cVYRCameraControl;
 class cVYRDrawContext;
 class cVYRViewProjection;
@@ -55,6 +56,8 @@ public:
     // The filter of the occupants the view shows, without a new reference; null when absent.
     virtual cIVYROccupantFilter* GetViewOccupantFilter() = 0;
     virtual void RedrawAll() = 0;
+    // The frame; false only while one is in progress.
+    virtual bool Draw() = 0;
     virtual bool SaveScreenshot(const char* destination, Uint32 ignored) = 0;
     virtual void UseViewProjection() = 0;
     virtual void UseScreenProjection() = 0;
@@ -70,9 +73,9 @@ public:
     virtual bool ChangeRenderObject(cIVYRModelDrawable* object, Uint32 what) = 0;
 
     // A hook's operation 3 receives the draw context; phases as above, lower orders first.
-    virtual bool AddRenderHook(cIKWUnknown* hook, Uint32 phase, Uint32 order) = 0;
-    virtual bool RemoveRenderHook(cIKWUnknown* hook) = 0;
-    virtual bool IsRenderHook(cIKWUnknown* hook) const = 0;
+    virtual bool AddRenderHook(cIVYRRenderLayer* hook, Uint32 phase, Uint32 order) = 0;
+    virtual bool RemoveRenderHook(cIVYRRenderLayer* hook) = 0;
+    virtual bool IsRenderHook(cIVYRRenderLayer* hook) const = 0;
 
     // The camera control's.
     virtual bool SetZoom(Sint32 zoom) = 0;

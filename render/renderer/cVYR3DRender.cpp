@@ -170,13 +170,10 @@ cVYR3DRender::cVYR3DRender()
 {
     mRegistry.SetView(&mViewTransform);
     mRegistry.SetInvalidation(
-        [this](Uint32, const Float32(&)[6], cIVYRModelDrawable*, Uint32)
-        {
-            // Waits for render/renderer: the dirty regions of the frame take the box.
-            mbBackingStoreValid = false;
-        },
+        [this](Uint32 kind, const Float32(&box)[6], cIVYRModelDrawable* object, Uint32 urgency)
+        { InvalidateWorldBox(kind, box, object, urgency); },
         [this]() { return !mbFullRedrawPending && IsBackingStoreEnabled(); },
-        [this]() { RedrawAll(); });
+        [this]() { InvalidateAll(kPassTooMuch); });
 }
 
 cVYR3DRender::~cVYR3DRender()
@@ -397,9 +394,7 @@ void cVYR3DRender::SetCameraControl(cVYRCameraControl* camera)
 
 void cVYR3DRender::RedrawAll()
 {
-    // Waits for render/renderer: the frame's pass code 4 redraws the backing store.
-    mbFullRedrawPending = true;
-    mbBackingStoreValid = false;
+    InvalidateAll(kPassRedrawAll);
 }
 
 bool cVYR3DRender::SaveScreenshot(const char*, Uint32)
@@ -450,6 +445,559 @@ void cVYR3DRender::_ReapplyProjection(Sint32 mode)
         UseViewProjection();
     else if (mode == 3)
         UseScreenMatrix();
+}
+
+// The frame.
+
+bool cVYR3DRender::_Setting(Uint32 id) const
+{
+    return mpSettings && mpSettings->GetBool(id);
+}
+
+Sint32 cVYR3DRender::_SettingInt(Uint32 id) const
+{
+    return mpSettings ? mpSettings->GetInt(id) : 0;
+}
+
+bool cVYR3DRender::_StoreUsable() const
+{
+    const sRenderDriverState& s = RenderDriver();
+    return s.backingStoreEnabled && s.regions && s.colourRegion != 0 && s.depthRegion != 0;
+}
+
+void cVYR3DRender::_ResetViewport()
+{
+    mViewTransform.SetRedrawRect(mViewRect[0], mViewRect[1], mViewRect[2], mViewRect[3]);
+}
+
+void cVYR3DRender::InvalidateAll(Uint32 passCode)
+{
+    mContext.passCode = passCode;
+    if (mbFullRedrawPending)
+        return;
+    mbFullRedrawPending = true;
+    mbBackingStoreValid = false;
+    _ResetViewport();
+    mDirty.Clear();
+}
+
+void cVYR3DRender::InvalidateScreenRect(Uint32 kind, const Sint32 (&rect)[4],
+                                        cIVYRModelDrawable* object, Uint32 urgency)
+{
+    if (mbFullRedrawPending)
+        return;
+    Sint32 clipped[4] = {rect[0], rect[1], rect[2], rect[3]};
+    if (VYRClipToView(clipped, mViewWidth, mViewHeight))
+        AddDirtyRegion(kind, clipped, object, urgency);
+}
+
+void cVYR3DRender::InvalidateWorldBox(Uint32 kind, const Float32 (&box)[6],
+                                      cIVYRModelDrawable* object, Uint32 urgency)
+{
+    if (mbFullRedrawPending || !mViewTransform.IsValid())
+        return;
+    Sint32 topLeft[2] = {0, 0};
+    Sint32 bottomRight[2] = {0, 0};
+    mViewTransform.GetScreenRectOfBox({box[0], box[1], box[2]}, {box[3], box[4], box[5]}, topLeft,
+                                      bottomRight);
+    const Sint32 rect[4] = {topLeft[0], topLeft[1], bottomRight[0], bottomRight[1]};
+    InvalidateScreenRect(kind, rect, object, urgency);
+}
+
+void cVYR3DRender::AddDirtyRegion(Uint32 kind, const Sint32 (&rect)[4], cIVYRModelDrawable* object,
+                                  Uint32 urgency)
+{
+    if (!mDirty.Add(kind, rect, object, urgency, mFrameCounter))
+        InvalidateAll(kPassTooMuch);
+}
+
+void cVYR3DRender::_RunHooks(Uint32 phase)
+{
+    mContext.drawLayer = phase;
+    // A hook may remove itself while it draws.
+    for (cIVYRRenderLayer* hook : GetRenderHooks(phase))
+    {
+        cKWRefPtr<cIVYRRenderLayer> hold(hook);
+        hook->Draw(mContext);
+    }
+}
+
+namespace
+{
+
+struct sRenderSortEntry
+{
+    cKWRefPtr<cIVYRModelDrawable> object;
+    Uint32 key = 0;
+};
+
+Uint32 RenderOrderedKey(cIVYRModelDrawable& object, Uint32 depthKey)
+{
+    Uint32 order = 0;
+    object.GetFirstTextureID(order);
+    return depthKey + ((order & 0xffff) + (order >> 16)) * 65536u;
+}
+
+// Waits for render/models: Draw answers 2 when the object wants another round.
+bool RenderDrawAgain(cIVYRModelDrawable& object, cVYRDrawContext& context, bool highlighted)
+{
+    object.Draw(context, highlighted ? 1 : 0);
+    return false;
+}
+
+constexpr Uint32 kRenderMaxRounds = 12;
+
+} // namespace
+
+void cVYR3DRender::_DrawStaticView()
+{
+    mContext.drawLayer = 1;
+    const Sint32(&v)[4] = mViewTransform.redrawActive ? mViewTransform.redrawRect : mViewRect;
+    Float32 rect[4];
+    mRegistry.ScreenToPlaneRect(v[0], v[1], v[2], v[3], rect);
+    std::vector<sRenderSortEntry> current;
+    mRegistry.VisitRecords(
+        rect, false,
+        [&](cVYRRenderRecord& record)
+        {
+            if (!(record.flags & kVYRRecordStatic))
+                return;
+            current.push_back(
+                {record.object, RenderOrderedKey(*record.object, mRegistry.DepthKey(record.box))});
+        });
+    std::stable_sort(current.begin(), current.end(),
+                     [](const sRenderSortEntry& a, const sRenderSortEntry& b)
+                     { return a.key > b.key; });
+    std::vector<sRenderSortEntry> again;
+    mContext.subPass = 0;
+    while (!current.empty() && mContext.subPass < kRenderMaxRounds)
+    {
+        for (sRenderSortEntry& entry : current)
+            if (RenderDrawAgain(*entry.object, mContext, false))
+                again.push_back(entry);
+        current.clear();
+        current.swap(again);
+        ++mContext.subPass;
+    }
+}
+
+void cVYR3DRender::_DrawDynamicView()
+{
+    mContext.drawLayer = 4;
+    Float32 rect[4];
+    mRegistry.ScreenToPlaneRect(0, 0, mViewWidth, mViewHeight, rect);
+    std::vector<sRenderSortEntry> a;
+    std::vector<sRenderSortEntry> b;
+    std::vector<sRenderSortEntry> c;
+    std::vector<cKWRefPtr<cIVYRModelDrawable>> highlighted;
+    mRegistry.VisitRecords(
+        rect, true,
+        [&](cVYRRenderRecord& record)
+        {
+            if (record.flags & kVYRRecordHighlighted)
+                highlighted.push_back(record.object);
+            if (record.flags & kVYRRecordStatic)
+                return;
+            const Uint32 depth = mRegistry.DepthKey(record.box);
+            if (record.flags & kVYRRecordDrawnLast)
+                c.push_back({record.object, depth});
+            else if (record.flags & kVYRRecordDynamicB)
+                b.push_back({record.object, depth});
+            else
+                a.push_back({record.object, RenderOrderedKey(*record.object, depth)});
+        });
+    auto nearFirst = [](const sRenderSortEntry& x, const sRenderSortEntry& y)
+    { return x.key < y.key; };
+    std::stable_sort(c.begin(), c.end(), nearFirst);
+    std::stable_sort(b.begin(), b.end(), nearFirst);
+    std::stable_sort(a.begin(), a.end(),
+                     [](const sRenderSortEntry& x, const sRenderSortEntry& y)
+                     { return x.key > y.key; });
+    mContext.subPass = 0;
+    for (std::vector<sRenderSortEntry>* list : {&a, &b, &c})
+    {
+        while (!list->empty() && mContext.subPass < kRenderMaxRounds)
+        {
+            std::vector<sRenderSortEntry> again;
+            for (sRenderSortEntry& entry : *list)
+                if (RenderDrawAgain(*entry.object, mContext, false))
+                    again.push_back(entry);
+            list->swap(again);
+            ++mContext.subPass;
+        }
+    }
+    if (highlighted.empty())
+        return;
+    mContext.subPass = 0;
+    mContext.SetDepthOffset(4);
+    for (cIVYRModelDrawable* object : highlighted)
+        RenderDrawAgain(*object, mContext, true);
+    mContext.SetDepthOffset(0);
+}
+
+void cVYR3DRender::DrawBackground(bool forceFull)
+{
+    cIKWGDriver* driver = RenderDriver().driver;
+    if (!driver)
+        return;
+    const bool wholeView = !mViewTransform.redrawActive;
+    // Waits for render/textures: the textured backgrounds; the view is cleared meanwhile.
+    bool beyondCity = forceFull || !mViewTransform.IsValid();
+    for (const Vec3& corner : mViewTransform.view.groundCorners)
+        beyondCity = beyondCity || corner.x < 0.0f || corner.z < 0.0f ||
+                     corner.x > mWorldExtent[0] || corner.z > mWorldExtent[1];
+    if (wholeView)
+    {
+        if (beyondCity && !mbDepthOnlyClear)
+        {
+            mContext.SetColourWrite(true);
+            mContext.SetDepthWrite(true);
+            driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+        }
+        else
+        {
+            mContext.SetDepthWrite(true);
+            driver->Clear(kKWGDriverClearDepth);
+        }
+        return;
+    }
+    const Sint32 rect[4] = {mViewTransform.redrawRect[0], mViewTransform.redrawRect[1],
+                            mViewTransform.redrawRect[2], mViewTransform.redrawRect[3]};
+    FillScreenRect(rect, mClearColour, true, beyondCity);
+}
+
+bool cVYR3DRender::SaveBackingStore(Sint32 x, Sint32 y, Sint32 w, Sint32 h)
+{
+    Sint32 source[2] = {x - mShakeOffset[0], y - mShakeOffset[1]};
+    Sint32 destination[2] = {x, y};
+    Sint32 size[2] = {w, h};
+    const Sint32 view[2] = {mViewWidth, mViewHeight};
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        if (mShakeOffset[axis] == 0)
+            continue;
+        if (source[axis] < 0)
+        {
+            const Sint32 cut = -source[axis];
+            source[axis] = 0;
+            destination[axis] += cut;
+            size[axis] -= cut;
+        }
+        else if (source[axis] + size[axis] > view[axis])
+        {
+            size[axis] = view[axis] - source[axis];
+        }
+        if (size[axis] <= 0)
+            return true;
+    }
+    if (size[0] <= 0 || size[1] <= 0 || !_StoreUsable())
+        return false;
+    if (!mbPartialCopiesAllowed && (size[0] != mViewWidth || size[1] != mViewHeight))
+        return false;
+    sRenderDriverState& s = RenderDriver();
+    s.regions->SaveBufferRegion(s.colourRegion, source[0], source[1], size[0], size[1],
+                                destination[0], destination[1]);
+    s.regions->SaveBufferRegion(s.depthRegion, source[0], source[1], size[0], size[1],
+                                destination[0], destination[1]);
+    return true;
+}
+
+bool cVYR3DRender::RestoreBackingStore()
+{
+    if (!_StoreUsable())
+        return false;
+    sRenderDriverState& s = RenderDriver();
+    const Sint32 sx = mShakeOffset[0];
+    const Sint32 sy = mShakeOffset[1];
+    const Sint32 from[2] = {std::max(-sx, 0), std::max(-sy, 0)};
+    const Sint32 size[2] = {mViewWidth - std::abs(sx), mViewHeight - std::abs(sy)};
+    const Sint32 to[2] = {std::max(sx, 0), std::max(sy, 0)};
+    for (Uint32 handle : {s.colourRegion, s.depthRegion})
+        s.regions->RestoreBufferRegion(handle, from[0], from[1], size[0], size[1], to[0], to[1]);
+    return true;
+}
+
+void cVYR3DRender::_DrawStaticRegion(const Sint32 (&rect)[4])
+{
+    if (KWRectIsEmpty(rect))
+        return;
+    mViewTransform.SetRedrawRect(rect[0], rect[1], rect[2], rect[3]);
+    if (_Setting(cIVYRRenderSettings::kUseUpdateRectClipping) && RenderDriver().driver)
+    {
+        RenderDriver().driver->SetViewport(rect[0], mViewHeight - rect[3], rect[2] - rect[0],
+                                           rect[3] - rect[1]);
+        mProjectionMode = 0;
+    }
+    DrawBackground(false);
+    UseViewProjection();
+    if (_Setting(cIVYRRenderSettings::kRenderStaticView))
+    {
+        _RunHooks(kVYRRenderHookBeforeStatic);
+        _DrawStaticView();
+        _RunHooks(kVYRRenderHookAfterStatic);
+    }
+}
+
+void cVYR3DRender::_RedrawRegion(const Sint32 (&rect)[4], Uint32 passCode)
+{
+    if (!IsBackingStoreEnabled() || KWRectIsEmpty(rect))
+        return;
+    mContext.passCode = passCode;
+    _DrawStaticRegion(rect);
+    if (RenderDriver().driver)
+        RenderDriver().driver->ResetViewport();
+    mProjectionMode = 0;
+    if (mbBackingStoreValid)
+        mbBackingStoreValid =
+            SaveBackingStore(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+    mContext.passCode = kPassOrdinary;
+}
+
+void cVYR3DRender::_DrawObjectInRegion(cIVYRModelDrawable* object, const Sint32 (&rect)[4])
+{
+    if (KWRectIsEmpty(rect))
+        return;
+    mContext.passCode = kPassObject;
+    UseViewProjection();
+    for (mContext.subPass = 0; mContext.subPass < kRenderMaxRounds; ++mContext.subPass)
+        if (!RenderDrawAgain(*object, mContext, false))
+            break;
+    if (mbBackingStoreValid)
+        mbBackingStoreValid =
+            SaveBackingStore(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+    mContext.passCode = kPassOrdinary;
+}
+
+void cVYR3DRender::FlushDirtyRegions()
+{
+    if (mbDirtyProcessing)
+        return;
+    mbDirtyProcessing = true;
+    for (cVYRDirtyRegions::sRegion& region : mDirty.Take())
+    {
+        Sint32 rect[4] = {region.rect[0], region.rect[1], region.rect[2], region.rect[3]};
+        const bool visible = VYRClipToView(rect, mViewWidth, mViewHeight);
+        if (region.kind == 0 && region.object)
+        {
+            if (visible)
+                _DrawObjectInRegion(region.object, rect);
+        }
+        else if (visible && !KWRectIsEmpty(rect))
+        {
+            _RedrawRegion(rect, region.kind == 1 ? kPassObject : kPassDirty);
+        }
+    }
+    if (!mbBackingStoreValid)
+        mbBackingStoreValid = SaveBackingStore(0, 0, mViewWidth, mViewHeight);
+    mbDirtyProcessing = false;
+}
+
+bool cVYR3DRender::ScrollView(Sint32 dx, Sint32 dy)
+{
+    if (std::abs(dx) < mViewWidth * 14 / 16 && std::abs(dy) < mViewHeight * 14 / 16 &&
+        mbPartialCopiesAllowed && IsBackingStoreEnabled() && mbBackingStoreValid &&
+        HasBackingRegions())
+    {
+        mDirty.Shift(-dx, dy);
+        _ScrollFrame(dx, dy);
+        return true;
+    }
+    mContext.passCode = kPassScroll;
+    mbFullRedrawPending = true;
+    mbBackingStoreValid = false;
+    _ResetViewport();
+    mDirty.Clear();
+    return false;
+}
+
+void cVYR3DRender::_ScrollFrame(Sint32 dx, Sint32 dy)
+{
+    if (mbFrameInProgress)
+        return;
+    mbFrameInProgress = true;
+    mContext.passCode = kPassScroll;
+    mShakeOffset[0] = mShakeOffset[1] = 0;
+    if (mpCamera)
+        mpCamera->SetScreenOffset(static_cast<Float32>(mScreenOrigin[0]),
+                                  static_cast<Float32>(mScreenOrigin[1]));
+    mContext.ResetAllTextureUnits();
+    UseViewProjection();
+    const Sint32 w = mViewWidth;
+    const Sint32 h = mViewHeight;
+    // The retained part of the saved image, and the strips the move exposes.
+    const Sint32 source[2] = {std::max(dx, 0), std::max(-dy, 0)};
+    const Sint32 size[2] = {w - std::abs(dx), h - std::abs(dy)};
+    const Sint32 destination[2] = {std::max(-dx, 0), std::max(dy, 0)};
+    const Sint32 keptRect[4] = {destination[0], destination[1], destination[0] + size[0],
+                                destination[1] + size[1]};
+    const Sint32 sideStrip[4] = {dx < 0 ? 0 : w - dx, 0, dx < 0 ? -dx : w, dx == 0 ? 0 : h};
+    const Sint32 rowStrip[4] = {keptRect[0], dy > 0 ? 0 : h + dy, keptRect[2],
+                                dy > 0 ? dy : (dy < 0 ? h : 0)};
+    sRenderDriverState& s = RenderDriver();
+    for (Uint32 handle : {s.colourRegion, s.depthRegion})
+        s.regions->RestoreBufferRegion(handle, source[0], source[1], size[0], size[1],
+                                       destination[0], destination[1]);
+    _DrawStaticRegion(sideStrip);
+    _DrawStaticRegion(rowStrip);
+    if (s.driver)
+        s.driver->ResetViewport();
+    std::copy(std::begin(keptRect), std::end(keptRect), mCleanupRect);
+    mProjectionMode = 0;
+    mbCleanupPending = true;
+    mCleanupTimer.Reset();
+    mbBackingStoreValid = SaveBackingStore(0, 0, w, h);
+    if (!_Setting(cIVYRRenderSettings::kShowUpdateRegions))
+        _ResetViewport();
+    UseViewProjection();
+    if (_Setting(cIVYRRenderSettings::kRenderDynamicView))
+    {
+        _RunHooks(kVYRRenderHookBeforeDynamic);
+        _DrawDynamicView();
+        _RunHooks(kVYRRenderHookAfterDynamic);
+    }
+    mContext.SetLighting(false);
+    mContext.SetFog(false, nullptr, kVYRUnknownFogValue, kVYRUnknownFogValue);
+    UseScreenMatrix();
+    mContext.passCode = kPassOrdinary;
+    mbFrameInProgress = false;
+}
+
+void cVYR3DRender::_ViewCleanupStep()
+{
+    if (!mbCleanupEnabled || !mbCleanupPending)
+        return;
+    if (!mCleanupTimer.IsRunning())
+    {
+        mCleanupTimer.Start();
+        return;
+    }
+    if (mCleanupTimer.GetElapsedTime() <= mCleanupDelay)
+        return;
+    const Sint32 strip[4] = {mCleanupRect[0], mCleanupRect[1],
+                             std::min(mCleanupRect[0] + mCleanupStrip, mCleanupRect[2]),
+                             mCleanupRect[3]};
+    _RedrawRegion(strip, kPassCleanup);
+    mCleanupRect[0] = strip[2];
+    if (mCleanupRect[0] >= mCleanupRect[2])
+    {
+        mbCleanupPending = false;
+        mCleanupTimer.Stop();
+    }
+}
+
+bool cVYR3DRender::Draw()
+{
+    if (mPendingScroll[0] != 0 || mPendingScroll[1] != 0)
+    {
+        const bool scrolled = ScrollView(mPendingScroll[0], mPendingScroll[1]);
+        mPendingScroll[0] = mPendingScroll[1] = 0;
+        if (scrolled)
+            return true;
+    }
+    if (mbFrameInProgress)
+        return false;
+    mbFrameInProgress = true;
+    cIKWGDriver* driver = RenderDriver().driver;
+    if (mpCamera)
+        mpCamera->SetScreenOffset(static_cast<Float32>(mScreenOrigin[0] - mShakeOffset[0]),
+                                  static_cast<Float32>(mShakeOffset[1] + mScreenOrigin[1]));
+    ++mFrameCounter;
+    if (mRegistry.GetChangeCount() != 0)
+        mRegistry.ProcessRenderChanges();
+    mContext.ResetAllTextureUnits();
+    mContext.SetLighting(false);
+
+    bool staticImage = false;
+    if (IsBackingStoreEnabled() && mbBackingStoreValid)
+        staticImage = RestoreBackingStore();
+    else
+        _ResetViewport();
+    if (!staticImage)
+    {
+        if (!mbClearStateApplied && driver)
+        {
+            driver->ClearColor(mClearColour[0], mClearColour[1], mClearColour[2], mClearColour[3]);
+            driver->ClearDepth(mClearDepth);
+            mbClearStateApplied = true;
+        }
+        if (!mbWorldAnchored)
+            DrawBackground(IsBackingStoreEnabled() && !mbBackingStoreValid);
+    }
+    UseViewProjection();
+    if (mbFogEnabled)
+        mContext.SetFog(true, &mFogColour, mFogStart, mFogEnd);
+    mContext.SetLighting(mbLightingEnabled);
+    if (!staticImage && mbWorldAnchored)
+    {
+        if (mbClearToGrey && driver)
+        {
+            driver->ClearColor(0.6f, 0.6f, 0.7f, 1.0f);
+            driver->Clear(kKWGDriverClearColor);
+        }
+        DrawBackground(IsBackingStoreEnabled() && !mbBackingStoreValid);
+        UseViewProjection();
+    }
+    if (IsBackingStoreEnabled() && !mbBackingStoreValid)
+    {
+        if (_Setting(cIVYRRenderSettings::kRenderStaticView))
+        {
+            _RunHooks(kVYRRenderHookBeforeStatic);
+            _DrawStaticView();
+            _RunHooks(kVYRRenderHookAfterStatic);
+        }
+        mbBackingStoreValid = SaveBackingStore(0, 0, mViewWidth, mViewHeight);
+        // The whole static view was just drawn: queued regions are covered.
+        mDirty.Clear();
+        staticImage = true;
+    }
+    else if (!staticImage)
+    {
+        mDirty.Clear();
+    }
+    if (staticImage)
+    {
+        if (mbCleanupPending && _Setting(cIVYRRenderSettings::kUseViewCleanup))
+            _ViewCleanupStep();
+        const Sint64 frame = mFrameCounter;
+        if (!mDirty.IsEmpty() &&
+            (frame > mDirty.GetOldestFrame() +
+                         _SettingInt(cIVYRRenderSettings::kDirtyRectMergeFrames) ||
+             frame < mDirty.GetOldestFrame()))
+            FlushDirtyRegions();
+    }
+    mbFullRedrawPending = false;
+    UseViewProjection();
+    if (!staticImage && _Setting(cIVYRRenderSettings::kRenderStaticView))
+    {
+        _RunHooks(kVYRRenderHookBeforeStatic);
+        _DrawStaticView();
+        _RunHooks(kVYRRenderHookAfterStatic);
+    }
+    if (_Setting(cIVYRRenderSettings::kRenderDynamicView))
+    {
+        _RunHooks(kVYRRenderHookBeforeDynamic);
+        _DrawDynamicView();
+        _RunHooks(kVYRRenderHookAfterDynamic);
+    }
+    mContext.SetLighting(false);
+    mContext.SetFog(false, nullptr, kVYRUnknownFogValue, kVYRUnknownFogValue);
+    UseScreenMatrix();
+    if (_Setting(cIVYRRenderSettings::kUseScreenShake))
+    {
+        ComputeScreenShake();
+        mShakeOffset[0] += _SettingInt(cIVYRRenderSettings::kViewOffsetX);
+        mShakeOffset[1] += _SettingInt(cIVYRRenderSettings::kViewOffsetY);
+    }
+    else
+    {
+        mShakeOffset[0] = mShakeOffset[1] = 0;
+    }
+    if (mpCamera)
+        mpCamera->SetScreenOffset(static_cast<Float32>(mScreenOrigin[0] - mShakeOffset[0]),
+                                  static_cast<Float32>(mShakeOffset[1] + mScreenOrigin[1]));
+    mContext.passCode = kPassOrdinary;
+    mbFrameInProgress = false;
+    return true;
 }
 
 // Render objects.
@@ -503,20 +1051,20 @@ const std::vector<cVYR3DRender::sHook>* cVYR3DRender::_HookList(Uint32 phase) co
     return const_cast<cVYR3DRender*>(this)->_HookList(phase);
 }
 
-bool cVYR3DRender::AddRenderHook(cIKWUnknown* hook, Uint32 phase, Uint32 order)
+bool cVYR3DRender::AddRenderHook(cIVYRRenderLayer* hook, Uint32 phase, Uint32 order)
 {
     std::vector<sHook>* list = _HookList(phase);
     if (!list || !hook)
         return false;
     const auto at = std::find_if(list->begin(), list->end(),
                                  [order](const sHook& entry) { return entry.order > order; });
-    list->insert(at, sHook{cKWRefPtr<cIKWUnknown>(hook), order});
+    list->insert(at, sHook{cKWRefPtr<cIVYRRenderLayer>(hook), order});
     if (phase == kVYRRenderHookBeforeStatic || phase == kVYRRenderHookAfterStatic)
         mbBackingStoreValid = false;
     return true;
 }
 
-bool cVYR3DRender::RemoveRenderHook(cIKWUnknown* hook)
+bool cVYR3DRender::RemoveRenderHook(cIVYRRenderLayer* hook)
 {
     bool removed = false;
     for (Uint32 phase : {kVYRRenderHookBeforeStatic, kVYRRenderHookAfterStatic,
@@ -535,7 +1083,7 @@ bool cVYR3DRender::RemoveRenderHook(cIKWUnknown* hook)
     return removed;
 }
 
-bool cVYR3DRender::IsRenderHook(cIKWUnknown* hook) const
+bool cVYR3DRender::IsRenderHook(cIVYRRenderLayer* hook) const
 {
     return std::any_of(std::begin(mHooks), std::end(mHooks),
                        [hook](const std::vector<sHook>& list)
@@ -546,9 +1094,9 @@ bool cVYR3DRender::IsRenderHook(cIKWUnknown* hook) const
                        });
 }
 
-std::vector<cIKWUnknown*> cVYR3DRender::GetRenderHooks(Uint32 phase) const
+std::vector<cIVYRRenderLayer*> cVYR3DRender::GetRenderHooks(Uint32 phase) const
 {
-    std::vector<cIKWUnknown*> out;
+    std::vector<cIVYRRenderLayer*> out;
     if (const std::vector<sHook>* list = _HookList(phase))
         for (const sHook& entry : *list)
             out.push_back(entry.hook);

@@ -3,7 +3,9 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRRenderLayer.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/renderer/cVYRDirtyRegions.h"
 #include "render/renderer/cVYRRenderRegistry.h"
 #include "render/renderer/cVYRScreenShakes.h"
 #include "render/view/cVYRViewTransform.h"
@@ -57,6 +59,30 @@ public:
     void SetCameraControl(cVYRCameraControl* camera) override;
     cIVYROccupantFilter* GetViewOccupantFilter() override { return nullptr; }
     void RedrawAll() override;
+    bool Draw() override;
+    // Pass codes of the frame.
+    static constexpr Uint32 kPassOrdinary = 0;
+    static constexpr Uint32 kPassScroll = 3;
+    static constexpr Uint32 kPassTooMuch = 4;
+    static constexpr Uint32 kPassDirty = 7;
+    static constexpr Uint32 kPassObject = 8;
+    static constexpr Uint32 kPassCleanup = 9;
+    static constexpr Uint32 kPassRedrawAll = 10;
+    void InvalidateAll(Uint32 passCode);
+    void InvalidateScreenRect(Uint32 kind, const Sint32 (&rect)[4], cIVYRModelDrawable* object,
+                              Uint32 urgency);
+    void InvalidateWorldBox(Uint32 kind, const Float32 (&box)[6], cIVYRModelDrawable* object,
+                            Uint32 urgency);
+    void AddDirtyRegion(Uint32 kind, const Sint32 (&rect)[4], cIVYRModelDrawable* object,
+                        Uint32 urgency);
+    const cVYRDirtyRegions& GetDirtyRegions() const { return mDirty; }
+    void FlushDirtyRegions();
+    // Scrolls the saved image when it can; false when the whole view is redrawn instead.
+    bool ScrollView(Sint32 dx, Sint32 dy);
+    void DrawBackground(bool forceFull);
+    bool SaveBackingStore(Sint32 x, Sint32 y, Sint32 w, Sint32 h);
+    bool RestoreBackingStore();
+    Uint32 GetFrameCounter() const { return mFrameCounter; }
     bool IsFullRedrawPending() const { return mbFullRedrawPending; }
     bool SaveScreenshot(const char* destination, Uint32 ignored) override;
     void UseViewProjection() override;
@@ -71,11 +97,11 @@ public:
     bool ChangeRenderObject(cIVYRModelDrawable* object, Uint32 what) override;
     cVYRRenderRegistry& GetRegistry() { return mRegistry; }
 
-    bool AddRenderHook(cIKWUnknown* hook, Uint32 phase, Uint32 order) override;
-    bool RemoveRenderHook(cIKWUnknown* hook) override;
-    bool IsRenderHook(cIKWUnknown* hook) const override;
+    bool AddRenderHook(cIVYRRenderLayer* hook, Uint32 phase, Uint32 order) override;
+    bool RemoveRenderHook(cIVYRRenderLayer* hook) override;
+    bool IsRenderHook(cIVYRRenderLayer* hook) const override;
     // The hooks of a phase in drawing order; empty for an unknown phase.
-    std::vector<cIKWUnknown*> GetRenderHooks(Uint32 phase) const;
+    std::vector<cIVYRRenderLayer*> GetRenderHooks(Uint32 phase) const;
     bool IsBackingStoreValid() const { return mbBackingStoreValid; }
 
     bool SetZoom(Sint32 zoom) override;
@@ -170,7 +196,7 @@ private:
     };
     struct sHook
     {
-        cKWRefPtr<cIKWUnknown> hook;
+        cKWRefPtr<cIVYRRenderLayer> hook;
         Uint32 order = 0;
     };
 
@@ -179,6 +205,18 @@ private:
     void _ReadPartialCopies();
     void _ReloadHighlightColours();
     void _ReapplyProjection(Sint32 mode);
+    void _RunHooks(Uint32 phase);
+    void _DrawStaticView();
+    void _DrawDynamicView();
+    void _DrawStaticRegion(const Sint32 (&rect)[4]);
+    void _RedrawRegion(const Sint32 (&rect)[4], Uint32 passCode);
+    void _DrawObjectInRegion(cIVYRModelDrawable* object, const Sint32 (&rect)[4]);
+    void _ScrollFrame(Sint32 dx, Sint32 dy);
+    void _ViewCleanupStep();
+    void _ResetViewport();
+    bool _StoreUsable() const;
+    bool _Setting(Uint32 id) const;
+    Sint32 _SettingInt(Uint32 id) const;
     void _OnZoomRotation(const Sint32* oldPair, const Sint32* newPair, bool zoomStep);
     cIVYRRenderSettings* _Settings() const;
 
@@ -229,6 +267,17 @@ private:
     bool mbExternalDrawing = false;
     Sint32 mPlaneScale = 1;
     cVYRScreenShakes mShakes;
+    cVYRDirtyRegions mDirty;
+    bool mbDirtyProcessing = false;
+    Uint32 mFrameCounter = 0;
+    bool mbFrameInProgress = false;
+    bool mbClearToGrey = false;
+    bool mbCleanupEnabled = true;
+    bool mbCleanupPending = false;
+    Sint32 mCleanupRect[4] = {0, 0, 0, 0};
+    Sint32 mCleanupStrip = 64;
+    cPXTimer mCleanupTimer{cPXTimer::kMilliseconds};
+    Uint32 mCleanupDelay = 10000;
     cPXTimer mShakeTimer{cPXTimer::kSeconds};
     Sint32 mShakeOffset[2] = {0, 0};
     Uint32 mStatistics[17] = {};

@@ -592,3 +592,103 @@ void cVYRRenderRegistry::ReevaluateStatic()
     for (sCell& cell : mCells)
         cell.dynamic = true;
 }
+
+void cVYRRenderRegistry::VisitRecords(const Float32 (&rect)[4], bool dynamicOnly,
+                                      const std::function<void(cVYRRenderRecord&)>& visit)
+{
+    if (mCells.empty())
+        return;
+    auto cell = [this](Float32 v)
+    {
+        const Float32 c = std::floor(v / mCellSize);
+        return static_cast<Sint32>(
+            std::clamp(std::isfinite(c) ? c : 0.0f, 0.0f, static_cast<Float32>(mCellsPerSide - 1)));
+    };
+    const Sint32 firstRow = cell(rect[1]);
+    const Sint32 firstColumn = cell(rect[0]);
+    const Sint32 lastRow = cell(rect[3]);
+    const Sint32 lastColumn = cell(rect[2]);
+    for (Sint32 row = firstRow; row <= lastRow; ++row)
+    {
+        for (Sint32 column = firstColumn; column <= lastColumn; ++column)
+        {
+            sCell& c = mCells[static_cast<size_t>(row) * mCellsPerSide + column];
+            if (dynamicOnly)
+            {
+                if (!c.dynamic)
+                    continue;
+                c.dynamic = false;
+            }
+            // Drawing may add or remove records: walk a copy of the cell.
+            const std::vector<Uint32> handles = c.handles;
+            for (Uint32 handle : handles)
+            {
+                cVYRRenderRecord* record =
+                    handle <= mRecords.size() ? mRecords[handle - 1] : nullptr;
+                if (!record)
+                    continue;
+                if (dynamicOnly && (!(record->flags & kVYRRecordStatic) ||
+                                    (record->flags & kVYRRecordHighlighted)))
+                    c.dynamic = true;
+                if (row != std::max(firstRow, record->cells[0]) ||
+                    column != std::max(firstColumn, record->cells[1]))
+                    continue;
+                visit(*record);
+            }
+        }
+    }
+}
+
+void cVYRRenderRegistry::ScreenToPlaneRect(Sint32 x0, Sint32 y0, Sint32 x1, Sint32 y1,
+                                           Float32 (&out)[4]) const
+{
+    if (!mpView || !mpView->IsValid())
+    {
+        out[0] = out[1] = 0.0f;
+        out[2] = out[3] = mPlaneSize - 1.0f;
+        return;
+    }
+    const cVYRViewTransform& view = *mpView;
+    Vec3 eye = view.eye;
+    view.RotateToView(eye);
+    const Float32(&offset)[2] = kRegistryOffsets[mRotation >= 0 && mRotation <= 3 ? mRotation : 0];
+    const Float32 planeScale = static_cast<Float32>(mPlaneScale);
+    auto toPlane = [&](Sint32 px, Sint32 py, Float32(&p)[2])
+    {
+        const Float32 vx = eye.x + view.view.left + static_cast<Float32>(px) * view.invScaleX;
+        const Float32 vy = eye.y + view.view.top - static_cast<Float32>(py) * view.invScaleY;
+        p[0] = vx * view.pixelsPerWorld + offset[0] * planeScale;
+        p[1] = -vy * view.pixelsPerWorld + offset[1] * planeScale;
+    };
+    Float32 a[2];
+    Float32 b[2];
+    toPlane(x0, y0, a);
+    toPlane(x1, y1, b);
+    out[0] = std::min(a[0], b[0]);
+    out[1] = std::min(a[1], b[1]);
+    out[2] = std::max(a[0], b[0]);
+    out[3] = std::max(a[1], b[1]);
+    for (int i = 0; i < 4; ++i)
+        out[i] = std::isfinite(out[i]) ? std::clamp(out[i], 0.0f, mPlaneSize - 1.0f) : 0.0f;
+}
+
+Uint32 cVYRRenderRegistry::DepthKey(const Float32 (&box)[6]) const
+{
+    if (!mpView)
+        return 0;
+    auto depth = [this](Float32 x, Float32 y, Float32 z) { return mpView->GetDepth({x, y, z}); };
+    const Float32 d0 = depth(0, 0, 0);
+    const Float32 plane[4] = {depth(1, 0, 0) - d0, depth(0, 1, 0) - d0, depth(0, 0, 1) - d0,
+                              d0 + 1.0f};
+    Float32 centre = plane[3];
+    Float32 extent = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        centre += plane[i] * (box[i] + box[i + 3]) * 0.5f;
+        extent += std::fabs((box[i + 3] - box[i]) * plane[i]);
+    }
+    const Float32 key = 65535.0f * (centre + extent * 0.5f);
+    if (!(key > 0.0f))
+        return 0;
+    return key >= 4294967295.0f ? 0xffffffffu : static_cast<Uint32>(std::lround(key));
+}

@@ -107,6 +107,16 @@ public:
     bool IsCellDynamic(Sint32 row, Sint32 column) const;
     Float32 GetPlaneSize() const { return mPlaneSize; }
 
+    // Each record filed in the cells under the plane rectangle, once. With dynamicOnly, only the
+    // cells flagged dynamic are visited and a cell keeps its flag while it holds a record that is
+    // not static or is highlighted.
+    void VisitRecords(const Float32 (&rect)[4], bool dynamicOnly,
+                      const std::function<void(cVYRRenderRecord&)>& visit);
+    // The plane rectangle under two screen corners, held inside the plane.
+    void ScreenToPlaneRect(Sint32 x0, Sint32 y0, Sint32 x1, Sint32 y1, Float32 (&out)[4]) const;
+    // The view depth of a box's farthest corner scaled to 16 bits.
+    Uint32 DepthKey(const Float32 (&box)[6]) const;
+
     void BuildRecordFlags(cIVYRModelDrawable& object, cVYRRenderRecord& record) const;
     bool IsStaticAtCurrentZoom(const cVYRRenderRecord& record) const;
     // Left, top, right, bottom on the backing plane.

@@ -149,6 +149,7 @@ public:
     void SetCameraControl(cVYRCameraControl*) override {}
     cIVYROccupantFilter* GetViewOccupantFilter() override { return viewFilter; }
     void RedrawAll() override {}
+    bool Draw() override { return true; }
     bool SaveScreenshot(const char*, Uint32) override { return false; }
     void UseViewProjection() override {}
     void UseScreenProjection() override {}
@@ -169,9 +170,9 @@ public:
         refreshes.emplace_back(object, what);
         return true;
     }
-    bool AddRenderHook(cIKWUnknown*, Uint32, Uint32) override { return false; }
-    bool RemoveRenderHook(cIKWUnknown*) override { return false; }
-    bool IsRenderHook(cIKWUnknown*) const override { return false; }
+    bool AddRenderHook(cIVYRRenderLayer*, Uint32, Uint32) override { return false; }
+    bool RemoveRenderHook(cIVYRRenderLayer*) override { return false; }
+    bool IsRenderHook(cIVYRRenderLayer*) const override { return false; }
     bool SetZoom(Sint32) override { return false; }
     bool ZoomIn() override { return false; }
     bool ZoomOut() override { return false; }

@@ -186,9 +186,14 @@ TEST(RendererScreen, FillsARectangleThroughTheScreenProjection)
     SetGraphicsDriver(nullptr);
 }
 
-struct sHookObject : cKWRefCountOf<cIKWUnknown>
+struct sHookObject : cKWRefCountOf<cIVYRRenderLayer>
 {
     bool QueryInterface(Uint32, void**) override { return false; }
+    bool Draw(cVYRDrawContext&) override { return true; }
+    bool Pick(const Float32 (&)[3], const Float32 (&)[3], Uint32, Float32 (&)[3]) override
+    {
+        return false;
+    }
     Uint32 Count() const { return mRefCount; }
 };
 
@@ -206,7 +211,7 @@ TEST(RendererHooks, OrdersHooksByPhaseAndUnsignedOrder)
     EXPECT_TRUE(render->AddRenderHook(&c, kVYRRenderHookAfterDynamic, 1000));
     EXPECT_TRUE(render->AddRenderHook(&d, kVYRRenderHookAfterDynamic, 5));
     EXPECT_EQ(render->GetRenderHooks(kVYRRenderHookAfterDynamic),
-              (std::vector<cIKWUnknown*>{&d, &b, &c, &a}));
+              (std::vector<cIVYRRenderLayer*>{&d, &b, &c, &a}));
     EXPECT_EQ(a.Count(), 1u);
     EXPECT_TRUE(render->IsRenderHook(&c));
 
