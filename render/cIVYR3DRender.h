@@ -98,6 +98,18 @@ public:
     virtual void SetBackingStoreEnabled(bool on) = 0;
     virtual void BeginExternalDrawing() = 0;
     virtual bool EndExternalDrawing() = 0;
+
+    // Picks answer false without a view projection or a terrain view hook; points are world.
+    // The fallback meets the ray with the ground plane when the terrain is missed.
+    virtual bool PickTerrainAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3],
+                                     bool groundPlaneFallback, Sint32 option) = 0;
+    virtual bool PickTerrainAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
+                                     Float32 (&out)[3], bool groundPlaneFallback,
+                                     Sint32 option) = 0;
+    // Outside the city the ray runs along its border, so a point near the edge is still found.
+    virtual bool PickGroundAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3], Sint32 option) = 0;
+    virtual bool PickGroundAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
+                                    Float32 (&out)[3], Sint32 option) = 0;
     virtual bool IsFogEnabled() const = 0;
     virtual void SetFogEnabled(bool on) = 0;
     virtual bool IsLightingEnabled() const = 0;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -283,6 +284,7 @@ bool cVYR3DRender::Shutdown()
     mRegistry.Clear();
     for (std::vector<sHook>& list : mHooks)
         list.clear();
+    mpTerrainViewHook = nullptr;
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         for (Uint32 type : kRenderMessages)
             server->RemoveTarget(&mMessageTarget, type);
@@ -1067,6 +1069,11 @@ bool cVYR3DRender::AddRenderHook(cIVYRRenderLayer* hook, Uint32 phase, Uint32 or
 bool cVYR3DRender::RemoveRenderHook(cIVYRRenderLayer* hook)
 {
     bool removed = false;
+    if (hook && hook == mpTerrainViewHook.get())
+    {
+        mpTerrainViewHook = nullptr;
+        removed = true;
+    }
     for (Uint32 phase : {kVYRRenderHookBeforeStatic, kVYRRenderHookAfterStatic,
                          kVYRRenderHookBeforeDynamic, kVYRRenderHookAfterDynamic})
     {
@@ -1085,6 +1092,8 @@ bool cVYR3DRender::RemoveRenderHook(cIVYRRenderLayer* hook)
 
 bool cVYR3DRender::IsRenderHook(cIVYRRenderLayer* hook) const
 {
+    if (hook && hook == mpTerrainViewHook.get())
+        return true;
     return std::any_of(std::begin(mHooks), std::end(mHooks),
                        [hook](const std::vector<sHook>& list)
                        {
@@ -1101,6 +1110,208 @@ std::vector<cIVYRRenderLayer*> cVYR3DRender::GetRenderHooks(Uint32 phase) const
         for (const sHook& entry : *list)
             out.push_back(entry.hook);
     return out;
+}
+
+// Picking.
+
+namespace
+{
+
+// Where a ray meets y = 0 ahead of its origin.
+bool RenderRayToGround(const Float32 (&origin)[3], const Float32 (&direction)[3],
+                       Float32 (&out)[3])
+{
+    if (direction[1] == 0.0f)
+        return false;
+    const Float32 t = -origin[1] / direction[1];
+    if (!(t >= 0.0f) || !std::isfinite(t))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        out[i] = origin[i] + direction[i] * t;
+    out[1] = 0.0f;
+    return true;
+}
+
+struct sRenderPickPoint
+{
+    Float32 p[3];
+};
+
+// Cuts the polyline where it crosses p[axis] = bound and moves what lies outside onto it.
+void RenderClipPolyline(std::vector<sRenderPickPoint>& line, int axis, Float32 bound,
+                        bool keepAbove)
+{
+    const auto inside = [&](const sRenderPickPoint& q)
+    { return keepAbove ? q.p[axis] >= bound : q.p[axis] <= bound; };
+    std::vector<sRenderPickPoint> out;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        sRenderPickPoint q = line[i];
+        if (!inside(q))
+            q.p[axis] = bound;
+        out.push_back(q);
+        if (i + 1 < line.size() && inside(line[i]) != inside(line[i + 1]))
+        {
+            const sRenderPickPoint& a = line[i];
+            const sRenderPickPoint& b = line[i + 1];
+            const Float32 t = (bound - a.p[axis]) / (b.p[axis] - a.p[axis]);
+            sRenderPickPoint crossing;
+            for (int k = 0; k < 3; ++k)
+                crossing.p[k] = a.p[k] + (b.p[k] - a.p[k]) * t;
+            crossing.p[axis] = bound;
+            out.push_back(crossing);
+        }
+    }
+    line.swap(out);
+}
+
+} // namespace
+
+bool cVYR3DRender::_ScreenPickRay(Sint32 x, Sint32 y, Float32 (&origin)[3],
+                                  Float32 (&direction)[3]) const
+{
+    if (!mpViewProjection || !mpTerrainViewHook)
+        return false;
+    Vec3 o;
+    Vec3 d;
+    if (!mViewTransform.GetPickRay(x, y, o, d))
+        return false;
+    const Float32 length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return false;
+    origin[0] = o.x;
+    origin[1] = o.y;
+    origin[2] = o.z;
+    direction[0] = d.x / length;
+    direction[1] = d.y / length;
+    direction[2] = d.z / length;
+    return true;
+}
+
+bool cVYR3DRender::PickTerrainAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3],
+                                       bool groundPlaneFallback, Sint32 option)
+{
+    Float32 o[3];
+    Float32 d[3];
+    if (!_ScreenPickRay(x, y, o, d))
+        return false;
+    return PickTerrainAlongRay(o, d, out, groundPlaneFallback, option);
+}
+
+bool cVYR3DRender::PickTerrainAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
+                                       Float32 (&out)[3], bool groundPlaneFallback, Sint32)
+{
+    if (!mpTerrainViewHook)
+        return false;
+    // The terrain view's own ray test, which takes the option, is an interface of terrain/,
+    // above this library: the hook's test answers for it.
+    if (mpTerrainViewHook->Pick(origin, direction, 0, out))
+        return true;
+    const Float32 raised[3] = {origin[0], origin[1] + 4.0f, origin[2]};
+    if (mpTerrainViewHook->Pick(raised, direction, 0, out))
+        return true;
+    return groundPlaneFallback && RenderRayToGround(origin, direction, out);
+}
+
+bool cVYR3DRender::PickGroundAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3], Sint32 option)
+{
+    Float32 o[3];
+    Float32 d[3];
+    if (!_ScreenPickRay(x, y, o, d))
+        return false;
+    return PickGroundAlongRay(o, d, out, option);
+}
+
+bool cVYR3DRender::PickGroundAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
+                                      Float32 (&out)[3], Sint32 option)
+{
+    // The city's extent stands for the terrain's cells, 16 world units each.
+    const Float32 sizeX = mViewTransform.worldSizeX;
+    const Float32 sizeZ = mViewTransform.worldSizeZ;
+    if (!mpTerrainViewHook || !(sizeX > 0.02f) || !(sizeZ > 0.02f))
+        return false;
+    if (PickTerrainAlongRay(origin, direction, out, false, option))
+        return true;
+    if (direction[1] > -0.00001f)
+        return false;
+    const Float32 t = -origin[1] / direction[1];
+    std::vector<sRenderPickPoint> line(2);
+    for (int i = 0; i < 3; ++i)
+    {
+        line[0].p[i] = origin[i];
+        line[1].p[i] = origin[i] + direction[i] * t;
+    }
+    RenderClipPolyline(line, 0, 0.01f, true);
+    RenderClipPolyline(line, 2, 0.01f, true);
+    RenderClipPolyline(line, 0, sizeX - 0.01f, false);
+    RenderClipPolyline(line, 2, sizeZ - 0.01f, false);
+    bool found = false;
+    for (size_t i = 0; i + 1 < line.size() && !found; ++i)
+    {
+        const sRenderPickPoint& start = line[i];
+        const sRenderPickPoint& end = line[i + 1];
+        const Float32 piece[3] = {end.p[0] - start.p[0], end.p[1] - start.p[1],
+                                  end.p[2] - start.p[2]};
+        if (i + 2 == line.size())
+        {
+            found = PickTerrainAlongRay(start.p, piece, out, true, option);
+            break;
+        }
+        if (PickTerrainAlongRay(start.p, piece, out, false, option))
+        {
+            const Float32 beyond = (out[0] - end.p[0]) * piece[0] +
+                                   (out[1] - end.p[1]) * piece[1] + (out[2] - end.p[2]) * piece[2];
+            found = beyond <= 0.0f;
+        }
+    }
+    if (found)
+    {
+        // Back onto the first ray, so the point stays under the pixel.
+        const Float32 along = (out[1] - origin[1]) / direction[1];
+        out[0] = origin[0] + direction[0] * along;
+        out[2] = origin[2] + direction[2] * along;
+    }
+    return found;
+}
+
+void cVYR3DRender::UpdateViewFocus()
+{
+    const Sint32 cx = mViewWidth / 2;
+    const Sint32 cy = mViewHeight / 2;
+    const Sint32 probes[5][2] = {
+        {cx, cy}, {cx + 100, cy}, {cx, cy + 100}, {cx - 100, cy}, {cx, cy - 100}};
+    Float32 sum[3] = {0.0f, 0.0f, 0.0f};
+    int hits = 0;
+    for (const auto& probe : probes)
+    {
+        Float32 point[3];
+        if (!PickTerrainAtScreen(probe[0], probe[1], point, true, 0))
+            continue;
+        for (int i = 0; i < 3; ++i)
+            sum[i] += point[i];
+        ++hits;
+    }
+    Vec3& focus = mViewTransform.focusCentre;
+    Float32 radius = 1.0f;
+    if (hits > 0)
+    {
+        focus = {sum[0] / hits, sum[1] / hits, sum[2] / hits};
+        radius = 0.0f;
+        Float32 corner[3];
+        if (PickTerrainAtScreen(mViewWidth, mViewHeight, corner, true, 0))
+            radius = std::max(std::fabs(corner[2] - focus.z), std::fabs(corner[0] - focus.x));
+    }
+    // Waits for terrain/: without a hit the terrain's height sample nearest the centre pixel
+    // becomes the focus, with a radius of half a zoomed cell.
+    Float32 box[4] = {focus.x - radius, focus.z - radius, focus.x + radius, focus.z + radius};
+    for (int axis = 0; axis < 2; ++axis)
+        if (!(box[axis + 2] > box[axis]))
+            box[axis + 2] = box[axis] + 1.0f;
+    const Float32 extent[2] = {mViewTransform.worldSizeX, mViewTransform.worldSizeZ};
+    for (int i = 0; i < 4; ++i)
+        box[i] = std::clamp(box[i], 0.0f, std::max(extent[i % 2], 0.0f));
+    mViewTransform.focusRadius = radius;
+    std::copy(std::begin(box), std::end(box), mViewTransform.focusBox);
 }
 
 // Camera forwards.
@@ -1421,6 +1632,9 @@ bool cVYR3DRender::DoMessage(cIKWMessage* message)
                 }
             }
             break;
+        case kVYRMessageCameraUpdated:
+            UpdateViewFocus();
+            break;
         case kRenderExemplarsReloaded:
             _ReloadHighlightColours();
             break;
@@ -1431,8 +1645,8 @@ bool cVYR3DRender::DoMessage(cIKWMessage* message)
                 mContext.zoom < mpSettings->GetInt(cIVYRRenderSettings::kBackingStoreMaxZoomAll));
             break;
         default:
-            // Waits for city/ and terrain/: the city's extent and terrain at city start, the
-            // terrain's redisplayed boxes and the view focus on camera updates.
+            // Waits for city/ and terrain/: the city's extent, terrain and terrain view hook at
+            // city start (then the view focus), and the terrain's redisplayed boxes.
             break;
     }
     return true;

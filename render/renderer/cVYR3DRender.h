@@ -137,6 +137,19 @@ public:
     void SetBackingStoreEnabled(bool on) override;
     void BeginExternalDrawing() override { mbExternalDrawing = true; }
     bool EndExternalDrawing() override;
+    bool PickTerrainAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3], bool groundPlaneFallback,
+                             Sint32 option) override;
+    bool PickTerrainAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
+                             Float32 (&out)[3], bool groundPlaneFallback, Sint32 option) override;
+    bool PickGroundAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3], Sint32 option) override;
+    bool PickGroundAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
+                            Float32 (&out)[3], Sint32 option) override;
+    // The terrain's view object, handed over when the city starts; it answers the terrain picks
+    // and counts as a hook.
+    void SetTerrainViewHook(cIVYRRenderLayer* hook) { mpTerrainViewHook = hook; }
+    cIVYRRenderLayer* GetTerrainViewHook() const { return mpTerrainViewHook.get(); }
+    // The ground point and radius the view is centred on, kept in the view transform.
+    void UpdateViewFocus();
     bool IsFogEnabled() const override { return mbFogEnabled; }
     void SetFogEnabled(bool on) override;
     bool IsLightingEnabled() const override { return mbLightingEnabled; }
@@ -206,6 +219,8 @@ private:
     void _ReloadHighlightColours();
     void _ReapplyProjection(Sint32 mode);
     void _RunHooks(Uint32 phase);
+    // The pixel's pick ray with a unit direction; false without a projection or terrain hook.
+    bool _ScreenPickRay(Sint32 x, Sint32 y, Float32 (&origin)[3], Float32 (&direction)[3]) const;
     void _DrawStaticView();
     void _DrawDynamicView();
     void _DrawStaticRegion(const Sint32 (&rect)[4]);
@@ -261,6 +276,7 @@ private:
     cVYRDrawContext mContext;
     cVYRRenderRegistry mRegistry;
     std::vector<sHook> mHooks[4];
+    cKWRefPtr<cIVYRRenderLayer> mpTerrainViewHook;
     bool mbClearStateApplied = false;
     Float32 mClearColour[4] = {0, 0, 0, 0};
     Float32 mClearDepth = 1.0f;

@@ -189,6 +189,21 @@ public:
     void SetBackingStoreEnabled(bool) override {}
     void BeginExternalDrawing() override {}
     bool EndExternalDrawing() override { return true; }
+    bool PickTerrainAtScreen(Sint32, Sint32, Float32 (&)[3], bool, Sint32) override
+    {
+        return false;
+    }
+    bool PickTerrainAlongRay(const Float32 (&)[3], const Float32 (&)[3], Float32 (&)[3], bool,
+                             Sint32) override
+    {
+        return false;
+    }
+    bool PickGroundAtScreen(Sint32, Sint32, Float32 (&)[3], Sint32) override { return false; }
+    bool PickGroundAlongRay(const Float32 (&)[3], const Float32 (&)[3], Float32 (&)[3],
+                            Sint32) override
+    {
+        return false;
+    }
     bool IsFogEnabled() const override { return false; }
     void SetFogEnabled(bool) override {}
     bool IsLightingEnabled() const override { return false; }
