@@ -2,6 +2,7 @@
 
 #include "render/VYRCurrentView.h"
 #include "util/cIKWUnknown.h"
+#include "util/cKWRefPtr.h"
 
 class cIKWGDriver;
 class cIKWString;
@@ -10,6 +11,7 @@ class cIVYRModelDrawable;
 class cIVYROccupantFilter;
 class cIVYRRenderLayer;
 class cVYRCameraControl;
+struct cVYRRenderRecord;
 class cVYRDrawContext;
 class cVYRViewProjection;
 class cVYRViewTransform;
@@ -110,6 +112,16 @@ public:
     virtual bool PickGroundAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3], Sint32 option) = 0;
     virtual bool PickGroundAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
                                     Float32 (&out)[3], Sint32 option) = 0;
+    // The last object under the pixel whose hit test answers, among those the filter (may be
+    // null) accepts; out is null when none is hit.
+    virtual bool PickObjectAlongRay(Sint32 x, Sint32 y, const Float32 (&origin)[3],
+                                    const Float32 (&direction)[3], cIVYROccupantFilter* filter,
+                                    cKWRefPtr<cIVYRModelDrawable>& out) = 0;
+    virtual bool PickObjectAtScreen(Sint32 x, Sint32 y, cIVYROccupantFilter* filter,
+                                    cKWRefPtr<cIVYRModelDrawable>& out) = 0;
+    // Whether the box is seen: mode 2 over the whole view, any other within the redraw rectangle.
+    virtual bool ProjectRecordBox(const cVYRRenderRecord& record, Sint32 mode) const = 0;
+    virtual bool ProjectObjectBox(cIVYRModelDrawable* object, Sint32 mode) const = 0;
     virtual bool IsFogEnabled() const = 0;
     virtual void SetFogEnabled(bool on) = 0;
     virtual bool IsLightingEnabled() const = 0;

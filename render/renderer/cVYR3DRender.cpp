@@ -7,7 +7,10 @@
 #include "framework/cIKWWriteStream.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantFilter.h"
 #include "render/cIVYRLighting.h"
+#include "render/cVYRRayHitQuery.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/settings/cIVYRRenderSettings.h"
@@ -18,9 +21,11 @@
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "terrain/cITRNTerrainView.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -1170,7 +1175,7 @@ void RenderClipPolyline(std::vector<sRenderPickPoint>& line, int axis, Float32 b
 bool cVYR3DRender::_ScreenPickRay(Sint32 x, Sint32 y, Float32 (&origin)[3],
                                   Float32 (&direction)[3]) const
 {
-    if (!mpViewProjection || !mpTerrainViewHook)
+    if (!mpViewProjection)
         return false;
     Vec3 o;
     Vec3 d;
@@ -1193,22 +1198,28 @@ bool cVYR3DRender::PickTerrainAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3],
 {
     Float32 o[3];
     Float32 d[3];
-    if (!_ScreenPickRay(x, y, o, d))
+    if (!mpTerrainViewHook || !_ScreenPickRay(x, y, o, d))
         return false;
     return PickTerrainAlongRay(o, d, out, groundPlaneFallback, option);
 }
 
 bool cVYR3DRender::PickTerrainAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
-                                       Float32 (&out)[3], bool groundPlaneFallback, Sint32)
+                                       Float32 (&out)[3], bool groundPlaneFallback, Sint32 option)
 {
     if (!mpTerrainViewHook)
         return false;
-    // The terrain view's own ray test, which takes the option, is an interface of terrain/,
-    // above this library: the hook's test answers for it.
-    if (mpTerrainViewHook->Pick(origin, direction, 0, out))
+    // The terrain view's own ray test takes the option; other hooks answer with their own.
+    cKWRefPtr<cITRNTerrainView> terrainView;
+    mpTerrainViewHook->QueryInterface(kTRNTerrainViewIID, terrainView.AsPPVoid());
+    const auto pick = [&](const Float32(&from)[3])
+    {
+        return terrainView ? terrainView->Pick(from, direction, 0, out, option != 0)
+                           : mpTerrainViewHook->Pick(from, direction, 0, out);
+    };
+    if (pick(origin))
         return true;
     const Float32 raised[3] = {origin[0], origin[1] + 4.0f, origin[2]};
-    if (mpTerrainViewHook->Pick(raised, direction, 0, out))
+    if (pick(raised))
         return true;
     return groundPlaneFallback && RenderRayToGround(origin, direction, out);
 }
@@ -1217,7 +1228,7 @@ bool cVYR3DRender::PickGroundAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3], Sin
 {
     Float32 o[3];
     Float32 d[3];
-    if (!_ScreenPickRay(x, y, o, d))
+    if (!mpTerrainViewHook || !_ScreenPickRay(x, y, o, d))
         return false;
     return PickGroundAlongRay(o, d, out, option);
 }
@@ -1272,6 +1283,90 @@ bool cVYR3DRender::PickGroundAlongRay(const Float32 (&origin)[3], const Float32 
         out[2] = origin[2] + direction[2] * along;
     }
     return found;
+}
+
+Float32 cVYR3DRender::_DistanceToTerrain(const Float32 (&origin)[3], const Float32 (&direction)[3])
+{
+    if (!mpTerrainViewHook)
+        return std::numeric_limits<Float32>::max();
+    const auto distance = [](const Float32(&from)[3], const Float32(&to)[3])
+    {
+        const Float32 d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+        return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    };
+    Float32 hit[3];
+    if (mpTerrainViewHook->Pick(origin, direction, 0, hit))
+        return distance(origin, hit);
+    const Float32 raised[3] = {origin[0], origin[1] + 4.0f, origin[2]};
+    if (mpTerrainViewHook->Pick(raised, direction, 0, hit))
+        return distance(raised, hit);
+    return std::numeric_limits<Float32>::max();
+}
+
+bool cVYR3DRender::PickObjectAlongRay(Sint32 x, Sint32 y, const Float32 (&origin)[3],
+                                      const Float32 (&direction)[3], cIVYROccupantFilter* filter,
+                                      cKWRefPtr<cIVYRModelDrawable>& out)
+{
+    out = nullptr;
+    Float32 rect[4];
+    mRegistry.GetPointPlaneRect(x, y, rect);
+    std::vector<cKWRefPtr<cIVYRModelDrawable>> candidates;
+    mRegistry.VisitRecords(rect, false,
+                           [&candidates](cVYRRenderRecord& record)
+                           {
+                               if (record.object)
+                                   candidates.emplace_back(record.object);
+                           });
+    cVYRRayHitQuery query;
+    std::copy(std::begin(origin), std::end(origin), query.origin);
+    std::copy(std::begin(direction), std::end(direction), query.direction);
+    query.pixelX = x;
+    query.pixelY = y;
+    query.view = &mViewTransform;
+    query.filter = filter;
+    query.maxDistance = _DistanceToTerrain(origin, direction);
+    for (const cKWRefPtr<cIVYRModelDrawable>& candidate : candidates)
+    {
+        if (filter)
+        {
+            cKWRefPtr<cIVYROccupant> occupant;
+            cIKWUnknown* owner = candidate->GetAssociatedObject();
+            if (!owner || !owner->QueryInterface(kVYROccupantIID, occupant.AsPPVoid()) ||
+                !filter->IsOccupantIncluded(occupant))
+                continue;
+        }
+        if (candidate->HitTest(query))
+            out = candidate;
+    }
+    return out != nullptr;
+}
+
+bool cVYR3DRender::PickObjectAtScreen(Sint32 x, Sint32 y, cIVYROccupantFilter* filter,
+                                      cKWRefPtr<cIVYRModelDrawable>& out)
+{
+    out = nullptr;
+    Float32 o[3];
+    Float32 d[3];
+    if (!_ScreenPickRay(x, y, o, d))
+        return false;
+    return PickObjectAlongRay(x, y, o, d, filter, out);
+}
+
+bool cVYR3DRender::ProjectRecordBox(const cVYRRenderRecord& record, Sint32 mode) const
+{
+    const Vec3 min{record.box[0], record.box[1], record.box[2]};
+    const Vec3 max{record.box[3], record.box[4], record.box[5]};
+    return mode == 2 ? mViewTransform.IsBoxVisible(min, max)
+                     : mViewTransform.IsBoxVisibleInRedrawRect(min, max);
+}
+
+bool cVYR3DRender::ProjectObjectBox(cIVYRModelDrawable* object, Sint32 mode) const
+{
+    if (!object)
+        return false;
+    cVYRRenderRecord record;
+    object->GetWorldBounds(record.box);
+    return ProjectRecordBox(record, mode);
 }
 
 void cVYR3DRender::UpdateViewFocus()

@@ -144,6 +144,13 @@ public:
     bool PickGroundAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3], Sint32 option) override;
     bool PickGroundAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
                             Float32 (&out)[3], Sint32 option) override;
+    bool PickObjectAlongRay(Sint32 x, Sint32 y, const Float32 (&origin)[3],
+                            const Float32 (&direction)[3], cIVYROccupantFilter* filter,
+                            cKWRefPtr<cIVYRModelDrawable>& out) override;
+    bool PickObjectAtScreen(Sint32 x, Sint32 y, cIVYROccupantFilter* filter,
+                            cKWRefPtr<cIVYRModelDrawable>& out) override;
+    bool ProjectRecordBox(const cVYRRenderRecord& record, Sint32 mode) const override;
+    bool ProjectObjectBox(cIVYRModelDrawable* object, Sint32 mode) const override;
     // The terrain's view object, handed over when the city starts; it answers the terrain picks
     // and counts as a hook.
     void SetTerrainViewHook(cIVYRRenderLayer* hook) { mpTerrainViewHook = hook; }
@@ -219,8 +226,11 @@ private:
     void _ReloadHighlightColours();
     void _ReapplyProjection(Sint32 mode);
     void _RunHooks(Uint32 phase);
-    // The pixel's pick ray with a unit direction; false without a projection or terrain hook.
+    // The pixel's pick ray with a unit direction; false without a view projection.
     bool _ScreenPickRay(Sint32 x, Sint32 y, Float32 (&origin)[3], Float32 (&direction)[3]) const;
+    // Along the ray to the terrain, from the raised origin when only that try hits; the largest
+    // float without a hit.
+    Float32 _DistanceToTerrain(const Float32 (&origin)[3], const Float32 (&direction)[3]);
     void _DrawStaticView();
     void _DrawDynamicView();
     void _DrawStaticRegion(const Sint32 (&rect)[4]);

@@ -639,37 +639,55 @@ void cVYRRenderRegistry::VisitRecords(const Float32 (&rect)[4], bool dynamicOnly
     }
 }
 
-void cVYRRenderRegistry::ScreenToPlaneRect(Sint32 x0, Sint32 y0, Sint32 x1, Sint32 y1,
-                                           Float32 (&out)[4]) const
+bool cVYRRenderRegistry::_ScreenToPlane(Sint32 x, Sint32 y, Float32 (&out)[2]) const
 {
     if (!mpView || !mpView->IsValid())
-    {
-        out[0] = out[1] = 0.0f;
-        out[2] = out[3] = mPlaneSize - 1.0f;
-        return;
-    }
+        return false;
     const cVYRViewTransform& view = *mpView;
     Vec3 eye = view.eye;
     view.RotateToView(eye);
     const Float32(&offset)[2] = kRegistryOffsets[mRotation >= 0 && mRotation <= 3 ? mRotation : 0];
     const Float32 planeScale = static_cast<Float32>(mPlaneScale);
-    auto toPlane = [&](Sint32 px, Sint32 py, Float32(&p)[2])
-    {
-        const Float32 vx = eye.x + view.view.left + static_cast<Float32>(px) * view.invScaleX;
-        const Float32 vy = eye.y + view.view.top - static_cast<Float32>(py) * view.invScaleY;
-        p[0] = vx * view.pixelsPerWorld + offset[0] * planeScale;
-        p[1] = -vy * view.pixelsPerWorld + offset[1] * planeScale;
-    };
+    const Float32 vx = eye.x + view.view.left + static_cast<Float32>(x) * view.invScaleX;
+    const Float32 vy = eye.y + view.view.top - static_cast<Float32>(y) * view.invScaleY;
+    out[0] = vx * view.pixelsPerWorld + offset[0] * planeScale;
+    out[1] = -vy * view.pixelsPerWorld + offset[1] * planeScale;
+    return true;
+}
+
+void cVYRRenderRegistry::ScreenToPlaneRect(Sint32 x0, Sint32 y0, Sint32 x1, Sint32 y1,
+                                           Float32 (&out)[4]) const
+{
     Float32 a[2];
     Float32 b[2];
-    toPlane(x0, y0, a);
-    toPlane(x1, y1, b);
+    if (!_ScreenToPlane(x0, y0, a) || !_ScreenToPlane(x1, y1, b))
+    {
+        out[0] = out[1] = 0.0f;
+        out[2] = out[3] = mPlaneSize - 1.0f;
+        return;
+    }
     out[0] = std::min(a[0], b[0]);
     out[1] = std::min(a[1], b[1]);
     out[2] = std::max(a[0], b[0]);
     out[3] = std::max(a[1], b[1]);
     for (int i = 0; i < 4; ++i)
         out[i] = std::isfinite(out[i]) ? std::clamp(out[i], 0.0f, mPlaneSize - 1.0f) : 0.0f;
+}
+
+void cVYRRenderRegistry::GetPointPlaneRect(Sint32 x, Sint32 y, Float32 (&out)[4]) const
+{
+    Float32 p[2] = {0.0f, 0.0f};
+    if (!_ScreenToPlane(x, y, p))
+        p[0] = p[1] = 0.0f;
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[0] + 2.0f;
+    out[3] = p[1] + 2.0f;
+    const Float32 top = std::max(mPlaneSize - 2.0f, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        out[i] = std::isfinite(out[i]) ? std::clamp(out[i], 0.0f, top) : 0.0f;
+    for (int i = 0; i < 2; ++i)
+        out[i + 2] = std::max(out[i + 2], out[i] + 1.0f);
 }
 
 Uint32 cVYRRenderRegistry::DepthKey(const Float32 (&box)[6]) const

@@ -114,6 +114,8 @@ public:
                       const std::function<void(cVYRRenderRecord&)>& visit);
     // The plane rectangle under two screen corners, held inside the plane.
     void ScreenToPlaneRect(Sint32 x0, Sint32 y0, Sint32 x1, Sint32 y1, Float32 (&out)[4]) const;
+    // A 2 x 2 plane rectangle round the plane point under the pixel, held inside the plane.
+    void GetPointPlaneRect(Sint32 x, Sint32 y, Float32 (&out)[4]) const;
     // The view depth of a box's farthest corner scaled to 16 bits.
     Uint32 DepthKey(const Float32 (&box)[6]) const;
 
@@ -125,6 +127,8 @@ public:
 
 private:
     cVYRRenderRecord* _Record(const cIVYRModelDrawable* object) const;
+    // The plane point under a pixel; false without a valid view.
+    bool _ScreenToPlane(Sint32 x, Sint32 y, Float32 (&out)[2]) const;
     void _Queue(cIVYRModelDrawable* object, cVYRRenderRecord& record, Uint8 kind,
                 const Float32* box);
     bool _IsQueued(const cIVYRModelDrawable* object, Uint8 kind) const;

@@ -1,9 +1,13 @@
 #include "RecordingDriver.h"
+#include "RenderTestSupport.h"
 
+#include "city/cIVYROccupantFilter.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/cVYRRayHitQuery.h"
 #include "render/cIVYRRenderLayer.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
+#include "terrain/cITRNTerrainView.h"
 #include "render/view/cVYRViewProjection.h"
 #include "util/cKWRefCount.h"
 
@@ -11,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -45,6 +50,94 @@ public:
     }
     int missesLeft = 0;
     std::vector<std::array<Float32, 3>> origins;
+};
+
+// A hook that is the terrain's view: its own ray test takes the option.
+class cTerrainViewHook : public cFlatTerrainHook, public cITRNTerrainView
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kTRNTerrainViewIID)
+            return false;
+        *out = static_cast<cITRNTerrainView*>(this);
+        cFlatTerrainHook::AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cFlatTerrainHook::AddRef(); }
+    Uint32 Release() override { return cFlatTerrainHook::Release(); }
+    using cFlatTerrainHook::Pick;
+    bool Pick(const Float32 (&origin)[3], const Float32 (&direction)[3], Uint32 reserved,
+              Float32 (&outHit)[3], bool includeWater) override
+    {
+        options.push_back(includeWater);
+        return cFlatTerrainHook::Pick(origin, direction, reserved, outHit);
+    }
+    bool SetCellDecalColour(const KWPoint&, const cKWPersistResourceKey&, Uint8, bool, Uint32,
+                            Uint32, bool) override
+    {
+        return false;
+    }
+    bool SetCellDecal(const KWPoint&, const cKWPersistResourceKey&, Uint8, bool, Uint32, Uint8,
+                      bool) override
+    {
+        return false;
+    }
+    bool SetCellColour(const KWPoint&, Uint32, bool) override { return false; }
+    bool SetRectColour(const KWRect&, Uint32, bool) override { return false; }
+    bool SetCellsColour(const std::vector<KWPoint>&, Uint32, bool) override { return false; }
+    void RefreshOverlayStates() override {}
+    bool SetPickHighlight(bool) override { return false; }
+    bool IsWaterImageShading() const override { return false; }
+    void SetWaterImageShading(bool) override {}
+    void InvalidateLighting(const KWRect*) override {}
+    void DrawCell(cVYRDrawContext&, Uint32, Uint32) override {}
+    void DrawCellWithCorners(cVYRDrawContext&, Uint32, Uint32, const Float32 (&)[8], Float32,
+                             bool) override
+    {
+    }
+    void LevelCell(Sint32, Sint32, Float32) override {}
+    void UnlevelCell(Sint32, Sint32) override {}
+    cIKWUnknown* GetDecalList(Uint32) const override { return nullptr; }
+    bool RunCommand(std::vector<cPXString>&) override { return false; }
+    bool IsGridDisplayed() const override { return false; }
+    void SetGridDisplayed(bool) override {}
+    std::vector<bool> options;
+};
+
+// Answers its hit tests as told and keeps what each one was given.
+class cHitInstance : public cTestModelInstance
+{
+public:
+    cHitInstance(bool answer, const std::array<Float32, 6>& box)
+        : cTestModelInstance(0, box), hits(answer)
+    {
+    }
+    bool HitTest(cVYRRayHitQuery& query) const override
+    {
+        distances.push_back(query.maxDistance);
+        pixels.push_back({query.pixelX, query.pixelY});
+        return hits;
+    }
+    bool hits;
+    mutable std::vector<Float32> distances;
+    mutable std::vector<std::pair<Sint32, Sint32>> pixels;
+};
+
+class cAcceptAllFilter : public cKWRefCountOf<cIVYROccupantFilter>
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    bool IsOccupantIncluded(cIVYROccupant*) override { return true; }
+    bool IsOccupantTypeIncluded(Uint32) override { return true; }
+    bool IsPropertyHolderIncluded(const cIKWPropertyHolder*) override { return true; }
+};
+
+// An owner that is not an occupant.
+class cPlainOwner : public cKWRefCountOf<cIKWUnknown>
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
 };
 
 // A renderer over an 800 x 600 view of a camera at zoom 1 looking at the city's centre.
@@ -126,6 +219,19 @@ TEST_F(Picking, TerrainPicksRetryRaisedAndFallBackToTheGround)
     }
 }
 
+TEST_F(Picking, TheTerrainViewsOwnRayTestTakesTheOption)
+{
+    cTerrainViewHook view;
+    render->SetTerrainViewHook(&view);
+    const Float32 origin[3] = {-100.0f, 100.0f, 500.0f};
+    const Float32 into[3] = {0.70710678f, -0.70710678f, 0.0f};
+    Float32 out[3];
+    ASSERT_TRUE(render->PickTerrainAlongRay(origin, into, out, false, 1));
+    ASSERT_TRUE(render->PickTerrainAlongRay(origin, into, out, false, 0));
+    EXPECT_EQ(view.options, (std::vector<bool>{true, false}));
+    render->SetTerrainViewHook(nullptr);
+}
+
 TEST_F(Picking, GroundPicksRunAlongTheCityBorderOutsideTheCity)
 {
     render->SetTerrainViewHook(terrain);
@@ -202,6 +308,76 @@ TEST_F(Picking, AFocusBoxIsClampedToTheCity)
     render->UpdateViewFocus();
     EXPECT_EQ(std::vector<Float32>(view.focusBox, view.focusBox + 4),
               (std::vector<Float32>{4095.5f, 0.0f, 4096.0f, 0.0f}));
+}
+
+TEST_F(Picking, AnObjectPickAnswersTheLastHitUnderThePixel)
+{
+    const std::array<Float32, 6> centre = {2040, 0, 2040, 2056, 20, 2056};
+    cKWRefPtr<cHitInstance> first(new cHitInstance(true, centre));
+    cKWRefPtr<cHitInstance> missing(new cHitInstance(false, centre));
+    cKWRefPtr<cHitInstance> last(new cHitInstance(true, centre));
+    cKWRefPtr<cHitInstance> far(new cHitInstance(true, {100, 0, 100, 116, 20, 116}));
+    for (cHitInstance* object : {first.get(), missing.get(), last.get(), far.get()})
+        ASSERT_TRUE(render->AddRenderObject(object));
+
+    cKWRefPtr<cIVYRModelDrawable> picked;
+    ASSERT_TRUE(render->PickObjectAtScreen(400, 300, nullptr, picked));
+    EXPECT_EQ(picked.get(), last.get());
+    for (cHitInstance* object : {first.get(), missing.get(), last.get()})
+    {
+        ASSERT_EQ(object->distances.size(), 1u);
+        // Without a terrain view hook nothing limits the ray.
+        EXPECT_EQ(object->distances[0], std::numeric_limits<Float32>::max());
+        EXPECT_EQ(object->pixels[0], (std::pair<Sint32, Sint32>{400, 300}));
+    }
+    EXPECT_TRUE(far->distances.empty());
+
+    // The terrain limits the ray to the ground point under the pixel.
+    render->SetTerrainViewHook(terrain);
+    Float32 ground[3];
+    ASSERT_TRUE(render->PickTerrainAtScreen(400, 300, ground, false, 0));
+    Vec3 origin;
+    Vec3 direction;
+    ASSERT_TRUE(render->GetViewTransform()->GetPickRay(400, 300, origin, direction));
+    const Float32 expected = std::sqrt((ground[0] - origin.x) * (ground[0] - origin.x) +
+                                       (ground[1] - origin.y) * (ground[1] - origin.y) +
+                                       (ground[2] - origin.z) * (ground[2] - origin.z));
+    ASSERT_TRUE(render->PickObjectAtScreen(400, 300, nullptr, picked));
+    EXPECT_NEAR(first->distances.back(), expected, expected * 1e-4f);
+
+    // A filter passes occupants only: owners that are none are never tested.
+    cPlainOwner owner;
+    first->owner = &owner;
+    const size_t tests = first->distances.size();
+    cAcceptAllFilter filter;
+    EXPECT_FALSE(render->PickObjectAtScreen(400, 300, &filter, picked));
+    EXPECT_EQ(picked.get(), nullptr);
+    EXPECT_EQ(first->distances.size(), tests);
+    EXPECT_EQ(last->distances.size(), tests);
+    first->owner = nullptr;
+    for (cHitInstance* object : {first.get(), missing.get(), last.get(), far.get()})
+        render->RemoveRenderObject(object);
+}
+
+TEST_F(Picking, ProjectedBoxesAreSeenOrNot)
+{
+    cKWRefPtr<cTestModelInstance> near(new cTestModelInstance(0, {2040, 0, 2040, 2056, 20, 2056}));
+    cKWRefPtr<cTestModelInstance> far(new cTestModelInstance(0, {100, 0, 100, 116, 20, 116}));
+    // Mode 2 looks at the whole view, the others at the redraw rectangle round the centre.
+    render->GetViewTransform()->SetRedrawRect(300, 200, 500, 400);
+    for (Sint32 mode : {0, 2})
+    {
+        SCOPED_TRACE(mode);
+        EXPECT_TRUE(render->ProjectObjectBox(near, mode));
+        EXPECT_FALSE(render->ProjectObjectBox(far, mode));
+    }
+    Vec3 corner;
+    ASSERT_TRUE(render->GetViewTransform()->ScreenToGround(60, 60, corner));
+    cKWRefPtr<cTestModelInstance> edge(new cTestModelInstance(
+        0, {corner.x - 2, 0, corner.z - 2, corner.x + 2, 2, corner.z + 2}));
+    EXPECT_TRUE(render->ProjectObjectBox(edge, 2));
+    EXPECT_FALSE(render->ProjectObjectBox(edge, 1));
+    EXPECT_FALSE(render->ProjectObjectBox(nullptr, 2));
 }
 
 } // namespace

@@ -204,6 +204,20 @@ public:
     {
         return false;
     }
+    bool PickObjectAlongRay(Sint32, Sint32, const Float32 (&)[3], const Float32 (&)[3],
+                            cIVYROccupantFilter*, cKWRefPtr<cIVYRModelDrawable>& out) override
+    {
+        out = nullptr;
+        return false;
+    }
+    bool PickObjectAtScreen(Sint32, Sint32, cIVYROccupantFilter*,
+                            cKWRefPtr<cIVYRModelDrawable>& out) override
+    {
+        out = nullptr;
+        return false;
+    }
+    bool ProjectRecordBox(const cVYRRenderRecord&, Sint32) const override { return false; }
+    bool ProjectObjectBox(cIVYRModelDrawable*, Sint32) const override { return false; }
     bool IsFogEnabled() const override { return false; }
     void SetFogEnabled(bool) override {}
     bool IsLightingEnabled() const override { return false; }
