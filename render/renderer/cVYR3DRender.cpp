@@ -21,6 +21,7 @@
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "terrain/cITRNTerrain.h"
 #include "terrain/cITRNTerrainView.h"
 
 #include <algorithm>
@@ -34,7 +35,6 @@ namespace
 // The messages of other subsystems the renderer hears; their headers lie above render/.
 constexpr Uint32 kRenderPostCityInit = 0x26d31ec1;
 constexpr Uint32 kRenderRestoreComplete = 0x6acb92a9;
-constexpr Uint32 kRenderRedisplayTerrain = 0x870bc918;
 constexpr Uint32 kRenderExemplarsReloaded = 0xc53d10aa;
 constexpr Uint16 kRenderRecordVersion = 2;
 constexpr Float32 kRenderFarDistance = 65536.0f;
@@ -46,7 +46,7 @@ constexpr Uint32 kRenderHighlightProperty = 0xea639fb1;
 constexpr cKWPersistResourceKey kRenderHighlightKey{0x6534284a, 0x690f693f, 0x4a639ef2};
 constexpr Uint32 kRenderMessages[] = {kVYRMessageCameraUpdated,        kRenderPostCityInit,
                                       kRenderRestoreComplete,          kVYRMessagePostViewRefresh,
-                                      kRenderRedisplayTerrain,         kPGLMessage_RestoreTextures,
+                                      kVYRMessageRedisplayTerrain,         kPGLMessage_RestoreTextures,
                                       kVYRMessageViewZRChange2,        kVYRMessageViewZRChange3,
                                       kVYRMessageViewTChange3,         kRenderExemplarsReloaded,
                                       kVYRMessageRenderSettingsChanged};
@@ -290,6 +290,7 @@ bool cVYR3DRender::Shutdown()
     for (std::vector<sHook>& list : mHooks)
         list.clear();
     mpTerrainViewHook = nullptr;
+    mpTerrain = nullptr;
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         for (Uint32 type : kRenderMessages)
             server->RemoveTarget(&mMessageTarget, type);
@@ -1236,10 +1237,11 @@ bool cVYR3DRender::PickGroundAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3], Sin
 bool cVYR3DRender::PickGroundAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
                                       Float32 (&out)[3], Sint32 option)
 {
-    // The city's extent stands for the terrain's cells, 16 world units each.
-    const Float32 sizeX = mViewTransform.worldSizeX;
-    const Float32 sizeZ = mViewTransform.worldSizeZ;
-    if (!mpTerrainViewHook || !(sizeX > 0.02f) || !(sizeZ > 0.02f))
+    if (!mpTerrain)
+        return false;
+    const Float32 sizeX = 16.0f * static_cast<Float32>(mpTerrain->GetCellCountX());
+    const Float32 sizeZ = 16.0f * static_cast<Float32>(mpTerrain->GetCellCountZ());
+    if (!(sizeX > 0.02f) || !(sizeZ > 0.02f))
         return false;
     if (PickTerrainAlongRay(origin, direction, out, false, option))
         return true;
@@ -1369,6 +1371,25 @@ bool cVYR3DRender::ProjectObjectBox(cIVYRModelDrawable* object, Sint32 mode) con
     return ProjectRecordBox(record, mode);
 }
 
+void cVYR3DRender::SetTerrain(cITRNTerrain* terrain)
+{
+    mpTerrain = terrain;
+}
+
+void cVYR3DRender::_RedisplayTerrain(const cIKWMessage& message)
+{
+    const auto high = [](Uint32 word) { return static_cast<Float32>(word >> 16); };
+    const auto low = [](Uint32 word) { return static_cast<Float32>(word & 0xffff); };
+    const Uint32 xs = message.GetData(1);
+    const Uint32 zs = message.GetData(2);
+    const Uint32 heights = message.GetData(3);
+    const Uint32 kind = message.GetData(4);
+    const Float32 s = mpTerrain->GetCellSize();
+    const Float32 box[6] = {high(xs) * s, high(heights), high(zs) * s,
+                            low(xs) * s,  low(heights),  low(zs) * s};
+    InvalidateWorldBox(3, box, nullptr, kind >= 1 && kind <= 3 ? 8 : 0);
+}
+
 void cVYR3DRender::UpdateViewFocus()
 {
     const Sint32 cx = mViewWidth / 2;
@@ -1396,8 +1417,38 @@ void cVYR3DRender::UpdateViewFocus()
         if (PickTerrainAtScreen(mViewWidth, mViewHeight, corner, true, 0))
             radius = std::max(std::fabs(corner[2] - focus.z), std::fabs(corner[0] - focus.x));
     }
-    // Waits for terrain/: without a hit the terrain's height sample nearest the centre pixel
-    // becomes the focus, with a radius of half a zoomed cell.
+    else if (mpTerrain)
+    {
+        // The view shows no terrain point: the height sample nearest the centre pixel.
+        const Uint32 cellsX = mpTerrain->GetCellCountX();
+        const Uint32 cellsZ = mpTerrain->GetCellCountZ();
+        Float32 nearest = std::numeric_limits<Float32>::max();
+        bool found = false;
+        for (Uint32 iz = 0; iz <= cellsZ; iz += 4)
+        {
+            for (Uint32 ix = 0; ix <= cellsX; ix += 4)
+            {
+                const Vec3 sample{16.0f * static_cast<Float32>(ix),
+                                  mpTerrain->GetVertexAltitude(ix, iz),
+                                  16.0f * static_cast<Float32>(iz)};
+                Vec3 p = sample;
+                mViewTransform.ProjectToScreen(p);
+                if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<Float32>(mViewWidth) &&
+                      p.y < static_cast<Float32>(mViewHeight)))
+                    continue;
+                const Float32 dx = p.x - static_cast<Float32>(cx);
+                const Float32 dy = p.y - static_cast<Float32>(cy);
+                if (dx * dx + dy * dy < nearest)
+                {
+                    nearest = dx * dx + dy * dy;
+                    focus = sample;
+                    found = true;
+                }
+            }
+        }
+        if (found)
+            radius = static_cast<Float32>(16 << std::clamp(mContext.zoom, 0, 5)) / 2.0f;
+    }
     Float32 box[4] = {focus.x - radius, focus.z - radius, focus.x + radius, focus.z + radius};
     for (int axis = 0; axis < 2; ++axis)
         if (!(box[axis + 2] > box[axis]))
@@ -1728,7 +1779,12 @@ bool cVYR3DRender::DoMessage(cIKWMessage* message)
             }
             break;
         case kVYRMessageCameraUpdated:
-            UpdateViewFocus();
+            if (mpTerrain)
+                UpdateViewFocus();
+            break;
+        case kVYRMessageRedisplayTerrain:
+            if (mpTerrain && mpTerrain->IsInitialized())
+                _RedisplayTerrain(*message);
             break;
         case kRenderExemplarsReloaded:
             _ReloadHighlightColours();
@@ -1740,8 +1796,8 @@ bool cVYR3DRender::DoMessage(cIKWMessage* message)
                 mContext.zoom < mpSettings->GetInt(cIVYRRenderSettings::kBackingStoreMaxZoomAll));
             break;
         default:
-            // Waits for city/ and terrain/: the city's extent, terrain and terrain view hook at
-            // city start (then the view focus), and the terrain's redisplayed boxes.
+            // Waits for city/: the city's extent, terrain and terrain view hook at city start,
+            // then the view focus.
             break;
     }
     return true;

@@ -20,6 +20,7 @@ class cIKWGraphicSystem;
 class cIVYRRenderSettings;
 class cVYRCameraControl;
 class cVYRViewProjection;
+class cITRNTerrain;
 
 // The renderer of the 3D city view: the view objects, the draw context, the render objects and
 // the render hooks of one view. It answers the renderer interface itself and the message target
@@ -155,6 +156,9 @@ public:
     // and counts as a hook.
     void SetTerrainViewHook(cIVYRRenderLayer* hook) { mpTerrainViewHook = hook; }
     cIVYRRenderLayer* GetTerrainViewHook() const { return mpTerrainViewHook.get(); }
+    // The city's terrain, handed over with its view hook when the city starts.
+    void SetTerrain(cITRNTerrain* terrain);
+    cITRNTerrain* GetTerrain() const { return mpTerrain.get(); }
     // The ground point and radius the view is centred on, kept in the view transform.
     void UpdateViewFocus();
     bool IsFogEnabled() const override { return mbFogEnabled; }
@@ -226,6 +230,8 @@ private:
     void _ReloadHighlightColours();
     void _ReapplyProjection(Sint32 mode);
     void _RunHooks(Uint32 phase);
+    // The box of the terrain's redisplay message as a dirty region.
+    void _RedisplayTerrain(const cIKWMessage& message);
     // The pixel's pick ray with a unit direction; false without a view projection.
     bool _ScreenPickRay(Sint32 x, Sint32 y, Float32 (&origin)[3], Float32 (&direction)[3]) const;
     // Along the ray to the terrain, from the raised origin when only that try hits; the largest
@@ -287,6 +293,7 @@ private:
     cVYRRenderRegistry mRegistry;
     std::vector<sHook> mHooks[4];
     cKWRefPtr<cIVYRRenderLayer> mpTerrainViewHook;
+    cKWRefPtr<cITRNTerrain> mpTerrain;
     bool mbClearStateApplied = false;
     Float32 mClearColour[4] = {0, 0, 0, 0};
     Float32 mClearDepth = 1.0f;

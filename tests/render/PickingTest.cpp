@@ -8,6 +8,8 @@
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "terrain/cITRNTerrainView.h"
+#include "tests/terrain/cTestTerrain.h"
+#include "framework/cKWMessage.h"
 #include "render/view/cVYRViewProjection.h"
 #include "util/cKWRefCount.h"
 
@@ -50,6 +52,22 @@ public:
     }
     int missesLeft = 0;
     std::vector<std::array<Float32, 3>> origins;
+};
+
+// A flat terrain of 256 x 256 cells, ready once told.
+class cFlatTerrain : public cTestTerrain
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool IsInitialized() const override { return ready; }
+    Float32 GetCellSize() const override { return 16.0f; }
+    Uint32 GetCellCountX() const override { return 256; }
+    Uint32 GetCellCountZ() const override { return 256; }
+    bool ready = true;
 };
 
 // A hook that is the terrain's view: its own ray test takes the option.
@@ -167,6 +185,7 @@ protected:
         VYRRendererCleanup();
     }
 
+    cFlatTerrain ground;
     cFlatTerrainHook terrainHook;
     cFlatTerrainHook* terrain = &terrainHook;
     cRecordingDriver driver;
@@ -234,6 +253,7 @@ TEST_F(Picking, TheTerrainViewsOwnRayTestTakesTheOption)
 
 TEST_F(Picking, GroundPicksRunAlongTheCityBorderOutsideTheCity)
 {
+    render->SetTerrain(&ground);
     render->SetTerrainViewHook(terrain);
     const Float32 origin[3] = {-100.0f, 100.0f, 500.0f};
     Float32 out[3] = {0.0f, 0.0f, 0.0f};
@@ -261,6 +281,9 @@ TEST_F(Picking, GroundPicksRunAlongTheCityBorderOutsideTheCity)
     EXPECT_EQ(terrain->origins.size(), 1u);
 
     render->SetTerrainViewHook(nullptr);
+    EXPECT_FALSE(render->PickGroundAlongRay(origin, into, out, 0));
+    render->SetTerrainViewHook(terrain);
+    render->SetTerrain(nullptr);
     EXPECT_FALSE(render->PickGroundAlongRay(origin, into, out, 0));
 }
 
@@ -299,6 +322,67 @@ TEST_F(Picking, TheViewFocusIsTheMeanOfTheCentrePicks)
     EXPECT_GT(view.focusRadius, 1.0f);
     EXPECT_NEAR(view.focusBox[0], std::max(view.focusCentre.x - radius, 0.0f), 0.01f);
     EXPECT_NEAR(view.focusBox[3], std::min(view.focusCentre.z + radius, 4096.0f), 0.01f);
+}
+
+TEST_F(Picking, AViewThatShowsNoTerrainFocusesOnTheNearestHeightSample)
+{
+    // Without a terrain view hook no pick hits: the sample under the camera's target is
+    // nearest the centre.
+    render->SetTerrain(&ground);
+    cVYRViewTransform& view = *render->GetViewTransform();
+    view.focusCentre = {0.0f, 0.0f, 0.0f};
+    render->UpdateViewFocus();
+    EXPECT_NEAR(view.focusCentre.x, 2048.0f, 32.0f);
+    EXPECT_NEAR(view.focusCentre.z, 2048.0f, 32.0f);
+    EXPECT_EQ(std::fmod(view.focusCentre.x, 64.0f), 0.0f);
+    EXPECT_EQ(std::fmod(view.focusCentre.z, 64.0f), 0.0f);
+    EXPECT_FLOAT_EQ(view.focusRadius,
+                    static_cast<Float32>(16 << render->GetDrawContext()->zoom) / 2.0f);
+    render->SetTerrain(nullptr);
+}
+
+TEST_F(Picking, ARedisplayedTerrainBoxBecomesADirtyRegion)
+{
+    const struct
+    {
+        const char* name;
+        bool held;
+        bool ready;
+        Uint32 kind;
+        bool queued;
+        Sint64 urgency;
+    } rows[] = {
+        {"no terrain", false, true, 1, false, 0},
+        {"a terrain not ready", true, false, 1, false, 0},
+        {"kind 1 is urgent", true, true, 1, true, 8},
+        {"kind 3 is urgent", true, true, 3, true, 8},
+        {"kind 4 is not", true, true, 4, true, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        render->InvalidateAll(0);
+        render->Draw();
+        ASSERT_TRUE(render->GetDirtyRegions().IsEmpty());
+        ground.ready = row.ready;
+        render->SetTerrain(row.held ? &ground : nullptr);
+        cKWRefPtr<cKWMessage> message(new cKWMessage());
+        message->SetType(kVYRMessageRedisplayTerrain);
+        // Cells 126 to 130 along x and z, heights 0 to 10.
+        message->SetData(1, (126u << 16) | 130u);
+        message->SetData(2, (126u << 16) | 130u);
+        message->SetData(3, 10u);
+        message->SetData(4, row.kind);
+        render->DoMessage(message);
+        ASSERT_EQ(render->GetDirtyRegions().GetRegions().size(), row.queued ? 1u : 0u);
+        if (!row.queued)
+            continue;
+        EXPECT_EQ(render->GetDirtyRegions().GetRegions()[0].kind, 3u);
+        EXPECT_EQ(render->GetDirtyRegions().GetRegions()[0].object.get(), nullptr);
+        EXPECT_EQ(render->GetDirtyRegions().GetOldestFrame(),
+                  static_cast<Sint64>(render->GetFrameCounter()) - row.urgency);
+    }
+    render->SetTerrain(nullptr);
 }
 
 TEST_F(Picking, AFocusBoxIsClampedToTheCity)
