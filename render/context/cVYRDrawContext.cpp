@@ -53,6 +53,13 @@ GDriverCombinerDesc DrawToDriverCombine(const cVYRTextureCombine& c)
     return d;
 }
 
+// The highlight colours a fresh context starts with, RGBA.
+constexpr Float32 kDrawHighlightPalette[cVYRDrawContext::kPaletteSize][4] = {
+    {1.0f, 1.0f, 1.0f, 1.0f},  {0.0f, 1.0f, 0.0f, 1.0f},  {1.0f, 0.0f, 0.0f, 1.0f},
+    {0.2f, 0.2f, 0.4f, 0.6f},  {0.66f, 0.0f, 0.0f, 0.7f}, {0.66f, 0.0f, 0.0f, 1.0f},
+    {0.5f, 0.0f, 0.0f, 1.0f},  {0.0f, 0.37f, 0.0f, 1.0f}, {0.5f, 0.0f, 0.0f, 1.0f},
+    {0.0f, 0.7f, 0.2f, 0.3f},  {0.7f, 0.0f, 0.2f, 0.3f}};
+
 } // namespace
 
 cVYRDrawContext::cVYRDrawContext()
@@ -76,7 +83,64 @@ void cVYRDrawContext::Init()
     mPresetB = Bits(kDrawPresetBValue, kDrawPresetBMask);
     mCombineA = kDrawCombineA;
     mCombineB = kDrawCombineB;
+    for (Uint32 i = 0; i < kPaletteSize; ++i)
+        SetPaletteColour(i, kDrawHighlightPalette[i]);
     mbInitialised = true;
+}
+
+void cVYRDrawContext::ApplyTintPreset(Uint32 paletteIndex)
+{
+    const Float32* colour = GetPaletteColour(paletteIndex);
+    if (!mpDriver || !colour)
+        return;
+    ApplyDrawState(mPresetB);
+    const Float32 rgba[4] = {colour[0], colour[1], colour[2], colour[3]};
+    mpDriver->ActiveTexture(0);
+    SetTexEnvColour(rgba);
+    SetTextureCombine(mCombineB, 0);
+}
+
+void cVYRDrawContext::PrepareSecondPass()
+{
+    if (!mpDriver || mUnits.size() < 2 || !(mCache & Bits::kTexture1))
+        return;
+    const cVYRTextureUnitState second = mUnits[1];
+    BindTexture(second.texture, 0);
+    SetTexGen(second.texGenMode, 0);
+    SetTextureAddressing(second.wrapS, second.wrapT, 0);
+    SetTextureFiltering(second.magFilter, second.minFilter, 0);
+    if (second.matrixInUse)
+    {
+        SetTexGen(kKWGDriverTexCoordEyeLinear, 0);
+        mpDriver->ActiveTexture(0);
+        mpDriver->SetTextureMatrix(second.matrix, 4, 2, 1);
+        mUnits[0].matrixInUse = true;
+    }
+    else
+    {
+        ResetTextureUnit(0);
+    }
+    SetDepthFunc(kKWGDriverCompare_Equal);
+    SetAlphaTest(false);
+    switch (DrawField(mCache, Bits::kEnvMode1Shift, Bits::kEnvMode1Mask))
+    {
+        case kKWGDriverEnvMode_Replace:
+            SetTextureEnvMode(kKWGDriverEnvMode_Replace, 0);
+            SetBlending(false);
+            break;
+        case kKWGDriverEnvMode_Modulate:
+            // The frame buffer is multiplied by the texture.
+            SetBlendFunc(kKWGDriverBlend_Zero, kKWGDriverBlend_SrcColor);
+            SetBlending(true);
+            break;
+        case kKWGDriverEnvMode_Decal:
+            SetTextureEnvMode(kKWGDriverEnvMode_Replace, 0);
+            SetBlendFunc(kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha);
+            SetBlending(true);
+            break;
+        default:
+            break;
+    }
 }
 
 void cVYRDrawContext::SetPaletteColour(Uint32 index, const Float32 (&rgba)[4])

@@ -84,6 +84,12 @@ public:
     Uint32 GetTextureUnitCount() const { return mDriverUnits; }
     Uint32 GetUnitRecordCount() const { return static_cast<Uint32>(mUnits.size()); }
     const cVYRTextureUnitState* GetUnitRecord(Uint32 unit) const;
+    // Preset B with combine B on unit 0, whose constant colour becomes the palette entry; an
+    // index past the palette does nothing.
+    void ApplyTintPreset(Uint32 paletteIndex);
+    // Unit 1's texture drawn again on unit 0 over the first pass: depth equal, no alpha test,
+    // blended by unit 1's mode. Only while unit 1 is texturing.
+    void PrepareSecondPass();
 
     // Transforms.
     void SetViewProjection(cVYRViewProjection* projection);

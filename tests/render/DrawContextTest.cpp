@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -532,6 +533,82 @@ TEST_F(DrawContext, DepthOffsetShiftsTheProjectionByTheSetting)
     EXPECT_NE(driver.matrices.back(), before);
     context.SetDepthOffset(0);
     EXPECT_EQ(driver.matrices.back(), before);
+}
+
+TEST_F(DrawContext, TintsWithAPaletteColour)
+{
+    EXPECT_EQ(std::vector<Float32>(context.GetPaletteColour(3), context.GetPaletteColour(3) + 4),
+              (std::vector<Float32>{0.2f, 0.2f, 0.4f, 0.6f}));
+    EXPECT_EQ(std::vector<Float32>(context.GetPaletteColour(10), context.GetPaletteColour(10) + 4),
+              (std::vector<Float32>{0.7f, 0.0f, 0.2f, 0.3f}));
+
+    context.ApplyTintPreset(cVYRDrawContext::kPaletteSize);
+    EXPECT_TRUE(driver.Take().empty());
+
+    context.ApplyTintPreset(4);
+    const Calls calls = driver.Take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "TexEnvfv(0,1,0.66)"), calls.end())
+        << calls.size();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "SetTextureCombiner(0)");
+    const Uint32 cache = context.GetCachedState();
+    EXPECT_EQ((cache >> cVYRDrawStateBits::kEnvMode0Shift) & 7u, 4u);
+    const Uint32 others = context.GetTintDrawState().mask & ~cVYRDrawStateBits::kEnvMode0Mask;
+    EXPECT_EQ(cache & others, context.GetTintDrawState().value & others);
+    EXPECT_EQ(context.GetUnitRecord(0)->combine, context.GetCombineB());
+}
+
+TEST_F(DrawContext, ASecondPassDrawsUnitOnesTextureOnUnitZero)
+{
+    using Bits = cVYRDrawStateBits;
+    const struct
+    {
+        const char* name;
+        Uint32 mode;
+        bool blending;
+        const char* blendCall;
+        bool replaceOnUnitZero;
+    } rows[] = {
+        {"replace", 0, false, nullptr, true},
+        {"modulate multiplies the frame", 1, true, "BlendFunc(0,2)", false},
+        {"decal", 2, true, "BlendFunc(4,5)", true},
+        {"another mode keeps the blending", 3, true, nullptr, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        // Both units texturing, modulate on unit 0, alpha test and additive blending on.
+        const Uint32 value = Bits::kColourWrite | Bits::kDepthTest | Bits::kAlphaTest |
+                             Bits::kBlending | Bits::kTexture0 | Bits::kTexture1 |
+                             (3u << Bits::kDepthFuncShift) | (1u << Bits::kBlendSourceShift) |
+                             (1u << Bits::kBlendDestinationShift) |
+                             (1u << Bits::kEnvMode0Shift) | (row.mode << Bits::kEnvMode1Shift);
+        context.ApplyDrawState(Bits(value, 0xFFFFFFFF));
+        context.BindTexture(7, 1);
+        context.SetTextureAddressing(1, 0, 1);
+        context.SetTextureFiltering(1, 1, 1);
+        driver.Take();
+
+        context.PrepareSecondPass();
+        const Calls calls = driver.Take();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "BindTextureToUnit(7,0)"), calls.end());
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "DepthFunc(2)"), calls.end());
+        if (row.blendCall)
+            EXPECT_NE(std::find(calls.begin(), calls.end(), row.blendCall), calls.end());
+        const Uint32 cache = context.GetCachedState();
+        EXPECT_EQ(context.GetUnitRecord(0)->texture, 7u);
+        EXPECT_EQ(context.GetUnitRecord(0)->wrapT, 0u);
+        EXPECT_EQ((cache >> Bits::kDepthFuncShift) & 7u, 2u);
+        EXPECT_EQ(cache & Bits::kAlphaTest, 0u);
+        EXPECT_EQ((cache & Bits::kBlending) != 0, row.blending);
+        EXPECT_EQ((cache >> Bits::kEnvMode0Shift) & 7u, row.replaceOnUnitZero ? 0u : 1u);
+    }
+
+    // Without unit 1 texturing there is no second pass.
+    context.ApplyDrawState(context.GetDefaultDrawState());
+    driver.Take();
+    context.PrepareSecondPass();
+    EXPECT_TRUE(driver.Take().empty());
 }
 
 TEST(DrawContextRotation, RotatesCellRectangles)
