@@ -1,11 +1,10 @@
 #include "RecordingDriver.h"
 #include "RenderTestSupport.h"
+#include "RendererRig.h"
 
-#include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/renderer/cVYRDirtyRegions.h"
 #include "render/settings/cVYRRenderSettings.h"
-#include "render/view/cVYRViewProjection.h"
 #include "util/cKWRefCount.h"
 
 #include <gtest/gtest.h>
@@ -135,24 +134,10 @@ public:
     int restores = 0;
 };
 
-class cFrameDriver : public cRecordingDriver
+class cFrameDriver : public cRegionDriverOf<cFrameRegions>
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWGDriverBufferRegionIID)
-            return false;
-        *out = static_cast<cIKWGDriverBufferRegion*>(&regions);
-        regions.AddRef();
-        return true;
-    }
-    void GetViewport(Sint32 out[4]) override
-    {
-        out[0] = out[1] = 0;
-        out[2] = 800;
-        out[3] = 600;
-    }
-    cFrameRegions regions;
+    cFrameDriver() : cRegionDriverOf<cFrameRegions>(800, 600) {}
 };
 
 class cCountingInstance : public cTestModelInstance
@@ -195,33 +180,15 @@ protected:
         settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 3);
         settings.SetInt(cIVYRRenderSettings::kDirtyRectMergeFrames, 2);
         driver.mode.textureUnits = 2;
-        camera->SetViewSize(800, 600);
-        camera->SetZoom(1.0f);
-        render->SetViewSize(800, 600);
-        render->SetDriver(&driver);
-        render->SetViewProjection(projection);
-        render->SetCameraControl(camera);
-        render->SetRenderSettings(&settings);
-        ASSERT_TRUE(render->Init());
-        camera->AttachView({2048, 0, 2048}, projection);
-        render->MakeCurrent();
-        camera->UpdateView(5);
+        rig.Start(&driver, 800, 600);
         render->SetBackingStoreEnabled(true);
     }
-    void TearDown() override
-    {
-        cVYR3DRender::ClearCurrent();
-        camera->DetachView();
-        render->Shutdown();
-        SetGraphicsDriver(nullptr);
-        VYRRendererCleanup();
-    }
+    void TearDown() override { rig.Stop(); }
 
     cFrameDriver driver;
-    cVYRRenderSettings settings;
-    cKWRefPtr<cVYRViewProjection> projection{cVYRViewProjection::New()};
-    cKWRefPtr<cVYRCameraControl> camera{cVYRCameraControl::New()};
-    cKWRefPtr<cVYR3DRender> render{new cVYR3DRender()};
+    sRendererRig rig;
+    cVYRRenderSettings& settings = rig.settings;
+    cKWRefPtr<cVYR3DRender>& render = rig.render;
 };
 
 TEST_F(Frame, DrawsTheStaticViewOnceAndTheDynamicViewEveryFrame)

@@ -1,11 +1,10 @@
 #include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/RendererRig.h"
 
-#include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
-#include "render/view/cVYRViewProjection.h"
 
 #include <gtest/gtest.h>
 
@@ -59,20 +58,11 @@ protected:
         settings.SetBool(cIVYRRenderSettings::kRenderDynamicView, true);
         settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
         settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 5);
-        camera->SetViewSize(64, 64);
-        camera->SetZoom(1.0f);
-        SetGraphicsDriver(driver);
-        render->SetViewSize(64, 64);
-        render->SetDriver(driver);
-        render->SetViewProjection(projection);
-        render->SetCameraControl(camera);
-        render->SetRenderSettings(&settings);
-        ASSERT_TRUE(render->Init());
+        rig.Start(driver.get(), 64, 64);
+        if (HasFatalFailure())
+            return;
         render->SetLightingEnabled(false);
         render->SetFogEnabled(false);
-        camera->AttachView({2048, 0, 2048}, projection);
-        render->MakeCurrent();
-        camera->UpdateView(5);
         ground->flags = 0x02;
         car->flags = 0x01;
         ASSERT_TRUE(render->AddRenderObject(ground));
@@ -82,11 +72,7 @@ protected:
     {
         render->RemoveRenderObject(car);
         render->RemoveRenderObject(ground);
-        cVYR3DRender::ClearCurrent();
-        camera->DetachView();
-        render->Shutdown();
-        SetGraphicsDriver(nullptr);
-        VYRRendererCleanup();
+        rig.Stop();
         OpenGLDrawing::TearDown();
     }
 
@@ -113,10 +99,9 @@ protected:
         return frames;
     }
 
-    cVYRRenderSettings settings;
-    cKWRefPtr<cVYRViewProjection> projection{cVYRViewProjection::New()};
-    cKWRefPtr<cVYRCameraControl> camera{cVYRCameraControl::New()};
-    cKWRefPtr<cVYR3DRender> render{new cVYR3DRender()};
+    sRendererRig rig;
+    cVYRRenderSettings& settings = rig.settings;
+    cKWRefPtr<cVYR3DRender>& render = rig.render;
     cKWRefPtr<cQuadInstance> ground{
         new cQuadInstance(1500, 1500, 2600, 2600, 0.0f, 0xff0000ffu)};
     cKWRefPtr<cQuadInstance> car{new cQuadInstance(2040, 2040, 2056, 2056, 5.0f, 0xff00ff00u)};

@@ -1,16 +1,14 @@
 #include "RecordingDriver.h"
 #include "RenderTestSupport.h"
+#include "RendererRig.h"
 
 #include "city/cIVYROccupantFilter.h"
-#include "render/camera/cVYRCameraControl.h"
-#include "render/cVYRRayHitQuery.h"
+#include "framework/cKWMessage.h"
 #include "render/cIVYRRenderLayer.h"
+#include "render/cVYRRayHitQuery.h"
 #include "render/renderer/cVYR3DRender.h"
-#include "render/settings/cVYRRenderSettings.h"
 #include "terrain/cITRNTerrainView.h"
 #include "tests/terrain/cTestTerrain.h"
-#include "framework/cKWMessage.h"
-#include "render/view/cVYRViewProjection.h"
 #include "util/cKWRefCount.h"
 
 #include <gtest/gtest.h>
@@ -162,37 +160,15 @@ public:
 class Picking : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        camera->SetViewSize(800, 600);
-        camera->SetZoom(1.0f);
-        render->SetViewSize(800, 600);
-        render->SetDriver(&driver);
-        render->SetViewProjection(projection);
-        render->SetCameraControl(camera);
-        render->SetRenderSettings(&settings);
-        ASSERT_TRUE(render->Init());
-        camera->AttachView({2048, 0, 2048}, projection);
-        render->MakeCurrent();
-        camera->UpdateView(5);
-    }
-    void TearDown() override
-    {
-        cVYR3DRender::ClearCurrent();
-        camera->DetachView();
-        render->Shutdown();
-        SetGraphicsDriver(nullptr);
-        VYRRendererCleanup();
-    }
+    void SetUp() override { rig.Start(&driver, 800, 600); }
+    void TearDown() override { rig.Stop(); }
 
     cFlatTerrain ground;
     cFlatTerrainHook terrainHook;
     cFlatTerrainHook* terrain = &terrainHook;
     cRecordingDriver driver;
-    cVYRRenderSettings settings;
-    cKWRefPtr<cVYRViewProjection> projection{cVYRViewProjection::New()};
-    cKWRefPtr<cVYRCameraControl> camera{cVYRCameraControl::New()};
-    cKWRefPtr<cVYR3DRender> render{new cVYR3DRender()};
+    sRendererRig rig;
+    cKWRefPtr<cVYR3DRender>& render = rig.render;
 };
 
 TEST_F(Picking, TerrainPicksRetryRaisedAndFallBackToTheGround)

@@ -392,3 +392,31 @@ private:
         calls.push_back(line);
     }
 };
+
+// A recording driver that hands out its buffer regions and reports a viewport of the test's
+// size.
+template <typename tRegions>
+class cRegionDriverOf : public cRecordingDriver
+{
+public:
+    cRegionDriverOf(Sint32 width, Sint32 height) : mWidth(width), mHeight(height) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWGDriverBufferRegionIID)
+            return false;
+        *out = static_cast<cIKWGDriverBufferRegion*>(&regions);
+        regions.AddRef();
+        return true;
+    }
+    void GetViewport(Sint32 out[4]) override
+    {
+        out[0] = out[1] = 0;
+        out[2] = mWidth;
+        out[3] = mHeight;
+    }
+    tRegions regions;
+
+private:
+    Sint32 mWidth;
+    Sint32 mHeight;
+};

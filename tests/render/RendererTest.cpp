@@ -55,25 +55,10 @@ public:
     bool failSave = false;
 };
 
-class cRegionDriver : public cRecordingDriver
+class cRegionDriver : public cRegionDriverOf<cTestRegions>
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWGDriverBufferRegionIID)
-            return false;
-        *out = static_cast<cIKWGDriverBufferRegion*>(&regions);
-        regions.AddRef();
-        return true;
-    }
-    void GetViewport(Sint32 out[4]) override
-    {
-        out[0] = 0;
-        out[1] = 0;
-        out[2] = 640;
-        out[3] = 480;
-    }
-    cTestRegions regions;
+    cRegionDriver() : cRegionDriverOf<cTestRegions>(640, 480) {}
 };
 
 TEST(RendererDriver, MakesAndTriesTheBackingRegionsOnce)
