@@ -27,26 +27,6 @@ constexpr Float32 kCameraMinimumExtent = 4096.0f;
 constexpr Float32 kCameraHalfPi = 1.5707964f;
 constexpr Uint16 kCameraRecordVersion = 1;
 
-Vec3 CameraAdd(const Vec3& a, const Vec3& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-Vec3 CameraSub(const Vec3& a, const Vec3& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vec3 CameraScale(const Vec3& a, Float32 s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-
-Float32 CameraDot(const Vec3& a, const Vec3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 bool CameraTargetInRange(Float32 value)
 {
     return value >= -kCameraTargetLimit && value <= kCameraTargetLimit;
@@ -227,11 +207,11 @@ void cVYRCameraControl::UpdateProjection()
 void cVYRCameraControl::UpdateTransform()
 {
     GetCorner(mBaseCorner, rotation);
-    mReferenceEye = CameraAdd(mBaseCorner, mEyeOffset);
-    const Float32 s = CameraDot(mEyeOffset, mEyeOffset);
+    mReferenceEye = VYRVecAdd(mBaseCorner, mEyeOffset);
+    const Float32 s = VYRVecDot(mEyeOffset, mEyeOffset);
     const Float32 k =
-        s > 0.0f ? 1.0f - CameraDot(CameraSub(mTarget, mBaseCorner), mEyeOffset) / s : 0.0f;
-    mCameraPosition = CameraAdd(mTarget, CameraScale(mEyeOffset, k));
+        s > 0.0f ? 1.0f - VYRVecDot(VYRVecSub(mTarget, mBaseCorner), mEyeOffset) / s : 0.0f;
+    mCameraPosition = VYRVecAdd(mTarget, VYRVecScale(mEyeOffset, k));
     if (!mpView)
         return;
     mpView->SetEyePosition({mCameraPosition.x, mCameraPosition.y, mCameraPosition.z});
@@ -249,7 +229,7 @@ void cVYRCameraControl::UpdateTransform()
     mRight = {view.rotation[0][0], view.rotation[0][1], view.rotation[0][2]};
     mUp = {view.rotation[1][0], view.rotation[1][1], view.rotation[1][2]};
     mForward = {-view.rotation[2][0], -view.rotation[2][1], -view.rotation[2][2]};
-    mCameraPlane = {mForward.x, mForward.y, mForward.z, -CameraDot(mForward, mCameraPosition)};
+    mCameraPlane = {mForward.x, mForward.y, mForward.z, -VYRVecDot(mForward, mCameraPosition)};
 
     mPreviousViewPlanePosition[0] = mViewPlanePosition[0];
     mPreviousViewPlanePosition[1] = mViewPlanePosition[1];
@@ -267,10 +247,10 @@ VYRViewPoint cVYRCameraControl::WorldToView2D(const Vec3& point) const
     if (!mpView)
         return {0.0f, 0.0f};
     const cVYRModelTransform& view = *mpView->GetViewTransform();
-    const Vec3 d = CameraSub(point, mReferenceEye);
+    const Vec3 d = VYRVecSub(point, mReferenceEye);
     const Vec3 row0{view.rotation[0][0], view.rotation[0][1], view.rotation[0][2]};
     const Vec3 row1{view.rotation[1][0], view.rotation[1][1], view.rotation[1][2]};
-    return {view.scale * CameraDot(row0, d), view.scale * CameraDot(row1, d)};
+    return {view.scale * VYRVecDot(row0, d), view.scale * VYRVecDot(row1, d)};
 }
 
 Vec3 cVYRCameraControl::View2DToWorld(const VYRViewPoint& point) const
@@ -281,9 +261,9 @@ Vec3 cVYRCameraControl::View2DToWorld(const VYRViewPoint& point) const
     const Vec3 row0{view.rotation[0][0], view.rotation[0][1], view.rotation[0][2]};
     const Vec3 row1{view.rotation[1][0], view.rotation[1][1], view.rotation[1][2]};
     const Float32 inverse = view.scale != 0.0f ? 1.0f / view.scale : 0.0f;
-    return CameraAdd(
+    return VYRVecAdd(
         mReferenceEye,
-        CameraScale(CameraAdd(CameraScale(row0, point[0]), CameraScale(row1, point[1])), inverse));
+        VYRVecScale(VYRVecAdd(VYRVecScale(row0, point[0]), VYRVecScale(row1, point[1])), inverse));
 }
 
 void cVYRCameraControl::GetCorner(Vec3& out, Sint32 forRotation) const
@@ -315,7 +295,7 @@ bool cVYRCameraControl::IntersectGroundPlane(const Vec3& origin, const Vec3& dir
     const Float32 t = -origin.y / direction.y;
     if (t < 0.0f)
         return false;
-    out = CameraAdd(origin, CameraScale(direction, t));
+    out = VYRVecAdd(origin, VYRVecScale(direction, t));
     return true;
 }
 
