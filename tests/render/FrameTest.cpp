@@ -274,4 +274,22 @@ TEST_F(Frame, ChangedStaticObjectsAreRedrawnInTheirRegionAfterTheMergeFrames)
     EXPECT_EQ(building->draws.size(), 2u);
 }
 
+TEST_F(Frame, TwoHundredQueuedChangesRedrawEverything)
+{
+    render->Draw();
+    std::vector<cKWRefPtr<cCountingInstance>> buildings;
+    for (int i = 0; i < 200; ++i)
+    {
+        const Float32 x = 1800.0f + static_cast<Float32>(i);
+        buildings.emplace_back(new cCountingInstance(0, {x, 0, 2040, x + 1, 20, 2041}));
+        buildings.back()->flags = 0x02;
+        ASSERT_TRUE(render->AddRenderObject(buildings.back()));
+        EXPECT_EQ(render->IsFullRedrawPending(), i == 199) << i;
+    }
+    EXPECT_EQ(render->GetDrawContext()->passCode, cVYR3DRender::kPassTooMuch);
+    EXPECT_FALSE(render->IsBackingStoreValid());
+    for (const auto& building : buildings)
+        render->RemoveRenderObject(building);
+}
+
 } // namespace
