@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,53 @@ TEST_F(Frame, ChangedStaticObjectsAreRedrawnInTheirRegionAfterTheMergeFrames)
         render->Draw();
     EXPECT_TRUE(render->GetDirtyRegions().IsEmpty());
     EXPECT_EQ(building->draws.size(), 2u);
+}
+
+// Logs its name when drawn; its first texture id is its draw order.
+class cOrderedInstance : public cTestModelInstance
+{
+public:
+    cOrderedInstance(char name, Uint32 drawOrder, const std::array<Float32, 6>& box,
+                     std::string& log)
+        : cTestModelInstance(0, box), mName(name), mOrder(drawOrder), mLog(log)
+    {
+        flags = 0x02;
+    }
+    bool Draw(cVYRDrawContext&, Uint32) override
+    {
+        mLog += mName;
+        return true;
+    }
+    void GetFirstTextureID(Uint32& out) const override { out = mOrder; }
+
+private:
+    char mName;
+    Uint32 mOrder;
+    std::string& mLog;
+};
+
+TEST_F(Frame, TheStaticViewDrawsByDrawOrderThenFarthestFirst)
+{
+    const std::array<Float32, 6> one = {2000, 0, 2000, 2010, 10, 2010};
+    const std::array<Float32, 6> two = {2090, 0, 2090, 2100, 10, 2100};
+    const Float32 boxOne[6] = {one[0], one[1], one[2], one[3], one[4], one[5]};
+    const Float32 boxTwo[6] = {two[0], two[1], two[2], two[3], two[4], two[5]};
+    const Uint32 keyOne = render->GetRegistry().DepthKey(boxOne);
+    const Uint32 keyTwo = render->GetRegistry().DepthKey(boxTwo);
+    ASSERT_NE(keyOne, keyTwo);
+    const auto& far = keyOne > keyTwo ? one : two;
+    const auto& near = keyOne > keyTwo ? two : one;
+    std::string log;
+    cKWRefPtr<cOrderedInstance> nearPlain(new cOrderedInstance('n', 0, near, log));
+    cKWRefPtr<cOrderedInstance> farPlain(new cOrderedInstance('f', 0, far, log));
+    // A later draw order comes first even when it is nearer.
+    cKWRefPtr<cOrderedInstance> nearLate(new cOrderedInstance('L', 1, near, log));
+    for (cOrderedInstance* object : {nearPlain.get(), farPlain.get(), nearLate.get()})
+        ASSERT_TRUE(render->AddRenderObject(object));
+    render->Draw();
+    EXPECT_EQ(log, "Lfn");
+    for (cOrderedInstance* object : {nearPlain.get(), farPlain.get(), nearLate.get()})
+        render->RemoveRenderObject(object);
 }
 
 TEST_F(Frame, TwoHundredQueuedChangesRedrawEverything)
