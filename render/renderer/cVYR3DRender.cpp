@@ -1,5 +1,7 @@
 #include "render/renderer/cVYR3DRender.h"
 
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantFilter.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -7,8 +9,6 @@
 #include "framework/cIKWWriteStream.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
-#include "city/cIVYROccupant.h"
-#include "city/cIVYROccupantFilter.h"
 #include "render/cIVYRLighting.h"
 #include "render/cVYRRayHitQuery.h"
 #include "render/camera/VYRCameraMessages.h"
@@ -23,6 +23,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "terrain/cITRNTerrain.h"
 #include "terrain/cITRNTerrainView.h"
+#include "util/KWRect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +132,7 @@ Uint8 VYRColourComponentToByte(Float32 component)
 
 bool KWRectIsEmpty(const Sint32 (&rect)[4])
 {
-    return rect[2] <= rect[0] || rect[3] <= rect[1];
+    return KWRectIsEmpty(KWRect{rect[0], rect[1], rect[2], rect[3]});
 }
 
 void SetGraphicsDriver(cIKWGDriver* driver)
