@@ -55,10 +55,10 @@ GDriverCombinerDesc DrawToDriverCombine(const cVYRTextureCombine& c)
 
 // The highlight colours a fresh context starts with, RGBA.
 constexpr Float32 kDrawHighlightPalette[cVYRDrawContext::kPaletteSize][4] = {
-    {1.0f, 1.0f, 1.0f, 1.0f},  {0.0f, 1.0f, 0.0f, 1.0f},  {1.0f, 0.0f, 0.0f, 1.0f},
-    {0.2f, 0.2f, 0.4f, 0.6f},  {0.66f, 0.0f, 0.0f, 0.7f}, {0.66f, 0.0f, 0.0f, 1.0f},
-    {0.5f, 0.0f, 0.0f, 1.0f},  {0.0f, 0.37f, 0.0f, 1.0f}, {0.5f, 0.0f, 0.0f, 1.0f},
-    {0.0f, 0.7f, 0.2f, 0.3f},  {0.7f, 0.0f, 0.2f, 0.3f}};
+    {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f},  {1.0f, 0.0f, 0.0f, 1.0f},
+    {0.2f, 0.2f, 0.4f, 0.6f}, {0.66f, 0.0f, 0.0f, 0.7f}, {0.66f, 0.0f, 0.0f, 1.0f},
+    {0.5f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.37f, 0.0f, 1.0f}, {0.5f, 0.0f, 0.0f, 1.0f},
+    {0.0f, 0.7f, 0.2f, 0.3f}, {0.7f, 0.0f, 0.2f, 0.3f}};
 
 } // namespace
 

@@ -47,7 +47,7 @@ constexpr Uint32 kRenderHighlightProperty = 0xea639fb1;
 constexpr cKWPersistResourceKey kRenderHighlightKey{0x6534284a, 0x690f693f, 0x4a639ef2};
 constexpr Uint32 kRenderMessages[] = {kVYRMessageCameraUpdated,        kRenderPostCityInit,
                                       kRenderRestoreComplete,          kVYRMessagePostViewRefresh,
-                                      kVYRMessageRedisplayTerrain,         kPGLMessage_RestoreTextures,
+                                      kVYRMessageRedisplayTerrain,     kPGLMessage_RestoreTextures,
                                       kVYRMessageViewZRChange2,        kVYRMessageViewZRChange3,
                                       kVYRMessageViewTChange3,         kRenderExemplarsReloaded,
                                       kVYRMessageRenderSettingsChanged};
@@ -1125,8 +1125,7 @@ namespace
 {
 
 // Where a ray meets y = 0 ahead of its origin.
-bool RenderRayToGround(const Float32 (&origin)[3], const Float32 (&direction)[3],
-                       Float32 (&out)[3])
+bool RenderRayToGround(const Float32 (&origin)[3], const Float32 (&direction)[3], Float32 (&out)[3])
 {
     if (direction[1] == 0.0f)
         return false;
@@ -1273,8 +1272,8 @@ bool cVYR3DRender::PickGroundAlongRay(const Float32 (&origin)[3], const Float32 
         }
         if (PickTerrainAlongRay(start.p, piece, out, false, option))
         {
-            const Float32 beyond = (out[0] - end.p[0]) * piece[0] +
-                                   (out[1] - end.p[1]) * piece[1] + (out[2] - end.p[2]) * piece[2];
+            const Float32 beyond = (out[0] - end.p[0]) * piece[0] + (out[1] - end.p[1]) * piece[1] +
+                                   (out[2] - end.p[2]) * piece[2];
             found = beyond <= 0.0f;
         }
     }

@@ -215,7 +215,7 @@ void cVYRViewTransform::_BuildVolume(const Vec3& volumeEye, const Vec3& nearOffs
         else
             volume.corners[4 + i] =
                 VYRVecAdd(volumeEye, VYRVecScale(VYRVecSub(volume.corners[i], volumeEye),
-                                             volume.farZ / volume.nearZ));
+                                                 volume.farZ / volume.nearZ));
     }
     volume.boundsMin = volume.boundsMax = volume.corners[0];
     for (const Vec3& c : volume.corners)

@@ -581,8 +581,8 @@ TEST_F(DrawContext, ASecondPassDrawsUnitOnesTextureOnUnitZero)
         const Uint32 value = Bits::kColourWrite | Bits::kDepthTest | Bits::kAlphaTest |
                              Bits::kBlending | Bits::kTexture0 | Bits::kTexture1 |
                              (3u << Bits::kDepthFuncShift) | (1u << Bits::kBlendSourceShift) |
-                             (1u << Bits::kBlendDestinationShift) |
-                             (1u << Bits::kEnvMode0Shift) | (row.mode << Bits::kEnvMode1Shift);
+                             (1u << Bits::kBlendDestinationShift) | (1u << Bits::kEnvMode0Shift) |
+                             (row.mode << Bits::kEnvMode1Shift);
         context.ApplyDrawState(Bits(value, 0xFFFFFFFF));
         context.BindTexture(7, 1);
         context.SetTextureAddressing(1, 0, 1);

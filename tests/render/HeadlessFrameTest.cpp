@@ -24,8 +24,8 @@ public:
     }
     bool Draw(cVYRDrawContext& context, Uint32) override
     {
-        context.ApplyDrawState(cVYRDrawStateBits(cVYRDrawStateBits::kColourWrite,
-                                                 cVYRDrawStateBits::kFlags));
+        context.ApplyDrawState(
+            cVYRDrawStateBits(cVYRDrawStateBits::kColourWrite, cVYRDrawStateBits::kFlags));
         context.SetModelTransform(cVYRModelTransform{});
         const Float32 y = bounds[1];
         mQuad[0] = {bounds[0], y, bounds[2], mColour};
@@ -102,8 +102,7 @@ protected:
     sRendererRig rig;
     cVYRRenderSettings& settings = rig.settings;
     cKWRefPtr<cVYR3DRender>& render = rig.render;
-    cKWRefPtr<cQuadInstance> ground{
-        new cQuadInstance(1500, 1500, 2600, 2600, 0.0f, 0xff0000ffu)};
+    cKWRefPtr<cQuadInstance> ground{new cQuadInstance(1500, 1500, 2600, 2600, 0.0f, 0xff0000ffu)};
     cKWRefPtr<cQuadInstance> car{new cQuadInstance(2040, 2040, 2056, 2056, 5.0f, 0xff00ff00u)};
 };
 

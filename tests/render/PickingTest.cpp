@@ -433,8 +433,8 @@ TEST_F(Picking, ProjectedBoxesAreSeenOrNot)
     }
     Vec3 corner;
     ASSERT_TRUE(render->GetViewTransform()->ScreenToGround(60, 60, corner));
-    cKWRefPtr<cTestModelInstance> edge(new cTestModelInstance(
-        0, {corner.x - 2, 0, corner.z - 2, corner.x + 2, 2, corner.z + 2}));
+    cKWRefPtr<cTestModelInstance> edge(
+        new cTestModelInstance(0, {corner.x - 2, 0, corner.z - 2, corner.x + 2, 2, corner.z + 2}));
     EXPECT_TRUE(render->ProjectObjectBox(edge, 2));
     EXPECT_FALSE(render->ProjectObjectBox(edge, 1));
     EXPECT_FALSE(render->ProjectObjectBox(nullptr, 2));

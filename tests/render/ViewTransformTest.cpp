@@ -1,5 +1,5 @@
-#include "render/view/VYRCurrentViewTransform.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewProjection.h"
 #include "render/view/cVYRViewTransform.h"
 #include "tests/render/RenderTestSupport.h"
