@@ -25,11 +25,10 @@
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWFrameWork.h"
 #include "render/VYRCurrentView.h"
-#include "render/VYRViewState.h"
 #include "render/cIVYR3DRender.h"
-#include "render/models/cIVYRModelDrawable.h"
 #include "render/cIVYRModelResource.h"
-#include "render/cIVYRRenderScene.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWProperty.h"
@@ -345,9 +344,8 @@ bool cVYROccupantModelManager::Init()
         for (Uint32 type : kOccupantModelInitMessages)
             messages->AddTarget(static_cast<cIKWMessageTarget*>(this), type);
     GetResourceManagerService(mpResourceManager);
-    if (render)
-        mpScene = render->GetScene();
-    mpViewState = mpScene ? mpScene->GetViewState() : nullptr;
+    mpRender = render;
+    mpView = mpRender ? mpRender->GetViewTransform() : nullptr;
     std::fill(std::begin(mTint), std::end(mTint), 0.0f);
     // Waits for app/: the model detail level from the preferences' value 0x16.
     Uint32 totalMB = 0;
@@ -372,8 +370,8 @@ bool cVYROccupantModelManager::Shutdown()
     mpLotDeveloper.Reset();
     mpLotAtCell.Reset();
     mpOccupantManager.Reset();
-    mpScene.Reset();
-    mpViewState = nullptr;
+    mpRender.Reset();
+    mpView = nullptr;
     mpResourceManager.Reset();
     // Waits for render/: release the five tinted textures.
     cIKWMessageServer* messages = KWGetCachedMessageServer();
@@ -459,10 +457,10 @@ void cVYROccupantModelManager::_PostCityInit()
     mCityRect[3] = mCityDepth - 1;
     KWGetSystemService(kVYRAnimationTickManagerSysServiceId, kVYRAnimationTickManagerIID,
                        mpTickManager);
-    if (mpViewState)
+    if (mpView)
     {
-        mZoom = mBuildZoom = static_cast<Sint32>(mpViewState->zoom);
-        mRotation = mBuildRotation = static_cast<Sint32>(mpViewState->rotation);
+        mZoom = mBuildZoom = mpView->zoomIndex;
+        mRotation = mBuildRotation = mpView->rotation;
     }
     _UpdateViewRect();
     if (cIVYR3DRender* render = VYRGetCurrent3DRender())
@@ -616,7 +614,7 @@ bool cVYROccupantModelManager::DoMessage(cIKWMessage* message)
         }
         case kVYRMessageViewZRChange3:
         case kVYRMessagePostViewInit:
-            if (const Sint32* pair = message->GetDataAs<const Sint32>(2); pair && mpViewState)
+            if (const Sint32* pair = message->GetDataAs<const Sint32>(2); pair && mpView)
             {
                 mZoom = mBuildZoom = pair[0];
                 mRotation = mBuildRotation = pair[1];
@@ -809,8 +807,8 @@ void cVYROccupantModelManager::_Move(cIVYROccupant* occupant, Uint32 type)
         transform.kind |= cVYRModelTransform::kTranslationSet;
         ++transform.serial;
         instance->SetTransform(transform);
-        if (mpScene && mpScene->Contains(instance))
-            mpScene->Update(instance);
+        if (mpRender && mpRender->PrepareObjectChange(instance))
+            mpRender->MoveRenderObject(instance);
     }
 }
 
@@ -826,8 +824,8 @@ void cVYROccupantModelManager::_Highlight(cIVYROccupant* occupant, Uint8 oldValu
         info.bits = static_cast<Uint8>((info.bits & ~cVYRModelDrawInfo::kHighlightSet) |
                                        (newValue != 0 ? cVYRModelDrawInfo::kHighlightSet : 0));
         instance->SetDrawInfo(info);
-        if (mpScene && mpScene->Contains(instance))
-            mpScene->Refresh(instance, kVYRSceneRefreshHighlight);
+        if (mpRender && mpRender->PrepareObjectChange(instance))
+            mpRender->ChangeRenderObject(instance, kVYRRenderChangeHighlight);
     }
 }
 
@@ -979,8 +977,8 @@ Sint32 cVYROccupantModelManager::GetViewportWidth() const
 {
     Uint32 width = 1024;
     Uint32 height = 768;
-    if (mpScene)
-        mpScene->GetViewportSize(width, height);
+    if (mpRender)
+        mpRender->GetViewSize(width, height);
     return static_cast<Sint32>(width);
 }
 
@@ -1287,10 +1285,10 @@ void cVYROccupantModelManager::BuildingCompletionChanged(cIVYRBuildingOccupant* 
         const Uint32 flags = instance->GetPassFlags();
         instance->SetPassFlags(completion < 1.0f ? flags | kOccupantModelUnderConstructionFlag
                                                  : flags & ~kOccupantModelUnderConstructionFlag);
-        if (mpScene && mpScene->Contains(instance))
+        if (mpRender && mpRender->PrepareObjectChange(instance))
         {
-            mpScene->Refresh(instance, kVYRSceneRefreshGeometry);
-            mpScene->Update(instance);
+            mpRender->ChangeRenderObject(instance, kVYRRenderChangeFlags);
+            mpRender->MoveRenderObject(instance);
         }
     }
 }
@@ -1311,17 +1309,18 @@ void cVYROccupantModelManager::PropStateChanged(cIVYRPropOccupant* prop)
 
 void cVYROccupantModelManager::_UpdateViewRect()
 {
-    if (!mpViewState || !mpScene)
+    if (!mpView || !mpRender)
         return;
-    const Float32* bounds = mpViewState->visibleBounds;
+    const Float32 bounds[4] = {mpView->view.groundCoverMin.x, mpView->view.groundCoverMin.z,
+                               mpView->view.groundCoverMax.x, mpView->view.groundCoverMax.z};
     const Float32 cell = static_cast<Float32>(kOccupantModelCellSize);
     mViewRect[0] = static_cast<Sint32>(std::floor(bounds[0] / cell));
     mViewRect[1] = static_cast<Sint32>(std::floor(bounds[1] / cell));
     mViewRect[2] = static_cast<Sint32>(std::ceil(bounds[2] / cell));
     mViewRect[3] = static_cast<Sint32>(std::ceil(bounds[3] / cell));
-    mViewCentre[0] = static_cast<Sint32>(std::floor(mpViewState->focus[0] / cell));
-    mViewCentre[1] = static_cast<Sint32>(std::floor(mpViewState->focus[2] / cell));
-    const Uint32 zoom = std::min<Uint32>(mpViewState->zoom, 4);
+    mViewCentre[0] = static_cast<Sint32>(std::floor(mpView->focusCentre.x / cell));
+    mViewCentre[1] = static_cast<Sint32>(std::floor(mpView->focusCentre.z / cell));
+    const Uint32 zoom = static_cast<Uint32>(std::clamp(mpView->zoomIndex, 0, 4));
     KWRect grown{mViewRect[0], mViewRect[1], mViewRect[2], mViewRect[3]};
     if (_IsLoaderActive())
         mpLoader->ExpandRectangle(grown, static_cast<Sint32>(zoom));
@@ -1347,15 +1346,12 @@ void cVYROccupantModelManager::_ZoomRotationChanged(const Sint32 (&oldPair)[2],
     mPreviousRotation = oldPair[1];
     mBuildZoom = newPair[0];
     mBuildRotation = newPair[1];
-    if (mpScene)
+    if (mpView)
     {
-        Float32 angles[3];
-        mpScene->GetViewAngles(static_cast<Uint32>(newPair[0]), static_cast<Uint32>(newPair[1]),
-                               angles);
-        std::copy(std::begin(angles), std::end(angles), mViewAngles);
+        // The camera has moved the view to the new pair before announcing it.
+        mpView->GetViewAngles(mViewAngles[0], mViewAngles[1], mViewAngles[2]);
+        mViewAngles[3] = mpView->yaw;
     }
-    if (mpViewState)
-        mViewAngles[3] = mpViewState->yaw;
     if (_IsLoaderActive() && !mbSaving)
     {
         if (oldPair[1] != newPair[1])
@@ -1505,7 +1501,7 @@ void cVYROccupantModelManager::_ViewFilterChanged(cIVYROccupantFilter* filter)
 bool cVYROccupantModelManager::Write(cIKWWriteStream& stream)
 {
     stream.WriteUint16(kVersion);
-    VYRWriteObjectRef(stream, mpScene.get());
+    VYRWriteObjectRef(stream, mpRender.get());
     for (Sint32 value :
          {mZoom, mRotation, mCityWidth, mCityDepth, mCityRect[0], mCityRect[1], mCityRect[2]})
         stream.WriteSint32(value);
@@ -1527,8 +1523,8 @@ bool cVYROccupantModelManager::Read(cIKWReadStream& stream)
     Uint16 version = 0;
     if (!stream.ReadUint16(&version) || version != kVersion)
         return false;
-    VYRReadObjectRef(stream, kVYRRenderSceneIID, mpScene.AsPPVoid(), false);
-    mpViewState = mpScene ? mpScene->GetViewState() : nullptr;
+    VYRReadObjectRef(stream, kVYR3DRenderIID, mpRender.AsPPVoid(), false);
+    mpView = mpRender ? mpRender->GetViewTransform() : nullptr;
     for (Sint32* value : {&mZoom, &mRotation, &mCityWidth, &mCityDepth, &mCityRect[0],
                           &mCityRect[1], &mCityRect[2]})
         stream.ReadSint32(value);

@@ -21,11 +21,11 @@ class cIVYROccupant;
 class cIVYROccupantFilter;
 class cIVYROccupantManager;
 class cIVYRPropOccupant;
-class cIVYRRenderScene;
+class cIVYR3DRender;
 class cIVYRZoneDeveloper;
 class cVYRModelNeedsLoadingFilter;
 class cVYROccupantTypesFilterHashed;
-struct VYRViewState;
+class cVYRViewTransform;
 
 constexpr Uint32 kVYROccupantModelManagerCID = 0xa9c741b3;
 constexpr Uint32 kVYROccupantModelManagerIID = 0xa9c741b3;
@@ -114,7 +114,7 @@ public:
 
     // What the background loader asks of its owner.
     void ClearLoadRequestInProgress() override { mbLoadRequestInProgress = false; }
-    bool HasViewState() const override { return mpViewState != nullptr; }
+    bool HasViewState() const override { return mpView != nullptr; }
     // 1024 when the scene does not know its viewport.
     Sint32 GetViewportWidth() const override;
 
@@ -194,8 +194,8 @@ private:
     bool mbRestored = false;
     Uint32 mRefCount = 0;
     cKWRefPtr<cIKWPersistResourceManager> mpResourceManager;
-    cKWRefPtr<cIVYRRenderScene> mpScene;
-    VYRViewState* mpViewState = nullptr;
+    cKWRefPtr<cIVYR3DRender> mpRender;
+    cVYRViewTransform* mpView = nullptr;
     cKWRefPtr<cIVYRAnimationTickManager> mpTickManager;
     Sint32 mZoom = -1;
     Sint32 mRotation = -1;

@@ -28,6 +28,8 @@
 #include "networks/underground/cVYRSubwayOccupant.h"
 #include "platform/cPXRegistryStore.h"
 #include "region/cVYRRegionalCity.h"
+#include "render/camera/cVYRCameraControl.h"
+#include "render/renderer/cVYR3DRender.h"
 #include "resdb/KWPackedFileFormat.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWDBSegmentDirectoryFiles.h"
@@ -790,9 +792,25 @@ bool _LandfillPortSeeds(const std::filesystem::path& folder)
                                   cVYRSeaportDeveloper>(folder, "fresh");
 }
 
+// A fresh camera and renderer, and a camera moved off its defaults; lead byte 0 camera, 1
+// renderer.
+bool _RenderRecordSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRCameraControl> camera(cVYRCameraControl::New());
+    cKWRefPtr<cVYRCameraControl> moved(cVYRCameraControl::New());
+    moved->SetTarget({1024.0f, 12.0f, 3000.0f});
+    moved->SetZoomAndRotation(3, 2);
+    cKWRefPtr<cVYR3DRender> render(new cVYR3DRender());
+    render->SetViewSize(1024, 768);
+    return _WriteRecordSeeds(folder, "camera", *camera, 0) &&
+           _WriteRecordSeeds(folder, "camera_moved", *moved, 0) &&
+           _WriteRecordSeeds(folder, "renderer", *render, 1);
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
-    return _BudgetSeeds(root / "budget_records") && _TrafficSeeds(root / "traffic_tunables") &&
+    return _RenderRecordSeeds(root / "render_records") && _BudgetSeeds(root / "budget_records") &&
+           _TrafficSeeds(root / "traffic_tunables") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&
            _NeighbourSeeds(root / "neighbour_records") &&
            _WriteFreshRecordSeeds<cVYRCrimeSimulator, cVYRCommercialSimulator>(

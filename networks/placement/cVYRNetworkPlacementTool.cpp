@@ -16,9 +16,8 @@
 #include "networks/placement/cVYRNetworkPlacementFilter.h"
 #include "networks/placement/cVYRNetworkView.h"
 #include "networks/rules/VYREdgeWords.h"
-#include "render/VYRViewState.h"
-#include "render/cIVYR3DRender.h"
-#include "render/cIVYRRenderScene.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cIKWString.h"
@@ -132,10 +131,8 @@ bool cVYRNetworkPlacementTool::Init()
         VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
     mpCityMember = city ? static_cast<cIKWUnknown*>(city->GetLotManager()) : nullptr;
     mMaxRisePerCell = std::tan(mRules.tuningAngle1) * mCellSize;
-    cIVYR3DRender* render = VYRGetCurrent3DRender();
-    cIVYRRenderScene* scene = render ? render->GetScene() : nullptr;
-    const VYRViewState* view = scene ? scene->GetViewState() : nullptr;
-    mViewZoom = view ? view->zoom : 0;
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    mViewZoom = view ? static_cast<Uint32>(std::clamp(view->zoomIndex, 0, 4)) : 0;
     {
         cKWRefPtr<cVYRNetworkOccupant> plain(new cVYRNetworkOccupant());
         plain->Init();

@@ -1,7 +1,8 @@
 #include "render/view/cVYRViewTransform.h"
 
 #include "render/cIVYR3DRender.h"
-#include "render/view/cVYRCameraControl.h"
+#include "render/camera/cVYRCameraControl.h"
+#include "render/view/VYRViewTypes.h"
 #include "render/view/cVYRViewProjection.h"
 
 #include <algorithm>
@@ -29,51 +30,26 @@ namespace
 constexpr Sint32 kViewLastZoom = 4;
 constexpr Uint32 kViewGroundClipCapacity = 10;
 
-Vec3 ViewAdd(const Vec3& a, const Vec3& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-Vec3 ViewSub(const Vec3& a, const Vec3& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vec3 ViewScale(const Vec3& a, Float32 s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-
-Float32 ViewDot(const Vec3& a, const Vec3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-Vec3 ViewCross(const Vec3& a, const Vec3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 // By 1/length; a zero vector stays as it is.
 void ViewNormalise(Vec3& v)
 {
-    const Float32 lengthSquared = ViewDot(v, v);
+    const Float32 lengthSquared = VYRVecDot(v, v);
     if (lengthSquared > 0.0f)
-        v = ViewScale(v, 1.0f / std::sqrt(lengthSquared));
+        v = VYRVecScale(v, 1.0f / std::sqrt(lengthSquared));
 }
 
 // v scaled to the length, or zero when v is zero.
 Vec3 ViewScaledTo(const Vec3& v, Float32 length)
 {
-    const Float32 lengthSquared = ViewDot(v, v);
+    const Float32 lengthSquared = VYRVecDot(v, v);
     if (!(lengthSquared > 0.0f))
         return {};
-    return ViewScale(v, length / std::sqrt(lengthSquared));
+    return VYRVecScale(v, length / std::sqrt(lengthSquared));
 }
 
 Plane ViewPlaneThrough(const Vec3& n, const Vec3& p)
 {
-    return {n.x, n.y, n.z, -ViewDot(n, p)};
+    return {n.x, n.y, n.z, -VYRVecDot(n, p)};
 }
 
 Float32 ViewPlaneAt(const Plane& plane, const Vec3& p)
@@ -90,7 +66,7 @@ bool ViewIntersectGround(const Vec3& origin, const Vec3& direction, Vec3& out)
         out = origin;
         return std::fabs(origin.y) < 0.01f;
     }
-    out = ViewSub(origin, ViewScale(direction, origin.y / direction.y));
+    out = VYRVecSub(origin, VYRVecScale(direction, origin.y / direction.y));
     return true;
 }
 
@@ -179,7 +155,7 @@ void cVYRViewTransform::UpdateFromCamera(const cVYRCameraControl& camera)
     eye = {position[0], position[1], position[2]};
     projection->GetLookAtPosition(position);
     lookAt = {position[0], position[1], position[2]};
-    forward = ViewSub(lookAt, eye);
+    forward = VYRVecSub(lookAt, eye);
 
     // A saved camera may carry any zoom; the tables have five rows.
     zoomIndex = std::clamp(camera.zoom, 0, kViewLastZoom);
@@ -190,7 +166,6 @@ void cVYRViewTransform::UpdateFromCamera(const cVYRCameraControl& camera)
     screenWidthF = static_cast<Float32>(screenWidth);
     screenHeightF = static_cast<Float32>(screenHeight);
 
-    camera.GetViewParams(cameraParams);
     projection->GetViewExtents(view.left, view.right, view.bottom, view.top, view.nearZ, view.farZ);
 
     scaleX = screenWidthF / (view.right - view.left);
@@ -210,8 +185,8 @@ void cVYRViewTransform::UpdateFromCamera(const cVYRCameraControl& camera)
     sinPitch = std::sin(pitch);
     cosPitch = std::cos(pitch);
     ViewNormalise(forward);
-    right = ViewCross(forward, {0.0f, 1.0f, 0.0f});
-    up = ViewCross(right, forward);
+    right = VYRVecCross(forward, {0.0f, 1.0f, 0.0f});
+    up = VYRVecCross(right, forward);
     ViewNormalise(right);
     ViewNormalise(up);
 
@@ -225,22 +200,22 @@ void cVYRViewTransform::_BuildVolume(const Vec3& volumeEye, const Vec3& nearOffs
                                      const Vec3& farOffset, bool orthographic,
                                      cVYRViewVolume& volume, cVYRViewPlanes& planes) const
 {
-    const Vec3 halfW = ViewScale(right, (volume.right - volume.left) * 0.5f);
-    const Vec3 halfH = ViewScale(up, (volume.top - volume.bottom) * 0.5f);
+    const Vec3 halfW = VYRVecScale(right, (volume.right - volume.left) * 0.5f);
+    const Vec3 halfH = VYRVecScale(up, (volume.top - volume.bottom) * 0.5f);
     const Float32 signW[4] = {1, 1, -1, -1};
     const Float32 signH[4] = {1, -1, -1, 1};
-    const Vec3 nearCentre = ViewAdd(volumeEye, nearOffset);
-    const Vec3 farCentre = ViewAdd(volumeEye, farOffset);
+    const Vec3 nearCentre = VYRVecAdd(volumeEye, nearOffset);
+    const Vec3 farCentre = VYRVecAdd(volumeEye, farOffset);
     for (int i = 0; i < 4; ++i)
     {
-        const Vec3 side = ViewAdd(ViewScale(halfW, signW[i]), ViewScale(halfH, signH[i]));
-        volume.corners[i] = ViewAdd(nearCentre, side);
+        const Vec3 side = VYRVecAdd(VYRVecScale(halfW, signW[i]), VYRVecScale(halfH, signH[i]));
+        volume.corners[i] = VYRVecAdd(nearCentre, side);
         if (orthographic)
-            volume.corners[4 + i] = ViewAdd(farCentre, side);
+            volume.corners[4 + i] = VYRVecAdd(farCentre, side);
         else
             volume.corners[4 + i] =
-                ViewAdd(volumeEye, ViewScale(ViewSub(volume.corners[i], volumeEye),
-                                             volume.farZ / volume.nearZ));
+                VYRVecAdd(volumeEye, VYRVecScale(VYRVecSub(volume.corners[i], volumeEye),
+                                                 volume.farZ / volume.nearZ));
     }
     volume.boundsMin = volume.boundsMax = volume.corners[0];
     for (const Vec3& c : volume.corners)
@@ -254,11 +229,11 @@ void cVYRViewTransform::_BuildVolume(const Vec3& volumeEye, const Vec3& nearOffs
     const Vec3* nearCorners = volume.corners;
     const Vec3* farCorners = volume.corners + 4;
     planes.planes[0] = ViewPlaneThrough(right, nearCorners[3]);
-    planes.planes[1] = ViewPlaneThrough(ViewScale(right, -1.0f), nearCorners[0]);
+    planes.planes[1] = ViewPlaneThrough(VYRVecScale(right, -1.0f), nearCorners[0]);
     planes.planes[2] = ViewPlaneThrough(up, nearCorners[2]);
-    planes.planes[3] = ViewPlaneThrough(ViewScale(up, -1.0f), nearCorners[3]);
+    planes.planes[3] = ViewPlaneThrough(VYRVecScale(up, -1.0f), nearCorners[3]);
     planes.planes[4] = ViewPlaneThrough(forward, nearCorners[3]);
-    planes.planes[5] = ViewPlaneThrough(ViewScale(forward, -1.0f), farCorners[3]);
+    planes.planes[5] = ViewPlaneThrough(VYRVecScale(forward, -1.0f), farCorners[3]);
     for (int i = 0; i < 6; ++i)
         planes.lines[i] =
             i < 2 ? Line2{planes.planes[i].nx, planes.planes[i].nz, planes.planes[i].d} : Line2{};
@@ -333,10 +308,10 @@ void cVYRViewTransform::SetRedrawRect(Sint32 x0, Sint32 y0, Sint32 x1, Sint32 y1
     Vec3 centre{static_cast<Float32>(cx), static_cast<Float32>(cy), 0.0f};
     ScreenToWorld(centre);
     const Vec3 nearOffset = ViewScaledTo(forward, view.nearZ);
-    _BuildVolume(ViewSub(centre, nearOffset), nearOffset, ViewScaledTo(forward, view.farZ),
+    _BuildVolume(VYRVecSub(centre, nearOffset), nearOffset, ViewScaledTo(forward, view.farZ),
                  projection->GetProjectionKind() == 1, redraw, redrawPlanes);
     // The rectangle ends on the full view's far plane.
-    redrawPlanes.planes[5].d = -ViewDot(ViewScale(forward, -1.0f), view.corners[7]);
+    redrawPlanes.planes[5].d = -VYRVecDot(VYRVecScale(forward, -1.0f), view.corners[7]);
     ComputeGroundCover(false, redraw.groundCoverMin, redraw.groundCoverMax);
 }
 
@@ -357,7 +332,7 @@ void cVYRViewTransform::RotateToView(Vec3& p) const
 
 void cVYRViewTransform::ProjectWorldPoint(Vec3& p) const
 {
-    p = ViewSub(p, eye);
+    p = VYRVecSub(p, eye);
     RotateToView(p);
 }
 
@@ -394,7 +369,7 @@ void cVYRViewTransform::ViewToWorld(Vec3& p) const
     const Float32 z1 = p.z * cosPitch - p.y * sinPitch;
     const Float32 x = p.x * cosYaw + z1 * sinYaw;
     const Float32 z = z1 * cosYaw - p.x * sinYaw;
-    p = ViewAdd({x, y1, z}, eye);
+    p = VYRVecAdd({x, y1, z}, eye);
 }
 
 void cVYRViewTransform::ScreenToWorld(Vec3& p) const
@@ -436,7 +411,7 @@ bool cVYRViewTransform::ScreenToGround(Sint32 x, Sint32 y, Vec3& out) const
         out = {};
         return true;
     }
-    out = ViewAdd(origin, ViewScale(direction, -origin.y / direction.y));
+    out = VYRVecAdd(origin, VYRVecScale(direction, -origin.y / direction.y));
     return true;
 }
 
@@ -589,8 +564,8 @@ void cVYRViewTransform::ComputeGroundCover(bool fullView, Vec3& min, Vec3& max) 
     const Vec3* c = volume.corners;
     Vec3 g0;
     Vec3 g3;
-    ViewIntersectGround(c[0], ViewSub(c[4], c[0]), g0);
-    ViewIntersectGround(c[3], ViewSub(c[7], c[3]), g3);
+    ViewIntersectGround(c[0], VYRVecSub(c[4], c[0]), g0);
+    ViewIntersectGround(c[3], VYRVecSub(c[7], c[3]), g3);
 
     Float32 polygon[kViewGroundClipCapacity][2] = {
         {c[3].x, c[3].z}, {c[0].x, c[0].z}, {g0.x, g0.z}, {g3.x, g3.z}};

@@ -125,8 +125,6 @@ public:
     cVYRViewVolume view;
     Float32 worldPerPixel = 0;
     Float32 pixelsPerWorld = 0;
-    // The camera's own pair, copied unread.
-    Uint32 cameraParams[2] = {0, 0};
     cVYRViewPlanes viewPlanes;
     bool redrawActive = false;
     Sint32 redrawRect[4] = {0, 0, 0, 0};

@@ -63,7 +63,7 @@ public:
     bool AddFloraType(const cKWPersistResourceKey* key, cIKWExemplar* exemplar);
     bool AddFloraTypeRecord(cVYRFloraType* record);
     cVYRFloraType* GetFloraType(Uint32 typeId) const override;
-    void GetFloraTypeIDs(std::vector<Uint32>& out) const;
+    void GetFloraTypeIDs(std::vector<Uint32>& out) const override;
     Uint32 GetFloraTypeIDArray(Uint32* out, Uint32& count) const;
     void GetFloraFamilyIDs(std::vector<Uint32>& out) const;
     bool IsFlora(Uint32 id) const override;

@@ -3,6 +3,7 @@
 #include "city/cVYRLinearCurve.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
+#include "render/camera/VYRCameraMessages.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/frame/cVYRSimulatorRegistrations.h"
 #include "util/KWRect.h"
@@ -30,8 +31,6 @@ class cIVYRZoneDeveloper;
 struct cVYRLotBaseTextureCell;
 struct cVYRZurTimeSliceTuning;
 
-// Posted when the whole city changed its look at once.
-constexpr Uint32 kVYRMessagePostViewRefresh = 0xa6b79621;
 constexpr Uint32 kVYRLotDeveloperKindID = 0x6818e5c9;
 constexpr Uint16 kVYRLotDeveloperVersion = 1;
 // The lot's current problem code, and the code an indicator prop carries.

@@ -412,8 +412,8 @@ TEST_F(OccupantModelManager, StateKeysOfPropsFollowTheirState)
 
 TEST_F(OccupantModelManager, PostCityInitBuildsEveryOccupantWithFallbacksAndPlaceholders)
 {
-    scene.viewState.zoom = 2;
-    scene.viewState.rotation = 1;
+    scene.view.zoomIndex = 2;
+    scene.view.rotation = 1;
     cVYRBuildingOccupant* own = Building(2, 2, 2, 2);
     cVYRBuildingOccupant* fallback = Building(4, 4, 5, 5);
     cVYRBuildingOccupant* wide = Building(10, 10, 16, 12);
@@ -460,7 +460,7 @@ TEST_F(OccupantModelManager, PostCityInitBuildsEveryOccupantWithFallbacksAndPlac
 
 TEST_F(OccupantModelManager, ViewRectangleGrowsByTheMarginAndStaysInTheCity)
 {
-    scene.viewState.zoom = 1;
+    scene.view.zoomIndex = 1;
     scene.ShowCells(-10, 20, 30, 90);
     Send(kVYRMessagePostCityInit);
     const Sint32 margin = models->GetViewMargins()[1];
@@ -651,7 +651,7 @@ TEST_F(OccupantModelManager, RotationKeepsEqualKeysAndRebuildsChangedOnes)
     }
     ASSERT_EQ(Shown(turning), std::vector<Uint32>{0x100});
     const auto* kept = same->GetAttachment();
-    scene.viewState.yaw = 1.0f;
+    scene.view.yaw = 1.0f;
     SendPairs(kVYRMessageViewZRChange2, {0, 0}, {0, 1});
     EXPECT_EQ(models->GetBuildRotation(), 1);
     EXPECT_EQ(Shown(same), std::vector<Uint32>{0x1});
@@ -801,8 +801,8 @@ TEST_F(OccupantModelManager, LifecycleAndInterfaces)
 
 TEST_F(OccupantModelManager, RecordKeepsItsFieldsAndRefusesAnotherVersion)
 {
-    scene.viewState.zoom = 3;
-    scene.viewState.rotation = 2;
+    scene.view.zoomIndex = 3;
+    scene.view.rotation = 2;
     Send(kVYRMessagePostCityInit);
     SendPairs(kVYRMessageViewZRChange2, {3, 2}, {4, 1});
     cBytesWriteStream written;

@@ -70,6 +70,8 @@ public:
         lastNormal[2] = normal[2];
         red = green = blue = 200;
     }
+    void GetLightColour(Float32 (&rgb)[3]) override { rgb[0] = rgb[1] = rgb[2] = 1.0f; }
+    bool GetObjectLight(cIKWUnknown*, Float32 (&)[3]) override { return false; }
     int pointCalls = 0;
     Float32 lastNormal[3] = {};
 };
@@ -169,7 +171,7 @@ TEST_F(NetworkOccupantDrawing, DrawingFlushesOnANewDetailAndLightsOnlyChangedPie
     piece->SetTexture(0x1200, 0);
     cFakeLighting lighting;
     cVYRDrawContext context;
-    context.SetLighting(&lighting);
+    context.SetSceneLighting(&lighting);
     context.SetTextureDetail(4);
     EXPECT_TRUE(piece->Draw(context, false));
     EXPECT_EQ(cVYRNetworkOccupant::GetStaticsTextureDetail(), 4u);

@@ -3,6 +3,7 @@
 #include "framework/cKWMessage.h"
 #include "networks/rules/IntersectionRule.h"
 #include "render/VYRCurrentView.h"
+#include "render/view/VYRCurrentViewTransform.h"
 #include "tests/networks/PlacementToolFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "util/cPXString.h"
@@ -1207,28 +1208,25 @@ TEST_F(cPlacementToolTest, ZoomMessageSetsTheZoomAndOthersChangeNothing)
 TEST_F(cPlacementToolTest, StartUpReadsTheZoomOfTheViewAndTheTerrainsCellSize)
 {
     terrain.cellSize = 8.0f;
-    cTestRenderScene scene;
-    scene.viewState.zoom = 3;
+    cVYRViewTransform view;
+    view.zoomIndex = 3;
     const struct
     {
         const char* name;
-        cIVYR3DRender* render;
-        bool viewState;
+        cVYRViewTransform* view;
         Uint32 zoom;
     } cases[] = {
-        {"a view", &scene, true, 3},
-        {"a renderer without a view", &scene, false, 0},
-        {"no renderer", nullptr, true, 0},
+        {"a view", &view, 3},
+        {"no view", nullptr, 0},
     };
     for (const auto& c : cases)
     {
-        scene.hasViewState = c.viewState;
-        VYRSetCurrent3DRender(c.render);
+        VYRSetCurrentViewTransform(c.view);
         cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
         EXPECT_EQ(tool.GetViewZoom(), c.zoom) << c.name;
         EXPECT_EQ(tool.GetCellSize(), 8.0f) << c.name;
     }
-    VYRSetCurrent3DRender(nullptr);
+    VYRSetCurrentViewTransform(nullptr);
 }
 
 TEST_F(cPlacementToolTest, MasksAndStartUpFollowTheType)

@@ -12,7 +12,7 @@ TEST(CurrentViewTest, TheViewsRendererIsReachedUntilCleared)
     EXPECT_EQ(VYRGetCurrent3DRender(), nullptr);
     VYRSetCurrent3DRender(&scene);
     EXPECT_EQ(VYRGetCurrent3DRender(), &scene);
-    EXPECT_EQ(VYRGetCurrent3DRender()->GetScene()->GetViewState(), &scene.viewState);
+    EXPECT_EQ(VYRGetCurrent3DRender()->GetViewTransform(), &scene.view);
     VYRSetCurrent3DRender(nullptr);
     EXPECT_EQ(VYRGetCurrent3DRender(), nullptr);
 }

@@ -3,11 +3,10 @@
 // A small scene that records what it is told, and models that the resource manager hands out
 // from its cache.
 
-#include "render/VYRViewState.h"
 #include "render/cIVYR3DRender.h"
-#include "render/models/cIVYRModelDrawable.h"
 #include "render/cIVYRModelResource.h"
-#include "render/cIVYRRenderScene.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceBase.h"
 #include "util/cKWRefPtr.h"
@@ -115,57 +114,131 @@ inline bool AddTestModel(cIKWPersistResourceManager& manager, const cKWPersistRe
 }
 
 // The renderer and its scene in one object.
-class cTestRenderScene : public cIVYR3DRender, public cIVYRRenderScene
+class cTestRenderScene : public cIVYR3DRender
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override
     {
-        if (iid != kVYRRenderSceneIID)
+        if (iid != kVYR3DRenderIID)
             return false;
-        *out = static_cast<cIVYRRenderScene*>(this);
+        *out = static_cast<cIVYR3DRender*>(this);
         AddRef();
         return true;
     }
     Uint32 AddRef() override { return ++refCount; }
     Uint32 Release() override { return --refCount; }
 
-    cIVYRRenderScene* GetScene() override { return this; }
-    cIVYROccupantFilter* GetViewOccupantFilter() override { return viewFilter; }
-    cVYRViewProjection* GetViewProjection() override { return projection; }
-
-    VYRViewState* GetViewState() override { return hasViewState ? &viewState : nullptr; }
-    void GetViewportSize(Uint32& width, Uint32& height) const override
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    void SetPlaneScale(Sint32) override {}
+    void SetGraphicSystem(cIKWUnknown*) override {}
+    void SetDriver(cIKWGDriver*) override {}
+    cVYRViewTransform* GetViewTransform() override { return hasView ? &view : nullptr; }
+    cIVYRLighting* GetSceneLighting() override { return nullptr; }
+    cVYRDrawContext* GetDrawContext() override { return nullptr; }
+    void GetViewSize(Uint32& width, Uint32& height) const override
     {
         width = viewportWidth;
         height = viewportHeight;
     }
-    bool Contains(cIVYRModelDrawable* instance) const override { return held.count(instance) != 0; }
-    void Update(cIVYRModelDrawable* instance) override { updates.push_back(instance); }
-    void Refresh(cIVYRModelDrawable* instance, Uint32 kind) override
+    void SetViewSize(Uint32, Uint32) override {}
+    void SetScreenOrigin(Sint32, Sint32) override {}
+    cVYRViewProjection* GetViewProjection() override { return projection; }
+    void SetViewProjection(cVYRViewProjection*) override {}
+    cVYRCameraControl* GetCameraControl() override { return nullptr; }
+    void SetCameraControl(cVYRCameraControl*) override {}
+    cIVYROccupantFilter* GetViewOccupantFilter() override { return viewFilter; }
+    void RedrawAll() override {}
+    bool Draw() override { return true; }
+    bool SaveScreenshot(const char*, Uint32) override { return false; }
+    void UseViewProjection() override {}
+    void UseScreenProjection() override {}
+    void UseScreenMatrix() override {}
+    bool PrepareObjectChange(cIVYRModelDrawable* object) override
     {
-        refreshes.emplace_back(instance, kind);
+        return held.count(object) != 0;
     }
-    void GetViewAngles(Uint32 zoom, Uint32 rotation, Float32 (&angles)[3]) const override
+    bool AddRenderObject(cIVYRModelDrawable* object) override { return held.insert(object).second; }
+    bool RemoveRenderObject(cIVYRModelDrawable* object) override { return held.erase(object) != 0; }
+    bool MoveRenderObject(cIVYRModelDrawable* object) override
     {
-        angles[0] = static_cast<Float32>(zoom);
-        angles[1] = static_cast<Float32>(rotation);
-        angles[2] = 0.5f;
+        updates.push_back(object);
+        return true;
     }
+    bool ChangeRenderObject(cIVYRModelDrawable* object, Uint32 what) override
+    {
+        refreshes.emplace_back(object, what);
+        return true;
+    }
+    bool AddRenderHook(cIVYRRenderLayer*, Uint32, Uint32) override { return false; }
+    bool RemoveRenderHook(cIVYRRenderLayer*) override { return false; }
+    bool IsRenderHook(cIVYRRenderLayer*) const override { return false; }
+    bool SetZoom(Sint32) override { return false; }
+    bool ZoomIn() override { return false; }
+    bool ZoomOut() override { return false; }
+    bool SetRotation(Sint32) override { return false; }
+    bool RotateNext() override { return false; }
+    bool RotatePrevious() override { return false; }
+    bool SetZoomAndRotation(Sint32, Sint32) override { return false; }
+    Uint32 AddScreenShake(const cVYRScreenShakeParams&, const Float32 (*)[3]) override { return 0; }
+    Uint32 StartScreenShake(Float32, Float32) override { return 0; }
+    void StopScreenShake(Uint32) override {}
+    void GetScreenShakeOffset(Float32& x, Float32& y) const override { x = y = 0.0f; }
+    void SetClearColour(const Float32 (&)[4]) override {}
+    bool IsBackingStoreEnabled() const override { return false; }
+    void SetBackingStoreEnabled(bool) override {}
+    void BeginExternalDrawing() override {}
+    bool EndExternalDrawing() override { return true; }
+    bool PickTerrainAtScreen(Sint32, Sint32, Float32 (&)[3], bool, Sint32) override
+    {
+        return false;
+    }
+    bool PickTerrainAlongRay(const Float32 (&)[3], const Float32 (&)[3], Float32 (&)[3], bool,
+                             Sint32) override
+    {
+        return false;
+    }
+    bool PickGroundAtScreen(Sint32, Sint32, Float32 (&)[3], Sint32) override { return false; }
+    bool PickGroundAlongRay(const Float32 (&)[3], const Float32 (&)[3], Float32 (&)[3],
+                            Sint32) override
+    {
+        return false;
+    }
+    bool PickObjectAlongRay(Sint32, Sint32, const Float32 (&)[3], const Float32 (&)[3],
+                            cIVYROccupantFilter*, cKWRefPtr<cIVYRModelDrawable>& out) override
+    {
+        out = nullptr;
+        return false;
+    }
+    bool PickObjectAtScreen(Sint32, Sint32, cIVYROccupantFilter*,
+                            cKWRefPtr<cIVYRModelDrawable>& out) override
+    {
+        out = nullptr;
+        return false;
+    }
+    bool ProjectRecordBox(const cVYRRenderRecord&, Sint32) const override { return false; }
+    bool ProjectObjectBox(cIVYRModelDrawable*, Sint32) const override { return false; }
+    bool IsFogEnabled() const override { return false; }
+    void SetFogEnabled(bool) override {}
+    bool IsLightingEnabled() const override { return false; }
+    void SetLightingEnabled(bool) override {}
+    void FormatStatistics(cIKWString&) const override {}
+    void FormatModelStatistics(cIKWString&) const override {}
 
     // The view shows cells x0..x1, z0..z1 (world units 16 per cell).
     void ShowCells(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1)
     {
-        viewState.visibleBounds[0] = static_cast<Float32>(x0 * 16);
-        viewState.visibleBounds[1] = static_cast<Float32>(z0 * 16);
-        viewState.visibleBounds[2] = static_cast<Float32>(x1 * 16);
-        viewState.visibleBounds[3] = static_cast<Float32>(z1 * 16);
-        viewState.focus[0] = static_cast<Float32>((x0 + x1) * 8);
-        viewState.focus[2] = static_cast<Float32>((z0 + z1) * 8);
+        view.view.groundCoverMin = {static_cast<Float32>(x0 * 16), 0.0f,
+                                    static_cast<Float32>(z0 * 16)};
+        view.view.groundCoverMax = {static_cast<Float32>(x1 * 16), 0.0f,
+                                    static_cast<Float32>(z1 * 16)};
+        view.focusCentre = {static_cast<Float32>((x0 + x1) * 8), 0.0f,
+                            static_cast<Float32>((z0 + z1) * 8)};
     }
 
     Uint32 refCount = 0;
-    bool hasViewState = true;
-    VYRViewState viewState;
+    bool hasView = true;
+    cVYRViewTransform view;
     Uint32 viewportWidth = 1024;
     Uint32 viewportHeight = 768;
     cIVYROccupantFilter* viewFilter = nullptr;

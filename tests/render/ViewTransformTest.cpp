@@ -1,5 +1,5 @@
+#include "render/camera/cVYRCameraControl.h"
 #include "render/view/VYRCurrentViewTransform.h"
-#include "render/view/cVYRCameraControl.h"
 #include "render/view/cVYRViewProjection.h"
 #include "render/view/cVYRViewTransform.h"
 #include "tests/render/RenderTestSupport.h"
@@ -484,7 +484,6 @@ TEST(ViewTransformTest, UpdateFromCameraTakesTheCamerasValues)
 {
     cViewFixture fixture(1, 3);
     fixture.camera.SetViewSize(1024, 768);
-    fixture.camera.SetViewParams({11, 22});
     fixture.transform.UpdateFromCamera(fixture.camera);
     const cVYRViewTransform& view = fixture.transform;
     Sint32 width;
@@ -493,7 +492,6 @@ TEST(ViewTransformTest, UpdateFromCameraTakesTheCamerasValues)
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
     EXPECT_EQ(view.screenWidthF, 1024.0f);
-    EXPECT_EQ(view.cameraParams[1], 22u);
     EXPECT_EQ(view.worldPerPixel, 2.0f);
     EXPECT_EQ(view.PixelsToWorldLength(10.0f), 20.0f);
     EXPECT_FLOAT_EQ(view.scaleX, 1024.0f / 1600.0f);

@@ -1,0 +1,343 @@
+#include "RecordingDriver.h"
+#include "RenderTestSupport.h"
+#include "RendererRig.h"
+
+#include "render/renderer/cVYR3DRender.h"
+#include "render/renderer/cVYRDirtyRegions.h"
+#include "render/settings/cVYRRenderSettings.h"
+#include "util/cKWRefCount.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+TEST(DirtyRegions, MergesByTheSavingRule)
+{
+    struct sAdd
+    {
+        Uint32 kind;
+        Sint32 rect[4];
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<sAdd> adds;
+        size_t count;
+        Uint32 firstKind;
+    } rows[] = {
+        {"two adjacent 10 x 10 regions merge", {{2, {0, 0, 10, 10}}, {2, {10, 0, 20, 10}}}, 1, 6},
+        {"far regions stay apart", {{2, {0, 0, 10, 10}}, {2, {500, 500, 510, 510}}}, 2, 2},
+        {"a kind-0 region does not merge cheaply with a neighbour",
+         {{0, {0, 0, 10, 10}}, {2, {10, 0, 20, 10}}},
+         1,
+         6},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        cVYRDirtyRegions regions;
+        for (const sAdd& add : row.adds)
+            EXPECT_TRUE(regions.Add(add.kind, add.rect, nullptr, 0, 1));
+        ASSERT_EQ(regions.GetRegions().size(), row.count);
+        EXPECT_EQ(regions.GetRegions()[0].kind, row.firstKind);
+    }
+}
+
+TEST(DirtyRegions, TheSeventeenthAlwaysMergesAndKindZeroKeepsItsObject)
+{
+    cVYRDirtyRegions regions;
+    cKWRefPtr<cTestModelInstance> object(new cTestModelInstance(0, {0, 0, 0, 1, 1, 1}));
+    const Sint32 first[4] = {0, 0, 10, 10};
+    regions.Add(0, first, object, 0, 1);
+    EXPECT_EQ(regions.GetRegions()[0].object.get(), object.get());
+    // A region of another kind carries no object.
+    const Sint32 far[4] = {1000, 5000, 1010, 5010};
+    regions.Add(2, far, object, 0, 1);
+    EXPECT_EQ(regions.GetRegions()[1].object.get(), nullptr);
+    for (Sint32 i = 2; i < 16; ++i)
+    {
+        const Sint32 rect[4] = {i * 1000, 0, i * 1000 + 10, 10};
+        regions.Add(2, rect, nullptr, 0, 1);
+    }
+    ASSERT_EQ(regions.GetRegions().size(), 16u);
+    const Sint32 distant[4] = {50000, 50000, 50010, 50010};
+    regions.Add(2, distant, nullptr, 0, 1);
+    EXPECT_LE(regions.GetRegions().size(), 16u);
+    // Merging into the kind-0 region drops its object.
+    cVYRDirtyRegions two;
+    two.Add(0, first, object, 0, 1);
+    const Sint32 over[4] = {0, 0, 10, 10};
+    two.Add(2, over, nullptr, 0, 1);
+    ASSERT_EQ(two.GetRegions().size(), 1u);
+    EXPECT_EQ(two.GetRegions()[0].kind, 6u);
+    EXPECT_EQ(two.GetRegions()[0].object.get(), nullptr);
+}
+
+TEST(DirtyRegions, AnAreaPastTheLimitAsksForAFullRedraw)
+{
+    cVYRDirtyRegions regions;
+    regions.SetAreaLimit(150);
+    const Sint32 a[4] = {0, 0, 10, 10};
+    EXPECT_TRUE(regions.Add(2, a, nullptr, 0, 1));
+    const Sint32 b[4] = {500, 0, 510, 10};
+    EXPECT_FALSE(regions.Add(2, b, nullptr, 0, 1));
+
+    const struct
+    {
+        Sint32 rect[4];
+        bool inside;
+        Sint32 clipped[4];
+    } rows[] = {
+        {{-5, -5, 10, 10}, true, {0, 0, 10, 10}},
+        {{90, 50, 120, 70}, true, {90, 50, 100, 70}},
+        {{100, 0, 110, 10}, false, {}},
+        {{-10, 0, 0, 10}, false, {}},
+        {{0, 80, 10, 90}, false, {}},
+    };
+    for (const auto& row : rows)
+    {
+        Sint32 rect[4] = {row.rect[0], row.rect[1], row.rect[2], row.rect[3]};
+        EXPECT_EQ(VYRClipToView(rect, 100, 80), row.inside) << row.rect[0];
+        if (row.inside)
+            EXPECT_EQ(std::vector<Sint32>(rect, rect + 4),
+                      std::vector<Sint32>(row.clipped, row.clipped + 4));
+    }
+}
+
+// Buffer regions that always work, counting copies.
+class cFrameRegions : public cKWRefCountOf<cIKWGDriverBufferRegion>
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    bool IsBufferRegionSupported() override { return true; }
+    Uint32 CreateBufferRegion(Uint32 kind) override { return 20 + kind; }
+    void DeleteBufferRegion(Uint32) override {}
+    bool SaveBufferRegion(Uint32, Sint32, Sint32, Sint32, Sint32, Sint32, Sint32) override
+    {
+        ++saves;
+        return true;
+    }
+    bool RestoreBufferRegion(Uint32, Sint32, Sint32, Sint32, Sint32, Sint32, Sint32) override
+    {
+        ++restores;
+        return true;
+    }
+    bool IsBufferRegionValid(Uint32) override { return true; }
+    bool BufferRegionQueryA() override { return false; }
+    bool BufferRegionQueryB() override { return false; }
+    Uint32 DestroyDriver() override { return 0; }
+    int saves = 0;
+    int restores = 0;
+};
+
+class cFrameDriver : public cRegionDriverOf<cFrameRegions>
+{
+public:
+    cFrameDriver() : cRegionDriverOf<cFrameRegions>(800, 600) {}
+};
+
+class cCountingInstance : public cTestModelInstance
+{
+public:
+    using cTestModelInstance::cTestModelInstance;
+    bool Draw(cVYRDrawContext& context, Uint32 pass) override
+    {
+        draws.push_back({context.drawLayer, pass});
+        return true;
+    }
+    std::vector<std::pair<Uint32, Uint32>> draws;
+};
+
+class cLayerLog : public cKWRefCountOf<cIVYRRenderLayer>
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    bool Draw(cVYRDrawContext& context) override
+    {
+        layers.push_back(context.drawLayer);
+        return true;
+    }
+    bool Pick(const Float32 (&)[3], const Float32 (&)[3], Uint32, Float32 (&)[3]) override
+    {
+        return false;
+    }
+    std::vector<Uint32> layers;
+};
+
+// A renderer over an 800 x 600 view of a camera at zoom 1 with a backing store.
+class Frame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+        settings.SetBool(cIVYRRenderSettings::kRenderDynamicView, true);
+        settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
+        settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 3);
+        settings.SetInt(cIVYRRenderSettings::kDirtyRectMergeFrames, 2);
+        driver.mode.textureUnits = 2;
+        rig.Start(&driver, 800, 600);
+        render->SetBackingStoreEnabled(true);
+    }
+    void TearDown() override { rig.Stop(); }
+
+    cFrameDriver driver;
+    sRendererRig rig;
+    cVYRRenderSettings& settings = rig.settings;
+    cKWRefPtr<cVYR3DRender>& render = rig.render;
+};
+
+TEST_F(Frame, DrawsTheStaticViewOnceAndTheDynamicViewEveryFrame)
+{
+    ASSERT_TRUE(render->IsBackingStoreEnabled());
+    cKWRefPtr<cCountingInstance> building(
+        new cCountingInstance(0, {2040, 0, 2040, 2056, 20, 2056}));
+    building->flags = 0x02;
+    cKWRefPtr<cCountingInstance> car(new cCountingInstance(0, {2060, 0, 2060, 2064, 2, 2064}));
+    car->flags = 0x01;
+    cLayerLog hooks;
+    ASSERT_TRUE(render->AddRenderHook(&hooks, kVYRRenderHookBeforeStatic, 0));
+    ASSERT_TRUE(render->AddRenderHook(&hooks, kVYRRenderHookAfterDynamic, 0));
+    ASSERT_TRUE(render->AddRenderObject(building));
+    ASSERT_TRUE(render->AddRenderObject(car));
+    driver.regions.saves = driver.regions.restores = 0;
+
+    EXPECT_TRUE(render->Draw());
+    EXPECT_EQ(building->draws, (std::vector<std::pair<Uint32, Uint32>>{{1, 0}}));
+    EXPECT_EQ(car->draws, (std::vector<std::pair<Uint32, Uint32>>{{4, 0}}));
+    EXPECT_EQ(hooks.layers, (std::vector<Uint32>{0, 5}));
+    EXPECT_TRUE(render->IsBackingStoreValid());
+    EXPECT_EQ(driver.regions.saves, 2);
+
+    EXPECT_TRUE(render->Draw());
+    EXPECT_EQ(building->draws.size(), 1u);
+    EXPECT_EQ(car->draws.size(), 2u);
+    EXPECT_EQ(driver.regions.restores, 2);
+    EXPECT_EQ(hooks.layers, (std::vector<Uint32>{0, 5, 5}));
+
+    // A highlight draws the object again over the dynamic view.
+    building->drawInfo.highlight = 2;
+    render->ChangeRenderObject(building, kVYRRenderChangeHighlight);
+    EXPECT_TRUE(render->Draw());
+    EXPECT_EQ(building->draws.back(), (std::pair<Uint32, Uint32>{4, 1}));
+
+    // RedrawAll redraws the static view in the next frame.
+    render->RedrawAll();
+    EXPECT_EQ(render->GetDrawContext()->passCode, cVYR3DRender::kPassRedrawAll);
+    const size_t before = building->draws.size();
+    EXPECT_TRUE(render->Draw());
+    EXPECT_EQ(building->draws[before], (std::pair<Uint32, Uint32>{1, 0}));
+    EXPECT_EQ(render->GetDrawContext()->passCode, cVYR3DRender::kPassOrdinary);
+    render->RemoveRenderHook(&hooks);
+}
+
+TEST_F(Frame, PartialSavesAreRefusedWithoutPartialCopies)
+{
+    EXPECT_FALSE(render->ArePartialCopiesAllowed());
+    EXPECT_FALSE(render->SaveBackingStore(0, 0, 100, 100));
+    EXPECT_TRUE(render->SaveBackingStore(0, 0, 800, 600));
+    EXPECT_FALSE(render->SaveBackingStore(0, 0, 0, 600));
+}
+
+TEST_F(Frame, AScrollOfMostOfTheViewRedrawsEverything)
+{
+    render->Draw();
+    EXPECT_FALSE(render->ScrollView(700, 0));
+    EXPECT_EQ(render->GetDrawContext()->passCode, cVYR3DRender::kPassScroll);
+    EXPECT_TRUE(render->IsFullRedrawPending());
+    EXPECT_FALSE(render->IsBackingStoreValid());
+    EXPECT_TRUE(render->GetDirtyRegions().IsEmpty());
+}
+
+TEST_F(Frame, ChangedStaticObjectsAreRedrawnInTheirRegionAfterTheMergeFrames)
+{
+    cKWRefPtr<cCountingInstance> building(
+        new cCountingInstance(0, {2040, 0, 2040, 2056, 20, 2056}));
+    building->flags = 0x02;
+    ASSERT_TRUE(render->AddRenderObject(building));
+    render->Draw();
+    ASSERT_EQ(building->draws.size(), 1u);
+    EXPECT_TRUE(render->GetDirtyRegions().IsEmpty());
+    // The change is queued as a region and waits for the merge frames
+    // before it is redrawn, without a full redraw of the view.
+    render->ChangeRenderObject(building, kVYRRenderChangeRedrawObject);
+    render->Draw();
+    EXPECT_FALSE(render->GetDirtyRegions().IsEmpty());
+    EXPECT_EQ(building->draws.size(), 1u);
+    for (int i = 0; i < 3; ++i)
+        render->Draw();
+    EXPECT_TRUE(render->GetDirtyRegions().IsEmpty());
+    EXPECT_EQ(building->draws.size(), 2u);
+}
+
+// Logs its name when drawn; its first texture id is its draw order.
+class cOrderedInstance : public cTestModelInstance
+{
+public:
+    cOrderedInstance(char name, Uint32 drawOrder, const std::array<Float32, 6>& box,
+                     std::string& log)
+        : cTestModelInstance(0, box), mName(name), mOrder(drawOrder), mLog(log)
+    {
+        flags = 0x02;
+    }
+    bool Draw(cVYRDrawContext&, Uint32) override
+    {
+        mLog += mName;
+        return true;
+    }
+    void GetFirstTextureID(Uint32& out) const override { out = mOrder; }
+
+private:
+    char mName;
+    Uint32 mOrder;
+    std::string& mLog;
+};
+
+TEST_F(Frame, TheStaticViewDrawsByDrawOrderThenFarthestFirst)
+{
+    const std::array<Float32, 6> one = {2000, 0, 2000, 2010, 10, 2010};
+    const std::array<Float32, 6> two = {2090, 0, 2090, 2100, 10, 2100};
+    const Float32 boxOne[6] = {one[0], one[1], one[2], one[3], one[4], one[5]};
+    const Float32 boxTwo[6] = {two[0], two[1], two[2], two[3], two[4], two[5]};
+    const Uint32 keyOne = render->GetRegistry().DepthKey(boxOne);
+    const Uint32 keyTwo = render->GetRegistry().DepthKey(boxTwo);
+    ASSERT_NE(keyOne, keyTwo);
+    const auto& far = keyOne > keyTwo ? one : two;
+    const auto& near = keyOne > keyTwo ? two : one;
+    std::string log;
+    cKWRefPtr<cOrderedInstance> nearPlain(new cOrderedInstance('n', 0, near, log));
+    cKWRefPtr<cOrderedInstance> farPlain(new cOrderedInstance('f', 0, far, log));
+    // A later draw order comes first even when it is nearer.
+    cKWRefPtr<cOrderedInstance> nearLate(new cOrderedInstance('L', 1, near, log));
+    for (cOrderedInstance* object : {nearPlain.get(), farPlain.get(), nearLate.get()})
+        ASSERT_TRUE(render->AddRenderObject(object));
+    render->Draw();
+    EXPECT_EQ(log, "Lfn");
+    for (cOrderedInstance* object : {nearPlain.get(), farPlain.get(), nearLate.get()})
+        render->RemoveRenderObject(object);
+}
+
+TEST_F(Frame, TwoHundredQueuedChangesRedrawEverything)
+{
+    render->Draw();
+    std::vector<cKWRefPtr<cCountingInstance>> buildings;
+    for (int i = 0; i < 200; ++i)
+    {
+        const Float32 x = 1800.0f + static_cast<Float32>(i);
+        buildings.emplace_back(new cCountingInstance(0, {x, 0, 2040, x + 1, 20, 2041}));
+        buildings.back()->flags = 0x02;
+        ASSERT_TRUE(render->AddRenderObject(buildings.back()));
+        EXPECT_EQ(render->IsFullRedrawPending(), i == 199) << i;
+    }
+    EXPECT_EQ(render->GetDrawContext()->passCode, cVYR3DRender::kPassTooMuch);
+    EXPECT_FALSE(render->IsBackingStoreValid());
+    for (const auto& building : buildings)
+        render->RemoveRenderObject(building);
+}
+
+} // namespace
