@@ -83,12 +83,12 @@ public:
     {
         return 0;
     }
-    bool GetSideCellRect(const KWRect&, Uint32, KWRect& strip) const override
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect& strip) const override
     {
         strip = {};
         return false;
     }
-    Uint32 CollectNeighbourLots(cIVYRLot*, cVYRLotRefList&, Uint32) const override { return 0; }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
     void Insert(cIVYRLot* lot)
     {
         Sint32 x, z;

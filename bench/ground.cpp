@@ -100,7 +100,7 @@ public:
     {
         return 0;
     }
-    bool GetSideCellRect(const KWRect& cells, Uint32 side, KWRect& strip) const override
+    bool GetRectNeighbourStrip(const KWRect& cells, Uint32 side, KWRect& strip) const override
     {
         strip = cells;
         if (side == 1)
@@ -116,7 +116,7 @@ public:
         strip = {};
         return false;
     }
-    Uint32 CollectNeighbourLots(cIVYRLot*, cVYRLotRefList&, Uint32) const override { return 0; }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
 
 private:
     std::vector<cIVYRLot*> mCells;

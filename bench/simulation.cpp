@@ -452,8 +452,13 @@ public:
     {
         return 0;
     }
-    bool GetSideCellRect(const KWRect&, Uint32, KWRect&) const override { return false; }
-    Uint32 CollectNeighbourLots(cIVYRLot*, cVYRLotRefList&, Uint32) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    Sint32 GetAreaStatus(Sint32, Sint32, Sint32, Sint32, bool, bool,
+                         cIVYRLotConfiguration*) override
+    {
+        return kVYRZoneCellTaken;
+    }
     class cIterator : public cIVYRLotListIterator
     {
     public:
@@ -470,7 +475,7 @@ public:
         size_t next = 0;
     };
     cIVYRLotListIterator* NewLotIterator() override { return new cIterator(lots); }
-    cIVYRLot* GetOccupantLot(cIVYROccupant* occupant) const override
+    cIVYRLot* GetLotAtOccupant(cIVYROccupant* occupant) const override
     {
         const auto it = of.find(occupant);
         return it == of.end() ? nullptr : it->second.get();
@@ -1528,8 +1533,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         const bool column = (x - firstColumn) % kDayBenchPipeSpacing == 0;
         for (Sint32 z = 0; z <= (column ? lastCell : 0); ++z)
         {
-            const Uint32 sides = (z == 0 && x > firstColumn ? 1u : 0u) |
-                                 (z > 0 ? 2u : 0u) |
+            const Uint32 sides = (z == 0 && x > firstColumn ? 1u : 0u) | (z > 0 ? 2u : 0u) |
                                  (z == 0 && x < lastColumn ? 4u : 0u) |
                                  (column && z < lastCell ? 8u : 0u);
             pipes.push_back(DayBenchPipe(x, z, sides));
@@ -1598,9 +1602,9 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
             lots.zoned.push_back(lot);
         }
     {
-        cPXRectBitGrid zoned(KWRect{kDayBenchFirstZonedColumn, 0, kBudgetBenchCells - 1,
-                                    kBudgetBenchCells - 1},
-                             true);
+        cPXRectBitGrid zoned(
+            KWRect{kDayBenchFirstZonedColumn, 0, kBudgetBenchCells - 1, kBudgetBenchCells - 1},
+            true);
         cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageZoningChange));
         message->SetDataPointer(2, &zoned);
         messages->MessageSend(message);

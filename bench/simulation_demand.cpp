@@ -243,8 +243,8 @@ public:
     {
         return 0;
     }
-    bool GetSideCellRect(const KWRect&, Uint32, KWRect&) const override { return false; }
-    Uint32 CollectNeighbourLots(cIVYRLot*, cVYRLotRefList&, Uint32) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
 
     // By columns, as the lot grid is kept.
     std::vector<cIVYRLot*> cells = std::vector<cIVYRLot*>(kCensusCells * kCensusCells);

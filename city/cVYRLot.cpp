@@ -409,7 +409,8 @@ bool cVYRLot::_TestRoadAccess()
     for (Uint32 side = 0; side < kFacingCount && !access && lots && occupants; ++side)
     {
         KWRect strip;
-        if ((frontOnly && side != mFacing) || !lots->GetSideCellRect(cells, 1u << side, strip))
+        if ((frontOnly && side != mFacing) ||
+            !lots->GetRectNeighbourStrip(cells, 1u << side, strip))
             continue;
         const Sint32 minimum[2] = {strip.left, strip.top};
         const Sint32 maximum[2] = {strip.right, strip.bottom};
@@ -486,7 +487,7 @@ bool cVYRLot::_TestFamilyAccess(Sint32 family)
         return false;
     cVYRLotRefList neighbours;
     for (Uint32 side = 0; side < kFacingCount; ++side)
-        lots->CollectNeighbourLots(this, neighbours, 1u << side);
+        lots->GetNeighbourLots(this, 1u << side, neighbours);
     bool access = false;
     for (const cKWRefPtr<cIVYRLot>& lot : neighbours)
     {

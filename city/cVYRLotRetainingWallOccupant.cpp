@@ -185,7 +185,7 @@ private:
                                                        const KWRect& cells, Uint32 side)
 {
     KWRect strip;
-    if (!lotMap.GetSideCellRect(cells, 1u << side, strip))
+    if (!lotMap.GetRectNeighbourStrip(cells, 1u << side, strip))
         return 0;
     if (strip.left == strip.right && strip.top == strip.bottom)
         return RetainingWallStripCell(lotMap.GetLot(strip.left, strip.top, false), 0);
@@ -569,7 +569,7 @@ void RefreshNeighbourRetainingWalls(cIVYRLot* lot)
     if (!lotMap)
         return;
     cVYRLotRefList neighbours;
-    lotMap->CollectNeighbourLots(lot, neighbours, 0xf);
+    lotMap->GetNeighbourLots(lot, 0xf, neighbours);
     for (const cKWRefPtr<cIVYRLot>& neighbour : neighbours)
         RefreshLotRetainingWall(neighbour);
 }

@@ -1112,7 +1112,7 @@ bool cVYROccupantModelManager::_BuildSelectedKeys(cIVYROccupant* occupant, Sint3
     }
     // The lot under a building that now shows measures its base texture again.
     if (firstBuilt && type == kVYROccupantTypeBuilding && mpLotDeveloper && mpLotAtCell)
-        if (cIVYRLot* lot = mpLotAtCell->GetOccupantLot(occupant))
+        if (cIVYRLot* lot = mpLotAtCell->GetLotAtOccupant(occupant))
             mpLotDeveloper->RefreshBaseTexture(lot, false);
     // Waits for render/: the ground shadow of the first key from the zoom down to 0.
     return firstBuilt;

@@ -60,29 +60,28 @@ public:
         return 0;
     }
     // Appends each lot around the lot's rectangle once, on the sides of the mask.
-    virtual Uint32 GetNeighbourLots(cIVYRLot* lot, Uint32 sides, cVYRLotRefList& list) const
-    {
-        return CollectNeighbourLots(lot, list, sides);
-    }
+    virtual Uint32 GetNeighbourLots(cIVYRLot* lot, Uint32 sides, cVYRLotRefList& list) const = 0;
     virtual Uint32 GetLotsAroundRect(const KWRect&, Uint32, cVYRLotRefList&) const { return 0; }
     // The terrain vertices of one edge of an inclusive cell rectangle.
     virtual void GetRectEdge(const KWRect& cells, Uint32 side, KWRect& vertices) const
     {
-        GetSideVertexRect(cells, side, vertices);
+        vertices = {cells.left, cells.top, cells.right + 1, cells.bottom + 1};
+        if (side == 1)
+            vertices.bottom = cells.top;
+        else if (side == 2)
+            vertices.left = cells.right + 1;
+        else if (side == 4)
+            vertices.top = cells.bottom + 1;
+        else
+            vertices.right = cells.left;
     }
     // The strip of cells just outside one side of an inclusive cell rectangle; false, with the
     // strip {0, 0, -1, -1}, when it would leave the city.
-    virtual bool GetRectNeighbourStrip(const KWRect& cells, Uint32 side, KWRect& strip) const
-    {
-        return GetSideCellRect(cells, side, strip);
-    }
+    virtual bool GetRectNeighbourStrip(const KWRect& cells, Uint32 side, KWRect& strip) const = 0;
     // A lot found at a random cell within 999 tries, no reference added; null when none.
-    virtual cIVYRLot* GetRandomLot() { return GetRandomDevelopedLot(); }
+    virtual cIVYRLot* GetRandomLot() { return nullptr; }
     // The lot an occupant stands on, no reference added; null when none.
-    virtual cIVYRLot* GetLotAtOccupant(cIVYROccupant* occupant) const
-    {
-        return GetOccupantLot(occupant);
-    }
+    virtual cIVYRLot* GetLotAtOccupant(cIVYROccupant*) const { return nullptr; }
     // Null when the lots cannot be walked; the caller destroys the iterator.
     virtual cIVYRLotListIterator* NewLotIterator() { return nullptr; }
     // How many lots the list holds.
@@ -135,23 +134,4 @@ public:
     }
     // No reference added; null before Init.
     virtual cIVYRZurGridUint16* GetZoneStatusGrid() const { return nullptr; }
-
-    // The names older callers use for the operations above.
-    virtual bool GetSideCellRect(const KWRect& cells, Uint32 side, KWRect& strip) const = 0;
-    virtual void GetSideVertexRect(const KWRect& cells, Uint32 side, KWRect& vertices) const
-    {
-        vertices = {cells.left, cells.top, cells.right + 1, cells.bottom + 1};
-        if (side == 1)
-            vertices.bottom = cells.top;
-        else if (side == 2)
-            vertices.left = cells.right + 1;
-        else if (side == 4)
-            vertices.top = cells.bottom + 1;
-        else
-            vertices.right = cells.left;
-    }
-    virtual Uint32 CollectNeighbourLots(cIVYRLot* lot, cVYRLotRefList& list,
-                                        Uint32 sideMask) const = 0;
-    virtual cIVYRLot* GetRandomDevelopedLot() { return nullptr; }
-    virtual cIVYRLot* GetOccupantLot(cIVYROccupant*) const { return nullptr; }
 };

@@ -120,25 +120,6 @@ public:
     void GetVertexChangeLimits(Sint32 vx, Sint32 vz, Float32* up, Float32* down) const override;
     cIVYRZurGridUint16* GetZoneStatusGrid() const override;
 
-    // The older callers' names.
-    bool GetSideCellRect(const KWRect& cells, Uint32 side, KWRect& strip) const override
-    {
-        return GetRectNeighbourStrip(cells, side, strip);
-    }
-    void GetSideVertexRect(const KWRect& cells, Uint32 side, KWRect& vertices) const override
-    {
-        GetRectEdge(cells, side, vertices);
-    }
-    Uint32 CollectNeighbourLots(cIVYRLot* lot, cVYRLotRefList& list, Uint32 sides) const override
-    {
-        return GetNeighbourLots(lot, sides, list);
-    }
-    cIVYRLot* GetRandomDevelopedLot() override { return GetRandomLot(); }
-    cIVYRLot* GetOccupantLot(cIVYROccupant* occupant) const override
-    {
-        return GetLotAtOccupant(occupant);
-    }
-
     bool DoMessage(cIKWMessage* message) override;
 
     bool Write(cIKWWriteStream& stream) override;

@@ -99,7 +99,7 @@ void cVYRFlammabilitySimulator::TryStartFire()
     const Float32 r = static_cast<Float32>(mRandom.RangeDouble(0.0, 100.0));
     if (r < mRandomFireChance)
     {
-        cIVYRLot* lot = mpLotManager ? mpLotManager->GetRandomDevelopedLot() : nullptr;
+        cIVYRLot* lot = mpLotManager ? mpLotManager->GetRandomLot() : nullptr;
         cIVYRBuildingOccupant* building = lot ? lot->GetBuilding() : nullptr;
         if (building && mpCity)
         {

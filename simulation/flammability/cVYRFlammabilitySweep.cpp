@@ -65,7 +65,7 @@ Uint8 cVYRFlammabilitySimulator::GetOccupantFlammability(cIVYROccupant* occupant
     Float32 factor = 1.0f;
     if (type != kVYROccupantTypeFlora)
     {
-        const cIVYRLot* lot = mpLotManager ? mpLotManager->GetOccupantLot(occupant) : nullptr;
+        const cIVYRLot* lot = mpLotManager ? mpLotManager->GetLotAtOccupant(occupant) : nullptr;
         if (lot && lot->GetCondition() == 4)
             factor = mConditionMultiplier;
     }

@@ -102,8 +102,8 @@ Float32 cVYRLotDeveloper::GetVertexHeight(Sint32 x, Sint32 z, bool includeWater)
     if (!mpTerrain || x < 0 || z < 0 || x > static_cast<Sint32>(mpTerrain->GetCellCountX()) ||
         z > static_cast<Sint32>(mpTerrain->GetCellCountZ()))
         return 0.0f;
-    const Float32 ground = mpTerrain->GetVertexAltitude(static_cast<Uint32>(x),
-                                                        static_cast<Uint32>(z));
+    const Float32 ground =
+        mpTerrain->GetVertexAltitude(static_cast<Uint32>(x), static_cast<Uint32>(z));
     return includeWater ? std::max(ground, _WaterSurface(x, z)) : ground;
 }
 
@@ -245,8 +245,8 @@ Sint32 cVYRLotDeveloper::GetSlopeCost(const KWRect& rect)
 {
     const Float32 cells = static_cast<Float32>(static_cast<Sint64>(rect.right) - rect.left + 1) *
                           static_cast<Float32>(static_cast<Sint64>(rect.bottom) - rect.top + 1);
-    const Float32 cost = std::trunc(
-        mTuning.slopeCurve.Evaluate(GetSlope(rect, true) / kShapingCellSize) * cells);
+    const Float32 cost =
+        std::trunc(mTuning.slopeCurve.Evaluate(GetSlope(rect, true) / kShapingCellSize) * cells);
     return std::isnan(cost) ? 0
                             : static_cast<Sint32>(std::clamp(cost, -2147483648.0f, 2147483520.0f));
 }
@@ -478,10 +478,10 @@ bool cVYRLotDeveloper::AddFoundationOccupant(cIVYRBuildingOccupant* building, Ui
     // The foundation's top carries the building; its base is found under the box.
     const Float32 top[3] = {(minimum[0] + maximum[0]) / 2, minimum[1],
                             (minimum[2] + maximum[2]) / 2};
-    return mpDevelopment->PlaceFoundation(
-               foundationId, kShapingBuildingFoundation, top, maximum[0] - minimum[0],
-               maximum[2] - minimum[2], static_cast<Uint32>(building->GetOrientation()), -1.0f) !=
-           nullptr;
+    return mpDevelopment->PlaceFoundation(foundationId, kShapingBuildingFoundation, top,
+                                          maximum[0] - minimum[0], maximum[2] - minimum[2],
+                                          static_cast<Uint32>(building->GetOrientation()),
+                                          -1.0f) != nullptr;
 }
 
 // ---- Fitting lots
@@ -492,7 +492,7 @@ Float32 cVYRLotDeveloper::_NeighbourPlatformHeight(cIVYRLot* lot)
     if (!mpLotManager)
         return base;
     cVYRLotRefList neighbours;
-    mpLotManager->CollectNeighbourLots(lot, neighbours, kShapingAllSides);
+    mpLotManager->GetNeighbourLots(lot, kShapingAllSides, neighbours);
     for (const cKWRefPtr<cIVYRLot>& neighbour : neighbours)
         if (neighbour && (neighbour->GetFlags() & kShapingBaseFlags) != 0)
             base = std::min(base, neighbour->GetElevation());
@@ -504,7 +504,7 @@ void cVYRLotDeveloper::_RefitNeighbourFoundations(cIVYRLot* lot)
     if (!mpLotManager)
         return;
     cVYRLotRefList neighbours;
-    mpLotManager->CollectNeighbourLots(lot, neighbours, kShapingAllSides);
+    mpLotManager->GetNeighbourLots(lot, kShapingAllSides, neighbours);
     for (const cKWRefPtr<cIVYRLot>& neighbour : neighbours)
         if (neighbour && (neighbour->GetFlags() & kShapingBaseFlags) != 0)
             RefitFoundation(neighbour);
@@ -599,12 +599,12 @@ bool cVYRLotDeveloper::FitLotOnFoundation(cIVYRLot* lot, Uint32 foundationId, bo
         FlattenRect(rect, platform, true, lot);
     }
     const Float32 position[3] = {centre[0], platform, centre[2]};
-    const bool placed = mpDevelopment->PlaceFoundation(foundationId, kShapingLotFoundation,
-                                                       position, width, depth, orientation,
-                                                       base) != nullptr;
+    const bool placed =
+        mpDevelopment->PlaceFoundation(foundationId, kShapingLotFoundation, position, width, depth,
+                                       orientation, base) != nullptr;
     lot->SetElevation(platform);
-    lot->SetFlags(static_cast<Uint8>((lot->GetFlags() & ~kShapingFittedClearedFlag) |
-                                     kShapingBaseFlags));
+    lot->SetFlags(
+        static_cast<Uint8>((lot->GetFlags() & ~kShapingFittedClearedFlag) | kShapingBaseFlags));
     if (walls && platform < top)
     {
         UpdateLotRetainingWall(lot, true);

@@ -47,7 +47,7 @@ void cVYRLotDeveloper::JoinNeighbourUnit(cIVYRLot* lot)
         return;
     cVYRLotRefList neighbours;
     for (Uint32 side : kUnitsSides)
-        mpLotManager->CollectNeighbourLots(lot, neighbours, side);
+        mpLotManager->GetNeighbourLots(lot, side, neighbours);
     cVYRLotRefList candidates;
     for (const cKWRefPtr<cIVYRLot>& neighbour : neighbours)
     {
@@ -62,7 +62,8 @@ void cVYRLotDeveloper::JoinNeighbourUnit(cIVYRLot* lot)
         }
         else
         {
-            cIVYRLot* access = neighbour->GetOwnerLot() ? neighbour->GetOwnerLot() : neighbour.get();
+            cIVYRLot* access =
+                neighbour->GetOwnerLot() ? neighbour->GetOwnerLot() : neighbour.get();
             if (!access->HasRoadAccess())
                 continue;
         }
@@ -75,7 +76,7 @@ void cVYRLotDeveloper::JoinNeighbourUnit(cIVYRLot* lot)
     if (!unit)
     {
         unit = VYRMakeByClass<cIVYRBusinessUnit>(kVYRBusinessUnitCID, kVYRBusinessUnitIID,
-                                                  cVYRBusinessUnit::Create);
+                                                 cVYRBusinessUnit::Create);
         if (!unit)
             return;
         unit->AddLot(chosen);
@@ -183,7 +184,7 @@ bool cVYRLotDeveloper::FindBusinessUnitPartner(const KWRect& rect, Uint32 purpos
     for (Uint32 side : kUnitsSides)
     {
         KWRect strip;
-        if (!mpLotManager->GetSideCellRect(rect, side, strip))
+        if (!mpLotManager->GetRectNeighbourStrip(rect, side, strip))
             continue;
         cVYRLotRefList beside;
         mpLotManager->GetLotsInRect(beside, strip.left, strip.top, strip.right, strip.bottom,

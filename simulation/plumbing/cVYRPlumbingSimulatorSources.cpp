@@ -147,8 +147,8 @@ void cVYRPlumbingSimulator::_InsertSource(cIVYROccupant* building, Sint32 x, Sin
 
 void cVYRPlumbingSimulator::_RemoveSource(cIVYROccupant* building)
 {
-    const auto it = std::find_if(mSources.begin(), mSources.end(), [building](const sSource& s)
-                                 { return s.occupant == building; });
+    const auto it = std::find_if(mSources.begin(), mSources.end(),
+                                 [building](const sSource& s) { return s.occupant == building; });
     if (it == mSources.end())
         return;
     _MarkSourceLot(*it, false);
@@ -200,7 +200,7 @@ void cVYRPlumbingSimulator::_EvaluateSources()
         Float32 factor = f;
         const Uint32 p = _WaterPollutionAt(source.x, source.z);
         pollution += p;
-        const cIVYRLot* lot = lots ? lots->GetOccupantLot(source.occupant) : nullptr;
+        const cIVYRLot* lot = lots ? lots->GetLotAtOccupant(source.occupant) : nullptr;
         if (lot && lot->GetFlag3() && !lot->GetFlag4())
         {
             // A lot that needs power and has none.
@@ -273,14 +273,13 @@ void cVYRPlumbingSimulator::_UpdateSourceUpkeep()
     {
         cIVYROccupant* building = source.occupant;
         const Float64 delivered = VYRPowerUint32(building, kDeliveredProperty);
-        sum = VYRBudgetAdd(sum, VYRBudgetTruncate(
-                                    delivered * VYRPowerFloat32(building, kUsageCostProperty)));
+        sum = VYRBudgetAdd(
+            sum, VYRBudgetTruncate(delivered * VYRPowerFloat32(building, kUsageCostProperty)));
         Float32 wearFactor = 0.0f;
         if (!PlumbingWearCurve(building, kUpkeepCurveProperty, wearFactor))
             continue;
-        const Sint64 upkeep =
-            VYRBudgetTruncate(static_cast<Float64>(VYRPowerSint64(building, kBaseUpkeepProperty)) *
-                              wearFactor);
+        const Sint64 upkeep = VYRBudgetTruncate(
+            static_cast<Float64>(VYRPowerSint64(building, kBaseUpkeepProperty)) * wearFactor);
         sVYRBudgetItem item;
         if (!_FindSourceItem(building, item) || item.cost == upkeep)
             continue;

@@ -462,7 +462,7 @@ void cVYRPortDeveloper::OnInsertOccupant(cIKWMessage* message)
         !occupant->IsInGroup(mOccupantGroup))
         return;
     const cIVYRZoneDeveloper* lots = PortLots();
-    cIVYRLot* lot = lots ? lots->GetOccupantLot(occupant) : nullptr;
+    cIVYRLot* lot = lots ? lots->GetLotAtOccupant(occupant) : nullptr;
     const cIVYRLotConfiguration* configuration = lot ? lot->GetLotConfiguration() : nullptr;
     if (!configuration || configuration->GetOptionByte() != 1)
         return;

@@ -673,7 +673,7 @@ void cVYRPowerSimulator::GetPowerPlants(cVYROccupantRefList& list) const
 bool cVYRPowerSimulator::IsOccupantPowered(cIVYROccupant* occupant) const
 {
     const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    const cIVYRLot* lot = lots && occupant ? lots->GetOccupantLot(occupant) : nullptr;
+    const cIVYRLot* lot = lots && occupant ? lots->GetLotAtOccupant(occupant) : nullptr;
     if (!lot)
         return false;
     return lot->GetFlag4() || !lot->GetFlag3();

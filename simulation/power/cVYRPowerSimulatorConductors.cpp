@@ -252,7 +252,7 @@ void cVYRPowerSimulator::_InsertBuilding(cIVYROccupant* building)
         {
             const auto* lots =
                 VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-            if (cIVYRLot* lot = lots ? lots->GetOccupantLot(building) : nullptr)
+            if (cIVYRLot* lot = lots ? lots->GetLotAtOccupant(building) : nullptr)
                 lot->SetFlag4(true);
         }
     }

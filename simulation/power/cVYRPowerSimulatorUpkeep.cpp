@@ -235,7 +235,7 @@ void cVYRPowerSimulator::_OnOrdinanceUpdated()
     cVYRLotRefList removed;
     for (const sPlant& plant : mPlants)
         if (VYRPowerUint32(plant.occupant, kPlantTypeProperty) == kPowerNuclearType)
-            if (cIVYRLot* lot = lots ? lots->GetOccupantLot(plant.occupant) : nullptr)
+            if (cIVYRLot* lot = lots ? lots->GetLotAtOccupant(plant.occupant) : nullptr)
                 removed.emplace_back(lot);
     if (mpDemolition)
         mpDemolition->DemolishLots(true, &removed, 0, 1, false, nullptr, nullptr, nullptr);

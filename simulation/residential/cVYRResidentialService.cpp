@@ -550,7 +550,7 @@ void cVYRResidentialService::_BuildingCentre(cIVYROccupant* building, Float32& x
     x = position[0];
     z = position[2];
     const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    if (const cIVYRLot* lot = lots ? lots->GetOccupantLot(building) : nullptr)
+    if (const cIVYRLot* lot = lots ? lots->GetLotAtOccupant(building) : nullptr)
     {
         lot->GetCenter(position);
         x = position[0];

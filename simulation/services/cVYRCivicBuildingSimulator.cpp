@@ -315,7 +315,7 @@ void cVYRCivicBuildingSimulator::_OnZurNewMonth()
         if (!properties || !budget->FindOccupantBudgetItem(properties, kLandmarkPurpose, item))
             continue;
         const cVYRDepartmentBudget* department = budget->GetDepartmentBudget(item.departmentId);
-        cIVYRLot* lot = department ? lots->GetOccupantLot(landmark) : nullptr;
+        cIVYRLot* lot = department ? lots->GetLotAtOccupant(landmark) : nullptr;
         if (!lot)
             continue;
         const Float32 funding = *department->GetFundingFraction();

@@ -423,7 +423,7 @@ Uint32 cVYRCrimeSimulator::_PlaceCrimes(Uint32 count)
     const Sint32 shift = mpCrimeGrid->GetCellSizeShift();
     for (Uint32 attempt = 0; attempt < count; ++attempt)
     {
-        cIVYRLot* lot = lots->GetRandomDevelopedLot();
+        cIVYRLot* lot = lots->GetRandomLot();
         if (!lot)
             continue;
         Sint32 x1, z1, x2, z2;

@@ -170,6 +170,7 @@ private:
     void _CollectTractLots();
     void _ScoreCandidate(sVYRTractCandidate& candidate);
     // The searches and checks of a pass.
+    Sint32 _LotAreaCode(cIVYRLot& lot) const;
     Sint32 _CheckLot(cIVYRLot& lot, bool full);
     Sint32 _SearchConfigurations();
     Sint32 _CheckConfiguration(cIVYRLotConfiguration& configuration);

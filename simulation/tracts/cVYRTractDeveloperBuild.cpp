@@ -347,7 +347,7 @@ Sint32 cVYRTractDeveloper::_CarryOutFarm(sVYRTractCandidate& candidate)
     for (Uint32 side : {1u, 2u, 4u, 8u})
     {
         KWRect strip;
-        if (mpLotMap->GetSideCellRect(KWRect{x1, z1, x2, z2}, side, strip))
+        if (mpLotMap->GetRectNeighbourStrip(KWRect{x1, z1, x2, z2}, side, strip))
             mpLotMap->GetLotsInRect(walk, strip.left, strip.top, strip.right, strip.bottom, false);
     }
     std::vector<cKWRefPtr<cIVYRLot>> fields;
@@ -363,7 +363,7 @@ Sint32 cVYRTractDeveloper::_CarryOutFarm(sVYRTractCandidate& candidate)
             continue;
         isField.insert(lot.get());
         fields.push_back(lot);
-        mpLotMap->CollectNeighbourLots(lot, walk, 0xf);
+        mpLotMap->GetNeighbourLots(lot, 0xf, walk);
     }
     if (fields.size() < kBuildFewestFields)
         return _Count(kVYRCheckBuild, kVYRDevelopUnknownFailure);

@@ -92,6 +92,32 @@ bool cVYRTractDeveloper::_CarriesStyle(const cIVYRLotConfiguration& configuratio
 
 // ---- Lot check
 
+// The lot map's development test over the lot's own cells, as a development code.
+Sint32 cVYRTractDeveloper::_LotAreaCode(cIVYRLot& lot) const
+{
+    if (!mpLotMap)
+        return kVYRDevelopSuccess;
+    Sint32 x1 = 0;
+    Sint32 z1 = 0;
+    Sint32 x2 = 0;
+    Sint32 z2 = 0;
+    lot.GetCellRect(x1, z1, x2, z2);
+    switch (mpLotMap->GetAreaStatus(x1, z1, x2 - x1 + 1, z2 - z1 + 1, false, false, nullptr))
+    {
+    case kVYRZoneCellTaken:
+    case kVYRZoneCellFree:
+        return kVYRDevelopSuccess;
+    case 1:
+        return kVYRDevelopLotNotReady;
+    case 2:
+        return kVYRDevelopWrongZone;
+    case 3:
+        return kVYRDevelopNoLot;
+    default:
+        return kVYRDevelopUnknownFailure;
+    }
+}
+
 Sint32 cVYRTractDeveloper::_CheckLot(cIVYRLot& lot, bool full)
 {
     if (full)
@@ -121,8 +147,8 @@ Sint32 cVYRTractDeveloper::_CheckLot(cIVYRLot& lot, bool full)
         }
         if (state == kVYRLotStateConstructing || state >= kVYRLotStateDestructing)
             return kVYRDevelopLotNotReady;
-        // Waits for simulation/development/: the zone developer's development test over the
-        // lot's rectangle (7 or 8 go on; 1 gives 4, 2 gives 6, 3 gives 3, anything else 0).
+        if (const Sint32 code = _LotAreaCode(lot); code != kVYRDevelopSuccess)
+            return code;
         if (lot.HasBuilding())
         {
             if (!lot.GetBuilding())

@@ -196,6 +196,13 @@ public:
         }
         return nullptr;
     }
+    // The lots' own cells count as taken, unless the test gives the area another status.
+    Sint32 GetAreaStatus(Sint32, Sint32, Sint32, Sint32, bool, bool,
+                         cIVYRLotConfiguration*) override
+    {
+        return areaStatus;
+    }
+    Sint32 areaStatus = kVYRZoneCellTaken;
     // The lots that reach into the rectangle.
     Uint32 GetLotsInRect(cVYRLotRefList& list, Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
                          bool) const override
@@ -213,7 +220,7 @@ public:
         }
         return added;
     }
-    bool GetSideCellRect(const KWRect& cells, Uint32 side, KWRect& strip) const override
+    bool GetRectNeighbourStrip(const KWRect& cells, Uint32 side, KWRect& strip) const override
     {
         strip = cells;
         if (side == 1)
@@ -232,7 +239,7 @@ public:
         return false;
     }
     // The lots met on the strips of the mask's sides, each once.
-    Uint32 CollectNeighbourLots(cIVYRLot* lot, cVYRLotRefList& list, Uint32 sideMask) const override
+    Uint32 GetNeighbourLots(cIVYRLot* lot, Uint32 sideMask, cVYRLotRefList& list) const override
     {
         Sint32 x1, z1, x2, z2;
         lot->GetCellRect(x1, z1, x2, z2);
@@ -240,7 +247,7 @@ public:
         for (Uint32 side : {1u, 2u, 4u, 8u})
         {
             KWRect strip;
-            if (!(sideMask & side) || !GetSideCellRect({x1, z1, x2, z2}, side, strip))
+            if (!(sideMask & side) || !GetRectNeighbourStrip({x1, z1, x2, z2}, side, strip))
                 continue;
             for (Sint32 x = strip.left; x <= strip.right; ++x)
                 for (Sint32 z = strip.top; z <= strip.bottom; ++z)

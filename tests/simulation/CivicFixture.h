@@ -48,7 +48,7 @@ class cCivicLots : public cFakeLotMap
 {
 public:
     cIVYRLotListIterator* NewLotIterator() override { return new cCivicLotIterator(lots); }
-    cIVYRLot* GetOccupantLot(cIVYROccupant* occupant) const override
+    cIVYRLot* GetLotAtOccupant(cIVYROccupant* occupant) const override
     {
         const auto it = of.find(occupant);
         return it == of.end() ? nullptr : it->second;

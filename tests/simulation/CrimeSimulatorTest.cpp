@@ -64,7 +64,7 @@ public:
 class cTurnLots : public cFakeLotMap
 {
 public:
-    cIVYRLot* GetRandomDevelopedLot() override
+    cIVYRLot* GetRandomLot() override
     {
         return lots.empty() ? nullptr : lots[next++ % lots.size()].get();
     }

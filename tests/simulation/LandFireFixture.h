@@ -9,11 +9,12 @@
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "effects/cIVYRDisasterLayer.h"
-#include "tests/simulation/PlumbingStandIn.h"
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "simulation/flammability/cVYRFlammabilitySimulator.h"
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
+#include "terrain/cITRNTerrain.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PowerFixture.h"
 #include "tests/util/FakeClock.h"
 
@@ -133,8 +134,20 @@ public:
 class cFireLots : public cCivicLots
 {
 public:
-    cIVYRLot* GetRandomDevelopedLot() override { return randomLot; }
+    cIVYRLot* GetRandomLot() override { return randomLot; }
+    // The ground, but a levelled lot's surface on the cells given one.
+    Float32 GetAltitude(Float32 x, Float32 z, bool* onLot) const override
+    {
+        const auto found =
+            levelled.find({static_cast<Sint32>(x / 16), static_cast<Sint32>(z / 16)});
+        *onLot = found != levelled.end();
+        if (*onLot)
+            return found->second;
+        const auto* ground = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+        return ground ? ground->GetAltitude(x, z) : 0.0f;
+    }
     cIVYRLot* randomLot = nullptr;
+    std::map<std::pair<Sint32, Sint32>, Float32> levelled;
 };
 
 class cLandFireTest : public cCivicTest

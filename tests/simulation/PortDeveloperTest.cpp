@@ -26,7 +26,7 @@ constexpr Uint32 kPortTestMediumLot = 0x601;
 class cPortLots : public cCivicLots
 {
 public:
-    cIVYRLot* GetOccupantLot(cIVYROccupant* occupant) const override
+    cIVYRLot* GetLotAtOccupant(cIVYROccupant* occupant) const override
     {
         const auto it = of.find(occupant);
         return it == of.end() ? nullptr : it->second;

@@ -140,6 +140,33 @@ TEST_F(TractPaths, ResidentialRequestsBuildInEveryResidentialDensity)
     }
 }
 
+TEST_F(TractPaths, TheLotMapsAreaTestDecidesWhetherALotCanBeBuiltOn)
+{
+    configuration.zones = {1};
+    // A refused lot's code shows through both passes only where it outranks the request's
+    // own "no lot configuration" (5): the wrong zone (6) does, not ready (4) and the rest do not.
+    const std::vector<Sint32> built{27};
+    const std::vector<Sint32> hidden{5, 5};
+    const std::pair<Sint32, std::vector<Sint32>> cases[] = {{kVYRZoneCellTaken, built},
+                                                            {kVYRZoneCellFree, built},
+                                                            {1, hidden},
+                                                            {2, {6, 6}},
+                                                            {3, hidden},
+                                                            {4, hidden},
+                                                            {0, hidden}};
+    for (const auto& [status, code] : cases)
+    {
+        Open(1, 1, 1, 1);
+        lotMap.areaStatus = status;
+        builder.developed.clear();
+        std::vector<Sint32> results;
+        Develop(3.0f, results);
+        EXPECT_EQ(results, code) << status;
+        lotMap.lots.clear();
+    }
+    lotMap.areaStatus = kVYRZoneCellTaken;
+}
+
 TEST_F(TractPaths, OnlyWholeFacingLotsOfOneZoneAreMerged)
 {
     struct sLot
@@ -267,8 +294,8 @@ TEST_F(TractPaths, AFarmNeedsFifteenFieldsAndTheirResourcesBesideItsOwn)
         for (Uint8 x = 0; x <= c.fields; ++x)
             Open(x, 1, 1, 7).access = true;
         if (c.reservedBefore > 0)
-            ASSERT_TRUE(simulator->ReserveConstructionResources(
-                static_cast<Uint16>(c.reservedBefore)));
+            ASSERT_TRUE(
+                simulator->ReserveConstructionResources(static_cast<Uint16>(c.reservedBefore)));
         builder.developed.clear();
         std::vector<Sint32> results;
         Develop(100.0f, results);
@@ -303,12 +330,21 @@ TEST_F(TractPaths, CandidatesAreScoredByTheirZoneGroupsWeights)
         // Which lot is built first over the seeds: 'A', 'B', or '*' for either, both seen.
         char first;
     } cases[] = {
-        {"a rail costs more than three roads", 1, {kPathsRail, {aroundA[0]}},
-         {kPathsRoad, {aroundB[0], aroundB[1], aroundB[2]}}, 'B'},
-        {"an avenue costs less than three roads", 1, {kPathsAvenue, {aroundA[0]}},
-         {kPathsRoad, {aroundB[0], aroundB[1], aroundB[2]}}, 'A'},
-        {"two avenues cost more than three roads", 1, {kPathsAvenue, {aroundA[0], aroundA[1]}},
-         {kPathsRoad, {aroundB[0], aroundB[1], aroundB[2]}}, 'B'},
+        {"a rail costs more than three roads",
+         1,
+         {kPathsRail, {aroundA[0]}},
+         {kPathsRoad, {aroundB[0], aroundB[1], aroundB[2]}},
+         'B'},
+        {"an avenue costs less than three roads",
+         1,
+         {kPathsAvenue, {aroundA[0]}},
+         {kPathsRoad, {aroundB[0], aroundB[1], aroundB[2]}},
+         'A'},
+        {"two avenues cost more than three roads",
+         1,
+         {kPathsAvenue, {aroundA[0], aroundA[1]}},
+         {kPathsRoad, {aroundB[0], aroundB[1], aroundB[2]}},
+         'B'},
         {"industry seeks four rails whatever the draw", 3, {kPathsRail, aroundA}, {0, {}}, 'A'},
         {"a road is less than the random term", 3, {kPathsRoad, {aroundA[0]}}, {0, {}}, '*'},
     };
@@ -350,7 +386,8 @@ TEST_F(TractPaths, MergingLotsCostsItsPenaltyOutsideIndustryOnly)
         const Uint8 zone = GrowAs(c.zoneGroup);
         // The merged lot is new, so it goes by no name of these.
         const std::set<char> seen = FirstBuilt(
-            [&]() -> std::map<cIVYRLot*, char> {
+            [&]() -> std::map<cIVYRLot*, char>
+            {
                 return {{&Open(1, 1, 1, zone), 'a'},
                         {&Open(2, 1, 1, zone), 'b'},
                         {&Open(1, 3, 2, zone), 'N'}};
