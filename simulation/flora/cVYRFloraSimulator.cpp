@@ -24,6 +24,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRWeatherSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/VYRTakeSubsystem.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/PXNumbers.h"
@@ -40,9 +41,12 @@ namespace
 {
 
 constexpr Uint32 kFloraEvents[] = {kVYRZurNewDay, kVYRZurNewMonth};
-constexpr Uint32 kFloraMessages[] = {kVYRMessageTerrainHeightsChanged, kVYRMessageInsertOccupant,
-                                     kVYRMessageRemoveOccupant,        kKWMessageExemplarChanged,
-                                     kVYRMessageCityEstablished,       kVYRMessageCityObliterated,
+constexpr Uint32 kFloraMessages[] = {kVYRMessageTerrainHeightsChanged,
+                                     kVYRMessageInsertOccupant,
+                                     kVYRMessageRemoveOccupant,
+                                     kKWMessageExemplarChanged,
+                                     kVYRMessageCityEstablished,
+                                     kVYRMessageCityObliterated,
                                      kVYRCommandPlaceFlora};
 // Both run modes: flora keeps living while the city is not yet established.
 constexpr Uint32 kFloraZurModes = 3;
@@ -117,7 +121,7 @@ void cVYRFloraSimulator::_OnInit()
     VYRTakeSubsystem(mpWeather, kVYRSubsystemWeatherSimulator);
     VYRTakeSubsystem(mpTerrain, kVYRSubsystemTerrain);
     VYRTakeSubsystem(mpDriver, kVYRSubsystemSimulator);
-    // Waits for terrain/: take the lot manager's ground-height query.
+    VYRTakeSubsystem(mpLotManager, kVYRSubsystemLotManager);
     if (!mpBlocking)
         mpBlocking = new cVYRFloraBlockingFilter();
     cIVYRCity* city = VYRGetCity();
@@ -162,6 +166,7 @@ void cVYRFloraSimulator::_OnShutdown()
     }
     mpBlocking.Reset();
     mpTerrain.Reset();
+    mpLotManager.Reset();
     mpOccupantManager.Reset();
     mpWeather.Reset();
     mpDriver.Reset();
@@ -231,8 +236,8 @@ void cVYRFloraSimulator::ImportFlora(cIKWDBSegment* segment)
         cKWRefPtr<cVYRFloraOccupant> plant(new cVYRFloraOccupant());
         Float32 position[3] = {};
         // A flora that does not read whole, or stands at no number, stays out of the city.
-        const bool read = record &&
-                          record->QueryInterface(kKWReadStreamIID, stream.AsPPVoid()) && stream &&
+        const bool read = record && record->QueryInterface(kKWReadStreamIID, stream.AsPPVoid()) &&
+                          stream &&
                           static_cast<cIKWSerializableObject*>(plant.get())->Read(*stream);
         FloraCloseRecord(*segment, record);
         plant->GetPosition(position);
@@ -477,8 +482,8 @@ bool cVYRFloraSimulator::Read(cIKWReadStream& stream)
     if (stream.IsFailed() || !VYRReadRandomCellIterator(stream, blocks))
         return false;
     // The list holds the blocks of 2 x 2 cells of the record's city, never more.
-    const Uint64 cityBlocks = static_cast<Uint64>(std::max(cellsX / 2, 0)) *
-                              static_cast<Uint64>(std::max(cellsZ / 2, 0));
+    const Uint64 cityBlocks =
+        static_cast<Uint64>(std::max(cellsX / 2, 0)) * static_cast<Uint64>(std::max(cellsZ / 2, 0));
     if (blocks.cells.size() > cityBlocks)
         return false;
     cPXRandom::sState random;

@@ -22,6 +22,7 @@ class cIVYROccupantManager;
 class cIVYRSimulator;
 class cIVYRWeatherSimulator;
 class cITRNTerrain;
+class cIVYRZoneDeveloper;
 class cKWPersistResourceKey;
 
 constexpr Uint32 kVYRMessageFloraTypesUpdated = 0x87a6277f;
@@ -173,6 +174,7 @@ private:
     cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
     cKWRefPtr<cIVYRWeatherSimulator> mpWeather;
     cKWRefPtr<cITRNTerrain> mpTerrain;
+    cKWRefPtr<cIVYRZoneDeveloper> mpLotManager;
     cKWRefPtr<cIVYRSimulator> mpDriver;
     cKWRefPtr<cVYRFloraBlockingFilter> mpBlocking;
     bool mbSimulationOn = true;

@@ -6,6 +6,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRWeatherSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/flora/cVYRFloraSimulator.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -63,7 +64,9 @@ bool cVYRFloraBlockingFilter::IsOccupantIncluded(cIVYROccupant* occupant)
 
 Float32 cVYRFloraSimulator::_GetGroundHeight(Float32 x, Float32 z, bool& onLot) const
 {
-    // Waits for terrain/: the lot manager's GetGroundHeight, the surface of a levelled lot.
+    // A levelled lot's surface stands in for the ground under it.
+    if (mpLotManager)
+        return mpLotManager->GetAltitude(x, z, &onLot);
     onLot = false;
     return mpTerrain ? mpTerrain->GetAltitude(x, z) : 0.0f;
 }

@@ -108,6 +108,12 @@ TEST_F(FloraPlacement, PlacementStandsOnTheGroundAndForceSkipsOnlyTheChecks)
     const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
     EXPECT_EQ(Planted(kPine, nan, 300.0f, true), nullptr);
     EXPECT_EQ(Planted(kPine, 300.0f, std::numeric_limits<Float32>::infinity(), true), nullptr);
+    // On a levelled lot a plant stands on the lot's surface, not on the ground under it.
+    lots.levelled[{15, 15}] = 20.0f;
+    cIVYRFloraOccupant* onLot = Planted(kPine, 250.0f, 250.0f, true);
+    ASSERT_NE(onLot, nullptr);
+    onLot->GetOccupant()->GetPosition(position);
+    EXPECT_EQ(position[1], 20.0f);
 }
 
 TEST_F(FloraPlacement, TypeZeroChoosesTheBestSuitedTypeByAltitudeAndWeather)
