@@ -7,6 +7,7 @@
 // input goes on with the table record (its length first, two bytes, least significant first),
 // then the object's record.
 #include "framework/cKWCOM.h"
+#include "fuzz/WriteRecord.h"
 #include "tests/city/DirectorCOM.h"
 #include "tests/city/LoadedObjects.h"
 #include "tests/resdb/PersistObjects.h"
@@ -21,15 +22,6 @@
 #include <vector>
 
 inline constexpr Uint8 kFuzzThroughSaveFile = 0x80;
-
-template <typename T>
-std::vector<Uint8> VYRFuzzWriteRecord(T& object, bool leastFirst)
-{
-    cKWRefPtr<cPersistBytesWriteStream> stream(new cPersistBytesWriteStream(leastFirst));
-    if (!object.Write(*stream))
-        std::abort();
-    return stream->bytes;
-}
 
 // The scratch save file of this process, and the director's factory while it is in use.
 class cFuzzRecordFile

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the camera control's or the city renderer's record. The first byte
 // picks the byte order (bit 0), the second the record (even: camera, odd: renderer). A record
 // that reads must write a record that reads back to the same bytes.
+#include "fuzz/WriteRecord.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "tests/resdb/PersistObjects.h"
@@ -13,15 +14,6 @@
 namespace
 {
 
-template <typename T>
-std::vector<Uint8> FuzzRenderWrite(T& object, bool leastFirst)
-{
-    cKWRefPtr<cPersistBytesWriteStream> stream(new cPersistBytesWriteStream(leastFirst));
-    if (!object.Write(*stream))
-        std::abort();
-    return stream->bytes;
-}
-
 template <typename T, typename Make, typename Check>
 void FuzzRenderRoundTrip(const std::vector<Uint8>& bytes, bool leastFirst, Make make, Check check)
 {
@@ -30,11 +22,11 @@ void FuzzRenderRoundTrip(const std::vector<Uint8>& bytes, bool leastFirst, Make 
     if (!object->Read(*in))
         return;
     check(*object);
-    const std::vector<Uint8> written = FuzzRenderWrite(*object, leastFirst);
+    const std::vector<Uint8> written = VYRFuzzWriteRecord(*object, leastFirst);
     cKWRefPtr<T> again(make());
     cKWRefPtr<cPersistBytesReadStream> back(new cPersistBytesReadStream(written, leastFirst));
     if (!again->Read(*back) || back->position != written.size() ||
-        FuzzRenderWrite(*again, leastFirst) != written)
+        VYRFuzzWriteRecord(*again, leastFirst) != written)
         std::abort();
 }
 
