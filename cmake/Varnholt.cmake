@@ -67,7 +67,7 @@ function(vh_tests folder)
     # Test sources compile in batches like the libraries, so their file-local names must differ
     # too: most of a test source's compile time is the headers it shares with its neighbours.
     if(VH_UNITY)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     endif()
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         # Without a time stamp in it, the compiler cache can keep the precompiled header.

@@ -14,7 +14,7 @@ namespace
 {
 
 constexpr const char* kGameKey = "HKEY_LOCAL_MACHINE\\Software\\Kelvor\\Varnholt 4\\1.0";
-const cKWPersistResourceKey kSharedKey{0x1000, 0x2000, 0x3000};
+const cKWPersistResourceKey kStartUpSharedKey{0x1000, 0x2000, 0x3000};
 
 // The game program copied into a fresh install folder "inst/Apps/", started with a private
 // home, settings and runtime folder and without a display.
@@ -109,7 +109,7 @@ protected:
         ASSERT_TRUE(segment->SetPath(cPXString(PathOf(relative).c_str())));
         ASSERT_TRUE(segment->Open(true, true));
         ASSERT_TRUE(
-            segment->WriteRecord(kSharedKey, data.data(), static_cast<Uint32>(data.size())));
+            segment->WriteRecord(kStartUpSharedKey, data.data(), static_cast<Uint32>(data.size())));
         ASSERT_TRUE(segment->Close());
     }
 

@@ -13,11 +13,11 @@
 namespace
 {
 
-class cThing : public cKWRefCount
+class cExtensionThing : public cKWRefCount
 {
 public:
-    explicit cThing(int* deaths = nullptr) : mpDeaths(deaths) {}
-    ~cThing() override
+    explicit cExtensionThing(int* deaths = nullptr) : mpDeaths(deaths) {}
+    ~cExtensionThing() override
     {
         if (mpDeaths)
             ++*mpDeaths;
@@ -96,7 +96,7 @@ TEST(LuaExtensionRegistry, BuildsATreeOfObjectsAndLeaves)
     EXPECT_EQ(registry->GetParent(root), nullptr);
     EXPECT_EQ(registry->GetContainerObject(root), nullptr);
 
-    cKWRefPtr<cThing> budget(new cThing());
+    cKWRefPtr<cExtensionThing> budget(new cExtensionThing());
     const KWLuaExtensionNode node = registry->AddObject(budget, "budget", root);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(registry->AddObject(budget, "other", root), node) << "one node per object";
@@ -124,7 +124,7 @@ TEST(LuaExtensionRegistry, BuildsATreeOfObjectsAndLeaves)
         const char* name;
         KWLuaExtensionNode node;
     };
-    cKWRefPtr<cThing> spare(new cThing());
+    cKWRefPtr<cExtensionThing> spare(new cExtensionThing());
     const cRefusal refusals[] = {
         {"object under a leaf", registry->AddObject(spare, "x", run)},
         {"object under no node", registry->AddObject(spare, "x", nullptr)},
@@ -141,7 +141,7 @@ TEST(LuaExtensionRegistry, BuildsATreeOfObjectsAndLeaves)
 TEST(LuaExtensionRegistry, LeavesReadWriteValuesAndRunCommands)
 {
     cKWRefPtr<cKWLuaExtensionRegistry> registry(new cKWLuaExtensionRegistry());
-    cKWRefPtr<cThing> owner(new cThing());
+    cKWRefPtr<cExtensionThing> owner(new cExtensionThing());
     const KWLuaExtensionNode table = registry->AddObject(owner, "t", registry->GetRoot());
     const KWLuaExtensionNode value =
         registry->AddVariable(&gStoredValue, "value", _Accessor, table, 0, nullptr);
@@ -176,9 +176,9 @@ TEST(LuaExtensionRegistry, ListenersHearTheWholeTreeThenEveryChange)
 {
     cKWRefPtr<cKWLuaExtensionRegistry> registry(new cKWLuaExtensionRegistry());
     int deaths = 0;
-    cThing* a = new cThing(&deaths);
-    cThing* b = new cThing(&deaths);
-    cThing* child = new cThing(&deaths);
+    cExtensionThing* a = new cExtensionThing(&deaths);
+    cExtensionThing* b = new cExtensionThing(&deaths);
+    cExtensionThing* child = new cExtensionThing(&deaths);
     const KWLuaExtensionNode root = registry->GetRoot();
     const KWLuaExtensionNode nodeA = registry->AddObject(a, "a", root);
     registry->AddFunction(_Command, "f", nodeA, 1, nullptr);
@@ -200,7 +200,7 @@ TEST(LuaExtensionRegistry, ListenersHearTheWholeTreeThenEveryChange)
     EXPECT_FALSE(registry->IsValidNode(nodeA));
     EXPECT_EQ(registry->FindObject(child), nullptr);
 
-    cKWRefPtr<cThing> again(new cThing());
+    cKWRefPtr<cExtensionThing> again(new cExtensionThing());
     const KWLuaExtensionNode fresh = registry->AddObject(again, "again", root);
     EXPECT_NE(fresh, nodeA) << "a stale handle never names a new node";
     EXPECT_FALSE(registry->IsValidNode(nodeA));
@@ -221,8 +221,8 @@ TEST(LuaExtensionRegistry, ListenersHearTheWholeTreeThenEveryChange)
 TEST(LuaExtensionRegistry, WalksStopWhenTheCallbackSaysSo)
 {
     cKWRefPtr<cKWLuaExtensionRegistry> registry(new cKWLuaExtensionRegistry());
-    cKWRefPtr<cThing> a(new cThing());
-    cKWRefPtr<cThing> b(new cThing());
+    cKWRefPtr<cExtensionThing> a(new cExtensionThing());
+    cKWRefPtr<cExtensionThing> b(new cExtensionThing());
     registry->AddObject(a, "a", registry->GetRoot());
     registry->AddObject(b, "b", registry->GetRoot());
     int visits = 0;
@@ -257,7 +257,7 @@ TEST(LuaExtensionRegistry, IsAServiceThatClearsItselfWhenItStops)
     cKWRefPtr<cIKWLuaExtensionRegistry> registry;
     registry.Attach(static_cast<cIKWLuaExtensionRegistry*>(out));
     int deaths = 0;
-    registry->AddObject(new cThing(&deaths), "t", registry->GetRoot());
+    registry->AddObject(new cExtensionThing(&deaths), "t", registry->GetRoot());
     cKWRefPtr<cMirror> mirror(new cMirror());
     registry->AddListener(mirror);
     service->Shutdown();

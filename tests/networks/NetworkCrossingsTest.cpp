@@ -79,8 +79,8 @@ protected:
     std::vector<cKWRefPtr<cCrossingTool>> crossingTools;
 };
 
-constexpr Uint32 kStraightX = 0x00020002;
-constexpr Uint32 kStraightZ = 0x02000200;
+constexpr Uint32 kCrossingStraightX = 0x00020002;
+constexpr Uint32 kCrossingStraightZ = 0x02000200;
 
 // Rule 0x44, placed by itself on a straight road's cell, its layout a run after it.
 void AddStraightRoadRule()
@@ -91,7 +91,7 @@ void AddStraightRoadRule()
     rule.networkMask = 1u << kVYRNetworkRoad;
     IntersectionCheck check;
     check.typeA = kVYRNetworkRoad;
-    check.edgesA = kStraightZ;
+    check.edgesA = kCrossingStraightZ;
     check.inFootprint = 0;
     check.multiOk = 1;
     rule.checks['a'] = check;
@@ -114,24 +114,24 @@ TEST_F(cCrossingsTest, CrossingsDropCoveredTypesOrLookUpTheirSolution)
         Uint32 expectedEdgesA, expectedEdgesB;
         bool solved;
     } cases[] = {
-        {"covered road, rail allows it", kVYRNetworkRoad, kStraightX, kVYRNetworkRail, kStraightX,
+        {"covered road, rail allows it", kVYRNetworkRoad, kCrossingStraightX, kVYRNetworkRail, kCrossingStraightX,
          kVYRNetworkRoad, kVYRNetworkRail, 1u << kVYRNetworkRoad, 1u << kVYRNetworkRail, 0,
-         kStraightX, false},
-        {"covered road, rail does not allow it", kVYRNetworkRoad, kStraightX, kVYRNetworkRail,
-         kStraightX, kVYRNetworkRoad, kVYRNetworkRail, 0,
-         (1u << kVYRNetworkRoad) | (1u << kVYRNetworkRail), kStraightX, kStraightX, false},
-        {"road across rail", kVYRNetworkRoad, kStraightZ, kVYRNetworkRail, kStraightX,
+         kCrossingStraightX, false},
+        {"covered road, rail does not allow it", kVYRNetworkRoad, kCrossingStraightX, kVYRNetworkRail,
+         kCrossingStraightX, kVYRNetworkRoad, kVYRNetworkRail, 0,
+         (1u << kVYRNetworkRoad) | (1u << kVYRNetworkRail), kCrossingStraightX, kCrossingStraightX, false},
+        {"road across rail", kVYRNetworkRoad, kCrossingStraightZ, kVYRNetworkRail, kCrossingStraightX,
          kVYRNetworkRoad, kVYRNetworkRail, 1u << kVYRNetworkRoad,
-         (1u << kVYRNetworkRoad) | (1u << kVYRNetworkRail), kStraightZ, kStraightX, true},
+         (1u << kVYRNetworkRoad) | (1u << kVYRNetworkRail), kCrossingStraightZ, kCrossingStraightX, true},
         {"street loses the sides it shares", kVYRNetworkRoad, 0x02020002, kVYRNetworkStreet,
          0x00020202, kVYRNetworkStreet, kVYRNetworkRoad, 0,
          (1u << kVYRNetworkRoad) | (1u << kVYRNetworkStreet), 0x02020002, 0x00000200, true},
-        {"equal strength: the dragged one-way road wins", kVYRNetworkRoad, kStraightX,
-         kVYRNetworkOneWayRoad, kStraightX, kVYRNetworkOneWayRoad, kVYRNetworkOneWayRoad,
-         1u << kVYRNetworkRoad, 1u << kVYRNetworkOneWayRoad, 0, kStraightX, false},
-        {"equal strength, neither dragged: the road wins", kVYRNetworkRoad, kStraightX,
-         kVYRNetworkOneWayRoad, kStraightX, kVYRNetworkRail, kVYRNetworkRoad,
-         1u << kVYRNetworkOneWayRoad, 1u << kVYRNetworkRoad, kStraightX, 0, false},
+        {"equal strength: the dragged one-way road wins", kVYRNetworkRoad, kCrossingStraightX,
+         kVYRNetworkOneWayRoad, kCrossingStraightX, kVYRNetworkOneWayRoad, kVYRNetworkOneWayRoad,
+         1u << kVYRNetworkRoad, 1u << kVYRNetworkOneWayRoad, 0, kCrossingStraightX, false},
+        {"equal strength, neither dragged: the road wins", kVYRNetworkRoad, kCrossingStraightX,
+         kVYRNetworkOneWayRoad, kCrossingStraightX, kVYRNetworkRail, kVYRNetworkRoad,
+         1u << kVYRNetworkOneWayRoad, 1u << kVYRNetworkRoad, kCrossingStraightX, 0, false},
     };
     for (const Case& c : cases)
     {
@@ -169,8 +169,8 @@ TEST_F(cCrossingsTest, CrossingClearsOneWayDirectionsWhereTheRoadConnects)
     cCrossingTool& tool = CrossingTool(kVYRNetworkOneWayRoad);
     VYRNetworkCellRecord& record = tool.Record(4, 4, kVYRNetworkRoad);
     record.typeMask = (1u << kVYRNetworkRoad) | (1u << kVYRNetworkOneWayRoad);
-    record.edges[kVYRNetworkRoad] = kStraightZ;
-    record.edges[kVYRNetworkOneWayRoad] = kStraightX;
+    record.edges[kVYRNetworkRoad] = kCrossingStraightZ;
+    record.edges[kVYRNetworkOneWayRoad] = kCrossingStraightX;
     record.oneWayCode = 0x11 | 0x44; // directions on all four sides
     record.UpdateCombinedEdges();
     std::vector<Uint32> solved;
@@ -183,11 +183,11 @@ TEST_F(cCrossingsTest, ThreeTypesLoseTheCoveredWeakestFirst)
     cCrossingTool& tool = CrossingTool(kVYRNetworkRoad);
     VYRNetworkCellRecord& record = tool.Record(4, 4, kVYRNetworkRoad);
     record.typeMask = (1u << kVYRNetworkRoad) | (1u << kVYRNetworkRail) | (1u << kVYRNetworkStreet);
-    record.edges[kVYRNetworkRoad] = kStraightZ;
-    record.edges[kVYRNetworkRail] = kStraightX;
-    record.edges[kVYRNetworkStreet] = kStraightZ;
+    record.edges[kVYRNetworkRoad] = kCrossingStraightZ;
+    record.edges[kVYRNetworkRail] = kCrossingStraightX;
+    record.edges[kVYRNetworkStreet] = kCrossingStraightZ;
     record.UpdateCombinedEdges();
-    gIntersectionSolutions[{kVYRNetworkRoad, kVYRNetworkRail}][{kStraightZ, kStraightX}] = {7, 0};
+    gIntersectionSolutions[{kVYRNetworkRoad, kVYRNetworkRail}][{kCrossingStraightZ, kCrossingStraightX}] = {7, 0};
     std::vector<Uint32> solved;
     tool.ResolveCrossings({VYRPackCellKey(4, 4)}, solved, kVYRNetworkRoad);
     EXPECT_EQ((1u << kVYRNetworkRoad) | (1u << kVYRNetworkRail), record.typeMask);
@@ -297,8 +297,8 @@ TEST_F(cCrossingsTest, VerifiersKeepOnlyPiecesWithTheirNeighbours)
 
 TEST_F(cCrossingsTest, RuleMatchAnswersFitsBlockedOrMismatch)
 {
-    Place(3, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
-    Place(4, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}, {kVYRNetworkPipe, kStraightX}});
+    Place(3, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
+    Place(4, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}, {kVYRNetworkPipe, kCrossingStraightX}});
     struct Case
     {
         const char* what;
@@ -307,12 +307,12 @@ TEST_F(cCrossingsTest, RuleMatchAnswersFitsBlockedOrMismatch)
         Uint32 edges;
         Uint32 expected;
     } cases[] = {
-        {"road where the check wants it", 3, 0, 0, kStraightZ, kIntersectionRuleFits},
-        {"outside every network", 8, 0, 0, kStraightZ, kIntersectionRuleMismatch},
-        {"only optional checks", 8, 1, 0, kStraightZ, kIntersectionRuleFits},
-        {"a road of another shape", 3, 0, 0, kStraightX, kIntersectionRuleMismatch},
-        {"a pipe shares the cell", 4, 0, 0, kStraightZ, kIntersectionRuleBlocked},
-        {"a pipe shares the cell, allowed", 4, 0, 1, kStraightZ, kIntersectionRuleFits},
+        {"road where the check wants it", 3, 0, 0, kCrossingStraightZ, kIntersectionRuleFits},
+        {"outside every network", 8, 0, 0, kCrossingStraightZ, kIntersectionRuleMismatch},
+        {"only optional checks", 8, 1, 0, kCrossingStraightZ, kIntersectionRuleFits},
+        {"a road of another shape", 3, 0, 0, kCrossingStraightX, kIntersectionRuleMismatch},
+        {"a pipe shares the cell", 4, 0, 0, kCrossingStraightZ, kIntersectionRuleBlocked},
+        {"a pipe shares the cell, allowed", 4, 0, 1, kCrossingStraightZ, kIntersectionRuleFits},
     };
     for (const Case& c : cases)
     {
@@ -333,7 +333,7 @@ TEST_F(cCrossingsTest, RuleMatchAnswersFitsBlockedOrMismatch)
 
 TEST_F(cCrossingsTest, RuleChecksAreFoundByTagInSmallAndLargeRules)
 {
-    Place(3, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(3, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
     struct Case
     {
         Uint32 checks;
@@ -353,14 +353,14 @@ TEST_F(cCrossingsTest, RuleChecksAreFoundByTagInSmallAndLargeRules)
         {
             IntersectionCheck check;
             check.typeA = kVYRNetworkRoad;
-            check.edgesA = kStraightX;
+            check.edgesA = kCrossingStraightX;
             check.inFootprint = 0;
             check.multiOk = 1;
             rule.checks[static_cast<Uint8>('a' + i)] = check;
         }
         // Only the origin's check asks the road of the cell.
         if (c.origin)
-            rule.checks[static_cast<Uint8>(c.origin)].edgesA = kStraightZ;
+            rule.checks[static_cast<Uint8>(c.origin)].edgesA = kCrossingStraightZ;
         for (const char tag : c.optionalTags)
             rule.checks[static_cast<Uint8>(tag)].optional = 1;
         for (const char tag : c.originTags)
@@ -385,8 +385,8 @@ TEST_F(cCrossingsTest, RuleChecksAreFoundByTagInSmallAndLargeRules)
 
 TEST_F(cCrossingsTest, RuleLayoutOpensAtTheCrossingAndClosesAfterTheLastMatch)
 {
-    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
-    Place(6, 4, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
+    Place(6, 4, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
     AddStraightRoadRule();
     struct Case
     {
@@ -446,7 +446,7 @@ TEST_F(cCrossingsTest, RuleLayoutsOfASolveOverNotedCellsAreThoseOfTheWalkOfEvery
                 VYRNetworkCellRecord& record = mCellRecords.FindOrInsert(given);
                 record.occupant = new cVYRNetworkOccupant();
                 record.typeMask = 1u << kVYRNetworkRoad;
-                record.edges[kVYRNetworkRoad] = kStraightZ;
+                record.edges[kVYRNetworkRoad] = kCrossingStraightZ;
             }
             const std::vector<VYRPendingQuery> queries = mPendingQueries;
             notedRuns = mPathRunsNotedEmpty;
@@ -481,7 +481,7 @@ TEST_F(cCrossingsTest, RuleLayoutsOfASolveOverNotedCellsAreThoseOfTheWalkOfEvery
     {
         SCOPED_TRACE(c.what);
         if (c.pieceZ >= 0)
-            Place(6, c.pieceZ, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+            Place(6, c.pieceZ, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
         crossingTools.emplace_back(new cNotedTool(kVYRNetworkRail));
         ASSERT_TRUE(crossingTools.back()->Init());
         auto& tool = static_cast<cNotedTool&>(*crossingTools.back());
@@ -520,9 +520,9 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStan
     // drag's first piece stands at a run's start, inside or at the end of a run, after cells
     // outside the city or with records of no piece, or is the one that does not fit; runs given
     // by their cells may skip cells, come back to them, hold none or reach past the path.
-    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
-    Place(9, 3, 0.0f, {{kVYRNetworkRoad, kStraightX}});
-    PutAutoRule(0x61, kVYRNetworkRoad, kStraightZ);
+    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
+    Place(9, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightX}});
+    PutAutoRule(0x61, kVYRNetworkRoad, kCrossingStraightZ);
     // The cells from x up to the piece at 6, cells left of the city among them.
     const auto upTo6 = [](Sint32 x)
     {
@@ -599,7 +599,7 @@ TEST_F(cCrossingsTest, RuleLayoutOpensAtTheFittingPieceWhereverTheFirstPieceStan
 
 TEST_F(cCrossingsTest, RuleLayoutTakesTheFirstFittingRuleAmongMany)
 {
-    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
     struct Case
     {
         Uint32 rules;
@@ -615,11 +615,11 @@ TEST_F(cCrossingsTest, RuleLayoutTakesTheFirstFittingRuleAmongMany)
         for (Uint32 i = 0; i < c.rules; ++i)
         {
             const bool fits = std::find(c.fitting.begin(), c.fitting.end(), i) != c.fitting.end();
-            PutAutoRule(0x100 + i, kVYRNetworkRoad, fits ? kStraightZ : kStraightX);
+            PutAutoRule(0x100 + i, kVYRNetworkRoad, fits ? kCrossingStraightZ : kCrossingStraightX);
         }
         Uint32 first = 0;
         for (const auto& [id, rule] : gIntersectionRules)
-            if (rule.checks.at('a').edgesA == kStraightZ)
+            if (rule.checks.at('a').edgesA == kCrossingStraightZ)
             {
                 first = id;
                 break;
@@ -636,12 +636,12 @@ TEST_F(cCrossingsTest, RuleLayoutTakesTheFirstFittingRuleAmongMany)
 TEST_F(cCrossingsTest, RuleLayoutsAlongADragAskEachCrossedRoadItsOwnRules)
 {
     // Two roads of one shape, then two of another; each shape has its own rule.
-    Place(5, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
-    Place(7, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
-    Place(9, 3, 0.0f, {{kVYRNetworkRoad, kStraightX}});
-    Place(10, 3, 0.0f, {{kVYRNetworkRoad, kStraightX}});
-    PutAutoRule(0x51, kVYRNetworkRoad, kStraightZ);
-    PutAutoRule(0x52, kVYRNetworkRoad, kStraightX);
+    Place(5, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
+    Place(7, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
+    Place(9, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightX}});
+    Place(10, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightX}});
+    PutAutoRule(0x51, kVYRNetworkRoad, kCrossingStraightZ);
+    PutAutoRule(0x52, kVYRNetworkRoad, kCrossingStraightX);
     cCrossingTool& tool = CrossingTool(kVYRNetworkRail);
     std::vector<VYRNetworkCell> cells;
     for (Sint32 x = 4; x <= 11; ++x)
@@ -663,7 +663,7 @@ TEST_F(cCrossingsTest, RuleLayoutsAlongADragAskEachCrossedRoadItsOwnRules)
 
 TEST_F(cCrossingsTest, RuleLayoutsFollowTheRuleTableFromDragToDrag)
 {
-    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+    Place(6, 3, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
     cCrossingTool& tool = CrossingTool(kVYRNetworkRail);
     // Handed out by operator[] and written to after a drag.
     IntersectionRule* held = nullptr;
@@ -674,22 +674,22 @@ TEST_F(cCrossingsTest, RuleLayoutsFollowTheRuleTableFromDragToDrag)
         Uint32 laid; // 0 for none
     } steps[] = {
         {"a fitting rule put in",
-         [] { gIntersectionRules.Put(0x51, MakeAutoRule(0x51, kVYRNetworkRoad, kStraightZ)); },
+         [] { gIntersectionRules.Put(0x51, MakeAutoRule(0x51, kVYRNetworkRoad, kCrossingStraightZ)); },
          0x51},
         {"replaced by one that does not fit",
-         [] { gIntersectionRules.Put(0x51, MakeAutoRule(0x51, kVYRNetworkRoad, kStraightX)); }, 0},
+         [] { gIntersectionRules.Put(0x51, MakeAutoRule(0x51, kVYRNetworkRoad, kCrossingStraightX)); }, 0},
         {"another fitting rule put in",
-         [] { gIntersectionRules.Put(0x52, MakeAutoRule(0x52, kVYRNetworkRoad, kStraightZ)); },
+         [] { gIntersectionRules.Put(0x52, MakeAutoRule(0x52, kVYRNetworkRoad, kCrossingStraightZ)); },
          0x52},
         {"that one erased", [] { gIntersectionRules.erase(0x52); }, 0},
         {"the first taken through operator[]", [&] { held = &gIntersectionRules[0x51]; }, 0},
-        {"and made to fit through that reference", [&] { held->checks['a'].edgesA = kStraightZ; },
+        {"and made to fit through that reference", [&] { held->checks['a'].edgesA = kCrossingStraightZ; },
          0x51},
         {"emptied and a fitting rule put in",
          []
          {
              gIntersectionRules.clear();
-             gIntersectionRules.Put(0x53, MakeAutoRule(0x53, kVYRNetworkRoad, kStraightZ));
+             gIntersectionRules.Put(0x53, MakeAutoRule(0x53, kVYRNetworkRoad, kCrossingStraightZ));
          },
          0x53},
     };
@@ -715,23 +715,23 @@ TEST_F(cCrossingsTest, RuleLayoutTestsEveryRuleWhateverItAsksOfItsOrigin)
         Uint8 optional, multiOk;
         bool pipe, laid;
     } cases[] = {
-        {"the origin's road runs the other way", 0, kStraightX, 0, 1, false, false},
-        {"the origin's check is optional", 0, kStraightX, 1, 1, false, true},
-        {"the check lies off the origin and fits", 1, kStraightZ, 0, 1, false, true},
-        {"the check lies off the origin and fails", 1, kStraightX, 0, 1, false, false},
-        {"a pipe shares the origin", 0, kStraightZ, 0, 0, true, false},
-        {"a pipe shares the origin, allowed", 0, kStraightZ, 0, 1, true, true},
+        {"the origin's road runs the other way", 0, kCrossingStraightX, 0, 1, false, false},
+        {"the origin's check is optional", 0, kCrossingStraightX, 1, 1, false, true},
+        {"the check lies off the origin and fits", 1, kCrossingStraightZ, 0, 1, false, true},
+        {"the check lies off the origin and fails", 1, kCrossingStraightX, 0, 1, false, false},
+        {"a pipe shares the origin", 0, kCrossingStraightZ, 0, 0, true, false},
+        {"a pipe shares the origin, allowed", 0, kCrossingStraightZ, 0, 1, true, true},
     };
     Sint32 z = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         z += 3;
-        std::vector<std::pair<Uint32, Uint32>> origin = {{kVYRNetworkRoad, kStraightZ}};
+        std::vector<std::pair<Uint32, Uint32>> origin = {{kVYRNetworkRoad, kCrossingStraightZ}};
         if (c.pipe)
-            origin.push_back({kVYRNetworkPipe, kStraightX});
+            origin.push_back({kVYRNetworkPipe, kCrossingStraightX});
         Place(6, z, 0.0f, origin);
-        Place(6, z + 1, 0.0f, {{kVYRNetworkRoad, kStraightZ}});
+        Place(6, z + 1, 0.0f, {{kVYRNetworkRoad, kCrossingStraightZ}});
         IntersectionRule& rule = PutAutoRule(0x45, kVYRNetworkRoad, c.edges, 0, c.checkZ);
         rule.checks['a'].optional = c.optional;
         rule.checks['a'].multiOk = c.multiOk;
@@ -756,12 +756,12 @@ TEST_F(cCrossingsTest, OneWayDirectionFollowsTheDragUpToTheFirstJunction)
         record.UpdateCombinedEdges();
         return record;
     };
-    cell(4, kStraightX, 0x11, true);
-    cell(5, kStraightX, 0x21, true); // its far side still points the old way
-    cell(6, kStraightX, 0x22, false);
-    cell(7, kStraightX, 0x22, false);
+    cell(4, kCrossingStraightX, 0x11, true);
+    cell(5, kCrossingStraightX, 0x21, true); // its far side still points the old way
+    cell(6, kCrossingStraightX, 0x22, false);
+    cell(7, kCrossingStraightX, 0x22, false);
     cell(8, 0x02020002, 0x02, false); // a junction ends the wave
-    cell(9, kStraightX, 0x22, false);
+    cell(9, kCrossingStraightX, 0x22, false);
     tool.PropagateOneWay(t);
     for (const auto& [x, code] : std::vector<std::pair<Uint32, Uint8>>{
              {5, 0x11}, {6, 0x11}, {7, 0x11}, {8, 0x01}, {9, 0x22}})
@@ -828,14 +828,14 @@ TEST_F(cCrossingsTest, CellsToSolveAreToldStoredJustWhenEachHasAStoredRecord)
         for (Uint32 x = 4; x <= 6; ++x)
         {
             VYRNetworkCellRecord& record = tool->Record(x, 5, kVYRNetworkRoad);
-            record.edges[kVYRNetworkRoad] = x == 6 && c.grown ? 0x02020202u : kStraightX;
+            record.edges[kVYRNetworkRoad] = x == 6 && c.grown ? 0x02020202u : kCrossingStraightX;
             record.UpdateCombinedEdges();
         }
         if (c.grown)
             tool->Record(6, 6, kVYRNetworkRoad);
         if (c.extra)
         {
-            tool->GetExtraCells().push_back({9, 9, kStraightX, kVYRNetworkRoad, 0, 0});
+            tool->GetExtraCells().push_back({9, 9, kCrossingStraightX, kVYRNetworkRoad, 0, 0});
             if (c.extraRecord)
                 tool->Record(9, 9, kVYRNetworkRoad);
         }
@@ -871,11 +871,11 @@ TEST_F(cCrossingsTest, OneWayLanesOfCellsWithStoredRecordsAreThoseOfTheWalkOfEve
         Uint8 lane;
         Uint32 edges;
     } cases[] = {
-        {"no lanes", 0, 12, 0, kStraightX},
+        {"no lanes", 0, 12, 0, kCrossingStraightX},
         {"crossing lanes on a cell to solve", 9, 12, 0x55, 0x03020102},
         {"crossing lanes off the set", 11, 12, 0x55, 0x03020102},
-        {"the wave sets lanes", 4, 8, 0x11, kStraightX},
-        {"many records off the set", 0, 48, 0, kStraightX},
+        {"the wave sets lanes", 4, 8, 0x11, kCrossingStraightX},
+        {"many records off the set", 0, 48, 0, kCrossingStraightX},
     };
     for (const auto& c : cases)
     {
@@ -890,7 +890,7 @@ TEST_F(cCrossingsTest, OneWayLanesOfCellsWithStoredRecordsAreThoseOfTheWalkOfEve
                 const Uint32 x = 4 + i % 8, z = 5 + i / 8 * 2;
                 const bool lane = x == c.laneAt && z == 5;
                 VYRNetworkCellRecord& record = tool.Record(x, z, t);
-                record.edges[t] = lane ? c.edges : kStraightX;
+                record.edges[t] = lane ? c.edges : kCrossingStraightX;
                 record.oneWayCode = lane ? c.lane : 0;
                 record.planned = x < 8 && z == 5;
                 record.UpdateCombinedEdges();
@@ -926,7 +926,7 @@ TEST_F(cCrossingsTest, LanesClearedOnOneCellQueueItsNeighbourRoundAfterRound)
     } chain[] = {{4, 0x03020102, 0x54, 0x44},
                  {5, 0x03020102, 0x55, 0x44},
                  {6, 0x03020102, 0x55, 0x44},
-                 {7, kStraightX, 0x01, 0x00}};
+                 {7, kCrossingStraightX, 0x01, 0x00}};
     for (const auto& c : chain)
     {
         VYRNetworkCellRecord& record = tool.Record(c.x, 4, t);
@@ -958,7 +958,7 @@ TEST_F(cCrossingsTest, LanesLeavingOneSideTheOppositeWayLoseThatSide)
     cell.edges[t] = 0x03020002;
     cell.oneWayCode = 0x41 | 0x10; // -x: 1, +x: 1, +z: 1
     VYRNetworkCellRecord& next = tool.Record(5, 4, t);
-    next.edges[t] = kStraightX;
+    next.edges[t] = kCrossingStraightX;
     next.oneWayCode = 0x11;
     tool.GetCellsToSolve().insert(VYRPackCellKey(4, 4));
     cell.queued = 1;

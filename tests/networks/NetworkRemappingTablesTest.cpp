@@ -20,7 +20,7 @@ cVYRNetworkRemappingTables LoadedRemappingTables(const std::string& text)
 }
 
 constexpr Uint32 kHighwayBit = 1u << kVYRNetworkHighway;
-constexpr Uint32 kRoadBit = 1u << kVYRNetworkRoad;
+constexpr Uint32 kRemapRoadBit = 1u << kVYRNetworkRoad;
 
 } // namespace
 
@@ -137,10 +137,10 @@ TEST(NetworkRemappingTables, ShadowRulesTakeEdgeRecordsOfExactlyOneElevatedType)
     const sCase cases[] = {
         // The first highway record under the key: 0x9000 + 0x3, its orientation 0x82, then the
         // rule's quarter turn.
-        {"highway", kHighwayBit | kRoadBit, 0x42, 0x9003, 0x83},
+        {"highway", kHighwayBit | kRemapRoadBit, 0x42, 0x9003, 0x83},
         {"monorail", 1u << kVYRNetworkMonorail, 0x42, 0x8003, 1},
         {"two elevated types", kHighwayBit | 1u << kVYRNetworkMonorail, 0x42, 0x5023, 0},
-        {"no elevated type", kRoadBit, 0x42, 0x5023, 0},
+        {"no elevated type", kRemapRoadBit, 0x42, 0x5023, 0},
         {"other key", kHighwayBit, 0x43, 0x5023, 0},
     };
     for (const sCase& c : cases)

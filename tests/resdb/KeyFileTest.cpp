@@ -10,15 +10,15 @@
 namespace
 {
 
-constexpr cKWPersistResourceKey kKey(0x7e5a8001, 0x10, 0x20);
+constexpr cKWPersistResourceKey kKeyFileKey(0x7e5a8001, 0x10, 0x20);
 constexpr cKWKeyFileTag kSpeed{5, kKWKeyFileUint32, 2};
 
 using cKeyFilePtr = cKWRefPtr<cKWKeyFile>;
 using cRecordPtr = cKWRefPtr<cTestRecord>;
 
-cRecordPtr _Record(const cBytes& bytes = {}, bool littleEndian = true)
+cRecordPtr _KeyFileRecord(const cBytes& bytes = {}, bool littleEndian = true)
 {
-    return new cTestRecord(kKey, nullptr, littleEndian, bytes);
+    return new cTestRecord(kKeyFileKey, nullptr, littleEndian, bytes);
 }
 
 std::string _Text(const cBytes& bytes)
@@ -29,7 +29,7 @@ std::string _Text(const cBytes& bytes)
 // The bytes a begun key file holding the speed entry writes.
 cBytes _Written(bool text, const char* name = "Speed")
 {
-    cRecordPtr record = _Record();
+    cRecordPtr record = _KeyFileRecord();
     cKeyFilePtr keyFile = new cKWKeyFile;
     EXPECT_TRUE(text ? keyFile->BeginText(record) : keyFile->BeginBinary(record));
     EXPECT_TRUE(keyFile->SetUint32(kSpeed, 7, 0));
@@ -42,7 +42,7 @@ cBytes _Written(bool text, const char* name = "Speed")
 cKeyFilePtr _Loaded(const cBytes& bytes, bool littleEndian = true)
 {
     cKeyFilePtr keyFile = new cKWKeyFile;
-    cRecordPtr record = _Record(bytes, littleEndian);
+    cRecordPtr record = _KeyFileRecord(bytes, littleEndian);
     return keyFile->Load(record) ? keyFile : cKeyFilePtr();
 }
 
@@ -60,7 +60,7 @@ TEST(KeyFile, BinaryFormIsTheTagsAndValuesInTheRecordsOrder)
                                      U32(1),
                                      {3, 0, 1, 0},
                                      U32(0)}));
-    cRecordPtr big = _Record({}, false);
+    cRecordPtr big = _KeyFileRecord({}, false);
     cKeyFilePtr keyFile = new cKWKeyFile;
     ASSERT_TRUE(keyFile->BeginBinary(big));
     ASSERT_TRUE(keyFile->SetUint32(kSpeed, 7, 0));
@@ -131,7 +131,7 @@ TEST(KeyFile, EveryTypeRoundTripsInBothForms)
     const cKWKeyFileTag strings{8, kKWKeyFileString, 3};
     for (bool text : {false, true})
     {
-        cRecordPtr record = _Record();
+        cRecordPtr record = _KeyFileRecord();
         cKeyFilePtr keyFile = new cKWKeyFile;
         ASSERT_TRUE(text ? keyFile->BeginText(record) : keyFile->BeginBinary(record));
         EXPECT_TRUE(keyFile->SetString(strings, cPXString("middle"), 1));
@@ -139,7 +139,7 @@ TEST(KeyFile, EveryTypeRoundTripsInBothForms)
         EXPECT_TRUE(keyFile->SetSint16({11, 2, 1}, -300, 0));
         EXPECT_TRUE(keyFile->SetFloat32({12, 5, 1}, 2.5f, 0));
         EXPECT_TRUE(keyFile->SetSint64({13, 6, 1}, -5000000000LL, 0));
-        EXPECT_TRUE(keyFile->SetKey({14, 8, 1}, kKey, 0));
+        EXPECT_TRUE(keyFile->SetKey({14, 8, 1}, kKeyFileKey, 0));
         ASSERT_TRUE(keyFile->Write());
 
         cKeyFilePtr back = _Loaded(record->bytes);
@@ -163,7 +163,7 @@ TEST(KeyFile, EveryTypeRoundTripsInBothForms)
         EXPECT_EQ(half, -300);
         EXPECT_EQ(single, 2.5f);
         EXPECT_EQ(wide, -5000000000LL);
-        EXPECT_EQ(key, kKey);
+        EXPECT_EQ(key, kKeyFileKey);
     }
 }
 
@@ -200,7 +200,7 @@ TEST(KeyFile, DamagedFilesLoadNothing)
     for (const auto& test : cases)
     {
         cKeyFilePtr keyFile = new cKWKeyFile;
-        cRecordPtr record = _Record(test.bytes);
+        cRecordPtr record = _KeyFileRecord(test.bytes);
         EXPECT_FALSE(keyFile->Load(record)) << test.what;
         EXPECT_FALSE(keyFile->HasEntry(kSpeed)) << test.what;
         EXPECT_EQ(keyFile->GetMagic(), 0u) << test.what;
@@ -210,14 +210,14 @@ TEST(KeyFile, DamagedFilesLoadNothing)
 
 TEST(KeyFile, ALoadedFileIsNotWrittenAndLoadsOnce)
 {
-    cRecordPtr record = _Record(_Written(false));
+    cRecordPtr record = _KeyFileRecord(_Written(false));
     cKeyFilePtr keyFile = new cKWKeyFile;
     ASSERT_TRUE(keyFile->Load(record));
     EXPECT_FALSE(keyFile->BeginBinary(record));
     EXPECT_FALSE(keyFile->LoadWithMagic(record, kKWKeyFileBinaryMagic));
     cKWPersistResourceKey key;
     EXPECT_TRUE(keyFile->GetRecordKey(key));
-    EXPECT_EQ(key, kKey);
+    EXPECT_EQ(key, kKeyFileKey);
     EXPECT_TRUE(keyFile->SetUint32(kSpeed, 1, 0));
     const cBytes before = record->bytes;
     keyFile.Reset();
@@ -265,17 +265,17 @@ TEST(KeyFileFactory, ReadsAndWritesThroughTheResource)
     cKWRefPtr<cKWKeyFileFactory> factory = new cKWKeyFileFactory;
     cKWRefPtr<cSpeedResource> resource = new cSpeedResource;
     resource->SetType(kSpeedResourceType);
-    EXPECT_TRUE(factory->ReadResourceData(resource, _Record(_Written(true))));
+    EXPECT_TRUE(factory->ReadResourceData(resource, _KeyFileRecord(_Written(true))));
     EXPECT_EQ(resource->high, 9u);
-    EXPECT_FALSE(factory->ReadResourceData(resource, _Record(TextBytes("TKT1"))));
-    EXPECT_FALSE(factory->ReadResourceData(resource, _Record()));
+    EXPECT_FALSE(factory->ReadResourceData(resource, _KeyFileRecord(TextBytes("TKT1"))));
+    EXPECT_FALSE(factory->ReadResourceData(resource, _KeyFileRecord()));
 
     resource->text = true;
-    cRecordPtr record = _Record();
+    cRecordPtr record = _KeyFileRecord();
     EXPECT_TRUE(factory->WriteResourceData(resource, record));
     EXPECT_EQ(_Text(record->bytes), std::string(kSpeedText).replace(6, 5, ""));
 
-    cRecordPtr failing = _Record();
+    cRecordPtr failing = _KeyFileRecord();
     failing->failWrites = true;
     EXPECT_FALSE(factory->WriteResourceData(resource, failing)) << "a failed write is reported";
 }

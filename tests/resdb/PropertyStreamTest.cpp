@@ -16,7 +16,7 @@
 namespace
 {
 
-constexpr Uint32 kType = 0x7e5a8001;
+constexpr Uint32 kPropertyStreamType = 0x7e5a8001;
 constexpr Uint32 kGroup = 0x7e5a8002;
 constexpr Uint32 kSaveWithCity = 0x6a871b82;
 const cKWPersistResourceKey kParentKey(kKWExemplarType, 0x300, 0x44);
@@ -48,7 +48,7 @@ protected:
 
     bool Write(const std::function<bool(cIKWWriteStream&)>& write)
     {
-        const cKWPersistResourceKey key(kType, kGroup, ++mInstance);
+        const cKWPersistResourceKey key(kPropertyStreamType, kGroup, ++mInstance);
         cKWRefPtr<cIKWWriteRecord> record;
         EXPECT_TRUE(segment->OpenWriteRecord(&key, record.AsOutParam(), true));
         const bool written = write(*record);
@@ -57,7 +57,7 @@ protected:
     }
     bool Read(const std::function<bool(cIKWReadStream&)>& read)
     {
-        const cKWPersistResourceKey key(kType, kGroup, mInstance);
+        const cKWPersistResourceKey key(kPropertyStreamType, kGroup, mInstance);
         cKWRefPtr<cIKWReadRecord> record;
         EXPECT_TRUE(segment->OpenReadRecord(&key, record.AsOutParam()));
         const bool result = read(*record);
@@ -66,7 +66,7 @@ protected:
     }
     cBytes Bytes()
     {
-        const cKWPersistResourceKey key(kType, kGroup, mInstance);
+        const cKWPersistResourceKey key(kPropertyStreamType, kGroup, mInstance);
         cBytes bytes(segment->GetRecordSize(key));
         Uint32 size = Uint32(bytes.size());
         segment->ReadRecord(key, bytes.data(), size);

@@ -10,7 +10,7 @@
 namespace
 {
 
-const cKWPersistResourceKey kKey(1, 2, 3);
+const cKWPersistResourceKey kTypedStreamKey(1, 2, 3);
 
 template <typename T>
 cKWRefPtr<T> _Query(cIKWUnknown* object, Uint32 iid)
@@ -29,7 +29,7 @@ cIKWUnknown* _Unknown(cTestRecord* record)
 
 TEST(TypedRecordStreams, AreAnsweredByTheRecordAndCountWithIt)
 {
-    cKWRefPtr<cTestRecord> record(new cTestRecord(kKey, nullptr, true));
+    cKWRefPtr<cTestRecord> record(new cTestRecord(kTypedStreamKey, nullptr, true));
     cKWRefPtr<cIKWWriteStream> writer =
         _Query<cIKWWriteStream>(_Unknown(record), kKWWriteStreamIID);
     cKWRefPtr<cIKWReadStream> reader = _Query<cIKWReadStream>(_Unknown(record), kKWReadStreamIID);
@@ -52,7 +52,7 @@ TEST(TypedRecordStreams, WriteInTheRecordsByteOrderUntilTheirOwnIsChanged)
     for (const bool littleEndian : {true, false})
     {
         SCOPED_TRACE(littleEndian);
-        cKWRefPtr<cTestRecord> record(new cTestRecord(kKey, nullptr, littleEndian));
+        cKWRefPtr<cTestRecord> record(new cTestRecord(kTypedStreamKey, nullptr, littleEndian));
         cIKWWriteStream* stream = record->GetWriteStream();
         ASSERT_NE(stream, nullptr);
         EXPECT_TRUE(stream->WriteUint32(0x01020304));
@@ -72,7 +72,7 @@ TEST(TypedRecordStreams, WriteInTheRecordsByteOrderUntilTheirOwnIsChanged)
 
 TEST(TypedRecordStreams, CarryTheRecordsStringsAndObjects)
 {
-    cKWRefPtr<cTestRecord> record(new cTestRecord(kKey, nullptr, true));
+    cKWRefPtr<cTestRecord> record(new cTestRecord(kTypedStreamKey, nullptr, true));
     EXPECT_TRUE(record->GetWriteStream()->WriteCString("abc"));
     EXPECT_EQ(record->bytes, (cBytes{3, 0, 0, 0, 'a', 'b', 'c'}));
     cIKWWriteStream* chained = record->WriteStringToStream(cPXString("de"));

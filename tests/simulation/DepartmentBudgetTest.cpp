@@ -5,7 +5,7 @@
 namespace
 {
 
-constexpr Uint32 kDepartment = 0x0a000001;
+constexpr Uint32 kBudgetDepartment = 0x0a000001;
 constexpr Uint32 kGroup = 0x0a000100;
 constexpr Uint32 kLine = 0x51;
 constexpr Uint32 kPurpose = 0x99;
@@ -17,7 +17,7 @@ protected:
     {
         if (!budget)
             Budget();
-        cVYRDepartmentBudget* department = budget->GetOrCreateDepartmentBudget(kDepartment, kGroup);
+        cVYRDepartmentBudget* department = budget->GetOrCreateDepartmentBudget(kBudgetDepartment, kGroup);
         department->SetFundingFraction(&fraction, 0);
         return *department;
     }
@@ -27,7 +27,7 @@ protected:
         holders.emplace_back(new cTestHolder());
         cTestHolder& holder = *holders.back();
         holder.AddRef();
-        Items(&holder, {kDepartment}, {kLine}, {purpose}, {cost}, {});
+        Items(&holder, {kBudgetDepartment}, {kLine}, {purpose}, {cost}, {});
         return holder;
     }
     Float32 Percent(cIKWPropertyHolder& holder, size_t index = 0)
@@ -67,7 +67,7 @@ TEST_F(DepartmentBudget, TheFractionIsClampedAndAnnouncedOnlyWhenItChanges)
     const auto posted = Deliver();
     ASSERT_FALSE(posted.empty());
     EXPECT_EQ(posted.back().type, kMessageTypeFundingPercentageChanged);
-    EXPECT_EQ(posted.back().words[1], kDepartment);
+    EXPECT_EQ(posted.back().words[1], kBudgetDepartment);
     EXPECT_EQ(posted.back().words[2], 7u);
     d.SetFundingLocked(true);
     const Float32 locked = 0.5f;
@@ -266,7 +266,7 @@ std::vector<Uint8> DepartmentRecord(Uint16 version, const char* name, Float32 fr
     cBytesWriteStream out;
     out.WriteUint16(version);
     VYRWriteBool(out, true);
-    out.WriteUint32(kDepartment);
+    out.WriteUint32(kBudgetDepartment);
     out.WriteString(cPXString(name));
     out.WriteUint32(kGroup);
     out.WriteFloat32(fraction);
@@ -435,7 +435,7 @@ TEST_F(DepartmentBudget, ThePercentageArrayGrowsButOnlyWithinTheItems)
 TEST_F(DepartmentBudget, AppliedItemsChargeTheirLineItemAndCopiesCarryThem)
 {
     cVYRBudgetSimulator& b = Budget();
-    cVYRDepartmentBudget* d = b.GetOrCreateDepartmentBudget(kDepartment, kGroup);
+    cVYRDepartmentBudget* d = b.GetOrCreateDepartmentBudget(kBudgetDepartment, kGroup);
     cVYRLineItem* line = d->CreateLineItem(kLine, false);
     cTestHolder& holder = Occupant(70);
     b.ApplyOccupantBudgetItem(&holder, 0);
@@ -443,7 +443,7 @@ TEST_F(DepartmentBudget, AppliedItemsChargeTheirLineItemAndCopiesCarryThem)
     b.ApplyOccupantBudgetItem(&holder, 1);
     b.RevokeOccupantBudgetItem(&holder, 0);
     EXPECT_EQ(line->GetIdealCost(), 0);
-    const Uint32 ids[] = {kDepartment, kLine};
+    const Uint32 ids[] = {kBudgetDepartment, kLine};
     EXPECT_EQ(b.GetLineItem(ids), line);
     cTestHolder copy;
     b.CopyOccupantBudgetProperties(&holder, &copy);

@@ -11,7 +11,7 @@ namespace
 
 constexpr Uint32 kType = 0x6534284a;
 constexpr Uint32 kKeyCount = 16;
-constexpr int kThreads = 8;
+constexpr int kResourceThreads = 8;
 constexpr int kRounds = 200;
 
 cKWPersistResourceKey _Key(Uint32 index)
@@ -49,10 +49,10 @@ struct ResourceManagerThreads : ::testing::Test
 TEST_F(ResourceManagerThreads, ThreadsGettingTheSameKeysShareOneObjectPerKey)
 {
     std::vector<std::vector<cIKWPersistResource*>> seen(
-        kThreads, std::vector<cIKWPersistResource*>(kKeyCount));
+        kResourceThreads, std::vector<cIKWPersistResource*>(kKeyCount));
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < kResourceThreads; ++t)
     {
         threads.emplace_back(
             [&, t]
@@ -72,7 +72,7 @@ TEST_F(ResourceManagerThreads, ThreadsGettingTheSameKeysShareOneObjectPerKey)
         thread.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(factory->reads, static_cast<int>(kKeyCount));
-    for (int t = 1; t < kThreads; ++t)
+    for (int t = 1; t < kResourceThreads; ++t)
         EXPECT_EQ(seen[t], seen[0]);
 }
 
@@ -81,7 +81,7 @@ TEST_F(ResourceManagerThreads, GettingWhilePurgingListingAndMovingSegmentsStaysS
     std::atomic<bool> stop{false};
     std::atomic<int> failures{0};
     std::vector<std::thread> getters;
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < kResourceThreads; ++t)
     {
         getters.emplace_back(
             [&, t]

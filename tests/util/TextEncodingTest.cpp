@@ -16,7 +16,7 @@ std::vector<Uint8> Bytes(const std::string& text)
     return std::vector<Uint8>(text.begin(), text.end());
 }
 
-std::vector<Uint8> Units(const std::u16string& text)
+std::vector<Uint8> EncodingUnits(const std::u16string& text)
 {
     std::vector<Uint8> bytes(text.size() * 2);
     for (size_t i = 0; i < text.size(); ++i)
@@ -40,7 +40,7 @@ std::u16string ToUTF16(const std::string& text, Sint32 encoding)
 
 std::string FromUTF16(const std::u16string& text, Sint32 encoding)
 {
-    const std::vector<Uint8> source = Units(text);
+    const std::vector<Uint8> source = EncodingUnits(text);
     std::string out(text.size() * 8, '\0');
     Uint32 length = static_cast<Uint32>(out.size());
     const Uint32 consumed = PXConvertTextCore(source.data(), static_cast<Uint32>(text.size()),
@@ -272,7 +272,7 @@ TEST_F(TextEncoding, UTF8AndUTF16RoundTrip)
     const std::u16string utf16 = {0x61, 0xE4, 0x20AC, 0xD83D, 0xDE00, 0x0E01};
     EXPECT_EQ(ToUTF16(utf8, 8), utf16);
     EXPECT_EQ(FromUTF16(utf16, 8), utf8);
-    const std::vector<Uint8> units = Units(utf16);
+    const std::vector<Uint8> units = EncodingUnits(utf16);
     cPXString out;
     EXPECT_EQ(PXTextToUTF8(units.data(), static_cast<Uint32>(utf16.size()), 16, out), utf8.size());
     EXPECT_EQ(out.str(), utf8);
@@ -427,7 +427,7 @@ TEST_F(TextEncoding, ConversionWritesWholeCharactersThatFit)
     EXPECT_EQ(room, 2u);
     EXPECT_EQ(units[1], 0x3042);
 
-    const std::vector<Uint8> pair = Units({0xD83D, 0xDE00, u'a'});
+    const std::vector<Uint8> pair = EncodingUnits({0xD83D, 0xDE00, u'a'});
     char bytes[8] = {};
     room = 3;
     EXPECT_EQ(PXConvertTextCore(pair.data(), 3, 16, bytes, room, 8), 0u);
@@ -541,7 +541,7 @@ TEST_F(TextEncoding, DecodesOneCharacter)
         EXPECT_EQ(PXDecodePrevChar(text.data() + text.size(), bytes, c.encoding), c.prev);
         EXPECT_EQ(bytes, c.prevLength);
     }
-    const std::vector<Uint8> units = Units({0xD83D, 0xDE00});
+    const std::vector<Uint8> units = EncodingUnits({0xD83D, 0xDE00});
     Uint32 count = 2;
     EXPECT_EQ(PXDecodeNextChar(units.data(), count, 16), 0xD83D);
     EXPECT_EQ(count, 1u);
@@ -584,9 +584,9 @@ TEST_F(TextEncoding, ValidText)
         EXPECT_EQ(PXIsValidText(text.data(), static_cast<Uint32>(text.size()), c.encoding), c.valid)
             << testing::PrintToString(c.text) << " in " << c.encoding;
     }
-    EXPECT_TRUE(PXIsValidText(Units({0xD83D, 0xDE00, u'a'}).data(), 3, 16));
-    EXPECT_FALSE(PXIsValidText(Units({0xD83D, u'a'}).data(), 2, 16));
-    EXPECT_FALSE(PXIsValidText(Units({0xD83D, 0xDE00}).data(), 1, 16));
+    EXPECT_TRUE(PXIsValidText(EncodingUnits({0xD83D, 0xDE00, u'a'}).data(), 3, 16));
+    EXPECT_FALSE(PXIsValidText(EncodingUnits({0xD83D, u'a'}).data(), 2, 16));
+    EXPECT_FALSE(PXIsValidText(EncodingUnits({0xD83D, 0xDE00}).data(), 1, 16));
 }
 
 TEST_F(TextEncoding, ThaiElementsKeepTheirMarks)
@@ -611,7 +611,7 @@ TEST_F(TextEncoding, ThaiElementsKeepTheirMarks)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::vector<Uint8> units = Units(c.text);
+        const std::vector<Uint8> units = EncodingUnits(c.text);
         const Uint32 count = static_cast<Uint32>(c.text.size());
         EXPECT_EQ(PXNextElementLength(units.data(), count, 16), c.units);
         EXPECT_EQ(PXCharClusterLength(units.data(), count, 16), c.units);
