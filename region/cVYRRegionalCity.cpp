@@ -640,7 +640,7 @@ void cVYRRegionalCity::_OnTerrainReconciled(cIKWMessage* message)
             _CollectOwnConnectionPoints();
         _CollectNeighborConnectionPoints();
     }
-    BuildEdgeConnections();
+    BuildEdgeConnections(city);
     mState.connectionsChanged = false;
 }
 

@@ -124,6 +124,10 @@ public:
     {
         return mState.connectionPoints;
     }
+    // Lays the network stubs that the neighbours lead into the city over the three cells from
+    // the edge inward, withdraws the city's own connections the neighbours simulator holds, then
+    // empties the connection points and posts that the connections are ready.
+    void BuildEdgeConnections(cIVYRCity* city);
     const std::map<Uint32, Sint32>& GetLimitValues() const { return mState.limitValues; }
     const std::map<Sint32, tDealTotals>& GetDealTotals() const { return mState.dealTotals; }
     const cVYRNeighborDealList& GetDeals() const { return mDeals; }
@@ -170,8 +174,6 @@ protected:
         std::map<Uint32, std::vector<sVYRPortPoint>> portPositions;
     };
 
-    // The hook of the loaded city's edge connections.
-    virtual void BuildEdgeConnections() {}
 
     cVYRConnectionRefList mConnections;
     cVYRNeighborDealList mDeals;

@@ -498,10 +498,10 @@ TEST_F(RegionalCityMessages, ReconcilingTheTerrainRebuildsOnlyWhatChanged)
         message->SetData(3, rebuild);
         city->DoMessage(message.get());
     };
-    reconcile(0);
-    EXPECT_EQ(city->GetConnectionPoints().size(), 1u) << "nothing moved: the points stay";
     EXPECT_EQ(city->GetConnectionPoints()[0].x, -1);
     EXPECT_TRUE(city->GetConnectionPoints()[0].fromNeighbor);
+    reconcile(0);
+    EXPECT_TRUE(city->GetConnectionPoints().empty()) << "worked through and emptied";
     city->SetLocation(3, 3, true);
     EXPECT_TRUE(city->AreConnectionsChanged());
     reconcile(0);
