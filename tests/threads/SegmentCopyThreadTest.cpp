@@ -7,7 +7,7 @@
 namespace
 {
 
-constexpr int kRounds = 20;
+constexpr int kSegmentCopyRounds = 20;
 
 class SegmentCopyThreads : public cPackedSegmentTest
 {
@@ -24,7 +24,7 @@ TEST_F(SegmentCopyThreads, CopiesBetweenTwoSegmentsInBothDirectionsAtOnceFinish)
     ASSERT_TRUE(Write(*second, Key(2), "two"));
     auto copy = [](cKWDBSegmentPackedFile* from, cKWDBSegmentPackedFile* to)
     {
-        for (int round = 0; round < kRounds; ++round)
+        for (int round = 0; round < kSegmentCopyRounds; ++round)
             from->CopyRecords(to, nullptr, false, true);
     };
     std::thread forth(copy, first.get(), second.get());

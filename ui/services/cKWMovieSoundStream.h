@@ -1,0 +1,51 @@
+#pragma once
+
+#include "audio/cISndDataSource.h"
+#include "util/cPXCriticalSection.h"
+
+#include <vector>
+
+// The movie's sound: ADPCM blocks decoded into a ring of 16-bit samples that the sound engine's
+// mixer drains from its own thread. It lives inside the movie window, so references never free it.
+class cKWMovieSoundStream : public cISndDataSource
+{
+public:
+    static constexpr Uint32 kRingSamples = 176400;
+    static constexpr Uint32 kBlockBytes = 15;
+    static constexpr Uint32 kSamplesPerBlock = 28;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    Uint32 Read(void* dest, Uint32 count) override { return ReadPCM(dest, count); }
+    const cSndFormat* GetFormat() override { return &mFormat; }
+
+    // Filled by the movie window from the clip's sound header.
+    cSndFormat& Format() { return mFormat; }
+    // Allocates the ring on first use, empties it and forgets both channels' history.
+    bool ResetRing();
+    // False when the ring filled up: the rest of the data is left undecoded.
+    bool DecodeMono(const Uint8* blocks, Uint32 count);
+    bool DecodeStereo(const Uint8* left, const Uint8* right, Uint32 count);
+    // Buffered 16-bit samples; main thread only.
+    Uint32 GetAvailableSamples() const;
+    // Copies whole bytes out but advances by whole samples.
+    Uint32 ReadPCM(void* dest, Uint32 bytes);
+
+private:
+    struct sChannel
+    {
+        Sint32 p1 = 0;
+        Sint32 p2 = 0;
+    };
+    Sint16 _DecodeNibble(sChannel& channel, Uint32 nibble, Uint8 header) const;
+    bool _Store(Sint16 sample);
+    Uint32 _Buffered() const;
+
+    std::vector<Sint16> mRing;
+    Uint32 mRead = 0;
+    Uint32 mWrite = 0;
+    cPXCriticalSection mLock;
+    cSndFormat mFormat;
+    sChannel mChannels[2];
+};
