@@ -44,7 +44,7 @@ enum : Uint32
 
 // The slot size of the driver's routine cache: room for the longest routine the compiler
 // writes for any key (the routine cache's tests measure it over the keys).
-constexpr Uint32 kKWSoftSpanSlotSize = 2048;
+constexpr Uint32 kKWSoftSpanSlotSize = 1024;
 constexpr Uint32 kKWSoftSpanSlotCount = 128;
 // The buffer a routine is compiled into.
 constexpr Uint32 kKWSoftSpanScratchSize = 4096;

@@ -101,19 +101,16 @@ TEST(SoftSpanCompiler, SpanCoversCeilLeftUpToCeilRight)
         double left, right;
         Sint32 first, end;
     } cases[] = {
-        {2.0, 6.0, 2, 6},   // on a centre: no prestep
-        {3.5, 6.0, 4, 6},   // half way: the next column
-        {2.25, 5.5, 3, 6},  // right edge half way: its column is drawn
-        {2.3, 2.9, 0, 0},   // both in one pixel interval: empty
-        {5.0, 5.0, 0, 0},   // equal edges
-        {-1.5, 1.0, -1, 1}, // starting left of column 0 draws from -1 in memory terms
+        {2.0, 6.0, 2, 6},  // on a centre: no prestep
+        {3.5, 6.0, 4, 6},  // half way: the next column
+        {2.25, 5.5, 3, 6}, // right edge half way: its column is drawn
+        {2.3, 2.9, 0, 0},  // both in one pixel interval: empty
+        {5.0, 5.0, 0, 0},  // equal edges
     };
     SoftSpanHarness harness;
     const Uint32 key1 = SoftSpanKey1(1, 0, 7, 7, kSwCW | kSwPrim);
     for (const Case& c : cases)
     {
-        if (c.first < 0)
-            continue;
         harness.colour.assign(harness.colour.size(), 0);
         SwFlatDepth();
         SwEdges edges(c.left, c.right, 0xFF102030);
