@@ -170,7 +170,7 @@ SoftLanes SoftStage(Uint32 op, std::array<Uint32, 3> args, Uint32 scale,
             out[k] = SoftSat16(SoftSat16(a0[k] - 128) + a1[k]);
     }
     if (op == 4 && args[0] != args[1])
-        out = SoftInterpolate(a0, a1, (Uint32(Uint16(sources[args[2]][3])) >> 2) & 63);
+        out = SoftInterpolate(a0, a1, (Uint32{static_cast<Uint16>(sources[args[2]][3])} >> 2) & 63);
     for (Sint32& value : out)
         value = SoftWrap16(value << scale);
     return out;
