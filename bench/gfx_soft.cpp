@@ -95,7 +95,7 @@ void BM_SoftTexturedBlendedFrame(benchmark::State& state)
                         3u << kKWSoftKey1DepthFuncShift | kKWSoftKey1DepthWrite |
                         kKWSoftKey1ColourWrite | kKWSoftKey1Texturing | kKWSoftKey1PrimaryColour |
                         kKWSoftKey1Gouraud | 1u << kKWSoftKey1TexFunctionShift;
-    const Uint32 key2 = KWSoftProbeSSE() ? Uint32{kKWSoftKey2SSE} : 0;
+    const Uint32 key2 = KWSoftProbeSSE() ? kKWSoftKey2SSE : 0;
     cKWSoftSpanCache cache(kKWSoftSpanSlotSize, kKWSoftSpanSlotCount);
     std::vector<Uint8> scratch(kKWSoftSpanScratchSize);
     Uint32 length = 0;

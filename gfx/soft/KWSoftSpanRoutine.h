@@ -6,41 +6,35 @@
 // compiled span routine reads, and the compiler that writes a routine for a key.
 
 // Fields of the span key's first word (key1) and second word (key2).
-enum : Uint32
-{
-    kKWSoftKey1SrcBlendShift = 0,
-    kKWSoftKey1DstBlendShift = 3,
-    kKWSoftKey1AlphaFuncShift = 6,
-    kKWSoftKey1DepthFuncShift = 9,
-    kKWSoftKey1DepthWrite = 1u << 12,
-    kKWSoftKey1ColourWrite = 1u << 13,
-    kKWSoftKey1Texturing = 1u << 14,
-    kKWSoftKey1PrimaryColour = 1u << 15,
-    kKWSoftKey1Gouraud = 1u << 16,
-    kKWSoftKey1TexFunctionShift = 17,
-    kKWSoftKey1ClampCoords = 1u << 20,
-    kKWSoftKey1CombColourOpShift = 21,
-    kKWSoftKey1CombAlphaOpShift = 24,
-    kKWSoftKey1CombColourArg0Shift = 27,
-    kKWSoftKey1CombColourArg1Shift = 29,
-    kKWSoftKey2CombColourArg2Shift = 0,
-    kKWSoftKey2CombAlphaArg0Shift = 2,
-    kKWSoftKey2CombAlphaArg1Shift = 4,
-    kKWSoftKey2CombAlphaArg2Shift = 6,
-    kKWSoftKey2CombColourScaleShift = 8,
-    kKWSoftKey2CombAlphaScaleShift = 10,
-    kKWSoftKey2Bilinear = 1u << 12,
-    kKWSoftKey2SSE = 1u << 13,
-};
+constexpr Uint32 kKWSoftKey1SrcBlendShift = 0;
+constexpr Uint32 kKWSoftKey1DstBlendShift = 3;
+constexpr Uint32 kKWSoftKey1AlphaFuncShift = 6;
+constexpr Uint32 kKWSoftKey1DepthFuncShift = 9;
+constexpr Uint32 kKWSoftKey1DepthWrite = 1u << 12;
+constexpr Uint32 kKWSoftKey1ColourWrite = 1u << 13;
+constexpr Uint32 kKWSoftKey1Texturing = 1u << 14;
+constexpr Uint32 kKWSoftKey1PrimaryColour = 1u << 15;
+constexpr Uint32 kKWSoftKey1Gouraud = 1u << 16;
+constexpr Uint32 kKWSoftKey1TexFunctionShift = 17;
+constexpr Uint32 kKWSoftKey1ClampCoords = 1u << 20;
+constexpr Uint32 kKWSoftKey1CombColourOpShift = 21;
+constexpr Uint32 kKWSoftKey1CombAlphaOpShift = 24;
+constexpr Uint32 kKWSoftKey1CombColourArg0Shift = 27;
+constexpr Uint32 kKWSoftKey1CombColourArg1Shift = 29;
+constexpr Uint32 kKWSoftKey2CombColourArg2Shift = 0;
+constexpr Uint32 kKWSoftKey2CombAlphaArg0Shift = 2;
+constexpr Uint32 kKWSoftKey2CombAlphaArg1Shift = 4;
+constexpr Uint32 kKWSoftKey2CombAlphaArg2Shift = 6;
+constexpr Uint32 kKWSoftKey2CombColourScaleShift = 8;
+constexpr Uint32 kKWSoftKey2CombAlphaScaleShift = 10;
+constexpr Uint32 kKWSoftKey2Bilinear = 1u << 12;
+constexpr Uint32 kKWSoftKey2SSE = 1u << 13;
 
 // The compiler's attribute flags: which gradients the triangle set-up must compute.
-enum : Uint32
-{
-    kKWSoftSpanUsesColour = 1,
-    kKWSoftSpanUsesTexture = 2,
-    kKWSoftSpanUsesDepth = 4,
-    kKWSoftSpanClampCoords = 8,
-};
+constexpr Uint32 kKWSoftSpanUsesColour = 1;
+constexpr Uint32 kKWSoftSpanUsesTexture = 2;
+constexpr Uint32 kKWSoftSpanUsesDepth = 4;
+constexpr Uint32 kKWSoftSpanClampCoords = 8;
 
 // The slot size of the driver's routine cache: room for the longest routine the compiler
 // writes for any key (the routine cache's tests measure it over the keys).

@@ -151,7 +151,7 @@ TEST(SoftSpanCache, SlotsHoldTheLongestRoutine)
     const Uint32 interpolateArgs = 2u | 1u << kKWSoftKey2CombAlphaArg0Shift |
                                    3u << kKWSoftKey2CombColourScaleShift |
                                    2u << kKWSoftKey2CombAlphaScaleShift;
-    for (Uint32 sse : {0u, Uint32{kKWSoftKey2SSE}})
+    for (Uint32 sse : {0u, kKWSoftKey2SSE})
     {
         const Uint32 key2 = sse | kKWSoftKey2Bilinear | interpolateArgs;
         for (Uint32 src = 0; src < 8; ++src)

@@ -3,6 +3,7 @@
 #include "gfx/soft/KWSoftSpanRoutine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -442,7 +443,7 @@ TEST(SoftSpanCompiler, CompiledRoutinesMatchThePlainRulesBitForBit)
     SoftSpanHarness reference;
     SwRandom random{777};
     for (const auto& [key1, key2plain] : SwKeyTable())
-        for (Uint32 sse : {0u, Uint32{kKWSoftKey2SSE}})
+        for (Uint32 sse : {0u, kKWSoftKey2SSE})
         {
             const Uint32 key2 = (key2plain & ~kKWSoftKey2SSE) | sse;
             const Uint32 seed = random.Next();
