@@ -504,6 +504,35 @@ private:
         }
     }
 
+    // value *= factor: 0 zero, 1 one, 4 source alpha, 5 one minus source alpha, 6 the other
+    // colour, 7 one minus the other colour (x - ((x * other) >> 8)).
+    void _BlendFactor(Uint8 value, Uint8 other, Uint32 factor)
+    {
+        switch (factor)
+        {
+            case 1:
+                break;
+            case 4:
+            case 5:
+                mEmit.MmxShiftRI(E::kPsllw, value, 2);
+                mEmit.MmxRM(E::kPmulhw, value, _Table(factor == 4 ? 0 : kInverse));
+                break;
+            case 6:
+                mEmit.MmxRR(E::kPmullw, value, other);
+                mEmit.MmxShiftRI(E::kPsrlw, value, 8);
+                break;
+            case 7:
+                mEmit.MmxRR(E::kMovq, 6, value);
+                mEmit.MmxRR(E::kPmullw, 6, other);
+                mEmit.MmxShiftRI(E::kPsrlw, 6, 8);
+                mEmit.MmxRR(E::kPsubw, value, 6);
+                break;
+            default:
+                mEmit.MmxRR(E::kPxor, value, value);
+                break;
+        }
+    }
+
     // Source factor on mm3 (saturated first), destination factor on mm2, summed into mm3.
     void _Blend()
     {
@@ -518,52 +547,10 @@ private:
             mEmit.MovdMmM(2, KWSoftMem(kCX));
             mEmit.MmxRR(E::kPunpcklbw, 2, 4);
         }
-        switch (mSrcBlend)
-        {
-            case 1:
-                break;
-            case 4:
-            case 5:
-                mEmit.MmxShiftRI(E::kPsllw, 3, 2);
-                mEmit.MmxRM(E::kPmulhw, 3, _Table(mSrcBlend == 4 ? 0 : kInverse));
-                break;
-            case 6:
-                mEmit.MmxRR(E::kPmullw, 3, 2);
-                mEmit.MmxShiftRI(E::kPsrlw, 3, 8);
-                break;
-            case 7:
-                mEmit.MmxRR(E::kMovq, 6, 3);
-                mEmit.MmxRR(E::kPmullw, 6, 2);
-                mEmit.MmxShiftRI(E::kPsrlw, 6, 8);
-                mEmit.MmxRR(E::kPsubw, 3, 6);
-                break;
-            default:
-                mEmit.MmxRR(E::kPxor, 3, 3);
-                break;
-        }
-        switch (mDstBlend)
-        {
-            case 1:
-                break;
-            case 2:
-                mEmit.MmxRR(E::kPmullw, 2, 3);
-                mEmit.MmxShiftRI(E::kPsrlw, 2, 8);
-                break;
-            case 3:
-                mEmit.MmxRR(E::kMovq, 6, 2);
-                mEmit.MmxRR(E::kPmullw, 6, 3);
-                mEmit.MmxShiftRI(E::kPsrlw, 6, 8);
-                mEmit.MmxRR(E::kPsubw, 2, 6);
-                break;
-            case 4:
-            case 5:
-                mEmit.MmxShiftRI(E::kPsllw, 2, 2);
-                mEmit.MmxRM(E::kPmulhw, 2, _Table(mDstBlend == 4 ? 0 : kInverse));
-                break;
-            default:
-                mEmit.MmxRR(E::kPxor, 2, 2);
-                break;
-        }
+        // Destination factors 2 and 3 weight by the source after its factor, as 6 and 7 do
+        // by the destination; codes the key does not define count as zero.
+        _BlendFactor(3, 2, mSrcBlend == 2 || mSrcBlend == 3 ? 0 : mSrcBlend);
+        _BlendFactor(2, 3, mDstBlend == 2 ? 6 : mDstBlend == 3 ? 7 : mDstBlend > 5 ? 0 : mDstBlend);
         mEmit.MmxRR(E::kPaddw, 3, 2);
     }
 
