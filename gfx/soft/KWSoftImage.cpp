@@ -363,18 +363,17 @@ void KWSoftDrawImage(const KWSoftImageTarget& target, Sint32 x, Sint32 y, Sint32
     const Sint64 stepX = (Sint64{srcWidth} << 32) / dstWidth;
     const Sint64 stepY = (Sint64{srcHeight} << 32) / dstHeight;
     Sint64 startX = stepX / 2, startY = stepY / 2;
-    if (x < 0)
+    // A start left of or above the frame moves the source on by the part cut off.
+    auto clipStart = [](Sint32& position, Sint32& size, Sint64& start, Sint64 step)
     {
-        startX += Sint64{-x} * stepX;
-        dstWidth += x;
-        x = 0;
-    }
-    if (y < 0)
-    {
-        startY += Sint64{-y} * stepY;
-        dstHeight += y;
-        y = 0;
-    }
+        if (position >= 0)
+            return;
+        start += Sint64{-position} * step;
+        size += position;
+        position = 0;
+    };
+    clipStart(x, dstWidth, startX, stepX);
+    clipStart(y, dstHeight, startY, stepY);
     dstWidth = std::min(dstWidth, target.width - x);
     dstHeight = std::min(dstHeight, target.height - y);
     const Sint64 pitch = Sint64{rowLength} * bytes;

@@ -359,14 +359,19 @@ void cKWSoftCodeEmitter::Emms()
     _Queue();
 }
 
+Uint8* cKWSoftCodeEmitter::_ZeroDisplacement(int bytes)
+{
+    Uint8* fixup = mCursor;
+    for (int i = 0; i < bytes; ++i)
+        _Write(0);
+    return fixup;
+}
+
 Uint8* cKWSoftCodeEmitter::JumpForward()
 {
     Flush();
     _Write(0xE9);
-    Uint8* fixup = mCursor;
-    for (int i = 0; i < 4; ++i)
-        _Write(0);
-    return fixup;
+    return _ZeroDisplacement(4);
 }
 
 Uint8* cKWSoftCodeEmitter::JumpCondForward(Uint8 cc)
@@ -374,19 +379,14 @@ Uint8* cKWSoftCodeEmitter::JumpCondForward(Uint8 cc)
     Flush();
     _Write(0x0F);
     _Write(static_cast<Uint8>(0x80 + cc));
-    Uint8* fixup = mCursor;
-    for (int i = 0; i < 4; ++i)
-        _Write(0);
-    return fixup;
+    return _ZeroDisplacement(4);
 }
 
 Uint8* cKWSoftCodeEmitter::JumpCondShortForward(Uint8 cc)
 {
     Flush();
     _Write(static_cast<Uint8>(0x70 + cc));
-    Uint8* fixup = mCursor;
-    _Write(0);
-    return fixup;
+    return _ZeroDisplacement(1);
 }
 
 void cKWSoftCodeEmitter::JumpCondTo(Uint8 cc, const Uint8* target)

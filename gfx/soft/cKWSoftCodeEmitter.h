@@ -176,6 +176,8 @@ private:
                   bool operandSize16 = false);
     void _Queue();
     void _Write(Uint8 value) { *mCursor++ = value; }
+    // Writes a displacement of 0 to patch later and returns its address.
+    Uint8* _ZeroDisplacement(int bytes);
 
     Uint8* mStart = nullptr;
     Uint8* mCursor = nullptr;
