@@ -149,6 +149,36 @@ TEST(SoftCodeEmitter, EncodingsMatchTheInstructionSetReference)
         EXPECT_EQ(SwEncode(c.emit), c.bytes) << c.text;
 }
 
+TEST(SoftCodeEmitter, MmxOpcodesMatchTheInstructionSetReference)
+{
+    struct Case
+    {
+        const char* text;
+        SwE::MmxOp op;
+        Uint8 opcode;
+    } cases[] = {
+        {"movq", SwE::kMovq, 0x6F},           {"pand", SwE::kPand, 0xDB},
+        {"pandn", SwE::kPandn, 0xDF},         {"pxor", SwE::kPxor, 0xEF},
+        {"paddw", SwE::kPaddw, 0xFD},         {"paddsw", SwE::kPaddsw, 0xED},
+        {"paddd", SwE::kPaddd, 0xFE},         {"psubw", SwE::kPsubw, 0xF9},
+        {"psubsw", SwE::kPsubsw, 0xE9},       {"psubusw", SwE::kPsubusw, 0xD9},
+        {"psubd", SwE::kPsubd, 0xFA},         {"pmullw", SwE::kPmullw, 0xD5},
+        {"pmulhw", SwE::kPmulhw, 0xE5},       {"pmaddwd", SwE::kPmaddwd, 0xF5},
+        {"packssdw", SwE::kPackssdw, 0x6B},   {"packuswb", SwE::kPackuswb, 0x67},
+        {"punpcklbw", SwE::kPunpcklbw, 0x60}, {"punpcklwd", SwE::kPunpcklwd, 0x61},
+        {"punpckldq", SwE::kPunpckldq, 0x62}, {"punpckhbw", SwE::kPunpckhbw, 0x68},
+        {"punpckhwd", SwE::kPunpckhwd, 0x69}, {"pcmpeqb", SwE::kPcmpeqb, 0x74},
+        {"pcmpeqd", SwE::kPcmpeqd, 0x76},
+    };
+    for (const Case& c : cases)
+    {
+        // op mm1, mm2: ModRM 11 001 010.
+        EXPECT_EQ(SwEncode([&](SwE& e) { e.MmxRR(c.op, 1, 2); }),
+                  (std::vector<Uint8>{0x0F, c.opcode, 0xCA}))
+            << c.text;
+    }
+}
+
 TEST(SoftCodeEmitter, Align16PadsWithFillersThatChangeNothing)
 {
     const std::vector<Uint8> four = {0x3E, 0x0F, 0x7F, 0xE4};
