@@ -39,6 +39,8 @@ public:
     virtual Uint32 GetModeCount() const = 0;
     // The caller keeps index below GetModeCount.
     virtual void GetMode(Uint32 index, GDriverDisplayMode* out) const = 0;
+    // The display object of a presenter that draws through one; null for the window surface.
+    virtual void* GetDirectDraw() const = 0;
     virtual Uint32 Create(sPXWindow* window, Uint32 width, Uint32 height, Uint32 bitsPerPixel,
                           bool fullScreen) = 0;
     virtual void Destroy() = 0;

@@ -23,6 +23,7 @@ public:
     bool EnumerateModes() override;
     Uint32 GetModeCount() const override { return static_cast<Uint32>(mModes.size()); }
     void GetMode(Uint32 index, GDriverDisplayMode* out) const override;
+    void* GetDirectDraw() const override { return nullptr; }
     Uint32 Create(sPXWindow* window, Uint32 width, Uint32 height, Uint32 bitsPerPixel,
                   bool fullScreen) override;
     void Destroy() override;

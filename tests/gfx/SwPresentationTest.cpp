@@ -31,6 +31,7 @@ public:
     bool EnumerateModes() override { return true; }
     Uint32 GetModeCount() const override { return 0; }
     void GetMode(Uint32, GDriverDisplayMode*) const override {}
+    void* GetDirectDraw() const override { return nullptr; }
     Uint32 Create(sPXWindow*, Uint32, Uint32, Uint32, bool) override
     {
         calls += "create ";
