@@ -24,6 +24,7 @@ std::set<cD3DLayerSurface*> gD3DSurfaces;
 std::set<cD3DLayerBuffer*> gD3DBuffers;
 std::vector<sPXD3DDrawRecord> gD3DDraws;
 Uint32 gD3DPresents = 0;
+Uint32 gD3DLastClear = 0;
 
 constexpr Uint32 kD3DFourCCDXT1 = PXD3DFourCC('D', 'X', 'T', '1');
 
@@ -420,6 +421,7 @@ public:
     {
         if (mTarget->IsLost())
             return kPXD3DSurfaceLost;
+        gD3DLastClear = flags;
         if (flags & kPXD3DClearTarget)
         {
             sPXRect r;
@@ -889,4 +891,9 @@ std::vector<sPXD3DDrawRecord> PXD3DTakeDrawRecords()
 Uint32 PXD3DGetPresentCount()
 {
     return gD3DPresents;
+}
+
+Uint32 PXD3DGetLastClearFlags()
+{
+    return gD3DLastClear;
 }

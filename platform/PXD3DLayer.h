@@ -393,6 +393,67 @@ enum ePXD3DStageState : Uint32
     kPXD3DTSS_TextureTransformFlags = 24,
 };
 
+// Values of the render and stage states.
+enum : Uint32
+{
+    kPXD3DCullNone = 1,
+    kPXD3DCullCW = 2,
+    // Comparisons run from never (1) to always (8).
+    kPXD3DCmpNever = 1,
+    kPXD3DCmpLessEqual = 4,
+    kPXD3DCmpAlways = 8,
+    kPXD3DStencilKeep = 1,
+    kPXD3DStencilZero = 2,
+    kPXD3DStencilReplace = 3,
+    kPXD3DStencilIncrSat = 4,
+    kPXD3DStencilDecrSat = 5,
+    kPXD3DStencilInvert = 6,
+    // Blend factors run from zero (1) to source alpha saturate (11).
+    kPXD3DBlendZero = 1,
+    kPXD3DShadeFlat = 1,
+    kPXD3DShadeGouraud = 2,
+    kPXD3DFogExp = 1,
+    kPXD3DFogExp2 = 2,
+    kPXD3DFogLinear = 3,
+    kPXD3DFillSolid = 3,
+    kPXD3DMaterialSource = 0,
+    kPXD3DColor1Source = 1,
+};
+
+// Texture-stage operations, arguments, filters and addressing.
+enum : Uint32
+{
+    kPXD3DOpDisable = 1,
+    kPXD3DOpSelectArg1 = 2,
+    kPXD3DOpSelectArg2 = 3,
+    kPXD3DOpModulate = 4,
+    kPXD3DOpModulate2x = 5,
+    kPXD3DOpModulate4x = 6,
+    kPXD3DOpAdd = 7,
+    kPXD3DOpAddSigned = 8,
+    kPXD3DOpAddSigned2x = 9,
+    kPXD3DOpBlendDiffuseAlpha = 12,
+    kPXD3DOpBlendTextureAlpha = 13,
+    kPXD3DOpBlendFactorAlpha = 14,
+    kPXD3DOpBlendCurrentAlpha = 16,
+    kPXD3DOpDotProduct3 = 24,
+    kPXD3DArgDiffuse = 0,
+    kPXD3DArgCurrent = 1,
+    kPXD3DArgTexture = 2,
+    kPXD3DArgFactor = 3,
+    kPXD3DArgComplement = 0x10,
+    kPXD3DArgAlphaReplicate = 0x20,
+    kPXD3DFilterNone = 1,
+    kPXD3DFilterPoint = 2,
+    kPXD3DFilterLinear = 3,
+    kPXD3DAddressWrap = 1,
+    kPXD3DAddressClamp = 3,
+    kPXD3DTexCoordCameraPosition = 0x10000,
+    kPXD3DTexCoordCameraNormal = 0x20000,
+    kPXD3DTexCoordCameraReflection = 0x30000,
+    kPXD3DTextureTransformProjected = 0x100,
+};
+
 // The 3D device's operations. The driver's null device implements them too.
 class cPXD3DDevice : public cPXD3DObject
 {
@@ -537,3 +598,5 @@ void PXD3DSetDisplayLost(bool lost);
 std::vector<sPXD3DDrawRecord> PXD3DTakeDrawRecords();
 // The number of Flip and primary Blt presentations so far.
 Uint32 PXD3DGetPresentCount();
+// The flags of the last clear a device carried out.
+Uint32 PXD3DGetLastClearFlags();

@@ -244,6 +244,18 @@ void cKWD3DDevice::ReleaseSurfaces()
     mbSeparateBackBuffer = false;
 }
 
+PXD3DResult cKWD3DDevice::RestoreSurfaces()
+{
+    for (cPXD3DSurface* surface : {mPrimary, mBackBuffer, mDepth})
+        if (surface && surface->IsLost())
+        {
+            const PXD3DResult result = surface->Restore();
+            if (PXD3DFailed(result))
+                return result;
+        }
+    return kPXD3DOk;
+}
+
 PXD3DResult cKWD3DDevice::Present(PXD3DResult passed)
 {
     if (mbFlipping && mPrimary)

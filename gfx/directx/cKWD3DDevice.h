@@ -34,6 +34,8 @@ public:
     cPXD3DSurface* GetDepthSurface() const { return mDepth; }
     PXD3DResult CreateDevice();
     void ReleaseSurfaces();
+    // Gives lost surfaces their memory back; their pixels are gone.
+    PXD3DResult RestoreSurfaces();
     PXD3DResult Present(PXD3DResult passed);
     PXD3DResult TestCooperativeLevel();
 
