@@ -3,6 +3,9 @@
 #include "platform/PXPlatformDisplay.h"
 #include "platform/PXPlatformWindow.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -15,6 +18,22 @@ namespace
 {
 
 class cD3DLayerSurface;
+
+// A device drawing into a surface through OpenGL copies the frame back before the surface's
+// memory is read.
+class cD3DLayerReadBack
+{
+public:
+    virtual void ReadBack(cD3DLayerSurface* surface) = 0;
+    // Shows the frame in the device's window.
+    virtual void SwapWindow() = 0;
+
+protected:
+    virtual ~cD3DLayerReadBack() = default;
+};
+
+// The OpenGL contexts of the devices alive, with their windows.
+std::map<sPXGLContext*, sPXWindow*> gD3DContexts;
 class cD3DLayerBuffer;
 
 sPXD3DTestProfile gD3DProfile;
@@ -84,6 +103,22 @@ Uint32 _D3DPackColor(const sPXD3DPixelFormat& f, Uint32 argb)
            place(f.greenMask, (argb >> 8) & 0xff) | place(f.blueMask, argb & 0xff);
 }
 
+// A pixel of the format as 0xAARRGGBB; a format without alpha is opaque.
+Uint32 _D3DUnpackColor(const sPXD3DPixelFormat& f, Uint32 pixel)
+{
+    auto take = [pixel](Uint32 mask, Uint32 none) -> Uint32
+    {
+        if (!mask)
+            return none;
+        Uint32 shift = 0;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        return ((pixel & mask) >> shift) * 255 / (mask >> shift);
+    };
+    return take(f.alphaMask, 255) << 24 | take(f.redMask, 0) << 16 | take(f.greenMask, 0) << 8 |
+           take(f.blueMask, 0);
+}
+
 class cD3DLayerSurface : public cPXD3DSurface
 {
 public:
@@ -112,6 +147,7 @@ public:
 
     PXD3DResult Lock(sPXD3DLockedRect& out, Uint32) override
     {
+        Resolve();
         if (mbLost)
             return kPXD3DSurfaceLost;
         if (mbLocked)
@@ -128,6 +164,7 @@ public:
         if (!mbLocked)
             return kPXD3DFail;
         mbLocked = false;
+        ++mVersion;
         return kPXD3DOk;
     }
 
@@ -135,6 +172,9 @@ public:
                     Uint32) override
     {
         auto* from = static_cast<cD3DLayerSurface*>(source);
+        if (from)
+            from->Resolve();
+        Resolve();
         if (mbLost || !from || from->mbLost)
             return kPXD3DSurfaceLost;
         if (from->mFormat.bitCount != mFormat.bitCount || mLinearSize || from->mLinearSize)
@@ -159,17 +199,24 @@ public:
                             &from->mPixels[sy * from->mPitch + sx * bytes], bytes);
             }
         }
+        ++mVersion;
         if (mCaps & kPXD3DSurfacePrimary)
+        {
             ++gD3DPresents;
+            if (from->mReadBack)
+                from->mReadBack->SwapWindow();
+        }
         return kPXD3DOk;
     }
 
     PXD3DResult Fill(const sPXRect* destination, Uint32 value) override
     {
+        Resolve();
         if (mbLost)
             return kPXD3DSurfaceLost;
         if (mLinearSize)
             return kPXD3DFail;
+        ++mVersion;
         const sPXRect d = destination ? *destination : _Whole();
         const Uint32 bytes = std::max<Uint32>(1, mFormat.bitCount / 8);
         for (Sint64 y = std::max<Sint64>(0, d.top); y < std::min<Sint64>(d.bottom, mHeight); ++y)
@@ -185,8 +232,12 @@ public:
             return kPXD3DSurfaceLost;
         if (!mAttached)
             return kPXD3DFail;
+        Resolve();
+        mAttached->Resolve();
         mPixels.swap(mAttached->mPixels);
         ++gD3DPresents;
+        if (mAttached->mReadBack)
+            mAttached->mReadBack->SwapWindow();
         return kPXD3DOk;
     }
 
@@ -228,6 +279,30 @@ public:
 
     void MarkLost() { mbLost = true; }
 
+    // The device drawing into this surface through OpenGL, or none.
+    void SetReadBack(cD3DLayerReadBack* readBack)
+    {
+        mReadBack = readBack;
+        mbDrawn = false;
+    }
+    void MarkDrawn() { mbDrawn = true; }
+    void Resolve()
+    {
+        if (mReadBack && mbDrawn)
+        {
+            mbDrawn = false;
+            mReadBack->ReadBack(this);
+        }
+    }
+    Uint8* Pixels() { return mPixels.data(); }
+    Uint32 Pitch() const { return mPitch; }
+    Uint32 Version() const { return mVersion; }
+    bool IsCompressed() const { return mLinearSize != 0; }
+    // The OpenGL texture made from this surface in a context, and the contents it holds.
+    GLuint glTexture = 0;
+    sPXGLContext* glTextureContext = nullptr;
+    Uint32 glTextureVersion = 0;
+
     // The chain below this surface: back buffers of a flip chain, the next mipmap level.
     void SetAttached(cD3DLayerSurface* next) { mAttached = next; }
 
@@ -235,6 +310,10 @@ protected:
     ~cD3DLayerSurface() override
     {
         gD3DSurfaces.erase(this);
+        const auto context = gD3DContexts.find(glTextureContext);
+        if (glTexture && context != gD3DContexts.end() &&
+            PXMakeGLContextCurrent(context->second, context->first))
+            glDeleteTextures(1, &glTexture);
         if (mAttached)
             mAttached->Release();
         if (mDepth)
@@ -259,6 +338,9 @@ private:
     std::vector<Uint8> mPixels;
     bool mbLocked = false;
     bool mbLost = false;
+    bool mbDrawn = false;
+    Uint32 mVersion = 1;
+    cD3DLayerReadBack* mReadBack = nullptr;
     cD3DLayerSurface* mAttached = nullptr;
     cPXD3DSurface* mDepth = nullptr;
     sPXWindow* mClipWindow = nullptr;
@@ -313,6 +395,7 @@ public:
     }
 
     void MarkLost() { mbLost = true; }
+    const Uint8* Memory() const { return mMemory.data(); }
 
 protected:
     ~cD3DLayerBuffer() override { gD3DBuffers.erase(this); }
@@ -348,15 +431,81 @@ sPXD3DDeviceCaps _D3DKindCaps(ePXD3DDeviceKind kind)
     return caps;
 }
 
-class cD3DLayerDevice : public cPXD3DDevice
+// The OpenGL counterparts of the device's comparison and blend values, which run in the same
+// order from 1.
+constexpr GLenum kD3DGLBlend[11] = {GL_ZERO,
+                                    GL_ONE,
+                                    GL_SRC_COLOR,
+                                    GL_ONE_MINUS_SRC_COLOR,
+                                    GL_SRC_ALPHA,
+                                    GL_ONE_MINUS_SRC_ALPHA,
+                                    GL_DST_ALPHA,
+                                    GL_ONE_MINUS_DST_ALPHA,
+                                    GL_DST_COLOR,
+                                    GL_ONE_MINUS_DST_COLOR,
+                                    GL_SRC_ALPHA_SATURATE};
+constexpr GLenum kD3DGLPrimitive[7] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
+                                       GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+
+GLenum _D3DGLCompare(Uint32 value)
+{
+    return GL_NEVER + (value >= 1 && value <= 8 ? value - 1 : 7);
+}
+
+// A device on a window draws with the window's OpenGL context into its back buffer, which the
+// target surface reads back; without a window it only keeps its states and records its draws.
+class cD3DLayerDevice : public cPXD3DDevice, public cD3DLayerReadBack
 {
 public:
-    cD3DLayerDevice(ePXD3DDeviceKind kind, cPXD3DSurface* target)
+    cD3DLayerDevice(ePXD3DDeviceKind kind, cPXD3DSurface* target, sPXWindow* window)
         : mCaps(_D3DKindCaps(kind)), mTarget(target)
     {
         mTarget->AddRef();
         mViewport.width = target->GetWidth();
         mViewport.height = target->GetHeight();
+        if (window && !target->IsLost())
+        {
+            mContext = PXCreateGLContext(window);
+            if (mContext && PXMakeGLContextCurrent(window, mContext))
+            {
+                gD3DContexts[mContext] = window;
+                mWindow = window;
+                static_cast<cD3DLayerSurface*>(mTarget)->SetReadBack(this);
+            }
+        }
+    }
+
+    void ReadBack(cD3DLayerSurface* surface) override
+    {
+        if (!_MakeCurrent(mWindow))
+            return;
+        const Uint32 w = surface->GetWidth(), h = surface->GetHeight();
+        std::vector<Uint32> frame(static_cast<size_t>(w) * h);
+        glFinish();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
+                     GL_UNSIGNED_BYTE, frame.data());
+        const sPXD3DPixelFormat& f = surface->GetPixelFormat();
+        const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
+        for (Uint32 y = 0; y < h; ++y)
+        {
+            // OpenGL's rows run from the bottom up.
+            const Uint32* from = frame.data() + static_cast<size_t>(h - 1 - y) * w;
+            Uint8* to = surface->Pixels() + static_cast<size_t>(y) * surface->Pitch();
+            for (Uint32 x = 0; x < w; ++x)
+            {
+                const Uint32 pixel = _D3DPackColor(f, from[x]);
+                std::memcpy(to + x * bytes, &pixel, bytes);
+            }
+        }
+    }
+
+    void SwapWindow() override
+    {
+        if (_MakeCurrent(mWindow))
+            PXSwapGLBuffers(mWindow);
     }
 
     PXD3DResult GetCaps(sPXD3DDeviceCaps& out) override
@@ -417,11 +566,28 @@ public:
         return kPXD3DOk;
     }
 
-    PXD3DResult Clear(Uint32 flags, Uint32 color, float, Uint32) override
+    PXD3DResult Clear(Uint32 flags, Uint32 color, float z, Uint32 stencil) override
     {
         if (mTarget->IsLost())
             return kPXD3DSurfaceLost;
         gD3DLastClear = flags;
+        if (mWindow && _MakeCurrent(mWindow))
+        {
+            _GLViewport();
+            glEnable(GL_SCISSOR_TEST);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDepthMask(GL_TRUE);
+            glClearColor(((color >> 16) & 0xff) / 255.0f, ((color >> 8) & 0xff) / 255.0f,
+                         (color & 0xff) / 255.0f, (color >> 24) / 255.0f);
+            glClearDepth(z);
+            glClearStencil(static_cast<GLint>(stencil));
+            glClear(((flags & kPXD3DClearTarget) ? GL_COLOR_BUFFER_BIT : 0) |
+                    ((flags & kPXD3DClearZBuffer) ? GL_DEPTH_BUFFER_BIT : 0) |
+                    ((flags & kPXD3DClearStencil) ? GL_STENCIL_BUFFER_BIT : 0));
+            glDisable(GL_SCISSOR_TEST);
+            static_cast<cD3DLayerSurface*>(mTarget)->MarkDrawn();
+            return kPXD3DOk;
+        }
         if (flags & kPXD3DClearTarget)
         {
             sPXRect r;
@@ -547,28 +713,41 @@ public:
         return kPXD3DOk;
     }
 
-    PXD3DResult DrawPrimitive(Uint32 type, Uint32, const void*, Uint32 vertexCount) override
+    PXD3DResult DrawPrimitive(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                              Uint32 vertexCount) override
     {
-        return _Record(type, 0, vertexCount, nullptr, 0, false, false);
+        const PXD3DResult result = _Record(type, 0, vertexCount, nullptr, 0, false, false);
+        _GLDraw(result, type, vertexFormat, vertices, _D3DVertexStride(vertexFormat), vertexCount,
+                nullptr, 0);
+        return result;
     }
 
-    PXD3DResult DrawIndexedPrimitive(Uint32 type, Uint32, const void*, Uint32 vertexCount,
-                                     const Uint16* indices, Uint32 indexCount) override
+    PXD3DResult DrawIndexedPrimitive(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                                     Uint32 vertexCount, const Uint16* indices,
+                                     Uint32 indexCount) override
     {
-        return _Record(type, 0, vertexCount, indices, indexCount, false, false);
+        const PXD3DResult result = _Record(type, 0, vertexCount, indices, indexCount, false, false);
+        _GLDraw(result, type, vertexFormat, vertices, _D3DVertexStride(vertexFormat), vertexCount,
+                indices, indexCount);
+        return result;
     }
 
-    PXD3DResult DrawPrimitiveStrided(Uint32 type, Uint32, const void*, Uint32,
-                                     Uint32 vertexCount) override
+    PXD3DResult DrawPrimitiveStrided(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                                     Uint32 stride, Uint32 vertexCount) override
     {
-        return _Record(type, 0, vertexCount, nullptr, 0, false, true);
+        const PXD3DResult result = _Record(type, 0, vertexCount, nullptr, 0, false, true);
+        _GLDraw(result, type, vertexFormat, vertices, stride, vertexCount, nullptr, 0);
+        return result;
     }
 
-    PXD3DResult DrawIndexedPrimitiveStrided(Uint32 type, Uint32, const void*, Uint32,
+    PXD3DResult DrawIndexedPrimitiveStrided(Uint32 type, Uint32 vertexFormat,
+                                            const void* vertices, Uint32 stride,
                                             Uint32 vertexCount, const Uint16* indices,
                                             Uint32 indexCount) override
     {
-        return _Record(type, 0, vertexCount, indices, indexCount, false, true);
+        const PXD3DResult result = _Record(type, 0, vertexCount, indices, indexCount, false, true);
+        _GLDraw(result, type, vertexFormat, vertices, stride, vertexCount, indices, indexCount);
+        return result;
     }
 
     PXD3DResult DrawPrimitiveVB(Uint32 type, cPXD3DVertexBuffer* buffer, Uint32 start,
@@ -576,7 +755,9 @@ public:
     {
         if (!buffer || start + vertexCount > buffer->GetDesc().vertexCount)
             return kPXD3DFail;
-        return _Record(type, start, vertexCount, nullptr, 0, true, false);
+        const PXD3DResult result = _Record(type, start, vertexCount, nullptr, 0, true, false);
+        _GLDrawBuffer(result, type, buffer, start, vertexCount, nullptr, 0);
+        return result;
     }
 
     PXD3DResult DrawIndexedPrimitiveVB(Uint32 type, cPXD3DVertexBuffer* buffer, Uint32 start,
@@ -585,7 +766,9 @@ public:
     {
         if (!buffer || start + vertexCount > buffer->GetDesc().vertexCount)
             return kPXD3DFail;
-        return _Record(type, start, vertexCount, indices, indexCount, true, false);
+        const PXD3DResult result = _Record(type, start, vertexCount, indices, indexCount, true, false);
+        _GLDrawBuffer(result, type, buffer, start, vertexCount, indices, indexCount);
+        return result;
     }
 
     PXD3DResult ValidateDevice(Uint32& passes) override
@@ -597,13 +780,198 @@ public:
 protected:
     ~cD3DLayerDevice() override
     {
+        auto* target = static_cast<cD3DLayerSurface*>(mTarget);
+        if (mWindow)
+        {
+            target->Resolve();
+            target->SetReadBack(nullptr);
+        }
         for (auto& [stage, texture] : mTextures)
             if (texture)
                 texture->Release();
         mTarget->Release();
+        if (mContext)
+        {
+            gD3DContexts.erase(mContext);
+            PXMakeGLContextCurrent(nullptr, nullptr);
+            PXDeleteGLContext(mContext);
+        }
     }
 
 private:
+    bool _MakeCurrent(sPXWindow* window)
+    {
+        // Other drivers' contexts may have been made current since.
+        return window && mContext && PXMakeGLContextCurrent(window, mContext);
+    }
+
+    void _GLViewport()
+    {
+        const GLint height = static_cast<GLint>(mTarget->GetHeight());
+        const GLint y = height - static_cast<GLint>(mViewport.y + mViewport.height);
+        glViewport(static_cast<GLint>(mViewport.x), y, static_cast<GLsizei>(mViewport.width),
+                   static_cast<GLsizei>(mViewport.height));
+        glScissor(static_cast<GLint>(mViewport.x), y, static_cast<GLsizei>(mViewport.width),
+                  static_cast<GLsizei>(mViewport.height));
+        glDepthRange(mViewport.minZ, mViewport.maxZ);
+    }
+
+    const float* _Transform(Uint32 state)
+    {
+        static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const auto it = mTransforms.find(state);
+        return it == mTransforms.end() ? kIdentity : it->second.data();
+    }
+
+    // Row vectors times world, view and projection are OpenGL's column vectors with the same
+    // arrays; the clip depth runs from 0 instead of -w, and pixel centres lie half a pixel off.
+    void _GLApplyState()
+    {
+        _GLViewport();
+        const float w = mViewport.width ? static_cast<float>(mViewport.width) : 1.0f;
+        const float h = mViewport.height ? static_cast<float>(mViewport.height) : 1.0f;
+        const float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / w, -1.0f / h, -1, 1};
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(fix);
+        glMultMatrixf(_Transform(kPXD3DTransformProjection));
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(_Transform(kPXD3DTransformView));
+        glMultMatrixf(_Transform(kPXD3DTransformWorld));
+
+        auto state = [this](Uint32 id, Uint32 none) -> Uint32
+        {
+            const auto it = mStates.find(id);
+            return it == mStates.end() ? none : it->second;
+        };
+        auto toggle = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+        toggle(GL_DEPTH_TEST, state(kPXD3DRS_ZEnable, 1) != 0);
+        glDepthFunc(_D3DGLCompare(state(kPXD3DRS_ZFunc, 4)));
+        glDepthMask(state(kPXD3DRS_ZWriteEnable, 1) ? GL_TRUE : GL_FALSE);
+        toggle(GL_ALPHA_TEST, state(kPXD3DRS_AlphaTestEnable, 0) != 0);
+        glAlphaFunc(_D3DGLCompare(state(kPXD3DRS_AlphaFunc, 8)),
+                    static_cast<float>(state(kPXD3DRS_AlphaRef, 0)) / 255.0f);
+        toggle(GL_BLEND, state(kPXD3DRS_AlphaBlendEnable, 0) != 0);
+        const Uint32 source = state(kPXD3DRS_SrcBlend, 2), destination = state(kPXD3DRS_DestBlend, 1);
+        glBlendFunc(source >= 1 && source <= 11 ? kD3DGLBlend[source - 1] : GL_ONE,
+                    destination >= 1 && destination <= 11 ? kD3DGLBlend[destination - 1] : GL_ZERO);
+        // Clockwise on the screen, whose y runs down, is counter-clockwise for OpenGL.
+        const Uint32 cull = state(kPXD3DRS_CullMode, 1);
+        toggle(GL_CULL_FACE, cull != 1);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_FRONT);
+        glShadeModel(state(kPXD3DRS_ShadeMode, 2) == 1 ? GL_FLAT : GL_SMOOTH);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_FOG);
+        _GLApplyTexture();
+    }
+
+    // Stage 0 only: the texture replaces or modulates the vertex colour.
+    void _GLApplyTexture()
+    {
+        auto stageState = [this](Uint32 id, Uint32 none) -> Uint32
+        {
+            const auto it = mStageStates.find(id);
+            return it == mStageStates.end() ? none : it->second;
+        };
+        auto* texture = static_cast<cD3DLayerSurface*>(mTextures[0]);
+        const Uint32 op = stageState(kPXD3DTSS_ColorOp, 4);
+        const Uint32 arg1 = stageState(kPXD3DTSS_ColorArg1, 2);
+        if (!texture || texture->IsCompressed() || op == 1 || (op == 2 && arg1 != 2) ||
+            texture->GetPixelFormat().bitCount < 16)
+        {
+            glDisable(GL_TEXTURE_2D);
+            return;
+        }
+        if (texture->glTextureContext != mContext || !texture->glTexture)
+        {
+            glGenTextures(1, &texture->glTexture);
+            texture->glTextureContext = mContext;
+            texture->glTextureVersion = 0;
+        }
+        glBindTexture(GL_TEXTURE_2D, texture->glTexture);
+        if (texture->glTextureVersion != texture->Version())
+        {
+            const Uint32 w = texture->GetWidth(), h = texture->GetHeight();
+            const sPXD3DPixelFormat& f = texture->GetPixelFormat();
+            const Uint32 bytes = f.bitCount / 8;
+            std::vector<Uint8> rgba(static_cast<size_t>(w) * h * 4);
+            for (Uint32 y = 0; y < h; ++y)
+                for (Uint32 x = 0; x < w; ++x)
+                {
+                    Uint32 pixel = 0;
+                    std::memcpy(&pixel, texture->Pixels() + y * texture->Pitch() + x * bytes, bytes);
+                    const Uint32 argb = _D3DUnpackColor(f, pixel);
+                    Uint8* to = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+                    to[0] = static_cast<Uint8>(argb >> 16);
+                    to[1] = static_cast<Uint8>(argb >> 8);
+                    to[2] = static_cast<Uint8>(argb);
+                    to[3] = static_cast<Uint8>(argb >> 24);
+                }
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w),
+                         static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            texture->glTextureVersion = texture->Version();
+        }
+        const bool magLinear = stageState(kPXD3DTSS_MagFilter, 2) == 3;
+        const bool minLinear = stageState(kPXD3DTSS_MinFilter, 2) == 3;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
+                        stageState(kPXD3DTSS_AddressU, 1) == 3 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
+                        stageState(kPXD3DTSS_AddressV, 1) == 3 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, op == 2 ? GL_REPLACE : GL_MODULATE);
+        glEnable(GL_TEXTURE_2D);
+    }
+
+    void _GLDrawBuffer(PXD3DResult result, Uint32 type, cPXD3DVertexBuffer* buffer, Uint32 start,
+                       Uint32 vertexCount, const Uint16* indices, Uint32 indexCount)
+    {
+        const auto* memory = static_cast<cD3DLayerBuffer*>(buffer)->Memory() +
+                             static_cast<size_t>(start) * buffer->GetStride();
+        _GLDraw(result, type, buffer->GetDesc().vertexFormat, memory, buffer->GetStride(),
+                vertexCount, indices, indexCount);
+    }
+
+    void _GLDraw(PXD3DResult result, Uint32 type, Uint32 vertexFormat, const void* vertices,
+                 Uint32 stride, Uint32 vertexCount, const Uint16* indices, Uint32 indexCount)
+    {
+        if (PXD3DFailed(result) || !vertices || !mWindow || !_MakeCurrent(mWindow))
+            return;
+        _GLApplyState();
+        const Uint32 colorOffset = (vertexFormat & kPXD3DVertexNormal) ? 24 : 12;
+        const bool hasColor = (vertexFormat & kPXD3DVertexDiffuse) != 0;
+        const Uint32 texOffset = colorOffset + (hasColor ? 4 : 0);
+        const bool hasTex = (vertexFormat & (kPXD3DVertexTex1 | kPXD3DVertexTex2)) != 0;
+        const auto* base = static_cast<const Uint8*>(vertices);
+        glBegin(kD3DGLPrimitive[type]);
+        const Uint32 count = indices ? indexCount : vertexCount;
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            const Uint32 v = indices ? indices[i] : i;
+            if (v >= vertexCount)
+                continue;
+            const Uint8* p = base + static_cast<size_t>(v) * stride;
+            Uint32 color = 0xffffffff;
+            if (hasColor)
+                std::memcpy(&color, p + colorOffset, 4);
+            glColor4ub(static_cast<GLubyte>(color >> 16), static_cast<GLubyte>(color >> 8),
+                       static_cast<GLubyte>(color), static_cast<GLubyte>(color >> 24));
+            if (hasTex)
+            {
+                float uv[2];
+                std::memcpy(uv, p + texOffset, 8);
+                glTexCoord2f(uv[0], uv[1]);
+            }
+            float xyz[3];
+            std::memcpy(xyz, p, 12);
+            glVertex3f(xyz[0], xyz[1], xyz[2]);
+        }
+        glEnd();
+        static_cast<cD3DLayerSurface*>(mTarget)->MarkDrawn();
+    }
+
     PXD3DResult _Record(Uint32 type, Uint32 start, Uint32 vertexCount, const Uint16* indices,
                         Uint32 indexCount, bool fromBuffer, bool strided)
     {
@@ -626,6 +994,8 @@ private:
 
     sPXD3DDeviceCaps mCaps;
     cPXD3DSurface* mTarget;
+    sPXWindow* mWindow = nullptr;
+    sPXGLContext* mContext = nullptr;
     sPXD3DViewport mViewport;
     sPXD3DMaterial mMaterial;
     std::map<Uint32, std::array<float, 16>> mTransforms;
@@ -685,8 +1055,9 @@ public:
         return kPXD3DOk;
     }
 
-    PXD3DResult SetCooperativeLevel(sPXWindow*, bool fullScreen) override
+    PXD3DResult SetCooperativeLevel(sPXWindow* window, bool fullScreen) override
     {
+        mWindow = window;
         if (!fullScreen && mbModeSet)
         {
             PXRestoreScreenResolution();
@@ -814,7 +1185,7 @@ public:
             return kPXD3DFail;
         if (target->IsLost())
             return kPXD3DSurfaceLost;
-        *out = new (std::nothrow) cD3DLayerDevice(kind, target);
+        *out = new (std::nothrow) cD3DLayerDevice(kind, target, mWindow);
         return *out ? kPXD3DOk : kPXD3DOutOfMemory;
     }
 
@@ -842,6 +1213,7 @@ protected:
 private:
     bool mbModeSet = false;
     sPXD3DDisplayMode mMode;
+    sPXWindow* mWindow = nullptr;
 };
 
 } // namespace
