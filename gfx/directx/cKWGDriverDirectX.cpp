@@ -75,6 +75,13 @@ Uint32 _DirectXFloatBits(float f)
     return bits;
 }
 
+// A null colour leaves the record's as it is.
+void _DirectXCopyColor(sPXD3DColorValue& to, const float* from)
+{
+    if (from)
+        to = {from[0], from[1], from[2], from[3]};
+}
+
 Uint32 _DirectXBitCount(Uint32 v)
 {
     return static_cast<Uint32>(__builtin_popcount(v));
@@ -1922,14 +1929,9 @@ void cKWGDriverDirectX::SetLightColor(Uint32 light, const float* ambient, const 
     sPXD3DLight* record = _Light(light);
     if (!record)
         return;
-    auto copy = [](sPXD3DColorValue& to, const float* from)
-    {
-        if (from)
-            to = {from[0], from[1], from[2], from[3]};
-    };
-    copy(record->ambient, ambient);
-    copy(record->diffuse, diffuse);
-    copy(record->specular, specular);
+    _DirectXCopyColor(record->ambient, ambient);
+    _DirectXCopyColor(record->diffuse, diffuse);
+    _DirectXCopyColor(record->specular, specular);
     _Flush();
     if (mDevice)
         _Record(mDevice->SetLight(light, *record));
@@ -1955,15 +1957,10 @@ void cKWGDriverDirectX::LightingReserved9(Uint32, Uint32) {}
 void cKWGDriverDirectX::SetMaterial(const float* ambient, const float* diffuse,
                                     const float* specular, const float* emission, float shininess)
 {
-    auto copy = [](sPXD3DColorValue& to, const float* from)
-    {
-        if (from)
-            to = {from[0], from[1], from[2], from[3]};
-    };
-    copy(mMaterial.ambient, ambient);
-    copy(mMaterial.diffuse, diffuse);
-    copy(mMaterial.specular, specular);
-    copy(mMaterial.emissive, emission);
+    _DirectXCopyColor(mMaterial.ambient, ambient);
+    _DirectXCopyColor(mMaterial.diffuse, diffuse);
+    _DirectXCopyColor(mMaterial.specular, specular);
+    _DirectXCopyColor(mMaterial.emissive, emission);
     if (shininess >= 0.0f)
         mMaterial.power = shininess;
     _Flush();

@@ -54,4 +54,34 @@ protected:
     sPXD3DTestProfile profile;
 };
 
+// A device of the layer on a 64 x 64 target without a window.
+class DirectXOnADevice : public DirectXLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        DirectXLayerTest::SetUp();
+        ASSERT_EQ(PXD3DCreateSystem(&system), kPXD3DOk);
+        sPXD3DSurfaceDesc desc;
+        desc.caps = kPXD3DSurfaceOffscreen | kPXD3DSurface3DDevice;
+        desc.width = desc.height = 64;
+        ASSERT_EQ(system->CreateSurface(desc, &target), kPXD3DOk);
+        ASSERT_EQ(system->CreateDevice(kPXD3DDeviceHardware, target, &device), kPXD3DOk);
+    }
+    void TearDown() override
+    {
+        if (device)
+            device->Release();
+        if (target)
+            target->Release();
+        if (system)
+            system->Release();
+        DirectXLayerTest::TearDown();
+    }
+
+    cPXD3DSystem* system = nullptr;
+    cPXD3DSurface* target = nullptr;
+    cPXD3DDevice* device = nullptr;
+};
+
 } // namespace

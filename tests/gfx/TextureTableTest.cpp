@@ -54,26 +54,13 @@ std::vector<cKWD3DTextureFormat> _TableCardFormats(bool dxt)
 }
 
 // A texture table on a device of the layer.
-class DirectXTextureTable : public DirectXLayerTest
+class DirectXTextureTable : public DirectXOnADevice
 {
 protected:
-    void SetUp() override
-    {
-        DirectXLayerTest::SetUp();
-        ASSERT_EQ(PXD3DCreateSystem(&system), kPXD3DOk);
-        sPXD3DSurfaceDesc desc;
-        desc.caps = kPXD3DSurfaceOffscreen | kPXD3DSurface3DDevice;
-        desc.width = desc.height = 16;
-        ASSERT_EQ(system->CreateSurface(desc, &target), kPXD3DOk);
-        ASSERT_EQ(system->CreateDevice(kPXD3DDeviceHardware, target, &device), kPXD3DOk);
-    }
     void TearDown() override
     {
         table.Reset();
-        device->Release();
-        target->Release();
-        system->Release();
-        DirectXLayerTest::TearDown();
+        DirectXOnADevice::TearDown();
     }
 
     void Attach(bool dxt) { table.SetDevice(system, device, _TableCardFormats(dxt)); }
@@ -101,9 +88,6 @@ protected:
         return bytes;
     }
 
-    cPXD3DSystem* system = nullptr;
-    cPXD3DSurface* target = nullptr;
-    cPXD3DDevice* device = nullptr;
     cKWD3DTextureTable table;
 };
 

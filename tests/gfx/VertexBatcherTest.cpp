@@ -16,19 +16,13 @@ struct sBatcherVertex
     Uint32 color;
 };
 
-// A batcher attached to a device on a 64 x 64 target of the layer.
-class DirectXBatcher : public DirectXLayerTest
+// A batcher attached to a device of the layer.
+class DirectXBatcher : public DirectXOnADevice
 {
 protected:
     void SetUp() override
     {
-        DirectXLayerTest::SetUp();
-        ASSERT_EQ(PXD3DCreateSystem(&system), kPXD3DOk);
-        sPXD3DSurfaceDesc desc;
-        desc.caps = kPXD3DSurfaceOffscreen | kPXD3DSurface3DDevice;
-        desc.width = desc.height = 64;
-        ASSERT_EQ(system->CreateSurface(desc, &target), kPXD3DOk);
-        ASSERT_EQ(system->CreateDevice(kPXD3DDeviceHardware, target, &device), kPXD3DOk);
+        DirectXOnADevice::SetUp();
         batcher.AddVertexBufferSlot(nullptr, system, device);
         batcher.Attach(nullptr, system, device);
         vertices.resize(4000, sBatcherVertex{1, 2, 3, 0xff00ff00});
@@ -36,10 +30,7 @@ protected:
     void TearDown() override
     {
         batcher.ReleaseBuffers();
-        device->Release();
-        target->Release();
-        system->Release();
-        DirectXLayerTest::TearDown();
+        DirectXOnADevice::TearDown();
     }
 
     PXD3DResult Draw(Uint32 type, Uint32 first, Uint32 count, Uint16* indices = nullptr,
@@ -49,9 +40,6 @@ protected:
                               indices);
     }
 
-    cPXD3DSystem* system = nullptr;
-    cPXD3DSurface* target = nullptr;
-    cPXD3DDevice* device = nullptr;
     cKWD3DVertexBatcher batcher;
     std::vector<sBatcherVertex> vertices;
 };
