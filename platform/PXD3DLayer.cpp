@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -925,6 +926,39 @@ private:
         glEnable(GL_TEXTURE_2D);
     }
 
+    // Without lights of its own a lit vertex shows its ambient part and its diffuse alpha.
+    Uint32 _LitColor(Uint32 vertex, bool hasColor)
+    {
+        auto state = [this](Uint32 id, Uint32 none) -> Uint32
+        {
+            const auto it = mStates.find(id);
+            return it == mStates.end() ? none : it->second;
+        };
+        const bool fromVertex = hasColor && state(kPXD3DRS_ColorVertex, 1);
+        const bool ambientFromVertex =
+            fromVertex && state(kPXD3DRS_AmbientMaterialSource, kPXD3DColor1Source) == kPXD3DColor1Source;
+        const bool alphaFromVertex =
+            fromVertex && state(kPXD3DRS_DiffuseMaterialSource, kPXD3DColor1Source) == kPXD3DColor1Source;
+        const Uint32 light = state(kPXD3DRS_Ambient, 0);
+        const float material[3] = {mMaterial.ambient.r, mMaterial.ambient.g, mMaterial.ambient.b};
+        const float emissive[3] = {mMaterial.emissive.r, mMaterial.emissive.g, mMaterial.emissive.b};
+        Uint32 out = 0;
+        for (int c = 0; c < 3; ++c)
+        {
+            const int shift = 16 - 8 * c;
+            const float source =
+                ambientFromVertex ? static_cast<float>((vertex >> shift) & 0xff) / 255.0f : material[c];
+            const float value =
+                source * static_cast<float>((light >> shift) & 0xff) / 255.0f + emissive[c];
+            out |= static_cast<Uint32>(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f))
+                   << shift;
+        }
+        const float alpha = alphaFromVertex ? static_cast<float>(vertex >> 24) / 255.0f
+                                            : mMaterial.diffuse.a;
+        return out | static_cast<Uint32>(std::nearbyint(std::clamp(alpha, 0.0f, 1.0f) * 255.0f))
+                         << 24;
+    }
+
     void _GLDrawBuffer(PXD3DResult result, Uint32 type, cPXD3DVertexBuffer* buffer, Uint32 start,
                        Uint32 vertexCount, const Uint16* indices, Uint32 indexCount)
     {
@@ -945,6 +979,8 @@ private:
         const Uint32 texOffset = colorOffset + (hasColor ? 4 : 0);
         const bool hasTex = (vertexFormat & (kPXD3DVertexTex1 | kPXD3DVertexTex2)) != 0;
         const auto* base = static_cast<const Uint8*>(vertices);
+        const auto lit = mStates.find(kPXD3DRS_Lighting);
+        const bool lighting = lit != mStates.end() && lit->second;
         glBegin(kD3DGLPrimitive[type]);
         const Uint32 count = indices ? indexCount : vertexCount;
         for (Uint32 i = 0; i < count; ++i)
@@ -956,6 +992,8 @@ private:
             Uint32 color = 0xffffffff;
             if (hasColor)
                 std::memcpy(&color, p + colorOffset, 4);
+            if (lighting)
+                color = _LitColor(color, hasColor);
             glColor4ub(static_cast<GLubyte>(color >> 16), static_cast<GLubyte>(color >> 8),
                        static_cast<GLubyte>(color), static_cast<GLubyte>(color >> 24));
             if (hasTex)

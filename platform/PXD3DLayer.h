@@ -35,25 +35,22 @@ inline bool PXD3DFailed(PXD3DResult result)
 }
 
 // Pixel-format flags.
-enum : Uint32
-{
-    kPXD3DPixelAlphaPixels = 0x1,
-    kPXD3DPixelAlphaOnly = 0x2,
-    kPXD3DPixelFourCC = 0x4,
-    kPXD3DPixelPalette4 = 0x8,
-    kPXD3DPixelPaletteTo8 = 0x10,
-    kPXD3DPixelPalette8 = 0x20,
-    kPXD3DPixelRGB = 0x40,
-    kPXD3DPixelYUV = 0x200,
-    kPXD3DPixelZBuffer = 0x400,
-    kPXD3DPixelPalette1 = 0x800,
-    kPXD3DPixelPalette2 = 0x1000,
-    kPXD3DPixelZPixels = 0x2000,
-    kPXD3DPixelAlphaPremultiplied = 0x8000,
-    kPXD3DPixelLuminance = 0x20000,
-    kPXD3DPixelBumpLuminance = 0x40000,
-    kPXD3DPixelBumpDuDv = 0x80000,
-};
+constexpr Uint32 kPXD3DPixelAlphaPixels = 0x1;
+constexpr Uint32 kPXD3DPixelAlphaOnly = 0x2;
+constexpr Uint32 kPXD3DPixelFourCC = 0x4;
+constexpr Uint32 kPXD3DPixelPalette4 = 0x8;
+constexpr Uint32 kPXD3DPixelPaletteTo8 = 0x10;
+constexpr Uint32 kPXD3DPixelPalette8 = 0x20;
+constexpr Uint32 kPXD3DPixelRGB = 0x40;
+constexpr Uint32 kPXD3DPixelYUV = 0x200;
+constexpr Uint32 kPXD3DPixelZBuffer = 0x400;
+constexpr Uint32 kPXD3DPixelPalette1 = 0x800;
+constexpr Uint32 kPXD3DPixelPalette2 = 0x1000;
+constexpr Uint32 kPXD3DPixelZPixels = 0x2000;
+constexpr Uint32 kPXD3DPixelAlphaPremultiplied = 0x8000;
+constexpr Uint32 kPXD3DPixelLuminance = 0x20000;
+constexpr Uint32 kPXD3DPixelBumpLuminance = 0x40000;
+constexpr Uint32 kPXD3DPixelBumpDuDv = 0x80000;
 
 constexpr Uint32 PXD3DFourCC(char a, char b, char c, char d)
 {
@@ -75,23 +72,20 @@ struct sPXD3DPixelFormat
 };
 
 // Surface capabilities.
-enum : Uint32
-{
-    kPXD3DSurfacePrimary = 0x1,
-    kPXD3DSurfaceFlip = 0x2,
-    kPXD3DSurfaceComplex = 0x4,
-    kPXD3DSurface3DDevice = 0x8,
-    kPXD3DSurfaceOffscreen = 0x10,
-    kPXD3DSurfaceZBuffer = 0x20,
-    kPXD3DSurfaceTexture = 0x40,
-    kPXD3DSurfaceMipmap = 0x80,
-    kPXD3DSurfaceSystemMemory = 0x100,
-    kPXD3DSurfaceVideoMemory = 0x200,
-    // Second capabilities of textures.
-    kPXD3DSurfaceManaged = 0x1000,
-    kPXD3DSurfaceHintDynamic = 0x2000,
-    kPXD3DSurfaceOpaque = 0x4000,
-};
+constexpr Uint32 kPXD3DSurfacePrimary = 0x1;
+constexpr Uint32 kPXD3DSurfaceFlip = 0x2;
+constexpr Uint32 kPXD3DSurfaceComplex = 0x4;
+constexpr Uint32 kPXD3DSurface3DDevice = 0x8;
+constexpr Uint32 kPXD3DSurfaceOffscreen = 0x10;
+constexpr Uint32 kPXD3DSurfaceZBuffer = 0x20;
+constexpr Uint32 kPXD3DSurfaceTexture = 0x40;
+constexpr Uint32 kPXD3DSurfaceMipmap = 0x80;
+constexpr Uint32 kPXD3DSurfaceSystemMemory = 0x100;
+constexpr Uint32 kPXD3DSurfaceVideoMemory = 0x200;
+// Second capabilities of textures.
+constexpr Uint32 kPXD3DSurfaceManaged = 0x1000;
+constexpr Uint32 kPXD3DSurfaceHintDynamic = 0x2000;
+constexpr Uint32 kPXD3DSurfaceOpaque = 0x4000;
 
 struct sPXD3DSurfaceDesc
 {
@@ -107,14 +101,11 @@ struct sPXD3DSurfaceDesc
 };
 
 // Lock flags.
-enum : Uint32
-{
-    kPXD3DLockWait = 0x1,
-    kPXD3DLockWriteOnly = 0x2,
-    kPXD3DLockNoSysLock = 0x4,
-    kPXD3DLockDiscard = 0x8,
-    kPXD3DLockNoOverwrite = 0x10,
-};
+constexpr Uint32 kPXD3DLockWait = 0x1;
+constexpr Uint32 kPXD3DLockWriteOnly = 0x2;
+constexpr Uint32 kPXD3DLockNoSysLock = 0x4;
+constexpr Uint32 kPXD3DLockDiscard = 0x8;
+constexpr Uint32 kPXD3DLockNoOverwrite = 0x10;
 
 struct sPXD3DLockedRect
 {
@@ -125,11 +116,8 @@ struct sPXD3DLockedRect
 };
 
 // Blit flags.
-enum : Uint32
-{
-    kPXD3DBltWait = 0x1,
-    kPXD3DBltAsync = 0x2,
-};
+constexpr Uint32 kPXD3DBltWait = 0x1;
+constexpr Uint32 kPXD3DBltAsync = 0x2;
 
 class cPXD3DObject
 {
@@ -178,21 +166,15 @@ public:
 };
 
 // Vertex-format bits of vertex buffers and direct draws.
-enum : Uint32
-{
-    kPXD3DVertexXYZ = 0x2,
-    kPXD3DVertexNormal = 0x10,
-    kPXD3DVertexDiffuse = 0x40,
-    kPXD3DVertexTex1 = 0x100,
-    kPXD3DVertexTex2 = 0x200,
-};
+constexpr Uint32 kPXD3DVertexXYZ = 0x2;
+constexpr Uint32 kPXD3DVertexNormal = 0x10;
+constexpr Uint32 kPXD3DVertexDiffuse = 0x40;
+constexpr Uint32 kPXD3DVertexTex1 = 0x100;
+constexpr Uint32 kPXD3DVertexTex2 = 0x200;
 
 // Vertex-buffer capabilities.
-enum : Uint32
-{
-    kPXD3DBufferWriteOnly = 0x10000,
-    kPXD3DBufferSystemMemory = 0x800,
-};
+constexpr Uint32 kPXD3DBufferWriteOnly = 0x10000;
+constexpr Uint32 kPXD3DBufferSystemMemory = 0x800;
 
 struct sPXD3DVertexBufferDesc
 {
@@ -222,17 +204,14 @@ enum ePXD3DPrimitive : Uint32
 };
 
 // Device capabilities.
-enum : Uint32
-{
-    kPXD3DDeviceHWTransformAndLight = 0x10000,
-    kPXD3DDeviceHWRasterization = 0x80000,
-    // Triangle raster capability.
-    kPXD3DRasterFogVertex = 0x80,
-    // Triangle texture capability.
-    kPXD3DTexturePerspective = 0x1,
-    // Vertex-processing capability.
-    kPXD3DVertexProcessingFog = 0x4,
-};
+constexpr Uint32 kPXD3DDeviceHWTransformAndLight = 0x10000;
+constexpr Uint32 kPXD3DDeviceHWRasterization = 0x80000;
+// Triangle raster capability.
+constexpr Uint32 kPXD3DRasterFogVertex = 0x80;
+// Triangle texture capability.
+constexpr Uint32 kPXD3DTexturePerspective = 0x1;
+// Vertex-processing capability.
+constexpr Uint32 kPXD3DVertexProcessingFog = 0x4;
 
 struct sPXD3DDeviceCaps
 {
@@ -315,12 +294,9 @@ struct sPXD3DLight
 };
 
 // Clear flags.
-enum : Uint32
-{
-    kPXD3DClearTarget = 0x1,
-    kPXD3DClearZBuffer = 0x2,
-    kPXD3DClearStencil = 0x4,
-};
+constexpr Uint32 kPXD3DClearTarget = 0x1;
+constexpr Uint32 kPXD3DClearZBuffer = 0x2;
+constexpr Uint32 kPXD3DClearStencil = 0x4;
 
 enum ePXD3DTransform : Uint32
 {
@@ -394,65 +370,59 @@ enum ePXD3DStageState : Uint32
 };
 
 // Values of the render and stage states.
-enum : Uint32
-{
-    kPXD3DCullNone = 1,
-    kPXD3DCullCW = 2,
-    // Comparisons run from never (1) to always (8).
-    kPXD3DCmpNever = 1,
-    kPXD3DCmpLessEqual = 4,
-    kPXD3DCmpAlways = 8,
-    kPXD3DStencilKeep = 1,
-    kPXD3DStencilZero = 2,
-    kPXD3DStencilReplace = 3,
-    kPXD3DStencilIncrSat = 4,
-    kPXD3DStencilDecrSat = 5,
-    kPXD3DStencilInvert = 6,
-    // Blend factors run from zero (1) to source alpha saturate (11).
-    kPXD3DBlendZero = 1,
-    kPXD3DShadeFlat = 1,
-    kPXD3DShadeGouraud = 2,
-    kPXD3DFogExp = 1,
-    kPXD3DFogExp2 = 2,
-    kPXD3DFogLinear = 3,
-    kPXD3DFillSolid = 3,
-    kPXD3DMaterialSource = 0,
-    kPXD3DColor1Source = 1,
-};
+constexpr Uint32 kPXD3DCullNone = 1;
+constexpr Uint32 kPXD3DCullCW = 2;
+// Comparisons run from never (1) to always (8).
+constexpr Uint32 kPXD3DCmpNever = 1;
+constexpr Uint32 kPXD3DCmpLessEqual = 4;
+constexpr Uint32 kPXD3DCmpAlways = 8;
+constexpr Uint32 kPXD3DStencilKeep = 1;
+constexpr Uint32 kPXD3DStencilZero = 2;
+constexpr Uint32 kPXD3DStencilReplace = 3;
+constexpr Uint32 kPXD3DStencilIncrSat = 4;
+constexpr Uint32 kPXD3DStencilDecrSat = 5;
+constexpr Uint32 kPXD3DStencilInvert = 6;
+// Blend factors run from zero (1) to source alpha saturate (11).
+constexpr Uint32 kPXD3DBlendZero = 1;
+constexpr Uint32 kPXD3DShadeFlat = 1;
+constexpr Uint32 kPXD3DShadeGouraud = 2;
+constexpr Uint32 kPXD3DFogExp = 1;
+constexpr Uint32 kPXD3DFogExp2 = 2;
+constexpr Uint32 kPXD3DFogLinear = 3;
+constexpr Uint32 kPXD3DFillSolid = 3;
+constexpr Uint32 kPXD3DMaterialSource = 0;
+constexpr Uint32 kPXD3DColor1Source = 1;
 
 // Texture-stage operations, arguments, filters and addressing.
-enum : Uint32
-{
-    kPXD3DOpDisable = 1,
-    kPXD3DOpSelectArg1 = 2,
-    kPXD3DOpSelectArg2 = 3,
-    kPXD3DOpModulate = 4,
-    kPXD3DOpModulate2x = 5,
-    kPXD3DOpModulate4x = 6,
-    kPXD3DOpAdd = 7,
-    kPXD3DOpAddSigned = 8,
-    kPXD3DOpAddSigned2x = 9,
-    kPXD3DOpBlendDiffuseAlpha = 12,
-    kPXD3DOpBlendTextureAlpha = 13,
-    kPXD3DOpBlendFactorAlpha = 14,
-    kPXD3DOpBlendCurrentAlpha = 16,
-    kPXD3DOpDotProduct3 = 24,
-    kPXD3DArgDiffuse = 0,
-    kPXD3DArgCurrent = 1,
-    kPXD3DArgTexture = 2,
-    kPXD3DArgFactor = 3,
-    kPXD3DArgComplement = 0x10,
-    kPXD3DArgAlphaReplicate = 0x20,
-    kPXD3DFilterNone = 1,
-    kPXD3DFilterPoint = 2,
-    kPXD3DFilterLinear = 3,
-    kPXD3DAddressWrap = 1,
-    kPXD3DAddressClamp = 3,
-    kPXD3DTexCoordCameraPosition = 0x10000,
-    kPXD3DTexCoordCameraNormal = 0x20000,
-    kPXD3DTexCoordCameraReflection = 0x30000,
-    kPXD3DTextureTransformProjected = 0x100,
-};
+constexpr Uint32 kPXD3DOpDisable = 1;
+constexpr Uint32 kPXD3DOpSelectArg1 = 2;
+constexpr Uint32 kPXD3DOpSelectArg2 = 3;
+constexpr Uint32 kPXD3DOpModulate = 4;
+constexpr Uint32 kPXD3DOpModulate2x = 5;
+constexpr Uint32 kPXD3DOpModulate4x = 6;
+constexpr Uint32 kPXD3DOpAdd = 7;
+constexpr Uint32 kPXD3DOpAddSigned = 8;
+constexpr Uint32 kPXD3DOpAddSigned2x = 9;
+constexpr Uint32 kPXD3DOpBlendDiffuseAlpha = 12;
+constexpr Uint32 kPXD3DOpBlendTextureAlpha = 13;
+constexpr Uint32 kPXD3DOpBlendFactorAlpha = 14;
+constexpr Uint32 kPXD3DOpBlendCurrentAlpha = 16;
+constexpr Uint32 kPXD3DOpDotProduct3 = 24;
+constexpr Uint32 kPXD3DArgDiffuse = 0;
+constexpr Uint32 kPXD3DArgCurrent = 1;
+constexpr Uint32 kPXD3DArgTexture = 2;
+constexpr Uint32 kPXD3DArgFactor = 3;
+constexpr Uint32 kPXD3DArgComplement = 0x10;
+constexpr Uint32 kPXD3DArgAlphaReplicate = 0x20;
+constexpr Uint32 kPXD3DFilterNone = 1;
+constexpr Uint32 kPXD3DFilterPoint = 2;
+constexpr Uint32 kPXD3DFilterLinear = 3;
+constexpr Uint32 kPXD3DAddressWrap = 1;
+constexpr Uint32 kPXD3DAddressClamp = 3;
+constexpr Uint32 kPXD3DTexCoordCameraPosition = 0x10000;
+constexpr Uint32 kPXD3DTexCoordCameraNormal = 0x20000;
+constexpr Uint32 kPXD3DTexCoordCameraReflection = 0x30000;
+constexpr Uint32 kPXD3DTextureTransformProjected = 0x100;
 
 // The 3D device's operations. The driver's null device implements them too.
 class cPXD3DDevice : public cPXD3DObject

@@ -11,6 +11,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -476,6 +477,19 @@ TEST_F(DirectXDriver, EmulatesTheMaterialThroughLighting)
     dx->GetDevice()->GetMaterial(material);
     EXPECT_EQ(material.diffuse.a, 1.0f);
     EXPECT_EQ(material.ambient.g, 1.0f);
+
+    // Drawn lit, the vertex colour is scaled by the ambient light.
+    driver->SetAmbientColor(0.5f, 0.25f, 1.0f);
+    const sDXVertex quad[4] = {{0, 0, 0, 0xffc08040},
+                               {640, 0, 0, 0xffc08040},
+                               {640, 480, 0, 0xffc08040},
+                               {0, 480, 0, 0xffc08040}};
+    driver->SetVertexArray(1, 0, quad);
+    driver->DrawArrays(kKWGDriverPrimitive_Quads, 0, 4);
+    cKWRefPtr<cIKWBitmap> image;
+    image.Attach(dx->CaptureScreen(0, 0, 8, 8, nullptr));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetPixel(4, 4) & 0xffffff, 0x602040u);
 }
 
 TEST_F(DirectXDriver, AppliesTextureStagesOnceBeforeDrawing)

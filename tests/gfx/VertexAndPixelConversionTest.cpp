@@ -114,7 +114,9 @@ TEST(DirectXConversion, NamesTheSourceLayoutsOfPixelPairs)
             << c.format << " " << c.type;
         EXPECT_EQ(index, c.found ? c.index : 77u);
         if (c.found)
+        {
             EXPECT_EQ(KWD3DSourceBitsPerPixel(index), c.bits);
+        }
     }
     EXPECT_EQ(KWD3DSourceBitsPerPixel(11), 0u);
     EXPECT_EQ(KWD3DSourceBitsPerPixel(15), 0u);
