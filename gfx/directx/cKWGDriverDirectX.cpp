@@ -5,6 +5,7 @@
 #include "framework/cKWMessage.h"
 #include "gfx/2d/KWPixelFormats.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "gfx/directx/KWD3DIdentifierText.h"
 #include "gfx/directx/cKWD3DDevice.h"
 #include "gfx/directx/cKWD3DNullDevice.h"
 #include "gfx/directx/cKWD3DTextureTable.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -147,29 +147,40 @@ bool _DirectXAcceptFormat(const sPXD3DPixelFormat& f, cKWD3DTextureFormat& out)
     return false;
 }
 
-// Generated triangle lists of the kinds drawn as indexed lists.
+// The index space holds at most this many indices of one draw, whole triangles.
+constexpr Uint32 kDirectXMaxIndices = 65535;
+
+// Indices of the kinds drawn as generated triangle lists. A count whose list would not fit
+// the 16-bit index space keeps the triangles that fit rather than wrapping around.
 Uint32 _DirectXGeneratedCount(Uint32 primitive, Uint32 n)
 {
+    Uint64 count = 0;
     switch (primitive)
     {
         case kKWGDriverPrimitive_TriangleStrip:
         case kKWGDriverPrimitive_TriangleFan:
-            return n >= 3 ? static_cast<Uint16>(3 * (n - 2)) : 0;
+            count = n >= 3 ? 3 * (Uint64(n) - 2) : 0;
+            break;
         case kKWGDriverPrimitive_Quads:
-            return static_cast<Uint16>(3 * (n / 2));
+            count = 3 * (Uint64(n) / 2);
+            break;
         case kKWGDriverPrimitive_QuadStrip:
-            return n >= 4 ? static_cast<Uint16>(3 * n - 6) : 0;
+            count = n >= 4 ? 3 * Uint64(n) - 6 : 0;
+            break;
         default:
-            return 0;
+            break;
     }
+    return static_cast<Uint32>(std::min<Uint64>(count, kDirectXMaxIndices));
 }
 
 template <typename tRead>
-void _DirectXGenerate(Uint32 primitive, Uint32 n, tRead v, Uint16* out)
+void _DirectXGenerate(Uint32 primitive, Uint32 n, tRead v, Uint16* out, Uint32 limit)
 {
     Uint32 k = 0;
     auto put = [&](Uint32 a, Uint32 b, Uint32 c)
     {
+        if (k + 3 > limit)
+            return;
         out[k++] = v(a);
         out[k++] = v(b);
         out[k++] = v(c);
@@ -188,7 +199,7 @@ void _DirectXGenerate(Uint32 primitive, Uint32 n, tRead v, Uint16* out)
                 put(0, t + 1, t + 2);
             break;
         case kKWGDriverPrimitive_Quads:
-            for (Uint32 q = 0; 4 * q + 3 < n && k + 6 <= _DirectXGeneratedCount(primitive, n); ++q)
+            for (Uint32 q = 0; 4 * q + 3 < n; ++q)
             {
                 put(4 * q, 4 * q + 1, 4 * q + 2);
                 put(4 * q, 4 * q + 2, 4 * q + 3);
@@ -336,24 +347,8 @@ void cKWGDriverDirectX::Init()
     }
     gDirectXInfo = kDirectXInfoHead;
     sPXD3DIdentifier id;
-    // The platform keeps no version resources in driver files, so a version the display does
-    // not report stays 0.0.0.0.
     if (!PXD3DFailed(probe->GetDirectDraw()->GetDeviceIdentifier(id)))
-    {
-        char line[160];
-        gDirectXInfo += id.driver + "\n";
-        std::snprintf(line, sizeof(line),
-                      "%u.%u.%u.%u, GUID: %X-%X-%X-%02X%02X-%02X%02X%02X%02X%02X%02X\n",
-                      id.versionHigh >> 16, id.versionHigh & 0xffff, id.versionLow >> 16,
-                      id.versionLow & 0xffff, id.guid1, id.guid2, id.guid3, id.guid4[0],
-                      id.guid4[1], id.guid4[2], id.guid4[3], id.guid4[4], id.guid4[5],
-                      id.guid4[6], id.guid4[7]);
-        gDirectXInfo += line;
-        gDirectXInfo += id.description + "\n";
-        std::snprintf(line, sizeof(line), "Vendor: %04x, Device: %04x, Board: %04x, Chipset: %04x\n",
-                      id.vendorId, id.deviceId, id.subSystemId, id.revision);
-        gDirectXInfo += line;
-    }
+        KWD3DAppendIdentifierText(id, gDirectXInfo);
     probe->Release();
 }
 
@@ -1720,7 +1715,7 @@ void cKWGDriverDirectX::_Draw(Uint32 primitive, Uint32 first, Uint32 count, cons
             return;
         Uint16* space = mBatcher->AllocIndices(indexCount);
         if (generated)
-            _DirectXGenerate(primitive, count, read, space);
+            _DirectXGenerate(primitive, count, read, space, indexCount);
         else
             for (Uint32 i = 0; i < count; ++i)
                 space[i] = read(i);

@@ -350,7 +350,8 @@ TEST_F(DirectXDriver, MapsClearsAndCapabilities)
     EXPECT_EQ(PXD3DGetLastClearFlags(), kPXD3DClearZBuffer);
 
     for (const auto& [value, expected] :
-         {std::pair<float, Uint32>{1.0f, 0xffffffu}, {0.5f, 0x808080u}, {0.0f, 0u}})
+         {std::pair<float, Uint32>{1.0f, 0xffffffu}, {0.5f, 0x808080u}, {0.0f, 0u},
+          {3.0e9f, 0xffffffu}, {-2.0f, 0u}})
     {
         driver->ClearColor(value, value, value, value);
         driver->Clear(kKWGDriverClearColor);
@@ -400,6 +401,22 @@ TEST_F(DirectXDriver, MapsClearsAndCapabilities)
     EXPECT_EQ(end, 250.0f);
     driver->Fogfv(kKWGDriverFogParam_Mode, fogEnd);
     EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidEnum);
+}
+
+TEST_F(DirectXDriver, ALostSurfaceIsNoError)
+{
+    Enter(1);
+    driver->SwapBuffers();
+    // Vertices of format 37 are drawn at once, straight onto the lost target.
+    std::vector<Uint8> big(36 * 3);
+    driver->SetVertexArray(37, 0, big.data());
+    PXD3DSetDisplayLost(true);
+    driver->StencilMask(1);
+    driver->DrawArrays(kKWGDriverPrimitive_Triangles, 0, 3);
+    EXPECT_EQ(driver->GetError(), 0u);
+    driver->StencilMask(1);
+    driver->SetDisplayMode(-1, nullptr, false, 1);
+    EXPECT_EQ(driver->GetError(), 0u);
 }
 
 TEST_F(DirectXDriver, FogNeedsVertexFog)
@@ -581,6 +598,14 @@ TEST_F(DirectXDriver, TurnsStripsFansAndQuadsIntoTriangleLists)
         EXPECT_EQ(draws[0].vertexCount, static_cast<Uint32>(c.count));
         EXPECT_EQ(draws[0].indices, c.indices) << c.kind;
     }
+    // A strip whose triangle list would outgrow the 16-bit index space is cut, not wrapped.
+    std::vector<sDXVertex> many(30000, sDXVertex{1, 2, 0, 0xffffffff});
+    driver->SetVertexArray(1, 0, many.data());
+    driver->DrawArrays(kKWGDriverPrimitive_TriangleStrip, 0, 30000);
+    driver->DrawArrays(kKWGDriverPrimitive_QuadStrip, 0, 30000);
+    EXPECT_EQ(driver->GetError(), 0u);
+    Draws();
+    driver->SetVertexArray(1, 0, vertices.data());
     for (const Sint32 count : {2, 0, -3})
     {
         driver->DrawArrays(kKWGDriverPrimitive_TriangleStrip, 0, count);
