@@ -538,7 +538,8 @@ struct sPXD3DDrawRecord
     bool strided = false;
 };
 
-// What a test wants of the display; the defaults are a capable card on a 32-bit desktop.
+// What a test wants of the display. The defaults are what the layer draws itself: one
+// texture, no fog, no compressed textures, no stencil, on a 32-bit desktop.
 struct sPXD3DTestProfile
 {
     bool noSystem = false;
@@ -548,11 +549,11 @@ struct sPXD3DTestProfile
     Uint32 desktopBits = 32;
     bool hardwareRasterization = true;
     bool hardwareTnL = true;
-    bool dxtFormats = true;
+    bool dxtFormats = false;
     bool stencil = false;
-    bool vertexFog = true;
+    bool vertexFog = false;
     Uint32 textureStages = 8;
-    Uint32 simultaneousTextures = 2;
+    Uint32 simultaneousTextures = 1;
     Uint32 maxLights = 8;
     bool identifierFails = false;
     sPXD3DIdentifier identifier;

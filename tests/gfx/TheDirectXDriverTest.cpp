@@ -250,6 +250,10 @@ TEST_F(DirectXDriver, ListsEachModeForFullScreenAndWindow)
 
 TEST_F(DirectXDriver, FillsTheModeFromTheDevice)
 {
+    profile.dxtFormats = true;
+    profile.vertexFog = true;
+    profile.simultaneousTextures = 2;
+    PXD3DSetTestProfile(&profile);
     Enter(0);
     GDriverDisplayMode mode;
     driver->GetCurrentDisplayMode(&mode);
@@ -345,6 +349,8 @@ TEST_F(DirectXDriver, FollowsTheWindowBeingMinimisedAndRestored)
 
 TEST_F(DirectXDriver, MapsClearsAndCapabilities)
 {
+    profile.vertexFog = true;
+    PXD3DSetTestProfile(&profile);
     Enter(1);
     driver->Clear(kKWGDriverClearDepth | kKWGDriverClearStencil);
     EXPECT_EQ(PXD3DGetLastClearFlags(), kPXD3DClearZBuffer);
@@ -421,8 +427,6 @@ TEST_F(DirectXDriver, ALostSurfaceIsNoError)
 
 TEST_F(DirectXDriver, FogNeedsVertexFog)
 {
-    profile.vertexFog = false;
-    PXD3DSetTestProfile(&profile);
     Enter(1);
     driver->Fogi(kKWGDriverFogParam_Mode, kKWGDriverFogValue_Exp);
     EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidOperation);
