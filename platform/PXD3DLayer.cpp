@@ -192,8 +192,7 @@ public:
         for (Sint64 y = std::max<Sint64>(0, d.top); y < std::min<Sint64>(d.bottom, mHeight); ++y)
         {
             const Sint64 sy = s.top + (y - d.top) * sh / dh;
-            for (Sint64 x = std::max<Sint64>(0, d.left); x < std::min<Sint64>(d.right, mWidth);
-                 ++x)
+            for (Sint64 x = std::max<Sint64>(0, d.left); x < std::min<Sint64>(d.right, mWidth); ++x)
             {
                 const Sint64 sx = s.left + (x - d.left) * sw / dw;
                 std::memcpy(&mPixels[y * mPitch + x * bytes],
@@ -221,8 +220,7 @@ public:
         const sPXRect d = destination ? *destination : _Whole();
         const Uint32 bytes = std::max<Uint32>(1, mFormat.bitCount / 8);
         for (Sint64 y = std::max<Sint64>(0, d.top); y < std::min<Sint64>(d.bottom, mHeight); ++y)
-            for (Sint64 x = std::max<Sint64>(0, d.left); x < std::min<Sint64>(d.right, mWidth);
-                 ++x)
+            for (Sint64 x = std::max<Sint64>(0, d.left); x < std::min<Sint64>(d.right, mWidth); ++x)
                 std::memcpy(&mPixels[y * mPitch + x * bytes], &value, bytes);
         return kPXD3DOk;
     }
@@ -445,8 +443,9 @@ constexpr GLenum kD3DGLBlend[11] = {GL_ZERO,
                                     GL_DST_COLOR,
                                     GL_ONE_MINUS_DST_COLOR,
                                     GL_SRC_ALPHA_SATURATE};
-constexpr GLenum kD3DGLPrimitive[7] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
-                                       GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+constexpr GLenum kD3DGLPrimitive[7] = {GL_POINTS,      GL_POINTS,    GL_LINES,
+                                       GL_LINE_STRIP,  GL_TRIANGLES, GL_TRIANGLE_STRIP,
+                                       GL_TRIANGLE_FAN};
 
 GLenum _D3DGLCompare(Uint32 value)
 {
@@ -741,10 +740,9 @@ public:
         return result;
     }
 
-    PXD3DResult DrawIndexedPrimitiveStrided(Uint32 type, Uint32 vertexFormat,
-                                            const void* vertices, Uint32 stride,
-                                            Uint32 vertexCount, const Uint16* indices,
-                                            Uint32 indexCount) override
+    PXD3DResult DrawIndexedPrimitiveStrided(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                                            Uint32 stride, Uint32 vertexCount,
+                                            const Uint16* indices, Uint32 indexCount) override
     {
         const PXD3DResult result = _Record(type, 0, vertexCount, indices, indexCount, false, true);
         _GLDraw(result, type, vertexFormat, vertices, stride, vertexCount, indices, indexCount);
@@ -767,7 +765,8 @@ public:
     {
         if (!buffer || start + vertexCount > buffer->GetDesc().vertexCount)
             return kPXD3DFail;
-        const PXD3DResult result = _Record(type, start, vertexCount, indices, indexCount, true, false);
+        const PXD3DResult result =
+            _Record(type, start, vertexCount, indices, indexCount, true, false);
         _GLDrawBuffer(result, type, buffer, start, vertexCount, indices, indexCount);
         return result;
     }
@@ -852,7 +851,8 @@ private:
         glAlphaFunc(_D3DGLCompare(state(kPXD3DRS_AlphaFunc, 8)),
                     static_cast<float>(state(kPXD3DRS_AlphaRef, 0)) / 255.0f);
         toggle(GL_BLEND, state(kPXD3DRS_AlphaBlendEnable, 0) != 0);
-        const Uint32 source = state(kPXD3DRS_SrcBlend, 2), destination = state(kPXD3DRS_DestBlend, 1);
+        const Uint32 source = state(kPXD3DRS_SrcBlend, 2),
+                     destination = state(kPXD3DRS_DestBlend, 1);
         glBlendFunc(source >= 1 && source <= 11 ? kD3DGLBlend[source - 1] : GL_ONE,
                     destination >= 1 && destination <= 11 ? kD3DGLBlend[destination - 1] : GL_ZERO);
         // Clockwise on the screen, whose y runs down, is counter-clockwise for OpenGL.
@@ -900,7 +900,8 @@ private:
                 for (Uint32 x = 0; x < w; ++x)
                 {
                     Uint32 pixel = 0;
-                    std::memcpy(&pixel, texture->Pixels() + y * texture->Pitch() + x * bytes, bytes);
+                    std::memcpy(&pixel, texture->Pixels() + y * texture->Pitch() + x * bytes,
+                                bytes);
                     const Uint32 argb = _D3DUnpackColor(f, pixel);
                     Uint8* to = &rgba[(static_cast<size_t>(y) * w + x) * 4];
                     to[0] = static_cast<Uint8>(argb >> 16);
@@ -936,25 +937,28 @@ private:
         };
         const bool fromVertex = hasColor && state(kPXD3DRS_ColorVertex, 1);
         const bool ambientFromVertex =
-            fromVertex && state(kPXD3DRS_AmbientMaterialSource, kPXD3DColor1Source) == kPXD3DColor1Source;
-        const bool alphaFromVertex =
-            fromVertex && state(kPXD3DRS_DiffuseMaterialSource, kPXD3DColor1Source) == kPXD3DColor1Source;
+            fromVertex &&
+            state(kPXD3DRS_AmbientMaterialSource, kPXD3DColor1Source) == kPXD3DColor1Source;
+        const bool alphaFromVertex = fromVertex && state(kPXD3DRS_DiffuseMaterialSource,
+                                                         kPXD3DColor1Source) == kPXD3DColor1Source;
         const Uint32 light = state(kPXD3DRS_Ambient, 0);
         const float material[3] = {mMaterial.ambient.r, mMaterial.ambient.g, mMaterial.ambient.b};
-        const float emissive[3] = {mMaterial.emissive.r, mMaterial.emissive.g, mMaterial.emissive.b};
+        const float emissive[3] = {mMaterial.emissive.r, mMaterial.emissive.g,
+                                   mMaterial.emissive.b};
         Uint32 out = 0;
         for (int c = 0; c < 3; ++c)
         {
             const int shift = 16 - 8 * c;
-            const float source =
-                ambientFromVertex ? static_cast<float>((vertex >> shift) & 0xff) / 255.0f : material[c];
+            const float source = ambientFromVertex
+                                     ? static_cast<float>((vertex >> shift) & 0xff) / 255.0f
+                                     : material[c];
             const float value =
                 source * static_cast<float>((light >> shift) & 0xff) / 255.0f + emissive[c];
             out |= static_cast<Uint32>(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f))
                    << shift;
         }
-        const float alpha = alphaFromVertex ? static_cast<float>(vertex >> 24) / 255.0f
-                                            : mMaterial.diffuse.a;
+        const float alpha =
+            alphaFromVertex ? static_cast<float>(vertex >> 24) / 255.0f : mMaterial.diffuse.a;
         return out | static_cast<Uint32>(std::nearbyint(std::clamp(alpha, 0.0f, 1.0f) * 255.0f))
                          << 24;
     }
@@ -1178,8 +1182,9 @@ public:
         // Flip chains and mipmap chains hang each further surface below the one before.
         cD3DLayerSurface* last = surface;
         const bool mipmaps = (desc.caps & kPXD3DSurfaceMipmap) != 0;
-        const Uint32 further = mipmaps ? std::max<Uint32>(1, desc.mipmapCount) - 1
-                                       : ((desc.caps & kPXD3DSurfaceFlip) ? desc.backBufferCount : 0);
+        const Uint32 further = mipmaps
+                                   ? std::max<Uint32>(1, desc.mipmapCount) - 1
+                                   : ((desc.caps & kPXD3DSurfaceFlip) ? desc.backBufferCount : 0);
         for (Uint32 i = 0; i < further; ++i)
         {
             if (mipmaps)
@@ -1187,8 +1192,8 @@ public:
                 width = std::max<Uint32>(1, width / 2);
                 height = std::max<Uint32>(1, height / 2);
             }
-            auto* next = new cD3DLayerSurface(desc.caps & ~kPXD3DSurfacePrimary, width, height,
-                                              format);
+            auto* next =
+                new cD3DLayerSurface(desc.caps & ~kPXD3DSurfacePrimary, width, height, format);
             last->SetAttached(next);
             last = next;
         }

@@ -454,13 +454,12 @@ public:
     virtual PXD3DResult GetTextureStageState(Uint32 stage, Uint32 state, Uint32& out) = 0;
     virtual PXD3DResult DrawPrimitive(Uint32 type, Uint32 vertexFormat, const void* vertices,
                                       Uint32 vertexCount) = 0;
-    virtual PXD3DResult DrawIndexedPrimitive(Uint32 type, Uint32 vertexFormat,
-                                             const void* vertices, Uint32 vertexCount,
-                                             const Uint16* indices, Uint32 indexCount) = 0;
+    virtual PXD3DResult DrawIndexedPrimitive(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                                             Uint32 vertexCount, const Uint16* indices,
+                                             Uint32 indexCount) = 0;
     // Every component read at the same stride.
-    virtual PXD3DResult DrawPrimitiveStrided(Uint32 type, Uint32 vertexFormat,
-                                             const void* vertices, Uint32 stride,
-                                             Uint32 vertexCount) = 0;
+    virtual PXD3DResult DrawPrimitiveStrided(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                                             Uint32 stride, Uint32 vertexCount) = 0;
     virtual PXD3DResult DrawIndexedPrimitiveStrided(Uint32 type, Uint32 vertexFormat,
                                                     const void* vertices, Uint32 stride,
                                                     Uint32 vertexCount, const Uint16* indices,

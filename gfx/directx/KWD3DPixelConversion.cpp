@@ -175,9 +175,8 @@ constexpr KWD3DPixelConverter kD3DConvertRow[5] = {
     _D3DConvert<tSource, kKWD3DFormat_A4R4G4B4>};
 
 constexpr const KWD3DPixelConverter* kD3DConvertRows[10] = {
-    kD3DConvertRow<0>, kD3DConvertRow<1>, kD3DConvertRow<2>, kD3DConvertRow<3>,
-    kD3DConvertRow<4>, kD3DConvertRow<5>, kD3DConvertRow<6>, kD3DConvertRow<7>,
-    kD3DConvertRow<8>, kD3DConvertRow<9>};
+    kD3DConvertRow<0>, kD3DConvertRow<1>, kD3DConvertRow<2>, kD3DConvertRow<3>, kD3DConvertRow<4>,
+    kD3DConvertRow<5>, kD3DConvertRow<6>, kD3DConvertRow<7>, kD3DConvertRow<8>, kD3DConvertRow<9>};
 
 // Column of a destination id in kD3DConvertRow; -1 where no uncompressed source converts.
 constexpr int kD3DConvertColumn[8] = {0, 1, 1, 2, 3, 3, -1, 4};
@@ -186,8 +185,7 @@ constexpr int kD3DConvertColumn[8] = {0, 1, 1, 2, 3, 3, -1, 4};
 
 bool KWD3DSourceFormatIndex(Uint32 pixelFormat, Uint32 pixelType, Uint32* index)
 {
-    const bool bytes =
-        pixelType == kKWGDriverType_Byte || pixelType == kKWGDriverType_UnsignedByte;
+    const bool bytes = pixelType == kKWGDriverType_Byte || pixelType == kKWGDriverType_UnsignedByte;
     Sint32 found = -1;
     switch (pixelFormat)
     {

@@ -19,9 +19,9 @@ class cKWD3DDevice : public cPXRefCounted
 public:
     // A device object with only the display system, for its identifier.
     static PXD3DResult CreateDirectDrawOnly(cKWD3DDevice** out);
-    static PXD3DResult Create(Sint32 selector, bool fullScreen, bool flipAllowed,
-                              sPXWindow* window, Uint32 bitsPerPixel, Uint32 backBufferCount,
-                              Uint32 width, Uint32 height, cKWD3DDevice** out);
+    static PXD3DResult Create(Sint32 selector, bool fullScreen, bool flipAllowed, sPXWindow* window,
+                              Uint32 bitsPerPixel, Uint32 backBufferCount, Uint32 width,
+                              Uint32 height, cKWD3DDevice** out);
 
     ~cKWD3DDevice() override;
 

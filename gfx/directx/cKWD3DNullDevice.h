@@ -37,10 +37,9 @@ public:
                                      Uint32 indexCount) override;
     PXD3DResult DrawPrimitiveStrided(Uint32 type, Uint32 vertexFormat, const void* vertices,
                                      Uint32 stride, Uint32 vertexCount) override;
-    PXD3DResult DrawIndexedPrimitiveStrided(Uint32 type, Uint32 vertexFormat,
-                                            const void* vertices, Uint32 stride,
-                                            Uint32 vertexCount, const Uint16* indices,
-                                            Uint32 indexCount) override;
+    PXD3DResult DrawIndexedPrimitiveStrided(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                                            Uint32 stride, Uint32 vertexCount,
+                                            const Uint16* indices, Uint32 indexCount) override;
     PXD3DResult DrawPrimitiveVB(Uint32 type, cPXD3DVertexBuffer* buffer, Uint32 start,
                                 Uint32 vertexCount) override;
     PXD3DResult DrawIndexedPrimitiveVB(Uint32 type, cPXD3DVertexBuffer* buffer, Uint32 start,

@@ -37,13 +37,13 @@ void cKWD3DTextureTable::ChooseFormats(const std::vector<cKWD3DTextureFormat>& f
         Uint32 wanted = i;
         if (i >= kKWGDriverInternalFormat_DXT1)
         {
-            const Uint32 id = i == kKWGDriverInternalFormat_DXT1
-                                  ? kKWD3DFormat_DXT1
-                                  : (i == kKWGDriverInternalFormat_DXT3 ? kKWD3DFormat_DXT3
-                                                                        : kKWD3DFormat_DXT5);
-            const auto it = std::find_if(formats.begin(), formats.end(),
-                                         [id](const cKWD3DTextureFormat& f)
-                                         { return f.formatId == id; });
+            const Uint32 id =
+                i == kKWGDriverInternalFormat_DXT1
+                    ? kKWD3DFormat_DXT1
+                    : (i == kKWGDriverInternalFormat_DXT3 ? kKWD3DFormat_DXT3 : kKWD3DFormat_DXT5);
+            const auto it =
+                std::find_if(formats.begin(), formats.end(),
+                             [id](const cKWD3DTextureFormat& f) { return f.formatId == id; });
             if (it != formats.end())
             {
                 chosen[i] = *it;
@@ -88,7 +88,8 @@ void cKWD3DTextureTable::ChooseFormats(const std::vector<cKWD3DTextureFormat>& f
                         better = better || (pass && f.alphaBits > best->alphaBits);
                         break;
                     case 5:
-                        pass = a > 0 && f.alphaBits > a && (!same || f.alphaBits <= best->alphaBits);
+                        pass =
+                            a > 0 && f.alphaBits > a && (!same || f.alphaBits <= best->alphaBits);
                         better = better || (pass && f.alphaBits < best->alphaBits);
                         break;
                     case 6:
@@ -240,8 +241,8 @@ bool cKWD3DTextureTable::_CreateSurface(cKWD3DTextureRecord& record)
     if (!mSystem || !_TableHasFormat(format))
         return false;
     sPXD3DSurfaceDesc desc;
-    desc.caps = kPXD3DSurfaceTexture | kPXD3DSurfaceMipmap | kPXD3DSurfaceComplex |
-                kPXD3DSurfaceManaged;
+    desc.caps =
+        kPXD3DSurfaceTexture | kPXD3DSurfaceMipmap | kPXD3DSurfaceComplex | kPXD3DSurfaceManaged;
     const bool dynamic = (record.flags & 1) || record.priority == 0.95f;
     if (dynamic)
         desc.caps |= kPXD3DSurfaceHintDynamic;
@@ -260,9 +261,9 @@ bool cKWD3DTextureTable::_CreateSurface(cKWD3DTextureRecord& record)
     return !PXD3DFailed(mSystem->CreateSurface(desc, &record.surface)) && record.surface;
 }
 
-bool cKWD3DTextureTable::UpdateTexture(Uint32 name, Sint32 level, Sint32 x, Sint32 y,
-                                       Sint32 width, Sint32 height, Uint32 pixelFormat,
-                                       Uint32 pixelType, Sint32 rowLength, const void* pixels)
+bool cKWD3DTextureTable::UpdateTexture(Uint32 name, Sint32 level, Sint32 x, Sint32 y, Sint32 width,
+                                       Sint32 height, Uint32 pixelFormat, Uint32 pixelType,
+                                       Sint32 rowLength, const void* pixels)
 {
     cKWD3DTextureRecord* record = GetRecord(name);
     if (!record || !record->surface || level < 0 ||

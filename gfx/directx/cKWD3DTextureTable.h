@@ -56,8 +56,7 @@ public:
     bool CreateTexture(Uint32 name, Uint32 flags, Uint32 internalFormat, Uint32 width,
                        Uint32 height, Uint32 levels);
     bool UpdateTexture(Uint32 name, Sint32 level, Sint32 x, Sint32 y, Sint32 width, Sint32 height,
-                       Uint32 pixelFormat, Uint32 pixelType, Sint32 rowLength,
-                       const void* pixels);
+                       Uint32 pixelFormat, Uint32 pixelType, Sint32 rowLength, const void* pixels);
     void ReleaseSurfaces();
     void RestoreSurfaces(cPXD3DDevice* device);
     void Reset();

@@ -16,9 +16,8 @@ constexpr Uint32 kBatcherDescBatch = 0x80008101;
 constexpr Uint32 kBatcherWhite = 0xffffffff;
 
 // Interface primitive kinds as device types; quads and quad strips arrive as triangle lists.
-constexpr Uint32 kBatcherPrimitive[8] = {kPXD3DTriangleList, kPXD3DTriangleStrip,
-                                         kPXD3DTriangleFan,  kPXD3DPointList,
-                                         kPXD3DLineList,     kPXD3DLineStrip,
+constexpr Uint32 kBatcherPrimitive[8] = {kPXD3DTriangleList, kPXD3DTriangleStrip, kPXD3DTriangleFan,
+                                         kPXD3DPointList,    kPXD3DLineList,      kPXD3DLineStrip,
                                          kPXD3DTriangleList, kPXD3DTriangleList};
 
 bool _BatcherMergeable(Uint32 type)
@@ -268,19 +267,18 @@ PXD3DResult cKWD3DVertexBatcher::_IssueQueue()
     PXD3DResult result = kPXD3DOk;
     cPXD3DVertexBuffer* buffer = mSlots[0].buffer;
     for (const cKWD3DQueuedDraw& draw : mQueue)
-        result = draw.indices
-                     ? mDevice->DrawIndexedPrimitiveVB(draw.type, buffer, draw.start,
-                                                       draw.vertexCount, draw.indices,
-                                                       draw.indexCount)
-                     : mDevice->DrawPrimitiveVB(draw.type, buffer, draw.start, draw.vertexCount);
+        result =
+            draw.indices
+                ? mDevice->DrawIndexedPrimitiveVB(draw.type, buffer, draw.start, draw.vertexCount,
+                                                  draw.indices, draw.indexCount)
+                : mDevice->DrawPrimitiveVB(draw.type, buffer, draw.start, draw.vertexCount);
     mQueue.clear();
     return result;
 }
 
 PXD3DResult cKWD3DVertexBatcher::_DrawDirect(Sint32 vertexFormat, Uint32 type, Uint32 stride,
-                                             Uint32 first, Uint32 vertexCount,
-                                             const void* vertices, Uint32 indexCount,
-                                             const Uint16* indices)
+                                             Uint32 first, Uint32 vertexCount, const void* vertices,
+                                             Uint32 indexCount, const Uint16* indices)
 {
     const Uint32 fvf = VertexFormatToFVF(vertexFormat);
     const Uint32 size = KWGetVertexFormatSize(vertexFormat);
@@ -319,8 +317,7 @@ PXD3DResult cKWD3DVertexBatcher::_CreateBuffer(cKWD3DVertexBufferSlot& slot, Uin
     return result;
 }
 
-Uint8* cKWD3DVertexBatcher::_LockAppend(cKWD3DVertexBufferSlot& slot, Uint32 count,
-                                        bool allowWrap)
+Uint8* cKWD3DVertexBatcher::_LockAppend(cKWD3DVertexBufferSlot& slot, Uint32 count, bool allowWrap)
 {
     if (slot.locked || !slot.buffer || count > slot.capacity)
         return nullptr;

@@ -120,8 +120,8 @@ private:
     PXD3DResult _DrawDirect(Sint32 vertexFormat, Uint32 type, Uint32 stride, Uint32 first,
                             Uint32 vertexCount, const void* vertices, Uint32 indexCount,
                             const Uint16* indices);
-    PXD3DResult _CopyIntoLock(Sint32 vertexFormat, Uint32 stride, Uint32 first,
-                              Uint32 vertexCount, const void* vertices, Uint8* lock);
+    PXD3DResult _CopyIntoLock(Sint32 vertexFormat, Uint32 stride, Uint32 first, Uint32 vertexCount,
+                              const void* vertices, Uint8* lock);
 
     cIKWD3DStageApplier* mDriver = nullptr;
     cPXD3DSystem* mSystem = nullptr;

@@ -91,8 +91,8 @@ constexpr Uint32 kDirectXStencilOp[] = {kPXD3DStencilZero,    kPXD3DStencilKeep,
                                         kPXD3DStencilReplace, kPXD3DStencilIncrSat,
                                         kPXD3DStencilDecrSat, kPXD3DStencilInvert};
 constexpr Uint32 kDirectXFogMode[] = {kPXD3DFogExp, kPXD3DFogExp2, kPXD3DFogLinear};
-constexpr Uint32 kDirectXCapabilityState[] = {kPXD3DRS_AlphaTestEnable, kPXD3DRS_ZEnable,
-                                              kPXD3DRS_StencilEnable,   kPXD3DRS_CullMode,
+constexpr Uint32 kDirectXCapabilityState[] = {kPXD3DRS_AlphaTestEnable,  kPXD3DRS_ZEnable,
+                                              kPXD3DRS_StencilEnable,    kPXD3DRS_CullMode,
                                               kPXD3DRS_AlphaBlendEnable, 0,
                                               kPXD3DRS_FogEnable};
 constexpr Uint32 kDirectXSourceArg[] = {kPXD3DArgTexture, kPXD3DArgCurrent, kPXD3DArgFactor,
@@ -104,10 +104,10 @@ struct sDirectXFormatRow
     Uint32 bits, alpha, red, green, blue;
 };
 constexpr sDirectXFormatRow kDirectXFormatRows[8] = {
-    {24, 0, 0xff0000, 0xff00, 0xff},      {32, 0xff000000, 0xff0000, 0xff00, 0xff},
-    {32, 0, 0xff0000, 0xff00, 0xff},      {16, 0, 0xf800, 0x7e0, 0x1f},
-    {16, 0, 0x7c00, 0x3e0, 0x1f},         {16, 0x8000, 0x7c00, 0x3e0, 0x1f},
-    {16, 0, 0xf00, 0xf0, 0xf},            {16, 0xf000, 0xf00, 0xf0, 0xf}};
+    {24, 0, 0xff0000, 0xff00, 0xff}, {32, 0xff000000, 0xff0000, 0xff00, 0xff},
+    {32, 0, 0xff0000, 0xff00, 0xff}, {16, 0, 0xf800, 0x7e0, 0x1f},
+    {16, 0, 0x7c00, 0x3e0, 0x1f},    {16, 0x8000, 0x7c00, 0x3e0, 0x1f},
+    {16, 0, 0xf00, 0xf0, 0xf},       {16, 0xf000, 0xf00, 0xf0, 0xf}};
 constexpr Uint32 kDirectXRejectedFlags = 0xebe3a;
 
 // The format record of an accepted device format; false for the others.
@@ -126,8 +126,8 @@ bool _DirectXAcceptFormat(const sPXD3DPixelFormat& f, cKWD3DTextureFormat& out)
     if (f.flags & kPXD3DPixelFourCC)
     {
         const Uint32 digit = (f.fourCC >> 24) & 0xff;
-        if ((f.fourCC & 0xffffff) != (PXD3DFourCC('D', 'X', 'T', '0') & 0xffffff) ||
-            digit < '1' || digit > '5')
+        if ((f.fourCC & 0xffffff) != (PXD3DFourCC('D', 'X', 'T', '0') & 0xffffff) || digit < '1' ||
+            digit > '5')
             return false;
         out.formatId = 8 + (digit - '0');
         return true;
@@ -720,11 +720,16 @@ void cKWGDriverDirectX::_ApplyStartingState()
     mbColorMaterialAmbient = true;
     mbColorMaterialDiffuse = true;
     const Uint32 stage0[][2] = {
-        {kPXD3DTSS_ColorOp, kPXD3DOpSelectArg1}, {kPXD3DTSS_Address, kPXD3DAddressWrap},
-        {kPXD3DTSS_TexCoordIndex, 0},            {kPXD3DTSS_MagFilter, kPXD3DFilterPoint},
-        {kPXD3DTSS_MinFilter, kPXD3DFilterPoint}, {kPXD3DTSS_MipFilter, kPXD3DFilterNone},
-        {kPXD3DTSS_ColorArg1, kPXD3DArgTexture},  {kPXD3DTSS_ColorArg2, kPXD3DArgDiffuse},
-        {kPXD3DTSS_AlphaOp, kPXD3DOpSelectArg1},  {kPXD3DTSS_AlphaArg1, kPXD3DArgTexture},
+        {kPXD3DTSS_ColorOp, kPXD3DOpSelectArg1},
+        {kPXD3DTSS_Address, kPXD3DAddressWrap},
+        {kPXD3DTSS_TexCoordIndex, 0},
+        {kPXD3DTSS_MagFilter, kPXD3DFilterPoint},
+        {kPXD3DTSS_MinFilter, kPXD3DFilterPoint},
+        {kPXD3DTSS_MipFilter, kPXD3DFilterNone},
+        {kPXD3DTSS_ColorArg1, kPXD3DArgTexture},
+        {kPXD3DTSS_ColorArg2, kPXD3DArgDiffuse},
+        {kPXD3DTSS_AlphaOp, kPXD3DOpSelectArg1},
+        {kPXD3DTSS_AlphaArg1, kPXD3DArgTexture},
         {kPXD3DTSS_AlphaArg2, kPXD3DArgDiffuse},
     };
     for (const auto& state : stage0)
@@ -849,8 +854,9 @@ void cKWGDriverDirectX::ShadeModel(Uint32 mode)
 {
     _Flush();
     if (mDevice && mode <= kKWGDriverShade_Smooth)
-        mDevice->SetRenderState(kPXD3DRS_ShadeMode,
-                                mode == kKWGDriverShade_Flat ? kPXD3DShadeFlat : kPXD3DShadeGouraud);
+        mDevice->SetRenderState(kPXD3DRS_ShadeMode, mode == kKWGDriverShade_Flat
+                                                        ? kPXD3DShadeFlat
+                                                        : kPXD3DShadeGouraud);
 }
 
 void cKWGDriverDirectX::TexEnvfv(Uint32, Uint32, const float* values)
@@ -1014,7 +1020,8 @@ void cKWGDriverDirectX::Enable(Uint32 capability)
     }
     if (capability >= kKWGDriverCap_Bilinear || !mDevice)
         return;
-    if (capability == kKWGDriverCap_Fog && !(mCaps.vertexProcessingCaps & kPXD3DVertexProcessingFog))
+    if (capability == kKWGDriverCap_Fog &&
+        !(mCaps.vertexProcessingCaps & kPXD3DVertexProcessingFog))
         return;
     _Flush();
     mDevice->SetRenderState(kDirectXCapabilityState[capability],
@@ -1034,11 +1041,13 @@ void cKWGDriverDirectX::Disable(Uint32 capability)
     }
     if (capability >= kKWGDriverCap_Bilinear || !mDevice)
         return;
-    if (capability == kKWGDriverCap_Fog && !(mCaps.vertexProcessingCaps & kPXD3DVertexProcessingFog))
+    if (capability == kKWGDriverCap_Fog &&
+        !(mCaps.vertexProcessingCaps & kPXD3DVertexProcessingFog))
         return;
     _Flush();
-    const PXD3DResult result = mDevice->SetRenderState(
-        kDirectXCapabilityState[capability], capability == kKWGDriverCap_CullFace ? kPXD3DCullNone : 0);
+    const PXD3DResult result =
+        mDevice->SetRenderState(kDirectXCapabilityState[capability],
+                                capability == kKWGDriverCap_CullFace ? kPXD3DCullNone : 0);
     mError = PXD3DFailed(result) && result != kPXD3DSurfaceLost ? kKWGDriverError_InvalidEnum
                                                                 : kKWGDriverError_None;
 }
@@ -1344,7 +1353,8 @@ void cKWGDriverDirectX::SetTextureMatrix(const float* m, Uint32 inputCount, Uint
         for (int i = 8; i < 12; ++i)
             copy[i] = -copy[i];
     mDevice->SetTextureStageState(mCurrentStage, kPXD3DTSS_TextureTransformFlags,
-                                  outputCount | ((flags & 2) ? kPXD3DTextureTransformProjected : 0));
+                                  outputCount |
+                                      ((flags & 2) ? kPXD3DTextureTransformProjected : 0));
     mDevice->SetTransform(kPXD3DTransformTexture0 + mCurrentStage, copy);
 }
 
@@ -1442,8 +1452,7 @@ void cKWGDriverDirectX::ApplyChangedStages()
         if (!stage.changed)
             continue;
         stage.changed = false;
-        if (_ApplyBinding(i, stage) &&
-            static_cast<Sint32>(stage.envMode) != stage.appliedEnvMode)
+        if (_ApplyBinding(i, stage) && static_cast<Sint32>(stage.envMode) != stage.appliedEnvMode)
         {
             stage.appliedEnvMode = static_cast<Sint32>(stage.envMode);
             _ApplyEnvironment(i, stage);
@@ -1484,10 +1493,9 @@ bool cKWGDriverDirectX::_ApplyBinding(Uint32 index, sStage& stage)
     const Uint32 addresses[2] = {kPXD3DTSS_AddressU, kPXD3DTSS_AddressV};
     for (int i = 0; i < 2; ++i)
         if (wraps[i] == kKWGDriverTextureValue_Clamp || wraps[i] == kKWGDriverTextureValue_Repeat)
-            mDevice->SetTextureStageState(index, addresses[i],
-                                          wraps[i] == kKWGDriverTextureValue_Clamp
-                                              ? kPXD3DAddressClamp
-                                              : kPXD3DAddressWrap);
+            mDevice->SetTextureStageState(
+                index, addresses[i],
+                wraps[i] == kKWGDriverTextureValue_Clamp ? kPXD3DAddressClamp : kPXD3DAddressWrap);
     return true;
 }
 
@@ -2040,13 +2048,14 @@ cIKWBitmap* cKWGDriverDirectX::CaptureScreen(Sint32 x, Sint32 y, Sint32 width, S
                 ++shift;
             return ((v & mask) >> shift) * 255 / (mask >> shift);
         };
-        const bool known16 =
-            f.bitCount == 16 && ((f.redMask == 0xf800 && f.greenMask == 0x7e0 && f.blueMask == 0x1f) ||
-                                 (f.redMask == 0x7c00 && f.greenMask == 0x3e0 && f.blueMask == 0x1f &&
-                                  (f.alphaMask == 0 || f.alphaMask == 0x8000)) ||
-                                 (f.redMask == 0xf800 && f.greenMask == 0x7c0 && f.blueMask == 0x3e &&
-                                  f.alphaMask == 1));
-        if (!(f.flags & kPXD3DPixelRGB) || (f.bitCount != 16 && f.bitCount != 24 && f.bitCount != 32))
+        const bool known16 = f.bitCount == 16 &&
+                             ((f.redMask == 0xf800 && f.greenMask == 0x7e0 && f.blueMask == 0x1f) ||
+                              (f.redMask == 0x7c00 && f.greenMask == 0x3e0 && f.blueMask == 0x1f &&
+                               (f.alphaMask == 0 || f.alphaMask == 0x8000)) ||
+                              (f.redMask == 0xf800 && f.greenMask == 0x7c0 && f.blueMask == 0x3e &&
+                               f.alphaMask == 1));
+        if (!(f.flags & kPXD3DPixelRGB) ||
+            (f.bitCount != 16 && f.bitCount != 24 && f.bitCount != 32))
             target->Clear(0xff00ffff, nullptr);
         else if (f.bitCount != 16 || known16)
             for (Sint64 row = top; row < bottom && row - top < imageHeight; ++row)
@@ -2066,8 +2075,8 @@ cIKWBitmap* cKWGDriverDirectX::CaptureScreen(Sint32 x, Sint32 y, Sint32 width, S
                         pixel = field(v, f.alphaMask) << 24 | field(v, f.redMask) << 16 |
                                 field(v, f.greenMask) << 8 | field(v, f.blueMask);
                     }
-                    target->SetPixel(static_cast<Uint32>(col - left), static_cast<Uint32>(row - top),
-                                     pixel);
+                    target->SetPixel(static_cast<Uint32>(col - left),
+                                     static_cast<Uint32>(row - top), pixel);
                 }
             }
         target->Unlock(0x8080);
@@ -2124,7 +2133,7 @@ Uint32 cKWGDriverDirectX::CreateBufferRegion(Uint32 kind)
     desc.format = source->GetPixelFormat();
     desc.caps = (kind == 0 ? kPXD3DSurfaceOffscreen : kPXD3DSurfaceZBuffer) |
                 ((source->GetCaps() & kPXD3DSurfaceSystemMemory) ? kPXD3DSurfaceSystemMemory
-                                                                  : kPXD3DSurfaceVideoMemory);
+                                                                 : kPXD3DSurfaceVideoMemory);
     cPXD3DSurface* surface = nullptr;
     PXD3DResult result = mSystem->CreateSurface(desc, &surface);
     if (result == kPXD3DOutOfVideoMemory)
@@ -2165,8 +2174,8 @@ bool cKWGDriverDirectX::SaveBufferRegion(Uint32 handle, Sint32 x, Sint32 y, Sint
                                          Sint32 height, Sint32 destinationX, Sint32 destinationY)
 {
     sRegion* region = _Region(handle);
-    if (mbDeviceLost || !region || !region->surface || x < 0 || y < 0 || width < 0 ||
-        height < 0 || static_cast<Sint64>(x) + width > mSavedViewport.width ||
+    if (mbDeviceLost || !region || !region->surface || x < 0 || y < 0 || width < 0 || height < 0 ||
+        static_cast<Sint64>(x) + width > mSavedViewport.width ||
         static_cast<Sint64>(y) + height > mSavedViewport.height)
         return false;
     cPXD3DSurface* source = _RegionSource(region->kind);
@@ -2206,12 +2215,11 @@ bool cKWGDriverDirectX::SaveBufferRegion(Uint32 handle, Sint32 x, Sint32 y, Sint
 }
 
 bool cKWGDriverDirectX::RestoreBufferRegion(Uint32 handle, Sint32 x, Sint32 y, Sint32 width,
-                                            Sint32 height, Sint32 destinationX,
-                                            Sint32 destinationY)
+                                            Sint32 height, Sint32 destinationX, Sint32 destinationY)
 {
     sRegion* region = _Region(handle);
-    if (mbDeviceLost || !region || !region->surface || x < 0 || y < 0 || width < 0 ||
-        height < 0 || static_cast<Sint64>(x) + width > mSavedViewport.width ||
+    if (mbDeviceLost || !region || !region->surface || x < 0 || y < 0 || width < 0 || height < 0 ||
+        static_cast<Sint64>(x) + width > mSavedViewport.width ||
         static_cast<Sint64>(y) + height > mSavedViewport.height ||
         static_cast<Sint64>(x) + width > region->width ||
         static_cast<Sint64>(y) + height > region->height)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gfx/directx/cKWD3DVertexBatcher.h"
 #include "gfx/directx/cKWD3DTextureFormat.h"
+#include "gfx/directx/cKWD3DVertexBatcher.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "platform/PXD3DLayer.h"
 #include "platform/PXPlatformWindow.h"

@@ -79,8 +79,9 @@ protected:
         }
         sPXD3DLockedRect lock;
         EXPECT_EQ(surface->Lock(lock, kPXD3DLockWait), kPXD3DOk);
-        const size_t size =
-            lock.linearSize ? lock.linearSize : static_cast<size_t>(lock.pitch) * surface->GetHeight();
+        const size_t size = lock.linearSize
+                                ? lock.linearSize
+                                : static_cast<size_t>(lock.pitch) * surface->GetHeight();
         std::vector<Uint8> bytes(static_cast<Uint8*>(lock.bits),
                                  static_cast<Uint8*>(lock.bits) + size);
         surface->Unlock();
@@ -97,9 +98,8 @@ TEST(DirectXTextureFormats, ChoosesTheClosestFormatForEachInternalFormat)
 {
     cKWD3DTextureFormat chosen[8];
     cKWD3DTextureTable::ChooseFormats(_TableCardFormats(false), chosen);
-    const Uint32 expected[8] = {kKWD3DFormat_R5G6B5,   kKWD3DFormat_R8G8B8,
-                                kKWD3DFormat_A4R4G4B4, kKWD3DFormat_A1R5G5B5,
-                                kKWD3DFormat_A8R8G8B8, kKWD3DFormat_A1R5G5B5,
+    const Uint32 expected[8] = {kKWD3DFormat_R5G6B5,   kKWD3DFormat_R8G8B8,   kKWD3DFormat_A4R4G4B4,
+                                kKWD3DFormat_A1R5G5B5, kKWD3DFormat_A8R8G8B8, kKWD3DFormat_A1R5G5B5,
                                 kKWD3DFormat_A4R4G4B4, kKWD3DFormat_A4R4G4B4};
     for (Uint32 i = 0; i < 8; ++i)
         EXPECT_EQ(chosen[i].formatId, expected[i]) << i;
@@ -110,9 +110,8 @@ TEST(DirectXTextureFormats, ChoosesTheClosestFormatForEachInternalFormat)
     EXPECT_EQ(chosen[7].formatId, kKWD3DFormat_DXT5);
 
     // Without an exact format the nearest larger one serves; with none at all, nothing.
-    cKWD3DTextureTable::ChooseFormats({_TableFormat(kKWD3DFormat_A8R8G8B8, 32, 0xff000000,
-                                                    0xff0000, 0xff00, 0xff)},
-                                      chosen);
+    cKWD3DTextureTable::ChooseFormats(
+        {_TableFormat(kKWD3DFormat_A8R8G8B8, 32, 0xff000000, 0xff0000, 0xff00, 0xff)}, chosen);
     EXPECT_EQ(chosen[0].formatId, kKWD3DFormat_A8R8G8B8);
     cKWD3DTextureTable::ChooseFormats({}, chosen);
     EXPECT_EQ(chosen[4].bitsPerPixel, 0u);
@@ -181,15 +180,14 @@ TEST_F(DirectXTextureTable, RefusesRectanglesOutsideTheLevel)
         Sint32 level, x, y, w, h;
         bool accepted;
     } cases[] = {
-        {0, 0, 0, 4, 4, true},   {0, 3, 3, 1, 1, true},   {0, 1, 0, 4, 1, false},
-        {0, 0, 2, 1, 3, false},  {0, -1, 0, 1, 1, false}, {0, 0, 0, -2, 1, false},
-        {1, 0, 0, 2, 2, true},   {1, 0, 0, 3, 1, false},  {2, 0, 0, 1, 1, true},
-        {3, 0, 0, 1, 1, false},  {-1, 0, 0, 1, 1, false},
+        {0, 0, 0, 4, 4, true},  {0, 3, 3, 1, 1, true},   {0, 1, 0, 4, 1, false},
+        {0, 0, 2, 1, 3, false}, {0, -1, 0, 1, 1, false}, {0, 0, 0, -2, 1, false},
+        {1, 0, 0, 2, 2, true},  {1, 0, 0, 3, 1, false},  {2, 0, 0, 1, 1, true},
+        {3, 0, 0, 1, 1, false}, {-1, 0, 0, 1, 1, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(table.UpdateTexture(name, c.level, c.x, c.y, c.w, c.h,
-                                      kKWGDriverPixelFormat_BGRA, kKWGDriverType_UnsignedByte, 0,
-                                      pixels.data()),
+        EXPECT_EQ(table.UpdateTexture(name, c.level, c.x, c.y, c.w, c.h, kKWGDriverPixelFormat_BGRA,
+                                      kKWGDriverType_UnsignedByte, 0, pixels.data()),
                   c.accepted)
             << c.level << " " << c.x << " " << c.y << " " << c.w << " " << c.h;
     // A partial update writes at its place and nowhere else.
@@ -210,7 +208,8 @@ TEST_F(DirectXTextureTable, KeepsNamesAndTheirSettings)
     EXPECT_FALSE(table.CreateTexture(name, 0, kKWGDriverInternalFormat_RGB5, 4097, 16, 1));
     EXPECT_FALSE(table.CreateTexture(name, 0, kKWGDriverInternalFormat_RGB5, 16, 0, 1));
     EXPECT_FALSE(table.HasAlpha(name));
-    EXPECT_TRUE(table.SetParameter(name, kKWGDriverTextureParam_WrapS, kKWGDriverTextureValue_Clamp));
+    EXPECT_TRUE(
+        table.SetParameter(name, kKWGDriverTextureParam_WrapS, kKWGDriverTextureValue_Clamp));
     EXPECT_TRUE(table.SetParameter(name, kKWGDriverTextureParam_MinFilter, 5));
     EXPECT_FALSE(table.SetParameter(name, 4, 1));
     table.DeleteTexture(name);

@@ -11,8 +11,8 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,9 +194,9 @@ TEST_F(DirectXDriver, StartsOnceAndDescribesTheDisplay)
     EXPECT_EQ(value, 7);
     EXPECT_EQ(driver->DriverCommand(0x1234, &value), 0u);
     EXPECT_EQ(driver->GetDriverClassID(), kKWGDriverDirectXID);
-    for (const Uint32 iid : {kKWUnknownIID, kKWGDriverIID, kKWGDriverLightingIID,
-                             kKWGDriverScreenCaptureIID, kKWGDriverBufferRegionIID,
-                             kKWD3DVertexBatcherIID})
+    for (const Uint32 iid :
+         {kKWUnknownIID, kKWGDriverIID, kKWGDriverLightingIID, kKWGDriverScreenCaptureIID,
+          kKWGDriverBufferRegionIID, kKWD3DVertexBatcherIID})
     {
         cIKWUnknown* answer = nullptr;
         EXPECT_TRUE(driver->QueryInterface(iid, reinterpret_cast<void**>(&answer))) << iid;
@@ -355,9 +355,11 @@ TEST_F(DirectXDriver, MapsClearsAndCapabilities)
     driver->Clear(kKWGDriverClearDepth | kKWGDriverClearStencil);
     EXPECT_EQ(PXD3DGetLastClearFlags(), kPXD3DClearZBuffer);
 
-    for (const auto& [value, expected] :
-         {std::pair<float, Uint32>{1.0f, 0xffffffu}, {0.5f, 0x808080u}, {0.0f, 0u},
-          {3.0e9f, 0xffffffu}, {-2.0f, 0u}})
+    for (const auto& [value, expected] : {std::pair<float, Uint32>{1.0f, 0xffffffu},
+                                          {0.5f, 0x808080u},
+                                          {0.0f, 0u},
+                                          {3.0e9f, 0xffffffu},
+                                          {-2.0f, 0u}})
     {
         driver->ClearColor(value, value, value, value);
         driver->Clear(kKWGDriverClearColor);
@@ -367,9 +369,9 @@ TEST_F(DirectXDriver, MapsClearsAndCapabilities)
         EXPECT_EQ(image->GetPixel(0, 0) & 0xffffff, expected) << value;
     }
 
-    for (const Uint32 cap : {kKWGDriverCap_AlphaTest, kKWGDriverCap_DepthTest,
-                             kKWGDriverCap_StencilTest, kKWGDriverCap_CullFace,
-                             kKWGDriverCap_Blend, kKWGDriverCap_Fog, kKWGDriverCap_Texture})
+    for (const Uint32 cap :
+         {kKWGDriverCap_AlphaTest, kKWGDriverCap_DepthTest, kKWGDriverCap_StencilTest,
+          kKWGDriverCap_CullFace, kKWGDriverCap_Blend, kKWGDriverCap_Fog, kKWGDriverCap_Texture})
     {
         driver->Enable(cap);
         EXPECT_TRUE(driver->IsEnabled(cap)) << cap;
@@ -441,8 +443,8 @@ TEST_F(DirectXDriver, ConvertsMatricesAndViewports)
     driver->MatrixMode(kKWGDriverMatrix_Projection);
     driver->LoadIdentity();
     ASSERT_EQ(dx->GetDevice()->GetTransform(kPXD3DTransformProjection, m), kPXD3DOk);
-    const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -0.5f, 0,
-                                -1.0f / 640, 1.0f / 480, 0.5f, 1};
+    const float expected[16] = {1, 0, 0,     0, 0,           1,          0,    0,
+                                0, 0, -0.5f, 0, -1.0f / 640, 1.0f / 480, 0.5f, 1};
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(m[i], expected[i]) << i;
     driver->MatrixMode(kKWGDriverMatrix_ModelView);
@@ -467,7 +469,8 @@ TEST_F(DirectXDriver, ConvertsMatricesAndViewports)
         driver->SetViewport(c.x, c.y, c.w, c.h);
         Sint32 out[4];
         driver->GetViewport(out);
-        EXPECT_EQ(std::vector<Sint32>(out, out + 4), std::vector<Sint32>(c.expected, c.expected + 4));
+        EXPECT_EQ(std::vector<Sint32>(out, out + 4),
+                  std::vector<Sint32>(c.expected, c.expected + 4));
     }
     // The projection follows the new size.
     driver->SetViewport(0, 0, 320, 240);

@@ -162,8 +162,8 @@ TEST_F(VersusOpenGL, BothHardwareDriversDrawTheSameScenes)
                 const int a = static_cast<int>((actual[scene][i] >> shift) & 0xff);
                 const int e = static_cast<int>((expected[scene][i] >> shift) & 0xff);
                 ASSERT_LE(std::abs(a - e), 2)
-                    << "pixel " << i % 64 << ", " << i / 64 << ": " << std::hex
-                    << actual[scene][i] << " vs " << expected[scene][i];
+                    << "pixel " << i % 64 << ", " << i / 64 << ": " << std::hex << actual[scene][i]
+                    << " vs " << expected[scene][i];
             }
     }
 }
