@@ -580,6 +580,42 @@ TEST_F(DirectXDriver, AppliesTextureStagesOnceBeforeDrawing)
     EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidOperation);
 }
 
+TEST_F(DirectXDriver, KeepsTextureObjectsInItsTable)
+{
+    Enter(1);
+    const Uint32 texels[4] = {0xff102030, 0xff102030, 0xff102030, 0xff102030};
+    driver->TexImage2D(kKWGDriverTexture2D, 0, kKWGDriverInternalFormat_RGBA8, 2, 2, 0,
+                       kKWGDriverPixelFormat_BGRA, kKWGDriverType_UnsignedByte, texels);
+    EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidValue) << "no texture bound";
+
+    Uint32 names[2] = {};
+    driver->GenTextures(2, names);
+    EXPECT_NE(names[0], names[1]);
+    driver->BindTexture(kKWGDriverTexture2D, names[0]);
+    driver->TexImage2D(kKWGDriverTexture2D, 0, kKWGDriverInternalFormat_RGBA8, 0, 2, 0,
+                       kKWGDriverPixelFormat_BGRA, kKWGDriverType_UnsignedByte, texels);
+    EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidValue);
+    driver->TexImage2D(kKWGDriverTexture2D, 0, kKWGDriverInternalFormat_RGBA8, 2, 2, 0,
+                       kKWGDriverPixelFormat_Luminance, kKWGDriverType_UnsignedByte, texels);
+    EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidOperation);
+    driver->TexImage2D(kKWGDriverTexture2D, 0, kKWGDriverInternalFormat_RGBA8, 2, 2, 0,
+                       kKWGDriverPixelFormat_BGRA, kKWGDriverType_UnsignedByte, texels);
+    EXPECT_EQ(driver->GetError(), 0u);
+    // The uploaded texture draws: its stage is applied, not switched off.
+    driver->Enable(kKWGDriverCap_Texture);
+    DrawTriangle();
+    EXPECT_EQ(StageState(0, kPXD3DTSS_ColorOp), kPXD3DOpSelectArg1);
+
+    Uint8 resident[3] = {9, 9, 9};
+    const Uint32 asked[3] = {names[0], names[1], 999};
+    EXPECT_TRUE(driver->AreTexturesResident(3, asked, resident));
+    EXPECT_EQ(std::vector<Uint8>(resident, resident + 3), (std::vector<Uint8>{1, 1, 0}));
+    driver->DeleteTextures(2, names);
+    EXPECT_FALSE(driver->IsTexture(names[0]));
+    EXPECT_FALSE(driver->IsTexture(names[1]));
+    EXPECT_TRUE(driver->IsTexture(0));
+}
+
 TEST_F(DirectXDriver, TurnsStripsFansAndQuadsIntoTriangleLists)
 {
     Enter(1);
