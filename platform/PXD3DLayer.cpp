@@ -1,0 +1,1314 @@
+#include "platform/PXD3DLayer.h"
+
+#include "platform/PXPlatformDisplay.h"
+#include "platform/PXPlatformWindow.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <new>
+#include <set>
+
+namespace
+{
+
+class cD3DLayerSurface;
+
+// A device drawing into a surface through OpenGL copies the frame back before the surface's
+// memory is read.
+class cD3DLayerReadBack
+{
+public:
+    virtual void ReadBack(cD3DLayerSurface* surface) = 0;
+    // Shows the frame in the device's window.
+    virtual void SwapWindow() = 0;
+
+protected:
+    virtual ~cD3DLayerReadBack() = default;
+};
+
+// The OpenGL contexts of the devices alive, with their windows.
+std::map<sPXGLContext*, sPXWindow*> gD3DContexts;
+class cD3DLayerBuffer;
+
+sPXD3DTestProfile gD3DProfile;
+bool gD3DHasProfile = false;
+bool gD3DDisplayLost = false;
+std::set<cD3DLayerSurface*> gD3DSurfaces;
+std::set<cD3DLayerBuffer*> gD3DBuffers;
+std::vector<sPXD3DDrawRecord> gD3DDraws;
+Uint32 gD3DPresents = 0;
+Uint32 gD3DLastClear = 0;
+
+constexpr Uint32 kD3DFourCCDXT1 = PXD3DFourCC('D', 'X', 'T', '1');
+
+sPXD3DPixelFormat _D3DRGBFormat(Uint32 bits, Uint32 a, Uint32 r, Uint32 g, Uint32 b)
+{
+    sPXD3DPixelFormat f;
+    f.flags = kPXD3DPixelRGB | (a ? kPXD3DPixelAlphaPixels : 0);
+    f.bitCount = bits;
+    f.alphaMask = a;
+    f.redMask = r;
+    f.greenMask = g;
+    f.blueMask = b;
+    return f;
+}
+
+sPXD3DPixelFormat _D3DDisplayFormat(Uint32 bits)
+{
+    if (bits <= 8)
+    {
+        sPXD3DPixelFormat f;
+        f.flags = kPXD3DPixelRGB | kPXD3DPixelPalette8;
+        f.bitCount = 8;
+        return f;
+    }
+    if (bits == 16)
+        return _D3DRGBFormat(16, 0, 0xf800, 0x7e0, 0x1f);
+    if (bits == 24)
+        return _D3DRGBFormat(24, 0, 0xff0000, 0xff00, 0xff);
+    return _D3DRGBFormat(32, 0, 0xff0000, 0xff00, 0xff);
+}
+
+Uint32 _D3DDesktopBits()
+{
+    if (gD3DHasProfile)
+        return gD3DProfile.desktopBits;
+    sPXDisplaySettings desktop;
+    return PXGetDesktopDisplaySettings(desktop) && desktop.bitsPerPixel ? desktop.bitsPerPixel : 32;
+}
+
+// Places a 0xAARRGGBB colour into a pixel of the format, channel by channel through its masks.
+Uint32 _D3DPackColor(const sPXD3DPixelFormat& f, Uint32 argb)
+{
+    auto place = [](Uint32 mask, Uint32 byte) -> Uint32
+    {
+        if (!mask)
+            return 0;
+        Uint32 shift = 0;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        Uint32 width = 0;
+        while (width + shift < 32 && ((mask >> (shift + width)) & 1))
+            ++width;
+        const Uint32 value = width >= 8 ? byte << (width - 8) : byte >> (8 - width);
+        return (value << shift) & mask;
+    };
+    return place(f.alphaMask, argb >> 24) | place(f.redMask, (argb >> 16) & 0xff) |
+           place(f.greenMask, (argb >> 8) & 0xff) | place(f.blueMask, argb & 0xff);
+}
+
+// A pixel of the format as 0xAARRGGBB; a format without alpha is opaque.
+Uint32 _D3DUnpackColor(const sPXD3DPixelFormat& f, Uint32 pixel)
+{
+    auto take = [pixel](Uint32 mask, Uint32 none) -> Uint32
+    {
+        if (!mask)
+            return none;
+        Uint32 shift = 0;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        return ((pixel & mask) >> shift) * 255 / (mask >> shift);
+    };
+    return take(f.alphaMask, 255) << 24 | take(f.redMask, 0) << 16 | take(f.greenMask, 0) << 8 |
+           take(f.blueMask, 0);
+}
+
+class cD3DLayerSurface : public cPXD3DSurface
+{
+public:
+    cD3DLayerSurface(Uint32 caps, Uint32 width, Uint32 height, const sPXD3DPixelFormat& format)
+        : mCaps(caps), mWidth(width), mHeight(height), mFormat(format)
+    {
+        if (format.flags & kPXD3DPixelFourCC)
+        {
+            const Uint32 blockBytes = format.fourCC == kD3DFourCCDXT1 ? 8 : 16;
+            mPitch = std::max<Uint32>(1, width / 4) * blockBytes;
+            mLinearSize = mPitch * std::max<Uint32>(1, height / 4);
+            mPixels.assign(mLinearSize, 0);
+        }
+        else
+        {
+            mPitch = width * std::max<Uint32>(1, format.bitCount / 8);
+            mPixels.assign(static_cast<size_t>(mPitch) * height, 0);
+        }
+        gD3DSurfaces.insert(this);
+    }
+
+    Uint32 GetWidth() const override { return mWidth; }
+    Uint32 GetHeight() const override { return mHeight; }
+    Uint32 GetCaps() const override { return mCaps; }
+    const sPXD3DPixelFormat& GetPixelFormat() const override { return mFormat; }
+
+    PXD3DResult Lock(sPXD3DLockedRect& out, Uint32) override
+    {
+        Resolve();
+        if (mbLost)
+            return kPXD3DSurfaceLost;
+        if (mbLocked)
+            return kPXD3DFail;
+        mbLocked = true;
+        out.bits = mPixels.data();
+        out.pitch = static_cast<Sint32>(mPitch);
+        out.linearSize = mLinearSize;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult Unlock() override
+    {
+        if (!mbLocked)
+            return kPXD3DFail;
+        mbLocked = false;
+        ++mVersion;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult Blt(const sPXRect* destination, cPXD3DSurface* source, const sPXRect* sourceRect,
+                    Uint32) override
+    {
+        auto* from = static_cast<cD3DLayerSurface*>(source);
+        if (from)
+            from->Resolve();
+        Resolve();
+        if (mbLost || !from || from->mbLost)
+            return kPXD3DSurfaceLost;
+        if (from->mFormat.bitCount != mFormat.bitCount || mLinearSize || from->mLinearSize)
+            return kPXD3DFail;
+        const sPXRect d = destination ? *destination : _Whole();
+        const sPXRect s = sourceRect ? *sourceRect : from->_Whole();
+        if (d.right <= d.left || d.bottom <= d.top || s.right <= s.left || s.bottom <= s.top ||
+            s.left < 0 || s.top < 0 || s.right > static_cast<Sint32>(from->mWidth) ||
+            s.bottom > static_cast<Sint32>(from->mHeight))
+            return kPXD3DFail;
+        const Uint32 bytes = std::max<Uint32>(1, mFormat.bitCount / 8);
+        const Sint64 dw = d.right - d.left, dh = d.bottom - d.top;
+        const Sint64 sw = s.right - s.left, sh = s.bottom - s.top;
+        for (Sint64 y = std::max<Sint64>(0, d.top); y < std::min<Sint64>(d.bottom, mHeight); ++y)
+        {
+            const Sint64 sy = s.top + (y - d.top) * sh / dh;
+            for (Sint64 x = std::max<Sint64>(0, d.left); x < std::min<Sint64>(d.right, mWidth); ++x)
+            {
+                const Sint64 sx = s.left + (x - d.left) * sw / dw;
+                std::memcpy(&mPixels[y * mPitch + x * bytes],
+                            &from->mPixels[sy * from->mPitch + sx * bytes], bytes);
+            }
+        }
+        ++mVersion;
+        if (mCaps & kPXD3DSurfacePrimary)
+        {
+            ++gD3DPresents;
+            if (from->mReadBack)
+                from->mReadBack->SwapWindow();
+        }
+        return kPXD3DOk;
+    }
+
+    PXD3DResult Fill(const sPXRect* destination, Uint32 value) override
+    {
+        Resolve();
+        if (mbLost)
+            return kPXD3DSurfaceLost;
+        if (mLinearSize)
+            return kPXD3DFail;
+        ++mVersion;
+        const sPXRect d = destination ? *destination : _Whole();
+        const Uint32 bytes = std::max<Uint32>(1, mFormat.bitCount / 8);
+        for (Sint64 y = std::max<Sint64>(0, d.top); y < std::min<Sint64>(d.bottom, mHeight); ++y)
+            for (Sint64 x = std::max<Sint64>(0, d.left); x < std::min<Sint64>(d.right, mWidth); ++x)
+                std::memcpy(&mPixels[y * mPitch + x * bytes], &value, bytes);
+        return kPXD3DOk;
+    }
+
+    PXD3DResult Flip() override
+    {
+        if (mbLost)
+            return kPXD3DSurfaceLost;
+        if (!mAttached)
+            return kPXD3DFail;
+        Resolve();
+        mAttached->Resolve();
+        mPixels.swap(mAttached->mPixels);
+        ++gD3DPresents;
+        if (mAttached->mReadBack)
+            mAttached->mReadBack->SwapWindow();
+        return kPXD3DOk;
+    }
+
+    bool IsLost() const override { return mbLost; }
+
+    PXD3DResult Restore() override
+    {
+        if (gD3DDisplayLost)
+            return kPXD3DSurfaceLost;
+        mbLost = false;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult GetAttachedSurface(Uint32, cPXD3DSurface** out) override
+    {
+        if (!mAttached)
+            return kPXD3DFail;
+        mAttached->AddRef();
+        *out = mAttached;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult AttachDepth(cPXD3DSurface* depth) override
+    {
+        if (!depth || !(depth->GetCaps() & kPXD3DSurfaceZBuffer))
+            return kPXD3DFail;
+        depth->AddRef();
+        if (mDepth)
+            mDepth->Release();
+        mDepth = depth;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult SetClipWindow(sPXWindow* window) override
+    {
+        mClipWindow = window;
+        return kPXD3DOk;
+    }
+
+    void MarkLost() { mbLost = true; }
+
+    // The device drawing into this surface through OpenGL, or none.
+    void SetReadBack(cD3DLayerReadBack* readBack)
+    {
+        mReadBack = readBack;
+        mbDrawn = false;
+    }
+    void MarkDrawn() { mbDrawn = true; }
+    void Resolve()
+    {
+        if (mReadBack && mbDrawn)
+        {
+            mbDrawn = false;
+            mReadBack->ReadBack(this);
+        }
+    }
+    Uint8* Pixels() { return mPixels.data(); }
+    Uint32 Pitch() const { return mPitch; }
+    Uint32 Version() const { return mVersion; }
+    bool IsCompressed() const { return mLinearSize != 0; }
+    // The OpenGL texture made from this surface in a context, and the contents it holds.
+    GLuint glTexture = 0;
+    sPXGLContext* glTextureContext = nullptr;
+    Uint32 glTextureVersion = 0;
+
+    // The chain below this surface: back buffers of a flip chain, the next mipmap level.
+    void SetAttached(cD3DLayerSurface* next) { mAttached = next; }
+
+protected:
+    ~cD3DLayerSurface() override
+    {
+        gD3DSurfaces.erase(this);
+        const auto context = gD3DContexts.find(glTextureContext);
+        if (glTexture && context != gD3DContexts.end() &&
+            PXMakeGLContextCurrent(context->second, context->first))
+            glDeleteTextures(1, &glTexture);
+        if (mAttached)
+            mAttached->Release();
+        if (mDepth)
+            mDepth->Release();
+    }
+
+private:
+    sPXRect _Whole() const
+    {
+        sPXRect r;
+        r.right = static_cast<Sint32>(mWidth);
+        r.bottom = static_cast<Sint32>(mHeight);
+        return r;
+    }
+
+    Uint32 mCaps;
+    Uint32 mWidth;
+    Uint32 mHeight;
+    sPXD3DPixelFormat mFormat;
+    Uint32 mPitch = 0;
+    Uint32 mLinearSize = 0;
+    std::vector<Uint8> mPixels;
+    bool mbLocked = false;
+    bool mbLost = false;
+    bool mbDrawn = false;
+    Uint32 mVersion = 1;
+    cD3DLayerReadBack* mReadBack = nullptr;
+    cD3DLayerSurface* mAttached = nullptr;
+    cPXD3DSurface* mDepth = nullptr;
+    sPXWindow* mClipWindow = nullptr;
+};
+
+Uint32 _D3DVertexStride(Uint32 vertexFormat)
+{
+    Uint32 stride = 0;
+    if (vertexFormat & kPXD3DVertexXYZ)
+        stride += 12;
+    if (vertexFormat & kPXD3DVertexNormal)
+        stride += 12;
+    if (vertexFormat & kPXD3DVertexDiffuse)
+        stride += 4;
+    if (vertexFormat & kPXD3DVertexTex2)
+        stride += 16;
+    else if (vertexFormat & kPXD3DVertexTex1)
+        stride += 8;
+    return stride;
+}
+
+class cD3DLayerBuffer : public cPXD3DVertexBuffer
+{
+public:
+    explicit cD3DLayerBuffer(const sPXD3DVertexBufferDesc& desc)
+        : mDesc(desc), mStride(_D3DVertexStride(desc.vertexFormat)),
+          mMemory(static_cast<size_t>(mStride) * desc.vertexCount)
+    {
+        gD3DBuffers.insert(this);
+    }
+
+    const sPXD3DVertexBufferDesc& GetDesc() const override { return mDesc; }
+    Uint32 GetStride() const override { return mStride; }
+
+    PXD3DResult Lock(Uint32, void** out) override
+    {
+        if (mbLost)
+            return kPXD3DSurfaceLost;
+        if (mbLocked)
+            return kPXD3DFail;
+        mbLocked = true;
+        *out = mMemory.data();
+        return kPXD3DOk;
+    }
+
+    PXD3DResult Unlock() override
+    {
+        if (!mbLocked)
+            return kPXD3DFail;
+        mbLocked = false;
+        return mbLost ? kPXD3DSurfaceLost : kPXD3DOk;
+    }
+
+    void MarkLost() { mbLost = true; }
+    const Uint8* Memory() const { return mMemory.data(); }
+
+protected:
+    ~cD3DLayerBuffer() override { gD3DBuffers.erase(this); }
+
+private:
+    sPXD3DVertexBufferDesc mDesc;
+    Uint32 mStride;
+    std::vector<Uint8> mMemory;
+    bool mbLocked = false;
+    bool mbLost = false;
+};
+
+sPXD3DDeviceCaps _D3DKindCaps(ePXD3DDeviceKind kind)
+{
+    sPXD3DDeviceCaps caps;
+    const sPXD3DTestProfile& p = gD3DProfile;
+    if (kind == kPXD3DDeviceHardware || kind == kPXD3DDeviceHardwareTnL)
+    {
+        if (p.hardwareRasterization)
+            caps.deviceCaps |= kPXD3DDeviceHWRasterization;
+        if (kind == kPXD3DDeviceHardwareTnL)
+            caps.deviceCaps |= kPXD3DDeviceHWTransformAndLight;
+    }
+    if (kind == kPXD3DDeviceReference)
+        return caps;
+    caps.triangleRasterCaps = p.vertexFog ? kPXD3DRasterFogVertex : 0;
+    caps.triangleTextureCaps = kPXD3DTexturePerspective;
+    caps.stencilCaps = p.stencil ? 0xff : 0;
+    caps.vertexProcessingCaps = p.vertexFog ? kPXD3DVertexProcessingFog : 0;
+    caps.maxTextureBlendStages = p.textureStages;
+    caps.maxSimultaneousTextures = p.simultaneousTextures;
+    caps.maxActiveLights = p.maxLights;
+    return caps;
+}
+
+// The OpenGL counterparts of the device's comparison and blend values, which run in the same
+// order from 1.
+constexpr GLenum kD3DGLBlend[11] = {GL_ZERO,
+                                    GL_ONE,
+                                    GL_SRC_COLOR,
+                                    GL_ONE_MINUS_SRC_COLOR,
+                                    GL_SRC_ALPHA,
+                                    GL_ONE_MINUS_SRC_ALPHA,
+                                    GL_DST_ALPHA,
+                                    GL_ONE_MINUS_DST_ALPHA,
+                                    GL_DST_COLOR,
+                                    GL_ONE_MINUS_DST_COLOR,
+                                    GL_SRC_ALPHA_SATURATE};
+constexpr GLenum kD3DGLPrimitive[7] = {GL_POINTS,      GL_POINTS,    GL_LINES,
+                                       GL_LINE_STRIP,  GL_TRIANGLES, GL_TRIANGLE_STRIP,
+                                       GL_TRIANGLE_FAN};
+
+GLenum _D3DGLCompare(Uint32 value)
+{
+    return GL_NEVER + (value >= 1 && value <= 8 ? value - 1 : 7);
+}
+
+// A device on a window draws with the window's OpenGL context into its back buffer, which the
+// target surface reads back; without a window it only keeps its states and records its draws.
+class cD3DLayerDevice : public cPXD3DDevice, public cD3DLayerReadBack
+{
+public:
+    cD3DLayerDevice(ePXD3DDeviceKind kind, cPXD3DSurface* target, sPXWindow* window)
+        : mCaps(_D3DKindCaps(kind)), mTarget(target)
+    {
+        mTarget->AddRef();
+        mViewport.width = target->GetWidth();
+        mViewport.height = target->GetHeight();
+        if (window && !target->IsLost())
+        {
+            mContext = PXCreateGLContext(window);
+            if (mContext && PXMakeGLContextCurrent(window, mContext))
+            {
+                gD3DContexts[mContext] = window;
+                mWindow = window;
+                static_cast<cD3DLayerSurface*>(mTarget)->SetReadBack(this);
+            }
+        }
+    }
+
+    void ReadBack(cD3DLayerSurface* surface) override
+    {
+        if (!_MakeCurrent(mWindow))
+            return;
+        const Uint32 w = surface->GetWidth(), h = surface->GetHeight();
+        std::vector<Uint32> frame(static_cast<size_t>(w) * h);
+        glFinish();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
+                     GL_UNSIGNED_BYTE, frame.data());
+        const sPXD3DPixelFormat& f = surface->GetPixelFormat();
+        const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
+        for (Uint32 y = 0; y < h; ++y)
+        {
+            // OpenGL's rows run from the bottom up.
+            const Uint32* from = frame.data() + static_cast<size_t>(h - 1 - y) * w;
+            Uint8* to = surface->Pixels() + static_cast<size_t>(y) * surface->Pitch();
+            for (Uint32 x = 0; x < w; ++x)
+            {
+                const Uint32 pixel = _D3DPackColor(f, from[x]);
+                std::memcpy(to + x * bytes, &pixel, bytes);
+            }
+        }
+    }
+
+    void SwapWindow() override
+    {
+        if (_MakeCurrent(mWindow))
+            PXSwapGLBuffers(mWindow);
+    }
+
+    PXD3DResult GetCaps(sPXD3DDeviceCaps& out) override
+    {
+        out = mCaps;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult EnumTextureFormats(std::vector<sPXD3DPixelFormat>& out) override
+    {
+        if (mTarget->IsLost())
+            return kPXD3DSurfaceLost;
+        out.clear();
+        sPXD3DPixelFormat palette;
+        palette.flags = kPXD3DPixelRGB | kPXD3DPixelPalette8;
+        palette.bitCount = 8;
+        out.push_back(palette);
+        out.push_back(_D3DRGBFormat(16, 0, 0xf800, 0x7e0, 0x1f));
+        out.push_back(_D3DRGBFormat(16, 0, 0x7c00, 0x3e0, 0x1f));
+        out.push_back(_D3DRGBFormat(16, 0x8000, 0x7c00, 0x3e0, 0x1f));
+        out.push_back(_D3DRGBFormat(16, 0xf000, 0xf00, 0xf0, 0xf));
+        out.push_back(_D3DRGBFormat(24, 0, 0xff0000, 0xff00, 0xff));
+        out.push_back(_D3DRGBFormat(32, 0, 0xff0000, 0xff00, 0xff));
+        out.push_back(_D3DRGBFormat(32, 0xff000000, 0xff0000, 0xff00, 0xff));
+        if (gD3DProfile.dxtFormats)
+            for (char digit = '1'; digit <= '5'; ++digit)
+            {
+                sPXD3DPixelFormat f;
+                f.flags = kPXD3DPixelFourCC;
+                f.fourCC = PXD3DFourCC('D', 'X', 'T', digit);
+                out.push_back(f);
+            }
+        return kPXD3DOk;
+    }
+
+    PXD3DResult BeginScene() override
+    {
+        if (mTarget->IsLost())
+            return kPXD3DSurfaceLost;
+        if (mbInScene)
+            return kPXD3DSceneOpen;
+        mbInScene = true;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult EndScene() override
+    {
+        if (!mbInScene)
+            return kPXD3DSceneNotOpen;
+        mbInScene = false;
+        return mTarget->IsLost() ? kPXD3DSurfaceLost : kPXD3DOk;
+    }
+
+    PXD3DResult GetRenderTarget(cPXD3DSurface** out) override
+    {
+        mTarget->AddRef();
+        *out = mTarget;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult Clear(Uint32 flags, Uint32 color, float z, Uint32 stencil) override
+    {
+        if (mTarget->IsLost())
+            return kPXD3DSurfaceLost;
+        gD3DLastClear = flags;
+        if (mWindow && _MakeCurrent(mWindow))
+        {
+            _GLViewport();
+            glEnable(GL_SCISSOR_TEST);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDepthMask(GL_TRUE);
+            glClearColor(((color >> 16) & 0xff) / 255.0f, ((color >> 8) & 0xff) / 255.0f,
+                         (color & 0xff) / 255.0f, (color >> 24) / 255.0f);
+            glClearDepth(z);
+            glClearStencil(static_cast<GLint>(stencil));
+            glClear(((flags & kPXD3DClearTarget) ? GL_COLOR_BUFFER_BIT : 0) |
+                    ((flags & kPXD3DClearZBuffer) ? GL_DEPTH_BUFFER_BIT : 0) |
+                    ((flags & kPXD3DClearStencil) ? GL_STENCIL_BUFFER_BIT : 0));
+            glDisable(GL_SCISSOR_TEST);
+            static_cast<cD3DLayerSurface*>(mTarget)->MarkDrawn();
+            return kPXD3DOk;
+        }
+        if (flags & kPXD3DClearTarget)
+        {
+            sPXRect r;
+            r.left = static_cast<Sint32>(mViewport.x);
+            r.top = static_cast<Sint32>(mViewport.y);
+            r.right = static_cast<Sint32>(mViewport.x + mViewport.width);
+            r.bottom = static_cast<Sint32>(mViewport.y + mViewport.height);
+            return mTarget->Fill(&r, _D3DPackColor(mTarget->GetPixelFormat(), color));
+        }
+        return kPXD3DOk;
+    }
+
+    PXD3DResult SetTransform(Uint32 state, const float* matrix) override
+    {
+        std::copy(matrix, matrix + 16, mTransforms[state].begin());
+        return kPXD3DOk;
+    }
+
+    PXD3DResult GetTransform(Uint32 state, float* matrix) override
+    {
+        const auto it = mTransforms.find(state);
+        if (it == mTransforms.end())
+            return kPXD3DFail;
+        std::copy(it->second.begin(), it->second.end(), matrix);
+        return kPXD3DOk;
+    }
+
+    PXD3DResult SetViewport(const sPXD3DViewport& viewport) override
+    {
+        if (viewport.x + viewport.width > mTarget->GetWidth() ||
+            viewport.y + viewport.height > mTarget->GetHeight())
+            return kPXD3DFail;
+        mViewport = viewport;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult GetViewport(sPXD3DViewport& out) override
+    {
+        out = mViewport;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult SetMaterial(const sPXD3DMaterial& material) override
+    {
+        mMaterial = material;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult GetMaterial(sPXD3DMaterial& out) override
+    {
+        out = mMaterial;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult SetLight(Uint32 index, const sPXD3DLight& light) override
+    {
+        mLights[index] = light;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult GetLight(Uint32 index, sPXD3DLight& out) override
+    {
+        const auto it = mLights.find(index);
+        if (it == mLights.end())
+            return kPXD3DFail;
+        out = it->second;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult LightEnable(Uint32 index, bool on) override
+    {
+        mLightsOn[index] = on;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult GetLightEnable(Uint32 index, bool& out) override
+    {
+        out = mLightsOn[index];
+        return kPXD3DOk;
+    }
+
+    PXD3DResult SetRenderState(Uint32 state, Uint32 value) override
+    {
+        mStates[state] = value;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult GetRenderState(Uint32 state, Uint32& out) override
+    {
+        out = mStates[state];
+        return kPXD3DOk;
+    }
+
+    PXD3DResult SetTexture(Uint32 stage, cPXD3DSurface* texture) override
+    {
+        if (texture)
+            texture->AddRef();
+        cPXD3DSurface*& slot = mTextures[stage];
+        if (slot)
+            slot->Release();
+        slot = texture;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult GetTexture(Uint32 stage, cPXD3DSurface** out) override
+    {
+        cPXD3DSurface* texture = mTextures[stage];
+        if (texture)
+            texture->AddRef();
+        *out = texture;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult SetTextureStageState(Uint32 stage, Uint32 state, Uint32 value) override
+    {
+        mStageStates[stage << 16 | state] = value;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult GetTextureStageState(Uint32 stage, Uint32 state, Uint32& out) override
+    {
+        out = mStageStates[stage << 16 | state];
+        return kPXD3DOk;
+    }
+
+    PXD3DResult DrawPrimitive(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                              Uint32 vertexCount) override
+    {
+        const PXD3DResult result = _Record(type, 0, vertexCount, nullptr, 0, false, false);
+        _GLDraw(result, type, vertexFormat, vertices, _D3DVertexStride(vertexFormat), vertexCount,
+                nullptr, 0);
+        return result;
+    }
+
+    PXD3DResult DrawIndexedPrimitive(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                                     Uint32 vertexCount, const Uint16* indices,
+                                     Uint32 indexCount) override
+    {
+        const PXD3DResult result = _Record(type, 0, vertexCount, indices, indexCount, false, false);
+        _GLDraw(result, type, vertexFormat, vertices, _D3DVertexStride(vertexFormat), vertexCount,
+                indices, indexCount);
+        return result;
+    }
+
+    PXD3DResult DrawPrimitiveStrided(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                                     Uint32 stride, Uint32 vertexCount) override
+    {
+        const PXD3DResult result = _Record(type, 0, vertexCount, nullptr, 0, false, true);
+        _GLDraw(result, type, vertexFormat, vertices, stride, vertexCount, nullptr, 0);
+        return result;
+    }
+
+    PXD3DResult DrawIndexedPrimitiveStrided(Uint32 type, Uint32 vertexFormat, const void* vertices,
+                                            Uint32 stride, Uint32 vertexCount,
+                                            const Uint16* indices, Uint32 indexCount) override
+    {
+        const PXD3DResult result = _Record(type, 0, vertexCount, indices, indexCount, false, true);
+        _GLDraw(result, type, vertexFormat, vertices, stride, vertexCount, indices, indexCount);
+        return result;
+    }
+
+    PXD3DResult DrawPrimitiveVB(Uint32 type, cPXD3DVertexBuffer* buffer, Uint32 start,
+                                Uint32 vertexCount) override
+    {
+        if (!buffer || start + vertexCount > buffer->GetDesc().vertexCount)
+            return kPXD3DFail;
+        const PXD3DResult result = _Record(type, start, vertexCount, nullptr, 0, true, false);
+        _GLDrawBuffer(result, type, buffer, start, vertexCount, nullptr, 0);
+        return result;
+    }
+
+    PXD3DResult DrawIndexedPrimitiveVB(Uint32 type, cPXD3DVertexBuffer* buffer, Uint32 start,
+                                       Uint32 vertexCount, const Uint16* indices,
+                                       Uint32 indexCount) override
+    {
+        if (!buffer || start + vertexCount > buffer->GetDesc().vertexCount)
+            return kPXD3DFail;
+        const PXD3DResult result =
+            _Record(type, start, vertexCount, indices, indexCount, true, false);
+        _GLDrawBuffer(result, type, buffer, start, vertexCount, indices, indexCount);
+        return result;
+    }
+
+    PXD3DResult ValidateDevice(Uint32& passes) override
+    {
+        passes = 1;
+        return kPXD3DOk;
+    }
+
+protected:
+    ~cD3DLayerDevice() override
+    {
+        auto* target = static_cast<cD3DLayerSurface*>(mTarget);
+        if (mWindow)
+        {
+            target->Resolve();
+            target->SetReadBack(nullptr);
+        }
+        for (auto& [stage, texture] : mTextures)
+            if (texture)
+                texture->Release();
+        mTarget->Release();
+        if (mContext)
+        {
+            gD3DContexts.erase(mContext);
+            PXMakeGLContextCurrent(nullptr, nullptr);
+            PXDeleteGLContext(mContext);
+        }
+    }
+
+private:
+    bool _MakeCurrent(sPXWindow* window)
+    {
+        // Other drivers' contexts may have been made current since.
+        return window && mContext && PXMakeGLContextCurrent(window, mContext);
+    }
+
+    void _GLViewport()
+    {
+        const GLint height = static_cast<GLint>(mTarget->GetHeight());
+        const GLint y = height - static_cast<GLint>(mViewport.y + mViewport.height);
+        glViewport(static_cast<GLint>(mViewport.x), y, static_cast<GLsizei>(mViewport.width),
+                   static_cast<GLsizei>(mViewport.height));
+        glScissor(static_cast<GLint>(mViewport.x), y, static_cast<GLsizei>(mViewport.width),
+                  static_cast<GLsizei>(mViewport.height));
+        glDepthRange(mViewport.minZ, mViewport.maxZ);
+    }
+
+    const float* _Transform(Uint32 state)
+    {
+        static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const auto it = mTransforms.find(state);
+        return it == mTransforms.end() ? kIdentity : it->second.data();
+    }
+
+    // Row vectors times world, view and projection are OpenGL's column vectors with the same
+    // arrays; the clip depth runs from 0 instead of -w, and pixel centres lie half a pixel off.
+    void _GLApplyState()
+    {
+        _GLViewport();
+        const float w = mViewport.width ? static_cast<float>(mViewport.width) : 1.0f;
+        const float h = mViewport.height ? static_cast<float>(mViewport.height) : 1.0f;
+        const float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / w, -1.0f / h, -1, 1};
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(fix);
+        glMultMatrixf(_Transform(kPXD3DTransformProjection));
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(_Transform(kPXD3DTransformView));
+        glMultMatrixf(_Transform(kPXD3DTransformWorld));
+
+        auto state = [this](Uint32 id, Uint32 none) -> Uint32
+        {
+            const auto it = mStates.find(id);
+            return it == mStates.end() ? none : it->second;
+        };
+        auto toggle = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+        toggle(GL_DEPTH_TEST, state(kPXD3DRS_ZEnable, 1) != 0);
+        glDepthFunc(_D3DGLCompare(state(kPXD3DRS_ZFunc, 4)));
+        glDepthMask(state(kPXD3DRS_ZWriteEnable, 1) ? GL_TRUE : GL_FALSE);
+        toggle(GL_ALPHA_TEST, state(kPXD3DRS_AlphaTestEnable, 0) != 0);
+        glAlphaFunc(_D3DGLCompare(state(kPXD3DRS_AlphaFunc, 8)),
+                    static_cast<float>(state(kPXD3DRS_AlphaRef, 0)) / 255.0f);
+        toggle(GL_BLEND, state(kPXD3DRS_AlphaBlendEnable, 0) != 0);
+        const Uint32 source = state(kPXD3DRS_SrcBlend, 2),
+                     destination = state(kPXD3DRS_DestBlend, 1);
+        glBlendFunc(source >= 1 && source <= 11 ? kD3DGLBlend[source - 1] : GL_ONE,
+                    destination >= 1 && destination <= 11 ? kD3DGLBlend[destination - 1] : GL_ZERO);
+        // Clockwise on the screen, whose y runs down, is counter-clockwise for OpenGL.
+        const Uint32 cull = state(kPXD3DRS_CullMode, 1);
+        toggle(GL_CULL_FACE, cull != 1);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_FRONT);
+        glShadeModel(state(kPXD3DRS_ShadeMode, 2) == 1 ? GL_FLAT : GL_SMOOTH);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_FOG);
+        _GLApplyTexture();
+    }
+
+    // Stage 0 only: the texture replaces or modulates the vertex colour.
+    void _GLApplyTexture()
+    {
+        auto stageState = [this](Uint32 id, Uint32 none) -> Uint32
+        {
+            const auto it = mStageStates.find(id);
+            return it == mStageStates.end() ? none : it->second;
+        };
+        auto* texture = static_cast<cD3DLayerSurface*>(mTextures[0]);
+        const Uint32 op = stageState(kPXD3DTSS_ColorOp, 4);
+        const Uint32 arg1 = stageState(kPXD3DTSS_ColorArg1, 2);
+        if (!texture || texture->IsCompressed() || op == 1 || (op == 2 && arg1 != 2) ||
+            texture->GetPixelFormat().bitCount < 16)
+        {
+            glDisable(GL_TEXTURE_2D);
+            return;
+        }
+        if (texture->glTextureContext != mContext || !texture->glTexture)
+        {
+            glGenTextures(1, &texture->glTexture);
+            texture->glTextureContext = mContext;
+            texture->glTextureVersion = 0;
+        }
+        glBindTexture(GL_TEXTURE_2D, texture->glTexture);
+        if (texture->glTextureVersion != texture->Version())
+        {
+            const Uint32 w = texture->GetWidth(), h = texture->GetHeight();
+            const sPXD3DPixelFormat& f = texture->GetPixelFormat();
+            const Uint32 bytes = f.bitCount / 8;
+            std::vector<Uint8> rgba(static_cast<size_t>(w) * h * 4);
+            for (Uint32 y = 0; y < h; ++y)
+                for (Uint32 x = 0; x < w; ++x)
+                {
+                    Uint32 pixel = 0;
+                    std::memcpy(&pixel, texture->Pixels() + y * texture->Pitch() + x * bytes,
+                                bytes);
+                    const Uint32 argb = _D3DUnpackColor(f, pixel);
+                    Uint8* to = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+                    to[0] = static_cast<Uint8>(argb >> 16);
+                    to[1] = static_cast<Uint8>(argb >> 8);
+                    to[2] = static_cast<Uint8>(argb);
+                    to[3] = static_cast<Uint8>(argb >> 24);
+                }
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w),
+                         static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            texture->glTextureVersion = texture->Version();
+        }
+        const bool magLinear = stageState(kPXD3DTSS_MagFilter, 2) == 3;
+        const bool minLinear = stageState(kPXD3DTSS_MinFilter, 2) == 3;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
+                        stageState(kPXD3DTSS_AddressU, 1) == 3 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
+                        stageState(kPXD3DTSS_AddressV, 1) == 3 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, op == 2 ? GL_REPLACE : GL_MODULATE);
+        glEnable(GL_TEXTURE_2D);
+    }
+
+    // Without lights of its own a lit vertex shows its ambient part and its diffuse alpha.
+    Uint32 _LitColor(Uint32 vertex, bool hasColor)
+    {
+        auto state = [this](Uint32 id, Uint32 none) -> Uint32
+        {
+            const auto it = mStates.find(id);
+            return it == mStates.end() ? none : it->second;
+        };
+        const bool fromVertex = hasColor && state(kPXD3DRS_ColorVertex, 1);
+        const bool ambientFromVertex =
+            fromVertex &&
+            state(kPXD3DRS_AmbientMaterialSource, kPXD3DColor1Source) == kPXD3DColor1Source;
+        const bool alphaFromVertex = fromVertex && state(kPXD3DRS_DiffuseMaterialSource,
+                                                         kPXD3DColor1Source) == kPXD3DColor1Source;
+        const Uint32 light = state(kPXD3DRS_Ambient, 0);
+        const float material[3] = {mMaterial.ambient.r, mMaterial.ambient.g, mMaterial.ambient.b};
+        const float emissive[3] = {mMaterial.emissive.r, mMaterial.emissive.g,
+                                   mMaterial.emissive.b};
+        Uint32 out = 0;
+        for (int c = 0; c < 3; ++c)
+        {
+            const int shift = 16 - 8 * c;
+            const float source = ambientFromVertex
+                                     ? static_cast<float>((vertex >> shift) & 0xff) / 255.0f
+                                     : material[c];
+            const float value =
+                source * static_cast<float>((light >> shift) & 0xff) / 255.0f + emissive[c];
+            out |= static_cast<Uint32>(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f))
+                   << shift;
+        }
+        const float alpha =
+            alphaFromVertex ? static_cast<float>(vertex >> 24) / 255.0f : mMaterial.diffuse.a;
+        return out | static_cast<Uint32>(std::nearbyint(std::clamp(alpha, 0.0f, 1.0f) * 255.0f))
+                         << 24;
+    }
+
+    void _GLDrawBuffer(PXD3DResult result, Uint32 type, cPXD3DVertexBuffer* buffer, Uint32 start,
+                       Uint32 vertexCount, const Uint16* indices, Uint32 indexCount)
+    {
+        const auto* memory = static_cast<cD3DLayerBuffer*>(buffer)->Memory() +
+                             static_cast<size_t>(start) * buffer->GetStride();
+        _GLDraw(result, type, buffer->GetDesc().vertexFormat, memory, buffer->GetStride(),
+                vertexCount, indices, indexCount);
+    }
+
+    void _GLDraw(PXD3DResult result, Uint32 type, Uint32 vertexFormat, const void* vertices,
+                 Uint32 stride, Uint32 vertexCount, const Uint16* indices, Uint32 indexCount)
+    {
+        if (PXD3DFailed(result) || !vertices || !mWindow || !_MakeCurrent(mWindow))
+            return;
+        _GLApplyState();
+        const Uint32 colorOffset = (vertexFormat & kPXD3DVertexNormal) ? 24 : 12;
+        const bool hasColor = (vertexFormat & kPXD3DVertexDiffuse) != 0;
+        const Uint32 texOffset = colorOffset + (hasColor ? 4 : 0);
+        const bool hasTex = (vertexFormat & (kPXD3DVertexTex1 | kPXD3DVertexTex2)) != 0;
+        const auto* base = static_cast<const Uint8*>(vertices);
+        const auto lit = mStates.find(kPXD3DRS_Lighting);
+        const bool lighting = lit != mStates.end() && lit->second;
+        glBegin(kD3DGLPrimitive[type]);
+        const Uint32 count = indices ? indexCount : vertexCount;
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            const Uint32 v = indices ? indices[i] : i;
+            if (v >= vertexCount)
+                continue;
+            const Uint8* p = base + static_cast<size_t>(v) * stride;
+            Uint32 color = 0xffffffff;
+            if (hasColor)
+                std::memcpy(&color, p + colorOffset, 4);
+            if (lighting)
+                color = _LitColor(color, hasColor);
+            glColor4ub(static_cast<GLubyte>(color >> 16), static_cast<GLubyte>(color >> 8),
+                       static_cast<GLubyte>(color), static_cast<GLubyte>(color >> 24));
+            if (hasTex)
+            {
+                float uv[2];
+                std::memcpy(uv, p + texOffset, 8);
+                glTexCoord2f(uv[0], uv[1]);
+            }
+            float xyz[3];
+            std::memcpy(xyz, p, 12);
+            glVertex3f(xyz[0], xyz[1], xyz[2]);
+        }
+        glEnd();
+        static_cast<cD3DLayerSurface*>(mTarget)->MarkDrawn();
+    }
+
+    PXD3DResult _Record(Uint32 type, Uint32 start, Uint32 vertexCount, const Uint16* indices,
+                        Uint32 indexCount, bool fromBuffer, bool strided)
+    {
+        if (mTarget->IsLost())
+            return kPXD3DSurfaceLost;
+        if (type < kPXD3DPointList || type > kPXD3DTriangleFan)
+            return kPXD3DFail;
+        sPXD3DDrawRecord record;
+        record.type = type;
+        record.start = start;
+        record.vertexCount = vertexCount;
+        record.indexCount = indexCount;
+        if (indices)
+            record.indices.assign(indices, indices + indexCount);
+        record.fromBuffer = fromBuffer;
+        record.strided = strided;
+        gD3DDraws.push_back(std::move(record));
+        return kPXD3DOk;
+    }
+
+    sPXD3DDeviceCaps mCaps;
+    cPXD3DSurface* mTarget;
+    sPXWindow* mWindow = nullptr;
+    sPXGLContext* mContext = nullptr;
+    sPXD3DViewport mViewport;
+    sPXD3DMaterial mMaterial;
+    std::map<Uint32, std::array<float, 16>> mTransforms;
+    std::map<Uint32, sPXD3DLight> mLights;
+    std::map<Uint32, bool> mLightsOn;
+    std::map<Uint32, Uint32> mStates;
+    std::map<Uint32, Uint32> mStageStates;
+    std::map<Uint32, cPXD3DSurface*> mTextures;
+    bool mbInScene = false;
+};
+
+// Ids of the first display adapter where the kernel lists them, else 0.
+Uint32 _D3DReadAdapterId(const char* name)
+{
+    char path[96];
+    std::snprintf(path, sizeof(path), "/sys/class/drm/card0/device/%s", name);
+    std::FILE* file = std::fopen(path, "r");
+    if (!file)
+        return 0;
+    unsigned value = 0;
+    if (std::fscanf(file, "%x", &value) != 1)
+        value = 0;
+    std::fclose(file);
+    return value & 0xffff;
+}
+
+class cD3DLayerSystem : public cPXD3DSystem
+{
+public:
+    bool Has3D() const override { return !gD3DProfile.no3D; }
+
+    PXD3DResult GetDeviceIdentifier(sPXD3DIdentifier& out) override
+    {
+        if (gD3DProfile.identifierFails)
+            return kPXD3DFail;
+        if (gD3DHasProfile)
+        {
+            out = gD3DProfile.identifier;
+            return kPXD3DOk;
+        }
+        out = sPXD3DIdentifier();
+        out.driver = "libGL.so.1";
+        out.description = "OpenGL display";
+        out.vendorId = _D3DReadAdapterId("vendor");
+        out.deviceId = _D3DReadAdapterId("device");
+        out.subSystemId = _D3DReadAdapterId("subsystem_device");
+        out.revision = _D3DReadAdapterId("revision");
+        return kPXD3DOk;
+    }
+
+    PXD3DResult EnumDisplayModes(std::vector<sPXD3DDisplayMode>& out) override
+    {
+        out.clear();
+        sPXDisplaySettings settings;
+        for (Uint32 i = 0; PXGetDisplaySettings(i, settings); ++i)
+            out.push_back({settings.width, settings.height, settings.bitsPerPixel});
+        return kPXD3DOk;
+    }
+
+    PXD3DResult SetCooperativeLevel(sPXWindow* window, bool fullScreen) override
+    {
+        mWindow = window;
+        if (!fullScreen && mbModeSet)
+        {
+            PXRestoreScreenResolution();
+            mbModeSet = false;
+        }
+        return kPXD3DOk;
+    }
+
+    PXD3DResult SetDisplayMode(Uint32 width, Uint32 height, Uint32 bitsPerPixel) override
+    {
+        if (!PXChangeScreenResolution(width, height))
+            return kPXD3DFail;
+        mbModeSet = true;
+        mMode = {width, height, bitsPerPixel};
+        return kPXD3DOk;
+    }
+
+    PXD3DResult GetDisplayMode(sPXD3DDisplayMode& out) override
+    {
+        if (mbModeSet)
+        {
+            out = mMode;
+            return kPXD3DOk;
+        }
+        sPXDisplaySettings desktop;
+        PXGetDesktopDisplaySettings(desktop);
+        out = {desktop.width, desktop.height, _D3DDesktopBits()};
+        return kPXD3DOk;
+    }
+
+    PXD3DResult TestCooperativeLevel() override
+    {
+        return gD3DDisplayLost ? kPXD3DSurfaceLost : kPXD3DOk;
+    }
+
+    PXD3DResult CreateSurface(const sPXD3DSurfaceDesc& desc, cPXD3DSurface** out) override
+    {
+        *out = nullptr;
+        if (gD3DDisplayLost)
+            return kPXD3DSurfaceLost;
+        if (gD3DProfile.videoMemoryFailures)
+        {
+            --gD3DProfile.videoMemoryFailures;
+            return kPXD3DOutOfVideoMemory;
+        }
+        sPXD3DPixelFormat format = desc.format;
+        Uint32 width = desc.width, height = desc.height;
+        if (desc.caps & kPXD3DSurfacePrimary)
+        {
+            sPXD3DDisplayMode mode;
+            GetDisplayMode(mode);
+            format = _D3DDisplayFormat(mode.bitsPerPixel);
+            if (!width || !height)
+            {
+                width = mode.width;
+                height = mode.height;
+            }
+            if (desc.backBufferCount > gD3DProfile.maxBackBuffers)
+                return kPXD3DOutOfVideoMemory;
+        }
+        else if (desc.caps & kPXD3DSurfaceZBuffer)
+        {
+            if (!format.bitCount)
+            {
+                format.flags = kPXD3DPixelZBuffer;
+                format.bitCount = 16;
+            }
+        }
+        else if (!format.bitCount && !(format.flags & kPXD3DPixelFourCC))
+        {
+            sPXD3DDisplayMode mode;
+            GetDisplayMode(mode);
+            format = _D3DDisplayFormat(mode.bitsPerPixel);
+        }
+        if (!width || !height || width > 8192 || height > 8192)
+            return kPXD3DFail;
+        auto* surface = new (std::nothrow) cD3DLayerSurface(desc.caps, width, height, format);
+        if (!surface)
+            return kPXD3DOutOfMemory;
+        // Flip chains and mipmap chains hang each further surface below the one before.
+        cD3DLayerSurface* last = surface;
+        const bool mipmaps = (desc.caps & kPXD3DSurfaceMipmap) != 0;
+        const Uint32 further = mipmaps
+                                   ? std::max<Uint32>(1, desc.mipmapCount) - 1
+                                   : ((desc.caps & kPXD3DSurfaceFlip) ? desc.backBufferCount : 0);
+        for (Uint32 i = 0; i < further; ++i)
+        {
+            if (mipmaps)
+            {
+                width = std::max<Uint32>(1, width / 2);
+                height = std::max<Uint32>(1, height / 2);
+            }
+            auto* next =
+                new cD3DLayerSurface(desc.caps & ~kPXD3DSurfacePrimary, width, height, format);
+            last->SetAttached(next);
+            last = next;
+        }
+        *out = surface;
+        return kPXD3DOk;
+    }
+
+    PXD3DResult EnumDevices(std::vector<sPXD3DDeviceDesc>& out) override
+    {
+        out.clear();
+        out.push_back({kPXD3DDeviceRGB, _D3DKindCaps(kPXD3DDeviceRGB)});
+        out.push_back({kPXD3DDeviceHardware, _D3DKindCaps(kPXD3DDeviceHardware)});
+        if (gD3DProfile.hardwareTnL)
+            out.push_back({kPXD3DDeviceHardwareTnL, _D3DKindCaps(kPXD3DDeviceHardwareTnL)});
+        return kPXD3DOk;
+    }
+
+    PXD3DResult EnumZBufferFormats(ePXD3DDeviceKind, std::vector<sPXD3DPixelFormat>& out) override
+    {
+        sPXD3DPixelFormat depth;
+        depth.flags = kPXD3DPixelZBuffer;
+        depth.bitCount = 16;
+        out.assign(1, depth);
+        return kPXD3DOk;
+    }
+
+    PXD3DResult CreateDevice(ePXD3DDeviceKind kind, cPXD3DSurface* target,
+                             cPXD3DDevice** out) override
+    {
+        *out = nullptr;
+        if (!target || !(target->GetCaps() & kPXD3DSurface3DDevice))
+            return kPXD3DFail;
+        if (target->IsLost())
+            return kPXD3DSurfaceLost;
+        *out = new (std::nothrow) cD3DLayerDevice(kind, target, mWindow);
+        return *out ? kPXD3DOk : kPXD3DOutOfMemory;
+    }
+
+    PXD3DResult CreateVertexBuffer(const sPXD3DVertexBufferDesc& desc,
+                                   cPXD3DVertexBuffer** out) override
+    {
+        *out = nullptr;
+        if (gD3DDisplayLost)
+            return kPXD3DSurfaceLost;
+        if (!desc.vertexCount || !_D3DVertexStride(desc.vertexFormat))
+            return kPXD3DFail;
+        *out = new (std::nothrow) cD3DLayerBuffer(desc);
+        return *out ? kPXD3DOk : kPXD3DOutOfMemory;
+    }
+
+    PXD3DResult EvictManagedTextures() override { return kPXD3DOk; }
+
+protected:
+    ~cD3DLayerSystem() override
+    {
+        if (mbModeSet)
+            PXRestoreScreenResolution();
+    }
+
+private:
+    bool mbModeSet = false;
+    sPXD3DDisplayMode mMode;
+    sPXWindow* mWindow = nullptr;
+};
+
+} // namespace
+
+Uint32 cPXD3DObject::Release()
+{
+    if (--mRefCount)
+        return mRefCount;
+    delete this;
+    return 0;
+}
+
+PXD3DResult PXD3DCreateSystem(cPXD3DSystem** out)
+{
+    *out = nullptr;
+    if (gD3DProfile.noSystem)
+        return kPXD3DFail;
+    *out = new (std::nothrow) cD3DLayerSystem();
+    return *out ? kPXD3DOk : kPXD3DOutOfMemory;
+}
+
+void PXD3DSetTestProfile(const sPXD3DTestProfile* profile)
+{
+    gD3DHasProfile = profile != nullptr;
+    gD3DProfile = profile ? *profile : sPXD3DTestProfile();
+    gD3DDisplayLost = false;
+}
+
+void PXD3DSetDisplayLost(bool lost)
+{
+    gD3DDisplayLost = lost;
+    if (!lost)
+        return;
+    for (cD3DLayerSurface* surface : gD3DSurfaces)
+        surface->MarkLost();
+    for (cD3DLayerBuffer* buffer : gD3DBuffers)
+        buffer->MarkLost();
+}
+
+std::vector<sPXD3DDrawRecord> PXD3DTakeDrawRecords()
+{
+    std::vector<sPXD3DDrawRecord> draws;
+    draws.swap(gD3DDraws);
+    return draws;
+}
+
+Uint32 PXD3DGetPresentCount()
+{
+    return gD3DPresents;
+}
+
+Uint32 PXD3DGetLastClearFlags()
+{
+    return gD3DLastClear;
+}
