@@ -39,6 +39,7 @@
 #include "city/cVYRZurGrid.h"
 #include "framework/KWLog.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
+#include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
 #include "gfx/platform/cKWGraphicsCOMDirector.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
@@ -289,9 +290,10 @@ const sGameClass kGameClasses[] = {
     {kVYRSeaportDeveloperCID, cVYRSeaportDeveloper::Create},
     {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},
     {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
-    // Waits for gfx/directx/ and gfx/software/: the DirectX (kKWGDriverDirectXID) and software
-    // (kKWGDriverSoftwareID) drivers register beside the OpenGL one.
+    // Waits for gfx/software/: the software driver (kKWGDriverSoftwareID) registers beside the
+    // other two.
     {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},
+    {kKWGDriverDirectXID, cKWGDriverDirectX::Create},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "city/cVYRZurGrid.h"
 #include "framework/cKWWriteStreamBase.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cKWGraphicSystemW32.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "tests/city/CityFixture.h"
@@ -72,6 +73,12 @@ TEST_F(GameClassDirector, MakesTheGameClassesAndReachesTheAdoptedModules)
     cKWRefPtr<cIKWGraphicSystem> graphics;
     EXPECT_TRUE(
         root->GetClassObject(kKWCLSIDGraphicSystemW32, kKWGraphicSystemIID, graphics.AsPPVoid()));
+    // And the graphics drivers the renderer picks from by id.
+    for (Uint32 id : {kKWGDriverOpenGLID, kKWGDriverDirectXID})
+    {
+        cKWRefPtr<cIKWGDriver> driver;
+        EXPECT_TRUE(root->GetClassObject(id, kKWGDriverIID, driver.AsPPVoid())) << std::hex << id;
+    }
 }
 
 TEST_F(GameClassDirector, MakesTheOccupantClasses)
