@@ -663,22 +663,6 @@ Float32 cTRNTerrain::GetRaiseLowerAllAmount() const
 
 // ---- Later passes
 
-void cTRNTerrain::LevelPlateaus(bool)
-{
-    // Waits for terrain/: the plateau levelling.
-}
-
-bool cTRNTerrain::ShapeShores(bool)
-{
-    // Waits for terrain/: the shore shaping.
-    return false;
-}
-
-void cTRNTerrain::PlaceShoreObjects()
-{
-    // Waits for terrain/: the shore objects.
-}
-
 bool cTRNTerrain::TestFootprint(Float32, Float32, Float32, cIKWUnknown*)
 {
     // Waits for terrain/view/: the footprint test needs the view's second helper object.
