@@ -22,6 +22,7 @@ class cIVYRCity;
 class cIVYRSimulator;
 class cKWCommandParameters;
 class cTRNSurfaceWater;
+class cTRNShoreWaves;
 class cTRNTerrainView;
 struct cTRNWaterVertex;
 struct sTRNTerrainTunables;
@@ -434,6 +435,8 @@ private:
     std::vector<Uint32> mSavedDepths;
     Uint32 mWetVertexCount = 0;
     cKWRefPtr<cTRNTerrainView> mpView;
+    // The view's surf, kept while the view is.
+    cKWRefPtr<cTRNShoreWaves> mpShoreWaves;
     bool mbViewReady = false;
     std::vector<Float32> mNormalRows[2];
     cPXRandom mRandom{16};
