@@ -1,6 +1,8 @@
 #include "terrain/view/cTRNShoreWaves.h"
 
+#include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
@@ -37,6 +39,11 @@ std::unique_ptr<sTRNShoreWaveTunables>& _WavesTunables()
 {
     static std::unique_ptr<sTRNShoreWaveTunables> tunables;
     return tunables;
+}
+
+void _WavesCleanUp(void*)
+{
+    _WavesTunables().reset();
 }
 
 template <typename tValue>
@@ -114,6 +121,8 @@ sTRNShoreWaveTunables& TRNEditShoreWaveTunables()
     if (!tunables)
     {
         tunables = std::make_unique<sTRNShoreWaveTunables>();
+        if (cIVYRApp* app = VYRGetCachedApp())
+            app->AddShutdownCallback(&_WavesCleanUp, nullptr);
         cKWPersistResourceManagerPtr resources;
         cKWRefPtr<cIKWExemplar> exemplar;
         if (resources &&
@@ -133,6 +142,10 @@ const sTRNShoreWaveTunables& TRNGetShoreWaveTunables()
 
 void TRNReleaseShoreWaveTunables()
 {
+    if (!_WavesTunables())
+        return;
+    if (cIVYRApp* app = VYRGetCachedApp())
+        app->RemoveShutdownCallback(&_WavesCleanUp, nullptr);
     _WavesTunables().reset();
 }
 
@@ -173,7 +186,6 @@ bool cTRNShoreWaves::Init(cTRNTerrain* terrain)
 {
     if (mbInitialized)
         return false;
-    // Waits for app/: the clean-up function that forgets the tunables at the program's end.
     TRNGetShoreWaveTunables();
     mbInitialized = true;
     if (cIVYRCity* city = VYRGetCity())

@@ -1,6 +1,8 @@
 #include "terrain/water/cTRNLavaFlow.h"
 
 #include "app/VYRAppMessages.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
@@ -78,9 +80,15 @@ void _LavaBuildRowIndices(sTRNLavaData& data, Sint32 cellsX)
             data.rowIndices.push_back(static_cast<Uint16>(index));
 }
 
+void _LavaCleanUp(void*)
+{
+    TRNGetLavaData() = sTRNLavaData{};
+}
+
 void _LavaLoad(sTRNLavaData& data)
 {
-    // Waits for app/: the clean-up function that frees this data when the application ends.
+    if (cIVYRApp* app = VYRGetCachedApp())
+        app->AddShutdownCallback(&_LavaCleanUp, nullptr);
     data.tunables = {};
     cKWPersistResourceManagerPtr resources;
     cKWRefPtr<cIKWExemplar> exemplar;
@@ -142,6 +150,10 @@ sTRNLavaData& TRNGetLavaData()
 
 void TRNReleaseLavaData()
 {
+    if (!TRNGetLavaData().loaded)
+        return;
+    if (cIVYRApp* app = VYRGetCachedApp())
+        app->RemoveShutdownCallback(&_LavaCleanUp, nullptr);
     TRNGetLavaData() = sTRNLavaData{};
 }
 
