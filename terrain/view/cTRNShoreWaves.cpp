@@ -162,26 +162,6 @@ cTRNShoreWaves::~cTRNShoreWaves()
     Shutdown();
 }
 
-bool cTRNShoreWaves::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid == kKWUnknownIID || iid == kVYRRenderLayerIID)
-        *out = static_cast<cIVYRRenderLayer*>(this);
-    else if (iid == kKWMessageTargetIID)
-        *out = static_cast<cIKWMessageTarget*>(this);
-    else
-        return false;
-    AddRef();
-    return true;
-}
-
-Uint32 cTRNShoreWaves::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
 bool cTRNShoreWaves::Init(cTRNTerrain* terrain)
 {
     if (mbInitialized)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "framework/cIKWMessageTarget.h"
-#include "render/cIVYRRenderLayer.h"
+#include "terrain/view/cTRNLayerTarget.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 
@@ -79,7 +78,7 @@ struct sTRNShoreSegment
 // Lines of surf along the tile's shores. The terrain view owns one and draws it as a render
 // layer; it follows the sea level, ground changes and the animation tick, and builds its
 // geometry on the first draw.
-class cTRNShoreWaves final : public cIVYRRenderLayer, public cIKWMessageTarget
+class cTRNShoreWaves final : public cTRNLayerTarget
 {
 public:
     static constexpr Uint32 kTickPriority = 192;
@@ -90,18 +89,9 @@ public:
 
     cTRNShoreWaves() = default;
     ~cTRNShoreWaves() override;
-    cTRNShoreWaves(const cTRNShoreWaves&) = delete;
-    cTRNShoreWaves& operator=(const cTRNShoreWaves&) = delete;
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
 
     bool Draw(cVYRDrawContext& context) override;
-    bool Pick(const Float32 (&)[3], const Float32 (&)[3], Uint32, Float32 (&)[3]) override
-    {
-        return false;
-    }
     bool DoMessage(cIKWMessage* message) override;
 
     bool Init(cTRNTerrain* terrain);
@@ -129,7 +119,6 @@ private:
     Uint32 _DrawPeriod() const;
     bool _InsideTile(Float32 x, Float32 z) const;
 
-    Uint32 mRefCount = 0;
     bool mbInitialized = false;
     bool mbBuilt = false;
     cKWRefPtr<cTRNTerrain> mpTerrain;

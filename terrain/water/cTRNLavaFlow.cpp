@@ -164,26 +164,6 @@ cTRNLavaFlow::~cTRNLavaFlow()
     Shutdown();
 }
 
-bool cTRNLavaFlow::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid == kKWUnknownIID || iid == kVYRRenderLayerIID)
-        *out = static_cast<cIVYRRenderLayer*>(this);
-    else if (iid == kKWMessageTargetIID)
-        *out = static_cast<cIKWMessageTarget*>(this);
-    else
-        return false;
-    AddRef();
-    return true;
-}
-
-Uint32 cTRNLavaFlow::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
 bool cTRNLavaFlow::Init()
 {
     sTRNLavaData& data = TRNGetLavaData();

@@ -4,8 +4,7 @@
 #include "city/cVYRRandomCellIterator.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectsManager.h"
-#include "framework/cIKWMessageTarget.h"
-#include "render/cIVYRRenderLayer.h"
+#include "terrain/view/cTRNLayerTarget.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 
@@ -78,7 +77,7 @@ static_assert(sizeof(sTRNLavaVertex) == 32);
 // The molten rock of one eruption: lava per terrain vertex that wells up over a source, runs
 // downhill, leaves the tile at its edges, sets fire to what it reaches and cools into new
 // ground. The volcano makes one per eruption; it runs itself from the animation tick.
-class cTRNLavaFlow final : public cIVYRRenderLayer, public cIKWMessageTarget
+class cTRNLavaFlow final : public cTRNLayerTarget
 {
 public:
     static constexpr Uint32 kTickPriority = 192;
@@ -86,17 +85,8 @@ public:
 
     cTRNLavaFlow() = default;
     ~cTRNLavaFlow() override;
-    cTRNLavaFlow(const cTRNLavaFlow&) = delete;
-    cTRNLavaFlow& operator=(const cTRNLavaFlow&) = delete;
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
     bool Draw(cVYRDrawContext& context) override;
-    bool Pick(const Float32 (&)[3], const Float32 (&)[3], Uint32, Float32 (&)[3]) override
-    {
-        return false;
-    }
     bool DoMessage(cIKWMessage* message) override;
 
     bool Init();
@@ -145,7 +135,6 @@ private:
     bool _UnderWater(Uint32 vertex) const;
     void _IgniteAround(Uint32 vertex, bool burn);
 
-    Uint32 mRefCount = 0;
     bool mbInitialized = false;
     bool mbTicking = false;
     bool mbInView = false;
