@@ -34,6 +34,8 @@ constexpr Float32 kWavesPhaseStep = 0.1f;
 constexpr Float32 kWavesFullFade = 0.9f;
 constexpr Float32 kWavesStartFade = 0.1f;
 constexpr Uint32 kWavesDirtyAreaLimit = 400;
+// At most 1024 samples along each piece of the curve.
+constexpr Float32 kWavesMinSpacing = 1.0f / 16.0f;
 
 std::unique_ptr<sTRNShoreWaveTunables>& _WavesTunables()
 {
@@ -307,8 +309,9 @@ void cTRNShoreWaves::_GenerateLines(sTRNShoreSegment& segment)
     const Uint32 zoom = static_cast<Uint32>(std::clamp(mZoomLevel, 0, 4));
     const Float32 spacing = tunables.spacing[zoom];
     const size_t n = segment.points.size();
-    // A spacing that is not a positive number would never move along the curve.
-    if (!(spacing > 0.0f) || !std::isfinite(spacing) || n < 4)
+    // A spacing that is not a positive number would never move along the curve, and one of a
+    // few centimetres would sample it without end.
+    if (!(spacing >= kWavesMinSpacing) || !std::isfinite(spacing) || n < 4)
         return;
     const Float32 step = spacing / 64.0f;
     const Float32 offset = tunables.offset[zoom];

@@ -107,26 +107,32 @@ void _LavaLoad(sTRNLavaData& data)
 
 void sTRNLavaTunables::Read(const cIKWPropertyHolder* properties)
 {
-    GetPropertyFloat32(properties, 0x69987e60, colorScale);
-    GetPropertyFloat32(properties, 0x69987e61, flowRate);
-    flowRate *= kLavaFlowRateScale;
+    // A value that is not a finite number would spread into the lava and the ground it raises.
+    const auto number = [properties](Uint32 id, Float32& value)
+    {
+        Float32 read = value;
+        if (GetPropertyFloat32(properties, id, read) && std::isfinite(read))
+            value = read;
+    };
+    number(0x69987e60, colorScale);
+    Float32 rate = flowRate;
+    GetPropertyFloat32(properties, 0x69987e61, rate);
     // A negative rate would pour lava uphill out of vertices that have none.
-    if (!(flowRate >= 0.0f))
-        flowRate = 0.0f;
-    GetPropertyFloat32(properties, 0x69987e62, flowFullDrop);
-    GetPropertyFloat32(properties, 0x69987e63, crustRaiseFactor);
+    flowRate = rate >= 0.0f && std::isfinite(rate) ? rate * kLavaFlowRateScale : 0.0f;
+    number(0x69987e62, flowFullDrop);
+    number(0x69987e63, crustRaiseFactor);
     GetPropertyUint8(properties, 0x69987e64, minAlpha);
-    GetPropertyFloat32(properties, 0x69987e65, alphaLow);
-    GetPropertyFloat32(properties, 0x69987e66, alphaHigh);
-    GetPropertyFloat32(properties, 0x69987e67, crustSize);
-    GetPropertyFloat32(properties, 0x69987e68, waterCoolingFactor);
-    GetPropertyFloat32(properties, 0x69987e69, igniteDepth);
-    GetPropertyFloat32(properties, 0x69987e6a, burnDepth);
+    number(0x69987e65, alphaLow);
+    number(0x69987e66, alphaHigh);
+    number(0x69987e67, crustSize);
+    number(0x69987e68, waterCoolingFactor);
+    number(0x69987e69, igniteDepth);
+    number(0x69987e6a, burnDepth);
     GetPropertyUint32(properties, 0x69987e6b, frameTime);
-    GetPropertyFloat32(properties, 0x69987e6c, solidDepth);
+    number(0x69987e6c, solidDepth);
     GetPropertyUint32(properties, 0x69987e6d, crustLifetime);
-    GetPropertyFloat32(properties, 0x69987e6e, crustFadeIn);
-    GetPropertyFloat32(properties, 0x69987e6f, crustFadeOut);
+    number(0x69987e6e, crustFadeIn);
+    number(0x69987e6f, crustFadeOut);
 }
 
 Uint8 sTRNLavaTunables::AlphaOf(Float32 lava) const

@@ -190,11 +190,18 @@ TEST_F(cLavaFlowTest, ARateThatIsNotANumberOfAtLeastZeroStopsTheFlow)
         EXPECT_EQ(lava->GetLavaAt(8, 8), 1.0f);
         EXPECT_EQ(lava->GetLavaAt(9, 8), 0.0f);
     }
-    // A rate read from the exemplar is scaled to the units of the elapsed time.
+    // A rate read from the exemplar is scaled to the units of the elapsed time; a value that is
+    // not a finite number keeps the one before.
     cKWRefPtr<cKWPropertyHolder> properties(new cKWPropertyHolder());
     ASSERT_TRUE(SetPropertyFloat32(properties.get(), 0x69987e61, 2.0f));
+    ASSERT_TRUE(SetPropertyFloat32(properties.get(), 0x69987e63,
+                                   std::numeric_limits<Float32>::quiet_NaN()));
+    ASSERT_TRUE(SetPropertyFloat32(properties.get(), 0x69987e68,
+                                   std::numeric_limits<Float32>::infinity()));
     Tunables().Read(properties.get());
     EXPECT_FLOAT_EQ(Tunables().flowRate, 2.0e-6f);
+    EXPECT_FLOAT_EQ(Tunables().crustRaiseFactor, 0.8f);
+    EXPECT_FLOAT_EQ(Tunables().waterCoolingFactor, 5.0f);
 }
 
 TEST_F(cLavaFlowTest, LavaOnTheBorderDrainsOutOfTheTile)

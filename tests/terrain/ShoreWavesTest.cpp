@@ -113,6 +113,7 @@ TEST_F(cTerrainSurf, ASpacingThatIsNotAPositiveNumberBuildsNoLine)
         {6.0f, true},
         {0.0f, false},
         {-4.0f, false},
+        {1.0e-9f, false},
         {std::numeric_limits<Float32>::quiet_NaN(), false},
         {std::numeric_limits<Float32>::infinity(), false},
     };
