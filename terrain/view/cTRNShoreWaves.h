@@ -4,6 +4,7 @@
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 
+#include <utility>
 #include <vector>
 
 class cIKWPropertyHolder;

@@ -1,5 +1,6 @@
 #include "app/VYRAppMessages.h"
 #include "effects/cIVYRDisasterLayer.h"
+#include "effects/cIVYREffectsManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFlammabilitySimulator.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,6 +84,41 @@ private:
     cLavaFireKind mKind;
 };
 
+class cLavaSteam : public cIVYREffect
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    void Start(Uint32) override { running = true; }
+    void Stop(Uint32) override { running = false; }
+    bool IsRunning() const override { return running; }
+    void SetTransform(const cVYRModelTransform&) override {}
+    void Place(const cVYRModelTransform& transform) override { at = transform; }
+    Uint32 refs = 0;
+    bool running = false;
+    cVYRModelTransform at;
+};
+
+class cLavaEffects : public cIVYREffectsManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool CreateEffect(const char* name, cIVYREffect** out) override
+    {
+        asked.push_back(name);
+        steam.AddRef();
+        *out = &steam;
+        return true;
+    }
+    cLavaSteam steam;
+    std::vector<std::string> asked;
+};
+
 class cLavaFlowTest : public cTerrainShapingTest
 {
 protected:
@@ -92,6 +129,7 @@ protected:
         Flat(50.0f);
         gVYRCachedCitySubsystems[kVYRSubsystemFlammabilitySimulator] = &flammability;
         gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = &disasters;
+        gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = &effects;
         TRNGetLavaData().colourRamp.assign(64, {200, 40, 10});
         lava = new cTRNLavaFlow();
         ASSERT_TRUE(lava->Init());
@@ -104,6 +142,7 @@ protected:
         lava.Reset();
         gVYRCachedCitySubsystems[kVYRSubsystemFlammabilitySimulator] = nullptr;
         gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = nullptr;
+        gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = nullptr;
         TRNReleaseLavaData();
         cTerrainShapingTest::TearDown();
     }
@@ -119,6 +158,7 @@ protected:
     cLavaFlammability flammability;
     cLavaFire fire;
     cLavaDisasters disasters{fire};
+    cLavaEffects effects;
     cKWRefPtr<cTRNLavaFlow> lava;
 };
 
@@ -298,3 +338,36 @@ TEST_F(cLavaFlowTest, OldCrustsFadeAndTheFlowStopsAtCityShutdown)
 }
 
 } // namespace
+
+TEST_F(cLavaFlowTest, DeepLavaJustBelowTheWaterSurfaceSteamsOncePerBlock)
+{
+    // Ground at 50 under a sea at 60: lava of 9 reaches within 1 of the surface.
+    ASSERT_TRUE(terrain->SetSeaLevel(60.0f));
+    const struct
+    {
+        Float32 lava;
+        bool steams;
+    } cases[] = {{9.0f, true}, {5.0f, false}, {10.5f, false}, {1.5f, false}};
+    for (const auto& c : cases)
+    {
+        lava->SetLavaAt(8, 8, c.lava);
+        lava->SetLavaAt(9, 9, c.lava);
+        lava->UpdateMesh();
+        EXPECT_EQ(lava->GetSteamCount(), c.steams ? 1u : 0u) << c.lava;
+        EXPECT_EQ(effects.steam.running, c.steams) << c.lava;
+    }
+    EXPECT_EQ(effects.asked.size(), 1u);
+    EXPECT_EQ(effects.asked[0], "lava_meets_water");
+    EXPECT_FLOAT_EQ(effects.steam.at.translation[1], 60.0f);
+    EXPECT_EQ(effects.steam.refs, 0u);
+
+    // The effect's end gives its block back.
+    lava->SetLavaAt(8, 8, 9.0f);
+    lava->UpdateMesh();
+    ASSERT_EQ(lava->GetSteamCount(), 1u);
+    cKWRefPtr<cKWMessage> ended = KWCreateMessage(kTRNMessageLavaSteamEnded);
+    ended->SetData(1, static_cast<Uint32>(lava->CoarseKey(8, 8)));
+    lava->DoMessage(ended.get());
+    EXPECT_EQ(lava->GetSteamCount(), 0u);
+    EXPECT_EQ(effects.steam.refs, 0u);
+}
