@@ -364,8 +364,12 @@ Sint32 cVYRZoneDeveloper::CheckLotObjects(const KWRect& lot, Sint32 orientation,
             object.type != kVYRLotObjectTerrainConstraint)
             continue;
         const KWRect r = GetLotObjectCell(lot, object, orientation).cells;
-        for (Sint32 x = r.left; x <= r.right; ++x)
-            for (Sint32 z = r.top; z <= r.bottom; ++z)
+        // Cells outside the city hold no water; the walk keeps to the city.
+        if (object.type == kVYRLotObjectWaterConstraint && !(_InCity(r.left, r.top) &&
+                                                             _InCity(r.right, r.bottom)))
+            waterFailed = true;
+        for (Sint32 x = std::max(r.left, 0); x <= std::min(r.right, mCellsX - 1); ++x)
+            for (Sint32 z = std::max(r.top, 0); z <= std::min(r.bottom, mCellsZ - 1); ++z)
             {
                 const bool wet = CellHasWater(x, z);
                 if (object.type == kVYRLotObjectTerrainConstraint)

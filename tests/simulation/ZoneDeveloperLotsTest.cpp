@@ -417,6 +417,18 @@ TEST_F(ZoneDeveloperLots, WaterAndLandObjectsAreCheckedOnTheirOwnCells)
                   c.expected)
             << int(c.type) << " " << c.orientation;
     }
+    // An object reaching past the city's edge: a water object fails there, a land object far
+    // larger than the city only looks at the city's cells.
+    PaintZone({60, 10, 63, 11}, 1);
+    terrain.water.insert({62, 10});
+    terrain.water.insert({63, 10});
+    cZoneDevFitConfiguration past;
+    past.GetObjects().push_back(ZoneDevFootprint(kVYRLotObjectWaterConstraint, 0, 0, 48, 16));
+    EXPECT_EQ(developer->CheckLotConfigurationFit(62, 10, 63, 11, 2, &past), 5);
+    cZoneDevFitConfiguration huge;
+    huge.GetObjects().push_back(
+        ZoneDevFootprint(kVYRLotObjectTerrainConstraint, -30000, -30000, 30000, 30000));
+    EXPECT_EQ(developer->CheckLotConfigurationFit(10, 10, 11, 11, 2, &huge), 6);
 }
 
 TEST_F(ZoneDeveloperLots, ANetworkObjectLetsOnlyItsOwnMatchingPieceStandOnTheLot)
