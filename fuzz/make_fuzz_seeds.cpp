@@ -1143,7 +1143,23 @@ bool _TerrainShapingSeeds(const std::filesystem::path& root)
     cBytes brushBytes = {6};
     brushBytes.insert(brushBytes.end(), brush.begin(), brush.end());
     const cBytes heightmap = {7, 3, 2, 0, 100, 255, 30, 60, 90};
-    return _Write(folder, "brush", brushBytes) && _Write(folder, "heightmap", heightmap);
+    // Shore-wave tunables behind case byte 8, lava tunables behind byte 9.
+    const std::string waves = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n"
+                              "PropCount=0x00000003\r\n"
+                              "0x491c9c01:{\"p\"}=Uint32:0:{0x00000002}\r\n"
+                              "0x491c9c02:{\"p\"}=Float32:5:{4,4,3,2,1}\r\n"
+                              "0x491c9c0b:{\"p\"}=Float32:5:{60,60,60,60,60}\r\n";
+    const std::string lava = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n"
+                             "PropCount=0x00000003\r\n"
+                             "0x69987e61:{\"p\"}=Float32:0:{800}\r\n"
+                             "0x69987e63:{\"p\"}=Float32:0:{0.8}\r\n"
+                             "0x69987e6c:{\"p\"}=Float32:0:{0.5}\r\n";
+    cBytes wavesBytes = {8};
+    wavesBytes.insert(wavesBytes.end(), waves.begin(), waves.end());
+    cBytes lavaBytes = {9};
+    lavaBytes.insert(lavaBytes.end(), lava.begin(), lava.end());
+    return _Write(folder, "brush", brushBytes) && _Write(folder, "heightmap", heightmap) &&
+           _Write(folder, "waves", wavesBytes) && _Write(folder, "lava", lavaBytes);
 }
 
 int main(int argc, char** argv)

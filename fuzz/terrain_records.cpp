@@ -2,7 +2,10 @@
 // surface water's record or the terrain view's, over a city of 4 x 4 cells. A record that reads
 // must write records that read back to the same values. Two further cases read a brush exemplar,
 // whose brush is then applied with a square and a shaped footprint, and a grey heightmap (a
-// width byte, a height byte, the pixels).
+// width byte, a height byte, the pixels). The last two read a shore-wave and a lava tunables
+// exemplar: the waves are built along a small coast at every zoom level and the lava flows and
+// cools over it, without a vertex or an amount that is not a number.
+#include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "terrain/TRNBrushOperation.h"
@@ -10,7 +13,10 @@
 #include "terrain/engine/TRNTerrainRecords.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/engine/cTRNTerrain.h"
+#include "render/context/cVYRDrawContext.h"
+#include "terrain/view/cTRNShoreWaves.h"
 #include "terrain/view/cTRNTerrainView.h"
+#include "terrain/water/cTRNLavaFlow.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/resdb/ResDBTestSupport.h"
@@ -190,6 +196,81 @@ void _ViewCase(cBytes bytes)
     _Check(again->IsGridDisplayed() == shown);
 }
 
+// A small terrain with the sea over its two western columns.
+cKWRefPtr<cTRNTerrain> _CoastTerrain()
+{
+    cKWRefPtr<cTRNTerrain> terrain = _SmallTerrain();
+    terrain->SetSeaLevel(20.0f);
+    for (Uint32 z = 0; z <= 4; ++z)
+        for (Uint32 x = 0; x <= 4; ++x)
+            terrain->SetVertexAltitudeByIndex(terrain->GetVertexIndex(x, z), x < 2 ? 10.0f : 40.0f);
+    return terrain;
+}
+
+void _WavesCase(const cBytes& bytes)
+{
+    cKWRefPtr<cKWExemplar> exemplar = FuzzRead(bytes);
+    if (!exemplar)
+        return;
+    sTRNShoreWaveTunables& tunables = TRNEditShoreWaveTunables();
+    tunables = sTRNShoreWaveTunables{};
+    tunables.Read(exemplar->GetPropertySet());
+    _Check(tunables.minShoreLength >= 2);
+    cKWRefPtr<cTRNTerrain> terrain = _CoastTerrain();
+    cKWRefPtr<cTRNShoreWaves> waves(new cTRNShoreWaves());
+    _Check(waves->Init(terrain.get()));
+    cVYRDrawContext context;
+    for (Sint32 zoom = 0; zoom < 5; ++zoom)
+    {
+        context.zoom = zoom;
+        _Check(waves->Draw(context));
+        for (const sTRNShoreSegment& segment : waves->GetSegments())
+            for (const sTRNWaveLine& line : segment.lines)
+            {
+                _Check(line.vertices.size() % 2 == 0 && line.vertices.size() >= 8);
+                _Check(line.vertices.size() <= 2 * cTRNShoreWaves::kPairsPerLine);
+                for (const sTRNWaveVertex& vertex : line.vertices)
+                    _Check(vertex.x >= 0.0f && vertex.x <= 64.0f && vertex.z >= 0.0f &&
+                           vertex.z <= 64.0f);
+            }
+    }
+    waves->Tick(bytes.size() * 100000u);
+    waves->OnHeightsChanged(0x0004u, 0x0004u);
+    waves->Tick(3000000);
+    waves->Shutdown();
+    TRNReleaseShoreWaveTunables();
+}
+
+void _LavaCase(const cBytes& bytes)
+{
+    cKWRefPtr<cKWExemplar> exemplar = FuzzRead(bytes);
+    if (!exemplar)
+        return;
+    cKWRefPtr<cTRNTerrain> terrain = _CoastTerrain();
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(terrain.get());
+    sTRNLavaData& data = TRNGetLavaData();
+    data.colourRamp.assign(8, {255, 0, 0});
+    cKWRefPtr<cTRNLavaFlow> lava(new cTRNLavaFlow());
+    _Check(lava->Init());
+    data.tunables.Read(exemplar->GetPropertySet());
+    lava->SetSourceRate(0.5f);
+    lava->SetCoolingRate(0.01f);
+    lava->StartEruption(40.0f, 40.0f, 20.0f, false);
+    for (Uint32 step = 0; step < 8; ++step)
+        lava->Tick(step * 1000u + static_cast<Uint32>(bytes.size()));
+    for (Sint32 z = 0; z <= 4; ++z)
+        for (Sint32 x = 0; x <= 4; ++x)
+        {
+            const Float32 amount = lava->GetLavaAt(x, z);
+            _Check(std::isfinite(amount) && amount >= 0.0f);
+            _Check(std::isfinite(terrain->GetVertexAltitude(static_cast<Uint32>(x),
+                                                            static_cast<Uint32>(z))));
+        }
+    lava->Shutdown();
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+    TRNReleaseLavaData();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -198,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     _City();
     cBytes bytes(data + 1, data + size);
-    switch (data[0] % 8)
+    switch (data[0] % 10)
     {
         case 0:
             _TerrainCase({kTRNHeaderRecordType, kTRNTerrainCID, kTRNHeaderRecordInstance}, bytes);
@@ -221,6 +302,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 7:
             _HeightmapCase(bytes);
+            break;
+        case 8:
+            _WavesCase(bytes);
+            break;
+        case 9:
+            _LavaCase(bytes);
             break;
         default:
             _WaterCase(bytes);

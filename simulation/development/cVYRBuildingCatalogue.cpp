@@ -16,6 +16,7 @@
 #include "simulation/budget/VYRBudgetArithmetic.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/development/VYRBuildingTypes.h"
+#include "simulation/development/VYRDevelopmentGlobals.h"
 #include "util/cPXRandom.h"
 #include "util/cPXTime.h"
 
@@ -29,7 +30,6 @@ constexpr Uint32 kCatalogueExemplarTypeProperty = 0x10;
 constexpr Uint32 kCatalogueBuildingExemplar = 2;
 constexpr Uint32 kCatalogueFoundationExemplar = 0x11;
 constexpr Uint32 kCatalogueType21Exemplar = 0x15;
-constexpr Uint32 kCatalogueRandomSeedMask = 0x0c09c0b8;
 // A building may reach this far past its lot's edge and still count as on it.
 constexpr Float32 kCatalogueFootprintTolerance = 0.001f;
 constexpr Sint32 kCatalogueZoneTypeCount = 16;
@@ -81,7 +81,7 @@ cVYRBuildingCatalogue& cVYRBuildingCatalogue::Get()
 
 cPXRandom& cVYRBuildingCatalogue::GetRandom()
 {
-    static cPXRandom random(PXGetCurrentTime() ^ kCatalogueRandomSeedMask);
+    static cPXRandom random(PXGetCurrentTime() ^ kVYRBuildingDevelopmentSeedConstant);
     return random;
 }
 

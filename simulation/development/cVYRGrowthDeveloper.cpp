@@ -37,6 +37,7 @@
 #include "simulation/frame/VYRZurGridRecord.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
 #include "simulation/frame/cVYRZurTimeSlice.h"
+#include "simulation/development/VYRDevelopmentGlobals.h"
 #include "util/cPXRandom.h"
 #include "util/cPXRectBitGrid.h"
 #include "util/cPXString.h"
@@ -50,7 +51,6 @@
 namespace
 {
 
-constexpr Uint32 kGrowthRandomSeedMask = 0xac09c0e8;
 
 constexpr Uint32 kGrowthZonedCellsOffset = 0x1000000;
 constexpr Uint32 kGrowthWorkingDesirabilityOffset = 0x2100000;
@@ -122,7 +122,7 @@ cIKWUnknown* cVYRGrowthDeveloper::Create()
 
 cPXRandom& cVYRGrowthDeveloper::GetRandom()
 {
-    static cPXRandom random(PXGetCurrentTime() ^ kGrowthRandomSeedMask);
+    static cPXRandom random(PXGetCurrentTime() ^ kVYRGrowthDeveloperSeedConstant);
     return random;
 }
 

@@ -4,6 +4,7 @@
 #include "framework/cIKWSerializableObject.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/cIVYRZoneDeveloperControl.h"
+#include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXRandom.h"
 
@@ -24,6 +25,7 @@ class cIVYROccupantManager;
 class cIVYRTrafficSimulator;
 class cIVYRZoneManager;
 class cPXRectBitGrid;
+struct cVYRLotObject;
 
 // The city subsystem that turns painted zones into lots: it cuts an area into blocks and lots,
 // lays automatic streets, keeps the grid and the list of the city's zoned lots, and answers which
@@ -131,6 +133,23 @@ public:
     bool IsCellTaken(Sint32 x, Sint32 z) const;
     Sint32 GetCellStatus(Sint32 x, Sint32 z, bool ignoreZone, bool ignoreWater);
     static bool MatchNibbleMask(Uint32 pattern, Uint32 value);
+    // A lot object placed on a lot: the cell it stands on and the cells its footprint covers;
+    // for a network object, its network type and its connection masks turned with the lot.
+    struct sLotObjectCell
+    {
+        Sint32 x = 0;
+        Sint32 z = 0;
+        KWRect cells{0, 0, -1, -1};
+        Uint32 networkType = 0;
+        Uint32 requiredMask = 0;
+        Uint32 allowedMask = 0;
+        // The object's facing in the city, 0..3.
+        Uint32 facing = 0;
+    };
+    sLotObjectCell GetLotObjectCell(const KWRect& lot, const cVYRLotObject& object,
+                                    Sint32 orientation) const;
+    Sint32 CheckLotObjects(const KWRect& lot, Sint32 orientation,
+                           cIVYRLotConfiguration* configuration);
 
     // ---- Lot size, streets and layouts
     bool PlaceLotFacingNetwork(Sint32 x, Sint32 z, Sint32 w, Sint32 d, std::vector<Sint32> order,
@@ -225,6 +244,13 @@ private:
     }
     bool _InCurrentArea(Sint32 x, Sint32 z) const;
     bool _IsLevelled(const cIVYRLot* lot) const;
+    void _WorldToCell(Float32 wx, Float32 wz, Sint32& x, Sint32& z) const;
+    bool _HasOpenWaterBeyond(const KWRect& cells, Uint32 side) const;
+    bool _NetworkObjectAllowsPiece(const KWRect& lot, Sint32 orientation,
+                                   cIVYRLotConfiguration* configuration, Sint32 x, Sint32 z,
+                                   cIVYRNetworkOccupant* piece) const;
+    bool _NetworkObjectsBlocked(const KWRect& lot, Sint32 orientation,
+                                cIVYRLotConfiguration* configuration) const;
     bool _PlannedPieceConnects(Sint32 x, Sint32 z, Uint32 networkSide);
     Sint32 _CountConnectedSides(Sint32 x, Sint32 z, Uint32 mask, Uint32 networkType, Sint32& side);
     bool _RunsAlongEdge(Sint32 x, Sint32 z, Uint32 sideA, Uint32 sideB);

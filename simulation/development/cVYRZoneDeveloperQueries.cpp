@@ -7,10 +7,13 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/development/cVYRZoneDeveloper.h"
+#include "simulation/lots/VYRLotObjectPlacement.h"
+#include "terrain/cITRNSurfaceWater.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -18,6 +21,11 @@ namespace
 {
 
 constexpr Uint32 kQuerySurfaceNetworks = 0x1f4f;
+constexpr Uint32 kQueryNetworkTypeBits = 0x1fff;
+constexpr Uint32 kQueryLastNetworkType = 12;
+constexpr Uint32 kQuerySpecialAccessFlag = 0x200000;
+constexpr Uint32 kQueryBlockingNeighbourFlags = 0x600000;
+constexpr Float32 kQueryCellSize = 16.0f;
 
 void QueryAppendOnce(cVYRLotRefList& list, cIVYRLot* lot, Uint32& added)
 {
@@ -311,37 +319,172 @@ bool cVYRZoneDeveloper::MatchNibbleMask(Uint32 pattern, Uint32 value)
     return (used & (pattern ^ value)) == 0;
 }
 
+cVYRZoneDeveloper::sLotObjectCell
+cVYRZoneDeveloper::GetLotObjectCell(const KWRect& lot, const cVYRLotObject& object,
+                                    Sint32 orientation) const
+{
+    const Uint32 facing = static_cast<Uint32>(orientation) & 3u;
+    const Float32 extent[4] = {static_cast<Float32>(lot.left) * kQueryCellSize,
+                               static_cast<Float32>(lot.top) * kQueryCellSize,
+                               static_cast<Float32>(lot.right + 1) * kQueryCellSize,
+                               static_cast<Float32>(lot.bottom + 1) * kQueryCellSize};
+    const sVYRLotObjectPlacement placed = VYRPlaceLotObject(extent, facing, object);
+    sLotObjectCell out;
+    _WorldToCell(placed.x, placed.z, out.x, out.z);
+    // The footprint's edges are rounded to the nearest cell line; a footprint narrower than a
+    // cell still covers the cell the object stands on.
+    Sint32 x1 = 0, z1 = 0, x2 = 0, z2 = 0;
+    const Float32 half = kQueryCellSize * 0.5f;
+    _WorldToCell(std::min(placed.cornerA[0], placed.cornerB[0]) + half,
+                 std::min(placed.cornerA[1], placed.cornerB[1]) + half, x1, z1);
+    _WorldToCell(std::max(placed.cornerA[0], placed.cornerB[0]) + half,
+                 std::max(placed.cornerA[1], placed.cornerB[1]) + half, x2, z2);
+    out.cells = {std::min(x1, out.x), std::min(z1, out.z), std::max(x2 - 1, out.x),
+                 std::max(z2 - 1, out.z)};
+    const Uint32 turns = (object.rotation + facing) & 3u;
+    out.facing = turns;
+    if (object.type == kVYRLotObjectNetworkNode)
+    {
+        const auto id = [&object](size_t i) { return i < object.ids.size() ? object.ids[i] : 0u; };
+        out.networkType = id(0);
+        out.requiredMask = std::rotl(id(1), static_cast<int>(8 * turns));
+        out.allowedMask = std::rotl(id(2), static_cast<int>(8 * turns));
+    }
+    return out;
+}
+
+Sint32 cVYRZoneDeveloper::CheckLotObjects(const KWRect& lot, Sint32 orientation,
+                                          cIVYRLotConfiguration* configuration)
+{
+    bool waterFailed = false;
+    bool landFailed = false;
+    for (const cVYRLotObject& object : configuration->GetObjects())
+    {
+        if (object.type != kVYRLotObjectWaterConstraint &&
+            object.type != kVYRLotObjectTerrainConstraint)
+            continue;
+        const KWRect r = GetLotObjectCell(lot, object, orientation).cells;
+        // Cells outside the city hold no water; the walk keeps to the city.
+        if (object.type == kVYRLotObjectWaterConstraint && !(_InCity(r.left, r.top) &&
+                                                             _InCity(r.right, r.bottom)))
+            waterFailed = true;
+        for (Sint32 x = std::max(r.left, 0); x <= std::min(r.right, mCellsX - 1); ++x)
+            for (Sint32 z = std::max(r.top, 0); z <= std::min(r.bottom, mCellsZ - 1); ++z)
+            {
+                const bool wet = CellHasWater(x, z);
+                if (object.type == kVYRLotObjectTerrainConstraint)
+                    landFailed |= wet;
+                else
+                    waterFailed |= !wet || (mpTerrain && _InCity(x, z) &&
+                                            mpTerrain->CellHasDryCorner(static_cast<Uint32>(x),
+                                                                        static_cast<Uint32>(z)));
+            }
+        // A docking object needs open water two cells deep beyond its facing edge.
+        if (object.type == kVYRLotObjectWaterConstraint && !object.ids.empty() &&
+            object.ids[0] == 1 && !_HasOpenWaterBeyond(r, (object.rotation + orientation + 2) & 3))
+            waterFailed = true;
+    }
+    if (landFailed)
+        return kVYRZoneCellLandObjectWet;
+    return waterFailed ? kVYRZoneCellWaterObjectDry : kVYRZoneCellFree;
+}
+
+bool cVYRZoneDeveloper::_HasOpenWaterBeyond(const KWRect& cells, Uint32 side) const
+{
+    KWRect strip = cells;
+    if (side == 0)
+        strip = {cells.left, cells.top - 2, cells.right, cells.top - 1};
+    else if (side == 1)
+        strip = {cells.right + 1, cells.top, cells.right + 2, cells.bottom};
+    else if (side == 2)
+        strip = {cells.left, cells.bottom + 1, cells.right, cells.bottom + 2};
+    else
+        strip = {cells.left - 2, cells.top, cells.left - 1, cells.bottom};
+    if (!_InCity(strip.left, strip.top) || !_InCity(strip.right, strip.bottom))
+        return false;
+    cKWRefPtr<cITRNSurfaceWater> water;
+    cIVYRCitySubsystem* subsystem = mpCity ? mpCity->GetSurfaceWater() : nullptr;
+    if (!subsystem || !subsystem->QueryInterface(kTRNSurfaceWaterIID, water.AsPPVoid()))
+        return false;
+    for (Sint32 x = strip.left; x <= strip.right; ++x)
+        for (Sint32 z = strip.top; z <= strip.bottom; ++z)
+            if (!water->IsCellNavigable(x, z, 0, nullptr))
+                return false;
+    return true;
+}
+
+void cVYRZoneDeveloper::_WorldToCell(Float32 wx, Float32 wz, Sint32& x, Sint32& z) const
+{
+    if (mpCity)
+    {
+        mpCity->WorldToCell(wx, wz, x, z);
+        return;
+    }
+    x = static_cast<Sint32>(std::floor(wx / kQueryCellSize));
+    z = static_cast<Sint32>(std::floor(wz / kQueryCellSize));
+}
+
+bool cVYRZoneDeveloper::_NetworkObjectAllowsPiece(const KWRect& lot, Sint32 orientation,
+                                                  cIVYRLotConfiguration* configuration,
+                                                  Sint32 x, Sint32 z,
+                                                  cIVYRNetworkOccupant* piece) const
+{
+    const Uint32 types = piece->GetFlags() & kQueryNetworkTypeBits;
+    for (const cVYRLotObject& object : configuration->GetObjects())
+    {
+        if (object.type != kVYRLotObjectNetworkNode)
+            continue;
+        const sLotObjectCell cell = GetLotObjectCell(lot, object, orientation);
+        if (cell.x != x || cell.z != z || cell.networkType > kQueryLastNetworkType ||
+            types != (1u << cell.networkType))
+            continue;
+        const Uint32 code = piece->GetEdgeWord(static_cast<Uint8>(cell.networkType));
+        if (MatchNibbleMask(cell.requiredMask, code) && MatchNibbleMask(code, cell.allowedMask))
+            return true;
+    }
+    return false;
+}
+
+bool cVYRZoneDeveloper::_NetworkObjectsBlocked(const KWRect& lot, Sint32 orientation,
+                                               cIVYRLotConfiguration* configuration) const
+{
+    // Network side order: -x, -z, +x, +z, one byte of the required mask each.
+    static constexpr Sint32 kSideDx[4] = {-1, 0, 1, 0};
+    static constexpr Sint32 kSideDz[4] = {0, -1, 0, 1};
+    for (const cVYRLotObject& object : configuration->GetObjects())
+    {
+        if (object.type != kVYRLotObjectNetworkNode)
+            continue;
+        const sLotObjectCell cell = GetLotObjectCell(lot, object, orientation);
+        for (Uint32 side = 0; side < 4; ++side)
+        {
+            if (((cell.requiredMask >> (8 * side)) & 0xffu) == 0)
+                continue;
+            const Sint32 nx = cell.x + kSideDx[side];
+            const Sint32 nz = cell.z + kSideDz[side];
+            if (!_InCity(nx, nz) ||
+                (nx >= lot.left && nx <= lot.right && nz >= lot.top && nz <= lot.bottom))
+                continue;
+            cIVYRNetworkOccupant* piece = GetNetworkOccupantAt(nx, nz, kQuerySurfaceNetworks);
+            if (piece && piece->HasAnyFlag(kQueryBlockingNeighbourFlags))
+                return true;
+        }
+    }
+    return false;
+}
+
 Sint32 cVYRZoneDeveloper::CheckLotConfigurationFit(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
-                                                   Sint32, cIVYRLotConfiguration* configuration)
+                                                   Sint32 orientation,
+                                                   cIVYRLotConfiguration* configuration)
 {
     if (!configuration)
         return kVYRZoneCellOutside;
+    const KWRect lot{x1, z1, x2, z2};
     const bool hasObjects = configuration->HasObjectOfType(kVYRLotObjectWaterConstraint) ||
                             configuration->HasObjectOfType(kVYRLotObjectTerrainConstraint);
     if (hasObjects)
     {
-        // The configuration's water objects must stand in water and its land objects on land.
-        Sint32 objects = kVYRZoneCellFree;
-        for (const cVYRLotObject& object : configuration->GetObjects())
-        {
-            if (object.type != kVYRLotObjectWaterConstraint &&
-                object.type != kVYRLotObjectTerrainConstraint)
-                continue;
-            // Waits for simulation/lots/: the object's own cells on the lot (through the lot
-            // developer's placement); until then the object stands over the whole lot.
-            for (Sint32 x = x1; x <= x2; ++x)
-                for (Sint32 z = z1; z <= z2; ++z)
-                {
-                    const bool wet = CellHasWater(x, z);
-                    const bool dryCorner =
-                        mpTerrain && _InCity(x, z) &&
-                        mpTerrain->CellHasDryCorner(static_cast<Uint32>(x), static_cast<Uint32>(z));
-                    if (object.type == kVYRLotObjectTerrainConstraint && wet)
-                        objects = std::min<Sint32>(objects, kVYRZoneCellLandObjectWet);
-                    else if (object.type == kVYRLotObjectWaterConstraint && (!wet || dryCorner))
-                        objects = std::min<Sint32>(objects, kVYRZoneCellWaterObjectDry);
-                }
-        }
+        const Sint32 objects = CheckLotObjects(lot, orientation, configuration);
         if (objects != kVYRZoneCellFree)
             return objects;
     }
@@ -358,11 +501,13 @@ Sint32 cVYRZoneDeveloper::CheckLotConfigurationFit(Sint32 x1, Sint32 z1, Sint32 
                 cell = kVYRZoneCellOutside;
             else if (!hasObjects && CellHasWater(x, z))
                 cell = kVYRZoneCellWater;
-            else if (GetNetworkOccupantAt(x, z, kQuerySurfaceNetworks))
-                // Waits for simulation/lots/: a network lot object of the configuration standing
-                // on the cell (its cell through the lot's orientation) whose type and connection
-                // masks match a piece without flag 0x200000 lets the cell pass as 8.
-                cell = kVYRZoneCellNetwork;
+            else if (cIVYRNetworkOccupant* piece =
+                         GetNetworkOccupantAt(x, z, kQuerySurfaceNetworks))
+                cell = !piece->HasAnyFlag(kQuerySpecialAccessFlag) &&
+                               _NetworkObjectAllowsPiece(lot, orientation, configuration, x, z,
+                                                         piece)
+                           ? kVYRZoneCellFree
+                           : kVYRZoneCellNetwork;
             else
             {
                 const Sint32 zone = mpZoneManager ? mpZoneManager->GetZoneType(x, z) : 0;
@@ -372,5 +517,7 @@ Sint32 cVYRZoneDeveloper::CheckLotConfigurationFit(Sint32 x1, Sint32 z1, Sint32 
             }
             result = std::min(result, cell);
         }
+    if (result == kVYRZoneCellFree && _NetworkObjectsBlocked(lot, orientation, configuration))
+        result = kVYRZoneCellNetwork;
     return result;
 }

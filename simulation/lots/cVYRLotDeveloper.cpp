@@ -1,4 +1,5 @@
 #include "simulation/lots/cVYRLotDeveloper.h"
+#include "util/cPXTime.h"
 
 #include "advisors/cIVYR24HourClock.h"
 
@@ -114,8 +115,15 @@ cIVYRAnimationTickManager* _LotDeveloperTicks(cKWRefPtr<cIVYRAnimationTickManage
 } // namespace
 
 cVYRLotDeveloper::cVYRLotDeveloper()
-    : mRegistrations(static_cast<cIKWMessageTarget*>(this)), mRandom(cPXRandom::kSeedFromClock)
+    : mRegistrations(static_cast<cIKWMessageTarget*>(this))
 {
+}
+
+cPXRandom& cVYRLotDeveloper::GetRandom()
+{
+    // Its own constant keeps it apart from the other developers' generators of the same second.
+    static cPXRandom random(PXGetCurrentTime() ^ kVYRLotDeveloperSeedConstant);
+    return random;
 }
 
 cVYRLotDeveloper::~cVYRLotDeveloper()

@@ -60,6 +60,9 @@ constexpr Uint32 kVYRLotUnpoweredTooLong = 0;
 constexpr Uint32 kVYRLotUnpoweredInGrace = 1;
 constexpr Uint32 kVYRLotPowered = 2;
 
+// Mixed into the clock time that seeds the lot developers' generator.
+constexpr Uint32 kVYRLotDeveloperSeedConstant = 0x6c09c0f4;
+
 // The city subsystem that carries every lot through its life: it builds a chosen building on a
 // lot (through a construction site or at once) and takes buildings off again, reviews every lot
 // once in 28 days and abandons what lacks power, water, transport or desirability, answers
@@ -238,7 +241,8 @@ public:
     // The generic texture table, by edge pattern.
     const std::map<Uint16, sBaseTexture>& GetBaseTextureTable() const { return mBaseTextures; }
     // The generator of every random choice; tests seed it.
-    cPXRandom& GetRandom() { return mRandom; }
+    // The lot developers' generator, one for the program, seeded from the clock at start.
+    static cPXRandom& GetRandom();
     bool IsInitialised() const { return mbInitialised; }
     bool HasPositiveDemand() const { return mbPositiveDemand; }
     bool GetBusinessUnitReviewFlag() const { return mbBusinessUnitReview; }
@@ -364,5 +368,4 @@ private:
     bool mbDefaultLightsState = false;
     sTuning mTuning;
     std::map<Uint16, sBaseTexture> mBaseTextures;
-    cPXRandom mRandom;
 };

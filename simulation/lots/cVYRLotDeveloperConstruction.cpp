@@ -273,7 +273,7 @@ void cVYRLotDeveloper::_AddConfigurationObjects(cIVYRLot* lot)
     {
         if (object.type == kVYRLotObjectProp && !object.IsOptional() && !object.ids.empty())
         {
-            const Uint32 id = object.ids[mRandom.Uniform(static_cast<Uint32>(object.ids.size()))];
+            const Uint32 id = object.ids[GetRandom().Uniform(static_cast<Uint32>(object.ids.size()))];
             _PlaceConfigurationProp(lot, configuration, object, id);
         }
         else if (object.type == kVYRLotObjectFlora && configurations && mpFlora)
@@ -281,7 +281,7 @@ void cVYRLotDeveloper::_AddConfigurationObjects(cIVYRLot* lot)
             configurations->GetObjectOccupantIds(&object, candidates);
             if (candidates.empty())
                 continue;
-            const Uint32 id = candidates[mRandom.Uniform(static_cast<Uint32>(candidates.size()))];
+            const Uint32 id = candidates[GetRandom().Uniform(static_cast<Uint32>(candidates.size()))];
             Float32 position[3];
             Sint32 orientation = 0;
             GetLotObjectPosition(lot, configuration, object, position, orientation);
@@ -539,9 +539,9 @@ void cVYRLotDeveloper::_ScatterRubble(const Float32 (&minimum)[3], const Float32
         Float32 position[3] = {0.0f, minimum[1], 0.0f};
         if (i < kConstructionCornerCount)
         {
-            if (small || mRandom.Uniform(2) == 0)
+            if (small || GetRandom().Uniform(2) == 0)
                 continue;
-            const Uint32 variant = !large ? 0 : burnt ? mRandom.Uniform(2) : mRandom.Uniform(6);
+            const Uint32 variant = !large ? 0 : burnt ? GetRandom().Uniform(2) : GetRandom().Uniform(6);
             rotation = static_cast<Sint32>(variant == 0 ? (i + 2) % 4 : i);
             id = burnt ? kConstructionBurntCornerRubble[variant] : kConstructionRubble[variant];
             position[0] = corners[i][0];
@@ -549,11 +549,11 @@ void cVYRLotDeveloper::_ScatterRubble(const Float32 (&minimum)[3], const Float32
         }
         else
         {
-            rotation = static_cast<Sint32>(mRandom.Uniform(4));
-            id = burnt ? kConstructionBurntRubble[mRandom.Uniform(2)]
-                       : kConstructionRubble[mRandom.Uniform(6)];
-            position[0] = static_cast<Float32>(mRandom.BellRangeDouble(minimum[0], maximum[0]));
-            position[2] = static_cast<Float32>(mRandom.BellRangeDouble(minimum[2], maximum[2]));
+            rotation = static_cast<Sint32>(GetRandom().Uniform(4));
+            id = burnt ? kConstructionBurntRubble[GetRandom().Uniform(2)]
+                       : kConstructionRubble[GetRandom().Uniform(6)];
+            position[0] = static_cast<Float32>(GetRandom().BellRangeDouble(minimum[0], maximum[0]));
+            position[2] = static_cast<Float32>(GetRandom().BellRangeDouble(minimum[2], maximum[2]));
         }
         cKWRefPtr<cIVYRPropOccupant> prop;
         if (!mpPropManager->CreatePropByID(id, prop.AsOutParam()) || !prop)

@@ -11,6 +11,7 @@
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "simulation/lots/VYRLotObjectPlacement.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -68,44 +69,12 @@ void cVYRLotDeveloper::GetLotObjectPosition(cIVYRLot* lot, cIVYRLotConfiguration
         return;
     Float32 extent[4];
     _LotWorldExtent(lot, extent);
-    const Float32 X0 = extent[0];
-    const Float32 Z0 = extent[1];
-    const Float32 X1 = extent[2];
-    const Float32 Z1 = extent[3];
     const Uint32 r = lot->GetFacing();
-    Float32 ox = object.x;
-    Float32 oz = object.z;
-    if (object.type == kVYRLotObjectLotTexture)
-    {
-        // Textures lie on whole cells.
-        ox = (std::trunc(ox / kProblemsCellSize) + 0.5f) * kProblemsCellSize;
-        oz = (std::trunc(oz / kProblemsCellSize) + 0.5f) * kProblemsCellSize;
-    }
-    const Float32 f0 = object.minX;
-    const Float32 f1 = object.minZ;
-    const Float32 f2 = object.maxX;
-    const Float32 f3 = object.maxZ;
-    Float32 x = 0.0f;
-    Float32 z = 0.0f;
-    Float32 a[2] = {0.0f, 1.0f};
-    Float32 b[2] = {0.0f, 1.0f};
-    const auto set = [&](Float32 px, Float32 pz, Float32 ax, Float32 az, Float32 bx, Float32 bz)
-    {
-        x = px;
-        z = pz;
-        a[0] = ax;
-        a[1] = az;
-        b[0] = bx;
-        b[1] = bz;
-    };
-    if (r == 0)
-        set(X1 - ox, Z1 - oz, X1 - f0, Z1 - f1, X1 - f2, Z1 - f3);
-    else if (r == 1)
-        set(X0 + oz, Z1 - ox, X0 + f3, Z1 - f0, X0 + f1, Z1 - f2);
-    else if (r == 2)
-        set(X0 + ox, Z0 + oz, X0 + f2, Z0 + f3, X0 + f0, Z0 + f1);
-    else if (r == 3)
-        set(X1 - oz, Z0 + ox, X1 - f1, Z0 + f2, X1 - f3, Z0 + f0);
+    const sVYRLotObjectPlacement placed = VYRPlaceLotObject(extent, r, object);
+    const Float32 x = placed.x;
+    const Float32 z = placed.z;
+    const Float32(&a)[2] = placed.cornerA;
+    const Float32(&b)[2] = placed.cornerB;
 
     Float32 height = 0.0f;
     if ((lot->GetFlags() & 1) != 0)

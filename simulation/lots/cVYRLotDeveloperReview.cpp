@@ -219,7 +219,7 @@ void cVYRLotDeveloper::_ReviewUnits(cIVYRLot* lot)
 
 void cVYRLotDeveloper::_ReplaceLot(cIVYRLot* lot)
 {
-    if (mRandom.Uniform(100) >= kReviewReplacementChance || lot->GetFlag5())
+    if (GetRandom().Uniform(100) >= kReviewReplacementChance || lot->GetFlag5())
         return;
     const Uint8 state = lot->GetState();
     cIVYRLotConfiguration* current = lot->GetLotConfiguration();

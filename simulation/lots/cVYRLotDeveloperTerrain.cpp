@@ -540,7 +540,7 @@ bool cVYRLotDeveloper::FitLotToTerrain(cIVYRLot* lot, cIVYRLotConfiguration* con
     if (const cVYRLotObject* object = configuration->GetFoundationObject())
         id = object->ids.empty()
                  ? object->value
-                 : object->ids[mRandom.Uniform(static_cast<Uint32>(object->ids.size()))];
+                 : object->ids[GetRandom().Uniform(static_cast<Uint32>(object->ids.size()))];
     return id != 0 && FitLotOnFoundation(lot, id, refit, level, walls);
 }
 

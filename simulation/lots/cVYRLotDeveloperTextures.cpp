@@ -85,7 +85,7 @@ void cVYRLotDeveloper::LookUpBaseTexture(const Uint8 (&codes)[4], Uint32& textur
 
 Uint32 cVYRLotDeveloper::_ChooseConfigurationTexture(cIVYRLot* lot, const std::vector<Uint32>& ids)
 {
-    const Uint32 base = ids[mRandom.Uniform(static_cast<Uint32>(ids.size()))];
+    const Uint32 base = ids[GetRandom().Uniform(static_cast<Uint32>(ids.size()))];
     Uint32 wealth = lot->GetLevel();
     if (wealth == 0)
     {

@@ -71,7 +71,7 @@ void cVYRLotDeveloper::JoinNeighbourUnit(cIVYRLot* lot)
     }
     if (candidates.empty())
         return;
-    cIVYRLot* chosen = candidates[mRandom.Uniform(static_cast<Uint32>(candidates.size()))];
+    cIVYRLot* chosen = candidates[GetRandom().Uniform(static_cast<Uint32>(candidates.size()))];
     cKWRefPtr<cIVYRBusinessUnit> unit(chosen->GetBusinessUnit());
     if (!unit)
     {

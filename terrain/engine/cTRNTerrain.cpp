@@ -18,6 +18,7 @@
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
+#include "terrain/view/cTRNShoreWaves.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "util/cPXString.h"
@@ -175,7 +176,7 @@ bool cTRNTerrain::Shutdown()
         return true;
     mbInitialized = false;
     _Register(false);
-    // Waits for terrain/view/: release the view's shore-wave object.
+    mpShoreWaves.Reset();
     // Waits for render/: release the view's decal list 0.
     if (mpView)
         mpView->Shutdown();
@@ -247,7 +248,7 @@ void cTRNTerrain::OnPostCityInit()
     }
     mpView->Init(this);
     mbViewReady = true;
-    // Waits for terrain/view/: keep the view's shore-wave object.
+    mpShoreWaves = mpView->GetShoreWaves();
     // Waits for render/: keep the view's decal list 0.
     // The weather's moisture follows the ground, so it starts once the ground is there.
     if (cIVYRWeatherSimulator* weather =
@@ -662,22 +663,6 @@ Float32 cTRNTerrain::GetRaiseLowerAllAmount() const
 }
 
 // ---- Later passes
-
-void cTRNTerrain::LevelPlateaus(bool)
-{
-    // Waits for terrain/: the plateau levelling.
-}
-
-bool cTRNTerrain::ShapeShores(bool)
-{
-    // Waits for terrain/: the shore shaping.
-    return false;
-}
-
-void cTRNTerrain::PlaceShoreObjects()
-{
-    // Waits for terrain/: the shore objects.
-}
 
 bool cTRNTerrain::TestFootprint(Float32, Float32, Float32, cIKWUnknown*)
 {

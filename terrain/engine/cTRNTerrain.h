@@ -9,6 +9,7 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXRandom.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@ class cIVYRCity;
 class cIVYRSimulator;
 class cKWCommandParameters;
 class cTRNSurfaceWater;
+class cTRNShoreWaves;
 class cTRNTerrainView;
 struct cTRNWaterVertex;
 struct sTRNTerrainTunables;
@@ -76,6 +78,8 @@ struct sTRNRegionTile
 // Target altitudes of edge vertices by vertex index.
 using tTRNEdgeTargets = std::map<Uint32, Float32>;
 using tTRNVertexTest = std::function<bool(Uint32)>;
+// The wet neighbour, the shore vertex and the five vertices straight inland from it.
+using tTRNOutcropSite = std::array<Uint32, 7>;
 
 // The terrain's save records: type, instance and record version; the group is the class id.
 constexpr Uint16 kTRNTerrainVersion = 2;
@@ -310,6 +314,12 @@ public:
     // Marks the line's vertices visited; the caller clears the flag.
     std::deque<Uint32> TraceShoreLine(Uint32 start);
     Sint32 FindNeighbourBelowSea(Uint32 index) const;
+
+    // Shaping passes. A plateau of more than PlateauMinSize vertices near the seed's altitude
+    // is levelled and keeps the mark; a smaller one is unmarked again.
+    bool FloodPlateau(Uint32 seed, Float32 tolerance, Uint16 mark);
+    bool FindOutcropRuns(const std::deque<Uint32>& line);
+    void RaiseOutcrops(const std::vector<tTRNOutcropSite>& run);
     Uint32 GetReconcileTickCount() const { return mReconcileTickCount; }
 
     // Direct operations, beside the interface.
@@ -425,6 +435,8 @@ private:
     std::vector<Uint32> mSavedDepths;
     Uint32 mWetVertexCount = 0;
     cKWRefPtr<cTRNTerrainView> mpView;
+    // The view's surf, kept while the view is.
+    cKWRefPtr<cTRNShoreWaves> mpShoreWaves;
     bool mbViewReady = false;
     std::vector<Float32> mNormalRows[2];
     cPXRandom mRandom{16};

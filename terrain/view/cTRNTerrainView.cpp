@@ -15,6 +15,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "terrain/cITRNSurfaceWater.h"
 #include "terrain/engine/cTRNTerrain.h"
+#include "terrain/view/cTRNShoreWaves.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "util/cPXString.h"
 
@@ -196,7 +197,9 @@ bool cTRNTerrainView::Init(cTRNTerrain* terrain)
     if (!mpCellOverlay)
         mpCellOverlay = new cTRNTerrainCellOverlay();
     mpCellOverlay->Init(mpTerrain.get());
-    // Waits for terrain/view/: create and initialise the shore-wave object.
+    if (!mpShoreWaves)
+        mpShoreWaves = new cTRNShoreWaves();
+    mpShoreWaves->Init(mpTerrain.get());
     // Waits for render/: create the four decal draw lists and initialise them with this view.
     const KWRect whole = _WholeMap();
     OnHeightsChanged(whole);
@@ -230,6 +233,11 @@ bool cTRNTerrainView::Shutdown()
     // the renderer's layers.
     _Register(false);
     // Waits for render/: shut down and release the four decal lists.
+    if (mpShoreWaves)
+    {
+        mpShoreWaves->Shutdown();
+        mpShoreWaves.Reset();
+    }
     if (mpCellOverlay)
     {
         mpCellOverlay->Shutdown();

@@ -10,6 +10,7 @@
 
 class cITRNSurfaceWater;
 class cIVYRCity;
+class cTRNShoreWaves;
 class cTRNTerrain;
 class cTRNTerrainCellOverlay;
 
@@ -113,6 +114,7 @@ public:
     Float32 GetDrawnMaxAltitude() const { return mDrawnMaxAltitude; }
     Float32 GetDrawnMinAltitude() const { return mDrawnMinAltitude; }
     cTRNTerrainCellOverlay* GetCellOverlay() const { return mpCellOverlay.get(); }
+    cTRNShoreWaves* GetShoreWaves() const { return mpShoreWaves.get(); }
 
     // The render copy's texture coordinates for a zoom (0 to 4) and a rotation (0 to 3).
     void UpdateTextureCoordinates(Uint32 zoom, Uint32 rotation);
@@ -220,6 +222,7 @@ private:
     Float32 mDrawnMaxAltitude = 3.4028235e38f;
     Float32 mDrawnMinAltitude = -3.4028235e38f;
     cKWRefPtr<cTRNTerrainCellOverlay> mpCellOverlay;
+    cKWRefPtr<cTRNShoreWaves> mpShoreWaves;
     sTRNVolumeRows mRows[2];
     sTRNViewVolume mPrimaryVolume;
     bool mbVolumesDirty = true;

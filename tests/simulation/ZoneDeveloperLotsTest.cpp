@@ -55,6 +55,32 @@ public:
     Float32 GetMaxSlope() const override { return 5.0f; }
 };
 
+// An object over the lot-local rectangle, in metres, standing at its centre.
+cVYRLotObject ZoneDevFootprint(Uint8 type, Float32 x1, Float32 z1, Float32 x2, Float32 z2)
+{
+    cVYRLotObject object;
+    object.type = type;
+    object.x = (x1 + x2) * 0.5f;
+    object.z = (z1 + z2) * 0.5f;
+    object.minX = x1;
+    object.minZ = z1;
+    object.maxX = x2;
+    object.maxZ = z2;
+    return object;
+}
+
+// A network object of the type on the lot-local cell, with its two connection masks; turned
+// twice, so that on a lot of orientation 2 its masks keep their sides.
+cVYRLotObject ZoneDevNode(Uint32 type, Sint32 cx, Sint32 cz, Uint32 required, Uint32 allowed)
+{
+    cVYRLotObject object =
+        ZoneDevFootprint(kVYRLotObjectNetworkNode, 16.0f * cx, 16.0f * cz, 16.0f * cx + 16.0f,
+                         16.0f * cz + 16.0f);
+    object.ids = {type, required, allowed};
+    object.rotation = 2;
+    return object;
+}
+
 } // namespace
 
 TEST_F(ZoneDeveloperLots, GetLotAnswersNullOutsideAndOnlyAnchorsWhenAsked)
@@ -317,16 +343,158 @@ TEST_F(ZoneDeveloperLots, ConfigurationFitTellsSlopeAndWaterObjects)
     for (const auto& c : cases)
     {
         cZoneDevFitConfiguration configuration;
-        if (c.object >= 0)
-        {
-            cVYRLotObject object;
-            object.type = static_cast<Uint8>(c.object);
-            configuration.GetObjects().push_back(object);
-        }
         const KWRect& r = c.rect;
+        if (c.object >= 0)
+            configuration.GetObjects().push_back(ZoneDevFootprint(
+                static_cast<Uint8>(c.object), 0, 0, 16.0f * (r.right - r.left + 1),
+                16.0f * (r.bottom - r.top + 1)));
         EXPECT_EQ(developer->CheckLotConfigurationFit(r.left, r.top, r.right, r.bottom, 0,
                                                       &configuration),
                   c.expected)
             << r.left << "," << r.top;
+    }
+}
+
+TEST_F(ZoneDeveloperLots, LotObjectCellsTurnWithTheLotAndTheirMasksRotateByBytes)
+{
+    // A one-cell object on the lot's local corner cell of a 3 x 2 lot at (10, 20).
+    const KWRect lot{10, 20, 12, 21};
+    cVYRLotObject object = ZoneDevNode(3, 0, 0, 0x00000102u, 0x0f0f0f0fu);
+    const struct
+    {
+        Uint8 rotation;
+        Sint32 orientation;
+        Sint32 x, z;
+        Uint32 required;
+    } cases[] = {
+        {0, 0, 12, 21, 0x00000102u}, {0, 1, 10, 21, 0x00010200u},
+        {0, 2, 10, 20, 0x01020000u}, {0, 3, 12, 20, 0x02000001u},
+        {1, 2, 10, 20, 0x02000001u}, {3, 3, 12, 20, 0x01020000u},
+    };
+    for (const auto& c : cases)
+    {
+        object.rotation = c.rotation;
+        const auto cell = developer->GetLotObjectCell(lot, object, c.orientation);
+        EXPECT_EQ(cell.x, c.x) << int(c.rotation) << " " << c.orientation;
+        EXPECT_EQ(cell.z, c.z) << int(c.rotation) << " " << c.orientation;
+        EXPECT_EQ(cell.cells, (KWRect{c.x, c.z, c.x, c.z}));
+        EXPECT_EQ(cell.networkType, 3u);
+        EXPECT_EQ(cell.requiredMask, c.required) << int(c.rotation) << " " << c.orientation;
+        EXPECT_EQ(cell.allowedMask, 0x0f0f0f0fu);
+    }
+    // A footprint of two cells along x covers both.
+    const cVYRLotObject wide = ZoneDevFootprint(kVYRLotObjectWaterConstraint, 0, 0, 32, 16);
+    EXPECT_EQ(developer->GetLotObjectCell(lot, wide, 2).cells, (KWRect{10, 20, 11, 20}));
+}
+
+TEST_F(ZoneDeveloperLots, WaterAndLandObjectsAreCheckedOnTheirOwnCells)
+{
+    PaintZone({10, 10, 20, 20}, 1);
+    // Water under the lot's local corner only: at orientation 2 that is the cell (10, 10).
+    terrain.water.insert({10, 10});
+    const struct
+    {
+        Uint8 type;
+        Sint32 orientation;
+        Uint32 docking;
+        Sint32 expected;
+    } cases[] = {
+        {kVYRLotObjectWaterConstraint, 2, 0, 8},
+        {kVYRLotObjectWaterConstraint, 0, 0, 5},
+        {kVYRLotObjectTerrainConstraint, 0, 0, 8},
+        {kVYRLotObjectTerrainConstraint, 2, 0, 6},
+        // Docking needs open water beyond the object's edge; this city has no surface water.
+        {kVYRLotObjectWaterConstraint, 2, 1, 5},
+    };
+    for (const auto& c : cases)
+    {
+        cZoneDevFitConfiguration configuration;
+        cVYRLotObject object = ZoneDevFootprint(c.type, 0, 0, 16, 16);
+        object.ids = {c.docking};
+        configuration.GetObjects().push_back(object);
+        EXPECT_EQ(developer->CheckLotConfigurationFit(10, 10, 11, 11, c.orientation,
+                                                      &configuration),
+                  c.expected)
+            << int(c.type) << " " << c.orientation;
+    }
+    // An object reaching past the city's edge: a water object fails there, a land object far
+    // larger than the city only looks at the city's cells.
+    PaintZone({60, 10, 63, 11}, 1);
+    terrain.water.insert({62, 10});
+    terrain.water.insert({63, 10});
+    cZoneDevFitConfiguration past;
+    past.GetObjects().push_back(ZoneDevFootprint(kVYRLotObjectWaterConstraint, 0, 0, 48, 16));
+    EXPECT_EQ(developer->CheckLotConfigurationFit(62, 10, 63, 11, 2, &past), 5);
+    cZoneDevFitConfiguration huge;
+    huge.GetObjects().push_back(
+        ZoneDevFootprint(kVYRLotObjectTerrainConstraint, -30000, -30000, 30000, 30000));
+    EXPECT_EQ(developer->CheckLotConfigurationFit(10, 10, 11, 11, 2, &huge), 6);
+}
+
+TEST_F(ZoneDeveloperLots, ANetworkObjectLetsOnlyItsOwnMatchingPieceStandOnTheLot)
+{
+    PaintZone({10, 10, 20, 20}, 1);
+    // Local cell (0, 0) at orientation 2 is the lot's first cell (10, 10).
+    const Uint32 eastWest = 0x00020002u;
+    const struct
+    {
+        Uint32 pieceTypes;
+        Uint32 pieceFlags;
+        Sint32 pieceX;
+        Uint32 required;
+        Sint32 expected;
+    } cases[] = {
+        {kZoneDevStreet, 0, 10, 0x00000002u, 8},
+        // The object asks a connection towards +z that the piece lacks.
+        {kZoneDevStreet, 0, 10, 0x02000000u, 3},
+        {kZoneDevRoad, 0, 10, 0x00000002u, 3},
+        {kZoneDevStreet | kZoneDevRoad, 0, 10, 0x00000002u, 3},
+        {kZoneDevStreet, 0x200000u, 10, 0x00000002u, 3},
+        // A piece on another cell of the lot is not the object's.
+        {kZoneDevStreet, 0, 11, 0x00000002u, 3},
+    };
+    for (const auto& c : cases)
+    {
+        cVYRNetworkOccupant& piece = Piece(c.pieceX, 10, c.pieceTypes | c.pieceFlags, 0);
+        for (Uint8 type = 0; type < 13; ++type)
+            if (c.pieceTypes & (1u << type))
+                piece.SetEdgeWord(type, eastWest);
+        cZoneDevFitConfiguration configuration;
+        // Any side may connect as a plain street end.
+        configuration.GetObjects().push_back(ZoneDevNode(3, 0, 0, c.required, 0x02020202u));
+        EXPECT_EQ(developer->CheckLotConfigurationFit(10, 10, 11, 11, 2, &configuration),
+                  c.expected)
+            << std::hex << c.pieceTypes << " " << c.required;
+        occupants->RemoveOccupant(piece.AsOccupant(), false, 0);
+        placed.clear();
+    }
+}
+
+TEST_F(ZoneDeveloperLots, ANetworkObjectIsRefusedBesideAFlaggedPieceItMustConnectTo)
+{
+    PaintZone({10, 10, 20, 20}, 1);
+    const struct
+    {
+        Uint32 neighbourFlags;
+        Uint32 required;
+        Sint32 expected;
+    } cases[] = {
+        {0x400000u, 0x00000002u, 3},
+        {0x200000u, 0x00000002u, 3},
+        {0, 0x00000002u, 8},
+        // No connection asked towards -x: the flagged neighbour does not matter.
+        {0x400000u, 0x00020000u, 8},
+    };
+    for (const auto& c : cases)
+    {
+        // The object stands on (10, 10); its -x neighbour (9, 10) lies outside the lot.
+        Piece(9, 10, kZoneDevStreet | c.neighbourFlags, 0);
+        cZoneDevFitConfiguration configuration;
+        configuration.GetObjects().push_back(ZoneDevNode(3, 0, 0, c.required, 0x0f0f0f0fu));
+        EXPECT_EQ(developer->CheckLotConfigurationFit(10, 10, 11, 11, 2, &configuration),
+                  c.expected)
+            << std::hex << c.neighbourFlags << " " << c.required;
+        occupants->RemoveOccupant(placed.back()->AsOccupant(), false, 0);
+        placed.clear();
     }
 }

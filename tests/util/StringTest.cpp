@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(String, ConstructionForms)
 {
     EXPECT_STREQ(cPXString("abc").ToChar(), "abc");
@@ -84,6 +86,26 @@ TEST(String, EqualityAndOrder)
     EXPECT_TRUE(cPXString("a") < cPXString("\xC3\xA4")); // unsigned bytes
     EXPECT_EQ(cPXString("abc").Compare(cPXString("ABCde"), false), -2);
     EXPECT_LT(cPXString("abc").Compare(cPXString("abd")), 0);
+}
+
+TEST(String, OrderIsByUnsignedBytesThenLength)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        std::string a;
+        std::string b;
+        bool before;
+    } cases[] = {
+        {"", "a", true},        {"a", "", false},         {"", "", false},
+        {"abc", "abd", true},   {"abd", "abc", false},    {"abc", "abc", false},
+        {"ab", "abc", true},    {"abc", "ab", false},     {"Z", "a", true},
+        {"a", "Z", false},      {"\xe9", "z", false},     {"z", "\xe9", true},
+        {"a\0b"s, "a\0c"s, true}, {"a\0c"s, "a\0b"s, false}, {"a"s, "a\0"s, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cPXString(c.a) < cPXString(c.b), c.before)
+            << '"' << c.a << "\" < \"" << c.b << '"';
 }
 
 TEST(String, EditingOperations)

@@ -1,0 +1,373 @@
+#include "app/VYRAppMessages.h"
+#include "effects/cIVYRDisasterLayer.h"
+#include "effects/cIVYREffectsManager.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPropertyHolder.h"
+#include "simulation/cIVYRFlammabilitySimulator.h"
+#include "terrain/water/cTRNLavaFlow.h"
+#include "tests/terrain/TerrainShapingFixture.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+class cLavaFlammability : public cIVYRFlammabilitySimulator
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    cIVYRZurGridUint8* GetFlammabilityGrid() const override { return nullptr; }
+    bool IsFlammable(Sint32, Sint32) const override { return true; }
+    bool GetHottestSpot(Uint8*, Sint32*, Sint32*) const override { return false; }
+    Uint8 GetAverageFlammability() const override { return 0; }
+};
+
+class cLavaFire : public cIVYRFireDisasterManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool StartFireAtBuilding(cIVYROccupant*) override { return false; }
+    bool StartFireInCell(Sint32 x, Sint32 z, Uint32, Uint32, Uint32) override
+    {
+        fires.insert({x, z});
+        return true;
+    }
+    void ForwardToInstance(Uint32) override {}
+    std::set<std::pair<Sint32, Sint32>> fires;
+};
+
+class cLavaFireKind : public cIVYRDisasterManager
+{
+public:
+    explicit cLavaFireKind(cLavaFire& fire) : mFire(fire) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRFireDisasterManagerIID)
+            return false;
+        *out = static_cast<cIVYRFireDisasterManager*>(&mFire);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool StartDisasterAt(Sint32, Sint32) override { return false; }
+
+private:
+    cLavaFire& mFire;
+};
+
+class cLavaDisasters : public cIVYRDisasterLayer
+{
+public:
+    explicit cLavaDisasters(cLavaFire& fire) : mKind(fire) {}
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override
+    {
+        return kind == kVYRDisasterKindFire ? &mKind : nullptr;
+    }
+
+private:
+    cLavaFireKind mKind;
+};
+
+class cLavaSteam : public cIVYREffect
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    void Start(Uint32) override { running = true; }
+    void Stop(Uint32) override { running = false; }
+    bool IsRunning() const override { return running; }
+    void SetTransform(const cVYRModelTransform&) override {}
+    void Place(const cVYRModelTransform& transform) override { at = transform; }
+    Uint32 refs = 0;
+    bool running = false;
+    cVYRModelTransform at;
+};
+
+class cLavaEffects : public cIVYREffectsManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool CreateEffect(const char* name, cIVYREffect** out) override
+    {
+        asked.push_back(name);
+        steam.AddRef();
+        *out = &steam;
+        return true;
+    }
+    cLavaSteam steam;
+    std::vector<std::string> asked;
+};
+
+class cLavaFlowTest : public cTerrainShapingTest
+{
+protected:
+    void SetUp() override
+    {
+        cTerrainShapingTest::SetUp();
+        StartTerrain(16);
+        Flat(50.0f);
+        gVYRCachedCitySubsystems[kVYRSubsystemFlammabilitySimulator] = &flammability;
+        gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = &disasters;
+        gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = &effects;
+        TRNGetLavaData().colourRamp.assign(64, {200, 40, 10});
+        lava = new cTRNLavaFlow();
+        ASSERT_TRUE(lava->Init());
+        lava->SetSourceRate(0.0f);
+        lava->SetCoolingRate(0.0f);
+    }
+    void TearDown() override
+    {
+        lava->Shutdown();
+        lava.Reset();
+        gVYRCachedCitySubsystems[kVYRSubsystemFlammabilitySimulator] = nullptr;
+        gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = nullptr;
+        gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = nullptr;
+        TRNReleaseLavaData();
+        cTerrainShapingTest::TearDown();
+    }
+    Float32 Total() const
+    {
+        Float32 sum = 0.0f;
+        for (Sint32 z = 0; z <= 16; ++z)
+            for (Sint32 x = 0; x <= 16; ++x)
+                sum += lava->GetLavaAt(x, z);
+        return sum;
+    }
+    sTRNLavaTunables& Tunables() { return TRNGetLavaData().tunables; }
+    cLavaFlammability flammability;
+    cLavaFire fire;
+    cLavaDisasters disasters{fire};
+    cLavaEffects effects;
+    cKWRefPtr<cTRNLavaFlow> lava;
+};
+
+TEST_F(cLavaFlowTest, TheSourceWellsUpOverItsRectangleClippedToTheTile)
+{
+    lava->StartEruption(8.0f, 8.0f, 40.0f, false);
+    EXPECT_EQ(lava->GetSourceRect().left, 0);
+    EXPECT_EQ(lava->GetSourceRect().right, 2);
+    EXPECT_EQ(lava->GetFireRect().right, 7);
+    lava->SetSourceRate(1.0e-3f);
+    lava->FlowStep(1000);
+    EXPECT_GT(lava->GetLavaAt(1, 1), 0.9f);
+    EXPECT_EQ(lava->GetLavaAt(5, 5), 0.0f);
+    // Outside the grid the lava reads 0.
+    EXPECT_EQ(lava->GetLavaAt(-1, 0), 0.0f);
+    EXPECT_EQ(lava->GetLavaAt(17, 16), 0.0f);
+    // A radius that is not a number wells up on one vertex only.
+    lava->StartEruption(100.0f, 100.0f, std::numeric_limits<Float32>::quiet_NaN(), false);
+    EXPECT_EQ(lava->GetSourceRect().left, lava->GetSourceRect().right);
+}
+
+TEST_F(cLavaFlowTest, LavaFlowsDownhillAtASpeedSetByTheDrop)
+{
+    Tunables().flowRate = 1.0e-3f;
+    // One metre of lava beside a neighbour lowered by lowerBy; ten units of time pass. The
+    // half-drop is (lowerBy + 1) / 2: 0.5 on flat ground (towards the first orthogonal
+    // neighbour), 6 runs at half the full speed, 30 at full speed.
+    const struct
+    {
+        Float32 lowerBy;
+        Float32 moved;
+    } cases[] = {{0.0f, 10.0f * 0.5f * (1.0e-3f * 0.5f / 12.0f)},
+                 {11.0f, 10.0f * 1.0f * 0.5e-3f},
+                 {59.0f, 10.0f * 1.0f * 1.0e-3f}};
+    for (const auto& c : cases)
+    {
+        Flat(50.0f);
+        Height(9, 8, 50.0f - c.lowerBy);
+        lava->SetLavaAt(8, 8, 1.0f);
+        lava->FlowStep(10);
+        EXPECT_NEAR(lava->GetLavaAt(8, 8), 1.0f - c.moved, 1e-6f) << c.lowerBy;
+        EXPECT_NEAR(lava->GetLavaAt(c.lowerBy > 0.0f ? 9 : 7, 8), c.moved, 1e-6f) << c.lowerBy;
+        EXPECT_NEAR(Total(), 1.0f, 1e-5f) << c.lowerBy;
+        for (Sint32 z = 0; z <= 16; ++z)
+            for (Sint32 x = 0; x <= 16; ++x)
+                lava->SetLavaAt(x, z, 0.0f);
+    }
+    Flat(50.0f);
+    // The move never takes more lava than the vertex holds.
+    Tunables().flowRate = 10.0f;
+    Height(9, 8, 0.0f);
+    lava->SetLavaAt(8, 8, 1.0f);
+    lava->FlowStep(1000);
+    EXPECT_GE(lava->GetLavaAt(8, 8), 0.0f);
+    EXPECT_NEAR(Total(), 1.0f, 1e-5f);
+}
+
+TEST_F(cLavaFlowTest, ARateThatIsNotANumberOfAtLeastZeroStopsTheFlow)
+{
+    for (const Float32 rate : {-8.0f, std::numeric_limits<Float32>::quiet_NaN()})
+    {
+        cKWRefPtr<cKWPropertyHolder> properties(new cKWPropertyHolder());
+        ASSERT_TRUE(SetPropertyFloat32(properties.get(), 0x69987e61, rate));
+        Tunables().Read(properties.get());
+        EXPECT_EQ(Tunables().flowRate, 0.0f);
+        Height(9, 8, 20.0f);
+        lava->SetLavaAt(8, 8, 1.0f);
+        lava->FlowStep(1000);
+        EXPECT_EQ(lava->GetLavaAt(8, 8), 1.0f);
+        EXPECT_EQ(lava->GetLavaAt(9, 8), 0.0f);
+    }
+    // A rate read from the exemplar is scaled to the units of the elapsed time; a value that is
+    // not a finite number keeps the one before.
+    cKWRefPtr<cKWPropertyHolder> properties(new cKWPropertyHolder());
+    ASSERT_TRUE(SetPropertyFloat32(properties.get(), 0x69987e61, 2.0f));
+    ASSERT_TRUE(SetPropertyFloat32(properties.get(), 0x69987e63,
+                                   std::numeric_limits<Float32>::quiet_NaN()));
+    ASSERT_TRUE(SetPropertyFloat32(properties.get(), 0x69987e68,
+                                   std::numeric_limits<Float32>::infinity()));
+    Tunables().Read(properties.get());
+    EXPECT_FLOAT_EQ(Tunables().flowRate, 2.0e-6f);
+    EXPECT_FLOAT_EQ(Tunables().crustRaiseFactor, 0.8f);
+    EXPECT_FLOAT_EQ(Tunables().waterCoolingFactor, 5.0f);
+}
+
+TEST_F(cLavaFlowTest, LavaOnTheBorderDrainsOutOfTheTile)
+{
+    lava->SetLavaAt(0, 8, 2.0f);
+    Height(1, 8, 0.0f);
+    lava->FlowStep(1000);
+    EXPECT_NEAR(lava->GetLavaAt(0, 8), 2.0f - 1000.0f * 1.0e-7f * 2.0f, 1e-6f);
+    EXPECT_EQ(lava->GetLavaAt(1, 8), 0.0f);
+}
+
+TEST_F(cLavaFlowTest, CoolingSolidifiesDeepLavaAndRaisesTheGround)
+{
+    // No cooling: nothing solidifies, thin lava stays.
+    lava->SetLavaAt(8, 8, 3.0f);
+    lava->SetLavaAt(4, 4, 0.05f);
+    lava->FlowStep(1);
+    EXPECT_NEAR(lava->GetLavaAt(8, 8), 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(lava->GetLavaAt(4, 4), 0.05f);
+    EXPECT_FLOAT_EQ(Altitude(8, 8), 50.0f);
+    EXPECT_EQ(lava->GetCrustCount(), 0u);
+
+    // cool 0.1 and 0.5 under water: 1.5 of 3.0 solidifies and the ground rises by 1.2.
+    ASSERT_TRUE(terrain->SetSeaLevel(60.0f));
+    lava->SetCoolingRate(0.1f);
+    lava->FlowStep(1);
+    EXPECT_NEAR(lava->GetLavaAt(8, 8), 1.5f, 1e-4f);
+    EXPECT_NEAR(Altitude(8, 8), 51.2f, 1e-4f);
+    EXPECT_EQ(lava->GetCrustCount(), 1u);
+    // Thin lava fades and the thinnest is gone.
+    EXPECT_EQ(lava->GetLavaAt(4, 4), 0.0f);
+}
+
+TEST_F(cLavaFlowTest, ArrivingLavaIgnitesOnlyWhenItCrossesTheIgnitionDepth)
+{
+    const struct
+    {
+        Float32 before;
+        Float32 after;
+        bool fires;
+    } cases[] = {
+        {0.005f, 0.02f, true},
+        {1.9f, 2.1f, false},
+        {0.005f, 2.1f, true},
+        {0.02f, 0.5f, false},
+    };
+    for (const auto& c : cases)
+    {
+        fire.fires.clear();
+        lava->LavaArrives(terrain->GetVertexIndex(5, 5), c.before, c.after - c.before);
+        EXPECT_EQ(fire.fires.size(), c.fires ? 4u : 0u) << c.before << " " << c.after;
+        if (c.fires)
+            EXPECT_TRUE(fire.fires.count({4, 4}));
+    }
+}
+
+TEST_F(cLavaFlowTest, TheSheetTakesItsAlphaFromTheDepth)
+{
+    const struct
+    {
+        Float32 lava;
+        Uint8 alpha;
+    } cases[] = {{0.0f, 0}, {0.3f, 20}, {0.6f, 20}, {1.3f, 137}, {2.0f, 255}, {5.0f, 255}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Tunables().AlphaOf(c.lava), c.alpha) << c.lava;
+    lava->SetLavaAt(8, 8, 1.3f);
+    lava->UpdateMesh();
+    const sTRNLavaVertex* vertex = lava->GetRenderVertex(8, 8);
+    ASSERT_NE(vertex, nullptr);
+    EXPECT_EQ(vertex->alpha, 137);
+    EXPECT_FLOAT_EQ(vertex->y, 51.3f);
+    EXPECT_EQ(vertex->red, 200);
+    // The active rectangle shrinks to the lava present.
+    EXPECT_EQ(lava->GetActiveRect().left, 8);
+    EXPECT_EQ(lava->GetActiveRect().right, 8);
+}
+
+TEST_F(cLavaFlowTest, OldCrustsFadeAndTheFlowStopsAtCityShutdown)
+{
+    lava->SetCoolingRate(0.1f);
+    lava->SetLavaAt(8, 8, 3.0f);
+    lava->FlowStep(1);
+    ASSERT_EQ(lava->GetCrustCount(), 1u);
+    lava->SetCoolingRate(0.0f);
+    lava->Tick(Tunables().crustLifetime - 1);
+    EXPECT_EQ(lava->GetCrustCount(), 1u);
+    lava->Tick(1);
+    EXPECT_EQ(lava->GetCrustCount(), 0u);
+
+    lava->DoMessage(KWCreateMessage(kVYRMessagePreCityShutdown).get());
+    EXPECT_EQ(lava->GetLavaAt(8, 8), 0.0f);
+    // Once shut down, ticks change nothing.
+    lava->Tick(1000);
+}
+
+} // namespace
+
+TEST_F(cLavaFlowTest, DeepLavaJustBelowTheWaterSurfaceSteamsOncePerBlock)
+{
+    // Ground at 50 under a sea at 60: lava of 9 reaches within 1 of the surface.
+    ASSERT_TRUE(terrain->SetSeaLevel(60.0f));
+    const struct
+    {
+        Float32 lava;
+        bool steams;
+    } cases[] = {{9.0f, true}, {5.0f, false}, {10.5f, false}, {1.5f, false}};
+    for (const auto& c : cases)
+    {
+        lava->SetLavaAt(8, 8, c.lava);
+        lava->SetLavaAt(9, 9, c.lava);
+        lava->UpdateMesh();
+        EXPECT_EQ(lava->GetSteamCount(), c.steams ? 1u : 0u) << c.lava;
+        EXPECT_EQ(effects.steam.running, c.steams) << c.lava;
+    }
+    EXPECT_EQ(effects.asked.size(), 1u);
+    EXPECT_EQ(effects.asked[0], "lava_meets_water");
+    EXPECT_FLOAT_EQ(effects.steam.at.translation[1], 60.0f);
+    EXPECT_EQ(effects.steam.refs, 0u);
+
+    // The effect's end gives its block back.
+    lava->SetLavaAt(8, 8, 9.0f);
+    lava->UpdateMesh();
+    ASSERT_EQ(lava->GetSteamCount(), 1u);
+    cKWRefPtr<cKWMessage> ended = KWCreateMessage(kTRNMessageLavaSteamEnded);
+    ended->SetData(1, static_cast<Uint32>(lava->CoarseKey(8, 8)));
+    lava->DoMessage(ended.get());
+    EXPECT_EQ(lava->GetSteamCount(), 0u);
+    EXPECT_EQ(effects.steam.refs, 0u);
+}
