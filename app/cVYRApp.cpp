@@ -76,6 +76,7 @@
 #include "script/cKWLuaScriptServer.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
+#include "render/cIVYRModelResource.h"
 #include "render/models/cIVYRTextureImage.h"
 #include "render/models/cVYRMaterialService.h"
 #include "render/textures/cVYRTextureManager.h"
@@ -138,6 +139,7 @@ constexpr sFactoryEntry kFactories[] = {
     {kVYRPropPlacementPropertiesFactoryCID, kVYRPropPlacementPropertiesType},
     {kVYRTextureImageFactoryCID, kVYRTextureResourceType},
     {kVYRTextureImageFactoryCID, kVYRTextureImageAltType},
+    {kVYRModelResourceFactoryID, kVYRModelResourceType},
 };
 
 cPXString _WithSeparator(const cPXString& folder)

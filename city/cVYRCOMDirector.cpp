@@ -102,7 +102,9 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "render/cIVYRModelResource.h"
 #include "render/models/cVYRMaterialService.h"
+#include "render/models/cVYRModelResourceFactory.h"
 #include "render/models/cIVYRTextureImage.h"
 #include "render/models/cVYRTextureImageFactory.h"
 #include "render/textures/cVYRTextureManager.h"
@@ -153,6 +155,7 @@ const sGameClass kGameClasses[] = {
     {kVYRTextureManagerCID, cVYRTextureManager::Create},
     {kVYRTextureImageFactoryCID, cVYRTextureImageFactory::Create},
     {kVYRMaterialServiceCID, cVYRMaterialService::Create},
+    {kVYRModelResourceFactoryID, cVYRModelResourceFactory::Create},
     {kVYRCityCID, cVYRCity::Create},
     {kVYRNationCID, cVYRNation::Create},
     {kVYRRegionalCityCID, cVYRRegionalCity::Create},

@@ -5,7 +5,9 @@
 
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRModelResource.h"
+#include "render/models/cIVYRAnimatedModel.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cVYRModelData.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceBase.h"
@@ -17,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-class cTestModelInstance : public cIVYRModelDrawable
+class cTestModelInstance : public cIVYRModelDrawable, public cIVYRAnimatedModel
 {
 public:
     explicit cTestModelInstance(Uint32 instance, const std::array<Float32, 6>& box)
@@ -60,6 +62,7 @@ public:
     void SetDrawInfo(const cVYRModelDrawInfo& value) override { drawInfo = value; }
     void GetFirstTextureID(Uint32& out) const override { out = 0; }
     cIVYRModelResource* GetSourceModel() const override { return nullptr; }
+    cIVYRModelDrawable* GetDrawable() override { return this; }
 
     // The instance of the model's key.
     Uint32 modelInstance;
@@ -88,20 +91,25 @@ public:
     }
     Uint32 AddRef() override { return cKWPersistResourceBase::AddRef(); }
     Uint32 Release() override { return cKWPersistResourceBase::Release(); }
+    cVYRModelAnimInfo* GetAnimInfo() override { return &mAnimInfo; }
+    bool CreateAnimatedModel(Uint32, void** out) override
+    {
+        auto* made = new cTestModelInstance(GetInstance(), mBox);
+        made->AddRef();
+        *out = static_cast<cIVYRAnimatedModel*>(made);
+        return true;
+    }
+    bool CreatePlacedModel(Uint32, void**) override { return false; }
+    bool CreateGeometry(Uint32, void**) override { return false; }
     void GetBoundingBox(Float32 (&box)[6]) const override
     {
         std::copy(mBox.begin(), mBox.end(), box);
     }
-    bool CreateInstance(Uint32, cIVYRModelDrawable** out) override
-    {
-        cIVYRModelDrawable* made = new cTestModelInstance(GetInstance(), mBox);
-        made->AddRef();
-        *out = made;
-        return true;
-    }
+    bool BuildFrame(Uint32, cVYRModelDrawList&) override { return false; }
 
 private:
     std::array<Float32, 6> mBox;
+    cVYRModelAnimInfo mAnimInfo;
 };
 
 // Puts a model of the key into the manager's cache.
