@@ -2,10 +2,12 @@
 
 #include "framework/KWSystemServices.h"
 #include "render/cIVYRTextureManager.h"
-#include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cVYRAnimatedModel.h"
 #include "render/models/cVYRModelGeometry.h"
 #include "render/models/cVYRPlacedModel.h"
+#include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "util/cPXFixedSizePool.h"
 
 #include <new>
@@ -62,9 +64,16 @@ bool cVYRModelResource::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-bool cVYRModelResource::CreateAnimatedModel(Uint32, void**)
+bool cVYRModelResource::CreateAnimatedModel(Uint32 frame, void** out)
 {
-    return false;
+    const cKWRefPtr<cVYRAnimatedModel> model(new cVYRAnimatedModel);
+    if (!BuildFrame(frame, model->GetDrawList()))
+        return false;
+    model->SetSourceModel(this);
+    model->SetFrameShown(frame);
+    *out = static_cast<cIVYRAnimatedModel*>(model.get());
+    model->AddRef();
+    return true;
 }
 
 bool cVYRModelResource::CreatePlacedModel(Uint32 frame, void** out)
@@ -174,4 +183,20 @@ cKWRefPtr<cIVYRModelDrawable> VYRCreateAnimatedDrawable(cIVYRModelResource& mode
     if (model.CreateAnimatedModel(frame, &made))
         drawable.Attach(static_cast<cIVYRAnimatedModel*>(made)->GetDrawable());
     return drawable;
+}
+
+bool LoadModelResourceByType(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out)
+{
+    if (key.type != kVYRModelResourceType)
+        return false;
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIVYRModelResource> model;
+    if (!resources || !resources->GetResource(key, kVYRModelResourceIID, model.AsPPVoid(), 0, 0) ||
+        !model)
+        return false;
+    void* made = nullptr;
+    if (!model->CreateAnimatedModel(0, &made))
+        return false;
+    *out = static_cast<cIVYRAnimatedModel*>(made);
+    return true;
 }

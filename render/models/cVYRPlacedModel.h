@@ -48,6 +48,8 @@ public:
     // to the blended pass; one that multiplies the destination also stops writing depth.
     void SetSourceModel(cIVYRModelResource* model);
     void RefreshLocalBounds();
+    // The frame the draw list was built for.
+    void SetFrameShown(Uint32 frame) { mCurrentFrame = static_cast<Uint16>(frame); }
 
 protected:
     ~cVYRPlacedModel() override;

@@ -8,6 +8,7 @@
 #include "render/models/cIVYRAnimatedModel.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/models/cVYRModelData.h"
+#include "render/view/VYRViewTypes.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceBase.h"
@@ -62,7 +63,28 @@ public:
     void SetDrawInfo(const cVYRModelDrawInfo& value) override { drawInfo = value; }
     void GetFirstTextureID(Uint32& out) const override { out = 0; }
     cIVYRModelResource* GetSourceModel() const override { return nullptr; }
+    // The control interface does nothing but hand out the drawable.
     cIVYRModelDrawable* GetDrawable() override { return this; }
+    Uint32 SetPosition(const Float32 (&)[3]) override { return 1; }
+    Uint32 SetOrientation(const Float32 (&)[3], const Float32 (&)[3]) override { return 2; }
+    Uint32 SetRotation(const Float32 (&)[3]) override { return 0; }
+    Float32* TransformPoint(Float32 (&point)[3]) override { return point; }
+    Vec3* TransformPoint(Vec3& point) override { return &point; }
+    Float32* RotateVector(Float32 (&vector)[3]) override { return vector; }
+    Vec3* RotateVector(Vec3& vector) override { return &vector; }
+    Uint32 SelectVariant(Uint32, Uint8) override { return 0; }
+    Uint32 SelectSequence(Uint32) override { return 0; }
+    Uint32 SetFrame(Uint32) override { return 0; }
+    Uint32 GetFrame() override { return 0; }
+    Uint32 GetFrameCount() override { return 1; }
+    Uint32 StepFrame() override { return 2; }
+    Uint32 SetFrameRate(Float32) override { return 0; }
+    Uint32 Tick(Float32) override { return 0; }
+    void SetPlayMode(Uint8) override {}
+    cVYRModelAnimInfo* GetAnimInfo() override { return nullptr; }
+    Uint32 SetAlpha(Uint8, Float32) override { return 2; }
+    Uint32 SetHighlight(Uint32) override { return 0; }
+    Uint32 SetTint(Uint8) override { return 0; }
 
     // The instance of the model's key.
     Uint32 modelInstance;
