@@ -77,6 +77,7 @@
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
 #include "render/cIVYRModelResource.h"
+#include "render/models/cIVYRBillboardResources.h"
 #include "render/models/cIVYRTextureImage.h"
 #include "render/models/cVYRMaterialService.h"
 #include "render/textures/cVYRTextureManager.h"
@@ -140,6 +141,8 @@ constexpr sFactoryEntry kFactories[] = {
     {kVYRTextureImageFactoryCID, kVYRTextureResourceType},
     {kVYRTextureImageFactoryCID, kVYRTextureImageAltType},
     {kVYRModelResourceFactoryID, kVYRModelResourceType},
+    {kVYRBillboardResourceFactoryID, kVYRBillboardDescriptionType},
+    {kVYRBillboardResourceFactoryID, kVYRBillboardLayerType},
 };
 
 cPXString _WithSeparator(const cPXString& folder)

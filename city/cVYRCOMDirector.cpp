@@ -103,6 +103,7 @@
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "render/cIVYRModelResource.h"
+#include "render/models/cVYRBillboardResources.h"
 #include "render/models/cVYRMaterialService.h"
 #include "render/models/cVYRModelResourceFactory.h"
 #include "render/models/cIVYRTextureImage.h"
@@ -156,6 +157,7 @@ const sGameClass kGameClasses[] = {
     {kVYRTextureImageFactoryCID, cVYRTextureImageFactory::Create},
     {kVYRMaterialServiceCID, cVYRMaterialService::Create},
     {kVYRModelResourceFactoryID, cVYRModelResourceFactory::Create},
+    {kVYRBillboardResourceFactoryID, cVYRBillboardResourceFactory::Create},
     {kVYRCityCID, cVYRCity::Create},
     {kVYRNationCID, cVYRNation::Create},
     {kVYRRegionalCityCID, cVYRRegionalCity::Create},

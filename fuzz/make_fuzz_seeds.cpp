@@ -1178,6 +1178,7 @@ int main(int argc, char** argv)
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
         !WriteImageSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
+        !WriteBillboardSeeds(root) ||
         !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
         !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||
