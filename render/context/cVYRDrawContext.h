@@ -9,10 +9,13 @@
 class cIKWGDriver;
 class cIKWUnknown;
 class cIVYRLighting;
+class cIVYRModelGeometry;
 class cIVYRRenderSettings;
 class cVYRCameraControl;
 class cVYRViewProjection;
 class cVYRViewTransform;
+struct cVYRMaterial;
+struct cVYRMaterialStage;
 struct cVYRMeshRecord;
 
 // Everything of the 3D view draws through this context. It caches the driver's render state in
@@ -126,6 +129,14 @@ public:
     void DrawIndexed(Uint32 primitive, Uint32 indexCount, const Uint16* indices);
     void DrawMesh(const cVYRMeshRecord& mesh);
 
+    // One model instance, part by part: normal, or tinted in the palette colour of its draw
+    // info. Models too small on screen, and tinted grey ones, are not drawn.
+    void DrawModel(const cIVYRModelDrawable& instance, const cIVYRModelGeometry& model,
+                   const cVYRModelDrawInfo& info, bool tinted);
+    // The draw state and texture units of one part.
+    void DrawModelPart(const cVYRMaterial& material, const cVYRModelDrawInfo& info);
+    void DrawModelPartTinted(const cVYRMaterial& material, const cVYRModelDrawInfo& info);
+
     // Fields of the renderer, carried for the code that draws.
     Uint32 subPass = 0;
     Sint32 rendererValues[2] = {0, 0};
@@ -151,6 +162,7 @@ private:
     void _CopyViewTransform();
     void _LoadTransform(const cVYRModelTransform& transform);
     void _SetAmbient(Float32 r, Float32 g, Float32 b);
+    void _BindModelStage(const cVYRMaterialStage& stage, Uint32 unit);
 
     bool mbInitialised = false;
     Uint32 mTextureDetail = 0;

@@ -2,6 +2,7 @@
 
 #include "render/cIVYRModelResource.h"
 #include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
 #include "render/view/VYRGeometryHelpers.h"
 #include "util/cPXFixedSizePool.h"
 
@@ -105,10 +106,10 @@ bool cVYRPlacedModel::HitTest(cVYRRayHitQuery& query) const
     return VYRRayHitModel(query, *this, *this);
 }
 
-bool cVYRPlacedModel::Draw(cVYRDrawContext&, Uint32)
+bool cVYRPlacedModel::Draw(cVYRDrawContext& context, Uint32 pass)
 {
-    // Waits for render/: the draw context's DrawModel of this drawable, its geometry, draw info
-    // and pass.
+    // Any pass but the normal one draws the model tinted.
+    context.DrawModel(*this, *this, mDrawInfo, pass != 0);
     return true;
 }
 
