@@ -29,9 +29,12 @@ public:
     }
     bool QueryInterface(Uint32 iid, void** out) override
     {
-        if (iid != 1 && iid != kVYRModelDrawableIID)
+        if (iid == kVYRAnimatedModelIID)
+            *out = static_cast<cIVYRAnimatedModel*>(this);
+        else if (iid == 1 || iid == kVYRModelDrawableIID)
+            *out = static_cast<cIVYRModelDrawable*>(this);
+        else
             return false;
-        *out = static_cast<cIVYRModelDrawable*>(this);
         AddRef();
         return true;
     }
@@ -74,12 +77,20 @@ public:
     Vec3* RotateVector(Vec3& vector) override { return &vector; }
     Uint32 SelectVariant(Uint32, Uint8) override { return 0; }
     Uint32 SelectSequence(Uint32) override { return 0; }
-    Uint32 SetFrame(Uint32) override { return 0; }
+    Uint32 SetFrame(Uint32 value) override
+    {
+        frame = value;
+        return 2;
+    }
     Uint32 GetFrame() override { return 0; }
     Uint32 GetFrameCount() override { return 1; }
     Uint32 StepFrame() override { return 2; }
     Uint32 SetFrameRate(Float32) override { return 0; }
-    Uint32 Tick(Float32) override { return 0; }
+    Uint32 Tick(Float32 elapsedMs) override
+    {
+        elapsed += elapsedMs;
+        return 0;
+    }
     void SetPlayMode(Uint8) override {}
     cVYRModelAnimInfo* GetAnimInfo() override { return nullptr; }
     Uint32 SetAlpha(Uint8, Float32) override { return 2; }
@@ -94,6 +105,9 @@ public:
     cVYRModelTransform transform;
     Uint32 flags = 0;
     cVYRModelDrawInfo drawInfo;
+    // What the control interface was told.
+    Uint32 frame = 0xFFFF;
+    Float32 elapsed = 0.0f;
 
 private:
     Uint32 mRefCount = 0;
