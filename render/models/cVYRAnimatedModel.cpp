@@ -19,7 +19,6 @@ constexpr Uint8 kAnimatedHighlightBit = 0x01;
 constexpr Uint8 kAnimatedAlphaBit = 0x02;
 constexpr Uint8 kAnimatedTintBit = 0x04;
 constexpr Uint32 kAnimatedBlendedPass = 0x04;
-constexpr Uint32 kAnimatedMaxCatchUpSteps = 0x10000;
 
 void _AnimatedTransform(const cVYRModelTransform& m, Float32* p)
 {
@@ -273,106 +272,29 @@ Uint32 cVYRAnimatedModel::StepFrame()
             _ShowFrame(mpCursor->frame);
         return 2;
     }
-    const Uint32 n = GetFrameCount();
-    if (n <= 1)
-        return 2;
-    const Uint32 c = mCurrentFrame;
-    if (mDirection > 0)
-    {
-        if (c + 1 < n)
-            _ShowFrame(c + 1);
-        else if (mPlayMode == cVYRAnimCursor::kLoop)
-            _ShowFrame(0);
-        else if (mPlayMode == cVYRAnimCursor::kPingPong)
-        {
-            _ShowFrame(c - 1);
-            mDirection = -1;
-        }
-        else
-        {
-            mDirection = 0;
-            mProgress = 0.0f;
-        }
-    }
-    else if (mDirection < 0)
-    {
-        if (c > 0)
-            _ShowFrame(c - 1);
-        else if (mPlayMode == cVYRAnimCursor::kLoop)
-            _ShowFrame(n - 1);
-        else if (mPlayMode == cVYRAnimCursor::kPingPong)
-        {
-            _ShowFrame(c + 1);
-            mDirection = 1;
-        }
-        else
-        {
-            mDirection = 0;
-            mProgress = 0.0f;
-        }
-    }
+    const Uint32 next = mPlayer.NextFrame(mCurrentFrame, GetFrameCount());
+    if (next != mCurrentFrame)
+        _ShowFrame(next);
     return 2;
 }
 
 Uint32 cVYRAnimatedModel::SetFrameRate(Float32 rate)
 {
     if (rate == kModelRate)
-        mFrameRate = mpSourceModel ? mpSourceModel->GetAnimInfo()->frameRate * 0.001f : 0.0f;
+        mPlayer.rate = mpSourceModel ? mpSourceModel->GetAnimInfo()->frameRate * 0.001f : 0.0f;
     else
-        mFrameRate = rate;
+        mPlayer.rate = rate;
     return 0;
 }
 
 Uint32 cVYRAnimatedModel::Tick(Float32 elapsedMs)
 {
-    if (mFrameRate == kUnset)
-        SetFrameRate(kModelRate);
-    if (mFrameRate == 0.0f)
-        return 0;
-    mProgress += elapsedMs * mFrameRate * static_cast<Float32>(mDirection);
-    if (!(std::fabs(mProgress) >= 1.0f))
-        return 0;
-    if (std::fabs(mProgress) < 2.0f)
-    {
-        _StepWithProgress();
-        return 2;
-    }
-    if (!mCatchUp)
-    {
-        StepFrame();
-        mProgress = 1.0f;
-        return 2;
-    }
-    // A float this large no longer moves by one: an hour-long gap must not hang the tick.
-    for (Uint32 steps = 0; std::fabs(mProgress) >= 1.0f && mDirection != 0; ++steps)
-    {
-        if (steps == kAnimatedMaxCatchUpSteps)
-        {
-            mProgress = std::fmod(mProgress, 1.0f);
-            break;
-        }
-        _StepWithProgress();
-    }
-    return 2;
-}
-
-void cVYRAnimatedModel::_StepWithProgress()
-{
-    // The step's own direction is taken off, and what is left carries on in the new direction:
-    // a ping-pong turn must not add a frame's worth, and stopping a model that plays once has
-    // zeroed the progress.
-    const Sint8 direction = mDirection;
-    StepFrame();
-    if (mDirection == 0)
-        return;
-    mProgress -= direction;
-    if (mDirection != direction)
-        mProgress = -mProgress;
+    return mPlayer.Tick(*this, elapsedMs);
 }
 
 void cVYRAnimatedModel::SetPlayMode(Uint8 mode)
 {
-    mPlayMode = mode;
+    mPlayer.playMode = mode;
     if (mpCursor)
         mpCursor->playMode = mode;
 }

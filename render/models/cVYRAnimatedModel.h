@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cVYRFramePlayer.h"
 #include "render/models/cVYRPlacedModel.h"
 #include "resdb/cKWPersistResourceKey.h"
 
@@ -52,9 +53,9 @@ public:
         mpVariants = table;
         mVariantKey = key;
     }
-    void SetCatchUp(bool catchUp) { mCatchUp = catchUp ? 1 : 0; }
-    Sint8 GetDirection() const { return mDirection; }
-    Float32 GetProgress() const { return mProgress; }
+    void SetCatchUp(bool catchUp) { mPlayer.catchUp = catchUp ? 1 : 0; }
+    Sint8 GetDirection() const { return mPlayer.direction; }
+    Float32 GetProgress() const { return mPlayer.progress; }
 
 protected:
     ~cVYRAnimatedModel() override = default;
@@ -62,8 +63,6 @@ protected:
 private:
     // Builds the frame unless it is shown already; false when the model cannot build it.
     bool _ShowFrame(Uint32 frame);
-    // One step, taking the step's direction off the progress.
-    void _StepWithProgress();
     void _Multiply(const Float32 (&right)[3][3]);
 
     cVYRAnimCursor* mpCursor = nullptr;
@@ -71,9 +70,5 @@ private:
     cKWPersistResourceKey mVariantKey;
     Uint8 mVariantIndex = 0xFF;
     Uint8 mVariantExtra = 0xFF;
-    Float32 mFrameRate = kUnset;
-    Float32 mProgress = 0.0f;
-    Uint8 mPlayMode = 3;
-    Sint8 mDirection = 1;
-    Uint8 mCatchUp = 0;
+    cVYRFramePlayer mPlayer;
 };
