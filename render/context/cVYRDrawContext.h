@@ -141,6 +141,10 @@ public:
     Uint32 subPass = 0;
     Sint32 rendererValues[2] = {0, 0};
     Float32 zoomValue = 0.0f;
+    // Read by billboards: the world length of a pixel when the renderer gives one (0 when not),
+    // and the factor that scales it.
+    Float32 pixelSize = 0.0f;
+    Float32 pixelScale = 1.0f;
     Sint32 zoom = 0;
     Sint32 rotation = 0;
     Uint32 passCode = 0;

@@ -63,7 +63,6 @@ protected:
 private:
     // Builds the frame unless it is shown already; false when the model cannot build it.
     bool _ShowFrame(Uint32 frame);
-    void _Multiply(const Float32 (&right)[3][3]);
 
     cVYRAnimCursor* mpCursor = nullptr;
     const Uint32* mpVariants = nullptr;

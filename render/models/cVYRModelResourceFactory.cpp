@@ -11,6 +11,9 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {

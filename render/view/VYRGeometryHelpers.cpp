@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
 Float32 VYRMin4(Float32 a, Float32 b, Float32 c, Float32 d)
 {
