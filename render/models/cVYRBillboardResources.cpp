@@ -1,5 +1,6 @@
 #include "render/models/cVYRBillboardResources.h"
 
+#include "render/models/cVYRBillboardModel.h"
 #include "resdb/cIKWDBRecord.h"
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -27,8 +28,15 @@ bool cVYRBillboardDescription::QueryInterface(Uint32 iid, void** out)
 
 bool cVYRBillboardDescription::CreateBillboardModel(void** out)
 {
-    // Billboard models are not made yet: the description answers without one.
+    cVYRBillboardModel* model = new cVYRBillboardModel;
+    model->GetDrawable()->AddRef();
+    if (model->SetDescription(this))
+    {
+        *out = static_cast<cIVYRAnimatedModel*>(model);
+        return true;
+    }
     *out = nullptr;
+    model->GetDrawable()->Release();
     return false;
 }
 

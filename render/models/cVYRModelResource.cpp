@@ -2,7 +2,9 @@
 
 #include "framework/KWSystemServices.h"
 #include "render/cIVYRTextureManager.h"
+#include "render/models/cIVYRBillboardResources.h"
 #include "render/models/cVYRAnimatedModel.h"
+#include "render/models/cVYRBillboardModel.h"
 #include "render/models/cVYRModelGeometry.h"
 #include "render/models/cVYRPlacedModel.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -187,6 +189,19 @@ cKWRefPtr<cIVYRModelDrawable> VYRCreateAnimatedDrawable(cIVYRModelResource& mode
 
 bool LoadModelResourceByType(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out)
 {
+    if (key.type == kVYRBillboardDescriptionType)
+    {
+        cVYRBillboardModel* billboard = new cVYRBillboardModel;
+        billboard->GetDrawable()->AddRef();
+        if (billboard->SetDescriptionByKey(key))
+        {
+            *out = billboard;
+            return true;
+        }
+        billboard->GetDrawable()->Release();
+        *out = nullptr;
+        return false;
+    }
     if (key.type != kVYRModelResourceType)
         return false;
     cKWPersistResourceManagerPtr resources;
