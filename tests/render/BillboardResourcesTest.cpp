@@ -151,7 +151,9 @@ TEST_F(BillboardResourcesTest, ALayerHoldsExactlyTheCellsItCounts)
             kVYRBillboardLayerType, kVYRBillboardLayerIID, 1, bytes);
         EXPECT_EQ(static_cast<bool>(layer), c.read);
         if (layer)
+        {
             EXPECT_EQ(layer->GetData()[0], 8u);
+        }
     }
 }
 

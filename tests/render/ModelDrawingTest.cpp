@@ -145,14 +145,20 @@ TEST_F(ModelDrawing, DrawInfoBitsOverrideTheMaterial)
         const Uint32 cache = context.GetCachedState();
         EXPECT_EQ((cache & DrawBits::kBlending) != 0, c.blending);
         if (c.blending)
+        {
             EXPECT_EQ((cache & DrawBits::kBlendSourceMask) >> DrawBits::kBlendSourceShift, 4u);
+        }
         EXPECT_EQ((cache & DrawBits::kDepthTest) != 0, c.depthTest);
         EXPECT_EQ((cache & DrawBits::kDepthWrite) != 0, c.depthWrite);
         EXPECT_EQ((cache & DrawBits::kDepthFuncMask) >> DrawBits::kDepthFuncShift, c.depthFunc);
         if (c.call)
+        {
             EXPECT_TRUE(_ModelCalled(calls, c.call));
+        }
         if (c.absent)
+        {
             EXPECT_FALSE(_ModelCalled(calls, c.absent));
+        }
     }
 }
 
