@@ -16,6 +16,8 @@ struct sTestVertexBuffer
     Sint32 format = 0;
     Uint16 stride = 12;
     std::vector<std::array<Float32, 3>> positions;
+    // Written after the position when the vertex has room for it.
+    Uint32 colour = 0;
 };
 
 struct sTestIndexBuffer
@@ -235,7 +237,7 @@ private:
                 if (offset / 4 < 3)
                     F32(position[offset / 4]);
                 else
-                    U32(0);
+                    U32(offset == 12 ? buffer.colour : 0);
     }
 
     void Material(const sTestModel& m, const sTestMaterial& material)
