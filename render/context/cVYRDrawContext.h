@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/context/cVYRDrawStateBits.h"
+#include "render/context/cVYRMeshRecord.h"
 #include "render/context/cVYRTextureUnitState.h"
 #include "render/models/cIVYRModelDrawable.h"
 
@@ -16,7 +17,6 @@ class cVYRViewProjection;
 class cVYRViewTransform;
 struct cVYRMaterial;
 struct cVYRMaterialStage;
-struct cVYRMeshRecord;
 
 // Everything of the 3D view draws through this context. It caches the driver's render state in
 // one word and the texture units' settings in records, sending the driver only what changes, and
@@ -199,6 +199,9 @@ private:
     std::vector<cVYRDrawStateBits> mStateStack;
     bool mbAmbientOverridden = false;
     const Uint16* mpIndexBase = nullptr;
+    // Kept between models so that drawing a part allocates nothing.
+    cVYRMeshVertexBuffer mModelVertices;
+    cVYRMeshRecord mModelMesh;
 };
 
 // The largest float, standing for a fog value not known yet.

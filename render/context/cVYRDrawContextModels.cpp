@@ -78,8 +78,8 @@ void cVYRDrawContext::DrawModel(const cIVYRModelDrawable& instance,
         OverrideAmbientColour(colour);
     else
         ApplyMaterial(const_cast<cIVYRModelDrawable*>(&instance), &colour);
-    cVYRMeshVertexBuffer vertices;
-    cVYRMeshRecord mesh;
+    cVYRMeshVertexBuffer& vertices = mModelVertices;
+    cVYRMeshRecord& mesh = mModelMesh;
     for (Uint32 i = 0; i < parts; ++i)
     {
         const cVYRMaterial& material = *model.GetMaterial(i);
