@@ -387,7 +387,8 @@ void cVYRBillboardModel::SetTransform(const cVYRModelTransform& transform)
 
 bool cVYRBillboardModel::HitTest(cVYRRayHitQuery&) const
 {
-    // Waits for city/: VYRRayHitTriangleCloser over the corners (v0, v1, v2), then (v2, v3, v0).
+    // Waits for city/: VYRIntersectRayTriangle, for the closer-hit test of the corner triangles
+    // (v0, v1, v2), then (v2, v3, v0).
     return false;
 }
 
