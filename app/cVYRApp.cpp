@@ -76,6 +76,8 @@
 #include "script/cKWLuaScriptServer.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
+#include "render/cIVYRModelResource.h"
+#include "render/models/cIVYRBillboardResources.h"
 #include "render/models/cIVYRTextureImage.h"
 #include "render/models/cVYRMaterialService.h"
 #include "render/textures/cVYRTextureManager.h"
@@ -138,6 +140,9 @@ constexpr sFactoryEntry kFactories[] = {
     {kVYRPropPlacementPropertiesFactoryCID, kVYRPropPlacementPropertiesType},
     {kVYRTextureImageFactoryCID, kVYRTextureResourceType},
     {kVYRTextureImageFactoryCID, kVYRTextureImageAltType},
+    {kVYRModelResourceFactoryID, kVYRModelResourceType},
+    {kVYRBillboardResourceFactoryID, kVYRBillboardDescriptionType},
+    {kVYRBillboardResourceFactoryID, kVYRBillboardLayerType},
 };
 
 cPXString _WithSeparator(const cPXString& folder)

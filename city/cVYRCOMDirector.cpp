@@ -103,7 +103,10 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "render/cIVYRModelResource.h"
+#include "render/models/cVYRBillboardResources.h"
 #include "render/models/cVYRMaterialService.h"
+#include "render/models/cVYRModelResourceFactory.h"
 #include "render/models/cIVYRTextureImage.h"
 #include "render/models/cVYRTextureImageFactory.h"
 #include "render/textures/cVYRTextureManager.h"
@@ -154,6 +157,8 @@ const sGameClass kGameClasses[] = {
     {kVYRTextureManagerCID, cVYRTextureManager::Create},
     {kVYRTextureImageFactoryCID, cVYRTextureImageFactory::Create},
     {kVYRMaterialServiceCID, cVYRMaterialService::Create},
+    {kVYRModelResourceFactoryID, cVYRModelResourceFactory::Create},
+    {kVYRBillboardResourceFactoryID, cVYRBillboardResourceFactory::Create},
     {kVYRCityCID, cVYRCity::Create},
     {kVYRNationCID, cVYRNation::Create},
     {kVYRRegionalCityCID, cVYRRegionalCity::Create},

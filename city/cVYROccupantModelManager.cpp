@@ -27,6 +27,7 @@
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRModelResource.h"
+#include "render/models/cIVYRAnimatedModel.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -1011,7 +1012,7 @@ cVYROccupantModelManager::_CreateInstance(cIVYROccupant* occupant, const cKWPers
     // Waits for app/: models smaller on screen than the preferences' minimum model size get
     // no instance.
     if (model)
-        model->CreateInstance(0, instance.AsOutParam());
+        instance = VYRCreateAnimatedDrawable(*model, 0);
     const bool placeholderAllowed =
         !mbIgnoreMissingModelData ||
         (properties && properties->HasProperty(kOccupantModelMissingIdProperty));
@@ -1030,7 +1031,7 @@ cVYROccupantModelManager::_CreateInstance(cIVYROccupant* occupant, const cKWPers
         if (mpResourceManager->GetResource(
                 {kVYRModelResourceType, kVYRModelResourceGroup, boxInstance}, kVYRModelResourceIID,
                 model.AsPPVoid(), 0, 0))
-            model->CreateInstance(0, instance.AsOutParam());
+            instance = VYRCreateAnimatedDrawable(*model, 0);
     }
     return instance;
 }

@@ -1,6 +1,8 @@
 #include "city/cVYRPropOccupant.h"
 
 #include "advisors/cIVYR24HourClock.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/cIVYROccupantAttachment.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRGeometry.h"
 #include "framework/KWLog.h"
@@ -9,6 +11,9 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "simulation/cIVYRSimulator.h"
 #include "util/cPXMersenneTwister.h"
 #include "util/cPXTime.h"
@@ -47,6 +52,34 @@ Uint32 _PropDate(Uint32 month, Uint32 day, Uint32 year)
     while (number == 0 && day > 28)
         number = cPXDate::DayNumberFromDate(month, --day, year);
     return number;
+}
+
+// Exemplars with this property show their state as a frame of their attached models.
+constexpr Uint32 kPropModelStateProperty = 0x4a70d491;
+
+// Each attached object that is an animated model. The items are copied first: a model may change
+// the attachment while it is told.
+template <typename F>
+void _ForEachAttachedModel(const cIVYROccupantAttachment* attachment, F&& tell)
+{
+    if (!attachment || attachment->GetItemCount() <= 0)
+        return;
+    Sint16 count = attachment->GetItemCount();
+    std::vector<cKWRefPtr<cIKWUnknown>> held;
+    {
+        std::vector<cIKWUnknown*> items(static_cast<std::size_t>(count));
+        attachment->GetItems(items.data(), count);
+        held.assign(items.begin(), items.begin() + count);
+    }
+    for (const cKWRefPtr<cIKWUnknown>& item : held)
+    {
+        void* model = nullptr;
+        if (!item || !item->QueryInterface(kVYRAnimatedModelIID, &model))
+            continue;
+        auto* animated = static_cast<cIVYRAnimatedModel*>(model);
+        tell(*animated);
+        animated->GetDrawable()->Release();
+    }
 }
 
 } // namespace
@@ -104,7 +137,10 @@ void cVYRPropOccupant::SetState(Uint8 state)
             server->Post(message, false);
         }
     }
-    // Waits for render/: give the new state to the attached model instances (property 0x4a70d491).
+    const cIKWPropertyHolder* properties = GetPropertyHolder();
+    if (properties && properties->HasProperty(kPropModelStateProperty))
+        _ForEachAttachedModel(GetAttachment(),
+                              [state](cIVYRAnimatedModel& model) { model.SetFrame(state); });
 }
 
 bool cVYRPropOccupant::SetTimeOfDayWindow(Float32 startHour, Float32 endHour)
@@ -193,9 +229,14 @@ void cVYRPropOccupant::SetConditionFlag(Uint8 mask, bool on)
         SetState(kVYRPropStateOn);
 }
 
-bool cVYRPropOccupant::DoMessage(cIKWMessage*)
+bool cVYRPropOccupant::DoMessage(cIKWMessage* message)
 {
-    // Waits for render/: advance the attached model instances on kVYRMessageAnimationTick.
+    if (!message || message->GetType() != kVYRMessageAnimationTick)
+        return true;
+    // Waits for simulation/: the elapsed time times the simulator's animation speed factor.
+    const Float32 elapsedMs = std::bit_cast<Float32>(message->GetData(3));
+    _ForEachAttachedModel(GetAttachment(),
+                          [elapsedMs](cIVYRAnimatedModel& model) { model.Tick(elapsedMs); });
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "fuzz/PersistFuzzing.h"
 #include "fuzz/RecordFuzzing.h"
 #include "fuzz/SaveFileFuzzing.h"
+#include "fuzz/ModelFuzzing.h"
 #include "fuzz/TextureImageFuzzing.h"
 #include "fuzz/TrafficFuzzing.h"
 #include "networks/cVYRNetworkManager.h"
@@ -1192,7 +1193,8 @@ int main(int argc, char** argv)
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
-        !WriteImageSeeds(root) || !WriteTextureImageSeeds(root) ||
+        !WriteImageSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
+        !WriteBillboardSeeds(root) ||
         !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
         !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/context/cVYRDrawStateBits.h"
+#include "render/context/cVYRMeshRecord.h"
 #include "render/context/cVYRTextureUnitState.h"
 #include "render/models/cIVYRModelDrawable.h"
 
@@ -9,11 +10,13 @@
 class cIKWGDriver;
 class cIKWUnknown;
 class cIVYRLighting;
+class cIVYRModelGeometry;
 class cIVYRRenderSettings;
 class cVYRCameraControl;
 class cVYRViewProjection;
 class cVYRViewTransform;
-struct cVYRMeshRecord;
+struct cVYRMaterial;
+struct cVYRMaterialStage;
 
 // Everything of the 3D view draws through this context. It caches the driver's render state in
 // one word and the texture units' settings in records, sending the driver only what changes, and
@@ -126,10 +129,22 @@ public:
     void DrawIndexed(Uint32 primitive, Uint32 indexCount, const Uint16* indices);
     void DrawMesh(const cVYRMeshRecord& mesh);
 
+    // One model instance, part by part: normal, or tinted in the palette colour of its draw
+    // info. Models too small on screen, and tinted grey ones, are not drawn.
+    void DrawModel(const cIVYRModelDrawable& instance, const cIVYRModelGeometry& model,
+                   const cVYRModelDrawInfo& info, bool tinted);
+    // The draw state and texture units of one part.
+    void DrawModelPart(const cVYRMaterial& material, const cVYRModelDrawInfo& info);
+    void DrawModelPartTinted(const cVYRMaterial& material, const cVYRModelDrawInfo& info);
+
     // Fields of the renderer, carried for the code that draws.
     Uint32 subPass = 0;
     Sint32 rendererValues[2] = {0, 0};
     Float32 zoomValue = 0.0f;
+    // Read by billboards: the world length of a pixel when the renderer gives one (0 when not),
+    // and the factor that scales it.
+    Float32 pixelSize = 0.0f;
+    Float32 pixelScale = 1.0f;
     Sint32 zoom = 0;
     Sint32 rotation = 0;
     Uint32 passCode = 0;
@@ -151,6 +166,7 @@ private:
     void _CopyViewTransform();
     void _LoadTransform(const cVYRModelTransform& transform);
     void _SetAmbient(Float32 r, Float32 g, Float32 b);
+    void _BindModelStage(const cVYRMaterialStage& stage, Uint32 unit);
 
     bool mbInitialised = false;
     Uint32 mTextureDetail = 0;
@@ -183,6 +199,9 @@ private:
     std::vector<cVYRDrawStateBits> mStateStack;
     bool mbAmbientOverridden = false;
     const Uint16* mpIndexBase = nullptr;
+    // Kept between models so that drawing a part allocates nothing.
+    cVYRMeshVertexBuffer mModelVertices;
+    cVYRMeshRecord mModelMesh;
 };
 
 // The largest float, standing for a fog value not known yet.

@@ -1,9 +1,14 @@
 #include "advisors/cIVYR24HourClock.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/cIVYROccupantAttachment.h"
 #include "city/cVYRPropOccupant.h"
+#include "framework/cKWMessage.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/city/ZoneFixture.h"
 #include "util/cPXFixedSizePool.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <vector>
 
@@ -392,3 +397,28 @@ TEST_F(PropOccupant, ShutdownDropsTheCalendarWindow)
 }
 
 } // namespace
+
+TEST_F(PropOccupant, AttachedModelsShowTheStateAndFollowTheAnimationTick)
+{
+    for (const bool stateModel : {false, true})
+    {
+        SCOPED_TRACE(stateModel);
+        cKWRefPtr<cVYRPropOccupant> shown(new cVYRPropOccupant());
+        const cKWRefPtr<cTestModelInstance> model(new cTestModelInstance(1, {0, 0, 0, 1, 1, 1}));
+        ASSERT_TRUE(shown->GetOrCreateAttachment()->AddItem(model.get()));
+        if (stateModel)
+            shown->GetPropertyHolder()->SetPropertyUint32(0x4a70d491, 1, false);
+        shown->SetState(kVYRPropStateOff);
+        EXPECT_EQ(model->frame, stateModel ? Uint32{kVYRPropStateOff} : 0xFFFFu);
+
+        const cKWRefPtr<cKWMessage> tick = KWCreateMessage(kVYRMessageAnimationTick);
+        tick->SetData(3, std::bit_cast<Uint32>(16.5f));
+        EXPECT_TRUE(shown->DoMessage(tick));
+        EXPECT_EQ(model->elapsed, 16.5f);
+        const cKWRefPtr<cKWMessage> other = KWCreateMessage(kVYRMessageAnimationTick + 1);
+        other->SetData(3, std::bit_cast<Uint32>(5.0f));
+        EXPECT_TRUE(shown->DoMessage(other));
+        EXPECT_EQ(model->elapsed, 16.5f) << "only the animation tick advances them";
+        shown->SetAttachment(nullptr);
+    }
+}

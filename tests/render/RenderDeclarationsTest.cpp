@@ -1,5 +1,7 @@
 #include "tests/render/RenderTestSupport.h"
 
+#include "render/models/cIVYRAnimatedModel.h"
+
 #include "framework/cKWFrameWork.h"
 #include "render/VYRCurrentView.h"
 #include "resdb/cKWPersistResourceManager.h"
@@ -31,8 +33,8 @@ TEST(ModelResourceTest, AModelFoundByKeyMakesInstancesOfItsBox)
     Float32 box[6];
     model->GetBoundingBox(box);
     EXPECT_EQ(box[4], 5.0f);
-    cKWRefPtr<cIVYRModelDrawable> instance;
-    ASSERT_TRUE(model->CreateInstance(0, instance.AsOutParam()));
+    const cKWRefPtr<cIVYRModelDrawable> instance = VYRCreateAnimatedDrawable(*model, 0);
+    ASSERT_TRUE(instance);
     cVYRModelTransform transform;
     instance->GetTransform(transform);
     EXPECT_EQ(transform.kind, 0);

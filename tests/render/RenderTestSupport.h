@@ -5,7 +5,10 @@
 
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRModelResource.h"
+#include "render/models/cIVYRAnimatedModel.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cVYRModelData.h"
+#include "render/view/VYRViewTypes.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceBase.h"
@@ -17,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-class cTestModelInstance : public cIVYRModelDrawable
+class cTestModelInstance : public cIVYRModelDrawable, public cIVYRAnimatedModel
 {
 public:
     explicit cTestModelInstance(Uint32 instance, const std::array<Float32, 6>& box)
@@ -26,9 +29,12 @@ public:
     }
     bool QueryInterface(Uint32 iid, void** out) override
     {
-        if (iid != 1 && iid != kVYRModelDrawableIID)
+        if (iid == kVYRAnimatedModelIID)
+            *out = static_cast<cIVYRAnimatedModel*>(this);
+        else if (iid == 1 || iid == kVYRModelDrawableIID)
+            *out = static_cast<cIVYRModelDrawable*>(this);
+        else
             return false;
-        *out = static_cast<cIVYRModelDrawable*>(this);
         AddRef();
         return true;
     }
@@ -60,6 +66,36 @@ public:
     void SetDrawInfo(const cVYRModelDrawInfo& value) override { drawInfo = value; }
     void GetFirstTextureID(Uint32& out) const override { out = 0; }
     cIVYRModelResource* GetSourceModel() const override { return nullptr; }
+    // The control interface does nothing but hand out the drawable.
+    cIVYRModelDrawable* GetDrawable() override { return this; }
+    Uint32 SetPosition(const Float32 (&)[3]) override { return 1; }
+    Uint32 SetOrientation(const Float32 (&)[3], const Float32 (&)[3]) override { return 2; }
+    Uint32 SetRotation(const Float32 (&)[3]) override { return 0; }
+    Float32* TransformPoint(Float32 (&point)[3]) override { return point; }
+    Vec3* TransformPoint(Vec3& point) override { return &point; }
+    Float32* RotateVector(Float32 (&vector)[3]) override { return vector; }
+    Vec3* RotateVector(Vec3& vector) override { return &vector; }
+    Uint32 SelectVariant(Uint32, Uint8) override { return 0; }
+    Uint32 SelectSequence(Uint32) override { return 0; }
+    Uint32 SetFrame(Uint32 value) override
+    {
+        frame = value;
+        return 2;
+    }
+    Uint32 GetFrame() override { return 0; }
+    Uint32 GetFrameCount() override { return 1; }
+    Uint32 StepFrame() override { return 2; }
+    Uint32 SetFrameRate(Float32) override { return 0; }
+    Uint32 Tick(Float32 elapsedMs) override
+    {
+        elapsed += elapsedMs;
+        return 0;
+    }
+    void SetPlayMode(Uint8) override {}
+    cVYRModelAnimInfo* GetAnimInfo() override { return nullptr; }
+    Uint32 SetAlpha(Uint8, Float32) override { return 2; }
+    Uint32 SetHighlight(Uint32) override { return 0; }
+    Uint32 SetTint(Uint8) override { return 0; }
 
     // The instance of the model's key.
     Uint32 modelInstance;
@@ -69,6 +105,9 @@ public:
     cVYRModelTransform transform;
     Uint32 flags = 0;
     cVYRModelDrawInfo drawInfo;
+    // What the control interface was told.
+    Uint32 frame = 0xFFFF;
+    Float32 elapsed = 0.0f;
 
 private:
     Uint32 mRefCount = 0;
@@ -88,20 +127,25 @@ public:
     }
     Uint32 AddRef() override { return cKWPersistResourceBase::AddRef(); }
     Uint32 Release() override { return cKWPersistResourceBase::Release(); }
+    cVYRModelAnimInfo* GetAnimInfo() override { return &mAnimInfo; }
+    bool CreateAnimatedModel(Uint32, void** out) override
+    {
+        auto* made = new cTestModelInstance(GetInstance(), mBox);
+        made->AddRef();
+        *out = static_cast<cIVYRAnimatedModel*>(made);
+        return true;
+    }
+    bool CreatePlacedModel(Uint32, void**) override { return false; }
+    bool CreateGeometry(Uint32, void**) override { return false; }
     void GetBoundingBox(Float32 (&box)[6]) const override
     {
         std::copy(mBox.begin(), mBox.end(), box);
     }
-    bool CreateInstance(Uint32, cIVYRModelDrawable** out) override
-    {
-        cIVYRModelDrawable* made = new cTestModelInstance(GetInstance(), mBox);
-        made->AddRef();
-        *out = made;
-        return true;
-    }
+    bool BuildFrame(Uint32, cVYRModelDrawList&) override { return false; }
 
 private:
     std::array<Float32, 6> mBox;
+    cVYRModelAnimInfo mAnimInfo;
 };
 
 // Puts a model of the key into the manager's cache.
