@@ -15,11 +15,7 @@ void VYRStartDevelopmentGlobals()
 {
     cVYRBuildingCatalogue::Get();
     cVYRBuildingCatalogue::GetRandom();
-    // Waits for simulation/services/: the release of the crime simulator's record list.
     cVYRGrowthDeveloper::GetRandom();
-    // Waits for simulation/landfill/: the automata names "garbage_out" and "garbage_attract".
     cVYRLotDeveloper::GetRandom();
-    // Waits for simulation/props/: the prop developer's program-wide Mersenne twister.
-    // Waits for simulation/tracts/: the tract developer's stack of spare records.
     cVYRTractDeveloper::GetRandom();
 }

@@ -18,7 +18,7 @@
 namespace
 {
 
-constexpr Uint32 kRequestRandomSeedMask = 0x2990c142;
+constexpr Uint32 kRequestRandomSeedMask = 0x4c09c113;
 constexpr size_t kRequestPoolBatch = 10;
 constexpr Uint32 kRequestFarmPurpose = 5;
 
