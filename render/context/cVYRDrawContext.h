@@ -134,6 +134,15 @@ public:
     Sint32 rotation = 0;
     Uint32 passCode = 0;
     Uint32 drawLayer = 0;
+    // A drawable that needs another round of the view (translucent parts after the opaque ones)
+    // asks while it draws; the renderer takes the request after each Draw.
+    void RequestDrawAgain() { mbDrawAgain = true; }
+    bool TakeDrawAgainRequest()
+    {
+        const bool again = mbDrawAgain;
+        mbDrawAgain = false;
+        return again;
+    }
 
     // Highlight colours, RGBA; an index past the palette does nothing.
     static constexpr Uint32 kPaletteSize = 11;
@@ -183,6 +192,7 @@ private:
     std::vector<cVYRDrawStateBits> mStateStack;
     bool mbAmbientOverridden = false;
     const Uint16* mpIndexBase = nullptr;
+    bool mbDrawAgain = false;
 };
 
 // The largest float, standing for a fog value not known yet.

@@ -1,5 +1,8 @@
 #include "render/renderer/cVYR3DRender.h"
 
+#include "app/VYRAppMessages.h"
+#include "app/cIVYRApp.h"
+#include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantFilter.h"
 #include "framework/KWSystemServices.h"
@@ -7,6 +10,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "framework/cKWFrameWork.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "render/cIVYRLighting.h"
@@ -14,6 +18,7 @@
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/settings/cIVYRRenderSettings.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewProjection.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -34,7 +39,6 @@ namespace
 {
 
 // The messages of other subsystems the renderer hears; their headers lie above render/.
-constexpr Uint32 kRenderPostCityInit = 0x26d31ec1;
 constexpr Uint32 kRenderRestoreComplete = 0x6acb92a9;
 constexpr Uint32 kRenderExemplarsReloaded = 0xc53d10aa;
 constexpr Uint16 kRenderRecordVersion = 2;
@@ -45,7 +49,7 @@ constexpr Uint32 kRenderFillDefaultColour = 0xFF000000;
 constexpr Uint32 kRenderHighlightCount = 11;
 constexpr Uint32 kRenderHighlightProperty = 0xea639fb1;
 constexpr cKWPersistResourceKey kRenderHighlightKey{0x6534284a, 0x690f693f, 0x4a639ef2};
-constexpr Uint32 kRenderMessages[] = {kVYRMessageCameraUpdated,        kRenderPostCityInit,
+constexpr Uint32 kRenderMessages[] = {kVYRMessageCameraUpdated,        kVYRMessagePostCityInit,
                                       kRenderRestoreComplete,          kVYRMessagePostViewRefresh,
                                       kVYRMessageRedisplayTerrain,     kPGLMessage_RestoreTextures,
                                       kVYRMessageViewZRChange2,        kVYRMessageViewZRChange3,
@@ -64,6 +68,7 @@ struct sRenderDriverState
     Uint32 colourRegion = 0;
     Uint32 depthRegion = 0;
     bool backingStoreEnabled = true;
+    bool cleanupRegistered = false;
 };
 
 sRenderDriverState& RenderDriver()
@@ -113,6 +118,24 @@ bool RenderAllocateRegions()
     return s.colourRegion != 0;
 }
 
+cIVYRApp* RenderGetApp()
+{
+    cIKWUnknown* application = KWGetApplication();
+    cIVYRApp* app = nullptr;
+    if (application && application->QueryInterface(kVYRAppIID, reinterpret_cast<void**>(&app)))
+        app->Release();
+    return app;
+}
+
+void RenderShutdownCleanup(void*)
+{
+    sRenderDriverState& s = RenderDriver();
+    if (!s.cleanupRegistered)
+        return;
+    s.cleanupRegistered = false;
+    VYRRendererCleanup();
+}
+
 Uint32 RenderPackColour(const Float32 (&rgba)[4])
 {
     return static_cast<Uint32>(VYRColourComponentToByte(rgba[0])) |
@@ -160,6 +183,18 @@ cIKWGDriver* VYRGetGraphicsDriver()
 bool HasBackingRegions()
 {
     return RenderDriver().colourRegion != 0;
+}
+
+void RegisterRendererCleanup()
+{
+    sRenderDriverState& s = RenderDriver();
+    if (s.cleanupRegistered)
+        return;
+    cIVYRApp* app = RenderGetApp();
+    if (!app)
+        return;
+    app->AddShutdownCallback(&RenderShutdownCleanup, nullptr);
+    s.cleanupRegistered = true;
 }
 
 void VYRRendererCleanup()
@@ -227,9 +262,9 @@ cIVYRRenderSettings* cVYR3DRender::_Settings() const
 void cVYR3DRender::_ReadPartialCopies()
 {
     sRenderDriverState& s = RenderDriver();
-    // Waits for gfx/: whether the driver copies rectangles smaller than the screen.
-    mbPartialCopiesSupported = false;
-    (void)s;
+    // The first of the region interface's two queries tells whether rectangles smaller than
+    // the screen copy correctly.
+    mbPartialCopiesSupported = s.regions && s.regions->BufferRegionQueryA();
     mbPartialCopiesAllowed =
         mbPartialCopiesSupported &&
         !(mpSettings && mpSettings->GetBool(cIVYRRenderSettings::kNoPartialBackingStoreCopies));
@@ -239,6 +274,10 @@ bool cVYR3DRender::Init()
 {
     if (mbInitialised)
         return true;
+    RegisterRendererCleanup();
+    if (!mpSettings)
+        if (cIVYRApp* app = RenderGetApp())
+            SetRenderSettings(app->GetRenderSettings());
     mRegistry.Create(mPlaneScale);
     mRegistry.SetSettings(mpSettings);
     _ReadPartialCopies();
@@ -345,7 +384,7 @@ void cVYR3DRender::SetDriver(cIKWGDriver* driver)
     {
         GDriverDisplayMode mode;
         driver->GetCurrentDisplayMode(&mode);
-        // Waits for render/view: the projection's far distance of 65536.
+        mpViewProjection->SetDepthDivisor(kRenderFarDistance);
     }
 }
 
@@ -382,7 +421,12 @@ void cVYR3DRender::SetViewProjection(cVYRViewProjection* projection)
     mpViewProjection = projection;
     if (!projection)
         return;
-    // Waits for render/view: the projection's far distance of 65536.
+    if (cIKWGDriver* driver = RenderDriver().driver)
+    {
+        GDriverDisplayMode mode;
+        driver->GetCurrentDisplayMode(&mode);
+    }
+    projection->SetDepthDivisor(kRenderFarDistance);
     mProjectionSerials[0] = projection->GetChangeCount() - 1;
 }
 
@@ -547,11 +591,12 @@ Uint32 RenderOrderedKey(cIVYRModelDrawable& object, Uint32 depthKey)
     return depthKey + ((order & 0xffff) + (order >> 16)) * 65536u;
 }
 
-// Waits for render/models: Draw answers 2 when the object wants another round.
+// True when the object asked for another round while it drew.
 bool RenderDrawAgain(cIVYRModelDrawable& object, cVYRDrawContext& context, bool highlighted)
 {
+    context.TakeDrawAgainRequest();
     object.Draw(context, highlighted ? 1 : 0);
-    return false;
+    return context.TakeDrawAgainRequest();
 }
 
 constexpr Uint32 kRenderMaxRounds = 12;
@@ -1376,6 +1421,34 @@ void cVYR3DRender::SetTerrain(cITRNTerrain* terrain)
     mpTerrain = terrain;
 }
 
+void cVYR3DRender::_OnPostCityInit()
+{
+    cIVYRApp* app = RenderGetApp();
+    cIVYRCity* city = app ? app->GetCity() : nullptr;
+    if (!city)
+        return;
+    mWorldExtent[0] = city->GetCityWidth();
+    mWorldExtent[1] = city->GetCityDepth();
+    mViewTransform.worldSizeX = mWorldExtent[0];
+    mViewTransform.worldSizeZ = mWorldExtent[1];
+    if (!mpTerrain)
+    {
+        cKWRefPtr<cITRNTerrain> terrain;
+        if (cIVYRCitySubsystem* subsystem = city->GetTerrain())
+            subsystem->QueryInterface(kTRNTerrainIID, terrain.AsPPVoid());
+        if (terrain)
+        {
+            SetTerrain(terrain);
+            terrain->OnPostCityInit();
+        }
+    }
+    if (!mpTerrainViewHook && mpTerrain)
+        if (cIKWUnknown* view = mpTerrain->GetViewInterface())
+            view->QueryInterface(kVYRRenderLayerIID, mpTerrainViewHook.AsPPVoid());
+    // Waits for render/lighting: the scene lighting takes the terrain and its view object.
+    UpdateViewFocus();
+}
+
 void cVYR3DRender::_RedisplayTerrain(const cIKWMessage& message)
 {
     const auto high = [](Uint32 word) { return static_cast<Float32>(word >> 16); };
@@ -1795,9 +1868,10 @@ bool cVYR3DRender::DoMessage(cIKWMessage* message)
                 mpSettings &&
                 mContext.zoom < mpSettings->GetInt(cIVYRRenderSettings::kBackingStoreMaxZoomAll));
             break;
+        case kVYRMessagePostCityInit:
+            _OnPostCityInit();
+            break;
         default:
-            // Waits for city/: the city's extent, terrain and terrain view hook at city start,
-            // then the view focus.
             break;
     }
     return true;

@@ -230,6 +230,8 @@ private:
     void _ReloadHighlightColours();
     void _ReapplyProjection(Sint32 mode);
     void _RunHooks(Uint32 phase);
+    // The city's extent, terrain and terrain view hook when the city starts.
+    void _OnPostCityInit();
     // The box of the terrain's redisplay message as a dirty region.
     void _RedisplayTerrain(const cIKWMessage& message);
     // The pixel's pick ray with a unit direction; false without a view projection.
@@ -333,3 +335,6 @@ cIKWGDriver* VYRGetGraphicsDriver();
 bool HasBackingRegions();
 // Deletes the backing regions and lets go of the driver; for the application's shutdown.
 void VYRRendererCleanup();
+// Once a run: VYRRendererCleanup joins the application's shutdown; nothing without an
+// application.
+void RegisterRendererCleanup();

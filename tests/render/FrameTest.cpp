@@ -340,4 +340,81 @@ TEST_F(Frame, TwoHundredQueuedChangesRedrawEverything)
         render->RemoveRenderObject(building);
 }
 
+// Asks for another round until it has been drawn the given number of times; logs the
+// sub-pass of each draw.
+class cRoundsInstance : public cTestModelInstance
+{
+public:
+    cRoundsInstance(Uint32 flags_, Uint32 wanted, const std::array<Float32, 6>& box)
+        : cTestModelInstance(0, box), mWanted(wanted)
+    {
+        flags = flags_;
+    }
+    bool Draw(cVYRDrawContext& context, Uint32) override
+    {
+        rounds.push_back(context.subPass);
+        if (rounds.size() < mWanted)
+            context.RequestDrawAgain();
+        return true;
+    }
+    std::vector<Uint32> rounds;
+
+private:
+    size_t mWanted;
+};
+
+TEST_F(Frame, DrawAgainRoundsStopAfterTwelve)
+{
+    const std::array<Float32, 6> box = {2040, 0, 2040, 2056, 20, 2056};
+    const struct
+    {
+        const char* name;
+        Uint32 flags;
+        Uint32 wanted;
+        std::vector<Uint32> rounds;
+    } rows[] = {
+        {"a static object drawn once", 0x02, 1, {0}},
+        {"a static object taking a second round", 0x02, 2, {0, 1}},
+        {"a static object always asking", 0x02, 100, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"a dynamic object always asking", 0x01, 100, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        cKWRefPtr<cRoundsInstance> object(new cRoundsInstance(row.flags, row.wanted, box));
+        ASSERT_TRUE(render->AddRenderObject(object));
+        render->RedrawAll();
+        render->Draw();
+        EXPECT_EQ(object->rounds, row.rounds);
+        render->RemoveRenderObject(object);
+    }
+}
+
+TEST_F(Frame, TwelveDynamicRoundsStopTheLaterLists)
+{
+    // The first list's object takes every round; the drawn-last list gets none.
+    cKWRefPtr<cRoundsInstance> greedy(
+        new cRoundsInstance(0x01, 100, {2040, 0, 2040, 2056, 20, 2056}));
+    cKWRefPtr<cRoundsInstance> last(
+        new cRoundsInstance(0x01, 1, {2060, 0, 2060, 2064, 2, 2064}));
+    last->drawInfo.bits = cVYRModelDrawInfo::kTinted;
+    ASSERT_TRUE(render->AddRenderObject(greedy));
+    ASSERT_TRUE(render->AddRenderObject(last));
+    render->Draw();
+    EXPECT_EQ(greedy->rounds.size(), 12u);
+    EXPECT_TRUE(last->rounds.empty());
+    // A changed object redrawn in its region takes its rounds there too.
+    cKWRefPtr<cRoundsInstance> building(
+        new cRoundsInstance(0x02, 3, {2000, 0, 2000, 2010, 10, 2010}));
+    ASSERT_TRUE(render->AddRenderObject(building));
+    render->Draw();
+    building->rounds.clear();
+    render->ChangeRenderObject(building, kVYRRenderChangeRedrawObject);
+    for (int i = 0; i < 4; ++i)
+        render->Draw();
+    EXPECT_EQ(building->rounds, (std::vector<Uint32>{0, 1, 2}));
+    for (cRoundsInstance* object : {greedy.get(), last.get(), building.get()})
+        render->RemoveRenderObject(object);
+}
+
 } // namespace
