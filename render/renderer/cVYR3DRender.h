@@ -239,6 +239,12 @@ private:
     // Along the ray to the terrain, from the raised origin when only that try hits; the largest
     // float without a hit.
     Float32 _DistanceToTerrain(const Float32 (&origin)[3], const Float32 (&direction)[3]);
+    bool _ViewReachesBeyondCity() const;
+    void _BindBackgroundTexture();
+    void _DrawScreenBackground();
+    void _DrawWorldBackground(bool forceFull);
+    // The screen row where the line from point along the direction meets the ground.
+    bool _GroundRowOnScreen(const Vec3& point, const Vec3& along, Sint32& row) const;
     void _DrawStaticView();
     void _DrawDynamicView();
     void _DrawStaticRegion(const Sint32 (&rect)[4]);
