@@ -125,6 +125,9 @@ public:
     void DrawIndexedFromBase(Uint32 primitive, Uint32 firstIndex, Uint32 indexCount);
     void DrawIndexed(Uint32 primitive, Uint32 indexCount, const Uint16* indices);
     void DrawMesh(const cVYRMeshRecord& mesh);
+    // A blended box {min x, y, z, max x, y, z}, each face shaded by a fixed light; nothing when
+    // min x exceeds max x.
+    void DrawBox(const Float32 (&box)[6], const Float32 (&rgba)[4]);
 
     // Fields of the renderer, carried for the code that draws.
     Uint32 subPass = 0;
