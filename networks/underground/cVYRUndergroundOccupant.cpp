@@ -5,6 +5,8 @@
 #include "networks/underground/VYRUndergroundCellQueries.h"
 #include "networks/underground/VYRUndergroundResources.h"
 #include "networks/underground/cVYRUndergroundConnectionOccupant.h"
+#include "render/VYRDrawableTransform.h"
+#include "render/models/cIVYRModelDrawable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -461,7 +463,28 @@ void cVYRUndergroundOccupant::UpdateModelTransform()
     mModelMatrix[0][3] = position[0];
     mModelMatrix[1][3] = mBaseHeight;
     mModelMatrix[2][3] = position[2];
-    // Waits for render/: write the rotation and translation into the occupant's transform record.
+    cVYROccupantTransform& record = _TransformRecord();
+    if (record.flags != 0)
+        record.Reset();
+    for (int row = 0; row < 3; ++row)
+        std::copy(rotation[row], rotation[row] + 3, record.rotation[row]);
+    record.flags |= cVYROccupantTransform::kRotated;
+    ++record.changeCounter;
+    record.translation[0] = position[0];
+    record.translation[1] = mBaseHeight;
+    record.translation[2] = position[2];
+    record.flags |= cVYROccupantTransform::kTranslated;
+    ++record.changeCounter;
+}
+
+void cVYRUndergroundOccupant::GetTransform(cVYRModelTransform& out) const
+{
+    VYRCopyTransformToDrawable(GetTransform(), out);
+}
+
+void cVYRUndergroundOccupant::SetTransform(const cVYRModelTransform& transform)
+{
+    VYRCopyTransformFromDrawable(transform, _TransformRecord());
 }
 
 void cVYRUndergroundOccupant::_AppendProfile(bool flipU, bool flipV, VYRUndergroundVertexList& list,

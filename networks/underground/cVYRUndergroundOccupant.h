@@ -56,6 +56,8 @@ public:
     Uint32 Release() override { return cVYRNetworkOccupant::Release(); }
     using cVYRNetworkOccupant::Draw;
     using cVYRNetworkOccupant::GetTransform;
+    void GetTransform(cVYRModelTransform& out) const override;
+    void SetTransform(const cVYRModelTransform& transform) override;
     bool Init() override;
     bool Shutdown() override;
     void SetFlags(Uint32 mask) override;

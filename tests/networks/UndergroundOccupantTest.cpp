@@ -474,3 +474,47 @@ TEST_F(UndergroundOccupant, ATubeOfNoHeightGetsTheLowestTextureRow)
         EXPECT_EQ(vertex.v, 0.0f);
     piece->Shutdown();
 }
+
+TEST_F(UndergroundOccupant, ThePlacementTurnsWithThePieceAndReachesTheRenderer)
+{
+    // Rotation r turns by -r quarter turns; the mirror flips only the model matrix.
+    const struct
+    {
+        Uint8 rotation;
+        Float32 cosine;
+        Float32 sine;
+    } rows[] = {{0x00, 1, 0}, {0x01, 0, -1}, {0x02, -1, 0}, {0x81, 0, -1}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(int(row.rotation));
+        cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kTubeStraight, row.rotation);
+        pipe->RebuildGeometry(false);
+        const cVYROccupantTransform& placed = pipe->GetTransform();
+        EXPECT_EQ(placed.flags, cVYROccupantTransform::kRotated | cVYROccupantTransform::kTranslated);
+        EXPECT_NEAR(placed.rotation[0][0], row.cosine, 1e-6);
+        EXPECT_NEAR(placed.rotation[0][2], row.sine, 1e-6);
+        EXPECT_NEAR(placed.rotation[2][0], -row.sine, 1e-6);
+        Float32 position[3];
+        pipe->GetPosition(position);
+        EXPECT_EQ(placed.translation[0], position[0]);
+        EXPECT_EQ(placed.translation[1], pipe->GetModelMatrix()[1][3]);
+        EXPECT_EQ(placed.translation[2], position[2]);
+        // A second update starts again from the identity: the same record, two changes on.
+        const Uint8 counter = placed.changeCounter;
+        pipe->UpdateModelTransform();
+        EXPECT_EQ(pipe->GetTransform().changeCounter, static_cast<Uint8>(counter + 2));
+        EXPECT_NEAR(pipe->GetTransform().rotation[0][0], row.cosine, 1e-6);
+
+        cIVYRModelDrawable& drawable = *pipe.get();
+        cVYRModelTransform record;
+        drawable.GetTransform(record);
+        EXPECT_EQ(record.serial, 1);
+        EXPECT_EQ(record.kind, placed.flags);
+        EXPECT_EQ(record.translation[2], placed.translation[2]);
+        record.translation[0] += 16;
+        drawable.SetTransform(record);
+        EXPECT_EQ(pipe->GetTransform().translation[0], position[0] + 16);
+        EXPECT_EQ(pipe->GetTransform().changeCounter, static_cast<Uint8>(counter + 3));
+        Remove(pipe->AsOccupant());
+    }
+}
