@@ -1,9 +1,14 @@
 #include "framework/cKWMessage.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "tests/networks/UndergroundFixture.h"
 #include "tests/render/ModelOwnerChecks.h"
+#include "tests/render/RecordingDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -47,10 +52,22 @@ public:
         return InitUnderground(corners, mClassId, mpDescriptor);
     }
     const cVYRTubeDescriptor* GetTubeDescriptor() const override { return mpDescriptor; }
+    // The tube textures of the test when it gives them.
+    void GetStateTextures(cVYRTexture** first, cVYRTexture** second) const override
+    {
+        cVYRUndergroundOccupant::GetStateTextures(first, second);
+        if (stateTextures[0])
+        {
+            *first = stateTextures[0];
+            *second = stateTextures[1];
+        }
+    }
     Uint32 GetNetworkType() const override { return kVYRNetworkPipe; }
     Uint32 GetModelInstanceBase() const override { return 0; }
     void UpdateSurfaceQuad() override {}
     Uint32 GetClassID() const override { return mClassId; }
+
+    cVYRTexture* stateTextures[2] = {};
 
 private:
     Uint32 mClassId;
@@ -517,4 +534,70 @@ TEST_F(UndergroundOccupant, ThePlacementTurnsWithThePieceAndReachesTheRenderer)
         EXPECT_EQ(pipe->GetTransform().changeCounter, static_cast<Uint8>(counter + 3));
         Remove(pipe->AsOccupant());
     }
+}
+
+TEST_F(UndergroundOccupant, TheRendererDrawsTheTubesInTheRoundAfterTheCap)
+{
+    static Float32 ratiosA[6], ratiosB[6];
+    cKWRefPtr<cVYRPipeOccupant> model = MakePipe(0, 0, kTubeStraight, 0, false);
+    cVYRTubeDescriptor tube = *model->GetTubeDescriptor();
+    model->Shutdown();
+    tube.endBlendRatiosA = ratiosA;
+    tube.endBlendRatiosB = ratiosB;
+    cKWRefPtr<cTestBuriedPiece> piece(new cTestBuriedPiece(kTestFlatTubeCID, &tube));
+    const Float32 corners[4][3] = {{160, 0, 160}, {160, 0, 176}, {176, 0, 176}, {176, 0, 160}};
+    ASSERT_TRUE(piece->InitWithCorners(corners));
+    piece->SetPieceShape(kTubeStraight, 0);
+    piece->SetCornerHeights({-15, -15, -15, -15});
+    piece->RebuildGeometry(false);
+    ASSERT_FALSE(piece->GetTubeA().empty());
+    Uint32 names[2] = {77, 78};
+    cVYRTexture textures[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        textures[i].names = &names[i];
+        textures[i].nameCount = 1;
+        piece->stateTextures[i] = &textures[i];
+    }
+
+    cRecordingDriver driver;
+    cVYRRenderSettings settings;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.SetRenderSettings(&settings);
+    context.Init();
+    cIVYRModelDrawable& drawable = *piece.get();
+    const std::string tubeDraw = "DrawArrays(1,0," + std::to_string(piece->GetTubeA().size()) + ")";
+    const struct
+    {
+        const char* name;
+        Uint32 subPass;
+        Uint32 highlight;
+        bool keepTriangles;
+        bool again;
+        bool tubeDrawn;
+    } rows[] = {
+        {"the cap round asks for the tube round", 0, 0, false, true, false},
+        {"the tube round", 1, 0, false, false, true},
+        {"the overlay round without an extra list", 1, 1, false, false, false},
+        {"a piece that keeps its triangles", 1, 0, true, false, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        if (row.keepTriangles)
+            piece->SetFlags(kVYRNetworkFlagKeepTriangles);
+        driver.Take();
+        context.subPass = row.subPass;
+        EXPECT_TRUE(drawable.Draw(context, row.highlight));
+        EXPECT_EQ(context.TakeDrawAgainRequest(), row.again);
+        const std::vector<std::string> calls = driver.Take();
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), tubeDraw) != calls.end(), row.tubeDrawn);
+        const bool bound = std::any_of(calls.begin(), calls.end(), [](const std::string& call)
+                                       { return call.find("(77") != std::string::npos; });
+        EXPECT_EQ(bound, row.tubeDrawn);
+    }
+    for (cVYRTexture*& texture : piece->stateTextures)
+        texture = nullptr;
+    piece->Shutdown();
 }
