@@ -39,6 +39,15 @@ Uint32 cVYRNetworkCellOverlay::CellKey(Sint32 x, Sint32 z)
     return static_cast<Uint32>(x) + (static_cast<Uint32>(z) << 16);
 }
 
+bool cVYRNetworkCellOverlay::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWUnknownIID && iid != kVYRRenderLayerIID)
+        return false;
+    *out = static_cast<cIVYRRenderLayer*>(this);
+    AddRef();
+    return true;
+}
+
 bool cVYRNetworkCellOverlay::Init()
 {
     if (mbInitialized)

@@ -1309,4 +1309,22 @@ TEST_F(cPlacementToolTest, BridgeEntrySlotsReadTheTypeRecords)
     EXPECT_EQ(last.z, 9);
 }
 
+TEST_F(cPlacementToolTest, ThePlannedPathsOverlayDrawsAfterTheMovingObjectsWhileTheToolRuns)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    ASSERT_EQ(scene.hooks.size(), 1u);
+    EXPECT_EQ(scene.hooks[0].phase, kVYRRenderHookAfterDynamic);
+    EXPECT_EQ(scene.hooks[0].order, 1000u);
+    cIVYRRenderLayer* layer = nullptr;
+    ASSERT_TRUE(scene.hooks[0].hook->QueryInterface(kVYRRenderLayerIID,
+                                                    reinterpret_cast<void**>(&layer)));
+    EXPECT_EQ(layer, scene.hooks[0].hook);
+    layer->Release();
+    tool.Shutdown();
+    EXPECT_TRUE(scene.hooks.empty());
+    VYRSetCurrent3DRender(nullptr);
+}
+
 } // namespace

@@ -170,8 +170,21 @@ public:
         refreshes.emplace_back(object, what);
         return true;
     }
-    bool AddRenderHook(cIVYRRenderLayer*, Uint32, Uint32) override { return false; }
-    bool RemoveRenderHook(cIVYRRenderLayer*) override { return false; }
+    // Hooks are kept as (hook, phase, order).
+    bool AddRenderHook(cIVYRRenderLayer* hook, Uint32 phase, Uint32 order) override
+    {
+        hooks.push_back({hook, phase, order});
+        return true;
+    }
+    bool RemoveRenderHook(cIVYRRenderLayer* hook) override
+    {
+        const auto it = std::find_if(hooks.begin(), hooks.end(),
+                                     [hook](const sHook& entry) { return entry.hook == hook; });
+        if (it == hooks.end())
+            return false;
+        hooks.erase(it);
+        return true;
+    }
     bool IsRenderHook(cIVYRRenderLayer*) const override { return false; }
     bool SetZoom(Sint32) override { return false; }
     bool ZoomIn() override { return false; }
@@ -246,4 +259,11 @@ public:
     std::set<cIVYRModelDrawable*> held;
     std::vector<cIVYRModelDrawable*> updates;
     std::vector<std::pair<cIVYRModelDrawable*, Uint32>> refreshes;
+    struct sHook
+    {
+        cIVYRRenderLayer* hook;
+        Uint32 phase;
+        Uint32 order;
+    };
+    std::vector<sHook> hooks;
 };
