@@ -5,7 +5,9 @@
 #include "networks/underground/VYRUndergroundCellQueries.h"
 #include "networks/underground/VYRUndergroundResources.h"
 #include "networks/underground/cVYRUndergroundConnectionOccupant.h"
+#include "render/VYRCurrentView.h"
 #include "render/VYRDrawableTransform.h"
+#include "render/cIVYR3DRender.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
@@ -802,8 +804,9 @@ void cVYRUndergroundOccupant::MarkForRedraw(bool propagate)
     {
         mbRedraw = mbMeshDirty = true;
         ComputeBounds(mCapBoundsMin, mCapBoundsMax);
-        // Waits for render/: while the occupant is shown, tell the 3D renderer that its drawable
-        // changed (kind 3).
+        if (TestFlags(kVYROccupantFlagShown))
+            if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+                renderer->ChangeRenderObject(this, kVYRRenderChangeRedrawRegion);
     }
     if (!propagate)
         return;

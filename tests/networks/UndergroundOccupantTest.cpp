@@ -1,10 +1,12 @@
 #include "framework/cKWMessage.h"
+#include "render/VYRCurrentView.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "tests/networks/UndergroundFixture.h"
 #include "tests/render/ModelOwnerChecks.h"
 #include "tests/render/RecordingDriver.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -601,3 +603,28 @@ TEST_F(UndergroundOccupant, TheRendererDrawsTheTubesInTheRoundAfterTheCap)
         texture = nullptr;
     piece->Shutdown();
 }
+
+TEST_F(UndergroundOccupant, AShownPieceMarkedForRedrawTellsTheRenderer)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cKWRefPtr<cVYRPipeOccupant> hidden = MakePipe(10, 10, kTubeStraight, 0);
+    cKWRefPtr<cVYRPipeOccupant> shown = MakePipe(12, 10, kTubeStraight, 0);
+    for (cVYRPipeOccupant* piece : {hidden.get(), shown.get()})
+    {
+        piece->DrawPass(1, false);
+        ASSERT_FALSE(piece->IsRedrawPending());
+    }
+    static_cast<cVYROccupant*>(shown.get())->SetFlags(kVYROccupantFlagShown);
+    scene.refreshes.clear();
+    hidden->MarkForRedraw(false);
+    shown->MarkForRedraw(false);
+    ASSERT_EQ(scene.refreshes.size(), 1u);
+    EXPECT_EQ(scene.refreshes[0].first, static_cast<cIVYRModelDrawable*>(shown.get()));
+    EXPECT_EQ(scene.refreshes[0].second, kVYRRenderChangeRedrawRegion);
+    static_cast<cVYROccupant*>(shown.get())->ClearFlags(kVYROccupantFlagShown);
+    VYRSetCurrent3DRender(nullptr);
+    Remove(hidden->AsOccupant());
+    Remove(shown->AsOccupant());
+}
+
