@@ -176,14 +176,12 @@ public:
         hooks.push_back({hook, phase, order});
         return true;
     }
+    // From every phase, as the renderer does.
     bool RemoveRenderHook(cIVYRRenderLayer* hook) override
     {
-        const auto it = std::find_if(hooks.begin(), hooks.end(),
-                                     [hook](const sHook& entry) { return entry.hook == hook; });
-        if (it == hooks.end())
-            return false;
-        hooks.erase(it);
-        return true;
+        const size_t before = hooks.size();
+        std::erase_if(hooks, [hook](const sHook& entry) { return entry.hook == hook; });
+        return hooks.size() != before;
     }
     bool IsRenderHook(cIVYRRenderLayer*) const override { return false; }
     bool SetZoom(Sint32) override { return false; }
