@@ -3,15 +3,11 @@
 // An application holding one city of a given size whose only subsystem is its terrain, and that
 // terrain with a view object: what the renderer reads when a city starts.
 
-#include "app/cIVYRApp.h"
 #include "city/cIVYRCity.h"
 #include "render/cIVYRRenderLayer.h"
+#include "tests/city/FakeApp.h"
 #include "tests/terrain/cTestTerrain.h"
-#include "util/cPXCriticalSection.h"
 #include "util/cKWRefCount.h"
-
-#include <utility>
-#include <vector>
 
 class cStartTerrainView : public cKWRefCountOf<cIVYRRenderLayer>
 {
@@ -121,67 +117,13 @@ public:
     Float32 depth = 0.0f;
 };
 
-class cStartApp : public cIVYRApp
+// The application's city and render settings; neither is held.
+class cStartApp : public cFakeAppBase
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kVYRAppIID)
-            return false;
-        *out = static_cast<cIVYRApp*>(this);
-        return true;
-    }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    cPXCriticalSection& GetPreferencesLock() override { return mLock; }
     cIVYRCity* GetCity() const override { return city; }
     cVYRRenderSettings* GetRenderSettings() override { return settings; }
-    void AddShutdownCallback(VYRShutdownCallback callback, void* context) override
-    {
-        callbacks.emplace_back(callback, context);
-    }
-    bool GetProgramFolder(cIKWString&) override { return false; }
-    bool GetDataFolder(cIKWString&, Sint32) override { return false; }
-    bool GetMediaDataFolder(cIKWString&, Sint32) override { return false; }
-    bool GetDataPlugInFolder(cIKWString&) override { return false; }
-    bool GetMediaPlugInFolder(cIKWString&) override { return false; }
-    bool GetEditionDataFolder(cIKWString&) override { return false; }
-    bool GetUserFolder(cIKWString&) override { return false; }
-    bool GetUserPlugInFolder(cIKWString&) override { return false; }
-    bool GetRegionsFolder(cIKWString&) override { return false; }
-    bool GetMyPellFolder(cIKWString&) override { return false; }
-    bool GetAlbumsFolder(cIKWString&) override { return false; }
-    bool GetHTTPCacheFolder(cIKWString&) override { return false; }
-    bool GetTempFolder(cIKWString&) override { return false; }
-    bool GetExceptionReportsFolder(cIKWString&) override { return false; }
-    bool GetIniFilePath(cIKWString&) override { return false; }
-    bool GetDeveloperFlag() const override { return false; }
-    void SetDeveloperFlag(bool) override {}
-    cVYRPreferences* GetPreferences() override { return nullptr; }
-    bool SavePreferences() override { return false; }
-    bool HasDefaultPreferences() const override { return false; }
-    void DrainMessageQueue(Uint32, Uint32, Uint32) override {}
-    void DrainTickMessageQueue(Uint32, Uint32, Uint32) override {}
-    bool GetPopupModalDialogsFlag() const override { return false; }
-    void SetPopupModalDialogsFlag(bool) override {}
-    bool NewCity(cIKWUnknown*) override { return false; }
-    bool LoadSavedCity() override { return false; }
-    bool CloseCityPrompt(bool) override { return false; }
-    bool SaveCityWithMessages(bool, bool) override { return false; }
-    bool QuitGame(bool, bool) override { return false; }
-    bool QuitGameConfirm(bool) override { return false; }
-    bool ExitToRegion(bool) override { return false; }
-    bool LoadCity(const cIKWString&, cIKWUnknown*) override { return false; }
-    bool CloseCity() override { return false; }
-    bool SaveCity(const cIKWString&, bool) override { return false; }
-    bool SaveCurrentCity(bool) override { return false; }
-    cIKWUnknown* GetCurrentRegionalCity() const override { return nullptr; }
-    void RemoveShutdownCallback(VYRShutdownCallback, void*) override {}
 
     cIVYRCity* city = nullptr;
     cVYRRenderSettings* settings = nullptr;
-    std::vector<std::pair<VYRShutdownCallback, void*>> callbacks;
-
-private:
-    cPXCriticalSection mLock;
 };
