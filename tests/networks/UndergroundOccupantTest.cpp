@@ -406,12 +406,7 @@ TEST_F(UndergroundOccupant, InsertAndRemovePostTheBuriedTwins)
 
 TEST_F(UndergroundOccupant, AStraightRunWidensBesideParallelRunsOfItsClass)
 {
-    static Float32 ratiosA[6], ratiosB[6];
-    cKWRefPtr<cVYRPipeOccupant> model = MakePipe(0, 0, kTubeStraight, 0, false);
-    cVYRTubeDescriptor wide = *model->GetTubeDescriptor();
-    model->Shutdown();
-    wide.endBlendRatiosA = ratiosA;
-    wide.endBlendRatiosB = ratiosB;
+    cVYRTubeDescriptor wide = StraightTubeWithBlendRatios();
     // A piece of rotation 0 counts the runs on its high-z side (left) and low-z side (right).
     const struct
     {
@@ -540,12 +535,7 @@ TEST_F(UndergroundOccupant, ThePlacementTurnsWithThePieceAndReachesTheRenderer)
 
 TEST_F(UndergroundOccupant, TheRendererDrawsTheTubesInTheRoundAfterTheCap)
 {
-    static Float32 ratiosA[6], ratiosB[6];
-    cKWRefPtr<cVYRPipeOccupant> model = MakePipe(0, 0, kTubeStraight, 0, false);
-    cVYRTubeDescriptor tube = *model->GetTubeDescriptor();
-    model->Shutdown();
-    tube.endBlendRatiosA = ratiosA;
-    tube.endBlendRatiosB = ratiosB;
+    cVYRTubeDescriptor tube = StraightTubeWithBlendRatios();
     cKWRefPtr<cTestBuriedPiece> piece(new cTestBuriedPiece(kTestFlatTubeCID, &tube));
     const Float32 corners[4][3] = {{160, 0, 160}, {160, 0, 176}, {176, 0, 176}, {176, 0, 160}};
     ASSERT_TRUE(piece->InitWithCorners(corners));
