@@ -29,6 +29,12 @@ constexpr Uint8 kCellOverlayStageParams[8] = {2, 0, 3, 1, 1, 0, 3, 1};
 
 } // namespace
 
+// Held by references only, so the last Release deletes it.
+cVYRNetworkCellOverlay::cVYRNetworkCellOverlay()
+{
+    mbHeap = true;
+}
+
 cVYRNetworkCellOverlay::~cVYRNetworkCellOverlay()
 {
     Shutdown();

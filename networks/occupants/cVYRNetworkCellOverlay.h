@@ -52,7 +52,7 @@ public:
     // Every network type but Pipe, PowerLine and Subway.
     static constexpr Uint32 kSurfaceNetworks = 0x1f4f;
 
-    cVYRNetworkCellOverlay() { mbHeap = true; }
+    cVYRNetworkCellOverlay();
     cVYRNetworkCellOverlay(const cVYRNetworkCellOverlay&) = delete;
     cVYRNetworkCellOverlay& operator=(const cVYRNetworkCellOverlay&) = delete;
     ~cVYRNetworkCellOverlay() override;

@@ -3,6 +3,7 @@
 #include "framework/cKWMessage.h"
 #include "networks/rules/IntersectionRule.h"
 #include "render/VYRCurrentView.h"
+#include "render/cIVYRRenderLayer.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "tests/networks/PlacementToolFixture.h"
 #include "tests/render/RenderTestSupport.h"
