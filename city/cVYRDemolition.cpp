@@ -1,5 +1,6 @@
 #include "city/cVYRDemolition.h"
 
+#include "app/VYRServiceCache.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
@@ -21,6 +22,9 @@
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
+#include "render/settings/cVYRRenderSettings.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
@@ -1040,14 +1044,27 @@ bool cVYRDemolition::GetOccupantEffectVariant(cIVYROccupant* occupant, Uint32 fl
     return true;
 }
 
+bool cVYRDemolition::IsOccupantEffectVisible(cIVYROccupant* occupant)
+{
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    const cVYRRenderSettings* settings = VYRGetCachedRenderSettings();
+    if (!view || !settings)
+        return true;
+    Float32 minimum[3];
+    Float32 maximum[3];
+    occupant->GetBoundingBox(minimum, maximum);
+    const Float32 size =
+        std::max({maximum[0] - minimum[0], maximum[1] - minimum[1], maximum[2] - minimum[2]});
+    return !(size * view->pixelsPerWorld <
+             settings->GetFloat(cIVYRRenderSettings::kDemolishModelThreshold));
+}
+
 void cVYRDemolition::PlayOccupantDemolitionEffect(cIVYROccupant* occupant, Uint32 flags, cIVYRLot*,
                                                   bool, Uint32, Uint32)
 {
     Uint32 variant = 0;
-    if (!GetOccupantEffectVariant(occupant, flags, variant))
+    if (!GetOccupantEffectVariant(occupant, flags, variant) || !IsOccupantEffectVisible(occupant))
         return;
-    // Waits for render/: no effect when the size times the view's scale is below the render
-    // settings' minimum effect size.
     // Waits for audio/: the sound of the occupant's property 0x0a93036f.
     // Waits for effects/: ChooseEffectVariant over the effects manager's effects kEffectId,
     // attached to the occupant, with the primary's view points as parameter 9 and, on a lot

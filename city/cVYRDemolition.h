@@ -90,6 +90,9 @@ public:
     static Uint32 GetAreaEffectSizeClass(Uint32 count);
     // The effect variant of an occupant's demolition; false when its kind plays none.
     static bool GetOccupantEffectVariant(cIVYROccupant* occupant, Uint32 flags, Uint32& variant);
+    // False when the occupant's largest extent, in pixels of the city view, is below the render
+    // settings' demolition threshold; true without a view or settings.
+    static bool IsOccupantEffectVisible(cIVYROccupant* occupant);
     // Steps down the size classes of the variant until one exists; false when none does.
     template <typename tExists>
     static bool ChooseEffectVariant(Uint32& variant, tExists&& exists)

@@ -9,6 +9,8 @@
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -438,8 +440,9 @@ void cVYRLotBaseTextureOccupant::_RefreshModelItems(cIVYROccupantAttachment& att
         cKWRefPtr<cIVYRLotBaseTextureModel> model;
         if (!items[i]->QueryInterface(kVYRLotBaseTextureModelIID, model.AsPPVoid()))
             continue;
-        // Waits for render/: the zoom level of the renderer's draw context.
-        model->SetCell(static_cast<cVYRLotBaseTextureModel*>(model.get())->GetZoomLevel(),
+        const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+        model->SetCell(view ? static_cast<Uint8>(std::clamp(view->zoomIndex, 0, 4))
+                            : static_cast<cVYRLotBaseTextureModel*>(model.get())->GetZoomLevel(),
                        mCells[i]);
         model->Update(true, true, nullptr);
         // Waits for render/: when shown and the city view's view filter (if any) includes the

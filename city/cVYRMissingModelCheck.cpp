@@ -8,7 +8,11 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
+
+#include <algorithm>
 
 cVYRMissingModelCheck::~cVYRMissingModelCheck()
 {
@@ -70,9 +74,11 @@ bool cVYRMissingModelCheck::CollectMissingModels(cIVYROccupantManager* occupants
                                                  std::unordered_set<Uint32>& ids)
 {
     ids.clear();
-    // Waits for render/: the view state's current zoom and rotation go into the filter.
     if (!occupants || !mpFilter)
         return false;
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
+        mpFilter->SetZoomAndRotation(static_cast<Uint32>(std::clamp(view->zoomIndex, 0, 4)),
+                                     static_cast<Uint32>(view->rotation & 3));
     cVYROccupantRefList list;
     occupants->GetOccupantsInBuckets(list, nullptr, nullptr, mpFilter, 0xFFFFFFFF);
     for (const cKWRefPtr<cIVYROccupant>& occupant : list)

@@ -13,6 +13,12 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/VYRCurrentView.h"
+#include "render/VYRDrawableTransform.h"
+#include "render/cIVYR3DRender.h"
+#include "render/cVYRRayHitQuery.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 
 #include <algorithm>
@@ -180,8 +186,7 @@ bool cVYRPylonOccupant::DoMessage(cIKWMessage* message)
             break;
         }
         case kVYRMessagePostCityInit:
-            // Waits for render/: rebuild at once with the city view's camera.
-            _Rebuild(nullptr);
+            _RebuildForCurrentView();
             break;
         case kVYRMessageAnimationTick:
             _Blink(message->GetData2() / 1000);
@@ -218,8 +223,7 @@ void cVYRPylonOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
     mTransform.translation[2] = z;
     mTransform.flags |= cVYROccupantTransform::kTranslated;
     ++mTransform.changeCounter;
-    // Waits for render/: rebuild with the city view's camera.
-    _Rebuild(nullptr);
+    _RebuildForCurrentView();
     _AddToRenderer();
 }
 
@@ -249,16 +253,19 @@ bool cVYRPylonOccupant::_AddToRenderer()
             manager->InsertOccupant(this, 0);
     if (!TestFlags(kVYROccupantFlagFiled) || !TestFlags(kVYROccupantFlagVisible))
         return false;
-    // Waits for render/: add the render object to the renderer, then set the in-renderer bit;
-    // without a renderer the bit stays clear.
-    return false;
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+    if (!renderer || !renderer->AddRenderObject(this))
+        return false;
+    SetFlags(kVYROccupantFlagShown);
+    return true;
 }
 
 void cVYRPylonOccupant::_RemoveFromRenderer()
 {
     if (!TestFlags(kVYROccupantFlagShown))
         return;
-    // Waits for render/: take the render object out of the renderer.
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->RemoveRenderObject(this);
     ClearFlags(kVYROccupantFlagShown);
 }
 
@@ -270,6 +277,47 @@ void cVYRPylonOccupant::_RemoveFromManager()
     if (cIVYROccupantManager* manager = _PylonOccupantManager())
         manager->RemoveOccupant(this, false, 0);
     ClearFlags(kVYROccupantFlagFiled);
+}
+
+cVYRPylonOccupant::sView cVYRPylonOccupant::ViewOf(const cVYRViewTransform& view)
+{
+    sView out;
+    out.pixelSize = view.worldPerPixel;
+    out.pitch = view.pitch;
+    out.direction[0] = view.forward.x;
+    out.direction[1] = view.forward.z;
+    return out;
+}
+
+void cVYRPylonOccupant::_RebuildForCurrentView()
+{
+    const cVYRViewTransform* current = VYRGetCurrentViewTransform();
+    if (!current || !current->IsValid())
+    {
+        _Rebuild(nullptr);
+        return;
+    }
+    const sView view = ViewOf(*current);
+    _Rebuild(&view);
+}
+
+void cVYRPylonOccupant::GetTransform(cVYRModelTransform& out) const
+{
+    VYRCopyTransformToDrawable(mTransform, out);
+}
+
+void cVYRPylonOccupant::SetTransform(const cVYRModelTransform& transform)
+{
+    VYRCopyTransformFromDrawable(transform, mTransform);
+}
+
+bool cVYRPylonOccupant::HitTest(cVYRRayHitQuery& query) const
+{
+    if (!query.view)
+        return false;
+    const sVYRPoint3 origin{query.origin[0], query.origin[1], query.origin[2]};
+    const sVYRPoint3 direction{query.direction[0], query.direction[1], query.direction[2]};
+    return HitTest(origin, direction, ViewOf(*query.view), query.maxDistance);
 }
 
 void cVYRPylonOccupant::Rebuild(const sView& view)
@@ -334,7 +382,11 @@ void cVYRPylonOccupant::_Rebuild(const sView* view)
     cIVYROccupantManager* manager = _PylonOccupantManager();
     if (TestFlags(kVYROccupantFlagShown))
     {
-        // Waits for render/: update the render object and tell the renderer it changed (kind 3).
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        {
+            renderer->MoveRenderObject(this);
+            renderer->ChangeRenderObject(this, kVYRRenderChangeRedrawRegion);
+        }
         if (manager && TestFlags(kVYROccupantFlagFiled))
             manager->MoveOccupant(this, false);
     }

@@ -8,6 +8,8 @@
 #include "resdb/cVYROccupantTransform.h"
 #include "util/cPXString.h"
 
+class cVYRViewTransform;
+
 // A marker sign on a point of the city: one quad showing a frame of a texture strip, turned to
 // face the camera and sized in screen pixels, rebuilt lazily whenever the camera, its settings
 // or its place change. Blinking kinds share one 500 ms clock.
@@ -98,8 +100,10 @@ public:
     void GetWorldBounds(Float32 (&box)[6]) const override;
     // Waits for render/: the driver name of the sign's texture.
     void GetFirstTextureID(Uint32& out) const override { out = 0; }
-    using cVYRModelOwner::GetTransform;
-    using cVYRModelOwner::HitTest;
+    void GetTransform(cVYRModelTransform& out) const override;
+    void SetTransform(const cVYRModelTransform& transform) override;
+    // The pick ray against the sign's head as the query's view shows it.
+    bool HitTest(cVYRRayHitQuery& query) const override;
 
     void GetPosition(Float32 (&position)[3]) const override;
     // Takes the pylon out of the occupant manager, moves it and files it again.
@@ -108,6 +112,8 @@ public:
     // A filed pylon enters or leaves the renderer with its visibility.
     void SetFlagAndNotify(bool visible, bool notify) override;
 
+    // What a rebuild reads of the view.
+    static sView ViewOf(const cVYRViewTransform& view);
     // Lays out the quad and the bounds for the camera, faces it and refiles the pylon.
     void Rebuild(const sView& view);
     // The ray against the sign's head, the top 50 pixels; a hit no farther than nearest
@@ -129,6 +135,8 @@ private:
     ~cVYRPylonOccupant() override;
     void _Changed();
     void _Rebuild(const sView* view);
+    // With the city view's current view; without one the quad waits for it.
+    void _RebuildForCurrentView();
     void _Blink(Uint32 milliseconds);
     void _Listen(bool listen);
     bool _AddToRenderer();

@@ -17,6 +17,8 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
@@ -266,8 +268,6 @@ bool cVYRTrafficNetworkMap::Init()
             return false;
     }
     mbInitialized = true;
-    // Waits for render/: take the 3D view's camera; until then SetCameraView hands in its
-    // visible rectangle, position and zoom.
     if (!mpOccupantManager)
         mpOccupantManager =
             VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
@@ -1251,6 +1251,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
         {
             if (mbScrolling)
                 break;
+            _ReadCamera();
             Float32 distance = 0.0f;
             for (Uint32 axis = 0; axis < 3; ++axis)
             {
@@ -1359,8 +1360,24 @@ void cVYRTrafficNetworkMap::_RemoveCrossingVehicle(cIVYROccupant* vehicle)
     }
 }
 
+void cVYRTrafficNetworkMap::_ReadCamera()
+{
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    if (!view || !view->IsValid())
+        return;
+    Vec3 minimum;
+    Vec3 maximum;
+    view->GetViewBounds(minimum, maximum);
+    const Float32 rect[4] = {minimum.x, minimum.z, maximum.x, maximum.z};
+    std::copy_n(rect, 4, mCamera.visibleRect);
+    const Float32 eye[3] = {view->eye.x, view->eye.y, view->eye.z};
+    std::copy_n(eye, 3, mCamera.position);
+    mCamera.zoom = static_cast<Uint32>(std::clamp(view->zoomIndex, 0, 4));
+}
+
 bool cVYRTrafficNetworkMap::UpdateViewRect()
 {
+    _ReadCamera();
     const cIVYRCity* city = VYRGetCity();
     if (!city || !mpGrid)
         return true;

@@ -215,6 +215,7 @@ public:
 
     void SetSignalTuning(const sVYRSignalTuning& tuning) { mTuning = tuning; }
     const sVYRSignalTuning& GetSignalTuning() const { return mTuning; }
+    // The city view's camera replaces it whenever the map reads the view.
     void SetCameraView(const sVYRTrafficCameraView& view) { mCamera = view; }
     const Sint32 (&GetViewRect() const)[4] { return mViewRect; }
     const sVYRSignalClock& GetRoadClock() const { return mRoadClock; }
@@ -237,6 +238,8 @@ public:
     cPXMersenneTwister& GetRandom() { return mRandom; }
 
 private:
+    // The city view's visible bounds, eye and zoom, when a city view exists.
+    void _ReadCamera();
     struct sDirectionList
     {
         std::vector<Uint32> values;

@@ -29,6 +29,12 @@ constexpr Uint8 kCellOverlayStageParams[8] = {2, 0, 3, 1, 1, 0, 3, 1};
 
 } // namespace
 
+// Held by references only, so the last Release deletes it.
+cVYRNetworkCellOverlay::cVYRNetworkCellOverlay()
+{
+    mbHeap = true;
+}
+
 cVYRNetworkCellOverlay::~cVYRNetworkCellOverlay()
 {
     Shutdown();
@@ -37,6 +43,15 @@ cVYRNetworkCellOverlay::~cVYRNetworkCellOverlay()
 Uint32 cVYRNetworkCellOverlay::CellKey(Sint32 x, Sint32 z)
 {
     return static_cast<Uint32>(x) + (static_cast<Uint32>(z) << 16);
+}
+
+bool cVYRNetworkCellOverlay::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWUnknownIID && iid != kVYRRenderLayerIID)
+        return false;
+    *out = static_cast<cIVYRRenderLayer*>(this);
+    AddRef();
+    return true;
 }
 
 bool cVYRNetworkCellOverlay::Init()

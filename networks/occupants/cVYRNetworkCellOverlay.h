@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/cIVYRRenderLayer.h"
 #include "render/cIVYRTextureManager.h"
 
 #include "networks/cIVYRNetworkOccupant.h"
@@ -34,9 +35,8 @@ struct VYRDrawStateArgs
 
 // Paints quads on cells, following the terrain: the placement tool shows its planned path with
 // it, the power poles show cells. Quads are kept by cell key, x + (z << 16).
-// Waits for render/: the drawable interface of the renderer and the effects comes first, its
-// Draw being the one below; the count is the second part.
-class cVYRNetworkCellOverlay : public cKWRefCount
+// It draws as a render hook of the city view.
+class cVYRNetworkCellOverlay : public cKWRefCountOf<cIVYRRenderLayer>
 {
 public:
     struct sTexturedQuad
@@ -52,7 +52,7 @@ public:
     // Every network type but Pipe, PowerLine and Subway.
     static constexpr Uint32 kSurfaceNetworks = 0x1f4f;
 
-    cVYRNetworkCellOverlay() = default;
+    cVYRNetworkCellOverlay();
     cVYRNetworkCellOverlay(const cVYRNetworkCellOverlay&) = delete;
     cVYRNetworkCellOverlay& operator=(const cVYRNetworkCellOverlay&) = delete;
     ~cVYRNetworkCellOverlay() override;
@@ -77,6 +77,15 @@ public:
     void Clear();
 
     bool Draw(cVYRDrawContext* context);
+
+    // Ids 1 and kVYRRenderLayerIID.
+    bool QueryInterface(Uint32 iid, void** out) override;
+    bool Draw(cVYRDrawContext& context) override { return Draw(&context); }
+    // The quads are not picked.
+    bool Pick(const Float32 (&)[3], const Float32 (&)[3], Uint32, Float32 (&)[3]) override
+    {
+        return false;
+    }
 
     bool IsInitialized() const { return mbInitialized; }
     const tPlainQuads& GetPlainQuads() const { return mPlainQuads; }

@@ -256,6 +256,7 @@ public:
 protected:
     ~cVYRNetworkOccupant() override = default;
     void _RecomputeBounds() { ComputeBounds(mBoundsMin, mBoundsMax); }
+    cVYROccupantTransform& _TransformRecord() { return mTransform; }
     void _SetRenderMode(Uint8 mode) { mRenderMode = mode; }
     bool _ReportsProperty(Uint32 id) const override { return id == kVYRPropNetworkAlwaysPresent; }
 

@@ -16,6 +16,8 @@
 #include "networks/placement/cVYRNetworkPlacementFilter.h"
 #include "networks/placement/cVYRNetworkView.h"
 #include "networks/rules/VYREdgeWords.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/cVYRLocalizedString.h"
@@ -100,7 +102,8 @@ bool cVYRNetworkPlacementTool::Init()
     ReadTuning(kNetworkTuningExemplars[mNetworkType < kVYRNetworkTypeCount ? mNetworkType : 0]);
     mpFeedbackDrawable = new cVYRNetworkCellOverlay();
     mpFeedbackDrawable->Init();
-    // Waits for render/: the overlay joins the renderer's drawn objects (5, 1000).
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->AddRenderHook(mpFeedbackDrawable, kVYRRenderHookAfterDynamic, 1000);
     mNetworkMask =
         (kSurfaceNetworkMask & (1u << mNetworkType)) ? kSurfaceNetworkMask : 1u << mNetworkType;
     mpOccupantFilter = new cVYRNetworkOccupantFilter(mNetworkMask);
@@ -162,7 +165,8 @@ bool cVYRNetworkPlacementTool::Shutdown()
     mpPlacementFilter = nullptr;
     if (mpFeedbackDrawable)
     {
-        // Waits for render/: the overlay leaves the renderer's drawn objects.
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+            renderer->RemoveRenderHook(mpFeedbackDrawable);
         mpFeedbackDrawable->Clear();
         mpFeedbackDrawable->Shutdown();
         mpFeedbackDrawable = nullptr;

@@ -8,6 +8,8 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cVYRPowerLineOccupant.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWInheritingPropertyHolder.h"
@@ -153,7 +155,11 @@ bool cVYRPowerPoleOccupant::Init(cIKWExemplar* exemplar, Uint32 kindMask)
     if (IsInitialized())
         return true;
     Init();
-    // Waits for render/: the rotation and zoom of the current view.
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
+    {
+        mRotation = view->rotation;
+        mZoom = view->zoomIndex;
+    }
     mKindMask = kindMask;
     SetExemplar(exemplar);
     ChooseAttachTable();

@@ -130,6 +130,11 @@ public:
     void GetLocalBounds(Float32 (&box)[6]) const override;
     void GetWorldBounds(Float32 (&box)[6]) const override;
     void GetFirstTextureID(Uint32& out) const override { out = kMaterialKey; }
+    void GetTransform(cVYRModelTransform& out) const override;
+    void SetTransform(const cVYRModelTransform& transform) override;
+    // The pick test of Pick with the query's ray, lowering its distance on a hit.
+    bool HitTest(cVYRRayHitQuery& query) const override;
+    const cVYROccupantTransform& GetModelTransform() const { return mTransform; }
 
     // Joins the neighbour; the owner of the span takes the wires of the span's cells.
     void Connect(cIVYRPowerPoleOccupant* neighbour, const std::vector<VYRPowerSpanCell>* span);

@@ -4,6 +4,8 @@
 
 #include "city/VYRCityGlobals.h"
 #include "networks/power/VYRCellWalker.h"
+#include "render/VYRDrawableTransform.h"
+#include "render/cVYRRayHitQuery.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
@@ -351,6 +353,23 @@ bool cVYRPowerPoleOccupant::Pick(const sPoint& origin, const sPoint& direction, 
     Float32 box[6];
     mpModel->GetLocalBounds(box);
     return PickBox(box, origin, direction, best);
+}
+
+bool cVYRPowerPoleOccupant::HitTest(cVYRRayHitQuery& query) const
+{
+    const sPoint origin{query.origin[0], query.origin[1], query.origin[2]};
+    const sPoint direction{query.direction[0], query.direction[1], query.direction[2]};
+    return Pick(origin, direction, query.maxDistance);
+}
+
+void cVYRPowerPoleOccupant::GetTransform(cVYRModelTransform& out) const
+{
+    VYRCopyTransformToDrawable(mTransform, out);
+}
+
+void cVYRPowerPoleOccupant::SetTransform(const cVYRModelTransform& transform)
+{
+    VYRCopyTransformFromDrawable(transform, mTransform);
 }
 
 bool cVYRPowerPoleOccupant::PickBox(const Float32 (&modelBox)[6], const sPoint& origin,

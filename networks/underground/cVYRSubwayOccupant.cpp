@@ -231,7 +231,6 @@ bool cVYRSubwayOccupant::Init()
     _InitSubwayStatics();
     if (!IsInitialized())
         cVYRUndergroundOccupant::Init();
-    // Waits for render/: the shared draw states of the subway pieces are built again.
     return true;
 }
 

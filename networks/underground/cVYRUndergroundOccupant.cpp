@@ -5,6 +5,13 @@
 #include "networks/underground/VYRUndergroundCellQueries.h"
 #include "networks/underground/VYRUndergroundResources.h"
 #include "networks/underground/cVYRUndergroundConnectionOccupant.h"
+#include "render/VYRCurrentView.h"
+#include "render/VYRDrawableTransform.h"
+#include "render/cIVYR3DRender.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/models/cIVYRModelDrawable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -461,7 +468,28 @@ void cVYRUndergroundOccupant::UpdateModelTransform()
     mModelMatrix[0][3] = position[0];
     mModelMatrix[1][3] = mBaseHeight;
     mModelMatrix[2][3] = position[2];
-    // Waits for render/: write the rotation and translation into the occupant's transform record.
+    cVYROccupantTransform& record = _TransformRecord();
+    if (record.flags != 0)
+        record.Reset();
+    for (int row = 0; row < 3; ++row)
+        std::copy(rotation[row], rotation[row] + 3, record.rotation[row]);
+    record.flags |= cVYROccupantTransform::kRotated;
+    ++record.changeCounter;
+    record.translation[0] = position[0];
+    record.translation[1] = mBaseHeight;
+    record.translation[2] = position[2];
+    record.flags |= cVYROccupantTransform::kTranslated;
+    ++record.changeCounter;
+}
+
+void cVYRUndergroundOccupant::GetTransform(cVYRModelTransform& out) const
+{
+    VYRCopyTransformToDrawable(GetTransform(), out);
+}
+
+void cVYRUndergroundOccupant::SetTransform(const cVYRModelTransform& transform)
+{
+    VYRCopyTransformFromDrawable(transform, _TransformRecord());
 }
 
 void cVYRUndergroundOccupant::_AppendProfile(bool flipU, bool flipV, VYRUndergroundVertexList& list,
@@ -776,8 +804,9 @@ void cVYRUndergroundOccupant::MarkForRedraw(bool propagate)
     {
         mbRedraw = mbMeshDirty = true;
         ComputeBounds(mCapBoundsMin, mCapBoundsMax);
-        // Waits for render/: while the occupant is shown, tell the 3D renderer that its drawable
-        // changed (kind 3).
+        if (TestFlags(kVYROccupantFlagShown))
+            if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+                renderer->ChangeRenderObject(this, kVYRRenderChangeRedrawRegion);
     }
     if (!propagate)
         return;
@@ -811,7 +840,57 @@ Uint32 cVYRUndergroundOccupant::GetDrawKey() const
                : kVYRUndergroundOccupantIID;
 }
 
-Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay)
+namespace
+{
+
+// Position, colour and one texture coordinate: the 24 bytes of a network vertex.
+constexpr Uint32 kUndergroundVertexFormat = 10;
+static_assert(sizeof(VYRNetworkVertex) == 24);
+
+// The buried pieces' draw states: 1 the cap and walls, 2 the blended tubes, 3 the untextured
+// extra list.
+const cVYRDrawStateBits& UndergroundDrawState(Uint32 which)
+{
+    constexpr Uint32 kNone = cVYRDrawStateBits::kDontCare;
+    static const cVYRDrawStateBits kStates[3] = {
+        {true, true, true, false, false, 1, false, 3, kNone, kNone, kNone, -1.0f, 1, kNone},
+        {true, true, true, false, true, 1, false, 3, 4, 5, kNone, -1.0f, 1, kNone},
+        {true, true, true, false, true, 0, false, 3, 4, 5, kNone, -1.0f, 1, kNone},
+    };
+    return kStates[which - 1];
+}
+
+Uint32 UndergroundTextureName(const cVYRTexture* texture)
+{
+    return texture && texture->nameCount > 0 ? texture->names[0] : 0;
+}
+
+// A list in format 10 with a texture on unit 0 clamped at its edges and mip-mapped.
+void UndergroundDrawList(cVYRDrawContext& context, Uint32 state, const cVYRTexture* texture,
+                         Uint32 primitive, const VYRUndergroundVertexList& list)
+{
+    context.FetchViewTransform();
+    context.ApplyDrawState(UndergroundDrawState(state));
+    if (texture)
+    {
+        context.BindTexture(UndergroundTextureName(texture), 0);
+        context.SetTextureAddressing(2, 2, 0);
+        context.SetTextureFiltering(1, 7, 0);
+    }
+    context.DrawArrays(primitive, kUndergroundVertexFormat, static_cast<Uint32>(list.size()),
+                       list.data());
+}
+
+} // namespace
+
+bool cVYRUndergroundOccupant::Draw(cVYRDrawContext& context, Uint32 highlight)
+{
+    if (DrawPass(context.subPass, highlight != 0, &context) == kDrawCapDone)
+        context.RequestDrawAgain();
+    return true;
+}
+
+Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay, cVYRDrawContext* context)
 {
     cIVYRCity* city = VYRGetCity();
     if (mbMeshDirty && city && city->IsCellInCity(mCellX, mCellZ))
@@ -820,15 +899,45 @@ Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay)
         mbMeshDirty = false;
     }
     if (overlay)
-        // Waits for render/: draw the extra list, when it holds vertices, with draw state 3.
+    {
+        if (context && !mExtra.empty())
+            UndergroundDrawList(*context, 3, nullptr, kKWGDriverPrimitive_TriangleStrip, mExtra);
         return kDrawDone;
+    }
     if (pass == 0)
-        // Waits for render/: draw the cap and the walls with draw state 1 and their textures.
+    {
+        if (context && mpCapTexture && !mCap.empty())
+        {
+            UndergroundDrawList(*context, 1, mpCapTexture, kKWGDriverPrimitive_TriangleFan, mCap);
+            if (mpWallTexture)
+                for (Uint32 i = 0; i < mWallCount && i < 4; ++i)
+                    if (!mWalls[i].empty())
+                        UndergroundDrawList(*context, 1, mpWallTexture,
+                                            kKWGDriverPrimitive_TriangleFan, mWalls[i]);
+        }
         return kDrawCapDone;
+    }
     if (pass == 1 && !HasAllFlags(kVYRNetworkFlagKeepTriangles))
     {
-        // Waits for render/: draw both tube lists with the state textures and the tint, and the
-        // attached model with the model matrix.
+        if (context)
+        {
+            cVYRTexture* first = nullptr;
+            cVYRTexture* second = nullptr;
+            GetStateTextures(&first, &second);
+            Float32 tint[3];
+            GetTint(tint);
+            // Waits for render/context: SetScaledVector with the tint before the tubes.
+            if (first && !mTubeA.empty())
+            {
+                UndergroundDrawList(*context, 2, first, kKWGDriverPrimitive_TriangleStrip,
+                                    mTubeA);
+                if (!mTubeB.empty())
+                    UndergroundDrawList(*context, 2, second, kKWGDriverPrimitive_TriangleStrip,
+                                        mTubeB);
+            }
+            // Waits for render/models/: the attached model's parts with the model matrix.
+            context->RestoreAmbientColour();
+        }
         mbRedraw = false;
     }
     return kDrawDone;

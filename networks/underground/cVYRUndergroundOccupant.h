@@ -56,6 +56,8 @@ public:
     Uint32 Release() override { return cVYRNetworkOccupant::Release(); }
     using cVYRNetworkOccupant::Draw;
     using cVYRNetworkOccupant::GetTransform;
+    void GetTransform(cVYRModelTransform& out) const override;
+    void SetTransform(const cVYRModelTransform& transform) override;
     bool Init() override;
     bool Shutdown() override;
     void SetFlags(Uint32 mask) override;
@@ -105,8 +107,12 @@ public:
 
     // The shape and rotation code together, then the base height.
     void SetPieceShape(Uint32 shape, Uint8 rotation);
-    // One draw pass: the geometry is rebuilt first when it is stale.
-    Uint32 DrawPass(Uint32 pass, bool overlay);
+    // One draw pass: the geometry is rebuilt first when it is stale. Without a context only the
+    // geometry and the answer are had.
+    Uint32 DrawPass(Uint32 pass, bool overlay, cVYRDrawContext* context = nullptr);
+    // The renderer's draw: the context's sub-pass picks the pass, and after the cap pass the
+    // piece asks for the tube pass.
+    bool Draw(cVYRDrawContext& context, Uint32 highlight) override;
     // The piece shape while a triangle bit is set, else the class's key.
     virtual Uint32 GetDrawKey() const;
 

@@ -7,6 +7,7 @@
 #include "render/view/cVYRViewProjection.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -831,6 +832,74 @@ void cVYRDrawContext::DrawMesh(const cVYRMeshRecord& mesh)
     for (const cVYRMeshRun& run : mesh.runs)
         mpDriver->DrawArrays(run.primitive, static_cast<Sint32>(run.first),
                              static_cast<Sint32>(run.count));
+}
+
+namespace
+{
+
+// Position and colour, alpha in the top byte.
+struct sContextBoxVertex
+{
+    Float32 x, y, z;
+    Uint32 colour;
+};
+
+constexpr Uint32 kContextBoxVertexFormat = 0x0c;
+
+Uint32 ContextShadedColour(const Float32 (&rgba)[4], Float32 shade)
+{
+    const auto byte = [](Float32 c)
+    { return static_cast<Uint32>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
+    return byte(rgba[0] * shade) | byte(rgba[1] * shade) << 8 | byte(rgba[2] * shade) << 16 |
+           byte(rgba[3]) << 24;
+}
+
+} // namespace
+
+void cVYRDrawContext::DrawBox(const Float32 (&box)[6], const Float32 (&rgba)[4])
+{
+    // Colour and depth writes, less-or-equal depth test, alpha blending, no texturing.
+    static const cVYRDrawStateBits kBoxState(0x020A8197, 0x1E1FE3FF);
+    if (box[0] > box[3])
+        return;
+    // Faces as four corners, each corner's bits choosing min (0) or max (1) of x, y and z,
+    // with the outward normal.
+    static constexpr struct
+    {
+        Uint8 corners[4];
+        Float32 normal[3];
+    } kFaces[6] = {
+        {{0, 2, 6, 4}, {0, 0, -1}}, {{1, 5, 7, 3}, {0, 0, 1}}, {{0, 1, 3, 2}, {-1, 0, 0}},
+        {{4, 6, 7, 5}, {1, 0, 0}},  {{0, 4, 5, 1}, {0, -1, 0}}, {{2, 3, 7, 6}, {0, 1, 0}},
+    };
+    static constexpr Float32 kLight[3] = {0.25f, 0.5f, 1.0f};
+    static constexpr Uint16 kQuad[6] = {0, 1, 2, 0, 2, 3};
+    // The box builder: its buffers outlive the call, as the driver may read them later.
+    static sContextBoxVertex vertices[24];
+    static Uint16 indices[36];
+    for (int f = 0; f < 6; ++f)
+    {
+        const auto& face = kFaces[f];
+        const Float32 shade = 0.3f + 0.7f * (kLight[0] * face.normal[0] +
+                                             kLight[1] * face.normal[1] +
+                                             kLight[2] * face.normal[2]);
+        const Uint32 colour = ContextShadedColour(rgba, shade);
+        for (int k = 0; k < 4; ++k)
+        {
+            const Uint8 c = face.corners[k];
+            vertices[f * 4 + k] = {box[(c & 4) ? 3 : 0], box[(c & 2) ? 4 : 1],
+                                   box[(c & 1) ? 5 : 2], colour};
+        }
+        for (int k = 0; k < 6; ++k)
+            indices[f * 6 + k] = static_cast<Uint16>(f * 4 + kQuad[k]);
+    }
+    const cVYRMeshVertexBuffer buffer{kContextBoxVertexFormat, 24, vertices};
+    cVYRMeshRecord mesh;
+    mesh.vertexBuffer = &buffer;
+    mesh.indices = indices;
+    mesh.runs.push_back({kKWGDriverPrimitive_Triangles, 0, 36});
+    ApplyDrawState(kBoxState);
+    DrawMesh(mesh);
 }
 
 void VYRRotateCellRect(const Sint32 (&in)[4], Sint32 (&out)[4], Sint32 rotation, Sint32 width,

@@ -128,6 +128,9 @@ public:
     void DrawIndexedFromBase(Uint32 primitive, Uint32 firstIndex, Uint32 indexCount);
     void DrawIndexed(Uint32 primitive, Uint32 indexCount, const Uint16* indices);
     void DrawMesh(const cVYRMeshRecord& mesh);
+    // A blended box {min x, y, z, max x, y, z}, each face shaded by a fixed light; nothing when
+    // min x exceeds max x.
+    void DrawBox(const Float32 (&box)[6], const Float32 (&rgba)[4]);
 
     // One model instance, part by part: normal, or tinted in the palette colour of its draw
     // info. Models too small on screen, and tinted grey ones, are not drawn.
@@ -149,6 +152,15 @@ public:
     Sint32 rotation = 0;
     Uint32 passCode = 0;
     Uint32 drawLayer = 0;
+    // A drawable that needs another round of the view (translucent parts after the opaque ones)
+    // asks while it draws; the renderer takes the request after each Draw.
+    void RequestDrawAgain() { mbDrawAgain = true; }
+    bool TakeDrawAgainRequest()
+    {
+        const bool again = mbDrawAgain;
+        mbDrawAgain = false;
+        return again;
+    }
 
     // Highlight colours, RGBA; an index past the palette does nothing.
     static constexpr Uint32 kPaletteSize = 11;
@@ -202,6 +214,7 @@ private:
     // Kept between models so that drawing a part allocates nothing.
     cVYRMeshVertexBuffer mModelVertices;
     cVYRMeshRecord mModelMesh;
+    bool mbDrawAgain = false;
 };
 
 // The largest float, standing for a fog value not known yet.

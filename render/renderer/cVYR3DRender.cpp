@@ -1,5 +1,8 @@
 #include "render/renderer/cVYR3DRender.h"
 
+#include "app/VYRAppMessages.h"
+#include "app/cIVYRApp.h"
+#include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantFilter.h"
 #include "framework/KWSystemServices.h"
@@ -7,6 +10,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "framework/cKWFrameWork.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "render/cIVYRLighting.h"
@@ -14,6 +18,7 @@
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/settings/cIVYRRenderSettings.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewProjection.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -34,7 +39,6 @@ namespace
 {
 
 // The messages of other subsystems the renderer hears; their headers lie above render/.
-constexpr Uint32 kRenderPostCityInit = 0x26d31ec1;
 constexpr Uint32 kRenderRestoreComplete = 0x6acb92a9;
 constexpr Uint32 kRenderExemplarsReloaded = 0xc53d10aa;
 constexpr Uint16 kRenderRecordVersion = 2;
@@ -45,7 +49,7 @@ constexpr Uint32 kRenderFillDefaultColour = 0xFF000000;
 constexpr Uint32 kRenderHighlightCount = 11;
 constexpr Uint32 kRenderHighlightProperty = 0xea639fb1;
 constexpr cKWPersistResourceKey kRenderHighlightKey{0x6534284a, 0x690f693f, 0x4a639ef2};
-constexpr Uint32 kRenderMessages[] = {kVYRMessageCameraUpdated,        kRenderPostCityInit,
+constexpr Uint32 kRenderMessages[] = {kVYRMessageCameraUpdated,        kVYRMessagePostCityInit,
                                       kRenderRestoreComplete,          kVYRMessagePostViewRefresh,
                                       kVYRMessageRedisplayTerrain,     kPGLMessage_RestoreTextures,
                                       kVYRMessageViewZRChange2,        kVYRMessageViewZRChange3,
@@ -54,6 +58,11 @@ constexpr Uint32 kRenderMessages[] = {kVYRMessageCameraUpdated,        kRenderPo
 // Vertex format of the screen quads: position and colour, or position and texture coordinates.
 constexpr Sint32 kRenderColourVertexFormat = 0x0c;
 constexpr Sint32 kRenderTexturedVertexFormat = 0x12;
+
+struct sRenderTexturedVertex
+{
+    Float32 x, y, z, u, v;
+};
 
 // The driver state all renderers share.
 struct sRenderDriverState
@@ -64,6 +73,7 @@ struct sRenderDriverState
     Uint32 colourRegion = 0;
     Uint32 depthRegion = 0;
     bool backingStoreEnabled = true;
+    bool cleanupRegistered = false;
 };
 
 sRenderDriverState& RenderDriver()
@@ -113,6 +123,24 @@ bool RenderAllocateRegions()
     return s.colourRegion != 0;
 }
 
+cIVYRApp* RenderGetApp()
+{
+    cIKWUnknown* application = KWGetApplication();
+    cIVYRApp* app = nullptr;
+    if (application && application->QueryInterface(kVYRAppIID, reinterpret_cast<void**>(&app)))
+        app->Release();
+    return app;
+}
+
+void RenderShutdownCleanup(void*)
+{
+    sRenderDriverState& s = RenderDriver();
+    if (!s.cleanupRegistered)
+        return;
+    s.cleanupRegistered = false;
+    VYRRendererCleanup();
+}
+
 Uint32 RenderPackColour(const Float32 (&rgba)[4])
 {
     return static_cast<Uint32>(VYRColourComponentToByte(rgba[0])) |
@@ -160,6 +188,18 @@ cIKWGDriver* VYRGetGraphicsDriver()
 bool HasBackingRegions()
 {
     return RenderDriver().colourRegion != 0;
+}
+
+void RegisterRendererCleanup()
+{
+    sRenderDriverState& s = RenderDriver();
+    if (s.cleanupRegistered)
+        return;
+    cIVYRApp* app = RenderGetApp();
+    if (!app)
+        return;
+    app->AddShutdownCallback(&RenderShutdownCleanup, nullptr);
+    s.cleanupRegistered = true;
 }
 
 void VYRRendererCleanup()
@@ -227,9 +267,9 @@ cIVYRRenderSettings* cVYR3DRender::_Settings() const
 void cVYR3DRender::_ReadPartialCopies()
 {
     sRenderDriverState& s = RenderDriver();
-    // Waits for gfx/: whether the driver copies rectangles smaller than the screen.
-    mbPartialCopiesSupported = false;
-    (void)s;
+    // The first of the region interface's two queries tells whether rectangles smaller than
+    // the screen copy correctly.
+    mbPartialCopiesSupported = s.regions && s.regions->BufferRegionQueryA();
     mbPartialCopiesAllowed =
         mbPartialCopiesSupported &&
         !(mpSettings && mpSettings->GetBool(cIVYRRenderSettings::kNoPartialBackingStoreCopies));
@@ -239,6 +279,10 @@ bool cVYR3DRender::Init()
 {
     if (mbInitialised)
         return true;
+    RegisterRendererCleanup();
+    if (!mpSettings)
+        if (cIVYRApp* app = RenderGetApp())
+            SetRenderSettings(app->GetRenderSettings());
     mRegistry.Create(mPlaneScale);
     mRegistry.SetSettings(mpSettings);
     _ReadPartialCopies();
@@ -345,7 +389,7 @@ void cVYR3DRender::SetDriver(cIKWGDriver* driver)
     {
         GDriverDisplayMode mode;
         driver->GetCurrentDisplayMode(&mode);
-        // Waits for render/view: the projection's far distance of 65536.
+        mpViewProjection->SetDepthDivisor(kRenderFarDistance);
     }
 }
 
@@ -382,7 +426,12 @@ void cVYR3DRender::SetViewProjection(cVYRViewProjection* projection)
     mpViewProjection = projection;
     if (!projection)
         return;
-    // Waits for render/view: the projection's far distance of 65536.
+    if (cIKWGDriver* driver = RenderDriver().driver)
+    {
+        GDriverDisplayMode mode;
+        driver->GetCurrentDisplayMode(&mode);
+    }
+    projection->SetDepthDivisor(kRenderFarDistance);
     mProjectionSerials[0] = projection->GetChangeCount() - 1;
 }
 
@@ -547,11 +596,12 @@ Uint32 RenderOrderedKey(cIVYRModelDrawable& object, Uint32 depthKey)
     return depthKey + ((order & 0xffff) + (order >> 16)) * 65536u;
 }
 
-// Waits for render/models: Draw answers 2 when the object wants another round.
+// True when the object asked for another round while it drew.
 bool RenderDrawAgain(cIVYRModelDrawable& object, cVYRDrawContext& context, bool highlighted)
 {
+    context.TakeDrawAgainRequest();
     object.Draw(context, highlighted ? 1 : 0);
-    return false;
+    return context.TakeDrawAgainRequest();
 }
 
 constexpr Uint32 kRenderMaxRounds = 12;
@@ -644,17 +694,172 @@ void cVYR3DRender::_DrawDynamicView()
     mContext.SetDepthOffset(0);
 }
 
+bool cVYR3DRender::_ViewReachesBeyondCity() const
+{
+    bool beyond = false;
+    for (const Vec3& corner : mViewTransform.view.groundCorners)
+        beyond = beyond || corner.x < 0.0f || corner.z < 0.0f || corner.x > mWorldExtent[0] ||
+                 corner.z > mWorldExtent[1];
+    return beyond;
+}
+
+void cVYR3DRender::_BindBackgroundTexture()
+{
+    mContext.SetTexturing(true, 0);
+    mContext.SetBlending(false);
+    mContext.SetTextureEnvMode(1, 0);
+    mContext.BindTexture(mBackgroundTexture, 0);
+    mContext.SetTextureFiltering(1, 1, 0);
+    mContext.SetTextureAddressing(3, 3, 0);
+}
+
+void cVYR3DRender::_DrawScreenBackground()
+{
+    // A smaller viewport keeps the image already on screen; an empty image has no tiling.
+    if (mViewTransform.redrawActive || mBackgroundWidth == 0 || mBackgroundHeight == 0)
+        return;
+    const Sint64 w = mBackgroundWidth;
+    const Sint64 h = mBackgroundHeight;
+    const Sint64 nx = (mViewWidth + w - 1) / w;
+    const Sint64 ny = (mViewHeight + h - 1) / h;
+    mContext.SetColourWrite(true);
+    mContext.SetDepthWrite(true);
+    mContext.SetDepthTest(true);
+    mContext.SetDepthFunc(kKWGDriverCompare_Always);
+    mContext.SetAlphaTest(false);
+    _BindBackgroundTexture();
+    UseScreenProjection();
+    const auto right = static_cast<Float32>(nx * w);
+    const auto bottom = static_cast<Float32>(ny * h);
+    const auto u = static_cast<Float32>(nx);
+    const auto v = static_cast<Float32>(ny);
+    const sRenderTexturedVertex quad[4] = {{0, 0, kRenderFillDepth, 0, 0},
+                                           {0, bottom, kRenderFillDepth, 0, v},
+                                           {right, 0, kRenderFillDepth, u, 0},
+                                           {right, bottom, kRenderFillDepth, u, v}};
+    mContext.FetchViewTransform();
+    mContext.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kRenderTexturedVertexFormat, 4, quad);
+}
+
+bool cVYR3DRender::_GroundRowOnScreen(const Vec3& point, const Vec3& along, Sint32& row) const
+{
+    if (along.y == 0.0f)
+        return false;
+    Vec3 ground = VYRVecAdd(point, VYRVecScale(along, -point.y / along.y));
+    mViewTransform.ProjectToScreen(ground);
+    if (!std::isfinite(ground.y))
+        return false;
+    row = static_cast<Sint32>(std::clamp(ground.y, -1.0e9f, 1.0e9f));
+    return true;
+}
+
+void cVYR3DRender::_DrawWorldBackground(bool forceFull)
+{
+    static constexpr Sint32 kTileSizes[7] = {1024, 512, 256, 128, 64, 32, 16};
+    const Sint32 tile = kTileSizes[std::clamp(mContext.zoom, 0, 6)];
+    mContext.SetAlphaTest(false);
+    if (!mViewTransform.redrawActive)
+    {
+        mContext.SetDepthWrite(true);
+        RenderDriver().driver->Clear(kKWGDriverClearDepth);
+        mContext.SetColourWrite(true);
+        mContext.SetDepthTest(false);
+    }
+    else
+    {
+        // Only the depth of the rectangle is reset; its colours stay for the tiles.
+        FillScreenRect(mViewTransform.redrawRect, mClearColour, true, false);
+        mContext.SetColourWrite(true);
+        mContext.SetDepthTest(true);
+        mContext.SetDepthFunc(kKWGDriverCompare_LessOrEqual);
+    }
+    UseViewProjection();
+    if (!forceFull && !_ViewReachesBeyondCity())
+        return;
+    mContext.SetDepthWrite(false);
+    _BindBackgroundTexture();
+
+    Float32 low[2] = {std::numeric_limits<Float32>::max(), std::numeric_limits<Float32>::max()};
+    Float32 high[2] = {-low[0], -low[1]};
+    for (const Vec3& corner : mViewTransform.redraw.groundCorners)
+    {
+        low[0] = std::min(low[0], corner.x);
+        low[1] = std::min(low[1], corner.z);
+        high[0] = std::max(high[0], corner.x);
+        high[1] = std::max(high[1], corner.z);
+    }
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        if (!std::isfinite(low[axis]) || !std::isfinite(high[axis]))
+            return;
+        low[axis] = VYRFloorToMultiple(low[axis], tile);
+        high[axis] = VYRCeilToMultiple(high[axis], tile);
+    }
+    const auto size = static_cast<Float32>(tile);
+    const Float32 edgeX = mWorldExtent[0] - 4.0f;
+    const Float32 edgeZ = mWorldExtent[1] - 4.0f;
+    mContext.FetchViewTransform();
+    // Bounded so that a view reaching towards the horizon cannot overflow the tile counts.
+    const auto tiles = [size](Float32 from, Float32 to)
+    { return static_cast<Sint64>(std::clamp((to - from) / size, 0.0f, 65536.0f)); };
+    const Sint64 columns = tiles(low[0], high[0]);
+    const Sint64 rows = tiles(low[1], high[1]);
+    for (Sint64 i = 0; i < columns; ++i)
+    {
+        const Float32 x = low[0] + static_cast<Float32>(i) * size;
+        for (Sint64 j = 0; j < rows; ++j)
+        {
+            const Float32 z = low[1] + static_cast<Float32>(j) * size;
+            if (!forceFull && x >= -4.0f && x < edgeX && z >= -4.0f && z < edgeZ)
+                continue;
+            const sRenderTexturedVertex quad[4] = {{x, 0, z, 0, 0},
+                                                   {x, 0, z + size, 0, 1},
+                                                   {x + size, 0, z, 1, 0},
+                                                   {x + size, 0, z + size, 1, 1}};
+            mContext.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kRenderTexturedVertexFormat,
+                                4, quad);
+        }
+    }
+
+    // The screen above and below the ground plane's edge rows keeps the clear colour.
+    const Vec3* corners = mViewTransform.view.corners;
+    const Vec3 down = VYRVecSub(corners[2], corners[3]);
+    Sint32 nearRow = 0;
+    if (_GroundRowOnScreen(corners[3], down, nearRow) && nearRow < mViewHeight)
+    {
+        const Sint32 rect[4] = {0, nearRow, mViewWidth, mViewHeight};
+        FillScreenRect(rect, mClearColour, false, true);
+    }
+    Sint32 farRow = 0;
+    if (_GroundRowOnScreen(corners[7], down, farRow) && farRow > 0)
+    {
+        const Sint32 rect[4] = {0, 0, mViewWidth, farRow};
+        FillScreenRect(rect, mClearColour, false, true);
+    }
+}
+
 void cVYR3DRender::DrawBackground(bool forceFull)
 {
     cIKWGDriver* driver = RenderDriver().driver;
     if (!driver)
         return;
+    if (mbBackgroundEnabled && mBackgroundTexture != 0 && mViewTransform.IsValid())
+    {
+        const bool snapshot = _Setting(cIVYRRenderSettings::kRenderSnapshot);
+        const bool lit = mContext.IsLightingOn();
+        if (snapshot)
+            mContext.SetLighting(false);
+        mContext.SetDepthOffset(0);
+        if (mbWorldAnchored)
+            _DrawWorldBackground(forceFull);
+        else
+            _DrawScreenBackground();
+        if (snapshot)
+            mContext.SetLighting(lit);
+        return;
+    }
     const bool wholeView = !mViewTransform.redrawActive;
-    // Waits for render/textures: the textured backgrounds; the view is cleared meanwhile.
-    bool beyondCity = forceFull || !mViewTransform.IsValid();
-    for (const Vec3& corner : mViewTransform.view.groundCorners)
-        beyondCity = beyondCity || corner.x < 0.0f || corner.z < 0.0f ||
-                     corner.x > mWorldExtent[0] || corner.z > mWorldExtent[1];
+    const bool beyondCity = forceFull || !mViewTransform.IsValid() || _ViewReachesBeyondCity();
     if (wholeView)
     {
         if (beyondCity && !mbDepthOnlyClear)
@@ -1376,6 +1581,34 @@ void cVYR3DRender::SetTerrain(cITRNTerrain* terrain)
     mpTerrain = terrain;
 }
 
+void cVYR3DRender::_OnPostCityInit()
+{
+    cIVYRApp* app = RenderGetApp();
+    cIVYRCity* city = app ? app->GetCity() : nullptr;
+    if (!city)
+        return;
+    mWorldExtent[0] = city->GetCityWidth();
+    mWorldExtent[1] = city->GetCityDepth();
+    mViewTransform.worldSizeX = mWorldExtent[0];
+    mViewTransform.worldSizeZ = mWorldExtent[1];
+    if (!mpTerrain)
+    {
+        cKWRefPtr<cITRNTerrain> terrain;
+        if (cIVYRCitySubsystem* subsystem = city->GetTerrain())
+            subsystem->QueryInterface(kTRNTerrainIID, terrain.AsPPVoid());
+        if (terrain)
+        {
+            SetTerrain(terrain);
+            terrain->OnPostCityInit();
+        }
+    }
+    if (!mpTerrainViewHook && mpTerrain)
+        if (cIKWUnknown* view = mpTerrain->GetViewInterface())
+            view->QueryInterface(kVYRRenderLayerIID, mpTerrainViewHook.AsPPVoid());
+    // Waits for render/lighting: the scene lighting takes the terrain and its view object.
+    UpdateViewFocus();
+}
+
 void cVYR3DRender::_RedisplayTerrain(const cIKWMessage& message)
 {
     const auto high = [](Uint32 word) { return static_cast<Float32>(word >> 16); };
@@ -1795,9 +2028,10 @@ bool cVYR3DRender::DoMessage(cIKWMessage* message)
                 mpSettings &&
                 mContext.zoom < mpSettings->GetInt(cIVYRRenderSettings::kBackingStoreMaxZoomAll));
             break;
+        case kVYRMessagePostCityInit:
+            _OnPostCityInit();
+            break;
         default:
-            // Waits for city/: the city's extent, terrain and terrain view hook at city start,
-            // then the view focus.
             break;
     }
     return true;

@@ -230,6 +230,8 @@ private:
     void _ReloadHighlightColours();
     void _ReapplyProjection(Sint32 mode);
     void _RunHooks(Uint32 phase);
+    // The city's extent, terrain and terrain view hook when the city starts.
+    void _OnPostCityInit();
     // The box of the terrain's redisplay message as a dirty region.
     void _RedisplayTerrain(const cIKWMessage& message);
     // The pixel's pick ray with a unit direction; false without a view projection.
@@ -237,6 +239,12 @@ private:
     // Along the ray to the terrain, from the raised origin when only that try hits; the largest
     // float without a hit.
     Float32 _DistanceToTerrain(const Float32 (&origin)[3], const Float32 (&direction)[3]);
+    bool _ViewReachesBeyondCity() const;
+    void _BindBackgroundTexture();
+    void _DrawScreenBackground();
+    void _DrawWorldBackground(bool forceFull);
+    // The screen row where the line from point along the direction meets the ground.
+    bool _GroundRowOnScreen(const Vec3& point, const Vec3& along, Sint32& row) const;
     void _DrawStaticView();
     void _DrawDynamicView();
     void _DrawStaticRegion(const Sint32 (&rect)[4]);
@@ -333,3 +341,6 @@ cIKWGDriver* VYRGetGraphicsDriver();
 bool HasBackingRegions();
 // Deletes the backing regions and lets go of the driver; for the application's shutdown.
 void VYRRendererCleanup();
+// Once a run: VYRRendererCleanup joins the application's shutdown; nothing without an
+// application.
+void RegisterRendererCleanup();

@@ -22,6 +22,8 @@
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
@@ -117,8 +119,9 @@ bool cVYRZoneDeveloper::Init()
         return true;
     mZoomLevel = 0;
     mpLotDeveloper = VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
-    // Waits for render/: the city view's camera holder, required here, and the zoom level of its
-    // current view record; without one the zoom stays 0.
+    // Waits for gameui/: the city view's camera holder, required here.
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
+        mZoomLevel = view->zoomIndex;
     if (!mpBuildingDevelopment)
     {
         mpBuildingDevelopment = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(

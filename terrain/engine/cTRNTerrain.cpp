@@ -12,6 +12,8 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRWeatherSimulator.h"
@@ -233,8 +235,8 @@ void cTRNTerrain::OnPostCityInit()
     if (mbPostCityInitDone)
         return;
     mbPostCityInitDone = true;
-    // Waits for render/: the zoom level of the renderer's view object; 0 stands in.
-    mZoomLevel = 0;
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    mZoomLevel = view ? static_cast<Uint32>(std::clamp(view->zoomIndex, 0, 4)) : 0;
     if (!mpView)
     {
         void* raw = nullptr;

@@ -8,6 +8,8 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/cIVYRTextureManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
@@ -216,8 +218,7 @@ bool cTRNTerrainView::Init(cTRNTerrain* terrain)
     for (auto& row : data.levelledEntries)
         row.clear();
     _Register(true);
-    // Waits for render/: register the view (passes 0 and 2), the decal lists, the cell overlay
-    // and the shore waves as render layers.
+    _RegisterLayers(true);
     for (sTRNRenderVertex& vertex : data.water)
         vertex.alpha = 0;
     // Waits for render/: look up the grid texture 0xa990b2f0 by instance.
@@ -229,8 +230,7 @@ bool cTRNTerrainView::Shutdown()
     if (!mbInitialized)
         return true;
     mbInitialized = false;
-    // Waits for render/: remove the decal lists, the shore waves, the overlay and the view from
-    // the renderer's layers.
+    _RegisterLayers(false);
     _Register(false);
     // Waits for render/: shut down and release the four decal lists.
     if (mpShoreWaves)
@@ -263,6 +263,30 @@ void cTRNTerrainView::_Register(bool add)
     auto* target = static_cast<cIKWMessageTarget*>(this);
     for (Uint32 type : kTRNViewMessages)
         add ? server->AddTarget(target, type) : server->RemoveTarget(target, type);
+}
+
+void cTRNTerrainView::_RegisterLayers(bool add)
+{
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+    if (!renderer)
+        return;
+    auto* view = static_cast<cIVYRRenderLayer*>(this);
+    if (!add)
+    {
+        // Waits for render/: the decal lists and the shore waves leave the renderer too.
+        if (mpCellOverlay)
+            renderer->RemoveRenderHook(mpCellOverlay);
+        renderer->RemoveRenderHook(view);
+        return;
+    }
+    // The ground before the static view, the water after it.
+    renderer->AddRenderHook(view, kVYRRenderHookBeforeStatic, 0);
+    // Waits for render/: decal list 0 after the static view at 0, before the water.
+    renderer->AddRenderHook(view, kVYRRenderHookAfterStatic, 1000);
+    // Waits for render/: decal lists 1 (after the static view, 1100), 2 (after the dynamic
+    // view, 1000) and 3 and the shore waves (after the dynamic view, 1100).
+    if (mpCellOverlay)
+        renderer->AddRenderHook(mpCellOverlay, kVYRRenderHookAfterDynamic, 1000);
 }
 
 // ---- Messages, save and commands

@@ -199,6 +199,8 @@ private:
         return true;
     }
     void _Register(bool add);
+    // The view and its cell overlay as hooks of the current renderer.
+    void _RegisterLayers(bool add);
     void _ReleaseReferences();
     bool _RayHitsCell(const Float32 (&origin)[3], const Float32 (&direction)[3], Sint32 x,
                       Sint32 z, bool includeWater, Float32 (&outHit)[3]) const;

@@ -2,7 +2,13 @@
 #include "city/cVYRPropManager.h"
 #include "city/cVYRPropOccupant.h"
 #include "framework/cKWMessage.h"
+#include "app/VYRServiceCache.h"
+#include "framework/cKWFrameWork.h"
+#include "render/settings/cVYRRenderSettings.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/cIKWExemplar.h"
+#include "tests/city/FakeApp.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantFixture.h"
 
@@ -354,6 +360,47 @@ TEST_F(Demolition, AnOccupantsEffectVariantFollowsItsKindAndSize)
             << std::hex << c.type;
         if (c.plays)
             EXPECT_EQ(variant, c.variant) << std::hex << c.type << " " << c.size;
+    }
+}
+
+TEST_F(Demolition, AnOccupantTooSmallOnScreenPlaysNoEffect)
+{
+    // An application that hands out render settings, as the running game does.
+    class cSettingsApp : public cFakeApp
+    {
+    public:
+        cVYRRenderSettings* GetRenderSettings() override { return &settings; }
+        cVYRRenderSettings settings;
+    };
+    cSettingsApp app;
+    cIKWUnknown* previous = KWGetApplication();
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    cVYRViewTransform view;
+    VYRSetCurrentViewTransform(&view);
+    // Boxes of 10 x 10 x 10 under the default threshold of 12 pixels.
+    const struct
+    {
+        Float32 pixelsPerWorld;
+        bool visible;
+    } rows[] = {{1.0f, false}, {1.2f, true}, {2.0f, true}, {0.5f, false}};
+    cTestOccupant* occupant = Place(kVYROccupantTypeBuilding, 0, 0, false);
+    occupant->SetBox(0, 0, 10, 10);
+    for (const auto& row : rows)
+    {
+        view.pixelsPerWorld = row.pixelsPerWorld;
+        EXPECT_EQ(cVYRDemolition::IsOccupantEffectVisible(occupant), row.visible)
+            << row.pixelsPerWorld;
+    }
+    VYRSetCurrentViewTransform(nullptr);
+    EXPECT_TRUE(cVYRDemolition::IsOccupantEffectVisible(occupant)) << "no view to judge by";
+    KWSetApplication(previous);
+    if (previous)
+        CacheAppServices();
+    else
+    {
+        VYRClearServiceCache();
+        CacheSystemServices();
     }
 }
 

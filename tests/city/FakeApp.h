@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-class cFakeApp : public cIVYRApp
+// Every operation answering nothing; the shutdown callbacks are kept.
+class cFakeAppBase : public cIVYRApp
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override
@@ -40,7 +41,7 @@ public:
     bool GetIniFilePath(cIKWString&) override { return false; }
     bool GetDeveloperFlag() const override { return false; }
     void SetDeveloperFlag(bool) override {}
-    cVYRPreferences* GetPreferences() override { return &preferences; }
+    cVYRPreferences* GetPreferences() override { return nullptr; }
     cPXCriticalSection& GetPreferencesLock() override { return mLock; }
     bool SavePreferences() override { return false; }
     bool HasDefaultPreferences() const override { return true; }
@@ -81,10 +82,17 @@ public:
             callback(context);
     }
 
-    cVYRPreferences preferences;
     std::vector<std::pair<VYRShutdownCallback, void*>> callbacks;
     cIKWUnknown* regionalCity = nullptr;
 
 private:
     cPXCriticalSection mLock;
+};
+
+class cFakeApp : public cFakeAppBase
+{
+public:
+    cVYRPreferences* GetPreferences() override { return &preferences; }
+
+    cVYRPreferences preferences;
 };

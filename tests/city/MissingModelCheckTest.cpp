@@ -4,6 +4,8 @@
 #include "city/cVYRMissingModelFilter.h"
 #include "city/cVYROccupantManager.h"
 #include "framework/cKWMessageServer.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -123,6 +125,26 @@ TEST_F(MissingModelCheck, CollectsTheDistinctIdsOfOccupantsWhoseModelIsMissing)
     EXPECT_TRUE(ids.empty());
     check->Shutdown();
     EXPECT_EQ(selector.refs, 0u) << "the filter lets go of the selector";
+}
+
+TEST_F(MissingModelCheck, TheCityViewsZoomAndRotationChooseTheModels)
+{
+    cTestOccupant* occupant = AddOccupant(0x21);
+    selector.keys[{occupant, 3, 2}] = {0x507};
+    cKWRefPtr<cVYRMissingModelCheck> check(new cVYRMissingModelCheck());
+    ASSERT_TRUE(check->Init());
+    check->SetKeySelector(&selector);
+    cVYRViewTransform view;
+    view.zoomIndex = 3;
+    view.rotation = 2;
+    VYRSetCurrentViewTransform(&view);
+    std::unordered_set<Uint32> ids;
+    ASSERT_TRUE(check->CollectMissingModels(occupants, ids));
+    EXPECT_EQ(check->GetFilter()->GetZoom(), 3u);
+    EXPECT_EQ(check->GetFilter()->GetRotation(), 2u);
+    EXPECT_EQ(ids, (std::unordered_set<Uint32>{0x21}));
+    VYRSetCurrentViewTransform(nullptr);
+    check->Shutdown();
 }
 
 TEST_F(MissingModelCheck, FallsBackToTheZoomLevelsFromNearestToFarthestAtRotationZero)

@@ -3,7 +3,12 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "render/VYRCurrentView.h"
+#include "render/cVYRRayHitQuery.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "tests/render/ModelOwnerChecks.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <cmath>
 
@@ -337,6 +342,91 @@ TEST_F(PylonOccupant, RecordRestoresThePylonAndReadsOlderForms)
         EXPECT_EQ(refused->GetState(), 1u) << "it stays as constructed";
         EXPECT_EQ(refused->GetNumber(), 0);
     }
+}
+
+TEST_F(PylonOccupant, HandsItsPlacementToTheRendererAndTakesItBack)
+{
+    pylon->SetPosition(100, 5, 200);
+    cVYRPylonOccupant::sView view;
+    view.direction[0] = -1;
+    view.direction[1] = 0;
+    pylon->Rebuild(view);
+    cIVYRModelDrawable& drawable = *pylon.get();
+    cVYRModelTransform record;
+    record.serial = 7;
+    drawable.GetTransform(record);
+    EXPECT_EQ(record.serial, 8);
+    EXPECT_EQ(record.kind, cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet);
+    EXPECT_EQ(record.translation[2], 200.0f);
+    EXPECT_EQ(record.rotation[0][2], pylon->GetTransform().rotation[0][2]);
+
+    const Uint8 counter = pylon->GetTransform().changeCounter;
+    record.translation[0] = 300;
+    record.scale = 2;
+    record.kind |= cVYRModelTransform::kScaleSet;
+    drawable.SetTransform(record);
+    EXPECT_EQ(pylon->GetTransform().changeCounter, static_cast<Uint8>(counter + 1));
+    EXPECT_EQ(pylon->GetTransform().translation[0], 300.0f);
+    EXPECT_EQ(pylon->GetTransform().scale, 2.0f);
+    EXPECT_TRUE(pylon->GetTransform().flags & cVYROccupantTransform::kScaled);
+}
+
+TEST_F(PylonOccupant, ThePickRayMeetsTheHeadAsTheQuerysViewShowsIt)
+{
+    pylon->SetPosition(100, 0, 100);
+    pylon->Rebuild({});
+    cVYRViewTransform view;
+    view.worldPerPixel = 1;
+    view.pitch = 0;
+    view.forward = {0, 0, 1};
+    const struct
+    {
+        bool withView;
+        Float32 height;
+        bool hit;
+    } rows[] = {{true, 120, true}, {true, 60, false}, {false, 120, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.withView << " " << row.height);
+        cVYRRayHitQuery query;
+        query.origin[0] = 100;
+        query.origin[1] = row.height;
+        query.direction[2] = 1;
+        query.view = row.withView ? &view : nullptr;
+        query.maxDistance = 1000;
+        const cIVYRModelDrawable& drawable = *pylon.get();
+        EXPECT_EQ(drawable.HitTest(query), row.hit);
+        EXPECT_FLOAT_EQ(query.maxDistance, row.hit ? 100 : 1000);
+    }
+}
+
+TEST_F(PylonOccupant, EntersTheCurrentRendererAndRebuildsForItsView)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cVYRViewTransform view;
+    view.valid = true;
+    view.worldPerPixel = 2;
+    view.pitch = 0;
+    view.forward = {-1, 0, 0};
+    VYRSetCurrentViewTransform(&view);
+    pylon->SetPosition(100, 0, 100);
+    EXPECT_TRUE(pylon->TestFlags(kVYROccupantFlagShown));
+    EXPECT_EQ(scene.held.count(pylon.get()), 1u);
+    EXPECT_FALSE(pylon->IsDirty());
+    Float32 minimum[3], maximum[3];
+    pylon->GetBoundingBox(minimum, maximum);
+    EXPECT_NEAR(maximum[1] - minimum[1], 300, 1e-3) << "150 pixels of 2 units";
+    // A rebuild while shown refiles the render object and redraws its region.
+    pylon->Rebuild({});
+    ASSERT_FALSE(scene.refreshes.empty());
+    EXPECT_EQ(scene.refreshes.back().second, kVYRRenderChangeRedrawRegion);
+    EXPECT_FALSE(scene.updates.empty());
+    pylon->SetFlagAndNotify(false, false);
+    EXPECT_EQ(scene.held.count(pylon.get()), 0u);
+    EXPECT_FALSE(pylon->TestFlags(kVYROccupantFlagShown));
+    VYRSetCurrentViewTransform(nullptr);
+    VYRSetCurrent3DRender(nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "framework/cKWMessage.h"
 #include "networks/rules/IntersectionRule.h"
 #include "render/VYRCurrentView.h"
+#include "render/cIVYRRenderLayer.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "tests/networks/PlacementToolFixture.h"
 #include "tests/render/RenderTestSupport.h"
@@ -1307,6 +1308,24 @@ TEST_F(cPlacementToolTest, BridgeEntrySlotsReadTheTypeRecords)
     VYRNetworkCell last{};
     ASSERT_TRUE(tool.GetLastSolvedCell(last));
     EXPECT_EQ(last.z, 9);
+}
+
+TEST_F(cPlacementToolTest, ThePlannedPathsOverlayDrawsAfterTheMovingObjectsWhileTheToolRuns)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cStagedPlacementTool& tool = Tool(kVYRNetworkRoad);
+    ASSERT_EQ(scene.hooks.size(), 1u);
+    EXPECT_EQ(scene.hooks[0].phase, kVYRRenderHookAfterDynamic);
+    EXPECT_EQ(scene.hooks[0].order, 1000u);
+    cIVYRRenderLayer* layer = nullptr;
+    ASSERT_TRUE(scene.hooks[0].hook->QueryInterface(kVYRRenderLayerIID,
+                                                    reinterpret_cast<void**>(&layer)));
+    EXPECT_EQ(layer, scene.hooks[0].hook);
+    layer->Release();
+    tool.Shutdown();
+    EXPECT_TRUE(scene.hooks.empty());
+    VYRSetCurrent3DRender(nullptr);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "networks/power/VYRCellWalker.h"
+#include "render/cVYRRayHitQuery.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/networks/PowerLineFixture.h"
@@ -411,6 +412,35 @@ TEST_F(PowerPole, ThePickTestTakesTheNearerHitOfTheModelBoxAndSkirts)
     EXPECT_FALSE(a->PickBox(box, {40, 20, -100}, {0, 0, 1}, nearer));
     EXPECT_EQ(nearer, 50.0f);
     EXPECT_FALSE(a->PickBox(box, {40, 20, -100}, {1, 0, 0}, best));
+}
+
+TEST_F(PowerPole, TheRendererReadsAndWritesThePolesPlacementAndItsRay)
+{
+    cKWRefPtr<cVYRPowerPoleOccupant> pole = MakePole(2, 2);
+    cIVYRModelDrawable& drawable = *pole.get();
+    cVYRModelTransform record;
+    record.translation[0] = 40;
+    record.translation[2] = 24;
+    record.kind = cVYRModelTransform::kTranslationSet;
+    const Uint8 counter = pole->GetModelTransform().changeCounter;
+    drawable.SetTransform(record);
+    EXPECT_EQ(pole->GetModelTransform().changeCounter, static_cast<Uint8>(counter + 1));
+    EXPECT_EQ(pole->GetModelTransform().flags, cVYROccupantTransform::kTranslated);
+    cVYRModelTransform copy;
+    copy.serial = 255;
+    drawable.GetTransform(copy);
+    EXPECT_EQ(copy.serial, 0) << "the serial wraps";
+    EXPECT_EQ(copy.translation[2], 24.0f);
+    EXPECT_EQ(copy.kind, cVYRModelTransform::kTranslationSet);
+    // Without a model the pole is not hit and the query keeps its distance.
+    cVYRRayHitQuery query;
+    query.origin[0] = 40;
+    query.origin[1] = 20;
+    query.origin[2] = -100;
+    query.direction[2] = 1;
+    query.maxDistance = 1000;
+    EXPECT_FALSE(drawable.HitTest(query));
+    EXPECT_EQ(query.maxDistance, 1000.0f);
 }
 
 TEST_F(PowerPole, HighlightSetsTheFlagBit)

@@ -55,6 +55,18 @@ protected:
         return MakePiece<cVYRPipeOccupant>(kVYRPipeOccupantCID, kTestPipeBit, x, z, shape, rotation,
                                            insert, depth);
     }
+    // A straight pipe's tube descriptor with writable end blend ratios, for stand-in pieces that
+    // rebuild their tubes; the ratios are shared by every copy.
+    cVYRTubeDescriptor StraightTubeWithBlendRatios()
+    {
+        static Float32 ratiosA[6], ratiosB[6];
+        cKWRefPtr<cVYRPipeOccupant> model = MakePipe(0, 0, kVYRUndergroundShapeStraight, 0, false);
+        cVYRTubeDescriptor tube = *model->GetTubeDescriptor();
+        model->Shutdown();
+        tube.endBlendRatiosA = ratiosA;
+        tube.endBlendRatiosB = ratiosB;
+        return tube;
+    }
     // A buried piece of the class, made as MakePipe makes a pipe.
     template <typename tPiece>
     cKWRefPtr<tPiece> MakePiece(Uint32 classId, Uint32 typeBit, Sint32 x, Sint32 z, Uint32 shape,

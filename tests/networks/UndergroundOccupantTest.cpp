@@ -1,9 +1,16 @@
 #include "framework/cKWMessage.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "tests/networks/UndergroundFixture.h"
 #include "tests/render/ModelOwnerChecks.h"
+#include "tests/render/RecordingDriver.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -47,10 +54,22 @@ public:
         return InitUnderground(corners, mClassId, mpDescriptor);
     }
     const cVYRTubeDescriptor* GetTubeDescriptor() const override { return mpDescriptor; }
+    // The tube textures of the test when it gives them.
+    void GetStateTextures(cVYRTexture** first, cVYRTexture** second) const override
+    {
+        cVYRUndergroundOccupant::GetStateTextures(first, second);
+        if (stateTextures[0])
+        {
+            *first = stateTextures[0];
+            *second = stateTextures[1];
+        }
+    }
     Uint32 GetNetworkType() const override { return kVYRNetworkPipe; }
     Uint32 GetModelInstanceBase() const override { return 0; }
     void UpdateSurfaceQuad() override {}
     Uint32 GetClassID() const override { return mClassId; }
+
+    cVYRTexture* stateTextures[2] = {};
 
 private:
     Uint32 mClassId;
@@ -387,12 +406,7 @@ TEST_F(UndergroundOccupant, InsertAndRemovePostTheBuriedTwins)
 
 TEST_F(UndergroundOccupant, AStraightRunWidensBesideParallelRunsOfItsClass)
 {
-    static Float32 ratiosA[6], ratiosB[6];
-    cKWRefPtr<cVYRPipeOccupant> model = MakePipe(0, 0, kTubeStraight, 0, false);
-    cVYRTubeDescriptor wide = *model->GetTubeDescriptor();
-    model->Shutdown();
-    wide.endBlendRatiosA = ratiosA;
-    wide.endBlendRatiosB = ratiosB;
+    cVYRTubeDescriptor wide = StraightTubeWithBlendRatios();
     // A piece of rotation 0 counts the runs on its high-z side (left) and low-z side (right).
     const struct
     {
@@ -474,3 +488,133 @@ TEST_F(UndergroundOccupant, ATubeOfNoHeightGetsTheLowestTextureRow)
         EXPECT_EQ(vertex.v, 0.0f);
     piece->Shutdown();
 }
+
+TEST_F(UndergroundOccupant, ThePlacementTurnsWithThePieceAndReachesTheRenderer)
+{
+    // Rotation r turns by -r quarter turns; the mirror flips only the model matrix.
+    const struct
+    {
+        Uint8 rotation;
+        Float32 cosine;
+        Float32 sine;
+    } rows[] = {{0x00, 1, 0}, {0x01, 0, -1}, {0x02, -1, 0}, {0x81, 0, -1}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(int(row.rotation));
+        cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kTubeStraight, row.rotation);
+        pipe->RebuildGeometry(false);
+        const cVYROccupantTransform& placed = pipe->GetTransform();
+        EXPECT_EQ(placed.flags, cVYROccupantTransform::kRotated | cVYROccupantTransform::kTranslated);
+        EXPECT_NEAR(placed.rotation[0][0], row.cosine, 1e-6);
+        EXPECT_NEAR(placed.rotation[0][2], row.sine, 1e-6);
+        EXPECT_NEAR(placed.rotation[2][0], -row.sine, 1e-6);
+        Float32 position[3];
+        pipe->GetPosition(position);
+        EXPECT_EQ(placed.translation[0], position[0]);
+        EXPECT_EQ(placed.translation[1], pipe->GetModelMatrix()[1][3]);
+        EXPECT_EQ(placed.translation[2], position[2]);
+        // A second update starts again from the identity: the same record, two changes on.
+        const Uint8 counter = placed.changeCounter;
+        pipe->UpdateModelTransform();
+        EXPECT_EQ(pipe->GetTransform().changeCounter, static_cast<Uint8>(counter + 2));
+        EXPECT_NEAR(pipe->GetTransform().rotation[0][0], row.cosine, 1e-6);
+
+        cIVYRModelDrawable& drawable = *pipe.get();
+        cVYRModelTransform record;
+        drawable.GetTransform(record);
+        EXPECT_EQ(record.serial, 1);
+        EXPECT_EQ(record.kind, placed.flags);
+        EXPECT_EQ(record.translation[2], placed.translation[2]);
+        record.translation[0] += 16;
+        drawable.SetTransform(record);
+        EXPECT_EQ(pipe->GetTransform().translation[0], position[0] + 16);
+        EXPECT_EQ(pipe->GetTransform().changeCounter, static_cast<Uint8>(counter + 3));
+        Remove(pipe->AsOccupant());
+    }
+}
+
+TEST_F(UndergroundOccupant, TheRendererDrawsTheTubesInTheRoundAfterTheCap)
+{
+    cVYRTubeDescriptor tube = StraightTubeWithBlendRatios();
+    cKWRefPtr<cTestBuriedPiece> piece(new cTestBuriedPiece(kTestFlatTubeCID, &tube));
+    const Float32 corners[4][3] = {{160, 0, 160}, {160, 0, 176}, {176, 0, 176}, {176, 0, 160}};
+    ASSERT_TRUE(piece->InitWithCorners(corners));
+    piece->SetPieceShape(kTubeStraight, 0);
+    piece->SetCornerHeights({-15, -15, -15, -15});
+    piece->RebuildGeometry(false);
+    ASSERT_FALSE(piece->GetTubeA().empty());
+    Uint32 names[2] = {77, 78};
+    cVYRTexture textures[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        textures[i].names = &names[i];
+        textures[i].nameCount = 1;
+        piece->stateTextures[i] = &textures[i];
+    }
+
+    cRecordingDriver driver;
+    cVYRRenderSettings settings;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.SetRenderSettings(&settings);
+    context.Init();
+    cIVYRModelDrawable& drawable = *piece.get();
+    const std::string tubeDraw = "DrawArrays(1,0," + std::to_string(piece->GetTubeA().size()) + ")";
+    const struct
+    {
+        const char* name;
+        Uint32 subPass;
+        Uint32 highlight;
+        bool keepTriangles;
+        bool again;
+        bool tubeDrawn;
+    } rows[] = {
+        {"the cap round asks for the tube round", 0, 0, false, true, false},
+        {"the tube round", 1, 0, false, false, true},
+        {"the overlay round without an extra list", 1, 1, false, false, false},
+        {"a piece that keeps its triangles", 1, 0, true, false, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        if (row.keepTriangles)
+            piece->SetFlags(kVYRNetworkFlagKeepTriangles);
+        driver.Take();
+        context.subPass = row.subPass;
+        EXPECT_TRUE(drawable.Draw(context, row.highlight));
+        EXPECT_EQ(context.TakeDrawAgainRequest(), row.again);
+        const std::vector<std::string> calls = driver.Take();
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), tubeDraw) != calls.end(), row.tubeDrawn);
+        const bool bound = std::any_of(calls.begin(), calls.end(), [](const std::string& call)
+                                       { return call.find("(77") != std::string::npos; });
+        EXPECT_EQ(bound, row.tubeDrawn);
+    }
+    for (cVYRTexture*& texture : piece->stateTextures)
+        texture = nullptr;
+    piece->Shutdown();
+}
+
+TEST_F(UndergroundOccupant, AShownPieceMarkedForRedrawTellsTheRenderer)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cKWRefPtr<cVYRPipeOccupant> hidden = MakePipe(10, 10, kTubeStraight, 0);
+    cKWRefPtr<cVYRPipeOccupant> shown = MakePipe(12, 10, kTubeStraight, 0);
+    for (cVYRPipeOccupant* piece : {hidden.get(), shown.get()})
+    {
+        piece->DrawPass(1, false);
+        ASSERT_FALSE(piece->IsRedrawPending());
+    }
+    static_cast<cVYROccupant*>(shown.get())->SetFlags(kVYROccupantFlagShown);
+    scene.refreshes.clear();
+    hidden->MarkForRedraw(false);
+    shown->MarkForRedraw(false);
+    ASSERT_EQ(scene.refreshes.size(), 1u);
+    EXPECT_EQ(scene.refreshes[0].first, static_cast<cIVYRModelDrawable*>(shown.get()));
+    EXPECT_EQ(scene.refreshes[0].second, kVYRRenderChangeRedrawRegion);
+    static_cast<cVYROccupant*>(shown.get())->ClearFlags(kVYROccupantFlagShown);
+    VYRSetCurrent3DRender(nullptr);
+    Remove(hidden->AsOccupant());
+    Remove(shown->AsOccupant());
+}
+

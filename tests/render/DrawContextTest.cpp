@@ -634,4 +634,60 @@ TEST(DrawContextRotation, RotatesCellRectangles)
     }
 }
 
+// Keeps the vertices of the last array it was given.
+class cBoxDriver : public cRecordingDriver
+{
+public:
+    struct sVertex
+    {
+        Float32 x, y, z;
+        Uint32 colour;
+    };
+    void SetVertexArray(Sint32 vertexFormat, Uint32 stride, const void* data) override
+    {
+        format = vertexFormat;
+        vertices = static_cast<const sVertex*>(data);
+        cRecordingDriver::SetVertexArray(vertexFormat, stride, data);
+    }
+    Sint32 format = 0;
+    const sVertex* vertices = nullptr;
+};
+
+TEST(DrawContextBox, DrawsSixShadedFacesBlended)
+{
+    cBoxDriver driver;
+    cVYRRenderSettings settings;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.SetRenderSettings(&settings);
+    context.Init();
+    driver.Take();
+    context.DrawBox({5, 0, 0, 4, 1, 1}, {1, 1, 1, 1});
+    EXPECT_TRUE(driver.Take().empty());
+
+    context.DrawBox({0, 0, 0, 2, 3, 4}, {1, 1, 1, 0.5f});
+    const Calls calls = driver.Take();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "DrawElements(0,36,3,p)");
+    EXPECT_EQ(context.GetCachedState() & 0x1E1FE3FFu, 0x020A8197u);
+    ASSERT_EQ(driver.format, 0x0c);
+    // Faces -z, +z, -x, +x, -y, +y, four corners each; the light (0.25, 0.5, 1) shades each
+    // face by 0.3 + 0.7 x (light . normal), kept inside 0 to 1, and leaves the alpha.
+    const struct
+    {
+        int face;
+        Uint32 grey;
+    } rows[] = {{0, 0}, {1, 255}, {2, 32}, {3, 121}, {4, 0}, {5, 166}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.face);
+        const Uint32 colour = driver.vertices[row.face * 4].colour;
+        EXPECT_EQ(colour & 0xff, row.grey);
+        EXPECT_EQ(colour >> 24, 128u);
+    }
+    // The +z face lies at the box's maximum z.
+    for (int k = 4; k < 8; ++k)
+        EXPECT_EQ(driver.vertices[k].z, 4.0f);
+}
+
 } // namespace

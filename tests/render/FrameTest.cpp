@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,202 @@ TEST_F(Frame, TwoHundredQueuedChangesRedrawEverything)
     EXPECT_FALSE(render->IsBackingStoreValid());
     for (const auto& building : buildings)
         render->RemoveRenderObject(building);
+}
+
+// Asks for another round until it has been drawn the given number of times; logs the
+// sub-pass of each draw.
+class cRoundsInstance : public cTestModelInstance
+{
+public:
+    cRoundsInstance(Uint32 flags_, Uint32 wanted, const std::array<Float32, 6>& box)
+        : cTestModelInstance(0, box), mWanted(wanted)
+    {
+        flags = flags_;
+    }
+    bool Draw(cVYRDrawContext& context, Uint32) override
+    {
+        rounds.push_back(context.subPass);
+        if (rounds.size() < mWanted)
+            context.RequestDrawAgain();
+        return true;
+    }
+    std::vector<Uint32> rounds;
+
+private:
+    size_t mWanted;
+};
+
+TEST_F(Frame, DrawAgainRoundsStopAfterTwelve)
+{
+    const std::array<Float32, 6> box = {2040, 0, 2040, 2056, 20, 2056};
+    const struct
+    {
+        const char* name;
+        Uint32 flags;
+        Uint32 wanted;
+        std::vector<Uint32> rounds;
+    } rows[] = {
+        {"a static object drawn once", 0x02, 1, {0}},
+        {"a static object taking a second round", 0x02, 2, {0, 1}},
+        {"a static object always asking", 0x02, 100, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"a dynamic object always asking", 0x01, 100, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        cKWRefPtr<cRoundsInstance> object(new cRoundsInstance(row.flags, row.wanted, box));
+        ASSERT_TRUE(render->AddRenderObject(object));
+        render->RedrawAll();
+        render->Draw();
+        EXPECT_EQ(object->rounds, row.rounds);
+        render->RemoveRenderObject(object);
+    }
+}
+
+TEST_F(Frame, TwelveDynamicRoundsStopTheLaterLists)
+{
+    // The first list's object takes every round; the drawn-last list gets none.
+    cKWRefPtr<cRoundsInstance> greedy(
+        new cRoundsInstance(0x01, 100, {2040, 0, 2040, 2056, 20, 2056}));
+    cKWRefPtr<cRoundsInstance> last(
+        new cRoundsInstance(0x01, 1, {2060, 0, 2060, 2064, 2, 2064}));
+    last->drawInfo.bits = cVYRModelDrawInfo::kTinted;
+    ASSERT_TRUE(render->AddRenderObject(greedy));
+    ASSERT_TRUE(render->AddRenderObject(last));
+    render->Draw();
+    EXPECT_EQ(greedy->rounds.size(), 12u);
+    EXPECT_TRUE(last->rounds.empty());
+    // A changed object redrawn in its region takes its rounds there too.
+    cKWRefPtr<cRoundsInstance> building(
+        new cRoundsInstance(0x02, 3, {2000, 0, 2000, 2010, 10, 2010}));
+    ASSERT_TRUE(render->AddRenderObject(building));
+    render->Draw();
+    building->rounds.clear();
+    render->ChangeRenderObject(building, kVYRRenderChangeRedrawObject);
+    for (int i = 0; i < 4; ++i)
+        render->Draw();
+    EXPECT_EQ(building->rounds, (std::vector<Uint32>{0, 1, 2}));
+    for (cRoundsInstance* object : {greedy.get(), last.get(), building.get()})
+        render->RemoveRenderObject(object);
+}
+
+// Keeps the textured quads it draws: position and texture coordinate of each vertex.
+class cQuadDriver : public cFrameDriver
+{
+public:
+    struct sVertex
+    {
+        Float32 x, y, z, u, v;
+    };
+    void SetVertexArray(Sint32 vertexFormat, Uint32 stride, const void* vertices) override
+    {
+        mFormat = vertexFormat;
+        mpVertices = static_cast<const sVertex*>(vertices);
+        cFrameDriver::SetVertexArray(vertexFormat, stride, vertices);
+    }
+    void DrawArrays(Uint32 primitive, Sint32 first, Sint32 count) override
+    {
+        if (mFormat == 0x12 && count == 4)
+            quads.push_back({mpVertices[0], mpVertices[1], mpVertices[2], mpVertices[3]});
+        cFrameDriver::DrawArrays(primitive, first, count);
+    }
+    std::vector<std::array<sVertex, 4>> quads;
+
+private:
+    Sint32 mFormat = 0;
+    const sVertex* mpVertices = nullptr;
+};
+
+class FrameBackground : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+        driver.mode.textureUnits = 2;
+        rig.Start(&driver, 800, 600);
+    }
+    void TearDown() override { rig.Stop(); }
+
+    cQuadDriver driver;
+    sRendererRig rig;
+    cKWRefPtr<cVYR3DRender>& render = rig.render;
+};
+
+TEST_F(FrameBackground, AScreenImageRepeatsFromTheTopLeftCorner)
+{
+    const struct
+    {
+        Uint32 width;
+        Uint32 height;
+        bool drawn;
+        Float32 right;
+        Float32 bottom;
+    } rows[] = {
+        {300, 250, true, 900, 750},
+        {800, 600, true, 800, 600},
+        // An image without pixels has nothing to repeat.
+        {0, 250, false, 0, 0},
+    };
+    Uint32 texture = 70;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.width);
+        render->SetBackgroundTexture(++texture, row.width, row.height, false);
+        driver.quads.clear();
+        render->DrawBackground(true);
+        ASSERT_EQ(driver.quads.size(), row.drawn ? 1u : 0u);
+        if (!row.drawn)
+            continue;
+        const auto& quad = driver.quads[0];
+        EXPECT_EQ(quad[3].x, row.right);
+        EXPECT_EQ(quad[3].y, row.bottom);
+        EXPECT_EQ(quad[3].u, row.right / static_cast<Float32>(row.width));
+        EXPECT_EQ(quad[3].v, row.bottom / static_cast<Float32>(row.height));
+        EXPECT_EQ(quad[0].z, -32500.0f);
+        EXPECT_EQ(render->GetProjectionMode(), 1);
+    }
+    // A smaller viewport keeps what is on screen.
+    render->GetViewTransform()->SetRedrawRect(0, 0, 100, 100);
+    driver.quads.clear();
+    render->DrawBackground(true);
+    EXPECT_TRUE(driver.quads.empty());
+    render->GetViewTransform()->SetRedrawRect(0, 0, 800, 600);
+    // Disabled, the view is only cleared.
+    render->SetBackgroundEnabled(false);
+    driver.Take();
+    render->DrawBackground(true);
+    EXPECT_TRUE(driver.quads.empty());
+    EXPECT_EQ(driver.Take().back(), "Clear(" + std::to_string(0x5000) + ")");
+}
+
+TEST_F(FrameBackground, WorldTilesCoverOnlyTheGroundOutsideTheCity)
+{
+    render->SetBackgroundTexture(90, 64, 64, true);
+    // As the frame does before it draws the background.
+    render->GetViewTransform()->SetRedrawRect(0, 0, 800, 600);
+    // Zoom 1 tiles are 512 units wide.
+    driver.quads.clear();
+    render->DrawBackground(true);
+    ASSERT_FALSE(driver.quads.empty());
+    const size_t all = driver.quads.size();
+    bool anyInside = false;
+    for (const auto& quad : driver.quads)
+    {
+        EXPECT_EQ(std::fmod(quad[0].x, 512.0f), 0.0f);
+        EXPECT_EQ(std::fmod(quad[0].z, 512.0f), 0.0f);
+        EXPECT_EQ(quad[3].x - quad[0].x, 512.0f);
+        EXPECT_EQ(quad[3].u, 1.0f);
+        anyInside = anyInside || (quad[0].x >= 0 && quad[0].x < 4092 && quad[0].z >= 0 &&
+                                  quad[0].z < 4092);
+    }
+    EXPECT_TRUE(anyInside);
+    driver.quads.clear();
+    render->DrawBackground(false);
+    EXPECT_LT(driver.quads.size(), all);
+    for (const auto& quad : driver.quads)
+        EXPECT_FALSE(quad[0].x >= -4 && quad[0].x < 4092 && quad[0].z >= -4 && quad[0].z < 4092)
+            << quad[0].x << "," << quad[0].z;
 }
 
 } // namespace

@@ -214,8 +214,19 @@ public:
         refreshes.emplace_back(object, what);
         return true;
     }
-    bool AddRenderHook(cIVYRRenderLayer*, Uint32, Uint32) override { return false; }
-    bool RemoveRenderHook(cIVYRRenderLayer*) override { return false; }
+    // Hooks are kept as (hook, phase, order).
+    bool AddRenderHook(cIVYRRenderLayer* hook, Uint32 phase, Uint32 order) override
+    {
+        hooks.push_back({hook, phase, order});
+        return true;
+    }
+    // From every phase, as the renderer does.
+    bool RemoveRenderHook(cIVYRRenderLayer* hook) override
+    {
+        const size_t before = hooks.size();
+        std::erase_if(hooks, [hook](const sHook& entry) { return entry.hook == hook; });
+        return hooks.size() != before;
+    }
     bool IsRenderHook(cIVYRRenderLayer*) const override { return false; }
     bool SetZoom(Sint32) override { return false; }
     bool ZoomIn() override { return false; }
@@ -290,4 +301,11 @@ public:
     std::set<cIVYRModelDrawable*> held;
     std::vector<cIVYRModelDrawable*> updates;
     std::vector<std::pair<cIVYRModelDrawable*, Uint32>> refreshes;
+    struct sHook
+    {
+        cIVYRRenderLayer* hook;
+        Uint32 phase;
+        Uint32 order;
+    };
+    std::vector<sHook> hooks;
 };

@@ -1,6 +1,10 @@
+#include "CityStartStandIns.h"
 #include "RecordingDriver.h"
 #include "RenderTestSupport.h"
 
+#include "app/VYRAppMessages.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
@@ -46,13 +50,14 @@ public:
         return true;
     }
     bool IsBufferRegionValid(Uint32) override { return true; }
-    bool BufferRegionQueryA() override { return false; }
-    bool BufferRegionQueryB() override { return false; }
+    bool BufferRegionQueryA() override { return partial; }
+    bool BufferRegionQueryB() override { return partial; }
     Uint32 DestroyDriver() override { return 0; }
 
     std::vector<std::string> calls;
     Uint32 refusedKind = 99;
     bool failSave = false;
+    bool partial = false;
 };
 
 class cRegionDriver : public cRegionDriverOf<cTestRegions>
@@ -538,6 +543,147 @@ TEST_F(RenderRegistry, RebuildsOnZoomAndRotation)
     EXPECT_FALSE(registry.GetRecord(object)->flags & kVYRRecordStatic);
     const cVYRRenderRecord& record = *registry.GetRecord(object);
     EXPECT_TRUE(registry.IsCellDynamic(record.cells[0], record.cells[1]));
+}
+
+TEST(RendererDriver, PartialCopiesFollowTheDriverAndTheSetting)
+{
+    const struct
+    {
+        bool driverCopiesPartially;
+        bool settingForbids;
+        bool allowed;
+    } rows[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.driverCopiesPartially << row.settingForbids);
+        cRegionDriver driver;
+        driver.regions.partial = row.driverCopiesPartially;
+        cVYRRenderSettings settings;
+        settings.SetBool(cIVYRRenderSettings::kNoPartialBackingStoreCopies, row.settingForbids);
+        cKWRefPtr<cVYR3DRender> render(new cVYR3DRender());
+        render->SetRenderSettings(&settings);
+        render->SetDriver(&driver);
+        EXPECT_EQ(render->ArePartialCopiesAllowed(), row.allowed);
+        // The settings message reads them again.
+        settings.SetBool(cIVYRRenderSettings::kNoPartialBackingStoreCopies, !row.settingForbids);
+        cKWRefPtr<cKWMessage> message(new cKWMessage());
+        message->SetType(kVYRMessageRenderSettingsChanged);
+        render->DoMessage(message);
+        EXPECT_EQ(render->ArePartialCopiesAllowed(),
+                  row.driverCopiesPartially && row.settingForbids);
+        render->SetDriver(nullptr);
+    }
+    VYRRendererCleanup();
+}
+
+// A city of 1024 x 2048 units with a terrain and its view, held by the application.
+class RendererCityStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        terrain.view = static_cast<cIVYRRenderLayer*>(&view);
+        city.terrain = &terrain;
+        city.width = 1024.0f;
+        city.depth = 2048.0f;
+        app.city = &city;
+        KWSetApplication(static_cast<cIVYRApp*>(&app));
+        render->SetViewSize(320, 200);
+        render->SetDriver(&driver);
+        render->SetRenderSettings(&settings);
+        ASSERT_TRUE(render->Init());
+    }
+    void TearDown() override
+    {
+        render->Shutdown();
+        for (const auto& [callback, context] : app.callbacks)
+            callback(context);
+        KWSetApplication(nullptr);
+        SetGraphicsDriver(nullptr);
+    }
+    void PostCityInit()
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage());
+        message->SetType(kVYRMessagePostCityInit);
+        render->DoMessage(message);
+    }
+
+    cStartTerrainView view;
+    cStartTerrain terrain;
+    cStartCity city;
+    cStartApp app;
+    cRegionDriver driver;
+    cVYRRenderSettings settings;
+    cKWRefPtr<cVYR3DRender> render{new cVYR3DRender()};
+};
+
+TEST_F(RendererCityStart, TakesTheExtentTerrainAndViewHookOfTheCity)
+{
+    PostCityInit();
+    EXPECT_EQ(render->GetViewTransform()->worldSizeX, 1024.0f);
+    EXPECT_EQ(render->GetViewTransform()->worldSizeZ, 2048.0f);
+    EXPECT_EQ(render->GetTerrain(), &terrain);
+    EXPECT_EQ(terrain.postCityInits, 1);
+    EXPECT_EQ(render->GetTerrainViewHook(), &view);
+    EXPECT_TRUE(render->IsRenderHook(&view));
+    // A second start keeps what is held.
+    city.width = 512.0f;
+    PostCityInit();
+    EXPECT_EQ(render->GetViewTransform()->worldSizeX, 512.0f);
+    EXPECT_EQ(terrain.postCityInits, 1);
+    render->Shutdown();
+    EXPECT_EQ(render->GetTerrain(), nullptr);
+    EXPECT_EQ(terrain.references, 1u);
+}
+
+TEST_F(RendererCityStart, WithoutACityNothingChanges)
+{
+    app.city = nullptr;
+    PostCityInit();
+    EXPECT_EQ(render->GetViewTransform()->worldSizeX, 4096.0f);
+    EXPECT_EQ(render->GetTerrain(), nullptr);
+    EXPECT_EQ(render->GetTerrainViewHook(), nullptr);
+}
+
+TEST_F(RendererCityStart, InitJoinsTheShutdownOnceAndTheCleanupLetsTheDriverGo)
+{
+    ASSERT_EQ(app.callbacks.size(), 1u);
+    cKWRefPtr<cVYR3DRender> second(new cVYR3DRender());
+    second->SetRenderSettings(&settings);
+    ASSERT_TRUE(second->Init());
+    EXPECT_EQ(app.callbacks.size(), 1u);
+    second->Shutdown();
+    EXPECT_EQ(VYRGetGraphicsDriver(), &driver);
+    EXPECT_TRUE(HasBackingRegions());
+    const auto [callback, context] = app.callbacks.front();
+    app.callbacks.clear();
+    callback(context);
+    EXPECT_EQ(VYRGetGraphicsDriver(), nullptr);
+    EXPECT_FALSE(HasBackingRegions());
+    // Cleared, the cleanup can join the next run's shutdown.
+    RegisterRendererCleanup();
+    EXPECT_EQ(app.callbacks.size(), 1u);
+}
+
+TEST(RendererLifecycle, InitTakesTheApplicationsRenderSettings)
+{
+    cVYRRenderSettings settings;
+    settings.SetBool(cIVYRRenderSettings::kNoPartialBackingStoreCopies, true);
+    cStartApp app;
+    app.settings = &settings;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    cRegionDriver driver;
+    driver.regions.partial = true;
+    cKWRefPtr<cVYR3DRender> render(new cVYR3DRender());
+    render->SetDriver(&driver);
+    EXPECT_TRUE(render->ArePartialCopiesAllowed());
+    ASSERT_TRUE(render->Init());
+    // The application's settings forbid partial copies.
+    EXPECT_FALSE(render->ArePartialCopiesAllowed());
+    render->Shutdown();
+    for (const auto& [callback, context] : app.callbacks)
+        callback(context);
+    KWSetApplication(nullptr);
 }
 
 } // namespace

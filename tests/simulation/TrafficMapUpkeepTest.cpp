@@ -1,5 +1,7 @@
 #include "app/VYRAppMessages.h"
 #include "city/VYRViewMessages.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "tests/simulation/TrafficMapFixture.h"
 #include "tests/util/FakeClock.h"
 
@@ -225,3 +227,34 @@ TEST_F(TrafficMapUpkeep, TicksRefreshWhenDirtyAndPurgeInSlices)
     EXPECT_EQ(x, 0);
     EXPECT_EQ(z, 0);
 }
+
+TEST_F(TrafficMapUpkeep, TheCityViewsCameraReplacesTheOneHandedIn)
+{
+    sVYRTrafficCameraView handedIn;
+    handedIn.visibleRect[2] = 16;
+    handedIn.visibleRect[3] = 16;
+    Map().SetCameraView(handedIn);
+    cVYRViewTransform view;
+    view.valid = true;
+    view.view.boundsMin = {160, -50, 320};
+    view.view.boundsMax = {320, 300, 480};
+    view.zoomIndex = 4;
+    VYRSetCurrentViewTransform(&view);
+    Send(kVYRMessageViewZRChange3);
+    EXPECT_EQ(View(), (std::array<Sint32, 4>{5, 15, 25, 35}));
+    // A move of the eye below the zoom's threshold keeps the rectangle.
+    view.view.boundsMin.x = 0;
+    view.eye = {30, 0, 0};
+    Send(kVYRMessageViewTChange3);
+    EXPECT_EQ(View(), (std::array<Sint32, 4>{5, 15, 25, 35}));
+    view.eye = {41, 0, 0};
+    Send(kVYRMessageViewTChange3);
+    EXPECT_EQ(View(), (std::array<Sint32, 4>{0, 15, 25, 35}));
+    // A view not computed yet leaves the last camera.
+    view.valid = false;
+    view.view.boundsMin.x = 320;
+    Send(kVYRMessageViewZRChange3);
+    EXPECT_EQ(View(), (std::array<Sint32, 4>{0, 15, 25, 35}));
+    VYRSetCurrentViewTransform(nullptr);
+}
+

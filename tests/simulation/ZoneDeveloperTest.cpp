@@ -5,6 +5,8 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWFrameWork.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/ZoneDeveloperFixture.h"
 
@@ -270,6 +272,26 @@ TEST_F(ZoneDeveloper, TheViewsZoomChangeSetsTheZoomLevel)
     message->SetDataPointer(2, record);
     EXPECT_TRUE(developer->DoMessage(message));
     EXPECT_EQ(developer->GetZoomLevel(), 3);
+}
+
+TEST_F(ZoneDeveloper, InitTakesTheZoomOfTheCityView)
+{
+    cVYRViewTransform view;
+    view.zoomIndex = 4;
+    const struct
+    {
+        cVYRViewTransform* current;
+        Sint32 zoom;
+    } rows[] = {{&view, 4}, {nullptr, 0}};
+    for (const auto& row : rows)
+    {
+        VYRSetCurrentViewTransform(row.current);
+        cKWRefPtr<cVYRZoneDeveloper> fresh(new cVYRZoneDeveloper());
+        ASSERT_TRUE(fresh->Init());
+        EXPECT_EQ(fresh->GetZoomLevel(), row.zoom);
+        fresh->Shutdown();
+    }
+    VYRSetCurrentViewTransform(nullptr);
 }
 
 TEST_F(ZoneDeveloper, AnOccupantsLotIsTheLotUnderItsPosition)

@@ -1,15 +1,19 @@
 #include "framework/KWMessages.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/cVYRDrawContext.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/terrain/TerrainFixture.h"
 #include "util/cPXString.h"
 
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -214,6 +218,36 @@ TEST_F(cTerrainView, AnswersItsInterfaces)
     EXPECT_FALSE(view->Init(terrain.get()));
     EXPECT_EQ(terrain->GetViewInterface(), static_cast<cITRNTerrainView*>(view));
     EXPECT_EQ(terrain->GetCellOverlay(), view->GetCellOverlay());
+}
+
+TEST_F(cTerrainView, JoinsTheCurrentRendererForTheGroundTheWaterAndTheOverlay)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    view->Shutdown();
+    ASSERT_TRUE(view->Init(terrain.get()));
+    cIVYRRenderLayer* layer = view;
+    cIVYRRenderLayer* overlay = view->GetCellOverlay();
+    ASSERT_EQ(scene.hooks.size(), 3u);
+    const struct
+    {
+        cIVYRRenderLayer* hook;
+        Uint32 phase;
+        Uint32 order;
+    } expected[] = {{layer, kVYRRenderHookBeforeStatic, 0},
+                    {layer, kVYRRenderHookAfterStatic, 1000},
+                    {overlay, kVYRRenderHookAfterDynamic, 1000}};
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(scene.hooks[i].hook, expected[i].hook);
+        EXPECT_EQ(scene.hooks[i].phase, expected[i].phase);
+        EXPECT_EQ(scene.hooks[i].order, expected[i].order);
+    }
+    view->Shutdown();
+    EXPECT_TRUE(scene.hooks.empty());
+    VYRSetCurrent3DRender(nullptr);
+    ASSERT_TRUE(view->Init(terrain.get()));
 }
 
 TEST_F(cTerrainView, GridTogglesAnnounceARedisplayEach)
