@@ -2,7 +2,9 @@
 #include "framework/cKWCOM.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinMsgBox.h"
+#include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cKWKeyboardState.h"
+#include "ui/winmgr/cKWScopedCursor.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -487,6 +489,73 @@ public:
     cKWRefPtr<cHookWin> window;
 };
 
+class cTestCursor final : public cIKWCursor
+{
+public:
+    explicit cTestCursor(Uint32 cursorId) : id(cursorId) {}
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    void Apply(bool) override {}
+    Uint32 id;
+};
+
+// Knows cursors 1 and 15 and notes what it is asked.
+class cTestCursorManager final : public cIKWCursorManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override
+    {
+        if (--refs)
+            return refs;
+        if (released)
+            *released = true;
+        delete this;
+        return 0;
+    }
+    bool Init() override { return _Note("init"); }
+    bool Shutdown() override { return _Note("shutdown"); }
+    bool AddCursorFromFile(const cIKWString&, Uint32) override { return false; }
+    bool AddCursor(cIKWCursor*, Uint32) override { return false; }
+    bool RemoveCursor(Uint32) override { return false; }
+    cIKWCursor* GetCurrentCursor() override { return nullptr; }
+    cIKWCursor* FindCursor(Uint32 id) override
+    {
+        return id == 1 ? &arrow : id == 15 ? &wait : nullptr;
+    }
+    bool SetCurrentCursor(cIKWCursor* cursor) override
+    {
+        return _Note("current " + std::to_string(static_cast<cTestCursor*>(cursor)->id));
+    }
+    bool SetCursorByID(Uint32) override { return false; }
+    bool PushCursor(Uint32 id) override
+    {
+        _Note("push " + std::to_string(id));
+        return FindCursor(id) != nullptr;
+    }
+    bool PopCursor() override { return _Note("pop"); }
+    void ShowSystemCursor() override {}
+    void HideSystemCursor() override {}
+
+    Uint32 refs = 0;
+    Log* notes = nullptr;
+    bool* released = nullptr;
+    cTestCursor arrow{1};
+    cTestCursor wait{15};
+
+private:
+    bool _Note(const std::string& text)
+    {
+        if (notes)
+            notes->push_back(text);
+        return true;
+    }
+};
+
 class cMsgBoxCOM final : public cIKWCOM
 {
 public:
@@ -496,6 +565,15 @@ public:
     bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
     {
         *out = nullptr;
+        if (classId == kKWCursorManagerCID && iid == kKWCursorManagerIID && cursorNotes)
+        {
+            auto* cursors = new cTestCursorManager();
+            cursors->notes = cursorNotes;
+            cursors->released = cursorsReleased;
+            cursors->AddRef();
+            *out = static_cast<cIKWCursorManager*>(cursors);
+            return true;
+        }
         if (classId != kKWWinMsgBoxCID || iid != kKWWinMsgBoxIID)
             return false;
         auto* box = new cTestMsgBox(manager);
@@ -508,6 +586,8 @@ public:
     Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
     bool GenerateGUID(Uint32&) override { return false; }
     cIKWWinMgr* manager = nullptr;
+    Log* cursorNotes = nullptr;
+    bool* cursorsReleased = nullptr;
 };
 
 TEST_F(WinMgrModal, AMessageBoxRunsThroughItsClass)
@@ -525,6 +605,54 @@ TEST_F(WinMgrModal, AMessageBoxRunsThroughItsClass)
     EXPECT_EQ(manager->MessageBox(text, caption, 4), 6);
     EXPECT_EQ(manager->MessageBox(empty, caption, 4), -1) << "set-up refused";
     KWSetCOM(nullptr);
+}
+
+TEST(WinMgrCursors, TheManagerMakesItsCursorManagerAndWindowsShowTheirCursors)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    Log notes;
+    bool released = false;
+    cMsgBoxCOM com;
+    com.cursorNotes = &notes;
+    com.cursorsReleased = &released;
+    KWSetCOM(&com);
+    {
+        cKWRefPtr<cTestBaseWinMgr> manager(new cTestBaseWinMgr());
+        ASSERT_TRUE(frameWork.AddSystemService(manager.get()));
+        manager->Init();
+        ASSERT_NE(manager->GetCursorManager(), nullptr);
+        cIKWWin* main = manager->GetMainWindow();
+        main->SetArea(0, 0, 100, 100);
+        cKWRefPtr<KWWin> own(new KWWin(manager.get(), manager->GetKeyboardState()));
+        own->SetArea(0, 0, 10, 10);
+        main->AddChild(own.get());
+        cTestCursor hand(7);
+        own->SetCursor(&hand, false);
+        EXPECT_EQ(notes, Log({"init"}));
+        notes.clear();
+        for (Sint32 x : {5, 50})
+        {
+            KWWinMsg move{kKWWinMsgMouseMove, static_cast<Uint32>(x), 5, 0};
+            manager->HandleMouseInput(move);
+        }
+        KWWinMsg press{kKWWinMsgLButtonDown, 5, 5, 0};
+        manager->HandleMouseInput(press);
+        EXPECT_EQ(notes, Log({"current 7", "current 1"})) << "moves only; main shows the arrow";
+        notes.clear();
+        {
+            const cKWScopedCursor busy(kKWCursorWait);
+            const cKWScopedCursor unknown(99);
+        }
+        EXPECT_EQ(notes, Log({"push 15", "push 99", "pop"})) << "pops only what it pushed";
+        notes.clear();
+        manager->Shutdown();
+        EXPECT_EQ(notes, Log({"shutdown"}));
+        EXPECT_TRUE(released);
+        frameWork.RemoveSystemService(manager.get());
+    }
+    KWSetCOM(nullptr);
+    KWSetFrameWork(nullptr);
 }
 
 TEST_F(WinMgrFixture, DrawAllDrawsMainThenWhatWasDeferred)
