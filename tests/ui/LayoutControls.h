@@ -13,6 +13,7 @@
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/LayoutTestSupport.h"
+#include "tests/ui/WinBuilderStandIn.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
@@ -73,7 +74,7 @@ constexpr Uint32 kTestFontTitle12 = 0x4a809901;
 constexpr Uint32 kTestFontNameOnly = 0x4a809902;
 constexpr Uint32 kTestFontUnnamed = 0x4a809903;
 
-class cTestWinBuilder final : public cKWSystemService, public cIKWWinBuilder
+class cTestWinBuilder final : public cKWSystemService, public cWinBuilderStandIn
 {
 public:
     cTestWinBuilder() : cKWSystemService(kKWWinBuilderServiceID, 0)
