@@ -318,6 +318,23 @@ public:
             x = offsets[0];
             y = offsets[1];
         }
+        // What the layout scripts never reach.
+        void SetCaption(const cIKWString& text) override { t.SetCaption(text); }
+        bool SetColor(Uint32, Uint32) override { return false; }
+        void SetTextColorNative(Uint32 native) override { SetColorNative(0, native); }
+        bool GetColor(Uint32, Uint32&) override { return false; }
+        bool GetTextColorNative(Uint32& native) override { return GetColorNative(0, native); }
+        bool ResetColor(Uint32) override { return false; }
+        bool ResetTextColor() override { return false; }
+        void SetOpaque(bool on) override { SetFlag(kKWWinTextFlagOpaque, on); }
+        bool IsOpaque() override { return GetFlag(kKWWinTextFlagOpaque); }
+        void SetFontStyle(cIKWFont*) override {}
+        void SetOutline(bool, Uint32) override {}
+        void GetOutline(bool& on, Uint32& color) override
+        {
+            on = false;
+            color = 0;
+        }
 
         cTestText& t;
         Uint32 flags = kKWWinTextFlagWrapped | kKWWinTextFlagOpaque;

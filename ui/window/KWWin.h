@@ -231,6 +231,8 @@ public:
     bool IsFading();
 
     bool IsInitialized() const { return (mFlags & kKWWinFlagInitialized) != 0; }
+    // Where the window lies on the surface it draws on; the draw context's origin is its corner.
+    const KWRect& GetDrawRect() const { return mDrawRect; }
     void SetInitializedFlag(bool on);
     void SetDragAnchor(Sint32 x, Sint32 y);
     void InvalidateParents();

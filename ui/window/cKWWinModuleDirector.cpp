@@ -4,6 +4,7 @@
 #include "framework/cIKWSystemService.h"
 #include "framework/cKWFrameWork.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinText.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/winmgr/cKWWinMgrDirector.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
@@ -14,6 +15,7 @@ cKWWinModuleDirector::cKWWinModuleDirector()
     // Waits for ui/: the window classes, the window builder and the input-method classes as
     // they are built.
     RegisterClass(kPXWinKeyAcceleratorCID, cPXWinKeyAccelerator::Create);
+    RegisterClass(kKWWinTextCID, KWWinText::Create);
     AddDirector(KWGetWinMgrDirector());
 }
 
