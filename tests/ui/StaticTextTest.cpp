@@ -1,7 +1,5 @@
-#include "tests/gfx/DrawTestSupport.h"
+#include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/FontStandIn.h"
-#include "tests/ui/LayoutControls.h"
-#include "tests/ui/WindowTestSupport.h"
 
 #include "gfx/2d/cIKW2DDrawContext.h"
 #include "ui/builder/cIKWWinBuilder.h"
@@ -79,53 +77,21 @@ public:
     Uint32 drawnBack = 0;
 };
 
-class cTextScreenSystem final : public cGraphicSystemStandIn
-{
-public:
-    cIKWBitmap* GetDrawBitmap() override { return screen.get(); }
-    Uint32 MakeDisplayColor(Uint8 red, Uint8 green, Uint8 blue) override
-    {
-        return (Uint32(red) << 16) | (Uint32(green) << 8) | blue;
-    }
-    cKWRefPtr<cIKWBitmap> screen;
-};
-
-// A 120 x 60 screen under a root window, a builder whose default font is the grid font, and a
-// text control under the root.
-class StaticText : public ::testing::Test
+// A text control under the draw world's root, with the grid font as the builder's default.
+class StaticText : public cControlDrawWorld
 {
 protected:
     void SetUp() override
     {
-        KWSetFrameWork(&frameWork);
-        KWSetCOM(&com);
-        system->format = cKWPixelFormat(kKWPixelFormat_X8R8G8B8);
-        frameWork.AddSystemService(system.get());
-        frameWork.AddSystemService(service.get());
-        service->Init();
         builder->fonts[kKWFontStyleDefault] = font.get();
-        frameWork.AddSystemService(builder.get());
-        service->CreateContextBitmap(system->screen.AsOutParam(), 120, 60,
-                                     kKWPixelFormat_X8R8G8B8);
-        system->screen->Clear(0, nullptr);
-        root = new cNotingWin(&manager, &log, "root");
-        root->SetArea(0, 0, 120, 60);
-        root->Init();
-        manager.mainWindow = root.get();
+        cControlDrawWorld::SetUp();
         text = new KWWinText(&manager, manager.GetKeyboardState());
         part = text->GetTextInterface();
     }
     void TearDown() override
     {
         text.Reset();
-        root->Shutdown();
-        root.Reset();
-        service->Shutdown();
-        frameWork.RemoveSystemService(builder.get());
-        frameWork.RemoveSystemService(service.get());
-        frameWork.RemoveSystemService(system.get());
-        KWSetCOM(nullptr);
-        KWSetFrameWork(nullptr);
+        cControlDrawWorld::TearDown();
     }
     void Place(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom, const char* caption)
     {
@@ -133,23 +99,8 @@ protected:
         text->SetCaption(cPXString(caption));
         root->AddChild(text.get());
     }
-    void Frame()
-    {
-        manager.drawing = true;
-        root->Redraw();
-        manager.drawing = false;
-    }
-    Uint32 Pixel(Uint32 x, Uint32 y) { return system->screen->GetPixel(x, y) & 0xffffff; }
 
-    cKWFrameWork frameWork;
-    cDrawTestCOM com;
-    cKWRefPtr<cTextScreenSystem> system{new cTextScreenSystem};
-    cKWRefPtr<cKW2DGraphicsService> service{new cKW2DGraphicsService};
-    cKWRefPtr<cTestWinBuilder> builder{new cTestWinBuilder};
     cKWRefPtr<cGridFont> font{new cGridFont};
-    cLocalWinMgr manager;
-    std::vector<std::string> log;
-    cKWRefPtr<cNotingWin> root;
     cKWRefPtr<KWWinText> text;
     cIKWWinText* part = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "framework/cIKWSystemService.h"
 #include "framework/cKWFrameWork.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/winmgr/cKWWinMgrDirector.h"
@@ -16,6 +17,7 @@ cKWWinModuleDirector::cKWWinModuleDirector()
     // they are built.
     RegisterClass(kPXWinKeyAcceleratorCID, cPXWinKeyAccelerator::Create);
     RegisterClass(kKWWinTextCID, KWWinText::Create);
+    RegisterClass(kKWWinBMPCID, KWWinBMP::Create);
     AddDirector(KWGetWinMgrDirector());
 }
 
