@@ -15,6 +15,7 @@
 #include "tests/ui/LayoutTestSupport.h"
 #include "tests/ui/WinBuilderStandIn.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinFolders.h"
@@ -644,7 +645,8 @@ inline cKWCOMDirector& TestControlDirector()
         director.RegisterClass(kKWWinFlatRectCID, cTestFlatRect::Create) &&
         director.RegisterClass(kKWWinTextTickerCID, cTestTicker::Create) &&
         director.RegisterClass(kKWWinFoldersCID, cTestFolders::Create) &&
-        director.RegisterClass(kKWWinGenCID, cTestGenWindow::Create<kKWWinGenCID>);
+        director.RegisterClass(kKWWinGenCID, cTestGenWindow::Create<kKWWinGenCID>) &&
+        director.RegisterClass(kKWWinBMPCID, KWWinBMP::Create);
     static_cast<void>(registered);
     return director;
 }

@@ -1,0 +1,52 @@
+#include "tests/ui/LayoutClassFixture.h"
+#include "ui/controls/KWWinBMP.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using LayoutBitmapClass = cLayoutClassFixture;
+
+TEST_F(LayoutBitmapClass, AttributesReachTheBitmapAndAreWrittenBack)
+{
+    struct Case
+    {
+        const char* attributes;
+        bool alphaOn;
+        float alpha;
+        Uint32 flags;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"", false, 0.5f, kKWWinBMPFlagTransparentBackground,
+         "notify=no transparentbkg=yes edgeimage=no >\n"},
+        {"alpha=300 notify=yes edgeimage=yes transparentbkg=no", true, 1.0f,
+         kKWWinBMPFlagNotify | kKWWinBMPFlagEdgeImage,
+         "notify=yes transparentbkg=no edgeimage=yes alpha=255 >\n"},
+        {"alpha=128 imagerect=(1,2,30,40)", true, 128.0f / 255.0f,
+         kKWWinBMPFlagTransparentBackground | kKWWinBMPFlagImageRect,
+         "imagerect=(1,2,30,40) notify=no transparentbkg=yes edgeimage=no alpha=128 >\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        Read(std::string("<LEGACY clsid=KWWinBMP id=1 ") + c.attributes + ">");
+        KWWinBMP* window = Window<KWWinBMP>(1);
+        ASSERT_NE(window, nullptr);
+        cIKWWinBMP* bitmap = window->GetBMPInterface();
+        bool on = false;
+        float alpha = 0.0f;
+        bitmap->GetAlpha(on, alpha);
+        EXPECT_EQ(on, c.alphaOn);
+        EXPECT_FLOAT_EQ(alpha, c.alpha);
+        const Uint32 all = 0x3f;
+        for (Uint32 bit = 1; bit & all; bit <<= 1)
+            EXPECT_EQ(bitmap->GetFlag(bit), (c.flags & bit) != 0) << bit;
+        EXPECT_EQ(ClassPart(1), c.written);
+    }
+}
+
+} // namespace
