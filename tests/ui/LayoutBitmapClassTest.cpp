@@ -1,5 +1,8 @@
 #include "tests/ui/LayoutClassFixture.h"
+#include "tests/ui/LayoutScripts.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "ui/controls/KWWinBMP.h"
+#include "util/cKWRefPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,43 @@ TEST_F(LayoutBitmapClass, AttributesReachTheBitmapAndAreWrittenBack)
             EXPECT_EQ(bitmap->GetFlag(bit), (c.flags & bit) != 0) << bit;
         EXPECT_EQ(ClassPart(1), c.written);
     }
+}
+
+// A found image sizes the window to itself, though an area the record gives wins; a missing one
+// leaves the size alone. Either way the key read is the key written.
+TEST_F(LayoutBitmapClass, TheImageKeySizesTheWindowAndIsWrittenBack)
+{
+    struct Case
+    {
+        const char* attributes;
+        bool found;
+        Sint32 width;
+        Sint32 height;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"image={4a00,10}", true, 64, 16, "image={00004a00,00000010} "},
+        {"image={4a00,11} size=(5,7)", true, 5, 7, "image={00004a00,00000011} "},
+        {"area=(0,0,5,7) image={4a00,10}", true, 5, 7, "image={00004a00,00000010} "},
+        {"image={4a00,99} size=(5,7)", false, 5, 7, "image={00004a00,00000099} "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        Read(std::string("<LEGACY clsid=KWWinBMP id=1 ") + c.attributes + ">");
+        KWWinBMP* window = Window<KWWinBMP>(1);
+        ASSERT_NE(window, nullptr);
+        cKWRefPtr<cIKWBitmap> image;
+        EXPECT_EQ(window->GetBMPInterface()->GetImage(kKWBitmapIID, image.AsPPVoid()), c.found);
+        EXPECT_EQ(window->GetWidth(), c.width);
+        EXPECT_EQ(window->GetHeight(), c.height);
+        EXPECT_EQ(ClassPart(1).rfind(c.written, 0), 0u) << ClassPart(1);
+    }
+}
+
+TEST_F(LayoutBitmapClass, ReadsBackWhatItWrites)
+{
+    ExpectRoundTrip(LayoutScripts::kBMPRecords);
 }
 
 } // namespace
