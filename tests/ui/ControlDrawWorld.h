@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+// A display of 32-bit pixels whose screen is a bitmap of the test's.
 class cControlScreenSystem final : public cGraphicSystemStandIn
 {
 public:
@@ -34,8 +35,7 @@ protected:
         frameWork.AddSystemService(service.get());
         service->Init();
         frameWork.AddSystemService(builder.get());
-        service->CreateContextBitmap(system->screen.AsOutParam(), 120, 60,
-                                     kKWPixelFormat_X8R8G8B8);
+        service->CreateContextBitmap(system->screen.AsOutParam(), 120, 60, kKWPixelFormat_X8R8G8B8);
         system->screen->Clear(0, nullptr);
         root = new cNotingWin(&manager, &log, "root");
         root->SetArea(0, 0, 120, 60);

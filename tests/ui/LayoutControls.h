@@ -75,10 +75,10 @@ constexpr Uint32 kTestFontTitle12 = 0x4a809901;
 constexpr Uint32 kTestFontNameOnly = 0x4a809902;
 constexpr Uint32 kTestFontUnnamed = 0x4a809903;
 
-class cTestWinBuilder final : public cKWSystemService, public cWinBuilderStandIn
+class cTestWinBuilder final : public cWinBuilderServiceStandIn
 {
 public:
-    cTestWinBuilder() : cKWSystemService(kKWWinBuilderServiceID, 0)
+    cTestWinBuilder()
     {
         fonts.emplace(kTestFontMain9, new cTestFont("main9"));
         fonts.emplace(kTestFontTitle12, new cTestFont("title12"));
@@ -87,17 +87,6 @@ public:
         names.emplace(kTestFontTitle12, "title12");
         names.emplace(kTestFontNameOnly, "nameonly");
     }
-
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWWinBuilderIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWWinBuilder*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
 
     cIKWFont* GetFontStyle(Uint32 id) override
     {

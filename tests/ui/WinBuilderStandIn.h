@@ -2,6 +2,8 @@
 
 // A window builder that has nothing: every look-up misses and nothing is made. Stand-ins derive
 // from it and answer what their test needs.
+#include "framework/cKWSystemService.h"
+#include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
 
 class cWinBuilderStandIn : public cIKWWinBuilder
@@ -39,10 +41,7 @@ public:
         return nullptr;
     }
     cIKWWinBMP* CreateBMP(Uint32, cIKWBitmap*, bool) override { return nullptr; }
-    cIKWWinSlider* CreateSlider(Uint32, Uint32, Sint32, Sint32, Sint32) override
-    {
-        return nullptr;
-    }
+    cIKWWinSlider* CreateSlider(Uint32, Uint32, Sint32, Sint32, Sint32) override { return nullptr; }
     cIKWWinScrollbar* CreateScrollbar(Uint32, Uint32, Sint32, Sint32, Sint32) override
     {
         return nullptr;
@@ -94,4 +93,21 @@ public:
     Uint32 GetDoubleClickTime() override { return 500; }
     void SetDoubleClickTime(Uint32) override {}
     bool CreateStandardWindow(Uint32, Uint32, void**) override { return false; }
+};
+
+// The empty builder as a framework service under the builder's id.
+class cWinBuilderServiceStandIn : public cKWSystemService, public cWinBuilderStandIn
+{
+public:
+    cWinBuilderServiceStandIn() : cKWSystemService(kKWWinBuilderServiceID, kKWWinBuilderPriority) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWWinBuilderIID)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIKWWinBuilder*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
 };

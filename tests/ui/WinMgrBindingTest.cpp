@@ -3,6 +3,7 @@
 #include "platform/PXPlatformCursor.h"
 #include "platform/PXPlatformInputState.h"
 #include "tests/gfx/GraphicDriverStandIn.h"
+#include "tests/ui/WinMgrSupport.h"
 #include "tests/ui/WindowTestSupport.h"
 #include "ui/winmgr/cKWWinMgrDirector.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
@@ -17,26 +18,6 @@ namespace
 {
 
 using BindingLog = std::vector<std::string>;
-
-// A noting window that lets a test act on its records and its draws.
-class cBindingWin final : public cNotingWin
-{
-public:
-    using cNotingWin::cNotingWin;
-    bool DoWinMsg(const KWWinMsg& msg) override
-    {
-        if (onMsg)
-            onMsg(msg);
-        return cNotingWin::DoWinMsg(msg);
-    }
-    bool Redraw() override
-    {
-        ++redraws;
-        return true;
-    }
-    std::function<void(const KWWinMsg&)> onMsg;
-    int redraws = 0;
-};
 
 // Runs a script step on every idle pass of the framework, as work inside a modal loop would.
 class cIdleScript final : public cKWSystemService
@@ -94,10 +75,10 @@ protected:
         cGraphicSystemFixture::TearDown();
     }
 
-    cBindingWin* Make(const char* name, Sint32 left, Sint32 top, Sint32 right, Sint32 bottom,
-                      bool attach = true)
+    cHookWin* Make(const char* name, Sint32 left, Sint32 top, Sint32 right, Sint32 bottom,
+                   bool attach = true)
     {
-        cKWRefPtr<cBindingWin> made(new cBindingWin(manager.get(), &notes, name));
+        cKWRefPtr<cHookWin> made(new cHookWin(manager.get(), &notes, name));
         made->SetArea(left, top, right, bottom);
         if (attach)
             manager->GetMainWindow()->AddChild(made.get());
@@ -132,9 +113,9 @@ protected:
     sPXWindow* window = nullptr;
     cKWRefPtr<cKWTickMessageServer> ticks{new cKWTickMessageServer()};
     cKWRefPtr<cKWWinMgrW32> manager;
-    std::vector<cKWRefPtr<cBindingWin>> windows;
+    std::vector<cKWRefPtr<cHookWin>> windows;
     BindingLog notes;
-    cBindingWin* a = nullptr;
+    cHookWin* a = nullptr;
     cKWRefPtr<cIdleScript> script{new cIdleScript()};
 };
 
@@ -169,7 +150,7 @@ TEST_F(WinMgrBinding, CanvasMessagesSizeActivateAndPaint)
     manager->ProcessPostedMessages();
     EXPECT_EQ(order, std::vector<std::string>({"capture", "focus 0", "focus 1"}));
 
-    cBindingWin* painted = Make("painted", 0, 0, 800, 600, false);
+    cHookWin* painted = Make("painted", 0, 0, 800, 600, false);
     manager->SetMainWindow(painted);
     SendCanvas(kKWCanvasCodePaint);
     EXPECT_EQ(painted->redraws, 1);
@@ -239,7 +220,7 @@ TEST_F(WinMgrBinding, SyntheticInputBecomesPlatformMessages)
 TEST_F(WinMgrBinding, ANewMainWindowIsSizedStartedAndFocused)
 {
     manager->SetCapture(a);
-    cBindingWin* next = new cBindingWin(manager.get(), &notes, "next");
+    cHookWin* next = new cHookWin(manager.get(), &notes, "next");
     windows.emplace_back(next);
     TakeNotes();
     EXPECT_TRUE(manager->SetMainWindow(next));
@@ -254,7 +235,7 @@ TEST_F(WinMgrBinding, ANewMainWindowIsSizedStartedAndFocused)
 
 TEST_F(WinMgrBinding, TheModalLoopEndsOnItsOwnEndAndOnQuit)
 {
-    cBindingWin* dialog = Make("dialog", 10, 10, 50, 50, false);
+    cHookWin* dialog = Make("dialog", 10, 10, 50, 50, false);
     ASSERT_TRUE(manager->EndModal(dialog, 5));
     EXPECT_EQ(manager->DoModal(dialog), 5);
 
@@ -268,8 +249,8 @@ TEST_F(WinMgrBinding, TheModalLoopEndsOnItsOwnEndAndOnQuit)
 
 TEST_F(WinMgrBinding, AnOuterEndDuringAnInnerLoopEndsTheOuterLoopAfterwards)
 {
-    cBindingWin* outer = Make("outer", 10, 10, 300, 300, false);
-    cBindingWin* inner = Make("inner", 20, 20, 100, 100, false);
+    cHookWin* outer = Make("outer", 10, 10, 300, 300, false);
+    cHookWin* inner = Make("inner", 20, 20, 100, 100, false);
     Sint32 innerResult = 0;
     script->steps = {
         [&] { innerResult = manager->DoModal(inner); },
@@ -308,8 +289,8 @@ TEST_F(WinMgrBinding, CursorVisibilityAndPosition)
 TEST(WinMgrDirector, MakesTheManagerByClass)
 {
     cKWRefPtr<cIKWWinMgr> made;
-    ASSERT_TRUE(KWGetWinMgrDirector()->GetClassObject(kKWWinMgrW32CID, kKWWinMgrIID,
-                                                       made.AsPPVoid()));
+    ASSERT_TRUE(
+        KWGetWinMgrDirector()->GetClassObject(kKWWinMgrW32CID, kKWWinMgrIID, made.AsPPVoid()));
     EXPECT_NE(made.get(), nullptr);
     EXPECT_EQ(KWGetWinMgrDirector()->GetDirectorID(), 0x041740bau);
 }

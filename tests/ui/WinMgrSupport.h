@@ -43,7 +43,7 @@ public:
     std::function<Sint32(cIKWWin*)> modalLoop;
 };
 
-// A noting window that also lets a test act on every record it gets.
+// A noting window that also lets a test act on every record it gets and counts its redraws.
 class cHookWin final : public cNotingWin
 {
 public:
@@ -56,12 +56,14 @@ public:
     }
     bool Redraw() override
     {
+        ++redraws;
         if (onRedraw)
             onRedraw();
         return true;
     }
     std::function<void(const KWWinMsg&)> onMsg;
     std::function<void()> onRedraw;
+    int redraws = 0;
 };
 
 // Takes down the records of the tick message server.
