@@ -489,8 +489,45 @@ public:
         ControlNote("SetSound", LayoutInts({event}) + " " + LayoutHex(soundId));
         return true;
     }
-    // The window's and the button's caption are one.
+    // The window's and the button's caption and id are one.
     cIKWString& GetCaption() override { return cTestWindow::GetCaption(); }
+    Uint32 GetID() override { return cTestWindow::GetID(); }
+    void SetID(Uint32 id) override { cTestWindow::SetID(id); }
+    // What the layout scripts never reach.
+    bool Check() override { return SetBtnFlag(kKWWinBtnFlagToggle, true); }
+    bool Uncheck() override { return SetBtnFlag(kKWWinBtnFlagToggle, false); }
+    bool IsChecked() override { return GetBtnFlag(kKWWinBtnFlagToggle); }
+    bool SetChecked(bool on) override { return SetBtnFlag(kKWWinBtnFlagToggle, on); }
+    bool GetToggleState() override { return IsChecked(); }
+    bool SetStyleKeepImage(Uint32) override { return false; }
+    Sint32 GetFrameWidth() override { return imageRect.right - imageRect.left; }
+    Sint32 GetFrameHeight() override { return imageRect.bottom - imageRect.top; }
+    bool SetImage(cIKWBitmap*) override { return false; }
+    bool GetImage(cIKWBitmap*& image) override
+    {
+        image = nullptr;
+        return true;
+    }
+    bool SetColorRGB(Uint32, Uint32) override { return false; }
+    bool GetColorRGB(Uint32, Uint32&) override { return false; }
+    bool ResetColor(Uint32 index) override { return colors.erase(index) > 0; }
+    bool GetGuttersSymmetric(Uint32& x, Uint32& y) override
+    {
+        x = gutters[0];
+        y = gutters[1];
+        return true;
+    }
+    bool AutoSize() override { return false; }
+    bool GetSizeHints(KWRect&) override { return false; }
+    bool ClearTipText() override
+    {
+        tipText.Clear();
+        return true;
+    }
+    bool SetTipColor(Uint32, Uint8, Uint8, Uint8) override { return false; }
+    bool GetTipColor(Uint32, Uint8&, Uint8&, Uint8&) override { return false; }
+    void Blink(Sint32, Uint32) override {}
+    Uint32 GetSound(Uint32) override { return 0; }
 
     Uint32 flags = 0x6a0;
     KWRect imageRect;
