@@ -18,6 +18,7 @@
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cIKWStreamAdapter.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXKeyboard.h"
 #include "util/cIKWLanguage.h"
 #include "util/cIPXFile.h"
@@ -49,7 +50,8 @@ bool ArePopupModalDialogsSafe()
     for (Uint32 button : kMouseButtons)
         if (PXIsKeyDown(button))
             return false;
-    // Waits for ui/: false while the window manager's busy query answers true.
+    if (cIKWWinMgr* manager = KWGetCachedWinManager(); manager && manager->IsModalRunning())
+        return false;
     cIVYRApp* app = VYRGetCachedApp();
     cIVYRCity* city = app ? app->GetCity() : nullptr;
     return city && city->GetModalLockCount() == 0;

@@ -88,6 +88,8 @@
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/services/KWFontStyle.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "ui/winmgr/cIKWCursorManager.h"
+#include "ui/winmgr/cKWScopedCursor.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
 #include "util/PXKeyboard.h"
@@ -1591,7 +1593,7 @@ bool cVYRApp::_CreateCity()
 {
     if (mpCity)
         return false;
-    // Waits for ui/: the busy cursor (15) for the whole operation.
+    const cKWScopedCursor busy(kKWCursorWait);
     cVYRScreenKeepAlive keepAlive(kKeepAliveIntervalMs);
     // Waits for gameui/: hide the region screen and make sure the city view window exists.
     cIKWCOM* com = KWGetCOM();
@@ -1728,7 +1730,7 @@ bool cVYRApp::SaveCurrentCity(bool option)
 
 bool cVYRApp::SaveCity(const cIKWString& path, bool option)
 {
-    // Waits for ui/: the busy cursor (15) for the whole operation.
+    const cKWScopedCursor busy(kKWCursorWait);
     cVYRScreenKeepAlive keepAlive(kKeepAliveIntervalMs);
     cVYRSuspendScope suspend(false, true, true, true);
     cVYRTaskKeyScope taskKeys;
@@ -1906,7 +1908,7 @@ void cVYRApp::_RebuildObliteratedCity()
 {
     if (!mpCity)
         return;
-    // Waits for ui/: the busy cursor (15) for the whole operation.
+    const cKWScopedCursor busy(kKWCursorWait);
     cPXString temporary;
     if (PXMakeTempFileNameInPlace(temporary))
         _WriteCityToFile(temporary);

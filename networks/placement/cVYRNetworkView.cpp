@@ -2,10 +2,12 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
+#include "framework/KWServiceLookups.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXKeyboard.h"
 
 #include <algorithm>
@@ -161,7 +163,8 @@ bool cVYRNetworkView::OnMouseMove(Sint32 screenX, Sint32 screenY, Uint32)
     mCurrentCell = cell;
     _UpdatePreview();
     // Waits for audio/: the cell-change sound (buildable or not).
-    // Waits for ui/: the window manager redraws.
+    if (cIKWWinMgr* manager = KWGetCachedWinManager())
+        manager->InvalidateAllWindows();
     return true;
 }
 

@@ -13,7 +13,9 @@
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/LayoutTestSupport.h"
+#include "tests/ui/WinBuilderStandIn.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinFolders.h"
@@ -73,10 +75,10 @@ constexpr Uint32 kTestFontTitle12 = 0x4a809901;
 constexpr Uint32 kTestFontNameOnly = 0x4a809902;
 constexpr Uint32 kTestFontUnnamed = 0x4a809903;
 
-class cTestWinBuilder final : public cKWSystemService, public cIKWWinBuilder
+class cTestWinBuilder final : public cWinBuilderServiceStandIn
 {
 public:
-    cTestWinBuilder() : cKWSystemService(kKWWinBuilderServiceID, 0)
+    cTestWinBuilder()
     {
         fonts.emplace(kTestFontMain9, new cTestFont("main9"));
         fonts.emplace(kTestFontTitle12, new cTestFont("title12"));
@@ -85,17 +87,6 @@ public:
         names.emplace(kTestFontTitle12, "title12");
         names.emplace(kTestFontNameOnly, "nameonly");
     }
-
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWWinBuilderIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWWinBuilder*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
 
     cIKWFont* GetFontStyle(Uint32 id) override
     {
@@ -317,6 +308,23 @@ public:
             x = offsets[0];
             y = offsets[1];
         }
+        // What the layout scripts never reach.
+        void SetCaption(const cIKWString& text) override { t.SetCaption(text); }
+        bool SetColor(Uint32, Uint32) override { return false; }
+        void SetTextColorNative(Uint32 native) override { SetColorNative(0, native); }
+        bool GetColor(Uint32, Uint32&) override { return false; }
+        bool GetTextColorNative(Uint32& native) override { return GetColorNative(0, native); }
+        bool ResetColor(Uint32) override { return false; }
+        bool ResetTextColor() override { return false; }
+        void SetOpaque(bool on) override { SetFlag(kKWWinTextFlagOpaque, on); }
+        bool IsOpaque() override { return GetFlag(kKWWinTextFlagOpaque); }
+        void SetFontStyle(cIKWFont*) override {}
+        void SetOutline(bool, Uint32) override {}
+        void GetOutline(bool& on, Uint32& color) override
+        {
+            on = false;
+            color = 0;
+        }
 
         cTestText& t;
         Uint32 flags = kKWWinTextFlagWrapped | kKWWinTextFlagOpaque;
@@ -481,8 +489,45 @@ public:
         ControlNote("SetSound", LayoutInts({event}) + " " + LayoutHex(soundId));
         return true;
     }
-    // The window's and the button's caption are one.
+    // The window's and the button's caption and id are one.
     cIKWString& GetCaption() override { return cTestWindow::GetCaption(); }
+    Uint32 GetID() override { return cTestWindow::GetID(); }
+    void SetID(Uint32 id) override { cTestWindow::SetID(id); }
+    // What the layout scripts never reach.
+    bool Check() override { return SetBtnFlag(kKWWinBtnFlagToggle, true); }
+    bool Uncheck() override { return SetBtnFlag(kKWWinBtnFlagToggle, false); }
+    bool IsChecked() override { return GetBtnFlag(kKWWinBtnFlagToggle); }
+    bool SetChecked(bool on) override { return SetBtnFlag(kKWWinBtnFlagToggle, on); }
+    bool GetToggleState() override { return IsChecked(); }
+    bool SetStyleKeepImage(Uint32) override { return false; }
+    Sint32 GetFrameWidth() override { return imageRect.right - imageRect.left; }
+    Sint32 GetFrameHeight() override { return imageRect.bottom - imageRect.top; }
+    bool SetImage(cIKWBitmap*) override { return false; }
+    bool GetImage(cIKWBitmap*& image) override
+    {
+        image = nullptr;
+        return true;
+    }
+    bool SetColorRGB(Uint32, Uint32) override { return false; }
+    bool GetColorRGB(Uint32, Uint32&) override { return false; }
+    bool ResetColor(Uint32 index) override { return colors.erase(index) > 0; }
+    bool GetGuttersSymmetric(Uint32& x, Uint32& y) override
+    {
+        x = gutters[0];
+        y = gutters[1];
+        return true;
+    }
+    bool AutoSize() override { return false; }
+    bool GetSizeHints(KWRect&) override { return false; }
+    bool ClearTipText() override
+    {
+        tipText.Clear();
+        return true;
+    }
+    bool SetTipColor(Uint32, Uint8, Uint8, Uint8) override { return false; }
+    bool GetTipColor(Uint32, Uint8&, Uint8&, Uint8&) override { return false; }
+    void Blink(Sint32, Uint32) override {}
+    Uint32 GetSound(Uint32) override { return 0; }
 
     Uint32 flags = 0x6a0;
     KWRect imageRect;
@@ -626,7 +671,8 @@ inline cKWCOMDirector& TestControlDirector()
         director.RegisterClass(kKWWinFlatRectCID, cTestFlatRect::Create) &&
         director.RegisterClass(kKWWinTextTickerCID, cTestTicker::Create) &&
         director.RegisterClass(kKWWinFoldersCID, cTestFolders::Create) &&
-        director.RegisterClass(kKWWinGenCID, cTestGenWindow::Create<kKWWinGenCID>);
+        director.RegisterClass(kKWWinGenCID, cTestGenWindow::Create<kKWWinGenCID>) &&
+        director.RegisterClass(kKWWinBMPCID, KWWinBMP::Create);
     static_cast<void>(registered);
     return director;
 }

@@ -185,10 +185,17 @@ inline constexpr const char* kOptGrpRecords =
 <LEGACY clsid=KWWinOptGrp id=2 autofilltype=manual option="6:Six::" initselection=6>
 )--";
 
+inline constexpr const char* kBMPRecords =
+    R"--(<LEGACY clsid=KWWinBMP id=1 image={4a00,10} imagerect=(0,0,32,16) alpha=77 notify=yes
+ transparentbkg=no edgeimage=yes>
+<LEGACY clsid=KWWinBMP id=2 image={4a00,99}>
+)--";
+
 inline constexpr const char* kAll[] = {
     kNested,          kReopened,     kExtraClose,       kClasses,        kSkipped,
     kDefines,         kTwins,        kBaseAttributes,   kBroken,         kTextRecords,
     kButtonRecords,   kGenRecords,   kSmallRecords,     kGenBars,        kListBoxRecords,
-    kTextEditRecords, kComboRecords, kLineInputRecords, kSpinnerRecords, kOptGrpRecords};
+    kTextEditRecords, kComboRecords, kLineInputRecords, kSpinnerRecords, kOptGrpRecords,
+    kBMPRecords};
 
 } // namespace LayoutScripts

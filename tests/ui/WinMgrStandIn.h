@@ -140,6 +140,82 @@ public:
         return reinterpret_cast<cKWKeyboardState*>(&contextToken);
     }
 
+    // What the base window never calls.
+    bool SetMainWindow(cIKWWin* window) override
+    {
+        mainWindow = window;
+        return true;
+    }
+    bool QueryMainWindow(Uint32, void**) override { return false; }
+    void DrawAll() override {}
+    bool PostInputEvent(Uint32, std::uintptr_t, std::uintptr_t) override { return false; }
+    bool PostMouseEvent(Uint32, Sint32, Sint32, Uint32) override { return false; }
+    bool PostInputEventRaw(Uint32, std::uintptr_t, std::uintptr_t) override { return false; }
+    bool SendWinMsg(cIKWWin* window, Uint32 type, std::uintptr_t word1, std::uintptr_t word2,
+                    std::uintptr_t word3) override
+    {
+        return SendWinMsgRecord(window, {type, word1, word2, word3});
+    }
+    bool SendWinMsgRecord(cIKWWin* window, const KWWinMsg& msg) override
+    {
+        return IsWindow(window) && window->DoWinMsg(msg);
+    }
+    void PostWinMsg(cIKWWin* window, Uint32 type, std::uintptr_t word1, std::uintptr_t word2,
+                    std::uintptr_t word3) override
+    {
+        PostWinMsgRecord(window, {type, word1, word2, word3});
+    }
+    void ProcessPostedMessages() override {}
+    bool HandleMouseInput(KWWinMsg&) override { return false; }
+    bool HandleKeyInput(const KWWinMsg&) override { return false; }
+    Uint32 CoalescePendingInput() override { return 0; }
+    cIKWCanvas* GetCanvas() override { return nullptr; }
+    void ShowCursor(bool) override {}
+    cIKWCursorManager* GetCursorManager() override { return nullptr; }
+    void GetCursorPos(Sint32& x, Sint32& y) override { x = y = 0; }
+    void GetCursorPosInWindow(cIKWWin*, Sint32& x, Sint32& y) override { x = y = 0; }
+    void SetCursorPos(Sint32, Sint32) override {}
+    void AddInputFilter(cIKWWinMsgFilter*) override {}
+    void RemoveInputFilter(cIKWWinMsgFilter*) override {}
+    Sint32 DoModal(cIKWWin*) override { return kKWModalResultFailed; }
+    bool IsModalRunning() override { return false; }
+    Sint32 GetModalDepth() override { return 0; }
+    Sint32 MessageBox(const cIKWString&, const cIKWString&, Uint32) override { return -1; }
+    bool Reserved45(Uint32, Uint32, Uint32) override { return false; }
+    bool Reserved46(Uint32, Uint32, Uint32) override { return false; }
+    bool Reserved47() override { return false; }
+    void Reserved48(Uint32) override {}
+    bool Reserved49() override { return false; }
+    void Reserved50(Uint32) override {}
+    bool Reserved51() override { return false; }
+    void Reserved52(Uint32) override {}
+    void Reserved53() override {}
+    bool EndModal(cIKWWin*, Sint32) override { return false; }
+    void InvalidateAllWindows() override {}
+    bool DestroyWindowNow(cIKWWin* window) override { return DestroyWindow(window); }
+    bool DestroyPendingWindows() override
+    {
+        _DestroyPending();
+        return true;
+    }
+    bool IsDestroyPending(cIKWWin* window) override
+    {
+        return std::find(pending.begin(), pending.end(), window) != pending.end();
+    }
+    Sint32 BeginDispatch() override { return ++depth; }
+    Sint32 EndDispatch() override
+    {
+        depth = depth > 0 ? depth - 1 : 0;
+        _DestroyPending();
+        return depth;
+    }
+    bool FilterInput(const KWWinMsg&) override { return false; }
+    void StoreModalResult(cIKWWin*, Sint32) override {}
+    Sint32 RunModalLoop(cIKWWin*, cKWFrameWork*, Sint32 defaultResult, Sint32) override
+    {
+        return defaultResult;
+    }
+
     // Delivers the record the way the manager does: destructions asked for meanwhile wait for
     // the end.
     bool Deliver(cIKWWin* window, const KWWinMsg& msg)

@@ -1,4 +1,5 @@
 #include "tests/gfx/DrawTestSupport.h"
+#include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/LayoutControls.h"
 #include "tests/ui/WindowTestSupport.h"
 #include "tests/util/FakeClock.h"
@@ -20,18 +21,6 @@ constexpr Uint32 kDrawGreen = 0x0000ff00;
 constexpr Uint32 kDrawBlue = 0x000000ff;
 // The builder's transparent colour as a display pixel.
 constexpr Uint32 kDrawKey = 0x00ff00ff;
-
-// A display of 32-bit pixels whose screen is a bitmap of the test's.
-class cScreenSystem final : public cGraphicSystemStandIn
-{
-public:
-    cIKWBitmap* GetDrawBitmap() override { return screen.get(); }
-    Uint32 MakeDisplayColor(Uint8 red, Uint8 green, Uint8 blue) override
-    {
-        return (Uint32(red) << 16) | (Uint32(green) << 8) | blue;
-    }
-    cKWRefPtr<cIKWBitmap> screen;
-};
 
 // Fills its whole area, or the left columns of it, with its colour and notes each draw.
 class cPaintWin final : public cNotingWin
@@ -128,7 +117,7 @@ public:
 
     cKWFrameWork frameWork;
     cDrawTestCOM com;
-    cKWRefPtr<cScreenSystem> system{new cScreenSystem};
+    cKWRefPtr<cControlScreenSystem> system{new cControlScreenSystem};
     cKWRefPtr<cKW2DGraphicsService> service{new cKW2DGraphicsService};
     cKWRefPtr<cTestWinBuilder> builder{new cTestWinBuilder};
     cLocalWinMgr manager;

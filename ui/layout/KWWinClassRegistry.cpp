@@ -4,6 +4,7 @@
 #include "ui/layout/KWWinBaseAttributes.h"
 #include "ui/layout/KWWinCustom.h"
 #include "ui/layout/cIKWMarkupSymbolTable.h"
+#include "ui/layout/classes/KWWinBMPAttributes.h"
 #include "ui/layout/classes/KWWinBtnAttributes.h"
 #include "ui/layout/classes/KWWinComboAttributes.h"
 #include "ui/layout/classes/KWWinFlatRectAttributes.h"
@@ -57,8 +58,9 @@ void _RegisterWindowClasses(cIKWMarkupSymbolTable& table)
     RegisterKWWinListBox(table);
     RegisterKWWinCombo(table);
     RegisterKWWinBtn(table);
-    // Waits for ui/layout/classes/: the registrations of KWWinBMP, KWWinSlider and
-    // KWWinScrollbar, in this order.
+    RegisterKWWinBMP(table);
+    // Waits for ui/layout/classes/: the registrations of KWWinSlider and KWWinScrollbar, in
+    // this order.
     RegisterKWWinLineInput(table);
     RegisterKWWinOptGrp(table);
     RegisterKWWinSpinner(table);

@@ -1,6 +1,7 @@
 #include "ui/layout/KWWinLayoutWriter.h"
 
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinFlatRect.h"
@@ -17,6 +18,7 @@
 #include "ui/layout/KWWinBaseAttributes.h"
 #include "ui/layout/KWWinClassRegistry.h"
 #include "ui/layout/KWWinCustom.h"
+#include "ui/layout/classes/KWWinBMPAttributes.h"
 #include "ui/layout/classes/KWWinBtnAttributes.h"
 #include "ui/layout/classes/KWWinComboAttributes.h"
 #include "ui/layout/classes/KWWinFlatRectAttributes.h"
@@ -91,7 +93,8 @@ const sClassWriter kClassWriters[] = {
     {kKWWinLineInputIID, _WriteClassAs<cIKWWinLineInput, WriteKWWinLineInputAttrs>},
     {kKWWinComboIID, _WriteClassAs<cIKWWinCombo, WriteKWWinComboAttrs>},
     {kKWWinBtnIID, _WriteClassAs<cIKWWinBtn, WriteKWWinBtnAttrs>},
-    // Waits for ui/layout/classes/: the writers of the bitmap window, scroll bar and slider.
+    {kKWWinBMPIID, _WriteClassAs<cIKWWinBMP, WriteKWWinBMPAttrs>},
+    // Waits for ui/layout/classes/: the writers of the scroll bar and the slider.
     {kKWWinOptGrpIID, _WriteClassAs<cIKWWinOptGrp, WriteKWWinOptGrpAttrs>},
     {kKWWinSpinnerIID, _WriteClassAs<cIKWWinSpinner, WriteKWWinSpinnerAttrs>},
     // Waits for ui/layout/classes/: the writer of the outline.

@@ -12,6 +12,7 @@
 #include "ui/window/KWWinFadeGhost.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinMsgFilter.h"
+#include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
 #include "util/PXClock.h"
@@ -528,10 +529,32 @@ bool KWWin::RouteMouseMsg(KWWinMsg& msg)
     ScreenToWindow(localX, localY);
     msg.word1 = KWWinCoordWord(localX);
     msg.word2 = KWWinCoordWord(localY);
-    // Waits for ui/winmgr/: a moving mouse applies this window's cursor (ApplyCursor).
+    if (move)
+        ApplyCursor();
     if (mpWinMgr)
         mpWinMgr->SetHoverWindow(this);
     return DoWinMsg(msg);
+}
+
+void KWWin::SetCursor(cIKWCursor* cursor, bool applyNow)
+{
+    mpCursor = cursor;
+    if (applyNow)
+        ApplyCursor();
+}
+
+void KWWin::ApplyCursor()
+{
+    cIKWCursorManager* cursors = mpWinMgr ? mpWinMgr->GetCursorManager() : nullptr;
+    cIKWCursor* cursor = mpCursor;
+    if (!cursor && cursors)
+        cursor = cursors->FindCursor(kKWCursorArrow);
+    if (!cursor)
+        return;
+    if (cursors)
+        cursors->SetCurrentCursor(cursor);
+    else
+        cursor->Apply(true);
 }
 
 bool KWWin::OnFocusGained(cIKWWin*)

@@ -11,6 +11,8 @@
 #include <map>
 #include <vector>
 
+class cIKWCursor;
+
 // Objects the window attaches to itself while a fade runs: the start alpha (Uint8), the start
 // time in milliseconds of the process clock (Uint32) and the duration (Sint32; negative for a
 // fade-out, 0 when none runs). The last key marks a fade-out ghost.
@@ -229,6 +231,8 @@ public:
     bool IsFading();
 
     bool IsInitialized() const { return (mFlags & kKWWinFlagInitialized) != 0; }
+    // Where the window lies on the surface it draws on; the draw context's origin is its corner.
+    const KWRect& GetDrawRect() const { return mDrawRect; }
     void SetInitializedFlag(bool on);
     void SetDragAnchor(Sint32 x, Sint32 y);
     void InvalidateParents();
@@ -239,6 +243,11 @@ public:
     bool CaptureMouse();
     bool HasMouseCapture();
     bool ReleaseMouseCapture();
+    // The cursor shown while the mouse is over the window, without a reference; none shows the
+    // cursor manager's default.
+    void SetCursor(cIKWCursor* cursor, bool applyNow);
+    cIKWCursor* GetCursor() const { return mpCursor; }
+    void ApplyCursor();
     // Without a manager every window counts as live.
     bool IsWindow(cIKWWin* window);
 
@@ -310,6 +319,7 @@ private:
     static Sint32 _Clamped(Sint64 value);
 
     cIKWWinMgr* mpWinMgr = nullptr;
+    cIKWCursor* mpCursor = nullptr;
     cKWKeyboardState* mpWinMgrContext = nullptr;
     Uint32 mRefCount = 0;
     Uint32 mID = 0;

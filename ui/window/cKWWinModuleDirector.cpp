@@ -4,21 +4,21 @@
 #include "framework/cIKWSystemService.h"
 #include "framework/cKWFrameWork.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinBMP.h"
+#include "ui/controls/KWWinText.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
+#include "ui/winmgr/cKWWinMgrDirector.h"
+#include "ui/winmgr/cKWWinMgrW32.h"
 #include "util/cKWRefPtr.h"
-
-namespace
-{
-
-constexpr Uint32 kWinModuleWindowManagerCID = 0x84174448;
-
-} // namespace
 
 cKWWinModuleDirector::cKWWinModuleDirector()
 {
-    // Waits for ui/: the window manager module's director as a child, and the window classes,
-    // the window builder and the input-method classes as they are built.
+    // Waits for ui/: the window classes, the window builder and the input-method classes as
+    // they are built.
     RegisterClass(kPXWinKeyAcceleratorCID, cPXWinKeyAccelerator::Create);
+    RegisterClass(kKWWinTextCID, KWWinText::Create);
+    RegisterClass(kKWWinBMPCID, KWWinBMP::Create);
+    AddDirector(KWGetWinMgrDirector());
 }
 
 bool cKWWinModuleDirector::OnStart(cIKWCOM* com)
@@ -27,7 +27,7 @@ bool cKWWinModuleDirector::OnStart(cIKWCOM* com)
     if (!com || !frameWork)
         return true;
     // A class not registered yet is skipped.
-    for (Uint32 classId : {kWinModuleWindowManagerCID, kKWWinBuilderServiceID})
+    for (Uint32 classId : {kKWWinMgrW32CID, kKWWinBuilderServiceID})
     {
         cKWRefPtr<cIKWSystemService> service;
         if (com->GetClassObject(classId, kKWSystemServiceIID, service.AsPPVoid()))

@@ -1,0 +1,700 @@
+#include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
+#include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/cIKWWinMsgBox.h"
+#include "ui/winmgr/cIKWCursorManager.h"
+#include "ui/winmgr/cKWKeyboardState.h"
+#include "ui/winmgr/cKWScopedCursor.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+
+using Log = std::vector<std::string>;
+
+TEST_F(WinMgrFixture, WindowsAreNumberedFromOneAndKnownByPointer)
+{
+    cIKWWin* main = manager->GetMainWindow();
+    EXPECT_EQ(main->GetSerialNumber(), 1u);
+    cHookWin* a = Make("a", 0, 0, 10, 10);
+    EXPECT_EQ(a->GetSerialNumber(), 2u);
+    EXPECT_TRUE(manager->IsWindow(a));
+    EXPECT_FALSE(manager->IsWindow(nullptr));
+    EXPECT_FALSE(manager->RegisterWindow(a)) << "registered twice";
+    EXPECT_TRUE(manager->UnregisterWindow(a));
+    EXPECT_FALSE(manager->UnregisterWindow(a));
+    EXPECT_FALSE(manager->SendWinMsg(a, kKWWinMsgNotify, 1, 2, 0)) << "no longer known";
+    EXPECT_TRUE(manager->RegisterWindow(a));
+    EXPECT_EQ(a->GetSerialNumber(), 2u) << "a numbered window keeps its number";
+    EXPECT_TRUE(manager->SendWinMsg(a, kKWWinMsgNotify, 1, 2, 0));
+    EXPECT_EQ(TakeLog(), Log({"a:notify 1 2"}));
+}
+
+TEST_F(WinMgrFixture, APostToAWindowGoneBeforeThePassIsDropped)
+{
+    cHookWin* a = Make("a", 0, 0, 10, 10);
+    cHookWin* b = Make("b", 20, 0, 30, 10);
+    manager->PostWinMsg(a, kKWWinMsgNotify, 7, 0, 0);
+    manager->PostWinMsg(b, kKWWinMsgNotify, 8, 0, 0);
+    EXPECT_TRUE(TakeLog().empty()) << "nothing before the pass";
+    EXPECT_TRUE(manager->DestroyWindow(a));
+    std::erase_if(windows, [&](const cKWRefPtr<cHookWin>& w) { return w.get() == a; });
+    TakeLog();
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(TakeLog(), Log({"b:notify 8 0"}));
+}
+
+TEST_F(WinMgrFixture, ABroadcastReachesEveryWindowOnceAndDestroysAfterwards)
+{
+    cHookWin* a = Make("a", 0, 0, 10, 10);
+    cHookWin* b = Make("b", 20, 0, 30, 10);
+    const cKWRefPtr<cIKWWin> holdB(b);
+    // Whichever of the two hears it first destroys the other.
+    a->onMsg = [&](const KWWinMsg& msg)
+    {
+        if (msg.type == kKWWinMsgNotify)
+            manager->DestroyWindow(b);
+    };
+    b->onMsg = [&](const KWWinMsg& msg)
+    {
+        if (msg.type == kKWWinMsgNotify)
+        {
+            manager->DestroyWindow(a);
+            EXPECT_TRUE(manager->IsDestroyPending(a));
+        }
+    };
+    manager->PostWinMsg(nullptr, kKWWinMsgNotify, 5, 0, 0);
+    manager->ProcessPostedMessages();
+    Log got = TakeLog();
+    ASSERT_EQ(got.size(), 4u) << ::testing::PrintToString(got);
+    EXPECT_EQ(std::count(got.begin(), got.begin() + 2, "a:notify 5 0"), 1);
+    EXPECT_EQ(std::count(got.begin(), got.begin() + 2, "b:notify 5 0"), 1);
+    EXPECT_EQ(std::count(got.begin() + 2, got.end(), "a:shutdown"), 1) << "after the broadcast";
+    EXPECT_EQ(std::count(got.begin() + 2, got.end(), "b:shutdown"), 1);
+    EXPECT_FALSE(manager->IsDestroyPending(a));
+}
+
+TEST_F(WinMgrFixture, EntriesPostedDuringABatchWaitForTheNextPass)
+{
+    cHookWin* a = Make("a", 0, 0, 10, 10);
+    a->onMsg = [&](const KWWinMsg& msg)
+    {
+        if (msg.type == kKWWinMsgNotify && msg.word1 < 3)
+            manager->PostWinMsg(a, kKWWinMsgNotify, msg.word1 + 1, 0, 0);
+    };
+    manager->PostWinMsg(a, kKWWinMsgNotify, 1, 0, 0);
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(TakeLog(), Log({"a:notify 1 0"}));
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(TakeLog(), Log({"a:notify 2 0"}));
+    manager->ProcessPostedMessages();
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(TakeLog(), Log({"a:notify 3 0"}));
+}
+
+TEST_F(WinMgrFixture, PostsFromAnotherThreadArriveInOrder)
+{
+    cHookWin* a = Make("a", 0, 0, 10, 10);
+    std::vector<std::uintptr_t> got;
+    a->onMsg = [&](const KWWinMsg& msg) { got.push_back(msg.word1); };
+    std::thread poster(
+        [&]
+        {
+            for (Uint32 i = 0; i < 500; ++i)
+                manager->PostWinMsg(a, kKWWinMsgNotify, i, 0, 0);
+        });
+    // Delivering while the other thread posts.
+    while (got.size() < 500)
+    {
+        manager->ProcessPostedMessages();
+        std::this_thread::yield();
+    }
+    poster.join();
+    for (Uint32 i = 0; i < 500; ++i)
+        ASSERT_EQ(got[i], i);
+}
+
+// Two windows side by side under main: a at (100, 100)-(200, 200), b at (300, 300)-(400, 400).
+class WinMgrMouse : public WinMgrFixture
+{
+protected:
+    void SetUp() override
+    {
+        WinMgrFixture::SetUp();
+        a = Make("a", 100, 100, 200, 200);
+        b = Make("b", 300, 300, 400, 400);
+        TakeLog();
+    }
+    cHookWin* a = nullptr;
+    cHookWin* b = nullptr;
+};
+
+TEST_F(WinMgrMouse, CaptureTakesEveryRecordRelativeToItself)
+{
+    struct Case
+    {
+        const char* name;
+        bool capture;
+        bool captureEnabled;
+        KWWinMsg record;
+        Log expected;
+        const char* hover;
+    };
+    const Case cases[] = {
+        {"no capture: the window under the mouse", false, true,
+         Mouse(kKWWinMsgLButtonDown, 150, 160), {"a:focus", "a:enter", "a:ldown 50 60"}, "a"},
+        {"a press outside the capture", true, true, Mouse(kKWWinMsgLButtonDown, 350, 360),
+         {"a:focus", "a:enter", "a:ldown 250 260"}, "a"},
+        {"negative coordinates", true, true, Mouse(kKWWinMsgLButtonUp, 50, 40),
+         {"a:enter", "a:lup -50 -60"}, "a"},
+        {"a disabled capture gets nothing, the hover follows", true, false,
+         Mouse(kKWWinMsgLButtonDown, 350, 360), {"b:enter"}, "b"},
+        {"a move still reaches a disabled capture", true, false,
+         Mouse(kKWWinMsgMouseMove, 350, 360, 0x10), {"a:enter", "a:move 250 260 16"}, "a"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        manager->SetFocus(nullptr);
+        manager->SetHoverWindow(nullptr);
+        a->SetFlag(kKWWinFlagEnabled, c.captureEnabled);
+        manager->SetCapture(c.capture ? a : nullptr);
+        TakeLog();
+        KWWinMsg record = c.record;
+        manager->HandleMouseInput(record);
+        Log got = TakeLog();
+        std::erase(got, "a:focuslost");
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(manager->GetCapture() == a, c.capture);
+        // The hover window shows in what the next change reports.
+        manager->SetHoverWindow(nullptr);
+        EXPECT_EQ(TakeLog(), Log({std::string(c.hover) + ":leave"}));
+        Sint32 x = 0, y = 0;
+        manager->GetCursorPos(x, y);
+        EXPECT_EQ(x, static_cast<Sint32>(c.record.word1));
+        EXPECT_EQ(y, static_cast<Sint32>(c.record.word2)) << "stored before conversion";
+    }
+}
+
+TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
+{
+    cHookWin* closed = Make("closed", 500, 0, 600, 100);
+    closed->SetFlag(kKWWinFlagAcceptFocus, false);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        std::function<bool()> act;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"focus to a window", [] {}, [&] { return manager->SetFocus(a) == a; }, {"a:focus"}},
+        {"focus moves", [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(b) == b; }, {"a:focuslost", "b:focus"}},
+        {"no winflag_acceptfocus: the old focus stays", [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(closed) == a; }, {}},
+        {"SetFocus(null) clears it", [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(nullptr) == nullptr && !manager->GetFocus(); },
+         {"a:focuslost"}},
+        {"focus to the focus window sends nothing", [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(a) == a; }, {}},
+        {"capture taken over", [&] { manager->SetCapture(a); },
+         [&] { return manager->SetCapture(b) && manager->GetCapture() == b; },
+         {"a:capture", "b:capture"}},
+        {"only the capture window releases it", [&] { manager->SetCapture(a); },
+         [&] { return !manager->ReleaseCapture(b) && manager->GetCapture() == a; }, {}},
+        {"release", [&] { manager->SetCapture(a); },
+         [&] { return manager->ReleaseCapture(a) && !manager->GetCapture(); }, {"a:capture"}},
+        {"hover moves", [&] { manager->SetHoverWindow(a); },
+         [&] { return manager->SetHoverWindow(b); }, {"a:leave", "b:enter"}},
+        {"hover to the hover window", [&] { manager->SetHoverWindow(a); },
+         [&] { return !manager->SetHoverWindow(a); }, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.before();
+        TakeLog();
+        EXPECT_TRUE(c.act());
+        EXPECT_EQ(TakeLog(), c.expected);
+        manager->SetCapture(nullptr);
+        manager->SetFocus(nullptr);
+        manager->SetHoverWindow(nullptr);
+    }
+}
+
+TEST_F(WinMgrMouse, ReleasingTheCaptureMovesTheMouseAgainWhereItIs)
+{
+    manager->SetCapture(a);
+    KWWinMsg move = Mouse(kKWWinMsgMouseMove, 350, 360, kKWWinModShift);
+    manager->HandleMouseInput(move);
+    TakeLog();
+    ASSERT_TRUE(manager->ReleaseCapture(a));
+    EXPECT_EQ(TakeLog(), Log({"a:capture"}));
+    ASSERT_EQ(manager->inputs.size(), 1u);
+    const auto posted = manager->inputs[0];
+    EXPECT_EQ(posted[0], kKWWinMsgMouseMove);
+    EXPECT_EQ(posted[1], kKWWinModShift);
+    EXPECT_EQ(posted[2], (360u << 16) | 350u);
+    // The move comes back from the canvas as an ordinary record.
+    KWWinMsg back = Mouse(kKWWinMsgMouseMove, static_cast<Sint32>(posted[2] & 0xffff),
+                          static_cast<Sint32>(posted[2] >> 16));
+    manager->HandleMouseInput(back);
+    EXPECT_EQ(TakeLog(), Log({"a:leave", "b:enter", "b:move 50 60"}));
+}
+
+TEST_F(WinMgrMouse, ARemovedWindowHandsTheFocusOn)
+{
+    cHookWin* inner = Make("inner", 10, 10, 20, 20, a);
+    cHookWin* closed = Make("closed", 500, 0, 600, 100);
+    closed->SetFlag(kKWWinFlagAcceptFocus, false);
+    struct Case
+    {
+        const char* name;
+        cIKWWin* notify;
+        cIKWWin* expected;
+    };
+    const Case cases[] = {
+        {"to the notify target", b, b},
+        {"to main without one", nullptr, manager->GetMainWindow()},
+        {"to main when the notify target cannot take it", closed, manager->GetMainWindow()},
+        {"to main when the notify target leaves too", inner, manager->GetMainWindow()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        a->SetNotifyTarget(c.notify);
+        manager->SetFocus(inner);
+        manager->SetCapture(inner);
+        manager->SetHoverWindow(inner);
+        manager->WindowRemoved(a);
+        EXPECT_EQ(manager->GetFocus(), c.expected);
+        EXPECT_EQ(manager->GetCapture(), nullptr);
+        TakeLog();
+        manager->SetHoverWindow(b);
+        EXPECT_EQ(TakeLog(), Log({"b:enter"})) << "the hover was dropped without a message";
+        manager->SetHoverWindow(nullptr);
+    }
+}
+
+TEST_F(WinMgrMouse, AModalWindowTakesTheMouseAndKeepsItsAncestorsFromKeys)
+{
+    cHookWin* inner = Make("inner", 10, 10, 50, 50, b);
+    cNotingFilter mainFilter;
+    cNotingFilter bFilter;
+    manager->GetMainWindow()->AddMsgFilter(&mainFilter);
+    b->AddMsgFilter(&bFilter);
+    manager->modalLoop = [&](cIKWWin* key)
+    {
+        EXPECT_EQ(key, b);
+        EXPECT_TRUE(b->GetFlag(kKWWinFlagModal));
+        EXPECT_TRUE(manager->IsModalRunning());
+        manager->SetHoverWindow(inner);
+        TakeLog();
+        KWWinMsg outside = Mouse(kKWWinMsgLButtonDown, 150, 150);
+        EXPECT_FALSE(manager->HandleMouseInput(outside));
+        EXPECT_EQ(TakeLog(), Log()) << "dropped; the hover stays";
+        KWWinMsg move = Mouse(kKWWinMsgMouseMove, 320, 330);
+        manager->HandleMouseInput(move);
+        EXPECT_EQ(TakeLog(), Log({"inner:move 10 20"}));
+        inner->consume = false;
+        b->consume = false;
+        manager->SetFocus(inner);
+        mainFilter.seen.clear();
+        bFilter.seen.clear();
+        TakeLog();
+        EXPECT_FALSE(manager->HandleKeyInput({kKWWinMsgKeyDown, 0x41, 0, 0}));
+        EXPECT_EQ(bFilter.seen, std::vector<Uint32>({kKWWinMsgPreKey, kKWWinMsgUnhandledKey}));
+        EXPECT_EQ(mainFilter.seen, std::vector<Uint32>({kKWWinMsgPreKey}))
+            << "the unhandled key stops at the modal window";
+        return 3;
+    };
+    EXPECT_EQ(manager->DoModal(b), 3);
+    EXPECT_FALSE(b->GetFlag(kKWWinFlagModal));
+    EXPECT_FALSE(manager->IsModalRunning());
+    manager->GetMainWindow()->RemoveMsgFilter(&mainFilter);
+    b->RemoveMsgFilter(&bFilter);
+}
+
+TEST_F(WinMgrMouse, KeysGoToTheFocusOrMainThroughTheFilters)
+{
+    cKWKeyboardState* keys = manager->GetKeyboardState();
+    cNotingFilter first;
+    manager->AddInputFilter(&first);
+    manager->AddInputFilter(&first);
+    a->consume = false;
+    manager->SetFocus(a);
+    TakeLog();
+    EXPECT_FALSE(manager->HandleKeyInput({kKWWinMsgKeyDown, 0x41, 0, 0}));
+    EXPECT_TRUE(keys->IsKeyDown(0x41));
+    EXPECT_EQ(TakeLog(), Log({"a:keydown 65"}));
+    EXPECT_EQ(first.seen, std::vector<Uint32>({kKWWinMsgPreKey, kKWWinMsgUnhandledKey}))
+        << "first and last, once";
+
+    first.seen.clear();
+    first.consumeType = kKWWinMsgPreKey;
+    EXPECT_TRUE(manager->HandleKeyInput({kKWWinMsgKeyUp, 0x41, 0, 0}));
+    EXPECT_FALSE(keys->IsKeyDown(0x41)) << "marked up before the filters";
+    EXPECT_EQ(TakeLog(), Log()) << "taken before any window";
+    manager->RemoveInputFilter(&first);
+    EXPECT_EQ(first.refCount, 0u);
+
+    manager->SetFocus(nullptr);
+    TakeLog();
+    EXPECT_FALSE(manager->HandleKeyInput({kKWWinMsgKeyDown, 0x42, 0, 0}));
+    EXPECT_TRUE(TakeLog().empty()) << "main, a plain window, takes nothing";
+    a->consume = true;
+    manager->SetFocus(a);
+    a->SetFlag(kKWWinFlagEnabled, false);
+    TakeLog();
+    manager->HandleKeyInput({kKWWinMsgKeyDown, 0x43, 0, 0});
+    EXPECT_EQ(TakeLog(), Log()) << "a disabled focus passes to main";
+}
+
+TEST(KeyboardState, MarksKeysAndModifiers)
+{
+    cKWKeyboardState keys;
+    keys.KeyDown(0x41);
+    keys.KeyDown(0x41);
+    keys.KeyUp(0x41);
+    EXPECT_FALSE(keys.IsKeyDown(0x41));
+    EXPECT_TRUE(keys.HeldKeys().empty());
+    keys.KeyUp(0x42);
+    EXPECT_TRUE(keys.HeldKeys().empty());
+    keys.KeyDown(0x10);
+    keys.KeyDown(0x11);
+    keys.KeyDown(0x41);
+    EXPECT_TRUE(keys.IsKeyComboDown(0x41, 3));
+    EXPECT_FALSE(keys.IsKeyComboDown(0x41, 1));
+    EXPECT_EQ(keys.GetModifiers(), 3u);
+    keys.KeyDown(300);
+    EXPECT_FALSE(keys.IsKeyDown(300));
+    for (Uint32 key : {0x10u, 0x11u, 0x12u})
+        EXPECT_TRUE(keys.IsModifierKey(key));
+    EXPECT_FALSE(keys.IsModifierKey(0x41));
+    keys.Reset();
+    EXPECT_TRUE(keys.HeldKeys().empty());
+    EXPECT_FALSE(keys.IsKeyDown(0x10));
+}
+
+class WinMgrModal : public WinMgrFixture
+{
+protected:
+    std::vector<std::uintptr_t> TickTypes()
+    {
+        std::vector<std::uintptr_t> types;
+        for (const KWTickMessage& record : ticks.records)
+            types.push_back(record.type);
+        return types;
+    }
+};
+
+TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
+{
+    cHookWin* owner = Make("owner", 0, 0, 100, 100);
+    cHookWin* dialog = MakeLoose("dialog", 200, 200, 300, 300);
+    dialog->SetID(0x77);
+    manager->SetFocus(owner);
+    manager->SetCapture(owner);
+    manager->modalLoop = [&](cIKWWin*)
+    {
+        EXPECT_EQ(dialog->GetParent(), manager->GetMainWindow());
+        EXPECT_TRUE(dialog->IsVisible());
+        EXPECT_EQ(manager->GetFocus(), dialog);
+        EXPECT_EQ(manager->GetCapture(), nullptr);
+        EXPECT_EQ(manager->GetModalDepth(), 1);
+        return 42;
+    };
+    EXPECT_EQ(manager->DoModal(dialog), 42);
+    EXPECT_EQ(dialog->GetParent(), nullptr) << "a parentless window is detached again";
+    EXPECT_EQ(manager->GetFocus(), owner);
+    ASSERT_EQ(ticks.records.size(), 2u);
+    EXPECT_EQ(ticks.records[0].type, kKWWinMsgModalBegin);
+    EXPECT_EQ(ticks.records[0].data1, 0x77u);
+    EXPECT_EQ(ticks.records[0].data2, Word(dialog));
+    EXPECT_EQ(ticks.records[0].data3, 0u);
+    EXPECT_EQ(ticks.records[1].type, kKWWinMsgModalEnd);
+}
+
+TEST_F(WinMgrModal, RunsThatCannotStartFail)
+{
+    cHookWin* refusing = MakeLoose("refusing", 0, 0, 10, 10);
+    refusing->Shutdown();
+    refusing->failInit = true;
+    EXPECT_EQ(manager->DoModal(refusing), kKWModalResultFailed) << "main cannot adopt it";
+    EXPECT_EQ(TickTypes(), std::vector<std::uintptr_t>({kKWWinMsgModalBegin, kKWWinMsgModalEnd}));
+
+    cHookWin* loose = MakeLoose("loose", 0, 0, 10, 10);
+    manager->UnregisterWindow(loose);
+    EXPECT_EQ(manager->DoModal(loose), kKWModalResultFailed) << "not registered";
+    manager->RegisterWindow(loose);
+
+    frameWork.RemoveSystemService(server.get());
+    EXPECT_EQ(manager->DoModal(loose), kKWModalResultFailed) << "no tick message server";
+    frameWork.AddSystemService(server.get());
+}
+
+TEST_F(WinMgrModal, ClosingTheOuterWindowInAnInnerLoopEndsItAfterwards)
+{
+    cHookWin* outer = MakeLoose("outer", 0, 0, 100, 100);
+    cHookWin* inner = MakeLoose("inner", 10, 10, 50, 50);
+    manager->modalLoop = [&](cIKWWin* key)
+    {
+        if (key == outer)
+            return manager->DoModal(inner) + 100;
+        // What the platform loop does with an end for a window that is not its own.
+        manager->StoreModalResult(outer, 9);
+        EXPECT_EQ(manager->GetModalDepth(), 2);
+        return 1;
+    };
+    EXPECT_EQ(manager->DoModal(outer), 101);
+    bool ended = false;
+    for (const auto& input : manager->inputs)
+        if (input[0] == kKWWinMsgEndModal && input[1] == Word(outer) && input[2] == 9)
+            ended = true;
+    EXPECT_TRUE(ended) << "the stored result ends the outer loop";
+    Sint32 left = 0;
+    EXPECT_FALSE(manager->TakeModalResult(outer, left)) << "and is erased";
+}
+
+// A message box class that ends its run with the style it was given.
+class cTestMsgBox final : public cIKWWinMsgBox
+{
+public:
+    explicit cTestMsgBox(cIKWWinMgr* manager) : window(new cHookWin(manager, nullptr, "box")) {}
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override
+    {
+        if (--refs)
+            return refs;
+        delete this;
+        return 0;
+    }
+    cIKWWin* GetWindow() override { return window.get(); }
+    bool Setup(const cIKWString&, Uint32) override { return false; }
+    bool Setup(const cIKWString& text, const cIKWString&, Uint32 set) override
+    {
+        style = set;
+        return text.Strlen() != 0;
+    }
+    bool Shutdown() override { return window->Shutdown(); }
+
+    Uint32 refs = 0;
+    Uint32 style = 0;
+    cKWRefPtr<cHookWin> window;
+};
+
+class cTestCursor final : public cIKWCursor
+{
+public:
+    explicit cTestCursor(Uint32 cursorId) : id(cursorId) {}
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    void Apply(bool) override {}
+    Uint32 id;
+};
+
+// Knows cursors 1 and 15 and notes what it is asked.
+class cTestCursorManager final : public cIKWCursorManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override
+    {
+        if (--refs)
+            return refs;
+        if (released)
+            *released = true;
+        delete this;
+        return 0;
+    }
+    bool Init() override { return _Note("init"); }
+    bool Shutdown() override { return _Note("shutdown"); }
+    bool AddCursorFromFile(const cIKWString&, Uint32) override { return false; }
+    bool AddCursor(cIKWCursor*, Uint32) override { return false; }
+    bool RemoveCursor(Uint32) override { return false; }
+    cIKWCursor* GetCurrentCursor() override { return nullptr; }
+    cIKWCursor* FindCursor(Uint32 id) override
+    {
+        return id == 1 ? &arrow : id == 15 ? &wait : nullptr;
+    }
+    bool SetCurrentCursor(cIKWCursor* cursor) override
+    {
+        return _Note("current " + std::to_string(static_cast<cTestCursor*>(cursor)->id));
+    }
+    bool SetCursorByID(Uint32) override { return false; }
+    bool PushCursor(Uint32 id) override
+    {
+        _Note("push " + std::to_string(id));
+        return FindCursor(id) != nullptr;
+    }
+    bool PopCursor() override { return _Note("pop"); }
+    void ShowSystemCursor() override {}
+    void HideSystemCursor() override {}
+
+    Uint32 refs = 0;
+    Log* notes = nullptr;
+    bool* released = nullptr;
+    cTestCursor arrow{1};
+    cTestCursor wait{15};
+
+private:
+    bool _Note(const std::string& text)
+    {
+        if (notes)
+            notes->push_back(text);
+        return true;
+    }
+};
+
+class cMsgBoxCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        *out = nullptr;
+        if (classId == kKWCursorManagerCID && iid == kKWCursorManagerIID && cursorNotes)
+        {
+            auto* cursors = new cTestCursorManager();
+            cursors->notes = cursorNotes;
+            cursors->released = cursorsReleased;
+            cursors->AddRef();
+            *out = static_cast<cIKWCursorManager*>(cursors);
+            return true;
+        }
+        if (classId != kKWWinMsgBoxCID || iid != kKWWinMsgBoxIID)
+            return false;
+        auto* box = new cTestMsgBox(manager);
+        box->AddRef();
+        *out = static_cast<cIKWWinMsgBox*>(box);
+        return true;
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+    cIKWWinMgr* manager = nullptr;
+    Log* cursorNotes = nullptr;
+    bool* cursorsReleased = nullptr;
+};
+
+TEST_F(WinMgrModal, AMessageBoxRunsThroughItsClass)
+{
+    const cPXString text("Quit?"), caption("Varnholt"), empty("");
+    EXPECT_EQ(manager->MessageBox(text, caption, 4), -1) << "no class registry";
+    cMsgBoxCOM com;
+    com.manager = manager.get();
+    KWSetCOM(&com);
+    manager->modalLoop = [&](cIKWWin* key)
+    {
+        EXPECT_TRUE(key->IsVisible());
+        return 6;
+    };
+    EXPECT_EQ(manager->MessageBox(text, caption, 4), 6);
+    EXPECT_EQ(manager->MessageBox(empty, caption, 4), -1) << "set-up refused";
+    KWSetCOM(nullptr);
+}
+
+TEST(WinMgrCursors, TheManagerMakesItsCursorManagerAndWindowsShowTheirCursors)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    Log notes;
+    bool released = false;
+    cMsgBoxCOM com;
+    com.cursorNotes = &notes;
+    com.cursorsReleased = &released;
+    KWSetCOM(&com);
+    {
+        cKWRefPtr<cTestBaseWinMgr> manager(new cTestBaseWinMgr());
+        ASSERT_TRUE(frameWork.AddSystemService(manager.get()));
+        manager->Init();
+        ASSERT_NE(manager->GetCursorManager(), nullptr);
+        cIKWWin* main = manager->GetMainWindow();
+        main->SetArea(0, 0, 100, 100);
+        cKWRefPtr<KWWin> own(new KWWin(manager.get(), manager->GetKeyboardState()));
+        own->SetArea(0, 0, 10, 10);
+        main->AddChild(own.get());
+        cTestCursor hand(7);
+        own->SetCursor(&hand, false);
+        EXPECT_EQ(notes, Log({"init"}));
+        notes.clear();
+        for (Sint32 x : {5, 50})
+        {
+            KWWinMsg move{kKWWinMsgMouseMove, static_cast<Uint32>(x), 5, 0};
+            manager->HandleMouseInput(move);
+        }
+        KWWinMsg press{kKWWinMsgLButtonDown, 5, 5, 0};
+        manager->HandleMouseInput(press);
+        EXPECT_EQ(notes, Log({"current 7", "current 1"})) << "moves only; main shows the arrow";
+        notes.clear();
+        {
+            const cKWScopedCursor busy(kKWCursorWait);
+            const cKWScopedCursor unknown(99);
+        }
+        EXPECT_EQ(notes, Log({"push 15", "push 99", "pop"})) << "pops only what it pushed";
+        notes.clear();
+        manager->Shutdown();
+        EXPECT_EQ(notes, Log({"shutdown"}));
+        EXPECT_TRUE(released);
+        frameWork.RemoveSystemService(manager.get());
+    }
+    KWSetCOM(nullptr);
+    KWSetFrameWork(nullptr);
+}
+
+TEST_F(WinMgrFixture, DrawAllDrawsMainThenWhatWasDeferred)
+{
+    cHookWin* main = MakeLoose("main", 0, 0, 800, 600);
+    cHookWin* late = Make("late", 0, 0, 10, 10, main);
+    std::vector<std::string> drawn;
+    main->onRedraw = [&]
+    {
+        drawn.push_back("main");
+        EXPECT_TRUE(manager->DeferDraw(late));
+    };
+    late->onRedraw = [&] { drawn.push_back("late"); };
+    EXPECT_FALSE(manager->DeferDraw(late)) << "no pass runs";
+    EXPECT_FALSE(manager->DrawDeferred());
+    manager->SetMainWindow(main);
+    manager->DrawAll();
+    EXPECT_EQ(drawn, std::vector<std::string>({"main", "late"}));
+    EXPECT_FALSE(manager->DeferDraw(late)) << "the pass is over";
+}
+
+TEST(WinMgrLife, ShutsDownAndStartsAgain)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    {
+        cKWRefPtr<cTestBaseWinMgr> manager(new cTestBaseWinMgr());
+        EXPECT_EQ(manager->GetMainWindow(), nullptr);
+        ASSERT_TRUE(manager->Init());
+        cIKWWin* first = manager->GetMainWindow();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->GetWinMgrContext(), manager->GetKeyboardState());
+        manager->SetFocus(first);
+        ASSERT_TRUE(manager->Shutdown());
+        EXPECT_EQ(manager->GetMainWindow(), nullptr);
+        EXPECT_EQ(manager->GetFocus(), nullptr);
+        ASSERT_TRUE(manager->Init());
+        ASSERT_NE(manager->GetMainWindow(), nullptr);
+        EXPECT_GT(manager->GetMainWindow()->GetSerialNumber(), 1u) << "numbers go on";
+        manager->Shutdown();
+    }
+    KWSetFrameWork(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "ui/window/KWWinDrawing.h"
+
+#include "gfx/2d/cIKW2DDrawContext.h"
+#include "util/KWRect.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+
+Sint32 NineGridClamp(Sint64 value)
+{
+    return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
+                                                   std::numeric_limits<Sint32>::max()));
+}
+
+KWRect NineGridRect(Sint64 left, Sint64 top, Sint64 right, Sint64 bottom)
+{
+    return {NineGridClamp(left), NineGridClamp(top), NineGridClamp(right), NineGridClamp(bottom)};
+}
+
+} // namespace
+
+void KWDrawImageNineGrid(cIKW2DDrawContext* context, cIKWBitmap* image, const KWRect* cornerCell,
+                         const KWRect* dest, bool fillCentre)
+{
+    if (!context || !image || !cornerCell || !dest)
+        return;
+    const Sint64 w = Sint64(cornerCell->right) - cornerCell->left;
+    const Sint64 h = Sint64(cornerCell->bottom) - cornerCell->top;
+    if (w <= 0 || h <= 0)
+        return;
+    // Source columns and rows of the three cells, and the destination's.
+    const Sint64 sx[4] = {cornerCell->left, cornerCell->left + w, cornerCell->left + 2 * w,
+                          cornerCell->left + 3 * w};
+    const Sint64 sy[4] = {cornerCell->top, cornerCell->top + h, cornerCell->top + 2 * h,
+                          cornerCell->top + 3 * h};
+    const Sint64 dx[4] = {dest->left, Sint64(dest->left) + w, Sint64(dest->right) - w, dest->right};
+    const Sint64 dy[4] = {dest->top, Sint64(dest->top) + h, Sint64(dest->bottom) - h,
+                          dest->bottom};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            if (row == 1 && column == 1 && !fillCentre)
+                continue;
+            const KWRect source = NineGridRect(sx[column], sy[row], sx[column + 1], sy[row + 1]);
+            const KWRect target = NineGridRect(dx[column], dy[row], dx[column + 1], dy[row + 1]);
+            if (target.right <= target.left || target.bottom <= target.top)
+                continue;
+            const bool corner = row != 1 && column != 1;
+            if (corner)
+                context->DrawBitmap(image, source,
+                                    NineGridRect(target.left, target.top, Sint64(target.left) + w,
+                                                 Sint64(target.top) + h));
+            else
+                context->DrawBitmapTiled(image, source, target, 0, 0);
+        }
+}
