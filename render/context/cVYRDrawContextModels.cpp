@@ -56,8 +56,14 @@ void cVYRDrawContext::DrawModel(const cIVYRModelDrawable& instance,
     if (!mpDriver)
         return;
     if (!tinted && _GetBool(cIVYRRenderSettings::kShowBoundingBoxes))
-        // Waits for render/: the red instance box and the blue occupant box through DrawBox.
+    {
+        // The boxes stand in for the model while they are shown.
+        Float32 box[6];
+        instance.GetWorldBounds(box);
+        DrawBox(box, {1.0f, 0.0f, 0.0f, 1.0f});
+        // Waits for city/: the owner occupant's box in (0, 0, 1, 0.5) beside the instance's.
         return;
+    }
     if (tinted && (info.bits & kModelInfoGrey))
         return;
     if (_GetBool(cIVYRRenderSettings::kNoPartialBackingStoreCopies) && mpSettings)

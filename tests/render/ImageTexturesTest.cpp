@@ -3,6 +3,7 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "render/textures/VYRImageTextures.h"
 #include "tests/ui/FontStandIn.h"
+#include "tests/ui/WinBuilderStandIn.h"
 #include "ui/builder/cIKWWinBuilder.h"
 
 #include <gtest/gtest.h>
@@ -50,29 +51,13 @@ public:
 };
 
 // The window builder service that answers the default UI font.
-class cFontBuilder : public cKWSystemService, public cIKWWinBuilder
+class cFontBuilder : public cWinBuilderServiceStandIn
 {
 public:
-    cFontBuilder() : cKWSystemService(kKWWinBuilderServiceID, 0) {}
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWWinBuilderIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWWinBuilder*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
     cIKWFont* GetFontStyle(Uint32 id) override
     {
         return id == kKWFontStyleDefault ? font.get() : nullptr;
     }
-    Uint32 GetColor(Uint32) override { return 0; }
-    cIKWString* GetName(Uint32) override { return nullptr; }
-    Uint32 FindIDByName(const cIKWString&) override { return 0; }
-    void SetFontStyle(Uint32, cIKWFont*) override {}
-    void SetName(Uint32, cIKWString*) override {}
 
     cKWRefPtr<cBoxFont> font{new cBoxFont};
 };

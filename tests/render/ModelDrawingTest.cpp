@@ -227,3 +227,20 @@ TEST_F(ModelDrawing, ModelsSmallerThanTheThresholdAreSkipped)
     }
     context.SetViewTransform(nullptr);
 }
+
+TEST_F(ModelDrawing, ShownBoundingBoxesStandInForTheModel)
+{
+    settings.SetBool(cIVYRRenderSettings::kShowBoundingBoxes, true);
+    const cKWRefPtr<cVYRPlacedModel> placed = Square(1);
+    driver.Take();
+    context.DrawModel(*placed, *placed, cVYRModelDrawInfo{}, false);
+    const std::vector<std::string> calls = driver.Take();
+    EXPECT_EQ(DrawCount(calls), 0u) << "the model itself is not drawn";
+    EXPECT_TRUE(_ModelCalled(calls, "DrawElements(0,36," +
+                                        std::to_string(kKWGDriverType_UnsignedShort) + ",p)"))
+        << "its box is";
+
+    // Tinted drawing ignores the setting.
+    context.DrawModel(*placed, *placed, cVYRModelDrawInfo{}, true);
+    EXPECT_EQ(DrawCount(driver.Take()), 1u);
+}
