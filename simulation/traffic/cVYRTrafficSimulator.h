@@ -4,10 +4,12 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
 #include "simulation/traffic/VYRTrafficTypes.h"
+#include "simulation/traffic/cVYRTrafficPathFinder.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
 #include "util/cPXTimer.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -50,6 +52,15 @@ constexpr Uint32 kVYRCongestionRatioGridID = 0x69d5c40e;
 constexpr Uint32 kVYRLotEntryTypeGridID = 0x69d5c424;
 constexpr Uint32 kVYRLotKeyGridID = 0x69d5c42d;
 
+// What the travel graph takes of one network piece: its type-and-flag word, per network class
+// the turns it lets through (bit 4 * from + to), and the edges where its paths allow a turn-around.
+struct sVYRPieceTraversal
+{
+    Uint32 flags = 0;
+    Uint16 turns[kVYRNetworkClassCount] = {};
+    Uint8 turnArounds[kVYRNetworkClassCount] = {};
+};
+
 // Walks an inclusive cell rectangle, x fastest.
 struct sVYRTrafficRectWalker
 {
@@ -75,11 +86,15 @@ public:
     cVYRTrafficSimulator();
     ~cVYRTrafficSimulator() override;
 
+    // The path finders read the travel graph and the tunables as they search.
+    friend class cVYRTrafficPathFinder;
+
     static cIKWUnknown* Create();
 
     bool QueryInterface(Uint32 iid, void** out) override;
 
     // The table's operations.
+    bool CreatePathFinder(cIVYRTrafficPathFinder** out) override;
     cIVYRZurGridUint8* GetTrafficVolumeByteGrid() const override
     {
         return mpTrafficVolumeByteGrid.get();
@@ -157,6 +172,22 @@ public:
     {
         return mCellConnections[VYRTrafficCellKey(x, z)];
     }
+    // The travel graph.
+    void RebuildCellConnections(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
+    void ApplyJunctionSlowdown(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
+    void SetCellConnectionBit(Sint32 x, Sint32 z, Uint32 from, Uint32 to, Uint32 travelType);
+    void ExtendDirtyRect(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    // One piece's turns and class nodes at its cell, over a record that was reset.
+    void AddPieceConnections(Sint32 x, Sint32 z, const sVYRPieceTraversal& piece);
+    bool IsGraphBuilt() const { return mbGraphBuilt; }
+    // The routing stages' two path finders: outbound and return.
+    cVYRTrafficPathFinder* GetPathFinder(Uint32 i) const { return mpPathFinders[i & 1].get(); }
+    bool IsPathFinderResetPending() const { return mbPathFinderReset; }
+    bool GetDirtyRect(Sint32 (&rect)[4]) const
+    {
+        std::copy(mDirtyRect, mDirtyRect + 4, rect);
+        return mbDirtyRectValid != 0;
+    }
     bool IsInsideCity(Sint32 x, Sint32 z) const
     {
         return x >= 0 && z >= 0 && x <= mMaxCellX && z <= mMaxCellZ;
@@ -186,6 +217,12 @@ public:
     void AddFerryTerminal(cIVYRLot* lot);
     Float32 GetLotTransferCost(Uint32 key) const;
     const sVYRTrafficLotRecord* FindLotRecord(Uint32 key) const;
+    sVYRTrafficLotRecord* FindLotRecordForUpdate(Uint32 key);
+    // Adds to the turn count from edge `from` to edge `to`, saturating.
+    void AddTurnCount(Uint32 travelType, Sint32 x, Sint32 z, bool returning, Uint32 from, Uint32 to,
+                      Uint32 count);
+    Float64 GetRunningStepWeight() const { return mTotalStepWeight; }
+    Float64 GetRunningStepCount() const { return mTotalStepCount; }
 
     // What tests and the later stages read.
     cIVYRZurGridUint32* GetLotKeyGrid() const { return mpLotKeyGrid.get(); }
@@ -264,7 +301,9 @@ private:
     Float32 _TransitFunding() const;
     Sint64 _SumCosts(std::initializer_list<Uint32> types) const;
     void _SetLotCellFlags(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1, Uint8 bits);
-    void _RebuildCellConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    void _RebuildLotConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    void _RebuildFerryConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    Uint32 _JunctionDepth(Sint32 x, Sint32 z) const;
     bool _LoadCurve(const cIKWPropertyHolder* set, Uint32 id, cVYRPiecewiseLinearCurve& curve);
     void _LoadCongestionCurve(const cIKWPropertyHolder* set);
 
@@ -321,6 +360,8 @@ private:
     Sint32 mDirtyRect[4] = {};
     bool mbRoutingKeepSearch = false;
     bool mbPathFinderReset = false;
+    bool mbGraphBuilt = false;
+    cKWRefPtr<cVYRTrafficPathFinder> mpPathFinders[2];
     cIVYRLotListIterator* mpLotIterator = nullptr;
     // The trip-source cursor: the lot iterator above, then the neighbour connections.
     bool mbTripSourceCursor = false;
@@ -340,6 +381,8 @@ private:
     Uint32 mTripsRouted[3] = {};
     Uint32 mTravelTypeTripCounts[kVYRTravelTypeCount] = {};
     Float32 mPublishedStepTotal = 0.0f;
+    Float64 mTotalStepWeight = 0.0;
+    Float64 mTotalStepCount = 0.0;
     Uint32 mCapacityLotCounts[4] = {};
     Uint32 mNetworkTileCounts[kVYRTrafficNetworkTypeCount] = {};
 
