@@ -389,8 +389,6 @@ Uint32 cVYRTrafficPathFinder::FindPath()
             slice.AdaptStepSize();
             return 2;
         }
-        if (!timed)
-            slice.mCount += slice.mStep;
     }
     slice.AdaptStepSize();
     if ((mFlags & kVYRPathClosestOnFailure) && mSearchKind == 3 && mpStepsOut)

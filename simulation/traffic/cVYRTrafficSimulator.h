@@ -179,6 +179,8 @@ public:
     void ExtendDirtyRect(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
     // One piece's turns and class nodes at its cell, over a record that was reset.
     void AddPieceConnections(Sint32 x, Sint32 z, const sVYRPieceTraversal& piece);
+    // The rebuild's step over the traffic lots' cells, once the pieces' turns are in.
+    void RebuildLotConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
     bool IsGraphBuilt() const { return mbGraphBuilt; }
     // The routing stages' two path finders: outbound and return.
     cVYRTrafficPathFinder* GetPathFinder(Uint32 i) const { return mpPathFinders[i & 1].get(); }
@@ -301,7 +303,6 @@ private:
     Float32 _TransitFunding() const;
     Sint64 _SumCosts(std::initializer_list<Uint32> types) const;
     void _SetLotCellFlags(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1, Uint8 bits);
-    void _RebuildLotConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
     void _RebuildFerryConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
     Uint32 _JunctionDepth(Sint32 x, Sint32 z) const;
     bool _LoadCurve(const cIKWPropertyHolder* set, Uint32 id, cVYRPiecewiseLinearCurve& curve);

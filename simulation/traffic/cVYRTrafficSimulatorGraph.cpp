@@ -192,7 +192,7 @@ void cVYRTrafficSimulator::RebuildCellConnections(Sint32 x1, Sint32 z1, Sint32 x
     const Sint32 lz0 = std::max(rz0 - 1, 0);
     const Sint32 lx1 = std::min(rx1 + 1, mMaxCellX);
     const Sint32 lz1 = std::min(rz1 + 1, mMaxCellZ);
-    _RebuildLotConnections(lx0, lz0, lx1, lz1);
+    RebuildLotConnections(lx0, lz0, lx1, lz1);
     for (Sint32 x = lx0; x <= lx1; ++x)
         for (Sint32 z = lz0; z <= lz1; ++z)
             if (FindTunnelLink(VYRTrafficCellKey(x, z)))
@@ -202,7 +202,7 @@ void cVYRTrafficSimulator::RebuildCellConnections(Sint32 x1, Sint32 z1, Sint32 x
     mbPathFinderReset = true;
 }
 
-void cVYRTrafficSimulator::_RebuildLotConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1)
+void cVYRTrafficSimulator::RebuildLotConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1)
 {
     const auto& keys = mpLotKeyGrid->GetRows();
     for (Sint32 x = x0; x <= x1; ++x)
