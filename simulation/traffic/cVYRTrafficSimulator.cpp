@@ -156,8 +156,10 @@ void cVYRTrafficSimulator::_OnInit()
             if (made)
                 made->Release();
             if (&finder == &mpPathFinders[0])
-                mbRoutingKeepSearch = false;
+                mRouting.keepSearch = 0;
         }
+    mRouting.finders[0] = mpPathFinders[0].get();
+    mRouting.finders[1] = mpPathFinders[1].get();
     if (!mpLotIterator)
         if (auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
             mpLotIterator = lots->NewLotIterator();
@@ -255,6 +257,7 @@ void cVYRTrafficSimulator::_OnShutdown()
     mpRandom.reset();
     mpRoadDepartment.Reset();
     mpTransitDepartment.Reset();
+    mRouting = {};
     for (auto& finder : mpPathFinders)
         finder.Reset();
     mpScanCursor.reset();
