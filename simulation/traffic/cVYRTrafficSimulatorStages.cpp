@@ -24,6 +24,15 @@ cIVYRZoneDeveloper* _StageLots()
     return VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
 }
 
+bool _StageIsAnchor(cIVYRLot* lot, Sint32 x, Sint32 z)
+{
+    Sint32 ax = -1;
+    Sint32 az = -1;
+    if (lot)
+        lot->GetAnchor(ax, az);
+    return lot && ax == x && az == z;
+}
+
 // Rounds to the nearest whole number, ties to even, into 0..255.
 Uint8 _StageByte(Float32 value)
 {
@@ -113,8 +122,9 @@ bool cVYRTrafficSimulator::_ResetLotCapacityUse(Sint32 milliseconds)
         Sint32 z = 0;
         if (!_NextScanCell(x, z))
             return false;
-        cIVYRLot* lot = lots ? lots->GetLot(x, z, true) : nullptr;
-        cIKWPropertyHolder* holder = lot ? lot->GetPropertyHolder() : nullptr;
+        cIVYRLot* lot = lots ? lots->GetLot(x, z, false) : nullptr;
+        cIKWPropertyHolder* holder =
+            _StageIsAnchor(lot, x, z) ? lot->GetPropertyHolder() : nullptr;
         if (!holder)
             return true;
         for (Uint32 k = 0; k < 4; ++k)
@@ -182,8 +192,8 @@ bool cVYRTrafficSimulator::_ScanLotCapacities(Sint32 milliseconds)
         flags &= 0xF0;
         if (!lots)
             return true;
-        const bool anchor = lots->GetLot(x, z, true) != nullptr;
         cIVYRLot* lot = lots->GetLot(x, z, false);
+        const bool anchor = _StageIsAnchor(lot, x, z);
         const cIKWPropertyHolder* holder = lot ? lot->GetPropertyHolder() : nullptr;
         if (!holder)
             return true;

@@ -1,7 +1,6 @@
 #include "city/cVYRZurGrid.h"
 #include "simulation/traffic/cVYRPathIterator.h"
 #include "tests/simulation/TrafficRouteFixture.h"
-#include "tests/util/FakeClock.h"
 
 #include <cmath>
 #include <queue>
@@ -147,7 +146,6 @@ TEST_F(TrafficPathFinder, AStoppedSearchGoesOnWithItsNodes)
         untimed = finder.GetCost();
     }
     {
-        cFakeClock clock;
         // Every reading of the clock is 2 ms past the last.
         clock.SetStep(2000000);
         cVYRTrafficPathFinder& finder = CarSearch(0, 10, 63, 10);
@@ -162,6 +160,7 @@ TEST_F(TrafficPathFinder, AStoppedSearchGoesOnWithItsNodes)
         EXPECT_GT(calls, 0);
         EXPECT_EQ(answer, 1u);
         EXPECT_FLOAT_EQ(finder.GetCost(), untimed);
+        clock.SetStep(0);
         // Cancelled, the next search starts over.
         finder.SetTimeBudget(0);
         EXPECT_EQ(finder.FindPath(), 1u);

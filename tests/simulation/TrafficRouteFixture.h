@@ -3,7 +3,9 @@
 // The traffic simulator's routing city: road pieces laid straight into the travel graph, one
 // minute a cell by car and ten on foot, and a path finder set for a trip between cells.
 
+#include "simulation/traffic/cVYRPathRecordWriter.h"
 #include "tests/simulation/TrafficFixture.h"
+#include "tests/util/FakeClock.h"
 #include "util/cKWVariant.h"
 
 #include <initializer_list>
@@ -15,6 +17,9 @@ constexpr Float32 kRouteCarSpeed = 0.96f;
 class cTrafficRouteTest : public cTrafficTest
 {
 protected:
+    // Time stands still unless a test moves it, so no slice runs out by itself.
+    cFakeClock clock;
+
     // Tunables every routing test starts from: cars at one minute a cell, no congestion.
     void RouteTunables(bool congestion = false)
     {
@@ -49,6 +54,22 @@ protected:
     {
         for (Sint32 x = x0; x <= x1; ++x)
             Road(x, z, {0, 2});
+    }
+    struct sRouteStep
+    {
+        Sint32 x;
+        Sint32 z;
+        Uint8 code;
+        bool ferry = false;
+    };
+    static std::vector<Uint8> Record(std::initializer_list<sRouteStep> steps)
+    {
+        std::vector<Uint8> record;
+        cVYRPathRecordWriter writer(record);
+        for (const sRouteStep& step : steps)
+            writer.Add(step.x, step.z, step.code, step.ferry);
+        writer.Close();
+        return record;
     }
     // The first path finder set for a car trip of kind 3 between the cells, limits off.
     cVYRTrafficPathFinder& CarSearch(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1)
