@@ -137,8 +137,6 @@ TEST_F(TrafficPathFinder, AStoppedSearchGoesOnWithItsNodes)
 {
     Traffic();
     RoadAlongX(0, 63, 10);
-    const Float32 before = VYRGetZurCyclesPerMillisecond();
-    VYRSetZurCyclesPerMillisecond(1e6f);
     Float32 untimed = 0.0f;
     {
         cVYRTrafficPathFinder& finder = CarSearch(0, 10, 63, 10);
@@ -166,7 +164,6 @@ TEST_F(TrafficPathFinder, AStoppedSearchGoesOnWithItsNodes)
         EXPECT_EQ(finder.FindPath(), 1u);
         EXPECT_FLOAT_EQ(finder.GetCost(), untimed);
     }
-    VYRSetZurCyclesPerMillisecond(before);
 }
 
 TEST_F(TrafficPathFinder, OfTwoEqualRoutesTheOneInTheOpenListFirstWins)

@@ -3,6 +3,7 @@
 // The traffic simulator's routing city: road pieces laid straight into the travel graph, one
 // minute a cell by car and ten on foot, and a path finder set for a trip between cells.
 
+#include "simulation/frame/cVYRZurTimeSlice.h"
 #include "simulation/traffic/cVYRPathRecordWriter.h"
 #include "tests/simulation/TrafficFixture.h"
 #include "tests/util/FakeClock.h"
@@ -17,8 +18,22 @@ constexpr Float32 kRouteCarSpeed = 0.96f;
 class cTrafficRouteTest : public cTrafficTest
 {
 protected:
+    void SetUp() override
+    {
+        cTrafficTest::SetUp();
+        // The clock counts nanoseconds.
+        cyclesPerMillisecond = VYRGetZurCyclesPerMillisecond();
+        VYRSetZurCyclesPerMillisecond(1e6f);
+    }
+    void TearDown() override
+    {
+        VYRSetZurCyclesPerMillisecond(cyclesPerMillisecond);
+        cTrafficTest::TearDown();
+    }
+
     // Time stands still unless a test moves it, so no slice runs out by itself.
     cFakeClock clock;
+    Float32 cyclesPerMillisecond = 1.0f;
 
     // Tunables every routing test starts from: cars at one minute a cell, no congestion.
     void RouteTunables(bool congestion = false)
