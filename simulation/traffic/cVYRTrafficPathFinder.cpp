@@ -183,7 +183,13 @@ Uint8 cVYRTrafficPathFinder::DirectionBetween(Sint32 x0, Sint32 z0, Sint32 x1, S
 
 void cVYRTrafficPathFinder::Reset()
 {
-    std::fill(std::begin(mBuckets), std::end(mBuckets), nullptr);
+    if (++mGeneration == 0)
+    {
+        for (sNodeSlot& slot : mTable)
+            slot.generation = 0;
+        mGeneration = 1;
+    }
+    mNodeCount = 0;
     mPage = 0;
     mPageFill = 0;
     mHeapCount = 0;
@@ -194,8 +200,16 @@ void cVYRTrafficPathFinder::Reset()
 
 cVYRTrafficPathNode* cVYRTrafficPathFinder::_FindOrAddNode(Uint32 key, Sint32 x, Sint32 z)
 {
-    const Uint32 bucket = (key * 0x9e3779b1u) % kBucketCount;
-    for (cVYRTrafficPathNode* node = mBuckets[bucket]; node; node = node->next)
+    if (mTable.empty())
+        mTable.resize(size_t{1} << kTableBits);
+    const Uint32 hash = key * 0x9e3779b1u;
+    sNodeSlot& slot = mTable[hash >> (32 - kTableBits)];
+    if (slot.generation != mGeneration)
+    {
+        slot.generation = mGeneration;
+        slot.head = nullptr;
+    }
+    for (cVYRTrafficPathNode* node = slot.head; node; node = node->next)
         if (node->key == key)
             return node;
     if (mPage < mPages.size() && mPageFill == kPageNodes)
@@ -211,9 +225,10 @@ cVYRTrafficPathNode* cVYRTrafficPathFinder::_FindOrAddNode(Uint32 key, Sint32 x,
     node->x = static_cast<Sint16>(x);
     node->z = static_cast<Sint16>(z);
     node->travelType = static_cast<Uint8>(key >> 16);
-    node->bucket = bucket;
-    node->next = mBuckets[bucket];
-    mBuckets[bucket] = node;
+    node->bucket = hash % kBucketCount;
+    node->next = slot.head;
+    slot.head = node;
+    ++mNodeCount;
     return node;
 }
 
@@ -342,16 +357,13 @@ Uint32 cVYRTrafficPathFinder::FindPath()
             _BuildDistances();
             if (mFlags & kVYRPathKeepSearch)
             {
-                for (const auto& page : mPages)
-                    for (Uint32 i = 0; i < kPageNodes; ++i)
-                    {
-                        cVYRTrafficPathNode& node = page[i];
-                        if (&page == &mPages[mPage] && i >= mPageFill)
-                            break;
-                        node.f = node.g + mHeuristicWeight * _Estimate(node.x, node.z);
-                        if (node.inOpen)
-                            _MoveUp(node.heapIndex);
-                    }
+                for (Uint32 i = 0; i < mNodeCount; ++i)
+                {
+                    cVYRTrafficPathNode& node = mPages[i / kPageNodes][i % kPageNodes];
+                    node.f = node.g + mHeuristicWeight * _Estimate(node.x, node.z);
+                    if (node.inOpen)
+                        _MoveUp(node.heapIndex);
+                }
             }
         }
         else
@@ -393,18 +405,20 @@ Uint32 cVYRTrafficPathFinder::FindPath()
     slice.AdaptStepSize();
     if ((mFlags & kVYRPathClosestOnFailure) && mSearchKind == 3 && mpStepsOut)
     {
+        // On equal distance the first in the order of the 3079 buckets wins, each bucket's
+        // nodes newest first.
         cVYRTrafficPathNode* best = nullptr;
         Float32 bestDistance = 0.0f;
-        for (cVYRTrafficPathNode* head : mBuckets)
-            for (cVYRTrafficPathNode* node = head; node; node = node->next)
+        for (Uint32 i = 0; i < mNodeCount; ++i)
+        {
+            cVYRTrafficPathNode* node = &mPages[i / kPageNodes][i % kPageNodes];
+            const Float32 d = _FinderRectDistance(mDestinationRect, node->x, node->z);
+            if (!best || d < bestDistance || (d == bestDistance && node->bucket <= best->bucket))
             {
-                const Float32 d = _FinderRectDistance(mDestinationRect, node->x, node->z);
-                if (!best || d < bestDistance)
-                {
-                    best = node;
-                    bestDistance = d;
-                }
+                best = node;
+                bestDistance = d;
             }
+        }
         if (best)
         {
             mpResult = best;

@@ -152,7 +152,18 @@ private:
     std::vector<Sint32> mDistZ;
     std::vector<cVYRTrafficPathNode*> mHeap;
     Uint32 mHeapCount = 0;
-    cVYRTrafficPathNode* mBuckets[kBucketCount] = {};
+    // Nodes are found through a table far larger than the 3079 buckets they are filed under, so
+    // that a search over the whole city keeps its chains short; a reset only moves the
+    // generation on.
+    struct sNodeSlot
+    {
+        cVYRTrafficPathNode* head = nullptr;
+        Uint32 generation = 0;
+    };
+    static constexpr Uint32 kTableBits = 18;
+    std::vector<sNodeSlot> mTable;
+    Uint32 mGeneration = 1;
+    Uint32 mNodeCount = 0;
     std::vector<std::unique_ptr<cVYRTrafficPathNode[]>> mPages;
     Uint32 mPage = 0;
     Uint32 mPageFill = 0;
