@@ -144,9 +144,9 @@ constexpr Sint32 kRoutePairs = 200;
 constexpr Sint32 kRouteStepX[4] = {-1, 0, 1, 0};
 constexpr Sint32 kRouteStepZ[4] = {0, -1, 0, 1};
 
-using cRouteGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS,
-                                          boost::no_property,
-                                          boost::property<boost::edge_weight_t, Float32>>;
+using cRouteGraph =
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                          boost::property<boost::edge_weight_t, Float32>>;
 using cRouteVertex = boost::graph_traits<cRouteGraph>::vertex_descriptor;
 
 Sint32 _RouteState(Sint32 x, Sint32 z, Sint32 side)
@@ -223,8 +223,7 @@ void BM_RouteCarsWithoutEstimate(benchmark::State& state)
     SetPropertyFloat32(tunables.get(), 0x4a678060, 0.0f);
     traffic->ApplyTunables(*tunables);
     std::mt19937 random(81);
-    auto& volumes =
-        static_cast<cVYRZurGrid<Float32>*>(traffic->GetModeVolumeGrid(1))->GetRows();
+    auto& volumes = static_cast<cVYRZurGrid<Float32>*>(traffic->GetModeVolumeGrid(1))->GetRows();
     // Every cell a road that turns every way but back.
     for (Sint32 x = 0; x < kRouteCells; ++x)
         for (Sint32 z = 0; z < kRouteCells; ++z)
@@ -243,7 +242,8 @@ void BM_RouteCarsWithoutEstimate(benchmark::State& state)
         for (Sint32 z = 0; z < kRouteCells; ++z)
             for (Sint32 e = 0; e < 4; ++e)
             {
-                const Uint32 exits = (traffic->GetCellConnection(x, z).turnMask[1] >> (4 * e)) & 0xF;
+                const Uint32 exits =
+                    (traffic->GetCellConnection(x, z).turnMask[1] >> (4 * e)) & 0xF;
                 for (Sint32 d = 0; d < 4; ++d)
                 {
                     const Sint32 nx = x + kRouteStepX[d];
@@ -265,7 +265,8 @@ void BM_RouteCarsWithoutEstimate(benchmark::State& state)
     for (Sint32 i = 0; i < 4 * kRoutePairs; ++i)
         pairs.push_back(static_cast<Sint32>(random() % kRouteCells));
     cVYRTrafficPathFinder& finder = *traffic->GetPathFinder(0);
-    auto search = [&](Sint32 i) {
+    auto search = [&](Sint32 i)
+    {
         finder.ClearAllFlags();
         finder.SetFlags(kVYRPathIgnoreLimits);
         finder.ClearTravelTypes();
@@ -279,7 +280,8 @@ void BM_RouteCarsWithoutEstimate(benchmark::State& state)
     };
     std::vector<Float32> distances(boost::num_vertices(graph));
     std::vector<cRouteVertex> predecessors(boost::num_vertices(graph));
-    auto reference = [&](Sint32 i) {
+    auto reference = [&](Sint32 i)
+    {
         return _RouteReference(graph, *traffic, pairs[4 * i], pairs[4 * i + 1], pairs[4 * i + 2],
                                pairs[4 * i + 3], distances, predecessors);
     };

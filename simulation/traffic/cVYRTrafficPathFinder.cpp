@@ -449,7 +449,8 @@ void cVYRTrafficPathFinder::_Relax(Sint32 x, Sint32 z, Uint8 side, Uint8 type, F
     // A cost that is no number or below 0 would break the open list's order.
     if (!(step >= 0.0f))
         return;
-    const Uint32 key = (beyond ? kBeyondKey : 0u) | static_cast<Uint32>(parent->entrySide & 3) << 26 |
+    const Uint32 key = (beyond ? kBeyondKey : 0u) |
+                       static_cast<Uint32>(parent->entrySide & 3) << 26 |
                        static_cast<Uint32>(side & 3) << 24 | static_cast<Uint32>(type) << 16 |
                        static_cast<Uint32>(x & 0xFF) << 8 | static_cast<Uint32>(z & 0xFF);
     if (parent->parent && parent->parent->key == key)
@@ -490,14 +491,15 @@ void cVYRTrafficPathFinder::_Expand(cVYRTrafficPathNode* node, Uint16 allowed)
     if (node->parent && (t == 3 || t == 5 || t == 7 || t == 8))
         exits &= static_cast<Uint8>(~((1u << node->parent->entrySide) | (1u << node->entrySide)));
     // The cost of stepping into cell (nx, nz) as type u; false when the cell takes no one.
-    auto stepCost = [&](Sint32 nx, Sint32 nz, Uint8 u, Float32& cost) {
+    auto stepCost = [&](Sint32 nx, Sint32 nz, Uint8 u, Float32& cost)
+    {
         const Uint8 uc = kVYRTravelTypeClass[u];
         if (const sVYRTrafficCellNode* next = owner.FindCellClassEntry(uc, nx, nz))
         {
             cost = VYRTrafficMinutesPerCell(u, next->networkType);
             if (VYRTrafficTravelTypeEnabled(u))
-                cost = VYRTrafficCongestionSpeed(
-                           owner.mpModeVolumeGrids[uc]->GetRows()[nx][nz] * next->costFactor) *
+                cost = VYRTrafficCongestionSpeed(owner.mpModeVolumeGrids[uc]->GetRows()[nx][nz] *
+                                                 next->costFactor) *
                        cost;
             cost += next->damagePenalty;
             return true;
@@ -521,9 +523,9 @@ void cVYRTrafficPathFinder::_Expand(cVYRTrafficPathNode* node, Uint16 allowed)
         Float32 step = 0.0f;
         if (nInside)
         {
-            const bool carBlocked = c == 1 && node->parent &&
-                                    !(record.carEntry[node->entrySide] &
-                                      (1u << (node->parent->entrySide + 4 * d)));
+            const bool carBlocked =
+                c == 1 && node->parent &&
+                !(record.carEntry[node->entrySide] & (1u << (node->parent->entrySide + 4 * d)));
             if (!carBlocked && stepCost(nx, nz, t, step))
                 _Relax(nx, nz, s, t, step, node, false, mCostLimit[t]);
         }
@@ -576,7 +578,8 @@ bool cVYRTrafficPathFinder::_SeedStart()
                 : mOriginRect[1] < 0       ? 0x2
                                            : 0x8;
     auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    const bool fromLot = insideOrigin && lots && lots->GetLot(mOriginRect[0], mOriginRect[1], false);
+    const bool fromLot =
+        insideOrigin && lots && lots->GetLot(mOriginRect[0], mOriginRect[1], false);
     const Float32* starts = mpStartCostTable ? mpStartCostTable : owner.mTravelTypeFactorA;
     const Uint16 startTypes = mStartTypes & mAllowedTypes;
     bool placed = false;
@@ -601,7 +604,8 @@ bool cVYRTrafficPathFinder::_SeedStart()
                         continue;
                     for (Uint8 t = 0; t < kVYRTravelTypeCount; ++t)
                     {
-                        if (!(startTypes & (1u << t)) || kVYRTravelTypeClass[t] != cell->networkClass)
+                        if (!(startTypes & (1u << t)) ||
+                            kVYRTravelTypeClass[t] != cell->networkClass)
                             continue;
                         // A start cost that is no number or below 0 cannot be ordered.
                         if (!(starts[t] >= 0.0f))
@@ -611,7 +615,8 @@ bool cVYRTrafficPathFinder::_SeedStart()
                             if (!(edges & (1u << e)) || !((record.turnMask[t] >> (4 * e)) & 0xF))
                                 continue;
                             const Uint32 key = ((static_cast<Uint32>(e | 0x10) << 8 | t) << 8 |
-                                                static_cast<Uint32>(x)) << 8 |
+                                                static_cast<Uint32>(x))
+                                                   << 8 |
                                                static_cast<Uint32>(z);
                             cVYRTrafficPathNode* node = _FindOrAddNode(key, x, z);
                             if (node->inOpen)
@@ -637,13 +642,15 @@ bool cVYRTrafficPathFinder::_SeedStart()
     const sVYRBorderRecord& border = owner.GetBorderRecord(mOriginRect[0], mOriginRect[1]);
     for (Uint8 t = 0; t < kVYRTravelTypeCount; ++t)
     {
-        const Uint16 serving = kVYRClassBorderTypeMask[kVYRTravelTypeClass[t]] | kVYRBorderServesAll;
+        const Uint16 serving =
+            kVYRClassBorderTypeMask[kVYRTravelTypeClass[t]] | kVYRBorderServesAll;
         const Float32 g = starts[t] + border.borderTripTime;
         if (!(startTypes & (1u << t)) || !(border.borderTypeMask & serving) || !(g >= 0.0f))
             continue;
-        const Uint32 key = ((static_cast<Uint32>(t) | 0x1000) << 8 |
-                            static_cast<Uint32>(mOriginRect[0] & 0xFF)) << 8 |
-                           static_cast<Uint32>(mOriginRect[1] & 0xFF);
+        const Uint32 key =
+            ((static_cast<Uint32>(t) | 0x1000) << 8 | static_cast<Uint32>(mOriginRect[0] & 0xFF))
+                << 8 |
+            static_cast<Uint32>(mOriginRect[1] & 0xFF);
         cVYRTrafficPathNode* node = _FindOrAddNode(key, mOriginRect[0], mOriginRect[1]);
         if (node->inOpen)
             continue;
@@ -673,12 +680,15 @@ bool cVYRTrafficPathFinder::_PrepareLotDestination()
     if (mOriginRect[0] < 0)
         mExcludedRect[0] = mExcludedRect[2] = -1, mExcludedRect[1] = -1, mExcludedRect[3] = cellsZ;
     else if (mOriginRect[0] >= cellsX)
-        mExcludedRect[0] = mExcludedRect[2] = cellsX, mExcludedRect[1] = -1, mExcludedRect[3] = cellsZ;
+        mExcludedRect[0] = mExcludedRect[2] = cellsX, mExcludedRect[1] = -1,
+        mExcludedRect[3] = cellsZ;
     else if (mOriginRect[1] < 0)
         mExcludedRect[1] = mExcludedRect[3] = -1, mExcludedRect[0] = -1, mExcludedRect[2] = cellsX;
     else if (mOriginRect[1] >= cellsZ)
-        mExcludedRect[1] = mExcludedRect[3] = cellsZ, mExcludedRect[0] = -1, mExcludedRect[2] = cellsX;
-    auto wanted = [&](Sint32 x, Sint32 z) {
+        mExcludedRect[1] = mExcludedRect[3] = cellsZ, mExcludedRect[0] = -1,
+        mExcludedRect[2] = cellsX;
+    auto wanted = [&](Sint32 x, Sint32 z)
+    {
         return (owner.mCellFlags[static_cast<size_t>(x + 1)][static_cast<size_t>(z + 1)] &
                 mCategories & 0xF) != 0 &&
                !_FinderInRect(mExcludedRect, x, z);
@@ -734,6 +744,21 @@ bool cVYRTrafficPathFinder::_PrepareLotDestination()
     }
 }
 
+bool cVYRTrafficPathFinder::_TakeCapacity(const cIKWPropertyHolder* holder, Uint32 kind, Sint32 x,
+                                          Sint32 z)
+{
+    const Uint32 capacity = holder ? mpOwner->GetLotCapacity(holder, kind) : 0;
+    const Uint32 used = holder ? mpOwner->GetLotCapacityUsed(holder, kind) : 0;
+    if (capacity <= used)
+        return false;
+    mAssignedTrips = std::min(capacity - used, mTripCount);
+    mChosenCategory = kind;
+    // The cell reached, so that the trip's destination names the lot's cell.
+    mResultCell[0] = static_cast<Uint32>(x);
+    mResultCell[1] = static_cast<Uint32>(z);
+    return true;
+}
+
 bool cVYRTrafficPathFinder::_TryLot(Sint32 x, Sint32 z)
 {
     cVYRTrafficSimulator& owner = *mpOwner;
@@ -747,19 +772,12 @@ bool cVYRTrafficPathFinder::_TryLot(Sint32 x, Sint32 z)
     {
         if (!(mCategories & present & (1u << k)))
             continue;
-        const Uint32 capacity = owner.GetLotCapacity(holder, k);
-        const Uint32 used = owner.GetLotCapacityUsed(holder, k);
-        if (capacity > used)
-        {
-            mAssignedTrips = std::min(capacity - used, mTripCount);
-            mChosenCategory = k;
-            mResultCell[0] = static_cast<Uint32>(x);
-            mResultCell[1] = static_cast<Uint32>(z);
+        if (_TakeCapacity(holder, k, x, z))
             return true;
-        }
         Sint32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
         lot->GetCellRect(x0, z0, x1, z1);
-        for (Sint32 cx = std::max(x0, 0); cx <= std::min(x1, static_cast<Sint32>(mCellsX) - 1); ++cx)
+        for (Sint32 cx = std::max(x0, 0); cx <= std::min(x1, static_cast<Sint32>(mCellsX) - 1);
+             ++cx)
             for (Sint32 cz = std::max(z0, 0); cz <= std::min(z1, static_cast<Sint32>(mCellsZ) - 1);
                  ++cz)
                 owner.mCellFlags[static_cast<size_t>(cx + 1)][static_cast<size_t>(cz + 1)] &=
@@ -781,16 +799,8 @@ bool cVYRTrafficPathFinder::_TryBorder(Sint32 x, Sint32 z)
     {
         if (!(mCategories & present & (1u << k)))
             continue;
-        const Uint32 capacity = holder ? owner.GetLotCapacity(holder, k) : 0;
-        const Uint32 used = holder ? owner.GetLotCapacityUsed(holder, k) : 0;
-        if (capacity > used)
-        {
-            mAssignedTrips = std::min(capacity - used, mTripCount);
-            mChosenCategory = k;
-            mResultCell[0] = static_cast<Uint32>(x);
-            mResultCell[1] = static_cast<Uint32>(z);
+        if (_TakeCapacity(holder, k, x, z))
             return true;
-        }
         present &= static_cast<Uint8>(~(1u << k));
     }
     return false;
@@ -878,8 +888,8 @@ void cVYRTrafficPathFinder::_Finish()
     }
     if (mpStepsOut)
         for (const cVYRTrafficPathNode* node : chain)
-            mpStepsOut->push_back({static_cast<Uint8>(node->x), static_cast<Uint8>(node->z),
-                                   node->travelType});
+            mpStepsOut->push_back(
+                {static_cast<Uint8>(node->x), static_cast<Uint8>(node->z), node->travelType});
 }
 
 void cVYRTrafficPathFinder::BuildPathRecord(std::vector<Uint8>& record, Uint32& typesUsed)
@@ -894,10 +904,9 @@ void cVYRTrafficPathFinder::BuildPathRecord(std::vector<Uint8>& record, Uint32& 
     const cVYRTrafficPathNode* previous = nullptr;
     for (const cVYRTrafficPathNode* node : chain)
     {
-        const bool flag =
-            previous && (!IsInCity(previous->x, previous->z) ||
-                         (mpOwner->GetCellConnection(previous->x, previous->z).flags &
-                          kVYRTrafficCellFerryEntry));
+        const bool flag = previous && (!IsInCity(previous->x, previous->z) ||
+                                       (mpOwner->GetCellConnection(previous->x, previous->z).flags &
+                                        kVYRTrafficCellFerryEntry));
         writer.Add(node->x, node->z, node->travelType, flag);
         typesUsed |= 1u << node->travelType;
         previous = node;
@@ -956,8 +965,8 @@ void cVYRTrafficPathFinder::ApplyTripsToTraffic(Uint32 kind)
                     lot->load += static_cast<Float32>(n * times);
         if (owner.mTravelTypeLoadsNetwork[t])
         {
-            Float32& volume = owner.mpModeVolumeGrids[kVYRTravelTypeClass[t]]
-                                  ->GetRows()[node->x][node->z];
+            Float32& volume =
+                owner.mpModeVolumeGrids[kVYRTravelTypeClass[t]]->GetRows()[node->x][node->z];
             volume += static_cast<Float32>(n * times);
         }
         if (previous && next)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+class cIKWPropertyHolder;
 class cVYRTrafficSimulator;
 class cVYRZurTimeSlice;
 
@@ -109,6 +110,7 @@ private:
                 cVYRTrafficPathNode* parent, bool beyond, Float32 limit);
     void _Expand(cVYRTrafficPathNode* node, Uint16 allowed);
     bool _IsGoal(cVYRTrafficPathNode* node, bool canArrive);
+    bool _TakeCapacity(const cIKWPropertyHolder* holder, Uint32 kind, Sint32 x, Sint32 z);
     bool _TryLot(Sint32 x, Sint32 z);
     bool _TryBorder(Sint32 x, Sint32 z);
     bool _CanArrive(const cVYRTrafficPathNode* node) const;

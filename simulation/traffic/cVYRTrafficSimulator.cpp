@@ -439,7 +439,8 @@ void cVYRTrafficSimulator::AddTurnCount(Uint32 travelType, Sint32 x, Sint32 z, b
     const Uint32 key = static_cast<Uint32>(returning ? 1 : 0) << 24 | travelType << 16 |
                        static_cast<Uint32>(VYRTrafficCellKey(x, z));
     Uint16& turns = mCellModeRecords[key].turns[from * 4 + to];
-    turns = static_cast<Uint16>(std::min<Uint32>(0xFFFFu, turns + std::min<Uint32>(count, 0xFFFFu)));
+    turns =
+        static_cast<Uint16>(std::min<Uint32>(0xFFFFu, turns + std::min<Uint32>(count, 0xFFFFu)));
 }
 
 void cVYRTrafficSimulator::_Post(Uint32 type)

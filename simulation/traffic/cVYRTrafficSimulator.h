@@ -11,6 +11,7 @@
 #include "util/cPXTimer.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@ class cKWPropertyHolder;
 class cPXFixedSizePool;
 class cVYRDepartmentBudget;
 class cVYRZurTimeSlice;
+struct cVYRZurTimeSliceTuning;
 
 constexpr Uint32 kVYRTrafficTuningGroup = 0xe7e2c2db;
 constexpr Uint32 kVYRTrafficTuningInstance = 0xc9133286;
@@ -263,8 +265,7 @@ public:
     void ApplyTripPath(const cVYRPathRecord& path, Uint32 count,
                        const sVYRTrafficCellRect& originRect, Sint16 destX, Sint16 destZ,
                        Uint32 direction, Uint32 capacityKind);
-    void OccupyLotCapacity(Uint32 count, Sint16 x, Sint16 z, Uint8 travelType,
-                           Uint32 capacityKind);
+    void OccupyLotCapacity(Uint32 count, Sint16 x, Sint16 z, Uint8 travelType, Uint32 capacityKind);
     bool HasFreeCapacity(const sVYRTripRequest& request);
     bool IsPathStillValid(const cVYRPathRecord& path) const;
     // False for a trip no search can serve: its kind or fixed travel type names none.
@@ -386,6 +387,9 @@ private:
     void _RebuildFerryConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
     Uint32 _JunctionDepth(Sint32 x, Sint32 z) const;
     bool _NextScanCell(Sint32& x, Sint32& z);
+    // Visits the scan cursor's cells while the slice lasts; true once the last is visited.
+    bool _ScanCells(Sint32 milliseconds, cVYRZurTimeSliceTuning& tuning,
+                    const std::function<void(Sint32, Sint32)>& visit);
     bool _TakeNextTripSource();
     void _CancelSearchesAfterGraphChange();
     void _SetSearchBudget(const cVYRZurTimeSlice& slice);

@@ -167,8 +167,8 @@ void cVYRTrafficSimulator::RebuildCellConnections(Sint32 x1, Sint32 z1, Sint32 x
         for (const cKWRefPtr<cIVYROccupant>& occupant : pieces)
         {
             cKWRefPtr<cIVYRNetworkOccupant> piece;
-            if (!occupant ||
-                !occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) || !piece)
+            if (!occupant || !occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) ||
+                !piece)
                 continue;
             Float32 position[3] = {};
             occupant->GetPosition(position);
@@ -286,12 +286,33 @@ void cVYRTrafficSimulator::RebuildLotConnections(Sint32 x0, Sint32 z0, Sint32 x1
 
 void cVYRTrafficSimulator::_RebuildFerryConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1)
 {
-    auto inside = [&](Sint32 x, Sint32 z) { return x >= x0 && x <= x1 && z >= z0 && z <= z1; };
+    auto inside = [&](Sint32 x, Sint32 z)
+    { return x >= x0 && x <= x1 && z >= z0 && z <= z1 && IsInsideCity(x, z); };
+    // Each neighbour of the terminal's cell loses the turns into it of the types the terminal
+    // refuses; `allowed` links the others, given the neighbour, its edge facing the cell, the
+    // edge of the cell towards it and the type.
+    auto around = [&](const sVYRFerryTerminal& terminal, Sint32 x, Sint32 z, auto&& allowed)
+    {
+        for (Uint32 d = 0; d < 4; ++d)
+        {
+            const Sint32 nx = x + kGraphStepX[d];
+            const Sint32 nz = z + kGraphStepZ[d];
+            if (!IsInsideCity(nx, nz))
+                continue;
+            const Uint32 nd = (d + 2) & 3;
+            Uint16* turns = GetCellConnection(nx, nz).turnMask;
+            for (Uint32 t = 0; t < kVYRTravelTypeCount; ++t)
+                if (terminal.travelTypeMask & (1u << t))
+                    allowed(nx, nz, nd, d, t, turns[t]);
+                else
+                    turns[t] &= static_cast<Uint16>(~(0x1111u << nd));
+        }
+    };
     for (const sVYRFerryTerminal& terminal : mFerryTerminals)
     {
         const Sint32 ex = terminal.entryX;
         const Sint32 ez = terminal.entryZ;
-        if (inside(ex, ez) && IsInsideCity(ex, ez))
+        if (inside(ex, ez))
         {
             GetCellConnection(ex, ez).flags |= kVYRTrafficCellFerryEntry;
             for (Uint32 c = 0; c < 2; ++c)
@@ -303,61 +324,34 @@ void cVYRTrafficSimulator::_RebuildFerryConnections(Sint32 x0, Sint32 z0, Sint32
                         node->costFactor = mNetworkTypeCostFactor[0];
                         node->damagePenalty = 0.0f;
                     }
-            for (Uint32 d = 0; d < 4; ++d)
-            {
-                const Sint32 nx = ex + kGraphStepX[d];
-                const Sint32 nz = ez + kGraphStepZ[d];
-                if (!IsInsideCity(nx, nz))
-                    continue;
-                const Uint32 nd = (d + 2) & 3;
-                Uint16* turns = GetCellConnection(nx, nz).turnMask;
-                for (Uint32 t = 0; t < kVYRTravelTypeCount; ++t)
-                {
-                    if (!(terminal.travelTypeMask & (1u << t)))
-                    {
-                        turns[t] &= static_cast<Uint16>(~(0x1111u << nd));
-                        continue;
-                    }
-                    const Uint8 starts = _GraphStarts(turns[t]);
-                    for (Uint32 s = 0; s < 4; ++s)
-                        if (s != nd && (starts & (1u << s)))
-                            SetCellConnectionBit(nx, nz, s, nd, t);
-                }
-            }
+            around(terminal, ex, ez,
+                   [&](Sint32 nx, Sint32 nz, Uint32 nd, Uint32, Uint32 t, Uint16 turns)
+                   {
+                       const Uint8 starts = _GraphStarts(turns);
+                       for (Uint32 s = 0; s < 4; ++s)
+                           if (s != nd && (starts & (1u << s)))
+                               SetCellConnectionBit(nx, nz, s, nd, t);
+                   });
         }
         const Sint32 xx = terminal.exitX;
         const Sint32 xz = terminal.exitZ;
-        if (!inside(xx, xz) || !IsInsideCity(xx, xz))
+        if (!inside(xx, xz))
             continue;
-        for (Uint32 d = 0; d < 4; ++d)
-        {
-            const Sint32 nx = xx + kGraphStepX[d];
-            const Sint32 nz = xz + kGraphStepZ[d];
-            if (!IsInsideCity(nx, nz))
-                continue;
-            const Uint32 nd = (d + 2) & 3;
-            Uint16* turns = GetCellConnection(nx, nz).turnMask;
-            for (Uint32 t = 0; t < kVYRTravelTypeCount; ++t)
-            {
-                if (!(terminal.travelTypeMask & (1u << t)))
-                {
-                    turns[t] &= static_cast<Uint16>(~(0x1111u << nd));
-                    continue;
-                }
-                bool added = false;
-                const Uint16 before = turns[t];
-                for (Uint32 s = 0; s < 4; ++s)
-                    for (Uint32 k = 0; k < 4; ++k)
-                        if (s != nd && (before & (1u << (4 * s + k))))
-                        {
-                            SetCellConnectionBit(nx, nz, nd, k, t);
-                            added = true;
-                        }
-                if (added)
-                    for (Uint32 k = 0; k < 4; ++k)
-                        SetCellConnectionBit(xx, xz, k, d, t);
-            }
-        }
+        around(terminal, xx, xz,
+               [&](Sint32 nx, Sint32 nz, Uint32 nd, Uint32 d, Uint32 t, Uint16 turns)
+               {
+                   bool added = false;
+                   for (Uint32 s = 0; s < 4; ++s)
+                       for (Uint32 k = 0; k < 4; ++k)
+                           if (s != nd && (turns & (1u << (4 * s + k))))
+                           {
+                               SetCellConnectionBit(nx, nz, nd, k, t);
+                               added = true;
+                           }
+                   if (added)
+                       for (Uint32 k = 0; k < 4; ++k)
+                           SetCellConnectionBit(xx, xz, k, d, t);
+               });
     }
 }
 

@@ -416,7 +416,8 @@ Uint32 cVYRTrafficSimulator::RouteTrip(sVYRRoutingContext& context, sVYRTripRequ
         Sint32 to[4] = {origin[0], origin[1], origin[2], origin[3]};
         Sint32 bx = 0;
         Sint32 bz = 0;
-        if (!IsInsideCity(origin[0], origin[1]) && ClampToBorder(origin[0], origin[1], bx, bz) >= 0 &&
+        if (!IsInsideCity(origin[0], origin[1]) &&
+            ClampToBorder(origin[0], origin[1], bx, bz) >= 0 &&
             (GetBorderRecord(origin[0], origin[1]).borderTypeMask & kRoutingBorderStepBits))
         {
             to[0] = origin[0];

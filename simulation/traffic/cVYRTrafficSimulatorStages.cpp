@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -82,33 +83,46 @@ bool cVYRTrafficSimulator::_NextScanCell(Sint32& x, Sint32& z)
     return true;
 }
 
+bool cVYRTrafficSimulator::_ScanCells(Sint32 milliseconds, cVYRZurTimeSliceTuning& tuning,
+                                      const std::function<void(Sint32, Sint32)>& visit)
+{
+    return VYRRunZurTimeSlice(milliseconds, tuning,
+                              [&]
+                              {
+                                  Sint32 x = 0;
+                                  Sint32 z = 0;
+                                  if (!_NextScanCell(x, z))
+                                      return false;
+                                  visit(x, z);
+                                  return true;
+                              });
+}
+
 bool cVYRTrafficSimulator::_PublishTrafficGrids(Sint32 milliseconds)
 {
-    const bool done = VYRRunZurTimeSlice(milliseconds, gStagePublishTuning, [this] {
-        Sint32 x = 0;
-        Sint32 z = 0;
-        if (!_NextScanCell(x, z))
-            return false;
-        const Float32 v = mpTrafficVolumeGrid->GetValue(x, z);
-        const Sint32 shift = mpTrafficVolumeByteGrid->GetCellSizeShift();
-        if (v == 0.0f || !(v > 0.0f))
+    const bool done = _ScanCells(
+        milliseconds, gStagePublishTuning,
+        [this](Sint32 x, Sint32 z)
         {
-            mpTrafficVolumeByteGrid->SetCellValue(x >> shift, z >> shift, 0);
-            mpCongestionByteGrid->SetCellValue(x, z, 0);
-            return true;
-        }
-        mpTrafficVolumeByteGrid->SetCellValue(x >> shift, z >> shift, _StageByte(v * 0.1f));
-        const Float32 m = EvaluateCongestionSpeed(mpCongestionRatioGrid->GetValue(x, z));
-        Uint8 b = 1;
-        if (m > 1.0f)
-        {
-            b = _StageByte((m - 1.0f) * mCongestionByteScale);
-            if (b == 0)
-                b = 1;
-        }
-        mpCongestionByteGrid->SetCellValue(x, z, b);
-        return true;
-    });
+            const Float32 v = mpTrafficVolumeGrid->GetValue(x, z);
+            const Sint32 shift = mpTrafficVolumeByteGrid->GetCellSizeShift();
+            if (!(v > 0.0f))
+            {
+                mpTrafficVolumeByteGrid->SetCellValue(x >> shift, z >> shift, 0);
+                mpCongestionByteGrid->SetCellValue(x, z, 0);
+                return;
+            }
+            mpTrafficVolumeByteGrid->SetCellValue(x >> shift, z >> shift, _StageByte(v * 0.1f));
+            const Float32 m = EvaluateCongestionSpeed(mpCongestionRatioGrid->GetValue(x, z));
+            Uint8 b = 1;
+            if (m > 1.0f)
+            {
+                b = _StageByte((m - 1.0f) * mCongestionByteScale);
+                if (b == 0)
+                    b = 1;
+            }
+            mpCongestionByteGrid->SetCellValue(x, z, b);
+        });
     if (done)
         _Post(kMsgTrafficMapChanged);
     return done;
@@ -117,48 +131,44 @@ bool cVYRTrafficSimulator::_PublishTrafficGrids(Sint32 milliseconds)
 bool cVYRTrafficSimulator::_ResetLotCapacityUse(Sint32 milliseconds)
 {
     cIVYRZoneDeveloper* lots = _StageLots();
-    return VYRRunZurTimeSlice(milliseconds, gStageResetUseTuning, [this, lots] {
-        Sint32 x = 0;
-        Sint32 z = 0;
-        if (!_NextScanCell(x, z))
-            return false;
-        cIVYRLot* lot = lots ? lots->GetLot(x, z, false) : nullptr;
-        cIKWPropertyHolder* holder =
-            _StageIsAnchor(lot, x, z) ? lot->GetPropertyHolder() : nullptr;
-        if (!holder)
-            return true;
-        for (Uint32 k = 0; k < 4; ++k)
-        {
-            SetLotCapacityValue(holder, 8 + k, GetLotCapacityUsed(holder, k));
-            SetLotCapacityValue(holder, 4 + k, 0);
-        }
-        for (Uint32 k = 0; k < 3; ++k)
-            mLotCapacityTotals[k] += GetLotCapacity(holder, k);
-        return true;
-    });
+    return _ScanCells(milliseconds, gStageResetUseTuning,
+                      [this, lots](Sint32 x, Sint32 z)
+                      {
+                          cIVYRLot* lot = lots ? lots->GetLot(x, z, false) : nullptr;
+                          cIKWPropertyHolder* holder =
+                              _StageIsAnchor(lot, x, z) ? lot->GetPropertyHolder() : nullptr;
+                          if (!holder)
+                              return;
+                          for (Uint32 k = 0; k < 4; ++k)
+                          {
+                              SetLotCapacityValue(holder, 8 + k, GetLotCapacityUsed(holder, k));
+                              SetLotCapacityValue(holder, 4 + k, 0);
+                          }
+                          for (Uint32 k = 0; k < 3; ++k)
+                              mLotCapacityTotals[k] += GetLotCapacity(holder, k);
+                      });
 }
 
 bool cVYRTrafficSimulator::_ClearCellModeRecords(Sint32 milliseconds)
 {
-    auto clear = [this](Sint32 x, Sint32 z) {
+    auto clear = [this](Sint32 x, Sint32 z)
+    {
         for (Uint32 direction = 0; direction < 2; ++direction)
             for (Uint32 t = 0; t < kVYRTravelTypeCount; ++t)
             {
-                const auto it = mCellModeRecords.find(direction << 24 | t << 16 |
-                                                      VYRTrafficCellKey(x, z));
+                const auto it =
+                    mCellModeRecords.find(direction << 24 | t << 16 | VYRTrafficCellKey(x, z));
                 if (it != mCellModeRecords.end())
                     std::fill(std::begin(it->second.turns), std::end(it->second.turns), 0);
             }
     };
-    const bool done = VYRRunZurTimeSlice(milliseconds, gStageModeRecordTuning, [&] {
-        Sint32 x = 0;
-        Sint32 z = 0;
-        if (!_NextScanCell(x, z))
-            return false;
-        if (mCellClassEntries[x][z] || mpLotKeyGrid->GetRows()[x][z] != 0)
-            clear(x, z);
-        return true;
-    });
+    const bool done =
+        _ScanCells(milliseconds, gStageModeRecordTuning,
+                   [&](Sint32 x, Sint32 z)
+                   {
+                       if (mCellClassEntries[x][z] || mpLotKeyGrid->GetRows()[x][z] != 0)
+                           clear(x, z);
+                   });
     if (done)
         for (const sVYRFerryTerminal& terminal : mFerryTerminals)
             clear(terminal.lotX, terminal.lotZ);
@@ -183,27 +193,26 @@ bool cVYRTrafficSimulator::_FinishTripStatistics(Sint32)
 bool cVYRTrafficSimulator::_ScanLotCapacities(Sint32 milliseconds)
 {
     cIVYRZoneDeveloper* lots = _StageLots();
-    return VYRRunZurTimeSlice(milliseconds, gStageCapacityScanTuning, [this, lots] {
-        Sint32 x = 0;
-        Sint32 z = 0;
-        if (!_NextScanCell(x, z))
-            return false;
-        Uint8& flags = mCellFlags[static_cast<size_t>(x + 1)][static_cast<size_t>(z + 1)];
-        flags &= 0xF0;
-        if (!lots)
-            return true;
-        cIVYRLot* lot = lots->GetLot(x, z, false);
-        const bool anchor = _StageIsAnchor(lot, x, z);
-        const cIKWPropertyHolder* holder = lot ? lot->GetPropertyHolder() : nullptr;
-        if (!holder)
-            return true;
-        for (Uint32 k = 0; k < 4; ++k)
-            if (GetLotCapacity(holder, k) != 0)
-            {
-                flags |= static_cast<Uint8>(1u << k);
-                if (anchor)
-                    ++mCapacityLotCounts[k];
-            }
-        return true;
-    });
+    return _ScanCells(milliseconds, gStageCapacityScanTuning,
+                      [this, lots](Sint32 x, Sint32 z)
+                      {
+                          Uint8& flags =
+                              mCellFlags[static_cast<size_t>(x + 1)][static_cast<size_t>(z + 1)];
+                          flags &= 0xF0;
+                          if (!lots)
+                              return;
+                          cIVYRLot* lot = lots->GetLot(x, z, false);
+                          const bool anchor = _StageIsAnchor(lot, x, z);
+                          const cIKWPropertyHolder* holder =
+                              lot ? lot->GetPropertyHolder() : nullptr;
+                          if (!holder)
+                              return;
+                          for (Uint32 k = 0; k < 4; ++k)
+                              if (GetLotCapacity(holder, k) != 0)
+                              {
+                                  flags |= static_cast<Uint8>(1u << k);
+                                  if (anchor)
+                                      ++mCapacityLotCounts[k];
+                              }
+                      });
 }

@@ -90,10 +90,12 @@ void cVYRTrafficSimulator::OccupyLotCapacity(Uint32 count, Sint16 x, Sint16 z, U
             if (connectionSet && capacityKind < 3)
             {
                 std::vector<Uint32> counts;
-                GetPropertyUint32Array(connectionSet, kTripsConnectionCounts + capacityKind, counts);
+                GetPropertyUint32Array(connectionSet, kTripsConnectionCounts + capacityKind,
+                                       counts);
                 counts.resize(kVYRTravelTypeCount, 0);
                 counts[travelType] += count;
-                SetPropertyUint32Array(connectionSet, kTripsConnectionCounts + capacityKind, counts);
+                SetPropertyUint32Array(connectionSet, kTripsConnectionCounts + capacityKind,
+                                       counts);
             }
         }
     if (!holder)
@@ -134,9 +136,7 @@ void cVYRTrafficSimulator::ApplyTripPath(const cVYRPathRecord& path, Uint32 coun
     Float64 lotWeight = 0.0;
     cVYRPathStep step;
     // A step whose code names no travel type ends the route.
-    auto next = [&](cVYRPathStep& out) {
-        return it.Next(out) && out.code < kVYRTravelTypeCount;
-    };
+    auto next = [&](cVYRPathStep& out) { return it.Next(out) && out.code < kVYRTravelTypeCount; };
     if (!next(step))
         return;
     sVYRTrafficCellRect start = originRect;
@@ -335,7 +335,8 @@ bool cVYRTrafficSimulator::SetupPathFinderForTrip(sVYRRoutingContext& context,
 {
     cVYRTrafficPathFinder* finder = context.finders[0];
     // A kind or a fixed travel type outside the tables cannot be searched for.
-    if (!finder || trip.capacityKind > 3 || ((trip.flags & 0x04) && trip.subKind >= kVYRTravelTypeCount))
+    if (!finder || trip.capacityKind > 3 ||
+        ((trip.flags & 0x04) && trip.subKind >= kVYRTravelTypeCount))
         return false;
     finder->SetTripCount(trip.needed);
     if (trip.state == 1)
@@ -517,8 +518,8 @@ void cVYRTrafficSimulator::_RecordSourceTripResults(cIVYRLotTripSource* source)
     {
         Uint8 b = 0;
         if (!failed && mMaxCommuteTime > 0.0f)
-            b = static_cast<Uint8>(std::clamp<Float64>(
-                std::nearbyint(average / mMaxCommuteTime * 255.0), 1.0, 255.0));
+            b = static_cast<Uint8>(
+                std::clamp<Float64>(std::nearbyint(average / mMaxCommuteTime * 255.0), 1.0, 255.0));
         for (Sint32 x = std::max(rect[0], 0); x <= std::min(rect[2], mMaxCellX); ++x)
             for (Sint32 z = std::max(rect[1], 0); z <= std::min(rect[3], mMaxCellZ); ++z)
                 mpCommuteTimeGrid->SetCellValue(x, z, b);

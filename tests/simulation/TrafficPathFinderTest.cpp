@@ -265,7 +265,8 @@ TEST_F(TrafficPathFinder, WithoutTheEstimateCostsEqualAPlainSearch)
             const Float32 expected = _FinderReferenceCost(*traffic, ox, oz, dx, dz);
             cVYRTrafficPathFinder& finder = CarSearch(ox, oz, dx, dz);
             const Uint32 answer = finder.FindPath();
-            EXPECT_EQ(answer, expected < 0.0f ? 0u : 1u) << ox << "," << oz << " " << dx << "," << dz;
+            EXPECT_EQ(answer, expected < 0.0f ? 0u : 1u)
+                << ox << "," << oz << " " << dx << "," << dz;
             if (answer == 1 && expected >= 0.0f)
                 EXPECT_NEAR(finder.GetCost(), expected, 1e-3f * (1.0f + expected));
         }

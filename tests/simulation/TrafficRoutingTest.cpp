@@ -33,7 +33,10 @@ protected:
         trip.subKind = subKind;
         return trip;
     }
-    std::vector<sVYRTripRequest>& Trips(cVYRLot& lot) { return lot.GetTripSource()->GetTripRecords(); }
+    std::vector<sVYRTripRequest>& Trips(cVYRLot& lot)
+    {
+        return lot.GetTripSource()->GetTripRecords();
+    }
     void ScanCapacities()
     {
         traffic->ResetScanCursor();

@@ -172,8 +172,12 @@ TEST_F(TrafficTrips, FreeCapacityNeedsRoomForEveryTraveller)
         bool free;
     };
     const sCase cases[] = {
-        {0, 50, 2, 30, true},    {10, 40, 2, 30, true},  {10, 41, 2, 30, false},
-        {0, 1, 1, 30, false},    {0, 1, 2, 31, false},   {0, 1, 7, 30, false},
+        {0, 50, 2, 30, true},
+        {10, 40, 2, 30, true},
+        {10, 41, 2, 30, false},
+        {0, 1, 1, 30, false},
+        {0, 1, 2, 31, false},
+        {0, 1, 7, 30, false},
         // Used past its capacity the lot has nothing left, not a wrapped-round plenty.
         {60, 1, 2, 30, false},
     };
@@ -228,10 +232,8 @@ TEST_F(TrafficTrips, StoredRoutesStayValidWhileTheirTurnsDo)
 TEST_F(TrafficTrips, PublishingTurnsVolumesAndCongestionIntoBytes)
 {
     Traffic();
-    auto& volumes =
-        static_cast<cVYRZurGrid<Float32>*>(traffic->GetTrafficVolumeGrid())->GetRows();
-    auto& ratios =
-        static_cast<cVYRZurGrid<Float32>*>(traffic->GetCongestionRatioGrid())->GetRows();
+    auto& volumes = static_cast<cVYRZurGrid<Float32>*>(traffic->GetTrafficVolumeGrid())->GetRows();
+    auto& ratios = static_cast<cVYRZurGrid<Float32>*>(traffic->GetCongestionRatioGrid())->GetRows();
     struct sCase
     {
         const char* what;
