@@ -40,6 +40,20 @@ Uint8 _GraphStarts(Uint16 turns)
     return starts;
 }
 
+// Calls visit(d, nx, nz, nd) for each neighbour inside the city: the edge d towards it, its cell
+// and its edge nd facing back.
+template <typename tVisit>
+void _GraphNeighbours(const cVYRTrafficSimulator& traffic, Sint32 x, Sint32 z, tVisit&& visit)
+{
+    for (Uint32 d = 0; d < 4; ++d)
+    {
+        const Sint32 nx = x + kGraphStepX[d];
+        const Sint32 nz = z + kGraphStepZ[d];
+        if (traffic.IsInsideCity(nx, nz))
+            visit(d, nx, nz, (d + 2) & 3);
+    }
+}
+
 void _GraphSetField(Uint16& word, Uint32 field, Uint32 value)
 {
     word = static_cast<Uint16>((word & ~(0xFu << (4 * field))) | (value & 0xF) << (4 * field));
@@ -220,67 +234,63 @@ void cVYRTrafficSimulator::RebuildLotConnections(Sint32 x0, Sint32 z0, Sint32 x1
                     cell.turnMask[t] = 0;
                     cell.typeSwitch[t] = 0xFFFF;
                 }
-            for (Uint32 d = 0; d < 4; ++d)
-            {
-                const Sint32 nx = x + kGraphStepX[d];
-                const Sint32 nz = z + kGraphStepZ[d];
-                if (!IsInsideCity(nx, nz))
-                    continue;
-                const Uint32 nd = (d + 2) & 3;
-                sVYRTrafficCellRecord& next = GetCellConnection(nx, nz);
-                const bool sameLot = keys[nx][nz] == key;
-                for (const sVYRLotTransferPoint& point : lot->transferPoints)
-                {
-                    const Uint32 in = point.travelTypeIn;
-                    const Uint32 out = point.travelTypeOut;
-                    // A point that names no travel type links nothing.
-                    if (!point.allowedEdges[d] || in >= kVYRTravelTypeCount ||
-                        out >= kVYRTravelTypeCount)
-                        continue;
-                    if (sameLot)
-                    {
-                        if (!point.isExit)
-                            for (Uint32 f = 0; f < 4; ++f)
-                                if (point.allowedEdges[f])
-                                    SetCellConnectionBit(x, z, f, d, out);
-                        continue;
-                    }
-                    if (point.isExit)
-                    {
-                        if (!FindCellClassEntry(kVYRTravelTypeClass[out], nx, nz))
-                            continue;
-                        if (in == out)
-                            for (Uint32 f = 0; f < 4; ++f)
-                                SetCellConnectionBit(x, z, f, d, in);
-                        else
-                            _GraphSetField(cell.typeSwitch[in], d, out);
-                        const Uint8 ends = _GraphEnds(next.turnMask[out]);
-                        for (Uint32 s = 0; s < 4; ++s)
-                            if (s != nd && (ends & (1u << s)))
-                                SetCellConnectionBit(nx, nz, nd, s, out);
-                        continue;
-                    }
-                    if (FindCellClassEntry(kVYRTravelTypeClass[in], nx, nz))
-                    {
-                        if (in != out)
-                            _GraphSetField(next.typeSwitch[in], nd, out);
-                        else
-                        {
-                            const Uint8 starts = _GraphStarts(next.turnMask[in]);
-                            for (Uint32 k = 0; k < 4; ++k)
-                                if (starts & (1u << k))
-                                    SetCellConnectionBit(nx, nz, k, nd, in);
-                        }
-                    }
-                    if (in == 1)
-                    {
-                        const Uint8 ends = _GraphEnds(next.turnMask[1]);
-                        for (Uint32 s = 0; s < 4; ++s)
-                            if (s != nd && (ends & (1u << s)))
-                                SetCellConnectionBit(nx, nz, nd, s, 1);
-                    }
-                }
-            }
+            _GraphNeighbours(*this, x, z,
+                             [&](Uint32 d, Sint32 nx, Sint32 nz, Uint32 nd)
+                             {
+                                 sVYRTrafficCellRecord& next = GetCellConnection(nx, nz);
+                                 const bool sameLot = keys[nx][nz] == key;
+                                 for (const sVYRLotTransferPoint& point : lot->transferPoints)
+                                 {
+                                     const Uint32 in = point.travelTypeIn;
+                                     const Uint32 out = point.travelTypeOut;
+                                     // A point that names no travel type links nothing.
+                                     if (!point.allowedEdges[d] || in >= kVYRTravelTypeCount ||
+                                         out >= kVYRTravelTypeCount)
+                                         continue;
+                                     if (sameLot)
+                                     {
+                                         if (!point.isExit)
+                                             for (Uint32 f = 0; f < 4; ++f)
+                                                 if (point.allowedEdges[f])
+                                                     SetCellConnectionBit(x, z, f, d, out);
+                                         continue;
+                                     }
+                                     if (point.isExit)
+                                     {
+                                         if (!FindCellClassEntry(kVYRTravelTypeClass[out], nx, nz))
+                                             continue;
+                                         if (in == out)
+                                             for (Uint32 f = 0; f < 4; ++f)
+                                                 SetCellConnectionBit(x, z, f, d, in);
+                                         else
+                                             _GraphSetField(cell.typeSwitch[in], d, out);
+                                         const Uint8 ends = _GraphEnds(next.turnMask[out]);
+                                         for (Uint32 s = 0; s < 4; ++s)
+                                             if (s != nd && (ends & (1u << s)))
+                                                 SetCellConnectionBit(nx, nz, nd, s, out);
+                                         continue;
+                                     }
+                                     if (FindCellClassEntry(kVYRTravelTypeClass[in], nx, nz))
+                                     {
+                                         if (in != out)
+                                             _GraphSetField(next.typeSwitch[in], nd, out);
+                                         else
+                                         {
+                                             const Uint8 starts = _GraphStarts(next.turnMask[in]);
+                                             for (Uint32 k = 0; k < 4; ++k)
+                                                 if (starts & (1u << k))
+                                                     SetCellConnectionBit(nx, nz, k, nd, in);
+                                         }
+                                     }
+                                     if (in == 1)
+                                     {
+                                         const Uint8 ends = _GraphEnds(next.turnMask[1]);
+                                         for (Uint32 s = 0; s < 4; ++s)
+                                             if (s != nd && (ends & (1u << s)))
+                                                 SetCellConnectionBit(nx, nz, nd, s, 1);
+                                     }
+                                 }
+                             });
         }
 }
 
@@ -293,20 +303,16 @@ void cVYRTrafficSimulator::_RebuildFerryConnections(Sint32 x0, Sint32 z0, Sint32
     // edge of the cell towards it and the type.
     auto around = [&](const sVYRFerryTerminal& terminal, Sint32 x, Sint32 z, auto&& allowed)
     {
-        for (Uint32 d = 0; d < 4; ++d)
-        {
-            const Sint32 nx = x + kGraphStepX[d];
-            const Sint32 nz = z + kGraphStepZ[d];
-            if (!IsInsideCity(nx, nz))
-                continue;
-            const Uint32 nd = (d + 2) & 3;
-            Uint16* turns = GetCellConnection(nx, nz).turnMask;
-            for (Uint32 t = 0; t < kVYRTravelTypeCount; ++t)
-                if (terminal.travelTypeMask & (1u << t))
-                    allowed(nx, nz, nd, d, t, turns[t]);
-                else
-                    turns[t] &= static_cast<Uint16>(~(0x1111u << nd));
-        }
+        _GraphNeighbours(*this, x, z,
+                         [&](Uint32 d, Sint32 nx, Sint32 nz, Uint32 nd)
+                         {
+                             Uint16* turns = GetCellConnection(nx, nz).turnMask;
+                             for (Uint32 t = 0; t < kVYRTravelTypeCount; ++t)
+                                 if (terminal.travelTypeMask & (1u << t))
+                                     allowed(nx, nz, nd, d, t, turns[t]);
+                                 else
+                                     turns[t] &= static_cast<Uint16>(~(0x1111u << nd));
+                         });
     };
     for (const sVYRFerryTerminal& terminal : mFerryTerminals)
     {
