@@ -552,7 +552,7 @@ void cVYRTrafficPathFinder::_Expand(cVYRTrafficPathNode* node, Uint16 allowed)
             for (Uint8 e = 0; e < 4; ++e)
                 _Relax(x, z, e, other, 0.0f, node, false, mCostLimit[other]);
     }
-    // Waits for the ferry routes: the terminal's same-type links and its crossings.
+    // The ferry terminal's same-type links and its crossings come with the ferry routes.
     if ((mFlags & kVYRPathKeepParking) && x == mParkingX && z == mParkingZ)
     {
         const Uint8 d = mParkingDirection & 3;
@@ -831,7 +831,7 @@ bool cVYRTrafficPathFinder::_IsGoal(cVYRTrafficPathNode* node, bool canArrive)
             }
             return false;
         case 2:
-            // Waits for city/: the occupants of the 3 by 3 cells that the filter accepts.
+            // Comes with a destination filter, which nothing hands a path finder yet.
             return false;
         case 3:
             if (!canArrive && inside)

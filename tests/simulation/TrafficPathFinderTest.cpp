@@ -229,6 +229,31 @@ TEST_F(TrafficPathFinder, TransitTypesStopInAStrikeAndBadCostsAreImpassable)
     EXPECT_EQ(strike.GetResultTravelType(), 0u);
 }
 
+TEST_F(TrafficPathFinder, ATunnelTakesItsTimeUnlessTheTimeIsNoCost)
+{
+    Traffic();
+    RoadAlongX(10, 12, 10);
+    RoadAlongX(30, 32, 10);
+    traffic->GetCellConnection(12, 10).flags |= kVYRTrafficCellTunnel;
+    sVYRTunnelLink& link = traffic->GetOrCreateTunnelLink(VYRTrafficCellKey(12, 10));
+    link.otherX = 30;
+    link.otherZ = 10;
+    link.travelTypeMask = 0x2;
+    struct sCase
+    {
+        Float32 time;
+        Uint32 answer;
+    };
+    for (const sCase& c : {sCase{5.0f, 1}, sCase{-5.0f, 0}, sCase{NAN, 0}})
+    {
+        link.travelTime[1] = c.time;
+        cVYRTrafficPathFinder& finder = CarSearch(10, 10, 32, 10);
+        EXPECT_EQ(finder.FindPath(), c.answer) << c.time;
+        if (c.answer == 1)
+            EXPECT_NEAR(finder.GetCost(), 1.0f + 5.0f + 1.0f, 1e-3) << c.time;
+    }
+}
+
 TEST_F(TrafficPathFinder, WithoutTheEstimateCostsEqualAPlainSearch)
 {
     RouteTunables(true);
