@@ -214,3 +214,37 @@ TEST_F(TrafficRouting, ARecheckRoutesToTheKnownDestinationAndThenMerges)
     EXPECT_EQ(trips[1].needed, 12u);
     EXPECT_EQ(traffic->GetRoutingCounts().routedByRecheck, 1u);
 }
+
+TEST_F(TrafficRouting, AnOccupantsFinderIsSetByItsLotsTrips)
+{
+    cVYRBuildingOccupant& building = CivicBuilding(5, 0x7001, 1, 11);
+    cIVYRLot& lot = LotOf(building);
+    auto& trips = lot.GetTripSource()->GetTripRecords();
+    cVYRTrafficPathFinder& finder = *traffic->GetPathFinder(1);
+    // No trips, even after the lot is asked to bring them up to date.
+    EXPECT_FALSE(traffic->SetupPathFinderForOccupant(&finder, &building));
+    EXPECT_FALSE(traffic->SetupPathFinderForOccupant(nullptr, &building));
+    struct sCase
+    {
+        Uint8 kind;
+        bool set;
+        Uint16 types;
+        Uint32 flags;
+    };
+    for (const sCase& c : {sCase{1, true, 0x1CF, 0}, sCase{3, true, 0x30, kVYRPathIgnoreLimits},
+                           sCase{5, false, 0, 0}})
+    {
+        trips = {Trip(5, c.kind, 0, 0), Trip(7, c.kind, 0, 1), Trip(3, c.kind, 0, 2)};
+        finder.ClearTravelTypes();
+        finder.ClearAllFlags();
+        EXPECT_EQ(traffic->SetupPathFinderForOccupant(&finder, &building), c.set) << int(c.kind);
+        EXPECT_EQ(finder.GetSearchTypes(), c.types) << int(c.kind);
+        EXPECT_EQ(finder.GetFlags(), c.flags) << int(c.kind);
+        if (c.set)
+        {
+            EXPECT_EQ(finder.GetSearchKind(), 0u);
+            EXPECT_EQ(finder.GetOrigin()[0], 5);
+            EXPECT_EQ(finder.GetOrigin()[1], 11);
+        }
+    }
+}
