@@ -1,15 +1,31 @@
 // Stepping 10,000 signalled junctions of the traffic network map by one animation tick, against a
 // plain loop that counts down the same records held in an array. Both sides run in the same loop
 // and the ratio is reported. No automata run, so no group is coordinated.
+//
+// Routing cars between 200 random cell pairs of a 256 x 256 road city with random congestion,
+// without the distance estimate, against the Boost Graph Library's Dijkstra search over the same
+// states (cell, entry side) and the same step costs, stopped when the destination is settled.
+// Both find the same costs, checked once before the timing.
+#include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRZurGrid.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPropertyHolder.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <deque>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -112,6 +128,197 @@ void BM_StepSignalledJunctions(benchmark::State& state)
     map->Shutdown();
 }
 BENCHMARK(BM_StepSignalledJunctions)->Unit(benchmark::kMicrosecond);
+
+constexpr Sint32 kRouteCells = 256;
+// The sanitised build only shows that the benchmark runs: a few pairs keep it short there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VH_BENCH_ROUTE_SANITISED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VH_BENCH_ROUTE_SANITISED)
+constexpr Sint32 kRoutePairs = 4;
+#else
+constexpr Sint32 kRoutePairs = 200;
+#endif
+constexpr Sint32 kRouteStepX[4] = {-1, 0, 1, 0};
+constexpr Sint32 kRouteStepZ[4] = {0, -1, 0, 1};
+
+using cRouteGraph =
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                          boost::property<boost::edge_weight_t, Float32>>;
+using cRouteVertex = boost::graph_traits<cRouteGraph>::vertex_descriptor;
+
+Sint32 _RouteState(Sint32 x, Sint32 z, Sint32 side)
+{
+    return (x * kRouteCells + z) * 4 + side;
+}
+
+// Stops the reference search once a state at or beside the destination is settled.
+struct sRouteFound
+{
+    Float32 cost;
+};
+class cRouteGoalVisitor : public boost::default_dijkstra_visitor
+{
+public:
+    cRouteGoalVisitor(Sint32 x, Sint32 z, const std::vector<Float32>& distances)
+        : mX(x), mZ(z), mpDistances(&distances)
+    {
+    }
+    void finish_vertex(cRouteVertex v, const cRouteGraph&) const
+    {
+        const Sint32 cell = static_cast<Sint32>(v) / 4;
+        if (std::abs(cell / kRouteCells - mX) + std::abs(cell % kRouteCells - mZ) <= 1)
+            throw sRouteFound{(*mpDistances)[v]};
+    }
+
+private:
+    Sint32 mX;
+    Sint32 mZ;
+    const std::vector<Float32>* mpDistances;
+};
+
+// The reference's cost between the cells; -1 without a route.
+Float32 _RouteReference(const cRouteGraph& graph, const cVYRTrafficSimulator& traffic, Sint32 ox,
+                        Sint32 oz, Sint32 dx, Sint32 dz, std::vector<Float32>& distances,
+                        std::vector<cRouteVertex>& predecessors)
+{
+    std::vector<cRouteVertex> sources;
+    const Sint32 starts[5][2] = {{ox, oz}, {ox - 1, oz}, {ox + 1, oz}, {ox, oz - 1}, {ox, oz + 1}};
+    for (const auto& cell : starts)
+        if (traffic.IsInsideCity(cell[0], cell[1]))
+            for (Sint32 e = 0; e < 4; ++e)
+                sources.push_back(static_cast<cRouteVertex>(_RouteState(cell[0], cell[1], e)));
+    try
+    {
+        boost::dijkstra_shortest_paths(
+            graph, sources.begin(), sources.end(),
+            boost::make_iterator_property_map(predecessors.begin(),
+                                              boost::get(boost::vertex_index, graph)),
+            boost::make_iterator_property_map(distances.begin(),
+                                              boost::get(boost::vertex_index, graph)),
+            boost::get(boost::edge_weight, graph), boost::get(boost::vertex_index, graph),
+            std::less<Float32>(), std::plus<Float32>(), std::numeric_limits<Float32>::infinity(),
+            0.0f, cRouteGoalVisitor(dx, dz, distances));
+    }
+    catch (const sRouteFound& found)
+    {
+        return found.cost;
+    }
+    return -1.0f;
+}
+
+void BM_RouteCarsWithoutEstimate(benchmark::State& state)
+{
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetCitySize(kRouteCells * 16.0f, kRouteCells * 16.0f);
+    SetVYRCity(city.get());
+    cKWRefPtr<cVYRTrafficSimulator> traffic(new cVYRTrafficSimulator());
+    traffic->Init();
+    cKWRefPtr<cKWPropertyHolder> tunables(new cKWPropertyHolder());
+    for (Uint32 t = 0; t < 9; ++t)
+        SetPropertyFloat32Array(tunables.get(), 0x491332e7 + t, std::vector<Float32>(13, 0.96f));
+    SetPropertyFloat32Array(tunables.get(), 0xa92356b9, {0.0f, 1.0f, 100.0f, 0.25f});
+    SetPropertyFloat32(tunables.get(), 0x4a678060, 0.0f);
+    traffic->ApplyTunables(*tunables);
+    std::mt19937 random(81);
+    auto& volumes = static_cast<cVYRZurGrid<Float32>*>(traffic->GetModeVolumeGrid(1))->GetRows();
+    // Every cell a road that turns every way but back.
+    for (Sint32 x = 0; x < kRouteCells; ++x)
+        for (Sint32 z = 0; z < kRouteCells; ++z)
+        {
+            sVYRPieceTraversal piece;
+            piece.flags = 1;
+            for (Uint32 from = 0; from < 4; ++from)
+                for (Uint32 to = 0; to < 4; ++to)
+                    if (from != to)
+                        piece.turns[1] |= static_cast<Uint16>(1u << (4 * from + to));
+            traffic->AddPieceConnections(x, z, piece);
+            volumes[x][z] = static_cast<Float32>(random() % 120);
+        }
+    cRouteGraph graph(kRouteCells * kRouteCells * 4);
+    for (Sint32 x = 0; x < kRouteCells; ++x)
+        for (Sint32 z = 0; z < kRouteCells; ++z)
+            for (Sint32 e = 0; e < 4; ++e)
+            {
+                const Uint32 exits =
+                    (traffic->GetCellConnection(x, z).turnMask[1] >> (4 * e)) & 0xF;
+                for (Sint32 d = 0; d < 4; ++d)
+                {
+                    const Sint32 nx = x + kRouteStepX[d];
+                    const Sint32 nz = z + kRouteStepZ[d];
+                    const sVYRTrafficCellNode* node = traffic->IsInsideCity(nx, nz)
+                                                          ? traffic->FindCellClassEntry(1, nx, nz)
+                                                          : nullptr;
+                    if (!(exits & (1u << d)) || !node)
+                        continue;
+                    const Float32 step =
+                        VYRTrafficMinutesPerCell(1, node->networkType) *
+                        VYRTrafficCongestionSpeed(volumes[nx][nz] * node->costFactor);
+                    boost::add_edge(static_cast<cRouteVertex>(_RouteState(x, z, e)),
+                                    static_cast<cRouteVertex>(_RouteState(nx, nz, (d + 2) & 3)),
+                                    step, graph);
+                }
+            }
+    std::vector<Sint32> pairs;
+    for (Sint32 i = 0; i < 4 * kRoutePairs; ++i)
+        pairs.push_back(static_cast<Sint32>(random() % kRouteCells));
+    cVYRTrafficPathFinder& finder = *traffic->GetPathFinder(0);
+    auto search = [&](Sint32 i)
+    {
+        finder.ClearAllFlags();
+        finder.SetFlags(kVYRPathIgnoreLimits);
+        finder.ClearTravelTypes();
+        finder.AllowTravelTypes(0x2, true);
+        finder.SetSearchKind(3);
+        finder.SetOrigin(pairs[4 * i], pairs[4 * i + 1], pairs[4 * i], pairs[4 * i + 1]);
+        finder.SetDestination(pairs[4 * i + 2], pairs[4 * i + 3], pairs[4 * i + 2],
+                              pairs[4 * i + 3]);
+        finder.SetTimeBudget(0);
+        return finder.FindPath() == 1 ? finder.GetCost() : -1.0f;
+    };
+    std::vector<Float32> distances(boost::num_vertices(graph));
+    std::vector<cRouteVertex> predecessors(boost::num_vertices(graph));
+    auto reference = [&](Sint32 i)
+    {
+        return _RouteReference(graph, *traffic, pairs[4 * i], pairs[4 * i + 1], pairs[4 * i + 2],
+                               pairs[4 * i + 3], distances, predecessors);
+    };
+    for (Sint32 i = 0; i < kRoutePairs; ++i)
+    {
+        const Float32 ours = search(i);
+        const Float32 theirs = reference(i);
+        if (std::fabs(ours - theirs) > 1e-3f * (1.0f + theirs))
+        {
+            state.SkipWithError("the path finder's cost differs from the reference's");
+            break;
+        }
+    }
+    cClock::duration ours{};
+    cClock::duration theirs{};
+    for (auto _ : state)
+    {
+        const cClock::time_point start = cClock::now();
+        for (Sint32 i = 0; i < kRoutePairs; ++i)
+            benchmark::DoNotOptimize(search(i));
+        const cClock::time_point middle = cClock::now();
+        for (Sint32 i = 0; i < kRoutePairs; ++i)
+            benchmark::DoNotOptimize(reference(i));
+        const cClock::time_point end = cClock::now();
+        ours += middle - start;
+        theirs += end - middle;
+    }
+    const double ns = std::chrono::duration<double, std::nano>(ours).count();
+    const double referenceNs = std::chrono::duration<double, std::nano>(theirs).count();
+    state.counters["ours_us_per_search"] = ns / 1e3 / state.iterations() / kRoutePairs;
+    state.counters["reference_us_per_search"] =
+        referenceNs / 1e3 / state.iterations() / kRoutePairs;
+    state.counters["ratio"] = ns / referenceNs;
+    traffic->Shutdown();
+    ClearVYRCity(city.get());
+}
+BENCHMARK(BM_RouteCarsWithoutEstimate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

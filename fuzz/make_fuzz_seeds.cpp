@@ -39,6 +39,7 @@
 #include "resdb/cKWInheritingPropertyHolder.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "resdb/cKWRecordCompressor.h"
+#include "simulation/VYRTripRequest.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
@@ -80,6 +81,7 @@
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
+#include "simulation/traffic/cVYRPathRecordWriter.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/ui/FontSamples.h"
@@ -747,6 +749,46 @@ bool _TrafficSeeds(const std::filesystem::path& folder)
            _Write(folder, "refused", refused);
 }
 
+// Path records as the writer makes them, cut short and with a run of no steps, and a stored trip
+// with both routes in each byte order.
+bool _TrafficPathSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::vector<Uint8> route;
+    {
+        cVYRPathRecordWriter writer(route);
+        for (Sint32 x = 0; x < 300; ++x)
+            writer.Add(x < 256 ? x : 255, x < 256 ? 4 : x - 251, x < 150 ? 1 : 0, false);
+        writer.Add(40, 9, 6, true);
+    }
+    cBytes plain{0};
+    plain.insert(plain.end(), route.begin(), route.end());
+    cBytes cut(plain.begin(), plain.begin() + 12);
+    const cBytes empty{0, 1, 2, 3, 0x41, 0, 0x42, 1, 2};
+    bool written = !error && _Write(folder, "route", plain) && _Write(folder, "cut", cut) &&
+                   _Write(folder, "empty_run", empty);
+    sVYRTripRequest trip;
+    trip.route = route;
+    trip.returnRoute = {5, 9, 9, 0x45, 2, 0x0e};
+    trip.needed = 60;
+    trip.capacityKind = 1;
+    trip.state = 3;
+    trip.destX = 30;
+    trip.destZ = -1;
+    trip.cost = 12.5f;
+    trip.travelTypesUsed = 0x43;
+    for (Uint8 order : {1, 3})
+    {
+        cKWRefPtr<cPersistBytesWriteStream> stream(new cPersistBytesWriteStream(order == 3));
+        VYRWriteTripRequest(*stream, trip);
+        cBytes bytes{order};
+        bytes.insert(bytes.end(), stream->bytes.begin(), stream->bytes.end());
+        written = written && _Write(folder, "trip" + std::to_string(order), bytes);
+    }
+    return written;
+}
+
 // A landfill record of one zone, and a port record of one port, as the developers write them.
 struct sLandfillSeed
 {
@@ -812,6 +854,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") && _BudgetSeeds(root / "budget_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
+           _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&
            _NeighbourSeeds(root / "neighbour_records") &&
            _WriteFreshRecordSeeds<cVYRCrimeSimulator, cVYRCommercialSimulator>(

@@ -118,6 +118,9 @@ struct sVYRFerryTerminalRoute
 {
     Uint16 targetKey = 0;
     std::vector<Uint8> route;
+    // Travellers counted on the route this pass, each way.
+    Uint16 outbound = 0;
+    Uint16 returning = 0;
 };
 
 // A water route from a terminal to a water neighbour connection, and back.
@@ -129,6 +132,8 @@ struct sVYRFerryLandingRoute
     Uint8 landingZ = 0;
     std::vector<Uint8> route;
     std::vector<Uint8> reverseRoute;
+    Uint16 outbound = 0;
+    Uint16 returning = 0;
 };
 
 struct sVYRFerryTerminal

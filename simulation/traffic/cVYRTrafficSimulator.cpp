@@ -24,6 +24,7 @@
 #include "util/cPXFixedSizePool.h"
 #include "util/cPXTime.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -145,8 +146,20 @@ void cVYRTrafficSimulator::_OnInit()
     }
     mStage = 0;
     mbDirtyRectValid = 0;
-    // The two path finders come with the travel graph; the routing context keeps its flag.
-    mbRoutingKeepSearch = false;
+    for (auto& finder : mpPathFinders)
+        if (!finder)
+        {
+            cIVYRTrafficPathFinder* made = nullptr;
+            if (CreatePathFinder(&made))
+                finder = static_cast<cVYRTrafficPathFinder*>(made);
+            // The creation's reference passes to the member.
+            if (made)
+                made->Release();
+            if (&finder == &mpPathFinders[0])
+                mRouting.keepSearch = 0;
+        }
+    mRouting.finders[0] = mpPathFinders[0].get();
+    mRouting.finders[1] = mpPathFinders[1].get();
     if (!mpLotIterator)
         if (auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
             mpLotIterator = lots->NewLotIterator();
@@ -244,6 +257,9 @@ void cVYRTrafficSimulator::_OnShutdown()
     mpRandom.reset();
     mpRoadDepartment.Reset();
     mpTransitDepartment.Reset();
+    mRouting = {};
+    for (auto& finder : mpPathFinders)
+        finder.Reset();
     mpScanCursor.reset();
     mpBorderCursor.reset();
     if (mpLotIterator)
@@ -400,14 +416,31 @@ void cVYRTrafficSimulator::_OnNetworkOccupant(cIKWMessage* message, bool inserte
                 for (Uint32 t = 0; t < kVYRTravelTypeCount; ++t)
                     mCellModeRecords.erase(direction << 24 | t << 16 |
                                            static_cast<Uint32>(VYRTrafficCellKey(x, z)));
-        _RebuildCellConnections(x, z, x, z);
+        RebuildCellConnections(x, z, x, z);
     }
     mbNetworkChanged = 1;
 }
 
-void cVYRTrafficSimulator::_RebuildCellConnections(Sint32, Sint32, Sint32, Sint32)
+bool cVYRTrafficSimulator::CreatePathFinder(cIVYRTrafficPathFinder** out)
 {
-    // The travel graph's rebuild of the rectangle comes with the travel graph.
+    auto* finder = new cVYRTrafficPathFinder();
+    finder->AddRef();
+    finder->Init();
+    finder->SetOwner(this);
+    *out = finder;
+    return true;
+}
+
+void cVYRTrafficSimulator::AddTurnCount(Uint32 travelType, Sint32 x, Sint32 z, bool returning,
+                                        Uint32 from, Uint32 to, Uint32 count)
+{
+    if (travelType >= kVYRTravelTypeCount || from > 3 || to > 3)
+        return;
+    const Uint32 key = static_cast<Uint32>(returning ? 1 : 0) << 24 | travelType << 16 |
+                       static_cast<Uint32>(VYRTrafficCellKey(x, z));
+    Uint16& turns = mCellModeRecords[key].turns[from * 4 + to];
+    turns =
+        static_cast<Uint16>(std::min<Uint32>(0xFFFFu, turns + std::min<Uint32>(count, 0xFFFFu)));
 }
 
 void cVYRTrafficSimulator::_Post(Uint32 type)

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "city/cVYRLinearCurve.h"
+#include "simulation/VYRTripRequest.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
 #include "simulation/traffic/VYRTrafficTypes.h"
+#include "simulation/traffic/cVYRTrafficPathFinder.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
 #include "util/cPXTimer.h"
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -24,6 +28,8 @@ class cIVYRTrafficNetworkMap;
 class cKWPropertyHolder;
 class cPXFixedSizePool;
 class cVYRDepartmentBudget;
+class cVYRZurTimeSlice;
+struct cVYRZurTimeSliceTuning;
 
 constexpr Uint32 kVYRTrafficTuningGroup = 0xe7e2c2db;
 constexpr Uint32 kVYRTrafficTuningInstance = 0xc9133286;
@@ -50,6 +56,33 @@ constexpr Uint32 kVYRCongestionRatioGridID = 0x69d5c40e;
 constexpr Uint32 kVYRLotEntryTypeGridID = 0x69d5c424;
 constexpr Uint32 kVYRLotKeyGridID = 0x69d5c42d;
 
+// What the travel graph takes of one network piece: its type-and-flag word, per network class
+// the turns it lets through (bit 4 * from + to), and the edges where its paths allow a turn-around.
+struct sVYRPieceTraversal
+{
+    Uint32 flags = 0;
+    Uint16 turns[kVYRNetworkClassCount] = {};
+    Uint8 turnArounds[kVYRNetworkClassCount] = {};
+};
+
+// Where the trip stages stand: the source being routed, its finders and the leg being searched.
+struct sVYRRoutingContext
+{
+    Sint32 sourceX = 0;
+    Sint32 sourceZ = 0;
+    sVYRTrafficCellRect sourceRect;
+    cIVYRLotTripSource* source = nullptr;
+    // Holds the lot or connection the source belongs to.
+    cKWRefPtr<cIKWUnknown> owner;
+    Uint8 keepSearch = 0;
+    // 0 idle, 1 outbound leg searching, 2 return leg searching.
+    Uint32 phase = 0;
+    Uint8 returnLegs = 0;
+    Uint32 budget = 0;
+    Uint8 kind3 = 0;
+    cVYRTrafficPathFinder* finders[2] = {};
+};
+
 // Walks an inclusive cell rectangle, x fastest.
 struct sVYRTrafficRectWalker
 {
@@ -75,11 +108,15 @@ public:
     cVYRTrafficSimulator();
     ~cVYRTrafficSimulator() override;
 
+    // The path finders read the travel graph and the tunables as they search.
+    friend class cVYRTrafficPathFinder;
+
     static cIKWUnknown* Create();
 
     bool QueryInterface(Uint32 iid, void** out) override;
 
     // The table's operations.
+    bool CreatePathFinder(cIVYRTrafficPathFinder** out) override;
     cIVYRZurGridUint8* GetTrafficVolumeByteGrid() const override
     {
         return mpTrafficVolumeByteGrid.get();
@@ -157,6 +194,24 @@ public:
     {
         return mCellConnections[VYRTrafficCellKey(x, z)];
     }
+    // The travel graph.
+    void RebuildCellConnections(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
+    void ApplyJunctionSlowdown(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
+    void SetCellConnectionBit(Sint32 x, Sint32 z, Uint32 from, Uint32 to, Uint32 travelType);
+    void ExtendDirtyRect(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    // One piece's turns and class nodes at its cell, over a record that was reset.
+    void AddPieceConnections(Sint32 x, Sint32 z, const sVYRPieceTraversal& piece);
+    // The rebuild's step over the traffic lots' cells, once the pieces' turns are in.
+    void RebuildLotConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    bool IsGraphBuilt() const { return mbGraphBuilt; }
+    // The routing stages' two path finders: outbound and return.
+    cVYRTrafficPathFinder* GetPathFinder(Uint32 i) const { return mpPathFinders[i & 1].get(); }
+    bool IsPathFinderResetPending() const { return mbPathFinderReset; }
+    bool GetDirtyRect(Sint32 (&rect)[4]) const
+    {
+        std::copy(mDirtyRect, mDirtyRect + 4, rect);
+        return mbDirtyRectValid != 0;
+    }
     bool IsInsideCity(Sint32 x, Sint32 z) const
     {
         return x >= 0 && z >= 0 && x <= mMaxCellX && z <= mMaxCellZ;
@@ -186,6 +241,71 @@ public:
     void AddFerryTerminal(cIVYRLot* lot);
     Float32 GetLotTransferCost(Uint32 key) const;
     const sVYRTrafficLotRecord* FindLotRecord(Uint32 key) const;
+    sVYRTrafficLotRecord* FindLotRecordForUpdate(Uint32 key);
+    // Adds to the turn count from edge `from` to edge `to`, saturating.
+    void AddTurnCount(Uint32 travelType, Sint32 x, Sint32 z, bool returning, Uint32 from, Uint32 to,
+                      Uint32 count);
+    Float64 GetRunningStepWeight() const { return mTotalStepWeight; }
+    Float64 GetRunningStepCount() const { return mTotalStepCount; }
+
+    // The stage functions the stage cycle runs; each answers true once its pass is done and
+    // otherwise resumes where the slice ran out. The per-cell ones share the scan cursor.
+    void ResetScanCursor();
+    bool _PublishTrafficGrids(Sint32 milliseconds);
+    bool _ResetLotCapacityUse(Sint32 milliseconds);
+    bool _ClearCellModeRecords(Sint32 milliseconds);
+    bool _FinishTripStatistics(Sint32 milliseconds);
+    bool _ScanLotCapacities(Sint32 milliseconds);
+    Float32 GetAverageTripTime() const { return mAverageTripTime; }
+    Uint8 GetKind3TimeIndex() const { return mKind3TimeIndex; }
+    cIVYRZurGridFloat32* GetTrafficVolumeGrid() const { return mpTrafficVolumeGrid.get(); }
+    cIVYRZurGridFloat32* GetCongestionRatioGrid() const { return mpCongestionRatioGrid.get(); }
+
+    // Trips: loading their routes, the capacity they take, and the checks before a search.
+    void ApplyTripPath(const cVYRPathRecord& path, Uint32 count,
+                       const sVYRTrafficCellRect& originRect, Sint16 destX, Sint16 destZ,
+                       Uint32 direction, Uint32 capacityKind);
+    void OccupyLotCapacity(Uint32 count, Sint16 x, Sint16 z, Uint8 travelType, Uint32 capacityKind);
+    bool HasFreeCapacity(const sVYRTripRequest& request);
+    bool IsPathStillValid(const cVYRPathRecord& path) const;
+    // False for a trip no search can serve: its kind or fixed travel type names none.
+    bool SetupPathFinderForTrip(sVYRRoutingContext& context, const sVYRTripRequest& trip);
+    bool SetupPathFinderForOccupant(cIVYRTrafficPathFinder* finder,
+                                    cIVYROccupant* occupant) override;
+    static Sint32 GetMillisecondsLeft(Uint64 deadline);
+    static sVYRFerryTerminalRoute* FindTerminalEntry(sVYRFerryTerminal& terminal, Uint16 key);
+    static sVYRFerryLandingRoute* FindTerminalPairEntry(sVYRFerryTerminal& terminal, Sint32 a,
+                                                        Sint32 b);
+    sVYRRoutingContext& GetRoutingContext() { return mRouting; }
+
+    // The trip stages 16, 17 and 18 and the search of one trip. Entering a trip stage rewinds
+    // the trip sources.
+    void BeginTripStage();
+    bool RevalidateTrips(Sint32 milliseconds);
+    bool RecheckTrips(Sint32 milliseconds);
+    bool RouteNewTrips(Sint32 milliseconds);
+    // 0 no route, 1 routed, 2 still searching (the next call goes on).
+    Uint32 RouteTrip(sVYRRoutingContext& context, sVYRTripRequest& trip);
+    struct sRoutingCounts
+    {
+        Uint32 recheck = 0;
+        Uint32 needsRoute = 0;
+        Uint32 reloaded = 0;
+        Uint32 routedByRecheck = 0;
+        Uint32 visits = 0;
+        Uint32 invalidRoutes = 0;
+        Uint32 absorbing = 0;
+        Uint32 invalidReturns = 0;
+        Uint32 noRouteResets = 0;
+        Uint32 splits = 0;
+    };
+    const sRoutingCounts& GetRoutingCounts() const { return mRoutingCounts; }
+    void ResetRoutingCounts() { mRoutingCounts = {}; }
+    void SetMergePhase(Uint32 phase) { mMergePhase = phase & 3; }
+    Uint32 GetTripsVisited() const { return mTripsVisited; }
+    Uint32 GetTripsRouted(Uint32 kind) const { return mTripsRouted[kind]; }
+    Uint32 GetTripsAttempted(Uint32 kind) const { return mTripsAttempted[kind]; }
+    Uint32 GetTravelTypeTripCount(Uint32 t) const { return mTravelTypeTripCounts[t]; }
 
     // What tests and the later stages read.
     cIVYRZurGridUint32* GetLotKeyGrid() const { return mpLotKeyGrid.get(); }
@@ -264,7 +384,19 @@ private:
     Float32 _TransitFunding() const;
     Sint64 _SumCosts(std::initializer_list<Uint32> types) const;
     void _SetLotCellFlags(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1, Uint8 bits);
-    void _RebuildCellConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    void _RebuildFerryConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    Uint32 _JunctionDepth(Sint32 x, Sint32 z) const;
+    bool _NextScanCell(Sint32& x, Sint32& z);
+    // Visits the scan cursor's cells while the slice lasts; true once the last is visited.
+    bool _ScanCells(Sint32 milliseconds, cVYRZurTimeSliceTuning& tuning,
+                    const std::function<void(Sint32, Sint32)>& visit);
+    bool _TakeNextTripSource();
+    void _CancelSearchesAfterGraphChange();
+    void _SetSearchBudget(const cVYRZurTimeSlice& slice);
+    cIKWPropertyHolder* _CapacityHolderAt(Sint32 x, Sint32 z, Sint32 travelType,
+                                          sVYRTrafficCellRect& area);
+    const Float32* _StartCostsOfSubKind(Uint32 subKind) const;
+    void _RecordSourceTripResults(cIVYRLotTripSource* source);
     bool _LoadCurve(const cIKWPropertyHolder* set, Uint32 id, cVYRPiecewiseLinearCurve& curve);
     void _LoadCongestionCurve(const cIKWPropertyHolder* set);
 
@@ -319,8 +451,9 @@ private:
     Uint32 mStage = 0;
     Uint8 mbDirtyRectValid = 0;
     Sint32 mDirtyRect[4] = {};
-    bool mbRoutingKeepSearch = false;
     bool mbPathFinderReset = false;
+    bool mbGraphBuilt = false;
+    cKWRefPtr<cVYRTrafficPathFinder> mpPathFinders[2];
     cIVYRLotListIterator* mpLotIterator = nullptr;
     // The trip-source cursor: the lot iterator above, then the neighbour connections.
     bool mbTripSourceCursor = false;
@@ -339,7 +472,27 @@ private:
     Uint32 mTripsAttempted[3] = {};
     Uint32 mTripsRouted[3] = {};
     Uint32 mTravelTypeTripCounts[kVYRTravelTypeCount] = {};
+    Uint32 mPublishedTravelTypeTripCounts[kVYRTravelTypeCount] = {};
+    Uint32 mTripsVisited = 0;
+    Float64 mTripTimeSum = 0.0;
+    Uint32 mTripCount = 0;
+    Float64 mKind3TimeSum = 0.0;
+    Uint32 mKind3TripCount = 0;
+    sVYRRoutingContext mRouting;
+    sRoutingCounts mRoutingCounts;
+    bool mbNextTripSource = true;
+    Uint32 mMergePhase = 0;
+    Uint32 mQuotaProgress = 0;
+    Uint32 mQuotaWork = 0;
+    Sint16 mCurrentSourceCell[2] = {};
+    Uint32 mTripStatisticsDay = 0;
+    Float32 mStepWeightCopy = 0.0f;
+    Float32 mStepCountCopy = 0.0f;
+    Float32 mAverageTripTime = 0.0f;
+    Uint8 mKind3TimeIndex = 0;
     Float32 mPublishedStepTotal = 0.0f;
+    Float64 mTotalStepWeight = 0.0;
+    Float64 mTotalStepCount = 0.0;
     Uint32 mCapacityLotCounts[4] = {};
     Uint32 mNetworkTileCounts[kVYRTrafficNetworkTypeCount] = {};
 

@@ -106,6 +106,12 @@ const sVYRTrafficLotRecord* cVYRTrafficSimulator::FindLotRecord(Uint32 key) cons
     return it == mLotRecords.end() ? nullptr : &it->second;
 }
 
+sVYRTrafficLotRecord* cVYRTrafficSimulator::FindLotRecordForUpdate(Uint32 key)
+{
+    const auto it = mLotRecords.find(key);
+    return it == mLotRecords.end() ? nullptr : &it->second;
+}
+
 void cVYRTrafficSimulator::_SetLotCellFlags(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1, Uint8 bits)
 {
     for (Sint32 x = std::max(x0, -1); x <= std::min(x1, mCellCountX); ++x)
@@ -257,10 +263,10 @@ void cVYRTrafficSimulator::AddTrafficLot(cIVYRLot* lot)
     if (set && set->HasProperty(kLotFerryKind))
     {
         AddFerryTerminal(lot);
-        _RebuildCellConnections(x0, z0, x1, z1);
+        RebuildCellConnections(x0, z0, x1, z1);
     }
     else if (isTrafficLot)
-        _RebuildCellConnections(x0, z0, x1, z1);
+        RebuildCellConnections(x0, z0, x1, z1);
     if (zoneLot)
     {
         const Uint32 bucket = mNextStaggerBucket;
@@ -334,7 +340,7 @@ void cVYRTrafficSimulator::RemoveTrafficLot(cIVYRLot* lot)
                 mpLotKeyGrid->SetCellValue(x, z, 0);
                 mpLotEntryTypeGrid->SetCellValue(x, z, 0);
             }
-        _RebuildCellConnections(x0 - 1, z0 - 1, x1 + 1, z1 + 1);
+        RebuildCellConnections(x0 - 1, z0 - 1, x1 + 1, z1 + 1);
     }
     if (cIVYRBudgetSimulator* budget = _LotBudget())
     {

@@ -39,6 +39,7 @@ public:
     {
         return GetOnOrdinances(ids, count);
     }
+    bool IsOrdinanceOn(Uint32 id) override { return on.count(id) != 0; }
 };
 
 class cTrafficConnection : public cConnectionStandIn

@@ -320,3 +320,33 @@ TEST_F(TrafficLots, FerryKindsOutsideTwoAndASeventeenthTerminalAreRefused)
     EXPECT_EQ(traffic->GetFerryTerminalCount(0), 16u);
     EXPECT_EQ(traffic->GetFerryTerminals().size(), 16u);
 }
+
+TEST_F(TrafficLots, TransferPointsJoinTheLotToTheRoadAndKeepTheWalkersTurns)
+{
+    cTrafficTest::Traffic();
+    cVYRBuildingOccupant& station = LotBuilding(4, 6);
+    // Facing 0: bit 0x20 serves edge 0 and 0x80 edge 2. A car entry serving both edges, an exit
+    // from type 2 into cars at edge 0, and one into walkways the road cannot take.
+    SetPropertyUint8Array(SetOf(station), 0xe90e25a1,
+                          {0x01, 0xA0, 1, 1, 0x82, 0x20, 2, 1, 0x82, 0x20, 1, 6});
+    traffic->SetLotCapacityValue(LotOf(station).GetPropertyHolder(), 1, 10);
+    ASSERT_TRUE(SendState(*traffic, LotOf(station), 3));
+    // A road along z west of the lot.
+    sVYRPieceTraversal road;
+    road.flags = 1;
+    road.turns[1] = (1u << 7) | (1u << 13);
+    traffic->AddPieceConnections(3, 6, road);
+    sVYRTrafficCellRecord& cell = traffic->GetCellConnection(4, 6);
+    cell.turnMask[6] = 0x0F0F;
+    cell.turnMask[2] = 0xFFFF;
+    traffic->RebuildLotConnections(3, 5, 6, 8);
+    EXPECT_EQ(cell.turnMask[6], 0x0F0F);
+    EXPECT_EQ(cell.turnMask[2], 0);
+    EXPECT_EQ(cell.turnMask[1], (1u << 2) | (1u << 10));
+    EXPECT_EQ(cell.typeSwitch[2], 0xFFF1);
+    EXPECT_EQ(cell.typeSwitch[1], 0xFFFF);
+    EXPECT_EQ(traffic->GetCellConnection(5, 6).turnMask[1], (1u << 0) | (1u << 8));
+    // The road turns into the lot and out of it again.
+    EXPECT_EQ(traffic->GetCellConnection(3, 6).turnMask[1],
+              (1u << 7) | (1u << 13) | (1u << 6) | (1u << 14) | (1u << 9) | (1u << 11));
+}
