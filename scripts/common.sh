@@ -14,8 +14,8 @@ VH_TEST_PACKAGES+=(libgl1-mesa-dri libegl-mesa0)
 VH_TEST_PACKAGES+=(fonts-dejavu-core fonts-urw-base35 libfreetype-dev)
 # The compositor the span blitters' tests and benchmark compare with.
 VH_TEST_PACKAGES+=(libpixman-1-dev)
-# The graph library the traffic path finder's benchmark compares with.
-VH_TEST_PACKAGES+=(libboost-graph-dev)
+# The graph library (headers only) the traffic path finder's benchmark compares with.
+VH_TEST_PACKAGES+=(libboost-dev)
 
 vh_install_missing() {
     local missing=() pkg
