@@ -2,6 +2,7 @@
 
 #include "framework/cIKWCOM.h"
 #include "framework/cKWFrameWork.h"
+#include "gfx/config/cVYRConfigRuleManager.h"
 #include "gfx/platform/cKWCanvasW32.h"
 #include "gfx/platform/cKWGraphicSystemW32.h"
 #include "gfx/platform/cKWW32COMDirector.h"
@@ -26,6 +27,7 @@ void _AddPlatformService(cIKWCOM* com, Uint32 classId)
 cKWGraphicsCOMDirector::cKWGraphicsCOMDirector()
 {
     AddDirector(KWGetW32COMDirector());
+    RegisterClass(kVYRConfigRuleManagerCID, cVYRConfigRuleManager::Create);
     // Waits for gfx/effects/: the 2D blend service (0x63260361) registers here.
 }
 

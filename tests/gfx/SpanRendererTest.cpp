@@ -89,7 +89,7 @@ std::vector<Uint32> _Pixels(const cIKWBitmap& bitmap)
     return pixels;
 }
 
-KWSpan _Span(Uint32 y, Uint32 x0, Uint32 x1)
+KWSpan _RendererSpan(Uint32 y, Uint32 x0, Uint32 x1)
 {
     return {(y << 16) | x0, (y << 16) | x1};
 }
@@ -171,7 +171,7 @@ TEST_F(SpanRenderer, SetTargetRefusalsLeaveNoTargetAndNoLock)
     EXPECT_FALSE(good->IsLocked());
     KWSurfaceDesc desc;
     EXPECT_FALSE(renderer->GetTargetDesc(desc));
-    const KWSpan span = _Span(0, 0, 2);
+    const KWSpan span = _RendererSpan(0, 0, 2);
     renderer->DrawSpans(&span, 1);
     EXPECT_EQ(_Pixels(*good), std::vector<Uint32>(4, 0));
 }
@@ -196,7 +196,7 @@ TEST_F(SpanRenderer, ColoursKeepTheLayoutOfTheirTarget)
 {
     cKWRefPtr<cLoggingBitmap> target565 = _Bitmap(2, 1, kKWPixelFormat_R5G6B5);
     cKWRefPtr<cLoggingBitmap> target8888 = _Bitmap(2, 1, kKWPixelFormat_A8R8G8B8);
-    const KWSpan span = _Span(0, 0, 2);
+    const KWSpan span = _RendererSpan(0, 0, 2);
     ASSERT_TRUE(renderer->SetTarget(_AsBitmap(target565)));
     SetColor(0xffffffff);
     renderer->DrawSpans(&span, 1);
@@ -220,7 +220,7 @@ TEST_F(SpanRenderer, BlendModeAboveZeroBlends)
     cKWRefPtr<cLoggingBitmap> target = _Bitmap(1, 1, kKWPixelFormat_A8R8G8B8);
     ASSERT_TRUE(renderer->SetTarget(_AsBitmap(target)));
     SetColor(0x80ffffff);
-    const KWSpan span = _Span(0, 0, 1);
+    const KWSpan span = _RendererSpan(0, 0, 1);
     for (const auto& [mode, expected] : {std::pair<Sint32, Uint32>{1, 0xff808080},
                                          {2, 0xff808080},
                                          {0, 0xffffffff},
@@ -239,7 +239,7 @@ TEST_F(SpanRenderer, GradientsInSixteenSixteen)
     ASSERT_TRUE(renderer->SetTarget(_AsBitmap(target)));
     const float half[12] = {0.5f, 0.5f, 0.5f, 0.5f};
     renderer->SetGradient(half, 3.0f, 7.0f);
-    const KWSpan spans[] = {_Span(0, 0, 12), _Span(1, 5, 6)};
+    const KWSpan spans[] = {_RendererSpan(0, 0, 12), _RendererSpan(1, 5, 6)};
     renderer->DrawSpans(spans, 2);
     EXPECT_EQ(target->GetPixel(0, 0), 0xff808080u);
     EXPECT_EQ(target->GetPixel(11, 0), 0xff808080u);
@@ -296,7 +296,7 @@ TEST_F(SpanRenderer, SourceRefusals)
     cKWRefPtr<cLoggingBitmap> source = _Bitmap(2, 1, kKWPixelFormat_A8R8G8B8, 0xff0000ff);
     ASSERT_TRUE(renderer->SetTarget(_AsBitmap(target)));
     SetColor(0xff00ff00);
-    const KWSpan span = _Span(0, 0, 2);
+    const KWSpan span = _RendererSpan(0, 0, 2);
     const auto drawsTheColour = [&]()
     {
         target->SetPixel(0, 0, 0);
@@ -351,7 +351,7 @@ TEST_F(SpanRenderer, CopiesLockTheSourceForTheCall)
     ASSERT_TRUE(renderer->SetTarget(_AsBitmap(target)));
     KWRect out;
     ASSERT_TRUE(renderer->SetSource(_AsBitmap(source), 1, 1, 1, 1, out));
-    const KWSpan spans[] = {_Span(1, 1, 3), _Span(2, 2, 3)};
+    const KWSpan spans[] = {_RendererSpan(1, 1, 3), _RendererSpan(2, 2, 3)};
     renderer->DrawSpans(spans, 2);
     EXPECT_EQ(source->log,
               (std::vector<Uint32>{kKWBitmapLockRenderSource, ~kKWBitmapLockRenderSource}));
@@ -360,7 +360,7 @@ TEST_F(SpanRenderer, CopiesLockTheSourceForTheCall)
 
     // A source that cannot be locked, or of a format no operation reads, draws nothing.
     source->refuseLock = true;
-    const KWSpan all = _Span(0, 0, 4);
+    const KWSpan all = _RendererSpan(0, 0, 4);
     renderer->DrawSpans(&all, 1);
     source->refuseLock = false;
     source->reportedCode = kKWPixelFormat_Default16;
@@ -379,7 +379,7 @@ TEST_F(SpanRenderer, DirectCopiesAreCutToTheSource)
     ASSERT_TRUE(renderer->SetTarget(_AsBitmap(target)));
     KWRect out;
     ASSERT_TRUE(renderer->SetSource(_AsBitmap(source), 2, 1, 1, 1, out));
-    const KWSpan spans[] = {_Span(0, 0, 6), _Span(1, 0, 6), _Span(2, 3, 6), _Span(3, 0, 6)};
+    const KWSpan spans[] = {_RendererSpan(0, 0, 6), _RendererSpan(1, 0, 6), _RendererSpan(2, 3, 6), _RendererSpan(3, 0, 6)};
     renderer->DrawSpans(spans, 4);
     EXPECT_EQ(_Pixels(*target), (std::vector<Uint32>{1, 1, 1,          1,          1, 1, //
                                                      1, 1, 0xff0000ff, 0xff0000ff, 1, 1, //
@@ -387,7 +387,7 @@ TEST_F(SpanRenderer, DirectCopiesAreCutToTheSource)
                                                      1, 1, 1,          1,          1, 1}));
     // Placed left of and above the target.
     ASSERT_TRUE(renderer->SetSource(_AsBitmap(source), -1, -1, 1, 1, out));
-    const KWSpan corner = _Span(0, 0, 6);
+    const KWSpan corner = _RendererSpan(0, 0, 6);
     renderer->DrawSpans(&corner, 1);
     EXPECT_EQ(_Row(*target, 0), (std::vector<Uint32>{0xff0000ff, 1, 1, 1, 1, 1}));
 }
@@ -403,7 +403,7 @@ TEST_F(SpanRenderer, KeysAreMaskedAndA8SourcesHaveNone)
     source->SetColorKey(0x8abc);
     KWRect out;
     ASSERT_TRUE(renderer->SetSource(_AsBitmap(source), 0, 0, 1, 1, out));
-    const KWSpan span = _Span(0, 0, 3);
+    const KWSpan span = _RendererSpan(0, 0, 3);
     renderer->DrawSpans(&span, 1);
     EXPECT_EQ(_Row(*target, 0), (std::vector<Uint32>{0x0123, 0x0123, 0xfabd}));
 
@@ -424,7 +424,7 @@ TEST_F(SpanRenderer, TilesRepeatFromTheSourcesPosition)
         source->SetPixel(x, 1, 0x100 + x);
     }
     ASSERT_TRUE(renderer->SetTarget(_AsBitmap(target)));
-    const KWSpan span = _Span(0, 0, 11);
+    const KWSpan span = _RendererSpan(0, 0, 11);
     KWRect out;
     struct sCase
     {
@@ -483,7 +483,7 @@ TEST_F(SpanRenderer, ScaledCopiesSampleHalfAStepIn)
     KWRect out;
     ASSERT_TRUE(renderer->SetSource(_AsBitmap(source), 0, 0, 2, 2, out));
     EXPECT_TRUE(_SameRect(out, {0, 0, 6, 2}));
-    const KWSpan spans[] = {_Span(0, 0, 6), _Span(1, 0, 6)};
+    const KWSpan spans[] = {_RendererSpan(0, 0, 6), _RendererSpan(1, 0, 6)};
     renderer->DrawSpans(spans, 2);
     const std::vector<Uint32> row{0xff000000, 0xff000000, 0xff000001,
                                   0xff000001, 0xff000002, 0xff000002};
@@ -634,8 +634,8 @@ const sFields kCrossTargets[] = {
 TEST(SpanRendererFormats, EveryTargetAgreesWithTheNarrowed8888Target)
 {
     constexpr Uint32 kWidth = 8, kHeight = 4;
-    const KWSpan spans[] = {_Span(0, 0, 8), _Span(1, 1, 4), _Span(1, 5, 7), _Span(2, 0, 3),
-                            _Span(3, 2, 8)};
+    const KWSpan spans[] = {_RendererSpan(0, 0, 8), _RendererSpan(1, 1, 4), _RendererSpan(1, 5, 7), _RendererSpan(2, 0, 3),
+                            _RendererSpan(3, 2, 8)};
     const auto below = [](Uint32 x, Uint32 y)
     {
         return std::array<Uint8, 4>{static_cast<Uint8>(x * 70 + y * 20),
