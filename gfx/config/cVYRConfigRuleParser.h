@@ -52,10 +52,10 @@ public:
     void AddCard(const cKWTokenList& tokens);
 
 protected:
+    cVYRConfigRuleParser() = default;
     ~cVYRConfigRuleParser() override = default;
 
 private:
-    cVYRConfigRuleParser() = default;
 
     Uint32 mDepth = 0;
     std::vector<cVYRConfigRule> mRules;
