@@ -6,6 +6,7 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/KWColorModels.h"
+#include "gfx/platform/KWDriverBitmapDrawing.h"
 #include "gfx/platform/KWGraphicDriverConfig.h"
 #include "gfx/platform/cIKWCanvas.h"
 #include "gfx/platform/cIKWCanvasMessage.h"
@@ -479,14 +480,20 @@ void cKWGraphicSystem::DisableDisplayBitmap()
 
 void cKWGraphicSystem::Set2DRenderState()
 {
-    // Waits for gfx/platform/: the driver's state for drawing bitmaps (projection, blending,
-    // alpha test, texturing), applied once per frame.
+    KWSet2DRenderState(mpDriver.get());
 }
 
-bool cKWGraphicSystem::DrawBitmap(cIKWBitmap*, const KWRect*, const KWRect*)
+bool cKWGraphicSystem::DrawBitmap(cIKWBitmap* bitmap, const KWRect* source,
+                                  const KWRect* destination)
 {
-    // Waits for gfx/platform/: the bitmap drawn through the driver from its tiled textures.
-    return false;
+    if (!bitmap)
+        return false;
+    // Without rectangles the whole bitmap goes to the same place on the screen.
+    KWRect whole;
+    bitmap->GetBounds(whole);
+    const KWRect& from = source ? *source : whole;
+    return KWDrawBitmapThroughDriver(mpDriver.get(), bitmap, from, destination ? *destination : from,
+                                     mbAlphaTestOnly, mAlphaReference);
 }
 
 // Canvas, cursor and modal state

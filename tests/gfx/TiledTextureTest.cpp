@@ -115,14 +115,6 @@ public:
     Sint32 bytesPerPixel = 4;
 };
 
-// The graphics system whose current driver is the recording one.
-class cTileGraphicSystem : public cGraphicSystemWithHost
-{
-public:
-    cIKWGDriver* GetDriver() override { return driver; }
-    cIKWGDriver* driver = nullptr;
-};
-
 class TiledTexture : public cGraphicSystemTest
 {
 protected:
@@ -130,7 +122,7 @@ protected:
     {
         cGraphicSystemTest::SetUp();
         driver = new cTileRecordingDriver;
-        auto* system = new cTileGraphicSystem;
+        auto* system = new cGraphicSystemWithDriver;
         system->driver = driver.get();
         Register(system);
         texture = new cKWTiledTexture;
