@@ -8,32 +8,16 @@
 namespace
 {
 
-// The OpenGL driver in a 64 x 64 window, the graphics system's current driver, so that tiled
+// The drawing fixture whose graphics system hands out the test's driver, so that tiled
 // textures reach it.
-class BitmapPresentationOpenGL : public OpenGLDriver
+class BitmapPresentationOpenGL : public OpenGLDrawing
 {
 protected:
-    void SetUp() override
+    cGraphicSystemStandIn* NewStandIn() override
     {
-        OpenGLDriver::SetUp();
-        auto* stand = new cGraphicSystemWithDriver;
-        stand->driver = driver.get();
-        Register(stand);
-        driver->Init();
-        driver->SetDisplayMode(1, _ClientProcedure, true, 0);
-        ASSERT_EQ(driver->GetError(), 0u);
-        driver->ClearColor(0, 0, 0, 1);
-        driver->Clear(kKWGDriverClearColor);
-    }
-    cKWRefPtr<cIKWBitmap> Screen()
-    {
-        driver->SwapBuffers();
-        cIKWGDriverScreenCapture* capture = nullptr;
-        EXPECT_TRUE(KWQuery(driver.get(), kKWGDriverScreenCaptureIID, &capture));
-        cKWRefPtr<cIKWBitmap> image;
-        image.Attach(capture->CaptureScreen(0, 0, 64, 64, nullptr));
-        capture->Release();
-        return image;
+        auto* withDriver = new cGraphicSystemWithDriver;
+        withDriver->driver = driver.get();
+        return withDriver;
     }
 };
 
@@ -47,7 +31,7 @@ TEST_F(BitmapPresentationOpenGL, ABitmapAtItsOwnSizeArrivesPixelForPixel)
     KWSet2DRenderState(driver.get());
     ASSERT_TRUE(KWDrawBitmapThroughDriver(driver.get(), bitmap.get(), {0, 0, 20, 12},
                                           {5, 7, 25, 19}, false, 0.0f));
-    cKWRefPtr<cIKWBitmap> screen = Screen();
+    cKWRefPtr<cIKWBitmap> screen = Capture();
     ASSERT_TRUE(screen);
     for (Uint32 y = 0; y < 12; ++y)
         for (Uint32 x = 0; x < 20; ++x)

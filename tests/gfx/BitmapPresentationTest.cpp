@@ -72,9 +72,7 @@ protected:
     void SetUp() override
     {
         cGraphicSystemTest::SetUp();
-        auto* stand = new cGraphicSystemWithDriver;
-        stand->driver = &driver;
-        Register(stand);
+        RegisterWithDriver(&driver);
     }
     cKWRefPtr<cKWBitmap> Bitmap(Uint32 width, Uint32 height, Uint32 code)
     {

@@ -87,6 +87,12 @@ protected:
         system = stand;
         ASSERT_TRUE(frameWork.AddSystemService(system));
     }
+    void RegisterWithDriver(cIKWGDriver* driver)
+    {
+        auto* withDriver = new cGraphicSystemWithDriver;
+        withDriver->driver = driver;
+        Register(withDriver);
+    }
 
     cKWFrameWork frameWork;
     cKWRefPtr<cGraphicSystemStandIn> system;

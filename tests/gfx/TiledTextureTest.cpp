@@ -122,9 +122,7 @@ protected:
     {
         cGraphicSystemTest::SetUp();
         driver = new cTileRecordingDriver;
-        auto* system = new cGraphicSystemWithDriver;
-        system->driver = driver.get();
-        Register(system);
+        RegisterWithDriver(driver.get());
         texture = new cKWTiledTexture;
     }
     void TearDown() override
