@@ -1,12 +1,10 @@
 #include "gfx/platform/cKWTiledTexture.h"
 
-#include "framework/KWSystemServices.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/driver/KWPixelHelpers.h"
 #include "gfx/driver/cIKWGDriver.h"
-#include "gfx/platform/cIKWGraphicDriverHost.h"
-#include "gfx/platform/cIKWGraphicSystem.h"
+#include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "resdb/cKWPixelFormat.h"
 #include "util/cKWRefPtr.h"
 
@@ -18,24 +16,6 @@ namespace
 
 constexpr Uint32 kTileMinimumSide = 16;
 constexpr Uint32 kTileMaximumSide = 256;
-
-cIKW2DGraphicsService* _TileGraphicsService()
-{
-    return KWGetCachedService<cIKW2DGraphicsService, kKW2DGraphics_SystemServiceID,
-                              kKW2DGraphicsServiceIID>();
-}
-
-// The graphics system's current driver; null without the driver face or a driver.
-cIKWGDriver* _TileDriver()
-{
-    cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
-    cIKWGraphicDriverHost* host = nullptr;
-    if (!system || !KWQuery(system, kKWGraphicDriverHostIID, &host))
-        return nullptr;
-    cIKWGDriver* driver = host->GetDriver();
-    host->Release();
-    return driver;
-}
 
 Uint32 _TileTextureFormat(Uint32 code)
 {
@@ -108,14 +88,14 @@ Uint32 cKWTiledTexture::Release()
 bool cKWTiledTexture::SetSource(cIKWBitmap* bitmap)
 {
     mpSource = bitmap;
-    if (cIKW2DGraphicsService* service = _TileGraphicsService())
+    if (cIKW2DGraphicsService* service = KWGet2DGraphicsServiceForDrivers())
         service->RegisterImage(this);
     return true;
 }
 
 void cKWTiledTexture::ReleaseSource()
 {
-    if (cIKW2DGraphicsService* service = _TileGraphicsService())
+    if (cIKW2DGraphicsService* service = KWGet2DGraphicsServiceForDrivers())
         service->UnregisterImage(this);
     DeleteTextures();
     mpSource = nullptr;
@@ -126,7 +106,7 @@ void cKWTiledTexture::DeleteTextures()
     if (mTextures.empty())
         return;
     const std::vector<Uint32> textures = std::exchange(mTextures, {});
-    if (cIKWGDriver* driver = _TileDriver())
+    if (cIKWGDriver* driver = KWGetCurrentGraphicDriver())
         driver->DeleteTextures(static_cast<Sint32>(textures.size()), textures.data());
 }
 
@@ -139,7 +119,7 @@ bool cKWTiledTexture::CreateTextures()
     mTiles.Build(bounds ? static_cast<Uint32>(std::max(bounds->right - bounds->left, 0)) : 0,
                  bounds ? static_cast<Uint32>(std::max(bounds->bottom - bounds->top, 0)) : 0,
                  kTileMinimumSide, kTileMaximumSide, 1);
-    cIKWGDriver* driver = _TileDriver();
+    cIKWGDriver* driver = KWGetCurrentGraphicDriver();
     if (!driver)
         return false;
     if (mTextureFormat == 0)
@@ -172,7 +152,7 @@ bool cKWTiledTexture::Update(Uint32 stamp)
         CreateTextures();
     if (!IsDirty())
         return true;
-    cIKWGDriver* driver = _TileDriver();
+    cIKWGDriver* driver = KWGetCurrentGraphicDriver();
     cKWPixelFormat pixelFormat;
     if (mpSource)
         mpSource->GetPixelFormat(&pixelFormat);

@@ -19,6 +19,8 @@ struct KWTriangleVertex
     float u = 0;
     float v = 0;
 };
+// The driver's vertex format 10.
+static_assert(sizeof(KWTriangleVertex) == 24);
 
 // A driver texture holding part of the source: the next pairCount rectangle pairs say which.
 struct KWSourceTile
