@@ -165,6 +165,9 @@ bool KWDrawBitmapThroughDriver(cIKWGDriver* driver, cIKWBitmap* bitmap, const KW
 {
     if (!_IsReady(driver) || !bitmap)
         return false;
+    // The display bitmap has no pixels: what was drawn onto it is on the screen already.
+    if (!bitmap->GetBits())
+        return true;
     Uint8 tint[4] = {255, 255, 255, 255};
     bool tinted = false;
     cIKWBitmapTint* tintFace = nullptr;

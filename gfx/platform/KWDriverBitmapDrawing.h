@@ -24,7 +24,7 @@ bool KWGetDriverPixelLayout(Uint32 formatCode, KWDriverPixelLayout& out);
 
 // False without a ready driver or for a refused format; on the quad path false also when the
 // driver reported an error. Alpha formats are alpha-tested against the reference and, unless
-// alphaTestOnly, blended.
+// alphaTestOnly, blended. A bitmap without pixels draws nothing and answers true.
 bool KWDrawBitmapThroughDriver(cIKWGDriver* driver, cIKWBitmap* bitmap, const KWRect& source,
                                const KWRect& destination, bool alphaTestOnly,
                                float alphaReference);

@@ -12,6 +12,7 @@
 #include "gfx/platform/cIKWCanvasMessage.h"
 #include "gfx/platform/cIKWCanvasMessageSource.h"
 #include "gfx/platform/cIKWDisplaySurface.h"
+#include "gfx/platform/cKWDisplayBitmap.h"
 #include "platform/PXPlatformCursor.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWPixelFormat.h"
@@ -194,9 +195,7 @@ bool cKWGraphicSystem::Init()
 
 cKWRefPtr<cIKWDisplaySurface> cKWGraphicSystem::_CreateDisplaySurface()
 {
-    // Waits for gfx/platform/: a new cKWDisplayBitmap, the screen bitmap, in its display-surface
-    // face.
-    return nullptr;
+    return cKWRefPtr<cIKWDisplaySurface>(static_cast<cIKWDisplaySurface*>(new cKWDisplayBitmap));
 }
 
 bool cKWGraphicSystem::_SelectDriver()

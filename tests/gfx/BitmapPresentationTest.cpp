@@ -169,6 +169,19 @@ TEST_F(BitmapPresentation, AnR5G6B5BitmapIsRefused)
     EXPECT_EQ(driver.Count("SetVertexArray"), 0);
 }
 
+TEST_F(BitmapPresentation, ABitmapWithoutPixelsDrawsNothing)
+{
+    cKWRefPtr<cKWBitmap> empty = new cKWBitmap;
+    for (const Uint8 direct : {0, 1})
+    {
+        driver.mode.directCopy = direct;
+        driver.mode.directStretch = direct;
+        EXPECT_TRUE(Draw(empty.get(), {0, 0, 8, 8}, {0, 0, 16, 16})) << int(direct);
+    }
+    EXPECT_EQ(driver.Count("SetVertexArray"), 0);
+    EXPECT_EQ(driver.Count("DrawPixels") + driver.Count("DrawPixelsScaled"), 0);
+}
+
 TEST_F(BitmapPresentation, DirectCopiesFollowTheModesPermissions)
 {
     struct sCase

@@ -2,12 +2,14 @@
 #include "RecordingDriver.h"
 
 #include "gfx/2d/cKWBitmap.h"
-#include "gfx/platform/cIKWDisplaySurface.h"
+#include "gfx/platform/cKWDisplayBitmap.h"
 #include "gfx/platform/cKWDisplayRendererFactory.h"
 #include "gfx/platform/cKWTriangleRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +53,21 @@ public:
         draws.push_back({primitive, count});
     }
     void GetCurrentDisplayMode(GDriverDisplayMode* out) override { *out = GDriverDisplayMode(); }
+    void GetViewport(Sint32 out[4]) override
+    {
+        const Sint32 whole[4] = {0, 0, 640, 480};
+        std::copy(whole, whole + 4, out);
+    }
+    void SetViewport(Sint32 x, Sint32 y, Sint32 width, Sint32 height) override
+    {
+        cRecordingDriver::SetViewport(x, y, width, height);
+        viewports.push_back({x, y, width, height});
+    }
+    void ClearColor(float r, float g, float b, float a) override
+    {
+        cRecordingDriver::ClearColor(r, g, b, a);
+        clearColor = {r, g, b, a};
+    }
     Uint32 CreateTexture(Uint32, Uint32, Uint32, Uint32, Uint32) override { return ++textures; }
 
     std::map<Uint32, bool> enabled;
@@ -58,6 +75,8 @@ public:
     std::map<Uint32, Uint32> parameters;
     std::vector<std::pair<Uint32, Sint32>> draws;
     Uint32 textures = 0;
+    std::vector<std::array<Sint32, 4>> viewports;
+    std::array<float, 4> clearColor{};
 };
 
 // The graphics system with the test's driver, counting what renderers hand back to it.
@@ -66,33 +85,15 @@ class cHandBackSystem : public cGraphicSystemWithDriver
 public:
     void Set2DRenderState() override { ++stateResets; }
     void MarkScreenDirty() override { ++dirtyMarks; }
-
-    int stateResets = 0;
-    int dirtyMarks = 0;
-};
-
-// Stands for the display bitmap: a bitmap that also answers the display face.
-class cDisplayStandIn : public cKWBitmap, public cIKWDisplaySurface
-{
-public:
-    bool QueryInterface(Uint32 iid, void** out) override
+    bool DrawBitmap(cIKWBitmap*, const KWRect* source, const KWRect*) override
     {
-        if (iid != kKWDisplaySurfaceIID)
-            return cKWBitmap::QueryInterface(iid, out);
-        *out = static_cast<cIKWDisplaySurface*>(this);
-        cKWBitmap::AddRef();
+        drawnSources.push_back(*source);
         return true;
     }
-    using cKWBitmap::Create;
-    Uint32 AddRef() override { return cKWBitmap::AddRef(); }
-    Uint32 Release() override { return cKWBitmap::Release(); }
-    cIKWBitmap* GetBitmap() override { return this; }
-    bool Create(Uint32, Uint32, bool, const cKWPixelFormat&) override { return true; }
-    bool Reserved6() override { return true; }
-    bool SetRect(const KWRect&) override { return true; }
-    bool Refresh() override { return true; }
-    cIKWBitmap* GetDrawBitmap() override { return this; }
-    void Reserved20() override {}
+
+    std::vector<KWRect> drawnSources;
+    int stateResets = 0;
+    int dirtyMarks = 0;
 };
 
 cKWRefPtr<cIKWBitmap> _RendererBitmap(Uint32 width, Uint32 height)
@@ -111,9 +112,8 @@ protected:
         host = new cHandBackSystem;
         host->driver = &driver;
         Register(host);
-        display = new cDisplayStandIn;
-        ASSERT_TRUE(static_cast<cIKWBitmap*>(display.get())
-                        ->Create(640, 480, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+        display = new cKWDisplayBitmap;
+        ASSERT_TRUE(display->Create(640, 480, false, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
         factory = new cKWDisplayRendererFactory;
         renderer = NewRenderer();
         ASSERT_TRUE(renderer);
@@ -132,9 +132,18 @@ protected:
         return held;
     }
 
+    // The display's bitmap face, whose calls reach the display's own slots.
+    cIKWBitmap* Face() { return static_cast<cIKWBitmap*>(display.get()); }
+    void TearDown() override
+    {
+        renderer = nullptr;
+        display->Destroy();
+        cGraphicSystemTest::TearDown();
+    }
+
     cStateDriver driver;
     cHandBackSystem* host = nullptr;
-    cKWRefPtr<cDisplayStandIn> display;
+    cKWRefPtr<cKWDisplayBitmap> display;
     cKWRefPtr<cKWDisplayRendererFactory> factory;
     cKWRefPtr<cIKW2DRenderer> renderer;
 };
@@ -258,6 +267,101 @@ TEST_F(DriverRenderer, RenderersOfOneBitmapShareItsTexturesAndFilterWhenScaled)
     EXPECT_EQ(driver.parameters[kKWGDriverTextureParam_MinFilter],
               Uint32(kKWGDriverTextureValue_Linear));
     EXPECT_EQ(driver.draws.size(), 2u);
+}
+
+using DisplayBitmap = DriverRenderer;
+
+TEST_F(DisplayBitmap, LocksWithoutPixelAccessOnly)
+{
+    const struct
+    {
+        Uint32 flags;
+        bool locks;
+        Uint32 changes;
+    } cases[] = {{0x8040, false, 0}, {0x8000, true, 1}, {0, true, 0}, {0x20, false, 0}};
+    for (const auto& c : cases)
+    {
+        const Uint32 before = display->GetChangeCount();
+        EXPECT_EQ(Face()->Lock(c.flags), c.locks) << std::hex << c.flags;
+        EXPECT_EQ(display->GetChangeCount() - before, c.changes) << std::hex << c.flags;
+        EXPECT_EQ(Face()->Unlock(c.flags), c.locks) << std::hex << c.flags;
+    }
+    EXPECT_EQ(display->GetBits(), nullptr);
+    EXPECT_FALSE(display->IsLocked());
+}
+
+TEST_F(DisplayBitmap, FillsClearTheirRectangleThroughTheViewport)
+{
+    EXPECT_TRUE(Face()->FillRect(0xffff8000, 10, 20, 30, 25, nullptr));
+    ASSERT_EQ(driver.viewports.size(), 2u);
+    EXPECT_EQ(driver.viewports[0], (std::array<Sint32, 4>{10, 455, 20, 5}));
+    EXPECT_EQ(driver.viewports[1], (std::array<Sint32, 4>{0, 0, 640, 480}));
+    EXPECT_NEAR(driver.clearColor[0], 1.0f, 1e-5);
+    EXPECT_NEAR(driver.clearColor[1], 128.0f / 255, 1e-5);
+    EXPECT_NEAR(driver.clearColor[2], 0.0f, 1e-5);
+    EXPECT_EQ(driver.Count("Clear"), 1);
+
+    // Clipped to the bitmap, and nothing at all outside it.
+    driver.viewports.clear();
+    EXPECT_TRUE(display->Clear(0, nullptr));
+    EXPECT_TRUE(Face()->FillRect(0, -5, 470, 10, 500, nullptr));
+    EXPECT_FALSE(Face()->FillRect(0, 700, 0, 710, 10, nullptr));
+    ASSERT_EQ(driver.viewports.size(), 4u);
+    EXPECT_EQ(driver.viewports[0], (std::array<Sint32, 4>{0, 0, 640, 480}));
+    EXPECT_EQ(driver.viewports[2], (std::array<Sint32, 4>{0, 0, 10, 10}));
+}
+
+TEST_F(DisplayBitmap, CopiesGoToTheDriverHost)
+{
+    cKWRefPtr<cIKWBitmap> source = _RendererBitmap(8, 8);
+    const KWRect empty{4, 4, 4, 8};
+    const KWRect part{0, 0, 4, 4};
+    const KWRect destination{100, 100, 104, 104};
+    EXPECT_TRUE(Face()->Blit(source.get(), &empty, &destination, nullptr));
+    EXPECT_TRUE(host->drawnSources.empty());
+    EXPECT_EQ(host->dirtyMarks, 0);
+    EXPECT_TRUE(Face()->Blit(source.get(), &part, &destination, nullptr));
+    ASSERT_EQ(host->drawnSources.size(), 1u);
+    EXPECT_EQ(host->drawnSources[0].right, 4);
+    EXPECT_EQ(host->dirtyMarks, 1);
+    EXPECT_TRUE(display->Refresh());
+    ASSERT_EQ(host->drawnSources.size(), 2u);
+    EXPECT_EQ(host->drawnSources[1].right, 640);
+}
+
+TEST_F(DisplayBitmap, TheSurfaceRectanglePlacesItOnTheScreen)
+{
+    ASSERT_TRUE(display->SetRect({100, 50, 420, 290}));
+    KWRect rect{0, 0, 10, 10};
+    display->ToScreenRect(rect);
+    EXPECT_EQ((std::array<Sint32, 4>{rect.left, rect.top, rect.right, rect.bottom}),
+              (std::array<Sint32, 4>{100, 50, 110, 60}));
+    KWPoint point{3, 4};
+    display->ToScreenPoint(point);
+    EXPECT_EQ(point.x, 103);
+    EXPECT_EQ(point.y, 54);
+    EXPECT_EQ(display->GetWidth(), 320u);
+    EXPECT_EQ(display->GetHeight(), 240u);
+}
+
+TEST_F(DisplayBitmap, CreateOnceUntilDestroyed)
+{
+    EXPECT_TRUE(display->Create(320, 200, false, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    EXPECT_EQ(display->GetWidth(), 640u);
+    EXPECT_TRUE(Face()->Destroy());
+    EXPECT_FALSE(display->IsSurfaceCreated());
+    EXPECT_FALSE(display->IsCreated());
+    EXPECT_FALSE(display->Refresh());
+    EXPECT_FALSE(display->Create(0, 200, false, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    EXPECT_TRUE(display->Create(320, 200, false, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    EXPECT_EQ(display->GetWidth(), 320u);
+    EXPECT_TRUE(display->IsSurfaceCreated());
+    EXPECT_EQ(display->GetDrawBitmap(), static_cast<cIKWBitmap*>(display.get()));
+
+    // A display whose bitmap part made pixels is not a surface.
+    cKWRefPtr<cKWDisplayBitmap> memory = new cKWDisplayBitmap;
+    ASSERT_TRUE(memory->Create(4, 4, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    EXPECT_FALSE(memory->Create(4, 4, false, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
 }
 
 } // namespace
