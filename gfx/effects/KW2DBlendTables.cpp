@@ -26,6 +26,17 @@ Uint32 _BlendIndex(Uint32 value)
     return std::min<Uint32>(value, 31);
 }
 
+// Red, green and blue of two 16-bit pixels through the blend table; blue sits at bit 0.
+Uint32 _BlendChannels(Uint32 a, Uint32 b, Uint32 w, Uint32 redShift, Uint32 greenShift,
+                      Uint32 mask)
+{
+    w = _BlendIndex(w);
+    const Uint32 red = KW2DBlendTable[(a >> redShift) & mask][(b >> redShift) & mask][w];
+    const Uint32 green = KW2DBlendTable[(a >> greenShift) & mask][(b >> greenShift) & mask][w];
+    const Uint32 blue = KW2DBlendTable[a & mask][b & mask][w];
+    return red << redShift | green << greenShift | blue;
+}
+
 Uint32 _BlendDouble(Uint32 channel, Uint32 largest)
 {
     return std::min(channel * 2, largest);
@@ -85,29 +96,17 @@ bool KW2DBuildBlendTables(const cKWPixelFormat* format)
 
 Uint16 KW2DLerp555(Uint32 a, Uint32 b, Uint32 w)
 {
-    w = _BlendIndex(w);
-    const Uint32 r = KW2DBlendTable[(a >> 10) & 31][(b >> 10) & 31][w];
-    const Uint32 g = KW2DBlendTable[(a >> 5) & 31][(b >> 5) & 31][w];
-    const Uint32 bl = KW2DBlendTable[a & 31][b & 31][w];
-    return static_cast<Uint16>(r << 10 | g << 5 | bl);
+    return static_cast<Uint16>(_BlendChannels(a, b, w, 10, 5, 31));
 }
 
 Uint16 KW2DLerp565(Uint32 a, Uint32 b, Uint32 w)
 {
-    w = _BlendIndex(w);
-    const Uint32 r = KW2DBlendTable[(a >> 11) & 31][(b >> 11) & 31][w];
-    const Uint32 g = KW2DBlendTable[(a >> 6) & 31][(b >> 6) & 31][w];
-    const Uint32 bl = KW2DBlendTable[a & 31][b & 31][w];
-    return static_cast<Uint16>(r << 11 | g << 6 | bl);
+    return static_cast<Uint16>(_BlendChannels(a, b, w, 11, 6, 31));
 }
 
 Uint16 KW2DLerp4444(Uint32 a, Uint32 b, Uint32 w)
 {
-    w = _BlendIndex(w);
-    const Uint32 r = KW2DBlendTable[(a >> 8) & 15][(b >> 8) & 15][w];
-    const Uint32 g = KW2DBlendTable[(a >> 4) & 15][(b >> 4) & 15][w];
-    const Uint32 bl = KW2DBlendTable[a & 15][b & 15][w];
-    return static_cast<Uint16>(0xf000u | r << 8 | g << 4 | bl);
+    return static_cast<Uint16>(0xf000u | _BlendChannels(a, b, w, 8, 4, 15));
 }
 
 Uint32 KW2DLerp8888(Uint32 a, Uint32 b, Uint32 w)
