@@ -1018,6 +1018,32 @@ bool _GraphicsRulesSeeds(const std::filesystem::path& root)
          "optionGroup 1\n option 5\nend\noptionGroup 2\n property rs 0\nend\n"s});
 }
 
+// Mask files behind their two level bytes: 32 levels, bytes kept, a top-down file and a short one.
+std::string _AlphaBitmapSeed(Uint8 levelsLow, Uint8 levelsHigh, Sint32 width, Sint32 height,
+                             size_t rowBytes)
+{
+    std::string bytes(2 + 1078, '\0');
+    bytes[0] = static_cast<char>(levelsLow);
+    bytes[1] = static_cast<char>(levelsHigh);
+    bytes[2] = 'B';
+    bytes[3] = 'M';
+    const Uint32 sizes[2] = {static_cast<Uint32>(width), static_cast<Uint32>(height)};
+    for (int field = 0; field < 2; ++field)
+        for (int i = 0; i < 4; ++i)
+            bytes[2 + 18 + 4 * field + i] = static_cast<char>((sizes[field] >> (8 * i)) & 0xff);
+    for (size_t i = 0; i < rowBytes; ++i)
+        bytes.push_back(static_cast<char>(i * 37));
+    return bytes;
+}
+
+bool _AlphaBitmapSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(root / "alpha_bitmap", "mask",
+                       {_AlphaBitmapSeed(32, 0, 5, 3, 24), _AlphaBitmapSeed(0, 0, 16, 16, 256),
+                        _AlphaBitmapSeed(0, 1, 7, 2, 16), _AlphaBitmapSeed(3, 0, 4, -4, 16),
+                        _AlphaBitmapSeed(32, 0, 9, 9, 50)});
+}
+
 // Accelerator texts with every kind of key name and line.
 bool _KeyAcceleratorSeeds(const std::filesystem::path& root)
 {
@@ -1202,7 +1228,7 @@ int main(int argc, char** argv)
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
         !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
-        !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) ||
+        !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
         !_KeyAcceleratorSeeds(root))
     {
