@@ -1,10 +1,14 @@
 #include "GraphicSystemStandIn.h"
 #include "RecordingDriver.h"
 
+#include "gfx/2d/cIKWContextBitmap.h"
+
 #include "gfx/2d/cKWBitmap.h"
 #include "gfx/platform/cKWDisplayBitmap.h"
 #include "gfx/platform/cKWDisplayRendererFactory.h"
+#include "gfx/platform/cKWDriverRenderer.h"
 #include "gfx/platform/cKWTriangleRenderer.h"
+#include "tests/gfx/DrawTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +366,32 @@ TEST_F(DisplayBitmap, CreateOnceUntilDestroyed)
     cKWRefPtr<cKWDisplayBitmap> memory = new cKWDisplayBitmap;
     ASSERT_TRUE(memory->Create(4, 4, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
     EXPECT_FALSE(memory->Create(4, 4, false, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+}
+
+class DisplayBitmapWith2D : public cDrawTest
+{
+};
+
+TEST_F(DisplayBitmapWith2D, CreatingTheDisplayRegistersItsRenderersAndADrawContext)
+{
+    cKWRefPtr<cKWDisplayBitmap> display = new cKWDisplayBitmap;
+    ASSERT_TRUE(display->Create(64, 48, false, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    cIKWBitmap* face = static_cast<cIKWBitmap*>(display.get());
+    cKWRefPtr<cIKW2DRenderer> renderer;
+    ASSERT_TRUE(service->CreateRenderer(face, renderer.AsOutParam()));
+    EXPECT_NE(dynamic_cast<cKWDriverRenderer*>(renderer.get()), nullptr);
+    // Memory bitmaps still get the span renderer.
+    cKWRefPtr<cIKW2DRenderer> other;
+    ASSERT_TRUE(service->CreateRenderer(Bitmap(4, 4, kKWPixelFormat_A8R8G8B8), other.AsOutParam()));
+    EXPECT_EQ(dynamic_cast<cKWDriverRenderer*>(other.get()), nullptr);
+
+    cIKWBitmap* draw = display->GetDrawBitmap();
+    ASSERT_NE(draw, face);
+    cKWRefPtr<cIKWContextBitmap> context;
+    ASSERT_TRUE(draw->QueryInterface(kKWContextBitmapIID, context.AsPPVoid()));
+    EXPECT_TRUE(display->SetRect({0, 0, 32, 24}));
+    EXPECT_TRUE(display->Destroy());
+    EXPECT_EQ(display->GetDrawBitmap(), face);
 }
 
 } // namespace
