@@ -3,6 +3,7 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "gfx/config/cVYRConfigRuleManager.h"
+#include "gfx/effects/cKW2DBlendService.h"
 #include "gfx/platform/cKWCanvasW32.h"
 #include "gfx/platform/cKWGraphicSystemW32.h"
 #include "gfx/platform/cKWW32COMDirector.h"
@@ -28,7 +29,7 @@ cKWGraphicsCOMDirector::cKWGraphicsCOMDirector()
 {
     AddDirector(KWGetW32COMDirector());
     RegisterClass(kVYRConfigRuleManagerCID, cVYRConfigRuleManager::Create);
-    // Waits for gfx/effects/: the 2D blend service (0x63260361) registers here.
+    RegisterClass(kKW2DBlendCID, cKW2DBlendService::Create);
 }
 
 bool cKWGraphicsCOMDirector::OnStart(cIKWCOM*)
