@@ -2,6 +2,7 @@
 
 #include "app/VYRAppMessages.h"
 #include "app/VYRCityHeader.h"
+#include "app/VYRGameHelpers.h"
 #include "app/VYRLogHelpers.h"
 #include "app/VYRRecordFields.h"
 #include "app/VYRRegistryHelpers.h"
@@ -45,6 +46,8 @@
 #include "framework/cPXLanguageManager.h"
 #include "gameui/cIVYRConfirmDialog.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
+#include "gfx/config/cIVYRConfigRuleManager.h"
+#include "gfx/config/cVYRConfigRuleManager.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "platform/PXModule.h"
 #include "region/VYRCitySaveFiles.h"
@@ -105,6 +108,7 @@
 #include "util/cPXTimer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -822,11 +826,93 @@ bool cVYRApp::Init()
     }
     _InitFonts();
     _InitFontStyles();
-    // Waits for gfx/: the graphics rule manager made, Init with the render settings and
-    // ApplyRules; the player's options applied and kVYRMessageRenderSettingsChanged posted.
+    _InitGraphicsConfiguration();
     _RemoveInterruptedSaves();
     SendGameMessageNow(kVYRMessagePostAppInit);
     return true;
+}
+
+namespace
+{
+
+// The option groups whose recommended value new preferences take, with the player's byte of
+// each; the order is the one the choices are applied in.
+struct sAppGraphicGroup
+{
+    Uint32 group;
+    eVYRGraphicOption option;
+};
+constexpr sAppGraphicGroup kAppGraphicGroups[] = {
+    {0, eVYRGraphicOption::kVisualEffects},     {1, eVYRGraphicOption::kCarsPells},
+    {2, eVYRGraphicOption::kShadows},           {3, eVYRGraphicOption::kTextureQuality},
+    {6, eVYRGraphicOption::kRenderer},          {4, eVYRGraphicOption::kAtmosphericEffects},
+    {5, eVYRGraphicOption::kWaterEffects},      {8, eVYRGraphicOption::kTranslucentUI},
+    {7, eVYRGraphicOption::kCursor},            {9, eVYRGraphicOption::kGraphicDetail},
+    {10, eVYRGraphicOption::kVariableSpeedAutomata},
+    {15, eVYRGraphicOption::kBuildingLoadSpeed},
+};
+constexpr Uint32 kAppResolutionGroup = 11;
+constexpr Uint32 kAppColourDepthGroup = 12;
+constexpr Uint32 kAppResolutions[][2] = {{800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+
+// The CustomCursors words and the cursor type each gives.
+constexpr std::pair<const char*, Sint32> kAppCursorTypes[] = {
+    {"off", 0}, {"disabled", 0}, {"bw", 1}, {"color16", 2},
+    {"color", 3}, {"color256", 3}, {"fullcolor", 4},
+};
+
+} // namespace
+
+void cVYRApp::_InitGraphicsConfiguration()
+{
+    void* raw = nullptr;
+    cIKWCOM* com = KWGetCOM();
+    if (com && com->GetClassObject(kVYRConfigRuleManagerCID, kVYRConfigRuleManagerIID, &raw) && raw)
+        mpConfigRules.Attach(static_cast<cIVYRConfigRuleManager*>(raw));
+    else
+        mpConfigRules = static_cast<cIVYRConfigRuleManager*>(cVYRConfigRuleManager::Create());
+    if (!mpConfigRules || !mpRenderSettings)
+        return;
+    mpConfigRules->Init(mpRenderSettings.get());
+    mpConfigRules->ApplyRules();
+
+    cVYRGraphicOptions options = mPreferences.GetGraphicOptions();
+    if (options.IsFirstTime())
+    {
+        for (const sAppGraphicGroup& entry : kAppGraphicGroups)
+            options.SetOption(entry.option,
+                              static_cast<Uint8>(mpConfigRules->GetOption(entry.group)));
+        const Uint32 resolution = mpConfigRules->GetOption(kAppResolutionGroup);
+        if (resolution < std::size(kAppResolutions))
+        {
+            options.SetScreenWidth(kAppResolutions[resolution][0]);
+            options.SetScreenHeight(kAppResolutions[resolution][1]);
+        }
+        options.SetColourDepth(mpConfigRules->GetOption(kAppColourDepthGroup) == 1 ? 32 : 16);
+        mPreferences.SetGraphicOptions(options);
+    }
+    // Waits for gfx/soft/: with kForceSoftwareDriver set after the rules, the software driver
+    // (kKWGDriverSoftwareID) is the one the graphics system opens.
+    for (const sAppGraphicGroup& entry : kAppGraphicGroups)
+        mpConfigRules->ApplyOption(entry.group, options.GetOption(entry.option));
+    VYRPostGameMessage(kVYRMessageRenderSettingsChanged, 0, 0, 0, 0, nullptr);
+
+    cKWFrameWork* frameWork = KWFrameWork();
+    const cPXCommandLine* commandLine = frameWork ? frameWork->GetCommandLine() : nullptr;
+    cPXString value;
+    if (commandLine && commandLine->GetOptionValue("CustomCursors", value, true))
+    {
+        value.MakeLower();
+        for (const auto& [word, type] : kAppCursorTypes)
+            if (value.IsEqual(word))
+                mpRenderSettings->SetInt(cIVYRRenderSettings::kCursorType, type);
+    }
+    if (commandLine && commandLine->GetOptionValue("AutoZoomChange", value, true))
+    {
+        value.MakeLower();
+        const bool off = value.IsEqual("off") || value.IsEqual("false") || value.IsEqual("0");
+        mpRenderSettings->SetBool(cIVYRRenderSettings::kDoAutoZoomAndRotationChanges, !off);
+    }
 }
 
 void cVYRApp::_RemoveInterruptedSaves()

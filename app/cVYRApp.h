@@ -19,6 +19,7 @@
 class cIKWCOMDirector;
 class cIKWDBSegment;
 class cIVYRCity;
+class cIVYRConfigRuleManager;
 class cIVYRConfirmDialog;
 class cKWWriteRecordRef;
 class cKWDBSegmentSaveFile;
@@ -153,6 +154,9 @@ protected:
     // "FontStyle.ini" of the data folder: its "Font Aliases" reach the font service, and each of
     // its "Font Styles" becomes a font of the window builder and a word that scripts can name.
     void _InitFontStyles();
+    // The graphics configuration: the rules fitted to the machine, the player's graphics
+    // options applied over them, the render properties of the command line last.
+    void _InitGraphicsConfiguration();
     static void RegisterFontStyle(const cPXString& name, const cPXString& value, void* context);
     // The game's folders as the file-system service gives them.
     void _TakeFileSystemFolders();
@@ -276,6 +280,7 @@ private:
     cKWRefPtr<cIKWUnknown> mpRegionalCity;
     cKWRefPtr<cIVYRNation> mpNation;
     cKWRefPtr<cVYRRenderSettings> mpRenderSettings;
+    cKWRefPtr<cIVYRConfigRuleManager> mpConfigRules;
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;
     // The file of the obliterated city's rebuild data, open while the new city is made.
     cKWRefPtr<cKWDBSegmentSaveFile> mpRebuildSegment;

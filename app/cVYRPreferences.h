@@ -28,6 +28,9 @@ public:
     void SetEffectSoundsOn(bool on) { mBytes[kEffectSoundsAt] = on ? 1 : 0; }
 
     cVYRGraphicOptions GetGraphicOptions() const;
+    // The stored graphic options block itself, cVYRGraphicOptions::kSize bytes, for readers
+    // outside the application that take its bytes by their offsets.
+    const Uint8* GetGraphicBlock() const { return &mBytes[kGraphicOptionsAt]; }
     void SetGraphicOptions(const cVYRGraphicOptions& options);
 
     // The tutorials that are done; 0 marks a free entry. Indices past the array read as 0 and

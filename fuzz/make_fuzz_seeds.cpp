@@ -1041,6 +1041,53 @@ bool _DataTextSeeds(const std::filesystem::path& root)
                         "include c.fx\n\0include d.fx\n\0sinclude a.fx\n"s});
 }
 
+// Graphics rules and options files with every command of their language, one with an error in
+// its options part.
+bool _GraphicsRulesSeeds(const std::filesystem::path& root)
+{
+    using namespace std::string_literals;
+    return _WriteTexts(
+        root / "graphics_rules", "rules",
+        {"optionGroup 2\n option 0\n  property RenderShadows false\n option 1\n"
+         "  property rs on\n  property ShadowQuality 2\n  property lightingupdatedelta 0.5\nend\n"
+         "vendor Acme 0x10 0x1234\n card 0x5678 \"Rocket 9\"\nend\n"
+         "partialRule screen -any\n atLeast screenWidth 1024\n atMost memory 63.9\n"
+         " option 11 1\nend\n"
+         "rule hardware\n has hardwareDriver\n hasNo DXT\n stringMatch cardName *rocket*\n"
+         " stringNotMatch CPU a?c\n option 2 $prefsFirstTime\n"
+         " rule -partial\n  property ForceSoftwareDriver true\n end\nend\n"
+         "\0optionGroup 15\n option 3\n  property BuildingLoaderSpeed 2\nend\n"s,
+         "rule\nend\nrule standard\n optionGroup 1\n  option 1\n  property rs 0\n end\nend\n"
+         "rule\nend\n\0optionGroup 4\n option 1\nend\nbogus\noptionGroup 5\nend\n"s,
+         "optionGroup 1\n option 5\nend\noptionGroup 2\n property rs 0\nend\n"s});
+}
+
+// Mask files behind their two level bytes: 32 levels, bytes kept, a top-down file and a short one.
+std::string _AlphaBitmapSeed(Uint8 levelsLow, Uint8 levelsHigh, Sint32 width, Sint32 height,
+                             size_t rowBytes)
+{
+    std::string bytes(2 + 1078, '\0');
+    bytes[0] = static_cast<char>(levelsLow);
+    bytes[1] = static_cast<char>(levelsHigh);
+    bytes[2] = 'B';
+    bytes[3] = 'M';
+    const Uint32 sizes[2] = {static_cast<Uint32>(width), static_cast<Uint32>(height)};
+    for (int field = 0; field < 2; ++field)
+        for (int i = 0; i < 4; ++i)
+            bytes[2 + 18 + 4 * field + i] = static_cast<char>((sizes[field] >> (8 * i)) & 0xff);
+    for (size_t i = 0; i < rowBytes; ++i)
+        bytes.push_back(static_cast<char>(i * 37));
+    return bytes;
+}
+
+bool _AlphaBitmapSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(root / "alpha_bitmap", "mask",
+                       {_AlphaBitmapSeed(32, 0, 5, 3, 24), _AlphaBitmapSeed(0, 0, 16, 16, 256),
+                        _AlphaBitmapSeed(0, 1, 7, 2, 16), _AlphaBitmapSeed(3, 0, 4, -4, 16),
+                        _AlphaBitmapSeed(32, 0, 9, 9, 50)});
+}
+
 // Accelerator texts with every kind of key name and line.
 bool _KeyAcceleratorSeeds(const std::filesystem::path& root)
 {
@@ -1242,7 +1289,8 @@ int main(int argc, char** argv)
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
         !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
-        !_TextSeeds(root) || !_DataTextSeeds(root) || !_LayoutSeeds(root) ||
+        !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
+        !_LayoutSeeds(root) ||
         !_KeyAcceleratorSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);

@@ -6,11 +6,13 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/KWColorModels.h"
+#include "gfx/platform/KWDriverBitmapDrawing.h"
 #include "gfx/platform/KWGraphicDriverConfig.h"
 #include "gfx/platform/cIKWCanvas.h"
 #include "gfx/platform/cIKWCanvasMessage.h"
 #include "gfx/platform/cIKWCanvasMessageSource.h"
 #include "gfx/platform/cIKWDisplaySurface.h"
+#include "gfx/platform/cKWDisplayBitmap.h"
 #include "platform/PXPlatformCursor.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWPixelFormat.h"
@@ -193,9 +195,7 @@ bool cKWGraphicSystem::Init()
 
 cKWRefPtr<cIKWDisplaySurface> cKWGraphicSystem::_CreateDisplaySurface()
 {
-    // Waits for gfx/platform/: a new cKWDisplayBitmap, the screen bitmap, in its display-surface
-    // face.
-    return nullptr;
+    return cKWRefPtr<cIKWDisplaySurface>(static_cast<cIKWDisplaySurface*>(new cKWDisplayBitmap));
 }
 
 bool cKWGraphicSystem::_SelectDriver()
@@ -479,14 +479,20 @@ void cKWGraphicSystem::DisableDisplayBitmap()
 
 void cKWGraphicSystem::Set2DRenderState()
 {
-    // Waits for gfx/platform/: the driver's state for drawing bitmaps (projection, blending,
-    // alpha test, texturing), applied once per frame.
+    KWSet2DRenderState(mpDriver.get());
 }
 
-bool cKWGraphicSystem::DrawBitmap(cIKWBitmap*, const KWRect*, const KWRect*)
+bool cKWGraphicSystem::DrawBitmap(cIKWBitmap* bitmap, const KWRect* source,
+                                  const KWRect* destination)
 {
-    // Waits for gfx/platform/: the bitmap drawn through the driver from its tiled textures.
-    return false;
+    if (!bitmap)
+        return false;
+    // Without rectangles the whole bitmap goes to the same place on the screen.
+    KWRect whole;
+    bitmap->GetBounds(whole);
+    const KWRect& from = source ? *source : whole;
+    return KWDrawBitmapThroughDriver(mpDriver.get(), bitmap, from, destination ? *destination : from,
+                                     mbAlphaTestOnly, mAlphaReference);
 }
 
 // Canvas, cursor and modal state

@@ -2,6 +2,8 @@
 
 #include "framework/cIKWCOM.h"
 #include "framework/cKWFrameWork.h"
+#include "gfx/config/cVYRConfigRuleManager.h"
+#include "gfx/effects/cKW2DBlendService.h"
 #include "gfx/platform/cKWCanvasW32.h"
 #include "gfx/platform/cKWGraphicSystemW32.h"
 #include "gfx/platform/cKWW32COMDirector.h"
@@ -26,7 +28,8 @@ void _AddPlatformService(cIKWCOM* com, Uint32 classId)
 cKWGraphicsCOMDirector::cKWGraphicsCOMDirector()
 {
     AddDirector(KWGetW32COMDirector());
-    // Waits for gfx/effects/: the 2D blend service (0x63260361) registers here.
+    RegisterClass(kVYRConfigRuleManagerCID, cVYRConfigRuleManager::Create);
+    RegisterClass(kKW2DBlendCID, cKW2DBlendService::Create);
 }
 
 bool cKWGraphicsCOMDirector::OnStart(cIKWCOM*)

@@ -30,10 +30,12 @@
 #include "script/cIKWLuaScriptServer.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "util/PXSystemInfo.h"
 #include "util/cPXCommandLine.h"
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -110,6 +112,8 @@ TEST_F(AppStartUpTest, LifeCycleMessagesComeAroundTheApplicationsOwnInitAndShutd
 
 TEST_F(AppStartUpTest, TheStartUpMakesTheRenderSettingsThatTheCacheHandsOut)
 {
+    // Rules that set nothing, so the properties keep their defaults.
+    WriteFile("inst/Graphics Rules.sgr", "# none\n");
     ASSERT_TRUE(Start());
     cVYRRenderSettings* settings = app->GetRenderSettings();
     ASSERT_NE(settings, nullptr);
@@ -117,6 +121,44 @@ TEST_F(AppStartUpTest, TheStartUpMakesTheRenderSettingsThatTheCacheHandsOut)
     EXPECT_TRUE(settings->GetBool(cIVYRRenderSettings::kRenderShadows));
     Stop();
     EXPECT_EQ(VYRGetCachedRenderSettings(), nullptr);
+}
+
+TEST_F(AppStartUpTest, TheGraphicsRulesAndThePlayersChoicesSetTheRenderProperties)
+{
+    WriteFile("inst/Graphics Rules.sgr",
+              "optionGroup 2\n option 0\n  property RenderShadows false\n"
+              " option 1\n  property RenderShadows true\nend\n"
+              "optionGroup 15\n option 2\n  property BuildingLoaderSpeed 0\nend\n"
+              "rule start\n property RenderDecals false\n option 2 0\n option 15 2\n"
+              " option 11 2\n option 12 1\nend\n");
+    ASSERT_TRUE(Start({"-CustomCursors:Color16", "-AutoZoomChange:off"}));
+    auto* target = new cTestTarget;
+    target->AddRef();
+    KWAddNotifications(std::span<const Uint32>(&kVYRMessageRenderSettingsChanged, 1), target);
+    app->DrainMessageQueue(1, 4, 1000);
+    EXPECT_EQ(target->types, std::vector<Uint32>{kVYRMessageRenderSettingsChanged});
+    KWRemoveNotifications(std::span<const Uint32>(&kVYRMessageRenderSettingsChanged, 1), target);
+    target->Release();
+
+    const cVYRRenderSettings* settings = app->GetRenderSettings();
+    EXPECT_FALSE(settings->GetBool(cIVYRRenderSettings::kRenderDecals));
+    // New preferences take the recommended choices, which are then applied.
+    const cVYRGraphicOptions options = app->GetPreferences()->GetGraphicOptions();
+    EXPECT_EQ(options.GetOption(eVYRGraphicOption::kShadows), 0);
+    EXPECT_EQ(options.GetOption(eVYRGraphicOption::kBuildingLoadSpeed), 2);
+    EXPECT_EQ(options.GetOption(eVYRGraphicOption::kVisualEffects), 0);
+    EXPECT_EQ(options.GetScreenWidth(), 1280u);
+    EXPECT_EQ(options.GetScreenHeight(), 1024u);
+    EXPECT_EQ(options.GetColourDepth(), 32u);
+    EXPECT_FALSE(settings->GetBool(cIVYRRenderSettings::kRenderShadows));
+    EXPECT_EQ(settings->GetInt(cIVYRRenderSettings::kBuildingLoaderSpeed), 0);
+    EXPECT_EQ(settings->GetInt(cIVYRRenderSettings::kCursorType), 2);
+    EXPECT_FALSE(settings->GetBool(cIVYRRenderSettings::kDoAutoZoomAndRotationChanges));
+
+    cPXString computer;
+    PXGetComputerName(computer);
+    EXPECT_NE(ReadFile("inst/Apps/" + computer.str() + "-config-log.txt").find("applying start"),
+              std::string::npos);
 }
 
 TEST_F(AppStartUpTest, DocumentsFolderFallsBackToTheDataFolderOnceTheApplicationRuns)
@@ -462,13 +504,32 @@ std::string StoredPreferences(const cVYRPreferences& preferences)
                        cVYRPreferences::kSize);
 }
 
+// What a start without a settings file leaves: the defaults, whose graphic options took the
+// recommendation of a start without rules files, 0 for every group.
+std::string StartPreferences()
+{
+    cVYRPreferences preferences;
+    cVYRGraphicOptions options = preferences.GetGraphicOptions();
+    using enum eVYRGraphicOption;
+    for (eVYRGraphicOption option :
+         {kVisualEffects, kCarsPells, kShadows, kTextureQuality, kAtmosphericEffects, kWaterEffects,
+          kRenderer, kCursor, kTranslucentUI, kGraphicDetail, kVariableSpeedAutomata,
+          kBuildingLoadSpeed})
+        options.SetOption(option, 0);
+    options.SetScreenWidth(800);
+    options.SetScreenHeight(600);
+    options.SetColourDepth(16);
+    preferences.SetGraphicOptions(options);
+    return StoredPreferences(preferences);
+}
+
 } // namespace
 
 TEST_F(AppStartUpTest, WithoutASettingsFileThePreferencesAreTheDefaults)
 {
     ASSERT_TRUE(Start());
     EXPECT_TRUE(app->HasDefaultPreferences());
-    EXPECT_EQ(StoredPreferences(*app->GetPreferences()), StoredPreferences(cVYRPreferences()));
+    EXPECT_EQ(StoredPreferences(*app->GetPreferences()), StartPreferences());
     EXPECT_FALSE(Exists(kSettingsFile)) << "reading writes nothing";
 }
 
@@ -524,7 +585,7 @@ TEST_F(AppStartUpTest, UnusableSettingsFilesAreNamedAndKeptUntilTheNextSave)
         const std::string errors = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(started) << c.kind;
         EXPECT_TRUE(app->HasDefaultPreferences()) << c.kind;
-        EXPECT_EQ(StoredPreferences(*app->GetPreferences()), defaults) << c.kind;
+        EXPECT_EQ(StoredPreferences(*app->GetPreferences()), StartPreferences()) << c.kind;
         EXPECT_NE(errors.find(PathOf(kSettingsFile)), std::string::npos) << c.kind << errors;
         EXPECT_EQ(ReadFile(kSettingsFile), before) << c.kind;
 

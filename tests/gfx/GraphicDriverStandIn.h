@@ -326,6 +326,15 @@ public:
     }
     cIKWBitmap* GetDrawBitmap() override { return bitmap.get(); }
     void Reserved20() override { calls.emplace_back("release"); }
+    // The graphics system does not call these.
+    bool Destroy() override { return true; }
+    bool Invalidate() override { return true; }
+    bool IsSurfaceCreated() const override { return bitmap != nullptr; }
+    void GetRect(KWRect& out) const override { out = {}; }
+    bool Lock(Uint32) override { return false; }
+    bool Unlock(Uint32) override { return false; }
+    void ToScreenRect(KWRect&) const override {}
+    void ToScreenPoint(KWPoint&) const override {}
 
     cKWRefPtr<cKWBitmap> bitmap;
     std::vector<std::string> calls;

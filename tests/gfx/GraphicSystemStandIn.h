@@ -64,6 +64,14 @@ public:
     Uint32 askedFlags = 0;
 };
 
+// The system with its driver host, whose current driver is the test's.
+class cGraphicSystemWithDriver : public cGraphicSystemWithHost
+{
+public:
+    cIKWGDriver* GetDriver() override { return driver; }
+    cIKWGDriver* driver = nullptr;
+};
+
 class cGraphicSystemTest : public ::testing::Test
 {
 protected:
@@ -78,6 +86,12 @@ protected:
     {
         system = stand;
         ASSERT_TRUE(frameWork.AddSystemService(system));
+    }
+    void RegisterWithDriver(cIKWGDriver* driver)
+    {
+        auto* withDriver = new cGraphicSystemWithDriver;
+        withDriver->driver = driver;
+        Register(withDriver);
     }
 
     cKWFrameWork frameWork;

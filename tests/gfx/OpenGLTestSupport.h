@@ -123,7 +123,7 @@ protected:
     void SetUp() override
     {
         OpenGLDriver::SetUp();
-        stand = new cGraphicSystemStandIn;
+        stand = NewStandIn();
         Register(stand);
         driver->Init();
         driver->SetDisplayMode(1, _ClientProcedure, true, 0);
@@ -131,6 +131,8 @@ protected:
         driver->ClearColor(0, 0, 0, 1);
         driver->Clear(kKWGDriverClearColor);
     }
+
+    virtual cGraphicSystemStandIn* NewStandIn() { return new cGraphicSystemStandIn; }
 
     // The screen's rectangle through the driver's capture interface, into the target when one
     // is given.

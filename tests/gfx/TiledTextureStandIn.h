@@ -23,6 +23,15 @@ public:
         source = bitmap;
         return mbTake;
     }
+    void ReleaseSource() override { source = nullptr; }
+    bool CreateTextures() override { return false; }
+    bool IsDirty() override { return dirtied != 0; }
+    bool Update(Uint32 frame) override
+    {
+        stamp = frame;
+        hasTextures = true;
+        return true;
+    }
     void DeleteTextures() override
     {
         ++deleted;
@@ -31,13 +40,6 @@ public:
     void SetDirty() override { ++dirtied; }
     bool HasTextures() const override { return hasTextures; }
     Uint32 GetUpdateStamp() const override { return stamp; }
-
-    // As the texture's update at a frame does.
-    void Update(Uint32 frame)
-    {
-        stamp = frame;
-        hasTextures = true;
-    }
 
     Uint32 refs = 1;
     cIKWBitmap* source = nullptr;
