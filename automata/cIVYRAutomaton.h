@@ -8,29 +8,80 @@ class cIVYROccupant;
 constexpr Uint32 kVYRAutomatonIID = 0xa9b40f05;
 
 // An automaton's event: data word 1 the automaton, word 2 the kind, word 3 the value. Kind 7
-// reports a new dispatch state (5 working at the target, 0 finished); kind 3 ends the dispatch.
+// reports a new category code (for dispatched units: 5 working at the target, 0 finished);
+// kind 3 ends the dispatch.
 constexpr Uint32 kVYRMessageAutomataEvent = 0x09d92fc3;
-constexpr Uint32 kVYRAutomataEventDispatchState = 7;
+constexpr Uint32 kVYRAutomataEventCategoryCode = 7;
 constexpr Uint32 kVYRAutomataEventDispatchEnded = 3;
 constexpr Uint32 kVYRDispatchStateWorking = 5;
 constexpr Uint32 kVYRDispatchStateFinished = 0;
 constexpr Uint32 kVYRDispatchStateEnRoute = 3;
 
-// A moving simulated agent of the city (a vehicle, pedestrian, aircraft or watercraft) under its
-// manager, as its controllers, the dispatch manager and the simulators reach it.
+// Bits of the flag word.
+constexpr Uint32 kVYRAutomatonFlagRemove = 0x1;
+constexpr Uint32 kVYRAutomatonFlagSelfControl = 0x2;
+constexpr Uint32 kVYRAutomatonFlagReachedDest = 0x4;
+constexpr Uint32 kVYRAutomatonFlagCollide = 0x8;
+constexpr Uint32 kVYRAutomatonFlagStopped = 0x20;
+constexpr Uint32 kVYRAutomatonFlagSpecialRoute = 0x40;
+constexpr Uint32 kVYRAutomatonFlagEmergency = 0x80;
+constexpr Uint32 kVYRAutomatonFlagIgnoreAttractors = 0x4000;
+constexpr Uint32 kVYRAutomatonFlagBit27 = 0x8000000;
+// The bits that stay set when a state is left although they were clear at its entry.
+constexpr Uint32 kVYRAutomatonFlagsKeptOnLeave = 0x600c001;
+
+// A moving simulated agent of the city (a vehicle, pedestrian, aircraft or watercraft). The
+// operations are in the interface's slot order; hooks whose base answer is a constant are the
+// kinds' to override.
 class cIVYRAutomaton : public cIKWUnknown
 {
 public:
+    virtual bool Init() = 0;
+    virtual bool Shutdown() = 0;
     // Its occupant part, without a new reference.
     virtual cIVYROccupant* GetOccupant() = 0;
-    // Takes it out of the city.
-    virtual void Remove(bool flag) = 0;
-    virtual Uint16 GetUnitNumber() const = 0;
-    virtual void SetUnitNumber(Uint16 number) = 0;
-    virtual Uint32 GetDispatchState() const = 0;
-    virtual void SetDispatchState(Uint32 state) = 0;
-    virtual void SetDispatchId(Uint32 id) = 0;
-    virtual void OnDisasterPeriodEnded() = 0;
+    virtual cIVYROccupant* AsOccupant() = 0;
+    virtual void GetPosition(Float32 (&position)[3]) const = 0;
+    virtual void GetDestination(Float32 (&destination)[3]) const = 0;
+    // Fades the automaton out, or takes it out of the city at once.
+    virtual void Dismiss(bool removeNow) = 0;
+    virtual bool GetDirection(Float32 (&direction)[3]) const = 0;
+    virtual Float32 GetRadius() const = 0;
+    virtual bool TestFlagBit27() const = 0;
+    virtual Uint16 GetShortCode() const = 0;
+    virtual void SetShortCode(Uint16 code) = 0;
+    // Kinds store the code and report a change as event 7 with the new code.
+    virtual void SetCategoryCode(Uint32 code) = 0;
+    virtual Uint32 GetCategoryCode() const = 0;
+    virtual Uint32 GetUserValue() const = 0;
+    virtual void SetUserValue(Uint32 value) = 0;
+    virtual void KindHook29() = 0;
+    virtual void SetFlag(Uint32 mask, bool on) = 0;
+    // True when any bit of the mask is set.
+    virtual bool TestFlag(Uint32 mask) const = 0;
+    virtual Float32 GetFadeLevel() const = 0;
+    virtual void StartFade(Float32 target, Float32 seconds) = 0;
+    virtual Float32 GetSpeed() const = 0;
+    virtual Float32 GetMaxSpeed() const = 0;
+    virtual void SetTargetSpeed(Float32 target, Float32 seconds) = 0;
+    virtual Float32 GetMeasuredSpeed() const = 0;
     // Each of its events goes straight to the target's DoMessage; a target is kept once.
     virtual void AddListener(cIKWMessageTarget* target) = 0;
+    virtual void RemoveListener(cIKWMessageTarget* target) = 0;
+    // Without a new reference.
+    virtual cIVYRAutomaton* GetLinkedAutomaton() const = 0;
+    virtual void SetLinkedAutomaton(cIVYRAutomaton* automaton) = 0;
+    virtual cIVYRAutomaton* GetAutomaton() = 0;
+    virtual Uint8 GetPriority() const = 0;
+    virtual void SetPriority(Uint8 priority) = 0;
+    virtual bool OnCollision(cIVYRAutomaton* other, Uint32 kind) = 0;
+    virtual bool IsRemoving() const = 0;
+    virtual bool IsSelfControlled() const = 0;
+    virtual bool HasReachedDestination() const = 0;
+    virtual bool HasSpecialRoute() const = 0;
+    virtual void SetRemoving(bool on) = 0;
+    virtual void SetSpecialRoute(bool on) = 0;
+    virtual void SetSelfControlled(bool on) = 0;
+    virtual cIVYRAutomaton* FindNearestOther(Float32 maxGap) = 0;
+    virtual void KindHook124() = 0;
 };

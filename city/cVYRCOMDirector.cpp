@@ -1,5 +1,6 @@
 #include "city/cVYRCOMDirector.h"
 
+#include "automata/managers/cVYRAutomataManager.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
@@ -289,6 +290,10 @@ const sGameClass kGameClasses[] = {
     {kVYRAirportDeveloperCID, cVYRAirportDeveloper::Create},
     {kVYRSeaportDeveloperCID, cVYRSeaportDeveloper::Create},
     {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},
+    {kVYRVehicleManagerCID, VYRCreateVehicleManager},
+    {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
+    {kVYRAircraftManagerCID, VYRCreateAircraftManager},
+    {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},
     {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
     // Waits for gfx/software/: the software driver (kKWGDriverSoftwareID) registers beside the
     // other two.

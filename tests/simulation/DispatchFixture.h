@@ -4,6 +4,7 @@
 // automata, the fire plane source over test buildings, and a recorder of the dispatch messages.
 
 #include "automata/cIVYRAutomataManager.h"
+#include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cVYRAutomatonLocation.h"
 #include "framework/cIKWMessage.h"
@@ -25,27 +26,22 @@ constexpr Uint32 kTestPlaneMask = 0xcc0afddb;
 constexpr Uint32 kTestPlaneFirst = 0x0c0aff3f;
 constexpr Uint32 kTestPlaneGroup = 0x4303;
 
-class cTestAutomaton : public cIVYRAutomaton
+class cTestAutomaton : public cVYRAutomatonBase
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kVYRAutomatonIID && iid != kKWUnknownIID)
-            return false;
-        *out = static_cast<cIVYRAutomaton*>(this);
-        AddRef();
-        return true;
-    }
+    cTestAutomaton() : cVYRAutomatonBase(0, {}) {}
+    ~cTestAutomaton() override = default;
+
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return refs > 0 ? --refs : 0; }
     cIVYROccupant* GetOccupant() override { return &occupant; }
-    void Remove(bool) override { removed = true; }
-    Uint16 GetUnitNumber() const override { return unitNumber; }
-    void SetUnitNumber(Uint16 number) override { unitNumber = number; }
-    Uint32 GetDispatchState() const override { return state; }
-    void SetDispatchState(Uint32 value) override { state = value; }
-    void SetDispatchId(Uint32 id) override { dispatchId = id; }
-    void OnDisasterPeriodEnded() override { ++disasterEnds; }
+    void Dismiss(bool) override { removed = true; }
+    Uint16 GetShortCode() const override { return unitNumber; }
+    void SetShortCode(Uint16 number) override { unitNumber = number; }
+    Uint32 GetCategoryCode() const override { return state; }
+    void SetCategoryCode(Uint32 value) override { state = value; }
+    void SetUserValue(Uint32 id) override { dispatchId = id; }
+    void KindHook29() override { ++disasterEnds; }
     void AddListener(cIKWMessageTarget* target) override { listeners.insert(target); }
 
     // Reports an event to its listeners, as a running automaton does.

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "automata/base/sVYRTransition.h"
+#include "automata/cIVYRAutomaton.h"
+#include "city/cVYROccupant.h"
+#include "framework/cIKWMessageTarget.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "util/cKWRefPtr.h"
+
+#include <vector>
+
+class cIVYRModelPart;
+class cVYRAutomatonStateRecord;
+
+// The flag word after a state is left: bits outside the kept mask return to their value at
+// entry; the kept bits stay set when set now or at entry.
+inline Uint32 VYRFlagsOnLeavingState(Uint32 now, Uint32 atEntry)
+{
+    return (now & kVYRAutomatonFlagsKeptOnLeave) | atEntry;
+}
+
+// What every automaton kind shares: an occupant that moves, with a flag word, eased speed and
+// opacity, listeners and a coupled automaton. One count serves all its interfaces, so the
+// occupant's last Release destroys the automaton. Kinds derive from it; it is never made alone.
+class cVYRAutomatonBase : public cIVYRAutomaton, public cVYROccupant, public cIKWMessageTarget
+{
+public:
+    static constexpr Float32 kDefaultMaxSpeed = 1.0f / 36.0f;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return cVYROccupant::AddRef(); }
+    Uint32 Release() override { return cVYROccupant::Release(); }
+
+    // Waits for automata/base/ life cycle: putting the automaton into the city and taking it
+    // out come with the movement code.
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    cIVYROccupant* GetOccupant() override { return this; }
+    cIVYROccupant* AsOccupant() override { return this; }
+    void GetPosition(Float32 (&position)[3]) const override;
+    void GetDestination(Float32 (&destination)[3]) const override;
+    // Waits for automata/base/ life cycle: fading out and removal.
+    void Dismiss(bool) override {}
+    bool GetDirection(Float32 (&direction)[3]) const override;
+    Float32 GetRadius() const override { return mRadius; }
+    bool TestFlagBit27() const override { return TestFlag(kVYRAutomatonFlagBit27); }
+    Uint16 GetShortCode() const override { return 0; }
+    void SetShortCode(Uint16) override {}
+    void SetCategoryCode(Uint32) override {}
+    Uint32 GetCategoryCode() const override { return 3; }
+    Uint32 GetUserValue() const override { return mUserValue; }
+    void SetUserValue(Uint32 value) override { mUserValue = value; }
+    void KindHook29() override {}
+    void SetFlag(Uint32 mask, bool on) override { mFlags = on ? (mFlags | mask) : (mFlags & ~mask); }
+    bool TestFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
+    Float32 GetFadeLevel() const override { return mFade.Value(); }
+    void StartFade(Float32 target, Float32 seconds) override { mFade.Start(target, seconds); }
+    Float32 GetSpeed() const override { return mSpeed.Value(); }
+    Float32 GetMaxSpeed() const override { return mMaxSpeed; }
+    void SetTargetSpeed(Float32 target, Float32 seconds) override { mSpeed.Start(target, seconds); }
+    Float32 GetMeasuredSpeed() const override { return mMeasuredSpeed; }
+    void AddListener(cIKWMessageTarget* target) override;
+    void RemoveListener(cIKWMessageTarget* target) override;
+    cIVYRAutomaton* GetLinkedAutomaton() const override { return mLinkedAutomaton.get(); }
+    void SetLinkedAutomaton(cIVYRAutomaton* automaton) override { mLinkedAutomaton = automaton; }
+    cIVYRAutomaton* GetAutomaton() override { return this; }
+    Uint8 GetPriority() const override { return mPriority; }
+    void SetPriority(Uint8 priority) override { mPriority = priority; }
+    bool OnCollision(cIVYRAutomaton*, Uint32) override { return true; }
+    bool IsRemoving() const override { return TestFlag(kVYRAutomatonFlagRemove); }
+    bool IsSelfControlled() const override { return TestFlag(kVYRAutomatonFlagSelfControl); }
+    bool HasReachedDestination() const override { return TestFlag(kVYRAutomatonFlagReachedDest); }
+    bool HasSpecialRoute() const override { return TestFlag(kVYRAutomatonFlagSpecialRoute); }
+    void SetRemoving(bool on) override { SetFlag(kVYRAutomatonFlagRemove, on); }
+    void SetSpecialRoute(bool on) override { SetFlag(kVYRAutomatonFlagSpecialRoute, on); }
+    void SetSelfControlled(bool on) override { SetFlag(kVYRAutomatonFlagSelfControl, on); }
+    cIVYRAutomaton* FindNearestOther(Float32) override { return nullptr; }
+    void KindHook124() override {}
+
+    // Waits for automata/base/ states: the automaton's own messages.
+    bool DoMessage(cIKWMessage*) override { return false; }
+
+    const std::vector<cKWPersistResourceKey>& GetModelKeys() const { return mModelKeys; }
+    void AddModelKey(const cKWPersistResourceKey& key) { mModelKeys.push_back(key); }
+    // The main model's box; empty (minimum above maximum) without models.
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
+
+protected:
+    // The first argument is the kinds' and is not used here; a key with a non-zero instance
+    // names the main model, made when the automaton is initialised.
+    cVYRAutomatonBase(Uint32 unused, const cKWPersistResourceKey& model);
+    ~cVYRAutomatonBase() override;
+
+    bool mLoadedFromSave = false;
+    Float32 mPosition[3] = {-1.0f, -2.0f, -3.0f};
+    Float32 mDestination[3] = {-1.0f, -2.0f, -3.0f};
+    Float32 mDirection[3] = {1.0f, 0.0f, 0.0f};
+    Float32 mLastPosedPosition[3] = {-10000.0f, -10000.0f, -10000.0f};
+    Float32 mLastPosedDirection[3] = {-10000.0f, -10000.0f, -10000.0f};
+    Float32 mRadius = 0.0f;
+    Float32 mMaxSpeed = kDefaultMaxSpeed;
+    Uint32 mFlags = 0;
+    Uint32 mUserValue = 0;
+    Uint32 mSoundHandle = 0;
+    Uint8 mPriority = 0;
+    Float32 mMeasuredSpeed = 0.0f;
+    // Waits for automata/controllers/: the attractor's own interface.
+    cKWRefPtr<cIKWUnknown> mController;
+    Float32 mAttractorDistance = 0.0f;
+    Float32 mAttractorStrength = 0.0f;
+    Float32 mAttractorPull[3] = {};
+    cKWRefPtr<cIVYRAutomaton> mLinkedAutomaton;
+    std::vector<cVYRAutomatonStateRecord*> mStates;
+    std::vector<cKWPersistResourceKey> mModelKeys;
+    // Waits for render/: the shadow model, the model parts and their instances.
+    std::vector<cIVYRModelPart*> mModels;
+    cKWPersistResourceKey mMainKey;
+    Uint32 mCurrentInstance = 0;
+    Float32 mBoundsMin[3] = {1.0f, 1.0f, 1.0f};
+    Float32 mBoundsMax[3] = {0.0f, 0.0f, 0.0f};
+    std::vector<cKWRefPtr<cIKWMessageTarget>> mListeners;
+    sVYRTransition mSpeed{kDefaultMaxSpeed, kDefaultMaxSpeed, 0.0f, 0.0f};
+    sVYRTransition mFade{1.0f, 1.0f, 0.0f, 0.0f};
+    Float32 mAnimationClock = 0.0f;
+    Uint32 mGroupId = 0;
+    std::vector<Uint32> mLoopSounds;
+    Uint32 mLoopSoundHandle = 0;
+    Uint32 mLoopSoundId = 0;
+    bool mLoopSoundEnabled = false;
+    Float32 mLoopSoundTimer = 0.0f;
+};
