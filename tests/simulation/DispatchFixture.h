@@ -4,6 +4,7 @@
 // automata, the fire plane source over test buildings, and a recorder of the dispatch messages.
 
 #include "automata/cIVYRAutomataManager.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cVYRAutomatonLocation.h"
@@ -65,10 +66,10 @@ public:
     std::set<cIKWMessageTarget*> listeners;
 };
 
-class cTestAutomataManager : public cStandIn<cIVYRAutomataManager>
+class cTestAutomataManager : public cStandIn<cVYRAutomataManager>
 {
 public:
-    bool HandlesGroup(Uint32 group) const override { return groups.count(group) > 0; }
+    bool HasGroup(Uint32 group) const override { return groups.count(group) > 0; }
     cIVYRAutomaton* CreateAutomaton(Uint32 group, const cVYRAutomatonLocation& origin,
                                     const cVYRAutomatonLocation& destination, Uint32 flags, Uint32,
                                     const Uint32 (&)[3], Uint32) override
