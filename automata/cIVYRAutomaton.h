@@ -3,7 +3,10 @@
 #include "util/cIKWUnknown.h"
 
 class cIKWMessageTarget;
+class cIVYRAutomataController;
 class cIVYROccupant;
+class cVYRAutomatonStateRecord;
+struct cVYRAutomataStateTemplate;
 
 constexpr Uint32 kVYRAutomatonIID = 0xa9b40f05;
 
@@ -48,6 +51,9 @@ public:
     virtual bool GetDirection(Float32 (&direction)[3]) const = 0;
     virtual Float32 GetRadius() const = 0;
     virtual bool TestFlagBit27() const = 0;
+    // Index 0 goes back to the main model.
+    virtual bool PlayAnimation(Uint32 index) = 0;
+    virtual void PlayNamedAnimation(const char* name) = 0;
     virtual Uint16 GetShortCode() const = 0;
     virtual void SetShortCode(Uint16 code) = 0;
     // Kinds store the code and report a change as event 7 with the new code.
@@ -72,9 +78,40 @@ public:
     virtual cIVYRAutomaton* GetLinkedAutomaton() const = 0;
     virtual void SetLinkedAutomaton(cIVYRAutomaton* automaton) = 0;
     virtual cIVYRAutomaton* GetAutomaton() = 0;
+    // Pops the unlocked states, then pushes; false while a locked state is on top.
+    virtual bool ReplaceState(Uint32 id, cIVYRAutomataController* target, Float32 durationMs,
+                              bool locked, Uint32 animation, Uint32 sound,
+                              const cVYRAutomataStateTemplate* stateTemplate) = 0;
+    // A duration of 0 or less is no limit. Id 0 without a target empties the stack of unlocked
+    // states (false on an empty stack); the current state again with its own target is refused.
+    virtual bool PushState(Uint32 id, cIVYRAutomataController* target, Float32 durationMs,
+                           bool locked, Uint32 animation, Uint32 sound,
+                           const cVYRAutomataStateTemplate* stateTemplate) = 0;
+    // A locked state stays, and the automaton is dismissed through state 1 above it.
+    virtual bool PopState() = 0;
+    virtual void ResetToTemplateState(const cVYRAutomataStateTemplate* stateTemplate,
+                                      cIVYRAutomataController* target) = 0;
+    virtual bool PushStateFromTemplate(const cVYRAutomataStateTemplate* stateTemplate,
+                                       cIVYRAutomataController* target) = 0;
+    virtual cVYRAutomatonStateRecord* GetCurrentState() const = 0;
+    // The topmost state of the id.
+    virtual cVYRAutomatonStateRecord* FindState(Uint32 id) const = 0;
+    virtual cVYRAutomatonStateRecord* GetStateBelow(const cVYRAutomatonStateRecord* state) const = 0;
+    // 0 for an empty stack.
+    virtual Uint32 GetCurrentStateId() const = 0;
+    // False without a controlled state; a change sends event 14 (on) or 15 (off) once.
+    virtual bool SetControl(Uint32 index, bool on) = 0;
+    virtual bool PlaySound(Uint32 soundId) = 0;
+    virtual bool StopSound(Uint32 soundId) = 0;
     virtual Uint8 GetPriority() const = 0;
     virtual void SetPriority(Uint8 priority) = 0;
     virtual bool OnCollision(cIVYRAutomaton* other, Uint32 kind) = 0;
+    // 0 when no occupant group of the automaton names the animation.
+    virtual Uint32 FindGroupAnimation(const char* name) = 0;
+    virtual void SignalEvent6() = 0;
+    // Drops every state and link that refers to the controller.
+    virtual void DetachController(cIVYRAutomataController* controller) = 0;
+    virtual void ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate) = 0;
     virtual bool IsRemoving() const = 0;
     virtual bool IsSelfControlled() const = 0;
     virtual bool HasReachedDestination() const = 0;
@@ -82,6 +119,20 @@ public:
     virtual void SetRemoving(bool on) = 0;
     virtual void SetSpecialRoute(bool on) = 0;
     virtual void SetSelfControlled(bool on) = 0;
+    virtual cVYRAutomatonStateRecord* CreateState(Uint32 id) = 0;
+    // Delivers kVYRMessageAutomataEvent to each listener at once, in the order they were added.
+    virtual void SendEvent(Uint32 kind, Uint32 data) = 0;
+    // Ends and frees every state, without leaving them.
+    virtual void ClearStates() = 0;
+    virtual bool UpdateState(Float32 dt) = 0;
+    // A null state is the empty stack's.
+    virtual void EnterState(cVYRAutomatonStateRecord* state) = 0;
+    virtual bool LeaveState(cVYRAutomatonStateRecord* state) = 0;
+    virtual bool UpdateState7(Float32 dt) = 0;
+    virtual bool UpdateStateHook116(Float32 dt) = 0;
+    virtual bool UpdateState10(Float32 dt) = 0;
+    // In state 52: the other automaton's position minus this one's.
+    virtual bool GetOffsetToOther(Float32 (&offset)[3]) const = 0;
     virtual cIVYRAutomaton* FindNearestOther(Float32 maxGap) = 0;
     virtual void KindHook124() = 0;
 };

@@ -1,6 +1,15 @@
 #include "automata/base/cVYRAutomatonBase.h"
 
+#include "automata/base/cVYRAutomataStateTemplate.h"
+#include "automata/managers/VYRAutomataTuning.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cKWMessage.h"
+#include "util/cPXMersenneTwister.h"
+
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <limits>
 
 cVYRAutomatonBase::cVYRAutomatonBase(Uint32, const cKWPersistResourceKey& model)
 {
@@ -10,7 +19,12 @@ cVYRAutomatonBase::cVYRAutomatonBase(Uint32, const cKWPersistResourceKey& model)
         AddModelKey(model);
 }
 
-cVYRAutomatonBase::~cVYRAutomatonBase() = default;
+cVYRAutomatonBase::~cVYRAutomatonBase()
+{
+    // Shutdown has ended them; only the storage is left.
+    for (cVYRAutomatonStateRecord* state : mStates)
+        delete state;
+}
 
 bool cVYRAutomatonBase::QueryInterface(Uint32 iid, void** out)
 {
@@ -75,4 +89,395 @@ void cVYRAutomatonBase::RemoveListener(cIKWMessageTarget* target)
                                  { return listener.get() == target; });
     if (it != mListeners.end())
         mListeners.erase(it);
+}
+
+void cVYRAutomatonBase::Dismiss(bool removeNow)
+{
+    SetFlag(kVYRAutomatonFlagRemove | 0x10000000, true);
+    // Waits for effects/: the attached effects stop, at once with removeNow.
+    if (removeNow)
+    {
+        StartFade(0.0f, 0.0f);
+        return;
+    }
+    SendEvent(2, 0);
+    StartFade(0.0f, VYRGetAutomataTuning().fadeSeconds);
+}
+
+// ---- Events
+
+void cVYRAutomatonBase::SendEvent(Uint32 kind, Uint32 data)
+{
+    if (mListeners.empty())
+        return;
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageAutomataEvent);
+    message->SetDataPointer(1, static_cast<cIVYRAutomaton*>(this));
+    message->SetData2(kind);
+    message->SetData3(data);
+    // A listener may drop itself while it hears the event.
+    const std::vector<cKWRefPtr<cIKWMessageTarget>> listeners = mListeners;
+    for (const cKWRefPtr<cIKWMessageTarget>& listener : listeners)
+        listener->DoMessage(message);
+}
+
+bool cVYRAutomatonBase::DoMessage(cIKWMessage* message)
+{
+    if (!message || message->GetType() != kVYRMessageAutomataEvent)
+        return false;
+    const Uint32 kind = message->GetData2();
+    if (kind != 2 && kind != 3)
+        return false;
+    auto* sender = message->GetDataAs<cIVYRAutomaton>(1);
+    auto* waiting = static_cast<cVYRAutomatonWaitState*>(FindState(kVYRStateWaitForAutomaton));
+    if (waiting && sender && waiting->mOther.get() == sender)
+    {
+        waiting->mOther.Reset();
+        PopState();
+    }
+    return true;
+}
+
+// ---- The state stack
+
+cVYRAutomatonStateRecord* cVYRAutomatonBase::FindState(Uint32 id) const
+{
+    for (auto it = mStates.rbegin(); it != mStates.rend(); ++it)
+        if ((*it)->mStateId == id)
+            return *it;
+    return nullptr;
+}
+
+cVYRAutomatonStateRecord* cVYRAutomatonBase::GetStateBelow(
+    const cVYRAutomatonStateRecord* state) const
+{
+    if (!state || state->mIndex == 0 || state->mIndex > mStates.size())
+        return nullptr;
+    return mStates[state->mIndex - 1];
+}
+
+bool cVYRAutomatonBase::PushState(Uint32 id, cIVYRAutomataController* target, Float32 durationMs,
+                                  bool locked, Uint32 animation, Uint32 sound,
+                                  const cVYRAutomataStateTemplate* stateTemplate)
+{
+    if (id == 0 && !target)
+    {
+        if (mStates.empty())
+            return false;
+        ReplaceState(0, nullptr, durationMs, locked, animation, sound, stateTemplate);
+        return true;
+    }
+    cVYRAutomatonStateRecord* current = GetCurrentState();
+    if (current && current->mStateId == id && current->mTarget.get() == target)
+        return false;
+    LeaveState(current);
+    cVYRAutomatonStateRecord* state = CreateState(id);
+    mStates.push_back(state);
+    state->mTarget = target;
+    state->mDuration = durationMs;
+    state->mLocked = locked;
+    state->mAnimation = animation;
+    state->mSound = sound;
+    state->mTemplate = stateTemplate;
+    state->mIndex = static_cast<Uint32>(mStates.size() - 1);
+    EnterState(state);
+    return true;
+}
+
+bool cVYRAutomatonBase::PopState()
+{
+    if (mStates.empty())
+        return false;
+    cVYRAutomatonStateRecord* top = mStates.back();
+    LeaveState(top);
+    if (top->mLocked && top->mStateId != kVYRStateDismiss)
+    {
+        PushState(kVYRStateDismiss, nullptr, -1.0f, false, 0, 0, nullptr);
+        return true;
+    }
+    mStates.pop_back();
+    top->mTarget.Reset();
+    delete top;
+    if (!IsRemoving() && !mStates.empty())
+        EnterState(mStates.back());
+    return true;
+}
+
+bool cVYRAutomatonBase::ReplaceState(Uint32 id, cIVYRAutomataController* target,
+                                     Float32 durationMs, bool locked, Uint32 animation,
+                                     Uint32 sound, const cVYRAutomataStateTemplate* stateTemplate)
+{
+    while (!mStates.empty())
+    {
+        if (mStates.back()->mLocked)
+            return false;
+        if (!PopState())
+            break;
+    }
+    return PushState(id, target, durationMs, locked, animation, sound, stateTemplate);
+}
+
+bool cVYRAutomatonBase::PushStateFromTemplate(const cVYRAutomataStateTemplate* stateTemplate,
+                                              cIVYRAutomataController* target)
+{
+    if (!stateTemplate)
+        return false;
+    cPXMersenneTwister& random = PXGetMersenneTwister();
+    Uint32 animation = 0;
+    if (const auto& names = stateTemplate->mAnimations; !names.empty())
+        animation = FindGroupAnimation(
+            names[random.Uniform(static_cast<Uint32>(names.size()))].c_str());
+    Uint32 sound = 0;
+    if (const auto& sounds = stateTemplate->mSounds; !sounds.empty())
+        sound = sounds[random.Uniform(static_cast<Uint32>(sounds.size()))];
+    return PushState(stateTemplate->mStateId, target, stateTemplate->GetTimeoutMs(),
+                     stateTemplate->mLocked, animation, sound, stateTemplate);
+}
+
+void cVYRAutomatonBase::ResetToTemplateState(const cVYRAutomataStateTemplate* stateTemplate,
+                                             cIVYRAutomataController* target)
+{
+    LeaveState(GetCurrentState());
+    ClearStates();
+    PushStateFromTemplate(stateTemplate, target);
+}
+
+void cVYRAutomatonBase::ClearStates()
+{
+    // Taken off the stack first: ending a record may call back into the automaton.
+    std::vector<cVYRAutomatonStateRecord*> states;
+    states.swap(mStates);
+    for (cVYRAutomatonStateRecord* state : states)
+    {
+        state->End(*this);
+        delete state;
+    }
+}
+
+void cVYRAutomatonBase::DetachController(cIVYRAutomataController* controller)
+{
+    if (!controller)
+        return;
+    // A locked state of the controller is covered by state 1, which has no controller.
+    while (!mStates.empty() && mStates.back()->mTarget.get() == controller)
+        PopState();
+    for (size_t i = 0; i < mStates.size();)
+    {
+        cVYRAutomatonStateRecord* state = mStates[i];
+        if (state->mTarget.get() != controller)
+        {
+            ++i;
+            continue;
+        }
+        mStates.erase(mStates.begin() + static_cast<std::ptrdiff_t>(i));
+        state->mTarget.Reset();
+        delete state;
+    }
+    // Indices follow the records that are left.
+    for (size_t i = 0; i < mStates.size(); ++i)
+        mStates[i]->mIndex = static_cast<Uint32>(i);
+    if (mController.get() == controller)
+        mController.Reset();
+}
+
+void cVYRAutomatonBase::ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate)
+{
+    if (!stateTemplate)
+        return;
+    cPXMersenneTwister& random = PXGetMersenneTwister();
+    Float32 speed = mMaxSpeed;
+    const Sint32 low = stateTemplate->mSpeedRange[0];
+    const Sint32 high = stateTemplate->mSpeedRange[1];
+    if (low > 0 && high > 0)
+        speed = static_cast<Float32>(low == high ? low : random.Range(low, high)) / 3600.0f;
+    const Float32 m0 = stateTemplate->mSpeedMultiplier[0];
+    const Float32 m1 = stateTemplate->mSpeedMultiplier[1];
+    const Float32 multiplier =
+        m0 == m1 ? m0 : static_cast<Float32>(random.RangeDouble(m0, m1));
+    SetTargetSpeed(speed * multiplier, stateTemplate->mSpeedChangeTime);
+}
+
+void cVYRAutomatonBase::EnterState(cVYRAutomatonStateRecord* state)
+{
+    if (!state)
+    {
+        PlayAnimation(0);
+        SendEvent(12, 0);
+        return;
+    }
+    state->mSavedFlags = mFlags;
+    PlayAnimation(state->mAnimation);
+    if (state->mSound != 0)
+        PlaySound(state->mSound);
+    cPXMersenneTwister& random = PXGetMersenneTwister();
+    switch (state->mStateId)
+    {
+    case kVYRStateWander:
+    {
+        auto& wander = static_cast<cVYRAutomatonWanderState&>(*state);
+        std::copy(mDirection, mDirection + 3, wander.mHeading);
+        // Begins with a rest.
+        wander.mWalkTimer = -0.01f;
+        wander.mTurnTimer = 0.0f;
+        wander.mRestAnimationStarted = false;
+        break;
+    }
+    case 14:
+    {
+        auto& record = static_cast<cVYRAutomatonState14&>(*state);
+        record.mValues[0] = -1.0f / 240.0f;
+        record.mValues[1] = 0.5f;
+        record.mValues[2] = mDirection[1];
+        record.mValues[3] = static_cast<Float32>(random.RangeDouble(1.0, 2.5)) * 1000.0f;
+        record.mValues[4] = 0.0f;
+        record.mFlag = false;
+        break;
+    }
+    case kVYRStateHop:
+    {
+        auto& hop = static_cast<cVYRAutomatonHopState&>(*state);
+        hop.mGroundHeight = mPosition[1];
+        hop.mVerticalSpeed = static_cast<Float32>(random.RangeDouble(30.0, 50.0)) / 3600.0f;
+        break;
+    }
+    case kVYRStateControlled:
+    {
+        auto& controlled = static_cast<cVYRAutomatonControlledState&>(*state);
+        for (int i = 0; i < 3; ++i)
+        {
+            controlled.mRearPoint[i] = mPosition[i] - mRadius * mDirection[i] * 0.5f;
+            controlled.mHeading[i] = mDirection[i];
+            controlled.mHeadingCopy[i] = mDirection[i];
+        }
+        std::fill(std::begin(controlled.mCounters), std::end(controlled.mCounters), 0u);
+        controlled.mFurther[0] = -1;
+        controlled.mFurther[1] = -1;
+        SetRemoving(false);
+        StartFade(1.0f, 0.0f);
+        SetFlag(0x2000000 | kVYRAutomatonFlagSelfControl | 0x10000, true);
+        mSpeed = sVYRTransition{};
+        for (auto& control : controlled.mControls)
+            control = cVYRAutomatonControlledState::sControl{};
+        std::fill(std::begin(controlled.mEffectEnabled), std::end(controlled.mEffectEnabled), 0);
+        // Control 4 starts switched on, without its event.
+        controlled.mControls[4].mOnTime = 0.0f;
+        break;
+    }
+    case kVYRStateFollow:
+        SetFlag(0x2000000 | 0x2000, true);
+        break;
+    // Waits for effects/: state 20's collision effect.
+    default:
+        break;
+    }
+    if (state->mTemplate)
+    {
+        SetFlag(state->mTemplate->GetSwitchFlags(), true);
+        ApplyStateSpeed(state->mTemplate);
+    }
+    if (state->mStateId == kVYRStateDismiss)
+        Dismiss(false);
+    SendEvent(12, state->mStateId);
+    if (state->mTarget)
+        state->mTarget->OnStateEntered(this, state->mStateId);
+}
+
+bool cVYRAutomatonBase::LeaveState(cVYRAutomatonStateRecord* state)
+{
+    if (!state)
+        return true;
+    if (state->mStateId == kVYRStateControlled)
+    {
+        auto& controlled = static_cast<cVYRAutomatonControlledState&>(*state);
+        std::fill(std::begin(controlled.mEffectEnabled), std::end(controlled.mEffectEnabled), 0);
+        // Waits for effects/: the occupant group's effects now disabled stop.
+        state->End(*this);
+    }
+    // Waits for render/: state 19 detaches its model part. Waits for effects/: state 20 ends
+    // its collision effect.
+    if (state->mSound != 0)
+        StopSound(state->mSound);
+    mFlags = VYRFlagsOnLeavingState(mFlags, state->mSavedFlags);
+    SendEvent(13, state->mStateId);
+    if (state->mTarget)
+        return state->mTarget->OnStateLeft(this, state->mStateId);
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateState(Float32 dt)
+{
+    if (mStates.empty())
+        return false;
+    cVYRAutomatonStateRecord* state = mStates.back();
+    if (state->mDuration > 0.0f)
+    {
+        state->mDuration -= dt;
+        // Landing on exactly 0 would read as no limit from now on: the state ends on the next
+        // step instead.
+        if (state->mDuration == 0.0f)
+            state->mDuration = std::numeric_limits<Float32>::denorm_min();
+        else if (state->mDuration < 0.0f)
+        {
+            PopState();
+            if (mStates.empty())
+                return true;
+            state = mStates.back();
+        }
+    }
+    if (state->mTarget && state->mTarget->OnStateUpdate(this, state->mStateId, dt))
+        return true;
+    return _UpdateStateById(*state, dt);
+}
+
+bool cVYRAutomatonBase::_UpdateStateById(cVYRAutomatonStateRecord& state, Float32 dt)
+{
+    switch (state.mStateId)
+    {
+    case kVYRStateDismiss:
+        if (!IsRemoving())
+            Dismiss(false);
+        return true;
+    case kVYRStateAttractors:
+        return !IsRemoving() && UpdateState7(dt);
+    case kVYRStateIdle:
+        return UpdateState10(dt);
+    // Waits for automata/base/ movement: states 11, 15, 16, 18, 19 and 20 step through MoveTo.
+    default:
+        return false;
+    }
+}
+
+bool cVYRAutomatonBase::SetControl(Uint32 index, bool on)
+{
+    auto* controlled = static_cast<cVYRAutomatonControlledState*>(FindState(kVYRStateControlled));
+    if (!controlled || index >= cVYRAutomatonControlledState::kControlCount)
+        return false;
+    auto& control = controlled->mControls[index];
+    if (on)
+    {
+        if (control.mOnTime < 0.0f)
+        {
+            control.mOnTime = 0.0f;
+            SendEvent(14, index);
+        }
+        return true;
+    }
+    if (control.mOnTime >= 0.0f)
+        SendEvent(15, index);
+    control.mOnTime = -1.0f;
+    return true;
+}
+
+bool cVYRAutomatonBase::GetOffsetToOther(Float32 (&offset)[3]) const
+{
+    const cVYRAutomatonStateRecord* state = GetCurrentState();
+    if (!state || state->mStateId != kVYRStateWaitForAutomaton)
+        return false;
+    const auto& waiting = static_cast<const cVYRAutomatonWaitState&>(*state);
+    if (!waiting.mOther)
+        return false;
+    Float32 other[3];
+    waiting.mOther->GetPosition(other);
+    for (int i = 0; i < 3; ++i)
+        offset[i] = other[i] - mPosition[i];
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/base/sVYRTransition.h"
 #include "automata/cIVYRAutomaton.h"
 #include "city/cVYROccupant.h"
@@ -10,7 +11,6 @@
 #include <vector>
 
 class cIVYRModelPart;
-class cVYRAutomatonStateRecord;
 
 // The flag word after a state is left: bits outside the kept mask return to their value at
 // entry; the kept bits stay set when set now or at entry.
@@ -39,11 +39,14 @@ public:
     cIVYROccupant* AsOccupant() override { return this; }
     void GetPosition(Float32 (&position)[3]) const override;
     void GetDestination(Float32 (&destination)[3]) const override;
-    // Waits for automata/base/ life cycle: fading out and removal.
-    void Dismiss(bool) override {}
+    // Flags the automaton for removal and fades it out, at once with removeNow.
+    void Dismiss(bool removeNow) override;
     bool GetDirection(Float32 (&direction)[3]) const override;
     Float32 GetRadius() const override { return mRadius; }
     bool TestFlagBit27() const override { return TestFlag(kVYRAutomatonFlagBit27); }
+    // Waits for render/: switching the main model's animation.
+    bool PlayAnimation(Uint32) override { return true; }
+    void PlayNamedAnimation(const char* name) override { PlayAnimation(FindGroupAnimation(name)); }
     Uint16 GetShortCode() const override { return 0; }
     void SetShortCode(Uint16) override {}
     void SetCategoryCode(Uint32) override {}
@@ -64,9 +67,39 @@ public:
     cIVYRAutomaton* GetLinkedAutomaton() const override { return mLinkedAutomaton.get(); }
     void SetLinkedAutomaton(cIVYRAutomaton* automaton) override { mLinkedAutomaton = automaton; }
     cIVYRAutomaton* GetAutomaton() override { return this; }
+    bool ReplaceState(Uint32 id, cIVYRAutomataController* target, Float32 durationMs, bool locked,
+                      Uint32 animation, Uint32 sound,
+                      const cVYRAutomataStateTemplate* stateTemplate) override;
+    bool PushState(Uint32 id, cIVYRAutomataController* target, Float32 durationMs, bool locked,
+                   Uint32 animation, Uint32 sound,
+                   const cVYRAutomataStateTemplate* stateTemplate) override;
+    bool PopState() override;
+    void ResetToTemplateState(const cVYRAutomataStateTemplate* stateTemplate,
+                              cIVYRAutomataController* target) override;
+    bool PushStateFromTemplate(const cVYRAutomataStateTemplate* stateTemplate,
+                               cIVYRAutomataController* target) override;
+    cVYRAutomatonStateRecord* GetCurrentState() const override
+    {
+        return mStates.empty() ? nullptr : mStates.back();
+    }
+    cVYRAutomatonStateRecord* FindState(Uint32 id) const override;
+    cVYRAutomatonStateRecord* GetStateBelow(const cVYRAutomatonStateRecord* state) const override;
+    Uint32 GetCurrentStateId() const override
+    {
+        return mStates.empty() ? 0 : mStates.back()->mStateId;
+    }
+    bool SetControl(Uint32 index, bool on) override;
+    // Waits for audio/: the sound messages.
+    bool PlaySound(Uint32) override { return false; }
+    bool StopSound(Uint32) override { return false; }
     Uint8 GetPriority() const override { return mPriority; }
     void SetPriority(Uint8 priority) override { mPriority = priority; }
     bool OnCollision(cIVYRAutomaton*, Uint32) override { return true; }
+    // Waits for automata/script/: the animation names of the automaton's occupant groups.
+    Uint32 FindGroupAnimation(const char*) override { return 0; }
+    void SignalEvent6() override { SendEvent(6, 0); }
+    void DetachController(cIVYRAutomataController* controller) override;
+    void ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate) override;
     bool IsRemoving() const override { return TestFlag(kVYRAutomatonFlagRemove); }
     bool IsSelfControlled() const override { return TestFlag(kVYRAutomatonFlagSelfControl); }
     bool HasReachedDestination() const override { return TestFlag(kVYRAutomatonFlagReachedDest); }
@@ -74,11 +107,22 @@ public:
     void SetRemoving(bool on) override { SetFlag(kVYRAutomatonFlagRemove, on); }
     void SetSpecialRoute(bool on) override { SetFlag(kVYRAutomatonFlagSpecialRoute, on); }
     void SetSelfControlled(bool on) override { SetFlag(kVYRAutomatonFlagSelfControl, on); }
+    cVYRAutomatonStateRecord* CreateState(Uint32 id) override { return VYRCreateStateRecord(id); }
+    void SendEvent(Uint32 kind, Uint32 data) override;
+    void ClearStates() override;
+    bool UpdateState(Float32 dt) override;
+    void EnterState(cVYRAutomatonStateRecord* state) override;
+    bool LeaveState(cVYRAutomatonStateRecord* state) override;
+    // Waits for automata/controllers/: CheckAttractors before the answer.
+    bool UpdateState7(Float32) override { return true; }
+    bool UpdateStateHook116(Float32) override { return !IsRemoving(); }
+    bool UpdateState10(Float32) override { return !IsRemoving(); }
+    bool GetOffsetToOther(Float32 (&offset)[3]) const override;
     cIVYRAutomaton* FindNearestOther(Float32) override { return nullptr; }
     void KindHook124() override {}
 
-    // Waits for automata/base/ states: the automaton's own messages.
-    bool DoMessage(cIKWMessage*) override { return false; }
+    // Another automaton fading out or removed lets a state 52 that waits for it go.
+    bool DoMessage(cIKWMessage* message) override;
 
     const std::vector<cKWPersistResourceKey>& GetModelKeys() const { return mModelKeys; }
     void AddModelKey(const cKWPersistResourceKey& key) { mModelKeys.push_back(key); }
@@ -90,6 +134,9 @@ protected:
     // names the main model, made when the automaton is initialised.
     cVYRAutomatonBase(Uint32 unused, const cKWPersistResourceKey& model);
     ~cVYRAutomatonBase() override;
+
+    // Runs the update of the state's own id; false for an id the kinds handle.
+    bool _UpdateStateById(cVYRAutomatonStateRecord& state, Float32 dt);
 
     bool mLoadedFromSave = false;
     Float32 mPosition[3] = {-1.0f, -2.0f, -3.0f};
@@ -104,8 +151,7 @@ protected:
     Uint32 mSoundHandle = 0;
     Uint8 mPriority = 0;
     Float32 mMeasuredSpeed = 0.0f;
-    // Waits for automata/controllers/: the attractor's own interface.
-    cKWRefPtr<cIKWUnknown> mController;
+    cKWRefPtr<cIVYRAutomataController> mController;
     Float32 mAttractorDistance = 0.0f;
     Float32 mAttractorStrength = 0.0f;
     Float32 mAttractorPull[3] = {};
