@@ -29,7 +29,13 @@ constexpr Uint32 kVYRAutomatonFlagStopped = 0x20;
 constexpr Uint32 kVYRAutomatonFlagSpecialRoute = 0x40;
 constexpr Uint32 kVYRAutomatonFlagEmergency = 0x80;
 constexpr Uint32 kVYRAutomatonFlagIgnoreAttractors = 0x4000;
+constexpr Uint32 kVYRAutomatonFlagIgnoreRoads = 0x20000;
+constexpr Uint32 kVYRAutomatonFlagCollisionClass = 0x200000;
+constexpr Uint32 kVYRAutomatonFlagAvoidLots = 0x400000;
+constexpr Uint32 kVYRAutomatonFlagAvoidRoads = 0x800000;
 constexpr Uint32 kVYRAutomatonFlagBit27 = 0x8000000;
+// Road, street, avenue, one-way road and dirt road: the networks automata keep to.
+constexpr Uint32 kVYRAutomatonRoadTypes = 0xc49;
 // The bits that stay set when a state is left although they were clear at its entry.
 constexpr Uint32 kVYRAutomatonFlagsKeptOnLeave = 0x600c001;
 
@@ -45,10 +51,18 @@ public:
     virtual cIVYROccupant* GetOccupant() = 0;
     virtual cIVYROccupant* AsOccupant() = 0;
     virtual void GetPosition(Float32 (&position)[3]) const = 0;
+    virtual void SetPosition(const Float32 (&position)[3]) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    // A negative component means none.
+    virtual void SetDestination(const Float32 (&destination)[3]) = 0;
     virtual void GetDestination(Float32 (&destination)[3]) const = 0;
     // Fades the automaton out, or takes it out of the city at once.
     virtual void Dismiss(bool removeNow) = 0;
+    virtual void SetDirection(const Float32 (&direction)[3]) = 0;
     virtual bool GetDirection(Float32 (&direction)[3]) const = 0;
+    // Either may be null. A position outside the city dismisses the automaton instead; a zero or
+    // NaN direction is ignored.
+    virtual void MoveTo(const Float32* position, const Float32* direction) = 0;
     virtual Float32 GetRadius() const = 0;
     virtual bool TestFlagBit27() const = 0;
     // Index 0 goes back to the main model.
@@ -70,6 +84,7 @@ public:
     virtual Float32 GetSpeed() const = 0;
     virtual Float32 GetMaxSpeed() const = 0;
     virtual void SetTargetSpeed(Float32 target, Float32 seconds) = 0;
+    virtual Float32 GetManagerSpeedLimit() const = 0;
     virtual Float32 GetMeasuredSpeed() const = 0;
     // Each of its events goes straight to the target's DoMessage; a target is kept once.
     virtual void AddListener(cIKWMessageTarget* target) = 0;
@@ -106,11 +121,20 @@ public:
     virtual Uint8 GetPriority() const = 0;
     virtual void SetPriority(Uint8 priority) = 0;
     virtual bool OnCollision(cIVYRAutomaton* other, Uint32 kind) = 0;
+    virtual void GetRearPoint(Float32 (&point)[3]) const = 0;
+    // In the occupant manager, and drawn.
+    virtual bool SetInCity(bool on) = 0;
+    virtual bool SetRendered(bool on) = 0;
+    // The per-tick step; false has the manager fade the automaton out.
+    virtual bool Update(Uint32 context, Float32 dt) = 0;
+    virtual bool CanCollideWith(cIVYRAutomaton* other) = 0;
     // 0 when no occupant group of the automaton names the animation.
     virtual Uint32 FindGroupAnimation(const char* name) = 0;
+    virtual void OnArrived() = 0;
     virtual void SignalEvent6() = 0;
     // Drops every state and link that refers to the controller.
     virtual void DetachController(cIVYRAutomataController* controller) = 0;
+    virtual void UpdateFade(Float32 dt) = 0;
     virtual void ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate) = 0;
     virtual bool IsRemoving() const = 0;
     virtual bool IsSelfControlled() const = 0;
@@ -120,6 +144,7 @@ public:
     virtual void SetSpecialRoute(bool on) = 0;
     virtual void SetSelfControlled(bool on) = 0;
     virtual cVYRAutomatonStateRecord* CreateState(Uint32 id) = 0;
+    virtual void OnMoved(bool positionChanged, bool directionChanged) = 0;
     // Delivers kVYRMessageAutomataEvent to each listener at once, in the order they were added.
     virtual void SendEvent(Uint32 kind, Uint32 data) = 0;
     // Ends and frees every state, without leaving them.
@@ -135,4 +160,6 @@ public:
     virtual bool GetOffsetToOther(Float32 (&offset)[3]) const = 0;
     virtual cIVYRAutomaton* FindNearestOther(Float32 maxGap) = 0;
     virtual void KindHook124() = 0;
+    // The process-wide speed factor; an emergency automaton runs at 1.0 while it is above 0.
+    virtual Float32 GetSpeedFactor() const = 0;
 };

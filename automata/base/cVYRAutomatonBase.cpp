@@ -2,11 +2,17 @@
 
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/managers/VYRAutomataTuning.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYROccupantManager.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cKWMessage.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <limits>
@@ -480,4 +486,291 @@ bool cVYRAutomatonBase::GetOffsetToOther(Float32 (&offset)[3]) const
     for (int i = 0; i < 3; ++i)
         offset[i] = other[i] - mPosition[i];
     return true;
+}
+
+// ---- Life cycle and movement
+
+namespace
+{
+
+// A direction that can be normalised: no NaN height and some component of at least 1e-5.
+bool AutomatonUsableDirection(const Float32* d)
+{
+    if (!d || std::isnan(d[1]))
+        return false;
+    if (std::fabs(d[0]) < 1e-5f && std::fabs(d[1]) < 1e-5f && std::fabs(d[2]) < 1e-5f)
+        return false;
+    return std::isfinite(d[0]) && std::isfinite(d[1]) && std::isfinite(d[2]);
+}
+
+cIVYROccupantManager* AutomatonOccupantManager()
+{
+    cIVYRCity* city = VYRGetCity();
+    return city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
+}
+
+} // namespace
+
+bool cVYRAutomatonBase::Init()
+{
+    if (IsInitialized())
+        return true;
+    // Waits for render/: LoadModels, and then the effect set on the main model.
+    const bool ok = false;
+    cVYROccupant::Init();
+    return ok;
+}
+
+bool cVYRAutomatonBase::Shutdown()
+{
+    // Waits for automata/base/ script binding: UnpublishFromScript. Waits for effects/: the
+    // attached effects stop and the set leaves the model.
+    if (!IsInitialized())
+        return true;
+    LeaveState(GetCurrentState());
+    ClearStates();
+    mLinkedAutomaton.Reset();
+    if (TestFlags(kVYROccupantFlagFiled))
+        SetInCity(false);
+    if (TestFlags(kVYROccupantFlagShown))
+        SetRendered(false);
+    // Waits for render/: RemoveShadow and ReleaseModels.
+    mListeners.clear();
+    mController.Reset();
+    mFlags = 0;
+    mRadius = 0.0f;
+    mUserValue = 0;
+    // Waits for audio/: the loop sound stops.
+    mLoopSoundHandle = 0;
+    cVYROccupant::Shutdown();
+    return true;
+}
+
+void cVYRAutomatonBase::SetPosition(const Float32 (&position)[3])
+{
+    if (TestFlags(kVYROccupantFlagFiled | kVYROccupantFlagShown))
+    {
+        MoveTo(position, nullptr);
+        return;
+    }
+    // Waits for render/: the model parts take the new position.
+    std::copy(position, position + 3, mPosition);
+}
+
+void cVYRAutomatonBase::SetDestination(const Float32 (&destination)[3])
+{
+    std::copy(destination, destination + 3, mDestination);
+}
+
+void cVYRAutomatonBase::SetDirection(const Float32 (&direction)[3])
+{
+    if (TestFlags(kVYROccupantFlagFiled | kVYROccupantFlagShown))
+    {
+        MoveTo(nullptr, direction);
+        return;
+    }
+    // A zero or NaN direction would put a NaN into the heading.
+    if (!AutomatonUsableDirection(direction))
+        return;
+    const Float32 length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                     direction[2] * direction[2]);
+    for (int i = 0; i < 3; ++i)
+        mDirection[i] = direction[i] / length;
+    // Waits for render/: the model parts take the automaton's transform.
+}
+
+void cVYRAutomatonBase::SetVisible(bool visible)
+{
+    visible ? SetFlags(kVYROccupantFlagVisible) : ClearFlags(kVYROccupantFlagVisible);
+    if (IsInitialized())
+        SetRendered(visible);
+    // Waits for effects/: the attached effects stop, or are refreshed.
+}
+
+bool cVYRAutomatonBase::SetInCity(bool on)
+{
+    if (TestFlags(kVYROccupantFlagFiled) == on)
+        return true;
+    cIVYROccupantManager* occupants = AutomatonOccupantManager();
+    if (!occupants)
+        return false;
+    if (on)
+    {
+        // Waits for render/: the box of the main model first.
+        if (!occupants->InsertOccupant(this, 0))
+            return false;
+        SetFlags(kVYROccupantFlagFiled);
+        return true;
+    }
+    if (TestFlags(kVYROccupantFlagShown))
+        SetRendered(false);
+    occupants->RemoveOccupant(this, false, 0);
+    ClearFlags(kVYROccupantFlagFiled);
+    return true;
+}
+
+bool cVYRAutomatonBase::SetRendered(bool on)
+{
+    if (TestFlags(kVYROccupantFlagShown) == on)
+        return true;
+    // Waits for render/: the model parts' drawables go into the renderer and out of it.
+    if (!on)
+        ClearFlags(kVYROccupantFlagShown);
+    return !on;
+}
+
+void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction)
+{
+    bool directionChanged = false;
+    bool positionChanged = false;
+    if (AutomatonUsableDirection(direction))
+    {
+        const Float32 length = std::sqrt(direction[0] * direction[0] +
+                                         direction[1] * direction[1] + direction[2] * direction[2]);
+        for (int i = 0; i < 3; ++i)
+            mDirection[i] = direction[i] / length;
+        directionChanged = true;
+    }
+    // A NaN position would spread into the bounds and the occupant index.
+    if (position && std::isfinite(position[0]) && std::isfinite(position[1]) &&
+        std::isfinite(position[2]))
+    {
+        cIVYRCity* city = VYRGetCity();
+        const Float32 extentX = city ? static_cast<Float32>(city->GetCellCountX()) * 16.0f : 0.0f;
+        const Float32 extentZ = city ? static_cast<Float32>(city->GetCellCountZ()) * 16.0f : 0.0f;
+        if (position[0] < 0.0f || position[2] < 0.0f || position[0] >= extentX ||
+            position[2] >= extentZ)
+        {
+            Dismiss(false);
+            return;
+        }
+        std::copy(position, position + 3, mPosition);
+        if (!IsRemoving() && TestFlag(kVYRAutomatonFlagAvoidLots | kVYRAutomatonFlagAvoidRoads))
+        {
+            const auto cellX = static_cast<Sint32>(std::floor(position[0] / 16.0f));
+            const auto cellZ = static_cast<Sint32>(std::floor(position[2] / 16.0f));
+            const auto* lots =
+                static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper());
+            const auto* roads =
+                static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap());
+            if (TestFlag(kVYRAutomatonFlagAvoidLots) && lots && lots->GetLot(cellX, cellZ, false))
+                Dismiss(false);
+            else if (TestFlag(kVYRAutomatonFlagAvoidRoads) && roads &&
+                     roads->GetNetworkOccupant(cellX, cellZ, kVYRAutomatonRoadTypes, false))
+                Dismiss(false);
+        }
+        positionChanged = true;
+    }
+    // Waits for render/: the model parts' transforms, PoseModelInstances and
+    // UpdateEffectTransforms when anything changed.
+    OnMoved(positionChanged, directionChanged);
+}
+
+void cVYRAutomatonBase::OnMoved(bool, bool)
+{
+    // Waits for render/: the main model's box, and the drawables' updates while rendered.
+    if (TestFlags(kVYROccupantFlagVisible) && !TestFlags(kVYROccupantFlagShown))
+    {
+        if (!TestFlags(kVYROccupantFlagFiled))
+            SetInCity(true);
+        else if (cIVYROccupantManager* occupants = AutomatonOccupantManager())
+            occupants->MoveOccupant(this, true);
+        if (TestFlags(kVYROccupantFlagFiled))
+            SetRendered(true);
+    }
+    if (mAnimationClock > 100.0f)
+    {
+        SendEvent(9, 0);
+        mAnimationClock = 0.0f;
+    }
+}
+
+bool cVYRAutomatonBase::Update(Uint32, Float32 dt)
+{
+    mSpeed.Advance(dt);
+    UpdateFade(dt);
+    // Waits for render/: StepAnimation.
+    if (TestFlag(kVYRAutomatonFlagSelfControl) && !UpdateState(dt) &&
+        !TestFlag(kVYRAutomatonFlagReachedDest))
+    {
+        if (mDestination[0] < 0.0f || mDestination[1] < 0.0f || mDestination[2] < 0.0f)
+            std::copy(mPosition, mPosition + 3, mDestination);
+        Float32 delta[3];
+        for (int i = 0; i < 3; ++i)
+            delta[i] = mDestination[i] - mPosition[i];
+        const Float32 length =
+            std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+        if (length <= 0.01f)
+        {
+            SetFlag(kVYRAutomatonFlagReachedDest, true);
+            SendEvent(4, 0);
+        }
+        else if (dt > 0.0f)
+        {
+            // A zero tick would make the measured speed a NaN: the step waits for the next.
+            const Float32 step = GetSpeed() * GetSpeedFactor() * dt;
+            Float32 previous[3];
+            Float32 target[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                mDirection[i] = delta[i] / length;
+                previous[i] = mPosition[i];
+                target[i] = mPosition[i] + mDirection[i] * step;
+            }
+            if (!TestFlag(kVYRAutomatonFlagIgnoreRoads))
+                if (cIVYRCity* city = VYRGetCity())
+                    if (const auto* roads = static_cast<const cIVYRTrafficNetworkMap*>(
+                            city->GetTrafficNetworkMap()))
+                        roads->ClampMoveToNetwork(previous, target, kVYRAutomatonRoadTypes);
+            MoveTo(target, mDirection);
+            Float32 moved = 0.0f;
+            for (int i = 0; i < 3; ++i)
+                moved += (target[i] - previous[i]) * (target[i] - previous[i]);
+            mMeasuredSpeed = std::sqrt(moved) / dt;
+        }
+    }
+    SendEvent(0, 0);
+    return true;
+}
+
+bool cVYRAutomatonBase::CanCollideWith(cIVYRAutomaton* other)
+{
+    if (!other || other == this)
+        return false;
+    if (!other->TestFlag(kVYRAutomatonFlagCollide) || other->TestFlag(kVYRAutomatonFlagRemove))
+        return false;
+    if (TestFlag(kVYRAutomatonFlagCollisionClass) &&
+        !other->TestFlag(kVYRAutomatonFlagCollisionClass))
+    {
+        cIVYROccupant* occupant = other->GetOccupant();
+        return occupant && occupant->TestFlags(kVYROccupantFlagVisible);
+    }
+    return true;
+}
+
+void cVYRAutomatonBase::OnArrived()
+{
+    SetFlag(kVYRAutomatonFlagReachedDest | kVYRAutomatonFlagStopped, true);
+    SendEvent(5, 0);
+    if (!TestFlag(0x1000000))
+        Dismiss(false);
+}
+
+void cVYRAutomatonBase::GetRearPoint(Float32 (&point)[3]) const
+{
+    for (int i = 0; i < 3; ++i)
+        point[i] = mPosition[i] - mRadius * mDirection[i];
+}
+
+Float32 cVYRAutomatonBase::GetManagerSpeedLimit() const
+{
+    return static_cast<Float32>(VYRGetAutomataTuning().speedLimits[1]) / 3600.0f;
+}
+
+Float32 cVYRAutomatonBase::GetSpeedFactor() const
+{
+    const Float32 factor = VYRGetAutomataSpeedFactor();
+    if (TestFlag(kVYRAutomatonFlagEmergency))
+        return factor > 0.0f ? 1.0f : 0.0f;
+    return factor;
 }

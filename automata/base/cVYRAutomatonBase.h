@@ -31,17 +31,27 @@ public:
     Uint32 AddRef() override { return cVYROccupant::AddRef(); }
     Uint32 Release() override { return cVYROccupant::Release(); }
 
-    // Waits for automata/base/ life cycle: putting the automaton into the city and taking it
-    // out come with the movement code.
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
+    // True only when models were made for it.
+    bool Init() override;
+    bool Shutdown() override;
     cIVYROccupant* GetOccupant() override { return this; }
     cIVYROccupant* AsOccupant() override { return this; }
     void GetPosition(Float32 (&position)[3]) const override;
+    void SetPosition(const Float32 (&position)[3]) override;
+    // The occupant's own placing goes through the automaton.
+    void SetPosition(Float32 x, Float32 y, Float32 z) override
+    {
+        const Float32 position[3] = {x, y, z};
+        SetPosition(position);
+    }
+    void SetVisible(bool visible) override;
+    void SetDestination(const Float32 (&destination)[3]) override;
     void GetDestination(Float32 (&destination)[3]) const override;
     // Flags the automaton for removal and fades it out, at once with removeNow.
     void Dismiss(bool removeNow) override;
+    void SetDirection(const Float32 (&direction)[3]) override;
     bool GetDirection(Float32 (&direction)[3]) const override;
+    void MoveTo(const Float32* position, const Float32* direction) override;
     Float32 GetRadius() const override { return mRadius; }
     bool TestFlagBit27() const override { return TestFlag(kVYRAutomatonFlagBit27); }
     // Waits for render/: switching the main model's animation.
@@ -61,6 +71,7 @@ public:
     Float32 GetSpeed() const override { return mSpeed.Value(); }
     Float32 GetMaxSpeed() const override { return mMaxSpeed; }
     void SetTargetSpeed(Float32 target, Float32 seconds) override { mSpeed.Start(target, seconds); }
+    Float32 GetManagerSpeedLimit() const override;
     Float32 GetMeasuredSpeed() const override { return mMeasuredSpeed; }
     void AddListener(cIKWMessageTarget* target) override;
     void RemoveListener(cIKWMessageTarget* target) override;
@@ -95,10 +106,18 @@ public:
     Uint8 GetPriority() const override { return mPriority; }
     void SetPriority(Uint8 priority) override { mPriority = priority; }
     bool OnCollision(cIVYRAutomaton*, Uint32) override { return true; }
+    void GetRearPoint(Float32 (&point)[3]) const override;
+    bool SetInCity(bool on) override;
+    bool SetRendered(bool on) override;
+    bool Update(Uint32 context, Float32 dt) override;
+    bool CanCollideWith(cIVYRAutomaton* other) override;
     // Waits for automata/script/: the animation names of the automaton's occupant groups.
     Uint32 FindGroupAnimation(const char*) override { return 0; }
+    void OnArrived() override;
     void SignalEvent6() override { SendEvent(6, 0); }
     void DetachController(cIVYRAutomataController* controller) override;
+    // Waits for render/: the new opacity goes to the model parts.
+    void UpdateFade(Float32 dt) override { mFade.Advance(dt); }
     void ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate) override;
     bool IsRemoving() const override { return TestFlag(kVYRAutomatonFlagRemove); }
     bool IsSelfControlled() const override { return TestFlag(kVYRAutomatonFlagSelfControl); }
@@ -108,6 +127,7 @@ public:
     void SetSpecialRoute(bool on) override { SetFlag(kVYRAutomatonFlagSpecialRoute, on); }
     void SetSelfControlled(bool on) override { SetFlag(kVYRAutomatonFlagSelfControl, on); }
     cVYRAutomatonStateRecord* CreateState(Uint32 id) override { return VYRCreateStateRecord(id); }
+    void OnMoved(bool positionChanged, bool directionChanged) override;
     void SendEvent(Uint32 kind, Uint32 data) override;
     void ClearStates() override;
     bool UpdateState(Float32 dt) override;
@@ -120,6 +140,7 @@ public:
     bool GetOffsetToOther(Float32 (&offset)[3]) const override;
     cIVYRAutomaton* FindNearestOther(Float32) override { return nullptr; }
     void KindHook124() override {}
+    Float32 GetSpeedFactor() const override;
 
     // Another automaton fading out or removed lets a state 52 that waits for it go.
     bool DoMessage(cIKWMessage* message) override;

@@ -53,3 +53,5 @@ struct sVYRAutomataTuning
 
 // The values the automata managers of the process loaded; the defaults while none is set up.
 const sVYRAutomataTuning& VYRGetAutomataTuning();
+// The speed factor the managers computed on the last tick; 1.0 while none is set up.
+Float32 VYRGetAutomataSpeedFactor();

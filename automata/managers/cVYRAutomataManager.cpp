@@ -244,6 +244,11 @@ const sVYRAutomataTuning& VYRGetAutomataTuning()
     return cVYRAutomataManager::GetTuning();
 }
 
+Float32 VYRGetAutomataSpeedFactor()
+{
+    return cVYRAutomataManager::GetSpeedFactor();
+}
+
 // ---- Templates
 
 void cVYRAutomataManager::LoadTemplates()
