@@ -3,6 +3,8 @@
 #include "util/cIKWUnknown.h"
 
 class cIVYRAutomaton;
+class cIVYROccupant;
+struct cVYRAutomataStateTemplate;
 
 constexpr Uint32 kVYRAutomataControllerIID = 0x6a1857f8;
 
@@ -10,9 +12,15 @@ constexpr Uint32 kVYRAutomataControllerIID = 0x6a1857f8;
 class cIVYRAutomataController : public cIKWUnknown
 {
 public:
-    virtual void OnStateEntered(cIVYRAutomaton* automaton, Uint32 stateId) = 0;
-    // The answer is the state change's own.
-    virtual bool OnStateLeft(cIVYRAutomaton* automaton, Uint32 stateId) = 0;
+    // The occupant it stands on, without a new reference.
+    virtual cIVYROccupant* GetOccupant() const = 0;
+    virtual void GetPosition(Float32 (&point)[3]) const = 0;
     // True when the controller ran the state's step itself.
     virtual bool OnStateUpdate(cIVYRAutomaton* automaton, Uint32 stateId, Float32 dt) = 0;
+    virtual bool OnStateEntered(cIVYRAutomaton* automaton, Uint32 stateId) = 0;
+    // The answer is the state change's own.
+    virtual bool OnStateLeft(cIVYRAutomaton* automaton, Uint32 stateId) = 0;
+    // The state an automaton at that distance and point is to take, or none.
+    virtual const cVYRAutomataStateTemplate* ChooseStateTemplate(Float32 distance,
+                                                                 const Float32 (&point)[3]) = 0;
 };

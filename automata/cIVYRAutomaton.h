@@ -30,6 +30,7 @@ constexpr Uint32 kVYRAutomatonFlagSpecialRoute = 0x40;
 constexpr Uint32 kVYRAutomatonFlagEmergency = 0x80;
 constexpr Uint32 kVYRAutomatonFlagIgnoreAttractors = 0x4000;
 constexpr Uint32 kVYRAutomatonFlagIgnoreRoads = 0x20000;
+constexpr Uint32 kVYRAutomatonFlagKeepHeight = 0x40000;
 constexpr Uint32 kVYRAutomatonFlagCollisionClass = 0x200000;
 constexpr Uint32 kVYRAutomatonFlagAvoidLots = 0x400000;
 constexpr Uint32 kVYRAutomatonFlagAvoidRoads = 0x800000;
@@ -147,6 +148,8 @@ public:
     virtual void OnMoved(bool positionChanged, bool directionChanged) = 0;
     // Delivers kVYRMessageAutomataEvent to each listener at once, in the order they were added.
     virtual void SendEvent(Uint32 kind, Uint32 data) = 0;
+    // Follows the attractor that the city's controller manager finds for it.
+    virtual void CheckAttractors() = 0;
     // Ends and frees every state, without leaving them.
     virtual void ClearStates() = 0;
     virtual bool UpdateState(Float32 dt) = 0;
@@ -154,8 +157,13 @@ public:
     virtual void EnterState(cVYRAutomatonStateRecord* state) = 0;
     virtual bool LeaveState(cVYRAutomatonStateRecord* state) = 0;
     virtual bool UpdateState7(Float32 dt) = 0;
+    virtual bool UpdateWanderState(Float32 dt) = 0;
+    virtual bool UpdateHopState(Float32 dt) = 0;
+    virtual bool UpdateControlledState(Float32 dt) = 0;
     virtual bool UpdateStateHook116(Float32 dt) = 0;
+    virtual bool UpdateFollowState(Float32 dt) = 0;
     virtual bool UpdateState10(Float32 dt) = 0;
+    virtual bool UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt) = 0;
     // In state 52: the other automaton's position minus this one's.
     virtual bool GetOffsetToOther(Float32 (&offset)[3]) const = 0;
     virtual cIVYRAutomaton* FindNearestOther(Float32 maxGap) = 0;

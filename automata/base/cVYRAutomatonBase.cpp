@@ -1,6 +1,7 @@
 #include "automata/base/cVYRAutomatonBase.h"
 
 #include "automata/base/cVYRAutomataStateTemplate.h"
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/managers/VYRAutomataTuning.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
@@ -446,7 +447,15 @@ bool cVYRAutomatonBase::_UpdateStateById(cVYRAutomatonStateRecord& state, Float3
         return !IsRemoving() && UpdateState7(dt);
     case kVYRStateIdle:
         return UpdateState10(dt);
-    // Waits for automata/base/ movement: states 11, 15, 16, 18, 19 and 20 step through MoveTo.
+    case kVYRStateWander:
+        return UpdateWanderState(dt);
+    case kVYRStateHop:
+        return !IsRemoving() && UpdateHopState(dt);
+    case kVYRStateControlled:
+        return !IsRemoving() && UpdateControlledState(dt);
+    case kVYRStateFollow:
+        return !IsRemoving() && UpdateFollowState(dt);
+    // Waits for render/ and effects/: states 19 (attached model) and 20 (collision).
     default:
         return false;
     }
@@ -773,4 +782,243 @@ Float32 cVYRAutomatonBase::GetSpeedFactor() const
     if (TestFlag(kVYRAutomatonFlagEmergency))
         return factor > 0.0f ? 1.0f : 0.0f;
     return factor;
+}
+
+// ---- State updates
+
+namespace
+{
+
+// Used by wander states pushed without a template of their own.
+const cVYRAutomataStateTemplate kAutomatonDefaultWander;
+
+Float32 AutomatonRandom(Float32 low, Float32 high)
+{
+    return low == high ? low
+                       : static_cast<Float32>(PXGetMersenneTwister().RangeDouble(low, high));
+}
+
+} // namespace
+
+bool cVYRAutomatonBase::UpdateWanderState(Float32 dt)
+{
+    auto* wander = static_cast<cVYRAutomatonWanderState*>(FindState(kVYRStateWander));
+    if (!wander)
+        return false;
+    const cVYRAutomataStateTemplate& p =
+        wander->mTemplate ? *wander->mTemplate : kAutomatonDefaultWander;
+    const Float32 t = dt * 0.001f;
+    if (wander->mWalkTimer < 0.0f)
+    {
+        wander->mWalkTimer += t;
+        if (wander->mWalkTimer >= 0.0f)
+        {
+            wander->mWalkTimer = AutomatonRandom(p.mWalkTime[0], p.mWalkTime[1]);
+            ApplyStateSpeed(&p);
+            wander->mRestAnimationStarted = false;
+            PlayAnimation(wander->mAnimation);
+        }
+        else if (!wander->mRestAnimationStarted && GetSpeed() < 0.01f)
+        {
+            wander->mRestAnimationStarted = true;
+            PlayNamedAnimation("idle");
+        }
+        return true;
+    }
+    // A walk range of (0, 0) never rests.
+    if (std::fabs(p.mWalkTime[0] - 1e-5f) >= 0.0001f)
+    {
+        wander->mWalkTimer -= t;
+        if (wander->mWalkTimer <= 0.0f)
+        {
+            wander->mWalkTimer = -AutomatonRandom(p.mRestTime[0], p.mRestTime[1]);
+            SetTargetSpeed(0.0f, p.mStopTime);
+            return true;
+        }
+    }
+    constexpr Float32 kTurn = 6.2831853f;
+    wander->mTurnTimer -= t;
+    while (wander->mTurnTimer <= 0.0f)
+    {
+        const Float32 interval = AutomatonRandom(p.mTurnInterval[0], p.mTurnInterval[1]);
+        wander->mTurnTimer += interval;
+        const Float32 r = AutomatonRandom(-p.mTurnAmount - 1e-5f, p.mTurnAmount + 1e-5f);
+        Float32 angle = std::atan2(wander->mHeading[2], wander->mHeading[0]) + r * kTurn;
+        angle += (r >= 0.0f ? 1.0f : -1.0f) * p.mMinimumTurn * kTurn;
+        wander->mHeading[0] = std::cos(angle);
+        wander->mHeading[1] = 0.0f;
+        wander->mHeading[2] = std::sin(angle);
+        // A script's interval that is not positive would turn for ever: one turn per step.
+        if (!(interval > 0.0f))
+            break;
+    }
+    Float32 h[3] = {wander->mHeading[0], wander->mHeading[1], wander->mHeading[2]};
+    if (!TestFlag(kVYRAutomatonFlagIgnoreAttractors))
+        for (int i = 0; i < 3; ++i)
+            h[i] += mAttractorPull[i];
+    Float32 direction[3];
+    for (int i = 0; i < 3; ++i)
+        direction[i] = mDirection[i] + h[i] * dt * 0.002f;
+    const Float32 length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                     direction[2] * direction[2]);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return true;
+    Float32 previous[3];
+    Float32 target[3];
+    const Float32 step = GetSpeed() * GetSpeedFactor() * dt;
+    for (int i = 0; i < 3; ++i)
+    {
+        direction[i] /= length;
+        previous[i] = mPosition[i];
+        target[i] = mPosition[i] + direction[i] * step;
+    }
+    cIVYRCity* city = VYRGetCity();
+    const auto* roads =
+        city ? static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap()) : nullptr;
+    if (roads && !TestFlag(kVYRAutomatonFlagIgnoreRoads))
+        roads->ClampMoveToNetwork(previous, target, kVYRAutomatonRoadTypes);
+    else if (roads && !TestFlag(kVYRAutomatonFlagKeepHeight))
+        target[1] = roads->GetNetworkHeight(target[0], target[2]);
+    MoveTo(target, direction);
+    if (!TestFlag(kVYRAutomatonFlagIgnoreAttractors))
+        CheckAttractors();
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateHopState(Float32 dt)
+{
+    auto* hop = static_cast<cVYRAutomatonHopState*>(FindState(kVYRStateHop));
+    if (!hop)
+        return false;
+    Float32 target[3] = {mPosition[0], mPosition[1] + dt * hop->mVerticalSpeed, mPosition[2]};
+    if (target[1] >= hop->mGroundHeight)
+        hop->mVerticalSpeed += -1.0f / 18000.0f * dt;
+    else
+        target[1] = hop->mGroundHeight;
+    MoveTo(target, nullptr);
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateControlledState(Float32 dt)
+{
+    auto* controlled = static_cast<cVYRAutomatonControlledState*>(GetCurrentState());
+    if (!controlled || controlled->mStateId != kVYRStateControlled)
+        return false;
+    constexpr Float32 kLargest = std::numeric_limits<Float32>::max();
+    for (auto& control : controlled->mControls)
+        if (control.mOnTime >= 0.0f)
+            control.mOnTime = control.mOnTime > kLargest - dt ? kLargest : control.mOnTime + dt;
+    UpdateControls(controlled, dt);
+    if (cIVYRCity* city = VYRGetCity())
+    {
+        Sint32 cellX = 0;
+        Sint32 cellZ = 0;
+        city->WorldToCell(mPosition[0], mPosition[2], cellX, cellZ);
+        controlled->mCell[0] = static_cast<Uint32>(cellX);
+        controlled->mCell[1] = static_cast<Uint32>(cellZ);
+    }
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
+{
+    if (!state || state->mStateId != kVYRStateControlled)
+        return false;
+    auto& controlled = static_cast<cVYRAutomatonControlledState&>(*state);
+    for (auto& control : controlled.mControls)
+    {
+        const Float32 released = control.mPreviousOnTime - control.mOnTime;
+        control.mShortPress = released > 0.0f && released < 250.0f;
+    }
+    for (auto& control : controlled.mControls)
+    {
+        control.mPreviousOnTime = control.mOnTime;
+        if (control.mLimit != -1 && control.mCount >= control.mLimit)
+        {
+            control.mHeld = false;
+            // Waits for audio/: a control on at its limit signals the audio events service
+            // (0xac1fae31) twice with code 0x14.
+        }
+        else if (!control.mHeld)
+        {
+            control.mHoldTimer += dt;
+            if (control.mHoldTimer >= control.mHoldThreshold)
+            {
+                control.mHeld = true;
+                control.mHoldTimer = 0.0f;
+            }
+        }
+    }
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateFollowState(Float32)
+{
+    cVYRAutomatonStateRecord* state = GetCurrentState();
+    if (state && state->mTarget)
+    {
+        Float32 goal[3];
+        state->mTarget->GetPosition(goal);
+        Float32 delta[3];
+        for (int i = 0; i < 3; ++i)
+            delta[i] = goal[i] - mPosition[i];
+        const Float32 distance =
+            std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+        if (distance > 0.0001f && std::isfinite(distance))
+        {
+            const Float32 step = mSpeed.Value();
+            Float32 target[3];
+            for (int i = 0; i < 3; ++i)
+                target[i] = mPosition[i] + delta[i] / distance * step;
+            cIVYRCity* city = VYRGetCity();
+            const auto* roads = city ? static_cast<const cIVYRTrafficNetworkMap*>(
+                                           city->GetTrafficNetworkMap())
+                                     : nullptr;
+            if (roads && !TestFlag(kVYRAutomatonFlagKeepHeight))
+                target[1] = roads->GetNetworkHeight(target[0], target[2]);
+            MoveTo(target, nullptr);
+        }
+    }
+    CheckAttractors();
+    return true;
+}
+
+void cVYRAutomatonBase::CheckAttractors()
+{
+    if (TestFlag(kVYRAutomatonFlagIgnoreAttractors))
+        return;
+    cIVYRCity* city = VYRGetCity();
+    auto* controllers = city ? static_cast<cIVYRAutomataControllerManager*>(
+                                   city->GetAutomataControllerManager())
+                             : nullptr;
+    if (!controllers)
+        return;
+    cIVYRAutomataController* attractor = controllers->FindAttractor(
+        this, mAttractorPull, mAttractorDistance, mAttractorStrength);
+    if (attractor != mController.get())
+    {
+        cIVYRAutomataController* old = mController.get();
+        while (old && !mStates.empty() && mStates.back()->mTarget.get() == old)
+            PopState();
+        mController = attractor;
+    }
+    if (!mController)
+        return;
+    const cVYRAutomataStateTemplate* chosen =
+        mController->ChooseStateTemplate(mAttractorDistance, mPosition);
+    if (!chosen || PXGetMersenneTwister().NextDouble() > chosen->mProbability)
+        return;
+    cIVYROccupant* occupant = mController->GetOccupant();
+    while (!mStates.empty())
+    {
+        cVYRAutomatonStateRecord* top = mStates.back();
+        if (!top->mTarget || top->mTarget->GetOccupant() != occupant ||
+            top->mStateId == chosen->mStateId)
+            break;
+        // A locked state gives way to state 1, which has no controller.
+        PopState();
+    }
+    if (cVYRAutomatonStateRecord* top = GetCurrentState(); top && top->mTemplate == chosen)
+        return;
+    PushStateFromTemplate(chosen, mController.get());
 }

@@ -129,14 +129,23 @@ public:
     cVYRAutomatonStateRecord* CreateState(Uint32 id) override { return VYRCreateStateRecord(id); }
     void OnMoved(bool positionChanged, bool directionChanged) override;
     void SendEvent(Uint32 kind, Uint32 data) override;
+    void CheckAttractors() override;
     void ClearStates() override;
     bool UpdateState(Float32 dt) override;
     void EnterState(cVYRAutomatonStateRecord* state) override;
     bool LeaveState(cVYRAutomatonStateRecord* state) override;
-    // Waits for automata/controllers/: CheckAttractors before the answer.
-    bool UpdateState7(Float32) override { return true; }
+    bool UpdateState7(Float32) override
+    {
+        CheckAttractors();
+        return true;
+    }
+    bool UpdateWanderState(Float32 dt) override;
+    bool UpdateHopState(Float32 dt) override;
+    bool UpdateControlledState(Float32 dt) override;
     bool UpdateStateHook116(Float32) override { return !IsRemoving(); }
+    bool UpdateFollowState(Float32 dt) override;
     bool UpdateState10(Float32) override { return !IsRemoving(); }
+    bool UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt) override;
     bool GetOffsetToOther(Float32 (&offset)[3]) const override;
     cIVYRAutomaton* FindNearestOther(Float32) override { return nullptr; }
     void KindHook124() override {}

@@ -1,4 +1,7 @@
+#include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/base/cVYRAutomatonBase.h"
+#include "automata/cIVYRAutomataControllerManager.h"
+#include "util/cPXMersenneTwister.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "city/cVYRCity.h"
@@ -60,15 +63,62 @@ private:
     int mMarker = 0;
 };
 
-// A city of 16 x 16 cells with only a zone developer.
+// An attractor on no occupant that offers one state template.
+class cOfferingAttractor : public cIVYRAutomataController
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    cIVYROccupant* GetOccupant() const override { return nullptr; }
+    void GetPosition(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0; }
+    bool OnStateUpdate(cIVYRAutomaton*, Uint32, Float32) override { return false; }
+    bool OnStateEntered(cIVYRAutomaton*, Uint32) override { return true; }
+    bool OnStateLeft(cIVYRAutomaton*, Uint32) override { return true; }
+    const cVYRAutomataStateTemplate* ChooseStateTemplate(Float32, const Float32 (&)[3]) override
+    {
+        return offer;
+    }
+    const cVYRAutomataStateTemplate* offer = nullptr;
+    Uint32 refs = 0;
+};
+
+class cAttractorFinder : public cIVYRAutomataControllerManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool AddController(const char*, cIVYROccupant*, Uint32) override { return false; }
+    bool RemoveController(const char*, cIVYROccupant*) override { return false; }
+    cIVYRAutomataController* FindAttractor(cIVYROccupant*, Float32 (&pull)[3], Float32& distance,
+                                           Float32& strength) override
+    {
+        ++asked;
+        pull[0] = 0.5f;
+        pull[1] = pull[2] = 0.0f;
+        distance = 3.0f;
+        strength = 1.0f;
+        return attractor;
+    }
+    cIVYRAutomataController* attractor = nullptr;
+    Uint32 asked = 0;
+};
+
+// A city of 16 x 16 cells with a zone developer and a controller manager.
 class cLifeCycleCity : public cVYRCity
 {
 public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
+        if (which == kVYRSubsystemAutomataControllerManager)
+            return const_cast<cAttractorFinder*>(&controllers);
         return which == kVYRSubsystemZoneDeveloper ? const_cast<cLotColumn*>(&lots) : nullptr;
     }
     cLotColumn lots;
+    cAttractorFinder controllers;
 };
 
 class cEventKinds : public cIKWMessageTarget
@@ -243,6 +293,104 @@ TEST_F(cAutomatonLifeCycle, FadesAndArrival)
     automaton->OnArrived();
     EXPECT_TRUE(automaton->IsRemoving());
     EXPECT_EQ(events.kinds, (std::vector<Uint32>{5, 5, 2}));
+}
+
+TEST_F(cAutomatonLifeCycle, WanderingRestsOnlyWithAWalkTime)
+{
+    const struct
+    {
+        Float32 walk;
+        bool rests;
+    } cases[] = {{0.0f, false}, {0.5f, true}};
+    for (const auto& c : cases)
+    {
+        PXGetMersenneTwister().Seed(3);
+        cKWRefPtr<cLifeCycleKind> walker(new cLifeCycleKind());
+        walker->Place(128.0f, 0.0f, 128.0f);
+        walker->SetFlag(kVYRAutomatonFlagIgnoreRoads | kVYRAutomatonFlagIgnoreAttractors, true);
+        cVYRAutomataStateTemplate wander;
+        wander.mStateId = kVYRStateWander;
+        wander.mWalkTime[0] = wander.mWalkTime[1] = c.walk;
+        wander.mSpeedChangeTime = 0.0f;
+        walker->PushStateFromTemplate(&wander, nullptr);
+        auto* state = static_cast<cVYRAutomatonWanderState*>(walker->GetCurrentState());
+        bool rested = false;
+        for (int tick = 0; tick < 100; ++tick)
+        {
+            walker->UpdateState(16.0f);
+            rested = rested || (tick > 0 && state->mWalkTimer < 0.0f);
+        }
+        EXPECT_EQ(rested, c.rests) << c.walk;
+        Float32 heading[3];
+        walker->GetDirection(heading);
+        EXPECT_FALSE(std::isnan(heading[0]));
+        walker->ClearStates();
+    }
+}
+
+TEST_F(cAutomatonLifeCycle, ATemplateThatNeverWaitsToTurnStillEndsItsStep)
+{
+    cVYRAutomataStateTemplate spinning;
+    spinning.mStateId = kVYRStateWander;
+    spinning.mTurnInterval[0] = spinning.mTurnInterval[1] = 0.0f;
+    automaton->SetFlag(kVYRAutomatonFlagIgnoreRoads, true);
+    automaton->PushStateFromTemplate(&spinning, nullptr);
+    static_cast<cVYRAutomatonWanderState*>(automaton->GetCurrentState())->mWalkTimer = 1.0f;
+    EXPECT_TRUE(automaton->UpdateState(16.0f));
+}
+
+TEST_F(cAutomatonLifeCycle, AHopRisesAndLandsOnTheGround)
+{
+    automaton->PushState(kVYRStateHop, nullptr, -1.0f, false, 0, 0, nullptr);
+    Float32 position[3];
+    automaton->UpdateState(100.0f);
+    automaton->GetPosition(position);
+    EXPECT_GT(position[1], 5.0f);
+    for (int tick = 0; tick < 200; ++tick)
+        automaton->UpdateState(100.0f);
+    automaton->GetPosition(position);
+    EXPECT_FLOAT_EQ(position[1], 5.0f);
+}
+
+TEST_F(cAutomatonLifeCycle, ControlsCountTheirTimeAndShortPresses)
+{
+    automaton->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr);
+    auto* state = static_cast<cVYRAutomatonControlledState*>(automaton->GetCurrentState());
+    automaton->SetControl(2, true);
+    automaton->UpdateState(100.0f);
+    EXPECT_FLOAT_EQ(state->mControls[2].mOnTime, 100.0f);
+    EXPECT_FLOAT_EQ(state->mControls[4].mOnTime, 100.0f);
+    EXPECT_FLOAT_EQ(state->mControls[3].mOnTime, -1.0f);
+    automaton->SetControl(2, false);
+    automaton->UpdateState(16.0f);
+    EXPECT_TRUE(state->mControls[2].mShortPress) << "switched off after 100 ms";
+    EXPECT_FALSE(state->mControls[4].mShortPress);
+    EXPECT_EQ(state->mCell[0], 6u);
+}
+
+TEST_F(cAutomatonLifeCycle, AttractorsOfferTheirStates)
+{
+    cOfferingAttractor attractor;
+    cVYRAutomataStateTemplate offer;
+    offer.mStateId = 10;
+    attractor.offer = &offer;
+    city->controllers.attractor = &attractor;
+    automaton->PushState(kVYRStateAttractors, nullptr, -1.0f, false, 0, 0, nullptr);
+    automaton->UpdateState(16.0f);
+    EXPECT_EQ(automaton->GetCurrentStateId(), 10u);
+    EXPECT_EQ(automaton->GetCurrentState()->mTemplate, &offer);
+    automaton->CheckAttractors();
+    EXPECT_EQ(automaton->GetStateBelow(automaton->GetCurrentState())->mStateId,
+              kVYRStateAttractors)
+        << "the state it runs already is not pushed again";
+    automaton->SetFlag(kVYRAutomatonFlagIgnoreAttractors, true);
+    const Uint32 asked = city->controllers.asked;
+    automaton->CheckAttractors();
+    EXPECT_EQ(city->controllers.asked, asked);
+    automaton->DetachController(&attractor);
+    EXPECT_EQ(automaton->GetCurrentStateId(), kVYRStateAttractors);
+    EXPECT_EQ(attractor.refs, 0u);
+    city->controllers.attractor = nullptr;
 }
 
 TEST(AutomatonInit, InitAndShutdownAnnounceTheOccupant)

@@ -53,7 +53,17 @@ public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return --refs; }
-    void OnStateEntered(cIVYRAutomaton*, Uint32 id) override { calls.emplace_back('e', id); }
+    cIVYROccupant* GetOccupant() const override { return nullptr; }
+    void GetPosition(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0; }
+    bool OnStateEntered(cIVYRAutomaton*, Uint32 id) override
+    {
+        calls.emplace_back('e', id);
+        return true;
+    }
+    const cVYRAutomataStateTemplate* ChooseStateTemplate(Float32, const Float32 (&)[3]) override
+    {
+        return nullptr;
+    }
     bool OnStateLeft(cIVYRAutomaton*, Uint32 id) override
     {
         calls.emplace_back('l', id);
