@@ -63,8 +63,8 @@ public:
                                    Uint32 mode) = 0;
     // The kind's time-of-day curve at the city clock's hour; 1.0 without variation or clock.
     virtual Float32 GetTimeOfDayFactor(Uint32 kind) const = 0;
-    virtual const sVYRAutomatonTemplateRecord* FindTemplateByKey(
-        const cKWPersistResourceKey& key) const = 0;
+    virtual const sVYRAutomatonTemplateRecord*
+    FindTemplateByKey(const cKWPersistResourceKey& key) const = 0;
 };
 
 // The first of the vehicle, pedestrian, aircraft and watercraft managers that handles the group;

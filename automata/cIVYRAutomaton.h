@@ -112,7 +112,8 @@ public:
     virtual cVYRAutomatonStateRecord* GetCurrentState() const = 0;
     // The topmost state of the id.
     virtual cVYRAutomatonStateRecord* FindState(Uint32 id) const = 0;
-    virtual cVYRAutomatonStateRecord* GetStateBelow(const cVYRAutomatonStateRecord* state) const = 0;
+    virtual cVYRAutomatonStateRecord*
+    GetStateBelow(const cVYRAutomatonStateRecord* state) const = 0;
     // 0 for an empty stack.
     virtual Uint32 GetCurrentStateId() const = 0;
     // False without a controlled state; a change sends event 14 (on) or 15 (off) once.

@@ -228,7 +228,8 @@ bool _ExemplarSeeds(const std::filesystem::path& binaryFolder,
     return _Write(binaryFolder, "sample", cBytes(binary.begin() + 8, binary.end())) &&
            _Write(binaryFolder, "empty", cBytes(emptyBinary.begin() + 8, emptyBinary.end())) &&
            _Write(binaryFolder, "reference", reference) &&
-           _Write(binaryFolder, "automata", cBytes(automataBinary.begin() + 8, automataBinary.end())) &&
+           _Write(binaryFolder, "automata",
+                  cBytes(automataBinary.begin() + 8, automataBinary.end())) &&
            _Write(textFolder, "sample", cBytes(text.begin() + 10, text.end())) &&
            _Write(textFolder, "loose", cBytes(loose.begin(), loose.end()));
 }

@@ -37,21 +37,21 @@ bool cVYRAutomatonBase::QueryInterface(Uint32 iid, void** out)
 {
     switch (iid)
     {
-    case kKWUnknownIID:
-    case kVYRAutomatonIID:
-        *out = static_cast<cIVYRAutomaton*>(this);
-        break;
-    case kVYROccupantIID:
-        *out = static_cast<cIVYROccupant*>(this);
-        break;
-    case kKWMessageTargetIID:
-        *out = static_cast<cIKWMessageTarget*>(this);
-        break;
-    case kKWSerializableObjectIID:
-        *out = static_cast<cIKWSerializableObject*>(this);
-        break;
-    default:
-        return false;
+        case kKWUnknownIID:
+        case kVYRAutomatonIID:
+            *out = static_cast<cIVYRAutomaton*>(this);
+            break;
+        case kVYROccupantIID:
+            *out = static_cast<cIVYROccupant*>(this);
+            break;
+        case kKWMessageTargetIID:
+            *out = static_cast<cIKWMessageTarget*>(this);
+            break;
+        case kKWSerializableObjectIID:
+            *out = static_cast<cIKWSerializableObject*>(this);
+            break;
+        default:
+            return false;
     }
     AddRef();
     return true;
@@ -154,8 +154,8 @@ cVYRAutomatonStateRecord* cVYRAutomatonBase::FindState(Uint32 id) const
     return nullptr;
 }
 
-cVYRAutomatonStateRecord* cVYRAutomatonBase::GetStateBelow(
-    const cVYRAutomatonStateRecord* state) const
+cVYRAutomatonStateRecord*
+cVYRAutomatonBase::GetStateBelow(const cVYRAutomatonStateRecord* state) const
 {
     if (!state || state->mIndex == 0 || state->mIndex > mStates.size())
         return nullptr;
@@ -209,9 +209,9 @@ bool cVYRAutomatonBase::PopState()
     return true;
 }
 
-bool cVYRAutomatonBase::ReplaceState(Uint32 id, cIVYRAutomataController* target,
-                                     Float32 durationMs, bool locked, Uint32 animation,
-                                     Uint32 sound, const cVYRAutomataStateTemplate* stateTemplate)
+bool cVYRAutomatonBase::ReplaceState(Uint32 id, cIVYRAutomataController* target, Float32 durationMs,
+                                     bool locked, Uint32 animation, Uint32 sound,
+                                     const cVYRAutomataStateTemplate* stateTemplate)
 {
     while (!mStates.empty())
     {
@@ -231,8 +231,8 @@ bool cVYRAutomatonBase::PushStateFromTemplate(const cVYRAutomataStateTemplate* s
     cPXMersenneTwister& random = PXGetMersenneTwister();
     Uint32 animation = 0;
     if (const auto& names = stateTemplate->mAnimations; !names.empty())
-        animation = FindGroupAnimation(
-            names[random.Uniform(static_cast<Uint32>(names.size()))].c_str());
+        animation =
+            FindGroupAnimation(names[random.Uniform(static_cast<Uint32>(names.size()))].c_str());
     Uint32 sound = 0;
     if (const auto& sounds = stateTemplate->mSounds; !sounds.empty())
         sound = sounds[random.Uniform(static_cast<Uint32>(sounds.size()))];
@@ -298,8 +298,7 @@ void cVYRAutomatonBase::ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTe
         speed = static_cast<Float32>(low == high ? low : random.Range(low, high)) / 3600.0f;
     const Float32 m0 = stateTemplate->mSpeedMultiplier[0];
     const Float32 m1 = stateTemplate->mSpeedMultiplier[1];
-    const Float32 multiplier =
-        m0 == m1 ? m0 : static_cast<Float32>(random.RangeDouble(m0, m1));
+    const Float32 multiplier = m0 == m1 ? m0 : static_cast<Float32>(random.RangeDouble(m0, m1));
     SetTargetSpeed(speed * multiplier, stateTemplate->mSpeedChangeTime);
 }
 
@@ -318,63 +317,64 @@ void cVYRAutomatonBase::EnterState(cVYRAutomatonStateRecord* state)
     cPXMersenneTwister& random = PXGetMersenneTwister();
     switch (state->mStateId)
     {
-    case kVYRStateWander:
-    {
-        auto& wander = static_cast<cVYRAutomatonWanderState&>(*state);
-        std::copy(mDirection, mDirection + 3, wander.mHeading);
-        // Begins with a rest.
-        wander.mWalkTimer = -0.01f;
-        wander.mTurnTimer = 0.0f;
-        wander.mRestAnimationStarted = false;
-        break;
-    }
-    case 14:
-    {
-        auto& record = static_cast<cVYRAutomatonState14&>(*state);
-        record.mValues[0] = -1.0f / 240.0f;
-        record.mValues[1] = 0.5f;
-        record.mValues[2] = mDirection[1];
-        record.mValues[3] = static_cast<Float32>(random.RangeDouble(1.0, 2.5)) * 1000.0f;
-        record.mValues[4] = 0.0f;
-        record.mFlag = false;
-        break;
-    }
-    case kVYRStateHop:
-    {
-        auto& hop = static_cast<cVYRAutomatonHopState&>(*state);
-        hop.mGroundHeight = mPosition[1];
-        hop.mVerticalSpeed = static_cast<Float32>(random.RangeDouble(30.0, 50.0)) / 3600.0f;
-        break;
-    }
-    case kVYRStateControlled:
-    {
-        auto& controlled = static_cast<cVYRAutomatonControlledState&>(*state);
-        for (int i = 0; i < 3; ++i)
+        case kVYRStateWander:
         {
-            controlled.mRearPoint[i] = mPosition[i] - mRadius * mDirection[i] * 0.5f;
-            controlled.mHeading[i] = mDirection[i];
-            controlled.mHeadingCopy[i] = mDirection[i];
+            auto& wander = static_cast<cVYRAutomatonWanderState&>(*state);
+            std::copy(mDirection, mDirection + 3, wander.mHeading);
+            // Begins with a rest.
+            wander.mWalkTimer = -0.01f;
+            wander.mTurnTimer = 0.0f;
+            wander.mRestAnimationStarted = false;
+            break;
         }
-        std::fill(std::begin(controlled.mCounters), std::end(controlled.mCounters), 0u);
-        controlled.mFurther[0] = -1;
-        controlled.mFurther[1] = -1;
-        SetRemoving(false);
-        StartFade(1.0f, 0.0f);
-        SetFlag(0x2000000 | kVYRAutomatonFlagSelfControl | 0x10000, true);
-        mSpeed = sVYRTransition{};
-        for (auto& control : controlled.mControls)
-            control = cVYRAutomatonControlledState::sControl{};
-        std::fill(std::begin(controlled.mEffectEnabled), std::end(controlled.mEffectEnabled), 0);
-        // Control 4 starts switched on, without its event.
-        controlled.mControls[4].mOnTime = 0.0f;
-        break;
-    }
-    case kVYRStateFollow:
-        SetFlag(0x2000000 | 0x2000, true);
-        break;
-    // Waits for effects/: state 20's collision effect.
-    default:
-        break;
+        case 14:
+        {
+            auto& record = static_cast<cVYRAutomatonState14&>(*state);
+            record.mValues[0] = -1.0f / 240.0f;
+            record.mValues[1] = 0.5f;
+            record.mValues[2] = mDirection[1];
+            record.mValues[3] = static_cast<Float32>(random.RangeDouble(1.0, 2.5)) * 1000.0f;
+            record.mValues[4] = 0.0f;
+            record.mFlag = false;
+            break;
+        }
+        case kVYRStateHop:
+        {
+            auto& hop = static_cast<cVYRAutomatonHopState&>(*state);
+            hop.mGroundHeight = mPosition[1];
+            hop.mVerticalSpeed = static_cast<Float32>(random.RangeDouble(30.0, 50.0)) / 3600.0f;
+            break;
+        }
+        case kVYRStateControlled:
+        {
+            auto& controlled = static_cast<cVYRAutomatonControlledState&>(*state);
+            for (int i = 0; i < 3; ++i)
+            {
+                controlled.mRearPoint[i] = mPosition[i] - mRadius * mDirection[i] * 0.5f;
+                controlled.mHeading[i] = mDirection[i];
+                controlled.mHeadingCopy[i] = mDirection[i];
+            }
+            std::fill(std::begin(controlled.mCounters), std::end(controlled.mCounters), 0u);
+            controlled.mFurther[0] = -1;
+            controlled.mFurther[1] = -1;
+            SetRemoving(false);
+            StartFade(1.0f, 0.0f);
+            SetFlag(0x2000000 | kVYRAutomatonFlagSelfControl | 0x10000, true);
+            mSpeed = sVYRTransition{};
+            for (auto& control : controlled.mControls)
+                control = cVYRAutomatonControlledState::sControl{};
+            std::fill(std::begin(controlled.mEffectEnabled), std::end(controlled.mEffectEnabled),
+                      0);
+            // Control 4 starts switched on, without its event.
+            controlled.mControls[4].mOnTime = 0.0f;
+            break;
+        }
+        case kVYRStateFollow:
+            SetFlag(0x2000000 | 0x2000, true);
+            break;
+        // Waits for effects/: state 20's collision effect.
+        default:
+            break;
     }
     if (state->mTemplate)
     {
@@ -439,25 +439,25 @@ bool cVYRAutomatonBase::_UpdateStateById(cVYRAutomatonStateRecord& state, Float3
 {
     switch (state.mStateId)
     {
-    case kVYRStateDismiss:
-        if (!IsRemoving())
-            Dismiss(false);
-        return true;
-    case kVYRStateAttractors:
-        return !IsRemoving() && UpdateState7(dt);
-    case kVYRStateIdle:
-        return UpdateState10(dt);
-    case kVYRStateWander:
-        return UpdateWanderState(dt);
-    case kVYRStateHop:
-        return !IsRemoving() && UpdateHopState(dt);
-    case kVYRStateControlled:
-        return !IsRemoving() && UpdateControlledState(dt);
-    case kVYRStateFollow:
-        return !IsRemoving() && UpdateFollowState(dt);
-    // Waits for render/ and effects/: states 19 (attached model) and 20 (collision).
-    default:
-        return false;
+        case kVYRStateDismiss:
+            if (!IsRemoving())
+                Dismiss(false);
+            return true;
+        case kVYRStateAttractors:
+            return !IsRemoving() && UpdateState7(dt);
+        case kVYRStateIdle:
+            return UpdateState10(dt);
+        case kVYRStateWander:
+            return UpdateWanderState(dt);
+        case kVYRStateHop:
+            return !IsRemoving() && UpdateHopState(dt);
+        case kVYRStateControlled:
+            return !IsRemoving() && UpdateControlledState(dt);
+        case kVYRStateFollow:
+            return !IsRemoving() && UpdateFollowState(dt);
+        // Waits for render/ and effects/: states 19 (attached model) and 20 (collision).
+        default:
+            return false;
     }
 }
 
@@ -634,8 +634,8 @@ void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction
     bool positionChanged = false;
     if (AutomatonUsableDirection(direction))
     {
-        const Float32 length = std::sqrt(direction[0] * direction[0] +
-                                         direction[1] * direction[1] + direction[2] * direction[2]);
+        const Float32 length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                         direction[2] * direction[2]);
         for (int i = 0; i < 3; ++i)
             mDirection[i] = direction[i] / length;
         directionChanged = true;
@@ -658,8 +658,7 @@ void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction
         {
             const auto cellX = static_cast<Sint32>(std::floor(position[0] / 16.0f));
             const auto cellZ = static_cast<Sint32>(std::floor(position[2] / 16.0f));
-            const auto* lots =
-                static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper());
+            const auto* lots = static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper());
             const auto* roads =
                 static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap());
             if (TestFlag(kVYRAutomatonFlagAvoidLots) && lots && lots->GetLot(cellX, cellZ, false))
@@ -794,8 +793,7 @@ const cVYRAutomataStateTemplate kAutomatonDefaultWander;
 
 Float32 AutomatonRandom(Float32 low, Float32 high)
 {
-    return low == high ? low
-                       : static_cast<Float32>(PXGetMersenneTwister().RangeDouble(low, high));
+    return low == high ? low : static_cast<Float32>(PXGetMersenneTwister().RangeDouble(low, high));
 }
 
 } // namespace
@@ -971,9 +969,9 @@ bool cVYRAutomatonBase::UpdateFollowState(Float32)
             for (int i = 0; i < 3; ++i)
                 target[i] = mPosition[i] + delta[i] / distance * step;
             cIVYRCity* city = VYRGetCity();
-            const auto* roads = city ? static_cast<const cIVYRTrafficNetworkMap*>(
-                                           city->GetTrafficNetworkMap())
-                                     : nullptr;
+            const auto* roads =
+                city ? static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap())
+                     : nullptr;
             if (roads && !TestFlag(kVYRAutomatonFlagKeepHeight))
                 target[1] = roads->GetNetworkHeight(target[0], target[2]);
             MoveTo(target, nullptr);
@@ -988,13 +986,13 @@ void cVYRAutomatonBase::CheckAttractors()
     if (TestFlag(kVYRAutomatonFlagIgnoreAttractors))
         return;
     cIVYRCity* city = VYRGetCity();
-    auto* controllers = city ? static_cast<cIVYRAutomataControllerManager*>(
-                                   city->GetAutomataControllerManager())
-                             : nullptr;
+    auto* controllers =
+        city ? static_cast<cIVYRAutomataControllerManager*>(city->GetAutomataControllerManager())
+             : nullptr;
     if (!controllers)
         return;
-    cIVYRAutomataController* attractor = controllers->FindAttractor(
-        this, mAttractorPull, mAttractorDistance, mAttractorStrength);
+    cIVYRAutomataController* attractor =
+        controllers->FindAttractor(this, mAttractorPull, mAttractorDistance, mAttractorStrength);
     if (attractor != mController.get())
     {
         cIVYRAutomataController* old = mController.get();

@@ -64,7 +64,10 @@ public:
     Uint32 GetUserValue() const override { return mUserValue; }
     void SetUserValue(Uint32 value) override { mUserValue = value; }
     void KindHook29() override {}
-    void SetFlag(Uint32 mask, bool on) override { mFlags = on ? (mFlags | mask) : (mFlags & ~mask); }
+    void SetFlag(Uint32 mask, bool on) override
+    {
+        mFlags = on ? (mFlags | mask) : (mFlags & ~mask);
+    }
     bool TestFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
     Float32 GetFadeLevel() const override { return mFade.Value(); }
     void StartFade(Float32 target, Float32 seconds) override { mFade.Start(target, seconds); }

@@ -111,18 +111,18 @@ bool cVYRAutomataManager::QueryInterface(Uint32 iid, void** out)
 {
     switch (iid)
     {
-    case kVYRAutomataManagerIID:
-        *out = static_cast<cIVYRAutomataManager*>(this);
-        break;
-    case kKWUnknownIID:
-        *out = static_cast<cIKWMessageTarget*>(&mCheatTarget);
-        break;
-    case kKWMessageTargetIID:
-        *out = static_cast<cIKWMessageTarget*>(this);
-        break;
-    // Waits for automata/managers/ persistence: the serialisable interface (0xe4fda3d4).
-    default:
-        return false;
+        case kVYRAutomataManagerIID:
+            *out = static_cast<cIVYRAutomataManager*>(this);
+            break;
+        case kKWUnknownIID:
+            *out = static_cast<cIKWMessageTarget*>(&mCheatTarget);
+            break;
+        case kKWMessageTargetIID:
+            *out = static_cast<cIKWMessageTarget*>(this);
+            break;
+        // Waits for automata/managers/ persistence: the serialisable interface (0xe4fda3d4).
+        default:
+            return false;
     }
     AddRef();
     return true;
@@ -231,7 +231,8 @@ Float32 cVYRAutomataManager::GetTimeOfDayFactor(Uint32 kind) const
     if (!sTuning.timeOfDayOn)
         return 1.0f;
     cIVYRCity* city = VYRGetCity();
-    const auto* clock = city ? static_cast<const cIVYR24HourClock*>(city->Get24HourClock()) : nullptr;
+    const auto* clock =
+        city ? static_cast<const cIVYR24HourClock*>(city->Get24HourClock()) : nullptr;
     if (!clock)
         return 1.0f;
     const Float32 hours =
@@ -272,8 +273,7 @@ void cVYRAutomataManager::LoadTemplates()
 bool cVYRAutomataManager::AddTemplate(cIKWExemplar* exemplar)
 {
     Uint32 type = 0;
-    if (!exemplar ||
-        !GetPropertyUint32(exemplar->GetPropertySet(), kTemplateTypeProperty, type) ||
+    if (!exemplar || !GetPropertyUint32(exemplar->GetPropertySet(), kTemplateTypeProperty, type) ||
         type != mExemplarType)
         return false;
     const Uint32 index = static_cast<Uint32>(mTemplates.size());
@@ -285,8 +285,7 @@ bool cVYRAutomataManager::AddTemplate(cIKWExemplar* exemplar)
     return true;
 }
 
-void cVYRAutomataManager::ReadTemplate(sVYRAutomatonTemplateRecord& record,
-                                       cIKWExemplar* exemplar)
+void cVYRAutomataManager::ReadTemplate(sVYRAutomatonTemplateRecord& record, cIKWExemplar* exemplar)
 {
     cKWRefPtr<cIKWExemplar> keep = record.mExemplar;
     record = sVYRAutomatonTemplateRecord();
@@ -316,8 +315,8 @@ void cVYRAutomataManager::ReadTemplate(sVYRAutomatonTemplateRecord& record,
     GetPropertyUint32(set, kTemplateTagProperty, record.mTag);
 }
 
-const sVYRAutomatonTemplateRecord* cVYRAutomataManager::FindTemplateByKey(
-    const cKWPersistResourceKey& key) const
+const sVYRAutomatonTemplateRecord*
+cVYRAutomataManager::FindTemplateByKey(const cKWPersistResourceKey& key) const
 {
     for (const sVYRAutomatonTemplateRecord& record : mTemplates)
         if (record.mKey == key)
@@ -340,8 +339,7 @@ const sVYRAutomatonTemplateRecord* cVYRAutomataManager::_ChooseAmong(Uint32 grou
     return &mTemplates[candidates[mRandom.Uniform(static_cast<Uint32>(candidates.size()))]];
 }
 
-const sVYRAutomatonTemplateRecord* cVYRAutomataManager::ChooseTemplate(Uint32 group,
-                                                                       Uint32 flagBit,
+const sVYRAutomatonTemplateRecord* cVYRAutomataManager::ChooseTemplate(Uint32 group, Uint32 flagBit,
                                                                        Sint32 cellX, Sint32 cellZ)
 {
     bool filterCells = false;
@@ -367,8 +365,9 @@ const sVYRAutomatonTemplateRecord* cVYRAutomataManager::ChooseTemplate(Uint32 gr
                         });
 }
 
-const sVYRAutomatonTemplateRecord* cVYRAutomataManager::ChooseTemplateByMasks(
-    Uint32 group, Uint32 flagMask, Uint32 mask1, Uint32 mask2, Uint32 mask3)
+const sVYRAutomatonTemplateRecord*
+cVYRAutomataManager::ChooseTemplateByMasks(Uint32 group, Uint32 flagMask, Uint32 mask1,
+                                           Uint32 mask2, Uint32 mask3)
 {
     return _ChooseAmong(group,
                         [&](const sVYRAutomatonTemplateRecord& record)
@@ -380,17 +379,13 @@ const sVYRAutomatonTemplateRecord* cVYRAutomataManager::ChooseTemplateByMasks(
                         });
 }
 
-const sVYRAutomatonTemplateRecord* cVYRAutomataManager::ChooseTemplateByFlag(Uint32 group,
-                                                                             Uint32 tag,
-                                                                             Uint32 flagBit)
+const sVYRAutomatonTemplateRecord*
+cVYRAutomataManager::ChooseTemplateByFlag(Uint32 group, Uint32 tag, Uint32 flagBit)
 {
     const Uint32 flag = TemplateFlagBit(flagBit);
-    return _ChooseAmong(group,
-                        [&](const sVYRAutomatonTemplateRecord& record)
-                        {
-                            return (record.mFlagMask & flag) != 0 &&
-                                   (tag == 0 || record.mTag == tag);
-                        });
+    return _ChooseAmong(
+        group, [&](const sVYRAutomatonTemplateRecord& record)
+        { return (record.mFlagMask & flag) != 0 && (tag == 0 || record.mTag == tag); });
 }
 
 // ---- The four kinds

@@ -75,8 +75,8 @@ public:
         return false;
     }
     Float32 GetTimeOfDayFactor(Uint32 kind) const override;
-    const sVYRAutomatonTemplateRecord* FindTemplateByKey(
-        const cKWPersistResourceKey& key) const override;
+    const sVYRAutomatonTemplateRecord*
+    FindTemplateByKey(const cKWPersistResourceKey& key) const override;
 
     // Waits for automata/managers/ update: the tick, view and occupant messages.
     bool DoMessage(cIKWMessage*) override { return false; }

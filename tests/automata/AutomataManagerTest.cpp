@@ -106,9 +106,10 @@ protected:
 };
 
 // An exemplar of the manager's type with the given Uint32-array and Uint8-array properties.
-cKWRefPtr<cKWExemplar> TemplateExemplar(
-    std::vector<std::pair<Uint32, std::vector<Uint32>>> words,
-    std::vector<std::pair<Uint32, std::vector<Uint8>>> bytes = {}, Uint32 type = kManagerTestType)
+cKWRefPtr<cKWExemplar>
+TemplateExemplar(std::vector<std::pair<Uint32, std::vector<Uint32>>> words,
+                 std::vector<std::pair<Uint32, std::vector<Uint8>>> bytes = {},
+                 Uint32 type = kManagerTestType)
 {
     cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
     cIKWPropertyHolder* set = exemplar->GetPropertySet();
@@ -244,7 +245,9 @@ TEST(AutomatonTemplates, ReadTheRecordFromTheExemplar)
     cKWRefPtr<cCountingManager> manager(new cCountingManager());
     auto exemplar = TemplateExemplar(
         {{kGroups, {0x4002, 0x1500}}, {kKey, {1, 2, 3}}, {0x2c23a3a1, {0x77}}, {kTag, {9}}},
-        {{kCellMask1, {1, 3}}, {kCellMask2, {2, 0, 5}}, {kCellMask3, {33, 200}},
+        {{kCellMask1, {1, 3}},
+         {kCellMask2, {2, 0, 5}},
+         {kCellMask3, {33, 200}},
          {kFlagMask, {0, 1, 34}}});
     SetPropertyBool(exemplar->GetPropertySet(), 0xaa5a9633, true);
     ASSERT_TRUE(manager->AddTemplate(exemplar));
@@ -271,8 +274,8 @@ TEST(AutomatonTemplates, DefaultsLimitsAndRefusals)
     cKWRefPtr<cCountingManager> manager(new cCountingManager());
     EXPECT_FALSE(manager->AddTemplate(TemplateExemplar({{kGroups, {1}}}, {}, 0x17)));
     EXPECT_FALSE(manager->AddTemplate(nullptr));
-    ASSERT_TRUE(manager->AddTemplate(TemplateExemplar(
-        {{kGroups, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {kKey, {1, 2}}})));
+    ASSERT_TRUE(manager->AddTemplate(
+        TemplateExemplar({{kGroups, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {kKey, {1, 2}}})));
     const sVYRAutomatonTemplateRecord& record = manager->GetTemplates().at(0);
     EXPECT_EQ(record.mGroupCount, 10u);
     EXPECT_TRUE(manager->HasGroup(10));
@@ -303,14 +306,9 @@ TEST(AutomatonTemplates, ChoicesFilterByFlagTagAndMasks)
         Uint32 bit;
         std::set<int> expected;
     } byFlag[] = {
-        {0, 0, 3, {0, 1}},
-        {0, 5, 3, {0}},
-        {kManagerTestGroup, 6, 31, {}},
-        {0, 0, 31, {0}},
-        {0, 0, 32, {}},
-        {0, 0, 35, {}},
-        {0x99, 0, 3, {2}},
-        {0x98, 0, 3, {}},
+        {0, 0, 3, {0, 1}}, {0, 5, 3, {0}},   {kManagerTestGroup, 6, 31, {}},
+        {0, 0, 31, {0}},   {0, 0, 32, {}},   {0, 0, 35, {}},
+        {0x99, 0, 3, {2}}, {0x98, 0, 3, {}},
     };
     for (const auto& c : byFlag)
     {

@@ -189,10 +189,8 @@ TEST(AutomatonBase, TransitionRecordsEaseAndEnd)
         sVYRTransition t;
         Float32 value;
     } values[] = {
-        {{0.0f, 2.0f, 0.0f, 5.0f}, 2.0f},
-        {{0.0f, 2.0f, -1.0f, 0.5f}, 2.0f},
-        {{0.0f, 2.0f, 4.0f, 1.0f}, 0.5f},
-        {{0.0f, 2.0f, 4.0f, 9.0f}, 2.0f},
+        {{0.0f, 2.0f, 0.0f, 5.0f}, 2.0f},  {{0.0f, 2.0f, -1.0f, 0.5f}, 2.0f},
+        {{0.0f, 2.0f, 4.0f, 1.0f}, 0.5f},  {{0.0f, 2.0f, 4.0f, 9.0f}, 2.0f},
         {{1.0f, 3.0f, 2.0f, -1.0f}, 1.0f},
     };
     for (const auto& c : values)

@@ -1,7 +1,6 @@
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cIVYRAutomataControllerManager.h"
-#include "util/cPXMersenneTwister.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "city/cVYRCity.h"
@@ -9,7 +8,9 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/automata/AutomataStandIns.h"
 #include "util/KWRect.h"
+#include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
 
@@ -63,26 +64,6 @@ private:
     int mMarker = 0;
 };
 
-// An attractor on no occupant that offers one state template.
-class cOfferingAttractor : public cIVYRAutomataController
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    cIVYROccupant* GetOccupant() const override { return nullptr; }
-    void GetPosition(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0; }
-    bool OnStateUpdate(cIVYRAutomaton*, Uint32, Float32) override { return false; }
-    bool OnStateEntered(cIVYRAutomaton*, Uint32) override { return true; }
-    bool OnStateLeft(cIVYRAutomaton*, Uint32) override { return true; }
-    const cVYRAutomataStateTemplate* ChooseStateTemplate(Float32, const Float32 (&)[3]) override
-    {
-        return offer;
-    }
-    const cVYRAutomataStateTemplate* offer = nullptr;
-    Uint32 refs = 0;
-};
-
 class cAttractorFinder : public cIVYRAutomataControllerManager
 {
 public:
@@ -121,21 +102,6 @@ public:
     cAttractorFinder controllers;
 };
 
-class cEventKinds : public cIKWMessageTarget
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    bool DoMessage(cIKWMessage* message) override
-    {
-        kinds.push_back(message->GetData2());
-        return true;
-    }
-    std::vector<Uint32> kinds;
-    Uint32 refs = 0;
-};
-
 class cAutomatonLifeCycle : public ::testing::Test
 {
 protected:
@@ -154,7 +120,7 @@ protected:
 
     cKWRefPtr<cLifeCycleCity> city{new cLifeCycleCity()};
     cKWRefPtr<cLifeCycleKind> automaton{new cLifeCycleKind()};
-    cEventKinds events;
+    cAutomataEventRecorder events;
 };
 
 } // namespace
@@ -168,7 +134,7 @@ TEST_F(cAutomatonLifeCycle, MovesInsideTheCityAndIsDismissedAtItsEdge)
         Float32 z;
         bool moves;
     } cases[] = {
-        {below, 100.0f, true}, {256.0f, 100.0f, false}, {0.0f, 0.0f, true},
+        {below, 100.0f, true},   {256.0f, 100.0f, false}, {0.0f, 0.0f, true},
         {-0.01f, 100.0f, false}, {100.0f, 256.0f, false}, {100.0f, below, true},
     };
     for (const auto& c : cases)
@@ -217,7 +183,7 @@ TEST_F(cAutomatonLifeCycle, AvoidingLotsFadesAfterThePositionIsTaken)
     automaton->MoveTo(lot, nullptr);
     EXPECT_TRUE(automaton->IsRemoving());
     EXPECT_FLOAT_EQ(automaton->X(), 50.0f);
-    EXPECT_EQ(events.kinds, std::vector<Uint32>{2});
+    EXPECT_EQ(events.Kinds(), std::vector<Uint32>{2});
 }
 
 TEST_F(cAutomatonLifeCycle, SelfControlledStepsTowardsItsDestination)
@@ -227,7 +193,7 @@ TEST_F(cAutomatonLifeCycle, SelfControlledStepsTowardsItsDestination)
     // No destination: it is where it stands, and has arrived.
     EXPECT_TRUE(automaton->Update(0, 16.0f));
     EXPECT_TRUE(automaton->HasReachedDestination());
-    EXPECT_EQ(events.kinds, (std::vector<Uint32>{4, 0}));
+    EXPECT_EQ(events.Kinds(), (std::vector<Uint32>{4, 0}));
     Float32 destination[3];
     automaton->GetDestination(destination);
     EXPECT_FLOAT_EQ(destination[0], 100.0f);
@@ -257,12 +223,9 @@ TEST_F(cAutomatonLifeCycle, CollisionFilter)
         bool otherVisible;
         bool collides;
     } cases[] = {
-        {0, 0x8, true, true},
-        {0, 0x0, true, false},
-        {0, 0x8 | 0x1, true, false},
-        {0x200000, 0x8, true, true},
-        {0x200000, 0x8, false, false},
-        {0x200000, 0x8 | 0x200000, false, true},
+        {0, 0x8, true, true},          {0, 0x0, true, false},
+        {0, 0x8 | 0x1, true, false},   {0x200000, 0x8, true, true},
+        {0x200000, 0x8, false, false}, {0x200000, 0x8 | 0x200000, false, true},
     };
     for (const auto& c : cases)
     {
@@ -292,7 +255,7 @@ TEST_F(cAutomatonLifeCycle, FadesAndArrival)
     automaton->SetFlag(0x1000000, false);
     automaton->OnArrived();
     EXPECT_TRUE(automaton->IsRemoving());
-    EXPECT_EQ(events.kinds, (std::vector<Uint32>{5, 5, 2}));
+    EXPECT_EQ(events.Kinds(), (std::vector<Uint32>{5, 5, 2}));
 }
 
 TEST_F(cAutomatonLifeCycle, WanderingRestsOnlyWithAWalkTime)
@@ -370,7 +333,7 @@ TEST_F(cAutomatonLifeCycle, ControlsCountTheirTimeAndShortPresses)
 
 TEST_F(cAutomatonLifeCycle, AttractorsOfferTheirStates)
 {
-    cOfferingAttractor attractor;
+    cAutomataControllerStandIn attractor;
     cVYRAutomataStateTemplate offer;
     offer.mStateId = 10;
     attractor.offer = &offer;
@@ -380,8 +343,7 @@ TEST_F(cAutomatonLifeCycle, AttractorsOfferTheirStates)
     EXPECT_EQ(automaton->GetCurrentStateId(), 10u);
     EXPECT_EQ(automaton->GetCurrentState()->mTemplate, &offer);
     automaton->CheckAttractors();
-    EXPECT_EQ(automaton->GetStateBelow(automaton->GetCurrentState())->mStateId,
-              kVYRStateAttractors)
+    EXPECT_EQ(automaton->GetStateBelow(automaton->GetCurrentState())->mStateId, kVYRStateAttractors)
         << "the state it runs already is not pushed again";
     automaton->SetFlag(kVYRAutomatonFlagIgnoreAttractors, true);
     const Uint32 asked = city->controllers.asked;
@@ -401,9 +363,9 @@ TEST(AutomatonInit, InitAndShutdownAnnounceTheOccupant)
     frameWork.AddSystemService(messages);
     messages->Init();
     {
-        cEventKinds heard;
+        cAutomataEventRecorder heard;
         cKWRefPtr<cLifeCycleKind> automaton(new cLifeCycleKind());
-        class cPostedTypes : public cEventKinds
+        class cPostedTypes : public cAutomataEventRecorder
         {
         public:
             bool DoMessage(cIKWMessage* message) override
@@ -411,6 +373,7 @@ TEST(AutomatonInit, InitAndShutdownAnnounceTheOccupant)
                 kinds.push_back(message->GetType());
                 return true;
             }
+            std::vector<Uint32> kinds;
         } types;
         messages->AddTarget(&types, kVYRMessageCreateOccupant);
         messages->AddTarget(&types, kVYRMessageDestroyOccupant);
@@ -422,7 +385,8 @@ TEST(AutomatonInit, InitAndShutdownAnnounceTheOccupant)
         EXPECT_FALSE(automaton->IsInitialized());
         EXPECT_EQ(automaton->GetCurrentStateId(), 0u);
         EXPECT_EQ(heard.refs, 0u) << "listeners are let go";
-        EXPECT_EQ(heard.kinds, (std::vector<Uint32>{12, 13})) << "the state was left on the way out";
+        EXPECT_EQ(heard.Kinds(), (std::vector<Uint32>{12, 13}))
+            << "the state was left on the way out";
         messages->ProcessQueue(100);
         EXPECT_EQ(types.kinds,
                   (std::vector<Uint32>{kVYRMessageCreateOccupant, kVYRMessageDestroyOccupant}));

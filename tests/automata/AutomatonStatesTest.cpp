@@ -1,7 +1,7 @@
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/managers/VYRAutomataTuning.h"
-#include "framework/cIKWMessage.h"
+#include "tests/automata/AutomataStandIns.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
@@ -27,56 +27,6 @@ public:
         mPosition[1] = y;
         mPosition[2] = z;
     }
-};
-
-// (sender, kind, value) of every event heard.
-class cEventRecorder : public cIKWMessageTarget
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    bool DoMessage(cIKWMessage* message) override
-    {
-        EXPECT_EQ(message->GetType(), kVYRMessageAutomataEvent);
-        events.emplace_back(message->GetDataAs<cIVYRAutomaton>(1), message->GetData2(),
-                            message->GetData3());
-        return true;
-    }
-    std::vector<std::tuple<cIVYRAutomaton*, Uint32, Uint32>> events;
-    Uint32 refs = 0;
-};
-
-class cControllerStandIn : public cIVYRAutomataController
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    cIVYROccupant* GetOccupant() const override { return nullptr; }
-    void GetPosition(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0; }
-    bool OnStateEntered(cIVYRAutomaton*, Uint32 id) override
-    {
-        calls.emplace_back('e', id);
-        return true;
-    }
-    const cVYRAutomataStateTemplate* ChooseStateTemplate(Float32, const Float32 (&)[3]) override
-    {
-        return nullptr;
-    }
-    bool OnStateLeft(cIVYRAutomaton*, Uint32 id) override
-    {
-        calls.emplace_back('l', id);
-        return true;
-    }
-    bool OnStateUpdate(cIVYRAutomaton*, Uint32 id, Float32) override
-    {
-        calls.emplace_back('u', id);
-        return runsUpdates;
-    }
-    std::vector<std::pair<char, Uint32>> calls;
-    Uint32 refs = 0;
-    bool runsUpdates = false;
 };
 
 class cAutomatonStates : public ::testing::Test
@@ -113,7 +63,7 @@ protected:
         return out;
     }
 
-    cEventRecorder recorder;
+    cAutomataEventRecorder recorder;
     cKWRefPtr<cStatesTestKind> automaton{new cStatesTestKind()};
 };
 
@@ -261,10 +211,14 @@ TEST_F(cAutomatonStates, StateRecordsByKind)
         Uint32 id;
         const std::type_info& kind;
     } cases[] = {
-        {0, typeid(cVYRAutomatonStateRecord)},       {1, typeid(cVYRAutomatonStateRecord)},
-        {8, typeid(cVYRAutomatonState8)},            {11, typeid(cVYRAutomatonWanderState)},
-        {15, typeid(cVYRAutomatonHopState)},         {16, typeid(cVYRAutomatonControlledState)},
-        {21, typeid(cVYRAutomatonState21)},          {52, typeid(cVYRAutomatonWaitState)},
+        {0, typeid(cVYRAutomatonStateRecord)},
+        {1, typeid(cVYRAutomatonStateRecord)},
+        {8, typeid(cVYRAutomatonState8)},
+        {11, typeid(cVYRAutomatonWanderState)},
+        {15, typeid(cVYRAutomatonHopState)},
+        {16, typeid(cVYRAutomatonControlledState)},
+        {21, typeid(cVYRAutomatonState21)},
+        {52, typeid(cVYRAutomatonWaitState)},
         {0x7fffffff, typeid(cVYRAutomatonStateRecord)},
     };
     for (const auto& c : cases)
@@ -309,7 +263,7 @@ TEST_F(cAutomatonStates, AWaitingStateLetsGoOnlyOfItsOwnAutomaton)
 
 TEST_F(cAutomatonStates, ControllersHearTheirStatesAndDetachingDropsThem)
 {
-    cControllerStandIn controller;
+    cAutomataControllerStandIn controller;
     Push(10);
     Push(7, -1.0f, false, &controller);
     Push(11, -1.0f, false, &controller);
@@ -319,7 +273,7 @@ TEST_F(cAutomatonStates, ControllersHearTheirStatesAndDetachingDropsThem)
     automaton->DetachController(&controller);
     EXPECT_EQ(Stack(), std::vector<Uint32>{10});
     EXPECT_EQ(controller.refs, 0u);
-    EXPECT_EQ(controller.calls, (std::vector<std::pair<char, Uint32>>{
-                                    {'e', 7}, {'l', 7}, {'e', 11}, {'u', 11}, {'l', 11},
-                                    {'e', 7}, {'l', 7}}));
+    EXPECT_EQ(controller.calls,
+              (std::vector<std::pair<char, Uint32>>{
+                  {'e', 7}, {'l', 7}, {'e', 11}, {'u', 11}, {'l', 11}, {'e', 7}, {'l', 7}}));
 }

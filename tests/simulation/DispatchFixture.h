@@ -3,11 +3,11 @@
 // A small city for the dispatch manager: a flat terrain, automata managers that make small
 // automata, the fire plane source over test buildings, and a recorder of the dispatch messages.
 
-#include "automata/cIVYRAutomataManager.h"
-#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
+#include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cVYRAutomatonLocation.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWMessage.h"
