@@ -20,6 +20,10 @@ constexpr Uint32 kVYRDispatchStateWorking = 5;
 constexpr Uint32 kVYRDispatchStateFinished = 0;
 constexpr Uint32 kVYRDispatchStateEnRoute = 3;
 
+// Sound messages: object 2 the automaton's occupant, data word 1 the sound id, word 2 its handle.
+constexpr Uint32 kVYRMessageAutomataPlaySFX = 0x8a385dd8;
+constexpr Uint32 kVYRMessageAutomataStopSFX = 0xaa396960;
+
 // Bits of the flag word.
 constexpr Uint32 kVYRAutomatonFlagRemove = 0x1;
 constexpr Uint32 kVYRAutomatonFlagSelfControl = 0x2;

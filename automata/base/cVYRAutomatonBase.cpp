@@ -6,7 +6,9 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantManager.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -141,6 +143,50 @@ bool cVYRAutomatonBase::DoMessage(cIKWMessage* message)
         waiting->mOther.Reset();
         PopState();
     }
+    return true;
+}
+
+// ---- Sounds
+
+namespace
+{
+
+// Waits for audio/: handles come from the sound engine's own counter, which never gives 0.
+Uint32 AutomatonNewSoundHandle()
+{
+    static Uint32 last = 0;
+    if (++last == 0)
+        ++last;
+    return last;
+}
+
+} // namespace
+
+void cVYRAutomatonBase::_PostSound(Uint32 type, Uint32 soundId)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    if (!server)
+        return;
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+    message->SetObject(2, static_cast<cIVYROccupant*>(this));
+    message->SetData1(soundId);
+    message->SetData2(mSoundHandle);
+    server->Post(message, false);
+}
+
+bool cVYRAutomatonBase::PlaySound(Uint32 soundId)
+{
+    if (soundId == 0)
+        return false;
+    mSoundHandle = AutomatonNewSoundHandle();
+    _PostSound(kVYRMessageAutomataPlaySFX, soundId);
+    return true;
+}
+
+bool cVYRAutomatonBase::StopSound(Uint32 soundId)
+{
+    if (mSoundHandle != 0)
+        _PostSound(kVYRMessageAutomataStopSFX, soundId);
     return true;
 }
 

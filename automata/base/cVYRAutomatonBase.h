@@ -103,9 +103,10 @@ public:
         return mStates.empty() ? 0 : mStates.back()->mStateId;
     }
     bool SetControl(Uint32 index, bool on) override;
-    // Waits for audio/: the sound messages.
-    bool PlaySound(Uint32) override { return false; }
-    bool StopSound(Uint32) override { return false; }
+    // Posted for the audio side; id 0 plays nothing.
+    bool PlaySound(Uint32 soundId) override;
+    // Nothing before a sound was played.
+    bool StopSound(Uint32 soundId) override;
     Uint8 GetPriority() const override { return mPriority; }
     void SetPriority(Uint8 priority) override { mPriority = priority; }
     bool OnCollision(cIVYRAutomaton*, Uint32) override { return true; }
@@ -168,6 +169,7 @@ protected:
     cVYRAutomatonBase(Uint32 unused, const cKWPersistResourceKey& model);
     ~cVYRAutomatonBase() override;
 
+    void _PostSound(Uint32 type, Uint32 soundId);
     // Runs the update of the state's own id; false for an id the kinds handle.
     bool _UpdateStateById(cVYRAutomatonStateRecord& state, Float32 dt);
 

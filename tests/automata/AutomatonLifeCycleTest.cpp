@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -392,6 +393,52 @@ TEST(AutomatonInit, InitAndShutdownAnnounceTheOccupant)
                   (std::vector<Uint32>{kVYRMessageCreateOccupant, kVYRMessageDestroyOccupant}));
         messages->RemoveTarget(&types, kVYRMessageCreateOccupant);
         messages->RemoveTarget(&types, kVYRMessageDestroyOccupant);
+    }
+    messages->Shutdown();
+    frameWork.RemoveSystemService(messages);
+    KWSetFrameWork(nullptr);
+}
+
+TEST(AutomatonSounds, SoundsArePostedWithTheirHandle)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cKWMessageServer> messages(new cKWMessageServer());
+    frameWork.AddSystemService(messages);
+    messages->Init();
+    {
+        // (type, occupant, sound id, handle) of every sound message.
+        class cSoundMessages : public cAutomataEventRecorder
+        {
+        public:
+            bool DoMessage(cIKWMessage* message) override
+            {
+                seen.emplace_back(message->GetType(), message->GetObject(2), message->GetData(1),
+                                  message->GetData(2));
+                return true;
+            }
+            std::vector<std::tuple<Uint32, cIKWUnknown*, Uint32, Uint32>> seen;
+        } sounds;
+        messages->AddTarget(&sounds, kVYRMessageAutomataPlaySFX);
+        messages->AddTarget(&sounds, kVYRMessageAutomataStopSFX);
+        cKWRefPtr<cLifeCycleKind> automaton(new cLifeCycleKind());
+        EXPECT_TRUE(automaton->StopSound(7));
+        EXPECT_FALSE(automaton->PlaySound(0));
+        messages->ProcessQueue(100);
+        EXPECT_TRUE(sounds.seen.empty()) << "nothing played, nothing to stop";
+        EXPECT_TRUE(automaton->PlaySound(7));
+        EXPECT_TRUE(automaton->StopSound(7));
+        messages->ProcessQueue(100);
+        ASSERT_EQ(sounds.seen.size(), 2u);
+        cIKWUnknown* occupant = static_cast<cIVYROccupant*>(automaton.get());
+        const Uint32 handle = std::get<3>(sounds.seen[0]);
+        EXPECT_NE(handle, 0u);
+        EXPECT_EQ(sounds.seen[0],
+                  std::make_tuple(kVYRMessageAutomataPlaySFX, occupant, 7u, handle));
+        EXPECT_EQ(sounds.seen[1],
+                  std::make_tuple(kVYRMessageAutomataStopSFX, occupant, 7u, handle));
+        messages->RemoveTarget(&sounds, kVYRMessageAutomataPlaySFX);
+        messages->RemoveTarget(&sounds, kVYRMessageAutomataStopSFX);
     }
     messages->Shutdown();
     frameWork.RemoveSystemService(messages);
